@@ -1,0 +1,1 @@
+// A folder whose code is not written yet still builds a library.

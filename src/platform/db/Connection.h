@@ -1,0 +1,72 @@
+#pragma once
+
+#include "DbError.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace db {
+
+class Backend;
+
+// The one database connection of a run (SQLite file locally, PostgreSQL in network mode).
+// Statements are written in the Jet dialect the program has always used and are translated by
+// the backend. Every failure throws DbError.
+class Connection
+{
+public:
+    enum class Engine { Sqlite, Postgres };
+
+    // Opens an existing SQLite database file; a missing file is an error (never created silently).
+    static std::unique_ptr<Connection> openSqlite(const QString& path);
+    // Creates a new, empty SQLite database file; an existing file is an error.
+    static std::unique_ptr<Connection> createSqlite(const QString& path);
+
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    Engine engine() const;
+    bool isOpen() const;
+    void close();
+
+    // Executes one statement without a result (DDL, INSERT, UPDATE, DELETE); returns the rows changed.
+    int execute(const QString& jetSql);
+    // User tables of the database, hidden helper tables excluded.
+    QStringList tableNames();
+    bool tableExists(const QString& table);
+
+    // Statements sent to the engine so far (the schema tests count them).
+    qint64 statementCount() const;
+
+    Backend& backend();
+
+private:
+    explicit Connection(std::unique_ptr<Backend> backend);
+    std::unique_ptr<Backend> m_backend;
+};
+
+// Runs the code between construction and commit() as one transaction; rolls back unless
+// committed. Guards nest (the inner ones become savepoints).
+class Transaction
+{
+public:
+    explicit Transaction(Connection& connection);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+private:
+    Connection& m_connection;
+    int m_level = 0;
+    bool m_done = false;
+};
+
+// A text value as an SQL literal: 'O''Brien'. The only way values enter statement text.
+QString quote(const QString& text);
+// A date value as the literal the program writes into statements: #2008-1-5#.
+QString dateLiteral(const QString& isoDateOrDateTime);
+
+} // namespace db

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Connection.h"
+#include "FieldInfo.h"
+
+#include <QVariant>
+#include <QVector>
+
+namespace db {
+
+// A snapshot of the rows of one statement, read at open (the original used client-side cursors).
+// Values: NULL = invalid QVariant; SmallInt/Integer = int; Single/Double = double; Date = QDateTime
+// (local, seconds); Boolean = bool; text = QString without trailing blanks; Binary = QByteArray.
+//
+// A statement "SELECT * FROM <table> ..." on one table is updatable: addNew/setValue/update,
+// deleteCurrent. Rows come in insertion order when the statement has no ORDER BY.
+class Recordset
+{
+public:
+    Recordset() = default;
+    Recordset(Connection& connection, const QString& jetSql);
+    ~Recordset(); // discards pending changes; never throws
+    Recordset(Recordset&&) noexcept;
+    Recordset& operator=(Recordset&&) noexcept;
+
+    void open(Connection& connection, const QString& jetSql);
+    bool isOpen() const;
+    void close(); // stores pending changes first
+
+    // Navigation. Moving off a row with pending changes stores them first.
+    bool isEOF() const;
+    bool isBOF() const;
+    bool isEmpty() const;
+    int recordCount() const;
+    int position() const; // 0-based current row
+    void moveFirst();
+    void moveNext();
+    void movePrevious();
+    void moveLast();
+    void moveTo(int row);
+
+    // Fields of the statement (hidden keys are never reported).
+    int fieldCount() const;
+    const FieldInfo& fieldInfo(int index) const;
+    const FieldInfo& fieldInfo(const QString& name) const; // throws when unknown
+    int fieldIndex(const QString& name) const;             // -1 when unknown
+
+    QVariant value(int index) const;
+    QVariant value(const QString& name) const;
+    bool isNull(const QString& name) const;
+
+    // Editing. setValue converts by the column's declared type and throws DbError on a value the
+    // column cannot hold ("12a" into a number, "2008-13-45" into a date, too long a text).
+    void addNew();
+    void setValue(int index, const QVariant& value);
+    void setValue(const QString& name, const QVariant& value);
+    // A counter that other workstations also move: stored as column = column + delta.
+    void addToValue(const QString& name, double delta);
+    void update();       // INSERT (new key readable at once) or UPDATE (optimistic check)
+    void cancelUpdate(); // drops pending changes
+    bool isEditing() const;
+    void deleteCurrent(); // DELETE the current row; the walk goes on with moveNext()
+
+private:
+    struct Data;
+    std::unique_ptr<Data> d;
+};
+
+} // namespace db
