@@ -1,0 +1,257 @@
+#include "GbkText.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QtEndian>
+
+#include <cerrno>
+#include <iconv.h>
+
+namespace text {
+
+namespace {
+
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+constexpr const char* kUtf16 = "UTF-16LE";
+#else
+constexpr const char* kUtf16 = "UTF-16BE";
+#endif
+
+// One pair of conversion handles per thread, opened on first use (opening is the slow part).
+class Converters
+{
+public:
+    Converters()
+        : m_toGbk(iconv_open("CP936", kUtf16)), m_fromGbk(iconv_open(kUtf16, "CP936"))
+    {
+        Q_ASSERT(m_toGbk != invalid() && m_fromGbk != invalid());
+    }
+    ~Converters()
+    {
+        if (m_toGbk != invalid())
+            iconv_close(m_toGbk);
+        if (m_fromGbk != invalid())
+            iconv_close(m_fromGbk);
+    }
+    Converters(const Converters&) = delete;
+    Converters& operator=(const Converters&) = delete;
+
+    iconv_t toGbk() const { return m_toGbk; }
+    iconv_t fromGbk() const { return m_fromGbk; }
+
+    static Converters& instance()
+    {
+        thread_local Converters converters;
+        return converters;
+    }
+
+private:
+    static iconv_t invalid() { return reinterpret_cast<iconv_t>(-1); }
+    iconv_t m_toGbk;
+    iconv_t m_fromGbk;
+};
+
+bool isAscii(const QString& s)
+{
+    for (QChar c : s) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QByteArray toGbk(const QString& s)
+{
+    if (isAscii(s))
+        return s.toLatin1();
+
+    iconv_t cd = Converters::instance().toGbk();
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+
+    // GBK never needs more bytes than UTF-16 for a character.
+    QByteArray out(s.size() * 2, Qt::Uninitialized);
+    char* in = reinterpret_cast<char*>(const_cast<QChar*>(s.constData()));
+    size_t inLeft = size_t(s.size()) * 2;
+    char* outPtr = out.data();
+    size_t outLeft = size_t(out.size());
+
+    while (inLeft > 0) {
+        if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) != size_t(-1))
+            break;
+        if (errno == EILSEQ || errno == EINVAL) {
+            // Not in GBK (or a broken surrogate): one '?' for the whole character.
+            const char16_t unit = qFromUnaligned<char16_t>(in);
+            size_t skip = 2;
+            if (QChar::isHighSurrogate(unit) && inLeft >= 4
+                && QChar::isLowSurrogate(qFromUnaligned<char16_t>(in + 2)))
+                skip = 4;
+            in += skip;
+            inLeft -= std::min(skip, inLeft);
+            *outPtr++ = '?';
+            --outLeft;
+        } else {
+            // E2BIG cannot happen with the size above; stop rather than loop.
+            break;
+        }
+    }
+    out.truncate(int(outPtr - out.data()));
+    return out;
+}
+
+QString fromGbk(const QByteArray& bytes)
+{
+    bool ascii = true;
+    for (char c : bytes) {
+        if (uchar(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii)
+        return QString::fromLatin1(bytes);
+
+    iconv_t cd = Converters::instance().fromGbk();
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+
+    QString out(bytes.size(), Qt::Uninitialized);
+    char* in = const_cast<char*>(bytes.constData());
+    size_t inLeft = size_t(bytes.size());
+    char* outStart = reinterpret_cast<char*>(out.data());
+    char* outPtr = outStart;
+    size_t outLeft = size_t(out.size()) * 2;
+
+    while (inLeft > 0) {
+        if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) != size_t(-1))
+            break;
+        if (errno == EILSEQ || errno == EINVAL) {
+            // A byte that starts no GBK character: replace that one byte and go on.
+            ++in;
+            --inLeft;
+            qToUnaligned<char16_t>(0xFFFD, outPtr);
+            outPtr += 2;
+            outLeft -= 2;
+        } else {
+            break;
+        }
+    }
+    out.truncate(int((outPtr - outStart) / 2));
+    return out;
+}
+
+int gbkLength(const QString& s)
+{
+    return isAscii(s) ? int(s.size()) : int(toGbk(s).size());
+}
+
+QByteArray cutGbk(const QByteArray& bytes, int maxBytes)
+{
+    if (maxBytes <= 0)
+        return {};
+    if (bytes.size() <= maxBytes)
+        return bytes;
+    int pos = 0;
+    while (pos < bytes.size()) {
+        const int len = (isLeadByte(uchar(bytes[pos])) && pos + 1 < bytes.size()) ? 2 : 1;
+        if (pos + len > maxBytes)
+            break;
+        pos += len;
+    }
+    return bytes.left(pos);
+}
+
+QString leftBytes(const QString& s, int n)
+{
+    if (isAscii(s))
+        return s.left(std::max(n, 0));
+    return fromGbk(cutGbk(toGbk(s), n));
+}
+
+QByteArray midGbk(const QByteArray& bytes, int from, int to)
+{
+    const int size = int(bytes.size());
+    auto charLength = [&](int pos) { return isLeadByte(uchar(bytes[pos])) ? 2 : 1; };
+
+    int pos = 0;
+    while (pos < from && pos < size)
+        pos += charLength(pos);
+    const int start = std::min(pos, size);
+    while (pos < to && pos < size)
+        pos += charLength(pos);
+    const int end = std::min(pos, size);
+    return start < end ? bytes.mid(start, end - start) : QByteArray();
+}
+
+QStringList readLines(const QString& path, bool* ok)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (ok)
+            *ok = false;
+        return {};
+    }
+    const QByteArray all = file.readAll();
+    if (ok)
+        *ok = true;
+
+    QStringList lines;
+    qsizetype begin = 0;
+    while (begin < all.size()) {
+        qsizetype end = all.indexOf('\n', begin);
+        const qsizetype next = end < 0 ? all.size() : end + 1;
+        if (end < 0)
+            end = all.size();
+        qsizetype stop = end;
+        while (stop > begin && (all[stop - 1] == '\r' || all[stop - 1] == '\n'))
+            --stop;
+        lines.append(fromGbk(all.mid(begin, stop - begin)));
+        begin = next;
+    }
+    return lines;
+}
+
+QString readFirstLine(const QString& path, bool* ok)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (ok)
+            *ok = false;
+        return {};
+    }
+    if (ok)
+        *ok = true;
+    QByteArray line = file.readLine();
+    while (!line.isEmpty() && (line.endsWith('\n') || line.endsWith('\r')))
+        line.chop(1);
+    return fromGbk(line);
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool writeLines(const QString& path, const QStringList& lines)
+{
+    QByteArray bytes;
+    for (const QString& line : lines) {
+        bytes += toGbk(line);
+        bytes += "\r\n";
+    }
+    return writeBytes(path, bytes);
+}
+
+bool writeValue(const QString& path, const QString& value)
+{
+    return writeBytes(path, toGbk(value));
+}
+
+} // namespace text

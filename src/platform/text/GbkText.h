@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// Text as the shop's files and the printed forms know it: GBK (code page 936), where a byte
+// 0x81-0xFE starts a two-byte character. Byte counts and cuts are on these bytes.
+namespace text {
+
+// Characters GBK cannot hold become '?'.
+QByteArray toGbk(const QString& s);
+// Bytes that are not GBK become U+FFFD.
+QString fromGbk(const QByteArray& bytes);
+
+// Length of s in GBK bytes.
+int gbkLength(const QString& s);
+inline bool isLeadByte(uchar b)
+{
+    return b >= 0x81 && b <= 0xFE;
+}
+
+// The longest prefix of at most maxBytes bytes that does not split a two-byte character.
+QByteArray cutGbk(const QByteArray& bytes, int maxBytes);
+QString leftBytes(const QString& s, int n);
+
+// The characters whose first byte lies in [from, to), starting at the first character boundary
+// at or after from. A two-byte character that begins at to - 1 is taken whole, so the result may
+// end one byte after to.
+QByteArray midGbk(const QByteArray& bytes, int from, int to);
+
+// Settings files (GBK). Lines end in CR LF when written; reading strips every trailing CR and LF
+// of a line (older files hold CR CR LF) and keeps trailing blanks. A missing or unreadable file
+// gives an empty list and *ok = false; no message is shown.
+QStringList readLines(const QString& path, bool* ok = nullptr);
+// The first line, or "" when the file is missing or empty.
+QString readFirstLine(const QString& path, bool* ok = nullptr);
+// Writes go to a temporary file that replaces the old one only when complete; false on failure.
+bool writeLines(const QString& path, const QStringList& lines);
+// A single-value file: exactly the bytes of value, no line end.
+bool writeValue(const QString& path, const QString& value);
+bool writeBytes(const QString& path, const QByteArray& bytes);
+
+} // namespace text

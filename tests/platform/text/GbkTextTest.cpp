@@ -1,0 +1,171 @@
+#include "TestFolder.h"
+#include "platform/text/GbkText.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return file.readAll();
+}
+
+void putBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+TEST(GbkText, RoundTripsAndKnownBytes)
+{
+    struct Case
+    {
+        QString text;
+        QByteArray gbk;
+    };
+    const Case cases[] = {
+        {u""_s, ""},
+        {u"abc 12"_s, "abc 12"},
+        {u"中文"_s, "\xD6\xD0\xCE\xC4"},
+        {u"丂"_s, "\x81\x40"},
+        {u"个a门店"_s, "\xB8\xF6" "a" "\xC3\xC5\xB5\xEA"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(text::toGbk(c.text), c.gbk) << c.text.toStdString();
+        EXPECT_EQ(text::fromGbk(c.gbk), c.text) << c.text.toStdString();
+        EXPECT_EQ(text::gbkLength(c.text), c.gbk.size()) << c.text.toStdString();
+    }
+}
+
+TEST(GbkText, CharactersOutsideGbkBecomeQuestionMarks)
+{
+    // A Hangul syllable and a character outside the basic plane (a surrogate pair) have no
+    // GBK bytes; each becomes one '?'.
+    EXPECT_EQ(text::toGbk(u"a\uAC00b"_s), QByteArray("a?b"));
+    EXPECT_EQ(text::toGbk(u"x\U0001F600中"_s), QByteArray("x?\xD6\xD0"));
+    EXPECT_EQ(text::gbkLength(u"\uAC00中"_s), 3);
+}
+
+TEST(GbkText, InvalidBytesDecodeToReplacementCharacter)
+{
+    EXPECT_EQ(text::fromGbk(QByteArray("a\xFF" "b")), u"a\uFFFDb"_s);
+    // A lead byte with nothing after it at the end of the text.
+    EXPECT_EQ(text::fromGbk(QByteArray("ab\xD6")), u"ab\uFFFD"_s);
+}
+
+TEST(GbkText, LeadBytes)
+{
+    EXPECT_FALSE(text::isLeadByte(0x80));
+    EXPECT_TRUE(text::isLeadByte(0x81));
+    EXPECT_TRUE(text::isLeadByte(0xA0));
+    EXPECT_TRUE(text::isLeadByte(0xFE));
+    EXPECT_FALSE(text::isLeadByte(0xFF));
+    EXPECT_FALSE(text::isLeadByte('a'));
+}
+
+TEST(GbkText, CutsNeverSplitACharacter)
+{
+    const QByteArray bytes = text::toGbk(u"a丂中b"_s); // a 81 40 D6 D0 b
+    struct Case
+    {
+        int max;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {0, ""},
+        {1, "a"},
+        {2, "a"}, // would split 丂 (lead byte 0x81)
+        {3, "a\x81\x40"},
+        {4, "a\x81\x40"},
+        {5, "a\x81\x40\xD6\xD0"},
+        {6, "a\x81\x40\xD6\xD0" "b"},
+        {60, "a\x81\x40\xD6\xD0" "b"},
+        {-1, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(text::cutGbk(bytes, c.max), c.expected) << c.max;
+
+    EXPECT_EQ(text::leftBytes(u"ab中文"_s, 3), u"ab"_s);
+    EXPECT_EQ(text::leftBytes(u"ab中文"_s, 4), u"ab中"_s);
+    EXPECT_EQ(text::leftBytes(u"丂丂"_s, 3), u"丂"_s);
+    EXPECT_EQ(text::leftBytes(u"abc"_s, 2), u"ab"_s);
+}
+
+TEST(GbkText, MidTakesWholeCharacters)
+{
+    const QByteArray abzw = text::toGbk(u"ab中文"_s);
+    EXPECT_EQ(text::fromGbk(text::midGbk(abzw, 0, 3)), u"ab中"_s);
+    EXPECT_EQ(text::fromGbk(text::midGbk(abzw, 0, 2)), u"ab"_s);
+    EXPECT_EQ(text::fromGbk(text::midGbk(abzw, 3, 6)), u"文"_s); // 3 is inside 中: starts at 4
+    EXPECT_EQ(text::fromGbk(text::midGbk(abzw, 0, 60)), u"ab中文"_s);
+    EXPECT_TRUE(text::midGbk(abzw, 6, 10).isEmpty());
+    EXPECT_TRUE(text::midGbk(abzw, 2, 2).isEmpty());
+
+    // 丂 (81 40) and 亐 (81 80) start with 0x81: they are whole characters too.
+    const QByteArray low = text::toGbk(u"丂亐"_s);
+    EXPECT_EQ(text::fromGbk(text::midGbk(low, 0, 1)), u"丂"_s);
+    EXPECT_EQ(text::fromGbk(text::midGbk(low, 1, 4)), u"亐"_s);
+}
+
+TEST(GbkTextFiles, ReadStripsEveryTrailingCrAndLfButKeepsBlanks)
+{
+    TestFolder folder;
+    const QString path = folder.file(u"当前仓库.txt"_s);
+    putBytes(path, QByteArray("001\r\r\n\xC3\xC5\xB5\xEA  \r\n\r\n1\n0"));
+    bool ok = false;
+    EXPECT_EQ(text::readLines(path, &ok),
+              QStringList({u"001"_s, u"门店  "_s, u""_s, u"1"_s, u"0"_s}));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(text::readFirstLine(path), u"001"_s);
+}
+
+TEST(GbkTextFiles, MissingFileIsEmptyAndNotOk)
+{
+    TestFolder folder;
+    bool ok = true;
+    EXPECT_TRUE(text::readLines(folder.file(u"none.txt"_s), &ok).isEmpty());
+    EXPECT_FALSE(ok);
+    ok = true;
+    EXPECT_EQ(text::readFirstLine(folder.file(u"none.txt"_s), &ok), QString());
+    EXPECT_FALSE(ok);
+}
+
+TEST(GbkTextFiles, WritesCrLfLinesAndBareValues)
+{
+    TestFolder folder;
+    const QString lines = folder.file(u"进货配置.txt"_s);
+    ASSERT_TRUE(text::writeLines(lines, {u"1"_s, u"门店 "_s, u""_s}));
+    EXPECT_EQ(fileBytes(lines), QByteArray("1\r\n\xC3\xC5\xB5\xEA \r\n\r\n"));
+    EXPECT_EQ(text::readLines(lines), QStringList({u"1"_s, u"门店 "_s, u""_s}));
+
+    const QString value = folder.file(u"当前用户.txt"_s);
+    ASSERT_TRUE(text::writeValue(value, u"管理员"_s));
+    EXPECT_EQ(fileBytes(value), text::toGbk(u"管理员"_s));
+    ASSERT_TRUE(text::writeValue(value, u"ab"_s)); // replaces, never appends
+    EXPECT_EQ(fileBytes(value), QByteArray("ab"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 2); // no temporary left
+}
+
+TEST(GbkTextFiles, FailedWriteReportsFalseAndKeepsOldFile)
+{
+    TestFolder folder;
+    // A folder that does not exist, and a path whose "folder" is a file: both fail even for root.
+    EXPECT_FALSE(text::writeLines(folder.file(u"no/such/folder/a.txt"_s), {u"x"_s}));
+    const QString plain = folder.file(u"plain.txt"_s);
+    ASSERT_TRUE(text::writeValue(plain, u"old"_s));
+    EXPECT_FALSE(text::writeValue(plain + u"/inner.txt"_s, u"x"_s));
+    // A directory in place of the file.
+    ASSERT_TRUE(QDir(folder.path()).mkdir(u"dir"_s));
+    EXPECT_FALSE(text::writeValue(folder.file(u"dir"_s), u"x"_s));
+    EXPECT_EQ(fileBytes(plain), QByteArray("old"));
+}
