@@ -1,0 +1,141 @@
+#include "Workbook.h"
+
+#include <QFile>
+
+#include <xlsxwriter.h>
+
+namespace xlsx {
+
+void Workbook::Sheet::setText(int row, int col, const QString& text)
+{
+    m_cells.insert({row, col}, QVariant(text));
+}
+
+void Workbook::Sheet::setNumber(int row, int col, double value)
+{
+    m_cells.insert({row, col}, QVariant(value));
+}
+
+void Workbook::Sheet::setColumnWidth(int col, double width)
+{
+    m_widths.insert(col, width);
+}
+
+Workbook::Workbook() = default;
+Workbook::~Workbook() = default;
+
+Workbook::Sheet& Workbook::addSheet(const QString& name)
+{
+    m_sheets.push_back(std::unique_ptr<Sheet>(new Sheet(name)));
+    return *m_sheets.back();
+}
+
+namespace {
+
+QString describe(lxw_error e)
+{
+    return QString::fromUtf8(lxw_strerror(e));
+}
+
+} // namespace
+
+bool Workbook::save(const QString& path)
+{
+    m_error.clear();
+    const QByteArray file = QFile::encodeName(path);
+    lxw_workbook_options options{};
+    options.constant_memory = m_inlineStrings ? 1 : 0;
+    lxw_workbook* book = workbook_new_opt(file.constData(), &options);
+    if (!book) {
+        m_error = QStringLiteral("cannot create workbook %1").arg(path);
+        return false;
+    }
+
+    auto fail = [&](const QString& why) {
+        m_error = why;
+        // Closing writes the file; an abandoned workbook must not leave one behind.
+        workbook_close(book);
+        QFile::remove(path);
+        return false;
+    };
+
+    for (const auto& sheet : m_sheets) {
+        const QByteArray name = sheet->m_name.toUtf8();
+        lxw_worksheet* ws = workbook_add_worksheet(book, name.isEmpty() ? nullptr : name.constData());
+        if (!ws)
+            return fail(QStringLiteral("invalid sheet name \"%1\"").arg(sheet->m_name));
+        for (auto w = sheet->m_widths.cbegin(); w != sheet->m_widths.cend(); ++w) {
+            const lxw_error e = worksheet_set_column(ws, lxw_col_t(w.key()), lxw_col_t(w.key()),
+                                                     w.value(), nullptr);
+            if (e != LXW_NO_ERROR)
+                return fail(describe(e));
+        }
+        // The map is ordered by row then column, which the inline-string mode requires.
+        for (auto c = sheet->m_cells.cbegin(); c != sheet->m_cells.cend(); ++c) {
+            const auto row = lxw_row_t(c.key().row);
+            const auto col = lxw_col_t(c.key().col);
+            lxw_error e;
+            if (c.value().typeId() == QMetaType::Double) {
+                e = worksheet_write_number(ws, row, col, c.value().toDouble(), nullptr);
+            } else {
+                const QByteArray text = c.value().toString().toUtf8();
+                // An empty text is an empty cell (the writer would store a blank cell otherwise).
+                if (text.isEmpty())
+                    continue;
+                e = worksheet_write_string(ws, row, col, text.constData(), nullptr);
+            }
+            if (e != LXW_NO_ERROR)
+                return fail(QStringLiteral("%1: %2").arg(cellName(c.key().row, c.key().col),
+                                                         describe(e)));
+        }
+    }
+    const lxw_error e = workbook_close(book);
+    if (e != LXW_NO_ERROR) {
+        m_error = QStringLiteral("cannot write %1: %2").arg(path, describe(e));
+        QFile::remove(path);
+        return false;
+    }
+    return true;
+}
+
+QString columnName(int col)
+{
+    QString name;
+    for (int n = col + 1; n > 0; n = (n - 1) / 26)
+        name.prepend(QChar(u'A' + (n - 1) % 26));
+    return name;
+}
+
+QString cellName(int row, int col)
+{
+    return columnName(col) + QString::number(row + 1);
+}
+
+bool parseCellName(const QString& ref, int* row, int* col)
+{
+    int i = 0;
+    long long c = 0;
+    while (i < ref.size() && ref[i].isLetter() && ref[i].unicode() < 128) {
+        c = c * 26 + (ref[i].toUpper().unicode() - u'A' + 1);
+        if (c > 16384)
+            return false;
+        ++i;
+    }
+    if (i == 0 || i == ref.size())
+        return false;
+    long long r = 0;
+    for (; i < ref.size(); ++i) {
+        if (!ref[i].isDigit() || ref[i].unicode() >= 128)
+            return false;
+        r = r * 10 + (ref[i].unicode() - u'0');
+        if (r > 1048576)
+            return false;
+    }
+    if (r == 0)
+        return false;
+    *row = int(r - 1);
+    *col = int(c - 1);
+    return true;
+}
+
+} // namespace xlsx
