@@ -1,3 +1,4 @@
+#include "QStringPrint.h"
 #include "TestFolder.h"
 #include "platform/xlsx/Reader.h"
 #include "platform/xlsx/Workbook.h"
