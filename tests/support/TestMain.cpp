@@ -1,13 +1,31 @@
+#include "platform/ui/TestMode.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
+namespace {
+
+// Each test starts with empty seams: no boxes recorded, nothing queued, the real clock.
+class SeamReset : public ::testing::EmptyTestEventListener
+{
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        ui::setTestMode(true);
+        ui::resetTestSeams();
+    }
+};
+
+} // namespace
+
 // Every test executable runs with a QApplication, so widgets, fonts and the clipboard work
-// (QT_QPA_PLATFORM=offscreen is set by CTest).
+// (QT_QPA_PLATFORM=offscreen is set by CTest), and in test mode: nothing modal is ever shown.
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    ui::setTestMode(true);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new SeamReset);
     return RUN_ALL_TESTS();
 }

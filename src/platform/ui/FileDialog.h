@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+namespace ui {
+
+// The open and save file dialogs. Filters are written the Qt way: "数据库(*.db);;All File(*.*)".
+// Both return the chosen path, or "" when the user cancelled. A name typed without a suffix gets
+// defaultSuffix (without the dot, e.g. "db").
+//
+// Test seam: in test mode nothing is shown; each call takes the next queued name (an empty name,
+// or none queued, means the user cancelled) and is recorded.
+class FileDialog
+{
+public:
+    static QString getOpenFileName(QWidget* parent, const QString& caption,
+                                   const QString& initialPath, const QString& filter,
+                                   const QString& defaultSuffix = QString());
+    // confirmOverwrite: ask before an existing file is replaced.
+    static QString getSaveFileName(QWidget* parent, const QString& caption,
+                                   const QString& initialPath, const QString& filter,
+                                   const QString& defaultSuffix = QString(),
+                                   bool confirmOverwrite = true);
+
+    struct Shown
+    {
+        bool save;
+        QString caption;
+        QString initialPath;
+        QString filter;
+        QString defaultSuffix;
+        QString answer;
+    };
+
+    static void queueFileName(const QString& path);
+    static QList<Shown> shown();
+    static void clear();
+};
+
+} // namespace ui
