@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+class QPainter;
+class QPaintDevice;
+
+// A picture read from a JPEG, BMP or GIF file or from the bytes stored in 产品.图片, drawn
+// stretched into a rectangle. Sizes are the picture's pixel size at 96 dots per inch unless
+// UpdateSizeOnDC computed them for another device.
+class CPicture
+{
+public:
+    CPicture();
+    virtual ~CPicture();
+    CPicture(const CPicture&) = delete;
+    CPicture& operator=(const CPicture&) = delete;
+
+    void FreePictureData();
+    bool LoadPictureFile(const QString& path);
+    bool LoadPictureData(const uchar* buffer, int size);
+    bool LoadPictureData(const QByteArray& bytes);
+    bool RenderPicture(QPainter* dc, const QRect& rect) const;
+    bool UpdateSizeOnDC(QPaintDevice* dc);
+
+    bool IsLoaded() const { return !m_image.isNull(); }
+    const QImage& Image() const { return m_image; }
+
+    // The picture's extent in 0.01 mm, as the size is kept independent of any device.
+    QSize HimetricSize() const;
+    static int HimetricToPixels(int himetric, int dotsPerInch);
+
+    long m_Height = 0;
+    long m_Size = 0; // bytes of the file last loaded
+    long m_Width = 0;
+
+private:
+    QImage m_image;
+};
