@@ -63,6 +63,7 @@ public:
 
 private:
     struct Data;
+    Data& data() const; // throws when not open
     std::unique_ptr<Data> d;
 };
 

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "Connection.h"
+#include "FieldInfo.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+namespace db {
+
+// A column of a table as the engine's catalogue declares it.
+struct ColumnMeta
+{
+    QString name;
+    QString declaredType; // as stored: "INTEGER", "CHAR(10)", "DATETIME", ...
+    bool autoIncrement = false;
+};
+
+// Receives the rows of a query, cell by cell, as the engine hands them over. The receiver
+// converts by the declared type; the backend does not.
+class ResultSink
+{
+public:
+    virtual ~ResultSink() = default;
+    // declaredType is empty for an expression column.
+    virtual void setColumns(const QStringList& names, const QStringList& declaredTypes) = 0;
+    virtual void beginRow() = 0;
+    virtual void putNull() = 0;
+    virtual void putInteger(qint64 value) = 0;
+    virtual void putDouble(double value) = 0;
+    virtual void putText(const char* utf8, int length) = 0;
+    virtual void putBlob(const void* data, int length) = 0;
+};
+
+// One database engine. Every difference between engines is one virtual here; the translator,
+// the recordset and the connection are written once against this interface.
+class Backend
+{
+public:
+    virtual ~Backend() = default;
+
+    virtual Connection::Engine engine() const = 0;
+    virtual bool isOpen() const = 0;
+    virtual void close() = 0;
+
+    // --- the dialect statements are translated to
+    virtual QString quoteIdentifier(const QString& name) const = 0;
+    virtual QString dateLiteral(const QDateTime& value) const = 0;
+    // Column type in CREATE TABLE / ADD COLUMN. autoKey: the table's automatic key.
+    virtual QString columnTypeSql(FieldType type, int size, bool autoKey) const = 0;
+    // Whether an automatic key can be added to an existing table by ALTER TABLE.
+    virtual bool canAddAutoKeyColumn() const = 0;
+    virtual QString likeOperator() const = 0;
+    // "a IS b" where NULL equals NULL.
+    virtual QString nullSafeEquals(const QString& lhs, const QString& rhs) const = 0;
+    // The hidden insertion key of a table as an expression ("rowid"), and the select list that
+    // stands for "*" without that key.
+    virtual QString insertionKey(const QString& table) const = 0;
+    virtual QString starColumns(const QString& table) = 0;
+    // How a function of the old dialect is called (some names are keywords of the engine).
+    virtual QString functionName(const QString& name) const = 0;
+    // "LIMIT n" appended for the old "TOP n".
+    virtual QString limitClause(int rows) const = 0;
+
+    // --- execution (statements already in the engine's dialect; values bound as parameters)
+    virtual int execute(const QString& sql, const QVariantList& params = {}) = 0;
+    virtual void query(const QString& sql, const QVariantList& params, ResultSink& sink) = 0;
+    // The automatic key of the row the last INSERT wrote.
+    virtual qint64 lastInsertId(const QString& table) = 0;
+    // Statements run through execute() and query() so far (catalogue look-ups and transaction
+    // control not counted).
+    virtual qint64 statementCount() const = 0;
+
+    // --- catalogue
+    virtual QStringList tableNames() = 0;
+    virtual QVector<ColumnMeta> tableColumns(const QString& table) = 0; // cached
+    virtual void schemaChanged() = 0; // after DDL: drops cached metadata and statements
+
+    // --- transactions: level 1 is the outer transaction, deeper levels are savepoints
+    virtual void beginTransaction(int level) = 0;
+    virtual void commitTransaction(int level) = 0;
+    virtual void rollbackTransaction(int level) = 0;
+    int transactionDepth() const { return m_depth; }
+
+protected:
+    int m_depth = 0;
+    friend class Transaction;
+};
+
+} // namespace db

@@ -1,0 +1,200 @@
+#include "Connection.h"
+
+#include "Backend.h"
+#include "JetTranslator.h"
+#include "SqliteBackend.h"
+#include "Value.h"
+
+using namespace Qt::StringLiterals;
+
+namespace db {
+
+namespace {
+
+// Stands in for the columns of a table created without any (the old DDL created a table empty
+// and added every column afterwards; SQLite needs at least one). Dropped by the first addition.
+const QString kPlaceholderColumn = u"__mervanta_placeholder"_s;
+
+void createEmptyTable(Backend& backend, const QString& table)
+{
+    backend.execute(u"CREATE TABLE "_s + backend.quoteIdentifier(table) + u" ("_s
+                    + backend.quoteIdentifier(kPlaceholderColumn) + u" INTEGER)"_s);
+}
+
+bool hasPlaceholder(Backend& backend, const QString& table)
+{
+    const QVector<ColumnMeta> columns = backend.tableColumns(table);
+    for (const ColumnMeta& c : columns) {
+        if (c.name == kPlaceholderColumn)
+            return true;
+    }
+    return false;
+}
+
+// SQLite cannot add a primary key to an existing table: build the table anew with the key as its
+// last column, numbering the existing rows in insertion order.
+void rebuildWithAutoKey(Backend& backend, const TranslatedStatement& st)
+{
+    const QVector<ColumnMeta> columns = backend.tableColumns(st.table);
+    QStringList definitions, names;
+    for (const ColumnMeta& c : columns) {
+        if (c.name == kPlaceholderColumn)
+            continue;
+        FieldType type;
+        int size = 0;
+        QString typeSql = c.declaredType;
+        if (fieldTypeFromDeclared(c.declaredType, type, size))
+            typeSql = backend.columnTypeSql(type, size, false);
+        definitions << backend.quoteIdentifier(c.name) + u' ' + typeSql;
+        names << backend.quoteIdentifier(c.name);
+    }
+    definitions << backend.quoteIdentifier(st.newColumn) + u' ' + st.newColumnType;
+    const QString temp = st.table + u"__mervanta_new"_s;
+    const QString qTable = backend.quoteIdentifier(st.table);
+    const QString qTemp = backend.quoteIdentifier(temp);
+    backend.execute(u"CREATE TABLE "_s + qTemp + u" ("_s + definitions.join(u", "_s) + u')');
+    if (!names.isEmpty()) {
+        const QString list = names.join(u", "_s);
+        backend.execute(u"INSERT INTO "_s + qTemp + u" ("_s + list + u") SELECT "_s + list
+                        + u" FROM "_s + qTable + u" ORDER BY "_s + backend.insertionKey(st.table));
+    }
+    backend.execute(u"DROP TABLE "_s + qTable);
+    backend.execute(u"ALTER TABLE "_s + qTemp + u" RENAME TO "_s + qTable);
+}
+
+} // namespace
+
+Connection::Connection(std::unique_ptr<Backend> backend) : m_backend(std::move(backend)) {}
+
+Connection::~Connection() = default;
+
+std::unique_ptr<Connection> Connection::openSqlite(const QString& path)
+{
+    return std::unique_ptr<Connection>(new Connection(std::make_unique<SqliteBackend>(path, false)));
+}
+
+std::unique_ptr<Connection> Connection::createSqlite(const QString& path)
+{
+    return std::unique_ptr<Connection>(new Connection(std::make_unique<SqliteBackend>(path, true)));
+}
+
+Connection::Engine Connection::engine() const
+{
+    return m_backend->engine();
+}
+
+bool Connection::isOpen() const
+{
+    return m_backend && m_backend->isOpen();
+}
+
+void Connection::close()
+{
+    if (m_backend)
+        m_backend->close();
+}
+
+int Connection::execute(const QString& jetSql)
+{
+    if (!isOpen())
+        throw DbError(u"数据库连接已经关闭。"_s);
+    JetTranslator translator(*m_backend);
+    const TranslatedStatement st = translator.translate(jetSql);
+    if (!st.isDdl())
+        return m_backend->execute(st.sql);
+
+    // DDL that takes more than one engine statement runs as one unit.
+    Transaction guard(*this);
+    int changed = 0;
+    if (st.createsEmptyTable) {
+        createEmptyTable(*m_backend, st.table);
+    } else if (st.kind == TranslatedStatement::Kind::AlterTable && !st.newColumn.isEmpty()) {
+        const bool placeholder = hasPlaceholder(*m_backend, st.table);
+        if (st.addsAutoKey) {
+            rebuildWithAutoKey(*m_backend, st);
+        } else {
+            changed = m_backend->execute(st.sql);
+            if (placeholder) {
+                m_backend->schemaChanged();
+                m_backend->execute(u"ALTER TABLE "_s + m_backend->quoteIdentifier(st.table)
+                                   + u" DROP COLUMN "_s
+                                   + m_backend->quoteIdentifier(kPlaceholderColumn));
+            }
+        }
+    } else {
+        changed = m_backend->execute(st.sql);
+    }
+    m_backend->schemaChanged();
+    guard.commit();
+    return changed;
+}
+
+QStringList Connection::tableNames()
+{
+    if (!isOpen())
+        throw DbError(u"数据库连接已经关闭。"_s);
+    return m_backend->tableNames();
+}
+
+bool Connection::tableExists(const QString& table)
+{
+    return tableNames().contains(table, Qt::CaseSensitive);
+}
+
+qint64 Connection::statementCount() const
+{
+    return m_backend ? m_backend->statementCount() : 0;
+}
+
+Backend& Connection::backend()
+{
+    return *m_backend;
+}
+
+Transaction::Transaction(Connection& connection) : m_connection(connection)
+{
+    Backend& backend = m_connection.backend();
+    m_level = backend.m_depth + 1;
+    backend.beginTransaction(m_level);
+    backend.m_depth = m_level;
+}
+
+Transaction::~Transaction()
+{
+    if (m_done)
+        return;
+    Backend& backend = m_connection.backend();
+    try {
+        if (backend.isOpen())
+            backend.rollbackTransaction(m_level);
+    } catch (...) {
+        // Nothing more can be done here; the engine ends an unfinished transaction on close.
+    }
+    backend.m_depth = m_level - 1;
+}
+
+void Transaction::commit()
+{
+    if (m_done)
+        throw DbError(u"事务已经结束。"_s);
+    Backend& backend = m_connection.backend();
+    if (backend.m_depth != m_level)
+        throw DbError(u"内层事务尚未结束，不能提交外层事务。"_s);
+    backend.commitTransaction(m_level);
+    backend.m_depth = m_level - 1;
+    m_done = true;
+}
+
+QString quote(const QString& text)
+{
+    QString out = text;
+    out.replace(u'\'', u"''"_s);
+    return u'\'' + out + u'\'';
+}
+
+QString dateLiteral(const QString& isoDateOrDateTime)
+{
+    return u'#' + canonicalDateLiteral(isoDateOrDateTime) + u'#';
+}
+
+} // namespace db

@@ -1,0 +1,579 @@
+#include "JetTranslator.h"
+
+#include "Backend.h"
+#include "DbError.h"
+#include "Value.h"
+
+using namespace Qt::StringLiterals;
+
+namespace db {
+
+namespace {
+
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c.isMark();
+}
+
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+bool isPlainNumber(const QString& word)
+{
+    // 12, 12e5 (a word that starts with a digit and has other letters is a name: 1日, 12月)
+    int i = 0;
+    while (i < word.size() && isDigit(word[i]))
+        ++i;
+    if (i == word.size())
+        return true;
+    if (word[i] != u'e' && word[i] != u'E')
+        return false;
+    ++i;
+    int digits = 0;
+    while (i < word.size() && isDigit(word[i])) {
+        ++i;
+        ++digits;
+    }
+    return digits > 0 && i == word.size();
+}
+
+QString quoteString(const QString& value)
+{
+    QString out;
+    out.reserve(value.size() + 2);
+    out += u'\'';
+    for (QChar c : value) {
+        if (c == u'\'')
+            out += u'\'';
+        out += c;
+    }
+    out += u'\'';
+    return out;
+}
+
+bool isWord(const Token& t, QStringView lowerWord)
+{
+    return t.kind == Token::Kind::Word && t.text.compare(lowerWord, Qt::CaseInsensitive) == 0;
+}
+
+bool isPunct(const Token& t, QStringView p)
+{
+    return t.kind == Token::Kind::Punct && t.text == p;
+}
+
+bool isName(const Token& t)
+{
+    return t.kind == Token::Kind::Word || t.kind == Token::Kind::Identifier;
+}
+
+const char16_t* const kClauseWords[] = {u"where", u"order", u"group", u"having", u"union",
+                                        u"limit", u"join",  u"inner", u"left",   u"right",
+                                        u"full",  u"cross", u"on",    u"natural"};
+
+bool isClauseWord(const Token& t)
+{
+    if (t.kind != Token::Kind::Word)
+        return false;
+    for (const char16_t* w : kClauseWords) {
+        if (t.text.compare(QStringView(w), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+const char16_t* const kAggregates[] = {u"count", u"sum", u"avg", u"min", u"max", u"first",
+                                       u"last", u"stdev", u"var"};
+
+bool isAggregate(const Token& t)
+{
+    if (t.kind != Token::Kind::Word)
+        return false;
+    for (const char16_t* w : kAggregates) {
+        if (t.text.compare(QStringView(w), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Emits statements token by token; the structure-aware parts work on the indices of the
+// significant (non-blank) tokens.
+class Emitter
+{
+public:
+    Emitter(Backend& backend, std::vector<Token> tokens) : m_backend(backend), m_tokens(std::move(tokens))
+    {
+        // Drop trailing blanks and semicolons.
+        while (!m_tokens.empty()
+               && (m_tokens.back().kind == Token::Kind::Space || isPunct(m_tokens.back(), u";")))
+            m_tokens.pop_back();
+        for (int i = 0; i < int(m_tokens.size()); ++i) {
+            if (m_tokens[i].kind != Token::Kind::Space)
+                m_sig.push_back(i);
+        }
+    }
+
+    int count() const { return int(m_sig.size()); }
+    const Token& at(int s) const { return m_tokens[m_sig[s]]; }
+    bool wordAt(int s, QStringView w) const { return s < count() && isWord(at(s), w); }
+
+    QString emitToken(const Token& t) const
+    {
+        switch (t.kind) {
+        case Token::Kind::Space:
+            return u" "_s;
+        case Token::Kind::Word:
+            if (isDigit(t.text[0]))
+                return m_backend.quoteIdentifier(t.text);
+            if (t.text.compare(u"like", Qt::CaseInsensitive) == 0)
+                return m_backend.likeOperator();
+            return t.text;
+        case Token::Kind::Identifier:
+            return m_backend.quoteIdentifier(t.text);
+        case Token::Kind::Number:
+            return t.text;
+        case Token::Kind::String:
+            return quoteString(t.text);
+        case Token::Kind::Date: {
+            std::optional<QDateTime> dt = parseDateTimeText(t.text);
+            if (!dt)
+                throw DbError(u"无法识别的日期：#"_s + t.text + u"#"_s);
+            return m_backend.dateLiteral(*dt);
+        }
+        case Token::Kind::Punct:
+            if (t.text == u"&")
+                return u"||"_s; // the old dialect joins texts with &
+            return t.text;
+        }
+        return t.text;
+    }
+
+    // Significant tokens [from, to), with the blanks between them.
+    QString emitRange(int from, int to) const
+    {
+        QString out;
+        if (from >= to)
+            return out;
+        for (int s = from; s < to; ++s) {
+            const Token& t = at(s);
+            if (s > from && m_sig[s] > m_sig[s - 1] + 1)
+                out += u' ';
+            if (t.kind == Token::Kind::Word && !isDigit(t.text[0]) && s + 1 < count()
+                && isPunct(at(s + 1), u"("))
+                out += m_backend.functionName(t.text);
+            else
+                out += emitToken(t);
+        }
+        return out;
+    }
+
+    QString nameAt(int s) const
+    {
+        if (s >= count() || !isName(at(s)))
+            throw DbError(u"语句中缺少表名。"_s);
+        return at(s).text;
+    }
+
+    // Index of the matching ")" for the "(" at s.
+    int matching(int s) const
+    {
+        int depth = 0;
+        for (int i = s; i < count(); ++i) {
+            if (isPunct(at(i), u"("))
+                ++depth;
+            else if (isPunct(at(i), u")") && --depth == 0)
+                return i;
+        }
+        throw DbError(u"语句中的括号不配对。"_s);
+    }
+
+    Backend& m_backend;
+    std::vector<Token> m_tokens;
+    std::vector<int> m_sig;
+};
+
+// One column definition [from, to): name type [(n)] [IDENTITY(1,1)] [other words].
+struct ColumnDef
+{
+    QString name;
+    FieldType type = FieldType::Text;
+    int size = 0;
+    bool autoKey = false;
+    QString rest; // NOT NULL, DEFAULT ... as given
+};
+
+ColumnDef parseColumnDef(const Emitter& e, int from, int to)
+{
+    ColumnDef def;
+    if (from >= to || !isName(e.at(from)))
+        throw DbError(u"列定义中缺少列名。"_s);
+    def.name = e.at(from).text;
+    int p = from + 1;
+    if (p >= to || e.at(p).kind != Token::Kind::Word)
+        throw DbError(u"列“"_s + def.name + u"”缺少类型。"_s);
+    QString typeText = e.at(p++).text;
+    if (p < to && (isWord(e.at(p), u"precision") || isWord(e.at(p), u"varying")))
+        typeText += u' ' + e.at(p++).text;
+    if (p < to && isPunct(e.at(p), u"(")) {
+        int close = e.matching(p);
+        typeText += u'(';
+        for (int i = p + 1; i < close; ++i)
+            typeText += e.at(i).text;
+        typeText += u')';
+        p = close + 1;
+    }
+    if (p < to && isWord(e.at(p), u"identity")) {
+        def.autoKey = true;
+        ++p;
+        if (p < to && isPunct(e.at(p), u"("))
+            p = e.matching(p) + 1;
+    } else if (p < to && isWord(e.at(p), u"autoincrement")) {
+        def.autoKey = true;
+        ++p;
+    }
+    bool autoKey = false;
+    if (!JetTranslator::jetColumnType(typeText, def.type, def.size, autoKey))
+        throw DbError(u"列“"_s + def.name + u"”的类型“"_s + typeText + u"”无法识别。"_s);
+    def.autoKey = def.autoKey || autoKey;
+    // The automatic key carries its own PRIMARY KEY / NOT NULL.
+    QString rest;
+    for (int i = p; i < to; ++i) {
+        if (def.autoKey
+            && ((isWord(e.at(i), u"primary") && i + 1 < to && isWord(e.at(i + 1), u"key"))
+                || (isWord(e.at(i), u"not") && i + 1 < to && isWord(e.at(i + 1), u"null")))) {
+            ++i;
+            continue;
+        }
+        rest += u' ' + e.emitToken(e.at(i));
+    }
+    def.rest = rest;
+    return def;
+}
+
+QString emitColumnDef(const Emitter& e, const ColumnDef& def)
+{
+    return e.m_backend.quoteIdentifier(def.name) + u' '
+           + e.m_backend.columnTypeSql(def.type, def.size, def.autoKey) + def.rest;
+}
+
+TranslatedStatement translateCreateTable(const Emitter& e)
+{
+    TranslatedStatement st;
+    st.kind = TranslatedStatement::Kind::CreateTable;
+    int p = 2;
+    QString ifNotExists;
+    if (e.wordAt(p, u"if") && e.wordAt(p + 1, u"not") && e.wordAt(p + 2, u"exists")) {
+        ifNotExists = u"IF NOT EXISTS "_s;
+        p += 3;
+    }
+    st.table = e.nameAt(p++);
+    if (p >= e.count()) {
+        st.createsEmptyTable = true;
+        return st;
+    }
+    if (!isPunct(e.at(p), u"(") || e.matching(p) != e.count() - 1)
+        throw DbError(u"CREATE TABLE 语句的列表不完整。"_s);
+    int close = e.count() - 1;
+    QStringList items;
+    int start = p + 1;
+    int depth = 0;
+    for (int i = p + 1; i <= close; ++i) {
+        if (isPunct(e.at(i), u"("))
+            ++depth;
+        else if (isPunct(e.at(i), u")") && i != close)
+            --depth;
+        if (i == close || (depth == 0 && isPunct(e.at(i), u","))) {
+            const Token& first = e.at(start);
+            if (isWord(first, u"constraint") || isWord(first, u"primary")
+                || isWord(first, u"unique") || isWord(first, u"foreign")
+                || isWord(first, u"check"))
+                items << e.emitRange(start, i).trimmed();
+            else
+                items << emitColumnDef(e, parseColumnDef(e, start, i));
+            start = i + 1;
+        }
+    }
+    st.sql = u"CREATE TABLE "_s + ifNotExists + e.m_backend.quoteIdentifier(st.table) + u" ("_s
+             + items.join(u", "_s) + u')';
+    return st;
+}
+
+TranslatedStatement translateAlterTable(const Emitter& e)
+{
+    TranslatedStatement st;
+    st.kind = TranslatedStatement::Kind::AlterTable;
+    st.table = e.nameAt(2);
+    int p = 3;
+    if (!e.wordAt(p, u"add")) {
+        st.sql = u"ALTER TABLE "_s + e.m_backend.quoteIdentifier(st.table) + u' '
+                 + e.emitRange(p, e.count());
+        return st;
+    }
+    ++p;
+    if (e.wordAt(p, u"column"))
+        ++p;
+    ColumnDef def = parseColumnDef(e, p, e.count());
+    if (def.autoKey && !e.m_backend.canAddAutoKeyColumn()) {
+        st.addsAutoKey = true;
+        st.newColumn = def.name;
+        st.newColumnType = e.m_backend.columnTypeSql(def.type, def.size, true);
+    }
+    st.newColumn = def.name;
+    st.sql = u"ALTER TABLE "_s + e.m_backend.quoteIdentifier(st.table) + u" ADD COLUMN "_s
+             + emitColumnDef(e, def);
+    return st;
+}
+
+TranslatedStatement translateSelect(const Emitter& e, bool withKey)
+{
+    TranslatedStatement st;
+    st.kind = TranslatedStatement::Kind::Select;
+    const int n = e.count();
+    int p = 1;
+    bool distinct = false;
+    int top = -1;
+    int topAt = -1;
+    if (e.wordAt(p, u"distinct") || e.wordAt(p, u"distinctrow")) {
+        distinct = true;
+        ++p;
+    }
+    if (e.wordAt(p, u"top") && p + 1 < n && e.at(p + 1).kind == Token::Kind::Number) {
+        topAt = p;
+        top = e.at(p + 1).text.toInt();
+        p += 2;
+    }
+    const int listStart = p;
+
+    // Top-level structure.
+    int fromAt = -1, orderAt = -1, limitAt = -1;
+    bool grouped = false, aggregate = false, unionOrJoin = false;
+    int depth = 0;
+    for (int i = p; i < n; ++i) {
+        const Token& t = e.at(i);
+        if (isPunct(t, u"(")) {
+            ++depth;
+            continue;
+        }
+        if (isPunct(t, u")")) {
+            --depth;
+            continue;
+        }
+        if (depth != 0)
+            continue;
+        if (fromAt < 0) {
+            if (isWord(t, u"from"))
+                fromAt = i;
+            else if (isAggregate(t) && i + 1 < n && isPunct(e.at(i + 1), u"("))
+                aggregate = true;
+            continue;
+        }
+        if (isWord(t, u"group") || isWord(t, u"having"))
+            grouped = true;
+        else if (isWord(t, u"union") || isWord(t, u"join"))
+            unionOrJoin = true;
+        else if (isWord(t, u"order") && orderAt < 0)
+            orderAt = i;
+        else if (isWord(t, u"limit"))
+            limitAt = i;
+    }
+
+    // One table after FROM, with an optional alias, then a clause or the end.
+    bool singleTable = false;
+    QString alias;
+    if (fromAt >= 0 && fromAt + 1 < n && isName(e.at(fromAt + 1))) {
+        st.table = e.at(fromAt + 1).text;
+        int q = fromAt + 2;
+        if (e.wordAt(q, u"as") && q + 1 < n && isName(e.at(q + 1))) {
+            alias = e.at(q + 1).text;
+            q += 2;
+        } else if (q < n && isName(e.at(q)) && !isClauseWord(e.at(q))) {
+            alias = e.at(q).text;
+            ++q;
+        }
+        singleTable = q >= n || isClauseWord(e.at(q));
+    }
+    const bool orderable = singleTable && !grouped && !aggregate && !unionOrJoin && !distinct;
+    const bool star = fromAt == listStart + 1 && isPunct(e.at(listStart), u"*");
+    st.updatable = withKey && orderable && star && alias.isEmpty() && top < 0;
+
+    Backend& b = e.m_backend;
+    const QString keyExpr =
+        b.quoteIdentifier(alias.isEmpty() ? st.table : alias) + u'.' + b.insertionKey(st.table);
+
+    QString out = u"SELECT "_s;
+    if (distinct)
+        out += u"DISTINCT "_s;
+    if (st.updatable)
+        out += keyExpr + u", "_s + b.starColumns(st.table) + u' ';
+    else
+        out += e.emitRange(listStart, fromAt < 0 ? n : fromAt) + u' ';
+    (void)topAt;
+    if (fromAt >= 0) {
+        int end = limitAt >= 0 ? limitAt : n;
+        out += e.emitRange(fromAt, end);
+        if (orderable)
+            out += (orderAt >= 0 ? u", "_s : u" ORDER BY "_s) + keyExpr;
+        if (limitAt >= 0)
+            out += u' ' + e.emitRange(limitAt, n);
+    }
+    if (top >= 0)
+        out += u' ' + b.limitClause(top);
+    st.sql = out;
+    return st;
+}
+
+} // namespace
+
+std::vector<Token> tokenize(const QString& sql)
+{
+    std::vector<Token> tokens;
+    const int n = sql.size();
+    int i = 0;
+    auto closing = [&](QChar open, QChar close, Token::Kind kind, bool doubled) {
+        int start = ++i;
+        QString text;
+        while (true) {
+            if (i >= n) {
+                throw DbError(u"语句中的 "_s + open + u" 没有结束："_s + sql.mid(start - 1, 40));
+            }
+            if (sql[i] == close) {
+                if (doubled && i + 1 < n && sql[i + 1] == close) {
+                    text += close;
+                    i += 2;
+                    continue;
+                }
+                ++i;
+                break;
+            }
+            text += sql[i++];
+        }
+        tokens.push_back({kind, text});
+    };
+    while (i < n) {
+        const QChar c = sql[i];
+        if (c.isSpace()) {
+            while (i < n && sql[i].isSpace())
+                ++i;
+            tokens.push_back({Token::Kind::Space, u" "_s});
+        } else if (c == u'\'') {
+            closing(c, c, Token::Kind::String, true);
+        } else if (c == u'"') {
+            closing(c, c, Token::Kind::Identifier, true);
+        } else if (c == u'[') {
+            closing(c, u']', Token::Kind::Identifier, false);
+        } else if (c == u'`') {
+            closing(c, c, Token::Kind::Identifier, false);
+        } else if (c == u'#') {
+            closing(c, c, Token::Kind::Date, false);
+        } else if (isWordChar(c)) {
+            int start = i;
+            while (i < n && isWordChar(sql[i]))
+                ++i;
+            QString word = sql.mid(start, i - start);
+            if (isDigit(c) && isPlainNumber(word)) {
+                // 12.7 and 1.5e3 continue after the point.
+                if (i + 1 < n && sql[i] == u'.' && isDigit(sql[i + 1]) && !word.contains(u'e')
+                    && !word.contains(u'E')) {
+                    ++i;
+                    while (i < n && (isDigit(sql[i]) || sql[i] == u'e' || sql[i] == u'E'))
+                        ++i;
+                    word = sql.mid(start, i - start);
+                } else if (i < n && sql[i] == u'.' && !(i + 1 < n && isWordChar(sql[i + 1]))) {
+                    ++i;
+                    word = sql.mid(start, i - start);
+                }
+                tokens.push_back({Token::Kind::Number, word});
+            } else {
+                tokens.push_back({Token::Kind::Word, word});
+            }
+        } else if (c == u'.' && i + 1 < n && isDigit(sql[i + 1])
+                   && (tokens.empty()
+                       || (tokens.back().kind != Token::Kind::Word
+                           && tokens.back().kind != Token::Kind::Identifier))) {
+            int start = i++;
+            while (i < n && isDigit(sql[i]))
+                ++i;
+            tokens.push_back({Token::Kind::Number, sql.mid(start, i - start)});
+        } else {
+            static const char16_t* const twoChar[] = {u"<>", u"<=", u">=", u"!=", u"||", u"=="};
+            QString op(c);
+            if (i + 1 < n) {
+                QString two = sql.mid(i, 2);
+                for (const char16_t* t : twoChar) {
+                    if (two == QStringView(t))
+                        op = two;
+                }
+            }
+            i += op.size();
+            tokens.push_back({Token::Kind::Punct, op});
+        }
+    }
+    return tokens;
+}
+
+bool JetTranslator::jetColumnType(const QString& typeText, FieldType& type, int& size,
+                                  bool& autoKey)
+{
+    QString t = typeText.trimmed();
+    autoKey = false;
+    int identity = t.indexOf(u"identity", 0, Qt::CaseInsensitive);
+    if (identity >= 0) {
+        autoKey = true;
+        t = t.left(identity).trimmed();
+    }
+    if (t.compare(u"counter", Qt::CaseInsensitive) == 0
+        || t.compare(u"autoincrement", Qt::CaseInsensitive) == 0)
+        autoKey = true;
+    if (!fieldTypeFromDeclared(t, type, size))
+        return false;
+    if (autoKey && type != FieldType::Integer)
+        return false;
+    return true;
+}
+
+TranslatedStatement JetTranslator::translate(const QString& jetSql, bool withKey) const
+{
+    Emitter e(m_backend, tokenize(jetSql));
+    if (e.count() == 0)
+        throw DbError(u"空的语句。"_s);
+    if (e.wordAt(0, u"select"))
+        return translateSelect(e, withKey);
+    if (e.wordAt(0, u"create") && e.wordAt(1, u"table"))
+        return translateCreateTable(e);
+    if (e.wordAt(0, u"alter") && e.wordAt(1, u"table"))
+        return translateAlterTable(e);
+
+    TranslatedStatement st;
+    int from = 0;
+    if (e.wordAt(0, u"insert")) {
+        st.kind = TranslatedStatement::Kind::Insert;
+        st.table = e.nameAt(e.wordAt(1, u"into") ? 2 : 1);
+    } else if (e.wordAt(0, u"update")) {
+        st.kind = TranslatedStatement::Kind::Update;
+        st.table = e.nameAt(1);
+    } else if (e.wordAt(0, u"delete")) {
+        st.kind = TranslatedStatement::Kind::Delete;
+        // The old dialect allowed "DELETE * FROM t".
+        if (e.count() > 1 && isPunct(e.at(1), u"*")) {
+            st.table = e.nameAt(3);
+            st.sql = u"DELETE "_s + e.emitRange(2, e.count());
+            return st;
+        }
+        st.table = e.nameAt(e.wordAt(1, u"from") ? 2 : 1);
+    } else if (e.wordAt(0, u"create") || e.wordAt(0, u"drop") || e.wordAt(0, u"alter")) {
+        st.kind = TranslatedStatement::Kind::OtherDdl;
+    }
+    st.sql = e.emitRange(from, e.count());
+    return st;
+}
+
+QString canonicalDateLiteral(const QString& literal)
+{
+    std::optional<QDateTime> dt = parseDateTimeText(literal);
+    if (!dt)
+        throw DbError(u"无法识别的日期：#"_s + literal + u"#"_s);
+    return canonicalDateTime(*dt);
+}
+
+} // namespace db

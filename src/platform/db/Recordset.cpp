@@ -1,0 +1,823 @@
+#include "Recordset.h"
+
+#include "Backend.h"
+#include "JetTranslator.h"
+#include "Value.h"
+
+#include <QHash>
+#include <cmath>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace db {
+
+namespace {
+
+// One value of the snapshot in 16 bytes: numbers and dates inline, texts and bytes as a slice of
+// the recordset's one buffer (no allocation per cell).
+struct Cell
+{
+    enum Kind : quint8 { Null, Int, Real, Text, Blob, Date };
+    union {
+        qint64 i;
+        double d;
+        struct
+        {
+            quint32 offset;
+            quint32 length;
+        } s;
+    };
+    Kind kind = Null;
+};
+static_assert(sizeof(Cell) == 16, "cells are kept compact");
+
+const QString kModified = u"此行已被其他用户修改或删除，无法保存修改。请重新打开后再试。"_s;
+
+} // namespace
+
+struct Recordset::Data final : ResultSink
+{
+    Connection* connection = nullptr;
+    Backend* backend = nullptr;
+    QString table;
+    bool updatable = false;
+    bool keyed = false; // column 0 of the result is the hidden insertion key
+
+    QVector<FieldInfo> fields;
+    QHash<QString, int> byName; // lower-case name -> index
+    std::vector<bool> inferType;
+    std::vector<Cell> cells;
+    QByteArray arena;
+    std::vector<qint64> keys;
+    std::vector<quint8> deleted;
+    int rows = 0;
+    int deletedCount = 0;
+    int pos = 0; // physical row; -1 = before the first, rows = after the last
+
+    // sink state
+    int column = 0;
+    int width = 0;
+
+    // editing
+    enum class Mode { None, Edit, Add } mode = Mode::None;
+    struct Pending
+    {
+        bool set = false;
+        bool delta = false;
+        QVariant value;
+        double amount = 0;
+    };
+    std::vector<Pending> pending;
+    int posBeforeAdd = 0;
+
+    // --- ResultSink
+    void setColumns(const QStringList& names, const QStringList& declaredTypes) override
+    {
+        fields.clear();
+        inferType.clear();
+        const int first = keyed ? 1 : 0;
+        for (int c = first; c < names.size(); ++c) {
+            FieldInfo info;
+            info.name = names[c];
+            FieldType type;
+            int size = 0;
+            bool known = !declaredTypes[c].isEmpty()
+                         && fieldTypeFromDeclared(declaredTypes[c], type, size);
+            if (known) {
+                info.type = type;
+                info.definedSize = size;
+            }
+            inferType.push_back(!known);
+            fields << info;
+        }
+        width = int(names.size());
+    }
+
+    void beginRow() override
+    {
+        column = 0;
+        ++rows;
+        deleted.push_back(0);
+    }
+
+    Cell& next()
+    {
+        cells.emplace_back();
+        return cells.back();
+    }
+
+    int field() const { return column - (keyed ? 1 : 0); }
+
+    void infer(FieldType type)
+    {
+        const int f = field();
+        if (inferType[f]) {
+            fields[f].type = type;
+            inferType[f] = false;
+        }
+    }
+
+    void putNull() override
+    {
+        if (keyed && column == 0)
+            keys.push_back(0);
+        else
+            next();
+        ++column;
+    }
+
+    void putInteger(qint64 value) override
+    {
+        if (keyed && column == 0) {
+            keys.push_back(value);
+        } else {
+            infer(FieldType::Integer);
+            Cell& c = next();
+            c.kind = Cell::Int;
+            c.i = value;
+        }
+        ++column;
+    }
+
+    void putDouble(double value) override
+    {
+        infer(FieldType::Double);
+        Cell& c = next();
+        c.kind = Cell::Real;
+        c.d = value;
+        ++column;
+    }
+
+    void putText(const char* utf8, int length) override
+    {
+        infer(FieldType::Text);
+        Cell& c = next();
+        qint64 packed;
+        if (fields[field()].type == FieldType::Date && parseCanonicalUtf8(utf8, length, packed)) {
+            c.kind = Cell::Date;
+            c.i = packed;
+        } else {
+            c.kind = Cell::Text;
+            c.s.offset = quint32(arena.size());
+            c.s.length = quint32(length);
+            arena.append(utf8, length);
+        }
+        ++column;
+    }
+
+    void putBlob(const void* data, int length) override
+    {
+        infer(FieldType::Binary);
+        Cell& c = next();
+        c.kind = Cell::Blob;
+        c.s.offset = quint32(arena.size());
+        c.s.length = quint32(length);
+        arena.append(static_cast<const char*>(data), length);
+        ++column;
+    }
+
+    // --- cells
+    int fieldCount() const { return int(fields.size()); }
+    const Cell& cell(int row, int f) const { return cells[size_t(row) * fields.size() + f]; }
+    Cell& cell(int row, int f) { return cells[size_t(row) * fields.size() + f]; }
+
+    QString text(const Cell& c) const
+    {
+        return QString::fromUtf8(arena.constData() + c.s.offset, c.s.length);
+    }
+
+    static QString rightTrimmed(QString s)
+    {
+        int n = int(s.size());
+        while (n > 0 && s[n - 1] == u' ')
+            --n;
+        if (n != s.size())
+            s.truncate(n);
+        return s;
+    }
+
+    QVariant cellValue(const Cell& c, const FieldInfo& f) const
+    {
+        switch (c.kind) {
+        case Cell::Null:
+            return QVariant();
+        case Cell::Int:
+            switch (f.type) {
+            case FieldType::SmallInt:
+            case FieldType::Integer:
+                if (c.i >= INT_MIN && c.i <= INT_MAX)
+                    return QVariant(int(c.i));
+                return QVariant(c.i);
+            case FieldType::Single:
+            case FieldType::Double:
+                return QVariant(double(c.i));
+            case FieldType::Boolean:
+                return QVariant(c.i != 0);
+            case FieldType::FixedText:
+            case FieldType::Text:
+                return QVariant(QString::number(c.i));
+            default:
+                return QVariant(c.i);
+            }
+        case Cell::Real:
+            switch (f.type) {
+            case FieldType::SmallInt:
+            case FieldType::Integer:
+                if (c.d == std::floor(c.d) && std::fabs(c.d) <= 2147483647.0)
+                    return QVariant(int(c.d));
+                return QVariant(c.d);
+            case FieldType::Boolean:
+                return QVariant(c.d != 0);
+            case FieldType::FixedText:
+            case FieldType::Text:
+                return QVariant(formatNumber(c.d));
+            default:
+                return QVariant(c.d);
+            }
+        case Cell::Text: {
+            QString s = text(c);
+            switch (f.type) {
+            case FieldType::Date:
+                if (std::optional<QDateTime> dt = parseDateTimeText(s))
+                    return QVariant(*dt);
+                return QVariant(s);
+            case FieldType::SmallInt:
+            case FieldType::Integer:
+            case FieldType::Single:
+            case FieldType::Double:
+                if (std::optional<double> n = parseNumberText(s)) {
+                    if (f.type == FieldType::Integer || f.type == FieldType::SmallInt)
+                        return QVariant(int(std::round(*n)));
+                    return QVariant(*n);
+                }
+                return QVariant(s);
+            case FieldType::Binary:
+                return QVariant(arena.mid(c.s.offset, c.s.length));
+            default:
+                return QVariant(rightTrimmed(std::move(s)));
+            }
+        }
+        case Cell::Blob:
+            return QVariant(arena.mid(c.s.offset, c.s.length));
+        case Cell::Date:
+            return QVariant(unpackDateTime(c.i));
+        }
+        return QVariant();
+    }
+
+    // The value as read, for the optimistic check (exactly what the engine holds).
+    QVariant originalValue(const Cell& c) const
+    {
+        switch (c.kind) {
+        case Cell::Null:
+            return QVariant();
+        case Cell::Int:
+            return QVariant(c.i);
+        case Cell::Real:
+            return QVariant(c.d);
+        case Cell::Text:
+            return QVariant(text(c));
+        case Cell::Blob:
+            return QVariant(arena.mid(c.s.offset, c.s.length));
+        case Cell::Date:
+            return QVariant(unpackDateTime(c.i));
+        }
+        return QVariant();
+    }
+
+    Cell makeCell(const QVariant& v)
+    {
+        Cell c;
+        if (!v.isValid() || v.isNull())
+            return c;
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+            c.kind = Cell::Int;
+            c.i = v.toBool() ? 1 : 0;
+            break;
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            c.kind = Cell::Int;
+            c.i = v.toLongLong();
+            break;
+        case QMetaType::Double:
+            c.kind = Cell::Real;
+            c.d = v.toDouble();
+            break;
+        case QMetaType::QDateTime: {
+            const QDateTime dt = v.toDateTime();
+            c.kind = Cell::Date;
+            c.i = packDateTime(dt.date(), dt.time());
+            break;
+        }
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = v.toByteArray();
+            c.kind = Cell::Blob;
+            c.s.offset = quint32(arena.size());
+            c.s.length = quint32(bytes.size());
+            arena.append(bytes);
+            break;
+        }
+        default: {
+            const QByteArray utf8 = v.toString().toUtf8();
+            c.kind = Cell::Text;
+            c.s.offset = quint32(arena.size());
+            c.s.length = quint32(utf8.size());
+            arena.append(utf8);
+            break;
+        }
+        }
+        return c;
+    }
+
+    // --- navigation helpers
+    bool onRow() const { return pos >= 0 && pos < rows; }
+
+    void requireRow() const
+    {
+        if (!onRow())
+            throw DbError(u"当前没有记录（已到记录集的开头或末尾）。"_s);
+        if (deleted[pos])
+            throw DbError(u"当前记录已被删除。"_s);
+    }
+
+    void requireUpdatable() const
+    {
+        if (!updatable)
+            throw DbError(u"这个查询的结果是只读的，不能修改。"_s);
+    }
+
+    int nextLive(int from) const
+    {
+        int p = from;
+        while (p < rows && deleted[p])
+            ++p;
+        return p;
+    }
+
+    int previousLive(int from) const
+    {
+        int p = from;
+        while (p >= 0 && deleted[p])
+            --p;
+        return p;
+    }
+
+    void discard()
+    {
+        if (mode == Mode::Add) {
+            cells.resize(cells.size() - fields.size());
+            keys.pop_back();
+            deleted.pop_back();
+            --rows;
+            pos = posBeforeAdd;
+        }
+        mode = Mode::None;
+        pending.clear();
+    }
+
+    void store();
+    void insertRow();
+    void updateRow();
+};
+
+void Recordset::Data::store()
+{
+    if (mode == Mode::None)
+        return;
+    if (!backend->isOpen())
+        throw DbError(u"数据库连接已经关闭。"_s);
+    if (mode == Mode::Add)
+        insertRow();
+    else
+        updateRow();
+}
+
+void Recordset::Data::insertRow()
+{
+    Backend& b = *backend;
+    QStringList names, marks;
+    QVariantList params;
+    for (int f = 0; f < fieldCount(); ++f) {
+        const Pending& p = pending[f];
+        if (!p.set && !p.delta)
+            continue;
+        names << b.quoteIdentifier(fields[f].name);
+        marks << u"?"_s;
+        params << (p.set ? p.value : convertForField(fields[f], QVariant(p.amount)));
+    }
+    const QString sql = names.isEmpty()
+                            ? u"INSERT INTO "_s + b.quoteIdentifier(table) + u" DEFAULT VALUES"_s
+                            : u"INSERT INTO "_s + b.quoteIdentifier(table) + u" ("_s
+                                  + names.join(u',') + u") VALUES ("_s + marks.join(u',')
+                                  + u')';
+    b.execute(sql, params);
+    const qint64 key = b.lastInsertId(table);
+    const int row = rows - 1;
+    keys[row] = key;
+    for (int f = 0; f < fieldCount(); ++f) {
+        const Pending& p = pending[f];
+        if (p.set)
+            cell(row, f) = makeCell(p.value);
+        else if (p.delta)
+            cell(row, f) = makeCell(convertForField(fields[f], QVariant(p.amount)));
+        else if (fields[f].autoIncrement)
+            cell(row, f) = makeCell(QVariant(key));
+    }
+    mode = Mode::None;
+    pending.clear();
+}
+
+void Recordset::Data::updateRow()
+{
+    Backend& b = *backend;
+    QStringList sets, checks;
+    QVariantList setParams, checkParams;
+    checks << b.insertionKey(table) + u"=?"_s;
+    checkParams << QVariant(keys[pos]);
+    QVector<QVariant> newValues(fieldCount());
+    for (int f = 0; f < fieldCount(); ++f) {
+        const Pending& p = pending[f];
+        const QString name = b.quoteIdentifier(fields[f].name);
+        if (p.set) {
+            sets << name + u"=?"_s;
+            setParams << p.value;
+            newValues[f] = p.value;
+            // Optimistic check: the column must still hold what this snapshot read.
+            checks << b.nullSafeEquals(name, u"?"_s);
+            checkParams << originalValue(cell(pos, f));
+        } else if (p.delta) {
+            // A counter other workstations move too: relative, no check.
+            sets << name + u"=COALESCE("_s + name + u",0)+?"_s;
+            QVariant old = cellValue(cell(pos, f), fields[f]);
+            if (fields[f].type == FieldType::Integer || fields[f].type == FieldType::SmallInt) {
+                const QVariant amount = convertForField(fields[f], QVariant(p.amount));
+                setParams << amount;
+                newValues[f] = convertForField(fields[f], QVariant(old.toLongLong() + amount.toLongLong()));
+            } else {
+                setParams << QVariant(p.amount);
+                newValues[f] = QVariant(old.toDouble() + p.amount);
+            }
+        }
+    }
+    if (sets.isEmpty()) {
+        mode = Mode::None;
+        pending.clear();
+        return;
+    }
+    const QString sql = u"UPDATE "_s + b.quoteIdentifier(table) + u" SET "_s + sets.join(u',')
+                        + u" WHERE "_s + checks.join(u" AND "_s);
+    const int changed = b.execute(sql, setParams + checkParams);
+    if (changed == 0) {
+        mode = Mode::None;
+        pending.clear();
+        throw DbError(kModified);
+    }
+    for (int f = 0; f < fieldCount(); ++f) {
+        if (pending[f].set || pending[f].delta)
+            cell(pos, f) = makeCell(newValues[f]);
+    }
+    mode = Mode::None;
+    pending.clear();
+}
+
+Recordset::Recordset(Connection& connection, const QString& jetSql)
+{
+    open(connection, jetSql);
+}
+
+Recordset::~Recordset() = default;
+Recordset::Recordset(Recordset&&) noexcept = default;
+Recordset& Recordset::operator=(Recordset&&) noexcept = default;
+
+void Recordset::open(Connection& connection, const QString& jetSql)
+{
+    if (isOpen())
+        close();
+    if (!connection.isOpen())
+        throw DbError(u"数据库连接已经关闭。"_s);
+    auto data = std::make_unique<Data>();
+    data->connection = &connection;
+    data->backend = &connection.backend();
+    Backend& b = *data->backend;
+    const TranslatedStatement st = JetTranslator(b).translate(jetSql, true);
+    if (st.kind != TranslatedStatement::Kind::Select)
+        throw DbError(u"只有 SELECT 语句才能打开记录集：\n"_s + jetSql);
+    data->table = st.table;
+    data->updatable = st.updatable;
+    data->keyed = st.updatable;
+    b.query(st.sql, {}, *data);
+
+    if (data->updatable) {
+        // Types, sizes and the automatic key as the table declares them.
+        auto matches = [&data](const QVector<ColumnMeta>& columns) {
+            if (columns.size() != data->fields.size())
+                return false;
+            for (int i = 0; i < columns.size(); ++i) {
+                if (columns[i].name != data->fields[i].name)
+                    return false;
+            }
+            return true;
+        };
+        QVector<ColumnMeta> columns = b.tableColumns(data->table);
+        if (!matches(columns)) {
+            b.schemaChanged(); // changed by another connection
+            columns = b.tableColumns(data->table);
+        }
+        if (matches(columns)) {
+            for (int i = 0; i < columns.size(); ++i) {
+                FieldInfo& info = data->fields[i];
+                FieldType type;
+                int size = 0;
+                if (fieldTypeFromDeclared(columns[i].declaredType, type, size)) {
+                    info.type = type;
+                    info.definedSize = size;
+                }
+                info.autoIncrement = columns[i].autoIncrement;
+            }
+        }
+    }
+    for (int i = 0; i < data->fields.size(); ++i)
+        data->byName.insert(data->fields[i].name.toLower(), i);
+    data->pos = 0;
+    d = std::move(data);
+}
+
+bool Recordset::isOpen() const
+{
+    return d != nullptr;
+}
+
+void Recordset::close()
+{
+    if (!d)
+        return;
+    d->store();
+    d.reset();
+}
+
+Recordset::Data& Recordset::data() const
+{
+    if (!d)
+        throw DbError(u"记录集没有打开。"_s);
+    return *d;
+}
+
+bool Recordset::isEOF() const
+{
+    const Data& r = data();
+    return r.pos >= r.rows || r.rows == r.deletedCount;
+}
+
+bool Recordset::isBOF() const
+{
+    const Data& r = data();
+    return r.pos < 0 || r.rows == r.deletedCount;
+}
+
+bool Recordset::isEmpty() const
+{
+    return recordCount() == 0;
+}
+
+int Recordset::recordCount() const
+{
+    const Data& r = data();
+    return r.rows - r.deletedCount;
+}
+
+int Recordset::position() const
+{
+    const Data& r = data();
+    if (r.pos < 0)
+        return -1;
+    if (r.deletedCount == 0)
+        return r.pos;
+    int live = 0;
+    for (int i = 0; i < r.pos && i < r.rows; ++i)
+        live += r.deleted[i] ? 0 : 1;
+    return live;
+}
+
+void Recordset::moveFirst()
+{
+    Data& r = data();
+    r.store();
+    r.pos = r.nextLive(0);
+}
+
+void Recordset::moveNext()
+{
+    Data& r = data();
+    if (r.pos >= r.rows)
+        throw DbError(u"已经到了记录集的末尾。"_s);
+    r.store();
+    r.pos = r.nextLive(r.pos + 1);
+}
+
+void Recordset::movePrevious()
+{
+    Data& r = data();
+    if (r.pos < 0)
+        throw DbError(u"已经到了记录集的开头。"_s);
+    r.store();
+    r.pos = r.previousLive(r.pos - 1);
+}
+
+void Recordset::moveLast()
+{
+    Data& r = data();
+    r.store();
+    r.pos = r.previousLive(r.rows - 1);
+    if (r.pos < 0)
+        r.pos = r.rows; // empty: both ends at once
+}
+
+void Recordset::moveTo(int row)
+{
+    Data& r = data();
+    if (row < 0 || row >= recordCount())
+        throw DbError(u"没有第 %1 行。"_s.arg(row + 1));
+    r.store();
+    if (r.deletedCount == 0) {
+        r.pos = row;
+        return;
+    }
+    int live = -1;
+    for (int i = 0; i < r.rows; ++i) {
+        if (!r.deleted[i] && ++live == row) {
+            r.pos = i;
+            return;
+        }
+    }
+}
+
+int Recordset::fieldCount() const
+{
+    return data().fieldCount();
+}
+
+const FieldInfo& Recordset::fieldInfo(int index) const
+{
+    const Data& r = data();
+    if (index < 0 || index >= r.fieldCount())
+        throw DbError(u"没有第 %1 个字段。"_s.arg(index));
+    return r.fields[index];
+}
+
+const FieldInfo& Recordset::fieldInfo(const QString& name) const
+{
+    const int index = fieldIndex(name);
+    if (index < 0)
+        throw DbError(u"没有字段“"_s + name + u"”。"_s);
+    return data().fields[index];
+}
+
+int Recordset::fieldIndex(const QString& name) const
+{
+    const Data& r = data();
+    return r.byName.value(name.toLower(), -1);
+}
+
+QVariant Recordset::value(int index) const
+{
+    const Data& r = data();
+    if (index < 0 || index >= r.fieldCount())
+        throw DbError(u"没有第 %1 个字段。"_s.arg(index));
+    r.requireRow();
+    if (r.mode != Data::Mode::None) {
+        const Data::Pending& p = r.pending[index];
+        if (p.set)
+            return p.value;
+        if (p.delta) {
+            const QVariant old = r.cellValue(r.cell(r.pos, index), r.fields[index]);
+            return convertForField(r.fields[index], QVariant(old.toDouble() + p.amount));
+        }
+    }
+    return r.cellValue(r.cell(r.pos, index), r.fields[index]);
+}
+
+QVariant Recordset::value(const QString& name) const
+{
+    const int index = fieldIndex(name);
+    if (index < 0)
+        throw DbError(u"没有字段“"_s + name + u"”。"_s);
+    return value(index);
+}
+
+bool Recordset::isNull(const QString& name) const
+{
+    const QVariant v = value(name);
+    return !v.isValid() || v.isNull();
+}
+
+void Recordset::addNew()
+{
+    Data& r = data();
+    r.requireUpdatable();
+    r.store();
+    r.posBeforeAdd = r.pos;
+    r.cells.resize(r.cells.size() + r.fields.size());
+    r.keys.push_back(0);
+    r.deleted.push_back(0);
+    ++r.rows;
+    r.pos = r.rows - 1;
+    r.mode = Data::Mode::Add;
+    r.pending.assign(size_t(r.fieldCount()), Data::Pending());
+}
+
+void Recordset::setValue(int index, const QVariant& value)
+{
+    Data& r = data();
+    r.requireUpdatable();
+    if (index < 0 || index >= r.fieldCount())
+        throw DbError(u"没有第 %1 个字段。"_s.arg(index));
+    r.requireRow();
+    const FieldInfo& field = r.fields[index];
+    if (field.autoIncrement)
+        throw DbError(field.name + u":自动编号字段由数据库填写，不能修改。"_s);
+    QVariant converted = convertForField(field, value);
+    if (r.mode == Data::Mode::None) {
+        r.mode = Data::Mode::Edit;
+        r.pending.assign(size_t(r.fieldCount()), Data::Pending());
+    }
+    Data::Pending& p = r.pending[index];
+    p.set = true;
+    p.delta = false;
+    p.amount = 0;
+    p.value = std::move(converted);
+}
+
+void Recordset::setValue(const QString& name, const QVariant& value)
+{
+    const int index = fieldIndex(name);
+    if (index < 0)
+        throw DbError(u"没有字段“"_s + name + u"”。"_s);
+    setValue(index, value);
+}
+
+void Recordset::addToValue(const QString& name, double delta)
+{
+    Data& r = data();
+    r.requireUpdatable();
+    const int index = fieldIndex(name);
+    if (index < 0)
+        throw DbError(u"没有字段“"_s + name + u"”。"_s);
+    r.requireRow();
+    const FieldInfo& field = r.fields[index];
+    if (field.type != FieldType::Integer && field.type != FieldType::SmallInt
+        && field.type != FieldType::Single && field.type != FieldType::Double)
+        throw DbError(field.name + u":不是数值字段，不能累加。"_s);
+    if (r.mode == Data::Mode::None) {
+        r.mode = Data::Mode::Edit;
+        r.pending.assign(size_t(r.fieldCount()), Data::Pending());
+    }
+    Data::Pending& p = r.pending[index];
+    if (p.set) {
+        // Already assigned in this edit: the assignment wins, moved by the amount.
+        p.value = convertForField(field, QVariant(p.value.toDouble() + delta));
+    } else {
+        p.delta = true;
+        p.amount += delta;
+    }
+}
+
+void Recordset::update()
+{
+    Data& r = data();
+    r.store();
+}
+
+void Recordset::cancelUpdate()
+{
+    Data& r = data();
+    r.discard();
+}
+
+bool Recordset::isEditing() const
+{
+    return d && d->mode != Data::Mode::None;
+}
+
+void Recordset::deleteCurrent()
+{
+    Data& r = data();
+    r.requireUpdatable();
+    if (r.mode == Data::Mode::Add) {
+        r.discard();
+        return;
+    }
+    r.requireRow();
+    r.discard();
+    Backend& b = *r.backend;
+    const int changed = b.execute(u"DELETE FROM "_s + b.quoteIdentifier(r.table) + u" WHERE "_s
+                                      + b.insertionKey(r.table) + u"=?"_s,
+                                  {QVariant(r.keys[r.pos])});
+    if (changed == 0)
+        throw DbError(u"此行已被其他用户删除。"_s);
+    r.deleted[r.pos] = 1;
+    ++r.deletedCount;
+}
+
+} // namespace db

@@ -1,0 +1,474 @@
+#include "SqliteBackend.h"
+
+#include "DbError.h"
+#include "SqliteFunctions.h"
+#include "Value.h"
+
+#include <QFileInfo>
+#include <sqlite3.h>
+
+using namespace Qt::StringLiterals;
+
+namespace db {
+
+namespace {
+
+constexpr int kCacheLimit = 200;
+
+QString fromUtf8(const unsigned char* text)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(text));
+}
+
+} // namespace
+
+void SqliteBackend::StmtDeleter::operator()(sqlite3_stmt* stmt) const
+{
+    sqlite3_finalize(stmt);
+}
+
+SqliteBackend::Lease::~Lease()
+{
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+}
+
+SqliteBackend::SqliteBackend(const QString& path, bool create) : m_path(path)
+{
+    QFileInfo info(path);
+    if (create && info.exists())
+        throw DbError(u"数据库文件已经存在，不能新建："_s + path);
+    if (!create && !info.exists())
+        throw DbError(u"找不到数据库文件："_s + path);
+    if (!create && !info.isFile())
+        throw DbError(u"不是数据库文件："_s + path);
+
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+    if (create)
+        flags |= SQLITE_OPEN_CREATE;
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        QString message = m_db ? fromUtf8(reinterpret_cast<const unsigned char*>(sqlite3_errmsg(m_db)))
+                               : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        throw DbError(u"无法打开数据库文件 "_s + path + u"："_s + message);
+    }
+    try {
+        sqlite3_extended_result_codes(m_db, 1);
+        sqlite3_busy_timeout(m_db, 5000);
+        // Reading the journal mode also proves the file is a database.
+        run("PRAGMA journal_mode=WAL");
+        run("PRAGMA foreign_keys=OFF");
+        registerJetFunctions(m_db);
+    } catch (const DbError& e) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        throw DbError(u"无法打开数据库文件 "_s + path + u"："_s + e.description());
+    }
+}
+
+SqliteBackend::~SqliteBackend()
+{
+    close();
+}
+
+void SqliteBackend::close()
+{
+    m_cache.clear();
+    m_columns.clear();
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+    m_depth = 0;
+}
+
+void SqliteBackend::requireOpen() const
+{
+    if (!m_db)
+        throw DbError(u"数据库连接已经关闭。"_s);
+}
+
+void SqliteBackend::fail(const QString& what, const QString& sql) const
+{
+    QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : what;
+    QString text = u"数据库错误："_s + message;
+    if (!sql.isEmpty())
+        text += u"\n语句："_s + sql;
+    throw DbError(text);
+}
+
+void SqliteBackend::run(const char* sql)
+{
+    requireOpen();
+    char* error = nullptr;
+    int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        QString message = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_free(error);
+        throw DbError(u"数据库错误："_s + message + u"\n语句："_s + QString::fromUtf8(sql));
+    }
+}
+
+sqlite3_stmt* SqliteBackend::cached(const QString& sql)
+{
+    requireOpen();
+    auto it = m_cache.find(sql);
+    if (it != m_cache.end())
+        return it->second.get();
+    if (m_cache.size() >= kCacheLimit)
+        m_cache.clear();
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()),
+                                SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        fail(QString(), sql);
+    }
+    if (!stmt)
+        throw DbError(u"空的语句。"_s);
+    for (const char* p = tail; p && *p; ++p) {
+        if (*p != ' ' && *p != '\n' && *p != '\r' && *p != '\t' && *p != ';') {
+            sqlite3_finalize(stmt);
+            throw DbError(u"一次只能执行一条语句：\n"_s + sql);
+        }
+    }
+    m_cache.emplace(sql, StmtPtr(stmt));
+    return stmt;
+}
+
+void SqliteBackend::bind(sqlite3_stmt* stmt, const QVariantList& params, const QString& sql)
+{
+    if (sqlite3_bind_parameter_count(stmt) != params.size())
+        throw DbError(u"语句的参数个数不符：\n"_s + sql);
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant& v = params[i];
+        const int at = i + 1;
+        int rc = SQLITE_OK;
+        if (!v.isValid() || v.isNull()) {
+            rc = sqlite3_bind_null(stmt, at);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::Bool:
+                rc = sqlite3_bind_int(stmt, at, v.toBool() ? 1 : 0);
+                break;
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+            case QMetaType::Long:
+            case QMetaType::ULong:
+                rc = sqlite3_bind_int64(stmt, at, v.toLongLong());
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                rc = sqlite3_bind_double(stmt, at, v.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray bytes = v.toByteArray();
+                rc = sqlite3_bind_blob64(stmt, at, bytes.constData(), quint64(bytes.size()),
+                                         SQLITE_TRANSIENT);
+                break;
+            }
+            case QMetaType::QDateTime: {
+                const QByteArray text = canonicalDateTime(v.toDateTime()).toLatin1();
+                rc = sqlite3_bind_text(stmt, at, text.constData(), int(text.size()),
+                                       SQLITE_TRANSIENT);
+                break;
+            }
+            case QMetaType::QDate: {
+                const QByteArray text =
+                    canonicalDateTime(QDateTime(v.toDate(), QTime(0, 0))).toLatin1();
+                rc = sqlite3_bind_text(stmt, at, text.constData(), int(text.size()),
+                                       SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                const QString text = v.toString();
+                rc = sqlite3_bind_text16(stmt, at, text.utf16(), int(text.size() * 2),
+                                         SQLITE_TRANSIENT);
+                break;
+            }
+            }
+        }
+        if (rc != SQLITE_OK)
+            fail(QString(), sql);
+    }
+}
+
+int SqliteBackend::execute(const QString& sql, const QVariantList& params)
+{
+    requireOpen();
+    if (params.isEmpty() && !sql.contains(u';')) {
+        sqlite3_stmt* stmt = cached(sql);
+        Lease lease(stmt);
+        ++m_statements;
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE)
+            fail(QString(), sql);
+        return sqlite3_changes(m_db);
+    }
+    if (params.isEmpty()) {
+        // Several statements (a script): run them one after another, uncached.
+        const QByteArray utf8 = sql.toUtf8();
+        const char* p = utf8.constData();
+        const char* end = p + utf8.size();
+        int changes = 0;
+        while (p < end) {
+            sqlite3_stmt* raw = nullptr;
+            const char* tail = nullptr;
+            if (sqlite3_prepare_v2(m_db, p, int(end - p), &raw, &tail) != SQLITE_OK) {
+                sqlite3_finalize(raw);
+                fail(QString(), sql);
+            }
+            StmtPtr stmt(raw);
+            p = tail;
+            if (!raw)
+                continue;
+            ++m_statements;
+            int rc;
+            while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+            }
+            if (rc != SQLITE_DONE)
+                fail(QString(), sql);
+            changes += sqlite3_changes(m_db);
+        }
+        return changes;
+    }
+    sqlite3_stmt* stmt = cached(sql);
+    Lease lease(stmt);
+    bind(stmt, params, sql);
+    ++m_statements;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        fail(QString(), sql);
+    return sqlite3_changes(m_db);
+}
+
+void SqliteBackend::query(const QString& sql, const QVariantList& params, ResultSink& sink)
+{
+    sqlite3_stmt* stmt = cached(sql);
+    Lease lease(stmt);
+    bind(stmt, params, sql);
+    ++m_statements;
+    int rc = sqlite3_step(stmt);
+    // Column names and declared types are final after the first step (a statement re-prepared
+    // after a schema change may have more columns).
+    const int columns = sqlite3_column_count(stmt);
+    QStringList names, types;
+    names.reserve(columns);
+    types.reserve(columns);
+    for (int c = 0; c < columns; ++c) {
+        names << QString::fromUtf8(sqlite3_column_name(stmt, c));
+        const char* decl = sqlite3_column_decltype(stmt, c);
+        types << (decl ? QString::fromUtf8(decl) : QString());
+    }
+    sink.setColumns(names, types);
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
+        sink.beginRow();
+        for (int c = 0; c < columns; ++c) {
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_NULL:
+                sink.putNull();
+                break;
+            case SQLITE_INTEGER:
+                sink.putInteger(sqlite3_column_int64(stmt, c));
+                break;
+            case SQLITE_FLOAT:
+                sink.putDouble(sqlite3_column_double(stmt, c));
+                break;
+            case SQLITE_TEXT: {
+                const unsigned char* text = sqlite3_column_text(stmt, c);
+                sink.putText(reinterpret_cast<const char*>(text), sqlite3_column_bytes(stmt, c));
+                break;
+            }
+            default: {
+                const void* data = sqlite3_column_blob(stmt, c);
+                sink.putBlob(data, sqlite3_column_bytes(stmt, c));
+                break;
+            }
+            }
+        }
+    }
+    if (rc != SQLITE_DONE)
+        fail(QString(), sql);
+}
+
+qint64 SqliteBackend::lastInsertId(const QString&)
+{
+    requireOpen();
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+QStringList SqliteBackend::tableNames()
+{
+    requireOpen();
+    static const QString sql =
+        u"SELECT name FROM sqlite_schema WHERE type='table' AND name NOT LIKE 'sqlite!_%' "
+        "ESCAPE '!' ORDER BY rowid"_s;
+    sqlite3_stmt* stmt = cached(sql);
+    Lease lease(stmt);
+    QStringList names;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        names << fromUtf8(sqlite3_column_text(stmt, 0));
+    if (rc != SQLITE_DONE)
+        fail(QString(), sql);
+    return names;
+}
+
+QVector<ColumnMeta> SqliteBackend::tableColumns(const QString& table)
+{
+    requireOpen();
+    auto it = m_columns.constFind(table);
+    if (it != m_columns.constEnd())
+        return it.value();
+    const QString sql = u"PRAGMA table_info("_s + quoteIdentifier(table) + u')';
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &raw, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        fail(QString(), sql);
+    }
+    StmtPtr stmt(raw);
+    QVector<ColumnMeta> columns;
+    int keyColumns = 0;
+    int rc;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+        ColumnMeta meta;
+        meta.name = fromUtf8(sqlite3_column_text(raw, 1));
+        meta.declaredType = fromUtf8(sqlite3_column_text(raw, 2));
+        // An INTEGER PRIMARY KEY is the rowid itself: assigned by the database.
+        meta.autoIncrement = sqlite3_column_int(raw, 5) > 0
+                             && meta.declaredType.compare(u"INTEGER", Qt::CaseInsensitive) == 0;
+        keyColumns += sqlite3_column_int(raw, 5) > 0 ? 1 : 0;
+        columns << meta;
+    }
+    if (rc != SQLITE_DONE)
+        fail(QString(), sql);
+    if (keyColumns > 1) {
+        for (ColumnMeta& meta : columns)
+            meta.autoIncrement = false;
+    }
+    if (columns.isEmpty())
+        throw DbError(u"数据库中没有表“"_s + table + u"”。"_s);
+    m_columns.insert(table, columns);
+    return columns;
+}
+
+void SqliteBackend::schemaChanged()
+{
+    m_columns.clear();
+    m_cache.clear();
+}
+
+void SqliteBackend::beginTransaction(int level)
+{
+    if (level <= 1)
+        run("BEGIN IMMEDIATE");
+    else
+        run(QStringLiteral("SAVEPOINT mv_%1").arg(level).toLatin1().constData());
+}
+
+void SqliteBackend::commitTransaction(int level)
+{
+    if (level <= 1)
+        run("COMMIT");
+    else
+        run(QStringLiteral("RELEASE mv_%1").arg(level).toLatin1().constData());
+}
+
+void SqliteBackend::rollbackTransaction(int level)
+{
+    if (level <= 1) {
+        // SQLite may already have rolled back by itself (for example after a full disk).
+        if (m_db && !sqlite3_get_autocommit(m_db))
+            run("ROLLBACK");
+    } else {
+        const QByteArray name = QStringLiteral("mv_%1").arg(level).toLatin1();
+        run(("ROLLBACK TO " + name + "; RELEASE " + name).constData());
+    }
+}
+
+QString SqliteBackend::quoteIdentifier(const QString& name) const
+{
+    QString out = name;
+    out.replace(u'"', u"\"\""_s);
+    return u'"' + out + u'"';
+}
+
+QString SqliteBackend::dateLiteral(const QDateTime& value) const
+{
+    return u'\'' + canonicalDateTime(value) + u'\'';
+}
+
+QString SqliteBackend::columnTypeSql(FieldType type, int size, bool autoKey) const
+{
+    // Text compares without regard to ASCII case, as the old engine's did.
+    switch (type) {
+    case FieldType::SmallInt:
+        return u"SMALLINT"_s;
+    case FieldType::Integer:
+        return autoKey ? u"INTEGER PRIMARY KEY AUTOINCREMENT"_s : u"INTEGER"_s;
+    case FieldType::Single:
+        return u"REAL"_s;
+    case FieldType::Double:
+        return u"DOUBLE"_s;
+    case FieldType::Date:
+        return u"DATETIME"_s;
+    case FieldType::Boolean:
+        return u"BOOLEAN"_s;
+    case FieldType::FixedText:
+        return size > 0 ? u"CHAR(%1) COLLATE NOCASE"_s.arg(size) : u"TEXT COLLATE NOCASE"_s;
+    case FieldType::Text:
+        return size > 0 ? u"VARCHAR(%1) COLLATE NOCASE"_s.arg(size) : u"TEXT COLLATE NOCASE"_s;
+    case FieldType::Binary:
+        return u"BLOB"_s;
+    }
+    return u"TEXT"_s;
+}
+
+QString SqliteBackend::likeOperator() const
+{
+    return u"LIKE"_s; // case-insensitive for ASCII already
+}
+
+QString SqliteBackend::nullSafeEquals(const QString& lhs, const QString& rhs) const
+{
+    return lhs + u" IS "_s + rhs;
+}
+
+QString SqliteBackend::insertionKey(const QString&) const
+{
+    return u"rowid"_s;
+}
+
+QString SqliteBackend::starColumns(const QString&)
+{
+    return u"*"_s;
+}
+
+QString SqliteBackend::functionName(const QString& name) const
+{
+    // LEFT and RIGHT are join words in SQLite; quoted they call the registered functions.
+    if (name.compare(u"left", Qt::CaseInsensitive) == 0
+        || name.compare(u"right", Qt::CaseInsensitive) == 0)
+        return quoteIdentifier(name.toLower());
+    return name;
+}
+
+QString SqliteBackend::limitClause(int rows) const
+{
+    return u"LIMIT %1"_s.arg(rows);
+}
+
+} // namespace db

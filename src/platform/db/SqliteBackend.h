@@ -1,0 +1,88 @@
+#pragma once
+
+#include "Backend.h"
+
+#include <QHash>
+#include <memory>
+#include <unordered_map>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace db {
+
+// The local database: one SQLite file, WAL journal, 5 s busy timeout. Dates are stored as text
+// 'YYYY-MM-DD HH:MM:SS'; every table has SQLite's rowid as its insertion key.
+class SqliteBackend final : public Backend
+{
+public:
+    // create: make a new file (an existing file is an error); otherwise the file must exist.
+    SqliteBackend(const QString& path, bool create);
+    ~SqliteBackend() override;
+
+    Connection::Engine engine() const override { return Connection::Engine::Sqlite; }
+    bool isOpen() const override { return m_db != nullptr; }
+    void close() override;
+
+    QString quoteIdentifier(const QString& name) const override;
+    QString dateLiteral(const QDateTime& value) const override;
+    QString columnTypeSql(FieldType type, int size, bool autoKey) const override;
+    bool canAddAutoKeyColumn() const override { return false; }
+    QString likeOperator() const override;
+    QString nullSafeEquals(const QString& lhs, const QString& rhs) const override;
+    QString insertionKey(const QString& table) const override;
+    QString starColumns(const QString& table) override;
+    QString functionName(const QString& name) const override;
+    QString limitClause(int rows) const override;
+
+    int execute(const QString& sql, const QVariantList& params = {}) override;
+    void query(const QString& sql, const QVariantList& params, ResultSink& sink) override;
+    qint64 lastInsertId(const QString& table) override;
+    qint64 statementCount() const override { return m_statements; }
+
+    QStringList tableNames() override;
+    QVector<ColumnMeta> tableColumns(const QString& table) override;
+    void schemaChanged() override;
+
+    void beginTransaction(int level) override;
+    void commitTransaction(int level) override;
+    void rollbackTransaction(int level) override;
+
+    sqlite3* handle() const { return m_db; }
+
+private:
+    struct StmtDeleter
+    {
+        void operator()(sqlite3_stmt* stmt) const;
+    };
+    using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
+
+    // A prepared statement from the cache, reset and unbound when the lease ends.
+    class Lease
+    {
+    public:
+        explicit Lease(sqlite3_stmt* stmt) : m_stmt(stmt) {}
+        ~Lease();
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        sqlite3_stmt* get() const { return m_stmt; }
+
+    private:
+        sqlite3_stmt* m_stmt;
+    };
+
+    void requireOpen() const;
+    [[noreturn]] void fail(const QString& what, const QString& sql) const;
+    sqlite3_stmt* cached(const QString& sql);
+    void bind(sqlite3_stmt* stmt, const QVariantList& params, const QString& sql);
+    void run(const char* sql); // internal statements (pragmas, transaction control)
+    void registerFunctions();
+
+    sqlite3* m_db = nullptr;
+    QString m_path;
+    std::unordered_map<QString, StmtPtr> m_cache;
+    QHash<QString, QVector<ColumnMeta>> m_columns;
+    qint64 m_statements = 0;
+};
+
+} // namespace db

@@ -1,0 +1,11 @@
+#pragma once
+
+struct sqlite3;
+
+namespace db {
+
+// The functions of the old dialect that statements may use (Year, Month, Day, Now, Date, Val,
+// Left, Mid, Right, Len, Int, Nz, Format, ...), as SQLite user functions.
+void registerJetFunctions(sqlite3* db);
+
+} // namespace db

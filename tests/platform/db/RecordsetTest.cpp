@@ -1,0 +1,364 @@
+#include "DbFixture.h"
+
+using db::FieldType;
+
+class RecordsetTest : public DbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        conn().execute(u"CREATE TABLE 仓库 (编码 int IDENTITY(1,1), 仓库代号 char(10), "
+                       "仓库名称 char(50), 产品数量 double, 备注 char(50))"_s);
+    }
+    void addWarehouse(const QString& code, const QString& name, double quantity = 0)
+    {
+        db::Recordset rs(conn(), u"SELECT * FROM 仓库"_s);
+        rs.addNew();
+        rs.setValue(u"仓库代号"_s, code);
+        rs.setValue(u"仓库名称"_s, name);
+        rs.setValue(u"产品数量"_s, quantity);
+        rs.update();
+    }
+    QStringList names(const QString& sql)
+    {
+        QStringList out;
+        db::Recordset rs(conn(), sql);
+        for (; !rs.isEOF(); rs.moveNext())
+            out << rs.value(u"仓库名称"_s).toString();
+        return out;
+    }
+};
+
+TEST_F(RecordsetTest, EmptyResultIsAtBothEnds)
+{
+    db::Recordset rs(conn(), u"SELECT * FROM 仓库"_s);
+    EXPECT_TRUE(rs.isEmpty());
+    EXPECT_TRUE(rs.isEOF());
+    EXPECT_TRUE(rs.isBOF());
+    EXPECT_EQ(rs.fieldCount(), 5);
+    EXPECT_FALSE(errorOf([&] { rs.value(0); }).isEmpty());
+    rs.moveFirst();
+    EXPECT_TRUE(rs.isEOF());
+}
+
+TEST_F(RecordsetTest, WalksRowsAndReadsFieldsByNameAndPosition)
+{
+    addWarehouse(u"001"_s, u"总库"_s, 2.5);
+    addWarehouse(u"002"_s, u"门店"_s);
+    db::Recordset rs(conn(), u"SELECT * FROM 仓库"_s);
+    EXPECT_EQ(rs.recordCount(), 2);
+    EXPECT_FALSE(rs.isBOF());
+    EXPECT_EQ(rs.value(0).toInt(), 1);
+    EXPECT_EQ(rs.value(0).typeId(), QMetaType::Int);
+    EXPECT_EQ(rs.value(u"仓库代号"_s).toString(), u"001"_s);
+    EXPECT_EQ(rs.value(2).toString(), u"总库"_s);
+    EXPECT_EQ(rs.value(u"产品数量"_s).toDouble(), 2.5);
+    EXPECT_TRUE(rs.isNull(u"备注"_s));
+    rs.moveNext();
+    EXPECT_EQ(rs.position(), 1);
+    EXPECT_EQ(rs.value(u"仓库名称"_s).toString(), u"门店"_s);
+    rs.moveNext();
+    EXPECT_TRUE(rs.isEOF());
+    EXPECT_FALSE(errorOf([&] { rs.moveNext(); }).isEmpty());
+    rs.movePrevious();
+    EXPECT_EQ(rs.value(u"仓库代号"_s).toString(), u"002"_s);
+    rs.moveFirst();
+    EXPECT_EQ(rs.value(u"仓库代号"_s).toString(), u"001"_s);
+    rs.movePrevious();
+    EXPECT_TRUE(rs.isBOF());
+    rs.moveLast();
+    EXPECT_EQ(rs.position(), 1);
+    EXPECT_FALSE(errorOf([&] { rs.value(u"没有的字段"_s); }).isEmpty());
+    EXPECT_FALSE(errorOf([&] { rs.fieldInfo(9); }).isEmpty());
+}
+
+TEST_F(RecordsetTest, FieldNamesAreFoundWithoutRegardToAsciiCase)
+{
+    conn().execute(u"CREATE TABLE t (Name char(10))"_s);
+    conn().execute(u"INSERT INTO t (Name) VALUES ('x')"_s);
+    db::Recordset rs(conn(), u"SELECT * FROM t"_s);
+    EXPECT_EQ(rs.value(u"NAME"_s).toString(), u"x"_s);
+    EXPECT_EQ(rs.fieldInfo(u"name"_s).name, u"Name"_s);
+}
+
+TEST_F(RecordsetTest, SnapshotDoesNotSeeLaterWrites)
+{
+    addWarehouse(u"001"_s, u"总库"_s);
+    db::Recordset rs(conn(), u"SELECT * FROM 仓库"_s);
+    addWarehouse(u"002"_s, u"门店"_s);
+    EXPECT_EQ(rs.recordCount(), 1);
+}
+
+TEST_F(RecordsetTest, KeylessTableHidesItsInsertionKey)
+{
+    conn().execute(u"CREATE TABLE 用户密码 (用户名 char(10), 密码 char(10), 权限 int, 备注 char(20))"_s);
+    conn().execute(u"insert into  用户密码(用户名,密码,权限) values('管理员','381946',99)"_s);
+    db::Recordset rs(conn(), u"SELECT * FROM 用户密码"_s);
+    EXPECT_EQ(rs.fieldCount(), 4);
+    EXPECT_EQ(rs.fieldInfo(0).name, u"用户名"_s);
+    EXPECT_EQ(rs.value(u"权限"_s).toInt(), 99);
+    EXPECT_EQ(rs.value(u"密码"_s).toString(), u"381946"_s);
+    rs.setValue(u"备注"_s, u"在线"_s);
+    rs.update();
+    EXPECT_EQ(scalar(u"SELECT 备注 FROM 用户密码"_s).toString(), u"在线"_s);
+}
+
+TEST_F(RecordsetTest, RowsComeInInsertionOrderAlsoAfterUpdates)
+{
+    conn().execute(u"CREATE TABLE 用户密码 (用户名 char(10), 权限 int)"_s);
+    for (const QString& n : {u"管理员"_s, u"张三"_s, u"李四"_s})
+        conn().execute(u"INSERT INTO 用户密码 (用户名, 权限) VALUES ("_s + db::quote(n) + u", 1)"_s);
+    conn().execute(u"UPDATE 用户密码 SET 用户名='阿张' WHERE 用户名='张三'"_s);
+    {
+        db::Recordset rs(conn(), u"SELECT * FROM 用户密码 WHERE 权限=1"_s);
+        rs.setValue(u"权限"_s, 99);
+        rs.update();
+    }
+    db::Recordset rs(conn(), u"SELECT * FROM 用户密码"_s);
+    QStringList order;
+    for (; !rs.isEOF(); rs.moveNext())
+        order << rs.value(0).toString();
+    EXPECT_EQ(order, (QStringList{u"管理员"_s, u"阿张"_s, u"李四"_s}));
+}
+
+TEST_F(RecordsetTest, InsertionOrderBreaksTiesOfAnOrderBy)
+{
+    addWarehouse(u"2"_s, u"乙"_s);
+    addWarehouse(u"1"_s, u"甲"_s);
+    addWarehouse(u"2"_s, u"丙"_s);
+    addWarehouse(u"1"_s, u"丁"_s);
+    EXPECT_EQ(names(u"SELECT * FROM 仓库 ORDER BY 仓库代号"_s),
+              (QStringList{u"甲"_s, u"丁"_s, u"乙"_s, u"丙"_s}));
+    EXPECT_EQ(names(u"SELECT * FROM 仓库 order by 仓库代号 DESC"_s),
+              (QStringList{u"乙"_s, u"丙"_s, u"甲"_s, u"丁"_s}));
+    EXPECT_EQ(names(u"SELECT 仓库名称 FROM 仓库 WHERE 仓库代号='1'"_s), (QStringList{u"甲"_s, u"丁"_s}));
+    EXPECT_EQ(names(u"SELECT TOP 1 * FROM 仓库"_s), (QStringList{u"乙"_s}));
+}
+
+TEST_F(RecordsetTest, AddNewGivesTheAutomaticKeyAtOnceAndNeverReusesIt)
+{
+    db::Recordset rs(conn(), u"SELECT * FROM 仓库"_s);
+    rs.addNew();
+    EXPECT_TRUE(rs.isEditing());
+    rs.setValue(u"仓库名称"_s, u"总库"_s);
+    rs.update();
+    EXPECT_FALSE(rs.isEditing());
+    EXPECT_EQ(rs.value(u"编码"_s).toInt(), 1);
+    EXPECT_EQ(rs.value(u"仓库名称"_s).toString(), u"总库"_s);
+    rs.addNew();
+    rs.update();
+    EXPECT_EQ(rs.value(u"编码"_s).toInt(), 2);
+    EXPECT_EQ(rs.recordCount(), 2);
+    rs.deleteCurrent();
+    rs.addNew();
+    rs.update();
+    EXPECT_EQ(rs.value(u"编码"_s).toInt(), 3); // the deleted last key is not given again
+    EXPECT_FALSE(errorOf([&] { rs.setValue(u"编码"_s, 7); }).isEmpty());
+}
+
+TEST_F(RecordsetTest, CancelUpdateDropsTheNewRow)
+{
+    addWarehouse(u"001"_s, u"总库"_s);
+    db::Recordset rs(conn(), u"SELECT * FROM 仓库"_s);
+    rs.addNew();
+    rs.setValue(u"仓库名称"_s, u"x"_s);
+    rs.cancelUpdate();
+    EXPECT_EQ(rs.recordCount(), 1);
+    EXPECT_EQ(rs.value(u"仓库名称"_s).toString(), u"总库"_s);
+    rs.close();
+    EXPECT_EQ(count(u"仓库"_s), 1);
+}
+
+TEST_F(RecordsetTest, MovingOffAnEditedRowStoresIt)
+{
+    addWarehouse(u"001"_s, u"总库"_s);
+    addWarehouse(u"002"_s, u"门店"_s);
+    {
+        db::Recordset rs(conn(), u"SELECT * FROM 仓库"_s);
+        for (; !rs.isEOF(); rs.moveNext())
+            rs.setValue(u"备注"_s, rs.value(u"仓库代号"_s).toString() + u"号"_s);
+    }
+    EXPECT_EQ(scalar(u"SELECT 备注 FROM 仓库 WHERE 编码=2"_s).toString(), u"002号"_s);
+    EXPECT_EQ(scalar(u"SELECT 备注 FROM 仓库 WHERE 编码=1"_s).toString(), u"001号"_s);
+}
+
+TEST_F(RecordsetTest, CloseStoresPendingChangesAndDestructionDiscardsThem)
+{
+    addWarehouse(u"001"_s, u"总库"_s);
+    {
+        db::Recordset rs(conn(), u"SELECT * FROM 仓库"_s);
+        rs.setValue(u"备注"_s, u"关闭时保存"_s);
+        rs.close();
+        EXPECT_FALSE(rs.isOpen());
+    }
+    EXPECT_EQ(scalar(u"SELECT 备注 FROM 仓库"_s).toString(), u"关闭时保存"_s);
+    {
+        db::Recordset rs(conn(), u"SELECT * FROM 仓库"_s);
+        rs.setValue(u"备注"_s, u"丢弃"_s);
+        rs.addNew();
+        rs.setValue(u"仓库名称"_s, u"丢弃"_s);
+    }
+    EXPECT_EQ(scalar(u"SELECT 备注 FROM 仓库"_s).toString(), u"丢弃"_s); // stored by addNew
+    EXPECT_EQ(count(u"仓库"_s), 1);
+}
+
+TEST_F(RecordsetTest, DeleteCurrentAndWalkOn)
+{
+    for (int i = 1; i <= 5; ++i)
+        addWarehouse(QString::number(i), u"库%1"_s.arg(i));
+    db::Recordset rs(conn(), u"SELECT * FROM 仓库"_s);
+    for (; !rs.isEOF(); rs.moveNext()) {
+        if (rs.value(u"仓库代号"_s).toInt() % 2 == 1)
+            rs.deleteCurrent();
+    }
+    EXPECT_EQ(rs.recordCount(), 2);
+    rs.moveFirst();
+    EXPECT_EQ(rs.value(u"仓库代号"_s).toString(), u"2"_s);
+    rs.moveTo(1);
+    EXPECT_EQ(rs.value(u"仓库代号"_s).toString(), u"4"_s);
+    EXPECT_EQ(rs.position(), 1);
+    EXPECT_EQ(names(u"SELECT * FROM 仓库"_s), (QStringList{u"库2"_s, u"库4"_s}));
+}
+
+TEST_F(RecordsetTest, ValueOfADeletedRowIsAnError)
+{
+    addWarehouse(u"1"_s, u"甲"_s);
+    db::Recordset rs(conn(), u"SELECT * FROM 仓库"_s);
+    rs.deleteCurrent();
+    EXPECT_FALSE(errorOf([&] { rs.value(0); }).isEmpty());
+    rs.moveNext();
+    EXPECT_TRUE(rs.isEOF());
+}
+
+TEST_F(RecordsetTest, BinaryValuesRoundTrip)
+{
+    conn().execute(u"CREATE TABLE 产品 (产品编码 int IDENTITY(1,1), 图片 image)"_s);
+    QByteArray picture(70000, '\0');
+    for (int i = 0; i < picture.size(); ++i)
+        picture[i] = char(i * 7);
+    {
+        db::Recordset rs(conn(), u"SELECT * FROM 产品"_s);
+        rs.addNew();
+        rs.setValue(u"图片"_s, picture);
+        rs.update();
+        EXPECT_EQ(rs.value(u"图片"_s).toByteArray(), picture);
+    }
+    db::Recordset rs(conn(), u"SELECT * FROM 产品"_s);
+    EXPECT_EQ(rs.fieldInfo(1).type, FieldType::Binary);
+    EXPECT_EQ(rs.value(u"图片"_s).toByteArray(), picture);
+    EXPECT_FALSE(errorOf([&] { rs.setValue(u"图片"_s, 12); }).isEmpty());
+}
+
+TEST_F(RecordsetTest, QueriesOfTheGeneralToolAreReadOnly)
+{
+    addWarehouse(u"001"_s, u"总库"_s, 3);
+    addWarehouse(u"002"_s, u"门店"_s, 4);
+    conn().execute(u"CREATE TABLE 产品仓库分布 (编码 int IDENTITY(1,1), 仓库代号 char(10), 产品数量 double)"_s);
+    conn().execute(u"INSERT INTO 产品仓库分布 (仓库代号, 产品数量) VALUES ('001', 5)"_s);
+    const QString statements[] = {
+        u"SELECT COUNT(*) FROM 仓库"_s,
+        u"SELECT 仓库代号, SUM(产品数量) AS 合计 FROM 仓库 GROUP BY 仓库代号"_s,
+        u"SELECT a.仓库名称, b.产品数量 FROM 仓库 a INNER JOIN 产品仓库分布 b ON a.仓库代号=b.仓库代号"_s,
+        u"SELECT * FROM 仓库, 产品仓库分布"_s,
+        u"SELECT DISTINCT 仓库代号 FROM 仓库"_s,
+        u"SELECT 仓库名称 FROM 仓库"_s,
+    };
+    for (const QString& sql : statements) {
+        db::Recordset rs(conn(), sql);
+        ASSERT_FALSE(rs.isEmpty()) << sql.toStdString();
+        const QString message = errorOf([&] { rs.setValue(0, 1); });
+        EXPECT_TRUE(message.contains(u"只读"_s)) << sql.toStdString();
+        EXPECT_FALSE(errorOf([&] { rs.addNew(); }).isEmpty());
+        EXPECT_FALSE(errorOf([&] { rs.deleteCurrent(); }).isEmpty());
+    }
+    db::Recordset sum(conn(), u"SELECT SUM(产品数量) AS 合计, COUNT(*) FROM 仓库"_s);
+    EXPECT_EQ(sum.fieldInfo(0).name, u"合计"_s);
+    EXPECT_EQ(sum.fieldInfo(0).type, FieldType::Double);
+    EXPECT_EQ(sum.value(0).toDouble(), 7.0);
+    EXPECT_EQ(sum.value(1).toInt(), 2);
+    db::Recordset join(conn(), statements[2]);
+    EXPECT_EQ(join.fieldInfo(0).type, FieldType::FixedText);
+    EXPECT_EQ(join.fieldInfo(0).definedSize, 50);
+}
+
+TEST_F(RecordsetTest, OnlySelectOpensARecordset)
+{
+    EXPECT_FALSE(errorOf([&] { db::Recordset rs(conn(), u"DELETE FROM 仓库"_s); }).isEmpty());
+}
+
+// --- optimistic update and relative counters
+
+TEST_F(RecordsetTest, UpdateOfARowChangedElsewhereFailsAndKeepsTheLocalRow)
+{
+    addWarehouse(u"001"_s, u"总库"_s);
+    db::Recordset mine(conn(), u"SELECT * FROM 仓库"_s);
+    auto second = other();
+    second->execute(u"UPDATE 仓库 SET 仓库名称='改名' WHERE 编码=1"_s);
+    mine.setValue(u"仓库名称"_s, u"我的名字"_s);
+    const QString message = errorOf([&] { mine.update(); });
+    EXPECT_TRUE(message.contains(u"其他用户"_s)) << message.toStdString();
+    EXPECT_EQ(mine.value(u"仓库名称"_s).toString(), u"总库"_s);
+    EXPECT_FALSE(mine.isEditing());
+    EXPECT_EQ(scalar(u"SELECT 仓库名称 FROM 仓库"_s).toString(), u"改名"_s);
+}
+
+TEST_F(RecordsetTest, UpdateOfOtherColumnsStillSucceeds)
+{
+    addWarehouse(u"001"_s, u"总库"_s);
+    db::Recordset mine(conn(), u"SELECT * FROM 仓库"_s);
+    other()->execute(u"UPDATE 仓库 SET 备注='别处改的' WHERE 编码=1"_s);
+    mine.setValue(u"仓库名称"_s, u"我的名字"_s); // read value unchanged: NULL-safe check passes
+    mine.update();
+    db::Recordset rs(conn(), u"SELECT * FROM 仓库"_s);
+    EXPECT_EQ(rs.value(u"仓库名称"_s).toString(), u"我的名字"_s);
+    EXPECT_EQ(rs.value(u"备注"_s).toString(), u"别处改的"_s);
+}
+
+TEST_F(RecordsetTest, NullColumnsTakePartInTheCheck)
+{
+    addWarehouse(u"001"_s, u"总库"_s);
+    db::Recordset mine(conn(), u"SELECT * FROM 仓库"_s); // 备注 read as NULL
+    other()->execute(u"UPDATE 仓库 SET 备注='x'"_s);
+    mine.setValue(u"备注"_s, u"y"_s);
+    EXPECT_FALSE(errorOf([&] { mine.update(); }).isEmpty());
+}
+
+TEST_F(RecordsetTest, UpdateOfARowDeletedElsewhereFails)
+{
+    addWarehouse(u"001"_s, u"总库"_s);
+    db::Recordset mine(conn(), u"SELECT * FROM 仓库"_s);
+    other()->execute(u"DELETE FROM 仓库"_s);
+    mine.setValue(u"备注"_s, u"y"_s);
+    EXPECT_FALSE(errorOf([&] { mine.update(); }).isEmpty());
+    EXPECT_FALSE(errorOf([&] { mine.deleteCurrent(); }).isEmpty());
+}
+
+TEST_F(RecordsetTest, CountersMoveRelativelySoTwoWorkstationsBothCount)
+{
+    addWarehouse(u"001"_s, u"总库"_s, 10);
+    db::Recordset mine(conn(), u"SELECT * FROM 仓库"_s);
+    auto second = other();
+    db::Recordset theirs(*second, u"SELECT * FROM 仓库"_s);
+    theirs.addToValue(u"产品数量"_s, 5);
+    theirs.update();
+    mine.addToValue(u"产品数量"_s, -3);
+    EXPECT_EQ(mine.value(u"产品数量"_s).toDouble(), 7.0); // pending: read value + amount
+    mine.update();
+    EXPECT_EQ(mine.value(u"产品数量"_s).toDouble(), 7.0);
+    EXPECT_EQ(scalar(u"SELECT 产品数量 FROM 仓库"_s).toDouble(), 12.0);
+}
+
+TEST_F(RecordsetTest, CounterStartsFromZeroWhenNull)
+{
+    conn().execute(u"CREATE TABLE 收支明细表 (收支类别 char(10), 现金 double, 次数 int)"_s);
+    conn().execute(u"INSERT INTO 收支明细表 (收支类别) VALUES ('合计项')"_s);
+    db::Recordset rs(conn(), u"SELECT * FROM 收支明细表"_s);
+    rs.addToValue(u"现金"_s, 2.5);
+    rs.addToValue(u"现金"_s, 1);
+    rs.addToValue(u"次数"_s, 2);
+    rs.update();
+    EXPECT_EQ(scalar(u"SELECT 现金 FROM 收支明细表"_s).toDouble(), 3.5);
+    EXPECT_EQ(scalar(u"SELECT 次数 FROM 收支明细表"_s).toInt(), 2);
+    EXPECT_FALSE(errorOf([&] { rs.addToValue(u"收支类别"_s, 1); }).isEmpty());
+}
