@@ -207,7 +207,11 @@ struct EditFixture : TreeFixture
 
 TEST_F(EditFixture, EnterAndInsertStoreTheTextAndReport)
 {
+    QStringList textAtNotice;
+    QObject::connect(tree, &CDragTreeCtrl::treeEditNotify,
+                     [&](int) { textAtNotice << sofa->text(0); });
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Insert}) {
+        textAtNotice.clear();
         notes.clear();
         QLineEdit* editor = startEdit(sofa);
         ASSERT_NE(editor, nullptr);
@@ -217,6 +221,7 @@ TEST_F(EditFixture, EnterAndInsertStoreTheTextAndReport)
         QTRY_COMPARE(notes.size(), 2);
         EXPECT_EQ(notes.last(), TREEN_ENDEDIT);
         EXPECT_EQ(sofa->text(0), u"布艺沙发"_s);
+        EXPECT_EQ(textAtNotice, (QStringList{u"沙发"_s, u"布艺沙发"_s}));
         sofa->setText(0, u"沙发"_s);
         QTRY_VERIFY(!tree->viewport()->findChild<QLineEdit*>());
     }
