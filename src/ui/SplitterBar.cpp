@@ -42,7 +42,10 @@ private:
 
 CSplitterBar::CSplitterBar() = default;
 
-CSplitterBar::~CSplitterBar() = default;
+CSplitterBar::~CSplitterBar()
+{
+    delete m_pTracker;
+}
 
 void CSplitterBar::Create(const QRect& rect, QWidget* pParent, int nID)
 {
@@ -121,7 +124,6 @@ void CSplitterBar::mouseReleaseEvent(QMouseEvent* event)
 {
     if (m_bDragging && event->button() == Qt::LeftButton) {
         delete m_pTracker;
-        m_pTracker = nullptr;
         m_bDragging = false;
         if (parentWidget()) {
             CenterOn(QPoint(m_nTrackX, m_nTrackY));

@@ -1,8 +1,7 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
-
-class QRubberBand;
 
 constexpr int SPLITBAR_VERTICAL = 1;   // narrower than tall: dragged left and right
 constexpr int SPLITBAR_HORIZONTAL = 2; // at least as wide as tall: dragged up and down
@@ -64,5 +63,5 @@ private:
     int m_nTrackX = 0;
     int m_nTrackY = 0;
     int m_nStart = 0;
-    QWidget* m_pTracker = nullptr;
+    QPointer<QWidget> m_pTracker; // lives in the parent while dragging
 };
