@@ -1,0 +1,131 @@
+#include "Printer.h"
+
+#include "platform/ui/MessageBox.h"
+
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+
+using namespace Qt::StringLiterals;
+
+namespace print {
+
+namespace {
+
+struct Session
+{
+    std::unique_ptr<QPrinter> printer;
+    bool testMode = false;
+    bool testAnswerOk = true;
+    QString testOutput;
+    int dialogs = 0;
+};
+
+Session& session()
+{
+    static Session s;
+    return s;
+}
+
+} // namespace
+
+QPrinter* Printer::choose(QWidget* parent, bool askAlways)
+{
+    Session& s = session();
+    if (s.printer && !askAlways) {
+        if (s.testMode && !s.testOutput.isEmpty())
+            s.printer->setOutputFileName(s.testOutput);
+        return s.printer.get();
+    }
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    ++s.dialogs;
+    if (s.testMode) {
+        if (!s.testAnswerOk)
+            return nullptr;
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(s.testOutput);
+    } else {
+        QPrintDialog dialog(printer.get(), parent);
+        dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+        dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+        dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+        if (dialog.exec() != QDialog::Accepted)
+            return nullptr;
+    }
+    s.printer = std::move(printer);
+    return s.printer.get();
+}
+
+bool Printer::chosen()
+{
+    return bool(session().printer);
+}
+
+void Printer::release()
+{
+    session().printer.reset();
+}
+
+void Printer::setTestMode(bool on)
+{
+    Session& s = session();
+    s.testMode = on;
+    s.testAnswerOk = true;
+    s.testOutput.clear();
+    s.dialogs = 0;
+    s.printer.reset();
+}
+
+void Printer::setTestAnswerOk(bool ok)
+{
+    session().testAnswerOk = ok;
+}
+
+void Printer::setTestOutput(const QString& pdfPath)
+{
+    Session& s = session();
+    s.testOutput = pdfPath;
+    if (s.printer && s.testMode)
+        s.printer->setOutputFileName(pdfPath);
+}
+
+int Printer::dialogCount()
+{
+    return session().dialogs;
+}
+
+PrintDocument::PrintDocument(QPrinter* printer) : m_printer(printer) {}
+
+PrintDocument::~PrintDocument()
+{
+    end();
+}
+
+bool PrintDocument::begin(const QString& name, QWidget* parent)
+{
+    m_printer->setDocName(name);
+    m_painter = std::make_unique<QPainter>();
+    if (!m_painter->begin(m_printer)) {
+        m_painter.reset();
+        ui::MessageBox::info(parent, u"打印机无法开始打印，请检查打印机后再试。"_s);
+        return false;
+    }
+    const qreal scale = qreal(m_printer->resolution()) / kUnitsPerInch;
+    m_painter->scale(scale, scale);
+    return true;
+}
+
+bool PrintDocument::newPage()
+{
+    return m_painter && m_printer->newPage();
+}
+
+void PrintDocument::end()
+{
+    if (m_painter) {
+        m_painter->end();
+        m_painter.reset();
+    }
+}
+
+} // namespace print

@@ -1,0 +1,108 @@
+#include "PrintGrid.h"
+
+#include "PrintSettingsDlg.h"
+#include "platform/print/Printer.h"
+
+#include <QPainter>
+
+using namespace Qt::StringLiterals;
+
+int g_nPrintColumns[kPrintColumnSlots] = {};
+int g_nPrintTitleFontHeight = 50;
+int g_nPrintBodyFontHeight = 30;
+QImage g_printLogo;
+
+namespace {
+
+QString& printInfoFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+} // namespace
+
+void SetPrintInfoFolder(const QString& folder)
+{
+    printInfoFolder() = folder;
+}
+
+QString PrintInfoFolder()
+{
+    return printInfoFolder();
+}
+
+void PrintGridRows(const PrintGridSource& grid, const QString& gridTitle, const QString& text1,
+                   const QString& text2, const QString& text3, const QString& remark,
+                   QWidget* parent)
+{
+    if (grid.rowCount() < 2)
+        return;
+
+    g_nPrintTitleFontHeight = 50;
+    g_nPrintBodyFontHeight = 30;
+    CPrintSettingsDlg dlg(parent);
+    dlg.m_nLeftMargin = 100;
+    dlg.m_nTopMargin = 50;
+    dlg.m_nRowsPerPage = grid.rowCount() - 1;
+    dlg.m_strTitle = gridTitle;
+    dlg.m_nTitleFontHeight = 50;
+    dlg.m_nBodyFontHeight = 30;
+    dlg.m_bFillBlankRows = false;
+
+    const QString infoPath = PrintInfoFolder() + u"PrintInfo.txt"_s;
+    PrintInfo info{dlg.m_nLeftMargin, dlg.m_nTopMargin, dlg.m_nRowsPerPage,
+                   dlg.m_nTitleFontHeight, dlg.m_nBodyFontHeight, dlg.m_bFillBlankRows};
+    if (ReadPrintInfo(infoPath, &info)) {
+        dlg.m_nLeftMargin = info.leftMargin;
+        dlg.m_nTopMargin = info.topMargin;
+        dlg.m_nRowsPerPage = info.rowsPerPage;
+        dlg.m_nTitleFontHeight = g_nPrintTitleFontHeight = info.titleFontHeight;
+        dlg.m_nBodyFontHeight = g_nPrintBodyFontHeight = info.bodyFontHeight;
+        dlg.m_bFillBlankRows = info.fillBlankRows;
+    }
+    if (dlg.DoModal() != 1)
+        return;
+
+    const int left = dlg.m_nLeftMargin;
+    const int top = dlg.m_nTopMargin;
+    const int rowsPerPage = dlg.m_nRowsPerPage;
+    const QString title = dlg.m_strTitle;
+    g_nPrintTitleFontHeight = dlg.m_nTitleFontHeight;
+    g_nPrintBodyFontHeight = dlg.m_nBodyFontHeight;
+    const bool fill = dlg.m_bFillBlankRows;
+    // A settings file that cannot be written does not stop the job.
+    WritePrintInfo(infoPath, {left, top, rowsPerPage, g_nPrintTitleFontHeight,
+                              g_nPrintBodyFontHeight, fill});
+
+    QPrinter* printer = print::Printer::choose(parent);
+    if (!printer)
+        return;
+
+    print::PrintDocument doc(printer);
+    if (doc.begin(title, parent)) {
+        PrintPageParams params;
+        params.title = title;
+        params.left = left;
+        params.top = top;
+        params.text1 = text1;
+        params.text2 = text2;
+        params.fill = fill;
+        params.text3 = text3;
+        params.remark = remark;
+        params.logo = g_printLogo;
+        params.titleFontHeight = g_nPrintTitleFontHeight;
+        params.bodyFontHeight = g_nPrintBodyFontHeight;
+        params.columns = g_nPrintColumns;
+        params.columnSlots = kPrintColumnSlots;
+        // rowsPerPage is at least 1: the settings dialog refuses anything else.
+        for (int first = 1; first < grid.rowCount(); first += std::max(1, rowsPerPage)) {
+            if (first > 1)
+                doc.newPage();
+            params.firstRow = first;
+            params.endRow = first + rowsPerPage;
+            PaintPage(doc.painter(), LayoutGridPage(grid, params), g_printLogo);
+        }
+        doc.end();
+    }
+}

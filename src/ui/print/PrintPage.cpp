@@ -1,0 +1,330 @@
+#include "PrintPage.h"
+
+#include "MoneyText.h"
+#include "platform/print/FontMap.h"
+
+#include <QDate>
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+#include <cstdlib>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kWholesaleForm = u"Dovrel家具有限公司批发送货单"_s;
+const QString kStockInForm = u"山东Dovrel家具有限公司入库单"_s;
+
+// Windows places a line of text by the top of its cell; the CJK faces' ideographs fill the
+// em box from 0.88 em above the baseline.
+constexpr qreal kAscent = 0.88;
+
+// Padding loops stop here whatever the font says (a zero-width blank must not hang the job).
+constexpr int kMaxPadding = 2000;
+
+bool isMoneyTitle(const QString& t)
+{
+    return t == u"单价" || t == u"金额";
+}
+
+bool isLeftTitle(const QString& t)
+{
+    return t == u"产品" || t == u"名称" || t == u"产品名称" || t == u"规格型号";
+}
+
+// atof: the leading number of a text, 0 when there is none.
+double leadingNumber(const QString& s)
+{
+    const QByteArray bytes = s.toLatin1();
+    return std::atof(bytes.constData());
+}
+
+QString centred(const QFont& font, QString s, qreal width)
+{
+    for (int i = 0; i < kMaxPadding && PrintTextWidth(font, s) < width; ++i)
+        s = u' ' + s + u' ';
+    return s;
+}
+
+QString moneyText(QString s)
+{
+    if (s.startsWith(u'.'))
+        s.prepend(u'0');
+    const qsizetype dot = s.indexOf(u'.');
+    if (!s.isEmpty() && dot < 0)
+        s += u".00"_s;
+    else if (dot >= 0 && dot == s.size() - 2)
+        s += u'0';
+    return s;
+}
+
+QStringList copyLabels(const QString& title, const QString& text2)
+{
+    if (title.contains(kStockInForm)) {
+        QStringList labels = {u"(白)"_s, u" 仓"_s, u" 库"_s, u"  "_s, u"(黄)"_s, u" 采"_s,
+                              u" 购"_s,  u" "_s,   u"  "_s,   u"(红)"_s, u" 供"_s, u" 应"_s,
+                              u" 商"_s,  u"  "_s,  u"(蓝)"_s, u" 财"_s,  u" 务"_s, u" "_s};
+        // Paid in cash: the supplier takes no copy, the red one goes to the accounts.
+        if (text2.indexOf(u"现金"_s) > 0) {
+            const QStringList cash = {u" 财"_s, u" 务"_s, u"  "_s, u"  "_s,
+                                      QString(), QString(), QString()};
+            for (int i = 0; i < cash.size(); ++i)
+                labels[10 + i] = cash[i];
+        }
+        return labels;
+    }
+    if (title.contains(kWholesaleForm))
+        return {u"(白)"_s, u" 存"_s, u" 根"_s, u"  "_s, u"(红)"_s, u" 客"_s,
+                u" 户"_s,  u" "_s,   u"(蓝)"_s, u" 仓"_s, u" 库"_s,  u" "_s,
+                u"(黄)"_s, u" 财"_s, u" 务"_s,  u" "_s,   u" "_s,    u" "_s};
+    return {};
+}
+
+} // namespace
+
+qreal PrintTextWidth(const QFont& font, const QString& text)
+{
+    return QFontMetricsF(font).horizontalAdvance(text);
+}
+
+QList<PrintPageModel::Text> PrintPageModel::find(const QString& s) const
+{
+    QList<Text> found;
+    for (const Text& t : texts)
+        if (t.text == s)
+            found << t;
+    return found;
+}
+
+PrintPageModel LayoutGridPage(const PrintGridSource& grid, const PrintPageParams& p)
+{
+    PrintPageModel page;
+    const int titleH = std::max(1, p.titleFontHeight);
+    const int bodyH = std::max(1, p.bodyFontHeight);
+    const QFont titleFont = print::makeFont(u"宋体"_s, titleH, 700);
+    QFont bodyFont = print::makeFont(u"宋体"_s, bodyH, 400);
+    const QFont labelFont = print::makeFont(u"宋体"_s, 20, 400);
+    const int labelH = 20;
+
+    auto addText = [&](qreal x, qreal y, const QString& s, const QFont& f) {
+        if (!s.isEmpty())
+            page.texts.append({x, y, s, f});
+    };
+    auto addLine = [&](qreal x1, qreal y1, qreal x2, qreal y2) {
+        page.lines.append(QLineF(x1, y1, x2, y2));
+    };
+
+    // Column edges. Only as many columns as there are directives are ever printed.
+    const int columns = std::min(grid.columnCount(), p.columnSlots);
+    if (columns > 0)
+        p.columns[0] = 1;
+    QList<int> printed;
+    QList<qreal> widths(std::max(columns, 0), 0);
+    QStringList titles;
+    for (int c = 0; c < columns; ++c)
+        titles << grid.text(0, c);
+    for (int c = 0; c < columns; ++c) {
+        if (c == 0) {
+            widths[0] = 80;
+            printed << 0;
+            continue;
+        }
+        if (p.columns[c] == 0)
+            continue;
+        const qreal w = grid.columnWidth(c);
+        const int width = int(w * w / (1.5 * bodyH));
+        if (width <= 0) {
+            p.columns[c] = 0;
+            continue;
+        }
+        widths[c] = p.columns[c] >= 2 ? p.columns[c] : width;
+        printed << c;
+    }
+    // Columns printed at their screen width grow to hold their longest text.
+    for (int r = 0; r < grid.rowCount(); ++r) {
+        for (int c : printed) {
+            if (c == 0 || p.columns[c] != 1)
+                continue;
+            QString s = grid.text(r, c);
+            if (isMoneyTitle(titles[c]) && !s.isEmpty() && !s.contains(u'.'))
+                s += u".00"_s;
+            const qreal tw = PrintTextWidth(bodyFont, s);
+            if (tw > widths[c])
+                widths[c] = tw + 2 * bodyH;
+        }
+    }
+    QList<qreal> edges(std::max(columns, 0), 0);
+    qreal x = 0;
+    for (int c : printed) {
+        edges[c] = x;
+        x += widths[c];
+    }
+    const qreal right = p.left + x;
+    page.tableRight = right;
+
+    const bool wholesale = p.title.contains(kWholesaleForm);
+    const bool stockIn = p.title.contains(kStockInForm);
+    int top = std::max(p.top, 35);
+    if (wholesale)
+        top += 50;
+
+    // Title, underlined, with the logo to its left.
+    const qreal titleW = PrintTextWidth(titleFont, p.title);
+    const qreal titleX = p.left + (right - p.left - titleW) / 2;
+    addText(titleX, top, p.title, titleFont);
+    addLine(titleX, top + titleH, titleX + titleW, top + titleH);
+    if (!p.logo.isNull()) {
+        page.hasLogo = true;
+        page.logoBox = QRectF(QPointF(titleX - 150, top - 35), QPointF(titleX - 10, top + 65));
+    }
+
+    // The line under the title: text2 on the left (its second part pushed to the right end),
+    // the date or text3 in the middle.
+    const qreal lineY = top + titleH + 20;
+    QString head = p.text2.trimmed();
+    if (!head.isEmpty()) {
+        const qsizetype blank = head.indexOf(u' ');
+        if (blank >= 0) {
+            const QString leftPart = head.left(blank);
+            const QString rightPart = head.mid(blank + 1);
+            QString gap = u" "_s;
+            for (int i = 0; i < kMaxPadding &&
+                            PrintTextWidth(bodyFont, leftPart + gap + rightPart) + p.left + 30 < right;
+                 ++i)
+                gap += u' ';
+            head = leftPart + gap + rightPart;
+        }
+        head.replace(u'_', u' ');
+        addText(p.left + 15, lineY, head, bodyFont);
+    }
+    const QString date = !p.text3.isEmpty()
+        ? p.text3
+        : u"日期:"_s + QDate::currentDate().toString(u"yyyy年MM月dd日 "_s);
+    addText(p.left + (right - p.left - PrintTextWidth(bodyFont, date)) / 2, lineY, date, bodyFont);
+
+    qreal rowH = bodyH + 20;
+    qreal extra = 0;
+    if (wholesale) {
+        const int n = p.endRow - p.firstRow;
+        extra = std::max(0, 900 / (n + 7) - 70);
+        rowH = std::max<qreal>(rowH + 2 * extra, 70);
+    }
+
+    // The table: a double rule, the column titles, then the rows, each under its rule.
+    const qreal z = lineY + titleH;
+    addLine(p.left, z - 11, right, z - 11);
+    addLine(p.left, z - 10, right, z - 10);
+    for (int c : printed) {
+        const qreal cw = c == 0 ? 80 : widths[c];
+        addText(p.left + edges[c] + 15, z + 3 + extra, centred(bodyFont, titles[c], cw - 50),
+                bodyFont);
+    }
+
+    const int available = std::max(0, std::min(p.endRow, grid.rowCount()) - p.firstRow);
+    const int rows = p.fill ? std::max(0, p.endRow - p.firstRow) : available;
+    qint64 cents = 0;
+    for (int i = 1; i <= rows; ++i) {
+        const int r = p.firstRow + i - 1;
+        const qreal ruleY = z + i * rowH - 10;
+        addLine(p.left, ruleY, right, ruleY);
+        ++page.ruledRows;
+        if (r >= grid.rowCount())
+            continue;
+        ++page.dataRows;
+        const qreal y = z + i * rowH + 3 + extra;
+        for (int c : printed) {
+            const qreal cx = p.left + edges[c] + 15;
+            const QString& t = titles[c];
+            QString s = grid.text(r, c);
+            if (c == 0) {
+                addText(cx, y, centred(bodyFont, s, 80 - 50), bodyFont);
+            } else if (isLeftTitle(t)) {
+                addText(cx, y, s, bodyFont);
+            } else if (isMoneyTitle(t)) {
+                s = moneyText(s);
+                for (int k = 0; k < kMaxPadding && !s.isEmpty() &&
+                                PrintTextWidth(bodyFont, s) < widths[c] - 30;
+                     ++k)
+                    s.prepend(u' ');
+                addText(cx, y, s, bodyFont);
+            } else if (t == u"备注") {
+                QFont f = bodyFont;
+                for (int h = bodyH - 1; h >= 1 && PrintTextWidth(f, s) > widths[c]; --h)
+                    f = print::makeFont(u"宋体"_s, h, 400);
+                addText(cx, y, s, f);
+            } else {
+                addText(cx, y, centred(bodyFont, s, widths[c] - 50), bodyFont);
+            }
+            // Added up in cents: a sum of cents never leaves a residue that prints as 0.00.
+            if (t == u"金额")
+                cents += std::llround(leadingNumber(grid.text(r, c)) * 100);
+        }
+    }
+
+    // Ruling of the table: a double rule under the last row, the column edges, thick borders.
+    qreal bottom = z + (rows + 1) * rowH - 10;
+    addLine(p.left, bottom, right, bottom);
+    addLine(p.left, bottom + 1, right, bottom + 1);
+    for (int c : printed) {
+        const qreal ex = p.left + edges[c] + (c == 0 ? 80 : widths[c]);
+        addLine(ex, z - 10, ex, bottom);
+    }
+    int nextRow = rows + 1;
+    auto closingRow = [&](const QString& s) {
+        addText(p.left + 15, z + nextRow * rowH + 3 + extra, s, bodyFont);
+        ++nextRow;
+        bottom = z + nextRow * rowH - 10;
+        addLine(p.left, bottom, right, bottom);
+        addLine(p.left, bottom + 1, right, bottom + 1);
+    };
+    if (!p.remark.isEmpty())
+        closingRow(p.remark);
+
+    if (stockIn)
+        cents = cents / 100 * 100;
+    page.totalCents = cents;
+    if (cents != 0) {
+        const double magnitude = std::llabs(cents) / 100.0;
+        const bool negative = cents < 0;
+        const QString capitals = (negative ? u"合计金额：负"_s : u"合计金额："_s)
+            + AmountToChineseCapital(magnitude);
+        const QString figures = u"(小写:"_s + (negative ? u"-"_s : QString())
+            + FormatMoney(magnitude) + u"元)"_s;
+        QString gap;
+        for (int i = 0; i < kMaxPadding &&
+                        PrintTextWidth(bodyFont, capitals + gap + figures) + p.left + 30 < right;
+             ++i)
+            gap += u' ';
+        closingRow(capitals + gap + figures);
+        page.hasTotalRow = true;
+    }
+
+    for (qreal d = 0; d < 3; ++d) {
+        addLine(p.left + d, z - 10, p.left + d, bottom);
+        addLine(right + d, z - 10, right + d, bottom);
+    }
+
+    addText(p.left + 15, z + nextRow * rowH + 3 + extra, p.text1, bodyFont);
+
+    const QStringList labels = copyLabels(p.title, p.text2);
+    for (int i = 0; i < labels.size(); ++i)
+        addText(right + 10, titleH + labelH + rowH + top + 5 + i * labelH, labels[i], labelFont);
+    return page;
+}
+
+void PaintPage(QPainter* painter, const PrintPageModel& page, const QImage& logo)
+{
+    painter->save();
+    painter->setPen(QPen(Qt::black, 1));
+    if (page.hasLogo && !logo.isNull())
+        painter->drawImage(page.logoBox, logo);
+    for (const QLineF& l : page.lines)
+        painter->drawLine(l);
+    for (const PrintPageModel::Text& t : page.texts) {
+        painter->setFont(t.font);
+        painter->drawText(QPointF(t.x, t.y + kAscent * t.font.pixelSize()), t.text);
+    }
+    painter->restore();
+}

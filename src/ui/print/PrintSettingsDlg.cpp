@@ -1,0 +1,155 @@
+#include "PrintSettingsDlg.h"
+
+#include "platform/text/GbkText.h"
+#include "platform/ui/MessageBox.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <cstdlib>
+
+using namespace Qt::StringLiterals;
+
+std::function<int(CPrintSettingsDlg&)> CPrintSettingsDlg::s_testRun;
+
+CPrintSettingsDlg::CPrintSettingsDlg(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(u"打印参数设置"_s);
+    setFixedSize(300, 290);
+    auto* group = new QGroupBox(u"打印信息"_s, this);
+    group->setGeometry(12, 8, 276, 230);
+
+    auto addEdit = [&](int id, const QString& label, int y) {
+        auto* l = new QLabel(label, this);
+        l->setGeometry(28, y + 3, 84, 20);
+        auto* e = new QLineEdit(this);
+        e->setGeometry(116, y, 156, 24);
+        e->setProperty("ctrlId", id);
+        return e;
+    };
+    m_left = addEdit(1006, u"左  边  空"_s, 32);
+    m_top = addEdit(1007, u"上  边  空"_s, 62);
+    m_rows = addEdit(1008, u"每 页 行数"_s, 92);
+    m_title = addEdit(1009, u"标      题"_s, 122);
+    m_titleFont = addEdit(1010, u"表头字大小"_s, 152);
+    m_bodyFont = addEdit(1011, u"表体字大小"_s, 182);
+    m_fill = new QCheckBox(u"用空行补满"_s, this);
+    m_fill->setGeometry(116, 210, 156, 22);
+    m_fill->setProperty("ctrlId", 1075);
+
+    auto* ok = new QPushButton(u"确定"_s, this);
+    ok->setGeometry(60, 250, 80, 28);
+    ok->setProperty("ctrlId", 1);
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(u"取消"_s, this);
+    cancel->setGeometry(160, 250, 80, 28);
+    cancel->setProperty("ctrlId", 2);
+    connect(ok, &QPushButton::clicked, this, &CPrintSettingsDlg::OnOK);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QLineEdit* CPrintSettingsDlg::control(int id) const
+{
+    for (QLineEdit* e : {m_left, m_top, m_rows, m_title, m_titleFont, m_bodyFont})
+        if (e->property("ctrlId").toInt() == id)
+            return e;
+    return nullptr;
+}
+
+int CPrintSettingsDlg::DoModal()
+{
+    UpdateData(false);
+    if (s_testRun)
+        return s_testRun(*this);
+    return exec() == QDialog::Accepted ? 1 : 2;
+}
+
+void CPrintSettingsDlg::OnOK()
+{
+    if (!UpdateData(true))
+        return;
+    done(QDialog::Accepted);
+}
+
+bool CPrintSettingsDlg::UpdateData(bool save)
+{
+    if (!save) {
+        m_left->setText(QString::number(m_nLeftMargin));
+        m_top->setText(QString::number(m_nTopMargin));
+        m_rows->setText(QString::number(m_nRowsPerPage));
+        m_title->setText(m_strTitle);
+        m_titleFont->setText(QString::number(m_nTitleFontHeight));
+        m_bodyFont->setText(QString::number(m_nBodyFontHeight));
+        m_fill->setChecked(m_bFillBlankRows);
+        return true;
+    }
+    struct Field
+    {
+        QLineEdit* edit;
+        int* value;
+        bool ranged;
+        int min, max;
+    };
+    const Field fields[] = {{m_left, &m_nLeftMargin, true, 0, 2000},
+                            {m_top, &m_nTopMargin, false, 0, 0},
+                            {m_rows, &m_nRowsPerPage, true, 1, 100},
+                            {m_titleFont, &m_nTitleFontHeight, false, 0, 0},
+                            {m_bodyFont, &m_nBodyFontHeight, false, 0, 0}};
+    int values[5];
+    for (int i = 0; i < 5; ++i) {
+        const Field& f = fields[i];
+        bool ok = false;
+        values[i] = f.edit->text().trimmed().toInt(&ok);
+        QString message;
+        if (!ok)
+            message = u"请输入一个整数。"_s;
+        else if (f.ranged && (values[i] < f.min || values[i] > f.max))
+            message = u"请输入一个介于 %1 和 %2 之间的整数。"_s.arg(f.min).arg(f.max);
+        if (!message.isEmpty()) {
+            ui::MessageBox::show(this, message, windowTitle(), ui::MessageBox::Buttons::Ok,
+                                 ui::MessageBox::Icon::Exclamation);
+            f.edit->setFocus();
+            f.edit->selectAll();
+            return false;
+        }
+    }
+    for (int i = 0; i < 5; ++i)
+        *fields[i].value = values[i];
+    m_strTitle = m_title->text();
+    m_bFillBlankRows = m_fill->isChecked();
+    return true;
+}
+
+bool ReadPrintInfo(const QString& path, PrintInfo* info)
+{
+    bool ok = false;
+    const QStringList lines = text::readLines(path, &ok);
+    if (!ok)
+        return false;
+    // Each line converts as atoi does: leading digits, anything after them ignored.
+    auto number = [&](int i, int* value) {
+        if (i < lines.size())
+            *value = std::atoi(lines[i].toLatin1().constData());
+    };
+    number(0, &info->leftMargin);
+    number(1, &info->topMargin);
+    number(2, &info->rowsPerPage);
+    number(3, &info->titleFontHeight);
+    number(4, &info->bodyFontHeight);
+    if (lines.size() > 5)
+        info->fillBlankRows = std::atoi(lines[5].toLatin1().constData()) != 0;
+    return true;
+}
+
+bool WritePrintInfo(const QString& path, const PrintInfo& info)
+{
+    QString content;
+    for (int v : {info.leftMargin, info.topMargin, info.rowsPerPage, info.titleFontHeight,
+                  info.bodyFontHeight})
+        content += QString::number(v) + u"\r\n"_s;
+    content += info.fillBlankRows ? u"1"_s : u"0"_s;
+    return text::writeBytes(path, text::toGbk(content));
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+
+class QCheckBox;
+class QLineEdit;
+
+// 打印参数设置: margins, rows per page, title and font heights of a print job.
+class CPrintSettingsDlg : public QDialog
+{
+public:
+    explicit CPrintSettingsDlg(QWidget* parent = nullptr);
+
+    // IDOK (1) or IDCANCEL (2). Exchanges the members with the controls on opening and on OK.
+    int DoModal();
+
+    int m_nLeftMargin = 100;
+    int m_nTopMargin = 100;
+    int m_nRowsPerPage = 50;
+    QString m_strTitle;
+    int m_nTitleFontHeight = 90;
+    int m_nBodyFontHeight = 30;
+    bool m_bFillBlankRows = false;
+
+    // Members to controls (save = false) or controls to members (save = true). Taking the
+    // controls fails on an entry that is not a number or out of range: the message is shown,
+    // the control gets the focus and the members keep what they held.
+    bool UpdateData(bool save);
+    void OnOK();
+
+    // Test seam: when set, DoModal runs this instead of showing the dialog; it may fill the
+    // controls and call OnOK() or reject(), and returns what DoModal returns.
+    static std::function<int(CPrintSettingsDlg&)> s_testRun;
+
+    QLineEdit* control(int id) const;
+    QCheckBox* fillCheck() const { return m_fill; }
+
+private:
+    QLineEdit* m_left;
+    QLineEdit* m_top;
+    QLineEdit* m_rows;
+    QLineEdit* m_title;
+    QLineEdit* m_titleFont;
+    QLineEdit* m_bodyFont;
+    QCheckBox* m_fill;
+};
+
+// PrintInfo.txt of the program folder: the settings of the last print job.
+struct PrintInfo
+{
+    int leftMargin = 0;
+    int topMargin = 0;
+    int rowsPerPage = 0;
+    int titleFontHeight = 0;
+    int bodyFontHeight = 0;
+    bool fillBlankRows = false;
+};
+// Reads the lines the file holds into *info (a line missing at the end leaves its value);
+// false when the file cannot be read.
+bool ReadPrintInfo(const QString& path, PrintInfo* info);
+// Five "%d" lines with CR LF, then "1" or "0" without a line end.
+bool WritePrintInfo(const QString& path, const PrintInfo& info);
