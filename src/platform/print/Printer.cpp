@@ -1,7 +1,9 @@
 #include "Printer.h"
 
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/TestMode.h"
 
+#include <QDir>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -32,18 +34,18 @@ Session& session()
 QPrinter* Printer::choose(QWidget* parent, bool askAlways)
 {
     Session& s = session();
-    if (s.printer && !askAlways) {
-        if (s.testMode && !s.testOutput.isEmpty())
-            s.printer->setOutputFileName(s.testOutput);
+    if (s.printer && !askAlways)
         return s.printer.get();
-    }
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     ++s.dialogs;
-    if (s.testMode) {
+    // No dialog is ever shown under test: the answer is the prepared one.
+    if (s.testMode || ui::testMode()) {
         if (!s.testAnswerOk)
             return nullptr;
         printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(s.testOutput);
+        printer->setOutputFileName(!s.testOutput.isEmpty()
+                                       ? s.testOutput
+                                       : QDir::tempPath() + u"/mervanta-print-test.pdf"_s);
     } else {
         QPrintDialog dialog(printer.get(), parent);
         dialog.setOption(QAbstractPrintDialog::PrintSelection, false);

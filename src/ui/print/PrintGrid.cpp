@@ -2,6 +2,7 @@
 
 #include "PrintSettingsDlg.h"
 #include "platform/print/Printer.h"
+#include "platform/ui/MessageBox.h"
 
 #include <QPainter>
 
@@ -61,7 +62,7 @@ void PrintGridRows(const PrintGridSource& grid, const QString& gridTitle, const 
         dlg.m_nBodyFontHeight = g_nPrintBodyFontHeight = info.bodyFontHeight;
         dlg.m_bFillBlankRows = info.fillBlankRows;
     }
-    if (dlg.DoModal() != 1)
+    if (dlg.DoModal() != ui::IDOK)
         return;
 
     const int left = dlg.m_nLeftMargin;

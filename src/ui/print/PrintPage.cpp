@@ -2,6 +2,7 @@
 
 #include "MoneyText.h"
 #include "platform/print/FontMap.h"
+#include "platform/ui/Clock.h"
 
 #include <QDate>
 #include <QFontMetricsF>
@@ -201,7 +202,7 @@ PrintPageModel LayoutGridPage(const PrintGridSource& grid, const PrintPageParams
     }
     const QString date = !p.text3.isEmpty()
         ? p.text3
-        : u"日期:"_s + QDate::currentDate().toString(u"yyyy年MM月dd日 "_s);
+        : u"日期:"_s + ui::Clock::today().toString(u"yyyy年MM月dd日 "_s);
     addText(p.left + (right - p.left - PrintTextWidth(bodyFont, date)) / 2, lineY, date, bodyFont);
 
     qreal rowH = bodyH + 20;
@@ -292,7 +293,8 @@ PrintPageModel LayoutGridPage(const PrintGridSource& grid, const PrintPageParams
             + AmountToChineseCapital(magnitude);
         const QString figures = u"(小写:"_s + (negative ? u"-"_s : QString())
             + FormatMoney(magnitude) + u"元)"_s;
-        QString gap;
+        // At least one blank, so that a narrow table still shows the two forms apart.
+        QString gap = u" "_s;
         for (int i = 0; i < kMaxPadding &&
                         PrintTextWidth(bodyFont, capitals + gap + figures) + p.left + 30 < right;
              ++i)

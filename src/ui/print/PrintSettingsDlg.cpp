@@ -13,9 +13,7 @@
 
 using namespace Qt::StringLiterals;
 
-std::function<int(CPrintSettingsDlg&)> CPrintSettingsDlg::s_testRun;
-
-CPrintSettingsDlg::CPrintSettingsDlg(QWidget* parent) : QDialog(parent)
+CPrintSettingsDlg::CPrintSettingsDlg(QWidget* parent) : ui::Dialog(parent)
 {
     setWindowTitle(u"打印参数设置"_s);
     setFixedSize(300, 290);
@@ -47,31 +45,20 @@ CPrintSettingsDlg::CPrintSettingsDlg(QWidget* parent) : QDialog(parent)
     auto* cancel = new QPushButton(u"取消"_s, this);
     cancel->setGeometry(160, 250, 80, 28);
     cancel->setProperty("ctrlId", 2);
-    connect(ok, &QPushButton::clicked, this, &CPrintSettingsDlg::OnOK);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ok, &QPushButton::clicked, this, &CPrintSettingsDlg::accept);
+    connect(cancel, &QPushButton::clicked, this, &CPrintSettingsDlg::reject);
 }
 
-QLineEdit* CPrintSettingsDlg::control(int id) const
-{
-    for (QLineEdit* e : {m_left, m_top, m_rows, m_title, m_titleFont, m_bodyFont})
-        if (e->property("ctrlId").toInt() == id)
-            return e;
-    return nullptr;
-}
-
-int CPrintSettingsDlg::DoModal()
+void CPrintSettingsDlg::OnInitDialog()
 {
     UpdateData(false);
-    if (s_testRun)
-        return s_testRun(*this);
-    return exec() == QDialog::Accepted ? 1 : 2;
 }
 
 void CPrintSettingsDlg::OnOK()
 {
     if (!UpdateData(true))
         return;
-    done(QDialog::Accepted);
+    EndDialog(ui::IDOK);
 }
 
 bool CPrintSettingsDlg::UpdateData(bool save)

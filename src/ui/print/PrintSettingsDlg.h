@@ -1,21 +1,19 @@
 #pragma once
 
-#include <QDialog>
-#include <QString>
+#include "platform/ui/Dialog.h"
 
-#include <functional>
+#include <QString>
 
 class QCheckBox;
 class QLineEdit;
 
 // 打印参数设置: margins, rows per page, title and font heights of a print job.
-class CPrintSettingsDlg : public QDialog
+class CPrintSettingsDlg : public ui::Dialog
 {
+    Q_OBJECT
+
 public:
     explicit CPrintSettingsDlg(QWidget* parent = nullptr);
-
-    // IDOK (1) or IDCANCEL (2). Exchanges the members with the controls on opening and on OK.
-    int DoModal();
 
     int m_nLeftMargin = 100;
     int m_nTopMargin = 100;
@@ -29,14 +27,10 @@ public:
     // controls fails on an entry that is not a number or out of range: the message is shown,
     // the control gets the focus and the members keep what they held.
     bool UpdateData(bool save);
-    void OnOK();
+    void OnOK() override;
 
-    // Test seam: when set, DoModal runs this instead of showing the dialog; it may fill the
-    // controls and call OnOK() or reject(), and returns what DoModal returns.
-    static std::function<int(CPrintSettingsDlg&)> s_testRun;
-
-    QLineEdit* control(int id) const;
-    QCheckBox* fillCheck() const { return m_fill; }
+protected:
+    void OnInitDialog() override;
 
 private:
     QLineEdit* m_left;
