@@ -1,0 +1,68 @@
+#include "DispatchRegistry.h"
+
+#include <QHash>
+
+namespace {
+
+QHash<QString, DialogFactory>& dialogs()
+{
+    static QHash<QString, DialogFactory> h;
+    return h;
+}
+
+QHash<QString, FrameCommand>& commands()
+{
+    static QHash<QString, FrameCommand> h;
+    return h;
+}
+
+} // namespace
+
+void RegisterDialog(const QString& className, DialogFactory factory)
+{
+    dialogs().insert(className, std::move(factory));
+}
+
+void UnregisterDialog(const QString& className)
+{
+    dialogs().remove(className);
+}
+
+bool IsDialogRegistered(const QString& className)
+{
+    return dialogs().contains(className);
+}
+
+int RunRegisteredDialog(const QString& className, QWidget* parent, DialogMembers& members)
+{
+    const auto it = dialogs().constFind(className);
+    if (it == dialogs().constEnd())
+        return 0;
+    const DialogFactory factory = it.value(); // the dialog may register others while it runs
+    return factory(parent, members);
+}
+
+void RegisterCommand(const QString& name, FrameCommand command)
+{
+    commands().insert(name, std::move(command));
+}
+
+void UnregisterCommand(const QString& name)
+{
+    commands().remove(name);
+}
+
+bool IsCommandRegistered(const QString& name)
+{
+    return commands().contains(name);
+}
+
+bool RunRegisteredCommand(const QString& name, CMainFrame* frame)
+{
+    const auto it = commands().constFind(name);
+    if (it == commands().constEnd())
+        return false;
+    const FrameCommand command = it.value();
+    command(frame);
+    return true;
+}

@@ -1,0 +1,120 @@
+#include "Progress.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+ProgressHandler& handler()
+{
+    static ProgressHandler h;
+    return h;
+}
+
+} // namespace
+
+void ReportProgress(int nPos)
+{
+    if (handler())
+        handler()(nPos);
+}
+
+void SetProgressHandler(ProgressHandler h)
+{
+    handler() = std::move(h);
+}
+
+CProgStatusBar::CProgStatusBar(QWidget* parent) : QStatusBar(parent)
+{
+    setObjectName(u"CProgStatusBar"_s);
+    setSizeGripEnabled(false);
+    // Each pane is as wide as its initial string, as the panes always were.
+    const QString initial[kPaneCount] = {
+        u"在线用户"_s + QString(109, u' '), u"说明"_s + QString(8, u' '), u"大写"_s, u"数字"_s,
+        u"滚动"_s};
+    const int ids[kPaneCount] = {ID_INDICATOR_ONLINE, ID_INDICATOR_LABEL, ID_INDICATOR_CAPS,
+                                 ID_INDICATOR_NUM, ID_INDICATOR_SCRL};
+    // The panes stand from the left at their own widths; the rest of the bar stays empty.
+    m_wndPanes = new QWidget(this);
+    auto* row = new QHBoxLayout(m_wndPanes);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    for (int i = 0; i < kPaneCount; ++i) {
+        auto* pane = new QLabel(m_wndPanes);
+        pane->setFrameShape(QFrame::Panel);
+        pane->setFrameShadow(QFrame::Sunken);
+        pane->setProperty("ctrlId", ids[i]);
+        const int width = pane->fontMetrics().horizontalAdvance(initial[i]) + 8;
+        pane->setFixedWidth(width);
+        // The lock-key panes show their labels; the desktop gives no portable lock state.
+        pane->setText(i >= 2 ? initial[i] : QString());
+        if (i >= 2)
+            pane->setEnabled(false);
+        row->addWidget(pane);
+        m_panes[i] = pane;
+    }
+    row->addStretch(1);
+    addPermanentWidget(m_wndPanes, 1);
+    m_panes[0]->installEventFilter(this);
+    m_wndPanes->installEventFilter(this);
+
+    m_wndProgress = new QProgressBar(this);
+    m_wndProgress->setProperty("ctrlId", 1);
+    m_wndProgress->setRange(0, 100);
+    m_wndProgress->setTextVisible(false);
+    m_wndProgress->hide();
+}
+
+bool CProgStatusBar::IsProgressShown() const
+{
+    return !m_wndProgress->isHidden();
+}
+
+void CProgStatusBar::SetProgress(int nPos)
+{
+    m_nPos = nPos;
+    const bool show = nPos != 0;
+    if (show != IsProgressShown()) {
+        m_wndProgress->setVisible(show);
+        PlaceProgress();
+    }
+    // The control keeps positions inside its range: above 100 is a full bar.
+    m_wndProgress->setValue(qBound(0, nPos, 100));
+    // The sender works on the GUI thread and gives the event loop no turn until it is done, so
+    // the bar (or the pane it uncovers) is painted now.
+    if (show)
+        m_wndProgress->repaint();
+    else
+        m_panes[0]->repaint();
+}
+
+void CProgStatusBar::SetPaneText(int nPane, const QString& text)
+{
+    if (nPane >= 0 && nPane < kPaneCount)
+        m_panes[nPane]->setText(text);
+}
+
+QString CProgStatusBar::GetPaneText(int nPane) const
+{
+    return nPane >= 0 && nPane < kPaneCount ? m_panes[nPane]->text() : QString();
+}
+
+bool CProgStatusBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == m_panes[0] || watched == m_wndPanes) && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        PlaceProgress();
+    return QStatusBar::eventFilter(watched, event);
+}
+
+void CProgStatusBar::PlaceProgress()
+{
+    const QRect pane = m_panes[0]->geometry();
+    m_wndProgress->setGeometry(QRect(m_panes[0]->parentWidget()->mapTo(this, pane.topLeft()),
+                                     pane.size()));
+    m_wndProgress->raise();
+}
