@@ -1,6 +1,7 @@
 #include "DispatchRegistry.h"
 
 #include <QHash>
+#include <QWidget>
 
 namespace {
 
@@ -16,7 +17,30 @@ QHash<QString, FrameCommand>& commands()
     return h;
 }
 
+std::function<QRect()>& placement()
+{
+    static std::function<QRect()> f;
+    return f;
+}
+
 } // namespace
+
+void SetMainViewPlacement(std::function<QRect()> provider)
+{
+    placement() = std::move(provider);
+}
+
+QRect MainViewPlacement()
+{
+    return placement() ? placement()() : QRect();
+}
+
+void PlaceOverMainView(QWidget* dialog)
+{
+    const QRect r = MainViewPlacement();
+    if (dialog && !r.isEmpty())
+        dialog->setGeometry(r);
+}
 
 void RegisterDialog(const QString& className, DialogFactory factory)
 {

@@ -55,6 +55,8 @@ bool RunRegisteredCommand(const QString& name, CMainFrame* frame);
 QRect MainViewPlacement();
 // Puts a dialog there (does nothing without a main window).
 void PlaceOverMainView(QWidget* dialog);
+// The main window tells where its view pane is.
+void SetMainViewPlacement(std::function<QRect()> provider);
 
 namespace dispatch_detail {
 template <class T, class = void> struct HasDocType : std::false_type {};
@@ -108,8 +110,10 @@ template <class T> DialogFactory MakeDialogFactory()
             if (m.strCompanyName)
                 dlg.m_strCompanyName = *m.strCompanyName;
         }
-        if (parent)
-            PlaceOverMainView(&dlg);
+        if constexpr (std::is_base_of_v<QWidget, T>) {
+            if (parent)
+                PlaceOverMainView(&dlg);
+        }
         const int result = dlg.DoModal();
         if constexpr (HasCompanyName<T>::value)
             m.strCompanyName = dlg.m_strCompanyName;

@@ -69,18 +69,6 @@ private:
 
 } // namespace
 
-QRect MainViewPlacement()
-{
-    return s_pMainFrame ? s_pMainFrame->GetViewPaneRect() : QRect();
-}
-
-void PlaceOverMainView(QWidget* dialog)
-{
-    const QRect r = MainViewPlacement();
-    if (dialog && !r.isEmpty())
-        dialog->setGeometry(r);
-}
-
 CMainFrame::CMainFrame(CFrameEnv env, QWidget* parent) : QMainWindow(parent), m_env(std::move(env))
 {
     setObjectName(u"CMainFrame"_s);
@@ -93,6 +81,7 @@ CMainFrame::CMainFrame(CFrameEnv env, QWidget* parent) : QMainWindow(parent), m_
     OnCreateClient();
     s_pMainFrame = this;
     SetProgressHandler([this](int nPos) { ShowProgress(nPos); });
+    SetMainViewPlacement([this] { return GetViewPaneRect(); });
 }
 
 CMainFrame::~CMainFrame()
@@ -100,6 +89,7 @@ CMainFrame::~CMainFrame()
     if (s_pMainFrame == this) {
         s_pMainFrame = nullptr;
         SetProgressHandler({});
+        SetMainViewPlacement({});
     }
 }
 

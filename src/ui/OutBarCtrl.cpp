@@ -147,21 +147,21 @@ const QList<QPixmap>* COutBarCtrl::SetImageList(const QList<QPixmap>* list, int 
     return previous;
 }
 
-int COutBarCtrl::AddFolder(const QString& name, quint32 data)
+int COutBarCtrl::AddFolder(const QString& name, quint32 dwData)
 {
-    m_arrFolders.push_back(Folder{name, data, {}});
+    m_arrFolders.push_back(Folder{name, dwData, {}});
     update();
     return GetFolderCount() - 1;
 }
 
-int COutBarCtrl::InsertItem(int folder, int index, const QString& text, int image, quint32 data)
+int COutBarCtrl::InsertItem(int folder, int index, const QString& text, int image, quint32 dwData)
 {
     if (folder < 0 || folder >= GetFolderCount())
         return -1;
     auto& items = m_arrFolders[size_t(folder)].items;
     if (index < 0 || index > int(items.size()))
         index = int(items.size());
-    items.insert(items.begin() + index, Item{text, image, data});
+    items.insert(items.begin() + index, Item{text, image, dwData});
     update();
     return index;
 }

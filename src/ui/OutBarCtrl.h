@@ -96,8 +96,8 @@ public:
                 unsigned flags = NAVBAR_DEFAULTFLAGS);
     // which: 1 small icons, 2 large icons. The lists stay the caller's.
     const QList<QPixmap>* SetImageList(const QList<QPixmap>* list, int which);
-    int AddFolder(const QString& name, quint32 data);
-    int InsertItem(int folder, int index, const QString& text, int image, quint32 data);
+    int AddFolder(const QString& name, quint32 dwData);
+    int InsertItem(int folder, int index, const QString& text, int image, quint32 dwData);
     void SelectFolder(int folder);
     void SetAnimationInterval(int ms);
     QString GetItemText(int index) const;
