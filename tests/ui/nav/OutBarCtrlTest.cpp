@@ -130,8 +130,8 @@ TEST_F(NavBar, ClickOnAnItemTellsItsIndexOnce)
     EXPECT_TRUE(sent.isEmpty());
     press(itemPoint(1));
     move(itemPoint(3));
-    release(itemPoint(3)); // another item: a drag, but the owner is asked only about a move
-    EXPECT_EQ(codes(), QList<int>{NAVBARN_ITEMDRAGGED});
+    release(itemPoint(3)); // straight onto another item: neither a click nor a drag
+    EXPECT_TRUE(sent.isEmpty());
 }
 
 TEST_F(NavBar, ReleasingOnAHeaderOpensThatFolderOnly)
@@ -332,7 +332,7 @@ TEST_F(NavBar, RightClickMenuOffersWhatTheFlagsAllow)
     menu.reset(bar.BuildContextMenu());
     EXPECT_EQ(entries(menu.get()), (QStringList{u"小图标(x)"_s, u"大图标"_s}));
 
-    bar.m_dwFlags = NAVBAR_REMOVEFOLDERS;
+    bar.m_dwFlags = NAVBAR_REMOVEFOLDERS | NAVBAR_SMALLICONS;
     bar.m_nMenuHit = NAVHT_FOLDER;
     menu.reset(bar.BuildContextMenu());
     EXPECT_EQ(entries(menu.get()), (QStringList{u"小图标(x)"_s, u"大图标"_s, u"-"_s, u"删除"_s}));
