@@ -1,0 +1,149 @@
+#include "ProgramFolder.h"
+
+#include "SchemaTables.h"
+#include "SchemaUpgrade.h"
+#include "platform/db/Connection.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString withSlash(const QString& path)
+{
+    QString folder = QDir::cleanPath(QDir(path).absolutePath());
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    return folder;
+}
+
+// Copies the files of `from` (and its subfolders) into `to`; returns the files written.
+bool copyTree(const QString& from, const QString& to, QStringList* written, QString* error)
+{
+    QDirIterator it(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString relative = QDir(from).relativeFilePath(source);
+        const QString target = to + relative;
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        if (!QFile::copy(source, target)) {
+            *error = u"无法复制默认文件“%1”到“%2”。"_s.arg(source, target);
+            return false;
+        }
+        QFile(target).setPermissions(QFile(target).permissions() | QFileDevice::WriteOwner);
+        written->append(target);
+    }
+    return true;
+}
+
+} // namespace
+
+QString CProgramFolder::Resolve(const QStringList& arguments,
+                                const QProcessEnvironment& environment)
+{
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (argument == u"--home"_s && i + 1 < arguments.size())
+            return withSlash(arguments.at(i + 1));
+        if (argument.startsWith(u"--home="_s))
+            return withSlash(argument.mid(7));
+    }
+    const QString home = environment.value(u"MERVANTA_HOME"_s);
+    if (!home.isEmpty())
+        return withSlash(home);
+    QString data = environment.value(u"XDG_DATA_HOME"_s);
+    if (data.isEmpty())
+        data = environment.value(u"HOME"_s, QDir::homePath()) + u"/.local/share"_s;
+    return withSlash(data + u"/mervanta"_s);
+}
+
+QStringList CProgramFolder::DefaultsFolders()
+{
+    QStringList candidates;
+    if (QCoreApplication::instance()) {
+        candidates.append(QCoreApplication::applicationDirPath() +
+                          u"/../share/mervanta/defaults"_s);
+    }
+#ifdef MERVANTA_BUILD_DEFAULTS_DIR
+    candidates.append(QString::fromUtf8(MERVANTA_BUILD_DEFAULTS_DIR));
+#endif
+    QStringList folders;
+    for (const QString& candidate : std::as_const(candidates)) {
+        if (QFileInfo(candidate).isDir())
+            folders.append(withSlash(candidate));
+    }
+    return folders;
+}
+
+CProgramFolder::State CProgramFolder::Prepare(const QString& folder, QString* error,
+                                              const QStringList& defaultsFolders)
+{
+    const QString database = DatabaseFile(folder);
+    if (QFileInfo::exists(database))
+        return State::Ready;
+
+    QDir dir(folder);
+    if (dir.exists() &&
+        !dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty()) {
+        *error = u"程序目录“%1”中没有数据库文件ERP.db。\n"
+                 "如果数据库已被移走或改名，请将它放回该目录；"
+                 "如需新建数据库，请指定一个空目录（--home 或 MERVANTA_HOME）。"_s
+                     .arg(folder);
+        return State::Failed;
+    }
+    if (!QDir().mkpath(folder)) {
+        *error = u"无法创建程序目录“%1”。"_s.arg(folder);
+        return State::Failed;
+    }
+
+    // A seeding that fails half-way takes back what it wrote, so the next start seeds again
+    // instead of finding a folder without a database.
+    QStringList written;
+    auto undo = [&] {
+        for (const QString& file : std::as_const(written))
+            QFile::remove(file);
+    };
+    if (!defaultsFolders.isEmpty() && !copyTree(defaultsFolders.first(), folder, &written, error)) {
+        undo();
+        return State::Failed;
+    }
+    if (!CreateDatabase(database, error)) {
+        undo();
+        return State::Failed;
+    }
+    return State::Seeded;
+}
+
+bool CProgramFolder::CreateDatabase(const QString& path, QString* error)
+{
+    const QString building = path + u".new"_s;
+    for (const QString& suffix : {u""_s, u"-wal"_s, u"-shm"_s, u"-journal"_s})
+        QFile::remove(building + suffix);
+    try {
+        std::unique_ptr<db::Connection> connection = db::Connection::createSqlite(building);
+        CreateShippedTables(*connection);
+        if (UpgradeDatabase(*connection) != CSchemaUpgrade::Result::Completed) {
+            *error = u"新建的数据库不完整。"_s;
+            connection->close();
+            QFile::remove(building);
+            return false;
+        }
+        connection->close();
+    } catch (const db::DbError& e) {
+        *error = u"新建数据库“%1”失败：%2"_s.arg(path, e.description());
+        for (const QString& suffix : {u""_s, u"-wal"_s, u"-shm"_s, u"-journal"_s})
+            QFile::remove(building + suffix);
+        return false;
+    }
+    if (!QFile::rename(building, path)) {
+        *error = u"无法将新数据库保存为“%1”。"_s.arg(path);
+        QFile::remove(building);
+        return false;
+    }
+    return true;
+}

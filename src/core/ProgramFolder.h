@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+// The program folder: home of the database (local mode) and of the per-workstation settings
+// files. A missing or empty folder is set up on first start with the default files and a new
+// database, which is what installing the program used to do.
+class CProgramFolder
+{
+public:
+    // "--home DIR", else $MERVANTA_HOME, else $XDG_DATA_HOME/mervanta/ (~/.local/share/mervanta/
+    // when XDG_DATA_HOME is not set). The result is absolute and ends in "/".
+    static QString Resolve(const QStringList& arguments,
+                           const QProcessEnvironment& environment =
+                               QProcessEnvironment::systemEnvironment());
+
+    // Folders the default files are taken from, in order of preference: the installed copy next
+    // to the program, then the build's own folder. Only existing folders are listed.
+    static QStringList DefaultsFolders();
+
+    static QString DatabaseFile(const QString& folder) { return folder + QStringLiteral("ERP.db"); }
+
+    enum class State {
+        Ready,  // the folder already held a database
+        Seeded, // the folder was missing or empty and has been set up
+        Failed, // see the error text; nothing was created
+    };
+
+    // Makes the folder ready for start-up. A folder that holds files but no database is refused
+    // with a message: a lost database must never be replaced silently by an empty one.
+    static State Prepare(const QString& folder, QString* error,
+                         const QStringList& defaultsFolders = DefaultsFolders());
+
+    // Builds a new database at `path` (which must not exist): the delivered tables, then the
+    // start-up upgrade. Written under a temporary name and renamed when complete.
+    static bool CreateDatabase(const QString& path, QString* error);
+};
