@@ -57,6 +57,8 @@ inline void ShowGrid(CGridCtrl& grid, int w = 400, int h = 300)
 {
     grid.setFrameShape(QFrame::NoFrame);
     grid.resize(w, h);
+    grid.m_bShowTitleTips = false;
+    grid.SubclassWindow();
     grid.show();
     QApplication::processEvents();
     grid.UpdateScrollBars();
