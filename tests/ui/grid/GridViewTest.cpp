@@ -332,30 +332,26 @@ TEST(GridView, SystemColourChangeSparesColoursADialogSet)
     QApplication::setPalette(old);
 }
 
-// A big list fills and scrolls without a visible pause.
-TEST(GridView, HundredThousandRowsFillAndScrollQuickly)
+// A big list: positions stay right to the last row (timings are in bench/grid).
+TEST(GridView, HundredThousandRowsScrollToTheEnd)
 {
     CGridCtrl grid;
-    QElapsedTimer t;
-    t.start();
     grid.SetColumnCount(20);
     grid.SetRowCount(100000);
     grid.SetFixedRowCount(1);
     for (int r = 0; r < 100000; ++r) {
         grid.SetRowHeight(r, 18);
-        for (int c = 0; c < 20; ++c)
-            grid.SetItemText(r, c, u"产品"_s + QString::number(r * 20 + c));
+        grid.SetItemText(r, 0, QString::number(r));
     }
     ShowGrid(grid, 800, 600);
-    grid.viewport()->grab();
-    const qint64 fill = t.restart();
-    for (int i = 0; i < 200; ++i)
-        grid.OnVScroll(CGridCtrl::SB_PAGEDOWN);
+    grid.SetRowHeight(50000, 40);
+    QApplication::processEvents();
+    EXPECT_EQ(grid.GetTotalHeight(), 100000 * 18 + 22);
     grid.OnVScroll(CGridCtrl::SB_BOTTOM);
-    grid.viewport()->grab();
-    const qint64 scroll = t.elapsed();
-    std::printf("fill %lld ms, scroll %lld ms\n", qint64(fill), qint64(scroll));
-    EXPECT_LT(fill, 3000); // debug build; far below in release
-    EXPECT_LT(scroll, 1000);
     EXPECT_EQ(grid.GetVisibleRange().maxRow, 99999);
+    grid.SetFocusCell(99999, 3);
+    Key(grid, Qt::Key_Home);
+    EXPECT_EQ(grid.GetFocusCell(), CCellID(1, 3));
+    EXPECT_EQ(grid.GetTopLeftScrollCell().row, 1);
+    EXPECT_EQ(grid.GetCellFromPoint(QPoint(5, 18 + 18 * 10 + 3)).row, 11);
 }
