@@ -282,9 +282,7 @@ bool CMervantaApp::TableExists(const QString& table)
     if (!m_pConnection)
         return false;
     try {
-        // Compared here, case and trailing blanks included: the engine may compare names
-        // without regard to case.
-        return m_pConnection->tableNames().contains(table);
+        return m_pConnection->tableExists(table);
     } catch (const db::DbError&) {
         return false;
     }
