@@ -4,6 +4,8 @@
 #include <QSaveFile>
 #include <QtEndian>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <iconv.h>
 
@@ -21,8 +23,7 @@ constexpr const char* kUtf16 = "UTF-16BE";
 class Converters
 {
 public:
-    Converters()
-        : m_toGbk(iconv_open("CP936", kUtf16)), m_fromGbk(iconv_open(kUtf16, "CP936"))
+    Converters() : m_toGbk(iconv_open("CP936", kUtf16)), m_fromGbk(iconv_open(kUtf16, "CP936"))
     {
         Q_ASSERT(m_toGbk != invalid() && m_fromGbk != invalid());
     }
@@ -84,8 +85,8 @@ QByteArray toGbk(const QString& s)
             // Not in GBK (or a broken surrogate): one '?' for the whole character.
             const char16_t unit = qFromUnaligned<char16_t>(in);
             size_t skip = 2;
-            if (QChar::isHighSurrogate(unit) && inLeft >= 4
-                && QChar::isLowSurrogate(qFromUnaligned<char16_t>(in + 2)))
+            if (QChar::isHighSurrogate(unit) && inLeft >= 4 &&
+                QChar::isLowSurrogate(qFromUnaligned<char16_t>(in + 2)))
                 skip = 4;
             in += skip;
             inLeft -= std::min(skip, inLeft);

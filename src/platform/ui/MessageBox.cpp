@@ -76,8 +76,8 @@ int runBox(QWidget* parent, const QString& text, const QString& caption,
         choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
         break;
     case MessageBox::Buttons::YesNoCancel:
-        choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO},
-                   {QMessageBox::Cancel, IDCANCEL}};
+        choices = {
+            {QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
         break;
     }
     for (const Choice& c : choices)
@@ -98,8 +98,8 @@ int runBox(QWidget* parent, const QString& text, const QString& caption,
 
 } // namespace
 
-int MessageBox::show(QWidget* parent, const QString& text, const QString& caption,
-                     Buttons buttons, Icon icon)
+int MessageBox::show(QWidget* parent, const QString& text, const QString& caption, Buttons buttons,
+                     Icon icon)
 {
     if (!ui::testMode())
         return runBox(parent, text, caption, buttons, icon);

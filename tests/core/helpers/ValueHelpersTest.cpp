@@ -156,24 +156,45 @@ TEST_F(ValueHelpers, PutFieldTextChecksAndStores)
         {u"数量"_s, 5, u"12a"_s, false, 5, {u"数量:12a数据中有非法字符!"_s}},
         {u"单价"_s, null, u"1,5"_s, false, null, {u"单价:1,5数据中有非法字符!"_s}},
         {u"单价"_s, null, u"+3"_s, false, null, {u"单价:+3数据中有非法字符!"_s}},
-        {u"小数量"_s, null, u"70000"_s, false, null,
+        {u"小数量"_s,
+         null,
+         u"70000"_s,
+         false,
+         null,
          {u"小数量:70000数据超过整型最大值，请将字段改为长整型!"_s}},
-        {u"小数量"_s, null, u"99999999999999999999"_s, false, null,
+        {u"小数量"_s,
+         null,
+         u"99999999999999999999"_s,
+         false,
+         null,
          {u"小数量:99999999999999999999数据超过整型最大值，请将字段改为长整型!"_s}},
         {u"小数量"_s, null, u"7x"_s, false, null, {u"小数量:7x数据中有非法字符!"_s}},
-        {u"数量"_s, null, u"-"_s, false, null,
+        {u"数量"_s,
+         null,
+         u"-"_s,
+         false,
+         null,
          {u"数字中只有一个'-'号"_s, u"数量:-数据中有非法字符!"_s}},
         // No digit at all: refused here, not left to fail in the database.
         {u"数量"_s, null, u" -"_s, false, null, {u"数量: -数据中有非法字符!"_s}},
         {u"单价"_s, null, u"."_s, false, null, {u"单价:.数据中有非法字符!"_s}},
-        {u"日期"_s, day, u"2008-1-5x"_s, false, day,
+        {u"日期"_s,
+         day,
+         u"2008-1-5x"_s,
+         false,
+         day,
          {u"日期:2008-1-5x日期中有非法字符,正确的格式是2000-01-01 00:00:00!"_s}},
-        {u"日期"_s, null, u"08-1-5"_s, false, null,
+        {u"日期"_s,
+         null,
+         u"08-1-5"_s,
+         false,
+         null,
          {u"日期:08-1-5日期中有非法字符,正确的格式是2000-01-01 00:00:00!"_s}},
     };
     for (const Case& c : cases) {
         MessageBox::clear();
-        const std::string label = c.column.toStdString() + " <- " + c.given.toString().toStdString();
+        const std::string label =
+            c.column.toStdString() + " <- " + c.given.toString().toStdString();
         db::Recordset rs = rowWith(c.initial.isNull() ? QString() : c.column, c.initial);
         EXPECT_EQ(theApp.PutFieldText(rs, c.column, c.given), c.result) << label;
         rs.update();
@@ -212,11 +233,11 @@ TEST(MervantaAppText, IsNumericText)
         bool numeric;
     };
     const Case cases[] = {
-        {u""_s, true},      {u"0"_s, true},     {u"123"_s, true},   {u"-12.5"_s, true},
-        {u" 12 "_s, true},  {u" -"_s, true},    {u"."_s, true},     {u"-."_s, true},
-        {u"12a"_s, false},  {u"+3"_s, false},   {u"1,5"_s, false},  {u"1 2"_s, false},
-        {u"1.2.3"_s, false}, {u"1-2"_s, false}, {u"--1"_s, false},  {u"１２"_s, false},
-        {u"\t1"_s, false},  {u"五"_s, false},
+        {u""_s, true},       {u"0"_s, true},    {u"123"_s, true},  {u"-12.5"_s, true},
+        {u" 12 "_s, true},   {u" -"_s, true},   {u"."_s, true},    {u"-."_s, true},
+        {u"12a"_s, false},   {u"+3"_s, false},  {u"1,5"_s, false}, {u"1 2"_s, false},
+        {u"1.2.3"_s, false}, {u"1-2"_s, false}, {u"--1"_s, false}, {u"１２"_s, false},
+        {u"\t1"_s, false},   {u"五"_s, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(theApp.IsNumericText(c.text), c.numeric) << c.text.toStdString();
@@ -235,11 +256,11 @@ TEST(MervantaAppText, IsDateText)
         bool date;
     };
     const Case cases[] = {
-        {u"2008-1-5"_s, true},        {u"2008/12/25"_s, true},     {u"2008-12-5 10:00"_s, true},
-        {u"2008-13-45"_s, true},      {u"2008-1/5"_s, true},       {u"2008-01-05"_s, true},
-        {u"2008-1-5 abc"_s, true},    {u"2008-1-5x"_s, false},     {u"08-1-5"_s, false},
-        {u"2008.1.5"_s, false},       {u"2008-1-"_s, false},       {u"2008-123-5"_s, false},
-        {u"2008-1-555"_s, true},      {u""_s, false},              {u"2008年1月5日"_s, false},
+        {u"2008-1-5"_s, true},     {u"2008/12/25"_s, true}, {u"2008-12-5 10:00"_s, true},
+        {u"2008-13-45"_s, true},   {u"2008-1/5"_s, true},   {u"2008-01-05"_s, true},
+        {u"2008-1-5 abc"_s, true}, {u"2008-1-5x"_s, false}, {u"08-1-5"_s, false},
+        {u"2008.1.5"_s, false},    {u"2008-1-"_s, false},   {u"2008-123-5"_s, false},
+        {u"2008-1-555"_s, true},   {u""_s, false},          {u"2008年1月5日"_s, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(theApp.IsDateText(c.text), c.date) << c.text.toStdString();

@@ -1,5 +1,5 @@
-#include "TestFolder.h"
 #include "platform/text/GbkText.h"
+#include "TestFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,7 +38,9 @@ TEST(GbkText, RoundTripsAndKnownBytes)
         {u"abc 12"_s, "abc 12"},
         {u"中文"_s, "\xD6\xD0\xCE\xC4"},
         {u"丂"_s, "\x81\x40"},
-        {u"个a门店"_s, "\xB8\xF6" "a" "\xC3\xC5\xB5\xEA"},
+        {u"个a门店"_s, "\xB8\xF6"
+                       "a"
+                       "\xC3\xC5\xB5\xEA"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(text::toGbk(c.text), c.gbk) << c.text.toStdString();
@@ -58,7 +60,9 @@ TEST(GbkText, CharactersOutsideGbkBecomeQuestionMarks)
 
 TEST(GbkText, InvalidBytesDecodeToReplacementCharacter)
 {
-    EXPECT_EQ(text::fromGbk(QByteArray("a\xFF" "b")), u"a\uFFFDb"_s);
+    EXPECT_EQ(text::fromGbk(QByteArray("a\xFF"
+                                       "b")),
+              u"a\uFFFDb"_s);
     // A lead byte with nothing after it at the end of the text.
     EXPECT_EQ(text::fromGbk(QByteArray("ab\xD6")), u"ab\uFFFD"_s);
 }
@@ -88,8 +92,10 @@ TEST(GbkText, CutsNeverSplitACharacter)
         {3, "a\x81\x40"},
         {4, "a\x81\x40"},
         {5, "a\x81\x40\xD6\xD0"},
-        {6, "a\x81\x40\xD6\xD0" "b"},
-        {60, "a\x81\x40\xD6\xD0" "b"},
+        {6, "a\x81\x40\xD6\xD0"
+            "b"},
+        {60, "a\x81\x40\xD6\xD0"
+             "b"},
         {-1, ""},
     };
     for (const Case& c : cases)

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -227,4 +228,35 @@ TEST(DialogReal, DoModalRunsUntilEndDialog)
     EXPECT_EQ(result, ui::IDOK);
     EXPECT_EQ(dlg.m_strName, u"管理员"_s);
     EXPECT_FALSE(dlg.isVisible());
+}
+
+// Outside test mode the box is a real one and its buttons give the numbered answers.
+TEST(MessageBoxReal, ButtonsGiveNumberedAnswers)
+{
+    struct Case
+    {
+        MessageBox::Buttons buttons;
+        QMessageBox::StandardButton click;
+        int answer;
+    };
+    const Case cases[] = {
+        {MessageBox::Buttons::YesNo, QMessageBox::No, ui::IDNO},
+        {MessageBox::Buttons::YesNoCancel, QMessageBox::Cancel, ui::IDCANCEL},
+        {MessageBox::Buttons::OkCancel, QMessageBox::Ok, ui::IDOK},
+    };
+    for (const Case& c : cases) {
+        QString caption;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            caption = box->windowTitle();
+            box->button(c.click)->click();
+        });
+        ui::setTestMode(false);
+        const int answer = MessageBox::show(nullptr, u"确实要删除吗？"_s, u"提示"_s, c.buttons);
+        ui::setTestMode(true);
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(caption, u"提示"_s);
+    }
+    EXPECT_TRUE(MessageBox::shown().isEmpty()); // real boxes are not recorded
 }
