@@ -91,3 +91,15 @@ inline void Key(CGridCtrl& grid, int key, Qt::KeyboardModifiers mods = Qt::NoMod
 {
     QTest::keyClick(&grid, Qt::Key(key), mods);
 }
+
+// Types text as key presses carrying characters (also characters without a key of their own).
+inline void TypeText(QWidget* w, const QString& text)
+{
+    for (QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, ch.unicode() < 128 ? QChar(ch).toUpper().unicode() : 0,
+                        Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, press.key(), Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &release);
+    }
+}
