@@ -8,7 +8,7 @@ packages=(
     libsqlite3-dev libpq-dev postgresql
     libxlsxwriter-dev libzip-dev libpugixml-dev
     googletest libgtest-dev libbenchmark-dev
-    poppler-utils fonts-noto-cjk unicode-data
+    poppler-utils fonts-noto-cjk unicode-data bzip2
     xvfb xauth
 )
 
