@@ -147,7 +147,7 @@ void CGridCtrl::OnEditSelectAll()
     SelectAll();
 }
 
-bool CGridCtrl::CanPaste() const
+bool CGridCtrl::AcceptsDrops() const
 {
     return m_bEditable && m_bDragDropEnabled;
 }
@@ -196,7 +196,7 @@ static Qt::DropAction DropActionFor(Qt::KeyboardModifiers mods)
 
 void CGridCtrl::dragEnterEvent(QDragEnterEvent* e)
 {
-    if (!CanPaste() || !e->mimeData()->hasText()) {
+    if (!AcceptsDrops() || !e->mimeData()->hasText()) {
         e->ignore();
         return;
     }
@@ -207,7 +207,7 @@ void CGridCtrl::dragEnterEvent(QDragEnterEvent* e)
 
 void CGridCtrl::dragMoveEvent(QDragMoveEvent* e)
 {
-    if (!CanPaste() || !e->mimeData()->hasText()) {
+    if (!AcceptsDrops() || !e->mimeData()->hasText()) {
         e->ignore();
         return;
     }
@@ -235,7 +235,7 @@ void CGridCtrl::dragLeaveEvent(QDragLeaveEvent* e)
 void CGridCtrl::dropEvent(QDropEvent* e)
 {
     const CCellID target = m_cellDropTarget;
-    if (!CanPaste() || !e->mimeData()->hasText() || !IsValidCell(target) ||
+    if (!AcceptsDrops() || !e->mimeData()->hasText() || !IsValidCell(target) ||
         (GetItemState(target.row, target.col) & GRIDIS_READONLY)) {
         e->ignore();
         return;

@@ -288,7 +288,6 @@ protected:
     void StartDrag();
 
     bool event(QEvent* e) override;
-    bool viewportEvent(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -364,7 +363,7 @@ private:
     QRect ClientRect() const;
     void NotifyEndEdits(std::vector<CCellID> cells);
     void SetDropTarget(const CCellID& cell);
-    bool CanPaste() const;
+    bool AcceptsDrops() const; // drag and drop on and the grid editable
 
     std::vector<CGridRow> m_rowCells;
     std::vector<int> m_rowHeights;

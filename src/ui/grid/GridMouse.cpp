@@ -398,11 +398,6 @@ bool CGridCtrl::event(QEvent* e)
     return QAbstractScrollArea::event(e);
 }
 
-bool CGridCtrl::viewportEvent(QEvent* e)
-{
-    return QAbstractScrollArea::viewportEvent(e);
-}
-
 static quint32 VirtualKey(const QKeyEvent* e)
 {
     const int k = e->key();
