@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -15,7 +16,7 @@ namespace db {
 namespace {
 
 // One value of the snapshot in 16 bytes: numbers and dates inline, texts and bytes as a slice of
-// the recordset's one buffer (no allocation per cell).
+// the recordset's text chunks (no allocation per cell). Trivial, so blocks need no construction.
 struct Cell
 {
     enum Kind : quint8 { Null, Int, Real, Text, Blob, Date };
@@ -24,13 +25,132 @@ struct Cell
         double d;
         struct
         {
+            quint32 chunk;
             quint32 offset;
-            quint32 length;
         } s;
     };
-    Kind kind = Null;
+    quint32 length;
+    Kind kind;
+
+    static Cell null()
+    {
+        Cell c;
+        c.i = 0;
+        c.length = 0;
+        c.kind = Null;
+        return c;
+    }
 };
 static_assert(sizeof(Cell) == 16, "cells are kept compact");
+
+// Snapshots are opened and dropped all the time; their memory comes in blocks of one size that
+// are kept for the next snapshot instead of going back to the system (fresh pages are what an
+// open of many rows would otherwise spend most of its time on).
+constexpr size_t kBlockBytes = 64 * 1024;
+constexpr size_t kPoolLimit = 1024; // blocks kept: 64 MB
+
+struct BlockPool
+{
+    std::vector<char*> free;
+    ~BlockPool()
+    {
+        for (char* b : free)
+            delete[] b;
+    }
+};
+
+BlockPool& pool()
+{
+    thread_local BlockPool p;
+    return p;
+}
+
+struct BlockDeleter
+{
+    size_t bytes = kBlockBytes;
+    void operator()(char* block) const
+    {
+        BlockPool& p = pool();
+        if (bytes == kBlockBytes && p.free.size() < kPoolLimit)
+            p.free.push_back(block);
+        else
+            delete[] block;
+    }
+};
+using Block = std::unique_ptr<char[], BlockDeleter>;
+
+Block takeBlock(size_t bytes)
+{
+    if (bytes <= kBlockBytes) {
+        BlockPool& p = pool();
+        if (!p.free.empty()) {
+            char* b = p.free.back();
+            p.free.pop_back();
+            return Block(b, BlockDeleter{kBlockBytes});
+        }
+        return Block(new char[kBlockBytes], BlockDeleter{kBlockBytes});
+    }
+    return Block(new char[bytes], BlockDeleter{bytes});
+}
+
+// Rows of cells in blocks, so growing never copies what was read.
+class CellStore
+{
+public:
+    void setWidth(int width)
+    {
+        m_width = qMax(1, width);
+        m_blockRows = qMax(1, int(kBlockBytes / (sizeof(Cell) * size_t(m_width))));
+    }
+    Cell* appendRow()
+    {
+        const size_t block = size_t(m_rows / m_blockRows);
+        if (block == m_blocks.size())
+            m_blocks.push_back(takeBlock(sizeof(Cell) * size_t(m_blockRows) * size_t(m_width)));
+        Cell* row = at(m_rows++);
+        std::fill(row, row + m_width, Cell::null());
+        return row;
+    }
+    void popRow() { --m_rows; }
+    Cell* at(int row) const
+    {
+        return reinterpret_cast<Cell*>(m_blocks[size_t(row / m_blockRows)].get())
+               + size_t(row % m_blockRows) * size_t(m_width);
+    }
+
+private:
+    std::vector<Block> m_blocks;
+    int m_width = 1;
+    int m_blockRows = 1;
+    int m_rows = 0;
+};
+
+// Texts and bytes of a snapshot, appended to chunks that never move.
+class Arena
+{
+public:
+    void store(Cell& c, const char* data, int length)
+    {
+        const size_t n = size_t(length);
+        if (m_chunks.empty() || m_used + n > m_capacity) {
+            m_capacity = qMax(kBlockBytes, n);
+            m_chunks.push_back(takeBlock(m_capacity));
+            m_used = 0;
+        }
+        c.s.chunk = quint32(m_chunks.size() - 1);
+        c.s.offset = quint32(m_used);
+        c.length = quint32(n);
+        if (n)
+            std::memcpy(m_chunks.back().get() + m_used, data, n);
+        m_used += n;
+    }
+    const char* data(const Cell& c) const { return m_chunks[c.s.chunk].get() + c.s.offset; }
+
+private:
+    std::vector<Block> m_chunks;
+    size_t m_used = 0;
+    size_t m_capacity = 0;
+};
 
 const QString kModified = u"此行已被其他用户修改或删除，无法保存修改。请重新打开后再试。"_s;
 
@@ -46,9 +166,11 @@ struct Recordset::Data final : ResultSink
 
     QVector<FieldInfo> fields;
     QHash<QString, int> byName; // lower-case name -> index
-    std::vector<bool> inferType;
-    std::vector<Cell> cells;
-    QByteArray arena;
+    std::vector<char> inferType;
+    bool inferring = false;
+    CellStore cells;
+    Arena arena;
+    Cell* current = nullptr; // row being read
     std::vector<qint64> keys;
     std::vector<quint8> deleted;
     int rows = 0;
@@ -70,6 +192,8 @@ struct Recordset::Data final : ResultSink
     };
     std::vector<Pending> pending;
     int posBeforeAdd = 0;
+    std::vector<char> insertMask;
+    QString insertSql;
 
     // --- ResultSink
     void setColumns(const QStringList& names, const QStringList& declaredTypes) override
@@ -89,9 +213,11 @@ struct Recordset::Data final : ResultSink
                 info.definedSize = size;
             }
             inferType.push_back(!known);
+            inferring = inferring || !known;
             fields << info;
         }
         width = int(names.size());
+        cells.setWidth(int(fields.size()));
     }
 
     void beginRow() override
@@ -99,18 +225,17 @@ struct Recordset::Data final : ResultSink
         column = 0;
         ++rows;
         deleted.push_back(0);
+        current = cells.appendRow();
     }
 
-    Cell& next()
-    {
-        cells.emplace_back();
-        return cells.back();
-    }
+    Cell& next() { return current[field()]; }
 
     int field() const { return column - (keyed ? 1 : 0); }
 
     void infer(FieldType type)
     {
+        if (!inferring)
+            return;
         const int f = field();
         if (inferType[f]) {
             fields[f].type = type;
@@ -159,9 +284,7 @@ struct Recordset::Data final : ResultSink
             c.i = packed;
         } else {
             c.kind = Cell::Text;
-            c.s.offset = quint32(arena.size());
-            c.s.length = quint32(length);
-            arena.append(utf8, length);
+            arena.store(c, utf8, length);
         }
         ++column;
     }
@@ -171,20 +294,19 @@ struct Recordset::Data final : ResultSink
         infer(FieldType::Binary);
         Cell& c = next();
         c.kind = Cell::Blob;
-        c.s.offset = quint32(arena.size());
-        c.s.length = quint32(length);
-        arena.append(static_cast<const char*>(data), length);
+        arena.store(c, static_cast<const char*>(data), length);
         ++column;
     }
 
     // --- cells
     int fieldCount() const { return int(fields.size()); }
-    const Cell& cell(int row, int f) const { return cells[size_t(row) * fields.size() + f]; }
-    Cell& cell(int row, int f) { return cells[size_t(row) * fields.size() + f]; }
+    const Cell& cell(int row, int f) const { return cells.at(row)[f]; }
+    Cell& cell(int row, int f) { return cells.at(row)[f]; }
+    QByteArray bytes(const Cell& c) const { return QByteArray(arena.data(c), c.length); }
 
     QString text(const Cell& c) const
     {
-        return QString::fromUtf8(arena.constData() + c.s.offset, c.s.length);
+        return QString::fromUtf8(arena.data(c), c.length);
     }
 
     static QString rightTrimmed(QString s)
@@ -253,13 +375,13 @@ struct Recordset::Data final : ResultSink
                 }
                 return QVariant(s);
             case FieldType::Binary:
-                return QVariant(arena.mid(c.s.offset, c.s.length));
+                return QVariant(bytes(c));
             default:
                 return QVariant(rightTrimmed(std::move(s)));
             }
         }
         case Cell::Blob:
-            return QVariant(arena.mid(c.s.offset, c.s.length));
+            return QVariant(bytes(c));
         case Cell::Date:
             return QVariant(unpackDateTime(c.i));
         }
@@ -279,7 +401,7 @@ struct Recordset::Data final : ResultSink
         case Cell::Text:
             return QVariant(text(c));
         case Cell::Blob:
-            return QVariant(arena.mid(c.s.offset, c.s.length));
+            return QVariant(bytes(c));
         case Cell::Date:
             return QVariant(unpackDateTime(c.i));
         }
@@ -288,7 +410,7 @@ struct Recordset::Data final : ResultSink
 
     Cell makeCell(const QVariant& v)
     {
-        Cell c;
+        Cell c = Cell::null();
         if (!v.isValid() || v.isNull())
             return c;
         switch (v.typeId()) {
@@ -312,19 +434,15 @@ struct Recordset::Data final : ResultSink
             break;
         }
         case QMetaType::QByteArray: {
-            const QByteArray bytes = v.toByteArray();
+            const QByteArray blob = v.toByteArray();
             c.kind = Cell::Blob;
-            c.s.offset = quint32(arena.size());
-            c.s.length = quint32(bytes.size());
-            arena.append(bytes);
+            arena.store(c, blob.constData(), int(blob.size()));
             break;
         }
         default: {
             const QByteArray utf8 = v.toString().toUtf8();
             c.kind = Cell::Text;
-            c.s.offset = quint32(arena.size());
-            c.s.length = quint32(utf8.size());
-            arena.append(utf8);
+            arena.store(c, utf8.constData(), int(utf8.size()));
             break;
         }
         }
@@ -367,7 +485,7 @@ struct Recordset::Data final : ResultSink
     void discard()
     {
         if (mode == Mode::Add) {
-            cells.resize(cells.size() - fields.size());
+            cells.popRow();
             keys.pop_back();
             deleted.pop_back();
             --rows;
@@ -397,21 +515,32 @@ void Recordset::Data::store()
 void Recordset::Data::insertRow()
 {
     Backend& b = *backend;
-    QStringList names, marks;
+    // Rows added one after another assign the same columns: the statement is built once.
+    std::vector<char> mask(size_t(fieldCount()), 0);
     QVariantList params;
+    params.reserve(fieldCount());
     for (int f = 0; f < fieldCount(); ++f) {
         const Pending& p = pending[f];
         if (!p.set && !p.delta)
             continue;
-        names << b.quoteIdentifier(fields[f].name);
-        marks << u"?"_s;
+        mask[size_t(f)] = 1;
         params << (p.set ? p.value : convertForField(fields[f], QVariant(p.amount)));
     }
-    const QString sql = names.isEmpty()
-                            ? u"INSERT INTO "_s + b.quoteIdentifier(table) + u" DEFAULT VALUES"_s
-                            : u"INSERT INTO "_s + b.quoteIdentifier(table) + u" ("_s
-                                  + names.join(u',') + u") VALUES ("_s + marks.join(u',')
-                                  + u')';
+    if (mask != insertMask || insertSql.isEmpty()) {
+        QStringList names, marks;
+        for (int f = 0; f < fieldCount(); ++f) {
+            if (mask[size_t(f)]) {
+                names << b.quoteIdentifier(fields[f].name);
+                marks << u"?"_s;
+            }
+        }
+        insertSql = names.isEmpty()
+                        ? u"INSERT INTO "_s + b.quoteIdentifier(table) + u" DEFAULT VALUES"_s
+                        : u"INSERT INTO "_s + b.quoteIdentifier(table) + u" ("_s
+                              + names.join(u',') + u") VALUES ("_s + marks.join(u',') + u')';
+        insertMask = std::move(mask);
+    }
+    const QString& sql = insertSql;
     b.execute(sql, params);
     const qint64 key = b.lastInsertId(table);
     const int row = rows - 1;
@@ -718,7 +847,7 @@ void Recordset::addNew()
     r.requireUpdatable();
     r.store();
     r.posBeforeAdd = r.pos;
-    r.cells.resize(r.cells.size() + r.fields.size());
+    r.cells.appendRow();
     r.keys.push_back(0);
     r.deleted.push_back(0);
     ++r.rows;

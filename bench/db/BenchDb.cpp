@@ -1,0 +1,305 @@
+// The data layer against the same work done with raw SQLite calls, in the same run:
+//   walk:   open "SELECT * FROM 产品" on 10^5 rows of 30 columns and read every field as text
+//   insert: AddNew + assignments + Update of 10^4 rows in one transaction
+// The ratios are printed at the end.
+
+#include "platform/db/Connection.h"
+#include "platform/db/Recordset.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <sqlite3.h>
+#include <string>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kRows = 100000;
+constexpr int kInserts = 10000;
+
+struct Column
+{
+    const char* name;
+    const char* type; // i int, d double, c char, t datetime
+    int size;
+};
+
+// A product catalogue as the program keeps it: the key, texts, prices and stock counts.
+const Column kColumns[] = {
+    {"产品类别", "c", 50}, {"产品名称", "c", 50}, {"产品代号", "c", 20}, {"拼音码", "c", 20},
+    {"规格型号", "c", 50}, {"单位", "c", 10},     {"中间单位", "c", 10}, {"最大单位", "c", 10},
+    {"系数1", "d", 0},     {"系数2", "d", 0},     {"最后进价", "d", 0},  {"零售价", "d", 0},
+    {"批发价", "d", 0},    {"库存数", "d", 0},    {"门店数", "d", 0},    {"仓库数", "d", 0},
+    {"生产厂家", "c", 50}, {"供应商", "c", 50},   {"备注", "c", 50},     {"门店基数", "d", 0},
+    {"产品编号", "c", 50}, {"成本价", "d", 0},    {"颜色", "c", 10},     {"仓库代号", "c", 10},
+    {"序号", "i", 0},      {"入库数", "d", 0},    {"出库数", "d", 0},    {"上期盘存", "d", 0},
+    {"建档日期", "t", 0},
+};
+constexpr int kColumnCount = int(sizeof kColumns / sizeof kColumns[0]);
+
+QString createStatement(const QString& table)
+{
+    QString sql = u"CREATE TABLE "_s + table + u" (产品编码 int IDENTITY(1,1)"_s;
+    for (const Column& c : kColumns) {
+        sql += u", "_s + QString::fromUtf8(c.name) + u' ';
+        switch (c.type[0]) {
+        case 'i': sql += u"int"_s; break;
+        case 'd': sql += u"double"_s; break;
+        case 't': sql += u"datetime"_s; break;
+        default: sql += u"char(%1)"_s.arg(c.size); break;
+        }
+    }
+    return sql + u')';
+}
+
+QString textValue(int row, int column)
+{
+    return u"产品%1-%2"_s.arg(row).arg(column).left(kColumns[column].size);
+}
+
+double numberValue(int row, int column)
+{
+    return (row % 1000) * 0.25 + column;
+}
+
+QDateTime dateValue(int row)
+{
+    return QDateTime(QDate(2020, 1, 1).addDays(row % 2000), QTime(row % 24, 30));
+}
+
+std::string insertSql(const char* table)
+{
+    std::string sql = std::string("INSERT INTO ") + table + " (";
+    std::string marks;
+    for (int c = 0; c < kColumnCount; ++c) {
+        sql += std::string(c ? "," : "") + "\"" + kColumns[c].name + "\"";
+        marks += c ? ",?" : "?";
+    }
+    return sql + ") VALUES (" + marks + ")";
+}
+
+void check(int rc, sqlite3* db)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
+        std::abort();
+    }
+}
+
+// Raw inserts of rows [first, first + count) in one transaction.
+void rawInsert(sqlite3* db, const char* table, int first, int count)
+{
+    check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
+    sqlite3_stmt* stmt = nullptr;
+    const std::string sql = insertSql(table);
+    check(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), db);
+    for (int row = first; row < first + count; ++row) {
+        for (int c = 0; c < kColumnCount; ++c) {
+            switch (kColumns[c].type[0]) {
+            case 'i':
+                check(sqlite3_bind_int(stmt, c + 1, row), db);
+                break;
+            case 'd':
+                check(sqlite3_bind_double(stmt, c + 1, numberValue(row, c)), db);
+                break;
+            case 't': {
+                const QByteArray t =
+                    dateValue(row).toString(u"yyyy-MM-dd HH:mm:ss"_s).toUtf8();
+                check(sqlite3_bind_text(stmt, c + 1, t.constData(), int(t.size()),
+                                        SQLITE_TRANSIENT),
+                      db);
+                break;
+            }
+            default: {
+                const QByteArray t = textValue(row, c).toUtf8();
+                check(sqlite3_bind_text(stmt, c + 1, t.constData(), int(t.size()),
+                                        SQLITE_TRANSIENT),
+                      db);
+                break;
+            }
+            }
+        }
+        check(sqlite3_step(stmt), db);
+        sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+}
+
+struct Fixture
+{
+    QTemporaryDir dir;
+    QString path;
+    std::unique_ptr<db::Connection> connection;
+    sqlite3* raw = nullptr;
+
+    Fixture()
+    {
+        path = dir.filePath(u"ERP.db"_s);
+        connection = db::Connection::createSqlite(path);
+        connection->execute(createStatement(u"产品"_s));
+        connection->execute(createStatement(u"新产品"_s));
+        sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_busy_timeout(raw, 5000);
+        rawInsert(raw, "产品", 0, kRows);
+    }
+    ~Fixture() { sqlite3_close_v2(raw); }
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void BM_WalkLayer(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        qint64 chars = 0;
+        db::Recordset rs(*f.connection, u"SELECT * FROM 产品"_s);
+        const int fields = rs.fieldCount();
+        for (; !rs.isEOF(); rs.moveNext()) {
+            for (int i = 0; i < fields; ++i)
+                chars += rs.value(i).toString().size();
+        }
+        benchmark::DoNotOptimize(chars);
+    }
+}
+
+void BM_WalkRaw(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        qint64 chars = 0;
+        sqlite3_stmt* stmt = nullptr;
+        check(sqlite3_prepare_v2(f.raw, "SELECT * FROM 产品 ORDER BY rowid", -1, &stmt, nullptr),
+              f.raw);
+        const int columns = sqlite3_column_count(stmt);
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c) {
+                const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+                chars += QString::fromUtf8(text, sqlite3_column_bytes(stmt, c)).size();
+            }
+        }
+        sqlite3_finalize(stmt);
+        benchmark::DoNotOptimize(chars);
+    }
+}
+
+void BM_WalkRawBytesOnly(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        qint64 bytes = 0;
+        sqlite3_stmt* stmt = nullptr;
+        check(sqlite3_prepare_v2(f.raw, "SELECT * FROM 产品 ORDER BY rowid", -1, &stmt, nullptr),
+              f.raw);
+        const int columns = sqlite3_column_count(stmt);
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c) {
+                sqlite3_column_text(stmt, c);
+                bytes += sqlite3_column_bytes(stmt, c);
+            }
+        }
+        sqlite3_finalize(stmt);
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+
+void emptyNewTable(Fixture& f)
+{
+    check(sqlite3_exec(f.raw, "DELETE FROM 新产品", nullptr, nullptr, nullptr), f.raw);
+}
+
+void BM_InsertLayer(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    QStringList names;
+    for (const Column& c : kColumns)
+        names << QString::fromUtf8(c.name);
+    for (auto _ : state) {
+        db::Transaction guard(*f.connection);
+        db::Recordset rs(*f.connection, u"SELECT * FROM 新产品 WHERE 1=0"_s);
+        for (int row = 0; row < kInserts; ++row) {
+            rs.addNew();
+            for (int c = 0; c < kColumnCount; ++c) {
+                switch (kColumns[c].type[0]) {
+                case 'i': rs.setValue(c + 1, row); break;
+                case 'd': rs.setValue(c + 1, numberValue(row, c)); break;
+                case 't': rs.setValue(c + 1, dateValue(row)); break;
+                default: rs.setValue(c + 1, textValue(row, c)); break;
+                }
+            }
+            rs.update();
+        }
+        rs.close();
+        guard.commit();
+        state.PauseTiming();
+        emptyNewTable(f);
+        state.ResumeTiming();
+    }
+}
+
+void BM_InsertRaw(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        rawInsert(f.raw, "新产品", 0, kInserts);
+        state.PauseTiming();
+        emptyNewTable(f);
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(BM_WalkLayer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_WalkRaw)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_WalkRawBytesOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_InsertLayer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_InsertRaw)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Keeps the time per iteration of every benchmark for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Without TZ the C library checks /etc/localtime on every local-time conversion; the
+    // program sets it the same way at start-up.
+    if (!qEnvironmentVariableIsSet("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto ratio = [&reporter](const char* what, const char* layer, const char* raw, double aim) {
+        auto l = reporter.times.find(layer);
+        auto r = reporter.times.find(raw);
+        if (l == reporter.times.end() || r == reporter.times.end())
+            return;
+        std::printf("%-44s layer %9.1f ms   raw %9.1f ms   ratio %.2f (aim <= %.1f)\n", what,
+                    l->second, r->second, l->second / r->second, aim);
+    };
+    std::printf("\n");
+    ratio("walk 10^5 rows x 30 fields as text", "BM_WalkLayer/min_time:2.000",
+          "BM_WalkRaw/min_time:2.000", 1.5);
+    ratio("walk vs raw without text conversion", "BM_WalkLayer/min_time:2.000",
+          "BM_WalkRawBytesOnly/min_time:2.000", 1.5);
+    ratio("insert 10^4 rows in one transaction", "BM_InsertLayer/min_time:2.000",
+          "BM_InsertRaw/min_time:2.000", 2.0);
+    return 0;
+}
