@@ -4,9 +4,10 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 #include "platform/text/GbkText.h"
-#include "platform/ui/FontMap.h"
+#include "platform/print/FontMap.h"
 #include "platform/ui/MessageBox.h"
 
+#include <QFile>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -48,8 +49,9 @@ CMervantaView::CMervantaView(const CFrameEnv* env, QWidget* parent) : QWidget(pa
 {
     setObjectName(u"CMervantaView"_s);
     setAutoFillBackground(true);
-    if (m_pApp)
-        m_picBackground.load(m_pApp->appFolder + u"背景.jpg"_s);
+    // The start-up has already warned about a missing picture.
+    if (m_pApp && QFile::exists(m_pApp->appFolder + u"背景.jpg"_s))
+        m_picBackground.LoadPictureFile(m_pApp->appFolder + u"背景.jpg"_s);
 }
 
 CMervantaView::~CMervantaView() = default;
@@ -178,11 +180,11 @@ void CMervantaView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     const QRect view = rect();
-    if (!m_picBackground.isNull())
-        p.drawImage(view, m_picBackground);
+    if (m_picBackground.IsLoaded())
+        m_picBackground.RenderPicture(&p, view);
 
     // The company title: red letters with a cyan shadow two pixels to the lower right.
-    QFont title = fontmap::makeFont(u"隶书"_s, 50, 900);
+    QFont title = print::makeFont(u"隶书"_s, 50, 900);
     p.setFont(title);
     const QFontMetrics fm(title);
     const int cx = fm.horizontalAdvance(m_strCompanyName);
@@ -199,7 +201,7 @@ void CMervantaView::paintEvent(QPaintEvent*)
     if (m_nChartMode == CHART_HIDDEN || !m_pProcessSet)
         return;
 
-    const QFont chartFont = fontmap::makeFont(u"仿宋"_s, 12, 900);
+    const QFont chartFont = print::makeFont(u"仿宋"_s, 12, 900);
     p.setFont(chartFont);
     const QFontMetrics cfm(chartFont);
     p.setPen(Qt::black);

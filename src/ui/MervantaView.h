@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Picture.h"
+
 #include <QImage>
 #include <QPoint>
 #include <QRect>
@@ -66,7 +68,7 @@ public:
     int m_nCellHeight = 30;
     std::unique_ptr<db::Recordset> m_pProcessSet;
     std::unique_ptr<db::Recordset> m_pUserSet;
-    QImage m_picBackground;
+    CPicture m_picBackground;
     QString m_strCompanyName;
     const CFrameEnv* m_pApp = nullptr;
 
