@@ -6,6 +6,9 @@
 #include "OutBarCtrl.h"
 #include "Progress.h"
 #include "ThinSplitterWnd.h"
+#include "core/Globals.h"
+#include "core/MervantaApp.h"
+#include "core/Rights.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 #include "platform/ui/MessageBox.h"
@@ -68,6 +71,18 @@ private:
 };
 
 } // namespace
+
+CFrameEnv FrameEnvFromApp(std::function<void()> shutdown)
+{
+    CFrameEnv env;
+    env.connection = [] { return theApp.m_pConnection.get(); };
+    env.appFolder = theApp.m_strAppFolder;
+    env.dataFolder = theApp.m_strDataFolder;
+    env.operatorName = theApp.m_strOperator;
+    env.administrator = g_nUserRights == RIGHTS_ADMIN;
+    env.shutdown = std::move(shutdown);
+    return env;
+}
 
 CMainFrame::CMainFrame(CFrameEnv env, QWidget* parent) : QMainWindow(parent), m_env(std::move(env))
 {
@@ -161,10 +176,13 @@ bool CMainFrame::CreateToolBar()
     } buttons[6] = {{ID_SYS_PRODUCTS, u"产品"}, {ID_PURCHASE, u"进货"}, {ID_SALES, u"销售"},
                     {ID_STOCK, u"库存"},        {ID_FINANCE, u"财务"},  {ID_SYS_EXIT, u"退出"}};
     for (int i = 0; i < 6; ++i) {
-        // The button and the menu item run the same command through one action.
-        QAction* action = m_actions.value(buttons[i].id);
-        action->setIcon(navicons::toolbarIcon(i));
-        action->setIconText(QString::fromUtf16(buttons[i].text));
+        // The button runs the menu item's command (库存 is 65535 for both); the menu keeps
+        // plain texts, the button has the picture.
+        const int id = buttons[i].id;
+        auto* action = new QAction(navicons::toolbarIcon(i), QString::fromUtf16(buttons[i].text),
+                                   this);
+        action->setData(id);
+        connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
         m_wndToolBar->addAction(action);
         if (QWidget* button = m_wndToolBar->widgetForAction(action)) {
             button->setMinimumWidth(50);

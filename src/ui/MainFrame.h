@@ -17,6 +17,10 @@ class QAction;
 class QToolBar;
 struct NAVBARNOTIFY;
 
+// What the main window needs, taken from the application object after the login; `shutdown` is
+// the application's normal way out (the one that marks the operator 离线1).
+CFrameEnv FrameEnvFromApp(std::function<void()> shutdown);
+
 // The program's main window: the menu, the toolbar of six text buttons, the status bar with the
 // online operators and the progress bar, and the client area split into the navigation bar and the
 // view. Every navigation item and menu command opens its dialog from here (see DispatchTable.h).

@@ -1,6 +1,7 @@
 #include "NavigationLayout.h"
 
 #include "OutBarCtrl.h"
+#include "core/MervantaApp.h"
 #include "platform/text/GbkText.h"
 
 #include <QFile>
@@ -9,7 +10,7 @@ using namespace Qt::StringLiterals;
 
 QString ProductTitle()
 {
-    return u"Quenlo进销存 4.29"_s;
+    return QString::fromUtf16(PRODUCT_TITLE);
 }
 
 NavLayout ParseNavigationConfig(const QList<QByteArray>& lines)

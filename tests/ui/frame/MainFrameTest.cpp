@@ -7,6 +7,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
+#include <QTest>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -131,8 +133,9 @@ TEST_F(MainFrame, ToolbarMenuAndWindowFrame)
     }
     EXPECT_EQ(texts, (QStringList{u"产品"_s, u"进货"_s, u"销售"_s, u"库存"_s, u"财务"_s, u"退出"_s}));
     // The toolbar's 库存 and the menu's 库存 are one command.
-    EXPECT_EQ(frame->GetToolBar()->actions()[3], frame->GetCommandAction(ID_STOCK));
+    EXPECT_EQ(frame->GetToolBar()->actions()[3]->data().toInt(), 65535);
     EXPECT_EQ(frame->GetCommandAction(ID_STOCK)->data().toInt(), 65535);
+    EXPECT_TRUE(frame->GetCommandAction(ID_STOCK)->icon().isNull()); // the menu shows its text
     EXPECT_FALSE(frame->windowFlags() & Qt::WindowMaximizeButtonHint);
 
     // Client area: 8 px strip, the bar 4 px between the columns, column 0 a fifth of the width.
@@ -272,4 +275,26 @@ TEST_F(ProcessChart, CategoryIsTakenLiterally)
             names << view->m_pProcessSet->value(u"名称"_s).toString();
         EXPECT_EQ(names, c.second) << c.first.toStdString();
     }
+}
+
+// Run by hand under xvfb-run to look at the window (not part of the suite).
+TEST_F(MainFrame, DISABLED_ShowForScreenshot)
+{
+    addUser(u"张三"_s, u"在线"_s);
+    addUser(u"管理员"_s, u"在线"_s);
+    addProcess(u"开料"_s, u"沙发"_s, 2, 1, 3, 2);
+    addProcess(u"打磨"_s, u"沙发"_s, 6, 4, 2, 2);
+    const QString picture = qEnvironmentVariable("MERVANTA_BACKGROUND");
+    if (!picture.isEmpty())
+        QFile::copy(picture, m_folder.file(u"背景.jpg"_s));
+    text::writeLines(m_folder.file(u"Info.txt"_s), {u"某某家具厂"_s});
+    CMainFrame frame(env);
+    frame.setWindowTitle(u"Quenlo进销存 4.29 - 张三"_s);
+    frame.resize(1280, 800);
+    frame.showMaximized();
+    if (qEnvironmentVariableIsSet("MERVANTA_CHART"))
+        frame.GetView()->ShowProcessChart(u"沙发"_s);
+    ReportProgress(qEnvironmentVariableIntValue("MERVANTA_PROGRESS"));
+    QTest::qWait(qEnvironmentVariableIntValue("MERVANTA_WAIT_MS"));
+    frame.grab().save(qEnvironmentVariable("MERVANTA_SHOT", u"/tmp/frame.png"_s));
 }
