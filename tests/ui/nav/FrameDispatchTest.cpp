@@ -225,3 +225,27 @@ TEST_F(FrameDispatch, ConfigTxtForOperatorsBuiltInForTheAdministrator)
     makeFrame();
     EXPECT_EQ(frame->m_wndOutBar->GetFolderCount(), 6);
 }
+
+TEST_F(FrameDispatch, RenamesAndMovesAreAcceptedOtherCodesIgnored)
+{
+    makeFrame();
+    NAVBARNOTIFY info;
+    const QList<QPair<int, long>> cases = {{NAVBARN_ITEMRENAMED, 1},  {NAVBARN_FOLDERRENAMED, 1},
+                                           {NAVBARN_ITEMDRAGGED, 1},  {NAVBARN_FOLDERCHANGED, 0},
+                                           {9, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(frame->OnOutBarNotify(c.first, &info), c.second) << c.first;
+
+    // A rename through the bar's own edit is kept for the run.
+    COutBarCtrl* bar = frame->m_wndOutBar;
+    bar->m_nMenuHit = NAVHT_ITEM;
+    bar->m_nMenuIndex = 0;
+    bar->OnCommand(ID_NAVBAR_RENAME);
+    bar->GetRenameEdit()->setText(u"销售 "_s);
+    bar->GetRenameEdit()->Finish();
+    EXPECT_EQ(bar->GetItemText(0), u"销售 "_s);
+    // ... and opens nothing: the text is matched exactly.
+    click(0, 0);
+    EXPECT_TRUE(runs.isEmpty());
+    EXPECT_EQ(frame->GetNavColumnWidth(), 150);
+}
