@@ -1,0 +1,58 @@
+#pragma once
+
+#include "PrintPage.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// One worksheet of an export: the titles go to row 1 from cell A1, the rows from row 2.
+struct ExportSheet
+{
+    QString name = QStringLiteral("Sheet1");
+    QStringList titles;
+    QList<QStringList> rows;
+    QList<int> widths; // screen widths of the columns in pixels, when known
+};
+
+// A column of a grid export: its title and the grid column it reads.
+struct ExportColumn
+{
+    QString title;
+    int gridColumn = 0;
+};
+
+// Writes the sheets to a new .xlsx workbook. A text that reads as a number goes as a number
+// cell, as the spreadsheet program takes typed entries; a text beginning with "00" (a code
+// such as 00123) or too long a number to keep every digit stays text. False with *error set
+// when the file cannot be written.
+bool WriteExportWorkbook(const QString& path, const QList<ExportSheet>& sheets, QString* error);
+
+// Writes the sheets into a new workbook file and opens it in the desktop's spreadsheet
+// program, where the operator saves, prints or discards it. Failures are shown to the operator.
+// Returns the file written, or "" on failure.
+QString ExportSheetsToExcel(const QList<ExportSheet>& sheets, QWidget* parent = nullptr);
+
+// The export of a list dialog's grid: row 0 holds the column titles, column 0 the row numbers
+// (never exported). The data columns 1 .. columnCount that are 5 pixels wide or more go out in
+// grid order, packed from column A, under titles[k - 1] for grid column k; grid rows
+// 1 .. rowCount - 1 follow from row 2 as the grid shows them.
+QString ExportGridToExcel(const PrintGridSource& grid, const QStringList& titles, int rowCount,
+                          int columnCount, QWidget* parent = nullptr);
+// The same with the columns chosen by the caller, whatever their width.
+QString ExportGridColumnsToExcel(const PrintGridSource& grid, const QList<ExportColumn>& columns,
+                                 int rowCount, QWidget* parent = nullptr);
+
+// Test seam: the workbook is written but never opened; the path of the last export is kept.
+// Nothing is opened while the program's test mode is on, either.
+class ExportSeam
+{
+public:
+    static void setSuppressOpen(bool on);
+    static QString lastPath();
+    // The folder new exports are written to (default: a folder under the system's temporary
+    // folder).
+    static void setFolder(const QString& folder);
+};

@@ -1,0 +1,125 @@
+#include "PrintTestSupport.h"
+#include "QStringPrint.h"
+#include "TestFolder.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/xlsx/Reader.h"
+#include "platform/xlsx/Workbook.h"
+#include "ui/print/ExportGrid.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using xlsx::Reader;
+
+namespace {
+
+class ExportGridTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ExportSeam::setFolder(m_dir.path()); }
+    void TearDown() override { ExportSeam::setFolder(QString()); }
+    TestFolder m_dir;
+};
+
+} // namespace
+
+TEST_F(ExportGridTest, VisibleColumnsWithTitlesAndTypedCells)
+{
+    // 序号 | 编码 (hidden, 4 px) | 产品编码 | 产品名称 | 数量 | 单价 | 备注
+    const TableSource grid({{u"序号"_s, u"编码"_s, u"产品编码"_s, u"产品名称"_s, u"数量"_s,
+                             u"单价"_s, u"备注"_s},
+                            {u"1"_s, u"7"_s, u"00123"_s, u"沙发"_s, u"12"_s, u"1250.50"_s,
+                             u"A00"_s},
+                            {u"2"_s, u"8"_s, u"0012"_s, u"茶几"_s, u"1200"_s, u"-3.5"_s,
+                             u"123456789012345678"_s}},
+                           {40, 4, 60, 120, 5, 50, 80});
+    const QStringList titles = {u"编码"_s, u"产品编码"_s, u"产品名称"_s, u"数量"_s, u"单价"_s,
+                                u"备注"_s};
+    const QString path = ExportGridToExcel(grid, titles, grid.rowCount(), 6);
+    ASSERT_FALSE(path.isEmpty());
+    EXPECT_EQ(path, ExportSeam::lastPath());
+    EXPECT_TRUE(path.startsWith(m_dir.path()));
+
+    Reader r;
+    ASSERT_TRUE(r.open(path)) << r.errorString().toStdString();
+    EXPECT_EQ(r.sheetNames(), QStringList{u"Sheet1"_s});
+    const QStringList header = {u"产品编码"_s, u"产品名称"_s, u"数量"_s, u"单价"_s, u"备注"_s};
+    for (int c = 0; c < header.size(); ++c)
+        EXPECT_EQ(r.text(0, c), header[c]);
+    EXPECT_EQ(r.columnCount(), 5);
+    EXPECT_EQ(r.rowCount(), 3);
+
+    const struct
+    {
+        const char16_t* ref;
+        Reader::Cell::Type type;
+        const char16_t* text;
+    } cells[] = {
+        {u"A2", Reader::Cell::Type::Text, u"00123"},
+        {u"A3", Reader::Cell::Type::Text, u"0012"},
+        {u"B2", Reader::Cell::Type::Text, u"沙发"},
+        {u"C2", Reader::Cell::Type::Number, u"12"},
+        {u"C3", Reader::Cell::Type::Number, u"1200"},
+        {u"D2", Reader::Cell::Type::Number, u"1250.5"},
+        {u"D3", Reader::Cell::Type::Number, u"-3.5"},
+        {u"E2", Reader::Cell::Type::Text, u"A00"},
+        // Eighteen digits are more than a number cell keeps.
+        {u"E3", Reader::Cell::Type::Text, u"123456789012345678"},
+    };
+    for (const auto& c : cells) {
+        int row, col;
+        ASSERT_TRUE(xlsx::parseCellName(QString::fromUtf16(c.ref), &row, &col));
+        EXPECT_EQ(r.cell(row, col).type, c.type) << QString::fromUtf16(c.ref).toStdString();
+        EXPECT_EQ(r.text(row, col), QString::fromUtf16(c.text));
+    }
+    EXPECT_TRUE(ui::MessageBox::shown().isEmpty());
+}
+
+TEST_F(ExportGridTest, TwentySeventhColumnAndEdgeGrids)
+{
+    QStringList titleRow = {u"序号"_s};
+    QStringList dataRow = {u"1"_s};
+    QStringList titles;
+    for (int k = 1; k <= 30; ++k) {
+        titleRow << u"列%1"_s.arg(k);
+        dataRow << u"v%1"_s.arg(k);
+        titles << u"列%1"_s.arg(k);
+    }
+    const TableSource wide({titleRow, dataRow}, QList<int>(31, 60));
+    Reader r;
+    ASSERT_TRUE(r.open(ExportGridToExcel(wide, titles, 2, 30)));
+    EXPECT_EQ(r.text(u"Z1"_s), u"列26"_s);
+    EXPECT_EQ(r.text(u"AA1"_s), u"列27"_s);
+    EXPECT_EQ(r.text(u"AA2"_s), u"v27"_s);
+    EXPECT_EQ(r.text(u"AD2"_s), u"v30"_s);
+
+    // Only the title row: titles and no data.
+    ASSERT_TRUE(r.open(ExportGridToExcel(wide, titles, 1, 30)));
+    EXPECT_EQ(r.text(u"A1"_s), u"列1"_s);
+    EXPECT_EQ(r.rowCount(), 1);
+
+    // Every data column hidden: an empty sheet.
+    const TableSource hidden({titleRow, dataRow}, QList<int>(31, 3));
+    ASSERT_TRUE(r.open(ExportGridToExcel(hidden, titles, 2, 30)));
+    EXPECT_EQ(r.rowCount(), 0);
+
+    // Columns chosen by the caller go out whatever their width.
+    ASSERT_TRUE(r.open(ExportGridColumnsToExcel(hidden, {{u"甲"_s, 2}, {u"乙"_s, 3}}, 2)));
+    EXPECT_EQ(r.text(u"A1"_s), u"甲"_s);
+    EXPECT_EQ(r.text(u"B2"_s), u"v3"_s);
+}
+
+TEST_F(ExportGridTest, WriteFailureIsReported)
+{
+    const QString blocker = m_dir.file(u"file"_s);
+    QFile f(blocker);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    ExportSeam::setFolder(blocker + u"/sub/"_s);
+    const TableSource grid({{u"序号"_s, u"名称"_s}, {u"1"_s, u"x"_s}}, {40, 60});
+    EXPECT_TRUE(ExportGridToExcel(grid, {u"名称"_s}, 2, 1).isEmpty());
+    ASSERT_EQ(ui::MessageBox::shown().size(), 1);
+    EXPECT_TRUE(ui::MessageBox::shownTexts()[0].startsWith(u"无法写入工作表文件"_s));
+}
