@@ -1,6 +1,7 @@
 #include "PrintTestSupport.h"
 #include "QStringPrint.h"
 #include "TestFolder.h"
+#include "platform/print/FontMap.h"
 #include "platform/print/Printer.h"
 #include "platform/text/GbkText.h"
 #include "platform/ui/Clock.h"
@@ -280,4 +281,165 @@ TEST_F(PrintGridTest, SettingsDialogRefusesOutOfRangeEntries)
     EXPECT_EQ(dlg.m_strTitle, u"新标题"_s);
     EXPECT_EQ(dlg.m_nRowsPerPage, 50);
     EXPECT_EQ(dlg.m_nTitleFontHeight, 90);
+}
+
+namespace {
+
+// 序号 | 产品名称 | 单价 | 金额 | 数量 | 备注
+TableSource moneyGrid(const QList<QStringList>& data, QList<int> widths = {40, 80, 60, 60, 40, 40})
+{
+    QList<QStringList> rows = {{u"序号"_s, u"产品名称"_s, u"单价"_s, u"金额"_s, u"数量"_s,
+                                u"备注"_s}};
+    rows += data;
+    return TableSource(rows, widths);
+}
+
+qreal leftEdgeOf(const PrintPageModel& page, const QString& text)
+{
+    const auto found = page.find(text);
+    return found.isEmpty() ? -1 : found[0].x;
+}
+
+} // namespace
+
+TEST_F(PrintGridTest, MoneyCellsAndAlignment)
+{
+    setColumns({1, 2, 3, 4});
+    const TableSource grid = moneyGrid({{u"1"_s, u"沙发"_s, u"12"_s, u".5"_s, u"3"_s, QString()},
+                                        {u"2"_s, u"茶几"_s, u"1.5"_s, QString(), u"4"_s, QString()}});
+    const PrintPageModel page = LayoutGridPage(grid, pageParams(1, 3, false));
+    QStringList money;
+    for (const auto& t : page.texts)
+        if (t.text.trimmed().contains(u'.') && !t.text.contains(u'(') && !t.text.contains(u"日期"_s))
+            money << t.text.trimmed();
+    EXPECT_EQ(money, (QStringList{u"12.00"_s, u"0.50"_s, u"1.50"_s}));
+    // Money is right-aligned: blanks in front; names as they are.
+    for (const auto& t : page.texts) {
+        if (t.text.trimmed() == u"12.00") {
+            EXPECT_TRUE(t.text.startsWith(u' '));
+        }
+    }
+    EXPECT_EQ(page.find(u"沙发"_s).size(), 1);
+    EXPECT_EQ(page.totalCents, 50);
+}
+
+TEST_F(PrintGridTest, ColumnDirectives)
+{
+    // Column 2 at a fixed 300 whatever its texts, column 4 hidden on screen (width 0) even with
+    // a fixed width, column 5 not asked for.
+    std::fill(std::begin(g_nPrintColumns), std::end(g_nPrintColumns), 0);
+    g_nPrintColumns[1] = 1;
+    g_nPrintColumns[2] = 300;
+    g_nPrintColumns[3] = 1;
+    g_nPrintColumns[4] = 250;
+    const TableSource grid = moneyGrid({{u"1"_s, u"沙发"_s, u"123456789012345"_s, u"5"_s, u"7"_s,
+                                         u"x"_s}},
+                                       {40, 60, 60, 60, 0, 60});
+    const PrintPageModel page = LayoutGridPage(grid, pageParams(1, 2, false));
+    EXPECT_EQ(g_nPrintColumns[0], 1);
+    EXPECT_EQ(g_nPrintColumns[4], 0);
+    EXPECT_TRUE(page.find(u"7"_s).isEmpty());
+    EXPECT_TRUE(page.find(u"x"_s).isEmpty());
+    // Edges: 0..80, 产品名称 60*60/45 = 80 wide, 单价 fixed 300, then 金额.
+    EXPECT_EQ(leftEdgeOf(page, u"沙发"_s), 100 + 80 + 15);
+    const qreal amountX = [&] {
+        for (const auto& t : page.texts)
+            if (t.text.trimmed() == u"5.00")
+                return t.x;
+        return qreal(-1);
+    }();
+    // 产品名称 is widened to its title: the title's width and two font heights.
+    const qreal nameWidth = PrintTextWidth(print::makeFont(u"宋体"_s, 30), u"产品名称"_s) + 60;
+    EXPECT_DOUBLE_EQ(amountX, 100 + 80 + nameWidth + 300 + 15);
+}
+
+TEST_F(PrintGridTest, WideGridsPrintOnlyTheFirstColumnsOfTheTable)
+{
+    std::fill(std::begin(g_nPrintColumns), std::end(g_nPrintColumns), 1);
+    QStringList titles, values;
+    for (int c = 0; c < 45; ++c) {
+        titles << u"T%1"_s.arg(c);
+        values << u"V%1"_s.arg(c);
+    }
+    const TableSource grid({titles, values}, QList<int>(45, 30));
+    const PrintPageModel page = LayoutGridPage(grid, pageParams(1, 2, false));
+    QStringList printed;
+    for (const auto& t : page.texts)
+        if (t.text.trimmed().startsWith(u'V'))
+            printed << t.text.trimmed();
+    EXPECT_EQ(printed.size(), 38);
+    EXPECT_EQ(printed.last(), u"V37"_s);
+}
+
+TEST_F(PrintGridTest, HeaderLineTexts)
+{
+    setColumns({1, 2, 3});
+    const TableSource grid = moneyGrid({{u"1"_s, u"沙发"_s, u"1"_s, u"1"_s, u"1"_s, QString()}});
+    PrintPageParams p = pageParams(1, 2, false);
+    p.text2 = u"  客户:张三 No:000012  "_s;
+    PrintPageModel page = LayoutGridPage(grid, p);
+    const auto head = page.find(u"日期:2008年01月05日 "_s);
+    ASSERT_EQ(head.size(), 1);
+    bool split = false;
+    for (const auto& t : page.texts) {
+        if (t.text.startsWith(u"客户:张三 "_s) && t.text.endsWith(u"No:000012"_s)) {
+            split = true;
+            EXPECT_EQ(t.x, 115);
+            EXPECT_GE(PrintTextWidth(t.font, t.text) + 100 + 30, page.tableRight);
+        }
+    }
+    EXPECT_TRUE(split);
+
+    p.text2 = u"结账方式:现金__经手人"_s;
+    p.text3 = u"2008年2月1日"_s;
+    page = LayoutGridPage(grid, p);
+    EXPECT_EQ(page.find(u"结账方式:现金  经手人"_s).size(), 1);
+    EXPECT_EQ(page.find(u"2008年2月1日"_s).size(), 1);
+    EXPECT_TRUE(page.find(u"日期:2008年01月05日 "_s).isEmpty());
+}
+
+TEST_F(PrintGridTest, CompanyForms)
+{
+    setColumns({1, 3});
+    const TableSource grid =
+        moneyGrid({{u"1"_s, u"沙发"_s, QString(), u"100.75"_s, QString(), QString()},
+                   {u"2"_s, u"茶几"_s, QString(), u"0.5"_s, QString(), QString()}});
+    auto labelsOf = [](const PrintPageModel& page, qreal x) {
+        QStringList labels;
+        for (const auto& t : page.texts)
+            if (t.x == x + 10 && t.font.pixelSize() == 20)
+                labels << t.text;
+        return labels;
+    };
+
+    // Stock-in: the total cut to a whole number; the supplier's copy, or with cash the accounts'.
+    PrintPageParams p = pageParams(1, 3, false);
+    p.title = u"山东Dovrel家具有限公司入库单"_s;
+    PrintPageModel page = LayoutGridPage(grid, p);
+    EXPECT_EQ(page.totalCents, 10100);
+    EXPECT_TRUE(labelsOf(page, page.tableRight).contains(u" 供"_s));
+    p.text2 = u"结账方式:现金"_s;
+    page = LayoutGridPage(grid, p);
+    QStringList labels = labelsOf(page, page.tableRight);
+    EXPECT_FALSE(labels.contains(u" 供"_s));
+    EXPECT_FALSE(labels.contains(u"(蓝)"_s));
+    EXPECT_EQ(labels.indexOf(u"(红)"_s) + 1, labels.indexOf(u" 财"_s));
+
+    // Wholesale: 4 rows a page give extra = 900 / 11 - 70 = 11, rows 2 * 11 higher.
+    PrintPageParams w = pageParams(1, 5, true);
+    w.title = u"Dovrel家具有限公司批发送货单"_s;
+    PrintPageParams plain = pageParams(1, 5, true);
+    const PrintPageModel wp = LayoutGridPage(grid, w);
+    const PrintPageModel pp = LayoutGridPage(grid, plain);
+    const qreal wy1 = wp.find(u"沙发"_s)[0].y;
+    const qreal wy2 = wp.find(u"茶几"_s)[0].y;
+    const qreal py1 = pp.find(u"沙发"_s)[0].y;
+    const qreal py2 = pp.find(u"茶几"_s)[0].y;
+    EXPECT_EQ(py2 - py1, 50);
+    EXPECT_EQ(wy2 - wy1, 72);
+    // The top margin grows by 50, the first row by 22 and its texts move down by 11.
+    EXPECT_EQ(wy1 - py1, 50 + 22 + 11);
+    EXPECT_EQ(labelsOf(wp, wp.tableRight).first(), u"(白)"_s);
+    EXPECT_EQ(labelsOf(wp, wp.tableRight).size(), 18);
+    EXPECT_TRUE(labelsOf(pp, pp.tableRight).isEmpty());
 }
