@@ -1,5 +1,7 @@
 #include "ExportGrid.h"
 
+#include "PrintGrid.h"
+
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/TestMode.h"
 #include "platform/xlsx/Workbook.h"
@@ -127,6 +129,12 @@ QString ExportGridToExcel(const PrintGridSource& grid, const QStringList& titles
             columns.append({titles.value(k - 1), k});
     }
     return ExportGridColumnsToExcel(grid, columns, rowCount, parent);
+}
+
+QString ExportGridToExcel(CGridCtrl* grid, const QStringList& titles, int rowCount,
+                          int columnCount, QWidget* parent)
+{
+    return ExportGridToExcel(GridCtrlSource(grid), titles, rowCount, columnCount, parent);
 }
 
 QString ExportGridColumnsToExcel(const PrintGridSource& grid, const QList<ExportColumn>& columns,

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+class CGridCtrl;
 class QWidget;
 
 // One worksheet of an export: the titles go to row 1 from cell A1, the rows from row 2.
@@ -40,6 +41,8 @@ QString ExportSheetsToExcel(const QList<ExportSheet>& sheets, QWidget* parent = 
 // grid order, packed from column A, under titles[k - 1] for grid column k; grid rows
 // 1 .. rowCount - 1 follow from row 2 as the grid shows them.
 QString ExportGridToExcel(const PrintGridSource& grid, const QStringList& titles, int rowCount,
+                          int columnCount, QWidget* parent = nullptr);
+QString ExportGridToExcel(CGridCtrl* grid, const QStringList& titles, int rowCount,
                           int columnCount, QWidget* parent = nullptr);
 // The same with the columns chosen by the caller, whatever their width.
 QString ExportGridColumnsToExcel(const PrintGridSource& grid, const QList<ExportColumn>& columns,

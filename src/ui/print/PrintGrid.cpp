@@ -1,6 +1,8 @@
 #include "PrintGrid.h"
 
 #include "PrintSettingsDlg.h"
+#include "core/MervantaApp.h"
+#include "ui/grid/GridCtrl.h"
 #include "platform/print/Printer.h"
 #include "platform/ui/MessageBox.h"
 
@@ -13,32 +15,78 @@ int g_nPrintTitleFontHeight = 50;
 int g_nPrintBodyFontHeight = 30;
 QImage g_printLogo;
 
+int GridCtrlSource::rowCount() const
+{
+    return m_grid->GetRowCount();
+}
+
+int GridCtrlSource::columnCount() const
+{
+    return m_grid->GetColumnCount();
+}
+
+QString GridCtrlSource::text(int row, int col) const
+{
+    return m_grid->GetItemText(row, col);
+}
+
+int GridCtrlSource::columnWidth(int col) const
+{
+    return m_grid->GetColumnWidth(col);
+}
+
 namespace {
 
-QString& printInfoFolder()
+PrintPageParams pageParams(const QString& title, int left, int top, const QString& text1,
+                           const QString& text2, bool fill, const QString& text3,
+                           const QString& remark)
 {
-    static QString folder;
-    return folder;
+    PrintPageParams params;
+    params.title = title;
+    params.left = left;
+    params.top = top;
+    params.text1 = text1;
+    params.text2 = text2;
+    params.fill = fill;
+    params.text3 = text3;
+    params.remark = remark;
+    params.logo = g_printLogo;
+    params.titleFontHeight = g_nPrintTitleFontHeight;
+    params.bodyFontHeight = g_nPrintBodyFontHeight;
+    params.columns = g_nPrintColumns;
+    params.columnSlots = kPrintColumnSlots;
+    return params;
 }
 
 } // namespace
 
-void SetPrintInfoFolder(const QString& folder)
+void PrintGrid(CGridCtrl* grid, const QString& text1, const QString& text2, const QString& text3,
+               QWidget* parent)
 {
-    printInfoFolder() = folder;
+    if (!grid || grid->GetRowCount() < 2)
+        return;
+    if (PrintGridRows(GridCtrlSource(grid), grid->GetWindowText(), text1, text2, text3,
+                      g_strPrintRemark, parent))
+        g_strPrintRemark.clear();
 }
 
-QString PrintInfoFolder()
+void PrintGridPage(QPainter* dc, CGridCtrl* grid, int firstRow, int endRow, const QString& title,
+                   int left, int top, const QString& text1, const QString& text2, bool fill,
+                   const QString& text3)
 {
-    return printInfoFolder();
+    PrintPageParams params =
+        pageParams(title, left, top, text1, text2, fill, text3, g_strPrintRemark);
+    params.firstRow = firstRow;
+    params.endRow = endRow;
+    PaintPage(dc, LayoutGridPage(GridCtrlSource(grid), params), g_printLogo);
 }
 
-void PrintGridRows(const PrintGridSource& grid, const QString& gridTitle, const QString& text1,
+bool PrintGridRows(const PrintGridSource& grid, const QString& gridTitle, const QString& text1,
                    const QString& text2, const QString& text3, const QString& remark,
                    QWidget* parent)
 {
     if (grid.rowCount() < 2)
-        return;
+        return false;
 
     g_nPrintTitleFontHeight = 50;
     g_nPrintBodyFontHeight = 30;
@@ -51,7 +99,7 @@ void PrintGridRows(const PrintGridSource& grid, const QString& gridTitle, const 
     dlg.m_nBodyFontHeight = 30;
     dlg.m_bFillBlankRows = false;
 
-    const QString infoPath = PrintInfoFolder() + u"PrintInfo.txt"_s;
+    const QString infoPath = theApp.m_strAppFolder + u"PrintInfo.txt"_s;
     PrintInfo info{dlg.m_nLeftMargin, dlg.m_nTopMargin, dlg.m_nRowsPerPage,
                    dlg.m_nTitleFontHeight, dlg.m_nBodyFontHeight, dlg.m_bFillBlankRows};
     if (ReadPrintInfo(infoPath, &info)) {
@@ -63,7 +111,7 @@ void PrintGridRows(const PrintGridSource& grid, const QString& gridTitle, const 
         dlg.m_bFillBlankRows = info.fillBlankRows;
     }
     if (dlg.DoModal() != ui::IDOK)
-        return;
+        return false;
 
     const int left = dlg.m_nLeftMargin;
     const int top = dlg.m_nTopMargin;
@@ -78,24 +126,12 @@ void PrintGridRows(const PrintGridSource& grid, const QString& gridTitle, const 
 
     QPrinter* printer = print::Printer::choose(parent);
     if (!printer)
-        return;
+        return false;
 
     print::PrintDocument doc(printer);
     if (doc.begin(title, parent)) {
-        PrintPageParams params;
-        params.title = title;
-        params.left = left;
-        params.top = top;
-        params.text1 = text1;
-        params.text2 = text2;
-        params.fill = fill;
-        params.text3 = text3;
-        params.remark = remark;
-        params.logo = g_printLogo;
-        params.titleFontHeight = g_nPrintTitleFontHeight;
-        params.bodyFontHeight = g_nPrintBodyFontHeight;
-        params.columns = g_nPrintColumns;
-        params.columnSlots = kPrintColumnSlots;
+        PrintPageParams params =
+            pageParams(title, left, top, text1, text2, fill, text3, remark);
         // rowsPerPage is at least 1: the settings dialog refuses anything else.
         for (int first = 1; first < grid.rowCount(); first += std::max(1, rowsPerPage)) {
             if (first > 1)
@@ -106,4 +142,5 @@ void PrintGridRows(const PrintGridSource& grid, const QString& gridTitle, const 
         }
         doc.end();
     }
+    return true;
 }

@@ -173,7 +173,10 @@ PrintPageModel LayoutGridPage(const PrintGridSource& grid, const PrintPageParams
 
     // Title, underlined, with the logo to its left.
     const qreal titleW = PrintTextWidth(titleFont, p.title);
-    const qreal titleX = p.left + (right - p.left - titleW) / 2;
+    // A title wider than the table is centred over it too, but never runs off the paper (nor
+    // pushes the logo off it).
+    const qreal titleX =
+        std::max(p.left + (right - p.left - titleW) / 2, p.logo.isNull() ? 0.0 : 150.0);
     addText(titleX, top, p.title, titleFont);
     addLine(titleX, top + titleH, titleX + titleW, top + titleH);
     if (!p.logo.isNull()) {

@@ -4,6 +4,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/xlsx/Reader.h"
 #include "platform/xlsx/Workbook.h"
+#include "ui/grid/GridCtrl.h"
 #include "ui/print/ExportGrid.h"
 
 #include <QFile>
@@ -122,4 +123,27 @@ TEST_F(ExportGridTest, WriteFailureIsReported)
     EXPECT_TRUE(ExportGridToExcel(grid, {u"名称"_s}, 2, 1).isEmpty());
     ASSERT_EQ(ui::MessageBox::shown().size(), 1);
     EXPECT_TRUE(ui::MessageBox::shownTexts()[0].startsWith(u"无法写入工作表文件"_s));
+}
+
+TEST_F(ExportGridTest, ExportsAGridControl)
+{
+    CGridCtrl grid(3, 4, 1, 1);
+    const QStringList captions = {u"序号"_s, u"产品编码"_s, u"编码"_s, u"库存数"_s};
+    for (int c = 0; c < 4; ++c) {
+        grid.SetItemText(0, c, captions[c]);
+        grid.SetColumnWidth(c, c == 2 ? 0 : 60);
+    }
+    grid.SetItemText(1, 1, u"00123"_s);
+    grid.SetItemText(1, 3, u"15"_s);
+    grid.SetItemText(2, 1, u"A-7"_s);
+    grid.SetItemText(2, 3, u"2.5"_s);
+    Reader r;
+    ASSERT_TRUE(r.open(ExportGridToExcel(&grid, captions.mid(1), 3, 3)));
+    EXPECT_EQ(r.text(u"A1"_s), u"产品编码"_s);
+    EXPECT_EQ(r.text(u"B1"_s), u"库存数"_s);
+    EXPECT_EQ(r.cell(1, 0).type, Reader::Cell::Type::Text);
+    EXPECT_EQ(r.text(u"A2"_s), u"00123"_s);
+    EXPECT_EQ(r.cell(1, 1).type, Reader::Cell::Type::Number);
+    EXPECT_EQ(r.text(u"B3"_s), u"2.5"_s);
+    EXPECT_EQ(r.columnCount(), 2);
 }

@@ -1,12 +1,14 @@
 #include "PrintTestSupport.h"
 #include "QStringPrint.h"
 #include "TestFolder.h"
+#include "core/MervantaApp.h"
 #include "platform/print/FontMap.h"
 #include "platform/print/Printer.h"
 #include "platform/text/GbkText.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/MessageBox.h"
+#include "ui/grid/GridCtrl.h"
 #include "ui/print/PrintGrid.h"
 #include "ui/print/PrintSettingsDlg.h"
 
@@ -55,7 +57,7 @@ protected:
     void SetUp() override
     {
         print::Printer::setTestMode(true);
-        SetPrintInfoFolder(m_dir.path());
+        theApp.m_strAppFolder = m_dir.path();
         ui::Clock::setFixedNow(QDateTime(QDate(2008, 1, 5), QTime(9, 5, 3)));
     }
     void TearDown() override { print::Printer::setTestMode(false); }
@@ -442,4 +444,40 @@ TEST_F(PrintGridTest, CompanyForms)
     EXPECT_EQ(labelsOf(wp, wp.tableRight).first(), u"(白)"_s);
     EXPECT_EQ(labelsOf(wp, wp.tableRight).size(), 18);
     EXPECT_TRUE(labelsOf(pp, pp.tableRight).isEmpty());
+}
+
+TEST_F(PrintGridTest, PrintsAGridControlWithItsRemark)
+{
+    CGridCtrl grid(4, 3, 1, 1);
+    const QStringList titles = {u"序号"_s, u"名称"_s, u"金额"_s};
+    for (int c = 0; c < 3; ++c) {
+        grid.SetItemText(0, c, titles[c]);
+        grid.SetColumnWidth(c, c == 0 ? 40 : 150);
+    }
+    for (int r = 1; r < 4; ++r) {
+        grid.SetItemText(r, 0, QString::number(r));
+        grid.SetItemText(r, 1, u"沙发%1"_s.arg(r));
+        grid.SetItemText(r, 2, u"10.5"_s);
+    }
+    grid.SetWindowText(u"Dovrel家具有限公司批发送货单"_s);
+    setColumns({1, 2});
+    g_strPrintRemark = u"备注：周五送货"_s;
+    answerSettings(10, false);
+    const QString pdf = m_dir.file(u"grid.pdf"_s);
+    print::Printer::setTestOutput(pdf);
+    PrintGrid(&grid, u"签收人:"_s, u"客户:张三 No:000012"_s, QString());
+
+    EXPECT_TRUE(g_strPrintRemark.isEmpty());
+    const QString text = pdfPageText(pdf, 1);
+    for (const QString& s : {u"Dovrel家具有限公司批发送货单"_s, u"沙发3"_s, u"备注：周五送货"_s,
+                             u"合计金额：叁拾壹元伍角"_s, u"(小写:31.50元)"_s, u"签收人:"_s,
+                             u":张三"_s, u"(白)"_s})
+        EXPECT_TRUE(text.contains(s)) << s.toStdString() << '\n' << text.toStdString();
+
+    // A cancelled job keeps the remark for the caller.
+    g_strPrintRemark = u"备注：x"_s;
+    ui::Dialog::setModalHandler(nullptr);
+    PrintGrid(&grid, QString(), QString(), QString());
+    EXPECT_EQ(g_strPrintRemark, u"备注：x"_s);
+    g_strPrintRemark.clear();
 }
