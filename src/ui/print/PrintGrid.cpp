@@ -13,7 +13,7 @@ using namespace Qt::StringLiterals;
 int g_nPrintColumns[kPrintColumnSlots] = {};
 int g_nPrintTitleFontHeight = 50;
 int g_nPrintBodyFontHeight = 30;
-QImage g_printLogo;
+CPicture g_printLogo;
 
 int GridCtrlSource::rowCount() const
 {
@@ -50,7 +50,7 @@ PrintPageParams pageParams(const QString& title, int left, int top, const QStrin
     params.fill = fill;
     params.text3 = text3;
     params.remark = remark;
-    params.logo = g_printLogo;
+    params.logo = g_printLogo.Image();
     params.titleFontHeight = g_nPrintTitleFontHeight;
     params.bodyFontHeight = g_nPrintBodyFontHeight;
     params.columns = g_nPrintColumns;
@@ -78,7 +78,7 @@ void PrintGridPage(QPainter* dc, CGridCtrl* grid, int firstRow, int endRow, cons
         pageParams(title, left, top, text1, text2, fill, text3, g_strPrintRemark);
     params.firstRow = firstRow;
     params.endRow = endRow;
-    PaintPage(dc, LayoutGridPage(GridCtrlSource(grid), params), g_printLogo);
+    PaintPage(dc, LayoutGridPage(GridCtrlSource(grid), params), g_printLogo.Image());
 }
 
 bool PrintGridRows(const PrintGridSource& grid, const QString& gridTitle, const QString& text1,
@@ -138,7 +138,7 @@ bool PrintGridRows(const PrintGridSource& grid, const QString& gridTitle, const 
                 doc.newPage();
             params.firstRow = first;
             params.endRow = first + rowsPerPage;
-            PaintPage(doc.painter(), LayoutGridPage(grid, params), g_printLogo);
+            PaintPage(doc.painter(), LayoutGridPage(grid, params), g_printLogo.Image());
         }
         doc.end();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PrintPage.h"
+#include "ui/Picture.h"
 
 #include <QImage>
 #include <QString>
@@ -31,8 +32,9 @@ extern int g_nPrintColumns[kPrintColumnSlots];
 // Font heights of the last print job (title and table), in drawing units.
 extern int g_nPrintTitleFontHeight;
 extern int g_nPrintBodyFontHeight;
-// The print logo, drawn left of the title when it holds a picture.
-extern QImage g_printLogo;
+// The print logo (logoPrint.bmp of the data folder, loaded at start-up), drawn left of the
+// title when it holds a picture.
+extern CPicture g_printLogo;
 
 // Prints the grid's rows 1 .. last under its window text as the title (see PrintGridRows);
 // g_strPrintRemark is printed under the table of every page and emptied after the job.

@@ -481,3 +481,22 @@ TEST_F(PrintGridTest, PrintsAGridControlWithItsRemark)
     EXPECT_EQ(g_strPrintRemark, u"备注：x"_s);
     g_strPrintRemark.clear();
 }
+
+TEST_F(PrintGridTest, LogoBesideTheTitleOnlyWhenLoaded)
+{
+    setColumns({1, 2, 3});
+    PrintPageParams p = pageParams(1, 3, false);
+    p.left = 300;
+    PrintPageModel page = LayoutGridPage(tenRows(), p);
+    EXPECT_FALSE(page.hasLogo);
+
+    QImage logo(60, 30, QImage::Format_RGB32);
+    logo.fill(Qt::blue);
+    p.logo = logo;
+    page = LayoutGridPage(tenRows(), p);
+    ASSERT_TRUE(page.hasLogo);
+    const auto title = page.find(u"产品清单"_s);
+    ASSERT_EQ(title.size(), 1);
+    EXPECT_EQ(page.logoBox, QRectF(QPointF(title[0].x - 150, title[0].y - 35),
+                                   QPointF(title[0].x - 10, title[0].y + 65)));
+}
