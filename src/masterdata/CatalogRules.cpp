@@ -1,0 +1,136 @@
+#include "CatalogRules.h"
+
+#include "core/MervantaApp.h"
+#include "core/Rights.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Value.h"
+
+using namespace Qt::StringLiterals;
+
+QString CatalogBaseQuery(int userRights, bool simpleEdition, const QStringList& warehouseCodes,
+                         const WarehouseRights& allowed)
+{
+    if (userRights == RIGHTS_ADMIN || warehouseCodes.isEmpty() || simpleEdition)
+        return u"SELECT * FROM 产品 Where 1=1 "_s;
+    QString query;
+    for (int i = 0; i < warehouseCodes.size(); ++i) {
+        if (!IsWarehouseAllowed(allowed, i))
+            continue;
+        if (query.isEmpty())
+            query = u"SELECT * FROM 产品 Where (仓库代号=%1 "_s.arg(db::quote(warehouseCodes[i]));
+        else
+            query += u" OR 仓库代号=%1 "_s.arg(db::quote(warehouseCodes[i]));
+    }
+    // Rights that name no loaded warehouse: an empty list rather than a broken statement.
+    if (query.isEmpty())
+        return u"SELECT * FROM 产品 Where (1=0) "_s;
+    return query + u") "_s;
+}
+
+QString CategoryCondition(const QString& path, bool exact)
+{
+    if (exact)
+        return u" AND (产品类别=%1)"_s.arg(db::quote(path));
+    return u" AND (产品类别 LIKE %1)"_s.arg(db::quote(path + u"%"_s));
+}
+
+int WarehouseOfCategory(const QString& path, const QStringList& warehouseNames)
+{
+    if (path.isEmpty())
+        return -1;
+    for (int i = 0; i < warehouseNames.size(); ++i) {
+        if (!warehouseNames[i].isEmpty() && path.startsWith(warehouseNames[i]))
+            return i;
+    }
+    return -1;
+}
+
+CSearchTerms SplitSearchText(const QString& text)
+{
+    CSearchTerms terms;
+    terms.term1 = text;
+    auto split = [&](QChar wide, QChar narrow, CSearchTerms::Mode mode) {
+        qsizetype p = text.indexOf(wide);
+        if (p < 1)
+            p = text.indexOf(narrow);
+        if (p < 1)
+            return;
+        terms.term1 = text.left(p);
+        terms.term2 = text.mid(p + 1);
+        terms.mode = mode;
+    };
+    split(u'，', u',', CSearchTerms::Both);
+    split(u'；', u';', CSearchTerms::Either);
+    return terms;
+}
+
+bool RowMatches(const QStringList& cells, const CSearchTerms& terms)
+{
+    auto found = [&](const QString& term) {
+        if (term.isEmpty())
+            return true;
+        for (const QString& cell : cells) {
+            if (cell.contains(term))
+                return true;
+        }
+        return false;
+    };
+    switch (terms.mode) {
+    case CSearchTerms::Single:
+        return found(terms.term1);
+    case CSearchTerms::Both:
+        return found(terms.term1) && found(terms.term2);
+    case CSearchTerms::Either:
+        return found(terms.term1) || found(terms.term2);
+    }
+    return false;
+}
+
+QString TrimmedNumberText(double value)
+{
+    QString text = QString::number(value, 'f', 2);
+    if (text.contains(u'.')) {
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(u'.'))
+            text.chop(1);
+    }
+    if (text == u"-0"_s)
+        text = u"0"_s;
+    return text;
+}
+
+QString StockText(const QString& shopQty, const QString& warehouseQty)
+{
+    const double shop = db::parseNumberText(shopQty).value_or(0.0);
+    const double warehouse = db::parseNumberText(warehouseQty).value_or(0.0);
+    return TrimmedNumberText(shop + warehouse);
+}
+
+int FillProgressValue(int row)
+{
+    const int value = row / 10;
+    return value > 100 ? (value - 1) % 100 + 1 : value;
+}
+
+int MoveTarget(const QString& text)
+{
+    if (text.isEmpty() || !theApp.IsNumericText(text))
+        return 0;
+    const QString trimmed = text.trimmed();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < trimmed.size() && (trimmed[i] == u'-' || trimmed[i] == u'+'))
+        negative = trimmed[i++] == u'-';
+    qint64 value = 0;
+    bool digits = false;
+    while (i < trimmed.size() && trimmed[i].isDigit() && value < 1000000000) {
+        value = value * 10 + trimmed[i++].digitValue();
+        digits = true;
+    }
+    if (!digits)
+        return 0;
+    if (negative)
+        value = -value;
+    return value < 1 ? 1 : int(value);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "masterdata/CategoryFile.h"
+
+#include <QString>
+#include <QStringList>
+
+// The list rules of the product catalogue that need no window: the list statement, the category
+// condition, the search terms, the stock text and the row-move target.
+
+// The statement of the operator's products, without category condition and order. The
+// administrator, an operator of a shop without warehouses and everyone while the edition flag is
+// set see every product; any other operator sees the products of the warehouses they may use
+// (indexes below warehouseCodes.size()), and none at all when no such warehouse is loaded.
+QString CatalogBaseQuery(int userRights, bool simpleEdition, const QStringList& warehouseCodes,
+                         const WarehouseRights& allowed);
+
+// " AND (产品类别='p')" for the exact category, else the category with everything below it.
+QString CategoryCondition(const QString& path, bool exact);
+
+// The index of the first warehouse whose name begins the category path, or -1.
+int WarehouseOfCategory(const QString& path, const QStringList& warehouseNames);
+
+// The search box's text split into one or two terms: "a，b" / "a,b" both terms, "a；b" / "a;b"
+// either term (the semicolon wins when both occur); a separator at the very start does not split.
+struct CSearchTerms
+{
+    enum Mode { Single, Both, Either };
+    QString term1;
+    QString term2;
+    Mode mode = Single;
+};
+CSearchTerms SplitSearchText(const QString& text);
+// Whether a row (its cells, hidden ones included) stays in the search result. An empty term is
+// found in every row.
+bool RowMatches(const QStringList& cells, const CSearchTerms& terms);
+
+// The shop's stock as the grid shows it: 门店数 + 仓库数, "%.2f" with trailing zeros and point cut.
+QString StockText(const QString& shopQty, const QString& warehouseQty);
+// The number shown as text the way a stock figure is shown (10 → "10", 2.5 → "2.5").
+QString TrimmedNumberText(double value);
+
+// The status-bar progress while the e-th row of a long list is filled.
+int FillProgressValue(int row);
+
+// The row a move goes to, typed into the search box; 0 when the text names no row. A target below
+// 1 counts as 1: the title row never takes part in a move.
+int MoveTarget(const QString& text);

@@ -1,0 +1,353 @@
+#include "CatalogSaver.h"
+
+#include "core/MervantaApp.h"
+#include "masterdata/CatalogRules.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Recordset.h"
+#include "platform/db/Value.h"
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Counters that postings of other workstations move as well: the operator's edit of one is
+// applied as the difference to what the list showed.
+bool isStockCounter(const QString& name)
+{
+    return name == u"门店数"_s || name == u"仓库数"_s || name == u"库存数"_s ||
+           name == u"入库数"_s || name == u"出库数"_s;
+}
+
+bool isCode(const QString& code)
+{
+    bool ok = false;
+    code.trimmed().toLongLong(&ok);
+    return ok;
+}
+
+} // namespace
+
+CCatalogSaver::CCatalogSaver(db::Connection& connection) : m_connection(connection)
+{
+    db::Recordset rs(connection, u"SELECT * FROM 产品 Where 1=0"_s);
+    m_names.append(u"序号"_s);
+    for (int i = 0; i < rs.fieldCount(); ++i) {
+        m_names.append(rs.fieldInfo(i).name);
+        if (rs.fieldInfo(i).type == db::FieldType::Binary)
+            m_picture = i + 1;
+    }
+}
+
+QStringList CCatalogSaver::RowFromRecord(db::Recordset& rs) const
+{
+    QStringList row;
+    row.reserve(m_names.size());
+    row.append(QString());
+    for (int p = 1; p < m_names.size(); ++p)
+        row.append(p == m_picture ? QString() : theApp.GetFieldText(rs, m_names[p]));
+    return row;
+}
+
+QString CCatalogSaver::codeStatement(const QString& code)
+{
+    if (!isCode(code))
+        return u"SELECT * FROM 产品 Where 1=0"_s;
+    return u"SELECT * FROM 产品 WHERE 产品编码=%1"_s.arg(code.trimmed());
+}
+
+QStringList CCatalogSaver::ReadRow(const QString& code)
+{
+    db::Recordset rs(m_connection, codeStatement(code));
+    if (rs.isEmpty())
+        return {};
+    return RowFromRecord(rs);
+}
+
+void CCatalogSaver::RememberLoaded(const QStringList& row)
+{
+    if (row.size() > 1 && !row[1].trimmed().isEmpty())
+        m_loaded.insert(row[1].trimmed(), row);
+}
+
+void CCatalogSaver::keepStockRule(const QString& code)
+{
+    m_connection.execute(
+        u"UPDATE 产品 SET 库存数=COALESCE(门店数,0)+COALESCE(仓库数,0) WHERE 产品编码=%1"_s.arg(
+            code.trimmed()));
+}
+
+int CCatalogSaver::SaveRows(QVector<QStringList>& rows, const std::function<void(int)>& progress)
+{
+    const int count = FieldCount();
+    QVector<QPair<int, QStringList>> stored; // row index, the record as stored afterwards
+
+    db::Transaction transaction(m_connection);
+    for (int r = 0; r < rows.size(); ++r) {
+        if (progress)
+            progress(r);
+        QStringList& row = rows[r];
+        while (row.size() <= count)
+            row.append(QString());
+        const QString code = row[1].trimmed();
+        const auto base = m_loaded.constFind(code);
+        const bool known = !code.isEmpty() && base != m_loaded.constEnd();
+
+        QList<int> changed;
+        for (int p = 2; p <= count; ++p) {
+            if (p == m_picture)
+                continue;
+            if (!known || base->value(p) != row[p])
+                changed.append(p);
+        }
+        if (known && changed.isEmpty())
+            continue;
+
+        db::Recordset rs(m_connection, codeStatement(code));
+        bool isNew = false;
+        if (rs.isEmpty()) {
+            rs.addNew();
+            isNew = true;
+        }
+        for (int p : changed) {
+            const QString& name = m_names[p];
+            if (!isNew && known && isStockCounter(name)) {
+                const auto now = db::parseNumberText(row[p].isEmpty() ? u"0"_s : row[p]);
+                const auto before = db::parseNumberText(base->value(p).isEmpty() ? u"0"_s
+                                                                                 : base->value(p));
+                if (now && before) {
+                    if (*now != *before)
+                        rs.addToValue(name, *now - *before);
+                    continue;
+                }
+            }
+            theApp.PutFieldText(rs, name, row[p]);
+        }
+        rs.update();
+        const QString storedCode = theApp.GetFieldText(rs, m_names[1]);
+        keepStockRule(storedCode);
+        stored.append({r, ReadRow(storedCode)});
+    }
+    transaction.commit();
+
+    // Only now that everything is stored do the rows learn their codes and stock figures.
+    for (const auto& [r, record] : stored) {
+        QStringList& row = rows[r];
+        row[1] = record.value(1);
+        for (int p = 2; p <= count; ++p) {
+            if (isStockCounter(m_names[p]))
+                row[p] = record.value(p);
+        }
+        RememberLoaded(row);
+    }
+    return int(stored.size());
+}
+
+void CCatalogSaver::putFields(db::Recordset& rs, const CProductFields& f, const QStringList* shown)
+{
+    auto put = [&](const QString& name, const QString& value) {
+        theApp.PutFieldText(rs, name, value);
+    };
+    auto number = [&](const QString& name, const QString& value) {
+        if (!value.isEmpty())
+            put(name, value);
+        else if (!shown)
+            put(name, u"0"_s);
+    };
+    auto counter = [&](const QString& name, const QString& value) {
+        if (!shown) {
+            put(name, value.isEmpty() ? u"0"_s : value);
+            return;
+        }
+        if (value.isEmpty())
+            return;
+        const int p = Position(name);
+        const auto now = db::parseNumberText(value);
+        const auto before = db::parseNumberText(shown->value(p).isEmpty() ? u"0"_s : shown->value(p));
+        if (now && before) {
+            if (*now != *before)
+                rs.addToValue(name, *now - *before);
+        } else {
+            put(name, value);
+        }
+    };
+
+    if (!f.costPrice.isEmpty())
+        put(u"成本价"_s, f.costPrice);
+    put(u"颜色"_s, f.color);
+    put(u"仓库代号"_s, f.warehouseCode);
+    put(u"产品类别"_s, f.category);
+    put(u"产品名称"_s, f.name);
+    put(u"产品代号"_s, f.alias);
+    put(u"拼音码"_s, f.pinyin);
+    put(u"规格型号"_s, f.spec);
+    put(u"单位"_s, f.unit);
+    put(u"中间单位"_s, f.midUnit);
+    put(u"最大单位"_s, f.maxUnit);
+    put(u"产品编号"_s, f.serialNo);
+    number(u"系数1"_s, f.factor1);
+    number(u"系数2"_s, f.factor2);
+    number(u"最后进价"_s, f.lastPrice);
+    number(u"零售价"_s, f.retailPrice);
+    counter(u"门店数"_s, f.shopQty);
+    counter(u"仓库数"_s, f.warehouseQty);
+    if (!shown) {
+        for (const QString& name :
+             {u"批发价"_s, u"门店基数"_s, u"上期盘存"_s, u"入库数"_s, u"出库数"_s})
+            put(name, u"0"_s);
+    }
+    put(u"生产厂家"_s, f.maker);
+    put(u"供应商"_s, f.supplier);
+    put(u"备注"_s, f.remark);
+}
+
+QStringList CCatalogSaver::AddProduct(const CProductFields& fields, const QString& serial,
+                                      const QString& picturePath)
+{
+    db::Transaction transaction(m_connection);
+    db::Recordset rs(m_connection, u"SELECT * FROM 产品 Where 1=0"_s);
+    rs.addNew();
+    putFields(rs, fields, nullptr);
+    theApp.PutFieldText(rs, u"序号"_s, serial);
+    rs.update();
+    const QString code = theApp.GetFieldText(rs, m_names[1]);
+    if (!picturePath.isEmpty())
+        theApp.SaveFileToField(rs, picturePath);
+    keepStockRule(code);
+    QStringList row = ReadRow(code);
+    transaction.commit();
+    RememberLoaded(row);
+    return row;
+}
+
+QStringList CCatalogSaver::ChangeProduct(const QStringList& shown, const CProductFields& fields,
+                                         const QString& picturePath)
+{
+    db::Transaction transaction(m_connection);
+    db::Recordset rs(m_connection, codeStatement(shown.value(1)));
+    if (rs.isEmpty())
+        return {};
+    putFields(rs, fields, &shown);
+    rs.update();
+    if (!picturePath.isEmpty())
+        theApp.SaveFileToField(rs, picturePath);
+    keepStockRule(shown.value(1));
+    QStringList row = ReadRow(shown.value(1));
+    transaction.commit();
+    RememberLoaded(row);
+    return row;
+}
+
+bool CCatalogSaver::DeleteProduct(const QString& code)
+{
+    db::Transaction transaction(m_connection);
+    db::Recordset rs(m_connection, codeStatement(code));
+    if (rs.isEmpty())
+        return false;
+    rs.deleteCurrent();
+    transaction.commit();
+    m_loaded.remove(code.trimmed());
+    return true;
+}
+
+int CCatalogSaver::DeleteListed(const QString& listStatement)
+{
+    db::Transaction transaction(m_connection);
+    db::Recordset rs(m_connection, listStatement);
+    int count = 0;
+    rs.moveFirst();
+    while (!rs.isEOF()) {
+        m_loaded.remove(theApp.GetFieldText(rs, m_names[1]));
+        rs.deleteCurrent();
+        rs.moveNext();
+        ++count;
+    }
+    transaction.commit();
+    return count;
+}
+
+int CCatalogSaver::RenameCategory(QVector<QStringList>& rows, const QString& oldPath,
+                                  const QString& newPath) const
+{
+    if (oldPath.isEmpty() || oldPath == newPath)
+        return 0;
+    const int p = Position(u"产品类别"_s);
+    int changed = 0;
+    for (QStringList& row : rows) {
+        if (p < row.size() && row[p].startsWith(oldPath)) {
+            row[p].replace(oldPath, newPath);
+            ++changed;
+        }
+    }
+    return changed;
+}
+
+QStringList CCatalogSaver::Renumber(const QString& listStatement, int first,
+                                    const QStringList& warehouseNames,
+                                    const QStringList& warehouseCodes, QStringList* unmatched,
+                                    const std::function<void(int)>& progress)
+{
+    QStringList serials;
+    db::Transaction transaction(m_connection);
+    db::Recordset rs(m_connection, listStatement);
+    int n = first;
+    int count = 0;
+    for (rs.moveFirst(); !rs.isEOF(); rs.moveNext()) {
+        ++count;
+        if (progress)
+            progress(count);
+        const QString category = theApp.GetFieldText(rs, u"产品类别"_s);
+        const int i = WarehouseOfCategory(category, warehouseNames);
+        if (i >= 0 && i < warehouseCodes.size())
+            rs.setValue(u"仓库代号"_s, warehouseCodes[i]);
+        else if (unmatched)
+            unmatched->append(u"第%1条记录 "_s.arg(count) + category + u" 没有对应的仓库代号"_s);
+        rs.setValue(u"序号"_s, n);
+        rs.update();
+        serials.append(QString::number(n));
+        ++n;
+    }
+    transaction.commit();
+    return serials;
+}
+
+QString CCatalogSaver::PlanName(const QString& name, const QString& spec)
+{
+    return spec.isEmpty() ? name : name + u"("_s + spec + u")"_s;
+}
+
+QString CCatalogSaver::AddToPlan(const QString& code)
+{
+    db::Transaction transaction(m_connection);
+    db::Recordset product(m_connection, codeStatement(code));
+    if (product.isEmpty())
+        return QString();
+    const QString category = theApp.GetFieldText(product, u"产品类别"_s);
+    const QString name = PlanName(theApp.GetFieldText(product, u"产品名称"_s),
+                                  theApp.GetFieldText(product, u"规格型号"_s));
+    const QString serial = theApp.GetFieldText(product, u"序号"_s);
+
+    for (const QString& table : {u"生产计划表"_s, u"生产计划月表"_s}) {
+        db::Recordset plan(m_connection,
+                           u"select * from %1 where 产品编码=%2"_s.arg(table, code.trimmed()));
+        if (plan.isEmpty())
+            plan.addNew();
+        plan.setValue(u"产品编码"_s, code.trimmed().toLongLong());
+        plan.setValue(u"产品类别"_s, category);
+        // The plan tables keep a shorter name: a composed name is cut to the column.
+        const int size = plan.fieldInfo(u"产品名称"_s).definedSize;
+        QString planName = name;
+        if (size > 0 && db::characterCount(planName) > size) {
+            planName = planName.left(size);
+            if (planName.back().isHighSurrogate())
+                planName.chop(1);
+        }
+        plan.setValue(u"产品名称"_s, planName);
+        if (!serial.isEmpty())
+            plan.setValue(u"排序号"_s, serial);
+        plan.update();
+    }
+    transaction.commit();
+    return name;
+}

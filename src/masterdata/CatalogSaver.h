@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+
+namespace db {
+class Connection;
+class Recordset;
+} // namespace db
+
+// The values of the product record form, as texts (numbers are empty or pass the form's checks).
+struct CProductFields
+{
+    QString category;
+    QString name;
+    QString alias;
+    QString pinyin;
+    QString spec;
+    QString unit;
+    QString midUnit;
+    QString maxUnit;
+    QString factor1;
+    QString factor2;
+    QString lastPrice;
+    QString retailPrice;
+    QString shopQty;
+    QString warehouseQty;
+    QString maker;
+    QString supplier;
+    QString remark;
+    QString serialNo;
+    QString costPrice;
+    QString color;
+    QString warehouseCode;
+};
+
+// Writes the product catalogue's changes to table 产品. A catalogue row is a list of display
+// texts by table position: row[p] is the text of the column at position p (1 = 产品编码), row[0]
+// is not used. Rows are matched to records by 产品编码, never by position.
+//
+// Every write runs in one transaction; a data-layer error (db::DbError) abandons it whole and
+// is thrown to the caller. The shop's stock always stays 库存数 = 门店数 + 仓库数, and the stock
+// counters are moved by the difference the operator made, so that stock posted meanwhile by
+// another workstation is kept.
+class CCatalogSaver
+{
+public:
+    explicit CCatalogSaver(db::Connection& connection);
+
+    // Column names by table position; [0] is "序号", the caption of the row-number column.
+    const QStringList& FieldNames() const { return m_names; }
+    int FieldCount() const { return int(m_names.size()) - 1; }
+    int Position(const QString& name) const { return int(m_names.indexOf(name)); }
+
+    // The display texts of the recordset's current record by position (a picture shows as "").
+    QStringList RowFromRecord(db::Recordset& rs) const;
+    // The stored record of a code as a row; empty when there is none.
+    QStringList ReadRow(const QString& code);
+
+    // The texts a row had when the list was filled (or last saved); 存盘 writes only what differs.
+    void ClearLoaded() { m_loaded.clear(); }
+    void RememberLoaded(const QStringList& row);
+    bool IsLoaded(const QString& code) const { return m_loaded.contains(code.trimmed()); }
+
+    // 存盘: writes each row's changed cells; a row whose code matches no record becomes a new
+    // record and gets its new code. Rows are updated in place (codes, stock figures). Returns the
+    // number of records written. progress(r) is called for each row r (0-based).
+    int SaveRows(QVector<QStringList>& rows, const std::function<void(int)>& progress = {});
+
+    // 增加: a new product from the form with the given 序号; returns its row (with the new code).
+    QStringList AddProduct(const CProductFields& fields, const QString& serial,
+                           const QString& picturePath = QString());
+    // 修改: the form's values into the record of `shown` (the row as the grid shows it); an
+    // emptied number keeps the stored value. Returns the stored row afterwards (empty when the
+    // product no longer exists).
+    QStringList ChangeProduct(const QStringList& shown, const CProductFields& fields,
+                              const QString& picturePath = QString());
+    // 删除: false when no record has that code.
+    bool DeleteProduct(const QString& code);
+    // 清空: deletes every product the statement lists; returns how many.
+    int DeleteListed(const QString& listStatement);
+
+    // Renames a category in the rows' 产品类别 (rows whose category begins with oldPath get every
+    // occurrence replaced); returns the number of rows changed. SaveRows stores them.
+    int RenameCategory(QVector<QStringList>& rows, const QString& oldPath,
+                       const QString& newPath) const;
+
+    // 更新序号: numbers the listed products first, first + 1, ... in list order and gives each the
+    // code of the warehouse whose name begins its category. Returns the 序号 texts in list order;
+    // *unmatched receives one "第n条记录 <category> 没有对应的仓库代号" per product without warehouse.
+    QStringList Renumber(const QString& listStatement, int first, const QStringList& warehouseNames,
+                         const QStringList& warehouseCodes, QStringList* unmatched,
+                         const std::function<void(int)>& progress = {});
+
+    // 加入计划: puts the product into 生产计划表 and 生产计划月表 (one row each, plan figures
+    // kept). Returns the plan name; empty when no product has the code.
+    QString AddToPlan(const QString& code);
+
+    // The name a plan row shows: 名称, or 名称(规格).
+    static QString PlanName(const QString& name, const QString& spec);
+
+private:
+    static QString codeStatement(const QString& code);
+    void putFields(db::Recordset& rs, const CProductFields& fields, const QStringList* shown);
+    void keepStockRule(const QString& code);
+
+    db::Connection& m_connection;
+    QStringList m_names;
+    int m_picture = -1;
+    QHash<QString, QStringList> m_loaded;
+};

@@ -1,0 +1,261 @@
+#include "CatalogFixture.h"
+#include "masterdata/CatalogSaver.h"
+#include "platform/db/DbError.h"
+#include "platform/ui/MessageBox.h"
+
+#include <QFile>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class CatalogSaverTest : public CatalogFixture
+{
+protected:
+    // The rows of the whole table in 序号 order, remembered as the list was filled.
+    QVector<QStringList> fill(CCatalogSaver& saver)
+    {
+        QVector<QStringList> rows;
+        saver.ClearLoaded();
+        db::Recordset rs(connection(), u"SELECT * FROM 产品 Where 1=1  Order by 序号"_s);
+        for (rs.moveFirst(); !rs.isEOF(); rs.moveNext()) {
+            rows.append(saver.RowFromRecord(rs));
+            saver.RememberLoaded(rows.last());
+        }
+        return rows;
+    }
+    CProductFields sofa()
+    {
+        CProductFields f;
+        f.category = u"一号仓沙发"_s;
+        f.name = u"沙发"_s;
+        f.unit = u"套"_s;
+        f.factor1 = u"1"_s;
+        f.factor2 = u"1"_s;
+        f.shopQty = u"5"_s;
+        f.warehouseQty = u"2.5"_s;
+        f.warehouseCode = u"001"_s;
+        return f;
+    }
+};
+
+TEST_F(CatalogSaverTest, FieldsByPosition)
+{
+    CCatalogSaver saver(connection());
+    ASSERT_EQ(saver.FieldCount(), 32);
+    const QList<QPair<int, QString>> positions = {
+        {0, u"序号"_s},    {1, u"产品编码"_s}, {2, u"产品类别"_s}, {3, u"产品名称"_s},
+        {15, u"库存数"_s}, {16, u"门店数"_s},  {17, u"仓库数"_s},  {26, u"颜色"_s},
+        {27, u"仓库代号"_s}, {28, u"序号"_s},  {32, u"出库金额"_s}};
+    for (const auto& [p, name] : positions)
+        EXPECT_EQ(saver.FieldNames()[p], name) << p;
+}
+
+TEST_F(CatalogSaverTest, AddProductStoresTheFormAndTheStockRule)
+{
+    CCatalogSaver saver(connection());
+    const QStringList row = saver.AddProduct(sofa(), u"4"_s);
+    const QString code = row[1];
+    ASSERT_FALSE(code.isEmpty());
+    EXPECT_EQ(row[15], u"7.5"_s);
+    EXPECT_EQ(stored(code, u"库存数"_s).toDouble(), 7.5);
+    EXPECT_EQ(stored(code, u"序号"_s).toInt(), 4);
+    for (const QString& zero :
+         {u"最后进价"_s, u"零售价"_s, u"批发价"_s, u"门店基数"_s, u"上期盘存"_s, u"入库数"_s,
+          u"出库数"_s})
+        EXPECT_EQ(stored(code, zero), QVariant(0.0)) << zero.toStdString();
+    EXPECT_TRUE(stored(code, u"成本价"_s).isNull());
+    EXPECT_EQ(stored(code, u"仓库代号"_s).toString(), u"001"_s);
+}
+
+TEST_F(CatalogSaverTest, AddProductStoresThePicture)
+{
+    const QString picture = m_folder.file(u"p.jpg"_s);
+    QFile file(picture);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\xff\xd8picture");
+    file.close();
+    CCatalogSaver saver(connection());
+    const QStringList row = saver.AddProduct(sofa(), u"1"_s, picture);
+    EXPECT_EQ(stored(row[1], u"图片"_s).toByteArray(), QByteArray("\xff\xd8picture"));
+    EXPECT_EQ(row[21], QString()); // a picture shows as an empty text
+}
+
+TEST_F(CatalogSaverTest, SecondSaveAddsNothing)
+{
+    addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
+    CCatalogSaver saver(connection());
+    QVector<QStringList> rows = fill(saver);
+    QStringList typed(33);
+    typed[2] = u"一号仓沙发"_s;
+    typed[3] = u"手写"_s;
+    typed[28] = u"2"_s;
+    rows.append(typed);
+
+    EXPECT_EQ(saver.SaveRows(rows), 1);
+    EXPECT_EQ(productCount(), 2);
+    EXPECT_FALSE(rows[1][1].isEmpty()); // the new code went back into its row
+    EXPECT_EQ(saver.SaveRows(rows), 0);
+    EXPECT_EQ(productCount(), 2);
+}
+
+TEST_F(CatalogSaverTest, SaveWritesOnlyChangedCells)
+{
+    const QString code = addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1, 0, 10);
+    CCatalogSaver saver(connection());
+    QVector<QStringList> rows = fill(saver);
+
+    // Meanwhile another workstation posts stock and changes the price.
+    connection().execute(u"UPDATE 产品 SET 仓库数=仓库数+3, 库存数=库存数+3, 零售价=99 WHERE 产品编码="_s + code);
+
+    rows[0][3] = u"乙"_s;
+    EXPECT_EQ(saver.SaveRows(rows), 1);
+    EXPECT_EQ(stored(code, u"产品名称"_s).toString(), u"乙"_s);
+    EXPECT_EQ(stored(code, u"仓库数"_s).toDouble(), 13.0);
+    EXPECT_EQ(stored(code, u"零售价"_s).toDouble(), 99.0);
+    EXPECT_EQ(rows[0][17], u"13"_s); // the row shows the stock as stored
+}
+
+TEST_F(CatalogSaverTest, EditedStockKeepsTheStockRule)
+{
+    const QString code = addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1, 5, 10);
+    CCatalogSaver saver(connection());
+    QVector<QStringList> rows = fill(saver);
+    connection().execute(u"UPDATE 产品 SET 仓库数=仓库数+3, 库存数=库存数+3 WHERE 产品编码="_s + code);
+
+    rows[0][17] = u"12.5"_s; // the operator adds 2.5 to what the list showed
+    saver.SaveRows(rows);
+    EXPECT_EQ(stored(code, u"仓库数"_s).toDouble(), 15.5);
+    EXPECT_EQ(stored(code, u"库存数"_s).toDouble(), 20.5);
+    EXPECT_EQ(rows[0][15], u"20.5"_s);
+
+    rows[0][16] = u"0"_s;
+    saver.SaveRows(rows);
+    EXPECT_EQ(stored(code, u"库存数"_s).toDouble(), 15.5);
+}
+
+TEST_F(CatalogSaverTest, RefusedValueIsReportedAndTheRestSaved)
+{
+    const QString code = addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
+    CCatalogSaver saver(connection());
+    QVector<QStringList> rows = fill(saver);
+    rows[0][13] = u"12a"_s;
+    rows[0][3] = u"乙"_s;
+    saver.SaveRows(rows);
+    EXPECT_EQ(ui::MessageBox::shownTexts(), QStringList{u"零售价:12a数据中有非法字符!"_s});
+    EXPECT_EQ(stored(code, u"产品名称"_s).toString(), u"乙"_s);
+}
+
+TEST_F(CatalogSaverTest, DataErrorAbandonsTheWholeSave)
+{
+    const QString a = addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
+    addProduct(u"一号仓沙发"_s, u"乙"_s, u"001"_s, 2);
+    CCatalogSaver saver(connection());
+    QVector<QStringList> rows = fill(saver);
+    rows[0][3] = u"丙"_s;
+    rows[1][3] = QString(51, u'长'); // longer than the column
+    EXPECT_THROW(saver.SaveRows(rows), db::DbError);
+    EXPECT_EQ(stored(a, u"产品名称"_s).toString(), u"甲"_s);
+}
+
+TEST_F(CatalogSaverTest, ChangeKeepsEmptiedNumbersAndMovesStockByTheDifference)
+{
+    CCatalogSaver saver(connection());
+    QStringList shown = saver.AddProduct(sofa(), u"1"_s);
+    const QString code = shown[1];
+    connection().execute(u"UPDATE 产品 SET 零售价=120 WHERE 产品编码="_s + code);
+    shown = saver.ReadRow(code);
+    connection().execute(u"UPDATE 产品 SET 门店数=门店数+1, 库存数=库存数+1 WHERE 产品编码="_s + code);
+
+    CProductFields f = sofa();
+    f.name = u"软沙发"_s;
+    f.retailPrice = QString(); // emptied: stays 120
+    f.warehouseQty = u"0"_s;   // the operator takes 2.5 out of the warehouse
+    const QStringList row = saver.ChangeProduct(shown, f);
+    EXPECT_EQ(stored(code, u"产品名称"_s).toString(), u"软沙发"_s);
+    EXPECT_EQ(stored(code, u"零售价"_s).toDouble(), 120.0);
+    EXPECT_EQ(stored(code, u"门店数"_s).toDouble(), 6.0);
+    EXPECT_EQ(stored(code, u"仓库数"_s).toDouble(), 0.0);
+    EXPECT_EQ(stored(code, u"库存数"_s).toDouble(), 6.0);
+    EXPECT_EQ(row[15], u"6"_s);
+}
+
+TEST_F(CatalogSaverTest, DeleteAndClear)
+{
+    const QString a = addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
+    addProduct(u"一号仓沙发皮"_s, u"乙"_s, u"001"_s, 2);
+    addProduct(u"二号仓椅子"_s, u"丙"_s, u"002"_s, 3);
+    CCatalogSaver saver(connection());
+    EXPECT_FALSE(saver.DeleteProduct(u""_s));
+    EXPECT_FALSE(saver.DeleteProduct(u"9999"_s));
+    EXPECT_TRUE(saver.DeleteProduct(a));
+    EXPECT_EQ(productCount(), 2);
+    EXPECT_EQ(saver.DeleteListed(u"SELECT * FROM 产品 Where 1=1  AND (产品类别 LIKE '一号仓%')"_s), 1);
+    EXPECT_EQ(productCount(), 1);
+}
+
+TEST_F(CatalogSaverTest, RenameFollowsTheCategoryPrefix)
+{
+    const QString a = addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
+    const QString b = addProduct(u"一号仓沙发皮"_s, u"乙"_s, u"001"_s, 2);
+    const QString c = addProduct(u"二号仓一号仓沙发"_s, u"丙"_s, u"002"_s, 3);
+    const QString d = addProduct(u"ABxAB"_s, u"丁"_s, u"002"_s, 4);
+    CCatalogSaver saver(connection());
+    QVector<QStringList> rows = fill(saver);
+    EXPECT_EQ(saver.RenameCategory(rows, u"一号仓沙发"_s, u"一号仓软沙发"_s), 2);
+    EXPECT_EQ(saver.RenameCategory(rows, u"AB"_s, u"C"_s), 1);
+    EXPECT_EQ(saver.SaveRows(rows), 3);
+    EXPECT_EQ(stored(a, u"产品类别"_s).toString(), u"一号仓软沙发"_s);
+    EXPECT_EQ(stored(b, u"产品类别"_s).toString(), u"一号仓软沙发皮"_s);
+    EXPECT_EQ(stored(c, u"产品类别"_s).toString(), u"二号仓一号仓沙发"_s);
+    EXPECT_EQ(stored(d, u"产品类别"_s).toString(), u"CxC"_s);
+}
+
+TEST_F(CatalogSaverTest, RenumberSetsSerialsAndWarehouses)
+{
+    const QString a = addProduct(u"二号仓沙发"_s, u"甲"_s, u"001"_s, 5);
+    const QString b = addProduct(u"其它"_s, u"乙"_s, u"001"_s, 6);
+    CCatalogSaver saver(connection());
+    QStringList unmatched;
+    const QStringList serials = saver.Renumber(
+        u"SELECT * FROM 产品 Where 1=1  Order by 序号"_s, 10, {u"一号仓"_s, u"二号仓"_s},
+        {u"001"_s, u"002"_s}, &unmatched);
+    EXPECT_EQ(serials, (QStringList{u"10"_s, u"11"_s}));
+    EXPECT_EQ(stored(a, u"序号"_s).toInt(), 10);
+    EXPECT_EQ(stored(b, u"序号"_s).toInt(), 11);
+    EXPECT_EQ(stored(a, u"仓库代号"_s).toString(), u"002"_s);
+    EXPECT_EQ(stored(b, u"仓库代号"_s).toString(), u"001"_s);
+    EXPECT_EQ(unmatched, QStringList{u"第2条记录 其它 没有对应的仓库代号"_s});
+}
+
+TEST_F(CatalogSaverTest, AddToPlanTwiceLeavesOneRowPerTable)
+{
+    const QString code = addProduct(u"一号仓成品沙发"_s, u"沙发"_s, u"001"_s, 7, 0, 0, u"3+1"_s);
+    connection().execute(u"INSERT INTO 生产计划表 (产品编码, 产品名称, 月计划) VALUES (999, 'x', 5)"_s);
+    CCatalogSaver saver(connection());
+    EXPECT_EQ(saver.AddToPlan(code), u"沙发(3+1)"_s);
+    connection().execute(u"UPDATE 生产计划表 SET 月计划=40 WHERE 产品编码="_s + code);
+    EXPECT_EQ(saver.AddToPlan(code), u"沙发(3+1)"_s);
+    EXPECT_EQ(saver.AddToPlan(u"4711"_s), QString());
+    for (const QString& table : {u"生产计划表"_s, u"生产计划月表"_s}) {
+        db::Recordset rs(connection(), u"SELECT * FROM "_s + table + u" WHERE 产品编码="_s + code);
+        ASSERT_EQ(rs.recordCount(), 1) << table.toStdString();
+        EXPECT_EQ(rs.value(u"产品名称"_s).toString(), u"沙发(3+1)"_s);
+        EXPECT_EQ(rs.value(u"产品类别"_s).toString(), u"一号仓成品沙发"_s);
+        EXPECT_EQ(rs.value(u"排序号"_s).toInt(), 7);
+    }
+    db::Recordset day(connection(), u"SELECT * FROM 生产计划表 WHERE 产品编码="_s + code);
+    EXPECT_EQ(day.value(u"月计划"_s).toInt(), 40);
+}
+
+TEST_F(CatalogSaverTest, LongPlanNameIsCutToTheColumn)
+{
+    const QString code =
+        addProduct(u"一号仓成品"_s, QString(20, u'沙'), u"001"_s, 1, 0, 0, QString(20, u'规'));
+    CCatalogSaver saver(connection());
+    saver.AddToPlan(code);
+    db::Recordset rs(connection(), u"SELECT * FROM 生产计划表 WHERE 产品编码="_s + code);
+    EXPECT_EQ(rs.value(u"产品名称"_s).toString().size(), 30);
+}
+
+} // namespace
