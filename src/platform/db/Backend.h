@@ -85,6 +85,12 @@ public:
     virtual void rollbackTransaction(int level) = 0;
     int transactionDepth() const { return m_depth; }
 
+    // --- the schema upgrade: held while one workstation changes the structure, so that two that
+    // start together never interleave it. Taken before the upgrade's transaction begins. SQLite
+    // needs nothing more: the upgrade's write transaction already excludes every other writer.
+    virtual void lockForUpgrade() {}
+    virtual void unlockForUpgrade() {}
+
 protected:
     int m_depth = 0;
     friend class Transaction;

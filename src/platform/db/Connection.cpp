@@ -2,6 +2,7 @@
 
 #include "Backend.h"
 #include "JetTranslator.h"
+#include "PgBackend.h"
 #include "SqliteBackend.h"
 #include "Value.h"
 
@@ -76,6 +77,11 @@ std::unique_ptr<Connection> Connection::openSqlite(const QString& path)
 std::unique_ptr<Connection> Connection::createSqlite(const QString& path)
 {
     return std::unique_ptr<Connection>(new Connection(std::make_unique<SqliteBackend>(path, true)));
+}
+
+std::unique_ptr<Connection> Connection::openPostgres(const QString& host, const QString& schema)
+{
+    return std::unique_ptr<Connection>(new Connection(std::make_unique<PgBackend>(host, schema)));
 }
 
 Connection::Engine Connection::engine() const

@@ -22,6 +22,11 @@ public:
     static std::unique_ptr<Connection> openSqlite(const QString& path);
     // Creates a new, empty SQLite database file; an existing file is an error.
     static std::unique_ptr<Connection> createSqlite(const QString& path);
+    // Connects to the shared database on a server (network mode): database "erp", role "erp".
+    // PGPORT, PGUSER and PGDATABASE override port, role and database; the host is always the one
+    // given. schema: where the tables live (empty: "public"; it must exist).
+    static std::unique_ptr<Connection> openPostgres(const QString& host,
+                                                    const QString& schema = QString());
 
     ~Connection();
     Connection(const Connection&) = delete;

@@ -40,7 +40,9 @@ TEST(OpenDatabase, CreateRefusesAnExistingFileAndOpenFindsTheCreatedOne)
     EXPECT_FALSE(errorOf([&] { c->execute(u"DELETE FROM 仓库"_s); }).isEmpty());
 }
 
-TEST_F(DbTest, TableNamesListUserTablesOnlyAndCompareExactly)
+INSTANTIATE_TEST_SUITE_P(Engines, DbTest, allEngines(), EngineParamName());
+
+TEST_P(DbTest, TableNamesListUserTablesOnlyAndCompareExactly)
 {
     conn().execute(u"CREATE TABLE 操作记录 (序号 int IDENTITY(1,1), 日期 datetime)"_s);
     conn().execute(u"CREATE TABLE Users (name char(10))"_s);
@@ -52,7 +54,7 @@ TEST_F(DbTest, TableNamesListUserTablesOnlyAndCompareExactly)
     EXPECT_FALSE(conn().tableExists(u"sqlite_sequence"_s));
 }
 
-TEST_F(DbTest, StatementCountCountsStatementsSent)
+TEST_P(DbTest, StatementCountCountsStatementsSent)
 {
     const qint64 before = conn().statementCount();
     conn().execute(u"CREATE TABLE 仓库 (编码 int IDENTITY(1,1), 仓库名称 char(50))"_s);
@@ -64,7 +66,7 @@ TEST_F(DbTest, StatementCountCountsStatementsSent)
     EXPECT_EQ(conn().statementCount(), before + 3);
 }
 
-TEST_F(DbTest, ExecuteReturnsChangedRows)
+TEST_P(DbTest, ExecuteReturnsChangedRows)
 {
     conn().execute(u"CREATE TABLE t (a int)"_s);
     conn().execute(u"insert into t (a) values (1)"_s);
@@ -74,13 +76,13 @@ TEST_F(DbTest, ExecuteReturnsChangedRows)
     EXPECT_EQ(count(u"t"_s), 1);
 }
 
-TEST_F(DbTest, ErrorsCarryTheEngineMessageAndStatement)
+TEST_P(DbTest, ErrorsCarryTheEngineMessageAndStatement)
 {
     const QString message = errorOf([&] { conn().execute(u"DELETE FROM 没有的表"_s); });
     EXPECT_TRUE(message.contains(u"没有的表"_s)) << message.toStdString();
 }
 
-TEST_F(DbTest, QuoteDoublesApostrophesSoSuchNamesAreFoundAndSaved)
+TEST_P(DbTest, QuoteDoublesApostrophesSoSuchNamesAreFoundAndSaved)
 {
     conn().execute(u"CREATE TABLE 客户 (编号 int IDENTITY(1,1), 客户名 char(30))"_s);
     const QString name = u"O'Brien's 家具"_s;
@@ -112,6 +114,8 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        if (!ready())
+            return;
         conn().execute(u"CREATE TABLE 进货明细 (序号 int IDENTITY(1,1), 数量 double)"_s);
     }
     void addLine(const QVariant& quantity)
@@ -123,7 +127,7 @@ protected:
     }
 };
 
-TEST_F(TransactionTest, GuardLeftUncommittedLeavesNoRow)
+TEST_P(TransactionTest, GuardLeftUncommittedLeavesNoRow)
 {
     {
         db::Transaction guard(conn());
@@ -139,7 +143,7 @@ TEST_F(TransactionTest, GuardLeftUncommittedLeavesNoRow)
     EXPECT_EQ(count(u"进货明细"_s), 1);
 }
 
-TEST_F(TransactionTest, ErrorInTheMiddleOfASaveLeavesNothingWritten)
+TEST_P(TransactionTest, ErrorInTheMiddleOfASaveLeavesNothingWritten)
 {
     QString message;
     try {
@@ -155,7 +159,7 @@ TEST_F(TransactionTest, ErrorInTheMiddleOfASaveLeavesNothingWritten)
     EXPECT_EQ(count(u"进货明细"_s), 0);
 }
 
-TEST_F(TransactionTest, InnerGuardsAreSavepoints)
+TEST_P(TransactionTest, InnerGuardsAreSavepoints)
 {
     db::Transaction outer(conn());
     addLine(1);
@@ -176,9 +180,11 @@ TEST_F(TransactionTest, InnerGuardsAreSavepoints)
     EXPECT_EQ(rs.value(u"数量"_s).toDouble(), 3.0);
 }
 
-TEST_F(TransactionTest, OuterCommitBeforeInnerIsRefused)
+TEST_P(TransactionTest, OuterCommitBeforeInnerIsRefused)
 {
     db::Transaction outer(conn());
     db::Transaction inner(conn());
     EXPECT_FALSE(errorOf([&] { outer.commit(); }).isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, TransactionTest, allEngines(), EngineParamName());

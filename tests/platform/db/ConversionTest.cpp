@@ -13,12 +13,14 @@ struct ConversionCase
     bool refused = false;
 };
 
-class ConversionTest : public DbTest, public ::testing::WithParamInterface<ConversionCase>
+class ConversionTest : public DbCaseTest<ConversionCase>
 {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
+        DbFixture::SetUp();
+        if (!ready())
+            return;
         conn().execute(u"CREATE TABLE t (k int IDENTITY(1,1), i int, s smallint, f single, "
                        "d double, dt datetime, b bit, c char(4), v varchar(6), m memo)"_s);
         conn().execute(u"INSERT INTO t (i) VALUES (NULL)"_s);
@@ -27,7 +29,7 @@ protected:
 
 TEST_P(ConversionTest, StoresTheConvertedValueOrRefuses)
 {
-    const ConversionCase& c = GetParam();
+    const ConversionCase& c = testCase();
     const QString column = QString::fromUtf8(c.column);
     db::Recordset rs(conn(), u"SELECT * FROM t"_s);
     const QString message = errorOf([&] { rs.setValue(column, c.input); });
@@ -52,7 +54,7 @@ const QDateTime kDay(QDate(2008, 1, 5), QTime(0, 0));
 
 INSTANTIATE_TEST_SUITE_P(
     ByDeclaredType, ConversionTest,
-    ::testing::Values(
+    ::testing::Combine(allEngines(), ::testing::Values(
         ConversionCase{"i", u"12"_s, 12}, ConversionCase{"i", u" -7 "_s, -7},
         ConversionCase{"i", u"12a"_s, {}, true}, ConversionCase{"i", u"."_s, {}, true},
         ConversionCase{"i", u"1,000"_s, {}, true},
@@ -84,9 +86,10 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"c", u" ab   "_s, u" ab"_s}, ConversionCase{"c", u"abcd  "_s, u"abcd"_s},
         ConversionCase{"c", 2.5, u"2.5"_s}, ConversionCase{"c", 12, u"12"_s},
         ConversionCase{"v", u"1234567"_s, {}, true}, ConversionCase{"m", QString(5000, u'长'), QString(5000, u'长')},
-        ConversionCase{"c", QVariant(), {}}));
+        ConversionCase{"c", QVariant(), {}})),
+    ConversionTest::name);
 
-TEST_F(DbTest, NumbersIgnoreTheCLibraryLocale)
+TEST_P(DbTest, NumbersIgnoreTheCLibraryLocale)
 {
     // Qt programs take the C library's locale from the environment; a comma locale must not
     // change what is stored or read.

@@ -8,6 +8,8 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        if (!ready())
+            return;
         conn().execute(u"CREATE TABLE 仓库 (编码 int IDENTITY(1,1), 仓库代号 char(10), "
                        "仓库名称 char(50), 产品数量 double, 备注 char(50))"_s);
     }
@@ -30,7 +32,7 @@ protected:
     }
 };
 
-TEST_F(RecordsetTest, EmptyResultIsAtBothEnds)
+TEST_P(RecordsetTest, EmptyResultIsAtBothEnds)
 {
     db::Recordset rs(conn(), u"SELECT * FROM 仓库"_s);
     EXPECT_TRUE(rs.isEmpty());
@@ -42,7 +44,7 @@ TEST_F(RecordsetTest, EmptyResultIsAtBothEnds)
     EXPECT_TRUE(rs.isEOF());
 }
 
-TEST_F(RecordsetTest, WalksRowsAndReadsFieldsByNameAndPosition)
+TEST_P(RecordsetTest, WalksRowsAndReadsFieldsByNameAndPosition)
 {
     addWarehouse(u"001"_s, u"总库"_s, 2.5);
     addWarehouse(u"002"_s, u"门店"_s);
@@ -73,16 +75,17 @@ TEST_F(RecordsetTest, WalksRowsAndReadsFieldsByNameAndPosition)
     EXPECT_FALSE(errorOf([&] { rs.fieldInfo(9); }).isEmpty());
 }
 
-TEST_F(RecordsetTest, FieldNamesAreFoundWithoutRegardToAsciiCase)
+TEST_P(RecordsetTest, FieldNamesAreFoundWithoutRegardToAsciiCase)
 {
     conn().execute(u"CREATE TABLE t (Name char(10))"_s);
-    conn().execute(u"INSERT INTO t (Name) VALUES ('x')"_s);
+    // Unquoted ASCII names fold to lower case on PostgreSQL; the program's names are Chinese.
+    conn().execute(u"INSERT INTO t ([Name]) VALUES ('x')"_s);
     db::Recordset rs(conn(), u"SELECT * FROM t"_s);
     EXPECT_EQ(rs.value(u"NAME"_s).toString(), u"x"_s);
     EXPECT_EQ(rs.fieldInfo(u"name"_s).name, u"Name"_s);
 }
 
-TEST_F(RecordsetTest, SnapshotDoesNotSeeLaterWrites)
+TEST_P(RecordsetTest, SnapshotDoesNotSeeLaterWrites)
 {
     addWarehouse(u"001"_s, u"总库"_s);
     db::Recordset rs(conn(), u"SELECT * FROM 仓库"_s);
@@ -90,7 +93,7 @@ TEST_F(RecordsetTest, SnapshotDoesNotSeeLaterWrites)
     EXPECT_EQ(rs.recordCount(), 1);
 }
 
-TEST_F(RecordsetTest, KeylessTableHidesItsInsertionKey)
+TEST_P(RecordsetTest, KeylessTableHidesItsInsertionKey)
 {
     conn().execute(u"CREATE TABLE 用户密码 (用户名 char(10), 密码 char(10), 权限 int, 备注 char(20))"_s);
     conn().execute(u"insert into  用户密码(用户名,密码,权限) values('管理员','381946',99)"_s);
@@ -104,7 +107,7 @@ TEST_F(RecordsetTest, KeylessTableHidesItsInsertionKey)
     EXPECT_EQ(scalar(u"SELECT 备注 FROM 用户密码"_s).toString(), u"在线"_s);
 }
 
-TEST_F(RecordsetTest, RowsComeInInsertionOrderAlsoAfterUpdates)
+TEST_P(RecordsetTest, RowsComeInInsertionOrderAlsoAfterUpdates)
 {
     conn().execute(u"CREATE TABLE 用户密码 (用户名 char(10), 权限 int)"_s);
     for (const QString& n : {u"管理员"_s, u"张三"_s, u"李四"_s})
@@ -122,7 +125,7 @@ TEST_F(RecordsetTest, RowsComeInInsertionOrderAlsoAfterUpdates)
     EXPECT_EQ(order, (QStringList{u"管理员"_s, u"阿张"_s, u"李四"_s}));
 }
 
-TEST_F(RecordsetTest, InsertionOrderBreaksTiesOfAnOrderBy)
+TEST_P(RecordsetTest, InsertionOrderBreaksTiesOfAnOrderBy)
 {
     addWarehouse(u"2"_s, u"乙"_s);
     addWarehouse(u"1"_s, u"甲"_s);
@@ -136,7 +139,7 @@ TEST_F(RecordsetTest, InsertionOrderBreaksTiesOfAnOrderBy)
     EXPECT_EQ(names(u"SELECT TOP 1 * FROM 仓库"_s), (QStringList{u"乙"_s}));
 }
 
-TEST_F(RecordsetTest, AddNewGivesTheAutomaticKeyAtOnceAndNeverReusesIt)
+TEST_P(RecordsetTest, AddNewGivesTheAutomaticKeyAtOnceAndNeverReusesIt)
 {
     db::Recordset rs(conn(), u"SELECT * FROM 仓库"_s);
     rs.addNew();
@@ -157,7 +160,7 @@ TEST_F(RecordsetTest, AddNewGivesTheAutomaticKeyAtOnceAndNeverReusesIt)
     EXPECT_FALSE(errorOf([&] { rs.setValue(u"编码"_s, 7); }).isEmpty());
 }
 
-TEST_F(RecordsetTest, CancelUpdateDropsTheNewRow)
+TEST_P(RecordsetTest, CancelUpdateDropsTheNewRow)
 {
     addWarehouse(u"001"_s, u"总库"_s);
     db::Recordset rs(conn(), u"SELECT * FROM 仓库"_s);
@@ -170,7 +173,7 @@ TEST_F(RecordsetTest, CancelUpdateDropsTheNewRow)
     EXPECT_EQ(count(u"仓库"_s), 1);
 }
 
-TEST_F(RecordsetTest, MovingOffAnEditedRowStoresIt)
+TEST_P(RecordsetTest, MovingOffAnEditedRowStoresIt)
 {
     addWarehouse(u"001"_s, u"总库"_s);
     addWarehouse(u"002"_s, u"门店"_s);
@@ -183,7 +186,7 @@ TEST_F(RecordsetTest, MovingOffAnEditedRowStoresIt)
     EXPECT_EQ(scalar(u"SELECT 备注 FROM 仓库 WHERE 编码=1"_s).toString(), u"001号"_s);
 }
 
-TEST_F(RecordsetTest, CloseStoresPendingChangesAndDestructionDiscardsThem)
+TEST_P(RecordsetTest, CloseStoresPendingChangesAndDestructionDiscardsThem)
 {
     addWarehouse(u"001"_s, u"总库"_s);
     {
@@ -203,7 +206,7 @@ TEST_F(RecordsetTest, CloseStoresPendingChangesAndDestructionDiscardsThem)
     EXPECT_EQ(count(u"仓库"_s), 1);
 }
 
-TEST_F(RecordsetTest, DeleteCurrentAndWalkOn)
+TEST_P(RecordsetTest, DeleteCurrentAndWalkOn)
 {
     for (int i = 1; i <= 5; ++i)
         addWarehouse(QString::number(i), u"库%1"_s.arg(i));
@@ -221,7 +224,7 @@ TEST_F(RecordsetTest, DeleteCurrentAndWalkOn)
     EXPECT_EQ(names(u"SELECT * FROM 仓库"_s), (QStringList{u"库2"_s, u"库4"_s}));
 }
 
-TEST_F(RecordsetTest, ValueOfADeletedRowIsAnError)
+TEST_P(RecordsetTest, ValueOfADeletedRowIsAnError)
 {
     addWarehouse(u"1"_s, u"甲"_s);
     db::Recordset rs(conn(), u"SELECT * FROM 仓库"_s);
@@ -231,7 +234,7 @@ TEST_F(RecordsetTest, ValueOfADeletedRowIsAnError)
     EXPECT_TRUE(rs.isEOF());
 }
 
-TEST_F(RecordsetTest, BinaryValuesRoundTrip)
+TEST_P(RecordsetTest, BinaryValuesRoundTrip)
 {
     conn().execute(u"CREATE TABLE 产品 (产品编码 int IDENTITY(1,1), 图片 image)"_s);
     QByteArray picture(70000, '\0');
@@ -250,7 +253,7 @@ TEST_F(RecordsetTest, BinaryValuesRoundTrip)
     EXPECT_FALSE(errorOf([&] { rs.setValue(u"图片"_s, 12); }).isEmpty());
 }
 
-TEST_F(RecordsetTest, QueriesOfTheGeneralToolAreReadOnly)
+TEST_P(RecordsetTest, QueriesOfTheGeneralToolAreReadOnly)
 {
     addWarehouse(u"001"_s, u"总库"_s, 3);
     addWarehouse(u"002"_s, u"门店"_s, 4);
@@ -282,14 +285,14 @@ TEST_F(RecordsetTest, QueriesOfTheGeneralToolAreReadOnly)
     EXPECT_EQ(join.fieldInfo(0).definedSize, 50);
 }
 
-TEST_F(RecordsetTest, OnlySelectOpensARecordset)
+TEST_P(RecordsetTest, OnlySelectOpensARecordset)
 {
     EXPECT_FALSE(errorOf([&] { db::Recordset rs(conn(), u"DELETE FROM 仓库"_s); }).isEmpty());
 }
 
 // --- optimistic update and relative counters
 
-TEST_F(RecordsetTest, UpdateOfARowChangedElsewhereFailsAndKeepsTheLocalRow)
+TEST_P(RecordsetTest, UpdateOfARowChangedElsewhereFailsAndKeepsTheLocalRow)
 {
     addWarehouse(u"001"_s, u"总库"_s);
     db::Recordset mine(conn(), u"SELECT * FROM 仓库"_s);
@@ -303,7 +306,7 @@ TEST_F(RecordsetTest, UpdateOfARowChangedElsewhereFailsAndKeepsTheLocalRow)
     EXPECT_EQ(scalar(u"SELECT 仓库名称 FROM 仓库"_s).toString(), u"改名"_s);
 }
 
-TEST_F(RecordsetTest, UpdateOfOtherColumnsStillSucceeds)
+TEST_P(RecordsetTest, UpdateOfOtherColumnsStillSucceeds)
 {
     addWarehouse(u"001"_s, u"总库"_s);
     db::Recordset mine(conn(), u"SELECT * FROM 仓库"_s);
@@ -315,7 +318,7 @@ TEST_F(RecordsetTest, UpdateOfOtherColumnsStillSucceeds)
     EXPECT_EQ(rs.value(u"备注"_s).toString(), u"别处改的"_s);
 }
 
-TEST_F(RecordsetTest, NullColumnsTakePartInTheCheck)
+TEST_P(RecordsetTest, NullColumnsTakePartInTheCheck)
 {
     addWarehouse(u"001"_s, u"总库"_s);
     db::Recordset mine(conn(), u"SELECT * FROM 仓库"_s); // 备注 read as NULL
@@ -324,7 +327,7 @@ TEST_F(RecordsetTest, NullColumnsTakePartInTheCheck)
     EXPECT_FALSE(errorOf([&] { mine.update(); }).isEmpty());
 }
 
-TEST_F(RecordsetTest, UpdateOfARowDeletedElsewhereFails)
+TEST_P(RecordsetTest, UpdateOfARowDeletedElsewhereFails)
 {
     addWarehouse(u"001"_s, u"总库"_s);
     db::Recordset mine(conn(), u"SELECT * FROM 仓库"_s);
@@ -334,7 +337,7 @@ TEST_F(RecordsetTest, UpdateOfARowDeletedElsewhereFails)
     EXPECT_FALSE(errorOf([&] { mine.deleteCurrent(); }).isEmpty());
 }
 
-TEST_F(RecordsetTest, CountersMoveRelativelySoTwoWorkstationsBothCount)
+TEST_P(RecordsetTest, CountersMoveRelativelySoTwoWorkstationsBothCount)
 {
     addWarehouse(u"001"_s, u"总库"_s, 10);
     db::Recordset mine(conn(), u"SELECT * FROM 仓库"_s);
@@ -349,7 +352,7 @@ TEST_F(RecordsetTest, CountersMoveRelativelySoTwoWorkstationsBothCount)
     EXPECT_EQ(scalar(u"SELECT 产品数量 FROM 仓库"_s).toDouble(), 12.0);
 }
 
-TEST_F(RecordsetTest, CounterStartsFromZeroWhenNull)
+TEST_P(RecordsetTest, CounterStartsFromZeroWhenNull)
 {
     conn().execute(u"CREATE TABLE 收支明细表 (收支类别 char(10), 现金 double, 次数 int)"_s);
     conn().execute(u"INSERT INTO 收支明细表 (收支类别) VALUES ('合计项')"_s);
@@ -362,3 +365,5 @@ TEST_F(RecordsetTest, CounterStartsFromZeroWhenNull)
     EXPECT_EQ(scalar(u"SELECT 次数 FROM 收支明细表"_s).toInt(), 2);
     EXPECT_FALSE(errorOf([&] { rs.addToValue(u"收支类别"_s, 1); }).isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, RecordsetTest, allEngines(), EngineParamName());

@@ -12,13 +12,13 @@ struct TypeCase
     int size;
 };
 
-class DeclaredTypeTest : public DbTest, public ::testing::WithParamInterface<TypeCase>
+class DeclaredTypeTest : public DbCaseTest<TypeCase>
 {
 };
 
 TEST_P(DeclaredTypeTest, ColumnReadsBackWithItsTypeAndSize)
 {
-    const TypeCase& c = GetParam();
+    const TypeCase& c = testCase();
     conn().execute(u"CREATE TABLE t (k int IDENTITY(1,1))"_s);
     conn().execute(u"alter table t add COLUMN c "_s + QString::fromUtf8(c.ddl));
     db::Recordset rs(conn(), u"SELECT * FROM t"_s);
@@ -30,7 +30,7 @@ TEST_P(DeclaredTypeTest, ColumnReadsBackWithItsTypeAndSize)
 
 INSTANTIATE_TEST_SUITE_P(
     JetTypes, DeclaredTypeTest,
-    ::testing::Values(TypeCase{"int", FieldType::Integer, 0}, TypeCase{"long", FieldType::Integer, 0},
+    ::testing::Combine(allEngines(), ::testing::Values(TypeCase{"int", FieldType::Integer, 0}, TypeCase{"long", FieldType::Integer, 0},
                       TypeCase{"INTEGER", FieldType::Integer, 0},
                       TypeCase{"smallint", FieldType::SmallInt, 0},
                       TypeCase{"short", FieldType::SmallInt, 0},
@@ -47,15 +47,16 @@ INSTANTIATE_TEST_SUITE_P(
                       TypeCase{"text", FieldType::Text, 0}, TypeCase{"image", FieldType::Binary, 0},
                       TypeCase{"longbinary", FieldType::Binary, 0},
                       TypeCase{"oleobject", FieldType::Binary, 0},
-                      TypeCase{"blob", FieldType::Binary, 0}));
+                      TypeCase{"blob", FieldType::Binary, 0})),
+    DeclaredTypeTest::name);
 
-TEST_F(DbTest, UnknownColumnTypeIsRefused)
+TEST_P(DbTest, UnknownColumnTypeIsRefused)
 {
     EXPECT_FALSE(errorOf([&] { conn().execute(u"CREATE TABLE t (a frobnitz)"_s); }).isEmpty());
     EXPECT_FALSE(conn().tableExists(u"t"_s));
 }
 
-TEST_F(DbTest, IdentityColumnIsTheAutomaticKey)
+TEST_P(DbTest, IdentityColumnIsTheAutomaticKey)
 {
     conn().execute(u"CREATE TABLE 操作记录 (序号 int IDENTITY(1,1), 日期 datetime, 操作员 char(10), "
                    "操作模块 char(20), 操作内容 char(50))"_s);
@@ -69,7 +70,7 @@ TEST_F(DbTest, IdentityColumnIsTheAutomaticKey)
     EXPECT_EQ(rs.fieldIndex(u"没有"_s), -1);
 }
 
-TEST_F(DbTest, AddColumnAcceptsAnySpacingAndCase)
+TEST_P(DbTest, AddColumnAcceptsAnySpacingAndCase)
 {
     conn().execute(u"CREATE TABLE 销货单 (销货单编码 int IDENTITY(1,1), 备注 char(50))"_s);
     conn().execute(u"ALTER   TABLE   销货单   ADD   COLUMN   仓库代号 char(10)"_s);
@@ -82,7 +83,7 @@ TEST_F(DbTest, AddColumnAcceptsAnySpacingAndCase)
     EXPECT_EQ(rs.fieldInfo(4).type, FieldType::Double);
 }
 
-TEST_F(DbTest, DigitLeadingNamesWorkInEveryStatement)
+TEST_P(DbTest, DigitLeadingNamesWorkInEveryStatement)
 {
     conn().execute(u"CREATE TABLE 生产计划表 (编码 int IDENTITY(1,1), 产品编码 int, 月计划 int)"_s);
     for (int day = 1; day <= 31; ++day)
@@ -101,14 +102,14 @@ TEST_F(DbTest, DigitLeadingNamesWorkInEveryStatement)
     EXPECT_EQ(scalar(u"SELECT [2日] FROM 生产计划表"_s).toInt(), 5);
 }
 
-TEST_F(DbTest, BracketedNamesAreTranslated)
+TEST_P(DbTest, BracketedNamesAreTranslated)
 {
     conn().execute(u"CREATE TABLE [产品 类别] ([名称] char(10), [12月] int)"_s);
     conn().execute(u"INSERT INTO [产品 类别] ([名称], [12月]) VALUES ('床', 2)"_s);
     EXPECT_EQ(scalar(u"SELECT [12月] FROM [产品 类别] WHERE [名称]='床'"_s).toInt(), 2);
 }
 
-TEST_F(DbTest, TableCreatedEmptyThenGivenItsColumnsIncludingTheKey)
+TEST_P(DbTest, TableCreatedEmptyThenGivenItsColumnsIncludingTheKey)
 {
     // The old DDL's way: the table first, then every column, the key among them.
     conn().execute(u"CREATE TABLE 产品工序工资"_s);
@@ -125,7 +126,7 @@ TEST_F(DbTest, TableCreatedEmptyThenGivenItsColumnsIncludingTheKey)
     EXPECT_EQ(rs.value(u"序号"_s).toInt(), 1);
 }
 
-TEST_F(DbTest, KeyAddedToATableWithRowsNumbersThemInInsertionOrder)
+TEST_P(DbTest, KeyAddedToATableWithRowsNumbersThemInInsertionOrder)
 {
     conn().execute(u"CREATE TABLE 工作记录 (工号 char(10))"_s);
     conn().execute(u"INSERT INTO 工作记录 (工号) VALUES ('A')"_s);
@@ -177,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DateCase{"2008.1.5", nullptr}, DateCase{"2008-1-5 24:00", nullptr},
                       DateCase{"2008-1/5", nullptr}, DateCase{"", nullptr}));
 
-TEST_F(DbTest, DateLiteralsInStatementsCompareOnTheFullTime)
+TEST_P(DbTest, DateLiteralsInStatementsCompareOnTheFullTime)
 {
     conn().execute(u"CREATE TABLE 进货明细 (序号 int IDENTITY(1,1), 日期 datetime)"_s);
     for (const char* d : {"2008-1-4 23:59:59", "2008-1-5", "2008-1-5 10:00", "2008-1-6"})
@@ -195,7 +196,7 @@ TEST_F(DbTest, DateLiteralsInStatementsCompareOnTheFullTime)
     EXPECT_TRUE(message.contains(u"2008-13-45"_s)) << message.toStdString();
 }
 
-TEST_F(DbTest, DatesAreStoredCanonicallyAndReadBackAsDateTimes)
+TEST_P(DbTest, DatesAreStoredCanonicallyAndReadBackAsDateTimes)
 {
     conn().execute(u"CREATE TABLE t (k int IDENTITY(1,1), d datetime)"_s);
     conn().execute(u"INSERT INTO t (d) VALUES (#2008-1-5 9:05#)"_s);
@@ -214,7 +215,7 @@ TEST_F(DbTest, DatesAreStoredCanonicallyAndReadBackAsDateTimes)
 
 // --- statement forms the program writes
 
-TEST_F(DbTest, LikeWithPercentAndUnderscoreAndCaseInsensitiveText)
+TEST_P(DbTest, LikeWithPercentAndUnderscoreAndCaseInsensitiveText)
 {
     conn().execute(u"CREATE TABLE 产品 (产品编码 int IDENTITY(1,1), 产品类别 char(50), 备注 char(50))"_s);
     conn().execute(u"INSERT INTO 产品 (产品类别, 备注) VALUES ('沙发/布艺', 'Sofa')"_s);
@@ -228,7 +229,7 @@ TEST_F(DbTest, LikeWithPercentAndUnderscoreAndCaseInsensitiveText)
     EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM 产品 WHERE 备注 is null"_s).toInt(), 0);
 }
 
-TEST_F(DbTest, PaddedLiteralsMatchStoredTextWithoutTrailingBlanks)
+TEST_P(DbTest, PaddedLiteralsMatchStoredTextWithoutTrailingBlanks)
 {
     conn().execute(u"CREATE TABLE 销货明细 (序号 int IDENTITY(1,1), 结帐情况 char(4))"_s);
     {
@@ -240,7 +241,7 @@ TEST_F(DbTest, PaddedLiteralsMatchStoredTextWithoutTrailingBlanks)
     EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM 销货明细 WHERE 结帐情况='赊帐'"_s).toInt(), 1);
 }
 
-TEST_F(DbTest, JetFunctionsAreAvailable)
+TEST_P(DbTest, JetFunctionsAreAvailable)
 {
     conn().execute(u"CREATE TABLE t (d datetime, s char(20), n double)"_s);
     conn().execute(u"INSERT INTO t (d, s, n) VALUES (#2024-3-9 14:05#, 'ABCdef', -2.5)"_s);

@@ -1,0 +1,98 @@
+# Starts a throw-away PostgreSQL server for the tests labelled "pg" (source this file).
+#
+# Initialises a cluster in a temporary folder, starts it on a free port of 127.0.0.1 only,
+# creates role "erp" (the program's fixed database password) and database "erp" (UTF8), and
+# exports PGHOST/PGPORT for the tests (and MERVANTA_REQUIRE_PG=1 on CI, so that a missing server
+# fails the tests instead of skipping them). The server stops when the sourcing shell exits.
+# Installs nothing: scripts/deps.sh lists postgresql. Sourcing it again while its server runs
+# does nothing.
+
+mervanta_pg_start() {
+    if [ -n "${MERVANTA_PG_DIR:-}" ] && [ -f "$MERVANTA_PG_DIR/data/postmaster.pid" ]; then
+        return 0
+    fi
+
+    local bindir=""
+    if [ -n "${MERVANTA_PG_BINDIR:-}" ]; then
+        bindir=$MERVANTA_PG_BINDIR
+    else
+        local candidate
+        for candidate in /usr/lib/postgresql/15/bin $(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -rV); do
+            if [ -x "$candidate/initdb" ] && [ -x "$candidate/pg_ctl" ]; then
+                bindir=$candidate
+                break
+            fi
+        done
+    fi
+    if [ -z "$bindir" ]; then
+        echo "pg-test-server: no PostgreSQL server binaries found; the tests labelled pg will be skipped" >&2
+        [ "${CI:-}" = "true" ] && export MERVANTA_REQUIRE_PG=1
+        return 0
+    fi
+
+    # The server refuses to run as root: run it as the postgres system user then.
+    local -a as_owner=()
+    if [ "$(id -u)" -eq 0 ]; then
+        if ! id postgres >/dev/null 2>&1; then
+            echo "pg-test-server: running as root but there is no postgres user" >&2
+            return 1
+        fi
+        as_owner=(runuser -u postgres --)
+    fi
+
+    MERVANTA_PG_DIR=$(mktemp -d "${TMPDIR:-/tmp}/mervanta-pg.XXXXXX")
+    export MERVANTA_PG_DIR
+    if [ "${#as_owner[@]}" -gt 0 ]; then
+        chown postgres: "$MERVANTA_PG_DIR"
+    fi
+
+    # A free port: ask the kernel for one, then hand it to the server.
+    local port
+    port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()' 2>/dev/null || true)
+    if [ -z "$port" ]; then
+        port=$((20000 + RANDOM % 20000))
+    fi
+
+    "${as_owner[@]}" "$bindir/initdb" -D "$MERVANTA_PG_DIR/data" -U postgres -E UTF8 --locale=C --no-sync \
+        --auth-local=trust --auth-host=scram-sha-256 >"$MERVANTA_PG_DIR/initdb.log" 2>&1 || {
+        echo "pg-test-server: initdb failed:" >&2
+        cat "$MERVANTA_PG_DIR/initdb.log" >&2
+        return 1
+    }
+    "${as_owner[@]}" "$bindir/pg_ctl" -D "$MERVANTA_PG_DIR/data" -l "$MERVANTA_PG_DIR/server.log" -w -t 30 \
+        -o "-c listen_addresses=127.0.0.1 -p $port -k $MERVANTA_PG_DIR -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
+        start >/dev/null || {
+        echo "pg-test-server: the server did not start:" >&2
+        cat "$MERVANTA_PG_DIR/server.log" >&2
+        return 1
+    }
+    MERVANTA_PG_BINDIR=$bindir
+    export MERVANTA_PG_BINDIR
+    trap mervanta_pg_stop EXIT
+
+    local psql=("$bindir/psql" -X -q -v ON_ERROR_STOP=1 -h "$MERVANTA_PG_DIR" -p "$port" -U postgres -d postgres)
+    "${psql[@]}" -c "CREATE ROLE erp LOGIN PASSWORD '758204913'" >/dev/null &&
+        "${psql[@]}" -c "CREATE DATABASE erp OWNER erp ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0" >/dev/null || {
+        echo "pg-test-server: could not create role and database erp" >&2
+        return 1
+    }
+
+    export PGHOST=127.0.0.1
+    export PGPORT=$port
+    if [ "${CI:-}" = "true" ]; then
+        export MERVANTA_REQUIRE_PG=1
+    fi
+    echo "pg-test-server: PostgreSQL for the tests on 127.0.0.1:$port ($MERVANTA_PG_DIR)" >&2
+}
+
+mervanta_pg_stop() {
+    if [ -n "${MERVANTA_PG_DIR:-}" ] && [ -d "$MERVANTA_PG_DIR" ]; then
+        local -a as_owner=()
+        [ "$(id -u)" -eq 0 ] && as_owner=(runuser -u postgres --)
+        "${as_owner[@]}" "$MERVANTA_PG_BINDIR/pg_ctl" -D "$MERVANTA_PG_DIR/data" -m immediate stop >/dev/null 2>&1 || true
+        rm -rf "$MERVANTA_PG_DIR"
+    fi
+    unset MERVANTA_PG_DIR
+}
+
+mervanta_pg_start

@@ -1,0 +1,820 @@
+#include "PgBackend.h"
+
+#include "DbError.h"
+#include "Value.h"
+
+#include <QRegularExpression>
+#include <QTimeZone>
+#include <charconv>
+#include <libpq-fe.h>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace db {
+
+namespace {
+
+// The program's fixed database password.
+const char* const kPassword = "758204913";
+const QString kRowKey = u"_rowkey"_s;
+const QString kSupportSchema = u"mervanta"_s;
+// Raise when the functions below change: the next connection replaces them.
+constexpr int kSupportVersion = 1;
+// Advisory lock classes: installing the support objects, and the schema upgrade.
+constexpr int kSupportLock = 0x4D565350;
+constexpr int kUpgradeLock = 0x4D565550;
+
+// Type OIDs of the built-in types the results carry.
+constexpr Oid kBoolOid = 16;
+constexpr Oid kByteaOid = 17;
+constexpr Oid kInt8Oid = 20;
+constexpr Oid kInt2Oid = 21;
+constexpr Oid kInt4Oid = 23;
+constexpr Oid kOidOid = 26;
+constexpr Oid kFloat4Oid = 700;
+constexpr Oid kFloat8Oid = 701;
+constexpr Oid kDateOid = 1082;
+constexpr Oid kTimestampOid = 1114;
+constexpr Oid kTimestampTzOid = 1184;
+constexpr Oid kNumericOid = 1700;
+
+// The functions of the old dialect, as the local database registers them (same names, same
+// results), in the support schema.
+const char* const kSupportSql[] = {
+    R"(CREATE OR REPLACE FUNCTION mervanta."year"(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT extract(year FROM $1)::integer$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."month"(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT extract(month FROM $1)::integer$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."day"(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT extract(day FROM $1)::integer$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."hour"(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT extract(hour FROM $1)::integer$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."minute"(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT extract(minute FROM $1)::integer$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."second"(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT floor(extract(second FROM $1))::integer$$)",
+    // Sunday = 1
+    R"(CREATE OR REPLACE FUNCTION mervanta."weekday"(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT extract(dow FROM $1)::integer + 1$$)",
+    // The workstation's clock in its own time zone (the session's), to the second.
+    R"(CREATE OR REPLACE FUNCTION mervanta."now"() RETURNS timestamp LANGUAGE sql VOLATILE AS $$SELECT date_trunc('second', clock_timestamp()::timestamp)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."date"() RETURNS timestamp LANGUAGE sql VOLATILE AS $$SELECT date_trunc('day', clock_timestamp()::timestamp)$$)",
+    // The leading number of a text; 0 when there is none.
+    R"(CREATE OR REPLACE FUNCTION mervanta."val"(text) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT CASE WHEN m ~ '[0-9]' THEN m::double precision ELSE 0 END FROM (SELECT substring(btrim($1) FROM '^[+-]?[0-9]*\.?[0-9]*') AS m) s$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."left"(text, integer) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.left($1, greatest($2, 0))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."right"(text, integer) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.right($1, greatest($2, 0))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."mid"(text, integer) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$SELECT substr($1, greatest($2, 1))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."mid"(text, integer, integer) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$SELECT substr($1, greatest($2, 1), greatest($3, 0))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."len"(text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT char_length($1)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."len"(anyelement) RETURNS integer LANGUAGE sql STABLE STRICT AS $$SELECT char_length($1::text)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."int"(double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT floor($1)::bigint$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."fix"(double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT trunc($1)::bigint$$)",
+    // Half away from zero, as the local database rounds.
+    R"(CREATE OR REPLACE FUNCTION mervanta."cint"(double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT round($1::numeric)::bigint$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."clng"(double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT round($1::numeric)::bigint$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."cdbl"(double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT $1$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."csng"(double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT $1$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."cstr"(text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$SELECT $1$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."cstr"(anyelement) RETURNS text LANGUAGE sql STABLE STRICT AS $$SELECT $1::text$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."str"(text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$SELECT $1$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."str"(anyelement) RETURNS text LANGUAGE sql STABLE STRICT AS $$SELECT $1::text$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."nz"(anycompatible, anycompatible) RETURNS anycompatible LANGUAGE sql IMMUTABLE AS $$SELECT coalesce($1, $2)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."nz"(integer) RETURNS integer LANGUAGE sql IMMUTABLE AS $$SELECT coalesce($1, 0)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."nz"(bigint) RETURNS bigint LANGUAGE sql IMMUTABLE AS $$SELECT coalesce($1, 0)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."nz"(double precision) RETURNS double precision LANGUAGE sql IMMUTABLE AS $$SELECT coalesce($1, 0)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."nz"(numeric) RETURNS numeric LANGUAGE sql IMMUTABLE AS $$SELECT coalesce($1, 0)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."nz"(text) RETURNS text LANGUAGE sql IMMUTABLE AS $$SELECT coalesce($1, '')$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."ucase"(text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$SELECT upper($1)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."lcase"(text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$SELECT lower($1)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."iif"(boolean, anycompatible, anycompatible) RETURNS anycompatible LANGUAGE sql IMMUTABLE AS $$SELECT CASE WHEN $1 THEN $2 ELSE $3 END$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."format"(timestamp) RETURNS text LANGUAGE sql STABLE STRICT AS $$SELECT to_char($1, CASE WHEN $1 = date_trunc('day', $1) THEN 'YYYY-FMMM-FMDD' ELSE 'YYYY-FMMM-FMDD FMHH24:MI:SS' END)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."format"(double precision) RETURNS text LANGUAGE sql STABLE STRICT AS $$SELECT $1::text$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."format"(text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$SELECT $1$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."format"(text, text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$SELECT $1$$)",
+    // Date patterns: yyyy yy mm m dd d hh h nn n ss s; everything else is copied.
+    R"(CREATE OR REPLACE FUNCTION mervanta."format"(timestamp, text) RETURNS text LANGUAGE plpgsql STABLE STRICT AS $$
+DECLARE
+    result text := '';
+    part text;
+BEGIN
+    FOR part IN SELECT m[1] FROM regexp_matches($2, '(yyyy|yy|mm|m|dd|d|hh|h|nn|n|ss|s|[^ymdhns]+)', 'gi') AS m LOOP
+        result := result || CASE lower(part)
+            WHEN 'yyyy' THEN to_char($1, 'YYYY') WHEN 'yy' THEN to_char($1, 'YY')
+            WHEN 'mm' THEN to_char($1, 'MM') WHEN 'm' THEN to_char($1, 'FMMM')
+            WHEN 'dd' THEN to_char($1, 'DD') WHEN 'd' THEN to_char($1, 'FMDD')
+            WHEN 'hh' THEN to_char($1, 'HH24') WHEN 'h' THEN to_char($1, 'FMHH24')
+            WHEN 'nn' THEN to_char($1, 'MI') WHEN 'n' THEN to_char($1, 'FMMI')
+            WHEN 'ss' THEN to_char($1, 'SS') WHEN 's' THEN to_char($1, 'FMSS')
+            ELSE part END;
+    END LOOP;
+    RETURN result;
+END
+$$)",
+    // Number patterns "0", "0.00", "#,##0.00": the decimals after the point, groups with ",".
+    R"(CREATE OR REPLACE FUNCTION mervanta."format"(double precision, text) RETURNS text LANGUAGE sql STABLE STRICT AS $$SELECT CASE WHEN $2 = '' THEN $1::text ELSE to_char($1, 'FM' || CASE WHEN position(',' IN $2) > 0 THEN '999,999,999,999,999,990' ELSE '999999999999999990' END || CASE WHEN position('.' IN $2) > 0 THEN '.' || repeat('0', length($2) - position('.' IN $2)) ELSE '' END) END$$)",
+};
+
+const char16_t* const kSupportFunctions[] = {
+    u"year", u"month", u"day",  u"hour", u"minute", u"second", u"weekday", u"now",  u"date",
+    u"val",  u"left",  u"right", u"mid", u"len",    u"int",    u"fix",     u"cint", u"clng",
+    u"cdbl", u"csng",  u"cstr", u"str",  u"nz",     u"ucase",  u"lcase",   u"iif",  u"format",
+};
+
+QString fromUtf8(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+QString unquoteName(const QString& name)
+{
+    if (name.size() >= 2 && name.startsWith(u'"') && name.endsWith(u'"'))
+        return name.mid(1, name.size() - 2).replace(u"\"\""_s, u"\""_s);
+    return name;
+}
+
+// "?" placeholders (outside quoted texts and names) as $1, $2, ...
+QString numberPlaceholders(const QString& sql)
+{
+    QString out;
+    out.reserve(sql.size() + 16);
+    int n = 0;
+    QChar quote;
+    for (QChar c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            out += c;
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+            out += c;
+        } else if (c == u'?') {
+            out += u'$' + QString::number(++n);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// A declared type in the words the value layer reads ("INTEGER", "CHAR(10)", "DATETIME").
+QString declaredType(const QString& typeName, const QString& formatted, const QString& comment)
+{
+    if (typeName == u"citext")
+        return comment.startsWith(u"CHAR"_s) || comment.startsWith(u"VARCHAR"_s) ? comment
+                                                                                  : u"TEXT"_s;
+    if (typeName == u"int4" || typeName == u"int8")
+        return u"INTEGER"_s;
+    if (typeName == u"int2")
+        return u"SMALLINT"_s;
+    if (typeName == u"float4")
+        return u"REAL"_s;
+    if (typeName == u"float8")
+        return u"DOUBLE"_s;
+    if (typeName == u"numeric")
+        return u"NUMERIC"_s;
+    if (typeName == u"timestamp" || typeName == u"timestamptz")
+        return u"DATETIME"_s;
+    if (typeName == u"date")
+        return u"DATE"_s;
+    if (typeName == u"bool")
+        return u"BOOLEAN"_s;
+    if (typeName == u"bytea")
+        return u"BLOB"_s;
+    if (typeName == u"text")
+        return u"TEXT"_s;
+    if (typeName == u"varchar")
+        return formatted.toUpper().replace(u"CHARACTER VARYING"_s, u"VARCHAR"_s);
+    if (typeName == u"bpchar")
+        return formatted.toUpper().replace(u"CHARACTER"_s, u"CHAR"_s);
+    return formatted.toUpper();
+}
+
+// Parameters as libpq wants them: text, except bytes (binary).
+struct Params
+{
+    explicit Params(const QVariantList& params)
+    {
+        const int n = int(params.size());
+        data.resize(n);
+        values.resize(n);
+        lengths.resize(n);
+        formats.resize(n);
+        for (int i = 0; i < n; ++i) {
+            const QVariant& v = params[i];
+            formats[i] = 0;
+            if (!v.isValid() || v.isNull()) {
+                values[i] = nullptr;
+                continue;
+            }
+            switch (v.typeId()) {
+            case QMetaType::Bool:
+                data[i] = v.toBool() ? "1" : "0";
+                break;
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+            case QMetaType::Long:
+            case QMetaType::ULong:
+                data[i] = QByteArray::number(v.toLongLong());
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                data[i] = formatNumber(v.toDouble()).toLatin1();
+                break;
+            case QMetaType::QByteArray:
+                data[i] = v.toByteArray();
+                formats[i] = 1;
+                break;
+            case QMetaType::QDateTime:
+                data[i] = canonicalDateTime(v.toDateTime()).toLatin1();
+                break;
+            case QMetaType::QDate:
+                data[i] = canonicalDateTime(QDateTime(v.toDate(), QTime(0, 0))).toLatin1();
+                break;
+            default:
+                data[i] = v.toString().toUtf8();
+                break;
+            }
+            values[i] = data[i].constData();
+            lengths[i] = int(data[i].size());
+        }
+    }
+    std::vector<QByteArray> data;
+    std::vector<const char*> values;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+};
+
+// Canonical 'YYYY-MM-DD HH:MM:SS' from the server's ISO output of a date or timestamp.
+void putDate(ResultSink& sink, const char* text, int length)
+{
+    if (length == 10) {
+        char buf[19];
+        memcpy(buf, text, 10);
+        memcpy(buf + 10, " 00:00:00", 9);
+        sink.putText(buf, 19);
+    } else if (length > 19 && text[10] == ' ' && text[4] == '-') {
+        sink.putText(text, 19); // fractions of a second or a zone offset cut
+    } else {
+        sink.putText(text, length);
+    }
+}
+
+} // namespace
+
+void PgBackend::ResultDeleter::operator()(pg_result* result) const
+{
+    PQclear(result);
+}
+
+PgBackend::PgBackend(const QString& host, const QString& schema)
+    : m_host(host), m_schema(schema.isEmpty() ? u"public"_s : schema)
+{
+    std::vector<QByteArray> keys, values;
+    auto add = [&](const char* key, const QByteArray& value, const char* env) {
+        if (env && qEnvironmentVariableIsSet(env))
+            return; // libpq takes it from the environment
+        keys.emplace_back(key);
+        values.push_back(value);
+    };
+    add("host", host.toUtf8(), nullptr);
+    add("dbname", "erp", "PGDATABASE");
+    add("user", "erp", "PGUSER");
+    add("password", kPassword, nullptr);
+    add("connect_timeout", "5", "PGCONNECT_TIMEOUT");
+    add("client_encoding", "UTF8", nullptr);
+    add("application_name", "mervanta", "PGAPPNAME");
+    std::vector<const char*> k, v;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        k.push_back(keys[i].constData());
+        v.push_back(values[i].constData());
+    }
+    k.push_back(nullptr);
+    v.push_back(nullptr);
+
+    m_conn = PQconnectdbParams(k.data(), v.data(), 0);
+    if (!m_conn)
+        throw DbError(u"无法连接数据库服务器 "_s + host + u"：内存不足。"_s);
+    if (PQstatus(m_conn) != CONNECTION_OK) {
+        const QString message = fromUtf8(PQerrorMessage(m_conn)).trimmed();
+        PQfinish(m_conn);
+        m_conn = nullptr;
+        throw DbError(u"无法连接数据库服务器 "_s + host + u"："_s + message);
+    }
+    PQsetNoticeProcessor(m_conn, [](void*, const char*) {}, nullptr);
+    try {
+        prepareSession();
+    } catch (const DbError& e) {
+        close();
+        throw DbError(u"无法打开服务器上的数据库 "_s + host + u"："_s + e.description());
+    }
+}
+
+PgBackend::~PgBackend()
+{
+    close();
+}
+
+void PgBackend::close()
+{
+    m_columns.clear();
+    m_declared.clear();
+    m_keys.clear();
+    if (m_conn) {
+        PQfinish(m_conn);
+        m_conn = nullptr;
+    }
+    m_depth = 0;
+    m_upgradeLocked = false;
+}
+
+void PgBackend::prepareSession()
+{
+    run(u"SET DateStyle TO ISO, YMD; SET extra_float_digits TO 1; "
+        "SET standard_conforming_strings TO on; SET client_min_messages TO warning"_s);
+    // now() and Date() give the workstation's local time, as the file database did.
+    const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+    if (!zone.isEmpty()) {
+        const QByteArray utf8 = zone.toUtf8();
+        const char* values[] = {utf8.constData()};
+        // An unknown zone name leaves the server's.
+        ResultPtr r(PQexecParams(m_conn, "SELECT set_config('TimeZone', $1, false)", 1, nullptr,
+                                 values, nullptr, nullptr, 0));
+    }
+    installSupport();
+}
+
+void PgBackend::installSupport()
+{
+    auto support = [this] {
+        ResultPtr r = runQuery(
+            u"SELECT (SELECT n.nspname FROM pg_extension e JOIN pg_namespace n ON n.oid = "
+            "e.extnamespace WHERE e.extname = 'citext'), to_regprocedure('mervanta.support_version()') "
+            "IS NOT NULL"_s);
+        return std::make_pair(fromUtf8(PQgetvalue(r.get(), 0, 0)),
+                              QByteArray(PQgetvalue(r.get(), 0, 1)) == "t");
+    };
+    auto version = [this] {
+        ResultPtr r = runQuery(u"SELECT mervanta.support_version()"_s);
+        return QByteArray(PQgetvalue(r.get(), 0, 0)).toInt();
+    };
+    auto [citextSchema, hasVersion] = support();
+    if (citextSchema.isEmpty() || !hasVersion || version() < kSupportVersion) {
+        // Two workstations that connect for the first time at once must not both create them.
+        run(u"SELECT pg_advisory_lock(%1, 0)"_s.arg(kSupportLock));
+        try {
+            run(u"BEGIN"_s);
+            run(u"CREATE SCHEMA IF NOT EXISTS mervanta; CREATE EXTENSION IF NOT EXISTS citext "
+                "SCHEMA mervanta"_s);
+            for (const char* sql : kSupportSql)
+                run(QString::fromUtf8(sql));
+            run(u"CREATE OR REPLACE FUNCTION mervanta.support_version() RETURNS integer "
+                "LANGUAGE sql IMMUTABLE AS $$SELECT %1$$"_s.arg(kSupportVersion));
+            run(u"COMMIT"_s);
+        } catch (...) {
+            PQclear(PQexec(m_conn, "ROLLBACK"));
+            PQclear(PQexec(m_conn, "SELECT pg_advisory_unlock_all()"));
+            throw;
+        }
+        run(u"SELECT pg_advisory_unlock(%1, 0)"_s.arg(kSupportLock));
+        citextSchema = support().first;
+    }
+    m_searchPath = quoteIdentifier(m_schema);
+    if (citextSchema != m_schema)
+        m_searchPath += u", "_s + quoteIdentifier(citextSchema);
+    ResultPtr r = runQuery(u"SELECT set_config('search_path', $1, false), current_schema()"_s,
+                           {m_searchPath});
+    if (fromUtf8(PQgetvalue(r.get(), 0, 1)) != m_schema)
+        throw DbError(u"数据库中没有模式“"_s + m_schema + u"”。"_s);
+}
+
+void PgBackend::requireOpen() const
+{
+    if (!m_conn)
+        throw DbError(u"数据库连接已经关闭。"_s);
+}
+
+void PgBackend::fail(pg_result* result, const QString& sql) const
+{
+    QString message = result ? fromUtf8(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY))
+                             : QString();
+    if (message.isEmpty())
+        message = fromUtf8(m_conn ? PQerrorMessage(m_conn) : "").trimmed();
+    QString text = u"数据库错误："_s + message;
+    if (!sql.isEmpty())
+        text += u"\n语句："_s + sql;
+    throw DbError(text);
+}
+
+void PgBackend::run(const QString& sql)
+{
+    requireOpen();
+    ResultPtr r(PQexec(m_conn, sql.toUtf8().constData()));
+    const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        fail(r.get(), sql);
+}
+
+PgBackend::ResultPtr PgBackend::runQuery(const QString& sql, const QVariantList& params)
+{
+    requireOpen();
+    ResultPtr r = send(sql, params);
+    const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        fail(r.get(), sql);
+    return r;
+}
+
+PgBackend::ResultPtr PgBackend::send(const QString& sql, const QVariantList& params)
+{
+    const QByteArray utf8 = (params.isEmpty() ? sql : numberPlaceholders(sql)).toUtf8();
+    if (params.isEmpty())
+        return ResultPtr(PQexec(m_conn, utf8.constData()));
+    Params p(params);
+    return ResultPtr(PQexecParams(m_conn, utf8.constData(), int(params.size()), nullptr,
+                                  p.values.data(), p.lengths.data(), p.formats.data(), 0));
+}
+
+PgBackend::ResultPtr PgBackend::statement(const QString& sql, const QVariantList& params)
+{
+    requireOpen();
+    ++m_statements;
+    const bool guarded = m_depth > 0;
+    // The server abandons a transaction at its first failed statement; a savepoint around each
+    // one keeps the rest of the transaction, as the local database does.
+    if (guarded)
+        run(u"SAVEPOINT mv_statement"_s);
+    ResultPtr r = send(sql, params);
+    const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        if (guarded && PQstatus(m_conn) == CONNECTION_OK) {
+            PQclear(PQexec(m_conn,
+                           "ROLLBACK TO SAVEPOINT mv_statement; RELEASE SAVEPOINT mv_statement"));
+        }
+        fail(r.get(), sql);
+    }
+    if (guarded)
+        run(u"RELEASE SAVEPOINT mv_statement"_s);
+    return r;
+}
+
+int PgBackend::execute(const QString& sql, const QVariantList& params)
+{
+    requireOpen();
+    static const QRegularExpression createTable(
+        uR"(^\s*CREATE\s+TABLE\s+(?:IF\s+NOT\s+EXISTS\s+)?("(?:[^"]|"")+"|[^\s(]+)\s*\()"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression alterTable(
+        uR"(^\s*ALTER\s+TABLE\s+("(?:[^"]|"")+"|[^\s(]+)\s+ADD\s)"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression textColumn(
+        uR"(("(?:[^"]|"")+")\s+citext\s*/\*mv:([A-Z]+(?:\(\d+\))?)\*/)"_s);
+    static const QRegularExpression insertInto(
+        uR"(^\s*INSERT\s+INTO\s+("(?:[^"]|"")+"|[^\s(]+))"_s,
+        QRegularExpression::CaseInsensitiveOption);
+
+    QString text = sql;
+    QString table;
+    QStringList comments;
+    if (QRegularExpressionMatch m = createTable.match(sql); m.hasMatch()) {
+        // Every table gets the hidden insertion key as its first column.
+        table = m.captured(1);
+        text.insert(m.capturedEnd(0), kRowKey + u" bigint GENERATED ALWAYS AS IDENTITY, "_s);
+    } else if (QRegularExpressionMatch a = alterTable.match(sql); a.hasMatch()) {
+        table = a.captured(1);
+    }
+    if (!table.isEmpty()) {
+        // The declared kind and size of text columns, which citext does not keep.
+        for (auto it = textColumn.globalMatch(sql); it.hasNext();) {
+            const QRegularExpressionMatch c = it.next();
+            comments << u"COMMENT ON COLUMN "_s + table + u'.' + c.captured(1) + u" IS '"_s
+                            + c.captured(2) + u'\'';
+        }
+    }
+    bool returning = false;
+    if (QRegularExpressionMatch m = insertInto.match(sql);
+        m.hasMatch() && !sql.contains(u"RETURNING"_s, Qt::CaseInsensitive)) {
+        const QString key = insertionKey(unquoteName(m.captured(1)));
+        text += u" RETURNING "_s + key;
+        returning = true;
+    }
+
+    ResultPtr r = statement(text, params);
+    for (const QString& comment : comments)
+        run(comment);
+    if (!comments.isEmpty() || !table.isEmpty())
+        schemaChanged();
+    if (returning && PQntuples(r.get()) > 0)
+        m_lastInsertId = QByteArray(PQgetvalue(r.get(), PQntuples(r.get()) - 1, 0)).toLongLong();
+    return QByteArray(PQcmdTuples(r.get())).toInt();
+}
+
+void PgBackend::query(const QString& sql, const QVariantList& params, ResultSink& sink)
+{
+    ResultPtr r = statement(sql, params);
+    PGresult* res = r.get();
+    const int columns = PQnfields(res);
+    // The insertion key is never a field, except as the leading key of an updatable statement.
+    static const QRegularExpression keyed(uR"(^SELECT "(?:[^"]|"")*"\._rowkey, )"_s);
+    const bool keepLeadingKey = keyed.match(sql).hasMatch();
+    std::vector<int> shown;
+    std::vector<Oid> types;
+    QStringList names, declared;
+    for (int c = 0; c < columns; ++c) {
+        const QString name = fromUtf8(PQfname(res, c));
+        if (name == kRowKey && !(c == 0 && keepLeadingKey))
+            continue;
+        shown.push_back(c);
+        types.push_back(PQftype(res, c));
+        names << name;
+        const Oid table = PQftable(res, c);
+        const int column = PQftablecol(res, c);
+        declared << (table != InvalidOid && column > 0 ? declaredTypesOf(table).value(column)
+                                                       : QString());
+    }
+    sink.setColumns(names, declared);
+    const int rows = PQntuples(res);
+    for (int row = 0; row < rows; ++row) {
+        sink.beginRow();
+        for (size_t i = 0; i < shown.size(); ++i) {
+            const int c = shown[i];
+            if (PQgetisnull(res, row, c)) {
+                sink.putNull();
+                continue;
+            }
+            const char* value = PQgetvalue(res, row, c);
+            const int length = PQgetlength(res, row, c);
+            switch (types[i]) {
+            case kBoolOid:
+                sink.putInteger(value[0] == 't' ? 1 : 0);
+                break;
+            case kInt2Oid:
+            case kInt4Oid:
+            case kInt8Oid:
+            case kOidOid: {
+                qint64 n = 0;
+                std::from_chars(value, value + length, n);
+                sink.putInteger(n);
+                break;
+            }
+            case kFloat4Oid: {
+                // Widened from single precision, as the value was when it was stored.
+                float f = 0;
+                const auto result = std::from_chars(value, value + length, f);
+                if (result.ec == std::errc())
+                    sink.putDouble(double(f));
+                else
+                    sink.putText(value, length);
+                break;
+            }
+            case kFloat8Oid:
+            case kNumericOid: {
+                double d = 0;
+                const auto result = std::from_chars(value, value + length, d);
+                if (result.ec == std::errc())
+                    sink.putDouble(d);
+                else
+                    sink.putText(value, length); // NaN, Infinity
+                break;
+            }
+            case kDateOid:
+            case kTimestampOid:
+            case kTimestampTzOid:
+                putDate(sink, value, length);
+                break;
+            case kByteaOid: {
+                size_t size = 0;
+                unsigned char* bytes =
+                    PQunescapeBytea(reinterpret_cast<const unsigned char*>(value), &size);
+                if (!bytes)
+                    throw DbError(u"无法读取二进制数据。"_s);
+                sink.putBlob(bytes, int(size));
+                PQfreemem(bytes);
+                break;
+            }
+            default:
+                sink.putText(value, length);
+                break;
+            }
+        }
+    }
+}
+
+qint64 PgBackend::lastInsertId(const QString&)
+{
+    requireOpen();
+    return m_lastInsertId;
+}
+
+QStringList PgBackend::tableNames()
+{
+    ResultPtr r = runQuery(
+        u"SELECT c.relname FROM pg_class c WHERE c.relnamespace = (SELECT oid FROM pg_namespace "
+        "WHERE nspname = current_schema()) AND c.relkind IN ('r', 'p') ORDER BY c.oid"_s);
+    QStringList names;
+    for (int i = 0; i < PQntuples(r.get()); ++i)
+        names << fromUtf8(PQgetvalue(r.get(), i, 0));
+    return names;
+}
+
+QVector<ColumnMeta> PgBackend::tableColumns(const QString& table)
+{
+    requireOpen();
+    auto it = m_columns.constFind(table);
+    if (it != m_columns.constEnd())
+        return it.value();
+    ResultPtr r = runQuery(
+        u"SELECT a.attname, t.typname, format_type(a.atttypid, a.atttypmod), "
+        "coalesce(col_description(a.attrelid, a.attnum), ''), a.attidentity <> '' "
+        "FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid "
+        "WHERE a.attrelid = (SELECT c.oid FROM pg_class c WHERE c.relname = $1 AND "
+        "c.relnamespace = (SELECT oid FROM pg_namespace WHERE nspname = current_schema())) "
+        "AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum"_s,
+        {table});
+    QVector<ColumnMeta> columns;
+    for (int i = 0; i < PQntuples(r.get()); ++i) {
+        ColumnMeta meta;
+        meta.name = fromUtf8(PQgetvalue(r.get(), i, 0));
+        if (meta.name == kRowKey)
+            continue;
+        meta.declaredType = declaredType(fromUtf8(PQgetvalue(r.get(), i, 1)),
+                                         fromUtf8(PQgetvalue(r.get(), i, 2)),
+                                         fromUtf8(PQgetvalue(r.get(), i, 3)));
+        meta.autoIncrement = QByteArray(PQgetvalue(r.get(), i, 4)) == "t";
+        columns << meta;
+    }
+    if (PQntuples(r.get()) == 0)
+        throw DbError(u"数据库中没有表“"_s + table + u"”。"_s);
+    m_columns.insert(table, columns);
+    return columns;
+}
+
+const QHash<int, QString>& PgBackend::declaredTypesOf(unsigned int tableOid)
+{
+    auto it = m_declared.constFind(tableOid);
+    if (it != m_declared.constEnd())
+        return it.value();
+    ResultPtr r = runQuery(
+        u"SELECT a.attnum, t.typname, format_type(a.atttypid, a.atttypmod), "
+        "coalesce(col_description(a.attrelid, a.attnum), '') FROM pg_attribute a JOIN pg_type t "
+        "ON t.oid = a.atttypid WHERE a.attrelid = $1 AND a.attnum > 0"_s,
+        {QVariant(qint64(tableOid))});
+    QHash<int, QString> types;
+    for (int i = 0; i < PQntuples(r.get()); ++i) {
+        types.insert(QByteArray(PQgetvalue(r.get(), i, 0)).toInt(),
+                     declaredType(fromUtf8(PQgetvalue(r.get(), i, 1)),
+                                  fromUtf8(PQgetvalue(r.get(), i, 2)),
+                                  fromUtf8(PQgetvalue(r.get(), i, 3))));
+    }
+    return m_declared.insert(tableOid, types).value();
+}
+
+void PgBackend::schemaChanged()
+{
+    m_columns.clear();
+    m_declared.clear();
+    m_keys.clear();
+}
+
+void PgBackend::beginTransaction(int level)
+{
+    if (level <= 1)
+        run(u"BEGIN"_s);
+    else
+        run(u"SAVEPOINT mv_%1"_s.arg(level));
+}
+
+void PgBackend::commitTransaction(int level)
+{
+    if (level <= 1)
+        run(u"COMMIT"_s);
+    else
+        run(u"RELEASE SAVEPOINT mv_%1"_s.arg(level));
+}
+
+void PgBackend::rollbackTransaction(int level)
+{
+    if (!m_conn)
+        return;
+    if (level <= 1) {
+        if (PQtransactionStatus(m_conn) != PQTRANS_IDLE)
+            run(u"ROLLBACK"_s);
+    } else {
+        run(u"ROLLBACK TO SAVEPOINT mv_%1; RELEASE SAVEPOINT mv_%1"_s.arg(level));
+    }
+}
+
+void PgBackend::lockForUpgrade()
+{
+    if (m_upgradeLocked)
+        return;
+    // Per schema, so that the tests' schemas do not wait for each other.
+    run(u"SELECT pg_advisory_lock(%1, hashtext(current_schema()))"_s.arg(kUpgradeLock));
+    m_upgradeLocked = true;
+}
+
+void PgBackend::unlockForUpgrade()
+{
+    if (!m_upgradeLocked || !m_conn)
+        return;
+    m_upgradeLocked = false;
+    run(u"SELECT pg_advisory_unlock(%1, hashtext(current_schema()))"_s.arg(kUpgradeLock));
+}
+
+QString PgBackend::quoteIdentifier(const QString& name) const
+{
+    QString out = name;
+    out.replace(u'"', u"\"\""_s);
+    return u'"' + out + u'"';
+}
+
+QString PgBackend::dateLiteral(const QDateTime& value) const
+{
+    return u"TIMESTAMP '"_s + canonicalDateTime(value) + u'\'';
+}
+
+QString PgBackend::columnTypeSql(FieldType type, int size, bool autoKey) const
+{
+    // Text compares without regard to ASCII case, as the old engine's did; the marker comment
+    // keeps the declared kind and size (see execute()).
+    switch (type) {
+    case FieldType::SmallInt:
+        return u"smallint"_s;
+    case FieldType::Integer:
+        return autoKey ? u"integer GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY"_s : u"integer"_s;
+    case FieldType::Single:
+        return u"real"_s;
+    case FieldType::Double:
+        return u"double precision"_s;
+    case FieldType::Date:
+        return u"timestamp(0) without time zone"_s;
+    case FieldType::Boolean:
+        return u"boolean"_s;
+    case FieldType::FixedText:
+        return size > 0 ? u"citext /*mv:CHAR(%1)*/"_s.arg(size) : u"citext /*mv:CHAR*/"_s;
+    case FieldType::Text:
+        return size > 0 ? u"citext /*mv:VARCHAR(%1)*/"_s.arg(size) : u"citext"_s;
+    case FieldType::Binary:
+        return u"bytea"_s;
+    }
+    return u"citext"_s;
+}
+
+QString PgBackend::likeOperator() const
+{
+    return u"ILIKE"_s;
+}
+
+QString PgBackend::nullSafeEquals(const QString& lhs, const QString& rhs) const
+{
+    return lhs + u" IS NOT DISTINCT FROM "_s + rhs;
+}
+
+QString PgBackend::insertionKey(const QString& table) const
+{
+    // A table with an automatic key is ordered and addressed by it (as SQLite's rowid is the
+    // INTEGER PRIMARY KEY), so that the key a new row gets is the one the recordset shows.
+    auto it = m_keys.constFind(table);
+    if (it != m_keys.constEnd())
+        return it.value();
+    QString key = kRowKey;
+    try {
+        const QVector<ColumnMeta> columns = const_cast<PgBackend*>(this)->tableColumns(table);
+        for (const ColumnMeta& c : columns) {
+            if (c.autoIncrement) {
+                key = quoteIdentifier(c.name);
+                break;
+            }
+        }
+        m_keys.insert(table, key);
+    } catch (const DbError&) {
+        // No such table: the statement itself reports it.
+    }
+    return key;
+}
+
+QString PgBackend::starColumns(const QString& table)
+{
+    try {
+        QStringList names;
+        for (const ColumnMeta& c : tableColumns(table))
+            names << quoteIdentifier(c.name);
+        return names.join(u", "_s);
+    } catch (const DbError&) {
+        return u"*"_s;
+    }
+}
+
+QString PgBackend::functionName(const QString& name) const
+{
+    const QString lower = name.toLower();
+    for (const char16_t* f : kSupportFunctions) {
+        if (lower == QStringView(f))
+            return kSupportSchema + u".\""_s + lower + u'"';
+    }
+    return name;
+}
+
+QString PgBackend::limitClause(int rows) const
+{
+    return u"LIMIT %1"_s.arg(rows);
+}
+
+} // namespace db

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "Backend.h"
+
+#include <QHash>
+#include <memory>
+
+struct pg_conn;
+struct pg_result;
+
+namespace db {
+
+// The shared database of network mode: PostgreSQL through libpq.
+//
+// How the server is made to behave as the local file does:
+// - every table gets a hidden insertion key "_rowkey" (its first column, never reported); a table
+//   with an automatic key is ordered and addressed by that key instead, as SQLite's rowid is;
+// - text columns are case-insensitive (citext), LIKE is ILIKE; the declared kind and size of a
+//   text column ("CHAR(10)") are kept as the column's comment;
+// - dates are timestamp(0) without time zone, read back in the canonical text form;
+// - the functions of the old dialect live in the schema "mervanta" (created at first connect);
+// - inside a transaction each statement runs under its own savepoint, so a failed statement
+//   leaves the transaction usable, as on SQLite.
+class PgBackend final : public Backend
+{
+public:
+    // host: the server named in 服务器IP.txt. schema: where the tables live (empty: "public";
+    // the tests use one schema each). The standard PG* environment variables override host,
+    // port, user and database name.
+    PgBackend(const QString& host, const QString& schema);
+    ~PgBackend() override;
+
+    Connection::Engine engine() const override { return Connection::Engine::Postgres; }
+    bool isOpen() const override { return m_conn != nullptr; }
+    void close() override;
+
+    QString quoteIdentifier(const QString& name) const override;
+    QString dateLiteral(const QDateTime& value) const override;
+    QString columnTypeSql(FieldType type, int size, bool autoKey) const override;
+    bool canAddAutoKeyColumn() const override { return true; }
+    QString likeOperator() const override;
+    QString nullSafeEquals(const QString& lhs, const QString& rhs) const override;
+    QString insertionKey(const QString& table) const override;
+    QString starColumns(const QString& table) override;
+    QString functionName(const QString& name) const override;
+    QString limitClause(int rows) const override;
+
+    int execute(const QString& sql, const QVariantList& params = {}) override;
+    void query(const QString& sql, const QVariantList& params, ResultSink& sink) override;
+    qint64 lastInsertId(const QString& table) override;
+    qint64 statementCount() const override { return m_statements; }
+
+    QStringList tableNames() override;
+    QVector<ColumnMeta> tableColumns(const QString& table) override;
+    void schemaChanged() override;
+
+    void beginTransaction(int level) override;
+    void commitTransaction(int level) override;
+    void rollbackTransaction(int level) override;
+
+    void lockForUpgrade() override;
+    void unlockForUpgrade() override;
+
+    // The schema the tables live in.
+    const QString& schema() const { return m_schema; }
+
+private:
+    struct ResultDeleter
+    {
+        void operator()(pg_result* result) const;
+    };
+    using ResultPtr = std::unique_ptr<pg_result, ResultDeleter>;
+
+    void requireOpen() const;
+    [[noreturn]] void fail(pg_result* result, const QString& sql) const;
+    // Runs internal statements (no parameters, not counted); throws on failure.
+    void run(const QString& sql);
+    ResultPtr runQuery(const QString& sql, const QVariantList& params = {});
+    // The program's statement, under a savepoint when a transaction is open.
+    ResultPtr statement(const QString& sql, const QVariantList& params);
+    ResultPtr send(const QString& sql, const QVariantList& params);
+    void prepareSession();
+    void installSupport();
+    // Declared type texts of a table's columns by attribute number, for query results.
+    const QHash<int, QString>& declaredTypesOf(unsigned int tableOid);
+
+    pg_conn* m_conn = nullptr;
+    QString m_host;
+    QString m_schema;
+    QString m_searchPath;
+    mutable QHash<QString, QString> m_keys; // table -> insertion key expression
+    QHash<QString, QVector<ColumnMeta>> m_columns;
+    QHash<unsigned int, QHash<int, QString>> m_declared;
+    qint64 m_statements = 0;
+    qint64 m_lastInsertId = 0;
+    bool m_upgradeLocked = false;
+};
+
+} // namespace db
