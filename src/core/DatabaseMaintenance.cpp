@@ -1,0 +1,203 @@
+#include "core/DatabaseMaintenance.h"
+
+#include "core/MervantaApp.h"
+#include "platform/db/DbError.h"
+#include "platform/db/SqliteMaintenance.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::function<void(int)>& processExit()
+{
+    static std::function<void(int)> handler;
+    return handler;
+}
+
+QString canonical(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString c = info.canonicalFilePath();
+    return c.isEmpty() ? info.absoluteFilePath() : c;
+}
+
+// A name next to `path` that no file uses yet.
+QString temporaryNameNear(const QString& path)
+{
+    const QString base = path + u'.' + QString::number(QCoreApplication::applicationPid());
+    for (int i = 0;; ++i) {
+        const QString candidate = base + u'-' + QString::number(i) + u".tmp"_s;
+        if (!QFile::exists(candidate))
+            return candidate;
+    }
+}
+
+// Replaces `to` by `from` in one step (the old file stays until the new one is in place).
+bool renameOver(const QString& from, const QString& to, QString* error)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    *error = u"%1: %2"_s.arg(to, QString::fromLocal8Bit(std::strerror(errno)));
+    return false;
+}
+
+const QString kServerNotSupported = u"网络数据库不能在本机上备份、恢复或压缩。"_s;
+
+} // namespace
+
+CDatabaseMaintenance::CDatabaseMaintenance(CMervantaApp& app) : m_app(app) {}
+
+QString CDatabaseMaintenance::DatabaseFile() const
+{
+    return m_app.m_strDataFolder + u"ERP.db"_s;
+}
+
+QString CDatabaseMaintenance::CompactionFile() const
+{
+    return m_app.m_strDataFolder + u"ERP_1.db"_s;
+}
+
+QString CDatabaseMaintenance::ProposedBackupName(const QDate& today)
+{
+    return u"ERP备份("_s + today.toString(u"yyyy年MM月dd日"_s) + u").db"_s;
+}
+
+QString CDatabaseMaintenance::ProposedRestoreName(int year)
+{
+    return u"ERP备份(%1).db"_s.arg(year);
+}
+
+bool CDatabaseMaintenance::IsServerDatabase() const
+{
+    return m_app.m_pConnection && m_app.m_pConnection->engine() == db::Connection::Engine::Postgres;
+}
+
+bool CDatabaseMaintenance::Backup(const QString& target, QString* error)
+{
+    if (IsServerDatabase()) {
+        *error = kServerNotSupported;
+        return false;
+    }
+    if (!m_app.m_pConnection || !m_app.m_pConnection->isOpen()) {
+        *error = u"数据库连接未打开"_s;
+        return false;
+    }
+    if (canonical(target) == canonical(DatabaseFile())) {
+        *error = target + u": 不能备份到数据库文件本身"_s;
+        return false;
+    }
+    // The copy is written beside the target and takes its name only when complete, so an
+    // earlier backup of that name survives a failed copy.
+    const QString temporary = temporaryNameNear(target);
+    try {
+        db::sqlitefile::backup(*m_app.m_pConnection, temporary);
+    } catch (const db::DbError& e) {
+        *error = e.description();
+        return false;
+    }
+    if (!renameOver(temporary, target, error)) {
+        QFile::remove(temporary);
+        return false;
+    }
+    return true;
+}
+
+bool CDatabaseMaintenance::Restore(const QString& source, QString* error)
+{
+    if (IsServerDatabase()) {
+        *error = kServerNotSupported;
+        return false;
+    }
+    if (!m_app.m_pConnection || !m_app.m_pConnection->isOpen()) {
+        *error = u"数据库连接未打开"_s;
+        return false;
+    }
+    if (canonical(source) == canonical(DatabaseFile())) {
+        *error = source + u": 这就是当前的数据库文件"_s;
+        return false;
+    }
+    QString why;
+    if (!db::sqlitefile::checkDatabase(source, u"用户密码"_s, &why)) {
+        *error = source + u" 不是本系统的数据库文件!\n"_s + why;
+        return false;
+    }
+    try {
+        // One write transaction: on failure the current database keeps its content.
+        db::sqlitefile::restore(*m_app.m_pConnection, source);
+    } catch (const db::DbError& e) {
+        *error = e.description();
+        return false;
+    }
+    // A new connection on the restored file; should it not open, the old one goes on serving.
+    try {
+        std::unique_ptr<db::Connection> reopened = db::Connection::openSqlite(DatabaseFile());
+        m_app.m_pConnection = std::move(reopened);
+    } catch (const db::DbError& e) {
+        *error = e.description();
+        return false;
+    }
+    return true;
+}
+
+bool CDatabaseMaintenance::Compact(QString* error)
+{
+    if (IsServerDatabase()) {
+        *error = kServerNotSupported;
+        return false;
+    }
+    if (!m_app.m_pConnection || !m_app.m_pConnection->isOpen()) {
+        *error = u"数据库连接未打开"_s;
+        return false;
+    }
+    const QString database = DatabaseFile();
+    const QString compacted = CompactionFile();
+    // An ERP_1.db left from before is not overwritten: the copy fails with its message.
+    const bool leftOver = QFile::exists(compacted);
+    try {
+        db::sqlitefile::vacuumInto(*m_app.m_pConnection, compacted);
+    } catch (const db::DbError& e) {
+        *error = e.description();
+        if (!leftOver)
+            QFile::remove(compacted);
+        m_app.m_pConnection->close();
+        return false;
+    }
+    m_app.m_pConnection->close();
+    // Closing the last connection folds the journal into the file. A journal still there
+    // belongs to another program holding the database: it would be replayed onto the new file.
+    const QFileInfo wal(database + u"-wal"_s);
+    if (wal.exists() && wal.size() > 0) {
+        QFile::remove(compacted);
+        *error = database + u": 数据库正被其他程序使用"_s;
+        return false;
+    }
+    if (!renameOver(compacted, database, error)) {
+        QFile::remove(compacted);
+        return false;
+    }
+    return true;
+}
+
+void CDatabaseMaintenance::SetProcessExit(std::function<void(int)> handler)
+{
+    processExit() = std::move(handler);
+}
+
+void CDatabaseMaintenance::ExitProcess(int code)
+{
+    if (processExit()) {
+        processExit()(code);
+        return;
+    }
+    std::fflush(nullptr);
+    std::_Exit(code);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <functional>
+
+class CMervantaApp;
+
+// Backup, restore and compaction of the run's database. The one place that decides by engine:
+// the local database is an SQLite file in the data folder; the server database (network mode)
+// is handled here as well once its engine supports it.
+//
+// Each operation either completes or leaves the database as it was, and says why in *error.
+class CDatabaseMaintenance
+{
+public:
+    explicit CDatabaseMaintenance(CMervantaApp& app);
+
+    // data folder + "ERP.db"
+    QString DatabaseFile() const;
+    // Where the compacted copy is written before it takes the database's place.
+    QString CompactionFile() const;
+
+    // "ERP备份(2009年03月07日).db", "ERP备份(2009).db"
+    static QString ProposedBackupName(const QDate& today);
+    static QString ProposedRestoreName(int year);
+
+    // A consistent copy of the database at target; an existing file there is replaced only when
+    // the copy is complete.
+    bool Backup(const QString& target, QString* error);
+
+    // Puts the database at source in place of the current one. The file must be one of this
+    // program's databases (it has 用户密码); the current database stays until the restored one
+    // is in and opens, and the connection is reopened on it.
+    bool Restore(const QString& source, QString* error);
+
+    // Writes a compacted copy and renames it over the database file. The connection is closed
+    // afterwards whatever the outcome (the program ends next); on failure the database file is
+    // untouched and no copy is left behind.
+    bool Compact(QString* error);
+
+    // How the process ends after a compaction: at once, without the orderly shutdown. Tests
+    // install their own.
+    static void SetProcessExit(std::function<void(int)> handler);
+    static void ExitProcess(int code);
+
+private:
+    bool IsServerDatabase() const;
+
+    CMervantaApp& m_app;
+};

@@ -1,0 +1,265 @@
+#include "MaintenanceFixture.h"
+#include "core/DatabaseMaintenance.h"
+#include "core/MaintenanceCommands.h"
+#include "platform/ui/Clock.h"
+#include "platform/ui/FileDialog.h"
+#include "platform/ui/MessageBox.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+using ui::FileDialog;
+using ui::MessageBox;
+
+namespace {
+
+class BackupRestore : public MaintenanceFixture
+{
+protected:
+    void SetUp() override
+    {
+        MaintenanceFixture::SetUp();
+        ui::Clock::setFixedNow(QDateTime(QDate(2009, 3, 7), QTime(10, 30)));
+        m_frame.stopRefreshTimer = [this] { ++m_timerStops; };
+        CDatabaseMaintenance::SetProcessExit([this](int code) { m_exitCodes << code; });
+    }
+    void TearDown() override
+    {
+        CDatabaseMaintenance::SetProcessExit({});
+        MaintenanceFixture::TearDown();
+    }
+
+    void addCustomer(const QString& name)
+    {
+        execute(u"INSERT INTO 客户 (客户名) VALUES (%1)"_s.arg(db::quote(name)));
+    }
+    QStringList customers(db::Connection& c)
+    {
+        return rows(c, u"SELECT * FROM 客户"_s, {u"客户名"_s});
+    }
+    QStringList customers() { return customers(connection()); }
+
+    CMaintenanceCommands commands() { return CMaintenanceCommands(m_frame); }
+
+    CMaintenanceFrame m_frame;
+    int m_timerStops = 0;
+    QList<int> m_exitCodes;
+};
+
+} // namespace
+
+TEST_F(BackupRestore, ProposedNames)
+{
+    EXPECT_EQ(CDatabaseMaintenance::ProposedBackupName(QDate(2009, 3, 7)),
+              u"ERP备份(2009年03月07日).db"_s);
+    EXPECT_EQ(CDatabaseMaintenance::ProposedRestoreName(2009), u"ERP备份(2009).db"_s);
+}
+
+TEST_F(BackupRestore, BackupWritesACopyThatOpensWithTheSameRows)
+{
+    addCustomer(u"张三"_s);
+    addCustomer(u"O'Brien"_s);
+    const QString target = m_folder.file(u"ERP备份(2009年03月07日).db"_s);
+    MessageBox::queueAnswer(ui::IDYES);
+    FileDialog::queueFileName(target);
+
+    commands().OnDataBackup();
+
+    ASSERT_EQ(FileDialog::shown().size(), 1);
+    const FileDialog::Shown dialog = FileDialog::shown().first();
+    EXPECT_TRUE(dialog.save);
+    EXPECT_EQ(dialog.initialPath, target);
+    EXPECT_EQ(dialog.defaultSuffix, u"db"_s);
+    const QStringList texts = MessageBox::shownTexts();
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_EQ(texts[0], u"建议压缩后再备份数据！\r\n\r\n确实现在就要备份数据吗？"_s);
+    EXPECT_EQ(texts[1], u"数据已经保存到文件"_s + target + u"中!"_s);
+    EXPECT_EQ(m_timerStops, 1);
+
+    auto copy = db::Connection::openSqlite(target);
+    EXPECT_EQ(customers(*copy), (QStringList{u"张三"_s, u"O'Brien"_s}));
+    // The program goes on with its own database.
+    addCustomer(u"李四"_s);
+    EXPECT_EQ(customers().size(), 3);
+    EXPECT_EQ(customers(*copy).size(), 2);
+    // Nothing but the copy was written beside it.
+    EXPECT_EQ(QDir(m_folder.path()).entryList({u"*.tmp"_s}, QDir::Files), QStringList());
+}
+
+TEST_F(BackupRestore, BackupReplacesAnExistingFileOnlyWhenTheCopyIsComplete)
+{
+    addCustomer(u"张三"_s);
+    const QString target = m_folder.file(u"旧备份.db"_s);
+    {
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("an older backup");
+    }
+    QString error;
+    ASSERT_TRUE(CDatabaseMaintenance(theApp).Backup(target, &error)) << error.toStdString();
+    EXPECT_EQ(customers(*db::Connection::openSqlite(target)), QStringList{u"张三"_s});
+}
+
+TEST_F(BackupRestore, FailedBackupShowsTheErrorNeverTheSuccessText)
+{
+    // A folder that does not exist, a folder in the file's place, the database itself.
+    QDir(m_folder.path()).mkdir(u"目录.db"_s);
+    const QStringList targets = {u"/nonexistent-folder/ERP备份.db"_s, m_folder.file(u"目录.db"_s),
+                                 databaseFile()};
+    for (const QString& target : targets) {
+        MessageBox::clear();
+        MessageBox::queueAnswer(ui::IDYES);
+        FileDialog::queueFileName(target);
+        commands().OnDataBackup();
+        const QStringList texts = MessageBox::shownTexts();
+        ASSERT_EQ(texts.size(), 2) << target.toStdString();
+        EXPECT_TRUE(texts[1].startsWith(u"数据备份失败!\n"_s)) << texts[1].toStdString();
+        EXPECT_FALSE(texts[1].contains(u"数据已经保存到文件"_s));
+    }
+    // The database is still there and in use.
+    addCustomer(u"王五"_s);
+    EXPECT_EQ(customers(), QStringList{u"王五"_s});
+}
+
+TEST_F(BackupRestore, NoOrCancelledFileDialogDoesNothing)
+{
+    MessageBox::queueAnswer(ui::IDNO);
+    commands().OnDataBackup();
+    EXPECT_TRUE(FileDialog::shown().isEmpty());
+
+    MessageBox::queueAnswer(ui::IDYES);
+    commands().OnDataRestore(); // no file name queued: cancelled
+    EXPECT_EQ(FileDialog::shown().size(), 1);
+    EXPECT_EQ(MessageBox::shownTexts().size(), 2);
+    EXPECT_EQ(m_timerStops, 0);
+}
+
+TEST_F(BackupRestore, RestoreBringsBackTheRowsOfTheCopyAndTheProgramKeepsWorking)
+{
+    addCustomer(u"张三"_s);
+    const QString copy = m_folder.file(u"ERP备份(2009).db"_s);
+    QString error;
+    ASSERT_TRUE(CDatabaseMaintenance(theApp).Backup(copy, &error));
+    addCustomer(u"李四"_s);
+    execute(u"DELETE FROM 客户 WHERE 客户名='张三'"_s);
+
+    MessageBox::queueAnswer(ui::IDYES);
+    FileDialog::queueFileName(copy);
+    commands().OnDataRestore();
+
+    ASSERT_EQ(FileDialog::shown().size(), 1);
+    EXPECT_FALSE(FileDialog::shown().first().save);
+    EXPECT_EQ(FileDialog::shown().first().initialPath, copy);
+    const QStringList texts = MessageBox::shownTexts();
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_EQ(texts[0], u"确实要从备份中恢复数据吗？"_s);
+    EXPECT_EQ(texts[1], u"数据已经恢复为"_s + copy + u"!"_s);
+    EXPECT_EQ(m_timerStops, 1);
+
+    EXPECT_EQ(customers(), QStringList{u"张三"_s});
+    addCustomer(u"赵六"_s);
+    EXPECT_EQ(customers(), (QStringList{u"张三"_s, u"赵六"_s}));
+    // The restored content is in the database file itself, for the next start.
+    theApp.m_pConnection.reset();
+    EXPECT_EQ(customers(*db::Connection::openSqlite(databaseFile())),
+              (QStringList{u"张三"_s, u"赵六"_s}));
+}
+
+TEST_F(BackupRestore, RestoreRefusesWhatIsNotThisProgramsDatabase)
+{
+    addCustomer(u"张三"_s);
+    const QString textFile = m_folder.file(u"说明.txt"_s);
+    {
+        QFile f(textFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a database\r\n");
+    }
+    const QString otherDb = m_folder.file(u"其他.db"_s);
+    db::Connection::createSqlite(otherDb)->execute(u"CREATE TABLE 其他 (名称 char(10))"_s);
+
+    for (const QString& source : {textFile, otherDb, m_folder.file(u"不存在.db"_s)}) {
+        MessageBox::clear();
+        MessageBox::queueAnswer(ui::IDYES);
+        FileDialog::queueFileName(source);
+        commands().OnDataRestore();
+        const QStringList texts = MessageBox::shownTexts();
+        ASSERT_EQ(texts.size(), 2);
+        EXPECT_TRUE(texts[1].startsWith(u"数据恢复失败"_s)) << texts[1].toStdString();
+        EXPECT_EQ(customers(), QStringList{u"张三"_s});
+    }
+    EXPECT_EQ(fileBytes(textFile), QByteArray("not a database\r\n"));
+}
+
+TEST_F(BackupRestore, CompactionReplacesTheFileAndEndsTheProgram)
+{
+    execute(u"CREATE TABLE 填充 (文本 char(250))"_s);
+    {
+        db::Transaction t(connection());
+        for (int i = 0; i < 2000; ++i)
+            execute(u"INSERT INTO 填充 (文本) VALUES ('%1')"_s.arg(QString(200, u'x')));
+        t.commit();
+    }
+    execute(u"DELETE FROM 填充"_s);
+    addCustomer(u"张三"_s);
+    connection().execute(u"DELETE FROM 填充"_s);
+    theApp.m_pConnection.reset(); // fold the journal in, to measure the file
+    const qint64 before = QFileInfo(databaseFile()).size();
+    theApp.m_pConnection = db::Connection::openSqlite(databaseFile());
+
+    commands().OnDataCompact();
+
+    EXPECT_EQ(m_exitCodes, QList<int>{0});
+    EXPECT_TRUE(MessageBox::shown().isEmpty()); // no question, no message on success
+    EXPECT_FALSE(theApp.m_pConnection->isOpen());
+    EXPECT_FALSE(QFile::exists(m_folder.file(u"ERP_1.db"_s)));
+    EXPECT_LT(QFileInfo(databaseFile()).size(), before);
+
+    // The next start.
+    auto next = db::Connection::openSqlite(databaseFile());
+    EXPECT_EQ(customers(*next), QStringList{u"张三"_s});
+    EXPECT_TRUE(next->tableExists(u"用户密码"_s));
+}
+
+TEST_F(BackupRestore, CompactionOntoAnExistingCopyShowsTheErrorAndLeavesTheDatabase)
+{
+    addCustomer(u"张三"_s);
+    const QString leftOver = m_folder.file(u"ERP_1.db"_s);
+    {
+        QFile f(leftOver);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("left from before");
+    }
+
+    commands().OnDataCompact();
+
+    ASSERT_EQ(MessageBox::shown().size(), 1);
+    const MessageBox::Shown box = MessageBox::shown().first();
+    EXPECT_TRUE(box.caption.isEmpty());
+    EXPECT_FALSE(box.text.isEmpty());
+    EXPECT_EQ(box.buttons, MessageBox::Buttons::Ok);
+    EXPECT_EQ(m_exitCodes, QList<int>{0});
+    EXPECT_EQ(fileBytes(leftOver), QByteArray("left from before"));
+    EXPECT_EQ(customers(*db::Connection::openSqlite(databaseFile())), QStringList{u"张三"_s});
+}
+
+TEST_F(BackupRestore, NonAdministratorIsRefusedByEveryCommand)
+{
+    g_nUserRights = RIGHT_PURCHASE | RIGHT_SALES | RIGHT_FINANCE | RIGHT_WAREHOUSES;
+    addCustomer(u"张三"_s);
+    using Handler = void (CMaintenanceCommands::*)();
+    for (Handler handler : {&CMaintenanceCommands::OnDataBackup, &CMaintenanceCommands::OnDataRestore,
+                            &CMaintenanceCommands::OnDataCompact, &CMaintenanceCommands::OnDataClear}) {
+        MessageBox::clear();
+        CMaintenanceCommands c(m_frame);
+        (c.*handler)();
+        ASSERT_EQ(MessageBox::shown().size(), 1);
+        EXPECT_EQ(MessageBox::shown().first().text, u"无此操作权限!"_s);
+        EXPECT_EQ(MessageBox::shown().first().caption, u"提示"_s);
+        EXPECT_EQ(MessageBox::shown().first().icon, MessageBox::Icon::Information);
+    }
+    EXPECT_TRUE(FileDialog::shown().isEmpty());
+    EXPECT_TRUE(m_exitCodes.isEmpty());
+    EXPECT_EQ(m_timerStops, 0);
+    EXPECT_EQ(customers(), QStringList{u"张三"_s});
+}
