@@ -1,0 +1,167 @@
+#include "TestFolder.h"
+#include "core/ProgramFolder.h"
+#include "core/Rights.h"
+#include "core/UserRights.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Recordset.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int W(int i)
+{
+    return RIGHT_WAREHOUSE << i;
+}
+
+class UserAccountsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QString error;
+        const QString path = m_folder.file(u"ERP.db"_s);
+        ASSERT_TRUE(CProgramFolder::CreateDatabase(path, &error)) << error.toStdString();
+        m_connection = db::Connection::openSqlite(path);
+        m_connection->execute(u"DELETE FROM 用户密码"_s);
+    }
+
+    void addRow(const QString& name, int rights)
+    {
+        m_connection->execute(u"INSERT INTO 用户密码 (用户名, 密码, 权限) VALUES (%1, '1', %2)"_s
+                                  .arg(db::quote(name))
+                                  .arg(rights));
+    }
+
+    QStringList rows()
+    {
+        QStringList out;
+        db::Recordset rs(*m_connection, u"SELECT * FROM 用户密码"_s);
+        for (; !rs.isEOF(); rs.moveNext())
+            out << u"%1/%2/%3"_s.arg(rs.value(u"用户名"_s).toString())
+                       .arg(rs.value(u"权限"_s).toInt())
+                       .arg(rs.value(u"密码"_s).toString());
+        return out;
+    }
+
+    TestFolder m_folder;
+    std::unique_ptr<db::Connection> m_connection;
+};
+
+} // namespace
+
+TEST(RightsValues, WarehouseRightsHoldEightWarehouses)
+{
+    EXPECT_TRUE(HasWarehouseRight(RIGHTS_ADMIN, 0));
+    EXPECT_TRUE(HasWarehouseRight(RIGHTS_ADMIN, 7));
+    EXPECT_FALSE(HasWarehouseRight(RIGHTS_ADMIN, 8));
+    EXPECT_TRUE(HasWarehouseRight(W(2), 2));
+    EXPECT_FALSE(HasWarehouseRight(W(2), 1));
+    EXPECT_FALSE(HasWarehouseRight(-1, 8)); // every bit set still holds only eight
+    EXPECT_FALSE(HasAnyWarehouseRight(RIGHT_SALES | RIGHT_FINANCE));
+    EXPECT_TRUE(HasAnyWarehouseRight(RIGHT_SALES | W(7)));
+}
+
+TEST(RightsValues, ComposeKeeps99ForTheAdministrator)
+{
+    const int four = RIGHT_PURCHASE | RIGHT_PURCHASE_QUERY | RIGHT_STOCK_SLIP_QUERY | RIGHT_PRODUCTION;
+    ASSERT_EQ(four, 99);
+    EXPECT_EQ(ComposeRights(four, false), 99 | RIGHT_NOT_ADMIN_MARK);
+    EXPECT_FALSE(IsAdministratorRights(ComposeRights(four, false)));
+    EXPECT_EQ(ComposeRights(four | RIGHT_SALES, false), 103);
+    EXPECT_EQ(ComposeRights(RIGHT_SALES, true), RIGHTS_ADMIN);
+    // The marked value shows exactly the four boxes again.
+    EXPECT_EQ(CheckedBitsOf(99 | RIGHT_NOT_ADMIN_MARK, 3), four);
+}
+
+TEST(RightsValues, DecomposeShowsWarehousesUpToTheirCount)
+{
+    const int all = CheckedBitsOf(RIGHTS_ADMIN, 3);
+    EXPECT_TRUE(all & W(2));
+    EXPECT_FALSE(all & W(3));
+    EXPECT_TRUE(all & RIGHT_COST_ACCOUNTING);
+    EXPECT_FALSE(all & RIGHT_NOT_ADMIN_MARK);
+    EXPECT_EQ(CheckedBitsOf(RIGHT_SALES | W(0) | W(5), 3), RIGHT_SALES | W(0));
+    EXPECT_EQ(CheckedBitsOf(RIGHTS_ADMIN, 20) & RIGHT_WAREHOUSE_BITS, RIGHT_WAREHOUSE_BITS);
+}
+
+TEST(RightsValues, DeletingAWarehouseMovesLaterBitsDown)
+{
+    struct Case
+    {
+        int rights;
+        int index;
+        int expected;
+    };
+    const Case cases[] = {
+        {RIGHT_SALES | W(0) | W(2) | W(3), 1, RIGHT_SALES | W(0) | W(1) | W(2)},
+        {W(1), 1, 0},
+        {W(0) | W(7), 0, W(6)},
+        {W(7), 7, 0},
+        {W(1) | W(5), 8, W(1) | W(5)},
+        {RIGHTS_ADMIN, 0, RIGHTS_ADMIN},
+        // Losing the only warehouse must not leave the administrator's value behind.
+        {99 | RIGHT_NOT_ADMIN_MARK | W(4), 4, 99 | RIGHT_NOT_ADMIN_MARK},
+        {99 + W(4), 4, 99 | RIGHT_NOT_ADMIN_MARK},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RightsAfterWarehouseDeleted(c.rights, c.index), c.expected)
+            << c.rights << " at " << c.index;
+}
+
+TEST_F(UserAccountsTest, EmptyTableGetsTheAdministrator)
+{
+    CUserAccounts accounts(*m_connection);
+    EXPECT_TRUE(accounts.EnsureAdministrator());
+    EXPECT_FALSE(accounts.EnsureAdministrator());
+    EXPECT_EQ(rows(), QStringList{u"管理员/99/381946"_s});
+}
+
+TEST_F(UserAccountsTest, AddRefusesAnExistingOrTooLongName)
+{
+    addRow(u"张三"_s, 4);
+    CUserAccounts accounts(*m_connection);
+    EXPECT_EQ(accounts.AddUser(u"张三"_s, 8), u"张三用户名已存在!"_s);
+    EXPECT_FALSE(accounts.AddUser(u"一二三四五六七八九十一"_s, 8).isEmpty());
+    EXPECT_EQ(accounts.AddUser(u"李四"_s, 8), QString());
+    EXPECT_EQ(accounts.AddUser(QString(), 0), QString()); // an empty name is taken as typed
+    EXPECT_EQ(rows(), (QStringList{u"张三/4/1"_s, u"李四/8/381946"_s, u"/0/381946"_s}));
+}
+
+TEST_F(UserAccountsTest, ModifyFindsTheOldNameAndRenames)
+{
+    addRow(u"管理员"_s, 99);
+    addRow(u"张三"_s, 4);
+    CUserAccounts accounts(*m_connection);
+    EXPECT_EQ(accounts.ModifyUser(u"张三"_s, u"张三丰"_s, 12), QString());
+    EXPECT_EQ(accounts.ModifyUser(u"张三"_s, u"张三丰"_s, 12), u"张三用户名不存在!"_s);
+    EXPECT_EQ(rows(), (QStringList{u"管理员/99/1"_s, u"张三丰/12/1"_s}));
+}
+
+TEST_F(UserAccountsTest, TheLastAdministratorStays)
+{
+    addRow(u"管理员"_s, 99);
+    addRow(u"张三"_s, 4);
+    CUserAccounts accounts(*m_connection);
+    EXPECT_FALSE(accounts.DeleteUser(u"管理员"_s).isEmpty());
+    EXPECT_FALSE(accounts.ModifyUser(u"管理员"_s, u"管理员"_s, 4).isEmpty());
+    EXPECT_FALSE(accounts.SaveUser(u"管理员"_s, 4).isEmpty());
+    EXPECT_EQ(rows(), (QStringList{u"管理员/99/1"_s, u"张三/4/1"_s}));
+
+    // With a second administrator either may go.
+    EXPECT_EQ(accounts.SaveUser(u"张三"_s, 99), QString());
+    EXPECT_EQ(accounts.DeleteUser(u"管理员"_s), QString());
+    EXPECT_EQ(rows(), QStringList{u"张三/99/1"_s});
+    EXPECT_EQ(accounts.DeleteUser(u"王五"_s), u"王五用户名不存在!"_s);
+}
+
+TEST_F(UserAccountsTest, SaveAddsANewNameWithTheDefaultPassword)
+{
+    addRow(u"管理员"_s, 99);
+    CUserAccounts accounts(*m_connection);
+    EXPECT_EQ(accounts.SaveUser(u"王五"_s, RIGHT_FINANCE), QString());
+    EXPECT_EQ(accounts.SaveUser(u"王五"_s, RIGHT_SALES), QString());
+    EXPECT_EQ(rows(), (QStringList{u"管理员/99/1"_s, u"王五/4/381946"_s}));
+}
