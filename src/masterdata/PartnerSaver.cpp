@@ -1,0 +1,389 @@
+#include "PartnerSaver.h"
+
+#include "core/MervantaApp.h"
+#include "core/UserRights.h"
+#include "platform/db/Recordset.h"
+#include "platform/text/GbkText.h"
+#include "platform/ui/MessageBox.h"
+
+#include <QDate>
+#include <QHash>
+
+using namespace Qt::StringLiterals;
+using ui::MessageBox;
+
+namespace {
+
+QVector<CPartnerTable> buildTables()
+{
+    QVector<CPartnerTable> tables;
+    CPartnerTable customers;
+    customers.table = u"客户"_s;
+    customers.ownRight = RIGHT_SALES;
+    customers.hiddenColumns = {4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16};
+    customers.balanceColumn = u"应收款"_s;
+    customers.balanceGridColumn = 17;
+    customers.lineTable = u"销货明细"_s;
+    customers.lineNameColumn = u"客户名"_s;
+    tables.append(customers);
+
+    CPartnerTable suppliers;
+    suppliers.table = u"供应商"_s;
+    suppliers.ownRight = RIGHT_PURCHASE;
+    suppliers.hiddenColumns = {7, 8, 10, 11};
+    suppliers.requiredCells = {{2, u"供应商类别不能为空！"_s},
+                               {3, u"供应商不能为空！"_s},
+                               {4, u"电话不能为空！"_s},
+                               {5, u"地址不能为空！"_s}};
+    suppliers.balanceColumn = u"应付款"_s;
+    suppliers.balanceGridColumn = 12;
+    suppliers.lineTable = u"进货明细"_s;
+    suppliers.lineNameColumn = u"供应商"_s;
+    tables.append(suppliers);
+
+    CPartnerTable staff;
+    staff.table = u"员工"_s;
+    staff.ownRight = RIGHT_DISPATCH;
+    staff.requiredCells = {{2, u"姓名不能为空！"_s},
+                           {10, u"仓库代号不能为空！"_s},
+                           {8, u"工号不能为空！"_s}};
+    staff.warehouseFiltered = true;
+    tables.append(staff);
+
+    CPartnerTable steps;
+    steps.table = u"工序"_s;
+    steps.ownRight = RIGHT_DISPATCH;
+    steps.hiddenColumns = {8, 9, 10, 11};
+    steps.narrowColumns = {6, 7, 12, 13};
+    steps.requiredCells = {{12, u"仓库代号不能为空！"_s}, {13, u"排序号不能为空！"_s}};
+    steps.warehouseFiltered = true;
+    tables.append(steps);
+    return tables;
+}
+
+QString trimmedRight(const QString& text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1].isSpace())
+        --end;
+    return text.left(end);
+}
+
+QString cell(const QStringList& row, int column)
+{
+    return column < row.size() ? row[column] : QString();
+}
+
+void setCell(QStringList& row, int column, const QString& text)
+{
+    while (row.size() <= column)
+        row.append(QString());
+    row[column] = text;
+}
+
+void tell(const QString& text)
+{
+    MessageBox::show(nullptr, text, u"提示"_s, MessageBox::Buttons::Ok, MessageBox::Icon::None);
+}
+
+bool askCut(const QString& text, const QString& column, int excess)
+{
+    const QString question = text + u"\r\n\r\n "_s + column + u"字段太长了!"_s +
+                             u"多了%1个字符。"_s.arg(excess) + u"是否自动丢弃多余部分？"_s;
+    return MessageBox::question(nullptr, question, MessageBox::Icon::Information) == ui::IDYES;
+}
+
+QVector<db::FieldInfo> fieldsOf(db::Connection& connection, const QString& table)
+{
+    db::Recordset rs(connection, u"SELECT * FROM "_s + table + u" WHERE 1=0"_s);
+    QVector<db::FieldInfo> fields;
+    for (int i = 0; i < rs.fieldCount(); ++i)
+        fields.append(rs.fieldInfo(i));
+    return fields;
+}
+
+bool isNumberField(db::FieldType type)
+{
+    return type == db::FieldType::SmallInt || type == db::FieldType::Integer ||
+           type == db::FieldType::Single || type == db::FieldType::Double;
+}
+
+// Checks (and on the operator's word shortens) the cells of one row; false stops the save.
+bool checkRow(const QVector<db::FieldInfo>& fields, const CPartnerTable* info, QStringList& row)
+{
+    for (int c = 2; c <= fields.size(); ++c) {
+        const db::FieldInfo& field = fields[c - 1];
+        const QString text = trimmedRight(cell(row, c));
+        if (text.isEmpty())
+            continue;
+        if (field.type == db::FieldType::FixedText && field.definedSize > 0) {
+            const int bytes = text::gbkLength(text);
+            if (bytes > field.definedSize) {
+                if (!askCut(text, field.name, bytes - field.definedSize))
+                    return false;
+                // Cut on a character boundary: a character across the limit goes whole.
+                setCell(row, c, text::leftBytes(text, field.definedSize));
+            }
+        } else if (field.type == db::FieldType::Text && field.definedSize > 0) {
+            if (text.size() > field.definedSize) {
+                if (!askCut(text, field.name, int(text.size()) - field.definedSize))
+                    return false;
+                setCell(row, c, text.left(field.definedSize));
+            }
+        } else if (field.type == db::FieldType::Date) {
+            if (!theApp.IsDateText(text)) {
+                tell(text + u"日期格式不对！"_s);
+                return false;
+            }
+        } else if (isNumberField(field.type)) {
+            if (!theApp.IsNumericText(text)) {
+                tell(text + u"数字中有非法字符！"_s);
+                return false;
+            }
+        }
+    }
+    if (info) {
+        for (const auto& [column, message] : info->requiredCells) {
+            if (trimmedRight(cell(row, column)).isEmpty()) {
+                tell(message);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Record positions by the display text of the key (first field).
+QHash<QString, int> keyPositions(db::Recordset& rs)
+{
+    QHash<QString, int> positions;
+    const QString keyName = rs.fieldInfo(0).name;
+    for (rs.moveFirst(); !rs.isEOF(); rs.moveNext()) {
+        const QString key = trimmedRight(theApp.GetFieldText(rs, keyName));
+        if (!key.isEmpty() && !positions.contains(key))
+            positions.insert(key, rs.position());
+    }
+    return positions;
+}
+
+} // namespace
+
+const CPartnerTable* FindPartnerTable(const QString& table)
+{
+    static const QVector<CPartnerTable> tables = buildTables();
+    for (const CPartnerTable& info : tables) {
+        if (info.table == table)
+            return &info;
+    }
+    return nullptr;
+}
+
+bool PartnerListAllowed(const QString& table, int rights)
+{
+    if (IsAdministratorRights(rights))
+        return true;
+    const CPartnerTable* info = FindPartnerTable(table);
+    const bool function = (rights & RIGHT_FINANCE) || (info && (rights & info->ownRight));
+    return function && HasAnyWarehouseRight(rights);
+}
+
+QString PartnerBaseQuery(const QString& table, int rights, bool simpleEdition)
+{
+    const CPartnerTable* info = FindPartnerTable(table);
+    if (!info || !info->warehouseFiltered)
+        return u"SELECT * FROM %1  where 1=1 "_s.arg(table);
+    if (IsAdministratorRights(rights) || g_nWarehouseCount == 0 || simpleEdition)
+        return u"SELECT * FROM %1 where 1=1 "_s.arg(table);
+    QStringList terms;
+    for (int i = 0; i < qMin(g_nWarehouseCount, RIGHT_WAREHOUSE_SLOTS); ++i) {
+        if (HasWarehouseRight(rights, i))
+            terms.append(u"仓库代号="_s + db::quote(g_strWarehouseCodes[i]) + u' ');
+    }
+    // Rights only for warehouses that are not loaded: a valid statement that lists nothing.
+    if (terms.isEmpty())
+        return u"SELECT * FROM %1 Where (1=0) "_s.arg(table);
+    return u"SELECT * FROM %1 Where ("_s.arg(table) + terms.join(u" OR "_s) + u") "_s;
+}
+
+QString PartnerCategoryQuery(const QString& baseQuery, const QString& table, const QString& path)
+{
+    if (path.isEmpty())
+        return baseQuery;
+    return baseQuery + u" AND ("_s + table + u"类别 LIKE "_s + db::quote(path + u'%') + u')';
+}
+
+QString PartnerNonZeroQuery(const QString& baseQuery, const QString& table)
+{
+    const CPartnerTable* info = FindPartnerTable(table);
+    if (!info || info->balanceColumn.isEmpty())
+        return baseQuery;
+    return baseQuery + u" AND "_s + info->balanceColumn + u"<>0 "_s;
+}
+
+bool SavePartnerRows(db::Connection& connection, const QString& table, GridRows& rows,
+                     const ProgressFn& progress)
+{
+    const QVector<db::FieldInfo> fields = fieldsOf(connection, table);
+    const CPartnerTable* info = FindPartnerTable(table);
+    for (QStringList& row : rows) {
+        if (!checkRow(fields, info, row))
+            return false;
+    }
+
+    QVector<QPair<int, QString>> newKeys;
+    {
+        db::Transaction transaction(connection);
+        db::Recordset rs(connection, u"SELECT * FROM "_s + table);
+        QHash<QString, int> positions = keyPositions(rs);
+        const QString keyName = fields.value(0).name;
+        for (int r = 0; r < rows.size(); ++r) {
+            if (progress)
+                progress(r + 1);
+            const QStringList& row = rows[r];
+            const QString key = trimmedRight(cell(row, 1));
+            const auto found = key.isEmpty() ? positions.constEnd() : positions.constFind(key);
+            const bool added = found == positions.constEnd();
+            if (added)
+                rs.addNew();
+            else
+                rs.moveTo(found.value());
+            for (int c = 2; c <= fields.size(); ++c) {
+                if (fields[c - 1].name != u"图片"_s)
+                    theApp.PutFieldText(rs, fields[c - 1].name, cell(row, c));
+            }
+            rs.update();
+            if (added) {
+                const QString newKey = theApp.GetFieldText(rs, keyName);
+                positions.insert(newKey, rs.position());
+                newKeys.append({r, newKey});
+            }
+        }
+        rs.close();
+        transaction.commit();
+    }
+    // The rows learn their keys only once they are stored for good.
+    for (const auto& [r, key] : newKeys)
+        setCell(rows[r], 1, key);
+    return true;
+}
+
+void WritePartnerRowsBack(db::Connection& connection, const QString& table, const GridRows& rows)
+{
+    db::Transaction transaction(connection);
+    db::Recordset rs(connection, u"SELECT * FROM "_s + table);
+    const QHash<QString, int> positions = keyPositions(rs);
+    for (const QStringList& row : rows) {
+        const auto found = positions.constFind(trimmedRight(cell(row, 1)));
+        if (found == positions.constEnd())
+            continue;
+        rs.moveTo(found.value());
+        for (int c = 2; c <= rs.fieldCount(); ++c) {
+            const QString text = cell(row, c);
+            if (!text.isEmpty() && rs.fieldInfo(c - 1).name != u"图片"_s)
+                theApp.PutFieldText(rs, rs.fieldInfo(c - 1).name, text);
+        }
+        rs.update();
+    }
+    rs.close();
+    transaction.commit();
+}
+
+bool DeletePartnerRecord(db::Connection& connection, const QString& table, const QString& key)
+{
+    const QString wanted = trimmedRight(key);
+    if (wanted.isEmpty())
+        return false;
+    db::Transaction transaction(connection);
+    db::Recordset rs(connection, u"SELECT * FROM "_s + table);
+    const auto positions = keyPositions(rs);
+    const auto found = positions.constFind(wanted);
+    if (found == positions.constEnd())
+        return false;
+    rs.moveTo(found.value());
+    rs.deleteCurrent();
+    rs.close();
+    transaction.commit();
+    return true;
+}
+
+void RenameCategoryInRows(GridRows& rows, int categoryColumn, const QString& oldPath,
+                          const QString& newPath)
+{
+    if (oldPath.isEmpty() || categoryColumn < 1)
+        return;
+    for (QStringList& row : rows) {
+        if (categoryColumn < row.size())
+            row[categoryColumn].replace(oldPath, newPath);
+    }
+}
+
+QString PartnerCreditBalance(db::Connection& connection, const QString& table,
+                             const QString& name, const QString& from, const QString& to)
+{
+    const CPartnerTable* info = FindPartnerTable(table);
+    if (!info || info->lineTable.isEmpty())
+        return {};
+    const QString statement = u"SELECT * FROM "_s + info->lineTable +
+                              u" where 结帐情况='赊帐' AND "_s + info->lineNameColumn + u'=' +
+                              db::quote(name) + u" AND 日期>="_s + db::dateLiteral(from) +
+                              u" AND 日期<="_s + db::dateLiteral(to);
+    double sum = 0;
+    db::Recordset rs(connection, statement);
+    for (; !rs.isEOF(); rs.moveNext())
+        sum += theApp.GetFieldText(rs, u"数量"_s).toDouble() *
+               theApp.GetFieldText(rs, u"单价"_s).toDouble();
+    return QString::asprintf("%.2f", sum);
+}
+
+void ComputePartnerBalances(db::Connection& connection, const QString& table, const QString& from,
+                            const QString& to, GridRows& rows, const ProgressFn& progress)
+{
+    const CPartnerTable* info = FindPartnerTable(table);
+    if (!info || info->balanceColumn.isEmpty())
+        return;
+    QVector<QPair<int, QString>> results;
+    {
+        db::Transaction transaction(connection);
+        db::Recordset rs(connection, u"SELECT * FROM "_s + table);
+        const QHash<QString, int> positions = keyPositions(rs);
+        for (int r = 0; r < rows.size(); ++r) {
+            if (progress)
+                progress(r + 1);
+            // A row not saved yet has no record to hold its balance.
+            const auto found = positions.constFind(trimmedRight(cell(rows[r], 1)));
+            if (found == positions.constEnd())
+                continue;
+            const QString balance =
+                PartnerCreditBalance(connection, table, cell(rows[r], 3), from, to);
+            rs.moveTo(found.value());
+            theApp.PutFieldText(rs, info->balanceColumn, balance);
+            rs.update();
+            results.append({r, balance});
+        }
+        rs.close();
+        transaction.commit();
+    }
+    for (const auto& [r, balance] : results)
+        setCell(rows[r], info->balanceGridColumn, balance);
+}
+
+bool StepMonth(const QString& from, int direction, QString* newFrom, QString* newTo)
+{
+    bool okYear = false;
+    bool okMonth = false;
+    int year = from.left(4).toInt(&okYear);
+    int month = from.mid(5).section(u'-', 0, 0).trimmed().toInt(&okMonth);
+    if (!okYear || !okMonth || month < 1 || month > 12 || year < 1)
+        return false;
+    month += direction < 0 ? -1 : 1;
+    if (month < 1) {
+        month = 12;
+        --year;
+    } else if (month > 12) {
+        month = 1;
+        ++year;
+    }
+    *newFrom = u"%1-%2-1"_s.arg(year).arg(month);
+    *newTo = u"%1-%2-%3"_s.arg(year).arg(month).arg(QDate(year, month, 1).daysInMonth());
+    return true;
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+
+namespace db {
+class Connection;
+}
+
+// Rows of a list dialog's grid handed to the rules that write them: rows[k] is grid row k + 1,
+// rows[k][c] the text of grid column c (0 the row number, 1 the table's key, c the table's c-th
+// column).
+using GridRows = QVector<QStringList>;
+using ProgressFn = std::function<void(int row)>;
+
+// What differs between the four partner lists (客户, 供应商, 员工, 工序).
+struct CPartnerTable
+{
+    QString table;
+    int ownRight = 0;
+    QVector<int> hiddenColumns; // width 0 besides column 1
+    QVector<int> narrowColumns; // width 50
+    QVector<QPair<int, QString>> requiredCells;
+    bool warehouseFiltered = false;  // 员工, 工序: rows of the operator's warehouses only
+    QString balanceColumn;           // 应收款 / 应付款; empty without balances
+    int balanceGridColumn = 0;
+    QString lineTable;      // the credit lines the balance sums
+    QString lineNameColumn; // the partner's name in those lines
+};
+
+// Null for a table that is none of the four.
+const CPartnerTable* FindPartnerTable(const QString& table);
+
+// The administrator, or 财务 or the table's own right together with at least one warehouse.
+bool PartnerListAllowed(const QString& table, int rights);
+
+// The list statement without a category (warehouse globals and theApp's edition flag).
+QString PartnerBaseQuery(const QString& table, int rights, bool simpleEdition);
+// The rows of a category and of every category below it.
+QString PartnerCategoryQuery(const QString& baseQuery, const QString& table, const QString& path);
+// Partners whose balance is not 0, across all categories.
+QString PartnerNonZeroQuery(const QString& baseQuery, const QString& table);
+
+// 存盘 of a partner list: checks every row first (lengths, dates, numbers, required cells; a
+// too long text may be cut on the operator's answer, which changes the row) and writes nothing
+// when a check stops it; then writes every row in one transaction, matched by its key, adding
+// the rows without one and putting their new keys into column 1. Messages go to the operator.
+bool SavePartnerRows(db::Connection& connection, const QString& table, GridRows& rows,
+                     const ProgressFn& progress = {});
+// Writes back the non-empty cells of the rows that have a record (after a category rename).
+void WritePartnerRowsBack(db::Connection& connection, const QString& table, const GridRows& rows);
+// Deletes the record with that key; false when there is none.
+bool DeletePartnerRecord(db::Connection& connection, const QString& table, const QString& key);
+// Replaces oldPath by newPath in the category column (grid column) of every row.
+void RenameCategoryInRows(GridRows& rows, int categoryColumn, const QString& oldPath,
+                          const QString& newPath);
+
+// The sum of 数量 x 单价 of the partner's credit lines dated from .. to (both days included),
+// as "%.2f".
+QString PartnerCreditBalance(db::Connection& connection, const QString& table,
+                             const QString& name, const QString& from, const QString& to);
+// Computes every saved row's balance into its record and into the row (one transaction); rows
+// without a key are left alone.
+void ComputePartnerBalances(db::Connection& connection, const QString& table, const QString& from,
+                            const QString& to, GridRows& rows, const ProgressFn& progress = {});
+
+// The whole month before (direction -1) or after (+1) the month of `from`; false when `from`
+// holds no year and month.
+bool StepMonth(const QString& from, int direction, QString* newFrom, QString* newTo);

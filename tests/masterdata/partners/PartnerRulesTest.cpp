@@ -1,0 +1,241 @@
+#include "PartnerFixture.h"
+#include "core/UserRights.h"
+#include "platform/ui/MessageBox.h"
+
+using namespace Qt::StringLiterals;
+using ui::MessageBox;
+
+namespace {
+
+constexpr int W(int i)
+{
+    return RIGHT_WAREHOUSE << i;
+}
+
+class PartnerRules : public PartnerFixture
+{
+protected:
+    int fields(const QString& table)
+    {
+        db::Recordset rs(db(), u"SELECT * FROM "_s + table);
+        return rs.fieldCount();
+    }
+
+    void creditLine(const QString& table, const QString& name, const QString& date, double qty,
+                    double price, const QString& settled = u"赊帐"_s)
+    {
+        const QString nameColumn = table == u"进货明细"_s ? u"供应商"_s : u"客户名"_s;
+        db().execute(u"INSERT INTO %1 (%2, 日期, 数量, 单价, 结帐情况) VALUES (%3, %4, %5, %6, %7)"_s
+                         .arg(table, nameColumn, db::quote(name), db::dateLiteral(date))
+                         .arg(qty)
+                         .arg(price)
+                         .arg(db::quote(settled)));
+    }
+
+    GridRows supplierRows(const QString& name)
+    {
+        const int n = fields(u"供应商"_s);
+        return {gridRow(n, QString(),
+                        {{2, u"木料"_s}, {3, name}, {4, u"8888"_s}, {5, u"城东"_s}})};
+    }
+};
+
+} // namespace
+
+TEST_F(PartnerRules, ListRightsNeedAFunctionAndAWarehouse)
+{
+    struct Case
+    {
+        QString table;
+        int rights;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {u"客户"_s, RIGHT_FINANCE | W(0), true},  {u"供应商"_s, RIGHT_FINANCE | W(0), true},
+        {u"员工"_s, RIGHT_FINANCE | W(0), true},  {u"工序"_s, RIGHT_FINANCE | W(0), true},
+        {u"客户"_s, RIGHT_SALES, false},          {u"客户"_s, RIGHT_SALES | W(3), true},
+        {u"供应商"_s, RIGHT_SALES | W(3), false}, {u"供应商"_s, RIGHT_PURCHASE | W(3), true},
+        {u"工序"_s, RIGHT_DISPATCH | W(1), true}, {u"员工"_s, RIGHT_SALES | W(1), false},
+        {u"客户"_s, RIGHTS_ADMIN, true},          {u"其他"_s, RIGHT_SALES | W(0), false},
+        {u"客户"_s, 99 | RIGHT_NOT_ADMIN_MARK, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PartnerListAllowed(c.table, c.rights), c.allowed)
+            << c.table.toStdString() << " " << c.rights;
+}
+
+TEST_F(PartnerRules, StaffListsShowTheOperatorsWarehousesOnly)
+{
+    for (const char16_t* code : {u"001", u"002", u"003"})
+        db().execute(u"INSERT INTO 员工 (姓名, 仓库代号) VALUES ('甲', '%1')"_s.arg(code));
+    db().execute(u"INSERT INTO 客户 (客户名) VALUES ('乙')"_s);
+
+    const int rights = RIGHT_DISPATCH | W(0) | W(2);
+    const QString staff = PartnerBaseQuery(u"员工"_s, rights, false);
+    EXPECT_EQ(column(staff, u"仓库代号"_s), (QStringList{u"001"_s, u"003"_s}));
+    EXPECT_EQ(count(PartnerBaseQuery(u"员工"_s, rights, true)), 3);
+    EXPECT_EQ(count(PartnerBaseQuery(u"员工"_s, RIGHTS_ADMIN, false)), 3);
+    EXPECT_EQ(PartnerBaseQuery(u"客户"_s, rights, false), u"SELECT * FROM 客户  where 1=1 "_s);
+    // Rights only for warehouses that are not loaded still give a statement: it lists nothing.
+    EXPECT_EQ(count(PartnerBaseQuery(u"员工"_s, RIGHT_DISPATCH | W(6), false)), 0);
+}
+
+TEST_F(PartnerRules, CategoryTakesItsSubcategoriesAndQuotes)
+{
+    for (const char16_t* category : {u"车间", u"车间一组", u"仓库", u"O'Brien组"})
+        db().execute(u"INSERT INTO 员工 (姓名, 员工类别) VALUES ('甲', %1)"_s.arg(
+            db::quote(QString::fromUtf16(category))));
+    const QString base = PartnerBaseQuery(u"员工"_s, RIGHTS_ADMIN, false);
+    EXPECT_EQ(column(PartnerCategoryQuery(base, u"员工"_s, u"车间"_s), u"员工类别"_s),
+              (QStringList{u"车间"_s, u"车间一组"_s}));
+    EXPECT_EQ(count(PartnerCategoryQuery(base, u"员工"_s, u"O'Brien"_s)), 1);
+    EXPECT_EQ(count(PartnerCategoryQuery(base, u"员工"_s, QString())), 4);
+}
+
+TEST_F(PartnerRules, SecondSaveDoesNotDuplicateAnAddedRow)
+{
+    GridRows rows = supplierRows(u"林木"_s);
+    ASSERT_TRUE(SavePartnerRows(db(), u"供应商"_s, rows));
+    ASSERT_FALSE(rows[0][1].isEmpty());
+    EXPECT_EQ(column(u"SELECT * FROM 供应商"_s, u"供应商编码"_s), QStringList{rows[0][1]});
+
+    rows[0][4] = u"9999"_s;
+    ASSERT_TRUE(SavePartnerRows(db(), u"供应商"_s, rows));
+    EXPECT_EQ(column(u"SELECT * FROM 供应商"_s, u"电话"_s), QStringList{u"9999"_s});
+    EXPECT_TRUE(MessageBox::shownTexts().isEmpty()) << MessageBox::shownTexts().join(u'|').toStdString();
+}
+
+TEST_F(PartnerRules, RequiredCellsStopTheSaveInOrder)
+{
+    const int n = fields(u"员工"_s);
+    struct Case
+    {
+        QMap<int, QString> cells;
+        QString message;
+    };
+    const QList<Case> cases = {
+        {{{8, u"A1"_s}, {10, u"001"_s}}, u"姓名不能为空！"_s},
+        {{{2, u"甲"_s}, {8, u"A1"_s}}, u"仓库代号不能为空！"_s},
+        {{{2, u"甲"_s}}, u"仓库代号不能为空！"_s},
+        {{{2, u"甲"_s}, {10, u"001"_s}}, u"工号不能为空！"_s},
+        {{{2, u"甲"_s}, {3, u"12a"_s}, {10, u"001"_s}, {8, u"A"_s}}, u"12a数字中有非法字符！"_s},
+    };
+    for (const Case& c : cases) {
+        MessageBox::clear();
+        GridRows rows = {gridRow(n, QString(), c.cells)};
+        EXPECT_FALSE(SavePartnerRows(db(), u"员工"_s, rows));
+        EXPECT_EQ(MessageBox::shownTexts(), QStringList{c.message});
+    }
+    EXPECT_EQ(count(u"SELECT * FROM 员工"_s), 0);
+}
+
+TEST_F(PartnerRules, TooLongFixedTextIsCutOnTheOperatorsWord)
+{
+    const int n = fields(u"员工"_s);
+    auto rowsWithName = [&](const QString& name) {
+        return GridRows{gridRow(n, QString(), {{2, name}, {8, u"A1"_s}, {10, u"001"_s}})};
+    };
+
+    MessageBox::queueAnswer(ui::IDNO);
+    GridRows refused = rowsWithName(u"abcdefghijkl"_s);
+    EXPECT_FALSE(SavePartnerRows(db(), u"员工"_s, refused));
+    ASSERT_EQ(MessageBox::shown().size(), 1);
+    EXPECT_EQ(MessageBox::shown()[0].text,
+              u"abcdefghijkl\r\n\r\n 姓名字段太长了!多了2个字符。是否自动丢弃多余部分？"_s);
+    EXPECT_EQ(count(u"SELECT * FROM 员工"_s), 0);
+
+    MessageBox::queueAnswer(ui::IDYES);
+    GridRows cut = rowsWithName(u"abcdefghijkl"_s);
+    EXPECT_TRUE(SavePartnerRows(db(), u"员工"_s, cut));
+    EXPECT_EQ(cut[0][2], u"abcdefghij"_s);
+
+    // 13 bytes: the character across the limit goes whole, never half of it.
+    MessageBox::queueAnswer(ui::IDYES);
+    GridRows wide = rowsWithName(u"a一二三四五六"_s);
+    EXPECT_TRUE(SavePartnerRows(db(), u"员工"_s, wide));
+    EXPECT_EQ(column(u"SELECT * FROM 员工"_s, u"姓名"_s),
+              (QStringList{u"abcdefghij"_s, u"a一二三四"_s}));
+}
+
+TEST_F(PartnerRules, SupplierBalanceCountsCreditLinesInTheRange)
+{
+    GridRows rows = supplierRows(u"林木"_s);
+    ASSERT_TRUE(SavePartnerRows(db(), u"供应商"_s, rows));
+    creditLine(u"进货明细"_s, u"林木"_s, u"2024-11-3"_s, 3, 2.5);
+    creditLine(u"进货明细"_s, u"林木"_s, u"2024-11-30"_s, 1, 10);
+    creditLine(u"进货明细"_s, u"林木"_s, u"2024-11-4"_s, 5, 5, u"现金"_s);
+    creditLine(u"进货明细"_s, u"林木"_s, u"2024-12-1"_s, 7, 7);
+    creditLine(u"进货明细"_s, u"别家"_s, u"2024-11-4"_s, 1, 1);
+
+    // A row not saved yet has no record and is left alone.
+    rows.append(supplierRows(u"别家"_s));
+    ComputePartnerBalances(db(), u"供应商"_s, u"2024-11-1"_s, u"2024-11-30"_s, rows);
+    EXPECT_EQ(rows[0][12], u"17.50"_s);
+    EXPECT_EQ(rows[1][12], QString());
+    EXPECT_EQ(column(u"SELECT * FROM 供应商"_s, u"应付款"_s), QStringList{u"17.5"_s});
+
+    EXPECT_EQ(PartnerCreditBalance(db(), u"供应商"_s, u"林木"_s, u"2024-11-1"_s, u"2024-12-1"_s),
+              u"66.50"_s);
+}
+
+TEST_F(PartnerRules, CustomerBalanceAndTheNonZeroFilter)
+{
+    const int n = fields(u"客户"_s);
+    GridRows rows = {gridRow(n, QString(), {{2, u"甲类"_s}, {3, u"王家"_s}}),
+                     gridRow(n, QString(), {{2, u"乙类"_s}, {3, u"李家"_s}})};
+    ASSERT_TRUE(SavePartnerRows(db(), u"客户"_s, rows));
+    creditLine(u"销货明细"_s, u"李家"_s, u"2024-3-9"_s, 2, 4);
+    ComputePartnerBalances(db(), u"客户"_s, u"2024-3-1"_s, u"2024-3-31"_s, rows);
+    EXPECT_EQ(rows[0][17], u"0.00"_s);
+    EXPECT_EQ(rows[1][17], u"8.00"_s);
+    const QString base = PartnerBaseQuery(u"客户"_s, RIGHTS_ADMIN, false);
+    EXPECT_EQ(column(PartnerNonZeroQuery(base, u"客户"_s), u"客户名"_s), QStringList{u"李家"_s});
+}
+
+TEST(PartnerMonths, StepsAcrossMonthsAndYears)
+{
+    struct Case
+    {
+        QString from;
+        int direction;
+        QString newFrom;
+        QString newTo;
+    };
+    const Case cases[] = {
+        {u"2024-11-1"_s, 1, u"2024-12-1"_s, u"2024-12-31"_s},
+        {u"2024-12-1"_s, 1, u"2025-1-1"_s, u"2025-1-31"_s},
+        {u"2024-3-1"_s, -1, u"2024-2-1"_s, u"2024-2-29"_s},
+        {u"2023-3-15"_s, -1, u"2023-2-1"_s, u"2023-2-28"_s},
+        {u"2024-1-1"_s, -1, u"2023-12-1"_s, u"2023-12-31"_s},
+        {u"2024-04-01"_s, 1, u"2024-5-1"_s, u"2024-5-31"_s},
+    };
+    for (const Case& c : cases) {
+        QString from;
+        QString to;
+        ASSERT_TRUE(StepMonth(c.from, c.direction, &from, &to)) << c.from.toStdString();
+        EXPECT_EQ(from, c.newFrom);
+        EXPECT_EQ(to, c.newTo);
+    }
+    QString from;
+    QString to;
+    EXPECT_FALSE(StepMonth(QString(), 1, &from, &to));
+    EXPECT_FALSE(StepMonth(u"2024-13-1"_s, 1, &from, &to));
+}
+
+TEST_F(PartnerRules, RenameWritesTheRowsBackAndDeleteIsAtOnce)
+{
+    const int n = fields(u"员工"_s);
+    GridRows rows = {
+        gridRow(n, QString(), {{2, u"甲"_s}, {8, u"1"_s}, {9, u"车间一组"_s}, {10, u"001"_s}}),
+        gridRow(n, QString(), {{2, u"乙"_s}, {8, u"2"_s}, {9, u"车间"_s}, {10, u"001"_s}})};
+    ASSERT_TRUE(SavePartnerRows(db(), u"员工"_s, rows));
+    RenameCategoryInRows(rows, 9, u"车间"_s, u"工厂"_s);
+    rows.append(gridRow(n, QString(), {{2, u"丙"_s}, {9, u"工厂"_s}}));
+    WritePartnerRowsBack(db(), u"员工"_s, rows);
+    EXPECT_EQ(column(u"SELECT * FROM 员工"_s, u"员工类别"_s),
+              (QStringList{u"工厂一组"_s, u"工厂"_s}));
+
+    EXPECT_TRUE(DeletePartnerRecord(db(), u"员工"_s, rows[0][1]));
+    EXPECT_FALSE(DeletePartnerRecord(db(), u"员工"_s, QString()));
+    EXPECT_EQ(column(u"SELECT * FROM 员工"_s, u"姓名"_s), QStringList{u"乙"_s});
+}
