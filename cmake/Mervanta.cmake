@@ -12,6 +12,22 @@ if(MERVANTA_SANITIZE)
     target_link_options(mervanta_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+# The code generators' step of a target only knows the files it scanned on its last run; a source
+# or dialog template that arrives later (a pull, a rebase) would not make it run again. CMake runs
+# again whenever a glob changes, so a changed file list removes the step's stamp here.
+function(mervanta_refresh_autogen name)
+    file(GLOB templates CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/res/ui/*.ui)
+    set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_inputs.txt)
+    set(inputs "${ARGN};${templates}")
+    if(EXISTS ${list_file})
+        file(READ ${list_file} previous)
+        if(NOT previous STREQUAL inputs)
+            file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/timestamp)
+        endif()
+    endif()
+    file(WRITE ${list_file} "${inputs}")
+endfunction()
+
 # mervanta_library(<name> [DEPS <targets>...])
 # One static library per source folder: every .cpp/.h/.ui/.qrc in the calling folder (not below).
 function(mervanta_library name)
@@ -24,6 +40,7 @@ function(mervanta_library name)
         set(sources ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
     endif()
     add_library(${name} STATIC ${sources})
+    mervanta_refresh_autogen(${name} ${sources})
     target_link_libraries(${name} PUBLIC mervanta_options ${ARG_DEPS})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     set_target_properties(${name} PROPERTIES AUTOUIC_SEARCH_PATHS ${CMAKE_SOURCE_DIR}/src/res/ui)
@@ -38,10 +55,16 @@ function(mervanta_test name)
         return()
     endif()
     add_executable(${name} ${sources})
+    mervanta_refresh_autogen(${name} ${sources})
     target_link_libraries(${name} PRIVATE mervanta_options mervanta_testsupport ${ARG_LIBS}
         GTest::gtest Qt6::Test)
-    gtest_discover_tests(${name}
-        DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MERVANTA_FIXTURES=${CMAKE_SOURCE_DIR}/tests/fixtures"
-                   LABELS "${ARG_LABELS}")
+    # Test discovery splits list values of PROPERTIES into separate names, so each property gets
+    # one value only: the label is the first one given, and the platform plugin is chosen by the
+    # test main when QT_QPA_PLATFORM is unset.
+    set(properties ENVIRONMENT "MERVANTA_FIXTURES=${CMAKE_SOURCE_DIR}/tests/fixtures")
+    if(ARG_LABELS)
+        list(GET ARG_LABELS 0 label)
+        list(APPEND properties LABELS ${label})
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
 endfunction()
