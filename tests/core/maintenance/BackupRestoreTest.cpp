@@ -84,7 +84,9 @@ TEST_F(BackupRestore, BackupWritesACopyThatOpensWithTheSameRows)
     EXPECT_EQ(customers().size(), 3);
     EXPECT_EQ(customers(*copy).size(), 2);
     // Nothing but the copy was written beside it.
-    EXPECT_EQ(QDir(m_folder.path()).entryList({u"*.tmp"_s}, QDir::Files), QStringList());
+    copy.reset();
+    EXPECT_EQ(QDir(m_folder.path()).entryList({u"*.tmp"_s, u"ERP备份*-*"_s}, QDir::Files),
+              QStringList());
 }
 
 TEST_F(BackupRestore, BackupReplacesAnExistingFileOnlyWhenTheCopyIsComplete)

@@ -5,6 +5,7 @@
 #include "platform/ui/MessageBox.h"
 
 #include <QLabel>
+#include <QApplication>
 #include <QLineEdit>
 
 using namespace Qt::StringLiterals;
@@ -113,4 +114,25 @@ TEST_F(CompanyAbout, TheSeededContactFileFitsTheAboutBox)
     ASSERT_TRUE(ok);
     ASSERT_EQ(lines.size(), 3);
     EXPECT_LE(text::gbkLength(lines.first()), 40);
+}
+
+// Run by hand under a display to look at the dialogs:
+//   MERVANTA_SHOTS=/tmp QT_QPA_PLATFORM=xcb xvfb-run -a test_core_maintenance
+//   --gtest_also_run_disabled_tests --gtest_filter='*Screenshot*'
+TEST_F(CompanyAbout, DISABLED_Screenshots)
+{
+    const QString out = qEnvironmentVariable("MERVANTA_SHOTS", u"/tmp"_s) + u'/';
+    writeContacts(text::toGbk(u"Mervanta 家具作坊生产管理系统\r\n技术支持：请与本店的系统管理员联系\r\n"
+                              u"本文件可按各自的联系方式修改"_s));
+    CAboutDlg about;
+    about.initDialog();
+    CCompanyInfoDlg company;
+    company.m_strCompanyName = u"XX公司生产管理系统"_s;
+    company.initDialog();
+    for (auto [dlg, name] : {std::pair<QWidget*, QString>{&about, u"about"_s},
+                             {&company, u"company"_s}}) {
+        dlg->show();
+        QApplication::processEvents();
+        dlg->grab().save(out + name + u".png"_s);
+    }
 }

@@ -3,6 +3,7 @@
 #include "platform/text/GbkText.h"
 #include "platform/ui/MessageBox.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -103,4 +104,15 @@ TEST_F(NetworkSettings, LayoutButtonOnlyForTheAdministratorAndEditsConfigTxt)
     dlg.layoutButton()->click();
     EXPECT_EQ(edited, QStringList{file(u"Config.txt"_s)});
     EXPECT_FALSE(dlg.isEnded());
+}
+
+TEST_F(NetworkSettings, DISABLED_Screenshot)
+{
+    const QString out = qEnvironmentVariable("MERVANTA_SHOTS", u"/tmp"_s) + u'/';
+    CNetworkSettingsDlg dlg;
+    dlg.initDialog();
+    dlg.serverEdit()->setText(u"192.168.1.10"_s);
+    dlg.show();
+    QApplication::processEvents();
+    dlg.grab().save(out + u"network.png"_s);
 }
