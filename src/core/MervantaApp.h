@@ -3,8 +3,10 @@
 #include "Globals.h"
 #include "Rights.h"
 #include "platform/db/Connection.h"
+#include "ui/Picture.h"
 
 #include <QList>
+#include <QMainWindow>
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -12,6 +14,8 @@
 namespace db {
 class Recordset;
 }
+class QTreeWidget;
+class QTreeWidgetItem;
 
 // One row of py_gb.txt: a double-byte character and its pinyin syllable.
 struct PINYINENTRY
@@ -51,6 +55,28 @@ public:
     // Exact (case-sensitive) test for a user table; false on any data-layer error.
     bool TableExists(const QString& table);
 
+    // Start-up: folders, database, warehouse and pinyin tables, login, main window. false ends
+    // the program (ExitInstance is still run).
+    bool InitInstance();
+    // Shutdown: marks the operator "离线1", closes the connection, frees the print logo.
+    int ExitInstance();
+    // Reads py_gb.txt into m_pinyinTable, replacing what was there.
+    void LoadPinyinTable(const QString& path);
+    // The search code of a text: letters and digits, and the pinyin initial of each Chinese
+    // character; stops at ten after a character.
+    QString GetPinyinInitials(const QString& text);
+    // One row of 操作记录 dated now; reuses the first row older than midnight seven days back.
+    void WriteOperationLog(const QString& operatorName, const QString& module,
+                           const QString& content);
+    // Fills tree from an indented tree file; *root receives its root item.
+    void LoadTreeFromFile(QTreeWidget* tree, QTreeWidgetItem** root, const QString& path);
+    // The texts from below top down to item, without separators ("客厅茶几").
+    QString GetTreeItemPath(QTreeWidgetItem* item, QTreeWidgetItem* top, QTreeWidget* tree = nullptr);
+    // Name of a warehouse code ("000" = 门店); an unknown code gives the current warehouse's name.
+    QString GetWarehouseName(const QString& code);
+    // Code of a warehouse name (门店 and 现进现出 = "000"); unknown gives the current code.
+    QString GetWarehouseCode(const QString& name);
+
     int m_bSimpleEdition = 0;
     QString m_strWarehouseCode;
     QString m_strWarehouseName;
@@ -66,6 +92,11 @@ public:
     QString m_strDataFolder; // ends in "/"
     QString m_strAppFolder;  // ends in "/"
     int m_bNetworkMode = 0;
+    // The main window while the program runs.
+    std::unique_ptr<QMainWindow> m_pMainWnd;
 };
 
 extern CMervantaApp theApp;
+
+// Logo of printed forms (logoPrint.bmp of the data folder); empty when there is none.
+extern CPicture g_printLogo;

@@ -1,0 +1,142 @@
+#include "Login.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/Recordset.h"
+#include "platform/ui/Clock.h"
+
+#include <QHostAddress>
+#include <QNetworkInterface>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kUsers = u"SELECT * FROM 用户密码"_s;
+
+QString trimmedRight(const QString& s)
+{
+    qsizetype end = s.size();
+    while (end > 0 && s.at(end - 1) == u' ')
+        --end;
+    return s.left(end);
+}
+
+QString textOf(const db::Recordset& rs, const QString& field)
+{
+    return trimmedRight(rs.value(field).toString());
+}
+
+// Moves rs to the first row whose name is user; false when there is none.
+bool findUser(db::Recordset& rs, const QString& user)
+{
+    if (rs.isEmpty())
+        return false;
+    for (rs.moveFirst(); !rs.isEOF(); rs.moveNext()) {
+        if (textOf(rs, u"用户名"_s) == user)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QString LoginRefusalText(LoginRefusal refusal)
+{
+    switch (refusal) {
+    case LoginRefusal::EmptyName:
+        return u"用户名不能为空!"_s;
+    case LoginRefusal::NoSuchUser:
+        return u"无此用户!"_s;
+    case LoginRefusal::WrongPassword:
+        return u"密码错误!"_s;
+    case LoginRefusal::None:
+        break;
+    }
+    return {};
+}
+
+LoginRefusal CheckLogin(db::Connection& connection, const QString& user, const QString& password)
+{
+    if (user.isEmpty())
+        return LoginRefusal::EmptyName;
+    db::Recordset rs(connection, kUsers);
+    if (!findUser(rs, user))
+        return LoginRefusal::NoSuchUser;
+    // The typed password is compared as typed: "abc " is not "abc".
+    if (textOf(rs, u"密码"_s) != password)
+        return LoginRefusal::WrongPassword;
+    return LoginRefusal::None;
+}
+
+int MarkLogin(db::Connection& connection, const QString& user, QString* previousLoginDate)
+{
+    db::Recordset rs(connection, kUsers);
+    if (!findUser(rs, user))
+        return 0;
+    const QVariant previous = rs.value(u"登录日期"_s);
+    if (previousLoginDate)
+        *previousLoginDate =
+            previous.isNull() ? QString() : previous.toDateTime().toString(u"yyyy-MM-dd"_s);
+    const int rights = rs.value(u"权限"_s).toInt();
+    rs.setValue(u"登录日期"_s, ui::Clock::today().toString(u"yyyy-MM-dd"_s));
+    rs.setValue(u"备注"_s, u"在线"_s);
+    rs.update();
+    rs.close();
+    return rights;
+}
+
+bool MarkOperatorOffline(db::Connection& connection, const QString& user, const QString& mark)
+{
+    if (user.isEmpty())
+        return false;
+    db::Recordset rs(connection, kUsers);
+    if (!findUser(rs, user))
+        return false;
+    rs.setValue(u"备注"_s, mark);
+    rs.update();
+    rs.close();
+    return true;
+}
+
+QString StoredPassword(db::Connection& connection, const QString& user, bool* found)
+{
+    db::Recordset rs(connection, kUsers);
+    const bool ok = findUser(rs, user);
+    if (found)
+        *found = ok;
+    return ok ? textOf(rs, u"密码"_s) : QString();
+}
+
+bool ChangePassword(db::Connection& connection, const QString& user, const QString& password)
+{
+    db::Recordset rs(connection, kUsers);
+    if (!findUser(rs, user))
+        return false;
+    rs.setValue(u"密码"_s, password);
+    rs.update();
+    rs.close();
+    return true;
+}
+
+int PasswordColumnSize(db::Connection& connection)
+{
+    db::Recordset rs(connection, kUsers);
+    const int size = rs.fieldInfo(u"密码"_s).definedSize;
+    return size > 0 ? size : 10;
+}
+
+QString GetLocalIPAddress(int index)
+{
+    int n = 0;
+    const QList<QHostAddress> addresses = QNetworkInterface::allAddresses();
+    for (const QHostAddress& a : addresses) {
+        if (a.protocol() != QAbstractSocket::IPv4Protocol || a.isLoopback())
+            continue;
+        if (n++ == index) {
+            const quint32 v = a.toIPv4Address();
+            return u"%1.%2.%3.%4"_s.arg((v >> 24) & 0xFF).arg((v >> 16) & 0xFF).arg((v >> 8) & 0xFF)
+                .arg(v & 0xFF);
+        }
+    }
+    return {};
+}

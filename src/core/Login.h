@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+namespace db {
+class Connection;
+}
+
+// The rows of 用户密码 as the login, the password change and shutdown read and write them.
+// Names and passwords compare exactly, with the stored value's trailing blanks cut.
+
+enum class LoginRefusal { None, EmptyName, NoSuchUser, WrongPassword };
+
+// The message a refusal shows ("" for None).
+QString LoginRefusalText(LoginRefusal refusal);
+
+// Checks a typed name and password against the first row of that name.
+LoginRefusal CheckLogin(db::Connection& connection, const QString& user, const QString& password);
+
+// Marks the first row of user online with today's login date. Returns the row's 权限 and gives
+// its previous 登录日期 ("%Y-%m-%d", "" when empty). The caller runs it inside its transaction.
+int MarkLogin(db::Connection& connection, const QString& user, QString* previousLoginDate);
+
+// Sets 备注 of the first row of user to mark ("离线1" at shutdown, "离线" from the exit command).
+// An empty user marks nothing. Returns whether a row was marked.
+bool MarkOperatorOffline(db::Connection& connection, const QString& user, const QString& mark);
+
+// The stored password of the first row of user (blanks cut); *found false when there is none.
+QString StoredPassword(db::Connection& connection, const QString& user, bool* found = nullptr);
+
+// Replaces the password of the first row of user; false when no row matches.
+bool ChangePassword(db::Connection& connection, const QString& user, const QString& password);
+
+// Characters 用户密码.密码 holds.
+int PasswordColumnSize(db::Connection& connection);
+
+// This workstation's IPv4 address number index ("%d.%d.%d.%d"), loopback addresses left out;
+// "" when there is none.
+QString GetLocalIPAddress(int index);

@@ -1,0 +1,3 @@
+#include "MervantaApp.h"
+
+CPicture g_printLogo;

@@ -1,0 +1,227 @@
+#include "Startup.h"
+
+#include "LoginDlg.h"
+#include "Login.h"
+#include "MervantaApp.h"
+#include "ProgramFolder.h"
+#include "SchemaUpgrade.h"
+#include "Warehouses.h"
+#include "platform/db/Connection.h"
+#include "platform/text/GbkText.h"
+#include "platform/ui/MessageBox.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QIcon>
+#include <QMainWindow>
+
+using namespace Qt::StringLiterals;
+
+namespace startup {
+
+namespace {
+
+struct Hooks
+{
+    NetworkOpener networkOpener;
+    NetworkSettingsRunner networkSettings;
+    MainWindowFactory mainWindow;
+};
+
+Hooks& hooks()
+{
+    static Hooks h;
+    return h;
+}
+
+} // namespace
+
+QString NetworkDataFolder(const QString& server)
+{
+    QString root = qEnvironmentVariable("MERVANTA_SHARE_ROOT");
+    if (root.isEmpty())
+        root = u"/net"_s;
+    while (root.endsWith(u'/'))
+        root.chop(1);
+    return root + u'/' + server + u"/ERP/"_s;
+}
+
+void SetNetworkOpener(NetworkOpener opener)
+{
+    hooks().networkOpener = std::move(opener);
+}
+
+void SetNetworkSettingsRunner(NetworkSettingsRunner runner)
+{
+    hooks().networkSettings = std::move(runner);
+}
+
+void SetMainWindowFactory(MainWindowFactory factory)
+{
+    hooks().mainWindow = std::move(factory);
+}
+
+QString MainWindowTitle(const QString& warehouseName, const QString& operatorName)
+{
+    QString title = QString::fromUtf16(PRODUCT_TITLE);
+    if (!warehouseName.isEmpty())
+        title += u"(当前仓库:"_s + warehouseName + u") 当前操作员:"_s + operatorName;
+    else
+        title += u"当前操作员:"_s + operatorName;
+    return title;
+}
+
+} // namespace startup
+
+namespace {
+
+bool canRead(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly);
+}
+
+// Trailing blanks of the server name are not part of it.
+QString chopBlanks(QString s)
+{
+    while (s.endsWith(u' '))
+        s.chop(1);
+    return s;
+}
+
+enum class Opened { Ready, EndStartup, RetryFromServerFile };
+
+} // namespace
+
+// Steps 7 to 11 of start-up: the connection, the schema upgrade with the warehouse tables.
+static Opened openDatabase(CMervantaApp& app, const QString& server)
+{
+    app.m_pConnection.reset();
+    try {
+        if (app.m_bNetworkMode) {
+            auto& opener = startup::hooks().networkOpener;
+            if (!opener)
+                throw db::DbError(u"无法连接服务器 "_s + server);
+            app.m_pConnection = opener(server);
+        } else {
+            app.m_pConnection = db::Connection::openSqlite(CProgramFolder::DatabaseFile(app.m_strDataFolder));
+        }
+        db::Connection& connection = *app.m_pConnection;
+        const auto result =
+            UpgradeDatabase(connection, [&connection] { LoadWarehouseTables(connection); });
+        if (result == CSchemaUpgrade::Result::StartupEnded)
+            return Opened::EndStartup;
+        return Opened::Ready;
+    } catch (const db::DbError& e) {
+        app.m_pConnection.reset();
+        if (!app.m_bNetworkMode) {
+            ui::MessageBox::app(u"连接数据库失败!\r\n错误信息:%1"_s.arg(e.description()));
+            return Opened::EndStartup;
+        }
+        ui::MessageBox::app(app.m_strDataFolder +
+                            u"\r连接网络上的数据库失败!\r\r请检查网上邻居是否可访问服务器！\r\n"
+                            u"请将作为服务器的安装目录共享名设为“ERP” \r\n"
+                            u"要使用本地数据，请不要输入IP地址！"_s);
+        auto& settings = startup::hooks().networkSettings;
+        if (!settings || settings() != ui::IDOK)
+            return Opened::EndStartup;
+        app.m_strDataFolder = app.m_strAppFolder;
+        app.m_bNetworkMode = 0;
+        return Opened::RetryFromServerFile;
+    }
+}
+
+bool CMervantaApp::InitInstance()
+{
+    // The program folder: settings files of this workstation, and the database in local mode.
+    m_strAppFolder = CProgramFolder::Resolve(QCoreApplication::arguments());
+    QString error;
+    if (CProgramFolder::Prepare(m_strAppFolder, &error) == CProgramFolder::State::Failed) {
+        ui::MessageBox::app(error);
+        return false;
+    }
+    m_strDataFolder = m_strAppFolder;
+    m_bNetworkMode = 0;
+
+    if (!canRead(m_strAppFolder + u"背景.jpg"_s))
+        ui::MessageBox::app(u"当前目录下无“背景.jpg”文件，请检查目录设置！"_s);
+
+    QString server;
+    for (;;) {
+        // The network retry starts again from the server file.
+        bool ok = false;
+        const QString line = text::readFirstLine(m_strAppFolder + u"服务器IP.txt"_s, &ok);
+        if (ok) {
+            server = chopBlanks(line);
+            if (!server.isEmpty()) {
+                m_strDataFolder = startup::NetworkDataFolder(server);
+                m_bNetworkMode = 1;
+            }
+        }
+
+        bool retryFromServerFile = false;
+        for (;;) {
+            // A server changed in the login dialog starts again from the print logo.
+            if (canRead(m_strDataFolder + u"logoPrint.bmp"_s))
+                g_printLogo.LoadPictureFile(m_strDataFolder + u"logoPrint.bmp"_s);
+
+            const Opened opened = openDatabase(*this, server);
+            if (opened == Opened::EndStartup)
+                return false;
+            if (opened == Opened::RetryFromServerFile) {
+                retryFromServerFile = true;
+                break;
+            }
+
+            LoadPinyinTable(m_strDataFolder + u"py_gb.txt"_s);
+
+            CLoginDlg login;
+            if (m_bNetworkMode)
+                login.m_strServer = server;
+            if (login.DoModal() != ui::IDOK)
+                return false;
+
+            if (m_bNetworkMode && login.m_strServer != server) {
+                server = login.m_strServer;
+                if (!server.isEmpty()) {
+                    m_strDataFolder = startup::NetworkDataFolder(server);
+                } else {
+                    m_strDataFolder = m_strAppFolder;
+                    m_bNetworkMode = 0;
+                }
+                continue;
+            }
+
+            g_nUserRights = login.m_nRights;
+            m_strOperator = login.m_strUser;
+            if (m_strOperator.isEmpty())
+                return false;
+
+            auto& factory = startup::hooks().mainWindow;
+            m_pMainWnd.reset(factory ? factory() : new QMainWindow);
+            m_pMainWnd->setWindowIcon(QIcon(u":/login/login.bmp"_s));
+            m_pMainWnd->setWindowTitle(startup::MainWindowTitle(m_strWarehouseName, m_strOperator));
+            m_pMainWnd->showMaximized();
+            return true;
+        }
+        if (!retryFromServerFile)
+            return false;
+    }
+}
+
+int CMervantaApp::ExitInstance()
+{
+    if (m_pConnection && m_pConnection->isOpen()) {
+        // Whatever happens to the mark, the connection is closed and the program ends.
+        try {
+            db::Transaction transaction(*m_pConnection);
+            MarkOperatorOffline(*m_pConnection, m_strOperator, u"离线1"_s);
+            transaction.commit();
+        } catch (const db::DbError&) {
+        }
+        m_pConnection->close();
+    }
+    m_pMainWnd.reset();
+    g_printLogo.FreePictureData();
+    return 0;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace db {
+class Connection;
+}
+class QMainWindow;
+
+// Pieces of start-up that other parts of the program replace or that tests drive.
+namespace startup {
+
+// Folder of the server's shared data in network mode: $MERVANTA_SHARE_ROOT (default /net)
+// + "/" + server + "/ERP/".
+QString NetworkDataFolder(const QString& server);
+
+// Opens the server's database in network mode. Until the server engine is wired in, every
+// server counts as unreachable (throws db::DbError).
+using NetworkOpener = std::function<std::unique_ptr<db::Connection>(const QString& server)>;
+void SetNetworkOpener(NetworkOpener opener);
+
+// Runs the network settings dialog after a failed connection in network mode; IDOK means
+// 服务器IP.txt was rewritten. Without one, start-up ends there.
+using NetworkSettingsRunner = std::function<int()>;
+void SetNetworkSettingsRunner(NetworkSettingsRunner runner);
+
+// Builds the main window once the operator is logged in; by default a plain window.
+using MainWindowFactory = std::function<QMainWindow*()>;
+void SetMainWindowFactory(MainWindowFactory factory);
+
+// The main window's title for the current warehouse and operator.
+QString MainWindowTitle(const QString& warehouseName, const QString& operatorName);
+
+} // namespace startup

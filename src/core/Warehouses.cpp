@@ -1,0 +1,47 @@
+#include "Warehouses.h"
+
+#include "MervantaApp.h"
+#include "platform/db/Recordset.h"
+#include "platform/ui/MessageBox.h"
+
+using namespace Qt::StringLiterals;
+
+void LoadWarehouseTables(db::Connection& connection)
+{
+    g_nWarehouseCount = 0;
+    db::Recordset rs(connection, u"SELECT * FROM 仓库"_s);
+    for (; !rs.isEOF() && g_nWarehouseCount < MAX_WAREHOUSES; rs.moveNext()) {
+        const QString code = theApp.GetFieldText(rs, u"仓库代号"_s);
+        const QString name = theApp.GetFieldText(rs, u"仓库名称"_s);
+        g_strWarehouseCodes[g_nWarehouseCount] = code;
+        g_strWarehouseNames[g_nWarehouseCount] = name;
+        if (name == u"门店"_s)
+            ui::MessageBox::app(u"仓库名称不能叫“门店”，请改为“门店仓库”！"_s);
+        ++g_nWarehouseCount;
+    }
+    rs.close();
+}
+
+QString CMervantaApp::GetWarehouseName(const QString& code)
+{
+    QString name = m_strWarehouseName;
+    if (code == u"000"_s)
+        name = u"门店"_s;
+    for (int i = 0; i < g_nWarehouseCount; ++i) {
+        if (g_strWarehouseCodes[i] == code)
+            return g_strWarehouseNames[i];
+    }
+    return name;
+}
+
+QString CMervantaApp::GetWarehouseCode(const QString& name)
+{
+    QString code = m_strWarehouseCode;
+    if (name == u"门店"_s || name == u"现进现出"_s)
+        code = u"000"_s;
+    for (int i = 0; i < g_nWarehouseCount; ++i) {
+        if (g_strWarehouseNames[i] == name)
+            return g_strWarehouseCodes[i];
+    }
+    return code;
+}

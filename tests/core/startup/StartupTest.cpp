@@ -1,0 +1,161 @@
+#include "AppFixture.h"
+
+#include <QFile>
+#include <QMainWindow>
+
+using StartupTest = AppTest;
+
+TEST_F(StartupTest, LocalStartWithoutBackgroundWarnsAndShowsTheMainWindow)
+{
+    QFile::remove(file(u"背景.jpg"_s));
+    answerLogin(u"管理员"_s, u"381946"_s);
+    ASSERT_TRUE(theApp.InitInstance());
+    EXPECT_EQ(ui::MessageBox::shownTexts(),
+              QStringList{u"当前目录下无“背景.jpg”文件，请检查目录设置！"_s});
+    EXPECT_EQ(ui::MessageBox::shown().value(0).caption, u"Mervanta"_s);
+    ASSERT_TRUE(theApp.m_pMainWnd);
+    EXPECT_EQ(theApp.m_pMainWnd->windowTitle(), u"Quenlo进销存 4.29当前操作员:管理员"_s);
+    EXPECT_EQ(theApp.m_strOperator, u"管理员"_s);
+    EXPECT_EQ(g_nUserRights, 99);
+    EXPECT_EQ(theApp.m_strDataFolder, m_folder.path());
+    EXPECT_EQ(theApp.m_bNetworkMode, 0);
+}
+
+TEST_F(StartupTest, TitleNamesTheCurrentWarehouse)
+{
+    text::writeLines(file(u"当前仓库.txt"_s), {u"001"_s, u"一号仓"_s});
+    answerLogin(u"管理员"_s, u"381946"_s);
+    ASSERT_TRUE(theApp.InitInstance());
+    EXPECT_TRUE(ui::MessageBox::shown().isEmpty()); // the seeded folder has its background
+    EXPECT_EQ(theApp.m_pMainWnd->windowTitle(),
+              u"Quenlo进销存 4.29(当前仓库:一号仓) 当前操作员:管理员"_s);
+}
+
+TEST_F(StartupTest, WarehouseNamedShopWarnsOnceAndStaysLoaded)
+{
+    exec(u"INSERT INTO 仓库(仓库代号,仓库名称) VALUES('001','一号仓')"_s);
+    exec(u"INSERT INTO 仓库(仓库代号,仓库名称) VALUES('002','门店')"_s);
+    exec(u"INSERT INTO 仓库(仓库代号,仓库名称) VALUES('003','三号仓')"_s);
+    answerLogin(u"管理员"_s, u"381946"_s);
+    ASSERT_TRUE(theApp.InitInstance());
+    EXPECT_EQ(ui::MessageBox::shownTexts(),
+              QStringList{u"仓库名称不能叫“门店”，请改为“门店仓库”！"_s});
+    EXPECT_EQ(g_nWarehouseCount, 3);
+    EXPECT_EQ(g_strWarehouseCodes[1], u"002"_s);
+    EXPECT_EQ(g_strWarehouseNames[1], u"门店"_s);
+}
+
+TEST_F(StartupTest, RowsBeyondTheWarehouseTablesAreNotLoaded)
+{
+    {
+        auto connection = open();
+        db::Transaction t(*connection);
+        for (int i = 1; i <= 101; ++i)
+            connection->execute(u"INSERT INTO 仓库(仓库代号,仓库名称) VALUES('%1','仓%1')"_s.arg(i));
+        t.commit();
+    }
+    answerLogin(u"管理员"_s, u"381946"_s);
+    ASSERT_TRUE(theApp.InitInstance());
+    EXPECT_EQ(g_nWarehouseCount, MAX_WAREHOUSES);
+    EXPECT_EQ(g_strWarehouseNames[MAX_WAREHOUSES - 1], u"仓99"_s);
+}
+
+TEST_F(StartupTest, UnreadableDatabaseEndsStartUpWithTheLocalFailure)
+{
+    {
+        QFile db(CProgramFolder::DatabaseFile(m_folder.path()));
+        ASSERT_TRUE(db.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        db.write(QByteArray(4096, 'x'));
+    }
+    answerLogin(u"管理员"_s, u"381946"_s);
+    EXPECT_FALSE(theApp.InitInstance());
+    const QStringList texts = ui::MessageBox::shownTexts();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].startsWith(u"连接数据库失败!\r\n错误信息:"_s)) << texts[0].toStdString();
+    EXPECT_GT(texts[0].size(), QStringLiteral("连接数据库失败!\r\n错误信息:").size());
+    EXPECT_TRUE(ui::Dialog::modalRuns().isEmpty()); // no login without a database
+    EXPECT_FALSE(theApp.m_pMainWnd);
+}
+
+TEST_F(StartupTest, UnreachableServerOffersTheSettingsAndFallsBackToLocal)
+{
+    qputenv("MERVANTA_SHARE_ROOT", "/srv/share");
+    text::writeValue(file(u"服务器IP.txt"_s), u"10.1.2.3   "_s);
+    int settingsRuns = 0;
+    startup::SetNetworkSettingsRunner([&] {
+        ++settingsRuns;
+        QFile::remove(file(u"服务器IP.txt"_s)); // the user cleared the address
+        return int(ui::IDOK);
+    });
+    answerLogin(u"管理员"_s, u"381946"_s);
+    EXPECT_TRUE(theApp.InitInstance());
+    qunsetenv("MERVANTA_SHARE_ROOT");
+    EXPECT_EQ(settingsRuns, 1);
+    const QStringList texts = ui::MessageBox::shownTexts();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_EQ(texts[0], u"/srv/share/10.1.2.3/ERP/\r连接网络上的数据库失败!\r\r请检查网上邻居是否可访问服务器！"
+                        u"\r\n请将作为服务器的安装目录共享名设为“ERP” \r\n要使用本地数据，请不要输入IP地址！"_s);
+    EXPECT_EQ(theApp.m_bNetworkMode, 0);
+    EXPECT_EQ(theApp.m_strDataFolder, m_folder.path());
+}
+
+TEST_F(StartupTest, UnreachableServerAndCancelledSettingsEnd)
+{
+    text::writeValue(file(u"服务器IP.txt"_s), u"srv"_s);
+    startup::SetNetworkSettingsRunner([] { return int(ui::IDCANCEL); });
+    EXPECT_FALSE(theApp.InitInstance());
+    EXPECT_EQ(theApp.m_bNetworkMode, 1);
+    EXPECT_EQ(theApp.m_strDataFolder, u"/net/srv/ERP/"_s);
+    EXPECT_TRUE(ui::Dialog::modalRuns().isEmpty());
+}
+
+TEST_F(StartupTest, ServerChangedAtLoginStartsAgainOnTheNewFolder)
+{
+    text::writeValue(file(u"服务器IP.txt"_s), u"srv"_s);
+    QStringList servers;
+    startup::SetNetworkOpener([&](const QString& server) {
+        servers << server;
+        return open(); // the local database stands in for the server's
+    });
+    int logins = 0;
+    ui::Dialog::setModalHandler([&](ui::Dialog& d) {
+        auto& login = static_cast<CLoginDlg&>(d);
+        if (++logins == 1) {
+            EXPECT_TRUE(login.serverEdit()->isEnabled());
+            EXPECT_EQ(login.serverEdit()->text(), u"srv"_s);
+            login.serverEdit()->setText(u"srv2"_s);
+        }
+        login.userCombo()->setEditText(u"管理员"_s);
+        login.passwordEdit()->setText(u"381946"_s);
+        login.okButton()->click();
+        return d.endResult();
+    });
+    ASSERT_TRUE(theApp.InitInstance());
+    EXPECT_EQ(logins, 2);
+    EXPECT_EQ(servers, (QStringList{u"srv"_s, u"srv2"_s}));
+    EXPECT_EQ(theApp.m_strDataFolder, u"/net/srv2/ERP/"_s);
+    EXPECT_EQ(text::readFirstLine(file(u"服务器IP.txt"_s)), u"srv"_s); // not rewritten
+}
+
+TEST_F(StartupTest, CancelledLoginEndsAndWritesNothing)
+{
+    ui::Dialog::setModalHandler([](ui::Dialog&) { return int(ui::IDCANCEL); });
+    EXPECT_FALSE(theApp.InitInstance());
+    EXPECT_FALSE(QFile::exists(file(u"当前用户.txt"_s)));
+    EXPECT_EQ(column(u"用户密码"_s, u"备注"_s), QStringList{QString()});
+    theApp.ExitInstance(); // no operator: nothing is marked
+    EXPECT_EQ(column(u"用户密码"_s, u"备注"_s), QStringList{QString()});
+}
+
+TEST_F(StartupTest, ShutdownMarksTheFirstMatchingRowOnly)
+{
+    exec(u"INSERT INTO 用户密码(用户名,密码,权限) VALUES('管理员','x',1)"_s);
+    exec(u"INSERT INTO 用户密码(用户名,密码,权限,备注) VALUES('张三','1','1','在线')"_s);
+    answerLogin(u"管理员"_s, u"381946"_s);
+    ASSERT_TRUE(theApp.InitInstance());
+    EXPECT_EQ(column(u"用户密码"_s, u"备注"_s), (QStringList{u"在线"_s, QString(), u"在线"_s}));
+    theApp.m_pMainWnd->close();
+    theApp.ExitInstance();
+    EXPECT_FALSE(theApp.m_pConnection && theApp.m_pConnection->isOpen());
+    EXPECT_EQ(column(u"用户密码"_s, u"备注"_s), (QStringList{u"离线1"_s, QString(), u"在线"_s}));
+}
