@@ -13,7 +13,6 @@ using namespace Qt::StringLiterals;
 int g_nPrintColumns[kPrintColumnSlots] = {};
 int g_nPrintTitleFontHeight = 50;
 int g_nPrintBodyFontHeight = 30;
-CPicture g_printLogo;
 
 int GridCtrlSource::rowCount() const
 {
