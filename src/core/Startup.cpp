@@ -13,7 +13,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QIcon>
+#include <QGuiApplication>
 #include <QMainWindow>
+#include <QScreen>
 
 using namespace Qt::StringLiterals;
 
@@ -201,6 +203,9 @@ bool CMervantaApp::InitInstance()
             m_pMainWnd.reset(factory ? factory() : new QMainWindow);
             m_pMainWnd->setWindowIcon(QIcon(u":/login/login.bmp"_s));
             m_pMainWnd->setWindowTitle(startup::MainWindowTitle(m_strWarehouseName, m_strOperator));
+            // Maximised also where no window manager does it.
+            if (QScreen* screen = QGuiApplication::primaryScreen())
+                m_pMainWnd->setGeometry(screen->availableGeometry());
             m_pMainWnd->showMaximized();
             return true;
         }
