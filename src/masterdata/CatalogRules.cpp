@@ -1,9 +1,14 @@
 #include "CatalogRules.h"
 
+#include "core/Globals.h"
 #include "core/MervantaApp.h"
+#include "core/PinyinCode.h"
+#include "platform/text/GbkText.h"
 #include "core/Rights.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Value.h"
+
+#include <QHash>
 
 using namespace Qt::StringLiterals;
 
@@ -133,4 +138,42 @@ int MoveTarget(const QString& text)
     if (negative)
         value = -value;
     return value < 1 ? 1 : int(value);
+}
+
+QString CatalogPinyinInitials(const QString& text)
+{
+    static QHash<QByteArray, QByteArray> table;
+    static qsizetype loaded = -1;
+    if (loaded != theApp.m_pinyinTable.size()) {
+        table.clear();
+        for (const PINYINENTRY& entry : theApp.m_pinyinTable)
+            table.insert(text::toGbk(entry.hanzi), entry.pinyin.toLatin1());
+        loaded = theApp.m_pinyinTable.size();
+    }
+    return PinyinInitialsOf(text::toGbk(text),
+                            [](const QByteArray& pair) { return table.value(pair); });
+}
+
+QString WarehouseCodeOfName(const QString& name)
+{
+    if (!name.isEmpty()) {
+        for (int i = 0; i < g_nWarehouseCount; ++i) {
+            if (g_strWarehouseNames[i] == name)
+                return g_strWarehouseCodes[i];
+        }
+    }
+    return theApp.m_strWarehouseCode;
+}
+
+bool IsNumberFieldText(const QString& text)
+{
+    if (!theApp.IsNumericText(text))
+        return false;
+    if (text.trimmed().isEmpty())
+        return true;
+    for (const QChar c : text) {
+        if (c.isDigit())
+            return true;
+    }
+    return false;
 }

@@ -46,3 +46,13 @@ int FillProgressValue(int row);
 // The row a move goes to, typed into the search box; 0 when the text names no row. A target below
 // 1 counts as 1: the title row never takes part in a move.
 int MoveTarget(const QString& text);
+
+// The search code of a text (the initials of its characters' pinyin) from the loaded py_gb table.
+QString CatalogPinyinInitials(const QString& text);
+
+// The code of the warehouse with that name; the current warehouse's code for an empty name or a
+// name no warehouse has.
+QString WarehouseCodeOfName(const QString& name);
+
+// A number field's text: empty, or a number with at least one digit ("." and "-" alone are not).
+bool IsNumberFieldText(const QString& text);

@@ -1,0 +1,1060 @@
+#include "masterdata/ProductCatalogDlg.h"
+
+#include "core/Globals.h"
+#include "core/MervantaApp.h"
+#include "core/Rights.h"
+#include "core/TreeFile.h"
+#include "masterdata/CategoryFile.h"
+#include "masterdata/ProductDetailDlg.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Recordset.h"
+#include "platform/text/GbkText.h"
+#include "platform/ui/MessageBox.h"
+#include "ui/DispatchRegistry.h"
+#include "ui/DragTreeCtrl.h"
+#include "ui/Progress.h"
+#include "ui/TreeTextEditDlg.h"
+#include "ui/print/ExportGrid.h"
+#include "ui/print/PrintGrid.h"
+#include "ui_ProductCatalogDlg.h"
+
+#include <QMenu>
+#include <QPainter>
+#include <QResizeEvent>
+
+using namespace Qt::StringLiterals;
+using ui::MessageBox;
+
+namespace {
+
+const LAYOUTENTRY kLayout[] = {
+    {1000, LAYOUT_GROW_Y, 100},  {1004, LAYOUT_GROW_XY, 100},       {1001, LAYOUT_GROW_Y, 100},
+    {1002, LAYOUT_GROW_XY, 100}, {1016, LAYOUT_MOVE_Y, 100},        {1076, LAYOUT_MOVE_Y, 100},
+    {1075, LAYOUT_MOVE_Y, 100},  {1155, LAYOUT_MOVE_Y, 100},        {1019, LAYOUT_GROW_X_MOVE_Y, 100},
+    {1032, LAYOUT_MOVE_XY, 100}, {1035, LAYOUT_MOVE_XY, 100},       {1034, LAYOUT_MOVE_XY, 100},
+    {1027, LAYOUT_MOVE_XY, 100}, {1022, LAYOUT_MOVE_XY, 100},       {1023, LAYOUT_MOVE_XY, 100},
+    {1, LAYOUT_MOVE_XY, 100},    {2, LAYOUT_MOVE_XY, 100},          {1190, LAYOUT_GROW_X_MOVE_Y, 100},
+};
+
+// Grid column k shows table position kColumnOrder[k].
+const int kColumnOrder[] = {0,  1,  2,  3,  6,  4,  7,  17, 19, 26, 27, 20, 5,  8,  9,  10,
+                            11, 12, 13, 14, 15, 16, 18, 22, 23, 24, 25, 28, 29, 30, 21, 31, 32};
+
+bool hiddenPosition(int p)
+{
+    return p == 1 || p == 5 || (p >= 8 && p <= 16) || p == 18 || (p >= 21 && p <= 25) ||
+           p == 27 || p >= 29;
+}
+
+bool leftAligned(const QString& name)
+{
+    return name == u"产品名称"_s || name == u"产品类别"_s || name == u"规格型号"_s ||
+           name == u"供应商"_s || name == u"备注"_s;
+}
+
+int numberOf(const QString& text)
+{
+    return text.trimmed().toInt();
+}
+
+// The catalogue registers itself with the navigation and the menu 系统/产品管理.
+const bool kRegistered = [] {
+    RegisterDialog(u"CProductCatalogDlg"_s, MakeDialogFactory<CProductCatalogDlg>());
+    return true;
+}();
+
+} // namespace
+
+CProductCatalogDlg::CProductCatalogDlg(QWidget* parent)
+    : CLayoutDialog(parent), m_pParent(parent), m_ui(new Ui::CProductCatalogDlg)
+{
+    (void)kRegistered;
+    m_ui->setupUi(this);
+    m_tree = m_ui->tree;
+    for (int i = 0; i < 38; ++i)
+        m_nFieldColumn[i] = m_nColumnField[i] = i;
+    DDX_Grid(this, 1004, m_grid);
+    m_ui->pictureFrame->installEventFilter(this);
+    m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    connect(m_ui->okButton, &QPushButton::clicked, this, &CProductCatalogDlg::OnOK);
+    connect(m_ui->cancelButton, &QPushButton::clicked, this, &CProductCatalogDlg::OnCancel);
+    connect(m_ui->addButton, &QPushButton::clicked, this, &CProductCatalogDlg::OnAdd);
+    connect(m_ui->editButton, &QPushButton::clicked, this, &CProductCatalogDlg::OnEdit);
+    connect(m_ui->deleteButton, &QPushButton::clicked, this, &CProductCatalogDlg::OnDelete);
+    connect(m_ui->queryButton, &QPushButton::clicked, this, &CProductCatalogDlg::OnQuery);
+    connect(m_ui->printButton, &QPushButton::clicked, this, &CProductCatalogDlg::OnPrint);
+    connect(m_ui->excelButton, &QPushButton::clicked, this, &CProductCatalogDlg::OnExcel);
+    connect(m_ui->editCategoriesButton, &QPushButton::clicked, this,
+            &CProductCatalogDlg::OnEditCategories);
+    connect(m_ui->exactCheck, &QCheckBox::clicked, this, &CProductCatalogDlg::OnExactCategory);
+    connect(m_ui->clearButton, &QPushButton::clicked, this, &CProductCatalogDlg::OnClearAll);
+    connect(m_ui->upButton, &QPushButton::clicked, this, &CProductCatalogDlg::OnMoveUp);
+    connect(m_ui->downButton, &QPushButton::clicked, this, &CProductCatalogDlg::OnMoveDown);
+    connect(m_ui->renumberButton, &QPushButton::clicked, this, &CProductCatalogDlg::OnRenumber);
+    connect(m_ui->planButton, &QPushButton::clicked, this, &CProductCatalogDlg::OnAddToPlan);
+    connect(m_tree, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* current) { OnTreeSelChanging(current); });
+    connect(m_tree, &CDragTreeCtrl::treeEditNotify, this, &CProductCatalogDlg::OnTreeEditNotify);
+    connect(m_tree, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { ShowContextMenu(m_tree->viewport()->mapToGlobal(pos)); });
+    connect(&m_grid, &CGridCtrl::notify, this, [this](const GRIDNOTIFY& n) {
+        if (n.code == GRIDN_FOCUSCHANGED)
+            OnGridFocusChanged(n.row, n.column);
+        else if (n.code == GRIDN_ENDEDIT)
+            OnGridEndEdit(n.row, n.column);
+    });
+    connect(&m_wndSplitter, &CSplitterBar::moved, this, &CProductCatalogDlg::OnSplitterMoved);
+}
+
+CProductCatalogDlg::~CProductCatalogDlg() = default;
+
+QPushButton* CProductCatalogDlg::button(int ctrlId) const
+{
+    return qobject_cast<QPushButton*>(GetDlgItem(ctrlId));
+}
+
+void CProductCatalogDlg::ShowError(const QString& description)
+{
+    MessageBox::info(this, description);
+}
+
+void CProductCatalogDlg::UpdateData(bool save)
+{
+    if (save) {
+        m_strQuery = m_ui->queryEdit->text();
+        m_bExactCategory = m_ui->exactCheck->isChecked();
+    } else {
+        m_ui->queryEdit->setText(m_strQuery);
+        m_ui->exactCheck->setChecked(m_bExactCategory);
+    }
+}
+
+void CProductCatalogDlg::OnInitDialog()
+{
+    CLayoutDialog::OnInitDialog();
+    m_pApp = &theApp;
+
+    m_bWarehouseAllowed = WarehouseRightsOf(g_nUserRights);
+    if (g_nUserRights == RIGHTS_ADMIN) {
+        m_ui->deleteButton->show();
+        m_ui->clearButton->show();
+        m_ui->clearButton->setEnabled(true);
+        m_ui->renumberButton->show();
+    } else if (std::none_of(m_bWarehouseAllowed.begin(), m_bWarehouseAllowed.end(),
+                            [](bool b) { return b; })) {
+        MessageBox::info(this, u"无此操作权限!"_s);
+        EndDialog(ui::IDCANCEL);
+        return;
+    }
+
+    m_strTreeFile = BuildOperatorCategoryFile(m_bWarehouseAllowed);
+    ReloadCategoryTree(m_strTreeFile);
+
+    m_ui->planButton->setVisible(
+        ((g_nUserRights & RIGHT_PRODUCTION) != 0 || g_nUserRights == RIGHTS_ADMIN) &&
+        !m_pApp->m_bSimpleEdition);
+    SetControlLayout(kLayout, int(std::size(kLayout)));
+
+    QStringList codes;
+    for (int i = 0; i < g_nWarehouseCount; ++i)
+        codes.append(g_strWarehouseCodes[i]);
+    m_strBaseQuery =
+        CatalogBaseQuery(g_nUserRights, m_pApp->m_bSimpleEdition, codes, m_bWarehouseAllowed);
+
+    try {
+        m_saver = std::make_unique<CCatalogSaver>(*m_pApp->m_pConnection);
+        db::Recordset rs(*m_pApp->m_pConnection, u"SELECT * FROM 产品 Where 1=0"_s);
+        m_nFieldCount = std::min(rs.fieldCount(), 37);
+        m_szFieldNames[0] = u"序号"_s;
+        m_nFieldWidths[0] = 40;
+        for (int p = 1; p <= m_nFieldCount; ++p) {
+            const db::FieldInfo& field = rs.fieldInfo(p - 1);
+            m_szFieldNames[p] = field.name;
+            int size = field.definedSize;
+            if (field.type == db::FieldType::Date)
+                size = 255;
+            else if (field.type == db::FieldType::Double || field.type == db::FieldType::Integer)
+                size = field.type == db::FieldType::Double ? 8 : 4;
+            m_nFieldWidths[p] = std::min(std::max(size, text::gbkLength(field.name)), 15) * 10;
+            if (field.name == u"系数2"_s && field.type == db::FieldType::SmallInt)
+                MessageBox::show(this, u"请将系数2字段改成长整型！"_s, u"提示"_s);
+            if (field.type == db::FieldType::Binary)
+                m_nPicturePosition = p;
+            if (hiddenPosition(p))
+                m_nFieldWidths[p] = 0;
+        }
+        m_nSerialPosition = PositionOf(u"序号"_s) > 0 ? PositionOf(u"序号"_s) : 28;
+        if (m_nFieldCount >= 19) {
+            m_nFieldWidths[17] = 50;
+            m_nFieldWidths[19] = 80;
+        }
+    } catch (const db::DbError& e) {
+        ShowError(e.description());
+        EndDialog(ui::IDCANCEL);
+        return;
+    }
+    for (int k = 0; k <= m_nFieldCount; ++k)
+        m_nColumnField[k] = k < int(std::size(kColumnOrder)) ? kColumnOrder[k] : k;
+    for (int k = 0; k <= m_nFieldCount; ++k)
+        m_nFieldColumn[m_nColumnField[k]] = k;
+
+    m_grid.SetRowCount(1);
+    m_grid.SetColumnCount(m_nFieldCount + 1);
+    m_grid.SetFixedRowCount(1);
+    m_grid.SetFixedColumnCount(1);
+    for (int k = 0; k <= m_nFieldCount; ++k) {
+        m_grid.SetItemText(0, k, m_szFieldNames[m_nColumnField[k]]);
+        m_grid.SetItemFormat(0, k, CGridCtrl::DT_CENTER | CGridCtrl::DT_WORDBREAK |
+                                       CGridCtrl::DT_NOPREFIX);
+        m_grid.SetColumnWidth(k, m_nFieldWidths[m_nColumnField[k]]);
+    }
+    m_grid.m_crBack = QColor(255, 255, 224);
+    m_grid.m_bEditable = true;
+
+    OpenList(m_strBaseQuery + u" Order by 序号"_s);
+    m_strQuery.clear();
+    UpdateData(false);
+}
+
+int CProductCatalogDlg::PositionOf(const QString& name) const
+{
+    for (int p = 1; p <= m_nFieldCount; ++p) {
+        if (m_szFieldNames[p] == name)
+            return p;
+    }
+    return -1;
+}
+
+QString CProductCatalogDlg::CellText(int row, int position) const
+{
+    return m_grid.GetItemText(row, m_nFieldColumn[position]);
+}
+
+void CProductCatalogDlg::SetCellText(int row, int position, const QString& text)
+{
+    m_grid.SetItemText(row, m_nFieldColumn[position], text);
+}
+
+QStringList CProductCatalogDlg::RowCells(int row) const
+{
+    QStringList cells;
+    cells.reserve(m_nFieldCount + 1);
+    cells.append(QString());
+    for (int p = 1; p <= m_nFieldCount; ++p)
+        cells.append(CellText(row, p));
+    return cells;
+}
+
+void CProductCatalogDlg::SetRowCells(int row, const QStringList& cells)
+{
+    for (int p = 1; p <= m_nFieldCount && p < cells.size(); ++p)
+        SetCellText(row, p, cells[p]);
+}
+
+QVector<QStringList> CProductCatalogDlg::AllRows() const
+{
+    QVector<QStringList> rows;
+    rows.reserve(m_nRowCount);
+    for (int r = 1; r < m_nRowCount; ++r)
+        rows.append(RowCells(r));
+    return rows;
+}
+
+// Writes the rows and shows what the save changed in them (new codes, stock figures).
+void CProductCatalogDlg::SaveRows(QVector<QStringList>& rows)
+{
+    const QVector<QStringList> before = rows;
+    m_ui->progress->setRange(0, m_nRowCount);
+    m_ui->progress->show();
+    try {
+        m_saver->SaveRows(rows, [this](int r) {
+            if (r % 256 == 0)
+                m_ui->progress->setValue(r + 1);
+        });
+    } catch (const db::DbError& e) {
+        m_ui->progress->hide();
+        ShowError(e.description());
+        return;
+    }
+    for (int i = 0; i < rows.size(); ++i) {
+        if (rows[i] != before[i])
+            SetRowCells(i + 1, rows[i]);
+    }
+    m_ui->progress->hide();
+}
+
+void CProductCatalogDlg::OpenList(const QString& statement, const CSearchTerms* terms)
+{
+    m_strListQuery = statement;
+    FillGrid();
+    if (terms) {
+        // Keep the rows that hold the terms somewhere, hidden columns included.
+        QVector<QStringList> kept;
+        for (int r = 1; r < m_nRowCount; ++r) {
+            QStringList cells = RowCells(r);
+            if (RowMatches(cells, *terms))
+                kept.append(cells);
+        }
+        m_grid.SetRowCount(int(kept.size()) + 1);
+        for (int i = 0; i < kept.size(); ++i) {
+            m_grid.SetItemText(i + 1, 0, QString::number(i + 1));
+            SetRowCells(i + 1, kept[i]);
+        }
+        m_nRowCount = int(kept.size()) + 1;
+    }
+}
+
+void CProductCatalogDlg::FillGrid()
+{
+    m_grid.SetRowCount(1);
+    m_saver->ClearLoaded();
+    try {
+        db::Recordset rs(*m_pApp->m_pConnection, m_strListQuery);
+        if (rs.isEmpty()) {
+            m_nRowCount = 1;
+            m_nCurRow = 0;
+            ReportProgress(0);
+            return;
+        }
+        rs.moveFirst();
+        m_picture.FreePictureData();
+        if (m_nPicturePosition > 0) {
+            const QByteArray bytes = rs.value(m_szFieldNames[m_nPicturePosition]).toByteArray();
+            if (!bytes.isEmpty())
+                m_picture.LoadPictureData(bytes);
+        }
+        m_ui->pictureFrame->update();
+
+        const int count = rs.recordCount();
+        m_grid.m_bRedrawEnabled = false;
+        m_grid.SetRowCount(count + 1);
+        quint32 formats[38] = {};
+        for (int k = 1; k <= m_nFieldCount; ++k)
+            formats[k] = (leftAligned(m_szFieldNames[m_nColumnField[k]]) ? CGridCtrl::DT_LEFT
+                                                                          : CGridCtrl::DT_CENTER) |
+                         CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX;
+        int e = 0;
+        for (; !rs.isEOF(); rs.moveNext()) {
+            ++e;
+            if (e % 10 == 0)
+                ReportProgress(FillProgressValue(e));
+            m_grid.SetRowHeight(e, 18);
+            m_grid.SetItemText(e, 0, QString::number(e));
+            const QStringList cells = m_saver->RowFromRecord(rs);
+            for (int k = 1; k <= m_nFieldCount; ++k) {
+                m_grid.SetItemText(e, k, cells[m_nColumnField[k]]);
+                m_grid.SetItemFormat(e, k, formats[k]);
+            }
+            m_saver->RememberLoaded(cells);
+        }
+        m_nRowCount = e + 1;
+    } catch (const db::DbError& e) {
+        m_nRowCount = m_grid.GetRowCount();
+        ShowError(e.description());
+    }
+    m_grid.m_bRedrawEnabled = true;
+    m_grid.UpdateScrollBars();
+    m_grid.viewport()->update();
+    ReportProgress(0);
+}
+
+QString CProductCatalogDlg::GetCategoryPath(QTreeWidgetItem* item) const
+{
+    if (!item || item == m_hRoot)
+        return QString();
+    QTreeWidgetItem* parent = item->parent();
+    if (!parent || parent == m_hRoot)
+        return item->text(0);
+    return GetCategoryPath(parent) + item->text(0);
+}
+
+void CProductCatalogDlg::ReloadCategoryTree(const QString& path)
+{
+    const QSignalBlocker blocker(m_tree);
+    ReadTreeFile(m_tree, &m_hRoot, path);
+    if (m_hRoot)
+        m_hRoot->setExpanded(true);
+}
+
+void CProductCatalogDlg::OnTreeSelChanging(QTreeWidgetItem* item)
+{
+    if (m_bTreeBusy || !item)
+        return;
+    m_strCategory = GetCategoryPath(item);
+    if (text::gbkLength(m_strCategory) > 50) {
+        MessageBox::show(this, u"类别“"_s + m_strCategory + u"”的长度不能大于50,请重新编辑类别"_s,
+                         u"提示"_s);
+        return;
+    }
+    UpdateData(true);
+    QString statement = m_strBaseQuery;
+    if (!m_strCategory.isEmpty())
+        statement += CategoryCondition(m_strCategory, m_bExactCategory);
+    m_bGridReady = false;
+    OpenList(statement + u" Order by 序号"_s);
+    m_bGridReady = true;
+    m_nCurRow = m_nRowCount > 1 ? 1 : 0;
+
+    m_ui->deleteButton->setEnabled(false);
+    m_ui->editButton->setEnabled(false);
+    if (!m_pApp->m_bSimpleEdition) {
+        m_ui->addButton->setEnabled(false);
+        QStringList names;
+        for (int i = 0; i < g_nWarehouseCount; ++i)
+            names.append(g_strWarehouseNames[i]);
+        const int i = WarehouseOfCategory(m_strCategory, names);
+        if (IsWarehouseAllowed(m_bWarehouseAllowed, i))
+            m_ui->addButton->setEnabled(true);
+    }
+    m_grid.setEnabled(true);
+    for (QWidget* w : {static_cast<QWidget*>(m_ui->upButton), static_cast<QWidget*>(m_ui->downButton),
+                       static_cast<QWidget*>(m_ui->okButton), static_cast<QWidget*>(m_ui->addButton),
+                       static_cast<QWidget*>(m_ui->editButton), static_cast<QWidget*>(m_ui->excelButton)})
+        w->show();
+    m_ui->upButton->setEnabled(false);
+    m_ui->downButton->setEnabled(false);
+}
+
+void CProductCatalogDlg::OnExactCategory()
+{
+    UpdateData(true);
+    if (m_strCategory.isEmpty())
+        return;
+    OpenList(m_strBaseQuery + CategoryCondition(m_strCategory, m_bExactCategory));
+}
+
+void CProductCatalogDlg::OnGridFocusChanged(int row, int col)
+{
+    if (!m_bGridReady || row < 1 || col < 0 || col > m_nFieldCount)
+        return;
+    if (m_nColumnField[col] == m_nPicturePosition)
+        return;
+    m_ui->deleteButton->setEnabled(true);
+    m_ui->editButton->setEnabled(true);
+    m_ui->upButton->setEnabled(true);
+    m_ui->downButton->setEnabled(true);
+    m_strQuery = m_grid.GetItemText(row, col);
+    m_nCurRow = row;
+    const QString code = CellText(row, 1);
+    if (code.isEmpty()) {
+        MessageBox::show(this, u"编码为空，请检查数据"_s, u"提示"_s);
+        return;
+    }
+    ShowPicture(code);
+    UpdateData(false);
+}
+
+void CProductCatalogDlg::ShowPicture(const QString& code)
+{
+    m_picture.FreePictureData();
+    if (m_nPicturePosition > 0) {
+        try {
+            db::Recordset rs(*m_pApp->m_pConnection,
+                             u"SELECT * FROM 产品 WHERE 产品编码=%1"_s.arg(numberOf(code)));
+            if (!rs.isEmpty()) {
+                const QByteArray bytes = rs.value(m_szFieldNames[m_nPicturePosition]).toByteArray();
+                if (!bytes.isEmpty())
+                    m_picture.LoadPictureData(bytes);
+            }
+        } catch (const db::DbError& e) {
+            ShowError(e.description());
+        }
+    }
+    m_ui->pictureFrame->update();
+}
+
+void CProductCatalogDlg::OnGridEndEdit(int row, int col)
+{
+    if (row < 0)
+        return;
+    if (col >= 0 && col <= m_nFieldCount && m_nColumnField[col] != m_nPicturePosition)
+        m_ui->okButton->setEnabled(true);
+}
+
+void CProductCatalogDlg::InsertGridRow(int row)
+{
+    const int last = m_nRowCount - 1;
+    ++m_nRowCount;
+    m_grid.SetRowCount(m_nRowCount);
+    for (int r = last; r >= row; --r) {
+        for (int p = 1; p <= m_nFieldCount; ++p) {
+            QString text = CellText(r, p);
+            if (p == m_nSerialPosition)
+                text = QString::number(numberOf(text) + 1);
+            SetCellText(r + 1, p, text);
+            m_grid.SetItemFormat(r + 1, m_nFieldColumn[p], m_grid.GetItemFormat(r, m_nFieldColumn[p]));
+        }
+        m_grid.SetItemText(r + 1, 0, QString::number(r + 1));
+        m_grid.SetRowHeight(r + 1, 18);
+    }
+    for (int k = 1; k <= m_nFieldCount; ++k)
+        m_grid.SetItemText(row, k, QString());
+    m_grid.SetItemText(row, 0, QString::number(row));
+    m_grid.SetRowHeight(row, 18);
+}
+
+void CProductCatalogDlg::OnAdd()
+{
+    if (m_hRoot && m_hRoot->childCount() == 0) {
+        m_tree->SetLabelEditing(true);
+        auto* item = new QTreeWidgetItem(m_hRoot, QStringList{u"新类别"_s});
+        (void)item;
+        m_hRoot->setExpanded(true);
+        m_strCategory = u"新类别"_s;
+    }
+    if (m_strCategory.isEmpty()) {
+        MessageBox::info(this, u"请先选择一个类别或在类别栏按右键增加类别!"_s);
+        return;
+    }
+    CProductDetailDlg form(this);
+    form.m_strCategory = m_strCategory;
+    form.m_strProductName.clear();
+    form.m_strPinyin = CatalogPinyinInitials(m_strCategory);
+    form.m_strMaxUnitCount = u"1"_s;
+    form.m_strFactor1 = u"1"_s;
+    form.m_strFactor2 = u"1"_s;
+    form.m_strUnit = g_strDefaultUnit;
+    if (form.DoModal() != ui::IDOK)
+        return;
+
+    if (m_nCurRow < 1)
+        m_nCurRow = m_nRowCount - 1;
+    const QString serial =
+        m_nCurRow < 1 ? u"1"_s : QString::number(numberOf(CellText(m_nCurRow, m_nSerialPosition)) + 1);
+    QStringList stored;
+    try {
+        stored = m_saver->AddProduct(form.Fields(), serial, form.m_strPicturePath);
+    } catch (const db::DbError& e) {
+        ShowError(e.description());
+        return;
+    }
+    const int row = m_nCurRow + 1;
+    m_nCurRow = row;
+    InsertGridRow(row);
+    for (int p = 1; p <= m_nFieldCount; ++p)
+        m_grid.SetItemFormat(row, m_nFieldColumn[p],
+                             (leftAligned(m_szFieldNames[p]) ? CGridCtrl::DT_LEFT : CGridCtrl::DT_CENTER) |
+                                 CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX);
+    SetRowCells(row, stored);
+    m_grid.viewport()->update();
+}
+
+void CProductCatalogDlg::OnEdit()
+{
+    const int r = m_grid.GetFocusCell().row;
+    if (r <= 0) {
+        MessageBox::info(this, u"请选择要编辑的行！"_s);
+        return;
+    }
+    m_nCurRow = r;
+    m_strCategory = CellText(r, 2);
+    const QString code = CellText(r, 1);
+    if (code.isEmpty()) {
+        MessageBox::show(this, u"编码为空，请检查数据"_s, u"提示"_s);
+        return;
+    }
+    CProductDetailDlg form(this);
+    try {
+        db::Recordset rs(*m_pApp->m_pConnection,
+                         u"SELECT * FROM 产品 WHERE 产品编码=%1"_s.arg(numberOf(code)));
+        if (rs.isEmpty())
+            return;
+        if (m_nPicturePosition > 0) {
+            const QByteArray bytes = rs.value(m_szFieldNames[m_nPicturePosition]).toByteArray();
+            if (!bytes.isEmpty())
+                form.m_picture.LoadPictureData(bytes);
+        }
+    } catch (const db::DbError& e) {
+        ShowError(e.description());
+        return;
+    }
+    const QStringList shown = RowCells(r);
+    auto cell = [&](const QString& name) { return shown.value(PositionOf(name)); };
+    form.m_strProductCode = code;
+    form.m_strCategory = cell(u"产品类别"_s);
+    form.m_strProductName = cell(u"产品名称"_s);
+    form.m_strProductAlias = cell(u"产品代号"_s);
+    form.m_strPinyin = cell(u"拼音码"_s);
+    form.m_strSpec = cell(u"规格型号"_s);
+    form.m_strUnit = cell(u"单位"_s);
+    form.m_strMidUnit = cell(u"中间单位"_s);
+    form.m_strMaxUnit = cell(u"最大单位"_s);
+    form.m_strFactor1 = cell(u"系数1"_s);
+    form.m_strFactor2 = cell(u"系数2"_s);
+    form.m_strLastPrice = cell(u"最后进价"_s);
+    form.m_strRetailPrice = cell(u"零售价"_s);
+    form.m_strShopQty = cell(u"门店数"_s);
+    form.m_strWarehouseQty = cell(u"仓库数"_s);
+    form.m_strMaker = cell(u"生产厂家"_s);
+    form.m_strSupplier = cell(u"供应商"_s);
+    form.m_strRemark = cell(u"备注"_s);
+    form.m_strSerialNo = cell(u"产品编号"_s);
+    form.m_strCostPrice = cell(u"成本价"_s);
+    form.m_strColor = cell(u"颜色"_s);
+    form.m_strWarehouseCode = cell(u"仓库代号"_s);
+    if (form.DoModal() != ui::IDOK)
+        return;
+    try {
+        const QStringList stored = m_saver->ChangeProduct(shown, form.Fields(), form.m_strPicturePath);
+        if (!stored.isEmpty())
+            SetRowCells(r, stored);
+    } catch (const db::DbError& e) {
+        ShowError(e.description());
+        return;
+    }
+    m_grid.viewport()->update();
+}
+
+void CProductCatalogDlg::OnDelete()
+{
+    const int r = m_grid.GetFocusCell().row;
+    if (r <= 0) {
+        MessageBox::info(this, u"请选择要删除的行！"_s);
+        return;
+    }
+    const QString code = CellText(r, 1);
+    const QString name = CellText(r, 3);
+    if (MessageBox::question(this, u"确实要删除“"_s + name + u"”吗？"_s,
+                             MessageBox::Icon::Information) != ui::IDYES)
+        return;
+    if (code.isEmpty()) {
+        MessageBox::show(this, u"编码为空，请检查数据"_s, u"提示"_s);
+        return;
+    }
+    try {
+        m_saver->DeleteProduct(code);
+    } catch (const db::DbError& e) {
+        ShowError(e.description());
+    }
+    FillGrid();
+}
+
+void CProductCatalogDlg::OnOK()
+{
+    m_ui->okButton->setEnabled(false);
+    QVector<QStringList> rows = AllRows();
+    SaveRows(rows);
+}
+
+void CProductCatalogDlg::OnCancel()
+{
+    QStringList widths;
+    for (int i = 0; i <= m_nFieldCount; ++i)
+        widths.append(QString::number(m_grid.GetColumnWidth(m_nColumnField[i])));
+    text::writeLines(theApp.m_strAppFolder + u"产品列表宽.txt"_s, widths);
+    EndDialog(ui::IDCANCEL);
+}
+
+void CProductCatalogDlg::ShowContextMenu(const QPoint& globalPos)
+{
+    QTreeWidgetItem* item = m_tree->itemAt(m_tree->viewport()->mapFromGlobal(globalPos));
+    m_hContextItem = item;
+    if (!item)
+        return;
+    m_tree->setCurrentItem(item);
+    QMenu menu(this);
+    QAction* add = menu.addAction(u"增加项"_s);
+    QAction* remove = menu.addAction(u"删除项"_s);
+    QAction* rename = menu.addAction(u"修改项"_s);
+    menu.addSeparator();
+    remove->setEnabled(item != m_hRoot);
+    rename->setEnabled(item != m_hRoot);
+    QAction* chosen = menu.exec(globalPos);
+    if (chosen == add)
+        OnAddTreeItem();
+    else if (chosen == remove)
+        OnDeleteTreeItem();
+    else if (chosen == rename)
+        OnRenameTreeItem();
+}
+
+void CProductCatalogDlg::OnAddTreeItem()
+{
+    if (!m_hContextItem)
+        return;
+    m_tree->SetLabelEditing(true);
+    auto* item = new QTreeWidgetItem(m_hContextItem, QStringList{u"新项"_s});
+    if (m_hContextItem == m_hRoot)
+        m_hRoot->setExpanded(true);
+    m_hContextItem->setExpanded(true);
+    m_nRowCount = 1;
+    m_grid.SetRowCount(1);
+    {
+        // The new item's empty list is not read from the database.
+        const QSignalBlocker blocker(m_tree);
+        m_tree->setCurrentItem(item);
+    }
+    m_strCategory = GetCategoryPath(item);
+    m_tree->editItem(item);
+}
+
+void CProductCatalogDlg::OnDeleteTreeItem()
+{
+    if (!m_hContextItem || m_hContextItem == m_hRoot)
+        return;
+    if (MessageBox::question(this, u"确实要删除“"_s + m_hContextItem->text(0) + u"”吗？"_s,
+                             MessageBox::Icon::Warning) == ui::IDYES) {
+        delete m_hContextItem;
+        m_hContextItem = nullptr;
+    }
+}
+
+void CProductCatalogDlg::OnRenameTreeItem()
+{
+    if (!m_hContextItem || m_hContextItem == m_hRoot)
+        return;
+    m_tree->SetLabelEditing(true);
+    m_tree->editItem(m_hContextItem);
+}
+
+void CProductCatalogDlg::OnTreeEditNotify(int code)
+{
+    if (code == TREEN_ENDDRAG) {
+        m_bTreeBusy = false;
+        return;
+    }
+    if (g_nUserRights != RIGHTS_ADMIN)
+        return;
+    QTreeWidgetItem* selected = m_tree->currentItem();
+    if (code == TREEN_BEGINEDIT) {
+        if (!selected)
+            return;
+        m_strOldCategory = GetCategoryPath(selected);
+        return;
+    }
+    if (code == TREEN_BEGINDRAG) {
+        // The old path is the dragged category's, whichever item is selected.
+        QTreeWidgetItem* dragged = m_tree->dragItem() ? m_tree->dragItem() : selected;
+        if (!dragged)
+            return;
+        m_strOldCategory = GetCategoryPath(dragged);
+        m_bTreeBusy = true;
+        return;
+    }
+    if (code != TREEN_ENDEDIT && code != TREEN_MOVED)
+        return;
+    if (!selected)
+        return;
+    if (code == TREEN_MOVED && !selected->parent() && selected != m_hRoot && m_hRoot) {
+        // A drop at the left edge: the category goes under the root as its last child.
+        const QSignalBlocker blocker(m_tree);
+        m_tree->takeTopLevelItem(m_tree->indexOfTopLevelItem(selected));
+        m_hRoot->addChild(selected);
+        m_tree->setCurrentItem(selected);
+    }
+    const QString path = GetCategoryPath(selected);
+    QVector<QStringList> rows = AllRows();
+    if (m_saver->RenameCategory(rows, m_strOldCategory, path) > 0) {
+        for (int i = 0; i < rows.size(); ++i)
+            SetCellText(i + 1, 2, rows[i].value(2));
+        m_grid.viewport()->update();
+    }
+    if (m_nRowCount > 1)
+        SaveRows(rows);
+    m_bTreeBusy = false;
+    RewriteCategoryFile();
+    m_strCategory = path;
+    m_ui->addButton->setEnabled(true);
+}
+
+void CProductCatalogDlg::WriteTree(QTreeWidgetItem* item, int depth, QStringList& lines) const
+{
+    lines.append(QString(depth, u' ') + item->text(0));
+    for (int i = 0; i < item->childCount(); ++i)
+        WriteTree(item->child(i), depth + 1, lines);
+}
+
+void CProductCatalogDlg::RewriteCategoryFile()
+{
+    if (!m_hRoot)
+        return;
+    QStringList lines;
+    WriteTree(m_hRoot, 0, lines);
+    const QString master = m_pApp->m_strDataFolder + u"产品类别.txt"_s;
+    if (m_strTreeFile != master) {
+        // The tree shows the operator's warehouses only; the master keeps its other categories.
+        const auto copied = [this](const QString& name) {
+            for (int i = 0; i < g_nWarehouseCount; ++i) {
+                if (g_strWarehouseNames[i] == name && IsWarehouseAllowed(m_bWarehouseAllowed, i))
+                    return true;
+            }
+            return false;
+        };
+        lines = MergeCategoryLines(text::readLines(master), lines, copied);
+    }
+    if (!text::writeLines(master, lines))
+        ShowError(u"不能写入文件 "_s + master);
+}
+
+void CProductCatalogDlg::OnEditCategories()
+{
+    CTreeTextEditDlg dlg(this);
+    dlg.m_strFilePath = m_pApp->m_strDataFolder + u"产品类别.txt"_s;
+    if (dlg.DoModal() == ui::IDOK) {
+        m_strTreeFile = dlg.m_strFilePath;
+        ReloadCategoryTree(dlg.m_strFilePath);
+    }
+}
+
+void CProductCatalogDlg::OnQuery()
+{
+    UpdateData(true);
+    m_strCategory.clear();
+    if (m_strQuery.isEmpty()) {
+        OpenList(m_strBaseQuery);
+        return;
+    }
+    const CSearchTerms terms = SplitSearchText(m_strQuery);
+    OpenList(m_strBaseQuery, &terms);
+    m_ui->okButton->setEnabled(false);
+    m_ui->addButton->setEnabled(false);
+    m_ui->editButton->setEnabled(false);
+    m_ui->deleteButton->setEnabled(false);
+    m_ui->upButton->hide();
+    m_ui->downButton->hide();
+    m_ui->queryEdit->setFocus();
+    m_ui->queryEdit->selectAll();
+}
+
+void CProductCatalogDlg::OnPrint()
+{
+    const QString path = m_pApp->m_strDataFolder + u"打印产品名称列表宽.txt"_s;
+    bool ok = false;
+    const QStringList lines = text::readLines(path, &ok);
+    if (ok) {
+        for (int i = 0; i <= m_nFieldCount && i < lines.size(); ++i)
+            m_grid.SetColumnWidth(i, lines[i].trimmed().toInt());
+    } else {
+        QStringList widths;
+        for (int i = 0; i <= m_nFieldCount; ++i)
+            widths.append(QString::number(m_grid.GetColumnWidth(i)));
+        text::writeLines(path, widths);
+    }
+    m_grid.SetWindowText(u"产品清单"_s);
+    std::fill(std::begin(g_nPrintColumns), std::end(g_nPrintColumns), 0);
+    for (int k : {3, 6, 16, 17, 19, 20})
+        g_nPrintColumns[k] = 1;
+    PrintGrid(&m_grid, QString(), QString(), QString(), this);
+}
+
+void CProductCatalogDlg::OnExcel()
+{
+    UpdateData(true);
+    QStringList titles;
+    for (int k = 1; k <= m_nFieldCount; ++k)
+        titles.append(m_szFieldNames[m_nColumnField[k]]);
+    ExportGridToExcel(&m_grid, titles, m_nRowCount, m_nFieldCount, this);
+}
+
+void CProductCatalogDlg::OnClearAll()
+{
+    if (g_nUserRights != RIGHTS_ADMIN) {
+        MessageBox::info(this, u"无此操作权限!"_s);
+        return;
+    }
+    if (MessageBox::question(this, u"删除当前表中的所有物品数据，确定吗？"_s,
+                             MessageBox::Icon::Information) != ui::IDYES)
+        return;
+    try {
+        m_saver->DeleteListed(m_strListQuery);
+    } catch (const db::DbError& e) {
+        ShowError(e.description());
+        return;
+    }
+    m_grid.SetRowCount(1);
+    m_nRowCount = 1;
+}
+
+void CProductCatalogDlg::SwapRows(int a, int b)
+{
+    for (int p = 1; p <= m_nFieldCount; ++p) {
+        if (p == m_nSerialPosition)
+            continue;
+        const QString text = CellText(a, p);
+        SetCellText(a, p, CellText(b, p));
+        SetCellText(b, p, text);
+    }
+}
+
+void CProductCatalogDlg::OnMoveUp()
+{
+    m_ui->upButton->setEnabled(false);
+    UpdateData(true);
+    const int target = MoveTarget(m_strQuery);
+    int u = m_nCurRow;
+    if (target > 0) {
+        if (MessageBox::question(this, u"把第%1行移到第%2行去吗?"_s.arg(u).arg(target),
+                                 MessageBox::Icon::Warning) == ui::IDYES) {
+            while (target < u && u > 1) {
+                SwapRows(u, u - 1);
+                --u;
+            }
+            m_grid.viewport()->update();
+            OnOK();
+            m_nCurRow = u;
+        }
+        m_ui->upButton->setEnabled(true);
+        return;
+    }
+    if (u < 2 || u >= m_nRowCount)
+        return;
+    const QString upper = CellText(u - 1, m_nSerialPosition);
+    if (CellText(u, m_nSerialPosition) == upper)
+        SetCellText(u, m_nSerialPosition, QString::number(numberOf(upper) + 1));
+    SwapRows(u, u - 1);
+    m_ui->deleteButton->setEnabled(false);
+    m_ui->editButton->setEnabled(false);
+    m_ui->okButton->setEnabled(true);
+    m_nCurRow = std::max(u - 1, 1);
+    m_grid.viewport()->update();
+    OnOK();
+    m_ui->downButton->setEnabled(true);
+    m_ui->upButton->setEnabled(true);
+}
+
+void CProductCatalogDlg::OnMoveDown()
+{
+    m_ui->downButton->setEnabled(false);
+    UpdateData(true);
+    const int target = MoveTarget(m_strQuery);
+    int i = m_nCurRow;
+    if (target > 0) {
+        if (MessageBox::question(this, u"把第%1行移到第%2行去吗?"_s.arg(i).arg(target),
+                                 MessageBox::Icon::Warning) == ui::IDYES) {
+            while (i >= 1 && i < target && i + 1 < m_nRowCount) {
+                SwapRows(i, i + 1);
+                ++i;
+            }
+            m_grid.viewport()->update();
+            OnOK();
+            m_nCurRow = i;
+        }
+        m_ui->downButton->setEnabled(true);
+        return;
+    }
+    if (i < 1 || i + 1 >= m_nRowCount)
+        return;
+    const QString upper = CellText(i, m_nSerialPosition);
+    if (CellText(i + 1, m_nSerialPosition) == upper)
+        SetCellText(i + 1, m_nSerialPosition, QString::number(numberOf(upper) + 1));
+    SwapRows(i, i + 1);
+    m_ui->deleteButton->setEnabled(false);
+    m_ui->addButton->setEnabled(false);
+    m_ui->okButton->setEnabled(true);
+    m_nCurRow = i + 1;
+    m_grid.viewport()->update();
+    OnOK();
+    m_ui->upButton->setEnabled(true);
+    m_ui->downButton->setEnabled(true);
+}
+
+void CProductCatalogDlg::OnRenumber()
+{
+    UpdateData(true);
+    const int first = std::max(MoveTarget(m_strQuery), 1);
+    QStringList names;
+    QStringList codes;
+    for (int i = 0; i < g_nWarehouseCount; ++i) {
+        names.append(g_strWarehouseNames[i]);
+        codes.append(g_strWarehouseCodes[i]);
+    }
+    QStringList unmatched;
+    m_ui->progress->setRange(0, m_nRowCount);
+    m_ui->progress->show();
+    try {
+        m_saver->Renumber(m_strListQuery, first, names, codes,
+                          m_pApp->m_bSimpleEdition ? nullptr : &unmatched, [this](int n) {
+                              m_ui->progress->setValue((n - 1) % std::max(m_nRowCount, 1) + 1);
+                          });
+    } catch (const db::DbError& e) {
+        m_ui->progress->hide();
+        ShowError(e.description());
+        return;
+    }
+    for (const QString& message : unmatched)
+        MessageBox::show(this, message, u"提示"_s);
+    // The list shows the new numbers and warehouses as stored.
+    FillGrid();
+    m_ui->progress->hide();
+}
+
+void CProductCatalogDlg::OnAddToPlan()
+{
+    const int r = m_grid.GetFocusCell().row;
+    if (r <= 0) {
+        MessageBox::info(this, u"请选择要加入计划的行！"_s);
+        return;
+    }
+    m_nCurRow = r;
+    m_strCategory = CellText(r, 2);
+    if (!m_strCategory.contains(u"成品"_s)) {
+        MessageBox::info(this, u"只有成品类别的才能加入计划！"_s);
+        return;
+    }
+    const QString code = CellText(r, 1);
+    if (code.isEmpty()) {
+        MessageBox::show(this, u"编码为空，请检查数据"_s, u"提示"_s);
+        return;
+    }
+    QString name;
+    try {
+        name = m_saver->AddToPlan(code);
+    } catch (const db::DbError& e) {
+        ShowError(e.description());
+        return;
+    }
+    if (name.isEmpty()) {
+        MessageBox::show(this, u"没找到编码，请检查数据"_s, u"提示"_s);
+        return;
+    }
+    MessageBox::show(this, name + u"已成功加入生产计划表！"_s, u"提示"_s);
+}
+
+void CProductCatalogDlg::resizeEvent(QResizeEvent* event)
+{
+    CLayoutDialog::resizeEvent(event);
+    if (!m_wndSplitter.parentWidget() && m_ui && isInitialised()) {
+        m_wndSplitter.Create(m_ui->splitterPlace->geometry(), this, 1001);
+        m_wndSplitter.SetRange(200, 500);
+        QRect grid = m_grid.geometry();
+        grid.setBottom(m_ui->addButton->geometry().top() - 20);
+        m_grid.setGeometry(grid);
+    }
+}
+
+void CProductCatalogDlg::OnSplitterMoved(int distance)
+{
+    CSplitterBar::ChangeWidth(m_tree, distance, SPLITBAR_ANCHOR_RIGHT);
+    CSplitterBar::ChangeWidth(&m_grid, -distance, SPLITBAR_ANCHOR_LEFT);
+    CSplitterBar::ChangeWidth(m_ui->queryEdit, -distance, SPLITBAR_ANCHOR_LEFT);
+    CSplitterBar::ChangePos(m_ui->queryLabel, -distance, 0);
+    update();
+}
+
+bool CProductCatalogDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_ui && watched == m_ui->pictureFrame && event->type() == QEvent::Paint) {
+        PaintPicture();
+        return true;
+    }
+    return CLayoutDialog::eventFilter(watched, event);
+}
+
+void CProductCatalogDlg::PaintPicture()
+{
+    QPainter painter(m_ui->pictureFrame);
+    const QRect rect = m_ui->pictureFrame->rect();
+    // The logo stands in for a product without picture; a missing logo is reported once.
+    if (!m_picture.IsLoaded() && !m_bLogoTried) {
+        m_bLogoTried = true;
+        m_logo.LoadPictureFile(theApp.m_strAppFolder + u"logo.bmp"_s);
+    }
+    CPicture& shown = m_picture.IsLoaded() ? m_picture : m_logo;
+    if (shown.IsLoaded()) {
+        shown.UpdateSizeOnDC(m_ui->pictureFrame);
+        shown.RenderPicture(&painter, rect);
+    }
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawRect(rect.adjusted(0, 0, -1, -1));
+}

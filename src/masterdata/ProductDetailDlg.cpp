@@ -1,0 +1,274 @@
+#include "masterdata/ProductDetailDlg.h"
+
+#include "core/Globals.h"
+#include "core/MervantaApp.h"
+#include "masterdata/CatalogRules.h"
+#include "platform/text/GbkText.h"
+#include "platform/ui/FileDialog.h"
+#include "platform/ui/MessageBox.h"
+#include "ui_ProductDetailDlg.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+
+using namespace Qt::StringLiterals;
+
+CProductDetailDlg::CProductDetailDlg(QWidget* parent)
+    : ui::Dialog(parent), m_ui(new Ui::CProductDetailDlg)
+{
+    m_ui->setupUi(this);
+    setWindowFlags(windowFlags() & ~Qt::WindowCloseButtonHint & ~Qt::WindowContextHelpButtonHint);
+    setFixedSize(size());
+    m_ui->pictureFrame->installEventFilter(this);
+    connect(m_ui->okButton, &QPushButton::clicked, this, &CProductDetailDlg::accept);
+    connect(m_ui->cancelButton, &QPushButton::clicked, this, &CProductDetailDlg::reject);
+    connect(m_ui->defaultUnitButton, &QPushButton::clicked, this,
+            &CProductDetailDlg::OnSetDefaultUnit);
+    connect(m_ui->changePictureButton, &QPushButton::clicked, this,
+            &CProductDetailDlg::OnChangePicture);
+    auto onEdit = [this](QLineEdit* edit, void (CProductDetailDlg::*handler)()) {
+        connect(edit, &QLineEdit::textChanged, this, [this, handler] {
+            if (!m_bUpdating)
+                (this->*handler)();
+        });
+    };
+    onEdit(m_ui->nameEdit, &CProductDetailDlg::OnChangeProductName);
+    onEdit(m_ui->unitEdit, &CProductDetailDlg::OnChangeUnit);
+    onEdit(m_ui->midUnitEdit, &CProductDetailDlg::OnChangeMidUnit);
+    onEdit(m_ui->factor1Edit, &CProductDetailDlg::OnChangeFactor1);
+    connect(m_ui->warehouseCombo, &QComboBox::activated, this,
+            &CProductDetailDlg::OnSelChangeWarehouse);
+}
+
+CProductDetailDlg::~CProductDetailDlg() = default;
+
+void CProductDetailDlg::UpdateData(bool save)
+{
+    const QList<QPair<QLineEdit*, QString*>> fields = {
+        {m_ui->categoryEdit, &m_strCategory},         {m_ui->codeEdit, &m_strProductCode},
+        {m_ui->nameEdit, &m_strProductName},          {m_ui->specEdit, &m_strSpec},
+        {m_ui->aliasEdit, &m_strProductAlias},        {m_ui->makerEdit, &m_strMaker},
+        {m_ui->lastPriceEdit, &m_strLastPrice},       {m_ui->retailPriceEdit, &m_strRetailPrice},
+        {m_ui->warehouseQtyEdit, &m_strWarehouseQty}, {m_ui->shopQtyEdit, &m_strShopQty},
+        {m_ui->supplierEdit, &m_strSupplier},         {m_ui->serialEdit, &m_strSerialNo},
+        {m_ui->colorEdit, &m_strColor},               {m_ui->costPriceEdit, &m_strCostPrice},
+        {m_ui->remarkEdit, &m_strRemark},             {m_ui->warehouseCodeEdit, &m_strWarehouseCode},
+        {m_ui->pinyinEdit, &m_strPinyin},             {m_ui->maxUnitCountEdit, &m_strMaxUnitCount},
+        {m_ui->maxUnitEdit, &m_strMaxUnit},           {m_ui->factor1Edit, &m_strFactor1},
+        {m_ui->midUnitEdit, &m_strMidUnit},           {m_ui->factor2Edit, &m_strFactor2},
+        {m_ui->unitEdit, &m_strUnit},
+    };
+    m_bUpdating = !save;
+    for (const auto& [edit, member] : fields) {
+        if (save)
+            *member = edit->text();
+        else if (edit->text() != *member)
+            edit->setText(*member);
+    }
+    m_bUpdating = false;
+}
+
+void CProductDetailDlg::OnInitDialog()
+{
+    m_pApp = &theApp;
+    m_strMaxUnitCount = u"1"_s;
+    if (m_strPinyin.isEmpty())
+        m_strPinyin = CatalogPinyinInitials(m_strProductName);
+    UpdateData(false);
+    m_ui->nameEdit->setFocus();
+    m_ui->unitLabel->setText(m_strUnit);
+    if (m_pApp->m_bSimpleEdition) {
+        m_ui->shopQtyLabel->setEnabled(true);
+        m_ui->shopQtyEdit->setEnabled(true);
+    }
+    if (m_strWarehouseCode.isEmpty())
+        m_strWarehouseCode = m_pApp->m_strWarehouseCode;
+
+    m_ui->warehouseCombo->clear();
+    int selection = 0;
+    for (int i = 0; i < g_nWarehouseCount; ++i) {
+        m_ui->warehouseCombo->addItem(g_strWarehouseNames[i]);
+        if (g_strWarehouseCodes[i] == m_strWarehouseCode)
+            selection = i;
+    }
+    m_ui->warehouseCombo->setCurrentIndex(g_nWarehouseCount > 0 ? selection : -1);
+    UpdateData(false);
+}
+
+void CProductDetailDlg::OnChangeProductName()
+{
+    UpdateData(true);
+    m_strPinyin = CatalogPinyinInitials(m_strProductName);
+    UpdateData(false);
+}
+
+void CProductDetailDlg::OnChangeUnit()
+{
+    UpdateData(true);
+    m_ui->unitLabel->setText(m_strUnit);
+}
+
+void CProductDetailDlg::OnChangeMidUnit()
+{
+    m_ui->factor1Edit->setEnabled(true);
+    m_ui->factor2Edit->setEnabled(true);
+}
+
+void CProductDetailDlg::OnChangeFactor1()
+{
+    m_ui->maxUnitEdit->setEnabled(true);
+}
+
+void CProductDetailDlg::OnSelChangeWarehouse()
+{
+    UpdateData(true);
+    m_strWarehouseCode = WarehouseCodeOfName(m_ui->warehouseCombo->currentText());
+    UpdateData(false);
+}
+
+void CProductDetailDlg::OnOK()
+{
+    UpdateData(true);
+    if (m_strWarehouseCode.isEmpty()) {
+        const QString name =
+            m_ui->warehouseCombo->currentIndex() >= 0 ? m_ui->warehouseCombo->currentText() : QString();
+        m_strWarehouseCode = WarehouseCodeOfName(name);
+    }
+    m_strProductName = m_strProductName.trimmed();
+
+    auto tooLong = [](const QString& text, int bytes) { return text::gbkLength(text) > bytes; };
+    struct Check
+    {
+        bool failed;
+        QString message;
+        QWidget* field;
+    };
+    // Each check is evaluated only when every earlier one has passed, in the form's order.
+    const QList<std::function<Check()>> checks = {
+        [&] { return Check{m_strWarehouseCode.isEmpty() && !theApp.m_bSimpleEdition,
+                           u"仓库代号不能为空！"_s, m_ui->warehouseCodeEdit}; },
+        [&] { return Check{tooLong(m_strColor, 20), u"颜色长度不能大于20！"_s, m_ui->colorEdit}; },
+        [&] { return Check{!IsNumberFieldText(m_strCostPrice), u"成本价中有非数字字符!"_s,
+                           m_ui->costPriceEdit}; },
+        [&] { return Check{tooLong(m_strCategory, 50), u"类别长度不能大于50！"_s, m_ui->categoryEdit}; },
+        [&] { return Check{m_strProductName.contains(u':'), u"名称中不能有冒号(:)！"_s,
+                           m_ui->nameEdit}; },
+        [&] { return Check{tooLong(m_strProductName, 50), u"名称长度不能大于50！"_s, m_ui->nameEdit}; },
+        [&] { return Check{tooLong(m_strMaxUnit, 6) || tooLong(m_strMidUnit, 6) || tooLong(m_strUnit, 6),
+                           u"单位长度不能大于6！"_s, m_ui->unitEdit}; },
+        [&] { return Check{tooLong(m_strProductAlias, 10), u"产品代号长度不能大于10！"_s,
+                           m_ui->aliasEdit}; },
+        [&] { return Check{tooLong(m_strSpec, 50), u"规格型号长度不能大于50！"_s, m_ui->specEdit}; },
+        [&] { return Check{tooLong(m_strMaker, 50), u"生产厂家长度不能大于50！"_s, m_ui->makerEdit}; },
+        [&] { return Check{tooLong(m_strPinyin, 30), u"拼音码长度不能大于30！"_s, m_ui->pinyinEdit}; },
+        [&] { return Check{tooLong(m_strRemark, 50), u"备注长度不能大于50！"_s, m_ui->remarkEdit}; },
+        [&] { return Check{tooLong(m_strSerialNo, 250), u"产品编号长度不能大于250！"_s,
+                           m_ui->serialEdit}; },
+        [&] { return Check{!IsNumberFieldText(m_strWarehouseQty), u"仓库数中有非数字字符!"_s,
+                           m_ui->warehouseQtyEdit}; },
+        [&] { return Check{!IsNumberFieldText(m_strLastPrice), u"进价中有非数字字符!"_s,
+                           m_ui->lastPriceEdit}; },
+        [&] { return Check{!IsNumberFieldText(m_strRetailPrice), u"零售价中有非数字字符!"_s,
+                           m_ui->retailPriceEdit}; },
+        [&] { return Check{!IsNumberFieldText(m_strShopQty), u"门店数中有非数字字符!"_s,
+                           m_ui->shopQtyEdit}; },
+        [&] { return Check{!IsNumberFieldText(m_strFactor1), u"系数1中有非数字字符!"_s,
+                           m_ui->factor1Edit}; },
+        [&] { return Check{!IsNumberFieldText(m_strFactor2), u"系数2中有非数字字符!"_s,
+                           m_ui->factor2Edit}; },
+    };
+    for (const auto& check : checks) {
+        const Check c = check();
+        if (c.failed) {
+            ui::MessageBox::info(this, c.message);
+            if (c.field->isEnabled())
+                c.field->setFocus();
+            return;
+        }
+    }
+    UpdateData(false);
+    ui::Dialog::OnOK();
+}
+
+void CProductDetailDlg::OnSetDefaultUnit()
+{
+    g_strDefaultUnit = m_ui->unitEdit->text();
+    // A read-only program folder leaves the default for this run only; the form goes on.
+    text::writeValue(theApp.m_strAppFolder + u"默认单位.txt"_s, g_strDefaultUnit);
+}
+
+void CProductDetailDlg::OnChangePicture()
+{
+    const QString path =
+        ui::FileDialog::getOpenFileName(this, QString(), QString(), u"图片(*.jpg)"_s);
+    if (path.isEmpty())
+        return;
+    m_strPicturePath = path;
+    m_picture.FreePictureData();
+    m_picture.LoadPictureFile(path);
+    m_ui->pictureFrame->update();
+}
+
+void CProductDetailDlg::keyPressEvent(QKeyEvent* event)
+{
+    // Enter in a field neither confirms nor closes the form: only 确定 does.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    ui::Dialog::keyPressEvent(event);
+}
+
+bool CProductDetailDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_ui->pictureFrame && event->type() == QEvent::Paint) {
+        OnPaintPicture();
+        return true;
+    }
+    return ui::Dialog::eventFilter(watched, event);
+}
+
+void CProductDetailDlg::OnPaintPicture()
+{
+    QPainter painter(m_ui->pictureFrame);
+    const QRect rect = m_ui->pictureFrame->rect();
+    // A missing logo is reported once, not on every repaint.
+    if (!m_picture.IsLoaded() && !m_bLogoTried) {
+        m_bLogoTried = true;
+        m_logo.LoadPictureFile(theApp.m_strAppFolder + u"logo.bmp"_s);
+    }
+    CPicture& shown = m_picture.IsLoaded() ? m_picture : m_logo;
+    if (shown.IsLoaded()) {
+        shown.UpdateSizeOnDC(m_ui->pictureFrame);
+        shown.RenderPicture(&painter, rect);
+    }
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawRect(rect.adjusted(0, 0, -1, -1));
+}
+
+CProductFields CProductDetailDlg::Fields() const
+{
+    CProductFields f;
+    f.category = m_strCategory;
+    f.name = m_strProductName;
+    f.alias = m_strProductAlias;
+    f.pinyin = m_strPinyin;
+    f.spec = m_strSpec;
+    f.unit = m_strUnit;
+    f.midUnit = m_strMidUnit;
+    f.maxUnit = m_strMaxUnit;
+    f.factor1 = m_strFactor1;
+    f.factor2 = m_strFactor2;
+    f.lastPrice = m_strLastPrice;
+    f.retailPrice = m_strRetailPrice;
+    f.shopQty = m_strShopQty;
+    f.warehouseQty = m_strWarehouseQty;
+    f.maker = m_strMaker;
+    f.supplier = m_strSupplier;
+    f.remark = m_strRemark;
+    f.serialNo = m_strSerialNo;
+    f.costPrice = m_strCostPrice;
+    f.color = m_strColor;
+    f.warehouseCode = m_strWarehouseCode;
+    return f;
+}

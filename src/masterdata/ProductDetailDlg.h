@@ -1,0 +1,79 @@
+#pragma once
+
+#include "masterdata/CatalogSaver.h"
+#include "platform/ui/Dialog.h"
+#include "ui/Picture.h"
+
+#include <memory>
+
+namespace Ui {
+class CProductDetailDlg;
+}
+class CMervantaApp;
+
+// The product record form: one product of 产品 as text fields. The caller fills the members,
+// runs the form and, after IDOK, reads them back and writes the product itself (CCatalogSaver);
+// the form never touches the database. Its own lasting effect is 设为默认单位.
+class CProductDetailDlg : public ui::Dialog
+{
+    Q_OBJECT
+
+public:
+    explicit CProductDetailDlg(QWidget* parent = nullptr);
+    ~CProductDetailDlg() override;
+
+    QString m_strCategory;
+    QString m_strProductCode;
+    QString m_strProductName;
+    QString m_strSpec;
+    QString m_strProductAlias;
+    QString m_strMaker;
+    QString m_strLastPrice;
+    QString m_strRetailPrice;
+    QString m_strWarehouseQty;
+    QString m_strShopQty;
+    QString m_strSupplier;
+    QString m_strSerialNo;
+    QString m_strColor;
+    QString m_strCostPrice;
+    QString m_strRemark;
+    QString m_strWarehouseCode;
+    QString m_strPinyin;
+    QString m_strMaxUnitCount;
+    QString m_strMaxUnit;
+    QString m_strFactor1;
+    QString m_strMidUnit;
+    QString m_strFactor2;
+    QString m_strUnit;
+    QString m_strPicturePath; // a picture chosen with 更换图片; the caller stores it in 图片
+    CPicture m_picture;
+
+    // The confirmed values as the savers take them.
+    CProductFields Fields() const;
+
+    void OnOK() override;
+    void OnChangeProductName();
+    void OnChangeUnit();
+    void OnChangeMidUnit();
+    void OnChangeFactor1();
+    void OnSelChangeWarehouse();
+    void OnSetDefaultUnit();
+    void OnChangePicture();
+
+    QWidget* control(int ctrlId) const { return GetDlgItem(ctrlId); }
+
+protected:
+    void OnInitDialog() override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void UpdateData(bool save);
+    void OnPaintPicture();
+
+    std::unique_ptr<Ui::CProductDetailDlg> m_ui;
+    CMervantaApp* m_pApp = nullptr;
+    bool m_bUpdating = false;
+    bool m_bLogoTried = false;
+    CPicture m_logo; // logo.bmp, shown while there is no picture
+};
