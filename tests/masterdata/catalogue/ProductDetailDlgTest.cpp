@@ -161,7 +161,7 @@ TEST_F(ProductDetailTest, UnitFieldsEnableAsTheRowIsFilled)
     preset(dlg);
     dlg.initDialog();
     EXPECT_FALSE(edit(dlg, 1062)->isEnabled());
-    QTest::keyClicks(edit(dlg, 1065), u"盒"_s);
+    edit(dlg, 1065)->setText(u"盒"_s);
     EXPECT_TRUE(edit(dlg, 1062)->isEnabled());
     EXPECT_TRUE(edit(dlg, 1063)->isEnabled());
     EXPECT_FALSE(edit(dlg, 1064)->isEnabled());

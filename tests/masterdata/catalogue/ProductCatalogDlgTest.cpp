@@ -1,0 +1,344 @@
+#include "CatalogFixture.h"
+#include "masterdata/ProductCatalogDlg.h"
+#include "masterdata/ProductDetailDlg.h"
+#include "platform/text/GbkText.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/xlsx/Reader.h"
+#include "ui/DispatchRegistry.h"
+#include "ui/DragTreeCtrl.h"
+#include "ui/print/ExportGrid.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSet>
+
+using namespace Qt::StringLiterals;
+using ui::MessageBox;
+
+namespace {
+
+class CatalogDialogTest : public CatalogFixture
+{
+protected:
+    void SetUp() override
+    {
+        CatalogFixture::SetUp();
+        ASSERT_TRUE(text::writeLines(m_folder.file(u"产品类别.txt"_s),
+                                     {u"全部"_s, u" 一号仓"_s, u"  沙发"_s, u"  成品沙发"_s,
+                                      u" 二号仓"_s, u"  椅子"_s, u" 三号仓"_s, u" 其它"_s}));
+    }
+    void TearDown() override
+    {
+        ui::Dialog::clearTestSeam();
+        CatalogFixture::TearDown();
+    }
+    QSet<QString> listedNames(CProductCatalogDlg& dlg)
+    {
+        QSet<QString> names;
+        for (int r = 1; r < dlg.m_nRowCount; ++r)
+            names.insert(dlg.CellText(r, 3));
+        return names;
+    }
+    QTreeWidgetItem* item(CProductCatalogDlg& dlg, const QString& path)
+    {
+        QList<QTreeWidgetItem*> todo = {dlg.m_hRoot};
+        while (!todo.isEmpty()) {
+            QTreeWidgetItem* it = todo.takeFirst();
+            if (dlg.GetCategoryPath(it) == path)
+                return it;
+            for (int i = 0; i < it->childCount(); ++i)
+                todo.append(it->child(i));
+        }
+        return nullptr;
+    }
+    void focusRow(CProductCatalogDlg& dlg, int row)
+    {
+        dlg.m_grid.SetFocusCell(row, 3);
+        dlg.OnGridFocusChanged(row, 3);
+    }
+    QPushButton* button(CProductCatalogDlg& dlg, int id)
+    {
+        return qobject_cast<QPushButton*>(dlg.GetDlgItem(id));
+    }
+};
+
+TEST_F(CatalogDialogTest, OperatorsSeeTheirWarehousesProducts)
+{
+    addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
+    addProduct(u"二号仓椅子"_s, u"乙"_s, u"002"_s, 2);
+    addProduct(u"三号仓"_s, u"丙"_s, u"003"_s, 3);
+    struct Case
+    {
+        int rights;
+        int simple;
+        QSet<QString> expected;
+    };
+    const int rights02 = RIGHT_WAREHOUSE | (RIGHT_WAREHOUSE << 2);
+    const QList<Case> cases = {{rights02, 0, {u"甲"_s, u"丙"_s}},
+                               {RIGHTS_ADMIN, 0, {u"甲"_s, u"乙"_s, u"丙"_s}},
+                               {rights02, 1, {u"甲"_s, u"乙"_s, u"丙"_s}},
+                               {RIGHT_WAREHOUSE << 6, 0, {}}};
+    for (const Case& c : cases) {
+        g_nUserRights = c.rights;
+        theApp.m_bSimpleEdition = c.simple;
+        CProductCatalogDlg dlg;
+        dlg.initDialog();
+        EXPECT_FALSE(dlg.isEnded());
+        EXPECT_EQ(listedNames(dlg), c.expected) << c.rights << " " << c.simple;
+    }
+    EXPECT_TRUE(IsDialogRegistered(u"CProductCatalogDlg"_s));
+}
+
+TEST_F(CatalogDialogTest, OperatorWithoutWarehouseIsRefused)
+{
+    g_nUserRights = RIGHT_SALES;
+    CProductCatalogDlg dlg;
+    dlg.initDialog();
+    EXPECT_TRUE(dlg.isEnded());
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"无此操作权限!"_s});
+}
+
+TEST_F(CatalogDialogTest, ColumnsAndOperatorTree)
+{
+    g_nUserRights = RIGHT_WAREHOUSE;
+    CProductCatalogDlg dlg;
+    dlg.initDialog();
+    const QList<QPair<int, QString>> visible = {{2, u"产品类别"_s}, {3, u"产品名称"_s},
+                                                {4, u"规格型号"_s}, {7, u"仓库数"_s},
+                                                {8, u"供应商"_s},   {27, u"序号"_s}};
+    for (const auto& [k, caption] : visible) {
+        EXPECT_EQ(dlg.m_grid.GetItemText(0, k), caption);
+        EXPECT_GT(dlg.m_grid.GetColumnWidth(k), 0) << k;
+    }
+    EXPECT_EQ(dlg.m_grid.GetColumnWidth(1), 0);
+    EXPECT_EQ(dlg.m_grid.GetColumnWidth(3), 150);
+    EXPECT_EQ(dlg.m_grid.GetColumnWidth(7), 50);
+    EXPECT_EQ(dlg.m_hRoot->childCount(), 1);
+    EXPECT_EQ(dlg.m_hRoot->child(0)->text(0), u"一号仓"_s);
+}
+
+TEST_F(CatalogDialogTest, CategoryFilterAndExactCategory)
+{
+    addProduct(u"一号仓"_s, u"甲"_s, u"001"_s, 1);
+    addProduct(u"一号仓沙发"_s, u"乙"_s, u"001"_s, 2);
+    addProduct(u"二号仓椅子"_s, u"丙"_s, u"002"_s, 3);
+    CProductCatalogDlg dlg;
+    dlg.initDialog();
+    dlg.m_tree->setCurrentItem(item(dlg, u"一号仓"_s));
+    EXPECT_EQ(listedNames(dlg), (QSet<QString>{u"甲"_s, u"乙"_s}));
+    dlg.findChild<QCheckBox*>(u"exactCheck"_s)->setChecked(true);
+    dlg.OnExactCategory();
+    EXPECT_EQ(listedNames(dlg), (QSet<QString>{u"甲"_s}));
+    dlg.m_tree->setCurrentItem(dlg.m_hRoot);
+    EXPECT_EQ(listedNames(dlg).size(), 3);
+}
+
+TEST_F(CatalogDialogTest, AddBelowTheCurrentRowAndSaveTwice)
+{
+    for (int i = 1; i <= 5; ++i)
+        addProduct(u"一号仓沙发"_s, u"品%1"_s.arg(i), u"001"_s, i);
+    CProductCatalogDlg dlg;
+    dlg.initDialog();
+    dlg.m_tree->setCurrentItem(item(dlg, u"一号仓沙发"_s));
+    focusRow(dlg, 3);
+    ui::Dialog::setModalHandler([](ui::Dialog& d) {
+        auto& form = static_cast<CProductDetailDlg&>(d);
+        form.findChild<QLineEdit*>(u"nameEdit"_s)->setText(u"新沙发"_s);
+        form.findChild<QLineEdit*>(u"shopQtyEdit"_s)->setText(u"5"_s);
+        form.findChild<QLineEdit*>(u"warehouseQtyEdit"_s)->setText(u"2.5"_s);
+        form.OnOK();
+        return form.endResult();
+    });
+    dlg.OnAdd();
+    ASSERT_EQ(dlg.m_nRowCount, 7);
+    EXPECT_EQ(dlg.CellText(4, 3), u"新沙发"_s);
+    EXPECT_EQ(dlg.CellText(4, 28), u"4"_s);
+    EXPECT_EQ(dlg.CellText(4, 15), u"7.5"_s);
+    EXPECT_EQ(dlg.CellText(5, 3), u"品4"_s);
+    EXPECT_EQ(dlg.CellText(5, 28), u"5"_s);
+    EXPECT_EQ(dlg.CellText(6, 28), u"6"_s);
+    const QString code = dlg.CellText(4, 1);
+    EXPECT_EQ(stored(code, u"库存数"_s).toDouble(), 7.5);
+    EXPECT_EQ(stored(code, u"产品类别"_s).toString(), u"一号仓沙发"_s);
+
+    dlg.OnOK();
+    EXPECT_EQ(stored(dlg.CellText(6, 1), u"序号"_s).toInt(), 6);
+    dlg.OnOK();
+    EXPECT_EQ(productCount(), 6);
+}
+
+TEST_F(CatalogDialogTest, GridEditOfStockKeepsTheRule)
+{
+    const QString code = addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1, 1, 2);
+    CProductCatalogDlg dlg;
+    dlg.initDialog();
+    dlg.SetCellText(1, 17, u"4"_s);
+    dlg.OnGridEndEdit(1, dlg.ColumnOf(17));
+    EXPECT_TRUE(button(dlg, 1)->isEnabled());
+    dlg.OnOK();
+    EXPECT_EQ(stored(code, u"库存数"_s).toDouble(), 5.0);
+    EXPECT_EQ(dlg.CellText(1, 15), u"5"_s);
+    EXPECT_FALSE(button(dlg, 1)->isEnabled());
+}
+
+TEST_F(CatalogDialogTest, AdministratorsRenameFollowsProductsAndFile)
+{
+    const QString a = addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
+    const QString b = addProduct(u"一号仓成品沙发"_s, u"乙"_s, u"001"_s, 2);
+    for (int rights : {RIGHT_WAREHOUSE, RIGHTS_ADMIN}) {
+        g_nUserRights = rights;
+        CProductCatalogDlg dlg;
+        dlg.initDialog();
+        QTreeWidgetItem* sofa = item(dlg, u"一号仓沙发"_s);
+        dlg.m_tree->setCurrentItem(sofa);
+        dlg.OnTreeEditNotify(TREEN_BEGINEDIT);
+        sofa->setText(0, u"软沙发"_s);
+        dlg.OnTreeEditNotify(TREEN_ENDEDIT);
+        const bool admin = rights == RIGHTS_ADMIN;
+        EXPECT_EQ(dlg.CellText(1, 2), admin ? u"一号仓软沙发"_s : u"一号仓沙发"_s);
+        EXPECT_EQ(stored(a, u"产品类别"_s).toString(), admin ? u"一号仓软沙发"_s : u"一号仓沙发"_s);
+        EXPECT_EQ(stored(b, u"产品类别"_s).toString(), u"一号仓成品沙发"_s);
+        EXPECT_EQ(text::readLines(m_folder.file(u"产品类别.txt"_s)).value(2),
+                  admin ? u"  软沙发"_s : u"  沙发"_s);
+    }
+}
+
+TEST_F(CatalogDialogTest, OperatorCopyRewriteKeepsOtherCategories)
+{
+    // The administrator's tree holds only warehouse subtrees; 其它 stays in the master file.
+    CProductCatalogDlg dlg;
+    dlg.initDialog();
+    QTreeWidgetItem* chairs = item(dlg, u"二号仓椅子"_s);
+    dlg.m_tree->setCurrentItem(chairs);
+    dlg.OnTreeEditNotify(TREEN_BEGINEDIT);
+    chairs->setText(0, u"凳子"_s);
+    dlg.OnTreeEditNotify(TREEN_ENDEDIT);
+    EXPECT_EQ(text::readLines(m_folder.file(u"产品类别.txt"_s)),
+              (QStringList{u"全部"_s, u" 一号仓"_s, u"  沙发"_s, u"  成品沙发"_s, u" 二号仓"_s,
+                           u"  凳子"_s, u" 三号仓"_s, u" 其它"_s}));
+}
+
+TEST_F(CatalogDialogTest, MoveUpSwapsAndSavesAtOnce)
+{
+    QStringList codes;
+    for (int i = 1; i <= 5; ++i)
+        codes.append(addProduct(u"一号仓沙发"_s, u"品%1"_s.arg(i), u"001"_s, i));
+    CProductCatalogDlg dlg;
+    dlg.initDialog();
+    focusRow(dlg, 4);
+    dlg.findChild<QLineEdit*>(u"queryEdit"_s)->clear();
+    dlg.OnMoveUp();
+    EXPECT_EQ(dlg.CellText(3, 3), u"品4"_s);
+    EXPECT_EQ(dlg.CellText(3, 28), u"3"_s);
+    EXPECT_EQ(stored(codes[3], u"序号"_s).toInt(), 3);
+    EXPECT_EQ(stored(codes[2], u"序号"_s).toInt(), 4);
+    EXPECT_EQ(dlg.m_nCurRow, 3);
+
+    // A target of 0 never reaches the title row.
+    dlg.findChild<QLineEdit*>(u"queryEdit"_s)->setText(u"0"_s);
+    MessageBox::queueAnswer(ui::IDYES);
+    dlg.OnMoveUp();
+    EXPECT_EQ(dlg.CellText(1, 3), u"品4"_s);
+    EXPECT_EQ(dlg.m_grid.GetItemText(0, 3), u"产品名称"_s);
+    EXPECT_EQ(stored(codes[3], u"序号"_s).toInt(), 1);
+    EXPECT_EQ(productCount(), 5);
+}
+
+TEST_F(CatalogDialogTest, SearchKeepsMatchingRows)
+{
+    addProduct(u"一号仓沙发"_s, u"红沙发"_s, u"001"_s, 1);
+    addProduct(u"一号仓沙发"_s, u"蓝沙发"_s, u"001"_s, 2);
+    addProduct(u"二号仓椅子"_s, u"红椅"_s, u"002"_s, 3);
+    CProductCatalogDlg dlg;
+    dlg.initDialog();
+    auto* query = dlg.findChild<QLineEdit*>(u"queryEdit"_s);
+    const QList<QPair<QString, QSet<QString>>> cases = {
+        {u"沙发，红"_s, {u"红沙发"_s}},
+        {u"沙发;红"_s, {u"红沙发"_s, u"蓝沙发"_s, u"红椅"_s}},
+        {u"红,"_s, {u"红沙发"_s, u"红椅"_s}},
+    };
+    for (const auto& [text, names] : cases) {
+        query->setText(text);
+        dlg.OnQuery();
+        EXPECT_EQ(listedNames(dlg), names) << text.toStdString();
+    }
+    EXPECT_FALSE(button(dlg, 1022)->isEnabled());
+}
+
+TEST_F(CatalogDialogTest, PrintCreatesTheWidthsFileAndExcelExportsVisibleColumns)
+{
+    const QString code = addProduct(u"一号仓沙发"_s, u"沙发"_s, u"001"_s, 1);
+    connection().execute(u"UPDATE 产品 SET 规格型号='00123' WHERE 产品编码="_s + code);
+    CProductCatalogDlg dlg;
+    dlg.initDialog();
+    dlg.OnPrint();
+    const QStringList widths = text::readLines(m_folder.file(u"打印产品名称列表宽.txt"_s));
+    ASSERT_EQ(widths.size(), 33);
+    EXPECT_EQ(widths[0], u"40"_s);
+    EXPECT_EQ(widths[3], u"150"_s);
+    EXPECT_EQ(widths[1], u"0"_s);
+
+    ExportSeam::setSuppressOpen(true);
+    ExportSeam::setFolder(m_folder.path());
+    dlg.OnExcel();
+    xlsx::Reader reader;
+    ASSERT_TRUE(reader.open(ExportSeam::lastPath()));
+    EXPECT_EQ(reader.text(u"A1"_s), u"产品类别"_s);
+    EXPECT_EQ(reader.text(u"B1"_s), u"产品名称"_s);
+    EXPECT_EQ(reader.text(u"C2"_s), u"00123"_s);
+}
+
+TEST_F(CatalogDialogTest, AddToPlanFromTheList)
+{
+    addProduct(u"一号仓成品沙发"_s, u"沙发"_s, u"001"_s, 1, 0, 0, u"3+1"_s);
+    addProduct(u"一号仓沙发"_s, u"椅"_s, u"001"_s, 2);
+    CProductCatalogDlg dlg;
+    dlg.initDialog();
+    EXPECT_FALSE(dlg.findChild<QPushButton*>(u"planButton"_s)->isHidden());
+    focusRow(dlg, 2);
+    dlg.OnAddToPlan();
+    focusRow(dlg, 1);
+    dlg.OnAddToPlan();
+    dlg.OnAddToPlan();
+    EXPECT_EQ(MessageBox::shownTexts(),
+              (QStringList{u"只有成品类别的才能加入计划！"_s, u"沙发(3+1)已成功加入生产计划表！"_s,
+                           u"沙发(3+1)已成功加入生产计划表！"_s}));
+    db::Recordset plan(connection(), u"SELECT * FROM 生产计划月表"_s);
+    EXPECT_EQ(plan.recordCount(), 1);
+}
+
+TEST_F(CatalogDialogTest, ClearDeletesTheSelectedCategoryOnly)
+{
+    addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
+    addProduct(u"二号仓椅子"_s, u"乙"_s, u"002"_s, 2);
+    CProductCatalogDlg dlg;
+    dlg.initDialog();
+    dlg.m_tree->setCurrentItem(item(dlg, u"一号仓"_s));
+    MessageBox::queueAnswer(ui::IDYES);
+    dlg.OnClearAll();
+    EXPECT_EQ(productCount(), 1);
+    EXPECT_EQ(dlg.m_nRowCount, 1);
+}
+
+TEST_F(CatalogDialogTest, ReturnWritesTheColumnWidths)
+{
+    CProductCatalogDlg dlg;
+    dlg.initDialog();
+    dlg.OnCancel();
+    const QStringList widths = text::readLines(m_folder.file(u"产品列表宽.txt"_s));
+    EXPECT_EQ(widths.size(), 33);
+    EXPECT_TRUE(dlg.isEnded());
+}
+
+TEST_F(CatalogDialogTest, MissingCategoryFileGivesTheRootAll)
+{
+    QFile::remove(m_folder.file(u"产品类别.txt"_s));
+    CProductCatalogDlg dlg;
+    dlg.initDialog();
+    ASSERT_NE(dlg.m_hRoot, nullptr);
+    EXPECT_EQ(dlg.m_hRoot->text(0), u"全部"_s);
+}
+
+} // namespace
