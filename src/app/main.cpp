@@ -1,4 +1,7 @@
 #include "core/MervantaApp.h"
+#include "core/Startup.h"
+#include "ui/CoreCommands.h"
+#include "ui/MainFrame.h"
 
 #include <QApplication>
 
@@ -6,8 +9,17 @@ using namespace Qt::StringLiterals;
 
 int main(int argc, char** argv)
 {
+    // Without TZ the C library looks at /etc/localtime on every date conversion, which makes
+    // reading dates out of large lists several times slower.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"Mervanta"_s);
+
+    RegisterCoreCommands();
+    startup::SetMainWindowFactory(
+        [] { return new CMainFrame(FrameEnvFromApp([] { QCoreApplication::quit(); })); });
 
     // Shutdown runs also when start-up gave up, so the print logo and connection are released.
     if (!theApp.InitInstance()) {
