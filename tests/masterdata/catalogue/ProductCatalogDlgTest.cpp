@@ -8,6 +8,7 @@
 #include "ui/DragTreeCtrl.h"
 #include "ui/print/ExportGrid.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
@@ -339,6 +340,41 @@ TEST_F(CatalogDialogTest, MissingCategoryFileGivesTheRootAll)
     dlg.initDialog();
     ASSERT_NE(dlg.m_hRoot, nullptr);
     EXPECT_EQ(dlg.m_hRoot->text(0), u"全部"_s);
+}
+
+} // namespace
+
+namespace {
+
+// Pictures of the catalogue and the form as the operator sees them, for a look by eye:
+//   xvfb-run -a test_masterdata_catalogue --gtest_also_run_disabled_tests
+//   --gtest_filter='*Screenshots*'   (MERVANTA_SHOTS names the folder, default /tmp)
+TEST_F(CatalogDialogTest, DISABLED_Screenshots)
+{
+    const QString out = qEnvironmentVariable("MERVANTA_SHOTS", u"/tmp"_s) + u'/';
+    const QStringList names = {u"三人沙发"_s, u"贵妃椅"_s, u"转角沙发"_s, u"单人沙发"_s};
+    for (int i = 0; i < 24; ++i)
+        addProduct(i % 3 ? u"一号仓沙发"_s : u"一号仓成品沙发"_s, names[i % 4], u"001"_s, i + 1,
+                   0, i * 1.5, u"%1+1"_s.arg(i % 4 + 1));
+    CProductCatalogDlg dlg;
+    dlg.initDialog();
+    dlg.resize(1100, 650);
+    dlg.show();
+    dlg.m_tree->setCurrentItem(item(dlg, u"一号仓沙发"_s));
+    focusRow(dlg, 2);
+    QApplication::processEvents();
+    dlg.grab().save(out + u"catalogue.png"_s);
+
+    CProductDetailDlg form;
+    form.m_strCategory = u"一号仓沙发"_s;
+    form.m_strProductName = u"三人沙发"_s;
+    form.m_strUnit = u"套"_s;
+    form.m_strFactor1 = u"1"_s;
+    form.m_strFactor2 = u"1"_s;
+    form.initDialog();
+    form.show();
+    QApplication::processEvents();
+    form.grab().save(out + u"product-form.png"_s);
 }
 
 } // namespace
