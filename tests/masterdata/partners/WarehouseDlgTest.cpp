@@ -1,0 +1,195 @@
+#include "PartnerFixture.h"
+#include "core/UserRights.h"
+#include "masterdata/WarehouseDlg.h"
+#include "platform/print/Printer.h"
+#include "platform/text/GbkText.h"
+#include "platform/ui/MessageBox.h"
+#include "ui/print/PrintGrid.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMainWindow>
+
+using namespace Qt::StringLiterals;
+using ui::MessageBox;
+
+namespace {
+
+class WarehouseDlgTest : public PartnerFixture
+{
+protected:
+    void SetUp() override
+    {
+        PartnerFixture::SetUp();
+        print::Printer::setTestMode(true);
+    }
+    void TearDown() override
+    {
+        ui::Dialog::clearTestSeam();
+        print::Printer::setTestMode(false);
+        PartnerFixture::TearDown();
+    }
+
+    static QLineEdit* currentEdit(CWarehouseDlg& dlg)
+    {
+        return static_cast<QLineEdit*>(dlg.control(1186));
+    }
+};
+
+} // namespace
+
+TEST_F(WarehouseDlgTest, RightsGateAndTheOperatorsButtons)
+{
+    g_nUserRights = RIGHT_SALES | (RIGHT_WAREHOUSE << 0);
+    {
+        CWarehouseDlg dlg;
+        EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);
+        EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"无此操作权限!"_s});
+    }
+    g_nUserRights = RIGHT_WAREHOUSES | (RIGHT_WAREHOUSE << 0);
+    CWarehouseDlg dlg;
+    dlg.initDialog();
+    EXPECT_FALSE(dlg.isEnded());
+    for (int id : {1149, 1150, 1002})
+        EXPECT_FALSE(dlg.control(id)->isEnabled()) << id;
+    EXPECT_EQ(dlg.m_grid.GetRowCount(), 4);
+    EXPECT_EQ(dlg.m_grid.GetColumnWidth(1), 0);
+    EXPECT_EQ(dlg.m_grid.GetColumnWidth(4), 0);
+    EXPECT_EQ(dlg.m_grid.GetColumnWidth(3), 150);
+}
+
+TEST_F(WarehouseDlgTest, AddUpToEightAndSaveTwiceWithoutDuplicates)
+{
+    CWarehouseDlg dlg;
+    dlg.initDialog();
+    for (int i = 0; i < 5; ++i)
+        dlg.OnAdd();
+    EXPECT_EQ(dlg.m_grid.GetRowCount(), 9);
+    dlg.OnAdd();
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"最多支持8个仓库！"_s});
+    EXPECT_EQ(dlg.m_grid.GetRowCount(), 9);
+
+    for (int r = 5; r <= 8; ++r)
+        dlg.m_grid.DeleteRow(5);
+    dlg.m_grid.SetItemText(4, 2, u"004"_s);
+    dlg.m_grid.SetItemText(4, 3, u"四号仓"_s);
+    dlg.OnSave();
+    dlg.OnSave();
+    EXPECT_EQ(column(u"SELECT * FROM 仓库"_s, u"仓库名称"_s),
+              (QStringList{u"一号仓"_s, u"二号仓"_s, u"三号仓"_s, u"四号仓"_s}));
+    EXPECT_EQ(dlg.m_grid.GetItemText(4, 1), u"4"_s);
+}
+
+TEST_F(WarehouseDlgTest, DeleteNeedsARowAndRemovesTheWarehouse)
+{
+    CWarehouseDlg dlg;
+    dlg.initDialog();
+    dlg.OnDelete();
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"请选择要删除的行！"_s});
+    dlg.m_grid.SetFocusCell(2, 3);
+    dlg.OnDelete();
+    EXPECT_EQ(column(u"SELECT * FROM 仓库"_s, u"仓库名称"_s), (QStringList{u"一号仓"_s, u"三号仓"_s}));
+    EXPECT_EQ(dlg.m_grid.GetRowCount(), 3);
+    EXPECT_EQ(dlg.m_grid.GetItemText(2, 0), u"2"_s);
+}
+
+TEST_F(WarehouseDlgTest, SettingTheCurrentWarehouseSetsFileAndTitle)
+{
+    QMainWindow frame;
+    g_nUserRights = RIGHT_WAREHOUSES | (RIGHT_WAREHOUSE << 0);
+    CWarehouseDlg dlg;
+    dlg.initDialog();
+    // A row click puts its name into the box and offers 查看.
+    dlg.m_grid.SetFocusCell(2, 3);
+    EXPECT_EQ(currentEdit(dlg)->text(), u"二号仓"_s);
+    EXPECT_TRUE(dlg.control(1)->isEnabled());
+    dlg.OnSetCurrentWarehouse();
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"无权设置“二号仓”为当前仓库！"_s});
+    EXPECT_TRUE(theApp.m_strWarehouseName.isEmpty());
+
+    currentEdit(dlg)->setText(u"一号仓"_s);
+    static_cast<QCheckBox*>(dlg.control(1080))->setChecked(false);
+    dlg.OnSetCurrentWarehouse();
+    EXPECT_EQ(text::readLines(m_folder.file(u"当前仓库.txt"_s)),
+              (QStringList{u"001"_s, u"一号仓"_s, u"1"_s, u"1"_s, u"1"_s, u"0"_s}));
+    EXPECT_EQ(frame.windowTitle(), u"Quenlo进销存 4.29(当前仓库:一号仓) 当前操作员:张三"_s);
+    EXPECT_EQ(theApp.m_bSaleRemovesStock, 0);
+
+    // The next opening marks the current warehouse's row.
+    CWarehouseDlg again;
+    again.initDialog();
+    EXPECT_EQ(again.m_grid.GetFocusCell().row, 1);
+    EXPECT_FALSE(static_cast<QCheckBox*>(again.control(1080))->isChecked());
+}
+
+TEST_F(WarehouseDlgTest, ViewOpensTheStockListOfTheRow)
+{
+    CWarehouseDlg dlg;
+    dlg.initDialog();
+    dlg.OnOK();
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"请选择要查看的行！"_s});
+    QString title;
+    int rows = -1;
+    ui::Dialog::setModalHandler([&](ui::Dialog& d) {
+        auto& stock = static_cast<CWarehouseStockDlg&>(d);
+        title = stock.windowTitle();
+        rows = stock.m_grid.GetRowCount();
+        return int(ui::IDCANCEL);
+    });
+    dlg.m_grid.SetFocusCell(3, 2);
+    dlg.OnOK();
+    EXPECT_EQ(ui::Dialog::modalRuns(), QStringList{u"CWarehouseStockDlg"_s});
+    EXPECT_EQ(title, u"三号仓"_s);
+    EXPECT_EQ(rows, 1);
+}
+
+TEST_F(WarehouseDlgTest, StockListFillsFiltersSavesAndPrints)
+{
+    for (const char16_t* name : {u"桌", u"椅"})
+        db().execute(u"INSERT INTO 产品 (产品名称, 仓库代号) VALUES ('%1', '001')"_s.arg(name));
+    CWarehouseStockDlg dlg;
+    dlg.m_strWarehouseName = u"一号仓"_s;
+    dlg.m_strWarehouseCode = u"001"_s;
+    dlg.initDialog();
+    EXPECT_EQ(dlg.windowTitle(), u"一号仓"_s);
+    EXPECT_EQ(dlg.m_grid.GetRowCount(), 1);
+    dlg.OnFillProducts();
+    dlg.OnFillProducts();
+    ASSERT_EQ(dlg.m_grid.GetRowCount(), 3);
+    EXPECT_EQ(dlg.m_grid.GetItemText(2, 3), u"椅"_s);
+
+    dlg.m_grid.SetItemText(1, 5, u"6"_s);
+    dlg.OnSave();
+    EXPECT_EQ(column(u"SELECT * FROM 产品仓库分布"_s, u"产品数量"_s), (QStringList{u"6"_s, u"0"_s}));
+
+    auto* hide = static_cast<QCheckBox*>(dlg.control(1152));
+    auto* only = static_cast<QCheckBox*>(dlg.control(1076));
+    hide->setChecked(true);
+    dlg.OnHideZeroQty();
+    EXPECT_EQ(dlg.m_grid.GetRowCount(), 2);
+    only->setChecked(true);
+    dlg.OnOnlyZeroQty();
+    EXPECT_FALSE(hide->isChecked());
+    EXPECT_EQ(dlg.m_grid.GetItemText(1, 3), u"椅"_s);
+    only->setChecked(false);
+    dlg.OnOnlyZeroQty();
+    EXPECT_EQ(dlg.m_grid.GetRowCount(), 3);
+
+    // 删除 takes the row out of the list only.
+    dlg.m_grid.SetFocusCell(1, 3);
+    dlg.OnDelete();
+    EXPECT_EQ(dlg.m_grid.GetRowCount(), 2);
+    EXPECT_EQ(count(u"SELECT * FROM 产品仓库分布"_s), 2);
+
+    g_nPrintColumns[1] = 1;
+    dlg.OnPrint();
+    EXPECT_EQ(text::readLines(m_folder.file(u"打印仓库产品列表宽.txt"_s)),
+              (QStringList{u"40"_s, u"0"_s, u"80"_s, u"150"_s, u"150"_s, u"80"_s, u"100"_s,
+                           u"150"_s, u"150"_s}));
+    EXPECT_EQ(g_nPrintColumns[1], 0);
+    EXPECT_EQ(g_nPrintColumns[3], 1);
+    EXPECT_EQ(dlg.m_grid.GetWindowText(), u"一号仓产品清单"_s);
+    text::writeLines(m_folder.file(u"打印仓库产品列表宽.txt"_s), {u"40"_s, u"0"_s, u"60"_s});
+    dlg.OnPrint();
+    EXPECT_EQ(dlg.m_grid.GetColumnWidth(2), 60);
+}
