@@ -1,5 +1,6 @@
 #include "core/MervantaApp.h"
 #include "core/Startup.h"
+#include "masterdata/MasterdataDialogs.h"
 #include "ui/CoreCommands.h"
 #include "ui/MainFrame.h"
 
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(u"Mervanta"_s);
 
     RegisterCoreCommands();
+    RegisterMasterdataDialogs();
     startup::SetMainWindowFactory(
         [] { return new CMainFrame(FrameEnvFromApp([] { QCoreApplication::quit(); })); });
 

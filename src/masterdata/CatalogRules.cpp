@@ -140,20 +140,6 @@ int MoveTarget(const QString& text)
     return value < 1 ? 1 : int(value);
 }
 
-QString CatalogPinyinInitials(const QString& text)
-{
-    static QHash<QByteArray, QByteArray> table;
-    static qsizetype loaded = -1;
-    if (loaded != theApp.m_pinyinTable.size()) {
-        table.clear();
-        for (const PINYINENTRY& entry : theApp.m_pinyinTable)
-            table.insert(text::toGbk(entry.hanzi), entry.pinyin.toLatin1());
-        loaded = theApp.m_pinyinTable.size();
-    }
-    return PinyinInitialsOf(text::toGbk(text),
-                            [](const QByteArray& pair) { return table.value(pair); });
-}
-
 QString WarehouseCodeOfName(const QString& name)
 {
     if (!name.isEmpty()) {

@@ -47,8 +47,6 @@ int FillProgressValue(int row);
 // 1 counts as 1: the title row never takes part in a move.
 int MoveTarget(const QString& text);
 
-// The search code of a text (the initials of its characters' pinyin) from the loaded py_gb table.
-QString CatalogPinyinInitials(const QString& text);
 
 // The code of the warehouse with that name; the current warehouse's code for an empty name or a
 // name no warehouse has.

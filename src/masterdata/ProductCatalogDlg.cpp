@@ -12,6 +12,8 @@
 #include "platform/ui/MessageBox.h"
 #include "ui/DispatchRegistry.h"
 #include "ui/DragTreeCtrl.h"
+#include "ui/MainFrame.h"
+#include "ui/MervantaView.h"
 #include "ui/Progress.h"
 #include "ui/TreeTextEditDlg.h"
 #include "ui/print/ExportGrid.h"
@@ -57,18 +59,11 @@ int numberOf(const QString& text)
     return text.trimmed().toInt();
 }
 
-// The catalogue registers itself with the navigation and the menu 系统/产品管理.
-const bool kRegistered = [] {
-    RegisterDialog(u"CProductCatalogDlg"_s, MakeDialogFactory<CProductCatalogDlg>());
-    return true;
-}();
-
 } // namespace
 
 CProductCatalogDlg::CProductCatalogDlg(QWidget* parent)
     : CLayoutDialog(parent), m_pParent(parent), m_ui(new Ui::CProductCatalogDlg)
 {
-    (void)kRegistered;
     m_ui->setupUi(this);
     m_tree = m_ui->tree;
     for (int i = 0; i < 38; ++i)
@@ -213,6 +208,16 @@ void CProductCatalogDlg::OnInitDialog()
     m_grid.m_bEditable = true;
 
     OpenList(m_strBaseQuery + u" Order by 序号"_s);
+
+    // This customer keeps its raw materials under five fixed categories: column 2 offers them.
+    const CMainFrame* frame = CMainFrame::Instance();
+    if (frame && frame->GetView() &&
+        frame->GetView()->m_strCompanyName.contains(u"Torvane"_s)) {
+        const QString choices[] = {u"原材料煲仔炉"_s, u"原材料钢板"_s, u"原材料管子"_s,
+                                   u"原材料接头"_s, u"原材料其它"_s};
+        for (int i = 0; i < 5; ++i)
+            m_grid.m_strChoices[2][i + 1] = choices[i];
+    }
     m_strQuery.clear();
     UpdateData(false);
 }
@@ -510,7 +515,7 @@ void CProductCatalogDlg::OnAdd()
     CProductDetailDlg form(this);
     form.m_strCategory = m_strCategory;
     form.m_strProductName.clear();
-    form.m_strPinyin = CatalogPinyinInitials(m_strCategory);
+    form.m_strPinyin = theApp.GetPinyinInitials(m_strCategory);
     form.m_strMaxUnitCount = u"1"_s;
     form.m_strFactor1 = u"1"_s;
     form.m_strFactor2 = u"1"_s;

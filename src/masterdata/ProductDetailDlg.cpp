@@ -73,7 +73,7 @@ void CProductDetailDlg::OnInitDialog()
     m_pApp = &theApp;
     m_strMaxUnitCount = u"1"_s;
     if (m_strPinyin.isEmpty())
-        m_strPinyin = CatalogPinyinInitials(m_strProductName);
+        m_strPinyin = theApp.GetPinyinInitials(m_strProductName);
     UpdateData(false);
     m_ui->nameEdit->setFocus();
     m_ui->unitLabel->setText(m_strUnit);
@@ -98,7 +98,7 @@ void CProductDetailDlg::OnInitDialog()
 void CProductDetailDlg::OnChangeProductName()
 {
     UpdateData(true);
-    m_strPinyin = CatalogPinyinInitials(m_strProductName);
+    m_strPinyin = theApp.GetPinyinInitials(m_strProductName);
     UpdateData(false);
 }
 

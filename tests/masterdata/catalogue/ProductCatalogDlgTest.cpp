@@ -1,6 +1,9 @@
 #include "CatalogFixture.h"
+#include "masterdata/MasterdataDialogs.h"
 #include "masterdata/ProductCatalogDlg.h"
 #include "masterdata/ProductDetailDlg.h"
+#include "ui/MainFrame.h"
+#include "ui/MervantaView.h"
 #include "platform/text/GbkText.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/xlsx/Reader.h"
@@ -89,6 +92,7 @@ TEST_F(CatalogDialogTest, OperatorsSeeTheirWarehousesProducts)
         EXPECT_FALSE(dlg.isEnded());
         EXPECT_EQ(listedNames(dlg), c.expected) << c.rights << " " << c.simple;
     }
+    RegisterMasterdataDialogs();
     EXPECT_TRUE(IsDialogRegistered(u"CProductCatalogDlg"_s));
 }
 
@@ -378,3 +382,21 @@ TEST_F(CatalogDialogTest, DISABLED_Screenshots)
 }
 
 } // namespace
+
+TEST_F(CatalogDialogTest, ThisCustomersCategoryColumnOffersItsFiveRawMaterials)
+{
+    for (const QString& company : {u"某某家具厂"_s, u"Torvane家具"_s}) {
+        CFrameEnv env;
+        env.connection = [] { return theApp.m_pConnection.get(); };
+        env.appFolder = env.dataFolder = m_folder.path();
+        env.administrator = true;
+        CMainFrame frame(env);
+        frame.GetView()->m_strCompanyName = company;
+        CProductCatalogDlg dlg;
+        dlg.initDialog();
+        const bool torvane = company.contains(u"Torvane"_s);
+        EXPECT_EQ(dlg.m_grid.m_strChoices[2][1], torvane ? u"原材料煲仔炉"_s : QString());
+        EXPECT_EQ(dlg.m_grid.m_strChoices[2][5], torvane ? u"原材料其它"_s : QString());
+        EXPECT_TRUE(dlg.m_grid.m_strChoices[2][6].isEmpty());
+    }
+}
