@@ -20,26 +20,18 @@ struct CheckBit
 };
 
 const CheckBit kChecks[] = {
-    {RIGHT_PURCHASE, "purchaseCheck"},
-    {RIGHT_PURCHASE_QUERY, "purchaseQueryCheck"},
-    {RIGHT_SALES, "salesCheck"},
-    {RIGHT_SALES_QUERY, "salesQueryCheck"},
-    {RIGHT_STOCK_SLIP, "stockSlipCheck"},
-    {RIGHT_STOCK_SLIP_QUERY, "stockSlipQueryCheck"},
-    {RIGHT_PRODUCTION, "productionCheck"},
-    {RIGHT_PRODUCTION_QUERY, "productionQueryCheck"},
-    {RIGHT_INVENTORY, "inventoryCheck"},
-    {RIGHT_PROCUREMENT, "procurementCheck"},
-    {RIGHT_DISPATCH, "dispatchCheck"},
-    {RIGHT_FINANCE, "financeCheck"},
-    {RIGHT_WAREHOUSES, "warehousesCheck"},
-    {RIGHT_COST_ACCOUNTING, "costCheck"},
+    {RIGHT_PURCHASE, "purchaseCheck"},     {RIGHT_PURCHASE_QUERY, "purchaseQueryCheck"},
+    {RIGHT_SALES, "salesCheck"},           {RIGHT_SALES_QUERY, "salesQueryCheck"},
+    {RIGHT_STOCK_SLIP, "stockSlipCheck"},  {RIGHT_STOCK_SLIP_QUERY, "stockSlipQueryCheck"},
+    {RIGHT_PRODUCTION, "productionCheck"}, {RIGHT_PRODUCTION_QUERY, "productionQueryCheck"},
+    {RIGHT_INVENTORY, "inventoryCheck"},   {RIGHT_PROCUREMENT, "procurementCheck"},
+    {RIGHT_DISPATCH, "dispatchCheck"},     {RIGHT_FINANCE, "financeCheck"},
+    {RIGHT_WAREHOUSES, "warehousesCheck"}, {RIGHT_COST_ACCOUNTING, "costCheck"},
 };
 
 } // namespace
 
-CPermissionDlg::CPermissionDlg(QWidget* parent)
-    : ui::Dialog(parent), m_ui(new Ui::CPermissionDlg)
+CPermissionDlg::CPermissionDlg(QWidget* parent) : ui::Dialog(parent), m_ui(new Ui::CPermissionDlg)
 {
     m_ui->setupUi(this);
     connect(m_ui->okButton, &QPushButton::clicked, this, &CPermissionDlg::accept);
@@ -257,8 +249,7 @@ void CPermissionDlg::OnOK()
     PermissionMaskFromChecks();
     bool done = false;
     guarded([this, &done] {
-        const QString refusal =
-            CUserAccounts(*theApp.m_pConnection).SaveUser(m_strUser, m_nRights);
+        const QString refusal = CUserAccounts(*theApp.m_pConnection).SaveUser(m_strUser, m_nRights);
         if (!refusal.isEmpty())
             tell(refusal);
         else

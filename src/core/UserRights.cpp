@@ -8,11 +8,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kFunctionBits = RIGHT_PURCHASE | RIGHT_PURCHASE_QUERY | RIGHT_SALES |
-                              RIGHT_SALES_QUERY | RIGHT_STOCK_SLIP | RIGHT_STOCK_SLIP_QUERY |
-                              RIGHT_PRODUCTION | RIGHT_PRODUCTION_QUERY | RIGHT_INVENTORY |
-                              RIGHT_PROCUREMENT | RIGHT_DISPATCH | RIGHT_FINANCE |
-                              RIGHT_WAREHOUSES | RIGHT_COST_ACCOUNTING;
+constexpr int kFunctionBits =
+    RIGHT_PURCHASE | RIGHT_PURCHASE_QUERY | RIGHT_SALES | RIGHT_SALES_QUERY | RIGHT_STOCK_SLIP |
+    RIGHT_STOCK_SLIP_QUERY | RIGHT_PRODUCTION | RIGHT_PRODUCTION_QUERY | RIGHT_INVENTORY |
+    RIGHT_PROCUREMENT | RIGHT_DISPATCH | RIGHT_FINANCE | RIGHT_WAREHOUSES | RIGHT_COST_ACCOUNTING;
 
 const QString kTable = u"SELECT * FROM 用户密码"_s;
 
@@ -79,7 +78,8 @@ int RightsAfterWarehouseDeleted(int rights, int index)
     const int bit = RIGHT_WAREHOUSE << index;
     const int below = (bit - 1) & RIGHT_WAREHOUSE_BITS;
     const int above = RIGHT_WAREHOUSE_BITS & ~below & ~bit;
-    const int shifted = (rights & ~RIGHT_WAREHOUSE_BITS) | (rights & below) | ((rights & above) >> 1);
+    const int shifted =
+        (rights & ~RIGHT_WAREHOUSE_BITS) | (rights & below) | ((rights & above) >> 1);
     // Losing its last warehouse bit must not turn an operator into the administrator.
     return shifted == RIGHTS_ADMIN ? shifted | RIGHT_NOT_ADMIN_MARK : shifted;
 }
@@ -162,8 +162,8 @@ QString CUserAccounts::ModifyUser(const QString& oldName, const QString& newName
     if (const QString refusal = checkName(newName); !refusal.isEmpty())
         return refusal;
     if (!IsAdministratorRights(rights)) {
-        const QString refusal = checkLastAdministrator(
-            oldName, oldName + u"是唯一的管理员，不能取消其管理员权限!"_s);
+        const QString refusal =
+            checkLastAdministrator(oldName, oldName + u"是唯一的管理员，不能取消其管理员权限!"_s);
         if (!refusal.isEmpty())
             return refusal;
     }
@@ -181,8 +181,7 @@ QString CUserAccounts::ModifyUser(const QString& oldName, const QString& newName
 
 QString CUserAccounts::DeleteUser(const QString& name)
 {
-    const QString refusal =
-        checkLastAdministrator(name, name + u"是唯一的管理员，不能删除!"_s);
+    const QString refusal = checkLastAdministrator(name, name + u"是唯一的管理员，不能删除!"_s);
     if (!refusal.isEmpty())
         return refusal;
     db::Transaction transaction(m_connection);

@@ -44,9 +44,8 @@ QVector<CPartnerTable> buildTables()
     CPartnerTable staff;
     staff.table = u"员工"_s;
     staff.ownRight = RIGHT_DISPATCH;
-    staff.requiredCells = {{2, u"姓名不能为空！"_s},
-                           {10, u"仓库代号不能为空！"_s},
-                           {8, u"工号不能为空！"_s}};
+    staff.requiredCells = {
+        {2, u"姓名不能为空！"_s}, {10, u"仓库代号不能为空！"_s}, {8, u"工号不能为空！"_s}};
     staff.warehouseFiltered = true;
     tables.append(staff);
 
@@ -317,8 +316,8 @@ void RenameCategoryInRows(GridRows& rows, int categoryColumn, const QString& old
     }
 }
 
-QString PartnerCreditBalance(db::Connection& connection, const QString& table,
-                             const QString& name, const QString& from, const QString& to)
+QString PartnerCreditBalance(db::Connection& connection, const QString& table, const QString& name,
+                             const QString& from, const QString& to)
 {
     const CPartnerTable* info = FindPartnerTable(table);
     if (!info || info->lineTable.isEmpty())

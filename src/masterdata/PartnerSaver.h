@@ -24,8 +24,8 @@ struct CPartnerTable
     QVector<int> hiddenColumns; // width 0 besides column 1
     QVector<int> narrowColumns; // width 50
     QVector<QPair<int, QString>> requiredCells;
-    bool warehouseFiltered = false;  // 员工, 工序: rows of the operator's warehouses only
-    QString balanceColumn;           // 应收款 / 应付款; empty without balances
+    bool warehouseFiltered = false; // 员工, 工序: rows of the operator's warehouses only
+    QString balanceColumn;          // 应收款 / 应付款; empty without balances
     int balanceGridColumn = 0;
     QString lineTable;      // the credit lines the balance sums
     QString lineNameColumn; // the partner's name in those lines
@@ -60,8 +60,8 @@ void RenameCategoryInRows(GridRows& rows, int categoryColumn, const QString& old
 
 // The sum of 数量 x 单价 of the partner's credit lines dated from .. to (both days included),
 // as "%.2f".
-QString PartnerCreditBalance(db::Connection& connection, const QString& table,
-                             const QString& name, const QString& from, const QString& to);
+QString PartnerCreditBalance(db::Connection& connection, const QString& table, const QString& name,
+                             const QString& from, const QString& to);
 // Computes every saved row's balance into its record and into the row (one transaction); rows
 // without a key are left alone.
 void ComputePartnerBalances(db::Connection& connection, const QString& table, const QString& from,

@@ -17,7 +17,8 @@ using ui::MessageBox;
 
 namespace {
 
-constexpr quint32 kTitleFormat = CGridCtrl::DT_CENTER | CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX;
+constexpr quint32 kTitleFormat =
+    CGridCtrl::DT_CENTER | CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX;
 
 template <class Step> void guarded(QWidget* owner, Step step)
 {

@@ -11,7 +11,7 @@
 namespace Ui {
 class CWarehouseDlg;
 class CWarehouseStockDlg;
-}
+} // namespace Ui
 
 // Shared by the two table-grid dialogs: the grid built from a recordset and its rows.
 void BuildTableGrid(CGridCtrl& grid, db::Recordset& rs);

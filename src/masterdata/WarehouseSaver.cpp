@@ -68,9 +68,9 @@ bool SaveTableGridRows(db::Connection& connection, const QString& statement, Gri
             const db::FieldInfo& field = rs.fieldInfo(c - 1);
             const QString text = trim ? cell(row, c).trimmed() : cell(row, c);
             if (isText(field.type) && field.definedSize > 0 && text.size() > field.definedSize) {
-                ui::MessageBox::info(nullptr, text + u"\r\n\r\n "_s + field.name +
-                                                  u"字段太长了!最多%1个字符。"_s.arg(
-                                                      field.definedSize));
+                ui::MessageBox::info(nullptr,
+                                     text + u"\r\n\r\n "_s + field.name +
+                                         u"字段太长了!最多%1个字符。"_s.arg(field.definedSize));
                 return false;
             }
         }
@@ -204,15 +204,13 @@ QString MainWindowTitle()
 int FillWarehouseProducts(db::Connection& connection, const QString& code, const QString& name)
 {
     db::Transaction transaction(connection);
-    db::Recordset products(connection,
-                           u"SELECT * FROM 产品 Where 仓库代号="_s + db::quote(code));
+    db::Recordset products(connection, u"SELECT * FROM 产品 Where 仓库代号="_s + db::quote(code));
     int added = 0;
     for (; !products.isEOF(); products.moveNext()) {
         const QString product = theApp.GetFieldText(products, u"产品编码"_s);
         // Any warehouse's row counts: a product is listed in one warehouse only.
-        db::Recordset existing(connection,
-                               u"SELECT * FROM 产品仓库分布 WHERE 产品编码="_s +
-                                   QString::number(product.toLongLong()));
+        db::Recordset existing(connection, u"SELECT * FROM 产品仓库分布 WHERE 产品编码="_s +
+                                               QString::number(product.toLongLong()));
         if (!existing.isEmpty())
             continue;
         existing.addNew();

@@ -10,7 +10,7 @@
 namespace db {
 class Connection;
 class Recordset;
-}
+} // namespace db
 
 // The table grid: a grid that mirrors one table column for column behind a row-number column,
 // written back row by row matched by the table's automatic key (grid column 1).

@@ -1,6 +1,6 @@
+#include "core/PermissionDlg.h"
 #include "TestFolder.h"
 #include "core/MervantaApp.h"
-#include "core/PermissionDlg.h"
 #include "core/ProgramFolder.h"
 #include "core/UserRights.h"
 #include "platform/db/Recordset.h"
@@ -48,12 +48,12 @@ protected:
         return rs.isEmpty() ? -1 : rs.value(u"权限"_s).toInt();
     }
 
-    static void click(QCheckBox* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2)); }
-
-    void typeUser(CPermissionDlg& dlg, const QString& name)
+    static void click(QCheckBox* box)
     {
-        dlg.userCombo()->setEditText(name);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
     }
+
+    void typeUser(CPermissionDlg& dlg, const QString& name) { dlg.userCombo()->setEditText(name); }
 
     TestFolder m_folder;
     int m_savedRights = 0;

@@ -1,7 +1,7 @@
+#include "core/UserRights.h"
 #include "TestFolder.h"
 #include "core/ProgramFolder.h"
 #include "core/Rights.h"
-#include "core/UserRights.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 
@@ -30,9 +30,9 @@ protected:
 
     void addRow(const QString& name, int rights)
     {
-        m_connection->execute(u"INSERT INTO 用户密码 (用户名, 密码, 权限) VALUES (%1, '1', %2)"_s
-                                  .arg(db::quote(name))
-                                  .arg(rights));
+        m_connection->execute(
+            u"INSERT INTO 用户密码 (用户名, 密码, 权限) VALUES (%1, '1', %2)"_s.arg(db::quote(name))
+                .arg(rights));
     }
 
     QStringList rows()
@@ -66,7 +66,8 @@ TEST(RightsValues, WarehouseRightsHoldEightWarehouses)
 
 TEST(RightsValues, ComposeKeeps99ForTheAdministrator)
 {
-    const int four = RIGHT_PURCHASE | RIGHT_PURCHASE_QUERY | RIGHT_STOCK_SLIP_QUERY | RIGHT_PRODUCTION;
+    const int four =
+        RIGHT_PURCHASE | RIGHT_PURCHASE_QUERY | RIGHT_STOCK_SLIP_QUERY | RIGHT_PRODUCTION;
     ASSERT_EQ(four, 99);
     EXPECT_EQ(ComposeRights(four, false), 99 | RIGHT_NOT_ADMIN_MARK);
     EXPECT_FALSE(IsAdministratorRights(ComposeRights(four, false)));

@@ -48,8 +48,8 @@ protected:
             g_strWarehouseCodes[i] = warehouses[i].first;
             g_strWarehouseNames[i] = warehouses[i].second;
             if (inTable)
-                db().execute(u"INSERT INTO 仓库 (仓库代号, 仓库名称) VALUES (%1, %2)"_s
-                                 .arg(db::quote(warehouses[i].first), db::quote(warehouses[i].second)));
+                db().execute(u"INSERT INTO 仓库 (仓库代号, 仓库名称) VALUES (%1, %2)"_s.arg(
+                    db::quote(warehouses[i].first), db::quote(warehouses[i].second)));
         }
     }
 

@@ -25,18 +25,18 @@ protected:
                     double price, const QString& settled = u"赊帐"_s)
     {
         const QString nameColumn = table == u"进货明细"_s ? u"供应商"_s : u"客户名"_s;
-        db().execute(u"INSERT INTO %1 (%2, 日期, 数量, 单价, 结帐情况) VALUES (%3, %4, %5, %6, %7)"_s
-                         .arg(table, nameColumn, db::quote(name), db::dateLiteral(date))
-                         .arg(qty)
-                         .arg(price)
-                         .arg(db::quote(settled)));
+        db().execute(
+            u"INSERT INTO %1 (%2, 日期, 数量, 单价, 结帐情况) VALUES (%3, %4, %5, %6, %7)"_s
+                .arg(table, nameColumn, db::quote(name), db::dateLiteral(date))
+                .arg(qty)
+                .arg(price)
+                .arg(db::quote(settled)));
     }
 
     GridRows supplierRows(const QString& name)
     {
         const int n = fields(u"供应商"_s);
-        return {gridRow(n, QString(),
-                        {{2, u"木料"_s}, {3, name}, {4, u"8888"_s}, {5, u"城东"_s}})};
+        return {gridRow(n, QString(), {{2, u"木料"_s}, {3, name}, {4, u"8888"_s}, {5, u"城东"_s}})};
     }
 };
 
@@ -51,12 +51,18 @@ TEST_F(PartnerRules, ListRightsNeedAFunctionAndAWarehouse)
         bool allowed;
     };
     const Case cases[] = {
-        {u"客户"_s, RIGHT_FINANCE | W(0), true},  {u"供应商"_s, RIGHT_FINANCE | W(0), true},
-        {u"员工"_s, RIGHT_FINANCE | W(0), true},  {u"工序"_s, RIGHT_FINANCE | W(0), true},
-        {u"客户"_s, RIGHT_SALES, false},          {u"客户"_s, RIGHT_SALES | W(3), true},
-        {u"供应商"_s, RIGHT_SALES | W(3), false}, {u"供应商"_s, RIGHT_PURCHASE | W(3), true},
-        {u"工序"_s, RIGHT_DISPATCH | W(1), true}, {u"员工"_s, RIGHT_SALES | W(1), false},
-        {u"客户"_s, RIGHTS_ADMIN, true},          {u"其他"_s, RIGHT_SALES | W(0), false},
+        {u"客户"_s, RIGHT_FINANCE | W(0), true},
+        {u"供应商"_s, RIGHT_FINANCE | W(0), true},
+        {u"员工"_s, RIGHT_FINANCE | W(0), true},
+        {u"工序"_s, RIGHT_FINANCE | W(0), true},
+        {u"客户"_s, RIGHT_SALES, false},
+        {u"客户"_s, RIGHT_SALES | W(3), true},
+        {u"供应商"_s, RIGHT_SALES | W(3), false},
+        {u"供应商"_s, RIGHT_PURCHASE | W(3), true},
+        {u"工序"_s, RIGHT_DISPATCH | W(1), true},
+        {u"员工"_s, RIGHT_SALES | W(1), false},
+        {u"客户"_s, RIGHTS_ADMIN, true},
+        {u"其他"_s, RIGHT_SALES | W(0), false},
         {u"客户"_s, 99 | RIGHT_NOT_ADMIN_MARK, false},
     };
     for (const Case& c : cases)
@@ -102,7 +108,8 @@ TEST_F(PartnerRules, SecondSaveDoesNotDuplicateAnAddedRow)
     rows[0][4] = u"9999"_s;
     ASSERT_TRUE(SavePartnerRows(db(), u"供应商"_s, rows));
     EXPECT_EQ(column(u"SELECT * FROM 供应商"_s, u"电话"_s), QStringList{u"9999"_s});
-    EXPECT_TRUE(MessageBox::shownTexts().isEmpty()) << MessageBox::shownTexts().join(u'|').toStdString();
+    EXPECT_TRUE(MessageBox::shownTexts().isEmpty())
+        << MessageBox::shownTexts().join(u'|').toStdString();
 }
 
 TEST_F(PartnerRules, RequiredCellsStopTheSaveInOrder)

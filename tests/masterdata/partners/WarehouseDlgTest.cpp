@@ -1,6 +1,6 @@
+#include "masterdata/WarehouseDlg.h"
 #include "PartnerFixture.h"
 #include "core/UserRights.h"
-#include "masterdata/WarehouseDlg.h"
 #include "platform/print/Printer.h"
 #include "platform/text/GbkText.h"
 #include "platform/ui/MessageBox.h"
@@ -88,7 +88,8 @@ TEST_F(WarehouseDlgTest, DeleteNeedsARowAndRemovesTheWarehouse)
     EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"请选择要删除的行！"_s});
     dlg.m_grid.SetFocusCell(2, 3);
     dlg.OnDelete();
-    EXPECT_EQ(column(u"SELECT * FROM 仓库"_s, u"仓库名称"_s), (QStringList{u"一号仓"_s, u"三号仓"_s}));
+    EXPECT_EQ(column(u"SELECT * FROM 仓库"_s, u"仓库名称"_s),
+              (QStringList{u"一号仓"_s, u"三号仓"_s}));
     EXPECT_EQ(dlg.m_grid.GetRowCount(), 3);
     EXPECT_EQ(dlg.m_grid.GetItemText(2, 0), u"2"_s);
 }
@@ -160,7 +161,8 @@ TEST_F(WarehouseDlgTest, StockListFillsFiltersSavesAndPrints)
 
     dlg.m_grid.SetItemText(1, 5, u"6"_s);
     dlg.OnSave();
-    EXPECT_EQ(column(u"SELECT * FROM 产品仓库分布"_s, u"产品数量"_s), (QStringList{u"6"_s, u"0"_s}));
+    EXPECT_EQ(column(u"SELECT * FROM 产品仓库分布"_s, u"产品数量"_s),
+              (QStringList{u"6"_s, u"0"_s}));
 
     auto* hide = static_cast<QCheckBox*>(dlg.control(1152));
     auto* only = static_cast<QCheckBox*>(dlg.control(1076));

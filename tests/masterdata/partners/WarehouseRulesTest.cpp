@@ -27,9 +27,9 @@ protected:
 
     void addUser(const QString& name, int rights)
     {
-        db().execute(u"INSERT INTO 用户密码 (用户名, 密码, 权限) VALUES (%1, '1', %2)"_s
-                         .arg(db::quote(name))
-                         .arg(rights));
+        db().execute(
+            u"INSERT INTO 用户密码 (用户名, 密码, 权限) VALUES (%1, '1', %2)"_s.arg(db::quote(name))
+                .arg(rights));
     }
 
     int rightsOf(const QString& name)
@@ -40,8 +40,8 @@ protected:
 
     void product(const QString& name, const QString& code)
     {
-        db().execute(u"INSERT INTO 产品 (产品名称, 规格型号, 仓库代号) VALUES (%1, '大', %2)"_s
-                         .arg(db::quote(name), db::quote(code)));
+        db().execute(u"INSERT INTO 产品 (产品名称, 规格型号, 仓库代号) VALUES (%1, '大', %2)"_s.arg(
+            db::quote(name), db::quote(code)));
     }
 
     static std::array<bool, 8> allowedOf(int rights)
@@ -59,8 +59,8 @@ TEST_F(WarehouseRules, GridLayoutFollowsTheColumns)
 {
     db::Recordset rs(db(), u"SELECT * FROM 仓库"_s);
     const CTableGridLayout layout = TableGridLayout(rs);
-    EXPECT_EQ(layout.titles,
-              (QStringList{u"序号"_s, u"编码"_s, u"仓库代号"_s, u"仓库名称"_s, u"产品数量"_s, u"备注"_s}));
+    EXPECT_EQ(layout.titles, (QStringList{u"序号"_s, u"编码"_s, u"仓库代号"_s, u"仓库名称"_s,
+                                          u"产品数量"_s, u"备注"_s}));
     EXPECT_EQ(layout.widths, (QVector<int>{40, 40, 100, 150, 80, 150}));
     const GridRows rows = TableGridRows(rs);
     ASSERT_EQ(rows.size(), 3);
@@ -97,7 +97,8 @@ TEST_F(WarehouseRules, DeletingAWarehouseKeepsOperatorsOnTheirWarehouses)
     addUser(u"丙"_s, RIGHTS_ADMIN);
     const GridRows rows = warehouseRows();
     ASSERT_TRUE(DeleteWarehouse(db(), rows[1][1]));
-    EXPECT_EQ(column(u"SELECT * FROM 仓库"_s, u"仓库名称"_s), (QStringList{u"一号仓"_s, u"三号仓"_s}));
+    EXPECT_EQ(column(u"SELECT * FROM 仓库"_s, u"仓库名称"_s),
+              (QStringList{u"一号仓"_s, u"三号仓"_s}));
     EXPECT_EQ(rightsOf(u"甲"_s), RIGHT_SALES | W(0) | W(1));
     EXPECT_EQ(rightsOf(u"乙"_s), 0);
     EXPECT_EQ(rightsOf(u"丙"_s), RIGHTS_ADMIN);
@@ -107,7 +108,8 @@ TEST_F(WarehouseRules, DeletingAWarehouseKeepsOperatorsOnTheirWarehouses)
 TEST_F(WarehouseRules, SettingTheCurrentWarehouseWritesTheFile)
 {
     const CWarehouseRules rules{1, 0, 1, 0};
-    EXPECT_EQ(SetCurrentWarehouse(u"一号仓"_s, allowedOf(RIGHT_WAREHOUSES | W(0)), rules), QString());
+    EXPECT_EQ(SetCurrentWarehouse(u"一号仓"_s, allowedOf(RIGHT_WAREHOUSES | W(0)), rules),
+              QString());
     EXPECT_EQ(text::readLines(m_folder.file(u"当前仓库.txt"_s)),
               (QStringList{u"001"_s, u"一号仓"_s, u"1"_s, u"0"_s, u"1"_s, u"0"_s}));
     QFile file(m_folder.file(u"当前仓库.txt"_s));
@@ -134,8 +136,11 @@ TEST_F(WarehouseRules, RefusedNamesChangeNothing)
     {
         QString name;
         int rights;
-    } cases[] = {{u"仓2"_s, W(0)}, {u"门店"_s, RIGHTS_ADMIN}, {u"新仓"_s, RIGHTS_ADMIN},
-                 {u"仓9"_s, RIGHTS_ADMIN}, {u"仓9"_s, -1}};
+    } cases[] = {{u"仓2"_s, W(0)},
+                 {u"门店"_s, RIGHTS_ADMIN},
+                 {u"新仓"_s, RIGHTS_ADMIN},
+                 {u"仓9"_s, RIGHTS_ADMIN},
+                 {u"仓9"_s, -1}};
     for (const auto& c : cases)
         EXPECT_EQ(SetCurrentWarehouse(c.name, allowedOf(c.rights), {}),
                   u"无权设置“"_s + c.name + u"”为当前仓库！"_s);
@@ -151,7 +156,8 @@ TEST_F(WarehouseRules, FillProductsAddsMissingRowsOnce)
     product(u"柜"_s, u"001"_s);
     product(u"床"_s, u"002"_s);
     // 柜 is already listed in another warehouse.
-    db().execute(u"INSERT INTO 产品仓库分布 (产品编码, 产品名称, 仓库代号, 产品数量) VALUES (3, '柜', '003', 5)"_s);
+    db().execute(
+        u"INSERT INTO 产品仓库分布 (产品编码, 产品名称, 仓库代号, 产品数量) VALUES (3, '柜', '003', 5)"_s);
 
     EXPECT_EQ(FillWarehouseProducts(db(), u"001"_s, u"一号仓"_s), 2);
     EXPECT_EQ(FillWarehouseProducts(db(), u"001"_s, u"一号仓"_s), 0);
@@ -166,10 +172,13 @@ TEST_F(WarehouseRules, StockFiltersAndSave)
 {
     db().execute(u"INSERT INTO 产品仓库分布 (产品编码, 仓库代号, 产品数量) VALUES (1, '001', 0)"_s);
     db().execute(u"INSERT INTO 产品仓库分布 (产品编码, 仓库代号, 产品数量) VALUES (2, '001', 4)"_s);
-    db().execute(u"INSERT INTO 产品仓库分布 (产品编码, 仓库代号, 产品数量) VALUES (3, '001', -2)"_s);
+    db().execute(
+        u"INSERT INTO 产品仓库分布 (产品编码, 仓库代号, 产品数量) VALUES (3, '001', -2)"_s);
     db().execute(u"INSERT INTO 产品仓库分布 (产品编码, 仓库代号, 产品数量) VALUES (4, '002', 0)"_s);
-    EXPECT_EQ(column(WarehouseStockQuery(u"001"_s, true, false), u"产品编码"_s), QStringList{u"2"_s});
-    EXPECT_EQ(column(WarehouseStockQuery(u"001"_s, false, true), u"产品编码"_s), QStringList{u"1"_s});
+    EXPECT_EQ(column(WarehouseStockQuery(u"001"_s, true, false), u"产品编码"_s),
+              QStringList{u"2"_s});
+    EXPECT_EQ(column(WarehouseStockQuery(u"001"_s, false, true), u"产品编码"_s),
+              QStringList{u"1"_s});
     EXPECT_EQ(count(WarehouseStockQuery(u"001"_s, false, false)), 3);
 
     const QString list = WarehouseStockQuery(u"001"_s, false, false);
