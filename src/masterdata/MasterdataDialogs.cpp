@@ -1,5 +1,6 @@
 #include "masterdata/MasterdataDialogs.h"
 
+#include "masterdata/MasterDataDlg.h"
 #include "masterdata/ProductCatalogDlg.h"
 #include "ui/DispatchRegistry.h"
 
@@ -8,4 +9,5 @@ using namespace Qt::StringLiterals;
 void RegisterMasterdataDialogs()
 {
     RegisterDialog(u"CProductCatalogDlg"_s, MakeDialogFactory<CProductCatalogDlg>());
+    RegisterPartnerDialogs();
 }

@@ -1,6 +1,7 @@
 #include "WarehouseSaver.h"
 
 #include "core/MervantaApp.h"
+#include "core/Startup.h"
 #include "core/UserRights.h"
 #include "platform/db/Recordset.h"
 #include "platform/text/GbkText.h"
@@ -146,17 +147,6 @@ bool DeleteWarehouse(db::Connection& connection, const QString& key)
     return true;
 }
 
-QString WarehouseCodeOf(const QString& name)
-{
-    if (name == u"门店"_s || name == u"现进现出"_s)
-        return u"000"_s;
-    for (int i = 0; i < g_nWarehouseCount && i < MAX_WAREHOUSES; ++i) {
-        if (g_strWarehouseNames[i] == name)
-            return g_strWarehouseCodes[i];
-    }
-    return theApp.m_strWarehouseCode;
-}
-
 QString SetCurrentWarehouse(const QString& name, const std::array<bool, 8>& allowed,
                             const CWarehouseRules& rules)
 {
@@ -172,7 +162,7 @@ QString SetCurrentWarehouse(const QString& name, const std::array<bool, 8>& allo
         if (!permitted)
             return u"无权设置“"_s + name + u"”为当前仓库！"_s;
     }
-    const QString code = WarehouseCodeOf(name);
+    const QString code = theApp.GetWarehouseCode(name);
     const QString path = theApp.m_strAppFolder + u"当前仓库.txt"_s;
     const QStringList lines = {code,
                                name,
@@ -193,12 +183,7 @@ QString SetCurrentWarehouse(const QString& name, const std::array<bool, 8>& allo
 
 QString MainWindowTitle()
 {
-    QString title = QString::fromUtf16(PRODUCT_TITLE);
-    if (!theApp.m_strWarehouseName.isEmpty())
-        title += u"(当前仓库:"_s + theApp.m_strWarehouseName + u") 当前操作员:"_s;
-    else
-        title += u"当前操作员:"_s;
-    return title + theApp.m_strOperator;
+    return startup::MainWindowTitle(theApp.m_strWarehouseName, theApp.m_strOperator);
 }
 
 int FillWarehouseProducts(db::Connection& connection, const QString& code, const QString& name)

@@ -43,9 +43,6 @@ struct CWarehouseRules
     int saleRemovesStock = 1;
 };
 
-// Code of a warehouse name as the loaded warehouses give it (门店 and 现进现出 are "000"); an
-// unknown name gives the current warehouse's code.
-QString WarehouseCodeOf(const QString& name);
 
 // Makes `name` the current warehouse: it must be one of the warehouses loaded at start-up that
 // the operator may use (an empty name clears the current one). Writes 当前仓库.txt into the
