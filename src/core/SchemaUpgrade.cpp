@@ -208,14 +208,38 @@ void CSchemaUpgrade::createIndexes(const QString& table, const QStringList& colu
 
 void CSchemaUpgrade::beginExclusive()
 {
-    m_lock = std::make_unique<db::Transaction>(m_connection);
+    // On the server the write transaction alone does not keep two workstations apart (each
+    // would create the same table in its own transaction): the server's upgrade lock does.
+    db::Backend& backend = m_connection.backend();
+    backend.lockForUpgrade();
+    try {
+        m_lock = std::make_unique<db::Transaction>(m_connection);
+    } catch (...) {
+        backend.unlockForUpgrade();
+        throw;
+    }
 }
 
 void CSchemaUpgrade::endExclusive(bool commit)
 {
-    if (m_lock && commit)
-        m_lock->commit();
+    // The server drops the lock with a lost connection, so a failed unlock changes nothing; it
+    // must not hide the upgrade's own error either.
+    auto unlock = [this] {
+        try {
+            m_connection.backend().unlockForUpgrade();
+        } catch (const db::DbError&) {
+        }
+    };
+    try {
+        if (m_lock && commit)
+            m_lock->commit();
+    } catch (...) {
+        m_lock.reset();
+        unlock();
+        throw;
+    }
     m_lock.reset();
+    unlock();
 }
 
 void CSchemaUpgrade::execute(const QString& statement)

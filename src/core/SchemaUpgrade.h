@@ -48,8 +48,8 @@ public:
     static const QString kOldPurchaseKeyMessage;
 
 protected:
-    // Held for a run that changes the database. On SQLite one immediate transaction (the write
-    // lock); a server engine may take an advisory lock here as well.
+    // Held for a run that changes the database: the engine's upgrade lock (on the server; nothing
+    // on SQLite), then one transaction (on SQLite the write lock).
     virtual void beginExclusive();
     virtual void endExclusive(bool commit);
     // Every statement that changes the database passes here.

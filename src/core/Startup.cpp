@@ -2,6 +2,7 @@
 
 #include "LoginDlg.h"
 #include "Login.h"
+#include "NetworkMode.h"
 #include "MervantaApp.h"
 #include "ProgramFolder.h"
 #include "SchemaUpgrade.h"
@@ -23,10 +24,12 @@ namespace startup {
 
 namespace {
 
+// Network mode works without any set-up: the real server connection and settings dialog are
+// the defaults.
 struct Hooks
 {
-    NetworkOpener networkOpener;
-    NetworkSettingsRunner networkSettings;
+    NetworkOpener networkOpener = [](const QString& server) { return OpenServerDatabase(server); };
+    NetworkSettingsRunner networkSettings = &RunNetworkSettings;
     MainWindowFactory mainWindow;
 };
 

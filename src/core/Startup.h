@@ -16,13 +16,14 @@ namespace startup {
 // + "/" + server + "/ERP/".
 QString NetworkDataFolder(const QString& server);
 
-// Opens the server's database in network mode. Until the server engine is wired in, every
-// server counts as unreachable (throws db::DbError).
+// Opens the server's database in network mode (throws db::DbError). The default is
+// OpenServerDatabase (NetworkMode.h); without one every server counts as unreachable.
 using NetworkOpener = std::function<std::unique_ptr<db::Connection>(const QString& server)>;
 void SetNetworkOpener(NetworkOpener opener);
 
 // Runs the network settings dialog after a failed connection in network mode; IDOK means
-// 服务器IP.txt was rewritten. Without one, start-up ends there.
+// 服务器IP.txt was rewritten. The default is RunNetworkSettings (NetworkMode.h); without one,
+// start-up ends there.
 using NetworkSettingsRunner = std::function<int()>;
 void SetNetworkSettingsRunner(NetworkSettingsRunner runner);
 

@@ -1,0 +1,43 @@
+#include "NetworkMode.h"
+
+#include "NetworkSettingsDlg.h"
+#include "SchemaTables.h"
+#include "platform/db/Backend.h"
+#include "platform/db/Connection.h"
+
+namespace startup {
+
+std::unique_ptr<db::Connection> OpenServerDatabase(const QString& server, const QString& schema)
+{
+    std::unique_ptr<db::Connection> connection = db::Connection::openPostgres(server, schema);
+    if (!connection->tableNames().isEmpty())
+        return connection;
+
+    // Two workstations that find the new database at once must not both fill it.
+    db::Backend& backend = connection->backend();
+    backend.lockForUpgrade();
+    try {
+        if (connection->tableNames().isEmpty()) {
+            // All or nothing: a half-filled database would fail every later start.
+            db::Transaction transaction(*connection);
+            CreateShippedTables(*connection);
+            transaction.commit();
+        }
+    } catch (...) {
+        try {
+            backend.unlockForUpgrade();
+        } catch (const db::DbError&) {
+        }
+        throw;
+    }
+    backend.unlockForUpgrade();
+    return connection;
+}
+
+int RunNetworkSettings()
+{
+    CNetworkSettingsDlg dialog;
+    return dialog.DoModal();
+}
+
+} // namespace startup
