@@ -1,6 +1,9 @@
 #include "core/DatabaseMaintenance.h"
 
 #include "core/MervantaApp.h"
+#include "core/SchemaTables.h"
+#include "platform/db/Backend.h"
+#include "platform/db/DatabaseTransfer.h"
 #include "platform/db/DbError.h"
 #include "platform/db/SqliteMaintenance.h"
 
@@ -50,7 +53,33 @@ bool renameOver(const QString& from, const QString& to, QString* error)
     return false;
 }
 
-const QString kServerNotSupported = u"网络数据库不能在本机上备份、恢复或压缩。"_s;
+// The indexes a table of the program's schema keeps, made again in the copy.
+void makeIndexes(db::Connection& target, const QString& table)
+{
+    QStringList columns;
+    for (const db::ColumnMeta& column : target.backend().tableColumns(table))
+        columns << column.name;
+    for (const QString& statement : IndexStatements(table, columns))
+        target.execute(statement);
+}
+
+// A backup of the server database is a database file like a local backup: every table with its
+// columns, types and rows, so that it restores onto either.
+bool backupServer(db::Connection& connection, const QString& target, QString* error)
+{
+    const QString temporary = temporaryNameNear(target);
+    try {
+        db::transfer::copyToSqliteFile(connection, temporary, &makeIndexes);
+    } catch (const db::DbError& e) {
+        *error = e.description();
+        return false;
+    }
+    if (!renameOver(temporary, target, error)) {
+        QFile::remove(temporary);
+        return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -83,14 +112,12 @@ bool CDatabaseMaintenance::IsServerDatabase() const
 
 bool CDatabaseMaintenance::Backup(const QString& target, QString* error)
 {
-    if (IsServerDatabase()) {
-        *error = kServerNotSupported;
-        return false;
-    }
     if (!m_app.m_pConnection || !m_app.m_pConnection->isOpen()) {
         *error = u"数据库连接未打开"_s;
         return false;
     }
+    if (IsServerDatabase())
+        return backupServer(*m_app.m_pConnection, target, error);
     if (canonical(target) == canonical(DatabaseFile())) {
         *error = target + u": 不能备份到数据库文件本身"_s;
         return false;
@@ -113,15 +140,11 @@ bool CDatabaseMaintenance::Backup(const QString& target, QString* error)
 
 bool CDatabaseMaintenance::Restore(const QString& source, QString* error)
 {
-    if (IsServerDatabase()) {
-        *error = kServerNotSupported;
-        return false;
-    }
     if (!m_app.m_pConnection || !m_app.m_pConnection->isOpen()) {
         *error = u"数据库连接未打开"_s;
         return false;
     }
-    if (canonical(source) == canonical(DatabaseFile())) {
+    if (!IsServerDatabase() && canonical(source) == canonical(DatabaseFile())) {
         *error = source + u": 这就是当前的数据库文件"_s;
         return false;
     }
@@ -129,6 +152,17 @@ bool CDatabaseMaintenance::Restore(const QString& source, QString* error)
     if (!db::sqlitefile::checkDatabase(source, u"用户密码"_s, &why)) {
         *error = source + u" 不是本系统的数据库文件!\n"_s + why;
         return false;
+    }
+    if (IsServerDatabase()) {
+        // One transaction on the server: on failure its database keeps its content; the
+        // connection goes on serving either way.
+        try {
+            db::transfer::replaceFromSqliteFile(*m_app.m_pConnection, source, &makeIndexes);
+        } catch (const db::DbError& e) {
+            *error = e.description();
+            return false;
+        }
+        return true;
     }
     try {
         // One write transaction: on failure the current database keeps its content.
@@ -150,13 +184,20 @@ bool CDatabaseMaintenance::Restore(const QString& source, QString* error)
 
 bool CDatabaseMaintenance::Compact(QString* error)
 {
-    if (IsServerDatabase()) {
-        *error = kServerNotSupported;
-        return false;
-    }
     if (!m_app.m_pConnection || !m_app.m_pConnection->isOpen()) {
         *error = u"数据库连接未打开"_s;
         return false;
+    }
+    if (IsServerDatabase()) {
+        bool done = true;
+        try {
+            db::transfer::vacuumServer(*m_app.m_pConnection);
+        } catch (const db::DbError& e) {
+            *error = e.description();
+            done = false;
+        }
+        m_app.m_pConnection->close();
+        return done;
     }
     const QString database = DatabaseFile();
     const QString compacted = CompactionFile();

@@ -7,8 +7,8 @@
 class CMervantaApp;
 
 // Backup, restore and compaction of the run's database. The one place that decides by engine:
-// the local database is an SQLite file in the data folder; the server database (network mode)
-// is handled here as well once its engine supports it.
+// the local database is an SQLite file in the data folder; the server database (network mode) is
+// backed up into the same kind of file, restored from one (local backups too) and vacuumed.
 //
 // Each operation either completes or leaves the database as it was, and says why in *error.
 class CDatabaseMaintenance
@@ -31,10 +31,12 @@ public:
 
     // Puts the database at source in place of the current one. The file must be one of this
     // program's databases (it has 用户密码); the current database stays until the restored one
-    // is in and opens, and the connection is reopened on it.
+    // is in and opens, and the connection is reopened on it. On the server the file's tables
+    // replace the server's in one transaction, on the same connection.
     bool Restore(const QString& source, QString* error);
 
-    // Writes a compacted copy and renames it over the database file. The connection is closed
+    // Writes a compacted copy and renames it over the database file (on the server: vacuums
+    // the database's tables). The connection is closed
     // afterwards whatever the outcome (the program ends next); on failure the database file is
     // untouched and no copy is left behind.
     bool Compact(QString* error);
