@@ -1,7 +1,9 @@
 // The data layer against the same work done with raw SQLite calls, in the same run:
 //   walk:   open "SELECT * FROM 产品" on 10^5 rows of 30 columns and read every field as text
 //   insert: AddNew + assignments + Update of 10^4 rows in one transaction
-// The ratios are printed at the end.
+// The ratios are printed at the end. BenchPg.cpp adds the same on the server database.
+
+#include "BenchData.h"
 
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
@@ -18,58 +20,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kRows = 100000;
-constexpr int kInserts = 10000;
-
-struct Column
-{
-    const char* name;
-    const char* type; // i int, d double, c char, t datetime
-    int size;
-};
-
-// A product catalogue as the program keeps it: the key, texts, prices and stock counts.
-const Column kColumns[] = {
-    {"产品类别", "c", 50}, {"产品名称", "c", 50}, {"产品代号", "c", 20}, {"拼音码", "c", 20},
-    {"规格型号", "c", 50}, {"单位", "c", 10},     {"中间单位", "c", 10}, {"最大单位", "c", 10},
-    {"系数1", "d", 0},     {"系数2", "d", 0},     {"最后进价", "d", 0},  {"零售价", "d", 0},
-    {"批发价", "d", 0},    {"库存数", "d", 0},    {"门店数", "d", 0},    {"仓库数", "d", 0},
-    {"生产厂家", "c", 50}, {"供应商", "c", 50},   {"备注", "c", 50},     {"门店基数", "d", 0},
-    {"产品编号", "c", 50}, {"成本价", "d", 0},    {"颜色", "c", 10},     {"仓库代号", "c", 10},
-    {"序号", "i", 0},      {"入库数", "d", 0},    {"出库数", "d", 0},    {"上期盘存", "d", 0},
-    {"建档日期", "t", 0},
-};
-constexpr int kColumnCount = int(sizeof kColumns / sizeof kColumns[0]);
-
-QString createStatement(const QString& table)
-{
-    QString sql = u"CREATE TABLE "_s + table + u" (产品编码 int IDENTITY(1,1)"_s;
-    for (const Column& c : kColumns) {
-        sql += u", "_s + QString::fromUtf8(c.name) + u' ';
-        switch (c.type[0]) {
-        case 'i': sql += u"int"_s; break;
-        case 'd': sql += u"double"_s; break;
-        case 't': sql += u"datetime"_s; break;
-        default: sql += u"char(%1)"_s.arg(c.size); break;
-        }
-    }
-    return sql + u')';
-}
-
-QString textValue(int row, int column)
-{
-    return u"产品%1-%2"_s.arg(row).arg(column).left(kColumns[column].size);
-}
-
-double numberValue(int row, int column)
-{
-    return (row % 1000) * 0.25 + column;
-}
-
-QDateTime dateValue(int row)
-{
-    return QDateTime(QDate(2020, 1, 1).addDays(row % 2000), QTime(row % 24, 30));
-}
+using namespace bench;
 
 std::string insertSql(const char* table)
 {
@@ -284,8 +235,11 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("TZ"))
         qputenv("TZ", ":/etc/localtime");
     benchmark::Initialize(&argc, argv);
+    const bool server = bench::registerServerBenchmarks();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (server)
+        bench::dropServerFixture();
     auto ratio = [&reporter](const char* what, const char* layer, const char* raw, double aim) {
         auto l = reporter.times.find(layer);
         auto r = reporter.times.find(raw);
@@ -301,5 +255,9 @@ int main(int argc, char** argv)
           "BM_WalkRawBytesOnly/min_time:2.000", 1.5);
     ratio("insert 10^4 rows in one transaction", "BM_InsertLayer/min_time:2.000",
           "BM_InsertRaw/min_time:2.000", 2.0);
+    ratio("server: walk 10^5 rows x 30 fields as text", "BM_PgWalkLayer/min_time:2.000",
+          "BM_PgWalkRaw/min_time:2.000", 1.5);
+    ratio("server: insert 10^3 rows in one transaction", "BM_PgInsertLayer/min_time:2.000",
+          "BM_PgInsertRaw/min_time:2.000", 2.0);
     return 0;
 }
