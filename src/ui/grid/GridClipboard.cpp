@@ -1,6 +1,8 @@
 // Cell texts to and from the clipboard, and dragged between grids.
 #include "ui/grid/GridCtrl.h"
 
+#include "platform/text/GbkText.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDrag>
@@ -11,6 +13,22 @@
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
+
+// Besides the Unicode text, the cells go out in the 8-bit form the shop's older programs read:
+// GBK bytes.
+static const QString kGbkTextFormat = u"text/plain;charset=GBK"_s;
+
+// The text a clipboard or drop offers: Unicode when there is some, else the GBK form.
+static QString OfferedText(const QMimeData* mime)
+{
+    if (!mime)
+        return QString();
+    if (mime->hasText())
+        return mime->text();
+    if (mime->hasFormat(kGbkTextFormat))
+        return text::fromGbk(mime->data(kGbkTextFormat));
+    return QString();
+}
 
 QString CGridCtrl::CopySelectionToText() const
 {
@@ -40,6 +58,7 @@ QMimeData* CGridCtrl::CopySelectionToData() const
         return nullptr;
     auto* mime = new QMimeData;
     mime->setText(text);
+    mime->setData(kGbkTextFormat, text::toGbk(text));
     return mime;
 }
 
@@ -111,19 +130,18 @@ bool CGridCtrl::PasteTextAt(int nRow, int nCol, const QString& text)
 
 void CGridCtrl::OnEditCopy()
 {
-    const QString text = CopySelectionToText();
-    if (!text.isNull())
-        QApplication::clipboard()->setText(text);
+    if (QMimeData* mime = CopySelectionToData())
+        QApplication::clipboard()->setMimeData(mime);
 }
 
 void CGridCtrl::OnEditCut()
 {
     if (!m_bEditable)
         return;
-    const QString text = CopySelectionToText();
-    if (text.isNull())
+    QMimeData* mime = CopySelectionToData();
+    if (!mime)
         return;
-    QApplication::clipboard()->setText(text);
+    QApplication::clipboard()->setMimeData(mime);
     CutSelection();
 }
 
@@ -136,10 +154,10 @@ void CGridCtrl::OnEditPaste()
         start = GetTopLeftScrollCell();
     if (!IsValidCell(start))
         return;
-    const QMimeData* mime = QApplication::clipboard()->mimeData();
-    if (!mime || !mime->hasText())
+    const QString text = OfferedText(QApplication::clipboard()->mimeData());
+    if (text.isNull())
         return;
-    PasteTextAt(start.row, start.col, mime->text());
+    PasteTextAt(start.row, start.col, text);
 }
 
 void CGridCtrl::OnEditSelectAll()
@@ -196,7 +214,7 @@ static Qt::DropAction DropActionFor(Qt::KeyboardModifiers mods)
 
 void CGridCtrl::dragEnterEvent(QDragEnterEvent* e)
 {
-    if (!AcceptsDrops() || !e->mimeData()->hasText()) {
+    if (!AcceptsDrops() || OfferedText(e->mimeData()).isNull()) {
         e->ignore();
         return;
     }
@@ -207,7 +225,7 @@ void CGridCtrl::dragEnterEvent(QDragEnterEvent* e)
 
 void CGridCtrl::dragMoveEvent(QDragMoveEvent* e)
 {
-    if (!AcceptsDrops() || !e->mimeData()->hasText()) {
+    if (!AcceptsDrops() || OfferedText(e->mimeData()).isNull()) {
         e->ignore();
         return;
     }
@@ -235,14 +253,14 @@ void CGridCtrl::dragLeaveEvent(QDragLeaveEvent* e)
 void CGridCtrl::dropEvent(QDropEvent* e)
 {
     const CCellID target = m_cellDropTarget;
-    if (!AcceptsDrops() || !e->mimeData()->hasText() || !IsValidCell(target) ||
+    if (!AcceptsDrops() || OfferedText(e->mimeData()).isNull() || !IsValidCell(target) ||
         (GetItemState(target.row, target.col) & GRIDIS_READONLY)) {
         e->ignore();
         return;
     }
     m_nMouseMode = GRIDMOUSE_NONE;
     SetDropTarget(CCellID());
-    if (PasteTextAt(target.row, target.col, e->mimeData()->text())) {
+    if (PasteTextAt(target.row, target.col, OfferedText(e->mimeData()))) {
         e->setDropAction(DropActionFor(e->modifiers()));
         e->accept();
     } else {

@@ -1,5 +1,6 @@
 #include "GridTestSupport.h"
 
+#include "platform/text/GbkText.h"
 #include "ui/grid/CellEditors.h"
 
 #include <gtest/gtest.h>
@@ -347,6 +348,42 @@ TEST_F(ClipFixture, NotEditableCopiesButNeitherCutsNorPastes)
     EXPECT_EQ(grid.GetItemText(2, 1), u"z"_s);
     Key(grid, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(grid.GetSelectedCount(), 5 * 4);
+}
+
+// The 8-bit form on the clipboard is GBK; text offered only in that form pastes like any other.
+TEST_F(ClipFixture, ClipboardCarriesTheCellsAsGbkBytes)
+{
+    const QString gbkFormat = u"text/plain;charset=GBK"_s;
+    grid.SetItemText(2, 1, u"沙发"_s);
+    grid.OnEditCopy();
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->text(), u"沙发\t \tQ\nR\tS\tT"_s);
+    EXPECT_EQ(copied->data(gbkFormat), QByteArray("\xC9\xB3\xB7\xA2\t \tQ\nR\tS\tT"));
+
+    struct Case
+    {
+        const char* what;
+        QByteArray gbk;
+        QString row4; // columns 1..3 after pasting at (4, 1)
+    };
+    const Case cases[] = {
+        {"two fields", text::toGbk(u"红色\t大号"_s), u"红色|大号|"_s},
+        {"a comma list", text::toGbk(u"一,二,三"_s), u"一|二|三"_s},
+    };
+    for (const Case& c : cases) {
+        for (int col = 1; col < 4; ++col)
+            grid.SetItemText(4, col, QString());
+        auto* mime = new QMimeData;
+        mime->setData(gbkFormat, c.gbk);
+        QApplication::clipboard()->setMimeData(mime);
+        grid.SetFocusCell(4, 1);
+        grid.OnEditPaste();
+        QStringList row;
+        for (int col = 1; col < 4; ++col)
+            row << grid.GetItemText(4, col);
+        EXPECT_EQ(row.join(u'|'), c.row4) << c.what;
+    }
 }
 
 TEST_F(ClipFixture, DraggedCellsLandInTheOtherGrid)
