@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -47,6 +48,10 @@ TEST(ProgramFolderTest, SeedsAMissingFolder)
     ASSERT_EQ(CProgramFolder::Prepare(folder, &error), CProgramFolder::State::Seeded)
         << error.toStdString();
     EXPECT_TRUE(QFile::exists(folder + u"py_gb.txt"_s));
+    EXPECT_TRUE(QFile::exists(folder + u"联系方式.txt"_s));
+    // The program's own pictures, drawn for it, arrive readable.
+    for (const QString& picture : {u"背景.jpg"_s, u"logo.bmp"_s, u"logoPrint.bmp"_s})
+        EXPECT_FALSE(QImage(folder + picture).isNull()) << picture.toStdString();
     EXPECT_FALSE(QFile::exists(folder + u"ERP.db.new"_s));
     auto connection = db::Connection::openSqlite(folder + u"ERP.db"_s);
     EXPECT_EQ(connection->tableNames().size(), kSchemaTableCount);

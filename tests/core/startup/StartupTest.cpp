@@ -77,6 +77,21 @@ TEST_F(StartupTest, UnreadableDatabaseEndsStartUpWithTheLocalFailure)
     EXPECT_FALSE(theApp.m_pMainWnd);
 }
 
+// A program folder that lost its database is an error: one message, and no new empty database.
+TEST_F(StartupTest, FolderWithoutItsDatabaseEndsStartUpAndCreatesNothing)
+{
+    const QString database = CProgramFolder::DatabaseFile(m_folder.path());
+    ASSERT_TRUE(QFile::remove(database));
+    answerLogin(u"管理员"_s, u"381946"_s);
+    EXPECT_FALSE(theApp.InitInstance());
+    const QStringList texts = ui::MessageBox::shownTexts();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].contains(u"ERP.db"_s)) << texts[0].toStdString();
+    EXPECT_FALSE(QFile::exists(database));
+    EXPECT_TRUE(ui::Dialog::modalRuns().isEmpty());
+    EXPECT_FALSE(theApp.m_pMainWnd);
+}
+
 TEST_F(StartupTest, UnreachableServerOffersTheSettingsAndFallsBackToLocal)
 {
     qputenv("MERVANTA_SHARE_ROOT", "/srv/share");

@@ -73,6 +73,14 @@ TEST(GridView, WidthsSetAfterTheCountsUpdateTheRange)
     EXPECT_EQ(grid.horizontalScrollBar()->maximum(), 2000 - grid.viewport()->width());
     grid.OnHScroll(CGridCtrl::SB_BOTTOM);
     EXPECT_EQ(grid.GetVisibleRange().maxCol, 19);
+
+    // Heights likewise: the last rows are reachable at once.
+    for (int r = 0; r < 10; ++r)
+        grid.SetRowHeight(r, 60);
+    QApplication::processEvents();
+    EXPECT_EQ(grid.verticalScrollBar()->maximum(), 600 - grid.viewport()->height());
+    grid.OnVScroll(CGridCtrl::SB_BOTTOM);
+    EXPECT_EQ(grid.GetVisibleRange().maxRow, 9);
 }
 
 TEST(GridView, WheelScrollsTheSystemLinesPerNotch)
@@ -330,6 +338,35 @@ TEST(GridView, SystemColourChangeSparesColoursADialogSet)
     EXPECT_EQ(a.m_crBack, QColor(255, 255, 224));
     EXPECT_EQ(b.m_crBack, QColor(10, 20, 30));
     QApplication::setPalette(old);
+}
+
+// Texts set while filling a shown grid never repaint it; the dialog's one repaint at the end
+// paints the view once.
+TEST(GridView, AFillPaintsNothingUntilTheDialogRepaints)
+{
+    CGridCtrl grid;
+    FillGrid(grid, 200, 10);
+    ShowGrid(grid);
+    QApplication::processEvents();
+    struct PaintCounter : QObject
+    {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            paints += e->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    grid.viewport()->installEventFilter(&counter);
+    for (int r = 1; r < 200; ++r)
+        for (int c = 1; c < 10; ++c)
+            grid.SetItemText(r, c, u"新%1"_s.arg(r * 10 + c));
+    QApplication::processEvents();
+    EXPECT_EQ(counter.paints, 0);
+    grid.viewport()->update();
+    QApplication::processEvents();
+    EXPECT_EQ(counter.paints, 1);
+    grid.viewport()->removeEventFilter(&counter);
 }
 
 // A big list: positions stay right to the last row (timings are in bench/grid).
