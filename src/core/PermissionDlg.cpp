@@ -34,6 +34,8 @@ const CheckBit kChecks[] = {
 CPermissionDlg::CPermissionDlg(QWidget* parent) : ui::Dialog(parent), m_ui(new Ui::CPermissionDlg)
 {
     m_ui->setupUi(this);
+    // A fixed template: placed over the main view, never stretched to it.
+    setFixedSize(size());
     connect(m_ui->okButton, &QPushButton::clicked, this, &CPermissionDlg::accept);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &CPermissionDlg::reject);
     connect(m_ui->addButton, &QPushButton::clicked, this, &CPermissionDlg::OnAddUser);

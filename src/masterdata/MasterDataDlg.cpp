@@ -366,7 +366,7 @@ void CMasterDataDlg::OnTreeEditNotify(int code)
         guarded([&] {
             m_pRecordset.reset();
             WritePartnerRowsBack(*theApp.m_pConnection, m_strTable, rows);
-            reopen(PartnerCategoryQuery(m_strBaseQuery, m_strTable, m_strCategory));
+            reopen(PartnerCategoryQuery(m_strBaseQuery, m_strTable, path));
         });
         m_bTreeBusy = false;
     }

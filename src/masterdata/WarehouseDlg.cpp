@@ -89,6 +89,8 @@ GridRows TableGridTexts(const CGridCtrl& grid)
 CWarehouseDlg::CWarehouseDlg(QWidget* parent) : ui::Dialog(parent), m_ui(new Ui::CWarehouseDlg)
 {
     m_ui->setupUi(this);
+    // A fixed template: placed over the main view, never stretched to it.
+    setFixedSize(size());
     DDX_Grid(this, 1004, m_grid);
     connect(m_ui->addButton, &QPushButton::clicked, this, &CWarehouseDlg::OnAdd);
     connect(m_ui->deleteButton, &QPushButton::clicked, this, &CWarehouseDlg::OnDelete);
@@ -273,6 +275,7 @@ CWarehouseStockDlg::CWarehouseStockDlg(QWidget* parent)
     : ui::Dialog(parent), m_ui(new Ui::CWarehouseStockDlg)
 {
     m_ui->setupUi(this);
+    setFixedSize(size());
     DDX_Grid(this, 1001, m_grid);
     connect(m_ui->fillButton, &QPushButton::clicked, this, &CWarehouseStockDlg::OnFillProducts);
     connect(m_ui->deleteButton, &QPushButton::clicked, this, &CWarehouseStockDlg::OnDelete);

@@ -3,8 +3,19 @@
 #include "platform/text/GbkText.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/xlsx/Reader.h"
+#include "ui/DispatchRegistry.h"
+#include "ui/DragTreeCtrl.h"
+#include "ui/MainFrame.h"
+#include "ui/MervantaView.h"
+#include "ui/print/ExportGrid.h"
 
+#include <QApplication>
+#include <QFile>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 using namespace Qt::StringLiterals;
@@ -28,6 +39,49 @@ protected:
     static QLineEdit* edit(CMasterDataDlg& dlg, int id)
     {
         return static_cast<QLineEdit*>(dlg.control(id));
+    }
+    static QTreeWidgetItem* item(CMasterDataDlg& dlg, const QString& path)
+    {
+        QList<QTreeWidgetItem*> todo = {dlg.m_hRoot};
+        while (!todo.isEmpty()) {
+            QTreeWidgetItem* it = todo.takeFirst();
+            if (it && dlg.GetCategoryPath(it) == path)
+                return it;
+            for (int i = 0; it && i < it->childCount(); ++i)
+                todo.append(it->child(i));
+        }
+        return nullptr;
+    }
+    static QStringList gridColumn(CMasterDataDlg& dlg, int column)
+    {
+        QStringList texts;
+        for (int r = 1; r < dlg.m_grid.GetRowCount(); ++r)
+            texts.append(dlg.m_grid.GetItemText(r, column));
+        return texts;
+    }
+    static void mouse(QWidget* w, QEvent::Type type, QPoint pos)
+    {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButtons held =
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+        QMouseEvent event(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button, held,
+                          Qt::NoModifier);
+        QApplication::sendEvent(w, &event);
+    }
+    // Three customers in 车间, 车间一组 and 门店, and the category file of the customer list.
+    void customersInCategories()
+    {
+        using namespace Qt::StringLiterals;
+        ASSERT_TRUE(text::writeLines(m_folder.file(u"客户类别.txt"_s),
+                                     {u"全部"_s, u" 车间"_s, u"  一组"_s, u" 门店"_s}));
+        db().execute(u"INSERT INTO 客户 (客户类别, 客户名) VALUES ('车间', '王家')"_s);
+        db().execute(u"INSERT INTO 客户 (客户类别, 客户名) VALUES ('车间一组', '李家')"_s);
+        db().execute(u"INSERT INTO 客户 (客户类别, 客户名) VALUES ('门店', '赵家')"_s);
+    }
+    QStringList storedCategories()
+    {
+        using namespace Qt::StringLiterals;
+        return column(u"SELECT * FROM 客户"_s, u"客户类别"_s);
     }
 };
 
@@ -127,4 +181,235 @@ TEST_F(MasterDataDlgTest, QueryIsReadOnlyAndDeleteIsAtOnce)
     EXPECT_EQ(dlg.m_grid.GetRowCount(), 2);
     EXPECT_FALSE(dlg.control(3)->isEnabled());
     EXPECT_FALSE(dlg.m_grid.isEnabled());
+}
+
+TEST_F(MasterDataDlgTest, RenamingACategoryFollowsRowsRecordsAndFile)
+{
+    customersInCategories();
+    CMasterDataDlg dlg;
+    dlg.m_strTable = u"客户"_s;
+    dlg.initDialog();
+    dlg.show();
+    QTreeWidgetItem* workshop = item(dlg, u"车间"_s);
+    ASSERT_NE(workshop, nullptr);
+    dlg.m_tree->setCurrentItem(workshop);
+    EXPECT_EQ(gridColumn(dlg, 3), (QStringList{u"王家"_s, u"李家"_s}));
+
+    // The operator edits the label in place, as 修改项 of the tree menu starts it.
+    dlg.OnTreeContextMenu(workshop, QPoint());
+    EXPECT_EQ(dlg.m_hContextItem, workshop);
+    dlg.OnRenameTreeItem();
+    auto* editor = dlg.m_tree->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(u"工厂"_s);
+    QTest::keyClick(editor, Qt::Key_Return);
+
+    EXPECT_EQ(workshop->text(0), u"工厂"_s);
+    EXPECT_EQ(gridColumn(dlg, 2), (QStringList{u"工厂"_s, u"工厂一组"_s}));
+    EXPECT_EQ(storedCategories(), (QStringList{u"工厂"_s, u"工厂一组"_s, u"门店"_s}));
+    EXPECT_EQ(dlg.m_strCategory, u"工厂"_s);
+    EXPECT_EQ(text::readLines(m_folder.file(u"客户类别.txt"_s)),
+              (QStringList{u"全部"_s, u" 工厂"_s, u"  一组"_s, u" 门店"_s}));
+}
+
+TEST_F(MasterDataDlgTest, DraggingACategoryMovesItsRows)
+{
+    customersInCategories();
+    CMasterDataDlg dlg;
+    dlg.m_strTable = u"客户"_s;
+    dlg.resize(900, 500);
+    dlg.initDialog();
+    dlg.show();
+    qint64 now = 10000;
+    dlg.m_tree->SetTimeSource([&now] { return now; });
+    dlg.m_tree->expandAll();
+    QTreeWidgetItem* group = item(dlg, u"车间一组"_s);
+    QTreeWidgetItem* shop = item(dlg, u"门店"_s);
+    ASSERT_TRUE(group && shop);
+
+    QWidget* vp = dlg.m_tree->viewport();
+    const QPoint from = dlg.m_tree->visualItemRect(group).center();
+    const QPoint to = dlg.m_tree->visualItemRect(shop).center();
+    mouse(vp, QEvent::MouseButtonPress, from); // selects 车间一组: its row is listed
+    EXPECT_EQ(gridColumn(dlg, 3), QStringList{u"李家"_s});
+    now += 250;
+    mouse(vp, QEvent::MouseMove, from + QPoint(0, 10));
+    EXPECT_TRUE(dlg.m_bTreeBusy);
+    mouse(vp, QEvent::MouseMove, to);
+    mouse(vp, QEvent::MouseButtonRelease, to);
+
+    EXPECT_FALSE(dlg.m_bTreeBusy);
+    EXPECT_EQ(dlg.GetCategoryPath(dlg.m_tree->currentItem()), u"门店一组"_s);
+    EXPECT_EQ(gridColumn(dlg, 2), QStringList{u"门店一组"_s});
+    EXPECT_EQ(storedCategories(), (QStringList{u"车间"_s, u"门店一组"_s, u"门店"_s}));
+    EXPECT_EQ(text::readLines(m_folder.file(u"客户类别.txt"_s)),
+              (QStringList{u"全部"_s, u" 车间"_s, u" 门店"_s, u"  一组"_s}));
+}
+
+TEST_F(MasterDataDlgTest, TreeMenuAddsAndDeletesItems)
+{
+    customersInCategories();
+    const QStringList original = text::readLines(m_folder.file(u"客户类别.txt"_s));
+    CMasterDataDlg dlg;
+    dlg.m_strTable = u"客户"_s;
+    dlg.initDialog();
+    dlg.show();
+    QTreeWidgetItem* shop = item(dlg, u"门店"_s);
+
+    // 删除项 asks first; the file is left alone until the next label edit or move.
+    dlg.OnTreeContextMenu(shop, QPoint());
+    EXPECT_EQ(dlg.m_tree->currentItem(), shop);
+    MessageBox::queueAnswer(ui::IDNO);
+    dlg.OnDeleteTreeItem();
+    EXPECT_EQ(MessageBox::shownTexts().last(), u"确实要删除“门店”吗？"_s);
+    ASSERT_EQ(item(dlg, u"门店"_s), shop);
+    MessageBox::queueAnswer(ui::IDYES);
+    dlg.OnDeleteTreeItem();
+    EXPECT_EQ(item(dlg, u"门店"_s), nullptr);
+    EXPECT_EQ(text::readLines(m_folder.file(u"客户类别.txt"_s)), original);
+
+    // The root can be neither deleted nor renamed.
+    dlg.OnTreeContextMenu(dlg.m_hRoot, QPoint());
+    dlg.OnDeleteTreeItem();
+    EXPECT_EQ(dlg.m_hRoot->childCount(), 1);
+    dlg.OnTreeContextMenu(nullptr, QPoint());
+    EXPECT_EQ(dlg.m_hContextItem, nullptr);
+
+    // 增加项 under 车间: the new item's label is edited at once and the file rewritten.
+    QTreeWidgetItem* workshop = item(dlg, u"车间"_s);
+    dlg.OnTreeContextMenu(workshop, QPoint());
+    dlg.OnAddTreeItem();
+    EXPECT_EQ(dlg.m_grid.GetRowCount(), 1);
+    ASSERT_EQ(workshop->childCount(), 2);
+    EXPECT_EQ(workshop->child(1)->text(0), u"新项"_s);
+    auto* editor = dlg.m_tree->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(u"二组"_s);
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(text::readLines(m_folder.file(u"客户类别.txt"_s)),
+              (QStringList{u"全部"_s, u" 车间"_s, u"  一组"_s, u"  二组"_s}));
+    EXPECT_EQ(storedCategories(), (QStringList{u"车间"_s, u"车间一组"_s, u"门店"_s}));
+}
+
+TEST_F(MasterDataDlgTest, ExcelExportsTheShownColumnsUnderTheirNames)
+{
+    db().execute(
+        u"INSERT INTO 客户 (客户类别, 客户名, 电话, 备注, 应收款) VALUES ('零售', '王家', '8801', '老客户', 12.5)"_s);
+    db().execute(u"INSERT INTO 客户 (客户类别, 客户名) VALUES ('批发', '李家')"_s);
+    CMasterDataDlg dlg;
+    dlg.m_strTable = u"客户"_s;
+    dlg.initDialog();
+    ExportSeam::setSuppressOpen(true);
+    ExportSeam::setFolder(m_folder.path());
+    dlg.OnExcel();
+    xlsx::Reader reader;
+    ASSERT_TRUE(reader.open(ExportSeam::lastPath())) << reader.errorString().toStdString();
+    // 电话 and the other hidden columns stay out.
+    const QStringList titles = {reader.text(u"A1"_s), reader.text(u"B1"_s),
+                                reader.text(u"C1"_s), reader.text(u"D1"_s)};
+    EXPECT_EQ(titles, (QStringList{u"客户类别"_s, u"客户名"_s, u"备注"_s, u"应收款"_s}));
+    EXPECT_EQ(reader.text(u"E1"_s), QString());
+    EXPECT_EQ(reader.text(u"A4"_s), QString());
+    EXPECT_EQ(reader.text(u"B2"_s), u"王家"_s);
+    EXPECT_EQ(reader.text(u"C2"_s), u"老客户"_s);
+    EXPECT_EQ(reader.text(u"D2"_s), u"12.5"_s);
+    EXPECT_EQ(reader.text(u"A3"_s), u"批发"_s);
+}
+
+TEST_F(MasterDataDlgTest, ViewProcessStepsDrawsTheCategoryChartAndCloses)
+{
+    ASSERT_TRUE(text::writeLines(m_folder.file(u"工序类别.txt"_s),
+                                 {u"全部"_s, u" 一号仓"_s, u"  车间"_s, u" 二号仓"_s}));
+    const char* steps[][3] = {{"一号仓车间", "开料", "001"},
+                              {"一号仓车间", "封边", "001"},
+                              {"二号仓", "包装", "002"}};
+    for (const auto& step : steps)
+        db().execute(u"INSERT INTO 工序 (工序类别, 名称, 仓库代号, 排序号) VALUES ('%1', '%2', '%3', '1')"_s
+                         .arg(QString::fromUtf8(step[0]), QString::fromUtf8(step[1]),
+                              QString::fromUtf8(step[2])));
+    CFrameEnv env;
+    env.connection = [] { return theApp.m_pConnection.get(); };
+    env.appFolder = env.dataFolder = m_folder.path();
+    env.administrator = true;
+    CMainFrame frame(env);
+    CMervantaView* view = frame.GetView();
+    ASSERT_NE(view, nullptr);
+    view->m_nChartMode = CHART_IDLE;
+
+    CMasterDataDlg dlg(&frame);
+    dlg.m_strTable = u"工序"_s;
+    dlg.initDialog();
+    EXPECT_EQ(view->m_nChartMode, CHART_HIDDEN); // the list covers the chart
+    auto* button = static_cast<QPushButton*>(dlg.control(6));
+    EXPECT_EQ(button->text(), u"查看工序"_s);
+    EXPECT_TRUE(button->isVisibleTo(&dlg));
+
+    dlg.OnViewTrade();
+    EXPECT_EQ(MessageBox::shownTexts().last(), u"请先选择一个类别!"_s);
+    EXPECT_FALSE(dlg.isEnded());
+    EXPECT_EQ(view->m_nChartMode, CHART_HIDDEN);
+
+    dlg.m_tree->setCurrentItem(item(dlg, u"一号仓车间"_s));
+    dlg.OnViewTrade();
+    EXPECT_TRUE(dlg.isEnded());
+    EXPECT_EQ(view->m_nChartMode, CHART_IDLE);
+    ASSERT_NE(view->m_pProcessSet, nullptr);
+    QStringList names;
+    for (view->m_pProcessSet->moveFirst(); !view->m_pProcessSet->isEOF();
+         view->m_pProcessSet->moveNext())
+        names.append(theApp.GetFieldText(*view->m_pProcessSet, u"名称"_s));
+    EXPECT_EQ(names, (QStringList{u"开料"_s, u"封边"_s}));
+    // Closing for the chart keeps the old widths file (none here).
+    EXPECT_FALSE(QFile::exists(m_folder.file(u"工序列表宽.txt"_s)));
+}
+
+TEST_F(MasterDataDlgTest, ViewTradeAsksTheDocumentQueryForThePartner)
+{
+    db().execute(u"INSERT INTO 客户 (客户类别, 客户名) VALUES ('零售', '王家')"_s);
+    db().execute(
+        u"INSERT INTO 供应商 (供应商类别, 供应商, 电话, 地址) VALUES ('木', '林木', '1', '东')"_s);
+    struct Case
+    {
+        QString table;
+        QString title;
+        QString documents;
+        QString partner;
+    };
+    const Case cases[] = {{u"客户"_s, u"销售单查询"_s, u"销货单"_s, u"王家"_s},
+                          {u"供应商"_s, u"进货单查询"_s, u"进货单"_s, u"林木"_s}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table.toStdString());
+        UnregisterDialog(u"CDocumentQueryDlg"_s);
+        QWidget parent;
+        CMasterDataDlg dlg(&parent);
+        dlg.m_strTable = c.table;
+        dlg.initDialog();
+        EXPECT_TRUE(dlg.control(6)->isVisibleTo(&dlg));
+
+        dlg.m_nCurRow = 0;
+        dlg.OnViewTrade();
+        EXPECT_EQ(MessageBox::shownTexts().last(), u"请选择一个用户!"_s);
+
+        // Without the document query in this build nothing opens and the list stays.
+        dlg.m_nCurRow = 1;
+        const int shown = int(MessageBox::shownTexts().size());
+        dlg.OnViewTrade();
+        EXPECT_FALSE(dlg.isEnded());
+        EXPECT_EQ(MessageBox::shownTexts().size(), shown);
+
+        DialogMembers asked;
+        QWidget* askedParent = nullptr;
+        RegisterDialog(u"CDocumentQueryDlg"_s, [&](QWidget* p, DialogMembers& members) {
+            asked = members;
+            askedParent = p;
+            return ui::IDCANCEL;
+        });
+        dlg.OnViewTrade();
+        UnregisterDialog(u"CDocumentQueryDlg"_s);
+        EXPECT_EQ(askedParent, &parent);
+        EXPECT_EQ(asked.strTitle.value_or(QString()), c.title);
+        EXPECT_EQ(asked.strTable.value_or(QString()), c.documents);
+        EXPECT_EQ(asked.strFilter.value_or(QString()), c.partner);
+        EXPECT_FALSE(dlg.isEnded());
+    }
 }
