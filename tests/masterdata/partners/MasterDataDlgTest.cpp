@@ -68,6 +68,18 @@ protected:
                           Qt::NoModifier);
         QApplication::sendEvent(w, &event);
     }
+    // Types into the tree's label editor and presses Enter (the editor commits on the next pass
+    // of the event loop).
+    static void typeLabel(CMasterDataDlg& dlg, const QString& text)
+    {
+        ASSERT_TRUE(dlg.m_tree->isEditingLabel());
+        auto* editor = dlg.m_tree->viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->setText(text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_FALSE(dlg.m_tree->isEditingLabel());
+    }
     // Three customers in 车间, 车间一组 and 门店, and the category file of the customer list.
     void customersInCategories()
     {
@@ -199,10 +211,7 @@ TEST_F(MasterDataDlgTest, RenamingACategoryFollowsRowsRecordsAndFile)
     dlg.OnTreeContextMenu(workshop, QPoint());
     EXPECT_EQ(dlg.m_hContextItem, workshop);
     dlg.OnRenameTreeItem();
-    auto* editor = dlg.m_tree->viewport()->findChild<QLineEdit*>();
-    ASSERT_NE(editor, nullptr);
-    editor->setText(u"工厂"_s);
-    QTest::keyClick(editor, Qt::Key_Return);
+    typeLabel(dlg, u"工厂"_s);
 
     EXPECT_EQ(workshop->text(0), u"工厂"_s);
     EXPECT_EQ(gridColumn(dlg, 2), (QStringList{u"工厂"_s, u"工厂一组"_s}));
@@ -282,10 +291,7 @@ TEST_F(MasterDataDlgTest, TreeMenuAddsAndDeletesItems)
     EXPECT_EQ(dlg.m_grid.GetRowCount(), 1);
     ASSERT_EQ(workshop->childCount(), 2);
     EXPECT_EQ(workshop->child(1)->text(0), u"新项"_s);
-    auto* editor = dlg.m_tree->viewport()->findChild<QLineEdit*>();
-    ASSERT_NE(editor, nullptr);
-    editor->setText(u"二组"_s);
-    QTest::keyClick(editor, Qt::Key_Return);
+    typeLabel(dlg, u"二组"_s);
     EXPECT_EQ(text::readLines(m_folder.file(u"客户类别.txt"_s)),
               (QStringList{u"全部"_s, u" 车间"_s, u"  一组"_s, u"  二组"_s}));
     EXPECT_EQ(storedCategories(), (QStringList{u"车间"_s, u"车间一组"_s, u"门店"_s}));
