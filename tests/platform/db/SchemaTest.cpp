@@ -189,6 +189,9 @@ TEST_P(DbTest, DateLiteralsInStatementsCompareOnTheFullTime)
                      "(日期<=#2008-1-5 23:59#)"_s)
                   .toInt(),
               2);
+    // Padded day after an unpadded month, with seconds: the form the month reports write.
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM 进货明细 WHERE 日期>=#2008-1-05 00:00:00#"_s).toInt(), 3);
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM 进货明细 WHERE 日期<#2008-1-06 00:00:00#"_s).toInt(), 3);
     // A # inside a quoted text is text.
     EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM 进货明细 WHERE '#x#' = '#x#'"_s).toInt(), 4);
     const QString message =
