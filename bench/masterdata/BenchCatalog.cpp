@@ -214,7 +214,7 @@ QWidget& statusWindow()
 }
 
 // The same rows read by hand: every column of every row as a QString.
-int rawRead(sqlite3* db, const char* sql, const QString& term = QString())
+std::vector<QStringList> rawRead(sqlite3* db, const char* sql, const QString& term = QString())
 {
     sqlite3_stmt* stmt = nullptr;
     check(sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), db);
@@ -233,7 +233,7 @@ int rawRead(sqlite3* db, const char* sql, const QString& term = QString())
             rows.push_back(std::move(cells));
     }
     sqlite3_finalize(stmt);
-    return int(rows.size());
+    return rows;
 }
 
 sqlite3* openRaw(const Shop& s)
@@ -274,8 +274,13 @@ void BM_OpenRaw(benchmark::State& state)
 {
     Shop& s = shop(int(state.range(0)));
     sqlite3* db = openRaw(s);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(rawRead(db, "SELECT * FROM 产品 Where 1=1 Order by 序号"));
+    for (auto _ : state) {
+        auto rows = rawRead(db, "SELECT * FROM 产品 Where 1=1 Order by 序号");
+        // The dialog keeps its rows while it is open: neither side's clean-up is measured.
+        state.PauseTiming();
+        rows.clear();
+        state.ResumeTiming();
+    }
     sqlite3_close_v2(db);
 }
 
@@ -297,9 +302,13 @@ void BM_CategoryRaw(benchmark::State& state)
     Shop& s = shop(int(state.range(0)));
     sqlite3* db = openRaw(s);
     int rows = 0;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(rows = rawRead(db, "SELECT * FROM 产品 Where 1=1 AND (产品类别 "
-                                                    "LIKE '一号仓%') Order by 序号"));
+    for (auto _ : state) {
+        auto read = rawRead(db, "SELECT * FROM 产品 Where 1=1 AND (产品类别 LIKE '一号仓%') Order by 序号");
+        rows = int(read.size());
+        state.PauseTiming();
+        read.clear();
+        state.ResumeTiming();
+    }
     state.counters["rows"] = rows;
     sqlite3_close_v2(db);
 }
@@ -323,7 +332,7 @@ void BM_SearchRaw(benchmark::State& state)
     sqlite3* db = openRaw(s);
     int rows = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(rows = rawRead(db, "SELECT * FROM 产品 Where 1=1 ", u"皮沙发"_s));
+        rows = int(rawRead(db, "SELECT * FROM 产品 Where 1=1 ", u"皮沙发"_s).size());
     state.counters["rows"] = rows;
     sqlite3_close_v2(db);
 }

@@ -6,7 +6,9 @@
 #include "platform/db/Recordset.h"
 #include "platform/db/Value.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -27,7 +29,110 @@ bool isCode(const QString& code)
     return ok;
 }
 
+// A number as the program shows it: four decimals, then trailing zeros and the point cut.
+QString decimalText(double value)
+{
+    char buffer[400];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 4);
+    qsizetype n = result.ptr - buffer;
+    if (std::memchr(buffer, '.', size_t(n))) {
+        while (n > 0 && buffer[n - 1] == '0')
+            --n;
+        while (n > 0 && buffer[n - 1] == '.')
+            --n;
+    }
+    return QString::fromLatin1(buffer, n);
+}
+
+QString trimRightBlanks(QString s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s[n - 1] == u' ')
+        --n;
+    if (n != s.size())
+        s.truncate(n);
+    return s;
+}
+
 } // namespace
+
+CCatalogRowReader::CCatalogRowReader(const CCatalogSaver& saver, db::Recordset& rs)
+    : m_saver(saver), m_rs(rs)
+{
+    m_columns.resize(size_t(saver.m_names.size()));
+    for (int p = 1; p < saver.m_names.size(); ++p) {
+        if (p == saver.m_picture)
+            continue;
+        Column& c = m_columns[size_t(p)];
+        c.index = rs.fieldIndex(saver.m_names[p]);
+        if (c.index >= 0)
+            c.type = int(rs.fieldInfo(c.index).type);
+    }
+}
+
+// The texts CMervantaApp::GetFieldText gives, taken here straight from the value for the kinds
+// a product row holds (texts, numbers, counts); anything else goes through GetFieldText itself.
+QStringList CCatalogRowReader::Row() const
+{
+    const QStringList& names = m_saver.m_names;
+    QStringList row;
+    row.reserve(names.size());
+    row.append(QString());
+    for (int p = 1; p < names.size(); ++p) {
+        const Column& c = m_columns[size_t(p)];
+        if (p == m_saver.m_picture) {
+            row.append(QString());
+            continue;
+        }
+        if (c.index < 0) {
+            row.append(theApp.GetFieldText(m_rs, names[p])); // reports the unknown column
+            continue;
+        }
+        const auto type = db::FieldType(c.type);
+        if (type == db::FieldType::Binary) {
+            row.append(QString());
+            continue;
+        }
+        if (type == db::FieldType::Boolean || type == db::FieldType::Date) {
+            row.append(theApp.GetFieldText(m_rs, names[p]));
+            continue;
+        }
+        const QVariant value = m_rs.value(c.index);
+        if (value.isNull()) {
+            row.append(QString());
+            continue;
+        }
+        const int kind = value.typeId();
+        switch (type) {
+        case db::FieldType::Single:
+        case db::FieldType::Double:
+            if (kind == QMetaType::Double) {
+                row.append(decimalText(value.toDouble()));
+                continue;
+            }
+            break;
+        case db::FieldType::SmallInt:
+        case db::FieldType::Integer:
+            if (kind == QMetaType::Int || kind == QMetaType::LongLong) {
+                row.append(QString::number(value.toLongLong()));
+                continue;
+            }
+            break;
+        case db::FieldType::FixedText:
+        case db::FieldType::Text:
+            if (kind == QMetaType::QString) {
+                row.append(trimRightBlanks(value.toString()));
+                continue;
+            }
+            break;
+        default:
+            break;
+        }
+        row.append(theApp.GetFieldText(m_rs, names[p]));
+    }
+    return row;
+}
 
 CCatalogSaver::CCatalogSaver(db::Connection& connection) : m_connection(connection)
 {
@@ -42,12 +147,7 @@ CCatalogSaver::CCatalogSaver(db::Connection& connection) : m_connection(connecti
 
 QStringList CCatalogSaver::RowFromRecord(db::Recordset& rs) const
 {
-    QStringList row;
-    row.reserve(m_names.size());
-    row.append(QString());
-    for (int p = 1; p < m_names.size(); ++p)
-        row.append(p == m_picture ? QString() : theApp.GetFieldText(rs, m_names[p]));
-    return row;
+    return CCatalogRowReader(*this, rs).Row();
 }
 
 QString CCatalogSaver::codeStatement(const QString& code)
@@ -65,10 +165,65 @@ QStringList CCatalogSaver::ReadRow(const QString& code)
     return RowFromRecord(rs);
 }
 
+void CCatalogSaver::ClearLoaded()
+{
+    m_loaded.clear();
+    m_loadedChunks.clear();
+    m_loadedAt.clear();
+    m_loadedEnds.clear();
+}
+
+void CCatalogSaver::ReserveLoaded(int rows)
+{
+    m_loaded.reserve(rows);
+    m_loadedAt.reserve(size_t(rows));
+    m_loadedEnds.reserve(size_t(rows) * size_t(m_names.size()));
+}
+
 void CCatalogSaver::RememberLoaded(const QStringList& row)
 {
-    if (row.size() > 1 && !row[1].trimmed().isEmpty())
-        m_loaded.insert(row[1].trimmed(), row);
+    if (row.size() < 2)
+        return;
+    const QString code = row[1].trimmed();
+    if (code.isEmpty())
+        return;
+    const size_t width = size_t(m_names.size());
+    auto it = m_loaded.find(code);
+    if (it == m_loaded.end()) {
+        it = m_loaded.insert(code, int(m_loadedAt.size()));
+        m_loadedAt.emplace_back();
+        m_loadedEnds.resize(m_loadedEnds.size() + width);
+    }
+    qsizetype length = 0;
+    for (size_t p = 0; p < width && p < size_t(row.size()); ++p)
+        length += row[qsizetype(p)].size();
+    constexpr qsizetype kChunk = 64 * 1024;
+    if (m_loadedChunks.empty() ||
+        m_loadedChunks.back().size() + length > m_loadedChunks.back().capacity()) {
+        m_loadedChunks.emplace_back();
+        m_loadedChunks.back().reserve(qMax(kChunk, length));
+    }
+    QString& chunk = m_loadedChunks.back();
+    const size_t slot = size_t(*it);
+    const qsizetype start = chunk.size();
+    m_loadedAt[slot] = {quint32(m_loadedChunks.size() - 1), quint32(start)};
+    quint32* ends = &m_loadedEnds[slot * width];
+    for (size_t p = 0; p < width; ++p) {
+        if (p < size_t(row.size()))
+            chunk.append(row[qsizetype(p)]);
+        ends[p] = quint32(chunk.size() - start);
+    }
+}
+
+QStringView CCatalogSaver::LoadedCell(int slot, int p) const
+{
+    const size_t width = size_t(m_names.size());
+    if (p < 0 || size_t(p) >= width)
+        return {};
+    const quint32* ends = &m_loadedEnds[size_t(slot) * width];
+    const quint32 from = p == 0 ? 0 : ends[p - 1];
+    const auto [chunk, start] = m_loadedAt[size_t(slot)];
+    return QStringView(m_loadedChunks[chunk]).mid(qsizetype(start) + from, ends[p] - from);
 }
 
 void CCatalogSaver::keepStockRule(const QString& code)
@@ -91,14 +246,15 @@ int CCatalogSaver::SaveRows(QVector<QStringList>& rows, const std::function<void
         while (row.size() <= count)
             row.append(QString());
         const QString code = row[1].trimmed();
-        const auto base = m_loaded.constFind(code);
-        const bool known = !code.isEmpty() && base != m_loaded.constEnd();
+        const auto found = m_loaded.constFind(code);
+        const bool known = !code.isEmpty() && found != m_loaded.constEnd();
+        const int slot = known ? *found : -1;
 
         QList<int> changed;
         for (int p = 2; p <= count; ++p) {
             if (p == m_picture)
                 continue;
-            if (!known || base->value(p) != row[p])
+            if (!known || LoadedCell(slot, p) != row[p])
                 changed.append(p);
         }
         if (known && changed.isEmpty())
@@ -114,8 +270,8 @@ int CCatalogSaver::SaveRows(QVector<QStringList>& rows, const std::function<void
             const QString& name = m_names[p];
             if (!isNew && known && isStockCounter(name)) {
                 const auto now = db::parseNumberText(row[p].isEmpty() ? u"0"_s : row[p]);
-                const auto before = db::parseNumberText(base->value(p).isEmpty() ? u"0"_s
-                                                                                 : base->value(p));
+                const QString was = LoadedCell(slot, p).toString();
+                const auto before = db::parseNumberText(was.isEmpty() ? u"0"_s : was);
                 if (now && before) {
                     if (*now != *before)
                         rs.addToValue(name, *now - *before);

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVector>
 #include <functional>
+#include <vector>
 
 namespace db {
 class Connection;
@@ -56,12 +57,14 @@ public:
     int Position(const QString& name) const { return int(m_names.indexOf(name)); }
 
     // The display texts of the recordset's current record by position (a picture shows as "").
+    // (A walk over many records reads them with CCatalogRowReader.)
     QStringList RowFromRecord(db::Recordset& rs) const;
     // The stored record of a code as a row; empty when there is none.
     QStringList ReadRow(const QString& code);
 
     // The texts a row had when the list was filled (or last saved); 存盘 writes only what differs.
-    void ClearLoaded() { m_loaded.clear(); }
+    void ClearLoaded();
+    void ReserveLoaded(int rows); // room for a fill of that many rows
     void RememberLoaded(const QStringList& row);
     bool IsLoaded(const QString& code) const { return m_loaded.contains(code.trimmed()); }
 
@@ -107,8 +110,40 @@ private:
     void putFields(db::Recordset& rs, const CProductFields& fields, const QStringList* shown);
     void keepStockRule(const QString& code);
 
+    // Cell p of the row remembered in `slot`.
+    QStringView LoadedCell(int slot, int p) const;
+
     db::Connection& m_connection;
     QStringList m_names;
     int m_picture = -1;
-    QHash<QString, QStringList> m_loaded;
+    // The remembered rows, their texts back to back in chunks that never move (a list of 10^5
+    // products would otherwise keep millions of small strings): code -> slot; a slot's text is
+    // in chunk m_loadedAt[slot].first from m_loadedAt[slot].second on, its cells ending at the
+    // slot's FieldCount() + 1 ends counted from there. A row remembered again is appended anew.
+    QHash<QString, int> m_loaded;
+    std::vector<QString> m_loadedChunks;
+    std::vector<std::pair<quint32, quint32>> m_loadedAt;
+    std::vector<quint32> m_loadedEnds;
+
+    friend class CCatalogRowReader;
+};
+
+// Reads the catalogue rows of one recordset as CCatalogSaver::RowFromRecord does, with each
+// column's place and type looked up once instead of by name for every cell.
+class CCatalogRowReader
+{
+public:
+    CCatalogRowReader(const CCatalogSaver& saver, db::Recordset& rs);
+    // The texts of the current record by position, row[0] empty.
+    QStringList Row() const;
+
+private:
+    struct Column
+    {
+        int index = -1; // in the recordset; -1 for the picture and unknown columns
+        int type = 0;   // db::FieldType
+    };
+    const CCatalogSaver& m_saver;
+    db::Recordset& m_rs;
+    std::vector<Column> m_columns; // by position
 };

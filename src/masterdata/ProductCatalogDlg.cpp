@@ -292,28 +292,21 @@ void CProductCatalogDlg::SaveRows(QVector<QStringList>& rows)
 void CProductCatalogDlg::OpenList(const QString& statement, const CSearchTerms* terms)
 {
     m_strListQuery = statement;
-    FillGrid();
-    if (terms) {
-        // Keep the rows that hold the terms somewhere, hidden columns included.
-        QVector<QStringList> kept;
-        for (int r = 1; r < m_nRowCount; ++r) {
-            QStringList cells = RowCells(r);
-            if (RowMatches(cells, *terms))
-                kept.append(cells);
-        }
-        m_grid.SetRowCount(int(kept.size()) + 1);
-        for (int i = 0; i < kept.size(); ++i) {
-            m_grid.SetItemText(i + 1, 0, QString::number(i + 1));
-            SetRowCells(i + 1, kept[i]);
-        }
-        m_nRowCount = int(kept.size()) + 1;
-    }
+    FillRows(terms);
 }
 
 void CProductCatalogDlg::FillGrid()
 {
+    FillRows(nullptr);
+}
+
+// The fill of the list. With search terms, only the rows that hold them somewhere (hidden columns
+// included) are listed, numbered from 1; every row read is still remembered for 存盘.
+void CProductCatalogDlg::FillRows(const CSearchTerms* terms)
+{
     m_grid.SetRowCount(1);
     m_saver->ClearLoaded();
+    QVector<QStringList> kept; // the grid texts of the rows a search keeps
     try {
         db::Recordset rs(*m_pApp->m_pConnection, m_strListQuery);
         if (rs.isEmpty()) {
@@ -332,26 +325,50 @@ void CProductCatalogDlg::FillGrid()
         m_ui->pictureFrame->update();
 
         const int count = rs.recordCount();
+        m_saver->ReserveLoaded(count);
         m_grid.m_bRedrawEnabled = false;
-        m_grid.SetRowCount(count + 1);
+        if (!terms)
+            m_grid.SetRowCount(count + 1);
         quint32 formats[38] = {};
         for (int k = 1; k <= m_nFieldCount; ++k)
             formats[k] = (leftAligned(m_szFieldNames[m_nColumnField[k]]) ? CGridCtrl::DT_LEFT
                                                                           : CGridCtrl::DT_CENTER) |
                          CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX;
+        const CCatalogRowReader reader(*m_saver, rs);
+        QStringList texts; // grid columns 0 .. m_nFieldCount of one row
         int e = 0;
         for (; !rs.isEOF(); rs.moveNext()) {
             ++e;
             if (e % 10 == 0)
                 ReportProgress(FillProgressValue(e));
-            m_grid.SetRowHeight(e, 18);
-            m_grid.SetItemText(e, 0, QString::number(e));
-            const QStringList cells = m_saver->RowFromRecord(rs);
-            for (int k = 1; k <= m_nFieldCount; ++k) {
-                m_grid.SetItemText(e, k, cells[m_nColumnField[k]]);
-                m_grid.SetItemFormat(e, k, formats[k]);
-            }
+            const QStringList cells = reader.Row();
             m_saver->RememberLoaded(cells);
+            if (terms && !RowMatches(cells, *terms))
+                continue;
+            const int row = terms ? int(kept.size()) + 1 : e;
+            texts.clear();
+            texts.reserve(m_nFieldCount + 1);
+            texts.append(QString::number(row));
+            for (int k = 1; k <= m_nFieldCount; ++k)
+                texts.append(cells[m_nColumnField[k]]);
+            if (terms) {
+                kept.append(texts);
+                continue;
+            }
+            m_grid.SetRowHeight(row, 18);
+            m_grid.SetItemTexts(row, 0, texts);
+            for (int k = 1; k <= m_nFieldCount; ++k)
+                m_grid.SetItemFormat(row, k, formats[k]);
+        }
+        if (terms) {
+            m_grid.SetRowCount(int(kept.size()) + 1);
+            for (int i = 0; i < kept.size(); ++i) {
+                m_grid.SetRowHeight(i + 1, 18);
+                m_grid.SetItemTexts(i + 1, 0, kept[i]);
+                for (int k = 1; k <= m_nFieldCount; ++k)
+                    m_grid.SetItemFormat(i + 1, k, formats[k]);
+            }
+            e = int(kept.size());
         }
         m_nRowCount = e + 1;
     } catch (const db::DbError& e) {

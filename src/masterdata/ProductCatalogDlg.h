@@ -95,6 +95,7 @@ protected:
 private:
     void UpdateData(bool save);
     void OpenList(const QString& statement, const CSearchTerms* terms = nullptr);
+    void FillRows(const CSearchTerms* terms);
     QStringList RowCells(int row) const;
     void SetRowCells(int row, const QStringList& cells);
     QVector<QStringList> AllRows() const;

@@ -114,6 +114,10 @@ public:
     bool IsValidCell(const CCellID& cell) const { return IsValidCell(cell.row, cell.col); }
     bool IsValidRange(const CCellRange& range) const;
     bool SetItemText(int nRow, int nCol, const QString& text);
+    // The texts of columns nFirstCol, nFirstCol + 1, ... of a row at once, as SetItemText of
+    // each would set them (texts past the last column are left out); a fill builds each row's
+    // text in one piece this way. False for a cell outside the grid.
+    bool SetItemTexts(int nRow, int nFirstCol, const QStringList& texts);
     virtual QString GetItemText(int nRow, int nCol) const;
     bool SetItem(const GRIDITEM* pItem);
     bool GetItem(GRIDITEM* pItem) const;

@@ -441,6 +441,36 @@ bool CGridCtrl::SetItemText(int nRow, int nCol, const QString& text)
     return true;
 }
 
+bool CGridCtrl::SetItemTexts(int nRow, int nFirstCol, const QStringList& texts)
+{
+    if (!IsValidCell(nRow, nFirstCol))
+        return false;
+    CGridRow& r = m_rowCells[size_t(nRow)];
+    const int last = int(qMin(qsizetype(nFirstCol) + texts.size(), qsizetype(m_nColumnCount)));
+    if (last <= nFirstCol)
+        return true;
+    const quint32 start = nFirstCol == 0 ? 0 : r.cells[size_t(nFirstCol) - 1].end;
+    const quint32 oldEnd = r.cells[size_t(last) - 1].end;
+    qsizetype length = 0;
+    for (int c = nFirstCol; c < last; ++c)
+        length += texts[c - nFirstCol].size();
+    QString text;
+    text.reserve(qsizetype(start) + length + (r.text.size() - qsizetype(oldEnd)));
+    text.append(QStringView(r.text).left(qsizetype(start)));
+    for (int c = nFirstCol; c < last; ++c) {
+        text.append(texts[c - nFirstCol]);
+        r.cells[size_t(c)].end = quint32(text.size());
+    }
+    const qint64 delta = qint64(text.size()) - qint64(oldEnd);
+    text.append(QStringView(r.text).mid(qsizetype(oldEnd)));
+    if (delta != 0) {
+        for (size_t c = size_t(last); c < r.cells.size(); ++c)
+            r.cells[c].end = quint32(qint64(r.cells[c].end) + delta);
+    }
+    r.text = std::move(text);
+    return true;
+}
+
 QString CGridCtrl::GetItemText(int nRow, int nCol) const
 {
     if (!IsValidCell(nRow, nCol))

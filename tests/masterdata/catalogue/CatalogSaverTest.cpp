@@ -51,6 +51,37 @@ TEST_F(CatalogSaverTest, FieldsByPosition)
         EXPECT_EQ(saver.FieldNames()[p], name) << p;
 }
 
+// A walk reads each cell as GetFieldText shows it, whatever the column holds.
+TEST_F(CatalogSaverTest, RowReaderShowsWhatGetFieldTextShows)
+{
+    const QStringList updates = {
+        u"零售价=2.5, 最后进价=-0.00001, 批发价=1e20, 门店数=0.12345, 仓库数=3"_s,
+        u"零售价=NULL, 系数1=7, 系数2=NULL, 备注='留言  ', 产品名称='  前空'"_s,
+        u"成本价='12a', 序号='7.5', 入库数='', 颜色=NULL"_s,
+        u"系数1='x', 上期盘存=123456789.98765, 出库金额=-2.50005"_s,
+    };
+    for (int i = 0; i < updates.size(); ++i) {
+        const QString code = addProduct(u"一号仓沙发"_s, u"甲%1"_s.arg(i), u"001"_s, i + 1);
+        connection().execute(u"UPDATE 产品 SET "_s + updates[i] + u" WHERE 产品编码="_s + code);
+    }
+    CCatalogSaver saver(connection());
+    db::Recordset rs(connection(), u"SELECT * FROM 产品 Where 1=1  Order by 序号"_s);
+    const CCatalogRowReader reader(saver, rs);
+    int rows = 0;
+    for (rs.moveFirst(); !rs.isEOF(); rs.moveNext(), ++rows) {
+        const QStringList row = reader.Row();
+        ASSERT_EQ(row.size(), saver.FieldCount() + 1);
+        EXPECT_TRUE(row[0].isEmpty());
+        for (int p = 1; p <= saver.FieldCount(); ++p) {
+            const QString& name = saver.FieldNames()[p];
+            const QString expected = name == u"图片"_s ? QString() : theApp.GetFieldText(rs, name);
+            EXPECT_EQ(row[p], expected) << rows << " " << name.toStdString();
+        }
+        EXPECT_EQ(saver.RowFromRecord(rs), row);
+    }
+    EXPECT_EQ(rows, int(updates.size()));
+}
+
 TEST_F(CatalogSaverTest, AddProductStoresTheFormAndTheStockRule)
 {
     CCatalogSaver saver(connection());

@@ -268,6 +268,14 @@ TEST_F(CatalogDialogTest, SearchKeepsMatchingRows)
         query->setText(text);
         dlg.OnQuery();
         EXPECT_EQ(listedNames(dlg), names) << text.toStdString();
+        // The rows kept are numbered from 1 and aligned as a full list is.
+        ASSERT_EQ(dlg.m_grid.GetRowCount(), dlg.m_nRowCount);
+        for (int r = 1; r < dlg.m_nRowCount; ++r) {
+            EXPECT_EQ(dlg.m_grid.GetItemText(r, 0), QString::number(r));
+            EXPECT_EQ(dlg.m_grid.GetRowHeight(r), 18);
+            EXPECT_EQ(dlg.m_grid.GetItemFormat(r, dlg.ColumnOf(3)) & CGridCtrl::DT_CENTER, 0u);
+            EXPECT_NE(dlg.m_grid.GetItemFormat(r, dlg.ColumnOf(28)) & CGridCtrl::DT_CENTER, 0u);
+        }
     }
     EXPECT_FALSE(button(dlg, 1022)->isEnabled());
 }
