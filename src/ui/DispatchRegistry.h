@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/Dialog.h"
+
 #include <QRect>
 #include <QString>
 #include <functional>
@@ -110,7 +112,15 @@ template <class T> DialogFactory MakeDialogFactory()
             if (m.strCompanyName)
                 dlg.m_strCompanyName = *m.strCompanyName;
         }
-        if constexpr (std::is_base_of_v<QWidget, T>) {
+        if constexpr (std::is_base_of_v<ui::Dialog, T>) {
+            // Placed after its initialisation, as the dialogs did at the end of theirs: a
+            // resizable dialog then lays its controls out for the view's size.
+            if (parent) {
+                dlg.initDialog();
+                if (!dlg.isEnded())
+                    PlaceOverMainView(&dlg);
+            }
+        } else if constexpr (std::is_base_of_v<QWidget, T>) {
             if (parent)
                 PlaceOverMainView(&dlg);
         }

@@ -3,6 +3,7 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/MessageBox.h"
 #include "ui/DispatchTable.h"
+#include "ui/LayoutDialog.h"
 #include "ui/MainFrame.h"
 #include "ui/OutBarCtrl.h"
 #include "ui/ThinSplitterWnd.h"
@@ -12,6 +13,7 @@
 #include <QMouseEvent>
 #include <QToolBar>
 #include <QAction>
+#include <QListWidget>
 
 using namespace Qt::StringLiterals;
 
@@ -32,6 +34,26 @@ class FakeCompanyDlg : public ui::Dialog
 public:
     explicit FakeCompanyDlg(QWidget* parent) : ui::Dialog(parent) {}
     QString m_strCompanyName;
+};
+
+// A resizable business dialog: one list that takes every pixel the dialog grows by.
+class FakeListDlg : public CLayoutDialog
+{
+public:
+    explicit FakeListDlg(QWidget* parent) : CLayoutDialog(parent)
+    {
+        resize(400, 300);
+        m_list = new QListWidget(this);
+        m_list->setProperty("ctrlId", 1001);
+        m_list->setGeometry(10, 10, 380, 280);
+    }
+    void OnInitDialog() override
+    {
+        CLayoutDialog::OnInitDialog();
+        static const LAYOUTENTRY kLayout[] = {{1001, LAYOUT_GROW_XY, 100}};
+        SetControlLayout(kLayout, 1);
+    }
+    QListWidget* m_list;
 };
 
 struct ModalRun
@@ -248,4 +270,28 @@ TEST_F(FrameDispatch, RenamesAndMovesAreAcceptedOtherCodesIgnored)
     click(0, 0);
     EXPECT_TRUE(runs.isEmpty());
     EXPECT_EQ(frame->GetNavColumnWidth(), 150);
+}
+
+TEST_F(FrameDispatch, ResizableDialogLaysItsControlsOutForTheView)
+{
+    RegisterDialog(u"CSalesDlg"_s, MakeDialogFactory<FakeListDlg>());
+    QSize dialogSize, listSize, minimum;
+    ui::Dialog::setModalHandler([&](ui::Dialog& d) {
+        auto& dlg = static_cast<FakeListDlg&>(d);
+        dlg.show(); // as the modal run shows it
+        QApplication::processEvents();
+        dialogSize = dlg.size();
+        listSize = dlg.m_list->size();
+        minimum = dlg.minimumSize();
+        dlg.hide();
+        return int(ui::IDOK);
+    });
+    makeFrame();
+    click(1, 0); // 销售 / 销售
+    ASSERT_TRUE(dialogSize.isValid());
+    EXPECT_GT(dialogSize.width(), 400);
+    // Placed after its initialisation: the list grew with the dialog, the opening size stays the
+    // smallest it can be made.
+    EXPECT_EQ(listSize, QSize(380 + dialogSize.width() - 400, 280 + dialogSize.height() - 300));
+    EXPECT_EQ(minimum, QSize(400, 300));
 }
