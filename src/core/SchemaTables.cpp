@@ -96,7 +96,7 @@ QVector<CSchemaTable> buildShippedTables()
                     {u"当月业绩"_s, kDouble},
                     {u"备注"_s, text(50)}}});
 
-    // Key, the row's product (name and spec), then one column per day of the month: quantities,
+    // Key, the row's product (name and model), then one column per day of the month: quantities,
     // so doubles like the 小计/合计 the upgrade adds.
     {
         CSchemaTable stats{u"产品类别月销售统计"_s,

@@ -337,7 +337,7 @@ void CCatalogSaver::putFields(db::Recordset& rs, const CProductFields& f, const 
     put(u"产品名称"_s, f.name);
     put(u"产品代号"_s, f.alias);
     put(u"拼音码"_s, f.pinyin);
-    put(u"规格型号"_s, f.spec);
+    put(u"规格型号"_s, f.model);
     put(u"单位"_s, f.unit);
     put(u"中间单位"_s, f.midUnit);
     put(u"最大单位"_s, f.maxUnit);
@@ -468,9 +468,9 @@ QStringList CCatalogSaver::Renumber(const QString& listStatement, int first,
     return serials;
 }
 
-QString CCatalogSaver::PlanName(const QString& name, const QString& spec)
+QString CCatalogSaver::PlanName(const QString& name, const QString& model)
 {
-    return spec.isEmpty() ? name : name + u"("_s + spec + u")"_s;
+    return model.isEmpty() ? name : name + u"("_s + model + u")"_s;
 }
 
 QString CCatalogSaver::AddToPlan(const QString& code)

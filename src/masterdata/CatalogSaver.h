@@ -19,7 +19,7 @@ struct CProductFields
     QString name;
     QString alias;
     QString pinyin;
-    QString spec;
+    QString model;
     QString unit;
     QString midUnit;
     QString maxUnit;
@@ -103,7 +103,7 @@ public:
     QString AddToPlan(const QString& code);
 
     // The name a plan row shows: 名称, or 名称(规格).
-    static QString PlanName(const QString& name, const QString& spec);
+    static QString PlanName(const QString& name, const QString& model);
 
 private:
     static QString codeStatement(const QString& code);

@@ -253,7 +253,7 @@ CProductFields CProductDetailDlg::Fields() const
     f.name = m_strProductName;
     f.alias = m_strProductAlias;
     f.pinyin = m_strPinyin;
-    f.spec = m_strSpec;
+    f.model = m_strSpec;
     f.unit = m_strUnit;
     f.midUnit = m_strMidUnit;
     f.maxUnit = m_strMaxUnit;

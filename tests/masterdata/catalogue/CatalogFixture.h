@@ -47,14 +47,14 @@ protected:
 
     // Adds a product and returns its code.
     QString addProduct(const QString& category, const QString& name, const QString& warehouse,
-                       int serial, double shop = 0, double stock = 0, const QString& spec = {})
+                       int serial, double shop = 0, double stock = 0, const QString& model = {})
     {
         using namespace Qt::StringLiterals;
         db::Recordset rs(connection(), u"SELECT * FROM 产品 Where 1=0"_s);
         rs.addNew();
         rs.setValue(u"产品类别"_s, category);
         rs.setValue(u"产品名称"_s, name);
-        rs.setValue(u"规格型号"_s, spec);
+        rs.setValue(u"规格型号"_s, model);
         rs.setValue(u"仓库代号"_s, warehouse);
         rs.setValue(u"序号"_s, serial);
         rs.setValue(u"门店数"_s, shop);
