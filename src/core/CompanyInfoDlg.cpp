@@ -11,6 +11,8 @@ CCompanyInfoDlg::CCompanyInfoDlg(QWidget* parent)
     : ui::Dialog(parent), m_ui(new Ui::CCompanyInfoDlg)
 {
     m_ui->setupUi(this);
+    // A fixed template: placed over the main view, never stretched to it.
+    setFixedSize(size());
     connect(m_ui->okButton, &QPushButton::clicked, this, &CCompanyInfoDlg::accept);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &CCompanyInfoDlg::reject);
 }

@@ -7,8 +7,10 @@
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 #include "ui/CoreCommands.h"
+#include "ui/DispatchRegistry.h"
 #include "ui/DispatchTable.h"
 #include "ui/MainFrame.h"
+#include "ui/OutBarCtrl.h"
 #include "ui/Progress.h"
 #include "ui/TreeTextEditDlg.h"
 
@@ -95,15 +97,30 @@ TEST_F(FrameCommands, BackupStopsTheOnlineRefreshAndClearingReportsToTheStatusBa
 
 TEST_F(FrameCommands, CompanyInfoChangesTheViewTitle)
 {
+    frame->show();
     frame->GetView()->m_strCompanyName = u"XX公司生产管理系统"_s;
-    ui::Dialog::setModalHandler([](ui::Dialog& d) {
+    QList<QSize> sizes;
+    ui::Dialog::setModalHandler([&](ui::Dialog& d) {
         auto& dlg = static_cast<CCompanyInfoDlg&>(d);
+        sizes << dlg.size();
         dlg.nameEdit()->setText(u"木匠铺"_s);
         dlg.accept();
         return dlg.endResult();
     });
     frame->OnCommand(ID_SYS_COMPANY);
     EXPECT_EQ(frame->GetView()->m_strCompanyName, u"木匠铺"_s);
+    // The small dialog keeps its own size by menu and by navigation item; it does not cover
+    // the view pane as the business dialogs do.
+    frame->GetView()->m_strCompanyName = u"XX公司生产管理系统"_s;
+    frame->m_wndOutBar->SelectFolder(5); // 系统维护 / 公司信息
+    ASSERT_EQ(frame->m_wndOutBar->GetItemText(0), u"公司信息"_s);
+    NAVBARNOTIFY click;
+    click.nIndex = 0;
+    frame->OnOutBarNotify(NAVBARN_ITEMCLICK, &click);
+    EXPECT_EQ(frame->GetView()->m_strCompanyName, u"木匠铺"_s);
+    const QSize own = CCompanyInfoDlg().size();
+    EXPECT_EQ(sizes, (QList<QSize>{own, own}));
+    EXPECT_NE(MainViewPlacement().size(), own);
 
     g_nUserRights = RIGHT_SALES;
     frame->OnCommand(ID_SYS_COMPANY);
