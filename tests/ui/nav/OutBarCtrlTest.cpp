@@ -337,3 +337,53 @@ TEST_F(NavBar, RightClickMenuOffersWhatTheFlagsAllow)
     menu.reset(bar.BuildContextMenu());
     EXPECT_EQ(entries(menu.get()), (QStringList{u"小图标(x)"_s, u"大图标"_s, u"-"_s, u"删除"_s}));
 }
+
+TEST_F(NavBar, HoverFramesTheItemOrHeaderUnderTheMouse)
+{
+    bar.SelectFolder(1);
+    sent.clear();
+    const QImage idle = bar.grab().toImage();
+    // The pixel row just above an icon and the bottom line of a header.
+    auto iconTop = [](const QImage& img, const QRect& icon) {
+        QList<QRgb> line;
+        for (int x = icon.left() - 1; x <= icon.right() + 1; ++x)
+            line << img.pixel(x, icon.top() - 1);
+        return line;
+    };
+    auto headerBottom = [](const QImage& img, const QRect& header) {
+        QList<QRgb> line;
+        for (int x = header.left() + 2; x < header.right() - 2; ++x)
+            line << img.pixel(x, header.bottom());
+        return line;
+    };
+    const QRect icon1 = bar.GetIconRect(1), icon2 = bar.GetIconRect(2);
+    const QRect header2 = bar.GetFolderRect(2).adjusted(0, 1, -1, -1);
+
+    struct Case
+    {
+        const char* name;
+        QPoint at;
+        bool item1, item2, header;
+    };
+    const QList<Case> cases = {
+        {"over item 1", itemPoint(1), true, false, false},
+        {"over item 2", itemPoint(2), false, true, false},
+        {"over the header of folder 2", bar.GetFolderRect(2).center(), false, false, true},
+        {"over the empty part", {bar.width() / 2, bar.GetInsideRect().bottom() - 5}, false, false,
+         false},
+    };
+    for (const Case& c : cases) {
+        move(c.at);
+        const QImage now = bar.grab().toImage();
+        EXPECT_EQ(iconTop(now, icon1) != iconTop(idle, icon1), c.item1) << c.name;
+        EXPECT_EQ(iconTop(now, icon2) != iconTop(idle, icon2), c.item2) << c.name;
+        EXPECT_EQ(headerBottom(now, header2) != headerBottom(idle, header2), c.header) << c.name;
+        EXPECT_TRUE(sent.isEmpty()) << c.name; // hovering tells the owner nothing
+    }
+
+    // Leaving the bar takes the frame away.
+    move(itemPoint(1));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&bar, &leave);
+    EXPECT_EQ(iconTop(bar.grab().toImage(), icon1), iconTop(idle, icon1));
+}
