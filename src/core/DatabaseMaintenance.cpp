@@ -165,16 +165,10 @@ bool CDatabaseMaintenance::Restore(const QString& source, QString* error)
         return true;
     }
     try {
-        // One write transaction: on failure the current database keeps its content.
+        // One write transaction into the live connection: on failure the current database keeps
+        // its content. The connection then serves the restored pages as it is; a second
+        // connection opened on the file here could take the journal away from this one.
         db::sqlitefile::restore(*m_app.m_pConnection, source);
-    } catch (const db::DbError& e) {
-        *error = e.description();
-        return false;
-    }
-    // A new connection on the restored file; should it not open, the old one goes on serving.
-    try {
-        std::unique_ptr<db::Connection> reopened = db::Connection::openSqlite(DatabaseFile());
-        m_app.m_pConnection = std::move(reopened);
     } catch (const db::DbError& e) {
         *error = e.description();
         return false;
