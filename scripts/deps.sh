@@ -9,6 +9,7 @@ packages=(
     libxlsxwriter-dev libzip-dev libpugixml-dev
     googletest libgtest-dev libbenchmark-dev
     poppler-utils fonts-noto-cjk unicode-data bzip2
+    qt6-translations-l10n
     xvfb xauth
 )
 

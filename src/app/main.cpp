@@ -5,6 +5,8 @@
 #include "ui/MainFrame.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 using namespace Qt::StringLiterals;
 
@@ -17,6 +19,10 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"Mervanta"_s);
+    // The standard buttons and dialogs (是/否, 确定/取消, file and print dialogs) in Chinese.
+    QTranslator standardTexts;
+    if (standardTexts.load(u"qtbase_zh_CN"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&standardTexts);
 
     RegisterCoreCommands();
     RegisterMasterdataDialogs();
