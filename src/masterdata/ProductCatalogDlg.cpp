@@ -65,6 +65,7 @@ CProductCatalogDlg::CProductCatalogDlg(QWidget* parent)
     : CLayoutDialog(parent), m_pParent(parent), m_ui(new Ui::CProductCatalogDlg)
 {
     m_ui->setupUi(this);
+    m_templateSize = size();
     m_tree = m_ui->tree;
     for (int i = 0; i < 38; ++i)
         m_nFieldColumn[i] = m_nColumnField[i] = i;
@@ -127,6 +128,10 @@ void CProductCatalogDlg::UpdateData(bool save)
 
 void CProductCatalogDlg::OnInitDialog()
 {
+    // The layout table is taken at the template's size (a caller may already have placed the
+    // dialog); the dialog goes over the main view once it is filled, and the table stretches the
+    // controls to it.
+    resize(m_templateSize);
     CLayoutDialog::OnInitDialog();
     m_pApp = &theApp;
 
@@ -208,6 +213,7 @@ void CProductCatalogDlg::OnInitDialog()
     m_grid.m_bEditable = true;
 
     OpenList(m_strBaseQuery + u" Order by 序号"_s);
+    PlaceOverMainView(this);
 
     // This customer keeps its raw materials under five fixed categories: column 2 offers them.
     const CMainFrame* frame = CMainFrame::Instance();

@@ -116,4 +116,5 @@ private:
     int m_nPicturePosition = -1;
     bool m_bLogoTried = false;
     CPicture m_logo; // logo.bmp, shown while there is no picture
+    QSize m_templateSize; // the size the controls of the template are laid out for
 };

@@ -251,6 +251,30 @@ TEST_F(CatalogDialogTest, MoveUpSwapsAndSavesAtOnce)
     EXPECT_EQ(productCount(), 5);
 }
 
+// The dispatcher places a dialog over the main view before its run; the catalogue still lays
+// its controls out from the template and stretches them to the view.
+TEST_F(CatalogDialogTest, OpensOverTheMainViewWithTheControlsStretched)
+{
+    const QRect view(100, 80, 1200, 700);
+    SetMainViewPlacement([view] { return view; });
+    CProductCatalogDlg dlg;
+    const QSize templateSize = dlg.size();
+    const QRect grid = dlg.m_grid.geometry();
+    const QRect back = button(dlg, 2)->geometry();
+    PlaceOverMainView(&dlg);
+    dlg.initDialog();
+    dlg.show();
+    QApplication::processEvents();
+    SetMainViewPlacement({});
+    const int dx = view.width() - templateSize.width();
+    const int dy = view.height() - templateSize.height();
+    EXPECT_EQ(dlg.geometry(), view);
+    EXPECT_EQ(dlg.m_grid.geometry().left(), grid.left());
+    EXPECT_EQ(dlg.m_grid.geometry().width(), grid.width() + dx);
+    EXPECT_EQ(button(dlg, 2)->geometry(), back.translated(dx, dy));
+    EXPECT_LT(dlg.m_grid.geometry().bottom(), button(dlg, 2)->geometry().top());
+}
+
 TEST_F(CatalogDialogTest, SearchKeepsMatchingRows)
 {
     addProduct(u"一号仓沙发"_s, u"红沙发"_s, u"001"_s, 1);
