@@ -20,6 +20,7 @@
 #include "ui/print/PrintGrid.h"
 #include "ui_ProductCatalogDlg.h"
 
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QPainter>
 #include <QResizeEvent>
@@ -342,11 +343,16 @@ void CProductCatalogDlg::FillRows(const CSearchTerms* terms)
                          CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX;
         const CCatalogRowReader reader(*m_saver, rs);
         QStringList texts; // grid columns 0 .. m_nFieldCount of one row
+        // The status bar paints each position it is given at once: it is given one a frame
+        // (every 40 ms) at most, not one every ten rows.
+        QElapsedTimer shown;
         int e = 0;
         for (; !rs.isEOF(); rs.moveNext()) {
             ++e;
-            if (e % 10 == 0)
+            if (e % 10 == 0 && (!shown.isValid() || shown.elapsed() >= 40)) {
                 ReportProgress(FillProgressValue(e));
+                shown.start();
+            }
             const QStringList cells = reader.Row();
             m_saver->RememberLoaded(cells);
             if (terms && !RowMatches(cells, *terms))

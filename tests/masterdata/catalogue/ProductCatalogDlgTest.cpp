@@ -9,6 +9,7 @@
 #include "platform/xlsx/Reader.h"
 #include "ui/DispatchRegistry.h"
 #include "ui/DragTreeCtrl.h"
+#include "ui/Progress.h"
 #include "ui/print/ExportGrid.h"
 
 #include <QApplication>
@@ -249,6 +250,24 @@ TEST_F(CatalogDialogTest, MoveUpSwapsAndSavesAtOnce)
     EXPECT_EQ(dlg.m_grid.GetItemText(0, 3), u"产品名称"_s);
     EXPECT_EQ(stored(codes[3], u"序号"_s).toInt(), 1);
     EXPECT_EQ(productCount(), 5);
+}
+
+// The fill shows its progress in the status bar: positions of every tenth row, then the bar hidden.
+TEST_F(CatalogDialogTest, FillReportsProgressAndHidesTheBar)
+{
+    for (int i = 1; i <= 25; ++i)
+        addProduct(u"一号仓沙发"_s, u"沙发%1"_s.arg(i), u"001"_s, i);
+    QList<int> shown;
+    SetProgressHandler([&shown](int nPos) { shown.append(nPos); });
+    CProductCatalogDlg dlg;
+    dlg.initDialog();
+    SetProgressHandler({});
+    ASSERT_GE(shown.size(), 2);
+    EXPECT_EQ(shown.first(), FillProgressValue(10));
+    EXPECT_EQ(shown.last(), 0);
+    for (int i = 1; i + 1 < shown.size(); ++i)
+        EXPECT_EQ(shown[i], FillProgressValue(20)) << i;
+    EXPECT_EQ(dlg.m_nRowCount, 26);
 }
 
 // The dispatcher places a dialog over the main view before its run; the catalogue still lays
