@@ -528,7 +528,7 @@ const QVector<CSchemaIndex>& SchemaIndexes()
     // dates, warehouse codes and document numbers.
     static const QVector<CSchemaIndex> indexes = [] {
         const QVector<QPair<QString, QStringList>> columns = {
-            {u"产品"_s, {u"产品类别"_s, u"仓库代号"_s}},
+            {u"产品"_s, {u"产品类别"_s, u"仓库代号"_s, u"序号"_s}},
             {u"进货单"_s, {u"进货日期"_s, u"单据编号"_s}},
             {u"进货明细"_s, {u"进货单编码"_s, u"产品编码"_s, u"日期"_s, u"供应商"_s}},
             {u"外购单"_s, {u"进货日期"_s, u"单据编号"_s}},
