@@ -205,6 +205,9 @@ public:
     // The end of an in-place edit: stores the text, notifies GRIDN_ENDEDIT and, for a page or
     // arrow end key, moves on and edits the next cell.
     void OnEndInPlaceEdit(const GRIDITEM& item);
+    // An in-place editor's end: the grid forgets the editor, takes its text and lets it go.
+    void FinishInPlaceEdit(QWidget* editor, int nRow, int nCol, const QString& text,
+                           int nLastChar);
 
     // --- clipboard and drag and drop ---
     // The selected cells as text: rows by LF, columns by TAB, a selected empty cell as " ", an

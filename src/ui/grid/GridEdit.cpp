@@ -205,19 +205,7 @@ void CCellEditBox::EndEdit()
     if (s_bEditEnding)
         return;
     s_bEditEnding = true;
-    GRIDITEM item;
-    item.row = m_nRow;
-    item.col = m_nCol;
-    item.mask = GRIDIF_TEXT | GRIDIF_PARAM;
-    item.strText = text();
-    item.lParam = qintptr(m_nLastChar);
-    if (m_pGrid->m_pEditor == this)
-        m_pGrid->m_pEditor = nullptr;
-    hide();
-    m_pGrid->m_bEndingEdit = true;
-    m_pGrid->OnEndInPlaceEdit(item);
-    m_pGrid->m_bEndingEdit = false;
-    deleteLater();
+    m_pGrid->FinishInPlaceEdit(this, m_nRow, m_nCol, text(), m_nLastChar);
     s_bEditEnding = false;
 }
 
@@ -373,17 +361,23 @@ void CCellChoiceList::EndEdit()
     if (m_bEnded)
         return;
     m_bEnded = true;
+    m_pGrid->FinishInPlaceEdit(this, m_nRow, m_nCol, currentText(), m_nLastChar);
+}
+
+void CGridCtrl::FinishInPlaceEdit(QWidget* editor, int nRow, int nCol, const QString& text,
+                                  int nLastChar)
+{
     GRIDITEM item;
-    item.row = m_nRow;
-    item.col = m_nCol;
+    item.row = nRow;
+    item.col = nCol;
     item.mask = GRIDIF_TEXT | GRIDIF_PARAM;
-    item.strText = currentText();
-    item.lParam = qintptr(m_nLastChar);
-    if (m_pGrid->m_pEditor == this)
-        m_pGrid->m_pEditor = nullptr;
-    hide();
-    m_pGrid->m_bEndingEdit = true;
-    m_pGrid->OnEndInPlaceEdit(item);
-    m_pGrid->m_bEndingEdit = false;
-    deleteLater();
+    item.strText = text;
+    item.lParam = qintptr(nLastChar);
+    if (m_pEditor == editor)
+        m_pEditor = nullptr;
+    editor->hide();
+    m_bEndingEdit = true;
+    OnEndInPlaceEdit(item);
+    m_bEndingEdit = false;
+    editor->deleteLater();
 }
