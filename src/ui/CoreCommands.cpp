@@ -1,6 +1,7 @@
 #include "ui/CoreCommands.h"
 
 #include "core/AboutDlg.h"
+#include "core/ChangePasswordDlg.h"
 #include "core/CompanyInfoDlg.h"
 #include "core/MaintenanceCommands.h"
 #include "core/NetworkSettingsDlg.h"
@@ -32,6 +33,7 @@ CMaintenanceFrame MaintenanceFrameOf(CMainFrame* frame)
 void RegisterCoreCommands()
 {
     RegisterDialog(u"CCompanyInfoDlg"_s, MakeDialogFactory<CCompanyInfoDlg>());
+    RegisterDialog(u"CChangePasswordDlg"_s, MakeDialogFactory<CChangePasswordDlg>());
 
     RegisterCommand(u"OnDataBackup"_s, [](CMainFrame* frame) {
         CMaintenanceCommands(MaintenanceFrameOf(frame)).OnDataBackup();

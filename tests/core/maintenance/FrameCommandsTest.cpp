@@ -150,3 +150,14 @@ TEST_F(FrameCommands, NetworkSettingsAboutAndTheLayoutEditor)
     EXPECT_TRUE(QFile::exists(m_folder.file(u"服务器IP.txt"_s)));
     EXPECT_EQ(fileBytes(m_folder.file(u"服务器IP.txt"_s)), QByteArray());
 }
+
+TEST_F(FrameCommands, PasswordChangeOpensFromTheMenu)
+{
+    QStringList seen;
+    ui::Dialog::setModalHandler([&](ui::Dialog& d) {
+        seen << QString::fromLatin1(d.metaObject()->className());
+        return int(ui::IDCANCEL);
+    });
+    frame->OnCommand(ID_SYS_PASSWORD);
+    EXPECT_EQ(seen, QStringList{u"CChangePasswordDlg"_s});
+}
