@@ -1,5 +1,5 @@
 // Backup, restore and compaction of the server database, and several workstations on it.
-#include "../../platform/db/PgTestServer.h"
+#include "PgTestServer.h"
 #include "TestFolder.h"
 #include "core/DatabaseMaintenance.h"
 #include "core/Login.h"

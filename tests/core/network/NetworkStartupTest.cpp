@@ -1,6 +1,6 @@
 // Start-up in network mode: the server's database, the shared folder, the settings dialog after
 // a failed connection, and a server changed at the login.
-#include "../../platform/db/PgTestServer.h"
+#include "PgTestServer.h"
 #include "TestFolder.h"
 #include "core/LoginDlg.h"
 #include "core/MervantaApp.h"

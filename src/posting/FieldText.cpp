@@ -1,0 +1,315 @@
+#include "FieldText.h"
+
+#include "platform/db/Recordset.h"
+#include "platform/text/GbkText.h"
+
+#include <QDateTime>
+
+#include <charconv>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace Qt::StringLiterals;
+
+namespace fieldtext {
+
+namespace {
+
+QString trimRightBlanks(QString s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s[n - 1] == u' ')
+        --n;
+    s.truncate(n);
+    return s;
+}
+
+// Dates as the shop has always seen them: no leading zeros in month, day and hour.
+QString dateText(const QDateTime& moment)
+{
+    const QDate d = moment.date();
+    QString s = u"%1-%2-%3"_s.arg(d.year()).arg(d.month()).arg(d.day());
+    const QTime t = moment.time();
+    if (t.isValid() && t != QTime(0, 0))
+        s += u" %1:%2:%3"_s.arg(t.hour())
+                 .arg(t.minute(), 2, 10, QLatin1Char('0'))
+                 .arg(t.second(), 2, 10, QLatin1Char('0'));
+    return s;
+}
+
+// The integer a C program reads from the start of a text: blanks skipped, an optional sign, the
+// digits after it; nothing numeric gives 0. Saturates instead of overflowing.
+long long leadingInteger(const QString& s)
+{
+    qsizetype i = 0;
+    while (i < s.size() && s[i].isSpace())
+        ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == u'-' || s[i] == u'+')) {
+        negative = s[i] == u'-';
+        ++i;
+    }
+    long long n = 0;
+    for (; i < s.size() && s[i] >= u'0' && s[i] <= u'9'; ++i) {
+        if (n < LLONG_MAX / 10)
+            n = n * 10 + (s[i].unicode() - '0');
+    }
+    return negative ? -n : n;
+}
+
+bool hasDigit(const QString& s)
+{
+    for (QChar c : s) {
+        if (c >= u'0' && c <= u'9')
+            return true;
+    }
+    return false;
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool isDateSeparator(char c)
+{
+    return c == '-' || c == '/';
+}
+
+// The refusal of a text for a field type, or none; the empty text passes.
+CFieldRefusal check(const QString& field, db::FieldType type, const QString& text)
+{
+    CFieldRefusal refusal{field, text, {}};
+    auto refuse = [&](const QString& reason) {
+        refusal.messages.append(field + u":"_s + text + reason);
+        return refusal;
+    };
+    switch (type) {
+    case db::FieldType::SmallInt:
+        if (leadingInteger(text) > 65535)
+            return refuse(u"数据超过整型最大值，请将字段改为长整型!"_s);
+        [[fallthrough]];
+    case db::FieldType::Integer:
+    case db::FieldType::Double: {
+        if (text.isEmpty())
+            return refusal;
+        QString note;
+        // A text without any digit (" -", ".", "-.") passes the character check but is no
+        // number: refuse it here rather than let the save fail half-way in the database.
+        const bool numeric = IsNumericText(text, &note);
+        if (!note.isEmpty())
+            refusal.messages.append(note);
+        if (!numeric || !hasDigit(text))
+            return refuse(u"数据中有非法字符!"_s);
+        return refusal;
+    }
+    case db::FieldType::Date:
+        if (!text.isEmpty() && !IsDateText(text))
+            return refuse(u"日期中有非法字符,正确的格式是2000-01-01 00:00:00!"_s);
+        return refusal;
+    default:
+        return refusal;
+    }
+}
+
+} // namespace
+
+QString ValueText(const QVariant& value)
+{
+    if (value.isNull())
+        return QString();
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? u"-1"_s : u"0"_s;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(value.toDouble(), 'g', 15);
+    case QMetaType::QDate:
+        return dateText(QDateTime(value.toDate(), QTime(0, 0)));
+    case QMetaType::QDateTime:
+        return dateText(value.toDateTime());
+    case QMetaType::QByteArray:
+        return text::fromGbk(value.toByteArray());
+    default:
+        return value.toString();
+    }
+}
+
+QString DisplayText(db::FieldType type, const QVariant& value)
+{
+    switch (type) {
+    case db::FieldType::Boolean:
+        return !value.isNull() && value.toBool() ? u"是"_s : u"否"_s;
+    case db::FieldType::Binary:
+        return QString();
+    default:
+        break;
+    }
+    if (value.isNull())
+        return QString();
+
+    switch (type) {
+    case db::FieldType::Single:
+    case db::FieldType::Double: {
+        bool ok = false;
+        const double d = value.toDouble(&ok);
+        return ok ? DecimalText(d) : trimRightBlanks(ValueText(value));
+    }
+    case db::FieldType::SmallInt:
+    case db::FieldType::Integer:
+        return QString::number(value.toLongLong());
+    default:
+        return trimRightBlanks(ValueText(value));
+    }
+}
+
+QString FieldText(const db::Recordset& rs, const QString& field)
+{
+    return DisplayText(rs.fieldInfo(field).type, rs.value(field));
+}
+
+QString FieldText(const db::Recordset& rs, int index)
+{
+    return DisplayText(rs.fieldInfo(index).type, rs.value(index));
+}
+
+bool IsNumericText(const QString& text, QString* message)
+{
+    if (text == u"-"_s) {
+        if (message)
+            *message = u"数字中只有一个'-'号"_s;
+        return false;
+    }
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin] == u' ')
+        ++begin;
+    while (end > begin && text[end - 1] == u' ')
+        --end;
+
+    bool point = false;
+    for (qsizetype i = begin; i < end; ++i) {
+        const QChar c = text[i];
+        if (c >= u'0' && c <= u'9')
+            continue;
+        if (c == u'-' && i == begin)
+            continue;
+        if (c == u'.' && !point) {
+            point = true;
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+bool IsDateText(const QString& text)
+{
+    QByteArray s = text::toGbk(text);
+    if (s.size() < 8)
+        return false;
+    s += "  ";
+
+    for (int i = 0; i < 4; ++i) {
+        if (!isDigit(s[i]))
+            return false;
+    }
+    if (!isDateSeparator(s[4]) || !isDigit(s[5]))
+        return false;
+    const int second = isDigit(s[6]) ? 7 : 6;
+    if (!isDateSeparator(s[second]) || !isDigit(s[second + 1]))
+        return false;
+    const char after = s[second + 2];
+    return isDigit(after) || after == ' ';
+}
+
+CFieldRefusal CheckFieldText(const db::FieldInfo& field, const QString& text)
+{
+    return check(field.name, field.type, text);
+}
+
+bool PutFieldText(db::Recordset& rs, const QString& field, const QVariant& value,
+                  CFieldRefusal* refusal)
+{
+    const db::FieldType type = rs.fieldInfo(field).type;
+    QString text = ValueText(value);
+
+    if (rs.isNull(field) && text.isEmpty())
+        return true;
+    if (value.isNull())
+        return false;
+
+    const CFieldRefusal found = check(field, type, text);
+    if (!found.IsEmpty()) {
+        if (refusal)
+            *refusal = found;
+        return false;
+    }
+
+    QVariant toWrite = value;
+    switch (type) {
+    case db::FieldType::SmallInt:
+    case db::FieldType::Integer:
+        if (text.isEmpty())
+            toWrite = QVariant(0);
+        break;
+    case db::FieldType::Double:
+        if (text.isEmpty())
+            toWrite = QVariant(0.0);
+        break;
+    case db::FieldType::Date:
+        if (text.isEmpty())
+            return true;
+        break;
+    default:
+        break;
+    }
+    rs.setValue(field, toWrite);
+    return true;
+}
+
+QString DecimalText(double value)
+{
+    char buffer[400];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 4);
+    QByteArray s(buffer, int(result.ptr - buffer));
+    if (s.contains('.')) {
+        while (s.endsWith('0'))
+            s.chop(1);
+        while (s.endsWith('.'))
+            s.chop(1);
+    }
+    return QString::fromLatin1(s);
+}
+
+QString FixedText(double value, int decimals)
+{
+    // to_chars never looks at the C locale, which may write a comma.
+    char buffer[400];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    const QString s = QString::fromLatin1(buffer, int(result.ptr - buffer));
+    return s.size() < 8 ? QString(8 - s.size(), u' ') + s : s;
+}
+
+double ReadBack(double value, int decimals)
+{
+    return LeadingNumber(FixedText(value, decimals));
+}
+
+double LeadingNumber(const QString& text)
+{
+    const QByteArray bytes = text.toLatin1();
+    const char* begin = bytes.constData();
+    while (*begin == ' ' || *begin == '\t' || *begin == '\r' || *begin == '\n')
+        ++begin;
+    if (*begin == '+')
+        ++begin;
+    double value = 0;
+    const auto result = std::from_chars(begin, bytes.constData() + bytes.size(), value);
+    return result.ec == std::errc() ? value : 0.0;
+}
+
+} // namespace fieldtext

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/db/FieldInfo.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace db {
+class Recordset;
+}
+
+// The one conversion between stored values and the texts the dialogs show and the operator types,
+// and the checks of typed numbers and dates. Nothing here shows anything: a refusal comes back as
+// texts for the caller to show once its transaction has ended.
+namespace fieldtext {
+
+// Why a value was refused for a field: the texts the operator gets, in order (a lone "-" gets
+// two). Each is an application box.
+struct CFieldRefusal
+{
+    QString field;
+    QString text;
+    QStringList messages;
+    bool IsEmpty() const { return messages.isEmpty(); }
+};
+
+// Display text of a value of that type: numbers with at most four decimals and no trailing zeros,
+// booleans "是"/"否", dates "2008-1-5" or "2008-1-5 9:05:03", NULL and pictures "", trailing
+// blanks cut.
+QString DisplayText(db::FieldType type, const QVariant& value);
+// The display text of a field of the current row; throws db::DbError for an unknown field.
+QString FieldText(const db::Recordset& rs, const QString& field);
+QString FieldText(const db::Recordset& rs, int index);
+
+// Digits, one "." and a leading "-", blanks around; "" is numeric. A lone "-" is not, and its
+// message goes to *message.
+bool IsNumericText(const QString& text, QString* message = nullptr);
+// The date prefix "yyyy-m-d" ("-" or "/"), month and day not range-checked.
+bool IsDateText(const QString& text);
+
+// The refusal a text would get as a field of that type ("" text and other types pass).
+CFieldRefusal CheckFieldText(const db::FieldInfo& field, const QString& text);
+
+// Checked assignment to a field of the current row; the caller updates. true = assigned or
+// nothing to assign; false = refused (*refusal holds the texts) or a NULL value given (no texts).
+bool PutFieldText(db::Recordset& rs, const QString& field, const QVariant& value,
+                  CFieldRefusal* refusal);
+
+// The text a value reads as before it is checked (a date as shown, a boolean "-1"/"0").
+QString ValueText(const QVariant& value);
+
+// Four decimals, then the trailing zeros and the point cut (2.5 -> "2.5", 3 -> "3").
+QString DecimalText(double value);
+// printf's "%8.<decimals>f": eight characters at least, blanks on the left.
+QString FixedText(double value, int decimals);
+// The number a "%8.<decimals>f" text reads back as: the value rounded as that text shows it.
+double ReadBack(double value, int decimals);
+// The number a C program reads from the start of a text (atof): blanks skipped, the longest
+// decimal prefix; nothing numeric gives 0.
+double LeadingNumber(const QString& text);
+
+} // namespace fieldtext

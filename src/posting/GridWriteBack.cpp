@@ -1,0 +1,170 @@
+#include "GridWriteBack.h"
+
+#include "FieldText.h"
+#include "Report.h"
+
+#include "platform/db/Recordset.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString trimmedRight(const QString& text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1].isSpace())
+        --end;
+    return text.left(end);
+}
+
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    return a == b;
+}
+
+QVector<QVariant> valuesOf(const db::Recordset& rs)
+{
+    QVector<QVariant> values;
+    values.reserve(rs.fieldCount());
+    for (int i = 0; i < rs.fieldCount(); ++i)
+        values.append(rs.value(i));
+    return values;
+}
+
+} // namespace
+
+QString CFilledRecords::KeyOf(const db::Recordset& rs)
+{
+    return trimmedRight(fieldtext::FieldText(rs, 0));
+}
+
+void CFilledRecords::Remember(const db::Recordset& rs)
+{
+    Remember(KeyOf(rs), valuesOf(rs));
+}
+
+void CFilledRecords::Remember(const QString& key, QVector<QVariant> values)
+{
+    if (!key.isEmpty())
+        m_values.insert(key, std::move(values));
+}
+
+const QVector<QVariant>* CFilledRecords::Find(const QString& key) const
+{
+    const auto found = m_values.constFind(key);
+    return found == m_values.constEnd() ? nullptr : &found.value();
+}
+
+CGridWriteBack::CGridWriteBack(db::Connection& connection, QString statement,
+                               CWriteBackOptions options)
+    : m_connection(connection), m_statement(std::move(statement)), m_options(std::move(options))
+{
+}
+
+QString CGridWriteBack::cellText(const QStringList& row, int column) const
+{
+    const QString text = column < row.size() ? row[column] : QString();
+    return m_options.trim ? text.trimmed() : text;
+}
+
+void CGridWriteBack::Write(const GridRows& rows, const CFilledRecords& filled,
+                           const ProgressFn& progress)
+{
+    m_newKeys.clear();
+    m_stored.clear();
+
+    db::Recordset rs(m_connection, m_statement);
+    const int fieldCount = rs.fieldCount();
+    QHash<QString, int> positions;
+    for (rs.moveFirst(); !rs.isEOF(); rs.moveNext()) {
+        const QString key = CFilledRecords::KeyOf(rs);
+        if (!key.isEmpty() && !positions.contains(key))
+            positions.insert(key, rs.position());
+    }
+    QVector<bool> skipped(fieldCount + 2, false);
+    for (int c = 2; c <= fieldCount + 1 && c - 1 < fieldCount; ++c)
+        skipped[c] = m_options.skipFields.contains(rs.fieldInfo(c - 1).name);
+
+    auto assign = [&](int column, const QString& text) {
+        fieldtext::CFieldRefusal refusal;
+        const QString field = rs.fieldInfo(column - 1).name;
+        if (!fieldtext::PutFieldText(rs, field, text, &refusal) && !refusal.IsEmpty()) {
+            CReport report;
+            for (const QString& message : std::as_const(refusal.messages))
+                report.Refuse(message, CReport::Style::Application);
+            throw CRefusal(report);
+        }
+    };
+
+    for (int r = 0; r < rows.size(); ++r) {
+        if (progress)
+            progress(r + 1);
+        const QStringList& row = rows[r];
+        const QString key = trimmedRight(row.value(1));
+        const QVector<QVariant>* before = key.isEmpty() ? nullptr : filled.Find(key);
+        const auto found = key.isEmpty() ? positions.constEnd() : positions.constFind(key);
+
+        if (key.isEmpty()) {
+            if (!m_options.addRows)
+                continue;
+            rs.addNew();
+            for (int c = 2; c <= fieldCount; ++c) {
+                if (!skipped[c])
+                    assign(c, cellText(row, c));
+            }
+            rs.update();
+            const QString newKey = CFilledRecords::KeyOf(rs);
+            positions.insert(newKey, rs.position());
+            m_newKeys.append({r, newKey});
+            m_stored.append({newKey, valuesOf(rs)});
+            continue;
+        }
+
+        // The cells the operator changed: against the fill where the list remembers it, else
+        // against the record as it is now.
+        QVector<int> changed;
+        if (found != positions.constEnd())
+            rs.moveTo(found.value());
+        for (int c = 2; c <= fieldCount; ++c) {
+            if (skipped[c])
+                continue;
+            const db::FieldInfo& field = rs.fieldInfo(c - 1);
+            QString shown;
+            if (before)
+                shown = fieldtext::DisplayText(field.type, before->value(c - 1));
+            else if (found != positions.constEnd())
+                shown = fieldtext::FieldText(rs, c - 1);
+            if (cellText(row, c) != (m_options.trim ? shown.trimmed() : shown))
+                changed.append(c);
+        }
+        if (changed.isEmpty())
+            continue;
+        if (found == positions.constEnd())
+            throw CRefusal(
+                u"第%1行的记录已被其他工作站删除，本次存盘没有写入任何数据。"_s.arg(r + 1));
+        if (before) {
+            for (int c : std::as_const(changed)) {
+                if (!sameValue(rs.value(c - 1), before->value(c - 1))) {
+                    throw CRefusal(
+                        u"第%1行的%2已被其他工作站改为“%3”，本次存盘没有写入任何数据。"_s.arg(r + 1)
+                            .arg(rs.fieldInfo(c - 1).name, fieldtext::FieldText(rs, c - 1)));
+                }
+            }
+        }
+        for (int c : std::as_const(changed))
+            assign(c, cellText(row, c));
+        rs.update();
+        m_stored.append({key, valuesOf(rs)});
+    }
+    rs.close();
+}
+
+void CGridWriteBack::Apply(GridRows& rows, CFilledRecords& filled) const
+{
+    for (const auto& [r, key] : m_newKeys)
+        SetGridCell(rows[r], 1, key);
+    for (const auto& [key, values] : m_stored)
+        filled.Remember(key, values);
+}

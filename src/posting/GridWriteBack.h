@@ -1,0 +1,70 @@
+#pragma once
+
+#include "GridRows.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+namespace db {
+class Connection;
+class Recordset;
+} // namespace db
+
+// What a list showed when it was filled: each record's stored values by its key (the display
+// text of the first field). A save compares the operator's cells with these, never with values
+// read again at save time, so a change made meanwhile on another workstation is seen as such.
+class CFilledRecords
+{
+public:
+    void Clear() { m_values.clear(); }
+    // Remembers the current record of rs.
+    void Remember(const db::Recordset& rs);
+    void Remember(const QString& key, QVector<QVariant> values);
+    void Forget(const QString& key) { m_values.remove(key); }
+    bool IsEmpty() const { return m_values.isEmpty(); }
+    const QVector<QVariant>* Find(const QString& key) const;
+
+    // The key text of the current record as the grid shows it in column 1.
+    static QString KeyOf(const db::Recordset& rs);
+
+private:
+    QHash<QString, QVector<QVariant>> m_values;
+};
+
+struct CWriteBackOptions
+{
+    bool trim = false;      // cells trimmed before they are compared and stored
+    bool addRows = true;    // rows without a record become new records
+    QStringList skipFields; // never written (pictures)
+};
+
+// Writes a list's grid back to the table of one statement, row by row matched by the table's
+// automatic key in grid column 1: the cells the operator changed since the fill are assigned
+// through the field-text rules, rows without a key are added, their new keys read back.
+//
+// Write runs inside the caller's transaction and stops it with a CRefusal when a changed cell
+// was changed meanwhile by another workstation, when the record of a changed row was deleted
+// meanwhile, or when the field-text rules refuse a value. Apply, after the commit, gives the
+// rows their new keys and remembers what was stored as filled.
+class CGridWriteBack
+{
+public:
+    CGridWriteBack(db::Connection& connection, QString statement, CWriteBackOptions options = {});
+
+    void Write(const GridRows& rows, const CFilledRecords& filled, const ProgressFn& progress = {});
+    void Apply(GridRows& rows, CFilledRecords& filled) const;
+    // Rows stored by the last Write.
+    int Written() const { return int(m_stored.size()); }
+
+private:
+    QString cellText(const QStringList& row, int column) const;
+
+    db::Connection& m_connection;
+    QString m_statement;
+    CWriteBackOptions m_options;
+    QVector<QPair<int, QString>> m_newKeys;
+    QVector<QPair<QString, QVector<QVariant>>> m_stored;
+};

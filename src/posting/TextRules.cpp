@@ -1,0 +1,47 @@
+#include "TextRules.h"
+
+#include "platform/db/Connection.h"
+#include "platform/text/GbkText.h"
+
+using namespace Qt::StringLiterals;
+
+namespace textrules {
+
+int ColumnLength(const db::FieldInfo& field, const QString& text)
+{
+    return field.type == db::FieldType::FixedText ? text::gbkLength(text) : int(text.size());
+}
+
+int Excess(const db::FieldInfo& field, const QString& text)
+{
+    const bool isText = field.type == db::FieldType::FixedText || field.type == db::FieldType::Text;
+    if (!isText || field.definedSize <= 0)
+        return 0;
+    return qMax(0, ColumnLength(field, text) - field.definedSize);
+}
+
+QString CutToColumn(const db::FieldInfo& field, const QString& text)
+{
+    if (Excess(field, text) == 0)
+        return text;
+    if (field.type == db::FieldType::FixedText)
+        return text::leftBytes(text, field.definedSize);
+    QString cut = text.left(field.definedSize);
+    if (!cut.isEmpty() && cut.back().isHighSurrogate())
+        cut.chop(1);
+    return cut;
+}
+
+QString LikePrefix(const QString& column, const QString& prefix)
+{
+    QString pattern;
+    pattern.reserve(prefix.size() + 4);
+    for (QChar c : prefix) {
+        if (c == u'!' || c == u'%' || c == u'_')
+            pattern += u'!';
+        pattern += c;
+    }
+    return column + u" LIKE "_s + db::quote(pattern + u'%') + u" ESCAPE '!'"_s;
+}
+
+} // namespace textrules
