@@ -4,16 +4,19 @@
 #include "core/PermissionDlg.h"
 #include "core/TreeFile.h"
 #include "core/UserRights.h"
-#include "masterdata/CategoryFile.h"
 #include "masterdata/WarehouseDlg.h"
+#include "masterdata/rules/CategoryFile.h"
 #include "platform/text/GbkText.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/TestMode.h"
+#include "posting/GridWriteBack.h"
+#include "posting/Report.h"
 #include "ui/DispatchRegistry.h"
 #include "ui/DragTreeCtrl.h"
 #include "ui/MainFrame.h"
 #include "ui/MervantaView.h"
+#include "ui/ShowReport.h"
 #include "ui/TreeTextEditDlg.h"
 #include "ui/print/ExportGrid.h"
 #include "ui_MasterDataDlg.h"
@@ -90,13 +93,7 @@ CMasterDataDlg::~CMasterDataDlg() = default;
 
 bool CMasterDataDlg::guarded(const std::function<void()>& step)
 {
-    try {
-        step();
-        return true;
-    } catch (const db::DbError& error) {
-        tell(this, error.description());
-        return false;
-    }
+    return RunGuarded(this, step);
 }
 
 QString CMasterDataDlg::categoryFile() const
@@ -132,7 +129,7 @@ void CMasterDataDlg::OnInitDialog()
     // Staff and process steps show the categories of the operator's warehouses; customers and
     // suppliers the whole file. Without a file every list gets the root 全部.
     const QString fileName = m_strTable + u"类别.txt"_s;
-    BuildOperatorCategoryFile(m_bWarehouseAllowed, fileName);
+    BuildOperatorCategoryFile(PostingContextFromApp(), m_bWarehouseAllowed, fileName);
     const CPartnerTable* info = FindPartnerTable(m_strTable);
     const bool byWarehouse = info && info->warehouseFiltered;
     m_strTreeFile = byWarehouse && QFile::exists(categoryFile())
@@ -159,7 +156,7 @@ void CMasterDataDlg::OnInitDialog()
         m_ui->tradeButton->show();
     }
 
-    m_strBaseQuery = PartnerBaseQuery(m_strTable, g_nUserRights, theApp.m_bSimpleEdition);
+    m_strBaseQuery = PartnerBaseQuery(PostingContextFromApp(), m_strTable);
     guarded([this, info] {
         reopen(m_strBaseQuery);
         m_nFieldCount = m_pRecordset->fieldCount();
@@ -216,9 +213,11 @@ void CMasterDataDlg::FillGrid()
     if (!m_pRecordset)
         return;
     m_grid.SetRowCount(1);
+    m_filled.Clear();
     int row = 0;
     for (m_pRecordset->moveFirst(); !m_pRecordset->isEOF(); m_pRecordset->moveNext()) {
         ++row;
+        m_filled.Remember(*m_pRecordset);
         m_grid.SetRowCount(row + 1);
         m_grid.SetRowHeight(row, 18);
         m_grid.SetItemText(row, 0, QString::number(row));
@@ -363,11 +362,13 @@ void CMasterDataDlg::OnTreeEditNotify(int code)
         const int column = m_szFieldNames.indexOf(m_strTable + u"类别"_s);
         RenameCategoryInRows(rows, column, m_strOldCategory, path);
         putGridRows(rows);
+        CReport report;
         guarded([&] {
             m_pRecordset.reset();
-            WritePartnerRowsBack(*theApp.m_pConnection, m_strTable, rows);
+            WritePartnerRowsBack(PostingContextFromApp(), m_strTable, rows, m_filled, report);
             reopen(PartnerCategoryQuery(m_strBaseQuery, m_strTable, path));
         });
+        ShowReport(this, report);
         m_bTreeBusy = false;
     }
     m_strCategory = path;
@@ -521,16 +522,20 @@ void CMasterDataDlg::OnOK()
     m_ui->progress->setRange(0, m_nRowCount);
     m_ui->progress->show();
     GridRows rows = gridRows();
+    CReport report;
     guarded([&] {
         m_pRecordset.reset();
-        const bool saved = SavePartnerRows(*theApp.m_pConnection, m_strTable, rows,
-                                           [this](int r) { m_ui->progress->setValue(r); });
+        const auto ask = [this](const QString& question) {
+            return MessageBox::question(this, question, MessageBox::Icon::Information) == ui::IDYES;
+        };
+        SavePartnerRows(PostingContextFromApp(), m_strTable, rows, m_filled, report, ask,
+                        [this](int r) { m_ui->progress->setValue(r); });
         // Cells the operator agreed to shorten show shortened; saved rows show their keys.
         putGridRows(rows);
-        (void)saved;
         reopen(PartnerCategoryQuery(m_strBaseQuery, m_strTable, m_strCategory));
     });
     m_ui->progress->hide();
+    ShowReport(this, report);
 }
 
 void CMasterDataDlg::OnCancel()

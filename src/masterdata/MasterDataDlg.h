@@ -1,7 +1,8 @@
 #pragma once
 
-#include "masterdata/PartnerSaver.h"
+#include "masterdata/rules/PartnerSaver.h"
 #include "platform/db/Recordset.h"
+#include "posting/GridWriteBack.h"
 #include "ui/LayoutDialog.h"
 #include "ui/SplitterBar.h"
 #include "ui/grid/DropDownGridCtrl.h"
@@ -34,6 +35,7 @@ public:
     std::array<bool, 8> m_bWarehouseAllowed{};
     QString m_strBaseQuery;
     std::unique_ptr<db::Recordset> m_pRecordset;
+    CFilledRecords m_filled; // the records as the grid was filled
     int m_nFieldCount = 0;
     int m_nRowCount = 0;
     QStringList m_szFieldNames;

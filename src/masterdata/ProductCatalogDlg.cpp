@@ -4,17 +4,19 @@
 #include "core/MervantaApp.h"
 #include "core/Rights.h"
 #include "core/TreeFile.h"
-#include "masterdata/CategoryFile.h"
 #include "masterdata/ProductDetailDlg.h"
+#include "masterdata/rules/CategoryFile.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Recordset.h"
 #include "platform/text/GbkText.h"
 #include "platform/ui/MessageBox.h"
+#include "posting/Report.h"
 #include "ui/DispatchRegistry.h"
 #include "ui/DragTreeCtrl.h"
 #include "ui/MainFrame.h"
 #include "ui/MervantaView.h"
 #include "ui/Progress.h"
+#include "ui/ShowReport.h"
 #include "ui/TreeTextEditDlg.h"
 #include "ui/print/ExportGrid.h"
 #include "ui/print/PrintGrid.h"
@@ -30,23 +32,33 @@ using ui::MessageBox;
 
 namespace {
 
+// The move target of a typed number; a lone "-" is told as the number check tells it.
+int MoveTargetShown(const QString& text)
+{
+    QString note;
+    const int target = MoveTarget(text, &note);
+    if (!note.isEmpty())
+        MessageBox::app(note);
+    return target;
+}
+
 const LAYOUTENTRY kLayout[] = {
-    {1000, LAYOUT_GROW_Y, 100},  {1004, LAYOUT_GROW_XY, 100},       {1001, LAYOUT_GROW_Y, 100},
-    {1002, LAYOUT_GROW_XY, 100}, {1016, LAYOUT_MOVE_Y, 100},        {1076, LAYOUT_MOVE_Y, 100},
-    {1075, LAYOUT_MOVE_Y, 100},  {1155, LAYOUT_MOVE_Y, 100},        {1019, LAYOUT_GROW_X_MOVE_Y, 100},
-    {1032, LAYOUT_MOVE_XY, 100}, {1035, LAYOUT_MOVE_XY, 100},       {1034, LAYOUT_MOVE_XY, 100},
-    {1027, LAYOUT_MOVE_XY, 100}, {1022, LAYOUT_MOVE_XY, 100},       {1023, LAYOUT_MOVE_XY, 100},
-    {1, LAYOUT_MOVE_XY, 100},    {2, LAYOUT_MOVE_XY, 100},          {1190, LAYOUT_GROW_X_MOVE_Y, 100},
+    {1000, LAYOUT_GROW_Y, 100},  {1004, LAYOUT_GROW_XY, 100}, {1001, LAYOUT_GROW_Y, 100},
+    {1002, LAYOUT_GROW_XY, 100}, {1016, LAYOUT_MOVE_Y, 100},  {1076, LAYOUT_MOVE_Y, 100},
+    {1075, LAYOUT_MOVE_Y, 100},  {1155, LAYOUT_MOVE_Y, 100},  {1019, LAYOUT_GROW_X_MOVE_Y, 100},
+    {1032, LAYOUT_MOVE_XY, 100}, {1035, LAYOUT_MOVE_XY, 100}, {1034, LAYOUT_MOVE_XY, 100},
+    {1027, LAYOUT_MOVE_XY, 100}, {1022, LAYOUT_MOVE_XY, 100}, {1023, LAYOUT_MOVE_XY, 100},
+    {1, LAYOUT_MOVE_XY, 100},    {2, LAYOUT_MOVE_XY, 100},    {1190, LAYOUT_GROW_X_MOVE_Y, 100},
 };
 
 // Grid column k shows table position kColumnOrder[k].
-const int kColumnOrder[] = {0,  1,  2,  3,  6,  4,  7,  17, 19, 26, 27, 20, 5,  8,  9,  10,
-                            11, 12, 13, 14, 15, 16, 18, 22, 23, 24, 25, 28, 29, 30, 21, 31, 32};
+const int kColumnOrder[] = {0,  1,  2,  3,  6,  4,  7,  17, 19, 26, 27, 20, 5,  8,  9,  10, 11,
+                            12, 13, 14, 15, 16, 18, 22, 23, 24, 25, 28, 29, 30, 21, 31, 32};
 
 bool hiddenPosition(int p)
 {
-    return p == 1 || p == 5 || (p >= 8 && p <= 16) || p == 18 || (p >= 21 && p <= 25) ||
-           p == 27 || p >= 29;
+    return p == 1 || p == 5 || (p >= 8 && p <= 16) || p == 18 || (p >= 21 && p <= 25) || p == 27 ||
+           p >= 29;
 }
 
 bool leftAligned(const QString& name)
@@ -149,7 +161,7 @@ void CProductCatalogDlg::OnInitDialog()
         return;
     }
 
-    m_strTreeFile = BuildOperatorCategoryFile(m_bWarehouseAllowed);
+    m_strTreeFile = BuildOperatorCategoryFile(PostingContextFromApp(), m_bWarehouseAllowed);
     ReloadCategoryTree(m_strTreeFile);
 
     m_ui->planButton->setVisible(
@@ -206,8 +218,8 @@ void CProductCatalogDlg::OnInitDialog()
     m_grid.SetFixedColumnCount(1);
     for (int k = 0; k <= m_nFieldCount; ++k) {
         m_grid.SetItemText(0, k, m_szFieldNames[m_nColumnField[k]]);
-        m_grid.SetItemFormat(0, k, CGridCtrl::DT_CENTER | CGridCtrl::DT_WORDBREAK |
-                                       CGridCtrl::DT_NOPREFIX);
+        m_grid.SetItemFormat(
+            0, k, CGridCtrl::DT_CENTER | CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX);
         m_grid.SetColumnWidth(k, m_nFieldWidths[m_nColumnField[k]]);
     }
     m_grid.m_crBack = QColor(255, 255, 224);
@@ -218,8 +230,7 @@ void CProductCatalogDlg::OnInitDialog()
 
     // This customer keeps its raw materials under five fixed categories: column 2 offers them.
     const CMainFrame* frame = CMainFrame::Instance();
-    if (frame && frame->GetView() &&
-        frame->GetView()->m_strCompanyName.contains(u"Torvane"_s)) {
+    if (frame && frame->GetView() && frame->GetView()->m_strCompanyName.contains(u"Torvane"_s)) {
         const QString choices[] = {u"原材料煲仔炉"_s, u"原材料钢板"_s, u"原材料管子"_s,
                                    u"原材料接头"_s, u"原材料其它"_s};
         for (int i = 0; i < 5; ++i)
@@ -288,6 +299,11 @@ void CProductCatalogDlg::SaveRows(QVector<QStringList>& rows)
         m_ui->progress->hide();
         ShowError(e.description());
         return;
+    } catch (const CRefusal& refusal) {
+        // Nothing of the save was written: the rows stay as typed, still to be saved.
+        m_ui->progress->hide();
+        ShowReport(this, refusal.Report());
+        return;
     }
     for (int i = 0; i < rows.size(); ++i) {
         if (rows[i] != before[i])
@@ -339,7 +355,7 @@ void CProductCatalogDlg::FillRows(const CSearchTerms* terms)
         quint32 formats[38] = {};
         for (int k = 1; k <= m_nFieldCount; ++k)
             formats[k] = (leftAligned(m_szFieldNames[m_nColumnField[k]]) ? CGridCtrl::DT_LEFT
-                                                                          : CGridCtrl::DT_CENTER) |
+                                                                         : CGridCtrl::DT_CENTER) |
                          CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX;
         const CCatalogRowReader reader(*m_saver, rs);
         QStringList texts; // grid columns 0 .. m_nFieldCount of one row
@@ -442,9 +458,10 @@ void CProductCatalogDlg::OnTreeSelChanging(QTreeWidgetItem* item)
             m_ui->addButton->setEnabled(true);
     }
     m_grid.setEnabled(true);
-    for (QWidget* w : {static_cast<QWidget*>(m_ui->upButton), static_cast<QWidget*>(m_ui->downButton),
-                       static_cast<QWidget*>(m_ui->okButton), static_cast<QWidget*>(m_ui->addButton),
-                       static_cast<QWidget*>(m_ui->editButton), static_cast<QWidget*>(m_ui->excelButton)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_ui->upButton), static_cast<QWidget*>(m_ui->downButton),
+          static_cast<QWidget*>(m_ui->okButton), static_cast<QWidget*>(m_ui->addButton),
+          static_cast<QWidget*>(m_ui->editButton), static_cast<QWidget*>(m_ui->excelButton)})
         w->show();
     m_ui->upButton->setEnabled(false);
     m_ui->downButton->setEnabled(false);
@@ -517,7 +534,8 @@ void CProductCatalogDlg::InsertGridRow(int row)
             if (p == m_nSerialPosition)
                 text = QString::number(numberOf(text) + 1);
             SetCellText(r + 1, p, text);
-            m_grid.SetItemFormat(r + 1, m_nFieldColumn[p], m_grid.GetItemFormat(r, m_nFieldColumn[p]));
+            m_grid.SetItemFormat(r + 1, m_nFieldColumn[p],
+                                 m_grid.GetItemFormat(r, m_nFieldColumn[p]));
         }
         m_grid.SetItemText(r + 1, 0, QString::number(r + 1));
         m_grid.SetRowHeight(r + 1, 18);
@@ -555,21 +573,26 @@ void CProductCatalogDlg::OnAdd()
     if (m_nCurRow < 1)
         m_nCurRow = m_nRowCount - 1;
     const QString serial =
-        m_nCurRow < 1 ? u"1"_s : QString::number(numberOf(CellText(m_nCurRow, m_nSerialPosition)) + 1);
+        m_nCurRow < 1 ? u"1"_s
+                      : QString::number(numberOf(CellText(m_nCurRow, m_nSerialPosition)) + 1);
     QStringList stored;
     try {
         stored = m_saver->AddProduct(form.Fields(), serial, form.m_strPicturePath);
     } catch (const db::DbError& e) {
         ShowError(e.description());
         return;
+    } catch (const CRefusal& refusal) {
+        ShowReport(this, refusal.Report());
+        return;
     }
     const int row = m_nCurRow + 1;
     m_nCurRow = row;
     InsertGridRow(row);
     for (int p = 1; p <= m_nFieldCount; ++p)
-        m_grid.SetItemFormat(row, m_nFieldColumn[p],
-                             (leftAligned(m_szFieldNames[p]) ? CGridCtrl::DT_LEFT : CGridCtrl::DT_CENTER) |
-                                 CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX);
+        m_grid.SetItemFormat(
+            row, m_nFieldColumn[p],
+            (leftAligned(m_szFieldNames[p]) ? CGridCtrl::DT_LEFT : CGridCtrl::DT_CENTER) |
+                CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX);
     SetRowCells(row, stored);
     m_grid.viewport()->update();
 }
@@ -630,11 +653,15 @@ void CProductCatalogDlg::OnEdit()
     if (form.DoModal() != ui::IDOK)
         return;
     try {
-        const QStringList stored = m_saver->ChangeProduct(shown, form.Fields(), form.m_strPicturePath);
+        const QStringList stored =
+            m_saver->ChangeProduct(shown, form.Fields(), form.m_strPicturePath);
         if (!stored.isEmpty())
             SetRowCells(r, stored);
     } catch (const db::DbError& e) {
         ShowError(e.description());
+        return;
+    } catch (const CRefusal& refusal) {
+        ShowReport(this, refusal.Report());
         return;
     }
     m_grid.viewport()->update();
@@ -915,7 +942,7 @@ void CProductCatalogDlg::OnMoveUp()
 {
     m_ui->upButton->setEnabled(false);
     UpdateData(true);
-    const int target = MoveTarget(m_strQuery);
+    const int target = MoveTargetShown(m_strQuery);
     int u = m_nCurRow;
     if (target > 0) {
         if (MessageBox::question(this, u"把第%1行移到第%2行去吗?"_s.arg(u).arg(target),
@@ -951,7 +978,7 @@ void CProductCatalogDlg::OnMoveDown()
 {
     m_ui->downButton->setEnabled(false);
     UpdateData(true);
-    const int target = MoveTarget(m_strQuery);
+    const int target = MoveTargetShown(m_strQuery);
     int i = m_nCurRow;
     if (target > 0) {
         if (MessageBox::question(this, u"把第%1行移到第%2行去吗?"_s.arg(i).arg(target),
@@ -986,7 +1013,7 @@ void CProductCatalogDlg::OnMoveDown()
 void CProductCatalogDlg::OnRenumber()
 {
     UpdateData(true);
-    const int first = std::max(MoveTarget(m_strQuery), 1);
+    const int first = std::max(MoveTargetShown(m_strQuery), 1);
     QStringList names;
     QStringList codes;
     for (int i = 0; i < g_nWarehouseCount; ++i) {
@@ -997,10 +1024,9 @@ void CProductCatalogDlg::OnRenumber()
     m_ui->progress->setRange(0, m_nRowCount);
     m_ui->progress->show();
     try {
-        m_saver->Renumber(m_strListQuery, first, names, codes,
-                          m_pApp->m_bSimpleEdition ? nullptr : &unmatched, [this](int n) {
-                              m_ui->progress->setValue((n - 1) % std::max(m_nRowCount, 1) + 1);
-                          });
+        m_saver->Renumber(
+            m_strListQuery, first, names, codes, m_pApp->m_bSimpleEdition ? nullptr : &unmatched,
+            [this](int n) { m_ui->progress->setValue((n - 1) % std::max(m_nRowCount, 1) + 1); });
     } catch (const db::DbError& e) {
         m_ui->progress->hide();
         ShowError(e.description());

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "masterdata/CatalogRules.h"
-#include "masterdata/CatalogSaver.h"
+#include "masterdata/rules/CatalogRules.h"
+#include "masterdata/rules/CatalogSaver.h"
 #include "ui/LayoutDialog.h"
 #include "ui/Picture.h"
 #include "ui/SplitterBar.h"
@@ -115,6 +115,6 @@ private:
     int m_nSerialPosition = 28;
     int m_nPicturePosition = -1;
     bool m_bLogoTried = false;
-    CPicture m_logo; // logo.bmp, shown while there is no picture
+    CPicture m_logo;      // logo.bmp, shown while there is no picture
     QSize m_templateSize; // the size the controls of the template are laid out for
 };

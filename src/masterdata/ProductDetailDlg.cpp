@@ -2,16 +2,31 @@
 
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
-#include "masterdata/CatalogRules.h"
+#include "masterdata/rules/CatalogRules.h"
 #include "platform/text/GbkText.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
+#include "ui/ShowReport.h"
 #include "ui_ProductDetailDlg.h"
 
 #include <QKeyEvent>
 #include <QPainter>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// A number field's check; a lone "-" is told as the number check tells it.
+bool numberShown(const QString& text)
+{
+    QString note;
+    const bool ok = IsNumberFieldText(text, &note);
+    if (!note.isEmpty())
+        ui::MessageBox::app(note);
+    return ok;
+}
+
+} // namespace
 
 CProductDetailDlg::CProductDetailDlg(QWidget* parent)
     : ui::Dialog(parent), m_ui(new Ui::CProductDetailDlg)
@@ -45,17 +60,28 @@ CProductDetailDlg::~CProductDetailDlg() = default;
 void CProductDetailDlg::UpdateData(bool save)
 {
     const QList<QPair<QLineEdit*, QString*>> fields = {
-        {m_ui->categoryEdit, &m_strCategory},         {m_ui->codeEdit, &m_strProductCode},
-        {m_ui->nameEdit, &m_strProductName},          {m_ui->specEdit, &m_strSpec},
-        {m_ui->aliasEdit, &m_strProductAlias},        {m_ui->makerEdit, &m_strMaker},
-        {m_ui->lastPriceEdit, &m_strLastPrice},       {m_ui->retailPriceEdit, &m_strRetailPrice},
-        {m_ui->warehouseQtyEdit, &m_strWarehouseQty}, {m_ui->shopQtyEdit, &m_strShopQty},
-        {m_ui->supplierEdit, &m_strSupplier},         {m_ui->serialEdit, &m_strSerialNo},
-        {m_ui->colorEdit, &m_strColor},               {m_ui->costPriceEdit, &m_strCostPrice},
-        {m_ui->remarkEdit, &m_strRemark},             {m_ui->warehouseCodeEdit, &m_strWarehouseCode},
-        {m_ui->pinyinEdit, &m_strPinyin},             {m_ui->maxUnitCountEdit, &m_strMaxUnitCount},
-        {m_ui->maxUnitEdit, &m_strMaxUnit},           {m_ui->factor1Edit, &m_strFactor1},
-        {m_ui->midUnitEdit, &m_strMidUnit},           {m_ui->factor2Edit, &m_strFactor2},
+        {m_ui->categoryEdit, &m_strCategory},
+        {m_ui->codeEdit, &m_strProductCode},
+        {m_ui->nameEdit, &m_strProductName},
+        {m_ui->specEdit, &m_strSpec},
+        {m_ui->aliasEdit, &m_strProductAlias},
+        {m_ui->makerEdit, &m_strMaker},
+        {m_ui->lastPriceEdit, &m_strLastPrice},
+        {m_ui->retailPriceEdit, &m_strRetailPrice},
+        {m_ui->warehouseQtyEdit, &m_strWarehouseQty},
+        {m_ui->shopQtyEdit, &m_strShopQty},
+        {m_ui->supplierEdit, &m_strSupplier},
+        {m_ui->serialEdit, &m_strSerialNo},
+        {m_ui->colorEdit, &m_strColor},
+        {m_ui->costPriceEdit, &m_strCostPrice},
+        {m_ui->remarkEdit, &m_strRemark},
+        {m_ui->warehouseCodeEdit, &m_strWarehouseCode},
+        {m_ui->pinyinEdit, &m_strPinyin},
+        {m_ui->maxUnitCountEdit, &m_strMaxUnitCount},
+        {m_ui->maxUnitEdit, &m_strMaxUnit},
+        {m_ui->factor1Edit, &m_strFactor1},
+        {m_ui->midUnitEdit, &m_strMidUnit},
+        {m_ui->factor2Edit, &m_strFactor2},
         {m_ui->unitEdit, &m_strUnit},
     };
     m_bUpdating = !save;
@@ -122,7 +148,8 @@ void CProductDetailDlg::OnChangeFactor1()
 void CProductDetailDlg::OnSelChangeWarehouse()
 {
     UpdateData(true);
-    m_strWarehouseCode = WarehouseCodeOfName(m_ui->warehouseCombo->currentText());
+    m_strWarehouseCode =
+        WarehouseCodeOfName(PostingContextFromApp(), m_ui->warehouseCombo->currentText());
     UpdateData(false);
 }
 
@@ -130,9 +157,10 @@ void CProductDetailDlg::OnOK()
 {
     UpdateData(true);
     if (m_strWarehouseCode.isEmpty()) {
-        const QString name =
-            m_ui->warehouseCombo->currentIndex() >= 0 ? m_ui->warehouseCombo->currentText() : QString();
-        m_strWarehouseCode = WarehouseCodeOfName(name);
+        const QString name = m_ui->warehouseCombo->currentIndex() >= 0
+                                 ? m_ui->warehouseCombo->currentText()
+                                 : QString();
+        m_strWarehouseCode = WarehouseCodeOfName(PostingContextFromApp(), name);
     }
     m_strProductName = m_strProductName.trimmed();
 
@@ -145,37 +173,73 @@ void CProductDetailDlg::OnOK()
     };
     // Each check is evaluated only when every earlier one has passed, in the form's order.
     const QList<std::function<Check()>> checks = {
-        [&] { return Check{m_strWarehouseCode.isEmpty() && !theApp.m_bSimpleEdition,
-                           u"仓库代号不能为空！"_s, m_ui->warehouseCodeEdit}; },
-        [&] { return Check{tooLong(m_strColor, 20), u"颜色长度不能大于20！"_s, m_ui->colorEdit}; },
-        [&] { return Check{!IsNumberFieldText(m_strCostPrice), u"成本价中有非数字字符!"_s,
-                           m_ui->costPriceEdit}; },
-        [&] { return Check{tooLong(m_strCategory, 50), u"类别长度不能大于50！"_s, m_ui->categoryEdit}; },
-        [&] { return Check{m_strProductName.contains(u':'), u"名称中不能有冒号(:)！"_s,
-                           m_ui->nameEdit}; },
-        [&] { return Check{tooLong(m_strProductName, 50), u"名称长度不能大于50！"_s, m_ui->nameEdit}; },
-        [&] { return Check{tooLong(m_strMaxUnit, 6) || tooLong(m_strMidUnit, 6) || tooLong(m_strUnit, 6),
-                           u"单位长度不能大于6！"_s, m_ui->unitEdit}; },
-        [&] { return Check{tooLong(m_strProductAlias, 10), u"产品代号长度不能大于10！"_s,
-                           m_ui->aliasEdit}; },
-        [&] { return Check{tooLong(m_strSpec, 50), u"规格型号长度不能大于50！"_s, m_ui->specEdit}; },
-        [&] { return Check{tooLong(m_strMaker, 50), u"生产厂家长度不能大于50！"_s, m_ui->makerEdit}; },
-        [&] { return Check{tooLong(m_strPinyin, 30), u"拼音码长度不能大于30！"_s, m_ui->pinyinEdit}; },
-        [&] { return Check{tooLong(m_strRemark, 50), u"备注长度不能大于50！"_s, m_ui->remarkEdit}; },
-        [&] { return Check{tooLong(m_strSerialNo, 250), u"产品编号长度不能大于250！"_s,
-                           m_ui->serialEdit}; },
-        [&] { return Check{!IsNumberFieldText(m_strWarehouseQty), u"仓库数中有非数字字符!"_s,
-                           m_ui->warehouseQtyEdit}; },
-        [&] { return Check{!IsNumberFieldText(m_strLastPrice), u"进价中有非数字字符!"_s,
-                           m_ui->lastPriceEdit}; },
-        [&] { return Check{!IsNumberFieldText(m_strRetailPrice), u"零售价中有非数字字符!"_s,
-                           m_ui->retailPriceEdit}; },
-        [&] { return Check{!IsNumberFieldText(m_strShopQty), u"门店数中有非数字字符!"_s,
-                           m_ui->shopQtyEdit}; },
-        [&] { return Check{!IsNumberFieldText(m_strFactor1), u"系数1中有非数字字符!"_s,
-                           m_ui->factor1Edit}; },
-        [&] { return Check{!IsNumberFieldText(m_strFactor2), u"系数2中有非数字字符!"_s,
-                           m_ui->factor2Edit}; },
+        [&] {
+            return Check{m_strWarehouseCode.isEmpty() && !theApp.m_bSimpleEdition,
+                         u"仓库代号不能为空！"_s, m_ui->warehouseCodeEdit};
+        },
+        [&] {
+            return Check{tooLong(m_strColor, 20), u"颜色长度不能大于20！"_s, m_ui->colorEdit};
+        },
+        [&] {
+            return Check{!numberShown(m_strCostPrice), u"成本价中有非数字字符!"_s,
+                         m_ui->costPriceEdit};
+        },
+        [&] {
+            return Check{tooLong(m_strCategory, 50), u"类别长度不能大于50！"_s, m_ui->categoryEdit};
+        },
+        [&] {
+            return Check{m_strProductName.contains(u':'), u"名称中不能有冒号(:)！"_s,
+                         m_ui->nameEdit};
+        },
+        [&] {
+            return Check{tooLong(m_strProductName, 50), u"名称长度不能大于50！"_s, m_ui->nameEdit};
+        },
+        [&] {
+            return Check{tooLong(m_strMaxUnit, 6) || tooLong(m_strMidUnit, 6) ||
+                             tooLong(m_strUnit, 6),
+                         u"单位长度不能大于6！"_s, m_ui->unitEdit};
+        },
+        [&] {
+            return Check{tooLong(m_strProductAlias, 10), u"产品代号长度不能大于10！"_s,
+                         m_ui->aliasEdit};
+        },
+        [&] {
+            return Check{tooLong(m_strSpec, 50), u"规格型号长度不能大于50！"_s, m_ui->specEdit};
+        },
+        [&] {
+            return Check{tooLong(m_strMaker, 50), u"生产厂家长度不能大于50！"_s, m_ui->makerEdit};
+        },
+        [&] {
+            return Check{tooLong(m_strPinyin, 30), u"拼音码长度不能大于30！"_s, m_ui->pinyinEdit};
+        },
+        [&] {
+            return Check{tooLong(m_strRemark, 50), u"备注长度不能大于50！"_s, m_ui->remarkEdit};
+        },
+        [&] {
+            return Check{tooLong(m_strSerialNo, 250), u"产品编号长度不能大于250！"_s,
+                         m_ui->serialEdit};
+        },
+        [&] {
+            return Check{!numberShown(m_strWarehouseQty), u"仓库数中有非数字字符!"_s,
+                         m_ui->warehouseQtyEdit};
+        },
+        [&] {
+            return Check{!numberShown(m_strLastPrice), u"进价中有非数字字符!"_s,
+                         m_ui->lastPriceEdit};
+        },
+        [&] {
+            return Check{!numberShown(m_strRetailPrice), u"零售价中有非数字字符!"_s,
+                         m_ui->retailPriceEdit};
+        },
+        [&] {
+            return Check{!numberShown(m_strShopQty), u"门店数中有非数字字符!"_s, m_ui->shopQtyEdit};
+        },
+        [&] {
+            return Check{!numberShown(m_strFactor1), u"系数1中有非数字字符!"_s, m_ui->factor1Edit};
+        },
+        [&] {
+            return Check{!numberShown(m_strFactor2), u"系数2中有非数字字符!"_s, m_ui->factor2Edit};
+        },
     };
     for (const auto& check : checks) {
         const Check c = check();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "masterdata/CatalogSaver.h"
+#include "masterdata/rules/CatalogSaver.h"
 #include "platform/ui/Dialog.h"
 #include "ui/Picture.h"
 

@@ -2,9 +2,12 @@
 
 #include "core/MervantaApp.h"
 #include "core/UserRights.h"
-#include "masterdata/WarehouseSaver.h"
+#include "masterdata/CurrentWarehouse.h"
+#include "masterdata/rules/WarehouseSaver.h"
 #include "platform/text/GbkText.h"
 #include "platform/ui/MessageBox.h"
+#include "posting/Report.h"
+#include "ui/ShowReport.h"
 #include "ui/print/PrintGrid.h"
 #include "ui_WarehouseDlg.h"
 #include "ui_WarehouseStockDlg.h"
@@ -20,13 +23,9 @@ namespace {
 constexpr quint32 kTitleFormat =
     CGridCtrl::DT_CENTER | CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX;
 
-template <class Step> void guarded(QWidget* owner, Step step)
+void guarded(QWidget* owner, const std::function<void()>& step)
 {
-    try {
-        step();
-    } catch (const db::DbError& error) {
-        MessageBox::show(owner, error.description(), u"提示"_s);
-    }
+    RunGuarded(owner, step);
 }
 
 void renumberFrom(CGridCtrl& grid, int row)
@@ -67,9 +66,9 @@ void PutTableGridTexts(CGridCtrl& grid, const GridRows& rows)
     grid.viewport()->update();
 }
 
-void FillTableGrid(CGridCtrl& grid, db::Recordset& rs)
+void FillTableGrid(CGridCtrl& grid, db::Recordset& rs, CFilledRecords& filled)
 {
-    PutTableGridTexts(grid, TableGridRows(rs));
+    PutTableGridTexts(grid, TableGridRows(rs, &filled));
 }
 
 GridRows TableGridTexts(const CGridCtrl& grid)
@@ -170,7 +169,7 @@ void CWarehouseDlg::FillGrid()
 {
     if (!m_pRecordset)
         return;
-    FillTableGrid(m_grid, *m_pRecordset);
+    FillTableGrid(m_grid, *m_pRecordset, m_filled);
 }
 
 void CWarehouseDlg::OnAdd()
@@ -215,10 +214,11 @@ void CWarehouseDlg::OnDelete()
 void CWarehouseDlg::OnSave()
 {
     GridRows rows = TableGridTexts(m_grid);
+    CReport report;
     guarded(this, [&] {
         m_pRecordset.reset();
-        const bool saved =
-            SaveTableGridRows(*theApp.m_pConnection, u"SELECT * FROM 仓库"_s, rows, true);
+        const bool saved = SaveTableGridRows(PostingContextFromApp(), u"SELECT * FROM 仓库"_s, rows,
+                                             m_filled, report, true);
         reopen();
         // New warehouses learn their keys, so that another 存盘 updates them.
         if (saved) {
@@ -226,6 +226,7 @@ void CWarehouseDlg::OnSave()
                 m_grid.SetItemText(r, 1, rows[r - 1].value(1));
         }
     });
+    ShowReport(this, report);
 }
 
 void CWarehouseDlg::OnSetCurrentWarehouse()
@@ -310,7 +311,7 @@ void CWarehouseStockDlg::FillGrid()
 {
     if (!m_pRecordset)
         return;
-    FillTableGrid(m_grid, *m_pRecordset);
+    FillTableGrid(m_grid, *m_pRecordset, m_filled);
 }
 
 void CWarehouseStockDlg::OnHideZeroQty()
@@ -366,15 +367,18 @@ void CWarehouseStockDlg::OnDelete()
 void CWarehouseStockDlg::OnSave()
 {
     GridRows rows = TableGridTexts(m_grid);
+    CReport report;
     guarded(this, [&] {
         m_pRecordset.reset();
-        const bool saved = SaveTableGridRows(*theApp.m_pConnection, m_strStatement, rows, false);
+        const bool saved = SaveTableGridRows(PostingContextFromApp(), m_strStatement, rows,
+                                             m_filled, report, false);
         m_pRecordset = std::make_unique<db::Recordset>(*theApp.m_pConnection, m_strStatement);
         if (saved) {
             for (int r = 1; r <= rows.size(); ++r)
                 m_grid.SetItemText(r, 1, rows[r - 1].value(1));
         }
     });
+    ShowReport(this, report);
 }
 
 void CWarehouseStockDlg::OnPrint()

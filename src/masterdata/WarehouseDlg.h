@@ -1,8 +1,9 @@
 #pragma once
 
-#include "masterdata/PartnerSaver.h"
+#include "masterdata/rules/PartnerSaver.h"
 #include "platform/db/Recordset.h"
 #include "platform/ui/Dialog.h"
+#include "posting/GridWriteBack.h"
 #include "ui/grid/DropDownGridCtrl.h"
 
 #include <array>
@@ -15,7 +16,7 @@ class CWarehouseStockDlg;
 
 // Shared by the two table-grid dialogs: the grid built from a recordset and its rows.
 void BuildTableGrid(CGridCtrl& grid, db::Recordset& rs);
-void FillTableGrid(CGridCtrl& grid, db::Recordset& rs);
+void FillTableGrid(CGridCtrl& grid, db::Recordset& rs, CFilledRecords& filled);
 GridRows TableGridTexts(const CGridCtrl& grid);
 void PutTableGridTexts(CGridCtrl& grid, const GridRows& rows);
 
@@ -31,6 +32,7 @@ public:
 
     CDropDownGridCtrl m_grid;
     std::unique_ptr<db::Recordset> m_pRecordset;
+    CFilledRecords m_filled; // the records as the grid was filled
     std::array<bool, 8> m_bWarehouseRight{};
     QString m_strCurrentWarehouse;
     int m_bStockInAddsStock = 1;
@@ -70,6 +72,7 @@ public:
     QString m_strWarehouseCode;
     CDropDownGridCtrl m_grid;
     std::unique_ptr<db::Recordset> m_pRecordset;
+    CFilledRecords m_filled; // the records as the grid was filled
     int m_bHideZeroQty = 0;
     int m_bOnlyZeroQty = 0;
 

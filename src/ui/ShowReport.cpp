@@ -2,6 +2,7 @@
 
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
+#include "platform/db/DbError.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/MessageBox.h"
 #include "posting/PostingContext.h"
@@ -45,4 +46,17 @@ CPostingContext PostingContextFromApp()
     context.dataFolder = theApp.m_strDataFolder;
     context.appFolder = theApp.m_strAppFolder;
     return context;
+}
+
+bool RunGuarded(QWidget* parent, const std::function<void()>& step)
+{
+    try {
+        step();
+        return true;
+    } catch (const db::DbError& error) {
+        MessageBox::show(parent, error.description(), u"提示"_s);
+    } catch (const CRefusal& refusal) {
+        ShowReport(parent, refusal.Report());
+    }
+    return false;
 }

@@ -1,5 +1,5 @@
+#include "masterdata/rules/CatalogRules.h"
 #include "CatalogFixture.h"
-#include "masterdata/CatalogRules.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QSet>
@@ -106,8 +106,8 @@ TEST(CatalogRules, SearchRows)
         QList<int> kept;
     };
     const QList<Case> cases = {
-        {u"沙发"_s, {0, 1}},      {u"沙发，红"_s, {0}},     {u"沙发;红"_s, {0, 1, 2, 3}},
-        {u",红"_s, {3}},          {u"红,"_s, {0, 2, 3}},    {u""_s, {0, 1, 2, 3}},
+        {u"沙发"_s, {0, 1}}, {u"沙发，红"_s, {0}},  {u"沙发;红"_s, {0, 1, 2, 3}},
+        {u",红"_s, {3}},     {u"红,"_s, {0, 2, 3}}, {u""_s, {0, 1, 2, 3}},
     };
     for (const Case& c : cases) {
         const CSearchTerms terms = SplitSearchText(c.text);
@@ -131,21 +131,22 @@ TEST(CatalogRules, StockText)
 
 TEST(CatalogRules, FillProgress)
 {
-    const QList<QPair<int, int>> cases = {{1, 0}, {9, 0}, {25, 2}, {1000, 100}, {1015, 1}, {1020, 2}};
+    const QList<QPair<int, int>> cases = {{1, 0},      {9, 0},    {25, 2},
+                                          {1000, 100}, {1015, 1}, {1020, 2}};
     for (const auto& [row, value] : cases)
         EXPECT_EQ(FillProgressValue(row), value) << row;
 }
 
 TEST(CatalogRules, MoveTarget)
 {
-    const QList<QPair<QString, int>> cases = {{u""_s, 0},   {u"abc"_s, 0}, {u"3"_s, 3},
-                                              {u"12.7"_s, 12}, {u"0"_s, 1},  {u"-3"_s, 1},
+    const QList<QPair<QString, int>> cases = {{u""_s, 0},      {u"abc"_s, 0}, {u"3"_s, 3},
+                                              {u"12.7"_s, 12}, {u"0"_s, 1},   {u"-3"_s, 1},
                                               {u"."_s, 0}};
     for (const auto& [text, target] : cases)
         EXPECT_EQ(MoveTarget(text), target) << text.toStdString();
-    ui::MessageBox::clear();
-    EXPECT_EQ(MoveTarget(u"-"_s), 0);
-    EXPECT_EQ(ui::MessageBox::shownTexts(), QStringList{u"数字中只有一个'-'号"_s});
+    QString note;
+    EXPECT_EQ(MoveTarget(u"-"_s, &note), 0);
+    EXPECT_EQ(note, u"数字中只有一个'-'号"_s);
 }
 
 TEST(CatalogRules, WarehouseOfCategory)

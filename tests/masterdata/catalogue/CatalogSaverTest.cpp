@@ -1,7 +1,8 @@
+#include "masterdata/rules/CatalogSaver.h"
 #include "CatalogFixture.h"
-#include "masterdata/CatalogSaver.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/MessageBox.h"
+#include "posting/Report.h"
 
 #include <QFile>
 
@@ -44,9 +45,9 @@ TEST_F(CatalogSaverTest, FieldsByPosition)
     CCatalogSaver saver(connection());
     ASSERT_EQ(saver.FieldCount(), 32);
     const QList<QPair<int, QString>> positions = {
-        {0, u"序号"_s},    {1, u"产品编码"_s}, {2, u"产品类别"_s}, {3, u"产品名称"_s},
-        {15, u"库存数"_s}, {16, u"门店数"_s},  {17, u"仓库数"_s},  {26, u"颜色"_s},
-        {27, u"仓库代号"_s}, {28, u"序号"_s},  {32, u"出库金额"_s}};
+        {0, u"序号"_s},      {1, u"产品编码"_s}, {2, u"产品类别"_s}, {3, u"产品名称"_s},
+        {15, u"库存数"_s},   {16, u"门店数"_s},  {17, u"仓库数"_s},  {26, u"颜色"_s},
+        {27, u"仓库代号"_s}, {28, u"序号"_s},    {32, u"出库金额"_s}};
     for (const auto& [p, name] : positions)
         EXPECT_EQ(saver.FieldNames()[p], name) << p;
 }
@@ -91,9 +92,8 @@ TEST_F(CatalogSaverTest, AddProductStoresTheFormAndTheStockRule)
     EXPECT_EQ(row[15], u"7.5"_s);
     EXPECT_EQ(stored(code, u"库存数"_s).toDouble(), 7.5);
     EXPECT_EQ(stored(code, u"序号"_s).toInt(), 4);
-    for (const QString& zero :
-         {u"最后进价"_s, u"零售价"_s, u"批发价"_s, u"门店基数"_s, u"上期盘存"_s, u"入库数"_s,
-          u"出库数"_s})
+    for (const QString& zero : {u"最后进价"_s, u"零售价"_s, u"批发价"_s, u"门店基数"_s,
+                                u"上期盘存"_s, u"入库数"_s, u"出库数"_s})
         EXPECT_EQ(stored(code, zero), QVariant(0.0)) << zero.toStdString();
     EXPECT_TRUE(stored(code, u"成本价"_s).isNull());
     EXPECT_EQ(stored(code, u"仓库代号"_s).toString(), u"001"_s);
@@ -137,7 +137,8 @@ TEST_F(CatalogSaverTest, SaveWritesOnlyChangedCells)
     QVector<QStringList> rows = fill(saver);
 
     // Meanwhile another workstation posts stock and changes the price.
-    connection().execute(u"UPDATE 产品 SET 仓库数=仓库数+3, 库存数=库存数+3, 零售价=99 WHERE 产品编码="_s + code);
+    connection().execute(
+        u"UPDATE 产品 SET 仓库数=仓库数+3, 库存数=库存数+3, 零售价=99 WHERE 产品编码="_s + code);
 
     rows[0][3] = u"乙"_s;
     EXPECT_EQ(saver.SaveRows(rows), 1);
@@ -152,7 +153,8 @@ TEST_F(CatalogSaverTest, EditedStockKeepsTheStockRule)
     const QString code = addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1, 5, 10);
     CCatalogSaver saver(connection());
     QVector<QStringList> rows = fill(saver);
-    connection().execute(u"UPDATE 产品 SET 仓库数=仓库数+3, 库存数=库存数+3 WHERE 产品编码="_s + code);
+    connection().execute(u"UPDATE 产品 SET 仓库数=仓库数+3, 库存数=库存数+3 WHERE 产品编码="_s +
+                         code);
 
     rows[0][17] = u"12.5"_s; // the operator adds 2.5 to what the list showed
     saver.SaveRows(rows);
@@ -165,16 +167,49 @@ TEST_F(CatalogSaverTest, EditedStockKeepsTheStockRule)
     EXPECT_EQ(stored(code, u"库存数"_s).toDouble(), 15.5);
 }
 
-TEST_F(CatalogSaverTest, RefusedValueIsReportedAndTheRestSaved)
+TEST_F(CatalogSaverTest, RefusedValueStopsTheSaveUntilItIsCorrected)
 {
     const QString code = addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
     CCatalogSaver saver(connection());
     QVector<QStringList> rows = fill(saver);
     rows[0][13] = u"12a"_s;
     rows[0][3] = u"乙"_s;
-    saver.SaveRows(rows);
-    EXPECT_EQ(ui::MessageBox::shownTexts(), QStringList{u"零售价:12a数据中有非法字符!"_s});
+    try {
+        saver.SaveRows(rows);
+        ADD_FAILURE() << "the save went through";
+    } catch (const CRefusal& refusal) {
+        EXPECT_EQ(refusal.Report().Texts(), QStringList{u"零售价:12a数据中有非法字符!"_s});
+    }
+    EXPECT_EQ(stored(code, u"产品名称"_s).toString(), u"甲"_s);
+
+    // Nothing was remembered as saved: the corrected row is written whole by the next save.
+    rows[0][13] = u"12"_s;
+    EXPECT_EQ(saver.SaveRows(rows), 1);
     EXPECT_EQ(stored(code, u"产品名称"_s).toString(), u"乙"_s);
+    EXPECT_DOUBLE_EQ(stored(code, u"零售价"_s).toDouble(), 12.0);
+}
+
+TEST_F(CatalogSaverTest, PriceSetElsewhereIsNotOverwrittenByAStaleList)
+{
+    const QString code = addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
+    CCatalogSaver saver(connection());
+    QVector<QStringList> rows = fill(saver);
+    connection().execute(u"UPDATE 产品 SET 零售价=99 WHERE 产品编码="_s + code);
+
+    // Another cell of the row: the price set elsewhere stays.
+    rows[0][3] = u"乙"_s;
+    EXPECT_EQ(saver.SaveRows(rows), 1);
+    EXPECT_DOUBLE_EQ(stored(code, u"零售价"_s).toDouble(), 99.0);
+
+    // The same cell: refused, and the price set elsewhere stays.
+    rows[0][13] = u"50"_s;
+    EXPECT_THROW(saver.SaveRows(rows), CRefusal);
+    EXPECT_DOUBLE_EQ(stored(code, u"零售价"_s).toDouble(), 99.0);
+
+    // A product deleted elsewhere is reported, never added back.
+    connection().execute(u"DELETE FROM 产品 WHERE 产品编码="_s + code);
+    EXPECT_THROW(saver.SaveRows(rows), CRefusal);
+    EXPECT_EQ(productCount(), 0);
 }
 
 TEST_F(CatalogSaverTest, DataErrorAbandonsTheWholeSave)
@@ -196,7 +231,8 @@ TEST_F(CatalogSaverTest, ChangeKeepsEmptiedNumbersAndMovesStockByTheDifference)
     const QString code = shown[1];
     connection().execute(u"UPDATE 产品 SET 零售价=120 WHERE 产品编码="_s + code);
     shown = saver.ReadRow(code);
-    connection().execute(u"UPDATE 产品 SET 门店数=门店数+1, 库存数=库存数+1 WHERE 产品编码="_s + code);
+    connection().execute(u"UPDATE 产品 SET 门店数=门店数+1, 库存数=库存数+1 WHERE 产品编码="_s +
+                         code);
 
     CProductFields f = sofa();
     f.name = u"软沙发"_s;
@@ -221,7 +257,8 @@ TEST_F(CatalogSaverTest, DeleteAndClear)
     EXPECT_FALSE(saver.DeleteProduct(u"9999"_s));
     EXPECT_TRUE(saver.DeleteProduct(a));
     EXPECT_EQ(productCount(), 2);
-    EXPECT_EQ(saver.DeleteListed(u"SELECT * FROM 产品 Where 1=1  AND (产品类别 LIKE '一号仓%')"_s), 1);
+    EXPECT_EQ(saver.DeleteListed(u"SELECT * FROM 产品 Where 1=1  AND (产品类别 LIKE '一号仓%')"_s),
+              1);
     EXPECT_EQ(productCount(), 1);
 }
 
@@ -248,9 +285,9 @@ TEST_F(CatalogSaverTest, RenumberSetsSerialsAndWarehouses)
     const QString b = addProduct(u"其它"_s, u"乙"_s, u"001"_s, 6);
     CCatalogSaver saver(connection());
     QStringList unmatched;
-    const QStringList serials = saver.Renumber(
-        u"SELECT * FROM 产品 Where 1=1  Order by 序号"_s, 10, {u"一号仓"_s, u"二号仓"_s},
-        {u"001"_s, u"002"_s}, &unmatched);
+    const QStringList serials =
+        saver.Renumber(u"SELECT * FROM 产品 Where 1=1  Order by 序号"_s, 10,
+                       {u"一号仓"_s, u"二号仓"_s}, {u"001"_s, u"002"_s}, &unmatched);
     EXPECT_EQ(serials, (QStringList{u"10"_s, u"11"_s}));
     EXPECT_EQ(stored(a, u"序号"_s).toInt(), 10);
     EXPECT_EQ(stored(b, u"序号"_s).toInt(), 11);
@@ -262,7 +299,8 @@ TEST_F(CatalogSaverTest, RenumberSetsSerialsAndWarehouses)
 TEST_F(CatalogSaverTest, AddToPlanTwiceLeavesOneRowPerTable)
 {
     const QString code = addProduct(u"一号仓成品沙发"_s, u"沙发"_s, u"001"_s, 7, 0, 0, u"3+1"_s);
-    connection().execute(u"INSERT INTO 生产计划表 (产品编码, 产品名称, 月计划) VALUES (999, 'x', 5)"_s);
+    connection().execute(
+        u"INSERT INTO 生产计划表 (产品编码, 产品名称, 月计划) VALUES (999, 'x', 5)"_s);
     CCatalogSaver saver(connection());
     EXPECT_EQ(saver.AddToPlan(code), u"沙发(3+1)"_s);
     connection().execute(u"UPDATE 生产计划表 SET 月计划=40 WHERE 产品编码="_s + code);

@@ -1,6 +1,7 @@
+#include "masterdata/rules/CategoryFile.h"
 #include "CatalogFixture.h"
-#include "masterdata/CategoryFile.h"
 #include "platform/text/GbkText.h"
+#include "ui/ShowReport.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +10,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QStringList kMaster = {u"全部"_s,   u" 一号仓"_s, u"  沙发"_s, u""_s,
+const QStringList kMaster = {u"全部"_s,    u" 一号仓"_s, u"  沙发"_s, u""_s,
                              u" 二号仓"_s, u"  椅子"_s,  u" 其它"_s,  u"  杂项"_s};
 
 TEST(CategoryFileRules, OperatorCopyKeepsThePermittedWarehouses)
@@ -69,7 +70,8 @@ protected:
 TEST_F(CategoryFileTest, WritesTheOperatorsCopyAndLoadsIt)
 {
     writeMaster();
-    const QString load = BuildOperatorCategoryFile(WarehouseRightsOf(RIGHT_WAREHOUSE));
+    const QString load =
+        BuildOperatorCategoryFile(PostingContextFromApp(), WarehouseRightsOf(RIGHT_WAREHOUSE));
     EXPECT_EQ(load, m_folder.file(u"张三产品类别.txt"_s));
     QFile file(load);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -83,7 +85,7 @@ TEST_F(CategoryFileTest, NetworkModeAlsoWritesTheWorkstationsCopy)
     ASSERT_TRUE(QDir().mkpath(data));
     ASSERT_TRUE(QFile::copy(m_folder.file(u"产品类别.txt"_s), data + u"产品类别.txt"_s));
     theApp.m_strDataFolder = data;
-    BuildOperatorCategoryFile(WarehouseRightsOf(RIGHT_WAREHOUSE));
+    BuildOperatorCategoryFile(PostingContextFromApp(), WarehouseRightsOf(RIGHT_WAREHOUSE));
     EXPECT_TRUE(QFile::exists(data + u"张三产品类别.txt"_s));
     EXPECT_EQ(text::readLines(m_folder.file(u"张三产品类别.txt"_s)),
               (QStringList{u"全部"_s, u" 一号仓"_s, u"  沙发"_s}));
@@ -93,14 +95,15 @@ TEST_F(CategoryFileTest, EditionFlagLoadsTheMasterFile)
 {
     writeMaster();
     theApp.m_bSimpleEdition = 1;
-    EXPECT_EQ(BuildOperatorCategoryFile(WarehouseRightsOf(RIGHT_WAREHOUSE)),
-              m_folder.file(u"产品类别.txt"_s));
+    EXPECT_EQ(
+        BuildOperatorCategoryFile(PostingContextFromApp(), WarehouseRightsOf(RIGHT_WAREHOUSE)),
+        m_folder.file(u"产品类别.txt"_s));
     EXPECT_TRUE(QFile::exists(m_folder.file(u"张三产品类别.txt"_s)));
 }
 
 TEST_F(CategoryFileTest, MissingMasterWritesNoCopy)
 {
-    EXPECT_EQ(BuildOperatorCategoryFile(WarehouseRightsOf(RIGHTS_ADMIN)),
+    EXPECT_EQ(BuildOperatorCategoryFile(PostingContextFromApp(), WarehouseRightsOf(RIGHTS_ADMIN)),
               m_folder.file(u"产品类别.txt"_s));
     EXPECT_FALSE(QFile::exists(m_folder.file(u"张三产品类别.txt"_s)));
 }

@@ -1,14 +1,14 @@
+#include "masterdata/ProductCatalogDlg.h"
 #include "CatalogFixture.h"
 #include "masterdata/MasterdataDialogs.h"
-#include "masterdata/ProductCatalogDlg.h"
 #include "masterdata/ProductDetailDlg.h"
-#include "ui/MainFrame.h"
-#include "ui/MervantaView.h"
 #include "platform/text/GbkText.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/xlsx/Reader.h"
 #include "ui/DispatchRegistry.h"
 #include "ui/DragTreeCtrl.h"
+#include "ui/MainFrame.h"
+#include "ui/MervantaView.h"
 #include "ui/Progress.h"
 #include "ui/print/ExportGrid.h"
 
@@ -409,8 +409,8 @@ TEST_F(CatalogDialogTest, DISABLED_Screenshots)
     const QString out = qEnvironmentVariable("MERVANTA_SHOTS", u"/tmp"_s) + u'/';
     const QStringList names = {u"三人沙发"_s, u"贵妃椅"_s, u"转角沙发"_s, u"单人沙发"_s};
     for (int i = 0; i < 24; ++i)
-        addProduct(i % 3 ? u"一号仓沙发"_s : u"一号仓成品沙发"_s, names[i % 4], u"001"_s, i + 1,
-                   0, i * 1.5, u"%1+1"_s.arg(i % 4 + 1));
+        addProduct(i % 3 ? u"一号仓沙发"_s : u"一号仓成品沙发"_s, names[i % 4], u"001"_s, i + 1, 0,
+                   i * 1.5, u"%1+1"_s.arg(i % 4 + 1));
     CProductCatalogDlg dlg;
     dlg.initDialog();
     dlg.resize(1100, 650);

@@ -1,5 +1,5 @@
-#include "CatalogFixture.h"
 #include "masterdata/ProductDetailDlg.h"
+#include "CatalogFixture.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 

@@ -311,8 +311,8 @@ TEST_F(MasterDataDlgTest, ExcelExportsTheShownColumnsUnderTheirNames)
     xlsx::Reader reader;
     ASSERT_TRUE(reader.open(ExportSeam::lastPath())) << reader.errorString().toStdString();
     // 电话 and the other hidden columns stay out.
-    const QStringList titles = {reader.text(u"A1"_s), reader.text(u"B1"_s),
-                                reader.text(u"C1"_s), reader.text(u"D1"_s)};
+    const QStringList titles = {reader.text(u"A1"_s), reader.text(u"B1"_s), reader.text(u"C1"_s),
+                                reader.text(u"D1"_s)};
     EXPECT_EQ(titles, (QStringList{u"客户类别"_s, u"客户名"_s, u"备注"_s, u"应收款"_s}));
     EXPECT_EQ(reader.text(u"E1"_s), QString());
     EXPECT_EQ(reader.text(u"A4"_s), QString());
@@ -326,13 +326,13 @@ TEST_F(MasterDataDlgTest, ViewProcessStepsDrawsTheCategoryChartAndCloses)
 {
     ASSERT_TRUE(text::writeLines(m_folder.file(u"工序类别.txt"_s),
                                  {u"全部"_s, u" 一号仓"_s, u"  车间"_s, u" 二号仓"_s}));
-    const char* steps[][3] = {{"一号仓车间", "开料", "001"},
-                              {"一号仓车间", "封边", "001"},
-                              {"二号仓", "包装", "002"}};
+    const char* steps[][3] = {
+        {"一号仓车间", "开料", "001"}, {"一号仓车间", "封边", "001"}, {"二号仓", "包装", "002"}};
     for (const auto& step : steps)
-        db().execute(u"INSERT INTO 工序 (工序类别, 名称, 仓库代号, 排序号) VALUES ('%1', '%2', '%3', '1')"_s
-                         .arg(QString::fromUtf8(step[0]), QString::fromUtf8(step[1]),
-                              QString::fromUtf8(step[2])));
+        db().execute(
+            u"INSERT INTO 工序 (工序类别, 名称, 仓库代号, 排序号) VALUES ('%1', '%2', '%3', '1')"_s
+                .arg(QString::fromUtf8(step[0]), QString::fromUtf8(step[1]),
+                     QString::fromUtf8(step[2])));
     CFrameEnv env;
     env.connection = [] { return theApp.m_pConnection.get(); };
     env.appFolder = env.dataFolder = m_folder.path();

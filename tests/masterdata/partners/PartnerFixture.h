@@ -3,9 +3,13 @@
 #include "TestFolder.h"
 #include "core/MervantaApp.h"
 #include "core/ProgramFolder.h"
-#include "masterdata/PartnerSaver.h"
+#include "masterdata/rules/PartnerSaver.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
+#include "platform/ui/MessageBox.h"
+#include "posting/GridWriteBack.h"
+#include "posting/Report.h"
+#include "ui/ShowReport.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +85,21 @@ protected:
         return row;
     }
 
+    // 存盘 of a partner list as the dialog runs it: questions through the message-box seam, the
+    // report shown once the save has ended.
+    bool savePartners(const QString& table, GridRows& rows)
+    {
+        CReport report;
+        const bool saved = SavePartnerRows(
+            PostingContextFromApp(), table, rows, m_filled, report, [](const QString& question) {
+                return ui::MessageBox::question(nullptr, question,
+                                                ui::MessageBox::Icon::Information) == ui::IDYES;
+            });
+        ShowReport(nullptr, report);
+        return saved;
+    }
+
     TestFolder m_folder;
     int m_savedRights = 0;
+    CFilledRecords m_filled;
 };

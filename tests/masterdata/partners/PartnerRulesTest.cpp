@@ -15,6 +15,14 @@ constexpr int W(int i)
 class PartnerRules : public PartnerFixture
 {
 protected:
+    static QString baseQuery(const QString& table, int rights, bool simpleEdition)
+    {
+        CPostingContext context = PostingContextFromApp();
+        context.rights = rights;
+        context.simpleEdition = simpleEdition;
+        return PartnerBaseQuery(context, table);
+    }
+
     int fields(const QString& table)
     {
         db::Recordset rs(db(), u"SELECT * FROM "_s + table);
@@ -77,13 +85,13 @@ TEST_F(PartnerRules, StaffListsShowTheOperatorsWarehousesOnly)
     db().execute(u"INSERT INTO 客户 (客户名) VALUES ('乙')"_s);
 
     const int rights = RIGHT_DISPATCH | W(0) | W(2);
-    const QString staff = PartnerBaseQuery(u"员工"_s, rights, false);
+    const QString staff = baseQuery(u"员工"_s, rights, false);
     EXPECT_EQ(column(staff, u"仓库代号"_s), (QStringList{u"001"_s, u"003"_s}));
-    EXPECT_EQ(count(PartnerBaseQuery(u"员工"_s, rights, true)), 3);
-    EXPECT_EQ(count(PartnerBaseQuery(u"员工"_s, RIGHTS_ADMIN, false)), 3);
-    EXPECT_EQ(PartnerBaseQuery(u"客户"_s, rights, false), u"SELECT * FROM 客户  where 1=1 "_s);
+    EXPECT_EQ(count(baseQuery(u"员工"_s, rights, true)), 3);
+    EXPECT_EQ(count(baseQuery(u"员工"_s, RIGHTS_ADMIN, false)), 3);
+    EXPECT_EQ(baseQuery(u"客户"_s, rights, false), u"SELECT * FROM 客户  where 1=1 "_s);
     // Rights only for warehouses that are not loaded still give a statement: it lists nothing.
-    EXPECT_EQ(count(PartnerBaseQuery(u"员工"_s, RIGHT_DISPATCH | W(6), false)), 0);
+    EXPECT_EQ(count(baseQuery(u"员工"_s, RIGHT_DISPATCH | W(6), false)), 0);
 }
 
 TEST_F(PartnerRules, CategoryTakesItsSubcategoriesAndQuotes)
@@ -91,7 +99,7 @@ TEST_F(PartnerRules, CategoryTakesItsSubcategoriesAndQuotes)
     for (const char16_t* category : {u"车间", u"车间一组", u"仓库", u"O'Brien组"})
         db().execute(u"INSERT INTO 员工 (姓名, 员工类别) VALUES ('甲', %1)"_s.arg(
             db::quote(QString::fromUtf16(category))));
-    const QString base = PartnerBaseQuery(u"员工"_s, RIGHTS_ADMIN, false);
+    const QString base = baseQuery(u"员工"_s, RIGHTS_ADMIN, false);
     EXPECT_EQ(column(PartnerCategoryQuery(base, u"员工"_s, u"车间"_s), u"员工类别"_s),
               (QStringList{u"车间"_s, u"车间一组"_s}));
     EXPECT_EQ(count(PartnerCategoryQuery(base, u"员工"_s, u"O'Brien"_s)), 1);
@@ -101,12 +109,12 @@ TEST_F(PartnerRules, CategoryTakesItsSubcategoriesAndQuotes)
 TEST_F(PartnerRules, SecondSaveDoesNotDuplicateAnAddedRow)
 {
     GridRows rows = supplierRows(u"林木"_s);
-    ASSERT_TRUE(SavePartnerRows(db(), u"供应商"_s, rows));
+    ASSERT_TRUE(savePartners(u"供应商"_s, rows));
     ASSERT_FALSE(rows[0][1].isEmpty());
     EXPECT_EQ(column(u"SELECT * FROM 供应商"_s, u"供应商编码"_s), QStringList{rows[0][1]});
 
     rows[0][4] = u"9999"_s;
-    ASSERT_TRUE(SavePartnerRows(db(), u"供应商"_s, rows));
+    ASSERT_TRUE(savePartners(u"供应商"_s, rows));
     EXPECT_EQ(column(u"SELECT * FROM 供应商"_s, u"电话"_s), QStringList{u"9999"_s});
     EXPECT_TRUE(MessageBox::shownTexts().isEmpty())
         << MessageBox::shownTexts().join(u'|').toStdString();
@@ -130,7 +138,7 @@ TEST_F(PartnerRules, RequiredCellsStopTheSaveInOrder)
     for (const Case& c : cases) {
         MessageBox::clear();
         GridRows rows = {gridRow(n, QString(), c.cells)};
-        EXPECT_FALSE(SavePartnerRows(db(), u"员工"_s, rows));
+        EXPECT_FALSE(savePartners(u"员工"_s, rows));
         EXPECT_EQ(MessageBox::shownTexts(), QStringList{c.message});
     }
     EXPECT_EQ(count(u"SELECT * FROM 员工"_s), 0);
@@ -145,7 +153,7 @@ TEST_F(PartnerRules, TooLongFixedTextIsCutOnTheOperatorsWord)
 
     MessageBox::queueAnswer(ui::IDNO);
     GridRows refused = rowsWithName(u"abcdefghijkl"_s);
-    EXPECT_FALSE(SavePartnerRows(db(), u"员工"_s, refused));
+    EXPECT_FALSE(savePartners(u"员工"_s, refused));
     ASSERT_EQ(MessageBox::shown().size(), 1);
     EXPECT_EQ(MessageBox::shown()[0].text,
               u"abcdefghijkl\r\n\r\n 姓名字段太长了!多了2个字符。是否自动丢弃多余部分？"_s);
@@ -153,13 +161,13 @@ TEST_F(PartnerRules, TooLongFixedTextIsCutOnTheOperatorsWord)
 
     MessageBox::queueAnswer(ui::IDYES);
     GridRows cut = rowsWithName(u"abcdefghijkl"_s);
-    EXPECT_TRUE(SavePartnerRows(db(), u"员工"_s, cut));
+    EXPECT_TRUE(savePartners(u"员工"_s, cut));
     EXPECT_EQ(cut[0][2], u"abcdefghij"_s);
 
     // 13 bytes: the character across the limit goes whole, never half of it.
     MessageBox::queueAnswer(ui::IDYES);
     GridRows wide = rowsWithName(u"a一二三四五六"_s);
-    EXPECT_TRUE(SavePartnerRows(db(), u"员工"_s, wide));
+    EXPECT_TRUE(savePartners(u"员工"_s, wide));
     EXPECT_EQ(column(u"SELECT * FROM 员工"_s, u"姓名"_s),
               (QStringList{u"abcdefghij"_s, u"a一二三四"_s}));
 }
@@ -167,7 +175,7 @@ TEST_F(PartnerRules, TooLongFixedTextIsCutOnTheOperatorsWord)
 TEST_F(PartnerRules, SupplierBalanceCountsCreditLinesInTheRange)
 {
     GridRows rows = supplierRows(u"林木"_s);
-    ASSERT_TRUE(SavePartnerRows(db(), u"供应商"_s, rows));
+    ASSERT_TRUE(savePartners(u"供应商"_s, rows));
     creditLine(u"进货明细"_s, u"林木"_s, u"2024-11-3"_s, 3, 2.5);
     creditLine(u"进货明细"_s, u"林木"_s, u"2024-11-30"_s, 1, 10);
     creditLine(u"进货明细"_s, u"林木"_s, u"2024-11-4"_s, 5, 5, u"现金"_s);
@@ -190,12 +198,12 @@ TEST_F(PartnerRules, CustomerBalanceAndTheNonZeroFilter)
     const int n = fields(u"客户"_s);
     GridRows rows = {gridRow(n, QString(), {{2, u"甲类"_s}, {3, u"王家"_s}}),
                      gridRow(n, QString(), {{2, u"乙类"_s}, {3, u"李家"_s}})};
-    ASSERT_TRUE(SavePartnerRows(db(), u"客户"_s, rows));
+    ASSERT_TRUE(savePartners(u"客户"_s, rows));
     creditLine(u"销货明细"_s, u"李家"_s, u"2024-3-9"_s, 2, 4);
     ComputePartnerBalances(db(), u"客户"_s, u"2024-3-1"_s, u"2024-3-31"_s, rows);
     EXPECT_EQ(rows[0][17], u"0.00"_s);
     EXPECT_EQ(rows[1][17], u"8.00"_s);
-    const QString base = PartnerBaseQuery(u"客户"_s, RIGHTS_ADMIN, false);
+    const QString base = baseQuery(u"客户"_s, RIGHTS_ADMIN, false);
     EXPECT_EQ(column(PartnerNonZeroQuery(base, u"客户"_s), u"客户名"_s), QStringList{u"李家"_s});
 }
 
@@ -235,10 +243,11 @@ TEST_F(PartnerRules, RenameWritesTheRowsBackAndDeleteIsAtOnce)
     GridRows rows = {
         gridRow(n, QString(), {{2, u"甲"_s}, {8, u"1"_s}, {9, u"车间一组"_s}, {10, u"001"_s}}),
         gridRow(n, QString(), {{2, u"乙"_s}, {8, u"2"_s}, {9, u"车间"_s}, {10, u"001"_s}})};
-    ASSERT_TRUE(SavePartnerRows(db(), u"员工"_s, rows));
+    ASSERT_TRUE(savePartners(u"员工"_s, rows));
     RenameCategoryInRows(rows, 9, u"车间"_s, u"工厂"_s);
     rows.append(gridRow(n, QString(), {{2, u"丙"_s}, {9, u"工厂"_s}}));
-    WritePartnerRowsBack(db(), u"员工"_s, rows);
+    CReport report;
+    EXPECT_TRUE(WritePartnerRowsBack(PostingContextFromApp(), u"员工"_s, rows, m_filled, report));
     EXPECT_EQ(column(u"SELECT * FROM 员工"_s, u"员工类别"_s),
               (QStringList{u"工厂一组"_s, u"工厂"_s}));
 

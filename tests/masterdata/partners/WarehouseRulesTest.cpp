@@ -1,6 +1,7 @@
 #include "PartnerFixture.h"
 #include "core/UserRights.h"
-#include "masterdata/WarehouseSaver.h"
+#include "masterdata/CurrentWarehouse.h"
+#include "masterdata/rules/WarehouseSaver.h"
 #include "platform/text/GbkText.h"
 #include "platform/ui/MessageBox.h"
 
@@ -10,6 +11,17 @@ using namespace Qt::StringLiterals;
 using ui::MessageBox;
 
 namespace {
+
+// 存盘 of a table grid as the dialogs run it: the report shown once the save has ended.
+bool saveTable(const QString& statement, GridRows& rows, bool trim)
+{
+    CFilledRecords filled;
+    CReport report;
+    const bool saved =
+        SaveTableGridRows(PostingContextFromApp(), statement, rows, filled, report, trim);
+    ShowReport(nullptr, report);
+    return saved;
+}
 
 constexpr int W(int i)
 {
@@ -72,9 +84,9 @@ TEST_F(WarehouseRules, SecondSaveDoesNotDuplicateAnAddedWarehouse)
     GridRows rows = warehouseRows();
     rows.append({u"4"_s, QString(), u" 004 "_s, u"四号仓"_s, QString(), u"新"_s});
     rows[0][3] = u"一号库"_s;
-    ASSERT_TRUE(SaveTableGridRows(db(), u"SELECT * FROM 仓库"_s, rows, true));
+    ASSERT_TRUE(saveTable(u"SELECT * FROM 仓库"_s, rows, true));
     EXPECT_EQ(rows[3][1], u"4"_s);
-    ASSERT_TRUE(SaveTableGridRows(db(), u"SELECT * FROM 仓库"_s, rows, true));
+    ASSERT_TRUE(saveTable(u"SELECT * FROM 仓库"_s, rows, true));
     EXPECT_EQ(column(u"SELECT * FROM 仓库"_s, u"仓库名称"_s),
               (QStringList{u"一号库"_s, u"二号仓"_s, u"三号仓"_s, u"四号仓"_s}));
     EXPECT_EQ(column(u"SELECT * FROM 仓库"_s, u"仓库代号"_s).last(), u"004"_s);
@@ -85,7 +97,7 @@ TEST_F(WarehouseRules, TooLongTextWritesNothing)
     GridRows rows = warehouseRows();
     rows[0][3] = u"改名"_s;
     rows[1][2] = u"12345678901"_s;
-    EXPECT_FALSE(SaveTableGridRows(db(), u"SELECT * FROM 仓库"_s, rows, true));
+    EXPECT_FALSE(saveTable(u"SELECT * FROM 仓库"_s, rows, true));
     EXPECT_EQ(MessageBox::shownTexts().size(), 1);
     EXPECT_EQ(column(u"SELECT * FROM 仓库"_s, u"仓库名称"_s).first(), u"一号仓"_s);
 }
@@ -188,8 +200,13 @@ TEST_F(WarehouseRules, StockFiltersAndSave)
     rows[0][5] = u"7"_s;
     rows[1][5] = u"x1"_s;
     rows[1][9 - 1] = u"备"_s;
-    ASSERT_TRUE(SaveTableGridRows(db(), list, rows, false));
+    // A value the column cannot take stops the whole save: told, nothing written.
+    EXPECT_FALSE(saveTable(list, rows, false));
+    EXPECT_EQ(MessageBox::shownTexts().size(), 1);
+    EXPECT_EQ(column(list, u"产品数量"_s), (QStringList{u"0"_s, u"4"_s, u"-2"_s}));
+
+    rows[1][5] = u"4"_s;
+    ASSERT_TRUE(saveTable(list, rows, false));
     EXPECT_EQ(column(list, u"产品数量"_s), (QStringList{u"7"_s, u"4"_s, u"-2"_s}));
     EXPECT_EQ(column(list, u"备注"_s).at(1), u"备"_s);
-    EXPECT_EQ(MessageBox::shownTexts().size(), 1);
 }

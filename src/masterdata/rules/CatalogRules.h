@@ -1,6 +1,8 @@
 #pragma once
 
-#include "masterdata/CategoryFile.h"
+#include "masterdata/rules/CategoryFile.h"
+
+struct CPostingContext;
 
 #include <QString>
 #include <QStringList>
@@ -45,12 +47,11 @@ int FillProgressValue(int row);
 
 // The row a move goes to, typed into the search box; 0 when the text names no row. A target below
 // 1 counts as 1: the title row never takes part in a move.
-int MoveTarget(const QString& text);
-
+int MoveTarget(const QString& text, QString* note = nullptr);
 
 // The code of the warehouse with that name; the current warehouse's code for an empty name or a
 // name no warehouse has.
-QString WarehouseCodeOfName(const QString& name);
+QString WarehouseCodeOfName(const CPostingContext& context, const QString& name);
 
 // A number field's text: empty, or a number with at least one digit ("." and "-" alone are not).
-bool IsNumberFieldText(const QString& text);
+bool IsNumberFieldText(const QString& text, QString* note = nullptr);

@@ -1,12 +1,13 @@
 #include "CatalogRules.h"
 
-#include "core/Globals.h"
-#include "core/MervantaApp.h"
 #include "core/PinyinCode.h"
-#include "platform/text/GbkText.h"
 #include "core/Rights.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Value.h"
+#include "platform/text/GbkText.h"
+#include "posting/FieldText.h"
+#include "posting/PostingContext.h"
+#include "posting/TextRules.h"
 
 #include <QHash>
 
@@ -36,7 +37,7 @@ QString CategoryCondition(const QString& path, bool exact)
 {
     if (exact)
         return u" AND (产品类别=%1)"_s.arg(db::quote(path));
-    return u" AND (产品类别 LIKE %1)"_s.arg(db::quote(path + u"%"_s));
+    return u" AND ("_s + textrules::LikePrefix(u"产品类别"_s, path) + u')';
 }
 
 int WarehouseOfCategory(const QString& path, const QStringList& warehouseNames)
@@ -118,9 +119,9 @@ int FillProgressValue(int row)
     return value > 100 ? (value - 1) % 100 + 1 : value;
 }
 
-int MoveTarget(const QString& text)
+int MoveTarget(const QString& text, QString* note)
 {
-    if (text.isEmpty() || !theApp.IsNumericText(text))
+    if (text.isEmpty() || !fieldtext::IsNumericText(text, note))
         return 0;
     const QString trimmed = text.trimmed();
     qsizetype i = 0;
@@ -140,20 +141,19 @@ int MoveTarget(const QString& text)
     return value < 1 ? 1 : int(value);
 }
 
-QString WarehouseCodeOfName(const QString& name)
+QString WarehouseCodeOfName(const CPostingContext& context, const QString& name)
 {
     if (!name.isEmpty()) {
-        for (int i = 0; i < g_nWarehouseCount; ++i) {
-            if (g_strWarehouseNames[i] == name)
-                return g_strWarehouseCodes[i];
-        }
+        const qsizetype i = context.warehouseNames.indexOf(name);
+        if (i >= 0 && i < context.warehouseCodes.size())
+            return context.warehouseCodes[i];
     }
-    return theApp.m_strWarehouseCode;
+    return context.warehouseCode;
 }
 
-bool IsNumberFieldText(const QString& text)
+bool IsNumberFieldText(const QString& text, QString* note)
 {
-    if (!theApp.IsNumericText(text))
+    if (!fieldtext::IsNumericText(text, note))
         return false;
     if (text.trimmed().isEmpty())
         return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "posting/GridRows.h"
+
 #include <QPair>
 #include <QString>
 #include <QStringList>
@@ -9,12 +11,12 @@
 namespace db {
 class Connection;
 }
+class CFilledRecords;
+class CReport;
+struct CPostingContext;
 
-// Rows of a list dialog's grid handed to the rules that write them: rows[k] is grid row k + 1,
-// rows[k][c] the text of grid column c (0 the row number, 1 the table's key, c the table's c-th
-// column).
-using GridRows = QVector<QStringList>;
-using ProgressFn = std::function<void(int row)>;
+// A question the operator answers before a save writes anything (true = yes).
+using AskFn = std::function<bool(const QString& question)>;
 
 // What differs between the four partner lists (客户, 供应商, 员工, 工序).
 struct CPartnerTable
@@ -37,8 +39,8 @@ const CPartnerTable* FindPartnerTable(const QString& table);
 // The administrator, or 财务 or the table's own right together with at least one warehouse.
 bool PartnerListAllowed(const QString& table, int rights);
 
-// The list statement without a category (warehouse globals and theApp's edition flag).
-QString PartnerBaseQuery(const QString& table, int rights, bool simpleEdition);
+// The list statement without a category, for the context's operator, warehouses and edition.
+QString PartnerBaseQuery(const CPostingContext& context, const QString& table);
 // The rows of a category and of every category below it.
 QString PartnerCategoryQuery(const QString& baseQuery, const QString& table, const QString& path);
 // Partners whose balance is not 0, across all categories.
@@ -46,12 +48,15 @@ QString PartnerNonZeroQuery(const QString& baseQuery, const QString& table);
 
 // 存盘 of a partner list: checks every row first (lengths, dates, numbers, required cells; a
 // too long text may be cut on the operator's answer, which changes the row) and writes nothing
-// when a check stops it; then writes every row in one transaction, matched by its key, adding
-// the rows without one and putting their new keys into column 1. Messages go to the operator.
-bool SavePartnerRows(db::Connection& connection, const QString& table, GridRows& rows,
+// when a check stops it; then writes the cells changed since the fill in one transaction, rows
+// matched by their key, adding the rows without one and putting their new keys into column 1
+// once stored. false = stopped; *report says why (and nothing was written).
+bool SavePartnerRows(const CPostingContext& context, const QString& table, GridRows& rows,
+                     CFilledRecords& filled, CReport& report, const AskFn& ask = {},
                      const ProgressFn& progress = {});
-// Writes back the non-empty cells of the rows that have a record (after a category rename).
-void WritePartnerRowsBack(db::Connection& connection, const QString& table, const GridRows& rows);
+// Writes back the changed cells of the rows that have a record (after a category rename).
+bool WritePartnerRowsBack(const CPostingContext& context, const QString& table, GridRows& rows,
+                          CFilledRecords& filled, CReport& report);
 // Deletes the record with that key; false when there is none.
 bool DeletePartnerRecord(db::Connection& connection, const QString& table, const QString& key);
 // Replaces oldPath by newPath in the category column (grid column) of every row.

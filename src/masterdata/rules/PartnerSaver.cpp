@@ -1,16 +1,19 @@
 #include "PartnerSaver.h"
 
-#include "core/MervantaApp.h"
+#include "core/Rights.h"
 #include "core/UserRights.h"
 #include "platform/db/Recordset.h"
 #include "platform/text/GbkText.h"
-#include "platform/ui/MessageBox.h"
+#include "posting/FieldText.h"
+#include "posting/GridWriteBack.h"
+#include "posting/PostingContext.h"
+#include "posting/Report.h"
+#include "posting/TextRules.h"
 
 #include <QDate>
 #include <QHash>
 
 using namespace Qt::StringLiterals;
-using ui::MessageBox;
 
 namespace {
 
@@ -73,23 +76,10 @@ QString cell(const QStringList& row, int column)
     return column < row.size() ? row[column] : QString();
 }
 
-void setCell(QStringList& row, int column, const QString& text)
+QString cutQuestion(const QString& text, const QString& column, int excess)
 {
-    while (row.size() <= column)
-        row.append(QString());
-    row[column] = text;
-}
-
-void tell(const QString& text)
-{
-    MessageBox::show(nullptr, text, u"提示"_s, MessageBox::Buttons::Ok, MessageBox::Icon::None);
-}
-
-bool askCut(const QString& text, const QString& column, int excess)
-{
-    const QString question = text + u"\r\n\r\n "_s + column + u"字段太长了!"_s +
-                             u"多了%1个字符。"_s.arg(excess) + u"是否自动丢弃多余部分？"_s;
-    return MessageBox::question(nullptr, question, MessageBox::Icon::Information) == ui::IDYES;
+    return text + u"\r\n\r\n "_s + column + u"字段太长了!"_s + u"多了%1个字符。"_s.arg(excess) +
+           u"是否自动丢弃多余部分？"_s;
 }
 
 QVector<db::FieldInfo> fieldsOf(db::Connection& connection, const QString& table)
@@ -107,46 +97,42 @@ bool isNumberField(db::FieldType type)
            type == db::FieldType::Single || type == db::FieldType::Double;
 }
 
-// Checks (and on the operator's word shortens) the cells of one row; false stops the save.
-bool checkRow(const QVector<db::FieldInfo>& fields, const CPartnerTable* info, QStringList& row)
+// Checks (and on the operator's word shortens) the cells of one row; false stops the save with
+// the refusal in *report.
+bool checkRow(const QVector<db::FieldInfo>& fields, const CPartnerTable* info, QStringList& row,
+              const AskFn& ask, CReport& report)
 {
+    auto tell = [&](const QString& text) {
+        report.Refuse(text, CReport::Style::PlainPrompt);
+        return false;
+    };
     for (int c = 2; c <= fields.size(); ++c) {
         const db::FieldInfo& field = fields[c - 1];
         const QString text = trimmedRight(cell(row, c));
         if (text.isEmpty())
             continue;
-        if (field.type == db::FieldType::FixedText && field.definedSize > 0) {
-            const int bytes = text::gbkLength(text);
-            if (bytes > field.definedSize) {
-                if (!askCut(text, field.name, bytes - field.definedSize))
-                    return false;
-                // Cut on a character boundary: a character across the limit goes whole.
-                setCell(row, c, text::leftBytes(text, field.definedSize));
-            }
-        } else if (field.type == db::FieldType::Text && field.definedSize > 0) {
-            if (text.size() > field.definedSize) {
-                if (!askCut(text, field.name, int(text.size()) - field.definedSize))
-                    return false;
-                setCell(row, c, text.left(field.definedSize));
-            }
+        const int excess = textrules::Excess(field, text);
+        if (excess > 0) {
+            if (!ask || !ask(cutQuestion(text, field.name, excess)))
+                return false;
+            // Cut on a character boundary: a character across the limit goes whole.
+            SetGridCell(row, c, textrules::CutToColumn(field, text));
         } else if (field.type == db::FieldType::Date) {
-            if (!theApp.IsDateText(text)) {
-                tell(text + u"日期格式不对！"_s);
-                return false;
-            }
+            if (!fieldtext::IsDateText(text))
+                return tell(text + u"日期格式不对！"_s);
         } else if (isNumberField(field.type)) {
-            if (!theApp.IsNumericText(text)) {
-                tell(text + u"数字中有非法字符！"_s);
-                return false;
+            QString note;
+            if (!fieldtext::IsNumericText(text, &note)) {
+                if (!note.isEmpty())
+                    report.Refuse(note, CReport::Style::Application);
+                return tell(text + u"数字中有非法字符！"_s);
             }
         }
     }
     if (info) {
         for (const auto& [column, message] : info->requiredCells) {
-            if (trimmedRight(cell(row, column)).isEmpty()) {
-                tell(message);
-                return false;
-            }
+            if (trimmedRight(cell(row, column)).isEmpty())
+                return tell(message);
         }
     }
     return true;
@@ -158,7 +144,7 @@ QHash<QString, int> keyPositions(db::Recordset& rs)
     QHash<QString, int> positions;
     const QString keyName = rs.fieldInfo(0).name;
     for (rs.moveFirst(); !rs.isEOF(); rs.moveNext()) {
-        const QString key = trimmedRight(theApp.GetFieldText(rs, keyName));
+        const QString key = trimmedRight(fieldtext::FieldText(rs, keyName));
         if (!key.isEmpty() && !positions.contains(key))
             positions.insert(key, rs.position());
     }
@@ -186,17 +172,19 @@ bool PartnerListAllowed(const QString& table, int rights)
     return function && HasAnyWarehouseRight(rights);
 }
 
-QString PartnerBaseQuery(const QString& table, int rights, bool simpleEdition)
+QString PartnerBaseQuery(const CPostingContext& context, const QString& table)
 {
+    const int rights = context.rights;
+    const int warehouses = int(context.warehouseCodes.size());
     const CPartnerTable* info = FindPartnerTable(table);
     if (!info || !info->warehouseFiltered)
         return u"SELECT * FROM %1  where 1=1 "_s.arg(table);
-    if (IsAdministratorRights(rights) || g_nWarehouseCount == 0 || simpleEdition)
+    if (IsAdministratorRights(rights) || warehouses == 0 || context.simpleEdition)
         return u"SELECT * FROM %1 where 1=1 "_s.arg(table);
     QStringList terms;
-    for (int i = 0; i < qMin(g_nWarehouseCount, RIGHT_WAREHOUSE_SLOTS); ++i) {
+    for (int i = 0; i < qMin(warehouses, RIGHT_WAREHOUSE_SLOTS); ++i) {
         if (HasWarehouseRight(rights, i))
-            terms.append(u"仓库代号="_s + db::quote(g_strWarehouseCodes[i]) + u' ');
+            terms.append(u"仓库代号="_s + db::quote(context.warehouseCodes[i]) + u' ');
     }
     // Rights only for warehouses that are not loaded: a valid statement that lists nothing.
     if (terms.isEmpty())
@@ -208,7 +196,7 @@ QString PartnerCategoryQuery(const QString& baseQuery, const QString& table, con
 {
     if (path.isEmpty())
         return baseQuery;
-    return baseQuery + u" AND ("_s + table + u"类别 LIKE "_s + db::quote(path + u'%') + u')';
+    return baseQuery + u" AND ("_s + textrules::LikePrefix(table + u"类别"_s, path) + u')';
 }
 
 QString PartnerNonZeroQuery(const QString& baseQuery, const QString& table)
@@ -219,72 +207,48 @@ QString PartnerNonZeroQuery(const QString& baseQuery, const QString& table)
     return baseQuery + u" AND "_s + info->balanceColumn + u"<>0 "_s;
 }
 
-bool SavePartnerRows(db::Connection& connection, const QString& table, GridRows& rows,
-                     const ProgressFn& progress)
-{
-    const QVector<db::FieldInfo> fields = fieldsOf(connection, table);
-    const CPartnerTable* info = FindPartnerTable(table);
-    for (QStringList& row : rows) {
-        if (!checkRow(fields, info, row))
-            return false;
-    }
+namespace {
 
-    QVector<QPair<int, QString>> newKeys;
-    {
+// One write-back of the table's rows in its own transaction; false with the refusal in *report.
+bool writeBack(db::Connection& connection, const QString& table, GridRows& rows,
+               CFilledRecords& filled, CReport& report, bool addRows, const ProgressFn& progress)
+{
+    CWriteBackOptions options;
+    options.addRows = addRows;
+    options.skipFields = {u"图片"_s};
+    CGridWriteBack rowsBack(connection, u"SELECT * FROM "_s + table, options);
+    try {
         db::Transaction transaction(connection);
-        db::Recordset rs(connection, u"SELECT * FROM "_s + table);
-        QHash<QString, int> positions = keyPositions(rs);
-        const QString keyName = fields.value(0).name;
-        for (int r = 0; r < rows.size(); ++r) {
-            if (progress)
-                progress(r + 1);
-            const QStringList& row = rows[r];
-            const QString key = trimmedRight(cell(row, 1));
-            const auto found = key.isEmpty() ? positions.constEnd() : positions.constFind(key);
-            const bool added = found == positions.constEnd();
-            if (added)
-                rs.addNew();
-            else
-                rs.moveTo(found.value());
-            for (int c = 2; c <= fields.size(); ++c) {
-                if (fields[c - 1].name != u"图片"_s)
-                    theApp.PutFieldText(rs, fields[c - 1].name, cell(row, c));
-            }
-            rs.update();
-            if (added) {
-                const QString newKey = theApp.GetFieldText(rs, keyName);
-                positions.insert(newKey, rs.position());
-                newKeys.append({r, newKey});
-            }
-        }
-        rs.close();
+        rowsBack.Write(rows, filled, progress);
         transaction.commit();
+    } catch (const CRefusal& refusal) {
+        report.Append(refusal.Report());
+        return false;
     }
     // The rows learn their keys only once they are stored for good.
-    for (const auto& [r, key] : newKeys)
-        setCell(rows[r], 1, key);
+    rowsBack.Apply(rows, filled);
     return true;
 }
 
-void WritePartnerRowsBack(db::Connection& connection, const QString& table, const GridRows& rows)
+} // namespace
+
+bool SavePartnerRows(const CPostingContext& context, const QString& table, GridRows& rows,
+                     CFilledRecords& filled, CReport& report, const AskFn& ask,
+                     const ProgressFn& progress)
 {
-    db::Transaction transaction(connection);
-    db::Recordset rs(connection, u"SELECT * FROM "_s + table);
-    const QHash<QString, int> positions = keyPositions(rs);
-    for (const QStringList& row : rows) {
-        const auto found = positions.constFind(trimmedRight(cell(row, 1)));
-        if (found == positions.constEnd())
-            continue;
-        rs.moveTo(found.value());
-        for (int c = 2; c <= rs.fieldCount(); ++c) {
-            const QString text = cell(row, c);
-            if (!text.isEmpty() && rs.fieldInfo(c - 1).name != u"图片"_s)
-                theApp.PutFieldText(rs, rs.fieldInfo(c - 1).name, text);
-        }
-        rs.update();
+    const QVector<db::FieldInfo> fields = fieldsOf(context.Db(), table);
+    const CPartnerTable* info = FindPartnerTable(table);
+    for (QStringList& row : rows) {
+        if (!checkRow(fields, info, row, ask, report))
+            return false;
     }
-    rs.close();
-    transaction.commit();
+    return writeBack(context.Db(), table, rows, filled, report, true, progress);
+}
+
+bool WritePartnerRowsBack(const CPostingContext& context, const QString& table, GridRows& rows,
+                          CFilledRecords& filled, CReport& report)
+{
+    return writeBack(context.Db(), table, rows, filled, report, false, {});
 }
 
 bool DeletePartnerRecord(db::Connection& connection, const QString& table, const QString& key)
@@ -329,8 +293,8 @@ QString PartnerCreditBalance(db::Connection& connection, const QString& table, c
     double sum = 0;
     db::Recordset rs(connection, statement);
     for (; !rs.isEOF(); rs.moveNext())
-        sum += theApp.GetFieldText(rs, u"数量"_s).toDouble() *
-               theApp.GetFieldText(rs, u"单价"_s).toDouble();
+        sum += fieldtext::FieldText(rs, u"数量"_s).toDouble() *
+               fieldtext::FieldText(rs, u"单价"_s).toDouble();
     return QString::asprintf("%.2f", sum);
 }
 
@@ -355,7 +319,7 @@ void ComputePartnerBalances(db::Connection& connection, const QString& table, co
             const QString balance =
                 PartnerCreditBalance(connection, table, cell(rows[r], 3), from, to);
             rs.moveTo(found.value());
-            theApp.PutFieldText(rs, info->balanceColumn, balance);
+            fieldtext::PutFieldText(rs, info->balanceColumn, balance, nullptr);
             rs.update();
             results.append({r, balance});
         }
@@ -363,7 +327,7 @@ void ComputePartnerBalances(db::Connection& connection, const QString& table, co
         transaction.commit();
     }
     for (const auto& [r, balance] : results)
-        setCell(rows[r], info->balanceGridColumn, balance);
+        SetGridCell(rows[r], info->balanceGridColumn, balance);
 }
 
 bool StepMonth(const QString& from, int direction, QString* newFrom, QString* newTo)

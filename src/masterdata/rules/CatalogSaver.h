@@ -93,7 +93,8 @@ public:
 
     // 更新序号: numbers the listed products first, first + 1, ... in list order and gives each the
     // code of the warehouse whose name begins its category. Returns the 序号 texts in list order;
-    // *unmatched receives one "第n条记录 <category> 没有对应的仓库代号" per product without warehouse.
+    // *unmatched receives one "第n条记录 <category> 没有对应的仓库代号" per product without
+    // warehouse.
     QStringList Renumber(const QString& listStatement, int first, const QStringList& warehouseNames,
                          const QStringList& warehouseCodes, QStringList* unmatched,
                          const std::function<void(int)>& progress = {});

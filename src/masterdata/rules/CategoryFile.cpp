@@ -1,9 +1,8 @@
 #include "CategoryFile.h"
 
-#include "core/Globals.h"
-#include "core/MervantaApp.h"
 #include "core/Rights.h"
 #include "platform/text/GbkText.h"
+#include "posting/PostingContext.h"
 
 #include <QFile>
 
@@ -53,7 +52,8 @@ WarehouseRights WarehouseRightsOf(int userRights)
 {
     WarehouseRights allowed{};
     for (int i = 0; i < int(allowed.size()); ++i)
-        allowed[size_t(i)] = userRights == RIGHTS_ADMIN || (userRights & (RIGHT_WAREHOUSE << i)) != 0;
+        allowed[size_t(i)] =
+            userRights == RIGHTS_ADMIN || (userRights & (RIGHT_WAREHOUSE << i)) != 0;
     return allowed;
 }
 
@@ -89,23 +89,21 @@ QStringList OperatorCategoryLines(const QStringList& masterLines, const QStringL
     return out;
 }
 
-QString BuildOperatorCategoryFile(const WarehouseRights& allowed, const QString& fileName)
+QString BuildOperatorCategoryFile(const CPostingContext& context, const WarehouseRights& allowed,
+                                  const QString& fileName)
 {
-    const QString master = theApp.m_strDataFolder + fileName;
+    const QString master = context.dataFolder + fileName;
     bool ok = false;
     const QStringList lines = text::readLines(master, &ok);
     if (!ok)
         return master;
 
-    QStringList names;
-    for (int i = 0; i < g_nWarehouseCount; ++i)
-        names.append(g_strWarehouseNames[i]);
-    const QStringList copy = OperatorCategoryLines(lines, names, allowed);
-    const QString own = theApp.m_strDataFolder + theApp.m_strOperator + fileName;
+    const QStringList copy = OperatorCategoryLines(lines, context.warehouseNames, allowed);
+    const QString own = context.dataFolder + context.operatorName + fileName;
     text::writeLines(own, copy);
-    if (theApp.m_strDataFolder != theApp.m_strAppFolder)
-        text::writeLines(theApp.m_strAppFolder + theApp.m_strOperator + fileName, copy);
-    return theApp.m_bSimpleEdition ? master : own;
+    if (context.dataFolder != context.appFolder)
+        text::writeLines(context.appFolder + context.operatorName + fileName, copy);
+    return context.simpleEdition ? master : own;
 }
 
 QStringList MergeCategoryLines(const QStringList& masterLines, const QStringList& shownLines,

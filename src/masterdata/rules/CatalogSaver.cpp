@@ -1,10 +1,13 @@
 #include "CatalogSaver.h"
 
-#include "core/MervantaApp.h"
-#include "masterdata/CatalogRules.h"
+#include "masterdata/rules/CatalogRules.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/Value.h"
+#include "posting/FieldText.h"
+#include "posting/Report.h"
+
+#include <QFile>
 
 #include <charconv>
 #include <cmath>
@@ -13,6 +16,32 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Typed assignment through the field-text rules; a refused value stops the save (the caller's
+// transaction rolls back) with the texts the operator is to see.
+void putText(db::Recordset& rs, const QString& name, const QString& value)
+{
+    fieldtext::CFieldRefusal refusal;
+    if (fieldtext::PutFieldText(rs, name, value, &refusal) || refusal.IsEmpty())
+        return;
+    CReport report;
+    for (const QString& message : std::as_const(refusal.messages))
+        report.Refuse(message, CReport::Style::Application);
+    throw CRefusal(report);
+}
+
+// A picture file into 图片 of the current row; an empty or unreadable file leaves it alone.
+void saveFileToField(db::Recordset& rs, const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = file.readAll();
+    if (bytes.isEmpty())
+        return;
+    rs.setValue(u"图片"_s, bytes);
+    rs.update();
+}
 
 // Counters that postings of other workstations move as well: the operator's edit of one is
 // applied as the difference to what the list showed.
@@ -86,7 +115,7 @@ QStringList CCatalogRowReader::Row() const
             continue;
         }
         if (c.index < 0) {
-            row.append(theApp.GetFieldText(m_rs, names[p])); // reports the unknown column
+            row.append(fieldtext::FieldText(m_rs, names[p])); // reports the unknown column
             continue;
         }
         const auto type = db::FieldType(c.type);
@@ -95,7 +124,7 @@ QStringList CCatalogRowReader::Row() const
             continue;
         }
         if (type == db::FieldType::Boolean || type == db::FieldType::Date) {
-            row.append(theApp.GetFieldText(m_rs, names[p]));
+            row.append(fieldtext::FieldText(m_rs, names[p]));
             continue;
         }
         const QVariant value = m_rs.value(c.index);
@@ -129,7 +158,7 @@ QStringList CCatalogRowReader::Row() const
         default:
             break;
         }
-        row.append(theApp.GetFieldText(m_rs, names[p]));
+        row.append(fieldtext::FieldText(m_rs, names[p]));
     }
     return row;
 }
@@ -263,8 +292,24 @@ int CCatalogSaver::SaveRows(QVector<QStringList>& rows, const std::function<void
         db::Recordset rs(m_connection, codeStatement(code));
         bool isNew = false;
         if (rs.isEmpty()) {
+            // A product another workstation deleted is not brought back as a near-empty one.
+            if (known)
+                throw CRefusal(
+                    u"第%1行的产品已被其他工作站删除，本次存盘没有写入任何数据。"_s.arg(r + 1));
             rs.addNew();
             isNew = true;
+        } else if (known) {
+            // A cell the operator changed must still hold what the list showed: a change made
+            // meanwhile on another workstation is not overwritten. (Stock figures move relatively.)
+            for (int p : std::as_const(changed)) {
+                if (isStockCounter(m_names[p]))
+                    continue;
+                const QString now = fieldtext::FieldText(rs, m_names[p]);
+                if (now != LoadedCell(slot, p))
+                    throw CRefusal(
+                        u"第%1行的%2已被其他工作站改为“%3”，本次存盘没有写入任何数据。"_s.arg(r + 1)
+                            .arg(m_names[p], now));
+            }
         }
         for (int p : changed) {
             const QString& name = m_names[p];
@@ -278,10 +323,10 @@ int CCatalogSaver::SaveRows(QVector<QStringList>& rows, const std::function<void
                     continue;
                 }
             }
-            theApp.PutFieldText(rs, name, row[p]);
+            putText(rs, name, row[p]);
         }
         rs.update();
-        const QString storedCode = theApp.GetFieldText(rs, m_names[1]);
+        const QString storedCode = fieldtext::FieldText(rs, m_names[1]);
         keepStockRule(storedCode);
         stored.append({r, ReadRow(storedCode)});
     }
@@ -302,9 +347,7 @@ int CCatalogSaver::SaveRows(QVector<QStringList>& rows, const std::function<void
 
 void CCatalogSaver::putFields(db::Recordset& rs, const CProductFields& f, const QStringList* shown)
 {
-    auto put = [&](const QString& name, const QString& value) {
-        theApp.PutFieldText(rs, name, value);
-    };
+    auto put = [&](const QString& name, const QString& value) { putText(rs, name, value); };
     auto number = [&](const QString& name, const QString& value) {
         if (!value.isEmpty())
             put(name, value);
@@ -320,7 +363,8 @@ void CCatalogSaver::putFields(db::Recordset& rs, const CProductFields& f, const 
             return;
         const int p = Position(name);
         const auto now = db::parseNumberText(value);
-        const auto before = db::parseNumberText(shown->value(p).isEmpty() ? u"0"_s : shown->value(p));
+        const auto before =
+            db::parseNumberText(shown->value(p).isEmpty() ? u"0"_s : shown->value(p));
         if (now && before) {
             if (*now != *before)
                 rs.addToValue(name, *now - *before);
@@ -365,11 +409,11 @@ QStringList CCatalogSaver::AddProduct(const CProductFields& fields, const QStrin
     db::Recordset rs(m_connection, u"SELECT * FROM 产品 Where 1=0"_s);
     rs.addNew();
     putFields(rs, fields, nullptr);
-    theApp.PutFieldText(rs, u"序号"_s, serial);
+    putText(rs, u"序号"_s, serial);
     rs.update();
-    const QString code = theApp.GetFieldText(rs, m_names[1]);
+    const QString code = fieldtext::FieldText(rs, m_names[1]);
     if (!picturePath.isEmpty())
-        theApp.SaveFileToField(rs, picturePath);
+        saveFileToField(rs, picturePath);
     keepStockRule(code);
     QStringList row = ReadRow(code);
     transaction.commit();
@@ -387,7 +431,7 @@ QStringList CCatalogSaver::ChangeProduct(const QStringList& shown, const CProduc
     putFields(rs, fields, &shown);
     rs.update();
     if (!picturePath.isEmpty())
-        theApp.SaveFileToField(rs, picturePath);
+        saveFileToField(rs, picturePath);
     keepStockRule(shown.value(1));
     QStringList row = ReadRow(shown.value(1));
     transaction.commit();
@@ -414,7 +458,7 @@ int CCatalogSaver::DeleteListed(const QString& listStatement)
     int count = 0;
     rs.moveFirst();
     while (!rs.isEOF()) {
-        m_loaded.remove(theApp.GetFieldText(rs, m_names[1]));
+        m_loaded.remove(fieldtext::FieldText(rs, m_names[1]));
         rs.deleteCurrent();
         rs.moveNext();
         ++count;
@@ -453,7 +497,7 @@ QStringList CCatalogSaver::Renumber(const QString& listStatement, int first,
         ++count;
         if (progress)
             progress(count);
-        const QString category = theApp.GetFieldText(rs, u"产品类别"_s);
+        const QString category = fieldtext::FieldText(rs, u"产品类别"_s);
         const int i = WarehouseOfCategory(category, warehouseNames);
         if (i >= 0 && i < warehouseCodes.size())
             rs.setValue(u"仓库代号"_s, warehouseCodes[i]);
@@ -479,10 +523,10 @@ QString CCatalogSaver::AddToPlan(const QString& code)
     db::Recordset product(m_connection, codeStatement(code));
     if (product.isEmpty())
         return QString();
-    const QString category = theApp.GetFieldText(product, u"产品类别"_s);
-    const QString name = PlanName(theApp.GetFieldText(product, u"产品名称"_s),
-                                  theApp.GetFieldText(product, u"规格型号"_s));
-    const QString serial = theApp.GetFieldText(product, u"序号"_s);
+    const QString category = fieldtext::FieldText(product, u"产品类别"_s);
+    const QString name = PlanName(fieldtext::FieldText(product, u"产品名称"_s),
+                                  fieldtext::FieldText(product, u"规格型号"_s));
+    const QString serial = fieldtext::FieldText(product, u"序号"_s);
 
     for (const QString& table : {u"生产计划表"_s, u"生产计划月表"_s}) {
         db::Recordset plan(m_connection,

@@ -5,6 +5,8 @@
 #include <array>
 #include <functional>
 
+struct CPostingContext;
+
 // The product (and other) category trees are kept in one master file in the data folder
 // (产品类别.txt); each operator sees the top-level subtrees of the warehouses they may use,
 // copied into <operator>产品类别.txt.
@@ -23,10 +25,10 @@ QStringList OperatorCategoryLines(const QStringList& masterLines, const QStringL
                                   const WarehouseRights& allowed);
 
 // Writes D + operator + fileName (and A + operator + fileName when the data folder is not the
-// program folder) from D + fileName, for the logged-in operator (theApp, g_* globals). Returns
+// program folder) from D + fileName, for the context's operator and warehouses. Returns
 // the file the tree is to be loaded from: the master file while the edition flag is set or when
 // the master file is missing (the tree then shows its root 全部 alone), else the operator's copy.
-QString BuildOperatorCategoryFile(const WarehouseRights& allowed,
+QString BuildOperatorCategoryFile(const CPostingContext& context, const WarehouseRights& allowed,
                                   const QString& fileName = QStringLiteral("产品类别.txt"));
 
 // The master file after the administrator changed the tree that was loaded from an operator's
