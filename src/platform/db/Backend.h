@@ -64,6 +64,11 @@ public:
     virtual QString functionName(const QString& name) const = 0;
     // "LIMIT n" appended for the old "TOP n".
     virtual QString limitClause(int rows) const = 0;
+    virtual QString booleanLiteral(bool value) const = 0;
+    // An expression written into a column by a statement, wrapped so that the engine converts it
+    // by the column's declared type as an assignment to a recordset field does, or refuses it with
+    // the same description.
+    virtual QString storedValue(const FieldInfo& field, const QString& expression) const = 0;
 
     // --- execution (statements already in the engine's dialect; values bound as parameters)
     virtual int execute(const QString& sql, const QVariantList& params = {}) = 0;

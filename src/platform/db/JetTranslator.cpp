@@ -4,6 +4,8 @@
 #include "DbError.h"
 #include "Value.h"
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace db {
@@ -83,8 +85,8 @@ bool isClauseWord(const Token& t)
     return false;
 }
 
-const char16_t* const kAggregates[] = {u"count", u"sum", u"avg", u"min", u"max", u"first",
-                                       u"last", u"stdev", u"var"};
+const char16_t* const kAggregates[] = {u"count", u"sum",  u"avg",   u"min", u"max",
+                                       u"first", u"last", u"stdev", u"var"};
 
 bool isAggregate(const Token& t)
 {
@@ -102,11 +104,12 @@ bool isAggregate(const Token& t)
 class Emitter
 {
 public:
-    Emitter(Backend& backend, std::vector<Token> tokens) : m_backend(backend), m_tokens(std::move(tokens))
+    Emitter(Backend& backend, std::vector<Token> tokens)
+        : m_backend(backend), m_tokens(std::move(tokens))
     {
         // Drop trailing blanks and semicolons.
-        while (!m_tokens.empty()
-               && (m_tokens.back().kind == Token::Kind::Space || isPunct(m_tokens.back(), u";")))
+        while (!m_tokens.empty() &&
+               (m_tokens.back().kind == Token::Kind::Space || isPunct(m_tokens.back(), u";")))
             m_tokens.pop_back();
         for (int i = 0; i < int(m_tokens.size()); ++i) {
             if (m_tokens[i].kind != Token::Kind::Space)
@@ -159,8 +162,8 @@ public:
             const Token& t = at(s);
             if (s > from && m_sig[s] > m_sig[s - 1] + 1)
                 out += u' ';
-            if (t.kind == Token::Kind::Word && !isDigit(t.text[0]) && s + 1 < count()
-                && isPunct(at(s + 1), u"("))
+            if (t.kind == Token::Kind::Word && !isDigit(t.text[0]) && s + 1 < count() &&
+                isPunct(at(s + 1), u"("))
                 out += m_backend.functionName(t.text);
             else
                 out += emitToken(t);
@@ -239,9 +242,9 @@ ColumnDef parseColumnDef(const Emitter& e, int from, int to)
     // The automatic key carries its own PRIMARY KEY / NOT NULL.
     QString rest;
     for (int i = p; i < to; ++i) {
-        if (def.autoKey
-            && ((isWord(e.at(i), u"primary") && i + 1 < to && isWord(e.at(i + 1), u"key"))
-                || (isWord(e.at(i), u"not") && i + 1 < to && isWord(e.at(i + 1), u"null")))) {
+        if (def.autoKey &&
+            ((isWord(e.at(i), u"primary") && i + 1 < to && isWord(e.at(i + 1), u"key")) ||
+             (isWord(e.at(i), u"not") && i + 1 < to && isWord(e.at(i + 1), u"null")))) {
             ++i;
             continue;
         }
@@ -253,8 +256,8 @@ ColumnDef parseColumnDef(const Emitter& e, int from, int to)
 
 QString emitColumnDef(const Emitter& e, const ColumnDef& def)
 {
-    return e.m_backend.quoteIdentifier(def.name) + u' '
-           + e.m_backend.columnTypeSql(def.type, def.size, def.autoKey) + def.rest;
+    return e.m_backend.quoteIdentifier(def.name) + u' ' +
+           e.m_backend.columnTypeSql(def.type, def.size, def.autoKey) + def.rest;
 }
 
 TranslatedStatement translateCreateTable(const Emitter& e)
@@ -285,17 +288,16 @@ TranslatedStatement translateCreateTable(const Emitter& e)
             --depth;
         if (i == close || (depth == 0 && isPunct(e.at(i), u","))) {
             const Token& first = e.at(start);
-            if (isWord(first, u"constraint") || isWord(first, u"primary")
-                || isWord(first, u"unique") || isWord(first, u"foreign")
-                || isWord(first, u"check"))
+            if (isWord(first, u"constraint") || isWord(first, u"primary") ||
+                isWord(first, u"unique") || isWord(first, u"foreign") || isWord(first, u"check"))
                 items << e.emitRange(start, i).trimmed();
             else
                 items << emitColumnDef(e, parseColumnDef(e, start, i));
             start = i + 1;
         }
     }
-    st.sql = u"CREATE TABLE "_s + ifNotExists + e.m_backend.quoteIdentifier(st.table) + u" ("_s
-             + items.join(u", "_s) + u')';
+    st.sql = u"CREATE TABLE "_s + ifNotExists + e.m_backend.quoteIdentifier(st.table) + u" ("_s +
+             items.join(u", "_s) + u')';
     return st;
 }
 
@@ -306,8 +308,8 @@ TranslatedStatement translateAlterTable(const Emitter& e)
     st.table = e.nameAt(2);
     int p = 3;
     if (!e.wordAt(p, u"add")) {
-        st.sql = u"ALTER TABLE "_s + e.m_backend.quoteIdentifier(st.table) + u' '
-                 + e.emitRange(p, e.count());
+        st.sql = u"ALTER TABLE "_s + e.m_backend.quoteIdentifier(st.table) + u' ' +
+                 e.emitRange(p, e.count());
         return st;
     }
     ++p;
@@ -320,8 +322,8 @@ TranslatedStatement translateAlterTable(const Emitter& e)
         st.newColumnType = e.m_backend.columnTypeSql(def.type, def.size, true);
     }
     st.newColumn = def.name;
-    st.sql = u"ALTER TABLE "_s + e.m_backend.quoteIdentifier(st.table) + u" ADD COLUMN "_s
-             + emitColumnDef(e, def);
+    st.sql = u"ALTER TABLE "_s + e.m_backend.quoteIdentifier(st.table) + u" ADD COLUMN "_s +
+             emitColumnDef(e, def);
     return st;
 }
 
@@ -423,6 +425,252 @@ TranslatedStatement translateSelect(const Emitter& e, bool withKey)
     return st;
 }
 
+// --- values written by INSERT and UPDATE
+
+// A column that a statement writes, as the recordset sees it; known = false for a type the
+// value layer does not read (the engine then stores what it gets).
+struct Target
+{
+    FieldInfo field;
+    bool known = false;
+};
+
+QVector<Target> targetsOf(Backend& backend, const QString& table)
+{
+    QVector<Target> targets;
+    QVector<ColumnMeta> columns;
+    try {
+        columns = backend.tableColumns(table);
+    } catch (const DbError&) {
+        return targets; // no such table: the statement itself reports it
+    }
+    for (const ColumnMeta& c : columns) {
+        Target t;
+        t.field.name = c.name;
+        t.field.autoIncrement = c.autoIncrement;
+        t.known = fieldTypeFromDeclared(c.declaredType, t.field.type, t.field.definedSize);
+        targets << t;
+    }
+    return targets;
+}
+
+const Target* findTarget(const QVector<Target>& targets, const QString& name)
+{
+    for (const Target& t : targets) {
+        if (t.field.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &t;
+    }
+    return nullptr;
+}
+
+// The value of a literal [from, to): 'text', 12, -3.5, #2008-1-5#, True, NULL.
+std::optional<QVariant> literalValue(const Emitter& e, int from, int to)
+{
+    if (to - from == 2 && (isPunct(e.at(from), u"-") || isPunct(e.at(from), u"+")) &&
+        e.at(from + 1).kind == Token::Kind::Number) {
+        std::optional<double> n = parseNumberText(e.at(from + 1).text);
+        if (!n)
+            return std::nullopt;
+        return QVariant(isPunct(e.at(from), u"-") ? -*n : *n);
+    }
+    if (to - from != 1)
+        return std::nullopt;
+    const Token& t = e.at(from);
+    switch (t.kind) {
+    case Token::Kind::String:
+        return QVariant(t.text);
+    case Token::Kind::Number:
+        if (std::optional<double> n = parseNumberText(t.text))
+            return QVariant(*n);
+        return std::nullopt;
+    case Token::Kind::Date: {
+        std::optional<QDateTime> dt = parseDateTimeText(t.text);
+        if (!dt)
+            throw DbError(u"无法识别的日期：#"_s + t.text + u"#"_s);
+        return QVariant(*dt);
+    }
+    case Token::Kind::Word:
+        if (isWord(t, u"null"))
+            return QVariant();
+        if (isWord(t, u"true") || isWord(t, u"false"))
+            return QVariant(isWord(t, u"true"));
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+QString literalSql(const Backend& backend, const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return u"NULL"_s;
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return backend.booleanLiteral(v.toBool());
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return QString::number(v.toLongLong());
+    case QMetaType::Double:
+        return formatNumber(v.toDouble());
+    case QMetaType::QDateTime:
+        return backend.dateLiteral(v.toDateTime());
+    default:
+        return quoteString(v.toString());
+    }
+}
+
+// A value written into a column: a literal is converted here, once, exactly as an assignment to
+// a recordset field; an expression is converted by the engine, row by row, by the same rule.
+QString storedValueSql(const Emitter& e, const Target* target, int from, int to)
+{
+    if (!target || !target->known)
+        return e.emitRange(from, to);
+    if (std::optional<QVariant> literal = literalValue(e, from, to))
+        return literalSql(e.m_backend, convertForField(target->field, *literal));
+    return e.m_backend.storedValue(target->field, e.emitRange(from, to));
+}
+
+struct Replacement
+{
+    int from;
+    int to;
+    QString text;
+};
+
+// The statement with the significant tokens of each replacement's range replaced.
+QString emitReplaced(const Emitter& e, const std::vector<Replacement>& replacements)
+{
+    QString out;
+    int at = 0;
+    for (const Replacement& r : replacements) {
+        out += e.emitRange(at, r.from);
+        out += u' ' + r.text + u' ';
+        at = r.to;
+    }
+    out += e.emitRange(at, e.count());
+    return out.trimmed();
+}
+
+// The comma-separated items [from, to) at the top level, as [begin, end) ranges.
+std::vector<std::pair<int, int>> splitItems(const Emitter& e, int from, int to)
+{
+    std::vector<std::pair<int, int>> items;
+    int depth = 0;
+    int start = from;
+    for (int i = from; i < to; ++i) {
+        if (isPunct(e.at(i), u"("))
+            ++depth;
+        else if (isPunct(e.at(i), u")"))
+            --depth;
+        else if (depth == 0 && isPunct(e.at(i), u",")) {
+            items.emplace_back(start, i);
+            start = i + 1;
+        }
+    }
+    if (start < to)
+        items.emplace_back(start, to);
+    return items;
+}
+
+// INSERT INTO t [(a, b)] VALUES (x, y)[, (...)] | SELECT x, y ...
+QString translateInsert(const Emitter& e, TranslatedStatement& st, int tableAt)
+{
+    const QVector<Target> targets = targetsOf(e.m_backend, st.table);
+    if (targets.isEmpty())
+        return e.emitRange(0, e.count());
+    int p = tableAt + 1;
+    QVector<const Target*> columns;
+    if (p < e.count() && isPunct(e.at(p), u"(")) {
+        const int close = e.matching(p);
+        for (auto [from, to] : splitItems(e, p + 1, close)) {
+            // t.a or [a]
+            columns << (to > from ? findTarget(targets, e.at(to - 1).text) : nullptr);
+        }
+        p = close + 1;
+    }
+    std::vector<Replacement> replacements;
+    if (columns.isEmpty()) {
+        // Without a list the values go to the table's columns in order (the server's tables have
+        // the hidden insertion key first): the list is written out. The automatic key may be left
+        // out, as the old engine allowed.
+        int values = -1;
+        if (e.wordAt(p, u"values") && p + 1 < e.count() && isPunct(e.at(p + 1), u"("))
+            values = int(splitItems(e, p + 2, e.matching(p + 1)).size());
+        QStringList names;
+        for (const Target& t : targets) {
+            if (values == targets.size() || !t.field.autoIncrement) {
+                columns << &t;
+                names << e.m_backend.quoteIdentifier(t.field.name);
+            }
+        }
+        replacements.push_back({p, p, u'(' + names.join(u", "_s) + u')'});
+    }
+    auto replaceItems = [&](int from, int to) {
+        const auto items = splitItems(e, from, to);
+        if (int(items.size()) != columns.size())
+            return; // the engine reports the mismatch
+        for (size_t i = 0; i < items.size(); ++i) {
+            const auto [a, b] = items[i];
+            replacements.push_back({a, b, storedValueSql(e, columns[int(i)], a, b)});
+        }
+    };
+    if (e.wordAt(p, u"values")) {
+        for (++p; p < e.count() && isPunct(e.at(p), u"(");) {
+            const int close = e.matching(p);
+            replaceItems(p + 1, close);
+            p = close + 1;
+            if (p < e.count() && isPunct(e.at(p), u","))
+                ++p;
+        }
+    } else if (e.wordAt(p, u"select")) {
+        int q = p + 1;
+        if (e.wordAt(q, u"distinct"))
+            ++q;
+        int end = q;
+        for (int depth = 0; end < e.count(); ++end) {
+            if (isPunct(e.at(end), u"("))
+                ++depth;
+            else if (isPunct(e.at(end), u")"))
+                --depth;
+            else if (depth == 0 && (isWord(e.at(end), u"from") || isWord(e.at(end), u"union")))
+                break;
+        }
+        if (!(end == q + 1 && isPunct(e.at(q), u"*")))
+            replaceItems(q, end);
+    }
+    return emitReplaced(e, replacements);
+}
+
+// UPDATE t SET a = x, b = y [WHERE ...]
+QString translateUpdate(const Emitter& e, TranslatedStatement& st)
+{
+    if (!e.wordAt(2, u"set"))
+        return e.emitRange(0, e.count());
+    const QVector<Target> targets = targetsOf(e.m_backend, st.table);
+    if (targets.isEmpty())
+        return e.emitRange(0, e.count());
+    int end = 3;
+    for (int depth = 0; end < e.count(); ++end) {
+        if (isPunct(e.at(end), u"("))
+            ++depth;
+        else if (isPunct(e.at(end), u")"))
+            --depth;
+        else if (depth == 0 && isWord(e.at(end), u"where"))
+            break;
+    }
+    std::vector<Replacement> replacements;
+    for (auto [from, to] : splitItems(e, 3, end)) {
+        int eq = from;
+        while (eq < to && !isPunct(e.at(eq), u"="))
+            ++eq;
+        if (eq == from || eq + 1 >= to)
+            continue; // the engine reports it
+        const Target* target = findTarget(targets, e.at(eq - 1).text);
+        replacements.push_back({eq + 1, to, storedValueSql(e, target, eq + 1, to)});
+    }
+    return emitReplaced(e, replacements);
+}
+
 } // namespace
 
 std::vector<Token> tokenize(const QString& sql)
@@ -473,8 +721,8 @@ std::vector<Token> tokenize(const QString& sql)
             QString word = sql.mid(start, i - start);
             if (isDigit(c) && isPlainNumber(word)) {
                 // 12.7 and 1.5e3 continue after the point.
-                if (i + 1 < n && sql[i] == u'.' && isDigit(sql[i + 1]) && !word.contains(u'e')
-                    && !word.contains(u'E')) {
+                if (i + 1 < n && sql[i] == u'.' && isDigit(sql[i + 1]) && !word.contains(u'e') &&
+                    !word.contains(u'E')) {
                     ++i;
                     while (i < n && (isDigit(sql[i]) || sql[i] == u'e' || sql[i] == u'E'))
                         ++i;
@@ -487,10 +735,9 @@ std::vector<Token> tokenize(const QString& sql)
             } else {
                 tokens.push_back({Token::Kind::Word, word});
             }
-        } else if (c == u'.' && i + 1 < n && isDigit(sql[i + 1])
-                   && (tokens.empty()
-                       || (tokens.back().kind != Token::Kind::Word
-                           && tokens.back().kind != Token::Kind::Identifier))) {
+        } else if (c == u'.' && i + 1 < n && isDigit(sql[i + 1]) &&
+                   (tokens.empty() || (tokens.back().kind != Token::Kind::Word &&
+                                       tokens.back().kind != Token::Kind::Identifier))) {
             int start = i++;
             while (i < n && isDigit(sql[i]))
                 ++i;
@@ -522,8 +769,8 @@ bool JetTranslator::jetColumnType(const QString& typeText, FieldType& type, int&
         autoKey = true;
         t = t.left(identity).trimmed();
     }
-    if (t.compare(u"counter", Qt::CaseInsensitive) == 0
-        || t.compare(u"autoincrement", Qt::CaseInsensitive) == 0)
+    if (t.compare(u"counter", Qt::CaseInsensitive) == 0 ||
+        t.compare(u"autoincrement", Qt::CaseInsensitive) == 0)
         autoKey = true;
     if (!fieldTypeFromDeclared(t, type, size))
         return false;
@@ -548,10 +795,15 @@ TranslatedStatement JetTranslator::translate(const QString& jetSql, bool withKey
     int from = 0;
     if (e.wordAt(0, u"insert")) {
         st.kind = TranslatedStatement::Kind::Insert;
-        st.table = e.nameAt(e.wordAt(1, u"into") ? 2 : 1);
+        const int tableAt = e.wordAt(1, u"into") ? 2 : 1;
+        st.table = e.nameAt(tableAt);
+        st.sql = translateInsert(e, st, tableAt);
+        return st;
     } else if (e.wordAt(0, u"update")) {
         st.kind = TranslatedStatement::Kind::Update;
         st.table = e.nameAt(1);
+        st.sql = translateUpdate(e, st);
+        return st;
     } else if (e.wordAt(0, u"delete")) {
         st.kind = TranslatedStatement::Kind::Delete;
         // The old dialect allowed "DELETE * FROM t".

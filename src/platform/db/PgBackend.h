@@ -44,6 +44,8 @@ public:
     QString starColumns(const QString& table) override;
     QString functionName(const QString& name) const override;
     QString limitClause(int rows) const override;
+    QString booleanLiteral(bool value) const override;
+    QString storedValue(const FieldInfo& field, const QString& expression) const override;
 
     int execute(const QString& sql, const QVariantList& params = {}) override;
     void query(const QString& sql, const QVariantList& params, ResultSink& sink) override;

@@ -34,6 +34,11 @@ public:
     QString starColumns(const QString& table) override;
     QString functionName(const QString& name) const override;
     QString limitClause(int rows) const override;
+    QString booleanLiteral(bool value) const override
+    {
+        return value ? QStringLiteral("1") : QStringLiteral("0");
+    }
+    QString storedValue(const FieldInfo& field, const QString& expression) const override;
 
     int execute(const QString& sql, const QVariantList& params = {}) override;
     void query(const QString& sql, const QVariantList& params, ResultSink& sink) override;
