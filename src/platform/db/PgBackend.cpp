@@ -874,4 +874,24 @@ QString PgBackend::storedValue(const FieldInfo& field, const QString& expression
     }
 }
 
+QString PgBackend::likeEscape() const
+{
+    return u" ESCAPE ''"_s;
+}
+
+QString PgBackend::regexMatch(bool negated) const
+{
+    return negated ? u"!~*"_s : u"~*"_s;
+}
+
+QString PgBackend::textOf(const QString& expression) const
+{
+    return u"CAST("_s + expression + u" AS text)"_s;
+}
+
+QString PgBackend::nullsOrder(bool descending) const
+{
+    return descending ? u" NULLS LAST"_s : u" NULLS FIRST"_s;
+}
+
 } // namespace db

@@ -179,6 +179,7 @@ struct Recordset::Data final : ResultSink
 
     // sink state
     int column = 0;
+    int shownEnd = 0;
     int width = 0;
 
     // editing
@@ -201,7 +202,12 @@ struct Recordset::Data final : ResultSink
         fields.clear();
         inferType.clear();
         const int first = keyed ? 1 : 0;
-        for (int c = first; c < names.size(); ++c) {
+        // Helper columns of the translation (ranks of a TOP with ties) come last and are no
+        // fields.
+        shownEnd = int(names.size());
+        while (shownEnd > first && names[shownEnd - 1].startsWith(u"_mv_"))
+            --shownEnd;
+        for (int c = first; c < shownEnd; ++c) {
             FieldInfo info;
             info.name = names[c];
             FieldType type;
@@ -245,6 +251,10 @@ struct Recordset::Data final : ResultSink
 
     void putNull() override
     {
+        if (column >= shownEnd) {
+            ++column;
+            return;
+        }
         if (keyed && column == 0)
             keys.push_back(0);
         else
@@ -254,6 +264,10 @@ struct Recordset::Data final : ResultSink
 
     void putInteger(qint64 value) override
     {
+        if (column >= shownEnd) {
+            ++column;
+            return;
+        }
         if (keyed && column == 0) {
             keys.push_back(value);
         } else {
@@ -267,6 +281,10 @@ struct Recordset::Data final : ResultSink
 
     void putDouble(double value) override
     {
+        if (column >= shownEnd) {
+            ++column;
+            return;
+        }
         infer(FieldType::Double);
         Cell& c = next();
         c.kind = Cell::Real;
@@ -276,6 +294,10 @@ struct Recordset::Data final : ResultSink
 
     void putText(const char* utf8, int length) override
     {
+        if (column >= shownEnd) {
+            ++column;
+            return;
+        }
         infer(FieldType::Text);
         Cell& c = next();
         qint64 packed;
@@ -291,6 +313,10 @@ struct Recordset::Data final : ResultSink
 
     void putBlob(const void* data, int length) override
     {
+        if (column >= shownEnd) {
+            ++column;
+            return;
+        }
         infer(FieldType::Binary);
         Cell& c = next();
         c.kind = Cell::Blob;

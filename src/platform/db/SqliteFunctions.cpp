@@ -4,6 +4,7 @@
 #include "Value.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QString>
 #include <cmath>
 #include <sqlite3.h>
@@ -337,6 +338,35 @@ void storeFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
     }
 }
 
+// regexp(pattern, value): "value REGEXP pattern", without regard to case; the compiled pattern
+// is kept for the rows of one statement.
+void regexpFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    auto* re = static_cast<QRegularExpression*>(sqlite3_get_auxdata(ctx, 0));
+    if (!re) {
+        re = new QRegularExpression(textArg(argv[0]),
+                                    QRegularExpression::CaseInsensitiveOption |
+                                        QRegularExpression::DotMatchesEverythingOption);
+        if (!re->isValid()) {
+            delete re;
+            sqlite3_result_error(ctx, "invalid pattern", -1);
+            return;
+        }
+        sqlite3_set_auxdata(ctx, 0, re,
+                            [](void* p) { delete static_cast<QRegularExpression*>(p); });
+        re = static_cast<QRegularExpression*>(sqlite3_get_auxdata(ctx, 0));
+        if (!re) {
+            sqlite3_result_error_nomem(ctx);
+            return;
+        }
+    }
+    sqlite3_result_int(ctx, re->match(textArg(argv[1])).hasMatch() ? 1 : 0);
+}
+
 struct FunctionDef
 {
     const char* name;
@@ -361,6 +391,7 @@ const FunctionDef kFunctions[] = {
     {"nz", 2, nzFunction, true},           {"ucase", 1, ucaseFunction, true},
     {"lcase", 1, lcaseFunction, true},     {"format", 1, formatFunction, true},
     {"format", 2, formatFunction, true},   {"mv_store", 4, storeFunction, true},
+    {"regexp", 2, regexpFunction, true},
 };
 
 } // namespace

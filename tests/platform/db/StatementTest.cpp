@@ -22,6 +22,15 @@ public:
         c.execute(u"INSERT INTO 用户密码 VALUES ('张三', '1')"_s);
         c.execute(u"INSERT INTO 工序 VALUES ('001', '3', '裁剪')"_s);
         c.execute(u"INSERT INTO 工序 VALUES ('001', '12', '缝制')"_s);
+        c.execute(u"INSERT INTO 工序 VALUES ('002', '3', 'a\\b')"_s);
+        c.execute(u"CREATE TABLE 销货单 (单号 int, 客户名 char(10), 日期 datetime)"_s);
+        c.execute(u"CREATE TABLE 销货明细 (单号 int, 客户名 char(10), 数量 int)"_s);
+        c.execute(u"INSERT INTO 销货单 VALUES (1, '甲', #2008-1-5#)"_s);
+        c.execute(u"INSERT INTO 销货单 VALUES (2, '乙', #2008-2-5#)"_s);
+        c.execute(u"INSERT INTO 销货明细 VALUES (1, '丙', 10)"_s);
+        c.execute(u"INSERT INTO 销货明细 VALUES (1, NULL, 20)"_s);
+        c.execute(u"INSERT INTO 销货明细 VALUES (2, '丁', 20)"_s);
+        c.execute(u"INSERT INTO 销货明细 VALUES (2, '戊', 5)"_s);
     }
 };
 
@@ -130,4 +139,89 @@ TEST_P(DbTest, DateWrittenAsTextIsFoundByItsTime)
     EXPECT_EQ(rowsOf(conn(), u"SELECT 编码 FROM 固定资产 WHERE 购买日期>=#2008-1-5 9:00# AND "
                              "购买日期<#2008-1-5 10:00#"_s),
               u"2"_s);
+}
+
+struct QueryCase
+{
+    const char* query;
+    const char* rows;
+};
+
+class StatementQueryTest : public DbCaseTest<QueryCase>
+{
+protected:
+    void SetUp() override
+    {
+        DbFixture::SetUp();
+        if (ready())
+            ShopFixture::create(conn());
+    }
+};
+
+TEST_P(StatementQueryTest, GivesTheOldEnginesResult)
+{
+    const QueryCase& c = testCase();
+    QString rows;
+    const QString message = errorOf([&] { rows = rowsOf(conn(), QString::fromUtf8(c.query)); });
+    EXPECT_TRUE(message.isEmpty()) << c.query << ": " << message.toStdString();
+    EXPECT_EQ(rows, QString::fromUtf8(c.rows)) << c.query;
+}
+
+const QueryCase kQueryCases[] = {
+    // a text column compared with a number, LIKE on a number column
+    {"Select * from 工序 where (仓库代号='001') AND (排序号=3)", "001|3|裁剪"},
+    {"SELECT 工序名 FROM 工序 WHERE 12 = 排序号", "缝制"},
+    {"SELECT 序号 FROM 产品 WHERE 序号 LIKE '2%'", "2"},
+    // NULL first ascending, last descending
+    {"SELECT 名称 FROM 产品 ORDER BY 单价", "橡皮;铅笔"},
+    {"SELECT 名称 FROM 产品 ORDER BY 单价 DESC", "铅笔;橡皮"},
+    {"SELECT 客户名 FROM 销货明细 ORDER BY 客户名 DESC, 数量", "戊;丙;丁;NULL"},
+    // TOP n with the rows tied at the last place
+    {"SELECT TOP 2 数量 FROM 销货明细 ORDER BY 数量 DESC", "20;20"},
+    {"SELECT TOP 1 数量 FROM 销货明细 ORDER BY 数量 DESC", "20;20"},
+    {"SELECT TOP 3 数量 FROM 销货明细 ORDER BY 数量", "5;10;20;20"},
+    {"SELECT TOP 2 数量 FROM 销货明细", "10;20"},
+    // LIKE patterns of the old engine; a backslash is an ordinary character
+    {"SELECT 工序名 FROM 工序 WHERE 排序号 LIKE '#'", "裁剪;a\\b"},
+    {"SELECT 工序名 FROM 工序 WHERE 排序号 LIKE '1?'", "缝制"},
+    {"SELECT 工序名 FROM 工序 WHERE 工序名 LIKE '[缝a]%'", "缝制;a\\b"},
+    {"SELECT 工序名 FROM 工序 WHERE 工序名 LIKE '[!缝a]%'", "裁剪"},
+    {"SELECT 工序名 FROM 工序 WHERE 工序名 NOT LIKE '[a-c]%'", "裁剪;缝制"},
+    {"SELECT 工序名 FROM 工序 WHERE 工序名 LIKE 'A\\b'", "a\\b"},
+    // "text" is a text; a derived table needs no name; names in any letter case
+    {"SELECT 名称 FROM 产品 WHERE 名称=\"铅笔\"", "铅笔"},
+    {"SELECT COUNT(*) FROM (SELECT 序号 FROM 产品 WHERE 序号 > 1)", "1"},
+    {"SELECT Max(x.序号) FROM (SELECT 序号 FROM 产品) x", "2"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, StatementQueryTest,
+                         ::testing::Combine(allEngines(), ::testing::ValuesIn(kQueryCases)),
+                         StatementQueryTest::name);
+
+TEST_P(DbTest, StarOverAJoinNamesClashingFieldsByTable)
+{
+    ShopFixture::create(conn());
+    db::Recordset rs(conn(),
+                     u"SELECT * FROM 销货单 INNER JOIN 销货明细 ON 销货单.单号=销货明细.单号 "
+                     "WHERE 销货明细.数量=10"_s);
+    ASSERT_EQ(rs.recordCount(), 1);
+    QStringList names;
+    for (int i = 0; i < rs.fieldCount(); ++i)
+        names << rs.fieldInfo(i).name;
+    EXPECT_EQ(names, (QStringList{u"销货单.单号"_s, u"销货单.客户名"_s, u"日期"_s,
+                                  u"销货明细.单号"_s, u"销货明细.客户名"_s, u"数量"_s}));
+    EXPECT_EQ(rs.value(u"销货单.客户名"_s).toString(), u"甲"_s);
+    EXPECT_EQ(rs.value(u"销货明细.客户名"_s).toString(), u"丙"_s);
+    EXPECT_EQ(rs.value(u"数量"_s).toInt(), 10);
+    EXPECT_EQ(rs.fieldInfo(u"日期"_s).type, db::FieldType::Date);
+}
+
+TEST_P(DbTest, NamesMatchWhateverTheirLetterCase)
+{
+    conn().execute(u"CREATE TABLE Users (UserName char(10), Age int)"_s);
+    conn().execute(u"INSERT INTO users (username, AGE) VALUES ('Li', 30)"_s);
+    EXPECT_EQ(rowsOf(conn(), u"SELECT USERNAME, users.age FROM USERS WHERE Age > 20"_s),
+              u"Li|30"_s);
+    EXPECT_EQ(conn().execute(u"UPDATE USERS SET AGE = AGE + 1"_s), 1);
+    EXPECT_EQ(rowsOf(conn(), u"SELECT * FROM users"_s), u"Li|31"_s);
 }
