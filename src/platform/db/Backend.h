@@ -64,6 +64,23 @@ public:
     virtual QString functionName(const QString& name) const = 0;
     // "LIMIT n" appended for the old "TOP n".
     virtual QString limitClause(int rows) const = 0;
+    // The clause of an ordered "TOP n" that keeps the rows tied at the last place; empty when the
+    // engine has none (the translator then ranks the rows itself).
+    virtual QString limitWithTies(int rows) const = 0;
+    virtual QString booleanLiteral(bool value) const = 0;
+    // Appended to "x LIKE 'pattern'": a backslash is an ordinary character in a pattern.
+    virtual QString likeEscape() const = 0;
+    // The operator that matches a case-insensitive regular expression (the LIKE patterns with
+    // character classes).
+    virtual QString regexMatch(bool negated) const = 0;
+    // A number or date expression as text (LIKE on a number column).
+    virtual QString textOf(const QString& expression) const = 0;
+    // Appended to an ORDER BY item: NULL first in ascending order, last in descending order.
+    virtual QString nullsOrder(bool descending) const = 0;
+    // An expression written into a column by a statement, wrapped so that the engine converts it
+    // by the column's declared type as an assignment to a recordset field does, or refuses it with
+    // the same description.
+    virtual QString storedValue(const FieldInfo& field, const QString& expression) const = 0;
 
     // --- execution (statements already in the engine's dialect; values bound as parameters)
     virtual int execute(const QString& sql, const QVariantList& params = {}) = 0;

@@ -18,8 +18,8 @@ const QString kPlaceholderColumn = u"__mervanta_placeholder"_s;
 
 void createEmptyTable(Backend& backend, const QString& table)
 {
-    backend.execute(u"CREATE TABLE "_s + backend.quoteIdentifier(table) + u" ("_s
-                    + backend.quoteIdentifier(kPlaceholderColumn) + u" INTEGER)"_s);
+    backend.execute(u"CREATE TABLE "_s + backend.quoteIdentifier(table) + u" ("_s +
+                    backend.quoteIdentifier(kPlaceholderColumn) + u" INTEGER)"_s);
 }
 
 bool hasPlaceholder(Backend& backend, const QString& table)
@@ -56,8 +56,8 @@ void rebuildWithAutoKey(Backend& backend, const TranslatedStatement& st)
     backend.execute(u"CREATE TABLE "_s + qTemp + u" ("_s + definitions.join(u", "_s) + u')');
     if (!names.isEmpty()) {
         const QString list = names.join(u", "_s);
-        backend.execute(u"INSERT INTO "_s + qTemp + u" ("_s + list + u") SELECT "_s + list
-                        + u" FROM "_s + qTable + u" ORDER BY "_s + backend.insertionKey(st.table));
+        backend.execute(u"INSERT INTO "_s + qTemp + u" ("_s + list + u") SELECT "_s + list +
+                        u" FROM "_s + qTable + u" ORDER BY "_s + backend.insertionKey(st.table));
     }
     backend.execute(u"DROP TABLE "_s + qTable);
     backend.execute(u"ALTER TABLE "_s + qTemp + u" RENAME TO "_s + qTable);
@@ -71,7 +71,8 @@ Connection::~Connection() = default;
 
 std::unique_ptr<Connection> Connection::openSqlite(const QString& path)
 {
-    return std::unique_ptr<Connection>(new Connection(std::make_unique<SqliteBackend>(path, false)));
+    return std::unique_ptr<Connection>(
+        new Connection(std::make_unique<SqliteBackend>(path, false)));
 }
 
 std::unique_ptr<Connection> Connection::createSqlite(const QString& path)
@@ -122,9 +123,9 @@ int Connection::execute(const QString& jetSql)
             changed = m_backend->execute(st.sql);
             if (placeholder) {
                 m_backend->schemaChanged();
-                m_backend->execute(u"ALTER TABLE "_s + m_backend->quoteIdentifier(st.table)
-                                   + u" DROP COLUMN "_s
-                                   + m_backend->quoteIdentifier(kPlaceholderColumn));
+                m_backend->execute(u"ALTER TABLE "_s + m_backend->quoteIdentifier(st.table) +
+                                   u" DROP COLUMN "_s +
+                                   m_backend->quoteIdentifier(kPlaceholderColumn));
             }
         }
     } else {

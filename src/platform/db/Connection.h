@@ -36,7 +36,8 @@ public:
     bool isOpen() const;
     void close();
 
-    // Executes one statement without a result (DDL, INSERT, UPDATE, DELETE); returns the rows changed.
+    // Executes one statement without a result (DDL, INSERT, UPDATE, DELETE); returns the rows
+    // changed.
     int execute(const QString& jetSql);
     // User tables of the database, hidden helper tables excluded.
     QStringList tableNames();

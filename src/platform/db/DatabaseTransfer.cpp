@@ -38,7 +38,7 @@ QVector<Column> columnsOf(Backend& backend, const QString& table)
         if (!fieldTypeFromDeclared(meta.declaredType, c.type, c.size)) {
             // NUMERIC and other words the program never writes itself.
             c.type = meta.declaredType.contains(u"INT"_s, Qt::CaseInsensitive) ? FieldType::Integer
-                                                                                : FieldType::Double;
+                                                                               : FieldType::Double;
         }
         c.autoKey = meta.autoIncrement && c.type == FieldType::Integer;
         columns << c;
@@ -89,8 +89,8 @@ public:
         QStringList names;
         for (const Column& c : columns)
             names << target.quoteIdentifier(c.name);
-        m_prefix = u"INSERT INTO "_s + target.quoteIdentifier(table) + u" ("_s
-                   + names.join(u", "_s) + u") VALUES "_s;
+        m_prefix = u"INSERT INTO "_s + target.quoteIdentifier(table) + u" ("_s +
+                   names.join(u", "_s) + u") VALUES "_s;
         m_row = u'(' + QStringList(columns.size(), u"?"_s).join(u", "_s) + u')';
         m_batch = std::max(1, kParametersPerInsert / int(std::max<qsizetype>(1, columns.size())));
     }
@@ -147,16 +147,16 @@ private:
 qint64 nextKeyOf(Backend& backend, const QString& table, const Column& key)
 {
     const QString qTable = backend.quoteIdentifier(table);
-    qint64 next =
-        scalar(backend, u"SELECT MAX("_s + backend.quoteIdentifier(key.name) + u") FROM "_s + qTable)
-            .value_or(0)
-        + 1;
+    qint64 next = scalar(backend, u"SELECT MAX("_s + backend.quoteIdentifier(key.name) +
+                                      u") FROM "_s + qTable)
+                      .value_or(0) +
+                  1;
     try {
         std::optional<qint64> used;
         if (backend.engine() == Connection::Engine::Postgres) {
-            used = scalar(backend,
-                          u"SELECT pg_sequence_last_value(pg_get_serial_sequence(?, ?)::regclass)"_s,
-                          {qTable, key.name});
+            used = scalar(
+                backend, u"SELECT pg_sequence_last_value(pg_get_serial_sequence(?, ?)::regclass)"_s,
+                {qTable, key.name});
         } else {
             used = scalar(backend, u"SELECT seq FROM sqlite_sequence WHERE name = ?"_s, {table});
         }
@@ -187,16 +187,16 @@ void copyTable(Connection& source, Connection& target, const QString& table, con
     const QVector<Column> columns = columnsOf(from, table);
     QStringList definitions, names;
     for (const Column& c : columns) {
-        definitions << to.quoteIdentifier(c.name) + u' ' + to.columnTypeSql(c.type, c.size, c.autoKey);
+        definitions << to.quoteIdentifier(c.name) + u' ' +
+                           to.columnTypeSql(c.type, c.size, c.autoKey);
         names << from.quoteIdentifier(c.name);
     }
-    to.execute(u"CREATE TABLE "_s + to.quoteIdentifier(table) + u" ("_s
-               + definitions.join(u", "_s) + u')');
+    to.execute(u"CREATE TABLE "_s + to.quoteIdentifier(table) + u" ("_s +
+               definitions.join(u", "_s) + u')');
     to.schemaChanged();
 
-    const QString select = u"SELECT "_s + names.join(u", "_s) + u" FROM "_s
-                           + from.quoteIdentifier(table) + u" ORDER BY "_s
-                           + from.insertionKey(table);
+    const QString select = u"SELECT "_s + names.join(u", "_s) + u" FROM "_s +
+                           from.quoteIdentifier(table) + u" ORDER BY "_s + from.insertionKey(table);
     RowCopier copier(to, table, columns);
     if (from.engine() == Connection::Engine::Postgres) {
         // A cursor keeps large tables out of memory: the server hands them over in portions.
@@ -242,13 +242,14 @@ void copyTable(Connection& source, Connection& target, const QString& table, con
 
 // Runs f on one consistent view of the server database (the whole copy sees the data as it was
 // when it began, whatever other workstations save meanwhile).
-template<typename F>
-void withSnapshot(Connection& source, F&& f)
+template <typename F> void withSnapshot(Connection& source, F&& f)
 {
     Backend& backend = source.backend();
-    const bool server = backend.engine() == Connection::Engine::Postgres && backend.transactionDepth() == 0;
+    const bool server =
+        backend.engine() == Connection::Engine::Postgres && backend.transactionDepth() == 0;
     if (server)
-        backend.execute(u"SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL REPEATABLE READ"_s);
+        backend.execute(
+            u"SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL REPEATABLE READ"_s);
     try {
         Transaction transaction(source);
         f();
@@ -256,14 +257,16 @@ void withSnapshot(Connection& source, F&& f)
     } catch (...) {
         if (server && backend.isOpen()) {
             try {
-                backend.execute(u"SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL READ COMMITTED"_s);
+                backend.execute(
+                    u"SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL READ COMMITTED"_s);
             } catch (const DbError&) {
             }
         }
         throw;
     }
     if (server)
-        backend.execute(u"SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL READ COMMITTED"_s);
+        backend.execute(
+            u"SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL READ COMMITTED"_s);
 }
 
 void removeDatabaseFiles(const QString& path)

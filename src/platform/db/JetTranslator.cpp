@@ -4,6 +4,11 @@
 #include "DbError.h"
 #include "Value.h"
 
+#include <QHash>
+
+#include <algorithm>
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace db {
@@ -83,8 +88,8 @@ bool isClauseWord(const Token& t)
     return false;
 }
 
-const char16_t* const kAggregates[] = {u"count", u"sum", u"avg", u"min", u"max", u"first",
-                                       u"last", u"stdev", u"var"};
+const char16_t* const kAggregates[] = {u"count", u"sum",  u"avg",   u"min", u"max",
+                                       u"first", u"last", u"stdev", u"var"};
 
 bool isAggregate(const Token& t)
 {
@@ -97,16 +102,160 @@ bool isAggregate(const Token& t)
     return false;
 }
 
+// --- values written by INSERT and UPDATE
+
+// A column that a statement writes, as the recordset sees it; known = false for a type the
+// value layer does not read (the engine then stores what it gets).
+struct Target
+{
+    FieldInfo field;
+    bool known = false;
+};
+
+QVector<Target> targetsOf(Backend& backend, const QString& table)
+{
+    QVector<Target> targets;
+    QVector<ColumnMeta> columns;
+    try {
+        columns = backend.tableColumns(table);
+    } catch (const DbError&) {
+        return targets; // no such table: the statement itself reports it
+    }
+    for (const ColumnMeta& c : columns) {
+        Target t;
+        t.field.name = c.name;
+        t.field.autoIncrement = c.autoIncrement;
+        t.known = fieldTypeFromDeclared(c.declaredType, t.field.type, t.field.definedSize);
+        targets << t;
+    }
+    return targets;
+}
+
+// The table's name as the catalogue spells it (names match whatever their letter case), with its
+// columns; empty when there is no such table.
+QString resolveTable(Backend& backend, const QString& name, QVector<Target>& targets)
+{
+    targets = targetsOf(backend, name);
+    if (!targets.isEmpty())
+        return name;
+    try {
+        for (const QString& table : backend.tableNames()) {
+            if (table.compare(name, Qt::CaseInsensitive) == 0) {
+                targets = targetsOf(backend, table);
+                return table;
+            }
+        }
+    } catch (const DbError&) {
+    }
+    return QString();
+}
+
+const Target* findTarget(const QVector<Target>& targets, const QString& name)
+{
+    for (const Target& t : targets) {
+        if (t.field.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &t;
+    }
+    return nullptr;
+}
+
+bool isComparison(const Token& t)
+{
+    return t.kind == Token::Kind::Punct &&
+           (t.text == u"=" || t.text == u"<>" || t.text == u"<" || t.text == u">" ||
+            t.text == u"<=" || t.text == u">=" || t.text == u"!=");
+}
+
+bool isTextField(const Target* c)
+{
+    return c && c->known &&
+           (c->field.type == FieldType::FixedText || c->field.type == FieldType::Text);
+}
+
+// A LIKE pattern with the old engine's character classes ([a-c], [!a-c]), "#" for a digit and
+// "?" for one character, as an anchored regular expression both engines read alike.
+bool hasPatternClasses(const QString& pattern)
+{
+    return pattern.contains(u'[') || pattern.contains(u'#') || pattern.contains(u'?');
+}
+
+QString patternRegex(const QString& pattern)
+{
+    static const QString special = u"\\^$.|?*+()[]{}"_s;
+    QString out = u"^"_s;
+    for (int i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        if (c == u'%') {
+            out += u".*"_s;
+        } else if (c == u'_' || c == u'?') {
+            out += u'.';
+        } else if (c == u'#') {
+            out += u"[0-9]"_s;
+        } else if (c == u'[' && pattern.indexOf(u']', i + 1) > i + 1) {
+            const int close = pattern.indexOf(u']', i + 1);
+            QString set = pattern.mid(i + 1, close - i - 1);
+            out += u'[';
+            if (set.startsWith(u'!')) {
+                out += u'^';
+                set.remove(0, 1);
+            }
+            for (QChar m : set) {
+                if (m == u'\\' || m == u'[' || m == u']' || m == u'^')
+                    out += u'\\';
+                out += m;
+            }
+            out += u']';
+            i = close;
+        } else {
+            if (special.contains(c))
+                out += u'\\';
+            out += c;
+        }
+    }
+    return out + u'$';
+}
+
 // Emits statements token by token; the structure-aware parts work on the indices of the
 // significant (non-blank) tokens.
 class Emitter
 {
 public:
-    Emitter(Backend& backend, std::vector<Token> tokens) : m_backend(backend), m_tokens(std::move(tokens))
+    // A table named in the statement (after FROM, JOIN, UPDATE, INTO) with its columns.
+    struct ScopeTable
+    {
+        QString name;
+        QString resolved; // as the catalogue spells it; empty when unknown
+        QString alias;
+        int at = 0;
+        int depth = 0;
+        QVector<Target> columns;
+    };
+
+    const ScopeTable* scopeTableAt(int s) const
+    {
+        for (const ScopeTable& t : m_scope) {
+            if (t.at == s)
+                return &t;
+        }
+        return nullptr;
+    }
+
+    // The catalogue's spelling of a table of the statement.
+    QString resolvedTable(const QString& name) const
+    {
+        for (const ScopeTable& t : m_scope) {
+            if (!t.resolved.isEmpty() && t.name.compare(name, Qt::CaseInsensitive) == 0)
+                return t.resolved;
+        }
+        return name;
+    }
+
+    Emitter(Backend& backend, std::vector<Token> tokens)
+        : m_backend(backend), m_tokens(std::move(tokens))
     {
         // Drop trailing blanks and semicolons.
-        while (!m_tokens.empty()
-               && (m_tokens.back().kind == Token::Kind::Space || isPunct(m_tokens.back(), u";")))
+        while (!m_tokens.empty() &&
+               (m_tokens.back().kind == Token::Kind::Space || isPunct(m_tokens.back(), u";")))
             m_tokens.pop_back();
         for (int i = 0; i < int(m_tokens.size()); ++i) {
             if (m_tokens[i].kind != Token::Kind::Space)
@@ -117,6 +266,97 @@ public:
     int count() const { return int(m_sig.size()); }
     const Token& at(int s) const { return m_tokens[m_sig[s]]; }
     bool wordAt(int s, QStringView w) const { return s < count() && isWord(at(s), w); }
+
+    // Finds the tables of the statement, so that names can be read as the columns they are.
+    void findScope()
+    {
+        int depth = 0;
+        std::vector<int> fromLists; // depths of the FROM lists open
+        bool expectTable = false;
+        for (int s = 0; s < count(); ++s) {
+            const Token& t = at(s);
+            if (isPunct(t, u"(")) {
+                if (expectTable && wordAt(s + 1, u"select")) {
+                    // A derived table without a name gets one (the server requires it).
+                    const int close = matching(s);
+                    const int after = close + 1;
+                    const bool named =
+                        after < count() &&
+                        ((isName(at(after)) && !isClauseWord(at(after))) || wordAt(after, u"as"));
+                    if (!named)
+                        m_aliasAfter.push_back(close);
+                }
+                ++depth;
+                expectTable = false;
+                continue;
+            }
+            if (isPunct(t, u")")) {
+                --depth;
+                while (!fromLists.empty() && fromLists.back() > depth)
+                    fromLists.pop_back();
+                expectTable = false;
+                continue;
+            }
+            if (isWord(t, u"from") || isWord(t, u"join") || isWord(t, u"update") ||
+                isWord(t, u"into")) {
+                if (isWord(t, u"from"))
+                    fromLists.push_back(depth);
+                expectTable = true;
+                continue;
+            }
+            const bool inFromList = !fromLists.empty() && fromLists.back() == depth;
+            if (inFromList && isPunct(t, u",")) {
+                expectTable = true;
+                continue;
+            }
+            if (inFromList && (isWord(t, u"where") || isWord(t, u"group") || isWord(t, u"order") ||
+                               isWord(t, u"having") || isWord(t, u"union"))) {
+                fromLists.pop_back();
+            }
+            if (expectTable && isName(t)) {
+                ScopeTable table;
+                table.name = t.text;
+                table.depth = depth;
+                const int q = s + 1;
+                if (wordAt(q, u"as") && q + 1 < count() && isName(at(q + 1)))
+                    table.alias = at(q + 1).text;
+                else if (q < count() && isName(at(q)) && !isClauseWord(at(q)) &&
+                         !wordAt(q, u"set") && !wordAt(q, u"values") && !wordAt(q, u"select"))
+                    table.alias = at(q).text;
+                table.at = s;
+                table.resolved = resolveTable(m_backend, table.name, table.columns);
+                m_scope.push_back(table);
+            }
+            expectTable = false;
+        }
+    }
+
+    // The column a name at s stands for ("col" or "t.col"); extent: its tokens.
+    const Target* columnAt(int s, int to, int& extent) const
+    {
+        extent = 1;
+        if (s >= to || !isName(at(s)))
+            return nullptr;
+        if (at(s).kind == Token::Kind::Word &&
+            (isDigit(at(s).text[0]) ? false : s + 1 < count() && isPunct(at(s + 1), u"(")))
+            return nullptr;
+        if (s > 0 && isPunct(at(s - 1), u"."))
+            return nullptr;
+        if (s + 2 < to && isPunct(at(s + 1), u".") && isName(at(s + 2))) {
+            extent = 3;
+            for (const ScopeTable& t : m_scope) {
+                if (t.name.compare(at(s).text, Qt::CaseInsensitive) == 0 ||
+                    t.alias.compare(at(s).text, Qt::CaseInsensitive) == 0)
+                    return findTarget(t.columns, at(s + 2).text);
+            }
+            return nullptr;
+        }
+        for (const ScopeTable& t : m_scope) {
+            if (const Target* c = findTarget(t.columns, at(s).text))
+                return c;
+        }
+        return nullptr;
+    }
 
     QString emitToken(const Token& t) const
     {
@@ -149,22 +389,135 @@ public:
         return t.text;
     }
 
-    // Significant tokens [from, to), with the blanks between them.
+    // "t" of "t.col": a table's own name as the catalogue spells it, an alias as written.
+    QString emitQualifier(int s) const
+    {
+        for (const ScopeTable& t : m_scope) {
+            if (t.alias.isEmpty() && !t.resolved.isEmpty() &&
+                t.name.compare(at(s).text, Qt::CaseInsensitive) == 0)
+                return m_backend.quoteIdentifier(t.resolved);
+        }
+        return emitToken(at(s));
+    }
+
+    // LIKE at s with its pattern; next: the token after what was used.
+    QString emitLike(int s, int to, int& next, bool negated) const
+    {
+        next = s + 1;
+        const QString notWord = negated ? u"NOT "_s : QString();
+        if (s + 1 < to && at(s + 1).kind == Token::Kind::String) {
+            const QString& pattern = at(s + 1).text;
+            next = s + 2;
+            if (hasPatternClasses(pattern))
+                return m_backend.regexMatch(negated) + u' ' + quoteString(patternRegex(pattern));
+            return notWord + m_backend.likeOperator() + u' ' + quoteString(pattern) +
+                   m_backend.likeEscape();
+        }
+        return notWord + m_backend.likeOperator();
+    }
+
+    // The significant token at s (and the ones it takes with it, up to next).
+    QString emitAt(int s, int to, int& next) const
+    {
+        const Token& t = at(s);
+        next = s + 1;
+        if (isPunct(t, u")") &&
+            std::find(m_aliasAfter.begin(), m_aliasAfter.end(), s) != m_aliasAfter.end())
+            return u") AS "_s + m_backend.quoteIdentifier(u"_mv_d"_s + QString::number(s));
+        if (const ScopeTable* table = scopeTableAt(s); table && !table->resolved.isEmpty())
+            return m_backend.quoteIdentifier(table->resolved);
+        if (t.kind == Token::Kind::Word && !isDigit(t.text[0]) && s + 1 < count() &&
+            isPunct(at(s + 1), u"("))
+            return m_backend.functionName(t.text);
+        if (isWord(t, u"not") && s + 1 < to && isWord(at(s + 1), u"like"))
+            return emitLike(s + 1, to, next, true);
+        if (isWord(t, u"like"))
+            return emitLike(s, to, next, false);
+        if (isWord(t, u"true") || isWord(t, u"false"))
+            return isWord(t, u"true") ? u"-1"_s : u"0"_s; // the old engine's truth values
+        if (t.kind == Token::Kind::Number && s + 2 < to && isComparison(at(s + 1))) {
+            int extent = 1;
+            if (isTextField(columnAt(s + 2, to, extent)))
+                return quoteString(t.text);
+        }
+        int extent = 1;
+        const Target* c = columnAt(s, to, extent);
+        if (!c) {
+            if (isName(t) && s + 1 < to && isPunct(at(s + 1), u"."))
+                return emitQualifier(s);
+            return emitToken(t);
+        }
+        QString name = m_backend.quoteIdentifier(c->field.name);
+        if (extent == 3)
+            name = emitQualifier(s) + u'.' + name;
+        next = s + extent;
+        const int after = next;
+        if (after + 1 < to && isComparison(at(after))) {
+            // A text column compared with a number compares with the number's text (the number
+            // is quoted, never the column cast, so that an index on it serves).
+            const Token& v = at(after + 1);
+            if (v.kind == Token::Kind::Number && isTextField(c)) {
+                next = after + 2;
+                return name + u' ' + at(after).text + u' ' + quoteString(v.text);
+            }
+            if ((isWord(v, u"true") || isWord(v, u"false")) && c->known &&
+                c->field.type == FieldType::Boolean) {
+                next = after + 2;
+                return name + u' ' + at(after).text + u' ' +
+                       m_backend.booleanLiteral(isWord(v, u"true"));
+            }
+        }
+        const bool likeFollows =
+            after < to &&
+            (isWord(at(after), u"like") ||
+             (isWord(at(after), u"not") && after + 1 < to && isWord(at(after + 1), u"like")));
+        if (likeFollows && c->known && !isTextField(c))
+            return m_backend.textOf(name);
+        return name;
+    }
+
+    // Significant tokens [from, to), with the blanks between them. NULL comes first in an
+    // ascending order and last in a descending one, as the old engine sorted.
     QString emitRange(int from, int to) const
     {
         QString out;
-        if (from >= to)
-            return out;
-        for (int s = from; s < to; ++s) {
+        std::vector<int> orderLists; // depths of the ORDER BY lists open
+        int depth = 0;
+        bool descending = false;
+        auto endItem = [&] {
+            out += m_backend.nullsOrder(descending);
+            descending = false;
+        };
+        for (int s = from; s < to;) {
             const Token& t = at(s);
+            const bool inOrder = !orderLists.empty() && orderLists.back() == depth;
+            if (inOrder && (isPunct(t, u",") || isPunct(t, u")") || isWord(t, u"limit") ||
+                            isWord(t, u"union"))) {
+                endItem();
+                if (!isPunct(t, u","))
+                    orderLists.pop_back();
+            }
+            if (isPunct(t, u"("))
+                ++depth;
+            else if (isPunct(t, u")"))
+                --depth;
             if (s > from && m_sig[s] > m_sig[s - 1] + 1)
                 out += u' ';
-            if (t.kind == Token::Kind::Word && !isDigit(t.text[0]) && s + 1 < count()
-                && isPunct(at(s + 1), u"("))
-                out += m_backend.functionName(t.text);
-            else
-                out += emitToken(t);
+            if (isWord(t, u"order") && s + 1 < to && isWord(at(s + 1), u"by")) {
+                out += u"ORDER BY "_s;
+                orderLists.push_back(depth);
+                descending = false;
+                s += 2;
+                continue;
+            }
+            if (inOrder && isWord(t, u"desc"))
+                descending = true;
+            int next = s + 1;
+            out += emitAt(s, to, next);
+            s = next;
         }
+        if (!orderLists.empty() && orderLists.back() == depth)
+            endItem();
         return out;
     }
 
@@ -191,6 +544,8 @@ public:
     Backend& m_backend;
     std::vector<Token> m_tokens;
     std::vector<int> m_sig;
+    std::vector<ScopeTable> m_scope;
+    std::vector<int> m_aliasAfter;
 };
 
 // One column definition [from, to): name type [(n)] [IDENTITY(1,1)] [other words].
@@ -239,9 +594,9 @@ ColumnDef parseColumnDef(const Emitter& e, int from, int to)
     // The automatic key carries its own PRIMARY KEY / NOT NULL.
     QString rest;
     for (int i = p; i < to; ++i) {
-        if (def.autoKey
-            && ((isWord(e.at(i), u"primary") && i + 1 < to && isWord(e.at(i + 1), u"key"))
-                || (isWord(e.at(i), u"not") && i + 1 < to && isWord(e.at(i + 1), u"null")))) {
+        if (def.autoKey &&
+            ((isWord(e.at(i), u"primary") && i + 1 < to && isWord(e.at(i + 1), u"key")) ||
+             (isWord(e.at(i), u"not") && i + 1 < to && isWord(e.at(i + 1), u"null")))) {
             ++i;
             continue;
         }
@@ -253,8 +608,8 @@ ColumnDef parseColumnDef(const Emitter& e, int from, int to)
 
 QString emitColumnDef(const Emitter& e, const ColumnDef& def)
 {
-    return e.m_backend.quoteIdentifier(def.name) + u' '
-           + e.m_backend.columnTypeSql(def.type, def.size, def.autoKey) + def.rest;
+    return e.m_backend.quoteIdentifier(def.name) + u' ' +
+           e.m_backend.columnTypeSql(def.type, def.size, def.autoKey) + def.rest;
 }
 
 TranslatedStatement translateCreateTable(const Emitter& e)
@@ -285,17 +640,16 @@ TranslatedStatement translateCreateTable(const Emitter& e)
             --depth;
         if (i == close || (depth == 0 && isPunct(e.at(i), u","))) {
             const Token& first = e.at(start);
-            if (isWord(first, u"constraint") || isWord(first, u"primary")
-                || isWord(first, u"unique") || isWord(first, u"foreign")
-                || isWord(first, u"check"))
+            if (isWord(first, u"constraint") || isWord(first, u"primary") ||
+                isWord(first, u"unique") || isWord(first, u"foreign") || isWord(first, u"check"))
                 items << e.emitRange(start, i).trimmed();
             else
                 items << emitColumnDef(e, parseColumnDef(e, start, i));
             start = i + 1;
         }
     }
-    st.sql = u"CREATE TABLE "_s + ifNotExists + e.m_backend.quoteIdentifier(st.table) + u" ("_s
-             + items.join(u", "_s) + u')';
+    st.sql = u"CREATE TABLE "_s + ifNotExists + e.m_backend.quoteIdentifier(st.table) + u" ("_s +
+             items.join(u", "_s) + u')';
     return st;
 }
 
@@ -306,8 +660,8 @@ TranslatedStatement translateAlterTable(const Emitter& e)
     st.table = e.nameAt(2);
     int p = 3;
     if (!e.wordAt(p, u"add")) {
-        st.sql = u"ALTER TABLE "_s + e.m_backend.quoteIdentifier(st.table) + u' '
-                 + e.emitRange(p, e.count());
+        st.sql = u"ALTER TABLE "_s + e.m_backend.quoteIdentifier(st.table) + u' ' +
+                 e.emitRange(p, e.count());
         return st;
     }
     ++p;
@@ -320,9 +674,41 @@ TranslatedStatement translateAlterTable(const Emitter& e)
         st.newColumnType = e.m_backend.columnTypeSql(def.type, def.size, true);
     }
     st.newColumn = def.name;
-    st.sql = u"ALTER TABLE "_s + e.m_backend.quoteIdentifier(st.table) + u" ADD COLUMN "_s
-             + emitColumnDef(e, def);
+    st.sql = u"ALTER TABLE "_s + e.m_backend.quoteIdentifier(st.table) + u" ADD COLUMN "_s +
+             emitColumnDef(e, def);
     return st;
+}
+
+// "SELECT *" over several tables: a name that more than one table has is given as "table.name",
+// as the old engine named it; the others keep their plain names. Empty when a table is unknown.
+QString joinedStar(const Emitter& e)
+{
+    QHash<QString, int> seen;
+    std::vector<const Emitter::ScopeTable*> tables;
+    for (const Emitter::ScopeTable& t : e.m_scope) {
+        if (t.depth != 0)
+            continue;
+        if (t.resolved.isEmpty())
+            return QString();
+        tables.push_back(&t);
+        for (const Target& c : t.columns)
+            ++seen[c.field.name.toLower()];
+    }
+    if (tables.size() < 2)
+        return QString();
+    QStringList items;
+    Backend& b = e.m_backend;
+    for (const Emitter::ScopeTable* t : tables) {
+        const QString table = t->alias.isEmpty() ? t->resolved : t->alias;
+        const QString qualifier = t->alias.isEmpty() ? b.quoteIdentifier(t->resolved) : t->alias;
+        for (const Target& c : t->columns) {
+            QString item = qualifier + u'.' + b.quoteIdentifier(c.field.name);
+            if (seen.value(c.field.name.toLower()) > 1)
+                item += u" AS "_s + b.quoteIdentifier(table + u'.' + c.field.name);
+            items << item;
+        }
+    }
+    return items.join(u", "_s);
 }
 
 TranslatedStatement translateSelect(const Emitter& e, bool withKey)
@@ -347,7 +733,7 @@ TranslatedStatement translateSelect(const Emitter& e, bool withKey)
 
     // Top-level structure.
     int fromAt = -1, orderAt = -1, limitAt = -1;
-    bool grouped = false, aggregate = false, unionOrJoin = false;
+    bool grouped = false, aggregate = false, unionOrJoin = false, joined = false, united = false;
     int depth = 0;
     for (int i = p; i < n; ++i) {
         const Token& t = e.at(i);
@@ -370,9 +756,11 @@ TranslatedStatement translateSelect(const Emitter& e, bool withKey)
         }
         if (isWord(t, u"group") || isWord(t, u"having"))
             grouped = true;
-        else if (isWord(t, u"union") || isWord(t, u"join"))
+        else if (isWord(t, u"union") || isWord(t, u"join")) {
             unionOrJoin = true;
-        else if (isWord(t, u"order") && orderAt < 0)
+            joined = joined || isWord(t, u"join");
+            united = united || isWord(t, u"union");
+        } else if (isWord(t, u"order") && orderAt < 0)
             orderAt = i;
         else if (isWord(t, u"limit"))
             limitAt = i;
@@ -382,7 +770,7 @@ TranslatedStatement translateSelect(const Emitter& e, bool withKey)
     bool singleTable = false;
     QString alias;
     if (fromAt >= 0 && fromAt + 1 < n && isName(e.at(fromAt + 1))) {
-        st.table = e.at(fromAt + 1).text;
+        st.table = e.resolvedTable(e.at(fromAt + 1).text);
         int q = fromAt + 2;
         if (e.wordAt(q, u"as") && q + 1 < n && isName(e.at(q + 1))) {
             alias = e.at(q + 1).text;
@@ -401,16 +789,38 @@ TranslatedStatement translateSelect(const Emitter& e, bool withKey)
     const QString keyExpr =
         b.quoteIdentifier(alias.isEmpty() ? st.table : alias) + u'.' + b.insertionKey(st.table);
 
+    QString list;
+    if (st.updatable)
+        list = keyExpr + u", "_s + b.starColumns(st.table);
+    else if (star && (joined || !singleTable) && !united && fromAt >= 0 && !grouped)
+        list = joinedStar(e);
+    if (list.isEmpty())
+        list = e.emitRange(listStart, fromAt < 0 ? n : fromAt);
+    (void)topAt;
+
+    const int end = limitAt >= 0 ? limitAt : n;
+    if (top >= 0 && orderAt >= 0 && !distinct && limitAt < 0 && !b.limitWithTies(top).isEmpty()) {
+        st.sql =
+            u"SELECT "_s + list + u' ' + e.emitRange(fromAt, end) + u' ' + b.limitWithTies(top);
+        return st;
+    }
+    if (top >= 0 && orderAt >= 0 && !distinct && limitAt < 0) {
+        // The rows tied at the last place come too, as the old engine gave them: ranked by the
+        // order, then kept in it.
+        const QString order = e.emitRange(orderAt, end);
+        const QString sequence = order + (orderable ? u", "_s + keyExpr : QString());
+        st.sql = u"SELECT * FROM (SELECT "_s + list + u", rank() OVER ("_s + order +
+                 u") AS _mv_rank, row_number() OVER ("_s + sequence + u") AS _mv_row "_s +
+                 e.emitRange(fromAt, orderAt) + u") AS _mv_top WHERE _mv_rank <= "_s +
+                 QString::number(top) + u" ORDER BY _mv_row"_s;
+        return st;
+    }
+
     QString out = u"SELECT "_s;
     if (distinct)
         out += u"DISTINCT "_s;
-    if (st.updatable)
-        out += keyExpr + u", "_s + b.starColumns(st.table) + u' ';
-    else
-        out += e.emitRange(listStart, fromAt < 0 ? n : fromAt) + u' ';
-    (void)topAt;
+    out += list + u' ';
     if (fromAt >= 0) {
-        int end = limitAt >= 0 ? limitAt : n;
         out += e.emitRange(fromAt, end);
         if (orderable)
             out += (orderAt >= 0 ? u", "_s : u" ORDER BY "_s) + keyExpr;
@@ -421,6 +831,214 @@ TranslatedStatement translateSelect(const Emitter& e, bool withKey)
         out += u' ' + b.limitClause(top);
     st.sql = out;
     return st;
+}
+
+// The value of a literal [from, to): 'text', 12, -3.5, #2008-1-5#, True, NULL.
+std::optional<QVariant> literalValue(const Emitter& e, int from, int to)
+{
+    if (to - from == 2 && (isPunct(e.at(from), u"-") || isPunct(e.at(from), u"+")) &&
+        e.at(from + 1).kind == Token::Kind::Number) {
+        std::optional<double> n = parseNumberText(e.at(from + 1).text);
+        if (!n)
+            return std::nullopt;
+        return QVariant(isPunct(e.at(from), u"-") ? -*n : *n);
+    }
+    if (to - from != 1)
+        return std::nullopt;
+    const Token& t = e.at(from);
+    switch (t.kind) {
+    case Token::Kind::String:
+        return QVariant(t.text);
+    case Token::Kind::Number:
+        if (std::optional<double> n = parseNumberText(t.text))
+            return QVariant(*n);
+        return std::nullopt;
+    case Token::Kind::Date: {
+        std::optional<QDateTime> dt = parseDateTimeText(t.text);
+        if (!dt)
+            throw DbError(u"无法识别的日期：#"_s + t.text + u"#"_s);
+        return QVariant(*dt);
+    }
+    case Token::Kind::Word:
+        if (isWord(t, u"null"))
+            return QVariant();
+        if (isWord(t, u"true") || isWord(t, u"false"))
+            return QVariant(isWord(t, u"true"));
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+QString literalSql(const Backend& backend, const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return u"NULL"_s;
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return backend.booleanLiteral(v.toBool());
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return QString::number(v.toLongLong());
+    case QMetaType::Double:
+        return formatNumber(v.toDouble());
+    case QMetaType::QDateTime:
+        return backend.dateLiteral(v.toDateTime());
+    default:
+        return quoteString(v.toString());
+    }
+}
+
+// A value written into a column: a literal is converted here, once, exactly as an assignment to
+// a recordset field; an expression is converted by the engine, row by row, by the same rule.
+QString storedValueSql(const Emitter& e, const Target* target, int from, int to)
+{
+    if (!target || !target->known)
+        return e.emitRange(from, to);
+    if (std::optional<QVariant> literal = literalValue(e, from, to))
+        return literalSql(e.m_backend, convertForField(target->field, *literal));
+    return e.m_backend.storedValue(target->field, e.emitRange(from, to));
+}
+
+struct Replacement
+{
+    int from;
+    int to;
+    QString text;
+};
+
+// The statement with the significant tokens of each replacement's range replaced.
+QString emitReplaced(const Emitter& e, const std::vector<Replacement>& replacements)
+{
+    QString out;
+    int at = 0;
+    for (const Replacement& r : replacements) {
+        out += e.emitRange(at, r.from);
+        out += u' ' + r.text + u' ';
+        at = r.to;
+    }
+    out += e.emitRange(at, e.count());
+    return out.trimmed();
+}
+
+// The comma-separated items [from, to) at the top level, as [begin, end) ranges.
+std::vector<std::pair<int, int>> splitItems(const Emitter& e, int from, int to)
+{
+    std::vector<std::pair<int, int>> items;
+    int depth = 0;
+    int start = from;
+    for (int i = from; i < to; ++i) {
+        if (isPunct(e.at(i), u"("))
+            ++depth;
+        else if (isPunct(e.at(i), u")"))
+            --depth;
+        else if (depth == 0 && isPunct(e.at(i), u",")) {
+            items.emplace_back(start, i);
+            start = i + 1;
+        }
+    }
+    if (start < to)
+        items.emplace_back(start, to);
+    return items;
+}
+
+// INSERT INTO t [(a, b)] VALUES (x, y)[, (...)] | SELECT x, y ...
+QString translateInsert(const Emitter& e, TranslatedStatement& st, int tableAt)
+{
+    const QVector<Target> targets = targetsOf(e.m_backend, st.table);
+    if (targets.isEmpty())
+        return e.emitRange(0, e.count());
+    int p = tableAt + 1;
+    QVector<const Target*> columns;
+    if (p < e.count() && isPunct(e.at(p), u"(")) {
+        const int close = e.matching(p);
+        for (auto [from, to] : splitItems(e, p + 1, close)) {
+            // t.a or [a]
+            columns << (to > from ? findTarget(targets, e.at(to - 1).text) : nullptr);
+        }
+        p = close + 1;
+    }
+    std::vector<Replacement> replacements;
+    if (columns.isEmpty()) {
+        // Without a list the values go to the table's columns in order (the server's tables have
+        // the hidden insertion key first): the list is written out. The automatic key may be left
+        // out, as the old engine allowed.
+        int values = -1;
+        if (e.wordAt(p, u"values") && p + 1 < e.count() && isPunct(e.at(p + 1), u"("))
+            values = int(splitItems(e, p + 2, e.matching(p + 1)).size());
+        QStringList names;
+        for (const Target& t : targets) {
+            if (values == targets.size() || !t.field.autoIncrement) {
+                columns << &t;
+                names << e.m_backend.quoteIdentifier(t.field.name);
+            }
+        }
+        replacements.push_back({p, p, u'(' + names.join(u", "_s) + u')'});
+    }
+    auto replaceItems = [&](int from, int to) {
+        const auto items = splitItems(e, from, to);
+        if (int(items.size()) != columns.size())
+            return; // the engine reports the mismatch
+        for (size_t i = 0; i < items.size(); ++i) {
+            const auto [a, b] = items[i];
+            replacements.push_back({a, b, storedValueSql(e, columns[int(i)], a, b)});
+        }
+    };
+    if (e.wordAt(p, u"values")) {
+        for (++p; p < e.count() && isPunct(e.at(p), u"(");) {
+            const int close = e.matching(p);
+            replaceItems(p + 1, close);
+            p = close + 1;
+            if (p < e.count() && isPunct(e.at(p), u","))
+                ++p;
+        }
+    } else if (e.wordAt(p, u"select")) {
+        int q = p + 1;
+        if (e.wordAt(q, u"distinct"))
+            ++q;
+        int end = q;
+        for (int depth = 0; end < e.count(); ++end) {
+            if (isPunct(e.at(end), u"("))
+                ++depth;
+            else if (isPunct(e.at(end), u")"))
+                --depth;
+            else if (depth == 0 && (isWord(e.at(end), u"from") || isWord(e.at(end), u"union")))
+                break;
+        }
+        if (!(end == q + 1 && isPunct(e.at(q), u"*")))
+            replaceItems(q, end);
+    }
+    return emitReplaced(e, replacements);
+}
+
+// UPDATE t SET a = x, b = y [WHERE ...]
+QString translateUpdate(const Emitter& e, TranslatedStatement& st)
+{
+    if (!e.wordAt(2, u"set"))
+        return e.emitRange(0, e.count());
+    const QVector<Target> targets = targetsOf(e.m_backend, st.table);
+    if (targets.isEmpty())
+        return e.emitRange(0, e.count());
+    int end = 3;
+    for (int depth = 0; end < e.count(); ++end) {
+        if (isPunct(e.at(end), u"("))
+            ++depth;
+        else if (isPunct(e.at(end), u")"))
+            --depth;
+        else if (depth == 0 && isWord(e.at(end), u"where"))
+            break;
+    }
+    std::vector<Replacement> replacements;
+    for (auto [from, to] : splitItems(e, 3, end)) {
+        int eq = from;
+        while (eq < to && !isPunct(e.at(eq), u"="))
+            ++eq;
+        if (eq == from || eq + 1 >= to)
+            continue; // the engine reports it
+        const Target* target = findTarget(targets, e.at(eq - 1).text);
+        replacements.push_back({eq + 1, to, storedValueSql(e, target, eq + 1, to)});
+    }
+    return emitReplaced(e, replacements);
 }
 
 } // namespace
@@ -459,7 +1077,7 @@ std::vector<Token> tokenize(const QString& sql)
         } else if (c == u'\'') {
             closing(c, c, Token::Kind::String, true);
         } else if (c == u'"') {
-            closing(c, c, Token::Kind::Identifier, true);
+            closing(c, c, Token::Kind::String, true); // "text" is a text, as in the old dialect
         } else if (c == u'[') {
             closing(c, u']', Token::Kind::Identifier, false);
         } else if (c == u'`') {
@@ -473,8 +1091,8 @@ std::vector<Token> tokenize(const QString& sql)
             QString word = sql.mid(start, i - start);
             if (isDigit(c) && isPlainNumber(word)) {
                 // 12.7 and 1.5e3 continue after the point.
-                if (i + 1 < n && sql[i] == u'.' && isDigit(sql[i + 1]) && !word.contains(u'e')
-                    && !word.contains(u'E')) {
+                if (i + 1 < n && sql[i] == u'.' && isDigit(sql[i + 1]) && !word.contains(u'e') &&
+                    !word.contains(u'E')) {
                     ++i;
                     while (i < n && (isDigit(sql[i]) || sql[i] == u'e' || sql[i] == u'E'))
                         ++i;
@@ -487,10 +1105,9 @@ std::vector<Token> tokenize(const QString& sql)
             } else {
                 tokens.push_back({Token::Kind::Word, word});
             }
-        } else if (c == u'.' && i + 1 < n && isDigit(sql[i + 1])
-                   && (tokens.empty()
-                       || (tokens.back().kind != Token::Kind::Word
-                           && tokens.back().kind != Token::Kind::Identifier))) {
+        } else if (c == u'.' && i + 1 < n && isDigit(sql[i + 1]) &&
+                   (tokens.empty() || (tokens.back().kind != Token::Kind::Word &&
+                                       tokens.back().kind != Token::Kind::Identifier))) {
             int start = i++;
             while (i < n && isDigit(sql[i]))
                 ++i;
@@ -522,8 +1139,8 @@ bool JetTranslator::jetColumnType(const QString& typeText, FieldType& type, int&
         autoKey = true;
         t = t.left(identity).trimmed();
     }
-    if (t.compare(u"counter", Qt::CaseInsensitive) == 0
-        || t.compare(u"autoincrement", Qt::CaseInsensitive) == 0)
+    if (t.compare(u"counter", Qt::CaseInsensitive) == 0 ||
+        t.compare(u"autoincrement", Qt::CaseInsensitive) == 0)
         autoKey = true;
     if (!fieldTypeFromDeclared(t, type, size))
         return false;
@@ -537,6 +1154,9 @@ TranslatedStatement JetTranslator::translate(const QString& jetSql, bool withKey
     Emitter e(m_backend, tokenize(jetSql));
     if (e.count() == 0)
         throw DbError(u"空的语句。"_s);
+    const bool ddl = e.wordAt(0, u"create") || e.wordAt(0, u"alter") || e.wordAt(0, u"drop");
+    if (!ddl)
+        e.findScope();
     if (e.wordAt(0, u"select"))
         return translateSelect(e, withKey);
     if (e.wordAt(0, u"create") && e.wordAt(1, u"table"))
@@ -548,10 +1168,15 @@ TranslatedStatement JetTranslator::translate(const QString& jetSql, bool withKey
     int from = 0;
     if (e.wordAt(0, u"insert")) {
         st.kind = TranslatedStatement::Kind::Insert;
-        st.table = e.nameAt(e.wordAt(1, u"into") ? 2 : 1);
+        const int tableAt = e.wordAt(1, u"into") ? 2 : 1;
+        st.table = e.resolvedTable(e.nameAt(tableAt));
+        st.sql = translateInsert(e, st, tableAt);
+        return st;
     } else if (e.wordAt(0, u"update")) {
         st.kind = TranslatedStatement::Kind::Update;
-        st.table = e.nameAt(1);
+        st.table = e.resolvedTable(e.nameAt(1));
+        st.sql = translateUpdate(e, st);
+        return st;
     } else if (e.wordAt(0, u"delete")) {
         st.kind = TranslatedStatement::Kind::Delete;
         // The old dialect allowed "DELETE * FROM t".
@@ -560,7 +1185,7 @@ TranslatedStatement JetTranslator::translate(const QString& jetSql, bool withKey
             st.sql = u"DELETE "_s + e.emitRange(2, e.count());
             return st;
         }
-        st.table = e.nameAt(e.wordAt(1, u"from") ? 2 : 1);
+        st.table = e.resolvedTable(e.nameAt(e.wordAt(1, u"from") ? 2 : 1));
     } else if (e.wordAt(0, u"create") || e.wordAt(0, u"drop") || e.wordAt(0, u"alter")) {
         st.kind = TranslatedStatement::Kind::OtherDdl;
     }

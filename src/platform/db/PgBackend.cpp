@@ -20,7 +20,7 @@ const char* const kPassword = "758204913";
 const QString kRowKey = u"_rowkey"_s;
 const QString kSupportSchema = u"mervanta"_s;
 // Raise when the functions below change: the next connection replaces them.
-constexpr int kSupportVersion = 1;
+constexpr int kSupportVersion = 2;
 // Advisory lock classes: installing the support objects, and the schema upgrade.
 constexpr int kSupportLock = 0x4D565350;
 constexpr int kUpgradeLock = 0x4D565550;
@@ -106,12 +106,42 @@ END
 $$)",
     // Number patterns "0", "0.00", "#,##0.00": the decimals after the point, groups with ",".
     R"(CREATE OR REPLACE FUNCTION mervanta."format"(double precision, text) RETURNS text LANGUAGE sql STABLE STRICT AS $$SELECT CASE WHEN $2 = '' THEN $1::text ELSE to_char($1, 'FM' || CASE WHEN position(',' IN $2) > 0 THEN '999,999,999,999,999,990' ELSE '999999999999999990' END || CASE WHEN position('.' IN $2) > 0 THEN '.' || repeat('0', length($2) - position('.' IN $2)) ELSE '' END) END$$)",
+    // What a statement writes into a text column of a declared size, or a date column: converted
+    // and refused as an assignment to a recordset field is (same descriptions).
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_text(text, integer, text) RETURNS text LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+    v text := rtrim($1, ' ');
+BEGIN
+    IF v IS NOT NULL AND $2 > 0 AND char_length(v) > $2 THEN
+        RAISE EXCEPTION USING MESSAGE = $3 || ':' || $1 || ' 太长，此字段最多' || $2 || '个字符。';
+    END IF;
+    RETURN v;
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_date(timestamp, text) RETURNS timestamp LANGUAGE sql IMMUTABLE AS $$SELECT date_trunc('second', $1)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_date(text, text) RETURNS timestamp LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+    v text := btrim($1);
+BEGIN
+    IF v IS NULL OR v = '' THEN
+        RETURN NULL;
+    END IF;
+    IF v ~ '^[0-9]{4}[-/][0-9]{1,2}[-/][0-9]{1,2}( +[0-9]{1,2}(:[0-9]{1,2}){1,2})?$' THEN
+        BEGIN
+            RETURN replace(v, '/', '-')::timestamp(0);
+        EXCEPTION WHEN others THEN
+            NULL;
+        END;
+    END IF;
+    RAISE EXCEPTION USING MESSAGE = $2 || ':' || $1 || ' 不是有效的日期，正确的格式是2000-01-01 00:00:00。';
+END
+$$)",
 };
 
 const char16_t* const kSupportFunctions[] = {
-    u"year", u"month", u"day",  u"hour", u"minute", u"second", u"weekday", u"now",  u"date",
-    u"val",  u"left",  u"right", u"mid", u"len",    u"int",    u"fix",     u"cint", u"clng",
-    u"cdbl", u"csng",  u"cstr", u"str",  u"nz",     u"ucase",  u"lcase",   u"iif",  u"format",
+    u"year", u"month", u"day",   u"hour", u"minute", u"second", u"weekday", u"now",  u"date",
+    u"val",  u"left",  u"right", u"mid",  u"len",    u"int",    u"fix",     u"cint", u"clng",
+    u"cdbl", u"csng",  u"cstr",  u"str",  u"nz",     u"ucase",  u"lcase",   u"iif",  u"format",
 };
 
 QString fromUtf8(const char* text)
@@ -155,7 +185,7 @@ QString declaredType(const QString& typeName, const QString& formatted, const QS
 {
     if (typeName == u"citext")
         return comment.startsWith(u"CHAR"_s) || comment.startsWith(u"VARCHAR"_s) ? comment
-                                                                                  : u"TEXT"_s;
+                                                                                 : u"TEXT"_s;
     if (typeName == u"int4" || typeName == u"int8")
         return u"INTEGER"_s;
     if (typeName == u"int2")
@@ -298,7 +328,8 @@ PgBackend::PgBackend(const QString& host, const QString& schema)
         m_conn = nullptr;
         throw DbError(u"无法连接数据库服务器 "_s + host + u"："_s + message);
     }
-    PQsetNoticeProcessor(m_conn, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        m_conn, [](void*, const char*) {}, nullptr);
     try {
         prepareSession();
     } catch (const DbError& e) {
@@ -344,10 +375,11 @@ void PgBackend::prepareSession()
 void PgBackend::installSupport()
 {
     auto support = [this] {
-        ResultPtr r = runQuery(
-            u"SELECT (SELECT n.nspname FROM pg_extension e JOIN pg_namespace n ON n.oid = "
-            "e.extnamespace WHERE e.extname = 'citext'), to_regprocedure('mervanta.support_version()') "
-            "IS NOT NULL"_s);
+        ResultPtr r =
+            runQuery(u"SELECT (SELECT n.nspname FROM pg_extension e JOIN pg_namespace n ON n.oid = "
+                     "e.extnamespace WHERE e.extname = 'citext'), "
+                     "to_regprocedure('mervanta.support_version()') "
+                     "IS NOT NULL"_s);
         return std::make_pair(fromUtf8(PQgetvalue(r.get(), 0, 0)),
                               QByteArray(PQgetvalue(r.get(), 0, 1)) == "t");
     };
@@ -393,8 +425,8 @@ void PgBackend::requireOpen() const
 
 void PgBackend::fail(pg_result* result, const QString& sql) const
 {
-    QString message = result ? fromUtf8(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY))
-                             : QString();
+    QString message =
+        result ? fromUtf8(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY)) : QString();
     if (message.isEmpty())
         message = fromUtf8(m_conn ? PQerrorMessage(m_conn) : "").trimmed();
     QString text = u"数据库错误："_s + message;
@@ -466,9 +498,8 @@ int PgBackend::execute(const QString& sql, const QVariantList& params)
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression textColumn(
         uR"(("(?:[^"]|"")+")\s+citext\s*/\*mv:([A-Z]+(?:\(\d+\))?)\*/)"_s);
-    static const QRegularExpression insertInto(
-        uR"(^\s*INSERT\s+INTO\s+("(?:[^"]|"")+"|[^\s(]+))"_s,
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression insertInto(uR"(^\s*INSERT\s+INTO\s+("(?:[^"]|"")+"|[^\s(]+))"_s,
+                                               QRegularExpression::CaseInsensitiveOption);
 
     QString text = sql;
     QString table;
@@ -484,8 +515,8 @@ int PgBackend::execute(const QString& sql, const QVariantList& params)
         // The declared kind and size of text columns, which citext does not keep.
         for (auto it = textColumn.globalMatch(sql); it.hasNext();) {
             const QRegularExpressionMatch c = it.next();
-            comments << u"COMMENT ON COLUMN "_s + table + u'.' + c.captured(1) + u" IS '"_s
-                            + c.captured(2) + u'\'';
+            comments << u"COMMENT ON COLUMN "_s + table + u'.' + c.captured(1) + u" IS '"_s +
+                            c.captured(2) + u'\'';
         }
     }
     bool returning = false;
@@ -634,9 +665,9 @@ QVector<ColumnMeta> PgBackend::tableColumns(const QString& table)
         meta.name = fromUtf8(PQgetvalue(r.get(), i, 0));
         if (meta.name == kRowKey)
             continue;
-        meta.declaredType = declaredType(fromUtf8(PQgetvalue(r.get(), i, 1)),
-                                         fromUtf8(PQgetvalue(r.get(), i, 2)),
-                                         fromUtf8(PQgetvalue(r.get(), i, 3)));
+        meta.declaredType =
+            declaredType(fromUtf8(PQgetvalue(r.get(), i, 1)), fromUtf8(PQgetvalue(r.get(), i, 2)),
+                         fromUtf8(PQgetvalue(r.get(), i, 3)));
         meta.autoIncrement = QByteArray(PQgetvalue(r.get(), i, 4)) == "t";
         columns << meta;
     }
@@ -815,6 +846,52 @@ QString PgBackend::functionName(const QString& name) const
 QString PgBackend::limitClause(int rows) const
 {
     return u"LIMIT %1"_s.arg(rows);
+}
+
+} // namespace db
+
+namespace db {
+
+QString PgBackend::booleanLiteral(bool value) const
+{
+    return value ? u"TRUE"_s : u"FALSE"_s;
+}
+
+QString PgBackend::storedValue(const FieldInfo& field, const QString& expression) const
+{
+    // Numbers need nothing: the server refuses text for a number column by itself.
+    switch (field.type) {
+    case FieldType::Date:
+        return u"mervanta.mv_date("_s + expression + u", "_s + quote(field.name) + u')';
+    case FieldType::FixedText:
+    case FieldType::Text:
+        if (field.definedSize > 0)
+            return u"mervanta.mv_text(CAST(("_s + expression + u") AS text), "_s +
+                   QString::number(field.definedSize) + u", "_s + quote(field.name) + u')';
+        return expression;
+    default:
+        return expression;
+    }
+}
+
+QString PgBackend::likeEscape() const
+{
+    return u" ESCAPE ''"_s;
+}
+
+QString PgBackend::regexMatch(bool negated) const
+{
+    return negated ? u"!~*"_s : u"~*"_s;
+}
+
+QString PgBackend::textOf(const QString& expression) const
+{
+    return u"CAST("_s + expression + u" AS text)"_s;
+}
+
+QString PgBackend::nullsOrder(bool descending) const
+{
+    return descending ? u" NULLS LAST"_s : u" NULLS FIRST"_s;
 }
 
 } // namespace db

@@ -44,6 +44,16 @@ public:
     QString starColumns(const QString& table) override;
     QString functionName(const QString& name) const override;
     QString limitClause(int rows) const override;
+    QString booleanLiteral(bool value) const override;
+    QString storedValue(const FieldInfo& field, const QString& expression) const override;
+    QString likeEscape() const override;
+    QString limitWithTies(int rows) const override
+    {
+        return QStringLiteral("FETCH FIRST %1 ROWS WITH TIES").arg(rows);
+    }
+    QString regexMatch(bool negated) const override;
+    QString textOf(const QString& expression) const override;
+    QString nullsOrder(bool descending) const override;
 
     int execute(const QString& sql, const QVariantList& params = {}) override;
     void query(const QString& sql, const QVariantList& params, ResultSink& sink) override;

@@ -114,8 +114,8 @@ public:
     void popRow() { --m_rows; }
     Cell* at(int row) const
     {
-        return reinterpret_cast<Cell*>(m_blocks[size_t(row / m_blockRows)].get())
-               + size_t(row % m_blockRows) * size_t(m_width);
+        return reinterpret_cast<Cell*>(m_blocks[size_t(row / m_blockRows)].get()) +
+               size_t(row % m_blockRows) * size_t(m_width);
     }
 
 private:
@@ -179,6 +179,7 @@ struct Recordset::Data final : ResultSink
 
     // sink state
     int column = 0;
+    int shownEnd = 0;
     int width = 0;
 
     // editing
@@ -201,13 +202,18 @@ struct Recordset::Data final : ResultSink
         fields.clear();
         inferType.clear();
         const int first = keyed ? 1 : 0;
-        for (int c = first; c < names.size(); ++c) {
+        // Helper columns of the translation (ranks of a TOP with ties) come last and are no
+        // fields.
+        shownEnd = int(names.size());
+        while (shownEnd > first && names[shownEnd - 1].startsWith(u"_mv_"))
+            --shownEnd;
+        for (int c = first; c < shownEnd; ++c) {
             FieldInfo info;
             info.name = names[c];
             FieldType type;
             int size = 0;
-            bool known = !declaredTypes[c].isEmpty()
-                         && fieldTypeFromDeclared(declaredTypes[c], type, size);
+            bool known =
+                !declaredTypes[c].isEmpty() && fieldTypeFromDeclared(declaredTypes[c], type, size);
             if (known) {
                 info.type = type;
                 info.definedSize = size;
@@ -245,6 +251,10 @@ struct Recordset::Data final : ResultSink
 
     void putNull() override
     {
+        if (column >= shownEnd) {
+            ++column;
+            return;
+        }
         if (keyed && column == 0)
             keys.push_back(0);
         else
@@ -254,6 +264,10 @@ struct Recordset::Data final : ResultSink
 
     void putInteger(qint64 value) override
     {
+        if (column >= shownEnd) {
+            ++column;
+            return;
+        }
         if (keyed && column == 0) {
             keys.push_back(value);
         } else {
@@ -267,6 +281,10 @@ struct Recordset::Data final : ResultSink
 
     void putDouble(double value) override
     {
+        if (column >= shownEnd) {
+            ++column;
+            return;
+        }
         infer(FieldType::Double);
         Cell& c = next();
         c.kind = Cell::Real;
@@ -276,6 +294,10 @@ struct Recordset::Data final : ResultSink
 
     void putText(const char* utf8, int length) override
     {
+        if (column >= shownEnd) {
+            ++column;
+            return;
+        }
         infer(FieldType::Text);
         Cell& c = next();
         qint64 packed;
@@ -291,6 +313,10 @@ struct Recordset::Data final : ResultSink
 
     void putBlob(const void* data, int length) override
     {
+        if (column >= shownEnd) {
+            ++column;
+            return;
+        }
         infer(FieldType::Binary);
         Cell& c = next();
         c.kind = Cell::Blob;
@@ -304,10 +330,7 @@ struct Recordset::Data final : ResultSink
     Cell& cell(int row, int f) { return cells.at(row)[f]; }
     QByteArray bytes(const Cell& c) const { return QByteArray(arena.data(c), c.length); }
 
-    QString text(const Cell& c) const
-    {
-        return QString::fromUtf8(arena.data(c), c.length);
-    }
+    QString text(const Cell& c) const { return QString::fromUtf8(arena.data(c), c.length); }
 
     static QString rightTrimmed(QString s)
     {
@@ -536,8 +559,8 @@ void Recordset::Data::insertRow()
         }
         insertSql = names.isEmpty()
                         ? u"INSERT INTO "_s + b.quoteIdentifier(table) + u" DEFAULT VALUES"_s
-                        : u"INSERT INTO "_s + b.quoteIdentifier(table) + u" ("_s
-                              + names.join(u',') + u") VALUES ("_s + marks.join(u',') + u')';
+                        : u"INSERT INTO "_s + b.quoteIdentifier(table) + u" ("_s +
+                              names.join(u',') + u") VALUES ("_s + marks.join(u',') + u')';
         insertMask = std::move(mask);
     }
     const QString& sql = insertSql;
@@ -583,7 +606,8 @@ void Recordset::Data::updateRow()
             if (fields[f].type == FieldType::Integer || fields[f].type == FieldType::SmallInt) {
                 const QVariant amount = convertForField(fields[f], QVariant(p.amount));
                 setParams << amount;
-                newValues[f] = convertForField(fields[f], QVariant(old.toLongLong() + amount.toLongLong()));
+                newValues[f] =
+                    convertForField(fields[f], QVariant(old.toLongLong() + amount.toLongLong()));
             } else {
                 setParams << QVariant(p.amount);
                 newValues[f] = QVariant(old.toDouble() + p.amount);
@@ -595,8 +619,8 @@ void Recordset::Data::updateRow()
         pending.clear();
         return;
     }
-    const QString sql = u"UPDATE "_s + b.quoteIdentifier(table) + u" SET "_s + sets.join(u',')
-                        + u" WHERE "_s + checks.join(u" AND "_s);
+    const QString sql = u"UPDATE "_s + b.quoteIdentifier(table) + u" SET "_s + sets.join(u',') +
+                        u" WHERE "_s + checks.join(u" AND "_s);
     const int changed = b.execute(sql, setParams + checkParams);
     if (changed == 0) {
         mode = Mode::None;
@@ -895,8 +919,8 @@ void Recordset::addToValue(const QString& name, double delta)
         throw DbError(u"没有字段“"_s + name + u"”。"_s);
     r.requireRow();
     const FieldInfo& field = r.fields[index];
-    if (field.type != FieldType::Integer && field.type != FieldType::SmallInt
-        && field.type != FieldType::Single && field.type != FieldType::Double)
+    if (field.type != FieldType::Integer && field.type != FieldType::SmallInt &&
+        field.type != FieldType::Single && field.type != FieldType::Double)
         throw DbError(field.name + u":不是数值字段，不能累加。"_s);
     if (r.mode == Data::Mode::None) {
         r.mode = Data::Mode::Edit;
@@ -940,8 +964,8 @@ void Recordset::deleteCurrent()
     r.requireRow();
     r.discard();
     Backend& b = *r.backend;
-    const int changed = b.execute(u"DELETE FROM "_s + b.quoteIdentifier(r.table) + u" WHERE "_s
-                                      + b.insertionKey(r.table) + u"=?"_s,
+    const int changed = b.execute(u"DELETE FROM "_s + b.quoteIdentifier(r.table) + u" WHERE "_s +
+                                      b.insertionKey(r.table) + u"=?"_s,
                                   {QVariant(r.keys[r.pos])});
     if (changed == 0)
         throw DbError(u"此行已被其他用户删除。"_s);

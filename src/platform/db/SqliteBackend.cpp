@@ -48,8 +48,9 @@ SqliteBackend::SqliteBackend(const QString& path, bool create) : m_path(path)
         flags |= SQLITE_OPEN_CREATE;
     int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        QString message = m_db ? fromUtf8(reinterpret_cast<const unsigned char*>(sqlite3_errmsg(m_db)))
-                               : QString::fromUtf8(sqlite3_errstr(rc));
+        QString message =
+            m_db ? fromUtf8(reinterpret_cast<const unsigned char*>(sqlite3_errmsg(m_db)))
+                 : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close_v2(m_db);
         m_db = nullptr;
         throw DbError(u"无法打开数据库文件 "_s + path + u"："_s + message);
@@ -122,8 +123,8 @@ sqlite3_stmt* SqliteBackend::cached(const QString& sql)
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
-    int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()),
-                                SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
+    int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
+                                &stmt, &tail);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(stmt);
         fail(QString(), sql);
@@ -348,8 +349,8 @@ QVector<ColumnMeta> SqliteBackend::tableColumns(const QString& table)
         meta.name = fromUtf8(sqlite3_column_text(raw, 1));
         meta.declaredType = fromUtf8(sqlite3_column_text(raw, 2));
         // An INTEGER PRIMARY KEY is the rowid itself: assigned by the database.
-        meta.autoIncrement = sqlite3_column_int(raw, 5) > 0
-                             && meta.declaredType.compare(u"INTEGER", Qt::CaseInsensitive) == 0;
+        meta.autoIncrement = sqlite3_column_int(raw, 5) > 0 &&
+                             meta.declaredType.compare(u"INTEGER", Qt::CaseInsensitive) == 0;
         keyColumns += sqlite3_column_int(raw, 5) > 0 ? 1 : 0;
         columns << meta;
     }
@@ -460,8 +461,8 @@ QString SqliteBackend::starColumns(const QString&)
 QString SqliteBackend::functionName(const QString& name) const
 {
     // LEFT and RIGHT are join words in SQLite; quoted they call the registered functions.
-    if (name.compare(u"left", Qt::CaseInsensitive) == 0
-        || name.compare(u"right", Qt::CaseInsensitive) == 0)
+    if (name.compare(u"left", Qt::CaseInsensitive) == 0 ||
+        name.compare(u"right", Qt::CaseInsensitive) == 0)
         return quoteIdentifier(name.toLower());
     return name;
 }
@@ -469,6 +470,16 @@ QString SqliteBackend::functionName(const QString& name) const
 QString SqliteBackend::limitClause(int rows) const
 {
     return u"LIMIT %1"_s.arg(rows);
+}
+
+} // namespace db
+
+namespace db {
+
+QString SqliteBackend::storedValue(const FieldInfo& field, const QString& expression) const
+{
+    return u"mv_store("_s + expression + u", "_s + QString::number(int(field.type)) + u", "_s +
+           QString::number(field.definedSize) + u", "_s + quote(field.name) + u')';
 }
 
 } // namespace db

@@ -34,6 +34,20 @@ public:
     QString starColumns(const QString& table) override;
     QString functionName(const QString& name) const override;
     QString limitClause(int rows) const override;
+    QString booleanLiteral(bool value) const override
+    {
+        return value ? QStringLiteral("1") : QStringLiteral("0");
+    }
+    QString storedValue(const FieldInfo& field, const QString& expression) const override;
+    QString likeEscape() const override { return QString(); }
+    QString limitWithTies(int) const override { return QString(); }
+    QString regexMatch(bool negated) const override
+    {
+        return negated ? QStringLiteral("NOT REGEXP") : QStringLiteral("REGEXP");
+    }
+    QString textOf(const QString& expression) const override { return expression; }
+    // SQLite sorts NULL first in ascending order already.
+    QString nullsOrder(bool) const override { return QString(); }
 
     int execute(const QString& sql, const QVariantList& params = {}) override;
     void query(const QString& sql, const QVariantList& params, ResultSink& sink) override;

@@ -4,6 +4,7 @@
 #include "Value.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QString>
 #include <cmath>
 #include <sqlite3.h>
@@ -41,8 +42,7 @@ std::optional<QDateTime> dateArg(sqlite3_value* v)
     return parseDateTimeText(textArg(v));
 }
 
-template<int Part>
-void datePart(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+template <int Part> void datePart(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (anyNull(argc, argv)) {
         sqlite3_result_null(ctx);
@@ -55,13 +55,27 @@ void datePart(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     }
     int value = 0;
     switch (Part) {
-    case 0: value = dt->date().year(); break;
-    case 1: value = dt->date().month(); break;
-    case 2: value = dt->date().day(); break;
-    case 3: value = dt->time().hour(); break;
-    case 4: value = dt->time().minute(); break;
-    case 5: value = dt->time().second(); break;
-    case 6: value = dt->date().dayOfWeek() % 7 + 1; break; // Sunday = 1
+    case 0:
+        value = dt->date().year();
+        break;
+    case 1:
+        value = dt->date().month();
+        break;
+    case 2:
+        value = dt->date().day();
+        break;
+    case 3:
+        value = dt->time().hour();
+        break;
+    case 4:
+        value = dt->time().minute();
+        break;
+    case 5:
+        value = dt->time().second();
+        break;
+    case 6:
+        value = dt->date().dayOfWeek() % 7 + 1;
+        break; // Sunday = 1
     }
     sqlite3_result_int(ctx, value);
 }
@@ -228,7 +242,7 @@ void formatFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             if (pattern.isEmpty()) {
                 const QDateTime& d = *dt;
                 resultText(ctx, d.time() == QTime(0, 0) ? d.toString(u"yyyy-M-d"_s)
-                                                         : d.toString(u"yyyy-M-d H:mm:ss"_s));
+                                                        : d.toString(u"yyyy-M-d H:mm:ss"_s));
                 return;
             }
             QString qt = pattern;
@@ -260,6 +274,99 @@ void formatFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     resultText(ctx, text);
 }
 
+QVariant valueArg(sqlite3_value* v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_value_int64(v)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_value_double(v));
+    case SQLITE_BLOB:
+        return QVariant(
+            QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)));
+    default:
+        return QVariant(textArg(v));
+    }
+}
+
+void resultValue(sqlite3_context* ctx, const QVariant& v)
+{
+    if (!v.isValid() || v.isNull()) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        sqlite3_result_int(ctx, v.toBool() ? 1 : 0);
+        break;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        sqlite3_result_int64(ctx, v.toLongLong());
+        break;
+    case QMetaType::Double:
+        sqlite3_result_double(ctx, v.toDouble());
+        break;
+    case QMetaType::QDateTime:
+        resultText(ctx, canonicalDateTime(v.toDateTime()));
+        break;
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = v.toByteArray();
+        sqlite3_result_blob(ctx, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default:
+        resultText(ctx, v.toString());
+        break;
+    }
+}
+
+// mv_store(value, type, size, column): the value a statement writes into a column, converted as
+// an assignment to a recordset field converts it; a value the column cannot hold is an error.
+void storeFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    FieldInfo field;
+    field.type = FieldType(sqlite3_value_int(argv[1]));
+    field.definedSize = sqlite3_value_int(argv[2]);
+    field.name = textArg(argv[3]);
+    try {
+        resultValue(ctx, convertForField(field, valueArg(argv[0])));
+    } catch (const DbError& e) {
+        const QByteArray message = e.description().toUtf8();
+        sqlite3_result_error(ctx, message.constData(), int(message.size()));
+    }
+}
+
+// regexp(pattern, value): "value REGEXP pattern", without regard to case; the compiled pattern
+// is kept for the rows of one statement.
+void regexpFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    auto* re = static_cast<QRegularExpression*>(sqlite3_get_auxdata(ctx, 0));
+    if (!re) {
+        re = new QRegularExpression(textArg(argv[0]),
+                                    QRegularExpression::CaseInsensitiveOption |
+                                        QRegularExpression::DotMatchesEverythingOption);
+        if (!re->isValid()) {
+            delete re;
+            sqlite3_result_error(ctx, "invalid pattern", -1);
+            return;
+        }
+        sqlite3_set_auxdata(ctx, 0, re,
+                            [](void* p) { delete static_cast<QRegularExpression*>(p); });
+        re = static_cast<QRegularExpression*>(sqlite3_get_auxdata(ctx, 0));
+        if (!re) {
+            sqlite3_result_error_nomem(ctx);
+            return;
+        }
+    }
+    sqlite3_result_int(ctx, re->match(textArg(argv[1])).hasMatch() ? 1 : 0);
+}
+
 struct FunctionDef
 {
     const char* name;
@@ -269,21 +376,22 @@ struct FunctionDef
 };
 
 const FunctionDef kFunctions[] = {
-    {"year", 1, datePart<0>, true},      {"month", 1, datePart<1>, true},
-    {"day", 1, datePart<2>, true},       {"hour", 1, datePart<3>, true},
-    {"minute", 1, datePart<4>, true},    {"second", 1, datePart<5>, true},
-    {"weekday", 1, datePart<6>, true},   {"now", 0, nowFunction, false},
-    {"date", 0, dateFunction, false},    {"val", 1, valFunction, true},
-    {"left", 2, leftFunction, true},     {"right", 2, rightFunction, true},
-    {"mid", 2, midFunction, true},       {"mid", 3, midFunction, true},
-    {"len", 1, lenFunction, true},       {"int", 1, intFunction, true},
-    {"fix", 1, fixFunction, true},       {"cint", 1, roundToIntFunction, true},
+    {"year", 1, datePart<0>, true},        {"month", 1, datePart<1>, true},
+    {"day", 1, datePart<2>, true},         {"hour", 1, datePart<3>, true},
+    {"minute", 1, datePart<4>, true},      {"second", 1, datePart<5>, true},
+    {"weekday", 1, datePart<6>, true},     {"now", 0, nowFunction, false},
+    {"date", 0, dateFunction, false},      {"val", 1, valFunction, true},
+    {"left", 2, leftFunction, true},       {"right", 2, rightFunction, true},
+    {"mid", 2, midFunction, true},         {"mid", 3, midFunction, true},
+    {"len", 1, lenFunction, true},         {"int", 1, intFunction, true},
+    {"fix", 1, fixFunction, true},         {"cint", 1, roundToIntFunction, true},
     {"clng", 1, roundToIntFunction, true}, {"cdbl", 1, doubleFunction, true},
-    {"csng", 1, doubleFunction, true},   {"cstr", 1, strFunction, true},
-    {"str", 1, strFunction, true},       {"nz", 1, nzFunction, true},
-    {"nz", 2, nzFunction, true},         {"ucase", 1, ucaseFunction, true},
-    {"lcase", 1, lcaseFunction, true},   {"format", 1, formatFunction, true},
-    {"format", 2, formatFunction, true},
+    {"csng", 1, doubleFunction, true},     {"cstr", 1, strFunction, true},
+    {"str", 1, strFunction, true},         {"nz", 1, nzFunction, true},
+    {"nz", 2, nzFunction, true},           {"ucase", 1, ucaseFunction, true},
+    {"lcase", 1, lcaseFunction, true},     {"format", 1, formatFunction, true},
+    {"format", 2, formatFunction, true},   {"mv_store", 4, storeFunction, true},
+    {"regexp", 2, regexpFunction, true},
 };
 
 } // namespace

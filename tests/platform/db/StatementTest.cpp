@@ -1,0 +1,227 @@
+#include "DbFixture.h"
+
+#include "platform/db/Value.h"
+
+// Statements as users and the later subsystems write them, on a small shop: the values they
+// write are checked by the column's declared type, and the dialect means what it meant before.
+class ShopFixture
+{
+public:
+    static void create(db::Connection& c)
+    {
+        c.execute(u"CREATE TABLE 产品 (产品编码 int IDENTITY(1,1), 序号 int, 名称 char(10), "
+                  "单价 double)"_s);
+        c.execute(u"CREATE TABLE 固定资产 (编码 int IDENTITY(1,1), 单价 double, 购买日期 "
+                  "datetime)"_s);
+        c.execute(u"CREATE TABLE 用户密码 (用户名 char(10), 密码 varchar(10))"_s);
+        c.execute(u"CREATE TABLE 工序 (仓库代号 char(3), 排序号 char(4), 工序名 char(10))"_s);
+        c.execute(u"INSERT INTO 产品 (序号, 名称, 单价) VALUES (1, '铅笔', 1.5)"_s);
+        c.execute(u"INSERT INTO 产品 (序号, 名称, 单价) VALUES (2, '橡皮', NULL)"_s);
+        c.execute(u"INSERT INTO 固定资产 (单价, 购买日期) VALUES (100, #2007-3-1#)"_s);
+        c.execute(u"INSERT INTO 固定资产 (单价, 购买日期) VALUES (200, #2007-6-1 8:30#)"_s);
+        c.execute(u"INSERT INTO 用户密码 VALUES ('张三', '1')"_s);
+        c.execute(u"INSERT INTO 工序 VALUES ('001', '3', '裁剪')"_s);
+        c.execute(u"INSERT INTO 工序 VALUES ('001', '12', '缝制')"_s);
+        c.execute(u"INSERT INTO 工序 VALUES ('002', '3', 'a\\b')"_s);
+        c.execute(u"CREATE TABLE 销货单 (单号 int, 客户名 char(10), 日期 datetime)"_s);
+        c.execute(u"CREATE TABLE 销货明细 (单号 int, 客户名 char(10), 数量 int)"_s);
+        c.execute(u"INSERT INTO 销货单 VALUES (1, '甲', #2008-1-5#)"_s);
+        c.execute(u"INSERT INTO 销货单 VALUES (2, '乙', #2008-2-5#)"_s);
+        c.execute(u"INSERT INTO 销货明细 VALUES (1, '丙', 10)"_s);
+        c.execute(u"INSERT INTO 销货明细 VALUES (1, NULL, 20)"_s);
+        c.execute(u"INSERT INTO 销货明细 VALUES (2, '丁', 20)"_s);
+        c.execute(u"INSERT INTO 销货明细 VALUES (2, '戊', 5)"_s);
+    }
+};
+
+// A value as the tables of cases write it: dates canonical, numbers shortest, NULL as "NULL".
+inline QString shown(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return u"NULL"_s;
+    if (v.typeId() == QMetaType::QDateTime)
+        return db::canonicalDateTime(v.toDateTime());
+    if (v.typeId() == QMetaType::Double)
+        return db::formatNumber(v.toDouble());
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? u"True"_s : u"False"_s;
+    return v.toString();
+}
+
+// The rows of a query, fields joined by "|", rows by ";".
+inline QString rowsOf(db::Connection& c, const QString& sql)
+{
+    db::Recordset rs(c, sql);
+    QStringList rows;
+    for (; !rs.isEOF(); rs.moveNext()) {
+        QStringList fields;
+        for (int i = 0; i < rs.fieldCount(); ++i)
+            fields << shown(rs.value(i));
+        rows << fields.join(u'|');
+    }
+    return rows.join(u';');
+}
+
+struct WriteCase
+{
+    const char* statement;
+    bool refused;
+    const char* check; // a query whose rows show what is stored afterwards
+    const char* rows;
+};
+
+class StatementWriteTest : public DbCaseTest<WriteCase>
+{
+protected:
+    void SetUp() override
+    {
+        DbFixture::SetUp();
+        if (ready())
+            ShopFixture::create(conn());
+    }
+};
+
+TEST_P(StatementWriteTest, ValuesAreCheckedByTheDeclaredType)
+{
+    const WriteCase& c = testCase();
+    const QString message = errorOf([&] { conn().execute(QString::fromUtf8(c.statement)); });
+    if (c.refused)
+        EXPECT_FALSE(message.isEmpty()) << c.statement;
+    else
+        EXPECT_TRUE(message.isEmpty()) << c.statement << ": " << message.toStdString();
+    EXPECT_EQ(rowsOf(conn(), QString::fromUtf8(c.check)), QString::fromUtf8(c.rows)) << c.statement;
+}
+
+const WriteCase kWriteCases[] = {
+    // text that is no number, into a number column
+    {"UPDATE 产品 SET 序号='abc' WHERE 产品编码=1", true, "SELECT 序号 FROM 产品", "1;2"},
+    {"INSERT INTO 固定资产 (单价) VALUES ('12a')", true, "SELECT COUNT(*) FROM 固定资产", "2"},
+    {"UPDATE 产品 SET 序号=名称 WHERE 产品编码=1", true, "SELECT 序号 FROM 产品", "1;2"},
+    {"UPDATE 产品 SET 序号='7' WHERE 产品编码=1", false, "SELECT 序号 FROM 产品", "7;2"},
+    {"UPDATE 产品 SET 序号=序号+10", false, "SELECT 序号 FROM 产品", "11;12"},
+    {"UPDATE 产品 SET 单价=' 2.5 ', 名称='笔 ' WHERE 产品编码=2", false,
+     "SELECT 名称, 单价 FROM 产品 WHERE 产品编码=2", "笔|2.5"},
+    // too long a text for char(n) / varchar(n), literal or computed
+    {"INSERT INTO 用户密码 (用户名) VALUES ('ABCDEFGHIJK')", true, "SELECT COUNT(*) FROM 用户密码",
+     "1"},
+    {"UPDATE 用户密码 SET 用户名=用户名 & '一二三四五六七八九'", true,
+     "SELECT 用户名 FROM 用户密码", "张三"},
+    {"UPDATE 用户密码 SET 密码='12345678901'", true, "SELECT 密码 FROM 用户密码", "1"},
+    {"UPDATE 用户密码 SET 用户名='一二三四五六七八九十'", false, "SELECT 用户名 FROM 用户密码",
+     "一二三四五六七八九十"},
+    // impossible dates; valid ones in every form, stored canonically
+    {"UPDATE 固定资产 SET 购买日期='2008-2-30' WHERE 编码=1", true,
+     "SELECT 购买日期 FROM 固定资产 WHERE 编码=1", "2007-03-01 00:00:00"},
+    {"UPDATE 固定资产 SET 购买日期='明天' WHERE 编码=1", true,
+     "SELECT 购买日期 FROM 固定资产 WHERE 编码=1", "2007-03-01 00:00:00"},
+    {"INSERT INTO 固定资产 (单价, 购买日期) VALUES (1, '2008-13-45')", true,
+     "SELECT COUNT(*) FROM 固定资产", "2"},
+    {"UPDATE 固定资产 SET 购买日期='2008/1/5' WHERE 编码=1", false,
+     "SELECT 编码 FROM 固定资产 WHERE 购买日期=#2008-1-5#", "1"},
+    {"INSERT INTO 固定资产 (单价, 购买日期) VALUES (3, '2008-1-5 9:05')", false,
+     "SELECT 单价 FROM 固定资产 WHERE 购买日期>=#2008-1-5 9:00# AND 购买日期<#2008-1-5 10:00#",
+     "3"},
+    {"UPDATE 固定资产 SET 购买日期='2008-1-' & '5 9:05' WHERE 编码=1", false,
+     "SELECT 编码 FROM 固定资产 WHERE 购买日期=#2008-1-5 9:05#", "1"},
+    // several rows in one INSERT, one of them wrong: none stored
+    {"INSERT INTO 产品 (序号, 名称) VALUES (3, 'a'), ('x', 'b')", true, "SELECT COUNT(*) FROM 产品",
+     "2"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, StatementWriteTest,
+                         ::testing::Combine(allEngines(), ::testing::ValuesIn(kWriteCases)),
+                         StatementWriteTest::name);
+
+TEST_P(DbTest, DateWrittenAsTextIsFoundByItsTime)
+{
+    ShopFixture::create(conn());
+    EXPECT_EQ(conn().execute(u"UPDATE 固定资产 SET 购买日期='2008-1-5 9:05' WHERE 编码=2"_s), 1);
+    EXPECT_EQ(rowsOf(conn(), u"SELECT 编码 FROM 固定资产 WHERE 购买日期>=#2008-1-5 9:00# AND "
+                             "购买日期<#2008-1-5 10:00#"_s),
+              u"2"_s);
+}
+
+struct QueryCase
+{
+    const char* query;
+    const char* rows;
+};
+
+class StatementQueryTest : public DbCaseTest<QueryCase>
+{
+protected:
+    void SetUp() override
+    {
+        DbFixture::SetUp();
+        if (ready())
+            ShopFixture::create(conn());
+    }
+};
+
+TEST_P(StatementQueryTest, GivesTheOldEnginesResult)
+{
+    const QueryCase& c = testCase();
+    QString rows;
+    const QString message = errorOf([&] { rows = rowsOf(conn(), QString::fromUtf8(c.query)); });
+    EXPECT_TRUE(message.isEmpty()) << c.query << ": " << message.toStdString();
+    EXPECT_EQ(rows, QString::fromUtf8(c.rows)) << c.query;
+}
+
+const QueryCase kQueryCases[] = {
+    // a text column compared with a number, LIKE on a number column
+    {"Select * from 工序 where (仓库代号='001') AND (排序号=3)", "001|3|裁剪"},
+    {"SELECT 工序名 FROM 工序 WHERE 12 = 排序号", "缝制"},
+    {"SELECT 序号 FROM 产品 WHERE 序号 LIKE '2%'", "2"},
+    // NULL first ascending, last descending
+    {"SELECT 名称 FROM 产品 ORDER BY 单价", "橡皮;铅笔"},
+    {"SELECT 名称 FROM 产品 ORDER BY 单价 DESC", "铅笔;橡皮"},
+    {"SELECT 客户名 FROM 销货明细 ORDER BY 客户名 DESC, 数量", "戊;丙;丁;NULL"},
+    // TOP n with the rows tied at the last place
+    {"SELECT TOP 2 数量 FROM 销货明细 ORDER BY 数量 DESC", "20;20"},
+    {"SELECT TOP 1 数量 FROM 销货明细 ORDER BY 数量 DESC", "20;20"},
+    {"SELECT TOP 3 数量 FROM 销货明细 ORDER BY 数量", "5;10;20;20"},
+    {"SELECT TOP 2 数量 FROM 销货明细", "10;20"},
+    // LIKE patterns of the old engine; a backslash is an ordinary character
+    {"SELECT 工序名 FROM 工序 WHERE 排序号 LIKE '#'", "裁剪;a\\b"},
+    {"SELECT 工序名 FROM 工序 WHERE 排序号 LIKE '1?'", "缝制"},
+    {"SELECT 工序名 FROM 工序 WHERE 工序名 LIKE '[缝a]%'", "缝制;a\\b"},
+    {"SELECT 工序名 FROM 工序 WHERE 工序名 LIKE '[!缝a]%'", "裁剪"},
+    {"SELECT 工序名 FROM 工序 WHERE 工序名 NOT LIKE '[a-c]%'", "裁剪;缝制"},
+    {"SELECT 工序名 FROM 工序 WHERE 工序名 LIKE 'A\\b'", "a\\b"},
+    // "text" is a text; a derived table needs no name; names in any letter case
+    {"SELECT 名称 FROM 产品 WHERE 名称=\"铅笔\"", "铅笔"},
+    {"SELECT COUNT(*) FROM (SELECT 序号 FROM 产品 WHERE 序号 > 1)", "1"},
+    {"SELECT Max(x.序号) FROM (SELECT 序号 FROM 产品) x", "2"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, StatementQueryTest,
+                         ::testing::Combine(allEngines(), ::testing::ValuesIn(kQueryCases)),
+                         StatementQueryTest::name);
+
+TEST_P(DbTest, StarOverAJoinNamesClashingFieldsByTable)
+{
+    ShopFixture::create(conn());
+    db::Recordset rs(conn(),
+                     u"SELECT * FROM 销货单 INNER JOIN 销货明细 ON 销货单.单号=销货明细.单号 "
+                     "WHERE 销货明细.数量=10"_s);
+    ASSERT_EQ(rs.recordCount(), 1);
+    QStringList names;
+    for (int i = 0; i < rs.fieldCount(); ++i)
+        names << rs.fieldInfo(i).name;
+    EXPECT_EQ(names, (QStringList{u"销货单.单号"_s, u"销货单.客户名"_s, u"日期"_s,
+                                  u"销货明细.单号"_s, u"销货明细.客户名"_s, u"数量"_s}));
+    EXPECT_EQ(rs.value(u"销货单.客户名"_s).toString(), u"甲"_s);
+    EXPECT_EQ(rs.value(u"销货明细.客户名"_s).toString(), u"丙"_s);
+    EXPECT_EQ(rs.value(u"数量"_s).toInt(), 10);
+    EXPECT_EQ(rs.fieldInfo(u"日期"_s).type, db::FieldType::Date);
+}
+
+TEST_P(DbTest, NamesMatchWhateverTheirLetterCase)
+{
+    conn().execute(u"CREATE TABLE Users (UserName char(10), Age int)"_s);
+    conn().execute(u"INSERT INTO users (username, AGE) VALUES ('Li', 30)"_s);
+    EXPECT_EQ(rowsOf(conn(), u"SELECT USERNAME, users.age FROM USERS WHERE Age > 20"_s),
+              u"Li|30"_s);
+    EXPECT_EQ(conn().execute(u"UPDATE USERS SET AGE = AGE + 1"_s), 1);
+    EXPECT_EQ(rowsOf(conn(), u"SELECT * FROM users"_s), u"Li|31"_s);
+}
