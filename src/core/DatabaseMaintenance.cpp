@@ -2,14 +2,17 @@
 
 #include "core/MervantaApp.h"
 #include "core/SchemaTables.h"
+#include "core/SchemaUpgrade.h"
 #include "platform/db/Backend.h"
 #include "platform/db/DatabaseTransfer.h"
 #include "platform/db/DbError.h"
 #include "platform/db/SqliteMaintenance.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -33,25 +36,99 @@ QString canonical(const QString& path)
     return c.isEmpty() ? info.absoluteFilePath() : c;
 }
 
-// A name next to `path` that no file uses yet.
-QString temporaryNameNear(const QString& path)
+// The name a copy is written under until it is complete. One name per target: a copy that a
+// killed run left behind is replaced by the next run to that target instead of piling up.
+QString partialNameFor(const QString& path)
 {
-    const QString base = path + u'.' + QString::number(QCoreApplication::applicationPid());
-    for (int i = 0;; ++i) {
-        const QString candidate = base + u'-' + QString::number(i) + u".tmp"_s;
-        if (!QFile::exists(candidate))
-            return candidate;
-    }
+    return path + u".part"_s;
 }
 
-// Replaces `to` by `from` in one step (the old file stays until the new one is in place).
+void removeDatabaseFiles(const QString& path)
+{
+    for (const QString& suffix : {u""_s, u"-wal"_s, u"-shm"_s, u"-journal"_s})
+        QFile::remove(path + suffix);
+}
+
+// Forces the file's bytes (and, for a folder, its entries) to the disk, so that a rename after
+// it never publishes a file whose content a crash could still lose.
+bool syncToDisk(const QString& path, QString* error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        *error = u"%1: %2"_s.arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+// Replaces `to` by `from` in one step (the old file stays until the new one is in place), once
+// the new file is on the disk.
 bool renameOver(const QString& from, const QString& to, QString* error)
 {
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
-        return true;
-    *error = u"%1: %2"_s.arg(to, QString::fromLocal8Bit(std::strerror(errno)));
-    return false;
+    if (!syncToDisk(from, error))
+        return false;
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        *error = u"%1: %2"_s.arg(to, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    QString ignored; // the rename is done; a folder that cannot be synced changes nothing
+    syncToDisk(QFileInfo(to).absolutePath(), &ignored);
+    return true;
 }
+
+// A copy of a database file brought to this program's schema, to be restored from. The file is
+// refused unless it holds every table the program needs after the upgrade: an old backup gains
+// the tables and columns that came later, a stranger's database is never taken.
+class CRestoreCopy
+{
+public:
+    explicit CRestoreCopy(const QString& path) : m_path(path) { removeDatabaseFiles(m_path); }
+    ~CRestoreCopy() { removeDatabaseFiles(m_path); }
+    CRestoreCopy(const CRestoreCopy&) = delete;
+    CRestoreCopy& operator=(const CRestoreCopy&) = delete;
+
+    const QString& path() const { return m_path; }
+
+    bool prepare(const QString& source, QString* error)
+    {
+        for (const QString& suffix : {u""_s, u"-wal"_s}) {
+            if (QFile::exists(source + suffix) && !QFile::copy(source + suffix, m_path + suffix)) {
+                *error = u"无法复制“%1”到“%2”"_s.arg(source + suffix, m_path + suffix);
+                return false;
+            }
+        }
+        try {
+            std::unique_ptr<db::Connection> copy = db::Connection::openSqlite(m_path);
+            QStringList missing;
+            for (const CSchemaTable& table : ShippedTables())
+                if (!copy->tableExists(table.name))
+                    missing << table.name;
+            if (!missing.isEmpty()) {
+                *error = u"缺少数据表: "_s + missing.join(u", "_s);
+                return false;
+            }
+            if (UpgradeDatabase(*copy) != CSchemaUpgrade::Result::Completed) {
+                *error = CSchemaUpgrade::kOldPurchaseKeyMessage;
+                return false;
+            }
+            if (copy->tableNames().size() < kSchemaTableCount) {
+                *error = u"数据表不全"_s;
+                return false;
+            }
+            copy->close();
+        } catch (const db::DbError& e) {
+            *error = e.description();
+            return false;
+        }
+        return true;
+    }
+
+private:
+    QString m_path;
+};
 
 // The indexes a table of the program's schema keeps, made again in the copy.
 void makeIndexes(db::Connection& target, const QString& table)
@@ -67,7 +144,8 @@ void makeIndexes(db::Connection& target, const QString& table)
 // columns, types and rows, so that it restores onto either.
 bool backupServer(db::Connection& connection, const QString& target, QString* error)
 {
-    const QString temporary = temporaryNameNear(target);
+    const QString temporary = partialNameFor(target);
+    removeDatabaseFiles(temporary);
     try {
         db::transfer::copyToSqliteFile(connection, temporary, &makeIndexes);
     } catch (const db::DbError& e) {
@@ -124,7 +202,8 @@ bool CDatabaseMaintenance::Backup(const QString& target, QString* error)
     }
     // The copy is written beside the target and takes its name only when complete, so an
     // earlier backup of that name survives a failed copy.
-    const QString temporary = temporaryNameNear(target);
+    const QString temporary = partialNameFor(target);
+    removeDatabaseFiles(temporary);
     try {
         db::sqlitefile::backup(*m_app.m_pConnection, temporary);
     } catch (const db::DbError& e) {
@@ -153,11 +232,18 @@ bool CDatabaseMaintenance::Restore(const QString& source, QString* error)
         *error = source + u" 不是本系统的数据库文件!\n"_s + why;
         return false;
     }
+    // The file is checked and upgraded as a copy in the program folder; the current database is
+    // touched only once the copy is known to be whole.
+    CRestoreCopy copy(m_app.m_strAppFolder + u"ERP恢复.db"_s);
+    if (!copy.prepare(source, &why)) {
+        *error = source + u" 不是本系统的数据库文件!\n"_s + why;
+        return false;
+    }
     if (IsServerDatabase()) {
         // One transaction on the server: on failure its database keeps its content; the
         // connection goes on serving either way.
         try {
-            db::transfer::replaceFromSqliteFile(*m_app.m_pConnection, source, &makeIndexes);
+            db::transfer::replaceFromSqliteFile(*m_app.m_pConnection, copy.path(), &makeIndexes);
         } catch (const db::DbError& e) {
             *error = e.description();
             return false;
@@ -168,7 +254,7 @@ bool CDatabaseMaintenance::Restore(const QString& source, QString* error)
         // One write transaction into the live connection: on failure the current database keeps
         // its content. The connection then serves the restored pages as it is; a second
         // connection opened on the file here could take the journal away from this one.
-        db::sqlitefile::restore(*m_app.m_pConnection, source);
+        db::sqlitefile::restore(*m_app.m_pConnection, copy.path());
     } catch (const db::DbError& e) {
         *error = e.description();
         return false;
@@ -195,14 +281,14 @@ bool CDatabaseMaintenance::Compact(QString* error)
     }
     const QString database = DatabaseFile();
     const QString compacted = CompactionFile();
-    // An ERP_1.db left from before is not overwritten: the copy fails with its message.
-    const bool leftOver = QFile::exists(compacted);
+    // An ERP_1.db is only ever a copy that a killed compaction left (a finished one renames it
+    // away, and the database itself stays until then): it goes, and this run writes it anew.
+    removeDatabaseFiles(compacted);
     try {
         db::sqlitefile::vacuumInto(*m_app.m_pConnection, compacted);
     } catch (const db::DbError& e) {
         *error = e.description();
-        if (!leftOver)
-            QFile::remove(compacted);
+        removeDatabaseFiles(compacted);
         m_app.m_pConnection->close();
         return false;
     }

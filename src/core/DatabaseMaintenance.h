@@ -30,15 +30,16 @@ public:
     bool Backup(const QString& target, QString* error);
 
     // Puts the database at source in place of the current one. The file must be one of this
-    // program's databases (it has 用户密码); the current database stays until the restored one
-    // is in and opens, and the connection is reopened on it. On the server the file's tables
+    // program's databases: a copy of it, brought to the current schema, must hold every table
+    // the program needs; the current database stays until the restored one is in and opens, and
+    // the connection is reopened on it. On the server the file's tables
     // replace the server's in one transaction, on the same connection.
     bool Restore(const QString& source, QString* error);
 
-    // Writes a compacted copy and renames it over the database file (on the server: vacuums
-    // the database's tables). The connection is closed
-    // afterwards whatever the outcome (the program ends next); on failure the database file is
-    // untouched and no copy is left behind.
+    // Writes a compacted copy, on the disk before it is renamed over the database file (on the
+    // server: vacuums the database's tables); a copy a killed compaction left is replaced. The
+    // connection is closed afterwards whatever the outcome (the program ends next); on failure
+    // the database file is untouched and no copy is left behind.
     bool Compact(QString* error);
 
     // How the process ends after a compaction: at once, without the orderly shutdown. Tests

@@ -14,6 +14,18 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+std::function<void(const QString&)>& seedingHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+void seedingStep(const QString& step)
+{
+    if (seedingHook())
+        seedingHook()(step);
+}
+
 QString withSlash(const QString& path)
 {
     QString folder = QDir::cleanPath(QDir(path).absolutePath());
@@ -31,12 +43,14 @@ bool copyTree(const QString& from, const QString& to, QStringList* written, QStr
         const QString relative = QDir(from).relativeFilePath(source);
         const QString target = to + relative;
         QDir().mkpath(QFileInfo(target).absolutePath());
+        QFile::remove(target); // a copy a killed seeding left half-written
         if (!QFile::copy(source, target)) {
             *error = u"无法复制默认文件“%1”到“%2”。"_s.arg(source, target);
             return false;
         }
         QFile(target).setPermissions(QFile(target).permissions() | QFileDevice::WriteOwner);
         written->append(target);
+        seedingStep(u"copied "_s + relative);
     }
     return true;
 }
@@ -84,29 +98,46 @@ CProgramFolder::State CProgramFolder::Prepare(const QString& folder, QString* er
                                               const QStringList& defaultsFolders)
 {
     const QString database = DatabaseFile(folder);
-    if (QFileInfo::exists(database))
+    // The mark of a seeding in progress. It is written into the empty folder before anything
+    // else and removed once the database is in place, so a first start killed part-way leaves
+    // a folder that plainly holds nothing but its own half-done seeding.
+    const QString marker = SeedingMarker(folder);
+    const bool resume = QFileInfo::exists(marker);
+    if (!resume && QFileInfo::exists(database))
         return State::Ready;
 
     QDir dir(folder);
-    if (dir.exists() &&
+    if (!resume && dir.exists() &&
         !dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty()) {
         *error = u"程序目录“%1”中没有数据库文件ERP.db。\n"
                  "如果数据库已被移走或改名，请将它放回该目录；"
-                 "如需新建数据库，请指定一个空目录（--home 或 MERVANTA_HOME）。"_s
-                     .arg(folder);
+                 "如需新建数据库，请指定一个空目录（--home 或 MERVANTA_HOME）。"_s.arg(folder);
         return State::Failed;
     }
     if (!QDir().mkpath(folder)) {
         *error = u"无法创建程序目录“%1”。"_s.arg(folder);
         return State::Failed;
     }
+    if (resume) {
+        // Whatever the killed run built may be half-written: it is all built again.
+        for (const QString& suffix : {u""_s, u"-wal"_s, u"-shm"_s, u"-journal"_s})
+            QFile::remove(database + suffix);
+    } else {
+        QFile mark(marker);
+        if (!mark.open(QIODevice::WriteOnly) || !mark.flush()) {
+            *error = u"无法写入程序目录“%1”：%2"_s.arg(folder, mark.errorString());
+            return State::Failed;
+        }
+    }
+    seedingStep(u"marked"_s);
 
-    // A seeding that fails half-way takes back what it wrote, so the next start seeds again
-    // instead of finding a folder without a database.
+    // A seeding that fails takes back what it wrote, so the next start seeds again instead of
+    // finding a folder without a database.
     QStringList written;
     auto undo = [&] {
         for (const QString& file : std::as_const(written))
             QFile::remove(file);
+        QFile::remove(marker);
     };
     if (!defaultsFolders.isEmpty() && !copyTree(defaultsFolders.first(), folder, &written, error)) {
         undo();
@@ -116,7 +147,22 @@ CProgramFolder::State CProgramFolder::Prepare(const QString& folder, QString* er
         undo();
         return State::Failed;
     }
+    seedingStep(u"database"_s);
+    if (!QFile::remove(marker)) {
+        *error = u"无法写入程序目录“%1”。"_s.arg(folder);
+        return State::Failed;
+    }
     return State::Seeded;
+}
+
+QString CProgramFolder::SeedingMarker(const QString& folder)
+{
+    return folder + u".seeding"_s;
+}
+
+void CProgramFolder::SetSeedingHook(std::function<void(const QString& step)> hook)
+{
+    seedingHook() = std::move(hook);
 }
 
 bool CProgramFolder::CreateDatabase(const QString& path, QString* error)
@@ -127,6 +173,7 @@ bool CProgramFolder::CreateDatabase(const QString& path, QString* error)
     try {
         std::unique_ptr<db::Connection> connection = db::Connection::createSqlite(building);
         CreateShippedTables(*connection);
+        seedingStep(u"tables"_s);
         if (UpgradeDatabase(*connection) != CSchemaUpgrade::Result::Completed) {
             *error = u"新建的数据库不完整。"_s;
             connection->close();

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The program folder: home of the database (local mode) and of the per-workstation settings
 // files. A missing or empty folder is set up on first start with the default files and a new
 // database, which is what installing the program used to do.
@@ -12,9 +14,9 @@ class CProgramFolder
 public:
     // "--home DIR", else $MERVANTA_HOME, else $XDG_DATA_HOME/mervanta/ (~/.local/share/mervanta/
     // when XDG_DATA_HOME is not set). The result is absolute and ends in "/".
-    static QString Resolve(const QStringList& arguments,
-                           const QProcessEnvironment& environment =
-                               QProcessEnvironment::systemEnvironment());
+    static QString
+    Resolve(const QStringList& arguments,
+            const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
 
     // Folders the default files are taken from, in order of preference: the installed copy next
     // to the program, then the build's own folder. Only existing folders are listed.
@@ -36,4 +38,10 @@ public:
     // Builds a new database at `path` (which must not exist): the delivered tables, then the
     // start-up upgrade. Written under a temporary name and renamed when complete.
     static bool CreateDatabase(const QString& path, QString* error);
+
+    // The file that marks a seeding not yet complete; the next Prepare completes it.
+    static QString SeedingMarker(const QString& folder);
+    // Test seam: called at each step of a seeding ("marked", "copied <file>", "tables",
+    // "database"); a hook that throws stands for the run being killed there.
+    static void SetSeedingHook(std::function<void(const QString& step)> hook);
 };

@@ -3,6 +3,7 @@
 #include "Workbook.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 #include <pugixml.hpp>
 #include <zip.h>
@@ -12,30 +13,88 @@
 
 namespace xlsx {
 
+namespace {
+
+// What a workbook may unpack to. A sheet of 10^5 products is some tens of megabytes; a crafted
+// entry may declare (or inflate to) any size, so the bytes are counted as they arrive. The parsed
+// tree costs some fifty bytes a tag, so the tags of a part are counted before it is parsed.
+constexpr qint64 kEntryLimit = qint64(64) << 20;
+constexpr qint64 kWorkbookLimit = qint64(160) << 20;
+constexpr qsizetype kTagLimit = 6'000'000;
+constexpr int kMaxRows = 1048576;
+constexpr int kMaxColumns = 16384;
+qint64 g_entryLimit = kEntryLimit;
+qint64 g_workbookLimit = kWorkbookLimit;
+// Real workbooks nest a few levels; the document is refused long before a walk could get deep.
+int g_depthLimit = 64;
+
+} // namespace
+
 struct Reader::Archive
 {
     zip_t* zip = nullptr;
+    qint64 unpacked = 0; // bytes read from every entry so far
+
+    bool has(const QString& name) const
+    {
+        return zip_name_locate(zip, name.toUtf8().constData(), ZIP_FL_NOCASE) >= 0;
+    }
     ~Archive()
     {
         if (zip)
             zip_discard(zip);
     }
 
-    // The entry's bytes; false when it is missing or unreadable.
-    bool read(const QString& name, QByteArray* out) const
+    // The entry's bytes, read in pieces; false with *why set when it is missing, unreadable or
+    // larger than the limits allow (whatever size it declares).
+    bool read(const QString& name, QByteArray* out, QString* why)
     {
+        out->clear();
         const QByteArray n = name.toUtf8();
+        why->clear();
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat(zip, n.constData(), ZIP_FL_NOCASE, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+        if (zip_stat(zip, n.constData(), ZIP_FL_NOCASE, &st) != 0) {
+            *why = QStringLiteral("missing part %1").arg(name);
             return false;
+        }
+        const qint64 limit = std::min(g_entryLimit, g_workbookLimit - unpacked);
+        if ((st.valid & ZIP_STAT_SIZE) && st.size > quint64(std::max<qint64>(limit, 0))) {
+            *why = QStringLiteral("part %1 is too large").arg(name);
+            return false;
+        }
         zip_file_t* f = zip_fopen(zip, n.constData(), ZIP_FL_NOCASE);
-        if (!f)
+        if (!f) {
+            *why = QStringLiteral("cannot read part %1: %2")
+                       .arg(name, QString::fromUtf8(zip_strerror(zip)));
             return false;
-        out->resize(qsizetype(st.size));
-        const zip_int64_t got = zip_fread(f, out->data(), st.size);
+        }
+        char piece[64 * 1024];
+        bool ok = true;
+        for (;;) {
+            const zip_int64_t got = zip_fread(f, piece, sizeof piece);
+            if (got < 0) {
+                *why = QStringLiteral("cannot read part %1: %2")
+                           .arg(name, QString::fromUtf8(zip_file_strerror(f)));
+                ok = false;
+                break;
+            }
+            if (got == 0)
+                break;
+            if (out->size() + got > limit) {
+                *why = QStringLiteral("part %1 is too large").arg(name);
+                ok = false;
+                break;
+            }
+            out->append(piece, qsizetype(got));
+        }
         zip_fclose(f);
-        return got == zip_int64_t(st.size);
+        if (!ok) {
+            out->clear();
+            return false;
+        }
+        unpacked += out->size();
+        return true;
     }
 };
 
@@ -46,16 +105,27 @@ quint64 key(int row, int col)
     return (quint64(quint32(row)) << 32) | quint32(col);
 }
 
-// The text of a string item: its <t> elements in order, rich-text runs joined, phonetic
-// guides (<rPh>) left out.
-void collectText(const pugi::xml_node& node, QString* out)
+// The text of a string item: its <t> elements in document order, rich-text runs joined,
+// phonetic guides (<rPh>) left out. Walked without recursion.
+void collectText(const pugi::xml_node& item, QString* out)
 {
-    for (pugi::xml_node child : node.children()) {
-        const char* name = child.name();
+    pugi::xml_node node = item.first_child();
+    while (node) {
+        const char* name = node.name();
+        bool descend = false;
         if (std::strcmp(name, "t") == 0)
-            *out += QString::fromUtf8(child.child_value());
-        else if (std::strcmp(name, "rPh") != 0 && child.type() == pugi::node_element)
-            collectText(child, out);
+            *out += QString::fromUtf8(node.child_value());
+        else if (node.type() == pugi::node_element && std::strcmp(name, "rPh") != 0)
+            descend = bool(node.first_child());
+        if (descend) {
+            node = node.first_child();
+            continue;
+        }
+        while (node && node != item && !node.next_sibling())
+            node = node.parent();
+        if (!node || node == item)
+            break;
+        node = node.next_sibling();
     }
 }
 
@@ -75,9 +145,49 @@ pugi::xml_node child(const pugi::xml_node& node, const char* name)
     return {};
 }
 
-bool parse(pugi::xml_document* doc, const QByteArray& bytes)
+// The deepest element nesting of the document, counted without recursion; stops counting once
+// past the limit.
+int depth(const pugi::xml_document& doc)
 {
-    return bool(doc->load_buffer(bytes.constData(), size_t(bytes.size())));
+    int deepest = 0;
+    int level = 0;
+    pugi::xml_node node = doc.first_child();
+    while (node) {
+        if (node.first_child()) {
+            node = node.first_child();
+            deepest = std::max(deepest, ++level);
+            if (deepest > g_depthLimit)
+                break;
+            continue;
+        }
+        while (node && !node.next_sibling()) {
+            node = node.parent();
+            --level;
+        }
+        if (node)
+            node = node.next_sibling();
+    }
+    return deepest;
+}
+
+bool parse(pugi::xml_document* doc, const QByteArray& bytes, const QString& part, QString* why)
+{
+    if (bytes.count('<') > kTagLimit) {
+        *why = QStringLiteral("part %1 holds too many elements").arg(part);
+        return false;
+    }
+    const pugi::xml_parse_result r = doc->load_buffer(bytes.constData(), size_t(bytes.size()));
+    if (!r) {
+        *why = QStringLiteral("part %1 is not valid XML: %2")
+                   .arg(part, QString::fromUtf8(r.description()));
+        return false;
+    }
+    if (depth(*doc) > g_depthLimit) {
+        doc->reset();
+        *why = QStringLiteral("part %1 is nested too deeply").arg(part);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -111,19 +221,28 @@ bool Reader::open(const QString& path)
     m_zip->zip = z;
 
     QByteArray bytes;
+    QString why;
+    // An optional part may be missing, but one that is there must read and parse.
+    auto load = [&](const QString& part, pugi::xml_document* doc) {
+        return m_zip->read(part, &bytes, &why) && parse(doc, bytes, part, &why);
+    };
+    const QString relsPart = QStringLiteral("xl/_rels/workbook.xml.rels");
     pugi::xml_document rels;
     QHash<QString, QString> targets;
-    if (m_zip->read(QStringLiteral("xl/_rels/workbook.xml.rels"), &bytes) && parse(&rels, bytes)) {
+    if (m_zip->has(relsPart)) {
+        if (!load(relsPart, &rels))
+            return fail(QStringLiteral("not a readable workbook: %1 (%2)").arg(path, why));
         for (pugi::xml_node r : child(rels, "Relationships").children()) {
             QString target = QString::fromUtf8(r.attribute("Target").value());
             target = target.startsWith(u'/') ? target.mid(1) : QStringLiteral("xl/") + target;
             targets.insert(QString::fromUtf8(r.attribute("Id").value()), target);
         }
     }
+    rels.reset();
 
     pugi::xml_document book;
-    if (!m_zip->read(QStringLiteral("xl/workbook.xml"), &bytes) || !parse(&book, bytes))
-        return fail(QStringLiteral("not a workbook: %1").arg(path));
+    if (!load(QStringLiteral("xl/workbook.xml"), &book))
+        return fail(QStringLiteral("not a readable workbook: %1 (%2)").arg(path, why));
     int n = 0;
     for (pugi::xml_node s : child(child(book, "workbook"), "sheets").children()) {
         ++n;
@@ -139,16 +258,24 @@ bool Reader::open(const QString& path)
     }
     if (m_sheetNames.isEmpty())
         return fail(QStringLiteral("the workbook has no sheet: %1").arg(path));
+    book.reset();
 
-    pugi::xml_document strings;
-    if (m_zip->read(QStringLiteral("xl/sharedStrings.xml"), &bytes) && parse(&strings, bytes)) {
+    const QString stringsPart = QStringLiteral("xl/sharedStrings.xml");
+    if (m_zip->has(stringsPart)) {
+        pugi::xml_document strings;
+        if (!load(stringsPart, &strings))
+            return fail(QStringLiteral("not a readable workbook: %1 (%2)").arg(path, why));
         for (pugi::xml_node si : child(strings, "sst").children()) {
             QString text;
             collectText(si, &text);
             m_shared << text;
         }
     }
-    return loadSheet(0);
+    if (!loadSheet(0)) {
+        const QString error = m_error;
+        return fail(QStringLiteral("%1: %2").arg(path, error));
+    }
+    return true;
 }
 
 QStringList Reader::sheetNames() const
@@ -177,11 +304,26 @@ bool Reader::loadSheet(int index)
     m_rows = m_cols = 0;
     m_current = -1;
     QByteArray bytes;
+    QString why;
     pugi::xml_document doc;
-    if (!m_zip->read(m_sheetPaths[index], &bytes) || !parse(&doc, bytes)) {
-        m_error = QStringLiteral("cannot read sheet \"%1\"").arg(m_sheetNames[index]);
+    // Only the sheet in hand counts against the workbook's limit, whichever sheets came before.
+    const qint64 unpacked = m_zip->unpacked;
+    const auto restore = qScopeGuard([&] { m_zip->unpacked = unpacked; });
+    if (!m_zip->read(m_sheetPaths[index], &bytes, &why) ||
+        !parse(&doc, bytes, m_sheetPaths[index], &why)) {
+        m_error = QStringLiteral("cannot read sheet \"%1\": %2").arg(m_sheetNames[index], why);
         return false;
     }
+    bytes = QByteArray();
+    // A row or column past the sheet's edge would have callers walk billions of empty rows.
+    auto outside = [&] {
+        m_cells.clear();
+        m_rows = m_cols = 0;
+        m_current = -1;
+        m_error =
+            QStringLiteral("sheet \"%1\" has a cell outside the sheet").arg(m_sheetNames[index]);
+        return false;
+    };
     m_current = index;
     int row = -1;
     for (pugi::xml_node r : child(child(doc, "worksheet"), "sheetData").children()) {
@@ -189,6 +331,8 @@ bool Reader::loadSheet(int index)
             continue;
         const int rn = r.attribute("r").as_int(0);
         row = rn > 0 ? rn - 1 : row + 1;
+        if (row >= kMaxRows)
+            return outside();
         int col = -1;
         for (pugi::xml_node c : r.children()) {
             if (std::strcmp(localName(c), "c") != 0)
@@ -201,6 +345,8 @@ bool Reader::loadSheet(int index)
                 cc = col + 1;
             }
             col = cc;
+            if (cr >= kMaxRows || cc >= kMaxColumns)
+                return outside();
             const QString type = QString::fromUtf8(c.attribute("t").value());
             const pugi::xml_node v = child(c, "v");
             const QString value = QString::fromUtf8(v.child_value());
@@ -231,7 +377,8 @@ bool Reader::loadSheet(int index)
                 if (ok)
                     cell.type = Cell::Type::Number;
             }
-            if (cell.type == Cell::Type::Empty || (cell.type == Cell::Type::Text && cell.text.isEmpty()))
+            if (cell.type == Cell::Type::Empty ||
+                (cell.type == Cell::Type::Text && cell.text.isEmpty()))
                 continue;
             m_cells.insert(key(cr, cc), cell);
             m_rows = std::max(m_rows, cr + 1);
@@ -257,6 +404,12 @@ QString Reader::text(const QString& ref) const
     int row = 0;
     int col = 0;
     return parseCellName(ref, &row, &col) ? text(row, col) : QString();
+}
+
+void Reader::setLimits(qint64 entryBytes, qint64 workbookBytes)
+{
+    g_entryLimit = entryBytes > 0 ? entryBytes : kEntryLimit;
+    g_workbookLimit = workbookBytes > 0 ? workbookBytes : kWorkbookLimit;
 }
 
 QString Reader::numberText(double value)

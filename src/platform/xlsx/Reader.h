@@ -49,6 +49,10 @@ public:
 
     static QString numberText(double value);
 
+    // Test seam: the most bytes one part and all parts of a workbook may unpack to (0: the
+    // defaults). A part over either limit makes open() or selectSheet() fail.
+    static void setLimits(qint64 entryBytes, qint64 workbookBytes);
+
 private:
     struct Archive;
     bool loadSheet(int index);

@@ -20,6 +20,7 @@ namespace {
 struct Seam
 {
     bool suppressOpen = false;
+    std::function<bool(const QString&)> opener;
     QString lastPath;
     QString folder;
 };
@@ -112,10 +113,17 @@ QString ExportSheetsToExcel(const QList<ExportSheet>& sheets, QWidget* parent)
         return QString();
     }
     seam().lastPath = path;
-    if (seam().suppressOpen || ui::testMode())
+    bool opened;
+    if (seam().opener)
+        opened = seam().opener(path);
+    else if (seam().suppressOpen || ui::testMode())
         return path;
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        ui::MessageBox::show(parent, u"Cannot   start   Excel."_s, u"Mervanta"_s);
+    else
+        opened = QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    // The workbook is written all the same: the operator is told where to find it.
+    if (!opened)
+        ui::MessageBox::show(
+            parent, u"Cannot   start   Excel.\n"_s + QDir::toNativeSeparators(path), u"Mervanta"_s);
     return path;
 }
 
@@ -131,8 +139,8 @@ QString ExportGridToExcel(const PrintGridSource& grid, const QStringList& titles
     return ExportGridColumnsToExcel(grid, columns, rowCount, parent);
 }
 
-QString ExportGridToExcel(CGridCtrl* grid, const QStringList& titles, int rowCount,
-                          int columnCount, QWidget* parent)
+QString ExportGridToExcel(CGridCtrl* grid, const QStringList& titles, int rowCount, int columnCount,
+                          QWidget* parent)
 {
     return ExportGridToExcel(GridCtrlSource(grid), titles, rowCount, columnCount, parent);
 }
@@ -157,6 +165,11 @@ QString ExportGridColumnsToExcel(const PrintGridSource& grid, const QList<Export
 void ExportSeam::setSuppressOpen(bool on)
 {
     seam().suppressOpen = on;
+}
+
+void ExportSeam::setOpener(std::function<bool(const QString&)> opener)
+{
+    seam().opener = std::move(opener);
 }
 
 QString ExportSeam::lastPath()

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class CGridCtrl;
 class QWidget;
 
@@ -42,8 +44,8 @@ QString ExportSheetsToExcel(const QList<ExportSheet>& sheets, QWidget* parent = 
 // 1 .. rowCount - 1 follow from row 2 as the grid shows them.
 QString ExportGridToExcel(const PrintGridSource& grid, const QStringList& titles, int rowCount,
                           int columnCount, QWidget* parent = nullptr);
-QString ExportGridToExcel(CGridCtrl* grid, const QStringList& titles, int rowCount,
-                          int columnCount, QWidget* parent = nullptr);
+QString ExportGridToExcel(CGridCtrl* grid, const QStringList& titles, int rowCount, int columnCount,
+                          QWidget* parent = nullptr);
 // The same with the columns chosen by the caller, whatever their width.
 QString ExportGridColumnsToExcel(const PrintGridSource& grid, const QList<ExportColumn>& columns,
                                  int rowCount, QWidget* parent = nullptr);
@@ -54,6 +56,9 @@ class ExportSeam
 {
 public:
     static void setSuppressOpen(bool on);
+    // Opens the written file in place of the desktop (false: it could not be opened); an empty
+    // function gives the desktop back.
+    static void setOpener(std::function<bool(const QString&)> opener);
     static QString lastPath();
     // The folder new exports are written to (default: a folder under the system's temporary
     // folder).

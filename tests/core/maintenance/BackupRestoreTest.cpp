@@ -223,26 +223,66 @@ TEST_F(BackupRestore, CompactionReplacesTheFileAndEndsTheProgram)
     EXPECT_TRUE(next->tableExists(u"用户密码"_s));
 }
 
-TEST_F(BackupRestore, CompactionOntoAnExistingCopyShowsTheErrorAndLeavesTheDatabase)
+// What a killed compaction or backup leaves (a half-written copy under the name the next run
+// writes to) is replaced by that run, never piled up nor in its way.
+TEST_F(BackupRestore, CopiesLeftByAKilledRunAreReplaced)
 {
     addCustomer(u"张三"_s);
     const QString leftOver = m_folder.file(u"ERP_1.db"_s);
-    {
-        QFile f(leftOver);
+    const QString target = m_folder.file(u"备份.db"_s);
+    for (const QString& path : {leftOver, leftOver + u"-journal"_s, target + u".part"_s}) {
+        QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("left from before");
     }
+    QString error;
+    ASSERT_TRUE(CDatabaseMaintenance(theApp).Backup(target, &error)) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(target + u".part"_s));
+    EXPECT_EQ(customers(*db::Connection::openSqlite(target)), QStringList{u"张三"_s});
 
     commands().OnDataCompact();
 
-    ASSERT_EQ(MessageBox::shown().size(), 1);
-    const MessageBox::Shown box = MessageBox::shown().first();
-    EXPECT_TRUE(box.caption.isEmpty());
-    EXPECT_FALSE(box.text.isEmpty());
-    EXPECT_EQ(box.buttons, MessageBox::Buttons::Ok);
+    EXPECT_TRUE(MessageBox::shown().isEmpty());
     EXPECT_EQ(m_exitCodes, QList<int>{0});
-    EXPECT_EQ(fileBytes(leftOver), QByteArray("left from before"));
+    EXPECT_FALSE(QFile::exists(leftOver));
+    EXPECT_FALSE(QFile::exists(leftOver + u"-journal"_s));
     EXPECT_EQ(customers(*db::Connection::openSqlite(databaseFile())), QStringList{u"张三"_s});
+    EXPECT_EQ(QDir(m_folder.path()).entryList({u"*.part"_s, u"*.tmp"_s}, QDir::Files),
+              QStringList());
+}
+
+// A file that is an SQLite database with 用户密码 but not the rest of this program's tables is
+// refused before anything changes; an older backup that lacks only what the upgrade adds is
+// brought up to date and restored.
+TEST_F(BackupRestore, RestoreTakesOnlyAWholeDatabaseOfThisProgram)
+{
+    addCustomer(u"张三"_s);
+    const QString onlyUsers = m_folder.file(u"只有用户.db"_s);
+    {
+        auto c = db::Connection::createSqlite(onlyUsers);
+        c->execute(u"CREATE TABLE 用户密码 (用户名 char(10), 密码 char(10))"_s);
+        c->execute(u"INSERT INTO 用户密码 (用户名, 密码) VALUES ('甲', '1')"_s);
+    }
+    QString error;
+    EXPECT_FALSE(CDatabaseMaintenance(theApp).Restore(onlyUsers, &error));
+    EXPECT_TRUE(error.contains(u"不是本系统的数据库文件"_s)) << error.toStdString();
+    EXPECT_EQ(customers(), QStringList{u"张三"_s});
+    EXPECT_TRUE(connection().tableExists(u"产品"_s));
+
+    const QString older = m_folder.file(u"旧备份.db"_s);
+    ASSERT_TRUE(CDatabaseMaintenance(theApp).Backup(older, &error)) << error.toStdString();
+    {
+        auto c = db::Connection::openSqlite(older);
+        c->execute(u"DROP TABLE 产品拆分表"_s);
+        c->execute(u"DROP TABLE 工作记录"_s);
+    }
+    addCustomer(u"李四"_s);
+    ASSERT_TRUE(CDatabaseMaintenance(theApp).Restore(older, &error)) << error.toStdString();
+    EXPECT_EQ(customers(), QStringList{u"张三"_s});
+    EXPECT_TRUE(connection().tableExists(u"产品拆分表"_s));
+    EXPECT_TRUE(connection().tableExists(u"工作记录"_s));
+    EXPECT_FALSE(QFile::exists(m_folder.file(u"ERP恢复.db"_s)));
+    EXPECT_FALSE(db::Connection::openSqlite(older)->tableExists(u"工作记录"_s)); // source untouched
 }
 
 TEST_F(BackupRestore, NonAdministratorIsRefusedByEveryCommand)

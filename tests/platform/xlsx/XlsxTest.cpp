@@ -2,6 +2,7 @@
 #include "TestFolder.h"
 #include "platform/xlsx/Reader.h"
 #include "platform/xlsx/Workbook.h"
+#include "ZipBuilder.h"
 
 #include <QFile>
 
@@ -115,4 +116,88 @@ TEST(XlsxWorkbook, ReportsWriteFailures)
     EXPECT_FALSE(bad.save(dir.file(u"bad.xlsx"_s)));
     EXPECT_FALSE(bad.errorString().isEmpty());
     EXPECT_FALSE(QFile::exists(dir.file(u"bad.xlsx"_s)));
+}
+
+namespace {
+
+QByteArray nested(int depth, const QByteArray& inner)
+{
+    return QByteArray("<r>").repeated(depth) + inner + QByteArray("</r>").repeated(depth);
+}
+
+struct HostileCase
+{
+    const char* what;
+    ZipBuilder zip;
+    const char* reason; // a word of the message
+    qint64 entryLimit = 0;
+    qint64 workbookLimit = 0;
+};
+
+} // namespace
+
+// Crafted and broken workbooks: each gives a message, none crashes or allocates what a part
+// merely declares, and the same reader then opens a sound workbook.
+TEST(XlsxReader, RefusesHostileWorkbooks)
+{
+    const QByteArray deep = nested(50000, "<t>x</t>");
+    ZipBuilder deepStrings =
+        ZipBuilder::workbook("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>");
+    deepStrings.add("xl/sharedStrings.xml", "<sst><si>" + deep + "</si></sst>");
+    ZipBuilder huge;
+    huge.add("xl/workbook.xml", "<workbook><sheets><sheet name=\"S\"/></sheets></workbook>",
+             qint64(1) << 62);
+    ZipBuilder understated = ZipBuilder::workbook(QByteArray("<row/>").repeated(1000));
+    understated.add("xl/sharedStrings.xml", QByteArray(5000, ' ') + "<sst/>", 10);
+    ZipBuilder together = ZipBuilder::workbook(QByteArray("<row/>").repeated(100));
+    together.add("xl/sharedStrings.xml", "<sst>" + QByteArray(800, ' ') + "</sst>");
+    ZipBuilder junk;
+    junk.add("xl/workbook.xml", "<workbook><sheets><sheet");
+
+    const HostileCase cases[] = {
+        {"50,000 nested elements in a cell",
+         ZipBuilder::workbook("<row><c t=\"inlineStr\"><is>" + deep + "</is></c></row>"), "nested"},
+        {"50,000 nested elements in the string table", deepStrings, "nested"},
+        {"a part declaring 2^62 bytes", huge, "too large"},
+        {"a part holding more than it declares", understated, "sharedStrings", 1000},
+        {"a sheet over the part limit", ZipBuilder::workbook(QByteArray("<row/>").repeated(400)),
+         "too large", 2000},
+        {"parts together over the workbook limit", together, "too large", 1000, 1200},
+        {"a row past the sheet's last",
+         ZipBuilder::workbook("<row r=\"2000000\"><c><v>1</v></c></row>"), "outside"},
+        {"a part that is no XML", junk, "XML"},
+    };
+    TestFolder dir;
+    const QString good = dir.file(u"good.xlsx"_s);
+    ASSERT_TRUE(ZipBuilder::workbook("<row r=\"1\"><c r=\"B1\"><v>7</v></c></row>").write(good));
+    for (const HostileCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.file(u"bad.xlsx"_s);
+        ASSERT_TRUE(c.zip.write(path));
+        Reader::setLimits(c.entryLimit, c.workbookLimit);
+        Reader r;
+        EXPECT_FALSE(r.open(path));
+        EXPECT_TRUE(r.errorString().contains(QString::fromUtf8(c.reason)))
+            << r.errorString().toStdString();
+        EXPECT_EQ(r.rowCount(), 0);
+        EXPECT_EQ(r.text(0, 0), QString());
+        Reader::setLimits(0, 0);
+        ASSERT_TRUE(r.open(good)) << r.errorString().toStdString();
+        EXPECT_EQ(r.text(u"B1"_s), u"7"_s);
+    }
+}
+
+// Rich text runs nested a few levels deep still read in document order, guides left out.
+TEST(XlsxReader, ReadsNestedRunsInOrder)
+{
+    ZipBuilder z = ZipBuilder::workbook(
+        "<row r=\"2\"><c r=\"C2\" t=\"inlineStr\"><is><r><t>沙</t></r><rPh><t>sha</t></rPh>"
+        "<r><x><t>发</t></x></r><t>椅</t></is></c></row>");
+    TestFolder dir;
+    ASSERT_TRUE(z.write(dir.file(u"runs.xlsx"_s)));
+    Reader r;
+    ASSERT_TRUE(r.open(dir.file(u"runs.xlsx"_s))) << r.errorString().toStdString();
+    EXPECT_EQ(r.text(u"C2"_s), u"沙发椅"_s);
+    EXPECT_EQ(r.rowCount(), 2);
+    EXPECT_EQ(r.columnCount(), 3);
 }

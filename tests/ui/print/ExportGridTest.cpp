@@ -147,3 +147,21 @@ TEST_F(ExportGridTest, ExportsAGridControl)
     EXPECT_EQ(r.text(u"B3"_s), u"2.5"_s);
     EXPECT_EQ(r.columnCount(), 2);
 }
+
+TEST_F(ExportGridTest, FailedStartNamesTheWrittenFile)
+{
+    QString opened;
+    ExportSeam::setOpener([&](const QString& path) {
+        opened = path;
+        return false;
+    });
+    const TableSource grid({{u"序号"_s, u"名称"_s}, {u"1"_s, u"x"_s}}, {40, 60});
+    const QString path = ExportGridToExcel(grid, {u"名称"_s}, 2, 1);
+    ExportSeam::setOpener({});
+    ASSERT_FALSE(path.isEmpty());
+    EXPECT_EQ(opened, path);
+    EXPECT_TRUE(QFile::exists(path));
+    ASSERT_EQ(ui::MessageBox::shown().size(), 1);
+    EXPECT_EQ(ui::MessageBox::shown()[0].caption, u"Mervanta"_s);
+    EXPECT_EQ(ui::MessageBox::shownTexts()[0], u"Cannot   start   Excel.\n"_s + path);
+}
