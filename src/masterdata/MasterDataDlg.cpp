@@ -7,7 +7,7 @@
 #include "masterdata/CategoryFile.h"
 #include "masterdata/WarehouseDlg.h"
 #include "platform/text/GbkText.h"
-#include "platform/ui/Clock.h"
+#include "platform/clock/Clock.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/TestMode.h"
 #include "ui/DispatchRegistry.h"
@@ -148,7 +148,7 @@ void CMasterDataDlg::OnInitDialog()
               static_cast<QWidget*>(m_ui->dateFromEdit), static_cast<QWidget*>(m_ui->prevButton),
               static_cast<QWidget*>(m_ui->nextButton), static_cast<QWidget*>(m_ui->hideZeroCheck)})
             w->show();
-        const QDate today = ui::Clock::today();
+        const QDate today = platform::Clock::today();
         m_strDateFrom = u"%1-%2-1"_s.arg(today.year()).arg(today.month(), 2, 10, QLatin1Char('0'));
         m_strEntry = today.toString(u"yyyy-MM-dd"_s);
         UpdateData(false);
