@@ -1,7 +1,7 @@
 #include "MervantaApp.h"
 #include "OperationLog.h"
 #include "TreeFile.h"
-#include "platform/ui/Clock.h"
+#include "platform/clock/Clock.h"
 
 void CMervantaApp::LoadTreeFromFile(QTreeWidget* tree, QTreeWidgetItem** root, const QString& path)
 {
@@ -18,5 +18,5 @@ void CMervantaApp::WriteOperationLog(const QString& operatorName, const QString&
 {
     if (!m_pConnection)
         throw db::DbError(QStringLiteral("没有打开的数据库"));
-    AppendOperationLog(*m_pConnection, ui::Clock::now(), operatorName, module, content);
+    AppendOperationLog(*m_pConnection, platform::Clock::now(), operatorName, module, content);
 }

@@ -4,7 +4,7 @@
 #include "core/MervantaApp.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
-#include "platform/ui/Clock.h"
+#include "platform/clock/Clock.h"
 
 using namespace Qt::StringLiterals;
 
@@ -112,7 +112,7 @@ void CDataClearing::Empty(const QString& table, const QString& statusText)
 void CDataClearing::ResetStock()
 {
     Pane(1, u"产品(盘存)"_s);
-    const QString today = ui::Clock::today().toString(u"yyyy-MM-dd"_s);
+    const QString today = platform::Clock::today().toString(u"yyyy-MM-dd"_s);
     db::Recordset moves(m_connection, u"SELECT * FROM 出入库明细 "_s);
     db::Recordset products(m_connection, u"SELECT * FROM 产品"_s);
     for (products.moveFirst(); !products.isEOF(); products.moveNext()) {
@@ -155,7 +155,7 @@ void CDataClearing::ResetLedger()
     db::Recordset ledger(m_connection, u"SELECT * FROM 收支明细表 "_s);
     if (ledger.isEmpty()) {
         ledger.addNew();
-        ledger.setValue(u"日期"_s, ui::Clock::now());
+        ledger.setValue(u"日期"_s, platform::Clock::now());
     } else {
         ledger.moveFirst();
     }

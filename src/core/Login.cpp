@@ -2,7 +2,7 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
-#include "platform/ui/Clock.h"
+#include "platform/clock/Clock.h"
 
 #include <QHostAddress>
 #include <QNetworkInterface>
@@ -78,7 +78,7 @@ int MarkLogin(db::Connection& connection, const QString& user, QString* previous
         *previousLoginDate =
             previous.isNull() ? QString() : previous.toDateTime().toString(u"yyyy-MM-dd"_s);
     const int rights = rs.value(u"权限"_s).toInt();
-    rs.setValue(u"登录日期"_s, ui::Clock::today().toString(u"yyyy-MM-dd"_s));
+    rs.setValue(u"登录日期"_s, platform::Clock::today().toString(u"yyyy-MM-dd"_s));
     rs.setValue(u"备注"_s, u"在线"_s);
     rs.update();
     rs.close();

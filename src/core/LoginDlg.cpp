@@ -4,7 +4,7 @@
 #include "MervantaApp.h"
 #include "platform/db/Recordset.h"
 #include "platform/text/GbkText.h"
-#include "platform/ui/Clock.h"
+#include "platform/clock/Clock.h"
 #include "platform/ui/MessageBox.h"
 #include "ui/HoverButton.h"
 #include "ui_LoginDlg.h"

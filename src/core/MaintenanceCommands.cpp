@@ -3,7 +3,7 @@
 #include "core/DatabaseMaintenance.h"
 #include "core/MervantaApp.h"
 #include "platform/db/DbError.h"
-#include "platform/ui/Clock.h"
+#include "platform/clock/Clock.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 
@@ -40,7 +40,7 @@ void CMaintenanceCommands::OnDataBackup()
                 int(MessageBox::Icon::Information)) != ui::IDYES)
         return;
     const QString proposed =
-        theApp.m_strAppFolder + CDatabaseMaintenance::ProposedBackupName(ui::Clock::today());
+        theApp.m_strAppFolder + CDatabaseMaintenance::ProposedBackupName(platform::Clock::today());
     const QString path = ui::FileDialog::getSaveFileName(m_frame.window, u"数据备份"_s, proposed,
                                                          BackupFilter(), u"db"_s, true);
     if (path.isEmpty())
@@ -65,7 +65,7 @@ void CMaintenanceCommands::OnDataRestore()
                 int(MessageBox::Icon::Information)) != ui::IDYES)
         return;
     const QString proposed = theApp.m_strAppFolder +
-                             CDatabaseMaintenance::ProposedRestoreName(ui::Clock::today().year());
+                             CDatabaseMaintenance::ProposedRestoreName(platform::Clock::today().year());
     const QString path = ui::FileDialog::getOpenFileName(m_frame.window, u"数据恢复"_s, proposed,
                                                          BackupFilter(), u"db"_s);
     if (path.isEmpty())

@@ -3,12 +3,10 @@
 #include "SchemaTables.h"
 #include "platform/db/Backend.h"
 #include "platform/db/Connection.h"
-#include "platform/ui/MessageBox.h"
 
 using namespace Qt::StringLiterals;
 
-const QString CSchemaUpgrade::kOldProductCodeWarning =
-    u"需要将产品库中的货位号字段改为产品代号!"_s;
+const QString CSchemaUpgrade::kOldProductCodeWarning = u"需要将产品库中的货位号字段改为产品代号!"_s;
 const QString CSchemaUpgrade::kOldStockBalanceWarning =
     u"需要将出入库明细表中的货位号字段改为:库存余数(双精度)!"_s;
 const QString CSchemaUpgrade::kOldPurchaseKeyMessage =
@@ -39,12 +37,15 @@ CSchemaUpgrade::Result CSchemaUpgrade::run()
         runSteps();
     } catch (const NeedsChange&) {
         upToDate = false;
+    } catch (...) {
+        // A database that cannot even be read gives its error alone.
+        m_warnings.clear();
+        throw;
     }
     if (upToDate) {
         // The warehouse tables come after every step that could have changed something.
         if (m_result == Result::Completed && m_warehouseLoader)
             m_warehouseLoader();
-        showWarnings();
         return m_result;
     }
 
@@ -60,11 +61,9 @@ CSchemaUpgrade::Result CSchemaUpgrade::run()
         runSteps();
     } catch (...) {
         endExclusive(false);
-        showWarnings();
         throw;
     }
     endExclusive(true);
-    showWarnings();
     return m_result;
 }
 
@@ -180,8 +179,9 @@ void CSchemaUpgrade::countStep(const QString& table, int checkPosition, const QS
     const QStringList names = columnNames(table);
     if (checkPosition >= 0) {
         if (checkPosition >= names.size()) {
-            throw db::DbError(
-                u"表“%1”只有%2列，没有第%3列。"_s.arg(table).arg(names.size()).arg(checkPosition + 1));
+            throw db::DbError(u"表“%1”只有%2列，没有第%3列。"_s.arg(table)
+                                  .arg(names.size())
+                                  .arg(checkPosition + 1));
         }
         if (names.at(checkPosition) == oldName)
             m_warnings.append(warning);
@@ -247,21 +247,19 @@ void CSchemaUpgrade::execute(const QString& statement)
     m_connection.execute(statement);
 }
 
-void CSchemaUpgrade::showWarning(const QString& text)
-{
-    ui::MessageBox::app(text);
-}
-
-void CSchemaUpgrade::showWarnings()
-{
-    for (const QString& text : std::as_const(m_warnings))
-        showWarning(text);
-}
-
 CSchemaUpgrade::Result UpgradeDatabase(db::Connection& connection,
-                                       std::function<void()> warehouseLoader)
+                                       std::function<void()> warehouseLoader, QStringList* warnings)
 {
     CSchemaUpgrade upgrade(connection);
     upgrade.setWarehouseLoader(std::move(warehouseLoader));
-    return upgrade.run();
+    try {
+        const CSchemaUpgrade::Result result = upgrade.run();
+        if (warnings)
+            *warnings += upgrade.warnings();
+        return result;
+    } catch (...) {
+        if (warnings)
+            *warnings += upgrade.warnings();
+        throw;
+    }
 }

@@ -18,7 +18,8 @@ class Transaction;
 // An up-to-date database is only read (catalogue look-ups, no statement). When something has to
 // change, the whole procedure runs again from its first step while holding the database's write
 // lock, so two workstations starting at once never interleave their changes; on failure nothing
-// of the run stays. The warnings are shown once the lock is released.
+// of the run stays. The warnings are returned, not shown: the caller shows them once the lock is
+// released.
 class CSchemaUpgrade
 {
 public:
@@ -40,7 +41,8 @@ public:
 
     // Statements that changed the database in the last run (for the start-up report and tests).
     const QStringList& executedStatements() const { return m_executed; }
-    // Warnings of the last run, in the order they were shown.
+    // Warnings of the last run, in the order the caller shows them; also after run() threw, when
+    // the caller shows them before the error.
     const QStringList& warnings() const { return m_warnings; }
 
     static const QString kOldProductCodeWarning;
@@ -54,14 +56,13 @@ protected:
     virtual void endExclusive(bool commit);
     // Every statement that changes the database passes here.
     virtual void execute(const QString& statement);
-    // Shows one warning (the application's message box).
-    virtual void showWarning(const QString& text);
 
     db::Connection& connection() { return m_connection; }
 
 private:
     struct NeedsChange
-    {};
+    {
+    };
 
     void runSteps();
     void change(const QString& statement);
@@ -72,7 +73,6 @@ private:
     void countStep(const QString& table, int checkPosition = -1, const QString& oldName = {},
                    const QString& warning = {});
     void createIndexes(const QString& table, const QStringList& columns);
-    void showWarnings();
 
     db::Connection& m_connection;
     std::function<void()> m_warehouseLoader;
@@ -83,6 +83,8 @@ private:
     QStringList m_warnings;
 };
 
-// Convenience for start-up: runs the upgrade with the given warehouse loader.
+// Convenience for start-up: runs the upgrade with the given warehouse loader and appends its
+// warnings to *warnings (also when it throws), for the caller to show.
 CSchemaUpgrade::Result UpgradeDatabase(db::Connection& connection,
-                                       std::function<void()> warehouseLoader = {});
+                                       std::function<void()> warehouseLoader = {},
+                                       QStringList* warnings = nullptr);

@@ -1,9 +1,9 @@
 #include "Startup.h"
 
-#include "LoginDlg.h"
 #include "Login.h"
-#include "NetworkMode.h"
+#include "LoginDlg.h"
 #include "MervantaApp.h"
+#include "NetworkMode.h"
 #include "ProgramFolder.h"
 #include "SchemaUpgrade.h"
 #include "Warehouses.h"
@@ -13,8 +13,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QIcon>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QMainWindow>
 #include <QScreen>
 
@@ -102,6 +102,12 @@ enum class Opened { Ready, EndStartup, RetryFromServerFile };
 static Opened openDatabase(CMervantaApp& app, const QString& server)
 {
     app.m_pConnection.reset();
+    // The warehouse and upgrade warnings, shown once the upgrade has released its lock.
+    QStringList warnings;
+    auto showWarnings = [&warnings] {
+        for (const QString& text : std::as_const(warnings))
+            ui::MessageBox::app(text);
+    };
     try {
         if (app.m_bNetworkMode) {
             auto& opener = startup::hooks().networkOpener;
@@ -109,16 +115,19 @@ static Opened openDatabase(CMervantaApp& app, const QString& server)
                 throw db::DbError(u"无法连接服务器 "_s + server);
             app.m_pConnection = opener(server);
         } else {
-            app.m_pConnection = db::Connection::openSqlite(CProgramFolder::DatabaseFile(app.m_strDataFolder));
+            app.m_pConnection =
+                db::Connection::openSqlite(CProgramFolder::DatabaseFile(app.m_strDataFolder));
         }
         db::Connection& connection = *app.m_pConnection;
-        const auto result =
-            UpgradeDatabase(connection, [&connection] { LoadWarehouseTables(connection); });
+        const auto result = UpgradeDatabase(
+            connection, [&] { warnings += LoadWarehouseTables(connection); }, &warnings);
+        showWarnings();
         if (result == CSchemaUpgrade::Result::StartupEnded)
             return Opened::EndStartup;
         return Opened::Ready;
     } catch (const db::DbError& e) {
         app.m_pConnection.reset();
+        showWarnings();
         if (!app.m_bNetworkMode) {
             ui::MessageBox::app(u"连接数据库失败!\r\n错误信息:%1"_s.arg(e.description()));
             return Opened::EndStartup;

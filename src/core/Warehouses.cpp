@@ -2,12 +2,12 @@
 
 #include "MervantaApp.h"
 #include "platform/db/Recordset.h"
-#include "platform/ui/MessageBox.h"
 
 using namespace Qt::StringLiterals;
 
-void LoadWarehouseTables(db::Connection& connection)
+QStringList LoadWarehouseTables(db::Connection& connection)
 {
+    QStringList warnings;
     g_nWarehouseCount = 0;
     db::Recordset rs(connection, u"SELECT * FROM 仓库"_s);
     for (; !rs.isEOF() && g_nWarehouseCount < MAX_WAREHOUSES; rs.moveNext()) {
@@ -16,10 +16,11 @@ void LoadWarehouseTables(db::Connection& connection)
         g_strWarehouseCodes[g_nWarehouseCount] = code;
         g_strWarehouseNames[g_nWarehouseCount] = name;
         if (name == u"门店"_s)
-            ui::MessageBox::app(u"仓库名称不能叫“门店”，请改为“门店仓库”！"_s);
+            warnings.append(u"仓库名称不能叫“门店”，请改为“门店仓库”！"_s);
         ++g_nWarehouseCount;
     }
     rs.close();
+    return warnings;
 }
 
 QString CMervantaApp::GetWarehouseName(const QString& code)

@@ -7,7 +7,7 @@
 #include "masterdata/WarehouseDlg.h"
 #include "masterdata/rules/CategoryFile.h"
 #include "platform/text/GbkText.h"
-#include "platform/ui/Clock.h"
+#include "platform/clock/Clock.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/TestMode.h"
 #include "posting/GridWriteBack.h"
@@ -145,7 +145,7 @@ void CMasterDataDlg::OnInitDialog()
               static_cast<QWidget*>(m_ui->dateFromEdit), static_cast<QWidget*>(m_ui->prevButton),
               static_cast<QWidget*>(m_ui->nextButton), static_cast<QWidget*>(m_ui->hideZeroCheck)})
             w->show();
-        const QDate today = ui::Clock::today();
+        const QDate today = platform::Clock::today();
         m_strDateFrom = u"%1-%2-1"_s.arg(today.year()).arg(today.month(), 2, 10, QLatin1Char('0'));
         m_strEntry = today.toString(u"yyyy-MM-dd"_s);
         UpdateData(false);

@@ -1,6 +1,6 @@
 #include "TestMode.h"
 
-#include "Clock.h"
+#include "platform/clock/Clock.h"
 #include "Dialog.h"
 #include "FileDialog.h"
 #include "MessageBox.h"
@@ -25,7 +25,7 @@ void resetTestSeams()
 {
     MessageBox::clear();
     FileDialog::clear();
-    Clock::reset();
+    platform::Clock::reset();
     Dialog::clearTestSeam();
 }
 

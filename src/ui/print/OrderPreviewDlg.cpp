@@ -2,7 +2,7 @@
 
 #include "core/MervantaApp.h"
 #include "platform/text/GbkText.h"
-#include "platform/ui/Clock.h"
+#include "platform/clock/Clock.h"
 #include "ui/grid/GridCtrl.h"
 
 #include <QPainter>
@@ -53,7 +53,7 @@ COrderPreviewDlg::Form COrderPreviewDlg::Layout(const CellText& cellText) const
 
     text(180, 10, u"Dovrel家具有限公司生产制造单"_s);
     form.underlines.append(QLine(180, 27, 375, 27));
-    text(210, 30, u"日期:"_s + ui::Clock::today().toString(u"yyyy年MM月dd日 "_s));
+    text(210, 30, u"日期:"_s + platform::Clock::today().toString(u"yyyy年MM月dd日 "_s));
     const QString customer = field(ORDERFIELD_CUSTOMER, m_nRow);
     text(10, 30, u"客户:"_s + (customer.isEmpty() ? m_strCustomer : customer));
     QString number = field(ORDERFIELD_NUMBER, m_nRow);

@@ -2,7 +2,7 @@
 
 #include "MoneyText.h"
 #include "platform/print/FontMap.h"
-#include "platform/ui/Clock.h"
+#include "platform/clock/Clock.h"
 
 #include <QDate>
 #include <QFontMetricsF>
@@ -205,7 +205,7 @@ PrintPageModel LayoutGridPage(const PrintGridSource& grid, const PrintPageParams
     }
     const QString date = !p.text3.isEmpty()
         ? p.text3
-        : u"日期:"_s + ui::Clock::today().toString(u"yyyy年MM月dd日 "_s);
+        : u"日期:"_s + platform::Clock::today().toString(u"yyyy年MM月dd日 "_s);
     addText(p.left + (right - p.left - PrintTextWidth(bodyFont, date)) / 2, lineY, date, bodyFont);
 
     qreal rowH = bodyH + 20;

@@ -1,7 +1,7 @@
 #include "MaintenanceFixture.h"
 #include "core/DatabaseMaintenance.h"
 #include "core/MaintenanceCommands.h"
-#include "platform/ui/Clock.h"
+#include "platform/clock/Clock.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 
@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         MaintenanceFixture::SetUp();
-        ui::Clock::setFixedNow(QDateTime(QDate(2009, 3, 7), QTime(10, 30)));
+        platform::Clock::setFixedNow(QDateTime(QDate(2009, 3, 7), QTime(10, 30)));
         m_frame.stopRefreshTimer = [this] { ++m_timerStops; };
         CDatabaseMaintenance::SetProcessExit([this](int code) { m_exitCodes << code; });
     }

@@ -2,7 +2,7 @@
 #include "core/DataClearing.h"
 #include "core/MaintenanceCommands.h"
 #include "platform/db/DbError.h"
-#include "platform/ui/Clock.h"
+#include "platform/clock/Clock.h"
 #include "platform/ui/MessageBox.h"
 
 using namespace Qt::StringLiterals;
@@ -16,7 +16,7 @@ protected:
     void SetUp() override
     {
         MaintenanceFixture::SetUp();
-        ui::Clock::setFixedNow(QDateTime(QDate(2009, 3, 7), QTime(10, 30)));
+        platform::Clock::setFixedNow(QDateTime(QDate(2009, 3, 7), QTime(10, 30)));
         m_frame.reporter.progress = [this](int n) { m_progress << n; };
         m_frame.reporter.paneText = [this](int pane, const QString& text) {
             m_panes << u"%1:%2"_s.arg(pane).arg(text);

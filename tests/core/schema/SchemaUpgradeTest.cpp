@@ -4,7 +4,6 @@
 #include "core/SchemaUpgrade.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
-#include "platform/ui/MessageBox.h"
 
 #include <gtest/gtest.h>
 #include <chrono>
@@ -51,8 +50,6 @@ class SchemaTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ui::MessageBox::setTestMode(true);
-        ui::MessageBox::clear();
         m_path = m_folder.file(u"ERP.db"_s);
     }
 
@@ -145,7 +142,7 @@ TEST_F(SchemaTest, SecondStartExecutesNoStatement)
     EXPECT_EQ(connection->statementCount(), before);
     EXPECT_TRUE(upgrade.executedStatements().isEmpty());
     EXPECT_TRUE(loaded);
-    EXPECT_TRUE(ui::MessageBox::shown().isEmpty());
+    EXPECT_TRUE(upgrade.warnings().isEmpty());
 }
 
 struct EmployeeCase
@@ -194,17 +191,16 @@ TEST_F(SchemaTest, OldProductColumnWarnsAtEveryStartAndIsStillExtended)
     product.columns[3].name = u"货位号"_s;
     connection->execute(CreateTableStatement(product));
 
-    EXPECT_EQ(CSchemaUpgrade(*connection).run(), CSchemaUpgrade::Result::Completed);
-    EXPECT_EQ(ui::MessageBox::shownTexts(),
-              QStringList{u"需要将产品库中的货位号字段改为产品代号!"_s});
-    EXPECT_EQ(ui::MessageBox::shown().first().caption, u"Mervanta"_s);
+    CSchemaUpgrade first(*connection);
+    EXPECT_EQ(first.run(), CSchemaUpgrade::Result::Completed);
+    EXPECT_EQ(first.warnings(), QStringList{u"需要将产品库中的货位号字段改为产品代号!"_s});
     EXPECT_EQ(columnsOf(*connection, u"产品"_s).size(), 32);
 
-    ui::MessageBox::clear();
     const qint64 before = connection->statementCount();
-    EXPECT_EQ(CSchemaUpgrade(*connection).run(), CSchemaUpgrade::Result::Completed);
+    CSchemaUpgrade second(*connection);
+    EXPECT_EQ(second.run(), CSchemaUpgrade::Result::Completed);
     EXPECT_EQ(connection->statementCount(), before);
-    EXPECT_EQ(ui::MessageBox::shownTexts().size(), 1);
+    EXPECT_EQ(second.warnings().size(), 1);
 }
 
 TEST_F(SchemaTest, OldStockBalanceColumnWarns)
@@ -215,8 +211,9 @@ TEST_F(SchemaTest, OldStockBalanceColumnWarns)
     movements.columns[13] = {u"货位号"_s, u"char(10)"_s};
     connection->execute(CreateTableStatement(movements));
 
-    CSchemaUpgrade(*connection).run();
-    EXPECT_EQ(ui::MessageBox::shownTexts(),
+    CSchemaUpgrade upgrade(*connection);
+    upgrade.run();
+    EXPECT_EQ(upgrade.warnings(),
               QStringList{u"需要将出入库明细表中的货位号字段改为:库存余数(双精度)!"_s});
     EXPECT_EQ(columnsOf(*connection, u"出入库明细"_s).size(), 18);
 }
@@ -232,7 +229,7 @@ TEST_F(SchemaTest, OldPurchaseKeyEndsStartup)
     CSchemaUpgrade upgrade(*connection);
     upgrade.setWarehouseLoader([&] { loaded = true; });
     EXPECT_EQ(upgrade.run(), CSchemaUpgrade::Result::StartupEnded);
-    EXPECT_EQ(ui::MessageBox::shownTexts(),
+    EXPECT_EQ(upgrade.warnings(),
               QStringList{u"需要将采购明细中的“生产单编码”字段改为“采购单编码”!"_s});
     EXPECT_FALSE(loaded);
     for (const QString& table : {u"工作记录"_s, u"外购单"_s, u"外购明细"_s, u"工序"_s,

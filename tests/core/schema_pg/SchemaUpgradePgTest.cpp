@@ -6,7 +6,6 @@
 #include "core/SchemaUpgrade.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
-#include "platform/ui/MessageBox.h"
 
 #include <gtest/gtest.h>
 #include <chrono>
@@ -43,8 +42,6 @@ class PgSchemaTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ui::MessageBox::setTestMode(true);
-        ui::MessageBox::clear();
         MERVANTA_REQUIRE_PG_SERVER();
         m_schema = std::make_unique<PgTestSchema>();
     }
@@ -112,7 +109,7 @@ TEST_F(PgSchemaTest, SecondStartExecutesNoStatement)
     EXPECT_EQ(connection->statementCount(), before);
     EXPECT_TRUE(upgrade.executedStatements().isEmpty());
     EXPECT_TRUE(loaded);
-    EXPECT_TRUE(ui::MessageBox::shown().isEmpty());
+    EXPECT_TRUE(upgrade.warnings().isEmpty());
 }
 
 TEST_F(PgSchemaTest, ANonEmptyServerDatabaseIsNotFilled)
@@ -168,9 +165,9 @@ TEST_F(PgSchemaTest, OldProductColumnWarnsAndIsStillExtended)
     product.columns[3].name = u"货位号"_s;
     connection->execute(CreateTableStatement(product));
 
-    EXPECT_EQ(CSchemaUpgrade(*connection).run(), CSchemaUpgrade::Result::Completed);
-    EXPECT_EQ(ui::MessageBox::shownTexts(),
-              QStringList{u"需要将产品库中的货位号字段改为产品代号!"_s});
+    CSchemaUpgrade upgrade(*connection);
+    EXPECT_EQ(upgrade.run(), CSchemaUpgrade::Result::Completed);
+    EXPECT_EQ(upgrade.warnings(), QStringList{u"需要将产品库中的货位号字段改为产品代号!"_s});
     EXPECT_EQ(columnsOf(*connection, u"产品"_s).size(), 32);
 }
 
@@ -185,7 +182,7 @@ TEST_F(PgSchemaTest, OldPurchaseKeyEndsStartup)
     CSchemaUpgrade upgrade(*connection);
     upgrade.setWarehouseLoader([&] { loaded = true; });
     EXPECT_EQ(upgrade.run(), CSchemaUpgrade::Result::StartupEnded);
-    EXPECT_EQ(ui::MessageBox::shownTexts(),
+    EXPECT_EQ(upgrade.warnings(),
               QStringList{u"需要将采购明细中的“生产单编码”字段改为“采购单编码”!"_s});
     EXPECT_FALSE(loaded);
     for (const QString& table : {u"工作记录"_s, u"外购单"_s, u"外购明细"_s, u"工序"_s,

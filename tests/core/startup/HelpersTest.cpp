@@ -1,6 +1,6 @@
 #include "AppFixture.h"
 
-#include "platform/ui/Clock.h"
+#include "platform/clock/Clock.h"
 
 using HelpersTest = AppTest;
 
@@ -31,7 +31,7 @@ TEST_F(HelpersTest, PinyinTableFromFileAndInitials)
 TEST_F(HelpersTest, OperationLogReusesTheOldestRowBeforeTheCutoff)
 {
     connectApp();
-    ui::Clock::setFixedNow(QDateTime(QDate(2024, 3, 10), QTime(15, 0)));
+    platform::Clock::setFixedNow(QDateTime(QDate(2024, 3, 10), QTime(15, 0)));
     // Cutoff: 2024-03-03 00:00.
     exec(u"INSERT INTO 操作记录(日期,操作员,操作模块,操作内容) VALUES(#2024-3-3 08:00#,'a','m','new')"_s);
     exec(u"INSERT INTO 操作记录(日期,操作员,操作模块,操作内容) VALUES(#2024-3-2 23:59#,'b','m','old1')"_s);
@@ -50,7 +50,7 @@ TEST_F(HelpersTest, OperationLogReusesTheOldestRowBeforeTheCutoff)
 TEST_F(HelpersTest, OperationLogAddsWhenNothingIsOldEnoughAndCutsLongTexts)
 {
     connectApp();
-    ui::Clock::setFixedNow(QDateTime(QDate(2024, 3, 10), QTime(15, 0)));
+    platform::Clock::setFixedNow(QDateTime(QDate(2024, 3, 10), QTime(15, 0)));
     exec(u"INSERT INTO 操作记录(日期,操作员,操作模块,操作内容) VALUES(#2024-3-3#,'a','m','x')"_s);
     const QString longText = QString(60, u'长');
     theApp.WriteOperationLog(u"管理员"_s, u"模块"_s, longText);

@@ -2,7 +2,7 @@
 
 #include "core/ChangePasswordDlg.h"
 #include "core/Login.h"
-#include "platform/ui/Clock.h"
+#include "platform/clock/Clock.h"
 
 #include <QFile>
 
@@ -32,7 +32,7 @@ protected:
         exec(u"INSERT INTO 用户密码(用户名,密码,权限,登录日期) VALUES('张三','abc  ',3,#2024-1-2#)"_s);
         exec(u"INSERT INTO 用户密码(用户名,密码,权限) VALUES('李四','xyz',5)"_s);
         connectApp();
-        ui::Clock::setFixedNow(QDateTime(QDate(2024, 5, 6), QTime(8, 30)));
+        platform::Clock::setFixedNow(QDateTime(QDate(2024, 5, 6), QTime(8, 30)));
     }
 };
 

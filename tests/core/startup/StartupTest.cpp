@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "core/SchemaTables.h"
 
 #include <QFile>
 #include <QMainWindow>
@@ -43,6 +44,24 @@ TEST_F(StartupTest, WarehouseNamedShopWarnsOnceAndStaysLoaded)
     EXPECT_EQ(g_nWarehouseCount, 3);
     EXPECT_EQ(g_strWarehouseCodes[1], u"002"_s);
     EXPECT_EQ(g_strWarehouseNames[1], u"门店"_s);
+}
+
+TEST_F(StartupTest, UpgradeWarningsComeAfterTheWarehouseWarningAsApplicationBoxes)
+{
+    // An old 产品 with 货位号 in place of 产品代号: the upgrade extends it under its lock and
+    // loads the warehouses on the way; both warnings wait until the lock is released.
+    exec(u"INSERT INTO 仓库(仓库代号,仓库名称) VALUES('002','门店')"_s);
+    CSchemaTable product = *FindShippedTable(u"产品"_s);
+    product.columns[3].name = u"货位号"_s;
+    exec(u"DROP TABLE 产品"_s);
+    exec(CreateTableStatement(product));
+    answerLogin(u"管理员"_s, u"381946"_s);
+    ASSERT_TRUE(theApp.InitInstance());
+    EXPECT_EQ(ui::MessageBox::shownTexts(),
+              (QStringList{u"仓库名称不能叫“门店”，请改为“门店仓库”！"_s,
+                           u"需要将产品库中的货位号字段改为产品代号!"_s}));
+    for (const ui::MessageBox::Shown& box : ui::MessageBox::shown())
+        EXPECT_EQ(box.caption, u"Mervanta"_s);
 }
 
 TEST_F(StartupTest, RowsBeyondTheWarehouseTablesAreNotLoaded)

@@ -1,7 +1,7 @@
 #include "masterdata/MasterDataDlg.h"
 #include "PartnerFixture.h"
 #include "platform/text/GbkText.h"
-#include "platform/ui/Clock.h"
+#include "platform/clock/Clock.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/xlsx/Reader.h"
 #include "ui/DispatchRegistry.h"
@@ -29,11 +29,11 @@ protected:
     void SetUp() override
     {
         PartnerFixture::SetUp();
-        ui::Clock::setFixedNow(QDateTime(QDate(2024, 11, 20), QTime(9, 0)));
+        platform::Clock::setFixedNow(QDateTime(QDate(2024, 11, 20), QTime(9, 0)));
     }
     void TearDown() override
     {
-        ui::Clock::reset();
+        platform::Clock::reset();
         PartnerFixture::TearDown();
     }
     static QLineEdit* edit(CMasterDataDlg& dlg, int id)

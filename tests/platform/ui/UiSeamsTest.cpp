@@ -1,4 +1,4 @@
-#include "platform/ui/Clock.h"
+#include "platform/clock/Clock.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
@@ -84,12 +84,12 @@ TEST(FileDialogSeam, QueuedNamesEmptyMeansCancelAndDefaultSuffix)
 
 TEST(ClockSeam, FixedMomentAndReset)
 {
-    ui::Clock::setFixedNow(QDateTime(QDate(2024, 3, 10), QTime(15, 0, 0, 750)));
-    EXPECT_EQ(ui::Clock::now(), QDateTime(QDate(2024, 3, 10), QTime(15, 0, 0)));
-    EXPECT_EQ(ui::Clock::today(), QDate(2024, 3, 10));
-    ui::Clock::reset();
-    EXPECT_LE(qAbs(ui::Clock::now().secsTo(QDateTime::currentDateTime())), 2);
-    EXPECT_EQ(ui::Clock::now().time().msec(), 0);
+    platform::Clock::setFixedNow(QDateTime(QDate(2024, 3, 10), QTime(15, 0, 0, 750)));
+    EXPECT_EQ(platform::Clock::now(), QDateTime(QDate(2024, 3, 10), QTime(15, 0, 0)));
+    EXPECT_EQ(platform::Clock::today(), QDate(2024, 3, 10));
+    platform::Clock::reset();
+    EXPECT_LE(qAbs(platform::Clock::now().secsTo(QDateTime::currentDateTime())), 2);
+    EXPECT_EQ(platform::Clock::now().time().msec(), 0);
 }
 
 namespace {

@@ -1,6 +1,6 @@
 #include "QStringPrint.h"
 #include "platform/text/GbkText.h"
-#include "platform/ui/Clock.h"
+#include "platform/clock/Clock.h"
 #include "ui/grid/GridCtrl.h"
 #include "ui/print/OrderPreviewDlg.h"
 
@@ -59,7 +59,7 @@ TEST(OrderPreview, LongTextsAreCutIntoLinesOfFiftyBytes)
 
 TEST(OrderPreview, FormShowsTheMappedCells)
 {
-    ui::Clock::setFixedNow(QDateTime(QDate(2008, 1, 5), QTime(9, 0)));
+    platform::Clock::setFixedNow(QDateTime(QDate(2008, 1, 5), QTime(9, 0)));
     Orders o;
     COrderPreviewDlg dlg;
     dlg.m_nRow = 1;

@@ -5,7 +5,7 @@
 #include "platform/print/FontMap.h"
 #include "platform/print/Printer.h"
 #include "platform/text/GbkText.h"
-#include "platform/ui/Clock.h"
+#include "platform/clock/Clock.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/MessageBox.h"
 #include "ui/grid/GridCtrl.h"
@@ -58,7 +58,7 @@ protected:
     {
         print::Printer::setTestMode(true);
         theApp.m_strAppFolder = m_dir.path();
-        ui::Clock::setFixedNow(QDateTime(QDate(2008, 1, 5), QTime(9, 5, 3)));
+        platform::Clock::setFixedNow(QDateTime(QDate(2008, 1, 5), QTime(9, 5, 3)));
     }
     void TearDown() override { print::Printer::setTestMode(false); }
 

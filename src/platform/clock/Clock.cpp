@@ -2,7 +2,7 @@
 
 #include <QTime>
 
-namespace ui {
+namespace platform {
 
 namespace {
 
@@ -41,4 +41,4 @@ void Clock::reset()
     fixedNow() = QDateTime();
 }
 
-} // namespace ui
+} // namespace platform

@@ -3,7 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 
-namespace ui {
+namespace platform {
 
 // "Now" and "today" for the whole program (local time, whole seconds). Tests fix the clock.
 class Clock
@@ -17,4 +17,4 @@ public:
     static void reset();
 };
 
-} // namespace ui
+} // namespace platform
