@@ -6,12 +6,13 @@
 #include "core/UserRights.h"
 #include "masterdata/WarehouseDlg.h"
 #include "masterdata/rules/CategoryFile.h"
-#include "platform/text/GbkText.h"
 #include "platform/clock/Clock.h"
+#include "platform/text/GbkText.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/TestMode.h"
 #include "posting/GridWriteBack.h"
 #include "posting/Report.h"
+#include "posting/TextRules.h"
 #include "ui/DispatchRegistry.h"
 #include "ui/DragTreeCtrl.h"
 #include "ui/MainFrame.h"
@@ -560,8 +561,8 @@ void CMasterDataDlg::OnViewTrade()
         if (view) {
             guarded([&] {
                 view->m_pProcessSet = std::make_unique<db::Recordset>(
-                    *theApp.m_pConnection,
-                    u"SELECT * FROM 工序 Where 工序类别 LIKE "_s + db::quote(m_strCategory + u'%'));
+                    *theApp.m_pConnection, u"SELECT * FROM 工序 Where "_s +
+                                               textrules::LikePrefix(u"工序类别"_s, m_strCategory));
                 view->m_nChartMode = CHART_IDLE;
                 view->update();
             });

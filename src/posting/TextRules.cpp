@@ -34,14 +34,19 @@ QString CutToColumn(const db::FieldInfo& field, const QString& text)
 
 QString LikePrefix(const QString& column, const QString& prefix)
 {
+    // The dialect's own escape: a pattern character inside brackets stands for itself.
     QString pattern;
     pattern.reserve(prefix.size() + 4);
     for (QChar c : prefix) {
-        if (c == u'!' || c == u'%' || c == u'_')
-            pattern += u'!';
-        pattern += c;
+        if (c == u'%' || c == u'_' || c == u'[' || c == u'#' || c == u'?') {
+            pattern += u'[';
+            pattern += c;
+            pattern += u']';
+        } else {
+            pattern += c;
+        }
     }
-    return column + u" LIKE "_s + db::quote(pattern + u'%') + u" ESCAPE '!'"_s;
+    return column + u" LIKE "_s + db::quote(pattern + u'%');
 }
 
 } // namespace textrules

@@ -15,7 +15,7 @@ int Excess(const db::FieldInfo& field, const QString& text);
 // A text the program composes, cut to its column on a character boundary.
 QString CutToColumn(const db::FieldInfo& field, const QString& text);
 
-// "column LIKE '<prefix>%' ESCAPE '!'": the rows whose column begins with prefix, the prefix taken
+// "column LIKE '<prefix>%'": the rows whose column begins with prefix, the prefix taken
 // literally (a category named "a_b" matches only itself and what lies below it).
 QString LikePrefix(const QString& column, const QString& prefix);
 

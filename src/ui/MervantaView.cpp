@@ -1,10 +1,12 @@
 #include "MervantaView.h"
 
+#include "posting/TextRules.h"
+
 #include "Progress.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
-#include "platform/text/GbkText.h"
 #include "platform/print/FontMap.h"
+#include "platform/text/GbkText.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QFile>
@@ -86,16 +88,8 @@ void CMervantaView::OpenProcessSet(const QString& sql)
 
 QString CMervantaView::ProcessChartSql(const QString& category)
 {
-    // The category is taken literally: quotes are doubled by db::quote, and the pattern
-    // characters % and _ (and the escape character itself) are escaped.
-    QString pattern;
-    for (QChar c : category) {
-        if (c == u'!' || c == u'%' || c == u'_')
-            pattern += u'!';
-        pattern += c;
-    }
-    return u"SELECT * FROM 工序 Where 工序类别 LIKE "_s + db::quote(pattern + u'%') +
-           u" ESCAPE '!'"_s;
+    // The category is taken literally: a "_" or "%" in its name matches only itself.
+    return u"SELECT * FROM 工序 Where "_s + textrules::LikePrefix(u"工序类别"_s, category);
 }
 
 void CMervantaView::ShowProcessChart(const QString& category)
@@ -151,7 +145,8 @@ void CMervantaView::OnTimer()
 CProgStatusBar* CMervantaView::StatusBar() const
 {
     for (CProgStatusBar* bar : window()->findChildren<CProgStatusBar*>()) {
-        if (bar->property("ctrlId").toInt() == AFX_IDW_STATUS_BAR || bar->parentWidget() == window())
+        if (bar->property("ctrlId").toInt() == AFX_IDW_STATUS_BAR ||
+            bar->parentWidget() == window())
             return bar;
     }
     return nullptr;
@@ -208,8 +203,11 @@ void CMervantaView::paintEvent(QPaintEvent*)
     p.setBrush(Qt::NoBrush);
     const int right = m_nChartLeft + 10 * m_nCellWidth;
     const int bottom = m_nChartTop + 10 * m_nCellHeight;
-    const QPoint frame[5] = {{m_nChartLeft, m_nChartTop}, {right, m_nChartTop}, {right, bottom},
-                             {m_nChartLeft, bottom}, {m_nChartLeft, m_nChartTop}};
+    const QPoint frame[5] = {{m_nChartLeft, m_nChartTop},
+                             {right, m_nChartTop},
+                             {right, bottom},
+                             {m_nChartLeft, bottom},
+                             {m_nChartLeft, m_nChartTop}};
     p.drawPolyline(frame, 5);
 
     // Painting only reads the rows; a drag is written by the mouse handlers.

@@ -3,7 +3,7 @@
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
 #include "platform/db/DbError.h"
-#include "platform/ui/Clock.h"
+#include "platform/clock/Clock.h"
 #include "platform/ui/MessageBox.h"
 #include "posting/PostingContext.h"
 #include "posting/Report.h"
@@ -35,7 +35,7 @@ CPostingContext PostingContextFromApp()
     context.connection = theApp.m_pConnection.get();
     context.operatorName = theApp.m_strOperator;
     context.rights = g_nUserRights;
-    context.now = ui::Clock::now();
+    context.now = platform::Clock::now();
     context.warehouseCode = theApp.m_strWarehouseCode;
     context.warehouseName = theApp.m_strWarehouseName;
     for (int i = 0; i < g_nWarehouseCount && i < MAX_WAREHOUSES; ++i) {

@@ -166,6 +166,12 @@ TEST_P(GridWriteBackTest, LikePrefixTakesTheCategoryLiterally)
                                  textrules::LikePrefix(u"客户类别"_s, u"a_"_s));
     ASSERT_EQ(rs.recordCount(), 1);
     EXPECT_EQ(rs.value(0).toString(), u"甲"_s);
+
+    conn().execute(u"UPDATE 客户 SET 客户类别='50%[折]#1?' WHERE 客户名='乙'"_s);
+    db::Recordset odd(conn(), u"SELECT 客户名 FROM 客户 WHERE "_s +
+                                  textrules::LikePrefix(u"客户类别"_s, u"50%[折]#1?"_s));
+    ASSERT_EQ(odd.recordCount(), 1);
+    EXPECT_EQ(odd.value(0).toString(), u"乙"_s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, GridWriteBackTest, allEngines(), EngineParamName());

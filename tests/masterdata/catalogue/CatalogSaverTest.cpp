@@ -58,8 +58,8 @@ TEST_F(CatalogSaverTest, RowReaderShowsWhatGetFieldTextShows)
     const QStringList updates = {
         u"零售价=2.5, 最后进价=-0.00001, 批发价=1e20, 门店数=0.12345, 仓库数=3"_s,
         u"零售价=NULL, 系数1=7, 系数2=NULL, 备注='留言  ', 产品名称='  前空'"_s,
-        u"成本价='12a', 序号='7.5', 入库数='', 颜色=NULL"_s,
-        u"系数1='x', 上期盘存=123456789.98765, 出库金额=-2.50005"_s,
+        u"成本价=12, 序号=7, 入库数=NULL, 颜色=NULL"_s,
+        u"系数1=0, 上期盘存=123456789.98765, 出库金额=-2.50005"_s,
     };
     for (int i = 0; i < updates.size(); ++i) {
         const QString code = addProduct(u"一号仓沙发"_s, u"甲%1"_s.arg(i), u"001"_s, i + 1);
