@@ -39,9 +39,9 @@ public:
     CMervantaApp(const CMervantaApp&) = delete;
     CMervantaApp& operator=(const CMervantaApp&) = delete;
 
-    // Field value -> display text: numbers with at most four decimals and no trailing zeros,
-    // booleans "是"/"否", dates "2008-1-5" or "2008-1-5 9:05:03", NULL and pictures "",
-    // trailing blanks cut. Throws db::DbError for an unknown field.
+    // The four value helpers show refusals: defined in src/ui/AppValueHelpers.cpp.
+    // Field value -> display text (FieldDisplayText, core/FieldText.h). Throws db::DbError for an
+    // unknown field.
     QString GetFieldText(db::Recordset& rs, const QString& field);
     // Checked assignment of a typed or edited value to a field of the current row; the caller
     // calls Update. false = refused (the reason was shown) or a NULL value given.
@@ -68,6 +68,7 @@ public:
     // One row of 操作记录 dated now; reuses the first row older than midnight seven days back.
     void WriteOperationLog(const QString& operatorName, const QString& module,
                            const QString& content);
+    // The two tree helpers work on tree widgets: defined in src/ui/AppTreeFile.cpp.
     // Fills tree from an indented tree file; *root receives its root item.
     void LoadTreeFromFile(QTreeWidget* tree, QTreeWidgetItem** root, const QString& path);
     // The texts from below top down to item, without separators ("客厅茶几").
