@@ -3,10 +3,9 @@
 #include "Globals.h"
 #include "Rights.h"
 #include "platform/db/Connection.h"
-#include "ui/Picture.h"
 
 #include <QList>
-#include <QMainWindow>
+#include <QObject>
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -55,6 +54,7 @@ public:
     // Exact (case-sensitive) test for a user table; false on any data-layer error.
     bool TableExists(const QString& table);
 
+    // Start-up and shutdown open and close windows: defined in src/shell/Startup.cpp.
     // Start-up: folders, database, warehouse and pinyin tables, login, main window. false ends
     // the program (ExitInstance is still run).
     bool InitInstance();
@@ -93,11 +93,8 @@ public:
     QString m_strDataFolder; // ends in "/"
     QString m_strAppFolder;  // ends in "/"
     int m_bNetworkMode = 0;
-    // The main window while the program runs.
-    std::unique_ptr<QMainWindow> m_pMainWnd;
+    // The main window while the program runs (a QMainWindow; qobject_cast where one is needed).
+    std::unique_ptr<QObject> m_pMainWnd;
 };
 
 extern CMervantaApp theApp;
-
-// Logo of printed forms (logoPrint.bmp of the data folder); empty when there is none.
-extern CPicture g_printLogo;

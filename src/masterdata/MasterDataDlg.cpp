@@ -1,7 +1,6 @@
 #include "masterdata/MasterDataDlg.h"
 
 #include "core/MervantaApp.h"
-#include "core/PermissionDlg.h"
 #include "core/UserRights.h"
 #include "masterdata/CategoryFile.h"
 #include "masterdata/WarehouseDlg.h"
@@ -9,6 +8,7 @@
 #include "platform/text/GbkText.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/TestMode.h"
+#include "shell/PermissionDlg.h"
 #include "ui/DispatchRegistry.h"
 #include "ui/DragTreeCtrl.h"
 #include "ui/MainFrame.h"

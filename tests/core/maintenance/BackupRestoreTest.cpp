@@ -1,9 +1,9 @@
 #include "MaintenanceFixture.h"
 #include "core/DatabaseMaintenance.h"
-#include "core/MaintenanceCommands.h"
 #include "platform/clock/Clock.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
+#include "shell/MaintenanceCommands.h"
 
 #include <QDir>
 #include <QFileInfo>

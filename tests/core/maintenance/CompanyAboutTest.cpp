@@ -1,8 +1,8 @@
 #include "MaintenanceFixture.h"
-#include "core/AboutDlg.h"
-#include "core/CompanyInfoDlg.h"
 #include "platform/text/GbkText.h"
 #include "platform/ui/MessageBox.h"
+#include "shell/AboutDlg.h"
+#include "shell/CompanyInfoDlg.h"
 
 #include <QLabel>
 #include <QApplication>

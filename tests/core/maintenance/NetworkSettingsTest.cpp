@@ -1,7 +1,7 @@
 #include "MaintenanceFixture.h"
-#include "core/NetworkSettingsDlg.h"
 #include "platform/text/GbkText.h"
 #include "platform/ui/MessageBox.h"
+#include "shell/NetworkSettingsDlg.h"
 
 #include <QApplication>
 #include <QLineEdit>

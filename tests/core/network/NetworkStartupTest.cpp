@@ -2,19 +2,19 @@
 // a failed connection, and a server changed at the login.
 #include "../../platform/db/PgTestServer.h"
 #include "TestFolder.h"
-#include "core/LoginDlg.h"
 #include "core/MervantaApp.h"
 #include "core/NetworkMode.h"
-#include "core/NetworkSettingsDlg.h"
 #include "core/ProgramFolder.h"
 #include "core/SchemaTables.h"
-#include "core/Startup.h"
 #include "platform/db/Connection.h"
 #include "platform/db/PgBackend.h"
 #include "platform/db/Recordset.h"
 #include "platform/text/GbkText.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/MessageBox.h"
+#include "shell/LoginDlg.h"
+#include "shell/NetworkSettingsDlg.h"
+#include "shell/Startup.h"
 #include "ui/HoverButton.h"
 
 #include <QComboBox>

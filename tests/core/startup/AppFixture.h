@@ -1,19 +1,20 @@
 #pragma once
 
 #include "TestFolder.h"
-#include "core/LoginDlg.h"
 #include "core/MervantaApp.h"
 #include "core/ProgramFolder.h"
-#include "core/Startup.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 #include "platform/text/GbkText.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/MessageBox.h"
+#include "shell/LoginDlg.h"
+#include "shell/Startup.h"
 #include "ui/HoverButton.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -99,6 +100,7 @@ protected:
     }
 
     QString file(const QString& name) const { return m_folder.file(name); }
+    static QMainWindow* mainWindow() { return qobject_cast<QMainWindow*>(theApp.m_pMainWnd.get()); }
 
     TestFolder m_folder;
 };

@@ -15,7 +15,7 @@ TEST_F(StartupTest, LocalStartWithoutBackgroundWarnsAndShowsTheMainWindow)
               QStringList{u"当前目录下无“背景.jpg”文件，请检查目录设置！"_s});
     EXPECT_EQ(ui::MessageBox::shown().value(0).caption, u"Mervanta"_s);
     ASSERT_TRUE(theApp.m_pMainWnd);
-    EXPECT_EQ(theApp.m_pMainWnd->windowTitle(), u"Quenlo进销存 4.29当前操作员:管理员"_s);
+    EXPECT_EQ(mainWindow()->windowTitle(), u"Quenlo进销存 4.29当前操作员:管理员"_s);
     EXPECT_EQ(theApp.m_strOperator, u"管理员"_s);
     EXPECT_EQ(g_nUserRights, 99);
     EXPECT_EQ(theApp.m_strDataFolder, m_folder.path());
@@ -28,7 +28,7 @@ TEST_F(StartupTest, TitleNamesTheCurrentWarehouse)
     answerLogin(u"管理员"_s, u"381946"_s);
     ASSERT_TRUE(theApp.InitInstance());
     EXPECT_TRUE(ui::MessageBox::shown().isEmpty()); // the seeded folder has its background
-    EXPECT_EQ(theApp.m_pMainWnd->windowTitle(),
+    EXPECT_EQ(mainWindow()->windowTitle(),
               u"Quenlo进销存 4.29(当前仓库:一号仓) 当前操作员:管理员"_s);
 }
 
@@ -188,7 +188,7 @@ TEST_F(StartupTest, ShutdownMarksTheFirstMatchingRowOnly)
     answerLogin(u"管理员"_s, u"381946"_s);
     ASSERT_TRUE(theApp.InitInstance());
     EXPECT_EQ(column(u"用户密码"_s, u"备注"_s), (QStringList{u"在线"_s, QString(), u"在线"_s}));
-    theApp.m_pMainWnd->close();
+    mainWindow()->close();
     theApp.ExitInstance();
     EXPECT_FALSE(theApp.m_pConnection && theApp.m_pConnection->isOpen());
     EXPECT_EQ(column(u"用户密码"_s, u"备注"_s), (QStringList{u"离线1"_s, QString(), u"在线"_s}));
