@@ -60,7 +60,7 @@ TEST_F(BackupRestore, BackupWritesACopyThatOpensWithTheSameRows)
 {
     addCustomer(u"张三"_s);
     addCustomer(u"O'Brien"_s);
-    const QString target = m_folder.file(u"ERP备份(2009年03月07日).db"_s);
+    const QString target = m_shop.file(u"ERP备份(2009年03月07日).db"_s);
     MessageBox::queueAnswer(ui::IDYES);
     FileDialog::queueFileName(target);
 
@@ -85,14 +85,14 @@ TEST_F(BackupRestore, BackupWritesACopyThatOpensWithTheSameRows)
     EXPECT_EQ(customers(*copy).size(), 2);
     // Nothing but the copy was written beside it.
     copy.reset();
-    EXPECT_EQ(QDir(m_folder.path()).entryList({u"*.tmp"_s, u"ERP备份*-*"_s}, QDir::Files),
+    EXPECT_EQ(QDir(m_shop.path()).entryList({u"*.tmp"_s, u"ERP备份*-*"_s}, QDir::Files),
               QStringList());
 }
 
 TEST_F(BackupRestore, BackupReplacesAnExistingFileOnlyWhenTheCopyIsComplete)
 {
     addCustomer(u"张三"_s);
-    const QString target = m_folder.file(u"旧备份.db"_s);
+    const QString target = m_shop.file(u"旧备份.db"_s);
     {
         QFile old(target);
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
@@ -106,8 +106,8 @@ TEST_F(BackupRestore, BackupReplacesAnExistingFileOnlyWhenTheCopyIsComplete)
 TEST_F(BackupRestore, FailedBackupShowsTheErrorNeverTheSuccessText)
 {
     // A folder that does not exist, a folder in the file's place, the database itself.
-    QDir(m_folder.path()).mkdir(u"目录.db"_s);
-    const QStringList targets = {u"/nonexistent-folder/ERP备份.db"_s, m_folder.file(u"目录.db"_s),
+    QDir(m_shop.path()).mkdir(u"目录.db"_s);
+    const QStringList targets = {u"/nonexistent-folder/ERP备份.db"_s, m_shop.file(u"目录.db"_s),
                                  databaseFile()};
     for (const QString& target : targets) {
         MessageBox::clear();
@@ -140,7 +140,7 @@ TEST_F(BackupRestore, NoOrCancelledFileDialogDoesNothing)
 TEST_F(BackupRestore, RestoreBringsBackTheRowsOfTheCopyAndTheProgramKeepsWorking)
 {
     addCustomer(u"张三"_s);
-    const QString copy = m_folder.file(u"ERP备份(2009).db"_s);
+    const QString copy = m_shop.file(u"ERP备份(2009).db"_s);
     QString error;
     ASSERT_TRUE(CDatabaseMaintenance(theApp).Backup(copy, &error));
     addCustomer(u"李四"_s);
@@ -171,16 +171,16 @@ TEST_F(BackupRestore, RestoreBringsBackTheRowsOfTheCopyAndTheProgramKeepsWorking
 TEST_F(BackupRestore, RestoreRefusesWhatIsNotThisProgramsDatabase)
 {
     addCustomer(u"张三"_s);
-    const QString textFile = m_folder.file(u"说明.txt"_s);
+    const QString textFile = m_shop.file(u"说明.txt"_s);
     {
         QFile f(textFile);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("not a database\r\n");
     }
-    const QString otherDb = m_folder.file(u"其他.db"_s);
+    const QString otherDb = m_shop.file(u"其他.db"_s);
     db::Connection::createSqlite(otherDb)->execute(u"CREATE TABLE 其他 (名称 char(10))"_s);
 
-    for (const QString& source : {textFile, otherDb, m_folder.file(u"不存在.db"_s)}) {
+    for (const QString& source : {textFile, otherDb, m_shop.file(u"不存在.db"_s)}) {
         MessageBox::clear();
         MessageBox::queueAnswer(ui::IDYES);
         FileDialog::queueFileName(source);
@@ -214,7 +214,7 @@ TEST_F(BackupRestore, CompactionReplacesTheFileAndEndsTheProgram)
     EXPECT_EQ(m_exitCodes, QList<int>{0});
     EXPECT_TRUE(MessageBox::shown().isEmpty()); // no question, no message on success
     EXPECT_FALSE(theApp.m_pConnection->isOpen());
-    EXPECT_FALSE(QFile::exists(m_folder.file(u"ERP_1.db"_s)));
+    EXPECT_FALSE(QFile::exists(m_shop.file(u"ERP_1.db"_s)));
     EXPECT_LT(QFileInfo(databaseFile()).size(), before);
 
     // The next start.
@@ -226,7 +226,7 @@ TEST_F(BackupRestore, CompactionReplacesTheFileAndEndsTheProgram)
 TEST_F(BackupRestore, CompactionOntoAnExistingCopyShowsTheErrorAndLeavesTheDatabase)
 {
     addCustomer(u"张三"_s);
-    const QString leftOver = m_folder.file(u"ERP_1.db"_s);
+    const QString leftOver = m_shop.file(u"ERP_1.db"_s);
     {
         QFile f(leftOver);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));

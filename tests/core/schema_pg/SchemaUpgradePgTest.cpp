@@ -1,6 +1,6 @@
 // The schema upgrade on the server database: the same results as on the local file, and two
 // workstations that start together never interleave their changes.
-#include "../../platform/db/PgTestServer.h"
+#include "PgTestServer.h"
 #include "core/NetworkMode.h"
 #include "core/SchemaTables.h"
 #include "core/SchemaUpgrade.h"

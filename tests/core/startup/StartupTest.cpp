@@ -18,7 +18,7 @@ TEST_F(StartupTest, LocalStartWithoutBackgroundWarnsAndShowsTheMainWindow)
     EXPECT_EQ(mainWindow()->windowTitle(), u"Quenlo进销存 4.29当前操作员:管理员"_s);
     EXPECT_EQ(theApp.m_strOperator, u"管理员"_s);
     EXPECT_EQ(g_nUserRights, 99);
-    EXPECT_EQ(theApp.m_strDataFolder, m_folder.path());
+    EXPECT_EQ(theApp.m_strDataFolder, m_shop.path());
     EXPECT_EQ(theApp.m_bNetworkMode, 0);
 }
 
@@ -82,7 +82,7 @@ TEST_F(StartupTest, RowsBeyondTheWarehouseTablesAreNotLoaded)
 TEST_F(StartupTest, UnreadableDatabaseEndsStartUpWithTheLocalFailure)
 {
     {
-        QFile db(CProgramFolder::DatabaseFile(m_folder.path()));
+        QFile db(CProgramFolder::DatabaseFile(m_shop.path()));
         ASSERT_TRUE(db.open(QIODevice::WriteOnly | QIODevice::Truncate));
         db.write(QByteArray(4096, 'x'));
     }
@@ -99,7 +99,7 @@ TEST_F(StartupTest, UnreadableDatabaseEndsStartUpWithTheLocalFailure)
 // A program folder that lost its database is an error: one message, and no new empty database.
 TEST_F(StartupTest, FolderWithoutItsDatabaseEndsStartUpAndCreatesNothing)
 {
-    const QString database = CProgramFolder::DatabaseFile(m_folder.path());
+    const QString database = CProgramFolder::DatabaseFile(m_shop.path());
     ASSERT_TRUE(QFile::remove(database));
     answerLogin(u"管理员"_s, u"381946"_s);
     EXPECT_FALSE(theApp.InitInstance());
@@ -130,7 +130,7 @@ TEST_F(StartupTest, UnreachableServerOffersTheSettingsAndFallsBackToLocal)
     EXPECT_EQ(texts[0], u"/srv/share/10.1.2.3/ERP/\r连接网络上的数据库失败!\r\r请检查网上邻居是否可访问服务器！"
                         u"\r\n请将作为服务器的安装目录共享名设为“ERP” \r\n要使用本地数据，请不要输入IP地址！"_s);
     EXPECT_EQ(theApp.m_bNetworkMode, 0);
-    EXPECT_EQ(theApp.m_strDataFolder, m_folder.path());
+    EXPECT_EQ(theApp.m_strDataFolder, m_shop.path());
 }
 
 TEST_F(StartupTest, UnreachableServerAndCancelledSettingsEnd)
