@@ -1,7 +1,7 @@
 #include "core/MervantaApp.h"
-#include "core/Startup.h"
 #include "masterdata/MasterdataDialogs.h"
-#include "ui/CoreCommands.h"
+#include "shell/CoreCommands.h"
+#include "shell/Startup.h"
 #include "ui/MainFrame.h"
 
 #include <QApplication>

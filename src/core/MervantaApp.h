@@ -3,10 +3,9 @@
 #include "Globals.h"
 #include "Rights.h"
 #include "platform/db/Connection.h"
-#include "ui/Picture.h"
 
 #include <QList>
-#include <QMainWindow>
+#include <QObject>
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -39,9 +38,9 @@ public:
     CMervantaApp(const CMervantaApp&) = delete;
     CMervantaApp& operator=(const CMervantaApp&) = delete;
 
-    // Field value -> display text: numbers with at most four decimals and no trailing zeros,
-    // booleans "是"/"否", dates "2008-1-5" or "2008-1-5 9:05:03", NULL and pictures "",
-    // trailing blanks cut. Throws db::DbError for an unknown field.
+    // The four value helpers show refusals: defined in src/ui/AppValueHelpers.cpp.
+    // Field value -> display text (FieldDisplayText, core/FieldText.h). Throws db::DbError for an
+    // unknown field.
     QString GetFieldText(db::Recordset& rs, const QString& field);
     // Checked assignment of a typed or edited value to a field of the current row; the caller
     // calls Update. false = refused (the reason was shown) or a NULL value given.
@@ -55,6 +54,7 @@ public:
     // Exact (case-sensitive) test for a user table; false on any data-layer error.
     bool TableExists(const QString& table);
 
+    // Start-up and shutdown open and close windows: defined in src/shell/Startup.cpp.
     // Start-up: folders, database, warehouse and pinyin tables, login, main window. false ends
     // the program (ExitInstance is still run).
     bool InitInstance();
@@ -68,6 +68,7 @@ public:
     // One row of 操作记录 dated now; reuses the first row older than midnight seven days back.
     void WriteOperationLog(const QString& operatorName, const QString& module,
                            const QString& content);
+    // The two tree helpers work on tree widgets: defined in src/ui/AppTreeFile.cpp.
     // Fills tree from an indented tree file; *root receives its root item.
     void LoadTreeFromFile(QTreeWidget* tree, QTreeWidgetItem** root, const QString& path);
     // The texts from below top down to item, without separators ("客厅茶几").
@@ -92,11 +93,8 @@ public:
     QString m_strDataFolder; // ends in "/"
     QString m_strAppFolder;  // ends in "/"
     int m_bNetworkMode = 0;
-    // The main window while the program runs.
-    std::unique_ptr<QMainWindow> m_pMainWnd;
+    // The main window while the program runs (a QMainWindow; qobject_cast where one is needed).
+    std::unique_ptr<QObject> m_pMainWnd;
 };
 
 extern CMervantaApp theApp;
-
-// Logo of printed forms (logoPrint.bmp of the data folder); empty when there is none.
-extern CPicture g_printLogo;

@@ -1,6 +1,5 @@
 #include "NetworkMode.h"
 
-#include "NetworkSettingsDlg.h"
 #include "SchemaTables.h"
 #include "platform/db/Backend.h"
 #include "platform/db/Connection.h"
@@ -32,12 +31,6 @@ std::unique_ptr<db::Connection> OpenServerDatabase(const QString& server, const 
     }
     backend.unlockForUpgrade();
     return connection;
-}
-
-int RunNetworkSettings()
-{
-    CNetworkSettingsDlg dialog;
-    return dialog.DoModal();
 }
 
 } // namespace startup

@@ -8,8 +8,8 @@ class Connection;
 }
 
 // Network mode: the shared database lives on the server that 服务器IP.txt names (PostgreSQL), the
-// shared files in the server's folder (startup::NetworkDataFolder). Start-up uses these as its
-// network opener and settings runner unless a test installs its own.
+// shared files in the server's folder (startup::NetworkDataFolder). Start-up uses this as its
+// network opener unless a test installs its own.
 namespace startup {
 
 // Connects to the server's database. A server database without any table (just set up by the
@@ -18,9 +18,5 @@ namespace startup {
 // the tests use one schema each). Throws db::DbError.
 std::unique_ptr<db::Connection> OpenServerDatabase(const QString& server,
                                                    const QString& schema = QString());
-
-// Runs the network settings dialog without a parent and returns its result (IDOK: 服务器IP.txt
-// was rewritten).
-int RunNetworkSettings();
 
 } // namespace startup

@@ -1,7 +1,7 @@
 #include "CurrentWarehouse.h"
 
 #include "core/MervantaApp.h"
-#include "core/Startup.h"
+#include "core/StartupNames.h"
 #include "core/UserRights.h"
 #include "platform/text/GbkText.h"
 

@@ -1,8 +1,6 @@
 #include "masterdata/MasterDataDlg.h"
 
 #include "core/MervantaApp.h"
-#include "core/PermissionDlg.h"
-#include "core/TreeFile.h"
 #include "core/UserRights.h"
 #include "masterdata/WarehouseDlg.h"
 #include "masterdata/rules/CategoryFile.h"
@@ -18,6 +16,7 @@
 #include "ui/MainFrame.h"
 #include "ui/MervantaView.h"
 #include "ui/ShowReport.h"
+#include "ui/TreeFile.h"
 #include "ui/TreeTextEditDlg.h"
 #include "ui/print/ExportGrid.h"
 #include "ui_MasterDataDlg.h"
@@ -649,5 +648,4 @@ void RegisterPartnerDialogs()
 {
     RegisterDialog(u"CMasterDataDlg"_s, MakeDialogFactory<CMasterDataDlg>());
     RegisterDialog(u"CWarehouseDlg"_s, MakeDialogFactory<CWarehouseDlg>());
-    RegisterDialog(u"CPermissionDlg"_s, MakeDialogFactory<CPermissionDlg>());
 }

@@ -105,6 +105,6 @@ private:
     bool m_bSplitterCreated = false;
 };
 
-// Registers the partner lists, the warehouse list and the rights editor with the navigation and
+// Registers the partner lists and the warehouse list with the navigation and
 // the menus; the program calls it once at start-up.
 void RegisterPartnerDialogs();

@@ -42,9 +42,9 @@ public:
         const QString& reason = unavailableReason();
         if (reason.isEmpty())
             return {};
-        return "no PostgreSQL test server at " + host().toStdString() + ":"
-               + qEnvironmentVariable("PGPORT").toStdString() + " (" + reason.toStdString()
-               + "); scripts/pg-test-server.sh starts one";
+        return "no PostgreSQL test server at " + host().toStdString() + ":" +
+               qEnvironmentVariable("PGPORT").toStdString() + " (" + reason.toStdString() +
+               "); scripts/pg-test-server.sh starts one";
     }
 
     static bool required() { return !qEnvironmentVariableIsEmpty("MERVANTA_REQUIRE_PG"); }
@@ -53,15 +53,17 @@ public:
     PgTestSchema()
     {
         m_admin = db::Connection::openPostgres(host());
-        m_name = QStringLiteral("mvtest_%1_%2").arg(getpid()).arg(QRandomGenerator::global()->generate());
+        m_name = QStringLiteral("mvtest_%1_%2")
+                     .arg(getpid())
+                     .arg(QRandomGenerator::global()->generate());
         m_admin->backend().execute(QStringLiteral("CREATE SCHEMA ") + quoted());
     }
 
     ~PgTestSchema()
     {
         try {
-            m_admin->backend().execute(QStringLiteral("DROP SCHEMA ") + quoted()
-                                       + QStringLiteral(" CASCADE"));
+            m_admin->backend().execute(QStringLiteral("DROP SCHEMA ") + quoted() +
+                                       QStringLiteral(" CASCADE"));
         } catch (const db::DbError&) {
         }
     }

@@ -1,9 +1,9 @@
 #include "MaintenanceFixture.h"
 #include "core/DatabaseMaintenance.h"
-#include "core/MaintenanceCommands.h"
 #include "platform/clock/Clock.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
+#include "shell/MaintenanceCommands.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -60,7 +60,7 @@ TEST_F(BackupRestore, BackupWritesACopyThatOpensWithTheSameRows)
 {
     addCustomer(u"张三"_s);
     addCustomer(u"O'Brien"_s);
-    const QString target = m_folder.file(u"ERP备份(2009年03月07日).db"_s);
+    const QString target = m_shop.file(u"ERP备份(2009年03月07日).db"_s);
     MessageBox::queueAnswer(ui::IDYES);
     FileDialog::queueFileName(target);
 
@@ -85,14 +85,14 @@ TEST_F(BackupRestore, BackupWritesACopyThatOpensWithTheSameRows)
     EXPECT_EQ(customers(*copy).size(), 2);
     // Nothing but the copy was written beside it.
     copy.reset();
-    EXPECT_EQ(QDir(m_folder.path()).entryList({u"*.tmp"_s, u"ERP备份*-*"_s}, QDir::Files),
+    EXPECT_EQ(QDir(m_shop.path()).entryList({u"*.tmp"_s, u"ERP备份*-*"_s}, QDir::Files),
               QStringList());
 }
 
 TEST_F(BackupRestore, BackupReplacesAnExistingFileOnlyWhenTheCopyIsComplete)
 {
     addCustomer(u"张三"_s);
-    const QString target = m_folder.file(u"旧备份.db"_s);
+    const QString target = m_shop.file(u"旧备份.db"_s);
     {
         QFile old(target);
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
@@ -106,8 +106,8 @@ TEST_F(BackupRestore, BackupReplacesAnExistingFileOnlyWhenTheCopyIsComplete)
 TEST_F(BackupRestore, FailedBackupShowsTheErrorNeverTheSuccessText)
 {
     // A folder that does not exist, a folder in the file's place, the database itself.
-    QDir(m_folder.path()).mkdir(u"目录.db"_s);
-    const QStringList targets = {u"/nonexistent-folder/ERP备份.db"_s, m_folder.file(u"目录.db"_s),
+    QDir(m_shop.path()).mkdir(u"目录.db"_s);
+    const QStringList targets = {u"/nonexistent-folder/ERP备份.db"_s, m_shop.file(u"目录.db"_s),
                                  databaseFile()};
     for (const QString& target : targets) {
         MessageBox::clear();
@@ -140,7 +140,7 @@ TEST_F(BackupRestore, NoOrCancelledFileDialogDoesNothing)
 TEST_F(BackupRestore, RestoreBringsBackTheRowsOfTheCopyAndTheProgramKeepsWorking)
 {
     addCustomer(u"张三"_s);
-    const QString copy = m_folder.file(u"ERP备份(2009).db"_s);
+    const QString copy = m_shop.file(u"ERP备份(2009).db"_s);
     QString error;
     ASSERT_TRUE(CDatabaseMaintenance(theApp).Backup(copy, &error));
     addCustomer(u"李四"_s);
@@ -171,16 +171,16 @@ TEST_F(BackupRestore, RestoreBringsBackTheRowsOfTheCopyAndTheProgramKeepsWorking
 TEST_F(BackupRestore, RestoreRefusesWhatIsNotThisProgramsDatabase)
 {
     addCustomer(u"张三"_s);
-    const QString textFile = m_folder.file(u"说明.txt"_s);
+    const QString textFile = m_shop.file(u"说明.txt"_s);
     {
         QFile f(textFile);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("not a database\r\n");
     }
-    const QString otherDb = m_folder.file(u"其他.db"_s);
+    const QString otherDb = m_shop.file(u"其他.db"_s);
     db::Connection::createSqlite(otherDb)->execute(u"CREATE TABLE 其他 (名称 char(10))"_s);
 
-    for (const QString& source : {textFile, otherDb, m_folder.file(u"不存在.db"_s)}) {
+    for (const QString& source : {textFile, otherDb, m_shop.file(u"不存在.db"_s)}) {
         MessageBox::clear();
         MessageBox::queueAnswer(ui::IDYES);
         FileDialog::queueFileName(source);
@@ -214,7 +214,7 @@ TEST_F(BackupRestore, CompactionReplacesTheFileAndEndsTheProgram)
     EXPECT_EQ(m_exitCodes, QList<int>{0});
     EXPECT_TRUE(MessageBox::shown().isEmpty()); // no question, no message on success
     EXPECT_FALSE(theApp.m_pConnection->isOpen());
-    EXPECT_FALSE(QFile::exists(m_folder.file(u"ERP_1.db"_s)));
+    EXPECT_FALSE(QFile::exists(m_shop.file(u"ERP_1.db"_s)));
     EXPECT_LT(QFileInfo(databaseFile()).size(), before);
 
     // The next start.
@@ -228,8 +228,8 @@ TEST_F(BackupRestore, CompactionReplacesTheFileAndEndsTheProgram)
 TEST_F(BackupRestore, CopiesLeftByAKilledRunAreReplaced)
 {
     addCustomer(u"张三"_s);
-    const QString leftOver = m_folder.file(u"ERP_1.db"_s);
-    const QString target = m_folder.file(u"备份.db"_s);
+    const QString leftOver = m_shop.file(u"ERP_1.db"_s);
+    const QString target = m_shop.file(u"备份.db"_s);
     for (const QString& path : {leftOver, leftOver + u"-journal"_s, target + u".part"_s}) {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -247,7 +247,7 @@ TEST_F(BackupRestore, CopiesLeftByAKilledRunAreReplaced)
     EXPECT_FALSE(QFile::exists(leftOver));
     EXPECT_FALSE(QFile::exists(leftOver + u"-journal"_s));
     EXPECT_EQ(customers(*db::Connection::openSqlite(databaseFile())), QStringList{u"张三"_s});
-    EXPECT_EQ(QDir(m_folder.path()).entryList({u"*.part"_s, u"*.tmp"_s}, QDir::Files),
+    EXPECT_EQ(QDir(m_shop.path()).entryList({u"*.part"_s, u"*.tmp"_s}, QDir::Files),
               QStringList());
 }
 
@@ -257,7 +257,7 @@ TEST_F(BackupRestore, CopiesLeftByAKilledRunAreReplaced)
 TEST_F(BackupRestore, RestoreTakesOnlyAWholeDatabaseOfThisProgram)
 {
     addCustomer(u"张三"_s);
-    const QString onlyUsers = m_folder.file(u"只有用户.db"_s);
+    const QString onlyUsers = m_shop.file(u"只有用户.db"_s);
     {
         auto c = db::Connection::createSqlite(onlyUsers);
         c->execute(u"CREATE TABLE 用户密码 (用户名 char(10), 密码 char(10))"_s);
@@ -269,7 +269,7 @@ TEST_F(BackupRestore, RestoreTakesOnlyAWholeDatabaseOfThisProgram)
     EXPECT_EQ(customers(), QStringList{u"张三"_s});
     EXPECT_TRUE(connection().tableExists(u"产品"_s));
 
-    const QString older = m_folder.file(u"旧备份.db"_s);
+    const QString older = m_shop.file(u"旧备份.db"_s);
     ASSERT_TRUE(CDatabaseMaintenance(theApp).Backup(older, &error)) << error.toStdString();
     {
         auto c = db::Connection::openSqlite(older);
@@ -281,7 +281,7 @@ TEST_F(BackupRestore, RestoreTakesOnlyAWholeDatabaseOfThisProgram)
     EXPECT_EQ(customers(), QStringList{u"张三"_s});
     EXPECT_TRUE(connection().tableExists(u"产品拆分表"_s));
     EXPECT_TRUE(connection().tableExists(u"工作记录"_s));
-    EXPECT_FALSE(QFile::exists(m_folder.file(u"ERP恢复.db"_s)));
+    EXPECT_FALSE(QFile::exists(m_shop.file(u"ERP恢复.db"_s)));
     EXPECT_FALSE(db::Connection::openSqlite(older)->tableExists(u"工作记录"_s)); // source untouched
 }
 

@@ -1,8 +1,8 @@
 #include "MaintenanceFixture.h"
-#include "core/AboutDlg.h"
-#include "core/CompanyInfoDlg.h"
 #include "platform/text/GbkText.h"
 #include "platform/ui/MessageBox.h"
+#include "shell/AboutDlg.h"
+#include "shell/CompanyInfoDlg.h"
 
 #include <QLabel>
 #include <QApplication>
@@ -44,7 +44,7 @@ TEST_F(CompanyAbout, OkWritesInfoTxtInTheDataFolderAsTyped)
     EXPECT_EQ(dlg.endResult(), ui::IDOK);
     EXPECT_EQ(dlg.m_strCompanyName, u"木匠铺家具厂  "_s);
     EXPECT_EQ(fileBytes(m_data.file(u"Info.txt"_s)), text::toGbk(u"木匠铺家具厂  "_s));
-    EXPECT_FALSE(QFile::exists(m_folder.file(u"Info.txt"_s)));
+    EXPECT_FALSE(QFile::exists(m_shop.file(u"Info.txt"_s)));
 }
 
 TEST_F(CompanyAbout, NonAdministratorIsRefusedAtOnce)

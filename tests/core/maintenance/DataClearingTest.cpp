@@ -1,9 +1,9 @@
-#include "MaintenanceFixture.h"
 #include "core/DataClearing.h"
-#include "core/MaintenanceCommands.h"
-#include "platform/db/DbError.h"
+#include "MaintenanceFixture.h"
 #include "platform/clock/Clock.h"
+#include "platform/db/DbError.h"
 #include "platform/ui/MessageBox.h"
+#include "shell/MaintenanceCommands.h"
 
 using namespace Qt::StringLiterals;
 using ui::MessageBox;

@@ -1,12 +1,12 @@
 #include "MaintenanceFixture.h"
-#include "core/AboutDlg.h"
-#include "core/CompanyInfoDlg.h"
 #include "core/DatabaseMaintenance.h"
-#include "core/NetworkSettingsDlg.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
-#include "ui/CoreCommands.h"
+#include "shell/AboutDlg.h"
+#include "shell/CompanyInfoDlg.h"
+#include "shell/CoreCommands.h"
+#include "shell/NetworkSettingsDlg.h"
 #include "ui/DispatchRegistry.h"
 #include "ui/DispatchTable.h"
 #include "ui/MainFrame.h"
@@ -33,8 +33,8 @@ protected:
         RegisterCoreCommands();
         CDatabaseMaintenance::SetProcessExit([this](int code) { m_exitCodes << code; });
         env.connection = [] { return theApp.m_pConnection.get(); };
-        env.appFolder = m_folder.path();
-        env.dataFolder = m_folder.path();
+        env.appFolder = m_shop.path();
+        env.dataFolder = m_shop.path();
         env.operatorName = u"管理员"_s;
         env.administrator = true;
         frame = std::make_unique<CMainFrame>(env);
@@ -83,10 +83,10 @@ TEST_F(FrameCommands, BackupStopsTheOnlineRefreshAndClearingReportsToTheStatusBa
 {
     frame->GetView()->OnInitialUpdate();
     MessageBox::queueAnswer(ui::IDYES);
-    ui::FileDialog::queueFileName(m_folder.file(u"备份.db"_s));
+    ui::FileDialog::queueFileName(m_shop.file(u"备份.db"_s));
     runItem(u"数据备份"_s);
     EXPECT_FALSE(frame->GetView()->IsOnlineTimerActive());
-    EXPECT_TRUE(QFile::exists(m_folder.file(u"备份.db"_s)));
+    EXPECT_TRUE(QFile::exists(m_shop.file(u"备份.db"_s)));
 
     MessageBox::queueAnswer(ui::IDYES);
     frame->OnCommand(ID_SYS_CLEAR);
@@ -145,10 +145,10 @@ TEST_F(FrameCommands, NetworkSettingsAboutAndTheLayoutEditor)
     frame->OnCommand(ID_SYS_NETWORK);
     frame->OnCommand(ID_HELP_ABOUT);
     EXPECT_EQ(seen, (QStringList{u"CNetworkSettingsDlg"_s, u"CTreeTextEditDlg"_s,
-                                 m_folder.file(u"Config.txt"_s), u"CAboutDlg"_s}));
+                                 m_shop.file(u"Config.txt"_s), u"CAboutDlg"_s}));
     // An empty address: the next start opens the local database.
-    EXPECT_TRUE(QFile::exists(m_folder.file(u"服务器IP.txt"_s)));
-    EXPECT_EQ(fileBytes(m_folder.file(u"服务器IP.txt"_s)), QByteArray());
+    EXPECT_TRUE(QFile::exists(m_shop.file(u"服务器IP.txt"_s)));
+    EXPECT_EQ(fileBytes(m_shop.file(u"服务器IP.txt"_s)), QByteArray());
 }
 
 TEST_F(FrameCommands, PasswordChangeOpensFromTheMenu)

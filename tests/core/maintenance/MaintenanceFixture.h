@@ -1,10 +1,9 @@
 #pragma once
 
-#include "TestFolder.h"
+#include "ShopFixture.h"
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
 #include "core/ProgramFolder.h"
-#include "core/Rights.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 
@@ -12,30 +11,14 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
-// A program folder with a new database, the application object pointing at it and the
-// administrator logged in.
+// The shared shop: a program folder with a new database, the application object pointing at it
+// and the administrator's rights.
 class MaintenanceFixture : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        using namespace Qt::StringLiterals;
-        theApp.m_strAppFolder = m_folder.path();
-        theApp.m_strDataFolder = m_folder.path();
-        theApp.m_bNetworkMode = 0;
-        QString error;
-        ASSERT_TRUE(CProgramFolder::CreateDatabase(databaseFile(), &error)) << error.toStdString();
-        theApp.m_pConnection = db::Connection::openSqlite(databaseFile());
-        m_savedRights = g_nUserRights;
-        g_nUserRights = RIGHTS_ADMIN;
-    }
-    void TearDown() override
-    {
-        theApp.m_pConnection.reset();
-        g_nUserRights = m_savedRights;
-    }
+    void TearDown() override { ShopFixture::resetApp(); }
 
-    QString databaseFile() const { return m_folder.file(QStringLiteral("ERP.db")); }
+    QString databaseFile() const { return m_shop.databaseFile(); }
     db::Connection& connection() { return *theApp.m_pConnection; }
 
     void execute(const QString& sql) { connection().execute(sql); }
@@ -70,6 +53,5 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    TestFolder m_folder;
-    int m_savedRights = 0;
+    ShopFixture m_shop;
 };

@@ -1,7 +1,7 @@
 #include "MaintenanceFixture.h"
-#include "core/NetworkSettingsDlg.h"
 #include "platform/text/GbkText.h"
 #include "platform/ui/MessageBox.h"
+#include "shell/NetworkSettingsDlg.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -19,7 +19,7 @@ protected:
         CNetworkSettingsDlg::SetLayoutEditor({});
         MaintenanceFixture::TearDown();
     }
-    QString file(const QString& name) const { return m_folder.file(name); }
+    QString file(const QString& name) const { return m_shop.file(name); }
 };
 
 // The UDL text as the data-link tools expect it, before the UTF-16 encoding.

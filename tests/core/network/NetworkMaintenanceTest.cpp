@@ -1,5 +1,6 @@
 // Backup, restore and compaction of the server database, and several workstations on it.
 #include "PgTestServer.h"
+#include "ShopFixture.h"
 #include "TestFolder.h"
 #include "core/DatabaseMaintenance.h"
 #include "core/Login.h"
@@ -75,17 +76,24 @@ protected:
     void SetUp() override
     {
         MERVANTA_REQUIRE_PG_SERVER();
-        m_schema = std::make_unique<PgTestSchema>();
-        m_server = serverDatabase(*m_schema);
+        m_shop = std::make_unique<ShopFixture>(shop());
+        m_server = m_shop->open();
     }
 
     void TearDown() override
     {
-        theApp.m_pConnection.reset();
-        theApp.m_strAppFolder.clear();
-        theApp.m_strDataFolder.clear();
-        theApp.m_bNetworkMode = 0;
         m_server.reset();
+        m_shop.reset();
+    }
+
+    // The shared shop on a schema of the test server, theApp not yet connected: each test puts it
+    // on the database it works on (useApp).
+    static ShopOptions shop()
+    {
+        ShopOptions options;
+        options.engine = ShopOptions::Engine::Postgres;
+        options.connected = false;
+        return options;
     }
 
     // A server database as a workstation's first start leaves it.
@@ -117,13 +125,12 @@ protected:
     void useApp(std::unique_ptr<db::Connection> connection, const QString& dataFolder, bool network)
     {
         theApp.m_pConnection = std::move(connection);
-        theApp.m_strAppFolder = m_folder.path();
+        theApp.m_strAppFolder = m_shop->path();
         theApp.m_strDataFolder = dataFolder;
         theApp.m_bNetworkMode = network ? 1 : 0;
     }
 
-    TestFolder m_folder;
-    std::unique_ptr<PgTestSchema> m_schema;
+    std::unique_ptr<ShopFixture> m_shop;
     std::unique_ptr<db::Connection> m_server;
 };
 
@@ -131,8 +138,8 @@ TEST_F(ServerMaintenanceTest, BackupIsALocalDatabaseThatRestoresEitherWay)
 {
     fill(*m_server);
     const auto serverContent = contentOf(*m_server);
-    const QString backup = m_folder.file(u"ERP备份(2009年03月07日).db"_s);
-    useApp(m_schema->connect(), u"/net/srv/ERP/"_s, true);
+    const QString backup = m_shop->file(u"ERP备份(2009年03月07日).db"_s);
+    useApp(m_shop->open(), u"/net/srv/ERP/"_s, true);
     QString error;
     ASSERT_TRUE(CDatabaseMaintenance(theApp).Backup(backup, &error)) << error.toStdString();
 
@@ -174,7 +181,7 @@ TEST_F(ServerMaintenanceTest, BackupIsALocalDatabaseThatRestoresEitherWay)
     }
 
     // And back: the local backup onto a new server database.
-    const QString localBackup = m_folder.file(u"local.db"_s);
+    const QString localBackup = m_shop->file(u"local.db"_s);
     ASSERT_TRUE(CDatabaseMaintenance(theApp).Backup(localBackup, &error)) << error.toStdString();
     PgTestSchema otherSchema;
     auto otherServer = serverDatabase(otherSchema);
@@ -195,9 +202,9 @@ TEST_F(ServerMaintenanceTest, RestoreRefusesAFileWithoutOperatorsAndKeepsTheServ
 {
     fill(*m_server);
     const auto before = contentOf(*m_server);
-    const QString other = m_folder.file(u"other.db"_s);
+    const QString other = m_shop->file(u"other.db"_s);
     db::Connection::createSqlite(other)->execute(u"CREATE TABLE 其他 (名称 char(10))"_s);
-    useApp(m_schema->connect(), u"/net/srv/ERP/"_s, true);
+    useApp(m_shop->open(), u"/net/srv/ERP/"_s, true);
     QString error;
     EXPECT_FALSE(CDatabaseMaintenance(theApp).Restore(other, &error));
     EXPECT_TRUE(error.startsWith(other + u" 不是本系统的数据库文件!"_s)) << error.toStdString();
@@ -209,7 +216,7 @@ TEST_F(ServerMaintenanceTest, FailedRestoreLeavesTheServerDatabaseAsItWas)
     fill(*m_server);
     const auto before = contentOf(*m_server);
     // A file whose second table holds a text where the server wants a number.
-    const QString broken = m_folder.file(u"broken.db"_s);
+    const QString broken = m_shop->file(u"broken.db"_s);
     {
         auto file = db::Connection::createSqlite(broken);
         file->execute(u"CREATE TABLE 用户密码 (用户名 char(10))"_s);
@@ -217,7 +224,7 @@ TEST_F(ServerMaintenanceTest, FailedRestoreLeavesTheServerDatabaseAsItWas)
         file->backend().execute(u"CREATE TABLE 坏表 (数量 INTEGER)"_s);
         file->backend().execute(u"INSERT INTO 坏表 (数量) VALUES ('abc')"_s);
     }
-    useApp(m_schema->connect(), u"/net/srv/ERP/"_s, true);
+    useApp(m_shop->open(), u"/net/srv/ERP/"_s, true);
     QString error;
     EXPECT_FALSE(CDatabaseMaintenance(theApp).Restore(broken, &error));
     EXPECT_FALSE(error.isEmpty());
@@ -233,11 +240,11 @@ TEST_F(ServerMaintenanceTest, CompactionVacuumsAndClosesTheConnection)
     for (int i = 0; i < 50; ++i)
         newLedgerKey(*m_server);
     m_server->execute(u"DELETE FROM 收支明细表 WHERE 收支类别='收入'"_s);
-    useApp(m_schema->connect(), u"/net/srv/ERP/"_s, true);
+    useApp(m_shop->open(), u"/net/srv/ERP/"_s, true);
     QString error;
     ASSERT_TRUE(CDatabaseMaintenance(theApp).Compact(&error)) << error.toStdString();
     EXPECT_FALSE(theApp.m_pConnection->isOpen());
-    auto after = m_schema->connect();
+    auto after = m_shop->open();
     auto expected = before;
     expected[u"收支明细表"_s] = rowsOf(*after, u"收支明细表"_s);
     EXPECT_EQ(contentOf(*after), expected);
@@ -247,8 +254,8 @@ TEST_F(ServerMaintenanceTest, CompactionVacuumsAndClosesTheConnection)
 TEST_F(ServerMaintenanceTest, TwoWorkstationsSeeEachOtherOnlineAndSaveAtOnce)
 {
     m_server->execute(u"INSERT INTO 用户密码 (用户名,密码,权限) VALUES ('张三','1',1)"_s);
-    auto first = startup::OpenServerDatabase(PgTestSchema::host(), m_schema->name());
-    auto second = startup::OpenServerDatabase(PgTestSchema::host(), m_schema->name());
+    auto first = m_shop->open();
+    auto second = m_shop->open();
     QString previous;
     MarkLogin(*first, u"管理员"_s, &previous);
     MarkLogin(*second, u"张三"_s, &previous);

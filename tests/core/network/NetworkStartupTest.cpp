@@ -1,20 +1,21 @@
 // Start-up in network mode: the server's database, the shared folder, the settings dialog after
 // a failed connection, and a server changed at the login.
 #include "PgTestServer.h"
+#include "ShopFixture.h"
 #include "TestFolder.h"
-#include "core/LoginDlg.h"
 #include "core/MervantaApp.h"
 #include "core/NetworkMode.h"
-#include "core/NetworkSettingsDlg.h"
 #include "core/ProgramFolder.h"
 #include "core/SchemaTables.h"
-#include "core/Startup.h"
 #include "platform/db/Connection.h"
 #include "platform/db/PgBackend.h"
 #include "platform/db/Recordset.h"
 #include "platform/text/GbkText.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/MessageBox.h"
+#include "shell/LoginDlg.h"
+#include "shell/NetworkSettingsDlg.h"
+#include "shell/Startup.h"
 #include "ui/HoverButton.h"
 
 #include <QComboBox>
@@ -73,18 +74,14 @@ class NetworkStartupTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        resetApp();
-        m_home.emplace("MERVANTA_HOME", m_folder.path().toLocal8Bit());
+        m_home.emplace("MERVANTA_HOME", m_shop.path().toLocal8Bit());
         m_shareRoot.emplace("MERVANTA_SHARE_ROOT", m_share.path().toLocal8Bit());
-        QString error;
-        ASSERT_NE(CProgramFolder::Prepare(m_folder.path(), &error), CProgramFolder::State::Failed)
-            << error.toStdString();
     }
 
     void TearDown() override
     {
         theApp.ExitInstance();
-        resetApp();
+        ShopFixture::resetApp();
         ui::Dialog::setModalHandler(nullptr);
         // The next test finds the program's own hooks again.
         startup::SetNetworkOpener(
@@ -92,18 +89,13 @@ protected:
         startup::SetNetworkSettingsRunner(&startup::RunNetworkSettings);
     }
 
-    static void resetApp()
+    static ShopOptions shop()
     {
-        theApp.m_pMainWnd.reset();
-        theApp.m_pConnection.reset();
-        theApp.m_strOperator.clear();
-        theApp.m_strWarehouseCode.clear();
-        theApp.m_strWarehouseName.clear();
-        theApp.m_strAppFolder.clear();
-        theApp.m_strDataFolder.clear();
-        theApp.m_bNetworkMode = 0;
-        theApp.m_pinyinTable.clear();
-        g_nUserRights = 0;
+        ShopOptions options;
+        options.seeded = true;
+        options.connected = false;
+        options.rights = 0;
+        return options;
     }
 
     // The server's databases are schemas of the test server: one per server name.
@@ -133,7 +125,7 @@ protected:
         return online;
     }
 
-    QString file(const QString& name) const { return m_folder.file(name); }
+    QString file(const QString& name) const { return m_shop.file(name); }
     QString shareFolder(const QString& server) const
     {
         return m_share.path() + server + u"/ERP/"_s;
@@ -164,7 +156,7 @@ protected:
         });
     }
 
-    TestFolder m_folder;
+    ShopFixture m_shop{shop()};
     TestFolder m_share;
     std::optional<ScopedEnv> m_home;
     std::optional<ScopedEnv> m_shareRoot;
@@ -221,7 +213,7 @@ TEST_P(UnreachableServerTest, ConfirmingAnEmptyAddressStartsOnTheLocalDatabase)
               (QStringList{u"CNetworkSettingsDlg"_s, u"CLoginDlg"_s}));
     EXPECT_EQ(text::readFirstLine(file(u"服务器IP.txt"_s)), QString());
     EXPECT_EQ(theApp.m_bNetworkMode, 0);
-    EXPECT_EQ(theApp.m_strDataFolder, m_folder.path());
+    EXPECT_EQ(theApp.m_strDataFolder, m_shop.path());
     ASSERT_TRUE(theApp.m_pConnection);
     EXPECT_EQ(theApp.m_pConnection->engine(), db::Connection::Engine::Sqlite);
 }
@@ -284,7 +276,7 @@ TEST_F(ServerStartupTest, StartsOnTheServerWithTheSharedFiles)
     auto shared = schema->connect();
     EXPECT_EQ(shared->tableNames().size(), kSchemaTableCount);
     EXPECT_EQ(onlineOperators(*shared), u"管理员 "_s);
-    auto local = db::Connection::openSqlite(CProgramFolder::DatabaseFile(m_folder.path()));
+    auto local = db::Connection::openSqlite(CProgramFolder::DatabaseFile(m_shop.path()));
     EXPECT_EQ(onlineOperators(*local), QString());
 
     theApp.ExitInstance();
@@ -316,9 +308,9 @@ TEST_F(ServerStartupTest, ServerClearedAtLoginSwitchesToTheLocalDatabase)
     EXPECT_EQ(m_logins, 2);
     EXPECT_EQ(m_servers, QStringList{u"srvA"_s});
     EXPECT_EQ(theApp.m_bNetworkMode, 0);
-    EXPECT_EQ(theApp.m_strDataFolder, m_folder.path());
+    EXPECT_EQ(theApp.m_strDataFolder, m_shop.path());
     EXPECT_EQ(theApp.m_pConnection->engine(), db::Connection::Engine::Sqlite);
-    auto local = db::Connection::openSqlite(CProgramFolder::DatabaseFile(m_folder.path()));
+    auto local = db::Connection::openSqlite(CProgramFolder::DatabaseFile(m_shop.path()));
     EXPECT_EQ(onlineOperators(*local), u"管理员 "_s);
 }
 

@@ -1,7 +1,6 @@
-#include "core/PermissionDlg.h"
-#include "TestFolder.h"
+#include "shell/PermissionDlg.h"
+#include "ShopFixture.h"
 #include "core/MervantaApp.h"
-#include "core/ProgramFolder.h"
 #include "core/UserRights.h"
 #include "platform/db/Recordset.h"
 #include "platform/ui/MessageBox.h"
@@ -21,23 +20,19 @@ class PermissionDlgTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QString error;
-        const QString path = m_folder.file(u"ERP.db"_s);
-        ASSERT_TRUE(CProgramFolder::CreateDatabase(path, &error)) << error.toStdString();
-        theApp.m_pConnection = db::Connection::openSqlite(path);
         db().execute(u"DELETE FROM 用户密码"_s);
         db().execute(u"DELETE FROM 仓库"_s);
         for (const char16_t* name : {u"一号仓", u"二号仓", u"三号仓"})
             db().execute(u"INSERT INTO 仓库 (仓库名称) VALUES ('%1')"_s.arg(name));
-        g_nWarehouseCount = 3;
-        m_savedRights = g_nUserRights;
-        g_nUserRights = RIGHTS_ADMIN;
     }
-    void TearDown() override
+
+    // The three warehouses in the globals; their rows (without codes) come from SetUp.
+    static ShopOptions shop()
     {
-        theApp.m_pConnection.reset();
-        g_nUserRights = m_savedRights;
-        g_nWarehouseCount = 0;
+        ShopOptions options;
+        options.warehouses = {{{}, u"一号仓"_s}, {{}, u"二号仓"_s}, {{}, u"三号仓"_s}};
+        options.warehouseRows = false;
+        return options;
     }
 
     db::Connection& db() { return *theApp.m_pConnection; }
@@ -55,8 +50,7 @@ protected:
 
     void typeUser(CPermissionDlg& dlg, const QString& name) { dlg.userCombo()->setEditText(name); }
 
-    TestFolder m_folder;
-    int m_savedRights = 0;
+    ShopFixture m_shop{shop()};
 };
 
 } // namespace

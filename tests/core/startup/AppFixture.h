@@ -1,66 +1,63 @@
 #pragma once
 
-#include "TestFolder.h"
-#include "core/LoginDlg.h"
+#include "ShopFixture.h"
 #include "core/MervantaApp.h"
 #include "core/ProgramFolder.h"
-#include "core/Startup.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 #include "platform/text/GbkText.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/MessageBox.h"
+#include "shell/LoginDlg.h"
+#include "shell/Startup.h"
 #include "ui/HoverButton.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QTest>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
 
-// A fresh program folder with a new database, and theApp emptied as the program starts it.
+// The shared shop seeded as a first start seeds the program folder, nobody logged in and no
+// connection: theApp as the program starts it, with the program's own hooks emptied.
 class AppTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        resetApp();
-        qputenv("MERVANTA_HOME", m_folder.path().toLocal8Bit());
-        QString error;
-        ASSERT_NE(CProgramFolder::Prepare(m_folder.path(), &error), CProgramFolder::State::Failed)
-            << error.toStdString();
+        resetHooks();
+        qputenv("MERVANTA_HOME", m_shop.path().toLocal8Bit());
     }
     void TearDown() override
     {
         theApp.ExitInstance();
-        resetApp();
+        ShopFixture::resetApp();
+        resetHooks();
         qunsetenv("MERVANTA_HOME");
     }
 
-    static void resetApp()
+    static void resetHooks()
     {
-        theApp.m_pMainWnd.reset();
-        theApp.m_pConnection.reset();
-        theApp.m_strOperator.clear();
-        theApp.m_strWarehouseCode.clear();
-        theApp.m_strWarehouseName.clear();
-        theApp.m_strLastLoginDate.clear();
-        theApp.m_strAppFolder.clear();
-        theApp.m_strDataFolder.clear();
-        theApp.m_bNetworkMode = 0;
-        theApp.m_pinyinTable.clear();
-        g_nUserRights = 0;
-        g_nWarehouseCount = 0;
         startup::SetNetworkOpener(nullptr);
         startup::SetNetworkSettingsRunner(nullptr);
         startup::SetMainWindowFactory(nullptr);
     }
 
+    static ShopOptions shop()
+    {
+        ShopOptions options;
+        options.seeded = true;
+        options.connected = false;
+        options.rights = 0;
+        return options;
+    }
+
     // The database of the folder, opened beside the application's own connection.
     std::unique_ptr<db::Connection> open()
     {
-        return db::Connection::openSqlite(CProgramFolder::DatabaseFile(m_folder.path()));
+        return db::Connection::openSqlite(CProgramFolder::DatabaseFile(m_shop.path()));
     }
     void exec(const QString& sql)
     {
@@ -69,8 +66,8 @@ protected:
     // Opens theApp's connection on the folder, as start-up leaves it.
     void connectApp()
     {
-        theApp.m_strAppFolder = m_folder.path();
-        theApp.m_strDataFolder = m_folder.path();
+        theApp.m_strAppFolder = m_shop.path();
+        theApp.m_strDataFolder = m_shop.path();
         theApp.m_pConnection = open();
     }
     // One column of every row of a table, as display texts, in table order.
@@ -98,7 +95,8 @@ protected:
         });
     }
 
-    QString file(const QString& name) const { return m_folder.file(name); }
+    QString file(const QString& name) const { return m_shop.file(name); }
+    static QMainWindow* mainWindow() { return qobject_cast<QMainWindow*>(theApp.m_pMainWnd.get()); }
 
-    TestFolder m_folder;
+    ShopFixture m_shop{shop()};
 };

@@ -1,8 +1,8 @@
 #include "AppFixture.h"
 
-#include "core/ChangePasswordDlg.h"
 #include "core/Login.h"
 #include "platform/clock/Clock.h"
+#include "shell/ChangePasswordDlg.h"
 
 #include <QFile>
 

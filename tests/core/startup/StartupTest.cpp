@@ -15,10 +15,10 @@ TEST_F(StartupTest, LocalStartWithoutBackgroundWarnsAndShowsTheMainWindow)
               QStringList{u"当前目录下无“背景.jpg”文件，请检查目录设置！"_s});
     EXPECT_EQ(ui::MessageBox::shown().value(0).caption, u"Mervanta"_s);
     ASSERT_TRUE(theApp.m_pMainWnd);
-    EXPECT_EQ(theApp.m_pMainWnd->windowTitle(), u"Quenlo进销存 4.29当前操作员:管理员"_s);
+    EXPECT_EQ(mainWindow()->windowTitle(), u"Quenlo进销存 4.29当前操作员:管理员"_s);
     EXPECT_EQ(theApp.m_strOperator, u"管理员"_s);
     EXPECT_EQ(g_nUserRights, 99);
-    EXPECT_EQ(theApp.m_strDataFolder, m_folder.path());
+    EXPECT_EQ(theApp.m_strDataFolder, m_shop.path());
     EXPECT_EQ(theApp.m_bNetworkMode, 0);
 }
 
@@ -28,7 +28,7 @@ TEST_F(StartupTest, TitleNamesTheCurrentWarehouse)
     answerLogin(u"管理员"_s, u"381946"_s);
     ASSERT_TRUE(theApp.InitInstance());
     EXPECT_TRUE(ui::MessageBox::shown().isEmpty()); // the seeded folder has its background
-    EXPECT_EQ(theApp.m_pMainWnd->windowTitle(),
+    EXPECT_EQ(mainWindow()->windowTitle(),
               u"Quenlo进销存 4.29(当前仓库:一号仓) 当前操作员:管理员"_s);
 }
 
@@ -82,7 +82,7 @@ TEST_F(StartupTest, RowsBeyondTheWarehouseTablesAreNotLoaded)
 TEST_F(StartupTest, UnreadableDatabaseEndsStartUpWithTheLocalFailure)
 {
     {
-        QFile db(CProgramFolder::DatabaseFile(m_folder.path()));
+        QFile db(CProgramFolder::DatabaseFile(m_shop.path()));
         ASSERT_TRUE(db.open(QIODevice::WriteOnly | QIODevice::Truncate));
         db.write(QByteArray(4096, 'x'));
     }
@@ -99,7 +99,7 @@ TEST_F(StartupTest, UnreadableDatabaseEndsStartUpWithTheLocalFailure)
 // A program folder that lost its database is an error: one message, and no new empty database.
 TEST_F(StartupTest, FolderWithoutItsDatabaseEndsStartUpAndCreatesNothing)
 {
-    const QString database = CProgramFolder::DatabaseFile(m_folder.path());
+    const QString database = CProgramFolder::DatabaseFile(m_shop.path());
     ASSERT_TRUE(QFile::remove(database));
     answerLogin(u"管理员"_s, u"381946"_s);
     EXPECT_FALSE(theApp.InitInstance());
@@ -130,7 +130,7 @@ TEST_F(StartupTest, UnreachableServerOffersTheSettingsAndFallsBackToLocal)
     EXPECT_EQ(texts[0], u"/srv/share/10.1.2.3/ERP/\r连接网络上的数据库失败!\r\r请检查网上邻居是否可访问服务器！"
                         u"\r\n请将作为服务器的安装目录共享名设为“ERP” \r\n要使用本地数据，请不要输入IP地址！"_s);
     EXPECT_EQ(theApp.m_bNetworkMode, 0);
-    EXPECT_EQ(theApp.m_strDataFolder, m_folder.path());
+    EXPECT_EQ(theApp.m_strDataFolder, m_shop.path());
 }
 
 TEST_F(StartupTest, UnreachableServerAndCancelledSettingsEnd)
@@ -188,7 +188,7 @@ TEST_F(StartupTest, ShutdownMarksTheFirstMatchingRowOnly)
     answerLogin(u"管理员"_s, u"381946"_s);
     ASSERT_TRUE(theApp.InitInstance());
     EXPECT_EQ(column(u"用户密码"_s, u"备注"_s), (QStringList{u"在线"_s, QString(), u"在线"_s}));
-    theApp.m_pMainWnd->close();
+    mainWindow()->close();
     theApp.ExitInstance();
     EXPECT_FALSE(theApp.m_pConnection && theApp.m_pConnection->isOpen());
     EXPECT_EQ(column(u"用户密码"_s, u"备注"_s), (QStringList{u"离线1"_s, QString(), u"在线"_s}));

@@ -1,4 +1,4 @@
-#include "core/TreeFile.h"
+#include "ui/TreeFile.h"
 #include "platform/text/GbkText.h"
 
 #include "TestFolder.h"

@@ -1,9 +1,9 @@
-#include "core/MaintenanceCommands.h"
+#include "shell/MaintenanceCommands.h"
 
 #include "core/DatabaseMaintenance.h"
 #include "core/MervantaApp.h"
-#include "platform/db/DbError.h"
 #include "platform/clock/Clock.h"
+#include "platform/db/DbError.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 
@@ -36,8 +36,7 @@ void CMaintenanceCommands::OnDataBackup()
     if (!CheckAdministrator())
         return;
     if (Message(u"建议压缩后再备份数据！\r\n\r\n确实现在就要备份数据吗？"_s,
-                int(MessageBox::Buttons::YesNo),
-                int(MessageBox::Icon::Information)) != ui::IDYES)
+                int(MessageBox::Buttons::YesNo), int(MessageBox::Icon::Information)) != ui::IDYES)
         return;
     const QString proposed =
         theApp.m_strAppFolder + CDatabaseMaintenance::ProposedBackupName(platform::Clock::today());
@@ -64,8 +63,8 @@ void CMaintenanceCommands::OnDataRestore()
     if (Message(u"确实要从备份中恢复数据吗？"_s, int(MessageBox::Buttons::YesNo),
                 int(MessageBox::Icon::Information)) != ui::IDYES)
         return;
-    const QString proposed = theApp.m_strAppFolder +
-                             CDatabaseMaintenance::ProposedRestoreName(platform::Clock::today().year());
+    const QString proposed = theApp.m_strAppFolder + CDatabaseMaintenance::ProposedRestoreName(
+                                                         platform::Clock::today().year());
     const QString path = ui::FileDialog::getOpenFileName(m_frame.window, u"数据恢复"_s, proposed,
                                                          BackupFilter(), u"db"_s);
     if (path.isEmpty())
@@ -97,9 +96,9 @@ void CMaintenanceCommands::OnDataClear()
 {
     if (!CheckAdministrator())
         return;
-    const int answer = Message(u"清空所有数据！！！\r\n要保留产品数据吗?"_s,
-                               int(MessageBox::Buttons::YesNoCancel),
-                               int(MessageBox::Icon::Information));
+    const int answer =
+        Message(u"清空所有数据！！！\r\n要保留产品数据吗?"_s, int(MessageBox::Buttons::YesNoCancel),
+                int(MessageBox::Icon::Information));
     if (answer != ui::IDYES && answer != ui::IDNO)
         return;
     if (!theApp.m_pConnection)
@@ -107,7 +106,6 @@ void CMaintenanceCommands::OnDataClear()
     try {
         CDataClearing(theApp, *theApp.m_pConnection, m_frame.reporter).Run(answer == ui::IDYES);
     } catch (const db::DbError& e) {
-        Message(e.description(), int(MessageBox::Buttons::Ok),
-                int(MessageBox::Icon::Information));
+        Message(e.description(), int(MessageBox::Buttons::Ok), int(MessageBox::Icon::Information));
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/StartupNames.h"
+
 #include <QString>
 #include <functional>
 #include <memory>
@@ -12,18 +14,13 @@ class QMainWindow;
 // Pieces of start-up that other parts of the program replace or that tests drive.
 namespace startup {
 
-// Folder of the server's shared data in network mode: $MERVANTA_SHARE_ROOT (default /net)
-// + "/" + server + "/ERP/".
-QString NetworkDataFolder(const QString& server);
-
 // Opens the server's database in network mode (throws db::DbError). The default is
-// OpenServerDatabase (NetworkMode.h); without one every server counts as unreachable.
+// OpenServerDatabase (core/NetworkMode.h); without one every server counts as unreachable.
 using NetworkOpener = std::function<std::unique_ptr<db::Connection>(const QString& server)>;
 void SetNetworkOpener(NetworkOpener opener);
 
 // Runs the network settings dialog after a failed connection in network mode; IDOK means
-// 服务器IP.txt was rewritten. The default is RunNetworkSettings (NetworkMode.h); without one,
-// start-up ends there.
+// 服务器IP.txt was rewritten. The default is RunNetworkSettings; without one, start-up ends there.
 using NetworkSettingsRunner = std::function<int()>;
 void SetNetworkSettingsRunner(NetworkSettingsRunner runner);
 
@@ -31,7 +28,8 @@ void SetNetworkSettingsRunner(NetworkSettingsRunner runner);
 using MainWindowFactory = std::function<QMainWindow*()>;
 void SetMainWindowFactory(MainWindowFactory factory);
 
-// The main window's title for the current warehouse and operator.
-QString MainWindowTitle(const QString& warehouseName, const QString& operatorName);
+// Runs the network settings dialog without a parent and returns its result (IDOK: 服务器IP.txt
+// was rewritten).
+int RunNetworkSettings();
 
 } // namespace startup

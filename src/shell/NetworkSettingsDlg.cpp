@@ -1,4 +1,4 @@
-#include "core/NetworkSettingsDlg.h"
+#include "shell/NetworkSettingsDlg.h"
 
 #include "core/MervantaApp.h"
 #include "platform/text/GbkText.h"

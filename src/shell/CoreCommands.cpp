@@ -1,10 +1,11 @@
-#include "ui/CoreCommands.h"
+#include "shell/CoreCommands.h"
 
-#include "core/AboutDlg.h"
-#include "core/ChangePasswordDlg.h"
-#include "core/CompanyInfoDlg.h"
-#include "core/MaintenanceCommands.h"
-#include "core/NetworkSettingsDlg.h"
+#include "shell/AboutDlg.h"
+#include "shell/ChangePasswordDlg.h"
+#include "shell/CompanyInfoDlg.h"
+#include "shell/MaintenanceCommands.h"
+#include "shell/NetworkSettingsDlg.h"
+#include "shell/PermissionDlg.h"
 #include "ui/DispatchRegistry.h"
 #include "ui/MainFrame.h"
 #include "ui/Progress.h"
@@ -34,6 +35,7 @@ void RegisterCoreCommands()
 {
     RegisterDialog(u"CCompanyInfoDlg"_s, MakeDialogFactory<CCompanyInfoDlg>());
     RegisterDialog(u"CChangePasswordDlg"_s, MakeDialogFactory<CChangePasswordDlg>());
+    RegisterDialog(u"CPermissionDlg"_s, MakeDialogFactory<CPermissionDlg>());
 
     RegisterCommand(u"OnDataBackup"_s, [](CMainFrame* frame) {
         CMaintenanceCommands(MaintenanceFrameOf(frame)).OnDataBackup();

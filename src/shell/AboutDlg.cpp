@@ -1,4 +1,4 @@
-#include "core/AboutDlg.h"
+#include "shell/AboutDlg.h"
 
 #include "core/MervantaApp.h"
 #include "platform/text/GbkText.h"

@@ -1,4 +1,4 @@
-#include "core/CompanyInfoDlg.h"
+#include "shell/CompanyInfoDlg.h"
 
 #include "core/MervantaApp.h"
 #include "platform/text/GbkText.h"

@@ -1,6 +1,6 @@
-#include "TreeFile.h"
+#include "ui/TreeFile.h"
 
-#include "PinyinCode.h"
+#include "core/PinyinCode.h"
 #include "platform/text/GbkText.h"
 
 #include <QTreeWidget>

@@ -1,7 +1,7 @@
-#include "ChangePasswordDlg.h"
+#include "shell/ChangePasswordDlg.h"
 
-#include "Login.h"
-#include "MervantaApp.h"
+#include "core/Login.h"
+#include "core/MervantaApp.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/MessageBox.h"
 #include "ui_ChangePasswordDlg.h"

@@ -1,15 +1,18 @@
-#include "Startup.h"
+#include "shell/Startup.h"
 
-#include "Login.h"
-#include "LoginDlg.h"
-#include "MervantaApp.h"
-#include "NetworkMode.h"
-#include "ProgramFolder.h"
-#include "SchemaUpgrade.h"
-#include "Warehouses.h"
+#include "core/Login.h"
+#include "core/MervantaApp.h"
+#include "core/NetworkMode.h"
+#include "core/ProgramFolder.h"
+#include "core/SchemaUpgrade.h"
+#include "core/Warehouses.h"
 #include "platform/db/Connection.h"
 #include "platform/text/GbkText.h"
 #include "platform/ui/MessageBox.h"
+#include "shell/LoginDlg.h"
+#include "shell/NetworkSettingsDlg.h"
+#include "ui/Picture.h"
+#include "ui/print/PrintGrid.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -41,14 +44,10 @@ Hooks& hooks()
 
 } // namespace
 
-QString NetworkDataFolder(const QString& server)
+int RunNetworkSettings()
 {
-    QString root = qEnvironmentVariable("MERVANTA_SHARE_ROOT");
-    if (root.isEmpty())
-        root = u"/net"_s;
-    while (root.endsWith(u'/'))
-        root.chop(1);
-    return root + u'/' + server + u"/ERP/"_s;
+    CNetworkSettingsDlg dialog;
+    return dialog.DoModal();
 }
 
 void SetNetworkOpener(NetworkOpener opener)
@@ -64,16 +63,6 @@ void SetNetworkSettingsRunner(NetworkSettingsRunner runner)
 void SetMainWindowFactory(MainWindowFactory factory)
 {
     hooks().mainWindow = std::move(factory);
-}
-
-QString MainWindowTitle(const QString& warehouseName, const QString& operatorName)
-{
-    QString title = QString::fromUtf16(PRODUCT_TITLE);
-    if (!warehouseName.isEmpty())
-        title += u"(当前仓库:"_s + warehouseName + u") 当前操作员:"_s + operatorName;
-    else
-        title += u"当前操作员:"_s + operatorName;
-    return title;
 }
 
 } // namespace startup
@@ -212,13 +201,14 @@ bool CMervantaApp::InitInstance()
                 return false;
 
             auto& factory = startup::hooks().mainWindow;
-            m_pMainWnd.reset(factory ? factory() : new QMainWindow);
-            m_pMainWnd->setWindowIcon(QIcon(u":/login/login.bmp"_s));
-            m_pMainWnd->setWindowTitle(startup::MainWindowTitle(m_strWarehouseName, m_strOperator));
+            QMainWindow* window = factory ? factory() : new QMainWindow;
+            m_pMainWnd.reset(window);
+            window->setWindowIcon(QIcon(u":/login/login.bmp"_s));
+            window->setWindowTitle(startup::MainWindowTitle(m_strWarehouseName, m_strOperator));
             // Maximised also where no window manager does it.
             if (QScreen* screen = QGuiApplication::primaryScreen())
-                m_pMainWnd->setGeometry(screen->availableGeometry());
-            m_pMainWnd->showMaximized();
+                window->setGeometry(screen->availableGeometry());
+            window->showMaximized();
             return true;
         }
         if (!retryFromServerFile)

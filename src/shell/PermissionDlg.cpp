@@ -1,4 +1,4 @@
-#include "core/PermissionDlg.h"
+#include "shell/PermissionDlg.h"
 
 #include "core/MervantaApp.h"
 #include "core/UserRights.h"
