@@ -54,7 +54,8 @@ void removeDatabaseFiles(const QString& path)
 bool syncToDisk(const QString& path, QString* error)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) {
+    // A file system that has nothing to sync (EINVAL) is no failure.
+    if (fd < 0 || (::fsync(fd) != 0 && errno != EINVAL)) {
         *error = u"%1: %2"_s.arg(path, QString::fromLocal8Bit(std::strerror(errno)));
         if (fd >= 0)
             ::close(fd);

@@ -131,13 +131,12 @@ CProgramFolder::State CProgramFolder::Prepare(const QString& folder, QString* er
     }
     seedingStep(u"marked"_s);
 
-    // A seeding that fails takes back what it wrote, so the next start seeds again instead of
-    // finding a folder without a database.
+    // A seeding that fails takes back what it wrote; the mark stays, so the next start seeds
+    // again instead of finding a folder without a database.
     QStringList written;
     auto undo = [&] {
         for (const QString& file : std::as_const(written))
             QFile::remove(file);
-        QFile::remove(marker);
     };
     if (!defaultsFolders.isEmpty() && !copyTree(defaultsFolders.first(), folder, &written, error)) {
         undo();

@@ -402,8 +402,13 @@ void CMainFrame::OnHelpManual()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
-    // The window manager's close goes the application's normal way out, which marks the
-    // operator offline; it never ends the run around it.
+    // The window manager's close asks as the exit command does; Yes goes the application's
+    // normal way out, which marks the operator offline; it never ends the run around it.
+    if (ui::MessageBox::show(this, u"确实要退出吗？"_s, u"提示"_s, ui::MessageBox::Buttons::YesNo,
+                             ui::MessageBox::Icon::Information) != ui::IDYES) {
+        event->ignore();
+        return;
+    }
     event->accept();
     if (m_env.shutdown)
         m_env.shutdown();

@@ -54,13 +54,27 @@ void frame3d(QPainter& p, const QRect& r, const QColor& topLeft, const QColor& b
 // COutBarEdit
 
 COutBarEdit::COutBarEdit(COutBarCtrl* bar, int nKind, int nIndex, bool smallIconLabel)
-    : QLineEdit(bar), m_nIndex(nIndex), m_nKind(nKind), m_bSmallIconLabel(smallIconLabel),
+    : QPlainTextEdit(bar), m_nIndex(nIndex), m_nKind(nKind), m_bSmallIconLabel(smallIconLabel),
       m_pBar(bar)
 {
     setFont(QApplication::font());
-    if (!smallIconLabel)
-        setAlignment(Qt::AlignHCenter);
-    connect(this, &QLineEdit::textEdited, this, &COutBarEdit::GrowToFit);
+    setTabChangesFocus(true);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    if (smallIconLabel) {
+        setLineWrapMode(QPlainTextEdit::NoWrap);
+    } else {
+        QTextOption option = document()->defaultTextOption();
+        option.setAlignment(Qt::AlignHCenter);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        document()->setDefaultTextOption(option);
+    }
+    connect(this, &QPlainTextEdit::textChanged, this, &COutBarEdit::GrowToFit);
+}
+
+void COutBarEdit::setText(const QString& text)
+{
+    setPlainText(text);
 }
 
 void COutBarEdit::keyPressEvent(QKeyEvent* event)
@@ -74,12 +88,12 @@ void COutBarEdit::keyPressEvent(QKeyEvent* event)
         Finish();
         return;
     }
-    QLineEdit::keyPressEvent(event);
+    QPlainTextEdit::keyPressEvent(event);
 }
 
 void COutBarEdit::focusOutEvent(QFocusEvent* event)
 {
-    QLineEdit::focusOutEvent(event);
+    QPlainTextEdit::focusOutEvent(event);
     Finish();
 }
 
@@ -104,9 +118,25 @@ void COutBarEdit::GrowToFit()
     if (m_nKind != NAVBARN_ITEMRENAMED || !m_pBar)
         return;
     const QFontMetrics fm(font());
-    const int needed = fm.horizontalAdvance(text()) + 12;
-    if (needed > width())
-        resize(qMin(needed, m_pBar->width() - x()), height());
+    const int margins = 2 * frameWidth() + 2 * int(document()->documentMargin()) + 4;
+    const QString t = text();
+    // Wider up to the bar's right edge; once the width is all there is, taller (a large-icon
+    // label wraps) up to the bar's bottom.
+    int w = width();
+    const int maxWidth = qMax(w, m_pBar->width() - x());
+    const int lineWidth = fm.horizontalAdvance(t) + margins;
+    if (lineWidth > w)
+        w = qMin(lineWidth, maxWidth);
+    int h = height();
+    if (!m_bSmallIconLabel) {
+        const QRect wrapped = fm.boundingRect(QRect(0, 0, qMax(1, w - margins), 1 << 20),
+                                              Qt::TextWordWrap | Qt::AlignHCenter, t);
+        const int needed = wrapped.height() + margins;
+        if (needed > h)
+            h = qMin(needed, qMax(h, m_pBar->height() - y()));
+    }
+    if (w != width() || h != height())
+        resize(w, h);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QList>
 #include <QPixmap>
 #include <QPointer>
@@ -56,12 +56,16 @@ struct NAVBARNOTIFY
 
 class COutBarCtrl;
 
-// The in-place edit of a folder name or an item label.
-class COutBarEdit : public QLineEdit
+// The in-place edit of a folder name or an item label. A large-icon label wraps its words and
+// the edit grows taller for them; a small-icon label is one line that grows wider.
+class COutBarEdit : public QPlainTextEdit
 {
     Q_OBJECT
 public:
     COutBarEdit(COutBarCtrl* bar, int nKind, int nIndex, bool smallIconLabel);
+
+    QString text() const { return toPlainText(); }
+    void setText(const QString& text);
 
     int m_nIndex = -1;
     int m_nKind = NAVBARN_FOLDERRENAMED;

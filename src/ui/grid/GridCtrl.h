@@ -158,6 +158,8 @@ public:
     void ExtendSelection(const CCellID& cell);
     CCellRange GetSelectedRange() const;
     int GetSelectedCount() const { return int(m_mapSelected.size()); }
+    // The cells the selection map holds room for (for tests: a cleared selection keeps none).
+    qsizetype GetSelectionCapacity() const { return m_mapSelected.capacity(); }
     void ClearSelectionAndFocus();
     int SendNotify(int nRow, int nCol, int code);
 
@@ -306,6 +308,8 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void inputMethodEvent(QInputMethodEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dragMoveEvent(QDragMoveEvent* e) override;
     void dragLeaveEvent(QDragLeaveEvent* e) override;
@@ -365,6 +369,8 @@ private:
     bool UpdateHoverAt(const QPoint& point);
     void OnAutoScroll();
     void StopAutoScroll();
+    void CancelMouseDrag();
+    bool MouseDragAlive() const;
     void OnSysColorChange();
     void ReadSysColours(QColor* text, QColor* window, QColor* face, QColor* shadow) const;
     QRect ClientRect() const;

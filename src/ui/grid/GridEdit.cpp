@@ -16,6 +16,9 @@ using namespace Qt::StringLiterals;
 
 void CGridCtrl::BeginCellEdit(int nRow, int nCol, quint32 firstChar)
 {
+    // Typing with no focus cell edits nothing, and must not scroll the view to the top.
+    if (!IsValidCell(nRow, nCol))
+        return;
     EnsureVisible(nRow, nCol);
     QRect rect;
     if (!m_bEditable || !IsValidCell(nRow, nCol) || !IsCellVisible(nRow, nCol) ||

@@ -270,7 +270,13 @@ bool CGridCtrl::DeleteRow(int nRow)
 {
     if (!m_bEditable || nRow < 0 || nRow >= m_nRowCount)
         return false;
-    ClearSelectionAndFocus();
+    SelectRange(-1, -1, -1, -1);
+    // The focus stays on its cell: gone with the row, one row up when the row was above it. The
+    // document dialogs go on from the focus row after deleting a line.
+    if (m_cellFocus.row == nRow)
+        m_cellFocus = CCellID();
+    else if (m_cellFocus.row > nRow)
+        --m_cellFocus.row;
     // Both maps name cells by position: the deleted row's cells go, the rows below move up.
     for (QHash<quint64, CCellID>* map : {&m_mapSelected, &m_mapPrevSelected}) {
         QHash<quint64, CCellID> moved;
@@ -713,9 +719,12 @@ void CGridCtrl::SelectRange(int nMinRow, int nMinCol, int nMaxRow, int nMaxCol, 
     Q_UNUSED(redrawNow);
     if (!m_bSelectionEnabled)
         return;
-    const QList<CCellID> selected = m_mapSelected.values();
-    for (const CCellID& cell : selected)
-        SetItemState(cell.row, cell.col, GetItemState(cell.row, cell.col) & ~GRIDIS_SELECTED);
+    // The whole selection goes at once, and the map with its memory: a hash keeps its buckets
+    // after single removals, and every later walk of an emptied map of 10^6 cells would pay.
+    for (const CCellID& cell : std::as_const(m_mapSelected))
+        if (IsValidCell(cell))
+            m_rowCells[size_t(cell.row)].cells[size_t(cell.col)].state &= ~GRIDIS_SELECTED;
+    m_mapSelected = QHash<quint64, CCellID>();
     for (const CCellID& cell : std::as_const(m_mapPrevSelected))
         SetItemState(cell.row, cell.col, GetItemState(cell.row, cell.col) | GRIDIS_SELECTED);
     const CCellRange range(nMinRow, nMinCol, nMaxRow, nMaxCol);

@@ -7,7 +7,9 @@
 #include <QCursor>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QFocusEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -134,6 +136,9 @@ void CGridCtrl::mouseMoveEvent(QMouseEvent* e)
         m_nMouseMode != GRIDMOUSE_SIZING_COLUMN && m_nMouseMode != GRIDMOUSE_SIZING_ROW)
         return;
 
+    if (!(e->buttons() & Qt::LeftButton) && m_nMouseMode != GRIDMOUSE_NONE &&
+        m_nMouseMode != GRIDMOUSE_OVER_COLUMN_EDGE && m_nMouseMode != GRIDMOUSE_OVER_ROW_EDGE)
+        CancelMouseDrag(); // the release went elsewhere
     if (e->buttons() & Qt::LeftButton) {
         if (!IsValidCell(m_cellClicked)) {
             m_ptLastMouse = point;
@@ -342,10 +347,64 @@ void CGridCtrl::StopAutoScroll()
     m_nAutoScrollTimer = 0;
 }
 
+// The press that started a drag is over without a release reaching the grid (a modal form took
+// the mouse, the button went up elsewhere): nothing may go on moving by itself.
+void CGridCtrl::CancelMouseDrag()
+{
+    StopAutoScroll();
+    switch (m_nMouseMode) {
+    case GRIDMOUSE_SIZING_COLUMN:
+    case GRIDMOUSE_SIZING_ROW:
+        viewport()->update();
+        [[fallthrough]];
+    case GRIDMOUSE_SELECT_ALL:
+    case GRIDMOUSE_SELECT_COLUMNS:
+    case GRIDMOUSE_SELECT_ROWS:
+    case GRIDMOUSE_SELECT_CELLS:
+    case GRIDMOUSE_PENDING_EDIT:
+    case GRIDMOUSE_PENDING_DRAG:
+        m_nMouseMode = GRIDMOUSE_NONE;
+        break;
+    default:
+        break;
+    }
+}
+
+// The drag can go on: the left button is still down, the grid still has the mouse and no modal
+// window blocks the grid's own.
+bool CGridCtrl::MouseDragAlive() const
+{
+    if (!(QGuiApplication::mouseButtons() & Qt::LeftButton) || !isVisible())
+        return false;
+    const QWidget* grabber = QWidget::mouseGrabber();
+    if (grabber && grabber != this && grabber != viewport())
+        return false;
+    const QWidget* modal = QApplication::activeModalWidget();
+    return !modal || modal == window() || modal->isAncestorOf(this);
+}
+
+void CGridCtrl::focusOutEvent(QFocusEvent* e)
+{
+    // Another window took the focus (a form opened from a notification): its mouse is its own.
+    if (e->reason() != Qt::PopupFocusReason && !m_pEditor)
+        CancelMouseDrag();
+    QAbstractScrollArea::focusOutEvent(e);
+}
+
+void CGridCtrl::hideEvent(QHideEvent* e)
+{
+    CancelMouseDrag();
+    QAbstractScrollArea::hideEvent(e);
+}
+
 // While a selection is dragged outside the window, the grid moves and scrolls as the arrow keys
 // would and the selection follows the pointer.
 void CGridCtrl::OnAutoScroll()
 {
+    if (!MouseDragAlive()) {
+        CancelMouseDrag();
+        return;
+    }
     const QPoint pt = viewport()->mapFromGlobal(QCursor::pos());
     const QRect client = ClientRect();
     const int fixedH = GetFixedRowsHeight();

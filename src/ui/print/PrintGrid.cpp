@@ -112,13 +112,16 @@ bool PrintGridRows(const PrintGridSource& grid, const QString& gridTitle, const 
     if (dlg.DoModal() != ui::IDOK)
         return false;
 
-    const int left = dlg.m_nLeftMargin;
-    const int top = dlg.m_nTopMargin;
-    const int rowsPerPage = dlg.m_nRowsPerPage;
+    const PrintInfo taken = BoundedPrintInfo({dlg.m_nLeftMargin, dlg.m_nTopMargin,
+                                              dlg.m_nRowsPerPage, dlg.m_nTitleFontHeight,
+                                              dlg.m_nBodyFontHeight, dlg.m_bFillBlankRows});
+    const int left = taken.leftMargin;
+    const int top = taken.topMargin;
+    const int rowsPerPage = taken.rowsPerPage;
     const QString title = dlg.m_strTitle;
-    g_nPrintTitleFontHeight = dlg.m_nTitleFontHeight;
-    g_nPrintBodyFontHeight = dlg.m_nBodyFontHeight;
-    const bool fill = dlg.m_bFillBlankRows;
+    g_nPrintTitleFontHeight = taken.titleFontHeight;
+    g_nPrintBodyFontHeight = taken.bodyFontHeight;
+    const bool fill = taken.fillBlankRows;
     // A settings file that cannot be written does not stop the job.
     WritePrintInfo(infoPath, {left, top, rowsPerPage, g_nPrintTitleFontHeight,
                               g_nPrintBodyFontHeight, fill});
@@ -131,8 +134,7 @@ bool PrintGridRows(const PrintGridSource& grid, const QString& gridTitle, const 
     if (doc.begin(title, parent)) {
         PrintPageParams params =
             pageParams(title, left, top, text1, text2, fill, text3, remark);
-        // rowsPerPage is at least 1: the settings dialog refuses anything else.
-        for (int first = 1; first < grid.rowCount(); first += std::max(1, rowsPerPage)) {
+        for (int first = 1; first < grid.rowCount(); first += rowsPerPage) {
             if (first > 1)
                 doc.newPage();
             params.firstRow = first;

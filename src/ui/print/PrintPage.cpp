@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -24,6 +25,8 @@ constexpr qreal kAscent = 0.88;
 
 // Padding loops stop here whatever the font says (a zero-width blank must not hang the job).
 constexpr int kMaxPadding = 2000;
+// Blank rows a filled page rules at most, whatever range of rows it is given.
+constexpr qint64 kMaxFillRows = 1000;
 
 bool isMoneyTitle(const QString& t)
 {
@@ -102,6 +105,8 @@ QList<PrintPageModel::Text> PrintPageModel::find(const QString& s) const
 PrintPageModel LayoutGridPage(const PrintGridSource& grid, const PrintPageParams& p)
 {
     PrintPageModel page;
+    // Positions are reals: no margin or count a page is given can overflow them.
+    const qreal left = p.left;
     const int titleH = std::max(1, p.titleFontHeight);
     const int bodyH = std::max(1, p.bodyFontHeight);
     const QFont titleFont = print::makeFont(u"宋体"_s, titleH, 700);
@@ -135,7 +140,7 @@ PrintPageModel LayoutGridPage(const PrintGridSource& grid, const PrintPageParams
         if (p.columns[c] == 0)
             continue;
         const qreal w = grid.columnWidth(c);
-        const int width = int(w * w / (1.5 * bodyH));
+        const qreal width = std::floor(w * w / (1.5 * bodyH));
         if (width <= 0) {
             p.columns[c] = 0;
             continue;
@@ -162,12 +167,12 @@ PrintPageModel LayoutGridPage(const PrintGridSource& grid, const PrintPageParams
         edges[c] = x;
         x += widths[c];
     }
-    const qreal right = p.left + x;
+    const qreal right = left + x;
     page.tableRight = right;
 
     const bool wholesale = p.title.contains(kWholesaleForm);
     const bool stockIn = p.title.contains(kStockInForm);
-    int top = std::max(p.top, 35);
+    qreal top = std::max<qreal>(p.top, 35);
     if (wholesale)
         top += 50;
 
@@ -176,7 +181,7 @@ PrintPageModel LayoutGridPage(const PrintGridSource& grid, const PrintPageParams
     // A title wider than the table is centred over it too, but never runs off the paper (nor
     // pushes the logo off it).
     const qreal titleX =
-        std::max(p.left + (right - p.left - titleW) / 2, p.logo.isNull() ? 0.0 : 150.0);
+        std::max(left + (right - left - titleW) / 2, p.logo.isNull() ? 0.0 : 150.0);
     addText(titleX, top, p.title, titleFont);
     addLine(titleX, top + titleH, titleX + titleW, top + titleH);
     if (!p.logo.isNull()) {
@@ -195,51 +200,53 @@ PrintPageModel LayoutGridPage(const PrintGridSource& grid, const PrintPageParams
             const QString rightPart = head.mid(blank + 1);
             QString gap = u" "_s;
             for (int i = 0; i < kMaxPadding &&
-                            PrintTextWidth(bodyFont, leftPart + gap + rightPart) + p.left + 30 < right;
+                            PrintTextWidth(bodyFont, leftPart + gap + rightPart) + left + 30 < right;
                  ++i)
                 gap += u' ';
             head = leftPart + gap + rightPart;
         }
         head.replace(u'_', u' ');
-        addText(p.left + 15, lineY, head, bodyFont);
+        addText(left + 15, lineY, head, bodyFont);
     }
     const QString date = !p.text3.isEmpty()
         ? p.text3
         : u"日期:"_s + platform::Clock::today().toString(u"yyyy年MM月dd日 "_s);
-    addText(p.left + (right - p.left - PrintTextWidth(bodyFont, date)) / 2, lineY, date, bodyFont);
+    addText(left + (right - left - PrintTextWidth(bodyFont, date)) / 2, lineY, date, bodyFont);
 
     qreal rowH = bodyH + 20;
     qreal extra = 0;
     if (wholesale) {
-        const int n = p.endRow - p.firstRow;
-        extra = std::max(0, 900 / (n + 7) - 70);
+        const qint64 n = qint64(p.endRow) - p.firstRow;
+        extra = n + 7 > 0 ? std::max<qint64>(0, 900 / (n + 7) - 70) : 0;
         rowH = std::max<qreal>(rowH + 2 * extra, 70);
     }
 
     // The table: a double rule, the column titles, then the rows, each under its rule.
     const qreal z = lineY + titleH;
-    addLine(p.left, z - 11, right, z - 11);
-    addLine(p.left, z - 10, right, z - 10);
+    addLine(left, z - 11, right, z - 11);
+    addLine(left, z - 10, right, z - 10);
     for (int c : printed) {
         const qreal cw = c == 0 ? 80 : widths[c];
-        addText(p.left + edges[c] + 15, z + 3 + extra, centred(bodyFont, titles[c], cw - 50),
+        addText(left + edges[c] + 15, z + 3 + extra, centred(bodyFont, titles[c], cw - 50),
                 bodyFont);
     }
 
-    const int available = std::max(0, std::min(p.endRow, grid.rowCount()) - p.firstRow);
-    const int rows = p.fill ? std::max(0, p.endRow - p.firstRow) : available;
+    const qint64 available =
+        std::max<qint64>(0, qint64(std::min(p.endRow, grid.rowCount())) - p.firstRow);
+    const qint64 rows =
+        p.fill ? std::clamp<qint64>(qint64(p.endRow) - p.firstRow, 0, kMaxFillRows) : available;
     qint64 cents = 0;
-    for (int i = 1; i <= rows; ++i) {
-        const int r = p.firstRow + i - 1;
+    for (qint64 i = 1; i <= rows; ++i) {
+        const qint64 r = p.firstRow + i - 1;
         const qreal ruleY = z + i * rowH - 10;
-        addLine(p.left, ruleY, right, ruleY);
+        addLine(left, ruleY, right, ruleY);
         ++page.ruledRows;
         if (r >= grid.rowCount())
             continue;
         ++page.dataRows;
         const qreal y = z + i * rowH + 3 + extra;
         for (int c : printed) {
-            const qreal cx = p.left + edges[c] + 15;
+            const qreal cx = left + edges[c] + 15;
             const QString& t = titles[c];
             QString s = grid.text(r, c);
             if (c == 0) {
@@ -269,19 +276,19 @@ PrintPageModel LayoutGridPage(const PrintGridSource& grid, const PrintPageParams
 
     // Ruling of the table: a double rule under the last row, the column edges, thick borders.
     qreal bottom = z + (rows + 1) * rowH - 10;
-    addLine(p.left, bottom, right, bottom);
-    addLine(p.left, bottom + 1, right, bottom + 1);
+    addLine(left, bottom, right, bottom);
+    addLine(left, bottom + 1, right, bottom + 1);
     for (int c : printed) {
-        const qreal ex = p.left + edges[c] + (c == 0 ? 80 : widths[c]);
+        const qreal ex = left + edges[c] + (c == 0 ? 80 : widths[c]);
         addLine(ex, z - 10, ex, bottom);
     }
-    int nextRow = rows + 1;
+    qint64 nextRow = rows + 1;
     auto closingRow = [&](const QString& s) {
-        addText(p.left + 15, z + nextRow * rowH + 3 + extra, s, bodyFont);
+        addText(left + 15, z + nextRow * rowH + 3 + extra, s, bodyFont);
         ++nextRow;
         bottom = z + nextRow * rowH - 10;
-        addLine(p.left, bottom, right, bottom);
-        addLine(p.left, bottom + 1, right, bottom + 1);
+        addLine(left, bottom, right, bottom);
+        addLine(left, bottom + 1, right, bottom + 1);
     };
     if (!p.remark.isEmpty())
         closingRow(p.remark);
@@ -299,7 +306,7 @@ PrintPageModel LayoutGridPage(const PrintGridSource& grid, const PrintPageParams
         // At least one blank, so that a narrow table still shows the two forms apart.
         QString gap = u" "_s;
         for (int i = 0; i < kMaxPadding &&
-                        PrintTextWidth(bodyFont, capitals + gap + figures) + p.left + 30 < right;
+                        PrintTextWidth(bodyFont, capitals + gap + figures) + left + 30 < right;
              ++i)
             gap += u' ';
         closingRow(capitals + gap + figures);
@@ -307,11 +314,11 @@ PrintPageModel LayoutGridPage(const PrintGridSource& grid, const PrintPageParams
     }
 
     for (qreal d = 0; d < 3; ++d) {
-        addLine(p.left + d, z - 10, p.left + d, bottom);
+        addLine(left + d, z - 10, left + d, bottom);
         addLine(right + d, z - 10, right + d, bottom);
     }
 
-    addText(p.left + 15, z + nextRow * rowH + 3 + extra, p.text1, bodyFont);
+    addText(left + 15, z + nextRow * rowH + 3 + extra, p.text1, bodyFont);
 
     const QStringList labels = copyLabels(p.title, p.text2);
     for (int i = 0; i < labels.size(); ++i)

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace Qt::StringLiterals;
@@ -80,11 +81,12 @@ bool CPrintSettingsDlg::UpdateData(bool save)
         bool ranged;
         int min, max;
     };
-    const Field fields[] = {{m_left, &m_nLeftMargin, true, 0, 2000},
-                            {m_top, &m_nTopMargin, false, 0, 0},
-                            {m_rows, &m_nRowsPerPage, true, 1, 100},
-                            {m_titleFont, &m_nTitleFontHeight, false, 0, 0},
-                            {m_bodyFont, &m_nBodyFontHeight, false, 0, 0}};
+    const Field fields[] = {
+        {m_left, &m_nLeftMargin, true, kPrintMarginRange.first, kPrintMarginRange.second},
+        {m_top, &m_nTopMargin, true, kPrintMarginRange.first, kPrintMarginRange.second},
+        {m_rows, &m_nRowsPerPage, true, kPrintRowsRange.first, kPrintRowsRange.second},
+        {m_titleFont, &m_nTitleFontHeight, true, kPrintFontRange.first, kPrintFontRange.second},
+        {m_bodyFont, &m_nBodyFontHeight, true, kPrintFontRange.first, kPrintFontRange.second}};
     int values[5];
     for (int i = 0; i < 5; ++i) {
         const Field& f = fields[i];
@@ -139,4 +141,17 @@ bool WritePrintInfo(const QString& path, const PrintInfo& info)
         content += QString::number(v) + u"\r\n"_s;
     content += info.fillBlankRows ? u"1"_s : u"0"_s;
     return text::writeBytes(path, text::toGbk(content));
+}
+
+PrintInfo BoundedPrintInfo(PrintInfo info)
+{
+    auto bound = [](int v, std::pair<int, int> range) {
+        return std::clamp(v, range.first, range.second);
+    };
+    info.leftMargin = bound(info.leftMargin, kPrintMarginRange);
+    info.topMargin = bound(info.topMargin, kPrintMarginRange);
+    info.rowsPerPage = bound(info.rowsPerPage, kPrintRowsRange);
+    info.titleFontHeight = bound(info.titleFontHeight, kPrintFontRange);
+    info.bodyFontHeight = bound(info.bodyFontHeight, kPrintFontRange);
+    return info;
 }

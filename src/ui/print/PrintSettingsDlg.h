@@ -4,8 +4,16 @@
 
 #include <QString>
 
+#include <utility>
+
 class QCheckBox;
 class QLineEdit;
+
+// What the settings may hold, in printer units (180 to the inch): margins up to 2000 (some eleven
+// inches), 1 to 100 rows a page, font heights 1 to 500.
+constexpr std::pair<int, int> kPrintMarginRange{0, 2000};
+constexpr std::pair<int, int> kPrintRowsRange{1, 100};
+constexpr std::pair<int, int> kPrintFontRange{1, 500};
 
 // 打印参数设置: margins, rows per page, title and font heights of a print job.
 class CPrintSettingsDlg : public ui::Dialog
@@ -55,5 +63,7 @@ struct PrintInfo
 // Reads the lines the file holds into *info (a line missing at the end leaves its value);
 // false when the file cannot be read.
 bool ReadPrintInfo(const QString& path, PrintInfo* info);
+// The settings brought into their ranges (a hand-edited PrintInfo.txt may hold anything).
+PrintInfo BoundedPrintInfo(PrintInfo info);
 // Five "%d" lines with CR LF, then "1" or "0" without a line end.
 bool WritePrintInfo(const QString& path, const PrintInfo& info);

@@ -179,8 +179,12 @@ TEST_F(BackupRestore, RestoreRefusesWhatIsNotThisProgramsDatabase)
     }
     const QString otherDb = m_shop.file(u"其他.db"_s);
     db::Connection::createSqlite(otherDb)->execute(u"CREATE TABLE 其他 (名称 char(10))"_s);
+    // An SQLite file with the operators' table and nothing else of this program.
+    const QString usersOnly = m_shop.file(u"用户.db"_s);
+    db::Connection::createSqlite(usersOnly)->execute(
+        u"CREATE TABLE 用户密码 (用户名 char(10), 密码 char(10))"_s);
 
-    for (const QString& source : {textFile, otherDb, m_shop.file(u"不存在.db"_s)}) {
+    for (const QString& source : {textFile, otherDb, usersOnly, m_shop.file(u"不存在.db"_s)}) {
         MessageBox::clear();
         MessageBox::queueAnswer(ui::IDYES);
         FileDialog::queueFileName(source);

@@ -2,6 +2,7 @@
 #include "core/ProgramFolder.h"
 #include "core/SchemaTables.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,6 +59,28 @@ TEST(SeedingTest, AFirstStartKilledPartWayIsCompletedByTheNext)
         connection->close();
         EXPECT_EQ(CProgramFolder::Prepare(folder, &error, defaults), CProgramFolder::State::Ready);
     }
+}
+
+// A seeding that fails with an error (not killed) reports it, takes back its files and keeps its
+// mark: the next start seeds the folder.
+TEST(SeedingTest, AFailedSeedingIsDoneAgainByTheNextStart)
+{
+    const QStringList defaults = CProgramFolder::DefaultsFolders();
+    TestFolder parent;
+    const QString folder = parent.path() + u"新目录/"_s;
+    CProgramFolder::SetSeedingHook([](const QString& at) {
+        if (at == u"tables"_s)
+            throw db::DbError(u"disk full"_s);
+    });
+    QString error;
+    EXPECT_EQ(CProgramFolder::Prepare(folder, &error, defaults), CProgramFolder::State::Failed);
+    CProgramFolder::SetSeedingHook({});
+    EXPECT_TRUE(error.contains(u"disk full"_s)) << error.toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{u".seeding"_s});
+
+    ASSERT_EQ(CProgramFolder::Prepare(folder, &error, defaults), CProgramFolder::State::Seeded)
+        << error.toStdString();
+    EXPECT_TRUE(QFile::exists(CProgramFolder::DatabaseFile(folder)));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "FrameFixture.h"
 #include "platform/text/GbkText.h"
+#include "platform/ui/MessageBox.h"
 #include "ui/DispatchTable.h"
 #include "ui/MainFrame.h"
 #include "ui/Progress.h"
@@ -145,13 +146,30 @@ TEST_F(MainFrame, ToolbarMenuAndWindowFrame)
               splitter->GetPane(0, 0)->geometry().width() + 4);
 }
 
-TEST_F(MainFrame, WindowCloseGoesTheNormalWayOut)
+// The window manager's close button asks as the exit command does: No leaves everything as it
+// was, Yes goes the normal way out.
+TEST_F(MainFrame, WindowCloseAsksAndGoesTheNormalWayOut)
 {
     auto frame = makeFrame();
-    QCloseEvent close;
-    QApplication::sendEvent(frame.get(), &close);
-    EXPECT_TRUE(close.isAccepted());
+    ui::MessageBox::queueAnswer(ui::IDNO);
+    QCloseEvent no;
+    QApplication::sendEvent(frame.get(), &no);
+    EXPECT_FALSE(no.isAccepted());
+    EXPECT_EQ(shutdowns, 0);
+
+    ui::MessageBox::queueAnswer(ui::IDYES);
+    QCloseEvent yes;
+    QApplication::sendEvent(frame.get(), &yes);
+    EXPECT_TRUE(yes.isAccepted());
     EXPECT_EQ(shutdowns, 1);
+
+    ASSERT_EQ(ui::MessageBox::shown().size(), 2);
+    for (const ui::MessageBox::Shown& box : ui::MessageBox::shown()) {
+        EXPECT_EQ(box.text, u"确实要退出吗？"_s);
+        EXPECT_EQ(box.caption, u"提示"_s);
+        EXPECT_EQ(box.buttons, ui::MessageBox::Buttons::YesNo);
+        EXPECT_EQ(box.icon, ui::MessageBox::Icon::Information);
+    }
 }
 
 // --- the process chart ------------------------------------------------------------------------

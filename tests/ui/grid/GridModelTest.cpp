@@ -289,3 +289,29 @@ TEST(GridModel, SortComparesGbkBytesAndKeepsTitles)
     EXPECT_EQ(grid.GetItemText(5, 0), u"10"_s);
     EXPECT_FALSE(grid.SortTextItems(2, true));
 }
+
+// DeleteRow keeps the focus on its cell: cleared with the deleted row, one row up when the row
+// was above it, where it was when the row was below. It sends no notification.
+TEST(GridModel, DeleteRowKeepsTheFocusCell)
+{
+    const struct
+    {
+        int focusRow, deleted;
+        CCellID after;
+    } cases[] = {{3, 3, CCellID()}, {4, 2, CCellID(3, 1)}, {2, 4, CCellID(2, 1)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.deleted);
+        CGridCtrl grid(6, 3, 1, 1);
+        for (int r = 0; r < 6; ++r)
+            grid.SetItemText(r, 1, QString::number(r));
+        grid.SetFocusCell(c.focusRow, 1);
+        NotifyLog log(grid);
+        ASSERT_TRUE(grid.DeleteRow(c.deleted));
+        EXPECT_EQ(grid.GetFocusCell(), c.after);
+        EXPECT_TRUE(log.all.empty());
+        if (grid.IsValidCell(c.after)) {
+            EXPECT_EQ(grid.GetItemText(c.after.row, 1), QString::number(c.focusRow));
+            EXPECT_TRUE(grid.GetItemState(c.after.row, 1) & GRIDIS_FOCUSED);
+        }
+    }
+}

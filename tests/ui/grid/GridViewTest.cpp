@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QCursor>
+#include <QDialog>
+#include <QLineEdit>
 #include <QScrollBar>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 using Seq = std::vector<std::tuple<int, int, int>>;
@@ -391,4 +395,138 @@ TEST(GridView, HundredThousandRowsScrollToTheEnd)
     EXPECT_EQ(grid.GetFocusCell(), CCellID(1, 3));
     EXPECT_EQ(grid.GetTopLeftScrollCell().row, 1);
     EXPECT_EQ(grid.GetCellFromPoint(QPoint(5, 18 + 18 * 10 + 3)).row, 11);
+}
+
+// A form opened from the focus notification takes the mouse while the button is held; its
+// release never reaches the grid. Once the form closes, nothing moves by itself: no auto-scroll
+// steps the focus on (which would open the form again on every row).
+TEST(GridView, AReleaseLostToAModalFormStopsTheAutoScroll)
+{
+    CGridCtrl grid;
+    FillGrid(grid, 40, 6);
+    ShowGrid(grid, 400, 200);
+    grid.SetFocusCell(1, 1);
+    int forms = 0;
+    QObject::connect(&grid, &CGridCtrl::notify, [&](const GRIDNOTIFY& n) {
+        if (n.code != GRIDN_FOCUSCHANGED)
+            return;
+        ++forms;
+        QDialog form(&grid);
+        form.resize(100, 80);
+        QTimer::singleShot(0, &form, [&form] {
+            QTest::mouseRelease(&form, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+            form.accept();
+        });
+        form.exec();
+    });
+    const QPoint below = grid.viewport()->mapToGlobal(QPoint(50, grid.viewport()->height() + 40));
+    QTest::mousePress(grid.viewport(), Qt::LeftButton, Qt::NoModifier, CellPoint(grid, 3, 2));
+    QCursor::setPos(below);
+    EXPECT_EQ(forms, 1);
+    EXPECT_EQ(grid.GetFocusCell(), CCellID(3, 2));
+    QTest::qWait(6 * grid.m_nAutoScrollPeriod);
+    EXPECT_EQ(forms, 1);
+    EXPECT_EQ(grid.GetFocusCell(), CCellID(3, 2));
+    EXPECT_EQ(grid.m_nAutoScrollTimer, 0);
+    EXPECT_EQ(grid.m_nMouseMode, GRIDMOUSE_NONE);
+}
+
+// The other ways the grid loses a drag: the button goes up outside any window of the program,
+// another window takes the focus, the grid is hidden. Each ends the drag where it stands.
+TEST(GridView, AutoScrollEndsWhenTheDragIsLost)
+{
+    enum Loss { ButtonUp, FocusLost, Hidden };
+    for (Loss loss : {ButtonUp, FocusLost, Hidden}) {
+        SCOPED_TRACE(int(loss));
+        QWidget window;
+        window.resize(420, 220);
+        CGridCtrl grid;
+        grid.setParent(&window);
+        FillGrid(grid, 40, 6);
+        grid.setFrameShape(QFrame::NoFrame);
+        grid.setGeometry(0, 0, 400, 200);
+        grid.m_bShowTitleTips = false;
+        grid.SubclassWindow();
+        window.show();
+        QApplication::processEvents();
+        grid.UpdateScrollBars();
+        QLineEdit other(&window);
+        other.setGeometry(0, 200, 100, 20);
+        other.show();
+
+        QTest::mousePress(grid.viewport(), Qt::LeftButton, Qt::NoModifier, CellPoint(grid, 3, 2));
+        ASSERT_NE(grid.m_nAutoScrollTimer, 0);
+        QCursor::setPos(grid.viewport()->mapToGlobal(QPoint(50, 260)));
+        if (loss == ButtonUp) {
+            QTest::mouseRelease(&other, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        } else if (loss == FocusLost) {
+            other.setFocus(Qt::ActiveWindowFocusReason);
+            QApplication::processEvents();
+        } else {
+            grid.hide();
+        }
+        const CCellID focus = grid.GetFocusCell();
+        QTest::qWait(4 * grid.m_nAutoScrollPeriod);
+        EXPECT_EQ(grid.GetFocusCell(), focus);
+        EXPECT_EQ(grid.m_nAutoScrollTimer, 0);
+        EXPECT_EQ(grid.m_nMouseMode, GRIDMOUSE_NONE);
+        QTest::mouseRelease(grid.viewport(), Qt::LeftButton); // leave the button state clean
+    }
+}
+
+// While the button is held with the pointer below the grid, the grid does scroll on.
+TEST(GridView, AutoScrollMovesWhileTheButtonIsHeld)
+{
+    CGridCtrl grid;
+    FillGrid(grid, 40, 6);
+    ShowGrid(grid, 400, 200);
+    QTest::mousePress(grid.viewport(), Qt::LeftButton, Qt::NoModifier, CellPoint(grid, 3, 2));
+    QCursor::setPos(grid.viewport()->mapToGlobal(QPoint(50, grid.viewport()->height() + 40)));
+    QTest::qWait(6 * grid.m_nAutoScrollPeriod);
+    EXPECT_GT(grid.GetFocusCell().row, 3);
+    EXPECT_EQ(grid.GetSelectedRange().minRow, 3);
+    QTest::mouseRelease(grid.viewport(), Qt::LeftButton, Qt::NoModifier, CellPoint(grid, 5, 2));
+    EXPECT_EQ(grid.m_nAutoScrollTimer, 0);
+}
+
+// Typing with no focus cell starts nothing and leaves the view where it was.
+TEST(GridView, TypingWithoutAFocusCellKeepsTheView)
+{
+    CGridCtrl grid;
+    FillGrid(grid, 200, 6);
+    ShowGrid(grid, 400, 200);
+    grid.OnVScroll(CGridCtrl::SB_PAGEDOWN);
+    grid.OnVScroll(CGridCtrl::SB_PAGEDOWN);
+    const int top = grid.GetTopLeftScrollCell().row;
+    ASSERT_GT(top, 1);
+    grid.SetFocusCell(-1, -1);
+    QTest::keyClick(&grid, Qt::Key_5, Qt::NoModifier);
+    QTest::keyClick(&grid, Qt::Key_A, Qt::NoModifier);
+    EXPECT_EQ(grid.GetTopLeftScrollCell().row, top);
+    EXPECT_EQ(grid.findChild<QLineEdit*>(), nullptr);
+}
+
+// Select all and clear on 10^5 x 20 cells: the cleared selection keeps no memory, so the keys
+// after it cost what they cost before.
+TEST(GridView, ClearingAHugeSelectionGivesBackItsMemory)
+{
+    CGridCtrl grid(100001, 21, 1, 1);
+    grid.SetFocusCell(1, 1);
+    const QList<int> keys = {Qt::Key_Down, Qt::Key_Down, Qt::Key_Right, Qt::Key_Up};
+    auto pressKeys = [&] {
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < 25; ++i)
+            for (int k : keys)
+                QTest::keyClick(&grid, Qt::Key(k));
+        return t.nsecsElapsed();
+    };
+    const qint64 before = pressKeys();
+    QTest::keyClick(&grid, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(grid.GetSelectedCount(), 100000 * 20);
+    QTest::keyClick(&grid, Qt::Key_Down);
+    EXPECT_EQ(grid.GetSelectedCount(), 1);
+    EXPECT_LT(grid.GetSelectionCapacity(), 1000);
+    const qint64 after = pressKeys();
+    EXPECT_LT(after, 4 * before + 20'000'000) << before << " ns before, " << after << " after";
 }

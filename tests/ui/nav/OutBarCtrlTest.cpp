@@ -387,3 +387,32 @@ TEST_F(NavBar, HoverFramesTheItemOrHeaderUnderTheMouse)
     QApplication::sendEvent(&bar, &leave);
     EXPECT_EQ(iconTop(bar.grab().toImage(), icon1), iconTop(idle, icon1));
 }
+
+// A large-icon label that needs more room than the edit has wraps: the edit grows taller (never
+// past the bar's bottom); a small-icon label grows wider on one line instead.
+TEST_F(NavBar, RenameEditGrowsForItsText)
+{
+    bar.resize(150, 400);
+    bar.SelectFolder(0);
+    for (bool smallIcons : {false, true}) {
+        SCOPED_TRACE(smallIcons);
+        bar.SetSmallIcons(smallIcons);
+        bar.m_nMenuHit = NAVHT_ITEM;
+        bar.m_nMenuIndex = 0;
+        bar.OnCommand(ID_NAVBAR_RENAME);
+        COutBarEdit* edit = bar.GetRenameEdit();
+        ASSERT_NE(edit, nullptr);
+        const QSize before = edit->size();
+        edit->setText(u"进货单 采购单 销售单 出入库单 退货单 结算单"_s);
+        if (smallIcons) {
+            EXPECT_EQ(edit->height(), before.height());
+            EXPECT_GT(edit->width(), before.width());
+            EXPECT_LE(edit->geometry().right(), bar.width());
+        } else {
+            EXPECT_GT(edit->height(), before.height());
+            EXPECT_LE(edit->geometry().bottom(), bar.height());
+        }
+        QTest::keyClick(edit, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}

@@ -260,6 +260,11 @@ TEST_F(PrintGridTest, SettingsDialogRefusesOutOfRangeEntries)
         {1008, u"0", u"请输入一个介于 1 和 100 之间的整数。"},
         {1008, u"101", u"请输入一个介于 1 和 100 之间的整数。"},
         {1010, u"abc", u"请输入一个整数。"},
+        {1007, u"2001", u"请输入一个介于 0 和 2000 之间的整数。"},
+        {1007, u"-5", u"请输入一个介于 0 和 2000 之间的整数。"},
+        {1010, u"0", u"请输入一个介于 1 和 500 之间的整数。"},
+        {1011, u"501", u"请输入一个介于 1 和 500 之间的整数。"},
+        {1011, u"99999999999", u"请输入一个整数。"},
     };
     for (const auto& c : cases) {
         ui::MessageBox::clear();
@@ -283,6 +288,36 @@ TEST_F(PrintGridTest, SettingsDialogRefusesOutOfRangeEntries)
     EXPECT_EQ(dlg.m_strTitle, u"新标题"_s);
     EXPECT_EQ(dlg.m_nRowsPerPage, 50);
     EXPECT_EQ(dlg.m_nTitleFontHeight, 90);
+}
+
+// A hand-edited PrintInfo.txt with numbers at the ends of the int range prints with the
+// settings brought into range, and the layout itself never overflows on such numbers.
+TEST_F(PrintGridTest, ExtremeSettingsNeitherOverflowNorHang)
+{
+    EXPECT_EQ(BoundedPrintInfo({-7, 2147483647, 2147483647, 0, -2147483647 - 1, true})
+                  .rowsPerPage,
+              100);
+    const PrintInfo bounded = BoundedPrintInfo({-7, 2147483647, 0, 0, 2147483647, true});
+    EXPECT_EQ(bounded.leftMargin, 0);
+    EXPECT_EQ(bounded.topMargin, 2000);
+    EXPECT_EQ(bounded.rowsPerPage, 1);
+    EXPECT_EQ(bounded.titleFontHeight, 1);
+    EXPECT_EQ(bounded.bodyFontHeight, 500);
+
+    setColumns({0, 1, 2, 3});
+    const TableSource grid = tenRows();
+    for (bool wholesale : {false, true}) {
+        PrintPageParams p = pageParams(1, 2147483647, true);
+        if (wholesale)
+            p.title = u"Dovrel家具有限公司批发送货单"_s;
+        p.top = 2147483647;
+        p.left = 2147483647;
+        const PrintPageModel page = LayoutGridPage(grid, p);
+        EXPECT_EQ(page.dataRows, 10);
+        EXPECT_LE(page.ruledRows, 1000);
+        for (const auto& t : page.texts)
+            EXPECT_GT(t.y, 0) << t.text.toStdString();
+    }
 }
 
 namespace {
