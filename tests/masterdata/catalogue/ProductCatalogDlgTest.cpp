@@ -5,6 +5,7 @@
 #include "platform/text/GbkText.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/xlsx/Reader.h"
+#include "ui/CategoryTreePanel.h"
 #include "ui/DispatchRegistry.h"
 #include "ui/DragTreeCtrl.h"
 #include "ui/MainFrame.h"
@@ -48,7 +49,7 @@ protected:
     }
     QTreeWidgetItem* item(CProductCatalogDlg& dlg, const QString& path)
     {
-        QList<QTreeWidgetItem*> todo = {dlg.m_hRoot};
+        QList<QTreeWidgetItem*> todo = {dlg.m_categories->m_hRoot};
         while (!todo.isEmpty()) {
             QTreeWidgetItem* it = todo.takeFirst();
             if (dlg.GetCategoryPath(it) == path)
@@ -121,8 +122,8 @@ TEST_F(CatalogDialogTest, ColumnsAndOperatorTree)
     EXPECT_EQ(dlg.m_grid.GetColumnWidth(1), 0);
     EXPECT_EQ(dlg.m_grid.GetColumnWidth(3), 150);
     EXPECT_EQ(dlg.m_grid.GetColumnWidth(7), 50);
-    EXPECT_EQ(dlg.m_hRoot->childCount(), 1);
-    EXPECT_EQ(dlg.m_hRoot->child(0)->text(0), u"一号仓"_s);
+    EXPECT_EQ(dlg.m_categories->m_hRoot->childCount(), 1);
+    EXPECT_EQ(dlg.m_categories->m_hRoot->child(0)->text(0), u"一号仓"_s);
 }
 
 TEST_F(CatalogDialogTest, CategoryFilterAndExactCategory)
@@ -137,7 +138,7 @@ TEST_F(CatalogDialogTest, CategoryFilterAndExactCategory)
     dlg.findChild<QCheckBox*>(u"exactCheck"_s)->setChecked(true);
     dlg.OnExactCategory();
     EXPECT_EQ(listedNames(dlg), (QSet<QString>{u"甲"_s}));
-    dlg.m_tree->setCurrentItem(dlg.m_hRoot);
+    dlg.m_tree->setCurrentItem(dlg.m_categories->m_hRoot);
     EXPECT_EQ(listedNames(dlg).size(), 3);
 }
 
@@ -199,9 +200,9 @@ TEST_F(CatalogDialogTest, AdministratorsRenameFollowsProductsAndFile)
         dlg.initDialog();
         QTreeWidgetItem* sofa = item(dlg, u"一号仓沙发"_s);
         dlg.m_tree->setCurrentItem(sofa);
-        dlg.OnTreeEditNotify(TREEN_BEGINEDIT);
+        dlg.m_categories->OnTreeEditNotify(TREEN_BEGINEDIT);
         sofa->setText(0, u"软沙发"_s);
-        dlg.OnTreeEditNotify(TREEN_ENDEDIT);
+        dlg.m_categories->OnTreeEditNotify(TREEN_ENDEDIT);
         const bool admin = rights == RIGHTS_ADMIN;
         EXPECT_EQ(dlg.CellText(1, 2), admin ? u"一号仓软沙发"_s : u"一号仓沙发"_s);
         EXPECT_EQ(stored(a, u"产品类别"_s).toString(), admin ? u"一号仓软沙发"_s : u"一号仓沙发"_s);
@@ -218,9 +219,9 @@ TEST_F(CatalogDialogTest, OperatorCopyRewriteKeepsOtherCategories)
     dlg.initDialog();
     QTreeWidgetItem* chairs = item(dlg, u"二号仓椅子"_s);
     dlg.m_tree->setCurrentItem(chairs);
-    dlg.OnTreeEditNotify(TREEN_BEGINEDIT);
+    dlg.m_categories->OnTreeEditNotify(TREEN_BEGINEDIT);
     chairs->setText(0, u"凳子"_s);
-    dlg.OnTreeEditNotify(TREEN_ENDEDIT);
+    dlg.m_categories->OnTreeEditNotify(TREEN_ENDEDIT);
     EXPECT_EQ(text::readLines(m_folder.file(u"产品类别.txt"_s)),
               (QStringList{u"全部"_s, u" 一号仓"_s, u"  沙发"_s, u"  成品沙发"_s, u" 二号仓"_s,
                            u"  凳子"_s, u" 三号仓"_s, u" 其它"_s}));
@@ -393,8 +394,8 @@ TEST_F(CatalogDialogTest, MissingCategoryFileGivesTheRootAll)
     QFile::remove(m_folder.file(u"产品类别.txt"_s));
     CProductCatalogDlg dlg;
     dlg.initDialog();
-    ASSERT_NE(dlg.m_hRoot, nullptr);
-    EXPECT_EQ(dlg.m_hRoot->text(0), u"全部"_s);
+    ASSERT_NE(dlg.m_categories->m_hRoot, nullptr);
+    EXPECT_EQ(dlg.m_categories->m_hRoot->text(0), u"全部"_s);
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 #include "masterdata/MasterDataDlg.h"
 #include "PartnerFixture.h"
-#include "platform/text/GbkText.h"
 #include "platform/clock/Clock.h"
+#include "platform/text/GbkText.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/xlsx/Reader.h"
+#include "ui/CategoryTreePanel.h"
 #include "ui/DispatchRegistry.h"
 #include "ui/DragTreeCtrl.h"
 #include "ui/MainFrame.h"
@@ -42,7 +43,7 @@ protected:
     }
     static QTreeWidgetItem* item(CMasterDataDlg& dlg, const QString& path)
     {
-        QList<QTreeWidgetItem*> todo = {dlg.m_hRoot};
+        QList<QTreeWidgetItem*> todo = {dlg.m_categories->m_hRoot};
         while (!todo.isEmpty()) {
             QTreeWidgetItem* it = todo.takeFirst();
             if (it && dlg.GetCategoryPath(it) == path)
@@ -124,8 +125,8 @@ TEST_F(MasterDataDlgTest, StaffWithoutCategoryFileGetsTheRootAndCopiesTheWarehou
     CMasterDataDlg dlg;
     dlg.m_strTable = u"员工"_s;
     dlg.initDialog();
-    ASSERT_NE(dlg.m_hRoot, nullptr);
-    EXPECT_EQ(dlg.m_hRoot->text(0), u"全部"_s);
+    ASSERT_NE(dlg.m_categories->m_hRoot, nullptr);
+    EXPECT_EQ(dlg.m_categories->m_hRoot->text(0), u"全部"_s);
     EXPECT_EQ(dlg.m_grid.GetRowCount(), 2);
     EXPECT_EQ(dlg.m_grid.GetColumnWidth(1), 0);
 
@@ -208,9 +209,9 @@ TEST_F(MasterDataDlgTest, RenamingACategoryFollowsRowsRecordsAndFile)
     EXPECT_EQ(gridColumn(dlg, 3), (QStringList{u"王家"_s, u"李家"_s}));
 
     // The operator edits the label in place, as 修改项 of the tree menu starts it.
-    dlg.OnTreeContextMenu(workshop, QPoint());
-    EXPECT_EQ(dlg.m_hContextItem, workshop);
-    dlg.OnRenameTreeItem();
+    dlg.m_categories->OnContextMenu(workshop, QPoint());
+    EXPECT_EQ(dlg.m_categories->m_hContextItem, workshop);
+    dlg.m_categories->OnRenameItem();
     typeLabel(dlg, u"工厂"_s);
 
     EXPECT_EQ(workshop->text(0), u"工厂"_s);
@@ -243,11 +244,11 @@ TEST_F(MasterDataDlgTest, DraggingACategoryMovesItsRows)
     EXPECT_EQ(gridColumn(dlg, 3), QStringList{u"李家"_s});
     now += 250;
     mouse(vp, QEvent::MouseMove, from + QPoint(0, 10));
-    EXPECT_TRUE(dlg.m_bTreeBusy);
+    EXPECT_TRUE(dlg.m_categories->m_bTreeBusy);
     mouse(vp, QEvent::MouseMove, to);
     mouse(vp, QEvent::MouseButtonRelease, to);
 
-    EXPECT_FALSE(dlg.m_bTreeBusy);
+    EXPECT_FALSE(dlg.m_categories->m_bTreeBusy);
     EXPECT_EQ(dlg.GetCategoryPath(dlg.m_tree->currentItem()), u"门店一组"_s);
     EXPECT_EQ(gridColumn(dlg, 2), QStringList{u"门店一组"_s});
     EXPECT_EQ(storedCategories(), (QStringList{u"车间"_s, u"门店一组"_s, u"门店"_s}));
@@ -266,28 +267,28 @@ TEST_F(MasterDataDlgTest, TreeMenuAddsAndDeletesItems)
     QTreeWidgetItem* shop = item(dlg, u"门店"_s);
 
     // 删除项 asks first; the file is left alone until the next label edit or move.
-    dlg.OnTreeContextMenu(shop, QPoint());
+    dlg.m_categories->OnContextMenu(shop, QPoint());
     EXPECT_EQ(dlg.m_tree->currentItem(), shop);
     MessageBox::queueAnswer(ui::IDNO);
-    dlg.OnDeleteTreeItem();
+    dlg.m_categories->OnDeleteItem();
     EXPECT_EQ(MessageBox::shownTexts().last(), u"确实要删除“门店”吗？"_s);
     ASSERT_EQ(item(dlg, u"门店"_s), shop);
     MessageBox::queueAnswer(ui::IDYES);
-    dlg.OnDeleteTreeItem();
+    dlg.m_categories->OnDeleteItem();
     EXPECT_EQ(item(dlg, u"门店"_s), nullptr);
     EXPECT_EQ(text::readLines(m_folder.file(u"客户类别.txt"_s)), original);
 
     // The root can be neither deleted nor renamed.
-    dlg.OnTreeContextMenu(dlg.m_hRoot, QPoint());
-    dlg.OnDeleteTreeItem();
-    EXPECT_EQ(dlg.m_hRoot->childCount(), 1);
-    dlg.OnTreeContextMenu(nullptr, QPoint());
-    EXPECT_EQ(dlg.m_hContextItem, nullptr);
+    dlg.m_categories->OnContextMenu(dlg.m_categories->m_hRoot, QPoint());
+    dlg.m_categories->OnDeleteItem();
+    EXPECT_EQ(dlg.m_categories->m_hRoot->childCount(), 1);
+    dlg.m_categories->OnContextMenu(nullptr, QPoint());
+    EXPECT_EQ(dlg.m_categories->m_hContextItem, nullptr);
 
     // 增加项 under 车间: the new item's label is edited at once and the file rewritten.
     QTreeWidgetItem* workshop = item(dlg, u"车间"_s);
-    dlg.OnTreeContextMenu(workshop, QPoint());
-    dlg.OnAddTreeItem();
+    dlg.m_categories->OnContextMenu(workshop, QPoint());
+    dlg.m_categories->OnAddItem();
     EXPECT_EQ(dlg.m_grid.GetRowCount(), 1);
     ASSERT_EQ(workshop->childCount(), 2);
     EXPECT_EQ(workshop->child(1)->text(0), u"新项"_s);
@@ -396,12 +397,11 @@ TEST_F(MasterDataDlgTest, ViewTradeAsksTheDocumentQueryForThePartner)
         dlg.OnViewTrade();
         EXPECT_EQ(MessageBox::shownTexts().last(), u"请选择一个用户!"_s);
 
-        // Without the document query in this build nothing opens and the list stays.
+        // Without the document query in this build the operator is told so; the list stays.
         dlg.m_nCurRow = 1;
-        const int shown = int(MessageBox::shownTexts().size());
         dlg.OnViewTrade();
         EXPECT_FALSE(dlg.isEnded());
-        EXPECT_EQ(MessageBox::shownTexts().size(), shown);
+        EXPECT_EQ(MessageBox::shownTexts().last(), kNoTradeQuery);
 
         DialogMembers asked;
         QWidget* askedParent = nullptr;
