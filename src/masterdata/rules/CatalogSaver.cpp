@@ -315,7 +315,13 @@ int CCatalogSaver::SaveRows(QVector<QStringList>& rows, const std::function<void
                             CellsWritten cells)
 {
     const int count = FieldCount();
-    QVector<QPair<int, QStringList>> stored; // row index, the record as stored afterwards
+    struct Stored
+    {
+        int row;
+        QStringList record;    // as stored afterwards
+        QList<int> notWritten; // emptied cells a FilledCells save left alone
+    };
+    QVector<Stored> stored;
 
     // Every value is checked before anything is written; the first fault refuses the save.
     for (QStringList& row : rows) {
@@ -390,19 +396,28 @@ int CCatalogSaver::SaveRows(QVector<QStringList>& rows, const std::function<void
         rs.update();
         const QString storedCode = fieldtext::FieldText(rs, m_names[1]);
         keepStockRule(storedCode);
-        stored.append({r, ReadRow(storedCode)});
+        QList<int> notWritten;
+        for (int p = 2; known && p <= count; ++p) {
+            if (!changed.contains(p) && LoadedCell(slot, p) != row[p])
+                notWritten.append(p);
+        }
+        stored.append({r, ReadRow(storedCode), notWritten});
     }
     transaction.commit();
 
     // Only now that everything is stored do the rows learn their codes and stock figures.
-    for (const auto& [r, record] : stored) {
-        QStringList& row = rows[r];
-        row[1] = record.value(1);
+    for (const Stored& s : std::as_const(stored)) {
+        QStringList& row = rows[s.row];
+        row[1] = s.record.value(1);
         for (int p = 2; p <= count; ++p) {
             if (isStockCounter(m_names[p]))
-                row[p] = record.value(p);
+                row[p] = s.record.value(p);
         }
-        RememberLoaded(row);
+        // A cell left unwritten stays a change to store: it is remembered as the record has it.
+        QStringList remembered = row;
+        for (int p : s.notWritten)
+            remembered[p] = s.record.value(p);
+        RememberLoaded(remembered);
     }
     return int(stored.size());
 }

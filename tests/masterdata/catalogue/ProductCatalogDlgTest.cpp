@@ -452,3 +452,85 @@ TEST_F(CatalogDialogTest, ThisCustomersCategoryColumnOffersItsFiveRawMaterials)
         EXPECT_TRUE(dlg.m_grid.m_strChoices[2][6].isEmpty());
     }
 }
+
+TEST_F(CatalogDialogTest, RefusedPriceStaysUnsavedUntilCorrected)
+{
+    const QString code = addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
+    CProductCatalogDlg dlg;
+    dlg.initDialog();
+    dlg.SetCellText(1, 13, u"12a"_s);
+    dlg.OnGridEndEdit(1, dlg.ColumnOf(13));
+    dlg.OnOK();
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"零售价:12a数据中有非法字符!"_s});
+    EXPECT_DOUBLE_EQ(stored(code, u"零售价"_s).toDouble(), 0.0);
+    EXPECT_EQ(dlg.CellText(1, 13), u"12a"_s);
+    EXPECT_TRUE(button(dlg, 1)->isEnabled()); // still to be saved
+
+    dlg.SetCellText(1, 13, u"12"_s);
+    dlg.OnGridEndEdit(1, dlg.ColumnOf(13));
+    dlg.OnOK();
+    EXPECT_DOUBLE_EQ(stored(code, u"零售价"_s).toDouble(), 12.0);
+    EXPECT_FALSE(button(dlg, 1)->isEnabled());
+    EXPECT_EQ(MessageBox::shownTexts().size(), 1);
+}
+
+TEST_F(CatalogDialogTest, SavingAProductDeletedElsewhereIsReported)
+{
+    const QString code = addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
+    CProductCatalogDlg dlg;
+    dlg.initDialog();
+    connection().execute(u"DELETE FROM 产品 WHERE 产品编码="_s + code);
+    dlg.SetCellText(1, 3, u"乙"_s);
+    dlg.OnOK();
+    EXPECT_EQ(MessageBox::shownTexts(),
+              QStringList{u"第1行的产品已被其他工作站删除，本次存盘没有写入任何数据。"_s});
+    EXPECT_EQ(productCount(), 0);
+}
+
+// A rename stores the category and what the operator typed, never an emptied cell.
+TEST_F(CatalogDialogTest, RenameStoresOnlyTheFilledCells)
+{
+    const QString code = addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
+    connection().execute(u"UPDATE 产品 SET 备注='老款' WHERE 产品编码="_s + code);
+    CProductCatalogDlg dlg;
+    dlg.initDialog();
+    QTreeWidgetItem* sofa = item(dlg, u"一号仓沙发"_s);
+    dlg.m_tree->setCurrentItem(sofa);
+    ASSERT_EQ(dlg.CellText(1, 20), u"老款"_s);
+    dlg.SetCellText(1, 20, QString());
+    dlg.SetCellText(1, 6, u"新款"_s);
+    dlg.m_categories->OnTreeEditNotify(TREEN_BEGINEDIT);
+    sofa->setText(0, u"软沙发"_s);
+    dlg.m_categories->OnTreeEditNotify(TREEN_ENDEDIT);
+    EXPECT_EQ(stored(code, u"产品类别"_s).toString(), u"一号仓软沙发"_s);
+    EXPECT_EQ(stored(code, u"规格型号"_s).toString(), u"新款"_s);
+    EXPECT_EQ(stored(code, u"备注"_s).toString(), u"老款"_s);
+}
+
+TEST_F(CatalogDialogTest, GridShowsStockAsTheStockText)
+{
+    addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1, 1.234, -3);
+    CProductCatalogDlg dlg;
+    dlg.initDialog();
+    EXPECT_EQ(dlg.CellText(1, 15), u"-1.77"_s);
+    EXPECT_EQ(dlg.CellText(1, 16), u"1.234"_s);
+}
+
+// With the edition flag set every category takes new products, also after a search.
+TEST_F(CatalogDialogTest, ChoosingACategoryAfterASearchEnablesAdd)
+{
+    addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
+    for (const bool edition : {true, false}) {
+        SCOPED_TRACE(edition);
+        theApp.m_bSimpleEdition = edition;
+        g_nUserRights = RIGHT_WAREHOUSE; // 一号仓 only
+        CProductCatalogDlg dlg;
+        dlg.initDialog();
+        dlg.findChild<QLineEdit*>(u"queryEdit"_s)->setText(u"甲"_s);
+        dlg.OnQuery();
+        EXPECT_FALSE(button(dlg, 1022)->isEnabled());
+        dlg.m_tree->setCurrentItem(item(dlg, u"一号仓沙发"_s));
+        EXPECT_TRUE(button(dlg, 1022)->isEnabled());
+    }
+    theApp.m_bSimpleEdition = 0;
+}
