@@ -13,6 +13,7 @@
 #include "masterdata/ProductCatalogDlg.h"
 #include "platform/text/GbkText.h"
 #include "platform/ui/TestMode.h"
+#include "ui/CategoryTreePanel.h"
 #include "ui/Progress.h"
 
 #include <QApplication>
@@ -245,9 +246,10 @@ sqlite3* openRaw(const Shop& s)
 
 QTreeWidgetItem* warehouseItem(CProductCatalogDlg& dlg, const QString& name)
 {
-    for (int i = 0; dlg.m_hRoot && i < dlg.m_hRoot->childCount(); ++i) {
-        if (dlg.m_hRoot->child(i)->text(0) == name)
-            return dlg.m_hRoot->child(i);
+    QTreeWidgetItem* root = dlg.m_categories->m_hRoot;
+    for (int i = 0; root && i < root->childCount(); ++i) {
+        if (root->child(i)->text(0) == name)
+            return root->child(i);
     }
     std::fprintf(stderr, "no tree item %s\n", qPrintable(name));
     std::abort();

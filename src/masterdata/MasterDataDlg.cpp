@@ -3,28 +3,27 @@
 #include "core/MervantaApp.h"
 #include "core/UserRights.h"
 #include "masterdata/WarehouseDlg.h"
+#include "masterdata/rules/CatalogRules.h"
 #include "masterdata/rules/CategoryFile.h"
 #include "platform/clock/Clock.h"
 #include "platform/text/GbkText.h"
 #include "platform/ui/MessageBox.h"
-#include "platform/ui/TestMode.h"
 #include "posting/GridWriteBack.h"
 #include "posting/Report.h"
 #include "posting/TextRules.h"
+#include "ui/CategoryTreePanel.h"
 #include "ui/DispatchRegistry.h"
 #include "ui/DragTreeCtrl.h"
 #include "ui/MainFrame.h"
 #include "ui/MervantaView.h"
 #include "ui/ShowReport.h"
 #include "ui/TreeFile.h"
-#include "ui/TreeTextEditDlg.h"
 #include "ui/print/ExportGrid.h"
 #include "ui_MasterDataDlg.h"
 
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
-#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -40,7 +39,7 @@ const LAYOUTENTRY kLayout[] = {
     {3, LAYOUT_MOVE_XY, 100},          {4, LAYOUT_MOVE_XY, 100},
     {5, LAYOUT_MOVE_XY, 100},          {6, LAYOUT_MOVE_XY, 100},
     {7, LAYOUT_MOVE_XY, 100},          {1036, LAYOUT_MOVE_XY, 100},
-    {1075, LAYOUT_MOVE_Y, 100},        {1006, LAYOUT_GROW_X_MOVE_Y, 100},
+    {1075, LAYOUT_MOVE_XY, 100},       {1006, LAYOUT_GROW_X_MOVE_Y, 100},
     {1190, LAYOUT_GROW_X_MOVE_Y, 100}, {1000, LAYOUT_GROW_Y, 100},
     {1001, LAYOUT_GROW_Y, 100},        {1004, LAYOUT_GROW_XY, 100},
     {1015, LAYOUT_MOVE_Y, 100},        {1021, LAYOUT_MOVE_Y, 100},
@@ -59,8 +58,8 @@ CMasterDataDlg::CMasterDataDlg(QWidget* parent)
 {
     m_ui->setupUi(this);
     m_tree = m_ui->tree;
+    m_categories = new CCategoryTreePanel(m_tree, this);
     DDX_Grid(this, 1004, m_grid);
-    m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_ui->okButton, &QPushButton::clicked, this, &CMasterDataDlg::accept);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &CMasterDataDlg::reject);
     connect(m_ui->addButton, &QPushButton::clicked, this, &CMasterDataDlg::OnAdd);
@@ -74,11 +73,14 @@ CMasterDataDlg::CMasterDataDlg(QWidget* parent)
     connect(m_ui->hideZeroCheck, &QCheckBox::clicked, this, &CMasterDataDlg::OnHideZero);
     connect(m_ui->editCategoriesButton, &QPushButton::clicked, this,
             &CMasterDataDlg::OnEditCategories);
-    connect(m_tree, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* current) { OnTreeSelChanging(current); });
-    connect(m_tree, &CDragTreeCtrl::treeEditNotify, this, &CMasterDataDlg::OnTreeEditNotify);
-    connect(m_tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        OnTreeContextMenu(m_tree->itemAt(pos), m_tree->viewport()->mapToGlobal(pos));
+    connect(m_categories, &CCategoryTreePanel::categoryChosen, this,
+            &CMasterDataDlg::OnTreeSelChanging);
+    connect(m_categories, &CCategoryTreePanel::categoryMoved, this,
+            &CMasterDataDlg::OnCategoryMoved);
+    connect(m_categories, &CCategoryTreePanel::itemAdded, this, [this](const QString& path) {
+        m_grid.SetRowCount(1);
+        m_nRowCount = 1;
+        m_strCategory = path;
     });
     connect(&m_grid, &CGridCtrl::notify, this, [this](const GRIDNOTIFY& n) {
         if (n.code == GRIDN_FOCUSCHANGED)
@@ -132,10 +134,16 @@ void CMasterDataDlg::OnInitDialog()
     BuildOperatorCategoryFile(PostingContextFromApp(), m_bWarehouseAllowed, fileName);
     const CPartnerTable* info = FindPartnerTable(m_strTable);
     const bool byWarehouse = info && info->warehouseFiltered;
-    m_strTreeFile = byWarehouse && QFile::exists(categoryFile())
-                        ? theApp.m_strDataFolder + theApp.m_strOperator + fileName
-                        : categoryFile();
-    ReloadCategoryTree(m_strTreeFile);
+    // A tree of the operator's warehouses is merged back into the shared file, never written
+    // over it.
+    m_categories->SetCategoryFile(
+        categoryFile(), [this, fileName](const QStringList& lines, bool fromCopy) {
+            return StoreCategoryTree(PostingContextFromApp(), m_bWarehouseAllowed, fileName, lines,
+                                     fromCopy);
+        });
+    ReloadCategoryTree(byWarehouse && QFile::exists(categoryFile())
+                           ? theApp.m_strDataFolder + theApp.m_strOperator + fileName
+                           : categoryFile());
 
     SetControlLayout(kLayout, int(std::size(kLayout)));
 
@@ -169,8 +177,7 @@ void CMasterDataDlg::OnInitDialog()
             m_szFieldNames.append(field.name);
             m_nFieldSizes.append(field.definedSize);
             m_nFieldTypes.append(int(field.type));
-            const int size = qMax(field.definedSize, text::gbkLength(field.name));
-            m_nFieldWidths.append(qMin(size, 15) * 10);
+            m_nFieldWidths.append(ListColumnWidth(DefinedSizeOf(field), field.name));
         }
         if (m_nFieldCount >= 1)
             m_nFieldWidths[1] = 0;
@@ -255,28 +262,17 @@ void CMasterDataDlg::putGridRows(const GridRows& rows)
 
 QString CMasterDataDlg::GetCategoryPath(QTreeWidgetItem* item) const
 {
-    return TreeItemPath(item, m_hRoot);
+    return m_categories->GetCategoryPath(item);
 }
 
 void CMasterDataDlg::ReloadCategoryTree(const QString& path)
 {
-    ReadTreeFile(m_tree, &m_hRoot, path);
-    if (m_hRoot)
-        m_hRoot->setExpanded(true);
-}
-
-void CMasterDataDlg::SaveTreeNodeToFile(QTreeWidgetItem* item, int depth, QStringList& lines) const
-{
-    if (!item)
-        return;
-    lines.append(QString(depth, u' ') + item->text(0));
-    for (int i = 0; i < item->childCount(); ++i)
-        SaveTreeNodeToFile(item->child(i), depth + 1, lines);
+    m_categories->Load(path);
 }
 
 void CMasterDataDlg::OnTreeSelChanging(QTreeWidgetItem* item)
 {
-    if (m_bTreeBusy || !item)
+    if (!item)
         return;
     m_bModified = false;
     m_strCategory = GetCategoryPath(item);
@@ -290,100 +286,26 @@ void CMasterDataDlg::OnTreeSelChanging(QTreeWidgetItem* item)
     m_ui->okButton->setEnabled(false);
 }
 
-void CMasterDataDlg::OnTreeContextMenu(QTreeWidgetItem* item, const QPoint& globalPos)
+void CMasterDataDlg::OnCategoryMoved(const QString& oldPath, const QString& newPath)
 {
-    m_hContextItem = item;
-    if (!item)
-        return;
-    m_tree->setCurrentItem(item);
-    QMenu menu(this);
-    QAction* add = menu.addAction(u"增加项"_s);
-    QAction* remove = menu.addAction(u"删除项"_s);
-    QAction* rename = menu.addAction(u"修改项"_s);
-    remove->setEnabled(item != m_hRoot);
-    rename->setEnabled(item != m_hRoot);
-    QAction* chosen = ui::testMode() ? nullptr : menu.exec(globalPos);
-    if (chosen == add)
-        OnAddTreeItem();
-    else if (chosen == remove)
-        OnDeleteTreeItem();
-    else if (chosen == rename)
-        OnRenameTreeItem();
-}
-
-void CMasterDataDlg::OnAddTreeItem()
-{
-    if (!m_hContextItem)
-        return;
-    m_tree->SetLabelEditing(true);
-    auto* item = new QTreeWidgetItem(m_hContextItem, {u"新项"_s});
-    item->setFlags(item->flags() | Qt::ItemIsEditable);
-    if (m_hContextItem == m_hRoot)
-        m_hRoot->setExpanded(true);
-    m_grid.SetRowCount(1);
-    m_tree->editItem(item);
-}
-
-void CMasterDataDlg::OnDeleteTreeItem()
-{
-    if (!m_hContextItem || m_hContextItem == m_hRoot)
-        return;
-    if (MessageBox::question(this, u"确实要删除“"_s + m_hContextItem->text(0) + u"”吗？"_s,
-                             MessageBox::Icon::Warning) == ui::IDYES) {
-        delete m_hContextItem;
-        m_hContextItem = nullptr;
-    }
-}
-
-void CMasterDataDlg::OnRenameTreeItem()
-{
-    if (!m_hContextItem)
-        return;
-    m_tree->SetLabelEditing(true);
-    m_hContextItem->setFlags(m_hContextItem->flags() | Qt::ItemIsEditable);
-    m_tree->editItem(m_hContextItem);
-}
-
-void CMasterDataDlg::OnTreeEditNotify(int code)
-{
-    QTreeWidgetItem* item = m_tree->currentItem();
-    if (!item)
-        return;
-    const QString path = GetCategoryPath(item);
-    if (code == TREEN_BEGINEDIT || code == TREEN_BEGINDRAG) {
-        m_strOldCategory = path;
-        if (code == TREEN_BEGINDRAG)
-            m_bTreeBusy = true;
-        m_grid.viewport()->update();
-        return;
-    }
-    if (code == TREEN_ENDEDIT || code == TREEN_MOVED) {
-        GridRows rows = gridRows();
-        const int column = m_szFieldNames.indexOf(m_strTable + u"类别"_s);
-        RenameCategoryInRows(rows, column, m_strOldCategory, path);
-        putGridRows(rows);
-        CReport report;
-        guarded([&] {
-            m_pRecordset.reset();
-            WritePartnerRowsBack(PostingContextFromApp(), m_strTable, rows, m_filled, report);
-            reopen(PartnerCategoryQuery(m_strBaseQuery, m_strTable, path));
-        });
-        ShowReport(this, report);
-        m_bTreeBusy = false;
-    }
-    m_strCategory = path;
+    GridRows rows = gridRows();
+    const int column = m_szFieldNames.indexOf(m_strTable + u"类别"_s);
+    RenameCategoryInRows(rows, column, oldPath, newPath);
+    putGridRows(rows);
+    CReport report;
+    guarded([&] {
+        m_pRecordset.reset();
+        WritePartnerRowsBack(PostingContextFromApp(), m_strTable, rows, m_filled, report);
+        reopen(PartnerCategoryQuery(m_strBaseQuery, m_strTable, newPath));
+    });
+    ShowReport(this, report);
+    m_strCategory = newPath;
     m_grid.viewport()->update();
-    QStringList lines;
-    SaveTreeNodeToFile(m_hRoot, 0, lines);
-    text::writeLines(categoryFile(), lines);
 }
 
 void CMasterDataDlg::OnEditCategories()
 {
-    CTreeTextEditDlg dlg(this);
-    dlg.m_strFilePath = categoryFile();
-    if (dlg.DoModal() == ui::IDOK)
-        ReloadCategoryTree(categoryFile());
+    m_categories->OnEditCategories();
 }
 
 void CMasterDataDlg::resizeEvent(QResizeEvent* event)
@@ -402,9 +324,11 @@ void CMasterDataDlg::resizeEvent(QResizeEvent* event)
 
 void CMasterDataDlg::OnSplitterMoved(int distance)
 {
-    CSplitterBar::ChangeWidth(m_tree, distance, SPLITBAR_ANCHOR_LEFT);
-    CSplitterBar::ChangeWidth(&m_grid, -distance, SPLITBAR_ANCHOR_RIGHT);
-    CSplitterBar::ChangeWidth(m_ui->entryEdit, -distance, SPLITBAR_ANCHOR_RIGHT);
+    // The tree keeps its left edge and the grid and the entry box their right edges: the
+    // boundary between them moves.
+    CSplitterBar::ChangeWidth(m_tree, distance, SPLITBAR_ANCHOR_RIGHT);
+    CSplitterBar::ChangeWidth(&m_grid, -distance, SPLITBAR_ANCHOR_LEFT);
+    CSplitterBar::ChangeWidth(m_ui->entryEdit, -distance, SPLITBAR_ANCHOR_LEFT);
     update();
 }
 
@@ -425,13 +349,8 @@ void CMasterDataDlg::OnGridEndEdit(int row)
 void CMasterDataDlg::OnAdd()
 {
     UpdateData(true);
-    if (m_hRoot && m_hRoot->childCount() == 0) {
-        m_tree->SetLabelEditing(true);
-        auto* item = new QTreeWidgetItem(m_hRoot, {u"新类别"_s});
-        item->setFlags(item->flags() | Qt::ItemIsEditable);
-        m_hRoot->setExpanded(true);
+    if (m_categories->AddFirstCategory())
         m_strCategory = u"新类别"_s;
-    }
     if (m_strCategory.isEmpty()) {
         MessageBox::info(this, u"请先选择一个类别!"_s);
         return;
@@ -571,6 +490,12 @@ void CMasterDataDlg::OnViewTrade()
     }
     if (m_nCurRow < 1) {
         MessageBox::info(this, u"请选择一个用户!"_s);
+        return;
+    }
+    // The document query is a dialog of its own subsystem; until it is part of the program the
+    // operator is told so rather than left with a button that does nothing.
+    if (!IsDialogRegistered(u"CDocumentQueryDlg"_s)) {
+        MessageBox::info(this, kNoTradeQuery);
         return;
     }
     DialogMembers members;

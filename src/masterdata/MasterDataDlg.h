@@ -12,12 +12,16 @@
 #include <array>
 #include <memory>
 
+class CCategoryTreePanel;
 class CDragTreeCtrl;
 class QTreeWidgetItem;
 
 namespace Ui {
 class CMasterDataDlg;
 }
+
+// What 查看交易 says while the document query is not part of the program.
+inline const QString kNoTradeQuery = QStringLiteral("单据查询尚未提供，暂时不能查看交易！");
 
 // The partner lists: 客户, 供应商, 员工 and 工序 (m_strTable, set by the opener), each beside the
 // category tree of its table. Rows are added, edited and deleted in the grid and saved with 存盘;
@@ -43,13 +47,11 @@ public:
     QVector<int> m_nFieldSizes;
     QVector<int> m_nFieldTypes;
     QString m_strCategory;
-    QString m_strOldCategory;
-    bool m_bTreeBusy = false;
     bool m_bModified = false;
     int m_nCurRow = 0;
-    QTreeWidgetItem* m_hRoot = nullptr;
-    QTreeWidgetItem* m_hContextItem = nullptr;
     CDragTreeCtrl* m_tree = nullptr;
+    // The tree's menu, renames, moves and busy flag, and the category file.
+    CCategoryTreePanel* m_categories = nullptr;
     CDropDownGridCtrl m_grid;
     CSplitterBar m_wndSplitter;
     QString m_strEntry;
@@ -59,14 +61,10 @@ public:
     void FillGrid();
     QString GetCategoryPath(QTreeWidgetItem* item) const;
     void ReloadCategoryTree(const QString& path);
-    void SaveTreeNodeToFile(QTreeWidgetItem* item, int depth, QStringList& lines) const;
 
     void OnTreeSelChanging(QTreeWidgetItem* item);
-    void OnTreeContextMenu(QTreeWidgetItem* item, const QPoint& globalPos);
-    void OnAddTreeItem();
-    void OnDeleteTreeItem();
-    void OnRenameTreeItem();
-    void OnTreeEditNotify(int code);
+    // A category renamed or moved: the rows follow it, in the grid and in their records.
+    void OnCategoryMoved(const QString& oldPath, const QString& newPath);
     void OnEditCategories();
     void OnSplitterMoved(int distance);
     void OnGridFocusChanged(int row);
@@ -85,8 +83,6 @@ public:
     void OnExcel();
 
     QWidget* control(int id) const { return GetDlgItem(id); }
-    // The file the tree was loaded from at set-up.
-    QString treeFile() const { return m_strTreeFile; }
 
 protected:
     void OnInitDialog() override;
@@ -101,7 +97,6 @@ private:
     void stepMonth(int direction);
     bool guarded(const std::function<void()>& step);
     std::unique_ptr<Ui::CMasterDataDlg> m_ui;
-    QString m_strTreeFile;
     bool m_bSplitterCreated = false;
 };
 

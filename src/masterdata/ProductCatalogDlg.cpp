@@ -10,6 +10,7 @@
 #include "platform/text/GbkText.h"
 #include "platform/ui/MessageBox.h"
 #include "posting/Report.h"
+#include "ui/CategoryTreePanel.h"
 #include "ui/DispatchRegistry.h"
 #include "ui/DragTreeCtrl.h"
 #include "ui/MainFrame.h"
@@ -17,13 +18,11 @@
 #include "ui/Progress.h"
 #include "ui/ShowReport.h"
 #include "ui/TreeFile.h"
-#include "ui/TreeTextEditDlg.h"
 #include "ui/print/ExportGrid.h"
 #include "ui/print/PrintGrid.h"
 #include "ui_ProductCatalogDlg.h"
 
 #include <QElapsedTimer>
-#include <QMenu>
 #include <QPainter>
 #include <QResizeEvent>
 
@@ -84,7 +83,7 @@ CProductCatalogDlg::CProductCatalogDlg(QWidget* parent)
         m_nFieldColumn[i] = m_nColumnField[i] = i;
     DDX_Grid(this, 1004, m_grid);
     m_ui->pictureFrame->installEventFilter(this);
-    m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_categories = new CCategoryTreePanel(m_tree, this);
 
     connect(m_ui->okButton, &QPushButton::clicked, this, &CProductCatalogDlg::OnOK);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &CProductCatalogDlg::OnCancel);
@@ -102,11 +101,15 @@ CProductCatalogDlg::CProductCatalogDlg(QWidget* parent)
     connect(m_ui->downButton, &QPushButton::clicked, this, &CProductCatalogDlg::OnMoveDown);
     connect(m_ui->renumberButton, &QPushButton::clicked, this, &CProductCatalogDlg::OnRenumber);
     connect(m_ui->planButton, &QPushButton::clicked, this, &CProductCatalogDlg::OnAddToPlan);
-    connect(m_tree, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* current) { OnTreeSelChanging(current); });
-    connect(m_tree, &CDragTreeCtrl::treeEditNotify, this, &CProductCatalogDlg::OnTreeEditNotify);
-    connect(m_tree, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { ShowContextMenu(m_tree->viewport()->mapToGlobal(pos)); });
+    connect(m_categories, &CCategoryTreePanel::categoryChosen, this,
+            &CProductCatalogDlg::OnTreeSelChanging);
+    connect(m_categories, &CCategoryTreePanel::categoryMoved, this,
+            &CProductCatalogDlg::OnCategoryMoved);
+    connect(m_categories, &CCategoryTreePanel::itemAdded, this, [this](const QString& path) {
+        m_nRowCount = 1;
+        m_grid.SetRowCount(1);
+        m_strCategory = path;
+    });
     connect(&m_grid, &CGridCtrl::notify, this, [this](const GRIDNOTIFY& n) {
         if (n.code == GRIDN_FOCUSCHANGED)
             OnGridFocusChanged(n.row, n.column);
@@ -161,8 +164,16 @@ void CProductCatalogDlg::OnInitDialog()
         return;
     }
 
-    m_strTreeFile = BuildOperatorCategoryFile(PostingContextFromApp(), m_bWarehouseAllowed);
-    ReloadCategoryTree(m_strTreeFile);
+    // Only the administrator's renames and moves are stored; a tree of the operator's
+    // warehouses is merged back into the master file, never written over it.
+    m_categories->SetStoresChanges(g_nUserRights == RIGHTS_ADMIN);
+    m_categories->SetCategoryFile(m_pApp->m_strDataFolder + u"产品类别.txt"_s,
+                                  [this](const QStringList& lines, bool fromCopy) {
+                                      return StoreCategoryTree(PostingContextFromApp(),
+                                                               m_bWarehouseAllowed,
+                                                               u"产品类别.txt"_s, lines, fromCopy);
+                                  });
+    ReloadCategoryTree(BuildOperatorCategoryFile(PostingContextFromApp(), m_bWarehouseAllowed));
 
     m_ui->planButton->setVisible(
         ((g_nUserRights & RIGHT_PRODUCTION) != 0 || g_nUserRights == RIGHTS_ADMIN) &&
@@ -285,24 +296,29 @@ QVector<QStringList> CProductCatalogDlg::AllRows() const
 }
 
 // Writes the rows and shows what the save changed in them (new codes, stock figures).
-void CProductCatalogDlg::SaveRows(QVector<QStringList>& rows)
+void CProductCatalogDlg::SaveRows(QVector<QStringList>& rows, bool filledOnly)
 {
     const QVector<QStringList> before = rows;
     m_ui->progress->setRange(0, m_nRowCount);
     m_ui->progress->show();
     try {
-        m_saver->SaveRows(rows, [this](int r) {
-            if (r % 256 == 0)
-                m_ui->progress->setValue(r + 1);
-        });
+        m_saver->SaveRows(
+            rows,
+            [this](int r) {
+                if (r % 256 == 0)
+                    m_ui->progress->setValue(r + 1);
+            },
+            filledOnly ? CCatalogSaver::FilledCells : CCatalogSaver::ChangedCells);
     } catch (const db::DbError& e) {
         m_ui->progress->hide();
         ShowError(e.description());
+        m_ui->okButton->setEnabled(true);
         return;
     } catch (const CRefusal& refusal) {
         // Nothing of the save was written: the rows stay as typed, still to be saved.
         m_ui->progress->hide();
         ShowReport(this, refusal.Report());
+        m_ui->okButton->setEnabled(true);
         return;
     }
     for (int i = 0; i < rows.size(); ++i) {
@@ -411,25 +427,17 @@ void CProductCatalogDlg::FillRows(const CSearchTerms* terms)
 
 QString CProductCatalogDlg::GetCategoryPath(QTreeWidgetItem* item) const
 {
-    if (!item || item == m_hRoot)
-        return QString();
-    QTreeWidgetItem* parent = item->parent();
-    if (!parent || parent == m_hRoot)
-        return item->text(0);
-    return GetCategoryPath(parent) + item->text(0);
+    return m_categories->GetCategoryPath(item);
 }
 
 void CProductCatalogDlg::ReloadCategoryTree(const QString& path)
 {
-    const QSignalBlocker blocker(m_tree);
-    ReadTreeFile(m_tree, &m_hRoot, path);
-    if (m_hRoot)
-        m_hRoot->setExpanded(true);
+    m_categories->Load(path);
 }
 
 void CProductCatalogDlg::OnTreeSelChanging(QTreeWidgetItem* item)
 {
-    if (m_bTreeBusy || !item)
+    if (!item)
         return;
     m_strCategory = GetCategoryPath(item);
     if (text::gbkLength(m_strCategory) > 50) {
@@ -448,14 +456,15 @@ void CProductCatalogDlg::OnTreeSelChanging(QTreeWidgetItem* item)
 
     m_ui->deleteButton->setEnabled(false);
     m_ui->editButton->setEnabled(false);
-    if (!m_pApp->m_bSimpleEdition) {
-        m_ui->addButton->setEnabled(false);
+    if (m_pApp->m_bSimpleEdition) {
+        // Every category takes new products (查询 may have disabled 增加).
+        m_ui->addButton->setEnabled(true);
+    } else {
         QStringList names;
         for (int i = 0; i < g_nWarehouseCount; ++i)
             names.append(g_strWarehouseNames[i]);
         const int i = WarehouseOfCategory(m_strCategory, names);
-        if (IsWarehouseAllowed(m_bWarehouseAllowed, i))
-            m_ui->addButton->setEnabled(true);
+        m_ui->addButton->setEnabled(IsWarehouseAllowed(m_bWarehouseAllowed, i));
     }
     m_grid.setEnabled(true);
     for (QWidget* w :
@@ -548,18 +557,14 @@ void CProductCatalogDlg::InsertGridRow(int row)
 
 void CProductCatalogDlg::OnAdd()
 {
-    if (m_hRoot && m_hRoot->childCount() == 0) {
-        m_tree->SetLabelEditing(true);
-        auto* item = new QTreeWidgetItem(m_hRoot, QStringList{u"新类别"_s});
-        (void)item;
-        m_hRoot->setExpanded(true);
+    if (m_categories->AddFirstCategory())
         m_strCategory = u"新类别"_s;
-    }
     if (m_strCategory.isEmpty()) {
         MessageBox::info(this, u"请先选择一个类别或在类别栏按右键增加类别!"_s);
         return;
     }
     CProductDetailDlg form(this);
+    form.m_columns = m_saver->Columns();
     form.m_strCategory = m_strCategory;
     form.m_strProductName.clear();
     form.m_strPinyin = theApp.GetPinyinInitials(m_strCategory);
@@ -612,6 +617,7 @@ void CProductCatalogDlg::OnEdit()
         return;
     }
     CProductDetailDlg form(this);
+    form.m_columns = m_saver->Columns();
     try {
         db::Recordset rs(*m_pApp->m_pConnection,
                          u"SELECT * FROM 产品 WHERE 产品编码=%1"_s.arg(numberOf(code)));
@@ -707,155 +713,23 @@ void CProductCatalogDlg::OnCancel()
     EndDialog(ui::IDCANCEL);
 }
 
-void CProductCatalogDlg::ShowContextMenu(const QPoint& globalPos)
+void CProductCatalogDlg::OnCategoryMoved(const QString& oldPath, const QString& newPath)
 {
-    QTreeWidgetItem* item = m_tree->itemAt(m_tree->viewport()->mapFromGlobal(globalPos));
-    m_hContextItem = item;
-    if (!item)
-        return;
-    m_tree->setCurrentItem(item);
-    QMenu menu(this);
-    QAction* add = menu.addAction(u"增加项"_s);
-    QAction* remove = menu.addAction(u"删除项"_s);
-    QAction* rename = menu.addAction(u"修改项"_s);
-    menu.addSeparator();
-    remove->setEnabled(item != m_hRoot);
-    rename->setEnabled(item != m_hRoot);
-    QAction* chosen = menu.exec(globalPos);
-    if (chosen == add)
-        OnAddTreeItem();
-    else if (chosen == remove)
-        OnDeleteTreeItem();
-    else if (chosen == rename)
-        OnRenameTreeItem();
-}
-
-void CProductCatalogDlg::OnAddTreeItem()
-{
-    if (!m_hContextItem)
-        return;
-    m_tree->SetLabelEditing(true);
-    auto* item = new QTreeWidgetItem(m_hContextItem, QStringList{u"新项"_s});
-    if (m_hContextItem == m_hRoot)
-        m_hRoot->setExpanded(true);
-    m_hContextItem->setExpanded(true);
-    m_nRowCount = 1;
-    m_grid.SetRowCount(1);
-    {
-        // The new item's empty list is not read from the database.
-        const QSignalBlocker blocker(m_tree);
-        m_tree->setCurrentItem(item);
-    }
-    m_strCategory = GetCategoryPath(item);
-    m_tree->editItem(item);
-}
-
-void CProductCatalogDlg::OnDeleteTreeItem()
-{
-    if (!m_hContextItem || m_hContextItem == m_hRoot)
-        return;
-    if (MessageBox::question(this, u"确实要删除“"_s + m_hContextItem->text(0) + u"”吗？"_s,
-                             MessageBox::Icon::Warning) == ui::IDYES) {
-        delete m_hContextItem;
-        m_hContextItem = nullptr;
-    }
-}
-
-void CProductCatalogDlg::OnRenameTreeItem()
-{
-    if (!m_hContextItem || m_hContextItem == m_hRoot)
-        return;
-    m_tree->SetLabelEditing(true);
-    m_tree->editItem(m_hContextItem);
-}
-
-void CProductCatalogDlg::OnTreeEditNotify(int code)
-{
-    if (code == TREEN_ENDDRAG) {
-        m_bTreeBusy = false;
-        return;
-    }
-    if (g_nUserRights != RIGHTS_ADMIN)
-        return;
-    QTreeWidgetItem* selected = m_tree->currentItem();
-    if (code == TREEN_BEGINEDIT) {
-        if (!selected)
-            return;
-        m_strOldCategory = GetCategoryPath(selected);
-        return;
-    }
-    if (code == TREEN_BEGINDRAG) {
-        // The old path is the dragged category's, whichever item is selected.
-        QTreeWidgetItem* dragged = m_tree->dragItem() ? m_tree->dragItem() : selected;
-        if (!dragged)
-            return;
-        m_strOldCategory = GetCategoryPath(dragged);
-        m_bTreeBusy = true;
-        return;
-    }
-    if (code != TREEN_ENDEDIT && code != TREEN_MOVED)
-        return;
-    if (!selected)
-        return;
-    if (code == TREEN_MOVED && !selected->parent() && selected != m_hRoot && m_hRoot) {
-        // A drop at the left edge: the category goes under the root as its last child.
-        const QSignalBlocker blocker(m_tree);
-        m_tree->takeTopLevelItem(m_tree->indexOfTopLevelItem(selected));
-        m_hRoot->addChild(selected);
-        m_tree->setCurrentItem(selected);
-    }
-    const QString path = GetCategoryPath(selected);
     QVector<QStringList> rows = AllRows();
-    if (m_saver->RenameCategory(rows, m_strOldCategory, path) > 0) {
+    if (m_saver->RenameCategory(rows, oldPath, newPath) > 0) {
         for (int i = 0; i < rows.size(); ++i)
             SetCellText(i + 1, 2, rows[i].value(2));
         m_grid.viewport()->update();
     }
     if (m_nRowCount > 1)
-        SaveRows(rows);
-    m_bTreeBusy = false;
-    RewriteCategoryFile();
-    m_strCategory = path;
+        SaveRows(rows, true);
+    m_strCategory = newPath;
     m_ui->addButton->setEnabled(true);
-}
-
-void CProductCatalogDlg::WriteTree(QTreeWidgetItem* item, int depth, QStringList& lines) const
-{
-    lines.append(QString(depth, u' ') + item->text(0));
-    for (int i = 0; i < item->childCount(); ++i)
-        WriteTree(item->child(i), depth + 1, lines);
-}
-
-void CProductCatalogDlg::RewriteCategoryFile()
-{
-    if (!m_hRoot)
-        return;
-    QStringList lines;
-    WriteTree(m_hRoot, 0, lines);
-    const QString master = m_pApp->m_strDataFolder + u"产品类别.txt"_s;
-    if (m_strTreeFile != master) {
-        // The tree shows the operator's warehouses only; the master keeps its other categories.
-        const auto copied = [this](const QString& name) {
-            for (int i = 0; i < g_nWarehouseCount; ++i) {
-                if (g_strWarehouseNames[i] == name && IsWarehouseAllowed(m_bWarehouseAllowed, i))
-                    return true;
-            }
-            return false;
-        };
-        lines = MergeCategoryLines(text::readLines(master), lines, copied);
-    }
-    if (!text::writeLines(master, lines))
-        ShowError(u"不能写入文件 "_s + master);
 }
 
 void CProductCatalogDlg::OnEditCategories()
 {
-    CTreeTextEditDlg dlg(this);
-    dlg.m_strFilePath = m_pApp->m_strDataFolder + u"产品类别.txt"_s;
-    if (dlg.DoModal() == ui::IDOK) {
-        m_strTreeFile = dlg.m_strFilePath;
-        ReloadCategoryTree(dlg.m_strFilePath);
-    }
+    m_categories->OnEditCategories();
 }
 
 void CProductCatalogDlg::OnQuery()

@@ -12,6 +12,7 @@
 namespace Ui {
 class CProductCatalogDlg;
 }
+class CCategoryTreePanel;
 class CDragTreeCtrl;
 class CMervantaApp;
 class QTreeWidgetItem;
@@ -43,12 +44,10 @@ public:
     void OnRenumber();
     void OnAddToPlan();
     void OnTreeSelChanging(QTreeWidgetItem* item);
-    void OnTreeEditNotify(int code);
+    // The administrator renamed or moved a category: the listed products follow it.
+    void OnCategoryMoved(const QString& oldPath, const QString& newPath);
     void OnGridFocusChanged(int row, int col);
     void OnGridEndEdit(int row, int col);
-    void OnAddTreeItem();
-    void OnDeleteTreeItem();
-    void OnRenameTreeItem();
     void OnSplitterMoved(int distance);
 
     void FillGrid();
@@ -65,8 +64,8 @@ public:
     QWidget* m_pParent = nullptr;
     WarehouseRights m_bWarehouseAllowed{};
     CDragTreeCtrl* m_tree = nullptr;
-    QTreeWidgetItem* m_hRoot = nullptr;
-    QTreeWidgetItem* m_hContextItem = nullptr;
+    // The tree's menu, renames, moves and busy flag, and 产品类别.txt.
+    CCategoryTreePanel* m_categories = nullptr;
     CDropDownGridCtrl m_grid;
     int m_nRowCount = 1;
     int m_nCurRow = 0;
@@ -78,14 +77,11 @@ public:
     int m_nFieldColumn[38] = {};
     int m_nColumnField[38] = {};
     QString m_strCategory;
-    QString m_strOldCategory;
-    bool m_bTreeBusy = false;
     QString m_strQuery;
     bool m_bExactCategory = false;
     bool m_bGridReady = true;
     CPicture m_picture;
     CSplitterBar m_wndSplitter;
-    QString m_strTreeFile; // the file the tree was loaded from
 
 protected:
     void OnInitDialog() override;
@@ -99,14 +95,12 @@ private:
     QStringList RowCells(int row) const;
     void SetRowCells(int row, const QStringList& cells);
     QVector<QStringList> AllRows() const;
-    void SaveRows(QVector<QStringList>& rows);
+    // filledOnly: a rename or move stores the cells the operator filled, never an emptied one.
+    void SaveRows(QVector<QStringList>& rows, bool filledOnly = false);
     void InsertGridRow(int row);
     void SwapRows(int a, int b);
     void ShowPicture(const QString& code);
     void PaintPicture();
-    void RewriteCategoryFile();
-    void WriteTree(QTreeWidgetItem* item, int depth, QStringList& lines) const;
-    void ShowContextMenu(const QPoint& globalPos);
     void ShowError(const QString& description);
     QPushButton* button(int ctrlId) const;
 

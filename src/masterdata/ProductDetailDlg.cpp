@@ -235,10 +235,18 @@ void CProductDetailDlg::OnOK()
             return Check{!numberShown(m_strShopQty), u"门店数中有非数字字符!"_s, m_ui->shopQtyEdit};
         },
         [&] {
-            return Check{!numberShown(m_strFactor1), u"系数1中有非数字字符!"_s, m_ui->factor1Edit};
+            // 系数1 and 系数2 are whole numbers: a decimal would be rounded on storing.
+            return Check{!numberShown(m_strFactor1) || !IsWholeNumberText(m_strFactor1),
+                         u"系数1中有非数字字符!"_s, m_ui->factor1Edit};
         },
         [&] {
-            return Check{!numberShown(m_strFactor2), u"系数2中有非数字字符!"_s, m_ui->factor2Edit};
+            return Check{!numberShown(m_strFactor2) || !IsWholeNumberText(m_strFactor2),
+                         u"系数2中有非数字字符!"_s, m_ui->factor2Edit};
+        },
+        [&] {
+            QString column;
+            const QString message = ProductFieldTooLong(Fields(), m_columns, &column);
+            return Check{!message.isEmpty(), message, fieldOfColumn(column)};
         },
     };
     for (const auto& check : checks) {
@@ -252,6 +260,24 @@ void CProductDetailDlg::OnOK()
     }
     UpdateData(false);
     ui::Dialog::OnOK();
+}
+
+QWidget* CProductDetailDlg::fieldOfColumn(const QString& column) const
+{
+    const QPair<QString, QWidget*> fields[] = {
+        {u"产品类别"_s, m_ui->categoryEdit}, {u"产品名称"_s, m_ui->nameEdit},
+        {u"产品代号"_s, m_ui->aliasEdit},    {u"拼音码"_s, m_ui->pinyinEdit},
+        {u"规格型号"_s, m_ui->specEdit},     {u"单位"_s, m_ui->unitEdit},
+        {u"中间单位"_s, m_ui->midUnitEdit},  {u"最大单位"_s, m_ui->maxUnitEdit},
+        {u"生产厂家"_s, m_ui->makerEdit},    {u"供应商"_s, m_ui->supplierEdit},
+        {u"备注"_s, m_ui->remarkEdit},       {u"产品编号"_s, m_ui->serialEdit},
+        {u"颜色"_s, m_ui->colorEdit},        {u"仓库代号"_s, m_ui->warehouseCodeEdit},
+    };
+    for (const auto& [name, widget] : fields) {
+        if (name == column)
+            return widget;
+    }
+    return m_ui->nameEdit;
 }
 
 void CProductDetailDlg::OnSetDefaultUnit()

@@ -46,6 +46,9 @@ public:
     QString m_strFactor2;
     QString m_strUnit;
     QString m_strPicturePath; // a picture chosen with 更换图片; the caller stores it in 图片
+    // The columns of 产品 (CCatalogSaver::Columns) that 确定 checks the values against, so that
+    // a value its column cannot hold is refused while the form is still open.
+    QVector<db::FieldInfo> m_columns;
     CPicture m_picture;
 
     // The confirmed values as the savers take them.
@@ -70,6 +73,7 @@ protected:
 private:
     void UpdateData(bool save);
     void OnPaintPicture();
+    QWidget* fieldOfColumn(const QString& column) const;
 
     std::unique_ptr<Ui::CProductDetailDlg> m_ui;
     CMervantaApp* m_pApp = nullptr;

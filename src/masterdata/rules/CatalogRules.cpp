@@ -163,3 +163,43 @@ bool IsNumberFieldText(const QString& text, QString* note)
     }
     return false;
 }
+
+bool IsWholeNumberText(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    const qsizetype point = trimmed.indexOf(u'.');
+    if (point < 0)
+        return true;
+    for (qsizetype i = point + 1; i < trimmed.size(); ++i) {
+        if (trimmed[i] != u'0')
+            return false;
+    }
+    return true;
+}
+
+bool IsWholeNumberField(const db::FieldInfo& field)
+{
+    return field.type == db::FieldType::Integer || field.type == db::FieldType::SmallInt;
+}
+
+int DefinedSizeOf(const db::FieldInfo& field)
+{
+    switch (field.type) {
+    case db::FieldType::Date:
+    case db::FieldType::Double:
+        return 8;
+    case db::FieldType::Integer:
+    case db::FieldType::Single:
+        return 4;
+    case db::FieldType::SmallInt:
+    case db::FieldType::Boolean:
+        return 2;
+    default:
+        return field.definedSize;
+    }
+}
+
+int ListColumnWidth(int size, const QString& name)
+{
+    return std::min(std::max(size, text::gbkLength(name)), 15) * 10;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "masterdata/rules/CategoryFile.h"
+#include "platform/db/FieldInfo.h"
 
 struct CPostingContext;
 
@@ -55,3 +56,17 @@ QString WarehouseCodeOfName(const CPostingContext& context, const QString& name)
 
 // A number field's text: empty, or a number with at least one digit ("." and "-" alone are not).
 bool IsNumberFieldText(const QString& text, QString* note = nullptr);
+
+// A number text with no fraction, for the whole-number columns (系数1, 系数2): "3", "3." and
+// "3.00" are whole, "2.5" is not. Texts that are no number at all are left to the number check.
+bool IsWholeNumberText(const QString& text);
+// Whether a column holds whole numbers only.
+bool IsWholeNumberField(const db::FieldInfo& field);
+
+// The size a list's column width is computed from, as the shop's old database reported it: a
+// text column's defined size, 8 for a date or a double, 4 for a long or a single, 2 for a short
+// or a yes/no column.
+int DefinedSizeOf(const db::FieldInfo& field);
+// A list column's width: 10 x the larger of the size and the name's length in GBK bytes, at most
+// 150 pixels.
+int ListColumnWidth(int size, const QString& name);

@@ -21,6 +21,12 @@ namespace {
 // transaction rolls back) with the texts the operator is to see.
 void putText(db::Recordset& rs, const QString& name, const QString& value)
 {
+    // A whole-number column would round a decimal silently.
+    if (IsWholeNumberField(rs.fieldInfo(name)) && !IsWholeNumberText(value)) {
+        CReport report;
+        report.Refuse(name + u":"_s + value + u"数据中有非法字符!"_s, CReport::Style::Application);
+        throw CRefusal(report);
+    }
     fieldtext::CFieldRefusal refusal;
     if (fieldtext::PutFieldText(rs, name, value, &refusal) || refusal.IsEmpty())
         return;
@@ -86,6 +92,32 @@ QString trimRightBlanks(QString s)
 
 } // namespace
 
+QString ProductFieldTooLong(const CProductFields& f, const QVector<db::FieldInfo>& columns,
+                            QString* column)
+{
+    const QPair<QString, const QString*> values[] = {
+        {u"产品类别"_s, &f.category}, {u"产品名称"_s, &f.name},
+        {u"产品代号"_s, &f.alias},    {u"拼音码"_s, &f.pinyin},
+        {u"规格型号"_s, &f.model},    {u"单位"_s, &f.unit},
+        {u"中间单位"_s, &f.midUnit},  {u"最大单位"_s, &f.maxUnit},
+        {u"生产厂家"_s, &f.maker},    {u"供应商"_s, &f.supplier},
+        {u"备注"_s, &f.remark},       {u"产品编号"_s, &f.serialNo},
+        {u"颜色"_s, &f.color},        {u"仓库代号"_s, &f.warehouseCode},
+    };
+    for (const auto& [name, value] : values) {
+        for (const db::FieldInfo& field : columns) {
+            if (field.name != name || field.definedSize <= 0)
+                continue;
+            if (db::characterCount(trimRightBlanks(*value)) > field.definedSize) {
+                if (column)
+                    *column = name;
+                return u"%1长度不能大于%2个字符！"_s.arg(name).arg(field.definedSize);
+            }
+        }
+    }
+    return QString();
+}
+
 CCatalogRowReader::CCatalogRowReader(const CCatalogSaver& saver, db::Recordset& rs)
     : m_saver(saver), m_rs(rs)
 {
@@ -98,6 +130,7 @@ CCatalogRowReader::CCatalogRowReader(const CCatalogSaver& saver, db::Recordset& 
         if (c.index >= 0)
             c.type = int(rs.fieldInfo(c.index).type);
     }
+    m_stock = saver.Position(u"库存数"_s);
 }
 
 // The texts CMervantaApp::GetFieldText gives, taken here straight from the value for the kinds
@@ -137,7 +170,8 @@ QStringList CCatalogRowReader::Row() const
         case db::FieldType::Single:
         case db::FieldType::Double:
             if (kind == QMetaType::Double) {
-                row.append(decimalText(value.toDouble()));
+                row.append(p == m_stock ? TrimmedNumberText(value.toDouble())
+                                        : decimalText(value.toDouble()));
                 continue;
             }
             break;
@@ -169,6 +203,7 @@ CCatalogSaver::CCatalogSaver(db::Connection& connection) : m_connection(connecti
     m_names.append(u"序号"_s);
     for (int i = 0; i < rs.fieldCount(); ++i) {
         m_names.append(rs.fieldInfo(i).name);
+        m_fields.append(rs.fieldInfo(i));
         if (rs.fieldInfo(i).type == db::FieldType::Binary)
             m_picture = i + 1;
     }
@@ -262,30 +297,63 @@ void CCatalogSaver::keepStockRule(const QString& code)
             code.trimmed()));
 }
 
-int CCatalogSaver::SaveRows(QVector<QStringList>& rows, const std::function<void(int)>& progress)
+QList<int> CCatalogSaver::cellsToWrite(const QStringList& row, int slot, CellsWritten cells) const
+{
+    QList<int> changed;
+    for (int p = 2; p <= FieldCount(); ++p) {
+        if (p == m_picture)
+            continue;
+        if (cells == FilledCells && row[p].isEmpty())
+            continue;
+        if (slot < 0 || LoadedCell(slot, p) != row[p])
+            changed.append(p);
+    }
+    return changed;
+}
+
+int CCatalogSaver::SaveRows(QVector<QStringList>& rows, const std::function<void(int)>& progress,
+                            CellsWritten cells)
 {
     const int count = FieldCount();
-    QVector<QPair<int, QStringList>> stored; // row index, the record as stored afterwards
+    struct Stored
+    {
+        int row;
+        QStringList record;    // as stored afterwards
+        QList<int> notWritten; // emptied cells a FilledCells save left alone
+    };
+    QVector<Stored> stored;
+
+    // Every value is checked before anything is written; the first fault refuses the save.
+    for (QStringList& row : rows) {
+        while (row.size() <= count)
+            row.append(QString());
+        const auto found = m_loaded.constFind(row[1].trimmed());
+        const int slot = found != m_loaded.constEnd() && !row[1].trimmed().isEmpty() ? *found : -1;
+        for (int p : cellsToWrite(row, slot, cells)) {
+            const db::FieldInfo& field = m_fields[p - 1];
+            CReport report;
+            const fieldtext::CFieldRefusal refusal = fieldtext::CheckFieldText(field, row[p]);
+            for (const QString& message : refusal.messages)
+                report.Refuse(message, CReport::Style::Application);
+            if (refusal.IsEmpty() && IsWholeNumberField(field) && !IsWholeNumberText(row[p]))
+                report.Refuse(field.name + u":"_s + row[p] + u"数据中有非法字符!"_s,
+                              CReport::Style::Application);
+            if (!report.IsEmpty())
+                throw CRefusal(report);
+        }
+    }
 
     db::Transaction transaction(m_connection);
     for (int r = 0; r < rows.size(); ++r) {
         if (progress)
             progress(r);
         QStringList& row = rows[r];
-        while (row.size() <= count)
-            row.append(QString());
         const QString code = row[1].trimmed();
         const auto found = m_loaded.constFind(code);
         const bool known = !code.isEmpty() && found != m_loaded.constEnd();
         const int slot = known ? *found : -1;
 
-        QList<int> changed;
-        for (int p = 2; p <= count; ++p) {
-            if (p == m_picture)
-                continue;
-            if (!known || LoadedCell(slot, p) != row[p])
-                changed.append(p);
-        }
+        const QList<int> changed = cellsToWrite(row, slot, cells);
         if (known && changed.isEmpty())
             continue;
 
@@ -328,19 +396,28 @@ int CCatalogSaver::SaveRows(QVector<QStringList>& rows, const std::function<void
         rs.update();
         const QString storedCode = fieldtext::FieldText(rs, m_names[1]);
         keepStockRule(storedCode);
-        stored.append({r, ReadRow(storedCode)});
+        QList<int> notWritten;
+        for (int p = 2; known && p <= count; ++p) {
+            if (!changed.contains(p) && LoadedCell(slot, p) != row[p])
+                notWritten.append(p);
+        }
+        stored.append({r, ReadRow(storedCode), notWritten});
     }
     transaction.commit();
 
     // Only now that everything is stored do the rows learn their codes and stock figures.
-    for (const auto& [r, record] : stored) {
-        QStringList& row = rows[r];
-        row[1] = record.value(1);
+    for (const Stored& s : std::as_const(stored)) {
+        QStringList& row = rows[s.row];
+        row[1] = s.record.value(1);
         for (int p = 2; p <= count; ++p) {
             if (isStockCounter(m_names[p]))
-                row[p] = record.value(p);
+                row[p] = s.record.value(p);
         }
-        RememberLoaded(row);
+        // A cell left unwritten stays a change to store: it is remembered as the record has it.
+        QStringList remembered = row;
+        for (int p : s.notWritten)
+            remembered[p] = s.record.value(p);
+        RememberLoaded(remembered);
     }
     return int(stored.size());
 }

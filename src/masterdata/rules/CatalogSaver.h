@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/FieldInfo.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -38,6 +40,12 @@ struct CProductFields
     QString warehouseCode;
 };
 
+// The first value of the form that its column of 产品 cannot hold (columns count characters):
+// "<column>长度不能大于N个字符！", with the column's name in *column; empty when every value
+// fits. Columns missing from `columns` are not checked.
+QString ProductFieldTooLong(const CProductFields& fields, const QVector<db::FieldInfo>& columns,
+                            QString* column = nullptr);
+
 // Writes the product catalogue's changes to table 产品. A catalogue row is a list of display
 // texts by table position: row[p] is the text of the column at position p (1 = 产品编码), row[0]
 // is not used. Rows are matched to records by 产品编码, never by position.
@@ -55,6 +63,8 @@ public:
     const QStringList& FieldNames() const { return m_names; }
     int FieldCount() const { return int(m_names.size()) - 1; }
     int Position(const QString& name) const { return int(m_names.indexOf(name)); }
+    // The columns of 产品 in table order.
+    const QVector<db::FieldInfo>& Columns() const { return m_fields; }
 
     // The display texts of the recordset's current record by position (a picture shows as "").
     // (A walk over many records reads them with CCatalogRowReader.)
@@ -68,10 +78,17 @@ public:
     void RememberLoaded(const QStringList& row);
     bool IsLoaded(const QString& code) const { return m_loaded.contains(code.trimmed()); }
 
-    // 存盘: writes each row's changed cells; a row whose code matches no record becomes a new
-    // record and gets its new code. Rows are updated in place (codes, stock figures). Returns the
-    // number of records written. progress(r) is called for each row r (0-based).
-    int SaveRows(QVector<QStringList>& rows, const std::function<void(int)>& progress = {});
+    // Which cells SaveRows writes: every cell changed since the fill (存盘), or only the changed
+    // cells that hold a text (a category rename or move, which never empties a cell).
+    enum CellsWritten { ChangedCells, FilledCells };
+
+    // 存盘: checks every cell to be written first (numbers, dates, whole numbers, lengths) and
+    // refuses the whole save with the first fault, then writes each row's cells; a row whose code
+    // matches no record becomes a new record and gets its new code. Rows are updated in place
+    // (codes, stock figures). Returns the number of records written. progress(r) is called for
+    // each row r (0-based).
+    int SaveRows(QVector<QStringList>& rows, const std::function<void(int)>& progress = {},
+                 CellsWritten cells = ChangedCells);
 
     // 增加: a new product from the form with the given 序号; returns its row (with the new code).
     QStringList AddProduct(const CProductFields& fields, const QString& serial,
@@ -110,12 +127,14 @@ private:
     static QString codeStatement(const QString& code);
     void putFields(db::Recordset& rs, const CProductFields& fields, const QStringList* shown);
     void keepStockRule(const QString& code);
+    QList<int> cellsToWrite(const QStringList& row, int slot, CellsWritten cells) const;
 
     // Cell p of the row remembered in `slot`.
     QStringView LoadedCell(int slot, int p) const;
 
     db::Connection& m_connection;
     QStringList m_names;
+    QVector<db::FieldInfo> m_fields; // by position - 1
     int m_picture = -1;
     // The remembered rows, their texts back to back in chunks that never move (a list of 10^5
     // products would otherwise keep millions of small strings): code -> slot; a slot's text is
@@ -147,4 +166,5 @@ private:
     const CCatalogSaver& m_saver;
     db::Recordset& m_rs;
     std::vector<Column> m_columns; // by position
+    int m_stock = -1;              // 库存数, shown as the stock text
 };

@@ -130,3 +130,27 @@ QStringList MergeCategoryLines(const QStringList& masterLines, const QStringList
         out += shown;
     return out;
 }
+
+bool StoreCategoryTree(const CPostingContext& context, const WarehouseRights& allowed,
+                       const QString& fileName, const QStringList& shownLines, bool fromCopy)
+{
+    const QString master = context.dataFolder + fileName;
+    QStringList lines = shownLines;
+    if (fromCopy) {
+        const QStringList& names = context.warehouseNames;
+        const auto copied = [&](const QString& name) {
+            for (int i = 0; i < names.size(); ++i) {
+                if (names[i] == name && IsWarehouseAllowed(allowed, i))
+                    return true;
+            }
+            return false;
+        };
+        bool read = false;
+        const QStringList masterLines = text::readLines(master, &read);
+        // A master that exists but cannot be read is not replaced by the operator's part of it.
+        if (!read && QFile::exists(master))
+            return false;
+        lines = MergeCategoryLines(masterLines, shownLines, copied);
+    }
+    return text::writeLines(master, lines);
+}

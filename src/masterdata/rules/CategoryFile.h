@@ -37,3 +37,10 @@ QString BuildOperatorCategoryFile(const CPostingContext& context, const Warehous
 // the master stays where it was. `shownLines` is the tree written root first, one blank per level.
 QStringList MergeCategoryLines(const QStringList& masterLines, const QStringList& shownLines,
                                const std::function<bool(const QString&)>& copied);
+
+// Stores a dialog's shown category tree (root first, one blank per level) into D + fileName. A
+// tree loaded from the operator's copy (fromCopy) replaces only the master's subtrees of the
+// operator's warehouses; the master's other top-level categories stay, also when no warehouse
+// is defined. false: the file could not be written.
+bool StoreCategoryTree(const CPostingContext& context, const WarehouseRights& allowed,
+                       const QString& fileName, const QStringList& shownLines, bool fromCopy);

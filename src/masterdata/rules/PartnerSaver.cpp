@@ -2,6 +2,7 @@
 
 #include "core/Rights.h"
 #include "core/UserRights.h"
+#include "masterdata/rules/CatalogRules.h"
 #include "platform/db/Recordset.h"
 #include "platform/text/GbkText.h"
 #include "posting/FieldText.h"
@@ -127,6 +128,9 @@ bool checkRow(const QVector<db::FieldInfo>& fields, const CPartnerTable* info, Q
                     report.Refuse(note, CReport::Style::Application);
                 return tell(text + u"数字中有非法字符！"_s);
             }
+            // A whole-number column would round a decimal silently.
+            if (IsWholeNumberField(field) && !IsWholeNumberText(text))
+                return tell(text + u"数字中有非法字符！"_s);
         }
     }
     if (info) {

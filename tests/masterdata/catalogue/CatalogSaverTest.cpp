@@ -328,3 +328,95 @@ TEST_F(CatalogSaverTest, LongPlanNameIsCutToTheColumn)
 }
 
 } // namespace
+
+// A decimal in a whole-number column is refused before anything is written, never rounded.
+TEST_F(CatalogSaverTest, DecimalFactorsAreRefusedBeforeAnythingIsWritten)
+{
+    struct Case
+    {
+        int position;
+        QString text;
+        QString refusal; // empty: stored
+        int stored;
+    };
+    const QList<Case> cases = {
+        {10, u"1.5"_s, u"系数1:1.5数据中有非法字符!"_s, 0},
+        {11, u"2.05"_s, u"系数2:2.05数据中有非法字符!"_s, 0},
+        {10, u"4.00"_s, u""_s, 4},
+        {11, u"6"_s, u""_s, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        connection().execute(u"DELETE FROM 产品"_s);
+        const QString first = addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
+        const QString second = addProduct(u"一号仓沙发"_s, u"乙"_s, u"001"_s, 2);
+        CCatalogSaver saver(connection());
+        QVector<QStringList> rows = fill(saver);
+        rows[0][3] = u"甲2"_s; // an earlier row's change goes nowhere either
+        rows[1][c.position] = c.text;
+        QStringList refusal;
+        try {
+            saver.SaveRows(rows);
+        } catch (const CRefusal& r) {
+            refusal = r.Report().Texts();
+        }
+        EXPECT_EQ(refusal, c.refusal.isEmpty() ? QStringList() : QStringList{c.refusal});
+        EXPECT_EQ(stored(first, u"产品名称"_s).toString(),
+                  c.refusal.isEmpty() ? u"甲2"_s : u"甲"_s);
+        EXPECT_EQ(stored(second, saver.FieldNames()[c.position]).toInt(), c.stored);
+    }
+}
+
+// A rename or move writes the cells the operator filled; a cell emptied and not yet saved keeps
+// the stored value.
+TEST_F(CatalogSaverTest, FilledCellsOnlyLeaveEmptiedCellsStored)
+{
+    const QString code = addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
+    connection().execute(u"UPDATE 产品 SET 备注='老款', 供应商='林木' WHERE 产品编码="_s + code);
+    CCatalogSaver saver(connection());
+    QVector<QStringList> rows = fill(saver);
+    rows[0][20] = QString();        // 备注 emptied
+    rows[0][6] = u"新款"_s;         // 规格型号 typed
+    rows[0][2] = u"一号仓软沙发"_s; // the rename
+    EXPECT_EQ(saver.SaveRows(rows, {}, CCatalogSaver::FilledCells), 1);
+    EXPECT_EQ(stored(code, u"产品类别"_s).toString(), u"一号仓软沙发"_s);
+    EXPECT_EQ(stored(code, u"规格型号"_s).toString(), u"新款"_s);
+    EXPECT_EQ(stored(code, u"备注"_s).toString(), u"老款"_s);
+    EXPECT_EQ(stored(code, u"供应商"_s).toString(), u"林木"_s);
+
+    // 存盘 then stores the emptied cell.
+    EXPECT_EQ(saver.SaveRows(rows), 1);
+    EXPECT_EQ(stored(code, u"备注"_s).toString(), QString());
+}
+
+// 库存数 = 门店数 + 仓库数 after every write, negative sums included; the list shows it as the
+// stock text ("%.2f" without trailing zeros).
+TEST_F(CatalogSaverTest, StockFollowsTheRuleAndShowsAsTheStockText)
+{
+    struct Case
+    {
+        QString shop;
+        QString warehouse;
+        double stock;
+        QString shown;
+    };
+    const QList<Case> cases = {
+        {u"-5"_s, u"2"_s, -3.0, u"-3"_s},
+        {u"1.234"_s, u"0"_s, 1.234, u"1.23"_s},
+        {u"2.5"_s, u"7.5"_s, 10.0, u"10"_s},
+        {u"-0.001"_s, u"0"_s, -0.001, u"0"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.shop + u'/' + c.warehouse).toStdString());
+        connection().execute(u"DELETE FROM 产品"_s);
+        const QString code = addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1, 1, 2);
+        CCatalogSaver saver(connection());
+        QVector<QStringList> rows = fill(saver);
+        rows[0][16] = c.shop;
+        rows[0][17] = c.warehouse;
+        saver.SaveRows(rows);
+        EXPECT_NEAR(stored(code, u"库存数"_s).toDouble(), c.stock, 1e-9);
+        EXPECT_EQ(rows[0][15], c.shown);
+        EXPECT_EQ(rows[0][16], c.shop);
+    }
+}

@@ -5,6 +5,7 @@
 #include "platform/text/GbkText.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/xlsx/Reader.h"
+#include "ui/CategoryTreePanel.h"
 #include "ui/DispatchRegistry.h"
 #include "ui/DragTreeCtrl.h"
 #include "ui/MainFrame.h"
@@ -48,7 +49,7 @@ protected:
     }
     QTreeWidgetItem* item(CProductCatalogDlg& dlg, const QString& path)
     {
-        QList<QTreeWidgetItem*> todo = {dlg.m_hRoot};
+        QList<QTreeWidgetItem*> todo = {dlg.m_categories->m_hRoot};
         while (!todo.isEmpty()) {
             QTreeWidgetItem* it = todo.takeFirst();
             if (dlg.GetCategoryPath(it) == path)
@@ -121,8 +122,8 @@ TEST_F(CatalogDialogTest, ColumnsAndOperatorTree)
     EXPECT_EQ(dlg.m_grid.GetColumnWidth(1), 0);
     EXPECT_EQ(dlg.m_grid.GetColumnWidth(3), 150);
     EXPECT_EQ(dlg.m_grid.GetColumnWidth(7), 50);
-    EXPECT_EQ(dlg.m_hRoot->childCount(), 1);
-    EXPECT_EQ(dlg.m_hRoot->child(0)->text(0), u"一号仓"_s);
+    EXPECT_EQ(dlg.m_categories->m_hRoot->childCount(), 1);
+    EXPECT_EQ(dlg.m_categories->m_hRoot->child(0)->text(0), u"一号仓"_s);
 }
 
 TEST_F(CatalogDialogTest, CategoryFilterAndExactCategory)
@@ -137,7 +138,7 @@ TEST_F(CatalogDialogTest, CategoryFilterAndExactCategory)
     dlg.findChild<QCheckBox*>(u"exactCheck"_s)->setChecked(true);
     dlg.OnExactCategory();
     EXPECT_EQ(listedNames(dlg), (QSet<QString>{u"甲"_s}));
-    dlg.m_tree->setCurrentItem(dlg.m_hRoot);
+    dlg.m_tree->setCurrentItem(dlg.m_categories->m_hRoot);
     EXPECT_EQ(listedNames(dlg).size(), 3);
 }
 
@@ -199,9 +200,9 @@ TEST_F(CatalogDialogTest, AdministratorsRenameFollowsProductsAndFile)
         dlg.initDialog();
         QTreeWidgetItem* sofa = item(dlg, u"一号仓沙发"_s);
         dlg.m_tree->setCurrentItem(sofa);
-        dlg.OnTreeEditNotify(TREEN_BEGINEDIT);
+        dlg.m_categories->OnTreeEditNotify(TREEN_BEGINEDIT);
         sofa->setText(0, u"软沙发"_s);
-        dlg.OnTreeEditNotify(TREEN_ENDEDIT);
+        dlg.m_categories->OnTreeEditNotify(TREEN_ENDEDIT);
         const bool admin = rights == RIGHTS_ADMIN;
         EXPECT_EQ(dlg.CellText(1, 2), admin ? u"一号仓软沙发"_s : u"一号仓沙发"_s);
         EXPECT_EQ(stored(a, u"产品类别"_s).toString(), admin ? u"一号仓软沙发"_s : u"一号仓沙发"_s);
@@ -218,9 +219,9 @@ TEST_F(CatalogDialogTest, OperatorCopyRewriteKeepsOtherCategories)
     dlg.initDialog();
     QTreeWidgetItem* chairs = item(dlg, u"二号仓椅子"_s);
     dlg.m_tree->setCurrentItem(chairs);
-    dlg.OnTreeEditNotify(TREEN_BEGINEDIT);
+    dlg.m_categories->OnTreeEditNotify(TREEN_BEGINEDIT);
     chairs->setText(0, u"凳子"_s);
-    dlg.OnTreeEditNotify(TREEN_ENDEDIT);
+    dlg.m_categories->OnTreeEditNotify(TREEN_ENDEDIT);
     EXPECT_EQ(text::readLines(m_folder.file(u"产品类别.txt"_s)),
               (QStringList{u"全部"_s, u" 一号仓"_s, u"  沙发"_s, u"  成品沙发"_s, u" 二号仓"_s,
                            u"  凳子"_s, u" 三号仓"_s, u" 其它"_s}));
@@ -393,8 +394,8 @@ TEST_F(CatalogDialogTest, MissingCategoryFileGivesTheRootAll)
     QFile::remove(m_folder.file(u"产品类别.txt"_s));
     CProductCatalogDlg dlg;
     dlg.initDialog();
-    ASSERT_NE(dlg.m_hRoot, nullptr);
-    EXPECT_EQ(dlg.m_hRoot->text(0), u"全部"_s);
+    ASSERT_NE(dlg.m_categories->m_hRoot, nullptr);
+    EXPECT_EQ(dlg.m_categories->m_hRoot->text(0), u"全部"_s);
 }
 
 } // namespace
@@ -450,4 +451,86 @@ TEST_F(CatalogDialogTest, ThisCustomersCategoryColumnOffersItsFiveRawMaterials)
         EXPECT_EQ(dlg.m_grid.m_strChoices[2][5], torvane ? u"原材料其它"_s : QString());
         EXPECT_TRUE(dlg.m_grid.m_strChoices[2][6].isEmpty());
     }
+}
+
+TEST_F(CatalogDialogTest, RefusedPriceStaysUnsavedUntilCorrected)
+{
+    const QString code = addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
+    CProductCatalogDlg dlg;
+    dlg.initDialog();
+    dlg.SetCellText(1, 13, u"12a"_s);
+    dlg.OnGridEndEdit(1, dlg.ColumnOf(13));
+    dlg.OnOK();
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"零售价:12a数据中有非法字符!"_s});
+    EXPECT_DOUBLE_EQ(stored(code, u"零售价"_s).toDouble(), 0.0);
+    EXPECT_EQ(dlg.CellText(1, 13), u"12a"_s);
+    EXPECT_TRUE(button(dlg, 1)->isEnabled()); // still to be saved
+
+    dlg.SetCellText(1, 13, u"12"_s);
+    dlg.OnGridEndEdit(1, dlg.ColumnOf(13));
+    dlg.OnOK();
+    EXPECT_DOUBLE_EQ(stored(code, u"零售价"_s).toDouble(), 12.0);
+    EXPECT_FALSE(button(dlg, 1)->isEnabled());
+    EXPECT_EQ(MessageBox::shownTexts().size(), 1);
+}
+
+TEST_F(CatalogDialogTest, SavingAProductDeletedElsewhereIsReported)
+{
+    const QString code = addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
+    CProductCatalogDlg dlg;
+    dlg.initDialog();
+    connection().execute(u"DELETE FROM 产品 WHERE 产品编码="_s + code);
+    dlg.SetCellText(1, 3, u"乙"_s);
+    dlg.OnOK();
+    EXPECT_EQ(MessageBox::shownTexts(),
+              QStringList{u"第1行的产品已被其他工作站删除，本次存盘没有写入任何数据。"_s});
+    EXPECT_EQ(productCount(), 0);
+}
+
+// A rename stores the category and what the operator typed, never an emptied cell.
+TEST_F(CatalogDialogTest, RenameStoresOnlyTheFilledCells)
+{
+    const QString code = addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
+    connection().execute(u"UPDATE 产品 SET 备注='老款' WHERE 产品编码="_s + code);
+    CProductCatalogDlg dlg;
+    dlg.initDialog();
+    QTreeWidgetItem* sofa = item(dlg, u"一号仓沙发"_s);
+    dlg.m_tree->setCurrentItem(sofa);
+    ASSERT_EQ(dlg.CellText(1, 20), u"老款"_s);
+    dlg.SetCellText(1, 20, QString());
+    dlg.SetCellText(1, 6, u"新款"_s);
+    dlg.m_categories->OnTreeEditNotify(TREEN_BEGINEDIT);
+    sofa->setText(0, u"软沙发"_s);
+    dlg.m_categories->OnTreeEditNotify(TREEN_ENDEDIT);
+    EXPECT_EQ(stored(code, u"产品类别"_s).toString(), u"一号仓软沙发"_s);
+    EXPECT_EQ(stored(code, u"规格型号"_s).toString(), u"新款"_s);
+    EXPECT_EQ(stored(code, u"备注"_s).toString(), u"老款"_s);
+}
+
+TEST_F(CatalogDialogTest, GridShowsStockAsTheStockText)
+{
+    addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1, 1.234, -3);
+    CProductCatalogDlg dlg;
+    dlg.initDialog();
+    EXPECT_EQ(dlg.CellText(1, 15), u"-1.77"_s);
+    EXPECT_EQ(dlg.CellText(1, 16), u"1.234"_s);
+}
+
+// With the edition flag set every category takes new products, also after a search.
+TEST_F(CatalogDialogTest, ChoosingACategoryAfterASearchEnablesAdd)
+{
+    addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
+    for (const bool edition : {true, false}) {
+        SCOPED_TRACE(edition);
+        theApp.m_bSimpleEdition = edition;
+        g_nUserRights = RIGHT_WAREHOUSE; // 一号仓 only
+        CProductCatalogDlg dlg;
+        dlg.initDialog();
+        dlg.findChild<QLineEdit*>(u"queryEdit"_s)->setText(u"甲"_s);
+        dlg.OnQuery();
+        EXPECT_FALSE(button(dlg, 1022)->isEnabled());
+        dlg.m_tree->setCurrentItem(item(dlg, u"一号仓沙发"_s));
+        EXPECT_TRUE(button(dlg, 1022)->isEnabled());
+    }
+    theApp.m_bSimpleEdition = 0;
 }

@@ -230,3 +230,42 @@ TEST_F(ProductDetailTest, MissingLogoIsReportedOnce)
 }
 
 } // namespace
+
+// Whole-number factors and the columns' own limits are checked while the form is still open, so
+// nothing typed is lost to a refusal after it closed.
+TEST_F(ProductDetailTest, ValuesTheColumnsCannotHoldKeepTheFormOpen)
+{
+    struct Case
+    {
+        int id;
+        QString text;
+        QString message; // empty: accepted
+    };
+    const QList<Case> cases = {
+        {1062, u"1.5"_s, u"系数1中有非数字字符!"_s},
+        {1063, u"2.25"_s, u"系数2中有非数字字符!"_s},
+        {1062, u"12"_s, u""_s},
+        {1063, u"3.00"_s, u""_s},
+        {1136, u"abcdefghij"_s, u""_s},
+        {1136, u"abcdefghijk"_s, u"颜色长度不能大于10个字符！"_s},
+        {1165, QString(50, u'商'), u""_s},
+        {1165, QString(51, u'a'), u"供应商长度不能大于50个字符！"_s},
+        {1163, u"00012345678"_s, u"仓库代号长度不能大于10个字符！"_s},
+    };
+    const QVector<db::FieldInfo> columns = CCatalogSaver(connection()).Columns();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        MessageBox::clear();
+        CProductDetailDlg dlg;
+        preset(dlg);
+        dlg.m_columns = columns;
+        dlg.initDialog();
+        edit(dlg, c.id)->setText(c.text);
+        dlg.OnOK();
+        const QStringList expected = c.message.isEmpty() ? QStringList() : QStringList{c.message};
+        EXPECT_EQ(MessageBox::shownTexts(), expected);
+        EXPECT_EQ(dlg.isEnded(), c.message.isEmpty());
+        EXPECT_EQ(edit(dlg, c.id)->text(), c.text); // the typed value is still there
+        EXPECT_EQ(edit(dlg, 1052)->text(), u"沙发"_s);
+    }
+}

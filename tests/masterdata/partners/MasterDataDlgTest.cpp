@@ -1,9 +1,10 @@
 #include "masterdata/MasterDataDlg.h"
 #include "PartnerFixture.h"
-#include "platform/text/GbkText.h"
 #include "platform/clock/Clock.h"
+#include "platform/text/GbkText.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/xlsx/Reader.h"
+#include "ui/CategoryTreePanel.h"
 #include "ui/DispatchRegistry.h"
 #include "ui/DragTreeCtrl.h"
 #include "ui/MainFrame.h"
@@ -42,7 +43,7 @@ protected:
     }
     static QTreeWidgetItem* item(CMasterDataDlg& dlg, const QString& path)
     {
-        QList<QTreeWidgetItem*> todo = {dlg.m_hRoot};
+        QList<QTreeWidgetItem*> todo = {dlg.m_categories->m_hRoot};
         while (!todo.isEmpty()) {
             QTreeWidgetItem* it = todo.takeFirst();
             if (it && dlg.GetCategoryPath(it) == path)
@@ -124,8 +125,8 @@ TEST_F(MasterDataDlgTest, StaffWithoutCategoryFileGetsTheRootAndCopiesTheWarehou
     CMasterDataDlg dlg;
     dlg.m_strTable = u"员工"_s;
     dlg.initDialog();
-    ASSERT_NE(dlg.m_hRoot, nullptr);
-    EXPECT_EQ(dlg.m_hRoot->text(0), u"全部"_s);
+    ASSERT_NE(dlg.m_categories->m_hRoot, nullptr);
+    EXPECT_EQ(dlg.m_categories->m_hRoot->text(0), u"全部"_s);
     EXPECT_EQ(dlg.m_grid.GetRowCount(), 2);
     EXPECT_EQ(dlg.m_grid.GetColumnWidth(1), 0);
 
@@ -208,9 +209,9 @@ TEST_F(MasterDataDlgTest, RenamingACategoryFollowsRowsRecordsAndFile)
     EXPECT_EQ(gridColumn(dlg, 3), (QStringList{u"王家"_s, u"李家"_s}));
 
     // The operator edits the label in place, as 修改项 of the tree menu starts it.
-    dlg.OnTreeContextMenu(workshop, QPoint());
-    EXPECT_EQ(dlg.m_hContextItem, workshop);
-    dlg.OnRenameTreeItem();
+    dlg.m_categories->OnContextMenu(workshop, QPoint());
+    EXPECT_EQ(dlg.m_categories->m_hContextItem, workshop);
+    dlg.m_categories->OnRenameItem();
     typeLabel(dlg, u"工厂"_s);
 
     EXPECT_EQ(workshop->text(0), u"工厂"_s);
@@ -243,11 +244,11 @@ TEST_F(MasterDataDlgTest, DraggingACategoryMovesItsRows)
     EXPECT_EQ(gridColumn(dlg, 3), QStringList{u"李家"_s});
     now += 250;
     mouse(vp, QEvent::MouseMove, from + QPoint(0, 10));
-    EXPECT_TRUE(dlg.m_bTreeBusy);
+    EXPECT_TRUE(dlg.m_categories->m_bTreeBusy);
     mouse(vp, QEvent::MouseMove, to);
     mouse(vp, QEvent::MouseButtonRelease, to);
 
-    EXPECT_FALSE(dlg.m_bTreeBusy);
+    EXPECT_FALSE(dlg.m_categories->m_bTreeBusy);
     EXPECT_EQ(dlg.GetCategoryPath(dlg.m_tree->currentItem()), u"门店一组"_s);
     EXPECT_EQ(gridColumn(dlg, 2), QStringList{u"门店一组"_s});
     EXPECT_EQ(storedCategories(), (QStringList{u"车间"_s, u"门店一组"_s, u"门店"_s}));
@@ -266,28 +267,28 @@ TEST_F(MasterDataDlgTest, TreeMenuAddsAndDeletesItems)
     QTreeWidgetItem* shop = item(dlg, u"门店"_s);
 
     // 删除项 asks first; the file is left alone until the next label edit or move.
-    dlg.OnTreeContextMenu(shop, QPoint());
+    dlg.m_categories->OnContextMenu(shop, QPoint());
     EXPECT_EQ(dlg.m_tree->currentItem(), shop);
     MessageBox::queueAnswer(ui::IDNO);
-    dlg.OnDeleteTreeItem();
+    dlg.m_categories->OnDeleteItem();
     EXPECT_EQ(MessageBox::shownTexts().last(), u"确实要删除“门店”吗？"_s);
     ASSERT_EQ(item(dlg, u"门店"_s), shop);
     MessageBox::queueAnswer(ui::IDYES);
-    dlg.OnDeleteTreeItem();
+    dlg.m_categories->OnDeleteItem();
     EXPECT_EQ(item(dlg, u"门店"_s), nullptr);
     EXPECT_EQ(text::readLines(m_folder.file(u"客户类别.txt"_s)), original);
 
     // The root can be neither deleted nor renamed.
-    dlg.OnTreeContextMenu(dlg.m_hRoot, QPoint());
-    dlg.OnDeleteTreeItem();
-    EXPECT_EQ(dlg.m_hRoot->childCount(), 1);
-    dlg.OnTreeContextMenu(nullptr, QPoint());
-    EXPECT_EQ(dlg.m_hContextItem, nullptr);
+    dlg.m_categories->OnContextMenu(dlg.m_categories->m_hRoot, QPoint());
+    dlg.m_categories->OnDeleteItem();
+    EXPECT_EQ(dlg.m_categories->m_hRoot->childCount(), 1);
+    dlg.m_categories->OnContextMenu(nullptr, QPoint());
+    EXPECT_EQ(dlg.m_categories->m_hContextItem, nullptr);
 
     // 增加项 under 车间: the new item's label is edited at once and the file rewritten.
     QTreeWidgetItem* workshop = item(dlg, u"车间"_s);
-    dlg.OnTreeContextMenu(workshop, QPoint());
-    dlg.OnAddTreeItem();
+    dlg.m_categories->OnContextMenu(workshop, QPoint());
+    dlg.m_categories->OnAddItem();
     EXPECT_EQ(dlg.m_grid.GetRowCount(), 1);
     ASSERT_EQ(workshop->childCount(), 2);
     EXPECT_EQ(workshop->child(1)->text(0), u"新项"_s);
@@ -396,12 +397,11 @@ TEST_F(MasterDataDlgTest, ViewTradeAsksTheDocumentQueryForThePartner)
         dlg.OnViewTrade();
         EXPECT_EQ(MessageBox::shownTexts().last(), u"请选择一个用户!"_s);
 
-        // Without the document query in this build nothing opens and the list stays.
+        // Without the document query in this build the operator is told so; the list stays.
         dlg.m_nCurRow = 1;
-        const int shown = int(MessageBox::shownTexts().size());
         dlg.OnViewTrade();
         EXPECT_FALSE(dlg.isEnded());
-        EXPECT_EQ(MessageBox::shownTexts().size(), shown);
+        EXPECT_EQ(MessageBox::shownTexts().last(), kNoTradeQuery);
 
         DialogMembers asked;
         QWidget* askedParent = nullptr;
@@ -418,4 +418,186 @@ TEST_F(MasterDataDlgTest, ViewTradeAsksTheDocumentQueryForThePartner)
         EXPECT_EQ(asked.strFilter.value_or(QString()), c.partner);
         EXPECT_FALSE(dlg.isEnded());
     }
+}
+
+namespace {
+
+// The process-step list of an operator of 一号仓 (code 001), with 二号仓 (002) defined too.
+class ProcessCategoriesTest : public MasterDataDlgTest
+{
+protected:
+    void SetUp() override
+    {
+        MasterDataDlgTest::SetUp();
+        setWarehouses({{u"001"_s, u"一号仓"_s}, {u"002"_s, u"二号仓"_s}});
+        g_nUserRights = RIGHT_DISPATCH | RIGHT_WAREHOUSE;
+        db().execute(u"INSERT INTO 工序 (工序类别, 名称, 仓库代号, 排序号) VALUES "
+                     u"('一号仓车间', '开料', '001', '1')"_s);
+    }
+    QString file() const { return m_folder.file(u"工序类别.txt"_s); }
+};
+
+} // namespace
+
+TEST_F(ProcessCategoriesTest, RenameKeepsTheOtherWarehousesCategoriesInTheSharedFile)
+{
+    ASSERT_TRUE(text::writeLines(file(), {u"全部"_s, u" 一号仓"_s, u"  车间"_s, u" 二号仓"_s,
+                                          u"  包装"_s, u"  质检"_s, u" 其它"_s}));
+    CMasterDataDlg dlg;
+    dlg.m_strTable = u"工序"_s;
+    dlg.initDialog();
+    dlg.show();
+    ASSERT_EQ(dlg.m_categories->m_hRoot->childCount(), 1); // only 一号仓 is shown
+    QTreeWidgetItem* workshop = item(dlg, u"一号仓车间"_s);
+    ASSERT_NE(workshop, nullptr);
+    dlg.m_categories->OnContextMenu(workshop, QPoint());
+    dlg.m_categories->OnRenameItem();
+    typeLabel(dlg, u"工厂"_s);
+
+    EXPECT_EQ(text::readLines(file()),
+              (QStringList{u"全部"_s, u" 一号仓"_s, u"  工厂"_s, u" 二号仓"_s, u"  包装"_s,
+                           u"  质检"_s, u" 其它"_s}));
+    EXPECT_EQ(column(u"SELECT * FROM 工序"_s, u"工序类别"_s), QStringList{u"一号仓工厂"_s});
+}
+
+TEST_F(ProcessCategoriesTest, WithoutWarehousesAnAddedCategoryKeepsTheFile)
+{
+    setWarehouses({});
+    g_nUserRights = RIGHTS_ADMIN;
+    ASSERT_TRUE(text::writeLines(file(), {u"全部"_s, u" 车间"_s, u"  一组"_s, u" 门店"_s}));
+    CMasterDataDlg dlg;
+    dlg.m_strTable = u"工序"_s;
+    dlg.initDialog();
+    dlg.show();
+    dlg.m_categories->OnContextMenu(dlg.m_categories->m_hRoot, QPoint());
+    dlg.m_categories->OnAddItem();
+    typeLabel(dlg, u"仓储"_s);
+    EXPECT_EQ(text::readLines(file()),
+              (QStringList{u"全部"_s, u" 车间"_s, u"  一组"_s, u" 门店"_s, u" 仓储"_s}));
+}
+
+TEST_F(MasterDataDlgTest, DropAtTheLeftEdgeStaysUnderTheRootInTheFile)
+{
+    customersInCategories();
+    CMasterDataDlg dlg;
+    dlg.m_strTable = u"客户"_s;
+    dlg.resize(900, 500);
+    dlg.initDialog();
+    dlg.show();
+    qint64 now = 10000;
+    dlg.m_tree->SetTimeSource([&now] { return now; });
+    dlg.m_tree->expandAll();
+    QWidget* vp = dlg.m_tree->viewport();
+    const QPoint from = dlg.m_tree->visualItemRect(item(dlg, u"车间一组"_s)).center();
+    const QPoint to(5, dlg.m_tree->visualItemRect(item(dlg, u"门店"_s)).center().y());
+    mouse(vp, QEvent::MouseButtonPress, from);
+    now += 250;
+    mouse(vp, QEvent::MouseMove, from + QPoint(0, 10));
+    mouse(vp, QEvent::MouseMove, to);
+    mouse(vp, QEvent::MouseButtonRelease, to);
+
+    EXPECT_EQ(dlg.m_tree->topLevelItemCount(), 1);
+    EXPECT_EQ(storedCategories(), (QStringList{u"车间"_s, u"一组"_s, u"门店"_s}));
+    EXPECT_EQ(text::readLines(m_folder.file(u"客户类别.txt"_s)),
+              (QStringList{u"全部"_s, u" 车间"_s, u" 门店"_s, u" 一组"_s}));
+}
+
+TEST_F(MasterDataDlgTest, DragEndingWithoutAMoveLeavesTheListFollowingTheTree)
+{
+    customersInCategories();
+    CMasterDataDlg dlg;
+    dlg.m_strTable = u"客户"_s;
+    dlg.resize(900, 500);
+    dlg.initDialog();
+    dlg.show();
+    qint64 now = 10000;
+    dlg.m_tree->SetTimeSource([&now] { return now; });
+    dlg.m_tree->expandAll();
+    QWidget* vp = dlg.m_tree->viewport();
+    const QPoint from = dlg.m_tree->visualItemRect(item(dlg, u"车间"_s)).center();
+    const QPoint inside = dlg.m_tree->visualItemRect(item(dlg, u"车间一组"_s)).center();
+    mouse(vp, QEvent::MouseButtonPress, from);
+    now += 250;
+    mouse(vp, QEvent::MouseMove, from + QPoint(0, 10));
+    mouse(vp, QEvent::MouseMove, inside);
+    mouse(vp, QEvent::MouseButtonRelease, inside); // into its own subtree: nothing moves
+
+    EXPECT_FALSE(dlg.m_categories->m_bTreeBusy);
+    dlg.m_tree->setCurrentItem(item(dlg, u"门店"_s));
+    EXPECT_EQ(gridColumn(dlg, 3), QStringList{u"赵家"_s});
+}
+
+// The splitter moves the boundary between tree and grid: the tree keeps its left edge, the grid
+// and the entry box their right edges. MERVANTA_SHOTS names a folder for a look by eye.
+TEST_F(MasterDataDlgTest, SplitterWidensTheTreeAndNarrowsTheGrid)
+{
+    customersInCategories();
+    CMasterDataDlg dlg;
+    dlg.m_strTable = u"客户"_s;
+    dlg.resize(900, 500);
+    dlg.initDialog();
+    dlg.show();
+    QApplication::processEvents();
+    const QRect tree = dlg.m_tree->geometry();
+    const QRect grid = dlg.m_grid.geometry();
+    const QRect entry = dlg.control(1006)->geometry();
+    const QString shots = qEnvironmentVariable("MERVANTA_SHOTS");
+    if (!shots.isEmpty())
+        dlg.grab().save(shots + u"/partners-before.png"_s);
+
+    CSplitterBar& bar = dlg.m_wndSplitter;
+    const QPoint centre = bar.rect().center();
+    mouse(&bar, QEvent::MouseButtonPress, centre);
+    mouse(&bar, QEvent::MouseMove, centre + QPoint(100, 0));
+    mouse(&bar, QEvent::MouseButtonRelease, centre + QPoint(100, 0));
+    QApplication::processEvents();
+    if (!shots.isEmpty())
+        dlg.grab().save(shots + u"/partners-after.png"_s);
+
+    EXPECT_EQ(dlg.m_tree->geometry().left(), tree.left());
+    EXPECT_EQ(dlg.m_tree->geometry().width(), tree.width() + 100);
+    EXPECT_EQ(dlg.m_grid.geometry().width(), grid.width() - 100);
+    EXPECT_EQ(dlg.m_grid.geometry().right(), grid.right());
+    EXPECT_EQ(dlg.control(1006)->geometry().right(), entry.right());
+    EXPECT_EQ(dlg.control(1006)->geometry().width(), entry.width() - 100);
+}
+
+TEST_F(MasterDataDlgTest, NumberAndDateColumnsAreAsWideAsTheirSize)
+{
+    db().execute(u"ALTER TABLE 客户 ADD COLUMN 生日 datetime"_s);
+    const struct
+    {
+        QString table;
+        QString column;
+        int width;
+    } cases[] = {{u"客户"_s, u"应收款"_s, 80},
+                 {u"客户"_s, u"生日"_s, 80},
+                 {u"客户"_s, u"客户名"_s, 150},
+                 {u"员工"_s, u"业务量"_s, 80},
+                 {u"员工"_s, u"顺序"_s, 40}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.table + c.column).toStdString());
+        CMasterDataDlg dlg;
+        dlg.m_strTable = c.table;
+        dlg.initDialog();
+        const int i = int(dlg.m_szFieldNames.indexOf(c.column));
+        ASSERT_GT(i, 0);
+        EXPECT_EQ(dlg.m_grid.GetColumnWidth(i), c.width);
+    }
+}
+
+TEST_F(MasterDataDlgTest, ZeroBalanceBoxMovesWithTheBottomRightCorner)
+{
+    CMasterDataDlg dlg;
+    dlg.m_strTable = u"供应商"_s;
+    dlg.resize(846, 484);
+    dlg.initDialog();
+    dlg.show();
+    QApplication::processEvents();
+    QWidget* box = dlg.control(1075);
+    const QPoint before = box->pos();
+    dlg.resize(dlg.width() + 100, dlg.height() + 50);
+    QApplication::processEvents();
+    EXPECT_EQ(box->pos(), before + QPoint(100, 50));
+    EXPECT_TRUE(box->isVisibleTo(&dlg));
 }

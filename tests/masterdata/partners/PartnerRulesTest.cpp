@@ -134,6 +134,8 @@ TEST_F(PartnerRules, RequiredCellsStopTheSaveInOrder)
         {{{2, u"甲"_s}}, u"仓库代号不能为空！"_s},
         {{{2, u"甲"_s}, {10, u"001"_s}}, u"工号不能为空！"_s},
         {{{2, u"甲"_s}, {3, u"12a"_s}, {10, u"001"_s}, {8, u"A"_s}}, u"12a数字中有非法字符！"_s},
+        // 顺序 holds whole numbers: a decimal is refused, not rounded.
+        {{{2, u"甲"_s}, {3, u"2.5"_s}, {10, u"001"_s}, {8, u"A"_s}}, u"2.5数字中有非法字符！"_s},
     };
     for (const Case& c : cases) {
         MessageBox::clear();
