@@ -1,5 +1,6 @@
 #include "core/MervantaApp.h"
 #include "core/Startup.h"
+#include "finance/FinanceDialogs.h"
 #include "masterdata/MasterdataDialogs.h"
 #include "ui/CoreCommands.h"
 #include "ui/MainFrame.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv)
 
     RegisterCoreCommands();
     RegisterMasterdataDialogs();
+    RegisterFinanceDialogs();
     startup::SetMainWindowFactory(
         [] { return new CMainFrame(FrameEnvFromApp([] { QCoreApplication::quit(); })); });
 
