@@ -4,6 +4,7 @@
 //         taking every column as a QString;
 //   post: 10^4 cash expenses through the posting routine, one transaction each, against one
 //         prepared INSERT plus one prepared UPDATE of the balance row per transaction.
+//   list: the listing rule alone (no grid), to tell the two halves of the opening apart.
 // A ledger of 10^5 journal rows; the ratios are printed at the end.
 
 #include "core/Globals.h"
@@ -11,6 +12,7 @@
 #include "core/ProgramFolder.h"
 #include "core/Rights.h"
 #include "finance/CashLedgerDlg.h"
+#include "finance/rules/LedgerListing.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/TestMode.h"
 #include "posting/CashLedger.h"
@@ -69,17 +71,18 @@ QString makeDatabase(const QString& name, int journalRows)
     exec(db, "UPDATE 收支明细表 SET 现金=1000000");
     exec(db, "BEGIN");
     sqlite3_stmt* insert = nullptr;
-    check(sqlite3_prepare_v2(db,
-                             "INSERT INTO 收支明细表 (日期,收支类别,收支名称,收,支,支付方式,现金,备注) "
-                             "VALUES (?,?,?,?,?,?,?,?)",
-                             -1, &insert, nullptr),
+    check(sqlite3_prepare_v2(
+              db,
+              "INSERT INTO 收支明细表 (日期,收支类别,收支名称,收,支,支付方式,现金,备注) "
+              "VALUES (?,?,?,?,?,?,?,?)",
+              -1, &insert, nullptr),
           db);
     const char* kinds[] = {"进货", "销售", "日常水电", "转帐", "债权"};
     const char* names[] = {"进货单[57]现金支付", "销售单[8]收款", "水电", "现金存活期", "借出"};
     for (int i = 0; i < journalRows; ++i) {
         char date[32];
-        std::snprintf(date, sizeof date, "20%02d-%02d-%02d %02d:%02d:00", 10 + i % 10,
-                      1 + i % 12, 1 + i % 28, i % 24, i % 60);
+        std::snprintf(date, sizeof date, "20%02d-%02d-%02d %02d:%02d:00", 10 + i % 10, 1 + i % 12,
+                      1 + i % 28, i % 24, i % 60);
         sqlite3_bind_text(insert, 1, date, -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(insert, 2, kinds[i % 5], -1, SQLITE_STATIC);
         sqlite3_bind_text(insert, 3, names[i % 5], -1, SQLITE_STATIC);
@@ -125,6 +128,17 @@ void BM_OpenDialog(benchmark::State& state)
         state.ResumeTiming();
     }
     theApp.m_pConnection.reset();
+}
+
+// The listing alone (the rule under the dialog), without the grid.
+void BM_ListLedger(benchmark::State& state)
+{
+    auto connection = db::Connection::openSqlite(ledgerPath());
+    for (auto _ : state) {
+        const CLedgerListing listing = ListLedger(*connection, LedgerStatement());
+        if (listing.rows.size() != kJournalRows + 1)
+            state.SkipWithError("the list is not complete");
+    }
 }
 
 void BM_OpenRaw(benchmark::State& state)
@@ -231,6 +245,7 @@ void BM_PostRaw(benchmark::State& state)
 }
 
 BENCHMARK(BM_OpenDialog)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListLedger)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenRaw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PostRoutine)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PostRaw)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -262,11 +277,11 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
     for (const char* what : {"Open", "Post"}) {
-        const auto own = reporter.times.find(std::string("BM_") + what
-                                             + (std::string(what) == "Open" ? "Dialog" : "Routine")
-                                             + (std::string(what) == "Open" ? "" : "/iterations:3"));
-        const auto raw = reporter.times.find(std::string("BM_") + what + "Raw"
-                                             + (std::string(what) == "Open" ? "" : "/iterations:3"));
+        const auto own = reporter.times.find(std::string("BM_") + what +
+                                             (std::string(what) == "Open" ? "Dialog" : "Routine") +
+                                             (std::string(what) == "Open" ? "" : "/iterations:3"));
+        const auto raw = reporter.times.find(std::string("BM_") + what + "Raw" +
+                                             (std::string(what) == "Open" ? "" : "/iterations:3"));
         if (own == reporter.times.end() || raw == reporter.times.end())
             continue;
         std::printf("%-5s program %9.1f ms   raw %9.1f ms   ratio %5.2f\n", what, own->second,

@@ -14,6 +14,7 @@
 #include "ui/print/PrintGrid.h"
 #include "ui_CashLedgerDlg.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -166,12 +167,14 @@ void CCashLedgerDlg::OnInitDialog()
 
 void CCashLedgerDlg::ShowRows(const CLedgerListing& listing)
 {
+    m_grid.m_bRedrawEnabled = false;
     m_grid.SetRowCount(int(listing.rows.size()) + 1);
     for (int r = 1; r <= listing.rows.size(); ++r) {
         m_grid.SetRowHeight(r, 18);
         m_grid.SetItemTexts(r, 0, listing.rows[r - 1]);
     }
     m_nRowCount = int(listing.rows.size()) + 1;
+    m_grid.m_bRedrawEnabled = true;
     m_grid.UpdateScrollBars();
     m_grid.viewport()->update();
 }
@@ -181,9 +184,15 @@ void CCashLedgerDlg::RecalcBalances()
     m_grid.SetRowCount(1);
     m_nRowCount = 1;
     Guarded([this] {
+        // The status bar paints each position at once: one a frame (40 ms) at most.
+        QElapsedTimer shown;
         const CLedgerListing listing =
-            ListLedger(*theApp.m_pConnection, m_strView, nullptr,
-                       [](int row) { ReportProgress(1 + (row / 64) % 100); });
+            ListLedger(*theApp.m_pConnection, m_strView, nullptr, [&shown](int row) {
+                if (row % 10 == 0 && (!shown.isValid() || shown.elapsed() >= 40)) {
+                    ReportProgress(1 + (row / 10) % 100);
+                    shown.start();
+                }
+            });
         ReportProgress(0);
         if (listing.rows.isEmpty()) {
             m_grid.viewport()->update();
