@@ -1,4 +1,5 @@
 #include "core/MervantaApp.h"
+#include "finance/FinanceDialogs.h"
 #include "masterdata/MasterdataDialogs.h"
 #include "shell/CoreCommands.h"
 #include "shell/Startup.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv)
 
     RegisterCoreCommands();
     RegisterMasterdataDialogs();
+    RegisterFinanceDialogs();
     startup::SetMainWindowFactory(
         [] { return new CMainFrame(FrameEnvFromApp([] { QCoreApplication::quit(); })); });
 

@@ -1,0 +1,169 @@
+#include "LedgerListing.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/Recordset.h"
+#include "platform/text/GbkText.h"
+#include "posting/FieldText.h"
+
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The size a field was declared with, as the old data layer reported it: bytes for numbers,
+// 255 for a date, the length for a text.
+int definedSize(const db::FieldInfo& field)
+{
+    switch (field.type) {
+    case db::FieldType::SmallInt:
+    case db::FieldType::Boolean:
+        return 2;
+    case db::FieldType::Integer:
+    case db::FieldType::Single:
+        return 4;
+    case db::FieldType::Double:
+        return 8;
+    case db::FieldType::Date:
+        return 255;
+    default:
+        return field.definedSize;
+    }
+}
+
+// The first separator at a place after the first character; -1 when none.
+qsizetype separatorAt(const QString& text, QChar wide, QChar narrow, qsizetype* length)
+{
+    qsizetype at = text.indexOf(wide);
+    if (at < 1)
+        at = text.indexOf(narrow);
+    *length = 1;
+    return at >= 1 ? at : -1;
+}
+
+} // namespace
+
+CLedgerSearch CLedgerSearch::Parse(const QString& text)
+{
+    CLedgerSearch search;
+    search.term1 = text;
+    qsizetype length = 0;
+    const qsizetype comma = separatorAt(text, u'，', u',', &length);
+    if (comma > 0) {
+        search.mode = Mode::All;
+        search.term1 = text.left(comma);
+        search.term2 = text.mid(comma + length);
+    }
+    const qsizetype semicolon = separatorAt(text, u'；', u';', &length);
+    if (semicolon > 0) {
+        search.mode = Mode::Any;
+        search.term1 = text.left(semicolon);
+        search.term2 = text.mid(semicolon + length);
+    }
+    return search;
+}
+
+bool CLedgerSearch::Matches(const QStringList& row) const
+{
+    auto occurs = [&row](const QString& term) {
+        for (qsizetype c = 1; c < row.size(); ++c) {
+            if (row[c].contains(term))
+                return true;
+        }
+        return false;
+    };
+    switch (mode) {
+    case Mode::One:
+        return occurs(term1);
+    case Mode::All:
+        return occurs(term1) && occurs(term2);
+    case Mode::Any:
+        return occurs(term1) || occurs(term2);
+    }
+    return false;
+}
+
+QString SearchAfterClick(const QString& search, const QString& cell)
+{
+    if (search.isEmpty())
+        return cell;
+    const qsizetype comma = search.indexOf(u',');
+    return (comma < 0 ? search : search.mid(comma + 1)) + u',' + cell;
+}
+
+QString TodaySearchText(const QDate& today)
+{
+    return u"%1-%2-%3"_s.arg(today.year()).arg(today.month()).arg(today.day());
+}
+
+QString LedgerStatement()
+{
+    return u"SELECT * FROM 收支明细表"_s;
+}
+
+QString MonthStatement(const QDate& day)
+{
+    const QDate first(day.year(), day.month(), 1);
+    const QDate next = first.addMonths(1);
+    return u"SELECT * FROM 收支明细表  where (日期>="_s + db::dateLiteral(TodaySearchText(first)) +
+           u") AND (日期<"_s + db::dateLiteral(TodaySearchText(next)) + u") order by 日期"_s;
+}
+
+CLedgerListing ListLedger(db::Connection& connection, const QString& statement,
+                          const CLedgerSearch* search, const ProgressFn& progress)
+{
+    CLedgerListing listing;
+    db::Recordset rs(connection, statement);
+    const int n = rs.fieldCount();
+    listing.columns.append({u"序号"_s, 0, 40});
+    for (int i = 0; i < n; ++i) {
+        const db::FieldInfo& field = rs.fieldInfo(i);
+        CLedgerColumn column;
+        column.title = text::leftBytes(field.name, 20);
+        column.size = definedSize(field);
+        column.width = 10 * qMin(15, qMax(column.size, text::gbkLength(column.title)));
+        listing.columns.append(column);
+    }
+    const int kind = rs.fieldIndex(u"收支类别"_s);
+    const int income = rs.fieldIndex(u"收"_s);
+    const int expense = rs.fieldIndex(u"支"_s);
+    int read = 0;
+    for (; !rs.isEOF(); rs.moveNext()) {
+        if (progress)
+            progress(++read);
+        QStringList row;
+        row.reserve(n + 1);
+        row.append(QString::number(listing.rows.size() + 1));
+        for (int i = 0; i < n; ++i)
+            row.append(fieldtext::FieldText(rs, i));
+        if (search && !search->Matches(row))
+            continue;
+        if (kind >= 0 && row[kind + 1] == u"合计项"_s) {
+            ++listing.balanceRows;
+        } else {
+            if (income >= 0)
+                listing.income += rs.value(income).toDouble();
+            if (expense >= 0)
+                listing.expense += rs.value(expense).toDouble();
+        }
+        listing.rows.append(row);
+    }
+    return listing;
+}
+
+void ApplyWidthFile(QVector<CLedgerColumn>& columns, const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return;
+    const QStringList lines = text::readLines(path);
+    for (qsizetype k = 0; k < lines.size() && k < columns.size(); ++k)
+        columns[k].width = int(fieldtext::LeadingNumber(lines[k]));
+}
+
+bool WriteWidthFile(const QVector<CLedgerColumn>& columns, const QString& path)
+{
+    QStringList lines;
+    for (const CLedgerColumn& column : columns)
+        lines.append(QString::number(column.width));
+    return text::writeLines(path, lines);
+}
