@@ -26,6 +26,7 @@ int main(int argc, char** argv)
 
     RegisterCoreCommands();
     RegisterMasterdataDialogs();
+    void RegisterProductionDialogs(); RegisterProductionDialogs();
     startup::SetMainWindowFactory(
         [] { return new CMainFrame(FrameEnvFromApp([] { QCoreApplication::quit(); })); });
 
