@@ -1,0 +1,405 @@
+#include "ProductionQuery.h"
+
+#include "core/Rights.h"
+#include "core/UserRights.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Recordset.h"
+#include "platform/text/GbkText.h"
+#include "posting/FieldText.h"
+#include "posting/PostingContext.h"
+#include "posting/TextRules.h"
+
+#include <QSet>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString trimmedRight(const QString& text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1].isSpace())
+        --end;
+    return text.left(end);
+}
+
+QString orderClause(bool byDelivery, const QString& otherwise)
+{
+    return byDelivery ? u" order by 交货日期"_s : otherwise;
+}
+
+// The length a field's type stands for in the width rule (what the old data layer called its
+// defined size).
+int definedSize(const db::FieldInfo& field)
+{
+    switch (field.type) {
+    case db::FieldType::FixedText:
+    case db::FieldType::Text:
+        return field.definedSize;
+    case db::FieldType::SmallInt:
+    case db::FieldType::Boolean:
+        return 2;
+    case db::FieldType::Integer:
+    case db::FieldType::Single:
+        return 4;
+    case db::FieldType::Double:
+    case db::FieldType::Date:
+        return 8;
+    case db::FieldType::Binary:
+        return 15;
+    }
+    return 0;
+}
+
+int ruleWidth(const db::FieldInfo& field)
+{
+    return 10 * qMin(15, qMax(definedSize(field), text::gbkLength(field.name)));
+}
+
+CColumnMap mapFrom(QVector<int> fieldOfColumn)
+{
+    CColumnMap map;
+    int fieldCount = 0;
+    for (int f : std::as_const(fieldOfColumn))
+        fieldCount = qMax(fieldCount, f);
+    map.fieldOfColumn = std::move(fieldOfColumn);
+    map.columnOfField = QVector<int>(fieldCount + 1, 0);
+    for (int c = 0; c < map.fieldOfColumn.size(); ++c)
+        map.columnOfField[map.fieldOfColumn[c]] = c;
+    return map;
+}
+
+bool parseCode(const QString& code, qint64* value)
+{
+    bool ok = false;
+    *value = code.trimmed().toLongLong(&ok);
+    return ok;
+}
+
+} // namespace
+
+const QStringList& ProductionStatusWords()
+{
+    static const QStringList words = {u"未下料"_s, u"已下料"_s, u"已完成"_s, u"已取消"_s,
+                                      u"已发货"_s};
+    return words;
+}
+
+bool ProductionQueryAllowed(int rights)
+{
+    if (IsAdministratorRights(rights))
+        return true;
+    return (rights & RIGHT_PRODUCTION_QUERY) && HasAnyWarehouseRight(rights);
+}
+
+bool ProductionEditAllowed(int rights)
+{
+    return IsAdministratorRights(rights) || (rights & RIGHT_PRODUCTION);
+}
+
+QString ProductionOrderBaseQuery(const CPostingContext& context, const QString& companyName)
+{
+    const int warehouses = int(context.warehouseCodes.size());
+    if (IsAdministratorRights(context.rights) || warehouses == 0 || context.simpleEdition)
+        return u"SELECT * FROM 生产单 WHERE 1=1 "_s;
+    QStringList codes;
+    for (int i = 0; i < qMin(warehouses, RIGHT_WAREHOUSE_SLOTS); ++i) {
+        if (HasWarehouseRight(context.rights, i))
+            codes.append(context.warehouseCodes[i]);
+    }
+    // Rights only for warehouses that are not loaded: a statement that lists nothing.
+    if (codes.isEmpty())
+        return u"SELECT * FROM 生产单 Where (1=0) "_s;
+    if (codes.size() == 1) {
+        // Each shop keeps its production orders under its partner warehouse.
+        const QVector<QPair<QString, QString>> moves =
+            companyName.contains(u"Dovrel"_s)
+                ? QVector<QPair<QString, QString>>{{u"001"_s, u"003"_s}, {u"006"_s, u"004"_s}}
+                : QVector<QPair<QString, QString>>{{u"001"_s, u"002"_s},
+                                                   {u"003"_s, u"004"_s},
+                                                   {u"005"_s, u"006"_s},
+                                                   {u"007"_s, u"008"_s}};
+        for (const auto& [source, target] : moves) {
+            if (codes[0] == source)
+                codes[0] = target;
+        }
+    }
+    QStringList terms;
+    for (const QString& code : std::as_const(codes))
+        terms.append(u"仓库代号="_s + db::quote(code) + u' ');
+    return u"SELECT * FROM 生产单 Where ("_s + terms.join(u" OR "_s) + u") "_s;
+}
+
+QString ProductionLineBaseQuery(const QString& orderBaseQuery)
+{
+    QString lines = orderBaseQuery;
+    const QString from = u"FROM 生产单 "_s;
+    const qsizetype at = lines.indexOf(from);
+    if (at >= 0)
+        lines.replace(at, from.size(), u"FROM 生产明细 "_s);
+    return lines;
+}
+
+QString UnpaddedDate(const QDate& date)
+{
+    return u"%1-%2-%3"_s.arg(date.year()).arg(date.month()).arg(date.day());
+}
+
+CDateRange InitialDateRange(db::Connection& connection, const QString& orderBaseQuery,
+                            const QDate& today)
+{
+    CDateRange range{UnpaddedDate(today.addDays(-1)), UnpaddedDate(today)};
+    // The newest order the list would show, in one statement: a range that ends today holds
+    // orders up to today's midnight, and an order without remark is not void.
+    db::Recordset rs(connection, orderBaseQuery + u" AND (日期<="_s + db::dateLiteral(range.to) +
+                                     u") AND (备注 IS NULL OR 备注<>'无效') order by 日期 DESC"_s);
+    if (rs.isEOF())
+        return range;
+    const QDate newest = rs.value(u"日期"_s).toDateTime().date();
+    if (newest.isValid() && newest < today.addDays(-1))
+        range.from = UnpaddedDate(newest);
+    return range;
+}
+
+QString DateRangeClause(const QString& from, const QString& to, const QString& content,
+                        bool byWarehouse)
+{
+    QString clause = u" AND (日期>="_s + db::dateLiteral(from) + u") AND (日期<="_s +
+                     db::dateLiteral(to) + u") "_s;
+    if (byWarehouse && content.startsWith(u"00"_s))
+        clause += u"AND 仓库代号="_s + db::quote(content);
+    return clause;
+}
+
+CListQueries DateQueries(const QString& orderBase, const QString& lineBase, const QString& from,
+                         const QString& to, const QString& content, bool byDelivery)
+{
+    if (!fieldtext::IsDateText(from) || !fieldtext::IsDateText(to))
+        return {};
+    const QString range = DateRangeClause(from, to, content, true);
+    return {orderBase + range + orderClause(byDelivery, u" order by 单据编号"_s),
+            lineBase + range + orderClause(byDelivery, u" order by 日期"_s)};
+}
+
+CListQueries StatusQueries(const QString& orderBase, const QString& lineBase, int status,
+                           bool byDelivery)
+{
+    const QStringList& words = ProductionStatusWords();
+    const bool chosen = status >= 0 && status < words.size();
+    const QString condition = chosen ? u" AND 完成情况="_s + db::quote(words[status]) : QString();
+    QString orders = orderBase + condition;
+    if (status == 3)
+        orders = u"SELECT * FROM 生产单 where 完成情况='已取消'"_s;
+    return {orders + orderClause(byDelivery, u" order by 单据编号"_s),
+            lineBase + condition + orderClause(byDelivery, u" order by 日期"_s)};
+}
+
+CListQueries ContentQueries(const QString& orderBase, const QString& lineBase, const QString& from,
+                            const QString& to, bool byDelivery)
+{
+    const QString range = DateRangeClause(from, to, QString(), false);
+    return {orderBase + range + orderClause(byDelivery, u" order by 日期"_s),
+            lineBase + range + orderClause(byDelivery, QString())};
+}
+
+bool RowContains(const QStringList& row, const QString& content)
+{
+    // Whole characters: a search for "A" must not find the second byte of a Chinese character.
+    for (int c = 1; c < row.size(); ++c) {
+        if (row[c].contains(content))
+            return true;
+    }
+    return false;
+}
+
+bool StepOrderMonth(const QString& from, int direction, QString* newFrom, QString* newTo)
+{
+    bool okYear = false;
+    bool okMonth = false;
+    int year = from.left(4).toInt(&okYear);
+    int month = from.mid(5).section(u'-', 0, 0).toInt(&okMonth);
+    if (!okYear || !okMonth || month < 1 || month > 12 || year < 1)
+        return false;
+    month += direction < 0 ? -1 : 1;
+    if (month < 1) {
+        month = 12;
+        --year;
+    } else if (month > 12) {
+        month = 1;
+        ++year;
+    }
+    *newFrom = u"%1-%2-1"_s.arg(year).arg(month);
+    *newTo = u"%1-%2-%3"_s.arg(year).arg(month).arg(QDate(year, month, 1).daysInMonth());
+    return true;
+}
+
+QString OrderLinesQuery(const QString& orderCode)
+{
+    qint64 code = 0;
+    if (!parseCode(orderCode, &code))
+        return u"SELECT * FROM 生产明细 WHERE 1=0"_s;
+    return u"SELECT * FROM 生产明细 WHERE 生产单编码=%1"_s.arg(code);
+}
+
+int FillLineCustomers(db::Connection& connection, const QString& orderCode, const QString& customer)
+{
+    if (customer.isEmpty())
+        return 0;
+    int changed = 0;
+    db::Transaction transaction(connection);
+    db::Recordset rs(connection, OrderLinesQuery(orderCode));
+    if (rs.fieldIndex(u"客户"_s) < 0)
+        return 0;
+    // The line's column is narrower than the order's: the copy is cut to it.
+    const QString text = textrules::CutToColumn(rs.fieldInfo(u"客户"_s), customer);
+    for (; !rs.isEOF(); rs.moveNext()) {
+        if (!trimmedRight(fieldtext::FieldText(rs, u"客户"_s)).isEmpty())
+            continue;
+        fieldtext::PutFieldText(rs, u"客户"_s, text, nullptr);
+        rs.update();
+        ++changed;
+    }
+    rs.close();
+    transaction.commit();
+    return changed;
+}
+
+CColumnMap OrderColumnMap(int fieldCount)
+{
+    QVector<int> fields;
+    for (int f = 0; f <= fieldCount; ++f)
+        fields.append(f);
+    // 单据编号 and 交货日期 before the remark.
+    if (fieldCount >= 11) {
+        fields[9] = 10;
+        fields[10] = 11;
+        fields[11] = 9;
+    }
+    return mapFrom(fields);
+}
+
+CColumnMap LineColumnMap(const QVector<db::FieldInfo>& fields)
+{
+    const int fieldCount = int(fields.size());
+    int mask = 20;
+    for (int f = 1; f <= fieldCount; ++f) {
+        if (fields[f - 1].name == u"工序"_s)
+            mask = f;
+    }
+    const int arranged[] = {0, 1,  2,  3,  25, 29, 5,  10, 6,  7,  13, 11, 12, 9,  22,
+                            8, 21, 26, 14, 15, 16, 17, 18, 19, 23, 24, 4,  28, 27, mask};
+    QVector<int> columns;
+    QSet<int> used;
+    for (int f : arranged) {
+        if (f <= fieldCount && !used.contains(f)) {
+            columns.append(f);
+            used.insert(f);
+        }
+    }
+    for (int f = 1; f <= fieldCount; ++f) {
+        if (!used.contains(f))
+            columns.append(f);
+    }
+    return mapFrom(columns);
+}
+
+QVector<int> OrderFieldWidths(const QVector<db::FieldInfo>& fields)
+{
+    QVector<int> widths = {40};
+    for (const db::FieldInfo& field : fields)
+        widths.append(ruleWidth(field));
+    const QPair<int, int> fixed[] = {{1, 50}, {3, 0}, {4, 0}, {5, 80}, {8, 80}};
+    for (const auto& [f, width] : fixed) {
+        if (f < widths.size())
+            widths[f] = width;
+    }
+    return widths;
+}
+
+QVector<int> LineFieldWidths(const QVector<db::FieldInfo>& fields)
+{
+    QVector<int> widths(fields.size() + 1, 50);
+    widths[0] = 40;
+    for (int f : {14, 25, 27, 28}) {
+        if (f < widths.size())
+            widths[f] = 80;
+    }
+    for (int f : {1, 2, 4, 23, 24}) {
+        if (f < widths.size())
+            widths[f] = 0;
+    }
+    if (5 < widths.size())
+        widths[5] = 110;
+    for (int f = 1; f <= fields.size(); ++f) {
+        if (fields[f - 1].name == u"工序"_s)
+            widths[f] = 0;
+    }
+    return widths;
+}
+
+QStringList FieldTitles(const QVector<db::FieldInfo>& fields)
+{
+    QStringList titles = {u"序号"_s};
+    for (const db::FieldInfo& field : fields)
+        titles.append(text::leftBytes(field.name, 20));
+    return titles;
+}
+
+QVector<db::FieldInfo> FieldsOf(const db::Recordset& rs)
+{
+    QVector<db::FieldInfo> fields;
+    for (int i = 0; i < rs.fieldCount(); ++i)
+        fields.append(rs.fieldInfo(i));
+    return fields;
+}
+
+QStringList ListRowTexts(const db::Recordset& rs, const CColumnMap& map, int rowNumber)
+{
+    QStringList texts;
+    texts.reserve(map.Columns());
+    texts.append(QString::number(rowNumber));
+    for (int c = 1; c < map.Columns(); ++c)
+        texts.append(fieldtext::FieldText(rs, map.fieldOfColumn[c] - 1));
+    return texts;
+}
+
+quint32 StepMask(const QString& text)
+{
+    return quint32(qint64(fieldtext::LeadingNumber(text)));
+}
+
+QVector<CProcessStep> ProcessChart(db::Connection& connection, const QString& warehouse,
+                                   quint32 mask)
+{
+    QVector<CProcessStep> steps;
+    QSet<int> seen;
+    db::Recordset rs(connection, u"SELECT * FROM 工序 where 仓库代号="_s + db::quote(warehouse));
+    for (; !rs.isEOF(); rs.moveNext()) {
+        bool ok = false;
+        const int number = fieldtext::FieldText(rs, u"排序号"_s).trimmed().toInt(&ok);
+        if (!ok || number < 1 || number > 31 || seen.contains(number))
+            continue;
+        seen.insert(number);
+        CProcessStep step;
+        step.number = number;
+        step.name = fieldtext::FieldText(rs, u"名称"_s);
+        auto whole = [&](const QString& field) {
+            return int(fieldtext::LeadingNumber(fieldtext::FieldText(rs, field)));
+        };
+        step.x = whole(u"x"_s);
+        step.y = whole(u"y"_s);
+        step.w = whole(u"w"_s);
+        step.h = whole(u"h"_s);
+        const bool paid =
+            fieldtext::LeadingNumber(fieldtext::FieldText(rs, u"工资每工时"_s)) != 0 ||
+            fieldtext::LeadingNumber(fieldtext::FieldText(rs, u"半成品工资"_s)) != 0;
+        if (mask & (quint32(1) << (number - 1)))
+            step.state = CProcessStep::State::Done;
+        else
+            step.state = paid ? CProcessStep::State::Paid : CProcessStep::State::Unpaid;
+        steps.append(step);
+    }
+    std::sort(steps.begin(), steps.end(),
+              [](const CProcessStep& a, const CProcessStep& b) { return a.number < b.number; });
+    return steps;
+}

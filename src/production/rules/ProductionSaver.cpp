@@ -1,0 +1,174 @@
+#include "ProductionSaver.h"
+
+#include "core/OperationLog.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Recordset.h"
+#include "platform/text/GbkText.h"
+#include "posting/FieldText.h"
+#include "posting/GridWriteBack.h"
+#include "posting/PostingContext.h"
+#include "posting/Report.h"
+
+#include <QHash>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kModule = u"订单"_s;
+
+QString trimmedRight(const QString& text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1].isSpace())
+        --end;
+    return text.left(end);
+}
+
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    return a == b;
+}
+
+QVector<QVariant> valuesOf(const db::Recordset& rs)
+{
+    QVector<QVariant> values;
+    for (int i = 0; i < rs.fieldCount(); ++i)
+        values.append(rs.value(i));
+    return values;
+}
+
+struct CSaveKind
+{
+    QString logText;
+    QString notFound;
+};
+
+bool writeRows(const CPostingContext& context, const QString& statement, GridRows& rows,
+               CFilledRecords& filled, CReport& report, const ProgressFn& progress,
+               const CSaveKind& kind)
+{
+    CReport notices;
+    QVector<QPair<QString, QVector<QVariant>>> stored;
+    try {
+        db::Transaction transaction(context.Db());
+        AppendOperationLog(context.Db(), context.now, context.operatorName, kModule, kind.logText);
+        db::Recordset rs(context.Db(), statement);
+        const int fieldCount = rs.fieldCount();
+        QHash<QString, int> positions;
+        for (rs.moveFirst(); !rs.isEOF(); rs.moveNext()) {
+            const QString key = CFilledRecords::KeyOf(rs);
+            if (!key.isEmpty() && !positions.contains(key))
+                positions.insert(key, rs.position());
+        }
+
+        for (int r = 0; r < rows.size(); ++r) {
+            if (progress)
+                progress(r + 1);
+            const QStringList& row = rows[r];
+            const QString key = trimmedRight(row.value(1));
+            const auto found = key.isEmpty() ? positions.constEnd() : positions.constFind(key);
+            if (found == positions.constEnd()) {
+                notices.Notice(kind.notFound, CReport::Style::PlainPrompt);
+                continue;
+            }
+            rs.moveTo(found.value());
+            const QVector<QVariant>* before = filled.Find(key);
+            bool changed = false;
+            for (int f = 2; f <= fieldCount; ++f) {
+                const QString text = row.value(f);
+                if (text.isEmpty())
+                    continue;
+                const db::FieldInfo& field = rs.fieldInfo(f - 1);
+                const QString shown = before
+                                          ? fieldtext::DisplayText(field.type, before->value(f - 1))
+                                          : fieldtext::FieldText(rs, f - 1);
+                if (text == shown)
+                    continue;
+                if (before && !sameValue(rs.value(f - 1), before->value(f - 1))) {
+                    throw CRefusal(
+                        u"第%1行的%2已被其他工作站改为“%3”，本次存盘没有写入任何数据。"_s.arg(r + 1)
+                            .arg(field.name, fieldtext::FieldText(rs, f - 1)));
+                }
+                fieldtext::CFieldRefusal refusal;
+                if (!fieldtext::PutFieldText(rs, field.name, text, &refusal)) {
+                    for (const QString& message : std::as_const(refusal.messages))
+                        notices.Notice(message, CReport::Style::Application);
+                    continue;
+                }
+                changed = true;
+            }
+            if (!changed)
+                continue;
+            rs.update();
+            stored.append({key, valuesOf(rs)});
+        }
+        rs.close();
+        transaction.commit();
+    } catch (const CRefusal& refusal) {
+        report.Append(refusal.Report());
+        return false;
+    }
+    report.Append(notices);
+    for (const auto& [key, values] : std::as_const(stored))
+        filled.Remember(key, values);
+    return true;
+}
+
+} // namespace
+
+void CutLineTexts(QStringList& row)
+{
+    const QPair<int, int> limits[] = {{kLineRequirementsField, 100}, {kLineRemarkField, 50}};
+    for (const auto& [field, bytes] : limits) {
+        if (field < row.size() && text::gbkLength(row[field]) > bytes)
+            row[field] = text::leftBytes(row[field], bytes);
+    }
+}
+
+bool SaveProductionOrders(const CPostingContext& context, const QString& statement, GridRows& rows,
+                          CFilledRecords& filled, CReport& report, const ProgressFn& progress)
+{
+    return writeRows(context, statement, rows, filled, report, progress,
+                     {u"保存订单"_s, u"未找到生产单"_s});
+}
+
+bool SaveProductionLines(const CPostingContext& context, const QString& statement, GridRows& rows,
+                         CFilledRecords& filled, CReport& report, const ProgressFn& progress)
+{
+    for (QStringList& row : rows)
+        CutLineTexts(row);
+    return writeRows(context, statement, rows, filled, report, progress,
+                     {u"保存明细"_s, u"未找到序号"_s});
+}
+
+bool DeleteProductionOrder(const CPostingContext& context, const QString& code, CReport& report)
+{
+    const QString wanted = trimmedRight(code);
+    if (wanted.isEmpty()) {
+        report.Refuse(u"编码为空，请检查数据"_s, CReport::Style::PlainPrompt);
+        return false;
+    }
+    bool ok = false;
+    const qint64 number = wanted.trimmed().toLongLong(&ok);
+    db::Transaction transaction(context.Db());
+    AppendOperationLog(context.Db(), context.now, context.operatorName, kModule,
+                       u"删除订单:"_s + code);
+    // An order code that is no number names no order and no lines.
+    if (ok) {
+        db::Recordset order(context.Db(),
+                            u"SELECT * FROM 生产单 WHERE 生产单编码=%1"_s.arg(number));
+        if (!order.isEOF())
+            order.deleteCurrent();
+        order.close();
+        db::Recordset lines(context.Db(),
+                            u"SELECT * FROM 生产明细 WHERE 生产单编码=%1"_s.arg(number));
+        for (; !lines.isEOF(); lines.moveNext())
+            lines.deleteCurrent();
+        lines.close();
+    }
+    transaction.commit();
+    return true;
+}
