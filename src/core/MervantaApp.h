@@ -38,7 +38,8 @@ public:
     CMervantaApp(const CMervantaApp&) = delete;
     CMervantaApp& operator=(const CMervantaApp&) = delete;
 
-    // The four value helpers show refusals: defined in src/ui/AppValueHelpers.cpp.
+    // The four value helpers (the checks among them show refusals): defined in
+    // src/ui/AppValueHelpers.cpp. Rules below the ui read display texts with FieldDisplayText.
     // Field value -> display text (FieldDisplayText, core/FieldText.h). Throws db::DbError for an
     // unknown field.
     QString GetFieldText(db::Recordset& rs, const QString& field);

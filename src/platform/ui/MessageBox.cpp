@@ -16,6 +16,7 @@ struct Seam
 {
     QQueue<int> answers;
     QList<MessageBox::Shown> shown;
+    std::function<void(const MessageBox::Shown&)> onShow;
 };
 
 Seam& seam()
@@ -107,6 +108,10 @@ int MessageBox::show(QWidget* parent, const QString& text, const QString& captio
     Seam& s = seam();
     const int answer = s.answers.isEmpty() ? firstButton(buttons) : s.answers.dequeue();
     s.shown.append({text, caption, buttons, icon, answer});
+    if (s.onShow) {
+        const Shown box = s.shown.last();
+        s.onShow(box);
+    }
     return answer;
 }
 
@@ -153,10 +158,16 @@ QStringList MessageBox::shownTexts()
     return texts;
 }
 
+void MessageBox::setShowHandler(std::function<void(const Shown&)> handler)
+{
+    seam().onShow = std::move(handler);
+}
+
 void MessageBox::clear()
 {
     seam().answers.clear();
     seam().shown.clear();
+    seam().onShow = nullptr;
 }
 
 } // namespace ui

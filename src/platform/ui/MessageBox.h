@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -43,7 +44,9 @@ public:
     static void queueAnswer(int answer);
     static QList<Shown> shown();
     static QStringList shownTexts();
-    static void clear(); // forgets shown boxes and queued answers
+    // Called with each box as it is shown, before it is answered (until clear()).
+    static void setShowHandler(std::function<void(const Shown&)> handler);
+    static void clear(); // forgets shown boxes, queued answers and the show handler
 };
 
 } // namespace ui

@@ -46,7 +46,7 @@ TEST_F(StartupTest, WarehouseNamedShopWarnsOnceAndStaysLoaded)
     EXPECT_EQ(g_strWarehouseNames[1], u"门店"_s);
 }
 
-TEST_F(StartupTest, UpgradeWarningsComeAfterTheWarehouseWarningAsApplicationBoxes)
+TEST_F(StartupTest, WarehouseAndUpgradeWarningsAreShownOnceTheUpgradeLockIsReleased)
 {
     // An old 产品 with 货位号 in place of 产品代号: the upgrade extends it under its lock and
     // loads the warehouses on the way; both warnings wait until the lock is released.
@@ -55,6 +55,16 @@ TEST_F(StartupTest, UpgradeWarningsComeAfterTheWarehouseWarningAsApplicationBoxe
     product.columns[3].name = u"货位号"_s;
     exec(u"DROP TABLE 产品"_s);
     exec(CreateTableStatement(product));
+    // While each warning is on screen, another workstation writes at once.
+    auto other = open();
+    QStringList blocked;
+    ui::MessageBox::setShowHandler([&](const ui::MessageBox::Shown& box) {
+        try {
+            other->execute(u"UPDATE 用户密码 SET 备注=备注"_s);
+        } catch (const db::DbError& e) {
+            blocked << box.text + u": "_s + e.description();
+        }
+    });
     answerLogin(u"管理员"_s, u"381946"_s);
     ASSERT_TRUE(theApp.InitInstance());
     EXPECT_EQ(ui::MessageBox::shownTexts(),
@@ -62,6 +72,7 @@ TEST_F(StartupTest, UpgradeWarningsComeAfterTheWarehouseWarningAsApplicationBoxe
                            u"需要将产品库中的货位号字段改为产品代号!"_s}));
     for (const ui::MessageBox::Shown& box : ui::MessageBox::shown())
         EXPECT_EQ(box.caption, u"Mervanta"_s);
+    EXPECT_TRUE(blocked.isEmpty()) << blocked.join(u'\n').toStdString();
 }
 
 TEST_F(StartupTest, RowsBeyondTheWarehouseTablesAreNotLoaded)
