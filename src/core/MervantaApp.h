@@ -38,10 +38,10 @@ public:
     CMervantaApp(const CMervantaApp&) = delete;
     CMervantaApp& operator=(const CMervantaApp&) = delete;
 
-    // The four value helpers (the checks among them show refusals): defined in
-    // src/ui/AppValueHelpers.cpp. Rules below the ui read display texts with FieldDisplayText.
-    // Field value -> display text (FieldDisplayText, core/FieldText.h). Throws db::DbError for an
-    // unknown field.
+    // The four value helpers: the field-text rules of src/posting/FieldText.h with their refusals
+    // shown, defined with the controls (src/ui/AppValueHelpers.cpp). Rules that write use the
+    // posting layer directly and return refusals instead.
+    // Field value -> display text (db::displayText). Throws db::DbError for an unknown field.
     QString GetFieldText(db::Recordset& rs, const QString& field);
     // Checked assignment of a typed or edited value to a field of the current row; the caller
     // calls Update. false = refused (the reason was shown) or a NULL value given.
@@ -73,7 +73,8 @@ public:
     // Fills tree from an indented tree file; *root receives its root item.
     void LoadTreeFromFile(QTreeWidget* tree, QTreeWidgetItem** root, const QString& path);
     // The texts from below top down to item, without separators ("客厅茶几").
-    QString GetTreeItemPath(QTreeWidgetItem* item, QTreeWidgetItem* top, QTreeWidget* tree = nullptr);
+    QString GetTreeItemPath(QTreeWidgetItem* item, QTreeWidgetItem* top,
+                            QTreeWidget* tree = nullptr);
     // Name of a warehouse code ("000" = 门店); an unknown code gives the current warehouse's name.
     QString GetWarehouseName(const QString& code);
     // Code of a warehouse name (门店 and 现进现出 = "000"); unknown gives the current code.

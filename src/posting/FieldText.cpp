@@ -1,5 +1,6 @@
 #include "FieldText.h"
 
+#include "platform/db/DisplayText.h"
 #include "platform/db/Recordset.h"
 #include "platform/text/GbkText.h"
 
@@ -15,28 +16,6 @@ using namespace Qt::StringLiterals;
 namespace fieldtext {
 
 namespace {
-
-QString trimRightBlanks(QString s)
-{
-    qsizetype n = s.size();
-    while (n > 0 && s[n - 1] == u' ')
-        --n;
-    s.truncate(n);
-    return s;
-}
-
-// Dates as the shop has always seen them: no leading zeros in month, day and hour.
-QString dateText(const QDateTime& moment)
-{
-    const QDate d = moment.date();
-    QString s = u"%1-%2-%3"_s.arg(d.year()).arg(d.month()).arg(d.day());
-    const QTime t = moment.time();
-    if (t.isValid() && t != QTime(0, 0))
-        s += u" %1:%2:%3"_s.arg(t.hour())
-                 .arg(t.minute(), 2, 10, QLatin1Char('0'))
-                 .arg(t.second(), 2, 10, QLatin1Char('0'));
-    return s;
-}
 
 // The integer a C program reads from the start of a text: blanks skipped, an optional sign, the
 // digits after it; nothing numeric gives 0. Saturates instead of overflowing.
@@ -117,51 +96,12 @@ CFieldRefusal check(const QString& field, db::FieldType type, const QString& tex
 
 QString ValueText(const QVariant& value)
 {
-    if (value.isNull())
-        return QString();
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool() ? u"-1"_s : u"0"_s;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return QString::number(value.toDouble(), 'g', 15);
-    case QMetaType::QDate:
-        return dateText(QDateTime(value.toDate(), QTime(0, 0)));
-    case QMetaType::QDateTime:
-        return dateText(value.toDateTime());
-    case QMetaType::QByteArray:
-        return text::fromGbk(value.toByteArray());
-    default:
-        return value.toString();
-    }
+    return db::valueText(value);
 }
 
 QString DisplayText(db::FieldType type, const QVariant& value)
 {
-    switch (type) {
-    case db::FieldType::Boolean:
-        return !value.isNull() && value.toBool() ? u"是"_s : u"否"_s;
-    case db::FieldType::Binary:
-        return QString();
-    default:
-        break;
-    }
-    if (value.isNull())
-        return QString();
-
-    switch (type) {
-    case db::FieldType::Single:
-    case db::FieldType::Double: {
-        bool ok = false;
-        const double d = value.toDouble(&ok);
-        return ok ? DecimalText(d) : trimRightBlanks(ValueText(value));
-    }
-    case db::FieldType::SmallInt:
-    case db::FieldType::Integer:
-        return QString::number(value.toLongLong());
-    default:
-        return trimRightBlanks(ValueText(value));
-    }
+    return db::displayText(type, value);
 }
 
 QString FieldText(const db::Recordset& rs, const QString& field)
@@ -271,17 +211,7 @@ bool PutFieldText(db::Recordset& rs, const QString& field, const QVariant& value
 
 QString DecimalText(double value)
 {
-    char buffer[400];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 4);
-    QByteArray s(buffer, int(result.ptr - buffer));
-    if (s.contains('.')) {
-        while (s.endsWith('0'))
-            s.chop(1);
-        while (s.endsWith('.'))
-            s.chop(1);
-    }
-    return QString::fromLatin1(s);
+    return db::decimalText(value);
 }
 
 QString FixedText(double value, int decimals)

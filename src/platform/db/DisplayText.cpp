@@ -1,6 +1,7 @@
-#include "FieldText.h"
+#include "DisplayText.h"
 
-#include "platform/db/Recordset.h"
+#include "Recordset.h"
+
 #include "platform/text/GbkText.h"
 
 #include <QDateTime>
@@ -9,17 +10,14 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace db {
 
-bool isBlank(QChar c)
-{
-    return c == QLatin1Char(' ');
-}
+namespace {
 
 QString trimRightBlanks(QString s)
 {
     qsizetype n = s.size();
-    while (n > 0 && isBlank(s[n - 1]))
+    while (n > 0 && s[n - 1] == u' ')
         --n;
     s.truncate(n);
     return s;
@@ -38,27 +36,9 @@ QString dateText(const QDateTime& moment)
     return s;
 }
 
-// Four decimals, then trailing zeros and the point cut: 2.5 -> "2.5", 3 -> "3", -0.00001 -> "-0".
-// Never through the C library's locale, which may use a comma.
-QString decimalText(double value)
-{
-    char buffer[400];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 4);
-    QByteArray s(buffer, int(result.ptr - buffer));
-    if (s.contains('.')) {
-        while (s.endsWith('0'))
-            s.chop(1);
-        while (s.endsWith('.'))
-            s.chop(1);
-    }
-    return QString::fromLatin1(s);
-}
-
 } // namespace
 
-// A value as text, the way a value given to a field reads before it is checked.
-QString FieldValueText(const QVariant& value)
+QString valueText(const QVariant& value)
 {
     if (value.isNull())
         return QString();
@@ -79,15 +59,28 @@ QString FieldValueText(const QVariant& value)
     }
 }
 
-QString FieldDisplayText(db::Recordset& rs, const QString& field)
+QString decimalText(double value)
 {
-    const db::FieldType type = rs.fieldInfo(field).type;
-    const QVariant value = rs.value(field);
+    // to_chars never looks at the C locale, which may write a comma.
+    char buffer[400];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 4);
+    QByteArray s(buffer, int(result.ptr - buffer));
+    if (s.contains('.')) {
+        while (s.endsWith('0'))
+            s.chop(1);
+        while (s.endsWith('.'))
+            s.chop(1);
+    }
+    return QString::fromLatin1(s);
+}
 
+QString displayText(FieldType type, const QVariant& value)
+{
     switch (type) {
-    case db::FieldType::Boolean:
+    case FieldType::Boolean:
         return !value.isNull() && value.toBool() ? u"是"_s : u"否"_s;
-    case db::FieldType::Binary:
+    case FieldType::Binary:
         return QString();
     default:
         break;
@@ -96,16 +89,28 @@ QString FieldDisplayText(db::Recordset& rs, const QString& field)
         return QString();
 
     switch (type) {
-    case db::FieldType::Single:
-    case db::FieldType::Double: {
+    case FieldType::Single:
+    case FieldType::Double: {
         bool ok = false;
         const double d = value.toDouble(&ok);
-        return ok ? decimalText(d) : trimRightBlanks(FieldValueText(value));
+        return ok ? decimalText(d) : trimRightBlanks(valueText(value));
     }
-    case db::FieldType::SmallInt:
-    case db::FieldType::Integer:
+    case FieldType::SmallInt:
+    case FieldType::Integer:
         return QString::number(value.toLongLong());
     default:
-        return trimRightBlanks(FieldValueText(value));
+        return trimRightBlanks(valueText(value));
     }
 }
+
+QString displayText(const Recordset& rs, const QString& field)
+{
+    return displayText(rs.fieldInfo(field).type, rs.value(field));
+}
+
+QString displayText(const Recordset& rs, int index)
+{
+    return displayText(rs.fieldInfo(index).type, rs.value(index));
+}
+
+} // namespace db
