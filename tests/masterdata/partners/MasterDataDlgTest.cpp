@@ -1,6 +1,7 @@
 #include "masterdata/MasterDataDlg.h"
 #include "PartnerFixture.h"
 #include "platform/clock/Clock.h"
+#include "platform/db/Backend.h"
 #include "platform/text/GbkText.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/xlsx/Reader.h"
@@ -12,6 +13,7 @@
 #include "ui/print/ExportGrid.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -601,3 +603,44 @@ TEST_F(MasterDataDlgTest, ZeroBalanceBoxMovesWithTheBottomRightCorner)
     EXPECT_EQ(box->pos(), before + QPoint(100, 50));
     EXPECT_TRUE(box->isVisibleTo(&dlg));
 }
+
+namespace {
+
+// A refusal of 存盘 reaches the operator only once the save's transaction has ended: while the
+// message is on screen another workstation writes the same table at once.
+TEST_F(MasterDataDlgTest, RefusalIsShownWithNoTransactionOpen)
+{
+    db().execute(u"INSERT INTO 客户 (客户名, 电话) VALUES ('王家', '111')"_s);
+    CMasterDataDlg dlg;
+    dlg.m_strTable = u"客户"_s;
+    dlg.initDialog();
+    dlg.show();
+    const int phone = dlg.m_szFieldNames.indexOf(u"电话"_s);
+    ASSERT_GT(phone, 0);
+
+    auto other = db::Connection::openSqlite(m_folder.file(u"ERP.db"_s));
+    other->execute(u"UPDATE 客户 SET 电话='222' WHERE 客户名='王家'"_s);
+    dlg.m_grid.SetItemText(1, phone, u"333"_s);
+    dlg.OnGridEndEdit(1);
+
+    bool wroteAtOnce = false;
+    int depth = -1;
+    MessageBox::setShowHandler([&](const MessageBox::Shown&) {
+        depth = db().backend().transactionDepth();
+        QElapsedTimer timer;
+        timer.start();
+        other->execute(u"UPDATE 客户 SET 备注='在看提示' WHERE 客户名='王家'"_s);
+        wroteAtOnce = timer.elapsed() < 1000;
+    });
+    QTest::mouseClick(dlg.findChild<QPushButton*>(u"okButton"_s), Qt::LeftButton);
+    MessageBox::setShowHandler({});
+
+    ASSERT_EQ(MessageBox::shownTexts().size(), 1)
+        << MessageBox::shownTexts().join(u'|').toStdString();
+    EXPECT_TRUE(MessageBox::shownTexts()[0].contains(u"222"_s));
+    EXPECT_EQ(depth, 0);
+    EXPECT_TRUE(wroteAtOnce);
+    EXPECT_EQ(column(u"SELECT * FROM 客户"_s, u"电话"_s), QStringList{u"222"_s});
+}
+
+} // namespace
