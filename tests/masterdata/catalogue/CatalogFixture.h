@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PgTestServer.h"
+#include "ShopFixture.h"
 #include "TestFolder.h"
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
@@ -11,37 +13,32 @@
 #include <gtest/gtest.h>
 
 // A fresh shop: a complete new database, three warehouses 一号仓/二号仓/三号仓 (001/002/003),
-// the program folder as data folder, the administrator logged in, the edition flag clear.
-class CatalogFixture : public ::testing::Test
+// the program folder as data folder, the administrator logged in, the edition flag clear. A
+// TEST_P over shopEngines() runs on both engines; a TEST_F on SQLite.
+class CatalogFixture : public ::testing::Test,
+                       public ::testing::WithParamInterface<ShopOptions::Engine>
 {
 protected:
     void SetUp() override
     {
         using namespace Qt::StringLiterals;
-        QString error;
-        const QString path = m_folder.file(u"ERP.db"_s);
-        ASSERT_TRUE(CProgramFolder::CreateDatabase(path, &error)) << error.toStdString();
-        theApp.m_pConnection = db::Connection::openSqlite(path);
-        theApp.m_strAppFolder = m_folder.path();
-        theApp.m_strDataFolder = m_folder.path();
-        theApp.m_strOperator = u"张三"_s;
-        theApp.m_bSimpleEdition = 0;
-        theApp.m_strWarehouseCode = u"001"_s;
-        g_nUserRights = RIGHTS_ADMIN;
+        ShopOptions options;
+        options.engine = ::testing::UnitTest::GetInstance()->current_test_info()->value_param()
+                             ? GetParam()
+                             : ShopOptions::Engine::Sqlite;
+        if (options.engine == ShopOptions::Engine::Postgres)
+            MERVANTA_REQUIRE_PG_SERVER();
+        options.operatorName = u"张三"_s;
+        options.simpleEdition = 0;
+        options.warehouseCode = u"001"_s;
+        options.warehouses = {
+            {u"001"_s, u"一号仓"_s}, {u"002"_s, u"二号仓"_s}, {u"003"_s, u"三号仓"_s}};
+        options.warehouseRows = false;
+        m_shop = std::make_unique<ShopFixture>(options);
+        m_folder.shop = m_shop.get();
         g_strDefaultUnit = u"个"_s;
-        const QStringList names = {u"一号仓"_s, u"二号仓"_s, u"三号仓"_s};
-        const QStringList codes = {u"001"_s, u"002"_s, u"003"_s};
-        g_nWarehouseCount = int(names.size());
-        for (int i = 0; i < g_nWarehouseCount; ++i) {
-            g_strWarehouseNames[i] = names[i];
-            g_strWarehouseCodes[i] = codes[i];
-        }
     }
-    void TearDown() override
-    {
-        theApp.m_pConnection.reset();
-        g_nWarehouseCount = 0;
-    }
+    void TearDown() override { m_shop.reset(); }
 
     db::Connection& connection() { return *theApp.m_pConnection; }
 
@@ -78,5 +75,27 @@ protected:
         return rs.recordCount();
     }
 
-    TestFolder m_folder;
+    // The shop's program folder, as the tests name it.
+    struct Folder
+    {
+        const ShopFixture* shop = nullptr;
+        QString path() const { return shop->path(); }
+        QString file(const QString& name) const { return shop->file(name); }
+    };
+
+    std::unique_ptr<ShopFixture> m_shop;
+    Folder m_folder;
+};
+
+inline auto shopEngines()
+{
+    return ::testing::Values(ShopOptions::Engine::Sqlite, ShopOptions::Engine::Postgres);
+}
+
+struct ShopEngineName
+{
+    std::string operator()(const ::testing::TestParamInfo<ShopOptions::Engine>& info) const
+    {
+        return info.param == ShopOptions::Engine::Sqlite ? "Sqlite" : "Postgres";
+    }
 };

@@ -40,7 +40,7 @@ protected:
     }
 };
 
-TEST_F(CatalogSaverTest, FieldsByPosition)
+TEST_P(CatalogSaverTest, FieldsByPosition)
 {
     CCatalogSaver saver(connection());
     ASSERT_EQ(saver.FieldCount(), 32);
@@ -53,7 +53,7 @@ TEST_F(CatalogSaverTest, FieldsByPosition)
 }
 
 // A walk reads each cell as GetFieldText shows it, whatever the column holds.
-TEST_F(CatalogSaverTest, RowReaderShowsWhatGetFieldTextShows)
+TEST_P(CatalogSaverTest, RowReaderShowsWhatGetFieldTextShows)
 {
     const QStringList updates = {
         u"零售价=2.5, 最后进价=-0.00001, 批发价=1e20, 门店数=0.12345, 仓库数=3"_s,
@@ -83,7 +83,7 @@ TEST_F(CatalogSaverTest, RowReaderShowsWhatGetFieldTextShows)
     EXPECT_EQ(rows, int(updates.size()));
 }
 
-TEST_F(CatalogSaverTest, AddProductStoresTheFormAndTheStockRule)
+TEST_P(CatalogSaverTest, AddProductStoresTheFormAndTheStockRule)
 {
     CCatalogSaver saver(connection());
     const QStringList row = saver.AddProduct(sofa(), u"4"_s);
@@ -99,7 +99,7 @@ TEST_F(CatalogSaverTest, AddProductStoresTheFormAndTheStockRule)
     EXPECT_EQ(stored(code, u"仓库代号"_s).toString(), u"001"_s);
 }
 
-TEST_F(CatalogSaverTest, AddProductStoresThePicture)
+TEST_P(CatalogSaverTest, AddProductStoresThePicture)
 {
     const QString picture = m_folder.file(u"p.jpg"_s);
     QFile file(picture);
@@ -112,7 +112,7 @@ TEST_F(CatalogSaverTest, AddProductStoresThePicture)
     EXPECT_EQ(row[21], QString()); // a picture shows as an empty text
 }
 
-TEST_F(CatalogSaverTest, SecondSaveAddsNothing)
+TEST_P(CatalogSaverTest, SecondSaveAddsNothing)
 {
     addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
     CCatalogSaver saver(connection());
@@ -130,7 +130,7 @@ TEST_F(CatalogSaverTest, SecondSaveAddsNothing)
     EXPECT_EQ(productCount(), 2);
 }
 
-TEST_F(CatalogSaverTest, SaveWritesOnlyChangedCells)
+TEST_P(CatalogSaverTest, SaveWritesOnlyChangedCells)
 {
     const QString code = addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1, 0, 10);
     CCatalogSaver saver(connection());
@@ -148,7 +148,7 @@ TEST_F(CatalogSaverTest, SaveWritesOnlyChangedCells)
     EXPECT_EQ(rows[0][17], u"13"_s); // the row shows the stock as stored
 }
 
-TEST_F(CatalogSaverTest, EditedStockKeepsTheStockRule)
+TEST_P(CatalogSaverTest, EditedStockKeepsTheStockRule)
 {
     const QString code = addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1, 5, 10);
     CCatalogSaver saver(connection());
@@ -167,7 +167,7 @@ TEST_F(CatalogSaverTest, EditedStockKeepsTheStockRule)
     EXPECT_EQ(stored(code, u"库存数"_s).toDouble(), 15.5);
 }
 
-TEST_F(CatalogSaverTest, RefusedValueStopsTheSaveUntilItIsCorrected)
+TEST_P(CatalogSaverTest, RefusedValueStopsTheSaveUntilItIsCorrected)
 {
     const QString code = addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
     CCatalogSaver saver(connection());
@@ -189,7 +189,7 @@ TEST_F(CatalogSaverTest, RefusedValueStopsTheSaveUntilItIsCorrected)
     EXPECT_DOUBLE_EQ(stored(code, u"零售价"_s).toDouble(), 12.0);
 }
 
-TEST_F(CatalogSaverTest, PriceSetElsewhereIsNotOverwrittenByAStaleList)
+TEST_P(CatalogSaverTest, PriceSetElsewhereIsNotOverwrittenByAStaleList)
 {
     const QString code = addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
     CCatalogSaver saver(connection());
@@ -212,7 +212,7 @@ TEST_F(CatalogSaverTest, PriceSetElsewhereIsNotOverwrittenByAStaleList)
     EXPECT_EQ(productCount(), 0);
 }
 
-TEST_F(CatalogSaverTest, DataErrorAbandonsTheWholeSave)
+TEST_P(CatalogSaverTest, DataErrorAbandonsTheWholeSave)
 {
     const QString a = addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
     addProduct(u"一号仓沙发"_s, u"乙"_s, u"001"_s, 2);
@@ -224,7 +224,7 @@ TEST_F(CatalogSaverTest, DataErrorAbandonsTheWholeSave)
     EXPECT_EQ(stored(a, u"产品名称"_s).toString(), u"甲"_s);
 }
 
-TEST_F(CatalogSaverTest, ChangeKeepsEmptiedNumbersAndMovesStockByTheDifference)
+TEST_P(CatalogSaverTest, ChangeKeepsEmptiedNumbersAndMovesStockByTheDifference)
 {
     CCatalogSaver saver(connection());
     QStringList shown = saver.AddProduct(sofa(), u"1"_s);
@@ -247,7 +247,7 @@ TEST_F(CatalogSaverTest, ChangeKeepsEmptiedNumbersAndMovesStockByTheDifference)
     EXPECT_EQ(row[15], u"6"_s);
 }
 
-TEST_F(CatalogSaverTest, DeleteAndClear)
+TEST_P(CatalogSaverTest, DeleteAndClear)
 {
     const QString a = addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
     addProduct(u"一号仓沙发皮"_s, u"乙"_s, u"001"_s, 2);
@@ -262,7 +262,7 @@ TEST_F(CatalogSaverTest, DeleteAndClear)
     EXPECT_EQ(productCount(), 1);
 }
 
-TEST_F(CatalogSaverTest, RenameFollowsTheCategoryPrefix)
+TEST_P(CatalogSaverTest, RenameFollowsTheCategoryPrefix)
 {
     const QString a = addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
     const QString b = addProduct(u"一号仓沙发皮"_s, u"乙"_s, u"001"_s, 2);
@@ -279,7 +279,7 @@ TEST_F(CatalogSaverTest, RenameFollowsTheCategoryPrefix)
     EXPECT_EQ(stored(d, u"产品类别"_s).toString(), u"CxC"_s);
 }
 
-TEST_F(CatalogSaverTest, RenumberSetsSerialsAndWarehouses)
+TEST_P(CatalogSaverTest, RenumberSetsSerialsAndWarehouses)
 {
     const QString a = addProduct(u"二号仓沙发"_s, u"甲"_s, u"001"_s, 5);
     const QString b = addProduct(u"其它"_s, u"乙"_s, u"001"_s, 6);
@@ -296,7 +296,7 @@ TEST_F(CatalogSaverTest, RenumberSetsSerialsAndWarehouses)
     EXPECT_EQ(unmatched, QStringList{u"第2条记录 其它 没有对应的仓库代号"_s});
 }
 
-TEST_F(CatalogSaverTest, AddToPlanTwiceLeavesOneRowPerTable)
+TEST_P(CatalogSaverTest, AddToPlanTwiceLeavesOneRowPerTable)
 {
     const QString code = addProduct(u"一号仓成品沙发"_s, u"沙发"_s, u"001"_s, 7, 0, 0, u"3+1"_s);
     connection().execute(
@@ -317,7 +317,7 @@ TEST_F(CatalogSaverTest, AddToPlanTwiceLeavesOneRowPerTable)
     EXPECT_EQ(day.value(u"月计划"_s).toInt(), 40);
 }
 
-TEST_F(CatalogSaverTest, LongPlanNameIsCutToTheColumn)
+TEST_P(CatalogSaverTest, LongPlanNameIsCutToTheColumn)
 {
     const QString code =
         addProduct(u"一号仓成品"_s, QString(20, u'沙'), u"001"_s, 1, 0, 0, QString(20, u'规'));
@@ -330,7 +330,7 @@ TEST_F(CatalogSaverTest, LongPlanNameIsCutToTheColumn)
 } // namespace
 
 // A decimal in a whole-number column is refused before anything is written, never rounded.
-TEST_F(CatalogSaverTest, DecimalFactorsAreRefusedBeforeAnythingIsWritten)
+TEST_P(CatalogSaverTest, DecimalFactorsAreRefusedBeforeAnythingIsWritten)
 {
     struct Case
     {
@@ -369,7 +369,7 @@ TEST_F(CatalogSaverTest, DecimalFactorsAreRefusedBeforeAnythingIsWritten)
 
 // A rename or move writes the cells the operator filled; a cell emptied and not yet saved keeps
 // the stored value.
-TEST_F(CatalogSaverTest, FilledCellsOnlyLeaveEmptiedCellsStored)
+TEST_P(CatalogSaverTest, FilledCellsOnlyLeaveEmptiedCellsStored)
 {
     const QString code = addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
     connection().execute(u"UPDATE 产品 SET 备注='老款', 供应商='林木' WHERE 产品编码="_s + code);
@@ -391,7 +391,7 @@ TEST_F(CatalogSaverTest, FilledCellsOnlyLeaveEmptiedCellsStored)
 
 // 库存数 = 门店数 + 仓库数 after every write, negative sums included; the list shows it as the
 // stock text ("%.2f" without trailing zeros).
-TEST_F(CatalogSaverTest, StockFollowsTheRuleAndShowsAsTheStockText)
+TEST_P(CatalogSaverTest, StockFollowsTheRuleAndShowsAsTheStockText)
 {
     struct Case
     {
@@ -420,3 +420,5 @@ TEST_F(CatalogSaverTest, StockFollowsTheRuleAndShowsAsTheStockText)
         EXPECT_EQ(rows[0][16], c.shop);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, CatalogSaverTest, shopEngines(), ShopEngineName());

@@ -618,7 +618,7 @@ TEST_F(MasterDataDlgTest, RefusalIsShownWithNoTransactionOpen)
     const int phone = dlg.m_szFieldNames.indexOf(u"电话"_s);
     ASSERT_GT(phone, 0);
 
-    auto other = db::Connection::openSqlite(m_folder.file(u"ERP.db"_s));
+    auto other = otherWorkstation();
     other->execute(u"UPDATE 客户 SET 电话='222' WHERE 客户名='王家'"_s);
     dlg.m_grid.SetItemText(1, phone, u"333"_s);
     dlg.OnGridEndEdit(1);

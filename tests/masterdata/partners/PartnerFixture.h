@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PgTestServer.h"
+#include "ShopFixture.h"
 #include "TestFolder.h"
 #include "core/MervantaApp.h"
 #include "core/ProgramFolder.h"
@@ -14,48 +16,40 @@
 #include <gtest/gtest.h>
 
 // A program folder with a new database behind theApp, an operator and three warehouses loaded.
-class PartnerFixture : public ::testing::Test
+// A TEST_P over shopEngines() runs on both engines; a TEST_F on SQLite.
+class PartnerFixture : public ::testing::Test,
+                       public ::testing::WithParamInterface<ShopOptions::Engine>
 {
 protected:
     void SetUp() override
     {
         using namespace Qt::StringLiterals;
-        QString error;
-        const QString path = m_folder.file(u"ERP.db"_s);
-        ASSERT_TRUE(CProgramFolder::CreateDatabase(path, &error)) << error.toStdString();
-        theApp.m_pConnection = db::Connection::openSqlite(path);
-        theApp.m_strAppFolder = m_folder.path();
-        theApp.m_strDataFolder = m_folder.path();
-        theApp.m_strOperator = u"张三"_s;
-        theApp.m_strWarehouseCode.clear();
-        theApp.m_strWarehouseName.clear();
-        m_savedRights = g_nUserRights;
-        g_nUserRights = RIGHTS_ADMIN;
-        setWarehouses({{u"001"_s, u"一号仓"_s}, {u"002"_s, u"二号仓"_s}, {u"003"_s, u"三号仓"_s}});
+        ShopOptions options;
+        options.engine = ::testing::UnitTest::GetInstance()->current_test_info()->value_param()
+                             ? GetParam()
+                             : ShopOptions::Engine::Sqlite;
+        if (options.engine == ShopOptions::Engine::Postgres)
+            MERVANTA_REQUIRE_PG_SERVER();
+        options.operatorName = u"张三"_s;
+        options.warehouses = {
+            {u"001"_s, u"一号仓"_s}, {u"002"_s, u"二号仓"_s}, {u"003"_s, u"三号仓"_s}};
+        m_shop = std::make_unique<ShopFixture>(options);
+        m_folder.shop = m_shop.get();
     }
 
-    void TearDown() override
-    {
-        theApp.m_pConnection.reset();
-        g_nUserRights = m_savedRights;
-        g_nWarehouseCount = 0;
-    }
+    void TearDown() override { m_shop.reset(); }
 
     // The warehouses as start-up loads them: table rows and the global arrays.
-    void setWarehouses(const QList<QPair<QString, QString>>& warehouses, bool inTable = true)
+    static void setWarehouses(const QList<QPair<QString, QString>>& warehouses, bool inTable = true)
     {
-        using namespace Qt::StringLiterals;
-        if (inTable)
-            db().execute(u"DELETE FROM 仓库"_s);
-        g_nWarehouseCount = int(warehouses.size());
-        for (int i = 0; i < warehouses.size(); ++i) {
-            g_strWarehouseCodes[i] = warehouses[i].first;
-            g_strWarehouseNames[i] = warehouses[i].second;
-            if (inTable)
-                db().execute(u"INSERT INTO 仓库 (仓库代号, 仓库名称) VALUES (%1, %2)"_s.arg(
-                    db::quote(warehouses[i].first), db::quote(warehouses[i].second)));
-        }
+        QList<ShopWarehouse> list;
+        for (const auto& [code, name] : warehouses)
+            list.append({code, name});
+        ShopFixture::setWarehouses(list, inTable);
     }
+
+    // Another workstation on the shop's database.
+    std::unique_ptr<db::Connection> otherWorkstation() const { return m_shop->open(); }
 
     db::Connection& db() { return *theApp.m_pConnection; }
 
@@ -99,7 +93,28 @@ protected:
         return saved;
     }
 
-    TestFolder m_folder;
-    int m_savedRights = 0;
+    // The shop's program folder, as the tests name it.
+    struct Folder
+    {
+        const ShopFixture* shop = nullptr;
+        QString path() const { return shop->path(); }
+        QString file(const QString& name) const { return shop->file(name); }
+    };
+
+    std::unique_ptr<ShopFixture> m_shop;
+    Folder m_folder;
     CFilledRecords m_filled;
+};
+
+inline auto shopEngines()
+{
+    return ::testing::Values(ShopOptions::Engine::Sqlite, ShopOptions::Engine::Postgres);
+}
+
+struct ShopEngineName
+{
+    std::string operator()(const ::testing::TestParamInfo<ShopOptions::Engine>& info) const
+    {
+        return info.param == ShopOptions::Engine::Sqlite ? "Sqlite" : "Postgres";
+    }
 };

@@ -50,7 +50,7 @@ protected:
 
 } // namespace
 
-TEST_F(PartnerRules, ListRightsNeedAFunctionAndAWarehouse)
+TEST_P(PartnerRules, ListRightsNeedAFunctionAndAWarehouse)
 {
     struct Case
     {
@@ -78,7 +78,7 @@ TEST_F(PartnerRules, ListRightsNeedAFunctionAndAWarehouse)
             << c.table.toStdString() << " " << c.rights;
 }
 
-TEST_F(PartnerRules, StaffListsShowTheOperatorsWarehousesOnly)
+TEST_P(PartnerRules, StaffListsShowTheOperatorsWarehousesOnly)
 {
     for (const char16_t* code : {u"001", u"002", u"003"})
         db().execute(u"INSERT INTO 员工 (姓名, 仓库代号) VALUES ('甲', '%1')"_s.arg(code));
@@ -94,7 +94,7 @@ TEST_F(PartnerRules, StaffListsShowTheOperatorsWarehousesOnly)
     EXPECT_EQ(count(baseQuery(u"员工"_s, RIGHT_DISPATCH | W(6), false)), 0);
 }
 
-TEST_F(PartnerRules, CategoryTakesItsSubcategoriesAndQuotes)
+TEST_P(PartnerRules, CategoryTakesItsSubcategoriesAndQuotes)
 {
     for (const char16_t* category : {u"车间", u"车间一组", u"仓库", u"O'Brien组"})
         db().execute(u"INSERT INTO 员工 (姓名, 员工类别) VALUES ('甲', %1)"_s.arg(
@@ -106,7 +106,7 @@ TEST_F(PartnerRules, CategoryTakesItsSubcategoriesAndQuotes)
     EXPECT_EQ(count(PartnerCategoryQuery(base, u"员工"_s, QString())), 4);
 }
 
-TEST_F(PartnerRules, SecondSaveDoesNotDuplicateAnAddedRow)
+TEST_P(PartnerRules, SecondSaveDoesNotDuplicateAnAddedRow)
 {
     GridRows rows = supplierRows(u"林木"_s);
     ASSERT_TRUE(savePartners(u"供应商"_s, rows));
@@ -120,7 +120,7 @@ TEST_F(PartnerRules, SecondSaveDoesNotDuplicateAnAddedRow)
         << MessageBox::shownTexts().join(u'|').toStdString();
 }
 
-TEST_F(PartnerRules, RequiredCellsStopTheSaveInOrder)
+TEST_P(PartnerRules, RequiredCellsStopTheSaveInOrder)
 {
     const int n = fields(u"员工"_s);
     struct Case
@@ -146,7 +146,7 @@ TEST_F(PartnerRules, RequiredCellsStopTheSaveInOrder)
     EXPECT_EQ(count(u"SELECT * FROM 员工"_s), 0);
 }
 
-TEST_F(PartnerRules, TooLongFixedTextIsCutOnTheOperatorsWord)
+TEST_P(PartnerRules, TooLongFixedTextIsCutOnTheOperatorsWord)
 {
     const int n = fields(u"员工"_s);
     auto rowsWithName = [&](const QString& name) {
@@ -174,7 +174,7 @@ TEST_F(PartnerRules, TooLongFixedTextIsCutOnTheOperatorsWord)
               (QStringList{u"abcdefghij"_s, u"a一二三四"_s}));
 }
 
-TEST_F(PartnerRules, SupplierBalanceCountsCreditLinesInTheRange)
+TEST_P(PartnerRules, SupplierBalanceCountsCreditLinesInTheRange)
 {
     GridRows rows = supplierRows(u"林木"_s);
     ASSERT_TRUE(savePartners(u"供应商"_s, rows));
@@ -195,7 +195,7 @@ TEST_F(PartnerRules, SupplierBalanceCountsCreditLinesInTheRange)
               u"66.50"_s);
 }
 
-TEST_F(PartnerRules, CustomerBalanceAndTheNonZeroFilter)
+TEST_P(PartnerRules, CustomerBalanceAndTheNonZeroFilter)
 {
     const int n = fields(u"客户"_s);
     GridRows rows = {gridRow(n, QString(), {{2, u"甲类"_s}, {3, u"王家"_s}}),
@@ -239,7 +239,7 @@ TEST(PartnerMonths, StepsAcrossMonthsAndYears)
     EXPECT_FALSE(StepMonth(u"2024-13-1"_s, 1, &from, &to));
 }
 
-TEST_F(PartnerRules, RenameWritesTheRowsBackAndDeleteIsAtOnce)
+TEST_P(PartnerRules, RenameWritesTheRowsBackAndDeleteIsAtOnce)
 {
     const int n = fields(u"员工"_s);
     GridRows rows = {
@@ -257,3 +257,5 @@ TEST_F(PartnerRules, RenameWritesTheRowsBackAndDeleteIsAtOnce)
     EXPECT_FALSE(DeletePartnerRecord(db(), u"员工"_s, QString()));
     EXPECT_EQ(column(u"SELECT * FROM 员工"_s, u"姓名"_s), QStringList{u"乙"_s});
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, PartnerRules, shopEngines(), ShopEngineName());

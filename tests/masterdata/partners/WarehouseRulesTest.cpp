@@ -67,7 +67,7 @@ protected:
 
 } // namespace
 
-TEST_F(WarehouseRules, GridLayoutFollowsTheColumns)
+TEST_P(WarehouseRules, GridLayoutFollowsTheColumns)
 {
     db::Recordset rs(db(), u"SELECT * FROM 仓库"_s);
     const CTableGridLayout layout = TableGridLayout(rs);
@@ -79,7 +79,7 @@ TEST_F(WarehouseRules, GridLayoutFollowsTheColumns)
     EXPECT_EQ(rows[1], (QStringList{u"2"_s, u"2"_s, u"002"_s, u"二号仓"_s, QString(), QString()}));
 }
 
-TEST_F(WarehouseRules, SecondSaveDoesNotDuplicateAnAddedWarehouse)
+TEST_P(WarehouseRules, SecondSaveDoesNotDuplicateAnAddedWarehouse)
 {
     GridRows rows = warehouseRows();
     rows.append({u"4"_s, QString(), u" 004 "_s, u"四号仓"_s, QString(), u"新"_s});
@@ -92,7 +92,7 @@ TEST_F(WarehouseRules, SecondSaveDoesNotDuplicateAnAddedWarehouse)
     EXPECT_EQ(column(u"SELECT * FROM 仓库"_s, u"仓库代号"_s).last(), u"004"_s);
 }
 
-TEST_F(WarehouseRules, TooLongTextWritesNothing)
+TEST_P(WarehouseRules, TooLongTextWritesNothing)
 {
     GridRows rows = warehouseRows();
     rows[0][3] = u"改名"_s;
@@ -102,7 +102,7 @@ TEST_F(WarehouseRules, TooLongTextWritesNothing)
     EXPECT_EQ(column(u"SELECT * FROM 仓库"_s, u"仓库名称"_s).first(), u"一号仓"_s);
 }
 
-TEST_F(WarehouseRules, DeletingAWarehouseKeepsOperatorsOnTheirWarehouses)
+TEST_P(WarehouseRules, DeletingAWarehouseKeepsOperatorsOnTheirWarehouses)
 {
     addUser(u"甲"_s, RIGHT_SALES | W(0) | W(2));
     addUser(u"乙"_s, W(1));
@@ -117,7 +117,7 @@ TEST_F(WarehouseRules, DeletingAWarehouseKeepsOperatorsOnTheirWarehouses)
     EXPECT_FALSE(DeleteWarehouse(db(), rows[1][1]));
 }
 
-TEST_F(WarehouseRules, SettingTheCurrentWarehouseWritesTheFile)
+TEST_P(WarehouseRules, SettingTheCurrentWarehouseWritesTheFile)
 {
     const CWarehouseRules rules{1, 0, 1, 0};
     EXPECT_EQ(SetCurrentWarehouse(u"一号仓"_s, allowedOf(RIGHT_WAREHOUSES | W(0)), rules),
@@ -138,7 +138,7 @@ TEST_F(WarehouseRules, SettingTheCurrentWarehouseWritesTheFile)
     EXPECT_EQ(MainWindowTitle(), u"Quenlo进销存 4.29当前操作员:张三"_s);
 }
 
-TEST_F(WarehouseRules, RefusedNamesChangeNothing)
+TEST_P(WarehouseRules, RefusedNamesChangeNothing)
 {
     QList<QPair<QString, QString>> nine;
     for (int i = 0; i < 9; ++i)
@@ -161,7 +161,7 @@ TEST_F(WarehouseRules, RefusedNamesChangeNothing)
     EXPECT_EQ(SetCurrentWarehouse(u"仓8"_s, allowedOf(RIGHTS_ADMIN), {}), QString());
 }
 
-TEST_F(WarehouseRules, FillProductsAddsMissingRowsOnce)
+TEST_P(WarehouseRules, FillProductsAddsMissingRowsOnce)
 {
     product(u"桌"_s, u"001"_s);
     product(u"椅"_s, u"001"_s);
@@ -180,7 +180,7 @@ TEST_F(WarehouseRules, FillProductsAddsMissingRowsOnce)
     EXPECT_EQ(column(list, u"仓库名称"_s).first(), u"一号仓"_s);
 }
 
-TEST_F(WarehouseRules, StockFiltersAndSave)
+TEST_P(WarehouseRules, StockFiltersAndSave)
 {
     db().execute(u"INSERT INTO 产品仓库分布 (产品编码, 仓库代号, 产品数量) VALUES (1, '001', 0)"_s);
     db().execute(u"INSERT INTO 产品仓库分布 (产品编码, 仓库代号, 产品数量) VALUES (2, '001', 4)"_s);
@@ -210,3 +210,5 @@ TEST_F(WarehouseRules, StockFiltersAndSave)
     EXPECT_EQ(column(list, u"产品数量"_s), (QStringList{u"7"_s, u"4"_s, u"-2"_s}));
     EXPECT_EQ(column(list, u"备注"_s).at(1), u"备"_s);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, WarehouseRules, shopEngines(), ShopEngineName());
