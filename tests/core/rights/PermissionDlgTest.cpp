@@ -1,4 +1,5 @@
 #include "shell/PermissionDlg.h"
+#include "PressButton.h"
 #include "ShopFixture.h"
 #include "core/MervantaApp.h"
 #include "core/UserRights.h"
@@ -97,7 +98,7 @@ TEST_F(PermissionDlgTest, AdministratorBoxChecksEverythingAndStores99)
     // While 管理员 is checked no single box can be cleared.
     click(dlg.checkOf(RIGHT_FINANCE));
     EXPECT_TRUE(dlg.checkOf(RIGHT_FINANCE)->isChecked());
-    dlg.OnModifyUser();
+    PressButton(&dlg, u"modifyButton"_s);
     EXPECT_EQ(storedRights(u"张三"_s), 99);
 }
 
@@ -114,7 +115,7 @@ TEST_F(PermissionDlgTest, FourBoxesThatAddUpTo99AreNoAdministrator)
     for (int bit : {RIGHT_PURCHASE, RIGHT_PURCHASE_QUERY, RIGHT_STOCK_SLIP_QUERY, RIGHT_PRODUCTION})
         click(dlg.checkOf(bit));
     typeUser(dlg, u"李四"_s);
-    dlg.OnAddUser();
+    PressButton(&dlg, u"addButton"_s);
     EXPECT_EQ(storedRights(u"李四"_s), 99 | RIGHT_NOT_ADMIN_MARK);
     EXPECT_EQ(dlg.userCombo()->currentText(), u"李四"_s);
     EXPECT_FALSE(dlg.adminCheck()->isChecked());
@@ -128,11 +129,11 @@ TEST_F(PermissionDlgTest, RefusalsAndTheOkCommand)
     CPermissionDlg dlg;
     dlg.initDialog();
     typeUser(dlg, u"管理员"_s);
-    dlg.OnAddUser();
+    PressButton(&dlg, u"addButton"_s);
     EXPECT_EQ(MessageBox::shownTexts().last(), u"管理员用户名已存在!"_s);
 
     typeUser(dlg, u"管理员"_s);
-    dlg.OnDeleteUser();
+    PressButton(&dlg, u"deleteButton"_s);
     EXPECT_EQ(storedRights(u"管理员"_s), 99);
     EXPECT_EQ(MessageBox::shownTexts().size(), 2);
 

@@ -1,5 +1,6 @@
 #include "masterdata/ProductCatalogDlg.h"
 #include "CatalogFixture.h"
+#include "PressButton.h"
 #include "masterdata/MasterdataDialogs.h"
 #include "masterdata/ProductDetailDlg.h"
 #include "platform/text/GbkText.h"
@@ -135,8 +136,8 @@ TEST_F(CatalogDialogTest, CategoryFilterAndExactCategory)
     dlg.initDialog();
     dlg.m_tree->setCurrentItem(item(dlg, u"一号仓"_s));
     EXPECT_EQ(listedNames(dlg), (QSet<QString>{u"甲"_s, u"乙"_s}));
-    dlg.findChild<QCheckBox*>(u"exactCheck"_s)->setChecked(true);
-    dlg.OnExactCategory();
+    PressButton(&dlg, u"exactCheck"_s);
+    EXPECT_TRUE(dlg.findChild<QCheckBox*>(u"exactCheck"_s)->isChecked());
     EXPECT_EQ(listedNames(dlg), (QSet<QString>{u"甲"_s}));
     dlg.m_tree->setCurrentItem(dlg.m_categories->m_hRoot);
     EXPECT_EQ(listedNames(dlg).size(), 3);
@@ -155,10 +156,10 @@ TEST_F(CatalogDialogTest, AddBelowTheCurrentRowAndSaveTwice)
         form.findChild<QLineEdit*>(u"nameEdit"_s)->setText(u"新沙发"_s);
         form.findChild<QLineEdit*>(u"shopQtyEdit"_s)->setText(u"5"_s);
         form.findChild<QLineEdit*>(u"warehouseQtyEdit"_s)->setText(u"2.5"_s);
-        form.OnOK();
+        PressButton(&form, u"okButton"_s);
         return form.endResult();
     });
-    dlg.OnAdd();
+    PressButton(&dlg, u"addButton"_s);
     ASSERT_EQ(dlg.m_nRowCount, 7);
     EXPECT_EQ(dlg.CellText(4, 3), u"新沙发"_s);
     EXPECT_EQ(dlg.CellText(4, 28), u"4"_s);
@@ -236,7 +237,7 @@ TEST_F(CatalogDialogTest, MoveUpSwapsAndSavesAtOnce)
     dlg.initDialog();
     focusRow(dlg, 4);
     dlg.findChild<QLineEdit*>(u"queryEdit"_s)->clear();
-    dlg.OnMoveUp();
+    PressButton(&dlg, u"upButton"_s);
     EXPECT_EQ(dlg.CellText(3, 3), u"品4"_s);
     EXPECT_EQ(dlg.CellText(3, 28), u"3"_s);
     EXPECT_EQ(stored(codes[3], u"序号"_s).toInt(), 3);
@@ -246,7 +247,7 @@ TEST_F(CatalogDialogTest, MoveUpSwapsAndSavesAtOnce)
     // A target of 0 never reaches the title row.
     dlg.findChild<QLineEdit*>(u"queryEdit"_s)->setText(u"0"_s);
     MessageBox::queueAnswer(ui::IDYES);
-    dlg.OnMoveUp();
+    PressButton(&dlg, u"upButton"_s);
     EXPECT_EQ(dlg.CellText(1, 3), u"品4"_s);
     EXPECT_EQ(dlg.m_grid.GetItemText(0, 3), u"产品名称"_s);
     EXPECT_EQ(stored(codes[3], u"序号"_s).toInt(), 1);
@@ -310,7 +311,7 @@ TEST_F(CatalogDialogTest, SearchKeepsMatchingRows)
     };
     for (const auto& [text, names] : cases) {
         query->setText(text);
-        dlg.OnQuery();
+        PressButton(&dlg, u"queryButton"_s);
         EXPECT_EQ(listedNames(dlg), names) << text.toStdString();
         // The rows kept are numbered from 1 and aligned as a full list is.
         ASSERT_EQ(dlg.m_grid.GetRowCount(), dlg.m_nRowCount);
@@ -330,7 +331,7 @@ TEST_F(CatalogDialogTest, PrintCreatesTheWidthsFileAndExcelExportsVisibleColumns
     connection().execute(u"UPDATE 产品 SET 规格型号='00123' WHERE 产品编码="_s + code);
     CProductCatalogDlg dlg;
     dlg.initDialog();
-    dlg.OnPrint();
+    PressButton(&dlg, u"printButton"_s);
     const QStringList widths = text::readLines(m_folder.file(u"打印产品名称列表宽.txt"_s));
     ASSERT_EQ(widths.size(), 33);
     EXPECT_EQ(widths[0], u"40"_s);
@@ -339,7 +340,7 @@ TEST_F(CatalogDialogTest, PrintCreatesTheWidthsFileAndExcelExportsVisibleColumns
 
     ExportSeam::setSuppressOpen(true);
     ExportSeam::setFolder(m_folder.path());
-    dlg.OnExcel();
+    PressButton(&dlg, u"excelButton"_s);
     xlsx::Reader reader;
     ASSERT_TRUE(reader.open(ExportSeam::lastPath()));
     EXPECT_EQ(reader.text(u"A1"_s), u"产品类别"_s);
@@ -355,10 +356,10 @@ TEST_F(CatalogDialogTest, AddToPlanFromTheList)
     dlg.initDialog();
     EXPECT_FALSE(dlg.findChild<QPushButton*>(u"planButton"_s)->isHidden());
     focusRow(dlg, 2);
-    dlg.OnAddToPlan();
+    PressButton(&dlg, u"planButton"_s);
     focusRow(dlg, 1);
-    dlg.OnAddToPlan();
-    dlg.OnAddToPlan();
+    PressButton(&dlg, u"planButton"_s);
+    PressButton(&dlg, u"planButton"_s);
     EXPECT_EQ(MessageBox::shownTexts(),
               (QStringList{u"只有成品类别的才能加入计划！"_s, u"沙发(3+1)已成功加入生产计划表！"_s,
                            u"沙发(3+1)已成功加入生产计划表！"_s}));
@@ -374,7 +375,7 @@ TEST_F(CatalogDialogTest, ClearDeletesTheSelectedCategoryOnly)
     dlg.initDialog();
     dlg.m_tree->setCurrentItem(item(dlg, u"一号仓"_s));
     MessageBox::queueAnswer(ui::IDYES);
-    dlg.OnClearAll();
+    PressButton(&dlg, u"clearButton"_s);
     EXPECT_EQ(productCount(), 1);
     EXPECT_EQ(dlg.m_nRowCount, 1);
 }
@@ -383,7 +384,7 @@ TEST_F(CatalogDialogTest, ReturnWritesTheColumnWidths)
 {
     CProductCatalogDlg dlg;
     dlg.initDialog();
-    dlg.OnCancel();
+    PressButton(&dlg, u"cancelButton"_s);
     const QStringList widths = text::readLines(m_folder.file(u"产品列表宽.txt"_s));
     EXPECT_EQ(widths.size(), 33);
     EXPECT_TRUE(dlg.isEnded());
@@ -527,7 +528,7 @@ TEST_F(CatalogDialogTest, ChoosingACategoryAfterASearchEnablesAdd)
         CProductCatalogDlg dlg;
         dlg.initDialog();
         dlg.findChild<QLineEdit*>(u"queryEdit"_s)->setText(u"甲"_s);
-        dlg.OnQuery();
+        PressButton(&dlg, u"queryButton"_s);
         EXPECT_FALSE(button(dlg, 1022)->isEnabled());
         dlg.m_tree->setCurrentItem(item(dlg, u"一号仓沙发"_s));
         EXPECT_TRUE(button(dlg, 1022)->isEnabled());

@@ -1,5 +1,6 @@
 #include "masterdata/MasterDataDlg.h"
 #include "PartnerFixture.h"
+#include "PressButton.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Backend.h"
 #include "platform/text/GbkText.h"
@@ -132,15 +133,17 @@ TEST_F(MasterDataDlgTest, StaffWithoutCategoryFileGetsTheRootAndCopiesTheWarehou
     EXPECT_EQ(dlg.m_grid.GetRowCount(), 2);
     EXPECT_EQ(dlg.m_grid.GetColumnWidth(1), 0);
 
-    edit(dlg, 1006)->setText(u"5"_s); // column 3 of 员工 is 顺序
-    dlg.OnAdd();                      // no category yet: 新类别 is made and used
+    edit(dlg, 1006)->setText(u"5"_s);  // column 3 of 员工 is 顺序
+    PressButton(&dlg, u"addButton"_s); // no category yet: 新类别 is made and used
     ASSERT_EQ(dlg.m_grid.GetRowCount(), 3);
     EXPECT_EQ(dlg.m_grid.GetItemText(2, 3), u"5"_s);
     EXPECT_EQ(dlg.m_grid.GetItemText(2, 9), u"新类别"_s);
     EXPECT_EQ(dlg.m_grid.GetItemText(2, 10), u"002"_s);
     dlg.m_grid.SetItemText(2, 2, u"乙"_s);
     dlg.m_grid.SetItemText(2, 8, u"2"_s);
-    dlg.OnOK();
+    PressButton(&dlg, u"okButton"_s);
+    // 存盘 stays disabled until the next edit; even run again, the handler adds nothing.
+    EXPECT_FALSE(dlg.findChild<QPushButton*>(u"okButton"_s)->isEnabled());
     dlg.OnOK();
     EXPECT_EQ(count(u"SELECT * FROM 员工"_s), 2);
 
@@ -165,19 +168,19 @@ TEST_F(MasterDataDlgTest, SupplierBalancesAndMonths)
     EXPECT_EQ(edit(dlg, 1021)->text(), u"2024-11-1"_s);
     EXPECT_EQ(edit(dlg, 1006)->text(), u"2024-11-20"_s);
     edit(dlg, 1006)->setText(u"2024-11-30"_s);
-    dlg.OnComputeBalances();
+    PressButton(&dlg, u"balanceButton"_s);
     EXPECT_EQ(dlg.m_grid.GetItemText(1, 12), u"17.50"_s);
     EXPECT_EQ(column(u"SELECT * FROM 供应商"_s, u"应付款"_s), QStringList{u"17.5"_s});
 
-    dlg.OnNextMonth();
+    PressButton(&dlg, u"nextButton"_s);
     EXPECT_EQ(edit(dlg, 1021)->text(), u"2024-12-1"_s);
     EXPECT_EQ(edit(dlg, 1006)->text(), u"2024-12-31"_s);
-    dlg.OnNextMonth();
+    PressButton(&dlg, u"nextButton"_s);
     EXPECT_EQ(edit(dlg, 1021)->text(), u"2025-1-1"_s);
     EXPECT_EQ(edit(dlg, 1006)->text(), u"2025-1-31"_s);
 
     edit(dlg, 1021)->clear();
-    dlg.OnComputeBalances();
+    PressButton(&dlg, u"balanceButton"_s);
     EXPECT_EQ(MessageBox::shownTexts().last(), u"请输入截止日期！"_s);
 }
 
@@ -189,10 +192,10 @@ TEST_F(MasterDataDlgTest, QueryIsReadOnlyAndDeleteIsAtOnce)
     dlg.m_strTable = u"客户"_s;
     dlg.initDialog();
     dlg.m_grid.SetFocusCell(1, 3);
-    dlg.OnDelete();
+    PressButton(&dlg, u"deleteButton"_s);
     EXPECT_EQ(column(u"SELECT * FROM 客户"_s, u"客户名"_s), QStringList{u"李家"_s});
     edit(dlg, 1006)->setText(u"李"_s);
-    dlg.OnQuery();
+    PressButton(&dlg, u"queryButton"_s);
     EXPECT_EQ(dlg.m_grid.GetRowCount(), 2);
     EXPECT_FALSE(dlg.control(3)->isEnabled());
     EXPECT_FALSE(dlg.m_grid.isEnabled());
@@ -310,7 +313,7 @@ TEST_F(MasterDataDlgTest, ExcelExportsTheShownColumnsUnderTheirNames)
     dlg.initDialog();
     ExportSeam::setSuppressOpen(true);
     ExportSeam::setFolder(m_folder.path());
-    dlg.OnExcel();
+    PressButton(&dlg, u"excelButton"_s);
     xlsx::Reader reader;
     ASSERT_TRUE(reader.open(ExportSeam::lastPath())) << reader.errorString().toStdString();
     // 电话 and the other hidden columns stay out.
@@ -353,13 +356,13 @@ TEST_F(MasterDataDlgTest, ViewProcessStepsDrawsTheCategoryChartAndCloses)
     EXPECT_EQ(button->text(), u"查看工序"_s);
     EXPECT_TRUE(button->isVisibleTo(&dlg));
 
-    dlg.OnViewTrade();
+    PressButton(&dlg, u"tradeButton"_s);
     EXPECT_EQ(MessageBox::shownTexts().last(), u"请先选择一个类别!"_s);
     EXPECT_FALSE(dlg.isEnded());
     EXPECT_EQ(view->m_nChartMode, CHART_HIDDEN);
 
     dlg.m_tree->setCurrentItem(item(dlg, u"一号仓车间"_s));
-    dlg.OnViewTrade();
+    PressButton(&dlg, u"tradeButton"_s);
     EXPECT_TRUE(dlg.isEnded());
     EXPECT_EQ(view->m_nChartMode, CHART_IDLE);
     ASSERT_NE(view->m_pProcessSet, nullptr);
@@ -396,12 +399,12 @@ TEST_F(MasterDataDlgTest, ViewTradeAsksTheDocumentQueryForThePartner)
         EXPECT_TRUE(dlg.control(6)->isVisibleTo(&dlg));
 
         dlg.m_nCurRow = 0;
-        dlg.OnViewTrade();
+        PressButton(&dlg, u"tradeButton"_s);
         EXPECT_EQ(MessageBox::shownTexts().last(), u"请选择一个用户!"_s);
 
         // Without the document query in this build the operator is told so; the list stays.
         dlg.m_nCurRow = 1;
-        dlg.OnViewTrade();
+        PressButton(&dlg, u"tradeButton"_s);
         EXPECT_FALSE(dlg.isEnded());
         EXPECT_EQ(MessageBox::shownTexts().last(), kNoTradeQuery);
 
@@ -412,7 +415,7 @@ TEST_F(MasterDataDlgTest, ViewTradeAsksTheDocumentQueryForThePartner)
             askedParent = p;
             return ui::IDCANCEL;
         });
-        dlg.OnViewTrade();
+        PressButton(&dlg, u"tradeButton"_s);
         UnregisterDialog(u"CDocumentQueryDlg"_s);
         EXPECT_EQ(askedParent, &parent);
         EXPECT_EQ(asked.strTitle.value_or(QString()), c.title);

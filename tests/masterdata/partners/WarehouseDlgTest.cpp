@@ -1,5 +1,6 @@
 #include "masterdata/WarehouseDlg.h"
 #include "PartnerFixture.h"
+#include "PressButton.h"
 #include "core/UserRights.h"
 #include "platform/print/Printer.h"
 #include "platform/text/GbkText.h"
@@ -63,9 +64,9 @@ TEST_F(WarehouseDlgTest, AddUpToEightAndSaveTwiceWithoutDuplicates)
     CWarehouseDlg dlg;
     dlg.initDialog();
     for (int i = 0; i < 5; ++i)
-        dlg.OnAdd();
+        PressButton(&dlg, u"addButton"_s);
     EXPECT_EQ(dlg.m_grid.GetRowCount(), 9);
-    dlg.OnAdd();
+    PressButton(&dlg, u"addButton"_s);
     EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"最多支持8个仓库！"_s});
     EXPECT_EQ(dlg.m_grid.GetRowCount(), 9);
 
@@ -73,8 +74,8 @@ TEST_F(WarehouseDlgTest, AddUpToEightAndSaveTwiceWithoutDuplicates)
         dlg.m_grid.DeleteRow(5);
     dlg.m_grid.SetItemText(4, 2, u"004"_s);
     dlg.m_grid.SetItemText(4, 3, u"四号仓"_s);
-    dlg.OnSave();
-    dlg.OnSave();
+    PressButton(&dlg, u"saveButton"_s);
+    PressButton(&dlg, u"saveButton"_s);
     EXPECT_EQ(column(u"SELECT * FROM 仓库"_s, u"仓库名称"_s),
               (QStringList{u"一号仓"_s, u"二号仓"_s, u"三号仓"_s, u"四号仓"_s}));
     EXPECT_EQ(dlg.m_grid.GetItemText(4, 1), u"4"_s);
@@ -84,10 +85,10 @@ TEST_F(WarehouseDlgTest, DeleteNeedsARowAndRemovesTheWarehouse)
 {
     CWarehouseDlg dlg;
     dlg.initDialog();
-    dlg.OnDelete();
+    PressButton(&dlg, u"deleteButton"_s);
     EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"请选择要删除的行！"_s});
     dlg.m_grid.SetFocusCell(2, 3);
-    dlg.OnDelete();
+    PressButton(&dlg, u"deleteButton"_s);
     EXPECT_EQ(column(u"SELECT * FROM 仓库"_s, u"仓库名称"_s),
               (QStringList{u"一号仓"_s, u"三号仓"_s}));
     EXPECT_EQ(dlg.m_grid.GetRowCount(), 3);
@@ -154,37 +155,37 @@ TEST_F(WarehouseDlgTest, StockListFillsFiltersSavesAndPrints)
     dlg.initDialog();
     EXPECT_EQ(dlg.windowTitle(), u"一号仓"_s);
     EXPECT_EQ(dlg.m_grid.GetRowCount(), 1);
-    dlg.OnFillProducts();
-    dlg.OnFillProducts();
+    PressButton(&dlg, u"fillButton"_s);
+    PressButton(&dlg, u"fillButton"_s);
     ASSERT_EQ(dlg.m_grid.GetRowCount(), 3);
     EXPECT_EQ(dlg.m_grid.GetItemText(2, 3), u"椅"_s);
 
     dlg.m_grid.SetItemText(1, 5, u"6"_s);
-    dlg.OnSave();
+    PressButton(&dlg, u"saveButton"_s);
     EXPECT_EQ(column(u"SELECT * FROM 产品仓库分布"_s, u"产品数量"_s),
               (QStringList{u"6"_s, u"0"_s}));
 
     auto* hide = static_cast<QCheckBox*>(dlg.control(1152));
     auto* only = static_cast<QCheckBox*>(dlg.control(1076));
-    hide->setChecked(true);
-    dlg.OnHideZeroQty();
+    PressButton(&dlg, u"hideZeroCheck"_s);
+    EXPECT_TRUE(hide->isChecked());
     EXPECT_EQ(dlg.m_grid.GetRowCount(), 2);
-    only->setChecked(true);
-    dlg.OnOnlyZeroQty();
+    PressButton(&dlg, u"onlyZeroCheck"_s);
+    EXPECT_TRUE(only->isChecked());
     EXPECT_FALSE(hide->isChecked());
     EXPECT_EQ(dlg.m_grid.GetItemText(1, 3), u"椅"_s);
-    only->setChecked(false);
-    dlg.OnOnlyZeroQty();
+    PressButton(&dlg, u"onlyZeroCheck"_s);
+    EXPECT_FALSE(only->isChecked());
     EXPECT_EQ(dlg.m_grid.GetRowCount(), 3);
 
     // 删除 takes the row out of the list only.
     dlg.m_grid.SetFocusCell(1, 3);
-    dlg.OnDelete();
+    PressButton(&dlg, u"deleteButton"_s);
     EXPECT_EQ(dlg.m_grid.GetRowCount(), 2);
     EXPECT_EQ(count(u"SELECT * FROM 产品仓库分布"_s), 2);
 
     g_nPrintColumns[1] = 1;
-    dlg.OnPrint();
+    PressButton(&dlg, u"printButton"_s);
     EXPECT_EQ(text::readLines(m_folder.file(u"打印仓库产品列表宽.txt"_s)),
               (QStringList{u"40"_s, u"0"_s, u"80"_s, u"150"_s, u"150"_s, u"80"_s, u"100"_s,
                            u"150"_s, u"150"_s}));
@@ -192,6 +193,6 @@ TEST_F(WarehouseDlgTest, StockListFillsFiltersSavesAndPrints)
     EXPECT_EQ(g_nPrintColumns[3], 1);
     EXPECT_EQ(dlg.m_grid.GetWindowText(), u"一号仓产品清单"_s);
     text::writeLines(m_folder.file(u"打印仓库产品列表宽.txt"_s), {u"40"_s, u"0"_s, u"60"_s});
-    dlg.OnPrint();
+    PressButton(&dlg, u"printButton"_s);
     EXPECT_EQ(dlg.m_grid.GetColumnWidth(2), 60);
 }
