@@ -2,29 +2,20 @@
 
 #include "FieldText.h"
 #include "Report.h"
+#include "TextRules.h"
 
 #include "platform/db/Recordset.h"
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QString trimmedRight(const QString& text)
-{
-    qsizetype end = text.size();
-    while (end > 0 && text[end - 1].isSpace())
-        --end;
-    return text.left(end);
-}
-
-bool sameValue(const QVariant& a, const QVariant& b)
+bool SameValue(const QVariant& a, const QVariant& b)
 {
     if (a.isNull() || b.isNull())
         return a.isNull() == b.isNull();
     return a == b;
 }
 
-QVector<QVariant> valuesOf(const db::Recordset& rs)
+QVector<QVariant> RecordValues(const db::Recordset& rs)
 {
     QVector<QVariant> values;
     values.reserve(rs.fieldCount());
@@ -33,16 +24,14 @@ QVector<QVariant> valuesOf(const db::Recordset& rs)
     return values;
 }
 
-} // namespace
-
 QString CFilledRecords::KeyOf(const db::Recordset& rs)
 {
-    return trimmedRight(fieldtext::FieldText(rs, 0));
+    return textrules::TrimmedRight(fieldtext::FieldText(rs, 0));
 }
 
 void CFilledRecords::Remember(const db::Recordset& rs)
 {
-    Remember(KeyOf(rs), valuesOf(rs));
+    Remember(KeyOf(rs), RecordValues(rs));
 }
 
 void CFilledRecords::Remember(const QString& key, QVector<QVariant> values)
@@ -102,7 +91,7 @@ void CGridWriteBack::Write(const GridRows& rows, const CFilledRecords& filled,
         if (progress)
             progress(r + 1);
         const QStringList& row = rows[r];
-        const QString key = trimmedRight(row.value(1));
+        const QString key = textrules::TrimmedRight(row.value(1));
         const QVector<QVariant>* before = key.isEmpty() ? nullptr : filled.Find(key);
         const auto found = key.isEmpty() ? positions.constEnd() : positions.constFind(key);
 
@@ -118,7 +107,7 @@ void CGridWriteBack::Write(const GridRows& rows, const CFilledRecords& filled,
             const QString newKey = CFilledRecords::KeyOf(rs);
             positions.insert(newKey, rs.position());
             m_newKeys.append({r, newKey});
-            m_stored.append({newKey, valuesOf(rs)});
+            m_stored.append({newKey, RecordValues(rs)});
             continue;
         }
 
@@ -146,7 +135,7 @@ void CGridWriteBack::Write(const GridRows& rows, const CFilledRecords& filled,
                 u"第%1行的记录已被其他工作站删除，本次存盘没有写入任何数据。"_s.arg(r + 1));
         if (before) {
             for (int c : std::as_const(changed)) {
-                if (!sameValue(rs.value(c - 1), before->value(c - 1))) {
+                if (!SameValue(rs.value(c - 1), before->value(c - 1))) {
                     throw CRefusal(
                         u"第%1行的%2已被其他工作站改为“%3”，本次存盘没有写入任何数据。"_s.arg(r + 1)
                             .arg(rs.fieldInfo(c - 1).name, fieldtext::FieldText(rs, c - 1)));
@@ -156,7 +145,7 @@ void CGridWriteBack::Write(const GridRows& rows, const CFilledRecords& filled,
         for (int c : std::as_const(changed))
             assign(c, cellText(row, c));
         rs.update();
-        m_stored.append({key, valuesOf(rs)});
+        m_stored.append({key, RecordValues(rs)});
     }
     rs.close();
 }

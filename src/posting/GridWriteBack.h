@@ -13,6 +13,11 @@ class Connection;
 class Recordset;
 } // namespace db
 
+// Whether two stored values are the same (NULL only equals NULL).
+bool SameValue(const QVariant& a, const QVariant& b);
+// The values of the recordset's current row by field position.
+QVector<QVariant> RecordValues(const db::Recordset& rs);
+
 // What a list showed when it was filled: each record's stored values by its key (the display
 // text of the first field). A save compares the operator's cells with these, never with values
 // read again at save time, so a change made meanwhile on another workstation is seen as such.

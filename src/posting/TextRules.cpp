@@ -7,6 +7,14 @@ using namespace Qt::StringLiterals;
 
 namespace textrules {
 
+QString TrimmedRight(const QString& text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1].isSpace())
+        --end;
+    return text.left(end);
+}
+
 int ColumnLength(const db::FieldInfo& field, const QString& text)
 {
     return field.type == db::FieldType::FixedText ? text::gbkLength(text) : int(text.size());

@@ -7,6 +7,9 @@
 // Lengths of texts for their columns, and texts as statement fragments.
 namespace textrules {
 
+// The text without the white space at its end (leading blanks stay).
+QString TrimmedRight(const QString& text);
+
 // The length a text has for a column's limit: GBK bytes in a fixed-width char(n) column, as the
 // shop's old files counted them, characters in a varchar(n) column.
 int ColumnLength(const db::FieldInfo& field, const QString& text);

@@ -467,7 +467,7 @@ void CProductionOrderQueryDlg::stepMonth(int direction)
     UpdateData(true);
     QString from;
     QString to;
-    if (!StepOrderMonth(m_strDateFrom, direction, &from, &to))
+    if (!StepMonth(m_strDateFrom, direction, &from, &to))
         return;
     m_strDateFrom = from;
     m_strDateTo = to;

@@ -94,9 +94,8 @@ protected:
 };
 
 // Tests with a table of cases, run on every engine: the parameter is (engine, case).
-template<typename Case>
-class DbCaseTest : public DbFixture,
-                   public ::testing::WithParamInterface<std::tuple<Engine, Case>>
+template <typename Case>
+class DbCaseTest : public DbFixture, public ::testing::WithParamInterface<std::tuple<Engine, Case>>
 {
 protected:
     Engine engineUnderTest() const override { return std::get<0>(this->GetParam()); }
@@ -110,8 +109,7 @@ public:
 };
 
 // Runs a statement expected to fail and returns the description of the error.
-template<typename F>
-QString errorOf(F&& f)
+template <typename F> QString errorOf(F&& f)
 {
     try {
         f();

@@ -3,6 +3,8 @@
 #include "TestFolder.h"
 #include "core/Rights.h"
 
+#include <gtest/gtest.h>
+
 #include <QList>
 #include <QString>
 #include <memory>
@@ -74,4 +76,26 @@ private:
     ShopOptions m_options;
     TestFolder m_folder;
     std::unique_ptr<PgTestSchema> m_schema;
+};
+
+// The engines a shop test runs on: TEST_P over shopEngines(), named by ShopEngineName.
+inline auto shopEngines()
+{
+    return ::testing::Values(ShopOptions::Engine::Sqlite, ShopOptions::Engine::Postgres);
+}
+
+struct ShopEngineName
+{
+    std::string operator()(const ::testing::TestParamInfo<ShopOptions::Engine>& info) const
+    {
+        return info.param == ShopOptions::Engine::Sqlite ? "Sqlite" : "Postgres";
+    }
+};
+
+// A shop's program folder, as tests name a folder.
+struct ShopFolder
+{
+    const ShopFixture* shop = nullptr;
+    QString path() const { return shop->path(); }
+    QString file(const QString& name) const { return shop->file(name); }
 };

@@ -64,14 +64,6 @@ QVector<CPartnerTable> buildTables()
     return tables;
 }
 
-QString trimmedRight(const QString& text)
-{
-    qsizetype end = text.size();
-    while (end > 0 && text[end - 1].isSpace())
-        --end;
-    return text.left(end);
-}
-
 QString cell(const QStringList& row, int column)
 {
     return column < row.size() ? row[column] : QString();
@@ -109,7 +101,7 @@ bool checkRow(const QVector<db::FieldInfo>& fields, const CPartnerTable* info, Q
     };
     for (int c = 2; c <= fields.size(); ++c) {
         const db::FieldInfo& field = fields[c - 1];
-        const QString text = trimmedRight(cell(row, c));
+        const QString text = textrules::TrimmedRight(cell(row, c));
         if (text.isEmpty())
             continue;
         const int excess = textrules::Excess(field, text);
@@ -135,7 +127,7 @@ bool checkRow(const QVector<db::FieldInfo>& fields, const CPartnerTable* info, Q
     }
     if (info) {
         for (const auto& [column, message] : info->requiredCells) {
-            if (trimmedRight(cell(row, column)).isEmpty())
+            if (textrules::TrimmedRight(cell(row, column)).isEmpty())
                 return tell(message);
         }
     }
@@ -148,7 +140,7 @@ QHash<QString, int> keyPositions(db::Recordset& rs)
     QHash<QString, int> positions;
     const QString keyName = rs.fieldInfo(0).name;
     for (rs.moveFirst(); !rs.isEOF(); rs.moveNext()) {
-        const QString key = trimmedRight(fieldtext::FieldText(rs, keyName));
+        const QString key = textrules::TrimmedRight(fieldtext::FieldText(rs, keyName));
         if (!key.isEmpty() && !positions.contains(key))
             positions.insert(key, rs.position());
     }
@@ -257,7 +249,7 @@ bool WritePartnerRowsBack(const CPostingContext& context, const QString& table, 
 
 bool DeletePartnerRecord(db::Connection& connection, const QString& table, const QString& key)
 {
-    const QString wanted = trimmedRight(key);
+    const QString wanted = textrules::TrimmedRight(key);
     if (wanted.isEmpty())
         return false;
     db::Transaction transaction(connection);
@@ -317,7 +309,7 @@ void ComputePartnerBalances(db::Connection& connection, const QString& table, co
             if (progress)
                 progress(r + 1);
             // A row not saved yet has no record to hold its balance.
-            const auto found = positions.constFind(trimmedRight(cell(rows[r], 1)));
+            const auto found = positions.constFind(textrules::TrimmedRight(cell(rows[r], 1)));
             if (found == positions.constEnd())
                 continue;
             const QString balance =
@@ -332,25 +324,4 @@ void ComputePartnerBalances(db::Connection& connection, const QString& table, co
     }
     for (const auto& [r, balance] : results)
         SetGridCell(rows[r], info->balanceGridColumn, balance);
-}
-
-bool StepMonth(const QString& from, int direction, QString* newFrom, QString* newTo)
-{
-    bool okYear = false;
-    bool okMonth = false;
-    int year = from.left(4).toInt(&okYear);
-    int month = from.mid(5).section(u'-', 0, 0).trimmed().toInt(&okMonth);
-    if (!okYear || !okMonth || month < 1 || month > 12 || year < 1)
-        return false;
-    month += direction < 0 ? -1 : 1;
-    if (month < 1) {
-        month = 12;
-        --year;
-    } else if (month > 12) {
-        month = 1;
-        ++year;
-    }
-    *newFrom = u"%1-%2-1"_s.arg(year).arg(month);
-    *newTo = u"%1-%2-%3"_s.arg(year).arg(month).arg(QDate(year, month, 1).daysInMonth());
-    return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "posting/GridRows.h"
+#include "posting/Months.h"
 
 #include <QPair>
 #include <QString>
@@ -71,7 +72,3 @@ QString PartnerCreditBalance(db::Connection& connection, const QString& table, c
 // without a key are left alone.
 void ComputePartnerBalances(db::Connection& connection, const QString& table, const QString& from,
                             const QString& to, GridRows& rows, const ProgressFn& progress = {});
-
-// The whole month before (direction -1) or after (+1) the month of `from`; false when `from`
-// holds no year and month.
-bool StepMonth(const QString& from, int direction, QString* newFrom, QString* newTo);

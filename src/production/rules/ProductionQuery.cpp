@@ -15,14 +15,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString trimmedRight(const QString& text)
-{
-    qsizetype end = text.size();
-    while (end > 0 && text[end - 1].isSpace())
-        --end;
-    return text.left(end);
-}
-
 QString orderClause(bool byDelivery, const QString& otherwise)
 {
     return byDelivery ? u" order by 交货日期"_s : otherwise;
@@ -212,27 +204,6 @@ bool RowContains(const QStringList& row, const QString& content)
     return false;
 }
 
-bool StepOrderMonth(const QString& from, int direction, QString* newFrom, QString* newTo)
-{
-    bool okYear = false;
-    bool okMonth = false;
-    int year = from.left(4).toInt(&okYear);
-    int month = from.mid(5).section(u'-', 0, 0).toInt(&okMonth);
-    if (!okYear || !okMonth || month < 1 || month > 12 || year < 1)
-        return false;
-    month += direction < 0 ? -1 : 1;
-    if (month < 1) {
-        month = 12;
-        --year;
-    } else if (month > 12) {
-        month = 1;
-        ++year;
-    }
-    *newFrom = u"%1-%2-1"_s.arg(year).arg(month);
-    *newTo = u"%1-%2-%3"_s.arg(year).arg(month).arg(QDate(year, month, 1).daysInMonth());
-    return true;
-}
-
 QString OrderLinesQuery(const QString& orderCode)
 {
     qint64 code = 0;
@@ -253,7 +224,7 @@ int FillLineCustomers(db::Connection& connection, const QString& orderCode, cons
     // The line's column is narrower than the order's: the copy is cut to it.
     const QString text = textrules::CutToColumn(rs.fieldInfo(u"客户"_s), customer);
     for (; !rs.isEOF(); rs.moveNext()) {
-        if (!trimmedRight(fieldtext::FieldText(rs, u"客户"_s)).isEmpty())
+        if (!textrules::TrimmedRight(fieldtext::FieldText(rs, u"客户"_s)).isEmpty())
             continue;
         fieldtext::PutFieldText(rs, u"客户"_s, text, nullptr);
         rs.update();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "posting/Months.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -66,10 +68,6 @@ CListQueries ContentQueries(const QString& orderBase, const QString& lineBase, c
                             const QString& to, bool byDelivery);
 // Whether any of a row's field texts (column 1 on) holds the content.
 bool RowContains(const QStringList& row, const QString& content);
-
-// The whole month before (direction -1) or after (+1) the month of `from`; false when `from`
-// holds no year and month (the boxes stay as they are).
-bool StepOrderMonth(const QString& from, int direction, QString* newFrom, QString* newTo);
 
 // The lines of one order; a code that is no number has none.
 QString OrderLinesQuery(const QString& orderCode);

@@ -8,6 +8,7 @@
 #include "posting/GridWriteBack.h"
 #include "posting/PostingContext.h"
 #include "posting/Report.h"
+#include "posting/TextRules.h"
 
 #include <QHash>
 
@@ -16,29 +17,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kModule = u"订单"_s;
-
-QString trimmedRight(const QString& text)
-{
-    qsizetype end = text.size();
-    while (end > 0 && text[end - 1].isSpace())
-        --end;
-    return text.left(end);
-}
-
-bool sameValue(const QVariant& a, const QVariant& b)
-{
-    if (a.isNull() || b.isNull())
-        return a.isNull() == b.isNull();
-    return a == b;
-}
-
-QVector<QVariant> valuesOf(const db::Recordset& rs)
-{
-    QVector<QVariant> values;
-    for (int i = 0; i < rs.fieldCount(); ++i)
-        values.append(rs.value(i));
-    return values;
-}
 
 struct CSaveKind
 {
@@ -68,7 +46,7 @@ bool writeRows(const CPostingContext& context, const QString& statement, GridRow
             if (progress)
                 progress(r + 1);
             const QStringList& row = rows[r];
-            const QString key = trimmedRight(row.value(1));
+            const QString key = textrules::TrimmedRight(row.value(1));
             const auto found = key.isEmpty() ? positions.constEnd() : positions.constFind(key);
             if (found == positions.constEnd()) {
                 notices.Notice(kind.notFound, CReport::Style::PlainPrompt);
@@ -87,7 +65,7 @@ bool writeRows(const CPostingContext& context, const QString& statement, GridRow
                                           : fieldtext::FieldText(rs, f - 1);
                 if (text == shown)
                     continue;
-                if (before && !sameValue(rs.value(f - 1), before->value(f - 1))) {
+                if (before && !SameValue(rs.value(f - 1), before->value(f - 1))) {
                     throw CRefusal(
                         u"第%1行的%2已被其他工作站改为“%3”，本次存盘没有写入任何数据。"_s.arg(r + 1)
                             .arg(field.name, fieldtext::FieldText(rs, f - 1)));
@@ -103,7 +81,7 @@ bool writeRows(const CPostingContext& context, const QString& statement, GridRow
             if (!changed)
                 continue;
             rs.update();
-            stored.append({key, valuesOf(rs)});
+            stored.append({key, RecordValues(rs)});
         }
         rs.close();
         transaction.commit();
@@ -146,7 +124,7 @@ bool SaveProductionLines(const CPostingContext& context, const QString& statemen
 
 bool DeleteProductionOrder(const CPostingContext& context, const QString& code, CReport& report)
 {
-    const QString wanted = trimmedRight(code);
+    const QString wanted = textrules::TrimmedRight(code);
     if (wanted.isEmpty()) {
         report.Refuse(u"编码为空，请检查数据"_s, CReport::Style::PlainPrompt);
         return false;

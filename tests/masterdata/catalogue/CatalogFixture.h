@@ -75,27 +75,6 @@ protected:
         return rs.recordCount();
     }
 
-    // The shop's program folder, as the tests name it.
-    struct Folder
-    {
-        const ShopFixture* shop = nullptr;
-        QString path() const { return shop->path(); }
-        QString file(const QString& name) const { return shop->file(name); }
-    };
-
     std::unique_ptr<ShopFixture> m_shop;
-    Folder m_folder;
-};
-
-inline auto shopEngines()
-{
-    return ::testing::Values(ShopOptions::Engine::Sqlite, ShopOptions::Engine::Postgres);
-}
-
-struct ShopEngineName
-{
-    std::string operator()(const ::testing::TestParamInfo<ShopOptions::Engine>& info) const
-    {
-        return info.param == ShopOptions::Engine::Sqlite ? "Sqlite" : "Postgres";
-    }
+    ShopFolder m_folder;
 };

@@ -93,28 +93,7 @@ protected:
         return saved;
     }
 
-    // The shop's program folder, as the tests name it.
-    struct Folder
-    {
-        const ShopFixture* shop = nullptr;
-        QString path() const { return shop->path(); }
-        QString file(const QString& name) const { return shop->file(name); }
-    };
-
     std::unique_ptr<ShopFixture> m_shop;
-    Folder m_folder;
+    ShopFolder m_folder;
     CFilledRecords m_filled;
-};
-
-inline auto shopEngines()
-{
-    return ::testing::Values(ShopOptions::Engine::Sqlite, ShopOptions::Engine::Postgres);
-}
-
-struct ShopEngineName
-{
-    std::string operator()(const ::testing::TestParamInfo<ShopOptions::Engine>& info) const
-    {
-        return info.param == ShopOptions::Engine::Sqlite ? "Sqlite" : "Postgres";
-    }
 };

@@ -160,12 +160,12 @@ TEST(ProductionMonths, StepsToTheWholeMonthBeforeOrAfter)
     };
     for (const Case& c : cases) {
         QString from, to;
-        ASSERT_TRUE(StepOrderMonth(c.from, c.direction, &from, &to)) << c.from.toStdString();
+        ASSERT_TRUE(StepMonth(c.from, c.direction, &from, &to)) << c.from.toStdString();
         EXPECT_EQ(from, c.newFrom);
         EXPECT_EQ(to, c.newTo);
     }
     QString from, to;
-    EXPECT_FALSE(StepOrderMonth(u"三月"_s, 1, &from, &to));
+    EXPECT_FALSE(StepMonth(u"三月"_s, 1, &from, &to));
 }
 
 TEST_P(ProductionQuery, DateQueryByWarehouseAndStatusQueries)
