@@ -1,4 +1,5 @@
 #include "core/MervantaApp.h"
+#include "costing/CostingDialogs.h"
 #include "finance/FinanceDialogs.h"
 #include "masterdata/MasterdataDialogs.h"
 #include "shell/CoreCommands.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv)
     RegisterCoreCommands();
     RegisterMasterdataDialogs();
     RegisterFinanceDialogs();
+    RegisterCostingDialogs();
     startup::SetMainWindowFactory(
         [] { return new CMainFrame(FrameEnvFromApp([] { QCoreApplication::quit(); })); });
 
