@@ -554,9 +554,10 @@ void CProductCostDlg::OnPrint()
 {
     m_needsGrid.SetWindowText(u"采购产品清单"_s);
     std::fill(std::begin(g_nPrintColumns), std::end(g_nPrintColumns), 0);
-    // 材料名称, 需求量, 现有数, 拟采购数, 备注 after the row numbers.
+    // 材料名称, 需求量, 现有数, 拟采购数, 备注 after the row numbers, at widths that fit a page.
+    const int widths[] = {0, 360, 150, 150, 150, 360};
     for (int k = 1; k <= 5; ++k)
-        g_nPrintColumns[k] = 1;
+        g_nPrintColumns[k] = widths[k];
     PrintGrid(&m_needsGrid, QString(), QString(), QString(), this);
 }
 
