@@ -452,7 +452,10 @@ void CProductCostDlg::OnChangeCost(double* member)
     const double before = *member;
     UpdateData(true);
     m_dCostPrice += *member - before;
-    UpdateData(false);
+    // Only the cost price box: the figure being typed keeps its text ("12." on the way to 12.5).
+    m_bUpdating = true;
+    m_ui->costPriceEdit->setText(numberText(m_dCostPrice));
+    m_bUpdating = false;
 }
 
 void CProductCostDlg::OnChangeWageCost()

@@ -160,6 +160,8 @@ TEST_F(ProductCostDlgTest, TakeProductPickMaterialsSaveAndReopen)
 
     // A typed figure moves the cost price by the difference.
     child<QLineEdit>(dlg, u"wageEdit"_s)->setText(u"10"_s);
+    child<QLineEdit>(dlg, u"wageEdit"_s)->setText(u"12."_s);
+    EXPECT_EQ(child<QLineEdit>(dlg, u"wageEdit"_s)->text(), u"12."_s); // not rewritten as typed
     child<QLineEdit>(dlg, u"wageEdit"_s)->setText(u"12.5"_s);
     EXPECT_EQ(child<QLineEdit>(dlg, u"costPriceEdit"_s)->text(), u"12.5"_s);
     child<QLineEdit>(dlg, u"otherEdit"_s)->setText(u"x"_s);
