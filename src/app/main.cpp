@@ -1,4 +1,5 @@
 #include "core/MervantaApp.h"
+#include "costing/CostingDialogs.h"
 #include "finance/FinanceDialogs.h"
 #include "masterdata/MasterdataDialogs.h"
 #include "production/ProductionOrderQueryDlg.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv)
     RegisterMasterdataDialogs();
     RegisterFinanceDialogs();
     RegisterProductionDialogs();
+    RegisterCostingDialogs();
     startup::SetMainWindowFactory(
         [] { return new CMainFrame(FrameEnvFromApp([] { QCoreApplication::quit(); })); });
 

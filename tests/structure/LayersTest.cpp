@@ -37,6 +37,8 @@ int layerOf(const QString& folder)
         return 2;
     if (folder == u"posting"_s)
         return 3;
+    if (folder == u"production/bom"_s)
+        return 4;
     if (isRules(folder))
         return 4;
     if (folder.startsWith(u"platform/"_s))

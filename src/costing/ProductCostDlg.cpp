@@ -1,0 +1,746 @@
+#include "costing/ProductCostDlg.h"
+
+#include "core/Globals.h"
+#include "core/MervantaApp.h"
+#include "core/Rights.h"
+#include "masterdata/ProductDetailDlg.h"
+#include "masterdata/rules/CatalogSaver.h"
+#include "platform/db/Recordset.h"
+#include "platform/db/Value.h"
+#include "platform/ui/FileDialog.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/TestMode.h"
+#include "platform/xlsx/WorkbookTemplate.h"
+#include "posting/FieldText.h"
+#include "posting/TextRules.h"
+#include "production/bom/CostCalculation.h"
+#include "production/bom/CostForm.h"
+#include "ui/CategoryTreePanel.h"
+#include "ui/DispatchRegistry.h"
+#include "ui/DragTreeCtrl.h"
+#include "ui/MainFrame.h"
+#include "ui/MervantaView.h"
+#include "ui/Progress.h"
+#include "ui/ShowReport.h"
+#include "ui/print/PrintGrid.h"
+#include "ui_ProductCostDlg.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QTextBlock>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+using ui::MessageBox;
+
+namespace {
+
+constexpr quint32 kTitleFormat =
+    CGridCtrl::DT_CENTER | CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX;
+constexpr int kCode = 1, kName = 3, kRemark = 20, kSerial = 28;
+const QString kDeletedElsewhere = u"该产品已被其他电脑删除，无法修改！"_s;
+
+const LAYOUTENTRY kLayout[] = {
+    {1, LAYOUT_MOVE_XY, 100},    {2, LAYOUT_MOVE_XY, 100},    {1052, LAYOUT_MOVE_XY, 100},
+    {1053, LAYOUT_MOVE_XY, 100}, {1051, LAYOUT_MOVE_XY, 100}, {1050, LAYOUT_MOVE_XY, 100},
+    {1036, LAYOUT_MOVE_X, 100},  {1037, LAYOUT_MOVE_X, 100},  {1035, LAYOUT_MOVE_X, 100},
+    {1004, LAYOUT_GROW_X, 100},  {1021, LAYOUT_GROW_X, 100},  {1034, LAYOUT_GROW_X, 100},
+    {1022, LAYOUT_GROW_XY, 100}, {1005, LAYOUT_GROW_XY, 100},
+};
+
+QString numberText(double value)
+{
+    return QString::number(value, 'g', 15);
+}
+
+QString boxText(const QString& crLfText)
+{
+    QString s = crLfText;
+    s.replace(u"\r\n"_s, u"\n"_s);
+    return s;
+}
+
+// The names of the product files in the folder, read once for a fill of the list.
+QSet<QString> billFiles(const QString& dataFolder)
+{
+    const QStringList names =
+        QDir(bom::Folder(dataFolder)).entryList({u"*.txt"_s}, QDir::Files | QDir::Readable);
+    return QSet<QString>(names.begin(), names.end());
+}
+
+bool hasBill(const QSet<QString>& files, const QString& dataFolder, const QString& key)
+{
+    return files.contains(QFileInfo(bom::FilePath(dataFolder, key, u".txt"_s)).fileName());
+}
+
+} // namespace
+
+CProductCostDlg::CProductCostDlg(QWidget* parent)
+    : CLayoutDialog(parent), m_ui(new Ui::CProductCostDlg)
+{
+    m_ui->setupUi(this);
+    DDX_Grid(this, 1004, m_productGrid);
+    DDX_Grid(this, 1005, m_needsGrid);
+    m_categories = new CCategoryTreePanel(m_ui->categoryTree, this);
+    // The list only follows the tree here: no tree menu, no renames, no drags.
+    m_categories->SetStoresChanges(false);
+    m_ui->categoryTree->setContextMenuPolicy(Qt::NoContextMenu);
+    m_ui->categoryTree->setDragEnabled(false);
+    m_ui->categoryTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(m_categories, &CCategoryTreePanel::categoryChosen, this,
+            &CProductCostDlg::OnSelchangingCategoryTree);
+
+    connect(m_ui->okButton, &QPushButton::clicked, this, &CProductCostDlg::OnOK);
+    connect(m_ui->cancelButton, &QPushButton::clicked, this, &CProductCostDlg::OnCancel);
+    connect(m_ui->findButton, &QPushButton::clicked, this, &CProductCostDlg::OnFind);
+    connect(m_ui->useAsProductButton, &QPushButton::clicked, this,
+            &CProductCostDlg::OnUseAsProduct);
+    connect(m_ui->useAsMaterialButton, &QPushButton::clicked, this,
+            &CProductCostDlg::OnUseAsMaterial);
+    connect(m_ui->calculateButton, &QPushButton::clicked, this, &CProductCostDlg::OnCalculate);
+    connect(m_ui->analyseButton, &QPushButton::clicked, this, &CProductCostDlg::OnAnalyseStockOut);
+    connect(m_ui->printButton, &QPushButton::clicked, this, &CProductCostDlg::OnPrint);
+    connect(m_ui->excelButton, &QPushButton::clicked, this, &CProductCostDlg::OnExportExcel);
+    connect(m_ui->addButton, &QPushButton::clicked, this, &CProductCostDlg::OnAddProduct);
+    connect(m_ui->editButton, &QPushButton::clicked, this, &CProductCostDlg::OnEditProduct);
+
+    auto onChange = [this](auto* box, void (CProductCostDlg::*handler)()) {
+        using Box = std::remove_pointer_t<decltype(box)>;
+        connect(box, &Box::textChanged, this, [this, handler] {
+            if (!m_bUpdating)
+                (this->*handler)();
+        });
+    };
+    onChange(m_ui->bomEdit, &CProductCostDlg::OnChangeBomText);
+    onChange(m_ui->unitsEdit, &CProductCostDlg::OnChangeUnitCount);
+    onChange(m_ui->wageEdit, &CProductCostDlg::OnChangeWageCost);
+    onChange(m_ui->overheadEdit, &CProductCostDlg::OnChangeOverheadCost);
+    onChange(m_ui->otherEdit, &CProductCostDlg::OnChangeOtherCost);
+    m_ui->bomEdit->installEventFilter(this);
+
+    connect(&m_productGrid, &CGridCtrl::notify, this, [this](const GRIDNOTIFY& n) {
+        if (n.code == GRIDN_FOCUSCHANGED)
+            OnProductGridFocusChanged(n.row);
+    });
+}
+
+CProductCostDlg::~CProductCostDlg() = default;
+
+QString CProductCostDlg::DataFolder() const
+{
+    return theApp.m_strDataFolder;
+}
+
+QString CProductCostDlg::AppFolder() const
+{
+    return theApp.m_strAppFolder;
+}
+
+bool CProductCostDlg::CompanyIsTorvane() const
+{
+    const CMainFrame* frame = CMainFrame::Instance();
+    return frame && frame->GetView() && frame->GetView()->m_strCompanyName.contains(u"Torvane"_s);
+}
+
+bool CProductCostDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_ui->bomEdit && event->type() == QEvent::FocusIn)
+        OnSetfocusBomText();
+    return CLayoutDialog::eventFilter(watched, event);
+}
+
+bool CProductCostDlg::UpdateData(bool save)
+{
+    if (!save) {
+        m_bUpdating = true;
+        m_ui->productNameEdit->setText(m_strProductName);
+        m_ui->wageEdit->setText(numberText(m_dWageCost));
+        m_ui->overheadEdit->setText(numberText(m_dOverheadCost));
+        m_ui->otherEdit->setText(numberText(m_dOtherCost));
+        m_ui->costPriceEdit->setText(numberText(m_dCostPrice));
+        m_ui->materialCostEdit->setText(numberText(m_dMaterialCost));
+        m_ui->quantityEdit->setText(numberText(m_dQuantity));
+        m_ui->searchEdit->setText(m_strSearch);
+        m_ui->unitsEdit->setText(QString::number(m_nUnits));
+        if (bom::WithCrLf(m_ui->bomEdit->toPlainText()) != m_strBom)
+            m_ui->bomEdit->setPlainText(boxText(m_strBom));
+        m_bUpdating = false;
+        return true;
+    }
+    m_strProductName = m_ui->productNameEdit->text();
+    const std::pair<QLineEdit*, double*> numbers[] = {{m_ui->wageEdit, &m_dWageCost},
+                                                      {m_ui->overheadEdit, &m_dOverheadCost},
+                                                      {m_ui->otherEdit, &m_dOtherCost},
+                                                      {m_ui->quantityEdit, &m_dQuantity}};
+    auto refuse = [this](QLineEdit* box, const QString& text) {
+        MessageBox::info(this, text);
+        box->setFocus();
+        box->selectAll();
+        return false;
+    };
+    for (const auto& [box, member] : numbers) {
+        const std::optional<double> value = db::parseNumberText(box->text());
+        if (!value)
+            return refuse(box, u"请键入一个数。"_s);
+        *member = *value;
+    }
+    m_strSearch = m_ui->searchEdit->text();
+    bool whole = false;
+    const int units = m_ui->unitsEdit->text().trimmed().toInt(&whole);
+    if (!whole)
+        return refuse(m_ui->unitsEdit, u"请键入一个整数。"_s);
+    m_nUnits = units;
+    m_strBom = bom::WithCrLf(m_ui->bomEdit->toPlainText());
+    return true;
+}
+
+void CProductCostDlg::OnInitDialog()
+{
+    CLayoutDialog::OnInitDialog();
+    if (g_nUserRights != RIGHTS_ADMIN && (g_nUserRights & RIGHT_COST_ACCOUNTING) == 0) {
+        MessageBox::info(this, u"无此操作权限!"_s);
+        EndDialog(ui::IDCANCEL);
+        return;
+    }
+    SetControlLayout(kLayout, int(std::size(kLayout)));
+    m_categories->Load(DataFolder() + u"产品类别.txt"_s);
+
+    const bool opened = RunGuarded(this, [&] {
+        m_saver = std::make_unique<CCatalogSaver>(*theApp.m_pConnection);
+        m_strFieldNames = m_saver->FieldNames();
+    });
+    if (!opened) {
+        EndDialog(ui::IDCANCEL);
+        return;
+    }
+    const int columns = int(m_strFieldNames.size());
+    m_productGrid.SetRowCount(1);
+    m_productGrid.SetColumnCount(columns);
+    m_productGrid.SetFixedRowCount(1);
+    m_productGrid.SetFixedColumnCount(1);
+    for (int k = 0; k < columns; ++k) {
+        m_productGrid.SetItemText(0, k, m_strFieldNames[k]);
+        m_productGrid.SetItemFormat(
+            0, k, k == kName ? kTitleFormat & ~CGridCtrl::DT_CENTER : kTitleFormat);
+        const int width = k == 0                    ? 40
+                          : k == kName              ? 150
+                          : k == 6                  ? 100
+                          : k == kRemark || k == 25 ? 60
+                                                    : 0;
+        m_productGrid.SetColumnWidth(k, width);
+    }
+    m_productGrid.m_crBack = QColor(255, 255, 224);
+    m_productGrid.m_bEditable = false;
+    FillProductGrid(u"SELECT * FROM 产品 Order by 序号"_s);
+
+    m_needsGrid.SetRowCount(1);
+    m_needsGrid.SetColumnCount(6);
+    m_needsGrid.SetFixedRowCount(1);
+    m_needsGrid.SetFixedColumnCount(1);
+    const std::pair<const char16_t*, int> titles[] = {{u"序号", 50},     {u"材料名称", 270},
+                                                      {u"需求量", 80},   {u"现有数", 80},
+                                                      {u"拟采购数", 80}, {u"备注", 220}};
+    for (int k = 0; k < 6; ++k) {
+        m_needsGrid.SetItemText(0, k, QString::fromUtf16(titles[k].first));
+        m_needsGrid.SetItemFormat(0, k,
+                                  k == 1 ? kTitleFormat & ~CGridCtrl::DT_CENTER : kTitleFormat);
+        m_needsGrid.SetColumnWidth(k, titles[k].second);
+    }
+    m_needsGrid.m_crBack = QColor(255, 255, 224);
+    m_needsGrid.m_bEditable = false;
+
+    m_strProductName =
+        m_productGrid.GetRowCount() > 1 ? m_productGrid.GetItemText(1, kName) : QString();
+    bool ok = false;
+    const QString remembered = bom::ReadCostName(AppFolder(), &ok);
+    if (ok)
+        m_strProductName = remembered;
+    UpdateData(false);
+    OnChangeProductName();
+    PlaceOverMainView(this);
+}
+
+QStringList CProductCostDlg::GridRow(int row) const
+{
+    QStringList cells;
+    for (int k = 0; k < m_productGrid.GetColumnCount(); ++k)
+        cells << m_productGrid.GetItemText(row, k);
+    return cells;
+}
+
+void CProductCostDlg::FillProductGrid(const QString& statement)
+{
+    m_productGrid.SetRowCount(1);
+    RunGuarded(this, [&] {
+        const QSet<QString> files = billFiles(DataFolder());
+        db::Recordset rs(*theApp.m_pConnection, statement);
+        CCatalogRowReader reader(*m_saver, rs);
+        const bool search =
+            statement.startsWith(u"Select * from 产品 "_s) && !m_strSearch.isEmpty();
+        int row = 1;
+        for (; !rs.isEOF(); rs.moveNext()) {
+            QStringList cells = reader.Row();
+            if (search && std::none_of(cells.begin() + 1, cells.end(), [&](const QString& c) {
+                    return c.contains(m_strSearch, Qt::CaseSensitive);
+                }))
+                continue;
+            cells[0] = QString::number(row);
+            if (cells.size() > kRemark &&
+                hasBill(files, DataFolder(), bom::KeyText(cells[kName], cells[kCode])))
+                cells[kRemark] = u"有数据"_s;
+            m_productGrid.SetRowCount(row + 1);
+            m_productGrid.SetRowHeight(row, 18);
+            m_productGrid.SetItemTexts(row, 0, cells);
+            ++row;
+        }
+    });
+    m_nProductRows = m_productGrid.GetRowCount();
+}
+
+void CProductCostDlg::OnSelchangingCategoryTree(QTreeWidgetItem* item)
+{
+    m_strCategoryPath = m_categories->GetCategoryPath(item);
+    QString statement = u"SELECT * FROM 产品"_s;
+    if (!m_strCategoryPath.isEmpty())
+        statement += u" WHERE ("_s + textrules::LikePrefix(u"产品类别"_s, m_strCategoryPath) + u')';
+    FillProductGrid(statement + u" Order by 序号"_s);
+    m_nSelectedRow = m_productGrid.GetRowCount() > 1 ? 1 : 0;
+}
+
+void CProductCostDlg::OnProductGridFocusChanged(int row)
+{
+    if (row <= 0 || !UpdateData(true))
+        return;
+    if (!m_strProductName.isEmpty()) {
+        m_nSelectedRow = row;
+        m_ui->quantityLabel->setText(u"“"_s + m_productGrid.GetItemText(row, kName) + u"”用量"_s);
+        UpdateData(false);
+    }
+}
+
+void CProductCostDlg::OnFind()
+{
+    UpdateData(true);
+    if (m_strSearch.isEmpty())
+        return;
+    FillProductGrid(u"Select * from 产品 "_s);
+}
+
+void CProductCostDlg::LoadBomTree(const QString& keyText)
+{
+    QString text;
+    if (bom::ReadBill(DataFolder(), keyText, &text))
+        m_bomTree = bom::CBomTree::FromFileText(text, m_strProductName);
+    else
+        m_bomTree.Clear(m_strProductName);
+}
+
+// The product's files into the dialog; without a bill, the template (a product taken) or the
+// bare root line (a name loaded).
+void CProductCostDlg::LoadProductFiles(bool fromTemplate)
+{
+    QString text;
+    if (bom::ReadBill(DataFolder(), m_strProductName, &text)) {
+        m_strBom = bom::WithCrLf(text);
+        bom::CCostFigures figures{m_dWageCost, m_dOverheadCost, m_dOtherCost};
+        if (bom::ReadFigures(DataFolder(), m_strProductName, &figures)) {
+            m_dWageCost = figures.wage;
+            m_dOverheadCost = figures.overhead;
+            m_dOtherCost = figures.other;
+        }
+    } else if (fromTemplate) {
+        m_strBom = bom::TemplateText(m_strProductName, CompanyIsTorvane());
+    } else {
+        m_strBom = m_strProductName + u"\r\n"_s;
+    }
+}
+
+void CProductCostDlg::OnUseAsProduct()
+{
+    UpdateData(true);
+    const int row = m_productGrid.GetFocusCell().row;
+    if (row < 1) {
+        MessageBox::info(this, u"请在表中选择一种产品再按此按钮！"_s);
+        return;
+    }
+    m_nSelectedRow = row;
+    m_strProductCode = m_productGrid.GetItemText(row, kCode);
+    const QString name = m_productGrid.GetItemText(row, kName);
+    if (name.contains(u'(')) {
+        MessageBox::info(this, u"请将产品名称“"_s + name + u"”中的小括去掉！"_s);
+        return;
+    }
+    m_strProductName = bom::KeyText(name, m_strProductCode);
+    m_dMaterialCost = m_dWageCost = m_dOverheadCost = m_dOtherCost = 0;
+    LoadProductFiles(true);
+    m_dCostPrice = m_dOtherCost + m_dWageCost + m_dMaterialCost + m_dOverheadCost;
+    LoadBomTree(m_strProductName);
+    UpdateData(false);
+    m_ui->useAsMaterialButton->setEnabled(true);
+    m_nInsertLine = bom::PieceCount(m_strBom);
+}
+
+void CProductCostDlg::OnChangeProductName()
+{
+    UpdateData(true);
+    LoadProductFiles(false);
+    LoadBomTree(m_strProductName);
+    UpdateData(false);
+    m_ui->useAsMaterialButton->setEnabled(true);
+}
+
+void CProductCostDlg::OnSetfocusBomText()
+{
+    m_nInsertLine = m_ui->bomEdit->textCursor().blockNumber();
+    UpdateData(true);
+    const QString piece = bom::BoxPieces(m_strBom).value(m_nInsertLine);
+    const qsizetype open = piece.indexOf(u'[');
+    const qsizetype close = piece.indexOf(u']');
+    if (open < 0 || close < 0)
+        return;
+    m_strSearch = piece.left(open).trimmed();
+    UpdateData(false);
+    const QString code = close > open ? piece.mid(open + 1, close - open - 1) : QString();
+    // A code that is no number lists nothing, rather than going into the statement.
+    FillProductGrid(u"Select * from 产品 where 产品编码="_s +
+                    (bom::IsProductCode(code) ? code : u"-1"_s));
+}
+
+void CProductCostDlg::OnUseAsMaterial()
+{
+    UpdateData(true);
+    const int row = m_productGrid.GetFocusCell().row;
+    if (row < 1) {
+        MessageBox::info(this, u"请选中一行后再点此按钮！"_s);
+        return;
+    }
+    m_nSelectedRow = row;
+    const QString line = bom::MaterialLine(m_productGrid.GetItemText(row, kName),
+                                           m_productGrid.GetItemText(row, kCode), m_dQuantity);
+    m_strBom = bom::InsertLine(m_strBom, m_nInsertLine, line);
+    ++m_nInsertLine;
+    UpdateData(false);
+    OnChangeBomText();
+}
+
+void CProductCostDlg::CutNeedsGrid()
+{
+    m_needsGrid.SetRowCount(1);
+    m_nNeedRow = 1;
+}
+
+void CProductCostDlg::OnChangeBomText()
+{
+    UpdateData(true);
+    CutNeedsGrid();
+    m_bomTree = bom::CBomTree::FromBoxText(m_strBom);
+}
+
+void CProductCostDlg::OnChangeUnitCount()
+{
+    OnChangeBomText();
+}
+
+void CProductCostDlg::OnChangeCost(double* member)
+{
+    const double before = *member;
+    UpdateData(true);
+    m_dCostPrice += *member - before;
+    // Only the cost price box: the figure being typed keeps its text ("12." on the way to 12.5).
+    m_bUpdating = true;
+    m_ui->costPriceEdit->setText(numberText(m_dCostPrice));
+    m_bUpdating = false;
+}
+
+void CProductCostDlg::OnChangeWageCost()
+{
+    OnChangeCost(&m_dWageCost);
+}
+
+void CProductCostDlg::OnChangeOverheadCost()
+{
+    OnChangeCost(&m_dOverheadCost);
+}
+
+void CProductCostDlg::OnChangeOtherCost()
+{
+    OnChangeCost(&m_dOtherCost);
+}
+
+void CProductCostDlg::OnOK()
+{
+    UpdateData(true);
+    if (m_strProductName.isEmpty())
+        return;
+    const bom::CCostFigures figures{m_dWageCost, m_dOverheadCost, m_dOtherCost};
+    const QString failure = bom::WriteBill(DataFolder(), m_strProductName, m_strBom, &figures);
+    if (!failure.isEmpty()) {
+        MessageBox::info(this, failure);
+        return;
+    }
+    // The list marks the product as having data now.
+    for (int row = 1; row < m_productGrid.GetRowCount(); ++row) {
+        if (bom::KeyText(m_productGrid.GetItemText(row, kName),
+                         m_productGrid.GetItemText(row, kCode)) == m_strProductName)
+            m_productGrid.SetItemText(row, kRemark, u"有数据"_s);
+    }
+}
+
+void CProductCostDlg::OnCancel()
+{
+    UpdateData(true);
+    const QString failure = bom::WriteCostName(AppFolder(), m_strProductName);
+    if (!failure.isEmpty())
+        MessageBox::info(this, failure);
+    EndDialog(ui::IDCANCEL);
+}
+
+// ---- 计算, 自动分析出库单 ----------------------------------------------------------------------
+
+void CProductCostDlg::OnCalculate()
+{
+    if (!UpdateData(true))
+        return;
+    const QString refusal = bom::CMaterialNeeds::CheckUnits(m_nUnits);
+    if (!refusal.isEmpty()) {
+        MessageBox::info(this, refusal);
+        return;
+    }
+    m_ui->calculateButton->setEnabled(false);
+    CutNeedsGrid();
+    m_dCostPrice = 0;
+    m_dMaterialCost = 0;
+    bom::CMaterialNeeds needs(*theApp.m_pConnection);
+    const bool done = RunGuarded(this, [&] { needs.Calculate(m_bomTree, m_nUnits); });
+    if (done) {
+        for (const bom::CNeedRow& r : needs.Rows()) {
+            m_needsGrid.SetRowCount(m_nNeedRow + 1);
+            m_needsGrid.SetRowHeight(m_nNeedRow, 18);
+            m_needsGrid.SetItemTexts(
+                m_nNeedRow, 0,
+                {QString::number(m_nNeedRow), r.name, r.need, r.stock, r.toBuy, r.remark});
+            ++m_nNeedRow;
+        }
+        m_dMaterialCost = needs.MaterialCost();
+    }
+    m_dCostPrice = m_dOverheadCost + m_dOtherCost + m_dWageCost + m_dMaterialCost;
+    UpdateData(false);
+    m_ui->calculateButton->setEnabled(true);
+}
+
+void CProductCostDlg::OnAnalyseStockOut()
+{
+    m_ui->analyseButton->setEnabled(false);
+    bom::CAnalysisResult result;
+    const bool done = RunGuarded(this, [&] {
+        result = bom::AnalyseStockOut(*theApp.m_pConnection, DataFolder(),
+                                      [](int p) { ReportProgress(p); });
+    });
+    m_ui->analyseButton->setEnabled(true);
+    ReportProgress(0);
+    if (!done)
+        return;
+    for (const QString& failure : result.failures)
+        MessageBox::info(this, failure);
+    MessageBox::show(this, bom::AnalysisMessage(result), u"提示"_s);
+}
+
+// ---- 打印, 生成EXCEL表 -------------------------------------------------------------------------
+
+void CProductCostDlg::OnPrint()
+{
+    m_needsGrid.SetWindowText(u"采购产品清单"_s);
+    std::fill(std::begin(g_nPrintColumns), std::end(g_nPrintColumns), 0);
+    // 材料名称, 需求量, 现有数, 拟采购数, 备注 after the row numbers, at widths that fit a page.
+    const int widths[] = {0, 360, 150, 150, 150, 360};
+    for (int k = 1; k <= 5; ++k)
+        g_nPrintColumns[k] = widths[k];
+    PrintGrid(&m_needsGrid, QString(), QString(), QString(), this);
+}
+
+void CProductCostDlg::OnExportExcel()
+{
+    UpdateData(true);
+    const QString templatePath = AppFolder() + u"成本核算表.xlsx"_s;
+    xlsx::WorkbookTemplate book;
+    if (!book.open(templatePath) || !book.selectSheet(u"Sheet1"_s)) {
+        MessageBox::app(u"创建Excel服务失败! "_s + QDir::toNativeSeparators(templatePath));
+        return;
+    }
+    QVector<bom::CFormCell> cells;
+    const bool read = RunGuarded(this, [&] {
+        QStringList codes = bom::CodesOfText(m_strBom);
+        const QString first = bom::Lines(m_strBom).value(0);
+        const qsizetype open = first.indexOf(u'[');
+        const qsizetype close = first.indexOf(u']');
+        if (open >= 0 && close > open)
+            codes << first.mid(open + 1, close - open - 1);
+        const bom::CCostFigures figures{m_dWageCost, m_dOverheadCost, m_dOtherCost};
+        cells = bom::CostFormCells(m_strBom, bom::ReadProducts(*theApp.m_pConnection, codes),
+                                   figures, m_dCostPrice);
+    });
+    if (!read)
+        return;
+    QString name;
+    for (const bom::CFormCell& c : cells) {
+        if (c.row == 3 && c.column == 3)
+            name = c.text;
+        if (c.number)
+            book.setNumber(c.row - 1, c.column - 1, fieldtext::LeadingNumber(c.text));
+        else if (c.text.isEmpty())
+            book.clear(c.row - 1, c.column - 1);
+        else
+            book.setText(c.row - 1, c.column - 1, c.text);
+    }
+    name.replace(u'/', u'／');
+    const QString path = ui::FileDialog::getSaveFileName(
+        this, u"生成EXCEL表"_s, AppFolder() + (name.isEmpty() ? u"成本核算"_s : name) + u".xlsx"_s,
+        u"Excel 工作簿 (*.xlsx)"_s, u"xlsx"_s);
+    if (path.isEmpty())
+        return;
+    if (!book.saveAs(path)) {
+        MessageBox::app(u"创建Excel服务失败! "_s + QDir::toNativeSeparators(path));
+        return;
+    }
+    if (!ui::testMode())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+// ---- 增加, 修改 --------------------------------------------------------------------------------
+
+void CProductCostDlg::OnAddProduct()
+{
+    if (m_strCategoryPath.isEmpty()) {
+        MessageBox::info(this, u"请先选择一个类别!"_s);
+        return;
+    }
+    CProductDetailDlg form(this);
+    form.m_strCategory = m_strCategoryPath;
+    form.m_strPinyin = theApp.GetPinyinInitials(m_strCategoryPath);
+    form.m_strMaxUnitCount = u"1"_s;
+    form.m_strFactor1 = u"1"_s;
+    form.m_strFactor2 = u"1"_s;
+    form.m_strUnit = g_strDefaultUnit;
+    form.m_strCostPrice = u"1"_s;
+    form.m_columns = m_saver->Columns();
+    if (form.DoModal() != ui::IDOK)
+        return;
+
+    const int selected =
+        m_nSelectedRow >= 1 && m_nSelectedRow < m_productGrid.GetRowCount() ? m_nSelectedRow : 1;
+    const QString serial = QString::number(
+        int(fieldtext::LeadingNumber(m_productGrid.GetItemText(selected, kSerial))) + 1);
+    CProductFields fields = form.Fields();
+    fields.category = m_strCategoryPath; // the tree's category, whatever the form's box says
+    QString refusal;
+    QStringList stored;
+    const bool done = RunGuarded(this, [&] {
+        db::Connection& connection = *theApp.m_pConnection;
+        db::Transaction transaction(connection);
+        db::Recordset same(connection,
+                           u"SELECT 产品类别 FROM 产品 WHERE 产品名称="_s + db::quote(fields.name));
+        if (!same.isEOF()) {
+            refusal = u"“"_s + fieldtext::FieldText(same, 0) + u"”中已有“"_s + fields.name + u"”"_s;
+            return;
+        }
+        stored = m_saver->AddProduct(fields, serial, form.m_strPicturePath);
+        transaction.commit();
+    });
+    if (!refusal.isEmpty()) {
+        MessageBox::show(this, refusal, u"提示"_s);
+        return;
+    }
+    if (!done || stored.isEmpty())
+        return;
+    const int row = m_productGrid.GetRowCount();
+    m_productGrid.SetRowCount(row + 1);
+    m_productGrid.SetRowHeight(row, 18);
+    stored[0] = QString::number(row);
+    m_productGrid.SetItemTexts(row, 0, stored);
+    m_nProductRows = m_productGrid.GetRowCount();
+    m_ui->quantityLabel->setText(u"“"_s + m_productGrid.GetItemText(row, kName) + u"”用量"_s);
+    m_nSelectedRow = row;
+    m_productGrid.SetFocusCell(row, 1);
+}
+
+void CProductCostDlg::OnEditProduct()
+{
+    const int row = m_productGrid.GetFocusCell().row;
+    if (row < 1) {
+        MessageBox::info(this, u"请选择要编辑的行！"_s);
+        return;
+    }
+    m_nSelectedRow = row;
+    const QStringList shown = GridRow(row);
+    m_strCategoryPath = shown.value(2);
+    if (shown.value(kCode).trimmed().isEmpty()) {
+        MessageBox::show(this, u"编码为空，请检查数据"_s, u"提示"_s);
+        return;
+    }
+    // The record as stored: the list shows "有数据" where the product's 备注 stands.
+    QStringList record;
+    QByteArray picture;
+    RunGuarded(this, [&] {
+        record = m_saver->ReadRow(shown.value(kCode));
+        if (record.isEmpty())
+            return;
+        db::Recordset rs(*theApp.m_pConnection,
+                         u"SELECT 图片 FROM 产品 WHERE 产品编码="_s + record.value(kCode));
+        if (!rs.isEOF())
+            picture = rs.value(0).toByteArray();
+    });
+    if (record.isEmpty()) {
+        MessageBox::info(this, kDeletedElsewhere);
+        return;
+    }
+    QStringList before = shown;
+    before[kRemark] = record.value(kRemark);
+    CProductDetailDlg form(this);
+    form.m_strProductCode = before.value(1);
+    form.m_strCategory = before.value(2);
+    form.m_strProductName = before.value(3);
+    form.m_strProductAlias = before.value(4);
+    form.m_strPinyin = before.value(5);
+    form.m_strSpec = before.value(6);
+    form.m_strUnit = before.value(7);
+    form.m_strMidUnit = before.value(8);
+    form.m_strMaxUnit = before.value(9);
+    form.m_strFactor1 = before.value(10);
+    form.m_strFactor2 = before.value(11);
+    form.m_strLastPrice = before.value(12);
+    form.m_strRetailPrice = before.value(13);
+    form.m_strShopQty = before.value(16);
+    form.m_strWarehouseQty = before.value(17);
+    form.m_strMaker = before.value(18);
+    form.m_strSupplier = before.value(19);
+    form.m_strRemark = before.value(20);
+    form.m_strSerialNo = before.value(23);
+    form.m_strCostPrice = before.value(25);
+    form.m_strColor = before.value(26);
+    form.m_strWarehouseCode = before.value(27);
+    form.m_columns = m_saver->Columns();
+    if (!picture.isEmpty() && !form.m_picture.LoadPictureData(picture))
+        MessageBox::info(this, u"图片太大"_s);
+    if (form.DoModal() != ui::IDOK)
+        return;
+    QStringList stored;
+    const bool done = RunGuarded(this, [&] {
+        stored = m_saver->ChangeProduct(before, form.Fields(), form.m_strPicturePath);
+    });
+    if (!done)
+        return;
+    if (stored.isEmpty()) {
+        MessageBox::info(this, kDeletedElsewhere);
+        return;
+    }
+    stored[0] = shown.value(0);
+    if (shown.value(kRemark) == u"有数据"_s)
+        stored[kRemark] = u"有数据"_s;
+    m_productGrid.SetItemTexts(row, 0, stored);
+}

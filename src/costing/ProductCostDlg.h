@@ -1,0 +1,98 @@
+#pragma once
+
+#include "production/bom/BomFiles.h"
+#include "ui/LayoutDialog.h"
+#include "ui/grid/DropDownGridCtrl.h"
+
+#include <QStringList>
+#include <memory>
+
+namespace Ui {
+class CProductCostDlg;
+}
+class CCatalogSaver;
+class CCategoryTreePanel;
+class QLineEdit;
+class QTreeWidgetItem;
+
+// 成本核算: a product's bill of materials and cost figures. The operator takes a finished product
+// from the product list, builds its composition in the text box by picking materials from the
+// same list (or by typing), enters the wage, overhead and other costs per unit and saves the
+// product's files; computes the material needs and the cost price, prints the needs, fills the
+// cost form workbook, builds bills from issued material and adds or edits products.
+class CProductCostDlg : public CLayoutDialog
+{
+    Q_OBJECT
+
+public:
+    explicit CProductCostDlg(QWidget* parent = nullptr);
+    ~CProductCostDlg() override;
+
+    QString m_strProductName; // the key text name[code] whose files are edited
+    QString m_strBom;         // the text box, line ends CR LF
+    double m_dQuantity = 1;
+    double m_dWageCost = 0;
+    double m_dOverheadCost = 0;
+    double m_dOtherCost = 0;
+    double m_dCostPrice = 0;
+    double m_dMaterialCost = 0;
+    int m_nUnits = 1;
+    QString m_strSearch;
+    QString m_strCategoryPath;
+    QString m_strProductCode;
+    int m_nProductRows = 1;
+    int m_nSelectedRow = 0;
+    int m_nInsertLine = 0;
+    int m_nNeedRow = 1;
+    QStringList m_strFieldNames; // [0] "序号", then the fields of 产品 in table order
+
+    CDropDownGridCtrl m_productGrid;
+    CDropDownGridCtrl m_needsGrid;
+    bom::CBomTree m_bomTree; // the composition tree of the text box, never shown
+
+    void OnSelchangingCategoryTree(QTreeWidgetItem* item);
+    void OnProductGridFocusChanged(int row);
+    void OnFind();
+    void OnUseAsProduct();
+    void OnUseAsMaterial();
+    void OnSetfocusBomText();
+    void OnChangeBomText();
+    void OnChangeUnitCount();
+    void OnChangeWageCost();
+    void OnChangeOverheadCost();
+    void OnChangeOtherCost();
+    void OnChangeProductName();
+    void OnOK() override;     // 保存
+    void OnCancel() override; // 返回
+    void OnCalculate();
+    void OnAnalyseStockOut();
+    void OnPrint();
+    void OnExportExcel();
+    void OnAddProduct();
+    void OnEditProduct();
+
+    // Opens the product grid on a statement and fills it.
+    void FillProductGrid(const QString& statement);
+    void LoadBomTree(const QString& keyText);
+
+protected:
+    void OnInitDialog() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Boxes to members (false: a box held no number; told, focused, the members after it kept)
+    // or members to boxes. The change handlers do not run while the boxes are written.
+    bool UpdateData(bool save);
+    void OnChangeCost(double* member);
+    void CutNeedsGrid();
+    void LoadProductFiles(bool fromTemplate);
+    QStringList GridRow(int row) const;
+    QString DataFolder() const;
+    QString AppFolder() const;
+    bool CompanyIsTorvane() const;
+
+    std::unique_ptr<Ui::CProductCostDlg> m_ui;
+    CCategoryTreePanel* m_categories = nullptr;
+    std::unique_ptr<CCatalogSaver> m_saver;
+    bool m_bUpdating = false;
+};

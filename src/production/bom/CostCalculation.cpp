@@ -1,0 +1,239 @@
+#include "production/bom/CostCalculation.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/Recordset.h"
+#include "posting/FieldText.h"
+#include "posting/TextRules.h"
+
+using namespace Qt::StringLiterals;
+
+namespace bom {
+
+namespace {
+
+const QString kMarker = u"库存数变化"_s;
+const QString kSubMaterialRemark = u"用子材料生产则采购数可减少"_s;
+
+// Codes as keys: "031" and "31" name the same product.
+QString codeKey(const QString& code)
+{
+    return IsProductCode(code) ? QString::number(code.toLongLong()) : QString();
+}
+
+} // namespace
+
+QStringList CodesOfText(const QString& text)
+{
+    QStringList codes;
+    const QStringList lines = Lines(text);
+    for (int i = 1; i < lines.size(); ++i) {
+        const CMaterial m = ParseMaterial(lines[i]);
+        if (m.valid && IsProductCode(m.code))
+            codes << m.code;
+    }
+    return codes;
+}
+
+QHash<QString, CProductFacts> ReadProducts(db::Connection& connection, const QStringList& codes)
+{
+    QHash<QString, CProductFacts> products;
+    QStringList keys;
+    for (const QString& code : codes) {
+        const QString key = codeKey(code);
+        if (!key.isEmpty() && !keys.contains(key))
+            keys << key;
+    }
+    if (keys.isEmpty())
+        return products;
+    db::Recordset rs(connection,
+                     u"SELECT 产品编码, 产品名称, 规格型号, 单位, 成本价, 库存数 FROM 产品 "
+                     u"WHERE 产品编码 IN (%1)"_s.arg(keys.join(u',')));
+    for (; !rs.isEOF(); rs.moveNext()) {
+        CProductFacts p;
+        p.code = fieldtext::FieldText(rs, 0);
+        p.name = fieldtext::FieldText(rs, 1);
+        p.model = fieldtext::FieldText(rs, 2);
+        p.unit = fieldtext::FieldText(rs, 3);
+        p.costPriceText = fieldtext::FieldText(rs, 4);
+        p.costPrice = rs.value(4).toDouble();
+        p.stock = rs.value(5).toDouble();
+        products.insert(codeKey(p.code), p);
+    }
+    return products;
+}
+
+QString CMaterialNeeds::CheckUnits(int units)
+{
+    return units < 1 ? u"生产件数至少为1！"_s : QString();
+}
+
+void CMaterialNeeds::Calculate(const CBomTree& tree, int units)
+{
+    m_rows.clear();
+    m_stock.clear();
+    m_materialCost = 0;
+    QStringList codes;
+    for (int i = 1; i < tree.Count(); ++i) {
+        const CMaterial m = ParseMaterial(tree.Node(i).text);
+        if (m.valid)
+            codes << m.code;
+    }
+    m_products = ReadProducts(m_connection, codes);
+    for (auto it = m_products.cbegin(); it != m_products.cend(); ++it)
+        m_stock.insert(it.key(), it->stock);
+    for (int child : tree.Root().children)
+        AccumulateMaterialNeeds(tree, child, units);
+    m_materialCost = fieldtext::ReadBack(m_materialCost / units, 2);
+    HealMarkedStock(m_connection);
+}
+
+void CMaterialNeeds::AccumulateMaterialNeeds(const CBomTree& tree, int node, double k)
+{
+    const CBomNode& n = tree.Node(node);
+    const bool hasChildren = !n.children.isEmpty();
+    const CMaterial m = ParseMaterial(n.text);
+    if (!m.valid)
+        return;
+    const QString key = codeKey(m.code);
+    const auto product = m_products.constFind(key);
+    const bool found = !key.isEmpty() && product != m_products.cend();
+    const double need = m.quantity * k;
+    m_materialCost += need * (found ? product->costPrice : 0.0);
+
+    double stock = 0;
+    bool covered = false;
+    if (found) {
+        stock = m_stock.value(key);
+        const double rest = stock - need;
+        if (rest >= 0) {
+            m_stock[key] = rest;
+            covered = true;
+        } else if (!hasChildren) {
+            m_stock[key] = 0;
+        }
+    }
+
+    // One row per material name.
+    auto row = std::find_if(m_rows.begin(), m_rows.end(),
+                            [&](const CNeedRow& r) { return r.name == m.name; });
+    if (row != m_rows.end()) {
+        const double total = fieldtext::LeadingNumber(row->need) + need;
+        row->need = PaddedFigureText(total);
+        if (fieldtext::LeadingNumber(row->stock) < total)
+            row->toBuy = PaddedFigureText(fieldtext::LeadingNumber(row->toBuy) + need);
+    } else {
+        CNeedRow r;
+        r.name = m.name;
+        r.need = PaddedFigureText(need);
+        r.stock = PaddedFigureText(stock);
+        if (stock < need) {
+            r.toBuy = PaddedFigureText(need - stock);
+            if (hasChildren)
+                r.remark = kSubMaterialRemark;
+        }
+        m_rows.append(r);
+    }
+
+    if (hasChildren && !covered) {
+        for (int child : n.children)
+            AccumulateMaterialNeeds(tree, child, need - stock);
+    }
+}
+
+int CMaterialNeeds::HealMarkedStock(db::Connection& connection)
+{
+    db::Transaction transaction(connection);
+    const int healed = connection.execute(
+        u"UPDATE 产品 SET 库存数=COALESCE(仓库数,0)+COALESCE(门店数,0), 备注=REPLACE(备注,%1,'') "
+        u"WHERE "_s.arg(db::quote(kMarker)) +
+        textrules::LikePrefix(u"备注"_s, kMarker));
+    transaction.commit();
+    return healed;
+}
+
+// ---- The stock-out analysis -----------------------------------------------------------------
+
+namespace {
+
+struct CMovement
+{
+    QString name;
+    QString code;
+    QString quantity;
+};
+
+} // namespace
+
+CAnalysisResult AnalyseStockOut(db::Connection& connection, const QString& dataFolder,
+                                const std::function<void(int)>& progress)
+{
+    CAnalysisResult result;
+    // The movements that name a product as their reason, by reason, in table order. The reason
+    // is compared whole in memory; the statement only leaves out rows without one.
+    QHash<QString, QVector<CMovement>> byReason;
+    {
+        db::Recordset rs(connection,
+                         u"SELECT 理由, 产品名称, 产品编码, 数量 FROM 出入库明细 WHERE 理由<>''"_s);
+        for (; !rs.isEOF(); rs.moveNext()) {
+            const QString reason = fieldtext::FieldText(rs, 0);
+            if (!reason.endsWith(u']'))
+                continue;
+            byReason[reason].append({fieldtext::FieldText(rs, 1), fieldtext::FieldText(rs, 2),
+                                     fieldtext::FieldText(rs, 3)});
+        }
+    }
+
+    db::Recordset products(connection, u"SELECT 产品编码, 产品名称 FROM 产品"_s);
+    int p = 1;
+    for (; !products.isEOF(); products.moveNext()) {
+        p = NextProgress(p);
+        if (progress)
+            progress(p);
+        const QString key =
+            KeyText(fieldtext::FieldText(products, 1), fieldtext::FieldText(products, 0));
+        const auto movements = byReason.constFind(key);
+        if (movements == byReason.cend())
+            continue;
+        QString text;
+        const bool exists = ReadBill(dataFolder, key, &text);
+        const QString before = text;
+        int added = 0;
+        for (const CMovement& m : *movements) {
+            const QString tag = u'[' + m.code + u']';
+            if (text.isEmpty() && !exists && added == 0) {
+                text = key + u"\r\n  "_s + m.name + tag + u':' + m.quantity;
+                ++added;
+                continue;
+            }
+            if (text.indexOf(tag) > 0)
+                continue;
+            text += u"\r\n "_s + m.name + tag + u':' + m.quantity;
+            ++added;
+        }
+        if (text == before)
+            continue;
+        const QString failure = WriteBill(dataFolder, key, text);
+        if (!failure.isEmpty()) {
+            result.failures << failure;
+            continue;
+        }
+        if (exists) {
+            result.updated += added;
+        } else {
+            result.created += 1;
+            result.updated += added - 1;
+        }
+    }
+    if (progress)
+        progress(0);
+    return result;
+}
+
+QString AnalysisMessage(const CAnalysisResult& result)
+{
+    if (result.updated > 0 || result.created > 0)
+        return u"共更新%1个、新建%2个产品成本核算数据！"_s.arg(result.updated).arg(result.created);
+    return u"无数据更新！\r\n说明：出库原材料时选择读生产单才能自动生成成本核算数据！"_s;
+}
+
+} // namespace bom

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "production/bom/BomFiles.h"
+
+#include <QHash>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+
+namespace db {
+class Connection;
+}
+
+namespace bom {
+
+// What a calculation and the cost form read of a product.
+struct CProductFacts
+{
+    QString code;
+    QString name;
+    QString model;         // 规格型号
+    QString unit;          // 单位
+    QString costPriceText; // 成本价 as the lists show it
+    double costPrice = 0;
+    double stock = 0; // 库存数
+};
+
+// The products of the given codes, read with one statement, by code. Codes that are no product
+// key (IsProductCode) are left out.
+QHash<QString, CProductFacts> ReadProducts(db::Connection& connection, const QStringList& codes);
+// The codes of every material line of a text (its lines after the first).
+QStringList CodesOfText(const QString& text);
+
+// One row of the needs list, as its cells show it: 材料名称, 需求量, 现有数, 拟采购数, 备注.
+struct CNeedRow
+{
+    QString name;
+    QString need;
+    QString stock;
+    QString toBuy;
+    QString remark;
+};
+
+// 计算: the materials a number of finished units needs, level by level, against the stock on
+// hand. Stock is netted in memory: a material on hand in full stops the explosion below it, and
+// stock used once is not used again. Nothing of 产品 is written by the calculation itself.
+class CMaterialNeeds
+{
+public:
+    explicit CMaterialNeeds(db::Connection& connection) : m_connection(connection) {}
+
+    // The refusal of a production count; "" when it can be computed.
+    static QString CheckUnits(int units);
+
+    // Lists the needs of the tree's materials for `units` (at least 1) finished units and the
+    // material cost per unit; then heals the stock of rows older runs left lowered.
+    void Calculate(const CBomTree& tree, int units);
+    // One node of the tree for k units of the node above it (the products must have been read).
+    void AccumulateMaterialNeeds(const CBomTree& tree, int node, double k);
+
+    const QVector<CNeedRow>& Rows() const { return m_rows; }
+    // Per unit, rounded to two decimals.
+    double MaterialCost() const { return m_materialCost; }
+
+    // Rows whose 备注 begins with "库存数变化" were left lowered by older versions of the
+    // calculation: their stock back to 门店数 + 仓库数 and the marks taken out, in one statement.
+    static int HealMarkedStock(db::Connection& connection);
+
+private:
+    db::Connection& m_connection;
+    QHash<QString, CProductFacts> m_products;
+    QHash<QString, double> m_stock; // what is left of each product's stock during the run
+    QVector<CNeedRow> m_rows;
+    double m_materialCost = 0;
+};
+
+// 自动分析出库单: the materials issued for a product (stock movements whose 理由 is its key text)
+// that its bill does not hold yet are added to it; a product without a bill gets one.
+struct CAnalysisResult
+{
+    int updated = 0;      // lines added to existing bills
+    int created = 0;      // bills created
+    QStringList failures; // messages of files that could not be written
+};
+
+// progress(p) after each product, p cycling 2 ... 100, 1, 2, ...
+CAnalysisResult AnalyseStockOut(db::Connection& connection, const QString& dataFolder,
+                                const std::function<void(int)>& progress = {});
+// The analysis' closing message.
+QString AnalysisMessage(const CAnalysisResult& result);
+
+// The next position of the analysis' progress counter.
+inline int NextProgress(int p)
+{
+    return p + 1 > 100 ? p % 100 + 1 : p + 1;
+}
+
+} // namespace bom

@@ -1,0 +1,228 @@
+#include "PostingFixture.h"
+
+#include "platform/text/GbkText.h"
+#include "posting/FieldText.h"
+#include "production/bom/CostCalculation.h"
+#include "production/bom/CostForm.h"
+
+#include <QFile>
+
+namespace {
+
+using namespace bom;
+
+class CostCalculationTest : public PostingFixture
+{
+protected:
+    // Adds a product; returns its code.
+    QString product(const QString& name, double stock, double costPrice = 0,
+                    const QString& remark = QString(), const QString& model = QString(),
+                    const QString& unit = QString())
+    {
+        db::Recordset rs(conn(), u"SELECT * FROM 产品 Where 1=0"_s);
+        rs.addNew();
+        rs.setValue(u"产品类别"_s, u"材料"_s);
+        rs.setValue(u"产品名称"_s, name);
+        rs.setValue(u"仓库数"_s, stock);
+        rs.setValue(u"门店数"_s, 0);
+        rs.setValue(u"库存数"_s, stock);
+        rs.setValue(u"成本价"_s, costPrice);
+        rs.setValue(u"备注"_s, remark);
+        rs.setValue(u"规格型号"_s, model);
+        rs.setValue(u"单位"_s, unit);
+        rs.update();
+        return fieldtext::FieldText(rs, u"产品编码"_s);
+    }
+
+    // Every row of 产品 as text, to see that a calculation leaves the table as it was.
+    QStringList products()
+    {
+        QStringList rows;
+        db::Recordset rs(conn(), u"SELECT * FROM 产品 ORDER BY 产品编码"_s);
+        for (; !rs.isEOF(); rs.moveNext()) {
+            QStringList cells;
+            for (int i = 0; i < rs.fieldCount(); ++i)
+                cells << fieldtext::FieldText(rs, i);
+            rows << cells.join(u'|');
+        }
+        return rows;
+    }
+
+    // The needs list as "name | need | stock | to buy | remark" rows, figures without blanks.
+    QStringList needs(const QString& bill, int units, double* materialCost = nullptr)
+    {
+        CMaterialNeeds calculation(conn());
+        calculation.Calculate(CBomTree::FromBoxText(bill), units);
+        if (materialCost)
+            *materialCost = calculation.MaterialCost();
+        QStringList rows;
+        for (const CNeedRow& r : calculation.Rows())
+            rows << QStringList{r.name, r.need.trimmed(), r.stock.trimmed(), r.toBuy.trimmed(),
+                                r.remark}
+                        .join(u" | "_s);
+        return rows;
+    }
+
+    void movement(const QString& reason, const QString& name, const QString& code, double qty)
+    {
+        db::Recordset rs(conn(), u"SELECT * FROM 出入库明细 Where 1=0"_s);
+        rs.addNew();
+        rs.setValue(u"理由"_s, reason);
+        rs.setValue(u"产品名称"_s, name);
+        rs.setValue(u"产品编码"_s, code);
+        rs.setValue(u"数量"_s, qty);
+        rs.update();
+    }
+};
+
+TEST_P(CostCalculationTest, StockCoversOrFallsShort)
+{
+    if (!ready())
+        return;
+    const QString cloth = product(u"布料"_s, 10, 20);
+    const QString bill = u"沙发A[12]\r\n面料\r\n 布料[%1]:4.5"_s.arg(cloth);
+    const QStringList before = products();
+    double cost = 0;
+    EXPECT_EQ(needs(bill, 2, &cost), QStringList{u"布料 | 9 | 10 |  | "_s});
+    EXPECT_DOUBLE_EQ(cost, 90);
+    conn().execute(u"UPDATE 产品 SET 库存数=3, 仓库数=3"_s);
+    EXPECT_EQ(needs(bill, 2), QStringList{u"布料 | 9 | 3 | 6 | "_s});
+    conn().execute(u"UPDATE 产品 SET 库存数=10, 仓库数=10"_s);
+    EXPECT_EQ(products(), before);
+}
+
+TEST_P(CostCalculationTest, SemiFinishedPartExplodesOnlyItsShortfall)
+{
+    if (!ready())
+        return;
+    const QString frame = product(u"框架"_s, 0);
+    const QString wood = product(u"木方"_s, 5);
+    const QString bill = u"沙发A[12]\r\n木架\r\n 框架[%1]:1\r\n  木方[%2]:6"_s.arg(frame, wood);
+    const QStringList before = products();
+    EXPECT_EQ(needs(bill, 2), (QStringList{u"框架 | 2 | 0 | 2 | 用子材料生产则采购数可减少"_s,
+                                           u"木方 | 12 | 5 | 7 | "_s}));
+    conn().execute(u"UPDATE 产品 SET 库存数=5, 仓库数=5 WHERE 产品编码="_s + frame);
+    EXPECT_EQ(needs(bill, 2), QStringList{u"框架 | 2 | 5 |  | "_s});
+    conn().execute(u"UPDATE 产品 SET 库存数=0, 仓库数=0 WHERE 产品编码="_s + frame);
+    EXPECT_EQ(products(), before);
+}
+
+TEST_P(CostCalculationTest, StockIsUsedOnceAndRowsMergeByName)
+{
+    if (!ready())
+        return;
+    const QString cloth = product(u"布料"_s, 10);
+    const QString seat = product(u"坐垫"_s, 0);
+    // 布料 twice: 9 from stock 10, then 5 more with 1 left; 拟采购数 gets the whole 5.
+    const QString bill =
+        u"P[1]\r\n 布料[%1]:4.5\r\n 坐垫[%2]:1\r\n  布料[%1]:2.5"_s.arg(cloth, seat);
+    EXPECT_EQ(needs(bill, 2), (QStringList{u"布料 | 14 | 10 | 5 | "_s,
+                                           u"坐垫 | 2 | 0 | 2 | 用子材料生产则采购数可减少"_s}));
+}
+
+TEST_P(CostCalculationTest, LabelsUnknownCodesAndEmptyBills)
+{
+    if (!ready())
+        return;
+    const QString cloth = product(u"布料"_s, 10, 3);
+    const QString bill =
+        u"P[1]\r\n 说明 见图纸\r\n  布料[%1]:1\r\n 钉子[999999]:3\r\n 胶[x1]:2"_s.arg(cloth);
+    EXPECT_EQ(needs(bill, 1), (QStringList{u"钉子 | 3 | 0 | 3 | "_s, u"胶 | 2 | 0 | 2 | "_s}));
+    double cost = -1;
+    EXPECT_TRUE(needs(u"P[1]"_s, 1, &cost).isEmpty());
+    EXPECT_EQ(cost, 0);
+}
+
+TEST_P(CostCalculationTest, MaterialCostPerUnitRoundedAndCountBelowOneRefused)
+{
+    if (!ready())
+        return;
+    const QString cloth = product(u"布料"_s, 0, 2.5);
+    double cost = 0;
+    needs(u"P[1]\r\n 布料[%1]:1.3333333"_s.arg(cloth), 3, &cost);
+    EXPECT_DOUBLE_EQ(cost, 3.33); // 10 / 3
+    EXPECT_FALSE(CMaterialNeeds::CheckUnits(0).isEmpty());
+    EXPECT_FALSE(CMaterialNeeds::CheckUnits(-2).isEmpty());
+    EXPECT_TRUE(CMaterialNeeds::CheckUnits(1).isEmpty());
+}
+
+TEST_P(CostCalculationTest, RowsLeftMarkedByOlderRunsAreHealed)
+{
+    if (!ready())
+        return;
+    const QString a = product(u"布料"_s, 10, 0, u"库存数变化旧备注"_s);
+    const QString b = product(u"木方"_s, 4, 0, u"备注库存数变化"_s);
+    conn().execute(u"UPDATE 产品 SET 库存数=1"_s);
+    needs(u"P[1]"_s, 1);
+    EXPECT_EQ(scalar(u"SELECT 库存数 FROM 产品 WHERE 产品编码="_s + a).toDouble(), 10);
+    EXPECT_EQ(scalar(u"SELECT 备注 FROM 产品 WHERE 产品编码="_s + a).toString(), u"旧备注"_s);
+    // Only a mark at the start is one of ours.
+    EXPECT_EQ(scalar(u"SELECT 库存数 FROM 产品 WHERE 产品编码="_s + b).toDouble(), 1);
+}
+
+TEST_P(CostCalculationTest, AnalysisAppendsAndCreatesBills)
+{
+    if (!ready())
+        return;
+    const QString sofa = product(u"沙发A"_s, 0);
+    const QString chair = product(u"椅子"_s, 0);
+    const QString key = KeyText(u"沙发A"_s, sofa);
+    const QString cloth = product(u"布料"_s, 0);
+    const QString wood = product(u"木方"_s, 0);
+    movement(key, u"布料"_s, cloth, 4.5);
+    movement(key, u"木方"_s, wood, 6);
+    movement(key, u"布料"_s, cloth, 1); // already listed by then
+    movement(u"销售"_s, u"木方"_s, wood, 1);
+
+    QList<int> progress;
+    const CAnalysisResult first =
+        AnalyseStockOut(conn(), m_context.dataFolder, [&](int p) { progress << p; });
+    EXPECT_EQ(AnalysisMessage(first), u"共更新1个、新建1个产品成本核算数据！"_s);
+    EXPECT_EQ(progress, (QList<int>{2, 3, 4, 5, 0}));
+    QFile file(FilePath(m_context.dataFolder, key, u".txt"_s));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(text::fromGbk(file.readAll()),
+              u"%1\r\n  布料[%2]:4.5\r\n 木方[%3]:6"_s.arg(key, cloth, wood));
+    file.close();
+
+    // A bill that exists gets the missing lines appended; nothing new, nothing written.
+    ASSERT_EQ(
+        WriteBill(m_context.dataFolder, key, u"%1\r\n面料\r\n 布料[%2]:4.5"_s.arg(key, cloth)),
+        QString());
+    EXPECT_EQ(AnalysisMessage(AnalyseStockOut(conn(), m_context.dataFolder)),
+              u"共更新1个、新建0个产品成本核算数据！"_s);
+    EXPECT_EQ(AnalysisMessage(AnalyseStockOut(conn(), m_context.dataFolder)),
+              u"无数据更新！\r\n说明：出库原材料时选择读生产单才能自动生成成本核算数据！"_s);
+    EXPECT_FALSE(HasBill(m_context.dataFolder, KeyText(u"椅子"_s, chair)));
+}
+
+TEST_P(CostCalculationTest, CostFormCells)
+{
+    if (!ready())
+        return;
+    const QString sofa = product(u"沙发A"_s, 0, 0, {}, u"三人位"_s);
+    const QString cloth = product(u"布料"_s, 0, 20, {}, u"1.5米"_s, u"米"_s);
+    const QString bill =
+        u"沙发A[%1]\r\n面料\r\n 布料[%2]:4.50\r\n 钉子[99999]:2\r\n缝纫"_s.arg(sofa, cloth);
+    CCostFigures figures;
+    figures.wage = 12.5;
+    const auto cells =
+        CostFormCells(bill, ReadProducts(conn(), CodesOfText(bill) << sofa), figures, 102.5);
+    QMap<QString, QString> at;
+    for (const CFormCell& c : cells)
+        at[CellRef(c.row, c.column)] = c.text + (c.number ? u"#"_s : QString());
+    const QMap<QString, QString> expected = {
+        {u"C3"_s, u"沙发A"_s},  {u"K3"_s, u"三人位"_s},  {u"B5"_s, u"布料"_s},
+        {u"C5"_s, u"1.5米"_s},  {u"D5"_s, u"米"_s},      {u"E5"_s, u"4.5#"_s},
+        {u"F5"_s, u"20#"_s},    {u"G5"_s, u"90.00#"_s},  {u"B6"_s, u"钉子"_s},
+        {u"C6"_s, QString()},   {u"D6"_s, QString()},    {u"E6"_s, QString()},
+        {u"F6"_s, QString()},   {u"G6"_s, u"0.00#"_s},   {u"F7"_s, u"小计"_s},
+        {u"G7"_s, u"90.00#"_s}, {u"L36"_s, u"90.00#"_s}, {u"L37"_s, u"12.50#"_s},
+        {u"L38"_s, u"0.00#"_s}, {u"L39"_s, u"0.00#"_s},  {u"L40"_s, u"102.50#"_s},
+        {u"G46"_s, u"12.50#"_s}};
+    EXPECT_EQ(at, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, CostCalculationTest, allEngines(), EngineParamName());
+
+} // namespace
