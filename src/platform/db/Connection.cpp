@@ -107,12 +107,17 @@ int Connection::execute(const QString& jetSql)
         throw DbError(u"数据库连接已经关闭。"_s);
     JetTranslator translator(*m_backend);
     const TranslatedStatement st = translator.translate(jetSql);
-    if (!st.isDdl())
-        return m_backend->execute(st.sql);
+    if (!st.isDdl()) {
+        const int changed = m_backend->execute(st.sql);
+        // The engine's count after anything but a change of rows is the previous statement's.
+        const bool changesRows = st.kind == TranslatedStatement::Kind::Insert ||
+                                 st.kind == TranslatedStatement::Kind::Update ||
+                                 st.kind == TranslatedStatement::Kind::Delete;
+        return changesRows ? changed : 0;
+    }
 
     // DDL that takes more than one engine statement runs as one unit.
     Transaction guard(*this);
-    int changed = 0;
     if (st.createsEmptyTable) {
         createEmptyTable(*m_backend, st.table);
     } else if (st.kind == TranslatedStatement::Kind::AlterTable && !st.newColumn.isEmpty()) {
@@ -120,7 +125,7 @@ int Connection::execute(const QString& jetSql)
         if (st.addsAutoKey) {
             rebuildWithAutoKey(*m_backend, st);
         } else {
-            changed = m_backend->execute(st.sql);
+            m_backend->execute(st.sql);
             if (placeholder) {
                 m_backend->schemaChanged();
                 m_backend->execute(u"ALTER TABLE "_s + m_backend->quoteIdentifier(st.table) +
@@ -129,11 +134,11 @@ int Connection::execute(const QString& jetSql)
             }
         }
     } else {
-        changed = m_backend->execute(st.sql);
+        m_backend->execute(st.sql);
     }
     m_backend->schemaChanged();
     guard.commit();
-    return changed;
+    return 0;
 }
 
 QStringList Connection::tableNames()

@@ -679,6 +679,76 @@ TranslatedStatement translateAlterTable(const Emitter& e)
     return st;
 }
 
+// The comma-separated items [from, to) at the top level, as [begin, end) ranges.
+std::vector<std::pair<int, int>> splitItems(const Emitter& e, int from, int to)
+{
+    std::vector<std::pair<int, int>> items;
+    int depth = 0;
+    int start = from;
+    for (int i = from; i < to; ++i) {
+        if (isPunct(e.at(i), u"("))
+            ++depth;
+        else if (isPunct(e.at(i), u")"))
+            --depth;
+        else if (depth == 0 && isPunct(e.at(i), u",")) {
+            items.emplace_back(start, i);
+            start = i + 1;
+        }
+    }
+    if (start < to)
+        items.emplace_back(start, to);
+    return items;
+}
+
+const char16_t* const kDateFunctions[] = {u"dateadd", u"dateserial", u"datevalue",
+                                          u"cdate",   u"now",        u"date"};
+
+// The declared type of a select item [from, to) where the translator knows it.
+QString itemType(const Emitter& e, int from, int to)
+{
+    // Without its alias ("... AS name" or a trailing name).
+    if (to - from >= 3 && e.wordAt(to - 2, u"as"))
+        to -= 2;
+    if (to <= from)
+        return QString();
+    const Token& first = e.at(from);
+    if (first.kind == Token::Kind::Date && to - from == 1)
+        return u"DATETIME"_s;
+    if (first.kind != Token::Kind::Word || from + 1 >= to || !isPunct(e.at(from + 1), u"(") ||
+        e.matching(from + 1) != to - 1)
+        return QString();
+    const QString f = first.text.toLower();
+    for (const char16_t* d : kDateFunctions) {
+        if (f == QStringView(d))
+            return u"DATETIME"_s;
+    }
+    if (f == u"count")
+        return u"INTEGER"_s;
+    int extent = 1;
+    const Target* column = to - from >= 4 ? e.columnAt(from + 2, to - 1, extent) : nullptr;
+    const bool single = column && from + 2 + extent == to - 1;
+    if (f == u"sum") {
+        if (single && column->known && column->field.type == FieldType::Date)
+            return QString();
+        return u"DOUBLE"_s;
+    }
+    if ((f == u"max" || f == u"min" || f == u"first" || f == u"last") && single && column->known &&
+        column->field.type == FieldType::Date)
+        return u"DATETIME"_s;
+    return QString();
+}
+
+QStringList itemTypes(const Emitter& e, int from, int to)
+{
+    QStringList types;
+    bool any = false;
+    for (auto [a, b] : splitItems(e, from, to)) {
+        types << itemType(e, a, b);
+        any = any || !types.back().isEmpty();
+    }
+    return any ? types : QStringList();
+}
+
 // "SELECT *" over several tables: a name that more than one table has is given as "table.name",
 // as the old engine named it; the others keep their plain names. Empty when a table is unknown.
 QString joinedStar(const Emitter& e)
@@ -789,6 +859,8 @@ TranslatedStatement translateSelect(const Emitter& e, bool withKey)
     const QString keyExpr =
         b.quoteIdentifier(alias.isEmpty() ? st.table : alias) + u'.' + b.insertionKey(st.table);
 
+    if (!star)
+        st.columnTypes = itemTypes(e, listStart, fromAt < 0 ? n : fromAt);
     QString list;
     if (st.updatable)
         list = keyExpr + u", "_s + b.starColumns(st.table);
@@ -919,27 +991,6 @@ QString emitReplaced(const Emitter& e, const std::vector<Replacement>& replaceme
     }
     out += e.emitRange(at, e.count());
     return out.trimmed();
-}
-
-// The comma-separated items [from, to) at the top level, as [begin, end) ranges.
-std::vector<std::pair<int, int>> splitItems(const Emitter& e, int from, int to)
-{
-    std::vector<std::pair<int, int>> items;
-    int depth = 0;
-    int start = from;
-    for (int i = from; i < to; ++i) {
-        if (isPunct(e.at(i), u"("))
-            ++depth;
-        else if (isPunct(e.at(i), u")"))
-            --depth;
-        else if (depth == 0 && isPunct(e.at(i), u",")) {
-            items.emplace_back(start, i);
-            start = i + 1;
-        }
-    }
-    if (start < to)
-        items.emplace_back(start, to);
-    return items;
 }
 
 // INSERT INTO t [(a, b)] VALUES (x, y)[, (...)] | SELECT x, y ...

@@ -3,6 +3,7 @@
 #include "FieldInfo.h"
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 namespace db {
@@ -36,6 +37,10 @@ struct TranslatedStatement
     QString sql;
     QString table;          // the one table of a SELECT, the target of DDL and DML
     bool updatable = false; // "SELECT * FROM <table> ...": the insertion key is column 0
+    // Declared type of each item of the select list that computes a value whose type the
+    // translator knows ("DATETIME" for Max of a date column or DateAdd(...), "INTEGER" for
+    // Count, "DOUBLE" for Sum); empty where the engine's type stands.
+    QStringList columnTypes;
     bool isDdl() const
     {
         return kind == Kind::CreateTable || kind == Kind::AlterTable || kind == Kind::OtherDdl;

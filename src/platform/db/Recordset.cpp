@@ -162,7 +162,8 @@ struct Recordset::Data final : ResultSink
     Backend* backend = nullptr;
     QString table;
     bool updatable = false;
-    bool keyed = false; // column 0 of the result is the hidden insertion key
+    bool keyed = false;    // column 0 of the result is the hidden insertion key
+    QStringList typeHints; // declared types the translator knows for computed columns
 
     QVector<FieldInfo> fields;
     QHash<QString, int> byName; // lower-case name -> index
@@ -212,8 +213,10 @@ struct Recordset::Data final : ResultSink
             info.name = names[c];
             FieldType type;
             int size = 0;
-            bool known =
-                !declaredTypes[c].isEmpty() && fieldTypeFromDeclared(declaredTypes[c], type, size);
+            QString declared = declaredTypes[c];
+            if (declared.isEmpty() && c - first < typeHints.size())
+                declared = typeHints[c - first];
+            bool known = !declared.isEmpty() && fieldTypeFromDeclared(declared, type, size);
             if (known) {
                 info.type = type;
                 info.definedSize = size;
@@ -660,6 +663,7 @@ void Recordset::open(Connection& connection, const QString& jetSql)
     data->table = st.table;
     data->updatable = st.updatable;
     data->keyed = st.updatable;
+    data->typeHints = st.columnTypes;
     b.query(st.sql, {}, *data);
 
     if (data->updatable) {

@@ -462,7 +462,8 @@ QString SqliteBackend::functionName(const QString& name) const
 {
     // LEFT and RIGHT are join words in SQLite; quoted they call the registered functions.
     if (name.compare(u"left", Qt::CaseInsensitive) == 0 ||
-        name.compare(u"right", Qt::CaseInsensitive) == 0)
+        name.compare(u"right", Qt::CaseInsensitive) == 0 ||
+        name.compare(u"isnull", Qt::CaseInsensitive) == 0)
         return quoteIdentifier(name.toLower());
     return name;
 }
