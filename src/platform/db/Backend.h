@@ -75,6 +75,8 @@ public:
     virtual QString regexMatch(bool negated) const = 0;
     // A number or date expression as text (LIKE on a number column).
     virtual QString textOf(const QString& expression) const = 0;
+    // "a & b": texts joined, NULL as an empty text, numbers and dates as their text.
+    virtual QString concatenate(const QString& lhs, const QString& rhs) const = 0;
     // Appended to an ORDER BY item: NULL first in ascending order, last in descending order.
     virtual QString nullsOrder(bool descending) const = 0;
     // An expression written into a column by a statement, wrapped so that the engine converts it

@@ -384,6 +384,8 @@ public:
         case Token::Kind::Punct:
             if (t.text == u"&")
                 return u"||"_s; // the old dialect joins texts with &
+            if (t.text == u"/")
+                return u"* 1.0 /"_s; // always a real division, also of whole numbers
             return t.text;
         }
         return t.text;
@@ -434,7 +436,7 @@ public:
         if (isWord(t, u"like"))
             return emitLike(s, to, next, false);
         if (isWord(t, u"true") || isWord(t, u"false"))
-            return isWord(t, u"true") ? u"-1"_s : u"0"_s; // the old engine's truth values
+            return isWord(t, u"true") ? u"(-1)"_s : u"0"_s; // the old engine's truth values
         if (t.kind == Token::Kind::Number && s + 2 < to && isComparison(at(s + 1))) {
             int extent = 1;
             if (isTextField(columnAt(s + 2, to, extent)))
@@ -512,6 +514,11 @@ public:
             }
             if (inOrder && isWord(t, u"desc"))
                 descending = true;
+            if (const Operation* op = operationAt(s, to)) {
+                out += emitOperation(*op);
+                s = op->to;
+                continue;
+            }
             int next = s + 1;
             out += emitAt(s, to, next);
             s = next;
@@ -519,6 +526,204 @@ public:
         if (!orderLists.empty() && orderLists.back() == depth)
             endItem();
         return out;
+    }
+
+    // --- the operators whose meaning differs between the dialects
+
+    // An operator at op with its operands [from, op) and (op, to).
+    struct Operation
+    {
+        int from;
+        int op;
+        int to;
+        enum Kind { Power, IntDiv, Mod, Join, TextPlus, DatePlus, DateMinus } kind;
+    };
+
+    static bool isBoundary(const Token& t)
+    {
+        static const char16_t* const words[] = {
+            u"select", u"from",   u"where",  u"and",   u"or",       u"not",   u"on",
+            u"as",     u"by",     u"order",  u"group", u"having",   u"then",  u"else",
+            u"when",   u"case",   u"end",    u"like",  u"between",  u"in",    u"is",
+            u"set",    u"values", u"into",   u"join",  u"inner",    u"left",  u"right",
+            u"union",  u"asc",    u"desc",   u"top",   u"distinct", u"limit", u"xor",
+            u"eqv",    u"imp",    u"escape", u"over",  u"partition"};
+        if (t.kind == Token::Kind::Punct)
+            return t.text == u"," || t.text == u";" || isComparison(t);
+        if (t.kind != Token::Kind::Word)
+            return false;
+        for (const char16_t* w : words) {
+            if (t.text.compare(QStringView(w), Qt::CaseInsensitive) == 0)
+                return true;
+        }
+        return false;
+    }
+
+    // Binding strength of an arithmetic operator; 0 for anything else.
+    int precedence(int s) const
+    {
+        const Token& t = at(s);
+        if (isWord(t, u"mod"))
+            return 6;
+        if (t.kind != Token::Kind::Punct)
+            return 0;
+        if (t.text == u"^")
+            return 10;
+        if (t.text == u"*" || t.text == u"/")
+            return 8;
+        if (t.text == u"\\")
+            return 7;
+        if (t.text == u"+" || t.text == u"-")
+            return 5;
+        if (t.text == u"&")
+            return 4;
+        return 0;
+    }
+
+    // Whether the "-" or "+" at s is a sign (nothing that ends an operand before it).
+    bool isSign(int s) const
+    {
+        if (!(isPunct(at(s), u"-") || isPunct(at(s), u"+")))
+            return false;
+        return s == 0 || isPunct(at(s - 1), u"(") || isBoundary(at(s - 1)) || precedence(s - 1) > 0;
+    }
+
+    // The operands of the binary operator at k: left over operators binding at least as strongly
+    // (they associate to the left), right over those binding more strongly.
+    std::pair<int, int> operands(int k) const
+    {
+        const int p = precedence(k);
+        int from = k;
+        for (int i = k - 1, depth = 0; i >= 0; --i) {
+            if (isPunct(at(i), u")")) {
+                ++depth;
+            } else if (isPunct(at(i), u"(")) {
+                if (--depth < 0)
+                    break;
+            } else if (depth == 0 && (isBoundary(at(i)) ||
+                                      (precedence(i) > 0 && precedence(i) < p && !isSign(i))))
+                break;
+            from = i;
+        }
+        int to = k + 1;
+        for (int i = k + 1, depth = 0; i < count(); ++i) {
+            if (isPunct(at(i), u"(")) {
+                ++depth;
+            } else if (isPunct(at(i), u")")) {
+                if (--depth < 0)
+                    break;
+            } else if (depth == 0 && i > k + 1 &&
+                       (isBoundary(at(i)) ||
+                        (precedence(i) > 0 && precedence(i) <= p && !isSign(i))))
+                break;
+            to = i + 1;
+        }
+        return {from, to};
+    }
+
+    // What one operand [from, to) is, where the translator can tell: a literal or a column.
+    enum class Kind { Unknown, Text, Number, Date };
+    Kind operandKind(int from, int to) const
+    {
+        if (to - from == 1) {
+            switch (at(from).kind) {
+            case Token::Kind::String:
+                return Kind::Text;
+            case Token::Kind::Number:
+                return Kind::Number;
+            case Token::Kind::Date:
+                return Kind::Date;
+            default:
+                break;
+            }
+        }
+        int extent = 1;
+        const Target* c = columnAt(from, to, extent);
+        if (!c || from + extent != to || !c->known)
+            return Kind::Unknown;
+        switch (c->field.type) {
+        case FieldType::FixedText:
+        case FieldType::Text:
+            return Kind::Text;
+        case FieldType::Date:
+            return Kind::Date;
+        case FieldType::Binary:
+            return Kind::Unknown;
+        default:
+            return Kind::Number;
+        }
+    }
+
+    void findOperations()
+    {
+        for (int k = 1; k + 1 < count(); ++k) {
+            const int p = precedence(k);
+            if (p == 0 || p == 8 || isSign(k))
+                continue;
+            const auto [from, to] = operands(k);
+            if (from == k || to == k + 1)
+                continue;
+            Operation op{from, k, to, Operation::Power};
+            if (p == 10)
+                op.kind = Operation::Power;
+            else if (p == 7)
+                op.kind = Operation::IntDiv;
+            else if (p == 6)
+                op.kind = Operation::Mod;
+            else if (p == 4)
+                op.kind = Operation::Join;
+            else {
+                const Kind left = operandKind(from, k);
+                const Kind right = operandKind(k + 1, to);
+                if (isPunct(at(k), u"+") && left == Kind::Text && right == Kind::Text)
+                    op.kind = Operation::TextPlus;
+                else if (left == Kind::Date && right == Kind::Number)
+                    op.kind = isPunct(at(k), u"+") ? Operation::DatePlus : Operation::DateMinus;
+                else
+                    continue;
+            }
+            m_operations.push_back(op);
+        }
+    }
+
+    // The widest operation that starts at s and ends within the range.
+    const Operation* operationAt(int s, int to) const
+    {
+        const Operation* best = nullptr;
+        for (const Operation& op : m_operations) {
+            if (op.from == s && op.to <= to && (!best || op.to > best->to))
+                best = &op;
+        }
+        return best;
+    }
+
+    QString emitOperation(const Operation& op) const
+    {
+        const QString left = emitRange(op.from, op.op).trimmed();
+        const QString right = emitRange(op.op + 1, op.to).trimmed();
+        auto call = [&](const QString& name, const QString& a, const QString& b) {
+            return m_backend.functionName(name) + u'(' + a + u", "_s + b + u')';
+        };
+        switch (op.kind) {
+        case Operation::Power:
+            return call(u"power"_s, left, right);
+        case Operation::IntDiv:
+            return call(u"mv_idiv"_s, left, right);
+        case Operation::Mod:
+            return call(u"mv_mod"_s, left, right);
+        case Operation::Join:
+            // NULL joins as an empty text.
+            return m_backend.concatenate(left, right);
+        case Operation::TextPlus:
+            return u'(' + left + u" || "_s + right + u')';
+        case Operation::DatePlus:
+        case Operation::DateMinus:
+            // A number of days, fractions as the time of day.
+            return m_backend.functionName(u"dateadd"_s) + u"('s', "_s +
+                   (op.kind == Operation::DateMinus ? u"-"_s : QString()) + u"("_s + right +
+                   u") * 86400, "_s + left + u')';
+        }
+        return QString();
     }
 
     QString nameAt(int s) const
@@ -546,6 +751,7 @@ public:
     std::vector<int> m_sig;
     std::vector<ScopeTable> m_scope;
     std::vector<int> m_aliasAfter;
+    std::vector<Operation> m_operations;
 };
 
 // One column definition [from, to): name type [(n)] [IDENTITY(1,1)] [other words].
@@ -1206,8 +1412,10 @@ TranslatedStatement JetTranslator::translate(const QString& jetSql, bool withKey
     if (e.count() == 0)
         throw DbError(u"空的语句。"_s);
     const bool ddl = e.wordAt(0, u"create") || e.wordAt(0, u"alter") || e.wordAt(0, u"drop");
-    if (!ddl)
+    if (!ddl) {
         e.findScope();
+        e.findOperations();
+    }
     if (e.wordAt(0, u"select"))
         return translateSelect(e, withKey);
     if (e.wordAt(0, u"create") && e.wordAt(1, u"table"))

@@ -53,6 +53,10 @@ public:
     }
     QString regexMatch(bool negated) const override;
     QString textOf(const QString& expression) const override;
+    QString concatenate(const QString& lhs, const QString& rhs) const override
+    {
+        return QStringLiteral("concat(") + lhs + QStringLiteral(", ") + rhs + u')';
+    }
     QString nullsOrder(bool descending) const override;
 
     int execute(const QString& sql, const QVariantList& params = {}) override;

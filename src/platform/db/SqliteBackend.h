@@ -46,6 +46,10 @@ public:
         return negated ? QStringLiteral("NOT REGEXP") : QStringLiteral("REGEXP");
     }
     QString textOf(const QString& expression) const override { return expression; }
+    QString concatenate(const QString& lhs, const QString& rhs) const override
+    {
+        return QStringLiteral("mv_cat(") + lhs + QStringLiteral(", ") + rhs + u')';
+    }
     // SQLite sorts NULL first in ascending order already.
     QString nullsOrder(bool) const override { return QString(); }
 

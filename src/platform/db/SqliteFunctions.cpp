@@ -665,6 +665,49 @@ void roundFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         sqlite3_result_double(ctx, r);
 }
 
+// a \ b and a Mod b: the operands rounded to whole numbers (halves to even), then divided.
+template <bool Remainder> void wholeDivision(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const qint64 a = qint64(std::nearbyint(sqlite3_value_double(argv[0])));
+    const qint64 b = qint64(std::nearbyint(sqlite3_value_double(argv[1])));
+    if (b == 0)
+        return resultError(ctx, u"除数为零。"_s);
+    sqlite3_result_int64(ctx, Remainder ? a % b : a / b);
+}
+
+void powerFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    sqlite3_result_double(ctx,
+                          std::pow(sqlite3_value_double(argv[0]), sqlite3_value_double(argv[1])));
+}
+
+// a & b: NULL joins as an empty text.
+void concatFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    QString out;
+    for (int i = 0; i < argc; ++i) {
+        switch (sqlite3_value_type(argv[i])) {
+        case SQLITE_NULL:
+            break;
+        case SQLITE_FLOAT:
+            out += formatNumber(sqlite3_value_double(argv[i]));
+            break;
+        default:
+            out += textArg(argv[i]);
+            break;
+        }
+    }
+    resultText(ctx, out);
+}
+
 // Format(value, pattern) for the patterns statements use: dates with yyyy/mm/dd/hh/nn/ss, and
 // numbers with "0", "0.00", "#,##0.00".
 void formatFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -841,6 +884,10 @@ const FunctionDef kFunctions[] = {
     {"format", 2, formatFunction, true},
     {"mv_store", 4, storeFunction, true},
     {"regexp", 2, regexpFunction, true},
+    {"mv_idiv", 2, wholeDivision<false>, true},
+    {"mv_mod", 2, wholeDivision<true>, true},
+    {"power", 2, powerFunction, true},
+    {"mv_cat", 2, concatFunction, true},
     {"dateadd", 3, dateAddFunction, true},
     {"datediff", 3, dateDiffFunction, true},
     {"datepart", 2, datePartFunction, true},

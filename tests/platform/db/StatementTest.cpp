@@ -260,6 +260,22 @@ const QueryCase kFunctionCases[] = {
     {"SELECT Round(2.5), Round(3.5), Round(-2.5), Round(1.125, 2)", "2|4|-2|1.12"},
 };
 
+const QueryCase kOperatorCases[] = {
+    {"SELECT 7/2, 数量/20 FROM 销货明细 WHERE 数量=5", "3.5|0.25"},
+    {"SELECT 7\\2, 8.6\\2, 7 Mod 3, -7 Mod 3, 2^3, 2*3^2, 1+2^3*2", "3|4|1|-1|8|18|17"},
+    {"SELECT 'a' & 客户名 & 数量 FROM 销货明细 WHERE 单号=1", "a丙10;a20"},
+    {"SELECT 'a' & 1 + 2, 客户名 + 'x', 'x' + 客户名 FROM 销货明细 WHERE 数量=10", "a3|丙x|x丙"},
+    {"SELECT 客户名 + 'x' FROM 销货明细 WHERE 数量=20 AND 单号=1", "NULL"},
+    {"SELECT True, False, -True", "-1|0|1"},
+    {"SELECT 日期 + 1, 日期 - 1.5 FROM 销货单 WHERE 单号=1",
+     "2008-01-06 00:00:00|2008-01-03 12:00:00"},
+    {"SELECT 单号 FROM 销货单 WHERE 日期 + 30 > #2008-3-1#", "2"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Operators, StatementQueryTest,
+                         ::testing::Combine(allEngines(), ::testing::ValuesIn(kOperatorCases)),
+                         StatementQueryTest::name);
+
 INSTANTIATE_TEST_SUITE_P(Functions, StatementQueryTest,
                          ::testing::Combine(allEngines(), ::testing::ValuesIn(kFunctionCases)),
                          StatementQueryTest::name);
