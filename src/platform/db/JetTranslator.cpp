@@ -754,6 +754,27 @@ public:
     std::vector<Operation> m_operations;
 };
 
+// The comma-separated items [from, to) at the top level, as [begin, end) ranges.
+std::vector<std::pair<int, int>> splitItems(const Emitter& e, int from, int to)
+{
+    std::vector<std::pair<int, int>> items;
+    int depth = 0;
+    int start = from;
+    for (int i = from; i < to; ++i) {
+        if (isPunct(e.at(i), u"("))
+            ++depth;
+        else if (isPunct(e.at(i), u")"))
+            --depth;
+        else if (depth == 0 && isPunct(e.at(i), u",")) {
+            items.emplace_back(start, i);
+            start = i + 1;
+        }
+    }
+    if (start < to)
+        items.emplace_back(start, to);
+    return items;
+}
+
 // One column definition [from, to): name type [(n)] [IDENTITY(1,1)] [other words].
 struct ColumnDef
 {
@@ -812,10 +833,15 @@ ColumnDef parseColumnDef(const Emitter& e, int from, int to)
     return def;
 }
 
-QString emitColumnDef(const Emitter& e, const ColumnDef& def)
+ColumnDefinition definitionOf(const ColumnDef& def)
 {
-    return e.m_backend.quoteIdentifier(def.name) + u' ' +
-           e.m_backend.columnTypeSql(def.type, def.size, def.autoKey) + def.rest;
+    ColumnDefinition d;
+    d.name = def.name;
+    d.type = def.type;
+    d.size = def.size;
+    d.autoKey = def.autoKey;
+    d.constraints = def.rest;
+    return d;
 }
 
 TranslatedStatement translateCreateTable(const Emitter& e)
@@ -823,9 +849,8 @@ TranslatedStatement translateCreateTable(const Emitter& e)
     TranslatedStatement st;
     st.kind = TranslatedStatement::Kind::CreateTable;
     int p = 2;
-    QString ifNotExists;
     if (e.wordAt(p, u"if") && e.wordAt(p + 1, u"not") && e.wordAt(p + 2, u"exists")) {
-        ifNotExists = u"IF NOT EXISTS "_s;
+        st.ifNotExists = true;
         p += 3;
     }
     st.table = e.nameAt(p++);
@@ -835,27 +860,14 @@ TranslatedStatement translateCreateTable(const Emitter& e)
     }
     if (!isPunct(e.at(p), u"(") || e.matching(p) != e.count() - 1)
         throw DbError(u"CREATE TABLE 语句的列表不完整。"_s);
-    int close = e.count() - 1;
-    QStringList items;
-    int start = p + 1;
-    int depth = 0;
-    for (int i = p + 1; i <= close; ++i) {
-        if (isPunct(e.at(i), u"("))
-            ++depth;
-        else if (isPunct(e.at(i), u")") && i != close)
-            --depth;
-        if (i == close || (depth == 0 && isPunct(e.at(i), u","))) {
-            const Token& first = e.at(start);
-            if (isWord(first, u"constraint") || isWord(first, u"primary") ||
-                isWord(first, u"unique") || isWord(first, u"foreign") || isWord(first, u"check"))
-                items << e.emitRange(start, i).trimmed();
-            else
-                items << emitColumnDef(e, parseColumnDef(e, start, i));
-            start = i + 1;
-        }
+    for (auto [from, to] : splitItems(e, p + 1, e.count() - 1)) {
+        const Token& first = e.at(from);
+        if (isWord(first, u"constraint") || isWord(first, u"primary") || isWord(first, u"unique") ||
+            isWord(first, u"foreign") || isWord(first, u"check"))
+            st.tableConstraints << e.emitRange(from, to).trimmed();
+        else
+            st.columns << definitionOf(parseColumnDef(e, from, to));
     }
-    st.sql = u"CREATE TABLE "_s + ifNotExists + e.m_backend.quoteIdentifier(st.table) + u" ("_s +
-             items.join(u", "_s) + u')';
     return st;
 }
 
@@ -873,37 +885,11 @@ TranslatedStatement translateAlterTable(const Emitter& e)
     ++p;
     if (e.wordAt(p, u"column"))
         ++p;
-    ColumnDef def = parseColumnDef(e, p, e.count());
-    if (def.autoKey && !e.m_backend.canAddAutoKeyColumn()) {
-        st.addsAutoKey = true;
-        st.newColumn = def.name;
-        st.newColumnType = e.m_backend.columnTypeSql(def.type, def.size, true);
-    }
+    const ColumnDef def = parseColumnDef(e, p, e.count());
+    st.addsAutoKey = def.autoKey && !e.m_backend.canAddAutoKeyColumn();
     st.newColumn = def.name;
-    st.sql = u"ALTER TABLE "_s + e.m_backend.quoteIdentifier(st.table) + u" ADD COLUMN "_s +
-             emitColumnDef(e, def);
+    st.columns << definitionOf(def);
     return st;
-}
-
-// The comma-separated items [from, to) at the top level, as [begin, end) ranges.
-std::vector<std::pair<int, int>> splitItems(const Emitter& e, int from, int to)
-{
-    std::vector<std::pair<int, int>> items;
-    int depth = 0;
-    int start = from;
-    for (int i = from; i < to; ++i) {
-        if (isPunct(e.at(i), u"("))
-            ++depth;
-        else if (isPunct(e.at(i), u")"))
-            --depth;
-        else if (depth == 0 && isPunct(e.at(i), u",")) {
-            items.emplace_back(start, i);
-            start = i + 1;
-        }
-    }
-    if (start < to)
-        items.emplace_back(start, to);
-    return items;
 }
 
 const char16_t* const kDateFunctions[] = {u"dateadd", u"dateserial", u"datevalue",

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <vector>
 
 namespace db {
@@ -46,11 +47,14 @@ struct TranslatedStatement
         return kind == Kind::CreateTable || kind == Kind::AlterTable || kind == Kind::OtherDdl;
     }
 
+    // CREATE TABLE: the columns, the table's own constraints; ALTER TABLE ... ADD: the column.
+    QVector<ColumnDefinition> columns;
+    QStringList tableConstraints;
+    bool ifNotExists = false;
     // ALTER TABLE ... ADD an automatic key where the engine cannot: the connection rebuilds the
     // table with the column added.
     bool addsAutoKey = false;
     QString newColumn;
-    QString newColumnType; // engine type text
     // "CREATE TABLE t" without columns (the old DDL added every column afterwards).
     bool createsEmptyTable = false;
 };

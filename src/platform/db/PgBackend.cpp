@@ -3,8 +3,8 @@
 #include "DbError.h"
 #include "Value.h"
 
-#include <QRegularExpression>
 #include <QTimeZone>
+#include <algorithm>
 #include <charconv>
 #include <libpq-fe.h>
 #include <vector>
@@ -281,13 +281,6 @@ QString fromUtf8(const char* text)
     return QString::fromUtf8(text);
 }
 
-QString unquoteName(const QString& name)
-{
-    if (name.size() >= 2 && name.startsWith(u'"') && name.endsWith(u'"'))
-        return name.mid(1, name.size() - 2).replace(u"\"\""_s, u"\""_s);
-    return name;
-}
-
 // "?" placeholders (outside quoted texts and names) as $1, $2, ...
 QString numberPlaceholders(const QString& sql)
 {
@@ -484,8 +477,9 @@ void PgBackend::close()
         PQfinish(m_conn);
         m_conn = nullptr;
     }
-    m_depth = 0;
+    transactionsEnded();
     m_upgradeLocked = false;
+    m_snapshot = false;
 }
 
 void PgBackend::prepareSession()
@@ -600,7 +594,7 @@ PgBackend::ResultPtr PgBackend::statement(const QString& sql, const QVariantList
 {
     requireOpen();
     ++m_statements;
-    const bool guarded = m_depth > 0;
+    const bool guarded = transactionDepth() > 0;
     // The server abandons a transaction at its first failed statement; a savepoint around each
     // one keeps the rest of the transaction, as the local database does.
     if (guarded)
@@ -621,52 +615,141 @@ PgBackend::ResultPtr PgBackend::statement(const QString& sql, const QVariantList
 
 int PgBackend::execute(const QString& sql, const QVariantList& params)
 {
-    requireOpen();
-    static const QRegularExpression createTable(
-        uR"(^\s*CREATE\s+TABLE\s+(?:IF\s+NOT\s+EXISTS\s+)?("(?:[^"]|"")+"|[^\s(]+)\s*\()"_s,
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression alterTable(
-        uR"(^\s*ALTER\s+TABLE\s+("(?:[^"]|"")+"|[^\s(]+)\s+ADD\s)"_s,
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression textColumn(
-        uR"(("(?:[^"]|"")+")\s+citext\s*/\*mv:([A-Z]+(?:\(\d+\))?)\*/)"_s);
-    static const QRegularExpression insertInto(uR"(^\s*INSERT\s+INTO\s+("(?:[^"]|"")+"|[^\s(]+))"_s,
-                                               QRegularExpression::CaseInsensitiveOption);
-
-    QString text = sql;
-    QString table;
-    QStringList comments;
-    if (QRegularExpressionMatch m = createTable.match(sql); m.hasMatch()) {
-        // Every table gets the hidden insertion key as its first column.
-        table = m.captured(1);
-        text.insert(m.capturedEnd(0), kRowKey + u" bigint GENERATED ALWAYS AS IDENTITY, "_s);
-    } else if (QRegularExpressionMatch a = alterTable.match(sql); a.hasMatch()) {
-        table = a.captured(1);
-    }
-    if (!table.isEmpty()) {
-        // The declared kind and size of text columns, which citext does not keep.
-        for (auto it = textColumn.globalMatch(sql); it.hasNext();) {
-            const QRegularExpressionMatch c = it.next();
-            comments << u"COMMENT ON COLUMN "_s + table + u'.' + c.captured(1) + u" IS '"_s +
-                            c.captured(2) + u'\'';
-        }
-    }
-    bool returning = false;
-    if (QRegularExpressionMatch m = insertInto.match(sql);
-        m.hasMatch() && !sql.contains(u"RETURNING"_s, Qt::CaseInsensitive)) {
-        const QString key = insertionKey(unquoteName(m.captured(1)));
-        text += u" RETURNING "_s + key;
-        returning = true;
-    }
-
-    ResultPtr r = statement(text, params);
-    for (const QString& comment : comments)
-        run(comment);
-    if (!comments.isEmpty() || !table.isEmpty())
-        schemaChanged();
-    if (returning && PQntuples(r.get()) > 0)
-        m_lastInsertId = QByteArray(PQgetvalue(r.get(), PQntuples(r.get()) - 1, 0)).toLongLong();
+    ResultPtr r = statement(sql, params);
     return QByteArray(PQcmdTuples(r.get())).toInt();
+}
+
+int PgBackend::insert(const QString& table, const QString& sql, const QVariantList& params)
+{
+    ResultPtr r = statement(sql + u" RETURNING "_s + insertionKey(table), params);
+    const int rows = PQntuples(r.get());
+    if (rows > 0)
+        m_lastInsertId = QByteArray(PQgetvalue(r.get(), rows - 1, 0)).toLongLong();
+    return QByteArray(PQcmdTuples(r.get())).toInt();
+}
+
+namespace {
+
+// The declared kind and size of a text column, which citext does not keep: the column's comment.
+QString textKind(const ColumnDefinition& c)
+{
+    if (c.type == FieldType::FixedText)
+        return c.size > 0 ? u"CHAR(%1)"_s.arg(c.size) : u"CHAR"_s;
+    if (c.type == FieldType::Text && c.size > 0)
+        return u"VARCHAR(%1)"_s.arg(c.size);
+    return QString();
+}
+
+} // namespace
+
+void PgBackend::commentColumns(const QString& table, const QVector<ColumnDefinition>& columns)
+{
+    for (const ColumnDefinition& c : columns) {
+        const QString kind = textKind(c);
+        if (!kind.isEmpty())
+            run(u"COMMENT ON COLUMN "_s + quoteIdentifier(table) + u'.' + quoteIdentifier(c.name) +
+                u" IS '"_s + kind + u'\'');
+    }
+}
+
+void PgBackend::createTable(const QString& table, const QVector<ColumnDefinition>& columns,
+                            const QStringList& constraints, bool ifNotExists)
+{
+    // Every table gets the hidden insertion key as its first column.
+    QStringList items{kRowKey + u" bigint GENERATED ALWAYS AS IDENTITY"_s};
+    for (const ColumnDefinition& c : columns)
+        items << quoteIdentifier(c.name) + u' ' + columnTypeSql(c.type, c.size, c.autoKey) +
+                     c.constraints;
+    items += constraints;
+    statement(u"CREATE TABLE "_s + (ifNotExists ? u"IF NOT EXISTS "_s : QString()) +
+                  quoteIdentifier(table) + u" ("_s + items.join(u", "_s) + u')',
+              {});
+    commentColumns(table, columns);
+    schemaChanged();
+}
+
+void PgBackend::addColumn(const QString& table, const ColumnDefinition& column)
+{
+    statement(u"ALTER TABLE "_s + quoteIdentifier(table) + u" ADD COLUMN "_s +
+                  quoteIdentifier(column.name) + u' ' +
+                  columnTypeSql(column.type, column.size, column.autoKey) + column.constraints,
+              {});
+    commentColumns(table, {column});
+    schemaChanged();
+}
+
+qint64 PgBackend::nextAutoKey(const QString& table, const QString& column)
+{
+    const QString qTable = quoteIdentifier(table);
+    ResultPtr highest =
+        runQuery(u"SELECT MAX("_s + quoteIdentifier(column) + u") FROM "_s + qTable);
+    qint64 next = QByteArray(PQgetvalue(highest.get(), 0, 0)).toLongLong() + 1;
+    try {
+        ResultPtr used =
+            statement(u"SELECT pg_sequence_last_value(pg_get_serial_sequence(?, ?)::regclass)"_s,
+                      {qTable, column});
+        if (!PQgetisnull(used.get(), 0, 0))
+            next = std::max(next, QByteArray(PQgetvalue(used.get(), 0, 0)).toLongLong() + 1);
+    } catch (const DbError&) {
+        // No sequence record (a table without rows ever): the highest key decides.
+    }
+    return next;
+}
+
+void PgBackend::continueAutoKeys(const QString& table, const QString& column, qint64 next)
+{
+    runQuery(u"SELECT setval(pg_get_serial_sequence($1, $2), $3, false)"_s,
+             {quoteIdentifier(table), column, next});
+}
+
+void PgBackend::queryInPortions(const QString& sql, ResultSink& sink)
+{
+    // A cursor keeps large tables out of memory: the server hands them over in portions.
+    constexpr int kRowsPerFetch = 2000;
+    struct Counting final : ResultSink
+    {
+        ResultSink& target;
+        int rows = 0;
+        explicit Counting(ResultSink& t) : target(t) {}
+        void setColumns(const QStringList& n, const QStringList& t) override
+        {
+            target.setColumns(n, t);
+        }
+        void beginRow() override
+        {
+            ++rows;
+            target.beginRow();
+        }
+        void putNull() override { target.putNull(); }
+        void putInteger(qint64 v) override { target.putInteger(v); }
+        void putDouble(double v) override { target.putDouble(v); }
+        void putText(const char* t, int n) override { target.putText(t, n); }
+        void putBlob(const void* d, int n) override { target.putBlob(d, n); }
+    };
+    execute(u"DECLARE mv_portions NO SCROLL CURSOR FOR "_s + sql);
+    for (;;) {
+        Counting counting(sink);
+        query(u"FETCH FORWARD %1 FROM mv_portions"_s.arg(kRowsPerFetch), {}, counting);
+        if (counting.rows < kRowsPerFetch)
+            break;
+    }
+    execute(u"CLOSE mv_portions"_s);
+}
+
+void PgBackend::beginSnapshot()
+{
+    if (transactionDepth() == 0 && !m_snapshot) {
+        run(u"SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL REPEATABLE READ"_s);
+        m_snapshot = true;
+    }
+}
+
+void PgBackend::endSnapshot()
+{
+    if (!m_snapshot || !m_conn)
+        return;
+    m_snapshot = false;
+    run(u"SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL READ COMMITTED"_s);
 }
 
 void PgBackend::query(const QString& sql, const QVariantList& params, ResultSink& sink)
@@ -675,8 +758,7 @@ void PgBackend::query(const QString& sql, const QVariantList& params, ResultSink
     PGresult* res = r.get();
     const int columns = PQnfields(res);
     // The insertion key is never a field, except as the leading key of an updatable statement.
-    static const QRegularExpression keyed(uR"(^SELECT "(?:[^"]|"")*"\._rowkey, )"_s);
-    const bool keepLeadingKey = keyed.match(sql).hasMatch();
+    const bool keepLeadingKey = sink.wantsLeadingKey();
     std::vector<int> shown;
     std::vector<Oid> types;
     QStringList names, declared;
@@ -893,10 +975,10 @@ QString PgBackend::dateLiteral(const QDateTime& value) const
     return u"TIMESTAMP '"_s + canonicalDateTime(value) + u'\'';
 }
 
-QString PgBackend::columnTypeSql(FieldType type, int size, bool autoKey) const
+QString PgBackend::columnTypeSql(FieldType type, int, bool autoKey) const
 {
-    // Text compares without regard to ASCII case, as the old engine's did; the marker comment
-    // keeps the declared kind and size (see execute()).
+    // Text compares without regard to ASCII case, as the old engine's did; the declared kind and
+    // size are kept as the column's comment (see createTable()).
     switch (type) {
     case FieldType::SmallInt:
         return u"smallint"_s;
@@ -911,9 +993,9 @@ QString PgBackend::columnTypeSql(FieldType type, int size, bool autoKey) const
     case FieldType::Boolean:
         return u"boolean"_s;
     case FieldType::FixedText:
-        return size > 0 ? u"citext /*mv:CHAR(%1)*/"_s.arg(size) : u"citext /*mv:CHAR*/"_s;
+        return u"citext"_s;
     case FieldType::Text:
-        return size > 0 ? u"citext /*mv:VARCHAR(%1)*/"_s.arg(size) : u"citext"_s;
+        return u"citext"_s;
     case FieldType::Binary:
         return u"bytea"_s;
     }

@@ -61,6 +61,17 @@ public:
 
     int execute(const QString& sql, const QVariantList& params = {}) override;
     void query(const QString& sql, const QVariantList& params, ResultSink& sink) override;
+    int insert(const QString& table, const QString& sql, const QVariantList& params = {}) override;
+    void createTable(const QString& table, const QVector<ColumnDefinition>& columns,
+                     const QStringList& constraints = {}, bool ifNotExists = false) override;
+    void addColumn(const QString& table, const ColumnDefinition& column) override;
+
+    bool isServer() const override { return true; }
+    qint64 nextAutoKey(const QString& table, const QString& column) override;
+    void continueAutoKeys(const QString& table, const QString& column, qint64 next) override;
+    void queryInPortions(const QString& sql, ResultSink& sink) override;
+    void beginSnapshot() override;
+    void endSnapshot() override;
     qint64 lastInsertId(const QString& table) override;
     qint64 statementCount() const override { return m_statements; }
 
@@ -68,15 +79,16 @@ public:
     QVector<ColumnMeta> tableColumns(const QString& table) override;
     void schemaChanged() override;
 
-    void beginTransaction(int level) override;
-    void commitTransaction(int level) override;
-    void rollbackTransaction(int level) override;
-
     void lockForUpgrade() override;
     void unlockForUpgrade() override;
 
     // The schema the tables live in.
     const QString& schema() const { return m_schema; }
+
+protected:
+    void beginTransaction(int level) override;
+    void commitTransaction(int level) override;
+    void rollbackTransaction(int level) override;
 
 private:
     struct ResultDeleter
@@ -94,6 +106,7 @@ private:
     ResultPtr statement(const QString& sql, const QVariantList& params);
     ResultPtr send(const QString& sql, const QVariantList& params);
     void prepareSession();
+    void commentColumns(const QString& table, const QVector<ColumnDefinition>& columns);
     void installSupport();
     // Declared type texts of a table's columns by attribute number, for query results.
     const QHash<int, QString>& declaredTypesOf(unsigned int tableOid);
@@ -108,6 +121,7 @@ private:
     qint64 m_statements = 0;
     qint64 m_lastInsertId = 0;
     bool m_upgradeLocked = false;
+    bool m_snapshot = false;
 };
 
 } // namespace db

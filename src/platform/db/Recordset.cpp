@@ -198,6 +198,7 @@ struct Recordset::Data final : ResultSink
     QString insertSql;
 
     // --- ResultSink
+    bool wantsLeadingKey() const override { return keyed; }
     void setColumns(const QStringList& names, const QStringList& declaredTypes) override
     {
         fields.clear();
@@ -567,7 +568,7 @@ void Recordset::Data::insertRow()
         insertMask = std::move(mask);
     }
     const QString& sql = insertSql;
-    b.execute(sql, params);
+    b.insert(table, sql, params);
     const qint64 key = b.lastInsertId(table);
     const int row = rows - 1;
     keys[row] = key;

@@ -55,6 +55,14 @@ public:
 
     int execute(const QString& sql, const QVariantList& params = {}) override;
     void query(const QString& sql, const QVariantList& params, ResultSink& sink) override;
+    int insert(const QString& table, const QString& sql, const QVariantList& params = {}) override;
+    void createTable(const QString& table, const QVector<ColumnDefinition>& columns,
+                     const QStringList& constraints = {}, bool ifNotExists = false) override;
+    void addColumn(const QString& table, const ColumnDefinition& column) override;
+
+    bool isServer() const override { return false; }
+    qint64 nextAutoKey(const QString& table, const QString& column) override;
+    void continueAutoKeys(const QString& table, const QString& column, qint64 next) override;
     qint64 lastInsertId(const QString& table) override;
     qint64 statementCount() const override { return m_statements; }
 
@@ -62,11 +70,12 @@ public:
     QVector<ColumnMeta> tableColumns(const QString& table) override;
     void schemaChanged() override;
 
+    sqlite3* handle() const { return m_db; }
+
+protected:
     void beginTransaction(int level) override;
     void commitTransaction(int level) override;
     void rollbackTransaction(int level) override;
-
-    sqlite3* handle() const { return m_db; }
 
 private:
     struct StmtDeleter
