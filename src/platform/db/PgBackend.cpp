@@ -19,6 +19,8 @@ namespace {
 const char* const kPassword = "758204913";
 const QString kRowKey = u"_rowkey"_s;
 const QString kSupportSchema = u"mervanta"_s;
+// Statements with values prepared per connection, at most (then prepared anew).
+constexpr int kPreparedLimit = 200;
 // Raise when the functions below change: the next connection replaces them.
 constexpr int kSupportVersion = 4;
 // Advisory lock classes: installing the support objects, and the schema upgrade.
@@ -470,6 +472,7 @@ PgBackend::~PgBackend()
 
 void PgBackend::close()
 {
+    m_prepared.clear();
     m_columns.clear();
     m_declared.clear();
     m_keys.clear();
@@ -594,23 +597,125 @@ PgBackend::ResultPtr PgBackend::statement(const QString& sql, const QVariantList
 {
     requireOpen();
     ++m_statements;
+    ResultPtr r = pipelined(sql, params);
+    if (!r) {
+        // A statement prepared before a change of the structure may no longer fit its result:
+        // prepared anew, once.
+        m_prepared.clear();
+        run(u"DEALLOCATE ALL"_s);
+        r = pipelined(sql, params);
+    }
+    return r;
+}
+
+// Sends the statement with what surrounds it in one round trip: inside a transaction under a
+// savepoint of its own (the server abandons a transaction at its first failed statement; the
+// savepoint keeps the rest of it usable, as the local database does), a statement with values
+// prepared once per connection. Returns null when a prepared statement no longer fits.
+PgBackend::ResultPtr PgBackend::pipelined(const QString& sql, const QVariantList& params)
+{
     const bool guarded = transactionDepth() > 0;
-    // The server abandons a transaction at its first failed statement; a savepoint around each
-    // one keeps the rest of the transaction, as the local database does.
+    QByteArray name;
+    bool prepare = false;
+    QByteArray text;
+    if (!params.isEmpty()) {
+        auto it = m_prepared.find(sql);
+        if (it != m_prepared.end()) {
+            name = it.value();
+        } else {
+            if (m_prepared.size() >= kPreparedLimit) {
+                m_prepared.clear();
+                run(u"DEALLOCATE ALL"_s);
+            }
+            name = "mv_" + QByteArray::number(++m_preparedCount);
+            prepare = true;
+            text = numberPlaceholders(sql).toUtf8();
+        }
+    } else {
+        text = sql.toUtf8();
+    }
+    if (!guarded && name.isEmpty()) {
+        // One statement alone: nothing to send along.
+        ResultPtr r(PQexec(m_conn, text.constData()));
+        const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+            fail(r.get(), sql);
+        return r;
+    }
+    const Params p(params);
+    const int n = int(params.size());
+
+    if (PQenterPipelineMode(m_conn) != 1)
+        fail(nullptr, sql);
+    int sent = 0;
+    auto check = [&](int ok) {
+        if (ok != 1) {
+            PQexitPipelineMode(m_conn);
+            fail(nullptr, sql);
+        }
+        ++sent;
+    };
     if (guarded)
-        run(u"SAVEPOINT mv_statement"_s);
-    ResultPtr r = send(sql, params);
-    const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-        if (guarded && PQstatus(m_conn) == CONNECTION_OK) {
+        check(PQsendQueryParams(m_conn, "SAVEPOINT mv_statement", 0, nullptr, nullptr, nullptr,
+                                nullptr, 0));
+    const int prepareAt = prepare ? sent : -1;
+    if (prepare)
+        check(PQsendPrepare(m_conn, name.constData(), text.constData(), n, nullptr));
+    const int mainAt = sent;
+    if (name.isEmpty())
+        check(
+            PQsendQueryParams(m_conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0));
+    else
+        check(PQsendQueryPrepared(m_conn, name.constData(), n, p.values.data(), p.lengths.data(),
+                                  p.formats.data(), 0));
+    if (guarded)
+        check(PQsendQueryParams(m_conn, "RELEASE SAVEPOINT mv_statement", 0, nullptr, nullptr,
+                                nullptr, nullptr, 0));
+    if (PQpipelineSync(m_conn) != 1) {
+        PQexitPipelineMode(m_conn);
+        fail(nullptr, sql);
+    }
+
+    ResultPtr main;
+    ResultPtr error;
+    bool prepared = false;
+    for (int i = 0; i < sent; ++i) {
+        ResultPtr r(PQgetResult(m_conn));
+        while (PGresult* more = PQgetResult(m_conn))
+            PQclear(more);
+        const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+        const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+        if (!ok && !error && status != PGRES_PIPELINE_ABORTED)
+            error = std::move(r);
+        else if (i == prepareAt)
+            prepared = ok;
+        else if (i == mainAt)
+            main = std::move(r);
+    }
+    // The end of the pipeline.
+    while (PGresult* r = PQgetResult(m_conn)) {
+        const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+        PQclear(r);
+        if (sync)
+            break;
+    }
+    PQexitPipelineMode(m_conn);
+    if (prepared)
+        m_prepared.insert(sql, name);
+
+    if (error) {
+        if (guarded && PQstatus(m_conn) == CONNECTION_OK)
             PQclear(PQexec(m_conn,
                            "ROLLBACK TO SAVEPOINT mv_statement; RELEASE SAVEPOINT mv_statement"));
-        }
-        fail(r.get(), sql);
+        const char* state = PQresultErrorField(error.get(), PG_DIAG_SQLSTATE);
+        // "cached plan must not change result type"
+        if (!prepare && !name.isEmpty() && state && qstrcmp(state, "0A000") == 0)
+            return nullptr;
+        fail(error.get(), sql);
     }
-    if (guarded)
-        run(u"RELEASE SAVEPOINT mv_statement"_s);
-    return r;
+    if (!main)
+        fail(nullptr, sql);
+    return main;
 }
 
 int PgBackend::execute(const QString& sql, const QVariantList& params)

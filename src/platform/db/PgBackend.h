@@ -105,6 +105,7 @@ private:
     // The program's statement, under a savepoint when a transaction is open.
     ResultPtr statement(const QString& sql, const QVariantList& params);
     ResultPtr send(const QString& sql, const QVariantList& params);
+    ResultPtr pipelined(const QString& sql, const QVariantList& params);
     void prepareSession();
     void commentColumns(const QString& table, const QVector<ColumnDefinition>& columns);
     void installSupport();
@@ -120,6 +121,8 @@ private:
     QHash<unsigned int, QHash<int, QString>> m_declared;
     qint64 m_statements = 0;
     qint64 m_lastInsertId = 0;
+    QHash<QString, QByteArray> m_prepared; // statement -> name of its prepared form
+    qint64 m_preparedCount = 0;
     bool m_upgradeLocked = false;
     bool m_snapshot = false;
 };
