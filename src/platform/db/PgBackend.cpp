@@ -473,6 +473,7 @@ PgBackend::~PgBackend()
 void PgBackend::close()
 {
     m_prepared.clear();
+    m_guardsPrepared = false;
     m_columns.clear();
     m_declared.clear();
     m_keys.clear();
@@ -602,6 +603,7 @@ PgBackend::ResultPtr PgBackend::statement(const QString& sql, const QVariantList
         // A statement prepared before a change of the structure may no longer fit its result:
         // prepared anew, once.
         m_prepared.clear();
+        m_guardsPrepared = false;
         run(u"DEALLOCATE ALL"_s);
         r = pipelined(sql, params);
     }
@@ -625,6 +627,7 @@ PgBackend::ResultPtr PgBackend::pipelined(const QString& sql, const QVariantList
         } else {
             if (m_prepared.size() >= kPreparedLimit) {
                 m_prepared.clear();
+                m_guardsPrepared = false;
                 run(u"DEALLOCATE ALL"_s);
             }
             name = "mv_" + QByteArray::number(++m_preparedCount);
@@ -655,9 +658,15 @@ PgBackend::ResultPtr PgBackend::pipelined(const QString& sql, const QVariantList
         }
         ++sent;
     };
+    // The savepoint commands too are parsed once per connection.
+    const bool prepareGuards = guarded && !m_guardsPrepared;
+    const int guardsAt = prepareGuards ? sent : -1;
+    if (prepareGuards) {
+        check(PQsendPrepare(m_conn, "mv_savepoint", "SAVEPOINT mv_statement", 0, nullptr));
+        check(PQsendPrepare(m_conn, "mv_release", "RELEASE SAVEPOINT mv_statement", 0, nullptr));
+    }
     if (guarded)
-        check(PQsendQueryParams(m_conn, "SAVEPOINT mv_statement", 0, nullptr, nullptr, nullptr,
-                                nullptr, 0));
+        check(PQsendQueryPrepared(m_conn, "mv_savepoint", 0, nullptr, nullptr, nullptr, 0));
     const int prepareAt = prepare ? sent : -1;
     if (prepare)
         check(PQsendPrepare(m_conn, name.constData(), text.constData(), n, nullptr));
@@ -669,8 +678,7 @@ PgBackend::ResultPtr PgBackend::pipelined(const QString& sql, const QVariantList
         check(PQsendQueryPrepared(m_conn, name.constData(), n, p.values.data(), p.lengths.data(),
                                   p.formats.data(), 0));
     if (guarded)
-        check(PQsendQueryParams(m_conn, "RELEASE SAVEPOINT mv_statement", 0, nullptr, nullptr,
-                                nullptr, nullptr, 0));
+        check(PQsendQueryPrepared(m_conn, "mv_release", 0, nullptr, nullptr, nullptr, 0));
     if (PQpipelineSync(m_conn) != 1) {
         PQexitPipelineMode(m_conn);
         fail(nullptr, sql);
@@ -689,6 +697,8 @@ PgBackend::ResultPtr PgBackend::pipelined(const QString& sql, const QVariantList
             error = std::move(r);
         else if (i == prepareAt)
             prepared = ok;
+        else if (guardsAt >= 0 && i == guardsAt + 1 && ok)
+            m_guardsPrepared = true;
         else if (i == mainAt)
             main = std::move(r);
     }

@@ -123,6 +123,7 @@ private:
     qint64 m_lastInsertId = 0;
     QHash<QString, QByteArray> m_prepared; // statement -> name of its prepared form
     qint64 m_preparedCount = 0;
+    bool m_guardsPrepared = false; // the savepoint commands of a statement in a transaction
     bool m_upgradeLocked = false;
     bool m_snapshot = false;
 };
