@@ -80,6 +80,10 @@ public:
     virtual QString textOf(const QString& expression) const = 0;
     // "a & b": texts joined, NULL as an empty text, numbers and dates as their text.
     virtual QString concatenate(const QString& lhs, const QString& rhs) const = 0;
+    // "a + b" or "a - b" of operands whose kinds the statement does not show: numbers added,
+    // two texts joined, a date moved by days, two dates subtracted into days; another mix is an
+    // error, never a silent 0.
+    virtual QString plus(const QString& lhs, const QString& rhs, bool minus) const = 0;
     // Appended to an ORDER BY item: NULL first in ascending order, last in descending order.
     virtual QString nullsOrder(bool descending) const = 0;
     // An expression written into a column by a statement, wrapped so that the engine converts it

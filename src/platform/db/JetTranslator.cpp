@@ -536,18 +536,17 @@ public:
         int from;
         int op;
         int to;
-        enum Kind { Power, IntDiv, Mod, Join, TextPlus, DatePlus, DateMinus } kind;
+        enum Kind { Power, IntDiv, Mod, Join, TextPlus, DatePlus, DateMinus, Plus, Minus } kind;
     };
 
     static bool isBoundary(const Token& t)
     {
         static const char16_t* const words[] = {
-            u"select", u"from",   u"where",  u"and",   u"or",       u"not",   u"on",
-            u"as",     u"by",     u"order",  u"group", u"having",   u"then",  u"else",
-            u"when",   u"case",   u"end",    u"like",  u"between",  u"in",    u"is",
-            u"set",    u"values", u"into",   u"join",  u"inner",    u"left",  u"right",
-            u"union",  u"asc",    u"desc",   u"top",   u"distinct", u"limit", u"xor",
-            u"eqv",    u"imp",    u"escape", u"over",  u"partition"};
+            u"select", u"from",  u"where",   u"and",    u"or",   u"not",      u"on",       u"as",
+            u"by",     u"order", u"group",   u"having", u"then", u"else",     u"when",     u"case",
+            u"end",    u"like",  u"between", u"in",     u"is",   u"set",      u"values",   u"into",
+            u"join",   u"inner", u"union",   u"asc",    u"desc", u"top",      u"distinct", u"limit",
+            u"xor",    u"eqv",   u"imp",     u"escape", u"over", u"partition"};
         if (t.kind == Token::Kind::Punct)
             return t.text == u"," || t.text == u";" || isComparison(t);
         if (t.kind != Token::Kind::Word)
@@ -557,6 +556,15 @@ public:
                 return true;
         }
         return false;
+    }
+
+    // A boundary of an operand at s; LEFT and RIGHT are join words unless they call a function.
+    bool boundaryAt(int s) const
+    {
+        if ((isWord(at(s), u"left") || isWord(at(s), u"right")) &&
+            !(s + 1 < count() && isPunct(at(s + 1), u"(")))
+            return true;
+        return isBoundary(at(s));
     }
 
     // Binding strength of an arithmetic operator; 0 for anything else.
@@ -600,8 +608,8 @@ public:
             } else if (isPunct(at(i), u"(")) {
                 if (--depth < 0)
                     break;
-            } else if (depth == 0 && (isBoundary(at(i)) ||
-                                      (precedence(i) > 0 && precedence(i) < p && !isSign(i))))
+            } else if (depth == 0 &&
+                       (boundaryAt(i) || (precedence(i) > 0 && precedence(i) < p && !isSign(i))))
                 break;
             from = i;
         }
@@ -613,8 +621,7 @@ public:
                 if (--depth < 0)
                     break;
             } else if (depth == 0 && i > k + 1 &&
-                       (isBoundary(at(i)) ||
-                        (precedence(i) > 0 && precedence(i) <= p && !isSign(i))))
+                       (boundaryAt(i) || (precedence(i) > 0 && precedence(i) <= p && !isSign(i))))
                 break;
             to = i + 1;
         }
@@ -679,8 +686,10 @@ public:
                     op.kind = Operation::TextPlus;
                 else if (left == Kind::Date && right == Kind::Number)
                     op.kind = isPunct(at(k), u"+") ? Operation::DatePlus : Operation::DateMinus;
-                else
+                else if (left == Kind::Number && right == Kind::Number)
                     continue;
+                else
+                    op.kind = isPunct(at(k), u"+") ? Operation::Plus : Operation::Minus;
             }
             m_operations.push_back(op);
         }
@@ -716,6 +725,10 @@ public:
             return m_backend.concatenate(left, right);
         case Operation::TextPlus:
             return u'(' + left + u" || "_s + right + u')';
+        case Operation::Plus:
+        case Operation::Minus:
+            // Operands whose kind only the values tell: the engine decides row by row.
+            return m_backend.plus(left, right, op.kind == Operation::Minus);
         case Operation::DatePlus:
         case Operation::DateMinus:
             // A number of days, fractions as the time of day.

@@ -22,7 +22,7 @@ const QString kSupportSchema = u"mervanta"_s;
 // Statements with values prepared per connection, at most (then prepared anew).
 constexpr int kPreparedLimit = 200;
 // Raise when the functions below change: the next connection replaces them.
-constexpr int kSupportVersion = 4;
+constexpr int kSupportVersion = 5;
 // Advisory lock classes: installing the support objects, and the schema upgrade.
 constexpr int kSupportLock = 0x4D565350;
 constexpr int kUpgradeLock = 0x4D565550;
@@ -234,6 +234,13 @@ $$)",
     // Whole-number division and remainder of the operands rounded to whole numbers.
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_idiv(double precision, double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.round($1)::bigint / pg_catalog.round($2)::bigint$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_mod(double precision, double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.round($1)::bigint % pg_catalog.round($2)::bigint$$)",
+    // "+" and "-" of operands whose kinds the statement does not show, chosen by their types.
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_plus(text, text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$SELECT $1 || $2$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_plus(double precision, double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT $1 + $2$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_plus(timestamp, double precision) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT ($1 + make_interval(secs => round($2 * 86400)))::timestamp(0)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_minus(double precision, double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT $1 - $2$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_minus(timestamp, double precision) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT ($1 - make_interval(secs => round($2 * 86400)))::timestamp(0)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_minus(timestamp, timestamp) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT extract(epoch FROM $1 - $2)::double precision / 86400$$)",
     // Halves to the even neighbour (the server's rounding of a double).
     R"(CREATE OR REPLACE FUNCTION mervanta."round"(double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.round($1)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."round"(double precision, double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.round($1 * 10 ^ $2::integer) / 10 ^ $2::integer$$)",

@@ -53,6 +53,12 @@ public:
     }
     QString regexMatch(bool negated) const override;
     QString textOf(const QString& expression) const override;
+    QString plus(const QString& lhs, const QString& rhs, bool minus) const override
+    {
+        return (minus ? QStringLiteral("mervanta.mv_minus(")
+                      : QStringLiteral("mervanta.mv_plus(")) +
+               lhs + QStringLiteral(", ") + rhs + u')';
+    }
     QString concatenate(const QString& lhs, const QString& rhs) const override
     {
         return QStringLiteral("concat(") + lhs + QStringLiteral(", ") + rhs + u')';

@@ -46,6 +46,11 @@ public:
         return negated ? QStringLiteral("NOT REGEXP") : QStringLiteral("REGEXP");
     }
     QString textOf(const QString& expression) const override { return expression; }
+    QString plus(const QString& lhs, const QString& rhs, bool minus) const override
+    {
+        return QStringLiteral("mv_plus(") + lhs + QStringLiteral(", ") + rhs +
+               (minus ? QStringLiteral(", 1)") : QStringLiteral(", 0)"));
+    }
     QString concatenate(const QString& lhs, const QString& rhs) const override
     {
         return QStringLiteral("mv_cat(") + lhs + QStringLiteral(", ") + rhs + u')';

@@ -689,6 +689,56 @@ void powerFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
                           std::pow(sqlite3_value_double(argv[0]), sqlite3_value_double(argv[1])));
 }
 
+// mv_plus(a, b, minus): "+" and "-" by what the operands hold.
+void plusFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc - 1, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const bool minus = sqlite3_value_int(argv[2]) != 0;
+    const int ta = sqlite3_value_type(argv[0]);
+    const int tb = sqlite3_value_type(argv[1]);
+    auto number = [](sqlite3_value* v, int type) -> std::optional<double> {
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
+            return sqlite3_value_double(v);
+        if (type == SQLITE_TEXT)
+            return parseNumberText(textArg(v));
+        return std::nullopt;
+    };
+    if (ta == SQLITE_INTEGER && tb == SQLITE_INTEGER) {
+        const qint64 a = sqlite3_value_int64(argv[0]), b = sqlite3_value_int64(argv[1]);
+        sqlite3_result_int64(ctx, minus ? a - b : a + b);
+        return;
+    }
+    const std::optional<QDateTime> da =
+        ta == SQLITE_TEXT ? parseDateTimeText(textArg(argv[0])) : std::nullopt;
+    const std::optional<QDateTime> db =
+        tb == SQLITE_TEXT ? parseDateTimeText(textArg(argv[1])) : std::nullopt;
+    const std::optional<double> na = number(argv[0], ta);
+    const std::optional<double> nb = number(argv[1], tb);
+    if (da && nb) {
+        // Days, fractions as the time of day.
+        const qint64 seconds = qint64(std::llround(*nb * 86400.0));
+        resultText(ctx, canonicalDateTime(da->addSecs(minus ? -seconds : seconds)));
+        return;
+    }
+    if (da && db && minus) {
+        sqlite3_result_double(ctx, double(db->secsTo(*da)) / 86400.0);
+        return;
+    }
+    if (na && nb) {
+        sqlite3_result_double(ctx, minus ? *na - *nb : *na + *nb);
+        return;
+    }
+    if (!minus && ta == SQLITE_TEXT && tb == SQLITE_TEXT && !da && !db) {
+        resultText(ctx, textArg(argv[0]) + textArg(argv[1]));
+        return;
+    }
+    resultError(ctx, u"类型不符：“"_s + textArg(argv[0]) + (minus ? u"”-“"_s : u"”+“"_s) +
+                         textArg(argv[1]) + u"”"_s);
+}
+
 // a & b: NULL joins as an empty text.
 void concatFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
@@ -888,6 +938,7 @@ const FunctionDef kFunctions[] = {
     {"mv_mod", 2, wholeDivision<true>, true},
     {"power", 2, powerFunction, true},
     {"mv_cat", 2, concatFunction, true},
+    {"mv_plus", 3, plusFunction, true},
     {"dateadd", 3, dateAddFunction, true},
     {"datediff", 3, dateDiffFunction, true},
     {"datepart", 2, datePartFunction, true},

@@ -267,6 +267,10 @@ const QueryCase kOperatorCases[] = {
     {"SELECT 'a' & 1 + 2, 客户名 + 'x', 'x' + 客户名 FROM 销货明细 WHERE 数量=10", "a3|丙x|x丙"},
     {"SELECT 客户名 + 'x' FROM 销货明细 WHERE 数量=20 AND 单号=1", "NULL"},
     {"SELECT True, False, -True", "-1|0|1"},
+    {"SELECT Left(客户名, 1) + 'y' FROM 销货明细 WHERE 数量=10", "丙y"},
+    {"SELECT Sum(数量) + 1 FROM 销货明细 WHERE 数量=10", "11"},
+    {"SELECT DateAdd('d', 1, 日期) + 1 FROM 销货单 WHERE 单号=1", "2008-01-07 00:00:00"},
+    {"SELECT Max(日期) - Min(日期) FROM 销货单", "31"},
     {"SELECT 日期 + 1, 日期 - 1.5 FROM 销货单 WHERE 单号=1",
      "2008-01-06 00:00:00|2008-01-03 12:00:00"},
     {"SELECT 单号 FROM 销货单 WHERE 日期 + 30 > #2008-3-1#", "2"},
@@ -284,6 +288,10 @@ TEST_P(DbTest, UnknownIntervalIsAnErrorNotAnotherResult)
 {
     EXPECT_FALSE(errorOf([&] { rowsOf(conn(), u"SELECT DateAdd('x',1,#2008-1-5#)"_s); }).isEmpty());
     EXPECT_FALSE(errorOf([&] { rowsOf(conn(), u"SELECT NoSuchFunction(1)"_s); }).isEmpty());
+    // a text and a date added: refused, not a silent number
+    EXPECT_FALSE(errorOf([&] {
+                     rowsOf(conn(), u"SELECT Left('ab', 1) + DateAdd('d', 1, #2008-1-5#)"_s);
+                 }).isEmpty());
 }
 
 TEST_P(DbTest, ExecuteReturnsTheRowsChangedAndNothingForDdl)
