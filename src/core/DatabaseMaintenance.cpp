@@ -186,7 +186,7 @@ QString CDatabaseMaintenance::ProposedRestoreName(int year)
 
 bool CDatabaseMaintenance::IsServerDatabase() const
 {
-    return m_app.m_pConnection && m_app.m_pConnection->engine() == db::Connection::Engine::Postgres;
+    return m_app.m_pConnection && m_app.m_pConnection->isServer();
 }
 
 bool CDatabaseMaintenance::Backup(const QString& target, QString* error)

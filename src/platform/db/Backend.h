@@ -27,6 +27,9 @@ public:
     virtual ~ResultSink() = default;
     // declaredType is empty for an expression column.
     virtual void setColumns(const QStringList& names, const QStringList& declaredTypes) = 0;
+    // Whether column 0 is the hidden insertion key the statement asked for (an updatable
+    // recordset); otherwise that key is never handed over.
+    virtual bool wantsLeadingKey() const { return false; }
     virtual void beginRow() = 0;
     virtual void putNull() = 0;
     virtual void putInteger(qint64 value) = 0;
@@ -75,6 +78,12 @@ public:
     virtual QString regexMatch(bool negated) const = 0;
     // A number or date expression as text (LIKE on a number column).
     virtual QString textOf(const QString& expression) const = 0;
+    // "a & b": texts joined, NULL as an empty text, numbers and dates as their text.
+    virtual QString concatenate(const QString& lhs, const QString& rhs) const = 0;
+    // "a + b" or "a - b" of operands whose kinds the statement does not show: numbers added,
+    // two texts joined, a date moved by days, two dates subtracted into days; another mix is an
+    // error, never a silent 0.
+    virtual QString plus(const QString& lhs, const QString& rhs, bool minus) const = 0;
     // Appended to an ORDER BY item: NULL first in ascending order, last in descending order.
     virtual QString nullsOrder(bool descending) const = 0;
     // An expression written into a column by a statement, wrapped so that the engine converts it
@@ -84,6 +93,15 @@ public:
 
     // --- execution (statements already in the engine's dialect; values bound as parameters)
     virtual int execute(const QString& sql, const QVariantList& params = {}) = 0;
+    // An INSERT into table of the program's statements or of a recordset: the key of the new row
+    // is then readable by lastInsertId().
+    virtual int insert(const QString& table, const QString& sql,
+                       const QVariantList& params = {}) = 0;
+    // The structure: a new table (constraints: the table's own, e.g. "PRIMARY KEY (a, b)"), a
+    // column added to a table.
+    virtual void createTable(const QString& table, const QVector<ColumnDefinition>& columns,
+                             const QStringList& constraints = {}, bool ifNotExists = false) = 0;
+    virtual void addColumn(const QString& table, const ColumnDefinition& column) = 0;
     virtual void query(const QString& sql, const QVariantList& params, ResultSink& sink) = 0;
     // The automatic key of the row the last INSERT wrote.
     virtual qint64 lastInsertId(const QString& table) = 0;
@@ -96,11 +114,28 @@ public:
     virtual QVector<ColumnMeta> tableColumns(const QString& table) = 0; // cached
     virtual void schemaChanged() = 0; // after DDL: drops cached metadata and statements
 
-    // --- transactions: level 1 is the outer transaction, deeper levels are savepoints
-    virtual void beginTransaction(int level) = 0;
-    virtual void commitTransaction(int level) = 0;
-    virtual void rollbackTransaction(int level) = 0;
+    // --- transactions: level 1 is the outer transaction, deeper levels are savepoints. The
+    // depth is kept here and nowhere else; the guard (Transaction) opens and ends the levels.
     int transactionDepth() const { return m_depth; }
+    // Opens the next level and returns it.
+    int openTransaction();
+    // Ends level, the innermost one: committed, or rolled back (never throws then).
+    void closeTransaction(int level, bool commit);
+
+    // --- what copying whole databases needs of an engine
+    // Whether the database is the shared one of a server (not a file of this workstation).
+    virtual bool isServer() const = 0;
+    // The next automatic key the table's column would hand out (0 when it cannot tell), and
+    // making the table's keys continue from next on (after rows were copied in with their keys).
+    virtual qint64 nextAutoKey(const QString& table, const QString& column) = 0;
+    virtual void continueAutoKeys(const QString& table, const QString& column, qint64 next) = 0;
+    // A query whose rows may be many: handed over in portions where the engine would otherwise
+    // hold them all in memory.
+    virtual void queryInPortions(const QString& sql, ResultSink& sink) { query(sql, {}, sink); }
+    // The transactions begun between these two see the database as it was when each began
+    // (one consistent view for a copy), whatever other workstations write meanwhile.
+    virtual void beginSnapshot() {}
+    virtual void endSnapshot() {}
 
     // --- the schema upgrade: held while one workstation changes the structure, so that two that
     // start together never interleave it. Taken before the upgrade's transaction begins. SQLite
@@ -109,8 +144,14 @@ public:
     virtual void unlockForUpgrade() {}
 
 protected:
+    virtual void beginTransaction(int level) = 0;
+    virtual void commitTransaction(int level) = 0;
+    virtual void rollbackTransaction(int level) = 0;
+    // The connection ended: no transaction is open any more.
+    void transactionsEnded() { m_depth = 0; }
+
+private:
     int m_depth = 0;
-    friend class Transaction;
 };
 
 } // namespace db

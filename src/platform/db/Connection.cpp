@@ -18,8 +18,10 @@ const QString kPlaceholderColumn = u"__mervanta_placeholder"_s;
 
 void createEmptyTable(Backend& backend, const QString& table)
 {
-    backend.execute(u"CREATE TABLE "_s + backend.quoteIdentifier(table) + u" ("_s +
-                    backend.quoteIdentifier(kPlaceholderColumn) + u" INTEGER)"_s);
+    ColumnDefinition placeholder;
+    placeholder.name = kPlaceholderColumn;
+    placeholder.type = FieldType::Integer;
+    backend.createTable(table, {placeholder});
 }
 
 bool hasPlaceholder(Backend& backend, const QString& table)
@@ -32,28 +34,28 @@ bool hasPlaceholder(Backend& backend, const QString& table)
     return false;
 }
 
-// SQLite cannot add a primary key to an existing table: build the table anew with the key as its
-// last column, numbering the existing rows in insertion order.
+// An engine that cannot add a primary key to an existing table: the table is built anew with the
+// key as its last column, numbering the existing rows in insertion order.
 void rebuildWithAutoKey(Backend& backend, const TranslatedStatement& st)
 {
     const QVector<ColumnMeta> columns = backend.tableColumns(st.table);
-    QStringList definitions, names;
+    QVector<ColumnDefinition> definitions;
+    QStringList names;
     for (const ColumnMeta& c : columns) {
         if (c.name == kPlaceholderColumn)
             continue;
-        FieldType type;
-        int size = 0;
-        QString typeSql = c.declaredType;
-        if (fieldTypeFromDeclared(c.declaredType, type, size))
-            typeSql = backend.columnTypeSql(type, size, false);
-        definitions << backend.quoteIdentifier(c.name) + u' ' + typeSql;
+        ColumnDefinition d;
+        d.name = c.name;
+        if (!fieldTypeFromDeclared(c.declaredType, d.type, d.size))
+            d.type = FieldType::Double;
+        definitions << d;
         names << backend.quoteIdentifier(c.name);
     }
-    definitions << backend.quoteIdentifier(st.newColumn) + u' ' + st.newColumnType;
+    definitions << st.columns.value(0);
     const QString temp = st.table + u"__mervanta_new"_s;
     const QString qTable = backend.quoteIdentifier(st.table);
     const QString qTemp = backend.quoteIdentifier(temp);
-    backend.execute(u"CREATE TABLE "_s + qTemp + u" ("_s + definitions.join(u", "_s) + u')');
+    backend.createTable(temp, definitions);
     if (!names.isEmpty()) {
         const QString list = names.join(u", "_s);
         backend.execute(u"INSERT INTO "_s + qTemp + u" ("_s + list + u") SELECT "_s + list +
@@ -107,20 +109,33 @@ int Connection::execute(const QString& jetSql)
         throw DbError(u"数据库连接已经关闭。"_s);
     JetTranslator translator(*m_backend);
     const TranslatedStatement st = translator.translate(jetSql);
-    if (!st.isDdl())
+    switch (st.kind) {
+    case TranslatedStatement::Kind::Insert:
+        return m_backend->insert(st.table, st.sql);
+    case TranslatedStatement::Kind::Update:
+    case TranslatedStatement::Kind::Delete:
         return m_backend->execute(st.sql);
+    case TranslatedStatement::Kind::Select:
+    case TranslatedStatement::Kind::Other:
+        // The engine's count after anything but a change of rows is the previous statement's.
+        m_backend->execute(st.sql);
+        return 0;
+    default:
+        break;
+    }
 
     // DDL that takes more than one engine statement runs as one unit.
     Transaction guard(*this);
-    int changed = 0;
     if (st.createsEmptyTable) {
         createEmptyTable(*m_backend, st.table);
-    } else if (st.kind == TranslatedStatement::Kind::AlterTable && !st.newColumn.isEmpty()) {
+    } else if (st.kind == TranslatedStatement::Kind::CreateTable) {
+        m_backend->createTable(st.table, st.columns, st.tableConstraints, st.ifNotExists);
+    } else if (st.kind == TranslatedStatement::Kind::AlterTable && !st.columns.isEmpty()) {
         const bool placeholder = hasPlaceholder(*m_backend, st.table);
         if (st.addsAutoKey) {
             rebuildWithAutoKey(*m_backend, st);
         } else {
-            changed = m_backend->execute(st.sql);
+            m_backend->addColumn(st.table, st.columns.first());
             if (placeholder) {
                 m_backend->schemaChanged();
                 m_backend->execute(u"ALTER TABLE "_s + m_backend->quoteIdentifier(st.table) +
@@ -129,11 +144,16 @@ int Connection::execute(const QString& jetSql)
             }
         }
     } else {
-        changed = m_backend->execute(st.sql);
+        m_backend->execute(st.sql);
     }
     m_backend->schemaChanged();
     guard.commit();
-    return changed;
+    return 0;
+}
+
+bool Connection::isServer() const
+{
+    return m_backend && m_backend->isServer();
 }
 
 QStringList Connection::tableNames()
@@ -158,37 +178,47 @@ Backend& Connection::backend()
     return *m_backend;
 }
 
+int Backend::openTransaction()
+{
+    const int level = m_depth + 1;
+    beginTransaction(level);
+    m_depth = level;
+    return level;
+}
+
+void Backend::closeTransaction(int level, bool commit)
+{
+    if (commit) {
+        if (m_depth != level)
+            throw DbError(u"内层事务尚未结束，不能提交外层事务。"_s);
+        commitTransaction(level);
+    } else {
+        try {
+            if (isOpen())
+                rollbackTransaction(level);
+        } catch (...) {
+            // Nothing more can be done here; the engine ends an unfinished transaction on close.
+        }
+    }
+    m_depth = level - 1;
+}
+
 Transaction::Transaction(Connection& connection) : m_connection(connection)
 {
-    Backend& backend = m_connection.backend();
-    m_level = backend.m_depth + 1;
-    backend.beginTransaction(m_level);
-    backend.m_depth = m_level;
+    m_level = m_connection.backend().openTransaction();
 }
 
 Transaction::~Transaction()
 {
-    if (m_done)
-        return;
-    Backend& backend = m_connection.backend();
-    try {
-        if (backend.isOpen())
-            backend.rollbackTransaction(m_level);
-    } catch (...) {
-        // Nothing more can be done here; the engine ends an unfinished transaction on close.
-    }
-    backend.m_depth = m_level - 1;
+    if (!m_done)
+        m_connection.backend().closeTransaction(m_level, false);
 }
 
 void Transaction::commit()
 {
     if (m_done)
         throw DbError(u"事务已经结束。"_s);
-    Backend& backend = m_connection.backend();
-    if (backend.m_depth != m_level)
-        throw DbError(u"内层事务尚未结束，不能提交外层事务。"_s);
-    backend.commitTransaction(m_level);
-    backend.m_depth = m_level - 1;
+    m_connection.backend().closeTransaction(m_level, true);
     m_done = true;
 }
 

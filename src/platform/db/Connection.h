@@ -33,6 +33,8 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     Engine engine() const;
+    // Whether the database is the shared one of a server rather than a file of this workstation.
+    bool isServer() const;
     bool isOpen() const;
     void close();
 

@@ -19,7 +19,6 @@ namespace {
 // Rows per INSERT: few round trips to the server, and well inside both engines' limits on
 // parameters per statement.
 constexpr int kParametersPerInsert = 900;
-constexpr int kRowsPerFetch = 2000;
 
 struct Column
 {
@@ -44,39 +43,6 @@ QVector<Column> columnsOf(Backend& backend, const QString& table)
         columns << c;
     }
     return columns;
-}
-
-// The first value of a result.
-class ScalarSink final : public ResultSink
-{
-public:
-    void setColumns(const QStringList&, const QStringList&) override {}
-    void beginRow() override { ++m_rows; }
-    void putNull() override {}
-    void putInteger(qint64 value) override { set(value); }
-    void putDouble(double value) override { set(qint64(value)); }
-    void putText(const char* utf8, int length) override
-    {
-        set(QByteArray(utf8, length).toLongLong());
-    }
-    void putBlob(const void*, int) override {}
-    std::optional<qint64> value() const { return m_value; }
-
-private:
-    void set(qint64 v)
-    {
-        if (m_rows == 1 && !m_value)
-            m_value = v;
-    }
-    int m_rows = 0;
-    std::optional<qint64> m_value;
-};
-
-std::optional<qint64> scalar(Backend& backend, const QString& sql, const QVariantList& params = {})
-{
-    ScalarSink sink;
-    backend.query(sql, params, sink);
-    return sink.value();
 }
 
 // Receives the source's rows and writes them to the target table in batches.
@@ -143,98 +109,33 @@ private:
     QVariantList m_values;
 };
 
-// The next automatic key the source would hand out (0 when it cannot tell).
-qint64 nextKeyOf(Backend& backend, const QString& table, const Column& key)
-{
-    const QString qTable = backend.quoteIdentifier(table);
-    qint64 next = scalar(backend, u"SELECT MAX("_s + backend.quoteIdentifier(key.name) +
-                                      u") FROM "_s + qTable)
-                      .value_or(0) +
-                  1;
-    try {
-        std::optional<qint64> used;
-        if (backend.engine() == Connection::Engine::Postgres) {
-            used = scalar(
-                backend, u"SELECT pg_sequence_last_value(pg_get_serial_sequence(?, ?)::regclass)"_s,
-                {qTable, key.name});
-        } else {
-            used = scalar(backend, u"SELECT seq FROM sqlite_sequence WHERE name = ?"_s, {table});
-        }
-        if (used)
-            next = std::max(next, *used + 1);
-    } catch (const DbError&) {
-        // No sequence record (a table without rows ever): the highest key decides.
-    }
-    return next;
-}
-
-void continueKeys(Backend& target, const QString& table, const Column& key, qint64 next)
-{
-    if (target.engine() == Connection::Engine::Postgres) {
-        target.execute(u"SELECT setval(pg_get_serial_sequence(?, ?), ?, false)"_s,
-                       {target.quoteIdentifier(table), key.name, next});
-    } else if (next > 1) {
-        target.execute(u"DELETE FROM sqlite_sequence WHERE name = ?"_s, {table});
-        target.execute(u"INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"_s,
-                       {table, next - 1});
-    }
-}
-
 void copyTable(Connection& source, Connection& target, const QString& table, const TableDone& done)
 {
     Backend& from = source.backend();
     Backend& to = target.backend();
     const QVector<Column> columns = columnsOf(from, table);
-    QStringList definitions, names;
+    QVector<ColumnDefinition> definitions;
+    QStringList names;
     for (const Column& c : columns) {
-        definitions << to.quoteIdentifier(c.name) + u' ' +
-                           to.columnTypeSql(c.type, c.size, c.autoKey);
+        ColumnDefinition d;
+        d.name = c.name;
+        d.type = c.type;
+        d.size = c.size;
+        d.autoKey = c.autoKey;
+        definitions << d;
         names << from.quoteIdentifier(c.name);
     }
-    to.execute(u"CREATE TABLE "_s + to.quoteIdentifier(table) + u" ("_s +
-               definitions.join(u", "_s) + u')');
-    to.schemaChanged();
+    to.createTable(table, definitions);
 
     const QString select = u"SELECT "_s + names.join(u", "_s) + u" FROM "_s +
                            from.quoteIdentifier(table) + u" ORDER BY "_s + from.insertionKey(table);
     RowCopier copier(to, table, columns);
-    if (from.engine() == Connection::Engine::Postgres) {
-        // A cursor keeps large tables out of memory: the server hands them over in portions.
-        from.execute(u"DECLARE mv_transfer NO SCROLL CURSOR FOR "_s + select);
-        for (;;) {
-            struct Counting final : ResultSink
-            {
-                RowCopier& copier;
-                int rows = 0;
-                explicit Counting(RowCopier& c) : copier(c) {}
-                void setColumns(const QStringList& n, const QStringList& t) override
-                {
-                    copier.setColumns(n, t);
-                }
-                void beginRow() override
-                {
-                    ++rows;
-                    copier.beginRow();
-                }
-                void putNull() override { copier.putNull(); }
-                void putInteger(qint64 v) override { copier.putInteger(v); }
-                void putDouble(double v) override { copier.putDouble(v); }
-                void putText(const char* t, int n) override { copier.putText(t, n); }
-                void putBlob(const void* d, int n) override { copier.putBlob(d, n); }
-            } counting(copier);
-            from.query(u"FETCH FORWARD %1 FROM mv_transfer"_s.arg(kRowsPerFetch), {}, counting);
-            if (counting.rows < kRowsPerFetch)
-                break;
-        }
-        from.execute(u"CLOSE mv_transfer"_s);
-    } else {
-        from.query(select, {}, copier);
-    }
+    from.queryInPortions(select, copier);
     copier.finish();
 
     for (const Column& c : columns) {
         if (c.autoKey)
-            continueKeys(to, table, c, nextKeyOf(from, table, c));
+            to.continueAutoKeys(table, c.name, from.nextAutoKey(table, c.name));
     }
     if (done)
         done(target, table);
@@ -245,28 +146,19 @@ void copyTable(Connection& source, Connection& target, const QString& table, con
 template <typename F> void withSnapshot(Connection& source, F&& f)
 {
     Backend& backend = source.backend();
-    const bool server =
-        backend.engine() == Connection::Engine::Postgres && backend.transactionDepth() == 0;
-    if (server)
-        backend.execute(
-            u"SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL REPEATABLE READ"_s);
+    backend.beginSnapshot();
     try {
         Transaction transaction(source);
         f();
         transaction.commit();
     } catch (...) {
-        if (server && backend.isOpen()) {
-            try {
-                backend.execute(
-                    u"SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL READ COMMITTED"_s);
-            } catch (const DbError&) {
-            }
+        try {
+            backend.endSnapshot();
+        } catch (const DbError&) {
         }
         throw;
     }
-    if (server)
-        backend.execute(
-            u"SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL READ COMMITTED"_s);
+    backend.endSnapshot();
 }
 
 void removeDatabaseFiles(const QString& path)
@@ -341,7 +233,7 @@ void vacuumServer(Connection& connection)
     Backend& backend = connection.backend();
     if (!connection.isOpen())
         throw DbError(u"数据库连接未打开"_s);
-    if (backend.engine() != Connection::Engine::Postgres)
+    if (!backend.isServer())
         throw DbError(u"不是服务器上的数据库。"_s);
     if (backend.transactionDepth() != 0)
         throw DbError(u"压缩数据库不能在事务中进行。"_s);

@@ -26,4 +26,14 @@ struct FieldInfo
     bool autoIncrement = false;
 };
 
+// A column as a statement defines it (CREATE TABLE, ALTER TABLE ADD).
+struct ColumnDefinition
+{
+    QString name;
+    FieldType type = FieldType::Text;
+    int size = 0; // characters of a sized text
+    bool autoKey = false;
+    QString constraints; // what follows the type (" NOT NULL", " DEFAULT 0"), in engine SQL
+};
+
 } // namespace db

@@ -384,6 +384,8 @@ public:
         case Token::Kind::Punct:
             if (t.text == u"&")
                 return u"||"_s; // the old dialect joins texts with &
+            if (t.text == u"/")
+                return u"* 1.0 /"_s; // always a real division, also of whole numbers
             return t.text;
         }
         return t.text;
@@ -434,7 +436,7 @@ public:
         if (isWord(t, u"like"))
             return emitLike(s, to, next, false);
         if (isWord(t, u"true") || isWord(t, u"false"))
-            return isWord(t, u"true") ? u"-1"_s : u"0"_s; // the old engine's truth values
+            return isWord(t, u"true") ? u"(-1)"_s : u"0"_s; // the old engine's truth values
         if (t.kind == Token::Kind::Number && s + 2 < to && isComparison(at(s + 1))) {
             int extent = 1;
             if (isTextField(columnAt(s + 2, to, extent)))
@@ -512,6 +514,11 @@ public:
             }
             if (inOrder && isWord(t, u"desc"))
                 descending = true;
+            if (const Operation* op = operationAt(s, to)) {
+                out += emitOperation(*op);
+                s = op->to;
+                continue;
+            }
             int next = s + 1;
             out += emitAt(s, to, next);
             s = next;
@@ -519,6 +526,217 @@ public:
         if (!orderLists.empty() && orderLists.back() == depth)
             endItem();
         return out;
+    }
+
+    // --- the operators whose meaning differs between the dialects
+
+    // An operator at op with its operands [from, op) and (op, to).
+    struct Operation
+    {
+        int from;
+        int op;
+        int to;
+        enum Kind { Power, IntDiv, Mod, Join, TextPlus, DatePlus, DateMinus, Plus, Minus } kind;
+    };
+
+    static bool isBoundary(const Token& t)
+    {
+        static const char16_t* const words[] = {
+            u"select", u"from",  u"where",   u"and",    u"or",   u"not",      u"on",       u"as",
+            u"by",     u"order", u"group",   u"having", u"then", u"else",     u"when",     u"case",
+            u"end",    u"like",  u"between", u"in",     u"is",   u"set",      u"values",   u"into",
+            u"join",   u"inner", u"union",   u"asc",    u"desc", u"top",      u"distinct", u"limit",
+            u"xor",    u"eqv",   u"imp",     u"escape", u"over", u"partition"};
+        if (t.kind == Token::Kind::Punct)
+            return t.text == u"," || t.text == u";" || isComparison(t);
+        if (t.kind != Token::Kind::Word)
+            return false;
+        for (const char16_t* w : words) {
+            if (t.text.compare(QStringView(w), Qt::CaseInsensitive) == 0)
+                return true;
+        }
+        return false;
+    }
+
+    // A boundary of an operand at s; LEFT and RIGHT are join words unless they call a function.
+    bool boundaryAt(int s) const
+    {
+        if ((isWord(at(s), u"left") || isWord(at(s), u"right")) &&
+            !(s + 1 < count() && isPunct(at(s + 1), u"(")))
+            return true;
+        return isBoundary(at(s));
+    }
+
+    // Binding strength of an arithmetic operator; 0 for anything else.
+    int precedence(int s) const
+    {
+        const Token& t = at(s);
+        if (isWord(t, u"mod"))
+            return 6;
+        if (t.kind != Token::Kind::Punct)
+            return 0;
+        if (t.text == u"^")
+            return 10;
+        if (t.text == u"*" || t.text == u"/")
+            return 8;
+        if (t.text == u"\\")
+            return 7;
+        if (t.text == u"+" || t.text == u"-")
+            return 5;
+        if (t.text == u"&")
+            return 4;
+        return 0;
+    }
+
+    // Whether the "-" or "+" at s is a sign (nothing that ends an operand before it).
+    bool isSign(int s) const
+    {
+        if (!(isPunct(at(s), u"-") || isPunct(at(s), u"+")))
+            return false;
+        return s == 0 || isPunct(at(s - 1), u"(") || isBoundary(at(s - 1)) || precedence(s - 1) > 0;
+    }
+
+    // The operands of the binary operator at k: left over operators binding at least as strongly
+    // (they associate to the left), right over those binding more strongly.
+    std::pair<int, int> operands(int k) const
+    {
+        const int p = precedence(k);
+        int from = k;
+        for (int i = k - 1, depth = 0; i >= 0; --i) {
+            if (isPunct(at(i), u")")) {
+                ++depth;
+            } else if (isPunct(at(i), u"(")) {
+                if (--depth < 0)
+                    break;
+            } else if (depth == 0 &&
+                       (boundaryAt(i) || (precedence(i) > 0 && precedence(i) < p && !isSign(i))))
+                break;
+            from = i;
+        }
+        int to = k + 1;
+        for (int i = k + 1, depth = 0; i < count(); ++i) {
+            if (isPunct(at(i), u"(")) {
+                ++depth;
+            } else if (isPunct(at(i), u")")) {
+                if (--depth < 0)
+                    break;
+            } else if (depth == 0 && i > k + 1 &&
+                       (boundaryAt(i) || (precedence(i) > 0 && precedence(i) <= p && !isSign(i))))
+                break;
+            to = i + 1;
+        }
+        return {from, to};
+    }
+
+    // What one operand [from, to) is, where the translator can tell: a literal or a column.
+    enum class Kind { Unknown, Text, Number, Date };
+    Kind operandKind(int from, int to) const
+    {
+        if (to - from == 1) {
+            switch (at(from).kind) {
+            case Token::Kind::String:
+                return Kind::Text;
+            case Token::Kind::Number:
+                return Kind::Number;
+            case Token::Kind::Date:
+                return Kind::Date;
+            default:
+                break;
+            }
+        }
+        int extent = 1;
+        const Target* c = columnAt(from, to, extent);
+        if (!c || from + extent != to || !c->known)
+            return Kind::Unknown;
+        switch (c->field.type) {
+        case FieldType::FixedText:
+        case FieldType::Text:
+            return Kind::Text;
+        case FieldType::Date:
+            return Kind::Date;
+        case FieldType::Binary:
+            return Kind::Unknown;
+        default:
+            return Kind::Number;
+        }
+    }
+
+    void findOperations()
+    {
+        for (int k = 1; k + 1 < count(); ++k) {
+            const int p = precedence(k);
+            if (p == 0 || p == 8 || isSign(k))
+                continue;
+            const auto [from, to] = operands(k);
+            if (from == k || to == k + 1)
+                continue;
+            Operation op{from, k, to, Operation::Power};
+            if (p == 10)
+                op.kind = Operation::Power;
+            else if (p == 7)
+                op.kind = Operation::IntDiv;
+            else if (p == 6)
+                op.kind = Operation::Mod;
+            else if (p == 4)
+                op.kind = Operation::Join;
+            else {
+                const Kind left = operandKind(from, k);
+                const Kind right = operandKind(k + 1, to);
+                if (isPunct(at(k), u"+") && left == Kind::Text && right == Kind::Text)
+                    op.kind = Operation::TextPlus;
+                else if (left == Kind::Date && right == Kind::Number)
+                    op.kind = isPunct(at(k), u"+") ? Operation::DatePlus : Operation::DateMinus;
+                else if (left == Kind::Number && right == Kind::Number)
+                    continue;
+                else
+                    op.kind = isPunct(at(k), u"+") ? Operation::Plus : Operation::Minus;
+            }
+            m_operations.push_back(op);
+        }
+    }
+
+    // The widest operation that starts at s and ends within the range.
+    const Operation* operationAt(int s, int to) const
+    {
+        const Operation* best = nullptr;
+        for (const Operation& op : m_operations) {
+            if (op.from == s && op.to <= to && (!best || op.to > best->to))
+                best = &op;
+        }
+        return best;
+    }
+
+    QString emitOperation(const Operation& op) const
+    {
+        const QString left = emitRange(op.from, op.op).trimmed();
+        const QString right = emitRange(op.op + 1, op.to).trimmed();
+        auto call = [&](const QString& name, const QString& a, const QString& b) {
+            return m_backend.functionName(name) + u'(' + a + u", "_s + b + u')';
+        };
+        switch (op.kind) {
+        case Operation::Power:
+            return call(u"power"_s, left, right);
+        case Operation::IntDiv:
+            return call(u"mv_idiv"_s, left, right);
+        case Operation::Mod:
+            return call(u"mv_mod"_s, left, right);
+        case Operation::Join:
+            // NULL joins as an empty text.
+            return m_backend.concatenate(left, right);
+        case Operation::TextPlus:
+            return u'(' + left + u" || "_s + right + u')';
+        case Operation::Plus:
+        case Operation::Minus:
+            // Operands whose kind only the values tell: the engine decides row by row.
+            return m_backend.plus(left, right, op.kind == Operation::Minus);
+        case Operation::DatePlus:
+        case Operation::DateMinus:
+            // A number of days, fractions as the time of day.
+            return m_backend.functionName(u"dateadd"_s) + u"('s', "_s +
+                   (op.kind == Operation::DateMinus ? u"-"_s : QString()) + u"("_s + right +
+                   u") * 86400, "_s + left + u')';
+        }
+        return QString();
     }
 
     QString nameAt(int s) const
@@ -546,7 +764,29 @@ public:
     std::vector<int> m_sig;
     std::vector<ScopeTable> m_scope;
     std::vector<int> m_aliasAfter;
+    std::vector<Operation> m_operations;
 };
+
+// The comma-separated items [from, to) at the top level, as [begin, end) ranges.
+std::vector<std::pair<int, int>> splitItems(const Emitter& e, int from, int to)
+{
+    std::vector<std::pair<int, int>> items;
+    int depth = 0;
+    int start = from;
+    for (int i = from; i < to; ++i) {
+        if (isPunct(e.at(i), u"("))
+            ++depth;
+        else if (isPunct(e.at(i), u")"))
+            --depth;
+        else if (depth == 0 && isPunct(e.at(i), u",")) {
+            items.emplace_back(start, i);
+            start = i + 1;
+        }
+    }
+    if (start < to)
+        items.emplace_back(start, to);
+    return items;
+}
 
 // One column definition [from, to): name type [(n)] [IDENTITY(1,1)] [other words].
 struct ColumnDef
@@ -606,10 +846,15 @@ ColumnDef parseColumnDef(const Emitter& e, int from, int to)
     return def;
 }
 
-QString emitColumnDef(const Emitter& e, const ColumnDef& def)
+ColumnDefinition definitionOf(const ColumnDef& def)
 {
-    return e.m_backend.quoteIdentifier(def.name) + u' ' +
-           e.m_backend.columnTypeSql(def.type, def.size, def.autoKey) + def.rest;
+    ColumnDefinition d;
+    d.name = def.name;
+    d.type = def.type;
+    d.size = def.size;
+    d.autoKey = def.autoKey;
+    d.constraints = def.rest;
+    return d;
 }
 
 TranslatedStatement translateCreateTable(const Emitter& e)
@@ -617,9 +862,8 @@ TranslatedStatement translateCreateTable(const Emitter& e)
     TranslatedStatement st;
     st.kind = TranslatedStatement::Kind::CreateTable;
     int p = 2;
-    QString ifNotExists;
     if (e.wordAt(p, u"if") && e.wordAt(p + 1, u"not") && e.wordAt(p + 2, u"exists")) {
-        ifNotExists = u"IF NOT EXISTS "_s;
+        st.ifNotExists = true;
         p += 3;
     }
     st.table = e.nameAt(p++);
@@ -629,27 +873,14 @@ TranslatedStatement translateCreateTable(const Emitter& e)
     }
     if (!isPunct(e.at(p), u"(") || e.matching(p) != e.count() - 1)
         throw DbError(u"CREATE TABLE 语句的列表不完整。"_s);
-    int close = e.count() - 1;
-    QStringList items;
-    int start = p + 1;
-    int depth = 0;
-    for (int i = p + 1; i <= close; ++i) {
-        if (isPunct(e.at(i), u"("))
-            ++depth;
-        else if (isPunct(e.at(i), u")") && i != close)
-            --depth;
-        if (i == close || (depth == 0 && isPunct(e.at(i), u","))) {
-            const Token& first = e.at(start);
-            if (isWord(first, u"constraint") || isWord(first, u"primary") ||
-                isWord(first, u"unique") || isWord(first, u"foreign") || isWord(first, u"check"))
-                items << e.emitRange(start, i).trimmed();
-            else
-                items << emitColumnDef(e, parseColumnDef(e, start, i));
-            start = i + 1;
-        }
+    for (auto [from, to] : splitItems(e, p + 1, e.count() - 1)) {
+        const Token& first = e.at(from);
+        if (isWord(first, u"constraint") || isWord(first, u"primary") || isWord(first, u"unique") ||
+            isWord(first, u"foreign") || isWord(first, u"check"))
+            st.tableConstraints << e.emitRange(from, to).trimmed();
+        else
+            st.columns << definitionOf(parseColumnDef(e, from, to));
     }
-    st.sql = u"CREATE TABLE "_s + ifNotExists + e.m_backend.quoteIdentifier(st.table) + u" ("_s +
-             items.join(u", "_s) + u')';
     return st;
 }
 
@@ -667,16 +898,60 @@ TranslatedStatement translateAlterTable(const Emitter& e)
     ++p;
     if (e.wordAt(p, u"column"))
         ++p;
-    ColumnDef def = parseColumnDef(e, p, e.count());
-    if (def.autoKey && !e.m_backend.canAddAutoKeyColumn()) {
-        st.addsAutoKey = true;
-        st.newColumn = def.name;
-        st.newColumnType = e.m_backend.columnTypeSql(def.type, def.size, true);
-    }
+    const ColumnDef def = parseColumnDef(e, p, e.count());
+    st.addsAutoKey = def.autoKey && !e.m_backend.canAddAutoKeyColumn();
     st.newColumn = def.name;
-    st.sql = u"ALTER TABLE "_s + e.m_backend.quoteIdentifier(st.table) + u" ADD COLUMN "_s +
-             emitColumnDef(e, def);
+    st.columns << definitionOf(def);
     return st;
+}
+
+const char16_t* const kDateFunctions[] = {u"dateadd", u"dateserial", u"datevalue",
+                                          u"cdate",   u"now",        u"date"};
+
+// The declared type of a select item [from, to) where the translator knows it.
+QString itemType(const Emitter& e, int from, int to)
+{
+    // Without its alias ("... AS name" or a trailing name).
+    if (to - from >= 3 && e.wordAt(to - 2, u"as"))
+        to -= 2;
+    if (to <= from)
+        return QString();
+    const Token& first = e.at(from);
+    if (first.kind == Token::Kind::Date && to - from == 1)
+        return u"DATETIME"_s;
+    if (first.kind != Token::Kind::Word || from + 1 >= to || !isPunct(e.at(from + 1), u"(") ||
+        e.matching(from + 1) != to - 1)
+        return QString();
+    const QString f = first.text.toLower();
+    for (const char16_t* d : kDateFunctions) {
+        if (f == QStringView(d))
+            return u"DATETIME"_s;
+    }
+    if (f == u"count")
+        return u"INTEGER"_s;
+    int extent = 1;
+    const Target* column = to - from >= 4 ? e.columnAt(from + 2, to - 1, extent) : nullptr;
+    const bool single = column && from + 2 + extent == to - 1;
+    if (f == u"sum") {
+        if (single && column->known && column->field.type == FieldType::Date)
+            return QString();
+        return u"DOUBLE"_s;
+    }
+    if ((f == u"max" || f == u"min" || f == u"first" || f == u"last") && single && column->known &&
+        column->field.type == FieldType::Date)
+        return u"DATETIME"_s;
+    return QString();
+}
+
+QStringList itemTypes(const Emitter& e, int from, int to)
+{
+    QStringList types;
+    bool any = false;
+    for (auto [a, b] : splitItems(e, from, to)) {
+        types << itemType(e, a, b);
+        any = any || !types.back().isEmpty();
+    }
+    return any ? types : QStringList();
 }
 
 // "SELECT *" over several tables: a name that more than one table has is given as "table.name",
@@ -789,6 +1064,8 @@ TranslatedStatement translateSelect(const Emitter& e, bool withKey)
     const QString keyExpr =
         b.quoteIdentifier(alias.isEmpty() ? st.table : alias) + u'.' + b.insertionKey(st.table);
 
+    if (!star)
+        st.columnTypes = itemTypes(e, listStart, fromAt < 0 ? n : fromAt);
     QString list;
     if (st.updatable)
         list = keyExpr + u", "_s + b.starColumns(st.table);
@@ -919,27 +1196,6 @@ QString emitReplaced(const Emitter& e, const std::vector<Replacement>& replaceme
     }
     out += e.emitRange(at, e.count());
     return out.trimmed();
-}
-
-// The comma-separated items [from, to) at the top level, as [begin, end) ranges.
-std::vector<std::pair<int, int>> splitItems(const Emitter& e, int from, int to)
-{
-    std::vector<std::pair<int, int>> items;
-    int depth = 0;
-    int start = from;
-    for (int i = from; i < to; ++i) {
-        if (isPunct(e.at(i), u"("))
-            ++depth;
-        else if (isPunct(e.at(i), u")"))
-            --depth;
-        else if (depth == 0 && isPunct(e.at(i), u",")) {
-            items.emplace_back(start, i);
-            start = i + 1;
-        }
-    }
-    if (start < to)
-        items.emplace_back(start, to);
-    return items;
 }
 
 // INSERT INTO t [(a, b)] VALUES (x, y)[, (...)] | SELECT x, y ...
@@ -1155,8 +1411,10 @@ TranslatedStatement JetTranslator::translate(const QString& jetSql, bool withKey
     if (e.count() == 0)
         throw DbError(u"空的语句。"_s);
     const bool ddl = e.wordAt(0, u"create") || e.wordAt(0, u"alter") || e.wordAt(0, u"drop");
-    if (!ddl)
+    if (!ddl) {
         e.findScope();
+        e.findOperations();
+    }
     if (e.wordAt(0, u"select"))
         return translateSelect(e, withKey);
     if (e.wordAt(0, u"create") && e.wordAt(1, u"table"))

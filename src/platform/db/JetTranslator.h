@@ -3,6 +3,8 @@
 #include "FieldInfo.h"
 
 #include <QString>
+#include <QStringList>
+#include <QVector>
 #include <vector>
 
 namespace db {
@@ -36,16 +38,23 @@ struct TranslatedStatement
     QString sql;
     QString table;          // the one table of a SELECT, the target of DDL and DML
     bool updatable = false; // "SELECT * FROM <table> ...": the insertion key is column 0
+    // Declared type of each item of the select list that computes a value whose type the
+    // translator knows ("DATETIME" for Max of a date column or DateAdd(...), "INTEGER" for
+    // Count, "DOUBLE" for Sum); empty where the engine's type stands.
+    QStringList columnTypes;
     bool isDdl() const
     {
         return kind == Kind::CreateTable || kind == Kind::AlterTable || kind == Kind::OtherDdl;
     }
 
+    // CREATE TABLE: the columns, the table's own constraints; ALTER TABLE ... ADD: the column.
+    QVector<ColumnDefinition> columns;
+    QStringList tableConstraints;
+    bool ifNotExists = false;
     // ALTER TABLE ... ADD an automatic key where the engine cannot: the connection rebuilds the
     // table with the column added.
     bool addsAutoKey = false;
     QString newColumn;
-    QString newColumnType; // engine type text
     // "CREATE TABLE t" without columns (the old DDL added every column afterwards).
     bool createsEmptyTable = false;
 };

@@ -3,8 +3,8 @@
 #include "DbError.h"
 #include "Value.h"
 
-#include <QRegularExpression>
 #include <QTimeZone>
+#include <algorithm>
 #include <charconv>
 #include <libpq-fe.h>
 #include <vector>
@@ -19,8 +19,10 @@ namespace {
 const char* const kPassword = "758204913";
 const QString kRowKey = u"_rowkey"_s;
 const QString kSupportSchema = u"mervanta"_s;
+// Statements with values prepared per connection, at most (then prepared anew).
+constexpr int kPreparedLimit = 200;
 // Raise when the functions below change: the next connection replaces them.
-constexpr int kSupportVersion = 2;
+constexpr int kSupportVersion = 5;
 // Advisory lock classes: installing the support objects, and the schema upgrade.
 constexpr int kSupportLock = 0x4D565350;
 constexpr int kUpgradeLock = 0x4D565550;
@@ -70,8 +72,8 @@ const char* const kSupportSql[] = {
     R"(CREATE OR REPLACE FUNCTION mervanta."csng"(double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT $1$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."cstr"(text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$SELECT $1$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."cstr"(anyelement) RETURNS text LANGUAGE sql STABLE STRICT AS $$SELECT $1::text$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta."str"(text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$SELECT $1$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta."str"(anyelement) RETURNS text LANGUAGE sql STABLE STRICT AS $$SELECT $1::text$$)",
+    // A leading blank where a minus sign would stand.
+    R"(CREATE OR REPLACE FUNCTION mervanta."str"(double precision) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$SELECT CASE WHEN $1 < 0 THEN '' ELSE ' ' END || CASE WHEN $1 = trunc($1) AND abs($1) < 1e15 THEN trunc($1)::bigint::text ELSE $1::text END$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."nz"(anycompatible, anycompatible) RETURNS anycompatible LANGUAGE sql IMMUTABLE AS $$SELECT coalesce($1, $2)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."nz"(integer) RETURNS integer LANGUAGE sql IMMUTABLE AS $$SELECT coalesce($1, 0)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."nz"(bigint) RETURNS bigint LANGUAGE sql IMMUTABLE AS $$SELECT coalesce($1, 0)$$)",
@@ -85,20 +87,62 @@ const char* const kSupportSql[] = {
     R"(CREATE OR REPLACE FUNCTION mervanta."format"(double precision) RETURNS text LANGUAGE sql STABLE STRICT AS $$SELECT $1::text$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."format"(text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$SELECT $1$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."format"(text, text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$SELECT $1$$)",
-    // Date patterns: yyyy yy mm m dd d hh h nn n ss s; everything else is copied.
+    // Date patterns: yyyy yy y q mm m nn n dd d hh h ss s ww w, in either letter case; "mm"
+    // after h/hh or before s/ss is minutes; "quoted" text and everything else is copied.
     R"(CREATE OR REPLACE FUNCTION mervanta."format"(timestamp, text) RETURNS text LANGUAGE plpgsql STABLE STRICT AS $$
 DECLARE
+    parts text[];
+    codes text[];
     result text := '';
     part text;
+    code text;
+    previous text := '';
+    following text;
+    n integer;
 BEGIN
-    FOR part IN SELECT m[1] FROM regexp_matches($2, '(yyyy|yy|mm|m|dd|d|hh|h|nn|n|ss|s|[^ymdhns]+)', 'gi') AS m LOOP
-        result := result || CASE lower(part)
+    SELECT array_agg(m[1] ORDER BY o), array_agg(CASE WHEN m[1] ~* '^(y+|q|m+|n+|d+|h+|s+|w+)$' THEN lower(m[1]) ELSE '' END ORDER BY o)
+      INTO parts, codes
+      FROM regexp_matches($2, '(yyyy|yy|y|q|m+|n+|d+|h+|s+|w+|"[^"]*"|\\.|[^ymqndhsw"\\]+)', 'gi') WITH ORDINALITY AS r(m, o);
+    n := coalesce(array_length(parts, 1), 0);
+    FOR i IN 1 .. n LOOP
+        part := parts[i];
+        code := codes[i];
+        IF code = '' THEN
+            IF left(part, 1) = '"' THEN
+                result := result || substr(part, 2, length(part) - 2);
+            ELSIF left(part, 1) = '\' THEN
+                result := result || substr(part, 2);
+            ELSE
+                result := result || part;
+            END IF;
+            CONTINUE;
+        END IF;
+        IF length(code) > 2 AND left(code, 1) <> 'y' THEN
+            code := left(code, 2);
+        END IF;
+        IF left(code, 1) = 'm' THEN
+            following := '';
+            FOR j IN i + 1 .. n LOOP
+                IF codes[j] <> '' THEN
+                    following := codes[j];
+                    EXIT;
+                END IF;
+            END LOOP;
+            IF left(previous, 1) = 'h' OR left(following, 1) = 's' THEN
+                code := CASE WHEN code = 'mm' THEN 'nn' ELSE 'n' END;
+            END IF;
+        END IF;
+        previous := codes[i];
+        result := result || CASE code
             WHEN 'yyyy' THEN to_char($1, 'YYYY') WHEN 'yy' THEN to_char($1, 'YY')
+            WHEN 'y' THEN to_char($1, 'FMDDD') WHEN 'q' THEN to_char($1, 'Q')
             WHEN 'mm' THEN to_char($1, 'MM') WHEN 'm' THEN to_char($1, 'FMMM')
             WHEN 'dd' THEN to_char($1, 'DD') WHEN 'd' THEN to_char($1, 'FMDD')
             WHEN 'hh' THEN to_char($1, 'HH24') WHEN 'h' THEN to_char($1, 'FMHH24')
             WHEN 'nn' THEN to_char($1, 'MI') WHEN 'n' THEN to_char($1, 'FMMI')
             WHEN 'ss' THEN to_char($1, 'SS') WHEN 's' THEN to_char($1, 'FMSS')
+            WHEN 'w' THEN (extract(dow FROM $1)::integer + 1)::text
+            WHEN 'ww' THEN ((extract(doy FROM $1)::integer + extract(dow FROM date_trunc('year', $1))::integer - 1) / 7 + 1)::text
             ELSE part END;
     END LOOP;
     RETURN result;
@@ -106,6 +150,100 @@ END
 $$)",
     // Number patterns "0", "0.00", "#,##0.00": the decimals after the point, groups with ",".
     R"(CREATE OR REPLACE FUNCTION mervanta."format"(double precision, text) RETURNS text LANGUAGE sql STABLE STRICT AS $$SELECT CASE WHEN $2 = '' THEN $1::text ELSE to_char($1, 'FM' || CASE WHEN position(',' IN $2) > 0 THEN '999,999,999,999,999,990' ELSE '999999999999999990' END || CASE WHEN position('.' IN $2) > 0 THEN '.' || repeat('0', length($2) - position('.' IN $2)) ELSE '' END) END$$)",
+    // Date arithmetic and the other functions of the old dialect; intervals yyyy q m y d w ww h n
+    // s.
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_interval(text, double precision) RETURNS interval LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    n bigint := trunc($2);
+BEGIN
+    RETURN CASE lower(btrim($1))
+        WHEN 'yyyy' THEN make_interval(years => n::integer) WHEN 'q' THEN make_interval(months => 3 * n::integer)
+        WHEN 'm' THEN make_interval(months => n::integer) WHEN 'y' THEN make_interval(days => n::integer)
+        WHEN 'd' THEN make_interval(days => n::integer) WHEN 'w' THEN make_interval(days => n::integer)
+        WHEN 'ww' THEN make_interval(days => 7 * n::integer) WHEN 'h' THEN make_interval(hours => n::integer)
+        WHEN 'n' THEN make_interval(mins => n::integer) WHEN 's' THEN make_interval(secs => n)
+    END;
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_check_interval(text, text) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    IF lower(btrim($1)) NOT IN ('yyyy', 'q', 'm', 'y', 'd', 'w', 'ww', 'h', 'n', 's') THEN
+        RAISE EXCEPTION USING MESSAGE = $2 || '：无效的间隔“' || $1 || '”。';
+    END IF;
+    RETURN lower(btrim($1));
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.cdate(timestamp) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT date_trunc('second', $1)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.cdate(text) RETURNS timestamp LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    v text := btrim($1);
+BEGIN
+    IF v ~ '^[0-9]{4}[-/][0-9]{1,2}[-/][0-9]{1,2}( +[0-9]{1,2}(:[0-9]{1,2}){1,2})?$' THEN
+        BEGIN
+            RETURN replace(v, '/', '-')::timestamp(0);
+        EXCEPTION WHEN others THEN
+            NULL;
+        END;
+    END IF;
+    RAISE EXCEPTION USING MESSAGE = 'CDate：“' || $1 || '”不是日期。';
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.datevalue(timestamp) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT date_trunc('day', $1)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.datevalue(text) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT date_trunc('day', mervanta.cdate($1))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.dateadd(text, double precision, timestamp) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT ($3 + mervanta.mv_interval(mervanta.mv_check_interval($1, 'DateAdd'), $2))::timestamp(0)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.dateadd(text, double precision, text) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.dateadd($1, $2, mervanta.cdate($3))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.datediff(text, timestamp, timestamp) RETURNS bigint LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    i text := mervanta.mv_check_interval($1, 'DateDiff');
+    da date := $2::date;
+    db date := $3::date;
+BEGIN
+    RETURN CASE i
+        WHEN 'yyyy' THEN extract(year FROM db) - extract(year FROM da)
+        WHEN 'q' THEN (extract(year FROM db) * 4 + extract(quarter FROM db)) - (extract(year FROM da) * 4 + extract(quarter FROM da))
+        WHEN 'm' THEN (extract(year FROM db) * 12 + extract(month FROM db)) - (extract(year FROM da) * 12 + extract(month FROM da))
+        WHEN 'y' THEN db - da WHEN 'd' THEN db - da
+        WHEN 'w' THEN trunc((db - da) / 7.0)
+        WHEN 'ww' THEN ((db - extract(dow FROM db)::integer) - (da - extract(dow FROM da)::integer)) / 7
+        WHEN 'h' THEN floor(extract(epoch FROM $3) / 3600) - floor(extract(epoch FROM $2) / 3600)
+        WHEN 'n' THEN floor(extract(epoch FROM $3) / 60) - floor(extract(epoch FROM $2) / 60)
+        ELSE extract(epoch FROM $3) - extract(epoch FROM $2) END;
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.datediff(text, text, text) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.datediff($1, mervanta.cdate($2), mervanta.cdate($3))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.datediff(text, timestamp, text) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.datediff($1, $2, mervanta.cdate($3))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.datediff(text, text, timestamp) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.datediff($1, mervanta.cdate($2), $3)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.datepart(text, timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT CASE mervanta.mv_check_interval($1, 'DatePart')
+        WHEN 'yyyy' THEN extract(year FROM $2) WHEN 'q' THEN extract(quarter FROM $2) WHEN 'm' THEN extract(month FROM $2)
+        WHEN 'y' THEN extract(doy FROM $2) WHEN 'd' THEN extract(day FROM $2) WHEN 'w' THEN extract(dow FROM $2) + 1
+        WHEN 'ww' THEN floor((extract(doy FROM $2) + extract(dow FROM date_trunc('year', $2)) - 1) / 7) + 1
+        WHEN 'h' THEN extract(hour FROM $2) WHEN 'n' THEN extract(minute FROM $2) ELSE floor(extract(second FROM $2)) END::integer$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.datepart(text, text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.datepart($1, mervanta.cdate($2))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.dateserial(double precision, double precision, double precision) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT make_timestamp(CASE WHEN $1 >= 0 AND $1 < 30 THEN $1::integer + 2000 WHEN $1 >= 30 AND $1 < 100 THEN $1::integer + 1900 ELSE $1::integer END, 1, 1, 0, 0, 0) + make_interval(months => $2::integer - 1, days => $3::integer - 1)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."isnull"(anyelement) RETURNS integer LANGUAGE sql IMMUTABLE AS $$SELECT CASE WHEN $1 IS NULL THEN -1 ELSE 0 END$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."isnull"(text) RETURNS integer LANGUAGE sql IMMUTABLE AS $$SELECT CASE WHEN $1 IS NULL THEN -1 ELSE 0 END$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.sgn(double precision) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT sign($1)::integer$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.sqr(double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT sqrt($1)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.space(double precision) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$SELECT repeat(' ', greatest($1::integer, 0))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.string(double precision, text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$SELECT repeat(left($2, 1), greatest($1::integer, 0))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.string(double precision, integer) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$SELECT repeat(chr($2), greatest($1::integer, 0))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."asc"(text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT ascii($1)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.chr(double precision) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.chr($1::integer)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.instr(text, text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT strpos(lower($1), lower($2))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.instr(double precision, text, text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT CASE WHEN strpos(lower(substr($2, $1::integer)), lower($3)) = 0 THEN 0 ELSE strpos(lower(substr($2, $1::integer)), lower($3)) + $1::integer - 1 END$$)",
+    // Whole-number division and remainder of the operands rounded to whole numbers.
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_idiv(double precision, double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.round($1)::bigint / pg_catalog.round($2)::bigint$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_mod(double precision, double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.round($1)::bigint % pg_catalog.round($2)::bigint$$)",
+    // "+" and "-" of operands whose kinds the statement does not show, chosen by their types.
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_plus(text, text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$SELECT $1 || $2$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_plus(double precision, double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT $1 + $2$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_plus(timestamp, double precision) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT ($1 + make_interval(secs => round($2 * 86400)))::timestamp(0)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_minus(double precision, double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT $1 - $2$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_minus(timestamp, double precision) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT ($1 - make_interval(secs => round($2 * 86400)))::timestamp(0)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_minus(timestamp, timestamp) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT extract(epoch FROM $1 - $2)::double precision / 86400$$)",
+    // Halves to the even neighbour (the server's rounding of a double).
+    R"(CREATE OR REPLACE FUNCTION mervanta."round"(double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.round($1)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."round"(double precision, double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.round($1 * 10 ^ $2::integer) / 10 ^ $2::integer$$)",
     // What a statement writes into a text column of a declared size, or a date column: converted
     // and refused as an assignment to a recordset field is (same descriptions).
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_text(text, integer, text) RETURNS text LANGUAGE plpgsql IMMUTABLE AS $$
@@ -139,21 +277,17 @@ $$)",
 };
 
 const char16_t* const kSupportFunctions[] = {
-    u"year", u"month", u"day",   u"hour", u"minute", u"second", u"weekday", u"now",  u"date",
-    u"val",  u"left",  u"right", u"mid",  u"len",    u"int",    u"fix",     u"cint", u"clng",
-    u"cdbl", u"csng",  u"cstr",  u"str",  u"nz",     u"ucase",  u"lcase",   u"iif",  u"format",
+    u"year",      u"month",   u"day",      u"hour",     u"minute",     u"second", u"weekday",
+    u"now",       u"date",    u"val",      u"left",     u"right",      u"mid",    u"len",
+    u"int",       u"fix",     u"cint",     u"clng",     u"cdbl",       u"csng",   u"cstr",
+    u"str",       u"nz",      u"ucase",    u"lcase",    u"iif",        u"format", u"cdate",
+    u"datevalue", u"dateadd", u"datediff", u"datepart", u"dateserial", u"isnull", u"sgn",
+    u"sqr",       u"space",   u"string",   u"asc",      u"chr",        u"instr",  u"round",
 };
 
 QString fromUtf8(const char* text)
 {
     return QString::fromUtf8(text);
-}
-
-QString unquoteName(const QString& name)
-{
-    if (name.size() >= 2 && name.startsWith(u'"') && name.endsWith(u'"'))
-        return name.mid(1, name.size() - 2).replace(u"\"\""_s, u"\""_s);
-    return name;
 }
 
 // "?" placeholders (outside quoted texts and names) as $1, $2, ...
@@ -345,6 +479,8 @@ PgBackend::~PgBackend()
 
 void PgBackend::close()
 {
+    m_prepared.clear();
+    m_guardsPrepared = false;
     m_columns.clear();
     m_declared.clear();
     m_keys.clear();
@@ -352,8 +488,9 @@ void PgBackend::close()
         PQfinish(m_conn);
         m_conn = nullptr;
     }
-    m_depth = 0;
+    transactionsEnded();
     m_upgradeLocked = false;
+    m_snapshot = false;
 }
 
 void PgBackend::prepareSession()
@@ -468,73 +605,273 @@ PgBackend::ResultPtr PgBackend::statement(const QString& sql, const QVariantList
 {
     requireOpen();
     ++m_statements;
-    const bool guarded = m_depth > 0;
-    // The server abandons a transaction at its first failed statement; a savepoint around each
-    // one keeps the rest of the transaction, as the local database does.
-    if (guarded)
-        run(u"SAVEPOINT mv_statement"_s);
-    ResultPtr r = send(sql, params);
-    const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-        if (guarded && PQstatus(m_conn) == CONNECTION_OK) {
-            PQclear(PQexec(m_conn,
-                           "ROLLBACK TO SAVEPOINT mv_statement; RELEASE SAVEPOINT mv_statement"));
+    ResultPtr r = pipelined(sql, params);
+    if (!r) {
+        // A statement prepared before a change of the structure may no longer fit its result:
+        // prepared anew, once.
+        m_prepared.clear();
+        m_guardsPrepared = false;
+        run(u"DEALLOCATE ALL"_s);
+        r = pipelined(sql, params);
+    }
+    return r;
+}
+
+// Sends the statement with what surrounds it in one round trip: inside a transaction under a
+// savepoint of its own (the server abandons a transaction at its first failed statement; the
+// savepoint keeps the rest of it usable, as the local database does), a statement with values
+// prepared once per connection. Returns null when a prepared statement no longer fits.
+PgBackend::ResultPtr PgBackend::pipelined(const QString& sql, const QVariantList& params)
+{
+    const bool guarded = transactionDepth() > 0;
+    QByteArray name;
+    bool prepare = false;
+    QByteArray text;
+    if (!params.isEmpty()) {
+        auto it = m_prepared.find(sql);
+        if (it != m_prepared.end()) {
+            name = it.value();
+        } else {
+            if (m_prepared.size() >= kPreparedLimit) {
+                m_prepared.clear();
+                m_guardsPrepared = false;
+                run(u"DEALLOCATE ALL"_s);
+            }
+            name = "mv_" + QByteArray::number(++m_preparedCount);
+            prepare = true;
+            text = numberPlaceholders(sql).toUtf8();
         }
-        fail(r.get(), sql);
+    } else {
+        text = sql.toUtf8();
+    }
+    if (!guarded && name.isEmpty()) {
+        // One statement alone: nothing to send along.
+        ResultPtr r(PQexec(m_conn, text.constData()));
+        const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+            fail(r.get(), sql);
+        return r;
+    }
+    const Params p(params);
+    const int n = int(params.size());
+
+    if (PQenterPipelineMode(m_conn) != 1)
+        fail(nullptr, sql);
+    int sent = 0;
+    auto check = [&](int ok) {
+        if (ok != 1) {
+            PQexitPipelineMode(m_conn);
+            fail(nullptr, sql);
+        }
+        ++sent;
+    };
+    // The savepoint commands too are parsed once per connection.
+    const bool prepareGuards = guarded && !m_guardsPrepared;
+    const int guardsAt = prepareGuards ? sent : -1;
+    if (prepareGuards) {
+        check(PQsendPrepare(m_conn, "mv_savepoint", "SAVEPOINT mv_statement", 0, nullptr));
+        check(PQsendPrepare(m_conn, "mv_release", "RELEASE SAVEPOINT mv_statement", 0, nullptr));
     }
     if (guarded)
-        run(u"RELEASE SAVEPOINT mv_statement"_s);
-    return r;
+        check(PQsendQueryPrepared(m_conn, "mv_savepoint", 0, nullptr, nullptr, nullptr, 0));
+    const int prepareAt = prepare ? sent : -1;
+    if (prepare)
+        check(PQsendPrepare(m_conn, name.constData(), text.constData(), n, nullptr));
+    const int mainAt = sent;
+    if (name.isEmpty())
+        check(
+            PQsendQueryParams(m_conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0));
+    else
+        check(PQsendQueryPrepared(m_conn, name.constData(), n, p.values.data(), p.lengths.data(),
+                                  p.formats.data(), 0));
+    if (guarded)
+        check(PQsendQueryPrepared(m_conn, "mv_release", 0, nullptr, nullptr, nullptr, 0));
+    if (PQpipelineSync(m_conn) != 1) {
+        PQexitPipelineMode(m_conn);
+        fail(nullptr, sql);
+    }
+
+    ResultPtr main;
+    ResultPtr error;
+    bool prepared = false;
+    for (int i = 0; i < sent; ++i) {
+        ResultPtr r(PQgetResult(m_conn));
+        while (PGresult* more = PQgetResult(m_conn))
+            PQclear(more);
+        const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+        const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+        if (!ok && !error && status != PGRES_PIPELINE_ABORTED)
+            error = std::move(r);
+        else if (i == prepareAt)
+            prepared = ok;
+        else if (guardsAt >= 0 && i == guardsAt + 1 && ok)
+            m_guardsPrepared = true;
+        else if (i == mainAt)
+            main = std::move(r);
+    }
+    // The end of the pipeline.
+    while (PGresult* r = PQgetResult(m_conn)) {
+        const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+        PQclear(r);
+        if (sync)
+            break;
+    }
+    PQexitPipelineMode(m_conn);
+    if (prepared)
+        m_prepared.insert(sql, name);
+
+    if (error) {
+        if (guarded && PQstatus(m_conn) == CONNECTION_OK)
+            PQclear(PQexec(m_conn,
+                           "ROLLBACK TO SAVEPOINT mv_statement; RELEASE SAVEPOINT mv_statement"));
+        const char* state = PQresultErrorField(error.get(), PG_DIAG_SQLSTATE);
+        // "cached plan must not change result type"
+        if (!prepare && !name.isEmpty() && state && qstrcmp(state, "0A000") == 0)
+            return nullptr;
+        fail(error.get(), sql);
+    }
+    if (!main)
+        fail(nullptr, sql);
+    return main;
 }
 
 int PgBackend::execute(const QString& sql, const QVariantList& params)
 {
-    requireOpen();
-    static const QRegularExpression createTable(
-        uR"(^\s*CREATE\s+TABLE\s+(?:IF\s+NOT\s+EXISTS\s+)?("(?:[^"]|"")+"|[^\s(]+)\s*\()"_s,
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression alterTable(
-        uR"(^\s*ALTER\s+TABLE\s+("(?:[^"]|"")+"|[^\s(]+)\s+ADD\s)"_s,
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression textColumn(
-        uR"(("(?:[^"]|"")+")\s+citext\s*/\*mv:([A-Z]+(?:\(\d+\))?)\*/)"_s);
-    static const QRegularExpression insertInto(uR"(^\s*INSERT\s+INTO\s+("(?:[^"]|"")+"|[^\s(]+))"_s,
-                                               QRegularExpression::CaseInsensitiveOption);
-
-    QString text = sql;
-    QString table;
-    QStringList comments;
-    if (QRegularExpressionMatch m = createTable.match(sql); m.hasMatch()) {
-        // Every table gets the hidden insertion key as its first column.
-        table = m.captured(1);
-        text.insert(m.capturedEnd(0), kRowKey + u" bigint GENERATED ALWAYS AS IDENTITY, "_s);
-    } else if (QRegularExpressionMatch a = alterTable.match(sql); a.hasMatch()) {
-        table = a.captured(1);
-    }
-    if (!table.isEmpty()) {
-        // The declared kind and size of text columns, which citext does not keep.
-        for (auto it = textColumn.globalMatch(sql); it.hasNext();) {
-            const QRegularExpressionMatch c = it.next();
-            comments << u"COMMENT ON COLUMN "_s + table + u'.' + c.captured(1) + u" IS '"_s +
-                            c.captured(2) + u'\'';
-        }
-    }
-    bool returning = false;
-    if (QRegularExpressionMatch m = insertInto.match(sql);
-        m.hasMatch() && !sql.contains(u"RETURNING"_s, Qt::CaseInsensitive)) {
-        const QString key = insertionKey(unquoteName(m.captured(1)));
-        text += u" RETURNING "_s + key;
-        returning = true;
-    }
-
-    ResultPtr r = statement(text, params);
-    for (const QString& comment : comments)
-        run(comment);
-    if (!comments.isEmpty() || !table.isEmpty())
-        schemaChanged();
-    if (returning && PQntuples(r.get()) > 0)
-        m_lastInsertId = QByteArray(PQgetvalue(r.get(), PQntuples(r.get()) - 1, 0)).toLongLong();
+    ResultPtr r = statement(sql, params);
     return QByteArray(PQcmdTuples(r.get())).toInt();
+}
+
+int PgBackend::insert(const QString& table, const QString& sql, const QVariantList& params)
+{
+    ResultPtr r = statement(sql + u" RETURNING "_s + insertionKey(table), params);
+    const int rows = PQntuples(r.get());
+    if (rows > 0)
+        m_lastInsertId = QByteArray(PQgetvalue(r.get(), rows - 1, 0)).toLongLong();
+    return QByteArray(PQcmdTuples(r.get())).toInt();
+}
+
+namespace {
+
+// The declared kind and size of a text column, which citext does not keep: the column's comment.
+QString textKind(const ColumnDefinition& c)
+{
+    if (c.type == FieldType::FixedText)
+        return c.size > 0 ? u"CHAR(%1)"_s.arg(c.size) : u"CHAR"_s;
+    if (c.type == FieldType::Text && c.size > 0)
+        return u"VARCHAR(%1)"_s.arg(c.size);
+    return QString();
+}
+
+} // namespace
+
+void PgBackend::commentColumns(const QString& table, const QVector<ColumnDefinition>& columns)
+{
+    for (const ColumnDefinition& c : columns) {
+        const QString kind = textKind(c);
+        if (!kind.isEmpty())
+            run(u"COMMENT ON COLUMN "_s + quoteIdentifier(table) + u'.' + quoteIdentifier(c.name) +
+                u" IS '"_s + kind + u'\'');
+    }
+}
+
+void PgBackend::createTable(const QString& table, const QVector<ColumnDefinition>& columns,
+                            const QStringList& constraints, bool ifNotExists)
+{
+    // Every table gets the hidden insertion key as its first column.
+    QStringList items{kRowKey + u" bigint GENERATED ALWAYS AS IDENTITY"_s};
+    for (const ColumnDefinition& c : columns)
+        items << quoteIdentifier(c.name) + u' ' + columnTypeSql(c.type, c.size, c.autoKey) +
+                     c.constraints;
+    items += constraints;
+    statement(u"CREATE TABLE "_s + (ifNotExists ? u"IF NOT EXISTS "_s : QString()) +
+                  quoteIdentifier(table) + u" ("_s + items.join(u", "_s) + u')',
+              {});
+    commentColumns(table, columns);
+    schemaChanged();
+}
+
+void PgBackend::addColumn(const QString& table, const ColumnDefinition& column)
+{
+    statement(u"ALTER TABLE "_s + quoteIdentifier(table) + u" ADD COLUMN "_s +
+                  quoteIdentifier(column.name) + u' ' +
+                  columnTypeSql(column.type, column.size, column.autoKey) + column.constraints,
+              {});
+    commentColumns(table, {column});
+    schemaChanged();
+}
+
+qint64 PgBackend::nextAutoKey(const QString& table, const QString& column)
+{
+    const QString qTable = quoteIdentifier(table);
+    ResultPtr highest =
+        runQuery(u"SELECT MAX("_s + quoteIdentifier(column) + u") FROM "_s + qTable);
+    qint64 next = QByteArray(PQgetvalue(highest.get(), 0, 0)).toLongLong() + 1;
+    try {
+        ResultPtr used =
+            statement(u"SELECT pg_sequence_last_value(pg_get_serial_sequence(?, ?)::regclass)"_s,
+                      {qTable, column});
+        if (!PQgetisnull(used.get(), 0, 0))
+            next = std::max(next, QByteArray(PQgetvalue(used.get(), 0, 0)).toLongLong() + 1);
+    } catch (const DbError&) {
+        // No sequence record (a table without rows ever): the highest key decides.
+    }
+    return next;
+}
+
+void PgBackend::continueAutoKeys(const QString& table, const QString& column, qint64 next)
+{
+    runQuery(u"SELECT setval(pg_get_serial_sequence($1, $2), $3, false)"_s,
+             {quoteIdentifier(table), column, next});
+}
+
+void PgBackend::queryInPortions(const QString& sql, ResultSink& sink)
+{
+    // A cursor keeps large tables out of memory: the server hands them over in portions.
+    constexpr int kRowsPerFetch = 2000;
+    struct Counting final : ResultSink
+    {
+        ResultSink& target;
+        int rows = 0;
+        explicit Counting(ResultSink& t) : target(t) {}
+        void setColumns(const QStringList& n, const QStringList& t) override
+        {
+            target.setColumns(n, t);
+        }
+        void beginRow() override
+        {
+            ++rows;
+            target.beginRow();
+        }
+        void putNull() override { target.putNull(); }
+        void putInteger(qint64 v) override { target.putInteger(v); }
+        void putDouble(double v) override { target.putDouble(v); }
+        void putText(const char* t, int n) override { target.putText(t, n); }
+        void putBlob(const void* d, int n) override { target.putBlob(d, n); }
+    };
+    execute(u"DECLARE mv_portions NO SCROLL CURSOR FOR "_s + sql);
+    for (;;) {
+        Counting counting(sink);
+        query(u"FETCH FORWARD %1 FROM mv_portions"_s.arg(kRowsPerFetch), {}, counting);
+        if (counting.rows < kRowsPerFetch)
+            break;
+    }
+    execute(u"CLOSE mv_portions"_s);
+}
+
+void PgBackend::beginSnapshot()
+{
+    if (transactionDepth() == 0 && !m_snapshot) {
+        run(u"SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL REPEATABLE READ"_s);
+        m_snapshot = true;
+    }
+}
+
+void PgBackend::endSnapshot()
+{
+    if (!m_snapshot || !m_conn)
+        return;
+    m_snapshot = false;
+    run(u"SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL READ COMMITTED"_s);
 }
 
 void PgBackend::query(const QString& sql, const QVariantList& params, ResultSink& sink)
@@ -543,8 +880,7 @@ void PgBackend::query(const QString& sql, const QVariantList& params, ResultSink
     PGresult* res = r.get();
     const int columns = PQnfields(res);
     // The insertion key is never a field, except as the leading key of an updatable statement.
-    static const QRegularExpression keyed(uR"(^SELECT "(?:[^"]|"")*"\._rowkey, )"_s);
-    const bool keepLeadingKey = keyed.match(sql).hasMatch();
+    const bool keepLeadingKey = sink.wantsLeadingKey();
     std::vector<int> shown;
     std::vector<Oid> types;
     QStringList names, declared;
@@ -761,10 +1097,10 @@ QString PgBackend::dateLiteral(const QDateTime& value) const
     return u"TIMESTAMP '"_s + canonicalDateTime(value) + u'\'';
 }
 
-QString PgBackend::columnTypeSql(FieldType type, int size, bool autoKey) const
+QString PgBackend::columnTypeSql(FieldType type, int, bool autoKey) const
 {
-    // Text compares without regard to ASCII case, as the old engine's did; the marker comment
-    // keeps the declared kind and size (see execute()).
+    // Text compares without regard to ASCII case, as the old engine's did; the declared kind and
+    // size are kept as the column's comment (see createTable()).
     switch (type) {
     case FieldType::SmallInt:
         return u"smallint"_s;
@@ -779,9 +1115,9 @@ QString PgBackend::columnTypeSql(FieldType type, int size, bool autoKey) const
     case FieldType::Boolean:
         return u"boolean"_s;
     case FieldType::FixedText:
-        return size > 0 ? u"citext /*mv:CHAR(%1)*/"_s.arg(size) : u"citext /*mv:CHAR*/"_s;
+        return u"citext"_s;
     case FieldType::Text:
-        return size > 0 ? u"citext /*mv:VARCHAR(%1)*/"_s.arg(size) : u"citext"_s;
+        return u"citext"_s;
     case FieldType::Binary:
         return u"bytea"_s;
     }

@@ -53,10 +53,31 @@ public:
     }
     QString regexMatch(bool negated) const override;
     QString textOf(const QString& expression) const override;
+    QString plus(const QString& lhs, const QString& rhs, bool minus) const override
+    {
+        return (minus ? QStringLiteral("mervanta.mv_minus(")
+                      : QStringLiteral("mervanta.mv_plus(")) +
+               lhs + QStringLiteral(", ") + rhs + u')';
+    }
+    QString concatenate(const QString& lhs, const QString& rhs) const override
+    {
+        return QStringLiteral("concat(") + lhs + QStringLiteral(", ") + rhs + u')';
+    }
     QString nullsOrder(bool descending) const override;
 
     int execute(const QString& sql, const QVariantList& params = {}) override;
     void query(const QString& sql, const QVariantList& params, ResultSink& sink) override;
+    int insert(const QString& table, const QString& sql, const QVariantList& params = {}) override;
+    void createTable(const QString& table, const QVector<ColumnDefinition>& columns,
+                     const QStringList& constraints = {}, bool ifNotExists = false) override;
+    void addColumn(const QString& table, const ColumnDefinition& column) override;
+
+    bool isServer() const override { return true; }
+    qint64 nextAutoKey(const QString& table, const QString& column) override;
+    void continueAutoKeys(const QString& table, const QString& column, qint64 next) override;
+    void queryInPortions(const QString& sql, ResultSink& sink) override;
+    void beginSnapshot() override;
+    void endSnapshot() override;
     qint64 lastInsertId(const QString& table) override;
     qint64 statementCount() const override { return m_statements; }
 
@@ -64,15 +85,16 @@ public:
     QVector<ColumnMeta> tableColumns(const QString& table) override;
     void schemaChanged() override;
 
-    void beginTransaction(int level) override;
-    void commitTransaction(int level) override;
-    void rollbackTransaction(int level) override;
-
     void lockForUpgrade() override;
     void unlockForUpgrade() override;
 
     // The schema the tables live in.
     const QString& schema() const { return m_schema; }
+
+protected:
+    void beginTransaction(int level) override;
+    void commitTransaction(int level) override;
+    void rollbackTransaction(int level) override;
 
 private:
     struct ResultDeleter
@@ -89,7 +111,9 @@ private:
     // The program's statement, under a savepoint when a transaction is open.
     ResultPtr statement(const QString& sql, const QVariantList& params);
     ResultPtr send(const QString& sql, const QVariantList& params);
+    ResultPtr pipelined(const QString& sql, const QVariantList& params);
     void prepareSession();
+    void commentColumns(const QString& table, const QVector<ColumnDefinition>& columns);
     void installSupport();
     // Declared type texts of a table's columns by attribute number, for query results.
     const QHash<int, QString>& declaredTypesOf(unsigned int tableOid);
@@ -103,7 +127,11 @@ private:
     QHash<unsigned int, QHash<int, QString>> m_declared;
     qint64 m_statements = 0;
     qint64 m_lastInsertId = 0;
+    QHash<QString, QByteArray> m_prepared; // statement -> name of its prepared form
+    qint64 m_preparedCount = 0;
+    bool m_guardsPrepared = false; // the savepoint commands of a statement in a transaction
     bool m_upgradeLocked = false;
+    bool m_snapshot = false;
 };
 
 } // namespace db

@@ -162,7 +162,8 @@ struct Recordset::Data final : ResultSink
     Backend* backend = nullptr;
     QString table;
     bool updatable = false;
-    bool keyed = false; // column 0 of the result is the hidden insertion key
+    bool keyed = false;    // column 0 of the result is the hidden insertion key
+    QStringList typeHints; // declared types the translator knows for computed columns
 
     QVector<FieldInfo> fields;
     QHash<QString, int> byName; // lower-case name -> index
@@ -197,6 +198,7 @@ struct Recordset::Data final : ResultSink
     QString insertSql;
 
     // --- ResultSink
+    bool wantsLeadingKey() const override { return keyed; }
     void setColumns(const QStringList& names, const QStringList& declaredTypes) override
     {
         fields.clear();
@@ -212,8 +214,10 @@ struct Recordset::Data final : ResultSink
             info.name = names[c];
             FieldType type;
             int size = 0;
-            bool known =
-                !declaredTypes[c].isEmpty() && fieldTypeFromDeclared(declaredTypes[c], type, size);
+            QString declared = declaredTypes[c];
+            if (declared.isEmpty() && c - first < typeHints.size())
+                declared = typeHints[c - first];
+            bool known = !declared.isEmpty() && fieldTypeFromDeclared(declared, type, size);
             if (known) {
                 info.type = type;
                 info.definedSize = size;
@@ -564,7 +568,7 @@ void Recordset::Data::insertRow()
         insertMask = std::move(mask);
     }
     const QString& sql = insertSql;
-    b.execute(sql, params);
+    b.insert(table, sql, params);
     const qint64 key = b.lastInsertId(table);
     const int row = rows - 1;
     keys[row] = key;
@@ -660,6 +664,7 @@ void Recordset::open(Connection& connection, const QString& jetSql)
     data->table = st.table;
     data->updatable = st.updatable;
     data->keyed = st.updatable;
+    data->typeHints = st.columnTypes;
     b.query(st.sql, {}, *data);
 
     if (data->updatable) {

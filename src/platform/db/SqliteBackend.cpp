@@ -5,6 +5,8 @@
 #include "Value.h"
 
 #include <QFileInfo>
+#include <algorithm>
+#include <optional>
 #include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
@@ -82,7 +84,7 @@ void SqliteBackend::close()
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
-    m_depth = 0;
+    transactionsEnded();
 }
 
 void SqliteBackend::requireOpen() const
@@ -462,7 +464,8 @@ QString SqliteBackend::functionName(const QString& name) const
 {
     // LEFT and RIGHT are join words in SQLite; quoted they call the registered functions.
     if (name.compare(u"left", Qt::CaseInsensitive) == 0 ||
-        name.compare(u"right", Qt::CaseInsensitive) == 0)
+        name.compare(u"right", Qt::CaseInsensitive) == 0 ||
+        name.compare(u"isnull", Qt::CaseInsensitive) == 0)
         return quoteIdentifier(name.toLower());
     return name;
 }
@@ -480,6 +483,77 @@ QString SqliteBackend::storedValue(const FieldInfo& field, const QString& expres
 {
     return u"mv_store("_s + expression + u", "_s + QString::number(int(field.type)) + u", "_s +
            QString::number(field.definedSize) + u", "_s + quote(field.name) + u')';
+}
+
+int SqliteBackend::insert(const QString&, const QString& sql, const QVariantList& params)
+{
+    return execute(sql, params); // the rowid of the new row is the key
+}
+
+void SqliteBackend::createTable(const QString& table, const QVector<ColumnDefinition>& columns,
+                                const QStringList& constraints, bool ifNotExists)
+{
+    QStringList items;
+    for (const ColumnDefinition& c : columns)
+        items << quoteIdentifier(c.name) + u' ' + columnTypeSql(c.type, c.size, c.autoKey) +
+                     c.constraints;
+    items += constraints;
+    execute(u"CREATE TABLE "_s + (ifNotExists ? u"IF NOT EXISTS "_s : QString()) +
+            quoteIdentifier(table) + u" ("_s + items.join(u", "_s) + u')');
+    schemaChanged();
+}
+
+void SqliteBackend::addColumn(const QString& table, const ColumnDefinition& column)
+{
+    execute(u"ALTER TABLE "_s + quoteIdentifier(table) + u" ADD COLUMN "_s +
+            quoteIdentifier(column.name) + u' ' +
+            columnTypeSql(column.type, column.size, column.autoKey) + column.constraints);
+    schemaChanged();
+}
+
+namespace {
+
+// The first value of a result as a whole number.
+struct FirstInteger final : ResultSink
+{
+    std::optional<qint64> value;
+    void setColumns(const QStringList&, const QStringList&) override {}
+    void beginRow() override {}
+    void putNull() override {}
+    void putInteger(qint64 v) override
+    {
+        if (!value)
+            value = v;
+    }
+    void putDouble(double v) override { putInteger(qint64(v)); }
+    void putText(const char* utf8, int length) override
+    {
+        putInteger(QByteArray(utf8, length).toLongLong());
+    }
+    void putBlob(const void*, int) override {}
+};
+
+} // namespace
+
+qint64 SqliteBackend::nextAutoKey(const QString& table, const QString& column)
+{
+    FirstInteger highest, used;
+    query(u"SELECT MAX("_s + quoteIdentifier(column) + u") FROM "_s + quoteIdentifier(table), {},
+          highest);
+    try {
+        query(u"SELECT seq FROM sqlite_sequence WHERE name = ?"_s, {table}, used);
+    } catch (const DbError&) {
+        // No sequence table yet: no automatic key was ever handed out.
+    }
+    return std::max(highest.value.value_or(0), used.value.value_or(0)) + 1;
+}
+
+void SqliteBackend::continueAutoKeys(const QString& table, const QString&, qint64 next)
+{
+    if (next <= 1)
+        return;
+    execute(u"DELETE FROM sqlite_sequence WHERE name = ?"_s, {table});
+    execute(u"INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"_s, {table, next - 1});
 }
 
 } // namespace db

@@ -46,11 +46,28 @@ public:
         return negated ? QStringLiteral("NOT REGEXP") : QStringLiteral("REGEXP");
     }
     QString textOf(const QString& expression) const override { return expression; }
+    QString plus(const QString& lhs, const QString& rhs, bool minus) const override
+    {
+        return QStringLiteral("mv_plus(") + lhs + QStringLiteral(", ") + rhs +
+               (minus ? QStringLiteral(", 1)") : QStringLiteral(", 0)"));
+    }
+    QString concatenate(const QString& lhs, const QString& rhs) const override
+    {
+        return QStringLiteral("mv_cat(") + lhs + QStringLiteral(", ") + rhs + u')';
+    }
     // SQLite sorts NULL first in ascending order already.
     QString nullsOrder(bool) const override { return QString(); }
 
     int execute(const QString& sql, const QVariantList& params = {}) override;
     void query(const QString& sql, const QVariantList& params, ResultSink& sink) override;
+    int insert(const QString& table, const QString& sql, const QVariantList& params = {}) override;
+    void createTable(const QString& table, const QVector<ColumnDefinition>& columns,
+                     const QStringList& constraints = {}, bool ifNotExists = false) override;
+    void addColumn(const QString& table, const ColumnDefinition& column) override;
+
+    bool isServer() const override { return false; }
+    qint64 nextAutoKey(const QString& table, const QString& column) override;
+    void continueAutoKeys(const QString& table, const QString& column, qint64 next) override;
     qint64 lastInsertId(const QString& table) override;
     qint64 statementCount() const override { return m_statements; }
 
@@ -58,11 +75,12 @@ public:
     QVector<ColumnMeta> tableColumns(const QString& table) override;
     void schemaChanged() override;
 
+    sqlite3* handle() const { return m_db; }
+
+protected:
     void beginTransaction(int level) override;
     void commitTransaction(int level) override;
     void rollbackTransaction(int level) override;
-
-    sqlite3* handle() const { return m_db; }
 
 private:
     struct StmtDeleter

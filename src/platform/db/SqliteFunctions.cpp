@@ -28,6 +28,12 @@ void resultText(sqlite3_context* ctx, const QString& text)
     sqlite3_result_text(ctx, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
 
+void resultError(sqlite3_context* ctx, const QString& message)
+{
+    const QByteArray utf8 = message.toUtf8();
+    sqlite3_result_error(ctx, utf8.constData(), int(utf8.size()));
+}
+
 bool anyNull(int argc, sqlite3_value** argv)
 {
     for (int i = 0; i < argc; ++i) {
@@ -185,7 +191,7 @@ void doubleFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     sqlite3_result_double(ctx, sqlite3_value_double(argv[0]));
 }
 
-void strFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+void cstrFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (anyNull(argc, argv)) {
         sqlite3_result_null(ctx);
@@ -195,6 +201,24 @@ void strFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         resultText(ctx, formatNumber(sqlite3_value_double(argv[0])));
     else
         resultText(ctx, textArg(argv[0]));
+}
+
+// Str(n): the number with a leading blank where a minus sign would stand.
+void strFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const int type = sqlite3_value_type(argv[0]);
+    std::optional<double> n = type == SQLITE_TEXT
+                                  ? parseNumberText(textArg(argv[0]))
+                                  : std::optional<double>(sqlite3_value_double(argv[0]));
+    if (!n)
+        return resultError(ctx, u"Str：“"_s + textArg(argv[0]) + u"”不是数字。"_s);
+    const QString text =
+        type == SQLITE_INTEGER ? QString::number(sqlite3_value_int64(argv[0])) : formatNumber(*n);
+    resultText(ctx, *n < 0 ? text : u' ' + text);
 }
 
 void nzFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -227,6 +251,513 @@ void lcaseFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     caseFunction(ctx, argc, argv, false);
 }
 
+// --- dates and texts of the old dialect
+
+// Day of the week, Sunday = 1.
+int weekdayOf(const QDate& d)
+{
+    return d.dayOfWeek() % 7 + 1;
+}
+
+// Week of the year, the week of 1 January being the first, weeks starting on Sunday.
+int weekOfYear(const QDate& d)
+{
+    return (d.dayOfYear() + weekdayOf(QDate(d.year(), 1, 1)) - 2) / 7 + 1;
+}
+
+// One code of a date pattern at i (yyyy yy y q mm m nn n dd d hh h ss s ww w); empty for
+// literal text.
+QString dateCodeAt(const QString& pattern, int i)
+{
+    const QChar c = pattern[i].toLower();
+    if (!QStringView(u"ymqndhsw").contains(c))
+        return QString();
+    int n = 1;
+    while (i + n < pattern.size() && pattern[i + n].toLower() == c)
+        ++n;
+    if (c == u'y')
+        n = n >= 4 ? 4 : (n >= 2 ? 2 : 1);
+    else
+        n = qMin(n, c == u'q' ? 1 : 2);
+    return QString(n, c);
+}
+
+QString formatDateTime(const QDateTime& dt, const QString& pattern)
+{
+    // The codes first, so that "mm" can look at its neighbours: after h/hh or before s/ss it
+    // means minutes, otherwise the month.
+    struct Part
+    {
+        QString code; // empty: literal
+        QString text;
+    };
+    std::vector<Part> parts;
+    for (int i = 0; i < pattern.size();) {
+        const QChar c = pattern[i];
+        if (c == u'"') {
+            const int close = pattern.indexOf(u'"', i + 1);
+            const int end = close < 0 ? int(pattern.size()) : close;
+            parts.push_back({QString(), pattern.mid(i + 1, end - i - 1)});
+            i = end + 1;
+            continue;
+        }
+        if (c == u'\\' && i + 1 < pattern.size()) {
+            parts.push_back({QString(), QString(pattern[i + 1])});
+            i += 2;
+            continue;
+        }
+        QString code = dateCodeAt(pattern, i);
+        if (code.isEmpty()) {
+            parts.push_back({QString(), QString(c)});
+            ++i;
+            continue;
+        }
+        int run = 1;
+        while (i + run < pattern.size() && pattern[i + run].toLower() == code[0])
+            ++run;
+        parts.push_back({code, QString()});
+        i += code[0] == u'y' || code[0] == u'q' ? code.size() : run;
+    }
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    auto two = [](int v) { return QString::number(v).rightJustified(2, u'0'); };
+    QString out;
+    QString previous;
+    for (size_t k = 0; k < parts.size(); ++k) {
+        const QString& code = parts[k].code;
+        if (code.isEmpty()) {
+            out += parts[k].text;
+            continue;
+        }
+        QString kind = code;
+        if (code[0] == u'm') {
+            QString following;
+            for (size_t j = k + 1; j < parts.size() && following.isEmpty(); ++j)
+                following = parts[j].code;
+            if (previous.startsWith(u'h') || following.startsWith(u's'))
+                kind = code == u"mm" ? u"nn"_s : u"n"_s;
+        }
+        previous = code;
+        if (kind == u"yyyy")
+            out += QString::number(d.year());
+        else if (kind == u"yy")
+            out += two(d.year() % 100);
+        else if (kind == u"y")
+            out += QString::number(d.dayOfYear());
+        else if (kind == u"q")
+            out += QString::number((d.month() - 1) / 3 + 1);
+        else if (kind == u"mm")
+            out += two(d.month());
+        else if (kind == u"m")
+            out += QString::number(d.month());
+        else if (kind == u"dd")
+            out += two(d.day());
+        else if (kind == u"d")
+            out += QString::number(d.day());
+        else if (kind == u"hh")
+            out += two(t.hour());
+        else if (kind == u"h")
+            out += QString::number(t.hour());
+        else if (kind == u"nn")
+            out += two(t.minute());
+        else if (kind == u"n")
+            out += QString::number(t.minute());
+        else if (kind == u"ss")
+            out += two(t.second());
+        else if (kind == u"s")
+            out += QString::number(t.second());
+        else if (kind == u"ww")
+            out += QString::number(weekOfYear(d));
+        else if (kind == u"w")
+            out += QString::number(weekdayOf(d));
+    }
+    return out;
+}
+
+std::optional<QDateTime> addToDate(const QString& interval, double amount, const QDateTime& dt)
+{
+    const QString i = interval.trimmed().toLower();
+    const qint64 n = qint64(std::trunc(amount));
+    if (i == u"yyyy")
+        return dt.addYears(int(n));
+    if (i == u"q")
+        return dt.addMonths(int(n * 3));
+    if (i == u"m")
+        return dt.addMonths(int(n));
+    if (i == u"y" || i == u"d" || i == u"w")
+        return dt.addDays(n);
+    if (i == u"ww")
+        return dt.addDays(n * 7);
+    if (i == u"h")
+        return dt.addSecs(n * 3600);
+    if (i == u"n")
+        return dt.addSecs(n * 60);
+    if (i == u"s")
+        return dt.addSecs(n);
+    return std::nullopt;
+}
+
+std::optional<qint64> dateDifference(const QString& interval, const QDateTime& a,
+                                     const QDateTime& b)
+{
+    const QString i = interval.trimmed().toLower();
+    const QDate da = a.date(), db = b.date();
+    // Seconds from a fixed origin, without time zones.
+    auto seconds = [](const QDateTime& x) {
+        return x.date().toJulianDay() * 86400 + x.time().msecsSinceStartOfDay() / 1000;
+    };
+    if (i == u"yyyy")
+        return db.year() - da.year();
+    if (i == u"q")
+        return (db.year() * 4 + (db.month() - 1) / 3) - (da.year() * 4 + (da.month() - 1) / 3);
+    if (i == u"m")
+        return (db.year() * 12 + db.month()) - (da.year() * 12 + da.month());
+    if (i == u"y" || i == u"d")
+        return db.toJulianDay() - da.toJulianDay();
+    if (i == u"w")
+        return (db.toJulianDay() - da.toJulianDay()) / 7;
+    if (i == u"ww") {
+        // Sundays crossed
+        auto sunday = [&](const QDate& d) { return d.toJulianDay() - (weekdayOf(d) - 1); };
+        return (sunday(db) - sunday(da)) / 7;
+    }
+    auto floorDiv = [](qint64 x, qint64 y) { return x >= 0 ? x / y : -((-x + y - 1) / y); };
+    if (i == u"h")
+        return floorDiv(seconds(b), 3600) - floorDiv(seconds(a), 3600);
+    if (i == u"n")
+        return floorDiv(seconds(b), 60) - floorDiv(seconds(a), 60);
+    if (i == u"s")
+        return seconds(b) - seconds(a);
+    return std::nullopt;
+}
+
+std::optional<int> datePartOf(const QString& interval, const QDateTime& dt)
+{
+    const QString i = interval.trimmed().toLower();
+    const QDate d = dt.date();
+    if (i == u"yyyy")
+        return d.year();
+    if (i == u"q")
+        return (d.month() - 1) / 3 + 1;
+    if (i == u"m")
+        return d.month();
+    if (i == u"y")
+        return d.dayOfYear();
+    if (i == u"d")
+        return d.day();
+    if (i == u"w")
+        return weekdayOf(d);
+    if (i == u"ww")
+        return weekOfYear(d);
+    if (i == u"h")
+        return dt.time().hour();
+    if (i == u"n")
+        return dt.time().minute();
+    if (i == u"s")
+        return dt.time().second();
+    return std::nullopt;
+}
+
+// A date argument: a stored date, or a text in a form the old engine read.
+std::optional<QDateTime> requireDate(sqlite3_context* ctx, sqlite3_value* v, const char* function)
+{
+    std::optional<QDateTime> dt = dateArg(v);
+    if (!dt)
+        resultError(ctx, QString::fromUtf8(function) + u"：“"_s + textArg(v) + u"”不是日期。"_s);
+    return dt;
+}
+
+void dateAddFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    std::optional<QDateTime> dt = requireDate(ctx, argv[2], "DateAdd");
+    if (!dt)
+        return;
+    std::optional<QDateTime> r = addToDate(textArg(argv[0]), sqlite3_value_double(argv[1]), *dt);
+    if (!r)
+        return resultError(ctx, u"DateAdd：无效的间隔“"_s + textArg(argv[0]) + u"”。"_s);
+    resultText(ctx, canonicalDateTime(*r));
+}
+
+void dateDiffFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    std::optional<QDateTime> a = requireDate(ctx, argv[1], "DateDiff");
+    if (!a)
+        return;
+    std::optional<QDateTime> b = requireDate(ctx, argv[2], "DateDiff");
+    if (!b)
+        return;
+    std::optional<qint64> r = dateDifference(textArg(argv[0]), *a, *b);
+    if (!r)
+        return resultError(ctx, u"DateDiff：无效的间隔“"_s + textArg(argv[0]) + u"”。"_s);
+    sqlite3_result_int64(ctx, *r);
+}
+
+void datePartFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    std::optional<QDateTime> dt = requireDate(ctx, argv[1], "DatePart");
+    if (!dt)
+        return;
+    std::optional<int> r = datePartOf(textArg(argv[0]), *dt);
+    if (!r)
+        return resultError(ctx, u"DatePart：无效的间隔“"_s + textArg(argv[0]) + u"”。"_s);
+    sqlite3_result_int(ctx, *r);
+}
+
+void dateSerialFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    int year = sqlite3_value_int(argv[0]);
+    if (year >= 0 && year < 100)
+        year += year < 30 ? 2000 : 1900;
+    // Months and days beyond their range carry over, as the old engine counted.
+    const QDate d = QDate(year, 1, 1)
+                        .addMonths(sqlite3_value_int(argv[1]) - 1)
+                        .addDays(sqlite3_value_int(argv[2]) - 1);
+    if (!d.isValid())
+        return resultError(ctx, u"DateSerial：无效的日期。"_s);
+    resultText(ctx, canonicalDateTime(QDateTime(d, QTime(0, 0))));
+}
+
+void cdateFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    std::optional<QDateTime> dt = requireDate(ctx, argv[0], "CDate");
+    if (dt)
+        resultText(ctx, canonicalDateTime(*dt));
+}
+
+void dateValueFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    std::optional<QDateTime> dt = requireDate(ctx, argv[0], "DateValue");
+    if (dt)
+        resultText(ctx, canonicalDateTime(QDateTime(dt->date(), QTime(0, 0))));
+}
+
+void isNullFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    sqlite3_result_int(ctx, sqlite3_value_type(argv[0]) == SQLITE_NULL ? -1 : 0);
+}
+
+void sgnFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const double v = sqlite3_value_double(argv[0]);
+    sqlite3_result_int(ctx, v > 0 ? 1 : (v < 0 ? -1 : 0));
+}
+
+void sqrFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const double v = sqlite3_value_double(argv[0]);
+    if (v < 0)
+        return resultError(ctx, u"Sqr：负数不能开平方。"_s);
+    sqlite3_result_double(ctx, std::sqrt(v));
+}
+
+void spaceFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    resultText(ctx, QString(qMax(0, sqlite3_value_int(argv[0])), u' '));
+}
+
+void stringFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    QString c;
+    if (sqlite3_value_type(argv[1]) == SQLITE_INTEGER ||
+        sqlite3_value_type(argv[1]) == SQLITE_FLOAT)
+        c = QString(QChar(char16_t(sqlite3_value_int(argv[1]))));
+    else
+        c = textArg(argv[1]).left(1);
+    if (c.isEmpty())
+        return resultError(ctx, u"String：缺少字符。"_s);
+    resultText(ctx, c.repeated(qMax(0, sqlite3_value_int(argv[0]))));
+}
+
+void ascFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QString text = textArg(argv[0]);
+    if (text.isEmpty())
+        return resultError(ctx, u"Asc：空的文本。"_s);
+    sqlite3_result_int(ctx, text[0].unicode());
+}
+
+void chrFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    resultText(ctx, QString(QChar(char16_t(sqlite3_value_int(argv[0])))));
+}
+
+// InStr([start,] text, sought): 1-based position without regard to case, 0 when absent.
+void inStrFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const int start = argc == 3 ? sqlite3_value_int(argv[0]) : 1;
+    if (start < 1)
+        return resultError(ctx, u"InStr：起始位置必须大于0。"_s);
+    const QString text = textArg(argv[argc - 2]);
+    const QString sought = textArg(argv[argc - 1]);
+    if (start > text.size()) {
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
+    sqlite3_result_int(ctx, int(text.indexOf(sought, start - 1, Qt::CaseInsensitive)) + 1);
+}
+
+// Round(x[, decimals]): halves go to the even neighbour, as the old engine rounded.
+void roundFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const int decimals = argc > 1 ? sqlite3_value_int(argv[1]) : 0;
+    const double scale = std::pow(10.0, decimals);
+    const double v = sqlite3_value_double(argv[0]);
+    const double r = std::nearbyint(v * scale) / scale;
+    if (decimals == 0 && sqlite3_value_type(argv[0]) == SQLITE_INTEGER)
+        sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
+    else
+        sqlite3_result_double(ctx, r);
+}
+
+// a \ b and a Mod b: the operands rounded to whole numbers (halves to even), then divided.
+template <bool Remainder> void wholeDivision(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const qint64 a = qint64(std::nearbyint(sqlite3_value_double(argv[0])));
+    const qint64 b = qint64(std::nearbyint(sqlite3_value_double(argv[1])));
+    if (b == 0)
+        return resultError(ctx, u"除数为零。"_s);
+    sqlite3_result_int64(ctx, Remainder ? a % b : a / b);
+}
+
+void powerFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    sqlite3_result_double(ctx,
+                          std::pow(sqlite3_value_double(argv[0]), sqlite3_value_double(argv[1])));
+}
+
+// mv_plus(a, b, minus): "+" and "-" by what the operands hold.
+void plusFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc - 1, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const bool minus = sqlite3_value_int(argv[2]) != 0;
+    const int ta = sqlite3_value_type(argv[0]);
+    const int tb = sqlite3_value_type(argv[1]);
+    auto number = [](sqlite3_value* v, int type) -> std::optional<double> {
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
+            return sqlite3_value_double(v);
+        if (type == SQLITE_TEXT)
+            return parseNumberText(textArg(v));
+        return std::nullopt;
+    };
+    if (ta == SQLITE_INTEGER && tb == SQLITE_INTEGER) {
+        const qint64 a = sqlite3_value_int64(argv[0]), b = sqlite3_value_int64(argv[1]);
+        sqlite3_result_int64(ctx, minus ? a - b : a + b);
+        return;
+    }
+    const std::optional<QDateTime> da =
+        ta == SQLITE_TEXT ? parseDateTimeText(textArg(argv[0])) : std::nullopt;
+    const std::optional<QDateTime> db =
+        tb == SQLITE_TEXT ? parseDateTimeText(textArg(argv[1])) : std::nullopt;
+    const std::optional<double> na = number(argv[0], ta);
+    const std::optional<double> nb = number(argv[1], tb);
+    if (da && nb) {
+        // Days, fractions as the time of day.
+        const qint64 seconds = qint64(std::llround(*nb * 86400.0));
+        resultText(ctx, canonicalDateTime(da->addSecs(minus ? -seconds : seconds)));
+        return;
+    }
+    if (da && db && minus) {
+        sqlite3_result_double(ctx, double(db->secsTo(*da)) / 86400.0);
+        return;
+    }
+    if (na && nb) {
+        sqlite3_result_double(ctx, minus ? *na - *nb : *na + *nb);
+        return;
+    }
+    if (!minus && ta == SQLITE_TEXT && tb == SQLITE_TEXT && !da && !db) {
+        resultText(ctx, textArg(argv[0]) + textArg(argv[1]));
+        return;
+    }
+    resultError(ctx, u"类型不符：“"_s + textArg(argv[0]) + (minus ? u"”-“"_s : u"”+“"_s) +
+                         textArg(argv[1]) + u"”"_s);
+}
+
+// a & b: NULL joins as an empty text.
+void concatFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    QString out;
+    for (int i = 0; i < argc; ++i) {
+        switch (sqlite3_value_type(argv[i])) {
+        case SQLITE_NULL:
+            break;
+        case SQLITE_FLOAT:
+            out += formatNumber(sqlite3_value_double(argv[i]));
+            break;
+        default:
+            out += textArg(argv[i]);
+            break;
+        }
+    }
+    resultText(ctx, out);
+}
+
 // Format(value, pattern) for the patterns statements use: dates with yyyy/mm/dd/hh/nn/ss, and
 // numbers with "0", "0.00", "#,##0.00".
 void formatFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -245,11 +776,7 @@ void formatFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
                                                         : d.toString(u"yyyy-M-d H:mm:ss"_s));
                 return;
             }
-            QString qt = pattern;
-            qt.replace(u"nn"_s, u"mm_minutes"_s, Qt::CaseInsensitive);
-            qt.replace(u"mm"_s, u"MM"_s).replace(u"mm_minutes"_s, u"mm"_s);
-            qt.replace(u"hh"_s, u"HH"_s);
-            resultText(ctx, dt->toString(qt));
+            resultText(ctx, formatDateTime(*dt, pattern));
             return;
         }
         resultText(ctx, textArg(argv[0]));
@@ -376,22 +903,59 @@ struct FunctionDef
 };
 
 const FunctionDef kFunctions[] = {
-    {"year", 1, datePart<0>, true},        {"month", 1, datePart<1>, true},
-    {"day", 1, datePart<2>, true},         {"hour", 1, datePart<3>, true},
-    {"minute", 1, datePart<4>, true},      {"second", 1, datePart<5>, true},
-    {"weekday", 1, datePart<6>, true},     {"now", 0, nowFunction, false},
-    {"date", 0, dateFunction, false},      {"val", 1, valFunction, true},
-    {"left", 2, leftFunction, true},       {"right", 2, rightFunction, true},
-    {"mid", 2, midFunction, true},         {"mid", 3, midFunction, true},
-    {"len", 1, lenFunction, true},         {"int", 1, intFunction, true},
-    {"fix", 1, fixFunction, true},         {"cint", 1, roundToIntFunction, true},
-    {"clng", 1, roundToIntFunction, true}, {"cdbl", 1, doubleFunction, true},
-    {"csng", 1, doubleFunction, true},     {"cstr", 1, strFunction, true},
-    {"str", 1, strFunction, true},         {"nz", 1, nzFunction, true},
-    {"nz", 2, nzFunction, true},           {"ucase", 1, ucaseFunction, true},
-    {"lcase", 1, lcaseFunction, true},     {"format", 1, formatFunction, true},
-    {"format", 2, formatFunction, true},   {"mv_store", 4, storeFunction, true},
+    {"year", 1, datePart<0>, true},
+    {"month", 1, datePart<1>, true},
+    {"day", 1, datePart<2>, true},
+    {"hour", 1, datePart<3>, true},
+    {"minute", 1, datePart<4>, true},
+    {"second", 1, datePart<5>, true},
+    {"weekday", 1, datePart<6>, true},
+    {"now", 0, nowFunction, false},
+    {"date", 0, dateFunction, false},
+    {"val", 1, valFunction, true},
+    {"left", 2, leftFunction, true},
+    {"right", 2, rightFunction, true},
+    {"mid", 2, midFunction, true},
+    {"mid", 3, midFunction, true},
+    {"len", 1, lenFunction, true},
+    {"int", 1, intFunction, true},
+    {"fix", 1, fixFunction, true},
+    {"cint", 1, roundToIntFunction, true},
+    {"clng", 1, roundToIntFunction, true},
+    {"cdbl", 1, doubleFunction, true},
+    {"csng", 1, doubleFunction, true},
+    {"cstr", 1, cstrFunction, true},
+    {"str", 1, strFunction, true},
+    {"nz", 1, nzFunction, true},
+    {"nz", 2, nzFunction, true},
+    {"ucase", 1, ucaseFunction, true},
+    {"lcase", 1, lcaseFunction, true},
+    {"format", 1, formatFunction, true},
+    {"format", 2, formatFunction, true},
+    {"mv_store", 4, storeFunction, true},
     {"regexp", 2, regexpFunction, true},
+    {"mv_idiv", 2, wholeDivision<false>, true},
+    {"mv_mod", 2, wholeDivision<true>, true},
+    {"power", 2, powerFunction, true},
+    {"mv_cat", 2, concatFunction, true},
+    {"mv_plus", 3, plusFunction, true},
+    {"dateadd", 3, dateAddFunction, true},
+    {"datediff", 3, dateDiffFunction, true},
+    {"datepart", 2, datePartFunction, true},
+    {"dateserial", 3, dateSerialFunction, true},
+    {"datevalue", 1, dateValueFunction, true},
+    {"cdate", 1, cdateFunction, true},
+    {"isnull", 1, isNullFunction, true},
+    {"sgn", 1, sgnFunction, true},
+    {"sqr", 1, sqrFunction, true},
+    {"space", 1, spaceFunction, true},
+    {"string", 2, stringFunction, true},
+    {"asc", 1, ascFunction, true},
+    {"chr", 1, chrFunction, true},
+    {"instr", 2, inStrFunction, true},
+    {"instr", 3, inStrFunction, true},
+    {"round", 1, roundFunction, true},
+    {"round", 2, roundFunction, true},
 };
 
 } // namespace

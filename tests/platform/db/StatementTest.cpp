@@ -225,3 +225,98 @@ TEST_P(DbTest, NamesMatchWhateverTheirLetterCase)
     EXPECT_EQ(conn().execute(u"UPDATE USERS SET AGE = AGE + 1"_s), 1);
     EXPECT_EQ(rowsOf(conn(), u"SELECT * FROM users"_s), u"Li|31"_s);
 }
+
+const QueryCase kFunctionCases[] = {
+    // Format with the old engine's codes
+    {"SELECT Format(#2008-1-5 9:05:03#,'yyyy-mm-dd hh:nn:ss')", "2008-01-05 09:05:03"},
+    {"SELECT Format(日期,'yyyy年m月d日') FROM 销货单 WHERE 单号=1", "2008年1月5日"},
+    {"SELECT Format(#2008-1-5 9:05:03#,'YYYY/MM/DD HH:MM:SS')", "2008/01/05 09:05:03"},
+    {"SELECT Format(#2008-11-5 19:05#,'yy-m-d h:mm q ww w y')", "08-11-5 19:05 4 45 4 310"},
+    {"SELECT Format(#2008-1-5#,'\"第\"d\"天\"')", "第5天"},
+    // date arithmetic
+    {"SELECT DateAdd('m',1,#2008-1-31#)", "2008-02-29 00:00:00"},
+    {"SELECT DateAdd('yyyy',1,#2008-2-29#), DateAdd('q',-1,#2008-5-31#)",
+     "2009-02-28 00:00:00|2008-02-29 00:00:00"},
+    {"SELECT DateAdd('h',25,#2008-1-5#), DateAdd('ww',1,日期) FROM 销货单 WHERE 单号=1",
+     "2008-01-06 01:00:00|2008-01-12 00:00:00"},
+    {"SELECT DateDiff('d',#2008-1-5 23:00#,#2008-1-6 1:00#), DateDiff('m',#2008-1-31#,#2008-2-1#)",
+     "1|1"},
+    {"SELECT DateDiff('yyyy',#2007-12-31#,#2008-1-1#), DateDiff('ww',#2008-1-5#,#2008-1-6#), "
+     "DateDiff('h',#2008-1-5 9:59#,#2008-1-5 10:00#), DateDiff('n',#2008-1-5 9:59:59#,#2008-1-5 "
+     "10:00#)",
+     "1|1|1|1"},
+    {"SELECT DatePart('q',#2008-5-1#), DatePart('w',#2008-1-5#), DatePart('ww',#2008-1-5#), "
+     "DatePart('ww',#2008-1-6#), DatePart('y',#2008-2-1#), DatePart('n',#2008-1-5 9:07#)",
+     "2|7|1|2|32|7"},
+    {"SELECT DateSerial(2008,13,1), DateSerial(2008,3,0)",
+     "2009-01-01 00:00:00|2008-02-29 00:00:00"},
+    {"SELECT DateValue('2008-1-5 9:05'), CDate('2008/1/5')",
+     "2008-01-05 00:00:00|2008-01-05 00:00:00"},
+    // the other functions
+    {"SELECT IsNull(单价), Nz(单价, 0) FROM 产品", "0|1.5;-1|0"},
+    {"SELECT Sgn(-3), Sgn(0), Sqr(16), Str(5), Str(-5)", "-1|0|4| 5|-5"},
+    {"SELECT Space(2) & 'x', String(3,'*'), Asc('A'), Chr(66)", "  x|***|65|B"},
+    {"SELECT InStr(3,'abcabc','B'), InStr('abc','z'), InStr('abc','C')", "5|0|3"},
+    {"SELECT Round(2.5), Round(3.5), Round(-2.5), Round(1.125, 2)", "2|4|-2|1.12"},
+};
+
+const QueryCase kOperatorCases[] = {
+    {"SELECT 7/2, 数量/20 FROM 销货明细 WHERE 数量=5", "3.5|0.25"},
+    {"SELECT 7\\2, 8.6\\2, 7 Mod 3, -7 Mod 3, 2^3, 2*3^2, 1+2^3*2", "3|4|1|-1|8|18|17"},
+    {"SELECT 'a' & 客户名 & 数量 FROM 销货明细 WHERE 单号=1", "a丙10;a20"},
+    {"SELECT 'a' & 1 + 2, 客户名 + 'x', 'x' + 客户名 FROM 销货明细 WHERE 数量=10", "a3|丙x|x丙"},
+    {"SELECT 客户名 + 'x' FROM 销货明细 WHERE 数量=20 AND 单号=1", "NULL"},
+    {"SELECT True, False, -True", "-1|0|1"},
+    {"SELECT Left(客户名, 1) + 'y' FROM 销货明细 WHERE 数量=10", "丙y"},
+    {"SELECT Sum(数量) + 1 FROM 销货明细 WHERE 数量=10", "11"},
+    {"SELECT DateAdd('d', 1, 日期) + 1 FROM 销货单 WHERE 单号=1", "2008-01-07 00:00:00"},
+    {"SELECT Max(日期) - Min(日期) FROM 销货单", "31"},
+    {"SELECT 日期 + 1, 日期 - 1.5 FROM 销货单 WHERE 单号=1",
+     "2008-01-06 00:00:00|2008-01-03 12:00:00"},
+    {"SELECT 单号 FROM 销货单 WHERE 日期 + 30 > #2008-3-1#", "2"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Operators, StatementQueryTest,
+                         ::testing::Combine(allEngines(), ::testing::ValuesIn(kOperatorCases)),
+                         StatementQueryTest::name);
+
+INSTANTIATE_TEST_SUITE_P(Functions, StatementQueryTest,
+                         ::testing::Combine(allEngines(), ::testing::ValuesIn(kFunctionCases)),
+                         StatementQueryTest::name);
+
+TEST_P(DbTest, UnknownIntervalIsAnErrorNotAnotherResult)
+{
+    EXPECT_FALSE(errorOf([&] { rowsOf(conn(), u"SELECT DateAdd('x',1,#2008-1-5#)"_s); }).isEmpty());
+    EXPECT_FALSE(errorOf([&] { rowsOf(conn(), u"SELECT NoSuchFunction(1)"_s); }).isEmpty());
+    // a text and a date added: refused, not a silent number
+    EXPECT_FALSE(errorOf([&] {
+                     rowsOf(conn(), u"SELECT Left('ab', 1) + DateAdd('d', 1, #2008-1-5#)"_s);
+                 }).isEmpty());
+}
+
+TEST_P(DbTest, ExecuteReturnsTheRowsChangedAndNothingForDdl)
+{
+    ShopFixture::create(conn());
+    EXPECT_EQ(conn().execute(u"UPDATE 销货明细 SET 数量=数量+1 WHERE 单号=2"_s), 2);
+    EXPECT_EQ(conn().execute(u"CREATE TABLE 临时 (a int)"_s), 0);
+    EXPECT_EQ(conn().execute(u"ALTER TABLE 临时 ADD b char(2)"_s), 0);
+    EXPECT_EQ(conn().execute(u"DELETE FROM 销货明细 WHERE 单号=9"_s), 0);
+    EXPECT_EQ(conn().execute(u"DROP TABLE 临时"_s), 0);
+    EXPECT_EQ(conn().execute(u"DELETE FROM 销货明细"_s), 4);
+}
+
+TEST_P(DbTest, ComputedColumnsKeepTheTypeOfWhatTheyCompute)
+{
+    ShopFixture::create(conn());
+    db::Recordset rs(conn(), u"SELECT Max(日期) AS 最后, Min(日期), Count(*), Sum(单号), "
+                             "DateAdd('m',1,#2011-2-1#), Max(客户名) FROM 销货单"_s);
+    const db::FieldType expected[] = {db::FieldType::Date,    db::FieldType::Date,
+                                      db::FieldType::Integer, db::FieldType::Double,
+                                      db::FieldType::Date,    db::FieldType::Text};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(rs.fieldInfo(i).type, expected[i]) << i;
+    EXPECT_EQ(rs.value(u"最后"_s).toDateTime(), QDateTime(QDate(2008, 2, 5), QTime(0, 0)));
+    EXPECT_EQ(rs.value(4).toDateTime(), QDateTime(QDate(2011, 3, 1), QTime(0, 0)));
+    EXPECT_EQ(rs.value(2).typeId(), QMetaType::Int);
+    EXPECT_EQ(rs.value(3).toDouble(), 3.0);
+}
