@@ -209,11 +209,8 @@ qint64 EnsureLedgerBalanceRow(db::Connection& connection, const QDateTime& now)
     qint64 key = LedgerBalanceRowKey(connection);
     if (key > 0)
         return key;
-    // The local engine's write transaction already excludes every other writer; the server
-    // needs the table locked so that two workstations finding it empty do not both add a row.
-    db::Backend& b = connection.backend();
-    if (connection.engine() == db::Connection::Engine::Postgres)
-        b.execute(u"LOCK TABLE "_s + q(b, kTable) + u" IN SHARE ROW EXCLUSIVE MODE"_s);
+    // Two workstations finding the table empty must not both add a row.
+    connection.backend().lockTableForWrites(kTable);
     key = LedgerBalanceRowKey(connection);
     if (key > 0)
         return key;

@@ -143,6 +143,11 @@ public:
     virtual void lockForUpgrade() {}
     virtual void unlockForUpgrade() {}
 
+    // Inside a transaction: no other workstation writes the table until it ends, so that a row
+    // found missing is added once. SQLite's write transaction already excludes every other
+    // writer.
+    virtual void lockTableForWrites(const QString& /*table*/) {}
+
 protected:
     virtual void beginTransaction(int level) = 0;
     virtual void commitTransaction(int level) = 0;

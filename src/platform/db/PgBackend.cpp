@@ -1077,6 +1077,11 @@ void PgBackend::lockForUpgrade()
     m_upgradeLocked = true;
 }
 
+void PgBackend::lockTableForWrites(const QString& table)
+{
+    execute(u"LOCK TABLE "_s + quoteIdentifier(table) + u" IN SHARE ROW EXCLUSIVE MODE"_s);
+}
+
 void PgBackend::unlockForUpgrade()
 {
     if (!m_upgradeLocked || !m_conn)

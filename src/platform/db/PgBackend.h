@@ -87,6 +87,7 @@ public:
 
     void lockForUpgrade() override;
     void unlockForUpgrade() override;
+    void lockTableForWrites(const QString& table) override;
 
     // The schema the tables live in.
     const QString& schema() const { return m_schema; }

@@ -8,7 +8,6 @@
 #include "core/ProgramFolder.h"
 #include "core/SchemaTables.h"
 #include "platform/db/Connection.h"
-#include "platform/db/PgBackend.h"
 #include "platform/db/Recordset.h"
 #include "platform/text/GbkText.h"
 #include "platform/ui/Dialog.h"
@@ -209,8 +208,7 @@ TEST_P(UnreachableServerTest, ConfirmingAnEmptyAddressStartsOnTheLocalDatabase)
     answerDialogs(u""_s);
     ASSERT_TRUE(theApp.InitInstance());
     EXPECT_EQ(ui::MessageBox::shownTexts().size(), 1);
-    EXPECT_EQ(ui::Dialog::modalRuns(),
-              (QStringList{u"CNetworkSettingsDlg"_s, u"CLoginDlg"_s}));
+    EXPECT_EQ(ui::Dialog::modalRuns(), (QStringList{u"CNetworkSettingsDlg"_s, u"CLoginDlg"_s}));
     EXPECT_EQ(text::readFirstLine(file(u"服务器IP.txt"_s)), QString());
     EXPECT_EQ(theApp.m_bNetworkMode, 0);
     EXPECT_EQ(theApp.m_strDataFolder, m_shop.path());
@@ -233,11 +231,13 @@ TEST_P(UnreachableServerTest, ConfirmingTheSameAddressFailsAgain)
     EXPECT_EQ(ui::MessageBox::shownTexts().size(), 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Servers, UnreachableServerTest,
-    ::testing::Values(Unreachable{"ClosedPort", u"127.0.0.1", true},
-                      Unreachable{"UnknownName", u"mervanta-nowhere.invalid", false}),
-    [](const ::testing::TestParamInfo<Unreachable>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Servers, UnreachableServerTest,
+                         ::testing::Values(Unreachable{"ClosedPort", u"127.0.0.1", true},
+                                           Unreachable{"UnknownName", u"mervanta-nowhere.invalid",
+                                                       false}),
+                         [](const ::testing::TestParamInfo<Unreachable>& param) {
+                             return std::string(param.param.name);
+                         });
 
 class ServerStartupTest : public NetworkStartupTest
 {
@@ -293,8 +293,11 @@ TEST_F(ServerStartupTest, ServerChangedAtLoginReconnectsAndUpgrades)
     EXPECT_EQ(m_servers, (QStringList{u"srvA"_s, u"srvB"_s}));
     EXPECT_EQ(theApp.m_bNetworkMode, 1);
     EXPECT_EQ(theApp.m_strDataFolder, shareFolder(u"srvB"_s));
-    auto& backend = dynamic_cast<db::PgBackend&>(theApp.m_pConnection->backend());
-    EXPECT_EQ(backend.schema(), m_schemas[u"srvB"_s]->name());
+    // The program's connection is srvB's database: a row written there is seen through it.
+    serverDatabase(u"srvB"_s)->execute(u"INSERT INTO 操作记录 (操作员) VALUES ('srvB标记')"_s);
+    db::Recordset marker(*theApp.m_pConnection,
+                         u"SELECT * FROM 操作记录 WHERE 操作员='srvB标记'"_s);
+    EXPECT_EQ(marker.recordCount(), 1);
     EXPECT_EQ(serverDatabase(u"srvB"_s)->tableNames().size(), kSchemaTableCount);
     EXPECT_EQ(text::readFirstLine(file(u"服务器IP.txt"_s)), u"srvA"_s);
 }
