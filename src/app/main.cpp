@@ -1,6 +1,7 @@
 #include "core/MervantaApp.h"
 #include "finance/FinanceDialogs.h"
 #include "masterdata/MasterdataDialogs.h"
+#include "purchasing/PurchasingDialogs.h"
 #include "shell/CoreCommands.h"
 #include "shell/Startup.h"
 #include "ui/MainFrame.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv)
     RegisterCoreCommands();
     RegisterMasterdataDialogs();
     RegisterFinanceDialogs();
+    RegisterPurchasingDialogs();
     startup::SetMainWindowFactory(
         [] { return new CMainFrame(FrameEnvFromApp([] { QCoreApplication::quit(); })); });
 
