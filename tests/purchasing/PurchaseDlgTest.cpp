@@ -186,3 +186,21 @@ TEST_F(PurchaseDlgTest, DeleteWithoutSelectionIsTold)
 }
 
 } // namespace
+
+namespace {
+// Saves a picture of the dialog when MERVANTA_SCREENSHOT names a file (looked at by hand).
+TEST_F(PurchaseDlgTest, Screenshot)
+{
+    const QString path = qEnvironmentVariable("MERVANTA_SCREENSHOT");
+    if (path.isEmpty())
+        return;
+    auto s = shop(RIGHTS_ADMIN);
+    CPurchaseDlg dlg;
+    dlg.initDialog();
+    dlg.OnCatalogueClick(1);
+    dlg.OnCatalogueClick(2);
+    dlg.resize(1000, 640);
+    dlg.show();
+    dlg.grab().save(path);
+}
+} // namespace
