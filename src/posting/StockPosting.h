@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+namespace db {
+class Connection;
+}
+
+// The stock figures a document moves on a product: 门店数 (the shop, warehouse code "000"),
+// 仓库数 (every warehouse), 库存数 (always their sum), the counters 入库数/出库数, the cost
+// price, the last purchase price, the unit names and factors a receipt teaches a product, and the
+// serial list 产品编号. Receipts, sales, stock slips and returns all post through here, inside
+// their own save's transaction.
+
+// A product row as a posting reads it, locked against other workstations until the caller's
+// transaction ends (so a cost price computed from it is never computed from stale stock).
+struct CProductFigures
+{
+    qint64 code = 0;
+    QString category;
+    QString name;
+    QString model;
+    // Unit names and factors as stored: an invalid QVariant is NULL (a receipt tells NULL and a
+    // blank name apart).
+    QVariant unit;
+    QVariant midUnit;
+    QVariant maxUnit;
+    QVariant factor1;
+    QVariant factor2;
+    double costPrice = 0; // NULL reads 0
+    double lastPrice = 0;
+    double shopQty = 0;
+    double warehouseQty = 0;
+    double stockQty = 0;
+    QString serialList;
+    QString warehouseCode;
+};
+
+// Reads a product without locking it (checks before the transaction).
+std::optional<CProductFigures> ReadProductFigures(db::Connection& connection, qint64 code);
+// Inside a transaction: locks the product's row, then reads it. None when no product has the code.
+std::optional<CProductFigures> LockProductFigures(db::Connection& connection, qint64 code);
+
+// A product code as the cells hold it: a whole number, blanks around allowed. None otherwise
+// (an empty cell, "12a"), so a typed code never reaches a statement.
+std::optional<qint64> ProductCodeOf(const QString& text);
+
+// What one posting changes on one product. Counters move relatively (x = x + delta), so that
+// workstations posting at once all count; the other values are set.
+struct CProductPosting
+{
+    qint64 code = 0;
+    double shopDelta = 0;      // 门店数
+    double warehouseDelta = 0; // 仓库数
+    double inDelta = 0;        // 入库数
+    double outDelta = 0;       // 出库数
+    // 库存数 := 门店数 + 仓库数 after the move, also when neither moved. A move of either
+    // rewrites it anyway.
+    bool rewriteStock = false;
+    std::optional<double> costPrice; // 成本价
+    std::optional<double> lastPrice; // 最后进价
+    std::optional<QString> serialList;
+    std::optional<QString> unit;
+    std::optional<QString> midUnit;
+    std::optional<QString> maxUnit;
+    std::optional<int> factor1;
+    std::optional<int> factor2;
+};
+
+// One statement; false when no product has the code.
+bool PostProductFigures(db::Connection& connection, const CProductPosting& posting);
+
+// The weighted cost price after a receipt of qty at price onto old stock (门店数 + 仓库数,
+// never 库存数), to three decimals. A cost of 0 starts from the last purchase price; a price of 0
+// or below does not count the quantity in the divisor; nothing to divide by keeps the old cost.
+double WeightedCostPrice(double costPrice, double lastPrice, double oldStock, double qty,
+                         double price);
+
+// A serial list after a receipt: the old list, a comma, the added serials; ",," once collapsed to
+// ",", commas stripped from both ends, cut to 50 GBK bytes on a character boundary.
+QString JoinSerialList(const QString& list, const QString& added);
+
+// One automatic row of 出入库明细. Documents find their own rows again by 出入库单编码 0,
+// 单据编号 = the header key as text and 产品编码.
+struct CStockJournalRow
+{
+    qint64 productCode = 0;
+    QString category;
+    QString name;
+    QString unit;
+    QString warehouseName; // the store word of the line
+    QString warehouseCode;
+    QString documentKey; // the header row's key, not the operator's document number
+    double quantity = 0;
+    QString reason;    // 理由
+    QString remark;    // 备注
+    QString direction; // 入库 / 出库
+    QString date;      // the document's date text ("2012-5-3" or with a time)
+    std::optional<double> price;
+    QString serialNo; // "" stays empty
+};
+
+// Appends the row (出入库单编码 0, 内部调整 "否"); texts are cut to their columns.
+void AppendStockJournalRow(db::Connection& connection, const CStockJournalRow& row);

@@ -1,0 +1,816 @@
+#include "purchasing/PurchaseDlg.h"
+
+#include "core/Globals.h"
+#include "core/MervantaApp.h"
+#include "core/Rights.h"
+#include "masterdata/rules/CatalogRules.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Recordset.h"
+#include "platform/text/GbkText.h"
+#include "platform/ui/MessageBox.h"
+#include "posting/DocumentRows.h"
+#include "posting/FieldText.h"
+#include "posting/TextRules.h"
+#include "purchasing/rules/PurchasePrint.h"
+#include "ui/CategoryTreePanel.h"
+#include "ui/DispatchRegistry.h"
+#include "ui/DragTreeCtrl.h"
+#include "ui/ShowReport.h"
+#include "ui/print/PrintGrid.h"
+#include "ui_PurchaseDlg.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+using ui::MessageBox;
+
+namespace {
+
+const LAYOUTENTRY kLayout[] = {
+    {1, LAYOUT_MOVE_Y, 100},           {2, LAYOUT_MOVE_XY, 100},
+    {3, LAYOUT_MOVE_XY, 100},          {4, LAYOUT_MOVE_XY, 100},
+    {5, LAYOUT_MOVE_XY, 100},          {1025, LAYOUT_MOVE_XY, 100},
+    {7, LAYOUT_MOVE_XY, 100},          {8, LAYOUT_MOVE_XY, 100},
+    {6, LAYOUT_MOVE_XY, 100},          {9, LAYOUT_MOVE_XY, 100},
+    {1000, LAYOUT_GROW_Y, 100},        {1020, LAYOUT_GROW_Y, 100},
+    {1021, LAYOUT_GROW_XY, 100},       {1001, LAYOUT_GROW_X, 100},
+    {1026, LAYOUT_GROW_X, 100},        {1002, LAYOUT_GROW_XY, 100},
+    {1015, LAYOUT_MOVE_XY, 100},       {1011, LAYOUT_MOVE_Y, 100},
+    {1013, LAYOUT_MOVE_Y, 100},        {1022, LAYOUT_GROW_XY, 100},
+    {1010, LAYOUT_MOVE_XY, 100},       {1014, LAYOUT_MOVE_XY, 100},
+    {1006, LAYOUT_MOVE_XY, 100},       {1008, LAYOUT_MOVE_X, 100},
+    {1012, LAYOUT_MOVE_X, 100},        {1023, LAYOUT_GROW_X_MOVE_Y, 100},
+    {1029, LAYOUT_GROW_X_MOVE_Y, 100}, {1067, LAYOUT_MOVE_Y, 100},
+    {1066, LAYOUT_GROW_X_MOVE_Y, 100}, {1024, LAYOUT_MOVE_Y, 100},
+    {1082, LAYOUT_MOVE_Y, 100},        {1075, LAYOUT_MOVE_XY, 100},
+    {1095, LAYOUT_MOVE_XY, 100},       {1096, LAYOUT_MOVE_XY, 100},
+    {1097, LAYOUT_MOVE_XY, 100},       {1200, LAYOUT_MOVE_XY, 100},
+    {1182, LAYOUT_MOVE_XY, 100},       {1155, LAYOUT_MOVE_Y, 100},
+    {1209, LAYOUT_MOVE_XY, 100},       {1033, LAYOUT_MOVE_XY, 100},
+};
+
+// Catalogue column c shows 产品 field kCatalogueOrder[c].
+const int kCatalogueOrder[] = {0, 1,  2,  3,  6,  7,  16, 17, 12, 19, 26, 23, 5,  8,  9,  10, 11,
+                               4, 13, 14, 15, 27, 18, 22, 20, 24, 25, 21, 28, 29, 30, 31, 32};
+
+int computedWidth(const db::FieldInfo& field)
+{
+    int size = field.definedSize;
+    if (field.type == db::FieldType::Date)
+        size = 255;
+    else if (field.type == db::FieldType::Double)
+        size = 8;
+    else if (field.type == db::FieldType::Integer || field.type == db::FieldType::SmallInt)
+        size = 4;
+    return 10 * std::min(15, std::max(size, text::gbkLength(field.name)));
+}
+
+double numberText(const QString& text)
+{
+    return fieldtext::LeadingNumber(text);
+}
+
+QString amountText(double value)
+{
+    return QString::number(value, 'g', 15);
+}
+
+} // namespace
+
+CPurchaseDlg::CPurchaseDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new Ui::CPurchaseDlg)
+{
+    m_ui->setupUi(this);
+    m_templateSize = size();
+    for (int i = 0; i < 38; ++i) {
+        m_nCatalogueOrder[i] = m_nCatalogueColumn[i] = i;
+        m_nLineOrder[i] = m_nLineColumn[i] = i;
+    }
+    DDX_Grid(this, 1001, m_gridCatalogue);
+    DDX_Grid(this, 1002, m_gridLines);
+    m_categories = new CCategoryTreePanel(m_ui->tree, this);
+
+    connect(m_ui->okButton, &QPushButton::clicked, this, &CPurchaseDlg::OnOK);
+    connect(m_ui->cancelButton, &QPushButton::clicked, this, &CPurchaseDlg::OnCancel);
+    connect(m_ui->addLineButton, &QPushButton::clicked, this, &CPurchaseDlg::OnAddLine);
+    connect(m_ui->deleteButton, &QPushButton::clicked, this, &CPurchaseDlg::OnDeleteLine);
+    connect(m_ui->printButton, &QPushButton::clicked, this, &CPurchaseDlg::OnPrint);
+    connect(m_ui->continueButton, &QPushButton::clicked, this, &CPurchaseDlg::OnContinue);
+    connect(m_ui->findButton, &QPushButton::clicked, this, &CPurchaseDlg::OnFind);
+    connect(m_ui->editCategoriesButton, &QPushButton::clicked, this,
+            &CPurchaseDlg::OnEditCategories);
+    connect(m_ui->roundCheck, &QCheckBox::clicked, this, &CPurchaseDlg::OnRound);
+    connect(m_ui->creditCheck, &QCheckBox::clicked, this, &CPurchaseDlg::OnCreditClicked);
+    connect(m_ui->cashCheck, &QCheckBox::clicked, this, &CPurchaseDlg::OnCashClicked);
+    connect(m_ui->docNoEdit, &QLineEdit::textEdited, this, &CPurchaseDlg::OnChangeDocNo);
+    connect(m_ui->otherEdit, &QLineEdit::textEdited, this, &CPurchaseDlg::OnChangeOtherExpense);
+    connect(m_categories, &CCategoryTreePanel::categoryChosen, this,
+            &CPurchaseDlg::OnTreeSelChanging);
+    connect(&m_gridCatalogue, &CGridCtrl::notify, this, [this](const GRIDNOTIFY& n) {
+        if (n.code == GRIDN_FOCUSCHANGED)
+            OnCatalogueClick(n.row);
+    });
+    connect(&m_gridLines, &CGridCtrl::notify, this, [this](const GRIDNOTIFY& n) {
+        if (n.code == GRIDN_FOCUSCHANGED)
+            OnLineClick(n.row);
+    });
+}
+
+CPurchaseDlg::~CPurchaseDlg() = default;
+
+void CPurchaseDlg::UpdateData(bool save)
+{
+    if (save) {
+        m_strDocNo = m_ui->docNoEdit->text();
+        m_strDate = m_ui->dateEdit->text();
+        m_strRemark = m_ui->remarkEdit->text();
+        m_strSearch = m_ui->searchEdit->text();
+        // A number box holding no number keeps its member, as the old data exchange did.
+        const std::pair<QLineEdit*, double*> numbers[] = {{m_ui->otherEdit, &m_dOtherExpense},
+                                                          {m_ui->advanceEdit, &m_dAdvance}};
+        for (const auto& [edit, member] : numbers) {
+            bool ok = false;
+            const double value = edit->text().trimmed().toDouble(&ok);
+            if (ok)
+                *member = value;
+        }
+        m_bCredit = m_ui->creditCheck->isChecked();
+        m_bCash = m_ui->cashCheck->isChecked();
+        m_bAddStock = m_ui->addStockCheck->isChecked();
+        m_bAutoStockIn = m_ui->autoStockInCheck->isChecked();
+        m_bRound = m_ui->roundCheck->isChecked();
+        return;
+    }
+    const QSignalBlocker blockNo(m_ui->docNoEdit);
+    const QSignalBlocker blockOther(m_ui->otherEdit);
+    m_ui->docKeyEdit->setText(m_strDocKey);
+    m_ui->docNoEdit->setText(m_strDocNo);
+    m_ui->dateEdit->setText(m_strDate);
+    m_ui->remarkEdit->setText(m_strRemark);
+    m_ui->handlerEdit->setText(m_strHandler);
+    m_ui->searchEdit->setText(m_strSearch);
+    m_ui->totalEdit->setText(amountText(m_dTotal));
+    m_ui->otherEdit->setText(amountText(m_dOtherExpense));
+    m_ui->advanceEdit->setText(amountText(m_dAdvance));
+    m_ui->creditCheck->setChecked(m_bCredit);
+    m_ui->cashCheck->setChecked(m_bCash);
+    m_ui->addStockCheck->setChecked(m_bAddStock);
+    m_ui->autoStockInCheck->setChecked(m_bAutoStockIn);
+    m_ui->roundCheck->setChecked(m_bRound);
+}
+
+void CPurchaseDlg::OnInitDialog()
+{
+    resize(m_templateSize);
+    CLayoutDialog::OnInitDialog();
+    m_kind = CPurchaseKind::Of(m_strDocType);
+    m_strDocType = m_kind.docType;
+    const bool admin = g_nUserRights == RIGHTS_ADMIN;
+    if (!admin && m_kind.kind != CPurchaseKind::Split &&
+        (g_nUserRights & (RIGHT_PURCHASE | RIGHT_PROCUREMENT)) == 0) {
+        MessageBox::info(this, u"无此操作权限!"_s);
+        EndDialog(ui::IDCANCEL);
+        return;
+    }
+    m_nWarehouseRight = WarehouseRightsOf(g_nUserRights);
+    if (!admin && std::none_of(m_nWarehouseRight.begin(), m_nWarehouseRight.end(),
+                               [](bool b) { return b; })) {
+        MessageBox::info(this, u"无此操作权限!"_s);
+        EndDialog(ui::IDCANCEL);
+        return;
+    }
+
+    CPostingContext context = PostingContextFromApp();
+    m_categories->SetStoresChanges(false);
+    m_categories->SetCategoryFile(theApp.m_strDataFolder + u"产品类别.txt"_s, {});
+    m_categories->Load(BuildOperatorCategoryFile(context, m_nWarehouseRight));
+    SetControlLayout(kLayout, int(std::size(kLayout)));
+
+    QStringList codes;
+    for (int i = 0; i < g_nWarehouseCount; ++i)
+        codes.append(g_strWarehouseCodes[i]);
+    m_strCatalogueFilter =
+        CatalogBaseQuery(g_nUserRights, theApp.m_bSimpleEdition, codes, m_nWarehouseRight);
+    try {
+        db::Recordset rs(*theApp.m_pConnection, u"SELECT * FROM 产品 Where 1=0"_s);
+        BuildCatalogueColumns(rs);
+        OpenCatalogue(m_strCatalogueFilter + u" Order by 序号"_s, false);
+
+        m_strHandler = theApp.m_strOperator;
+        if (m_kind.kind != CPurchaseKind::Split) {
+            m_strDocKey = QString::number(CPurchaseSaver(context).Reserve(m_strDocType, {}));
+            m_strDocNo = NextDocumentNumber(theApp.m_strAppFolder, m_strDocType);
+        }
+        BuildLineColumns();
+        if (m_kind.Posts()) {
+            m_gridLines.m_strChoices[m_nLineColumn[m_kind.payField]][1] = u"现金"_s;
+            m_gridLines.m_strChoices[m_nLineColumn[m_kind.payField]][2] = u"赊帐"_s;
+        }
+        if (m_kind.supplierField > 0) {
+            db::Recordset suppliers(*theApp.m_pConnection, u"SELECT 供应商 FROM 供应商"_s);
+            int entry = 1;
+            for (; !suppliers.isEOF() && entry < 50; suppliers.moveNext()) {
+                if (suppliers.isNull(u"供应商"_s))
+                    continue;
+                m_gridLines.m_strChoices[m_nLineColumn[m_kind.supplierField]][entry++] =
+                    suppliers.value(0).toString();
+            }
+        }
+        if (m_kind.kind == CPurchaseKind::Split)
+            FillLines();
+    } catch (const db::DbError& e) {
+        MessageBox::info(this, e.description());
+        EndDialog(ui::IDCANCEL);
+        return;
+    }
+    PlaceOverMainView(this);
+    m_strDate = context.now.date().toString(u"yyyy-MM-dd"_s);
+    ReadOptionFile();
+    ApplyKind();
+    UpdateData(false);
+    m_ui->searchEdit->setFocus();
+}
+
+void CPurchaseDlg::ApplyKind()
+{
+    const bool simple = theApp.m_bSimpleEdition;
+    m_ui->readOrderButton->setVisible(!simple && m_kind.kind == CPurchaseKind::Receipt);
+    m_ui->readSupplierButton->setVisible(!simple && m_kind.kind == CPurchaseKind::Receipt);
+    m_ui->advanceLabel->setVisible(m_kind.Posts());
+    m_ui->advanceEdit->setVisible(m_kind.Posts());
+    if (m_kind.kind == CPurchaseKind::Order) {
+        for (int id : {7, 8, 1010, 1014, 1182, 1075, 1095, 1096, 1097, 1200})
+            GetDlgItem(id)->hide();
+        m_ui->dateLabel->setText(u"日期:"_s);
+        m_ui->linesGroup->setTitle(u"采购单"_s);
+        setWindowTitle(u"采购"_s);
+    } else if (m_kind.kind == CPurchaseKind::Split) {
+        for (int id : {1007, 1008, 1182, 1010, 1015, 1011, 1075, 1095, 1096, 1097, 1200,
+                       1107, 1012, 1014, 1006, 1013, 7,    8,    9,    5,    6,    1009})
+            GetDlgItem(id)->hide();
+        m_ui->linesGroup->setTitle(m_strProductName + u"拆分单"_s);
+        setWindowTitle(u"产品拆分"_s);
+    } else {
+        m_ui->linesGroup->setTitle(m_strDocType);
+    }
+}
+
+void CPurchaseDlg::ReadOptionFile()
+{
+    const QString file = m_kind.OptionFile();
+    if (file.isEmpty())
+        return;
+    bool ok = false;
+    const QStringList lines = text::readLines(theApp.m_strAppFolder + file, &ok);
+    if (!ok)
+        return;
+    int* members[] = {&m_bCredit, &m_bCash, &m_bAddStock, &m_bAutoStockIn, &m_bRound};
+    for (int i = 0; i < 5 && i < lines.size(); ++i)
+        *members[i] = int(numberText(lines[i]));
+    if (g_nUserRights != RIGHTS_ADMIN) {
+        m_ui->addStockCheck->setEnabled(false);
+        m_ui->autoStockInCheck->setEnabled(false);
+    }
+}
+
+void CPurchaseDlg::WriteOptionFile()
+{
+    const QString file = m_kind.OptionFile();
+    if (file.isEmpty())
+        return;
+    QStringList lines;
+    for (int value : {m_bCredit, m_bCash, m_bAddStock, m_bAutoStockIn, m_bRound})
+        lines << (value ? u"1"_s : u"0"_s);
+    text::writeLines(theApp.m_strAppFolder + file, lines);
+}
+
+void CPurchaseDlg::BuildCatalogueColumns(const db::Recordset& rs)
+{
+    const bool simple = theApp.m_bSimpleEdition;
+    m_nCatalogueFields = std::min(rs.fieldCount(), 37);
+    m_szCatalogueTitle[0] = u"序号"_s;
+    m_nCatalogueWidth[0] = 40;
+    for (int k = 1; k <= m_nCatalogueFields; ++k) {
+        const db::FieldInfo& field = rs.fieldInfo(k - 1);
+        m_szCatalogueTitle[k] = text::leftBytes(field.name, 20);
+        m_nCatalogueWidth[k] = computedWidth(field);
+    }
+    const std::pair<int, int> fixed[] = {{1, 0},    {2, 0},   {7, 40},   {16, simple ? 50 : 0},
+                                         {17, 50},  {12, 80}, {19, 100}, {26, simple ? 0 : 80},
+                                         {5, 0},    {8, 0},   {9, 0},    {10, 0},
+                                         {11, 0},   {4, 0},   {13, 0},   {14, 0},
+                                         {15, 0},   {27, 0},  {18, 0},   {22, 0},
+                                         {20, 230}, {24, 0},  {25, 0},   {21, 0},
+                                         {28, 0}};
+    for (const auto& [field, width] : fixed) {
+        if (field <= m_nCatalogueFields)
+            m_nCatalogueWidth[field] = width;
+    }
+    if (simple && m_nCatalogueFields >= 32)
+        m_nCatalogueWidth[32] = 0;
+    for (int c = 0; c <= m_nCatalogueFields; ++c) {
+        m_nCatalogueOrder[c] = c < int(std::size(kCatalogueOrder)) ? kCatalogueOrder[c] : c;
+        m_nCatalogueColumn[m_nCatalogueOrder[c]] = c;
+    }
+    m_gridCatalogue.SetRowCount(1);
+    m_gridCatalogue.SetColumnCount(m_nCatalogueFields + 1);
+    m_gridCatalogue.SetFixedRowCount(1);
+    m_gridCatalogue.SetFixedColumnCount(1);
+    for (int c = 0; c <= m_nCatalogueFields; ++c) {
+        m_gridCatalogue.SetItemText(0, c, m_szCatalogueTitle[m_nCatalogueOrder[c]]);
+        m_gridCatalogue.SetItemFormat(
+            0, c, CGridCtrl::DT_CENTER | CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX);
+        m_gridCatalogue.SetColumnWidth(c, m_nCatalogueWidth[m_nCatalogueOrder[c]]);
+    }
+    m_gridCatalogue.m_bEditable = false;
+    m_gridCatalogue.m_crBack = QColor(255, 255, 224);
+}
+
+void CPurchaseDlg::BuildLineColumns()
+{
+    db::Recordset rs(*theApp.m_pConnection, u"SELECT * FROM %1 WHERE 1=0"_s.arg(m_kind.lineTable));
+    m_nLineFields = std::min(rs.fieldCount(), 37);
+    m_szLineTitle[0] = u"序号"_s;
+    m_nLineWidth[0] = 40;
+    for (int k = 1; k <= m_nLineFields; ++k) {
+        const db::FieldInfo& field = rs.fieldInfo(k - 1);
+        m_szLineTitle[k] = text::leftBytes(field.name, 20);
+        m_nLineWidth[k] = computedWidth(field);
+    }
+    QList<int> hidden;
+    switch (m_kind.kind) {
+    case CPurchaseKind::Receipt:
+        hidden = {1, 2, 3, 4, 6, 13, 14, 16, 18};
+        m_nLineWidth[19] = 100;
+        m_nLineOrder[10] = 19;
+        m_nLineOrder[19] = 10;
+        break;
+    case CPurchaseKind::Outsourced:
+        hidden = {1, 2, 3, 4, 10, 11, 18, 19};
+        break;
+    case CPurchaseKind::Order: {
+        hidden = {1, 2, 3, 4, 10, 12, 14};
+        const int order[] = {15, 16, 13, 11, 12, 10, 14};
+        for (int i = 0; i < 7; ++i)
+            m_nLineOrder[10 + i] = order[i];
+        break;
+    }
+    case CPurchaseKind::Split:
+        hidden = {1, 2, 3, 4};
+        break;
+    }
+    for (int field : hidden) {
+        if (field <= m_nLineFields)
+            m_nLineWidth[field] = 0;
+    }
+    for (int c = 0; c <= m_nLineFields; ++c)
+        m_nLineColumn[m_nLineOrder[c]] = c;
+    m_gridLines.SetRowCount(1);
+    m_gridLines.SetColumnCount(m_nLineFields + 1);
+    m_gridLines.SetFixedRowCount(1);
+    m_gridLines.SetFixedColumnCount(1);
+    for (int c = 0; c <= m_nLineFields; ++c) {
+        m_gridLines.SetItemText(0, c, m_szLineTitle[m_nLineOrder[c]]);
+        m_gridLines.SetItemFormat(
+            0, c, CGridCtrl::DT_CENTER | CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX);
+        m_gridLines.SetColumnWidth(c, m_nLineWidth[m_nLineOrder[c]]);
+    }
+    m_gridLines.m_bEditable = true;
+    m_gridLines.m_crBack = QColor(70, 160, 80);
+    m_nLineRows = 1;
+}
+
+QString CPurchaseDlg::LineText(int row, int field) const
+{
+    return field > 0 ? m_gridLines.GetItemText(row, m_nLineColumn[field]) : QString();
+}
+
+void CPurchaseDlg::SetLineText(int row, int field, const QString& text)
+{
+    if (field > 0)
+        m_gridLines.SetItemText(row, m_nLineColumn[field], text);
+}
+
+QString CPurchaseDlg::CatalogueText(int row, int field) const
+{
+    return m_gridCatalogue.GetItemText(row, m_nCatalogueColumn[field]);
+}
+
+// One statement, every field read once per row; a search keeps the rows where any field
+// (hidden ones too) holds the text.
+void CPurchaseDlg::OpenCatalogue(const QString& statement, bool search)
+{
+    m_bCatalogueReady = false;
+    db::Recordset rs(*theApp.m_pConnection, statement);
+    m_gridCatalogue.SetRowCount(1);
+    m_gridCatalogue.SetRowCount(rs.recordCount() + 1);
+    int row = 1;
+    QStringList cells;
+    for (; !rs.isEOF(); rs.moveNext()) {
+        cells.clear();
+        bool found = !search;
+        for (int k = 1; k <= m_nCatalogueFields; ++k) {
+            const QString text = fieldtext::FieldText(rs, k - 1);
+            if (search && !found && !text.isEmpty() && text.contains(m_strSearch))
+                found = true;
+            cells.append(text);
+        }
+        if (!found)
+            continue;
+        m_gridCatalogue.SetItemText(row, 0, QString::number(row));
+        for (int c = 1; c <= m_nCatalogueFields; ++c)
+            m_gridCatalogue.SetItemText(row, c, cells[m_nCatalogueOrder[c] - 1]);
+        m_gridCatalogue.SetRowHeight(row, 18);
+        ++row;
+    }
+    m_gridCatalogue.SetRowCount(row);
+    m_nCatalogueRows = row;
+    m_nCatalogueRow = row > 1 ? 1 : 0;
+    m_bCatalogueReady = true;
+    m_gridCatalogue.update();
+}
+
+void CPurchaseDlg::FillCatalogue()
+{
+    OpenCatalogue(m_strCatalogueFilter + u" Order by 序号"_s, false);
+}
+
+void CPurchaseDlg::OnTreeSelChanging(QTreeWidgetItem* item)
+{
+    m_strItemCategory = m_categories->GetCategoryPath(item);
+    QString statement = m_strCatalogueFilter;
+    if (!m_strItemCategory.isEmpty())
+        statement += u" AND ("_s + textrules::LikePrefix(u"产品类别"_s, m_strItemCategory) + u')';
+    RunGuarded(this, [&] { OpenCatalogue(statement + u" Order by 序号"_s, false); });
+}
+
+void CPurchaseDlg::OnFind()
+{
+    UpdateData(true);
+    if (m_strSearch.isEmpty())
+        return;
+    m_strItemCategory.clear();
+    // Table order: the order of the key.
+    RunGuarded(this, [&] { OpenCatalogue(m_strCatalogueFilter + u" Order by 产品编码"_s, true); });
+    m_ui->searchEdit->setFocus();
+}
+
+void CPurchaseDlg::OnCatalogueClick(int row)
+{
+    if (!m_bCatalogueReady || row <= 0 || row >= m_nCatalogueRows)
+        return;
+    m_nCatalogueRow = row;
+    if (CatalogueText(row, 1).trimmed().isEmpty()) {
+        MessageBox::info(this, u"编码为空，请检查数据"_s);
+        return;
+    }
+    m_strItemCategory = CatalogueText(row, 2);
+    if (theApp.m_bSimpleEdition) {
+        // The editor runs after the click has been handled.
+        QMetaObject::invokeMethod(this, &CPurchaseDlg::OnEditLineItem, Qt::QueuedConnection);
+        return;
+    }
+    AppendDirectLine();
+}
+
+void CPurchaseDlg::OnEditLineItem()
+{
+    // The line editor is not part of this build yet: the product becomes a line as a click
+    // without the editor makes it.
+    AppendDirectLine();
+}
+
+void CPurchaseDlg::AppendDirectLine()
+{
+    UpdateData(true);
+    const int r = m_nCatalogueRow;
+    const int row = m_nLineRows;
+    if (row > 1 && m_kind.kind != CPurchaseKind::Split) {
+        SetLineText(row - 1, 2, m_strDocKey);
+        if (m_kind.dateField > 0)
+            SetLineText(row - 1, m_kind.dateField, m_strDate);
+    }
+    m_gridLines.SetRowCount(row + 1);
+    m_gridLines.SetRowHeight(row, 18);
+    m_gridLines.SetItemText(row, 0, QString::number(row));
+    const QString name = CatalogueText(r, 3);
+    const QString model = CatalogueText(r, 6);
+    if (m_kind.kind == CPurchaseKind::Split) {
+        SetLineText(row, 2, m_strProductCode);
+        SetLineText(row, 3, m_strProductName);
+        SetLineText(row, 4, CatalogueText(r, 1));
+        SetLineText(row, 5, LineProductName(name, model));
+        SetLineText(row, 6, u"1"_s);
+    } else {
+        SetLineText(row, m_kind.codeField, CatalogueText(r, 1));
+        SetLineText(row, m_kind.categoryField, CatalogueText(r, 2));
+        const QString color =
+            m_kind.kind == CPurchaseKind::Receipt ? CatalogueText(r, 26) : QString();
+        SetLineText(row, m_kind.nameField, LineProductName(name, model, color, 30));
+        SetLineText(row, m_kind.unitField, CatalogueText(r, 7));
+        QString* units = m_gridLines.m_strChoices[m_nLineColumn[m_kind.unitField]];
+        int entry = 1;
+        for (const QString& unit :
+             {CatalogueText(r, 7), CatalogueText(r, 8), CatalogueText(r, 9)}) {
+            if (!unit.isEmpty())
+                units[entry++] = unit;
+        }
+        units[entry] = QString();
+        SetLineText(row, m_kind.warehouseField, CatalogueText(r, 27));
+        SetLineText(row, m_kind.supplierField, CatalogueText(r, 19));
+        SetLineText(row, m_kind.remarkField, CatalogueText(r, 20));
+        if (m_kind.kind == CPurchaseKind::Order) {
+            SetLineText(row, 9, u"1"_s);
+            SetLineText(row, 8, CatalogueText(r, 17));
+            SetLineText(row, 10, u"0"_s);
+        } else {
+            SetLineText(row, m_kind.dateField, m_strDate);
+            if (m_kind.pinyinField > 0)
+                SetLineText(row, m_kind.pinyinField, CatalogueText(r, 5));
+            SetLineText(row, m_kind.quantityField, u"1"_s);
+            SetLineText(row, m_kind.priceField, CatalogueText(r, 12));
+            SetLineText(row, m_kind.amountField, CatalogueText(r, 12));
+            SetLineText(row, m_kind.storeField,
+                        PostingContextFromApp().WarehouseName(CatalogueText(r, 27)));
+            SetLineText(row, m_kind.payField, m_bCredit ? u"赊帐"_s : u"现金"_s);
+            SetLineText(row, m_kind.serialField, m_strDocNo);
+            // A product without supplier was bought where the line above was.
+            if (m_kind.kind == CPurchaseKind::Receipt &&
+                LineText(row, m_kind.supplierField).trimmed().isEmpty() && row > 1)
+                SetLineText(row, m_kind.supplierField, LineText(row - 1, m_kind.supplierField));
+        }
+    }
+    m_nLineRows = row + 1;
+    m_pending.append(CPendingLineWrites());
+    m_gridLines.update();
+    m_ui->okButton->setEnabled(true);
+    m_ui->printButton->setEnabled(true);
+    RecalcTotal();
+    m_strSearch.clear();
+    UpdateData(false);
+    m_ui->searchEdit->setFocus();
+}
+
+void CPurchaseDlg::OnAddLine()
+{
+    AppendDirectLine();
+}
+
+QVector<CPurchaseLine> CPurchaseDlg::GridLines() const
+{
+    QVector<CPurchaseLine> lines;
+    for (int r = 1; r < m_nLineRows; ++r) {
+        CPurchaseLine line = EmptyPurchaseLine(m_nLineFields);
+        for (int k = 1; k <= m_nLineFields; ++k)
+            line[k] = LineText(r, k);
+        lines.append(line);
+    }
+    return lines;
+}
+
+void CPurchaseDlg::SetGridLines(const QVector<CPurchaseLine>& lines)
+{
+    for (int r = 1; r < m_nLineRows && r - 1 < lines.size(); ++r) {
+        for (int k = 1; k <= m_nLineFields; ++k) {
+            if (LineText(r, k) != LineCell(lines[r - 1], k))
+                SetLineText(r, k, LineCell(lines[r - 1], k));
+        }
+    }
+    m_gridLines.update();
+}
+
+void CPurchaseDlg::RecalcTotal()
+{
+    if (!m_kind.Posts())
+        return;
+    UpdateData(true);
+    QVector<CPurchaseLine> lines = GridLines();
+    const CPurchaseTotals totals = ::RecalcTotal(lines, m_kind, m_dOtherExpense, m_bRound);
+    SetGridLines(lines);
+    m_dTotal = totals.total;
+    m_dOtherExpense = totals.otherExpense;
+    UpdateData(false);
+}
+
+void CPurchaseDlg::OnRound()
+{
+    UpdateData(true);
+    if (!m_bRound) {
+        m_dOtherExpense = 0;
+        UpdateData(false);
+    }
+    RecalcTotal();
+}
+
+void CPurchaseDlg::OnLineClick(int row)
+{
+    if (row < 0)
+        return;
+    m_nLineRow = row;
+    m_ui->deleteButton->setEnabled(true);
+    m_ui->okButton->setEnabled(true);
+    if (m_kind.Posts()) {
+        RecalcTotal();
+        m_strSearch = LineText(row, m_kind.supplierField);
+        UpdateData(false);
+    } else if (m_kind.kind == CPurchaseKind::Order) {
+        UpdateData(true);
+        QVector<CPurchaseLine> lines = GridLines();
+        m_dTotal = RecalcOrderAmounts(lines, m_kind);
+        SetGridLines(lines);
+        UpdateData(false);
+    }
+}
+
+void CPurchaseDlg::OnDeleteLine()
+{
+    const int row = m_gridLines.GetFocusCell().row;
+    if (row <= 0 || row >= m_nLineRows) {
+        MessageBox::info(this, u"请选择要删除的行！"_s);
+        return;
+    }
+    UpdateData(true);
+    if (m_kind.kind == CPurchaseKind::Split) {
+        const CReport report = CPurchaseSaver(PostingContextFromApp())
+                                   .DeleteSplitPair(LineText(row, 2), LineText(row, 4));
+        if (report.Refused()) {
+            ShowReport(this, report);
+            return;
+        }
+    } else {
+        m_dTotal -= numberText(LineText(row, m_kind.amountField));
+    }
+    m_gridLines.DeleteRow(row);
+    if (row - 1 < m_pending.size())
+        m_pending.removeAt(row - 1);
+    --m_nLineRows;
+    for (int r = row; r < m_nLineRows; ++r)
+        m_gridLines.SetItemText(r, 0, QString::number(r));
+    m_gridLines.update();
+    m_ui->okButton->setEnabled(true);
+    m_ui->deleteButton->setEnabled(false);
+    UpdateData(false);
+}
+
+void CPurchaseDlg::OnChangeDocNo()
+{
+    if (!m_kind.Posts())
+        return;
+    UpdateData(true);
+    for (int r = 1; r < m_nLineRows; ++r)
+        SetLineText(r, m_kind.serialField, m_strDocNo);
+    m_gridLines.update();
+}
+
+void CPurchaseDlg::OnChangeOtherExpense()
+{
+    const QString text = m_ui->otherEdit->text();
+    // Wait while the number is being typed.
+    if (text.isEmpty() || text.endsWith(u'.') || text.endsWith(u'-') || text == u"-0"_s ||
+        (text.contains(u'.') && text.endsWith(u'0')))
+        return;
+    RecalcTotal();
+}
+
+void CPurchaseDlg::OnCreditClicked()
+{
+    UpdateData(true);
+    m_bCash = !m_bCredit;
+    for (int r = 1; r < m_nLineRows; ++r)
+        SetLineText(r, m_kind.payField, m_bCredit ? u"赊帐"_s : u"现金"_s);
+    m_gridLines.update();
+    UpdateData(false);
+}
+
+void CPurchaseDlg::OnCashClicked()
+{
+    UpdateData(true);
+    m_bCredit = !m_bCash;
+    for (int r = 1; r < m_nLineRows; ++r)
+        SetLineText(r, m_kind.payField, m_bCredit ? u"赊帐"_s : u"现金"_s);
+    m_gridLines.update();
+    UpdateData(false);
+}
+
+CPurchaseDocument CPurchaseDlg::Document() const
+{
+    CPurchaseDocument doc;
+    doc.docType = m_strDocType;
+    doc.docKey = m_kind.kind == CPurchaseKind::Split ? m_strProductCode : m_strDocKey;
+    doc.docNo = m_strDocNo;
+    doc.date = m_strDate;
+    doc.remark = m_strRemark;
+    doc.total = m_dTotal;
+    doc.otherExpense = m_dOtherExpense;
+    doc.advance = m_dAdvance;
+    doc.credit = m_bCredit;
+    doc.addStock = m_bAddStock;
+    doc.autoStockIn = m_bAutoStockIn;
+    doc.warehouseCode = m_strWarehouseCode;
+    doc.lines = GridLines();
+    doc.pending = m_pending;
+    return doc;
+}
+
+bool CPurchaseDlg::SaveDocument()
+{
+    UpdateData(true);
+    CPurchaseDocument doc = Document();
+    const CPurchaseSaveResult result =
+        CPurchaseSaver(PostingContextFromApp()).Save(doc, [this](const QString& question) {
+            return MessageBox::question(this, question, MessageBox::Icon::Information) == ui::IDYES;
+        });
+    // Cells the operator agreed to cut stay cut.
+    SetGridLines(doc.lines);
+    m_strDocNo = doc.docNo;
+    ShowReport(this, result.report);
+    return result.saved;
+}
+
+void CPurchaseDlg::OnCancel()
+{
+    if (!SaveDocument())
+        return;
+    WriteOptionFile();
+    EndDialog(ui::IDCANCEL);
+}
+
+void CPurchaseDlg::OnContinue()
+{
+    if (m_nLineRows == 1)
+        return;
+    m_ui->continueButton->setEnabled(false);
+    if (!SaveDocument()) {
+        m_ui->continueButton->setEnabled(true);
+        return;
+    }
+    m_strHandler = theApp.m_strOperator;
+    m_strWarehouseCode = theApp.m_strWarehouseCode;
+    RunGuarded(this, [&] {
+        m_strDocKey = QString::number(
+            CPurchaseSaver(PostingContextFromApp()).Reserve(m_strDocType, m_strWarehouseCode));
+    });
+    m_nLineRows = 1;
+    m_gridLines.SetRowCount(1);
+    m_pending.clear();
+    m_gridLines.update();
+    m_dTotal = 0;
+    m_strDocNo = NextDocumentNumber(theApp.m_strAppFolder, m_strDocType);
+    UpdateData(false);
+    m_ui->continueButton->setEnabled(true);
+}
+
+void CPurchaseDlg::FillLines()
+{
+    db::Recordset rs(*theApp.m_pConnection, u"SELECT * FROM 产品拆分表 WHERE 大产品编码=%1"_s.arg(
+                                                ProductCodeOf(m_strProductCode).value_or(0)));
+    m_gridLines.SetRowCount(rs.recordCount() + 1);
+    int row = 1;
+    for (; !rs.isEOF(); rs.moveNext(), ++row) {
+        m_gridLines.SetItemText(row, 0, QString::number(row));
+        m_gridLines.SetRowHeight(row, 18);
+        for (int k = 1; k <= m_nLineFields; ++k)
+            SetLineText(row, k, fieldtext::FieldText(rs, k - 1));
+        m_pending.append(CPendingLineWrites());
+    }
+    m_nLineRows = row;
+    m_gridLines.update();
+}
+
+void CPurchaseDlg::OnOK()
+{
+    // A new product from this dialog comes with the shared new-product routine.
+}
+
+void CPurchaseDlg::OnEditCategories()
+{
+    m_categories->OnEditCategories();
+}
+
+void CPurchaseDlg::OnPrint()
+{
+    UpdateData(true);
+    if (m_kind.Posts())
+        OnChangeOtherExpense();
+    CPurchasePrintInput input;
+    input.companyTitle = text::readFirstLine(theApp.m_strDataFolder + u"Info.txt"_s);
+    input.docKey = m_strDocKey;
+    input.docNo = m_strDocNo;
+    input.handler = m_strHandler;
+    input.operatorName = theApp.m_strOperator;
+    input.remark = m_strRemark;
+    input.firstLine = GridLines().value(0);
+    const CPurchasePrintForm form = PurchasePrintForm(m_kind, input);
+    m_strDocNo = TrimTrailingBlanks(m_strDocNo);
+    std::fill(std::begin(g_nPrintColumns), std::end(g_nPrintColumns), 0);
+    for (const auto& [field, width] : form.columns)
+        g_nPrintColumns[m_nLineColumn[field]] = width;
+    if (form.nameTitleShort)
+        m_gridLines.SetItemText(0, m_nLineColumn[5], u"名称"_s);
+    g_strPrintRemark = form.remark;
+    m_gridLines.SetWindowText(form.title);
+    PrintGrid(&m_gridLines, form.signature, form.header, QString(), this);
+    g_strPrintRemark.clear();
+}

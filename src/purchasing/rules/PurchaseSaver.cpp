@@ -1,0 +1,565 @@
+#include "PurchaseSaver.h"
+
+#include "platform/db/Recordset.h"
+#include "platform/text/GbkText.h"
+#include "posting/CashLedger.h"
+#include "posting/DocumentRows.h"
+#include "posting/FieldText.h"
+#include "posting/TextRules.h"
+
+#include <QHash>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Style = CReport::Style;
+
+const QString kShop = u"门店"_s;
+const QString kBoughtAndSold = u"现进现卖"_s;
+constexpr int kRemarkBytes = 50;
+constexpr int kDocNoBytes = 10;
+
+// The unit names and factors of a product as a receipt sees and changes them.
+struct CUnits
+{
+    QVariant unit, midUnit, maxUnit, factor1, factor2;
+};
+
+enum class CConversion { None, Middle, Largest, Unknown };
+
+bool isNull(const QVariant& v)
+{
+    return !v.isValid() || v.isNull();
+}
+
+QString textOf(const QVariant& v)
+{
+    return TrimTrailingBlanks(v.toString());
+}
+
+// Teaches the product the line's unit u where it lacks one and says how the line converts.
+// *learned receives what changed; *base the product's base unit (or u when it had none).
+CConversion learnUnit(CUnits& units, const QString& u, CProductPosting* learned, QString* base)
+{
+    *base = u;
+    if (u.isEmpty())
+        return CConversion::None;
+    if (!isNull(units.unit) && !textOf(units.unit).isEmpty())
+        *base = textOf(units.unit);
+    if (isNull(units.unit) || textOf(units.unit).isEmpty()) {
+        units.unit = u;
+        learned->unit = u;
+        return CConversion::None;
+    }
+    if (u == textOf(units.unit))
+        return CConversion::None;
+    if (isNull(units.midUnit) || textOf(units.midUnit).isEmpty()) {
+        const bool wasNull = isNull(units.midUnit);
+        units.midUnit = u;
+        units.factor2 = 1;
+        learned->midUnit = u;
+        learned->factor2 = 1;
+        return wasNull ? CConversion::None : CConversion::Middle;
+    }
+    if (u == textOf(units.midUnit))
+        return CConversion::Middle;
+    if (isNull(units.maxUnit) || textOf(units.maxUnit).isEmpty()) {
+        const bool wasNull = isNull(units.maxUnit);
+        units.maxUnit = u;
+        units.factor1 = 1;
+        learned->maxUnit = u;
+        learned->factor1 = 1;
+        return wasNull ? CConversion::None : CConversion::Largest;
+    }
+    if (u == textOf(units.maxUnit))
+        return CConversion::Largest;
+    return CConversion::Unknown;
+}
+
+double factorOf(const QVariant& v)
+{
+    return isNull(v) ? 0.0 : v.toDouble();
+}
+
+CUnits unitsOf(const CProductFigures& figures)
+{
+    return {figures.unit, figures.midUnit, figures.maxUnit, figures.factor1, figures.factor2};
+}
+
+QString cellTrimmed(const CPurchaseLine& line, int field)
+{
+    return TrimTrailingBlanks(LineCell(line, field));
+}
+
+QVector<db::FieldInfo> lineFields(db::Connection& connection, const QString& table)
+{
+    const db::Recordset rs(connection, u"SELECT * FROM %1 WHERE 1=0"_s.arg(table));
+    QVector<db::FieldInfo> fields;
+    for (int i = 0; i < rs.fieldCount(); ++i)
+        fields.append(rs.fieldInfo(i));
+    return fields;
+}
+
+bool isNumberField(db::FieldType type)
+{
+    return type == db::FieldType::Integer || type == db::FieldType::SmallInt ||
+           type == db::FieldType::Double || type == db::FieldType::Single;
+}
+
+template <typename Write> void runInTransaction(db::Connection& connection, Write&& write)
+{
+    db::Transaction transaction(connection);
+    write();
+    transaction.commit();
+}
+
+} // namespace
+
+CReport CPurchaseSaver::checkLines(CPurchaseDocument& doc, const CPurchaseKind& kind,
+                                   const AskFn& ask, bool* declined)
+{
+    CReport report;
+    const QVector<db::FieldInfo> fields = lineFields(m_context.Db(), kind.lineTable);
+    for (CPurchaseLine& line : doc.lines) {
+        for (int k = 2; k <= fields.size(); ++k) {
+            const db::FieldInfo& field = fields[k - 1];
+            const QString text = cellTrimmed(line, k);
+            if (text.isEmpty())
+                continue;
+            if (field.type == db::FieldType::FixedText || field.type == db::FieldType::Text) {
+                const int excess = textrules::Excess(field, text);
+                if (excess > 0) {
+                    const QString question = text + u"\r\n\r\n "_s + field.name + u"字段太长了!"_s +
+                                             u"多了%1个字符。"_s.arg(excess) +
+                                             u"是否自动丢弃多余部分？"_s;
+                    if (!ask || !ask(question)) {
+                        *declined = true;
+                        return report;
+                    }
+                    SetLineCell(line, k, textrules::CutToColumn(field, text));
+                }
+            } else if (field.type == db::FieldType::Date) {
+                if (!fieldtext::IsDateText(text)) {
+                    report.Refuse(text + u"日期格式不对！"_s, Style::PlainPrompt);
+                    return report;
+                }
+            } else if (isNumberField(field.type)) {
+                QString note;
+                if (!fieldtext::IsNumericText(text, &note)) {
+                    if (!note.isEmpty())
+                        report.Notice(note, Style::Application);
+                    report.Refuse(text + u"数字中有非法字符！"_s, Style::PlainPrompt);
+                    return report;
+                }
+            }
+        }
+    }
+    for (const CPurchaseLine& line : doc.lines) {
+        if (kind.kind == CPurchaseKind::Order) {
+            if (!IsValidNumber(LineCell(line, kind.quantityField))) {
+                report.Refuse(u"数量中有非法数字!"_s);
+                return report;
+            }
+        } else if (kind.Posts()) {
+            if (!IsValidNumber(LineCell(line, kind.quantityField)) ||
+                !IsValidNumber(LineCell(line, kind.priceField))) {
+                report.Refuse(u"数量和单价中有非法数字!"_s);
+                return report;
+            }
+        } else if (!ProductCodeOf(LineCell(line, kind.codeField)) ||
+                   !ProductCodeOf(LineCell(line, kind.partCodeField))) {
+            report.Refuse(u"产品编码必须是整数！"_s);
+            return report;
+        }
+    }
+    return report;
+}
+
+// A middle unit converts by 系数2 ÷ 系数1: a product whose 系数1 is not above 0 (as stored, or
+// as an earlier line of this document teaches it) cannot take such a line.
+CReport CPurchaseSaver::checkUnitFactors(const CPurchaseDocument& doc, const CPurchaseKind& kind)
+{
+    CReport report;
+    QHash<qint64, CUnits> products;
+    for (const CPurchaseLine& line : doc.lines) {
+        const std::optional<qint64> code = ProductCodeOf(LineCell(line, kind.codeField));
+        if (!code)
+            continue;
+        if (!products.contains(*code)) {
+            const std::optional<CProductFigures> figures =
+                ReadProductFigures(m_context.Db(), *code);
+            if (!figures)
+                continue;
+            products.insert(*code, unitsOf(*figures));
+        }
+        CUnits& units = products[*code];
+        CProductPosting learned;
+        QString base;
+        const CConversion conversion =
+            learnUnit(units, cellTrimmed(line, kind.unitField), &learned, &base);
+        if (conversion == CConversion::Middle && factorOf(units.factor1) <= 0) {
+            report.Refuse(FactorRefusalText());
+            return report;
+        }
+    }
+    return report;
+}
+
+void CPurchaseSaver::writeLines(const CPurchaseDocument& doc, const CPurchaseKind& kind)
+{
+    db::Recordset rs(m_context.Db(), u"SELECT * FROM %1 WHERE 1=0"_s.arg(kind.lineTable));
+    const int fields = rs.fieldCount();
+    for (const CPurchaseLine& line : doc.lines) {
+        rs.addNew();
+        rs.setValue(1, doc.docKey.toLongLong());
+        for (int k = 2; k <= fields; ++k) {
+            const QString text = cellTrimmed(line, k);
+            if (text.isEmpty())
+                continue;
+            fieldtext::CFieldRefusal refusal;
+            if (!fieldtext::PutFieldText(rs, rs.fieldInfo(k - 1).name, text, &refusal) &&
+                !refusal.IsEmpty())
+                throw CRefusal(refusal.messages.join(u"\r\n"_s));
+        }
+        // An order line not yet received holds 0, as 读供应商 offers only those.
+        if (kind.kind == CPurchaseKind::Order && cellTrimmed(line, 10).isEmpty())
+            rs.setValue(9, 0);
+        rs.update();
+    }
+}
+
+void CPurchaseSaver::writeSplitLines(const CPurchaseDocument& doc, const CPurchaseKind& kind)
+{
+    for (const CPurchaseLine& line : doc.lines) {
+        const qint64 product = *ProductCodeOf(LineCell(line, kind.codeField));
+        const qint64 part = *ProductCodeOf(LineCell(line, kind.partCodeField));
+        db::Recordset rs(
+            m_context.Db(),
+            u"select * from 产品拆分表 where 大产品编码=%1 and 小产品编码=%2"_s.arg(product).arg(
+                part));
+        if (rs.isEOF())
+            rs.addNew();
+        for (int k = 2; k <= rs.fieldCount(); ++k) {
+            const QString text = cellTrimmed(line, k);
+            if (text.isEmpty())
+                continue;
+            fieldtext::CFieldRefusal refusal;
+            if (!fieldtext::PutFieldText(rs, rs.fieldInfo(k - 1).name, text, &refusal) &&
+                !refusal.IsEmpty())
+                throw CRefusal(refusal.messages.join(u"\r\n"_s));
+        }
+        rs.update();
+    }
+}
+
+CLinePosting CPurchaseSaver::postLine(const CPurchaseDocument& doc, const CPurchaseKind& kind,
+                                      const CPurchaseLine& line, CReport& report)
+{
+    CLinePosting result;
+    const QString codeText = LineCell(line, kind.codeField);
+    const std::optional<qint64> code = ProductCodeOf(codeText);
+    std::optional<CProductFigures> figures;
+    if (code)
+        figures = LockProductFigures(m_context.Db(), *code);
+    if (!figures) {
+        report.Notice(u"产品库中无"_s + codeText + u"产品!"_s, Style::Application);
+        return result;
+    }
+    const QString store = LineCell(line, kind.storeField);
+    double price = fieldtext::LeadingNumber(LineCell(line, kind.priceField));
+    double qty = fieldtext::LeadingNumber(LineCell(line, kind.quantityField));
+
+    CProductPosting posting;
+    posting.code = *code;
+    CUnits units = unitsOf(*figures);
+    QString base;
+    switch (learnUnit(units, cellTrimmed(line, kind.unitField), &posting, &base)) {
+    case CConversion::Middle: {
+        const double f2 = factorOf(units.factor2);
+        const double f1 = factorOf(units.factor1);
+        if (f2 > 0) {
+            if (f1 <= 0)
+                throw CRefusal(FactorRefusalText());
+            qty = qty * f2 / f1;
+            price = price / (f2 / f1);
+        }
+        break;
+    }
+    case CConversion::Largest: {
+        const double f2 = factorOf(units.factor2);
+        if (f2 > 0) {
+            qty = qty * f2;
+            price = price / f2;
+        }
+        break;
+    }
+    case CConversion::Unknown:
+        report.Notice(u"单位输入有问题"_s, Style::PlainPrompt);
+        break;
+    case CConversion::None:
+        break;
+    }
+
+    posting.costPrice = WeightedCostPrice(figures->costPrice, figures->lastPrice,
+                                          figures->warehouseQty + figures->shopQty, qty, price);
+    double shopDelta = 0;
+    double warehouseDelta = 0;
+    bool moves = true;
+    if (store == kShop)
+        shopDelta = qty;
+    if (store == kBoughtAndSold || price < 0)
+        moves = false;
+    else if (store != kShop)
+        warehouseDelta = qty;
+
+    if (moves && doc.autoStockIn) {
+        CStockJournalRow row;
+        row.productCode = *code;
+        row.category = LineCell(line, kind.categoryField);
+        row.name = cellTrimmed(line, kind.nameField);
+        row.unit = base;
+        row.warehouseName = store;
+        row.warehouseCode = cellTrimmed(line, kind.warehouseField);
+        row.documentKey = doc.docKey;
+        row.quantity = qty > 0 ? qty : -qty;
+        row.reason = qty > 0 ? kind.StockInReason() : u"退货"_s;
+        row.remark = qty > 0 ? cellTrimmed(line, kind.remarkField) : u"退货自动减少"_s;
+        row.direction = qty > 0 ? u"入库"_s : u"出库"_s;
+        row.date = doc.date;
+        row.price = price;
+        AppendStockJournalRow(m_context.Db(), row);
+        if (store != kShop)
+            posting.inDelta = qty;
+    }
+    if (doc.addStock) {
+        posting.shopDelta = shopDelta;
+        posting.warehouseDelta = warehouseDelta;
+        posting.rewriteStock = true;
+        posting.serialList =
+            JoinSerialList(figures->serialList, cellTrimmed(line, kind.serialField));
+    }
+    posting.lastPrice = price > 0 ? price : figures->lastPrice + price;
+    PostProductFigures(m_context.Db(), posting);
+
+    result.posted = true;
+    result.quantity = qty;
+    result.price = price;
+    return result;
+}
+
+void CPurchaseSaver::writeHeader(CPurchaseDocument& doc, const CPurchaseKind& kind, double due,
+                                 double paid, CReport& report)
+{
+    db::Recordset rs(m_context.Db(),
+                     u"SELECT * FROM %1 Where %2=%3"_s.arg(kind.headerTable, kind.keyColumn)
+                         .arg(doc.docKey.toLongLong()));
+    if (rs.isEOF())
+        throw CRefusal(kind.docType + u'[' + doc.docKey + u"]已被删除！"_s);
+    const CPurchaseLine first = doc.lines.value(0);
+    auto setText = [&rs](const QString& column, const QString& text) {
+        rs.setValue(column, textrules::CutToColumn(rs.fieldInfo(column), text));
+    };
+    if (kind.Posts()) {
+        rs.setValue(u"应付金额"_s, fieldtext::ReadBack(due, 2));
+        rs.setValue(u"已付金额"_s, fieldtext::ReadBack(paid, 2));
+        rs.setValue(u"其他支出"_s, doc.otherExpense);
+    }
+    setText(u"备注"_s, doc.remark);
+    setText(u"供应商"_s, LineCell(first, kind.supplierField));
+    if (!doc.date.trimmed().isEmpty())
+        rs.setValue(kind.dateColumn, doc.date.trimmed());
+    if (doc.warehouseCode.isEmpty())
+        setText(u"仓库代号"_s, LineCell(first, kind.warehouseField));
+    if (!doc.docNo.isEmpty()) {
+        if (text::gbkLength(doc.docNo) > kDocNoBytes) {
+            report.Notice(doc.docNo + u"单据编号长度不能超过10"_s, Style::PlainPrompt);
+            doc.docNo = text::leftBytes(doc.docNo, kDocNoBytes);
+        }
+        rs.setValue(u"单据编号"_s, doc.docNo);
+    }
+    rs.update();
+}
+
+void CPurchaseSaver::postMoney(const CPurchaseDocument& doc, double cashOut, double debt)
+{
+    CLedgerPosting posting;
+    posting.movement[CLedgerAccount::Cash] = -(cashOut + doc.advance);
+    if (debt != 0)
+        posting.movement[CLedgerAccount::Payables] = doc.advance + debt;
+    if (cashOut + doc.advance != 0) {
+        CLedgerJournalRow row;
+        row.date = m_context.now;
+        row.expense = cashOut + doc.advance;
+        row.income = 0;
+        row.name = doc.docType + u'[' + doc.docKey + u"]现金支付"_s;
+        row.kind = u"进货"_s;
+        row.method = u"现金"_s;
+        row.remark = doc.docKey;
+        row.Account(CLedgerAccount::Cash) = CLedgerFigure::NewBalance();
+        posting.journal = row;
+    }
+    PostLedger(m_context, posting);
+}
+
+CPurchaseSaveResult CPurchaseSaver::Save(CPurchaseDocument& doc, const AskFn& ask)
+{
+    CPurchaseSaveResult result;
+    CReport& report = result.report;
+    const CPurchaseKind kind = CPurchaseKind::Of(doc.docType);
+    db::Connection& connection = m_context.Db();
+    try {
+        bool declined = false;
+        if (kind.kind == CPurchaseKind::Split) {
+            report = checkLines(doc, kind, ask, &declined);
+            if (declined || report.Refused())
+                return result;
+            runInTransaction(connection, [&] { writeSplitLines(doc, kind); });
+            result.saved = true;
+            return result;
+        }
+        if (text::gbkLength(doc.remark) > kRemarkBytes) {
+            report.Refuse(u"备注长度不能大于50！"_s);
+            return result;
+        }
+        const qint64 key = doc.docKey.trimmed().toLongLong();
+        if (doc.lines.isEmpty()) {
+            runInTransaction(connection, [&] {
+                VoidDocumentRow(connection, kind.headerTable, kind.keyColumn, key);
+            });
+            result.saved = true;
+            return result;
+        }
+        StoreDocumentNumber(m_context.appFolder, kind.docType, doc.docNo);
+
+        if (kind.Posts()) {
+            if (doc.credit) {
+                for (const CPurchaseLine& line : doc.lines) {
+                    const QString supplier = cellTrimmed(line, kind.supplierField);
+                    if (supplier.isEmpty()) {
+                        report.Refuse(u"赊帐时，供应商不能为空！"_s, Style::PlainPrompt);
+                        return result;
+                    }
+                    bool pending = false;
+                    for (const CPendingLineWrites& w : doc.pending) {
+                        pending |=
+                            w.partner.table == SupplierColumns().table && w.partnerName == supplier;
+                    }
+                    if (pending || PartnerExists(connection, SupplierColumns(), supplier))
+                        continue;
+                    if (!ask || !ask(QString(u"供应商库中没有“%1”,是否现在将其加入供应商库？"_s)
+                                         .arg(supplier)))
+                        return result;
+                    runInTransaction(connection, [&] {
+                        AddPartnerName(connection, SupplierColumns(), supplier);
+                    });
+                }
+                if (!ask || !ask(QString::asprintf("%.2f", doc.total - doc.advance)
+                                     .prepend(u"确实赊帐"_s)
+                                     .append(u"元吗?"_s)))
+                    return result;
+            } else if (!ask || !ask(u"确实支出"_s + QString::asprintf("%.2f", doc.total) +
+                                    u"元现金吗?"_s)) {
+                return result;
+            }
+        }
+        report.Append(checkLines(doc, kind, ask, &declined));
+        if (declined || report.Refused())
+            return result;
+        if (kind.Posts()) {
+            report.Append(checkUnitFactors(doc, kind));
+            if (report.Refused())
+                return result;
+        }
+
+        CReport notices;
+        db::Transaction transaction(connection);
+        writeLines(doc, kind);
+        double due = 0;
+        double paid = doc.advance;
+        double cashOut = 0;
+        double debt = 0;
+        if (kind.Posts()) {
+            for (const CPurchaseLine& line : doc.lines) {
+                const CLinePosting posted = postLine(doc, kind, line, notices);
+                if (!posted.posted)
+                    continue;
+                const QString pay = LineCell(line, kind.payField);
+                const double value = posted.quantity * posted.price;
+                const double amount = fieldtext::ReadBack(value, 2);
+                due += value;
+                if (pay == u"现金"_s) {
+                    paid += value;
+                    cashOut += amount;
+                } else if (pay == u"赊帐"_s) {
+                    debt -= amount;
+                }
+            }
+            due += doc.otherExpense;
+            if (!doc.credit)
+                paid += doc.otherExpense;
+        }
+        writeHeader(doc, kind, due, paid, notices);
+        if (kind.Posts()) {
+            if (doc.otherExpense != 0) {
+                if (doc.credit)
+                    debt -= doc.otherExpense;
+                else
+                    cashOut += doc.otherExpense;
+            }
+            postMoney(doc, cashOut, debt);
+        }
+        ApplyPendingLineWrites(connection, doc.pending);
+        transaction.commit();
+        report.Append(notices);
+        result.saved = true;
+    } catch (const CRefusal& refusal) {
+        report.Append(refusal.Report());
+    } catch (const db::DbError& error) {
+        report.Refuse(error.description());
+    }
+    return result;
+}
+
+qint64 CPurchaseSaver::Reserve(const QString& docType, const QString& warehouseCode)
+{
+    const CPurchaseKind kind = CPurchaseKind::Of(docType);
+    CDocumentReservation reservation;
+    reservation.table = kind.headerTable;
+    reservation.keyColumn = kind.keyColumn;
+    const QDate today = m_context.now.date();
+    reservation.columns.append({kind.dateColumn, today});
+    reservation.columns.append({u"经手人"_s, m_context.operatorName});
+    if (kind.Posts())
+        reservation.columns.append({u"其他支出"_s, 0.0});
+    reservation.columns.append({u"仓库代号"_s, warehouseCode});
+    // Order 1 is the daily plan's purchase order.
+    if (kind.kind == CPurchaseKind::Order)
+        reservation.keptKey = 1;
+    return ReserveDocumentRow(m_context.Db(), reservation);
+}
+
+CReport CPurchaseSaver::DeleteSplitPair(const QString& productCode, const QString& partCode)
+{
+    CReport report;
+    const std::optional<qint64> product = ProductCodeOf(productCode);
+    const std::optional<qint64> part = ProductCodeOf(partCode);
+    if (!product || !part) {
+        report.Refuse(u"产品编码必须是整数！"_s);
+        return report;
+    }
+    try {
+        db::Connection& connection = m_context.Db();
+        runInTransaction(connection, [&] {
+            db::Recordset rs(
+                connection,
+                u"select * from 产品拆分表 where 大产品编码=%1 and 小产品编码=%2"_s.arg(*product)
+                    .arg(*part));
+            if (!rs.isEOF())
+                rs.deleteCurrent();
+        });
+    } catch (const db::DbError& error) {
+        report.Refuse(error.description());
+    }
+    return report;
+}

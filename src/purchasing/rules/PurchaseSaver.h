@@ -1,0 +1,84 @@
+#pragma once
+
+#include "PurchaseKind.h"
+#include "PurchaseLines.h"
+#include "posting/PartnerFigures.h"
+#include "posting/PostingContext.h"
+#include "posting/Report.h"
+#include "posting/StockPosting.h"
+
+#include <QString>
+#include <QVector>
+#include <functional>
+
+// A question the operator answers before a save writes anything (true = yes).
+using AskFn = std::function<bool(const QString& question)>;
+
+// A purchase-side document as its dialog holds it.
+struct CPurchaseDocument
+{
+    QString docType = QStringLiteral("进货单");
+    QString docKey;   // the reserved header row's key
+    QString docNo;    // 单据编号 as typed
+    QString date;     // the document date text
+    QString remark;   // 备注
+    double total = 0; // 合计金额 as the dialog shows it
+    double otherExpense = 0;
+    double advance = 0;      // 预付款
+    bool credit = true;      // 赊账: credit mode; clear = cash mode
+    bool addStock = true;    // 库存数增加
+    bool autoStockIn = true; // 自动增加一条入库记录
+    QString warehouseCode;   // the code written at reservation (set by 继续)
+    QVector<CPurchaseLine> lines;
+    // What the line editor's accepted lines do to partners and staff, in acceptance order.
+    QVector<CPendingLineWrites> pending;
+};
+
+struct CPurchaseSaveResult
+{
+    bool saved = false; // the document is stored, or voided for want of lines
+    CReport report;     // notices and refusals in order, to be shown now
+};
+
+// One line's posting to its product, for tests and the save.
+struct CLinePosting
+{
+    bool posted = false; // false: no product has the line's code
+    double quantity = 0; // in the product's base unit
+    double price = 0;
+};
+
+// Saves a purchase-side document: checks and questions first (the number file is written before
+// the questions, and a supplier the operator agrees to add is stored at once), then one
+// transaction holding the lines, each line's stock posting, the header, the cash ledger and the
+// line editor's pending writes. A refusal or a data-layer error inside rolls everything back and
+// comes back in the report.
+class CPurchaseSaver
+{
+public:
+    explicit CPurchaseSaver(CPostingContext context) : m_context(std::move(context)) {}
+
+    CPurchaseSaveResult Save(CPurchaseDocument& doc, const AskFn& ask);
+
+    // The reserved header row of a new document of that kind: today's date, the operator, the
+    // given warehouse code (empty when the dialog opens). Returns the key.
+    qint64 Reserve(const QString& docType, const QString& warehouseCode);
+
+    // 删除 of a parts line: the pair's row of 产品拆分表 goes at once. Refused when either code
+    // is not a whole number.
+    CReport DeleteSplitPair(const QString& productCode, const QString& partCode);
+
+private:
+    CReport checkLines(CPurchaseDocument& doc, const CPurchaseKind& kind, const AskFn& ask,
+                       bool* declined);
+    CReport checkUnitFactors(const CPurchaseDocument& doc, const CPurchaseKind& kind);
+    void writeLines(const CPurchaseDocument& doc, const CPurchaseKind& kind);
+    void writeSplitLines(const CPurchaseDocument& doc, const CPurchaseKind& kind);
+    CLinePosting postLine(const CPurchaseDocument& doc, const CPurchaseKind& kind,
+                          const CPurchaseLine& line, CReport& report);
+    void writeHeader(CPurchaseDocument& doc, const CPurchaseKind& kind, double due, double paid,
+                     CReport& report);
+    void postMoney(const CPurchaseDocument& doc, double cashOut, double debt);
+
+    CPostingContext m_context;
+};

@@ -1,0 +1,206 @@
+#include "purchasing/PurchaseDlg.h"
+#include "ShopFixture.h"
+#include "core/Globals.h"
+#include "core/MervantaApp.h"
+#include "platform/clock/Clock.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Recordset.h"
+#include "platform/text/GbkText.h"
+#include "platform/ui/MessageBox.h"
+#include "ui/DragTreeCtrl.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using ui::MessageBox;
+
+namespace {
+
+// A shop with two warehouses and three products, the clock on 3 May 2012.
+class PurchaseDlgTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        platform::Clock::setFixedNow(QDateTime(QDate(2012, 5, 3), QTime(9, 12, 0)));
+        MessageBox::clear();
+    }
+    void TearDown() override
+    {
+        ui::Dialog::clearTestSeam();
+        MessageBox::clear();
+    }
+
+    std::unique_ptr<ShopFixture> shop(int rights, int simpleEdition = 0)
+    {
+        ShopOptions options;
+        options.operatorName = u"张三"_s;
+        options.rights = rights;
+        options.simpleEdition = simpleEdition;
+        options.warehouses = {{u"001"_s, u"仓库一"_s}, {u"002"_s, u"仓库二"_s}};
+        options.warehouseCode = u"001"_s;
+        options.warehouseName = u"仓库一"_s;
+        auto fixture = std::make_unique<ShopFixture>(options);
+        db::Connection& c = fixture->connection();
+        c.execute(
+            u"INSERT INTO 产品 (产品类别, 产品名称, 单位, 最后进价, 仓库代号, 序号, 门店数, "
+            "仓库数, 库存数) VALUES ('仓库一办公桌', '书桌', '张', 100, '001', 1, 0, 0, 0)"_s);
+        c.execute(u"INSERT INTO 产品 (产品类别, 产品名称, 单位, 最后进价, 仓库代号, 序号, 备注) "
+                  "VALUES ('仓库一A_B', '椅子', '把', 20, '001', 2, 'xxABCxx')"_s);
+        c.execute(u"INSERT INTO 产品 (产品类别, 产品名称, 单位, 最后进价, 仓库代号, 序号) "
+                  "VALUES ('仓库一AXB', '柜子', '个', 30, '001', 3)"_s);
+        text::writeLines(fixture->file(u"产品类别.txt"_s), {u"全部"_s, u" 仓库一"_s, u"  办公桌"_s,
+                                                            u"  A_B"_s, u"  AXB"_s, u" 仓库二"_s});
+        return fixture;
+    }
+
+    int count(const QString& table)
+    {
+        db::Recordset rs(*theApp.m_pConnection, u"SELECT COUNT(*) FROM "_s + table);
+        return rs.value(0).toInt();
+    }
+
+    static QPushButton* button(CPurchaseDlg& dlg, const char* name)
+    {
+        return dlg.findChild<QPushButton*>(QString::fromLatin1(name));
+    }
+};
+
+TEST_F(PurchaseDlgTest, PurchaseRightWithoutWarehouseRightIsRefusedBeforeAnythingIsWritten)
+{
+    auto s = shop(RIGHT_PURCHASE);
+    CPurchaseDlg dlg;
+    dlg.initDialog();
+    EXPECT_TRUE(dlg.isEnded());
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"无此操作权限!"_s});
+    EXPECT_EQ(count(u"进货单"_s), 0);
+    EXPECT_FALSE(QFile::exists(s->file(u"张三产品类别.txt"_s)));
+
+    // Without the purchase right the purchase refusal comes first, once.
+    MessageBox::clear();
+    g_nUserRights = RIGHT_WAREHOUSE;
+    CPurchaseDlg second;
+    second.initDialog();
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"无此操作权限!"_s});
+}
+
+TEST_F(PurchaseDlgTest, OpeningReusesAVoidedHeaderAndOffersTheNextNumber)
+{
+    auto s = shop(RIGHTS_ADMIN);
+    theApp.m_pConnection->execute(u"INSERT INTO 进货单 (备注) VALUES ('无效')"_s);
+    text::writeValue(s->file(u"进货单单据编号.txt"_s), u"41"_s);
+    CPurchaseDlg dlg;
+    dlg.initDialog();
+    ASSERT_FALSE(dlg.isEnded());
+    EXPECT_EQ(dlg.findChild<QLineEdit*>(u"docKeyEdit"_s)->text(), u"1"_s);
+    EXPECT_EQ(dlg.findChild<QLineEdit*>(u"docNoEdit"_s)->text(), u"42"_s);
+    EXPECT_EQ(count(u"进货单"_s), 1);
+    db::Recordset rs(*theApp.m_pConnection, u"SELECT 备注, 经手人 FROM 进货单"_s);
+    EXPECT_TRUE(rs.value(0).toString().isEmpty());
+    EXPECT_EQ(rs.value(1).toString(), u"张三"_s);
+}
+
+TEST_F(PurchaseDlgTest, CategoryFiltersByPrefixAndFindSearchesHiddenFields)
+{
+    auto s = shop(RIGHTS_ADMIN);
+    CPurchaseDlg dlg;
+    dlg.initDialog();
+    ASSERT_EQ(dlg.m_nCatalogueRows, 4);
+    QTreeWidget* tree = dlg.findChild<QTreeWidget*>(u"tree"_s);
+    QTreeWidgetItem* warehouse = tree->topLevelItem(0)->child(0);
+    ASSERT_EQ(warehouse->child(1)->text(0), u"A_B"_s);
+    dlg.OnTreeSelChanging(warehouse->child(1));
+    ASSERT_EQ(dlg.m_nCatalogueRows, 2);
+    EXPECT_EQ(dlg.CatalogueText(1, 3), u"椅子"_s);
+
+    dlg.findChild<QLineEdit*>(u"searchEdit"_s)->setText(u"ABC"_s);
+    button(dlg, "findButton")->click();
+    ASSERT_EQ(dlg.m_nCatalogueRows, 2);
+    EXPECT_EQ(dlg.CatalogueText(1, 3), u"椅子"_s);
+    EXPECT_TRUE(dlg.m_strItemCategory.isEmpty());
+}
+
+TEST_F(PurchaseDlgTest, ClickedLinesAreTotalledAndReturnSavesAndWritesTheOptions)
+{
+    auto s = shop(RIGHTS_ADMIN);
+    CPurchaseDlg dlg;
+    dlg.initDialog();
+    dlg.findChild<QLineEdit*>(u"docNoEdit"_s)->setText(u"0815"_s);
+    dlg.OnCatalogueClick(1);
+    dlg.OnCatalogueClick(2);
+    ASSERT_EQ(dlg.m_nLineRows, 3);
+    EXPECT_EQ(dlg.LineText(1, 5), u"书桌"_s);
+    EXPECT_EQ(dlg.LineText(1, 11), u"赊帐"_s);
+    EXPECT_EQ(dlg.LineText(1, 15), u"0815"_s);
+    dlg.SetLineText(1, 7, u"3"_s);
+    dlg.SetLineText(1, 9, u"2.5"_s);
+    dlg.SetLineText(2, 7, u"1"_s);
+    dlg.SetLineText(2, 9, u"10.35"_s);
+    dlg.RecalcTotal();
+    EXPECT_EQ(dlg.LineText(1, 19), u"    7.50"_s);
+    EXPECT_DOUBLE_EQ(dlg.m_dTotal, 17);
+    EXPECT_DOUBLE_EQ(dlg.m_dOtherExpense, -0.85);
+    dlg.findChild<QCheckBox*>(u"roundCheck"_s)->click();
+    EXPECT_DOUBLE_EQ(dlg.m_dTotal, 17.85);
+    EXPECT_DOUBLE_EQ(dlg.m_dOtherExpense, 0);
+
+    // Cash, so no supplier is needed.
+    dlg.findChild<QCheckBox*>(u"cashCheck"_s)->click();
+    EXPECT_EQ(dlg.LineText(2, 11), u"现金"_s);
+    MessageBox::queueAnswer(ui::IDYES);
+    button(dlg, "cancelButton")->click();
+    EXPECT_TRUE(dlg.isEnded());
+    EXPECT_EQ(MessageBox::shownTexts().value(0), u"确实支出17.85元现金吗?"_s);
+    EXPECT_EQ(count(u"进货明细"_s), 2);
+    const QStringList options = text::readLines(s->file(u"进货配置.txt"_s));
+    EXPECT_EQ(options, (QStringList{u"0"_s, u"1"_s, u"1"_s, u"1"_s, u"0"_s}));
+}
+
+TEST_F(PurchaseDlgTest, DeclinedReturnKeepsTheDialogOpenAndWritesNoOptionFile)
+{
+    auto s = shop(RIGHTS_ADMIN);
+    CPurchaseDlg dlg;
+    dlg.m_strDocType = u"外购单"_s;
+    dlg.initDialog();
+    dlg.OnCatalogueClick(1);
+    dlg.findChild<QCheckBox*>(u"cashCheck"_s)->click();
+    MessageBox::queueAnswer(ui::IDNO);
+    button(dlg, "cancelButton")->click();
+    EXPECT_FALSE(dlg.isEnded());
+    EXPECT_FALSE(QFile::exists(s->file(u"外购配置.txt"_s)));
+    EXPECT_EQ(count(u"外购明细"_s), 0);
+}
+
+TEST_F(PurchaseDlgTest, DeleteWithoutSelectionIsTold)
+{
+    auto s = shop(RIGHTS_ADMIN);
+    CPurchaseDlg dlg;
+    dlg.initDialog();
+    dlg.OnDeleteLine();
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"请选择要删除的行！"_s});
+}
+
+} // namespace
+
+namespace {
+// Saves a picture of the dialog when MERVANTA_SCREENSHOT names a file (looked at by hand).
+TEST_F(PurchaseDlgTest, Screenshot)
+{
+    const QString path = qEnvironmentVariable("MERVANTA_SCREENSHOT");
+    if (path.isEmpty())
+        return;
+    auto s = shop(RIGHTS_ADMIN);
+    CPurchaseDlg dlg;
+    dlg.initDialog();
+    dlg.OnCatalogueClick(1);
+    dlg.OnCatalogueClick(2);
+    dlg.resize(1000, 640);
+    dlg.show();
+    dlg.grab().save(path);
+}
+} // namespace

@@ -1,0 +1,549 @@
+#include "PurchaseFixture.h"
+
+#include "platform/db/Backend.h"
+#include "posting/DocumentRows.h"
+
+#include <QFile>
+#include <thread>
+
+namespace {
+
+class PurchaseSaverTest : public PurchaseFixture
+{
+protected:
+    // The worked receipt: P1 10 箱 @ 48 into 成品库 with serial B7, P2 3 件 @ 10 into the shop.
+    CPurchaseDocument workedReceipt(const QString& docType)
+    {
+        addWorkedProducts();
+        CPurchaseDocument doc = document(docType);
+        const CPurchaseKind kind = CPurchaseKind::Of(docType);
+        doc.credit = false;
+        doc.total = 510;
+        CPurchaseLine first = receiptLine(doc, m_p1, u"10"_s, u"箱"_s, u"48"_s);
+        SetLineCell(first, kind.serialField, u"B7"_s);
+        SetLineCell(first, kind.categoryField, u"仓库一办公"_s);
+        SetLineCell(first, kind.amountField, u"  480.00"_s);
+        doc.lines = {first, receiptLine(doc, m_p2, u"3"_s, u"件"_s, u"10"_s, u"门店"_s)};
+        return doc;
+    }
+
+    void expectWorkedFigures(const CPurchaseDocument& doc, const QString& reason)
+    {
+        const CPurchaseKind kind = CPurchaseKind::Of(doc.docType);
+        // The lines are stored as entered, in the unit the operator chose.
+        db::Recordset lines(conn(), u"SELECT * FROM %1 ORDER BY 序号"_s.arg(kind.lineTable));
+        ASSERT_EQ(lines.recordCount(), 2);
+        EXPECT_EQ(lines.value(kind.quantityField - 1).toDouble(), 10);
+        EXPECT_EQ(lines.value(kind.unitField - 1).toString(), u"箱"_s);
+        EXPECT_EQ(lines.value(kind.priceField - 1).toDouble(), 48);
+        EXPECT_EQ(lines.value(kind.amountField - 1).toDouble(), 480);
+        EXPECT_EQ(lines.value(1).toString(), doc.docKey);
+
+        db::Recordset journal(conn(), u"SELECT * FROM 出入库明细 ORDER BY 序号"_s);
+        ASSERT_EQ(journal.recordCount(), 2);
+        const struct
+        {
+            double qty;
+            QString unit;
+            double price;
+            QString store;
+        } rows[] = {{240, u"个"_s, 2, u"成品库"_s}, {3, u"件"_s, 10, u"门店"_s}};
+        for (const auto& row : rows) {
+            EXPECT_EQ(journal.value(u"数量"_s).toDouble(), row.qty);
+            EXPECT_EQ(journal.value(u"单位"_s).toString(), row.unit);
+            EXPECT_DOUBLE_EQ(journal.value(u"单价"_s).toDouble(), row.price);
+            EXPECT_EQ(journal.value(u"仓库名称"_s).toString(), row.store);
+            EXPECT_EQ(journal.value(u"出入库"_s).toString(), u"入库"_s);
+            EXPECT_EQ(journal.value(u"理由"_s).toString(), reason);
+            EXPECT_EQ(journal.value(u"出入库单编码"_s).toInt(), 0);
+            EXPECT_EQ(journal.value(u"单据编号"_s).toString(), doc.docKey);
+            EXPECT_EQ(journal.value(u"内部调整"_s).toString(), u"否"_s);
+            journal.moveNext();
+        }
+        // The journal row carries the line's category, not whatever the dialog showed last.
+        journal.moveFirst();
+        EXPECT_EQ(journal.value(u"产品类别"_s).toString(), u"仓库一办公"_s);
+
+        EXPECT_DOUBLE_EQ(product(m_p1, u"成本价"_s).toDouble(), 1.9);
+        EXPECT_EQ(product(m_p1, u"仓库数"_s).toDouble(), 300);
+        EXPECT_EQ(product(m_p1, u"库存数"_s).toDouble(), 300);
+        EXPECT_EQ(product(m_p1, u"入库数"_s).toDouble(), 250);
+        EXPECT_DOUBLE_EQ(product(m_p1, u"最后进价"_s).toDouble(), 2);
+        EXPECT_EQ(product(m_p1, u"产品编号"_s).toString(), u"A1,B7"_s);
+        EXPECT_DOUBLE_EQ(product(m_p2, u"成本价"_s).toDouble(), 8.75);
+        EXPECT_EQ(product(m_p2, u"门店数"_s).toDouble(), 8);
+        EXPECT_EQ(product(m_p2, u"库存数"_s).toDouble(), 8);
+        EXPECT_FALSE(product(m_p2, u"入库数"_s).isValid() &&
+                     product(m_p2, u"入库数"_s).toDouble() != 0);
+        EXPECT_DOUBLE_EQ(product(m_p2, u"最后进价"_s).toDouble(), 10);
+
+        EXPECT_EQ(header(doc, u"应付金额"_s).toDouble(), 510);
+        EXPECT_EQ(header(doc, u"已付金额"_s).toDouble(), 510);
+        EXPECT_EQ(header(doc, u"其他支出"_s).toDouble(), 0);
+
+        EXPECT_EQ(balance(u"现金"_s), 490);
+        EXPECT_EQ(balance(u"债务"_s), 0);
+        db::Recordset ledger(conn(), u"SELECT * FROM 收支明细表 ORDER BY 序号"_s);
+        ASSERT_EQ(ledger.recordCount(), 2);
+        ledger.moveLast();
+        EXPECT_EQ(ledger.value(u"支"_s).toDouble(), 510);
+        EXPECT_EQ(ledger.value(u"收"_s).toDouble(), 0);
+        EXPECT_EQ(ledger.value(u"现金"_s).toDouble(), 490);
+        EXPECT_EQ(ledger.value(u"收支名称"_s).toString(),
+                  doc.docType + u'[' + doc.docKey + u"]现金支付"_s);
+        EXPECT_EQ(ledger.value(u"收支类别"_s).toString(), u"进货"_s);
+        EXPECT_EQ(ledger.value(u"支付方式"_s).toString(), u"现金"_s);
+        EXPECT_EQ(ledger.value(u"备注"_s).toString(), doc.docKey);
+        EXPECT_EQ(ledger.value(u"日期"_s).toDateTime(), m_context.now);
+    }
+};
+
+TEST_P(PurchaseSaverTest, WorkedGoodsReceiptMovesStockCostAndCash)
+{
+    if (!ready())
+        return;
+    CPurchaseDocument doc = workedReceipt(u"进货单"_s);
+    const CPurchaseSaveResult result = save(doc);
+    ASSERT_TRUE(result.saved) << result.report.Texts().join(u'|').toStdString();
+    EXPECT_TRUE(result.report.IsEmpty());
+    EXPECT_EQ(m_questions, QStringList{u"确实支出510.00元现金吗?"_s});
+    expectWorkedFigures(doc, u"进货自动增加"_s);
+}
+
+TEST_P(PurchaseSaverTest, OutsourcedPurchaseGivesTheSameFiguresInItsOwnTables)
+{
+    if (!ready())
+        return;
+    CPurchaseDocument doc = workedReceipt(u"外购单"_s);
+    ASSERT_TRUE(save(doc).saved);
+    expectWorkedFigures(doc, u"外购进货自动增加"_s);
+    EXPECT_EQ(count(u"进货明细"_s), 0);
+}
+
+TEST_P(PurchaseSaverTest, LedgerMovesAsTheDocumentPays)
+{
+    if (!ready())
+        return;
+    const struct
+    {
+        bool credit;
+        QString pay;
+        double advance;
+        double otherExpense;
+        QString question;
+        double due, paid, cashMove, debtMove;
+        double posting; // 支 of the posting row; 0 = none
+    } cases[] = {
+        // credit, all 赊帐 500, advance 100
+        {true, u"赊帐"_s, 100, 0, u"确实赊帐400.00元吗?"_s, 500, 100, -100, -400, 100},
+        // credit, all 赊帐, no advance: only 债务 moves, no posting row
+        {true, u"赊帐"_s, 0, 0, u"确实赊帐500.00元吗?"_s, 500, 0, 0, -500, 0},
+        // cash, 现金 lines 300 and 其它支出 20
+        {false, u"现金"_s, 0, 20, u"确实支出320.00元现金吗?"_s, 320, 320, -320, 0, 320},
+        // credit with 其它支出: it adds to the debt
+        {true, u"赊帐"_s, 0, 20, u"确实赊帐520.00元吗?"_s, 520, 0, 0, -520, 0},
+    };
+    const qint64 code = addProduct({{u"产品名称"_s, u"甲"_s}, {u"单位"_s, u"个"_s}});
+    conn().execute(u"INSERT INTO 供应商 (供应商) VALUES ('供甲')"_s);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.question.toStdString());
+        conn().execute(u"DELETE FROM 收支明细表 WHERE 序号>(SELECT MIN(序号) FROM 收支明细表)"_s);
+        conn().execute(u"UPDATE 收支明细表 SET 现金=1000, 债务=0"_s);
+        m_questions.clear();
+        CPurchaseDocument doc = document(u"进货单"_s);
+        doc.credit = c.credit;
+        doc.advance = c.advance;
+        doc.otherExpense = c.otherExpense;
+        const QString second = c.pay == u"现金"_s ? u"0"_s : u"20"_s;
+        doc.lines = {
+            receiptLine(doc, code, u"10"_s, u"个"_s, u"30"_s, u"成品库"_s, c.pay, u"供甲"_s),
+            receiptLine(doc, code, u"10"_s, u"个"_s, second, u"成品库"_s, c.pay, u"供甲"_s)};
+        doc.total = c.due;
+        ASSERT_TRUE(save(doc).saved);
+        EXPECT_EQ(m_questions.value(0), c.question);
+        EXPECT_DOUBLE_EQ(header(doc, u"应付金额"_s).toDouble(), c.due);
+        EXPECT_DOUBLE_EQ(header(doc, u"已付金额"_s).toDouble(), c.paid);
+        EXPECT_DOUBLE_EQ(balance(u"现金"_s), 1000 + c.cashMove);
+        EXPECT_DOUBLE_EQ(balance(u"债务"_s), c.debtMove);
+        EXPECT_EQ(count(u"收支明细表"_s), c.posting != 0 ? 2 : 1);
+        if (c.posting != 0) {
+            EXPECT_DOUBLE_EQ(
+                scalar(u"SELECT 支 FROM 收支明细表 WHERE 序号=(SELECT MAX(序号) FROM 收支明细表)"_s)
+                    .toDouble(),
+                c.posting);
+        }
+    }
+}
+
+TEST_P(PurchaseSaverTest, PurchaseOrderStoresLinesAndHeaderOnly)
+{
+    if (!ready())
+        return;
+    addWorkedProducts();
+    CPurchaseDocument doc = document(u"采购单"_s);
+    const CPurchaseKind kind = CPurchaseKind::Of(doc.docType);
+    CPurchaseLine l = line(doc, {{3, QString::number(m_p1)},
+                                 {5, u"P1"_s},
+                                 {9, u"4"_s},
+                                 {15, u"2.25"_s},
+                                 {12, u"002"_s},
+                                 {13, u"供乙"_s}});
+    doc.lines = {l};
+    RecalcOrderAmounts(doc.lines, kind);
+    ASSERT_TRUE(save(doc).saved);
+    EXPECT_TRUE(m_questions.isEmpty());
+    db::Recordset rs(conn(), u"SELECT * FROM 采购明细"_s);
+    ASSERT_EQ(rs.recordCount(), 1);
+    EXPECT_EQ(rs.value(u"进货单编码"_s).toInt(), 0);
+    EXPECT_FALSE(rs.isNull(u"进货单编码"_s));
+    EXPECT_EQ(rs.value(u"金额"_s).toDouble(), 9);
+    EXPECT_EQ(header(doc, u"供应商"_s).toString(), u"供乙"_s);
+    EXPECT_EQ(header(doc, u"仓库代号"_s).toString(), u"002"_s);
+    EXPECT_EQ(product(m_p1, u"仓库数"_s).toDouble(), 60);
+    EXPECT_EQ(count(u"出入库明细"_s), 0);
+    EXPECT_EQ(count(u"收支明细表"_s), 1);
+    EXPECT_EQ(balance(u"现金"_s), 1000);
+}
+
+TEST_P(PurchaseSaverTest, PartsListKeepsOneRowPerPairWithTheLaterValues)
+{
+    if (!ready())
+        return;
+    CPurchaseDocument doc;
+    doc.docType = u"拆分"_s;
+    auto part = [&](const QString& qty) {
+        return line(doc, {{2, u"7"_s}, {3, u"大件"_s}, {4, u"8"_s}, {5, u"小件"_s}, {6, qty}});
+    };
+    doc.lines = {part(u"2"_s)};
+    ASSERT_TRUE(save(doc).saved);
+    doc.lines = {part(u"3"_s), part(u"5"_s)};
+    ASSERT_TRUE(save(doc).saved);
+    EXPECT_EQ(count(u"产品拆分表"_s), 1);
+    EXPECT_EQ(scalar(u"SELECT 数量 FROM 产品拆分表"_s).toInt(), 5);
+
+    // 删除 takes the pair away at once; a part without its code is told, never sent as SQL.
+    CPurchaseSaver saver(m_context);
+    EXPECT_EQ(saver.DeleteSplitPair(u"7"_s, u""_s).RefusalText(), u"产品编码必须是整数！"_s);
+    EXPECT_EQ(count(u"产品拆分表"_s), 1);
+    EXPECT_FALSE(saver.DeleteSplitPair(u"7"_s, u"8"_s).Refused());
+    EXPECT_EQ(count(u"产品拆分表"_s), 0);
+}
+
+TEST_P(PurchaseSaverTest, MissingProductIsStoredWithoutMoneyAndToldAfterTheCommit)
+{
+    if (!ready())
+        return;
+    addWorkedProducts();
+    CPurchaseDocument doc = document(u"进货单"_s);
+    doc.credit = false;
+    doc.docNo = u"12345678901"_s;
+    doc.lines = {receiptLine(doc, 999, u"1"_s, u"个"_s, u"50"_s),
+                 receiptLine(doc, m_p1, u"1"_s, u"台"_s, u"10"_s, u"门店"_s)};
+    const CPurchaseSaveResult result = save(doc);
+    ASSERT_TRUE(result.saved);
+    EXPECT_EQ(result.report.Texts(), (QStringList{u"产品库中无999产品!"_s, u"单位输入有问题"_s,
+                                                  u"12345678901单据编号长度不能超过10"_s}));
+    EXPECT_EQ(count(u"进货明细"_s), 2);
+    EXPECT_EQ(header(doc, u"应付金额"_s).toDouble(), 10);
+    EXPECT_EQ(header(doc, u"单据编号"_s).toString(), u"1234567890"_s);
+    EXPECT_EQ(balance(u"现金"_s), 990);
+    // P1 knows three units already: 台 is posted unconverted.
+    EXPECT_EQ(product(m_p1, u"门店数"_s).toDouble(), 1);
+    QFile file(m_context.appFolder + u"进货单单据编号.txt"_s);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("12345678901"));
+}
+
+TEST_P(PurchaseSaverTest, RefusalsAndDeclinedQuestionsWriteNothingButTheNumberFile)
+{
+    if (!ready())
+        return;
+    addWorkedProducts();
+    CPurchaseDocument doc = workedReceipt(u"进货单"_s);
+    doc.docNo = u"41"_s;
+    doc.lines.append(receiptLine(doc, m_p2, u"1-2"_s, u"件"_s, u"10"_s));
+    CPurchaseSaveResult result = save(doc);
+    EXPECT_FALSE(result.saved);
+    // 数量 is a number column: the check of the cells refuses it before the quantity check.
+    EXPECT_EQ(result.report.RefusalText(), u"1-2数字中有非法字符！"_s);
+
+    doc.lines.removeLast();
+    m_answers = {false};
+    result = save(doc);
+    EXPECT_FALSE(result.saved);
+    EXPECT_TRUE(result.report.IsEmpty());
+
+    EXPECT_EQ(count(u"进货明细"_s), 0);
+    EXPECT_EQ(count(u"出入库明细"_s), 0);
+    EXPECT_EQ(count(u"收支明细表"_s), 1);
+    EXPECT_EQ(product(m_p1, u"仓库数"_s).toDouble(), 60);
+    EXPECT_EQ(NextDocumentNumber(m_context.appFolder, u"进货单"_s), u"42"_s);
+}
+
+TEST_P(PurchaseSaverTest, CreditChecksTheSuppliersFirst)
+{
+    if (!ready())
+        return;
+    addWorkedProducts();
+    CPurchaseDocument doc = document(u"进货单"_s);
+    doc.credit = true;
+    doc.lines = {receiptLine(doc, m_p2, u"1"_s, u"件"_s, u"10"_s, u"门店"_s, u"赊帐"_s, u"新甲"_s),
+                 receiptLine(doc, m_p2, u"1"_s, u"件"_s, u"10"_s, u"门店"_s, u"赊帐"_s)};
+    CPurchaseSaveResult result = save(doc);
+    EXPECT_FALSE(result.saved);
+    EXPECT_EQ(m_questions, QStringList{u"供应商库中没有“新甲”,是否现在将其加入供应商库？"_s});
+    EXPECT_EQ(result.report.RefusalText(), u"赊帐时，供应商不能为空！"_s);
+    // The supplier agreed to stays; nothing else is stored.
+    EXPECT_EQ(count(u"供应商"_s), 1);
+    EXPECT_EQ(count(u"进货明细"_s), 0);
+
+    // A supplier the line editor will add counts as known.
+    m_questions.clear();
+    SetLineCell(doc.lines[1], 12, u"编乙"_s);
+    CPendingLineWrites pending;
+    pending.partner = SupplierColumns();
+    pending.partnerName = u"编乙"_s;
+    pending.points = 150;
+    doc.pending = {pending};
+    ASSERT_TRUE(save(doc).saved);
+    EXPECT_EQ(m_questions, QStringList{u"确实赊帐0.00元吗?"_s});
+    EXPECT_EQ(scalar(u"SELECT 积分 FROM 供应商 WHERE 供应商='编乙'"_s).toDouble(), 150);
+}
+
+TEST_P(PurchaseSaverTest, TooLongCellsAreCutOnlyWhenTheOperatorAgrees)
+{
+    if (!ready())
+        return;
+    addWorkedProducts();
+    CPurchaseDocument doc = document(u"进货单"_s);
+    doc.credit = false;
+    doc.lines = {receiptLine(doc, m_p2, u"1"_s, u"件"_s, u"10"_s, u"门店"_s)};
+    // 结帐情况 is char(4): three characters are six bytes.
+    SetLineCell(doc.lines[0], 11, u"现金支"_s);
+    m_answers = {true, false};
+    EXPECT_FALSE(save(doc).saved);
+    EXPECT_EQ(m_questions.last(),
+              u"现金支\r\n\r\n 结帐情况字段太长了!多了2个字符。是否自动丢弃多余部分？"_s);
+    EXPECT_EQ(count(u"进货明细"_s), 0);
+    m_answers = {true, true};
+    ASSERT_TRUE(save(doc).saved);
+    EXPECT_EQ(LineCell(doc.lines[0], 11), u"现金"_s);
+    EXPECT_EQ(scalar(u"SELECT 结帐情况 FROM 进货明细"_s).toString(), u"现金"_s);
+}
+
+TEST_P(PurchaseSaverTest, MiddleUnitWithoutFactorIsRefusedBeforeAnythingIsWritten)
+{
+    if (!ready())
+        return;
+    // The first line teaches 盒 as middle unit (系数2 1, 系数1 unknown); the second is in 盒.
+    const qint64 code = addProduct({{u"产品名称"_s, u"丙"_s}, {u"单位"_s, u"个"_s}});
+    CPurchaseDocument doc = document(u"进货单"_s);
+    doc.credit = false;
+    doc.lines = {receiptLine(doc, code, u"1"_s, u"盒"_s, u"10"_s),
+                 receiptLine(doc, code, u"2"_s, u"盒"_s, u"10"_s)};
+    const CPurchaseSaveResult result = save(doc);
+    EXPECT_FALSE(result.saved);
+    EXPECT_EQ(result.report.RefusalText(), u"换算系数必须大于0！"_s);
+    EXPECT_EQ(count(u"进货明细"_s), 0);
+    EXPECT_TRUE(product(code, u"中间单位"_s).toString().isEmpty());
+}
+
+TEST_P(PurchaseSaverTest, DataLayerErrorAtTheSecondProductLeavesTheDatabaseAsBefore)
+{
+    if (!ready())
+        return;
+    addWorkedProducts();
+    if (conn().engine() == Engine::Sqlite) {
+        conn().backend().execute(
+            u"CREATE TRIGGER stop BEFORE UPDATE ON 产品 WHEN NEW.门店数 <> OLD.门店数 "
+            "BEGIN SELECT RAISE(ABORT, 'stopped'); END"_s);
+    } else {
+        conn().backend().execute(
+            u"CREATE FUNCTION stop() RETURNS trigger AS $$ BEGIN IF NEW.\"门店数\" <> "
+            "OLD.\"门店数\" THEN RAISE EXCEPTION 'stopped'; END IF; RETURN NEW; END $$ "
+            "LANGUAGE plpgsql"_s);
+        conn().backend().execute(
+            u"CREATE TRIGGER stop BEFORE UPDATE ON \"产品\" FOR EACH ROW EXECUTE FUNCTION stop()"_s);
+    }
+    CPurchaseDocument doc = workedReceipt(u"进货单"_s);
+    const CPurchaseSaveResult result = save(doc);
+    EXPECT_FALSE(result.saved);
+    EXPECT_TRUE(result.report.RefusalText().contains(u"stopped"_s));
+    EXPECT_EQ(count(u"进货明细"_s), 0);
+    EXPECT_EQ(count(u"出入库明细"_s), 0);
+    EXPECT_EQ(product(m_p1, u"仓库数"_s).toDouble(), 60);
+    EXPECT_EQ(header(doc, u"应付金额"_s).toDouble(), 0);
+    EXPECT_EQ(balance(u"现金"_s), 1000);
+    EXPECT_EQ(count(u"收支明细表"_s), 1);
+}
+
+TEST_P(PurchaseSaverTest, TwoWorkstationsSavingAtOnceBothCount)
+{
+    if (!ready())
+        return;
+    addWorkedProducts();
+    CPurchaseDocument model;
+    const CPurchaseLine one = receiptLine(model, m_p1, u"1"_s, u"个"_s, u"2"_s);
+    auto run = [this, &one](db::Connection* connection) {
+        CPurchaseSaver saver(contextFor(*connection));
+        for (int i = 0; i < 100; ++i) {
+            CPurchaseDocument doc;
+            doc.date = u"2012-05-03"_s;
+            doc.credit = false;
+            doc.total = 2;
+            doc.lines = {one};
+            for (int attempt = 0; attempt < 20; ++attempt) {
+                try {
+                    if (doc.docKey.isEmpty())
+                        doc.docKey = QString::number(saver.Reserve(u"进货单"_s, QString()));
+                } catch (const db::DbError&) {
+                    continue;
+                }
+                if (saver.Save(doc, [](const QString&) { return true; }).saved)
+                    break;
+            }
+        }
+    };
+    auto first = other();
+    auto second = other();
+    std::thread a(run, first.get());
+    std::thread b(run, second.get());
+    a.join();
+    b.join();
+    EXPECT_EQ(product(m_p1, u"仓库数"_s).toDouble(), 260);
+    EXPECT_EQ(product(m_p1, u"库存数"_s).toDouble(), 260);
+    EXPECT_EQ(balance(u"现金"_s), 600);
+    EXPECT_EQ(count(u"收支明细表"_s), 201);
+    EXPECT_EQ(scalar(u"SELECT COUNT(DISTINCT 进货单编码) FROM 进货单"_s).toInt(), 200);
+}
+
+TEST_P(PurchaseSaverTest, ReservationReusesAVoidedRowAndKeepsTheWarehouseOfContinue)
+{
+    if (!ready())
+        return;
+    addWorkedProducts();
+    CPurchaseDocument empty = document(u"进货单"_s);
+    ASSERT_TRUE(save(empty).saved);
+    EXPECT_EQ(header(empty, u"备注"_s).toString(), u"无效"_s);
+    EXPECT_EQ(count(u"进货单"_s), 1);
+
+    // 继续 reserves with the current warehouse; the next save keeps it.
+    CPurchaseDocument doc;
+    doc.docKey = QString::number(reserve(u"进货单"_s, u"002"_s));
+    EXPECT_EQ(doc.docKey, empty.docKey);
+    EXPECT_TRUE(header(doc, u"备注"_s).toString().isEmpty());
+    EXPECT_EQ(header(doc, u"经手人"_s).toString(), u"张三"_s);
+    doc.warehouseCode = u"002"_s;
+    doc.credit = false;
+    doc.date = u"2012-05-03"_s;
+    doc.lines = {receiptLine(doc, m_p2, u"1"_s, u"件"_s, u"10"_s, u"门店"_s)};
+    ASSERT_TRUE(save(doc).saved);
+    EXPECT_EQ(header(doc, u"仓库代号"_s).toString(), u"002"_s);
+    EXPECT_NE(reserve(u"进货单"_s), doc.docKey.toLongLong());
+
+    // The daily plan's purchase order 1 is never claimed.
+    const qint64 order = reserve(u"采购单"_s);
+    EXPECT_EQ(order, 1);
+    conn().execute(u"UPDATE 采购单 SET 备注='无效'"_s);
+    EXPECT_EQ(reserve(u"采购单"_s), 2);
+}
+
+TEST_P(PurchaseSaverTest, TwoWorkstationsOpeningAtOnceHoldDifferentRows)
+{
+    if (!ready())
+        return;
+    for (int i = 0; i < 3; ++i)
+        conn().execute(u"INSERT INTO 进货单 (备注) VALUES ('无效')"_s);
+    QVector<qint64> keys[2];
+    auto run = [this, &keys](db::Connection* connection, int which) {
+        CPurchaseSaver saver(contextFor(*connection));
+        for (int i = 0; i < 20; ++i) {
+            try {
+                keys[which].append(saver.Reserve(u"进货单"_s, QString()));
+            } catch (const db::DbError&) {
+            }
+        }
+    };
+    auto first = other();
+    auto second = other();
+    std::thread a(run, first.get(), 0);
+    std::thread b(run, second.get(), 1);
+    a.join();
+    b.join();
+    QSet<qint64> all;
+    for (const auto& list : keys) {
+        for (qint64 key : list)
+            all.insert(key);
+    }
+    EXPECT_EQ(all.size(), keys[0].size() + keys[1].size());
+}
+
+TEST_P(PurchaseSaverTest, PendingLineWritesApplyRelativelyInAcceptanceOrder)
+{
+    if (!ready())
+        return;
+    conn().execute(u"INSERT INTO 客户 (客户名, 积分, 打折) VALUES ('乙', 10, 0)"_s);
+    conn().execute(u"INSERT INTO 员工 (姓名, 顺序, 业务量, 当月业绩) VALUES ('赵', 1, 0, 0)"_s);
+    conn().execute(u"INSERT INTO 员工 (姓名, 顺序, 业务量, 当月业绩) VALUES ('钱', 2, 3, 5)"_s);
+    conn().execute(u"INSERT INTO 员工 (姓名, 顺序, 业务量, 当月业绩) VALUES ('孙', 3, 0, 0)"_s);
+    CPendingLineWrites a;
+    a.partner = CustomerColumns();
+    a.partnerName = u"乙"_s;
+    a.points = 30;
+    a.discount = 9;
+    a.staffName = u"钱"_s;
+    a.performance = 20;
+    CPendingLineWrites b = a;
+    b.points = 20;
+    b.staffName = u"孙"_s;
+    CPendingLineWrites c;
+    c.partner = SupplierColumns();
+    c.partnerName = u"甲"_s;
+    c.points = 150;
+    {
+        db::Transaction transaction(conn());
+        ApplyPendingLineWrites(conn(), {a, b, c});
+        transaction.commit();
+    }
+    EXPECT_EQ(scalar(u"SELECT 积分 FROM 客户 WHERE 客户名='乙'"_s).toDouble(), 60);
+    EXPECT_EQ(scalar(u"SELECT 打折 FROM 客户 WHERE 客户名='乙'"_s).toDouble(), 9);
+    EXPECT_EQ(scalar(u"SELECT 积分 FROM 供应商 WHERE 供应商='甲'"_s).toDouble(), 150);
+    EXPECT_EQ(scalar(u"SELECT 业务量 FROM 员工 WHERE 姓名='钱'"_s).toDouble(), 4);
+    EXPECT_EQ(scalar(u"SELECT 当月业绩 FROM 员工 WHERE 姓名='钱'"_s).toDouble(), 25);
+    // The last chosen comes first, the others keep their old order behind.
+    db::Recordset rs(conn(), u"SELECT 姓名 FROM 员工 ORDER BY 顺序"_s);
+    QStringList order;
+    for (; !rs.isEOF(); rs.moveNext())
+        order << rs.value(0).toString();
+    EXPECT_EQ(order, (QStringList{u"孙"_s, u"钱"_s, u"赵"_s}));
+
+    // Two workstations adding points at once lose none.
+    auto run = [](db::Connection* connection) {
+        CPendingLineWrites one;
+        one.partner = CustomerColumns();
+        one.partnerName = u"乙"_s;
+        one.points = 1;
+        for (int i = 0; i < 50; ++i) {
+            for (int attempt = 0; attempt < 20; ++attempt) {
+                try {
+                    db::Transaction transaction(*connection);
+                    ApplyPendingLineWrites(*connection, {one});
+                    transaction.commit();
+                    break;
+                } catch (const db::DbError&) {
+                }
+            }
+        }
+    };
+    auto first = other();
+    auto second = other();
+    std::thread t1(run, first.get());
+    std::thread t2(run, second.get());
+    t1.join();
+    t2.join();
+    EXPECT_EQ(scalar(u"SELECT 积分 FROM 客户 WHERE 客户名='乙'"_s).toDouble(), 160);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, PurchaseSaverTest, allEngines(), EngineParamName());
+
+} // namespace
