@@ -1,4 +1,5 @@
 #include "Reader.h"
+#include "XmlNames.h"
 
 #include "Workbook.h"
 
@@ -127,22 +128,6 @@ void collectText(const pugi::xml_node& item, QString* out)
             break;
         node = node.next_sibling();
     }
-}
-
-// Element names may carry a namespace prefix (x:row) in files from other writers.
-const char* localName(const pugi::xml_node& node)
-{
-    const char* name = node.name();
-    const char* colon = std::strchr(name, ':');
-    return colon ? colon + 1 : name;
-}
-
-pugi::xml_node child(const pugi::xml_node& node, const char* name)
-{
-    for (pugi::xml_node c : node.children())
-        if (std::strcmp(localName(c), name) == 0)
-            return c;
-    return {};
 }
 
 // The deepest element nesting of the document, counted without recursion; stops counting once

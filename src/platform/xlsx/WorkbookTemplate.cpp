@@ -1,4 +1,5 @@
 #include "WorkbookTemplate.h"
+#include "XmlNames.h"
 
 #include "Workbook.h"
 
@@ -18,21 +19,6 @@ namespace {
 
 // A template is a small file; anything larger is refused before it is unpacked.
 constexpr qint64 kTemplateLimit = qint64(64) << 20;
-
-const char* localName(const pugi::xml_node& node)
-{
-    const char* name = node.name();
-    const char* colon = std::strchr(name, ':');
-    return colon ? colon + 1 : name;
-}
-
-pugi::xml_node child(const pugi::xml_node& node, const char* name)
-{
-    for (pugi::xml_node c : node.children())
-        if (std::strcmp(localName(c), name) == 0)
-            return c;
-    return {};
-}
 
 bool parse(pugi::xml_document* doc, const QByteArray& bytes)
 {
