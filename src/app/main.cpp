@@ -3,6 +3,7 @@
 #include "finance/FinanceDialogs.h"
 #include "masterdata/MasterdataDialogs.h"
 #include "production/ProductionOrderQueryDlg.h"
+#include "queries/QueryDialogs.h"
 #include "shell/CoreCommands.h"
 #include "shell/Startup.h"
 #include "ui/MainFrame.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv)
     RegisterFinanceDialogs();
     RegisterProductionDialogs();
     RegisterCostingDialogs();
+    RegisterQueryDialogs();
     startup::SetMainWindowFactory(
         [] { return new CMainFrame(FrameEnvFromApp([] { QCoreApplication::quit(); })); });
 
