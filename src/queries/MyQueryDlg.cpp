@@ -26,12 +26,15 @@ constexpr quint32 kTitleFormat =
     CGridCtrl::DT_CENTER | CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX;
 
 const LAYOUTENTRY kLayout[] = {
-    {1, LAYOUT_MOVE_XY, 100},    {2, LAYOUT_MOVE_XY, 100},    {1012, LAYOUT_MOVE_XY, 100},
-    {1013, LAYOUT_MOVE_XY, 100}, {1018, LAYOUT_MOVE_XY, 100}, {5, LAYOUT_MOVE_XY, 100},
-    {1036, LAYOUT_MOVE_XY, 100}, {6, LAYOUT_MOVE_Y, 100},     {1185, LAYOUT_MOVE_Y, 100},
-    {1014, LAYOUT_MOVE_Y, 100},  {1038, LAYOUT_MOVE_Y, 100},  {1048, LAYOUT_MOVE_Y, 100},
-    {1006, LAYOUT_MOVE_Y, 100},  {1009, LAYOUT_MOVE_Y, 100},  {1001, LAYOUT_GROW_XY, 100},
-    {1098, LAYOUT_GROW_X_MOVE_Y, 100}, {1190, LAYOUT_GROW_X_MOVE_Y, 100},
+    {1, LAYOUT_MOVE_XY, 100},          {2, LAYOUT_MOVE_XY, 100},
+    {1012, LAYOUT_MOVE_XY, 100},       {1013, LAYOUT_MOVE_XY, 100},
+    {1018, LAYOUT_MOVE_XY, 100},       {5, LAYOUT_MOVE_XY, 100},
+    {1036, LAYOUT_MOVE_XY, 100},       {6, LAYOUT_MOVE_Y, 100},
+    {1185, LAYOUT_MOVE_Y, 100},        {1014, LAYOUT_MOVE_Y, 100},
+    {1038, LAYOUT_MOVE_Y, 100},        {1048, LAYOUT_MOVE_Y, 100},
+    {1006, LAYOUT_MOVE_Y, 100},        {1009, LAYOUT_MOVE_Y, 100},
+    {1001, LAYOUT_GROW_XY, 100},       {1098, LAYOUT_GROW_X_MOVE_Y, 100},
+    {1190, LAYOUT_GROW_X_MOVE_Y, 100},
 };
 
 } // namespace
@@ -180,8 +183,8 @@ void CMyQueryDlg::FillRows(const CLedgerSearch* search, CSearchColumns columns)
             for (int k = 1; k < m_columns.size(); ++k)
                 texts << fieldtext::FieldText(*m_recordset, k - 1);
             ++read;
-            if (!search || SearchKeepsRow(*search, columns, texts, m_columns, m_strField1,
-                                          m_strField2)) {
+            if (!search ||
+                SearchKeepsRow(*search, columns, texts, m_columns, m_strField1, m_strField2)) {
                 ++r;
                 m_grid.SetRowCount(r + 1);
                 m_grid.SetRowHeight(r, 18);
@@ -289,8 +292,8 @@ void CMyQueryDlg::OnExportExcel()
 
 void CMyQueryDlg::OnOpenQueryFile()
 {
-    const QString path = ui::FileDialog::getOpenFileName(this, QString(), QString(),
-                                                         u"(*.Sql)"_s, u"Sql"_s);
+    const QString path =
+        ui::FileDialog::getOpenFileName(this, QString(), QString(), u"(*.Sql)"_s, u"Sql"_s);
     if (path.isEmpty())
         return;
     const auto line = QueryFileStatement(path);
@@ -364,9 +367,8 @@ void CMyQueryDlg::OnExactQuery()
     if (!condition)
         return;
     const QString statement = AddCondition(m_strSQL, *condition);
-    if (!RunGuarded(this, [&] {
-            m_recordset = RunUserStatement(PostingContextFromApp(), statement).rows;
-        }))
+    if (!RunGuarded(
+            this, [&] { m_recordset = RunUserStatement(PostingContextFromApp(), statement).rows; }))
         return;
     FillGrid();
     // The rows are records of the base statement's table, so the base statement writes them.

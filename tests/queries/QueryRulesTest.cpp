@@ -40,7 +40,7 @@ protected:
 
 TEST_P(QueryRulesTest, DayTotalsFollowTheDocumentsOfEveryYear)
 {
-    addPurchase(u"2023-3-3"_s, u"-50"_s); // day 61: received back
+    addPurchase(u"2023-3-3"_s, u"-50"_s);      // day 61: received back
     addPurchase(u"2024-3-3 10:30"_s, u"80"_s); // day 62 in a leap year
     addPurchase(u"2023-1-1"_s, u"30"_s);
     addPurchase(u"2022-1-1"_s, u"20"_s);
@@ -86,10 +86,13 @@ TEST_P(QueryRulesTest, DayLinesOfOneDay)
 
 TEST_P(QueryRulesTest, JetStatementsRunAlike)
 {
-    conn().execute(u"INSERT INTO 生产计划表 (产品编码, 产品名称, 产品类别, [1日]) VALUES (3, '椅', '家具', 4)"_s);
-    conn().execute(u"INSERT INTO 生产计划表 (产品编码, 产品名称, 产品类别, [1日]) VALUES (0, '桌', '家具', 5)"_s);
+    conn().execute(
+        u"INSERT INTO 生产计划表 (产品编码, 产品名称, 产品类别, [1日]) VALUES (3, '椅', '家具', 4)"_s);
+    conn().execute(
+        u"INSERT INTO 生产计划表 (产品编码, 产品名称, 产品类别, [1日]) VALUES (0, '桌', '家具', 5)"_s);
     CStatementRun run = RunUserStatement(
-        m_context, u"SELECT [1日], 产品名称 & '(' & 产品类别 & ')' AS 名 FROM 生产计划表 WHERE 产品编码 > 0"_s);
+        m_context,
+        u"SELECT [1日], 产品名称 & '(' & 产品类别 & ')' AS 名 FROM 生产计划表 WHERE 产品编码 > 0"_s);
     ASSERT_TRUE(run.isQuery);
     ASSERT_EQ(run.rows->recordCount(), 1);
     EXPECT_EQ(run.rows->value(u"名"_s).toString(), u"椅(家具)"_s);
@@ -106,10 +109,9 @@ TEST_P(QueryRulesTest, StatementsThatChangeDataNeedTheAdministrator)
     addAsset(u"乙"_s, 2);
     CPostingContext clerk = m_context;
     clerk.rights = 0x1000;
-    for (const QString& statement : {u"DELETE FROM 固定资产"_s,
-                                     u"  delete from 固定资产 where 1=1"_s,
-                                     u"UPDATE 固定资产 SET 数量 = 0"_s,
-                                     u"DROP TABLE 固定资产"_s}) {
+    for (const QString& statement :
+         {u"DELETE FROM 固定资产"_s, u"  delete from 固定资产 where 1=1"_s,
+          u"UPDATE 固定资产 SET 数量 = 0"_s, u"DROP TABLE 固定资产"_s}) {
         try {
             RunUserStatement(clerk, statement);
             ADD_FAILURE() << statement.toStdString();
@@ -210,7 +212,8 @@ TEST(QueryConditionTest, ConditionGoesIntoTheTopLevelWhere)
 TEST(QueryConditionTest, ValuesByClass)
 {
     EXPECT_EQ(FieldCondition(u"名"_s, u"O'N"_s, CValueClass::Text), u" ([名]='O''N') "_s);
-    EXPECT_EQ(FieldCondition(u"日"_s, u"2024-3-5"_s, CValueClass::Date), u" ([日]=#2024-03-05 00:00:00#) "_s);
+    EXPECT_EQ(FieldCondition(u"日"_s, u"2024-3-5"_s, CValueClass::Date),
+              u" ([日]=#2024-03-05 00:00:00#) "_s);
     EXPECT_EQ(FieldCondition(u"数"_s, u"12"_s, CValueClass::Bare), u" ([数]=12) "_s);
     EXPECT_EQ(FieldCondition(u"数"_s, u"1 OR 1=1"_s, CValueClass::Bare), u" ([数]='1 OR 1=1') "_s);
 }
@@ -238,9 +241,9 @@ TEST(QuerySearchTest, TermsKeepRows)
         QString text;
         bool keepX, keepXY, keepZ;
     } cases[] = {
-        {u"x，y"_s, false, true, true}, {u"x；y"_s, true, true, true},
+        {u"x，y"_s, false, true, true},   {u"x；y"_s, true, true, true},
         {u"x,y;z"_s, false, false, true}, {u"，x"_s, false, false, false},
-        {u"y"_s, false, true, true},    {u"X"_s, false, false, false},
+        {u"y"_s, false, true, true},      {u"X"_s, false, false, false},
     };
     for (const auto& c : cases) {
         const CLedgerSearch s = CLedgerSearch::Parse(c.text);
@@ -278,21 +281,23 @@ TEST_P(QueryRulesTest, WriteBackStoresChangedCellsAndReportsRefusals)
         rows << row;
     }
     const int name = 2, price = 4, count = 5;
-    rows[0][1] = u"999"_s;      // the first field is never written
+    rows[0][1] = u"999"_s; // the first field is never written
     rows[0][name] = u"甲二"_s;
-    rows[0][price] = u"12a"_s;  // refused
-    rows[1][name] = QString();  // an emptied cell keeps its value
+    rows[0][price] = u"12a"_s; // refused
+    rows[1][name] = QString(); // an emptied cell keeps its value
     rows[1][count] = u"7"_s;
-    const CReport report = WriteBackQuery(m_context, DefaultQueryStatement(), rows, keys, columns,
-                                          filled);
+    const CReport report =
+        WriteBackQuery(m_context, DefaultQueryStatement(), rows, keys, columns, filled);
     EXPECT_FALSE(report.Refused());
-    EXPECT_TRUE(report.Texts().contains(u"单价 12a失败"_s)) << report.Texts().join(u'|').toStdString();
+    EXPECT_TRUE(report.Texts().contains(u"单价 12a失败"_s))
+        << report.Texts().join(u'|').toStdString();
     EXPECT_EQ(names(u"SELECT * FROM 固定资产 ORDER BY 编码"_s), (QStringList{u"甲二"_s, u"乙"_s}));
     EXPECT_EQ(scalar(u"SELECT 单价 FROM 固定资产 WHERE 物品名称='甲二'"_s).toDouble(), 10);
     EXPECT_EQ(scalar(u"SELECT 数量 FROM 固定资产 WHERE 物品名称='乙'"_s).toDouble(), 7);
 
     // A join or computed columns are not one table's rows.
-    const QString join = u"SELECT a.物品名称, b.数量 FROM 固定资产 a INNER JOIN 固定资产 b ON a.编码=b.编码"_s;
+    const QString join =
+        u"SELECT a.物品名称, b.数量 FROM 固定资产 a INNER JOIN 固定资产 b ON a.编码=b.编码"_s;
     EXPECT_EQ(WriteBackQuery(m_context, join, rows, keys, columns, filled).RefusalText(),
               NotWritableMessage());
     EXPECT_EQ(DeleteQueryRecord(m_context, join, keys[0]).RefusalText(), NotWritableMessage());

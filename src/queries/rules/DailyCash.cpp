@@ -22,8 +22,9 @@ CDaySums SumByDay(db::Connection& connection, const QString& table, const QStrin
                   const QString& amountField)
 {
     CDaySums sums;
-    const QString select = u"SELECT "_s + dateField + u", SUM("_s + amountField + u"), COUNT(*) FROM "_s +
-                           table + u" WHERE "_s + dateField + u" IS NOT NULL AND "_s;
+    const QString select = u"SELECT "_s + dateField + u", SUM("_s + amountField +
+                           u"), COUNT(*) FROM "_s + table + u" WHERE "_s + dateField +
+                           u" IS NOT NULL AND "_s;
     const QString group = u" GROUP BY "_s + dateField;
     const struct
     {

@@ -78,8 +78,8 @@ QVector<CStatementWord> StatementWords(const QString& s)
 
 bool IsClauseAfterWhere(const QString& word)
 {
-    return word == u"GROUP"_s || word == u"ORDER"_s || word == u"HAVING"_s ||
-           word == u"UNION"_s || word == u"LIMIT"_s;
+    return word == u"GROUP"_s || word == u"ORDER"_s || word == u"HAVING"_s || word == u"UNION"_s ||
+           word == u"LIMIT"_s;
 }
 
 // The statement without the blanks and semicolons at its end.
@@ -257,11 +257,12 @@ QString FieldCondition(const QString& field, const QString& value, CValueClass v
     QString literal;
     switch (valueClass) {
     case CValueClass::Date:
-        literal = fieldtext::IsDateText(value) ? db::dateLiteral(value.trimmed()) : db::quote(value);
+        literal =
+            fieldtext::IsDateText(value) ? db::dateLiteral(value.trimmed()) : db::quote(value);
         break;
     case CValueClass::Bare:
         literal = !value.trimmed().isEmpty() && fieldtext::IsNumericText(value) ? value.trimmed()
-                                                                                 : db::quote(value);
+                                                                                : db::quote(value);
         break;
     case CValueClass::Text:
         literal = db::quote(value);
@@ -322,8 +323,8 @@ QString AddCondition(const QString& statement, const QString& condition)
         const qsizetype from = words[where].to;
         const qsizetype to = clauseEnd(where + 1);
         const QString own = s.mid(from, to - from).trimmed();
-        QString result = s.left(words[where].from) + u"WHERE ("_s + cond + u") AND ("_s + own +
-                         u")"_s;
+        QString result =
+            s.left(words[where].from) + u"WHERE ("_s + cond + u") AND ("_s + own + u")"_s;
         if (to < s.size())
             result += u' ' + s.mid(to);
         return result;
@@ -350,8 +351,8 @@ std::optional<QString> ExactCondition(const CExactQuery& query)
         return FieldCondition(query.field2, query.value2, query.class2);
     QString w = FieldCondition(query.field1, query.value1, query.class1);
     if (!query.value2.isEmpty()) {
-        const QString op = query.andOr.compare(u"OR"_s, Qt::CaseInsensitive) == 0 ? u"OR"_s
-                                                                                   : u"AND"_s;
+        const QString op =
+            query.andOr.compare(u"OR"_s, Qt::CaseInsensitive) == 0 ? u"OR"_s : u"AND"_s;
         w += op + FieldCondition(query.field2, query.value2, query.class2);
     }
     return w;

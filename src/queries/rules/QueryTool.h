@@ -65,9 +65,9 @@ bool IsTypedStatement(const QString& text);
 
 // Where the terms of a search are looked for.
 enum class CSearchColumns {
-    Every,   // both terms in every column
-    Chosen,  // term 1 in the column of field 1, term 2 in the column of field 2
-    AnyOne,  // term 1 in every column, a hit counting for both terms
+    Every,  // both terms in every column
+    Chosen, // term 1 in the column of field 1, term 2 in the column of field 2
+    AnyOne, // term 1 in every column, a hit counting for both terms
 };
 
 // Whether one row (cells[c] = grid column c, 1..n, titles alike) is kept by the search.
