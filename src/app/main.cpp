@@ -4,6 +4,7 @@
 #include "masterdata/MasterdataDialogs.h"
 #include "production/ProductionOrderQueryDlg.h"
 #include "purchasing/PurchasingDialogs.h"
+#include "queries/QueryDialogs.h"
 #include "shell/CoreCommands.h"
 #include "shell/Startup.h"
 #include "ui/MainFrame.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv)
     RegisterProductionDialogs();
     RegisterCostingDialogs();
     RegisterPurchasingDialogs();
+    RegisterQueryDialogs();
     startup::SetMainWindowFactory(
         [] { return new CMainFrame(FrameEnvFromApp([] { QCoreApplication::quit(); })); });
 

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "finance/rules/LedgerListing.h"
+#include "platform/db/FieldInfo.h"
+#include "platform/db/Recordset.h"
+#include "posting/GridRows.h"
+#include "posting/GridWriteBack.h"
+#include "posting/Report.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <memory>
+#include <optional>
+
+struct CPostingContext;
+
+// The general query tool: statements kept in files or typed by the administrator, the columns of
+// whatever they return, the searches and the write-back of the grid.
+
+// The statement of the fixed-asset register and of a query tool without 我的查询.txt.
+QString DefaultQueryStatement();
+QString MyQueryFileName();
+// The statement on the first line of a query file (GBK); nullopt when the file cannot be read.
+std::optional<QString> QueryFileStatement(const QString& path);
+
+struct CQueryColumn
+{
+    QString title;
+    int width = 0;
+    db::FieldType type = db::FieldType::Text;
+};
+
+// Entry 0 is the row number "序号" (40 pixels); entry k the k-th field: its name, its type and
+// 10 x min(15, max(defined size, GBK bytes of the name)) pixels. Every field gets a column.
+QVector<CQueryColumn> QueryColumns(const db::Recordset& rs);
+int QueryColumnWidth(const db::FieldInfo& field);
+
+// What running a user's statement gave: the rows of a query, or the count of rows a statement
+// that changes data changed.
+struct CStatementRun
+{
+    bool isQuery = false;
+    std::unique_ptr<db::Recordset> rows; // a query's rows
+    int changed = 0;
+};
+
+// Runs one statement written in the old dialect. A query is read at once; any operator may run
+// one, and what it might change is rolled back. A statement that changes data (or the structure)
+// runs for the administrator only, in one transaction; any other operator gets the refusal
+// "无此操作权限!" (a CRefusal) and nothing runs. More than one statement is refused. A statement
+// the database rejects throws db::DbError with the engine's description.
+CStatementRun RunUserStatement(const CPostingContext& context, const QString& statement);
+
+// Whether a query's rows can be written back: all columns of one table with its key.
+bool IsWritableQuery(db::Connection& connection, const QString& statement);
+// The message of 存盘 and 删除 on a result that is not one table's rows.
+QString NotWritableMessage();
+
+// --- searches
+
+// A text the administrator typed that is a statement: it begins with "select" or "SELECT".
+bool IsTypedStatement(const QString& text);
+
+// Where the terms of a search are looked for.
+enum class CSearchColumns {
+    Every,  // both terms in every column
+    Chosen, // term 1 in the column of field 1, term 2 in the column of field 2
+    AnyOne, // term 1 in every column, a hit counting for both terms
+};
+
+// Whether one row (cells[c] = grid column c, 1..n, titles alike) is kept by the search.
+bool SearchKeepsRow(const CLedgerSearch& search, CSearchColumns columns, const QStringList& cells,
+                    const QVector<CQueryColumn>& titles, const QString& field1,
+                    const QString& field2);
+
+// How a value is written into a condition on a field.
+enum class CValueClass { Text, Date, Bare };
+CValueClass ValueClassOf(db::FieldType type);
+// " (field=value) " with the value as a literal of its class; a value that is not a number for a
+// bare field, or not a date for a date field, is compared as text.
+QString FieldCondition(const QString& field, const QString& value, CValueClass valueClass);
+
+// Whether a statement holds a JOIN (outside its texts and names).
+bool HasJoin(const QString& statement);
+// The search text an exact query on a joined statement becomes, and where it looks.
+QString JoinSearchText(const QString& value1, const QString& andOr, const QString& value2,
+                       CSearchColumns* columns);
+// The statement restricted by a condition: "WHERE (condition) AND (its own condition)" at the
+// statement's top level, or " WHERE condition" where it had none. Keywords are found in any
+// letter case; the statement's texts are left as written.
+QString AddCondition(const QString& statement, const QString& condition);
+
+struct CExactQuery
+{
+    QString field1;
+    QString value1;
+    CValueClass class1 = CValueClass::Text;
+    QString andOr = QStringLiteral("AND");
+    QString field2;
+    QString value2;
+    CValueClass class2 = CValueClass::Text;
+};
+// The condition of the two inputs; nullopt when both values are empty.
+std::optional<QString> ExactCondition(const CExactQuery& query);
+
+// --- write-back
+
+// The grid's rows back into the statement's table. keys[r] is the key (first field as shown) of
+// the record grid row r + 1 showed; filled holds what the rows showed. For each row the non-empty
+// cells of columns 2..n that differ from what was shown are stored, the first field and a column
+// "图片" never; a value the field refuses gives its messages and "<title> <text>失败" and the other
+// cells are still stored. Runs in one transaction; progress gets each row number.
+CReport WriteBackQuery(const CPostingContext& context, const QString& statement,
+                       const GridRows& rows, const QStringList& keys,
+                       const QVector<CQueryColumn>& columns, const CFilledRecords& filled,
+                       const ProgressFn& progress = {});
+
+// Deletes the record of the key from the statement's table, in one transaction.
+CReport DeleteQueryRecord(const CPostingContext& context, const QString& statement,
+                          const QString& key);

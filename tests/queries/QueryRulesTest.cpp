@@ -1,0 +1,318 @@
+#include "PostingFixture.h"
+#include "queries/rules/DailyCash.h"
+#include "queries/rules/QueryTool.h"
+
+#include "platform/text/GbkText.h"
+#include "posting/FieldText.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class QueryRulesTest : public PostingFixture
+{
+protected:
+    void addPurchase(const QString& date, const QString& amount)
+    {
+        conn().execute(u"INSERT INTO 进货单 (进货日期, 应付金额) VALUES (#"_s + date + u"#, "_s +
+                       amount + u")"_s);
+    }
+    void addSale(const QString& date, const QString& amount)
+    {
+        conn().execute(u"INSERT INTO 销货单 (销货日期, 应收金额) VALUES (#"_s + date + u"#, "_s +
+                       amount + u")"_s);
+    }
+    void addAsset(const QString& name, double count, const QString& remark = QString())
+    {
+        conn().execute(u"INSERT INTO 固定资产 (物品名称, 数量, 单价, 备注) VALUES ("_s +
+                       db::quote(name) + u", "_s + QString::number(count) + u", 10, "_s +
+                       db::quote(remark) + u")"_s);
+    }
+    QStringList names(const QString& statement)
+    {
+        CStatementRun run = RunUserStatement(m_context, statement);
+        QStringList result;
+        for (run.rows->moveFirst(); !run.rows->isEOF(); run.rows->moveNext())
+            result << run.rows->value(u"物品名称"_s).toString();
+        return result;
+    }
+};
+
+TEST_P(QueryRulesTest, DayTotalsFollowTheDocumentsOfEveryYear)
+{
+    addPurchase(u"2023-3-3"_s, u"-50"_s);      // day 61: received back
+    addPurchase(u"2024-3-3 10:30"_s, u"80"_s); // day 62 in a leap year
+    addPurchase(u"2023-1-1"_s, u"30"_s);
+    addPurchase(u"2022-1-1"_s, u"20"_s);
+    addSale(u"2023-3-3"_s, u"0"_s);
+    addSale(u"2023-3-4"_s, u"100"_s);
+    addSale(u"2023-3-3"_s, u"-7"_s);
+    const CDailyCash cash = ComputeDailyCash(conn());
+    EXPECT_DOUBLE_EQ(cash.income[61], 50);
+    EXPECT_DOUBLE_EQ(cash.expense[61], 7);
+    EXPECT_DOUBLE_EQ(cash.expense[62], 80);
+    EXPECT_DOUBLE_EQ(cash.income[62], 100);
+    EXPECT_DOUBLE_EQ(cash.expense[0], 50);
+    EXPECT_DOUBLE_EQ(cash.maxExpense, 80); // the sale's 7 does not raise it
+    EXPECT_DOUBLE_EQ(cash.maxIncome, 100);
+    EXPECT_DOUBLE_EQ(cash.cashTotal, 50 - 7 - 80 + 100 - 50);
+    EXPECT_EQ(DayOfYear(QDate(2024, 12, 31)), 365);
+    EXPECT_EQ(DayOfYear(QDate(2023, 12, 31)), 364);
+}
+
+TEST_P(QueryRulesTest, IncomeMaximumOnlyOverDaysWithASale)
+{
+    addPurchase(u"2023-5-1"_s, u"-500"_s);
+    addSale(u"2023-5-2"_s, u"10"_s);
+    const CDailyCash cash = ComputeDailyCash(conn());
+    EXPECT_DOUBLE_EQ(cash.maxIncome, 10);
+    EXPECT_DOUBLE_EQ(cash.maxExpense, 0);
+    const CDailyCash none = [this] {
+        conn().execute(u"DELETE FROM 进货单"_s);
+        conn().execute(u"DELETE FROM 销货单"_s);
+        return ComputeDailyCash(conn());
+    }();
+    EXPECT_DOUBLE_EQ(none.Scale(), 0);
+}
+
+TEST_P(QueryRulesTest, DayLinesOfOneDay)
+{
+    conn().execute(u"INSERT INTO 进货明细 (产品, 日期) VALUES ('甲', #2023-12-31 9:00#)"_s);
+    conn().execute(u"INSERT INTO 进货明细 (产品, 日期) VALUES ('乙', #2023-12-31#)"_s);
+    db::Recordset rs(conn(), DayLinesStatement(u"进货明细"_s, QDate(2023, 12, 31)));
+    ASSERT_EQ(rs.recordCount(), 1);
+    EXPECT_EQ(rs.value(u"产品"_s).toString(), u"乙"_s);
+}
+
+TEST_P(QueryRulesTest, JetStatementsRunAlike)
+{
+    conn().execute(
+        u"INSERT INTO 生产计划表 (产品编码, 产品名称, 产品类别, [1日]) VALUES (3, '椅', '家具', 4)"_s);
+    conn().execute(
+        u"INSERT INTO 生产计划表 (产品编码, 产品名称, 产品类别, [1日]) VALUES (0, '桌', '家具', 5)"_s);
+    CStatementRun run = RunUserStatement(
+        m_context,
+        u"SELECT [1日], 产品名称 & '(' & 产品类别 & ')' AS 名 FROM 生产计划表 WHERE 产品编码 > 0"_s);
+    ASSERT_TRUE(run.isQuery);
+    ASSERT_EQ(run.rows->recordCount(), 1);
+    EXPECT_EQ(run.rows->value(u"名"_s).toString(), u"椅(家具)"_s);
+    EXPECT_DOUBLE_EQ(run.rows->value(u"1日"_s).toDouble(), 4);
+
+    conn().execute(u"INSERT INTO 固定资产 (物品名称, 购买日期) VALUES ('车', #2024-3-5#)"_s);
+    conn().execute(u"INSERT INTO 固定资产 (物品名称, 购买日期) VALUES ('船', #2024-3-6#)"_s);
+    EXPECT_EQ(names(u"SELECT * FROM 固定资产 WHERE 购买日期 = #2024-3-5#"_s), QStringList{u"车"_s});
+}
+
+TEST_P(QueryRulesTest, StatementsThatChangeDataNeedTheAdministrator)
+{
+    addAsset(u"甲"_s, 1);
+    addAsset(u"乙"_s, 2);
+    CPostingContext clerk = m_context;
+    clerk.rights = 0x1000;
+    for (const QString& statement :
+         {u"DELETE FROM 固定资产"_s, u"  delete from 固定资产 where 1=1"_s,
+          u"UPDATE 固定资产 SET 数量 = 0"_s, u"DROP TABLE 固定资产"_s}) {
+        try {
+            RunUserStatement(clerk, statement);
+            ADD_FAILURE() << statement.toStdString();
+        } catch (const CRefusal& refusal) {
+            EXPECT_EQ(refusal.Report().RefusalText(), u"无此操作权限!"_s);
+        }
+        EXPECT_EQ(count(u"固定资产"_s), 2);
+    }
+    // Two statements in one run are refused whoever runs them.
+    EXPECT_THROW(RunUserStatement(m_context, u"SELECT * FROM 固定资产; DELETE FROM 固定资产"_s),
+                 db::DbError);
+    EXPECT_EQ(count(u"固定资产"_s), 2);
+
+    const CStatementRun run = RunUserStatement(m_context, u"DELETE FROM 固定资产"_s);
+    EXPECT_FALSE(run.isQuery);
+    EXPECT_EQ(run.changed, 2);
+    EXPECT_EQ(count(u"固定资产"_s), 0);
+}
+
+TEST_P(QueryRulesTest, AFailingUpdateChangesNothing)
+{
+    conn().execute(u"CREATE TABLE 测试 (编码 int IDENTITY(1,1), 名 char(10), 值 char(4))"_s);
+    for (const QString& v : {u"ab"_s, u"cd"_s, u"efghi"_s})
+        conn().execute(u"INSERT INTO 测试 (名, 值) VALUES ("_s + db::quote(v) + u", 'x')"_s);
+    // The third row's name is too long for 值.
+    EXPECT_THROW(RunUserStatement(m_context, u"UPDATE 测试 SET 值 = 名"_s), db::DbError);
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM 测试 WHERE 值 = 'x'"_s).toInt(), 3);
+}
+
+TEST_P(QueryRulesTest, RejectedStatementGivesTheEngineDescription)
+{
+    try {
+        RunUserStatement(m_context, u"SELECT nosuch FROM 固定资产"_s);
+        ADD_FAILURE();
+    } catch (const db::DbError& error) {
+        EXPECT_TRUE(error.description().contains(u"nosuch"_s)) << error.description().toStdString();
+    }
+}
+
+TEST_P(QueryRulesTest, ColumnsFromTheResult)
+{
+    CStatementRun run = RunUserStatement(m_context, DefaultQueryStatement());
+    const QVector<CQueryColumn> columns = QueryColumns(*run.rows);
+    ASSERT_EQ(columns.size(), 10);
+    EXPECT_EQ(columns[0].title, u"序号"_s);
+    EXPECT_EQ(columns[0].width, 40);
+    EXPECT_EQ(columns[1].title, u"编码"_s);
+    EXPECT_EQ(columns[2].title, u"物品名称"_s);
+    EXPECT_EQ(columns[2].width, 150); // char(50)
+    EXPECT_EQ(columns[3].width, 80);  // 购买日期: its name's 8 bytes
+    EXPECT_EQ(ValueClassOf(columns[2].type), CValueClass::Text);
+    EXPECT_EQ(ValueClassOf(columns[3].type), CValueClass::Date);
+    EXPECT_EQ(ValueClassOf(columns[5].type), CValueClass::Bare);
+}
+
+TEST_P(QueryRulesTest, ExactQueryRestrictsEveryRowAndQuotesValues)
+{
+    addAsset(u"O'Neil椅"_s, 1);
+    addAsset(u"桌"_s, 1, u"abc"_s);
+    addAsset(u"柜"_s, 2, u"abc"_s);
+    CExactQuery q;
+    q.field1 = u"物品名称"_s;
+    q.value1 = u"O'Neil椅"_s;
+    const QString w = *ExactCondition(q);
+    EXPECT_EQ(names(AddCondition(u"SELECT * FROM 固定资产 WHERE 数量=1 OR 数量=2"_s, w)),
+              QStringList{u"O'Neil椅"_s});
+    q.value1 = u"桌"_s;
+    q.value2 = u"2"_s;
+    q.field2 = u"数量"_s;
+    q.class2 = CValueClass::Bare;
+    q.andOr = u"OR"_s;
+    EXPECT_EQ(names(AddCondition(u"select * from 固定资产 where 备注='abc' order by 编码"_s,
+                                 *ExactCondition(q))),
+              (QStringList{u"桌"_s, u"柜"_s}));
+    EXPECT_FALSE(ExactCondition(CExactQuery{}).has_value());
+}
+
+TEST(QueryConditionTest, ConditionGoesIntoTheTopLevelWhere)
+{
+    const QString w = u" ([a]='x') "_s;
+    const struct
+    {
+        QString statement;
+        QString expected;
+    } cases[] = {
+        {u"SELECT * FROM t"_s, u"SELECT * FROM t WHERE ([a]='x')"_s},
+        {u"SELECT * FROM t ORDER BY b;"_s, u"SELECT * FROM t WHERE ([a]='x') ORDER BY b"_s},
+        {u"select * from t where b=1 or c=2 group by b"_s,
+         u"select * from t WHERE (([a]='x')) AND (b=1 or c=2) group by b"_s},
+        {u"SELECT * FROM t WHERE b IN (SELECT b FROM u WHERE c='where') "_s,
+         u"SELECT * FROM t WHERE (([a]='x')) AND (b IN (SELECT b FROM u WHERE c='where'))"_s},
+        {u"SELECT [where] FROM t"_s, u"SELECT [where] FROM t WHERE ([a]='x')"_s},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AddCondition(c.statement, w), c.expected) << c.statement.toStdString();
+}
+
+TEST(QueryConditionTest, ValuesByClass)
+{
+    EXPECT_EQ(FieldCondition(u"名"_s, u"O'N"_s, CValueClass::Text), u" ([名]='O''N') "_s);
+    EXPECT_EQ(FieldCondition(u"日"_s, u"2024-3-5"_s, CValueClass::Date),
+              u" ([日]=#2024-03-05 00:00:00#) "_s);
+    EXPECT_EQ(FieldCondition(u"数"_s, u"12"_s, CValueClass::Bare), u" ([数]=12) "_s);
+    EXPECT_EQ(FieldCondition(u"数"_s, u"1 OR 1=1"_s, CValueClass::Bare), u" ([数]='1 OR 1=1') "_s);
+}
+
+TEST(QueryConditionTest, JoinsBecomeColumnBoundSearches)
+{
+    EXPECT_TRUE(HasJoin(u"select * from a inner join b on a.x=b.x"_s));
+    EXPECT_FALSE(HasJoin(u"select * from a where n=' JOIN '"_s));
+    CSearchColumns columns;
+    EXPECT_EQ(JoinSearchText(u"v1"_s, u"AND"_s, u"v2"_s, &columns), u"v1,v2"_s);
+    EXPECT_EQ(columns, CSearchColumns::Chosen);
+    EXPECT_EQ(JoinSearchText(u"v1"_s, u"OR"_s, u"v2"_s, &columns), u"v1;v2"_s);
+    EXPECT_EQ(JoinSearchText(QString(), u"OR"_s, u"v2"_s, &columns), u"v2"_s);
+    EXPECT_EQ(columns, CSearchColumns::AnyOne);
+}
+
+TEST(QuerySearchTest, TermsKeepRows)
+{
+    const QVector<CQueryColumn> titles = {{u"序号"_s}, {u"名"_s}, {u"备注"_s}};
+    const QStringList x{u"1"_s, u"x"_s, u""_s};
+    const QStringList xy{u"2"_s, u"x"_s, u"y"_s};
+    const QStringList z{u"3"_s, u"z"_s, u"x,y"_s};
+    const struct
+    {
+        QString text;
+        bool keepX, keepXY, keepZ;
+    } cases[] = {
+        {u"x，y"_s, false, true, true},   {u"x；y"_s, true, true, true},
+        {u"x,y;z"_s, false, false, true}, {u"，x"_s, false, false, false},
+        {u"y"_s, false, true, true},      {u"X"_s, false, false, false},
+    };
+    for (const auto& c : cases) {
+        const CLedgerSearch s = CLedgerSearch::Parse(c.text);
+        EXPECT_EQ(SearchKeepsRow(s, CSearchColumns::Every, x, titles, {}, {}), c.keepX)
+            << c.text.toStdString();
+        EXPECT_EQ(SearchKeepsRow(s, CSearchColumns::Every, xy, titles, {}, {}), c.keepXY)
+            << c.text.toStdString();
+        EXPECT_EQ(SearchKeepsRow(s, CSearchColumns::Every, z, titles, {}, {}), c.keepZ)
+            << c.text.toStdString();
+    }
+    // Bound to columns: x only in 备注, y only in 名.
+    const CLedgerSearch s = CLedgerSearch::Parse(u"x;y"_s);
+    EXPECT_FALSE(SearchKeepsRow(s, CSearchColumns::Chosen, xy, titles, u"备注"_s, u"名"_s));
+    EXPECT_TRUE(SearchKeepsRow(s, CSearchColumns::Chosen, z, titles, u"备注"_s, u"名"_s));
+    EXPECT_TRUE(IsTypedStatement(u"select 1"_s));
+    EXPECT_FALSE(IsTypedStatement(u"Select 1"_s));
+}
+
+TEST_P(QueryRulesTest, WriteBackStoresChangedCellsAndReportsRefusals)
+{
+    addAsset(u"甲"_s, 1);
+    addAsset(u"乙"_s, 2);
+    CStatementRun run = RunUserStatement(m_context, DefaultQueryStatement());
+    const QVector<CQueryColumn> columns = QueryColumns(*run.rows);
+    CFilledRecords filled;
+    QStringList keys;
+    GridRows rows;
+    db::Recordset& rs = *run.rows;
+    for (rs.moveFirst(); !rs.isEOF(); rs.moveNext()) {
+        filled.Remember(rs);
+        keys << CFilledRecords::KeyOf(rs);
+        QStringList row{QString::number(rows.size() + 1)};
+        for (int k = 0; k < rs.fieldCount(); ++k)
+            row << fieldtext::FieldText(rs, k);
+        rows << row;
+    }
+    const int name = 2, price = 4, count = 5;
+    rows[0][1] = u"999"_s; // the first field is never written
+    rows[0][name] = u"甲二"_s;
+    rows[0][price] = u"12a"_s; // refused
+    rows[1][name] = QString(); // an emptied cell keeps its value
+    rows[1][count] = u"7"_s;
+    const CReport report =
+        WriteBackQuery(m_context, DefaultQueryStatement(), rows, keys, columns, filled);
+    EXPECT_FALSE(report.Refused());
+    EXPECT_TRUE(report.Texts().contains(u"单价 12a失败"_s))
+        << report.Texts().join(u'|').toStdString();
+    EXPECT_EQ(names(u"SELECT * FROM 固定资产 ORDER BY 编码"_s), (QStringList{u"甲二"_s, u"乙"_s}));
+    EXPECT_EQ(scalar(u"SELECT 单价 FROM 固定资产 WHERE 物品名称='甲二'"_s).toDouble(), 10);
+    EXPECT_EQ(scalar(u"SELECT 数量 FROM 固定资产 WHERE 物品名称='乙'"_s).toDouble(), 7);
+
+    // A join or computed columns are not one table's rows.
+    const QString join =
+        u"SELECT a.物品名称, b.数量 FROM 固定资产 a INNER JOIN 固定资产 b ON a.编码=b.编码"_s;
+    EXPECT_EQ(WriteBackQuery(m_context, join, rows, keys, columns, filled).RefusalText(),
+              NotWritableMessage());
+    EXPECT_EQ(DeleteQueryRecord(m_context, join, keys[0]).RefusalText(), NotWritableMessage());
+    EXPECT_FALSE(DeleteQueryRecord(m_context, DefaultQueryStatement(), keys[0]).Refused());
+    EXPECT_EQ(names(DefaultQueryStatement()), QStringList{u"乙"_s});
+}
+
+TEST_P(QueryRulesTest, QueryFilesGiveTheirFirstLine)
+{
+    const QString path = m_folder.file(u"a.Sql"_s);
+    ASSERT_TRUE(text::writeLines(path, {u"SELECT * FROM 收支明细表"_s, u"DELETE FROM x"_s}));
+    EXPECT_EQ(QueryFileStatement(path), u"SELECT * FROM 收支明细表"_s);
+    EXPECT_FALSE(QueryFileStatement(m_folder.file(u"none.Sql"_s)).has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, QueryRulesTest, allEngines(), EngineParamName());
+
+} // namespace
