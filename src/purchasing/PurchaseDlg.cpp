@@ -11,6 +11,7 @@
 #include "posting/DocumentRows.h"
 #include "posting/FieldText.h"
 #include "posting/TextRules.h"
+#include "purchasing/LineItemDlg.h"
 #include "purchasing/rules/PurchasePrint.h"
 #include "ui/CategoryTreePanel.h"
 #include "ui/DispatchRegistry.h"
@@ -23,6 +24,8 @@
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QPushButton>
+
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 using ui::MessageBox;
@@ -477,9 +480,59 @@ void CPurchaseDlg::OnCatalogueClick(int row)
 
 void CPurchaseDlg::OnEditLineItem()
 {
-    // The line editor is not part of this build yet: the product becomes a line as a click
-    // without the editor makes it.
+    const int r = m_nCatalogueRow;
+    if (r <= 0 || r >= m_nCatalogueRows)
+        return;
+    UpdateData(true);
+    const CLineUnits units{CatalogueText(r, 7), CatalogueText(r, 8), CatalogueText(r, 9),
+                           std::trunc(numberText(CatalogueText(r, 10))),
+                           std::trunc(numberText(CatalogueText(r, 11)))};
+    CLineItemDlg dlg(this);
+    dlg.m_strCategory = m_strItemCategory.isEmpty() ? CatalogueText(r, 2) : m_strItemCategory;
+    dlg.m_strProductName = CatalogueText(r, 3);
+    dlg.m_strUnit = units.base;
+    dlg.m_strMaker = CatalogueText(r, 18);
+    dlg.m_dPrice = numberText(CatalogueText(r, 12));
+    dlg.m_strBaseUnit = units.base;
+    dlg.m_strMidUnit = units.mid;
+    dlg.m_strMaxUnit = units.max;
+    dlg.m_dFactor1 = units.factor1;
+    dlg.m_dFactor2 = units.factor2;
+    dlg.m_dCost = numberText(CatalogueText(r, 12));
+    dlg.m_bCredit = m_bCredit;
+    dlg.m_pending = m_pending;
+    if (dlg.DoModal() != ui::IDOK)
+        return;
+    double quantity = dlg.m_dQuantity;
+    double price = dlg.m_dPrice;
+    if (!ToBaseUnit(units, dlg.m_strUnit, quantity, price)) {
+        MessageBox::info(this, u"换算系数必须大于0！"_s);
+        return;
+    }
     AppendDirectLine();
+    m_pending.last() = dlg.m_pendingWrites;
+    if (m_kind.kind == CPurchaseKind::Split)
+        return;
+    const int row = m_nLineRows - 1;
+    const auto set = [&](int field, const QString& text) {
+        if (field > 0)
+            SetLineText(row, field, text);
+    };
+    set(m_kind.quantityField, amountText(quantity));
+    set(m_kind.priceField, amountText(price));
+    set(m_kind.unitField, units.base);
+    set(m_kind.supplierField, dlg.m_strPartner);
+    set(m_kind.storeField, dlg.m_strStore);
+    set(m_kind.payField, dlg.m_strPayment);
+    set(m_kind.serialField, dlg.m_strSerialNo);
+    set(m_kind.staffField, dlg.m_strStaff);
+    set(m_kind.remarkField, dlg.m_strRemark);
+    if (m_kind.kind == CPurchaseKind::Order) {
+        QVector<CPurchaseLine> lines = GridLines();
+        RecalcOrderAmounts(lines, m_kind);
+        SetGridLines(lines);
+    }
+    RecalcTotal();
 }
 
 void CPurchaseDlg::AppendDirectLine()
