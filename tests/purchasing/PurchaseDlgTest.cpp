@@ -1,4 +1,5 @@
 #include "purchasing/PurchaseDlg.h"
+#include "PressButton.h"
 #include "ShopFixture.h"
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
@@ -7,9 +8,12 @@
 #include "platform/db/Recordset.h"
 #include "platform/text/GbkText.h"
 #include "platform/ui/MessageBox.h"
+#include "purchasing/LineItemDlg.h"
 #include "ui/DragTreeCtrl.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -174,6 +178,60 @@ TEST_F(PurchaseDlgTest, DeclinedReturnKeepsTheDialogOpenAndWritesNoOptionFile)
     EXPECT_FALSE(dlg.isEnded());
     EXPECT_FALSE(QFile::exists(s->file(u"外购配置.txt"_s)));
     EXPECT_EQ(count(u"外购明细"_s), 0);
+}
+
+TEST_F(PurchaseDlgTest, WithTheEditionFlagAClickRunsTheEditorAndTheSaveAppliesItsWrites)
+{
+    auto s = shop(RIGHTS_ADMIN, 1);
+    theApp.m_pConnection->execute(u"UPDATE 产品 SET 中间单位='盒', 最大单位='箱', 系数1=10, "
+                                  "系数2=100 WHERE 产品名称='书桌'"_s);
+    theApp.m_pConnection->execute(
+        u"UPDATE 产品 SET 中间单位='盒', 系数1=0, 系数2=12 WHERE 产品名称='椅子'"_s);
+    CPurchaseDlg dlg;
+    dlg.initDialog();
+    // The operator buys 2 盒 at 50 from the new supplier 甲.
+    ui::Dialog::setModalHandler([](ui::Dialog& d) {
+        auto& editor = static_cast<CLineItemDlg&>(d);
+        auto* partner = editor.findChild<QComboBox*>(u"partnerCombo"_s);
+        partner->lineEdit()->clear();
+        partner->lineEdit()->insert(u"甲"_s);
+        auto* quantity = editor.findChild<QLineEdit*>(u"quantityEdit"_s);
+        quantity->clear();
+        quantity->insert(u"2"_s);
+        editor.findChild<QComboBox*>(u"unitCombo"_s)->setCurrentText(u"盒"_s);
+        editor.OnSelchangeUnit();
+        auto* price = editor.findChild<QLineEdit*>(u"priceEdit"_s);
+        price->clear();
+        price->insert(u"50"_s);
+        PressButton(&editor, u"okButton"_s);
+        return editor.isEnded() ? editor.endResult() : int(ui::IDCANCEL);
+    });
+    dlg.OnCatalogueClick(1);
+    EXPECT_EQ(dlg.m_nLineRows, 1); // the editor runs after the click
+    QCoreApplication::processEvents();
+    ASSERT_EQ(dlg.m_nLineRows, 2);
+    EXPECT_EQ(dlg.LineText(1, 7), u"20"_s);
+    EXPECT_EQ(dlg.LineText(1, 8), u"张"_s);
+    EXPECT_EQ(dlg.LineText(1, 9), u"5"_s);
+    EXPECT_EQ(dlg.LineText(1, 12), u"甲"_s);
+    EXPECT_EQ(dlg.LineText(1, 19), u"  100.00"_s);
+    EXPECT_EQ(count(u"供应商"_s), 0);
+
+    // A middle unit without a usable factor gives no line.
+    dlg.OnCatalogueClick(2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dlg.m_nLineRows, 2);
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"换算系数必须大于0！"_s});
+
+    MessageBox::clear();
+    dlg.findChild<QCheckBox*>(u"cashCheck"_s)->click();
+    MessageBox::queueAnswer(ui::IDYES);
+    PressButton(&dlg, u"cancelButton"_s);
+    ASSERT_TRUE(dlg.isEnded());
+    db::Recordset rs(*theApp.m_pConnection, u"SELECT 供应商, 积分 FROM 供应商"_s);
+    ASSERT_FALSE(rs.isEOF());
+    EXPECT_EQ(rs.value(0).toString().trimmed(), u"甲"_s);
+    EXPECT_DOUBLE_EQ(rs.value(1).toDouble(), 100);
 }
 
 TEST_F(PurchaseDlgTest, DeleteWithoutSelectionIsTold)
