@@ -3,7 +3,10 @@
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
 #include "core/Rights.h"
+#include "masterdata/ProductDetailDlg.h"
 #include "masterdata/rules/CatalogRules.h"
+#include "masterdata/rules/CatalogSaver.h"
+#include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Recordset.h"
 #include "platform/text/GbkText.h"
@@ -834,7 +837,108 @@ void CPurchaseDlg::FillLines()
 
 void CPurchaseDlg::OnOK()
 {
-    // A new product from this dialog comes with the shared new-product routine.
+    UpdateData(true);
+    if (m_strItemCategory.isEmpty()) {
+        MessageBox::info(this, u"请选择一个类别!"_s);
+        return;
+    }
+    db::Connection& connection = *theApp.m_pConnection;
+    std::unique_ptr<CCatalogSaver> saver;
+    if (!RunGuarded(this, [&] { saver = std::make_unique<CCatalogSaver>(connection); }))
+        return;
+    CProductDetailDlg form(this);
+    form.m_columns = saver->Columns();
+    form.m_strCategory = m_strItemCategory;
+    form.m_strProductName.clear();
+    form.m_strPinyin = theApp.GetPinyinInitials(m_strItemCategory);
+    form.m_strMaxUnitCount = u"1"_s;
+    form.m_strFactor1 = u"1"_s;
+    form.m_strFactor2 = u"1"_s;
+    form.m_strUnit = g_strDefaultUnit;
+    form.m_strCostPrice = u"1"_s;
+    if (form.DoModal() != ui::IDOK)
+        return;
+    CProductFields fields = form.Fields();
+    // The product goes into the dialog's category, whatever the form shows.
+    fields.category = m_strItemCategory;
+
+    // The same name and model among the products this dialog may list.
+    QString duplicateCategory;
+    bool duplicate = false;
+    if (!RunGuarded(this, [&] {
+            db::Recordset rs(connection,
+                             m_strCatalogueFilter + u" AND 产品名称="_s + db::quote(fields.name));
+            for (; !rs.isEOF() && !duplicate; rs.moveNext()) {
+                if (TrimTrailingBlanks(fieldtext::FieldText(rs, u"产品名称"_s)) == fields.name &&
+                    TrimTrailingBlanks(fieldtext::FieldText(rs, u"规格型号"_s)) == fields.model) {
+                    duplicate = true;
+                    duplicateCategory = fieldtext::FieldText(rs, u"产品类别"_s);
+                }
+            }
+        }))
+        return;
+    if (duplicate && MessageBox::show(this,
+                                      u"“"_s + duplicateCategory + u"”中已有“"_s + fields.name +
+                                          fields.model + u"”,还要增加吗?"_s,
+                                      u"提示"_s, MessageBox::Buttons::YesNo,
+                                      MessageBox::Icon::Information) != ui::IDYES)
+        return;
+
+    const int from = m_nCatalogueRow > 0 ? m_nCatalogueRow : 1;
+    const QString serial =
+        QString::number(int(std::trunc(numberText(CatalogueText(from, 28)))) + 1);
+    QStringList stored;
+    if (!RunGuarded(this,
+                    [&] { stored = saver->AddProduct(fields, serial, form.m_strPicturePath); }))
+        return;
+
+    const int crow = m_nCatalogueRows;
+    m_gridCatalogue.SetRowCount(crow + 1);
+    m_gridCatalogue.SetRowHeight(crow, 18);
+    m_gridCatalogue.SetItemText(crow, 0, QString::number(crow));
+    for (int c = 1; c <= m_nCatalogueFields; ++c)
+        m_gridCatalogue.SetItemText(crow, c, stored.value(m_nCatalogueOrder[c]));
+    m_nCatalogueRows = crow + 1;
+    m_gridCatalogue.update();
+
+    const QString code = stored.value(1);
+    const int row = m_nLineRows;
+    m_gridLines.SetRowCount(row + 1);
+    m_gridLines.SetRowHeight(row, 18);
+    m_gridLines.SetItemText(row, 0, QString::number(row));
+    const QString name = LineProductName(fields.name, fields.model);
+    const auto set = [&](int field, const QString& text) {
+        if (field > 0)
+            SetLineText(row, field, text);
+    };
+    if (m_kind.kind == CPurchaseKind::Split) {
+        set(2, m_strProductCode);
+        set(3, m_strProductName);
+        set(4, code);
+        set(5, name);
+        set(6, u"1"_s);
+    } else {
+        set(2, m_strDocKey);
+        set(m_kind.codeField, code);
+        set(m_kind.categoryField, m_strItemCategory);
+        set(m_kind.nameField, name);
+        set(m_kind.quantityField, u"1"_s);
+        set(m_kind.unitField, fields.unit);
+        set(m_kind.remarkField, fields.remark);
+        set(m_kind.warehouseField, fields.warehouseCode);
+        if (m_kind.Posts()) {
+            set(m_kind.dateField, m_strDate);
+            set(m_kind.storeField, PostingContextFromApp().WarehouseName(fields.warehouseCode));
+            set(m_kind.payField, m_bCredit ? u"赊帐"_s : u"现金"_s);
+            set(m_kind.supplierField, fields.supplier);
+            set(m_kind.serialField, fields.serialNo.isEmpty() ? m_strDocNo : fields.serialNo);
+        }
+    }
+    m_nLineRows = row + 1;
+    m_pending.append(CPendingLineWrites());
+    m_gridLines.update();
+    m_ui->okButton->setEnabled(true);
+    m_ui->printButton->setEnabled(true);
 }
 
 void CPurchaseDlg::OnEditCategories()

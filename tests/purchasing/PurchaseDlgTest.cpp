@@ -234,6 +234,50 @@ TEST_F(PurchaseDlgTest, WithTheEditionFlagAClickRunsTheEditorAndTheSaveAppliesIt
     EXPECT_DOUBLE_EQ(rs.value(1).toDouble(), 100);
 }
 
+TEST_F(PurchaseDlgTest, NewProductGoesIntoTheCategoryAndBecomesALineOfOne)
+{
+    auto s = shop(RIGHTS_ADMIN);
+    CPurchaseDlg dlg;
+    dlg.initDialog();
+    PressButton(&dlg, u"okButton"_s);
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"请选择一个类别!"_s});
+
+    MessageBox::clear();
+    QTreeWidget* tree = dlg.findChild<QTreeWidget*>(u"tree"_s);
+    dlg.OnTreeSelChanging(tree->topLevelItem(0)->child(0)->child(0)); // 办公桌
+    ASSERT_FALSE(dlg.m_strItemCategory.isEmpty());
+    ui::Dialog::setModalHandler([](ui::Dialog& form) {
+        form.findChild<QLineEdit*>(u"nameEdit"_s)->setText(u"书桌"_s);
+        form.findChild<QLineEdit*>(u"warehouseQtyEdit"_s)->setText(u"5"_s);
+        form.findChild<QLineEdit*>(u"lastPriceEdit"_s)->setText(u"80"_s);
+        PressButton(&form, u"okButton"_s);
+        return form.isEnded() ? form.endResult() : int(ui::IDCANCEL);
+    });
+    // 书桌 exists already: the question, declined, stores nothing.
+    MessageBox::queueAnswer(ui::IDNO);
+    PressButton(&dlg, u"okButton"_s);
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"“仓库一办公桌”中已有“书桌”,还要增加吗?"_s});
+    EXPECT_EQ(count(u"产品"_s), 3);
+    EXPECT_EQ(dlg.m_nLineRows, 1);
+
+    MessageBox::clear();
+    MessageBox::queueAnswer(ui::IDYES);
+    PressButton(&dlg, u"okButton"_s);
+    ASSERT_EQ(count(u"产品"_s), 4);
+    ASSERT_EQ(dlg.m_nLineRows, 2);
+    db::Recordset rs(
+        *theApp.m_pConnection,
+        u"SELECT 产品编码, 产品类别, 库存数, 仓库数, 序号 FROM 产品 ORDER BY 产品编码 DESC"_s);
+    EXPECT_EQ(rs.value(1).toString().trimmed(), dlg.m_strItemCategory);
+    EXPECT_DOUBLE_EQ(rs.value(2).toDouble(), 5);
+    EXPECT_EQ(rs.value(4).toString().trimmed(), u"2"_s); // row 1's 序号 + 1
+    EXPECT_EQ(dlg.LineText(1, 3), rs.value(0).toString().trimmed());
+    EXPECT_EQ(dlg.LineText(1, 5), u"书桌"_s);
+    EXPECT_EQ(dlg.LineText(1, 7), u"1"_s);
+    EXPECT_TRUE(dlg.LineText(1, 9).isEmpty());
+    EXPECT_EQ(dlg.CatalogueText(dlg.m_nCatalogueRows - 1, 1), rs.value(0).toString().trimmed());
+}
+
 TEST_F(PurchaseDlgTest, DeleteWithoutSelectionIsTold)
 {
     auto s = shop(RIGHTS_ADMIN);
