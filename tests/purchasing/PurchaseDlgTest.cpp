@@ -6,16 +6,19 @@
 #include "platform/clock/Clock.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
+#include "platform/print/Printer.h"
 #include "platform/text/GbkText.h"
 #include "platform/ui/MessageBox.h"
 #include "purchasing/LineItemDlg.h"
 #include "ui/DragTreeCtrl.h"
+#include "ui/print/PrintGrid.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -276,6 +279,54 @@ TEST_F(PurchaseDlgTest, NewProductGoesIntoTheCategoryAndBecomesALineOfOne)
     EXPECT_EQ(dlg.LineText(1, 7), u"1"_s);
     EXPECT_TRUE(dlg.LineText(1, 9).isEmpty());
     EXPECT_EQ(dlg.CatalogueText(dlg.m_nCatalogueRows - 1, 1), rs.value(0).toString().trimmed());
+}
+
+// The text of a PDF as pdftotext reads it; the writer names some ideographs by the Kangxi
+// radical that shares their glyph.
+QString pdfText(const QString& pdf)
+{
+    QProcess p;
+    p.start(u"pdftotext"_s, {pdf, u"-"_s});
+    p.waitForFinished(30000);
+    QString text = QString::fromUtf8(p.readAllStandardOutput());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].unicode() >= 0x2F00 && text[i].unicode() <= 0x2FDF)
+            text[i] = QString(text[i]).normalized(QString::NormalizationForm_KC)[0];
+    }
+    return text;
+}
+
+TEST_F(PurchaseDlgTest, PrintedReceiptCarriesTitlePaymentRemarkAndLines)
+{
+    auto s = shop(RIGHTS_ADMIN);
+    ASSERT_TRUE(text::writeLines(s->file(u"Info.txt"_s), {u"某某公司生产管理系统"_s}));
+    CPurchaseDlg dlg;
+    dlg.initDialog();
+    dlg.OnCatalogueClick(1);
+    dlg.OnCatalogueClick(3);
+    dlg.findChild<QLineEdit*>(u"remarkEdit"_s)->setText(u"月底付"_s);
+    print::Printer::setTestMode(true);
+    const QString pdf = s->file(u"receipt.pdf"_s);
+    print::Printer::setTestOutput(pdf);
+    ui::Dialog::setModalHandler([](ui::Dialog& d) {
+        d.OnOK();
+        return d.isEnded() ? d.endResult() : int(ui::IDCANCEL);
+    });
+    PressButton(&dlg, u"printButton"_s);
+    print::Printer::setTestMode(false);
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains(u"某某公司进货单"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"结账方式:月结"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"月底付"_s));
+    EXPECT_TRUE(text.contains(u"书桌"_s));
+    EXPECT_TRUE(text.contains(u"柜子"_s));
+    EXPECT_TRUE(text.contains(u"制表人:张三"_s));
+    // 产品名称, 数量, 单位, 单价, 金额, 备注; the rest of the line is not printed.
+    int printed = 0;
+    for (int c = 1; c < kPrintColumnSlots; ++c)
+        printed += g_nPrintColumns[c] ? 1 : 0;
+    EXPECT_EQ(printed, 6);
+    EXPECT_FALSE(text.contains(u"仓库一"_s));
 }
 
 TEST_F(PurchaseDlgTest, DeleteWithoutSelectionIsTold)
