@@ -4,6 +4,7 @@
 #include "posting/SlipSerials.h"
 
 #include <QMap>
+#include <thread>
 
 namespace {
 
@@ -271,6 +272,41 @@ TEST_P(StockSlipSaverTest, ReservationReusesTheVoidRowAndAnEmptySlipIsVoided)
     EXPECT_EQ(scalar(u"SELECT 经手人"_s + where).toString(), u"王五"_s);
     EXPECT_EQ(scalar(u"SELECT 仓库代号"_s + where).toString(), u"002"_s);
     EXPECT_TRUE(scalar(u"SELECT 日期"_s + where).toString().startsWith(u"2012-05-03"_s));
+}
+
+TEST_P(StockSlipSaverTest, SlipsSavedAtOnceFromTwoWorkstationsBothCount)
+{
+    if (!ready())
+        return;
+    const qint64 code = addWorkedProduct();
+    auto first = other();
+    auto second = other();
+    // Each workstation saves slips of its quantity until one succeeds (the local engine may
+    // answer "busy" to the one that waited too long).
+    auto run = [&](db::Connection& connection, const QString& qty, int* saved) {
+        CPostingContext context = contextFor(connection);
+        for (int attempt = 0; attempt < 50 && *saved == 0; ++attempt) {
+            try {
+                CStockSlip s;
+                s.slipKey = QString::number(CStockSlipSaver(context).Reserve(CStockSlip::In));
+                s.date = u"2012-5-3"_s;
+                s.lines = {line(code, qty, u"入库"_s)};
+                if (CStockSlipSaver(context).Save(s, [](const QString&) { return true; }).saved)
+                    ++*saved;
+            } catch (const db::DbError&) {
+            }
+        }
+    };
+    int savedFirst = 0;
+    int savedSecond = 0;
+    std::thread a([&] { run(*first, u"5"_s, &savedFirst); });
+    std::thread b([&] { run(*second, u"3"_s, &savedSecond); });
+    a.join();
+    b.join();
+    ASSERT_EQ(savedFirst + savedSecond, 2);
+    EXPECT_EQ(number(code, u"仓库数"_s), 18);
+    EXPECT_EQ(number(code, u"入库数"_s), 9);
+    EXPECT_EQ(scalar(u"SELECT COUNT(DISTINCT 出入库单编码) FROM 出入库明细"_s).toInt(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StockSlipSaverTest, allEngines(), EngineParamName());
