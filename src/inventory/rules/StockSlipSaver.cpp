@@ -181,6 +181,27 @@ void CStockSlipSaver::writeHeader(const CStockSlip& slip)
     rs.update();
 }
 
+void CStockSlipSaver::writeOrderChanges(const CStockSlip& slip)
+{
+    for (const COrderLineChange& change : slip.orderChanges) {
+        db::Recordset rs(m_context.Db(),
+                         u"SELECT * FROM 生产明细 WHERE 序号=%1"_s.arg(change.lineKey));
+        if (rs.isEOF())
+            continue; // the order line was deleted meanwhile: nothing left to advance
+        auto put = [&rs](const QString& field, const QString& text) {
+            if (text.isEmpty())
+                return;
+            fieldtext::CFieldRefusal refusal;
+            if (!fieldtext::PutFieldText(rs, field, text, &refusal) && !refusal.IsEmpty())
+                throw CRefusal(refusal.messages.join(u"\r\n"_s), Style::Application);
+        };
+        put(u"完成情况"_s, change.state);
+        put(u"入库日期"_s, change.stockInDate);
+        put(u"实交日期"_s, change.deliveredDate);
+        rs.update();
+    }
+}
+
 CStockSlipSaveResult CStockSlipSaver::Save(CStockSlip& slip, const SlipAskFn& ask)
 {
     CStockSlipSaveResult result;
@@ -210,6 +231,7 @@ CStockSlipSaveResult CStockSlipSaver::Save(CStockSlip& slip, const SlipAskFn& as
         for (const CStockSlipLine& line : saved.lines)
             postLine(saved, line, notices);
         writeHeader(saved);
+        writeOrderChanges(saved);
         transaction.commit();
         slip.lineWarehouseCode = saved.lineWarehouseCode;
         report.Append(notices);

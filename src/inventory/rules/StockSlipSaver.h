@@ -14,6 +14,16 @@ using SlipAskFn = std::function<bool(const QString& question)>;
 // One line of a slip: the texts of its cells by the 出入库明细 field they belong to.
 using CStockSlipLine = QHash<QString, QString>;
 
+// A production order line's state advanced by reading the order into a slip; written with the
+// slip's save, never at read time. Empty texts leave their column alone.
+struct COrderLineChange
+{
+    qint64 lineKey = 0; // 生产明细.序号
+    QString state;      // 完成情况
+    QString stockInDate;
+    QString deliveredDate;
+};
+
 // A stock slip as its dialog holds it.
 struct CStockSlip
 {
@@ -30,6 +40,7 @@ struct CStockSlip
     // replaces it when saved, and the header keeps the last one.
     QString lineWarehouseCode;
     QVector<CStockSlipLine> lines;
+    QVector<COrderLineChange> orderChanges; // from the production orders read into the slip
 
     QString Direction() const;
 };
@@ -59,6 +70,7 @@ private:
     void writeLines(const CStockSlip& slip);
     void postLine(CStockSlip& slip, const CStockSlipLine& line, CReport& notices);
     void writeHeader(const CStockSlip& slip);
+    void writeOrderChanges(const CStockSlip& slip);
 
     CPostingContext m_context;
 };
