@@ -309,6 +309,30 @@ TEST_P(StockSlipSaverTest, SlipsSavedAtOnceFromTwoWorkstationsBothCount)
     EXPECT_EQ(scalar(u"SELECT COUNT(DISTINCT 出入库单编码) FROM 出入库明细"_s).toInt(), 2);
 }
 
+TEST_P(StockSlipSaverTest, DataErrorRollsTheWholeSaveBack)
+{
+    if (!ready())
+        return;
+    const qint64 code = addWorkedProduct(u"A1"_s);
+    CStockSlip s = slip(CStockSlip::In);
+    // A date the check lets through (month and day are not range-checked) that the database
+    // refuses when the header is written, after the lines and the products.
+    s.date = u"2012-13-45"_s;
+    CStockSlipLine l = line(code, u"5"_s, u"入库"_s);
+    l[u"产品编号"_s] = u"B2"_s;
+    s.lines = {l};
+    const int logRows = count(u"操作记录"_s);
+    const CStockSlipSaveResult result = save(s);
+    EXPECT_FALSE(result.saved);
+    EXPECT_TRUE(result.report.Refused());
+    EXPECT_FALSE(result.report.RefusalText().isEmpty());
+    EXPECT_EQ(count(u"出入库明细"_s), 0);
+    EXPECT_EQ(count(u"操作记录"_s), logRows);
+    EXPECT_EQ(number(code, u"仓库数"_s), 10);
+    EXPECT_EQ(number(code, u"库存数"_s), 0);
+    EXPECT_EQ(product(code, u"产品编号"_s).toString(), u"A1"_s);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, StockSlipSaverTest, allEngines(), EngineParamName());
 
 } // namespace
