@@ -1,0 +1,257 @@
+#include "StockSlipSaver.h"
+
+#include "core/OperationLog.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Recordset.h"
+#include "posting/DocumentRows.h"
+#include "posting/FieldText.h"
+#include "posting/SlipSerials.h"
+#include "posting/StockPosting.h"
+#include "posting/TextRules.h"
+
+using namespace Qt::StringLiterals;
+using Style = CReport::Style;
+
+namespace {
+
+const QString kIn = u"入库"_s;
+const QString kOut = u"出库"_s;
+
+// The fields a line writes, in table order: everything after the slip key (序号 is the
+// table's own).
+QVector<db::FieldInfo> lineFields(db::Connection& connection)
+{
+    db::Recordset rs(connection, u"SELECT * FROM 出入库明细 WHERE 1=0"_s);
+    QVector<db::FieldInfo> fields;
+    for (int i = 0; i < rs.fieldCount(); ++i) {
+        const db::FieldInfo& field = rs.fieldInfo(i);
+        if (field.name != u"序号"_s && field.name != u"出入库单编码"_s)
+            fields.append(field);
+    }
+    return fields;
+}
+
+bool isText(const db::FieldInfo& field)
+{
+    return field.type == db::FieldType::FixedText || field.type == db::FieldType::Text;
+}
+
+QString cell(const CStockSlipLine& line, const QString& field)
+{
+    return line.value(field).trimmed();
+}
+
+} // namespace
+
+QString CStockSlip::Direction() const
+{
+    return mode == Out ? kOut : kIn;
+}
+
+CReport CStockSlipSaver::checkCells(const CStockSlip& slip)
+{
+    CReport report;
+    const QVector<db::FieldInfo> fields = lineFields(m_context.Db());
+    for (const CStockSlipLine& line : slip.lines) {
+        for (const db::FieldInfo& field : fields) {
+            const QString text = cell(line, field.name);
+            if (text.isEmpty() || isText(field))
+                continue;
+            const fieldtext::CFieldRefusal refusal = fieldtext::CheckFieldText(field, text);
+            if (!refusal.IsEmpty()) {
+                for (const QString& message : refusal.messages)
+                    report.Refuse(message, Style::Application);
+                return report;
+            }
+        }
+    }
+    if (!slip.date.trimmed().isEmpty() && !fieldtext::IsDateText(slip.date.trimmed()))
+        report.Refuse(u"日期:"_s + slip.date +
+                          u"日期中有非法字符,正确的格式是2000-01-01 00:00:00!"_s,
+                      Style::Application);
+    return report;
+}
+
+void CStockSlipSaver::writeLines(const CStockSlip& slip)
+{
+    db::Recordset rs(m_context.Db(), u"SELECT * FROM 出入库明细 WHERE 1=0"_s);
+    const QVector<db::FieldInfo> fields = lineFields(m_context.Db());
+    const qint64 key = slip.slipKey.trimmed().toLongLong();
+    for (const CStockSlipLine& line : slip.lines) {
+        rs.addNew();
+        rs.setValue(u"出入库单编码"_s, key);
+        for (const db::FieldInfo& field : fields) {
+            QString text = cell(line, field.name);
+            if (text.isEmpty())
+                continue;
+            if (isText(field))
+                text = textrules::CutToColumn(field, text);
+            fieldtext::CFieldRefusal refusal;
+            if (!fieldtext::PutFieldText(rs, field.name, text, &refusal) && !refusal.IsEmpty())
+                throw CRefusal(refusal.messages.join(u"\r\n"_s), Style::Application);
+        }
+        rs.update();
+    }
+}
+
+void CStockSlipSaver::postLine(CStockSlip& slip, const CStockSlipLine& line, CReport& notices)
+{
+    const QString codeText = cell(line, u"产品编码"_s);
+    if (codeText.isEmpty()) {
+        notices.Notice(u"产品编码为空，忽略!"_s);
+        return;
+    }
+    const double q = fieldtext::LeadingNumber(line.value(u"数量"_s));
+    const std::optional<qint64> code = ProductCodeOf(codeText);
+    // The row stays locked until the save ends, so its serial list is read and written whole.
+    const std::optional<CProductFigures> product =
+        code ? LockProductFigures(m_context.Db(), *code) : std::nullopt;
+    if (!product) {
+        notices.Notice(u"产品库中无"_s + codeText + u"产品!"_s, Style::Application);
+        return;
+    }
+    CProductPosting posting;
+    posting.code = *code;
+    const QString reason = cell(line, u"理由"_s);
+    // Between the shop and the warehouses only the split moves; the sum stays.
+    if (m_context.simpleEdition && reason == u"仓库->门店"_s) {
+        posting.warehouseDelta = -q;
+        posting.shopDelta = q;
+        posting.outDelta = q;
+        PostProductFigures(m_context.Db(), posting);
+        return;
+    }
+    if (m_context.simpleEdition && reason == u"门店->仓库"_s) {
+        posting.warehouseDelta = q;
+        posting.shopDelta = -q;
+        posting.inDelta = q;
+        PostProductFigures(m_context.Db(), posting);
+        return;
+    }
+    slip.lineWarehouseCode = m_context.WarehouseCode(cell(line, u"仓库名称"_s));
+    const bool moves = cell(line, u"内部调整"_s) != u"是"_s && slip.stockChange;
+    const QString direction = cell(line, u"出入库"_s);
+    const QString serials = cell(line, u"产品编号"_s);
+    if (direction == kIn) {
+        const QString list = AddSlipSerials(product->serialList, serials);
+        if (moves) {
+            posting.serialList = list;
+            posting.warehouseDelta = q;
+            posting.inDelta = q;
+        }
+    } else if (direction == kOut) {
+        const QString list = RemoveSlipSerials(product->serialList, serials);
+        if (moves) {
+            posting.warehouseDelta = -q;
+            posting.serialList = CutSerialList(list);
+            posting.outDelta = q;
+        }
+    }
+    // A line that moves nothing still puts 库存数 right and teaches the product its unit.
+    posting.rewriteStock = true;
+    const QString unit = cell(line, u"单位"_s);
+    if (!unit.isEmpty())
+        posting.unit = unit;
+    PostProductFigures(m_context.Db(), posting);
+}
+
+void CStockSlipSaver::writeHeader(const CStockSlip& slip)
+{
+    const qint64 key = slip.slipKey.trimmed().toLongLong();
+    db::Recordset rs(m_context.Db(), u"SELECT * FROM 出入库单 WHERE 出入库单编码=%1"_s.arg(key));
+    if (rs.isEOF())
+        throw CRefusal(u"出入库单["_s + slip.slipKey + u"]已被删除！"_s);
+    auto put = [&rs](const QString& field, const QString& text) {
+        QString value = text.trimmed();
+        if (isText(rs.fieldInfo(field)))
+            value = textrules::CutToColumn(rs.fieldInfo(field), value);
+        fieldtext::CFieldRefusal refusal;
+        if (!fieldtext::PutFieldText(rs, field, value, &refusal) && !refusal.IsEmpty())
+            throw CRefusal(refusal.messages.join(u"\r\n"_s), Style::Application);
+    };
+    put(u"日期"_s, slip.date);
+    put(u"经手人"_s, slip.handler);
+    put(u"批准人"_s, slip.approver);
+    put(u"备注"_s, slip.remark);
+    put(u"仓库代号"_s, slip.lineWarehouseCode);
+    if (!slip.docNo.trimmed().isEmpty())
+        put(u"单据编号"_s, slip.docNo);
+    put(u"出入库"_s, slip.Direction());
+    rs.update();
+}
+
+void CStockSlipSaver::writeOrderChanges(const CStockSlip& slip)
+{
+    for (const COrderLineChange& change : slip.orderChanges) {
+        db::Recordset rs(m_context.Db(),
+                         u"SELECT * FROM 生产明细 WHERE 序号=%1"_s.arg(change.lineKey));
+        if (rs.isEOF())
+            continue; // the order line was deleted meanwhile: nothing left to advance
+        auto put = [&rs](const QString& field, const QString& text) {
+            if (text.isEmpty())
+                return;
+            fieldtext::CFieldRefusal refusal;
+            if (!fieldtext::PutFieldText(rs, field, text, &refusal) && !refusal.IsEmpty())
+                throw CRefusal(refusal.messages.join(u"\r\n"_s), Style::Application);
+        };
+        put(u"完成情况"_s, change.state);
+        put(u"入库日期"_s, change.stockInDate);
+        put(u"实交日期"_s, change.deliveredDate);
+        rs.update();
+    }
+}
+
+CStockSlipSaveResult CStockSlipSaver::Save(CStockSlip& slip, const SlipAskFn& ask)
+{
+    CStockSlipSaveResult result;
+    CReport& report = result.report;
+    db::Connection& connection = m_context.Db();
+    const qint64 key = slip.slipKey.trimmed().toLongLong();
+    try {
+        if (slip.lines.isEmpty()) {
+            db::Transaction transaction(connection);
+            VoidDocumentRow(connection, u"出入库单"_s, u"出入库单编码"_s, key);
+            transaction.commit();
+            result.saved = true;
+            return result;
+        }
+        report = checkCells(slip);
+        if (report.Refused())
+            return result;
+        if (!ask || !ask(slip.mode == CStockSlip::Out ? u"确实出库吗?"_s : u"确实入库吗?"_s))
+            return result;
+
+        CStockSlip saved = slip;
+        CReport notices;
+        db::Transaction transaction(connection);
+        writeLines(saved);
+        AppendOperationLog(connection, m_context.now, m_context.operatorName, saved.Direction(),
+                           u"出入库单编码:"_s + saved.slipKey + u" 单据编号:"_s + saved.docNo);
+        for (const CStockSlipLine& line : saved.lines)
+            postLine(saved, line, notices);
+        writeHeader(saved);
+        writeOrderChanges(saved);
+        transaction.commit();
+        slip.lineWarehouseCode = saved.lineWarehouseCode;
+        report.Append(notices);
+        result.saved = true;
+    } catch (const CRefusal& refusal) {
+        report.Append(refusal.Report());
+    } catch (const db::DbError& error) {
+        report.Refuse(error.description());
+    }
+    return result;
+}
+
+qint64 CStockSlipSaver::Reserve(int mode)
+{
+    CDocumentReservation reservation;
+    reservation.table = u"出入库单"_s;
+    reservation.keyColumn = u"出入库单编码"_s;
+    reservation.columns.append({u"日期"_s, m_context.now.date()});
+    reservation.columns.append({u"经手人"_s, m_context.operatorName});
+    reservation.columns.append({u"出入库"_s, mode == CStockSlip::Out ? kOut : kIn});
+    reservation.columns.append({u"仓库代号"_s, m_context.warehouseCode});
+    return ReserveDocumentRow(m_context.Db(), reservation);
+}
