@@ -6,13 +6,21 @@
 #include "platform/clock/Clock.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
+#include "platform/print/Printer.h"
 #include "platform/text/GbkText.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/xlsx/Reader.h"
 #include "queries/DailyCashDlg.h"
 #include "queries/MyQueryDlg.h"
+#include "ui/print/ExportGrid.h"
 
+#include <QFrame>
+#include <QImage>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -130,6 +138,196 @@ TEST_F(QueryDlgTest, DailyCashNeedsTheFinanceRight)
     dlg.initDialog();
     EXPECT_TRUE(dlg.isEnded());
     EXPECT_EQ(texts(), QStringList{u"无此操作权限!"_s});
+}
+
+// The grid column of a field of the register: 0 is the row number.
+int columnOf(const CMyQueryDlg& dlg, const QString& title)
+{
+    for (int c = 1; c <= dlg.m_nColumnCount; ++c)
+        if (dlg.m_grid.GetItemText(0, c) == title)
+            return c;
+    return -1;
+}
+
+QString fieldOf(db::Connection& c, const QString& field, const QString& name)
+{
+    db::Recordset rs(c, u"SELECT "_s + field + u" FROM 固定资产 WHERE 物品名称 = "_s +
+                            db::quote(name));
+    return rs.isEOF() ? u"<none>"_s : rs.value(0).toString();
+}
+
+TEST_F(QueryDlgTest, SaveWritesTheEditedCellsAndReportsABadOne)
+{
+    CMyQueryDlg dlg;
+    dlg.initDialog();
+    ASSERT_EQ(dlg.m_nRowCount, 4);
+    const int price = columnOf(dlg, u"单价"_s);
+    const int remark = columnOf(dlg, u"备注"_s);
+    const int name = columnOf(dlg, u"物品名称"_s);
+    ASSERT_GT(price, 0);
+    dlg.m_grid.SetItemText(1, price, u"12a"_s);   // x甲
+    dlg.m_grid.SetItemText(1, remark, QString()); // an emptied cell keeps its value
+    dlg.m_grid.SetItemText(2, price, u"7.5"_s);   // x乙
+    dlg.m_grid.SetItemText(3, name, u"丁"_s);     // 丙
+    PressButton(&dlg, u"okButton"_s);
+    ASSERT_FALSE(MessageBox::shown().isEmpty());
+    EXPECT_EQ(MessageBox::shown().last().text, u"单价 12a失败"_s);
+    EXPECT_EQ(MessageBox::shown().last().caption, u"提示"_s);
+    EXPECT_EQ(fieldOf(db(), u"单价"_s, u"x乙"_s).toDouble(), 7.5);
+    EXPECT_EQ(fieldOf(db(), u"备注"_s, u"x甲"_s).trimmed(), u"y"_s);
+    EXPECT_TRUE(fieldOf(db(), u"单价"_s, u"x甲"_s).isEmpty());
+    EXPECT_EQ(fieldOf(db(), u"数量"_s, u"丁"_s).toDouble(), 1);
+    EXPECT_EQ(fieldOf(db(), u"数量"_s, u"丙"_s), u"<none>"_s);
+}
+
+TEST_F(QueryDlgTest, SaveAndDeleteOnAJoinWriteNothing)
+{
+    CMyQueryDlg dlg;
+    dlg.initDialog();
+    dlg.findChild<QLineEdit*>(u"searchEdit"_s)
+        ->setText(u"SELECT a.编码, a.物品名称, b.备注 FROM 固定资产 a, 固定资产 b "
+                  "WHERE a.编码 = b.编码"_s);
+    PressButton(&dlg, u"fuzzyButton"_s);
+    ASSERT_EQ(dlg.m_nRowCount, 4);
+    dlg.m_grid.SetItemText(1, 2, u"改"_s);
+    PressButton(&dlg, u"okButton"_s);
+    EXPECT_EQ(texts(), QStringList{NotWritableMessage()});
+    dlg.m_grid.SetFocusCell(1, 2);
+    PressButton(&dlg, u"deleteButton"_s);
+    EXPECT_EQ(texts(), QStringList({NotWritableMessage(), NotWritableMessage()}));
+    EXPECT_EQ(db::Recordset(db(), u"SELECT * FROM 固定资产"_s).recordCount(), 3);
+    EXPECT_EQ(fieldOf(db(), u"数量"_s, u"改"_s), u"<none>"_s);
+}
+
+TEST_F(QueryDlgTest, DeleteTakesTheClickedRowWithoutAQuestion)
+{
+    CMyQueryDlg dlg;
+    dlg.initDialog();
+    EXPECT_FALSE(dlg.findChild<QPushButton*>(u"deleteButton"_s)->isEnabled());
+    dlg.m_grid.SetFocusCell(2, columnOf(dlg, u"物品名称"_s));
+    PressButton(&dlg, u"deleteButton"_s);
+    EXPECT_TRUE(texts().isEmpty()) << texts().join(u'|').toStdString();
+    EXPECT_EQ(dlg.m_nRowCount, 3);
+    EXPECT_EQ(fieldOf(db(), u"数量"_s, u"x乙"_s), u"<none>"_s);
+    EXPECT_EQ(db::Recordset(db(), u"SELECT * FROM 固定资产"_s).recordCount(), 2);
+    dlg.m_grid.SetFocusCell(-1, -1);
+    PressButton(&dlg, u"deleteButton"_s);
+    EXPECT_EQ(texts(), QStringList{u"请选择要删除的行！"_s});
+    EXPECT_EQ(db::Recordset(db(), u"SELECT * FROM 固定资产"_s).recordCount(), 2);
+}
+
+TEST_F(QueryDlgTest, PrintIsUntitledWithTheColumnsShown)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(u"query.pdf"_s);
+    print::Printer::setTestMode(true);
+    print::Printer::setTestOutput(pdf);
+    ui::Dialog::setModalHandler([](ui::Dialog& d) {
+        d.OnOK();
+        return d.isEnded() ? d.endResult() : int(ui::IDCANCEL);
+    });
+    {
+        CMyQueryDlg dlg;
+        dlg.initDialog();
+        PressButton(&dlg, u"printButton"_s);
+    }
+    ui::Dialog::clearTestSeam();
+    print::Printer::setTestMode(false);
+    QProcess p;
+    p.start(u"pdftotext"_s, {pdf, u"-"_s});
+    p.waitForFinished(30000);
+    // The PDF writer names some ideographs by the Kangxi radical that shares their glyph.
+    QString text = QString::fromUtf8(p.readAllStandardOutput());
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i].unicode() >= 0x2F00 && text[i].unicode() <= 0x2FDF)
+            text[i] = QString(text[i]).normalized(QString::NormalizationForm_KC)[0];
+    for (const QString& shown : {u"物品名称"_s, u"单价"_s, u"x甲"_s, u"x乙"_s, u"丙"_s})
+        EXPECT_TRUE(text.contains(shown)) << shown.toStdString() << " in " << text.toStdString();
+    // 编码 is hidden on screen, so it is not printed either; the page has no title.
+    EXPECT_FALSE(text.contains(u"编码"_s)) << text.toStdString();
+    EXPECT_FALSE(text.contains(u"固定资产"_s));
+}
+
+TEST_F(QueryDlgTest, ExcelHasTheShownColumnsAndRows)
+{
+    QTemporaryDir dir;
+    ExportSeam::setFolder(dir.path());
+    ExportSeam::setSuppressOpen(true);
+    CMyQueryDlg dlg;
+    dlg.initDialog();
+    dlg.findChild<QLineEdit*>(u"searchEdit"_s)->setText(u"x"_s);
+    PressButton(&dlg, u"fuzzyButton"_s);
+    PressButton(&dlg, u"excelButton"_s);
+    ExportSeam::setFolder(QString());
+    xlsx::Reader r;
+    ASSERT_TRUE(r.open(ExportSeam::lastPath())) << r.errorString().toStdString();
+    EXPECT_EQ(r.text(0, 0), u"物品名称"_s); // 编码 stays out of the register's export
+    EXPECT_EQ(r.rowCount(), 3);
+    EXPECT_EQ(r.text(1, 0), u"x甲"_s);
+    EXPECT_EQ(r.text(2, 0), u"x乙"_s);
+}
+
+class DailyCashChartTest : public QueryDlgTest
+{
+protected:
+    QImage chart(CDailyCashDlg& dlg)
+    {
+        dlg.initDialog();
+        return dlg.findChild<QFrame*>(u"chartFrame"_s)->grab().toImage();
+    }
+    static bool isRed(QRgb c) { return qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80; }
+    static bool isBlack(QRgb c) { return qRed(c) < 80 && qGreen(c) < 80 && qBlue(c) < 80; }
+    // Whether a pixel of the colour lies in the rectangle.
+    static bool has(const QImage& img, QRect r, bool (*colour)(QRgb))
+    {
+        r &= img.rect();
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (colour(img.pixel(x, y)))
+                    return true;
+        return false;
+    }
+};
+
+TEST_F(DailyCashChartTest, IncomeUpInRedExpenseDownInBlackMarkerAtTheDay)
+{
+    platform::Clock::setFixedNow(QDateTime(QDate(2024, 7, 1), QTime(9, 0)));             // day 182
+    db().execute(u"INSERT INTO 进货单 (进货日期, 应付金额) VALUES (#2024-3-1#, 100)"_s); // day 60
+    db().execute(u"INSERT INTO 销货单 (销货日期, 应收金额) VALUES (#2024-5-1#, 200)"_s); // day 121
+    CDailyCashDlg dlg;
+    const QImage img = chart(dlg);
+    platform::Clock::reset();
+    const int h = img.height();
+    const int w = img.width();
+    ASSERT_GT(w, 800);
+    // Income reaches the top at x = 242 and comes back: red, above the axis only.
+    EXPECT_TRUE(has(img, QRect(238, h / 4, 8, 1), isRed));
+    EXPECT_FALSE(has(img, QRect(0, h / 2 + 2, 740, h / 2 - 20), isRed));
+    // Expense goes halfway down at x = 120, in black.
+    EXPECT_TRUE(has(img, QRect(116, h * 5 / 8, 8, 1), isBlack));
+    EXPECT_FALSE(has(img, QRect(116, h / 4, 8, 1), isBlack));
+    // The day's marker at 2 × 182, the axis beyond the curves, the legends' lines.
+    EXPECT_TRUE(isBlack(img.pixel(364, h / 8)));
+    EXPECT_FALSE(has(img, QRect(366, h / 8, 30, 1), isBlack));
+    EXPECT_TRUE(isBlack(img.pixel(800, h / 2)));
+    EXPECT_TRUE(isRed(img.pixel(w - 60, 20)));
+    EXPECT_TRUE(isBlack(img.pixel(w - 60, 40)));
+}
+
+TEST_F(DailyCashChartTest, NoDocumentsNoCurves)
+{
+    platform::Clock::setFixedNow(QDateTime(QDate(2023, 1, 1), QTime(9, 0)));
+    CDailyCashDlg dlg;
+    const QImage img = chart(dlg);
+    platform::Clock::reset();
+    const int h = img.height();
+    const int w = img.width();
+    EXPECT_TRUE(isBlack(img.pixel(100, h / 2))); // the axis
+    EXPECT_TRUE(isBlack(img.pixel(0, h / 8)));   // the marker of 1 January
+    EXPECT_TRUE(isRed(img.pixel(w - 60, 20)));   // the legend line
+    // Nothing red but the legend line: no income curve.
+    EXPECT_FALSE(has(img, QRect(0, 25, w, h - 25), isRed));
+    EXPECT_FALSE(has(img, QRect(0, 0, w - 80, h), isRed));
 }
 
 } // namespace
