@@ -9,10 +9,12 @@
 #include "platform/print/Printer.h"
 #include "platform/text/GbkText.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/xlsx/Reader.h"
 #include "queries/DailyCashDlg.h"
 #include "queries/MyQueryDlg.h"
+#include "ui/Progress.h"
 #include "ui/print/ExportGrid.h"
 
 #include <QFrame>
@@ -21,6 +23,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -169,6 +172,8 @@ TEST_F(QueryDlgTest, SaveWritesTheEditedCellsAndReportsABadOne)
     dlg.m_grid.SetItemText(1, remark, QString()); // an emptied cell keeps its value
     dlg.m_grid.SetItemText(2, price, u"7.5"_s);   // x乙
     dlg.m_grid.SetItemText(3, name, u"丁"_s);     // 丙
+    const QString key = dlg.m_grid.GetItemText(2, 1);
+    dlg.m_grid.SetItemText(2, 1, u"99"_s); // the first field is never written
     PressButton(&dlg, u"okButton"_s);
     ASSERT_FALSE(MessageBox::shown().isEmpty());
     EXPECT_EQ(MessageBox::shown().last().text, u"单价 12a失败"_s);
@@ -178,6 +183,10 @@ TEST_F(QueryDlgTest, SaveWritesTheEditedCellsAndReportsABadOne)
     EXPECT_TRUE(fieldOf(db(), u"单价"_s, u"x甲"_s).isEmpty());
     EXPECT_EQ(fieldOf(db(), u"数量"_s, u"丁"_s).toDouble(), 1);
     EXPECT_EQ(fieldOf(db(), u"数量"_s, u"丙"_s), u"<none>"_s);
+    EXPECT_EQ(fieldOf(db(), u"编码"_s, u"x乙"_s), key);
+    // The grid shows what is stored, 编码 still hidden in the register.
+    EXPECT_EQ(dlg.m_grid.GetColumnWidth(1), 0);
+    EXPECT_EQ(dlg.m_grid.GetItemText(2, price), u"7.5"_s);
 }
 
 TEST_F(QueryDlgTest, SaveAndDeleteOnAJoinWriteNothing)
@@ -209,6 +218,7 @@ TEST_F(QueryDlgTest, DeleteTakesTheClickedRowWithoutAQuestion)
     EXPECT_TRUE(texts().isEmpty()) << texts().join(u'|').toStdString();
     EXPECT_EQ(dlg.m_nRowCount, 3);
     EXPECT_EQ(fieldOf(db(), u"数量"_s, u"x乙"_s), u"<none>"_s);
+    EXPECT_EQ(dlg.m_grid.GetColumnWidth(1), 0);
     EXPECT_EQ(db::Recordset(db(), u"SELECT * FROM 固定资产"_s).recordCount(), 2);
     dlg.m_grid.SetFocusCell(-1, -1);
     PressButton(&dlg, u"deleteButton"_s);
@@ -265,6 +275,49 @@ TEST_F(QueryDlgTest, ExcelHasTheShownColumnsAndRows)
     EXPECT_EQ(r.rowCount(), 3);
     EXPECT_EQ(r.text(1, 0), u"x甲"_s);
     EXPECT_EQ(r.text(2, 0), u"x乙"_s);
+}
+
+TEST_F(QueryDlgTest, OperatorsQueryFileThatDeletesIsRefused)
+{
+    g_nUserRights = 0x1000;
+    const QString file = theApp.m_strAppFolder + u"清空.Sql"_s;
+    ASSERT_TRUE(text::writeLines(file, {u"DELETE FROM 固定资产"_s}));
+    CMyQueryDlg dlg;
+    dlg.initDialog();
+    ui::FileDialog::queueFileName(file);
+    PressButton(&dlg, u"openFileButton"_s);
+    ui::FileDialog::clear();
+    EXPECT_EQ(texts(), QStringList{u"无此操作权限!"_s});
+    EXPECT_EQ(db::Recordset(db(), u"SELECT * FROM 固定资产"_s).recordCount(), 3);
+    EXPECT_EQ(dlg.m_nRowCount, 4);
+    EXPECT_EQ(dlg.m_strSQL, u"SELECT * FROM 固定资产"_s);
+}
+
+TEST_F(QueryDlgTest, LongFillShowsProgressAndStopsOnCancel)
+{
+    for (int i = 0; i < 7; ++i)
+        db().execute(u"INSERT INTO 固定资产 (物品名称, 数量) VALUES ('多', 2)"_s);
+    CMyQueryDlg dlg;
+    dlg.initDialog();
+    ASSERT_EQ(dlg.m_nRowCount, 11);
+    QList<int> progress;
+    SetProgressHandler([&progress](int pos) { progress << pos; });
+    dlg.m_nFillPortion = 4;
+    // 返回 pressed while the first portion is shown: the fill stops, the dialog stays.
+    QTimer::singleShot(0, &dlg, [&dlg] { PressButton(&dlg, u"cancelButton"_s); });
+    PressButton(&dlg, u"fuzzyButton"_s);
+    SetProgressHandler({});
+    EXPECT_FALSE(dlg.isEnded());
+    EXPECT_EQ(dlg.m_nRowCount, 5);
+    EXPECT_EQ(dlg.m_grid.GetItemText(4, 0), u"4"_s);
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.first(), 40);
+    EXPECT_EQ(progress.last(), 0);
+    // The dialog goes on: the next search fills again, and 返回 then closes it.
+    PressButton(&dlg, u"fuzzyButton"_s);
+    EXPECT_EQ(dlg.m_nRowCount, 11);
+    PressButton(&dlg, u"cancelButton"_s);
+    EXPECT_TRUE(dlg.isEnded());
 }
 
 class DailyCashChartTest : public QueryDlgTest
