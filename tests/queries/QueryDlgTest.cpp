@@ -1,3 +1,4 @@
+#include "PgTestServer.h"
 #include "PressButton.h"
 #include "ShopFixture.h"
 #include "core/Globals.h"
@@ -17,6 +18,7 @@
 #include "ui/Progress.h"
 #include "ui/print/ExportGrid.h"
 
+#include <QComboBox>
 #include <QFrame>
 #include <QImage>
 #include <QLineEdit>
@@ -32,14 +34,22 @@ using ui::MessageBox;
 
 namespace {
 
-class QueryDlgTest : public ::testing::Test
+// A TEST_P runs on both engines, a TEST_F on SQLite.
+class QueryDlgTest : public ::testing::Test,
+                     public ::testing::WithParamInterface<ShopOptions::Engine>
 {
 protected:
     void SetUp() override
     {
         MessageBox::setTestMode(true);
         MessageBox::clear();
-        m_shop = std::make_unique<ShopFixture>();
+        ShopOptions options;
+        options.engine = ::testing::UnitTest::GetInstance()->current_test_info()->value_param()
+                             ? GetParam()
+                             : ShopOptions::Engine::Sqlite;
+        if (options.engine == ShopOptions::Engine::Postgres)
+            MERVANTA_REQUIRE_PG_SERVER();
+        m_shop = std::make_unique<ShopFixture>(options);
         for (const auto& [name, remark] :
              {std::pair{u"x甲"_s, u"y"_s}, std::pair{u"x乙"_s, u""_s}, std::pair{u"丙"_s, u"y"_s}})
             db().execute(u"INSERT INTO 固定资产 (物品名称, 数量, 备注) VALUES ("_s +
@@ -76,7 +86,7 @@ TEST_F(QueryDlgTest, OperatorSearchesButCannotSave)
     EXPECT_EQ(dlg.m_nRowCount, 1);
 }
 
-TEST_F(QueryDlgTest, MyQueryFileSearchAndClicks)
+TEST_P(QueryDlgTest, MyQueryFileSearchAndClicks)
 {
     ASSERT_TRUE(
         text::writeLines(theApp.m_strAppFolder + u"我的查询.txt"_s,
@@ -114,7 +124,7 @@ TEST_F(QueryDlgTest, MyQueryFileSearchAndClicks)
     EXPECT_EQ(db::Recordset(db(), u"SELECT * FROM 固定资产"_s).recordCount(), 3);
 }
 
-TEST_F(QueryDlgTest, DailyCashStepsByCalendarDay)
+TEST_P(QueryDlgTest, DailyCashStepsByCalendarDay)
 {
     platform::Clock::setFixedNow(QDateTime(QDate(2024, 1, 1), QTime(9, 0)));
     db().execute(u"INSERT INTO 进货单 (进货日期, 应付金额) VALUES (#2023-3-3#, -50)"_s);
@@ -159,7 +169,7 @@ QString fieldOf(db::Connection& c, const QString& field, const QString& name)
     return rs.isEOF() ? u"<none>"_s : rs.value(0).toString();
 }
 
-TEST_F(QueryDlgTest, SaveWritesTheEditedCellsAndReportsABadOne)
+TEST_P(QueryDlgTest, SaveWritesTheEditedCellsAndReportsABadOne)
 {
     CMyQueryDlg dlg;
     dlg.initDialog();
@@ -189,7 +199,7 @@ TEST_F(QueryDlgTest, SaveWritesTheEditedCellsAndReportsABadOne)
     EXPECT_EQ(dlg.m_grid.GetItemText(2, price), u"7.5"_s);
 }
 
-TEST_F(QueryDlgTest, SaveAndDeleteOnAJoinWriteNothing)
+TEST_P(QueryDlgTest, SaveAndDeleteOnAJoinWriteNothing)
 {
     CMyQueryDlg dlg;
     dlg.initDialog();
@@ -208,7 +218,7 @@ TEST_F(QueryDlgTest, SaveAndDeleteOnAJoinWriteNothing)
     EXPECT_EQ(fieldOf(db(), u"数量"_s, u"改"_s), u"<none>"_s);
 }
 
-TEST_F(QueryDlgTest, DeleteTakesTheClickedRowWithoutAQuestion)
+TEST_P(QueryDlgTest, DeleteTakesTheClickedRowWithoutAQuestion)
 {
     CMyQueryDlg dlg;
     dlg.initDialog();
@@ -277,7 +287,60 @@ TEST_F(QueryDlgTest, ExcelHasTheShownColumnsAndRows)
     EXPECT_EQ(r.text(2, 0), u"x乙"_s);
 }
 
-TEST_F(QueryDlgTest, OperatorsQueryFileThatDeletesIsRefused)
+TEST_P(QueryDlgTest, ExactQueryThroughTheButtons)
+{
+    db().execute(u"INSERT INTO 固定资产 (物品名称, 数量) VALUES ('O''Neil椅', 1)"_s);
+    db().execute(u"INSERT INTO 固定资产 (物品名称, 数量) VALUES ('柜', 2)"_s);
+    const QString base = u"SELECT 编码, 物品名称, 数量 FROM 固定资产 where 数量=1 OR 数量=2"_s;
+    ASSERT_TRUE(text::writeLines(theApp.m_strAppFolder + u"我的查询.txt"_s, {base}));
+    CMyQueryDlg dlg;
+    dlg.m_nMode = 1;
+    dlg.initDialog();
+    ASSERT_EQ(dlg.m_nRowCount, 6);
+    auto* field1 = dlg.findChild<QComboBox*>(u"field1Combo"_s);
+    auto* value1 = dlg.findChild<QLineEdit*>(u"value1Edit"_s);
+    field1->setCurrentText(u"物品名称"_s);
+    value1->setText(u"O'Neil椅"_s);
+    PressButton(&dlg, u"exactButton"_s);
+    ASSERT_EQ(dlg.m_nRowCount, 2) << texts().join(u'|').toStdString();
+    EXPECT_EQ(dlg.m_grid.GetItemText(1, 2), u"O'Neil椅"_s);
+    EXPECT_EQ(dlg.m_strSQL, base); // kept as written
+    EXPECT_TRUE(dlg.findChild<QPushButton*>(u"okButton"_s)->isEnabled());
+
+    // A field typed instead of chosen: its value is compared as text.
+    field1->setCurrentText(u"维护情况"_s);
+    value1->setText(u"好"_s);
+    db().execute(u"UPDATE 固定资产 SET 维护情况 = '好' WHERE 物品名称 = '柜'"_s);
+    PressButton(&dlg, u"exactButton"_s);
+    ASSERT_EQ(dlg.m_nRowCount, 2) << texts().join(u'|').toStdString();
+    EXPECT_EQ(dlg.m_grid.GetItemText(1, 2), u"柜"_s);
+    EXPECT_TRUE(texts().isEmpty());
+}
+
+TEST_P(QueryDlgTest, ExactQueryOnAJoinSearchesTheChosenColumns)
+{
+    CMyQueryDlg dlg;
+    dlg.initDialog();
+    dlg.findChild<QLineEdit*>(u"searchEdit"_s)
+        ->setText(u"SELECT a.物品名称, b.备注 FROM 固定资产 a INNER JOIN 固定资产 b "
+                  "ON a.编码 = b.编码"_s);
+    PressButton(&dlg, u"fuzzyButton"_s);
+    ASSERT_EQ(dlg.m_nRowCount, 4);
+    dlg.findChild<QComboBox*>(u"field1Combo"_s)->setCurrentText(u"物品名称"_s);
+    dlg.findChild<QLineEdit*>(u"value1Edit"_s)->setText(u"x"_s);
+    dlg.findChild<QComboBox*>(u"andOrCombo"_s)->setCurrentText(u"AND"_s);
+    dlg.findChild<QComboBox*>(u"field2Combo"_s)->setCurrentText(u"备注"_s);
+    dlg.findChild<QLineEdit*>(u"value2Edit"_s)->setText(u"y"_s);
+    PressButton(&dlg, u"exactButton"_s);
+    EXPECT_EQ(dlg.findChild<QLineEdit*>(u"searchEdit"_s)->text(), u"x,y"_s);
+    ASSERT_EQ(dlg.m_nRowCount, 2);
+    EXPECT_EQ(dlg.m_grid.GetItemText(1, 1), u"x甲"_s);
+    EXPECT_FALSE(dlg.m_bMatchChosenColumns);
+    EXPECT_FALSE(dlg.findChild<QPushButton*>(u"okButton"_s)->isEnabled());
+    EXPECT_TRUE(dlg.findChild<QPushButton*>(u"deleteButton"_s)->isHidden());
+}
+
+TEST_P(QueryDlgTest, OperatorsQueryFileThatDeletesIsRefused)
 {
     g_nUserRights = 0x1000;
     const QString file = theApp.m_strAppFolder + u"清空.Sql"_s;
@@ -293,7 +356,7 @@ TEST_F(QueryDlgTest, OperatorsQueryFileThatDeletesIsRefused)
     EXPECT_EQ(dlg.m_strSQL, u"SELECT * FROM 固定资产"_s);
 }
 
-TEST_F(QueryDlgTest, LongFillShowsProgressAndStopsOnCancel)
+TEST_P(QueryDlgTest, LongFillShowsProgressAndStopsOnCancel)
 {
     for (int i = 0; i < 7; ++i)
         db().execute(u"INSERT INTO 固定资产 (物品名称, 数量) VALUES ('多', 2)"_s);
@@ -342,7 +405,7 @@ protected:
     }
 };
 
-TEST_F(DailyCashChartTest, IncomeUpInRedExpenseDownInBlackMarkerAtTheDay)
+TEST_P(DailyCashChartTest, IncomeUpInRedExpenseDownInBlackMarkerAtTheDay)
 {
     platform::Clock::setFixedNow(QDateTime(QDate(2024, 7, 1), QTime(9, 0)));             // day 182
     db().execute(u"INSERT INTO 进货单 (进货日期, 应付金额) VALUES (#2024-3-1#, 100)"_s); // day 60
@@ -367,7 +430,7 @@ TEST_F(DailyCashChartTest, IncomeUpInRedExpenseDownInBlackMarkerAtTheDay)
     EXPECT_TRUE(isBlack(img.pixel(w - 60, 40)));
 }
 
-TEST_F(DailyCashChartTest, NoDocumentsNoCurves)
+TEST_P(DailyCashChartTest, NoDocumentsNoCurves)
 {
     platform::Clock::setFixedNow(QDateTime(QDate(2023, 1, 1), QTime(9, 0)));
     CDailyCashDlg dlg;
@@ -382,5 +445,8 @@ TEST_F(DailyCashChartTest, NoDocumentsNoCurves)
     EXPECT_FALSE(has(img, QRect(0, 25, w, h - 25), isRed));
     EXPECT_FALSE(has(img, QRect(0, 0, w - 80, h), isRed));
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, QueryDlgTest, shopEngines(), ShopEngineName());
+INSTANTIATE_TEST_SUITE_P(Engines, DailyCashChartTest, shopEngines(), ShopEngineName());
 
 } // namespace
