@@ -139,8 +139,11 @@ TEST_P(QueryDlgTest, DailyCashStepsByCalendarDay)
     EXPECT_EQ(DayOfYear(dlg.m_time.date()), 364);
     EXPECT_EQ(dlg.m_nPurchaseRows, 2);
     EXPECT_EQ(dlg.m_gridPurchases.GetColumnWidth(2), 0);
+    // What is typed into the date box is never read.
+    dlg.findChild<QLineEdit*>(u"dateEdit"_s)->setText(u"2020-06-01"_s);
     PressButton(&dlg, u"nextDayButton"_s);
     EXPECT_EQ(dlg.m_strDate, u"2024-01-01"_s);
+    EXPECT_EQ(dlg.m_time, QDateTime(QDate(2024, 1, 1), QTime(9, 0)));
     platform::Clock::reset();
 }
 
@@ -428,6 +431,8 @@ TEST_P(DailyCashChartTest, IncomeUpInRedExpenseDownInBlackMarkerAtTheDay)
     EXPECT_TRUE(isBlack(img.pixel(800, h / 2)));
     EXPECT_TRUE(isRed(img.pixel(w - 60, 20)));
     EXPECT_TRUE(isBlack(img.pixel(w - 60, 40)));
+    // The day's text starts 5 pixels right of the marker, a quarter down.
+    EXPECT_TRUE(has(img, QRect(369, h / 4, 60, 14), isBlack));
 }
 
 TEST_P(DailyCashChartTest, NoDocumentsNoCurves)

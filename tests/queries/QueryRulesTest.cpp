@@ -101,6 +101,7 @@ TEST_P(QueryRulesTest, JetStatementsRunAlike)
     conn().execute(u"INSERT INTO 固定资产 (物品名称, 购买日期) VALUES ('车', #2024-3-5#)"_s);
     conn().execute(u"INSERT INTO 固定资产 (物品名称, 购买日期) VALUES ('船', #2024-3-6#)"_s);
     EXPECT_EQ(names(u"SELECT * FROM 固定资产 WHERE 购买日期 = #2024-3-5#"_s), QStringList{u"车"_s});
+    EXPECT_EQ(names(u"SELECT * FROM 固定资产 WHERE 购买日期 = #3/5/2024#"_s), QStringList{u"车"_s});
 }
 
 TEST_P(QueryRulesTest, StatementsThatChangeDataNeedTheAdministrator)
