@@ -112,7 +112,8 @@ TEST_P(QueryRulesTest, StatementsThatChangeDataNeedTheAdministrator)
     clerk.rights = 0x1000;
     for (const QString& statement :
          {u"DELETE FROM 固定资产"_s, u"  delete from 固定资产 where 1=1"_s,
-          u"UPDATE 固定资产 SET 数量 = 0"_s, u"DROP TABLE 固定资产"_s}) {
+          u"UPDATE 固定资产 SET 数量 = 0"_s, u"DROP TABLE 固定资产"_s,
+          u"SELECT * INTO 副本 FROM 固定资产"_s}) {
         try {
             RunUserStatement(clerk, statement);
             ADD_FAILURE() << statement.toStdString();
