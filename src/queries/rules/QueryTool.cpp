@@ -1,7 +1,5 @@
 #include "queries/rules/QueryTool.h"
 
-#include <algorithm>
-
 #include "core/Rights.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
