@@ -343,6 +343,29 @@ TEST_P(QueryDlgTest, ExactQueryOnAJoinSearchesTheChosenColumns)
     EXPECT_TRUE(dlg.findChild<QPushButton*>(u"deleteButton"_s)->isHidden());
 }
 
+TEST_P(QueryDlgTest, TypedStatementsOfAnyWidthAndNoRows)
+{
+    CMyQueryDlg dlg;
+    dlg.initDialog();
+    auto* search = dlg.findChild<QLineEdit*>(u"searchEdit"_s);
+    QStringList items;
+    for (int i = 1; i <= 40; ++i)
+        items << u"数量 + %1 AS f%1"_s.arg(i);
+    search->setText(u"SELECT 编码, "_s + items.join(u", "_s) + u" FROM 固定资产 ORDER BY 编码"_s);
+    PressButton(&dlg, u"fuzzyButton"_s);
+    ASSERT_EQ(dlg.m_nColumnCount, 41) << texts().join(u'|').toStdString();
+    EXPECT_EQ(dlg.m_nRowCount, 4);
+    EXPECT_EQ(dlg.m_grid.GetItemText(0, 41), u"f40"_s);
+    EXPECT_EQ(dlg.m_grid.GetItemText(3, 41), u"41"_s);
+    EXPECT_GT(dlg.m_grid.GetColumnWidth(1), 0); // a typed statement hides no column
+
+    search->setText(u"SELECT * FROM 固定资产 WHERE 数量 > 5"_s);
+    PressButton(&dlg, u"fuzzyButton"_s);
+    EXPECT_EQ(dlg.m_nRowCount, 1);
+    EXPECT_EQ(dlg.m_grid.GetRowCount(), 1);
+    EXPECT_TRUE(texts().isEmpty());
+}
+
 TEST_P(QueryDlgTest, OperatorsQueryFileThatDeletesIsRefused)
 {
     g_nUserRights = 0x1000;
