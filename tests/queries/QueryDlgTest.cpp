@@ -19,6 +19,7 @@
 #include "ui/print/ExportGrid.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QFrame>
 #include <QImage>
 #include <QLineEdit>
@@ -28,6 +29,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <ctime>
 
 using namespace Qt::StringLiterals;
 using ui::MessageBox;
@@ -145,6 +148,34 @@ TEST_P(QueryDlgTest, DailyCashStepsByCalendarDay)
     EXPECT_EQ(dlg.m_strDate, u"2024-01-01"_s);
     EXPECT_EQ(dlg.m_time, QDateTime(QDate(2024, 1, 1), QTime(9, 0)));
     platform::Clock::reset();
+}
+
+TEST_F(QueryDlgTest, DailyCashStepsKeepTheDayAcrossSummerTime)
+{
+    if (!QFile::exists(u"/usr/share/zoneinfo/Europe/Berlin"_s))
+        GTEST_SKIP() << "no time zone data";
+    const QByteArray savedZone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    // 31 March 2024 is 23 hours long there: 86400 s back from 1 April 00:30 land on the 30th.
+    platform::Clock::setFixedNow(QDateTime(QDate(2024, 4, 1), QTime(0, 30)));
+    {
+        CDailyCashDlg dlg;
+        dlg.initDialog();
+        PressButton(&dlg, u"okButton"_s);
+        EXPECT_EQ(dlg.m_strDate, u"2024-03-31"_s);
+        PressButton(&dlg, u"okButton"_s);
+        PressButton(&dlg, u"nextDayButton"_s);
+        PressButton(&dlg, u"nextDayButton"_s);
+        EXPECT_EQ(dlg.m_strDate, u"2024-04-01"_s);
+        EXPECT_EQ(dlg.m_time.time(), QTime(0, 30));
+    }
+    platform::Clock::reset();
+    if (savedZone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", savedZone);
+    tzset();
 }
 
 TEST_F(QueryDlgTest, DailyCashNeedsTheFinanceRight)
