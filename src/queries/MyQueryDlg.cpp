@@ -244,7 +244,7 @@ void CMyQueryDlg::OnOK()
     m_ui->progressBar->hide();
     ShowReport(this, report);
     if (done && !report.Refused())
-        RunStatement(m_strSQL, false, false);
+        Reload();
 }
 
 void CMyQueryDlg::OnAdd()
@@ -271,7 +271,17 @@ void CMyQueryDlg::OnDelete()
     });
     ShowReport(this, report);
     if (done)
-        RunStatement(m_strSQL, false, false);
+        Reload();
+}
+
+void CMyQueryDlg::Reload()
+{
+    // The same statement gives the same columns: the set-up (hidden 编码, the chosen fields)
+    // stays as it is.
+    if (RunGuarded(this, [this] {
+            m_recordset = RunUserStatement(PostingContextFromApp(), m_strSQL).rows;
+        }))
+        FillGrid();
 }
 
 void CMyQueryDlg::OnPrint()

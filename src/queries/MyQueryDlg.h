@@ -64,6 +64,8 @@ private:
     // leaves the grid. false when it did not run.
     bool RunStatement(const QString& statement, bool hideKey, bool selectAndOr);
     void SetUpColumns(bool hideKey, bool selectAndOr);
+    // Reads the rows of the base statement again after a write.
+    void Reload();
     void FillRows(const CLedgerSearch* search, CSearchColumns columns);
     void ShowGuardedButtons(bool saveEnabled, bool deleteShown);
     bool IsAdmin() const;

@@ -1,3 +1,4 @@
+#include "PgTestServer.h"
 #include "PressButton.h"
 #include "ShopFixture.h"
 #include "core/Globals.h"
@@ -6,29 +7,52 @@
 #include "platform/clock/Clock.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
+#include "platform/print/Printer.h"
 #include "platform/text/GbkText.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/xlsx/Reader.h"
 #include "queries/DailyCashDlg.h"
 #include "queries/MyQueryDlg.h"
+#include "ui/Progress.h"
+#include "ui/print/ExportGrid.h"
 
+#include <QComboBox>
+#include <QFile>
+#include <QFrame>
+#include <QImage>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <ctime>
 
 using namespace Qt::StringLiterals;
 using ui::MessageBox;
 
 namespace {
 
-class QueryDlgTest : public ::testing::Test
+// A TEST_P runs on both engines, a TEST_F on SQLite.
+class QueryDlgTest : public ::testing::Test,
+                     public ::testing::WithParamInterface<ShopOptions::Engine>
 {
 protected:
     void SetUp() override
     {
         MessageBox::setTestMode(true);
         MessageBox::clear();
-        m_shop = std::make_unique<ShopFixture>();
+        ShopOptions options;
+        options.engine = ::testing::UnitTest::GetInstance()->current_test_info()->value_param()
+                             ? GetParam()
+                             : ShopOptions::Engine::Sqlite;
+        if (options.engine == ShopOptions::Engine::Postgres)
+            MERVANTA_REQUIRE_PG_SERVER();
+        m_shop = std::make_unique<ShopFixture>(options);
         for (const auto& [name, remark] :
              {std::pair{u"x甲"_s, u"y"_s}, std::pair{u"x乙"_s, u""_s}, std::pair{u"丙"_s, u"y"_s}})
             db().execute(u"INSERT INTO 固定资产 (物品名称, 数量, 备注) VALUES ("_s +
@@ -65,7 +89,7 @@ TEST_F(QueryDlgTest, OperatorSearchesButCannotSave)
     EXPECT_EQ(dlg.m_nRowCount, 1);
 }
 
-TEST_F(QueryDlgTest, MyQueryFileSearchAndClicks)
+TEST_P(QueryDlgTest, MyQueryFileSearchAndClicks)
 {
     ASSERT_TRUE(
         text::writeLines(theApp.m_strAppFolder + u"我的查询.txt"_s,
@@ -103,7 +127,7 @@ TEST_F(QueryDlgTest, MyQueryFileSearchAndClicks)
     EXPECT_EQ(db::Recordset(db(), u"SELECT * FROM 固定资产"_s).recordCount(), 3);
 }
 
-TEST_F(QueryDlgTest, DailyCashStepsByCalendarDay)
+TEST_P(QueryDlgTest, DailyCashStepsByCalendarDay)
 {
     platform::Clock::setFixedNow(QDateTime(QDate(2024, 1, 1), QTime(9, 0)));
     db().execute(u"INSERT INTO 进货单 (进货日期, 应付金额) VALUES (#2023-3-3#, -50)"_s);
@@ -118,9 +142,40 @@ TEST_F(QueryDlgTest, DailyCashStepsByCalendarDay)
     EXPECT_EQ(DayOfYear(dlg.m_time.date()), 364);
     EXPECT_EQ(dlg.m_nPurchaseRows, 2);
     EXPECT_EQ(dlg.m_gridPurchases.GetColumnWidth(2), 0);
+    // What is typed into the date box is never read.
+    dlg.findChild<QLineEdit*>(u"dateEdit"_s)->setText(u"2020-06-01"_s);
     PressButton(&dlg, u"nextDayButton"_s);
     EXPECT_EQ(dlg.m_strDate, u"2024-01-01"_s);
+    EXPECT_EQ(dlg.m_time, QDateTime(QDate(2024, 1, 1), QTime(9, 0)));
     platform::Clock::reset();
+}
+
+TEST_F(QueryDlgTest, DailyCashStepsKeepTheDayAcrossSummerTime)
+{
+    if (!QFile::exists(u"/usr/share/zoneinfo/Europe/Berlin"_s))
+        GTEST_SKIP() << "no time zone data";
+    const QByteArray savedZone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    // 31 March 2024 is 23 hours long there: 86400 s back from 1 April 00:30 land on the 30th.
+    platform::Clock::setFixedNow(QDateTime(QDate(2024, 4, 1), QTime(0, 30)));
+    {
+        CDailyCashDlg dlg;
+        dlg.initDialog();
+        PressButton(&dlg, u"okButton"_s);
+        EXPECT_EQ(dlg.m_strDate, u"2024-03-31"_s);
+        PressButton(&dlg, u"okButton"_s);
+        PressButton(&dlg, u"nextDayButton"_s);
+        PressButton(&dlg, u"nextDayButton"_s);
+        EXPECT_EQ(dlg.m_strDate, u"2024-04-01"_s);
+        EXPECT_EQ(dlg.m_time.time(), QTime(0, 30));
+    }
+    platform::Clock::reset();
+    if (savedZone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", savedZone);
+    tzset();
 }
 
 TEST_F(QueryDlgTest, DailyCashNeedsTheFinanceRight)
@@ -131,5 +186,326 @@ TEST_F(QueryDlgTest, DailyCashNeedsTheFinanceRight)
     EXPECT_TRUE(dlg.isEnded());
     EXPECT_EQ(texts(), QStringList{u"无此操作权限!"_s});
 }
+
+// The grid column of a field of the register: 0 is the row number.
+int columnOf(const CMyQueryDlg& dlg, const QString& title)
+{
+    for (int c = 1; c <= dlg.m_nColumnCount; ++c)
+        if (dlg.m_grid.GetItemText(0, c) == title)
+            return c;
+    return -1;
+}
+
+QString fieldOf(db::Connection& c, const QString& field, const QString& name)
+{
+    db::Recordset rs(c, u"SELECT "_s + field + u" FROM 固定资产 WHERE 物品名称 = "_s +
+                            db::quote(name));
+    return rs.isEOF() ? u"<none>"_s : rs.value(0).toString();
+}
+
+TEST_P(QueryDlgTest, SaveWritesTheEditedCellsAndReportsABadOne)
+{
+    CMyQueryDlg dlg;
+    dlg.initDialog();
+    ASSERT_EQ(dlg.m_nRowCount, 4);
+    const int price = columnOf(dlg, u"单价"_s);
+    const int remark = columnOf(dlg, u"备注"_s);
+    const int name = columnOf(dlg, u"物品名称"_s);
+    ASSERT_GT(price, 0);
+    dlg.m_grid.SetItemText(1, price, u"12a"_s);   // x甲
+    dlg.m_grid.SetItemText(1, remark, QString()); // an emptied cell keeps its value
+    dlg.m_grid.SetItemText(2, price, u"7.5"_s);   // x乙
+    dlg.m_grid.SetItemText(3, name, u"丁"_s);     // 丙
+    const QString key = dlg.m_grid.GetItemText(2, 1);
+    dlg.m_grid.SetItemText(2, 1, u"99"_s); // the first field is never written
+    PressButton(&dlg, u"okButton"_s);
+    ASSERT_FALSE(MessageBox::shown().isEmpty());
+    EXPECT_EQ(MessageBox::shown().last().text, u"单价 12a失败"_s);
+    EXPECT_EQ(MessageBox::shown().last().caption, u"提示"_s);
+    EXPECT_EQ(fieldOf(db(), u"单价"_s, u"x乙"_s).toDouble(), 7.5);
+    EXPECT_EQ(fieldOf(db(), u"备注"_s, u"x甲"_s).trimmed(), u"y"_s);
+    EXPECT_TRUE(fieldOf(db(), u"单价"_s, u"x甲"_s).isEmpty());
+    EXPECT_EQ(fieldOf(db(), u"数量"_s, u"丁"_s).toDouble(), 1);
+    EXPECT_EQ(fieldOf(db(), u"数量"_s, u"丙"_s), u"<none>"_s);
+    EXPECT_EQ(fieldOf(db(), u"编码"_s, u"x乙"_s), key);
+    // The grid shows what is stored, 编码 still hidden in the register.
+    EXPECT_EQ(dlg.m_grid.GetColumnWidth(1), 0);
+    EXPECT_EQ(dlg.m_grid.GetItemText(2, price), u"7.5"_s);
+}
+
+TEST_P(QueryDlgTest, SaveAndDeleteOnAJoinWriteNothing)
+{
+    CMyQueryDlg dlg;
+    dlg.initDialog();
+    dlg.findChild<QLineEdit*>(u"searchEdit"_s)
+        ->setText(u"SELECT a.编码, a.物品名称, b.备注 FROM 固定资产 a, 固定资产 b "
+                  "WHERE a.编码 = b.编码"_s);
+    PressButton(&dlg, u"fuzzyButton"_s);
+    ASSERT_EQ(dlg.m_nRowCount, 4);
+    dlg.m_grid.SetItemText(1, 2, u"改"_s);
+    PressButton(&dlg, u"okButton"_s);
+    EXPECT_EQ(texts(), QStringList{NotWritableMessage()});
+    dlg.m_grid.SetFocusCell(1, 2);
+    PressButton(&dlg, u"deleteButton"_s);
+    EXPECT_EQ(texts(), QStringList({NotWritableMessage(), NotWritableMessage()}));
+    EXPECT_EQ(db::Recordset(db(), u"SELECT * FROM 固定资产"_s).recordCount(), 3);
+    EXPECT_EQ(fieldOf(db(), u"数量"_s, u"改"_s), u"<none>"_s);
+}
+
+TEST_P(QueryDlgTest, DeleteTakesTheClickedRowWithoutAQuestion)
+{
+    CMyQueryDlg dlg;
+    dlg.initDialog();
+    EXPECT_FALSE(dlg.findChild<QPushButton*>(u"deleteButton"_s)->isEnabled());
+    dlg.m_grid.SetFocusCell(2, columnOf(dlg, u"物品名称"_s));
+    PressButton(&dlg, u"deleteButton"_s);
+    EXPECT_TRUE(texts().isEmpty()) << texts().join(u'|').toStdString();
+    EXPECT_EQ(dlg.m_nRowCount, 3);
+    EXPECT_EQ(fieldOf(db(), u"数量"_s, u"x乙"_s), u"<none>"_s);
+    EXPECT_EQ(dlg.m_grid.GetColumnWidth(1), 0);
+    EXPECT_EQ(db::Recordset(db(), u"SELECT * FROM 固定资产"_s).recordCount(), 2);
+    dlg.m_grid.SetFocusCell(-1, -1);
+    PressButton(&dlg, u"deleteButton"_s);
+    EXPECT_EQ(texts(), QStringList{u"请选择要删除的行！"_s});
+    EXPECT_EQ(db::Recordset(db(), u"SELECT * FROM 固定资产"_s).recordCount(), 2);
+}
+
+TEST_F(QueryDlgTest, PrintIsUntitledWithTheColumnsShown)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(u"query.pdf"_s);
+    print::Printer::setTestMode(true);
+    print::Printer::setTestOutput(pdf);
+    ui::Dialog::setModalHandler([](ui::Dialog& d) {
+        d.OnOK();
+        return d.isEnded() ? d.endResult() : int(ui::IDCANCEL);
+    });
+    {
+        CMyQueryDlg dlg;
+        dlg.initDialog();
+        PressButton(&dlg, u"printButton"_s);
+    }
+    ui::Dialog::clearTestSeam();
+    print::Printer::setTestMode(false);
+    QProcess p;
+    p.start(u"pdftotext"_s, {pdf, u"-"_s});
+    p.waitForFinished(30000);
+    // The PDF writer names some ideographs by the Kangxi radical that shares their glyph.
+    QString text = QString::fromUtf8(p.readAllStandardOutput());
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i].unicode() >= 0x2F00 && text[i].unicode() <= 0x2FDF)
+            text[i] = QString(text[i]).normalized(QString::NormalizationForm_KC)[0];
+    for (const QString& shown : {u"物品名称"_s, u"单价"_s, u"x甲"_s, u"x乙"_s, u"丙"_s})
+        EXPECT_TRUE(text.contains(shown)) << shown.toStdString() << " in " << text.toStdString();
+    // 编码 is hidden on screen, so it is not printed either; the page has no title.
+    EXPECT_FALSE(text.contains(u"编码"_s)) << text.toStdString();
+    EXPECT_FALSE(text.contains(u"固定资产"_s));
+}
+
+TEST_F(QueryDlgTest, ExcelHasTheShownColumnsAndRows)
+{
+    QTemporaryDir dir;
+    ExportSeam::setFolder(dir.path());
+    ExportSeam::setSuppressOpen(true);
+    CMyQueryDlg dlg;
+    dlg.initDialog();
+    dlg.findChild<QLineEdit*>(u"searchEdit"_s)->setText(u"x"_s);
+    PressButton(&dlg, u"fuzzyButton"_s);
+    PressButton(&dlg, u"excelButton"_s);
+    ExportSeam::setFolder(QString());
+    xlsx::Reader r;
+    ASSERT_TRUE(r.open(ExportSeam::lastPath())) << r.errorString().toStdString();
+    EXPECT_EQ(r.text(0, 0), u"物品名称"_s); // 编码 stays out of the register's export
+    EXPECT_EQ(r.rowCount(), 3);
+    EXPECT_EQ(r.text(1, 0), u"x甲"_s);
+    EXPECT_EQ(r.text(2, 0), u"x乙"_s);
+}
+
+TEST_P(QueryDlgTest, ExactQueryThroughTheButtons)
+{
+    db().execute(u"INSERT INTO 固定资产 (物品名称, 数量) VALUES ('O''Neil椅', 1)"_s);
+    db().execute(u"INSERT INTO 固定资产 (物品名称, 数量) VALUES ('柜', 2)"_s);
+    const QString base = u"SELECT 编码, 物品名称, 数量 FROM 固定资产 where 数量=1 OR 数量=2"_s;
+    ASSERT_TRUE(text::writeLines(theApp.m_strAppFolder + u"我的查询.txt"_s, {base}));
+    CMyQueryDlg dlg;
+    dlg.m_nMode = 1;
+    dlg.initDialog();
+    ASSERT_EQ(dlg.m_nRowCount, 6);
+    auto* field1 = dlg.findChild<QComboBox*>(u"field1Combo"_s);
+    auto* value1 = dlg.findChild<QLineEdit*>(u"value1Edit"_s);
+    field1->setCurrentText(u"物品名称"_s);
+    value1->setText(u"O'Neil椅"_s);
+    PressButton(&dlg, u"exactButton"_s);
+    ASSERT_EQ(dlg.m_nRowCount, 2) << texts().join(u'|').toStdString();
+    EXPECT_EQ(dlg.m_grid.GetItemText(1, 2), u"O'Neil椅"_s);
+    EXPECT_EQ(dlg.m_strSQL, base); // kept as written
+    EXPECT_TRUE(dlg.findChild<QPushButton*>(u"okButton"_s)->isEnabled());
+
+    // A field typed instead of chosen: its value is compared as text.
+    field1->setCurrentText(u"维护情况"_s);
+    value1->setText(u"好"_s);
+    db().execute(u"UPDATE 固定资产 SET 维护情况 = '好' WHERE 物品名称 = '柜'"_s);
+    PressButton(&dlg, u"exactButton"_s);
+    ASSERT_EQ(dlg.m_nRowCount, 2) << texts().join(u'|').toStdString();
+    EXPECT_EQ(dlg.m_grid.GetItemText(1, 2), u"柜"_s);
+    EXPECT_TRUE(texts().isEmpty());
+}
+
+TEST_P(QueryDlgTest, ExactQueryOnAJoinSearchesTheChosenColumns)
+{
+    CMyQueryDlg dlg;
+    dlg.initDialog();
+    dlg.findChild<QLineEdit*>(u"searchEdit"_s)
+        ->setText(u"SELECT a.物品名称, b.备注 FROM 固定资产 a INNER JOIN 固定资产 b "
+                  "ON a.编码 = b.编码"_s);
+    PressButton(&dlg, u"fuzzyButton"_s);
+    ASSERT_EQ(dlg.m_nRowCount, 4);
+    dlg.findChild<QComboBox*>(u"field1Combo"_s)->setCurrentText(u"物品名称"_s);
+    dlg.findChild<QLineEdit*>(u"value1Edit"_s)->setText(u"x"_s);
+    dlg.findChild<QComboBox*>(u"andOrCombo"_s)->setCurrentText(u"AND"_s);
+    dlg.findChild<QComboBox*>(u"field2Combo"_s)->setCurrentText(u"备注"_s);
+    dlg.findChild<QLineEdit*>(u"value2Edit"_s)->setText(u"y"_s);
+    PressButton(&dlg, u"exactButton"_s);
+    EXPECT_EQ(dlg.findChild<QLineEdit*>(u"searchEdit"_s)->text(), u"x,y"_s);
+    ASSERT_EQ(dlg.m_nRowCount, 2);
+    EXPECT_EQ(dlg.m_grid.GetItemText(1, 1), u"x甲"_s);
+    EXPECT_FALSE(dlg.m_bMatchChosenColumns);
+    EXPECT_FALSE(dlg.findChild<QPushButton*>(u"okButton"_s)->isEnabled());
+    EXPECT_TRUE(dlg.findChild<QPushButton*>(u"deleteButton"_s)->isHidden());
+}
+
+TEST_P(QueryDlgTest, TypedStatementsOfAnyWidthAndNoRows)
+{
+    CMyQueryDlg dlg;
+    dlg.initDialog();
+    auto* search = dlg.findChild<QLineEdit*>(u"searchEdit"_s);
+    QStringList items;
+    for (int i = 1; i <= 40; ++i)
+        items << u"数量 + %1 AS f%1"_s.arg(i);
+    search->setText(u"SELECT 编码, "_s + items.join(u", "_s) + u" FROM 固定资产 ORDER BY 编码"_s);
+    PressButton(&dlg, u"fuzzyButton"_s);
+    ASSERT_EQ(dlg.m_nColumnCount, 41) << texts().join(u'|').toStdString();
+    EXPECT_EQ(dlg.m_nRowCount, 4);
+    EXPECT_EQ(dlg.m_grid.GetItemText(0, 41), u"f40"_s);
+    EXPECT_EQ(dlg.m_grid.GetItemText(3, 41), u"41"_s);
+    EXPECT_GT(dlg.m_grid.GetColumnWidth(1), 0); // a typed statement hides no column
+
+    search->setText(u"SELECT * FROM 固定资产 WHERE 数量 > 5"_s);
+    PressButton(&dlg, u"fuzzyButton"_s);
+    EXPECT_EQ(dlg.m_nRowCount, 1);
+    EXPECT_EQ(dlg.m_grid.GetRowCount(), 1);
+    EXPECT_TRUE(texts().isEmpty());
+}
+
+TEST_P(QueryDlgTest, OperatorsQueryFileThatDeletesIsRefused)
+{
+    g_nUserRights = 0x1000;
+    const QString file = theApp.m_strAppFolder + u"清空.Sql"_s;
+    ASSERT_TRUE(text::writeLines(file, {u"DELETE FROM 固定资产"_s}));
+    CMyQueryDlg dlg;
+    dlg.initDialog();
+    ui::FileDialog::queueFileName(file);
+    PressButton(&dlg, u"openFileButton"_s);
+    ui::FileDialog::clear();
+    EXPECT_EQ(texts(), QStringList{u"无此操作权限!"_s});
+    EXPECT_EQ(db::Recordset(db(), u"SELECT * FROM 固定资产"_s).recordCount(), 3);
+    EXPECT_EQ(dlg.m_nRowCount, 4);
+    EXPECT_EQ(dlg.m_strSQL, u"SELECT * FROM 固定资产"_s);
+}
+
+TEST_P(QueryDlgTest, LongFillShowsProgressAndStopsOnCancel)
+{
+    for (int i = 0; i < 7; ++i)
+        db().execute(u"INSERT INTO 固定资产 (物品名称, 数量) VALUES ('多', 2)"_s);
+    CMyQueryDlg dlg;
+    dlg.initDialog();
+    ASSERT_EQ(dlg.m_nRowCount, 11);
+    QList<int> progress;
+    SetProgressHandler([&progress](int pos) { progress << pos; });
+    dlg.m_nFillPortion = 4;
+    // 返回 pressed while the first portion is shown: the fill stops, the dialog stays.
+    QTimer::singleShot(0, &dlg, [&dlg] { PressButton(&dlg, u"cancelButton"_s); });
+    PressButton(&dlg, u"fuzzyButton"_s);
+    SetProgressHandler({});
+    EXPECT_FALSE(dlg.isEnded());
+    EXPECT_EQ(dlg.m_nRowCount, 5);
+    EXPECT_EQ(dlg.m_grid.GetItemText(4, 0), u"4"_s);
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.first(), 40);
+    EXPECT_EQ(progress.last(), 0);
+    // The dialog goes on: the next search fills again, and 返回 then closes it.
+    PressButton(&dlg, u"fuzzyButton"_s);
+    EXPECT_EQ(dlg.m_nRowCount, 11);
+    PressButton(&dlg, u"cancelButton"_s);
+    EXPECT_TRUE(dlg.isEnded());
+}
+
+class DailyCashChartTest : public QueryDlgTest
+{
+protected:
+    QImage chart(CDailyCashDlg& dlg)
+    {
+        dlg.initDialog();
+        return dlg.findChild<QFrame*>(u"chartFrame"_s)->grab().toImage();
+    }
+    static bool isRed(QRgb c) { return qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80; }
+    static bool isBlack(QRgb c) { return qRed(c) < 80 && qGreen(c) < 80 && qBlue(c) < 80; }
+    // Whether a pixel of the colour lies in the rectangle.
+    static bool has(const QImage& img, QRect r, bool (*colour)(QRgb))
+    {
+        r &= img.rect();
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (colour(img.pixel(x, y)))
+                    return true;
+        return false;
+    }
+};
+
+TEST_P(DailyCashChartTest, IncomeUpInRedExpenseDownInBlackMarkerAtTheDay)
+{
+    platform::Clock::setFixedNow(QDateTime(QDate(2024, 7, 1), QTime(9, 0)));             // day 182
+    db().execute(u"INSERT INTO 进货单 (进货日期, 应付金额) VALUES (#2024-3-1#, 100)"_s); // day 60
+    db().execute(u"INSERT INTO 销货单 (销货日期, 应收金额) VALUES (#2024-5-1#, 200)"_s); // day 121
+    CDailyCashDlg dlg;
+    const QImage img = chart(dlg);
+    platform::Clock::reset();
+    const int h = img.height();
+    const int w = img.width();
+    ASSERT_GT(w, 800);
+    // Income reaches the top at x = 242 and comes back: red, above the axis only.
+    EXPECT_TRUE(has(img, QRect(238, h / 4, 8, 1), isRed));
+    EXPECT_FALSE(has(img, QRect(0, h / 2 + 2, 740, h / 2 - 20), isRed));
+    // Expense goes halfway down at x = 120, in black.
+    EXPECT_TRUE(has(img, QRect(116, h * 5 / 8, 8, 1), isBlack));
+    EXPECT_FALSE(has(img, QRect(116, h / 4, 8, 1), isBlack));
+    // The day's marker at 2 × 182, the axis beyond the curves, the legends' lines.
+    EXPECT_TRUE(isBlack(img.pixel(364, h / 8)));
+    EXPECT_FALSE(has(img, QRect(366, h / 8, 30, 1), isBlack));
+    EXPECT_TRUE(isBlack(img.pixel(800, h / 2)));
+    EXPECT_TRUE(isRed(img.pixel(w - 60, 20)));
+    EXPECT_TRUE(isBlack(img.pixel(w - 60, 40)));
+    // The day's text starts 5 pixels right of the marker, a quarter down.
+    EXPECT_TRUE(has(img, QRect(369, h / 4, 60, 14), isBlack));
+}
+
+TEST_P(DailyCashChartTest, NoDocumentsNoCurves)
+{
+    platform::Clock::setFixedNow(QDateTime(QDate(2023, 1, 1), QTime(9, 0)));
+    CDailyCashDlg dlg;
+    const QImage img = chart(dlg);
+    platform::Clock::reset();
+    const int h = img.height();
+    const int w = img.width();
+    EXPECT_TRUE(isBlack(img.pixel(100, h / 2))); // the axis
+    EXPECT_TRUE(isBlack(img.pixel(0, h / 8)));   // the marker of 1 January
+    EXPECT_TRUE(isRed(img.pixel(w - 60, 20)));   // the legend line
+    // Nothing red but the legend line: no income curve.
+    EXPECT_FALSE(has(img, QRect(0, 25, w, h - 25), isRed));
+    EXPECT_FALSE(has(img, QRect(0, 0, w - 80, h), isRed));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, QueryDlgTest, shopEngines(), ShopEngineName());
+INSTANTIATE_TEST_SUITE_P(Engines, DailyCashChartTest, shopEngines(), ShopEngineName());
 
 } // namespace

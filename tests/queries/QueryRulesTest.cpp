@@ -101,6 +101,7 @@ TEST_P(QueryRulesTest, JetStatementsRunAlike)
     conn().execute(u"INSERT INTO 固定资产 (物品名称, 购买日期) VALUES ('车', #2024-3-5#)"_s);
     conn().execute(u"INSERT INTO 固定资产 (物品名称, 购买日期) VALUES ('船', #2024-3-6#)"_s);
     EXPECT_EQ(names(u"SELECT * FROM 固定资产 WHERE 购买日期 = #2024-3-5#"_s), QStringList{u"车"_s});
+    EXPECT_EQ(names(u"SELECT * FROM 固定资产 WHERE 购买日期 = #3/5/2024#"_s), QStringList{u"车"_s});
 }
 
 TEST_P(QueryRulesTest, StatementsThatChangeDataNeedTheAdministrator)
@@ -111,7 +112,8 @@ TEST_P(QueryRulesTest, StatementsThatChangeDataNeedTheAdministrator)
     clerk.rights = 0x1000;
     for (const QString& statement :
          {u"DELETE FROM 固定资产"_s, u"  delete from 固定资产 where 1=1"_s,
-          u"UPDATE 固定资产 SET 数量 = 0"_s, u"DROP TABLE 固定资产"_s}) {
+          u"UPDATE 固定资产 SET 数量 = 0"_s, u"DROP TABLE 固定资产"_s,
+          u"SELECT * INTO 副本 FROM 固定资产"_s}) {
         try {
             RunUserStatement(clerk, statement);
             ADD_FAILURE() << statement.toStdString();

@@ -172,6 +172,34 @@ bool isTextField(const Target* c)
            (c->field.type == FieldType::FixedText || c->field.type == FieldType::Text);
 }
 
+// The date between two "#": year first when the first number has four digits (2024-3-6,
+// 2024/3/6), else month/day/year as the old engine reads it (3/6/2024, 3-6-2024); a time may
+// follow either.
+std::optional<QDateTime> parseDateLiteralText(const QString& text)
+{
+    const QString s = text.trimmed();
+    int digits = 0;
+    while (digits < s.size() && isDigit(s[digits]))
+        ++digits;
+    if (digits != 1 && digits != 2)
+        return parseDateTimeText(s);
+    const QChar sep = digits < s.size() ? s[digits] : QChar();
+    if (sep != u'/' && sep != u'-')
+        return std::nullopt;
+    const int second = s.indexOf(sep, digits + 1);
+    if (second < 0)
+        return std::nullopt;
+    int end = second + 1;
+    while (end < s.size() && isDigit(s[end]))
+        ++end;
+    const QString year = s.mid(second + 1, end - second - 1);
+    const QString day = s.mid(digits + 1, second - digits - 1);
+    if (year.size() != 4 || day.isEmpty() || day.size() > 2 ||
+        !std::all_of(day.cbegin(), day.cend(), [](QChar c) { return isDigit(c); }))
+        return std::nullopt;
+    return parseDateTimeText(year + sep + s.left(digits) + sep + day + s.mid(end));
+}
+
 // A LIKE pattern with the old engine's character classes ([a-c], [!a-c]), "#" for a digit and
 // "?" for one character, as an anchored regular expression both engines read alike.
 bool hasPatternClasses(const QString& pattern)
@@ -376,7 +404,7 @@ public:
         case Token::Kind::String:
             return quoteString(t.text);
         case Token::Kind::Date: {
-            std::optional<QDateTime> dt = parseDateTimeText(t.text);
+            std::optional<QDateTime> dt = parseDateLiteralText(t.text);
             if (!dt)
                 throw DbError(u"无法识别的日期：#"_s + t.text + u"#"_s);
             return m_backend.dateLiteral(*dt);
@@ -1131,7 +1159,7 @@ std::optional<QVariant> literalValue(const Emitter& e, int from, int to)
             return QVariant(*n);
         return std::nullopt;
     case Token::Kind::Date: {
-        std::optional<QDateTime> dt = parseDateTimeText(t.text);
+        std::optional<QDateTime> dt = parseDateLiteralText(t.text);
         if (!dt)
             throw DbError(u"无法识别的日期：#"_s + t.text + u"#"_s);
         return QVariant(*dt);
@@ -1453,7 +1481,7 @@ TranslatedStatement JetTranslator::translate(const QString& jetSql, bool withKey
 
 QString canonicalDateLiteral(const QString& literal)
 {
-    std::optional<QDateTime> dt = parseDateTimeText(literal);
+    std::optional<QDateTime> dt = parseDateLiteralText(literal);
     if (!dt)
         throw DbError(u"无法识别的日期：#"_s + literal + u"#"_s);
     return canonicalDateTime(*dt);

@@ -10,6 +10,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -167,6 +169,19 @@ QVector<CQueryColumn> QueryColumns(const db::Recordset& rs)
     return columns;
 }
 
+namespace {
+
+// SELECT ... INTO makes a table: it changes data although it reads like a query.
+bool SelectsIntoTable(const QString& statement)
+{
+    const QVector<CStatementWord> words = StatementWords(statement);
+    return std::any_of(words.cbegin(), words.cend(), [](const CStatementWord& word) {
+        return word.depth == 0 && word.upper == u"INTO"_s;
+    });
+}
+
+} // namespace
+
 CStatementRun RunUserStatement(const CPostingContext& context, const QString& statement)
 {
     db::Connection& connection = context.Db();
@@ -175,7 +190,7 @@ CStatementRun RunUserStatement(const CPostingContext& context, const QString& st
     const db::TranslatedStatement translated =
         db::JetTranslator(connection.backend()).translate(statement);
     CStatementRun run;
-    if (translated.kind == db::TranslatedStatement::Kind::Select) {
+    if (translated.kind == db::TranslatedStatement::Kind::Select && !SelectsIntoTable(statement)) {
         // Read inside a transaction that is never committed: whatever a query might change on
         // its way is undone.
         db::Transaction readOnly(connection);

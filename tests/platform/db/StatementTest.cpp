@@ -198,6 +198,36 @@ INSTANTIATE_TEST_SUITE_P(Engines, StatementQueryTest,
                          ::testing::Combine(allEngines(), ::testing::ValuesIn(kQueryCases)),
                          StatementQueryTest::name);
 
+// Date literals: year first when the first number has four digits, else month/day/year.
+const QueryCase kDateLiteralCases[] = {
+    {"SELECT 单价 FROM 固定资产 WHERE 购买日期 = #2007-3-1#", "100"},
+    {"SELECT 单价 FROM 固定资产 WHERE 购买日期 = #2007/3/1#", "100"},
+    {"SELECT 单价 FROM 固定资产 WHERE 购买日期 = #3/1/2007#", "100"},
+    {"SELECT 单价 FROM 固定资产 WHERE 购买日期 = #03/01/2007#", "100"},
+    {"SELECT 单价 FROM 固定资产 WHERE 购买日期 = #3-1-2007#", "100"},
+    {"SELECT 单价 FROM 固定资产 WHERE 购买日期 = #6/1/2007 8:30#", "200"},
+    {"SELECT 单价 FROM 固定资产 WHERE 购买日期 = #2007-6-1 8:30:00#", "200"},
+    {"SELECT 单价 FROM 固定资产 WHERE 购买日期 < #12/31/2007# ORDER BY 1", "100;200"},
+    {"SELECT #12/31/2008#, #2/29/2008 23:59:59#", "2008-12-31 00:00:00|2008-02-29 23:59:59"},
+    {"SELECT DateAdd('d', 1, #3/6/2024#), DateAdd('d', 1, #2024-3-6#)",
+     "2024-03-07 00:00:00|2024-03-07 00:00:00"},
+};
+
+INSTANTIATE_TEST_SUITE_P(DateLiterals, StatementQueryTest,
+                         ::testing::Combine(allEngines(), ::testing::ValuesIn(kDateLiteralCases)),
+                         StatementQueryTest::name);
+
+TEST_P(DbTest, DateLiteralThatIsNoDateIsRefused)
+{
+    for (const char* literal : {"#13/1/2024#", "#2/30/2024#", "#3/6/24#", "#3/6#", "#3/6-2024#",
+                                "#123/1/2024#", "#3/6/2024 25:00#", "#24-3-6#"}) {
+        const QString message =
+            errorOf([&] { rowsOf(conn(), u"SELECT "_s + QString::fromUtf8(literal)); });
+        EXPECT_TRUE(message.contains(u"无法识别的日期"_s))
+            << literal << ": " << message.toStdString();
+    }
+}
+
 TEST_P(DbTest, StarOverAJoinNamesClashingFieldsByTable)
 {
     ShopFixture::create(conn());
