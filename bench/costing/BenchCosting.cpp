@@ -5,7 +5,8 @@
 //              those products with every column taken as a QString;
 //   analyse:   the stock-out analysis over the movements (a thousand products each issued ten
 //              materials, the rest of the movements sales), bills written afresh each time,
-//              against one hand-written movement query plus the same file writes.
+//              against one hand-written movement query plus the same file writes (each
+//              bill replaced whole, as every bill is written).
 // The ratios are printed at the end.
 
 #include "core/ProgramFolder.h"
@@ -237,10 +238,10 @@ void BM_AnalyseRaw(benchmark::State& state)
         }
         sqlite3_finalize(stmt);
         for (auto it = lines.cbegin(); it != lines.cend(); ++it) {
-            QFile file(bom::FilePath(shop().dataFolder, it.key(), u".txt"_s));
-            if (!file.open(QIODevice::WriteOnly))
+            // Written the way every bill is written (whole or not at all).
+            if (!text::writeBytes(bom::FilePath(shop().dataFolder, it.key(), u".txt"_s),
+                                  text::toGbk(it.key() + u"\r\n"_s + it.value().join(u"\r\n"_s))))
                 state.SkipWithError("a bill could not be written");
-            file.write(text::toGbk(it.key() + u"\r\n"_s + it.value().join(u"\r\n"_s)));
         }
         if (lines.size() != kBuilt)
             state.SkipWithError("not every bill written");
