@@ -4,8 +4,8 @@
 #include "core/MervantaApp.h"
 #include "core/Rights.h"
 #include "finance/IncomeExpenseEntryDlg.h"
-#include "platform/db/Value.h"
 #include "platform/clock/Clock.h"
+#include "platform/db/Value.h"
 #include "platform/ui/MessageBox.h"
 #include "posting/FieldText.h"
 #include "ui/AmountDlg.h"
@@ -165,18 +165,42 @@ void CCashLedgerDlg::OnInitDialog()
     m_strToday = platform::Clock::today().toString(u"yyyy-MM-dd"_s);
 }
 
-void CCashLedgerDlg::ShowRows(const CLedgerListing& listing)
+CLedgerListing CCashLedgerDlg::ShowRows(const QString& statement, const CLedgerSearch* search,
+                                        const ProgressFn& progress)
 {
+    // Each row goes into the grid as it is read: no list of every cell kept beside the grid.
+    class CGridFill : public CLedgerRowSink
+    {
+    public:
+        explicit CGridFill(CGridCtrl& grid) : m_grid(grid) {}
+        void Expect(int rows) override { m_grid.SetRowCount(rows + 1); }
+        void Row(int k, const QStringList& row) override
+        {
+            m_grid.SetRowHeight(k + 1, 18);
+            m_grid.SetItemTexts(k + 1, 0, row);
+        }
+
+    private:
+        CGridCtrl& m_grid;
+    };
     m_grid.m_bRedrawEnabled = false;
-    m_grid.SetRowCount(int(listing.rows.size()) + 1);
-    for (int r = 1; r <= listing.rows.size(); ++r) {
-        m_grid.SetRowHeight(r, 18);
-        m_grid.SetItemTexts(r, 0, listing.rows[r - 1]);
+    CGridFill fill(m_grid);
+    int listed = 0;
+    CLedgerListing listing;
+    try {
+        listing = ListLedger(*theApp.m_pConnection, statement, search, progress, fill, &listed);
+    } catch (...) {
+        m_grid.SetRowCount(1);
+        m_nRowCount = 1;
+        m_grid.m_bRedrawEnabled = true;
+        throw;
     }
-    m_nRowCount = int(listing.rows.size()) + 1;
+    m_grid.SetRowCount(listed + 1);
+    m_nRowCount = listed + 1;
     m_grid.m_bRedrawEnabled = true;
     m_grid.UpdateScrollBars();
     m_grid.viewport()->update();
+    return listing;
 }
 
 void CCashLedgerDlg::RecalcBalances()
@@ -186,19 +210,24 @@ void CCashLedgerDlg::RecalcBalances()
     Guarded([this] {
         // The status bar paints each position at once: one a frame (40 ms) at most.
         QElapsedTimer shown;
-        const CLedgerListing listing =
-            ListLedger(*theApp.m_pConnection, m_strView, nullptr, [&shown](int row) {
-                if (row % 10 == 0 && (!shown.isValid() || shown.elapsed() >= 40)) {
-                    ReportProgress(1 + (row / 10) % 100);
-                    shown.start();
-                }
-            });
+        const CLedgerListing listing = ShowRows(m_strView, nullptr, [&shown](int row) {
+            if (row % 10 == 0 && (!shown.isValid() || shown.elapsed() >= 40)) {
+                ReportProgress(1 + (row / 10) % 100);
+                shown.start();
+            }
+        });
         ReportProgress(0);
-        if (listing.rows.isEmpty()) {
-            m_grid.viewport()->update();
+        if (m_nRowCount <= 1)
             return;
+        CLedgerAmounts balances;
+        try {
+            balances = ReadLedgerBalances(*theApp.m_pConnection);
+        } catch (...) {
+            // As before: nothing listed unless the balances could be read.
+            m_grid.SetRowCount(1);
+            m_nRowCount = 1;
+            throw;
         }
-        const CLedgerAmounts balances = ReadLedgerBalances(*theApp.m_pConnection);
         m_dCash = balances[CLedgerAccount::Cash];
         m_dCreditCard = balances[CLedgerAccount::CreditCard];
         m_dCurrent = balances[CLedgerAccount::Current];
@@ -206,7 +235,6 @@ void CCashLedgerDlg::RecalcBalances()
         m_dReceivables = balances[CLedgerAccount::Receivables];
         m_dPayables = balances[CLedgerAccount::Payables];
         m_dNetAssets = balances.NetAssets();
-        ShowRows(listing);
         m_dIncomeTotal = fieldtext::ReadBack(listing.income, 2);
         m_dExpenseTotal = fieldtext::ReadBack(listing.expense, 2);
         m_strSearch = m_ui->searchEdit->text();
@@ -226,8 +254,7 @@ void CCashLedgerDlg::OnQuery()
     m_grid.SetRowCount(1);
     m_nRowCount = 1;
     Guarded([this, &search] {
-        const CLedgerListing listing = ListLedger(*theApp.m_pConnection, m_strView, &search);
-        ShowRows(listing);
+        const CLedgerListing listing = ShowRows(m_strView, &search);
         m_dIncomeTotal = listing.income;
         m_dExpenseTotal = listing.expense;
     });

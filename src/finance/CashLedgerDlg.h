@@ -69,7 +69,10 @@ protected:
 private:
     // Boxes to members (false: a balance box holds no number, already told) or members to boxes.
     bool UpdateData(bool save);
-    void ShowRows(const CLedgerListing& listing);
+    // Lists the statement straight into the grid (m_nRowCount set); returns the listing's
+    // columns and sums.
+    CLedgerListing ShowRows(const QString& statement, const CLedgerSearch* search,
+                            const ProgressFn& progress = {});
     void Transfer(CLedgerTransfer transfer);
     bool Guarded(const std::function<void()>& step);
     CCashLedgerPostings Postings() const;

@@ -34,6 +34,13 @@ void CFilledRecords::Remember(const db::Recordset& rs)
     Remember(KeyOf(rs), RecordValues(rs));
 }
 
+void CFilledRecords::Remember(const db::Recordset& rs, QVector<QVariant> values)
+{
+    QString key =
+        textrules::TrimmedRight(fieldtext::DisplayText(rs.fieldInfo(0).type, values.value(0)));
+    Remember(key, std::move(values));
+}
+
 void CFilledRecords::Remember(const QString& key, QVector<QVariant> values)
 {
     if (!key.isEmpty())

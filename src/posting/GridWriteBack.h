@@ -27,6 +27,8 @@ public:
     void Clear() { m_values.clear(); }
     // Remembers the current record of rs.
     void Remember(const db::Recordset& rs);
+    // The same with the record's values already read (RecordValues(rs)).
+    void Remember(const db::Recordset& rs, QVector<QVariant> values);
     void Remember(const QString& key, QVector<QVariant> values);
     void Forget(const QString& key) { m_values.remove(key); }
     bool IsEmpty() const { return m_values.isEmpty(); }

@@ -347,8 +347,9 @@ void CProductionOrderQueryDlg::FillOrderGrid()
             // Void headers the sales dialog keeps in reserve.
             if (remark >= 0 && fieldtext::FieldText(*m_pOrderRs, remark) == u"无效"_s)
                 continue;
-            m_orderFilled.Remember(*m_pOrderRs);
-            rows.append(ListRowTexts(*m_pOrderRs, m_orderMap, int(rows.size()) + 1));
+            QVector<QVariant> values = RecordValues(*m_pOrderRs);
+            rows.append(ListRowTexts(*m_pOrderRs, values, m_orderMap, int(rows.size()) + 1));
+            m_orderFilled.Remember(*m_pOrderRs, std::move(values));
         }
     }
     m_gridOrders.SetRowCount(int(rows.size()) + 1);
@@ -370,9 +371,10 @@ void CProductionOrderQueryDlg::FillLineGrid()
         int r = 0;
         for (m_pLineRs->moveFirst(); !m_pLineRs->isEOF(); m_pLineRs->moveNext()) {
             ++r;
-            m_lineFilled.Remember(*m_pLineRs);
+            QVector<QVariant> values = RecordValues(*m_pLineRs);
             m_gridLines.SetRowHeight(r, 18);
-            m_gridLines.SetItemTexts(r, 0, ListRowTexts(*m_pLineRs, m_lineMap, r));
+            m_gridLines.SetItemTexts(r, 0, ListRowTexts(*m_pLineRs, values, m_lineMap, r));
+            m_lineFilled.Remember(*m_pLineRs, std::move(values));
         }
     }
     m_nLineRows = m_gridLines.GetRowCount();
@@ -389,10 +391,11 @@ void CProductionOrderQueryDlg::keepRowsContaining(CGridCtrl& grid, db::Recordset
     filled.Clear();
     QVector<QStringList> kept;
     for (rs.moveFirst(); !rs.isEOF(); rs.moveNext()) {
-        QStringList row = ListRowTexts(rs, map, int(kept.size()) + 1);
+        QVector<QVariant> values = RecordValues(rs);
+        QStringList row = ListRowTexts(rs, values, map, int(kept.size()) + 1);
         if (!RowContains(row, m_strContent))
             continue;
-        filled.Remember(rs);
+        filled.Remember(rs, std::move(values));
         kept.append(row);
     }
     grid.SetRowCount(int(kept.size()) + 1);

@@ -1,6 +1,7 @@
 #include "LedgerListing.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/DisplayText.h"
 #include "platform/db/Recordset.h"
 #include "platform/text/GbkText.h"
 #include "posting/FieldText.h"
@@ -112,12 +113,36 @@ QString MonthStatement(const QDate& day)
 CLedgerListing ListLedger(db::Connection& connection, const QString& statement,
                           const CLedgerSearch* search, const ProgressFn& progress)
 {
+    class CKeep : public CLedgerRowSink
+    {
+    public:
+        explicit CKeep(GridRows& rows) : m_rows(rows) {}
+        void Row(int, const QStringList& row) override { m_rows.append(row); }
+
+    private:
+        GridRows& m_rows;
+    };
+    GridRows rows;
+    CKeep keep(rows);
+    int listed = 0;
+    CLedgerListing listing = ListLedger(connection, statement, search, progress, keep, &listed);
+    listing.rows = std::move(rows);
+    return listing;
+}
+
+CLedgerListing ListLedger(db::Connection& connection, const QString& statement,
+                          const CLedgerSearch* search, const ProgressFn& progress,
+                          CLedgerRowSink& sink, int* listed)
+{
     CLedgerListing listing;
     db::Recordset rs(connection, statement);
     const int n = rs.fieldCount();
     listing.columns.append({u"序号"_s, 0, 40});
+    std::vector<db::FieldType> types;
+    types.reserve(size_t(n));
     for (int i = 0; i < n; ++i) {
         const db::FieldInfo& field = rs.fieldInfo(i);
+        types.push_back(field.type);
         CLedgerColumn column;
         column.title = text::leftBytes(field.name, 20);
         column.size = definedSize(field);
@@ -127,18 +152,22 @@ CLedgerListing ListLedger(db::Connection& connection, const QString& statement,
     const int kind = rs.fieldIndex(u"收支类别"_s);
     const int income = rs.fieldIndex(u"收"_s);
     const int expense = rs.fieldIndex(u"支"_s);
+    const QString balanceKind = u"合计项"_s;
+    sink.Expect(rs.recordCount());
     int read = 0;
+    int count = 0;
+    QStringList row; // one row at a time, its room kept
+    row.reserve(n + 1);
     for (; !rs.isEOF(); rs.moveNext()) {
         if (progress)
             progress(++read);
-        QStringList row;
-        row.reserve(n + 1);
-        row.append(QString::number(listing.rows.size() + 1));
+        row.clear();
+        row.append(QString::number(count + 1));
         for (int i = 0; i < n; ++i)
-            row.append(fieldtext::FieldText(rs, i));
+            row.append(db::displayText(types[size_t(i)], rs.value(i)));
         if (search && !search->Matches(row))
             continue;
-        if (kind >= 0 && row[kind + 1] == u"合计项"_s) {
+        if (kind >= 0 && row[kind + 1] == balanceKind) {
             ++listing.balanceRows;
         } else {
             if (income >= 0)
@@ -146,8 +175,9 @@ CLedgerListing ListLedger(db::Connection& connection, const QString& statement,
             if (expense >= 0)
                 listing.expense += rs.value(expense).toDouble();
         }
-        listing.rows.append(row);
+        sink.Row(count++, row);
     }
+    *listed = count;
     return listing;
 }
 

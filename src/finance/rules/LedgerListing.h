@@ -62,6 +62,23 @@ struct CLedgerListing
 CLedgerListing ListLedger(db::Connection& connection, const QString& statement,
                           const CLedgerSearch* search = nullptr, const ProgressFn& progress = {});
 
+// Takes the listed rows one by one as they are read (a grid filled without a copy of the list).
+class CLedgerRowSink
+{
+public:
+    virtual ~CLedgerRowSink() = default;
+    // Before the first row: at most this many rows follow.
+    virtual void Expect(int rows) { Q_UNUSED(rows); }
+    // Listed row k (0-based): row[0] = "k+1", row[c] = field c - 1 as shown. Valid during the call.
+    virtual void Row(int k, const QStringList& row) = 0;
+};
+
+// ListLedger handing each row to the sink instead of keeping it: the listing's rows stay empty,
+// listed receives their number.
+CLedgerListing ListLedger(db::Connection& connection, const QString& statement,
+                          const CLedgerSearch* search, const ProgressFn& progress,
+                          CLedgerRowSink& sink, int* listed);
+
 // Column widths from a width file (line k = column k, as far as the file reaches, at most
 // columns.size() lines); a missing file leaves them. A line that is no number gives 0.
 void ApplyWidthFile(QVector<CLedgerColumn>& columns, const QString& path);

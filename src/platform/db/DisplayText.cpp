@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <charconv>
 
 using namespace Qt::StringLiterals;
@@ -23,17 +24,29 @@ QString trimRightBlanks(QString s)
     return s;
 }
 
-// Dates as the shop has always seen them: no leading zeros in month, day and hour.
+// Dates as the shop has always seen them: no leading zeros in month, day and hour. Every listed
+// row shows one or two of these, so they are composed in place.
 QString dateText(const QDateTime& moment)
 {
     const QDate d = moment.date();
-    QString s = u"%1-%2-%3"_s.arg(d.year()).arg(d.month()).arg(d.day());
+    char buffer[64];
+    char* const end = buffer + sizeof buffer;
+    char* p = std::to_chars(buffer, end, d.year()).ptr;
+    *p++ = '-';
+    p = std::to_chars(p, end, d.month()).ptr;
+    *p++ = '-';
+    p = std::to_chars(p, end, d.day()).ptr;
     const QTime t = moment.time();
-    if (t.isValid() && t != QTime(0, 0))
-        s += u" %1:%2:%3"_s.arg(t.hour())
-                 .arg(t.minute(), 2, 10, QLatin1Char('0'))
-                 .arg(t.second(), 2, 10, QLatin1Char('0'));
-    return s;
+    if (t.isValid() && t != QTime(0, 0)) {
+        *p++ = ' ';
+        p = std::to_chars(p, end, t.hour()).ptr;
+        for (const int part : {t.minute(), t.second()}) {
+            *p++ = ':';
+            *p++ = char('0' + part / 10);
+            *p++ = char('0' + part % 10);
+        }
+    }
+    return QString::fromLatin1(buffer, p - buffer);
 }
 
 } // namespace
@@ -65,14 +78,14 @@ QString decimalText(double value)
     char buffer[400];
     const auto result =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 4);
-    QByteArray s(buffer, int(result.ptr - buffer));
-    if (s.contains('.')) {
-        while (s.endsWith('0'))
-            s.chop(1);
-        while (s.endsWith('.'))
-            s.chop(1);
+    const char* end = result.ptr;
+    if (std::find(static_cast<const char*>(buffer), end, '.') != end) {
+        while (end > buffer && end[-1] == '0')
+            --end;
+        while (end > buffer && end[-1] == '.')
+            --end;
     }
-    return QString::fromLatin1(s);
+    return QString::fromLatin1(buffer, end - buffer);
 }
 
 QString displayText(FieldType type, const QVariant& value)

@@ -5,6 +5,8 @@
 #include "posting/FieldText.h"
 #include "posting/TextRules.h"
 
+#include <QSet>
+
 using namespace Qt::StringLiterals;
 
 namespace bom {
@@ -38,10 +40,13 @@ QHash<QString, CProductFacts> ReadProducts(db::Connection& connection, const QSt
 {
     QHash<QString, CProductFacts> products;
     QStringList keys;
+    QSet<QString> listed; // a bill of a thousand lines is looked through once, not per line
     for (const QString& code : codes) {
         const QString key = codeKey(code);
-        if (!key.isEmpty() && !keys.contains(key))
+        if (!key.isEmpty() && !listed.contains(key)) {
+            listed.insert(key);
             keys << key;
+        }
     }
     if (keys.isEmpty())
         return products;
