@@ -565,13 +565,7 @@ void CProductCatalogDlg::OnAdd()
     }
     CProductDetailDlg form(this);
     form.m_columns = m_saver->Columns();
-    form.m_strCategory = m_strCategory;
-    form.m_strProductName.clear();
-    form.m_strPinyin = theApp.GetPinyinInitials(m_strCategory);
-    form.m_strMaxUnitCount = u"1"_s;
-    form.m_strFactor1 = u"1"_s;
-    form.m_strFactor2 = u"1"_s;
-    form.m_strUnit = g_strDefaultUnit;
+    form.PresetNewProduct(m_strCategory);
     if (form.DoModal() != ui::IDOK)
         return;
 

@@ -362,3 +362,14 @@ CProductFields CProductDetailDlg::Fields() const
     f.warehouseCode = m_strWarehouseCode;
     return f;
 }
+
+void CProductDetailDlg::PresetNewProduct(const QString& category)
+{
+    m_strCategory = category;
+    m_strProductName.clear();
+    m_strPinyin = theApp.GetPinyinInitials(category);
+    m_strMaxUnitCount = u"1"_s;
+    m_strFactor1 = u"1"_s;
+    m_strFactor2 = u"1"_s;
+    m_strUnit = g_strDefaultUnit;
+}

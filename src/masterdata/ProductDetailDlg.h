@@ -20,6 +20,9 @@ class CProductDetailDlg : public ui::Dialog
 
 public:
     explicit CProductDetailDlg(QWidget* parent = nullptr);
+    // The form of a new product in that category: no name, the category's search code, one of
+    // the largest unit, both factors 1, the default unit.
+    void PresetNewProduct(const QString& category);
     ~CProductDetailDlg() override;
 
     QString m_strCategory;

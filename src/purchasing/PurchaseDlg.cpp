@@ -848,13 +848,7 @@ void CPurchaseDlg::OnOK()
         return;
     CProductDetailDlg form(this);
     form.m_columns = saver->Columns();
-    form.m_strCategory = m_strItemCategory;
-    form.m_strProductName.clear();
-    form.m_strPinyin = theApp.GetPinyinInitials(m_strItemCategory);
-    form.m_strMaxUnitCount = u"1"_s;
-    form.m_strFactor1 = u"1"_s;
-    form.m_strFactor2 = u"1"_s;
-    form.m_strUnit = g_strDefaultUnit;
+    form.PresetNewProduct(m_strItemCategory);
     form.m_strCostPrice = u"1"_s;
     if (form.DoModal() != ui::IDOK)
         return;
