@@ -9,6 +9,7 @@
 //              bill replaced whole, as every bill is written).
 // The ratios are printed at the end.
 
+#include "../support/BenchSupport.h"
 #include "core/ProgramFolder.h"
 #include "platform/db/Connection.h"
 #include "platform/text/GbkText.h"
@@ -33,24 +34,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using bench::check;
+using bench::exec;
+using bench::RatioReporter;
+
 constexpr int kProducts = 100000;
 constexpr int kBuilt = 1000;                        // products with issued materials
 constexpr int kIssuedEach = 10;                     // materials issued per built product
 constexpr int kMovements = 1000000;                 // all movements, most of them sales
 constexpr int kTop = 10, kMiddle = 10, kBottom = 9; // bill: 10 + 100 + 900 lines
-
-void check(int rc, sqlite3* db)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE) {
-        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-        std::abort();
-    }
-}
-
-void exec(sqlite3* db, const char* sql)
-{
-    check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db);
-}
 
 QString productName(int code)
 {
@@ -253,18 +245,6 @@ BENCHMARK(BM_CalculateRules)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CalculateRaw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyseRules)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_AnalyseRaw)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
 
 } // namespace
 

@@ -3,6 +3,7 @@
 //   insert: AddNew + assignments + Update of 10^4 rows in one transaction
 // The ratios are printed at the end. BenchPg.cpp adds the same on the server database.
 
+#include "../support/BenchSupport.h"
 #include "BenchData.h"
 
 #include "platform/db/Connection.h"
@@ -20,6 +21,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using bench::check;
+using bench::RatioReporter;
+
 using namespace bench;
 
 std::string insertSql(const char* table)
@@ -31,14 +35,6 @@ std::string insertSql(const char* table)
         marks += c ? ",?" : "?";
     }
     return sql + ") VALUES (" + marks + ")";
-}
-
-void check(int rc, sqlite3* db)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-        std::abort();
-    }
 }
 
 // Raw inserts of rows [first, first + count) in one transaction.
@@ -58,18 +54,17 @@ void rawInsert(sqlite3* db, const char* table, int first, int count)
                 check(sqlite3_bind_double(stmt, c + 1, numberValue(row, c)), db);
                 break;
             case 't': {
-                const QByteArray t =
-                    dateValue(row).toString(u"yyyy-MM-dd HH:mm:ss"_s).toUtf8();
-                check(sqlite3_bind_text(stmt, c + 1, t.constData(), int(t.size()),
-                                        SQLITE_TRANSIENT),
-                      db);
+                const QByteArray t = dateValue(row).toString(u"yyyy-MM-dd HH:mm:ss"_s).toUtf8();
+                check(
+                    sqlite3_bind_text(stmt, c + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT),
+                    db);
                 break;
             }
             default: {
                 const QByteArray t = textValue(row, c).toUtf8();
-                check(sqlite3_bind_text(stmt, c + 1, t.constData(), int(t.size()),
-                                        SQLITE_TRANSIENT),
-                      db);
+                check(
+                    sqlite3_bind_text(stmt, c + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT),
+                    db);
                 break;
             }
             }
@@ -180,10 +175,18 @@ void BM_InsertLayer(benchmark::State& state)
             rs.addNew();
             for (int c = 0; c < kColumnCount; ++c) {
                 switch (kColumns[c].type[0]) {
-                case 'i': rs.setValue(c + 1, row); break;
-                case 'd': rs.setValue(c + 1, numberValue(row, c)); break;
-                case 't': rs.setValue(c + 1, dateValue(row)); break;
-                default: rs.setValue(c + 1, textValue(row, c)); break;
+                case 'i':
+                    rs.setValue(c + 1, row);
+                    break;
+                case 'd':
+                    rs.setValue(c + 1, numberValue(row, c));
+                    break;
+                case 't':
+                    rs.setValue(c + 1, dateValue(row));
+                    break;
+                default:
+                    rs.setValue(c + 1, textValue(row, c));
+                    break;
                 }
             }
             rs.update();
@@ -212,19 +215,6 @@ BENCHMARK(BM_WalkRaw)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_WalkRawBytesOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_InsertLayer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_InsertRaw)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-// Keeps the time per iteration of every benchmark for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
 
 } // namespace
 

@@ -49,10 +49,14 @@ void exec(PGconn* conn, const QString& sql)
 QByteArray cell(int row, int c)
 {
     switch (bench::kColumns[c].type[0]) {
-    case 'i': return QByteArray::number(row);
-    case 'd': return QByteArray::number(bench::numberValue(row, c), 'g', 17);
-    case 't': return bench::dateValue(row).toString(u"yyyy-MM-dd HH:mm:ss"_s).toUtf8();
-    default: return bench::textValue(row, c).toUtf8();
+    case 'i':
+        return QByteArray::number(row);
+    case 'd':
+        return QByteArray::number(bench::numberValue(row, c), 'g', 17);
+    case 't':
+        return bench::dateValue(row).toString(u"yyyy-MM-dd HH:mm:ss"_s).toUtf8();
+    default:
+        return bench::textValue(row, c).toUtf8();
     }
 }
 
@@ -82,9 +86,12 @@ struct PgFixture
         // The raw side connects as the program does, to the same schema.
         const QByteArray h = host().toUtf8();
         const char* keys[] = {"host", "dbname", "user", "password", "client_encoding", nullptr};
-        const char* values[] = {h.constData(), qEnvironmentVariableIsSet("PGDATABASE") ? nullptr : "erp",
-                                qEnvironmentVariableIsSet("PGUSER") ? nullptr : "erp", "758204913",
-                                "UTF8", nullptr};
+        const char* values[] = {h.constData(),
+                                qEnvironmentVariableIsSet("PGDATABASE") ? nullptr : "erp",
+                                qEnvironmentVariableIsSet("PGUSER") ? nullptr : "erp",
+                                "758204913",
+                                "UTF8",
+                                nullptr};
         raw = PQconnectdbParams(keys, values, 1);
         if (PQstatus(raw) != CONNECTION_OK) {
             std::fprintf(stderr, "libpq: %s\n", PQerrorMessage(raw));
@@ -177,10 +184,18 @@ void BM_PgInsertLayer(benchmark::State& state)
             rs.addNew();
             for (int c = 0; c < bench::kColumnCount; ++c) {
                 switch (bench::kColumns[c].type[0]) {
-                case 'i': rs.setValue(c + 1, row); break;
-                case 'd': rs.setValue(c + 1, bench::numberValue(row, c)); break;
-                case 't': rs.setValue(c + 1, bench::dateValue(row)); break;
-                default: rs.setValue(c + 1, bench::textValue(row, c)); break;
+                case 'i':
+                    rs.setValue(c + 1, row);
+                    break;
+                case 'd':
+                    rs.setValue(c + 1, bench::numberValue(row, c));
+                    break;
+                case 't':
+                    rs.setValue(c + 1, bench::dateValue(row));
+                    break;
+                default:
+                    rs.setValue(c + 1, bench::textValue(row, c));
+                    break;
                 }
             }
             rs.update();
@@ -199,8 +214,8 @@ void BM_PgInsertRaw(benchmark::State& state)
     std::string marks;
     for (int c = 0; c < bench::kColumnCount; ++c)
         marks += (c ? ",$" : "$") + std::to_string(c + 1);
-    const std::string sql = "INSERT INTO 新产品 (" + columnList() + ") VALUES (" + marks
-                            + ") RETURNING 产品编码";
+    const std::string sql =
+        "INSERT INTO 新产品 (" + columnList() + ") VALUES (" + marks + ") RETURNING 产品编码";
     PGresult* prepared = PQprepare(f.raw, "bench_insert", sql.c_str(), 0, nullptr);
     checkPg(prepared, f.raw);
     PQclear(prepared);
@@ -213,8 +228,8 @@ void BM_PgInsertRaw(benchmark::State& state)
                 data[c] = cell(row, c);
                 values[c] = data[c].constData();
             }
-            PGresult* r = PQexecPrepared(f.raw, "bench_insert", bench::kColumnCount,
-                                         values.data(), nullptr, nullptr, 0);
+            PGresult* r = PQexecPrepared(f.raw, "bench_insert", bench::kColumnCount, values.data(),
+                                         nullptr, nullptr, 0);
             checkPg(r, f.raw);
             PQclear(r);
         }
@@ -239,10 +254,18 @@ bool registerServerBenchmarks()
                     e.description().toUtf8().constData());
         return false;
     }
-    benchmark::RegisterBenchmark("BM_PgWalkLayer", BM_PgWalkLayer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-    benchmark::RegisterBenchmark("BM_PgWalkRaw", BM_PgWalkRaw)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-    benchmark::RegisterBenchmark("BM_PgInsertLayer", BM_PgInsertLayer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-    benchmark::RegisterBenchmark("BM_PgInsertRaw", BM_PgInsertRaw)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+    benchmark::RegisterBenchmark("BM_PgWalkLayer", BM_PgWalkLayer)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(2.0);
+    benchmark::RegisterBenchmark("BM_PgWalkRaw", BM_PgWalkRaw)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(2.0);
+    benchmark::RegisterBenchmark("BM_PgInsertLayer", BM_PgInsertLayer)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(2.0);
+    benchmark::RegisterBenchmark("BM_PgInsertRaw", BM_PgInsertRaw)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(2.0);
     return true;
 }
 

@@ -7,6 +7,7 @@
 //   list: the listing rule alone (no grid), to tell the two halves of the opening apart.
 // A ledger of 10^5 journal rows; the ratios are printed at the end.
 
+#include "../support/BenchSupport.h"
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
 #include "core/ProgramFolder.h"
@@ -34,21 +35,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using bench::check;
+using bench::exec;
+using bench::RatioReporter;
+
 constexpr int kJournalRows = 100000;
 constexpr int kPostings = 10000;
-
-void check(int rc, sqlite3* db)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-        std::abort();
-    }
-}
-
-void exec(sqlite3* db, const char* sql)
-{
-    check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db);
-}
 
 QTemporaryDir& folder()
 {
@@ -249,18 +241,6 @@ BENCHMARK(BM_ListLedger)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenRaw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PostRoutine)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PostRaw)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
 
 } // namespace
 

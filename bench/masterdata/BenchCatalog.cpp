@@ -6,6 +6,7 @@
 // against preparing the same statement, stepping it and taking every column as a QString.
 // Shops of 10^4 and 10^5 products; the ratios are printed at the end.
 
+#include "../support/BenchSupport.h"
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
 #include "core/ProgramFolder.h"
@@ -34,6 +35,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using bench::check;
+using bench::RatioReporter;
+
 // Warehouses and the categories kept in each, as the category file lists them.
 struct Category
 {
@@ -47,7 +51,10 @@ const char* const kWarehouseNames[] = {"一号仓", "二号仓", "三号仓"};
 const char* const kWarehouseCodes[] = {"001", "002", "003"};
 
 const Category kCategories[] = {
-    {"一号仓", "沙发布艺沙发", "套", {"三人布艺沙发", "转角布艺沙发", "单人布艺沙发", "布艺贵妃榻"}},
+    {"一号仓",
+     "沙发布艺沙发",
+     "套",
+     {"三人布艺沙发", "转角布艺沙发", "单人布艺沙发", "布艺贵妃榻"}},
     {"一号仓", "沙发皮沙发", "套", {"头层皮沙发", "真皮转角沙发", "皮艺单人沙发", "皮沙发脚踏"}},
     {"一号仓", "成品沙发", "套", {"成品组合沙发", "成品沙发床", "成品懒人沙发", "成品沙发椅"}},
     {"一号仓", "床垫", "张", {"弹簧床垫", "乳胶床垫", "椰棕床垫", "记忆棉床垫"}},
@@ -68,14 +75,6 @@ constexpr int kCategoryCount = int(std::size(kCategories));
 const char* const kColors[] = {"", "白色", "黑色", "胡桃色", "原木色", "灰色", "米黄"};
 const char* const kMakers[] = {"佛山顺德家具厂", "东莞厚街木业", "成都崇州家具城", "本厂"};
 const char* const kSuppliers[] = {"华南板材公司", "永康五金批发", "柯桥布料行", "本厂自产"};
-
-void check(int rc, sqlite3* db)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-        std::abort();
-    }
-}
 
 void bindText(sqlite3_stmt* stmt, int index, const std::string& text)
 {
@@ -113,19 +112,21 @@ struct Shop
         check(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db);
         check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
         sqlite3_stmt* stmt = nullptr;
-        check(sqlite3_prepare_v2(
-                  db,
-                  "INSERT INTO 产品 (产品类别,产品名称,产品代号,拼音码,规格型号,单位,中间单位,"
-                  "最大单位,系数1,系数2,最后进价,零售价,批发价,库存数,门店数,仓库数,生产厂家,供应商,"
-                  "备注,门店基数,产品编号,成本价,颜色,仓库代号,序号,入库数,出库数,上期盘存,出库金额)"
-                  " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                  -1, &stmt, nullptr),
-              db);
+        check(
+            sqlite3_prepare_v2(
+                db,
+                "INSERT INTO 产品 (产品类别,产品名称,产品代号,拼音码,规格型号,单位,中间单位,"
+                "最大单位,系数1,系数2,最后进价,零售价,批发价,库存数,门店数,仓库数,生产厂家,供应商,"
+                "备注,门店基数,产品编号,成本价,颜色,仓库代号,序号,入库数,出库数,上期盘存,出库金额)"
+                " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                -1, &stmt, nullptr),
+            db);
         for (int i = 0; i < count; ++i) {
             // Neighbouring rows belong to different categories, as a catalogue grows over years.
             const Category& c = kCategories[(i * 7) % kCategoryCount];
             const int w = int(&c - kCategories) / 5;
-            const std::string name = std::string(c.names[i % 4]) + std::to_string(i % 97 + 1) + "号";
+            const std::string name =
+                std::string(c.names[i % 4]) + std::to_string(i % 97 + 1) + "号";
             const double price = 80 + (i % 400) * 12.5;
             const double shop = i % 13;
             const double store = (i * 3) % 41;
@@ -134,9 +135,10 @@ struct Shop
             bindText(stmt, ++k, name);
             bindText(stmt, ++k, "A" + std::to_string(10000 + i % 90000));
             bindText(stmt, ++k, "PY" + std::to_string(i % 1000));
-            bindText(stmt, ++k, std::to_string(600 + (i % 15) * 100) + "*" +
-                                    std::to_string(400 + (i % 7) * 50) + "*" +
-                                    std::to_string(450 + (i % 5) * 100));
+            bindText(stmt, ++k,
+                     std::to_string(600 + (i % 15) * 100) + "*" +
+                         std::to_string(400 + (i % 7) * 50) + "*" +
+                         std::to_string(450 + (i % 5) * 100));
             bindText(stmt, ++k, c.unit);
             bindText(stmt, ++k, i % 3 ? "" : "箱");
             bindText(stmt, ++k, i % 3 ? "" : "托");
@@ -305,7 +307,8 @@ void BM_CategoryRaw(benchmark::State& state)
     sqlite3* db = openRaw(s);
     int rows = 0;
     for (auto _ : state) {
-        auto read = rawRead(db, "SELECT * FROM 产品 Where 1=1 AND (产品类别 LIKE '一号仓%') Order by 序号");
+        auto read =
+            rawRead(db, "SELECT * FROM 产品 Where 1=1 AND (产品类别 LIKE '一号仓%') Order by 序号");
         rows = int(read.size());
         state.PauseTiming();
         read.clear();
@@ -345,19 +348,6 @@ BENCHMARK(BM_CategoryDialog)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisec
 BENCHMARK(BM_CategoryRaw)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchDialog)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchRaw)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-
-// Keeps the time per iteration of every benchmark for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
 
 } // namespace
 

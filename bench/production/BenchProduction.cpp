@@ -3,6 +3,7 @@
 // against preparing the two statements, stepping them and taking every column as a QString.
 // The ratio is printed at the end.
 
+#include "../support/BenchSupport.h"
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
 #include "core/ProgramFolder.h"
@@ -25,6 +26,9 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+using bench::check;
+using bench::RatioReporter;
 
 constexpr int kOrders = 1000;
 constexpr int kLines = 100000;
@@ -69,14 +73,6 @@ Shop& shop()
         return made;
     }();
     return *s;
-}
-
-void check(int rc, sqlite3* db)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE) {
-        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-        std::abort();
-    }
 }
 
 size_t rawRead(sqlite3* db, const char* sql)
@@ -131,18 +127,6 @@ void BM_DateQueryRaw(benchmark::State& state)
 
 BENCHMARK(BM_DateQueryDialog)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DateQueryRaw)->Unit(benchmark::kMillisecond);
-
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
 
 } // namespace
 

@@ -4,6 +4,7 @@
 // the header, the ledger's balance row and its posting row; one transaction.
 // A catalogue of 10^5 products; the ratio is printed at the end.
 
+#include "../support/BenchSupport.h"
 #include "core/ProgramFolder.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
@@ -23,21 +24,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using bench::check;
+using bench::exec;
+using bench::RatioReporter;
+
 constexpr int kProducts = 100000;
 constexpr int kLines = 50;
-
-void check(int rc, sqlite3* db)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-        std::abort();
-    }
-}
-
-void exec(sqlite3* db, const char* sql)
-{
-    check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db);
-}
 
 QTemporaryDir& folder()
 {
@@ -237,18 +229,6 @@ void BM_SaveRaw(benchmark::State& state)
 
 BENCHMARK(BM_SaveReceipt)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SaveRaw)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
 
 } // namespace
 

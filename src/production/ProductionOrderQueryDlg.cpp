@@ -48,7 +48,7 @@ constexpr int kLineName = 5;
 constexpr int kLineQuantity = 7;
 constexpr int kLineStatus = 8;
 constexpr int kLineRemark = 9;
-constexpr int kLineSpec = 10;
+constexpr int kLineModel = 10;
 constexpr int kLineColor = 11;
 constexpr int kLineFabric = 12;
 constexpr int kLineRequirements = 13;
@@ -647,7 +647,7 @@ void CProductionOrderQueryDlg::OnDetail()
     const int row = qMax(1, m_nLineRow);
     CProductionLineDlg dlg(this);
     const std::pair<QString*, int> fields[] = {
-        {&dlg.m_strSpec, kLineSpec},
+        {&dlg.m_strSpec, kLineModel},
         {&dlg.m_strColor, kLineColor},
         {&dlg.m_strFabric, kLineFabric},
         {&dlg.m_strTechRequirements, kLineRequirements},
@@ -723,7 +723,7 @@ void CProductionOrderQueryDlg::PrintOrderForm(QPrinter* printer)
 {
     auto formLine = [this](int row) {
         CFormLine line;
-        line.spec = lineText(row, kLineSpec);
+        line.model = lineText(row, kLineModel);
         line.quantity = lineText(row, kLineQuantity);
         line.name = lineText(row, kLineName);
         line.delivery = lineText(row, kLineDelivery);

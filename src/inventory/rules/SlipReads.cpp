@@ -23,11 +23,6 @@ QString cellText(const db::Recordset& rs, const QString& field)
     return fieldtext::FieldText(rs, field);
 }
 
-QString trimmedRight(const QString& value)
-{
-    return textrules::TrimmedRight(value);
-}
-
 QString blanksCut(const QString& value)
 {
     qsizetype from = 0;
@@ -100,20 +95,20 @@ void COrderReader::Read(qint64 orderKey, const QString& customer)
     for (; !lines.isEOF(); lines.moveNext()) {
         const QString code = cellText(lines, u"产品编码"_s);
         const QString name = cellText(lines, u"产品名称"_s);
-        const QString spec = cellText(lines, u"规格"_s);
+        const QString model = cellText(lines, u"规格"_s);
         const std::optional<qint64> productCode =
             code.isEmpty() ? std::nullopt : std::optional(code.toLongLong());
         db::Recordset product(db(), u"SELECT * FROM 产品 WHERE 产品编码=%1 AND 产品名称=%2 AND "
                                     u"规格型号=%3"_s.arg(productCode.value_or(-1))
-                                        .arg(db::quote(name), db::quote(spec)));
+                                        .arg(db::quote(name), db::quote(model)));
         if (product.isEOF()) {
             m_read.report.Notice(u"订单中的产品已与产品库中的产品不符！\r\n"_s + u"产品编码："_s +
-                                     code + u" 产品名称："_s + name + u" 规格型号："_s + spec,
+                                     code + u" 产品名称："_s + name + u" 规格型号："_s + model,
                                  Style::PlainPrompt);
             continue;
         }
-        const QString productName = trimmedRight(cellText(product, u"产品名称"_s));
-        const QString label = SlipLabel(productName, spec);
+        const QString productName = textrules::TrimmedRight(cellText(product, u"产品名称"_s));
+        const QString label = SlipLabel(productName, model);
         const QString reference = label + u'[' + code + u']';
         const QString warehouseCode = cellText(lines, u"仓库代号"_s);
         CStockSlipLine cells{{u"出入库单编码"_s, m_input.slipKey},
@@ -223,9 +218,10 @@ void COrderReader::readBill(const QString& productName, const QString& code, dou
 
 } // namespace
 
-QString SlipLabel(const QString& name, const QString& spec)
+QString SlipLabel(const QString& name, const QString& model)
 {
-    return text::leftBytes(trimmedRight(name) + u'(' + trimmedRight(spec) + u')', kLabelBytes);
+    return text::leftBytes(
+        textrules::TrimmedRight(name) + u'(' + textrules::TrimmedRight(model) + u')', kLabelBytes);
 }
 
 CSlipRead ReadProductionOrder(const CPostingContext& context, const CSlipReadInput& input)

@@ -40,4 +40,4 @@ CSlipRead ReadProductionOrder(const CPostingContext& context, const CSlipReadInp
 CSlipRead ReadPurchaseReceipt(const CPostingContext& context, const CSlipReadInput& input);
 
 // A label cut to the 30 bytes a slip line shows, never inside a character.
-QString SlipLabel(const QString& name, const QString& spec);
+QString SlipLabel(const QString& name, const QString& model);

@@ -85,10 +85,10 @@ void formCopy(CFormPage& page, int top, const CFormLine& line, const CFormLine* 
     text(1045, rowY, u"交货日期"_s);
     text(150, rowY, line.name);
     text(1200, rowY, line.delivery);
-    text(645, T + 10, line.spec);
+    text(645, T + 10, line.model);
     text(985, T + 10, line.quantity);
     if (two) {
-        text(645, T + 40, next->spec);
+        text(645, T + 40, next->model);
         text(985, T + 40, next->quantity);
     }
 

@@ -36,7 +36,7 @@ inline const QString kFormTitle = QStringLiteral("Dovrel家具有限公司生产
 // What one form shows, in form units (1390 across).
 struct CFormLine
 {
-    QString spec;
+    QString model;
     QString quantity;
     QString name;
     QString delivery;

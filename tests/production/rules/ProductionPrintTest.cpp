@@ -80,7 +80,7 @@ TEST(ProductionPrintForm, TwoCopiesAndTheLongTextsPlaces)
     EXPECT_EQ(one.secondCopyTop - bottom, 20);
 
     CFormLine next = line;
-    next.spec = u"二号规格"_s;
+    next.model = u"二号规格"_s;
     const CFormPage two = ProductionFormPage(line, &next, W, Ht, QDate(2024, 3, 5));
     EXPECT_EQ(two.secondCopyTop, U + 130 + 420);
     EXPECT_EQ(ys(two, u"二号规格"_s, 0), (QList<int>{U + 90, two.secondCopyTop + U + 90}));
