@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 // What a save has to tell the operator, in the order it is to be shown. The rules fill it while
 // the transaction runs; the dialog shows it once the transaction has ended.
@@ -55,3 +56,6 @@ public:
 private:
     CReport m_report;
 };
+
+// A question the operator answers before a save writes anything (true = yes).
+using AskFn = std::function<bool(const QString& question)>;

@@ -2,6 +2,7 @@
 
 #include "posting/GridRows.h"
 #include "posting/Months.h"
+#include "posting/Report.h"
 
 #include <QPair>
 #include <QString>
@@ -13,11 +14,7 @@ namespace db {
 class Connection;
 }
 class CFilledRecords;
-class CReport;
 struct CPostingContext;
-
-// A question the operator answers before a save writes anything (true = yes).
-using AskFn = std::function<bool(const QString& question)>;
 
 // What differs between the four partner lists (客户, 供应商, 员工, 工序).
 struct CPartnerTable

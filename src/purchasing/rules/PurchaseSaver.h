@@ -11,9 +11,6 @@
 #include <QVector>
 #include <functional>
 
-// A question the operator answers before a save writes anything (true = yes).
-using AskFn = std::function<bool(const QString& question)>;
-
 // A purchase-side document as its dialog holds it.
 struct CPurchaseDocument
 {

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "posting/PartnerFigures.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// A line of a sales document or production order: the cell texts by position in its line table
+// (销货明细 or 生产明细): line[k] is the cell of the table's k-th column, counted from 1 (line[0]
+// is not used, line[1] is the automatic key and never written). Cells are kept as the grid shows
+// them; numbers are read as a C program reads them (the number the text begins with).
+using CSalesLine = QStringList;
+
+// A sales document (销售单) or a customer/production order (生产单) as its dialog holds it.
+struct CSalesDocument
+{
+    QString docType = QStringLiteral("销售单"); // or "生产单"
+    QString docKey;                             // the reserved header row's key
+    QString docNo;                              // 单据编号 as typed
+    QString date;                               // the document date text (销货日期 / 日期)
+    QString customer;                           // 客户 box
+    QString remark;                             // 备注
+    QString handler;                            // 经手人
+    QString orderName;                          // 订单名称 (生产单)
+    QString deliveryDate;                       // 交货日期 (生产单)
+    double total = 0;                           // 合计金额 as the dialog last computed it
+    double advance = 0;                         // 预收款
+    double otherIncome = 0;                     // 其它收入
+    double otherExpense = 0;                    // 其它支出
+    bool credit = true;                         // 赊帐 (the constructor's default)
+    bool cash = false;                          // 现金
+    bool reduceStock = false;                   // 销货时减少库存
+    bool autoStockOut = false;                  // 自动补一条出库记录
+    QString warehouseCode;                      // the warehouse code the header row receives
+    QString itemCategory; // the category of the product last taken from the catalogue
+    QVector<CSalesLine> lines;
+    // What the line editor's accepted lines do to partners and staff, in acceptance order.
+    QVector<CPendingLineWrites> pending;
+};
