@@ -1,5 +1,8 @@
 #include "PostingContext.h"
 
+#include "core/UserRights.h"
+#include "platform/db/Connection.h"
+
 using namespace Qt::StringLiterals;
 
 QString CPostingContext::WarehouseName(const QString& code) const
@@ -16,4 +19,27 @@ QString CPostingContext::WarehouseCode(const QString& name) const
     if (i >= 0 && i < warehouseCodes.size())
         return warehouseCodes[i];
     return name == u"门店"_s || name == u"现进现出"_s ? u"000"_s : warehouseCode;
+}
+
+bool CPostingContext::SeesAllWarehouses() const
+{
+    return IsAdministratorRights(rights) || warehouseCodes.isEmpty() || simpleEdition;
+}
+
+QStringList CPostingContext::PermittedWarehouseCodes() const
+{
+    QStringList codes;
+    for (int i = 0; i < qMin(int(warehouseCodes.size()), RIGHT_WAREHOUSE_SLOTS); ++i) {
+        if (HasWarehouseRight(rights, i))
+            codes.append(warehouseCodes[i]);
+    }
+    return codes;
+}
+
+QString CPostingContext::PermittedWarehouseFilter(const QString& column) const
+{
+    QStringList terms;
+    for (const QString& code : PermittedWarehouseCodes())
+        terms.append(column + u'=' + db::quote(code));
+    return terms.isEmpty() ? u"(1=0)"_s : u'(' + terms.join(u" OR "_s) + u')';
 }

@@ -30,4 +30,14 @@ struct CPostingContext
     QString WarehouseName(const QString& code) const;
     // Code of a warehouse name (门店 and 现进现出 = "000"); unknown gives the current code.
     QString WarehouseCode(const QString& name) const;
+
+    // Lists see every warehouse's rows for the administrator, while the edition flag is set and
+    // when no warehouse is loaded; otherwise only those of PermittedWarehouseCodes().
+    bool SeesAllWarehouses() const;
+    // The codes of the loaded warehouses (at most the first eight) the operator holds a right
+    // for, in table order. Empty when the rights name only warehouses that are not loaded.
+    QStringList PermittedWarehouseCodes() const;
+    // "(仓库代号='001' OR 仓库代号='003')" over PermittedWarehouseCodes(), values quoted;
+    // "(1=0)" when there is none, so the list is empty rather than the statement broken.
+    QString PermittedWarehouseFilter(const QString& column = QStringLiteral("仓库代号")) const;
 };

@@ -180,7 +180,7 @@ void AppendStockJournalRow(db::Connection& connection, const CStockJournalRow& r
     setText(u"理由"_s, row.reason);
     setText(u"备注"_s, row.remark);
     setText(u"出入库"_s, row.direction);
-    rs.setValue(u"内部调整"_s, u"否"_s);
+    rs.setValue(u"内部调整"_s, row.internal);
     if (!row.date.trimmed().isEmpty())
         rs.setValue(u"日期"_s, row.date.trimmed());
     if (row.price)

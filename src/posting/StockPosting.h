@@ -100,8 +100,9 @@ struct CStockJournalRow
     QString direction; // 入库 / 出库
     QString date;      // the document's date text ("2012-5-3" or with a time)
     std::optional<double> price;
-    QString serialNo; // "" stays empty
+    QString serialNo;                        // "" stays empty
+    QString internal = QStringLiteral("否"); // 内部调整: "是" for a count's correction
 };
 
-// Appends the row (出入库单编码 0, 内部调整 "否"); texts are cut to their columns.
+// Appends the row (出入库单编码 0); texts are cut to their columns.
 void AppendStockJournalRow(db::Connection& connection, const CStockJournalRow& row);

@@ -5,6 +5,7 @@
 #include "platform/db/Recordset.h"
 #include "platform/text/GbkText.h"
 #include "posting/FieldText.h"
+#include "posting/SearchTerms.h"
 
 #include <QFileInfo>
 
@@ -32,35 +33,17 @@ int definedSize(const db::FieldInfo& field)
     }
 }
 
-// The first separator at a place after the first character; -1 when none.
-qsizetype separatorAt(const QString& text, QChar wide, QChar narrow, qsizetype* length)
-{
-    qsizetype at = text.indexOf(wide);
-    if (at < 1)
-        at = text.indexOf(narrow);
-    *length = 1;
-    return at >= 1 ? at : -1;
-}
-
 } // namespace
 
 CLedgerSearch CLedgerSearch::Parse(const QString& text)
 {
+    const CSearchTerms terms = SplitSearchText(text);
     CLedgerSearch search;
-    search.term1 = text;
-    qsizetype length = 0;
-    const qsizetype comma = separatorAt(text, u'，', u',', &length);
-    if (comma > 0) {
-        search.mode = Mode::All;
-        search.term1 = text.left(comma);
-        search.term2 = text.mid(comma + length);
-    }
-    const qsizetype semicolon = separatorAt(text, u'；', u';', &length);
-    if (semicolon > 0) {
-        search.mode = Mode::Any;
-        search.term1 = text.left(semicolon);
-        search.term2 = text.mid(semicolon + length);
-    }
+    search.term1 = terms.term1;
+    search.term2 = terms.term2;
+    search.mode = terms.mode == CSearchTerms::Both     ? Mode::All
+                  : terms.mode == CSearchTerms::Either ? Mode::Any
+                                                       : Mode::One;
     return search;
 }
 

@@ -11,30 +11,15 @@ using namespace Qt::StringLiterals;
 
 bool StockSlipAllowed(int rights)
 {
-    if (IsAdministratorRights(rights))
-        return true;
-    if (!(rights & RIGHT_STOCK_SLIP))
-        return false;
-    for (int i = 0; i < RIGHT_WAREHOUSE_SLOTS; ++i) {
-        if (HasWarehouseRight(rights, i))
-            return true;
-    }
-    return false;
+    return IsAdministratorRights(rights) ||
+           ((rights & RIGHT_STOCK_SLIP) && HasAnyWarehouseRight(rights));
 }
 
 QString SlipCatalogueQuery(const CPostingContext& context, const QString& categoryPath)
 {
     QString sql = u"SELECT * FROM 产品 WHERE 1=1"_s;
-    const int warehouses = int(context.warehouseCodes.size());
-    if (!IsAdministratorRights(context.rights) && warehouses > 0 && !context.simpleEdition) {
-        QStringList terms;
-        for (int i = 0; i < qMin(warehouses, RIGHT_WAREHOUSE_SLOTS); ++i) {
-            if (HasWarehouseRight(context.rights, i))
-                terms.append(u"仓库代号="_s + db::quote(context.warehouseCodes[i]));
-        }
-        // Rights only for warehouses that are not loaded: nothing to list.
-        sql += terms.isEmpty() ? u" AND (1=0)"_s : u" AND ("_s + terms.join(u" OR "_s) + u')';
-    }
+    if (!context.SeesAllWarehouses())
+        sql += u" AND "_s + context.PermittedWarehouseFilter();
     if (!categoryPath.isEmpty())
         sql += u" AND ("_s + textrules::LikePrefix(u"产品类别"_s, categoryPath) + u')';
     return sql + u" ORDER BY 序号"_s;

@@ -2,6 +2,7 @@
 
 #include "masterdata/rules/CategoryFile.h"
 #include "platform/db/FieldInfo.h"
+#include "posting/SearchTerms.h"
 
 struct CPostingContext;
 
@@ -23,20 +24,6 @@ QString CategoryCondition(const QString& path, bool exact);
 
 // The index of the first warehouse whose name begins the category path, or -1.
 int WarehouseOfCategory(const QString& path, const QStringList& warehouseNames);
-
-// The search box's text split into one or two terms: "a，b" / "a,b" both terms, "a；b" / "a;b"
-// either term (the semicolon wins when both occur); a separator at the very start does not split.
-struct CSearchTerms
-{
-    enum Mode { Single, Both, Either };
-    QString term1;
-    QString term2;
-    Mode mode = Single;
-};
-CSearchTerms SplitSearchText(const QString& text);
-// Whether a row (its cells, hidden ones included) stays in the search result. An empty term is
-// found in every row.
-bool RowMatches(const QStringList& cells, const CSearchTerms& terms);
 
 // The shop's stock as the grid shows it: 门店数 + 仓库数, "%.2f" with trailing zeros and point cut.
 QString StockText(const QString& shopQty, const QString& warehouseQty);

@@ -170,21 +170,18 @@ bool PartnerListAllowed(const QString& table, int rights)
 
 QString PartnerBaseQuery(const CPostingContext& context, const QString& table)
 {
-    const int rights = context.rights;
-    const int warehouses = int(context.warehouseCodes.size());
     const CPartnerTable* info = FindPartnerTable(table);
     if (!info || !info->warehouseFiltered)
         return u"SELECT * FROM %1  where 1=1 "_s.arg(table);
-    if (IsAdministratorRights(rights) || warehouses == 0 || context.simpleEdition)
+    if (context.SeesAllWarehouses())
         return u"SELECT * FROM %1 where 1=1 "_s.arg(table);
-    QStringList terms;
-    for (int i = 0; i < qMin(warehouses, RIGHT_WAREHOUSE_SLOTS); ++i) {
-        if (HasWarehouseRight(rights, i))
-            terms.append(u"仓库代号="_s + db::quote(context.warehouseCodes[i]) + u' ');
-    }
+    const QStringList codes = context.PermittedWarehouseCodes();
     // Rights only for warehouses that are not loaded: a valid statement that lists nothing.
-    if (terms.isEmpty())
+    if (codes.isEmpty())
         return u"SELECT * FROM %1 Where (1=0) "_s.arg(table);
+    QStringList terms;
+    for (const QString& code : codes)
+        terms.append(u"仓库代号="_s + db::quote(code) + u' ');
     return u"SELECT * FROM %1 Where ("_s.arg(table) + terms.join(u" OR "_s) + u") "_s;
 }
 

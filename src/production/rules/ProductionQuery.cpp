@@ -92,14 +92,9 @@ bool ProductionEditAllowed(int rights)
 
 QString ProductionOrderBaseQuery(const CPostingContext& context, const QString& companyName)
 {
-    const int warehouses = int(context.warehouseCodes.size());
-    if (IsAdministratorRights(context.rights) || warehouses == 0 || context.simpleEdition)
+    if (context.SeesAllWarehouses())
         return u"SELECT * FROM 生产单 WHERE 1=1 "_s;
-    QStringList codes;
-    for (int i = 0; i < qMin(warehouses, RIGHT_WAREHOUSE_SLOTS); ++i) {
-        if (HasWarehouseRight(context.rights, i))
-            codes.append(context.warehouseCodes[i]);
-    }
+    QStringList codes = context.PermittedWarehouseCodes();
     // Rights only for warehouses that are not loaded: a statement that lists nothing.
     if (codes.isEmpty())
         return u"SELECT * FROM 生产单 Where (1=0) "_s;

@@ -1,0 +1,383 @@
+#include "StockMovements.h"
+
+#include "core/Rights.h"
+#include "core/UserRights.h"
+#include "platform/db/Backend.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Recordset.h"
+#include "platform/db/Value.h"
+#include "posting/FieldText.h"
+#include "posting/StockPosting.h"
+#include "posting/TextRules.h"
+
+#include <QHash>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+bool StockQueryAllowed(int rights)
+{
+    return IsAdministratorRights(rights) ||
+           ((rights & RIGHT_STOCK_SLIP_QUERY) && HasAnyWarehouseRight(rights));
+}
+
+QString MovementBaseQuery(const CPostingContext& context, std::optional<qint64> product)
+{
+    if (product)
+        return u"SELECT * FROM 出入库明细 where 产品编码=%1 "_s.arg(*product);
+    if (context.SeesAllWarehouses())
+        return u"SELECT * FROM 出入库明细 where 1=1 "_s;
+    return u"SELECT * FROM 出入库明细 Where "_s + context.PermittedWarehouseFilter() + u' ';
+}
+
+QString DirectionCondition(MovementDirection direction)
+{
+    switch (direction) {
+    case MovementDirection::In:
+        return u" AND 出入库='入库'"_s;
+    case MovementDirection::Out:
+        return u" AND 出入库='出库'"_s;
+    case MovementDirection::Both:
+        break;
+    }
+    return {};
+}
+
+namespace {
+
+// A whole date typed into a range box ("2024-1-5", "2024/1/5"); none for anything else, so
+// "2024-1-01#) OR (1=1" is refused instead of passing a prefix check.
+std::optional<QDate> WholeDate(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (!fieldtext::IsDateText(trimmed))
+        return std::nullopt;
+    const std::optional<QDateTime> value = db::parseDateTimeText(trimmed);
+    if (!value || value->time() != QTime(0, 0))
+        return std::nullopt;
+    return value->date();
+}
+
+QString DateLiteral(const QDate& date)
+{
+    return u"#%1-%2-%3#"_s.arg(date.year()).arg(date.month()).arg(date.day());
+}
+
+} // namespace
+
+std::optional<QString> DateRangeCondition(const QString& from, const QString& to,
+                                          MovementDirection direction, const QString& fromRefusal,
+                                          const QString& toRefusal, QString* refusal)
+{
+    const std::optional<QDate> first = WholeDate(from);
+    if (!first) {
+        *refusal = fromRefusal;
+        return std::nullopt;
+    }
+    const std::optional<QDate> last = WholeDate(to);
+    if (!last) {
+        *refusal = toRefusal;
+        return std::nullopt;
+    }
+    return DirectionCondition(direction) + u" AND (日期>="_s + DateLiteral(*first) +
+           u") AND (日期<="_s + DateLiteral(*last) + u") "_s;
+}
+
+CDateRangeTexts CurrentMonthRange(const QDate& today)
+{
+    return {u"%1-%2-01"_s.arg(today.year()).arg(today.month()),
+            u"%1-%2-%3"_s.arg(today.year()).arg(today.month()).arg(today.day())};
+}
+
+CDateRangeTexts StepMonthRange(const QString& fromText, bool forward)
+{
+    const int year = int(fieldtext::LeadingNumber(fromText.left(4)));
+    const QString rest = fromText.mid(5);
+    const int month = int(fieldtext::LeadingNumber(rest.left(rest.indexOf(u'-'))));
+    QDate first = QDate(year, qBound(1, month, 12), 1).addMonths(forward ? 1 : -1);
+    return {u"%1-%2-1"_s.arg(first.year()).arg(first.month()),
+            u"%1-%2-%3"_s.arg(first.year()).arg(first.month()).arg(first.daysInMonth())};
+}
+
+int DayOfYear(const QDate& date, const QDate& today)
+{
+    if (date.year() < today.year())
+        return -1;
+    return date.dayOfYear() - 1;
+}
+
+int WeekOfYear(const QDate& date, const QDate& today)
+{
+    const int day = DayOfYear(date, today);
+    return day < 0 ? -1 : (day + 6) / 7;
+}
+
+namespace {
+
+void Raise(double& maximum, double value)
+{
+    if (value > maximum)
+        maximum = value;
+}
+
+} // namespace
+
+void CMovementFigures::AddFilledRow(std::optional<double> quantity, const QString& direction,
+                                    std::optional<QDate> date, const QDate& today)
+{
+    const double q = quantity.value_or(0);
+    const bool in = direction == u"入库"_s;
+    if (quantity) {
+        if (in)
+            inTotal += q;
+        else if (direction == u"出库"_s)
+            outTotal += q;
+    }
+    if (!date)
+        return;
+    const int d = DayOfYear(*date, today);
+    if (d < 0)
+        return;
+    const int w = WeekOfYear(*date, today);
+    const int m = date->month();
+    if (in) {
+        Raise(dayInMax, dayIn[d] += q);
+        Raise(weekInMax, weekIn[w] += q);
+        Raise(monthInMax, monthIn[m] += q);
+    } else if (direction == u"出库"_s) {
+        Raise(dayOutMax, dayOut[d] += q);
+        Raise(weekOutMax, weekOut[w] += q);
+        Raise(monthOutMax, monthOut[m] += q);
+    }
+}
+
+void CMovementFigures::AddSearchedRow(std::optional<double> quantity, const QString& direction,
+                                      std::optional<QDate> date, const QDate& today)
+{
+    if (!quantity)
+        return;
+    const bool in = direction == u"入库"_s;
+    const bool out = direction == u"出库"_s;
+    if (in)
+        inTotal += *quantity;
+    else if (out)
+        inTotal -= *quantity;
+    const int d = date ? DayOfYear(*date, today) : -1;
+    if (d < 0)
+        return;
+    if (in)
+        Raise(dayInMax, dayIn[d] += *quantity);
+    else if (out)
+        Raise(dayOutMax, dayOut[d] += *quantity);
+}
+
+void CMovementFigures::ResetForSearch()
+{
+    inTotal = 0;
+    dayIn.fill(0);
+    dayOut.fill(0);
+    dayInMax = 0;
+    dayOutMax = 0;
+}
+
+int CMovementFigures::NextMonthPlan(const QDate& today) const
+{
+    int month = today.month();
+    int plan = int(monthIn[month]);
+    for (int step = 0; step < 2; ++step) {
+        month = month == 1 ? 12 : month - 1;
+        plan = int(plan + monthIn[month]);
+    }
+    return plan / 3;
+}
+
+int RecomputeRunningBalance(db::Connection& connection, qint64 product, bool onlyChanged)
+{
+    // One statement over the product's rows: a running sum of the signed quantities, with the
+    // first row pinned to its own quantity (a first stock-out counts +q, so 2q is added back).
+    db::Backend& backend = connection.backend();
+    const QString table = backend.quoteIdentifier(u"出入库明细"_s);
+    const QString key = backend.quoteIdentifier(u"序号"_s);
+    const QString qty = u"COALESCE(%1, 0)"_s.arg(backend.quoteIdentifier(u"数量"_s));
+    const QString direction = backend.quoteIdentifier(u"出入库"_s);
+    const QString balance = backend.quoteIdentifier(u"库存余数"_s);
+    const QString window = u" OVER (ORDER BY %1%2, %3 ROWS UNBOUNDED PRECEDING)"_s.arg(
+        backend.quoteIdentifier(u"日期"_s), backend.nullsOrder(false), key);
+    const QString isIn = direction + u" = '入库'"_s;
+    const QString running =
+        u"SUM(CASE WHEN %1 THEN %2 ELSE -%2 END)"_s.arg(isIn, qty) + window +
+        u" + FIRST_VALUE(CASE WHEN %1 THEN 0 ELSE 2 * %2 END)"_s.arg(isIn, qty) + window;
+    QString sql = u"UPDATE %1 SET %2 = r.b FROM (SELECT %3 AS k, %4 AS b FROM %1 WHERE %5 = ?) r "
+                  u"WHERE %1.%3 = r.k"_s.arg(table, balance, key, running,
+                                             backend.quoteIdentifier(u"产品编码"_s));
+    if (onlyChanged)
+        sql += u" AND (%1.%2 IS NULL OR %1.%2 <> r.b)"_s.arg(table, balance);
+    db::Transaction transaction(connection);
+    const int written = backend.execute(sql, {product});
+    transaction.commit();
+    return written;
+}
+
+CReport CheckSlipHeaders(db::Connection& connection, const QVector<CListedMovement>& rows)
+{
+    CReport report;
+    // The headers of every slip the list names, read at once.
+    QStringList keys;
+    for (const CListedMovement& row : rows) {
+        const std::optional<qint64> key = ProductCodeOf(row.slipKey);
+        if (key && *key != 0 && !keys.contains(QString::number(*key)))
+            keys.append(QString::number(*key));
+    }
+    QHash<qint64, QString> headerWarehouse; // slip key -> its 仓库代号
+    if (!keys.isEmpty()) {
+        db::Recordset rs(connection,
+                         u"SELECT 出入库单编码, 仓库代号 FROM 出入库单 WHERE 出入库单编码 IN ("_s +
+                             keys.join(u',') + u')');
+        for (; !rs.isEOF(); rs.moveNext())
+            headerWarehouse.insert(rs.value(0).toLongLong(), rs.value(1).toString().trimmed());
+    }
+    for (int i = 0; i < rows.size(); ++i) {
+        const CListedMovement& row = rows[i];
+        const QString cell = row.slipKey.trimmed();
+        if (cell.isEmpty() || cell == u"0"_s)
+            continue;
+        const std::optional<qint64> key = ProductCodeOf(cell);
+        const auto header = key ? headerWarehouse.find(*key) : headerWarehouse.end();
+        if (header == headerWarehouse.end()) {
+            report.Refuse(
+                u"第%1行，出入库单编码为%2的记录有问题(建议删除)！"_s.arg(i + 1).arg(cell),
+                CReport::Style::PlainPrompt);
+            return report;
+        }
+        if (!header.value().isEmpty())
+            continue;
+        // A header that lost its warehouse takes it, and the direction, from its movement; the
+        // repair stands on its own, whatever 补平 does next.
+        db::Recordset rs(connection, u"SELECT * FROM 出入库单 WHERE 出入库单编码=%1"_s.arg(*key));
+        if (rs.isEOF())
+            continue;
+        rs.setValue(u"出入库"_s, textrules::CutToColumn(rs.fieldInfo(u"出入库"_s), row.direction));
+        rs.setValue(u"仓库代号"_s,
+                    textrules::CutToColumn(rs.fieldInfo(u"仓库代号"_s), row.warehouseCode));
+        rs.update();
+        header.value() = row.warehouseCode.trimmed();
+    }
+    return report;
+}
+
+bool ReconcileWarehouseQty(db::Connection& connection, qint64 product, double shownQty, double net)
+{
+    // Only 仓库数 moves: 库存数 and 门店数 are the stock dialogs' business.
+    return connection.execute(u"UPDATE 产品 SET 仓库数 = 仓库数 + (%1) WHERE 产品编码=%2"_s
+                                  .arg(db::formatNumber(net - shownQty))
+                                  .arg(product)) > 0;
+}
+
+namespace {
+
+CStockJournalRow CountRow(const CPostingContext& context, const CQueryProduct& product)
+{
+    CStockJournalRow row;
+    row.productCode = product.code;
+    row.category = product.category;
+    row.name = product.name;
+    row.unit = product.unit;
+    row.warehouseCode = product.warehouseCode;
+    row.warehouseName = context.WarehouseName(product.warehouseCode);
+    row.date = context.now.date().toString(u"yyyy-MM-dd"_s);
+    row.internal = u"是"_s;
+    return row;
+}
+
+} // namespace
+
+void AppendReconcilingMovement(const CPostingContext& context, const CQueryProduct& product,
+                               double difference)
+{
+    CStockJournalRow row = CountRow(context, product);
+    row.reason = u"盘点补齐"_s;
+    row.quantity = std::fabs(difference);
+    row.direction = difference > 0 ? u"入库"_s : u"出库"_s;
+    AppendStockJournalRow(context.Db(), row);
+}
+
+void TakeStock(const CPostingContext& context, const CQueryProduct& product)
+{
+    db::Connection& connection = context.Db();
+    db::Transaction transaction(connection);
+    db::Recordset rs(connection, u"SELECT * FROM 出入库明细 WHERE 产品编码=%1 ORDER BY 序号"_s.arg(
+                                     product.code));
+    qint64 kept = 0;
+    if (product.warehouseQty > 0) {
+        // The count takes the first row's place (its 序号), or a new row when there is none; it
+        // belongs to no slip or document, so no return or slip list finds it.
+        if (rs.isEOF())
+            rs.addNew();
+        const CStockJournalRow count = CountRow(context, product);
+        auto text = [&rs](const QString& column, const QString& value) {
+            rs.setValue(column, textrules::CutToColumn(rs.fieldInfo(column), value));
+        };
+        rs.setValue(u"产品编码"_s, product.code);
+        text(u"产品类别"_s, count.category);
+        text(u"产品名称"_s, count.name);
+        text(u"单位"_s, count.unit);
+        text(u"仓库代号"_s, count.warehouseCode);
+        text(u"仓库名称"_s, count.warehouseName);
+        text(u"理由"_s, u"盘点"_s);
+        rs.setValue(u"数量"_s, product.warehouseQty);
+        text(u"出入库"_s, u"入库"_s);
+        text(u"内部调整"_s, u"是"_s);
+        rs.setValue(u"日期"_s, count.date);
+        rs.setValue(u"库存余数"_s, product.warehouseQty);
+        rs.setValue(u"出入库单编码"_s, 0);
+        rs.setValue(u"单据编号"_s, QString());
+        rs.setValue(u"产品编号"_s, QString());
+        rs.setValue(u"备注"_s, QString());
+        rs.update();
+        kept = rs.value(u"序号"_s).toLongLong();
+    }
+    connection.execute(
+        u"DELETE FROM 出入库明细 WHERE 产品编码=%1 AND 序号<>%2"_s.arg(product.code).arg(kept));
+    transaction.commit();
+}
+
+bool AddToProductionPlan(const CPostingContext& context, qint64 product, const QString& category,
+                         int plan)
+{
+    if (plan < 1)
+        return false;
+    db::Connection& connection = context.Db();
+    db::Transaction transaction(connection);
+    QString name;
+    QString order;
+    {
+        db::Recordset rs(
+            connection,
+            u"SELECT 产品名称, 规格型号, 序号 FROM 产品 WHERE 产品编码=%1"_s.arg(product));
+        if (rs.isEOF())
+            return false;
+        name = rs.value(0).toString().trimmed();
+        const QString model = rs.value(1).toString().trimmed();
+        if (!model.isEmpty())
+            name += u'(' + model + u')';
+        order = rs.value(2).toString().trimmed();
+    }
+    const int nextMonth = context.now.date().month() % 12 + 1;
+    const QVector<QPair<QString, QString>> tables = {{u"生产计划表"_s, u"月计划"_s},
+                                                     {u"生产计划月表"_s, u"%1月"_s.arg(nextMonth)}};
+    for (const auto& [table, column] : tables) {
+        db::Recordset rs(connection,
+                         u"SELECT * FROM %1 WHERE 产品编码=%2"_s.arg(table).arg(product));
+        if (rs.isEOF())
+            rs.addNew();
+        rs.setValue(u"产品编码"_s, product);
+        rs.setValue(u"产品类别"_s, textrules::CutToColumn(rs.fieldInfo(u"产品类别"_s), category));
+        rs.setValue(u"产品名称"_s, textrules::CutToColumn(rs.fieldInfo(u"产品名称"_s), name));
+        if (!order.isEmpty())
+            rs.setValue(u"排序号"_s, order);
+        rs.setValue(column, plan);
+        rs.update();
+    }
+    transaction.commit();
+    return true;
+}

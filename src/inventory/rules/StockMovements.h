@@ -1,0 +1,130 @@
+#pragma once
+
+#include "posting/PostingContext.h"
+#include "posting/Report.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <optional>
+
+namespace db {
+class Connection;
+}
+
+// The movement query's rules: which movements an operator sees, the date range and the month
+// steps, the running balance 库存余数, the totals and chart figures of a list, and the three
+// writes of the query (补平, 盘点, 加入计划).
+
+// The administrator, or RIGHT_STOCK_SLIP_QUERY with at least one warehouse bit (also while the
+// edition flag is set).
+bool StockQueryAllowed(int rights);
+
+// The list's statement without date range and order: one product's movements in every
+// warehouse, or, without a product, those of the warehouses the operator may see.
+QString MovementBaseQuery(const CPostingContext& context, std::optional<qint64> product);
+
+enum class MovementDirection { Both, In, Out };
+
+// " AND (日期>=#from#) AND (日期<=#to#) ", led by the direction's clause. Both texts must be whole
+// dates: none (and *refusal the message) otherwise, so a typed text never reaches the statement.
+std::optional<QString> DateRangeCondition(const QString& from, const QString& to,
+                                          MovementDirection direction, const QString& fromRefusal,
+                                          const QString& toRefusal, QString* refusal);
+// " AND 出入库='入库'" / " AND 出入库='出库'" / "".
+QString DirectionCondition(MovementDirection direction);
+
+struct CDateRangeTexts
+{
+    QString from;
+    QString to;
+};
+// The current month as the list opens: "2025-1-01" to "2025-1-20".
+CDateRangeTexts CurrentMonthRange(const QDate& today);
+// "<" and ">": the month before or after the one the from-date text starts in ("2024-12-1",
+// "2024-12-31"); the year is read from the first four characters, the month after the fifth.
+CDateRangeTexts StepMonthRange(const QString& fromText, bool forward);
+
+// Whole days from 1 January of the date's own year; -1 for a year before the current one.
+int DayOfYear(const QDate& date, const QDate& today);
+// (day + 6) / 7: 1 January is week 0, 2 to 8 January week 1; -1 for an earlier year.
+int WeekOfYear(const QDate& date, const QDate& today);
+
+// The totals of a list and the chart's figures by day, week and month of the current year.
+struct CMovementFigures
+{
+    double inTotal = 0;
+    double outTotal = 0;
+    std::array<double, 366> dayIn{}, dayOut{};
+    std::array<double, 55> weekIn{}, weekOut{};
+    std::array<double, 13> monthIn{}, monthOut{}; // index 1..12
+    double dayInMax = 0, dayOutMax = 0, weekInMax = 0, weekOutMax = 0, monthInMax = 0,
+           monthOutMax = 0;
+
+    // A filled row: 数量 (none = NULL) counts in the totals by direction; a row with a date of
+    // the current year counts in the chart too.
+    void AddFilledRow(std::optional<double> quantity, const QString& direction,
+                      std::optional<QDate> date, const QDate& today);
+    // A row kept by the content search: 入库 adds to inTotal, 出库 subtracts from it (so the box
+    // shows the net); only the day figures count it.
+    void AddSearchedRow(std::optional<double> quantity, const QString& direction,
+                        std::optional<QDate> date, const QDate& today);
+    // The content search starts over on inTotal and the day figures only.
+    void ResetForSearch();
+    // Average stock-in of this month and the two before, whole numbers: int(int(int(a) + b) + c)
+    // / 3.
+    int NextMonthPlan(const QDate& today) const;
+};
+
+// Rewrites 库存余数 of every movement of a product in one statement: over its rows ordered by
+// 日期, then 序号, the first row holds its own 数量 (also a stock-out), each later one the balance
+// before plus its 数量 for 入库 and minus it otherwise (an empty 数量 counts 0). onlyChanged
+// writes only the rows whose stored balance differs. Returns the rows written.
+int RecomputeRunningBalance(db::Connection& connection, qint64 product, bool onlyChanged);
+
+// The product a query was opened for, as the movements a count writes take it.
+struct CQueryProduct
+{
+    qint64 code = 0;
+    QString category;
+    QString name;
+    QString unit;
+    QString warehouseCode;
+    double warehouseQty = 0; // 仓库数 as the query shows it
+};
+
+// A listed movement as 补平's slip check reads it.
+struct CListedMovement
+{
+    QString slipKey;       // 出入库单编码 cell
+    QString warehouseCode; // 仓库代号 cell
+    QString direction;     // 出入库 cell
+};
+
+// 补平's first step: every listed movement of a slip must still have its header. A header whose
+// 仓库代号 is empty takes 出入库 and 仓库代号 from the movement; those repairs are kept whatever
+// follows. A refusal names the first row whose header is missing.
+CReport CheckSlipHeaders(db::Connection& connection, const QVector<CListedMovement>& rows);
+
+// 补平 once the questions are answered: 仓库数 moved by (net − the 仓库数 shown), so that alone it
+// becomes net and a slip posted meanwhile elsewhere still counts; 库存数 and 门店数 stay. false
+// when the product is gone.
+bool ReconcileWarehouseQty(db::Connection& connection, qint64 product, double shownQty, double net);
+// 补平's other answer: one "盘点补齐" movement of the difference (仓库数 − net), 入库 when the
+// warehouse holds more, dated today, 内部调整 是, belonging to no slip.
+void AppendReconcilingMovement(const CPostingContext& context, const CQueryProduct& product,
+                               double difference);
+
+// 盘点: in one transaction every movement of the product is replaced by one "盘点" stock-in of
+// the 仓库数 shown (库存余数 the same, today, 内部调整 是), keeping the 序号 of the first row in
+// the database's order; it belongs to no slip and no document. A count of 0 or below leaves no
+// movement.
+void TakeStock(const CPostingContext& context, const CQueryProduct& product);
+
+// 加入计划: the plan figure as 月计划 of 生产计划表 and next month's "%d月" of 生产计划月表 (1月
+// after December), the product's row found by 产品编码 or added, name with "(规格型号)", 排序号
+// only when the product has a 序号; one transaction. Nothing for a figure below 1 or a missing
+// product; false then.
+bool AddToProductionPlan(const CPostingContext& context, qint64 product, const QString& category,
+                         int plan);
