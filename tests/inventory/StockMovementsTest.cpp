@@ -2,6 +2,7 @@
 
 #include "core/Rights.h"
 #include "inventory/rules/StockMovements.h"
+#include "posting/Months.h"
 
 #include <QMap>
 
@@ -156,9 +157,11 @@ TEST(StockMovementDates, MonthStepsAndCalendarIndexes)
         {u"2024-3-15"_s, false, u"2024-2-1"_s, u"2024-2-29"_s},
     };
     for (const Step& s : steps) {
-        const CDateRangeTexts range = StepMonthRange(s.from, s.forward);
-        EXPECT_EQ(range.from, s.first) << s.from.toStdString();
-        EXPECT_EQ(range.to, s.last) << s.from.toStdString();
+        QString first;
+        QString last;
+        ASSERT_TRUE(StepMonth(s.from, s.forward ? 1 : -1, &first, &last));
+        EXPECT_EQ(first, s.first) << s.from.toStdString();
+        EXPECT_EQ(last, s.last) << s.from.toStdString();
     }
     const CDateRangeTexts month = CurrentMonthRange(QDate(2025, 1, 20));
     EXPECT_EQ(month.from, u"2025-1-01"_s);

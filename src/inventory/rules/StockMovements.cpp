@@ -89,16 +89,6 @@ CDateRangeTexts CurrentMonthRange(const QDate& today)
             u"%1-%2-%3"_s.arg(today.year()).arg(today.month()).arg(today.day())};
 }
 
-CDateRangeTexts StepMonthRange(const QString& fromText, bool forward)
-{
-    const int year = int(fieldtext::LeadingNumber(fromText.left(4)));
-    const QString rest = fromText.mid(5);
-    const int month = int(fieldtext::LeadingNumber(rest.left(rest.indexOf(u'-'))));
-    QDate first = QDate(year, qBound(1, month, 12), 1).addMonths(forward ? 1 : -1);
-    return {u"%1-%2-1"_s.arg(first.year()).arg(first.month()),
-            u"%1-%2-%3"_s.arg(first.year()).arg(first.month()).arg(first.daysInMonth())};
-}
-
 int DayOfYear(const QDate& date, const QDate& today)
 {
     if (date.year() < today.year())

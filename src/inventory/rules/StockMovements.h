@@ -42,9 +42,7 @@ struct CDateRangeTexts
 };
 // The current month as the list opens: "2025-1-01" to "2025-1-20".
 CDateRangeTexts CurrentMonthRange(const QDate& today);
-// "<" and ">": the month before or after the one the from-date text starts in ("2024-12-1",
-// "2024-12-31"); the year is read from the first four characters, the month after the fifth.
-CDateRangeTexts StepMonthRange(const QString& fromText, bool forward);
+// "<" and ">" step by whole months through StepMonth (posting/Months.h).
 
 // Whole days from 1 January of the date's own year; -1 for a year before the current one.
 int DayOfYear(const QDate& date, const QDate& today);

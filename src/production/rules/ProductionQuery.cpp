@@ -21,47 +21,6 @@ QString orderClause(bool byDelivery, const QString& otherwise)
     return byDelivery ? u" order by 交货日期"_s : otherwise;
 }
 
-// The length a field's type stands for in the width rule (what the old data layer called its
-// defined size).
-int definedSize(const db::FieldInfo& field)
-{
-    switch (field.type) {
-    case db::FieldType::FixedText:
-    case db::FieldType::Text:
-        return field.definedSize;
-    case db::FieldType::SmallInt:
-    case db::FieldType::Boolean:
-        return 2;
-    case db::FieldType::Integer:
-    case db::FieldType::Single:
-        return 4;
-    case db::FieldType::Double:
-    case db::FieldType::Date:
-        return 8;
-    case db::FieldType::Binary:
-        return 15;
-    }
-    return 0;
-}
-
-int ruleWidth(const db::FieldInfo& field)
-{
-    return 10 * qMin(15, qMax(definedSize(field), text::gbkLength(field.name)));
-}
-
-CColumnMap mapFrom(QVector<int> fieldOfColumn)
-{
-    CColumnMap map;
-    int fieldCount = 0;
-    for (int f : std::as_const(fieldOfColumn))
-        fieldCount = qMax(fieldCount, f);
-    map.fieldOfColumn = std::move(fieldOfColumn);
-    map.columnOfField = QVector<int>(fieldCount + 1, 0);
-    for (int c = 0; c < map.fieldOfColumn.size(); ++c)
-        map.columnOfField[map.fieldOfColumn[c]] = c;
-    return map;
-}
-
 bool parseCode(const QString& code, qint64* value)
 {
     bool ok = false;
@@ -242,7 +201,7 @@ CColumnMap OrderColumnMap(int fieldCount)
         fields[10] = 11;
         fields[11] = 9;
     }
-    return mapFrom(fields);
+    return ColumnMapFrom(fields);
 }
 
 CColumnMap LineColumnMap(const QVector<db::FieldInfo>& fields)
@@ -267,14 +226,14 @@ CColumnMap LineColumnMap(const QVector<db::FieldInfo>& fields)
         if (!used.contains(f))
             columns.append(f);
     }
-    return mapFrom(columns);
+    return ColumnMapFrom(columns);
 }
 
 QVector<int> OrderFieldWidths(const QVector<db::FieldInfo>& fields)
 {
     QVector<int> widths = {40};
     for (const db::FieldInfo& field : fields)
-        widths.append(ruleWidth(field));
+        widths.append(DefaultListWidth(field));
     const QPair<int, int> fixed[] = {{1, 50}, {3, 0}, {4, 0}, {5, 80}, {8, 80}};
     for (const auto& [f, width] : fixed) {
         if (f < widths.size())
@@ -302,40 +261,6 @@ QVector<int> LineFieldWidths(const QVector<db::FieldInfo>& fields)
             widths[f] = 0;
     }
     return widths;
-}
-
-QStringList FieldTitles(const QVector<db::FieldInfo>& fields)
-{
-    QStringList titles = {u"序号"_s};
-    for (const db::FieldInfo& field : fields)
-        titles.append(text::leftBytes(field.name, 20));
-    return titles;
-}
-
-QVector<db::FieldInfo> FieldsOf(const db::Recordset& rs)
-{
-    QVector<db::FieldInfo> fields;
-    for (int i = 0; i < rs.fieldCount(); ++i)
-        fields.append(rs.fieldInfo(i));
-    return fields;
-}
-
-QStringList ListRowTexts(const db::Recordset& rs, const CColumnMap& map, int rowNumber)
-{
-    return ListRowTexts(rs, RecordValues(rs), map, rowNumber);
-}
-
-QStringList ListRowTexts(const db::Recordset& rs, const QVector<QVariant>& values,
-                         const CColumnMap& map, int rowNumber)
-{
-    QStringList texts;
-    texts.reserve(map.Columns());
-    texts.append(QString::number(rowNumber));
-    for (int c = 1; c < map.Columns(); ++c) {
-        const int field = map.fieldOfColumn[c] - 1;
-        texts.append(fieldtext::DisplayText(rs.fieldInfo(field).type, values.value(field)));
-    }
-    return texts;
 }
 
 quint32 StepMask(const QString& text)

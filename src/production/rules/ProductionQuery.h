@@ -1,5 +1,7 @@
 #pragma once
 
+#include "posting/ListColumns.h"
+
 #include "posting/Months.h"
 
 #include <QDate>
@@ -77,13 +79,7 @@ QString OrderLinesQuery(const QString& orderCode);
 int FillLineCustomers(db::Connection& connection, const QString& orderCode,
                       const QString& customer);
 
-// Grid layout of the two lists, by field position (1-based; index 0 is the row-number column).
-struct CColumnMap
-{
-    QVector<int> fieldOfColumn; // [column] -> field
-    QVector<int> columnOfField; // [field] -> column
-    int Columns() const { return int(fieldOfColumn.size()); }
-};
+// Grid layout of the two lists (CColumnMap: posting/ListColumns.h).
 CColumnMap OrderColumnMap(int fieldCount);
 // The mask column 工序 shows in column 29 wherever the table keeps it; 制垫 and any other field
 // follow in table order.
@@ -91,16 +87,6 @@ CColumnMap LineColumnMap(const QVector<db::FieldInfo>& fields);
 // Display widths by field position (index 0 = 40 for the row-number column).
 QVector<int> OrderFieldWidths(const QVector<db::FieldInfo>& fields);
 QVector<int> LineFieldWidths(const QVector<db::FieldInfo>& fields);
-// Column titles by field position: the names cut to 20 GBK bytes, index 0 "序号".
-QStringList FieldTitles(const QVector<db::FieldInfo>& fields);
-QVector<db::FieldInfo> FieldsOf(const db::Recordset& rs);
-
-// The texts of the current record as a list row: [0] the row number, [c] the field of column c.
-QStringList ListRowTexts(const db::Recordset& rs, const CColumnMap& map, int rowNumber);
-// The same from the record's values already read (RecordValues(rs)), so that a fill that also
-// remembers them reads each value once.
-QStringList ListRowTexts(const db::Recordset& rs, const QVector<QVariant>& values,
-                         const CColumnMap& map, int rowNumber);
 
 // One step of the process chart of a line.
 struct CProcessStep
