@@ -124,7 +124,7 @@ void CGridWriteBack::Write(const GridRows& rows, const CFilledRecords& filled,
         if (found != positions.constEnd())
             rs.moveTo(found.value());
         for (int c = 2; c <= fieldCount; ++c) {
-            if (skipped[c])
+            if (skipped[c] || (m_options.emptyKeeps && cellText(row, c).isEmpty()))
                 continue;
             const db::FieldInfo& field = rs.fieldInfo(c - 1);
             QString shown;

@@ -43,9 +43,10 @@ private:
 
 struct CWriteBackOptions
 {
-    bool trim = false;      // cells trimmed before they are compared and stored
-    bool addRows = true;    // rows without a record become new records
-    QStringList skipFields; // never written (pictures)
+    bool trim = false;       // cells trimmed before they are compared and stored
+    bool addRows = true;     // rows without a record become new records
+    QStringList skipFields;  // never written (pictures)
+    bool emptyKeeps = false; // an emptied cell leaves its field as it is
 };
 
 // Writes a list's grid back to the table of one statement, row by row matched by the table's

@@ -6,7 +6,9 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/Value.h"
+#include "platform/text/GbkText.h"
 #include "posting/FieldText.h"
+#include "posting/GridWriteBack.h"
 #include "posting/StockPosting.h"
 #include "posting/TextRules.h"
 
@@ -370,4 +372,99 @@ bool AddToProductionPlan(const CPostingContext& context, qint64 product, const Q
     }
     transaction.commit();
     return true;
+}
+
+CColumnMap MovementColumnMap(int fieldCount)
+{
+    // Grid column -> field for the 18 fields of 出入库明细; later fields keep their number.
+    static const int kOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 18, 9, 10, 11, 12, 17, 14, 15, 16, 13};
+    QVector<int> fieldOfColumn;
+    for (int c = 0; c <= fieldCount; ++c)
+        fieldOfColumn.append(c < int(std::size(kOrder)) && fieldCount >= 18 ? kOrder[c] : c);
+    return ColumnMapFrom(fieldOfColumn);
+}
+
+QVector<int> MovementFieldWidths(const QVector<db::FieldInfo>& fields, bool walking)
+{
+    QVector<int> widths = {40};
+    for (const db::FieldInfo& field : fields) {
+        int width = DefaultListWidth(field);
+        const QString& name = field.name;
+        if (name == u"序号"_s || name == u"出入库单编码"_s || name == u"产品编码"_s ||
+            name == u"产品类别"_s || name == u"出入库"_s || name == u"内部调整"_s ||
+            name == u"仓库名称"_s)
+            width = 0;
+        else if (name == u"库存余数"_s)
+            width = walking ? 60 : 0;
+        else if (name == u"仓库代号"_s)
+            width = 50;
+        else if (name == u"单价"_s)
+            width = 100;
+        widths.append(width);
+    }
+    return widths;
+}
+
+QStringList MovementCaptions(const QString& appFolder, const QVector<db::FieldInfo>& fields)
+{
+    QStringList captions = {u"序号"_s};
+    for (const db::FieldInfo& field : fields)
+        captions.append(field.name);
+    const QStringList lines = text::readLines(appFolder + u"出入库明细显示字段.txt"_s);
+    for (int i = 0; i < lines.size() && i + 1 < captions.size(); ++i)
+        captions[i + 1] = lines[i];
+    return captions;
+}
+
+bool SaveMovementRows(const CPostingContext& context, const QString& statement, GridRows& rows,
+                      CFilledRecords& filled, CReport& report)
+{
+    CWriteBackOptions options;
+    options.addRows = false;
+    options.emptyKeeps = true;
+    CGridWriteBack writer(context.Db(), statement, options);
+    try {
+        db::Transaction transaction(context.Db());
+        writer.Write(rows, filled);
+        transaction.commit();
+    } catch (const CRefusal& refusal) {
+        report.Append(refusal.Report());
+        return false;
+    }
+    writer.Apply(rows, filled);
+    return true;
+}
+
+bool DeleteMovement(db::Connection& connection, const QString& key)
+{
+    const std::optional<qint64> number = ProductCodeOf(key);
+    if (!number)
+        return false;
+    return connection.execute(u"DELETE FROM 出入库明细 WHERE 序号=%1"_s.arg(*number)) > 0;
+}
+
+QVector<int> MovementPrintWidths(const QString& dataFolder, const QVector<int>& screenWidths)
+{
+    const QString path = dataFolder + u"打印出入库查询列表宽.txt"_s;
+    bool ok = false;
+    const QStringList lines = text::readLines(path, &ok);
+    if (!ok) {
+        QStringList out;
+        for (int width : screenWidths)
+            out.append(QString::number(width));
+        text::writeLines(path, out);
+        return screenWidths;
+    }
+    QVector<int> widths = screenWidths;
+    for (int i = 0; i < lines.size() && i < widths.size(); ++i)
+        widths[i] = int(fieldtext::LeadingNumber(lines[i]));
+    return widths;
+}
+
+bool StoreMovementListWidths(const QString& appFolder, const QVector<int>& widths)
+{
+    QStringList lines;
+    for (int width : widths)
+        lines.append(QString::number(width));
+    return text::writeLines(appFolder + u"出入库查询列表宽.txt"_s, lines);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "posting/GridRows.h"
+#include "posting/ListColumns.h"
 #include "posting/PostingContext.h"
 #include "posting/Report.h"
 
@@ -12,6 +14,7 @@
 namespace db {
 class Connection;
 }
+class CFilledRecords;
 
 // The movement query's rules: which movements an operator sees, the date range and the month
 // steps, the running balance 库存余数, the totals and chart figures of a list, and the three
@@ -126,3 +129,26 @@ void TakeStock(const CPostingContext& context, const CQueryProduct& product);
 // product; false then.
 bool AddToProductionPlan(const CPostingContext& context, qint64 product, const QString& category,
                          int plan);
+
+// The list's columns: 单价 after 单位, 单据编号 before 库存余数, 备注 last (fields beyond the 18
+// of 出入库明细 in their own place).
+CColumnMap MovementColumnMap(int fieldCount);
+// Widths by field position (0 the row number): the width rule, the keys and helpers hidden,
+// 仓库代号 50, 单价 100, 库存余数 60 when the query walks a caller's list (else hidden).
+QVector<int> MovementFieldWidths(const QVector<db::FieldInfo>& fields, bool walking);
+// Captions by field position: the field names, replaced line by line from the caption file
+// 出入库明细显示字段.txt of the program folder (trailing CR and LF stripped).
+QStringList MovementCaptions(const QString& appFolder, const QVector<db::FieldInfo>& fields);
+
+// 保存: the cells changed since the fill written back in one transaction (an emptied cell keeps
+// its field); a cell changed meanwhile elsewhere refuses the save. false when refused.
+bool SaveMovementRows(const CPostingContext& context, const QString& statement, GridRows& rows,
+                      CFilledRecords& filled, CReport& report);
+// 删除 of one movement by its 序号; nothing is recomputed. false when no movement has the key.
+bool DeleteMovement(db::Connection& connection, const QString& key);
+
+// The widths a print of the list uses: those of 打印出入库查询列表宽.txt in the data folder where
+// it has a line, else the screen's; a missing file is written from the screen widths.
+QVector<int> MovementPrintWidths(const QString& dataFolder, const QVector<int>& screenWidths);
+// Closing keeps the screen widths in 出入库查询列表宽.txt of the program folder ("%d\r\n").
+bool StoreMovementListWidths(const QString& appFolder, const QVector<int>& widths);

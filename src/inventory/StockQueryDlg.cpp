@@ -1,0 +1,855 @@
+#include "inventory/StockQueryDlg.h"
+
+#include "core/MervantaApp.h"
+#include "core/Rights.h"
+#include "core/UserRights.h"
+#include "platform/clock/Clock.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Value.h"
+#include "platform/print/FontMap.h"
+#include "platform/print/Printer.h"
+#include "platform/ui/MessageBox.h"
+#include "posting/FieldText.h"
+#include "posting/Months.h"
+#include "posting/SearchTerms.h"
+#include "posting/StockPosting.h"
+#include "ui/DispatchRegistry.h"
+#include "ui/MainFrame.h"
+#include "ui/Progress.h"
+#include "ui/ShowReport.h"
+#include "ui/print/PrintGrid.h"
+#include "ui_StockQueryDlg.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+using ui::MessageBox;
+
+namespace {
+
+constexpr quint32 kCentred =
+    CGridCtrl::DT_CENTER | CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX;
+constexpr quint32 kLeft = CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX;
+const QColor kInColour(204, 232, 207);
+const QColor kOutColour(70, 160, 80);
+
+// Positions of 出入库明细's fields.
+constexpr int kKey = 1;
+constexpr int kSlip = 2;
+constexpr int kDate = 3;
+constexpr int kCode = 4;
+constexpr int kCategory = 5;
+constexpr int kQuantity = 7;
+constexpr int kDirection = 11;
+constexpr int kWarehouseCode = 16;
+
+const LAYOUTENTRY kLayout[] = {
+    {1001, LAYOUT_GROW_X, 100},  {1044, LAYOUT_GROW_XY, 100}, {1196, LAYOUT_MOVE_XY, 100},
+    {1197, LAYOUT_MOVE_XY, 100}, {1198, LAYOUT_MOVE_XY, 100}, {1181, LAYOUT_MOVE_XY, 100},
+    {1130, LAYOUT_MOVE_XY, 100}, {1199, LAYOUT_MOVE_XY, 100}, {1174, LAYOUT_MOVE_XY, 100},
+    {1175, LAYOUT_MOVE_XY, 100}, {1158, LAYOUT_MOVE_Y, 100},  {1086, LAYOUT_MOVE_Y, 100},
+    {1159, LAYOUT_MOVE_Y, 100},  {1142, LAYOUT_MOVE_Y, 100},  {1143, LAYOUT_MOVE_Y, 100},
+    {1201, LAYOUT_MOVE_Y, 100},  {1164, LAYOUT_MOVE_Y, 100},  {1126, LAYOUT_MOVE_Y, 100},
+    {1173, LAYOUT_MOVE_XY, 100}, {1172, LAYOUT_MOVE_XY, 100}, {1125, LAYOUT_MOVE_XY, 100},
+    {1124, LAYOUT_MOVE_XY, 100}, {1110, LAYOUT_MOVE_XY, 100}, {1113, LAYOUT_MOVE_XY, 100},
+    {1111, LAYOUT_MOVE_XY, 100}, {1114, LAYOUT_MOVE_XY, 100}, {1170, LAYOUT_MOVE_XY, 100},
+    {1171, LAYOUT_MOVE_XY, 100}, {1007, LAYOUT_MOVE_Y, 100},  {1098, LAYOUT_GROW_X_MOVE_Y, 100},
+    {5, LAYOUT_MOVE_XY, 100},    {6, LAYOUT_MOVE_XY, 100},    {1018, LAYOUT_MOVE_XY, 100},
+    {1013, LAYOUT_MOVE_XY, 100}, {1002, LAYOUT_MOVE_XY, 100}, {2, LAYOUT_MOVE_XY, 100},
+};
+
+QString NumberText(double value)
+{
+    return QString::number(value, 'g', 15);
+}
+
+std::optional<QDate> DateOf(const QVariant& value)
+{
+    if (value.isNull())
+        return std::nullopt;
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime().date();
+    if (value.typeId() == QMetaType::QDate)
+        return value.toDate();
+    const std::optional<QDateTime> parsed = db::parseDateTimeText(value.toString());
+    if (!parsed)
+        return std::nullopt;
+    return parsed->date();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- chart
+
+CStockChart::CStockChart(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void CStockChart::paintEvent(QPaintEvent*)
+{
+    if (!m_pFigures)
+        return;
+    const CMovementFigures& f = *m_pFigures;
+    QPainter p(this);
+    const int h = height();
+    const int axis = h / 2;
+    // A scale of 0 has nothing to divide by: the figures lie on the axis.
+    auto yIn = [h](double v, double scale) {
+        return scale > 0 ? (h - int(h * v / scale)) / 2 : h / 2;
+    };
+    auto yOut = [h](double v, double scale) {
+        return scale > 0 ? (int(h * v / scale) + h) / 2 : h / 2;
+    };
+    const double dayScale = qMax(qMax(f.dayInMax, f.dayOutMax), m_dShopBase);
+    const double weekScale = qMax(f.weekInMax, f.weekOutMax);
+    const double monthScale = qMax(f.monthInMax, f.monthOutMax);
+
+    p.setPen(Qt::black);
+    p.drawLine(0, axis, width(), axis);
+    QFont font = print::makeFont(u"宋体"_s, 12, 300);
+    p.setFont(font);
+
+    auto figures = [&](const QColor& colour, const auto& day, const auto& week, const auto& month,
+                       auto y, int barOffset, int levelOffset) {
+        p.setPen(QPen(colour, 1));
+        if (m_bDayLine) {
+            QPoint last(0, y(day[0], dayScale));
+            for (int i = 1; i < 366; ++i) {
+                const QPoint next(2 * i, y(day[i], dayScale));
+                p.drawLine(last, next);
+                last = next;
+            }
+        }
+        if (m_bWeekLine) {
+            QPoint last(0, y(week[0], weekScale));
+            for (int k = 0; k < 55; ++k) {
+                const int top = y(week[k], weekScale) + barOffset;
+                const QPoint a(14 * k, top), b(14 * k + 14, top), c(14 * k + 14, axis);
+                p.drawLine(last, a);
+                p.drawLine(a, b);
+                p.drawLine(b, c);
+                last = c;
+            }
+        }
+        if (m_bMonthLine) {
+            QPoint last(0, y(month[0], monthScale));
+            for (int k = 1; k <= 12; ++k) {
+                const int top = y(month[k], monthScale) + barOffset;
+                const QPoint a(60 * (k - 1), top), b(60 * k, top), c(60 * k, axis);
+                p.drawLine(last, a);
+                p.drawLine(a, b);
+                p.drawLine(b, c);
+                last = c;
+            }
+        }
+        const int level = y(m_dShopBase, dayScale) + levelOffset;
+        p.drawLine(0, level, 732, level);
+    };
+    figures(QColor(70, 160, 80), f.dayOut, f.weekOut, f.monthOut, yOut, -2, 0);
+    figures(QColor(255, 0, 0), f.dayIn, f.weekIn, f.monthIn, yIn, 1, 1);
+
+    p.setPen(Qt::black);
+    const QFontMetrics metrics(font);
+    auto text = [&](int x, int y, const QString& s) { p.drawText(x, y + metrics.ascent(), s); };
+    double scale = dayScale;
+    if (m_bWeekLine)
+        scale = weekScale;
+    if (m_bMonthLine)
+        scale = monthScale;
+    text(7, 2, QString::number(scale, 'f', 0));
+    text(743, h - axis - 40, u"入库"_s);
+    text(743, h - axis + 30, u"出库"_s);
+    for (int k = 1; k <= 12; ++k) {
+        const int d = QDate(m_today.year(), 1, 1).daysTo(QDate(m_today.year(), k, 1));
+        text(2 * d, h - 15, u"%1月"_s.arg(k));
+        p.drawLine(2 * d, h - 2, 2 * d, h - 5);
+    }
+    if (m_bMonthLine) {
+        for (int k = 1; k <= 12; ++k) {
+            if (f.monthIn[k] > 0)
+                text(60 * k - 30, yIn(f.monthIn[k], monthScale) - 4,
+                     QString::number(f.monthIn[k], 'f', 0));
+            if (f.monthOut[k] > 0)
+                text(60 * k - 30, yOut(f.monthOut[k], monthScale) - 7,
+                     QString::number(f.monthOut[k], 'f', 0));
+        }
+    }
+    if (m_bWeekLine) {
+        for (int n = 1; n <= 54; ++n)
+            text(14 * (n - 1), n % 2 ? axis - 10 : axis + 5, QString::number(n));
+        if (!m_bMonthLine) {
+            for (int k = 0; k < 55; ++k) {
+                if (f.weekIn[k] > 0)
+                    text(14 * k - 7, yIn(f.weekIn[k], weekScale) - 4,
+                         QString::number(f.weekIn[k], 'f', 0));
+                if (f.weekOut[k] > 0)
+                    text(14 * k - 7, yOut(f.weekOut[k], weekScale) - 7,
+                         QString::number(f.weekOut[k], 'f', 0));
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------- dialog
+
+CStockQueryDlg::CStockQueryDlg(QWidget* parent)
+    : CLayoutDialog(parent), m_ui(new Ui::CStockQueryDlg)
+{
+    m_ui->setupUi(this);
+    DDX_Grid(this, 1001, m_grid);
+    m_pChart = new CStockChart(m_ui->chartFrame);
+    m_ui->monthLineCheck->setChecked(true);
+
+    connect(m_ui->dateQueryButton, &QPushButton::clicked, this, &CStockQueryDlg::OnDateQuery);
+    connect(m_ui->previousMonthButton, &QPushButton::clicked, this, &CStockQueryDlg::OnPrevMonth);
+    connect(m_ui->nextMonthButton, &QPushButton::clicked, this, &CStockQueryDlg::OnNextMonth);
+    connect(m_ui->showAllButton, &QPushButton::clicked, this, &CStockQueryDlg::OnShowAll);
+    connect(m_ui->inOnlyCheck, &QCheckBox::clicked, this, &CStockQueryDlg::OnInOnly);
+    connect(m_ui->outOnlyCheck, &QCheckBox::clicked, this, &CStockQueryDlg::OnOutOnly);
+    connect(m_ui->searchButton, &QPushButton::clicked, this, &CStockQueryDlg::OnSearch);
+    connect(m_ui->nextProductButton, &QPushButton::clicked, this, &CStockQueryDlg::OnNextProduct);
+    connect(m_ui->previousProductButton, &QPushButton::clicked, this,
+            &CStockQueryDlg::OnPrevProduct);
+    for (QCheckBox* box : {m_ui->dayLineCheck, m_ui->weekLineCheck, m_ui->monthLineCheck})
+        connect(box, &QCheckBox::clicked, this, &CStockQueryDlg::OnChartMode);
+    connect(m_ui->reconcileButton, &QPushButton::clicked, this, &CStockQueryDlg::ReconcileStock);
+    connect(m_ui->stocktakeButton, &QPushButton::clicked, this, &CStockQueryDlg::TakeStock);
+    connect(m_ui->addPlanButton, &QPushButton::clicked, this, &CStockQueryDlg::OnAddToPlan);
+    connect(m_ui->saveButton, &QPushButton::clicked, this, &CStockQueryDlg::OnSave);
+    connect(m_ui->deleteButton, &QPushButton::clicked, this, &CStockQueryDlg::OnDelete);
+    connect(m_ui->printButton, &QPushButton::clicked, this, &CStockQueryDlg::OnPrint);
+    connect(m_ui->closeButton, &QPushButton::clicked, this, &CStockQueryDlg::OnCancel);
+    connect(&m_grid, &CGridCtrl::notify, this, [this](const GRIDNOTIFY& n) {
+        if (n.code == GRIDN_FOCUSCHANGED && n.row >= 1)
+            OnGridClick(n.row, n.column);
+        else if (n.code == GRIDN_ENDEDIT && n.row >= 0)
+            m_ui->saveButton->setEnabled(true);
+    });
+}
+
+CStockQueryDlg::~CStockQueryDlg() = default;
+
+void CStockQueryDlg::UpdateData(bool save)
+{
+    if (save) {
+        m_strSearch = m_ui->searchEdit->text();
+        m_bInOnly = m_ui->inOnlyCheck->isChecked();
+        m_bOutOnly = m_ui->outOnlyCheck->isChecked();
+        m_strDateFrom = m_ui->dateFromEdit->text();
+        m_strDateTo = m_ui->dateToEdit->text();
+        m_nNextMonthPlan = int(fieldtext::LeadingNumber(m_ui->planEdit->text()));
+        m_pChart->m_bDayLine = m_ui->dayLineCheck->isChecked();
+        m_pChart->m_bWeekLine = m_ui->weekLineCheck->isChecked();
+        m_pChart->m_bMonthLine = m_ui->monthLineCheck->isChecked();
+        return;
+    }
+    m_ui->searchEdit->setText(m_strSearch);
+    m_ui->inOnlyCheck->setChecked(m_bInOnly);
+    m_ui->outOnlyCheck->setChecked(m_bOutOnly);
+    m_ui->dateFromEdit->setText(m_strDateFrom);
+    m_ui->dateToEdit->setText(m_strDateTo);
+    m_ui->planEdit->setText(QString::number(m_nNextMonthPlan));
+    m_ui->inTotalEdit->setText(NumberText(m_figures.inTotal));
+    m_ui->outTotalEdit->setText(NumberText(m_figures.outTotal));
+    m_ui->warehouseQtyEdit->setText(NumberText(m_dWarehouseQty));
+    m_ui->shopQtyEdit->setText(NumberText(m_dShopQty));
+}
+
+void CStockQueryDlg::showControls(std::initializer_list<int> ids, bool visible)
+{
+    for (int id : ids) {
+        if (QWidget* w = control(id))
+            w->setVisible(visible);
+    }
+}
+
+MovementDirection CStockQueryDlg::direction() const
+{
+    if (m_bInOnly)
+        return MovementDirection::In;
+    if (m_bOutOnly)
+        return MovementDirection::Out;
+    return MovementDirection::Both;
+}
+
+bool CStockQueryDlg::open(const QString& statement)
+{
+    return RunGuarded(this, [&] {
+        m_pRecordset = std::make_unique<db::Recordset>(*theApp.m_pConnection, statement);
+        m_strListed = statement;
+    });
+}
+
+void CStockQueryDlg::OnInitDialog()
+{
+    CLayoutDialog::OnInitDialog();
+    const int rights = g_nUserRights;
+    const bool admin = IsAdministratorRights(rights);
+    if (!StockQueryAllowed(rights)) {
+        MessageBox::info(this, u"无此操作权限!"_s);
+        EndDialog(ui::IDCANCEL);
+        return;
+    }
+    for (int i = 0; i < 8; ++i)
+        m_bWarehouseAllowed[i] = HasWarehouseRight(rights, i) ? 1 : 0;
+    if (admin)
+        m_ui->deleteButton->show();
+    if (m_pSourceGrid && !theApp.m_bSimpleEdition && (admin || (rights & RIGHT_PRODUCTION)))
+        showControls({1181, 1130, 1199}, true);
+    SetControlLayout(kLayout, int(std::size(kLayout)));
+    m_today = platform::Clock::today();
+    m_pChart->m_today = m_today;
+    m_pChart->m_dShopBase = m_dShopBase;
+    m_pChart->m_pFigures = &m_figures;
+
+    const std::optional<qint64> product =
+        m_strProductCode.isEmpty() ? std::nullopt : ProductCodeOf(m_strProductCode);
+    if (!m_strProductCode.isEmpty() && !product) {
+        MessageBox::info(this, u"产品编码“%1”不是数字！"_s.arg(m_strProductCode));
+        EndDialog(ui::IDCANCEL);
+        return;
+    }
+    m_strSQL = MovementBaseQuery(PostingContextFromApp(), product);
+    if (product) {
+        if (m_strDocType != u"生产单"_s) {
+            showControls({1110, 1113, 1111, 1114, 1170, 1171, 1124, 1125, 1172, 1173}, true);
+            m_ui->reconcileButton->setEnabled(false);
+        }
+        m_strSearch = m_strProductName;
+    }
+    const bool ready = RunGuarded(this, [&] {
+        if (product)
+            RecomputeRunningBalance(*theApp.m_pConnection, *product, false);
+        // Only the fields are wanted here; the list opens on the current month.
+        m_pRecordset =
+            std::make_unique<db::Recordset>(*theApp.m_pConnection, m_strSQL + u" AND 1=0"_s);
+        buildColumns();
+    });
+    if (!ready) {
+        EndDialog(ui::IDCANCEL);
+        return;
+    }
+    const CDateRangeTexts month = CurrentMonthRange(m_today);
+    m_strDateFrom = month.from;
+    m_strDateTo = month.to;
+    if (auto* frame = qobject_cast<CMainFrame*>(parentWidget())) {
+        const QRect pane = frame->GetViewPaneRect();
+        if (pane.isValid())
+            setGeometry(pane);
+    }
+    UpdateData(false);
+    m_ui->searchEdit->setFocus();
+    OnDateQuery();
+}
+
+void CStockQueryDlg::buildColumns()
+{
+    const QVector<db::FieldInfo> fields = FieldsOf(*m_pRecordset);
+    m_nFieldCount = int(fields.size());
+    m_map = MovementColumnMap(m_nFieldCount);
+    m_nColumnWidths = MovementFieldWidths(fields, m_pSourceGrid != nullptr);
+    m_strCaptions = MovementCaptions(theApp.m_strAppFolder, fields);
+    m_grid.m_crBack = QColor(255, 255, 224);
+    m_grid.SetRowCount(1);
+    m_grid.SetColumnCount(m_map.Columns());
+    m_grid.SetFixedRowCount(1);
+    m_grid.SetFixedColumnCount(1);
+    for (int c = 0; c < m_map.Columns(); ++c) {
+        const int field = m_map.fieldOfColumn[c];
+        m_grid.SetItemText(0, c, m_strCaptions.value(field));
+        m_grid.SetItemFormat(0, c, kCentred);
+        m_grid.SetColumnWidth(c, m_nColumnWidths.value(field));
+    }
+}
+
+void CStockQueryDlg::resizeEvent(QResizeEvent* event)
+{
+    CLayoutDialog::resizeEvent(event);
+    m_pChart->setGeometry(m_ui->chartFrame->contentsRect());
+    // The list keeps its height; the chart takes what the dialog grows by.
+    QRect grid = m_grid.geometry();
+    grid.setBottom(m_ui->chartFrame->geometry().top() - 20);
+    m_grid.setGeometry(grid);
+}
+
+QString CStockQueryDlg::fieldText(int row, int field) const
+{
+    return m_grid.GetItemText(row, m_map.columnOfField.value(field, -1));
+}
+
+void CStockQueryDlg::appendRow(const QStringList& texts, bool in)
+{
+    const int r = m_grid.GetRowCount();
+    m_grid.SetRowCount(r + 1);
+    m_grid.SetRowHeight(r, 18);
+    m_grid.SetItemTexts(r, 0, texts);
+    const QColor back = in ? kInColour : kOutColour;
+    for (int c = 1; c < m_map.Columns(); ++c) {
+        const int field = m_map.fieldOfColumn[c];
+        const QString fieldName = field >= 1 && field <= m_nFieldCount
+                                      ? m_pRecordset->fieldInfo(field - 1).name
+                                      : QString();
+        const bool left =
+            fieldName == u"产品名称"_s || fieldName == u"产品类别"_s || fieldName == u"规格型号"_s;
+        m_grid.SetItemFormat(r, c, left ? kLeft : kCentred);
+        m_grid.SetCellBackColor(r, c, back);
+    }
+}
+
+void CStockQueryDlg::FillGrid()
+{
+    m_grid.SetRowCount(1);
+    m_filled.Clear();
+    m_figures = CMovementFigures();
+    if (m_pRecordset) {
+        const int total = qMax(1, m_pRecordset->recordCount());
+        const int quantity = m_pRecordset->fieldIndex(u"数量"_s);
+        const int directionField = m_pRecordset->fieldIndex(u"出入库"_s);
+        const int date = m_pRecordset->fieldIndex(u"日期"_s);
+        int read = 0;
+        for (m_pRecordset->moveFirst(); !m_pRecordset->isEOF(); m_pRecordset->moveNext()) {
+            QVector<QVariant> values = RecordValues(*m_pRecordset);
+            const QVariant qty = quantity >= 0 ? values.value(quantity) : QVariant();
+            const QString dir =
+                directionField >= 0 ? values.value(directionField).toString().trimmed() : QString();
+            const std::optional<QDate> day = date >= 0 ? DateOf(values.value(date)) : std::nullopt;
+            if (!day) {
+                // A row without a date is left out of the list, but its quantity counts.
+                m_figures.AddFilledRow(qty.isNull() ? std::nullopt : std::optional(qty.toDouble()),
+                                       dir, std::nullopt, m_today);
+                continue;
+            }
+            m_figures.AddFilledRow(qty.isNull() ? std::nullopt : std::optional(qty.toDouble()), dir,
+                                   day, m_today);
+            appendRow(ListRowTexts(*m_pRecordset, values, m_map, m_grid.GetRowCount()),
+                      dir == u"入库"_s);
+            m_filled.Remember(*m_pRecordset, std::move(values));
+            if (++read % 1000 == 0)
+                ReportProgress(int(qint64(read) * 100 / total));
+        }
+    }
+    m_ui->reconcileButton->setEnabled(m_dWarehouseQty != m_figures.inTotal - m_figures.outTotal);
+    m_nNextMonthPlan = m_figures.NextMonthPlan(m_today);
+    m_nRowCount = m_grid.GetRowCount();
+    m_grid.UpdateScrollBars();
+    m_grid.viewport()->update();
+    UpdateData(false);
+    update();
+    m_pChart->update();
+}
+
+void CStockQueryDlg::OnDateQuery()
+{
+    UpdateData(true);
+    QString refusal;
+    const std::optional<QString> condition =
+        DateRangeCondition(m_strDateFrom, m_strDateTo, direction(), u"日期1格式不对！"_s,
+                           u"日期2格式不对！"_s, &refusal);
+    if (!condition) {
+        MessageBox::show(this, refusal, u"提示"_s);
+        return;
+    }
+    if (open(m_strSQL + *condition + u" Order by 日期"_s))
+        FillGrid();
+    m_ui->reconcileButton->setEnabled(false);
+    m_ui->stocktakeButton->setEnabled(false);
+}
+
+void CStockQueryDlg::OnPrevMonth()
+{
+    UpdateData(true);
+    if (StepMonth(m_strDateFrom, -1, &m_strDateFrom, &m_strDateTo))
+        UpdateData(false);
+}
+
+void CStockQueryDlg::OnNextMonth()
+{
+    UpdateData(true);
+    if (StepMonth(m_strDateFrom, 1, &m_strDateFrom, &m_strDateTo))
+        UpdateData(false);
+}
+
+void CStockQueryDlg::OnShowAll()
+{
+    m_strSearch.clear();
+    m_bInOnly = 0;
+    m_bOutOnly = 0;
+    UpdateData(false);
+    if (open(m_strSQL + u" Order by 日期"_s))
+        FillGrid();
+}
+
+void CStockQueryDlg::OnInOnly()
+{
+    UpdateData(true);
+    if (m_bInOnly)
+        m_bOutOnly = 0;
+    UpdateData(false);
+    if (open(m_strSQL + DirectionCondition(direction())))
+        FillGrid();
+}
+
+void CStockQueryDlg::OnOutOnly()
+{
+    UpdateData(true);
+    if (m_bOutOnly)
+        m_bInOnly = 0;
+    UpdateData(false);
+    if (open(m_strSQL + DirectionCondition(direction())))
+        FillGrid();
+}
+
+void CStockQueryDlg::OnSearch()
+{
+    UpdateData(true);
+    QString refusal;
+    const std::optional<QString> condition =
+        DateRangeCondition(m_strDateFrom, m_strDateTo, direction(), u"日期格1式不对！"_s,
+                           u"日期格2式不对！"_s, &refusal);
+    if (!condition) {
+        MessageBox::show(this, refusal, u"提示"_s);
+        return;
+    }
+    if (!open(m_strSQL + *condition + u" Order by 日期"_s))
+        return;
+    if (m_strSearch.isEmpty()) {
+        FillGrid();
+        return;
+    }
+    const CSearchTerms terms = SplitSearchText(m_strSearch);
+    m_figures.ResetForSearch();
+    m_grid.SetRowCount(1);
+    m_filled.Clear();
+    const int quantity = m_pRecordset->fieldIndex(u"数量"_s);
+    const int directionField = m_pRecordset->fieldIndex(u"出入库"_s);
+    const int date = m_pRecordset->fieldIndex(u"日期"_s);
+    for (m_pRecordset->moveFirst(); !m_pRecordset->isEOF(); m_pRecordset->moveNext()) {
+        QVector<QVariant> values = RecordValues(*m_pRecordset);
+        QStringList texts = ListRowTexts(*m_pRecordset, values, m_map, m_grid.GetRowCount());
+        if (!RowMatches(texts.mid(1), terms))
+            continue;
+        const QVariant qty = quantity >= 0 ? values.value(quantity) : QVariant();
+        const QString dir =
+            directionField >= 0 ? values.value(directionField).toString().trimmed() : QString();
+        m_figures.AddSearchedRow(qty.isNull() ? std::nullopt : std::optional(qty.toDouble()), dir,
+                                 date >= 0 ? DateOf(values.value(date)) : std::nullopt, m_today);
+        appendRow(texts, dir == u"入库"_s);
+        m_filled.Remember(*m_pRecordset, std::move(values));
+    }
+    m_nRowCount = m_grid.GetRowCount();
+    m_grid.UpdateScrollBars();
+    m_grid.viewport()->update();
+    UpdateData(false);
+    m_ui->searchEdit->setFocus();
+    m_ui->reconcileButton->setEnabled(false);
+    m_ui->stocktakeButton->setEnabled(false);
+    m_pChart->update();
+}
+
+void CStockQueryDlg::OnGridClick(int row, int column)
+{
+    UpdateData(true);
+    m_nClickedRow = row;
+    const QString cell = m_grid.GetItemText(row, column);
+    if (m_strSearch.isEmpty()) {
+        m_strSearch = cell;
+    } else {
+        const qsizetype comma = m_strSearch.indexOf(u',');
+        if (comma >= 0)
+            m_strSearch = m_strSearch.mid(comma + 1);
+        m_strSearch += u',' + cell;
+    }
+    UpdateData(false);
+    m_ui->deleteButton->setEnabled(true);
+}
+
+void CStockQueryDlg::walk(bool forward)
+{
+    UpdateData(true);
+    if (!m_pSourceGrid)
+        return;
+    const int last = m_pSourceGrid->GetRowCount() - 1;
+    if (forward) {
+        if (m_nSourceRow >= last) {
+            m_ui->nextProductButton->setEnabled(false);
+            return;
+        }
+        ++m_nSourceRow;
+        m_ui->previousProductButton->setEnabled(true);
+        m_ui->nextProductButton->setEnabled(m_nSourceRow != last);
+    } else {
+        if (m_nSourceRow <= 1) {
+            m_ui->previousProductButton->setEnabled(false);
+            return;
+        }
+        --m_nSourceRow;
+        m_ui->nextProductButton->setEnabled(true);
+        m_ui->previousProductButton->setEnabled(m_nSourceRow != 1);
+    }
+    auto column = [this](const QString& caption) {
+        for (int c = 1; c < m_pSourceGrid->GetColumnCount(); ++c) {
+            if (m_pSourceGrid->GetItemText(0, c) == caption)
+                return c;
+        }
+        return -1;
+    };
+    const std::pair<QString*, QString> texts[] = {{&m_strProductCode, u"产品编码"_s},
+                                                  {&m_strCategory, u"产品类别"_s},
+                                                  {&m_strProductName, u"产品名称"_s},
+                                                  {&m_strUnit, u"单位"_s},
+                                                  {&m_strWarehouseCode, u"仓库代号"_s}};
+    for (const auto& [member, caption] : texts) {
+        const int c = column(caption);
+        if (c > 0)
+            *member = m_pSourceGrid->GetItemText(m_nSourceRow, c);
+    }
+    const std::pair<double*, QString> numbers[] = {
+        {&m_dShopBase, u"门店基数"_s}, {&m_dWarehouseQty, u"仓库数"_s}, {&m_dShopQty, u"门店数"_s}};
+    for (const auto& [member, caption] : numbers) {
+        const int c = column(caption);
+        *member = c > 0 ? fieldtext::LeadingNumber(m_pSourceGrid->GetItemText(m_nSourceRow, c)) : 0;
+    }
+    m_pChart->m_dShopBase = m_dShopBase;
+    showControls({1174, 1175}, m_dShopQty != 0);
+    m_strSearch = m_strProductName;
+    UpdateData(false);
+    const std::optional<qint64> product = ProductCodeOf(m_strProductCode);
+    if (!product) {
+        MessageBox::info(this, u"产品编码“%1”不是数字！"_s.arg(m_strProductCode));
+        return;
+    }
+    m_strSQL = MovementBaseQuery(PostingContextFromApp(), product);
+    const bool ready = RunGuarded(this, [&] {
+        if (forward)
+            RecomputeRunningBalance(*theApp.m_pConnection, *product, true);
+        m_pRecordset =
+            std::make_unique<db::Recordset>(*theApp.m_pConnection, m_strSQL + u" order by 日期 "_s);
+        m_strListed = m_strSQL + u" order by 日期 "_s;
+    });
+    if (!ready)
+        return;
+    FillGrid();
+    if (IsAdministratorRights(g_nUserRights))
+        m_ui->reconcileButton->show();
+    m_ui->stocktakeButton->show();
+    m_ui->stocktakeButton->setEnabled(true);
+}
+
+void CStockQueryDlg::OnNextProduct()
+{
+    walk(true);
+}
+
+void CStockQueryDlg::OnPrevProduct()
+{
+    walk(false);
+}
+
+void CStockQueryDlg::OnChartMode()
+{
+    UpdateData(true);
+    m_pChart->update();
+}
+
+CQueryProduct CStockQueryDlg::queryProduct() const
+{
+    CQueryProduct product;
+    product.code = ProductCodeOf(m_strProductCode).value_or(0);
+    product.category = m_strCategory;
+    product.name = m_strProductName;
+    product.unit = m_strUnit;
+    product.warehouseCode = m_strWarehouseCode;
+    product.warehouseQty = m_dWarehouseQty;
+    return product;
+}
+
+void CStockQueryDlg::ReconcileStock()
+{
+    QVector<CListedMovement> rows;
+    for (int r = 1; r < m_nRowCount; ++r)
+        rows.append({fieldText(r, kSlip), fieldText(r, kWarehouseCode), fieldText(r, kDirection)});
+    CReport check;
+    if (!RunGuarded(this, [&] { check = CheckSlipHeaders(*theApp.m_pConnection, rows); }))
+        return;
+    if (check.Refused()) {
+        ShowReport(this, check);
+        return;
+    }
+    UpdateData(true);
+    const double net = m_figures.inTotal - m_figures.outTotal;
+    const double difference = m_dWarehouseQty - net;
+    if (difference == 0) {
+        m_ui->reconcileButton->setEnabled(false);
+        MessageBox::show(this, u"不需要补平"_s, u"提示"_s);
+        return;
+    }
+    if (m_bInOnly || m_bOutOnly) {
+        MessageBox::show(this, u"请去掉出库入库选择后再补平"_s, u"提示"_s);
+        return;
+    }
+    const CQueryProduct product = queryProduct();
+    if (MessageBox::question(this, u"把仓库数改成%1吗？"_s.arg(fieldtext::FixedText(net, 2)),
+                             MessageBox::Icon::Information) == ui::IDYES) {
+        bool found = false;
+        if (!RunGuarded(this, [&] {
+                found = ReconcileWarehouseQty(*theApp.m_pConnection, product.code, m_dWarehouseQty,
+                                              net);
+            }))
+            return;
+        if (found) {
+            m_ui->reconcileButton->setEnabled(false);
+            m_dWarehouseQty = net;
+            UpdateData(false);
+        }
+        return;
+    }
+    const QString question =
+        difference > 0 ? u"增加一条入库%1的记录吗？"_s.arg(fieldtext::FixedText(difference, 2))
+                       : u"增加一条出库%1的记录吗？"_s.arg(fieldtext::FixedText(-difference, 2));
+    if (MessageBox::question(this, question, MessageBox::Icon::Information) != ui::IDYES)
+        return;
+    if (!RunGuarded(this, [&] {
+            AppendReconcilingMovement(PostingContextFromApp(), product, difference);
+            m_pRecordset = std::make_unique<db::Recordset>(*theApp.m_pConnection, m_strListed);
+        }))
+        return;
+    FillGrid();
+}
+
+void CStockQueryDlg::TakeStock()
+{
+    if (m_dWarehouseQty == 0 && m_nRowCount <= 1) {
+        m_ui->stocktakeButton->hide();
+        return;
+    }
+    if (MessageBox::question(this, u"盘点后将删除现有的出入库记录，确定吗？"_s,
+                             MessageBox::Icon::Information) != ui::IDYES) {
+        if (MessageBox::question(this, u"是否重新计算库存余数？"_s,
+                                 MessageBox::Icon::Information) == ui::IDYES)
+            RunGuarded(this, [&] {
+                RecomputeRunningBalance(*theApp.m_pConnection, queryProduct().code, false);
+            });
+        return;
+    }
+    UpdateData(true);
+    if (m_bInOnly || m_bOutOnly) {
+        MessageBox::show(this, u"请去掉出库入库选择后再盘点"_s, u"提示"_s);
+        return;
+    }
+    const CQueryProduct product = queryProduct();
+    if (!RunGuarded(this, [&] {
+            ::TakeStock(PostingContextFromApp(), product);
+            m_pRecordset = std::make_unique<db::Recordset>(*theApp.m_pConnection,
+                                                           m_strSQL + u" Order by 日期"_s);
+            m_strListed = m_strSQL + u" Order by 日期"_s;
+        }))
+        return;
+    if (product.warehouseQty > 0) {
+        FillGrid();
+    } else {
+        m_grid.SetRowCount(1);
+        m_nRowCount = 1;
+        m_grid.viewport()->update();
+    }
+    m_ui->stocktakeButton->hide();
+}
+
+void CStockQueryDlg::OnAddToPlan()
+{
+    UpdateData(true);
+    if (m_nNextMonthPlan < 1 || m_nRowCount < 2)
+        return;
+    const std::optional<qint64> product = ProductCodeOf(fieldText(1, kCode));
+    if (!product)
+        return;
+    const QString category = fieldText(1, kCategory);
+    RunGuarded(this, [&] {
+        AddToProductionPlan(PostingContextFromApp(), *product, category, m_nNextMonthPlan);
+    });
+}
+
+void CStockQueryDlg::OnSave()
+{
+    m_ui->saveButton->setEnabled(false);
+    GridRows rows;
+    for (int r = 1; r < m_grid.GetRowCount(); ++r) {
+        QStringList row(m_nFieldCount + 1);
+        row[0] = m_grid.GetItemText(r, 0);
+        for (int c = 1; c < m_map.Columns(); ++c) {
+            const int field = m_map.fieldOfColumn[c];
+            if (field >= 1 && field <= m_nFieldCount)
+                row[field] = m_grid.GetItemText(r, c);
+        }
+        rows.append(row);
+    }
+    CReport report;
+    RunGuarded(this, [&] {
+        SaveMovementRows(PostingContextFromApp(), m_strListed, rows, m_filled, report);
+    });
+    ShowReport(this, report);
+}
+
+void CStockQueryDlg::OnDelete()
+{
+    const int row = m_grid.GetFocusCell().row;
+    if (row < 1) {
+        MessageBox::info(this, u"请选择要删除的行！"_s);
+        return;
+    }
+    if (MessageBox::question(this, u"删除数据后会导致统计不正确，确实要删除吗？"_s,
+                             MessageBox::Icon::Information) != ui::IDYES)
+        return;
+    m_ui->deleteButton->setEnabled(false);
+    const QString key = fieldText(row, kKey);
+    bool deleted = false;
+    if (!RunGuarded(this, [&] { deleted = DeleteMovement(*theApp.m_pConnection, key); }))
+        return;
+    if (!deleted)
+        return;
+    m_filled.Forget(key.trimmed());
+    m_grid.DeleteRow(row);
+    m_nRowCount = m_grid.GetRowCount();
+    m_grid.UpdateScrollBars();
+    m_grid.viewport()->update();
+}
+
+void CStockQueryDlg::OnPrint()
+{
+    QVector<int> screen;
+    for (int c = 0; c <= m_nFieldCount && c < m_grid.GetColumnCount(); ++c)
+        screen.append(m_grid.GetColumnWidth(c));
+    const QVector<int> widths = MovementPrintWidths(theApp.m_strDataFolder, screen);
+    for (int c = 0; c < widths.size(); ++c)
+        m_grid.SetColumnWidth(c, widths[c]);
+    m_grid.SetWindowText(u"出入库单"_s);
+    std::fill(std::begin(g_nPrintColumns), std::end(g_nPrintColumns), 0);
+    const std::pair<QString, int> printed[] = {
+        {u"产品名称"_s, 300}, {u"数量"_s, 150}, {u"单位"_s, 1}, {u"理由"_s, 200}, {u"备注"_s, 200}};
+    for (const auto& [name, width] : printed) {
+        const int field = m_pRecordset ? m_pRecordset->fieldIndex(name) + 1 : 0;
+        const int c = m_map.columnOfField.value(field, -1);
+        if (field > 0 && c > 0 && c < kPrintColumnSlots)
+            g_nPrintColumns[c] = width;
+    }
+    if (!print::Printer::choose(this))
+        return;
+    PrintGrid(&m_grid, QString(), QString(), QString(), this);
+}
+
+void CStockQueryDlg::OnCancel()
+{
+    QVector<int> widths;
+    for (int c = 0; c <= m_nFieldCount && c < m_grid.GetColumnCount(); ++c)
+        widths.append(m_grid.GetColumnWidth(c));
+    StoreMovementListWidths(theApp.m_strAppFolder, widths);
+    EndDialog(ui::IDCANCEL);
+}
+
+void RegisterStockQueryDialog()
+{
+    RegisterDialog(u"CStockQueryDlg"_s, MakeDialogFactory<CStockQueryDlg>());
+}

@@ -1,0 +1,346 @@
+#include "inventory/StockQueryDlg.h"
+#include "ShopFixture.h"
+#include "core/MervantaApp.h"
+#include "core/Rights.h"
+#include "platform/clock/Clock.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Recordset.h"
+#include "platform/print/Printer.h"
+#include "platform/text/GbkText.h"
+#include "platform/ui/MessageBox.h"
+#include "posting/FieldText.h"
+#include "ui/print/PrintGrid.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using ui::MessageBox;
+
+namespace {
+
+class StockQueryDlgTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ShopOptions options;
+        options.simpleEdition = 0;
+        options.warehouses = {{u"001"_s, u"仓库一"_s}, {u"002"_s, u"仓库二"_s}};
+        m_shop = std::make_unique<ShopFixture>(options);
+        platform::Clock::setFixedNow(QDateTime(QDate(2024, 3, 20), QTime(9, 0)));
+        MessageBox::clear();
+        print::Printer::setTestMode(true);
+    }
+    void TearDown() override
+    {
+        print::Printer::setTestMode(false);
+        ui::Dialog::setModalHandler({});
+        MessageBox::clear();
+        platform::Clock::reset();
+        m_shop.reset();
+    }
+
+    db::Connection& db() { return m_shop->connection(); }
+
+    qint64 addProduct(double warehouseQty)
+    {
+        db::Recordset rs(db(), u"SELECT * FROM 产品 WHERE 1=0"_s);
+        rs.addNew();
+        rs.setValue(u"产品类别"_s, u"仓库一办公"_s);
+        rs.setValue(u"产品名称"_s, u"书桌"_s);
+        rs.setValue(u"仓库数"_s, warehouseQty);
+        rs.setValue(u"门店数"_s, 1.0);
+        rs.setValue(u"库存数"_s, warehouseQty + 1);
+        rs.update();
+        return rs.value(u"产品编码"_s).toLongLong();
+    }
+    qint64 addMovement(qint64 product, const QString& date, double qty, const QString& direction,
+                       const QString& remark = {}, const QString& warehouse = u"001"_s)
+    {
+        db::Recordset rs(db(), u"SELECT * FROM 出入库明细 WHERE 1=0"_s);
+        rs.addNew();
+        rs.setValue(u"产品编码"_s, product);
+        rs.setValue(u"产品名称"_s, u"书桌"_s);
+        rs.setValue(u"日期"_s, date);
+        rs.setValue(u"数量"_s, qty);
+        rs.setValue(u"出入库"_s, direction);
+        rs.setValue(u"出入库单编码"_s, 0);
+        rs.setValue(u"仓库代号"_s, warehouse);
+        if (!remark.isEmpty())
+            rs.setValue(u"备注"_s, remark);
+        rs.update();
+        return rs.value(u"序号"_s).toLongLong();
+    }
+    QVariant scalar(const QString& sql)
+    {
+        db::Recordset rs(db(), sql);
+        return rs.isEOF() ? QVariant() : rs.value(0);
+    }
+    static void press(CStockQueryDlg& dlg, const char* name)
+    {
+        QPushButton* b = dlg.findChild<QPushButton*>(QString::fromLatin1(name));
+        ASSERT_NE(b, nullptr) << name;
+        ASSERT_TRUE(b->isEnabled()) << name;
+        b->click();
+    }
+    static QLineEdit* edit(CStockQueryDlg& dlg, const char* name)
+    {
+        return dlg.findChild<QLineEdit*>(QString::fromLatin1(name));
+    }
+    static QStringList column(const CStockQueryDlg& dlg, int field)
+    {
+        QStringList texts;
+        for (int r = 1; r < dlg.m_grid.GetRowCount(); ++r)
+            texts.append(dlg.fieldText(r, field).trimmed());
+        return texts;
+    }
+
+    std::unique_ptr<ShopFixture> m_shop;
+};
+
+TEST_F(StockQueryDlgTest, RightsAndWarehousesDecideWhatIsListed)
+{
+    const qint64 p = addProduct(0);
+    addMovement(p, u"2024-3-1"_s, 1, u"入库"_s, {}, u"001"_s);
+    addMovement(p, u"2024-3-2"_s, 2, u"入库"_s, {}, u"002"_s);
+    struct Case
+    {
+        int rights;
+        bool opens;
+        int rows;
+    } cases[] = {
+        {RIGHT_STOCK_SLIP_QUERY, false, 0},
+        {RIGHT_WAREHOUSE, false, 0},
+        {RIGHT_STOCK_SLIP_QUERY | RIGHT_WAREHOUSE, true, 1},
+        {RIGHT_STOCK_SLIP_QUERY | (RIGHT_WAREHOUSE << 5), true, 0},
+        {RIGHTS_ADMIN, true, 2},
+    };
+    for (const Case& c : cases) {
+        MessageBox::clear();
+        g_nUserRights = c.rights;
+        CStockQueryDlg dlg;
+        dlg.initDialog();
+        EXPECT_EQ(!dlg.isEnded(), c.opens) << c.rights;
+        EXPECT_EQ(MessageBox::shownTexts(),
+                  c.opens ? QStringList() : QStringList{u"无此操作权限!"_s});
+        if (c.opens) {
+            EXPECT_EQ(dlg.m_nRowCount - 1, c.rows) << c.rights;
+        }
+    }
+}
+
+TEST_F(StockQueryDlgTest, OpensOnTheMonthWithBalancesAndTheColumnOrder)
+{
+    const qint64 p = addProduct(30);
+    addMovement(p, u"2024-3-1"_s, 5, u"出库"_s);
+    addMovement(p, u"2024-3-2"_s, 3, u"入库"_s);
+    addMovement(p, u"2024-2-2"_s, 4, u"入库"_s);
+    ASSERT_TRUE(text::writeLines(m_shop->file(u"出入库明细显示字段.txt"_s),
+                                 {u"号"_s, u"单号"_s, u"发生日期"_s}));
+    CStockQueryDlg dlg;
+    dlg.m_strProductCode = QString::number(p);
+    dlg.m_strProductName = u"书桌"_s;
+    dlg.m_dWarehouseQty = 30;
+    dlg.initDialog();
+    ASSERT_FALSE(dlg.isEnded());
+    // Only March is listed, in date order, the balance taken over every date.
+    EXPECT_EQ(column(dlg, 7), (QStringList{u"5"_s, u"3"_s}));
+    EXPECT_EQ(scalar(u"SELECT 库存余数 FROM 出入库明细 WHERE 数量=3"_s).toDouble(), 2);
+    EXPECT_EQ(edit(dlg, "dateFromEdit")->text(), u"2024-3-01"_s);
+    EXPECT_EQ(edit(dlg, "dateToEdit")->text(), u"2024-3-20"_s);
+    EXPECT_EQ(edit(dlg, "searchEdit")->text(), u"书桌"_s);
+    EXPECT_EQ(edit(dlg, "inTotalEdit")->text(), u"3"_s);
+    EXPECT_EQ(edit(dlg, "outTotalEdit")->text(), u"5"_s);
+    EXPECT_FALSE(dlg.findChild<QPushButton*>(u"reconcileButton"_s)->isEnabled());
+
+    const CGridCtrl& grid = dlg.m_grid;
+    EXPECT_EQ(grid.GetItemText(0, 1), u"号"_s);
+    EXPECT_EQ(grid.GetItemText(0, 3), u"发生日期"_s);
+    EXPECT_EQ(grid.GetItemText(0, 9), u"单价"_s);
+    EXPECT_EQ(grid.GetItemText(0, 14), u"单据编号"_s);
+    EXPECT_EQ(grid.GetItemText(0, 18), u"备注"_s);
+    EXPECT_EQ(grid.GetColumnWidth(1), 0);
+    EXPECT_EQ(grid.GetColumnWidth(9), 100);
+    EXPECT_EQ(grid.GetColumnWidth(15), 0); // 库存余数 without a caller's list
+    EXPECT_EQ(grid.GetColumnWidth(17), 50);
+    EXPECT_EQ(grid.GetCellBackColor(1, 7), QColor(70, 160, 80));
+    EXPECT_EQ(grid.GetCellBackColor(2, 7), QColor(204, 232, 207));
+
+    // A typed range that is not a whole date never reaches the statement.
+    edit(dlg, "dateFromEdit")->setText(u"2024-1-01#) OR (1=1"_s);
+    press(dlg, "dateQueryButton");
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"日期1格式不对！"_s});
+    EXPECT_EQ(dlg.m_nRowCount, 3);
+
+    // Closing keeps the widths.
+    dlg.OnCancel();
+    const QStringList widths = text::readLines(m_shop->file(u"出入库查询列表宽.txt"_s));
+    ASSERT_EQ(widths.size(), 19);
+    EXPECT_EQ(widths[0], u"40"_s);
+}
+
+TEST_F(StockQueryDlgTest, ReconcileAsksAndAddsTheCorrectingMovement)
+{
+    const qint64 p = addProduct(30);
+    addMovement(p, u"2024-3-1"_s, 50, u"入库"_s);
+    addMovement(p, u"2024-3-2"_s, 15, u"出库"_s);
+    CStockQueryDlg dlg;
+    dlg.m_strProductCode = QString::number(p);
+    dlg.m_strProductName = u"书桌"_s;
+    dlg.m_strWarehouseCode = u"001"_s;
+    dlg.m_dWarehouseQty = 30;
+    dlg.initDialog();
+    press(dlg, "showAllButton");
+    // A direction box on: the totals cover one direction only.
+    dlg.findChild<QCheckBox*>(u"inOnlyCheck"_s)->setChecked(true);
+    press(dlg, "reconcileButton");
+    EXPECT_EQ(MessageBox::shownTexts().last(), u"请去掉出库入库选择后再补平"_s);
+    dlg.findChild<QCheckBox*>(u"inOnlyCheck"_s)->setChecked(false);
+
+    MessageBox::clear();
+    MessageBox::queueAnswer(ui::IDNO);
+    MessageBox::queueAnswer(ui::IDYES);
+    press(dlg, "reconcileButton");
+    EXPECT_EQ(MessageBox::shownTexts(),
+              (QStringList{u"把仓库数改成   35.00吗？"_s, u"增加一条出库    5.00的记录吗？"_s}));
+    EXPECT_EQ(column(dlg, 7), (QStringList{u"50"_s, u"15"_s, u"5"_s}));
+    EXPECT_EQ(edit(dlg, "outTotalEdit")->text(), u"20"_s);
+    EXPECT_FALSE(dlg.findChild<QPushButton*>(u"reconcileButton"_s)->isEnabled());
+    EXPECT_EQ(scalar(u"SELECT 仓库数 FROM 产品"_s).toDouble(), 30);
+    EXPECT_EQ(scalar(u"SELECT 库存数 FROM 产品"_s).toDouble(), 31);
+}
+
+TEST_F(StockQueryDlgTest, ContentSearchKeepsTheNetAndEditsGoBackCellByCell)
+{
+    const qint64 p = addProduct(0);
+    addMovement(p, u"2024-3-1"_s, 1.23456, u"入库"_s, u"甲乙"_s);
+    addMovement(p, u"2024-3-2"_s, 2, u"出库"_s, u"甲"_s);
+    addMovement(p, u"2024-3-3"_s, 4, u"入库"_s, u"乙"_s);
+    CStockQueryDlg dlg;
+    dlg.initDialog();
+    edit(dlg, "searchEdit")->setText(u"甲，乙"_s);
+    press(dlg, "searchButton");
+    EXPECT_EQ(column(dlg, 13), QStringList{u"甲乙"_s});
+    edit(dlg, "searchEdit")->setText(u"甲；乙"_s);
+    press(dlg, "searchButton");
+    EXPECT_EQ(column(dlg, 13), (QStringList{u"甲乙"_s, u"甲"_s, u"乙"_s}));
+    // 入库数 shows in − out of the kept rows; 出库数 keeps the last fill's figure.
+    EXPECT_DOUBLE_EQ(edit(dlg, "inTotalEdit")->text().toDouble(), 1.23456 + 4 - 2);
+    EXPECT_EQ(edit(dlg, "outTotalEdit")->text(), u"2"_s);
+
+    // One edited 备注: only that field is written; the unedited 1.23456 stays as stored.
+    const int remarkColumn = 18;
+    dlg.m_grid.SetItemText(2, remarkColumn, u"改"_s);
+    dlg.m_grid.SetItemText(3, remarkColumn, QString()); // an emptied cell keeps its field
+    dlg.OnSave();
+    EXPECT_EQ(MessageBox::shownTexts().size(), 0);
+    EXPECT_EQ(scalar(u"SELECT 备注 FROM 出入库明细 WHERE 数量=2"_s).toString(), u"改"_s);
+    EXPECT_EQ(scalar(u"SELECT 备注 FROM 出入库明细 WHERE 数量=4"_s).toString(), u"乙"_s);
+    EXPECT_DOUBLE_EQ(scalar(u"SELECT 数量 FROM 出入库明细 WHERE 备注='甲乙'"_s).toDouble(),
+                     1.23456);
+
+    // 删除 of the clicked row, after the question; nothing is recomputed.
+    dlg.m_grid.SetFocusCell(1, 7);
+    MessageBox::queueAnswer(ui::IDYES);
+    press(dlg, "deleteButton");
+    EXPECT_EQ(MessageBox::shownTexts().last(), u"删除数据后会导致统计不正确，确实要删除吗？"_s);
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM 出入库明细"_s).toInt(), 2);
+    EXPECT_EQ(dlg.m_nRowCount, 3);
+}
+
+TEST_F(StockQueryDlgTest, ChartDrawsADayAtTwoPixels)
+{
+    struct Case
+    {
+        int year;
+        int x;
+    } cases[] = {{2024, 730}, {2023, 728}};
+    for (const Case& c : cases) {
+        platform::Clock::setFixedNow(QDateTime(QDate(c.year, 12, 31), QTime(9, 0)));
+        const qint64 p = addProduct(0);
+        addMovement(p, u"%1-1-1"_s.arg(c.year), 10, u"出库"_s); // the day scale: 10
+        addMovement(p, u"%1-12-31"_s.arg(c.year), 5, u"出库"_s);
+        CStockQueryDlg dlg;
+        dlg.m_strProductCode = QString::number(p);
+        dlg.initDialog();
+        press(dlg, "showAllButton");
+        dlg.findChild<QCheckBox*>(u"dayLineCheck"_s)->setChecked(true);
+        dlg.findChild<QCheckBox*>(u"monthLineCheck"_s)->setChecked(false);
+        dlg.OnChartMode();
+        CStockChart* chart = dlg.chart();
+        chart->resize(900, 80);
+        QImage image(chart->size(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        chart->render(&image);
+        const QColor green(70, 160, 80);
+        auto greenNear = [&](int x, int y) {
+            for (int dy = -1; dy <= 1; ++dy) {
+                if (image.pixelColor(x, y + dy) == green)
+                    return true;
+            }
+            return false;
+        };
+        // Half the day scale below the axis (80 / 2 + 20) at the last day's x, and nowhere
+        // else at that height near it.
+        EXPECT_TRUE(greenNear(c.x, 60)) << c.year;
+        EXPECT_FALSE(greenNear(c.year == 2024 ? 728 : 730, 60)) << c.year;
+    }
+}
+
+TEST_F(StockQueryDlgTest, PrintUsesTheWidthFileAndTheMovementColumns)
+{
+    const qint64 p = addProduct(0);
+    addMovement(p, u"2024-3-1"_s, 2, u"入库"_s, u"备注甲"_s);
+    CStockQueryDlg dlg;
+    dlg.initDialog();
+    const QString pdf = m_shop->file(u"list.pdf"_s);
+    print::Printer::setTestOutput(pdf);
+    ui::Dialog::setModalHandler([](ui::Dialog& d) {
+        d.OnOK();
+        return d.isEnded() ? d.endResult() : int(ui::IDCANCEL);
+    });
+    press(dlg, "printButton");
+    EXPECT_TRUE(QFile::exists(m_shop->file(u"打印出入库查询列表宽.txt"_s)));
+    EXPECT_EQ(dlg.m_grid.GetWindowText(), u"出入库单"_s);
+    QProcess reader;
+    reader.start(u"pdftotext"_s, {pdf, u"-"_s});
+    reader.waitForFinished(30000);
+    const QString text = QString::fromUtf8(reader.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(u"备注甲"_s)) << text.toStdString();
+    EXPECT_EQ(g_nPrintColumns[6], 300); // 产品名称
+    EXPECT_EQ(g_nPrintColumns[7], 150); // 数量
+    EXPECT_EQ(g_nPrintColumns[3], 0);   // 日期 is not printed
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StockQueryDlgTest, DISABLED_Screenshot)
+{
+    const QString out = qEnvironmentVariable("MERVANTA_SHOTS", u"/tmp"_s) + u'/';
+    const qint64 p = addProduct(12);
+    for (int m = 1; m <= 3; ++m) {
+        addMovement(p, u"2024-%1-3"_s.arg(m), 10.0 * m, u"入库"_s, u"采购"_s);
+        addMovement(p, u"2024-%1-9"_s.arg(m), 4.0 * m, u"出库"_s, u"销售"_s);
+    }
+    CStockQueryDlg dlg;
+    dlg.m_strProductCode = QString::number(p);
+    dlg.m_strProductName = u"书桌"_s;
+    dlg.m_dWarehouseQty = 12;
+    dlg.initDialog();
+    press(dlg, "showAllButton");
+    dlg.show();
+    QApplication::processEvents();
+    dlg.grab().save(out + u"stock-query.png"_s);
+}
+
+} // namespace
