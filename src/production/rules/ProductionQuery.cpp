@@ -71,6 +71,16 @@ bool parseCode(const QString& code, qint64* value)
 
 } // namespace
 
+int FieldDefinedSize(const db::FieldInfo& field)
+{
+    return definedSize(field);
+}
+
+int FieldRuleWidth(const db::FieldInfo& field)
+{
+    return ruleWidth(field);
+}
+
 const QStringList& ProductionStatusWords()
 {
     static const QStringList words = {u"未下料"_s, u"已下料"_s, u"已完成"_s, u"已取消"_s,

@@ -93,6 +93,11 @@ QVector<int> OrderFieldWidths(const QVector<db::FieldInfo>& fields);
 QVector<int> LineFieldWidths(const QVector<db::FieldInfo>& fields);
 // Column titles by field position: the names cut to 20 GBK bytes, index 0 "序号".
 QStringList FieldTitles(const QVector<db::FieldInfo>& fields);
+// The length a field's type stands for in the width rules (its "defined size": characters of a
+// text, 4 for an integer, 8 for a double or a date), and 10 × min(15, max(that, GBK bytes of
+// the name)) pixels.
+int FieldDefinedSize(const db::FieldInfo& field);
+int FieldRuleWidth(const db::FieldInfo& field);
 QVector<db::FieldInfo> FieldsOf(const db::Recordset& rs);
 
 // The texts of the current record as a list row: [0] the row number, [c] the field of column c.
