@@ -248,24 +248,16 @@ void DeletePlanRow(const CPostingContext& context, const QString& table, const Q
     transaction.commit();
 }
 
-bool SavePlanGrid(const CPostingContext& context, const QString& table, const QString& statement,
-                  GridRows& rows, CFilledRecords& filled, CReport& report)
+void CheckEditedCells(const QVector<db::FieldInfo>& fields, GridRows& rows,
+                      const CFilledRecords& filled, bool zeroEmptied, CReport& report)
 {
-    db::Connection& connection = context.Db();
-    QVector<db::FieldInfo> fields;
-    {
-        db::Recordset shape(connection, u"SELECT * FROM %1 WHERE 1=0"_s.arg(table));
-        for (int i = 0; i < shape.fieldCount(); ++i)
-            fields.append(shape.fieldInfo(i));
-    }
-    // The cells checked first: an emptied number that held a value becomes 0; a text its field
-    // refuses is reported and the cell keeps what was filled, so the rest of the row is saved.
     for (QStringList& row : rows) {
         const QVector<QVariant>* before = filled.Find(textrules::TrimmedRight(row.value(1)));
         for (int c = 2; c <= fields.size() && c < row.size(); ++c) {
             const db::FieldInfo& field = fields[c - 1];
             const QVariant stored = before ? before->value(c - 1) : QVariant();
-            if (row[c].trimmed().isEmpty() && isNumber(field.type) && !stored.isNull()) {
+            if (zeroEmptied && row[c].trimmed().isEmpty() && isNumber(field.type) &&
+                !stored.isNull()) {
                 row[c] = u"0"_s;
                 continue;
             }
@@ -274,9 +266,27 @@ bool SavePlanGrid(const CPostingContext& context, const QString& table, const QS
                 continue;
             for (const QString& message : refusal.messages)
                 report.Notice(message, CReport::Style::Application);
-            row[c] = PlanCellText(fieldtext::DisplayText(field.type, stored));
+            const QString shown = fieldtext::DisplayText(field.type, stored);
+            row[c] = zeroEmptied ? PlanCellText(shown) : shown;
         }
     }
+}
+
+QVector<db::FieldInfo> TableFields(db::Connection& connection, const QString& table)
+{
+    QVector<db::FieldInfo> fields;
+    db::Recordset shape(connection, u"SELECT * FROM %1 WHERE 1=0"_s.arg(table));
+    for (int i = 0; i < shape.fieldCount(); ++i)
+        fields.append(shape.fieldInfo(i));
+    return fields;
+}
+
+bool SavePlanGrid(const CPostingContext& context, const QString& table, const QString& statement,
+                  GridRows& rows, CFilledRecords& filled, CReport& report)
+{
+    db::Connection& connection = context.Db();
+    const QVector<db::FieldInfo> fields = TableFields(connection, table);
+    CheckEditedCells(fields, rows, filled, true, report);
     CWriteBackOptions options;
     options.skipFields = {kPicture};
     CGridWriteBack writeBack(connection, statement, options);
@@ -318,12 +328,7 @@ void ImportPlanSheet(const CPostingContext& context, const QString& table, const
                      GridRows& rows, CReport& report)
 {
     db::Connection& connection = context.Db();
-    QVector<db::FieldInfo> fields;
-    {
-        db::Recordset shape(connection, u"SELECT * FROM %1 WHERE 1=0"_s.arg(table));
-        for (int i = 0; i < shape.fieldCount(); ++i)
-            fields.append(shape.fieldInfo(i));
-    }
+    const QVector<db::FieldInfo> fields = TableFields(connection, table);
     const int fieldCount = int(fields.size());
     // The listed records by the text of their second field, and those the import adds.
     struct CListed

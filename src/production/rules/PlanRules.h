@@ -10,7 +10,9 @@
 #include <functional>
 
 namespace db {
+class Connection;
 class Recordset;
+struct FieldInfo;
 }
 class CFilledRecords;
 class CReport;
@@ -64,6 +66,14 @@ QString ClearQuestion();
 void ClearPlanRows(const CPostingContext& context, const QString& table, const QStringList& keys);
 // 删除 of the record of that key.
 void DeletePlanRow(const CPostingContext& context, const QString& table, const QString& key);
+
+// The fields of a table in order.
+QVector<db::FieldInfo> TableFields(db::Connection& connection, const QString& table);
+// The cells of an edited list before it is written back: a text its field refuses is reported
+// and the cell put back to what was filled, so that the rest of the row is saved; with
+// zeroEmptied an emptied number that held a value becomes 0.
+void CheckEditedCells(const QVector<db::FieldInfo>& fields, GridRows& rows,
+                      const CFilledRecords& filled, bool zeroEmptied, CReport& report);
 
 // 保存 of a plan list: the cells changed since the fill written back (an emptied number becomes
 // 0; a cell its field refuses is reported and left as it was, the rest is saved), keyless rows

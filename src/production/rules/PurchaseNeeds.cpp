@@ -1,12 +1,16 @@
 #include "production/rules/PurchaseNeeds.h"
 
+#include "core/UserRights.h"
 #include "platform/db/Backend.h"
 #include "platform/db/Recordset.h"
 #include "posting/DocumentRows.h"
 #include "posting/FieldText.h"
+#include "posting/GridWriteBack.h"
 #include "posting/PostingContext.h"
 #include "posting/Report.h"
 #include "posting/TextRules.h"
+#include "production/rules/PlanRules.h"
+#include "production/rules/ProductionQuery.h"
 
 #include <QMap>
 #include <QSet>
@@ -164,6 +168,59 @@ int RestoreMarkedPurchaseStock(db::Connection& connection)
         textrules::LikePrefix(u"备注"_s, kMarker));
     transaction.commit();
     return restored;
+}
+
+// ---- The production-order purchase list -------------------------------------------------------
+
+QString PurchaseOrderListQuery(const CPostingContext& context)
+{
+    QStringList codes;
+    if (!IsAdministratorRights(context.rights) && !context.simpleEdition) {
+        for (int i = 0; i < qMin(int(context.warehouseCodes.size()), RIGHT_WAREHOUSE_SLOTS); ++i) {
+            if (HasWarehouseRight(context.rights, i))
+                codes << u"仓库代号="_s + db::quote(context.warehouseCodes[i]);
+        }
+    }
+    if (codes.isEmpty())
+        return u"SELECT * FROM 生产单 WHERE 1=1 "_s;
+    return u"SELECT * FROM 生产单 WHERE ("_s + codes.join(u" OR "_s) + u") "_s;
+}
+
+QString StatusOrderQuery(const QString& orderQuery, int status)
+{
+    return orderQuery + u" AND 完成情况="_s + db::quote(ProductionStatusWords().value(status));
+}
+
+QString StatusLineQuery(int status)
+{
+    return u"SELECT * FROM 生产明细 WHERE 完成情况="_s +
+           db::quote(ProductionStatusWords().value(status));
+}
+
+bool SaveOrderAndLineLists(const CPostingContext& context, const QString& orderStatement,
+                           GridRows& orderRows, CFilledRecords& orderFilled,
+                           const QString& lineStatement, GridRows& lineRows,
+                           CFilledRecords& lineFilled, CReport& report)
+{
+    db::Connection& connection = context.Db();
+    CheckEditedCells(TableFields(connection, u"生产单"_s), orderRows, orderFilled, false, report);
+    CheckEditedCells(TableFields(connection, u"生产明细"_s), lineRows, lineFilled, false, report);
+    CWriteBackOptions options;
+    options.skipFields = {u"图片"_s};
+    CGridWriteBack orders(connection, orderStatement, options);
+    CGridWriteBack lines(connection, lineStatement, options);
+    try {
+        db::Transaction transaction(connection);
+        orders.Write(orderRows, orderFilled);
+        lines.Write(lineRows, lineFilled);
+        transaction.commit();
+    } catch (const CRefusal& refusal) {
+        report.Append(refusal.Report());
+        return false;
+    }
+    orders.Apply(orderRows, orderFilled);
+    lines.Apply(lineRows, lineFilled);
+    return true;
 }
 
 // ---- 计算采购单 ---------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 namespace db {
 class Connection;
 }
+class CFilledRecords;
 class CReport;
 struct CPostingContext;
 
@@ -81,6 +82,22 @@ private:
 // Puts back the stock of products that older versions left lowered during these calculations
 // (备注 beginning "修改了库存数"): 库存数 = 仓库数 + 门店数 and the mark taken out, one statement.
 int RestoreMarkedPurchaseStock(db::Connection& connection);
+
+// ---- The production-order purchase list ---------------------------------------------------
+
+// The orders of the operator's warehouses (every order for the administrator, without
+// warehouses or in the simple edition), without ordering clause.
+QString PurchaseOrderListQuery(const CPostingContext& context);
+// The orders and lines of a status (0..4); the lines of every warehouse.
+QString StatusOrderQuery(const QString& orderQuery, int status);
+QString StatusLineQuery(int status);
+
+// 保存 of the order and line lists in one transaction: the cells changed since the fill, keyless
+// rows added; a cell its field refuses is reported and left as it was. false when refused.
+bool SaveOrderAndLineLists(const CPostingContext& context, const QString& orderStatement,
+                           GridRows& orderRows, CFilledRecords& orderFilled,
+                           const QString& lineStatement, GridRows& lineRows,
+                           CFilledRecords& lineFilled, CReport& report);
 
 // ---- 计算采购单: the purchase needs of production-order lines ----------------------------------
 
