@@ -454,30 +454,38 @@ int GeneratePurchasePlan(const CPostingContext& context, const QVector<CPlanNeed
     db::Transaction transaction(connection);
     writePlanHeader(connection, context);
     connection.execute(u"DELETE FROM 采购明细 WHERE 采购单编码=1"_s);
-    db::Recordset rs(connection, u"SELECT * FROM 采购明细 WHERE 1=0"_s);
+    // One prepared statement for every line: a plan of thousands of materials writes quickly.
+    db::Backend& b = connection.backend();
+    const QStringList columns = {u"采购单编码"_s, u"产品编码"_s, u"产品类别"_s, u"产品名称"_s,
+                                 u"单位"_s,       u"仓库代号"_s, u"供应商"_s,   u"单价"_s,
+                                 u"需求量"_s,     u"现有数"_s,   u"拟购数"_s,   u"金额"_s};
+    QStringList quoted;
+    for (const QString& c : columns)
+        quoted << b.quoteIdentifier(c);
+    const QString insert = u"INSERT INTO "_s + b.quoteIdentifier(u"采购明细"_s) + u" ("_s +
+                           quoted.join(u", "_s) + u") VALUES ("_s +
+                           QStringList(columns.size(), u"?"_s).join(u", "_s) + u')';
+    QVector<db::FieldInfo> fields;
+    {
+        db::Recordset shape(connection, u"SELECT * FROM 采购明细 WHERE 1=0"_s);
+        for (int i = 2; i <= 6; ++i)
+            fields.append(shape.fieldInfo(columns[i]));
+    }
     for (const CPlanLine& line : std::as_const(lines)) {
         const CPurchaseProduct& p = *line.product;
-        rs.addNew();
-        rs.setValue(u"采购单编码"_s, 1);
-        rs.setValue(u"产品编码"_s, p.code.toLongLong());
-        const std::pair<QString, QString> texts[] = {
-            {u"产品类别"_s, p.category}, {u"产品名称"_s, line.name},
-            {u"单位"_s, p.unit},         {u"仓库代号"_s, p.warehouse},
-            {u"供应商"_s, p.supplier},
-        };
-        for (const auto& [field, text] : texts)
-            rs.setValue(field, textrules::CutToColumn(rs.fieldInfo(field), text));
-        rs.setValue(u"单价"_s, p.lastPrice);
-        rs.setValue(u"需求量"_s, line.need);
-        rs.setValue(u"现有数"_s, line.stock);
-        if (!line.toBuy.isEmpty()) {
+        const QString texts[] = {p.category, line.name, p.unit, p.warehouse, p.supplier};
+        QVariantList values = {1, p.code.toLongLong()};
+        for (int i = 0; i < 5; ++i)
+            values << textrules::CutToColumn(fields[i], texts[i]);
+        values << p.lastPrice << line.need << line.stock;
+        if (line.toBuy.isEmpty()) {
+            values << QVariant() << QVariant();
+        } else {
             const double toBuy = line.toBuy.toDouble();
-            rs.setValue(u"拟购数"_s, toBuy);
-            rs.setValue(u"金额"_s, fieldtext::ReadBack(toBuy * p.lastPrice, 2));
+            values << toBuy << fieldtext::ReadBack(toBuy * p.lastPrice, 2);
         }
-        rs.update();
+        b.execute(insert, values);
     }
-    rs.close();
     transaction.commit();
     RestoreMarkedPurchaseStock(connection);
     for (const QString& message : std::as_const(messages))
