@@ -1,8 +1,9 @@
 // The purchase needs against a hand-written read of the same products in the same run, in a
 // shop of 10^5 products: 计算采购单 over 10^3 production-order lines and 生成采购计划 over 10^3
-// plan rows, each line's product with a bill of five materials drawn from 5000 materials (3932 of them used). The
-// hand-written side reads every bill file and the products its materials name with one prepared
-// statement per code, taking every column as a QString. The ratios are printed at the end.
+// plan rows, each line's product with a bill of five materials drawn from 5000 materials (3932 of
+// them used). The hand-written side reads every bill file and the products its materials name with
+// one prepared statement per code, taking every column as a QString. The ratios are printed at the
+// end.
 
 #include "../support/BenchSupport.h"
 #include "core/ProgramFolder.h"
@@ -96,8 +97,7 @@ Shop& shop()
                 text += u"\r\n"_s + bom::MaterialLine(u"材料%1"_s.arg(m), QString::number(m), 1.5);
             }
             bom::WriteBill(made->folder, bom::KeyText(name, QString::number(code)), text);
-            made->lines.append({QString::number(code), u"成品"_s, name, u"套"_s, u"3"_s,
-                                u"001"_s});
+            made->lines.append({QString::number(code), u"成品"_s, name, u"套"_s, u"3"_s, u"001"_s});
             made->plan.append({QString::number(code), name, u"3"_s});
         }
         return made;

@@ -27,7 +27,8 @@ namespace {
 
 constexpr quint32 kTitleFormat =
     CGridCtrl::DT_CENTER | CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX;
-constexpr quint32 kLeftFormat = CGridCtrl::DT_LEFT | CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX;
+constexpr quint32 kLeftFormat =
+    CGridCtrl::DT_LEFT | CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX;
 constexpr quint32 kCentreFormat = kTitleFormat;
 constexpr int kTargetColumn = 5; // 月计划 / 年计划
 constexpr int kFirstPart = 6;    // 1日 / 1月
@@ -62,8 +63,7 @@ CProductionPlanDlg::CProductionPlanDlg(QWidget* parent)
     connect(m_ui->exportButton, &QPushButton::clicked, this, &CProductionPlanDlg::OnExportExcel);
     connect(m_ui->importButton, &QPushButton::clicked, this, &CProductionPlanDlg::OnImportExcel);
     connect(m_ui->saveButton, &QPushButton::clicked, this, &CProductionPlanDlg::OnSave);
-    connect(m_ui->allocateButton, &QPushButton::clicked, this,
-            &CProductionPlanDlg::OnAutoAllocate);
+    connect(m_ui->allocateButton, &QPushButton::clicked, this, &CProductionPlanDlg::OnAutoAllocate);
     connect(m_ui->purchasePlanButton, &QPushButton::clicked, this,
             &CProductionPlanDlg::OnGeneratePurchasePlan);
     connect(m_ui->closeButton, &QPushButton::clicked, this, &CProductionPlanDlg::reject);
@@ -173,7 +173,8 @@ void CProductionPlanDlg::FillPlanGrid()
             QVector<QVariant> values = RecordValues(*m_pPlanRs);
             QStringList row = {QString::number(rows.size() + 1)};
             for (int f = 0; f < values.size(); ++f)
-                row << PlanCellText(fieldtext::DisplayText(m_pPlanRs->fieldInfo(f).type, values[f]));
+                row << PlanCellText(
+                    fieldtext::DisplayText(m_pPlanRs->fieldInfo(f).type, values[f]));
             rows.append(row);
             m_filled.Remember(*m_pPlanRs, std::move(values));
         }
@@ -268,8 +269,8 @@ void CProductionPlanDlg::OnExportExcel()
 
 void CProductionPlanDlg::OnImportExcel()
 {
-    const QString path = ui::FileDialog::getOpenFileName(
-        this, QString(), m_strTable + u".xlsx"_s, u"Excel文件(*.xlsx *.xls)"_s, u"xlsx"_s);
+    const QString path = ui::FileDialog::getOpenFileName(this, QString(), m_strTable + u".xlsx"_s,
+                                                         u"Excel文件(*.xlsx *.xls)"_s, u"xlsx"_s);
     if (path.isEmpty())
         return;
     if (path.endsWith(u".xls"_s, Qt::CaseInsensitive)) {
@@ -328,7 +329,8 @@ void CProductionPlanDlg::OnAutoAllocate()
             if (days.isEmpty())
                 continue;
             for (int d = 0; d < 31; ++d)
-                m_grid.SetItemText(r, kFirstPart + d, days[d] ? QString::number(days[d]) : QString());
+                m_grid.SetItemText(r, kFirstPart + d,
+                                   days[d] ? QString::number(days[d]) : QString());
             m_grid.SetCellBackColor(r, kTargetColumn, kBack);
         }
     }

@@ -72,8 +72,8 @@ void synchronisePlans(const CPostingContext& context, const QString& table,
         const QString code = fieldtext::FieldText(listed, u"产品编码"_s).trimmed();
         if (!isKey(code))
             continue;
-        db::Recordset rs(connection,
-                         u"SELECT * FROM %1 WHERE 产品编码=%2"_s.arg(partner).arg(code.toLongLong()));
+        db::Recordset rs(connection, u"SELECT * FROM %1 WHERE 产品编码=%2"_s.arg(partner).arg(
+                                         code.toLongLong()));
         if (rs.isEOF()) {
             rs.addNew();
             rs.setValue(u"产品编码"_s, code.toLongLong());

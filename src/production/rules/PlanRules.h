@@ -13,7 +13,7 @@ namespace db {
 class Connection;
 class Recordset;
 struct FieldInfo;
-}
+} // namespace db
 class CFilledRecords;
 class CReport;
 struct CPostingContext;

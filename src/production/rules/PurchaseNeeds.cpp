@@ -226,8 +226,7 @@ bool SaveOrderAndLineLists(const CPostingContext& context, const QString& orderS
 // ---- 计算采购单 ---------------------------------------------------------------------------------
 
 CPurchaseNeeds BuildPurchaseNeeds(db::Connection& connection, const QString& dataFolder,
-                                  const QVector<COrderLineNeed>& lines,
-                                  const ProgressFn& progress)
+                                  const QVector<COrderLineNeed>& lines, const ProgressFn& progress)
 {
     CPurchaseNeeds result;
     CBills bills(dataFolder);

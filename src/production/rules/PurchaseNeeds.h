@@ -145,8 +145,8 @@ CPurchaseNeeds BuildPurchaseNeeds(db::Connection& connection, const QString& dat
                                   const ProgressFn& progress = {});
 
 // 保存 of the purchase needs: a header in 采购单 (a voided one claimed, never order 1, or a new
-// one) with 日期, 经手人 and 供应商, 仓库代号 of the first row, and one 采购明细 row per grid row, all
-// in one transaction. A cell its field refuses is reported and left out, the rest is saved.
+// one) with 日期, 经手人 and 供应商, 仓库代号 of the first row, and one 采购明细 row per grid row,
+// all in one transaction. A cell its field refuses is reported and left out, the rest is saved.
 // Returns the header's key (0: nothing saved); the rows get it in column 2 and today in 14.
 qint64 SavePurchaseOrder(const CPostingContext& context, QVector<QStringList>& rows,
                          CReport& report);

@@ -60,8 +60,8 @@ protected:
         ShopOptions options;
         options.operatorName = u"张三"_s;
         options.simpleEdition = 0;
-        options.warehouses = {{u"001"_s, u"成品一库"_s}, {u"002"_s, u"材料库"_s},
-                              {u"003"_s, u"成品三库"_s}};
+        options.warehouses = {
+            {u"001"_s, u"成品一库"_s}, {u"002"_s, u"材料库"_s}, {u"003"_s, u"成品三库"_s}};
         m_shop = std::make_unique<ShopFixture>(options);
         MessageBox::clear();
         ui::FileDialog::clear();
@@ -196,7 +196,8 @@ TEST_F(PlanningDlgTest, LinesOfAnOrderOrAStatusAreSavedBack)
     dlg.m_gridLines.SetItemText(1, 8, u"已发货"_s);
     dlg.m_gridOrders.SetItemText(1, 7, u"李家"_s);
     PressButton(&dlg, u"saveButton"_s);
-    EXPECT_TRUE(MessageBox::shownTexts().isEmpty()) << MessageBox::shownTexts().join(u'|').toStdString();
+    EXPECT_TRUE(MessageBox::shownTexts().isEmpty())
+        << MessageBox::shownTexts().join(u'|').toStdString();
     EXPECT_EQ(stored(u"SELECT 完成情况 FROM 生产明细 WHERE 产品编码=61"_s), u"已发货"_s);
     EXPECT_EQ(stored(u"SELECT 客户 FROM 生产单 WHERE 生产单编码=2"_s), u"李家"_s);
 }
@@ -382,11 +383,21 @@ TEST_F(PlanningDlgTest, ExportAndImportRoundTripThroughAWorkbook)
     ui::FileDialog::queueFileName(m_shop->file(u"old.xls"_s));
     PressButton(&dlg, u"importButton"_s);
     EXPECT_EQ(MessageBox::shownTexts().size(), 1);
+
+    xlsx::Workbook other;
+    other.addSheet(u"数据"_s).setNumber(1, 0, 7);
+    const QString wrongSheet = m_shop->file(u"other.xlsx"_s);
+    ASSERT_TRUE(other.save(wrongSheet));
+    MessageBox::clear();
+    ui::FileDialog::queueFileName(wrongSheet);
+    PressButton(&dlg, u"importButton"_s);
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"打开 sheet1 失败!"_s});
 }
 
 TEST_F(PlanningDlgTest, SalesListIsReadOnlyAndDailyPlanBecomesOrderOne)
 {
-    db().execute(u"INSERT INTO 产品类别月销售统计 (产品类别, [1日], 合计) VALUES ('沙发', 5, 50)"_s);
+    db().execute(
+        u"INSERT INTO 产品类别月销售统计 (产品类别, [1日], 合计) VALUES ('沙发', 5, 50)"_s);
     CProductionPlanDlg sales;
     sales.m_strTable = u"产品类别月销售统计"_s;
     sales.initDialog();

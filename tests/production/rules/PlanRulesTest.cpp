@@ -182,7 +182,8 @@ TEST_P(PlanSave, MonthlySaveFillsTheDailyTargetAndSkipsRowsWithoutCode)
     if (!ready())
         return;
     conn().execute(u"INSERT INTO 生产计划月表 (产品编码, 产品名称, [5月]) VALUES (31, 'A', 6)"_s);
-    conn().execute(u"INSERT INTO 生产计划月表 (产品编码, 产品名称, [5月]) VALUES (32, 'B', NULL)"_s);
+    conn().execute(
+        u"INSERT INTO 生产计划月表 (产品编码, 产品名称, [5月]) VALUES (32, 'B', NULL)"_s);
     conn().execute(u"INSERT INTO 生产计划月表 (产品名称, [5月]) VALUES ('无编码', 4)"_s);
     addDaily(32, u"9"_s, u""_s, u""_s);
     const QString statement = PlanListQuery(MonthlyPlanTable());
@@ -200,14 +201,16 @@ TEST_P(PlanSave, ClearKeepsTheLastFieldAndDeleteRemovesOneRecord)
         return;
     addDaily(31, u"10"_s, u"4"_s, u"1"_s);
     addDaily(32, u"7"_s, u"2"_s, u"2"_s);
-    ClearPlanRows(m_context, DailyPlanTable(), {scalar(u"SELECT 编码 FROM 生产计划表 WHERE 产品编码=31"_s).toString()});
+    ClearPlanRows(m_context, DailyPlanTable(),
+                  {scalar(u"SELECT 编码 FROM 生产计划表 WHERE 产品编码=31"_s).toString()});
     EXPECT_EQ(cell(DailyPlanTable(), 31, u"月计划"_s), u"0"_s);
     EXPECT_EQ(cell(DailyPlanTable(), 31, u"1日"_s), u"0"_s);
     EXPECT_EQ(cell(DailyPlanTable(), 31, u"31日"_s), u"0"_s);
     EXPECT_EQ(cell(DailyPlanTable(), 31, u"排序号"_s), u"1"_s);
     EXPECT_EQ(cell(DailyPlanTable(), 32, u"1日"_s), u"2"_s);
 
-    conn().execute(u"INSERT INTO 产品类别月销售统计 (产品类别, [1日], 小计, 合计) VALUES ('沙发', 5, 5, 50)"_s);
+    conn().execute(
+        u"INSERT INTO 产品类别月销售统计 (产品类别, [1日], 小计, 合计) VALUES ('沙发', 5, 5, 50)"_s);
     const QString key = scalar(u"SELECT 编码 FROM 产品类别月销售统计"_s).toString();
     ClearPlanRows(m_context, SalesStatsTable(), {key});
     EXPECT_EQ(scalar(u"SELECT 小计 FROM 产品类别月销售统计"_s).toDouble(), 0);

@@ -76,9 +76,10 @@ TEST_P(PurchaseNeeds, MaterialsAreNettedAcrossLinesInMemory)
     bill(u"椅子"_s, 101, u" 布料[31]:5\r\n 海绵[32]:3"_s);
     const QStringList before = products();
 
-    const CPurchaseNeeds needs = build({line(u"沙发"_s, 100, u"1"_s), line(u"椅子"_s, 101, u"2"_s)});
-    EXPECT_EQ(figures(needs), (QStringList{u"布料|4|6|"_s, u"海绵|6|10|"_s, u"布料|10|2|8"_s,
-                                           u"海绵|6|4|2"_s}));
+    const CPurchaseNeeds needs =
+        build({line(u"沙发"_s, 100, u"1"_s), line(u"椅子"_s, 101, u"2"_s)});
+    EXPECT_EQ(figures(needs),
+              (QStringList{u"布料|4|6|"_s, u"海绵|6|10|"_s, u"布料|10|2|8"_s, u"海绵|6|4|2"_s}));
     const QStringList& last = needs.rows[3];
     EXPECT_EQ(last[col::Number], u"4"_s);
     EXPECT_EQ(last[col::Code], u"32"_s);
@@ -102,8 +103,9 @@ TEST_P(PurchaseNeeds, SubAssembliesPassOnlyTheirShortfall)
     addProduct(42, u"钉子"_s, 0, 0.5);
     addProduct(50, u"扶手"_s, 8);
     addProduct(51, u"皮革"_s, 100);
-    bill(u"沙发"_s, 100,
-         u" 框架[40]:1\r\n  木方[41]:3\r\n  钉子[42]:1\r\n 扶手[50]:1\r\n  皮革[51]:2\r\n 钉子[42]:1.5"_s);
+    bill(
+        u"沙发"_s, 100,
+        u" 框架[40]:1\r\n  木方[41]:3\r\n  钉子[42]:1\r\n 扶手[50]:1\r\n  皮革[51]:2\r\n 钉子[42]:1.5"_s);
     const CPurchaseNeeds needs = build({line(u"沙发"_s, 100, u"5"_s)});
     EXPECT_EQ(figures(needs), (QStringList{u"框架|5|2|3"_s, u"木方|9|100|"_s, u"钉子|3|0|3"_s,
                                            u"扶手|5|8|"_s, u"钉子|7.5|0|7.5"_s}));
@@ -118,13 +120,14 @@ TEST_P(PurchaseNeeds, TemplateBillsHeadingsAndCodesThatAreNoProduct)
         return;
     addProduct(31, u"布料"_s, 0);
     addProduct(41, u"木方"_s, 0);
-    bill(u"沙发"_s, 100, u"面料\r\n 布料[31]:2\r\n木架\r\n 木方[41]:1\r\n 螺丝:3\r\n 胶水[abc]:1"
-                        u"\r\n  布料[31]:7\r\n 油漆[77]:1"_s);
+    bill(u"沙发"_s, 100,
+         u"面料\r\n 布料[31]:2\r\n木架\r\n 木方[41]:1\r\n 螺丝:3\r\n 胶水[abc]:1"
+         u"\r\n  布料[31]:7\r\n 油漆[77]:1"_s);
     const CPurchaseNeeds needs = build({line(u"沙发"_s, 100, u"2"_s)});
     EXPECT_EQ(figures(needs), (QStringList{u"布料|4|0|4"_s, u"木方|2|0|2"_s}));
-    EXPECT_EQ(needs.messages, (QStringList{u"螺丝 中缺少[编码]"_s,
-                                           u"胶水[abc] 不是产品编码，未计算"_s,
-                                           u"油漆[77] 不是产品编码，未计算"_s}));
+    EXPECT_EQ(needs.messages,
+              (QStringList{u"螺丝 中缺少[编码]"_s, u"胶水[abc] 不是产品编码，未计算"_s,
+                           u"油漆[77] 不是产品编码，未计算"_s}));
 }
 
 TEST_P(PurchaseNeeds, ProductWithoutBillIsBoughtItselfWithPaddedFigures)
@@ -132,8 +135,8 @@ TEST_P(PurchaseNeeds, ProductWithoutBillIsBoughtItselfWithPaddedFigures)
     if (!ready())
         return;
     addProduct(60, u"茶几"_s, 2, 100);
-    const CPurchaseNeeds needs =
-        build({line(u"茶几"_s, 60, u"5"_s), line(u"茶几"_s, 60, u"1"_s), line(u"无名"_s, 61, u"3"_s)});
+    const CPurchaseNeeds needs = build(
+        {line(u"茶几"_s, 60, u"5"_s), line(u"茶几"_s, 60, u"1"_s), line(u"无名"_s, 61, u"3"_s)});
     ASSERT_EQ(needs.rows.size(), 3);
     const QStringList& row = needs.rows[0];
     EXPECT_EQ(row[col::Need], u"5"_s);
@@ -235,7 +238,8 @@ protected:
         db::Recordset rs(conn(), u"SELECT * FROM 采购明细 WHERE 采购单编码=1 ORDER BY 序号"_s);
         for (; !rs.isEOF(); rs.moveNext()) {
             QStringList t;
-            for (const QString& f : {u"产品名称"_s, u"需求量"_s, u"现有数"_s, u"拟购数"_s, u"金额"_s})
+            for (const QString& f :
+                 {u"产品名称"_s, u"需求量"_s, u"现有数"_s, u"拟购数"_s, u"金额"_s})
                 t << fieldtext::FieldText(rs, f);
             texts << t.join(u'|');
         }
@@ -256,14 +260,15 @@ TEST_P(PurchasePlan, RebuildsOrderOneFromThePlan)
     const QStringList before = products();
 
     CReport report;
-    const int written =
-        GeneratePurchasePlan(m_context,
-                             {{u"12"_s, u"沙发(大)"_s, u"10"_s}, {u"13"_s, u"空"_s, u""_s},
-                              {u"14"_s, u"无构成一"_s, u"3"_s}, {u"15"_s, u"无构成二"_s, u"2"_s}},
-                             report);
+    const int written = GeneratePurchasePlan(m_context,
+                                             {{u"12"_s, u"沙发(大)"_s, u"10"_s},
+                                              {u"13"_s, u"空"_s, u""_s},
+                                              {u"14"_s, u"无构成一"_s, u"3"_s},
+                                              {u"15"_s, u"无构成二"_s, u"2"_s}},
+                                             report);
     EXPECT_EQ(written, 3);
-    EXPECT_EQ(orderOne(), (QStringList{u"布料|45|20|25|50"_s, u"框架|10|3|7|70"_s,
-                                       u"木方|42|100||"_s}));
+    EXPECT_EQ(orderOne(),
+              (QStringList{u"布料|45|20|25|50"_s, u"框架|10|3|7|70"_s, u"木方|42|100||"_s}));
     EXPECT_EQ(report.Texts(), QStringList{u"无构成一:无成本核算数据！"_s});
     EXPECT_EQ(products(), before);
     db::Recordset header(conn(), u"SELECT * FROM 采购单 WHERE 采购单编码=1"_s);
