@@ -10,6 +10,8 @@
 #include "posting/FieldText.h"
 #include "posting/Report.h"
 #include "production/ProductionLineDlg.h"
+#include "production/ProductionPlanDlg.h"
+#include "production/ProductionPurchaseDlg.h"
 #include "production/rules/ProductionPrint.h"
 #include "production/rules/ProductionSaver.h"
 #include "ui/DispatchRegistry.h"
@@ -779,4 +781,6 @@ void RegisterProductionDialogs()
 {
     RegisterDialog(u"CProductionOrderQueryDlg"_s, MakeDialogFactory<CProductionOrderQueryDlg>());
     RegisterDialog(u"CProductionLineDlg"_s, MakeDialogFactory<CProductionLineDlg>());
+    RegisterDialog(u"CProductionPurchaseDlg"_s, MakeDialogFactory<CProductionPurchaseDlg>());
+    RegisterDialog(u"CProductionPlanDlg"_s, MakeDialogFactory<CProductionPlanDlg>());
 }
