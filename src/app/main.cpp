@@ -1,6 +1,7 @@
 #include "core/MervantaApp.h"
 #include "costing/CostingDialogs.h"
 #include "finance/FinanceDialogs.h"
+#include "inventory/InventoryDialogs.h"
 #include "masterdata/MasterdataDialogs.h"
 #include "production/ProductionOrderQueryDlg.h"
 #include "purchasing/PurchasingDialogs.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv)
     RegisterCostingDialogs();
     RegisterPurchasingDialogs();
     RegisterQueryDialogs();
+    RegisterInventoryDialogs();
     startup::SetMainWindowFactory(
         [] { return new CMainFrame(FrameEnvFromApp([] { QCoreApplication::quit(); })); });
 

@@ -22,7 +22,8 @@ bool StockSlipAllowed(int rights)
     return false;
 }
 
-QString SlipCatalogueQuery(const CPostingContext& context, const QString& categoryPath)
+QString SlipCatalogueQuery(const CPostingContext& context, const QString& categoryPath,
+                           const QString& orderColumn)
 {
     QString sql = u"SELECT * FROM 产品 WHERE 1=1"_s;
     const int warehouses = int(context.warehouseCodes.size());
@@ -37,5 +38,5 @@ QString SlipCatalogueQuery(const CPostingContext& context, const QString& catego
     }
     if (!categoryPath.isEmpty())
         sql += u" AND ("_s + textrules::LikePrefix(u"产品类别"_s, categoryPath) + u')';
-    return sql + u" ORDER BY 序号"_s;
+    return sql + u" ORDER BY "_s + orderColumn;
 }

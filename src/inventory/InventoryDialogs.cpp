@@ -1,0 +1,11 @@
+#include "inventory/InventoryDialogs.h"
+
+#include "inventory/StockSlipDlg.h"
+#include "ui/DispatchRegistry.h"
+
+using namespace Qt::StringLiterals;
+
+void RegisterInventoryDialogs()
+{
+    RegisterDialog(u"CStockSlipDlg"_s, MakeDialogFactory<CStockSlipDlg>());
+}
