@@ -1,0 +1,321 @@
+#include "inventory/StockLineDlg.h"
+#include "inventory/StockSlipDlg.h"
+#include "PgTestServer.h"
+#include "PressButton.h"
+#include "ShopFixture.h"
+#include "core/Globals.h"
+#include "core/MervantaApp.h"
+#include "platform/clock/Clock.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Recordset.h"
+#include "platform/print/Printer.h"
+#include "platform/text/GbkText.h"
+#include "platform/ui/MessageBox.h"
+#include "ui/print/PrintGrid.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMap>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using ui::MessageBox;
+
+namespace {
+
+const int kOperatorRights = RIGHT_STOCK_SLIP | RIGHT_WAREHOUSE; // warehouse 0 only
+
+// A shop with two warehouses, the clock on 3 May 2012 and the product 书桌: 仓库数 10, 门店数 2,
+// serials "A1,B2,", 最后进价 7, 成本价 5, units 张 / 盒 (系数1 2) / 箱 (系数2 12).
+class StockSlipDlgTest : public ::testing::TestWithParam<ShopOptions::Engine>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == ShopOptions::Engine::Postgres)
+            MERVANTA_REQUIRE_PG_SERVER();
+        platform::Clock::setFixedNow(QDateTime(QDate(2012, 5, 3), QTime(9, 12, 0)));
+        MessageBox::clear();
+    }
+    void TearDown() override
+    {
+        ui::Dialog::clearTestSeam();
+        MessageBox::clear();
+    }
+
+    void open(int rights = RIGHTS_ADMIN, int simpleEdition = 0,
+              const QString& warehouseName = u"仓库一"_s)
+    {
+        ShopOptions options;
+        options.engine = GetParam();
+        options.operatorName = u"张三"_s;
+        options.rights = rights;
+        options.simpleEdition = simpleEdition;
+        options.warehouses = {{u"001"_s, u"仓库一"_s}, {u"002"_s, u"仓库二"_s}};
+        options.warehouseCode = u"001"_s;
+        options.warehouseName = warehouseName;
+        m_shop = std::make_unique<ShopFixture>(options);
+        m_desk = insert(u"产品"_s, u"产品编码"_s,
+                        {{u"产品类别"_s, u"仓库一办公桌"_s},
+                         {u"产品名称"_s, u"书桌"_s},
+                         {u"规格型号"_s, u"大"_s},
+                         {u"产品代号"_s, u"L1"_s},
+                         {u"拼音码"_s, u"shuzhuo"_s},
+                         {u"单位"_s, u"张"_s},
+                         {u"中间单位"_s, u"盒"_s},
+                         {u"最大单位"_s, u"箱"_s},
+                         {u"系数1"_s, 2},
+                         {u"系数2"_s, 12},
+                         {u"最后进价"_s, 7.0},
+                         {u"成本价"_s, 5.0},
+                         {u"仓库数"_s, 10.0},
+                         {u"门店数"_s, 2.0},
+                         {u"库存数"_s, 12.0},
+                         {u"入库数"_s, 0.0},
+                         {u"出库数"_s, 0.0},
+                         {u"产品编号"_s, u"A1,B2,"_s},
+                         {u"仓库代号"_s, u"001"_s},
+                         {u"序号"_s, 1}});
+        text::writeLines(m_shop->file(u"产品类别.txt"_s),
+                         {u"全部"_s, u" 仓库一"_s, u"  办公桌"_s, u" 仓库二"_s});
+    }
+
+    qint64 insert(const QString& table, const QString& key, const QMap<QString, QVariant>& values)
+    {
+        db::Recordset rs(*theApp.m_pConnection, u"SELECT * FROM %1 WHERE 1=0"_s.arg(table));
+        rs.addNew();
+        for (auto it = values.begin(); it != values.end(); ++it)
+            rs.setValue(it.key(), it.value());
+        rs.update();
+        return rs.value(key).toLongLong();
+    }
+
+    QVariant scalar(const QString& sql)
+    {
+        db::Recordset rs(*theApp.m_pConnection, sql);
+        return rs.isEOF() ? QVariant() : rs.value(0);
+    }
+    double figure(const QString& column)
+    {
+        return scalar(u"SELECT %1 FROM 产品 WHERE 产品编码=%2"_s.arg(column).arg(m_desk)).toDouble();
+    }
+    int count(const QString& table)
+    {
+        return scalar(u"SELECT COUNT(*) FROM "_s + table).toInt();
+    }
+
+    static QLineEdit* edit(QWidget& dlg, const char* name)
+    {
+        return dlg.findChild<QLineEdit*>(QString::fromLatin1(name));
+    }
+    static QCheckBox* box(QWidget& dlg)
+    {
+        return dlg.findChild<QCheckBox*>(u"stockChangeCheck"_s);
+    }
+    static void type(QWidget& dlg, const char* name, const QString& text)
+    {
+        QLineEdit* e = edit(dlg, name);
+        e->clear();
+        QTest::keyClicks(e, text);
+    }
+
+    std::unique_ptr<ShopFixture> m_shop;
+    qint64 m_desk = 0;
+};
+
+TEST_P(StockSlipDlgTest, OpeningReusesTheVoidHeaderBehindALiveOne)
+{
+    open();
+    const qint64 live = insert(u"出入库单"_s, u"出入库单编码"_s, {{u"备注"_s, u"旧"_s}});
+    const qint64 voided = insert(u"出入库单"_s, u"出入库单编码"_s,
+                                 {{u"备注"_s, u"无效"_s}, {u"出入库"_s, u"出库"_s}});
+    CStockSlipDlg dlg;
+    dlg.m_nMode = 1;
+    dlg.initDialog();
+    ASSERT_FALSE(dlg.isEnded());
+    EXPECT_EQ(edit(dlg, "slipNoEdit")->text(), QString::number(voided));
+    EXPECT_EQ(edit(dlg, "dateEdit")->text(), u"2012-05-03"_s);
+    EXPECT_EQ(edit(dlg, "handlerEdit")->text(), u"张三"_s);
+    EXPECT_EQ(count(u"出入库单"_s), 2);
+    db::Recordset rs(*theApp.m_pConnection,
+                     u"SELECT 备注, 出入库, 日期, 经手人, 仓库代号 FROM 出入库单 WHERE 出入库单编码=%1"_s
+                         .arg(voided));
+    EXPECT_TRUE(rs.value(0).toString().trimmed().isEmpty());
+    EXPECT_EQ(rs.value(1).toString(), u"入库"_s);
+    EXPECT_EQ(rs.value(2).toDate(), QDate(2012, 5, 3));
+    EXPECT_EQ(rs.value(3).toString(), u"张三"_s);
+    EXPECT_EQ(rs.value(4).toString(), u"001"_s);
+    EXPECT_EQ(scalar(u"SELECT 备注 FROM 出入库单 WHERE 出入库单编码=%1"_s.arg(live)).toString(),
+              u"旧"_s);
+
+    // The mode's texts; a warehouse that is no materials store reads production orders.
+    EXPECT_EQ(dlg.windowTitle(), u"入库"_s);
+    EXPECT_EQ(dlg.findChild<QGroupBox*>(u"linesGroup"_s)->title(), u"入库单"_s);
+    EXPECT_EQ(dlg.findChild<QLabel*>(u"slipNoLabel"_s)->text(), u"入库单编号:"_s);
+    EXPECT_EQ(dlg.findChild<QLabel*>(u"dateLabel"_s)->text(), u"入库日期:"_s);
+    EXPECT_FALSE(dlg.findChild<QPushButton*>(u"readOrderButton"_s)->isHidden());
+    EXPECT_TRUE(dlg.findChild<QPushButton*>(u"readReceiptButton"_s)->isHidden());
+}
+
+TEST_P(StockSlipDlgTest, RightsAndWarehouseBitsDecideWhoMayOpen)
+{
+    open();
+    const struct
+    {
+        int rights;
+        bool refused;
+    } cases[] = {
+        {RIGHT_STOCK_SLIP, true},
+        {RIGHT_WAREHOUSE, true},
+        {kOperatorRights, false},
+        {RIGHT_STOCK_SLIP | (RIGHT_WAREHOUSE << 7), false},
+        {RIGHTS_ADMIN, false},
+    };
+    for (const auto& c : cases) {
+        MessageBox::clear();
+        g_nUserRights = c.rights;
+        const int headers = count(u"出入库单"_s);
+        CStockSlipDlg dlg;
+        dlg.m_nMode = 2;
+        dlg.initDialog();
+        EXPECT_EQ(dlg.isEnded(), c.refused) << c.rights;
+        EXPECT_EQ(MessageBox::shownTexts(),
+                  c.refused ? QStringList{u"无此操作权限!"_s} : QStringList{})
+            << c.rights;
+        EXPECT_EQ(count(u"出入库单"_s), headers + (c.refused ? 0 : 1)) << c.rights;
+    }
+}
+
+TEST_P(StockSlipDlgTest, DirectLinesFollowTheModeTheNumberAndTheBox)
+{
+    open();
+    const struct
+    {
+        int mode;
+        QString serial, price, reason;
+    } cases[] = {
+        {1, u"D9"_s, u"7"_s, u"入库"_s},
+        {2, u"A1"_s, u"5"_s, u"出库"_s},
+    };
+    for (const auto& c : cases) {
+        CStockSlipDlg dlg;
+        dlg.m_nMode = c.mode;
+        dlg.initDialog();
+        type(dlg, "docNoEdit", u"D9"_s);
+        ASSERT_EQ(dlg.m_nCatalogueRowCount, 2);
+        dlg.OnCatalogueClick(1);
+        ASSERT_EQ(dlg.m_nLineRowCount, 2);
+        EXPECT_EQ(dlg.LineText(1, u"数量"_s), u"1"_s);
+        EXPECT_EQ(dlg.LineText(1, u"单价"_s), c.price);
+        EXPECT_EQ(dlg.LineText(1, u"产品编号"_s), c.serial);
+        EXPECT_EQ(dlg.LineText(1, u"单据编号"_s), u"D9"_s);
+        EXPECT_EQ(dlg.LineText(1, u"内部调整"_s), u"否"_s);
+        EXPECT_EQ(dlg.LineText(1, u"理由"_s), c.reason);
+        EXPECT_EQ(dlg.LineText(1, u"产品名称"_s), u"书桌(大)"_s);
+        EXPECT_EQ(dlg.LineText(1, u"仓库名称"_s), u"仓库一"_s);
+        EXPECT_EQ(edit(dlg, "searchEdit")->text(), u"书桌"_s);
+
+        // The box rewrites every line, and later lines follow it.
+        box(dlg)->click();
+        dlg.OnCatalogueClick(1);
+        EXPECT_EQ(dlg.LineText(1, u"内部调整"_s), u"是"_s);
+        EXPECT_EQ(dlg.LineText(2, u"内部调整"_s), u"是"_s);
+        // 数量合计 moves on a line click only.
+        EXPECT_EQ(edit(dlg, "totalEdit")->text(), u"0"_s);
+        dlg.OnLineGridClick(2);
+        EXPECT_EQ(edit(dlg, "totalEdit")->text(), u"2"_s);
+        // A changed 单据编号 goes into every line, and into the serials of a stock-in slip.
+        type(dlg, "docNoEdit", u"E"_s);
+        EXPECT_EQ(dlg.LineText(2, u"单据编号"_s), u"E"_s);
+        EXPECT_EQ(dlg.LineText(2, u"产品编号"_s), c.mode == 1 ? u"E"_s : u"A1"_s);
+        type(dlg, "dateEdit", u"2012-5-9"_s);
+        EXPECT_EQ(dlg.LineText(1, u"日期"_s), u"2012-5-9"_s);
+    }
+}
+
+TEST_P(StockSlipDlgTest, DeleteWithoutALineRowKeepsTheCaptionRow)
+{
+    open();
+    CStockSlipDlg dlg;
+    dlg.initDialog();
+    dlg.OnDeleteLine();
+    EXPECT_EQ(dlg.m_nLineRowCount, 1);
+    EXPECT_EQ(dlg.m_gridLines.GetRowCount(), 1);
+    EXPECT_EQ(dlg.m_gridLines.GetItemText(0, 0), u"序号"_s);
+
+    dlg.OnCatalogueClick(1);
+    dlg.OnCatalogueClick(1);
+    dlg.OnLineGridClick(1);
+    PressButton(&dlg, u"deleteButton"_s);
+    ASSERT_EQ(dlg.m_nLineRowCount, 2);
+    EXPECT_EQ(dlg.m_gridLines.GetItemText(1, 0), u"1"_s);
+    EXPECT_TRUE(MessageBox::shownTexts().isEmpty());
+}
+
+TEST_P(StockSlipDlgTest, WithTheEditionFlagTheLineFormGivesTheLine)
+{
+    open(RIGHTS_ADMIN, 1);
+    CStockSlipDlg dlg;
+    dlg.initDialog();
+    EXPECT_TRUE(dlg.findChild<QPushButton*>(u"readOrderButton"_s)->isHidden());
+    EXPECT_TRUE(dlg.findChild<QPushButton*>(u"readReceiptButton"_s)->isHidden());
+
+    QString location;
+    ui::Dialog::setModalHandler([&](ui::Dialog& d) {
+        auto& form = static_cast<CStockLineDlg&>(d);
+        EXPECT_EQ(form.findChild<QLineEdit*>(u"quantityEdit"_s)->text(), u"1"_s);
+        EXPECT_EQ(form.findChild<QLineEdit*>(u"locationEdit"_s)->text(), u"L1"_s);
+        EXPECT_EQ(form.findChild<QLineEdit*>(u"reasonEdit"_s)->text(), u"库存数增加"_s);
+        EXPECT_TRUE(form.findChild<QRadioButton*>(u"secondRadio"_s)->isChecked());
+        form.findChild<QLineEdit*>(u"quantityEdit"_s)->setText(u"3"_s);
+        auto* unit = form.findChild<QComboBox*>(u"unitCombo"_s);
+        unit->setCurrentIndex(unit->findText(u"盒"_s));
+        form.findChild<QLineEdit*>(u"locationEdit"_s)->setText(location);
+        form.findChild<QComboBox*>(u"warehouseCombo"_s)->setCurrentIndex(1);
+        form.findChild<QPushButton*>(u"okButton"_s)->click();
+        return form.isEnded() ? form.endResult() : int(ui::IDCANCEL);
+    });
+    // An 11-byte 货位号 keeps the form open: no line.
+    location = u"ABCDEFGHIJK"_s;
+    dlg.OnCatalogueClick(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dlg.m_nLineRowCount, 1);
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"货位号长度不能大于10！"_s});
+
+    location = u"L1"_s;
+    dlg.OnCatalogueClick(1);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(dlg.m_nLineRowCount, 2);
+    // 3 盒 of 12 / 2 each, in the base unit.
+    EXPECT_EQ(dlg.LineText(1, u"数量"_s), u"18"_s);
+    EXPECT_EQ(dlg.LineText(1, u"单位"_s), u"张"_s);
+    EXPECT_EQ(dlg.LineText(1, u"理由"_s), u"库存数增加"_s);
+    EXPECT_EQ(dlg.LineText(1, u"内部调整"_s), u"否"_s);
+    EXPECT_EQ(dlg.LineText(1, u"仓库名称"_s), u"仓库二"_s);
+    EXPECT_EQ(dlg.LineText(1, u"仓库代号"_s), u"002"_s);
+    EXPECT_EQ(dlg.m_strLineWarehouseCode, u"002"_s);
+
+    // A 中间单位 with 系数1 0 cannot be converted: the line is refused.
+    theApp.m_pConnection->execute(u"UPDATE 产品 SET 系数1=0"_s);
+    dlg.OnCategorySelChanging(nullptr);
+    MessageBox::clear();
+    dlg.OnCatalogueClick(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dlg.m_nLineRowCount, 2);
+    ASSERT_EQ(MessageBox::shownTexts().size(), 1);
+    EXPECT_TRUE(MessageBox::shownTexts()[0].contains(u"系数1"_s));
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Engines, StockSlipDlgTest, shopEngines(), ShopEngineName());
