@@ -316,6 +316,152 @@ TEST_P(StockSlipDlgTest, WithTheEditionFlagTheLineFormGivesTheLine)
     EXPECT_TRUE(MessageBox::shownTexts()[0].contains(u"系数1"_s));
 }
 
+TEST_P(StockSlipDlgTest, ReturnSavesTheSlipAndWritesTheOptionFile)
+{
+    open();
+    const struct
+    {
+        bool clearBox;
+        double warehouse, stock, in;
+        QByteArray option;
+    } cases[] = {
+        {false, 15, 17, 5, "1\r\n"},
+        {true, 15, 17, 5, "0\r\n"}, // the box cleared: nothing moves, 库存数 rewritten
+    };
+    for (const auto& c : cases) {
+        theApp.m_pConnection->execute(u"UPDATE 产品 SET 仓库数=10, 门店数=2, 库存数=0, 入库数=0"_s);
+        CStockSlipDlg dlg;
+        dlg.m_nMode = 1;
+        dlg.initDialog();
+        if (c.clearBox)
+            box(dlg)->click();
+        dlg.OnCatalogueClick(1);
+        dlg.SetLineText(1, u"数量"_s, u"5"_s);
+        // No keeps the dialog open and writes nothing.
+        MessageBox::clear();
+        MessageBox::queueAnswer(ui::IDNO);
+        PressButton(&dlg, u"cancelButton"_s);
+        EXPECT_FALSE(dlg.isEnded());
+        EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"确实入库吗?"_s});
+        EXPECT_EQ(count(u"出入库明细"_s), c.clearBox ? 1 : 0);
+        EXPECT_EQ(figure(u"仓库数"_s), 10);
+
+        const int movements = count(u"出入库明细"_s);
+        const int logs = count(u"操作记录"_s);
+        MessageBox::queueAnswer(ui::IDYES);
+        PressButton(&dlg, u"cancelButton"_s);
+        ASSERT_TRUE(dlg.isEnded());
+        EXPECT_EQ(count(u"出入库明细"_s), movements + 1);
+        EXPECT_EQ(count(u"操作记录"_s), logs + 1);
+        EXPECT_EQ(figure(u"仓库数"_s), c.clearBox ? 10 : c.warehouse);
+        EXPECT_EQ(figure(u"库存数"_s), c.clearBox ? 12 : c.stock);
+        EXPECT_EQ(figure(u"入库数"_s), c.clearBox ? 0 : c.in);
+        QFile option(m_shop->file(u"入库配置.txt"_s));
+        ASSERT_TRUE(option.open(QIODevice::ReadOnly));
+        EXPECT_EQ(option.readAll(), c.option);
+        EXPECT_EQ(scalar(u"SELECT 出入库 FROM 出入库单 WHERE 出入库单编码=%1"_s.arg(dlg.m_strSlipNo))
+                      .toString(),
+                  u"入库"_s);
+    }
+}
+
+TEST_P(StockSlipDlgTest, OptionFileTicksTheBoxAndLocksItForOperators)
+{
+    open();
+    const struct
+    {
+        int mode;
+        QByteArray file; // empty: no file
+        int rights;
+        bool ticked, enabled;
+        QString caption;
+    } cases[] = {
+        {1, "", kOperatorRights, true, true, u"库存数增加"_s},
+        {1, "0\r\n", kOperatorRights, false, false, u"库存数增加"_s},
+        {1, "0\r\n", RIGHTS_ADMIN, false, true, u"库存数增加"_s},
+        {2, "1\r\n", kOperatorRights, true, false, u"库存数减少"_s},
+    };
+    for (const auto& c : cases) {
+        const QString path = m_shop->file(c.mode == 1 ? u"入库配置.txt"_s : u"出库配置.txt"_s);
+        QFile::remove(path);
+        if (!c.file.isEmpty()) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.file);
+        }
+        g_nUserRights = c.rights;
+        CStockSlipDlg dlg;
+        dlg.m_nMode = c.mode;
+        dlg.initDialog();
+        ASSERT_FALSE(dlg.isEnded());
+        EXPECT_EQ(box(dlg)->isChecked(), c.ticked) << c.file.constData();
+        EXPECT_EQ(box(dlg)->isEnabled(), c.enabled) << c.file.constData();
+        EXPECT_EQ(box(dlg)->text(), c.caption);
+    }
+}
+
+TEST_P(StockSlipDlgTest, ContinueSavesAndStartsTheNextSlipKeepingRemarkAndApprover)
+{
+    open();
+    CStockSlipDlg dlg;
+    dlg.m_nMode = 2;
+    dlg.initDialog();
+    const QString first = dlg.m_strSlipNo;
+    // Nothing to save: not even the question.
+    PressButton(&dlg, u"continueButton"_s);
+    EXPECT_TRUE(MessageBox::shownTexts().isEmpty());
+    EXPECT_EQ(dlg.m_strSlipNo, first);
+
+    dlg.OnCatalogueClick(1);
+    type(dlg, "docNoEdit", u"N1"_s);
+    edit(dlg, "remarkEdit")->setText(u"备"_s);
+    edit(dlg, "approverEdit")->setText(u"李四"_s);
+    MessageBox::queueAnswer(ui::IDYES);
+    PressButton(&dlg, u"continueButton"_s);
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"确实出库吗?"_s});
+    EXPECT_FALSE(dlg.isEnded());
+    EXPECT_NE(dlg.m_strSlipNo, first);
+    EXPECT_EQ(edit(dlg, "slipNoEdit")->text(), dlg.m_strSlipNo);
+    EXPECT_EQ(dlg.m_nLineRowCount, 1);
+    EXPECT_TRUE(edit(dlg, "docNoEdit")->text().isEmpty());
+    EXPECT_EQ(edit(dlg, "remarkEdit")->text(), u"备"_s);
+    EXPECT_EQ(edit(dlg, "approverEdit")->text(), u"李四"_s);
+    db::Recordset rs(*theApp.m_pConnection,
+                     u"SELECT 备注, 批准人, 单据编号, 仓库代号 FROM 出入库单 WHERE 出入库单编码=%1"_s
+                         .arg(first));
+    EXPECT_EQ(rs.value(0).toString(), u"备"_s);
+    EXPECT_EQ(rs.value(1).toString(), u"李四"_s);
+    EXPECT_EQ(rs.value(2).toString(), u"N1"_s);
+    EXPECT_EQ(rs.value(3).toString(), u"001"_s);
+    EXPECT_EQ(figure(u"出库数"_s), 1);
+    EXPECT_EQ(scalar(u"SELECT 产品编号 FROM 产品"_s).toString(), u"B2"_s);
+
+    // The close box saves as 返回: the empty slip is voided, and the next opening reuses it.
+    const QString second = dlg.m_strSlipNo;
+    dlg.reject();
+    EXPECT_TRUE(dlg.isEnded());
+    EXPECT_EQ(scalar(u"SELECT 备注 FROM 出入库单 WHERE 出入库单编码=%1"_s.arg(second)).toString(),
+              u"无效"_s);
+    CStockSlipDlg next;
+    next.initDialog();
+    EXPECT_EQ(next.m_strSlipNo, second);
+}
+
+TEST_P(StockSlipDlgTest, RefusedCellStopsTheSaveBeforeTheQuestion)
+{
+    open();
+    CStockSlipDlg dlg;
+    dlg.initDialog();
+    dlg.OnCatalogueClick(1);
+    dlg.SetLineText(1, u"数量"_s, u"12a"_s);
+    PressButton(&dlg, u"cancelButton"_s);
+    EXPECT_FALSE(dlg.isEnded());
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"数量:12a数据中有非法字符!"_s});
+    EXPECT_EQ(count(u"出入库明细"_s), 0);
+    EXPECT_EQ(figure(u"仓库数"_s), 10);
+    EXPECT_FALSE(QFile::exists(m_shop->file(u"入库配置.txt"_s)));
+}
+
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Engines, StockSlipDlgTest, shopEngines(), ShopEngineName());
