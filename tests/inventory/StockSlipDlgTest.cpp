@@ -462,6 +462,189 @@ TEST_P(StockSlipDlgTest, RefusedCellStopsTheSaveBeforeTheQuestion)
     EXPECT_FALSE(QFile::exists(m_shop->file(u"入库配置.txt"_s)));
 }
 
+// The text of a PDF as pdftotext reads it; the writer names some ideographs by the Kangxi
+// radical that shares their glyph.
+QString pdfText(const QString& pdf)
+{
+    QProcess p;
+    p.start(u"pdftotext"_s, {pdf, u"-"_s});
+    p.waitForFinished(30000);
+    QString text = QString::fromUtf8(p.readAllStandardOutput());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].unicode() >= 0x2F00 && text[i].unicode() <= 0x2FDF)
+            text[i] = QString(text[i]).normalized(QString::NormalizationForm_KC)[0];
+        else if (text[i].unicode() == 0x2ED4) // the simplified gate radical
+            text[i] = QChar(0x95E8);
+    }
+    return text;
+}
+
+TEST_P(StockSlipDlgTest, PrintedSlipCarriesTitleHeadingSignatureAndItsColumns)
+{
+    open();
+    ASSERT_TRUE(text::writeLines(m_shop->file(u"Info.txt"_s), {u"XX公司生产管理系统"_s}));
+    theApp.m_pConnection->execute(u"UPDATE 产品 SET 仓库代号='000'"_s);
+    // Slip 123 is the one this dialog reserves.
+    theApp.m_pConnection->execute(
+        u"INSERT INTO 出入库单 (出入库单编码, 备注) VALUES (123, '无效')"_s);
+    CStockSlipDlg dlg;
+    dlg.initDialog();
+    ASSERT_EQ(dlg.m_strSlipNo, u"123"_s);
+    type(dlg, "docNoEdit", u"A7"_s);
+    dlg.OnCatalogueClick(1);
+    dlg.SetLineText(1, u"备注"_s, u"靠窗放"_s);
+    edit(dlg, "approverEdit")->setText(u"李四"_s);
+    print::Printer::setTestMode(true);
+    const QString pdf = m_shop->file(u"slip.pdf"_s);
+    print::Printer::setTestOutput(pdf);
+    ui::Dialog::setModalHandler([](ui::Dialog& d) {
+        d.OnOK();
+        return d.isEnded() ? d.endResult() : int(ui::IDCANCEL);
+    });
+    PressButton(&dlg, u"printButton"_s);
+    print::Printer::setTestMode(false);
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains(u"XX公司入库单"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"仓库:门店"_s)) << text.toStdString();
+    // The reader loses the digits of the number run pushed to the right edge; the whole heading
+    // is pinned where it is composed.
+    EXPECT_TRUE(text.contains(u"No:"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"-A"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"书桌(大)"_s));
+    EXPECT_TRUE(text.contains(u"靠窗放"_s));
+    EXPECT_TRUE(text.contains(u"制表人：张三"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"批准人：李四"_s));
+    // 产品名称, 数量, 单位 and 备注; the reason, price and serials are not printed.
+    int printed = 0;
+    for (int c = 1; c < kPrintColumnSlots; ++c)
+        printed += g_nPrintColumns[c] ? 1 : 0;
+    EXPECT_EQ(printed, 4);
+    EXPECT_FALSE(text.contains(u"A7"_s + u"\n"_s + u"7"_s));
+    EXPECT_FALSE(text.contains(u"入库\n"_s));
+}
+
+TEST_P(StockSlipDlgTest, ProductionOrderIsReadIntoTheSlipAndAdvancedByItsSave)
+{
+    open(RIGHTS_ADMIN, 0, u"成品库"_s);
+    const qint64 order = insert(u"生产单"_s, u"生产单编码"_s, {{u"客户"_s, u"K1"_s}});
+    const qint64 line = insert(u"生产明细"_s, u"序号"_s,
+                               {{u"生产单编码"_s, order},
+                                {u"产品编码"_s, m_desk},
+                                {u"产品类别"_s, u"仓库一办公桌"_s},
+                                {u"产品名称"_s, u"书桌"_s},
+                                {u"规格"_s, u"大"_s},
+                                {u"单位"_s, u"张"_s},
+                                {u"数量"_s, 2.0},
+                                {u"完成情况"_s, u"未下料"_s},
+                                {u"仓库代号"_s, u"001"_s}});
+    CStockSlipDlg dlg;
+    dlg.initDialog();
+    // A lone 0 names nothing: the box is emptied.
+    edit(dlg, "searchEdit")->setText(u"0"_s);
+    PressButton(&dlg, u"readOrderButton"_s);
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"请输入生产单编码或单据编号"_s});
+    EXPECT_TRUE(edit(dlg, "searchEdit")->text().isEmpty());
+    EXPECT_EQ(dlg.m_nLineRowCount, 1);
+
+    type(dlg, "dateEdit", u"2012-05-09"_s);
+    edit(dlg, "searchEdit")->setText(QString::number(order));
+    PressButton(&dlg, u"readOrderButton"_s);
+    ASSERT_EQ(dlg.m_nLineRowCount, 2);
+    EXPECT_EQ(dlg.LineText(1, u"理由"_s), u"K1"_s);
+    EXPECT_EQ(dlg.LineText(1, u"产品编号"_s), u"K1"_s);
+    EXPECT_EQ(dlg.LineText(1, u"数量"_s), u"2"_s);
+    const auto state = [&] {
+        return scalar(u"SELECT 完成情况 FROM 生产明细 WHERE 序号=%1"_s.arg(line)).toString();
+    };
+    EXPECT_EQ(state(), u"未下料"_s);
+
+    MessageBox::queueAnswer(ui::IDYES);
+    PressButton(&dlg, u"cancelButton"_s);
+    ASSERT_TRUE(dlg.isEnded());
+    EXPECT_EQ(state(), u"已完成"_s);
+    EXPECT_EQ(scalar(u"SELECT 入库日期 FROM 生产明细 WHERE 序号=%1"_s.arg(line)).toDate(),
+              QDate(2012, 5, 9));
+    EXPECT_EQ(figure(u"仓库数"_s), 12);
+}
+
+TEST_P(StockSlipDlgTest, GoodsReceiptReplacesTheLinesOfAMaterialsSlip)
+{
+    open(RIGHTS_ADMIN, 0, u"材料库"_s);
+    insert(u"进货明细"_s, u"序号"_s,
+           {{u"进货单编码"_s, 31},
+            {u"产品编码"_s, m_desk},
+            {u"产品类别"_s, u"仓库一办公桌"_s},
+            {u"产品"_s, u"书桌"_s},
+            {u"单位"_s, u"张"_s},
+            {u"数量"_s, 4.0},
+            {u"单价"_s, 6.5},
+            {u"仓库代号"_s, u"002"_s}});
+    CStockSlipDlg dlg;
+    dlg.initDialog();
+    EXPECT_TRUE(dlg.findChild<QPushButton*>(u"readOrderButton"_s)->isHidden());
+    box(dlg)->click();
+    dlg.OnCatalogueClick(1);
+    dlg.OnCatalogueClick(1);
+    edit(dlg, "searchEdit")->setText(u"31"_s);
+    PressButton(&dlg, u"readReceiptButton"_s);
+    ASSERT_EQ(dlg.m_nLineRowCount, 2);
+    EXPECT_EQ(dlg.LineText(1, u"理由"_s), u"进货入库"_s);
+    EXPECT_EQ(dlg.LineText(1, u"内部调整"_s), u"否"_s);
+    EXPECT_EQ(dlg.LineText(1, u"数量"_s), u"4"_s);
+    EXPECT_EQ(dlg.LineText(1, u"仓库名称"_s), u"仓库二"_s);
+}
+
+TEST_P(StockSlipDlgTest, CatalogueFirstFillFindAndNewProduct)
+{
+    open(kOperatorRights);
+    for (int i = 2; i <= 60; ++i)
+        insert(u"产品"_s, u"产品编码"_s,
+               {{u"产品类别"_s, i % 2 ? u"仓库一办公桌"_s : u"仓库一柜"_s},
+                {u"产品名称"_s, u"柜%1"_s.arg(i)},
+                {u"仓库代号"_s, u"001"_s},
+                {u"序号"_s, i}});
+    // Another warehouse's product is not listed for this operator.
+    insert(u"产品"_s, u"产品编码"_s,
+           {{u"产品类别"_s, u"仓库二"_s}, {u"产品名称"_s, u"别处"_s}, {u"仓库代号"_s, u"002"_s}});
+    CStockSlipDlg dlg;
+    dlg.initDialog();
+    EXPECT_EQ(dlg.m_nCatalogueRowCount, 52);
+    EXPECT_TRUE(dlg.m_bFirstFillDone);
+    dlg.OnCategorySelChanging(nullptr);
+    EXPECT_EQ(dlg.m_nCatalogueRowCount, 61);
+
+    // No category yet: no form.
+    dlg.m_strCategoryPath.clear();
+    PressButton(&dlg, u"addProductButton"_s);
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"请选择一个类别!"_s});
+    EXPECT_TRUE(ui::Dialog::modalRuns().isEmpty());
+
+    // 查找 searches the hidden columns too.
+    edit(dlg, "searchEdit")->setText(u"shuzh"_s);
+    PressButton(&dlg, u"findButton"_s);
+    ASSERT_EQ(dlg.m_nCatalogueRowCount, 2);
+    EXPECT_EQ(dlg.CatalogueText(1, u"产品名称"_s), u"书桌"_s);
+    edit(dlg, "searchEdit")->setText(u"别处"_s);
+    PressButton(&dlg, u"findButton"_s);
+    EXPECT_EQ(dlg.m_nCatalogueRowCount, 1);
+}
+
+TEST_P(StockSlipDlgTest, CaptionFileNamesTheColumnsItHasLinesFor)
+{
+    open();
+    text::writeLines(m_shop->file(u"出入库明细显示字段.txt"_s),
+                     {u"行"_s, u"单"_s, u"日"_s, u"码"_s, u"类"_s, u"品名"_s, u"件数"_s});
+    CStockSlipDlg dlg;
+    dlg.initDialog();
+    EXPECT_EQ(dlg.m_strLineCaptions[6], u"品名"_s);
+    EXPECT_EQ(dlg.m_strLineCaptions[7], u"件数"_s);
+    EXPECT_EQ(dlg.m_strLineCaptions[8], u"单位"_s);
+    EXPECT_EQ(dlg.m_strLineCaptions[18], u"单价"_s);
+    EXPECT_EQ(dlg.m_gridLines.GetItemText(0, 7), u"件数"_s);
+    EXPECT_EQ(dlg.m_gridLines.GetColumnWidth(4), 0);
+    EXPECT_GT(dlg.m_gridLines.GetColumnWidth(6), 0);
+}
+
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Engines, StockSlipDlgTest, shopEngines(), ShopEngineName());
