@@ -13,7 +13,10 @@
 #include "platform/ui/MessageBox.h"
 #include "ui/print/PrintGrid.h"
 
+#include <QBuffer>
 #include <QCheckBox>
+#include <QImage>
+#include <QTreeWidget>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
@@ -643,6 +646,88 @@ TEST_P(StockSlipDlgTest, CaptionFileNamesTheColumnsItHasLinesFor)
     EXPECT_EQ(dlg.m_gridLines.GetItemText(0, 7), u"件数"_s);
     EXPECT_EQ(dlg.m_gridLines.GetColumnWidth(4), 0);
     EXPECT_GT(dlg.m_gridLines.GetColumnWidth(6), 0);
+}
+
+TEST_P(StockSlipDlgTest, NewProductJoinsTheCatalogueAndTheSlip)
+{
+    open();
+    insert(u"产品"_s, u"产品编码"_s,
+           {{u"产品类别"_s, u"仓库一办公桌"_s}, {u"产品名称"_s, u"高柜"_s}, {u"序号"_s, 9}});
+    CStockSlipDlg dlg;
+    dlg.m_nMode = 1;
+    dlg.initDialog();
+    QTreeWidget* tree = dlg.findChild<QTreeWidget*>(u"tree"_s);
+    QTreeWidgetItem* desks = tree->topLevelItem(0)->child(0)->child(0);
+    ASSERT_EQ(desks->text(0), u"办公桌"_s);
+    dlg.OnCategorySelChanging(desks);
+    EXPECT_EQ(dlg.m_strCategoryPath, u"仓库一办公桌"_s);
+    ASSERT_EQ(dlg.m_nCatalogueRowCount, 3);
+    // The current row is the first: the new product's 序号 is its 序号 + 1, not the largest + 1.
+    ui::Dialog::setModalHandler([](ui::Dialog& form) {
+        form.findChild<QLineEdit*>(u"nameEdit"_s)->setText(u"方凳"_s);
+        form.findChild<QLineEdit*>(u"warehouseQtyEdit"_s)->setText(u"5"_s);
+        form.findChild<QPushButton*>(u"okButton"_s)->click();
+        return form.isEnded() ? form.endResult() : int(ui::IDCANCEL);
+    });
+    PressButton(&dlg, u"addProductButton"_s);
+    ASSERT_EQ(dlg.m_nCatalogueRowCount, 4);
+    ASSERT_EQ(dlg.m_nLineRowCount, 2);
+    db::Recordset rs(*theApp.m_pConnection,
+                     u"SELECT 产品编码, 产品类别, 序号, 库存数 FROM 产品 WHERE 产品名称='方凳'"_s);
+    ASSERT_FALSE(rs.isEOF());
+    EXPECT_EQ(rs.value(1).toString(), u"仓库一办公桌"_s);
+    EXPECT_EQ(rs.value(2).toInt(), 2);
+    EXPECT_EQ(rs.value(3).toDouble(), 5);
+    EXPECT_EQ(dlg.LineText(1, u"产品编码"_s), rs.value(0).toString());
+    EXPECT_EQ(dlg.CatalogueText(3, u"产品编码"_s).trimmed(), rs.value(0).toString());
+    EXPECT_EQ(dlg.LineText(1, u"产品名称"_s), u"方凳"_s);
+    EXPECT_EQ(dlg.LineText(1, u"数量"_s), u"1"_s);
+    EXPECT_EQ(dlg.LineText(1, u"理由"_s), u"入库"_s);
+    EXPECT_EQ(dlg.LineText(1, u"出入库单编码"_s), dlg.m_strSlipNo);
+}
+
+TEST_P(StockSlipDlgTest, FoundProductShowsItsPictureUntilAProductIsClicked)
+{
+    open();
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    {
+        db::Recordset rs(*theApp.m_pConnection,
+                         u"SELECT * FROM 产品 WHERE 产品编码=%1"_s.arg(m_desk));
+        rs.setValue(u"图片"_s, bytes);
+        rs.update();
+    }
+    CStockSlipDlg dlg;
+    dlg.initDialog();
+    edit(dlg, "searchEdit")->setText(u"书"_s);
+    PressButton(&dlg, u"findButton"_s);
+    EXPECT_TRUE(dlg.m_picture.IsLoaded());
+    dlg.OnCatalogueClick(1);
+    EXPECT_FALSE(dlg.m_picture.IsLoaded());
+}
+
+// The missing logo is told once in the whole run, however often and in whichever slip dialog the
+// frame is painted.
+TEST(StockSlipLogo, MissingLogoIsReportedOncePerRun)
+{
+    platform::Clock::setFixedNow(QDateTime(QDate(2012, 5, 3), QTime(9, 12, 0)));
+    MessageBox::clear();
+    ShopFixture shop;
+    for (int i = 0; i < 2; ++i) {
+        CStockSlipDlg dlg;
+        dlg.initDialog();
+        dlg.grab();
+        dlg.grab();
+    }
+    int reports = 0;
+    for (const MessageBox::Shown& box : MessageBox::shown())
+        reports += box.caption == u"CPicture Error"_s ? 1 : 0;
+    EXPECT_EQ(reports, 1);
+    MessageBox::clear();
 }
 
 } // namespace
