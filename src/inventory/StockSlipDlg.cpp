@@ -262,38 +262,42 @@ void CStockSlipDlg::BuildLineGrid()
 
 void CStockSlipDlg::BuildCatalogueGrid()
 {
-    db::Recordset rs(*theApp.m_pConnection, u"SELECT * FROM 产品 WHERE 1=0"_s);
-    m_catalogueFields.clear();
+    m_saver = std::make_unique<CCatalogSaver>(*theApp.m_pConnection);
+    const QStringList& names = m_saver->FieldNames(); // by position, [0] the row number
     QHash<QString, int> widths;
-    for (int i = 0; i < rs.fieldCount(); ++i) {
-        m_catalogueFields.append(rs.fieldInfo(i).name);
-        widths.insert(rs.fieldInfo(i).name, fieldWidth(rs.fieldInfo(i)));
+    {
+        db::Recordset rs(*theApp.m_pConnection, u"SELECT * FROM 产品 WHERE 1=0"_s);
+        for (int i = 0; i < rs.fieldCount(); ++i)
+            widths.insert(rs.fieldInfo(i).name, fieldWidth(rs.fieldInfo(i)));
     }
-    QStringList order;
+    QVector<int> order; // field positions by column
     for (const char16_t* shown : kShownCatalogueFields) {
-        if (m_catalogueFields.contains(QString::fromUtf16(shown)))
-            order.append(QString::fromUtf16(shown));
+        const int p = m_saver->Position(QString::fromUtf16(shown));
+        if (p > 0)
+            order.append(p);
     }
     const qsizetype shownCount = order.size();
-    for (const QString& field : m_catalogueFields) {
-        if (!order.contains(field))
-            order.append(field);
+    for (int p = 1; p < names.size(); ++p) {
+        if (!order.contains(p))
+            order.append(p);
     }
     m_catalogueColumn.clear();
-    m_catalogueColumnOfField.fill(0, m_catalogueFields.size());
+    m_catalogueFieldOfColumn = QVector<int>{0} + order;
+    m_catalogueFormat.fill(0, m_catalogueFieldOfColumn.size());
     m_gridCatalogue.SetRowCount(1);
-    m_gridCatalogue.SetColumnCount(int(order.size()) + 1);
+    m_gridCatalogue.SetColumnCount(int(m_catalogueFieldOfColumn.size()));
     m_gridCatalogue.SetFixedRowCount(1);
     m_gridCatalogue.SetFixedColumnCount(1);
     m_gridCatalogue.SetItemText(0, 0, u"序号"_s);
     m_gridCatalogue.SetColumnWidth(0, 40);
-    for (int c = 0; c <= order.size(); ++c)
-        m_gridCatalogue.SetItemFormat(0, c, CGridCtrl::DT_CENTER | CGridCtrl::DT_NOPREFIX);
-    for (int c = 1; c <= order.size(); ++c) {
-        const QString& field = order[c - 1];
+    m_gridCatalogue.SetItemFormat(0, 0, CGridCtrl::DT_CENTER | CGridCtrl::DT_NOPREFIX);
+    for (int c = 1; c < m_catalogueFieldOfColumn.size(); ++c) {
+        const QString& field = names[m_catalogueFieldOfColumn[c]];
         m_catalogueColumn.insert(field, c);
-        m_catalogueColumnOfField[m_catalogueFields.indexOf(field)] = c;
+        m_catalogueFormat[c] =
+            (leftAligned(field) ? CGridCtrl::DT_LEFT : CGridCtrl::DT_CENTER) | CGridCtrl::DT_NOPREFIX;
         m_gridCatalogue.SetItemText(0, c, field);
+        m_gridCatalogue.SetItemFormat(0, c, CGridCtrl::DT_CENTER | CGridCtrl::DT_NOPREFIX);
         m_gridCatalogue.SetColumnWidth(c, c <= shownCount ? widths.value(field) : 0);
     }
     m_gridCatalogue.m_bEditable = false;
@@ -354,53 +358,55 @@ void CStockSlipDlg::ClearLines()
 
 // --- the catalogue ---
 
+// cells: the product's texts by field position, [0] unused (as the catalogue reader gives them).
 void CStockSlipDlg::SetCatalogueRow(int row, const QStringList& cells)
 {
+    QStringList texts;
+    texts.reserve(m_catalogueFieldOfColumn.size());
+    texts.append(QString::number(row));
+    for (int c = 1; c < m_catalogueFieldOfColumn.size(); ++c)
+        texts.append(cells.value(m_catalogueFieldOfColumn[c]));
     m_gridCatalogue.SetRowHeight(row, 18);
-    m_gridCatalogue.SetItemText(row, 0, QString::number(row));
-    for (int i = 0; i < cells.size() && i < m_catalogueColumnOfField.size(); ++i) {
-        const int c = m_catalogueColumnOfField[i];
-        m_gridCatalogue.SetItemText(row, c, cells[i]);
-        if (!leftAligned(m_catalogueFields[i]))
-            m_gridCatalogue.SetItemFormat(row, c, CGridCtrl::DT_CENTER | CGridCtrl::DT_NOPREFIX);
-    }
+    m_gridCatalogue.SetItemTexts(row, 0, texts);
+    for (int c = 1; c < m_catalogueFormat.size(); ++c)
+        m_gridCatalogue.SetItemFormat(row, c, m_catalogueFormat[c]);
 }
 
-// Fills the catalogue from the statement; the first fill after opening stops at 51 products.
-void CStockSlipDlg::OpenCatalogue(const QString& statement, bool cut)
+// Fills the catalogue from the open query; the first fill after opening stops at 51 products
+// and says so, later fills take every product.
+void CStockSlipDlg::FillCatalogue(db::Recordset& rs)
 {
-    db::Recordset rs(*theApp.m_pConnection, statement);
     const int records = rs.recordCount();
-    const int limit = cut ? std::min(records, kFirstFillRows) : records;
+    int limit = records;
+    if (!m_bFirstFillDone && records > kFirstFillRows) {
+        limit = kFirstFillRows;
+        m_bFirstFillDone = true;
+    }
+    const bool progress = limit > 1000;
     m_gridCatalogue.SetRowCount(1);
     m_gridCatalogue.SetRowCount(limit + 1);
-    const int fields = rs.fieldCount();
-    QStringList cells;
+    const CCatalogRowReader reader(*m_saver, rs);
+    m_gridCatalogue.m_bRedrawEnabled = false;
     int row = 1;
     for (; !rs.isEOF() && row <= limit; rs.moveNext(), ++row) {
-        cells.clear();
-        for (int i = 0; i < fields; ++i)
-            cells.append(rs.fieldInfo(i).type == db::FieldType::Binary
-                             ? QString()
-                             : fieldtext::FieldText(rs, i));
-        SetCatalogueRow(row, cells);
-        if (!cut && limit > 1000 && row % 1000 == 0)
+        SetCatalogueRow(row, reader.Row());
+        if (progress && row % 1000 == 0)
             ReportProgress(std::max(1, row * 100 / limit));
     }
-    ReportProgress(0);
+    if (progress)
+        ReportProgress(0);
     m_gridCatalogue.SetRowCount(row);
     m_nCatalogueRowCount = row;
-    m_gridCatalogue.update();
+    m_gridCatalogue.m_bRedrawEnabled = true;
+    m_gridCatalogue.UpdateScrollBars();
+    m_gridCatalogue.viewport()->update();
 }
 
 void CStockSlipDlg::FillCatalogue()
 {
-    const QString statement = SlipCatalogueQuery(PostingContextFromApp(), m_strCategoryPath);
-    const bool cut = !m_bFirstFillDone;
-    db::Recordset count(*theApp.m_pConnection, statement);
-    if (cut && count.recordCount() > kFirstFillRows)
-        m_bFirstFillDone = true;
-    OpenCatalogue(statement, cut);
+    db::Recordset rs(*theApp.m_pConnection,
+                     SlipCatalogueQuery(PostingContextFromApp(), m_strCategoryPath));
+    FillCatalogue(rs);
 }
 
 void CStockSlipDlg::OnCategorySelChanging(QTreeWidgetItem* item)
@@ -426,24 +432,15 @@ void CStockSlipDlg::OnFind()
         db::Recordset rs(*theApp.m_pConnection,
                          SlipCatalogueQuery(PostingContextFromApp(), QString(), u"产品编码"_s));
         m_gridCatalogue.SetRowCount(1);
-        m_gridCatalogue.SetRowCount(rs.recordCount() + 1);
-        const int fields = rs.fieldCount();
-        QStringList cells;
-        int row = 1;
-        QString firstCode;
+        const CCatalogRowReader reader(*m_saver, rs);
+        QVector<QStringList> kept;
         for (; !rs.isEOF(); rs.moveNext()) {
-            cells.clear();
-            bool found = false;
-            for (int i = 0; i < fields; ++i) {
-                const QString text = rs.fieldInfo(i).type == db::FieldType::Binary
-                                         ? QString()
-                                         : fieldtext::FieldText(rs, i);
-                found = found || text.contains(m_strSearchText);
-                cells.append(text);
-            }
-            if (!found)
+            QStringList cells = reader.Row();
+            if (!std::any_of(cells.begin(), cells.end(), [&](const QString& cell) {
+                    return cell.contains(m_strSearchText);
+                }))
                 continue;
-            if (row == 1) {
+            if (kept.isEmpty()) {
                 // The first product found shows its picture.
                 m_picture.FreePictureData();
                 const QByteArray bytes = rs.value(u"图片"_s).toByteArray();
@@ -451,9 +448,12 @@ void CStockSlipDlg::OnFind()
                     m_picture.LoadPictureData(bytes);
                 m_ui->pictureFrame->update();
             }
-            SetCatalogueRow(row++, cells);
+            kept.append(std::move(cells));
         }
+        const int row = int(kept.size()) + 1;
         m_gridCatalogue.SetRowCount(row);
+        for (int r = 1; r < row; ++r)
+            SetCatalogueRow(r, kept[r - 1]);
         m_nCatalogueRowCount = row;
         m_gridCatalogue.update();
         if (row > 1) {
@@ -572,11 +572,8 @@ void CStockSlipDlg::OnAddProduct()
         MessageBox::info(this, u"请选择一个类别!"_s);
         return;
     }
-    std::unique_ptr<CCatalogSaver> saver;
-    if (!RunGuarded(this, [&] { saver = std::make_unique<CCatalogSaver>(*theApp.m_pConnection); }))
-        return;
     CProductDetailDlg form(this);
-    form.m_columns = saver->Columns();
+    form.m_columns = m_saver->Columns();
     form.PresetNewProduct(m_strCategoryPath);
     form.m_strShopQty.clear();
     if (form.DoModal() != ui::IDOK)
@@ -588,14 +585,14 @@ void CStockSlipDlg::OnAddProduct()
         int(std::trunc(fieldtext::LeadingNumber(CatalogueText(from, u"序号"_s)))) + 1);
     QStringList stored;
     if (!RunGuarded(this,
-                    [&] { stored = saver->AddProduct(fields, serial, form.m_strPicturePath); }))
+                    [&] { stored = m_saver->AddProduct(fields, serial, form.m_strPicturePath); }))
         return;
     if (stored.isEmpty())
         return;
 
     const int crow = m_nCatalogueRowCount;
     m_gridCatalogue.SetRowCount(crow + 1);
-    SetCatalogueRow(crow, stored.mid(1));
+    SetCatalogueRow(crow, stored);
     m_nCatalogueRowCount = crow + 1;
     m_gridCatalogue.update();
 

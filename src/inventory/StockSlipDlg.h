@@ -18,6 +18,7 @@ class CStockSlipDlg;
 namespace db {
 class Recordset;
 }
+class CCatalogSaver;
 class CCategoryTreePanel;
 class QTreeWidgetItem;
 
@@ -94,7 +95,7 @@ private:
     bool ReserveHeader();
     void BuildLineGrid();
     void BuildCatalogueGrid();
-    void OpenCatalogue(const QString& statement, bool cut);
+    void FillCatalogue(db::Recordset& rs);
     void SetCatalogueRow(int row, const QStringList& cells);
     void AppendLine(const CStockSlipLine& line);
     void ClearLines();
@@ -110,8 +111,9 @@ private:
     CCategoryTreePanel* m_categories = nullptr;
     QSize m_templateSize;
     CSlipProduct m_product; // the last clicked catalogue product
-    QStringList m_catalogueFields;          // 产品 fields in table order
-    QVector<int> m_catalogueColumnOfField;  // grid column of field index
+    std::unique_ptr<CCatalogSaver> m_saver; // reads catalogue rows, adds products
+    QVector<int> m_catalogueFieldOfColumn;  // 产品 field position by grid column
+    QVector<quint32> m_catalogueFormat;     // cell format by grid column
     QHash<QString, int> m_catalogueColumn;  // grid column by field name
     QHash<QString, int> m_lineColumn;       // line-grid column by field name
     CPicture m_logo;
