@@ -11,6 +11,7 @@
 #include "platform/print/Printer.h"
 #include "platform/text/GbkText.h"
 #include "platform/ui/MessageBox.h"
+#include "ui/SplitterBar.h"
 #include "ui/print/PrintGrid.h"
 
 #include <QBuffer>
@@ -728,6 +729,59 @@ TEST(StockSlipLogo, MissingLogoIsReportedOncePerRun)
         reports += box.caption == u"CPicture Error"_s ? 1 : 0;
     EXPECT_EQ(reports, 1);
     MessageBox::clear();
+}
+
+TEST_P(StockSlipDlgTest, ControlsFollowTheDialogSizeAndTheSplitters)
+{
+    open();
+    CStockSlipDlg dlg;
+    dlg.initDialog();
+    dlg.show();
+    QCoreApplication::processEvents();
+    const auto at = [&](int id) { return dlg.GetDlgItem(id)->geometry(); };
+    const int ids[] = {2, 1000, 1001, 1003, 1098, 1101, 1103, 1066};
+    QMap<int, QRect> before;
+    for (int id : ids)
+        before.insert(id, at(id));
+    dlg.resize(dlg.size() + QSize(100, 60));
+    QCoreApplication::processEvents();
+    const struct
+    {
+        int id;
+        QPoint moved;
+        QSize grown;
+    } cases[] = {
+        {2, {100, 60}, {0, 0}},    // 返回 moves with the corner
+        {1000, {0, 0}, {0, 60}},   // the tree grows down
+        {1001, {0, 0}, {100, 0}},  // the catalogue widens
+        {1003, {0, 0}, {100, 60}}, // the lines grow both ways
+        {1098, {0, 60}, {100, 0}}, // the search box widens and moves down
+        {1101, {100, 0}, {0, 0}},  // the date moves right
+        {1103, {0, 60}, {0, 0}},   // the picture moves down
+        {1066, {0, 60}, {100, 0}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(at(c.id).topLeft() - before[c.id].topLeft(), c.moved) << c.id;
+        EXPECT_EQ(at(c.id).size() - before[c.id].size(), c.grown) << c.id;
+    }
+
+    // Both bars exist after the first size change; dragging them moves their neighbours.
+    const QList<CSplitterBar*> bars = dlg.findChildren<CSplitterBar*>();
+    ASSERT_EQ(bars.size(), 2);
+    CSplitterBar* vertical = bars[0]->orientation() == SPLITBAR_VERTICAL ? bars[0] : bars[1];
+    CSplitterBar* horizontal = vertical == bars[0] ? bars[1] : bars[0];
+    const QRect tree = at(1000);
+    const QRect catalogue = at(1001);
+    const QRect lines = at(1003);
+    Q_EMIT vertical->moved(30);
+    EXPECT_EQ(at(1000).width(), tree.width() + 30);
+    EXPECT_EQ(at(1001).left(), catalogue.left() + 30);
+    EXPECT_EQ(at(1003).left(), lines.left() + 30);
+    Q_EMIT horizontal->moved(20);
+    EXPECT_EQ(at(1001).height(), catalogue.height() + 20);
+    EXPECT_EQ(at(1003).top(), lines.top() + 20);
+    EXPECT_EQ(at(1003).bottom(), lines.bottom());
+    dlg.hide();
 }
 
 } // namespace
