@@ -767,7 +767,7 @@ void CStockSlipDlg::ApplyRead(const CSlipRead& read)
         m_ui->searchEdit->setFocus();
 }
 
-void CStockSlipDlg::ImportProductionOrder()
+CSlipReadInput CStockSlipDlg::ReadInput()
 {
     UpdateData(true);
     CSlipReadInput input;
@@ -778,23 +778,23 @@ void CStockSlipDlg::ImportProductionOrder()
     input.stockChange = m_bStockChange;
     input.categoryPath = m_strCategoryPath;
     input.pending = m_orderChanges;
+    return input;
+}
+
+void CStockSlipDlg::ImportProductionOrder()
+{
+    const CSlipReadInput input = ReadInput();
     CSlipRead read;
-    if (!RunGuarded(this, [&] { read = ReadProductionOrder(PostingContextFromApp(), input); }))
-        return;
-    ApplyRead(read);
+    if (RunGuarded(this, [&] { read = ReadProductionOrder(PostingContextFromApp(), input); }))
+        ApplyRead(read);
 }
 
 void CStockSlipDlg::ImportPurchaseReceipt()
 {
-    UpdateData(true);
-    CSlipReadInput input;
-    input.mode = m_nMode;
-    input.searchText = m_strSearchText;
-    input.date = m_strDate;
+    const CSlipReadInput input = ReadInput();
     CSlipRead read;
-    if (!RunGuarded(this, [&] { read = ReadPurchaseReceipt(PostingContextFromApp(), input); }))
-        return;
-    ApplyRead(read);
+    if (RunGuarded(this, [&] { read = ReadPurchaseReceipt(PostingContextFromApp(), input); }))
+        ApplyRead(read);
 }
 
 // --- printing ---

@@ -105,6 +105,7 @@ private:
     void PaintPicture();
     void OnVerticalSplitterMoved(int distance);
     void OnHorizontalSplitterMoved(int distance);
+    CSlipReadInput ReadInput();
     void ApplyRead(const CSlipRead& read);
 
     std::unique_ptr<Ui::CStockSlipDlg> m_ui;
