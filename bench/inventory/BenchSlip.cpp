@@ -165,8 +165,7 @@ int rawRead(sqlite3* db, const char* sql, const QString& term = QString())
 sqlite3* openRaw()
 {
     sqlite3* db = nullptr;
-    check(sqlite3_open_v2(shopDatabase().toUtf8().constData(), &db, SQLITE_OPEN_READONLY,
-                          nullptr),
+    check(sqlite3_open_v2(shopDatabase().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr),
           db);
     return db;
 }

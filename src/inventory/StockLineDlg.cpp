@@ -77,7 +77,9 @@ void CStockLineDlg::UpdateData(bool save)
         m_strWarehouseName = m_ui->warehouseCombo->currentText();
         m_strReason = m_ui->reasonEdit->text();
         m_strRemark = m_ui->remarkEdit->text();
-        m_nStockChange = m_ui->firstRadio->isChecked() ? 0 : m_ui->secondRadio->isChecked() ? 1 : -1;
+        m_nStockChange = m_ui->firstRadio->isChecked()    ? 0
+                         : m_ui->secondRadio->isChecked() ? 1
+                                                          : -1;
         return;
     }
     m_ui->categoryEdit->setText(m_strCategory);
@@ -116,8 +118,9 @@ void CStockLineDlg::OnOK()
     }
     UpdateData(true);
     m_dQuantity = value;
-    const QString refusal = CheckLineFormLengths(m_strLocation, m_strCategory, m_strProductName,
-                                                 m_strUnit, m_strReason, m_strRemark, m_strSerialNo);
+    const QString refusal =
+        CheckLineFormLengths(m_strLocation, m_strCategory, m_strProductName, m_strUnit, m_strReason,
+                             m_strRemark, m_strSerialNo);
     if (!refusal.isEmpty()) {
         MessageBox::info(this, refusal);
         return;

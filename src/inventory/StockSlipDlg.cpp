@@ -37,21 +37,21 @@ using ui::MessageBox;
 namespace {
 
 const LAYOUTENTRY kLayout[] = {
-    {1, LAYOUT_MOVE_XY, 100},          {2, LAYOUT_MOVE_XY, 100},
-    {1106, LAYOUT_MOVE_Y, 100},        {4, LAYOUT_MOVE_XY, 100},
-    {1018, LAYOUT_MOVE_XY, 100},       {1115, LAYOUT_MOVE_Y, 100},
-    {7, LAYOUT_MOVE_XY, 100},          {1161, LAYOUT_MOVE_XY, 100},
-    {5, LAYOUT_MOVE_XY, 100},          {3, LAYOUT_MOVE_XY, 100},
-    {1000, LAYOUT_GROW_Y, 100},        {1020, LAYOUT_GROW_Y, 100},
-    {1021, LAYOUT_GROW_XY, 100},       {1001, LAYOUT_GROW_X, 100},
-    {1003, LAYOUT_GROW_XY, 100},       {1022, LAYOUT_GROW_XY, 100},
-    {1026, LAYOUT_GROW_X, 100},        {1102, LAYOUT_MOVE_X, 100},
-    {1101, LAYOUT_MOVE_X, 100},        {1104, LAYOUT_MOVE_XY, 100},
-    {1099, LAYOUT_MOVE_XY, 100},       {1105, LAYOUT_MOVE_XY, 100},
-    {1007, LAYOUT_MOVE_XY, 100},       {1032, LAYOUT_MOVE_XY, 100},
-    {1009, LAYOUT_MOVE_XY, 100},       {1098, LAYOUT_GROW_X_MOVE_Y, 100},
-    {1067, LAYOUT_MOVE_Y, 100},        {1066, LAYOUT_GROW_X_MOVE_Y, 100},
-    {1103, LAYOUT_MOVE_Y, 100},        {1096, LAYOUT_MOVE_XY, 100},
+    {1, LAYOUT_MOVE_XY, 100},    {2, LAYOUT_MOVE_XY, 100},
+    {1106, LAYOUT_MOVE_Y, 100},  {4, LAYOUT_MOVE_XY, 100},
+    {1018, LAYOUT_MOVE_XY, 100}, {1115, LAYOUT_MOVE_Y, 100},
+    {7, LAYOUT_MOVE_XY, 100},    {1161, LAYOUT_MOVE_XY, 100},
+    {5, LAYOUT_MOVE_XY, 100},    {3, LAYOUT_MOVE_XY, 100},
+    {1000, LAYOUT_GROW_Y, 100},  {1020, LAYOUT_GROW_Y, 100},
+    {1021, LAYOUT_GROW_XY, 100}, {1001, LAYOUT_GROW_X, 100},
+    {1003, LAYOUT_GROW_XY, 100}, {1022, LAYOUT_GROW_XY, 100},
+    {1026, LAYOUT_GROW_X, 100},  {1102, LAYOUT_MOVE_X, 100},
+    {1101, LAYOUT_MOVE_X, 100},  {1104, LAYOUT_MOVE_XY, 100},
+    {1099, LAYOUT_MOVE_XY, 100}, {1105, LAYOUT_MOVE_XY, 100},
+    {1007, LAYOUT_MOVE_XY, 100}, {1032, LAYOUT_MOVE_XY, 100},
+    {1009, LAYOUT_MOVE_XY, 100}, {1098, LAYOUT_GROW_X_MOVE_Y, 100},
+    {1067, LAYOUT_MOVE_Y, 100},  {1066, LAYOUT_GROW_X_MOVE_Y, 100},
+    {1103, LAYOUT_MOVE_Y, 100},  {1096, LAYOUT_MOVE_XY, 100},
     {8, LAYOUT_MOVE_XY, 100},
 };
 
@@ -60,10 +60,9 @@ const char16_t* const kLineFields[] = {
     u"序号",     u"出入库单编码", u"日期",     u"产品编码", u"产品类别", u"产品名称",
     u"数量",     u"单位",         u"理由",     u"产品编号", u"出入库",   u"内部调整",
     u"单据编号", u"库存余数",     u"仓库名称", u"仓库代号", u"备注",     u"单价"};
-const char16_t* const kHiddenLineFields[] = {u"序号",   u"出入库单编码", u"日期",
-                                             u"产品编码", u"产品类别", u"出入库",
-                                             u"内部调整", u"库存余数", u"仓库名称",
-                                             u"仓库代号"};
+const char16_t* const kHiddenLineFields[] = {u"序号",     u"出入库单编码", u"日期",     u"产品编码",
+                                             u"产品类别", u"出入库",       u"内部调整", u"库存余数",
+                                             u"仓库名称", u"仓库代号"};
 
 // The catalogue shows these first; every other field of 产品 follows in a hidden column.
 const char16_t* const kShownCatalogueFields[] = {u"产品名称", u"规格型号", u"单位",
@@ -294,8 +293,8 @@ void CStockSlipDlg::BuildCatalogueGrid()
     for (int c = 1; c < m_catalogueFieldOfColumn.size(); ++c) {
         const QString& field = names[m_catalogueFieldOfColumn[c]];
         m_catalogueColumn.insert(field, c);
-        m_catalogueFormat[c] =
-            (leftAligned(field) ? CGridCtrl::DT_LEFT : CGridCtrl::DT_CENTER) | CGridCtrl::DT_NOPREFIX;
+        m_catalogueFormat[c] = (leftAligned(field) ? CGridCtrl::DT_LEFT : CGridCtrl::DT_CENTER) |
+                               CGridCtrl::DT_NOPREFIX;
         m_gridCatalogue.SetItemText(0, c, field);
         m_gridCatalogue.SetItemFormat(0, c, CGridCtrl::DT_CENTER | CGridCtrl::DT_NOPREFIX);
         m_gridCatalogue.SetColumnWidth(c, c <= shownCount ? widths.value(field) : 0);
@@ -436,9 +435,8 @@ void CStockSlipDlg::OnFind()
         QVector<QStringList> kept;
         for (; !rs.isEOF(); rs.moveNext()) {
             QStringList cells = reader.Row();
-            if (!std::any_of(cells.begin(), cells.end(), [&](const QString& cell) {
-                    return cell.contains(m_strSearchText);
-                }))
+            if (!std::any_of(cells.begin(), cells.end(),
+                             [&](const QString& cell) { return cell.contains(m_strSearchText); }))
                 continue;
             if (kept.isEmpty()) {
                 // The first product found shows its picture.
@@ -724,8 +722,9 @@ void CStockSlipDlg::OnCancel()
     if (!SaveStockSlip())
         return;
     if (!WriteStockChangeOption(theApp.m_strAppFolder, m_nMode, m_bStockChange))
-        MessageBox::info(this, (m_nMode == CStockSlip::Out ? u"出库配置.txt"_s : u"入库配置.txt"_s) +
-                                   u"无法写入！"_s);
+        MessageBox::info(this,
+                         (m_nMode == CStockSlip::Out ? u"出库配置.txt"_s : u"入库配置.txt"_s) +
+                             u"无法写入！"_s);
     EndDialog(ui::IDCANCEL);
 }
 
@@ -866,13 +865,13 @@ void CStockSlipDlg::resizeEvent(QResizeEvent* event)
 void CStockSlipDlg::OnVerticalSplitterMoved(int d)
 {
     CSplitterBar::ChangeWidth(m_ui->tree, d, SPLITBAR_ANCHOR_RIGHT);
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             &m_gridCatalogue, &m_gridLines, &m_horizontal, m_ui->searchEdit, m_ui->linesGroup,
-             m_ui->catalogueGroup, m_ui->remarkEdit})
+    for (QWidget* w : std::initializer_list<QWidget*>{&m_gridCatalogue, &m_gridLines, &m_horizontal,
+                                                      m_ui->searchEdit, m_ui->linesGroup,
+                                                      m_ui->catalogueGroup, m_ui->remarkEdit})
         CSplitterBar::ChangeWidth(w, -d, SPLITBAR_ANCHOR_LEFT);
-    for (QWidget* w : std::initializer_list<QWidget*>{m_ui->slipNoLabel, m_ui->slipNoEdit,
-                                                      m_ui->docNoEdit, m_ui->docNoLabel,
-                                                      m_ui->remarkLabel})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_ui->slipNoLabel, m_ui->slipNoEdit, m_ui->docNoEdit,
+                                         m_ui->docNoLabel, m_ui->remarkLabel})
         CSplitterBar::ChangePos(w, -d, 0);
     update();
 }
@@ -881,9 +880,9 @@ void CStockSlipDlg::OnHorizontalSplitterMoved(int d)
 {
     CSplitterBar::ChangeHeight(&m_gridCatalogue, d, SPLITBAR_ANCHOR_BOTTOM);
     CSplitterBar::ChangeHeight(m_ui->catalogueGroup, d, SPLITBAR_ANCHOR_BOTTOM);
-    for (QWidget* w : std::initializer_list<QWidget*>{m_ui->slipNoLabel, m_ui->slipNoEdit,
-                                                      m_ui->docNoLabel, m_ui->docNoEdit,
-                                                      m_ui->dateEdit, m_ui->dateLabel})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_ui->slipNoLabel, m_ui->slipNoEdit, m_ui->docNoLabel,
+                                         m_ui->docNoEdit, m_ui->dateEdit, m_ui->dateLabel})
         CSplitterBar::ChangePos(w, 0, d);
     CSplitterBar::ChangeHeight(&m_gridLines, -d, SPLITBAR_ANCHOR_TOP);
     CSplitterBar::ChangeHeight(m_ui->linesGroup, -d, SPLITBAR_ANCHOR_TOP);

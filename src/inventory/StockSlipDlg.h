@@ -111,7 +111,7 @@ private:
     std::unique_ptr<Ui::CStockSlipDlg> m_ui;
     CCategoryTreePanel* m_categories = nullptr;
     QSize m_templateSize;
-    CSlipProduct m_product; // the last clicked catalogue product
+    CSlipProduct m_product;                 // the last clicked catalogue product
     std::unique_ptr<CCatalogSaver> m_saver; // reads catalogue rows, adds products
     QVector<int> m_catalogueFieldOfColumn;  // 产品 field position by grid column
     QVector<quint32> m_catalogueFormat;     // cell format by grid column

@@ -1,10 +1,10 @@
-#include "inventory/StockLineDlg.h"
 #include "inventory/StockSlipDlg.h"
 #include "PgTestServer.h"
 #include "PressButton.h"
 #include "ShopFixture.h"
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
+#include "inventory/StockLineDlg.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
@@ -16,12 +16,11 @@
 
 #include <QBuffer>
 #include <QCheckBox>
-#include <QImage>
-#include <QTreeWidget>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
@@ -29,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -111,21 +111,16 @@ protected:
     }
     double figure(const QString& column)
     {
-        return scalar(u"SELECT %1 FROM 产品 WHERE 产品编码=%2"_s.arg(column).arg(m_desk)).toDouble();
+        return scalar(u"SELECT %1 FROM 产品 WHERE 产品编码=%2"_s.arg(column).arg(m_desk))
+            .toDouble();
     }
-    int count(const QString& table)
-    {
-        return scalar(u"SELECT COUNT(*) FROM "_s + table).toInt();
-    }
+    int count(const QString& table) { return scalar(u"SELECT COUNT(*) FROM "_s + table).toInt(); }
 
     static QLineEdit* edit(QWidget& dlg, const char* name)
     {
         return dlg.findChild<QLineEdit*>(QString::fromLatin1(name));
     }
-    static QCheckBox* box(QWidget& dlg)
-    {
-        return dlg.findChild<QCheckBox*>(u"stockChangeCheck"_s);
-    }
+    static QCheckBox* box(QWidget& dlg) { return dlg.findChild<QCheckBox*>(u"stockChangeCheck"_s); }
     static void type(QWidget& dlg, const char* name, const QString& text)
     {
         QLineEdit* e = edit(dlg, name);
@@ -151,9 +146,10 @@ TEST_P(StockSlipDlgTest, OpeningReusesTheVoidHeaderBehindALiveOne)
     EXPECT_EQ(edit(dlg, "dateEdit")->text(), u"2012-05-03"_s);
     EXPECT_EQ(edit(dlg, "handlerEdit")->text(), u"张三"_s);
     EXPECT_EQ(count(u"出入库单"_s), 2);
-    db::Recordset rs(*theApp.m_pConnection,
-                     u"SELECT 备注, 出入库, 日期, 经手人, 仓库代号 FROM 出入库单 WHERE 出入库单编码=%1"_s
-                         .arg(voided));
+    db::Recordset rs(
+        *theApp.m_pConnection,
+        u"SELECT 备注, 出入库, 日期, 经手人, 仓库代号 FROM 出入库单 WHERE 出入库单编码=%1"_s.arg(
+            voided));
     EXPECT_TRUE(rs.value(0).toString().trimmed().isEmpty());
     EXPECT_EQ(rs.value(1).toString(), u"入库"_s);
     EXPECT_EQ(rs.value(2).toDate(), QDate(2012, 5, 3));
@@ -179,10 +175,8 @@ TEST_P(StockSlipDlgTest, RightsAndWarehouseBitsDecideWhoMayOpen)
         int rights;
         bool refused;
     } cases[] = {
-        {RIGHT_STOCK_SLIP, true},
-        {RIGHT_WAREHOUSE, true},
-        {kOperatorRights, false},
-        {RIGHT_STOCK_SLIP | (RIGHT_WAREHOUSE << 7), false},
+        {RIGHT_STOCK_SLIP, true}, {RIGHT_WAREHOUSE, true},
+        {kOperatorRights, false}, {RIGHT_STOCK_SLIP | (RIGHT_WAREHOUSE << 7), false},
         {RIGHTS_ADMIN, false},
     };
     for (const auto& c : cases) {
@@ -363,9 +357,10 @@ TEST_P(StockSlipDlgTest, ReturnSavesTheSlipAndWritesTheOptionFile)
         QFile option(m_shop->file(u"入库配置.txt"_s));
         ASSERT_TRUE(option.open(QIODevice::ReadOnly));
         EXPECT_EQ(option.readAll(), c.option);
-        EXPECT_EQ(scalar(u"SELECT 出入库 FROM 出入库单 WHERE 出入库单编码=%1"_s.arg(dlg.m_strSlipNo))
-                      .toString(),
-                  u"入库"_s);
+        EXPECT_EQ(
+            scalar(u"SELECT 出入库 FROM 出入库单 WHERE 出入库单编码=%1"_s.arg(dlg.m_strSlipNo))
+                .toString(),
+            u"入库"_s);
     }
 }
 
@@ -430,9 +425,10 @@ TEST_P(StockSlipDlgTest, ContinueSavesAndStartsTheNextSlipKeepingRemarkAndApprov
     EXPECT_TRUE(edit(dlg, "docNoEdit")->text().isEmpty());
     EXPECT_EQ(edit(dlg, "remarkEdit")->text(), u"备"_s);
     EXPECT_EQ(edit(dlg, "approverEdit")->text(), u"李四"_s);
-    db::Recordset rs(*theApp.m_pConnection,
-                     u"SELECT 备注, 批准人, 单据编号, 仓库代号 FROM 出入库单 WHERE 出入库单编码=%1"_s
-                         .arg(first));
+    db::Recordset rs(
+        *theApp.m_pConnection,
+        u"SELECT 备注, 批准人, 单据编号, 仓库代号 FROM 出入库单 WHERE 出入库单编码=%1"_s.arg(
+            first));
     EXPECT_EQ(rs.value(0).toString(), u"备"_s);
     EXPECT_EQ(rs.value(1).toString(), u"李四"_s);
     EXPECT_EQ(rs.value(2).toString(), u"N1"_s);

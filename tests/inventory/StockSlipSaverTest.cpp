@@ -9,8 +9,8 @@
 
 #include <csignal>
 #include <sys/wait.h>
-#include <unistd.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -394,8 +394,7 @@ TEST_P(StockSlipSaverTest, KilledSaveLeavesNoMovementAndNoCount)
     auto blocker = other();
     std::optional<db::Transaction> hold;
     hold.emplace(*blocker);
-    blocker->execute(
-        u"UPDATE 产品 SET 库存数=库存数 WHERE 产品编码=%1"_s.arg(codes[29]));
+    blocker->execute(u"UPDATE 产品 SET 库存数=库存数 WHERE 产品编码=%1"_s.arg(codes[29]));
 
     const pid_t child = fork();
     ASSERT_GE(child, 0);
