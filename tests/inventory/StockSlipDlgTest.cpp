@@ -4,6 +4,7 @@
 #include "ShopFixture.h"
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
+#include "inventory/InventoryDialogs.h"
 #include "inventory/StockLineDlg.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Connection.h"
@@ -11,6 +12,7 @@
 #include "platform/print/Printer.h"
 #include "platform/text/GbkText.h"
 #include "platform/ui/MessageBox.h"
+#include "ui/DispatchRegistry.h"
 #include "ui/SplitterBar.h"
 #include "ui/print/PrintGrid.h"
 
@@ -778,6 +780,25 @@ TEST_P(StockSlipDlgTest, ControlsFollowTheDialogSizeAndTheSplitters)
     EXPECT_EQ(at(1003).top(), lines.top() + 20);
     EXPECT_EQ(at(1003).bottom(), lines.bottom());
     dlg.hide();
+}
+
+TEST_P(StockSlipDlgTest, NavigationOpensTheSlipOfItsMode)
+{
+    open();
+    RegisterInventoryDialogs();
+    ASSERT_TRUE(IsDialogRegistered(u"CStockSlipDlg"_s));
+    QStringList titles;
+    ui::Dialog::setModalHandler([&](ui::Dialog& d) {
+        titles.append(d.windowTitle());
+        return int(ui::IDCANCEL);
+    });
+    for (int mode : {1, 2}) {
+        DialogMembers members;
+        members.nMode = mode;
+        RunRegisteredDialog(u"CStockSlipDlg"_s, nullptr, members);
+    }
+    EXPECT_EQ(titles, (QStringList{u"入库"_s, u"出库"_s}));
+    UnregisterDialog(u"CStockSlipDlg"_s);
 }
 
 } // namespace
