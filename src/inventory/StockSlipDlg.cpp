@@ -186,8 +186,7 @@ void CStockSlipDlg::OnInitDialog()
     const bool ready = RunGuarded(this, [&] {
         BuildCatalogueGrid();
         FillCatalogue();
-        if (!ReserveHeader())
-            return;
+        ReserveHeader();
         BuildLineGrid();
     });
     if (!ready || m_strSlipNo.isEmpty()) {
@@ -212,13 +211,13 @@ void CStockSlipDlg::OnInitDialog()
     m_ui->searchEdit->setFocus();
 }
 
-bool CStockSlipDlg::ReserveHeader()
+// The header row this slip owns from now on: a void one claimed again or a new one.
+void CStockSlipDlg::ReserveHeader()
 {
     const CPostingContext context = PostingContextFromApp();
     m_strHandler = theApp.m_strOperator;
     m_strDate = context.now.date().toString(u"yyyy-MM-dd"_s);
     m_strSlipNo = QString::number(CStockSlipSaver(context).Reserve(m_nMode));
-    return true;
 }
 
 void CStockSlipDlg::BuildLineGrid()

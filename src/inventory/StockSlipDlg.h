@@ -92,7 +92,7 @@ protected:
 
 private:
     void UpdateData(bool save);
-    bool ReserveHeader();
+    void ReserveHeader();
     void BuildLineGrid();
     void BuildCatalogueGrid();
     void FillCatalogue(db::Recordset& rs);
