@@ -1,7 +1,7 @@
 #include "core/MervantaApp.h"
 #include "costing/CostingDialogs.h"
 #include "finance/FinanceDialogs.h"
-#include "inventory/StockQueryDlg.h"
+#include "inventory/InventoryDialogs.h"
 #include "masterdata/MasterdataDialogs.h"
 #include "production/ProductionOrderQueryDlg.h"
 #include "purchasing/PurchasingDialogs.h"
@@ -37,7 +37,7 @@ int main(int argc, char** argv)
     RegisterCostingDialogs();
     RegisterPurchasingDialogs();
     RegisterQueryDialogs();
-    RegisterStockQueryDialog();
+    RegisterInventoryDialogs();
     startup::SetMainWindowFactory(
         [] { return new CMainFrame(FrameEnvFromApp([] { QCoreApplication::quit(); })); });
 

@@ -13,7 +13,6 @@
 #include "posting/Months.h"
 #include "posting/SearchTerms.h"
 #include "posting/StockPosting.h"
-#include "ui/DispatchRegistry.h"
 #include "ui/MainFrame.h"
 #include "ui/Progress.h"
 #include "ui/ShowReport.h"
@@ -847,9 +846,4 @@ void CStockQueryDlg::OnCancel()
         widths.append(m_grid.GetColumnWidth(c));
     StoreMovementListWidths(theApp.m_strAppFolder, widths);
     EndDialog(ui::IDCANCEL);
-}
-
-void RegisterStockQueryDialog()
-{
-    RegisterDialog(u"CStockQueryDlg"_s, MakeDialogFactory<CStockQueryDlg>());
 }

@@ -123,6 +123,3 @@ private:
     CFilledRecords m_filled;
     QString m_strListed; // the statement of the rows the grid shows (保存 writes back through it)
 };
-
-// Makes the stock movement query known to the navigation and the dialogs that open it.
-void RegisterStockQueryDialog();

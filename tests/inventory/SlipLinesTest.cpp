@@ -1,6 +1,8 @@
 #include "PostingFixture.h"
 
+#include "TestFolder.h"
 #include "inventory/rules/SlipLines.h"
+#include "platform/text/GbkText.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -134,6 +136,30 @@ TEST(SlipLines, PrintedTitleAndHeading)
     EXPECT_EQ(SlipPrintHeading(u"门店"_s, u"123"_s, u"A7"_s), u"仓库:门店 No:000123-A7"_s);
     EXPECT_EQ(SlipPrintHeading(u"仓库一"_s, u"45"_s, {}), u"仓库:仓库一 No:000045"_s);
     EXPECT_EQ(SlipPrintHeading(u"仓库一"_s, u"1234567"_s, {}), u"仓库:仓库一 No:1234567"_s);
+}
+
+TEST(SlipLines, CompanyWordsComeFromTheDataFolder)
+{
+    TestFolder folder;
+    const QString signature = u"   制表人：张三             批准人：李四          经手人："_s;
+    // No file: no company word, whatever the title says.
+    const CCompanyPrintWords none = ReadCompanyPrintWords(folder.path());
+    EXPECT_EQ(SlipPrintSignature(CStockSlip::In, u"张三"_s, u"李四"_s, none, u"甲公司"_s),
+              signature);
+    ASSERT_TRUE(text::writeLines(folder.file(u"公司打印字样.txt"_s), {u"甲"_s, u"电话：123"_s}));
+    const CCompanyPrintWords words = ReadCompanyPrintWords(folder.path());
+    const struct
+    {
+        int mode;
+        QString title, expected;
+    } cases[] = {
+        {CStockSlip::In, u"甲公司"_s,
+         u"采购：         财务：         制表人:张三          电话：123"_s},
+        {CStockSlip::Out, u"甲公司"_s, signature},
+        {CStockSlip::In, u"乙公司"_s, signature},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SlipPrintSignature(c.mode, u"张三"_s, u"李四"_s, words, c.title), c.expected);
 }
 
 } // namespace

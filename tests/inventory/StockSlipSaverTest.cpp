@@ -4,7 +4,13 @@
 #include "posting/SlipSerials.h"
 
 #include <QMap>
+#include <QSet>
+#include <QThread>
+
+#include <csignal>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -331,6 +337,99 @@ TEST_P(StockSlipSaverTest, DataErrorRollsTheWholeSaveBack)
     EXPECT_EQ(number(code, u"仓库数"_s), 10);
     EXPECT_EQ(number(code, u"库存数"_s), 0);
     EXPECT_EQ(product(code, u"产品编号"_s).toString(), u"A1"_s);
+}
+
+TEST_P(StockSlipSaverTest, SlipsOpenedAtOnceGetKeysOfTheirOwn)
+{
+    if (!ready())
+        return;
+    CStockSlipSaver saver(m_context);
+    CStockSlip empty;
+    empty.slipKey = QString::number(saver.Reserve(CStockSlip::In));
+    ASSERT_TRUE(saver.Save(empty, {}).saved); // one void header to be claimed
+    auto first = other();
+    auto second = other();
+    constexpr int kTimes = 10;
+    auto run = [&](db::Connection& connection, QVector<qint64>* keys) {
+        const CPostingContext context = contextFor(connection);
+        for (int attempt = 0; attempt < 200 && keys->size() < kTimes; ++attempt) {
+            try {
+                keys->append(CStockSlipSaver(context).Reserve(CStockSlip::In));
+            } catch (const db::DbError&) {
+                // the local engine may answer "busy"; the workstation tries again
+            }
+        }
+    };
+    QVector<qint64> a;
+    QVector<qint64> b;
+    std::thread ta([&] { run(*first, &a); });
+    std::thread tb([&] { run(*second, &b); });
+    ta.join();
+    tb.join();
+    ASSERT_EQ(a.size(), kTimes);
+    ASSERT_EQ(b.size(), kTimes);
+    QSet<qint64> keys;
+    for (qint64 k : a + b)
+        keys.insert(k);
+    EXPECT_EQ(keys.size(), 2 * kTimes);
+    EXPECT_TRUE(keys.contains(empty.slipKey.toLongLong()));
+    EXPECT_EQ(count(u"出入库单"_s), 2 * kTimes);
+}
+
+// A workstation killed in the middle of a 50-line save leaves nothing of it behind: its
+// transaction is held up at the 30th product by another workstation's lock, then the process
+// dies.
+TEST_P(StockSlipSaverTest, KilledSaveLeavesNoMovementAndNoCount)
+{
+    if (!ready())
+        return;
+    if (GetParam() != Engine::Postgres)
+        GTEST_SKIP() << "the local engine lets no save start while another holds the database";
+    QVector<qint64> codes;
+    for (int i = 0; i < 50; ++i)
+        codes.append(addWorkedProduct());
+    const QString slipKey = QString::number(CStockSlipSaver(m_context).Reserve(CStockSlip::In));
+    const int logRows = count(u"操作记录"_s);
+
+    auto blocker = other();
+    std::optional<db::Transaction> hold;
+    hold.emplace(*blocker);
+    blocker->execute(u"UPDATE 产品 SET 库存数=库存数 WHERE 产品编码=%1"_s.arg(codes[29]));
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto connection = m_schema->connect();
+        CStockSlip s;
+        s.slipKey = slipKey;
+        s.date = u"2012-5-3"_s;
+        for (qint64 code : codes)
+            s.lines.append(line(code, u"5"_s, u"入库"_s));
+        CStockSlipSaver(contextFor(*connection)).Save(s, [](const QString&) { return true; });
+        _exit(0);
+    }
+    // Wait until the save waits for the held row.
+    bool waiting = false;
+    for (int i = 0; i < 200 && !waiting; ++i) {
+        waiting = scalar(u"SELECT COUNT(*) FROM pg_stat_activity WHERE wait_event_type='Lock' "
+                         "AND datname=current_database()"_s)
+                      .toInt() > 0;
+        if (!waiting)
+            QThread::msleep(50);
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(waiting);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    hold.reset(); // the held row is let go: the dead save's transaction can only roll back
+
+    EXPECT_EQ(count(u"出入库明细"_s), 0);
+    EXPECT_EQ(count(u"操作记录"_s), logRows);
+    for (qint64 code : {codes[0], codes[28], codes[29], codes[49]}) {
+        EXPECT_EQ(number(code, u"仓库数"_s), 10);
+        EXPECT_EQ(number(code, u"入库数"_s), 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StockSlipSaverTest, allEngines(), EngineParamName());

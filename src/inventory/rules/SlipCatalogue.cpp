@@ -15,12 +15,13 @@ bool StockSlipAllowed(int rights)
            ((rights & RIGHT_STOCK_SLIP) && HasAnyWarehouseRight(rights));
 }
 
-QString SlipCatalogueQuery(const CPostingContext& context, const QString& categoryPath)
+QString SlipCatalogueQuery(const CPostingContext& context, const QString& categoryPath,
+                           const QString& orderColumn)
 {
     QString sql = u"SELECT * FROM 产品 WHERE 1=1"_s;
     if (!context.SeesAllWarehouses())
         sql += u" AND "_s + context.PermittedWarehouseFilter();
     if (!categoryPath.isEmpty())
         sql += u" AND ("_s + textrules::LikePrefix(u"产品类别"_s, categoryPath) + u')';
-    return sql + u" ORDER BY 序号"_s;
+    return sql + u" ORDER BY "_s + orderColumn;
 }

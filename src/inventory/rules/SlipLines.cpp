@@ -165,3 +165,27 @@ QString SlipPrintHeading(const QString& warehouseName, const QString& slipKey, c
         heading += u'-' + docNo;
     return heading;
 }
+
+CCompanyPrintWords ReadCompanyPrintWords(const QString& dataFolder)
+{
+    bool ok = false;
+    const QStringList lines = text::readLines(dataFolder + u"公司打印字样.txt"_s, &ok);
+    CCompanyPrintWords words;
+    if (ok) {
+        words.word = lines.value(0).trimmed();
+        words.footer = lines.value(1);
+    }
+    return words;
+}
+
+QString SlipPrintSignature(int mode, const QString& handler, const QString& approver,
+                           const CCompanyPrintWords& words, const QString& companyTitle)
+{
+    if (mode != CStockSlip::Out && !words.word.isEmpty() && companyTitle.contains(words.word)) {
+        QString line = u"采购：         财务：         制表人:"_s + handler;
+        if (!words.footer.isEmpty())
+            line += u"          "_s + words.footer;
+        return line;
+    }
+    return u"   制表人：%1             批准人：%2          经手人："_s.arg(handler, approver);
+}

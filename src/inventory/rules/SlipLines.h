@@ -84,3 +84,18 @@ QString SlipPrintTitle(const QString& infoLine, int mode);
 // "仓库:<name> No:<key, six digits at least>[-单据编号]".
 QString SlipPrintHeading(const QString& warehouseName, const QString& slipKey,
                          const QString& docNo);
+
+// The company word and what a printed stock-in slip of that company carries instead of the
+// signature line: the first two lines of 公司打印字样.txt in the data folder (GBK). No file, or
+// an empty first line, means no company word.
+struct CCompanyPrintWords
+{
+    QString word;
+    QString footer; // e.g. the company's telephone number
+};
+CCompanyPrintWords ReadCompanyPrintWords(const QString& dataFolder);
+
+// The line printed below the slip's rows: the handler and approver; a stock-in slip of the
+// company whose word the company title holds gets the purchase signature and its footer.
+QString SlipPrintSignature(int mode, const QString& handler, const QString& approver,
+                           const CCompanyPrintWords& words, const QString& companyTitle);

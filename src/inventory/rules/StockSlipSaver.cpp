@@ -202,7 +202,7 @@ void CStockSlipSaver::writeOrderChanges(const CStockSlip& slip)
     }
 }
 
-CStockSlipSaveResult CStockSlipSaver::Save(CStockSlip& slip, const SlipAskFn& ask)
+CStockSlipSaveResult CStockSlipSaver::Save(CStockSlip& slip, const AskFn& ask)
 {
     CStockSlipSaveResult result;
     CReport& report = result.report;

@@ -8,9 +8,6 @@
 #include <QVector>
 #include <functional>
 
-// A question the operator answers before a save writes anything (true = yes).
-using SlipAskFn = std::function<bool(const QString& question)>;
-
 // One line of a slip: the texts of its cells by the 出入库明细 field they belong to.
 using CStockSlipLine = QHash<QString, QString>;
 
@@ -59,7 +56,7 @@ class CStockSlipSaver
 public:
     explicit CStockSlipSaver(CPostingContext context) : m_context(std::move(context)) {}
 
-    CStockSlipSaveResult Save(CStockSlip& slip, const SlipAskFn& ask);
+    CStockSlipSaveResult Save(CStockSlip& slip, const AskFn& ask);
 
     // The header row a new slip owns from the moment its dialog opens: a void row claimed again
     // or a new one, dated today, the operator as 经手人, the direction, the current warehouse.

@@ -1,0 +1,889 @@
+#include "inventory/StockSlipDlg.h"
+
+#include "core/Globals.h"
+#include "core/MervantaApp.h"
+#include "core/Rights.h"
+#include "inventory/StockLineDlg.h"
+#include "inventory/rules/SlipCatalogue.h"
+#include "masterdata/ProductDetailDlg.h"
+#include "masterdata/rules/CatalogSaver.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Recordset.h"
+#include "platform/text/GbkText.h"
+#include "platform/ui/MessageBox.h"
+#include "posting/FieldText.h"
+#include "ui/CategoryTreePanel.h"
+#include "ui/DispatchRegistry.h"
+#include "ui/DragTreeCtrl.h"
+#include "ui/Progress.h"
+#include "ui/ShowReport.h"
+#include "ui/print/PrintGrid.h"
+#include "ui_StockSlipDlg.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QPainter>
+#include <QPushButton>
+#include <QResizeEvent>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+using ui::MessageBox;
+
+namespace {
+
+const LAYOUTENTRY kLayout[] = {
+    {1, LAYOUT_MOVE_XY, 100},    {2, LAYOUT_MOVE_XY, 100},
+    {1106, LAYOUT_MOVE_Y, 100},  {4, LAYOUT_MOVE_XY, 100},
+    {1018, LAYOUT_MOVE_XY, 100}, {1115, LAYOUT_MOVE_Y, 100},
+    {7, LAYOUT_MOVE_XY, 100},    {1161, LAYOUT_MOVE_XY, 100},
+    {5, LAYOUT_MOVE_XY, 100},    {3, LAYOUT_MOVE_XY, 100},
+    {1000, LAYOUT_GROW_Y, 100},  {1020, LAYOUT_GROW_Y, 100},
+    {1021, LAYOUT_GROW_XY, 100}, {1001, LAYOUT_GROW_X, 100},
+    {1003, LAYOUT_GROW_XY, 100}, {1022, LAYOUT_GROW_XY, 100},
+    {1026, LAYOUT_GROW_X, 100},  {1102, LAYOUT_MOVE_X, 100},
+    {1101, LAYOUT_MOVE_X, 100},  {1104, LAYOUT_MOVE_XY, 100},
+    {1099, LAYOUT_MOVE_XY, 100}, {1105, LAYOUT_MOVE_XY, 100},
+    {1007, LAYOUT_MOVE_XY, 100}, {1032, LAYOUT_MOVE_XY, 100},
+    {1009, LAYOUT_MOVE_XY, 100}, {1098, LAYOUT_GROW_X_MOVE_Y, 100},
+    {1067, LAYOUT_MOVE_Y, 100},  {1066, LAYOUT_GROW_X_MOVE_Y, 100},
+    {1103, LAYOUT_MOVE_Y, 100},  {1096, LAYOUT_MOVE_XY, 100},
+    {8, LAYOUT_MOVE_XY, 100},
+};
+
+// The line grid's columns 1..18.
+const char16_t* const kLineFields[] = {
+    u"序号",     u"出入库单编码", u"日期",     u"产品编码", u"产品类别", u"产品名称",
+    u"数量",     u"单位",         u"理由",     u"产品编号", u"出入库",   u"内部调整",
+    u"单据编号", u"库存余数",     u"仓库名称", u"仓库代号", u"备注",     u"单价"};
+const char16_t* const kHiddenLineFields[] = {u"序号",     u"出入库单编码", u"日期",     u"产品编码",
+                                             u"产品类别", u"出入库",       u"内部调整", u"库存余数",
+                                             u"仓库名称", u"仓库代号"};
+
+// The catalogue shows these first; every other field of 产品 follows in a hidden column.
+const char16_t* const kShownCatalogueFields[] = {u"产品名称", u"规格型号", u"单位",
+                                                 u"仓库数",   u"产品编号", u"颜色",
+                                                 u"备注",     u"入库数",   u"出库数"};
+
+constexpr int kFirstFillRows = 51;
+
+int fieldWidth(const db::FieldInfo& field)
+{
+    int size = field.definedSize;
+    if (field.type == db::FieldType::Date)
+        size = 255;
+    else if (field.type == db::FieldType::Double)
+        size = 8;
+    else if (field.type == db::FieldType::Integer || field.type == db::FieldType::SmallInt)
+        size = 4;
+    return 10 * std::min(15, std::max(size, text::gbkLength(field.name)));
+}
+
+bool leftAligned(const QString& field)
+{
+    return field == u"产品名称"_s || field == u"产品类别"_s || field == u"规格型号"_s;
+}
+
+// logo.bmp tells once per run that it is missing; later frames stay empty.
+bool g_bLogoMissing = false;
+
+} // namespace
+
+CStockSlipDlg::CStockSlipDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new Ui::CStockSlipDlg)
+{
+    m_ui->setupUi(this);
+    m_templateSize = size();
+    DDX_Grid(this, 1001, m_gridCatalogue);
+    DDX_Grid(this, 1003, m_gridLines);
+    m_categories = new CCategoryTreePanel(m_ui->tree, this);
+    m_ui->pictureFrame->installEventFilter(this);
+
+    connect(m_ui->okButton, &QPushButton::clicked, this, &CStockSlipDlg::OnOK);
+    connect(m_ui->cancelButton, &QPushButton::clicked, this, &CStockSlipDlg::OnCancel);
+    connect(m_ui->continueButton, &QPushButton::clicked, this, &CStockSlipDlg::OnContinue);
+    connect(m_ui->deleteButton, &QPushButton::clicked, this, &CStockSlipDlg::OnDeleteLine);
+    connect(m_ui->queryButton, &QPushButton::clicked, this, &CStockSlipDlg::OnStockQuery);
+    connect(m_ui->printButton, &QPushButton::clicked, this, &CStockSlipDlg::OnPrint);
+    connect(m_ui->findButton, &QPushButton::clicked, this, &CStockSlipDlg::OnFind);
+    connect(m_ui->addProductButton, &QPushButton::clicked, this, &CStockSlipDlg::OnAddProduct);
+    connect(m_ui->editCategoriesButton, &QPushButton::clicked, this,
+            &CStockSlipDlg::OnEditCategories);
+    connect(m_ui->readOrderButton, &QPushButton::clicked, this,
+            &CStockSlipDlg::ImportProductionOrder);
+    connect(m_ui->readReceiptButton, &QPushButton::clicked, this,
+            &CStockSlipDlg::ImportPurchaseReceipt);
+    connect(m_ui->stockChangeCheck, &QCheckBox::clicked, this, &CStockSlipDlg::OnStockChangeBox);
+    connect(m_ui->docNoEdit, &QLineEdit::textEdited, this, &CStockSlipDlg::OnDocNoChanged);
+    connect(m_ui->dateEdit, &QLineEdit::textEdited, this, &CStockSlipDlg::OnDateChanged);
+    connect(m_categories, &CCategoryTreePanel::categoryChosen, this,
+            &CStockSlipDlg::OnCategorySelChanging);
+    connect(&m_gridCatalogue, &CGridCtrl::notify, this, [this](const GRIDNOTIFY& n) {
+        if (n.code == GRIDN_FOCUSCHANGED)
+            OnCatalogueClick(n.row);
+    });
+    connect(&m_gridLines, &CGridCtrl::notify, this, [this](const GRIDNOTIFY& n) {
+        if (n.code == GRIDN_FOCUSCHANGED)
+            OnLineGridClick(n.row);
+    });
+    connect(&m_vertical, &CSplitterBar::moved, this, &CStockSlipDlg::OnVerticalSplitterMoved);
+    connect(&m_horizontal, &CSplitterBar::moved, this, &CStockSlipDlg::OnHorizontalSplitterMoved);
+}
+
+CStockSlipDlg::~CStockSlipDlg() = default;
+
+void CStockSlipDlg::UpdateData(bool save)
+{
+    if (save) {
+        m_strSearchText = m_ui->searchEdit->text();
+        m_strRemark = m_ui->remarkEdit->text();
+        m_strApprover = m_ui->approverEdit->text();
+        m_strHandler = m_ui->handlerEdit->text();
+        m_strDate = m_ui->dateEdit->text();
+        m_strDocNo = m_ui->docNoEdit->text();
+        m_bStockChange = m_ui->stockChangeCheck->isChecked();
+        return;
+    }
+    const QSignalBlocker blockDocNo(m_ui->docNoEdit);
+    const QSignalBlocker blockDate(m_ui->dateEdit);
+    m_ui->searchEdit->setText(m_strSearchText);
+    m_ui->remarkEdit->setText(m_strRemark);
+    m_ui->approverEdit->setText(m_strApprover);
+    m_ui->handlerEdit->setText(m_strHandler);
+    m_ui->slipNoEdit->setText(m_strSlipNo);
+    m_ui->dateEdit->setText(m_strDate);
+    m_ui->docNoEdit->setText(m_strDocNo);
+    m_ui->stockChangeCheck->setChecked(m_bStockChange);
+    m_ui->totalEdit->setText(QString::number(m_dQuantityTotal, 'g', 15));
+}
+
+void CStockSlipDlg::OnInitDialog()
+{
+    resize(m_templateSize);
+    CLayoutDialog::OnInitDialog();
+    if (!StockSlipAllowed(g_nUserRights)) {
+        MessageBox::info(this, u"无此操作权限!"_s);
+        EndDialog(ui::IDCANCEL);
+        return;
+    }
+    m_bWarehouseAllowed = WarehouseRightsOf(g_nUserRights);
+    const bool stockIn = m_nMode != CStockSlip::Out;
+    const bool simple = theApp.m_bSimpleEdition;
+    const CPostingContext context = PostingContextFromApp();
+
+    m_categories->SetStoresChanges(false);
+    m_categories->SetCategoryFile(theApp.m_strDataFolder + u"产品类别.txt"_s, {});
+    m_categories->Load(BuildOperatorCategoryFile(context, m_bWarehouseAllowed));
+
+    const bool materials = stockIn && theApp.m_strWarehouseName.contains(u"材料"_s);
+    m_ui->readReceiptButton->setVisible(!simple && materials);
+    m_ui->readOrderButton->setVisible(!simple && !materials);
+    SetControlLayout(kLayout, int(std::size(kLayout)));
+
+    const bool ready = RunGuarded(this, [&] {
+        BuildCatalogueGrid();
+        FillCatalogue();
+        ReserveHeader();
+        BuildLineGrid();
+    });
+    if (!ready || m_strSlipNo.isEmpty()) {
+        EndDialog(ui::IDCANCEL);
+        return;
+    }
+
+    setWindowTitle(stockIn ? u"入库"_s : u"出库"_s);
+    m_ui->linesGroup->setTitle(stockIn ? u"入库单"_s : u"出库单"_s);
+    m_ui->slipNoLabel->setText(stockIn ? u"入库单编号:"_s : u"出库单编号:"_s);
+    m_ui->dateLabel->setText(stockIn ? u"入库日期:"_s : u"出库日期:"_s);
+    PlaceOverMainView(this);
+
+    if (!stockIn)
+        m_ui->stockChangeCheck->setText(u"库存数减少"_s);
+    bool present = false;
+    m_bStockChange = ReadStockChangeOption(theApp.m_strAppFolder, m_nMode, &present);
+    if (present && g_nUserRights != RIGHTS_ADMIN)
+        m_ui->stockChangeCheck->setEnabled(false);
+    m_ui->deleteButton->setEnabled(false);
+    UpdateData(false);
+    m_ui->searchEdit->setFocus();
+}
+
+// The header row this slip owns from now on: a void one claimed again or a new one.
+void CStockSlipDlg::ReserveHeader()
+{
+    const CPostingContext context = PostingContextFromApp();
+    m_strHandler = theApp.m_strOperator;
+    m_strDate = context.now.date().toString(u"yyyy-MM-dd"_s);
+    m_strSlipNo = QString::number(CStockSlipSaver(context).Reserve(m_nMode));
+}
+
+void CStockSlipDlg::BuildLineGrid()
+{
+    db::Recordset rs(*theApp.m_pConnection, u"SELECT * FROM 出入库明细 WHERE 1=0"_s);
+    // Captions by the table's field order; a missing file or line keeps the field's name.
+    bool ok = false;
+    const QStringList captionLines =
+        text::readLines(theApp.m_strAppFolder + u"出入库明细显示字段.txt"_s, &ok);
+    QHash<QString, QString> captions;
+    QHash<QString, int> widths;
+    for (int i = 0; i < rs.fieldCount(); ++i) {
+        const db::FieldInfo& field = rs.fieldInfo(i);
+        captions.insert(field.name, i < captionLines.size() ? captionLines[i] : field.name);
+        widths.insert(field.name, fieldWidth(field));
+    }
+    const int columns = int(std::size(kLineFields));
+    m_gridLines.SetRowCount(1);
+    m_gridLines.SetColumnCount(columns + 1);
+    m_gridLines.SetFixedRowCount(1);
+    m_gridLines.SetFixedColumnCount(1);
+    m_strLineCaptions[0] = u"序号"_s;
+    m_gridLines.SetItemText(0, 0, m_strLineCaptions[0]);
+    m_gridLines.SetColumnWidth(0, 40);
+    m_gridLines.SetItemFormat(0, 0, CGridCtrl::DT_CENTER | CGridCtrl::DT_NOPREFIX);
+    for (int c = 1; c <= columns; ++c) {
+        const QString field = QString::fromUtf16(kLineFields[c - 1]);
+        m_lineColumn.insert(field, c);
+        m_strLineCaptions[c] = captions.value(field, field);
+        m_gridLines.SetItemText(0, c, m_strLineCaptions[c]);
+        m_gridLines.SetItemFormat(0, c, CGridCtrl::DT_CENTER | CGridCtrl::DT_NOPREFIX);
+        const bool hidden = std::any_of(std::begin(kHiddenLineFields), std::end(kHiddenLineFields),
+                                        [&](const char16_t* h) { return field == h; });
+        m_gridLines.SetColumnWidth(c, hidden ? 0 : widths.value(field, 100));
+    }
+    m_gridLines.m_bEditable = true;
+    m_gridLines.m_crBack = QColor(70, 160, 80);
+    m_nLineRowCount = 1;
+}
+
+void CStockSlipDlg::BuildCatalogueGrid()
+{
+    m_saver = std::make_unique<CCatalogSaver>(*theApp.m_pConnection);
+    const QStringList& names = m_saver->FieldNames(); // by position, [0] the row number
+    QHash<QString, int> widths;
+    {
+        db::Recordset rs(*theApp.m_pConnection, u"SELECT * FROM 产品 WHERE 1=0"_s);
+        for (int i = 0; i < rs.fieldCount(); ++i)
+            widths.insert(rs.fieldInfo(i).name, fieldWidth(rs.fieldInfo(i)));
+    }
+    QVector<int> order; // field positions by column
+    for (const char16_t* shown : kShownCatalogueFields) {
+        const int p = m_saver->Position(QString::fromUtf16(shown));
+        if (p > 0)
+            order.append(p);
+    }
+    const qsizetype shownCount = order.size();
+    for (int p = 1; p < names.size(); ++p) {
+        if (!order.contains(p))
+            order.append(p);
+    }
+    m_catalogueColumn.clear();
+    m_catalogueFieldOfColumn = QVector<int>{0} + order;
+    m_catalogueFormat.fill(0, m_catalogueFieldOfColumn.size());
+    m_gridCatalogue.SetRowCount(1);
+    m_gridCatalogue.SetColumnCount(int(m_catalogueFieldOfColumn.size()));
+    m_gridCatalogue.SetFixedRowCount(1);
+    m_gridCatalogue.SetFixedColumnCount(1);
+    m_gridCatalogue.SetItemText(0, 0, u"序号"_s);
+    m_gridCatalogue.SetColumnWidth(0, 40);
+    m_gridCatalogue.SetItemFormat(0, 0, CGridCtrl::DT_CENTER | CGridCtrl::DT_NOPREFIX);
+    for (int c = 1; c < m_catalogueFieldOfColumn.size(); ++c) {
+        const QString& field = names[m_catalogueFieldOfColumn[c]];
+        m_catalogueColumn.insert(field, c);
+        m_catalogueFormat[c] = (leftAligned(field) ? CGridCtrl::DT_LEFT : CGridCtrl::DT_CENTER) |
+                               CGridCtrl::DT_NOPREFIX;
+        m_gridCatalogue.SetItemText(0, c, field);
+        m_gridCatalogue.SetItemFormat(0, c, CGridCtrl::DT_CENTER | CGridCtrl::DT_NOPREFIX);
+        m_gridCatalogue.SetColumnWidth(c, c <= shownCount ? widths.value(field) : 0);
+    }
+    m_gridCatalogue.m_bEditable = false;
+    m_gridCatalogue.m_crBack = QColor(255, 255, 224);
+}
+
+QString CStockSlipDlg::LineText(int row, const QString& field) const
+{
+    const int c = m_lineColumn.value(field, -1);
+    return c > 0 ? m_gridLines.GetItemText(row, c) : QString();
+}
+
+void CStockSlipDlg::SetLineText(int row, const QString& field, const QString& text)
+{
+    const int c = m_lineColumn.value(field, -1);
+    if (c > 0)
+        m_gridLines.SetItemText(row, c, text);
+}
+
+QString CStockSlipDlg::CatalogueText(int row, const QString& field) const
+{
+    const int c = m_catalogueColumn.value(field, -1);
+    return c > 0 ? m_gridCatalogue.GetItemText(row, c) : QString();
+}
+
+QVector<CStockSlipLine> CStockSlipDlg::Lines() const
+{
+    QVector<CStockSlipLine> lines;
+    for (int r = 1; r < m_nLineRowCount; ++r) {
+        CStockSlipLine line;
+        for (auto it = m_lineColumn.begin(); it != m_lineColumn.end(); ++it) {
+            const QString text = m_gridLines.GetItemText(r, it.value());
+            if (!text.isEmpty())
+                line.insert(it.key(), text);
+        }
+        lines.append(line);
+    }
+    return lines;
+}
+
+void CStockSlipDlg::AppendLine(const CStockSlipLine& line)
+{
+    const int row = m_nLineRowCount;
+    m_gridLines.SetRowCount(row + 1);
+    m_gridLines.SetRowHeight(row, 18);
+    m_gridLines.SetItemText(row, 0, QString::number(row));
+    for (auto it = line.begin(); it != line.end(); ++it)
+        SetLineText(row, it.key(), it.value());
+    m_nLineRowCount = row + 1;
+}
+
+void CStockSlipDlg::ClearLines()
+{
+    m_gridLines.SetRowCount(1);
+    m_nLineRowCount = 1;
+    m_ui->deleteButton->setEnabled(false);
+}
+
+// --- the catalogue ---
+
+// cells: the product's texts by field position, [0] unused (as the catalogue reader gives them).
+void CStockSlipDlg::SetCatalogueRow(int row, const QStringList& cells)
+{
+    QStringList texts;
+    texts.reserve(m_catalogueFieldOfColumn.size());
+    texts.append(QString::number(row));
+    for (int c = 1; c < m_catalogueFieldOfColumn.size(); ++c)
+        texts.append(cells.value(m_catalogueFieldOfColumn[c]));
+    m_gridCatalogue.SetRowHeight(row, 18);
+    m_gridCatalogue.SetItemTexts(row, 0, texts);
+    for (int c = 1; c < m_catalogueFormat.size(); ++c)
+        m_gridCatalogue.SetItemFormat(row, c, m_catalogueFormat[c]);
+}
+
+// Fills the catalogue from the open query; the first fill after opening stops at 51 products
+// and says so, later fills take every product.
+void CStockSlipDlg::FillCatalogue(db::Recordset& rs)
+{
+    const int records = rs.recordCount();
+    int limit = records;
+    if (!m_bFirstFillDone && records > kFirstFillRows) {
+        limit = kFirstFillRows;
+        m_bFirstFillDone = true;
+    }
+    const bool progress = limit > 1000;
+    m_gridCatalogue.SetRowCount(1);
+    m_gridCatalogue.SetRowCount(limit + 1);
+    const CCatalogRowReader reader(*m_saver, rs);
+    m_gridCatalogue.m_bRedrawEnabled = false;
+    int row = 1;
+    for (; !rs.isEOF() && row <= limit; rs.moveNext(), ++row) {
+        SetCatalogueRow(row, reader.Row());
+        if (progress && row % 1000 == 0)
+            ReportProgress(std::max(1, row * 100 / limit));
+    }
+    if (progress)
+        ReportProgress(0);
+    m_gridCatalogue.SetRowCount(row);
+    m_nCatalogueRowCount = row;
+    m_gridCatalogue.m_bRedrawEnabled = true;
+    m_gridCatalogue.UpdateScrollBars();
+    m_gridCatalogue.viewport()->update();
+}
+
+void CStockSlipDlg::FillCatalogue()
+{
+    db::Recordset rs(*theApp.m_pConnection,
+                     SlipCatalogueQuery(PostingContextFromApp(), m_strCategoryPath));
+    FillCatalogue(rs);
+}
+
+void CStockSlipDlg::OnCategorySelChanging(QTreeWidgetItem* item)
+{
+    m_strCategoryPath = m_categories->GetCategoryPath(item);
+    RunGuarded(this, [&] { FillCatalogue(); });
+    m_nCatalogueRow = m_nCatalogueRowCount > 1 ? 1 : 0;
+}
+
+void CStockSlipDlg::OnEditCategories()
+{
+    m_categories->OnEditCategories();
+}
+
+void CStockSlipDlg::OnFind()
+{
+    UpdateData(true);
+    if (m_strSearchText.isEmpty())
+        return;
+    m_strCategoryPath.clear();
+    RunGuarded(this, [&] {
+        // Table order, every column searched, hidden ones too.
+        db::Recordset rs(*theApp.m_pConnection,
+                         SlipCatalogueQuery(PostingContextFromApp(), QString(), u"产品编码"_s));
+        m_gridCatalogue.SetRowCount(1);
+        const CCatalogRowReader reader(*m_saver, rs);
+        QVector<QStringList> kept;
+        for (; !rs.isEOF(); rs.moveNext()) {
+            QStringList cells = reader.Row();
+            if (!std::any_of(cells.begin(), cells.end(),
+                             [&](const QString& cell) { return cell.contains(m_strSearchText); }))
+                continue;
+            if (kept.isEmpty()) {
+                // The first product found shows its picture.
+                m_picture.FreePictureData();
+                const QByteArray bytes = rs.value(u"图片"_s).toByteArray();
+                if (!bytes.isEmpty())
+                    m_picture.LoadPictureData(bytes);
+                m_ui->pictureFrame->update();
+            }
+            kept.append(std::move(cells));
+        }
+        const int row = int(kept.size()) + 1;
+        m_gridCatalogue.SetRowCount(row);
+        for (int r = 1; r < row; ++r)
+            SetCatalogueRow(r, kept[r - 1]);
+        m_nCatalogueRowCount = row;
+        m_gridCatalogue.update();
+        if (row > 1) {
+            m_nCatalogueRow = 1;
+        } else if (m_nCatalogueRow != 0) {
+            m_nCatalogueRow = 0;
+            m_picture.FreePictureData();
+            m_ui->pictureFrame->update();
+        }
+    });
+    if (m_nCatalogueRowCount <= 1)
+        m_ui->searchEdit->setFocus();
+}
+
+CSlipProduct CStockSlipDlg::ProductOfRow(int r) const
+{
+    CSlipProduct p;
+    p.code = CatalogueText(r, u"产品编码"_s).trimmed();
+    p.category = CatalogueText(r, u"产品类别"_s);
+    p.name = CatalogueText(r, u"产品名称"_s);
+    p.model = CatalogueText(r, u"规格型号"_s);
+    p.unit = CatalogueText(r, u"单位"_s);
+    p.midUnit = CatalogueText(r, u"中间单位"_s);
+    p.maxUnit = CatalogueText(r, u"最大单位"_s);
+    // The factors count in whole numbers.
+    p.factor1 = QString::number(std::trunc(fieldtext::LeadingNumber(CatalogueText(r, u"系数1"_s))));
+    p.factor2 = QString::number(std::trunc(fieldtext::LeadingNumber(CatalogueText(r, u"系数2"_s))));
+    p.lastPrice = CatalogueText(r, u"最后进价"_s);
+    p.costPrice = CatalogueText(r, u"成本价"_s);
+    p.serialList = CatalogueText(r, u"产品编号"_s);
+    p.warehouseCode = CatalogueText(r, u"仓库代号"_s);
+    return p;
+}
+
+CSlipHeader CStockSlipDlg::Header() const
+{
+    CSlipHeader header;
+    header.mode = m_nMode;
+    header.slipKey = m_strSlipNo;
+    header.date = m_strDate;
+    header.docNo = m_strDocNo;
+    header.stockChange = m_bStockChange;
+    return header;
+}
+
+void CStockSlipDlg::OnCatalogueClick(int r)
+{
+    UpdateData(true);
+    if (r < 1 || r >= m_nCatalogueRowCount)
+        return;
+    m_strSearchText = CatalogueText(r, u"产品名称"_s);
+    m_nCatalogueRow = r;
+    if (CatalogueText(r, u"产品编码"_s).trimmed().isEmpty()) {
+        MessageBox::show(this, u"编码为空，请检查数据"_s, u"提示"_s);
+        return;
+    }
+    m_picture.FreePictureData();
+    m_ui->pictureFrame->update();
+    m_product = ProductOfRow(r);
+    m_strCategoryPath = m_product.category;
+    if (theApp.m_bSimpleEdition) {
+        // The line form opens after the click has been handled.
+        QMetaObject::invokeMethod(this, &CStockSlipDlg::OnStockLineDialog, Qt::QueuedConnection);
+        return;
+    }
+    AppendLine(DirectSlipLine(PostingContextFromApp(), Header(), m_product));
+    m_gridLines.update();
+    UpdateData(false);
+}
+
+void CStockSlipDlg::OnStockLineDialog()
+{
+    UpdateData(true);
+    CStockLineDlg form(this);
+    form.m_nMode = m_nMode;
+    form.m_strCategory = m_product.category;
+    form.m_strProductName = m_product.name;
+    form.m_strUnit = m_product.unit;
+    form.m_strBaseUnit = m_product.unit;
+    form.m_strMidUnit = m_product.midUnit;
+    form.m_strMaxUnit = m_product.maxUnit;
+    form.m_strLocation = CatalogueText(m_nCatalogueRow, u"产品代号"_s);
+    if (m_nMode == CStockSlip::Out)
+        form.m_strSerialNo = m_product.serialList;
+    if (form.DoModal() != ui::IDOK)
+        return;
+    CLineForm input;
+    input.quantity = form.m_dQuantity;
+    input.unit = form.m_strUnit;
+    input.warehouseName = form.m_strWarehouseName;
+    input.serials = form.m_strSerialNo;
+    input.reason = form.m_strReason;
+    input.remark = form.m_strRemark;
+    input.firstRadio = form.m_nStockChange == 0;
+    QString code;
+    QString refusal;
+    const std::optional<CStockSlipLine> line =
+        FormSlipLine(PostingContextFromApp(), Header(), m_product, input, &code, &refusal);
+    if (!line) {
+        MessageBox::info(this, refusal);
+        return;
+    }
+    AppendLine(*line);
+    m_strLineWarehouseCode = code;
+    m_gridLines.update();
+    m_ui->printButton->setEnabled(true);
+    m_strSearchText.clear();
+    UpdateData(false);
+    m_ui->searchEdit->setFocus();
+}
+
+void CStockSlipDlg::OnAddProduct()
+{
+    UpdateData(true);
+    if (m_strCategoryPath.isEmpty()) {
+        MessageBox::info(this, u"请选择一个类别!"_s);
+        return;
+    }
+    CProductDetailDlg form(this);
+    form.m_columns = m_saver->Columns();
+    form.PresetNewProduct(m_strCategoryPath);
+    form.m_strShopQty.clear();
+    if (form.DoModal() != ui::IDOK)
+        return;
+    CProductFields fields = form.Fields();
+    fields.category = m_strCategoryPath;
+    const int from = m_nCatalogueRow > 0 ? m_nCatalogueRow : 1;
+    const QString serial = QString::number(
+        int(std::trunc(fieldtext::LeadingNumber(CatalogueText(from, u"序号"_s)))) + 1);
+    QStringList stored;
+    if (!RunGuarded(this,
+                    [&] { stored = m_saver->AddProduct(fields, serial, form.m_strPicturePath); }))
+        return;
+    if (stored.isEmpty())
+        return;
+
+    const int crow = m_nCatalogueRowCount;
+    m_gridCatalogue.SetRowCount(crow + 1);
+    SetCatalogueRow(crow, stored);
+    m_nCatalogueRowCount = crow + 1;
+    m_gridCatalogue.update();
+
+    const QString code = CatalogueText(crow, u"产品编码"_s).trimmed();
+    const QString direction = m_nMode == CStockSlip::Out ? u"出库"_s : u"入库"_s;
+    AppendLine({{u"出入库单编码"_s, m_strSlipNo},
+                {u"日期"_s, m_strDate},
+                {u"产品编码"_s, code},
+                {u"产品类别"_s, m_strCategoryPath},
+                {u"产品名称"_s, SlipProductName(fields.name, fields.model)},
+                {u"数量"_s, u"1"_s},
+                {u"单位"_s, fields.unit},
+                {u"理由"_s, direction},
+                {u"产品编号"_s, fields.serialNo},
+                {u"出入库"_s, direction},
+                {u"内部调整"_s, m_bStockChange ? u"否"_s : u"是"_s},
+                {u"备注"_s, fields.remark},
+                {u"仓库名称"_s, PostingContextFromApp().WarehouseName(fields.warehouseCode)},
+                {u"仓库代号"_s, fields.warehouseCode},
+                {u"单据编号"_s, m_strDocNo}});
+    m_gridLines.update();
+    UpdateData(false);
+}
+
+// --- the line grid ---
+
+void CStockSlipDlg::OnLineGridClick(int row)
+{
+    UpdateData(true);
+    if (row < 0)
+        return;
+    m_nLineRow = row;
+    m_ui->deleteButton->setEnabled(true);
+    m_dQuantityTotal = 0;
+    for (int r = 1; r < m_nLineRowCount; ++r)
+        m_dQuantityTotal += fieldtext::LeadingNumber(LineText(r, u"数量"_s));
+    m_gridLines.update();
+    UpdateData(false);
+}
+
+void CStockSlipDlg::OnDeleteLine()
+{
+    int row = m_gridLines.GetFocusCell().row;
+    if (row < 1) {
+        row = m_nLineRow;
+        if (row >= m_nLineRowCount)
+            row = m_nLineRowCount - 1;
+    }
+    // Neither the focus nor the last click names a line: the caption row stays.
+    if (row < 1 || row >= m_nLineRowCount)
+        return;
+    m_gridLines.DeleteRow(row);
+    --m_nLineRowCount;
+    if (m_nLineRowCount <= 1)
+        m_ui->deleteButton->setEnabled(false);
+    for (int r = row; r < m_nLineRowCount; ++r)
+        m_gridLines.SetItemText(r, 0, QString::number(r));
+    m_gridLines.update();
+}
+
+void CStockSlipDlg::OnStockChangeBox()
+{
+    UpdateData(true);
+    for (int r = 1; r < m_nLineRowCount; ++r)
+        SetLineText(r, u"内部调整"_s, m_bStockChange ? u"否"_s : u"是"_s);
+    m_gridLines.update();
+}
+
+void CStockSlipDlg::OnDocNoChanged()
+{
+    UpdateData(true);
+    const bool serials =
+        m_nMode != CStockSlip::Out && !theApp.m_strWarehouseName.contains(u"成品库"_s);
+    for (int r = 1; r < m_nLineRowCount; ++r) {
+        SetLineText(r, u"单据编号"_s, m_strDocNo);
+        if (serials)
+            SetLineText(r, u"产品编号"_s, m_strDocNo);
+    }
+    m_gridLines.update();
+}
+
+void CStockSlipDlg::OnDateChanged()
+{
+    UpdateData(true);
+    for (int r = 1; r < m_nLineRowCount; ++r)
+        SetLineText(r, u"日期"_s, m_strDate);
+    m_gridLines.update();
+}
+
+void CStockSlipDlg::OnStockQuery()
+{
+    DialogMembers members;
+    RunRegisteredDialog(u"CStockQueryDlg"_s, this, members);
+}
+
+// --- saving ---
+
+bool CStockSlipDlg::SaveStockSlip()
+{
+    UpdateData(true);
+    CStockSlip slip;
+    slip.mode = m_nMode;
+    slip.slipKey = m_strSlipNo;
+    slip.docNo = m_strDocNo;
+    slip.date = m_strDate;
+    slip.handler = m_strHandler;
+    slip.approver = m_strApprover;
+    slip.remark = m_strRemark;
+    slip.stockChange = m_bStockChange;
+    slip.lineWarehouseCode = m_strLineWarehouseCode;
+    slip.lines = Lines();
+    slip.orderChanges = m_orderChanges;
+    const CStockSlipSaveResult result =
+        CStockSlipSaver(PostingContextFromApp()).Save(slip, [this](const QString& question) {
+            return MessageBox::question(this, question, MessageBox::Icon::Information) == ui::IDYES;
+        });
+    ShowReport(this, result.report);
+    if (result.saved) {
+        m_strLineWarehouseCode = slip.lineWarehouseCode;
+        m_orderChanges.clear();
+    }
+    return result.saved;
+}
+
+void CStockSlipDlg::OnOK() {}
+
+void CStockSlipDlg::OnCancel()
+{
+    if (!SaveStockSlip())
+        return;
+    if (!WriteStockChangeOption(theApp.m_strAppFolder, m_nMode, m_bStockChange))
+        MessageBox::info(this,
+                         (m_nMode == CStockSlip::Out ? u"出库配置.txt"_s : u"入库配置.txt"_s) +
+                             u"无法写入！"_s);
+    EndDialog(ui::IDCANCEL);
+}
+
+void CStockSlipDlg::OnContinue()
+{
+    if (m_nLineRowCount <= 1)
+        return;
+    if (!SaveStockSlip())
+        return;
+    if (!RunGuarded(this, [&] { ReserveHeader(); }))
+        return;
+    ClearLines();
+    m_gridLines.update();
+    m_strDocNo.clear();
+    UpdateData(false);
+}
+
+// --- reading orders and receipts ---
+
+void CStockSlipDlg::ApplyRead(const CSlipRead& read)
+{
+    if (read.replaceLines)
+        ClearLines();
+    for (const CStockSlipLine& line : read.lines)
+        AppendLine(line);
+    const int reasons = m_lineColumn.value(u"理由"_s);
+    for (auto it = read.reasonChoices.begin(); it != read.reasonChoices.end(); ++it) {
+        if (it.key() >= 1 && it.key() < 50)
+            m_gridLines.m_strChoices[reasons][it.key()] = it.value();
+    }
+    m_orderChanges += read.orderChanges;
+    m_gridLines.update();
+    ShowReport(this, read.report);
+    if (read.clearSearch) {
+        m_strSearchText.clear();
+        UpdateData(false);
+    }
+    if (read.focusSearch)
+        m_ui->searchEdit->setFocus();
+}
+
+CSlipReadInput CStockSlipDlg::ReadInput()
+{
+    UpdateData(true);
+    CSlipReadInput input;
+    input.mode = m_nMode;
+    input.searchText = m_strSearchText;
+    input.slipKey = m_strSlipNo;
+    input.date = m_strDate;
+    input.stockChange = m_bStockChange;
+    input.categoryPath = m_strCategoryPath;
+    input.pending = m_orderChanges;
+    return input;
+}
+
+void CStockSlipDlg::ImportProductionOrder()
+{
+    const CSlipReadInput input = ReadInput();
+    CSlipRead read;
+    if (RunGuarded(this, [&] { read = ReadProductionOrder(PostingContextFromApp(), input); }))
+        ApplyRead(read);
+}
+
+void CStockSlipDlg::ImportPurchaseReceipt()
+{
+    const CSlipReadInput input = ReadInput();
+    CSlipRead read;
+    if (RunGuarded(this, [&] { read = ReadPurchaseReceipt(PostingContextFromApp(), input); }))
+        ApplyRead(read);
+}
+
+// --- printing ---
+
+void CStockSlipDlg::OnPrint()
+{
+    UpdateData(true);
+    const QString company = text::readFirstLine(theApp.m_strDataFolder + u"Info.txt"_s);
+    const QString title = SlipPrintTitle(company, m_nMode);
+    const QString heading = SlipPrintHeading(LineText(1, u"仓库名称"_s), m_strSlipNo, m_strDocNo);
+    const QString signature =
+        SlipPrintSignature(m_nMode, m_strHandler, m_strApprover,
+                           ReadCompanyPrintWords(theApp.m_strDataFolder), company);
+    std::fill(std::begin(g_nPrintColumns), std::end(g_nPrintColumns), 0);
+    const std::pair<const char16_t*, int> columns[] = {
+        {u"产品名称", 350}, {u"数量", 1}, {u"单位", 1}, {u"理由", 0}, {u"备注", 350}};
+    for (const auto& [field, width] : columns)
+        g_nPrintColumns[m_lineColumn.value(QString::fromUtf16(field))] = width;
+    m_gridLines.SetWindowText(title);
+    PrintGrid(&m_gridLines, signature, heading, QString(), this);
+}
+
+// --- picture and splitters ---
+
+bool CStockSlipDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_ui && watched == m_ui->pictureFrame && event->type() == QEvent::Paint) {
+        PaintPicture();
+        return true;
+    }
+    return CLayoutDialog::eventFilter(watched, event);
+}
+
+void CStockSlipDlg::PaintPicture()
+{
+    QPainter painter(m_ui->pictureFrame);
+    const QRect rect = m_ui->pictureFrame->rect();
+    if (!m_picture.IsLoaded() && !m_logo.IsLoaded() && !g_bLogoMissing) {
+        if (!m_logo.LoadPictureFile(theApp.m_strAppFolder + u"logo.bmp"_s))
+            g_bLogoMissing = true;
+    }
+    CPicture& shown = m_picture.IsLoaded() ? m_picture : m_logo;
+    if (shown.IsLoaded()) {
+        shown.UpdateSizeOnDC(m_ui->pictureFrame);
+        shown.RenderPicture(&painter, rect);
+    }
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawRect(rect.adjusted(0, 0, -1, -1));
+}
+
+void CStockSlipDlg::resizeEvent(QResizeEvent* event)
+{
+    CLayoutDialog::resizeEvent(event);
+    if (m_bSplittersCreated || !m_ui || !isInitialised() || isEnded())
+        return;
+    m_bSplittersCreated = true;
+    m_vertical.Create(m_ui->vSplitterPlace->geometry(), this, 1020);
+    m_vertical.SetRange(200, 500);
+    m_vertical.show();
+    QRect place = m_ui->hSplitterPlace->geometry();
+    const int bottom = m_ui->linesGroup->geometry().top() - 10;
+    place = QRect(place.left(), bottom - 5, place.width(), 5);
+    m_ui->hSplitterPlace->setGeometry(place);
+    m_horizontal.Create(place, this, 1021);
+    m_horizontal.SetRange(200, 500);
+    m_horizontal.show();
+}
+
+void CStockSlipDlg::OnVerticalSplitterMoved(int d)
+{
+    CSplitterBar::ChangeWidth(m_ui->tree, d, SPLITBAR_ANCHOR_RIGHT);
+    for (QWidget* w : std::initializer_list<QWidget*>{&m_gridCatalogue, &m_gridLines, &m_horizontal,
+                                                      m_ui->searchEdit, m_ui->linesGroup,
+                                                      m_ui->catalogueGroup, m_ui->remarkEdit})
+        CSplitterBar::ChangeWidth(w, -d, SPLITBAR_ANCHOR_LEFT);
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_ui->slipNoLabel, m_ui->slipNoEdit, m_ui->docNoEdit,
+                                         m_ui->docNoLabel, m_ui->remarkLabel})
+        CSplitterBar::ChangePos(w, -d, 0);
+    update();
+}
+
+void CStockSlipDlg::OnHorizontalSplitterMoved(int d)
+{
+    CSplitterBar::ChangeHeight(&m_gridCatalogue, d, SPLITBAR_ANCHOR_BOTTOM);
+    CSplitterBar::ChangeHeight(m_ui->catalogueGroup, d, SPLITBAR_ANCHOR_BOTTOM);
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_ui->slipNoLabel, m_ui->slipNoEdit, m_ui->docNoLabel,
+                                         m_ui->docNoEdit, m_ui->dateEdit, m_ui->dateLabel})
+        CSplitterBar::ChangePos(w, 0, d);
+    CSplitterBar::ChangeHeight(&m_gridLines, -d, SPLITBAR_ANCHOR_TOP);
+    CSplitterBar::ChangeHeight(m_ui->linesGroup, -d, SPLITBAR_ANCHOR_TOP);
+    update();
+}
