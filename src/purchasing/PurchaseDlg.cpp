@@ -15,6 +15,7 @@
 #include "posting/FieldText.h"
 #include "posting/TextRules.h"
 #include "purchasing/LineItemDlg.h"
+#include "purchasing/ProductTradeHistoryDlg.h"
 #include "purchasing/rules/PurchasePrint.h"
 #include "ui/CategoryTreePanel.h"
 #include "ui/DispatchRegistry.h"
@@ -105,6 +106,9 @@ CPurchaseDlg::CPurchaseDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new Ui
     connect(m_ui->printButton, &QPushButton::clicked, this, &CPurchaseDlg::OnPrint);
     connect(m_ui->continueButton, &QPushButton::clicked, this, &CPurchaseDlg::OnContinue);
     connect(m_ui->findButton, &QPushButton::clicked, this, &CPurchaseDlg::OnFind);
+    connect(m_ui->readOrderButton, &QPushButton::clicked, this, &CPurchaseDlg::OnReadOrder);
+    connect(m_ui->readSupplierButton, &QPushButton::clicked, this, &CPurchaseDlg::OnReadSupplier);
+    connect(m_ui->historyButton, &QPushButton::clicked, this, &CPurchaseDlg::OnTradeHistory);
     connect(m_ui->editCategoriesButton, &QPushButton::clicked, this,
             &CPurchaseDlg::OnEditCategories);
     connect(m_ui->roundCheck, &QCheckBox::clicked, this, &CPurchaseDlg::OnRound);
@@ -767,6 +771,7 @@ CPurchaseDocument CPurchaseDlg::Document() const
     doc.warehouseCode = m_strWarehouseCode;
     doc.lines = GridLines();
     doc.pending = m_pending;
+    doc.orderLines = OrderLineKeys();
     return doc;
 }
 
@@ -964,4 +969,98 @@ void CPurchaseDlg::OnPrint()
     m_gridLines.SetWindowText(form.title);
     PrintGrid(&m_gridLines, form.signature, form.header, QString(), this);
     g_strPrintRemark.clear();
+}
+
+QVector<qint64> CPurchaseDlg::OrderLineKeys() const
+{
+    QVector<qint64> keys;
+    for (int r = 1; r < m_nLineRows; ++r)
+        keys.append(qint64(m_gridLines.GetItemData(r, 0)));
+    return keys;
+}
+
+void CPurchaseDlg::AppendOrderLines(const QVector<COrderLine>& lines, bool withPrice)
+{
+    const CPostingContext context = PostingContextFromApp();
+    COrderLineFrame frame;
+    frame.docNo = m_strDocNo;
+    frame.date = m_strDate;
+    frame.credit = m_bCredit;
+    for (const COrderLine& line : lines) {
+        frame.warehouseName = context.WarehouseName(line.warehouseCode);
+        const CPurchaseLine cells =
+            ReceiptLineFromOrder(m_kind, m_nLineFields, line, frame, withPrice);
+        const int row = m_nLineRows;
+        m_gridLines.SetRowCount(row + 1);
+        m_gridLines.SetRowHeight(row, 18);
+        m_gridLines.SetItemText(row, 0, QString::number(row));
+        for (int k = 1; k <= m_nLineFields; ++k)
+            SetLineText(row, k, LineCell(cells, k));
+        // The order line goes with the grid row, so a deleted row is not marked at save.
+        m_gridLines.SetItemData(row, 0, qintptr(line.key));
+        m_nLineRows = row + 1;
+        m_pending.append(CPendingLineWrites());
+        if (withPrice)
+            m_dTotal += OrderLineValue(line);
+    }
+    m_gridLines.update();
+    m_ui->okButton->setEnabled(true);
+    m_ui->printButton->setEnabled(true);
+}
+
+void CPurchaseDlg::OnReadOrder()
+{
+    if (m_kind.kind != CPurchaseKind::Receipt)
+        return;
+    UpdateData(true);
+    COrderReading reading;
+    if (!RunGuarded(this,
+                    [&] { reading = ReadPurchaseOrder(*theApp.m_pConnection, m_strSearch); }))
+        return;
+    if (reading.report.Refused()) {
+        ShowReport(this, reading.report);
+        if (reading.clearSearch) {
+            m_strSearch.clear();
+            m_ui->searchEdit->clear();
+        }
+        m_ui->searchEdit->setFocus();
+        return;
+    }
+    AppendOrderLines(reading.lines, true);
+    UpdateData(false);
+}
+
+void CPurchaseDlg::OnReadSupplier()
+{
+    if (m_kind.kind != CPurchaseKind::Receipt)
+        return;
+    UpdateData(true);
+    const QVector<qint64> keys = OrderLineKeys();
+    const QSet<qint64> inDocument(keys.begin(), keys.end());
+    COrderReading reading;
+    if (!RunGuarded(this, [&] {
+            reading = ReadSupplierOrderLines(*theApp.m_pConnection, m_strSearch, inDocument);
+        }))
+        return;
+    if (reading.report.Refused()) {
+        ShowReport(this, reading.report);
+        m_ui->searchEdit->setFocus();
+        return;
+    }
+    AppendOrderLines(reading.lines, false);
+}
+
+void CPurchaseDlg::OnTradeHistory()
+{
+    if (m_nLineRows <= 1)
+        return;
+    if (m_nLineRows == 2) {
+        m_nLineRow = 1;
+    } else if (m_gridLines.GetFocusCell().row < 1) {
+        MessageBox::info(this, u"请选择要查看的行！"_s);
+        return;
+    }
+    CProductTradeHistoryDlg dlg(this);
+    dlg.m_nProductCode = int(numberText(LineText(m_nLineRow, 3)));
+    dlg.DoModal();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "masterdata/rules/CategoryFile.h"
+#include "purchasing/rules/OrderReading.h"
 #include "purchasing/rules/PurchaseSaver.h"
 #include "ui/LayoutDialog.h"
 #include "ui/grid/DropDownGridCtrl.h"
@@ -44,6 +45,9 @@ public:
     void OnCashClicked();
     void OnContinue();
     void OnPrint();
+    void OnReadOrder();
+    void OnReadSupplier();
+    void OnTradeHistory();
     void OnEditCategories();
     void OnTreeSelChanging(QTreeWidgetItem* item);
     bool SaveDocument();
@@ -112,6 +116,10 @@ private:
     void SetGridLines(const QVector<CPurchaseLine>& lines);
     CPurchaseDocument Document() const;
     void ApplyKind();
+    // Appends the read order lines to the receipt; withPrice for 读采购单.
+    void AppendOrderLines(const QVector<COrderLine>& lines, bool withPrice);
+    // The 采购明细 序号 of each line read from an order (0 for the others), by line.
+    QVector<qint64> OrderLineKeys() const;
 
     std::unique_ptr<Ui::CPurchaseDlg> m_ui;
     CCategoryTreePanel* m_categories = nullptr;
