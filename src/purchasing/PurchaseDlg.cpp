@@ -27,6 +27,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMetaObject>
+#include <QPainter>
 #include <QPushButton>
 
 #include <cmath>
@@ -98,6 +99,9 @@ CPurchaseDlg::CPurchaseDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new Ui
     DDX_Grid(this, 1001, m_gridCatalogue);
     DDX_Grid(this, 1002, m_gridLines);
     m_categories = new CCategoryTreePanel(m_ui->tree, this);
+    m_ui->pictureFrame->installEventFilter(this);
+    connect(&m_wndVSplitter, &CSplitterBar::moved, this, &CPurchaseDlg::OnVSplitterMoved);
+    connect(&m_wndHSplitter, &CSplitterBar::moved, this, &CPurchaseDlg::OnHSplitterMoved);
 
     connect(m_ui->okButton, &QPushButton::clicked, this, &CPurchaseDlg::OnOK);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &CPurchaseDlg::OnCancel);
@@ -416,6 +420,14 @@ void CPurchaseDlg::OpenCatalogue(const QString& statement, bool search)
     db::Recordset rs(*theApp.m_pConnection, statement);
     m_gridCatalogue.SetRowCount(1);
     m_gridCatalogue.SetRowCount(rs.recordCount() + 1);
+    const int pictureField = rs.fieldIndex(u"图片"_s);
+    if (!search && !rs.isEOF() && pictureField >= 0) {
+        m_picture.FreePictureData();
+        const QByteArray bytes = rs.value(pictureField).toByteArray();
+        if (!bytes.isEmpty())
+            m_picture.LoadPictureData(bytes);
+        m_ui->pictureFrame->update();
+    }
     int row = 1;
     QStringList cells;
     for (; !rs.isEOF(); rs.moveNext()) {
@@ -1063,4 +1075,81 @@ void CPurchaseDlg::OnTradeHistory()
     CProductTradeHistoryDlg dlg(this);
     dlg.m_nProductCode = int(numberText(LineText(m_nLineRow, 3)));
     dlg.DoModal();
+}
+
+void CPurchaseDlg::resizeEvent(QResizeEvent* event)
+{
+    CLayoutDialog::resizeEvent(event);
+    if (!isInitialised())
+        return;
+    QWidget* vPlace = GetDlgItem(1020);
+    QWidget* hPlace = GetDlgItem(1021);
+    if (!m_wndVSplitter.parentWidget()) {
+        m_wndVSplitter.Create(vPlace->geometry(), this, 1020);
+        m_wndVSplitter.SetRange(200, 500);
+        const QRect h = hPlace->geometry();
+        hPlace->setGeometry(h.left(), m_ui->linesGroup->geometry().top() - 15, h.width(), 5);
+        m_wndHSplitter.Create(hPlace->geometry(), this, 1021);
+        m_wndHSplitter.SetRange(200, 500);
+        m_wndVSplitter.show();
+        m_wndHSplitter.show();
+        return;
+    }
+    // The bars keep their place and follow the dialog's size as their places do.
+    QRect v = m_wndVSplitter.geometry();
+    v.setBottom(vPlace->geometry().bottom());
+    m_wndVSplitter.setGeometry(v);
+    QRect h = m_wndHSplitter.geometry();
+    h.setRight(hPlace->geometry().right());
+    m_wndHSplitter.setGeometry(h);
+}
+
+void CPurchaseDlg::OnVSplitterMoved(int distance)
+{
+    CSplitterBar::ChangeWidth(m_ui->tree, distance, SPLITBAR_ANCHOR_RIGHT);
+    for (QWidget* control : {static_cast<QWidget*>(&m_gridCatalogue),
+                             static_cast<QWidget*>(&m_gridLines),
+                             static_cast<QWidget*>(&m_wndHSplitter)})
+        CSplitterBar::ChangeWidth(control, -distance, SPLITBAR_ANCHOR_LEFT);
+    for (int id : {1029, 1066, 1023, 1026, 1022})
+        CSplitterBar::ChangeWidth(GetDlgItem(id), -distance, SPLITBAR_ANCHOR_LEFT);
+    for (int id : {1155, 1007, 1009, 1107, 1067, 1011, 1013})
+        CSplitterBar::ChangePos(GetDlgItem(id), -distance, 0);
+    update();
+}
+
+void CPurchaseDlg::OnHSplitterMoved(int distance)
+{
+    CSplitterBar::ChangeHeight(&m_gridCatalogue, distance, SPLITBAR_ANCHOR_BOTTOM);
+    CSplitterBar::ChangeHeight(m_ui->linesGroup, -distance, SPLITBAR_ANCHOR_TOP);
+    CSplitterBar::ChangeHeight(&m_gridLines, -distance, SPLITBAR_ANCHOR_TOP);
+    for (int id : {1007, 1009, 1107, 1012, 1008})
+        CSplitterBar::ChangePos(GetDlgItem(id), 0, distance);
+    CSplitterBar::ChangeHeight(m_ui->catalogueGroup, distance, SPLITBAR_ANCHOR_BOTTOM);
+    update();
+}
+
+bool CPurchaseDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_ui->pictureFrame && event->type() == QEvent::Paint) {
+        PaintPicture();
+        return true;
+    }
+    return CLayoutDialog::eventFilter(watched, event);
+}
+
+void CPurchaseDlg::PaintPicture()
+{
+    if (!m_ui->pictureFrame->isVisible())
+        return;
+    if (!m_picture.IsLoaded() && !m_bLogoTried) {
+        m_bLogoTried = true;
+        m_logo.LoadPictureFile(theApp.m_strAppFolder + u"logo.bmp"_s);
+    }
+    CPicture& shown = m_picture.IsLoaded() ? m_picture : m_logo;
+    QPainter painter(m_ui->pictureFrame);
+    if (shown.IsLoaded()) {
+        shown.UpdateSizeOnDC(m_ui->pictureFrame);
+        shown.RenderPicture(&painter, m_ui->pictureFrame->rect());
+    }
 }

@@ -14,7 +14,9 @@
 #include "ui/DragTreeCtrl.h"
 #include "ui/print/PrintGrid.h"
 
+#include <QBuffer>
 #include <QCheckBox>
+#include <QImage>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
@@ -479,6 +481,50 @@ TEST_F(PurchaseDlgTest, TradeHistoryOpensForTheOnlyLineOrTheChosenOne)
     dlg.m_gridLines.SetFocusCell(2, 5);
     PressButton(&dlg, u"historyButton"_s);
     EXPECT_EQ(opened, 3);
+}
+
+
+TEST_F(PurchaseDlgTest, SplittersMoveTheirNeighboursAndTheFirstProductShowsItsPicture)
+{
+    auto s = shop(RIGHTS_ADMIN, 0);
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    db::Recordset rs(*theApp.m_pConnection, u"SELECT * FROM 产品 WHERE 序号=1"_s);
+    rs.setValue(u"图片"_s, png);
+    rs.update();
+
+    CPurchaseDlg dlg;
+    dlg.initDialog();
+    EXPECT_TRUE(dlg.m_picture.IsLoaded());
+    dlg.show();
+    dlg.resize(dlg.width() + 40, dlg.height() + 30);
+    QCoreApplication::processEvents();
+    ASSERT_NE(dlg.m_wndVSplitter.parentWidget(), nullptr);
+    EXPECT_EQ(dlg.m_wndHSplitter.height(), 5);
+    EXPECT_EQ(dlg.m_wndHSplitter.geometry().bottom(),
+              dlg.findChild<QWidget*>(u"linesGroup"_s)->geometry().top() - 11);
+
+    QWidget* tree = dlg.findChild<QWidget*>(u"tree"_s);
+    const int treeWidth = tree->width();
+    const QRect catalogue = dlg.m_gridCatalogue.geometry();
+    const QRect lines = dlg.m_gridLines.geometry();
+    const QPoint searchLabel = dlg.GetDlgItem(1155)->pos();
+    Q_EMIT dlg.m_wndVSplitter.moved(30);
+    EXPECT_EQ(tree->width(), treeWidth + 30);
+    EXPECT_EQ(dlg.m_gridCatalogue.geometry().left(), catalogue.left() + 30);
+    EXPECT_EQ(dlg.m_gridCatalogue.geometry().right(), catalogue.right());
+    EXPECT_EQ(dlg.GetDlgItem(1155)->pos(), searchLabel + QPoint(30, 0));
+
+    const QPoint docNo = dlg.GetDlgItem(1107)->pos();
+    Q_EMIT dlg.m_wndHSplitter.moved(20);
+    EXPECT_EQ(dlg.m_gridCatalogue.geometry().bottom(), catalogue.bottom() + 20);
+    EXPECT_EQ(dlg.m_gridLines.geometry().top(), lines.top() + 20);
+    EXPECT_EQ(dlg.GetDlgItem(1107)->pos(), docNo + QPoint(0, 20));
+    dlg.hide();
 }
 
 } // namespace
