@@ -8,7 +8,7 @@
 #include "platform/text/GbkText.h"
 #include "platform/ui/MessageBox.h"
 #include "posting/FieldText.h"
-#include "queries/rules/QueryTool.h"
+#include "purchasing/rules/PurchaseLines.h"
 #include "ui/ShowReport.h"
 #include "ui/print/PrintGrid.h"
 #include "ui_ProductTradeHistoryDlg.h"
@@ -117,7 +117,7 @@ void CProductTradeHistoryDlg::BuildColumns(CHistoryList& list, const db::Records
     for (int k = 1; k <= fields; ++k) {
         const db::FieldInfo& field = rs.fieldInfo(k - 1);
         list.titles.append(field.name);
-        grid.SetColumnWidth(k, IsHiddenHistoryColumn(k) ? 0 : QueryColumnWidth(field));
+        grid.SetColumnWidth(k, IsHiddenHistoryColumn(k) ? 0 : PurchaseColumnWidth(field));
     }
     for (int c = 0; c <= fields; ++c) {
         grid.SetItemText(0, c, list.titles[c]);

@@ -64,18 +64,6 @@ const LAYOUTENTRY kLayout[] = {
 const int kCatalogueOrder[] = {0, 1,  2,  3,  6,  7,  16, 17, 12, 19, 26, 23, 5,  8,  9,  10, 11,
                                4, 13, 14, 15, 27, 18, 22, 20, 24, 25, 21, 28, 29, 30, 31, 32};
 
-int computedWidth(const db::FieldInfo& field)
-{
-    int size = field.definedSize;
-    if (field.type == db::FieldType::Date)
-        size = 255;
-    else if (field.type == db::FieldType::Double)
-        size = 8;
-    else if (field.type == db::FieldType::Integer || field.type == db::FieldType::SmallInt)
-        size = 4;
-    return 10 * std::min(15, std::max(size, text::gbkLength(field.name)));
-}
-
 double numberText(const QString& text)
 {
     return fieldtext::LeadingNumber(text);
@@ -309,7 +297,7 @@ void CPurchaseDlg::BuildCatalogueColumns(const db::Recordset& rs)
     for (int k = 1; k <= m_nCatalogueFields; ++k) {
         const db::FieldInfo& field = rs.fieldInfo(k - 1);
         m_szCatalogueTitle[k] = text::leftBytes(field.name, 20);
-        m_nCatalogueWidth[k] = computedWidth(field);
+        m_nCatalogueWidth[k] = PurchaseColumnWidth(field);
     }
     const std::pair<int, int> fixed[] = {{1, 0},    {2, 0},   {7, 40},   {16, simple ? 50 : 0},
                                          {17, 50},  {12, 80}, {19, 100}, {26, simple ? 0 : 80},
@@ -351,7 +339,7 @@ void CPurchaseDlg::BuildLineColumns()
     for (int k = 1; k <= m_nLineFields; ++k) {
         const db::FieldInfo& field = rs.fieldInfo(k - 1);
         m_szLineTitle[k] = text::leftBytes(field.name, 20);
-        m_nLineWidth[k] = computedWidth(field);
+        m_nLineWidth[k] = PurchaseColumnWidth(field);
     }
     QList<int> hidden;
     switch (m_kind.kind) {
@@ -1087,8 +1075,10 @@ void CPurchaseDlg::resizeEvent(QResizeEvent* event)
     if (!m_wndVSplitter.parentWidget()) {
         m_wndVSplitter.Create(vPlace->geometry(), this, 1020);
         m_wndVSplitter.SetRange(200, 500);
+        // The template's place of the bar lies between the catalogue and the document's header
+        // fields; 5 pixels high whatever the layout made of it.
         const QRect h = hPlace->geometry();
-        hPlace->setGeometry(h.left(), m_ui->linesGroup->geometry().top() - 15, h.width(), 5);
+        hPlace->setGeometry(h.left(), h.top(), h.width(), 5);
         m_wndHSplitter.Create(hPlace->geometry(), this, 1021);
         m_wndHSplitter.SetRange(200, 500);
         m_wndVSplitter.show();

@@ -12,7 +12,6 @@
 #include "posting/TextRules.h"
 #include "purchasing/rules/PurchaseLines.h"
 #include "purchasing/rules/PurchaseOrderLines.h"
-#include "queries/rules/QueryTool.h"
 #include "ui/CategoryTreePanel.h"
 #include "ui/DispatchRegistry.h"
 #include "ui/DragTreeCtrl.h"
@@ -173,7 +172,7 @@ void CPurchaseOrderLinesDlg::BuildColumns(
     for (int k = 1; k <= *fields; ++k) {
         const db::FieldInfo& field = rs.fieldInfo(k - 1);
         titles[k] = text::leftBytes(field.name, 20);
-        widths[k] = QueryColumnWidth(field);
+        widths[k] = PurchaseColumnWidth(field);
     }
     for (const auto& [field, width] : fixed) {
         if (field <= *fields)

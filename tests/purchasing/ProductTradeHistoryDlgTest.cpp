@@ -205,4 +205,19 @@ TEST_F(ProductTradeHistoryDlgTest, TheFirstPrintWritesTheWidthFileWhichThenRules
     EXPECT_FALSE(QFile::exists(s->file(u"打印销货查询列表宽.txt"_s)));
 }
 
+// Saves a picture of the dialog when MERVANTA_SCREENSHOT names a file (looked at by hand).
+TEST_F(ProductTradeHistoryDlgTest, Screenshot)
+{
+    const QString path = qEnvironmentVariable("MERVANTA_SCREENSHOT");
+    if (path.isEmpty())
+        return;
+    auto s = shop(1);
+    addLine(u"销货明细"_s, u"2024-05-31 23:59:00"_s, 1, 30, u"现金"_s);
+    CProductTradeHistoryDlg dlg;
+    dlg.m_nProductCode = 5;
+    dlg.initDialog();
+    dlg.show();
+    dlg.grab().save(path + u"-history.png"_s);
+}
+
 } // namespace

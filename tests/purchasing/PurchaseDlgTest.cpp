@@ -505,8 +505,10 @@ TEST_F(PurchaseDlgTest, SplittersMoveTheirNeighboursAndTheFirstProductShowsItsPi
     QCoreApplication::processEvents();
     ASSERT_NE(dlg.m_wndVSplitter.parentWidget(), nullptr);
     EXPECT_EQ(dlg.m_wndHSplitter.height(), 5);
-    EXPECT_EQ(dlg.m_wndHSplitter.geometry().bottom(),
-              dlg.findChild<QWidget*>(u"linesGroup"_s)->geometry().top() - 11);
+    // Between the catalogue and the header fields.
+    EXPECT_GT(dlg.m_wndHSplitter.geometry().top(),
+              dlg.findChild<QWidget*>(u"catalogueGroup"_s)->geometry().bottom());
+    EXPECT_LT(dlg.m_wndHSplitter.geometry().bottom(), dlg.GetDlgItem(1009)->geometry().top());
 
     QWidget* tree = dlg.findChild<QWidget*>(u"tree"_s);
     const int treeWidth = tree->width();

@@ -299,4 +299,18 @@ TEST_F(PurchaseOrderLinesDlgTest, BothDialogsAreOpenedByTheirClassNames)
     EXPECT_EQ(product, 42);
 }
 
+// Saves a picture of the dialog when MERVANTA_SCREENSHOT names a file (looked at by hand).
+TEST_F(PurchaseOrderLinesDlgTest, Screenshot)
+{
+    const QString path = qEnvironmentVariable("MERVANTA_SCREENSHOT");
+    if (path.isEmpty())
+        return;
+    auto s = shop();
+    CPurchaseOrderLinesDlg dlg;
+    dlg.initDialog();
+    chooseDay(dlg, QDate(2024, 5, 7));
+    dlg.show();
+    dlg.grab().save(path + u"-orderlines.png"_s);
+}
+
 } // namespace
