@@ -209,6 +209,7 @@ void CProductTradeHistoryDlg::OnOK()
     // Enter reaches the default button only while it is offered.
     if (!theApp.m_bSimpleEdition || !m_ui->deleteButton->isEnabled())
         return;
+    UpdateData(true);
     CHistoryList* list = &m_purchases;
     int row = m_gridPurchases.GetFocusCell().row;
     if (row < 1) {

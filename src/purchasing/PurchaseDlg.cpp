@@ -1014,8 +1014,7 @@ void CPurchaseDlg::OnReadOrder()
         return;
     UpdateData(true);
     COrderReading reading;
-    if (!RunGuarded(this,
-                    [&] { reading = ReadPurchaseOrder(*theApp.m_pConnection, m_strSearch); }))
+    if (!RunGuarded(this, [&] { reading = ReadPurchaseOrder(*theApp.m_pConnection, m_strSearch); }))
         return;
     if (reading.report.Refused()) {
         ShowReport(this, reading.report);
@@ -1097,9 +1096,9 @@ void CPurchaseDlg::resizeEvent(QResizeEvent* event)
 void CPurchaseDlg::OnVSplitterMoved(int distance)
 {
     CSplitterBar::ChangeWidth(m_ui->tree, distance, SPLITBAR_ANCHOR_RIGHT);
-    for (QWidget* control : {static_cast<QWidget*>(&m_gridCatalogue),
-                             static_cast<QWidget*>(&m_gridLines),
-                             static_cast<QWidget*>(&m_wndHSplitter)})
+    for (QWidget* control :
+         {static_cast<QWidget*>(&m_gridCatalogue), static_cast<QWidget*>(&m_gridLines),
+          static_cast<QWidget*>(&m_wndHSplitter)})
         CSplitterBar::ChangeWidth(control, -distance, SPLITBAR_ANCHOR_LEFT);
     for (int id : {1029, 1066, 1023, 1026, 1022})
         CSplitterBar::ChangeWidth(GetDlgItem(id), -distance, SPLITBAR_ANCHOR_LEFT);

@@ -38,8 +38,8 @@ const LAYOUTENTRY kLayout[] = {
 
 // Catalogue column c shows 产品 field kCatalogueOrder[c]; lines column c shows 采购明细 field
 // kLineOrder[c].
-const int kCatalogueOrder[] = {0,  1,  2,  3,  6,  7,  17, 12, 20, 26, 19, 27, 5,  8,  9,  10, 11,
-                               4,  13, 14, 15, 16, 18, 22, 23, 24, 25, 21, 28, 29, 30, 31, 32};
+const int kCatalogueOrder[] = {0, 1,  2,  3,  6,  7,  17, 12, 20, 26, 19, 27, 5,  8,  9,  10, 11,
+                               4, 13, 14, 15, 16, 18, 22, 23, 24, 25, 21, 28, 29, 30, 31, 32};
 const int kLineOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 13, 11, 12, 10, 14};
 
 // Lines reported in steps of a hundredth once a fill is this long.
@@ -63,8 +63,7 @@ CPurchaseOrderLinesDlg::CPurchaseOrderLinesDlg(QWidget* parent)
     connect(m_ui->okButton, &QPushButton::clicked, this, &CPurchaseOrderLinesDlg::OnOK);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &CPurchaseOrderLinesDlg::OnCancel);
     connect(m_ui->saveButton, &QPushButton::clicked, this, &CPurchaseOrderLinesDlg::OnSave);
-    connect(m_ui->deleteButton, &QPushButton::clicked, this,
-            &CPurchaseOrderLinesDlg::OnDeleteLine);
+    connect(m_ui->deleteButton, &QPushButton::clicked, this, &CPurchaseOrderLinesDlg::OnDeleteLine);
     connect(m_ui->excelButton, &QPushButton::clicked, this, &CPurchaseOrderLinesDlg::OnExcel);
     connect(m_ui->dayEdit, &QDateEdit::dateChanged, this, &CPurchaseOrderLinesDlg::OnDateChange);
     connect(m_categories, &CCategoryTreePanel::categoryChosen, this,
@@ -127,10 +126,10 @@ void CPurchaseOrderLinesDlg::OnInitDialog()
         BuildColumns(m_gridCatalogue, db::Recordset(connection, u"SELECT * FROM 产品 Where 1=0"_s),
                      m_szCatalogueTitle, m_nCatalogueWidth, m_nCatalogueOrder, m_nCatalogueColumn,
                      &m_nCatalogueFields,
-                     {{1, 0},   {2, 0},   {6, 50},  {7, 40},  {17, 50}, {12, 80}, {20, 230},
-                      {26, 80}, {19, 100}, {27, 0}, {5, 0},   {8, 0},   {9, 0},   {10, 0},
-                      {11, 0},  {4, 0},   {13, 0},  {14, 0},  {15, 0},  {16, 0},  {18, 0},
-                      {22, 0},  {23, 0},  {24, 0},  {25, 0},  {21, 0},  {28, 0}});
+                     {{1, 0},   {2, 0},    {6, 50}, {7, 40}, {17, 50}, {12, 80}, {20, 230},
+                      {26, 80}, {19, 100}, {27, 0}, {5, 0},  {8, 0},   {9, 0},   {10, 0},
+                      {11, 0},  {4, 0},    {13, 0}, {14, 0}, {15, 0},  {16, 0},  {18, 0},
+                      {22, 0},  {23, 0},   {24, 0}, {25, 0}, {21, 0},  {28, 0}});
         m_gridCatalogue.m_bEditable = false;
         m_gridCatalogue.m_crBack = QColor(255, 255, 224);
         FillCatalogue(m_strCatalogueFilter + u" Order by 序号"_s);
@@ -162,9 +161,9 @@ void CPurchaseOrderLinesDlg::OnInitDialog()
     PlaceOverMainView(this);
 }
 
-void CPurchaseOrderLinesDlg::BuildColumns(
-    CGridCtrl& grid, const db::Recordset& rs, QString* titles, int* widths, int* order,
-    int* column, int* fields, const std::initializer_list<std::pair<int, int>>& fixed)
+void CPurchaseOrderLinesDlg::BuildColumns(CGridCtrl& grid, const db::Recordset& rs, QString* titles,
+                                          int* widths, int* order, int* column, int* fields,
+                                          const std::initializer_list<std::pair<int, int>>& fixed)
 {
     *fields = std::min(rs.fieldCount(), 37);
     titles[0] = u"序号"_s;
@@ -223,8 +222,7 @@ void CPurchaseOrderLinesDlg::FillCatalogue(const QString& statement)
         m_gridCatalogue.SetRowHeight(row, 18);
         m_gridCatalogue.SetItemText(row, 0, QString::number(row));
         for (int c = 1; c <= m_nCatalogueFields; ++c) {
-            m_gridCatalogue.SetItemText(row, c,
-                                        fieldtext::FieldText(rs, m_nCatalogueOrder[c] - 1));
+            m_gridCatalogue.SetItemText(row, c, fieldtext::FieldText(rs, m_nCatalogueOrder[c] - 1));
             m_gridCatalogue.SetItemFormat(
                 row, c, flags | (leftAligned(c) ? CGridCtrl::DT_LEFT : CGridCtrl::DT_CENTER));
         }
@@ -274,8 +272,8 @@ void CPurchaseOrderLinesDlg::FillLines(const QString& statement)
         values = RecordValues(rs);
         for (int c = 1; c <= m_nLineFields; ++c) {
             const int k = m_nLineOrder[c];
-            m_gridLines.SetItemText(row, c,
-                                    fieldtext::DisplayText(rs.fieldInfo(k - 1).type, values[k - 1]));
+            m_gridLines.SetItemText(
+                row, c, fieldtext::DisplayText(rs.fieldInfo(k - 1).type, values[k - 1]));
         }
         m_dLinesAmount += fieldtext::LeadingNumber(m_gridLines.GetItemText(row, amountColumn));
         m_filled.Remember(rs, values);
@@ -321,8 +319,7 @@ void CPurchaseOrderLinesDlg::OnDateChange()
         m_gridLines.update();
         return;
     }
-    RunGuarded(this,
-               [&] { FillLines(m_strLineFilter + OrderLinesCondition(key.toLongLong())); });
+    RunGuarded(this, [&] { FillLines(m_strLineFilter + OrderLinesCondition(key.toLongLong())); });
 }
 
 void CPurchaseOrderLinesDlg::OnOrderClick(int row)
@@ -334,8 +331,7 @@ void CPurchaseOrderLinesDlg::OnOrderClick(int row)
     if (key.isEmpty())
         return;
     m_strShownOrder = key;
-    RunGuarded(this,
-               [&] { FillLines(m_strLineFilter + OrderLinesCondition(key.toLongLong())); });
+    RunGuarded(this, [&] { FillLines(m_strLineFilter + OrderLinesCondition(key.toLongLong())); });
 }
 
 void CPurchaseOrderLinesDlg::OnCatalogueClick(int row)
@@ -441,6 +437,4 @@ void CPurchaseOrderLinesDlg::OnExcel()
     ExportGridToExcel(&m_gridLines, titles, m_nLineRows, m_nLineFields, this);
 }
 
-void CPurchaseOrderLinesDlg::OnOK()
-{
-}
+void CPurchaseOrderLinesDlg::OnOK() {}

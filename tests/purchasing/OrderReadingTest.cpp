@@ -10,9 +10,9 @@ class OrderReadingTest : public PurchaseFixture
 protected:
     void addOrder(int key, const QString& docNo)
     {
-        conn().execute(u"INSERT INTO 采购单 (采购单编码, 单据编号, 仓库代号) VALUES (%1, %2, '001')"_s
-                           .arg(key)
-                           .arg(db::quote(docNo)));
+        conn().execute(
+            u"INSERT INTO 采购单 (采购单编码, 单据编号, 仓库代号) VALUES (%1, %2, '001')"_s.arg(key)
+                .arg(db::quote(docNo)));
     }
 
     // A line of an order; returns its 序号. receipt: 进货单编码 (NULL when negative).
@@ -78,10 +78,10 @@ TEST_P(OrderReadingTest, SearchTextChoosesTheOrderByKeyOrDocumentNumber)
     };
     const Case cases[] = {
         {u"12"_s, {u"书桌"_s, u"椅子"_s}, {}},
-        {u"30"_s, {u"柜子"_s}, {}},           // no key 30: the order numbered 30
-        {u"0123"_s, {u"按单据编号"_s}, {}},   // a leading zero: the number only
-        {u"123"_s, {u"按编码"_s}, {}},        // the key first
-        {u"A'1"_s, {u"引号"_s}, {}},          // a quote is a character like any other
+        {u"30"_s, {u"柜子"_s}, {}},         // no key 30: the order numbered 30
+        {u"0123"_s, {u"按单据编号"_s}, {}}, // a leading zero: the number only
+        {u"123"_s, {u"按编码"_s}, {}},      // the key first
+        {u"A'1"_s, {u"引号"_s}, {}},        // a quote is a character like any other
         {u""_s, {}, u"请输入采购单编码"_s},
         {u"0"_s, {}, u"请输入采购单编码或单据编号"_s, true},
         {u"099"_s, {}, u"采购单中没有这个单据编号！"_s},
@@ -112,12 +112,10 @@ TEST_P(OrderReadingTest, ReadLinesBecomeReceiptLinesWithAmountsOrWithoutPrice)
     const CPurchaseKind kind = CPurchaseKind::Of(u"进货单"_s);
     const COrderLineFrame frame{u"0815"_s, u"2012-05-03"_s, false, u"仓库二"_s};
     const CPurchaseLine line = ReceiptLineFromOrder(kind, 19, reading.lines[0], frame, true);
-    const QMap<int, QString> expected{{3, u"52"_s},          {4, u"仓库一办公"_s},
-                                      {5, u"书桌"_s},        {6, u"2012-05-03"_s},
-                                      {7, u"3"_s},           {8, u"张"_s},
-                                      {9, u"4.5"_s},         {10, u"仓库二"_s},
-                                      {11, u"现金"_s},       {12, u"甲"_s},
-                                      {15, u"0815"_s},       {18, u"002"_s},
+    const QMap<int, QString> expected{{3, u"52"_s},         {4, u"仓库一办公"_s}, {5, u"书桌"_s},
+                                      {6, u"2012-05-03"_s}, {7, u"3"_s},          {8, u"张"_s},
+                                      {9, u"4.5"_s},        {10, u"仓库二"_s},    {11, u"现金"_s},
+                                      {12, u"甲"_s},        {15, u"0815"_s},      {18, u"002"_s},
                                       {19, u"13.50"_s}};
     for (int k = 1; k <= 19; ++k)
         EXPECT_EQ(LineCell(line, k), expected.value(k)) << "field " << k;
@@ -196,8 +194,8 @@ TEST(OrderInput, LeadingZeroMeansDocumentNumberOnly)
         bool empty;
     };
     const Case cases[] = {
-        {u"12"_s, 12, u"12"_s, false, false},   {u"0123"_s, 123, u"123"_s, true, false},
-        {u"0"_s, 0, u""_s, true, true},         {u"A12"_s, 0, u"A12"_s, false, false},
+        {u"12"_s, 12, u"12"_s, false, false},     {u"0123"_s, 123, u"123"_s, true, false},
+        {u"0"_s, 0, u""_s, true, true},           {u"A12"_s, 0, u"A12"_s, false, false},
         {u"12ab"_s, 12, u"12ab"_s, false, false}, {u"00"_s, 0, u"0"_s, true, false},
     };
     for (const Case& c : cases) {

@@ -1,4 +1,5 @@
 #include "purchasing/ProductTradeHistoryDlg.h"
+#include "PdfText.h"
 #include "PressButton.h"
 #include "ShopFixture.h"
 #include "core/MervantaApp.h"
@@ -13,7 +14,6 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -157,19 +157,6 @@ TEST_F(ProductTradeHistoryDlgTest, OutsourcedRebuildsTheUpperList)
     PressButton(&dlg, u"queryButton"_s);
     EXPECT_EQ(dlg.m_gridPurchases.GetItemText(0, 13), u"订货单位"_s) << "still outsourced";
     EXPECT_EQ(dlg.m_gridPurchases.GetRowCount(), 1) << "none this month";
-}
-
-QString pdfText(const QString& pdf)
-{
-    QProcess p;
-    p.start(u"pdftotext"_s, {pdf, u"-"_s});
-    p.waitForFinished(30000);
-    QString text = QString::fromUtf8(p.readAllStandardOutput());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].unicode() >= 0x2F00 && text[i].unicode() <= 0x2FDF)
-            text[i] = QString(text[i]).normalized(QString::NormalizationForm_KC)[0];
-    }
-    return text;
 }
 
 TEST_F(ProductTradeHistoryDlgTest, TheFirstPrintWritesTheWidthFileWhichThenRulesTheList)

@@ -1,4 +1,5 @@
 #include "purchasing/PurchaseDlg.h"
+#include "PdfText.h"
 #include "PressButton.h"
 #include "ShopFixture.h"
 #include "core/Globals.h"
@@ -16,12 +17,11 @@
 
 #include <QBuffer>
 #include <QCheckBox>
-#include <QImage>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -284,21 +284,6 @@ TEST_F(PurchaseDlgTest, NewProductGoesIntoTheCategoryAndBecomesALineOfOne)
     EXPECT_EQ(dlg.CatalogueText(dlg.m_nCatalogueRows - 1, 1), rs.value(0).toString().trimmed());
 }
 
-// The text of a PDF as pdftotext reads it; the writer names some ideographs by the Kangxi
-// radical that shares their glyph.
-QString pdfText(const QString& pdf)
-{
-    QProcess p;
-    p.start(u"pdftotext"_s, {pdf, u"-"_s});
-    p.waitForFinished(30000);
-    QString text = QString::fromUtf8(p.readAllStandardOutput());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].unicode() >= 0x2F00 && text[i].unicode() <= 0x2FDF)
-            text[i] = QString(text[i]).normalized(QString::NormalizationForm_KC)[0];
-    }
-    return text;
-}
-
 TEST_F(PurchaseDlgTest, PrintedReceiptCarriesTitlePaymentRemarkAndLines)
 {
     auto s = shop(RIGHTS_ADMIN);
@@ -340,7 +325,6 @@ TEST_F(PurchaseDlgTest, DeleteWithoutSelectionIsTold)
     dlg.OnDeleteLine();
     EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"请选择要删除的行！"_s});
 }
-
 
 // Order 12 of supplier 甲 with 书桌 3 × 4.5 and 椅子 2 × 10, both not yet received.
 void addOrderTwelve()
@@ -482,7 +466,6 @@ TEST_F(PurchaseDlgTest, TradeHistoryOpensForTheOnlyLineOrTheChosenOne)
     PressButton(&dlg, u"historyButton"_s);
     EXPECT_EQ(opened, 3);
 }
-
 
 TEST_F(PurchaseDlgTest, SplittersMoveTheirNeighboursAndTheFirstProductShowsItsPicture)
 {

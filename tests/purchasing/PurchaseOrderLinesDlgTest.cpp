@@ -58,14 +58,16 @@ protected:
                   "'001', 1)"_s);
         c.execute(u"INSERT INTO 产品 (产品类别, 产品名称, 单位, 仓库代号, 序号) VALUES "
                   "('仓库一办公', '一张名字很长很长很长很长很长的办公桌', '张', '001', 2)"_s);
-        const char* orders[] = {"(7, #2024-5-6 9:00#, '001', '')", "(8, #2024-5-7 10:00#, '001', '')",
+        const char* orders[] = {"(7, #2024-5-6 9:00#, '001', '')",
+                                "(8, #2024-5-7 10:00#, '001', '')",
                                 "(9, #2024-5-7 11:00#, '001', '无效')",
                                 "(10, #2024-5-7 23:00#, '001', '')", "(11, #2024-5-8#, '001', '')"};
         for (const char* order : orders)
             c.execute(u"INSERT INTO 采购单 (采购单编码, 日期, 仓库代号, 备注) VALUES "_s +
                       QString::fromUtf8(order));
-        c.execute(u"INSERT INTO 采购明细 (采购单编码, 产品编码, 产品名称, 拟购数, 单价, 金额, 备注, "
-                  "仓库代号, 进货单编码) VALUES (8, 1, '书桌', 2, 5, 10, '0012', '001', 0)"_s);
+        c.execute(
+            u"INSERT INTO 采购明细 (采购单编码, 产品编码, 产品名称, 拟购数, 单价, 金额, 备注, "
+            "仓库代号, 进货单编码) VALUES (8, 1, '书桌', 2, 5, 10, '0012', '001', 0)"_s);
         c.execute(u"INSERT INTO 采购明细 (采购单编码, 产品名称, 拟购数, 单价, 金额, 仓库代号, "
                   "进货单编码) VALUES (8, '椅子', 1, 2.5, 2.5, '001', 0)"_s);
         c.execute(u"INSERT INTO 采购明细 (采购单编码, 产品名称, 金额, 仓库代号, 进货单编码) VALUES "
@@ -178,8 +180,10 @@ TEST_F(PurchaseOrderLinesDlgTest, ACatalogueLineGoesUnderTheShownOrderAndIsSaved
     PressButton(&dlg, u"saveButton"_s);
     EXPECT_TRUE(MessageBox::shownTexts().size() == 1);
     EXPECT_EQ(value(u"SELECT COUNT(*) FROM 采购明细 WHERE 产品名称='书桌(1.2米) 红'"_s).toInt(), 1);
-    EXPECT_EQ(value(u"SELECT 采购单编码 FROM 采购明细 WHERE 产品名称='书桌(1.2米) 红'"_s).toInt(), 8);
-    EXPECT_EQ(value(u"SELECT 进货单编码 FROM 采购明细 WHERE 产品名称='书桌(1.2米) 红'"_s).toInt(), 0);
+    EXPECT_EQ(value(u"SELECT 采购单编码 FROM 采购明细 WHERE 产品名称='书桌(1.2米) 红'"_s).toInt(),
+              8);
+    EXPECT_EQ(value(u"SELECT 进货单编码 FROM 采购明细 WHERE 产品名称='书桌(1.2米) 红'"_s).toInt(),
+              0);
     EXPECT_EQ(dlg.LineText(3, 1),
               value(u"SELECT 序号 FROM 采购明细 WHERE 产品名称='书桌(1.2米) 红'"_s).toString());
 }
@@ -245,8 +249,8 @@ TEST_F(PurchaseOrderLinesDlgTest, ExcelWritesTheShownColumnsWithCodesAsText)
     ASSERT_TRUE(path.startsWith(m_folder.path()));
     xlsx::Reader reader;
     ASSERT_TRUE(reader.open(path)) << reader.errorString().toStdString();
-    const QStringList titles{u"产品名称"_s, u"单位"_s,   u"需求量"_s, u"现有数"_s, u"拟购数"_s,
-                             u"单价"_s,     u"金额"_s,   u"供应商"_s, u"备注"_s};
+    const QStringList titles{u"产品名称"_s, u"单位"_s, u"需求量"_s, u"现有数"_s, u"拟购数"_s,
+                             u"单价"_s,     u"金额"_s, u"供应商"_s, u"备注"_s};
     QStringList read;
     for (int c = 0; c < reader.columnCount(); ++c)
         read.append(reader.text(0, c));
@@ -274,8 +278,8 @@ TEST_F(PurchaseOrderLinesDlgTest, ACategoryPathOverFiftyBytesIsRefused)
     dlg.OnCategorySelChanging(warehouse->child(2)); // 52 bytes
     EXPECT_EQ(dlg.m_nCatalogueRows, 3) << "the catalogue keeps its rows";
     ASSERT_EQ(MessageBox::shown().size(), 1);
-    EXPECT_EQ(MessageBox::shown()[0].text,
-              u"类别“仓库一"_s + QString(23, QChar(0x957F)) + u"”的长度不能大于50,请重新编辑类别"_s);
+    EXPECT_EQ(MessageBox::shown()[0].text, u"类别“仓库一"_s + QString(23, QChar(0x957F)) +
+                                               u"”的长度不能大于50,请重新编辑类别"_s);
     EXPECT_EQ(MessageBox::shown()[0].icon, MessageBox::Icon::None);
 }
 

@@ -98,10 +98,14 @@ INSTANTIATE_TEST_SUITE_P(Engines, TradeHistoryTest, allEngines(), EngineParamNam
 TEST(TradeHistoryDates, QueryDatesAreRealDatesAndNothingMore)
 {
     const std::pair<QString, QDate> cases[] = {
-        {u"2024-5-1"_s, QDate(2024, 5, 1)},  {u"2024/05/31"_s, QDate(2024, 5, 31)},
-        {u"2024-5-1 "_s, QDate(2024, 5, 1)}, {u"2024-5-1abc"_s, QDate()},
-        {u"2024-13-45"_s, QDate()},           {u"2024-2-30"_s, QDate()},
-        {u"5-1"_s, QDate()},                  {u""_s, QDate()},
+        {u"2024-5-1"_s, QDate(2024, 5, 1)},
+        {u"2024/05/31"_s, QDate(2024, 5, 31)},
+        {u"2024-5-1 "_s, QDate(2024, 5, 1)},
+        {u"2024-5-1abc"_s, QDate()},
+        {u"2024-13-45"_s, QDate()},
+        {u"2024-2-30"_s, QDate()},
+        {u"5-1"_s, QDate()},
+        {u""_s, QDate()},
     };
     for (const auto& [text, day] : cases)
         EXPECT_EQ(HistoryQueryDate(text).value_or(QDate()), day) << text.toStdString();

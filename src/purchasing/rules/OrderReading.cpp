@@ -66,9 +66,9 @@ COrderReading ReadPurchaseOrder(db::Connection& connection, const QString& searc
         return reading;
     }
     const QString byDocNo = u"SELECT * FROM 采购单 Where 单据编号="_s + db::quote(input.docNo);
-    db::Recordset order(connection, input.docNoOnly
-                                        ? byDocNo
-                                        : u"SELECT * FROM 采购单 Where 采购单编码=%1"_s.arg(input.key));
+    db::Recordset order(
+        connection,
+        input.docNoOnly ? byDocNo : u"SELECT * FROM 采购单 Where 采购单编码=%1"_s.arg(input.key));
     if (order.isEOF() && input.docNoOnly) {
         reading.report.Refuse(u"采购单中没有这个单据编号！"_s, Style::PlainPrompt);
         return reading;
@@ -142,7 +142,7 @@ void MarkOrderLinesRead(db::Connection& connection, qint64 receiptKey,
 {
     for (qint64 line : orderLines) {
         if (line > 0)
-            connection.execute(u"UPDATE 采购明细 SET 进货单编码=%1 WHERE 序号=%2"_s.arg(receiptKey)
-                                   .arg(line));
+            connection.execute(
+                u"UPDATE 采购明细 SET 进货单编码=%1 WHERE 序号=%2"_s.arg(receiptKey).arg(line));
     }
 }

@@ -21,8 +21,8 @@ class Connection;
 // text as typed).
 struct COrderInput
 {
-    qint64 key = 0;       // the number the text begins with (0 for none)
-    QString docNo;        // the 单据编号 looked for
+    qint64 key = 0; // the number the text begins with (0 for none)
+    QString docNo;  // the 单据编号 looked for
     bool docNoOnly = false;
     bool Empty() const { return key == 0 && docNo.isEmpty(); } // the text was a single "0"
 };

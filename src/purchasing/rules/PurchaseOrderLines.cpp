@@ -93,8 +93,7 @@ bool OrderLineStored(db::Connection& connection, const QString& key)
     const qint64 number = key.trimmed().toLongLong();
     if (number <= 0)
         return false;
-    const db::Recordset rs(connection,
-                           u"SELECT 序号 FROM 采购明细 WHERE 序号=%1"_s.arg(number));
+    const db::Recordset rs(connection, u"SELECT 序号 FROM 采购明细 WHERE 序号=%1"_s.arg(number));
     return !rs.isEOF();
 }
 

@@ -38,14 +38,14 @@ QString PurchaseHistoryQuery(const QString& table, int productCode, QDate from, 
 {
     return HistoryStatement(table, productCode) +
            u" AND (日期>=#%1#) AND (日期<=#%2#) ORDER By 日期"_s.arg(literalDay(from),
-                                                                  literalDay(to));
+                                                                     literalDay(to));
 }
 
 QString SalesHistoryQuery(int productCode, QDate from, QDate to)
 {
     return HistoryStatement(u"销货明细"_s, productCode) +
            u" AND (日期>=#%1 00:00#) AND (日期<=#%2 23:59#)  ORDER By 日期"_s.arg(literalDay(from),
-                                                                                literalDay(to));
+                                                                                  literalDay(to));
 }
 
 std::optional<QDate> HistoryQueryDate(const QString& text)
