@@ -15,6 +15,7 @@
 #include "posting/FieldText.h"
 #include "posting/TextRules.h"
 #include "purchasing/LineItemDlg.h"
+#include "purchasing/ProductTradeHistoryDlg.h"
 #include "purchasing/rules/PurchasePrint.h"
 #include "ui/CategoryTreePanel.h"
 #include "ui/DispatchRegistry.h"
@@ -26,6 +27,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMetaObject>
+#include <QPainter>
 #include <QPushButton>
 
 #include <cmath>
@@ -62,18 +64,6 @@ const LAYOUTENTRY kLayout[] = {
 const int kCatalogueOrder[] = {0, 1,  2,  3,  6,  7,  16, 17, 12, 19, 26, 23, 5,  8,  9,  10, 11,
                                4, 13, 14, 15, 27, 18, 22, 20, 24, 25, 21, 28, 29, 30, 31, 32};
 
-int computedWidth(const db::FieldInfo& field)
-{
-    int size = field.definedSize;
-    if (field.type == db::FieldType::Date)
-        size = 255;
-    else if (field.type == db::FieldType::Double)
-        size = 8;
-    else if (field.type == db::FieldType::Integer || field.type == db::FieldType::SmallInt)
-        size = 4;
-    return 10 * std::min(15, std::max(size, text::gbkLength(field.name)));
-}
-
 double numberText(const QString& text)
 {
     return fieldtext::LeadingNumber(text);
@@ -97,6 +87,9 @@ CPurchaseDlg::CPurchaseDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new Ui
     DDX_Grid(this, 1001, m_gridCatalogue);
     DDX_Grid(this, 1002, m_gridLines);
     m_categories = new CCategoryTreePanel(m_ui->tree, this);
+    m_ui->pictureFrame->installEventFilter(this);
+    connect(&m_wndVSplitter, &CSplitterBar::moved, this, &CPurchaseDlg::OnVSplitterMoved);
+    connect(&m_wndHSplitter, &CSplitterBar::moved, this, &CPurchaseDlg::OnHSplitterMoved);
 
     connect(m_ui->okButton, &QPushButton::clicked, this, &CPurchaseDlg::OnOK);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &CPurchaseDlg::OnCancel);
@@ -105,6 +98,9 @@ CPurchaseDlg::CPurchaseDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new Ui
     connect(m_ui->printButton, &QPushButton::clicked, this, &CPurchaseDlg::OnPrint);
     connect(m_ui->continueButton, &QPushButton::clicked, this, &CPurchaseDlg::OnContinue);
     connect(m_ui->findButton, &QPushButton::clicked, this, &CPurchaseDlg::OnFind);
+    connect(m_ui->readOrderButton, &QPushButton::clicked, this, &CPurchaseDlg::OnReadOrder);
+    connect(m_ui->readSupplierButton, &QPushButton::clicked, this, &CPurchaseDlg::OnReadSupplier);
+    connect(m_ui->historyButton, &QPushButton::clicked, this, &CPurchaseDlg::OnTradeHistory);
     connect(m_ui->editCategoriesButton, &QPushButton::clicked, this,
             &CPurchaseDlg::OnEditCategories);
     connect(m_ui->roundCheck, &QCheckBox::clicked, this, &CPurchaseDlg::OnRound);
@@ -301,7 +297,7 @@ void CPurchaseDlg::BuildCatalogueColumns(const db::Recordset& rs)
     for (int k = 1; k <= m_nCatalogueFields; ++k) {
         const db::FieldInfo& field = rs.fieldInfo(k - 1);
         m_szCatalogueTitle[k] = text::leftBytes(field.name, 20);
-        m_nCatalogueWidth[k] = computedWidth(field);
+        m_nCatalogueWidth[k] = PurchaseColumnWidth(field);
     }
     const std::pair<int, int> fixed[] = {{1, 0},    {2, 0},   {7, 40},   {16, simple ? 50 : 0},
                                          {17, 50},  {12, 80}, {19, 100}, {26, simple ? 0 : 80},
@@ -343,7 +339,7 @@ void CPurchaseDlg::BuildLineColumns()
     for (int k = 1; k <= m_nLineFields; ++k) {
         const db::FieldInfo& field = rs.fieldInfo(k - 1);
         m_szLineTitle[k] = text::leftBytes(field.name, 20);
-        m_nLineWidth[k] = computedWidth(field);
+        m_nLineWidth[k] = PurchaseColumnWidth(field);
     }
     QList<int> hidden;
     switch (m_kind.kind) {
@@ -412,6 +408,14 @@ void CPurchaseDlg::OpenCatalogue(const QString& statement, bool search)
     db::Recordset rs(*theApp.m_pConnection, statement);
     m_gridCatalogue.SetRowCount(1);
     m_gridCatalogue.SetRowCount(rs.recordCount() + 1);
+    const int pictureField = rs.fieldIndex(u"图片"_s);
+    if (!search && !rs.isEOF() && pictureField >= 0) {
+        m_picture.FreePictureData();
+        const QByteArray bytes = rs.value(pictureField).toByteArray();
+        if (!bytes.isEmpty())
+            m_picture.LoadPictureData(bytes);
+        m_ui->pictureFrame->update();
+    }
     int row = 1;
     QStringList cells;
     for (; !rs.isEOF(); rs.moveNext()) {
@@ -767,6 +771,7 @@ CPurchaseDocument CPurchaseDlg::Document() const
     doc.warehouseCode = m_strWarehouseCode;
     doc.lines = GridLines();
     doc.pending = m_pending;
+    doc.orderLines = OrderLineKeys();
     return doc;
 }
 
@@ -964,4 +969,176 @@ void CPurchaseDlg::OnPrint()
     m_gridLines.SetWindowText(form.title);
     PrintGrid(&m_gridLines, form.signature, form.header, QString(), this);
     g_strPrintRemark.clear();
+}
+
+QVector<qint64> CPurchaseDlg::OrderLineKeys() const
+{
+    QVector<qint64> keys;
+    for (int r = 1; r < m_nLineRows; ++r)
+        keys.append(qint64(m_gridLines.GetItemData(r, 0)));
+    return keys;
+}
+
+void CPurchaseDlg::AppendOrderLines(const QVector<COrderLine>& lines, bool withPrice)
+{
+    const CPostingContext context = PostingContextFromApp();
+    COrderLineFrame frame;
+    frame.docNo = m_strDocNo;
+    frame.date = m_strDate;
+    frame.credit = m_bCredit;
+    for (const COrderLine& line : lines) {
+        frame.warehouseName = context.WarehouseName(line.warehouseCode);
+        const CPurchaseLine cells =
+            ReceiptLineFromOrder(m_kind, m_nLineFields, line, frame, withPrice);
+        const int row = m_nLineRows;
+        m_gridLines.SetRowCount(row + 1);
+        m_gridLines.SetRowHeight(row, 18);
+        m_gridLines.SetItemText(row, 0, QString::number(row));
+        for (int k = 1; k <= m_nLineFields; ++k)
+            SetLineText(row, k, LineCell(cells, k));
+        // The order line goes with the grid row, so a deleted row is not marked at save.
+        m_gridLines.SetItemData(row, 0, qintptr(line.key));
+        m_nLineRows = row + 1;
+        m_pending.append(CPendingLineWrites());
+        if (withPrice)
+            m_dTotal += OrderLineValue(line);
+    }
+    m_gridLines.update();
+    m_ui->okButton->setEnabled(true);
+    m_ui->printButton->setEnabled(true);
+}
+
+void CPurchaseDlg::OnReadOrder()
+{
+    if (m_kind.kind != CPurchaseKind::Receipt)
+        return;
+    UpdateData(true);
+    COrderReading reading;
+    if (!RunGuarded(this, [&] { reading = ReadPurchaseOrder(*theApp.m_pConnection, m_strSearch); }))
+        return;
+    if (reading.report.Refused()) {
+        ShowReport(this, reading.report);
+        if (reading.clearSearch) {
+            m_strSearch.clear();
+            m_ui->searchEdit->clear();
+        }
+        m_ui->searchEdit->setFocus();
+        return;
+    }
+    AppendOrderLines(reading.lines, true);
+    UpdateData(false);
+}
+
+void CPurchaseDlg::OnReadSupplier()
+{
+    if (m_kind.kind != CPurchaseKind::Receipt)
+        return;
+    UpdateData(true);
+    const QVector<qint64> keys = OrderLineKeys();
+    const QSet<qint64> inDocument(keys.begin(), keys.end());
+    COrderReading reading;
+    if (!RunGuarded(this, [&] {
+            reading = ReadSupplierOrderLines(*theApp.m_pConnection, m_strSearch, inDocument);
+        }))
+        return;
+    if (reading.report.Refused()) {
+        ShowReport(this, reading.report);
+        m_ui->searchEdit->setFocus();
+        return;
+    }
+    AppendOrderLines(reading.lines, false);
+}
+
+void CPurchaseDlg::OnTradeHistory()
+{
+    if (m_nLineRows <= 1)
+        return;
+    if (m_nLineRows == 2) {
+        m_nLineRow = 1;
+    } else if (m_gridLines.GetFocusCell().row < 1) {
+        MessageBox::info(this, u"请选择要查看的行！"_s);
+        return;
+    }
+    CProductTradeHistoryDlg dlg(this);
+    dlg.m_nProductCode = int(numberText(LineText(m_nLineRow, 3)));
+    dlg.DoModal();
+}
+
+void CPurchaseDlg::resizeEvent(QResizeEvent* event)
+{
+    CLayoutDialog::resizeEvent(event);
+    if (!isInitialised())
+        return;
+    QWidget* vPlace = GetDlgItem(1020);
+    QWidget* hPlace = GetDlgItem(1021);
+    if (!m_wndVSplitter.parentWidget()) {
+        m_wndVSplitter.Create(vPlace->geometry(), this, 1020);
+        m_wndVSplitter.SetRange(200, 500);
+        // The template's place of the bar lies between the catalogue and the document's header
+        // fields; 5 pixels high whatever the layout made of it.
+        const QRect h = hPlace->geometry();
+        hPlace->setGeometry(h.left(), h.top(), h.width(), 5);
+        m_wndHSplitter.Create(hPlace->geometry(), this, 1021);
+        m_wndHSplitter.SetRange(200, 500);
+        m_wndVSplitter.show();
+        m_wndHSplitter.show();
+        return;
+    }
+    // The bars keep their place and follow the dialog's size as their places do.
+    QRect v = m_wndVSplitter.geometry();
+    v.setBottom(vPlace->geometry().bottom());
+    m_wndVSplitter.setGeometry(v);
+    QRect h = m_wndHSplitter.geometry();
+    h.setRight(hPlace->geometry().right());
+    m_wndHSplitter.setGeometry(h);
+}
+
+void CPurchaseDlg::OnVSplitterMoved(int distance)
+{
+    CSplitterBar::ChangeWidth(m_ui->tree, distance, SPLITBAR_ANCHOR_RIGHT);
+    for (QWidget* control :
+         {static_cast<QWidget*>(&m_gridCatalogue), static_cast<QWidget*>(&m_gridLines),
+          static_cast<QWidget*>(&m_wndHSplitter)})
+        CSplitterBar::ChangeWidth(control, -distance, SPLITBAR_ANCHOR_LEFT);
+    for (int id : {1029, 1066, 1023, 1026, 1022})
+        CSplitterBar::ChangeWidth(GetDlgItem(id), -distance, SPLITBAR_ANCHOR_LEFT);
+    for (int id : {1155, 1007, 1009, 1107, 1067, 1011, 1013})
+        CSplitterBar::ChangePos(GetDlgItem(id), -distance, 0);
+    update();
+}
+
+void CPurchaseDlg::OnHSplitterMoved(int distance)
+{
+    CSplitterBar::ChangeHeight(&m_gridCatalogue, distance, SPLITBAR_ANCHOR_BOTTOM);
+    CSplitterBar::ChangeHeight(m_ui->linesGroup, -distance, SPLITBAR_ANCHOR_TOP);
+    CSplitterBar::ChangeHeight(&m_gridLines, -distance, SPLITBAR_ANCHOR_TOP);
+    for (int id : {1007, 1009, 1107, 1012, 1008})
+        CSplitterBar::ChangePos(GetDlgItem(id), 0, distance);
+    CSplitterBar::ChangeHeight(m_ui->catalogueGroup, distance, SPLITBAR_ANCHOR_BOTTOM);
+    update();
+}
+
+bool CPurchaseDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_ui->pictureFrame && event->type() == QEvent::Paint) {
+        PaintPicture();
+        return true;
+    }
+    return CLayoutDialog::eventFilter(watched, event);
+}
+
+void CPurchaseDlg::PaintPicture()
+{
+    if (!m_ui->pictureFrame->isVisible())
+        return;
+    if (!m_picture.IsLoaded() && !m_bLogoTried) {
+        m_bLogoTried = true;
+        m_logo.LoadPictureFile(theApp.m_strAppFolder + u"logo.bmp"_s);
+    }
+    CPicture& shown = m_picture.IsLoaded() ? m_picture : m_logo;
+    QPainter painter(m_ui->pictureFrame);
+    if (shown.IsLoaded()) {
+        shown.UpdateSizeOnDC(m_ui->pictureFrame);
+        shown.RenderPicture(&painter, m_ui->pictureFrame->rect());
+    }
 }

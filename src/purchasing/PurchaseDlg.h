@@ -1,8 +1,11 @@
 #pragma once
 
 #include "masterdata/rules/CategoryFile.h"
+#include "purchasing/rules/OrderReading.h"
 #include "purchasing/rules/PurchaseSaver.h"
 #include "ui/LayoutDialog.h"
+#include "ui/Picture.h"
+#include "ui/SplitterBar.h"
 #include "ui/grid/DropDownGridCtrl.h"
 
 #include <memory>
@@ -44,11 +47,16 @@ public:
     void OnCashClicked();
     void OnContinue();
     void OnPrint();
+    void OnReadOrder();
+    void OnReadSupplier();
+    void OnTradeHistory();
     void OnEditCategories();
     void OnTreeSelChanging(QTreeWidgetItem* item);
     bool SaveDocument();
     void FillCatalogue();
     void FillLines();
+    void OnVSplitterMoved(int distance);
+    void OnHSplitterMoved(int distance);
 
     // Line cells by field number of the kind's line table.
     QString LineText(int row, int field) const;
@@ -97,8 +105,15 @@ public:
     int m_nLineRow = 0;
     QVector<CPendingLineWrites> m_pending; // by line, in the order the lines were accepted
 
+    CPicture m_picture; // the first listed product's picture
+    CPicture m_logo;    // logo.bmp, shown while there is no picture
+    CSplitterBar m_wndVSplitter;
+    CSplitterBar m_wndHSplitter;
+
 protected:
     void OnInitDialog() override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void UpdateData(bool save);
@@ -112,9 +127,15 @@ private:
     void SetGridLines(const QVector<CPurchaseLine>& lines);
     CPurchaseDocument Document() const;
     void ApplyKind();
+    void PaintPicture();
+    // Appends the read order lines to the receipt; withPrice for 读采购单.
+    void AppendOrderLines(const QVector<COrderLine>& lines, bool withPrice);
+    // The 采购明细 序号 of each line read from an order (0 for the others), by line.
+    QVector<qint64> OrderLineKeys() const;
 
     std::unique_ptr<Ui::CPurchaseDlg> m_ui;
     CCategoryTreePanel* m_categories = nullptr;
     CPurchaseKind m_kind;
     QSize m_templateSize;
+    bool m_bLogoTried = false; // a missing logo is reported once
 };

@@ -1,4 +1,5 @@
 #include "purchasing/PurchaseDlg.h"
+#include "PdfText.h"
 #include "PressButton.h"
 #include "ShopFixture.h"
 #include "core/Globals.h"
@@ -10,15 +11,17 @@
 #include "platform/text/GbkText.h"
 #include "platform/ui/MessageBox.h"
 #include "purchasing/LineItemDlg.h"
+#include "purchasing/ProductTradeHistoryDlg.h"
 #include "ui/DragTreeCtrl.h"
 #include "ui/print/PrintGrid.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -281,21 +284,6 @@ TEST_F(PurchaseDlgTest, NewProductGoesIntoTheCategoryAndBecomesALineOfOne)
     EXPECT_EQ(dlg.CatalogueText(dlg.m_nCatalogueRows - 1, 1), rs.value(0).toString().trimmed());
 }
 
-// The text of a PDF as pdftotext reads it; the writer names some ideographs by the Kangxi
-// radical that shares their glyph.
-QString pdfText(const QString& pdf)
-{
-    QProcess p;
-    p.start(u"pdftotext"_s, {pdf, u"-"_s});
-    p.waitForFinished(30000);
-    QString text = QString::fromUtf8(p.readAllStandardOutput());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].unicode() >= 0x2F00 && text[i].unicode() <= 0x2FDF)
-            text[i] = QString(text[i]).normalized(QString::NormalizationForm_KC)[0];
-    }
-    return text;
-}
-
 TEST_F(PurchaseDlgTest, PrintedReceiptCarriesTitlePaymentRemarkAndLines)
 {
     auto s = shop(RIGHTS_ADMIN);
@@ -336,6 +324,192 @@ TEST_F(PurchaseDlgTest, DeleteWithoutSelectionIsTold)
     dlg.initDialog();
     dlg.OnDeleteLine();
     EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"请选择要删除的行！"_s});
+}
+
+// Order 12 of supplier 甲 with 书桌 3 × 4.5 and 椅子 2 × 10, both not yet received.
+void addOrderTwelve()
+{
+    db::Connection& c = *theApp.m_pConnection;
+    c.execute(u"INSERT INTO 采购单 (采购单编码, 单据编号, 仓库代号) VALUES (12, '77', '001')"_s);
+    c.execute(u"INSERT INTO 采购明细 (采购单编码, 产品编码, 产品名称, 单位, 拟购数, 单价, 供应商, "
+              "仓库代号, 进货单编码) VALUES (12, 1, '书桌', '张', 3, 4.5, '甲', '001', 0)"_s);
+    c.execute(u"INSERT INTO 采购明细 (采购单编码, 产品编码, 产品名称, 单位, 拟购数, 单价, 供应商, "
+              "仓库代号, 进货单编码) VALUES (12, 2, '椅子', '把', 2, 10, '甲', '001', 0)"_s);
+}
+
+QVariant receiptKeyOf(const QString& name)
+{
+    db::Recordset rs(*theApp.m_pConnection,
+                     u"SELECT 进货单编码 FROM 采购明细 WHERE 产品名称="_s + db::quote(name));
+    return rs.value(0);
+}
+
+TEST_F(PurchaseDlgTest, ReadOrderAppendsItsLinesEachTimeAndRaisesTheTotal)
+{
+    auto s = shop(RIGHTS_ADMIN, 0);
+    addOrderTwelve();
+    CPurchaseDlg dlg;
+    dlg.initDialog();
+    auto* search = dlg.findChild<QLineEdit*>(u"searchEdit"_s);
+    search->setText(u"12"_s);
+    PressButton(&dlg, u"readOrderButton"_s);
+    ASSERT_EQ(dlg.m_nLineRows, 3);
+    EXPECT_EQ(dlg.LineText(1, 5), u"书桌"_s);
+    EXPECT_EQ(dlg.LineText(1, 7), u"3"_s);
+    EXPECT_EQ(dlg.LineText(1, 19), u"13.50"_s);
+    EXPECT_EQ(dlg.LineText(2, 19), u"20.00"_s);
+    EXPECT_EQ(dlg.LineText(2, 10), u"仓库一"_s);
+    EXPECT_EQ(dlg.LineText(2, 11), u"赊帐"_s);
+    EXPECT_EQ(dlg.findChild<QLineEdit*>(u"totalEdit"_s)->text(), u"33.5"_s);
+    PressButton(&dlg, u"readOrderButton"_s);
+    EXPECT_EQ(dlg.m_nLineRows, 5);
+    EXPECT_DOUBLE_EQ(dlg.m_dTotal, 67);
+    EXPECT_EQ(receiptKeyOf(u"书桌"_s).toInt(), 0) << "reading writes nothing";
+
+    search->setText(u"0"_s);
+    PressButton(&dlg, u"readOrderButton"_s);
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"请输入采购单编码或单据编号"_s});
+    EXPECT_TRUE(search->text().isEmpty());
+    EXPECT_EQ(dlg.m_nLineRows, 5);
+
+    // Both lines are in the receipt already: 读供应商 has nothing more to offer.
+    MessageBox::clear();
+    search->setText(u"甲"_s);
+    PressButton(&dlg, u"readSupplierButton"_s);
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"采购明细中没有“甲”的可读数据！"_s});
+    EXPECT_EQ(MessageBox::shown().value(0).caption, u"提示"_s);
+}
+
+TEST_F(PurchaseDlgTest, TheSavedReceiptMarksTheOrderLinesItKept)
+{
+    auto s = shop(RIGHTS_ADMIN, 0);
+    addOrderTwelve();
+    {
+        CPurchaseDlg dlg;
+        dlg.initDialog();
+        dlg.findChild<QLineEdit*>(u"searchEdit"_s)->setText(u"77"_s);
+        PressButton(&dlg, u"readOrderButton"_s);
+        ASSERT_EQ(dlg.m_nLineRows, 3);
+        // 椅子 is deleted before the save.
+        dlg.m_gridLines.SetFocusCell(2, 5);
+        PressButton(&dlg, u"deleteButton"_s);
+        ASSERT_EQ(dlg.m_nLineRows, 2);
+        dlg.findChild<QCheckBox*>(u"cashCheck"_s)->click();
+        MessageBox::queueAnswer(ui::IDYES);
+        PressButton(&dlg, u"cancelButton"_s);
+        ASSERT_TRUE(dlg.isEnded());
+        EXPECT_EQ(receiptKeyOf(u"书桌"_s).toString(), dlg.m_strDocKey);
+        EXPECT_EQ(receiptKeyOf(u"椅子"_s).toInt(), 0);
+    }
+    // The next receipt is offered 椅子 alone, without price.
+    CPurchaseDlg next;
+    next.initDialog();
+    next.findChild<QLineEdit*>(u"searchEdit"_s)->setText(u"甲"_s);
+    PressButton(&next, u"readSupplierButton"_s);
+    ASSERT_EQ(next.m_nLineRows, 2);
+    EXPECT_EQ(next.LineText(1, 5), u"椅子"_s);
+    EXPECT_EQ(next.LineText(1, 9), u"0"_s);
+    EXPECT_TRUE(next.LineText(1, 19).isEmpty());
+    EXPECT_DOUBLE_EQ(next.m_dTotal, 0);
+
+    // Left without lines, the receipt is voided and marks nothing.
+    next.m_gridLines.SetFocusCell(1, 5);
+    PressButton(&next, u"deleteButton"_s);
+    PressButton(&next, u"cancelButton"_s);
+    ASSERT_TRUE(next.isEnded());
+    EXPECT_EQ(receiptKeyOf(u"椅子"_s).toInt(), 0);
+}
+
+TEST_F(PurchaseDlgTest, ReadingButtonsAreHiddenWithTheEditionFlagAndOutsideReceipts)
+{
+    auto s = shop(RIGHTS_ADMIN, 1);
+    CPurchaseDlg dlg;
+    dlg.initDialog();
+    EXPECT_FALSE(button(dlg, "readOrderButton")->isVisibleTo(&dlg));
+    EXPECT_FALSE(button(dlg, "readSupplierButton")->isVisibleTo(&dlg));
+
+    theApp.m_bSimpleEdition = 0;
+    addOrderTwelve();
+    CPurchaseDlg outsourced;
+    outsourced.m_strDocType = u"外购单"_s;
+    outsourced.initDialog();
+    outsourced.findChild<QLineEdit*>(u"searchEdit"_s)->setText(u"12"_s);
+    outsourced.OnReadOrder();
+    outsourced.OnReadSupplier();
+    EXPECT_EQ(outsourced.m_nLineRows, 1);
+    EXPECT_TRUE(MessageBox::shownTexts().isEmpty());
+}
+
+TEST_F(PurchaseDlgTest, TradeHistoryOpensForTheOnlyLineOrTheChosenOne)
+{
+    auto s = shop(RIGHTS_ADMIN, 0);
+    CPurchaseDlg dlg;
+    dlg.initDialog();
+    int opened = -1;
+    ui::Dialog::setModalHandler([&](ui::Dialog& d) {
+        opened = static_cast<CProductTradeHistoryDlg&>(d).m_nProductCode;
+        return int(ui::IDCANCEL);
+    });
+    PressButton(&dlg, u"historyButton"_s);
+    EXPECT_EQ(opened, -1) << "no line, nothing to show";
+    dlg.OnCatalogueClick(2);
+    PressButton(&dlg, u"historyButton"_s);
+    EXPECT_EQ(opened, 2);
+
+    dlg.OnCatalogueClick(3);
+    opened = -1;
+    dlg.m_gridLines.SetFocusCell(-1, -1);
+    PressButton(&dlg, u"historyButton"_s);
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"请选择要查看的行！"_s});
+    EXPECT_EQ(opened, -1);
+    dlg.m_gridLines.SetFocusCell(2, 5);
+    PressButton(&dlg, u"historyButton"_s);
+    EXPECT_EQ(opened, 3);
+}
+
+TEST_F(PurchaseDlgTest, SplittersMoveTheirNeighboursAndTheFirstProductShowsItsPicture)
+{
+    auto s = shop(RIGHTS_ADMIN, 0);
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    db::Recordset rs(*theApp.m_pConnection, u"SELECT * FROM 产品 WHERE 序号=1"_s);
+    rs.setValue(u"图片"_s, png);
+    rs.update();
+
+    CPurchaseDlg dlg;
+    dlg.initDialog();
+    EXPECT_TRUE(dlg.m_picture.IsLoaded());
+    dlg.show();
+    dlg.resize(dlg.width() + 40, dlg.height() + 30);
+    QCoreApplication::processEvents();
+    ASSERT_NE(dlg.m_wndVSplitter.parentWidget(), nullptr);
+    EXPECT_EQ(dlg.m_wndHSplitter.height(), 5);
+    // Between the catalogue and the header fields.
+    EXPECT_GT(dlg.m_wndHSplitter.geometry().top(),
+              dlg.findChild<QWidget*>(u"catalogueGroup"_s)->geometry().bottom());
+    EXPECT_LT(dlg.m_wndHSplitter.geometry().bottom(), dlg.GetDlgItem(1009)->geometry().top());
+
+    QWidget* tree = dlg.findChild<QWidget*>(u"tree"_s);
+    const int treeWidth = tree->width();
+    const QRect catalogue = dlg.m_gridCatalogue.geometry();
+    const QRect lines = dlg.m_gridLines.geometry();
+    const QPoint searchLabel = dlg.GetDlgItem(1155)->pos();
+    Q_EMIT dlg.m_wndVSplitter.moved(30);
+    EXPECT_EQ(tree->width(), treeWidth + 30);
+    EXPECT_EQ(dlg.m_gridCatalogue.geometry().left(), catalogue.left() + 30);
+    EXPECT_EQ(dlg.m_gridCatalogue.geometry().right(), catalogue.right());
+    EXPECT_EQ(dlg.GetDlgItem(1155)->pos(), searchLabel + QPoint(30, 0));
+
+    const QPoint docNo = dlg.GetDlgItem(1107)->pos();
+    Q_EMIT dlg.m_wndHSplitter.moved(20);
+    EXPECT_EQ(dlg.m_gridCatalogue.geometry().bottom(), catalogue.bottom() + 20);
+    EXPECT_EQ(dlg.m_gridLines.geometry().top(), lines.top() + 20);
+    EXPECT_EQ(dlg.GetDlgItem(1107)->pos(), docNo + QPoint(0, 20));
+    dlg.hide();
 }
 
 } // namespace

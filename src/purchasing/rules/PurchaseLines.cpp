@@ -7,6 +7,18 @@
 
 using namespace Qt::StringLiterals;
 
+int PurchaseColumnWidth(const db::FieldInfo& field)
+{
+    int size = field.definedSize;
+    if (field.type == db::FieldType::Date)
+        size = 255;
+    else if (field.type == db::FieldType::Double)
+        size = 8;
+    else if (field.type == db::FieldType::Integer || field.type == db::FieldType::SmallInt)
+        size = 4;
+    return 10 * std::min(15, std::max(size, text::gbkLength(field.name)));
+}
+
 CPurchaseLine EmptyPurchaseLine(int fields)
 {
     CPurchaseLine line;

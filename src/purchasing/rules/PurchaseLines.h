@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PurchaseKind.h"
+#include "platform/db/FieldInfo.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,6 +13,10 @@
 // C program reads them (the number the text begins with, 0 for none), since "%8.2f" texts keep
 // their leading blanks.
 using CPurchaseLine = QStringList;
+
+// The width in pixels of a list column showing that field: 10 × min(15, max(its size, the GBK
+// bytes of its name)), a date taking the full 150 so that its time shows on one line.
+int PurchaseColumnWidth(const db::FieldInfo& field);
 
 // A new line of n fields, every cell empty.
 CPurchaseLine EmptyPurchaseLine(int fields);

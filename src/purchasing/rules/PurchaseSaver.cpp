@@ -1,5 +1,7 @@
 #include "PurchaseSaver.h"
 
+#include "OrderReading.h"
+
 #include "platform/db/Recordset.h"
 #include "platform/text/GbkText.h"
 #include "posting/CashLedger.h"
@@ -510,6 +512,7 @@ CPurchaseSaveResult CPurchaseSaver::Save(CPurchaseDocument& doc, const AskFn& as
             postMoney(doc, cashOut, debt);
         }
         ApplyPendingLineWrites(connection, doc.pending);
+        markOrderLines(doc, kind);
         transaction.commit();
         report.Append(notices);
         result.saved = true;
@@ -562,4 +565,10 @@ CReport CPurchaseSaver::DeleteSplitPair(const QString& productCode, const QStrin
         report.Refuse(error.description());
     }
     return report;
+}
+
+void CPurchaseSaver::markOrderLines(const CPurchaseDocument& doc, const CPurchaseKind& kind)
+{
+    if (kind.kind == CPurchaseKind::Receipt)
+        MarkOrderLinesRead(m_context.Db(), doc.docKey.trimmed().toLongLong(), doc.orderLines);
 }

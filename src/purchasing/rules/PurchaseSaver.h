@@ -29,6 +29,9 @@ struct CPurchaseDocument
     QVector<CPurchaseLine> lines;
     // What the line editor's accepted lines do to partners and staff, in acceptance order.
     QVector<CPendingLineWrites> pending;
+    // 进货单: the 采购明细 序号 each line was read from (0: not read from an order), by line. The
+    // save marks those rows as received by this receipt.
+    QVector<qint64> orderLines;
 };
 
 struct CPurchaseSaveResult
@@ -76,6 +79,7 @@ private:
     void writeHeader(CPurchaseDocument& doc, const CPurchaseKind& kind, double due, double paid,
                      CReport& report);
     void postMoney(const CPurchaseDocument& doc, double cashOut, double debt);
+    void markOrderLines(const CPurchaseDocument& doc, const CPurchaseKind& kind);
 
     CPostingContext m_context;
 };

@@ -1,0 +1,114 @@
+#include "PurchaseOrderLines.h"
+
+#include "core/Rights.h"
+#include "masterdata/rules/CatalogRules.h"
+#include "platform/db/Recordset.h"
+#include "posting/FieldText.h"
+#include "posting/TextRules.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kReceiptKeyField = 10; // 进货单编码
+
+QString dayLiteral(QDate day)
+{
+    return day.toString(u"yyyy-MM-dd 00:00:00"_s);
+}
+
+} // namespace
+
+COrderLineFilters OrderLineFilters(int userRights, bool simpleEdition,
+                                   const QStringList& warehouseCodes,
+                                   const WarehouseRights& allowed)
+{
+    COrderLineFilters filters;
+    filters.catalogue = CatalogBaseQuery(userRights, simpleEdition, warehouseCodes, allowed);
+    // The same warehouse condition on the orders and their lines.
+    const QString condition = filters.catalogue.mid(filters.catalogue.indexOf(u"Where"_s));
+    filters.orders = u"SELECT * FROM 采购单 "_s + condition;
+    filters.lines = u"SELECT * FROM 采购明细 "_s + condition;
+    if (userRights != RIGHTS_ADMIN && !simpleEdition && !warehouseCodes.isEmpty()) {
+        filters.refused = true;
+        for (int i = 0; i < warehouseCodes.size(); ++i)
+            filters.refused &= !IsWarehouseAllowed(allowed, i);
+    }
+    return filters;
+}
+
+QString OrderDayCondition(QDate day)
+{
+    return u" AND (日期>=#%1# AND 日期<#%2#) "_s.arg(dayLiteral(day), dayLiteral(day.addDays(1)));
+}
+
+QString OrderLinesCondition(qint64 orderKey)
+{
+    return u" AND 采购单编码=%1"_s.arg(orderKey);
+}
+
+CReport SaveOrderLines(const CPostingContext& context, const QString& statement, GridRows& rows,
+                       CFilledRecords& filled, const ProgressFn& progress)
+{
+    CReport report;
+    try {
+        db::Connection& connection = context.Db();
+        const db::Recordset shape(connection, u"SELECT * FROM 采购明细 WHERE 1=0"_s);
+        // A value its field refuses stays out of the save: the cell goes back to what is stored.
+        for (QStringList& row : rows) {
+            const QString key = textrules::TrimmedRight(row.value(1));
+            const QVector<QVariant>* before = key.isEmpty() ? nullptr : filled.Find(key);
+            for (int c = 2; c <= shape.fieldCount(); ++c) {
+                const db::FieldInfo& field = shape.fieldInfo(c - 1);
+                const QString shown =
+                    before ? fieldtext::DisplayText(field.type, before->value(c - 1)) : QString();
+                if (row.value(c) == shown)
+                    continue;
+                const fieldtext::CFieldRefusal refusal = fieldtext::CheckFieldText(field, row[c]);
+                if (refusal.IsEmpty())
+                    continue;
+                for (const QString& message : refusal.messages)
+                    report.Notice(message, CReport::Style::Application);
+                SetGridCell(row, c, shown);
+            }
+            // A new line is not yet received: 读供应商 offers it.
+            if (key.isEmpty() && row.value(kReceiptKeyField).trimmed().isEmpty())
+                SetGridCell(row, kReceiptKeyField, u"0"_s);
+        }
+        db::Transaction transaction(connection);
+        CGridWriteBack writeBack(connection, statement);
+        writeBack.Write(rows, filled, progress);
+        transaction.commit();
+        writeBack.Apply(rows, filled);
+    } catch (const CRefusal& refusal) {
+        report.Append(refusal.Report());
+    } catch (const db::DbError& error) {
+        report.Refuse(error.description());
+    }
+    return report;
+}
+
+bool OrderLineStored(db::Connection& connection, const QString& key)
+{
+    const qint64 number = key.trimmed().toLongLong();
+    if (number <= 0)
+        return false;
+    const db::Recordset rs(connection, u"SELECT 序号 FROM 采购明细 WHERE 序号=%1"_s.arg(number));
+    return !rs.isEOF();
+}
+
+CReport DeleteOrderLine(const CPostingContext& context, const QString& key)
+{
+    CReport report;
+    try {
+        db::Transaction transaction(context.Db());
+        db::Recordset rs(context.Db(),
+                         u"SELECT * FROM 采购明细 WHERE 序号=%1"_s.arg(key.trimmed().toLongLong()));
+        if (!rs.isEOF())
+            rs.deleteCurrent();
+        transaction.commit();
+    } catch (const db::DbError& error) {
+        report.Refuse(error.description());
+    }
+    return report;
+}

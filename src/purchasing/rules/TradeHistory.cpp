@@ -1,0 +1,119 @@
+#include "TradeHistory.h"
+
+#include "platform/db/Recordset.h"
+#include "platform/text/GbkText.h"
+#include "posting/FieldText.h"
+
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString literalDay(QDate day)
+{
+    return u"%1-%2-%3"_s.arg(day.year()).arg(day.month()).arg(day.day());
+}
+
+// A date text without its time: cut before the first blank after the first character.
+QString withoutTime(const QString& text)
+{
+    const qsizetype blank = text.indexOf(u' ', 1);
+    return blank > 0 ? text.left(blank) : text;
+}
+
+} // namespace
+
+QString PurchaseHistoryTable(bool outsourced)
+{
+    return outsourced ? u"外购明细"_s : u"进货明细"_s;
+}
+
+QString HistoryStatement(const QString& table, int productCode)
+{
+    return u"SELECT * FROM %1 WHERE 产品编码=%2"_s.arg(table).arg(productCode);
+}
+
+QString PurchaseHistoryQuery(const QString& table, int productCode, QDate from, QDate to)
+{
+    return HistoryStatement(table, productCode) +
+           u" AND (日期>=#%1#) AND (日期<=#%2#) ORDER By 日期"_s.arg(literalDay(from),
+                                                                     literalDay(to));
+}
+
+QString SalesHistoryQuery(int productCode, QDate from, QDate to)
+{
+    return HistoryStatement(u"销货明细"_s, productCode) +
+           u" AND (日期>=#%1 00:00#) AND (日期<=#%2 23:59#)  ORDER By 日期"_s.arg(literalDay(from),
+                                                                                  literalDay(to));
+}
+
+std::optional<QDate> HistoryQueryDate(const QString& text)
+{
+    static const QRegularExpression pattern(u"^\\s*(\\d{1,4})[-/](\\d{1,2})[-/](\\d{1,2})\\s*$"_s);
+    if (!fieldtext::IsDateText(text))
+        return std::nullopt;
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QDate day(match.captured(1).toInt(), match.captured(2).toInt(),
+                    match.captured(3).toInt());
+    if (!day.isValid())
+        return std::nullopt;
+    return day;
+}
+
+CHistoryDates DefaultHistoryDates(QDate today, const QStringList& salesDates)
+{
+    if (!salesDates.isEmpty())
+        return {withoutTime(salesDates.first()), withoutTime(salesDates.last())};
+    return {u"%1-%2-01"_s.arg(today.year()).arg(today.month()),
+            u"%1-%2-%3"_s.arg(today.year()).arg(today.month()).arg(today.day())};
+}
+
+void CTradeTotals::Add(const QString& quantityText, const QString& priceText)
+{
+    const double q = fieldtext::LeadingNumber(quantityText);
+    quantity += q;
+    amount += q * fieldtext::LeadingNumber(priceText);
+}
+
+bool IsHiddenHistoryColumn(int column)
+{
+    return column == 1 || column == 3 || column == 4 || column == 13 || column == 14;
+}
+
+bool ApplyPrintWidthFile(const QString& path, QVector<int>* widths)
+{
+    bool exists = false;
+    const QStringList lines = text::readLines(path, &exists);
+    if (exists) {
+        for (int c = 0; c < lines.size() && c < widths->size(); ++c)
+            (*widths)[c] = int(fieldtext::LeadingNumber(lines[c]));
+        return true;
+    }
+    QStringList written;
+    for (int width : std::as_const(*widths))
+        written.append(QString::number(width));
+    return text::writeLines(path, written);
+}
+
+CReport DeleteCashLine(const CPostingContext& context, const QString& table, qint64 key)
+{
+    CReport report;
+    try {
+        db::Transaction transaction(context.Db());
+        db::Recordset rs(context.Db(), u"SELECT * FROM %1 WHERE 序号=%2"_s.arg(table).arg(key));
+        if (!rs.isEOF()) {
+            if (fieldtext::FieldText(rs, u"结帐情况"_s) != u"现金"_s) {
+                report.Refuse(u"未结帐，不能删除！"_s);
+                return report;
+            }
+            rs.deleteCurrent();
+        }
+        transaction.commit();
+    } catch (const db::DbError& error) {
+        report.Refuse(error.description());
+    }
+    return report;
+}
