@@ -86,7 +86,7 @@ CSalesSaveResult SaveProductionOrder(const CPostingContext& context, CSalesDocum
             return result;
         StoreDocumentNumber(context.appFolder, kOrder, doc.docNo);
         if (!doc.customer.isEmpty())
-            text::writeValue(context.appFolder + u"生产单默认订单客户.txt"_s, doc.customer);
+            text::writeValue(DefaultCustomerFile(context.appFolder, kOrder), doc.customer);
         const QString customer = textrules::TrimmedRight(doc.customer);
 
         const qint64 key = mergeKey != 0 ? mergeKey : ownKey;

@@ -118,6 +118,20 @@ void markOrderLines(db::Connection& connection, const CSalesDocument& doc)
 
 } // namespace
 
+QString DefaultCustomerFile(const QString& appFolder, const QString& docType)
+{
+    return appFolder + docType + (docType == kOrder ? u"默认订单客户.txt"_s : u"默认销售客户.txt"_s);
+}
+
+bool ReadDefaultCustomer(const QString& appFolder, const QString& docType, QString* customer)
+{
+    bool ok = false;
+    const QString line = text::readFirstLine(DefaultCustomerFile(appFolder, docType), &ok);
+    if (ok)
+        *customer = line;
+    return ok;
+}
+
 qint64 CSalesSaver::Reserve(const QString& docType, const QString& warehouseCode)
 {
     const bool order = docType == kOrder;
@@ -157,7 +171,7 @@ CSalesSaveResult CSalesSaver::Save(CSalesDocument& doc, const AskFn& ask)
         }
         StoreDocumentNumber(m_context.appFolder, kSale, doc.docNo);
         if (!doc.customer.isEmpty())
-            text::writeValue(m_context.appFolder + u"销售单默认销售客户.txt"_s, doc.customer);
+            text::writeValue(DefaultCustomerFile(m_context.appFolder, kSale), doc.customer);
 
         if (doc.credit) {
             for (const CSalesLine& line : doc.lines) {

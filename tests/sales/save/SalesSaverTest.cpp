@@ -310,7 +310,12 @@ TEST_P(SalesSaverTest, CreditSaleWithoutCustomerOnLineTwoWritesOnlyTheFiles)
     EXPECT_FALSE(result.saved);
     EXPECT_EQ(result.report.RefusalText(), u"赊帐时，客户名不能为空！"_s);
     EXPECT_EQ(text::readFirstLine(DocumentNumberFile(m_context.appFolder, u"销售单"_s)), u"77"_s);
-    EXPECT_EQ(text::readFirstLine(m_context.appFolder + u"销售单默认销售客户.txt"_s), u"客甲"_s);
+    QString offered = u"旧"_s;
+    ASSERT_TRUE(ReadDefaultCustomer(m_context.appFolder, u"销售单"_s, &offered));
+    EXPECT_EQ(offered, u"客甲"_s);
+    // No order customer stored yet: the box keeps its text.
+    EXPECT_FALSE(ReadDefaultCustomer(m_context.appFolder, u"生产单"_s, &offered));
+    EXPECT_EQ(offered, u"客甲"_s);
     EXPECT_EQ(count(u"销货明细"_s), 0);
     EXPECT_EQ(count(u"操作记录"_s), 0);
     // 客甲 was agreed to before line 2 refused, and stays.
