@@ -60,8 +60,8 @@ struct CProductPosting
     // 库存数 := 门店数 + 仓库数 after the move, also when neither moved. A move of either
     // rewrites it anyway.
     bool rewriteStock = false;
-    std::optional<double> costPrice; // 成本价
-    std::optional<double> lastPrice; // 最后进价
+    std::optional<double> costPrice;   // 成本价
+    std::optional<double> lastPrice;   // 最后进价
     std::optional<double> retailPrice; // 零售价 (a sale sets its price)
     std::optional<QString> serialList;
     std::optional<QString> unit;

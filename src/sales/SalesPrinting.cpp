@@ -87,9 +87,8 @@ void DrawSalesOrderForm(QPrinter* printer, const CSalesOrderFormLine& line, cons
     const QFont title = print::makeFont(u"宋体"_s, g_nPrintTitleFontHeight, 700);
     const QFont body = print::makeFont(u"宋体"_s, g_nPrintBodyFontHeight, 400);
     const QFontMetrics titleMetrics(title);
-    const CSalesOrderFormPage page =
-        SalesOrderFormPage(line, titleMetrics.horizontalAdvance(kSalesOrderFormTitle),
-                           titleMetrics.height(), today);
+    const CSalesOrderFormPage page = SalesOrderFormPage(
+        line, titleMetrics.horizontalAdvance(kSalesOrderFormTitle), titleMetrics.height(), today);
     painter->setPen(QPen(Qt::black, 2));
     for (const QLine& rule : page.lines)
         painter->drawLine(rule);

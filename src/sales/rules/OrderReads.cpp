@@ -234,16 +234,16 @@ CPlanReadResult ReadProductionPlan(const CPostingContext& context, const CPlanRe
     return result;
 }
 
-db::Recordset OpenCustomerOrderLines(db::Connection& connection, const QString& customer,
-                                     int mode)
+db::Recordset OpenCustomerOrderLines(db::Connection& connection, const QString& customer, int mode)
 {
     const QString name = customer.trimmed();
     const QString match = mode == 0 ? u"客户="_s + db::quote(name)
                                     : u"客户 LIKE "_s + db::quote(containsPattern(name));
     return db::Recordset(
-        connection, u"SELECT * FROM 生产明细 WHERE "_s + match +
-                        u" AND 完成情况<>'已发货' AND 完成情况<>'已取消' AND 日期>=%1 "
-                        "ORDER BY 序号"_s.arg(db::dateLiteral(kOrderPickFrom.toString(Qt::ISODate))));
+        connection,
+        u"SELECT * FROM 生产明细 WHERE "_s + match +
+            u" AND 完成情况<>'已发货' AND 完成情况<>'已取消' AND 日期>=%1 "
+            "ORDER BY 序号"_s.arg(db::dateLiteral(kOrderPickFrom.toString(Qt::ISODate))));
 }
 
 QString NoOpenOrderLinesText(const QString& customer)

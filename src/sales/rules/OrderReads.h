@@ -31,11 +31,11 @@ struct COrderReadResult
 {
     // A refusal ends the reading (lines appended before it stay); notices report skipped lines.
     CReport report;
-    bool focusSearch = false; // the search box takes the focus
-    bool clearSearch = false; // and is emptied
-    QVector<CSalesLine> lines;       // cells by position in 销货明细, to append in order
-    QString orderLink;               // "[k]": CSalesDocument::orderLink; "" = unchanged
-    QVector<COrderLineMark> marks;   // to append to CSalesDocument::orderMarks
+    bool focusSearch = false;      // the search box takes the focus
+    bool clearSearch = false;      // and is emptied
+    QVector<CSalesLine> lines;     // cells by position in 销货明细, to append in order
+    QString orderLink;             // "[k]": CSalesDocument::orderLink; "" = unchanged
+    QVector<COrderLineMark> marks; // to append to CSalesDocument::orderMarks
 };
 
 // 读订单: finds the order by its key or its 单据编号 and turns each of its lines whose product
@@ -65,7 +65,6 @@ inline const QDate kOrderPickFrom{2011, 3, 1};
 
 // The open order lines (not 已发货 or 已取消, dated kOrderPickFrom or later) of a customer:
 // mode 0 the name equal, mode 1 the name containing the text. The customer is trimmed first.
-db::Recordset OpenCustomerOrderLines(db::Connection& connection, const QString& customer,
-                                     int mode);
+db::Recordset OpenCustomerOrderLines(db::Connection& connection, const QString& customer, int mode);
 // The picker's message when a customer has none.
 QString NoOpenOrderLinesText(const QString& customer);

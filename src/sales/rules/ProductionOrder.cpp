@@ -2,6 +2,7 @@
 
 #include "SalesPosting.h"
 #include "core/OperationLog.h"
+#include "platform/db/Backend.h"
 #include "platform/db/Recordset.h"
 #include "platform/text/GbkText.h"
 #include "posting/DocumentRows.h"
@@ -51,10 +52,17 @@ void addCustomerIfNew(db::Connection& connection, const QString& customer)
 {
     if (customer.isEmpty())
         return;
-    const db::Recordset found(
-        connection, u"SELECT 客户编码 FROM 客户 WHERE 客户名=%1"_s.arg(db::quote(customer)));
-    if (!found.isEOF())
+    const QString lookUp = u"SELECT 客户编码 FROM 客户 WHERE 客户名=%1"_s.arg(db::quote(customer));
+    if (!db::Recordset(connection, lookUp).isEOF())
         return;
+    // Two workstations storing orders of the same new customer add it once.
+    if (connection.engine() == db::Connection::Engine::Postgres) {
+        db::Backend& b = connection.backend();
+        b.execute(u"LOCK TABLE "_s + b.quoteIdentifier(u"客户"_s) +
+                  u" IN SHARE ROW EXCLUSIVE MODE"_s);
+        if (!db::Recordset(connection, lookUp).isEOF())
+            return;
+    }
     db::Recordset rs(connection, u"SELECT * FROM 客户 WHERE 1=0"_s);
     rs.addNew();
     rs.setValue(u"客户类别"_s, u"散户"_s);
@@ -75,7 +83,8 @@ CSalesSaveResult SaveProductionOrder(const CPostingContext& context, CSalesDocum
         qint64 mergeKey = 0;
         if (!doc.docNo.isEmpty()) {
             mergeKey = orderWithNumber(connection, doc.docNo, ownKey);
-            if (mergeKey != 0 && (!ask || !ask(u"“"_s + doc.docNo + u"”单据编号已存在,是否合并？"_s)))
+            if (mergeKey != 0 &&
+                (!ask || !ask(u"“"_s + doc.docNo + u"”单据编号已存在,是否合并？"_s)))
                 return result;
         }
         bool declined = false;

@@ -16,10 +16,10 @@ using CSalesLine = QStringList;
 // 收款记录 as it was read, as long as a line of that order and product is still in the sale.
 struct COrderLineMark
 {
-    qint64 lineKey = 0;   // 生产明细.序号
-    qint64 orderKey = 0;  // 生产单编码, as the sales line's 生产单编码 cell holds it
+    qint64 lineKey = 0;  // 生产明细.序号
+    qint64 orderKey = 0; // 生产单编码, as the sales line's 生产单编码 cell holds it
     qint64 productCode = 0;
-    QString payment;      // 收款记录: "赊帐" or "现金"
+    QString payment; // 收款记录: "赊帐" or "现金"
 };
 
 // A sales document (销售单) or a customer/production order (生产单) as its dialog holds it.

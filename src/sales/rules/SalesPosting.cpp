@@ -128,8 +128,7 @@ QString SalesStatisticsKey(const QString& name, const QString& model)
     return text::leftBytes(key, kStatisticsKeyBytes);
 }
 
-void CountSaleInStatistics(db::Connection& connection, const QString& key, int day,
-                           double quantity)
+void CountSaleInStatistics(db::Connection& connection, const QString& key, int day, double quantity)
 {
     db::Backend& b = connection.backend();
     auto q = [&b](const QString& name) { return b.quoteIdentifier(name); };

@@ -56,13 +56,13 @@ void CountSaleInStatistics(db::Connection& connection, const QString& key, int d
 // The money of a sale's posting: the sums over the lines posted.
 struct CSaleMoney
 {
-    double amount = 0;      // Σ P×Q, to cents after each line
-    double profit = 0;      // Σ (P−K)×Q, likewise
-    double cashLines = 0;   // Σ P×Q of the lines paid in cash, likewise
-    double cashIn = 0;      // cash received: each cash line to cents (现进现出: P×Q − K×Q)
-    double credit = 0;      // each line on credit to cents
-    double payables = 0;    // −K×Q of each 现进现出 line on credit
-    QString warehouseCode;  // the store's code of the last line whose product was found
+    double amount = 0;     // Σ P×Q, to cents after each line
+    double profit = 0;     // Σ (P−K)×Q, likewise
+    double cashLines = 0;  // Σ P×Q of the lines paid in cash, likewise
+    double cashIn = 0;     // cash received: each cash line to cents (现进现出: P×Q − K×Q)
+    double credit = 0;     // each line on credit to cents
+    double payables = 0;   // −K×Q of each 现进现出 line on credit
+    QString warehouseCode; // the store's code of the last line whose product was found
     bool anyProduct = false;
 };
 

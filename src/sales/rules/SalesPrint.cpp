@@ -82,8 +82,8 @@ CSalesOrderFormPage SalesOrderFormPage(const CSalesOrderFormLine& line, int titl
         if (!line.docNo.isEmpty())
             number += u'-' + line.docNo;
         text(1190, a + 20, u"No:"_s + number);
-        const QPair<int, QString> labels[] = {{40, u"型号"_s}, {550, u"规格"_s},
-                                              {905, u"数量"_s}, {1045, u"交货日期"_s}};
+        const QPair<int, QString> labels[] = {
+            {40, u"型号"_s}, {550, u"规格"_s}, {905, u"数量"_s}, {1045, u"交货日期"_s}};
         for (const auto& [lx, label] : labels)
             text(lx, a + 60, label);
         text(150, a + 60, line.name);

@@ -48,8 +48,8 @@ struct CSalesOrderFormText
 {
     QPoint pos;
     QString text;
-    bool title = false;    // the title font; else the body font
-    bool centred = false;  // centred on 1250 at pos.y()
+    bool title = false;   // the title font; else the body font
+    bool centred = false; // centred on 1250 at pos.y()
 };
 
 struct CSalesOrderFormPage

@@ -49,8 +49,8 @@ QString writeSaleHeader(db::Connection& connection, const CSalesDocument& doc,
     rs.setValue(u"已收金额"_s, money.cashLines + doc.advance + (doc.credit ? 0 : extra));
     rs.setValue(u"利润"_s, money.profit + extra);
     rs.setValue(u"服务费"_s, extra);
-    const QString present = doc.orderLink.isEmpty() ? rs.value(u"备注"_s).toString()
-                                                    : doc.orderLink;
+    const QString present =
+        doc.orderLink.isEmpty() ? rs.value(u"备注"_s).toString() : doc.orderLink;
     const QString remark = textrules::CutToColumn(rs.fieldInfo(u"备注"_s), present + doc.remark);
     rs.setValue(u"备注"_s, remark);
     setText(u"客户名"_s, textrules::TrimmedRight(SalesCell(doc.lines.value(0), kCustomer)));
@@ -120,7 +120,8 @@ void markOrderLines(db::Connection& connection, const CSalesDocument& doc)
 
 QString DefaultCustomerFile(const QString& appFolder, const QString& docType)
 {
-    return appFolder + docType + (docType == kOrder ? u"默认订单客户.txt"_s : u"默认销售客户.txt"_s);
+    return appFolder + docType +
+           (docType == kOrder ? u"默认订单客户.txt"_s : u"默认销售客户.txt"_s);
 }
 
 bool ReadDefaultCustomer(const QString& appFolder, const QString& docType, QString* customer)
@@ -192,8 +193,8 @@ CSalesSaveResult CSalesSaver::Save(CSalesDocument& doc, const AskFn& ask)
             if (!ask || !ask(u"确实赊帐"_s + QString::asprintf("%.2f", doc.total - doc.advance) +
                              u"元吗?"_s))
                 return result;
-        } else if (!ask || !ask(u"确实收入"_s + QString::asprintf("%.2f", doc.total) +
-                                u"元现金吗?"_s)) {
+        } else if (!ask ||
+                   !ask(u"确实收入"_s + QString::asprintf("%.2f", doc.total) + u"元现金吗?"_s)) {
             return result;
         }
         bool declined = false;

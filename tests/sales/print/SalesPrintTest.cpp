@@ -62,8 +62,9 @@ TEST(SalesPrintFormTest, TitleCustomerNumberAndColumns)
     EXPECT_EQ(form.header, u" 客户:客甲"_s + QString(20, u' ') + u"No:57"_s);
     EXPECT_EQ(form.signature, u"制表人:李四              复核:                   批准:"_s);
     EXPECT_EQ(form.remark, u"备注：送到楼下"_s);
-    EXPECT_EQ(form.columns, (QVector<QPair<int, int>>{
-                                {5, 160}, {21, 130}, {7, 80}, {8, 70}, {9, 120}, {20, 135}, {18, 600}}));
+    EXPECT_EQ(form.columns,
+              (QVector<QPair<int, int>>{
+                  {5, 160}, {21, 130}, {7, 80}, {8, 70}, {9, 120}, {20, 135}, {18, 600}}));
     EXPECT_TRUE(SalesPrintForm(input(u"Dovrel"_s, {})).signature.startsWith(u"制单:李四"_s));
 
     // A long name is cut inside the 30 bytes, never inside a character, and padded back.
@@ -143,12 +144,20 @@ protected:
 
 TEST_F(SalesPrintingTest, DeliveryNotePrintsTheSevenColumnsUnderItsNumber)
 {
-    fill({u"序号"_s, u"销货单编码"_s, u"产品编码"_s, u"产品类别"_s, u"产品"_s, u"日期"_s,
-          u"数量"_s, u"单位"_s, u"单价"_s, u"存放地"_s, u"结帐情况"_s, u"客户名"_s, u"批号"_s,
-          u"拼音码"_s, u"进价"_s, u"产品编号"_s, u"员工"_s, u"备注"_s, u"仓库代号"_s, u"金额"_s,
-          u"规格"_s},
-         {{2, u"57"_s}, {5, u"书桌"_s}, {7, u"2"_s}, {8, u"张"_s}, {9, u"10"_s},
-          {10, u"成品库"_s}, {12, u"客甲"_s}, {15, u"6"_s}, {18, u"靠窗"_s}, {20, u"20"_s},
+    fill({u"序号"_s,     u"销货单编码"_s, u"产品编码"_s, u"产品类别"_s, u"产品"_s,     u"日期"_s,
+          u"数量"_s,     u"单位"_s,       u"单价"_s,     u"存放地"_s,   u"结帐情况"_s, u"客户名"_s,
+          u"批号"_s,     u"拼音码"_s,     u"进价"_s,     u"产品编号"_s, u"员工"_s,     u"备注"_s,
+          u"仓库代号"_s, u"金额"_s,       u"规格"_s},
+         {{2, u"57"_s},
+          {5, u"书桌"_s},
+          {7, u"2"_s},
+          {8, u"张"_s},
+          {9, u"10"_s},
+          {10, u"成品库"_s},
+          {12, u"客甲"_s},
+          {15, u"6"_s},
+          {18, u"靠窗"_s},
+          {20, u"20"_s},
           {21, u"1.2米"_s}});
     const QString pdf = m_dir.file(u"note.pdf"_s);
     print::Printer::setTestOutput(pdf);

@@ -91,9 +91,8 @@ TEST_P(OrderReadsTest, OrderLinesBecomeSaleLinesAndAreMarkedOnlyBySavingTheSale)
     EXPECT_EQ(read.lines[1][kQuantity], u"0"_s);
     // Reading marked nothing.
     EXPECT_EQ(lineState(first, u"完成情况"_s), u"未下料"_s);
-    EXPECT_TRUE(scalar(u"SELECT 备注 FROM 销货单 WHERE 销货单编码="_s + doc.docKey)
-                    .toString()
-                    .isEmpty());
+    EXPECT_TRUE(
+        scalar(u"SELECT 备注 FROM 销货单 WHERE 销货单编码="_s + doc.docKey).toString().isEmpty());
 
     // The operator drops the second line before saving: only the first order line is done.
     doc.lines = {read.lines[0]};
@@ -151,6 +150,16 @@ TEST_P(OrderReadsTest, InputsAndTheirRefusals)
     }
     Q_UNUSED(empty);
 
+    // A product without 规格型号 matches an order line without 规格.
+    const qint64 plain = addProduct({{u"产品名称"_s, u"凳子"_s}});
+    const qint64 stools = addOrder(u"S1"_s);
+    addOrderLine(stools, plain, u"凳子"_s, QString(), 4.0);
+    COrderReadInput stoolInput;
+    stoolInput.search = QString::number(stools);
+    const COrderReadResult stoolRead = ReadCustomerOrder(m_context, stoolInput);
+    EXPECT_TRUE(stoolRead.report.IsEmpty()) << stoolRead.report.Texts().join(u'|').toStdString();
+    EXPECT_EQ(stoolRead.lines.size(), 1);
+
     // The customer box names the lines; empty, line 1's customer when the grid has lines.
     COrderReadInput input;
     input.search = QString::number(withLines);
@@ -172,10 +181,10 @@ TEST_P(OrderReadsTest, PickerOffersOpenLinesFromTheFirstOfMarch2011)
     const qint64 open = addOrderLine(order, m_desk, u"书桌"_s, {}, 1.0, u"2011-03-01"_s);
     addOrderLine(order, m_desk, u"书桌"_s, {}, 1.0, u"2012-01-01"_s, u"客甲"_s, u"已发货"_s);
     addOrderLine(order, m_desk, u"书桌"_s, {}, 1.0, u"2012-01-01"_s, u"客甲"_s, u"已取消"_s);
-    const qint64 done = addOrderLine(order, m_desk, u"书桌"_s, {}, 1.0, u"2012-01-01"_s,
-                                     u"客甲"_s, u"已完成"_s);
-    const qint64 other = addOrderLine(order, m_desk, u"书桌"_s, {}, 1.0, u"2012-01-01"_s,
-                                      u"大客甲%"_s);
+    const qint64 done =
+        addOrderLine(order, m_desk, u"书桌"_s, {}, 1.0, u"2012-01-01"_s, u"客甲"_s, u"已完成"_s);
+    const qint64 other =
+        addOrderLine(order, m_desk, u"书桌"_s, {}, 1.0, u"2012-01-01"_s, u"大客甲%"_s);
     auto keys = [this](const QString& customer, int mode) {
         QList<qint64> found;
         for (db::Recordset rs = OpenCustomerOrderLines(conn(), customer, mode); !rs.isEOF();

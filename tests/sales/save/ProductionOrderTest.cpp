@@ -4,6 +4,7 @@
 #include "posting/DocumentRows.h"
 
 #include <QFile>
+#include <thread>
 
 namespace {
 
@@ -78,8 +79,7 @@ TEST_P(ProductionOrderTest, OrderWithoutNumberIsStoredUnderItsOwnKey)
     EXPECT_EQ(lines.value(1).toLongLong(), ownKey.toLongLong());
     EXPECT_EQ(lines.value(u"备注"_s).toString(), u" 靠窗"_s);
     EXPECT_EQ(lines.value(u"数量"_s).toDouble(), 2);
-    EXPECT_EQ(lines.value(u"面料"_s).isValid() ? lines.value(u"面料"_s).toString() : u"-"_s,
-              u""_s);
+    EXPECT_EQ(lines.value(u"面料"_s).isValid() ? lines.value(u"面料"_s).toString() : u"-"_s, u""_s);
 
     db::Recordset log(conn(), u"SELECT * FROM 操作记录"_s);
     EXPECT_EQ(log.value(u"操作模块"_s).toString(), u"生产单"_s);
@@ -100,8 +100,7 @@ TEST_P(ProductionOrderTest, MergeAppendsToTheOrderWithTheNumberAndGivesTheRowBac
     const QString ownKey = doc.docKey;
     m_answers = {true, true};
     ASSERT_TRUE(save(doc).saved);
-    EXPECT_EQ(m_questions,
-              (QStringList{u"“A7”单据编号已存在,是否合并？"_s, u"确定要保存吗?"_s}));
+    EXPECT_EQ(m_questions, (QStringList{u"“A7”单据编号已存在,是否合并？"_s, u"确定要保存吗?"_s}));
     EXPECT_EQ(doc.docKey, QString::number(existing));
     EXPECT_EQ(scalar(u"SELECT 备注 FROM 生产单 WHERE 生产单编码="_s + ownKey).toString(),
               u"无效"_s);
@@ -110,8 +109,7 @@ TEST_P(ProductionOrderTest, MergeAppendsToTheOrderWithTheNumberAndGivesTheRowBac
     EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM 生产明细 WHERE 生产单编码=%1"_s.arg(existing)).toInt(),
               2);
     db::Recordset log(conn(), u"SELECT * FROM 操作记录 ORDER BY 序号 DESC"_s);
-    EXPECT_EQ(log.value(u"操作内容"_s).toString(),
-              u"生产单编码:%1 单据编号:A7"_s.arg(existing));
+    EXPECT_EQ(log.value(u"操作内容"_s).toString(), u"生产单编码:%1 单据编号:A7"_s.arg(existing));
 }
 
 TEST_P(ProductionOrderTest, DeclinedAfterAMergeWritesNothingAndKeepsTheOwnKey)
@@ -170,6 +168,40 @@ TEST_P(ProductionOrderTest, LineCheckRefusesBeforeTheQuestion)
     EXPECT_EQ(save(doc).report.RefusalText(), u"2x数字中有非法字符！"_s);
     EXPECT_TRUE(m_questions.isEmpty());
     EXPECT_EQ(count(u"生产明细"_s), 0);
+}
+
+TEST_P(ProductionOrderTest, TwoWorkstationsAddTheSameNewCustomerOnce)
+{
+    if (!ready())
+        return;
+    const CSalesLine one = order(QString()).lines[0];
+    auto run = [this, &one](db::Connection* connection) {
+        CSalesSaver saver(contextFor(*connection));
+        for (int i = 0; i < 20; ++i) {
+            CSalesDocument doc;
+            doc.docType = u"生产单"_s;
+            doc.customer = u"同客%1"_s.arg(i);
+            doc.lines = {one};
+            for (int attempt = 0; attempt < 20; ++attempt) {
+                try {
+                    if (doc.docKey.isEmpty())
+                        doc.docKey = QString::number(saver.Reserve(doc.docType, u"001"_s));
+                } catch (const db::DbError&) {
+                    continue;
+                }
+                if (saver.Save(doc, [](const QString&) { return true; }).saved)
+                    break;
+            }
+        }
+    };
+    auto first = other();
+    auto second = other();
+    std::thread a(run, first.get());
+    std::thread b(run, second.get());
+    a.join();
+    b.join();
+    EXPECT_EQ(count(u"客户"_s), 20);
+    EXPECT_EQ(count(u"生产明细"_s), 40);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ProductionOrderTest, allEngines(), EngineParamName());

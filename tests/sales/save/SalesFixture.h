@@ -125,17 +125,17 @@ protected:
 
     QVariant statistic(const QString& key, const QString& column)
     {
-        return scalar(u"SELECT %1 FROM 产品类别月销售统计 WHERE 产品类别=%2"_s.arg(column,
-                                                                                db::quote(key)));
+        return scalar(
+            u"SELECT %1 FROM 产品类别月销售统计 WHERE 产品类别=%2"_s.arg(column, db::quote(key)));
     }
 
     // Makes every insert into a table fail with "stopped" when the column holds the value.
     void failInsertWhen(const QString& table, const QString& column, const QString& value)
     {
         if (conn().engine() == Engine::Sqlite) {
-            conn().backend().execute(u"CREATE TRIGGER stop BEFORE INSERT ON %1 WHEN NEW.%2 = %3 "
-                                     "BEGIN SELECT RAISE(ABORT, 'stopped'); END"_s.arg(
-                                         table, column, db::quote(value)));
+            conn().backend().execute(
+                u"CREATE TRIGGER stop BEFORE INSERT ON %1 WHEN NEW.%2 = %3 "
+                "BEGIN SELECT RAISE(ABORT, 'stopped'); END"_s.arg(table, column, db::quote(value)));
         } else {
             conn().backend().execute(
                 u"CREATE FUNCTION stop() RETURNS trigger AS $$ BEGIN IF NEW.\"%1\" = %2 THEN "

@@ -85,8 +85,7 @@ TEST_P(SalesSaverTest, WorkedCashSalePostsStockStatisticsHeaderAndLedger)
     EXPECT_EQ(log.value(u"操作内容"_s).toString(),
               u"销售单编码:"_s + doc.docKey + u" 单据编号:0012"_s);
     EXPECT_EQ(count(u"销货明细"_s), 1);
-    EXPECT_EQ(text::readFirstLine(DocumentNumberFile(m_context.appFolder, u"销售单"_s)),
-              u"0012"_s);
+    EXPECT_EQ(text::readFirstLine(DocumentNumberFile(m_context.appFolder, u"销售单"_s)), u"0012"_s);
     EXPECT_EQ(NextDocumentNumber(m_context.appFolder, u"销售单"_s), u"13"_s);
 }
 
@@ -128,7 +127,8 @@ struct MoneyCase
     const char* name;
     bool credit;
     double advance;
-    QVector<std::tuple<QString, QString, QString, QString, QString>> lines; // qty price cost store pay
+    QVector<std::tuple<QString, QString, QString, QString, QString>>
+        lines; // qty price cost store pay
     QString question;
     double due, paid, profit;
     int journalRows;
@@ -137,25 +137,85 @@ struct MoneyCase
 };
 
 const MoneyCase kMoneyCases[] = {
-    {"CreditWithAdvance", true, 40,
+    {"CreditWithAdvance",
+     true,
+     40,
      {{u"2"_s, u"50"_s, u"30"_s, u"成品库"_s, u"赊帐"_s},
       {u"1"_s, u"30"_s, u"20"_s, u"成品库"_s, u"赊帐"_s}},
-     u"确实赊帐90.00元吗?"_s, 130, 40, 50, 1, 40, 90, 40, 90, 0, -3},
-    {"CreditWithoutAdvance", true, 0,
+     u"确实赊帐90.00元吗?"_s,
+     130,
+     40,
+     50,
+     1,
+     40,
+     90,
+     40,
+     90,
+     0,
+     -3},
+    {"CreditWithoutAdvance",
+     true,
+     0,
      {{u"2"_s, u"50"_s, u"30"_s, u"成品库"_s, u"赊帐"_s}},
-     u"确实赊帐100.00元吗?"_s, 100, 0, 40, 0, 0, 0, 0, 100, 0, -2},
-    {"PassedThroughInCash", false, 0,
+     u"确实赊帐100.00元吗?"_s,
+     100,
+     0,
+     40,
+     0,
+     0,
+     0,
+     0,
+     100,
+     0,
+     -2},
+    {"PassedThroughInCash",
+     false,
+     0,
      {{u"1"_s, u"100"_s, u"70"_s, u"现进现出"_s, u"现金"_s}},
-     u"确实收入100.00元现金吗?"_s, 100, 100, 30, 1, 30, 0, 30, 0, 0, 0},
-    {"PassedThroughOnCredit", true, 0,
+     u"确实收入100.00元现金吗?"_s,
+     100,
+     100,
+     30,
+     1,
+     30,
+     0,
+     30,
+     0,
+     0,
+     0},
+    {"PassedThroughOnCredit",
+     true,
+     0,
      {{u"1"_s, u"100"_s, u"70"_s, u"现进现出"_s, u"赊帐"_s}},
-     u"确实赊帐100.00元吗?"_s, 100, 0, 30, 0, 0, 0, 0, 100, -70, 0},
+     u"确实赊帐100.00元吗?"_s,
+     100,
+     0,
+     30,
+     0,
+     0,
+     0,
+     0,
+     100,
+     -70,
+     0},
     // Three lines of 0.333 make 0.99: each line is taken to cents.
-    {"ThirdsToCents", false, 0,
+    {"ThirdsToCents",
+     false,
+     0,
      {{u"1"_s, u"0.333"_s, u"0"_s, u"门店"_s, u"现金"_s},
       {u"1"_s, u"0.333"_s, u"0"_s, u"门店"_s, u"现金"_s},
       {u"1"_s, u"0.333"_s, u"0"_s, u"门店"_s, u"现金"_s}},
-     u"确实收入1.00元现金吗?"_s, 0.99, 0.99, 0.99, 1, 0.99, 0, 0.99, 0, 0, 0},
+     u"确实收入1.00元现金吗?"_s,
+     0.99,
+     0.99,
+     0.99,
+     1,
+     0.99,
+     0,
+     0.99,
+     0,
+     0,
+     0},
 };
 
 TEST_P(SalesSaverTest, MoneyCasesPostTheLedgerAsTheyShould)
@@ -211,11 +271,11 @@ TEST_P(SalesSaverTest, StoreWordsDecideStockAndStockOutRows)
         double shop, warehouse, out;
         int rows;
     } cases[] = {
-        {u"门店"_s, u"-5"_s, 7, 300, 0, 0},      // the shop moves whatever the price
-        {u"门店"_s, u"5"_s, 4, 300, 0, 1},       // a row, but 出库数 stays for the shop
-        {u"成品库"_s, u"-5"_s, 4, 300, 0, 1},    // a warehouse does not move below 0
+        {u"门店"_s, u"-5"_s, 7, 300, 0, 0},   // the shop moves whatever the price
+        {u"门店"_s, u"5"_s, 4, 300, 0, 1},    // a row, but 出库数 stays for the shop
+        {u"成品库"_s, u"-5"_s, 4, 300, 0, 1}, // a warehouse does not move below 0
         {u"成品库"_s, u"5"_s, 4, 297, 3, 2},
-        {u"现进现卖"_s, u"5"_s, 4, 297, 3, 2},   // no stock, no row
+        {u"现进现卖"_s, u"5"_s, 4, 297, 3, 2}, // no stock, no row
     };
     for (const auto& c : cases) {
         CSalesDocument doc = document();
@@ -274,8 +334,8 @@ TEST_P(SalesSaverTest, ANameWithAQuoteIsBoundAndCounts)
     const qint64 code = addProduct({{u"产品名称"_s, u"A'B 桌"_s}, {u"仓库数"_s, 5.0}});
     CSalesDocument doc = document();
     doc.credit = true;
-    CSalesLine l = saleLine(doc, code, u"1"_s, u"5"_s, u"1"_s, u"成品库"_s, u"赊帐"_s,
-                            u"O'Brien"_s);
+    CSalesLine l =
+        saleLine(doc, code, u"1"_s, u"5"_s, u"1"_s, u"成品库"_s, u"赊帐"_s, u"O'Brien"_s);
     l[kName] = u"A'B 桌"_s;
     doc.lines = {l};
     ASSERT_TRUE(save(doc).saved);
