@@ -115,6 +115,8 @@ bool PostProductFigures(db::Connection& connection, const CProductPosting& posti
         set(u"成本价"_s, *posting.costPrice);
     if (posting.lastPrice)
         set(u"最后进价"_s, *posting.lastPrice);
+    if (posting.retailPrice)
+        set(u"零售价"_s, *posting.retailPrice);
     if (posting.serialList)
         set(u"产品编号"_s, *posting.serialList);
     if (posting.unit)
@@ -158,6 +160,18 @@ QString JoinSerialList(const QString& list, const QString& added)
     while (to > from && joined.at(to - 1) == u',')
         --to;
     return text::leftBytes(joined.mid(from, to - from), kSerialListBytes);
+}
+
+QString RemoveSoldSerials(const QString& list, const QString& sold)
+{
+    QString s = u","_s + list + u","_s;
+    s.replace(u",,"_s, u","_s);
+    for (const QString& serial : sold.split(u',', Qt::SkipEmptyParts)) {
+        const qsizetype at = s.indexOf(u',' + serial + u',');
+        if (at >= 0)
+            s.remove(at, serial.size() + 1);
+    }
+    return JoinSerialList(s, QString());
 }
 
 void AppendStockJournalRow(db::Connection& connection, const CStockJournalRow& row)

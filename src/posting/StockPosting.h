@@ -60,8 +60,9 @@ struct CProductPosting
     // 库存数 := 门店数 + 仓库数 after the move, also when neither moved. A move of either
     // rewrites it anyway.
     bool rewriteStock = false;
-    std::optional<double> costPrice; // 成本价
-    std::optional<double> lastPrice; // 最后进价
+    std::optional<double> costPrice;   // 成本价
+    std::optional<double> lastPrice;   // 最后进价
+    std::optional<double> retailPrice; // 零售价 (a sale sets its price)
     std::optional<QString> serialList;
     std::optional<QString> unit;
     std::optional<QString> midUnit;
@@ -82,6 +83,11 @@ double WeightedCostPrice(double costPrice, double lastPrice, double oldStock, do
 // A serial list after a receipt: the old list, a comma, the added serials; ",," once collapsed to
 // ",", commas stripped from both ends, cut to 50 GBK bytes on a character boundary.
 QString JoinSerialList(const QString& list, const QString& added);
+
+// A serial list after a sale: each ","-separated serial sold goes from the list at its first
+// occurrence (a serial not in the list is passed over), ",," collapsed to ",", commas stripped
+// from both ends, cut to 50 GBK bytes on a character boundary.
+QString RemoveSoldSerials(const QString& list, const QString& sold);
 
 // One automatic row of 出入库明细. Documents find their own rows again by 出入库单编码 0,
 // 单据编号 = the header key as text and 产品编码.

@@ -12,6 +12,16 @@
 // them; numbers are read as a C program reads them (the number the text begins with).
 using CSalesLine = QStringList;
 
+// An order line read into a sale by 读订单: the sale's save marks it 完成情况 "已完成" with
+// 收款记录 as it was read, as long as a line of that order and product is still in the sale.
+struct COrderLineMark
+{
+    qint64 lineKey = 0;  // 生产明细.序号
+    qint64 orderKey = 0; // 生产单编码, as the sales line's 生产单编码 cell holds it
+    qint64 productCode = 0;
+    QString payment; // 收款记录: "赊帐" or "现金"
+};
+
 // A sales document (销售单) or a customer/production order (生产单) as its dialog holds it.
 struct CSalesDocument
 {
@@ -37,4 +47,8 @@ struct CSalesDocument
     QVector<CSalesLine> lines;
     // What the line editor's accepted lines do to partners and staff, in acceptance order.
     QVector<CPendingLineWrites> pending;
+    // Left by 读订单 for the save: the "[k]" naming the order read (the header's 备注 starts
+    // with it) and the order lines to mark done.
+    QString orderLink;
+    QVector<COrderLineMark> orderMarks;
 };

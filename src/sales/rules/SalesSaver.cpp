@@ -1,14 +1,143 @@
 #include "SalesSaver.h"
 
+#include "ProductionOrder.h"
+#include "SalesPosting.h"
+#include "core/OperationLog.h"
+#include "platform/db/Backend.h"
+#include "platform/db/Recordset.h"
+#include "platform/text/GbkText.h"
+#include "posting/CashLedger.h"
 #include "posting/DocumentRows.h"
+#include "posting/PartnerFigures.h"
+#include "posting/TextRules.h"
+
+#include <QSet>
 
 using namespace Qt::StringLiterals;
+using namespace salesline;
+
+namespace {
+
+using Style = CReport::Style;
+
+const QString kSale = u"销售单"_s;
+const QString kOrder = u"生产单"_s;
+constexpr int kRemarkBytes = 50;
+
+bool customerPending(const CSalesDocument& doc, const QString& name)
+{
+    for (const CPendingLineWrites& w : doc.pending) {
+        if (w.partner.table == CustomerColumns().table && w.partnerName == name)
+            return true;
+    }
+    return false;
+}
+
+// The header's figures of a posted sale; returns the 备注 stored.
+QString writeSaleHeader(db::Connection& connection, const CSalesDocument& doc,
+                        const CSaleMoney& money)
+{
+    db::Recordset rs(connection, u"SELECT * FROM 销货单 WHERE 销货单编码=%1"_s.arg(
+                                     doc.docKey.trimmed().toLongLong()));
+    if (rs.isEOF())
+        throw CRefusal(kSale + u'[' + doc.docKey + u"]已被删除！"_s);
+    auto setText = [&rs](const QString& column, const QString& text) {
+        rs.setValue(column, textrules::CutToColumn(rs.fieldInfo(column), text));
+    };
+    const double extra = doc.otherIncome - doc.otherExpense;
+    rs.setValue(u"应收金额"_s, money.amount + extra);
+    rs.setValue(u"已收金额"_s, money.cashLines + doc.advance + (doc.credit ? 0 : extra));
+    rs.setValue(u"利润"_s, money.profit + extra);
+    rs.setValue(u"服务费"_s, extra);
+    const QString present =
+        doc.orderLink.isEmpty() ? rs.value(u"备注"_s).toString() : doc.orderLink;
+    const QString remark = textrules::CutToColumn(rs.fieldInfo(u"备注"_s), present + doc.remark);
+    rs.setValue(u"备注"_s, remark);
+    setText(u"客户名"_s, textrules::TrimmedRight(SalesCell(doc.lines.value(0), kCustomer)));
+    if (!doc.date.trimmed().isEmpty())
+        rs.setValue(u"销货日期"_s, doc.date.trimmed());
+    setText(u"仓库代号"_s, money.anyProduct ? money.warehouseCode : doc.warehouseCode);
+    if (!doc.docNo.isEmpty())
+        setText(u"单据编号"_s, doc.docNo);
+    rs.update();
+    return remark;
+}
+
+void postSaleMoney(const CPostingContext& context, const CSalesDocument& doc, CSaleMoney money)
+{
+    const double extra = doc.otherIncome - doc.otherExpense;
+    if (extra != 0) {
+        if (doc.credit)
+            money.credit += extra;
+        else
+            money.cashIn += extra;
+    }
+    CLedgerPosting posting;
+    posting.movement[CLedgerAccount::Cash] = money.cashIn + doc.advance;
+    posting.movement[CLedgerAccount::Receivables] = money.credit - doc.advance;
+    posting.movement[CLedgerAccount::Payables] = money.payables;
+    if (money.cashIn + doc.advance != 0) {
+        CLedgerJournalRow row;
+        row.date = context.now;
+        row.income = money.cashIn + doc.advance;
+        row.name = kSale + u'[' + doc.docKey.trimmed() + u"]收款"_s;
+        row.kind = u"销售"_s;
+        row.method = doc.credit ? u"债权"_s : u"现金"_s;
+        // The advance is in the balance row's 现金 but not in the journal row's.
+        row.Account(CLedgerAccount::Cash) = CLedgerFigure::OldBalancePlus(money.cashIn);
+        row.Account(CLedgerAccount::Receivables) = CLedgerFigure::Of(money.credit - doc.advance);
+        posting.journal = row;
+    }
+    PostLedger(context, posting);
+}
+
+// Marks the order lines read into the sale whose lines are still in it: one sales line of the
+// same order and product for each order line.
+void markOrderLines(db::Connection& connection, const CSalesDocument& doc)
+{
+    if (doc.orderMarks.isEmpty())
+        return;
+    QVector<bool> used(doc.lines.size(), false);
+    db::Backend& b = connection.backend();
+    const QString sql = u"UPDATE "_s + b.quoteIdentifier(u"生产明细"_s) + u" SET "_s +
+                        b.quoteIdentifier(u"完成情况"_s) + u"=?,"_s +
+                        b.quoteIdentifier(u"收款记录"_s) + u"=? WHERE "_s +
+                        b.quoteIdentifier(u"序号"_s) + u"=?"_s;
+    for (const COrderLineMark& mark : doc.orderMarks) {
+        for (qsizetype i = 0; i < doc.lines.size(); ++i) {
+            const CSalesLine& line = doc.lines[i];
+            if (used[i] || SalesCell(line, kOrderKey).trimmed().toLongLong() != mark.orderKey ||
+                SalesCell(line, kCode).trimmed().toLongLong() != mark.productCode)
+                continue;
+            used[i] = true;
+            b.execute(sql, {u"已完成"_s, mark.payment, mark.lineKey});
+            break;
+        }
+    }
+}
+
+} // namespace
+
+QString DefaultCustomerFile(const QString& appFolder, const QString& docType)
+{
+    return appFolder + docType +
+           (docType == kOrder ? u"默认订单客户.txt"_s : u"默认销售客户.txt"_s);
+}
+
+bool ReadDefaultCustomer(const QString& appFolder, const QString& docType, QString* customer)
+{
+    bool ok = false;
+    const QString line = text::readFirstLine(DefaultCustomerFile(appFolder, docType), &ok);
+    if (ok)
+        *customer = line;
+    return ok;
+}
 
 qint64 CSalesSaver::Reserve(const QString& docType, const QString& warehouseCode)
 {
-    const bool order = docType == u"生产单"_s;
+    const bool order = docType == kOrder;
     CDocumentReservation reservation;
-    reservation.table = order ? u"生产单"_s : u"销货单"_s;
+    reservation.table = order ? kOrder : u"销货单"_s;
     reservation.keyColumn = order ? u"生产单编码"_s : u"销货单编码"_s;
     reservation.columns.append({order ? u"日期"_s : u"销货日期"_s, m_context.now.date()});
     reservation.columns.append({u"经手人"_s, m_context.operatorName});
@@ -20,9 +149,77 @@ qint64 CSalesSaver::Reserve(const QString& docType, const QString& warehouseCode
 
 CSalesSaveResult CSalesSaver::Save(CSalesDocument& doc, const AskFn& ask)
 {
-    Q_UNUSED(doc);
-    Q_UNUSED(ask);
     CSalesSaveResult result;
-    result.report.Refuse(u"销售单的存盘尚未完成。"_s);
+    CReport& report = result.report;
+    db::Connection& connection = m_context.Db();
+    const bool order = doc.docType == kOrder;
+    try {
+        if (doc.lines.isEmpty()) {
+            db::Transaction transaction(connection);
+            VoidDocumentRow(connection, order ? kOrder : u"销货单"_s,
+                            order ? u"生产单编码"_s : u"销货单编码"_s,
+                            doc.docKey.trimmed().toLongLong());
+            transaction.commit();
+            result.saved = true;
+            return result;
+        }
+        if (order)
+            return SaveProductionOrder(m_context, doc, ask);
+
+        if (text::gbkLength(doc.remark) > kRemarkBytes) {
+            report.Refuse(u"备注长度不能大于50！"_s);
+            return result;
+        }
+        StoreDocumentNumber(m_context.appFolder, kSale, doc.docNo);
+        if (!doc.customer.isEmpty())
+            text::writeValue(DefaultCustomerFile(m_context.appFolder, kSale), doc.customer);
+
+        if (doc.credit) {
+            for (const CSalesLine& line : doc.lines) {
+                const QString customer = textrules::TrimmedRight(SalesCell(line, kCustomer));
+                if (customer.isEmpty()) {
+                    report.Refuse(u"赊帐时，客户名不能为空！"_s, Style::PlainPrompt);
+                    return result;
+                }
+                if (customerPending(doc, customer) ||
+                    PartnerExists(connection, CustomerColumns(), customer))
+                    continue;
+                if (!ask || !ask(u"客户库中没有“%1”,是否现在将其加入客户库？"_s.arg(customer)))
+                    return result;
+                db::Transaction transaction(connection);
+                AddPartnerName(connection, CustomerColumns(), customer);
+                transaction.commit();
+            }
+            if (!ask || !ask(u"确实赊帐"_s + QString::asprintf("%.2f", doc.total - doc.advance) +
+                             u"元吗?"_s))
+                return result;
+        } else if (!ask ||
+                   !ask(u"确实收入"_s + QString::asprintf("%.2f", doc.total) + u"元现金吗?"_s)) {
+            return result;
+        }
+        bool declined = false;
+        report.Append(CheckSalesLineCells(connection, u"销货明细"_s, doc.lines, ask, &declined));
+        if (declined || report.Refused())
+            return result;
+
+        CReport notices;
+        db::Transaction transaction(connection);
+        WriteSalesLines(connection, u"销货明细"_s, doc.docKey, doc.lines, true);
+        AppendOperationLog(connection, m_context.now, m_context.operatorName, kSale,
+                           u"销售单编码:"_s + doc.docKey.trimmed() + u" 单据编号:"_s + doc.docNo);
+        const CSaleMoney money = PostSaleLines(m_context, doc, notices);
+        const QString remark = writeSaleHeader(connection, doc, money);
+        postSaleMoney(m_context, doc, money);
+        ApplyPendingLineWrites(connection, doc.pending);
+        markOrderLines(connection, doc);
+        transaction.commit();
+        doc.remark = remark;
+        report.Append(notices);
+        result.saved = true;
+    } catch (const CRefusal& refusal) {
+        report.Append(refusal.Report());
+    } catch (const db::DbError& error) {
+        report.Refuse(error.description());
+    }
     return result;
 }

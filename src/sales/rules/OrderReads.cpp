@@ -1,0 +1,252 @@
+#include "OrderReads.h"
+
+#include "SalesPosting.h"
+#include "platform/db/Recordset.h"
+#include "posting/FieldText.h"
+#include "posting/StockPosting.h"
+#include "posting/TextRules.h"
+
+#include <QHash>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Style = CReport::Style;
+
+// Positions in 生产明细.
+namespace orderline {
+constexpr int kDocKey = 2;
+constexpr int kCode = 3;
+constexpr int kCategory = 4;
+constexpr int kName = 5;
+constexpr int kUnit = 6;
+constexpr int kQuantity = 7;
+constexpr int kState = 8;
+constexpr int kRemark = 9;
+constexpr int kSpec = 10;
+constexpr int kColour = 11;
+constexpr int kDelivery = 14;
+constexpr int kWarehouse = 22;
+constexpr int kDate = 25;
+constexpr int kCustomer = 29;
+} // namespace orderline
+
+struct CProductTexts
+{
+    QString category, name, model, unit, colour, warehouse, retailPrice, serials;
+};
+
+// The products of the codes, in one statement.
+QHash<qint64, CProductTexts> productsOf(db::Connection& connection, const QList<qint64>& codes)
+{
+    QHash<qint64, CProductTexts> products;
+    if (codes.isEmpty())
+        return products;
+    QStringList list;
+    for (qint64 code : codes)
+        list.append(QString::number(code));
+    db::Recordset rs(connection,
+                     u"SELECT * FROM 产品 WHERE 产品编码 IN (%1)"_s.arg(list.join(u',')));
+    for (; !rs.isEOF(); rs.moveNext()) {
+        CProductTexts p;
+        p.category = fieldtext::FieldText(rs, u"产品类别"_s);
+        p.name = fieldtext::FieldText(rs, u"产品名称"_s);
+        p.model = fieldtext::FieldText(rs, u"规格型号"_s);
+        p.unit = fieldtext::FieldText(rs, u"单位"_s);
+        p.colour = fieldtext::FieldText(rs, u"颜色"_s);
+        p.warehouse = fieldtext::FieldText(rs, u"仓库代号"_s);
+        p.retailPrice = fieldtext::FieldText(rs, u"零售价"_s);
+        p.serials = fieldtext::FieldText(rs, u"产品编号"_s);
+        products.insert(rs.value(u"产品编码"_s).toLongLong(), p);
+    }
+    return products;
+}
+
+// The first serial of a list: leading commas skipped, cut before the next comma.
+QString firstSerial(const QString& list)
+{
+    qsizetype from = 0;
+    while (from < list.size() && list[from] == u',')
+        ++from;
+    const qsizetype comma = list.indexOf(u',', from);
+    return list.mid(from, comma < 0 ? -1 : comma - from);
+}
+
+CSalesLine emptyLine(db::Connection& connection, const QString& table)
+{
+    const db::Recordset rs(connection, u"SELECT * FROM %1 WHERE 1=0"_s.arg(table));
+    return CSalesLine(rs.fieldCount() + 1);
+}
+
+// The order header the input names; 0 when none.
+qint64 findOrder(db::Connection& connection, const QString& where)
+{
+    const db::Recordset rs(connection, u"SELECT 生产单编码 FROM 生产单 WHERE "_s + where +
+                                           u" ORDER BY 生产单编码"_s);
+    return rs.isEOF() ? 0 : rs.value(0).toLongLong();
+}
+
+// A LIKE pattern matching texts that contain s, taken literally.
+QString containsPattern(const QString& s)
+{
+    QString pattern = u"%"_s;
+    for (QChar c : s) {
+        if (c == u'%' || c == u'_' || c == u'[' || c == u'#' || c == u'?')
+            pattern += u'[' + QString(c) + u']';
+        else
+            pattern += c;
+    }
+    return pattern + u'%';
+}
+
+} // namespace
+
+COrderReadResult ReadCustomerOrder(const CPostingContext& context, const COrderReadInput& input)
+{
+    COrderReadResult result;
+    db::Connection& connection = context.Db();
+    auto refuse = [&result](const QString& text) {
+        result.report.Refuse(text, Style::PlainPrompt);
+        result.focusSearch = true;
+        return result;
+    };
+    if (input.search.isEmpty())
+        return refuse(u"请输入生产单编码"_s);
+    const int n = int(fieldtext::LeadingNumber(input.search));
+    const QString number = input.search.startsWith(u'0') ? input.search.mid(1) : input.search;
+    if (n == 0 && number.isEmpty()) {
+        result.clearSearch = true;
+        return refuse(u"请输入生产单编码或单据编号(单据编号前面请加0)!"_s);
+    }
+    const QString byNumber = u"单据编号="_s + db::quote(number);
+    qint64 key = 0;
+    if (n == 0) {
+        key = findOrder(connection, byNumber);
+        if (key == 0)
+            return refuse(u"生产单中没有这个单据编号！"_s);
+    } else {
+        key = findOrder(connection, u"生产单编码=%1"_s.arg(n));
+        if (key == 0)
+            key = findOrder(connection, byNumber);
+        if (key == 0)
+            return refuse(u"生产单中没有这个生产单编码或单据编号！"_s);
+    }
+    result.orderLink = u"[%1]"_s.arg(key);
+
+    db::Recordset rs(connection,
+                     u"SELECT * FROM 生产明细 WHERE 生产单编码=%1 ORDER BY 序号"_s.arg(key));
+    if (rs.isEOF())
+        return refuse(u"生产明细中没有这个生产单编码！"_s);
+    QList<qint64> codes;
+    for (; !rs.isEOF(); rs.moveNext())
+        codes.append(rs.value(u"产品编码"_s).toLongLong());
+    const QHash<qint64, CProductTexts> products = productsOf(connection, codes);
+
+    using namespace salesline;
+    const QString payment = input.credit ? u"赊帐"_s : u"现金"_s;
+    const CSalesLine blank = emptyLine(connection, u"销货明细"_s);
+    for (rs.moveFirst(); !rs.isEOF(); rs.moveNext()) {
+        auto cell = [&rs](const QString& column) { return fieldtext::FieldText(rs, column); };
+        const qint64 code = rs.value(u"产品编码"_s).toLongLong();
+        const QString name = cell(u"产品名称"_s);
+        const QString spec = cell(u"规格"_s);
+        const auto product = products.constFind(code);
+        if (product == products.cend() || product->name != name || product->model != spec) {
+            result.report.Notice(u"订单中的产品已与产品库中的产品不符！\r\n"_s + u"产品编码："_s +
+                                     cell(u"产品编码"_s) + u" 产品名称："_s + name +
+                                     u" 规格型号："_s + spec,
+                                 Style::PlainPrompt);
+            continue;
+        }
+        CSalesLine line = blank;
+        line[kDocKey] = input.docKey;
+        line[kCode] = cell(u"产品编码"_s);
+        line[kCategory] = cell(u"产品类别"_s);
+        line[kName] = name;
+        line[kUnit] = cell(u"单位"_s);
+        line[kSpec] = spec;
+        const QString qty = cell(u"数量"_s);
+        line[kQuantity] = qty.isEmpty() ? u"0"_s : qty;
+        line[kPrice] = product->retailPrice;
+        line[kSerials] = firstSerial(product->serials);
+        line[kOrderKey] = QString::number(key);
+        line[kRemark] = result.orderLink + cell(u"面料"_s) + u' ' + cell(u"技术要求"_s) + u' ' +
+                        cell(u"备注"_s);
+        const QString warehouse = cell(u"仓库代号"_s);
+        line[kWarehouse] = warehouse;
+        line[kStore] = context.WarehouseName(warehouse);
+        line[kPayment] = payment;
+        if (!input.customerText.isEmpty())
+            line[kCustomer] = input.customerText;
+        else if (input.gridHasLines)
+            line[kCustomer] = input.firstCustomer;
+        else if (!result.lines.isEmpty())
+            line[kCustomer] = result.lines.front()[kCustomer];
+        line[kDate] = input.date;
+        result.lines.append(line);
+        result.marks.append({rs.value(u"序号"_s).toLongLong(), key, code, payment});
+    }
+    return result;
+}
+
+CPlanReadResult ReadProductionPlan(const CPostingContext& context, const CPlanReadInput& input)
+{
+    CPlanReadResult result;
+    db::Connection& connection = context.Db();
+    const QString day = u"%1日"_s.arg(context.now.date().day());
+    db::Recordset rs(connection, u"SELECT * FROM 生产计划表 ORDER BY 编码"_s);
+    QList<qint64> codes;
+    for (; !rs.isEOF(); rs.moveNext())
+        codes.append(rs.value(u"产品编码"_s).toLongLong());
+    const QHash<qint64, CProductTexts> products = productsOf(connection, codes);
+
+    using namespace orderline;
+    const CSalesLine blank = emptyLine(connection, u"生产明细"_s);
+    for (rs.moveFirst(); !rs.isEOF(); rs.moveNext()) {
+        const QString qty = fieldtext::FieldText(rs, day);
+        if (int(fieldtext::LeadingNumber(qty)) <= 0)
+            continue;
+        const QString codeText = fieldtext::FieldText(rs, u"产品编码"_s);
+        const auto product = products.constFind(rs.value(u"产品编码"_s).toLongLong());
+        if (product == products.cend()) {
+            result.report.Notice(u"产品库中无编码为"_s + codeText + u"的产品！\r\n"_s,
+                                 Style::PlainPrompt);
+            continue;
+        }
+        CSalesLine line = blank;
+        line[kDocKey] = input.docKey;
+        line[kCode] = codeText;
+        line[kCategory] = product->category;
+        line[kName] = product->name;
+        line[kUnit] = product->unit;
+        line[kWarehouse] = product->warehouse;
+        line[kSpec] = product->model;
+        line[kColour] = product->colour;
+        line[kQuantity] = qty;
+        line[kState] = u"未下料"_s;
+        line[kRemark] = input.itemRemark;
+        line[kDelivery] = input.deliveryDate;
+        line[kDate] = input.date;
+        line[kCustomer] = input.customer;
+        result.lines.append(line);
+    }
+    return result;
+}
+
+db::Recordset OpenCustomerOrderLines(db::Connection& connection, const QString& customer, int mode)
+{
+    const QString name = customer.trimmed();
+    const QString match = mode == 0 ? u"客户="_s + db::quote(name)
+                                    : u"客户 LIKE "_s + db::quote(containsPattern(name));
+    return db::Recordset(
+        connection,
+        u"SELECT * FROM 生产明细 WHERE "_s + match +
+            u" AND 完成情况<>'已发货' AND 完成情况<>'已取消' AND 日期>=%1 "
+            "ORDER BY 序号"_s.arg(db::dateLiteral(kOrderPickFrom.toString(Qt::ISODate))));
+}
+
+QString NoOpenOrderLinesText(const QString& customer)
+{
+    return customer.trimmed() + u"无可销售产品！"_s;
+}

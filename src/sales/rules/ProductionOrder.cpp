@@ -1,0 +1,121 @@
+#include "ProductionOrder.h"
+
+#include "SalesPosting.h"
+#include "core/OperationLog.h"
+#include "platform/db/Backend.h"
+#include "platform/db/Recordset.h"
+#include "platform/text/GbkText.h"
+#include "posting/DocumentRows.h"
+#include "posting/TextRules.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kOrder = u"生产单"_s;
+
+// The order other than this document's own that carries the number; 0 when none.
+qint64 orderWithNumber(db::Connection& connection, const QString& number, qint64 ownKey)
+{
+    const db::Recordset rs(connection,
+                           u"SELECT 生产单编码 FROM 生产单 WHERE 单据编号=%1 AND 生产单编码<>%2 "
+                           "ORDER BY 生产单编码"_s.arg(db::quote(number))
+                               .arg(ownKey));
+    return rs.isEOF() ? 0 : rs.value(0).toLongLong();
+}
+
+void writeHeader(db::Connection& connection, qint64 key, const CSalesDocument& doc)
+{
+    db::Recordset rs(connection, u"SELECT * FROM 生产单 WHERE 生产单编码=%1"_s.arg(key));
+    if (rs.isEOF())
+        throw CRefusal(kOrder + u'[' + QString::number(key) + u"]已被删除！"_s);
+    auto setText = [&rs](const QString& column, const QString& text) {
+        rs.setValue(column, textrules::CutToColumn(rs.fieldInfo(column), text));
+    };
+    auto setDate = [&rs](const QString& column, const QString& text) {
+        if (!text.trimmed().isEmpty())
+            rs.setValue(column, text.trimmed());
+    };
+    setText(u"名称"_s, doc.orderName);
+    setText(u"客户"_s, doc.customer);
+    setText(u"备注"_s, doc.remark);
+    setDate(u"日期"_s, doc.date);
+    if (!doc.docNo.isEmpty())
+        setText(u"单据编号"_s, doc.docNo);
+    setDate(u"交货日期"_s, doc.deliveryDate);
+    setText(u"仓库代号"_s, doc.warehouseCode);
+    rs.setValue(u"已收金额"_s, doc.advance);
+    rs.update();
+}
+
+void addCustomerIfNew(db::Connection& connection, const QString& customer)
+{
+    if (customer.isEmpty())
+        return;
+    const QString lookUp = u"SELECT 客户编码 FROM 客户 WHERE 客户名=%1"_s.arg(db::quote(customer));
+    if (!db::Recordset(connection, lookUp).isEOF())
+        return;
+    // Two workstations storing orders of the same new customer add it once.
+    if (connection.engine() == db::Connection::Engine::Postgres) {
+        db::Backend& b = connection.backend();
+        b.execute(u"LOCK TABLE "_s + b.quoteIdentifier(u"客户"_s) +
+                  u" IN SHARE ROW EXCLUSIVE MODE"_s);
+        if (!db::Recordset(connection, lookUp).isEOF())
+            return;
+    }
+    db::Recordset rs(connection, u"SELECT * FROM 客户 WHERE 1=0"_s);
+    rs.addNew();
+    rs.setValue(u"客户类别"_s, u"散户"_s);
+    rs.setValue(u"客户名"_s, textrules::CutToColumn(rs.fieldInfo(u"客户名"_s), customer));
+    rs.update();
+}
+
+} // namespace
+
+CSalesSaveResult SaveProductionOrder(const CPostingContext& context, CSalesDocument& doc,
+                                     const AskFn& ask)
+{
+    CSalesSaveResult result;
+    CReport& report = result.report;
+    db::Connection& connection = context.Db();
+    const qint64 ownKey = doc.docKey.trimmed().toLongLong();
+    try {
+        qint64 mergeKey = 0;
+        if (!doc.docNo.isEmpty()) {
+            mergeKey = orderWithNumber(connection, doc.docNo, ownKey);
+            if (mergeKey != 0 &&
+                (!ask || !ask(u"“"_s + doc.docNo + u"”单据编号已存在,是否合并？"_s)))
+                return result;
+        }
+        bool declined = false;
+        report.Append(CheckSalesLineCells(connection, u"生产明细"_s, doc.lines, ask, &declined));
+        if (declined || report.Refused())
+            return result;
+        if (!ask || !ask(u"确定要保存吗?"_s))
+            return result;
+        StoreDocumentNumber(context.appFolder, kOrder, doc.docNo);
+        if (!doc.customer.isEmpty())
+            text::writeValue(DefaultCustomerFile(context.appFolder, kOrder), doc.customer);
+        const QString customer = textrules::TrimmedRight(doc.customer);
+
+        const qint64 key = mergeKey != 0 ? mergeKey : ownKey;
+        db::Transaction transaction(connection);
+        if (mergeKey != 0)
+            VoidDocumentRow(connection, kOrder, u"生产单编码"_s, ownKey);
+        AppendOperationLog(connection, context.now, context.operatorName, kOrder,
+                           u"生产单编码:"_s + QString::number(key) + u" 单据编号:"_s + doc.docNo);
+        if (mergeKey == 0)
+            writeHeader(connection, key, doc);
+        addCustomerIfNew(connection, customer);
+        WriteSalesLines(connection, u"生产明细"_s, QString::number(key), doc.lines, false);
+        transaction.commit();
+        doc.customer = customer;
+        doc.docKey = QString::number(key);
+        result.saved = true;
+    } catch (const CRefusal& refusal) {
+        report.Append(refusal.Report());
+    } catch (const db::DbError& error) {
+        report.Refuse(error.description());
+    }
+    return result;
+}

@@ -1,0 +1,254 @@
+#include "SalesPosting.h"
+
+#include "platform/db/Backend.h"
+#include "platform/db/Recordset.h"
+#include "platform/text/GbkText.h"
+#include "posting/FieldText.h"
+#include "posting/StockPosting.h"
+#include "posting/TextRules.h"
+
+using namespace Qt::StringLiterals;
+using namespace salesline;
+
+namespace {
+
+using Style = CReport::Style;
+
+const QString kShop = u"门店"_s;
+const QString kNoStock = u"现进现卖"_s;       // sold from elsewhere: no stock moves
+const QString kPassedThrough = u"现进现出"_s; // bought and sold at once: no product at all
+const QString kCash = u"现金"_s;
+const QString kCredit = u"赊帐"_s;
+constexpr int kStatisticsKeyBytes = 50;
+
+bool isTextField(const db::FieldInfo& field)
+{
+    return field.type == db::FieldType::FixedText || field.type == db::FieldType::Text;
+}
+
+bool isNumberField(const db::FieldInfo& field)
+{
+    return field.type == db::FieldType::Integer || field.type == db::FieldType::SmallInt ||
+           field.type == db::FieldType::Double || field.type == db::FieldType::Single;
+}
+
+QString trimmedCell(const CSalesLine& line, int position)
+{
+    return textrules::TrimmedRight(SalesCell(line, position));
+}
+
+double fix2(double value)
+{
+    return fieldtext::ReadBack(value, 2);
+}
+
+} // namespace
+
+QString SalesCell(const CSalesLine& line, int position)
+{
+    return line.value(position);
+}
+
+CReport CheckSalesLineCells(db::Connection& connection, const QString& table,
+                            QVector<CSalesLine>& lines, const AskFn& ask, bool* declined)
+{
+    CReport report;
+    const db::Recordset rs(connection, u"SELECT * FROM %1 WHERE 1=0"_s.arg(table));
+    for (CSalesLine& line : lines) {
+        for (int k = 2; k <= rs.fieldCount(); ++k) {
+            const db::FieldInfo& field = rs.fieldInfo(k - 1);
+            const QString text = trimmedCell(line, k);
+            if (text.isEmpty())
+                continue;
+            if (isTextField(field)) {
+                const int excess = textrules::Excess(field, text);
+                if (excess == 0)
+                    continue;
+                const QString question = text + u"\r\n\r\n "_s + field.name + u"字段太长了!"_s +
+                                         u"多了%1个字符。"_s.arg(excess) +
+                                         u"是否自动丢弃多余部分？"_s;
+                if (!ask || !ask(question)) {
+                    *declined = true;
+                    return report;
+                }
+                while (line.size() <= k)
+                    line.append(QString());
+                line[k] = textrules::CutToColumn(field, text);
+            } else if (field.type == db::FieldType::Date) {
+                if (!fieldtext::IsDateText(text)) {
+                    report.Refuse(text + u"日期格式不对！"_s, Style::PlainPrompt);
+                    return report;
+                }
+            } else if (isNumberField(field)) {
+                QString note;
+                const bool numeric = fieldtext::IsNumericText(text, &note);
+                if (!note.isEmpty())
+                    report.Notice(note, Style::Application);
+                // "." or " -" pass the character check but are no number the column can take.
+                if (!numeric || !fieldtext::CheckFieldText(field, text).IsEmpty()) {
+                    report.Refuse(text + u"数字中有非法字符！"_s, Style::PlainPrompt);
+                    return report;
+                }
+            }
+        }
+    }
+    return report;
+}
+
+void WriteSalesLines(db::Connection& connection, const QString& table, const QString& docKey,
+                     const QVector<CSalesLine>& lines, bool trimmed)
+{
+    db::Recordset rs(connection, u"SELECT * FROM %1 WHERE 1=0"_s.arg(table));
+    const int fields = rs.fieldCount();
+    for (const CSalesLine& line : lines) {
+        rs.addNew();
+        rs.setValue(1, docKey.trimmed().toLongLong());
+        for (int k = 3; k <= fields; ++k) {
+            const db::FieldInfo& field = rs.fieldInfo(k - 1);
+            QString text = trimmed ? trimmedCell(line, k) : SalesCell(line, k);
+            // A cell of blanks is empty for every column but a text one.
+            if (text.isEmpty() || (!isTextField(field) && text.trimmed().isEmpty()))
+                continue;
+            if (isTextField(field))
+                text = textrules::CutToColumn(field, text);
+            fieldtext::CFieldRefusal refusal;
+            if (!fieldtext::PutFieldText(rs, field.name, text, &refusal) && !refusal.IsEmpty())
+                throw CRefusal(refusal.messages.join(u"\r\n"_s), Style::Application);
+        }
+        rs.update();
+    }
+}
+
+QString SalesStatisticsKey(const QString& name, const QString& model)
+{
+    QString key = textrules::TrimmedRight(name);
+    const QString spec = textrules::TrimmedRight(model);
+    if (!spec.isEmpty())
+        key += u'(' + spec + u')';
+    return text::leftBytes(key, kStatisticsKeyBytes);
+}
+
+void CountSaleInStatistics(db::Connection& connection, const QString& key, int day, double quantity)
+{
+    db::Backend& b = connection.backend();
+    auto q = [&b](const QString& name) { return b.quoteIdentifier(name); };
+    const QString dayColumn = u"%1日"_s.arg(day);
+    auto moved = [&q](const QString& column) {
+        return q(column) + u"=COALESCE("_s + q(column) + u",0)+?"_s;
+    };
+    const QString table = q(u"产品类别月销售统计"_s);
+    const QString update = u"UPDATE "_s + table + u" SET "_s + moved(dayColumn) + u',' +
+                           moved(u"小计"_s) + u',' + moved(u"合计"_s) + u" WHERE "_s +
+                           q(u"产品类别"_s) + u"=?"_s;
+    const QVariantList params{quantity, quantity, quantity, key};
+    if (b.execute(update, params) > 0)
+        return;
+    // A new row: no other workstation may add the same one meanwhile.
+    if (connection.engine() == db::Connection::Engine::Postgres) {
+        b.execute(u"LOCK TABLE "_s + table + u" IN SHARE ROW EXCLUSIVE MODE"_s);
+        if (b.execute(update, params) > 0)
+            return;
+    }
+    db::Recordset rs(connection, u"SELECT * FROM 产品类别月销售统计 WHERE 1=0"_s);
+    rs.addNew();
+    rs.setValue(u"产品类别"_s, key);
+    rs.setValue(dayColumn, quantity);
+    rs.setValue(u"小计"_s, quantity);
+    rs.setValue(u"合计"_s, quantity);
+    rs.update();
+}
+
+CSaleMoney PostSaleLines(const CPostingContext& context, const CSalesDocument& doc,
+                         CReport& notices)
+{
+    db::Connection& connection = context.Db();
+    CSaleMoney money;
+    const int day = context.now.date().day();
+    for (const CSalesLine& line : doc.lines) {
+        const QString codeText = trimmedCell(line, kCode);
+        if (codeText.isEmpty()) {
+            notices.Notice(u"产品编码为空,未处理!"_s);
+            continue;
+        }
+        const double qty = fieldtext::LeadingNumber(SalesCell(line, kQuantity));
+        const double price = fieldtext::LeadingNumber(SalesCell(line, kPrice));
+        const double cost = fieldtext::LeadingNumber(SalesCell(line, kCost));
+        const QString store = trimmedCell(line, kStore);
+        const std::optional<qint64> code = ProductCodeOf(codeText);
+        const bool passedThrough = store == kPassedThrough;
+
+        if (passedThrough) {
+            if (code) {
+                if (const auto figures = ReadProductFigures(connection, *code))
+                    CountSaleInStatistics(
+                        connection, SalesStatisticsKey(figures->name, figures->model), day, qty);
+            }
+        } else {
+            std::optional<CProductFigures> figures;
+            if (code)
+                figures = LockProductFigures(connection, *code);
+            if (!figures) {
+                notices.Notice(u"产品库中无编码为“"_s + codeText + u"”的产品!"_s,
+                               Style::Application);
+                continue;
+            }
+            money.warehouseCode = context.WarehouseCode(store);
+            money.anyProduct = true;
+            CProductPosting posting;
+            posting.code = *code;
+            double shopDelta = 0;
+            double warehouseDelta = 0;
+            if (store == kShop)
+                shopDelta = -qty;
+            else if (store != kNoStock && price >= 0)
+                warehouseDelta = -qty;
+            if (doc.autoStockOut && price >= 0 && store != kNoStock) {
+                CStockJournalRow row;
+                row.productCode = *code;
+                row.category = trimmedCell(line, kCategory);
+                row.name = trimmedCell(line, kName);
+                row.unit = trimmedCell(line, kUnit);
+                row.warehouseName = store;
+                row.warehouseCode = trimmedCell(line, kWarehouse);
+                row.documentKey = doc.docKey.trimmed();
+                row.quantity = qty;
+                row.reason = u"销售出库"_s;
+                row.direction = u"出库"_s;
+                row.remark = u"销售自动增加"_s;
+                row.date = doc.date;
+                row.price = price;
+                AppendStockJournalRow(connection, row);
+                if (store != kShop)
+                    posting.outDelta = qty;
+            }
+            if (doc.reduceStock) {
+                posting.shopDelta = shopDelta;
+                posting.warehouseDelta = warehouseDelta;
+                posting.rewriteStock = true;
+                if (!figures->serialList.isEmpty())
+                    posting.serialList =
+                        RemoveSoldSerials(figures->serialList, trimmedCell(line, kSerials));
+            }
+            posting.retailPrice = price;
+            const QString unit = trimmedCell(line, kUnit);
+            if (!unit.isEmpty())
+                posting.unit = unit;
+            PostProductFigures(connection, posting);
+            CountSaleInStatistics(connection, SalesStatisticsKey(figures->name, figures->model),
+                                  day, qty);
+        }
+
+        money.amount = fix2(money.amount + price * qty);
+        money.profit = fix2(money.profit + (price - cost) * qty);
+        const QString pay = trimmedCell(line, kPayment);
+        if (pay == kCash) {
+            money.cashLines = fix2(money.cashLines + price * qty);
+            money.cashIn += passedThrough ? fix2(price * qty - cost * qty) : fix2(price * qty);
+        } else if (pay == kCredit) {
+            money.credit += fix2(price * qty);
+            if (passedThrough)
+                money.payables -= cost * qty;
+        }
+    }
+    return money;
+}

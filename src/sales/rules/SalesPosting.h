@@ -1,0 +1,74 @@
+#pragma once
+
+#include "SalesDocument.h"
+#include "posting/PostingContext.h"
+#include "posting/Report.h"
+
+#include <QString>
+#include <QVector>
+
+// Positions of the cells of a sales line in 销货明细 (1 is the automatic key).
+namespace salesline {
+constexpr int kDocKey = 2;
+constexpr int kCode = 3;
+constexpr int kCategory = 4;
+constexpr int kName = 5;
+constexpr int kDate = 6;
+constexpr int kQuantity = 7;
+constexpr int kUnit = 8;
+constexpr int kPrice = 9;
+constexpr int kStore = 10;
+constexpr int kPayment = 11;
+constexpr int kCustomer = 12;
+constexpr int kCost = 15;
+constexpr int kSerials = 16;
+constexpr int kRemark = 18;
+constexpr int kWarehouse = 19;
+constexpr int kSpec = 21;
+constexpr int kOrderKey = 23;
+} // namespace salesline
+
+// The cell of a line at a position; "" past its end.
+QString SalesCell(const CSalesLine& line, int position);
+
+// The check pass over the cells of the lines of a line table (销货明细 or 生产明细), positions 2
+// on, trailing blanks removed: a text too long for its column is cut when the operator agrees
+// (the cut text goes back into the line); a date or number the column cannot take is refused.
+// *declined is set when the operator would not have a text cut.
+CReport CheckSalesLineCells(db::Connection& connection, const QString& table,
+                            QVector<CSalesLine>& lines, const AskFn& ask, bool* declined);
+
+// Appends the lines to the line table under the document key: positions 3 on, each non-empty
+// cell converted to its column (trimmed, or as the grid holds it for an order). A cell the
+// column refuses stops the save.
+void WriteSalesLines(db::Connection& connection, const QString& table, const QString& docKey,
+                     const QVector<CSalesLine>& lines, bool trimmed);
+
+// The row of 产品类别月销售统计 a product counts under: 产品名称, and (规格型号) when it has one,
+// cut to 50 GBK bytes on a character boundary.
+QString SalesStatisticsKey(const QString& name, const QString& model);
+// Counts a quantity sold on a day of the month in the product's row (the day column, 小计 and
+// 合计 move relatively; the row is created when missing, once even when workstations sell the
+// same new product at once). Inside the caller's transaction.
+void CountSaleInStatistics(db::Connection& connection, const QString& key, int day,
+                           double quantity);
+
+// The money of a sale's posting: the sums over the lines posted.
+struct CSaleMoney
+{
+    double amount = 0;     // Σ P×Q, to cents after each line
+    double profit = 0;     // Σ (P−K)×Q, likewise
+    double cashLines = 0;  // Σ P×Q of the lines paid in cash, likewise
+    double cashIn = 0;     // cash received: each cash line to cents (现进现出: P×Q − K×Q)
+    double credit = 0;     // each line on credit to cents
+    double payables = 0;   // −K×Q of each 现进现出 line on credit
+    QString warehouseCode; // the store's code of the last line whose product was found
+    bool anyProduct = false;
+};
+
+// Posts a stored sale's lines to stock, serials, the monthly statistics and the money sums, in
+// the caller's transaction. A line without code or whose product is missing is left out with a
+// notice. A "现进现出" line touches no product; it counts in the statistics under the product
+// its code names, when there is one.
+CSaleMoney PostSaleLines(const CPostingContext& context, const CSalesDocument& doc,
+                         CReport& notices);
