@@ -5,6 +5,7 @@
 #include "production/ProductionOrderQueryDlg.h"
 #include "purchasing/PurchasingDialogs.h"
 #include "queries/QueryDialogs.h"
+#include "sales/SalesDialogs.h"
 #include "shell/CoreCommands.h"
 #include "shell/Startup.h"
 #include "ui/MainFrame.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv)
     RegisterCostingDialogs();
     RegisterPurchasingDialogs();
     RegisterQueryDialogs();
+    RegisterSalesDialogs();
     startup::SetMainWindowFactory(
         [] { return new CMainFrame(FrameEnvFromApp([] { QCoreApplication::quit(); })); });
 
