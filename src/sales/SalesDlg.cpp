@@ -27,6 +27,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QPixmap>
@@ -340,7 +341,10 @@ CSalesOptions CSalesDlg::Options() const
 void CSalesDlg::ShowLogo()
 {
     m_picture.FreePictureData();
-    m_picture.LoadPictureFile(theApp.m_strAppFolder + u"logo.bmp"_s);
+    // A shop without a logo shows an empty frame.
+    const QString logo = theApp.m_strAppFolder + u"logo.bmp"_s;
+    if (QFile::exists(logo))
+        m_picture.LoadPictureFile(logo);
     m_ui->pictureFrame->setPixmap(QPixmap::fromImage(m_picture.Image()));
 }
 
