@@ -22,11 +22,13 @@
 #include "ui/CategoryTreePanel.h"
 #include "ui/DispatchRegistry.h"
 #include "ui/DragTreeCtrl.h"
+#include "ui/Progress.h"
 #include "ui/ShowReport.h"
 #include "ui_SalesDlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QMetaObject>
@@ -500,14 +502,28 @@ void CSalesDlg::OpenCatalogue(const QString& statement, bool search)
     db::Recordset rs(*theApp.m_pConnection, statement);
     const int limit = m_bFullCatalogue ? -1 : kFirstFillRows;
     const int picture = rs.fieldIndex(u"图片"_s);
-    int row = 1;
-    int rowsWanted = rs.recordCount();
-    if (limit > 0)
-        rowsWanted = std::min(rowsWanted, limit);
+    const int count = rs.recordCount();
+    quint32 formats[38] = {};
+    for (int c = 1; c <= m_nCatalogueFields; ++c) {
+        const QString& title = m_szCatalogueTitle[m_nCatalogueOrder[c]];
+        const bool left =
+            title == u"产品名称"_s || title == u"产品类别"_s || title == u"规格型号"_s;
+        formats[c] = left ? CGridCtrl::DT_LEFT : CGridCtrl::DT_CENTER;
+    }
+    m_gridCatalogue.m_bRedrawEnabled = false;
     m_gridCatalogue.SetRowCount(1);
-    m_gridCatalogue.SetRowCount(rowsWanted + 1);
+    m_gridCatalogue.SetRowCount((limit > 0 ? std::min(count, limit) : count) + 1);
     QStringList cells;
+    QStringList texts;
+    // The status bar is given a position a frame (40 ms) at most.
+    QElapsedTimer shown;
+    int row = 1;
+    int read = 0;
     for (; !rs.isEOF(); rs.moveNext()) {
+        if (++read % 10 == 0 && (!shown.isValid() || shown.elapsed() >= 40)) {
+            ReportProgress(FillProgressValue(read));
+            shown.start();
+        }
         cells.clear();
         bool found = !search;
         for (int k = 1; k <= m_nCatalogueFields; ++k) {
@@ -522,13 +538,13 @@ void CSalesDlg::OpenCatalogue(const QString& statement, bool search)
             ShowPicture(rs.value(picture).toByteArray());
         if (row >= m_gridCatalogue.GetRowCount())
             m_gridCatalogue.SetRowCount(row + 1);
-        m_gridCatalogue.SetItemText(row, 0, QString::number(row));
-        for (int c = 1; c <= m_nCatalogueFields; ++c) {
-            m_gridCatalogue.SetItemText(row, c, cells[m_nCatalogueOrder[c] - 1]);
-            const QString& title = m_szCatalogueTitle[m_nCatalogueOrder[c]];
-            if (title != u"产品名称"_s && title != u"产品类别"_s && title != u"规格型号"_s)
-                m_gridCatalogue.SetItemFormat(row, c, CGridCtrl::DT_CENTER);
-        }
+        texts.clear();
+        texts.append(QString::number(row));
+        for (int c = 1; c <= m_nCatalogueFields; ++c)
+            texts.append(cells[m_nCatalogueOrder[c] - 1]);
+        m_gridCatalogue.SetItemTexts(row, 0, texts);
+        for (int c = 1; c <= m_nCatalogueFields; ++c)
+            m_gridCatalogue.SetItemFormat(row, c, formats[c]);
         m_gridCatalogue.SetRowHeight(row, 18);
         ++row;
         if (limit > 0 && row > limit) {
@@ -542,7 +558,10 @@ void CSalesDlg::OpenCatalogue(const QString& statement, bool search)
     m_nCatalogueRows = row;
     m_nCatalogueRow = row > 1 ? 1 : 0;
     m_bCatalogueReady = true;
-    m_gridCatalogue.update();
+    m_gridCatalogue.m_bRedrawEnabled = true;
+    m_gridCatalogue.UpdateScrollBars();
+    m_gridCatalogue.viewport()->update();
+    ReportProgress(0);
 }
 
 void CSalesDlg::FillCatalogue()
