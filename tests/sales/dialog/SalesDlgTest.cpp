@@ -237,6 +237,16 @@ TEST_P(SalesDlgTest, ShopCounterOpensTheEditorAndBooksTheShopToFinishedGoods)
     QCoreApplication::processEvents();
     ASSERT_EQ(dlg.m_nLineRows, 3);
     EXPECT_EQ(dlg.LineText(2, 19), u"000"_s);
+
+    // A middle unit without a usable factor gives no line.
+    theApp.m_pConnection->execute(u"UPDATE 产品 SET 系数1=0 WHERE 产品名称='书桌'"_s);
+    dlg.OnTreeSelChanging(dlg.findChild<QTreeWidget*>(u"tree"_s)->topLevelItem(0));
+    MessageBox::clear();
+    store = u"门店"_s;
+    dlg.OnCatalogueClick(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dlg.m_nLineRows, 3);
+    EXPECT_EQ(MessageBox::shownTexts().value(1), u"换算系数必须大于0！"_s);
 }
 
 TEST_P(SalesDlgTest, OrderLineFromTheEditorCarriesOnlyTheProduct)
@@ -418,6 +428,8 @@ TEST_P(SalesDlgTest, DetailRoundTripsTheSixteenCells)
     dlg.OnCatalogueClick(1);
     ASSERT_EQ(dlg.m_nLineRows, 2);
     EXPECT_EQ(dlg.m_strWarehouseCode, u"001"_s);
+    type(dlg, "deliveryDateEdit", u"2012-06-01"_s);
+    EXPECT_EQ(dlg.LineText(1, 14), u"2012-06-01"_s);
     const int fields[] = {5, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 21, 29};
     for (int f : fields)
         dlg.SetLineText(1, f, u"v"_s + QString::number(f));
@@ -461,6 +473,10 @@ TEST_P(SalesDlgTest, ReturnGathersTheDocumentAndStaysOpenWhenTheSaveRefuses)
     EXPECT_FALSE(dlg.isEnded());
     EXPECT_EQ(MessageBox::shownTexts().size(), 1);
     EXPECT_FALSE(QFile::exists(s->file(u"销售配置.txt"_s)));
+    // Esc and the close box save first as well.
+    dlg.reject();
+    EXPECT_FALSE(dlg.isEnded());
+    EXPECT_EQ(MessageBox::shownTexts().size(), 2);
 
     const CSalesDocument doc = dlg.GatherDocument();
     EXPECT_EQ(doc.docType, u"销售单"_s);
