@@ -59,12 +59,13 @@ struct Shop
         check(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db);
         bench::exec(db, "BEGIN IMMEDIATE");
         sqlite3_stmt* stmt = nullptr;
-        check(sqlite3_prepare_v2(db,
-                                 "INSERT INTO 产品 (产品类别,产品名称,拼音码,规格型号,单位,最后进价,"
-                                 "零售价,库存数,门店数,仓库数,供应商,备注,产品编号,颜色,仓库代号,"
-                                 "序号) VALUES (?,?,?,?,'张',?,?,5,2,3,'本厂',?,?,'胡桃色','001',?)",
-                                 -1, &stmt, nullptr),
-              db);
+        check(
+            sqlite3_prepare_v2(db,
+                               "INSERT INTO 产品 (产品类别,产品名称,拼音码,规格型号,单位,最后进价,"
+                               "零售价,库存数,门店数,仓库数,供应商,备注,产品编号,颜色,仓库代号,"
+                               "序号) VALUES (?,?,?,?,'张',?,?,5,2,3,'本厂',?,?,'胡桃色','001',?)",
+                               -1, &stmt, nullptr),
+            db);
         for (int i = 0; i < kProducts; ++i) {
             const std::string category = i % 2 ? "成品库书桌" : "成品库沙发";
             const std::string name = (i % 2 ? "实木书桌" : "布艺沙发") + std::to_string(i % 97);

@@ -1,6 +1,7 @@
 #include "sales/DiscountCalcDlg.h"
 
 #include "platform/ui/MessageBox.h"
+#include "sales/NumberBox.h"
 #include "sales/rules/SalesLines.h"
 
 #include <QFormLayout>
@@ -10,7 +11,6 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-using ui::MessageBox;
 
 CDiscountCalcDlg::CDiscountCalcDlg(QWidget* parent) : ui::Dialog(parent)
 {
@@ -63,14 +63,8 @@ bool CDiscountCalcDlg::UpdateData(bool save, const QLineEdit* typing)
                 edit->setText(QString::number(*member, 'g', 15));
             continue;
         }
-        bool ok = false;
-        const double value = edit->text().trimmed().toDouble(&ok);
-        if (!ok) {
-            MessageBox::info(this, u"请键入一个数。"_s);
-            edit->setFocus();
+        if (!ReadNumberBox(this, edit, *member))
             return false;
-        }
-        *member = value;
     }
     return true;
 }

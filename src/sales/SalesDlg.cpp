@@ -18,6 +18,7 @@
 #include "purchasing/LineItemDlg.h"
 #include "purchasing/rules/PurchaseLines.h"
 #include "sales/DiscountCalcDlg.h"
+#include "sales/NumberBox.h"
 #include "sales/rules/SalesSaver.h"
 #include "ui/CategoryTreePanel.h"
 #include "ui/DispatchRegistry.h"
@@ -127,22 +128,18 @@ CSalesDlg::CSalesDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new Ui::CSal
     connect(m_ui->readOrderButton, &QPushButton::clicked, this, &CSalesDlg::OnReadOrder);
     connect(m_ui->pickOrderButton, &QPushButton::clicked, this, &CSalesDlg::OnPickOrder);
     connect(m_ui->findButton, &QPushButton::clicked, this, &CSalesDlg::OnFind);
-    connect(m_ui->editCategoriesButton, &QPushButton::clicked, this,
-            &CSalesDlg::OnEditCategories);
+    connect(m_ui->editCategoriesButton, &QPushButton::clicked, this, &CSalesDlg::OnEditCategories);
     connect(m_ui->historyButton, &QPushButton::clicked, this, &CSalesDlg::OnTradeHistory);
     connect(m_ui->detailButton, &QPushButton::clicked, this, &CSalesDlg::OnDetail);
     connect(m_ui->discountButton, &QPushButton::clicked, this, &CSalesDlg::OnDiscount);
     connect(m_ui->creditCheck, &QCheckBox::clicked, this, &CSalesDlg::OnCredit);
     connect(m_ui->cashCheck, &QCheckBox::clicked, this, &CSalesDlg::OnCash);
     connect(m_ui->otherIncomeEdit, &QLineEdit::textEdited, this, &CSalesDlg::RecalcTotal);
-    connect(m_ui->otherExpenseEdit, &QLineEdit::textEdited, this,
-            &CSalesDlg::OnChangeOtherExpense);
+    connect(m_ui->otherExpenseEdit, &QLineEdit::textEdited, this, &CSalesDlg::OnChangeOtherExpense);
     connect(m_ui->dateEdit, &QLineEdit::textEdited, this, &CSalesDlg::OnChangeDate);
-    connect(m_ui->deliveryDateEdit, &QLineEdit::textEdited, this,
-            &CSalesDlg::OnChangeDeliveryDate);
+    connect(m_ui->deliveryDateEdit, &QLineEdit::textEdited, this, &CSalesDlg::OnChangeDeliveryDate);
     connect(m_ui->docNoEdit, &QLineEdit::textEdited, this, &CSalesDlg::OnChangeDocNo);
-    connect(m_categories, &CCategoryTreePanel::categoryChosen, this,
-            &CSalesDlg::OnTreeSelChanging);
+    connect(m_categories, &CCategoryTreePanel::categoryChosen, this, &CSalesDlg::OnTreeSelChanging);
     connect(&m_gridCatalogue, &CGridCtrl::notify, this, [this](const GRIDNOTIFY& n) {
         if (n.code == GRIDN_FOCUSCHANGED)
             OnCatalogueClick(n.row);
@@ -184,15 +181,7 @@ bool CSalesDlg::UpdateData(bool save)
         return true;
     }
     const auto number = [this](QLineEdit* edit, double& member) {
-        bool ok = false;
-        const double value = edit->text().trimmed().toDouble(&ok);
-        if (!ok) {
-            MessageBox::info(this, u"请键入一个数。"_s);
-            edit->setFocus();
-            return false;
-        }
-        member = value;
-        return true;
+        return ReadNumberBox(this, edit, member);
     };
     m_strDocKey = m_ui->docKeyEdit->text();
     m_strDate = m_ui->dateEdit->text();
@@ -302,7 +291,8 @@ void CSalesDlg::OnInitDialog()
     }
     m_strDocNo = NextDocumentNumber(theApp.m_strAppFolder, m_kind.numberKind);
     bool read = false;
-    const QString customer = text::readFirstLine(theApp.m_strAppFolder + m_kind.customerFile, &read);
+    const QString customer =
+        text::readFirstLine(theApp.m_strAppFolder + m_kind.customerFile, &read);
     m_strCustomer = read ? customer : m_ui->customerCombo->currentText();
     ApplyMode();
     UpdateData(false);
@@ -318,9 +308,9 @@ void CSalesDlg::ApplyMode()
              m_ui->otherIncomeLabel, m_ui->otherIncomeEdit, m_ui->otherExpenseLabel,
              m_ui->otherExpenseEdit, m_ui->totalLabel, m_ui->totalEdit})
         w->setVisible(!order);
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             m_ui->orderNameLabel, m_ui->orderNameEdit, m_ui->deliveryDateLabel,
-             m_ui->deliveryDateEdit, m_ui->detailButton})
+    for (QWidget* w : std::initializer_list<QWidget*>{m_ui->orderNameLabel, m_ui->orderNameEdit,
+                                                      m_ui->deliveryDateLabel,
+                                                      m_ui->deliveryDateEdit, m_ui->detailButton})
         w->setVisible(order);
     m_ui->discountButton->setVisible(!order && !simple);
     m_ui->pickOrderButton->setVisible(!order && !simple);
@@ -357,17 +347,45 @@ void CSalesDlg::ShowPicture(const QByteArray& bytes)
     m_ui->pictureFrame->setPixmap(QPixmap::fromImage(m_picture.Image()));
 }
 
+namespace {
+
+// Titles (cut to 20 bytes) and computed widths of a table's fields, by field number from 1;
+// entry 0 is the row-number column. Returns the number of fields shown (at most 37).
+int ReadColumns(const db::Recordset& rs, QString* titles, int* widths)
+{
+    const int fields = std::min(rs.fieldCount(), 37);
+    titles[0] = QStringLiteral("序号");
+    widths[0] = 40;
+    for (int k = 1; k <= fields; ++k) {
+        const db::FieldInfo& field = rs.fieldInfo(k - 1);
+        titles[k] = text::leftBytes(field.name, 20);
+        widths[k] = computedWidth(field);
+    }
+    return fields;
+}
+
+// A grid of one title row and the row-number column, display column c showing field order[c].
+void SetUpGrid(CGridCtrl& grid, int fields, const QString* titles, const int* widths,
+               const int* order)
+{
+    grid.SetRowCount(1);
+    grid.SetColumnCount(fields + 1);
+    grid.SetFixedRowCount(1);
+    grid.SetFixedColumnCount(1);
+    for (int c = 0; c <= fields; ++c) {
+        grid.SetItemText(0, c, titles[order[c]]);
+        grid.SetItemFormat(0, c,
+                           CGridCtrl::DT_CENTER | CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX);
+        grid.SetColumnWidth(c, widths[order[c]]);
+    }
+}
+
+} // namespace
+
 void CSalesDlg::BuildCatalogueColumns()
 {
     db::Recordset rs(*theApp.m_pConnection, u"SELECT * FROM 产品 Where 1=0"_s);
-    m_nCatalogueFields = std::min(rs.fieldCount(), 37);
-    m_szCatalogueTitle[0] = u"序号"_s;
-    m_nCatalogueWidth[0] = 40;
-    for (int k = 1; k <= m_nCatalogueFields; ++k) {
-        const db::FieldInfo& field = rs.fieldInfo(k - 1);
-        m_szCatalogueTitle[k] = text::leftBytes(field.name, 20);
-        m_nCatalogueWidth[k] = computedWidth(field);
-    }
+    m_nCatalogueFields = ReadColumns(rs, m_szCatalogueTitle, m_nCatalogueWidth);
     for (const auto& [field, width] : SalesCatalogueWidths(theApp.m_bSimpleEdition)) {
         if (field <= m_nCatalogueFields)
             m_nCatalogueWidth[field] = width;
@@ -379,16 +397,8 @@ void CSalesDlg::BuildCatalogueColumns()
     }
     for (int k = 0; k <= m_nCatalogueFields; ++k)
         m_nCatalogueColumn[m_nCatalogueOrder[k]] = k;
-    m_gridCatalogue.SetRowCount(1);
-    m_gridCatalogue.SetColumnCount(m_nCatalogueFields + 1);
-    m_gridCatalogue.SetFixedRowCount(1);
-    m_gridCatalogue.SetFixedColumnCount(1);
-    for (int k = 0; k <= m_nCatalogueFields; ++k) {
-        m_gridCatalogue.SetItemText(0, k, m_szCatalogueTitle[m_nCatalogueOrder[k]]);
-        m_gridCatalogue.SetItemFormat(
-            0, k, CGridCtrl::DT_CENTER | CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX);
-        m_gridCatalogue.SetColumnWidth(k, m_nCatalogueWidth[m_nCatalogueOrder[k]]);
-    }
+    SetUpGrid(m_gridCatalogue, m_nCatalogueFields, m_szCatalogueTitle, m_nCatalogueWidth,
+              m_nCatalogueOrder);
     m_gridCatalogue.m_bEditable = false;
     m_gridCatalogue.m_crBack = QColor(255, 255, 224);
 }
@@ -396,14 +406,7 @@ void CSalesDlg::BuildCatalogueColumns()
 void CSalesDlg::BuildLineColumns()
 {
     db::Recordset rs(*theApp.m_pConnection, u"SELECT * FROM %1 WHERE 1=0"_s.arg(m_kind.lineTable));
-    m_nLineFields = std::min(rs.fieldCount(), 37);
-    m_szLineTitle[0] = u"序号"_s;
-    m_nLineWidth[0] = 40;
-    for (int k = 1; k <= m_nLineFields; ++k) {
-        const db::FieldInfo& field = rs.fieldInfo(k - 1);
-        m_szLineTitle[k] = text::leftBytes(field.name, 20);
-        m_nLineWidth[k] = computedWidth(field);
-    }
+    m_nLineFields = ReadColumns(rs, m_szLineTitle, m_nLineWidth);
     const std::vector<std::pair<int, int>> fixed = m_kind.FixedLineWidths();
     for (int k = 1; k <= m_nLineFields; ++k) {
         if (const auto* entry = findField(fixed, k))
@@ -414,16 +417,7 @@ void CSalesDlg::BuildLineColumns()
         m_nLineOrder[c] = order[c - 1];
     for (int c = 0; c <= m_nLineFields; ++c)
         m_nLineColumn[m_nLineOrder[c]] = c;
-    m_gridLines.SetRowCount(1);
-    m_gridLines.SetColumnCount(m_nLineFields + 1);
-    m_gridLines.SetFixedRowCount(1);
-    m_gridLines.SetFixedColumnCount(1);
-    for (int c = 0; c <= m_nLineFields; ++c) {
-        m_gridLines.SetItemText(0, c, m_szLineTitle[m_nLineOrder[c]]);
-        m_gridLines.SetItemFormat(
-            0, c, CGridCtrl::DT_CENTER | CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX);
-        m_gridLines.SetColumnWidth(c, m_nLineWidth[m_nLineOrder[c]]);
-    }
+    SetUpGrid(m_gridLines, m_nLineFields, m_szLineTitle, m_nLineWidth, m_nLineOrder);
     m_gridLines.m_bEditable = true;
     m_gridLines.m_crBack = QColor(70, 160, 80);
     m_nLineRows = 1;
@@ -547,11 +541,11 @@ void CSalesDlg::OpenCatalogue(const QString& statement, bool search)
             m_gridCatalogue.SetItemFormat(row, c, formats[c]);
         m_gridCatalogue.SetRowHeight(row, 18);
         ++row;
-        if (limit > 0 && row > limit) {
-            m_bFullCatalogue = true;
+        if (limit > 0 && row > limit)
             break;
-        }
     }
+    // Only the first fill is cut short.
+    m_bFullCatalogue = true;
     m_gridCatalogue.SetRowCount(row);
     if (search && row == 1 && m_nCatalogueRow > 0)
         ShowLogo();
@@ -671,8 +665,8 @@ void CSalesDlg::AppendDirectLine()
         m_strLineCustomer = customer;
         m_strItemSerialList = FirstSerialNo(m_strItemSerialList);
     }
-    AppendLine(DirectSalesLine(m_kind, m_nLineFields, product, header, m_dItemCost,
-                               m_strItemRemark));
+    AppendLine(
+        DirectSalesLine(m_kind, m_nLineFields, product, header, m_dItemCost, m_strItemRemark));
 }
 
 void CSalesDlg::OnEditLineItem()
@@ -706,9 +700,8 @@ void CSalesDlg::OnEditLineItem()
     m_strItemUnit = dlg.m_strUnit;
     m_strItemStaff = dlg.m_strStaff;
     m_strItemRemark = dlg.m_strRemark;
-    const auto base =
-        ToBaseUnit(m_strItemUnit, m_strItemMidUnit, m_strItemMaxUnit, m_dItemFactor1,
-                   m_dItemFactor2, dlg.m_dQuantity, dlg.m_dPrice, dlg.m_dCost);
+    const auto base = ToBaseUnit(m_strItemUnit, m_strItemMidUnit, m_strItemMaxUnit, m_dItemFactor1,
+                                 m_dItemFactor2, dlg.m_dQuantity, dlg.m_dPrice, dlg.m_dCost);
     if (!base) {
         MessageBox::info(this, FactorRefusalText());
         return;
@@ -926,8 +919,8 @@ void CSalesDlg::OnTradeHistory()
     if (row < 1)
         return;
     m_nLineRow = row;
-    MessageBox::info(this, m_kind.order ? u"出入库明细查询尚未建成。"_s
-                                        : u"进销明细查询尚未建成。"_s);
+    MessageBox::info(this,
+                     m_kind.order ? u"出入库明细查询尚未建成。"_s : u"进销明细查询尚未建成。"_s);
 }
 
 void CSalesDlg::OnDetail()
@@ -1035,7 +1028,8 @@ void CSalesDlg::OnContinue()
     m_dTotal = 0;
     m_strDocNo = NextDocumentNumber(theApp.m_strAppFolder, m_kind.numberKind);
     bool read = false;
-    const QString customer = text::readFirstLine(theApp.m_strAppFolder + m_kind.customerFile, &read);
+    const QString customer =
+        text::readFirstLine(theApp.m_strAppFolder + m_kind.customerFile, &read);
     if (read)
         m_strCustomer = customer;
     UpdateData(false);
@@ -1074,8 +1068,7 @@ void CSalesDlg::OnOK()
                     model != fields.model)
                     continue;
                 notice = u"“"_s + fieldtext::FieldText(rs, u"产品类别"_s) + u"”中已有“"_s +
-                         fields.name + (model.isEmpty() ? QString() : u'(' + model + u')') +
-                         u"”"_s;
+                         fields.name + (model.isEmpty() ? QString() : u'(' + model + u')') + u"”"_s;
             }
         }))
         return;

@@ -16,15 +16,15 @@ struct CSalesKind
     QString headerTable;
     QString keyColumn;
     QString lineTable;
-    QString title;        // window title
-    QString linesTitle;   // group around the line grid
-    QString docNoLabel;   // 单据编号: / 生产单号:
-    QString dateLabel;    // 销货日期: / 订货日期:
-    QString readButton;   // 读订单 / 读计划单
+    QString title;         // window title
+    QString linesTitle;    // group around the line grid
+    QString docNoLabel;    // 单据编号: / 生产单号:
+    QString dateLabel;     // 销货日期: / 订货日期:
+    QString readButton;    // 读订单 / 读计划单
     QString historyButton; // 进销明细 / 出入库明细
-    QString numberKind;   // the number file is numberKind + "单据编号.txt"
-    QString customerFile; // the default customer of the last saved document
-    QString optionFile;   // "" for 生产单
+    QString numberKind;    // the number file is numberKind + "单据编号.txt"
+    QString customerFile;  // the default customer of the last saved document
+    QString optionFile;    // "" for 生产单
 
     int keyField = 2;
     int codeField = 3;

@@ -189,8 +189,7 @@ bool ReadSalesOptions(const QString& path, CSalesOptions& options)
     const QStringList lines = text::readLines(path, &ok);
     if (!ok)
         return false;
-    bool* members[] = {&options.credit, &options.cash, &options.reduceStock,
-                       &options.autoStockOut};
+    bool* members[] = {&options.credit, &options.cash, &options.reduceStock, &options.autoStockOut};
     for (int i = 0; i < 4; ++i)
         *members[i] = i < lines.size() && int(fieldtext::LeadingNumber(lines[i])) != 0;
     return true;

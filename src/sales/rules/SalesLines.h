@@ -24,8 +24,8 @@ struct CSalesLineHeader
     QString date;
     QString deliveryDate;
     bool credit = true;
-    QString customer;        // the customer the new line receives
-    QString storeName;       // 销售单 direct line: the name of the product's warehouse
+    QString customer;  // the customer the new line receives
+    QString storeName; // 销售单 direct line: the name of the product's warehouse
 };
 
 // A line appended by a click while the edition flag is clear: 销售单 takes the product's price,
@@ -57,8 +57,8 @@ CSalesLine EditorSalesLine(const CSalesKind& kind, int fields, const CProductRow
 // 其它收入 / 其它支出 while it is being typed: nothing is recomputed yet.
 bool TotalTextWaits(const QString& text);
 
-// 销售单: every line's 金额 := "%8.2f" of 数量 × 单价; the total 其它收入 − 其它支出 + the unrounded
-// sum, brought to two decimals.
+// 销售单: every line's 金额 := "%8.2f" of 数量 × 单价; the total 其它收入 − 其它支出 + the
+// unrounded sum, brought to two decimals.
 double RecalcSalesTotal(QVector<CSalesLine>& lines, const CSalesKind& kind, double otherIncome,
                         double otherExpense);
 

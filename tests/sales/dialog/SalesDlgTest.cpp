@@ -29,8 +29,8 @@ using ui::MessageBox;
 
 namespace {
 
-constexpr int kFinished = RIGHT_WAREHOUSE;       // 成品库, warehouse 0
-constexpr int kRaw = RIGHT_WAREHOUSE << 1;       // 原料库, warehouse 1
+constexpr int kFinished = RIGHT_WAREHOUSE; // 成品库, warehouse 0
+constexpr int kRaw = RIGHT_WAREHOUSE << 1; // 原料库, warehouse 1
 
 // A shop with a finished-goods and a raw-material warehouse, the clock on 3 May 2012.
 class SalesDlgTest : public ::testing::TestWithParam<ShopOptions::Engine>
@@ -71,9 +71,9 @@ protected:
                   "VALUES ('原料库木板', '木板', '块', 30, '002', 3)"_s);
         c.execute(u"INSERT INTO 客户 (客户名) VALUES ('王五')"_s);
         c.execute(u"INSERT INTO 客户 (客户名) VALUES ('李四')"_s);
-        text::writeLines(fixture->file(u"产品类别.txt"_s),
-                         {u"全部"_s, u" 成品库"_s, u"  书桌"_s, u"  椅子"_s, u" 原料库"_s,
-                          u"  木板"_s});
+        text::writeLines(
+            fixture->file(u"产品类别.txt"_s),
+            {u"全部"_s, u" 成品库"_s, u"  书桌"_s, u"  椅子"_s, u" 原料库"_s, u"  木板"_s});
         return fixture;
     }
 

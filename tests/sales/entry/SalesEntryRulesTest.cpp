@@ -155,7 +155,7 @@ TEST(SalesLines, FirstSerialAndCostTexts)
 TEST(SalesLines, TotalWaitsForAFinishedNumber)
 {
     const std::pair<QString, bool> cases[] = {
-        {QString(), true}, {u"12."_s, true}, {u"12.0"_s, true}, {u"-"_s, true},
+        {QString(), true}, {u"12."_s, true},    {u"12.0"_s, true}, {u"-"_s, true},
         {u"-1."_s, true},  {u"12.05"_s, false}, {u"-10"_s, false}, {u"-15"_s, false},
         {u"5"_s, false},   {u"10"_s, false}};
     for (const auto& [text, waits] : cases)
@@ -190,8 +190,10 @@ TEST(Discount, ThreeScalesGiveTheSamePrice)
         double original, discount, discounted;
         QString note;
     };
-    const Case cases[] = {{50, 90, 45, u"90折 "_s},     {50, 9, 45, u"9折 "_s},
-                          {50, 0.9, 45, u"0.90折 "_s},  {50, 100, 50, QString()},
+    const Case cases[] = {{50, 90, 45, u"90折 "_s},
+                          {50, 9, 45, u"9折 "_s},
+                          {50, 0.9, 45, u"0.90折 "_s},
+                          {50, 100, 50, QString()},
                           {200, 8.5, 170, u"8.50折 "_s}};
     for (const Case& c : cases) {
         EXPECT_NEAR(DiscountedPrice(c.original, c.discount), c.discounted, 1e-9) << c.discount;
