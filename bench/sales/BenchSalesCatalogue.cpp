@@ -149,7 +149,7 @@ void BM_OpenDialog(benchmark::State& state)
     theApp.m_pConnection.reset();
 }
 
-void BM_OpenRaw(benchmark::State& state)
+void BM_Raw(benchmark::State& state)
 {
     Shop& s = shop();
     for (auto _ : state) {
@@ -174,21 +174,9 @@ void BM_RootDialog(benchmark::State& state)
     }
 }
 
-void BM_RootRaw(benchmark::State& state)
-{
-    Shop& s = shop();
-    for (auto _ : state) {
-        auto rows = rawRead(s);
-        state.PauseTiming();
-        rows.clear();
-        state.ResumeTiming();
-    }
-}
-
 BENCHMARK(BM_OpenDialog)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenRaw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RootDialog)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RootRaw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Raw)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -207,7 +195,7 @@ int main(int argc, char** argv)
     std::printf("\n");
     for (const char* what : {"Open", "Root"}) {
         const double dialog = reporter.times[std::string("BM_") + what + "Dialog"];
-        const double raw = reporter.times[std::string("BM_") + what + "Raw"];
+        const double raw = reporter.times["BM_Raw"];
         std::printf("%-5s dialog %8.1f ms   raw %7.1f ms   ratio %5.2f\n", what, dialog, raw,
                     dialog / raw);
     }

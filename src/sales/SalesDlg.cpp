@@ -785,24 +785,27 @@ void CSalesDlg::OnLineClick(int row)
     RecalcTotal();
 }
 
+// The box just clicked decides: every line gets its payment and the other box the opposite.
+void CSalesDlg::SetPayment(bool credit)
+{
+    for (int r = 1; r < m_gridLines.GetRowCount(); ++r)
+        SetLineText(r, m_kind.payField, credit ? u"赊帐"_s : u"现金"_s);
+    m_bCredit = credit;
+    m_bCash = !credit;
+    m_gridLines.update();
+    UpdateData(false);
+}
+
 void CSalesDlg::OnCredit()
 {
     UpdateData(true);
-    for (int r = 1; r < m_gridLines.GetRowCount(); ++r)
-        SetLineText(r, m_kind.payField, m_bCredit ? u"赊帐"_s : u"现金"_s);
-    m_bCash = !m_bCredit;
-    m_gridLines.update();
-    UpdateData(false);
+    SetPayment(m_bCredit);
 }
 
 void CSalesDlg::OnCash()
 {
     UpdateData(true);
-    for (int r = 1; r < m_gridLines.GetRowCount(); ++r)
-        SetLineText(r, m_kind.payField, m_bCash ? u"现金"_s : u"赊帐"_s);
-    m_bCredit = !m_bCash;
-    m_gridLines.update();
-    UpdateData(false);
+    SetPayment(!m_bCash);
 }
 
 QVector<CSalesLine> CSalesDlg::GridLines() const

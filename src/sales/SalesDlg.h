@@ -142,6 +142,7 @@ private:
     void AppendDirectLine();
     void AppendLine(const CSalesLine& line);
     void Recalc(QLineEdit* keyed);
+    void SetPayment(bool credit);
     void ApplyMode();
     void ShowPicture(const QByteArray& bytes);
     void ShowLogo();
