@@ -140,6 +140,8 @@ CSalesDlg::CSalesDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new Ui::CSal
     connect(m_ui->deliveryDateEdit, &QLineEdit::textEdited, this, &CSalesDlg::OnChangeDeliveryDate);
     connect(m_ui->docNoEdit, &QLineEdit::textEdited, this, &CSalesDlg::OnChangeDocNo);
     connect(m_categories, &CCategoryTreePanel::categoryChosen, this, &CSalesDlg::OnTreeSelChanging);
+    connect(&m_wndVSplitter, &CSplitterBar::moved, this, &CSalesDlg::OnVSplitterMoved);
+    connect(&m_wndHSplitter, &CSplitterBar::moved, this, &CSalesDlg::OnHSplitterMoved);
     connect(&m_gridCatalogue, &CGridCtrl::notify, this, [this](const GRIDNOTIFY& n) {
         if (n.code == GRIDN_FOCUSCHANGED)
             OnCatalogueClick(n.row);
@@ -323,6 +325,54 @@ void CSalesDlg::ApplyMode()
     m_ui->docNoLabel->setText(m_kind.docNoLabel);
     m_ui->dateLabel->setText(m_kind.dateLabel);
     setWindowTitle(m_kind.title);
+}
+
+// The two bars are made once, over their placeholders, when the dialog first has its size.
+void CSalesDlg::resizeEvent(QResizeEvent* event)
+{
+    CLayoutDialog::resizeEvent(event);
+    if (m_wndVSplitter.parentWidget() || !m_ui || !isInitialised())
+        return;
+    m_wndVSplitter.Create(m_ui->vSplitterPlace->geometry().adjusted(0, 0, 0, 500), this, 1020);
+    m_wndVSplitter.SetRange(200, 500);
+    // The horizontal bar lies in the gap below the catalogue, 5 pixels high.
+    const QRect place = m_ui->hSplitterPlace->geometry();
+    m_wndHSplitter.Create(
+        QRect(place.left(), m_ui->catalogueGroup->geometry().bottom() + 2, place.width() + 500, 5),
+        this, 1021);
+    m_wndHSplitter.SetRange(200, 500);
+}
+
+void CSalesDlg::OnVSplitterMoved(int distance)
+{
+    CSplitterBar::ChangeWidth(m_ui->tree, distance, SPLITBAR_ANCHOR_RIGHT);
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             &m_gridCatalogue, &m_gridLines, &m_wndHSplitter, m_ui->buttonsGroup, m_ui->searchEdit,
+             m_ui->linesGroup, m_ui->catalogueGroup, m_ui->remarkEdit})
+        CSplitterBar::ChangeWidth(w, -distance, SPLITBAR_ANCHOR_LEFT);
+    // The header's left part, the labels and boxes before the remark and the left buttons move
+    // along with the lists' left edge.
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             m_ui->docNoLabel, m_ui->docKeyEdit, m_ui->docNoEdit, m_ui->orderNameLabel,
+             m_ui->orderNameEdit, m_ui->remarkLabel, m_ui->handlerLabel, m_ui->handlerEdit,
+             m_ui->searchLabel, m_ui->okButton, m_ui->discountButton, m_ui->creditCheck,
+             m_ui->cashCheck, m_ui->reduceStockCheck, m_ui->autoStockOutCheck})
+        CSplitterBar::ChangePos(w, -distance, 0); // its x runs the other way
+    update();
+}
+
+void CSalesDlg::OnHSplitterMoved(int distance)
+{
+    CSplitterBar::ChangeHeight(&m_gridCatalogue, distance, SPLITBAR_ANCHOR_BOTTOM);
+    CSplitterBar::ChangeHeight(m_ui->catalogueGroup, distance, SPLITBAR_ANCHOR_BOTTOM);
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             m_ui->docNoLabel, m_ui->docKeyEdit, m_ui->docNoEdit, m_ui->orderNameLabel,
+             m_ui->orderNameEdit, m_ui->dateEdit, m_ui->dateLabel, m_ui->customerLabel,
+             m_ui->customerCombo, m_ui->pickOrderButton})
+        CSplitterBar::ChangePos(w, 0, distance);
+    CSplitterBar::ChangeHeight(&m_gridLines, -distance, SPLITBAR_ANCHOR_TOP);
+    CSplitterBar::ChangeHeight(m_ui->linesGroup, -distance, SPLITBAR_ANCHOR_TOP);
+    update();
 }
 
 CSalesOptions CSalesDlg::Options() const

@@ -5,6 +5,7 @@
 #include "sales/rules/SalesLines.h"
 #include "ui/LayoutDialog.h"
 #include "ui/Picture.h"
+#include "ui/SplitterBar.h"
 #include "ui/grid/DropDownGridCtrl.h"
 
 #include <memory>
@@ -51,6 +52,8 @@ public:
     void OnContinue();
     bool SaveDocument();
     void FillCatalogue();
+    void OnVSplitterMoved(int distance);
+    void OnHSplitterMoved(int distance);
     // Wired by the lead to the order reading, the customer-order picker and the printing.
     void OnReadOrder() {}
     void OnPickOrder() {}
@@ -132,6 +135,7 @@ public:
 
 protected:
     void OnInitDialog() override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     bool UpdateData(bool save);
@@ -155,5 +159,7 @@ private:
     CCategoryTreePanel* m_categories = nullptr;
     CSalesKind m_kind;
     CPicture m_picture;
+    CSplitterBar m_wndVSplitter;
+    CSplitterBar m_wndHSplitter;
     QSize m_templateSize;
 };

@@ -526,6 +526,42 @@ TEST_P(SalesDlgTest, NewProductNoticeForADuplicateStoresNothing)
     EXPECT_TRUE(dlg.LineText(1, 9).isEmpty());
 }
 
+TEST_P(SalesDlgTest, SplittersShareTheRoomBetweenTreeAndListsAndBetweenTheLists)
+{
+    auto s = shop(RIGHTS_ADMIN);
+    CSalesDlg dlg;
+    dlg.initDialog();
+    dlg.show();
+    dlg.resize(1100, 700);
+    // The bars lie between the tree and the lists and between the catalogue and the header.
+    const auto bars = dlg.findChildren<CSplitterBar*>();
+    ASSERT_EQ(bars.size(), 2);
+    for (CSplitterBar* bar : bars) {
+        if (bar->orientation() == SPLITBAR_HORIZONTAL) {
+            EXPECT_EQ(bar->height(), 5);
+            EXPECT_LT(bar->geometry().bottom(), widget(dlg, "docNoEdit")->geometry().top());
+        } else {
+            EXPECT_EQ(bar->width(), 5);
+            EXPECT_LT(widget(dlg, "tree")->geometry().right(), bar->geometry().left());
+        }
+    }
+    QWidget* tree = widget(dlg, "tree");
+    const QRect treeBefore = tree->geometry();
+    const QRect catalogueBefore = dlg.m_gridCatalogue.geometry();
+    const QRect linesBefore = dlg.m_gridLines.geometry();
+    const QRect docNoBefore = widget(dlg, "docNoEdit")->geometry();
+    dlg.OnVSplitterMoved(40);
+    EXPECT_EQ(tree->geometry().right(), treeBefore.right() + 40);
+    EXPECT_EQ(dlg.m_gridCatalogue.geometry().left(), catalogueBefore.left() + 40);
+    EXPECT_EQ(dlg.m_gridCatalogue.geometry().right(), catalogueBefore.right());
+    EXPECT_EQ(widget(dlg, "docNoEdit")->geometry().left(), docNoBefore.left() + 40);
+    dlg.OnHSplitterMoved(30);
+    EXPECT_EQ(dlg.m_gridCatalogue.geometry().bottom(), catalogueBefore.bottom() + 30);
+    EXPECT_EQ(dlg.m_gridLines.geometry().top(), linesBefore.top() + 30);
+    EXPECT_EQ(dlg.m_gridLines.geometry().bottom(), linesBefore.bottom());
+    EXPECT_EQ(widget(dlg, "docNoEdit")->geometry().top(), docNoBefore.top() + 30);
+}
+
 TEST_P(SalesDlgTest, BothNavigationEntriesOpenTheDialog)
 {
     RegisterSalesDialogs();
