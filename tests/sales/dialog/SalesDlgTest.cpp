@@ -277,9 +277,11 @@ TEST_P(SalesDlgTest, TotalFollowsOtherIncomeAndExpenseOnlyForFinishedNumbers)
     auto s = shop(RIGHTS_ADMIN);
     CSalesDlg dlg;
     dlg.initDialog();
+    EXPECT_FALSE(widget(dlg, "printButton")->isEnabled());
     dlg.OnCatalogueClick(1);
     dlg.OnCatalogueClick(2);
     ASSERT_EQ(dlg.m_nLineRows, 3);
+    EXPECT_TRUE(widget(dlg, "printButton")->isEnabled());
     EXPECT_EQ(dlg.LineText(1, 5), u"书桌"_s);
     EXPECT_EQ(dlg.LineText(1, 21), u"1.2米"_s);
     EXPECT_EQ(dlg.LineText(1, 16), u"A1"_s);
