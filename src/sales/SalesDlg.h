@@ -54,7 +54,8 @@ public:
     void FillCatalogue();
     void OnVSplitterMoved(int distance);
     void OnHSplitterMoved(int distance);
-    // Wired by the lead to the order reading, the customer-order picker and the printing.
+    // 读订单/读计划单, the customer-order picker (">") and 打印: the order reading and the
+    // printing fill these in.
     void OnReadOrder() {}
     void OnPickOrder() {}
     void OnPrint() {}
