@@ -6,6 +6,7 @@
 #include "production/ProductionOrderQueryDlg.h"
 #include "purchasing/PurchasingDialogs.h"
 #include "queries/QueryDialogs.h"
+#include "sales/SalesDialogs.h"
 #include "shell/CoreCommands.h"
 #include "shell/Startup.h"
 #include "ui/MainFrame.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv)
     RegisterPurchasingDialogs();
     RegisterQueryDialogs();
     RegisterInventoryDialogs();
+    RegisterSalesDialogs();
     startup::SetMainWindowFactory(
         [] { return new CMainFrame(FrameEnvFromApp([] { QCoreApplication::quit(); })); });
 

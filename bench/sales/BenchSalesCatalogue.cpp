@@ -1,0 +1,203 @@
+// The sales dialog's catalogue against the same statement stepped by hand, in the same run:
+//   open: the dialog made and initialised (rights, category tree, the header row reserved, the
+//         first fill of 51 products, in 序号 order)
+//   root: a click on the tree's root (every product filled)
+// against preparing the statement, stepping it and taking every column as a QString (the data
+// layer reads a statement whole, so the first fill reads every row too). 10^5 products; the
+// ratios are printed at the end.
+
+#include "../support/BenchSupport.h"
+#include "core/Globals.h"
+#include "core/MervantaApp.h"
+#include "core/ProgramFolder.h"
+#include "core/Rights.h"
+#include "platform/db/Connection.h"
+#include "platform/text/GbkText.h"
+#include "platform/ui/TestMode.h"
+#include "sales/SalesDlg.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using bench::check;
+using bench::RatioReporter;
+
+constexpr int kProducts = 100000;
+const char* const kStatement = "SELECT * FROM 产品 Where 1=1 Order by 序号";
+
+// A finished-goods shop of 10^5 products in two categories, numbered 1.. by 序号.
+struct Shop
+{
+    QTemporaryDir dir;
+    QString folder;
+    QString path;
+
+    Shop()
+    {
+        folder = dir.path() + u'/';
+        path = folder + u"ERP.db"_s;
+        QString error;
+        if (!CProgramFolder::CreateDatabase(path, &error)) {
+            std::fprintf(stderr, "database: %s\n", qPrintable(error));
+            std::abort();
+        }
+        text::writeLines(folder + u"产品类别.txt"_s,
+                         {u"全部"_s, u" 成品库"_s, u"  书桌"_s, u"  沙发"_s});
+        sqlite3* db = nullptr;
+        check(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db);
+        bench::exec(db, "BEGIN IMMEDIATE");
+        sqlite3_stmt* stmt = nullptr;
+        check(
+            sqlite3_prepare_v2(db,
+                               "INSERT INTO 产品 (产品类别,产品名称,拼音码,规格型号,单位,最后进价,"
+                               "零售价,库存数,门店数,仓库数,供应商,备注,产品编号,颜色,仓库代号,"
+                               "序号) VALUES (?,?,?,?,'张',?,?,5,2,3,'本厂',?,?,'胡桃色','001',?)",
+                               -1, &stmt, nullptr),
+            db);
+        for (int i = 0; i < kProducts; ++i) {
+            const std::string category = i % 2 ? "成品库书桌" : "成品库沙发";
+            const std::string name = (i % 2 ? "实木书桌" : "布艺沙发") + std::to_string(i % 97);
+            const std::string pinyin = "PY" + std::to_string(i % 1000);
+            const std::string model = std::to_string(1000 + i % 15 * 100) + "*600";
+            const std::string remark = i % 11 ? "" : "样品，勿售";
+            const std::string serial = "CP" + std::to_string(200000 + i);
+            int k = 0;
+            for (const std::string* text : {&category, &name, &pinyin, &model})
+                sqlite3_bind_text(stmt, ++k, text->c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_double(stmt, ++k, 60 + i % 400);
+            sqlite3_bind_double(stmt, ++k, 100 + i % 400);
+            sqlite3_bind_text(stmt, ++k, remark.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(stmt, ++k, serial.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int(stmt, ++k, i + 1);
+            check(sqlite3_step(stmt), db);
+            sqlite3_reset(stmt);
+        }
+        sqlite3_finalize(stmt);
+        bench::exec(db, "COMMIT");
+        sqlite3_close_v2(db);
+    }
+};
+
+Shop& shop()
+{
+    static Shop s;
+    return s;
+}
+
+void logIn(Shop& s)
+{
+    theApp.m_pConnection = db::Connection::openSqlite(s.path);
+    theApp.m_strAppFolder = s.folder;
+    theApp.m_strDataFolder = s.folder;
+    theApp.m_strOperator = u"张三"_s;
+    theApp.m_bSimpleEdition = 0;
+    theApp.m_strWarehouseCode = u"001"_s;
+    g_nUserRights = RIGHTS_ADMIN;
+    g_nWarehouseCount = 1;
+    g_strWarehouseNames[0] = u"成品库"_s;
+    g_strWarehouseCodes[0] = u"001"_s;
+}
+
+// Every column of every row of the statement as a QString.
+std::vector<QStringList> rawRead(const Shop& s)
+{
+    sqlite3* db = nullptr;
+    check(sqlite3_open_v2(s.path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), db);
+    sqlite3_stmt* stmt = nullptr;
+    check(sqlite3_prepare_v2(db, kStatement, -1, &stmt, nullptr), db);
+    const int columns = sqlite3_column_count(stmt);
+    std::vector<QStringList> rows;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        QStringList cells;
+        cells.reserve(columns);
+        for (int c = 0; c < columns; ++c) {
+            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+            cells.append(QString::fromUtf8(text, sqlite3_column_bytes(stmt, c)));
+        }
+        rows.push_back(std::move(cells));
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close_v2(db);
+    return rows;
+}
+
+void BM_OpenDialog(benchmark::State& state)
+{
+    Shop& s = shop();
+    logIn(s);
+    for (auto _ : state) {
+        auto dlg = std::make_unique<CSalesDlg>();
+        dlg->initDialog();
+        if (dlg->m_nCatalogueRows != 52)
+            state.SkipWithError("the first fill is not 51 rows");
+        state.PauseTiming();
+        dlg.reset();
+        state.ResumeTiming();
+    }
+    theApp.m_pConnection.reset();
+}
+
+void BM_Raw(benchmark::State& state)
+{
+    Shop& s = shop();
+    for (auto _ : state) {
+        auto rows = rawRead(s);
+        state.PauseTiming();
+        rows.clear();
+        state.ResumeTiming();
+    }
+}
+
+void BM_RootDialog(benchmark::State& state)
+{
+    Shop& s = shop();
+    logIn(s);
+    CSalesDlg dlg;
+    dlg.initDialog();
+    QTreeWidgetItem* root = dlg.findChild<QTreeWidget*>(u"tree"_s)->topLevelItem(0);
+    for (auto _ : state) {
+        dlg.OnTreeSelChanging(root);
+        if (dlg.m_nCatalogueRows != kProducts + 1)
+            state.SkipWithError("the fill is not complete");
+    }
+}
+
+BENCHMARK(BM_OpenDialog)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RootDialog)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Raw)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsSet("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+    QApplication app(argc, argv);
+    // Nothing modal may wait for an answer in a measurement.
+    ui::setTestMode(true);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n");
+    for (const char* what : {"Open", "Root"}) {
+        const double dialog = reporter.times[std::string("BM_") + what + "Dialog"];
+        const double raw = reporter.times["BM_Raw"];
+        std::printf("%-5s dialog %8.1f ms   raw %7.1f ms   ratio %5.2f\n", what, dialog, raw,
+                    dialog / raw);
+    }
+    return 0;
+}

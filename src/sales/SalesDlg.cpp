@@ -1,0 +1,1173 @@
+#include "sales/SalesDlg.h"
+
+#include "core/Globals.h"
+#include "core/MervantaApp.h"
+#include "core/Rights.h"
+#include "masterdata/ProductDetailDlg.h"
+#include "masterdata/rules/CatalogRules.h"
+#include "masterdata/rules/CatalogSaver.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Recordset.h"
+#include "platform/text/GbkText.h"
+#include "platform/ui/MessageBox.h"
+#include "posting/DocumentRows.h"
+#include "posting/FieldText.h"
+#include "posting/TextRules.h"
+#include "production/ProductionLineDlg.h"
+#include "purchasing/LineItemDlg.h"
+#include "purchasing/rules/PurchaseLines.h"
+#include "sales/DiscountCalcDlg.h"
+#include "sales/NumberBox.h"
+#include "sales/rules/SalesSaver.h"
+#include "ui/CategoryTreePanel.h"
+#include "ui/DispatchRegistry.h"
+#include "ui/DragTreeCtrl.h"
+#include "ui/Progress.h"
+#include "ui/ShowReport.h"
+#include "ui_SalesDlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QPixmap>
+#include <QPushButton>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+using ui::MessageBox;
+
+namespace {
+
+const LAYOUTENTRY kLayout[] = {
+    {1008, LAYOUT_MOVE_X, 100},        {1012, LAYOUT_MOVE_X, 100},
+    {1166, LAYOUT_MOVE_X, 100},        {1038, LAYOUT_MOVE_X, 100},
+    {1206, LAYOUT_MOVE_X, 100},        {1, LAYOUT_MOVE_Y, 100},
+    {1203, LAYOUT_MOVE_Y, 100},        {1011, LAYOUT_MOVE_Y, 100},
+    {1016, LAYOUT_MOVE_Y, 100},        {1013, LAYOUT_MOVE_Y, 100},
+    {1067, LAYOUT_MOVE_Y, 100},        {1024, LAYOUT_MOVE_Y, 100},
+    {1015, LAYOUT_MOVE_Y, 100},        {2, LAYOUT_MOVE_XY, 100},
+    {3, LAYOUT_MOVE_XY, 100},          {4, LAYOUT_MOVE_XY, 100},
+    {5, LAYOUT_MOVE_XY, 100},          {1025, LAYOUT_MOVE_XY, 100},
+    {7, LAYOUT_MOVE_XY, 100},          {6, LAYOUT_MOVE_XY, 100},
+    {1181, LAYOUT_MOVE_XY, 100},       {1014, LAYOUT_MOVE_XY, 100},
+    {1010, LAYOUT_MOVE_XY, 100},       {1007, LAYOUT_MOVE_XY, 100},
+    {1137, LAYOUT_MOVE_XY, 100},       {1018, LAYOUT_MOVE_XY, 100},
+    {1006, LAYOUT_MOVE_XY, 100},       {1075, LAYOUT_MOVE_XY, 100},
+    {1095, LAYOUT_MOVE_XY, 100},       {1096, LAYOUT_MOVE_XY, 100},
+    {1097, LAYOUT_MOVE_XY, 100},       {1167, LAYOUT_MOVE_XY, 100},
+    {1019, LAYOUT_MOVE_XY, 100},       {1033, LAYOUT_MOVE_XY, 100},
+    {1030, LAYOUT_MOVE_XY, 100},       {1169, LAYOUT_MOVE_XY, 100},
+    {1027, LAYOUT_GROW_X, 100},        {1026, LAYOUT_GROW_X, 100},
+    {1146, LAYOUT_GROW_X, 100},        {1000, LAYOUT_GROW_Y, 100},
+    {1020, LAYOUT_GROW_Y, 100},        {1021, LAYOUT_GROW_XY, 100},
+    {1028, LAYOUT_GROW_XY, 100},       {1022, LAYOUT_GROW_XY, 100},
+    {1023, LAYOUT_GROW_X_MOVE_Y, 100}, {1029, LAYOUT_GROW_X_MOVE_Y, 100},
+    {1066, LAYOUT_GROW_X_MOVE_Y, 100},
+};
+
+// The catalogue is filled at once with at most this many products; every later fill is whole.
+constexpr int kFirstFillRows = 51;
+
+int computedWidth(const db::FieldInfo& field)
+{
+    int size = field.definedSize;
+    if (field.type == db::FieldType::Date)
+        size = 255;
+    else if (field.type == db::FieldType::Double)
+        size = 8;
+    else if (field.type == db::FieldType::Integer || field.type == db::FieldType::SmallInt)
+        size = 4;
+    return 10 * std::min(15, std::max(size, text::gbkLength(field.name)));
+}
+
+double numberText(const QString& text)
+{
+    return fieldtext::LeadingNumber(text);
+}
+
+QString amountText(double value)
+{
+    return QString::number(value, 'g', 15);
+}
+
+const std::pair<int, int>* findField(const std::vector<std::pair<int, int>>& widths, int field)
+{
+    for (const auto& entry : widths) {
+        if (entry.first == field)
+            return &entry;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+CSalesDlg::CSalesDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new Ui::CSalesDlg)
+{
+    m_ui->setupUi(this);
+    m_templateSize = size();
+    for (int i = 0; i < 38; ++i) {
+        m_nCatalogueOrder[i] = m_nCatalogueColumn[i] = i;
+        m_nLineOrder[i] = m_nLineColumn[i] = i;
+    }
+    DDX_Grid(this, 1027, m_gridCatalogue);
+    DDX_Grid(this, 1028, m_gridLines);
+    m_categories = new CCategoryTreePanel(m_ui->tree, this);
+    m_ui->pictureFrame->setScaledContents(true);
+
+    connect(m_ui->okButton, &QPushButton::clicked, this, &CSalesDlg::OnOK);
+    connect(m_ui->cancelButton, &QPushButton::clicked, this, &CSalesDlg::OnCancel);
+    connect(m_ui->saleButton, &QPushButton::clicked, this, &CSalesDlg::AddLineFromCatalogue);
+    connect(m_ui->deleteButton, &QPushButton::clicked, this, &CSalesDlg::OnDeleteLine);
+    connect(m_ui->printButton, &QPushButton::clicked, this, &CSalesDlg::OnPrint);
+    connect(m_ui->continueButton, &QPushButton::clicked, this, &CSalesDlg::OnContinue);
+    connect(m_ui->readOrderButton, &QPushButton::clicked, this, &CSalesDlg::OnReadOrder);
+    connect(m_ui->pickOrderButton, &QPushButton::clicked, this, &CSalesDlg::OnPickOrder);
+    connect(m_ui->findButton, &QPushButton::clicked, this, &CSalesDlg::OnFind);
+    connect(m_ui->editCategoriesButton, &QPushButton::clicked, this, &CSalesDlg::OnEditCategories);
+    connect(m_ui->historyButton, &QPushButton::clicked, this, &CSalesDlg::OnTradeHistory);
+    connect(m_ui->detailButton, &QPushButton::clicked, this, &CSalesDlg::OnDetail);
+    connect(m_ui->discountButton, &QPushButton::clicked, this, &CSalesDlg::OnDiscount);
+    connect(m_ui->creditCheck, &QCheckBox::clicked, this, &CSalesDlg::OnCredit);
+    connect(m_ui->cashCheck, &QCheckBox::clicked, this, &CSalesDlg::OnCash);
+    connect(m_ui->otherIncomeEdit, &QLineEdit::textEdited, this, &CSalesDlg::RecalcTotal);
+    connect(m_ui->otherExpenseEdit, &QLineEdit::textEdited, this, &CSalesDlg::OnChangeOtherExpense);
+    connect(m_ui->dateEdit, &QLineEdit::textEdited, this, &CSalesDlg::OnChangeDate);
+    connect(m_ui->deliveryDateEdit, &QLineEdit::textEdited, this, &CSalesDlg::OnChangeDeliveryDate);
+    connect(m_ui->docNoEdit, &QLineEdit::textEdited, this, &CSalesDlg::OnChangeDocNo);
+    connect(m_categories, &CCategoryTreePanel::categoryChosen, this, &CSalesDlg::OnTreeSelChanging);
+    connect(&m_wndVSplitter, &CSplitterBar::moved, this, &CSalesDlg::OnVSplitterMoved);
+    connect(&m_wndHSplitter, &CSplitterBar::moved, this, &CSalesDlg::OnHSplitterMoved);
+    connect(&m_gridCatalogue, &CGridCtrl::notify, this, [this](const GRIDNOTIFY& n) {
+        if (n.code == GRIDN_FOCUSCHANGED)
+            OnCatalogueClick(n.row);
+    });
+    connect(&m_gridLines, &CGridCtrl::notify, this, [this](const GRIDNOTIFY& n) {
+        if (n.code == GRIDN_FOCUSCHANGED)
+            OnLineClick(n.row);
+    });
+}
+
+CSalesDlg::~CSalesDlg() = default;
+
+// Reading stops at a number box that holds no number: it says so, takes the focus there, and that
+// member and every one exchanged after it keep their values; the caller goes on all the same.
+bool CSalesDlg::UpdateData(bool save)
+{
+    if (!save) {
+        const QSignalBlocker blockers[] = {
+            QSignalBlocker(m_ui->docNoEdit), QSignalBlocker(m_ui->otherIncomeEdit),
+            QSignalBlocker(m_ui->otherExpenseEdit), QSignalBlocker(m_ui->dateEdit),
+            QSignalBlocker(m_ui->deliveryDateEdit)};
+        m_ui->docKeyEdit->setText(m_strDocKey);
+        m_ui->dateEdit->setText(m_strDate);
+        m_ui->searchEdit->setText(m_strSearch);
+        m_ui->totalEdit->setText(amountText(m_dTotal));
+        m_ui->handlerEdit->setText(m_strHandler);
+        m_ui->otherIncomeEdit->setText(amountText(m_dOtherIncome));
+        m_ui->remarkEdit->setText(m_strRemark);
+        m_ui->creditCheck->setChecked(m_bCredit);
+        m_ui->otherExpenseEdit->setText(amountText(m_dOtherExpense));
+        m_ui->orderNameEdit->setText(m_strOrderName);
+        m_ui->docNoEdit->setText(m_strDocNo);
+        m_ui->deliveryDateEdit->setText(m_strDeliveryDate);
+        m_ui->customerCombo->setEditText(m_strCustomer);
+        m_ui->advanceEdit->setText(amountText(m_dAdvance));
+        m_ui->cashCheck->setChecked(m_bCash);
+        m_ui->reduceStockCheck->setChecked(m_bReduceStock);
+        m_ui->autoStockOutCheck->setChecked(m_bAutoStockOut);
+        return true;
+    }
+    const auto number = [this](QLineEdit* edit, double& member) {
+        return ReadNumberBox(this, edit, member);
+    };
+    m_strDocKey = m_ui->docKeyEdit->text();
+    m_strDate = m_ui->dateEdit->text();
+    m_strSearch = m_ui->searchEdit->text();
+    if (!number(m_ui->totalEdit, m_dTotal))
+        return false;
+    m_strHandler = m_ui->handlerEdit->text();
+    if (!number(m_ui->otherIncomeEdit, m_dOtherIncome))
+        return false;
+    m_strRemark = m_ui->remarkEdit->text();
+    m_bCredit = m_ui->creditCheck->isChecked();
+    if (!number(m_ui->otherExpenseEdit, m_dOtherExpense))
+        return false;
+    m_strOrderName = m_ui->orderNameEdit->text();
+    m_strDocNo = m_ui->docNoEdit->text();
+    m_strDeliveryDate = m_ui->deliveryDateEdit->text();
+    m_strCustomer = m_ui->customerCombo->currentText();
+    if (!number(m_ui->advanceEdit, m_dAdvance))
+        return false;
+    m_bCash = m_ui->cashCheck->isChecked();
+    m_bReduceStock = m_ui->reduceStockCheck->isChecked();
+    m_bAutoStockOut = m_ui->autoStockOutCheck->isChecked();
+    return true;
+}
+
+void CSalesDlg::OnInitDialog()
+{
+    resize(m_templateSize);
+    CLayoutDialog::OnInitDialog();
+    m_kind = CSalesKind::Of(m_strDocType);
+    m_strDocType = m_kind.docType;
+    const bool admin = g_nUserRights == RIGHTS_ADMIN;
+    const bool simple = theApp.m_bSimpleEdition;
+    if (!admin && (g_nUserRights & m_kind.right) == 0) {
+        MessageBox::info(this, u"无此操作权限!"_s);
+        EndDialog(ui::IDCANCEL);
+        return;
+    }
+    m_nWarehouseRight = WarehouseRightsOf(g_nUserRights);
+    if (!admin && std::none_of(m_nWarehouseRight.begin(), m_nWarehouseRight.end(),
+                               [](bool b) { return b; })) {
+        MessageBox::info(this, u"无此操作权限!"_s);
+        EndDialog(ui::IDCANCEL);
+        return;
+    }
+    QStringList codes;
+    for (int i = 0; i < g_nWarehouseCount && i < 8; ++i) {
+        codes.append(g_strWarehouseCodes[i]);
+        // Orders are taken for finished goods only.
+        if (m_kind.order && !g_strWarehouseNames[i].contains(u"成品"_s))
+            m_nWarehouseRight[i] = false;
+    }
+    // An operator left without any finished-goods warehouse may not take orders at all.
+    if (!admin && !simple && !codes.isEmpty() &&
+        std::none_of(m_nWarehouseRight.begin(), m_nWarehouseRight.begin() + codes.size(),
+                     [](bool b) { return b; })) {
+        MessageBox::info(this, u"无此操作权限!"_s);
+        EndDialog(ui::IDCANCEL);
+        return;
+    }
+
+    CPostingContext context = PostingContextFromApp();
+    ShowLogo();
+    m_categories->SetStoresChanges(false);
+    m_categories->SetCategoryFile(theApp.m_strDataFolder + u"产品类别.txt"_s, {});
+    m_categories->Load(BuildOperatorCategoryFile(context, m_nWarehouseRight));
+    SetControlLayout(kLayout, int(std::size(kLayout)));
+
+    m_strCatalogueFilter = CatalogBaseQuery(g_nUserRights, simple, codes, m_nWarehouseRight);
+    m_strWarehouseCode = theApp.m_strWarehouseCode;
+    m_strHandler = theApp.m_strOperator;
+    try {
+        BuildCatalogueColumns();
+        m_bFullCatalogue = false;
+        FillCatalogue();
+        m_strDocKey =
+            QString::number(CSalesSaver(context).Reserve(m_strDocType, m_strWarehouseCode));
+        m_dOtherIncome = 0;
+        BuildLineColumns();
+        FillLineChoices();
+    } catch (const db::DbError& e) {
+        MessageBox::info(this, e.description());
+        EndDialog(ui::IDCANCEL);
+        return;
+    }
+    PlaceOverMainView(this);
+    m_strDate = context.now.date().toString(u"yyyy-MM-dd"_s);
+    m_strDeliveryDate = m_strDate;
+    if (simple) {
+        m_bCredit = 0;
+        m_bCash = 1;
+        m_bReduceStock = 1;
+        m_bAutoStockOut = 1;
+    }
+    if (!m_kind.optionFile.isEmpty()) {
+        CSalesOptions options = Options();
+        if (ReadSalesOptions(theApp.m_strAppFolder + m_kind.optionFile, options)) {
+            m_bCredit = options.credit;
+            m_bCash = options.cash;
+            m_bReduceStock = options.reduceStock;
+            m_bAutoStockOut = options.autoStockOut;
+            if (!admin) {
+                m_ui->reduceStockCheck->setEnabled(false);
+                m_ui->autoStockOutCheck->setEnabled(false);
+            }
+        }
+    }
+    m_strDocNo = NextDocumentNumber(theApp.m_strAppFolder, m_kind.numberKind);
+    bool read = false;
+    const QString customer =
+        text::readFirstLine(theApp.m_strAppFolder + m_kind.customerFile, &read);
+    m_strCustomer = read ? customer : m_ui->customerCombo->currentText();
+    ApplyMode();
+    UpdateData(false);
+    m_ui->searchEdit->setFocus();
+}
+
+void CSalesDlg::ApplyMode()
+{
+    const bool simple = theApp.m_bSimpleEdition;
+    const bool order = m_kind.order;
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             m_ui->creditCheck, m_ui->cashCheck, m_ui->reduceStockCheck, m_ui->autoStockOutCheck,
+             m_ui->otherIncomeLabel, m_ui->otherIncomeEdit, m_ui->otherExpenseLabel,
+             m_ui->otherExpenseEdit, m_ui->totalLabel, m_ui->totalEdit})
+        w->setVisible(!order);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_ui->orderNameLabel, m_ui->orderNameEdit,
+                                                      m_ui->deliveryDateLabel,
+                                                      m_ui->deliveryDateEdit, m_ui->detailButton})
+        w->setVisible(order);
+    m_ui->discountButton->setVisible(!order && !simple);
+    m_ui->pickOrderButton->setVisible(!order && !simple);
+    m_ui->customerLabel->setVisible(!simple);
+    m_ui->customerCombo->setVisible(!simple);
+    m_ui->readOrderButton->setVisible(!simple);
+    m_ui->readOrderButton->setText(m_kind.readButton);
+    m_ui->historyButton->setText(m_kind.historyButton);
+    m_ui->linesGroup->setTitle(m_kind.linesTitle);
+    m_ui->docNoLabel->setText(m_kind.docNoLabel);
+    m_ui->dateLabel->setText(m_kind.dateLabel);
+    setWindowTitle(m_kind.title);
+}
+
+// The two bars are made once, over their placeholders, when the dialog first has its size.
+void CSalesDlg::resizeEvent(QResizeEvent* event)
+{
+    CLayoutDialog::resizeEvent(event);
+    if (m_wndVSplitter.parentWidget() || !m_ui || !isInitialised())
+        return;
+    m_wndVSplitter.Create(m_ui->vSplitterPlace->geometry().adjusted(0, 0, 0, 500), this, 1020);
+    m_wndVSplitter.SetRange(200, 500);
+    // The horizontal bar lies in the gap below the catalogue, 5 pixels high.
+    const QRect place = m_ui->hSplitterPlace->geometry();
+    m_wndHSplitter.Create(
+        QRect(place.left(), m_ui->catalogueGroup->geometry().bottom() + 2, place.width() + 500, 5),
+        this, 1021);
+    m_wndHSplitter.SetRange(200, 500);
+}
+
+void CSalesDlg::OnVSplitterMoved(int distance)
+{
+    CSplitterBar::ChangeWidth(m_ui->tree, distance, SPLITBAR_ANCHOR_RIGHT);
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             &m_gridCatalogue, &m_gridLines, &m_wndHSplitter, m_ui->buttonsGroup, m_ui->searchEdit,
+             m_ui->linesGroup, m_ui->catalogueGroup, m_ui->remarkEdit})
+        CSplitterBar::ChangeWidth(w, -distance, SPLITBAR_ANCHOR_LEFT);
+    // The header's left part, the labels and boxes before the remark and the left buttons move
+    // along with the lists' left edge.
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             m_ui->docNoLabel, m_ui->docKeyEdit, m_ui->docNoEdit, m_ui->orderNameLabel,
+             m_ui->orderNameEdit, m_ui->remarkLabel, m_ui->handlerLabel, m_ui->handlerEdit,
+             m_ui->searchLabel, m_ui->okButton, m_ui->discountButton, m_ui->creditCheck,
+             m_ui->cashCheck, m_ui->reduceStockCheck, m_ui->autoStockOutCheck})
+        CSplitterBar::ChangePos(w, -distance, 0); // its x runs the other way
+    update();
+}
+
+void CSalesDlg::OnHSplitterMoved(int distance)
+{
+    CSplitterBar::ChangeHeight(&m_gridCatalogue, distance, SPLITBAR_ANCHOR_BOTTOM);
+    CSplitterBar::ChangeHeight(m_ui->catalogueGroup, distance, SPLITBAR_ANCHOR_BOTTOM);
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             m_ui->docNoLabel, m_ui->docKeyEdit, m_ui->docNoEdit, m_ui->orderNameLabel,
+             m_ui->orderNameEdit, m_ui->dateEdit, m_ui->dateLabel, m_ui->customerLabel,
+             m_ui->customerCombo, m_ui->pickOrderButton})
+        CSplitterBar::ChangePos(w, 0, distance);
+    CSplitterBar::ChangeHeight(&m_gridLines, -distance, SPLITBAR_ANCHOR_TOP);
+    CSplitterBar::ChangeHeight(m_ui->linesGroup, -distance, SPLITBAR_ANCHOR_TOP);
+    update();
+}
+
+CSalesOptions CSalesDlg::Options() const
+{
+    return {m_bCredit != 0, m_bCash != 0, m_bReduceStock != 0, m_bAutoStockOut != 0};
+}
+
+void CSalesDlg::ShowLogo()
+{
+    m_picture.FreePictureData();
+    // A shop without a logo shows an empty frame.
+    const QString logo = theApp.m_strAppFolder + u"logo.bmp"_s;
+    if (QFile::exists(logo))
+        m_picture.LoadPictureFile(logo);
+    m_ui->pictureFrame->setPixmap(QPixmap::fromImage(m_picture.Image()));
+}
+
+void CSalesDlg::ShowPicture(const QByteArray& bytes)
+{
+    if (bytes.isEmpty() || !m_picture.LoadPictureData(bytes))
+        return;
+    m_ui->pictureFrame->setPixmap(QPixmap::fromImage(m_picture.Image()));
+}
+
+namespace {
+
+// Titles (cut to 20 bytes) and computed widths of a table's fields, by field number from 1;
+// entry 0 is the row-number column. Returns the number of fields shown (at most 37).
+int ReadColumns(const db::Recordset& rs, QString* titles, int* widths)
+{
+    const int fields = std::min(rs.fieldCount(), 37);
+    titles[0] = QStringLiteral("序号");
+    widths[0] = 40;
+    for (int k = 1; k <= fields; ++k) {
+        const db::FieldInfo& field = rs.fieldInfo(k - 1);
+        titles[k] = text::leftBytes(field.name, 20);
+        widths[k] = computedWidth(field);
+    }
+    return fields;
+}
+
+// A grid of one title row and the row-number column, display column c showing field order[c].
+void SetUpGrid(CGridCtrl& grid, int fields, const QString* titles, const int* widths,
+               const int* order)
+{
+    grid.SetRowCount(1);
+    grid.SetColumnCount(fields + 1);
+    grid.SetFixedRowCount(1);
+    grid.SetFixedColumnCount(1);
+    for (int c = 0; c <= fields; ++c) {
+        grid.SetItemText(0, c, titles[order[c]]);
+        grid.SetItemFormat(0, c,
+                           CGridCtrl::DT_CENTER | CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX);
+        grid.SetColumnWidth(c, widths[order[c]]);
+    }
+}
+
+} // namespace
+
+void CSalesDlg::BuildCatalogueColumns()
+{
+    db::Recordset rs(*theApp.m_pConnection, u"SELECT * FROM 产品 Where 1=0"_s);
+    m_nCatalogueFields = ReadColumns(rs, m_szCatalogueTitle, m_nCatalogueWidth);
+    for (const auto& [field, width] : SalesCatalogueWidths(theApp.m_bSimpleEdition)) {
+        if (field <= m_nCatalogueFields)
+            m_nCatalogueWidth[field] = width;
+    }
+    int c = 1;
+    for (int field : kSalesCatalogueOrder) {
+        if (field <= m_nCatalogueFields)
+            m_nCatalogueOrder[c++] = field;
+    }
+    for (int k = 0; k <= m_nCatalogueFields; ++k)
+        m_nCatalogueColumn[m_nCatalogueOrder[k]] = k;
+    SetUpGrid(m_gridCatalogue, m_nCatalogueFields, m_szCatalogueTitle, m_nCatalogueWidth,
+              m_nCatalogueOrder);
+    m_gridCatalogue.m_bEditable = false;
+    m_gridCatalogue.m_crBack = QColor(255, 255, 224);
+}
+
+void CSalesDlg::BuildLineColumns()
+{
+    db::Recordset rs(*theApp.m_pConnection, u"SELECT * FROM %1 WHERE 1=0"_s.arg(m_kind.lineTable));
+    m_nLineFields = ReadColumns(rs, m_szLineTitle, m_nLineWidth);
+    const std::vector<std::pair<int, int>> fixed = m_kind.FixedLineWidths();
+    for (int k = 1; k <= m_nLineFields; ++k) {
+        if (const auto* entry = findField(fixed, k))
+            m_nLineWidth[k] = entry->second;
+    }
+    const std::vector<int> order = m_kind.LineOrder(m_nLineFields);
+    for (int c = 1; c <= int(order.size()); ++c)
+        m_nLineOrder[c] = order[c - 1];
+    for (int c = 0; c <= m_nLineFields; ++c)
+        m_nLineColumn[m_nLineOrder[c]] = c;
+    SetUpGrid(m_gridLines, m_nLineFields, m_szLineTitle, m_nLineWidth, m_nLineOrder);
+    m_gridLines.m_bEditable = true;
+    m_gridLines.m_crBack = QColor(70, 160, 80);
+    m_nLineRows = 1;
+}
+
+// The customer combo (sorted) and the drop-down lists of the line grid.
+void CSalesDlg::FillLineChoices()
+{
+    db::Connection& connection = *theApp.m_pConnection;
+    QStringList customers;
+    {
+        db::Recordset rs(connection, u"SELECT 客户名 FROM 客户 ORDER BY 客户编码"_s);
+        for (; !rs.isEOF(); rs.moveNext()) {
+            if (!rs.isNull(u"客户名"_s))
+                customers.append(rs.value(0).toString());
+        }
+    }
+    QStringList sorted = customers;
+    sorted.sort();
+    m_ui->customerCombo->clear();
+    m_ui->customerCombo->addItems(sorted);
+    if (!sorted.isEmpty())
+        m_ui->customerCombo->setCurrentIndex(0);
+
+    if (m_kind.order) {
+        QString* states = m_gridLines.m_strChoices[m_nLineColumn[m_kind.statusField]];
+        int entry = 1;
+        for (const QString& state : ProductionStates())
+            states[entry++] = state;
+        return;
+    }
+    QString* stores = m_gridLines.m_strChoices[m_nLineColumn[m_kind.storeField]];
+    stores[1] = u"门店"_s;
+    {
+        db::Recordset rs(connection, u"SELECT 仓库名称 FROM 仓库 ORDER BY 仓库代号"_s);
+        int entry = 2;
+        for (; !rs.isEOF() && entry < 50; rs.moveNext()) {
+            if (!rs.isNull(u"仓库名称"_s))
+                stores[entry++] = rs.value(0).toString();
+        }
+    }
+    QString* pay = m_gridLines.m_strChoices[m_nLineColumn[m_kind.payField]];
+    pay[1] = u"现金"_s;
+    pay[2] = u"赊帐"_s;
+    QString* names = m_gridLines.m_strChoices[m_nLineColumn[m_kind.customerField]];
+    int entry = 1;
+    for (const QString& name : customers) {
+        if (entry >= 50)
+            break;
+        if (!name.isEmpty())
+            names[entry++] = name;
+    }
+}
+
+QString CSalesDlg::LineText(int row, int field) const
+{
+    return field > 0 ? m_gridLines.GetItemText(row, m_nLineColumn[field]) : QString();
+}
+
+void CSalesDlg::SetLineText(int row, int field, const QString& text)
+{
+    if (field > 0)
+        m_gridLines.SetItemText(row, m_nLineColumn[field], text);
+}
+
+QString CSalesDlg::CatalogueText(int row, int field) const
+{
+    return m_gridCatalogue.GetItemText(row, m_nCatalogueColumn[field]);
+}
+
+// One statement, every field read once per row. The first fill after opening stops at 51
+// products; a search keeps the rows where any field (hidden ones too) holds the text.
+void CSalesDlg::OpenCatalogue(const QString& statement, bool search)
+{
+    m_bCatalogueReady = false;
+    db::Recordset rs(*theApp.m_pConnection, statement);
+    const int limit = m_bFullCatalogue ? -1 : kFirstFillRows;
+    const int picture = rs.fieldIndex(u"图片"_s);
+    const int count = rs.recordCount();
+    quint32 formats[38] = {};
+    for (int c = 1; c <= m_nCatalogueFields; ++c) {
+        const QString& title = m_szCatalogueTitle[m_nCatalogueOrder[c]];
+        const bool left =
+            title == u"产品名称"_s || title == u"产品类别"_s || title == u"规格型号"_s;
+        formats[c] = left ? CGridCtrl::DT_LEFT : CGridCtrl::DT_CENTER;
+    }
+    m_gridCatalogue.m_bRedrawEnabled = false;
+    m_gridCatalogue.SetRowCount(1);
+    m_gridCatalogue.SetRowCount((limit > 0 ? std::min(count, limit) : count) + 1);
+    QStringList cells;
+    QStringList texts;
+    // The status bar is given a position a frame (40 ms) at most.
+    QElapsedTimer shown;
+    int row = 1;
+    int read = 0;
+    for (; !rs.isEOF(); rs.moveNext()) {
+        if (++read % 10 == 0 && (!shown.isValid() || shown.elapsed() >= 40)) {
+            ReportProgress(FillProgressValue(read));
+            shown.start();
+        }
+        cells.clear();
+        bool found = !search;
+        for (int k = 1; k <= m_nCatalogueFields; ++k) {
+            const QString text = fieldtext::FieldText(rs, k - 1);
+            if (search && !found && !text.isEmpty() && text.contains(m_strSearch))
+                found = true;
+            cells.append(text);
+        }
+        if (!found)
+            continue;
+        if (row == 1 && picture >= 0)
+            ShowPicture(rs.value(picture).toByteArray());
+        if (row >= m_gridCatalogue.GetRowCount())
+            m_gridCatalogue.SetRowCount(row + 1);
+        texts.clear();
+        texts.append(QString::number(row));
+        for (int c = 1; c <= m_nCatalogueFields; ++c)
+            texts.append(cells[m_nCatalogueOrder[c] - 1]);
+        m_gridCatalogue.SetItemTexts(row, 0, texts);
+        for (int c = 1; c <= m_nCatalogueFields; ++c)
+            m_gridCatalogue.SetItemFormat(row, c, formats[c]);
+        m_gridCatalogue.SetRowHeight(row, 18);
+        ++row;
+        if (limit > 0 && row > limit)
+            break;
+    }
+    // Only the first fill is cut short.
+    m_bFullCatalogue = true;
+    m_gridCatalogue.SetRowCount(row);
+    if (search && row == 1 && m_nCatalogueRow > 0)
+        ShowLogo();
+    m_nCatalogueRows = row;
+    m_nCatalogueRow = row > 1 ? 1 : 0;
+    m_bCatalogueReady = true;
+    m_gridCatalogue.m_bRedrawEnabled = true;
+    m_gridCatalogue.UpdateScrollBars();
+    m_gridCatalogue.viewport()->update();
+    ReportProgress(0);
+}
+
+void CSalesDlg::FillCatalogue()
+{
+    OpenCatalogue(m_strCatalogueFilter + u" Order by 序号"_s, false);
+}
+
+void CSalesDlg::OnTreeSelChanging(QTreeWidgetItem* item)
+{
+    m_strItemCategory = m_categories->GetCategoryPath(item);
+    QString statement = m_strCatalogueFilter;
+    if (!m_strItemCategory.isEmpty())
+        statement += u" AND ("_s + textrules::LikePrefix(u"产品类别"_s, m_strItemCategory) + u')';
+    RunGuarded(this, [&] { OpenCatalogue(statement + u" Order by 序号"_s, false); });
+}
+
+void CSalesDlg::OnFind()
+{
+    UpdateData(true);
+    if (m_strSearch.isEmpty())
+        return;
+    m_strItemCategory.clear();
+    // Table order: the order of the key.
+    RunGuarded(this, [&] { OpenCatalogue(m_strCatalogueFilter + u" Order by 产品编码"_s, true); });
+    m_ui->searchEdit->setFocus();
+}
+
+void CSalesDlg::OnEditCategories()
+{
+    m_categories->OnEditCategories();
+}
+
+void CSalesDlg::OnCatalogueClick(int row)
+{
+    if (!m_bCatalogueReady || row <= 0 || row >= m_nCatalogueRows)
+        return;
+    UpdateData(true);
+    m_strSearch = CatalogueText(row, 3);
+    m_nCatalogueRow = row;
+    if (CatalogueText(row, 1).trimmed().isEmpty()) {
+        MessageBox::show(this, u"编码为空，请检查数据"_s, u"提示"_s, MessageBox::Buttons::Ok,
+                         MessageBox::Icon::None);
+        return;
+    }
+    UpdateData(false);
+    m_strItemCategory = CatalogueText(row, 2);
+    m_strItemName = CatalogueText(row, 3);
+    m_strItemPrice = CatalogueText(row, 13);
+    m_strItemUnit = CatalogueText(row, 7);
+    m_strItemMaker = CatalogueText(row, 18);
+    m_strItemBaseUnit = CatalogueText(row, 7);
+    m_strItemMidUnit = CatalogueText(row, 8);
+    m_strItemMaxUnit = CatalogueText(row, 9);
+    m_dItemFactor1 = WholeFactor(CatalogueText(row, 10));
+    m_dItemFactor2 = WholeFactor(CatalogueText(row, 11));
+    m_strItemSerialList = CatalogueText(row, 23);
+    m_strItemRemark = CatalogueText(row, 20);
+    m_dItemCost = numberText(CatalogueText(row, 12));
+    m_dItemQuantity = numberText(CatalogueText(row, 16)) + numberText(CatalogueText(row, 17));
+    if (theApp.m_bSimpleEdition) {
+        // The editor runs after the click has been handled.
+        QMetaObject::invokeMethod(this, &CSalesDlg::OnEditLineItem, Qt::QueuedConnection);
+        return;
+    }
+    AppendDirectLine();
+}
+
+void CSalesDlg::AppendLine(const CSalesLine& line)
+{
+    const int row = m_nLineRows;
+    m_gridLines.SetRowCount(row + 1);
+    m_gridLines.SetRowHeight(row, 18);
+    m_gridLines.SetItemText(row, 0, QString::number(row));
+    for (int k = 1; k <= m_nLineFields; ++k) {
+        const QString cell = LineCell(line, k);
+        if (!cell.isEmpty())
+            SetLineText(row, k, cell);
+    }
+    m_nLineRows = row + 1;
+    m_pending.append(CPendingLineWrites());
+    m_gridLines.update();
+    m_ui->okButton->setEnabled(true);
+    m_ui->printButton->setEnabled(true);
+}
+
+void CSalesDlg::AppendDirectLine()
+{
+    const int r = m_nCatalogueRow;
+    CProductRow product = EmptyPurchaseLine(m_nCatalogueFields);
+    for (int k = 1; k <= m_nCatalogueFields; ++k)
+        product[k] = CatalogueText(r, k);
+    CSalesLineHeader header;
+    header.docKey = m_strDocKey;
+    header.date = m_strDate;
+    header.deliveryDate = m_strDeliveryDate;
+    header.credit = m_bCredit;
+    header.storeName = PostingContextFromApp().WarehouseName(CatalogueText(r, 27));
+    // The customer of the combo, else that of the first line.
+    QString customer = m_ui->customerCombo->currentText();
+    if (customer.isEmpty() && m_nLineRows >= 2)
+        customer = LineText(1, m_kind.customerField);
+    header.customer = customer;
+    if (m_kind.order) {
+        m_strCustomer = customer;
+        m_strWarehouseCode = CatalogueText(r, 27);
+    } else {
+        m_strLineCustomer = customer;
+        m_strItemSerialList = FirstSerialNo(m_strItemSerialList);
+    }
+    AppendLine(
+        DirectSalesLine(m_kind, m_nLineFields, product, header, m_dItemCost, m_strItemRemark));
+}
+
+void CSalesDlg::OnEditLineItem()
+{
+    if (m_nCatalogueRow <= 0 || m_nCatalogueRow >= m_nCatalogueRows)
+        return;
+    UpdateData(true);
+    CLineItemDlg dlg(this);
+    dlg.m_strCategory = m_strItemCategory;
+    dlg.m_strProductName = m_strItemName;
+    dlg.m_strUnit = m_strItemUnit;
+    dlg.m_strMaker = m_strItemMaker;
+    dlg.m_dPrice = numberText(m_strItemPrice);
+    dlg.m_bSales = 1;
+    dlg.m_strBaseUnit = m_strItemBaseUnit;
+    dlg.m_strMidUnit = m_strItemMidUnit;
+    dlg.m_strMaxUnit = m_strItemMaxUnit;
+    dlg.m_strSerialNo = m_strItemSerialList;
+    dlg.m_dCost = m_dItemCost;
+    dlg.m_dQuantity = m_dItemQuantity;
+    dlg.m_dFactor1 = m_dItemFactor1;
+    dlg.m_dFactor2 = m_dItemFactor2;
+    dlg.m_bCredit = m_bCredit;
+    dlg.m_pending = m_pending;
+    if (dlg.DoModal() != ui::IDOK)
+        return;
+    m_strItemCustomer = dlg.m_strPartner;
+    m_strItemStore = dlg.m_strStore;
+    m_strItemPayment = dlg.m_strPayment;
+    m_strItemSerialNo = dlg.m_strSerialNo;
+    m_strItemUnit = dlg.m_strUnit;
+    m_strItemStaff = dlg.m_strStaff;
+    m_strItemRemark = dlg.m_strRemark;
+    const auto base = ToBaseUnit(m_strItemUnit, m_strItemMidUnit, m_strItemMaxUnit, m_dItemFactor1,
+                                 m_dItemFactor2, dlg.m_dQuantity, dlg.m_dPrice, dlg.m_dCost);
+    if (!base) {
+        MessageBox::info(this, FactorRefusalText());
+        return;
+    }
+    m_dItemQuantity = base->quantity;
+    m_dItemPrice = base->price;
+    m_dItemCost = base->cost;
+    if (!m_strItemUnit.isEmpty())
+        m_strItemUnit = m_strItemBaseUnit;
+    const int lines = m_nLineRows;
+    AddLineFromCatalogue();
+    if (m_nLineRows == lines)
+        return;
+    // What the line does to its customer and staff member is written with the document.
+    m_pending.last() = dlg.m_pendingWrites;
+    RecalcTotal();
+}
+
+void CSalesDlg::AddLineFromCatalogue()
+{
+    UpdateData(true);
+    const int r = m_nCatalogueRow;
+    if (r < 1 || r >= m_nCatalogueRows)
+        return;
+    if (m_strSearch != CatalogueText(r, 3) && !CatalogueText(r, 5).contains(m_strSearch))
+        return;
+    CProductRow product = EmptyPurchaseLine(m_nCatalogueFields);
+    for (int k = 1; k <= m_nCatalogueFields; ++k)
+        product[k] = CatalogueText(r, k);
+    CSalesLineHeader header;
+    header.docKey = m_strDocKey;
+    header.date = m_strDate;
+    CEditorLine editor;
+    editor.quantity = m_dItemQuantity;
+    editor.price = m_dItemPrice;
+    editor.cost = m_dItemCost;
+    editor.store = m_strItemStore;
+    // The shop's goods are booked to the finished-goods warehouse.
+    editor.warehouseCode = PostingContextFromApp().WarehouseCode(
+        m_strItemStore == u"门店"_s ? u"成品库"_s : m_strItemStore);
+    editor.payment = m_strItemPayment;
+    editor.customer = m_strItemCustomer;
+    editor.serialNo = m_strItemSerialNo;
+    editor.staff = m_strItemStaff;
+    editor.remark = m_strItemRemark;
+    if (m_kind.order && !m_strItemCustomer.isEmpty())
+        m_strLineCustomer = m_strItemCustomer;
+    AppendLine(EditorSalesLine(m_kind, m_nLineFields, product, header, editor));
+    m_strSearch.clear();
+    UpdateData(false);
+    m_ui->searchEdit->setFocus();
+}
+
+void CSalesDlg::OnDeleteLine()
+{
+    const int row = m_gridLines.GetFocusCell().row;
+    if (row <= 0 || row >= m_nLineRows) {
+        MessageBox::info(this, u"请选择要删除的行！"_s);
+        return;
+    }
+    m_gridLines.DeleteRow(row);
+    if (row - 1 < m_pending.size())
+        m_pending.removeAt(row - 1);
+    --m_nLineRows;
+    m_gridLines.SetRowCount(m_nLineRows);
+    for (int r = row; r < m_nLineRows; ++r)
+        m_gridLines.SetItemText(r, 0, QString::number(r));
+    m_gridLines.update();
+    m_ui->okButton->setEnabled(true);
+    m_ui->deleteButton->setEnabled(false);
+}
+
+void CSalesDlg::OnLineClick(int row)
+{
+    if (row < 0)
+        return;
+    m_nLineRow = row;
+    m_ui->deleteButton->setEnabled(true);
+    m_ui->okButton->setEnabled(true);
+    m_ui->discountButton->setEnabled(true);
+    RecalcTotal();
+}
+
+// The box just clicked decides: every line gets its payment and the other box the opposite.
+void CSalesDlg::SetPayment(bool credit)
+{
+    for (int r = 1; r < m_gridLines.GetRowCount(); ++r)
+        SetLineText(r, m_kind.payField, credit ? u"赊帐"_s : u"现金"_s);
+    m_bCredit = credit;
+    m_bCash = !credit;
+    m_gridLines.update();
+    UpdateData(false);
+}
+
+void CSalesDlg::OnCredit()
+{
+    UpdateData(true);
+    SetPayment(m_bCredit);
+}
+
+void CSalesDlg::OnCash()
+{
+    UpdateData(true);
+    SetPayment(!m_bCash);
+}
+
+QVector<CSalesLine> CSalesDlg::GridLines() const
+{
+    QVector<CSalesLine> lines;
+    for (int r = 1; r < m_nLineRows; ++r) {
+        CSalesLine line = EmptyPurchaseLine(m_nLineFields);
+        for (int k = 1; k <= m_nLineFields; ++k)
+            line[k] = LineText(r, k);
+        lines.append(line);
+    }
+    return lines;
+}
+
+void CSalesDlg::SetGridLines(const QVector<CSalesLine>& lines)
+{
+    for (int r = 1; r < m_nLineRows && r - 1 < lines.size(); ++r) {
+        for (int k = 1; k <= m_nLineFields; ++k) {
+            if (LineText(r, k) != LineCell(lines[r - 1], k))
+                SetLineText(r, k, LineCell(lines[r - 1], k));
+        }
+    }
+    m_gridLines.update();
+}
+
+// The total waits while the box it is keyed on holds an unfinished number; a bad number in
+// another box is reported and the total is computed from what the members held.
+void CSalesDlg::Recalc(QLineEdit* keyed)
+{
+    if (m_kind.order || TotalTextWaits(keyed->text()))
+        return;
+    UpdateData(true);
+    QVector<CSalesLine> lines = GridLines();
+    m_dTotal = RecalcSalesTotal(lines, m_kind, m_dOtherIncome, m_dOtherExpense);
+    SetGridLines(lines);
+    UpdateData(false);
+}
+
+void CSalesDlg::RecalcTotal()
+{
+    Recalc(m_ui->otherIncomeEdit);
+}
+
+void CSalesDlg::OnChangeOtherExpense()
+{
+    Recalc(m_ui->otherExpenseEdit);
+}
+
+void CSalesDlg::OnChangeDate()
+{
+    UpdateData(true);
+    for (int r = 1; r < m_nLineRows; ++r)
+        SetLineText(r, m_kind.dateField, m_strDate);
+    m_gridLines.update();
+}
+
+void CSalesDlg::OnChangeDeliveryDate()
+{
+    UpdateData(true);
+    for (int r = 1; r < m_nLineRows; ++r)
+        SetLineText(r, m_kind.deliveryDateField, m_strDeliveryDate);
+    m_gridLines.update();
+}
+
+void CSalesDlg::OnChangeDocNo()
+{
+    UpdateData(true);
+    const std::optional<QString> docNo = CleanDocNo(m_strDocNo);
+    if (!docNo) {
+        MessageBox::show(this, u"单据编号中不能有空格"_s, QString(), MessageBox::Buttons::Ok,
+                         MessageBox::Icon::None);
+        return;
+    }
+    m_strDocNo = *docNo;
+    if (m_kind.order)
+        return;
+    for (int r = 1; r < m_nLineRows; ++r)
+        SetLineText(r, m_kind.serialField, m_strDocNo);
+    m_gridLines.update();
+}
+
+void CSalesDlg::OnDiscount()
+{
+    // Without a line there is nothing to discount.
+    if (m_kind.order || m_nLineRows < 2)
+        return;
+    const int last = m_nLineRows - 1;
+    CDiscountCalcDlg dlg;
+    dlg.m_dOriginalPrice = numberText(LineText(last, m_kind.priceField));
+    dlg.m_dDiscount = 100.0;
+    if (dlg.DoModal() != ui::IDOK)
+        return;
+    QVector<CSalesLine> lines = GridLines();
+    DiscountLastLine(lines, m_kind, dlg.m_dDiscountedPrice, dlg.m_dDiscount);
+    SetGridLines(lines);
+    RecalcTotal();
+}
+
+// The line 进销明细, 出入库明细 and 详细 act on: the only one, else the one selected.
+int CSalesDlg::ChosenLine()
+{
+    if (m_nLineRows == 2)
+        return 1;
+    if (m_gridLines.GetFocusCell().row < 1) {
+        MessageBox::info(this, u"请选择要查看的行！"_s);
+        return 0;
+    }
+    return m_nLineRow;
+}
+
+void CSalesDlg::OnTradeHistory()
+{
+    const int row = ChosenLine();
+    if (row < 1)
+        return;
+    m_nLineRow = row;
+    MessageBox::info(this,
+                     m_kind.order ? u"出入库明细查询尚未建成。"_s : u"进销明细查询尚未建成。"_s);
+}
+
+void CSalesDlg::OnDetail()
+{
+    if (!m_kind.order || m_nLineRows < 2)
+        return;
+    const int row = ChosenLine();
+    if (row < 1 || row >= m_nLineRows)
+        return;
+    CProductionLineDlg dlg(this);
+    QString* members[] = {&dlg.m_strProductName,  &dlg.m_strQuantity,
+                          &dlg.m_strStatus,       &dlg.m_strRemark,
+                          &dlg.m_strSpec,         &dlg.m_strColor,
+                          &dlg.m_strFabric,       &dlg.m_strTechRequirements,
+                          &dlg.m_strDeliveryDate, &dlg.m_strUpholsterer,
+                          &dlg.m_strSewer,        &dlg.m_strCutter,
+                          &dlg.m_strFoamWorker,   &dlg.m_strCarpenter,
+                          &dlg.m_strInspection,   &dlg.m_strCustomer};
+    // 产品名称, 数量, 完成情况, 备注, 规格, 颜色, 面料, 技术要求, 交货日期, 扪工, 车工, 裁工, 海棉,
+    // 木工, 检验记录, 客户 (制垫 is not shown).
+    const int fields[] = {5, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 21, 29};
+    for (int i = 0; i < 16; ++i)
+        *members[i] = LineText(row, fields[i]);
+    if (dlg.DoModal() != ui::IDOK)
+        return;
+    for (int i = 0; i < 16; ++i)
+        SetLineText(row, fields[i], *members[i]);
+    m_gridLines.update();
+}
+
+CSalesDocument CSalesDlg::GatherDocument() const
+{
+    CSalesDocument doc;
+    doc.docType = m_strDocType;
+    doc.docKey = m_strDocKey;
+    doc.docNo = m_strDocNo;
+    doc.date = m_strDate;
+    doc.customer = m_strCustomer;
+    doc.remark = m_strRemark;
+    doc.handler = m_strHandler;
+    doc.orderName = m_strOrderName;
+    doc.deliveryDate = m_strDeliveryDate;
+    doc.total = m_dTotal;
+    doc.advance = m_dAdvance;
+    doc.otherIncome = m_dOtherIncome;
+    doc.otherExpense = m_dOtherExpense;
+    doc.credit = m_bCredit;
+    doc.cash = m_bCash;
+    doc.reduceStock = m_bReduceStock;
+    doc.autoStockOut = m_bAutoStockOut;
+    doc.warehouseCode = m_strWarehouseCode;
+    doc.itemCategory = m_strItemCategory;
+    doc.lines = GridLines();
+    doc.pending = m_pending;
+    return doc;
+}
+
+bool CSalesDlg::SaveDocument()
+{
+    UpdateData(true);
+    CSalesDocument doc = GatherDocument();
+    const CSalesSaveResult result =
+        CSalesSaver(PostingContextFromApp()).Save(doc, [this](const QString& question) {
+            return MessageBox::question(this, question, MessageBox::Icon::Information) == ui::IDYES;
+        });
+    // What the save brought to the lines and header (cells it cut, the remark it stored).
+    SetGridLines(doc.lines);
+    m_strDocNo = doc.docNo;
+    m_strRemark = doc.remark;
+    UpdateData(false);
+    ShowReport(this, result.report);
+    return result.saved;
+}
+
+void CSalesDlg::OnCancel()
+{
+    RecalcTotal();
+    if (!SaveDocument())
+        return;
+    if (!m_kind.optionFile.isEmpty())
+        WriteSalesOptions(theApp.m_strAppFolder + m_kind.optionFile, Options());
+    EndDialog(ui::IDCANCEL);
+}
+
+void CSalesDlg::OnContinue()
+{
+    if (m_nLineRows == 1)
+        return;
+    m_ui->continueButton->setEnabled(false);
+    if (!SaveDocument()) {
+        m_ui->continueButton->setEnabled(true);
+        return;
+    }
+    m_strHandler = theApp.m_strOperator;
+    m_dOtherIncome = 0;
+    m_strWarehouseCode = theApp.m_strWarehouseCode;
+    RunGuarded(this, [&] {
+        m_strDocKey = QString::number(
+            CSalesSaver(PostingContextFromApp()).Reserve(m_strDocType, m_strWarehouseCode));
+    });
+    m_nLineRows = 1;
+    m_gridLines.SetRowCount(1);
+    m_pending.clear();
+    m_gridLines.update();
+    m_dTotal = 0;
+    m_strDocNo = NextDocumentNumber(theApp.m_strAppFolder, m_kind.numberKind);
+    bool read = false;
+    const QString customer =
+        text::readFirstLine(theApp.m_strAppFolder + m_kind.customerFile, &read);
+    if (read)
+        m_strCustomer = customer;
+    UpdateData(false);
+    m_ui->continueButton->setEnabled(true);
+}
+
+void CSalesDlg::OnOK()
+{
+    UpdateData(true);
+    if (m_strItemCategory.isEmpty()) {
+        MessageBox::info(this, u"请选择一个类别!"_s);
+        return;
+    }
+    db::Connection& connection = *theApp.m_pConnection;
+    std::unique_ptr<CCatalogSaver> saver;
+    if (!RunGuarded(this, [&] { saver = std::make_unique<CCatalogSaver>(connection); }))
+        return;
+    CProductDetailDlg form(this);
+    form.m_columns = saver->Columns();
+    form.PresetNewProduct(m_strItemCategory);
+    form.m_strCostPrice = u"1"_s;
+    if (form.DoModal() != ui::IDOK)
+        return;
+    CProductFields fields = form.Fields();
+    // The product goes into the dialog's category, whatever the form shows.
+    fields.category = m_strItemCategory;
+
+    // A product of the same name and model among those this dialog may list is not added again.
+    QString notice;
+    if (!RunGuarded(this, [&] {
+            db::Recordset rs(connection,
+                             m_strCatalogueFilter + u" AND 产品名称="_s + db::quote(fields.name));
+            for (; !rs.isEOF() && notice.isEmpty(); rs.moveNext()) {
+                const QString model = TrimTrailingBlanks(fieldtext::FieldText(rs, u"规格型号"_s));
+                if (TrimTrailingBlanks(fieldtext::FieldText(rs, u"产品名称"_s)) != fields.name ||
+                    model != fields.model)
+                    continue;
+                notice = u"“"_s + fieldtext::FieldText(rs, u"产品类别"_s) + u"”中已有“"_s +
+                         fields.name + (model.isEmpty() ? QString() : u'(' + model + u')') + u"”"_s;
+            }
+        }))
+        return;
+    if (!notice.isEmpty()) {
+        MessageBox::show(this, notice, u"提示"_s, MessageBox::Buttons::Ok, MessageBox::Icon::None);
+        return;
+    }
+
+    const int from = m_nCatalogueRow > 0 ? m_nCatalogueRow : 1;
+    const QString serial =
+        QString::number(int(std::trunc(numberText(CatalogueText(from, 28)))) + 1);
+    QStringList stored;
+    if (!RunGuarded(this,
+                    [&] { stored = saver->AddProduct(fields, serial, form.m_strPicturePath); }))
+        return;
+
+    const int crow = m_nCatalogueRows;
+    m_gridCatalogue.SetRowCount(crow + 1);
+    m_gridCatalogue.SetRowHeight(crow, 18);
+    m_gridCatalogue.SetItemText(crow, 0, QString::number(crow));
+    for (int c = 1; c <= m_nCatalogueFields; ++c)
+        m_gridCatalogue.SetItemText(crow, c, stored.value(m_nCatalogueOrder[c]));
+    m_nCatalogueRows = crow + 1;
+    m_gridCatalogue.update();
+
+    CSalesLine line = EmptyPurchaseLine(m_nLineFields);
+    SetLineCell(line, m_kind.keyField, m_strDocKey);
+    SetLineCell(line, m_kind.codeField, stored.value(1));
+    SetLineCell(line, m_kind.categoryField, m_strItemCategory);
+    SetLineCell(line, m_kind.nameField, fields.name);
+    SetLineCell(line, m_kind.specField, fields.model);
+    SetLineCell(line, m_kind.dateField, m_strDate);
+    SetLineCell(line, m_kind.quantityField, u"1"_s);
+    SetLineCell(line, m_kind.unitField, fields.unit);
+    SetLineCell(line, m_kind.warehouseField, fields.warehouseCode);
+    if (m_kind.order) {
+        SetLineCell(line, m_kind.statusField, ProductionStates().first());
+        SetLineCell(line, m_kind.deliveryDateField, m_strDeliveryDate);
+        SetLineCell(line, m_kind.customerField, m_strCustomer);
+    } else {
+        SetLineCell(line, m_kind.storeField,
+                    PostingContextFromApp().WarehouseName(fields.warehouseCode));
+        SetLineCell(line, m_kind.payField,
+                    m_bCash ? u"现金"_s : (m_bCredit ? u"赊帐"_s : QString()));
+        SetLineCell(line, m_kind.serialField, fields.serialNo);
+        SetLineCell(line, m_kind.remarkField, fields.remark);
+    }
+    AppendLine(line);
+}

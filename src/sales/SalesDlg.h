@@ -1,0 +1,166 @@
+#pragma once
+
+#include "masterdata/rules/CategoryFile.h"
+#include "sales/rules/SalesKind.h"
+#include "sales/rules/SalesLines.h"
+#include "ui/LayoutDialog.h"
+#include "ui/Picture.h"
+#include "ui/SplitterBar.h"
+#include "ui/grid/DropDownGridCtrl.h"
+
+#include <memory>
+
+namespace Ui {
+class CSalesDlg;
+}
+class CCategoryTreePanel;
+class QLineEdit;
+class QTreeWidgetItem;
+
+// The sales document dialog: a sale (销售单) or a customer/production order (生产单). Products
+// picked from the catalogue become lines, at once or through the line-item editor; 返回 and 继续
+// save through CSalesSaver.
+class CSalesDlg : public CLayoutDialog
+{
+    Q_OBJECT
+
+public:
+    explicit CSalesDlg(QWidget* parent = nullptr);
+    ~CSalesDlg() override;
+
+    // Handlers, as the buttons and notifications call them.
+    void OnOK() override;     // 增加新名称
+    void OnCancel() override; // 返回 (also Esc and the close box): saves first
+    void OnFind();
+    void OnEditCategories();
+    void OnTreeSelChanging(QTreeWidgetItem* item);
+    void OnCatalogueClick(int row);
+    void OnEditLineItem();
+    void AddLineFromCatalogue();
+    void OnDeleteLine();
+    void OnLineClick(int row);
+    void OnCredit();
+    void OnCash();
+    void RecalcTotal();
+    void OnChangeOtherExpense();
+    void OnChangeDate();
+    void OnChangeDeliveryDate();
+    void OnChangeDocNo();
+    void OnDiscount();
+    void OnTradeHistory();
+    void OnDetail();
+    void OnContinue();
+    bool SaveDocument();
+    void FillCatalogue();
+    void OnVSplitterMoved(int distance);
+    void OnHSplitterMoved(int distance);
+    // 读订单/读计划单, the customer-order picker (">") and 打印: the order reading and the
+    // printing fill these in.
+    void OnReadOrder() {}
+    void OnPickOrder() {}
+    void OnPrint() {}
+
+    // The document as the dialog holds it, for the save.
+    CSalesDocument GatherDocument() const;
+
+    // Cells by field number of the mode's line table and of 产品.
+    QString LineText(int row, int field) const;
+    void SetLineText(int row, int field, const QString& text);
+    QString CatalogueText(int row, int field) const;
+
+    QString m_strDocType = QStringLiteral("销售单");
+
+    QString m_strDocKey;
+    QString m_strDocNo;
+    QString m_strDate;
+    QString m_strDeliveryDate;
+    QString m_strOrderName;
+    QString m_strCustomer;
+    QString m_strRemark;
+    QString m_strHandler;
+    QString m_strSearch;
+    double m_dTotal = 0;
+    double m_dOtherIncome = 0;
+    double m_dOtherExpense = 0;
+    double m_dAdvance = 0;
+    int m_bCredit = 1;
+    int m_bCash = 0;
+    int m_bReduceStock = 0;
+    int m_bAutoStockOut = 0;
+    QString m_strWarehouseCode;
+    WarehouseRights m_nWarehouseRight{};
+    QString m_strCatalogueFilter;
+
+    // The product last clicked, as the line editor and the new line take it.
+    QString m_strItemCategory;
+    QString m_strItemName;
+    QString m_strItemUnit;
+    QString m_strItemMaker;
+    QString m_strItemBaseUnit;
+    QString m_strItemMidUnit;
+    QString m_strItemMaxUnit;
+    QString m_strItemPrice;
+    QString m_strItemSerialList;
+    QString m_strItemStaff;
+    QString m_strItemRemark;
+    QString m_strItemCustomer;
+    QString m_strItemStore;
+    QString m_strItemPayment;
+    QString m_strItemSerialNo;
+    double m_dItemQuantity = 0;
+    double m_dItemPrice = 0;
+    int m_dItemFactor1 = 0;
+    int m_dItemFactor2 = 0;
+    double m_dItemCost = 0;
+    QString m_strLineCustomer;
+
+    CDropDownGridCtrl m_gridCatalogue;
+    CDropDownGridCtrl m_gridLines;
+    int m_nCatalogueRows = 1;
+    int m_nCatalogueFields = 0;
+    QString m_szCatalogueTitle[38];
+    int m_nCatalogueWidth[38] = {};
+    int m_nCatalogueOrder[38] = {};
+    int m_nCatalogueColumn[38] = {};
+    int m_nLineRows = 1;
+    int m_nLineFields = 0;
+    QString m_szLineTitle[38];
+    int m_nLineWidth[38] = {};
+    int m_nLineOrder[38] = {};
+    int m_nLineColumn[38] = {};
+    bool m_bFullCatalogue = false;
+    bool m_bCatalogueReady = true;
+    int m_nCatalogueRow = 0;
+    int m_nLineRow = 0;
+    QVector<CPendingLineWrites> m_pending; // by line
+
+protected:
+    void OnInitDialog() override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    bool UpdateData(bool save);
+    void BuildCatalogueColumns();
+    void BuildLineColumns();
+    void FillLineChoices();
+    void OpenCatalogue(const QString& statement, bool search);
+    void AppendDirectLine();
+    void AppendLine(const CSalesLine& line);
+    void Recalc(QLineEdit* keyed);
+    void SetPayment(bool credit);
+    void ApplyMode();
+    void ShowPicture(const QByteArray& bytes);
+    void ShowLogo();
+    int ChosenLine();
+    QVector<CSalesLine> GridLines() const;
+    void SetGridLines(const QVector<CSalesLine>& lines);
+    CSalesOptions Options() const;
+
+    std::unique_ptr<Ui::CSalesDlg> m_ui;
+    CCategoryTreePanel* m_categories = nullptr;
+    CSalesKind m_kind;
+    CPicture m_picture;
+    CSplitterBar m_wndVSplitter;
+    CSplitterBar m_wndHSplitter;
+    QSize m_templateSize;
+};

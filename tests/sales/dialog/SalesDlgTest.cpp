@@ -1,0 +1,576 @@
+#include "sales/SalesDlg.h"
+#include "PgTestServer.h"
+#include "PressButton.h"
+#include "ShopFixture.h"
+#include "core/Globals.h"
+#include "core/MervantaApp.h"
+#include "platform/clock/Clock.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Recordset.h"
+#include "platform/text/GbkText.h"
+#include "platform/ui/MessageBox.h"
+#include "production/ProductionLineDlg.h"
+#include "purchasing/LineItemDlg.h"
+#include "sales/DiscountCalcDlg.h"
+#include "sales/SalesDialogs.h"
+#include "ui/DispatchRegistry.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using ui::MessageBox;
+
+namespace {
+
+constexpr int kFinished = RIGHT_WAREHOUSE; // 成品库, warehouse 0
+constexpr int kRaw = RIGHT_WAREHOUSE << 1; // 原料库, warehouse 1
+
+// A shop with a finished-goods and a raw-material warehouse, the clock on 3 May 2012.
+class SalesDlgTest : public ::testing::TestWithParam<ShopOptions::Engine>
+{
+protected:
+    void SetUp() override
+    {
+        platform::Clock::setFixedNow(QDateTime(QDate(2012, 5, 3), QTime(9, 12, 0)));
+        MessageBox::clear();
+        if (GetParam() == ShopOptions::Engine::Postgres)
+            MERVANTA_REQUIRE_PG_SERVER();
+    }
+    void TearDown() override
+    {
+        ui::Dialog::clearTestSeam();
+        MessageBox::clear();
+    }
+
+    std::unique_ptr<ShopFixture> shop(int rights, int simpleEdition = 0)
+    {
+        ShopOptions options;
+        options.engine = GetParam();
+        options.operatorName = u"张三"_s;
+        options.rights = rights;
+        options.simpleEdition = simpleEdition;
+        options.warehouses = {{u"001"_s, u"成品库"_s}, {u"002"_s, u"原料库"_s}};
+        options.warehouseCode = u"001"_s;
+        options.warehouseName = u"成品库"_s;
+        auto fixture = std::make_unique<ShopFixture>(options);
+        db::Connection& c = fixture->connection();
+        c.execute(u"INSERT INTO 产品 (产品类别, 产品名称, 规格型号, 单位, 中间单位, 最大单位, "
+                  "系数1, 系数2, 最后进价, 零售价, 仓库代号, 序号, 门店数, 仓库数, 产品编号) "
+                  "VALUES ('成品库书桌', '书桌', '1.2米', '张', '盒', '箱', 10, 100, 40, 10, "
+                  "'001', 1, 1, 2, ',A1,A2')"_s);
+        c.execute(u"INSERT INTO 产品 (产品类别, 产品名称, 单位, 最后进价, 零售价, 仓库代号, 序号, "
+                  "备注) VALUES ('成品库椅子', '椅子', '把', 2, 3.5, '001', 2, 'xxABCxx')"_s);
+        c.execute(u"INSERT INTO 产品 (产品类别, 产品名称, 单位, 零售价, 仓库代号, 序号) "
+                  "VALUES ('原料库木板', '木板', '块', 30, '002', 3)"_s);
+        c.execute(u"INSERT INTO 客户 (客户名) VALUES ('王五')"_s);
+        c.execute(u"INSERT INTO 客户 (客户名) VALUES ('李四')"_s);
+        text::writeLines(
+            fixture->file(u"产品类别.txt"_s),
+            {u"全部"_s, u" 成品库"_s, u"  书桌"_s, u"  椅子"_s, u" 原料库"_s, u"  木板"_s});
+        return fixture;
+    }
+
+    int count(const QString& table)
+    {
+        db::Recordset rs(*theApp.m_pConnection, u"SELECT COUNT(*) FROM "_s + table);
+        return rs.value(0).toInt();
+    }
+
+    // The operator types the whole text into a box.
+    static void type(CSalesDlg& dlg, const char* name, const QString& text)
+    {
+        auto* edit = dlg.findChild<QLineEdit*>(QString::fromLatin1(name));
+        ASSERT_NE(edit, nullptr) << name;
+        edit->setText(text);
+        Q_EMIT edit->textEdited(text);
+    }
+
+    static QWidget* widget(QWidget& dlg, const char* name)
+    {
+        return dlg.findChild<QWidget*>(QString::fromLatin1(name));
+    }
+};
+
+TEST_P(SalesDlgTest, OrdersListOnlyFinishedGoodsAndNeedAFinishedGoodsWarehouse)
+{
+    auto s = shop(RIGHT_PRODUCTION | kFinished | kRaw);
+    CSalesDlg dlg;
+    dlg.m_strDocType = u"生产单"_s;
+    dlg.initDialog();
+    ASSERT_FALSE(dlg.isEnded());
+    EXPECT_EQ(dlg.windowTitle(), u"订单/生产单"_s);
+    ASSERT_EQ(dlg.m_nCatalogueRows, 3);
+    EXPECT_EQ(dlg.CatalogueText(1, 3), u"书桌"_s);
+    EXPECT_EQ(dlg.CatalogueText(2, 3), u"椅子"_s);
+    EXPECT_EQ(count(u"生产单"_s), 1);
+    // The order line offers the five states in their order.
+    const int status = dlg.m_nLineColumn[8];
+    EXPECT_EQ(dlg.m_gridLines.m_strChoices[status][1], u"未下料"_s);
+    EXPECT_EQ(dlg.m_gridLines.m_strChoices[status][5], u"已发货"_s);
+    EXPECT_TRUE(dlg.m_gridLines.m_strChoices[status][6].isEmpty());
+
+    // With the raw-material warehouse alone: refused before anything is written.
+    MessageBox::clear();
+    g_nUserRights = RIGHT_PRODUCTION | kRaw;
+    CSalesDlg raw;
+    raw.m_strDocType = u"生产单"_s;
+    raw.initDialog();
+    EXPECT_TRUE(raw.isEnded());
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"无此操作权限!"_s});
+    EXPECT_EQ(count(u"生产单"_s), 1);
+
+    // A sale needs the sales right.
+    MessageBox::clear();
+    CSalesDlg sale;
+    sale.initDialog();
+    EXPECT_TRUE(sale.isEnded());
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"无此操作权限!"_s});
+    EXPECT_EQ(count(u"销货单"_s), 0);
+}
+
+TEST_P(SalesDlgTest, FirstFillStopsAt51RowsAndFindSearchesEveryField)
+{
+    auto s = shop(RIGHTS_ADMIN);
+    for (int i = 0; i < 57; ++i)
+        theApp.m_pConnection->execute(
+            u"INSERT INTO 产品 (产品类别, 产品名称, 单位, 仓库代号, 序号) VALUES ('成品库书桌', "
+            "'桌%1', '张', '001', %2)"_s.arg(i)
+                .arg(i + 10));
+    text::writeValue(s->file(u"销售单单据编号.txt"_s), u"41"_s);
+    CSalesDlg dlg;
+    dlg.initDialog();
+    ASSERT_FALSE(dlg.isEnded());
+    EXPECT_EQ(dlg.m_nCatalogueRows, 52);
+    EXPECT_EQ(dlg.findChild<QLineEdit*>(u"docNoEdit"_s)->text(), u"42"_s);
+    QTreeWidget* tree = dlg.findChild<QTreeWidget*>(u"tree"_s);
+    dlg.OnTreeSelChanging(tree->topLevelItem(0));
+    EXPECT_EQ(dlg.m_nCatalogueRows, 61);
+    dlg.OnTreeSelChanging(tree->topLevelItem(0)->child(0)->child(1)); // 椅子
+    ASSERT_EQ(dlg.m_nCatalogueRows, 2);
+    EXPECT_EQ(dlg.m_strItemCategory, u"成品库椅子"_s);
+
+    dlg.findChild<QLineEdit*>(u"searchEdit"_s)->setText(u"ABC"_s);
+    PressButton(&dlg, u"findButton"_s);
+    ASSERT_EQ(dlg.m_nCatalogueRows, 2);
+    EXPECT_EQ(dlg.CatalogueText(1, 3), u"椅子"_s);
+    EXPECT_TRUE(dlg.m_strItemCategory.isEmpty());
+}
+
+TEST_P(SalesDlgTest, OptionFileSetsTheBoxesAndLocksTheStockOnesForOperators)
+{
+    auto s = shop(RIGHT_SALES | kFinished);
+    text::writeBytes(s->file(u"销售配置.txt"_s), "1\r\n0\r\n");
+    text::writeValue(s->file(u"销售单默认销售客户.txt"_s), u"王五"_s);
+    CSalesDlg dlg;
+    dlg.initDialog();
+    ASSERT_FALSE(dlg.isEnded());
+    auto* reduce = dlg.findChild<QCheckBox*>(u"reduceStockCheck"_s);
+    auto* autoOut = dlg.findChild<QCheckBox*>(u"autoStockOutCheck"_s);
+    EXPECT_FALSE(reduce->isChecked());
+    EXPECT_FALSE(autoOut->isChecked());
+    EXPECT_FALSE(reduce->isEnabled());
+    EXPECT_FALSE(autoOut->isEnabled());
+    EXPECT_TRUE(dlg.findChild<QCheckBox*>(u"creditCheck"_s)->isChecked());
+    EXPECT_EQ(dlg.findChild<QComboBox*>(u"customerCombo"_s)->currentText(), u"王五"_s);
+    // The customers sorted, the store list 门店 then the warehouses.
+    auto* combo = dlg.findChild<QComboBox*>(u"customerCombo"_s);
+    EXPECT_EQ(combo->itemText(0), u"李四"_s);
+    const int store = dlg.m_nLineColumn[10];
+    EXPECT_EQ(dlg.m_gridLines.m_strChoices[store][1], u"门店"_s);
+    EXPECT_EQ(dlg.m_gridLines.m_strChoices[store][2], u"成品库"_s);
+}
+
+TEST_P(SalesDlgTest, ShopCounterOpensTheEditorAndBooksTheShopToFinishedGoods)
+{
+    auto s = shop(RIGHTS_ADMIN, 1);
+    CSalesDlg dlg;
+    dlg.initDialog();
+    ASSERT_FALSE(dlg.isEnded());
+    EXPECT_FALSE(dlg.findChild<QCheckBox*>(u"creditCheck"_s)->isChecked());
+    EXPECT_TRUE(dlg.findChild<QCheckBox*>(u"cashCheck"_s)->isChecked());
+    EXPECT_TRUE(dlg.findChild<QCheckBox*>(u"reduceStockCheck"_s)->isChecked());
+    EXPECT_TRUE(dlg.findChild<QCheckBox*>(u"autoStockOutCheck"_s)->isChecked());
+    EXPECT_TRUE(widget(dlg, "customerCombo")->isHidden());
+    EXPECT_TRUE(widget(dlg, "readOrderButton")->isHidden());
+    EXPECT_TRUE(widget(dlg, "discountButton")->isHidden());
+    EXPECT_GT(dlg.m_gridCatalogue.GetColumnWidth(dlg.m_nCatalogueColumn[16]), 0);
+
+    // 2 盒 at 50, cost 40, from the shop.
+    QString store = u"门店"_s;
+    ui::Dialog::setModalHandler([&store](ui::Dialog& d) {
+        auto& editor = static_cast<CLineItemDlg&>(d);
+        editor.findChild<QComboBox*>(u"unitCombo"_s)->setCurrentText(u"盒"_s);
+        editor.OnSelchangeUnit();
+        editor.findChild<QLineEdit*>(u"quantityEdit"_s)->setText(u"2"_s);
+        editor.findChild<QLineEdit*>(u"priceEdit"_s)->setText(u"50"_s);
+        editor.findChild<QLineEdit*>(u"costEdit"_s)->setText(u"40"_s);
+        editor.findChild<QComboBox*>(u"storeCombo"_s)->setCurrentText(store);
+        MessageBox::queueAnswer(ui::IDYES); // no staff member chosen
+        MessageBox::queueAnswer(ui::IDYES);
+        PressButton(&editor, u"okButton"_s);
+        return editor.isEnded() ? editor.endResult() : int(ui::IDCANCEL);
+    });
+    dlg.OnCatalogueClick(1);
+    EXPECT_EQ(dlg.m_nLineRows, 1); // the editor runs after the click
+    QCoreApplication::processEvents();
+    ASSERT_EQ(dlg.m_nLineRows, 2);
+    EXPECT_EQ(dlg.LineText(1, 5), u"书桌(1.2米)"_s);
+    EXPECT_EQ(dlg.LineText(1, 21), QString());
+    EXPECT_EQ(dlg.LineText(1, 7), u"   20"_s);
+    EXPECT_EQ(dlg.LineText(1, 9), u"    5.00"_s);
+    EXPECT_EQ(dlg.LineText(1, 15), u"4"_s);
+    EXPECT_EQ(dlg.LineText(1, 8), u"张"_s);
+    EXPECT_EQ(dlg.LineText(1, 10), u"门店"_s);
+    EXPECT_EQ(dlg.LineText(1, 19), u"001"_s);
+    EXPECT_EQ(dlg.LineText(1, 20), u"  100.00"_s);
+    ASSERT_EQ(dlg.m_pending.size(), 1);
+
+    store = u"现进现出"_s;
+    dlg.OnCatalogueClick(1);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(dlg.m_nLineRows, 3);
+    EXPECT_EQ(dlg.LineText(2, 19), u"000"_s);
+
+    // A middle unit without a usable factor gives no line.
+    theApp.m_pConnection->execute(u"UPDATE 产品 SET 系数1=0 WHERE 产品名称='书桌'"_s);
+    dlg.OnTreeSelChanging(dlg.findChild<QTreeWidget*>(u"tree"_s)->topLevelItem(0));
+    MessageBox::clear();
+    store = u"门店"_s;
+    dlg.OnCatalogueClick(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dlg.m_nLineRows, 3);
+    EXPECT_EQ(MessageBox::shownTexts().value(1), u"换算系数必须大于0！"_s);
+}
+
+TEST_P(SalesDlgTest, OrderLineFromTheEditorCarriesOnlyTheProduct)
+{
+    auto s = shop(RIGHTS_ADMIN, 1);
+    CSalesDlg dlg;
+    dlg.m_strDocType = u"生产单"_s;
+    dlg.initDialog();
+    ui::Dialog::setModalHandler([](ui::Dialog& d) {
+        MessageBox::queueAnswer(ui::IDYES);
+        PressButton(&d, u"okButton"_s);
+        return d.isEnded() ? d.endResult() : int(ui::IDCANCEL);
+    });
+    dlg.OnCatalogueClick(2);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(dlg.m_nLineRows, 2);
+    EXPECT_EQ(dlg.LineText(1, 5), u"椅子"_s);
+    EXPECT_EQ(dlg.LineText(1, 7), u"1"_s);
+    EXPECT_EQ(dlg.LineText(1, 6), u"把"_s);
+    EXPECT_EQ(dlg.LineText(1, 8), u"未下料"_s);
+    EXPECT_EQ(dlg.LineText(1, 2), dlg.m_strDocKey);
+    for (int field : {9, 14, 22, 23, 25, 29})
+        EXPECT_TRUE(dlg.LineText(1, field).isEmpty()) << field;
+}
+
+TEST_P(SalesDlgTest, TotalFollowsOtherIncomeAndExpenseOnlyForFinishedNumbers)
+{
+    auto s = shop(RIGHTS_ADMIN);
+    CSalesDlg dlg;
+    dlg.initDialog();
+    EXPECT_FALSE(widget(dlg, "printButton")->isEnabled());
+    dlg.OnCatalogueClick(1);
+    dlg.OnCatalogueClick(2);
+    ASSERT_EQ(dlg.m_nLineRows, 3);
+    EXPECT_TRUE(widget(dlg, "printButton")->isEnabled());
+    EXPECT_EQ(dlg.LineText(1, 5), u"书桌"_s);
+    EXPECT_EQ(dlg.LineText(1, 21), u"1.2米"_s);
+    EXPECT_EQ(dlg.LineText(1, 16), u"A1"_s);
+    EXPECT_EQ(dlg.LineText(1, 15), u"40"_s);
+    EXPECT_EQ(dlg.LineText(1, 12), u"李四"_s);
+    dlg.SetLineText(1, 7, u"2"_s);
+    type(dlg, "otherExpenseEdit", u"2"_s);
+    type(dlg, "otherIncomeEdit", u"5"_s);
+    EXPECT_EQ(dlg.LineText(1, 20), u"   20.00"_s);
+    EXPECT_EQ(dlg.LineText(2, 20), u"    3.50"_s);
+    EXPECT_DOUBLE_EQ(dlg.m_dTotal, 26.5);
+    EXPECT_EQ(dlg.findChild<QLineEdit*>(u"totalEdit"_s)->text(), u"26.5"_s);
+
+    for (const QString& unfinished : {u"12."_s, u"-"_s, u"12.0"_s}) {
+        type(dlg, "otherIncomeEdit", unfinished);
+        EXPECT_DOUBLE_EQ(dlg.m_dTotal, 26.5) << unfinished.toStdString();
+    }
+    type(dlg, "otherIncomeEdit", u"12.05"_s);
+    EXPECT_DOUBLE_EQ(dlg.m_dTotal, 33.55);
+
+    // An emptied 其它支出: the total keeps the old one and says so.
+    type(dlg, "otherExpenseEdit", QString());
+    EXPECT_TRUE(MessageBox::shownTexts().isEmpty());
+    type(dlg, "otherIncomeEdit", u"5"_s);
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"请键入一个数。"_s});
+    EXPECT_DOUBLE_EQ(dlg.m_dTotal, 26.5);
+
+    // An emptied 其它收入 stops every recomputation.
+    MessageBox::clear();
+    type(dlg, "otherIncomeEdit", QString());
+    dlg.SetLineText(1, 7, u"3"_s);
+    dlg.OnLineClick(1);
+    EXPECT_DOUBLE_EQ(dlg.m_dTotal, 26.5);
+    EXPECT_EQ(dlg.LineText(1, 20), u"   20.00"_s);
+}
+
+TEST_P(SalesDlgTest, DocNoPaymentAndDatesReachEveryLine)
+{
+    auto s = shop(RIGHTS_ADMIN);
+    CSalesDlg dlg;
+    dlg.initDialog();
+    dlg.OnCatalogueClick(1);
+    dlg.OnCatalogueClick(2);
+    type(dlg, "docNoEdit", u"8 8"_s);
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"单据编号中不能有空格"_s});
+    EXPECT_EQ(dlg.LineText(1, 16), u"A1"_s);
+    type(dlg, "docNoEdit", u" 88 "_s);
+    EXPECT_EQ(dlg.LineText(1, 16), u"88"_s);
+    EXPECT_EQ(dlg.LineText(2, 16), u"88"_s);
+
+    PressButton(&dlg, u"cashCheck"_s);
+    EXPECT_EQ(dlg.LineText(1, 11), u"现金"_s);
+    EXPECT_EQ(dlg.LineText(2, 11), u"现金"_s);
+    EXPECT_FALSE(dlg.findChild<QCheckBox*>(u"creditCheck"_s)->isChecked());
+    PressButton(&dlg, u"creditCheck"_s);
+    EXPECT_EQ(dlg.LineText(2, 11), u"赊帐"_s);
+    EXPECT_FALSE(dlg.findChild<QCheckBox*>(u"cashCheck"_s)->isChecked());
+
+    type(dlg, "dateEdit", u"2012-05-04"_s);
+    EXPECT_EQ(dlg.LineText(1, 6), u"2012-05-04"_s);
+    EXPECT_EQ(dlg.LineText(2, 6), u"2012-05-04"_s);
+
+    // Deleting needs a line with the focus.
+    MessageBox::clear();
+    PressButton(&dlg, u"historyButton"_s);
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"请选择要查看的行！"_s});
+    dlg.m_gridLines.SetFocusCell(1, 1);
+    PressButton(&dlg, u"deleteButton"_s);
+    ASSERT_EQ(dlg.m_nLineRows, 2);
+    EXPECT_EQ(dlg.LineText(1, 5), u"椅子"_s);
+    EXPECT_FALSE(widget(dlg, "deleteButton")->isEnabled());
+}
+
+TEST_P(SalesDlgTest, DiscountActsOnTheLastLineAndNotesItInFront)
+{
+    auto s = shop(RIGHTS_ADMIN);
+    CSalesDlg dlg;
+    dlg.initDialog();
+    int runs = 0;
+    QString discount = u"90"_s;
+    ui::Dialog::setModalHandler([&](ui::Dialog& d) {
+        ++runs;
+        auto* edit = d.findChild<QLineEdit*>(u"discountEdit"_s);
+        edit->setText(discount);
+        Q_EMIT edit->textEdited(discount);
+        PressButton(&d, u"okButton"_s);
+        return d.isEnded() ? d.endResult() : int(ui::IDCANCEL);
+    });
+    // No line: nothing to discount, no calculator.
+    dlg.OnLineClick(0);
+    PressButton(&dlg, u"discountButton"_s);
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(dlg.m_gridLines.GetItemText(0, dlg.m_nLineColumn[9]), u"单价"_s);
+
+    dlg.OnCatalogueClick(2);
+    dlg.OnCatalogueClick(1);
+    dlg.SetLineText(2, 9, u"50"_s);
+    dlg.OnLineClick(1);
+    PressButton(&dlg, u"discountButton"_s);
+    EXPECT_EQ(dlg.LineText(2, 9), u"   45.00"_s);
+    EXPECT_EQ(dlg.LineText(2, 18), u"90折 "_s);
+    EXPECT_EQ(dlg.LineText(1, 9), u"3.5"_s);
+    EXPECT_DOUBLE_EQ(dlg.m_dTotal, 48.5);
+    discount = u"9"_s;
+    PressButton(&dlg, u"discountButton"_s);
+    EXPECT_EQ(dlg.LineText(2, 9), u"   40.50"_s);
+    EXPECT_EQ(dlg.LineText(2, 18), u"9折 90折 "_s);
+    discount = u"100"_s;
+    PressButton(&dlg, u"discountButton"_s);
+    EXPECT_EQ(dlg.LineText(2, 18), u"9折 90折 "_s);
+}
+
+TEST_P(SalesDlgTest, DiscountCalculatorKeepsTheThreeConsistent)
+{
+    auto s = shop(RIGHTS_ADMIN);
+    CDiscountCalcDlg calc;
+    calc.m_dOriginalPrice = 200;
+    calc.m_dDiscount = 100;
+    calc.initDialog();
+    auto* discount = calc.findChild<QLineEdit*>(u"discountEdit"_s);
+    auto* discounted = calc.findChild<QLineEdit*>(u"discountedPriceEdit"_s);
+    auto* original = calc.findChild<QLineEdit*>(u"originalPriceEdit"_s);
+    EXPECT_EQ(discounted->text(), u"200"_s);
+    discount->setText(u"8.5"_s);
+    Q_EMIT discount->textEdited(discount->text());
+    EXPECT_EQ(discounted->text(), u"170"_s);
+    discount->setText(u"90"_s);
+    Q_EMIT discount->textEdited(discount->text());
+    discounted->setText(u"45"_s);
+    Q_EMIT discounted->textEdited(discounted->text());
+    EXPECT_EQ(original->text(), u"50"_s);
+    // A 折后价 typed with 折扣 0 leaves 原价 as it was.
+    discount->setText(u"0"_s);
+    Q_EMIT discount->textEdited(discount->text());
+    discounted->setText(u"30"_s);
+    Q_EMIT discounted->textEdited(discounted->text());
+    EXPECT_EQ(original->text(), u"50"_s);
+}
+
+TEST_P(SalesDlgTest, DetailRoundTripsTheSixteenCells)
+{
+    auto s = shop(RIGHTS_ADMIN);
+    CSalesDlg dlg;
+    dlg.m_strDocType = u"生产单"_s;
+    dlg.initDialog();
+    dlg.OnCatalogueClick(1);
+    ASSERT_EQ(dlg.m_nLineRows, 2);
+    EXPECT_EQ(dlg.m_strWarehouseCode, u"001"_s);
+    type(dlg, "deliveryDateEdit", u"2012-06-01"_s);
+    EXPECT_EQ(dlg.LineText(1, 14), u"2012-06-01"_s);
+    const int fields[] = {5, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 21, 29};
+    for (int f : fields)
+        dlg.SetLineText(1, f, u"v"_s + QString::number(f));
+    dlg.SetLineText(1, 20, u"垫"_s);
+    bool accept = false;
+    ui::Dialog::setModalHandler([&](ui::Dialog& d) {
+        auto& form = static_cast<CProductionLineDlg&>(d);
+        EXPECT_EQ(form.m_strCustomer, u"v29"_s);
+        EXPECT_EQ(form.m_strInspection, u"v21"_s);
+        form.m_strFabric = u"布"_s;
+        if (!accept)
+            return int(ui::IDCANCEL);
+        form.EndDialog(ui::IDOK);
+        return int(ui::IDOK);
+    });
+    PressButton(&dlg, u"detailButton"_s);
+    EXPECT_EQ(dlg.LineText(1, 12), u"v12"_s);
+    accept = true;
+    PressButton(&dlg, u"detailButton"_s);
+    EXPECT_EQ(dlg.LineText(1, 12), u"布"_s);
+    EXPECT_EQ(dlg.LineText(1, 20), u"垫"_s);
+    for (int f : fields) {
+        if (f != 12) {
+            EXPECT_EQ(dlg.LineText(1, f), u"v"_s + QString::number(f)) << f;
+        }
+    }
+}
+
+TEST_P(SalesDlgTest, ReturnGathersTheDocumentAndStaysOpenWhenTheSaveRefuses)
+{
+    auto s = shop(RIGHTS_ADMIN);
+    CSalesDlg dlg;
+    dlg.initDialog();
+    dlg.OnCatalogueClick(1);
+    type(dlg, "otherIncomeEdit", u"5"_s);
+    dlg.findChild<QLineEdit*>(u"remarkEdit"_s)->setText(u"备"_s);
+    dlg.findChild<QComboBox*>(u"customerCombo"_s)->setEditText(u"王五"_s);
+    MessageBox::clear();
+    PressButton(&dlg, u"cancelButton"_s);
+    // Until the save is built it refuses: the dialog stays and the options are not written.
+    EXPECT_FALSE(dlg.isEnded());
+    EXPECT_EQ(MessageBox::shownTexts().size(), 1);
+    EXPECT_FALSE(QFile::exists(s->file(u"销售配置.txt"_s)));
+    // Esc and the close box save first as well.
+    dlg.reject();
+    EXPECT_FALSE(dlg.isEnded());
+    EXPECT_EQ(MessageBox::shownTexts().size(), 2);
+
+    const CSalesDocument doc = dlg.GatherDocument();
+    EXPECT_EQ(doc.docType, u"销售单"_s);
+    EXPECT_EQ(doc.docKey, dlg.m_strDocKey);
+    EXPECT_EQ(doc.date, u"2012-05-03"_s);
+    EXPECT_EQ(doc.customer, u"王五"_s);
+    EXPECT_EQ(doc.remark, u"备"_s);
+    EXPECT_EQ(doc.handler, u"张三"_s);
+    EXPECT_EQ(doc.warehouseCode, u"001"_s);
+    EXPECT_DOUBLE_EQ(doc.otherIncome, 5);
+    EXPECT_DOUBLE_EQ(doc.total, 15);
+    EXPECT_TRUE(doc.credit);
+    ASSERT_EQ(doc.lines.size(), 1);
+    EXPECT_EQ(doc.lines[0].value(5), u"书桌"_s);
+    EXPECT_EQ(doc.lines[0].value(20), u"   10.00"_s);
+    EXPECT_EQ(doc.pending.size(), 1);
+}
+
+TEST_P(SalesDlgTest, NewProductNoticeForADuplicateStoresNothing)
+{
+    auto s = shop(RIGHTS_ADMIN);
+    CSalesDlg dlg;
+    dlg.initDialog();
+    QTreeWidget* tree = dlg.findChild<QTreeWidget*>(u"tree"_s);
+    dlg.OnTreeSelChanging(tree->topLevelItem(0)->child(0)->child(0)); // 书桌
+    QString model = u"1.2米"_s;
+    ui::Dialog::setModalHandler([&](ui::Dialog& form) {
+        form.findChild<QLineEdit*>(u"nameEdit"_s)->setText(u"书桌"_s);
+        form.findChild<QLineEdit*>(u"specEdit"_s)->setText(model);
+        PressButton(&form, u"okButton"_s);
+        return form.isEnded() ? form.endResult() : int(ui::IDCANCEL);
+    });
+    PressButton(&dlg, u"okButton"_s);
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"“成品库书桌”中已有“书桌(1.2米)”"_s});
+    EXPECT_EQ(count(u"产品"_s), 3);
+    EXPECT_EQ(dlg.m_nLineRows, 1);
+
+    MessageBox::clear();
+    model = u"1.5米"_s;
+    PressButton(&dlg, u"okButton"_s);
+    ASSERT_EQ(count(u"产品"_s), 4);
+    ASSERT_EQ(dlg.m_nLineRows, 2);
+    EXPECT_EQ(dlg.LineText(1, 5), u"书桌"_s);
+    EXPECT_EQ(dlg.LineText(1, 21), u"1.5米"_s);
+    EXPECT_EQ(dlg.LineText(1, 7), u"1"_s);
+    EXPECT_EQ(dlg.LineText(1, 11), u"赊帐"_s);
+    EXPECT_TRUE(dlg.LineText(1, 9).isEmpty());
+}
+
+TEST_P(SalesDlgTest, SplittersShareTheRoomBetweenTreeAndListsAndBetweenTheLists)
+{
+    auto s = shop(RIGHTS_ADMIN);
+    CSalesDlg dlg;
+    dlg.initDialog();
+    dlg.show();
+    dlg.resize(1100, 700);
+    // The bars lie between the tree and the lists and between the catalogue and the header.
+    const auto bars = dlg.findChildren<CSplitterBar*>();
+    ASSERT_EQ(bars.size(), 2);
+    for (CSplitterBar* bar : bars) {
+        if (bar->orientation() == SPLITBAR_HORIZONTAL) {
+            EXPECT_EQ(bar->height(), 5);
+            EXPECT_LT(bar->geometry().bottom(), widget(dlg, "docNoEdit")->geometry().top());
+        } else {
+            EXPECT_EQ(bar->width(), 5);
+            EXPECT_LT(widget(dlg, "tree")->geometry().right(), bar->geometry().left());
+        }
+    }
+    QWidget* tree = widget(dlg, "tree");
+    const QRect treeBefore = tree->geometry();
+    const QRect catalogueBefore = dlg.m_gridCatalogue.geometry();
+    const QRect linesBefore = dlg.m_gridLines.geometry();
+    const QRect docNoBefore = widget(dlg, "docNoEdit")->geometry();
+    dlg.OnVSplitterMoved(40);
+    EXPECT_EQ(tree->geometry().right(), treeBefore.right() + 40);
+    EXPECT_EQ(dlg.m_gridCatalogue.geometry().left(), catalogueBefore.left() + 40);
+    EXPECT_EQ(dlg.m_gridCatalogue.geometry().right(), catalogueBefore.right());
+    EXPECT_EQ(widget(dlg, "docNoEdit")->geometry().left(), docNoBefore.left() + 40);
+    dlg.OnHSplitterMoved(30);
+    EXPECT_EQ(dlg.m_gridCatalogue.geometry().bottom(), catalogueBefore.bottom() + 30);
+    EXPECT_EQ(dlg.m_gridLines.geometry().top(), linesBefore.top() + 30);
+    EXPECT_EQ(dlg.m_gridLines.geometry().bottom(), linesBefore.bottom());
+    EXPECT_EQ(widget(dlg, "docNoEdit")->geometry().top(), docNoBefore.top() + 30);
+}
+
+TEST_P(SalesDlgTest, BothNavigationEntriesOpenTheDialog)
+{
+    RegisterSalesDialogs();
+    EXPECT_TRUE(IsDialogRegistered(u"CSalesDlg"_s));
+    UnregisterDialog(u"CSalesDlg"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SalesDlgTest, shopEngines(), ShopEngineName());
+
+} // namespace
