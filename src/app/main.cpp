@@ -8,6 +8,7 @@
 #include "shell/CoreCommands.h"
 #include "shell/Startup.h"
 #include "ui/MainFrame.h"
+#include "workshop/WorkshopDialogs.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -36,6 +37,7 @@ int main(int argc, char** argv)
     RegisterCostingDialogs();
     RegisterPurchasingDialogs();
     RegisterQueryDialogs();
+    RegisterWorkshopDialogs();
     startup::SetMainWindowFactory(
         [] { return new CMainFrame(FrameEnvFromApp([] { QCoreApplication::quit(); })); });
 

@@ -309,6 +309,16 @@ QVector<int> LineFieldWidths(const QVector<db::FieldInfo>& fields)
     return widths;
 }
 
+CColumnMap ColumnMapOf(QVector<int> fieldOfColumn)
+{
+    return mapFrom(std::move(fieldOfColumn));
+}
+
+int FieldRuleWidth(const db::FieldInfo& field)
+{
+    return ruleWidth(field);
+}
+
 QStringList FieldTitles(const QVector<db::FieldInfo>& fields)
 {
     QStringList titles = {u"序号"_s};

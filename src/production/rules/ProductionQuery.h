@@ -85,12 +85,16 @@ struct CColumnMap
     int Columns() const { return int(fieldOfColumn.size()); }
 };
 CColumnMap OrderColumnMap(int fieldCount);
+// The map of a field-per-column list (column 0 the row numbers, field 0).
+CColumnMap ColumnMapOf(QVector<int> fieldOfColumn);
 // The mask column 工序 shows in column 29 wherever the table keeps it; 制垫 and any other field
 // follow in table order.
 CColumnMap LineColumnMap(const QVector<db::FieldInfo>& fields);
 // Display widths by field position (index 0 = 40 for the row-number column).
 QVector<int> OrderFieldWidths(const QVector<db::FieldInfo>& fields);
 QVector<int> LineFieldWidths(const QVector<db::FieldInfo>& fields);
+// The list width of a field: 10 × min(15, max(its defined size, the GBK bytes of its name)).
+int FieldRuleWidth(const db::FieldInfo& field);
 // Column titles by field position: the names cut to 20 GBK bytes, index 0 "序号".
 QStringList FieldTitles(const QVector<db::FieldInfo>& fields);
 QVector<db::FieldInfo> FieldsOf(const db::Recordset& rs);

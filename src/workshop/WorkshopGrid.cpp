@@ -1,0 +1,122 @@
+#include "WorkshopGrid.h"
+
+#include "platform/db/Recordset.h"
+#include "posting/GridWriteBack.h"
+#include "ui/grid/GridCtrl.h"
+
+#include <QWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace workshopgrid {
+
+namespace {
+constexpr quint32 kTitleFormat =
+    CGridCtrl::DT_CENTER | CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX;
+}
+
+void Place(QWidget* dialog, CGridCtrl& grid, int id, const QRect& rect, const QString& name)
+{
+    auto* placeholder = new QWidget(dialog);
+    placeholder->setGeometry(rect);
+    placeholder->setObjectName(name);
+    placeholder->setProperty("ctrlId", id);
+    DDX_Grid(dialog, id, grid);
+}
+
+void Setup(CGridCtrl& grid, const db::Recordset& rs, const CColumnMap& map,
+           const QVector<int>& widths, const QColor& back, bool editable)
+{
+    grid.m_bEditable = editable;
+    grid.m_crBack = back;
+    grid.SetRowCount(1);
+    grid.SetColumnCount(map.Columns());
+    grid.SetFixedRowCount(1);
+    grid.SetFixedColumnCount(1);
+    for (int c = 0; c < map.Columns(); ++c) {
+        const int field = map.fieldOfColumn[c];
+        grid.SetItemText(0, c, field == 0 ? u"序号"_s : rs.fieldInfo(field - 1).name);
+        grid.SetItemFormat(0, c, kTitleFormat);
+        grid.SetColumnWidth(c, widths.value(field));
+    }
+}
+
+void Fill(CGridCtrl& grid, db::Recordset& rs, const CColumnMap& map, CFilledRecords* filled)
+{
+    if (filled)
+        filled->Clear();
+    grid.SetRowCount(rs.recordCount() + 1);
+    int r = 0;
+    for (rs.moveFirst(); !rs.isEOF(); rs.moveNext()) {
+        ++r;
+        QVector<QVariant> values = RecordValues(rs);
+        grid.SetRowHeight(r, 18);
+        grid.SetItemTexts(r, 0, ListRowTexts(rs, values, map, r));
+        if (filled)
+            filled->Remember(rs, std::move(values));
+    }
+    grid.UpdateScrollBars();
+    grid.viewport()->update();
+}
+
+GridRows Rows(const CGridCtrl& grid)
+{
+    GridRows rows;
+    for (int r = 1; r < grid.GetRowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < grid.GetColumnCount(); ++c)
+            row.append(grid.GetItemText(r, c));
+        rows.append(row);
+    }
+    return rows;
+}
+
+void PutRows(CGridCtrl& grid, const GridRows& rows)
+{
+    grid.SetRowCount(int(rows.size()) + 1);
+    for (int r = 0; r < rows.size(); ++r) {
+        grid.SetRowHeight(r + 1, 18);
+        grid.SetItemTexts(r + 1, 0, rows[r].mid(0, grid.GetColumnCount()));
+    }
+    grid.viewport()->update();
+}
+
+int AppendRow(CGridCtrl& grid, QStringList cells)
+{
+    const int row = grid.GetRowCount();
+    grid.SetRowCount(row + 1);
+    grid.SetRowHeight(row, 18);
+    if (cells.isEmpty())
+        cells.append(QString());
+    cells[0] = QString::number(row);
+    grid.SetItemTexts(row, 0, cells.mid(0, grid.GetColumnCount()));
+    grid.UpdateScrollBars();
+    grid.viewport()->update();
+    return row;
+}
+
+int ColumnOf(const CGridCtrl& grid, const QString& title)
+{
+    for (int c = 1; c < grid.GetColumnCount(); ++c) {
+        if (grid.GetItemText(0, c) == title)
+            return c;
+    }
+    return -1;
+}
+
+QString Cell(const CGridCtrl& grid, int row, const QString& title)
+{
+    const int c = ColumnOf(grid, title);
+    if (c < 0 || row < 1 || row >= grid.GetRowCount())
+        return {};
+    return grid.GetItemText(row, c);
+}
+
+void Renumber(CGridCtrl& grid, int fromRow)
+{
+    for (int r = qMax(1, fromRow); r < grid.GetRowCount(); ++r)
+        grid.SetItemText(r, 0, QString::number(r));
+    grid.viewport()->update();
+}
+
+} // namespace workshopgrid
