@@ -193,6 +193,8 @@ void CWorkshopDlg::OnInitDialog()
     m_noOrderAcceptCheck->setVisible(!dispatch);
     button(u"acceptButton"_s)->setVisible(!dispatch);
     m_noOrderCheck->setVisible(dispatch);
+    if (!dispatch)
+        m_noOrderAcceptCheck->move(m_noOrderCheck->pos());
     button(u"dispatchButton"_s)->setVisible(dispatch);
     button(u"issueButton"_s)->setVisible(dispatch);
     button(u"issueButton"_s)->setEnabled(false);

@@ -75,6 +75,9 @@ QVector<int> WorkshopListWidths(WorkshopList list, const QVector<db::FieldInfo>&
                                {u"工资工时"_s, 50},
                                {u"工时"_s, 50},
                                {u"工资"_s, 50},
+                               // The times carry hours, minutes and seconds: one line wide.
+                               {u"派工时间"_s, 130},
+                               {u"验收时间"_s, 130},
                                {u"产品编码"_s, 0},
                                {u"产品名称"_s, 80},
                                {u"产品总数"_s, 50},
