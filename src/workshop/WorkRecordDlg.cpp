@@ -61,6 +61,7 @@ CWorkRecordDlg::CWorkRecordDlg(QWidget* parent) : ui::Dialog(parent)
         auto* edit = new QLineEdit(this);
         edit->setObjectName(QString::fromLatin1(kFields[i].name));
         edit->setReadOnly(kFields[i].readOnly);
+        edit->setMinimumWidth(150);
         m_edits[i] = edit;
         grid->addWidget(new QLabel(QString::fromUtf16(kFields[i].label), this), line, side * 2);
         grid->addWidget(edit, line, side * 2 + 1);

@@ -13,7 +13,21 @@ namespace workshopgrid {
 namespace {
 constexpr quint32 kTitleFormat =
     CGridCtrl::DT_CENTER | CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX;
+constexpr quint32 kOneLine = CGridCtrl::DT_CENTER | CGridCtrl::DT_VCENTER |
+                             CGridCtrl::DT_SINGLELINE | CGridCtrl::DT_NOPREFIX;
+
+// A time with its seconds would break at its blank in an 18-pixel row: the time columns keep
+// one line.
+void timesOnOneLine(CGridCtrl& grid, int fromRow)
+{
+    for (int c = 1; c < grid.GetColumnCount(); ++c) {
+        if (!grid.GetItemText(0, c).endsWith(u"时间"_s))
+            continue;
+        for (int r = qMax(1, fromRow); r < grid.GetRowCount(); ++r)
+            grid.SetItemFormat(r, c, kOneLine);
+    }
 }
+} // namespace
 
 void Place(QWidget* dialog, CGridCtrl& grid, int id, const QRect& rect, const QString& name)
 {
@@ -55,6 +69,7 @@ void Fill(CGridCtrl& grid, db::Recordset& rs, const CColumnMap& map, CFilledReco
         if (filled)
             filled->Remember(rs, std::move(values));
     }
+    timesOnOneLine(grid, 1);
     grid.UpdateScrollBars();
     grid.viewport()->update();
 }
@@ -78,6 +93,7 @@ void PutRows(CGridCtrl& grid, const GridRows& rows)
         grid.SetRowHeight(r + 1, 18);
         grid.SetItemTexts(r + 1, 0, rows[r].mid(0, grid.GetColumnCount()));
     }
+    timesOnOneLine(grid, 1);
     grid.viewport()->update();
 }
 
@@ -90,6 +106,7 @@ int AppendRow(CGridCtrl& grid, QStringList cells)
         cells.append(QString());
     cells[0] = QString::number(row);
     grid.SetItemTexts(row, 0, cells.mid(0, grid.GetColumnCount()));
+    timesOnOneLine(grid, row);
     grid.UpdateScrollBars();
     grid.viewport()->update();
     return row;

@@ -275,8 +275,9 @@ TEST_F(WorkshopDlgTest, IssueDeleteAndDetail)
     click(dlg.m_gridWork, 1, 2);
     dlg.m_gridWork.SetFocusCell(-1, -1);
     dlg.m_nWorkRow = 0;
-    ui::Dialog::setModalHandler([](ui::Dialog& d) {
+    ui::Dialog::setModalHandler([this](ui::Dialog& d) {
         auto& form = static_cast<CWorkRecordDlg&>(d);
+        grab(form, u"work-record.png"_s);
         form.edit(u"wagePerHourEdit"_s)->setText(u"12.5"_s);
         form.edit(u"hoursEdit"_s)->setText(u"2"_s);
         EXPECT_EQ(form.edit(u"wageEdit"_s)->text(), u"25.00"_s);
