@@ -7,9 +7,11 @@
 #include "platform/clock/Clock.h"
 #include "platform/db/Recordset.h"
 #include "platform/print/Printer.h"
+#include "platform/text/GbkText.h"
 #include "platform/ui/MessageBox.h"
 #include "posting/FieldText.h"
 #include "ui/DispatchRegistry.h"
+#include "ui/DragTreeCtrl.h"
 #include "ui/print/PrintGrid.h"
 #include "workshop/EmployeeDlg.h"
 #include "workshop/ProcessWageDlg.h"
@@ -21,6 +23,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTreeWidgetItem>
 
 using namespace Qt::StringLiterals;
 using ui::MessageBox;
@@ -241,6 +244,38 @@ TEST_F(WorkshopDlgTest, WageStandardRatesAndNoOrderRows)
     EXPECT_EQ(cell(dlg.m_gridWork, 2, u"产品总数"_s), u"0"_s);
     EXPECT_EQ(cell(dlg.m_gridWork, 2, u"工资"_s), u"  0.00"_s);
     EXPECT_TRUE(cell(dlg.m_gridWork, 2, u"成品名称"_s).isEmpty());
+}
+
+TEST_F(WorkshopDlgTest, CategoryFiltersProcessesAndEmployeesAndWagesOpenForTheLine)
+{
+    add(u"员工"_s, {{u"姓名"_s, u"周八"_s}, {u"工号"_s, u"E4"_s}, {u"仓库代号"_s, u"001"_s},
+                    {u"员工类别"_s, u"车间缝纫"_s}});
+    ASSERT_TRUE(text::writeLines(theApp.m_strDataFolder + u"工序类别.txt"_s,
+                                 {u"全部"_s, u" 车间"_s, u"  木工"_s, u"  缝纫"_s, u" 其他"_s}));
+    CWorkshopDlg dlg;
+    dlg.initDialog();
+    // The operator's copy holds the warehouses' subtrees only, also for the administrator.
+    EXPECT_EQ(text::readLines(theApp.m_strDataFolder + u"张三工序类别.txt"_s),
+              (QStringList{u"全部"_s, u" 车间"_s, u"  木工"_s, u"  缝纫"_s}));
+    QTreeWidgetItem* root = dlg.m_pProcessTree->topLevelItem(0);
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->childCount(), 1);
+    dlg.m_pProcessTree->setCurrentItem(root->child(0)->child(1));
+    ASSERT_EQ(dlg.m_gridProcesses.GetRowCount(), 2);
+    EXPECT_EQ(cell(dlg.m_gridProcesses, 1, u"名称"_s), u"缝制"_s);
+    ASSERT_EQ(dlg.m_gridEmployees.GetRowCount(), 2);
+    EXPECT_EQ(cell(dlg.m_gridEmployees, 1, u"姓名"_s), u"周八"_s);
+    EXPECT_EQ(dlg.m_nProcessRow, 1);
+    EXPECT_EQ(dlg.m_nEmployeeRow, 1);
+
+    click(dlg.m_gridOrders, 1);
+    QString preset;
+    ui::Dialog::setModalHandler([&preset](ui::Dialog& d) {
+        preset = static_cast<CProcessWageDlg&>(d).m_strProductCode;
+        return int(ui::IDCANCEL);
+    });
+    PressButton(&dlg, u"processWageButton"_s);
+    EXPECT_EQ(preset, QString::number(m_product));
 }
 
 TEST_F(WorkshopDlgTest, ReminderOncePerRun)
