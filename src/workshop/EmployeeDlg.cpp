@@ -64,13 +64,8 @@ void CEmployeeDlg::buildControls()
 {
     setWindowTitle(u"员工信息"_s);
     resize(1000, 640);
-    auto group = [this](const QString& title, const QRect& rect, int id) {
-        auto* box = new QGroupBox(title, this);
-        box->setGeometry(rect);
-        box->setProperty("ctrlId", id);
-    };
-    group(u"员工"_s, QRect(5, 36, 990, 250), kUpperGroup);
-    group(u"工作实绩"_s, QRect(5, 290, 990, 345), kLowerGroup);
+    workshopgrid::MakeGroup(this, u"员工"_s, QRect(5, 36, 990, 250), kUpperGroup);
+    workshopgrid::MakeGroup(this, u"工作实绩"_s, QRect(5, 290, 990, 345), kLowerGroup);
     workshopgrid::Place(this, m_gridEmployees, kUpperGrid, QRect(12, 54, 976, 225),
                         u"employeeGrid"_s);
     workshopgrid::Place(this, m_gridWork, kLowerGrid, QRect(12, 308, 976, 320), u"workGrid"_s);
@@ -82,24 +77,20 @@ void CEmployeeDlg::buildControls()
     m_toEdit = new QLineEdit(this);
     m_toEdit->setObjectName(u"dateToEdit"_s);
     m_toEdit->setGeometry(196, 8, 140, 24);
-    auto makeButton = [this](const QString& text, const char* name, int id, const QRect& rect) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setProperty("ctrlId", id);
-        b->setGeometry(rect);
-        b->setAutoDefault(false);
-        return b;
-    };
-    auto* stats = makeButton(u"统计员工业绩"_s, "employeeStatsButton", 0, QRect(346, 7, 100, 26));
-    auto* rates = makeButton(u"统计工序合格率"_s, "passRateButton", 0, QRect(452, 7, 110, 26));
-    auto* prune =
-        makeButton(u"删除3个月前数据"_s, "deleteOldButton", kDeleteOld, QRect(568, 7, 120, 26));
-    auto* printWages =
-        makeButton(u"打印员工工资"_s, "printWagesButton", kPrintWages, QRect(694, 7, 96, 26));
-    auto* printWork =
-        makeButton(u"打印工作记录"_s, "printWorkButton", kPrintWork, QRect(796, 7, 96, 26));
-    auto* save = makeButton(u"存盘"_s, "okButton", kOkButton, QRect(898, 7, 44, 26));
-    auto* back = makeButton(u"返回"_s, "cancelButton", kCancelButton, QRect(946, 7, 44, 26));
+    auto* stats = workshopgrid::MakeButton(this, u"统计员工业绩"_s, "employeeStatsButton", 0,
+                                           QRect(346, 7, 100, 26));
+    auto* rates = workshopgrid::MakeButton(this, u"统计工序合格率"_s, "passRateButton", 0,
+                                           QRect(452, 7, 110, 26));
+    auto* prune = workshopgrid::MakeButton(this, u"删除3个月前数据"_s, "deleteOldButton",
+                                           kDeleteOld, QRect(568, 7, 120, 26));
+    auto* printWages = workshopgrid::MakeButton(this, u"打印员工工资"_s, "printWagesButton",
+                                                kPrintWages, QRect(694, 7, 96, 26));
+    auto* printWork = workshopgrid::MakeButton(this, u"打印工作记录"_s, "printWorkButton",
+                                               kPrintWork, QRect(796, 7, 96, 26));
+    auto* save =
+        workshopgrid::MakeButton(this, u"存盘"_s, "okButton", kOkButton, QRect(898, 7, 44, 26));
+    auto* back = workshopgrid::MakeButton(this, u"返回"_s, "cancelButton", kCancelButton,
+                                          QRect(946, 7, 44, 26));
     m_progress = new QProgressBar(this);
     m_progress->setGeometry(346, 290, 300, 14);
     m_progress->hide();
@@ -268,14 +259,8 @@ void CEmployeeDlg::OnEmployeeStatistics()
     const std::optional<CWorkPeriod> checked = period();
     if (!checked)
         return;
-    m_progress->setRange(0, 0);
-    m_progress->show();
-    RunGuarded(this, [&] {
-        const CPostingContext context = PostingContextFromApp();
-        m_progress->setRange(0,
-                             qMax(1, db::Recordset(context.Db(), m_strEmployeeSql).recordCount()));
-        RunEmployeeStatistics(context, m_strEmployeeSql, *checked,
-                              [this](int n) { m_progress->setValue(n); });
+    runCounted(m_strEmployeeSql, [&](const CPostingContext& context, const ProgressFn& progress) {
+        RunEmployeeStatistics(context, m_strEmployeeSql, *checked, progress);
         m_strUpperSql = m_strEmployeeSql;
         m_bShowsProcesses = false;
         m_pEmployeeRs = std::make_unique<db::Recordset>(context.Db(), m_strUpperSql);
@@ -285,7 +270,6 @@ void CEmployeeDlg::OnEmployeeStatistics()
             std::make_unique<db::Recordset>(context.Db(), AcceptedWorkQuery(*checked));
         FillWorkRecordGrid();
     });
-    m_progress->hide();
 }
 
 void CEmployeeDlg::OnProcessPassRate()
@@ -296,19 +280,27 @@ void CEmployeeDlg::OnProcessPassRate()
     const std::optional<CWorkPeriod> checked = period();
     if (!checked)
         return;
-    m_progress->setRange(0, 0);
-    m_progress->show();
-    RunGuarded(this, [&] {
-        const CPostingContext context = PostingContextFromApp();
-        const QString processSql = ProcessListQuery(context);
-        m_progress->setRange(0, qMax(1, db::Recordset(context.Db(), processSql).recordCount()));
-        RunProcessPassRates(context, processSql, *checked,
-                            [this](int n) { m_progress->setValue(n); });
+    const QString processSql = ProcessListQuery(PostingContextFromApp());
+    runCounted(processSql, [&](const CPostingContext& context, const ProgressFn& progress) {
+        RunProcessPassRates(context, processSql, *checked, progress);
         m_strUpperSql = processSql;
         m_bShowsProcesses = true;
         m_pEmployeeRs = std::make_unique<db::Recordset>(context.Db(), m_strUpperSql);
         setupUpper(WorkshopListWidths(WorkshopList::ProcessUpper, FieldsOf(*m_pEmployeeRs)));
         FillEmployeeGrid();
+    });
+}
+
+void CEmployeeDlg::runCounted(
+    const QString& listQuery,
+    const std::function<void(const CPostingContext&, const ProgressFn&)>& step)
+{
+    m_progress->setRange(0, 0);
+    m_progress->show();
+    RunGuarded(this, [&] {
+        const CPostingContext context = PostingContextFromApp();
+        m_progress->setRange(0, qMax(1, db::Recordset(context.Db(), listQuery).recordCount()));
+        step(context, [this](int n) { m_progress->setValue(n); });
     });
     m_progress->hide();
 }

@@ -6,9 +6,11 @@
 #include "ui/grid/DropDownGridCtrl.h"
 #include "workshop/rules/EmployeeStatistics.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
+struct CPostingContext;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
@@ -59,6 +61,9 @@ private:
     void FillEmployeeGrid();
     void FillWorkRecordGrid();
     void setupUpper(const QVector<int>& widths);
+    // A statistics pass with the progress bar counting the rows of its list.
+    void runCounted(const QString& listQuery,
+                    const std::function<void(const CPostingContext&, const ProgressFn&)>& step);
     void printGrid(CGridCtrl& grid, const QString& title, const QList<int>& columns);
 
     QLineEdit* m_fromEdit = nullptr;

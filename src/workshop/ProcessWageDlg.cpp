@@ -65,14 +65,11 @@ void CProcessWageDlg::buildControls()
 {
     setWindowTitle(u"产品工序工资"_s);
     resize(1000, 640);
-    auto group = [this](const QString& title, const QRect& rect, int id) {
-        auto* box = new QGroupBox(title, this);
-        box->setGeometry(rect);
-        box->setProperty("ctrlId", id);
-    };
-    group(u"产品(第一步:选择一种产品)"_s, QRect(5, 2, 990, 240), 0);
-    group(u"工序(第二步:选择工序类别,然后点击“>>”按钮)"_s, QRect(5, 245, 470, 350), kProcessGroup);
-    group(u"工资标准(第三步：修改数据后，保存)"_s, QRect(535, 245, 460, 350), kWageGroup);
+    workshopgrid::MakeGroup(this, u"产品(第一步:选择一种产品)"_s, QRect(5, 2, 990, 240), 0);
+    workshopgrid::MakeGroup(this, u"工序(第二步:选择工序类别,然后点击“>>”按钮)"_s,
+                            QRect(5, 245, 470, 350), kProcessGroup);
+    workshopgrid::MakeGroup(this, u"工资标准(第三步：修改数据后，保存)"_s,
+                            QRect(535, 245, 460, 350), kWageGroup);
     auto tree = [this](int id, const QRect& rect, const QString& name) {
         auto* t = new CDragTreeCtrl(this);
         t->setGeometry(rect);
@@ -90,20 +87,18 @@ void CProcessWageDlg::buildControls()
     workshopgrid::Place(this, m_gridProcesses, kProcessGrid, QRect(168, 265, 300, 322),
                         u"processGrid"_s);
     workshopgrid::Place(this, m_gridWages, kWageGrid, QRect(542, 265, 446, 322), u"wageGrid"_s);
-    auto makeButton = [this](const QString& text, const char* name, int id, const QRect& rect) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setProperty("ctrlId", id);
-        b->setGeometry(rect);
-        b->setAutoDefault(false);
-        return b;
-    };
-    auto* addOne = makeButton(u">"_s, "addOneButton", kAddOne, QRect(482, 330, 46, 26));
-    auto* addAll = makeButton(u">>"_s, "addAllButton", kAddAll, QRect(482, 370, 46, 26));
-    auto* removeOne = makeButton(u"<"_s, "removeOneButton", kRemoveOne, QRect(482, 430, 46, 26));
-    auto* removeAll = makeButton(u"<<"_s, "removeAllButton", kRemoveAll, QRect(482, 470, 46, 26));
-    auto* save = makeButton(u"保存"_s, "okButton", kOkButton, QRect(806, 604, 86, 26));
-    auto* back = makeButton(u"返回"_s, "cancelButton", kCancelButton, QRect(898, 604, 86, 26));
+    auto* addOne =
+        workshopgrid::MakeButton(this, u">"_s, "addOneButton", kAddOne, QRect(482, 330, 46, 26));
+    auto* addAll =
+        workshopgrid::MakeButton(this, u">>"_s, "addAllButton", kAddAll, QRect(482, 370, 46, 26));
+    auto* removeOne = workshopgrid::MakeButton(this, u"<"_s, "removeOneButton", kRemoveOne,
+                                               QRect(482, 430, 46, 26));
+    auto* removeAll = workshopgrid::MakeButton(this, u"<<"_s, "removeAllButton", kRemoveAll,
+                                               QRect(482, 470, 46, 26));
+    auto* save =
+        workshopgrid::MakeButton(this, u"保存"_s, "okButton", kOkButton, QRect(806, 604, 86, 26));
+    auto* back = workshopgrid::MakeButton(this, u"返回"_s, "cancelButton", kCancelButton,
+                                          QRect(898, 604, 86, 26));
 
     m_pProductPanel = new CCategoryTreePanel(m_pProductTree, this);
     m_pProductPanel->SetStoresChanges(false);

@@ -86,16 +86,10 @@ void CWorkshopDlg::buildControls()
 {
     setWindowTitle(u"生产车间"_s);
     resize(1000, 670);
-    auto group = [this](const QString& title, const QRect& rect, int id) {
-        auto* box = new QGroupBox(title, this);
-        box->setGeometry(rect);
-        box->setProperty("ctrlId", id);
-        return box;
-    };
-    group(u"生产明细"_s, QRect(5, 2, 990, 200), kOrderGroup);
-    group(u"工序"_s, QRect(5, 205, 490, 215), 0);
-    group(u"员工"_s, QRect(500, 205, 495, 215), kEmployeeGroup);
-    group(u"派工单"_s, QRect(5, 423, 990, 205), kWorkGroup);
+    workshopgrid::MakeGroup(this, u"生产明细"_s, QRect(5, 2, 990, 200), kOrderGroup);
+    workshopgrid::MakeGroup(this, u"工序"_s, QRect(5, 205, 490, 215), 0);
+    workshopgrid::MakeGroup(this, u"员工"_s, QRect(500, 205, 495, 215), kEmployeeGroup);
+    workshopgrid::MakeGroup(this, u"派工单"_s, QRect(5, 423, 990, 205), kWorkGroup);
     workshopgrid::Place(this, m_gridOrders, kOrderGrid, QRect(12, 20, 976, 175), u"orderGrid"_s);
     m_pProcessTree = new CDragTreeCtrl(this);
     m_pProcessTree->setGeometry(12, 223, 160, 165);
@@ -107,25 +101,23 @@ void CWorkshopDlg::buildControls()
                         u"employeeGrid"_s);
     workshopgrid::Place(this, m_gridWork, kWorkGrid, QRect(12, 441, 976, 180), u"workGrid"_s);
 
-    auto makeButton = [this](const QString& text, const char* name, int id, const QRect& rect) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setProperty("ctrlId", id);
-        b->setGeometry(rect);
-        b->setAutoDefault(false);
-        return b;
-    };
-    auto* issue = makeButton(u"半成品出库"_s, "issueButton", kIssueButton, QRect(12, 391, 160, 24));
+    auto* issue = workshopgrid::MakeButton(this, u"半成品出库"_s, "issueButton", kIssueButton,
+                                           QRect(12, 391, 160, 24));
     const int y = 636;
-    auto* wage =
-        makeButton(u"工序工资"_s, "processWageButton", kProcessWageButton, QRect(330, y, 86, 26));
-    auto* dispatch =
-        makeButton(u"派工"_s, "dispatchButton", kDispatchButton, QRect(422, y, 86, 26));
-    auto* accept = makeButton(u"验收"_s, "acceptButton", kAcceptButton, QRect(422, y, 86, 26));
-    auto* detail = makeButton(u"详细"_s, "detailButton", kDetailButton, QRect(514, y, 86, 26));
-    auto* remove = makeButton(u"删除"_s, "deleteButton", kDeleteButton, QRect(606, y, 86, 26));
-    auto* save = makeButton(u"保存"_s, "okButton", kOkButton, QRect(806, y, 86, 26));
-    auto* back = makeButton(u"返回"_s, "cancelButton", kCancelButton, QRect(898, y, 86, 26));
+    auto* wage = workshopgrid::MakeButton(this, u"工序工资"_s, "processWageButton",
+                                          kProcessWageButton, QRect(330, y, 86, 26));
+    auto* dispatch = workshopgrid::MakeButton(this, u"派工"_s, "dispatchButton", kDispatchButton,
+                                              QRect(422, y, 86, 26));
+    auto* accept = workshopgrid::MakeButton(this, u"验收"_s, "acceptButton", kAcceptButton,
+                                            QRect(422, y, 86, 26));
+    auto* detail = workshopgrid::MakeButton(this, u"详细"_s, "detailButton", kDetailButton,
+                                            QRect(514, y, 86, 26));
+    auto* remove = workshopgrid::MakeButton(this, u"删除"_s, "deleteButton", kDeleteButton,
+                                            QRect(606, y, 86, 26));
+    auto* save =
+        workshopgrid::MakeButton(this, u"保存"_s, "okButton", kOkButton, QRect(806, y, 86, 26));
+    auto* back = workshopgrid::MakeButton(this, u"返回"_s, "cancelButton", kCancelButton,
+                                          QRect(898, y, 86, 26));
     m_noOrderCheck = new QCheckBox(u"无订单"_s, this);
     m_noOrderCheck->setObjectName(u"noOrderCheck"_s);
     m_noOrderCheck->setProperty("ctrlId", int(kNoOrderCheck));

@@ -4,6 +4,8 @@
 #include "posting/GridWriteBack.h"
 #include "ui/grid/GridCtrl.h"
 
+#include <QGroupBox>
+#include <QPushButton>
 #include <QWidget>
 
 using namespace Qt::StringLiterals;
@@ -28,6 +30,27 @@ void timesOnOneLine(CGridCtrl& grid, int fromRow)
     }
 }
 } // namespace
+
+QPushButton* MakeButton(QWidget* dialog, const QString& text, const char* name, int id,
+                        const QRect& rect)
+{
+    auto* button = new QPushButton(text, dialog);
+    button->setObjectName(QString::fromLatin1(name));
+    if (id != 0)
+        button->setProperty("ctrlId", id);
+    button->setGeometry(rect);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QGroupBox* MakeGroup(QWidget* dialog, const QString& title, const QRect& rect, int id)
+{
+    auto* box = new QGroupBox(title, dialog);
+    box->setGeometry(rect);
+    if (id != 0)
+        box->setProperty("ctrlId", id);
+    return box;
+}
 
 void Place(QWidget* dialog, CGridCtrl& grid, int id, const QRect& rect, const QString& name)
 {

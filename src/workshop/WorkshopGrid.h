@@ -9,6 +9,8 @@
 
 class CFilledRecords;
 class CGridCtrl;
+class QGroupBox;
+class QPushButton;
 class QWidget;
 namespace db {
 class Recordset;
@@ -17,6 +19,11 @@ class Recordset;
 // The list grids of the workshop screens: placed on a dialog built in code, set up from a
 // recordset's fields and filled from its records.
 namespace workshopgrid {
+
+// A button or a group box of a dialog built in code, with its control number (0: none).
+QPushButton* MakeButton(QWidget* dialog, const QString& text, const char* name, int id,
+                        const QRect& rect);
+QGroupBox* MakeGroup(QWidget* dialog, const QString& title, const QRect& rect, int id);
 
 // Puts the grid on the dialog at rect with the control number id and the object name.
 void Place(QWidget* dialog, CGridCtrl& grid, int id, const QRect& rect, const QString& name);

@@ -88,43 +88,71 @@ void putQuality(db::Recordset& rs, const CTotals& t)
 
 } // namespace
 
-int RunEmployeeStatistics(const CPostingContext& context, const QString& employeeListQuery,
-                          const CWorkPeriod& period, const ProgressFn& progress)
+namespace {
+
+// The records accepted in the period totalled by one grouped query: for each key the sums of the
+// columns, in their order.
+QHash<QString, QVector<double>> periodSums(db::Connection& connection, const QString& key,
+                                           const QStringList& columns, const CWorkPeriod& period)
 {
-    db::Transaction transaction(context.Db());
-    QHash<QString, CTotals> byStaffNo;
-    {
-        db::Recordset sums(context.Db(),
-                           u"SELECT TRIM(工号), SUM(工资), SUM(工时), SUM(产品总数), SUM(合格数) "
-                           u"FROM 工作记录 WHERE 工号 IS NOT NULL"_s +
-                               PeriodCondition(u"验收时间"_s, period) + u" GROUP BY TRIM(工号)"_s);
-        for (; !sums.isEOF(); sums.moveNext()) {
-            byStaffNo.insert(sums.value(0).toString(), {sumValue(sums, 1), sumValue(sums, 2),
-                                                        sumValue(sums, 3), sumValue(sums, 4)});
-        }
-    }
-    int written = 0;
-    db::Recordset rs(context.Db(), employeeListQuery);
+    QStringList sums;
+    for (const QString& column : columns)
+        sums.append(u"SUM(%1)"_s.arg(column));
+    db::Recordset rs(
+        connection,
+        u"SELECT %1, %2 FROM 工作记录 WHERE %3 IS NOT NULL"_s.arg(key, sums.join(u", "_s), key) +
+            PeriodCondition(u"验收时间"_s, period) + u" GROUP BY "_s + key);
+    QHash<QString, QVector<double>> byKey;
     for (; !rs.isEOF(); rs.moveNext()) {
-        // Two employees with one 工号: the records count for the first, as they always did.
-        const QString staffNo = rs.value(u"工号"_s).toString().trimmed();
-        CTotals totals;
-        if (!rs.isNull(u"工号"_s)) {
-            const auto found = byStaffNo.find(staffNo);
-            if (found != byStaffNo.end()) {
-                totals = found.value();
-                byStaffNo.erase(found);
-            }
-        }
-        rs.setValue(u"当月业绩"_s, totals.wage);
-        rs.setValue(u"业务量"_s, totals.hours);
-        putQuality(rs, totals);
+        QVector<double> values;
+        for (int i = 1; i <= columns.size(); ++i)
+            values.append(sumValue(rs, i));
+        byKey.insert(fieldtext::DisplayText(rs.fieldInfo(0).type, rs.value(0)), values);
+    }
+    return byKey;
+}
+
+// Every row of the list gets its counters from put, in the caller's transaction.
+int writeCounters(db::Connection& connection, const QString& listQuery, const ProgressFn& progress,
+                  const std::function<void(db::Recordset&)>& put)
+{
+    int written = 0;
+    db::Recordset rs(connection, listQuery);
+    for (; !rs.isEOF(); rs.moveNext()) {
+        put(rs);
         rs.update();
         ++written;
         if (progress)
             progress(written);
     }
     rs.close();
+    return written;
+}
+
+} // namespace
+
+int RunEmployeeStatistics(const CPostingContext& context, const QString& employeeListQuery,
+                          const CWorkPeriod& period, const ProgressFn& progress)
+{
+    db::Transaction transaction(context.Db());
+    QHash<QString, QVector<double>> byStaffNo = periodSums(
+        context.Db(), u"TRIM(工号)"_s, {u"工资"_s, u"工时"_s, u"产品总数"_s, u"合格数"_s}, period);
+    const int written =
+        writeCounters(context.Db(), employeeListQuery, progress, [&](db::Recordset& rs) {
+            CTotals totals;
+            if (!rs.isNull(u"工号"_s)) {
+                // Two employees with one 工号: the records count for the first, as they always did.
+                const auto found = byStaffNo.find(rs.value(u"工号"_s).toString().trimmed());
+                if (found != byStaffNo.end()) {
+                    const QVector<double>& v = found.value();
+                    totals = {v[0], v[1], v[2], v[3]};
+                    byStaffNo.erase(found);
+                }
+            }
+            rs.setValue(u"当月业绩"_s, totals.wage);
+            rs.setValue(u"业务量"_s, totals.hours);
+            putQuality(rs, totals);
+        });
     transaction.commit();
     return written;
 }
@@ -133,30 +161,18 @@ int RunProcessPassRates(const CPostingContext& context, const QString& processLi
                         const CWorkPeriod& period, const ProgressFn& progress)
 {
     db::Transaction transaction(context.Db());
-    QHash<QString, CTotals> byProcess;
-    {
-        db::Recordset sums(context.Db(),
-                           u"SELECT 工序编码, SUM(产品总数), SUM(合格数) FROM 工作记录 "
-                           u"WHERE 工序编码 IS NOT NULL"_s +
-                               PeriodCondition(u"验收时间"_s, period) + u" GROUP BY 工序编码"_s);
-        for (; !sums.isEOF(); sums.moveNext()) {
-            CTotals t;
-            t.total = sumValue(sums, 1);
-            t.passed = sumValue(sums, 2);
-            byProcess.insert(fieldtext::DisplayText(sums.fieldInfo(0).type, sums.value(0)), t);
-        }
-    }
-    int written = 0;
-    db::Recordset rs(context.Db(), processListQuery);
-    for (; !rs.isEOF(); rs.moveNext()) {
-        const CTotals totals = byProcess.value(fieldtext::FieldText(rs, u"工序编码"_s));
-        putQuality(rs, totals);
-        rs.update();
-        ++written;
-        if (progress)
-            progress(written);
-    }
-    rs.close();
+    const QHash<QString, QVector<double>> byProcess =
+        periodSums(context.Db(), u"工序编码"_s, {u"产品总数"_s, u"合格数"_s}, period);
+    const int written =
+        writeCounters(context.Db(), processListQuery, progress, [&](db::Recordset& rs) {
+            const QVector<double> v = byProcess.value(fieldtext::FieldText(rs, u"工序编码"_s));
+            CTotals totals;
+            if (v.size() == 2) {
+                totals.total = v[0];
+                totals.passed = v[1];
+            }
+            putQuality(rs, totals);
+        });
     transaction.commit();
     return written;
 }

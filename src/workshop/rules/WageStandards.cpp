@@ -1,5 +1,6 @@
 #include "WageStandards.h"
 
+#include "KeyedRows.h"
 #include "WorkshopQueries.h"
 
 #include "platform/db/Connection.h"
@@ -64,33 +65,9 @@ QString WageRowsQuery(const QString& wageBaseQuery, const QString& productCode)
 bool SaveWageRows(const CPostingContext& context, GridRows& rows, CFilledRecords& filled,
                   CReport& report)
 {
-    QStringList keys;
-    for (QStringList& row : rows) {
-        if (const std::optional<qint64> key = KeyNumber(row.value(wagecol::Key)))
-            keys.append(QString::number(*key));
-    }
-    const QString statement =
-        keys.isEmpty() ? u"SELECT * FROM 产品工序工资 WHERE 1=0"_s
-                       : u"SELECT * FROM 产品工序工资 WHERE 序号 IN ("_s + keys.join(u',') + u')';
-    GridRows stored = rows;
-    CGridWriteBack writer(context.Db(), statement);
-    try {
-        db::Transaction transaction(context.Db());
-        // The names come from the product and process rows: cut to their columns.
-        db::Recordset shape(context.Db(), u"SELECT * FROM 产品工序工资 WHERE 1=0"_s);
-        for (QStringList& row : stored) {
-            for (int c : {int(wagecol::ProductName), int(wagecol::Spec), int(wagecol::ProcessName)})
-                SetGridCell(row, c, textrules::CutToColumn(shape.fieldInfo(c - 1), row.value(c)));
-        }
-        writer.Write(stored, filled);
-        transaction.commit();
-    } catch (const CRefusal& refusal) {
-        report.Append(refusal.Report());
-        return false;
-    }
-    writer.Apply(stored, filled);
-    rows = stored;
-    return true;
+    return WriteKeyedRows(context, u"产品工序工资"_s,
+                          {wagecol::ProductName, wagecol::Spec, wagecol::ProcessName}, rows, filled,
+                          report);
 }
 
 bool DeleteWageRecord(db::Connection& connection, const QString& key)

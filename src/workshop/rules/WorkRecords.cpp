@@ -1,5 +1,6 @@
 #include "WorkRecords.h"
 
+#include "KeyedRows.h"
 #include "WorkshopQueries.h"
 
 #include "core/OperationLog.h"
@@ -51,40 +52,12 @@ void fillLine(QStringList& row, const COrderLineCells& line)
     row[workcol::FinishedSpec] = line.spec;
 }
 
-// The statement that holds exactly the stored records among the rows (and takes new ones).
-QString rowsStatement(const GridRows& rows)
+const QVector<int>& composedColumns()
 {
-    QStringList keys;
-    for (const QStringList& row : rows) {
-        if (const std::optional<qint64> key = KeyNumber(row.value(workcol::Key)))
-            keys.append(QString::number(*key));
-    }
-    if (keys.isEmpty())
-        return u"SELECT * FROM 工作记录 WHERE 1=0"_s;
-    return u"SELECT * FROM 工作记录 WHERE 序号 IN ("_s + keys.join(u',') + u')';
-}
-
-// The texts the program copies or composes into a row (names, the issue remark) cut to their
-// columns, so a long process or product name never stops a save.
-void fitComposedTexts(db::Connection& connection, GridRows& rows)
-{
-    db::Recordset shape(connection, u"SELECT * FROM 工作记录 WHERE 1=0"_s);
-    const int composed[] = {workcol::Name,       workcol::ProcessName,  workcol::ProductName,
-                            workcol::Remark,     workcol::FinishedName, workcol::FinishedSpec,
-                            workcol::Responsible};
-    for (QStringList& row : rows) {
-        for (int c : composed) {
-            if (c < row.size() && c - 1 < shape.fieldCount())
-                row[c] = textrules::CutToColumn(shape.fieldInfo(c - 1), row[c]);
-        }
-    }
-}
-
-void writeRows(const CPostingContext& context, GridRows& rows, const CFilledRecords& filled,
-               CGridWriteBack& writer)
-{
-    fitComposedTexts(context.Db(), rows);
-    writer.Write(rows, filled);
+    static const QVector<int> columns = {
+        workcol::Name,         workcol::ProcessName,  workcol::ProductName, workcol::Remark,
+        workcol::FinishedName, workcol::FinishedSpec, workcol::Responsible};
+    return columns;
 }
 
 } // namespace
@@ -197,21 +170,10 @@ GridRows ReadWorkRows(db::Connection& connection, const QString& statement, CFil
 bool SaveWorkRows(const CPostingContext& context, GridRows& rows, CFilledRecords& filled,
                   CReport& report, const QString& logModule)
 {
-    GridRows stored = rows;
-    CGridWriteBack writer(context.Db(), rowsStatement(rows));
-    try {
-        db::Transaction transaction(context.Db());
-        writeRows(context, stored, filled, writer);
+    return WriteKeyedRows(context, u"工作记录"_s, composedColumns(), rows, filled, report, [&] {
         if (!logModule.isEmpty())
             AppendOperationLog(context.Db(), context.now, context.operatorName, logModule, {});
-        transaction.commit();
-    } catch (const CRefusal& refusal) {
-        report.Append(refusal.Report());
-        return false;
-    }
-    writer.Apply(stored, filled);
-    rows = stored;
-    return true;
+    });
 }
 
 std::optional<QString> WorkRecordName(db::Connection& connection, const QString& key)
@@ -324,7 +286,7 @@ bool AcceptWorkRows(const CPostingContext& context, GridRows& rows, CFilledRecor
     const qint32 bit = StepBit(step);
 
     CReport notices;
-    CGridWriteBack writer(context.Db(), rowsStatement(stored));
+    CGridWriteBack writer(context.Db(), KeyedRowsStatement(u"工作记录"_s, stored));
     try {
         db::Transaction transaction(context.Db());
         for (int r = 0; r < stored.size(); ++r) {
@@ -342,7 +304,8 @@ bool AcceptWorkRows(const CPostingContext& context, GridRows& rows, CFilledRecor
             if (bit != 0)
                 markStep(context.Db(), *line, bit);
         }
-        writeRows(context, stored, filled, writer);
+        CutComposedTexts(context.Db(), u"工作记录"_s, stored, composedColumns());
+        writer.Write(stored, filled);
         for (int r = 0; r < stored.size(); ++r) {
             if (accept[r])
                 bookSemiFinished(context, stored[r], notices);
