@@ -1,5 +1,6 @@
 #include "WorkshopGrid.h"
 
+#include "masterdata/WarehouseDlg.h"
 #include "platform/db/Recordset.h"
 #include "posting/GridWriteBack.h"
 #include "ui/grid/GridCtrl.h"
@@ -99,25 +100,13 @@ void Fill(CGridCtrl& grid, db::Recordset& rs, const CColumnMap& map, CFilledReco
 
 GridRows Rows(const CGridCtrl& grid)
 {
-    GridRows rows;
-    for (int r = 1; r < grid.GetRowCount(); ++r) {
-        QStringList row;
-        for (int c = 0; c < grid.GetColumnCount(); ++c)
-            row.append(grid.GetItemText(r, c));
-        rows.append(row);
-    }
-    return rows;
+    return TableGridTexts(grid);
 }
 
 void PutRows(CGridCtrl& grid, const GridRows& rows)
 {
-    grid.SetRowCount(int(rows.size()) + 1);
-    for (int r = 0; r < rows.size(); ++r) {
-        grid.SetRowHeight(r + 1, 18);
-        grid.SetItemTexts(r + 1, 0, rows[r].mid(0, grid.GetColumnCount()));
-    }
+    PutTableGridTexts(grid, rows);
     timesOnOneLine(grid, 1);
-    grid.viewport()->update();
 }
 
 int AppendRow(CGridCtrl& grid, QStringList cells)
