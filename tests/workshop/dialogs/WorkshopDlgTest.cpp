@@ -248,7 +248,9 @@ TEST_F(WorkshopDlgTest, WageStandardRatesAndNoOrderRows)
 
 TEST_F(WorkshopDlgTest, CategoryFiltersProcessesAndEmployeesAndWagesOpenForTheLine)
 {
-    add(u"员工"_s, {{u"姓名"_s, u"周八"_s}, {u"工号"_s, u"E4"_s}, {u"仓库代号"_s, u"001"_s},
+    add(u"员工"_s, {{u"姓名"_s, u"周八"_s},
+                    {u"工号"_s, u"E4"_s},
+                    {u"仓库代号"_s, u"001"_s},
                     {u"员工类别"_s, u"车间缝纫"_s}});
     ASSERT_TRUE(text::writeLines(theApp.m_strDataFolder + u"工序类别.txt"_s,
                                  {u"全部"_s, u" 车间"_s, u"  木工"_s, u"  缝纫"_s, u" 其他"_s}));
@@ -402,6 +404,62 @@ TEST_P(WorkshopDlgTest, AcceptanceOfALinesStep)
     EXPECT_DOUBLE_EQ(scalar(u"SELECT 仓库数 FROM 产品 WHERE 产品编码=%1"_s.arg(m_semi)).toDouble(),
                      13);
     EXPECT_EQ(cell(dlg.m_gridWork, 1, u"验收时间"_s), u"2026-03-10 09:05:00"_s);
+}
+
+TEST_F(WorkshopDlgTest, AcceptanceWithoutAnOrder)
+{
+    add(u"工作记录"_s, {{u"工号"_s, u"E1"_s},
+                        {u"姓名"_s, u"王五"_s},
+                        {u"生产单序号"_s, 0},
+                        {u"工序编码"_s, m_cutting},
+                        {u"工序名称"_s, u"裁剪"_s},
+                        {u"工资产品"_s, 2},
+                        {u"产品编码"_s, m_semi},
+                        {u"合格数"_s, 4},
+                        {u"产品总数"_s, 4},
+                        {u"消耗数"_s, 0},
+                        {u"派工时间"_s, u"2026-3-9"_s},
+                        {u"仓库代号"_s, u"001"_s}});
+    CWorkshopDlg dlg;
+    dlg.m_nMode = 2;
+    dlg.initDialog();
+    PressButton(&dlg, u"noOrderAcceptCheck"_s);
+    EXPECT_TRUE(dlg.m_bNoOrderAccept);
+    click(dlg.m_gridProcesses, 1);
+    ASSERT_EQ(dlg.m_gridWork.GetRowCount(), 2);
+    PressButton(&dlg, u"acceptButton"_s);
+    EXPECT_TRUE(MessageBox::shownTexts().isEmpty());
+    EXPECT_DOUBLE_EQ(scalar(u"SELECT 工资 FROM 工作记录"_s).toDouble(), 8);
+    EXPECT_DOUBLE_EQ(scalar(u"SELECT 仓库数 FROM 产品 WHERE 产品编码=%1"_s.arg(m_semi)).toDouble(),
+                     14);
+    EXPECT_EQ(scalar(u"SELECT 工序 FROM 生产明细 WHERE 序号=%1"_s.arg(m_line)).toInt(), 1);
+    // Accepted records are no candidates any more.
+    click(dlg.m_gridProcesses, 2);
+    click(dlg.m_gridProcesses, 1);
+    EXPECT_EQ(dlg.m_gridWork.GetRowCount(), 1);
+}
+
+TEST_F(WorkshopDlgTest, EmployeeWidthFileAndProcessSave)
+{
+    ASSERT_TRUE(text::writeLines(theApp.m_strAppFolder + u"员工列表宽.txt"_s,
+                                 {u"40"_s, u"70"_s, u"120"_s, u"90"_s}));
+    CEmployeeDlg dlg;
+    dlg.initDialog();
+    EXPECT_EQ(dlg.m_gridEmployees.GetColumnWidth(1), 0);
+    EXPECT_EQ(dlg.m_gridEmployees.GetColumnWidth(2), 120);
+    EXPECT_EQ(dlg.m_gridEmployees.GetColumnWidth(3), 0);
+    // After the pass rates the upper grid holds the processes, and 存盘 writes them.
+    PressButton(&dlg, u"passRateButton"_s);
+    ASSERT_EQ(cell(dlg.m_gridEmployees, 1, u"名称"_s), u"裁剪"_s);
+    const int name = 4;
+    ASSERT_EQ(dlg.m_gridEmployees.GetItemText(0, name), u"名称"_s);
+    dlg.m_gridEmployees.SetItemText(1, name, u"开料"_s);
+    click(dlg.m_gridEmployees, 1, 2); // does nothing while processes show
+    PressButton(&dlg, u"okButton"_s);
+    EXPECT_EQ(scalar(u"SELECT 名称 FROM 工序 WHERE 工序编码=%1"_s.arg(m_cutting)).toString(),
+              u"开料"_s);
+    EXPECT_TRUE(MessageBox::shownTexts().isEmpty())
+        << MessageBox::shownTexts().join(u'|').toStdString();
 }
 
 TEST_P(WorkshopDlgTest, ProcessWagesOfAPresetProduct)
