@@ -202,7 +202,8 @@ namespace {
 
 // Pass 1 of an acceptance: which rows are accepted now. Every question is answered here, before
 // anything is written.
-QVector<bool> decideRows(GridRows& rows, const WorkAskFn& ask, CReport& notices)
+QVector<bool> decideRows(GridRows& rows, const std::function<bool(const QString& question)>& ask,
+                         CReport& notices)
 {
     QVector<bool> accept(rows.size(), false);
     for (int r = 0; r < rows.size(); ++r) {
@@ -277,7 +278,8 @@ void bookSemiFinished(const CPostingContext& context, const QStringList& row, CR
 } // namespace
 
 bool AcceptWorkRows(const CPostingContext& context, GridRows& rows, CFilledRecords& filled,
-                    int step, const WorkAskFn& ask, CReport& report)
+                    int step, const std::function<bool(const QString& question)>& ask,
+                    CReport& report)
 {
     GridRows stored = rows;
     CReport decisions;

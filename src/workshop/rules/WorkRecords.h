@@ -15,9 +15,6 @@ class CFilledRecords;
 class CReport;
 struct CPostingContext;
 
-// A question the operator answers before a save writes anything (true = yes).
-using WorkAskFn = std::function<bool(const QString& question)>;
-
 // The columns of a work row: grid column c shows the c-th field of 工作记录.
 namespace workcol {
 enum : int {
@@ -141,7 +138,8 @@ bool DeleteWorkRecord(db::Connection& connection, const QString& key);
 // each row accepted now into its semi-finished product's stock with a journal row, and writes
 // the log row "验收". Rows accepted earlier are never booked again. false = nothing written.
 bool AcceptWorkRows(const CPostingContext& context, GridRows& rows, CFilledRecords& filled,
-                    int step, const WorkAskFn& ask, CReport& report);
+                    int step, const std::function<bool(const QString& question)>& ask,
+                    CReport& report);
 
 // The done-steps bit of a step number as the 4-byte mask holds it (step 32 the sign bit); 0 for
 // a number outside 1..32.

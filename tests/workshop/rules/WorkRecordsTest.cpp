@@ -211,7 +211,8 @@ protected:
     int journalRows() { return count(u"出入库明细"_s); }
 
     bool accept(GridRows& rows, CFilledRecords& filled, int step, CReport& report,
-                WorkAskFn ask = {}, const CPostingContext* context = nullptr)
+                std::function<bool(const QString&)> ask = {},
+                const CPostingContext* context = nullptr)
     {
         return AcceptWorkRows(context ? *context : m_context, rows, filled, step, ask, report);
     }
