@@ -165,6 +165,23 @@ TEST_P(WorkRecords, SecondSaveAddsNoRowAndDispatchLogs)
                     .isNull());
 }
 
+TEST_P(WorkRecords, ComposedTextsAreCutToTheirColumns)
+{
+    if (!ready())
+        return;
+    CProcessCells process = cutting();
+    process.semiName = QString(24, u'框'); // 48 GBK bytes: with "出库" the remark is 52
+    process.name = QString(11, u'裁');     // 22 bytes for a char(20)
+    GridRows rows{IssueRow(process, line(), kNow)};
+    CFilledRecords filled;
+    CReport report;
+    ASSERT_TRUE(SaveWorkRows(m_context, rows, filled, report))
+        << report.Texts().join(u'\n').toStdString();
+    const qint64 key = rows[0][workcol::Key].toLongLong();
+    EXPECT_EQ(workText(key, u"备注"_s), QString(24, u'框') + u"出"_s);
+    EXPECT_EQ(workText(key, u"工序名称"_s), QString(10, u'裁'));
+}
+
 TEST_P(WorkRecords, DeleteNamesTheStoredRecord)
 {
     if (!ready())
