@@ -257,6 +257,9 @@ void CProcessWageDlg::OnWageGridClick()
 
 void CProcessWageDlg::addRow(int processRow)
 {
+    // Without a product or on the title row there is nothing to copy.
+    if (m_nProductRow < 1 || processRow < 1)
+        return;
     auto product = [&](int field) {
         return m_gridProducts.GetItemText(m_nProductRow, m_productMap.columnOfField.value(field));
     };
