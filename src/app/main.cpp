@@ -10,6 +10,7 @@
 #include "shell/CoreCommands.h"
 #include "shell/Startup.h"
 #include "ui/MainFrame.h"
+#include "workshop/WorkshopDialogs.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -40,6 +41,7 @@ int main(int argc, char** argv)
     RegisterQueryDialogs();
     RegisterInventoryDialogs();
     RegisterSalesDialogs();
+    RegisterWorkshopDialogs();
     startup::SetMainWindowFactory(
         [] { return new CMainFrame(FrameEnvFromApp([] { QCoreApplication::quit(); })); });
 

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "platform/db/Recordset.h"
+#include "posting/GridWriteBack.h"
+#include "ui/LayoutDialog.h"
+#include "ui/grid/DropDownGridCtrl.h"
+#include "workshop/rules/WorkshopLists.h"
+
+#include <memory>
+
+class CCategoryTreePanel;
+class CDragTreeCtrl;
+class QPushButton;
+class QTreeWidgetItem;
+
+// 产品工序工资: the wage of every process step of a product, per hour and per piece. A product
+// code set before the run limits the lists to that product.
+class CProcessWageDlg : public CLayoutDialog
+{
+    Q_OBJECT
+
+public:
+    explicit CProcessWageDlg(QWidget* parent = nullptr);
+    ~CProcessWageDlg() override;
+
+    QString m_strProductCode;
+
+    CDropDownGridCtrl m_gridProducts;
+    CDropDownGridCtrl m_gridProcesses;
+    CDropDownGridCtrl m_gridWages;
+    CDragTreeCtrl* m_pProductTree = nullptr;
+    CDragTreeCtrl* m_pProcessTree = nullptr;
+    CCategoryTreePanel* m_pProductPanel = nullptr;
+    CCategoryTreePanel* m_pProcessPanel = nullptr;
+
+    std::unique_ptr<db::Recordset> m_pProductRs;
+    std::unique_ptr<db::Recordset> m_pProcessRs;
+    std::unique_ptr<db::Recordset> m_pWageRs;
+    QString m_strProductSql;
+    QString m_strProcessSql;
+    QString m_strWageSql;
+    QString m_strWageQuery; // the statement the wage grid shows
+    CFilledRecords m_wageFilled;
+    CColumnMap m_productMap;
+
+    int m_nProductRow = 0;
+    int m_nProcessRow = 0;
+    int m_nWageRows = 1;
+
+    void OnSelchangingProductTree(QTreeWidgetItem* item);
+    void OnSelchangingProcessTree(QTreeWidgetItem* item);
+    void OnProductGridClick(int row);
+    void OnProcessGridClick(int row);
+    void OnWageGridClick();
+    void OnAddProcess();
+    void OnAddAllProcesses();
+    void OnRemoveProcess();
+    void OnRemoveAllProcesses();
+    void OnOK() override;
+
+    QPushButton* button(const QString& name) const;
+
+protected:
+    void OnInitDialog() override;
+
+private:
+    void buildControls();
+    void FillProductGrid();
+    void FillProcessGrid();
+    void FillWageGrid();
+    void addRow(int processRow);
+};

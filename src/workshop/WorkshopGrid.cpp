@@ -1,0 +1,151 @@
+#include "WorkshopGrid.h"
+
+#include "masterdata/WarehouseDlg.h"
+#include "platform/db/Recordset.h"
+#include "posting/GridWriteBack.h"
+#include "ui/grid/GridCtrl.h"
+
+#include <QGroupBox>
+#include <QPushButton>
+#include <QWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace workshopgrid {
+
+namespace {
+constexpr quint32 kTitleFormat =
+    CGridCtrl::DT_CENTER | CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX;
+constexpr quint32 kOneLine = CGridCtrl::DT_CENTER | CGridCtrl::DT_VCENTER |
+                             CGridCtrl::DT_SINGLELINE | CGridCtrl::DT_NOPREFIX;
+
+// A time with its seconds would break at its blank in an 18-pixel row: the time columns keep
+// one line.
+void timesOnOneLine(CGridCtrl& grid, int fromRow)
+{
+    for (int c = 1; c < grid.GetColumnCount(); ++c) {
+        if (!grid.GetItemText(0, c).endsWith(u"时间"_s))
+            continue;
+        for (int r = qMax(1, fromRow); r < grid.GetRowCount(); ++r)
+            grid.SetItemFormat(r, c, kOneLine);
+    }
+}
+} // namespace
+
+QPushButton* MakeButton(QWidget* dialog, const QString& text, const char* name, int id,
+                        const QRect& rect)
+{
+    auto* button = new QPushButton(text, dialog);
+    button->setObjectName(QString::fromLatin1(name));
+    if (id != 0)
+        button->setProperty("ctrlId", id);
+    button->setGeometry(rect);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QGroupBox* MakeGroup(QWidget* dialog, const QString& title, const QRect& rect, int id)
+{
+    auto* box = new QGroupBox(title, dialog);
+    box->setGeometry(rect);
+    if (id != 0)
+        box->setProperty("ctrlId", id);
+    return box;
+}
+
+void Place(QWidget* dialog, CGridCtrl& grid, int id, const QRect& rect, const QString& name)
+{
+    auto* placeholder = new QWidget(dialog);
+    placeholder->setGeometry(rect);
+    placeholder->setObjectName(name);
+    placeholder->setProperty("ctrlId", id);
+    DDX_Grid(dialog, id, grid);
+}
+
+void Setup(CGridCtrl& grid, const db::Recordset& rs, const CColumnMap& map,
+           const QVector<int>& widths, const QColor& back, bool editable)
+{
+    grid.m_bEditable = editable;
+    grid.m_crBack = back;
+    grid.SetRowCount(1);
+    grid.SetColumnCount(map.Columns());
+    grid.SetFixedRowCount(1);
+    grid.SetFixedColumnCount(1);
+    for (int c = 0; c < map.Columns(); ++c) {
+        const int field = map.fieldOfColumn[c];
+        grid.SetItemText(0, c, field == 0 ? u"序号"_s : rs.fieldInfo(field - 1).name);
+        grid.SetItemFormat(0, c, kTitleFormat);
+        grid.SetColumnWidth(c, widths.value(field));
+    }
+}
+
+void Fill(CGridCtrl& grid, db::Recordset& rs, const CColumnMap& map, CFilledRecords* filled)
+{
+    if (filled)
+        filled->Clear();
+    grid.SetRowCount(rs.recordCount() + 1);
+    int r = 0;
+    for (rs.moveFirst(); !rs.isEOF(); rs.moveNext()) {
+        ++r;
+        QVector<QVariant> values = RecordValues(rs);
+        grid.SetRowHeight(r, 18);
+        grid.SetItemTexts(r, 0, ListRowTexts(rs, values, map, r));
+        if (filled)
+            filled->Remember(rs, std::move(values));
+    }
+    timesOnOneLine(grid, 1);
+    grid.UpdateScrollBars();
+    grid.viewport()->update();
+}
+
+GridRows Rows(const CGridCtrl& grid)
+{
+    return TableGridTexts(grid);
+}
+
+void PutRows(CGridCtrl& grid, const GridRows& rows)
+{
+    PutTableGridTexts(grid, rows);
+    timesOnOneLine(grid, 1);
+}
+
+int AppendRow(CGridCtrl& grid, QStringList cells)
+{
+    const int row = grid.GetRowCount();
+    grid.SetRowCount(row + 1);
+    grid.SetRowHeight(row, 18);
+    if (cells.isEmpty())
+        cells.append(QString());
+    cells[0] = QString::number(row);
+    grid.SetItemTexts(row, 0, cells.mid(0, grid.GetColumnCount()));
+    timesOnOneLine(grid, row);
+    grid.UpdateScrollBars();
+    grid.viewport()->update();
+    return row;
+}
+
+int ColumnOf(const CGridCtrl& grid, const QString& title)
+{
+    for (int c = 1; c < grid.GetColumnCount(); ++c) {
+        if (grid.GetItemText(0, c) == title)
+            return c;
+    }
+    return -1;
+}
+
+QString Cell(const CGridCtrl& grid, int row, const QString& title)
+{
+    const int c = ColumnOf(grid, title);
+    if (c < 0 || row < 1 || row >= grid.GetRowCount())
+        return {};
+    return grid.GetItemText(row, c);
+}
+
+void Renumber(CGridCtrl& grid, int fromRow)
+{
+    for (int r = qMax(1, fromRow); r < grid.GetRowCount(); ++r)
+        grid.SetItemText(r, 0, QString::number(r));
+    grid.viewport()->update();
+}
+
+} // namespace workshopgrid

@@ -1,0 +1,85 @@
+#include "WageStandards.h"
+
+#include "KeyedRows.h"
+#include "WorkshopQueries.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/Recordset.h"
+#include "posting/GridWriteBack.h"
+#include "posting/PostingContext.h"
+#include "posting/Report.h"
+#include "posting/TextRules.h"
+
+using namespace Qt::StringLiterals;
+
+QStringList NewWageRow(const CWageProductCells& product, const CWageProcessCells& process)
+{
+    QStringList row;
+    for (int c = 0; c < wagecol::Count; ++c)
+        row.append(QString());
+    row[wagecol::ProductCode] = product.code;
+    row[wagecol::ProductName] = product.name;
+    row[wagecol::Spec] = product.spec;
+    row[wagecol::ProcessCode] = process.code;
+    row[wagecol::ProcessName] = process.name;
+    row[wagecol::PerHour] = process.perHour;
+    row[wagecol::PerPiece] = process.perPiece;
+    row[wagecol::Warehouse] = process.warehouse;
+    return row;
+}
+
+QString ProductListQuery(const CPostingContext& context, const QString& productCode)
+{
+    const QString base = WarehouseFilteredQuery(context, FinishedGoodsFlags(context), u"产品"_s,
+                                                u") "_s, u"SELECT * FROM 产品 where 1=1"_s);
+    if (productCode.trimmed().isEmpty())
+        return base + u" Order by 序号"_s;
+    return base + u" AND "_s + KeyCondition(u"产品编码"_s, productCode) + u" Order by 序号"_s;
+}
+
+QString ProductCategoryQuery(const QString& path)
+{
+    if (path.isEmpty())
+        return u"SELECT * FROM 产品 Order by 序号"_s;
+    return u"SELECT * FROM 产品 WHERE ("_s + textrules::LikePrefix(u"产品类别"_s, path) +
+           u") Order by 序号"_s;
+}
+
+QString WageBaseQuery(const CPostingContext& context)
+{
+    return WarehouseFilteredQuery(context, FinishedGoodsFlags(context), u"产品工序工资"_s, u") "_s,
+                                  u"SELECT * FROM 产品工序工资 Where 1=1 "_s);
+}
+
+QString ProcessBaseQuery(const CPostingContext& context)
+{
+    return WarehouseFilteredQuery(context, FinishedGoodsFlags(context), u"工序"_s, u") "_s,
+                                  u"SELECT * FROM 工序 Where 1=1 "_s);
+}
+
+QString WageRowsQuery(const QString& wageBaseQuery, const QString& productCode)
+{
+    return wageBaseQuery + u" AND "_s + KeyCondition(u"产品编码"_s, productCode);
+}
+
+bool SaveWageRows(const CPostingContext& context, GridRows& rows, CFilledRecords& filled,
+                  CReport& report)
+{
+    return WriteKeyedRows(context, u"产品工序工资"_s,
+                          {wagecol::ProductName, wagecol::Spec, wagecol::ProcessName}, rows, filled,
+                          report);
+}
+
+bool DeleteWageRecord(db::Connection& connection, const QString& key)
+{
+    return connection.execute(u"DELETE FROM 产品工序工资 WHERE "_s +
+                              KeyCondition(u"序号"_s, key.trimmed())) > 0;
+}
+
+int DeleteWageRecords(db::Connection& connection, const QString& wageRowsQuery)
+{
+    static const QString head = u"SELECT * FROM 产品工序工资 "_s;
+    if (!wageRowsQuery.startsWith(head, Qt::CaseInsensitive))
+        return 0;
+    return connection.execute(u"DELETE FROM 产品工序工资 "_s + wageRowsQuery.mid(head.size()));
+}
