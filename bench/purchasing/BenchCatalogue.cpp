@@ -131,29 +131,6 @@ void logIn()
     }
 }
 
-// The same rows read by hand: every column of every row as a QString.
-size_t rawRead(sqlite3* db, const char* sql, const QString& term = QString())
-{
-    sqlite3_stmt* stmt = nullptr;
-    check(sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), db);
-    const int columns = sqlite3_column_count(stmt);
-    std::vector<QStringList> rows;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        QStringList cells;
-        cells.reserve(columns);
-        bool found = term.isEmpty();
-        for (int c = 0; c < columns; ++c) {
-            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-            cells.append(QString::fromUtf8(text, sqlite3_column_bytes(stmt, c)));
-            found = found || cells.back().contains(term);
-        }
-        if (found)
-            rows.push_back(std::move(cells));
-    }
-    sqlite3_finalize(stmt);
-    return rows.size();
-}
-
 const QString kWord = u"乳胶床垫7号"_s;
 
 void BM_OpenDialog(benchmark::State& state)
@@ -176,7 +153,8 @@ void BM_OpenRaw(benchmark::State& state)
     sqlite3* db = nullptr;
     check(sqlite3_open(shop().path.toUtf8().constData(), &db), db);
     for (auto _ : state)
-        benchmark::DoNotOptimize(rawRead(db, "SELECT * FROM 产品 Where 1=1  Order by 序号"));
+        benchmark::DoNotOptimize(
+            bench::rawRows(db, "SELECT * FROM 产品 Where 1=1  Order by 序号").size());
     sqlite3_close_v2(db);
 }
 
@@ -197,7 +175,7 @@ void BM_FindRaw(benchmark::State& state)
     check(sqlite3_open(shop().path.toUtf8().constData(), &db), db);
     size_t rows = 0;
     for (auto _ : state)
-        rows = rawRead(db, "SELECT * FROM 产品 Where 1=1  Order by 产品编码", kWord);
+        rows = bench::rawRows(db, "SELECT * FROM 产品 Where 1=1  Order by 产品编码", kWord).size();
     state.counters["rows"] = double(rows);
     sqlite3_close_v2(db);
 }
