@@ -216,29 +216,6 @@ QWidget& statusWindow()
     return *window;
 }
 
-// The same rows read by hand: every column of every row as a QString.
-std::vector<QStringList> rawRead(sqlite3* db, const char* sql, const QString& term = QString())
-{
-    sqlite3_stmt* stmt = nullptr;
-    check(sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), db);
-    const int columns = sqlite3_column_count(stmt);
-    std::vector<QStringList> rows;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        QStringList cells;
-        cells.reserve(columns);
-        bool found = term.isEmpty();
-        for (int c = 0; c < columns; ++c) {
-            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-            cells.append(QString::fromUtf8(text, sqlite3_column_bytes(stmt, c)));
-            found = found || cells.back().contains(term);
-        }
-        if (found)
-            rows.push_back(std::move(cells));
-    }
-    sqlite3_finalize(stmt);
-    return rows;
-}
-
 sqlite3* openRaw(const Shop& s)
 {
     sqlite3* db = nullptr;
@@ -279,7 +256,7 @@ void BM_OpenRaw(benchmark::State& state)
     Shop& s = shop(int(state.range(0)));
     sqlite3* db = openRaw(s);
     for (auto _ : state) {
-        auto rows = rawRead(db, "SELECT * FROM 产品 Where 1=1 Order by 序号");
+        auto rows = bench::rawRows(db, "SELECT * FROM 产品 Where 1=1 Order by 序号");
         // The dialog keeps its rows while it is open: neither side's clean-up is measured.
         state.PauseTiming();
         rows.clear();
@@ -307,8 +284,8 @@ void BM_CategoryRaw(benchmark::State& state)
     sqlite3* db = openRaw(s);
     int rows = 0;
     for (auto _ : state) {
-        auto read =
-            rawRead(db, "SELECT * FROM 产品 Where 1=1 AND (产品类别 LIKE '一号仓%') Order by 序号");
+        auto read = bench::rawRows(
+            db, "SELECT * FROM 产品 Where 1=1 AND (产品类别 LIKE '一号仓%') Order by 序号");
         rows = int(read.size());
         state.PauseTiming();
         read.clear();
@@ -337,7 +314,7 @@ void BM_SearchRaw(benchmark::State& state)
     sqlite3* db = openRaw(s);
     int rows = 0;
     for (auto _ : state)
-        rows = int(rawRead(db, "SELECT * FROM 产品 Where 1=1 ", u"皮沙发"_s).size());
+        rows = int(bench::rawRows(db, "SELECT * FROM 产品 Where 1=1 ", u"皮沙发"_s).size());
     state.counters["rows"] = rows;
     sqlite3_close_v2(db);
 }

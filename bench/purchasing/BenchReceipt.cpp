@@ -79,12 +79,40 @@ int lineCode(int i)
     return 1 + i * (kProducts / kLines);
 }
 
+int fieldCount(db::Connection& connection)
+{
+    db::Recordset rs(connection, u"SELECT * FROM 进货明细 WHERE 1=0"_s);
+    return rs.fieldCount();
+}
+
+// A cash line of 2 个 @ 2 of the product with that code.
+CPurchaseLine receiptLine(int fields, int code, const QString& date)
+{
+    const CPurchaseKind kind = CPurchaseKind::Of(u"进货单"_s);
+    CPurchaseLine line = EmptyPurchaseLine(fields);
+    SetLineCell(line, kind.codeField, QString::number(code));
+    SetLineCell(line, kind.nameField, u"P"_s + QString::number(code - 1));
+    SetLineCell(line, kind.quantityField, u"2"_s);
+    SetLineCell(line, kind.unitField, u"个"_s);
+    SetLineCell(line, kind.priceField, u"2"_s);
+    SetLineCell(line, kind.amountField, u"    4.00"_s);
+    SetLineCell(line, kind.storeField, u"成品库"_s);
+    SetLineCell(line, kind.payField, u"现金"_s);
+    SetLineCell(line, kind.warehouseField, u"001"_s);
+    SetLineCell(line, kind.dateField, date);
+    return line;
+}
+
+// Argument 0: a connection fresh from opening; 1: a connection that has saved before.
 void BM_SaveReceipt(benchmark::State& state)
 {
+    // Closed outside the timing, as the hand-written side closes its own.
+    std::unique_ptr<db::Connection> connection;
     for (auto _ : state) {
         state.PauseTiming();
+        connection.reset();
         const QString path = makeDatabase(u"saver.db"_s);
-        auto connection = db::Connection::openSqlite(path);
+        connection = db::Connection::openSqlite(path);
         CPostingContext context;
         context.connection = connection.get();
         context.operatorName = u"张三"_s;
@@ -96,30 +124,24 @@ void BM_SaveReceipt(benchmark::State& state)
         context.dataFolder = folder().path() + u'/';
         context.appFolder = context.dataFolder;
         CPurchaseSaver saver(context);
+        if (state.range(0) == 1) {
+            // The running program's state: a receipt saved before on this connection, so its
+            // statements are translated and prepared already.
+            CPurchaseDocument earlier;
+            earlier.docKey = QString::number(saver.Reserve(earlier.docType, QString()));
+            earlier.credit = false;
+            earlier.total = 4;
+            earlier.lines = {receiptLine(fieldCount(*connection), lineCode(0), u"2012-05-03"_s)};
+            saver.Save(earlier, [](const QString&) { return true; });
+        }
         CPurchaseDocument doc;
         doc.docKey = QString::number(saver.Reserve(doc.docType, QString()));
         doc.date = u"2012-05-03"_s;
         doc.credit = false;
-        const CPurchaseKind kind = CPurchaseKind::Of(doc.docType);
-        int fields = 0;
-        {
-            db::Recordset rs(*connection, u"SELECT * FROM 进货明细 WHERE 1=0"_s);
-            fields = rs.fieldCount();
-        }
+        const int fields = fieldCount(*connection);
         double total = 0;
         for (int i = 0; i < kLines; ++i) {
-            CPurchaseLine line = EmptyPurchaseLine(fields);
-            SetLineCell(line, kind.codeField, QString::number(lineCode(i)));
-            SetLineCell(line, kind.nameField, u"P"_s + QString::number(lineCode(i) - 1));
-            SetLineCell(line, kind.quantityField, u"2"_s);
-            SetLineCell(line, kind.unitField, u"个"_s);
-            SetLineCell(line, kind.priceField, u"2"_s);
-            SetLineCell(line, kind.amountField, u"    4.00"_s);
-            SetLineCell(line, kind.storeField, u"成品库"_s);
-            SetLineCell(line, kind.payField, u"现金"_s);
-            SetLineCell(line, kind.warehouseField, u"001"_s);
-            SetLineCell(line, kind.dateField, doc.date);
-            doc.lines.append(line);
+            doc.lines.append(receiptLine(fields, lineCode(i), doc.date));
             total += 4;
         }
         doc.total = total;
@@ -128,6 +150,7 @@ void BM_SaveReceipt(benchmark::State& state)
         if (!result.saved)
             state.SkipWithError("the receipt was not saved");
     }
+    connection.reset();
 }
 
 void BM_SaveRaw(benchmark::State& state)
@@ -227,7 +250,7 @@ void BM_SaveRaw(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_SaveReceipt)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SaveReceipt)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SaveRaw)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
@@ -240,10 +263,15 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto own = reporter.times.find("BM_SaveReceipt/iterations:5");
     const auto raw = reporter.times.find("BM_SaveRaw/iterations:5");
-    if (own != reporter.times.end() && raw != reporter.times.end())
-        std::printf("\nSave  program %9.3f ms   raw %9.3f ms   ratio %5.2f\n", own->second,
-                    raw->second, own->second / raw->second);
+    std::printf("\n");
+    for (const char* which : {"0", "1"}) {
+        const auto own =
+            reporter.times.find(std::string("BM_SaveReceipt/") + which + "/iterations:5");
+        if (own != reporter.times.end() && raw != reporter.times.end())
+            std::printf("Save (%s)  program %9.3f ms   raw %9.3f ms   ratio %5.2f\n",
+                        *which == '0' ? "fresh connection" : "saved before    ", own->second,
+                        raw->second, own->second / raw->second);
+    }
     return 0;
 }

@@ -3,6 +3,8 @@
 // What every benchmark of the program shares: the time per iteration kept for the ratios, and
 // the checks of the hand-written SQLite side.
 
+#include <QString>
+#include <QStringList>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -40,6 +42,30 @@ inline void check(int rc, sqlite3* db)
 inline void exec(sqlite3* db, const char* sql)
 {
     check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db);
+}
+
+// The rows of a statement read by hand, every column taken as a QString; with a term, only the
+// rows where some column contains it.
+inline std::vector<QStringList> rawRows(sqlite3* db, const char* sql, const QString& term = {})
+{
+    sqlite3_stmt* stmt = nullptr;
+    check(sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), db);
+    const int columns = sqlite3_column_count(stmt);
+    std::vector<QStringList> rows;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        QStringList cells;
+        cells.reserve(columns);
+        bool found = term.isEmpty();
+        for (int c = 0; c < columns; ++c) {
+            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+            cells.append(QString::fromUtf8(text, sqlite3_column_bytes(stmt, c)));
+            found = found || cells.back().contains(term);
+        }
+        if (found)
+            rows.push_back(std::move(cells));
+    }
+    sqlite3_finalize(stmt);
+    return rows;
 }
 
 } // namespace bench

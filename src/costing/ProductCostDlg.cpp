@@ -212,6 +212,8 @@ void CProductCostDlg::OnInitDialog()
     m_categories->Load(DataFolder() + u"产品类别.txt"_s);
 
     const bool opened = RunGuarded(this, [&] {
+        // Stock older versions of 计算 left lowered, before the grid shows it.
+        bom::CMaterialNeeds::HealMarkedStock(*theApp.m_pConnection);
         m_saver = std::make_unique<CCatalogSaver>(*theApp.m_pConnection);
         m_strFieldNames = m_saver->FieldNames();
     });

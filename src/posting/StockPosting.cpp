@@ -3,8 +3,11 @@
 #include "FieldText.h"
 #include "TextRules.h"
 #include "platform/db/Backend.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Recordset.h"
 #include "platform/text/GbkText.h"
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -12,35 +15,46 @@ namespace {
 
 constexpr int kSerialListBytes = 50;
 
-double numberOf(const db::Recordset& rs, const QString& column)
+const QString kFigureColumns =
+    u"产品编码,产品类别,产品名称,规格型号,单位,中间单位,最大单位,系数1,系数2,成本价,最后进价,"
+    "门店数,仓库数,库存数,产品编号,仓库代号"_s;
+
+double numberOf(const db::Recordset& rs, int column)
 {
     const QVariant value = rs.value(column);
     return value.isValid() ? value.toDouble() : 0.0;
 }
 
+// The current row of a read of kFigureColumns.
+CProductFigures figuresOf(const db::Recordset& rs)
+{
+    CProductFigures figures;
+    figures.code = rs.value(0).toLongLong();
+    figures.category = rs.value(1).toString();
+    figures.name = rs.value(2).toString();
+    figures.model = rs.value(3).toString();
+    figures.unit = rs.value(4);
+    figures.midUnit = rs.value(5);
+    figures.maxUnit = rs.value(6);
+    figures.factor1 = rs.value(7);
+    figures.factor2 = rs.value(8);
+    figures.costPrice = numberOf(rs, 9);
+    figures.lastPrice = numberOf(rs, 10);
+    figures.shopQty = numberOf(rs, 11);
+    figures.warehouseQty = numberOf(rs, 12);
+    figures.stockQty = numberOf(rs, 13);
+    figures.serialList = rs.value(14).toString();
+    figures.warehouseCode = rs.value(15).toString();
+    return figures;
+}
+
 std::optional<CProductFigures> readFigures(db::Connection& connection, qint64 code)
 {
-    db::Recordset rs(connection, u"SELECT * FROM 产品 WHERE 产品编码=%1"_s.arg(code));
+    db::Recordset rs(connection, u"SELECT "_s + kFigureColumns + u" FROM 产品 WHERE 产品编码=?"_s,
+                     {QVariant(code)});
     if (rs.isEOF())
         return std::nullopt;
-    CProductFigures figures;
-    figures.code = code;
-    figures.category = rs.value(u"产品类别"_s).toString();
-    figures.name = rs.value(u"产品名称"_s).toString();
-    figures.model = rs.value(u"规格型号"_s).toString();
-    figures.unit = rs.value(u"单位"_s);
-    figures.midUnit = rs.value(u"中间单位"_s);
-    figures.maxUnit = rs.value(u"最大单位"_s);
-    figures.factor1 = rs.value(u"系数1"_s);
-    figures.factor2 = rs.value(u"系数2"_s);
-    figures.costPrice = numberOf(rs, u"成本价"_s);
-    figures.lastPrice = numberOf(rs, u"最后进价"_s);
-    figures.shopQty = numberOf(rs, u"门店数"_s);
-    figures.warehouseQty = numberOf(rs, u"仓库数"_s);
-    figures.stockQty = numberOf(rs, u"库存数"_s);
-    figures.serialList = rs.value(u"产品编号"_s).toString();
-    figures.warehouseCode = rs.value(u"仓库代号"_s).toString();
-    return figures;
+    return figuresOf(rs);
 }
 
 } // namespace
@@ -66,20 +80,83 @@ std::optional<CProductFigures> ReadProductFigures(db::Connection& connection, qi
     return readFigures(connection, code);
 }
 
+QHash<qint64, CProductFigures> ReadProductFigures(db::Connection& connection,
+                                                  const QVector<qint64>& codes)
+{
+    QHash<qint64, CProductFigures> found;
+    // In portions, so that a long document never meets the engine's limit of values.
+    constexpr int kPortion = 200;
+    for (int from = 0; from < codes.size(); from += kPortion) {
+        const int n = int(qMin<qsizetype>(kPortion, codes.size() - from));
+        QVariantList values;
+        values.reserve(n);
+        for (int i = 0; i < n; ++i)
+            values << QVariant(codes[from + i]);
+        QString marks = u"?"_s;
+        for (int i = 1; i < n; ++i)
+            marks += u",?"_s;
+        db::Recordset rs(connection,
+                         u"SELECT "_s + kFigureColumns + u" FROM 产品 WHERE 产品编码 IN ("_s +
+                             marks + u')',
+                         values);
+        for (; !rs.isEOF(); rs.moveNext()) {
+            CProductFigures figures = figuresOf(rs);
+            found.insert(figures.code, figures);
+        }
+    }
+    return found;
+}
+
 std::optional<CProductFigures> LockProductFigures(db::Connection& connection, qint64 code)
 {
     Q_ASSERT(connection.backend().transactionDepth() > 0);
-    db::Backend& b = connection.backend();
-    // A write to the row holds it until the transaction ends; the local engine's write
-    // transaction already excludes every other writer.
-    const QString stock = b.quoteIdentifier(u"库存数"_s);
-    const int changed =
-        b.execute(u"UPDATE "_s + b.quoteIdentifier(u"产品"_s) + u" SET "_s + stock + u'=' + stock +
-                      u" WHERE "_s + b.quoteIdentifier(u"产品编码"_s) + u"=?"_s,
-                  {QVariant(code)});
-    if (changed == 0)
-        return std::nullopt;
+    connection.backend().lockRowsForWrites(u"产品"_s, u"产品编码"_s, {QVariant(code)});
     return readFigures(connection, code);
+}
+
+QHash<qint64, CProductFigures> LockProductFigures(db::Connection& connection, QVector<qint64> codes)
+{
+    Q_ASSERT(connection.backend().transactionDepth() > 0);
+    std::sort(codes.begin(), codes.end());
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    QVariantList keys;
+    keys.reserve(codes.size());
+    for (qint64 code : codes)
+        keys << QVariant(code);
+    connection.backend().lockRowsForWrites(u"产品"_s, u"产品编码"_s, keys);
+    return ReadProductFigures(connection, codes);
+}
+
+void ApplyProductPosting(CProductFigures& figures, const CProductPosting& posting)
+{
+    // Texts read back without trailing blanks.
+    auto stored = [](const QString& text) {
+        qsizetype end = text.size();
+        while (end > 0 && text.at(end - 1) == u' ')
+            --end;
+        return text.left(end);
+    };
+    if (posting.shopDelta != 0 || posting.warehouseDelta != 0 || posting.rewriteStock) {
+        figures.shopQty += posting.shopDelta;
+        figures.warehouseQty += posting.warehouseDelta;
+        figures.stockQty = figures.shopQty + figures.warehouseQty;
+    }
+    if (posting.costPrice)
+        figures.costPrice = *posting.costPrice;
+    if (posting.lastPrice)
+        figures.lastPrice = *posting.lastPrice;
+    if (posting.serialList)
+        figures.serialList = stored(*posting.serialList);
+    if (posting.unit)
+        figures.unit = stored(*posting.unit);
+    if (posting.midUnit)
+        figures.midUnit = stored(*posting.midUnit);
+    if (posting.maxUnit)
+        figures.maxUnit = stored(*posting.maxUnit);
+    if (posting.factor1)
+        figures.factor1 = *posting.factor1;
+    if (posting.factor2)
+        figures.factor2 = *posting.factor2;
 }
 
 bool PostProductFigures(db::Connection& connection, const CProductPosting& posting)
@@ -176,29 +253,30 @@ QString RemoveSoldSerials(const QString& list, const QString& sold)
 
 void AppendStockJournalRow(db::Connection& connection, const CStockJournalRow& row)
 {
-    db::Recordset rs(connection, u"SELECT * FROM 出入库明细 WHERE 1=0"_s);
-    rs.addNew();
-    auto setText = [&rs](const QString& column, const QString& value) {
-        if (!value.isEmpty())
-            rs.setValue(column, textrules::CutToColumn(rs.fieldInfo(column), value));
+    static const QString table = u"出入库明细"_s;
+    static const QString insert =
+        u"INSERT INTO 出入库明细 (出入库单编码,产品编码,产品类别,产品名称,单位,仓库名称,仓库代号,"
+        "单据编号,数量,理由,备注,出入库,内部调整,日期,单价,产品编号) VALUES "
+        "(0,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"_s;
+    const QVector<db::FieldInfo> fields = connection.backend().tableFields(table);
+    // An empty text stays NULL; a composed one is cut to its column.
+    auto text = [&fields](const QString& column, const QString& value) {
+        if (value.isEmpty())
+            return QVariant();
+        for (const db::FieldInfo& field : fields) {
+            if (field.name == column)
+                return QVariant(textrules::CutToColumn(field, value));
+        }
+        throw db::DbError(u"出入库明细中没有字段“"_s + column + u"”。"_s);
     };
-    rs.setValue(u"出入库单编码"_s, 0);
-    rs.setValue(u"产品编码"_s, row.productCode);
-    setText(u"产品类别"_s, row.category);
-    setText(u"产品名称"_s, row.name);
-    setText(u"单位"_s, row.unit);
-    setText(u"仓库名称"_s, row.warehouseName);
-    setText(u"仓库代号"_s, row.warehouseCode);
-    setText(u"单据编号"_s, row.documentKey);
-    rs.setValue(u"数量"_s, row.quantity);
-    setText(u"理由"_s, row.reason);
-    setText(u"备注"_s, row.remark);
-    setText(u"出入库"_s, row.direction);
-    rs.setValue(u"内部调整"_s, row.internal);
-    if (!row.date.trimmed().isEmpty())
-        rs.setValue(u"日期"_s, row.date.trimmed());
-    if (row.price)
-        rs.setValue(u"单价"_s, *row.price);
-    setText(u"产品编号"_s, row.serialNo);
-    rs.update();
+    const QString date = row.date.trimmed();
+    connection.execute(
+        insert,
+        {QVariant(row.productCode), text(u"产品类别"_s, row.category),
+         text(u"产品名称"_s, row.name), text(u"单位"_s, row.unit),
+         text(u"仓库名称"_s, row.warehouseName), text(u"仓库代号"_s, row.warehouseCode),
+         text(u"单据编号"_s, row.documentKey), QVariant(row.quantity), text(u"理由"_s, row.reason),
+         text(u"备注"_s, row.remark), text(u"出入库"_s, row.direction), QVariant(row.internal),
+         date.isEmpty() ? QVariant() : QVariant(date),
+         row.price ? QVariant(*row.price) : QVariant(), text(u"产品编号"_s, row.serialNo)});
 }

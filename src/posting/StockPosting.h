@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QVariant>
+#include <QVector>
 #include <optional>
 
 namespace db {
@@ -41,8 +43,14 @@ struct CProductFigures
 
 // Reads a product without locking it (checks before the transaction).
 std::optional<CProductFigures> ReadProductFigures(db::Connection& connection, qint64 code);
+// Reads the products of a document at once, by code (codes no product has are left out).
+QHash<qint64, CProductFigures> ReadProductFigures(db::Connection& connection,
+                                                  const QVector<qint64>& codes);
 // Inside a transaction: locks the product's row, then reads it. None when no product has the code.
 std::optional<CProductFigures> LockProductFigures(db::Connection& connection, qint64 code);
+// The same for the products of a document at once, by code (codes no product has are left out).
+QHash<qint64, CProductFigures> LockProductFigures(db::Connection& connection,
+                                                  QVector<qint64> codes);
 
 // A product code as the cells hold it: a whole number, blanks around allowed. None otherwise
 // (an empty cell, "12a"), so a typed code never reaches a statement.
@@ -73,6 +81,9 @@ struct CProductPosting
 
 // One statement; false when no product has the code.
 bool PostProductFigures(db::Connection& connection, const CProductPosting& posting);
+// What the posting's statement leaves in the product's row, applied to figures read before it,
+// so that a later line of the same document starts from them without reading the row again.
+void ApplyProductPosting(CProductFigures& figures, const CProductPosting& posting);
 
 // The weighted cost price after a receipt of qty at price onto old stock (门店数 + 仓库数,
 // never 库存数), to three decimals. A cost of 0 starts from the last purchase price; a price of 0

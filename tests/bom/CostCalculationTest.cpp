@@ -153,7 +153,10 @@ TEST_P(CostCalculationTest, RowsLeftMarkedByOlderRunsAreHealed)
     const QString a = product(u"布料"_s, 10, 0, u"库存数变化旧备注"_s);
     const QString b = product(u"木方"_s, 4, 0, u"备注库存数变化"_s);
     conn().execute(u"UPDATE 产品 SET 库存数=1"_s);
-    needs(u"P[1]"_s, 1);
+    // The calculation writes nothing; the cost dialog heals as it opens.
+    needs(u"P[1]\r\n 布料[%1]:1"_s.arg(a), 1);
+    EXPECT_EQ(scalar(u"SELECT 库存数 FROM 产品 WHERE 产品编码="_s + a).toDouble(), 1);
+    EXPECT_EQ(CMaterialNeeds::HealMarkedStock(conn()), 1);
     EXPECT_EQ(scalar(u"SELECT 库存数 FROM 产品 WHERE 产品编码="_s + a).toDouble(), 10);
     EXPECT_EQ(scalar(u"SELECT 备注 FROM 产品 WHERE 产品编码="_s + a).toString(), u"旧备注"_s);
     // Only a mark at the start is one of ours.

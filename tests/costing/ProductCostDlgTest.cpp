@@ -112,10 +112,16 @@ TEST_F(ProductCostDlgTest, RightsAndOpeningProduct)
         EXPECT_TRUE(dlg.isEnded());
         EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"无此操作权限!"_s});
     }
+    // A row an older version's calculation left lowered is healed as the dialog opens.
+    m_shop->connection().execute(
+        u"UPDATE 产品 SET 库存数=1, 备注='库存数变化旧' WHERE 产品编码=?"_s,
+        {m_cloth.toLongLong()});
     g_nUserRights = 0x1000000;
     CProductCostDlg dlg;
     dlg.initDialog();
     EXPECT_FALSE(dlg.isEnded());
+    EXPECT_EQ(scalar(u"SELECT 库存数 & '|' & 备注 FROM 产品 WHERE 产品编码="_s + m_cloth),
+              u"10|旧"_s);
     // The first product by 序号, its name without code, and only the root line offered.
     EXPECT_EQ(dlg.m_strProductName, u"沙发A"_s);
     EXPECT_EQ(bomText(dlg), u"沙发A\n"_s);

@@ -348,6 +348,50 @@ TEST_P(PurchaseSaverTest, MiddleUnitWithoutFactorIsRefusedBeforeAnythingIsWritte
     EXPECT_TRUE(product(code, u"中间单位"_s).toString().isEmpty());
 }
 
+// The document's products are read once: a later line of the same product starts from what the
+// earlier lines left (stock, cost price, serials, learned units), exactly as if each line were a
+// document of its own.
+TEST_P(PurchaseSaverTest, LinesOfOneProductPostAsDocumentsOneAfterAnother)
+{
+    if (!ready())
+        return;
+    const QMap<QString, QVariant> columns{
+        {u"产品名称"_s, u"甲"_s}, {u"成本价"_s, 1.5},  {u"最后进价"_s, 1.8},    {u"门店数"_s, 2.0},
+        {u"仓库数"_s, 60.0},      {u"库存数"_s, 62.0}, {u"产品编号"_s, u"A1"_s}};
+    const qint64 together = addProduct(columns);
+    const qint64 apart = addProduct(columns);
+    struct Line
+    {
+        QString qty, unit, price, store, serial;
+    };
+    const Line lines[] = {{u"10"_s, u"个"_s, u"3"_s, u"成品库"_s, u"B7"_s},
+                          {u"2"_s, u"盒"_s, u"8"_s, u"门店"_s, QString()},
+                          {u"3"_s, u"箱"_s, u"-1"_s, u"成品库"_s, u"C2"_s},
+                          {u"5"_s, u"个"_s, u"2.25"_s, u"现进现卖"_s, u"D4"_s}};
+    auto lineOf = [this](const CPurchaseDocument& doc, qint64 code, const Line& l) {
+        CPurchaseLine line = receiptLine(doc, code, l.qty, l.unit, l.price, l.store);
+        SetLineCell(line, CPurchaseKind::Of(doc.docType).serialField, l.serial);
+        return line;
+    };
+    CPurchaseDocument doc = document(u"进货单"_s);
+    doc.credit = false;
+    for (const Line& l : lines)
+        doc.lines.append(lineOf(doc, together, l));
+    ASSERT_TRUE(save(doc).saved);
+    for (const Line& l : lines) {
+        CPurchaseDocument one = document(u"进货单"_s);
+        one.credit = false;
+        one.lines = {lineOf(one, apart, l)};
+        ASSERT_TRUE(save(one).saved);
+    }
+    for (const QString& column :
+         {u"成本价"_s, u"最后进价"_s, u"门店数"_s, u"仓库数"_s, u"库存数"_s, u"入库数"_s,
+          u"产品编号"_s, u"单位"_s, u"中间单位"_s, u"最大单位"_s, u"系数1"_s, u"系数2"_s})
+        EXPECT_EQ(product(together, column), product(apart, column)) << column.toStdString();
+    EXPECT_EQ(product(together, u"中间单位"_s).toString(), u"盒"_s);
+    EXPECT_NE(product(together, u"仓库数"_s).toDouble(), 60);
+}
+
 TEST_P(PurchaseSaverTest, DataLayerErrorAtTheSecondProductLeavesTheDatabaseAsBefore)
 {
     if (!ready())

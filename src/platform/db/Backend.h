@@ -2,8 +2,10 @@
 
 #include "Connection.h"
 #include "FieldInfo.h"
+#include "JetTranslator.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -112,7 +114,15 @@ public:
     // --- catalogue
     virtual QStringList tableNames() = 0;
     virtual QVector<ColumnMeta> tableColumns(const QString& table) = 0; // cached
-    virtual void schemaChanged() = 0; // after DDL: drops cached metadata and statements
+    // A table's columns as fields (type class, size, automatic key); cached with the columns.
+    QVector<FieldInfo> tableFields(const QString& table);
+    // After DDL: drops cached metadata, translations and statements.
+    void schemaChanged();
+
+    // A statement of the old dialect as translated for this engine. Statements that read or
+    // change rows are translated once per text and kept until the structure changes; DDL is
+    // translated each time.
+    TranslatedStatement translated(const QString& jetSql, bool withKey = false);
 
     // --- transactions: level 1 is the outer transaction, deeper levels are savepoints. The
     // depth is kept here and nowhere else; the guard (Transaction) opens and ends the levels.
@@ -147,6 +157,13 @@ public:
     // found missing is added once. SQLite's write transaction already excludes every other
     // writer.
     virtual void lockTableForWrites(const QString& /*table*/) {}
+    // Inside a transaction: the rows whose keyColumn holds one of keys are held against other
+    // workstations' writes until it ends (a figure computed from them is never computed from a
+    // stale row). SQLite's write transaction already excludes every other writer.
+    virtual void lockRowsForWrites(const QString& /*table*/, const QString& /*keyColumn*/,
+                                   const QVariantList& /*keys*/)
+    {
+    }
 
 protected:
     virtual void beginTransaction(int level) = 0;
@@ -154,9 +171,13 @@ protected:
     virtual void rollbackTransaction(int level) = 0;
     // The connection ended: no transaction is open any more.
     void transactionsEnded() { m_depth = 0; }
+    // The engine's own caches of the structure (columns, keys, statements) are dropped.
+    virtual void forgetSchema() = 0;
 
 private:
     int m_depth = 0;
+    QHash<QString, TranslatedStatement> m_translations[2]; // without, with the leading key
+    QHash<QString, QVector<FieldInfo>> m_fields;
 };
 
 } // namespace db

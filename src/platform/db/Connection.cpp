@@ -107,8 +107,7 @@ int Connection::execute(const QString& jetSql)
 {
     if (!isOpen())
         throw DbError(u"数据库连接已经关闭。"_s);
-    JetTranslator translator(*m_backend);
-    const TranslatedStatement st = translator.translate(jetSql);
+    const TranslatedStatement st = m_backend->translated(jetSql);
     switch (st.kind) {
     case TranslatedStatement::Kind::Insert:
         return m_backend->insert(st.table, st.sql);
@@ -151,6 +150,48 @@ int Connection::execute(const QString& jetSql)
     return 0;
 }
 
+namespace {
+
+// A statement with values: one that reads or changes rows, never DDL (its text is the engine's
+// own and takes no values).
+TranslatedStatement translatedWithValues(Backend& backend, const QString& jetSql)
+{
+    TranslatedStatement st = backend.translated(jetSql);
+    if (st.isDdl())
+        throw DbError(u"定义表结构的语句不能带参数值：\n"_s + jetSql);
+    return st;
+}
+
+} // namespace
+
+int Connection::execute(const QString& jetSql, const QVariantList& values)
+{
+    if (!isOpen())
+        throw DbError(u"数据库连接已经关闭。"_s);
+    const TranslatedStatement st = translatedWithValues(*m_backend, jetSql);
+    switch (st.kind) {
+    case TranslatedStatement::Kind::Insert:
+        return m_backend->insert(st.table, st.sql, values);
+    case TranslatedStatement::Kind::Update:
+    case TranslatedStatement::Kind::Delete:
+        return m_backend->execute(st.sql, values);
+    default:
+        m_backend->execute(st.sql, values);
+        return 0;
+    }
+}
+
+qint64 Connection::insert(const QString& jetSql, const QVariantList& values)
+{
+    if (!isOpen())
+        throw DbError(u"数据库连接已经关闭。"_s);
+    const TranslatedStatement st = translatedWithValues(*m_backend, jetSql);
+    if (st.kind != TranslatedStatement::Kind::Insert)
+        throw DbError(u"不是 INSERT 语句：\n"_s + jetSql);
+    m_backend->insert(st.table, st.sql, values);
+    return m_backend->lastInsertId(st.table);
+}
+
 bool Connection::isServer() const
 {
     return m_backend && m_backend->isServer();
@@ -176,6 +217,72 @@ qint64 Connection::statementCount() const
 Backend& Connection::backend()
 {
     return *m_backend;
+}
+
+namespace {
+
+// Translations kept per connection; more distinct texts than this (values pasted into statements
+// by older code) start the cache afresh.
+constexpr int kTranslationLimit = 500;
+
+bool keepsTranslation(TranslatedStatement::Kind kind)
+{
+    switch (kind) {
+    case TranslatedStatement::Kind::Select:
+    case TranslatedStatement::Kind::Insert:
+    case TranslatedStatement::Kind::Update:
+    case TranslatedStatement::Kind::Delete:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+TranslatedStatement Backend::translated(const QString& jetSql, bool withKey)
+{
+    QHash<QString, TranslatedStatement>& cache = m_translations[withKey ? 1 : 0];
+    const auto it = cache.constFind(jetSql);
+    if (it != cache.constEnd())
+        return it.value();
+    TranslatedStatement st = JetTranslator(*this).translate(jetSql, withKey);
+    if (keepsTranslation(st.kind)) {
+        if (cache.size() >= kTranslationLimit)
+            cache.clear();
+        cache.insert(jetSql, st);
+    }
+    return st;
+}
+
+QVector<FieldInfo> Backend::tableFields(const QString& table)
+{
+    const auto it = m_fields.constFind(table);
+    if (it != m_fields.constEnd())
+        return it.value();
+    QVector<FieldInfo> fields;
+    for (const ColumnMeta& c : tableColumns(table)) {
+        FieldInfo info;
+        info.name = c.name;
+        info.autoIncrement = c.autoIncrement;
+        FieldType type;
+        int size = 0;
+        if (fieldTypeFromDeclared(c.declaredType, type, size)) {
+            info.type = type;
+            info.definedSize = size;
+        }
+        fields << info;
+    }
+    m_fields.insert(table, fields);
+    return fields;
+}
+
+void Backend::schemaChanged()
+{
+    m_translations[0].clear();
+    m_translations[1].clear();
+    m_fields.clear();
+    forgetSchema();
 }
 
 int Backend::openTransaction()

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <memory>
 
 namespace db {
@@ -41,6 +42,13 @@ public:
     // Executes one statement without a result (DDL, INSERT, UPDATE, DELETE); returns the rows
     // changed.
     int execute(const QString& jetSql);
+    // The same with values bound to the statement's "?" marks, in order. The values never enter
+    // the statement's text: it is translated and prepared once per connection, and a value is
+    // checked by the column it is written to as a literal would be. A date compared with a column
+    // is bound as QDate/QDateTime (a text is compared as a text). Returns the rows changed.
+    int execute(const QString& jetSql, const QVariantList& values);
+    // An INSERT with bound values; returns the automatic key of the new row.
+    qint64 insert(const QString& jetSql, const QVariantList& values);
     // User tables of the database, hidden helper tables excluded.
     QStringList tableNames();
     bool tableExists(const QString& table);

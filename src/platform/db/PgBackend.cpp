@@ -1033,7 +1033,7 @@ const QHash<int, QString>& PgBackend::declaredTypesOf(unsigned int tableOid)
     return m_declared.insert(tableOid, types).value();
 }
 
-void PgBackend::schemaChanged()
+void PgBackend::forgetSchema()
 {
     m_columns.clear();
     m_declared.clear();
@@ -1080,6 +1080,22 @@ void PgBackend::lockForUpgrade()
 void PgBackend::lockTableForWrites(const QString& table)
 {
     execute(u"LOCK TABLE "_s + quoteIdentifier(table) + u" IN SHARE ROW EXCLUSIVE MODE"_s);
+}
+
+void PgBackend::lockRowsForWrites(const QString& table, const QString& keyColumn,
+                                  const QVariantList& keys)
+{
+    if (keys.isEmpty())
+        return;
+    // In the order of the keys, so that two workstations locking the same rows never wait for
+    // each other crosswise.
+    QString marks = u"?"_s;
+    for (int i = 1; i < keys.size(); ++i)
+        marks += u",?"_s;
+    const QString key = quoteIdentifier(keyColumn);
+    statement(u"SELECT 1 FROM "_s + quoteIdentifier(table) + u" WHERE "_s + key + u" IN ("_s +
+                  marks + u") ORDER BY "_s + key + u" FOR UPDATE"_s,
+              keys);
 }
 
 void PgBackend::unlockForUpgrade()

@@ -83,16 +83,18 @@ public:
 
     QStringList tableNames() override;
     QVector<ColumnMeta> tableColumns(const QString& table) override;
-    void schemaChanged() override;
 
     void lockForUpgrade() override;
     void unlockForUpgrade() override;
     void lockTableForWrites(const QString& table) override;
+    void lockRowsForWrites(const QString& table, const QString& keyColumn,
+                           const QVariantList& keys) override;
 
     // The schema the tables live in.
     const QString& schema() const { return m_schema; }
 
 protected:
+    void forgetSchema() override;
     void beginTransaction(int level) override;
     void commitTransaction(int level) override;
     void rollbackTransaction(int level) override;

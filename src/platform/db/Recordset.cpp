@@ -644,11 +644,16 @@ Recordset::Recordset(Connection& connection, const QString& jetSql)
     open(connection, jetSql);
 }
 
+Recordset::Recordset(Connection& connection, const QString& jetSql, const QVariantList& values)
+{
+    open(connection, jetSql, values);
+}
+
 Recordset::~Recordset() = default;
 Recordset::Recordset(Recordset&&) noexcept = default;
 Recordset& Recordset::operator=(Recordset&&) noexcept = default;
 
-void Recordset::open(Connection& connection, const QString& jetSql)
+void Recordset::open(Connection& connection, const QString& jetSql, const QVariantList& values)
 {
     if (isOpen())
         close();
@@ -658,14 +663,14 @@ void Recordset::open(Connection& connection, const QString& jetSql)
     data->connection = &connection;
     data->backend = &connection.backend();
     Backend& b = *data->backend;
-    const TranslatedStatement st = JetTranslator(b).translate(jetSql, true);
+    const TranslatedStatement st = b.translated(jetSql, true);
     if (st.kind != TranslatedStatement::Kind::Select)
         throw DbError(u"只有 SELECT 语句才能打开记录集：\n"_s + jetSql);
     data->table = st.table;
     data->updatable = st.updatable;
     data->keyed = st.updatable;
     data->typeHints = st.columnTypes;
-    b.query(st.sql, {}, *data);
+    b.query(st.sql, values, *data);
 
     if (data->updatable) {
         // Types, sizes and the automatic key as the table declares them.

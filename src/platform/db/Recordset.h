@@ -19,11 +19,13 @@ class Recordset
 public:
     Recordset() = default;
     Recordset(Connection& connection, const QString& jetSql);
+    // values: bound to the statement's "?" marks in order (see Connection::execute).
+    Recordset(Connection& connection, const QString& jetSql, const QVariantList& values);
     ~Recordset(); // discards pending changes; never throws
     Recordset(Recordset&&) noexcept;
     Recordset& operator=(Recordset&&) noexcept;
 
-    void open(Connection& connection, const QString& jetSql);
+    void open(Connection& connection, const QString& jetSql, const QVariantList& values = {});
     bool isOpen() const;
     void close(); // stores pending changes first
 

@@ -368,7 +368,7 @@ QVector<ColumnMeta> SqliteBackend::tableColumns(const QString& table)
     return columns;
 }
 
-void SqliteBackend::schemaChanged()
+void SqliteBackend::forgetSchema()
 {
     m_columns.clear();
     m_cache.clear();

@@ -73,11 +73,11 @@ public:
 
     QStringList tableNames() override;
     QVector<ColumnMeta> tableColumns(const QString& table) override;
-    void schemaChanged() override;
 
     sqlite3* handle() const { return m_db; }
 
 protected:
+    void forgetSchema() override;
     void beginTransaction(int level) override;
     void commitTransaction(int level) override;
     void rollbackTransaction(int level) override;

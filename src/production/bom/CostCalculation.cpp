@@ -48,21 +48,32 @@ QHash<QString, CProductFacts> ReadProducts(db::Connection& connection, const QSt
             keys << key;
         }
     }
-    if (keys.isEmpty())
-        return products;
-    db::Recordset rs(connection,
-                     u"SELECT 产品编码, 产品名称, 规格型号, 单位, 成本价, 库存数 FROM 产品 "
-                     u"WHERE 产品编码 IN (%1)"_s.arg(keys.join(u',')));
-    for (; !rs.isEOF(); rs.moveNext()) {
-        CProductFacts p;
-        p.code = fieldtext::FieldText(rs, 0);
-        p.name = fieldtext::FieldText(rs, 1);
-        p.model = fieldtext::FieldText(rs, 2);
-        p.unit = fieldtext::FieldText(rs, 3);
-        p.costPriceText = fieldtext::FieldText(rs, 4);
-        p.costPrice = rs.value(4).toDouble();
-        p.stock = rs.value(5).toDouble();
-        products.insert(codeKey(p.code), p);
+    // The codes bound in portions of one size, so that the statement is prepared once and no
+    // bill meets the engine's limit of values.
+    constexpr int kPortion = 256;
+    QString marks = u"?"_s;
+    for (int i = 1; i < kPortion; ++i)
+        marks += u",?"_s;
+    const QString sql = u"SELECT 产品编码, 产品名称, 规格型号, 单位, 成本价, 库存数 FROM 产品 "
+                        u"WHERE 产品编码 IN ("_s +
+                        marks + u')';
+    for (int from = 0; from < keys.size(); from += kPortion) {
+        QVariantList values;
+        values.reserve(kPortion);
+        for (int i = from; i < from + kPortion; ++i)
+            values << (i < keys.size() ? QVariant(keys[i].toLongLong()) : QVariant());
+        db::Recordset rs(connection, sql, values);
+        for (; !rs.isEOF(); rs.moveNext()) {
+            CProductFacts p;
+            p.code = fieldtext::FieldText(rs, 0);
+            p.name = fieldtext::FieldText(rs, 1);
+            p.model = fieldtext::FieldText(rs, 2);
+            p.unit = fieldtext::FieldText(rs, 3);
+            p.costPriceText = fieldtext::FieldText(rs, 4);
+            p.costPrice = rs.value(4).toDouble();
+            p.stock = rs.value(5).toDouble();
+            products.insert(codeKey(p.code), p);
+        }
     }
     return products;
 }
@@ -75,6 +86,7 @@ QString CMaterialNeeds::CheckUnits(int units)
 void CMaterialNeeds::Calculate(const CBomTree& tree, int units)
 {
     m_rows.clear();
+    m_rowOfName.clear();
     m_stock.clear();
     m_materialCost = 0;
     QStringList codes;
@@ -89,7 +101,6 @@ void CMaterialNeeds::Calculate(const CBomTree& tree, int units)
     for (int child : tree.Root().children)
         AccumulateMaterialNeeds(tree, child, units);
     m_materialCost = fieldtext::ReadBack(m_materialCost / units, 2);
-    HealMarkedStock(m_connection);
 }
 
 void CMaterialNeeds::AccumulateMaterialNeeds(const CBomTree& tree, int node, double k)
@@ -119,9 +130,9 @@ void CMaterialNeeds::AccumulateMaterialNeeds(const CBomTree& tree, int node, dou
     }
 
     // One row per material name.
-    auto row = std::find_if(m_rows.begin(), m_rows.end(),
-                            [&](const CNeedRow& r) { return r.name == m.name; });
-    if (row != m_rows.end()) {
+    const auto listed = m_rowOfName.constFind(m.name);
+    if (listed != m_rowOfName.cend()) {
+        CNeedRow* row = &m_rows[listed.value()];
         const double total = fieldtext::LeadingNumber(row->need) + need;
         row->need = PaddedFigureText(total);
         if (fieldtext::LeadingNumber(row->stock) < total)
@@ -136,6 +147,7 @@ void CMaterialNeeds::AccumulateMaterialNeeds(const CBomTree& tree, int node, dou
             if (hasChildren)
                 r.remark = kSubMaterialRemark;
         }
+        m_rowOfName.insert(r.name, int(m_rows.size()));
         m_rows.append(r);
     }
 
@@ -174,11 +186,13 @@ CAnalysisResult AnalyseStockOut(db::Connection& connection, const QString& dataF
 {
     CAnalysisResult result;
     // The movements that name a product as their reason, by reason, in table order. The reason
-    // is compared whole in memory; the statement only leaves out rows without one.
+    // is compared whole in memory; the statement leaves out the rows (sales and the like, most
+    // of the table) whose reason cannot be a key text.
     QHash<QString, QVector<CMovement>> byReason;
     {
-        db::Recordset rs(connection,
-                         u"SELECT 理由, 产品名称, 产品编码, 数量 FROM 出入库明细 WHERE 理由<>''"_s);
+        db::Recordset rs(
+            connection,
+            u"SELECT 理由, 产品名称, 产品编码, 数量 FROM 出入库明细 WHERE 理由 LIKE '%]%'"_s);
         for (; !rs.isEOF(); rs.moveNext()) {
             const QString reason = fieldtext::FieldText(rs, 0);
             if (!reason.endsWith(u']'))

@@ -54,7 +54,7 @@ public:
     static QString CheckUnits(int units);
 
     // Lists the needs of the tree's materials for `units` (at least 1) finished units and the
-    // material cost per unit; then heals the stock of rows older runs left lowered.
+    // material cost per unit.
     void Calculate(const CBomTree& tree, int units);
     // One node of the tree for k units of the node above it (the products must have been read).
     void AccumulateMaterialNeeds(const CBomTree& tree, int node, double k);
@@ -65,6 +65,7 @@ public:
 
     // Rows whose 备注 begins with "库存数变化" were left lowered by older versions of the
     // calculation: their stock back to 门店数 + 仓库数 and the marks taken out, in one statement.
+    // A scan of the whole table: the cost dialog runs it once as it opens, not per calculation.
     static int HealMarkedStock(db::Connection& connection);
 
 private:
@@ -72,6 +73,7 @@ private:
     QHash<QString, CProductFacts> m_products;
     QHash<QString, double> m_stock; // what is left of each product's stock during the run
     QVector<CNeedRow> m_rows;
+    QHash<QString, int> m_rowOfName; // the row of each material name in m_rows
     double m_materialCost = 0;
 };
 

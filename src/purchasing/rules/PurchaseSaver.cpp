@@ -183,18 +183,20 @@ CReport CPurchaseSaver::checkLines(CPurchaseDocument& doc, const CPurchaseKind& 
 CReport CPurchaseSaver::checkUnitFactors(const CPurchaseDocument& doc, const CPurchaseKind& kind)
 {
     CReport report;
-    QHash<qint64, CUnits> products;
+    QVector<qint64> codes;
     for (const CPurchaseLine& line : doc.lines) {
         const std::optional<qint64> code = ProductCodeOf(LineCell(line, kind.codeField));
-        if (!code)
+        if (code && !codes.contains(*code))
+            codes.append(*code);
+    }
+    QHash<qint64, CUnits> products;
+    const QHash<qint64, CProductFigures> figures = ReadProductFigures(m_context.Db(), codes);
+    for (auto it = figures.cbegin(); it != figures.cend(); ++it)
+        products.insert(it.key(), unitsOf(it.value()));
+    for (const CPurchaseLine& line : doc.lines) {
+        const std::optional<qint64> code = ProductCodeOf(LineCell(line, kind.codeField));
+        if (!code || !products.contains(*code))
             continue;
-        if (!products.contains(*code)) {
-            const std::optional<CProductFigures> figures =
-                ReadProductFigures(m_context.Db(), *code);
-            if (!figures)
-                continue;
-            products.insert(*code, unitsOf(*figures));
-        }
         CUnits& units = products[*code];
         CProductPosting learned;
         QString base;
@@ -236,10 +238,9 @@ void CPurchaseSaver::writeSplitLines(const CPurchaseDocument& doc, const CPurcha
     for (const CPurchaseLine& line : doc.lines) {
         const qint64 product = *ProductCodeOf(LineCell(line, kind.codeField));
         const qint64 part = *ProductCodeOf(LineCell(line, kind.partCodeField));
-        db::Recordset rs(
-            m_context.Db(),
-            u"select * from 产品拆分表 where 大产品编码=%1 and 小产品编码=%2"_s.arg(product).arg(
-                part));
+        db::Recordset rs(m_context.Db(),
+                         u"select * from 产品拆分表 where 大产品编码=? and 小产品编码=?"_s,
+                         {QVariant(product), QVariant(part)});
         if (rs.isEOF())
             rs.addNew();
         for (int k = 2; k <= rs.fieldCount(); ++k) {
@@ -255,19 +256,31 @@ void CPurchaseSaver::writeSplitLines(const CPurchaseDocument& doc, const CPurcha
     }
 }
 
+// The document's products, locked and read at once inside the transaction.
+QHash<qint64, CProductFigures> CPurchaseSaver::lockProducts(const CPurchaseDocument& doc,
+                                                            const CPurchaseKind& kind)
+{
+    QVector<qint64> codes;
+    for (const CPurchaseLine& line : doc.lines) {
+        if (const std::optional<qint64> code = ProductCodeOf(LineCell(line, kind.codeField)))
+            codes.append(*code);
+    }
+    return LockProductFigures(m_context.Db(), codes);
+}
+
 CLinePosting CPurchaseSaver::postLine(const CPurchaseDocument& doc, const CPurchaseKind& kind,
-                                      const CPurchaseLine& line, CReport& report)
+                                      const CPurchaseLine& line,
+                                      QHash<qint64, CProductFigures>& products, CReport& report)
 {
     CLinePosting result;
     const QString codeText = LineCell(line, kind.codeField);
     const std::optional<qint64> code = ProductCodeOf(codeText);
-    std::optional<CProductFigures> figures;
-    if (code)
-        figures = LockProductFigures(m_context.Db(), *code);
-    if (!figures) {
+    const auto found = code ? products.find(*code) : products.end();
+    if (found == products.end()) {
         report.Notice(u"产品库中无"_s + codeText + u"产品!"_s, Style::Application);
         return result;
     }
+    CProductFigures* figures = &found.value();
     const QString store = LineCell(line, kind.storeField);
     double price = fieldtext::LeadingNumber(LineCell(line, kind.priceField));
     double qty = fieldtext::LeadingNumber(LineCell(line, kind.quantityField));
@@ -343,6 +356,8 @@ CLinePosting CPurchaseSaver::postLine(const CPurchaseDocument& doc, const CPurch
     }
     posting.lastPrice = price > 0 ? price : figures->lastPrice + price;
     PostProductFigures(m_context.Db(), posting);
+    // A later line of the same product starts from what this one left.
+    ApplyProductPosting(*figures, posting);
 
     result.posted = true;
     result.quantity = qty;
@@ -354,8 +369,8 @@ void CPurchaseSaver::writeHeader(CPurchaseDocument& doc, const CPurchaseKind& ki
                                  double paid, CReport& report)
 {
     db::Recordset rs(m_context.Db(),
-                     u"SELECT * FROM %1 Where %2=%3"_s.arg(kind.headerTable, kind.keyColumn)
-                         .arg(doc.docKey.toLongLong()));
+                     u"SELECT * FROM %1 Where %2=?"_s.arg(kind.headerTable, kind.keyColumn),
+                     {QVariant(doc.docKey.toLongLong())});
     if (rs.isEOF())
         throw CRefusal(kind.docType + u'[' + doc.docKey + u"]已被删除！"_s);
     const CPurchaseLine first = doc.lines.value(0);
@@ -482,8 +497,9 @@ CPurchaseSaveResult CPurchaseSaver::Save(CPurchaseDocument& doc, const AskFn& as
         double cashOut = 0;
         double debt = 0;
         if (kind.Posts()) {
+            QHash<qint64, CProductFigures> products = lockProducts(doc, kind);
             for (const CPurchaseLine& line : doc.lines) {
-                const CLinePosting posted = postLine(doc, kind, line, notices);
+                const CLinePosting posted = postLine(doc, kind, line, products, notices);
                 if (!posted.posted)
                     continue;
                 const QString pay = LineCell(line, kind.payField);
@@ -554,10 +570,9 @@ CReport CPurchaseSaver::DeleteSplitPair(const QString& productCode, const QStrin
     try {
         db::Connection& connection = m_context.Db();
         runInTransaction(connection, [&] {
-            db::Recordset rs(
-                connection,
-                u"select * from 产品拆分表 where 大产品编码=%1 and 小产品编码=%2"_s.arg(*product)
-                    .arg(*part));
+            db::Recordset rs(connection,
+                             u"select * from 产品拆分表 where 大产品编码=? and 小产品编码=?"_s,
+                             {QVariant(*product), QVariant(*part)});
             if (!rs.isEOF())
                 rs.deleteCurrent();
         });

@@ -7,6 +7,7 @@
 #include "posting/Report.h"
 #include "posting/StockPosting.h"
 
+#include <QHash>
 #include <QString>
 #include <QVector>
 #include <functional>
@@ -74,8 +75,11 @@ private:
     CReport checkUnitFactors(const CPurchaseDocument& doc, const CPurchaseKind& kind);
     void writeLines(const CPurchaseDocument& doc, const CPurchaseKind& kind);
     void writeSplitLines(const CPurchaseDocument& doc, const CPurchaseKind& kind);
+    QHash<qint64, CProductFigures> lockProducts(const CPurchaseDocument& doc,
+                                                const CPurchaseKind& kind);
     CLinePosting postLine(const CPurchaseDocument& doc, const CPurchaseKind& kind,
-                          const CPurchaseLine& line, CReport& report);
+                          const CPurchaseLine& line, QHash<qint64, CProductFigures>& products,
+                          CReport& report);
     void writeHeader(CPurchaseDocument& doc, const CPurchaseKind& kind, double due, double paid,
                      CReport& report);
     void postMoney(const CPurchaseDocument& doc, double cashOut, double debt);
