@@ -380,23 +380,32 @@ QString CStockQueryDlg::fieldText(int row, int field) const
     return m_grid.GetItemText(row, m_map.columnOfField.value(field, -1));
 }
 
-void CStockQueryDlg::appendRow(const QStringList& texts, bool in)
+void CStockQueryDlg::showRows(const QVector<QStringList>& rows, const QVector<bool>& in)
 {
-    const int r = m_grid.GetRowCount();
-    m_grid.SetRowCount(r + 1);
-    m_grid.SetRowHeight(r, 18);
-    m_grid.SetItemTexts(r, 0, texts);
-    const QColor back = in ? kInColour : kOutColour;
+    // The grid grows once: a row at a time would copy it for every row.
+    m_grid.SetRowCount(int(rows.size()) + 1);
+    QVector<quint32> formats(m_map.Columns(), kCentred);
     for (int c = 1; c < m_map.Columns(); ++c) {
         const int field = m_map.fieldOfColumn[c];
-        const QString fieldName = field >= 1 && field <= m_nFieldCount
-                                      ? m_pRecordset->fieldInfo(field - 1).name
-                                      : QString();
-        const bool left =
-            fieldName == u"产品名称"_s || fieldName == u"产品类别"_s || fieldName == u"规格型号"_s;
-        m_grid.SetItemFormat(r, c, left ? kLeft : kCentred);
-        m_grid.SetCellBackColor(r, c, back);
+        const QString name = field >= 1 && field <= m_nFieldCount
+                                 ? m_pRecordset->fieldInfo(field - 1).name
+                                 : QString();
+        if (name == u"产品名称"_s || name == u"产品类别"_s || name == u"规格型号"_s)
+            formats[c] = kLeft;
     }
+    for (int i = 0; i < rows.size(); ++i) {
+        const int r = i + 1;
+        m_grid.SetRowHeight(r, 18);
+        m_grid.SetItemTexts(r, 0, rows[i]);
+        const QColor& back = in[i] ? kInColour : kOutColour;
+        for (int c = 1; c < m_map.Columns(); ++c) {
+            m_grid.SetItemFormat(r, c, formats[c]);
+            m_grid.SetCellBackColor(r, c, back);
+        }
+    }
+    m_nRowCount = m_grid.GetRowCount();
+    m_grid.UpdateScrollBars();
+    m_grid.viewport()->update();
 }
 
 void CStockQueryDlg::FillGrid()
@@ -404,6 +413,8 @@ void CStockQueryDlg::FillGrid()
     m_grid.SetRowCount(1);
     m_filled.Clear();
     m_figures = CMovementFigures();
+    QVector<QStringList> rows;
+    QVector<bool> in;
     if (m_pRecordset) {
         const int total = qMax(1, m_pRecordset->recordCount());
         const int quantity = m_pRecordset->fieldIndex(u"数量"_s);
@@ -424,18 +435,16 @@ void CStockQueryDlg::FillGrid()
             }
             m_figures.AddFilledRow(qty.isNull() ? std::nullopt : std::optional(qty.toDouble()), dir,
                                    day, m_today);
-            appendRow(ListRowTexts(*m_pRecordset, values, m_map, m_grid.GetRowCount()),
-                      dir == u"入库"_s);
+            rows.append(ListRowTexts(*m_pRecordset, values, m_map, int(rows.size()) + 1));
+            in.append(dir == u"入库"_s);
             m_filled.Remember(*m_pRecordset, std::move(values));
             if (++read % 1000 == 0)
                 ReportProgress(int(qint64(read) * 100 / total));
         }
     }
+    showRows(rows, in);
     m_ui->reconcileButton->setEnabled(m_dWarehouseQty != m_figures.inTotal - m_figures.outTotal);
     m_nNextMonthPlan = m_figures.NextMonthPlan(m_today);
-    m_nRowCount = m_grid.GetRowCount();
-    m_grid.UpdateScrollBars();
-    m_grid.viewport()->update();
     UpdateData(false);
     update();
     m_pChart->update();
@@ -523,12 +532,14 @@ void CStockQueryDlg::OnSearch()
     m_figures.ResetForSearch();
     m_grid.SetRowCount(1);
     m_filled.Clear();
+    QVector<QStringList> rows;
+    QVector<bool> in;
     const int quantity = m_pRecordset->fieldIndex(u"数量"_s);
     const int directionField = m_pRecordset->fieldIndex(u"出入库"_s);
     const int date = m_pRecordset->fieldIndex(u"日期"_s);
     for (m_pRecordset->moveFirst(); !m_pRecordset->isEOF(); m_pRecordset->moveNext()) {
         QVector<QVariant> values = RecordValues(*m_pRecordset);
-        QStringList texts = ListRowTexts(*m_pRecordset, values, m_map, m_grid.GetRowCount());
+        QStringList texts = ListRowTexts(*m_pRecordset, values, m_map, int(rows.size()) + 1);
         if (!RowMatches(texts.mid(1), terms))
             continue;
         const QVariant qty = quantity >= 0 ? values.value(quantity) : QVariant();
@@ -536,12 +547,11 @@ void CStockQueryDlg::OnSearch()
             directionField >= 0 ? values.value(directionField).toString().trimmed() : QString();
         m_figures.AddSearchedRow(qty.isNull() ? std::nullopt : std::optional(qty.toDouble()), dir,
                                  date >= 0 ? DateOf(values.value(date)) : std::nullopt, m_today);
-        appendRow(texts, dir == u"入库"_s);
+        rows.append(texts);
+        in.append(dir == u"入库"_s);
         m_filled.Remember(*m_pRecordset, std::move(values));
     }
-    m_nRowCount = m_grid.GetRowCount();
-    m_grid.UpdateScrollBars();
-    m_grid.viewport()->update();
+    showRows(rows, in);
     UpdateData(false);
     m_ui->searchEdit->setFocus();
     m_ui->reconcileButton->setEnabled(false);

@@ -110,7 +110,7 @@ private:
     MovementDirection direction() const;
     bool open(const QString& statement);
     void buildColumns();
-    void appendRow(const QStringList& texts, bool in);
+    void showRows(const QVector<QStringList>& rows, const QVector<bool>& in);
     void walk(bool forward);
     CQueryProduct queryProduct() const;
     void showControls(std::initializer_list<int> ids, bool visible);
