@@ -2,6 +2,7 @@
 
 #include "platform/db/Recordset.h"
 #include "posting/FieldText.h"
+#include "posting/SearchTerms.h"
 
 using namespace Qt::StringLiterals;
 
@@ -51,4 +52,19 @@ CLineTint LineTint(const QString& field, const QString& text)
     if (field == u"出入库"_s)
         return text == u"出库"_s ? CLineTint::Light : CLineTint::Dark;
     return CLineTint::None;
+}
+
+bool DocumentRowKept(const QStringList& row, const CSearchTerms& terms, bool openOnly)
+{
+    if (openOnly && row.value(3) == row.value(4))
+        return false;
+    return RowMatches(row.mid(1), terms);
+}
+
+bool LineRowKept(const QStringList& row, const CSearchTerms& terms, bool creditOnly,
+                 int settledColumn)
+{
+    if (creditOnly && row.value(settledColumn) == u"现金"_s)
+        return false;
+    return RowMatches(row.mid(1), terms);
 }

@@ -29,3 +29,12 @@ QString LineCellText(const QString& field, const QString& text, double quantity,
 // A line list row is tinted by its 结帐情况 (现金 light) or, for slips, its 出入库 (出库 light).
 enum class CLineTint { None, Light, Dark };
 CLineTint LineTint(const QString& field, const QString& text);
+
+struct CSearchTerms;
+// 内容查询 keeps a document row (void ones too) when its texts, hidden columns included, hold the
+// search; with openOnly (赊帐 in a trading mode) only rows whose due and paid columns (3, 4)
+// differ. Column 0, the row number, is not searched.
+bool DocumentRowKept(const QStringList& row, const CSearchTerms& terms, bool openOnly);
+// A line row likewise; with creditOnly its 结帐情况 cell must not read 现金.
+bool LineRowKept(const QStringList& row, const CSearchTerms& terms, bool creditOnly,
+                 int settledColumn);
