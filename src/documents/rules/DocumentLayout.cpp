@@ -1,5 +1,6 @@
 #include "DocumentLayout.h"
 
+#include "Guarded.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 #include "posting/FieldText.h"
@@ -101,17 +102,11 @@ CReport SaveEditedCells(const CPostingContext& context, CDocumentMode mode,
                         const QVector<CEditedCell>& lineCells)
 {
     const CDocumentModeInfo& info = DocumentModeInfo(mode);
-    CReport report;
-    try {
+    return Guarded([&](CReport&) {
         db::Connection& connection = context.Db();
         db::Transaction transaction(connection);
         WriteCells(connection, info.headerTable, info.keyColumn, headerCells);
         WriteCells(connection, info.lineTable, u"序号"_s, lineCells);
         transaction.commit();
-    } catch (const CRefusal& refusal) {
-        report.Append(refusal.Report());
-    } catch (const db::DbError& error) {
-        report.Refuse(error.description());
-    }
-    return report;
+    });
 }

@@ -142,17 +142,31 @@ CDocumentRange OpeningRange(const QDate& today)
             u"%1-%2-%3"_s.arg(today.year()).arg(today.month()).arg(today.day())};
 }
 
-std::optional<CDocumentConditions> DateQueryConditions(CDocumentMode mode, const QString& from,
-                                                       const QString& to, bool creditOnly)
+namespace {
+
+// The range on both lists, then the partner's rows where one is given, then with 赊帐 the
+// documents whose due and paid compare so and the credit lines.
+std::optional<CDocumentConditions> RangeConditions(CDocumentMode mode, const QString& from,
+                                                   const QString& to, bool creditOnly,
+                                                   const QString& openComparison,
+                                                   const QString& partnerCondition = QString())
 {
     const CDocumentModeInfo& info = DocumentModeInfo(mode);
     const std::optional<QString> headerRange = RangeCondition(info.dateColumn, from, to);
     const std::optional<QString> lineRange = RangeCondition(u"日期"_s, from, to);
     if (!headerRange || !lineRange)
         return std::nullopt;
-    return CDocumentConditions{*headerRange +
-                                   (creditOnly ? OpenCondition(info, u">"_s) : QString()),
-                               *lineRange + CreditLines(info, creditOnly)};
+    return CDocumentConditions{*headerRange + partnerCondition +
+                                   (creditOnly ? OpenCondition(info, openComparison) : QString()),
+                               *lineRange + partnerCondition + CreditLines(info, creditOnly)};
+}
+
+} // namespace
+
+std::optional<CDocumentConditions> DateQueryConditions(CDocumentMode mode, const QString& from,
+                                                       const QString& to, bool creditOnly)
+{
+    return RangeConditions(mode, from, to, creditOnly, u">"_s);
 }
 
 std::optional<CDocumentConditions> PartnerQueryConditions(CDocumentMode mode, const QString& from,
@@ -162,27 +176,14 @@ std::optional<CDocumentConditions> PartnerQueryConditions(CDocumentMode mode, co
     const CDocumentModeInfo& info = DocumentModeInfo(mode);
     if (!info.IsTrading())
         return std::nullopt;
-    const std::optional<QString> headerRange = RangeCondition(info.dateColumn, from, to);
-    const std::optional<QString> lineRange = RangeCondition(u"日期"_s, from, to);
-    if (!headerRange || !lineRange)
-        return std::nullopt;
-    const QString partnerCondition = u" AND %1=%2"_s.arg(info.partnerColumn, db::quote(partner));
-    return CDocumentConditions{*headerRange + partnerCondition +
-                                   (creditOnly ? OpenCondition(info, u"<>"_s) : QString()),
-                               *lineRange + partnerCondition + CreditLines(info, creditOnly)};
+    return RangeConditions(mode, from, to, creditOnly, u"<>"_s,
+                           u" AND %1=%2"_s.arg(info.partnerColumn, db::quote(partner)));
 }
 
 std::optional<CDocumentConditions> ContentQueryConditions(CDocumentMode mode, const QString& from,
                                                           const QString& to, bool creditOnly)
 {
-    const CDocumentModeInfo& info = DocumentModeInfo(mode);
-    const std::optional<QString> headerRange = RangeCondition(info.dateColumn, from, to);
-    const std::optional<QString> lineRange = RangeCondition(u"日期"_s, from, to);
-    if (!headerRange || !lineRange)
-        return std::nullopt;
-    return CDocumentConditions{*headerRange +
-                                   (creditOnly ? OpenCondition(info, u"<>"_s) : QString()),
-                               *lineRange + CreditLines(info, creditOnly)};
+    return RangeConditions(mode, from, to, creditOnly, u"<>"_s);
 }
 
 QString RecentHeaderCondition(CDocumentMode mode, const QDate& today, bool recentOnly, int days,

@@ -1,5 +1,6 @@
 #include "LineCorrections.h"
 
+#include "Guarded.h"
 #include "core/OperationLog.h"
 #include "core/Rights.h"
 #include "platform/db/Connection.h"
@@ -14,19 +15,6 @@ namespace {
 
 const QString kNoRight = u"无此操作权限!"_s;
 const QString kSelectAgain = u"请重新选择!"_s;
-
-template <typename Step> CReport Guarded(Step step)
-{
-    CReport report;
-    try {
-        step(report);
-    } catch (const CRefusal& refusal) {
-        report.Append(refusal.Report());
-    } catch (const db::DbError& error) {
-        report.Refuse(error.description());
-    }
-    return report;
-}
 
 } // namespace
 
