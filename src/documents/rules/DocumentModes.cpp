@@ -1,0 +1,221 @@
+#include "DocumentModes.h"
+
+#include "core/Rights.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Value.h"
+#include "posting/FieldText.h"
+
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const std::array<CDocumentModeInfo, 5>& Modes()
+{
+    static const std::array<CDocumentModeInfo, 5> modes{{
+        {CDocumentMode::Sales, u"销售单查询"_s, u"销货单"_s, u"销货单编码"_s, u"销货日期"_s,
+         u"客户名"_s, u"应收金额"_s, u"已收金额"_s, u"销货明细"_s, RIGHT_SALES_QUERY},
+        {CDocumentMode::Receipt, u"进货单查询"_s, u"进货单"_s, u"进货单编码"_s, u"进货日期"_s,
+         u"供应商"_s, u"应付金额"_s, u"已付金额"_s, u"进货明细"_s, RIGHT_PURCHASE_QUERY},
+        {CDocumentMode::Outsourced, u"外购单查询"_s, u"外购单"_s, u"外购单编码"_s, u"进货日期"_s,
+         u"供应商"_s, u"应付金额"_s, u"已付金额"_s, u"外购明细"_s, RIGHT_PROCUREMENT},
+        {CDocumentMode::StockSlip, u"出入库单查询"_s, u"出入库单"_s, u"出入库单编码"_s, u"日期"_s,
+         u"出入库"_s, QString(), QString(), u"出入库明细"_s, RIGHT_STOCK_SLIP_QUERY},
+        {CDocumentMode::PurchaseOrder, u"采购单查询"_s, u"采购单"_s, u"采购单编码"_s, u"日期"_s,
+         QString(), QString(), QString(), u"采购明细"_s, RIGHT_PROCUREMENT},
+    }};
+    return modes;
+}
+
+QString Literal(const QDate& date, bool withMidnight = false)
+{
+    return db::dateLiteral(withMidnight ? date.toString(u"yyyy-MM-dd 00:00:00"_s)
+                                        : date.toString(u"yyyy-MM-dd"_s));
+}
+
+// " AND (<column>>=#from#) AND (<column><=#to#) " over two whole dates.
+std::optional<QString> RangeCondition(const QString& column, const QString& from, const QString& to)
+{
+    const std::optional<QDate> first = WholeDate(from);
+    const std::optional<QDate> last = WholeDate(to);
+    if (!first || !last)
+        return std::nullopt;
+    return u" AND (%1>=%2) AND (%1<=%3) "_s.arg(column, Literal(*first), Literal(*last));
+}
+
+// The header's open-balance condition: due above paid (the 赊帐 box) or due and paid differing.
+QString OpenCondition(const CDocumentModeInfo& info, const QString& comparison)
+{
+    if (!info.IsTrading())
+        return {};
+    return u" AND %1%2%3"_s.arg(info.dueColumn, comparison, info.paidColumn);
+}
+
+QString CreditLines(const CDocumentModeInfo& info, bool creditOnly)
+{
+    return creditOnly && info.IsTrading() ? u" AND 结帐情况='赊帐'"_s : QString();
+}
+
+QString BaseStatement(const CPostingContext& context, const CDocumentModeInfo& info,
+                      const QString& table, const QString& filter)
+{
+    QString sql = u"SELECT * FROM %1 WHERE 1=1"_s.arg(table);
+    if (!info.partnerColumn.isEmpty() &&
+        (info.mode == CDocumentMode::StockSlip || !filter.isEmpty()))
+        sql += u" AND %1=%2"_s.arg(info.partnerColumn, db::quote(filter));
+    if (!context.SeesAllWarehouses())
+        sql += u" AND "_s + context.PermittedWarehouseFilter();
+    return sql;
+}
+
+} // namespace
+
+std::optional<CDocumentMode> DocumentModeFromTitle(const QString& title)
+{
+    for (const CDocumentModeInfo& info : Modes())
+        if (info.title == title)
+            return info.mode;
+    return std::nullopt;
+}
+
+const CDocumentModeInfo& DocumentModeInfo(CDocumentMode mode)
+{
+    return Modes()[size_t(mode)];
+}
+
+bool DocumentQueryAllowed(int rights, CDocumentMode mode)
+{
+    if (rights == RIGHTS_ADMIN)
+        return true;
+    const int warehouseBits = RIGHT_WAREHOUSE * 0xff;
+    return (rights & DocumentModeInfo(mode).right) != 0 && (rights & warehouseBits) != 0;
+}
+
+QString DocumentWindowTitle(CDocumentMode mode, const QString& filter)
+{
+    if (mode == CDocumentMode::StockSlip)
+        return filter + u"单查询"_s;
+    return DocumentModeInfo(mode).title;
+}
+
+QString DocumentGroupTitle(const QString& title)
+{
+    return title.left(3);
+}
+
+QString DocumentHeaderBase(const CPostingContext& context, CDocumentMode mode,
+                           const QString& filter)
+{
+    const CDocumentModeInfo& info = DocumentModeInfo(mode);
+    return BaseStatement(context, info, info.headerTable, filter);
+}
+
+QString DocumentLineBase(const CPostingContext& context, CDocumentMode mode, const QString& filter)
+{
+    const CDocumentModeInfo& info = DocumentModeInfo(mode);
+    QString sql = BaseStatement(context, info, info.lineTable, filter);
+    if (mode == CDocumentMode::StockSlip)
+        sql += u" AND 出入库单编码>0"_s;
+    return sql;
+}
+
+QString DocumentHeaderOrder(CDocumentMode mode)
+{
+    return u" Order by "_s + DocumentModeInfo(mode).keyColumn;
+}
+
+std::optional<QDate> WholeDate(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (!fieldtext::IsDateText(trimmed))
+        return std::nullopt;
+    const std::optional<QDateTime> value = db::parseDateTimeText(trimmed);
+    if (!value || value->time() != QTime(0, 0))
+        return std::nullopt;
+    return value->date();
+}
+
+CDocumentRange OpeningRange(const QDate& today)
+{
+    return {u"%1-%2-01"_s.arg(today.year()).arg(today.month()),
+            u"%1-%2-%3"_s.arg(today.year()).arg(today.month()).arg(today.day())};
+}
+
+namespace {
+
+// The range on both lists, then the partner's rows where one is given, then with 赊帐 the
+// documents whose due and paid compare so and the credit lines.
+std::optional<CDocumentConditions> RangeConditions(CDocumentMode mode, const QString& from,
+                                                   const QString& to, bool creditOnly,
+                                                   const QString& openComparison,
+                                                   const QString& partnerCondition = QString())
+{
+    const CDocumentModeInfo& info = DocumentModeInfo(mode);
+    const std::optional<QString> headerRange = RangeCondition(info.dateColumn, from, to);
+    const std::optional<QString> lineRange = RangeCondition(u"日期"_s, from, to);
+    if (!headerRange || !lineRange)
+        return std::nullopt;
+    return CDocumentConditions{*headerRange + partnerCondition +
+                                   (creditOnly ? OpenCondition(info, openComparison) : QString()),
+                               *lineRange + partnerCondition + CreditLines(info, creditOnly)};
+}
+
+} // namespace
+
+std::optional<CDocumentConditions> DateQueryConditions(CDocumentMode mode, const QString& from,
+                                                       const QString& to, bool creditOnly)
+{
+    return RangeConditions(mode, from, to, creditOnly, u">"_s);
+}
+
+std::optional<CDocumentConditions> PartnerQueryConditions(CDocumentMode mode, const QString& from,
+                                                          const QString& to, const QString& partner,
+                                                          bool creditOnly)
+{
+    const CDocumentModeInfo& info = DocumentModeInfo(mode);
+    if (!info.IsTrading())
+        return std::nullopt;
+    return RangeConditions(mode, from, to, creditOnly, u"<>"_s,
+                           u" AND %1=%2"_s.arg(info.partnerColumn, db::quote(partner)));
+}
+
+std::optional<CDocumentConditions> ContentQueryConditions(CDocumentMode mode, const QString& from,
+                                                          const QString& to, bool creditOnly)
+{
+    return RangeConditions(mode, from, to, creditOnly, u"<>"_s);
+}
+
+QString RecentHeaderCondition(CDocumentMode mode, const QDate& today, bool recentOnly, int days,
+                              bool creditOnly)
+{
+    const CDocumentModeInfo& info = DocumentModeInfo(mode);
+    QString condition;
+    if (recentOnly)
+        condition +=
+            u" AND %1>=%2"_s.arg(info.dateColumn, Literal(today.addDays(-(days - 1)), true));
+    if (creditOnly)
+        condition += OpenCondition(info, u">"_s);
+    return condition;
+}
+
+QString DocumentLinesOf(CDocumentMode mode, qint64 key)
+{
+    const CDocumentModeInfo& info = DocumentModeInfo(mode);
+    return u"SELECT * FROM %1 WHERE %2=%3"_s.arg(info.lineTable, info.keyColumn).arg(key);
+}
+
+std::optional<int> DaysFromText(const QString& text, QString* refusal)
+{
+    bool ok = false;
+    const int days = text.trimmed().toInt(&ok);
+    if (!ok) {
+        *refusal = u"请键入一个整数。"_s;
+        return std::nullopt;
+    }
+    if (days < 1 || days > 365) {
+        *refusal = u"请填入一个在1和365之间的整数。"_s;
+        return std::nullopt;
+    }
+    return days;
+}

@@ -1,0 +1,121 @@
+#include "LineCorrections.h"
+
+#include "Guarded.h"
+#include "core/OperationLog.h"
+#include "core/Rights.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Recordset.h"
+#include "posting/CashLedger.h"
+#include "posting/FieldText.h"
+#include "posting/TextRules.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kNoRight = u"无此操作权限!"_s;
+const QString kSelectAgain = u"请重新选择!"_s;
+
+} // namespace
+
+bool MayCorrectCreditSales(int rights)
+{
+    return rights != RIGHTS_ADMIN && (rights & RIGHT_FINANCE) != 0;
+}
+
+CPriceChangeResult ChangeLinePrice(const CPostingContext& context, qint64 saleKey, qint64 lineKey,
+                                   const QString& newPrice)
+{
+    CPriceChangeResult result;
+    result.report = Guarded([&](CReport& report) {
+        if (!MayCorrectCreditSales(context.rights) || context.simpleEdition)
+            throw CRefusal(kNoRight);
+        db::Connection& connection = context.Db();
+        const QString lineSql =
+            u"SELECT * FROM 销货明细 WHERE 序号=%1 AND 销货单编码=%2"_s.arg(lineKey).arg(saleKey);
+        {
+            db::Recordset line(connection, lineSql);
+            if (line.isEOF())
+                throw CRefusal(kSelectAgain, CReport::Style::PlainPrompt);
+            const fieldtext::CFieldRefusal refusal =
+                fieldtext::CheckFieldText(line.fieldInfo(u"单价"_s), newPrice);
+            if (!refusal.IsEmpty()) {
+                for (const QString& message : refusal.messages)
+                    report.Refuse(message, CReport::Style::Application);
+                return;
+            }
+        }
+
+        db::Transaction transaction(connection);
+        connection.execute(u"UPDATE 销货明细 SET 单价=单价 WHERE 序号=%1"_s.arg(lineKey));
+        db::Recordset line(connection, lineSql);
+        if (line.isEOF())
+            throw CRefusal(kSelectAgain, CReport::Style::PlainPrompt);
+        const double oldPrice = line.value(u"单价"_s).toDouble();
+        const double quantity = line.value(u"数量"_s).toDouble();
+        const double price = fieldtext::LeadingNumber(newPrice);
+        const double difference = (price - oldPrice) * quantity;
+        if (difference != 0) {
+            connection.execute(u"UPDATE 销货单 SET 应收金额=应收金额+%1 WHERE 销货单编码=%2"_s
+                                   .arg(QString::number(difference, 'f', 10))
+                                   .arg(saleKey));
+            CLedgerPosting posting;
+            posting.movement[CLedgerAccount::Receivables] = difference;
+            PostLedger(context, posting);
+        }
+        fieldtext::CFieldRefusal refusal;
+        if (!fieldtext::PutFieldText(line, u"单价"_s, newPrice, &refusal) ||
+            !fieldtext::PutFieldText(line, u"金额"_s, QString::asprintf("%f", price * quantity),
+                                     &refusal))
+            throw CRefusal(refusal.messages.join(u'\n'), CReport::Style::Application);
+        line.setValue(u"审核"_s,
+                      textrules::CutToColumn(line.fieldInfo(u"审核"_s), context.operatorName));
+        line.update();
+        transaction.commit();
+        result.changed = true;
+        result.difference = difference;
+    });
+    return result;
+}
+
+CReport ApproveSaleLines(const CPostingContext& context, qint64 saleKey)
+{
+    return Guarded([&](CReport&) {
+        if (!MayCorrectCreditSales(context.rights) || context.simpleEdition)
+            throw CRefusal(kNoRight);
+        db::Connection& connection = context.Db();
+        db::Transaction transaction(connection);
+        db::Recordset lines(connection,
+                            u"SELECT * FROM 销货明细 WHERE 销货单编码=%1"_s.arg(saleKey));
+        const QString name =
+            textrules::CutToColumn(lines.fieldInfo(u"审核"_s), context.operatorName);
+        connection.execute(
+            u"UPDATE 销货明细 SET 审核=%1 WHERE 销货单编码=%2"_s.arg(db::quote(name)).arg(saleKey));
+        transaction.commit();
+    });
+}
+
+COrderLineDeletion DeleteOrderLine(const CPostingContext& context, qint64 orderKey, qint64 lineKey)
+{
+    COrderLineDeletion result;
+    result.report = Guarded([&](CReport&) {
+        db::Connection& connection = context.Db();
+        db::Transaction transaction(connection);
+        const int deleted = connection.execute(
+            u"DELETE FROM 采购明细 WHERE 序号=%1 AND 采购单编码=%2"_s.arg(lineKey).arg(orderKey));
+        if (deleted == 0)
+            throw CRefusal(u"请选择要删除的行！"_s);
+        db::Recordset rest(connection,
+                           u"SELECT COUNT(*) FROM 采购明细 WHERE 采购单编码=%1"_s.arg(orderKey));
+        const bool voided = rest.value(0).toInt() == 0;
+        if (voided)
+            connection.execute(
+                u"UPDATE 采购单 SET 备注='无效' WHERE 采购单编码=%1"_s.arg(orderKey));
+        AppendOperationLog(connection, context.now, context.operatorName, u"采购单查询"_s,
+                           u"退货"_s);
+        transaction.commit();
+        result.deleted = true;
+        result.orderVoided = voided;
+    });
+    return result;
+}

@@ -1,0 +1,195 @@
+#include "Settlement.h"
+
+#include "core/OperationLog.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Recordset.h"
+#include "posting/CashLedger.h"
+#include "posting/FieldText.h"
+
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kSettledElsewhere =
+    u"这张单据已在其他工作站上结帐或修改，本次结帐没有写入任何数据，请重新查询!"_s;
+
+struct CHeaderFigures
+{
+    bool found = false;
+    double due = 0;
+    double paid = 0;
+    QString supplier;
+    QString remark;
+};
+
+// The header of that key as stored now; a void header is not a document to settle.
+CHeaderFigures ReadHeader(db::Connection& connection, const CDocumentModeInfo& info, qint64 key)
+{
+    CHeaderFigures figures;
+    db::Recordset rs(
+        connection,
+        u"SELECT * FROM %1 WHERE %2=%3"_s.arg(info.headerTable, info.keyColumn).arg(key));
+    if (rs.isEOF() || fieldtext::FieldText(rs, u"备注"_s) == u"无效"_s)
+        return figures;
+    figures.found = true;
+    figures.due = rs.value(info.dueColumn).toDouble();
+    figures.paid = rs.value(info.paidColumn).toDouble();
+    figures.remark = fieldtext::FieldText(rs, u"备注"_s);
+    if (rs.fieldIndex(u"供应商"_s) >= 0)
+        figures.supplier = fieldtext::FieldText(rs, u"供应商"_s);
+    return figures;
+}
+
+QString Number(double value)
+{
+    return QString::number(value, 'f', 10);
+}
+
+// Marks the sale's production lines paid (while the edition flag is clear) and every line of
+// the document 现金.
+void MarkLinesPaid(const CPostingContext& context, const CDocumentModeInfo& info, qint64 key)
+{
+    db::Connection& connection = context.Db();
+    if (info.mode == CDocumentMode::Sales && !context.simpleEdition) {
+        db::Recordset lines(
+            connection,
+            u"SELECT 生产单编码, 产品编码 FROM 销货明细 WHERE 销货单编码=%1"_s.arg(key));
+        for (; !lines.isEOF(); lines.moveNext()) {
+            if (lines.isNull(u"生产单编码"_s) || lines.isNull(u"产品编码"_s))
+                continue;
+            connection.execute(
+                u"UPDATE 生产明细 SET 收款记录='现金' WHERE 生产单编码=%1 AND 产品编码=%2"_s
+                    .arg(lines.value(0).toLongLong())
+                    .arg(lines.value(1).toLongLong()));
+        }
+    }
+    connection.execute(
+        u"UPDATE %1 SET 结帐情况='现金' WHERE %2=%3"_s.arg(info.lineTable, info.keyColumn)
+            .arg(key));
+}
+
+void PostSettlement(const CPostingContext& context, const CDocumentModeInfo& info, qint64 key,
+                    const QString& supplier, double amount)
+{
+    const bool sale = info.mode == CDocumentMode::Sales;
+    const QString code = QString::number(key);
+    CLedgerPosting posting;
+    posting.movement[CLedgerAccount::Cash] = sale ? amount : -amount;
+    if (sale)
+        posting.movement[CLedgerAccount::Receivables] = -amount;
+    else
+        posting.movement[CLedgerAccount::Payables] = amount;
+
+    CLedgerBalanceRowTexts balanceRow;
+    balanceRow.name = sale ? u"销售结帐"_s : u"进货结帐"_s;
+    balanceRow.income = sale ? amount : 0;
+    balanceRow.expense = sale ? 0 : amount;
+    posting.balanceRow = balanceRow;
+
+    CLedgerJournalRow row;
+    row.date = context.now;
+    row.kind = sale ? u"销货"_s : u"进货"_s;
+    switch (info.mode) {
+    case CDocumentMode::Sales:
+        row.name = u"销售单["_s + code + u"](结帐收款)"_s;
+        break;
+    case CDocumentMode::Receipt:
+        row.name = u"进货单["_s + code + u"](结帐付款)"_s;
+        break;
+    default:
+        row.name = supplier + u"(结帐付款)"_s;
+        break;
+    }
+    row.method = u"现金"_s;
+    if (sale)
+        row.income = amount;
+    else
+        row.expense = amount;
+    row.remark = code;
+    row.Account(CLedgerAccount::Cash) = CLedgerFigure::NewBalance();
+    posting.journal = row;
+    PostLedger(context, posting);
+}
+
+} // namespace
+
+qint64 ProductionOrderOfRemark(const QString& remark)
+{
+    static const QRegularExpression form(uR"(^\[(\d+)\])"_s);
+    const QRegularExpressionMatch m = form.match(remark);
+    return m.hasMatch() ? m.captured(1).toLongLong() : 0;
+}
+
+CSettleResult SettleDocument(const CPostingContext& context, const CSettleRequest& request,
+                             const AskFn& ask)
+{
+    CSettleResult result;
+    const CDocumentModeInfo& info = DocumentModeInfo(request.mode);
+    if (!info.IsTrading())
+        return result;
+    db::Connection& connection = context.Db();
+    try {
+        const CHeaderFigures seen = ReadHeader(connection, info, request.key);
+        if (!seen.found) {
+            result.report.Refuse(u"请重新选择!"_s, CReport::Style::PlainPrompt);
+            return result;
+        }
+        double amount = seen.due - seen.paid;
+        if (request.partial) {
+            amount = fieldtext::LeadingNumber(request.amountText);
+            if (!(seen.due - seen.paid > amount)) {
+                result.report.Refuse(u"请选择全额结帐!"_s, CReport::Style::PlainPrompt);
+                return result;
+            }
+        }
+        const QString question =
+            info.mode == CDocumentMode::Sales ? u"确实收入%1元吗？"_s : u"确实支付%1元吗？"_s;
+        if (!ask(question.arg(fieldtext::FixedText(amount, 2))))
+            return result;
+
+        db::Transaction transaction(connection);
+        // The header's row is locked before it is read again, so a settle of the same document
+        // on another workstation waits here and then finds the figures it changed.
+        const QString where = u" WHERE %1=%2"_s.arg(info.keyColumn).arg(request.key);
+        connection.execute(u"UPDATE %1 SET %2=%2"_s.arg(info.headerTable, info.paidColumn) + where);
+        const CHeaderFigures now = ReadHeader(connection, info, request.key);
+        if (!now.found || now.due != seen.due || (!request.partial && now.paid != seen.paid))
+            throw CRefusal(kSettledElsewhere);
+        if (request.partial && !(now.due - now.paid > amount))
+            throw CRefusal(u"请选择全额结帐!"_s, CReport::Style::PlainPrompt);
+
+        if (request.partial) {
+            connection.execute(
+                u"UPDATE %1 SET %2=%2+%3"_s.arg(info.headerTable, info.paidColumn, Number(amount)) +
+                where);
+            // An empty paid column counts as 0.
+            connection.execute(
+                u"UPDATE %1 SET %2=%3"_s.arg(info.headerTable, info.paidColumn, Number(amount)) +
+                where + u" AND %1 IS NULL"_s.arg(info.paidColumn));
+        } else {
+            connection.execute(
+                u"UPDATE %1 SET %2=%3"_s.arg(info.headerTable, info.paidColumn, Number(now.due)) +
+                where);
+            if (info.mode == CDocumentMode::Sales) {
+                if (const qint64 order = ProductionOrderOfRemark(now.remark))
+                    connection.execute(
+                        u"UPDATE 生产单 SET 已收金额=%1 WHERE 生产单编码=%2"_s.arg(Number(now.due))
+                            .arg(order));
+            }
+            MarkLinesPaid(context, info, request.key);
+        }
+        PostSettlement(context, info, request.key, now.supplier, amount);
+        AppendOperationLog(connection, context.now, context.operatorName, info.title,
+                           request.partial ? u"结部分帐"_s : u"结帐"_s);
+        transaction.commit();
+        result.settled = true;
+        result.amount = amount;
+    } catch (const CRefusal& refusal) {
+        result.report.Append(refusal.Report());
+    } catch (const db::DbError& error) {
+        result.report.Refuse(error.description());
+    }
+    return result;
+}

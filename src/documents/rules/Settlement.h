@@ -1,0 +1,32 @@
+#pragma once
+
+#include "DocumentModes.h"
+#include "posting/Report.h"
+
+#include <QString>
+
+// 结帐 and 结部分帐: the open balance of a sale, goods receipt or outsourced purchase taken as paid
+// in cash, in full or in part. The document is found by its key; the question and every refusal
+// come before the one transaction that writes the header, (in full) its lines and the production
+// order, the cash ledger and the log row.
+struct CSettleRequest
+{
+    CDocumentMode mode = CDocumentMode::Sales;
+    qint64 key = 0;
+    bool partial = false;
+    QString amountText; // 结部分帐: the amount box's text, its leading number taken unrounded
+};
+
+struct CSettleResult
+{
+    bool settled = false;
+    double amount = 0;
+    CReport report; // refusals and the data layer's error, shown after the transaction
+};
+
+CSettleResult SettleDocument(const CPostingContext& context, const CSettleRequest& request,
+                             const AskFn& ask);
+
+// The production order a sale's 备注 names: "[12]..." gives 12; anything else (no leading "[",
+// no "]", empty brackets, other than digits between them) gives 0.
+qint64 ProductionOrderOfRemark(const QString& remark);
