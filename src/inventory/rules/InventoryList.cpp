@@ -1,8 +1,12 @@
 #include "InventoryList.h"
 
 #include "StockStatistics.h"
+#include "core/OperationLog.h"
 #include "core/Rights.h"
 #include "core/UserRights.h"
+#include "platform/db/Connection.h"
+#include "posting/GridWriteBack.h"
+#include "posting/Report.h"
 #include "posting/TextRules.h"
 
 #include <cmath>
@@ -164,4 +168,32 @@ CInventoryExport InventoryExportRows(const QStringList& fieldNames, const CColum
         out.rows.append(texts);
     }
     return out;
+}
+
+QStringList RowByPosition(const QStringList& gridRow, const CColumnMap& map)
+{
+    QStringList row(map.columnOfField.size());
+    for (int p = 0; p < map.columnOfField.size(); ++p)
+        row[p] = gridRow.value(map.columnOfField[p]);
+    return row;
+}
+
+bool SaveInventoryRows(const CPostingContext& context, const QString& statement, GridRows& rows,
+                       CFilledRecords& filled, CReport& report, const ProgressFn& progress)
+{
+    CWriteBackOptions options;
+    options.addRows = false;
+    options.skipFields = {u"图片"_s};
+    CGridWriteBack writer(context.Db(), statement, options);
+    try {
+        db::Transaction transaction(context.Db());
+        writer.Write(rows, filled, progress);
+        AppendOperationLog(context.Db(), context.now, context.operatorName, u"库存"_s, u"保存"_s);
+        transaction.commit();
+    } catch (const CRefusal& refusal) {
+        report.Append(refusal.Report());
+        return false;
+    }
+    writer.Apply(rows, filled);
+    return true;
 }

@@ -76,3 +76,16 @@ struct CInventoryExport
 };
 CInventoryExport InventoryExportRows(const QStringList& fieldNames, const CColumnMap& map,
                                      const GridRows& rows);
+
+class CFilledRecords;
+class CReport;
+
+// A list row in the list's column order turned into the order of 产品's positions ([p] the p-th
+// column), as the write-back reads it.
+QStringList RowByPosition(const QStringList& gridRow, const CColumnMap& map);
+
+// 保存: in one transaction the cells edited since the fill (rows in position order, matched by
+// 产品编码), a cell changed meanwhile elsewhere refusing the save, a row without a 产品编码
+// skipped, 图片 never written, and the log row 库存/保存. false when refused.
+bool SaveInventoryRows(const CPostingContext& context, const QString& statement, GridRows& rows,
+                       CFilledRecords& filled, CReport& report, const ProgressFn& progress = {});
