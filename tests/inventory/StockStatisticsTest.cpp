@@ -1,6 +1,7 @@
 #include "InventoryFixture.h"
 
 #include "inventory/rules/StockStatistics.h"
+#include "posting/StockPosting.h"
 
 namespace {
 
@@ -120,6 +121,35 @@ TEST_P(StockStatisticsTest, StoresCountsAsTheyAreNowNotAsTheListShowedThem)
     EXPECT_EQ((*cells)[0]->warehouseQty, u"7"_s);
     EXPECT_EQ((*cells)[0]->stockQty, u"9.000000"_s);
     EXPECT_EQ(stored(p), u"4|0|0|0|2|7|9"_s);
+}
+
+TEST_P(StockStatisticsTest, ASlipPostedElsewhereDuringTheRunKeepsItsCounts)
+{
+    // The server's workstations post at once; a local file has one writer at a time.
+    if (!ready() || GetParam() != Engine::Postgres)
+        return;
+    const qint64 p = addProduct(u"门板"_s, {{u"门店数"_s, 1}, {u"仓库数"_s, 3}, {u"库存数"_s, 4}});
+    auto workstation = other();
+    bool posted = false;
+    CStatisticsRun r;
+    r.context = m_context;
+    r.rows = {{QString::number(p), u"4"_s}};
+    r.from = u"2024-3-1"_s;
+    r.to = u"2024-3-31"_s;
+    r.progress = [&](int) {
+        db::Transaction transaction(*workstation);
+        CProductPosting slip;
+        slip.code = p;
+        slip.warehouseDelta = 5;
+        slip.inDelta = 5;
+        posted = PostProductFigures(*workstation, slip);
+        transaction.commit();
+    };
+    CReport report;
+    const auto cells = RunStockStatistics(r, report);
+    ASSERT_TRUE(cells && posted);
+    EXPECT_EQ((*cells)[0]->warehouseQty, u"8"_s);
+    EXPECT_EQ(stored(p), u"0|0|0|0|1|8|9"_s);
 }
 
 TEST_P(StockStatisticsTest, RefusalsStoreNothing)
