@@ -2,6 +2,10 @@
 
 #include "inventory/rules/YearEndStock.h"
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 class YearEndStockTest : public InventoryFixture
@@ -154,6 +158,44 @@ TEST_P(YearEndStockTest, AFailureMidwayLeavesEveryTableAsItWas)
     EXPECT_EQ(rows(u"SELECT * FROM 出入库明细 ORDER BY 序号"_s), before);
     EXPECT_EQ(count(u"出入库单"_s), 1);
     EXPECT_EQ(count(u"采购单"_s), 1);
+}
+
+TEST_P(YearEndStockTest, AKillMidwayLeavesEveryTableAsItWas)
+{
+    if (!ready())
+        return;
+    const qint64 desk = addProduct(u"书桌"_s);
+    addMovement(desk, u"2023-6-1"_s, 10, u"入库"_s);
+    addMovement(desk, u"2023-7-1"_s, 3, u"出库"_s);
+    addRow(u"出入库单"_s, {}, {{u"日期"_s, u"2023-11-5"_s}});
+    addRow(u"销货单"_s, {},
+           {{u"销货日期"_s, u"2023-11-5"_s}, {u"应收金额"_s, 1}, {u"已收金额"_s, 1}});
+    const QStringList before = rows(u"SELECT * FROM 出入库明细 ORDER BY 序号"_s);
+
+    // Another process runs the carry-forward and is killed after the movements and three passes.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::unique_ptr<db::Connection> connection = other();
+        CPostingContext context = contextFor(*connection);
+        context.now = m_context.now;
+        int steps = 0;
+        CarryStockForward(context, [&steps] {
+            if (++steps == 5)
+                raise(SIGKILL);
+        });
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+    EXPECT_EQ(rows(u"SELECT * FROM 出入库明细 ORDER BY 序号"_s), before);
+    EXPECT_EQ(count(u"出入库单"_s), 1);
+    EXPECT_EQ(count(u"销货单"_s), 1);
+    // The next run does the whole work.
+    EXPECT_EQ(CarryStockForward(m_context).value(desk), u"7"_s);
+    EXPECT_EQ(count(u"出入库单"_s) + count(u"销货单"_s), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, YearEndStockTest, allEngines(), EngineParamName());
