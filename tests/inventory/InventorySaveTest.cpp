@@ -1,0 +1,75 @@
+#include "InventoryFixture.h"
+
+#include "inventory/rules/InventoryList.h"
+#include "posting/GridWriteBack.h"
+#include "posting/ListColumns.h"
+#include "posting/Report.h"
+
+namespace {
+
+class InventorySaveTest : public InventoryFixture
+{
+protected:
+    // The list as a fill shows it, rows in the list's column order, and what it remembered.
+    GridRows fill(const QString& sql, CColumnMap& map)
+    {
+        GridRows rows;
+        db::Recordset rs(conn(), sql);
+        map = InventoryColumnMap(int(FieldsOf(rs).size()));
+        for (int r = 1; !rs.isEOF(); rs.moveNext(), ++r) {
+            rows.append(ListRowTexts(rs, map, r));
+            m_filled.Remember(rs);
+        }
+        return rows;
+    }
+
+    int column(const CColumnMap& map, const QString& name)
+    {
+        db::Recordset rs(conn(), u"SELECT * FROM 产品 WHERE 1=0"_s);
+        return map.columnOfField[FieldTitles(FieldsOf(rs)).indexOf(name)];
+    }
+
+    CFilledRecords m_filled;
+};
+
+TEST_P(InventorySaveTest, OnlyEditedCellsAreWrittenAndLogged)
+{
+    if (!ready())
+        return;
+    const qint64 desk = addProduct(u"书桌"_s, {{u"仓库数"_s, 1.23456789}, {u"备注"_s, u"旧"_s}});
+    addProduct(u"书柜"_s, {{u"仓库数"_s, 2}});
+    const QString sql = u"SELECT * FROM 产品 where 1=1  order by 序号"_s;
+    CColumnMap map;
+    GridRows grid = fill(sql, map);
+    ASSERT_EQ(grid.size(), 2);
+    grid[0][column(map, u"备注"_s)] = u"新"_s;
+    // A new grid row without a code, and a slip posted elsewhere since the fill.
+    grid.append(QStringList(map.Columns()));
+    grid.back()[column(map, u"产品名称"_s)] = u"无编码"_s;
+    conn().execute(u"UPDATE 产品 SET 仓库数=9 WHERE 产品名称='书柜'"_s);
+
+    GridRows byPosition;
+    for (const QStringList& row : grid)
+        byPosition.append(RowByPosition(row, map));
+    CReport report;
+    ASSERT_TRUE(SaveInventoryRows(m_context, sql, byPosition, m_filled, report))
+        << report.RefusalText().toStdString();
+    EXPECT_EQ(rows(u"SELECT 产品名称, 备注 FROM 产品 ORDER BY 产品编码"_s),
+              (QStringList{u"书桌|新"_s, u"书柜|"_s}));
+    EXPECT_DOUBLE_EQ(productValue(desk, u"仓库数"_s), 1.23456789); // not its display text
+    EXPECT_EQ(number(u"产品"_s, u"仓库数"_s, u"产品名称='书柜'"_s), 9);
+    EXPECT_EQ(count(u"操作记录"_s, u"操作模块='库存' AND 操作内容='保存'"_s), 1);
+
+    // An edit of a cell changed meanwhile elsewhere refuses the whole save.
+    byPosition[1][17] = u"5"_s;    // 仓库数
+    byPosition[0][20] = u"又改"_s; // 备注
+    CReport refused;
+    EXPECT_FALSE(SaveInventoryRows(m_context, sql, byPosition, m_filled, refused));
+    EXPECT_FALSE(refused.RefusalText().isEmpty());
+    EXPECT_EQ(number(u"产品"_s, u"仓库数"_s, u"产品名称='书柜'"_s), 9);
+    EXPECT_EQ(count(u"操作记录"_s, u"操作模块='库存'"_s), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, InventorySaveTest, allEngines(), EngineParamName());
+
+} // namespace
