@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
 #include "core/Rights.h"
+#include "inventory/StockQueryDlg.h"
 #include "masterdata/ProductDetailDlg.h"
 #include "masterdata/rules/CatalogRules.h"
 #include "masterdata/rules/CatalogSaver.h"
@@ -17,8 +18,11 @@
 #include "production/ProductionLineDlg.h"
 #include "purchasing/LineItemDlg.h"
 #include "purchasing/rules/PurchaseLines.h"
+#include "sales/CustomerOrderPickDlg.h"
 #include "sales/DiscountCalcDlg.h"
 #include "sales/NumberBox.h"
+#include "sales/SalesPrinting.h"
+#include "sales/rules/OrderReads.h"
 #include "sales/rules/SalesSaver.h"
 #include "ui/CategoryTreePanel.h"
 #include "ui/DispatchRegistry.h"
@@ -969,11 +973,27 @@ int CSalesDlg::ChosenLine()
 void CSalesDlg::OnTradeHistory()
 {
     const int row = ChosenLine();
-    if (row < 1)
+    if (row < 1 || row >= m_nLineRows)
         return;
     m_nLineRow = row;
-    MessageBox::info(this,
-                     m_kind.order ? u"出入库明细查询尚未建成。"_s : u"进销明细查询尚未建成。"_s);
+    if (!m_kind.order) {
+        DialogMembers members;
+        members.nMode = int(numberText(LineText(row, m_kind.codeField)));
+        RunRegisteredDialog(u"CProductTradeHistoryDlg"_s, this, members);
+        return;
+    }
+    CStockQueryDlg dlg(this);
+    dlg.m_strDocType = u"生产单"_s;
+    dlg.m_strProductCode = LineText(row, m_kind.codeField);
+    dlg.m_strCategory = LineText(row, m_kind.categoryField);
+    dlg.m_strProductName = LineText(row, m_kind.nameField);
+    dlg.m_strUnit = LineText(row, m_kind.unitField);
+    dlg.m_strWarehouseCode = LineText(row, m_kind.warehouseField);
+    dlg.m_dShopBase = 0;
+    dlg.m_dWarehouseQty = 0;
+    dlg.m_pSourceGrid = &m_gridLines;
+    dlg.m_nSourceRow = m_nLineRow;
+    dlg.DoModal();
 }
 
 void CSalesDlg::OnDetail()
@@ -1028,6 +1048,8 @@ CSalesDocument CSalesDlg::GatherDocument() const
     doc.itemCategory = m_strItemCategory;
     doc.lines = GridLines();
     doc.pending = m_pending;
+    doc.orderLink = m_strOrderLink;
+    doc.orderMarks = m_orderMarks;
     return doc;
 }
 
@@ -1077,6 +1099,8 @@ void CSalesDlg::OnContinue()
     m_nLineRows = 1;
     m_gridLines.SetRowCount(1);
     m_pending.clear();
+    m_strOrderLink.clear();
+    m_orderMarks.clear();
     m_gridLines.update();
     m_dTotal = 0;
     m_strDocNo = NextDocumentNumber(theApp.m_strAppFolder, m_kind.numberKind);
@@ -1170,4 +1194,92 @@ void CSalesDlg::OnOK()
         SetLineCell(line, m_kind.remarkField, fields.remark);
     }
     AppendLine(line);
+}
+
+void CSalesDlg::OnReadOrder()
+{
+    UpdateData(true);
+    const CPostingContext context = PostingContextFromApp();
+    if (m_kind.order) {
+        CPlanReadInput input;
+        input.docKey = m_strDocKey;
+        input.date = m_strDate;
+        input.deliveryDate = m_strDeliveryDate;
+        input.customer = m_strCustomer;
+        input.itemRemark = m_strItemRemark;
+        CPlanReadResult result;
+        if (!RunGuarded(this, [&] { result = ReadProductionPlan(context, input); }))
+            return;
+        for (const CSalesLine& line : result.lines)
+            AppendLine(line);
+        if (!result.lines.isEmpty() && !m_strItemCustomer.isEmpty())
+            m_strLineCustomer = m_strItemCustomer;
+        ShowReport(this, result.report);
+        return;
+    }
+    COrderReadInput input;
+    input.search = m_strSearch;
+    input.docKey = m_strDocKey;
+    input.date = m_strDate;
+    input.customerText = m_ui->customerCombo->currentText();
+    input.credit = m_bCredit;
+    input.gridHasLines = m_nLineRows >= 2;
+    if (input.gridHasLines)
+        input.firstCustomer = LineText(1, m_kind.customerField);
+    COrderReadResult result;
+    if (!RunGuarded(this, [&] { result = ReadCustomerOrder(context, input); }))
+        return;
+    for (const CSalesLine& line : result.lines)
+        AppendLine(line);
+    if (!result.orderLink.isEmpty())
+        m_strOrderLink = result.orderLink;
+    m_orderMarks += result.marks;
+    if (result.clearSearch)
+        m_strSearch.clear();
+    UpdateData(false);
+    if (!result.report.Refused())
+        RecalcTotal();
+    ShowReport(this, result.report);
+    if (result.focusSearch)
+        m_ui->searchEdit->setFocus();
+}
+
+void CSalesDlg::OnPickOrder()
+{
+    if (m_kind.order)
+        return;
+    UpdateData(true);
+    m_strCustomer = m_ui->customerCombo->currentText();
+    if (m_strCustomer.isEmpty())
+        return;
+    CCustomerOrderPickDlg dlg;
+    dlg.m_strCustomer = m_strCustomer;
+    dlg.m_nMode = 1;
+    if (dlg.DoModal() != ui::IDOK)
+        return;
+    UpdateData(true);
+    m_strSearch = dlg.m_strOrderCode;
+    UpdateData(false);
+    OnReadOrder();
+}
+
+void CSalesDlg::OnPrint()
+{
+    UpdateData(true);
+    OnChangeOtherExpense();
+    const auto columnOf = [this](int position) {
+        return position > 0 && position < 38 ? m_nLineColumn[position] : 0;
+    };
+    if (m_kind.order) {
+        PrintSalesOrderForm(&m_gridLines, m_nLineRow, columnOf, m_strDocNo, this);
+        return;
+    }
+    CSalesPrintInput input;
+    input.companyTitle = text::readFirstLine(theApp.m_strDataFolder + u"Info.txt"_s);
+    input.docType = m_strDocType;
+    input.handler = m_strHandler;
+    input.remark = m_strRemark;
+    input.customer = LineText(1, m_kind.customerField);
+    input.docKey = LineText(1, m_kind.keyField);
+    PrintSalesDeliveryNote(&m_gridLines, columnOf, SalesPrintForm(input), this);
 }

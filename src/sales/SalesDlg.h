@@ -54,11 +54,9 @@ public:
     void FillCatalogue();
     void OnVSplitterMoved(int distance);
     void OnHSplitterMoved(int distance);
-    // 读订单/读计划单, the customer-order picker (">") and 打印: the order reading and the
-    // printing fill these in.
-    void OnReadOrder() {}
-    void OnPickOrder() {}
-    void OnPrint() {}
+    void OnReadOrder();
+    void OnPickOrder();
+    void OnPrint();
 
     // The document as the dialog holds it, for the save.
     CSalesDocument GatherDocument() const;
@@ -133,6 +131,9 @@ public:
     int m_nCatalogueRow = 0;
     int m_nLineRow = 0;
     QVector<CPendingLineWrites> m_pending; // by line
+    // Left by 读订单 for the save: the order read ("[k]") and its lines to mark done.
+    QString m_strOrderLink;
+    QVector<COrderLineMark> m_orderMarks;
 
 protected:
     void OnInitDialog() override;
