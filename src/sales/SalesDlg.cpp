@@ -131,6 +131,7 @@ CSalesDlg::CSalesDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new Ui::CSal
     connect(m_ui->continueButton, &QPushButton::clicked, this, &CSalesDlg::OnContinue);
     connect(m_ui->readOrderButton, &QPushButton::clicked, this, &CSalesDlg::OnReadOrder);
     connect(m_ui->pickOrderButton, &QPushButton::clicked, this, &CSalesDlg::OnPickOrder);
+    connect(m_ui->customerCombo, &QComboBox::activated, this, &CSalesDlg::OnSelchangeCustomer);
     connect(m_ui->findButton, &QPushButton::clicked, this, &CSalesDlg::OnFind);
     connect(m_ui->editCategoriesButton, &QPushButton::clicked, this, &CSalesDlg::OnEditCategories);
     connect(m_ui->historyButton, &QPushButton::clicked, this, &CSalesDlg::OnTradeHistory);
@@ -1244,23 +1245,40 @@ void CSalesDlg::OnReadOrder()
         m_ui->searchEdit->setFocus();
 }
 
-void CSalesDlg::OnPickOrder()
+// A customer's open order lines: chosen in the combo (mode 0, the name itself) or typed before
+// ">" (mode 1, names containing it); the line picked names the order to read.
+void CSalesDlg::PickOrder(int mode)
 {
-    if (m_kind.order)
-        return;
-    UpdateData(true);
-    m_strCustomer = m_ui->customerCombo->currentText();
     if (m_strCustomer.isEmpty())
         return;
     CCustomerOrderPickDlg dlg;
     dlg.m_strCustomer = m_strCustomer;
-    dlg.m_nMode = 1;
+    dlg.m_nMode = mode;
     if (dlg.DoModal() != ui::IDOK)
         return;
     UpdateData(true);
+    if (mode == 0)
+        m_strCustomer = dlg.m_strCustomer;
     m_strSearch = dlg.m_strOrderCode;
     UpdateData(false);
     OnReadOrder();
+}
+
+void CSalesDlg::OnPickOrder()
+{
+    if (m_kind.order)
+        return;
+    m_strCustomer = m_ui->customerCombo->currentText();
+    PickOrder(1);
+}
+
+void CSalesDlg::OnSelchangeCustomer(int index)
+{
+    if (m_kind.order)
+        return;
+    if (index >= 0)
+        m_strCustomer = m_ui->customerCombo->itemText(index);
+    PickOrder(0);
 }
 
 void CSalesDlg::OnPrint()

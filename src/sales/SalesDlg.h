@@ -56,6 +56,7 @@ public:
     void OnHSplitterMoved(int distance);
     void OnReadOrder();
     void OnPickOrder();
+    void OnSelchangeCustomer(int index);
     void OnPrint();
 
     // The document as the dialog holds it, for the save.
@@ -150,6 +151,7 @@ private:
     void Recalc(QLineEdit* keyed);
     void SetPayment(bool credit);
     void ApplyMode();
+    void PickOrder(int mode);
     void ShowPicture(const QByteArray& bytes);
     void ShowLogo();
     int ChosenLine();

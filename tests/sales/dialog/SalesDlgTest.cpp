@@ -733,6 +733,24 @@ TEST_P(SalesDlgTest, PickerOffersOpenLinesAndReadsThePickedOrder)
     PressButton(&dlg, u"pickOrderButton"_s);
     EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"赵六无可销售产品！"_s});
     EXPECT_EQ(dlg.m_nLineRows, 4);
+
+    // A customer chosen in the combo: that name alone (mode 0), the chosen name in the box.
+    MessageBox::clear();
+    QString picked;
+    int mode = -1;
+    ui::Dialog::setModalHandler([&](ui::Dialog& d) {
+        auto* picker = qobject_cast<CCustomerOrderPickDlg*>(&d);
+        if (!picker)
+            return int(ui::IDCANCEL);
+        picked = picker->m_strCustomer;
+        mode = picker->m_nMode;
+        EXPECT_EQ(picker->m_grid.GetRowCount(), 2);
+        return int(ui::IDCANCEL);
+    });
+    Q_EMIT combo->activated(combo->findText(u"王五"_s));
+    EXPECT_EQ(picked, u"王五"_s);
+    EXPECT_EQ(mode, 0);
+    EXPECT_EQ(dlg.m_nLineRows, 4);
 }
 
 // 读计划单 makes an order line of every product planned for today.
