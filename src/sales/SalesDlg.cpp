@@ -14,6 +14,7 @@
 #include "platform/ui/MessageBox.h"
 #include "posting/DocumentRows.h"
 #include "posting/FieldText.h"
+#include "posting/ListColumns.h"
 #include "posting/TextRules.h"
 #include "production/ProductionLineDlg.h"
 #include "purchasing/LineItemDlg.h"
@@ -76,18 +77,6 @@ const LAYOUTENTRY kLayout[] = {
 
 // The catalogue is filled at once with at most this many products; every later fill is whole.
 constexpr int kFirstFillRows = 51;
-
-int computedWidth(const db::FieldInfo& field)
-{
-    int size = field.definedSize;
-    if (field.type == db::FieldType::Date)
-        size = 255;
-    else if (field.type == db::FieldType::Double)
-        size = 8;
-    else if (field.type == db::FieldType::Integer || field.type == db::FieldType::SmallInt)
-        size = 4;
-    return 10 * std::min(15, std::max(size, text::gbkLength(field.name)));
-}
 
 double numberText(const QString& text)
 {
@@ -404,19 +393,20 @@ void CSalesDlg::ShowPicture(const QByteArray& bytes)
 
 namespace {
 
-// Titles (cut to 20 bytes) and computed widths of a table's fields, by field number from 1;
-// entry 0 is the row-number column. Returns the number of fields shown (at most 37).
+// Titles and widths of a table's fields by the list rule, by field number from 1; entry 0 is
+// the row-number column. Returns the number of fields shown (at most 37).
 int ReadColumns(const db::Recordset& rs, QString* titles, int* widths)
 {
-    const int fields = std::min(rs.fieldCount(), 37);
-    titles[0] = QStringLiteral("序号");
+    QVector<db::FieldInfo> fields = FieldsOf(rs);
+    fields.resize(std::min(int(fields.size()), 37));
+    const QStringList names = FieldTitles(fields);
+    titles[0] = names[0];
     widths[0] = 40;
-    for (int k = 1; k <= fields; ++k) {
-        const db::FieldInfo& field = rs.fieldInfo(k - 1);
-        titles[k] = text::leftBytes(field.name, 20);
-        widths[k] = computedWidth(field);
+    for (int k = 1; k <= fields.size(); ++k) {
+        titles[k] = names[k];
+        widths[k] = DefaultListWidth(fields[k - 1]);
     }
-    return fields;
+    return int(fields.size());
 }
 
 // A grid of one title row and the row-number column, display column c showing field order[c].
@@ -452,6 +442,8 @@ void CSalesDlg::BuildCatalogueColumns()
     }
     for (int k = 0; k <= m_nCatalogueFields; ++k)
         m_nCatalogueColumn[m_nCatalogueOrder[k]] = k;
+    m_catalogueMap =
+        ColumnMapFrom(QVector<int>(m_nCatalogueOrder, m_nCatalogueOrder + m_nCatalogueFields + 1));
     SetUpGrid(m_gridCatalogue, m_nCatalogueFields, m_szCatalogueTitle, m_nCatalogueWidth,
               m_nCatalogueOrder);
     m_gridCatalogue.m_bEditable = false;
@@ -562,8 +554,6 @@ void CSalesDlg::OpenCatalogue(const QString& statement, bool search)
     m_gridCatalogue.m_bRedrawEnabled = false;
     m_gridCatalogue.SetRowCount(1);
     m_gridCatalogue.SetRowCount((limit > 0 ? std::min(count, limit) : count) + 1);
-    QStringList cells;
-    QStringList texts;
     // The status bar is given a position a frame (40 ms) at most.
     QElapsedTimer shown;
     int row = 1;
@@ -573,24 +563,17 @@ void CSalesDlg::OpenCatalogue(const QString& statement, bool search)
             ReportProgress(FillProgressValue(read));
             shown.start();
         }
-        cells.clear();
-        bool found = !search;
-        for (int k = 1; k <= m_nCatalogueFields; ++k) {
-            const QString text = fieldtext::FieldText(rs, k - 1);
-            if (search && !found && !text.isEmpty() && text.contains(m_strSearch))
-                found = true;
-            cells.append(text);
-        }
+        const QStringList texts = ListRowTexts(rs, m_catalogueMap, row);
+        const bool found =
+            !search || std::any_of(texts.begin() + 1, texts.end(), [this](const QString& t) {
+                return !t.isEmpty() && t.contains(m_strSearch);
+            });
         if (!found)
             continue;
         if (row == 1 && picture >= 0)
             ShowPicture(rs.value(picture).toByteArray());
         if (row >= m_gridCatalogue.GetRowCount())
             m_gridCatalogue.SetRowCount(row + 1);
-        texts.clear();
-        texts.append(QString::number(row));
-        for (int c = 1; c <= m_nCatalogueFields; ++c)
-            texts.append(cells[m_nCatalogueOrder[c] - 1]);
         m_gridCatalogue.SetItemTexts(row, 0, texts);
         for (int c = 1; c <= m_nCatalogueFields; ++c)
             m_gridCatalogue.SetItemFormat(row, c, formats[c]);

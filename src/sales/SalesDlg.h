@@ -1,6 +1,7 @@
 #pragma once
 
 #include "masterdata/rules/CategoryFile.h"
+#include "posting/ListColumns.h"
 #include "sales/rules/SalesKind.h"
 #include "sales/rules/SalesLines.h"
 #include "ui/LayoutDialog.h"
@@ -121,6 +122,7 @@ public:
     int m_nCatalogueWidth[38] = {};
     int m_nCatalogueOrder[38] = {};
     int m_nCatalogueColumn[38] = {};
+    CColumnMap m_catalogueMap;
     int m_nLineRows = 1;
     int m_nLineFields = 0;
     QString m_szLineTitle[38];
