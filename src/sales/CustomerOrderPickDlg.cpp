@@ -4,10 +4,9 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/MessageBox.h"
+#include "sales/DialogButtons.h"
 #include "sales/rules/OrderReads.h"
 
-#include <QHBoxLayout>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -41,21 +40,9 @@ CCustomerOrderPickDlg::CCustomerOrderPickDlg(QWidget* parent) : ui::Dialog(paren
     place->setProperty("ctrlId", 1001);
     place->setGeometry(8, 8, 624, 200);
     DDX_Grid(this, 1001, m_grid);
-    auto* ok = new QPushButton(u"确定"_s, this);
-    ok->setObjectName(u"okButton"_s);
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(u"取消"_s, this);
-    cancel->setObjectName(u"cancelButton"_s);
-    cancel->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(&m_grid, 1);
-    layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, &CCustomerOrderPickDlg::OnOK);
-    connect(cancel, &QPushButton::clicked, this, &CCustomerOrderPickDlg::OnCancel);
+    layout->addLayout(OkCancelRow(this));
     connect(&m_grid, &CGridCtrl::notify, this, [this](const GRIDNOTIFY& n) {
         if (n.code == GRIDN_FOCUSCHANGED)
             OnGridClick(n.row);

@@ -1,4 +1,5 @@
 #include "sales/SalesDlg.h"
+#include "../PdfText.h"
 #include "PgTestServer.h"
 #include "PressButton.h"
 #include "ShopFixture.h"
@@ -24,7 +25,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -33,15 +33,6 @@ using namespace Qt::StringLiterals;
 using ui::MessageBox;
 
 namespace {
-
-// The text of a PDF, with the radicals the page renderer uses for some characters folded back.
-QString pdfText(const QString& pdf)
-{
-    QProcess p;
-    p.start(u"pdftotext"_s, {pdf, u"-"_s});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
-}
 
 constexpr int kFinished = RIGHT_WAREHOUSE; // 成品库, warehouse 0
 constexpr int kRaw = RIGHT_WAREHOUSE << 1; // 原料库, warehouse 1
