@@ -1218,11 +1218,14 @@ void CSalesDlg::OnReadOrder()
     if (!result.orderLink.isEmpty())
         m_strOrderLink = result.orderLink;
     m_orderMarks += result.marks;
-    if (result.clearSearch)
+    if (result.clearSearch) {
         m_strSearch.clear();
-    UpdateData(false);
-    if (!result.report.Refused())
+        m_ui->searchEdit->clear();
+    }
+    if (!result.report.Refused()) {
+        UpdateData(false);
         RecalcTotal();
+    }
     ShowReport(this, result.report);
     if (result.focusSearch)
         m_ui->searchEdit->setFocus();
