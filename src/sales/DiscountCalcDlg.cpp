@@ -1,13 +1,12 @@
 #include "sales/DiscountCalcDlg.h"
 
 #include "platform/ui/MessageBox.h"
+#include "sales/DialogButtons.h"
 #include "sales/NumberBox.h"
 #include "sales/rules/SalesLines.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -25,23 +24,11 @@ CDiscountCalcDlg::CDiscountCalcDlg(QWidget* parent) : ui::Dialog(parent)
     form->addRow(u"原价"_s, m_originalEdit);
     form->addRow(u"折扣"_s, m_discountEdit);
     form->addRow(u"折后价"_s, m_discountedEdit);
-    auto* ok = new QPushButton(u"确定"_s, this);
-    ok->setObjectName(u"okButton"_s);
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(u"取消"_s, this);
-    cancel->setObjectName(u"cancelButton"_s);
-    cancel->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(buttons);
+    layout->addLayout(OkCancelRow(this));
     resize(210, 140);
 
-    connect(ok, &QPushButton::clicked, this, &CDiscountCalcDlg::accept);
-    connect(cancel, &QPushButton::clicked, this, &CDiscountCalcDlg::reject);
     connect(m_discountEdit, &QLineEdit::textEdited, this,
             &CDiscountCalcDlg::OnChangeDiscountOrPrice);
     connect(m_originalEdit, &QLineEdit::textEdited, this,

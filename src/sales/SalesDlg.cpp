@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
 #include "core/Rights.h"
+#include "inventory/StockQueryDlg.h"
 #include "masterdata/ProductDetailDlg.h"
 #include "masterdata/rules/CatalogRules.h"
 #include "masterdata/rules/CatalogSaver.h"
@@ -13,12 +14,16 @@
 #include "platform/ui/MessageBox.h"
 #include "posting/DocumentRows.h"
 #include "posting/FieldText.h"
+#include "posting/ListColumns.h"
 #include "posting/TextRules.h"
 #include "production/ProductionLineDlg.h"
 #include "purchasing/LineItemDlg.h"
 #include "purchasing/rules/PurchaseLines.h"
+#include "sales/CustomerOrderPickDlg.h"
 #include "sales/DiscountCalcDlg.h"
 #include "sales/NumberBox.h"
+#include "sales/SalesPrinting.h"
+#include "sales/rules/OrderReads.h"
 #include "sales/rules/SalesSaver.h"
 #include "ui/CategoryTreePanel.h"
 #include "ui/DispatchRegistry.h"
@@ -73,18 +78,6 @@ const LAYOUTENTRY kLayout[] = {
 // The catalogue is filled at once with at most this many products; every later fill is whole.
 constexpr int kFirstFillRows = 51;
 
-int computedWidth(const db::FieldInfo& field)
-{
-    int size = field.definedSize;
-    if (field.type == db::FieldType::Date)
-        size = 255;
-    else if (field.type == db::FieldType::Double)
-        size = 8;
-    else if (field.type == db::FieldType::Integer || field.type == db::FieldType::SmallInt)
-        size = 4;
-    return 10 * std::min(15, std::max(size, text::gbkLength(field.name)));
-}
-
 double numberText(const QString& text)
 {
     return fieldtext::LeadingNumber(text);
@@ -127,6 +120,7 @@ CSalesDlg::CSalesDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new Ui::CSal
     connect(m_ui->continueButton, &QPushButton::clicked, this, &CSalesDlg::OnContinue);
     connect(m_ui->readOrderButton, &QPushButton::clicked, this, &CSalesDlg::OnReadOrder);
     connect(m_ui->pickOrderButton, &QPushButton::clicked, this, &CSalesDlg::OnPickOrder);
+    connect(m_ui->customerCombo, &QComboBox::activated, this, &CSalesDlg::OnSelchangeCustomer);
     connect(m_ui->findButton, &QPushButton::clicked, this, &CSalesDlg::OnFind);
     connect(m_ui->editCategoriesButton, &QPushButton::clicked, this, &CSalesDlg::OnEditCategories);
     connect(m_ui->historyButton, &QPushButton::clicked, this, &CSalesDlg::OnTradeHistory);
@@ -399,19 +393,20 @@ void CSalesDlg::ShowPicture(const QByteArray& bytes)
 
 namespace {
 
-// Titles (cut to 20 bytes) and computed widths of a table's fields, by field number from 1;
-// entry 0 is the row-number column. Returns the number of fields shown (at most 37).
+// Titles and widths of a table's fields by the list rule, by field number from 1; entry 0 is
+// the row-number column. Returns the number of fields shown (at most 37).
 int ReadColumns(const db::Recordset& rs, QString* titles, int* widths)
 {
-    const int fields = std::min(rs.fieldCount(), 37);
-    titles[0] = QStringLiteral("序号");
+    QVector<db::FieldInfo> fields = FieldsOf(rs);
+    fields.resize(std::min(int(fields.size()), 37));
+    const QStringList names = FieldTitles(fields);
+    titles[0] = names[0];
     widths[0] = 40;
-    for (int k = 1; k <= fields; ++k) {
-        const db::FieldInfo& field = rs.fieldInfo(k - 1);
-        titles[k] = text::leftBytes(field.name, 20);
-        widths[k] = computedWidth(field);
+    for (int k = 1; k <= fields.size(); ++k) {
+        titles[k] = names[k];
+        widths[k] = DefaultListWidth(fields[k - 1]);
     }
-    return fields;
+    return int(fields.size());
 }
 
 // A grid of one title row and the row-number column, display column c showing field order[c].
@@ -447,6 +442,8 @@ void CSalesDlg::BuildCatalogueColumns()
     }
     for (int k = 0; k <= m_nCatalogueFields; ++k)
         m_nCatalogueColumn[m_nCatalogueOrder[k]] = k;
+    m_catalogueMap =
+        ColumnMapFrom(QVector<int>(m_nCatalogueOrder, m_nCatalogueOrder + m_nCatalogueFields + 1));
     SetUpGrid(m_gridCatalogue, m_nCatalogueFields, m_szCatalogueTitle, m_nCatalogueWidth,
               m_nCatalogueOrder);
     m_gridCatalogue.m_bEditable = false;
@@ -557,8 +554,6 @@ void CSalesDlg::OpenCatalogue(const QString& statement, bool search)
     m_gridCatalogue.m_bRedrawEnabled = false;
     m_gridCatalogue.SetRowCount(1);
     m_gridCatalogue.SetRowCount((limit > 0 ? std::min(count, limit) : count) + 1);
-    QStringList cells;
-    QStringList texts;
     // The status bar is given a position a frame (40 ms) at most.
     QElapsedTimer shown;
     int row = 1;
@@ -568,24 +563,17 @@ void CSalesDlg::OpenCatalogue(const QString& statement, bool search)
             ReportProgress(FillProgressValue(read));
             shown.start();
         }
-        cells.clear();
-        bool found = !search;
-        for (int k = 1; k <= m_nCatalogueFields; ++k) {
-            const QString text = fieldtext::FieldText(rs, k - 1);
-            if (search && !found && !text.isEmpty() && text.contains(m_strSearch))
-                found = true;
-            cells.append(text);
-        }
+        const QStringList texts = ListRowTexts(rs, m_catalogueMap, row);
+        const bool found =
+            !search || std::any_of(texts.begin() + 1, texts.end(), [this](const QString& t) {
+                return !t.isEmpty() && t.contains(m_strSearch);
+            });
         if (!found)
             continue;
         if (row == 1 && picture >= 0)
             ShowPicture(rs.value(picture).toByteArray());
         if (row >= m_gridCatalogue.GetRowCount())
             m_gridCatalogue.SetRowCount(row + 1);
-        texts.clear();
-        texts.append(QString::number(row));
-        for (int c = 1; c <= m_nCatalogueFields; ++c)
-            texts.append(cells[m_nCatalogueOrder[c] - 1]);
         m_gridCatalogue.SetItemTexts(row, 0, texts);
         for (int c = 1; c <= m_nCatalogueFields; ++c)
             m_gridCatalogue.SetItemFormat(row, c, formats[c]);
@@ -969,11 +957,27 @@ int CSalesDlg::ChosenLine()
 void CSalesDlg::OnTradeHistory()
 {
     const int row = ChosenLine();
-    if (row < 1)
+    if (row < 1 || row >= m_nLineRows)
         return;
     m_nLineRow = row;
-    MessageBox::info(this,
-                     m_kind.order ? u"出入库明细查询尚未建成。"_s : u"进销明细查询尚未建成。"_s);
+    if (!m_kind.order) {
+        DialogMembers members;
+        members.nMode = int(numberText(LineText(row, m_kind.codeField)));
+        RunRegisteredDialog(u"CProductTradeHistoryDlg"_s, this, members);
+        return;
+    }
+    CStockQueryDlg dlg(this);
+    dlg.m_strDocType = u"生产单"_s;
+    dlg.m_strProductCode = LineText(row, m_kind.codeField);
+    dlg.m_strCategory = LineText(row, m_kind.categoryField);
+    dlg.m_strProductName = LineText(row, m_kind.nameField);
+    dlg.m_strUnit = LineText(row, m_kind.unitField);
+    dlg.m_strWarehouseCode = LineText(row, m_kind.warehouseField);
+    dlg.m_dShopBase = 0;
+    dlg.m_dWarehouseQty = 0;
+    dlg.m_pSourceGrid = &m_gridLines;
+    dlg.m_nSourceRow = m_nLineRow;
+    dlg.DoModal();
 }
 
 void CSalesDlg::OnDetail()
@@ -1028,6 +1032,8 @@ CSalesDocument CSalesDlg::GatherDocument() const
     doc.itemCategory = m_strItemCategory;
     doc.lines = GridLines();
     doc.pending = m_pending;
+    doc.orderLink = m_strOrderLink;
+    doc.orderMarks = m_orderMarks;
     return doc;
 }
 
@@ -1077,6 +1083,8 @@ void CSalesDlg::OnContinue()
     m_nLineRows = 1;
     m_gridLines.SetRowCount(1);
     m_pending.clear();
+    m_strOrderLink.clear();
+    m_orderMarks.clear();
     m_gridLines.update();
     m_dTotal = 0;
     m_strDocNo = NextDocumentNumber(theApp.m_strAppFolder, m_kind.numberKind);
@@ -1170,4 +1178,112 @@ void CSalesDlg::OnOK()
         SetLineCell(line, m_kind.remarkField, fields.remark);
     }
     AppendLine(line);
+}
+
+void CSalesDlg::OnReadOrder()
+{
+    UpdateData(true);
+    const CPostingContext context = PostingContextFromApp();
+    if (m_kind.order) {
+        CPlanReadInput input;
+        input.docKey = m_strDocKey;
+        input.date = m_strDate;
+        input.deliveryDate = m_strDeliveryDate;
+        input.customer = m_strCustomer;
+        input.itemRemark = m_strItemRemark;
+        CPlanReadResult result;
+        if (!RunGuarded(this, [&] { result = ReadProductionPlan(context, input); }))
+            return;
+        for (const CSalesLine& line : result.lines)
+            AppendLine(line);
+        if (!result.lines.isEmpty() && !m_strItemCustomer.isEmpty())
+            m_strLineCustomer = m_strItemCustomer;
+        ShowReport(this, result.report);
+        return;
+    }
+    COrderReadInput input;
+    input.search = m_strSearch;
+    input.docKey = m_strDocKey;
+    input.date = m_strDate;
+    input.customerText = m_ui->customerCombo->currentText();
+    input.credit = m_bCredit;
+    input.gridHasLines = m_nLineRows >= 2;
+    if (input.gridHasLines)
+        input.firstCustomer = LineText(1, m_kind.customerField);
+    COrderReadResult result;
+    if (!RunGuarded(this, [&] { result = ReadCustomerOrder(context, input); }))
+        return;
+    for (const CSalesLine& line : result.lines)
+        AppendLine(line);
+    if (!result.orderLink.isEmpty())
+        m_strOrderLink = result.orderLink;
+    m_orderMarks += result.marks;
+    if (result.clearSearch) {
+        m_strSearch.clear();
+        m_ui->searchEdit->clear();
+    }
+    if (!result.report.Refused()) {
+        UpdateData(false);
+        RecalcTotal();
+    }
+    ShowReport(this, result.report);
+    if (result.focusSearch)
+        m_ui->searchEdit->setFocus();
+}
+
+// A customer's open order lines: chosen in the combo (mode 0, the name itself) or typed before
+// ">" (mode 1, names containing it); the line picked names the order to read.
+void CSalesDlg::PickOrder(int mode)
+{
+    if (m_strCustomer.isEmpty())
+        return;
+    CCustomerOrderPickDlg dlg;
+    dlg.m_strCustomer = m_strCustomer;
+    dlg.m_nMode = mode;
+    if (dlg.DoModal() != ui::IDOK)
+        return;
+    UpdateData(true);
+    if (mode == 0)
+        m_strCustomer = dlg.m_strCustomer;
+    m_strSearch = dlg.m_strOrderCode;
+    UpdateData(false);
+    OnReadOrder();
+}
+
+void CSalesDlg::OnPickOrder()
+{
+    if (m_kind.order)
+        return;
+    m_strCustomer = m_ui->customerCombo->currentText();
+    PickOrder(1);
+}
+
+void CSalesDlg::OnSelchangeCustomer(int index)
+{
+    if (m_kind.order)
+        return;
+    if (index >= 0)
+        m_strCustomer = m_ui->customerCombo->itemText(index);
+    PickOrder(0);
+}
+
+void CSalesDlg::OnPrint()
+{
+    UpdateData(true);
+    OnChangeOtherExpense();
+    const auto columnOf = [this](int position) {
+        return position > 0 && position < 38 ? m_nLineColumn[position] : 0;
+    };
+    if (m_kind.order) {
+        PrintSalesOrderForm(&m_gridLines, m_nLineRow, columnOf, m_strDocNo, this);
+        return;
+    }
+    CSalesPrintInput input;
+    input.companyTitle = text::readFirstLine(theApp.m_strDataFolder + u"Info.txt"_s);
+    input.docType = m_strDocType;
+    input.handler = m_strHandler;
+    input.remark = m_strRemark;
+    input.customer = LineText(1, m_kind.customerField);
+    input.docKey = LineText(1, m_kind.keyField);
+    PrintSalesDeliveryNote(&m_gridLines, columnOf, SalesPrintForm(input), this);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "masterdata/rules/CategoryFile.h"
+#include "posting/ListColumns.h"
 #include "sales/rules/SalesKind.h"
 #include "sales/rules/SalesLines.h"
 #include "ui/LayoutDialog.h"
@@ -54,11 +55,10 @@ public:
     void FillCatalogue();
     void OnVSplitterMoved(int distance);
     void OnHSplitterMoved(int distance);
-    // 读订单/读计划单, the customer-order picker (">") and 打印: the order reading and the
-    // printing fill these in.
-    void OnReadOrder() {}
-    void OnPickOrder() {}
-    void OnPrint() {}
+    void OnReadOrder();
+    void OnPickOrder();
+    void OnSelchangeCustomer(int index);
+    void OnPrint();
 
     // The document as the dialog holds it, for the save.
     CSalesDocument GatherDocument() const;
@@ -122,6 +122,7 @@ public:
     int m_nCatalogueWidth[38] = {};
     int m_nCatalogueOrder[38] = {};
     int m_nCatalogueColumn[38] = {};
+    CColumnMap m_catalogueMap;
     int m_nLineRows = 1;
     int m_nLineFields = 0;
     QString m_szLineTitle[38];
@@ -133,6 +134,9 @@ public:
     int m_nCatalogueRow = 0;
     int m_nLineRow = 0;
     QVector<CPendingLineWrites> m_pending; // by line
+    // Left by 读订单 for the save: the order read ("[k]") and its lines to mark done.
+    QString m_strOrderLink;
+    QVector<COrderLineMark> m_orderMarks;
 
 protected:
     void OnInitDialog() override;
@@ -149,6 +153,7 @@ private:
     void Recalc(QLineEdit* keyed);
     void SetPayment(bool credit);
     void ApplyMode();
+    void PickOrder(int mode);
     void ShowPicture(const QByteArray& bytes);
     void ShowLogo();
     int ChosenLine();

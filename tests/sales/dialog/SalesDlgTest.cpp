@@ -1,19 +1,24 @@
 #include "sales/SalesDlg.h"
+#include "../../purchasing/PdfText.h"
 #include "PgTestServer.h"
 #include "PressButton.h"
 #include "ShopFixture.h"
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
+#include "inventory/StockQueryDlg.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
+#include "platform/print/Printer.h"
 #include "platform/text/GbkText.h"
 #include "platform/ui/MessageBox.h"
 #include "production/ProductionLineDlg.h"
 #include "purchasing/LineItemDlg.h"
+#include "sales/CustomerOrderPickDlg.h"
 #include "sales/DiscountCalcDlg.h"
 #include "sales/SalesDialogs.h"
 #include "ui/DispatchRegistry.h"
+#include "ui/print/OrderPreviewDlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -75,6 +80,50 @@ protected:
             fixture->file(u"产品类别.txt"_s),
             {u"全部"_s, u" 成品库"_s, u"  书桌"_s, u"  椅子"_s, u" 原料库"_s, u"  木板"_s});
         return fixture;
+    }
+
+    static qint64 code(const QString& name)
+    {
+        db::Recordset rs(*theApp.m_pConnection,
+                         u"SELECT 产品编码 FROM 产品 WHERE 产品名称="_s + db::quote(name));
+        return rs.value(0).toLongLong();
+    }
+
+    static qint64 addOrder(const QString& docNo)
+    {
+        db::Recordset rs(*theApp.m_pConnection, u"SELECT * FROM 生产单 WHERE 1=0"_s);
+        rs.addNew();
+        rs.setValue(u"单据编号"_s, docNo);
+        rs.update();
+        return rs.value(u"生产单编码"_s).toLongLong();
+    }
+
+    static qint64 addOrderLine(qint64 order, const QString& name, const QString& spec,
+                               const QString& customer, const QString& date = u"2012-05-01"_s,
+                               const QString& state = u"未下料"_s)
+    {
+        db::Recordset rs(*theApp.m_pConnection, u"SELECT * FROM 生产明细 WHERE 1=0"_s);
+        rs.addNew();
+        rs.setValue(u"生产单编码"_s, order);
+        rs.setValue(u"产品编码"_s, code(name == u"旧书桌"_s ? u"书桌"_s : name));
+        rs.setValue(u"产品类别"_s, u"成品库书桌"_s);
+        rs.setValue(u"产品名称"_s, name);
+        rs.setValue(u"规格"_s, spec);
+        rs.setValue(u"单位"_s, u"张"_s);
+        rs.setValue(u"数量"_s, 2);
+        rs.setValue(u"完成情况"_s, state);
+        rs.setValue(u"仓库代号"_s, u"001"_s);
+        rs.setValue(u"日期"_s, date);
+        rs.setValue(u"客户"_s, customer);
+        rs.update();
+        return rs.value(u"序号"_s).toLongLong();
+    }
+
+    static QString orderLine(qint64 key, const QString& column)
+    {
+        db::Recordset rs(*theApp.m_pConnection,
+                         u"SELECT %1 FROM 生产明细 WHERE 序号=%2"_s.arg(column).arg(key));
+        return rs.value(0).toString();
     }
 
     int count(const QString& table)
@@ -460,20 +509,20 @@ TEST_P(SalesDlgTest, DetailRoundTripsTheSixteenCells)
     }
 }
 
-TEST_P(SalesDlgTest, ReturnGathersTheDocumentAndStaysOpenWhenTheSaveRefuses)
+TEST_P(SalesDlgTest, ReturnStaysOpenOnARefusalAndClosesAfterTheSave)
 {
     auto s = shop(RIGHTS_ADMIN);
     CSalesDlg dlg;
     dlg.initDialog();
     dlg.OnCatalogueClick(1);
     type(dlg, "otherIncomeEdit", u"5"_s);
-    dlg.findChild<QLineEdit*>(u"remarkEdit"_s)->setText(u"备"_s);
+    const QString longRemark = QString(26, u'备');
+    dlg.findChild<QLineEdit*>(u"remarkEdit"_s)->setText(longRemark);
     dlg.findChild<QComboBox*>(u"customerCombo"_s)->setEditText(u"王五"_s);
     MessageBox::clear();
     PressButton(&dlg, u"cancelButton"_s);
-    // Until the save is built it refuses: the dialog stays and the options are not written.
     EXPECT_FALSE(dlg.isEnded());
-    EXPECT_EQ(MessageBox::shownTexts().size(), 1);
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"备注长度不能大于50！"_s});
     EXPECT_FALSE(QFile::exists(s->file(u"销售配置.txt"_s)));
     // Esc and the close box save first as well.
     dlg.reject();
@@ -485,7 +534,7 @@ TEST_P(SalesDlgTest, ReturnGathersTheDocumentAndStaysOpenWhenTheSaveRefuses)
     EXPECT_EQ(doc.docKey, dlg.m_strDocKey);
     EXPECT_EQ(doc.date, u"2012-05-03"_s);
     EXPECT_EQ(doc.customer, u"王五"_s);
-    EXPECT_EQ(doc.remark, u"备"_s);
+    EXPECT_EQ(doc.remark, longRemark);
     EXPECT_EQ(doc.handler, u"张三"_s);
     EXPECT_EQ(doc.warehouseCode, u"001"_s);
     EXPECT_DOUBLE_EQ(doc.otherIncome, 5);
@@ -495,6 +544,329 @@ TEST_P(SalesDlgTest, ReturnGathersTheDocumentAndStaysOpenWhenTheSaveRefuses)
     EXPECT_EQ(doc.lines[0].value(5), u"书桌"_s);
     EXPECT_EQ(doc.lines[0].value(20), u"   10.00"_s);
     EXPECT_EQ(doc.pending.size(), 1);
+
+    // Stored: the dialog closes and only now keeps its options.
+    dlg.findChild<QLineEdit*>(u"remarkEdit"_s)->setText(u"备"_s);
+    MessageBox::clear();
+    MessageBox::queueAnswer(ui::IDYES);
+    PressButton(&dlg, u"cancelButton"_s);
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"确实赊帐15.00元吗?"_s});
+    EXPECT_TRUE(dlg.isEnded());
+    EXPECT_EQ(count(u"销货明细"_s), 1);
+    EXPECT_EQ(text::readLines(s->file(u"销售配置.txt"_s)),
+              (QStringList{u"1"_s, u"0"_s, u"0"_s, u"0"_s}));
+}
+
+// 继续 stores the document and starts the next one of its kind: an empty grid, a new reserved
+// row, the next number, the customer of the document just stored, the remark kept.
+TEST_P(SalesDlgTest, ContinueStoresAndStartsTheNextDocument)
+{
+    struct Case
+    {
+        QString docType;
+        QString lineTable;
+        QString headerTable;
+    };
+    const Case cases[] = {{u"销售单"_s, u"销货明细"_s, u"销货单"_s},
+                          {u"生产单"_s, u"生产明细"_s, u"生产单"_s}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.docType.toStdString());
+        auto s = shop(RIGHTS_ADMIN);
+        CSalesDlg dlg;
+        dlg.m_strDocType = c.docType;
+        dlg.initDialog();
+        PressButton(&dlg, u"continueButton"_s); // no line: nothing happens
+        EXPECT_EQ(count(c.headerTable), 1);
+        dlg.OnCatalogueClick(1);
+        ASSERT_EQ(dlg.m_nLineRows, 2);
+        const QString firstKey = dlg.m_strDocKey;
+        type(dlg, "docNoEdit", u"12"_s);
+        dlg.findChild<QLineEdit*>(u"remarkEdit"_s)->setText(u"靠窗"_s);
+        dlg.findChild<QComboBox*>(u"customerCombo"_s)->setEditText(u"王五"_s);
+        MessageBox::clear();
+        MessageBox::queueAnswer(ui::IDYES);
+        PressButton(&dlg, u"continueButton"_s);
+        EXPECT_EQ(MessageBox::shownTexts().size(), 1);
+        EXPECT_FALSE(dlg.isEnded());
+        EXPECT_EQ(count(c.lineTable), 1);
+        EXPECT_EQ(count(c.headerTable), 2);
+        EXPECT_EQ(dlg.m_nLineRows, 1);
+        EXPECT_EQ(dlg.m_gridLines.GetRowCount(), 1);
+        EXPECT_NE(dlg.m_strDocKey, firstKey);
+        EXPECT_EQ(dlg.findChild<QLineEdit*>(u"docKeyEdit"_s)->text(), dlg.m_strDocKey);
+        EXPECT_EQ(dlg.findChild<QLineEdit*>(u"docNoEdit"_s)->text(), u"13"_s);
+        EXPECT_EQ(dlg.findChild<QComboBox*>(u"customerCombo"_s)->currentText(), u"王五"_s);
+        EXPECT_EQ(dlg.findChild<QLineEdit*>(u"remarkEdit"_s)->text(), u"靠窗"_s);
+        EXPECT_TRUE(dlg.GatherDocument().lines.isEmpty());
+    }
+}
+
+// 读订单 takes the order by its key or by "0" + its number, appends the lines whose product is
+// unchanged and recomputes the total; the order lines are marked done by the sale's save only.
+TEST_P(SalesDlgTest, ReadOrderRefusesWhatItCannotFindAndTheSaleMarksTheLinesRead)
+{
+    auto s = shop(RIGHTS_ADMIN);
+    const qint64 order = addOrder(u"A12"_s);
+    const qint64 desk = addOrderLine(order, u"书桌"_s, u"1.2米"_s, u"王五"_s);
+    const qint64 changed = addOrderLine(order, u"旧书桌"_s, u"1.2米"_s, u"王五"_s);
+    CSalesDlg dlg;
+    dlg.initDialog();
+    struct Refusal
+    {
+        QString search;
+        QString message;
+        QString searchAfter;
+    };
+    const Refusal refusals[] = {
+        {QString(), u"请输入生产单编码"_s, QString()},
+        {u"0"_s, u"请输入生产单编码或单据编号(单据编号前面请加0)!"_s, QString()},
+        {u"0B9"_s, u"生产单中没有这个单据编号！"_s, u"0B9"_s},
+        {u"%1"_s.arg(order + 100), u"生产单中没有这个生产单编码或单据编号！"_s,
+         u"%1"_s.arg(order + 100)},
+    };
+    for (const Refusal& r : refusals) {
+        MessageBox::clear();
+        dlg.findChild<QLineEdit*>(u"searchEdit"_s)->setText(r.search);
+        PressButton(&dlg, u"readOrderButton"_s);
+        EXPECT_EQ(MessageBox::shownTexts(), QStringList{r.message}) << r.search.toStdString();
+        EXPECT_EQ(dlg.findChild<QLineEdit*>(u"searchEdit"_s)->text(), r.searchAfter);
+        EXPECT_EQ(dlg.m_nLineRows, 1);
+    }
+
+    MessageBox::clear();
+    dlg.findChild<QLineEdit*>(u"searchEdit"_s)->setText(u"0A12"_s);
+    PressButton(&dlg, u"readOrderButton"_s);
+    EXPECT_EQ(MessageBox::shownTexts(),
+              QStringList{u"订单中的产品已与产品库中的产品不符！\r\n产品编码：%1 产品名称：旧书桌 "
+                          "规格型号：1.2米"_s.arg(code(u"书桌"_s))});
+    ASSERT_EQ(dlg.m_nLineRows, 2);
+    EXPECT_EQ(dlg.LineText(1, 5), u"书桌"_s);
+    EXPECT_EQ(dlg.LineText(1, 7), u"2"_s);
+    EXPECT_EQ(dlg.LineText(1, 12), u"李四"_s); // the customer box's text
+    EXPECT_TRUE(dlg.LineText(1, 18).startsWith(u"[%1]"_s.arg(order)));
+    EXPECT_EQ(dlg.findChild<QLineEdit*>(u"totalEdit"_s)->text(), u"20"_s);
+    EXPECT_EQ(orderLine(desk, u"完成情况"_s), u"未下料"_s);
+    const CSalesDocument doc = dlg.GatherDocument();
+    EXPECT_EQ(doc.orderLink, u"[%1]"_s.arg(order));
+    ASSERT_EQ(doc.orderMarks.size(), 1);
+    EXPECT_EQ(doc.orderMarks[0].lineKey, desk);
+
+    MessageBox::clear();
+    MessageBox::queueAnswer(ui::IDYES);
+    PressButton(&dlg, u"cancelButton"_s);
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"确实赊帐20.00元吗?"_s});
+    ASSERT_TRUE(dlg.isEnded());
+    EXPECT_EQ(orderLine(desk, u"完成情况"_s), u"已完成"_s);
+    EXPECT_EQ(orderLine(desk, u"收款记录"_s), u"赊帐"_s);
+    EXPECT_EQ(orderLine(changed, u"完成情况"_s), u"未下料"_s);
+    db::Recordset header(*theApp.m_pConnection,
+                         u"SELECT 备注 FROM 销货单 WHERE 销货单编码="_s + dlg.m_strDocKey);
+    EXPECT_EQ(header.value(0).toString(), u"[%1]"_s.arg(order));
+}
+
+// ">" lists the open order lines of customers whose name contains the box's text; the line
+// clicked names the order that is read.
+TEST_P(SalesDlgTest, PickerOffersOpenLinesAndReadsThePickedOrder)
+{
+    auto s = shop(RIGHTS_ADMIN);
+    const qint64 order = addOrder(u"A12"_s);
+    addOrderLine(order, u"书桌"_s, u"1.2米"_s, u"王五"_s);
+    addOrderLine(order, u"书桌"_s, u"1.2米"_s, u"王五"_s, u"2011-02-28"_s);
+    addOrderLine(order, u"书桌"_s, u"1.2米"_s, u"王五"_s, u"2012-05-01"_s, u"已发货"_s);
+    CSalesDlg dlg;
+    dlg.initDialog();
+    auto* combo = dlg.findChild<QComboBox*>(u"customerCombo"_s);
+
+    // 确定 without a click reads nothing.
+    combo->setEditText(u"王"_s);
+    ui::Dialog::setModalHandler([](ui::Dialog& d) {
+        d.EndDialog(ui::IDOK);
+        return int(ui::IDOK);
+    });
+    PressButton(&dlg, u"pickOrderButton"_s);
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"请输入生产单编码"_s});
+    EXPECT_EQ(dlg.m_nLineRows, 1);
+
+    MessageBox::clear();
+    int rows = 0;
+    ui::Dialog::setModalHandler([&](ui::Dialog& d) {
+        auto* picker = qobject_cast<CCustomerOrderPickDlg*>(&d);
+        EXPECT_NE(picker, nullptr);
+        if (!picker)
+            return int(ui::IDCANCEL);
+        EXPECT_EQ(picker->m_strCustomer, u"王"_s);
+        EXPECT_EQ(picker->m_nMode, 1);
+        rows = picker->m_grid.GetRowCount();
+        const QStringList titles = {u"序号"_s,     u"日期"_s, u"客户"_s,
+                                    u"产品名称"_s, u"单位"_s, u"完成情况"_s};
+        const int columns[] = {0, 4, 5, 6, 7, 8};
+        for (int i = 0; i < titles.size(); ++i)
+            EXPECT_EQ(picker->m_grid.GetItemText(0, columns[i]), titles[i]);
+        for (int hidden : {1, 2, 3, 25})
+            EXPECT_EQ(picker->m_grid.GetColumnWidth(hidden), 0) << hidden;
+        EXPECT_EQ(picker->m_grid.GetColumnWidth(4), 100);
+        EXPECT_EQ(picker->m_grid.GetItemText(1, 5), u"王五"_s);
+        picker->OnGridClick(1);
+        d.EndDialog(ui::IDOK);
+        return int(ui::IDOK);
+    });
+    PressButton(&dlg, u"pickOrderButton"_s);
+    EXPECT_EQ(rows, 2); // the title row and the one open line from 2011-03-01 on
+    EXPECT_TRUE(MessageBox::shownTexts().isEmpty());
+    EXPECT_EQ(dlg.m_nLineRows, 4); // every line of the order
+    EXPECT_EQ(dlg.m_strSearch, QString::number(order));
+
+    // A customer without open lines: the picker says so and nothing is read.
+    MessageBox::clear();
+    combo->setEditText(u" 赵六 "_s);
+    ui::Dialog::setModalHandler(
+        [](ui::Dialog& d) { return d.isEnded() ? d.endResult() : int(ui::IDOK); });
+    PressButton(&dlg, u"pickOrderButton"_s);
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"赵六无可销售产品！"_s});
+    EXPECT_EQ(dlg.m_nLineRows, 4);
+
+    // A customer chosen in the combo: that name alone (mode 0), the chosen name in the box.
+    MessageBox::clear();
+    QString picked;
+    int mode = -1;
+    ui::Dialog::setModalHandler([&](ui::Dialog& d) {
+        auto* picker = qobject_cast<CCustomerOrderPickDlg*>(&d);
+        if (!picker)
+            return int(ui::IDCANCEL);
+        picked = picker->m_strCustomer;
+        mode = picker->m_nMode;
+        EXPECT_EQ(picker->m_grid.GetRowCount(), 2);
+        return int(ui::IDCANCEL);
+    });
+    Q_EMIT combo->activated(combo->findText(u"王五"_s));
+    EXPECT_EQ(picked, u"王五"_s);
+    EXPECT_EQ(mode, 0);
+    EXPECT_EQ(dlg.m_nLineRows, 4);
+}
+
+// 读计划单 makes an order line of every product planned for today.
+TEST_P(SalesDlgTest, ReadPlanAppendsTodaysPlannedProducts)
+{
+    auto s = shop(RIGHTS_ADMIN);
+    const std::pair<qint64, int> plan[] = {{code(u"书桌"_s), 4}, {code(u"椅子"_s), 0}, {9999, 2}};
+    for (const auto& [product, qty] : plan) {
+        db::Recordset rs(*theApp.m_pConnection, u"SELECT * FROM 生产计划表 WHERE 1=0"_s);
+        rs.addNew();
+        rs.setValue(u"产品编码"_s, product);
+        rs.setValue(u"3日"_s, qty);
+        rs.setValue(u"4日"_s, 7);
+        rs.update();
+    }
+    CSalesDlg dlg;
+    dlg.m_strDocType = u"生产单"_s;
+    dlg.initDialog();
+    EXPECT_EQ(dlg.findChild<QPushButton*>(u"readOrderButton"_s)->text(), u"读计划单"_s);
+    dlg.findChild<QComboBox*>(u"customerCombo"_s)->setEditText(u"王五"_s);
+    MessageBox::clear();
+    PressButton(&dlg, u"readOrderButton"_s);
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"产品库中无编码为9999的产品！\r\n"_s});
+    ASSERT_EQ(dlg.m_nLineRows, 2);
+    EXPECT_EQ(dlg.LineText(1, 5), u"书桌"_s);
+    EXPECT_EQ(dlg.LineText(1, 7), u"4"_s);
+    EXPECT_EQ(dlg.LineText(1, 8), u"未下料"_s);
+    EXPECT_EQ(dlg.LineText(1, 29), u"王五"_s);
+    EXPECT_EQ(dlg.LineText(1, 2), dlg.m_strDocKey);
+}
+
+// 进销明细 opens the product's trade history; 出入库明细 the stock query on the order line.
+TEST_P(SalesDlgTest, HistoryButtonOpensTheTradeHistoryOrTheStockQuery)
+{
+    auto s = shop(RIGHTS_ADMIN);
+    std::optional<int> product;
+    RegisterDialog(u"CProductTradeHistoryDlg"_s, [&](QWidget*, DialogMembers& members) {
+        product = members.nMode;
+        return int(ui::IDCANCEL);
+    });
+    {
+        CSalesDlg dlg;
+        dlg.initDialog();
+        dlg.OnCatalogueClick(1);
+        MessageBox::clear();
+        PressButton(&dlg, u"historyButton"_s);
+        EXPECT_EQ(product, int(code(u"书桌"_s)));
+        EXPECT_TRUE(MessageBox::shownTexts().isEmpty());
+    }
+    UnregisterDialog(u"CProductTradeHistoryDlg"_s);
+
+    CSalesDlg dlg;
+    dlg.m_strDocType = u"生产单"_s;
+    dlg.initDialog();
+    dlg.OnCatalogueClick(1);
+    dlg.OnCatalogueClick(2);
+    MessageBox::clear();
+    PressButton(&dlg, u"historyButton"_s);
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"请选择要查看的行！"_s});
+    dlg.m_gridLines.SetFocusCell(2, 1);
+    dlg.OnLineClick(2);
+    int runs = 0;
+    ui::Dialog::setModalHandler([&](ui::Dialog& d) {
+        ++runs;
+        auto* query = qobject_cast<CStockQueryDlg*>(&d);
+        EXPECT_NE(query, nullptr);
+        if (!query)
+            return int(ui::IDCANCEL);
+        EXPECT_EQ(query->m_strDocType, u"生产单"_s);
+        EXPECT_EQ(query->m_strProductCode, QString::number(code(u"椅子"_s)));
+        EXPECT_EQ(query->m_strProductName, u"椅子"_s);
+        EXPECT_EQ(query->m_strCategory, u"成品库椅子"_s);
+        EXPECT_EQ(query->m_strUnit, u"把"_s);
+        EXPECT_EQ(query->m_strWarehouseCode, u"001"_s);
+        EXPECT_EQ(query->m_pSourceGrid, &dlg.m_gridLines);
+        EXPECT_EQ(query->m_nSourceRow, 2);
+        return int(ui::IDCANCEL);
+    });
+    MessageBox::clear();
+    PressButton(&dlg, u"historyButton"_s);
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(MessageBox::shownTexts().isEmpty());
+}
+
+// 打印: a sale as its delivery note; an order line in the production form's preview.
+TEST_P(SalesDlgTest, PrintShowsTheSaleOrTheOrderLine)
+{
+    auto s = shop(RIGHTS_ADMIN);
+    print::Printer::setTestMode(true);
+    text::writeLines(theApp.m_strDataFolder + u"Info.txt"_s, {u"某某公司生产管理系统"_s});
+    const QString pdf = s->file(u"note.pdf"_s);
+    print::Printer::setTestOutput(pdf);
+    {
+        CSalesDlg dlg;
+        dlg.initDialog();
+        dlg.OnCatalogueClick(1);
+        ui::Dialog::setModalHandler([](ui::Dialog& d) {
+            d.OnOK();
+            return d.isEnded() ? d.endResult() : int(ui::IDCANCEL);
+        });
+        PressButton(&dlg, u"printButton"_s);
+        const QString text = pdfText(pdf);
+        EXPECT_TRUE(text.contains(u"某某公司销售单"_s)) << text.toStdString();
+        EXPECT_TRUE(text.contains(u"制表人:张三"_s));
+        EXPECT_TRUE(text.contains(u"书桌"_s));
+    }
+    CSalesDlg dlg;
+    dlg.m_strDocType = u"生产单"_s;
+    dlg.initDialog();
+    dlg.OnCatalogueClick(2);
+    dlg.SetLineText(1, 29, u"王家"_s);
+    int previews = 0;
+    ui::Dialog::setModalHandler([&](ui::Dialog& d) {
+        auto* preview = qobject_cast<COrderPreviewDlg*>(&d);
+        EXPECT_NE(preview, nullptr);
+        if (preview) {
+            ++previews;
+            EXPECT_EQ(preview->m_nRow, 1);
+            EXPECT_EQ(preview->m_strCustomer, u"王家"_s);
+        }
+        return int(ui::IDCANCEL);
+    });
+    PressButton(&dlg, u"printButton"_s);
+    EXPECT_EQ(previews, 1);
+    print::Printer::setTestMode(false);
 }
 
 TEST_P(SalesDlgTest, NewProductNoticeForADuplicateStoresNothing)

@@ -1,3 +1,4 @@
+#include "../../purchasing/PdfText.h"
 #include "TestFolder.h"
 #include "core/MervantaApp.h"
 #include "platform/clock/Clock.h"
@@ -12,26 +13,12 @@
 #include "ui/print/PrintSettingsDlg.h"
 
 #include <QFile>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString pdfText(const QString& pdf)
-{
-    QProcess p;
-    p.start(u"pdftotext"_s, {pdf, u"-"_s});
-    p.waitForFinished(30000);
-    QString text = QString::fromUtf8(p.readAllStandardOutput());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].unicode() >= 0x2F00 && text[i].unicode() <= 0x2FDF)
-            text[i] = QString(text[i]).normalized(QString::NormalizationForm_KC)[0];
-    }
-    return text;
-}
 
 CSalesPrintInput input(const QString& company, const QString& customer)
 {
