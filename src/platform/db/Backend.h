@@ -9,6 +9,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include <charconv>
+
 namespace db {
 
 // A column of a table as the engine's catalogue declares it.
@@ -35,6 +37,16 @@ public:
     virtual void putInteger(qint64 value) = 0;
     virtual void putDouble(double value) = 0;
     virtual void putText(const char* utf8, int length) = 0;
+    // A number the server wrote as text; a receiver that keeps the text reads it when it needs the
+    // value.
+    virtual void putNumberText(const char* text, int length)
+    {
+        double value = 0;
+        if (std::from_chars(text, text + length, value).ec == std::errc())
+            putDouble(value);
+        else
+            putText(text, length); // NaN, Infinity
+    }
     virtual void putBlob(const void* data, int length) = 0;
 };
 

@@ -846,6 +846,7 @@ void PgBackend::queryInPortions(const QString& sql, ResultSink& sink)
         void putInteger(qint64 v) override { target.putInteger(v); }
         void putDouble(double v) override { target.putDouble(v); }
         void putText(const char* t, int n) override { target.putText(t, n); }
+        void putNumberText(const char* t, int n) override { target.putNumberText(t, n); }
         void putBlob(const void* d, int n) override { target.putBlob(d, n); }
     };
     execute(u"DECLARE mv_portions NO SCROLL CURSOR FOR "_s + sql);
@@ -932,15 +933,9 @@ void PgBackend::query(const QString& sql, const QVariantList& params, ResultSink
                 break;
             }
             case kFloat8Oid:
-            case kNumericOid: {
-                double d = 0;
-                const auto result = std::from_chars(value, value + length, d);
-                if (result.ec == std::errc())
-                    sink.putDouble(d);
-                else
-                    sink.putText(value, length); // NaN, Infinity
+            case kNumericOid:
+                sink.putNumberText(value, length);
                 break;
-            }
             case kDateOid:
             case kTimestampOid:
             case kTimestampTzOid:

@@ -48,6 +48,9 @@ public:
     QVariant value(int index) const;
     QVariant value(const QString& name) const;
     bool isNull(const QString& name) const;
+    // The field as every list shows it (db::displayText), composed straight from what was read.
+    QString text(int index) const;
+    QString text(const QString& name) const;
 
     // Editing. setValue converts by the column's declared type and throws DbError on a value the
     // column cannot hold ("12a" into a number, "2008-13-45" into a date, too long a text).

@@ -327,19 +327,11 @@ QVector<db::FieldInfo> FieldsOf(const db::Recordset& rs)
 
 QStringList ListRowTexts(const db::Recordset& rs, const CColumnMap& map, int rowNumber)
 {
-    return ListRowTexts(rs, RecordValues(rs), map, rowNumber);
-}
-
-QStringList ListRowTexts(const db::Recordset& rs, const QVector<QVariant>& values,
-                         const CColumnMap& map, int rowNumber)
-{
     QStringList texts;
     texts.reserve(map.Columns());
     texts.append(QString::number(rowNumber));
-    for (int c = 1; c < map.Columns(); ++c) {
-        const int field = map.fieldOfColumn[c] - 1;
-        texts.append(fieldtext::DisplayText(rs.fieldInfo(field).type, values.value(field)));
-    }
+    for (int c = 1; c < map.Columns(); ++c)
+        texts.append(fieldtext::FieldText(rs, map.fieldOfColumn[c] - 1));
     return texts;
 }
 

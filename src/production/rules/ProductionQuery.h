@@ -97,10 +97,6 @@ QVector<db::FieldInfo> FieldsOf(const db::Recordset& rs);
 
 // The texts of the current record as a list row: [0] the row number, [c] the field of column c.
 QStringList ListRowTexts(const db::Recordset& rs, const CColumnMap& map, int rowNumber);
-// The same from the record's values already read (RecordValues(rs)), so that a fill that also
-// remembers them reads each value once.
-QStringList ListRowTexts(const db::Recordset& rs, const QVector<QVariant>& values,
-                         const CColumnMap& map, int rowNumber);
 
 // One step of the process chart of a line.
 struct CProcessStep
