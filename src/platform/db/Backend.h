@@ -50,6 +50,16 @@ public:
     virtual void putBlob(const void* data, int length) = 0;
 };
 
+// The rows of a query handed over in portions as the reader asks for them; ends with its
+// destruction.
+class RowCursor
+{
+public:
+    virtual ~RowCursor() = default;
+    // Hands over at most rows further rows; false once none remain.
+    virtual bool fetch(int rows) = 0;
+};
+
 // One database engine. Every difference between engines is one virtual here; the translator,
 // the recordset and the connection are written once against this interface.
 class Backend
@@ -144,6 +154,9 @@ public:
     // A query whose rows may be many: handed over in portions where the engine would otherwise
     // hold them all in memory.
     virtual void queryInPortions(const QString& sql, ResultSink& sink) { query(sql, {}, sink); }
+    // A query whose rows the sink receives portion by portion as fetch() is called (the columns
+    // at once). Opened inside a transaction, it ends with it.
+    virtual std::unique_ptr<RowCursor> openCursor(const QString& sql, ResultSink& sink) = 0;
     // The transactions begun between these two see the database as it was when each began
     // (one consistent view for a copy), whatever other workstations write meanwhile.
     virtual void beginSnapshot() {}

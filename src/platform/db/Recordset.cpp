@@ -246,6 +246,31 @@ struct Recordset::Data final : ResultSink
     std::vector<char> insertMask;
     QString insertSql;
 
+    // reading in portions
+    std::unique_ptr<RowCursor> cursor;
+    int portionRows = 0;
+
+    ~Data() override { cursor.reset(); }
+
+    void fetchMore()
+    {
+        bool more = false;
+        try {
+            more = cursor->fetch(portionRows);
+        } catch (...) {
+            cursor.reset();
+            throw;
+        }
+        if (!more)
+            cursor.reset();
+    }
+    // Reads until the row at p is read or no rows remain.
+    void readUpTo(int p)
+    {
+        while (cursor && p >= rows)
+            fetchMore();
+    }
+
     // --- ResultSink
     bool wantsLeadingKey() const override { return keyed; }
     void setColumns(const QStringList& names, const QStringList& declaredTypes) override
@@ -590,6 +615,8 @@ struct Recordset::Data final : ResultSink
     {
         if (!updatable)
             throw DbError(u"这个查询的结果是只读的，不能修改。"_s);
+        if (cursor)
+            throw DbError(u"记录集还没有读完，不能修改。"_s);
     }
 
     int nextLive(int from) const
@@ -743,11 +770,32 @@ Recordset::Recordset(Connection& connection, const QString& jetSql)
     open(connection, jetSql);
 }
 
+Recordset::Recordset() = default;
 Recordset::~Recordset() = default;
 Recordset::Recordset(Recordset&&) noexcept = default;
 Recordset& Recordset::operator=(Recordset&&) noexcept = default;
 
 void Recordset::open(Connection& connection, const QString& jetSql)
+{
+    openWith(connection, jetSql, 0);
+}
+
+void Recordset::openInPortions(Connection& connection, const QString& jetSql, int portionRows)
+{
+    openWith(connection, jetSql, qMax(1, portionRows));
+}
+
+bool Recordset::isReading() const
+{
+    return data().cursor != nullptr;
+}
+
+void Recordset::stopReading()
+{
+    data().cursor.reset();
+}
+
+void Recordset::openWith(Connection& connection, const QString& jetSql, int portionRows)
 {
     if (isOpen())
         close();
@@ -764,7 +812,13 @@ void Recordset::open(Connection& connection, const QString& jetSql)
     data->updatable = st.updatable;
     data->keyed = st.updatable;
     data->typeHints = st.columnTypes;
-    b.query(st.sql, {}, *data);
+    if (portionRows > 0) {
+        data->portionRows = portionRows;
+        data->cursor = b.openCursor(st.sql, *data);
+        data->fetchMore();
+    } else {
+        b.query(st.sql, {}, *data);
+    }
 
     if (data->updatable) {
         // Types, sizes and the automatic key as the table declares them.
@@ -862,6 +916,10 @@ void Recordset::moveFirst()
     Data& r = data();
     r.store();
     r.pos = r.nextLive(0);
+    while (r.cursor && r.pos >= r.rows) {
+        r.fetchMore();
+        r.pos = r.nextLive(r.pos);
+    }
 }
 
 void Recordset::moveNext()
@@ -871,6 +929,10 @@ void Recordset::moveNext()
         throw DbError(u"已经到了记录集的末尾。"_s);
     r.store();
     r.pos = r.nextLive(r.pos + 1);
+    while (r.cursor && r.pos >= r.rows) {
+        r.fetchMore();
+        r.pos = r.nextLive(r.pos);
+    }
 }
 
 void Recordset::movePrevious()
@@ -886,6 +948,7 @@ void Recordset::moveLast()
 {
     Data& r = data();
     r.store();
+    r.readUpTo(INT_MAX);
     r.pos = r.previousLive(r.rows - 1);
     if (r.pos < 0)
         r.pos = r.rows; // empty: both ends at once
@@ -894,6 +957,8 @@ void Recordset::moveLast()
 void Recordset::moveTo(int row)
 {
     Data& r = data();
+    while (r.cursor && row >= recordCount())
+        r.fetchMore();
     if (row < 0 || row >= recordCount())
         throw DbError(u"没有第 %1 行。"_s.arg(row + 1));
     r.store();

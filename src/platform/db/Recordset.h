@@ -17,13 +17,19 @@ namespace db {
 class Recordset
 {
 public:
-    Recordset() = default;
+    Recordset();
     Recordset(Connection& connection, const QString& jetSql);
     ~Recordset(); // discards pending changes; never throws
     Recordset(Recordset&&) noexcept;
     Recordset& operator=(Recordset&&) noexcept;
 
     void open(Connection& connection, const QString& jetSql);
+    // The same, the rows read portionRows at a time as the walk reaches them instead of all at
+    // open: a big result shows its first rows at once. recordCount() counts the rows read so far.
+    void openInPortions(Connection& connection, const QString& jetSql, int portionRows);
+    // Whether rows remain to be read; stopReading() keeps the rows read so far and reads no more.
+    bool isReading() const;
+    void stopReading();
     bool isOpen() const;
     void close(); // stores pending changes first
 
@@ -67,6 +73,7 @@ public:
 private:
     struct Data;
     Data& data() const; // throws when not open
+    void openWith(Connection& connection, const QString& jetSql, int portionRows);
     std::unique_ptr<Data> d;
 };
 
