@@ -60,9 +60,8 @@ void copyPages(sqlite3* to, sqlite3* from, const QString& what)
     const int finish = sqlite3_backup_finish(backup);
     if (step != SQLITE_DONE) {
         const int rc = finish != SQLITE_OK ? finish : step;
-        const QString message = sqlite3_errcode(to) != SQLITE_OK
-                                    ? messageOf(to)
-                                    : QString::fromUtf8(sqlite3_errstr(rc));
+        const QString message = sqlite3_errcode(to) != SQLITE_OK ? messageOf(to)
+                                                                 : QString::fromUtf8(sqlite3_errstr(rc));
         throw DbError(what + u": "_s + message);
     }
     if (finish != SQLITE_OK)
@@ -126,9 +125,9 @@ bool checkDatabase(const QString& path, const QString& requiredTable, QString* e
             throw DbError(messageOf(file.get()));
         int rc = sqlite3_step(stmt);
         const QString check =
-            rc == SQLITE_ROW
-                ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)))
-                : messageOf(file.get());
+            rc == SQLITE_ROW ? QString::fromUtf8(reinterpret_cast<const char*>(
+                                   sqlite3_column_text(stmt, 0)))
+                             : messageOf(file.get());
         sqlite3_finalize(stmt);
         if (check != u"ok"_s)
             throw DbError(check);
