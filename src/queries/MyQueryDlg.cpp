@@ -187,7 +187,10 @@ void CMyQueryDlg::FillRows(const CLedgerSearch* search, CSearchColumns columns)
             if (!search ||
                 SearchKeepsRow(*search, columns, texts, m_columns, m_strField1, m_strField2)) {
                 ++r;
-                m_grid.SetRowCount(r + 1);
+                // The grid grows a portion at a time (one row at a time costs the whole grid
+                // for every row) and is cut to the rows shown whenever the operator sees it.
+                if (r >= m_grid.GetRowCount())
+                    m_grid.SetRowCount(r + m_nFillPortion + 1);
                 m_grid.SetRowHeight(r, 18);
                 m_grid.SetItemTexts(r, 0, texts);
                 m_filled.Remember(*m_recordset);
@@ -198,6 +201,7 @@ void CMyQueryDlg::FillRows(const CLedgerSearch* search, CSearchColumns columns)
             // by portion as the fill reaches them, so the whole count is known only at the end.
             if (read % m_nFillPortion == 0) {
                 m_nRowCount = r + 1;
+                m_grid.SetRowCount(m_nRowCount);
                 const qint64 known =
                     m_recordset->recordCount() + (m_recordset->isReading() ? m_nFillPortion : 0);
                 ReportProgress(qBound(1, int(qint64(read) * 100 / qMax<qint64>(1, known)), 100));
@@ -214,6 +218,7 @@ void CMyQueryDlg::FillRows(const CLedgerSearch* search, CSearchColumns columns)
     ReportProgress(0);
     m_bFilling = false;
     m_nRowCount = r + 1;
+    m_grid.SetRowCount(m_nRowCount);
     m_grid.UpdateScrollBars();
     m_grid.viewport()->update();
     UpdateData(false);
