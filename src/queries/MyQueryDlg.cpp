@@ -180,17 +180,19 @@ void CMyQueryDlg::FillRows(const CLedgerSearch* search, CSearchColumns columns)
     if (m_recordset) {
         m_recordset->moveFirst();
         while (!m_recordset->isEOF()) {
-            QStringList texts{QString::number(r + 1)};
+            QStringList texts;
+            texts.reserve(m_columns.size());
+            texts << QString::number(r + 1);
             for (int k = 1; k < m_columns.size(); ++k)
                 texts << fieldtext::FieldText(*m_recordset, k - 1);
             ++read;
             if (!search ||
                 SearchKeepsRow(*search, columns, texts, m_columns, m_strField1, m_strField2)) {
                 ++r;
-                // The grid grows a portion at a time (one row at a time costs the whole grid
-                // for every row) and is cut to the rows shown whenever the operator sees it.
+                // The grid grows by at least a portion at a time (each growth copies the rows
+                // it holds) and is cut to the rows shown at the end.
                 if (r >= m_grid.GetRowCount())
-                    m_grid.SetRowCount(r + m_nFillPortion + 1);
+                    m_grid.SetRowCount(qMax(r + m_nFillPortion, 2 * r) + 1);
                 m_grid.SetRowHeight(r, 18);
                 m_grid.SetItemTexts(r, 0, texts);
                 m_filled.Remember(*m_recordset);
@@ -201,7 +203,6 @@ void CMyQueryDlg::FillRows(const CLedgerSearch* search, CSearchColumns columns)
             // by portion as the fill reaches them, so the whole count is known only at the end.
             if (read % m_nFillPortion == 0) {
                 m_nRowCount = r + 1;
-                m_grid.SetRowCount(m_nRowCount);
                 const qint64 known =
                     m_recordset->recordCount() + (m_recordset->isReading() ? m_nFillPortion : 0);
                 ReportProgress(qBound(1, int(qint64(read) * 100 / qMax<qint64>(1, known)), 100));
