@@ -7,6 +7,7 @@
 #include "BenchData.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/DisplayText.h"
 #include "platform/db/Recordset.h"
 
 #include <QDir>
@@ -111,7 +112,7 @@ void BM_WalkLayer(benchmark::State& state)
         const int fields = rs.fieldCount();
         for (; !rs.isEOF(); rs.moveNext()) {
             for (int i = 0; i < fields; ++i)
-                chars += rs.value(i).toString().size();
+                chars += db::displayText(rs, i).size();
         }
         benchmark::DoNotOptimize(chars);
     }

@@ -1,6 +1,7 @@
 // The data layer on the server database against the same work done with raw libpq calls, in the
 // same run. Registered only when a server answers (PGHOST, default 127.0.0.1; PGPORT).
-//   walk:   open "SELECT * FROM 产品" on 10^5 rows of 30 columns and read every field as text
+//   walk:   open "SELECT * FROM 产品" on 10^5 rows of 30 columns and read every field as the
+//           lists show it
 //   insert: AddNew + assignments + Update of 10^3 rows in one transaction (each row is one
 //           round trip to the server either way)
 
@@ -9,6 +10,7 @@
 #include "platform/db/Backend.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/DisplayText.h"
 #include "platform/db/Recordset.h"
 
 #include <benchmark/benchmark.h>
@@ -149,7 +151,7 @@ void BM_PgWalkLayer(benchmark::State& state)
         const int fields = rs.fieldCount();
         for (; !rs.isEOF(); rs.moveNext()) {
             for (int i = 0; i < fields; ++i)
-                chars += rs.value(i).toString().size();
+                chars += db::displayText(rs, i).size();
         }
         benchmark::DoNotOptimize(chars);
     }

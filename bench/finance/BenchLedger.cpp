@@ -8,6 +8,7 @@
 // A ledger of 10^5 journal rows; the ratios are printed at the end.
 
 #include "../support/BenchSupport.h"
+#include "BenchQueries.h"
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
 #include "core/ProgramFolder.h"
@@ -267,5 +268,6 @@ int main(int argc, char** argv)
         std::printf("%-5s program %9.1f ms   raw %9.1f ms   ratio %5.2f\n", what, own->second,
                     raw->second, own->second / raw->second);
     }
+    bench::printQueryRatios(reporter);
     return 0;
 }

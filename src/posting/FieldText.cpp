@@ -106,12 +106,12 @@ QString DisplayText(db::FieldType type, const QVariant& value)
 
 QString FieldText(const db::Recordset& rs, const QString& field)
 {
-    return DisplayText(rs.fieldInfo(field).type, rs.value(field));
+    return db::displayText(rs, field);
 }
 
 QString FieldText(const db::Recordset& rs, int index)
 {
-    return DisplayText(rs.fieldInfo(index).type, rs.value(index));
+    return db::displayText(rs, index);
 }
 
 bool IsNumericText(const QString& text, QString* message)

@@ -64,7 +64,13 @@ QVector<db::FieldInfo> FieldsOf(const db::Recordset& rs)
 
 QStringList ListRowTexts(const db::Recordset& rs, const CColumnMap& map, int rowNumber)
 {
-    return ListRowTexts(rs, RecordValues(rs), map, rowNumber);
+    // Straight from what was read: no value is made for a text the list only shows.
+    QStringList texts;
+    texts.reserve(map.Columns());
+    texts.append(QString::number(rowNumber));
+    for (int c = 1; c < map.Columns(); ++c)
+        texts.append(fieldtext::FieldText(rs, map.fieldOfColumn[c] - 1));
+    return texts;
 }
 
 QStringList ListRowTexts(const db::Recordset& rs, const QVector<QVariant>& values,

@@ -350,7 +350,7 @@ void CProductionOrderQueryDlg::FillOrderGrid()
             if (remark >= 0 && fieldtext::FieldText(*m_pOrderRs, remark) == u"无效"_s)
                 continue;
             QVector<QVariant> values = RecordValues(*m_pOrderRs);
-            rows.append(ListRowTexts(*m_pOrderRs, values, m_orderMap, int(rows.size()) + 1));
+            rows.append(ListRowTexts(*m_pOrderRs, m_orderMap, int(rows.size()) + 1));
             m_orderFilled.Remember(*m_pOrderRs, std::move(values));
         }
     }
@@ -375,7 +375,7 @@ void CProductionOrderQueryDlg::FillLineGrid()
             ++r;
             QVector<QVariant> values = RecordValues(*m_pLineRs);
             m_gridLines.SetRowHeight(r, 18);
-            m_gridLines.SetItemTexts(r, 0, ListRowTexts(*m_pLineRs, values, m_lineMap, r));
+            m_gridLines.SetItemTexts(r, 0, ListRowTexts(*m_pLineRs, m_lineMap, r));
             m_lineFilled.Remember(*m_pLineRs, std::move(values));
         }
     }
@@ -393,11 +393,10 @@ void CProductionOrderQueryDlg::keepRowsContaining(CGridCtrl& grid, db::Recordset
     filled.Clear();
     QVector<QStringList> kept;
     for (rs.moveFirst(); !rs.isEOF(); rs.moveNext()) {
-        QVector<QVariant> values = RecordValues(rs);
-        QStringList row = ListRowTexts(rs, values, map, int(kept.size()) + 1);
+        QStringList row = ListRowTexts(rs, map, int(kept.size()) + 1);
         if (!RowContains(row, m_strContent))
             continue;
-        filled.Remember(rs, std::move(values));
+        filled.Remember(rs);
         kept.append(row);
     }
     grid.SetRowCount(int(kept.size()) + 1);

@@ -118,7 +118,9 @@ void CMyQueryDlg::OnInitDialog()
 bool CMyQueryDlg::RunStatement(const QString& statement, bool hideKey, bool selectAndOr)
 {
     CStatementRun run;
-    if (!RunGuarded(this, [&] { run = RunUserStatement(PostingContextFromApp(), statement); }))
+    if (!RunGuarded(this, [&] {
+            run = RunUserStatement(PostingContextFromApp(), statement, m_nFillPortion);
+        }))
         return false; // the grid stays as it was
     if (!run.isQuery)
         return false;
@@ -173,38 +175,51 @@ void CMyQueryDlg::FillRows(const CLedgerSearch* search, CSearchColumns columns)
     m_nRowCount = 1;
     m_bFilling = true;
     m_bCancelFill = false;
-    const int total = qMax(1, m_recordset ? m_recordset->recordCount() : 0);
     int r = 0;
     int read = 0;
     if (m_recordset) {
-        for (m_recordset->moveFirst(); !m_recordset->isEOF() && !m_bCancelFill;
-             m_recordset->moveNext()) {
-            QStringList texts{QString::number(r + 1)};
+        m_recordset->moveFirst();
+        while (!m_recordset->isEOF()) {
+            QStringList texts;
+            texts.reserve(m_columns.size());
+            texts << QString::number(r + 1);
             for (int k = 1; k < m_columns.size(); ++k)
                 texts << fieldtext::FieldText(*m_recordset, k - 1);
             ++read;
             if (!search ||
                 SearchKeepsRow(*search, columns, texts, m_columns, m_strField1, m_strField2)) {
                 ++r;
-                m_grid.SetRowCount(r + 1);
+                // The grid grows by at least a portion at a time (each growth copies the rows
+                // it holds) and is cut to the rows shown at the end.
+                if (r >= m_grid.GetRowCount())
+                    m_grid.SetRowCount(qMax(r + m_nFillPortion, 2 * r) + 1);
                 m_grid.SetRowHeight(r, 18);
                 m_grid.SetItemTexts(r, 0, texts);
                 m_filled.Remember(*m_recordset);
                 m_keys << CFilledRecords::KeyOf(*m_recordset);
             }
             // A long result: the status bar follows, and the operator may go on working or
-            // stop the fill with 返回 and keep the rows read so far.
+            // stop the fill with 返回 and keep the rows read so far. The rows are read portion
+            // by portion as the fill reaches them, so the whole count is known only at the end.
             if (read % m_nFillPortion == 0) {
                 m_nRowCount = r + 1;
-                ReportProgress(qBound(1, int(qint64(read) * 100 / total), 100));
+                const qint64 known =
+                    m_recordset->recordCount() + (m_recordset->isReading() ? m_nFillPortion : 0);
+                ReportProgress(qBound(1, int(qint64(read) * 100 / qMax<qint64>(1, known)), 100));
                 m_grid.viewport()->update();
                 QCoreApplication::processEvents();
             }
+            if (m_bCancelFill || !m_recordset)
+                break;
+            m_recordset->moveNext();
         }
+        if (m_recordset)
+            m_recordset->stopReading();
     }
     ReportProgress(0);
     m_bFilling = false;
     m_nRowCount = r + 1;
+    m_grid.SetRowCount(m_nRowCount);
     m_grid.UpdateScrollBars();
     m_grid.viewport()->update();
     UpdateData(false);
@@ -279,7 +294,7 @@ void CMyQueryDlg::Reload()
     // The same statement gives the same columns: the set-up (hidden 编码, the chosen fields)
     // stays as it is.
     if (RunGuarded(this, [this] {
-            m_recordset = RunUserStatement(PostingContextFromApp(), m_strSQL).rows;
+            m_recordset = RunUserStatement(PostingContextFromApp(), m_strSQL, m_nFillPortion).rows;
         }))
         FillGrid();
 }
@@ -330,7 +345,7 @@ void CMyQueryDlg::OnFuzzyQuery()
     }
     // The rows are read again from the database, then kept or not in memory.
     if (!RunGuarded(this, [this] {
-            m_recordset = RunUserStatement(PostingContextFromApp(), m_strSQL).rows;
+            m_recordset = RunUserStatement(PostingContextFromApp(), m_strSQL, m_nFillPortion).rows;
         }))
         return;
     if (m_strQueryText.isEmpty()) {
@@ -377,8 +392,9 @@ void CMyQueryDlg::OnExactQuery()
     if (!condition)
         return;
     const QString statement = AddCondition(m_strSQL, *condition);
-    if (!RunGuarded(
-            this, [&] { m_recordset = RunUserStatement(PostingContextFromApp(), statement).rows; }))
+    if (!RunGuarded(this, [&] {
+            m_recordset = RunUserStatement(PostingContextFromApp(), statement, m_nFillPortion).rows;
+        }))
         return;
     FillGrid();
     // The rows are records of the base statement's table, so the base statement writes them.

@@ -430,8 +430,11 @@ TEST_P(QueryDlgTest, LongFillShowsProgressAndStopsOnCancel)
     EXPECT_FALSE(dlg.isEnded());
     EXPECT_EQ(dlg.m_nRowCount, 5);
     EXPECT_EQ(dlg.m_grid.GetItemText(4, 0), u"4"_s);
+    // Only the first portion was read from the database; the whole count was not known then.
+    EXPECT_EQ(dlg.m_recordset->recordCount(), 4);
+    EXPECT_FALSE(dlg.m_recordset->isReading());
     ASSERT_FALSE(progress.isEmpty());
-    EXPECT_EQ(progress.first(), 40);
+    EXPECT_EQ(progress.first(), 50);
     EXPECT_EQ(progress.last(), 0);
     // The dialog goes on: the next search fills again, and 返回 then closes it.
     PressButton(&dlg, u"fuzzyButton"_s);

@@ -11,6 +11,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include <charconv>
+
 namespace db {
 
 // A column of a table as the engine's catalogue declares it.
@@ -37,7 +39,27 @@ public:
     virtual void putInteger(qint64 value) = 0;
     virtual void putDouble(double value) = 0;
     virtual void putText(const char* utf8, int length) = 0;
+    // A number the server wrote as text; a receiver that keeps the text reads it when it needs the
+    // value.
+    virtual void putNumberText(const char* text, int length)
+    {
+        double value = 0;
+        if (std::from_chars(text, text + length, value).ec == std::errc())
+            putDouble(value);
+        else
+            putText(text, length); // NaN, Infinity
+    }
     virtual void putBlob(const void* data, int length) = 0;
+};
+
+// The rows of a query handed over in portions as the reader asks for them; ends with its
+// destruction.
+class RowCursor
+{
+public:
+    virtual ~RowCursor() = default;
+    // Hands over at most rows further rows; false once none remain.
+    virtual bool fetch(int rows) = 0;
 };
 
 // One database engine. Every difference between engines is one virtual here; the translator,
@@ -142,6 +164,9 @@ public:
     // A query whose rows may be many: handed over in portions where the engine would otherwise
     // hold them all in memory.
     virtual void queryInPortions(const QString& sql, ResultSink& sink) { query(sql, {}, sink); }
+    // A query whose rows the sink receives portion by portion as fetch() is called (the columns
+    // at once). Opened inside a transaction, it ends with it.
+    virtual std::unique_ptr<RowCursor> openCursor(const QString& sql, ResultSink& sink) = 0;
     // The transactions begun between these two see the database as it was when each began
     // (one consistent view for a copy), whatever other workstations write meanwhile.
     virtual void beginSnapshot() {}

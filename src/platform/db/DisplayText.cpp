@@ -17,8 +17,10 @@ namespace {
 
 QString trimRightBlanks(QString s)
 {
-    qsizetype n = s.size();
-    while (n > 0 && s[n - 1] == u' ')
+    // Read through a const reference: a shared text is copied only when it has blanks to cut.
+    const QString& view = s;
+    qsizetype n = view.size();
+    while (n > 0 && view[n - 1] == u' ')
         --n;
     s.truncate(n);
     return s;
@@ -26,27 +28,34 @@ QString trimRightBlanks(QString s)
 
 // Dates as the shop has always seen them: no leading zeros in month, day and hour. Every listed
 // row shows one or two of these, so they are composed in place.
-QString dateText(const QDateTime& moment)
+QString composeDate(const QDate& d, bool withTime, int hour, int minute, int second)
 {
-    const QDate d = moment.date();
     char buffer[64];
     char* const end = buffer + sizeof buffer;
-    char* p = std::to_chars(buffer, end, d.year()).ptr;
+    int year = 0, month = 0, day = 0;
+    d.getDate(&year, &month, &day);
+    char* p = std::to_chars(buffer, end, year).ptr;
     *p++ = '-';
-    p = std::to_chars(p, end, d.month()).ptr;
+    p = std::to_chars(p, end, month).ptr;
     *p++ = '-';
-    p = std::to_chars(p, end, d.day()).ptr;
-    const QTime t = moment.time();
-    if (t.isValid() && t != QTime(0, 0)) {
+    p = std::to_chars(p, end, day).ptr;
+    if (withTime) {
         *p++ = ' ';
-        p = std::to_chars(p, end, t.hour()).ptr;
-        for (const int part : {t.minute(), t.second()}) {
+        p = std::to_chars(p, end, hour).ptr;
+        for (const int part : {minute, second}) {
             *p++ = ':';
             *p++ = char('0' + part / 10);
             *p++ = char('0' + part % 10);
         }
     }
     return QString::fromLatin1(buffer, p - buffer);
+}
+
+QString dateText(const QDateTime& moment)
+{
+    const QTime t = moment.time();
+    const bool withTime = t.isValid() && t != QTime(0, 0);
+    return composeDate(moment.date(), withTime, t.hour(), t.minute(), t.second());
 }
 
 } // namespace
@@ -118,12 +127,17 @@ QString displayText(FieldType type, const QVariant& value)
 
 QString displayText(const Recordset& rs, const QString& field)
 {
-    return displayText(rs.fieldInfo(field).type, rs.value(field));
+    return rs.text(field);
 }
 
 QString displayText(const Recordset& rs, int index)
 {
-    return displayText(rs.fieldInfo(index).type, rs.value(index));
+    return rs.text(index);
+}
+
+QString dateText(const QDate& date, int seconds)
+{
+    return composeDate(date, seconds != 0, seconds / 3600, seconds / 60 % 60, seconds % 60);
 }
 
 } // namespace db

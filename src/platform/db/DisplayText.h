@@ -2,6 +2,7 @@
 
 #include "FieldInfo.h"
 
+#include <QDate>
 #include <QString>
 #include <QVariant>
 
@@ -20,6 +21,9 @@ QString displayText(const Recordset& rs, int index);
 // A value as text, the way a value given to a field reads before it is checked: booleans
 // "-1"/"0", dates as above, GBK bytes decoded, NULL "".
 QString valueText(const QVariant& value);
+
+// A date with seconds from its midnight as dates are shown above.
+QString dateText(const QDate& date, int seconds);
 
 // Four decimals, then the trailing zeros and the point cut (2.5 -> "2.5", 3 -> "3").
 QString decimalText(double value);

@@ -497,6 +497,41 @@ public:
                        m_backend.booleanLiteral(isWord(v, u"true"));
             }
         }
+        if (isTextField(c)) {
+            // The same for a list of numbers after IN: each number quoted.
+            int k = after;
+            QString op;
+            if (wordAt(k, u"not") && wordAt(k + 1, u"in")) {
+                op = u" NOT IN ("_s;
+                k += 2;
+            } else if (wordAt(k, u"in")) {
+                op = u" IN ("_s;
+                k += 1;
+            }
+            if (!op.isEmpty() && k < to && isPunct(at(k), u"(")) {
+                QStringList items;
+                int m = k + 1;
+                bool numbers = false;
+                while (m < to) {
+                    const Token& v = at(m);
+                    if (v.kind == Token::Kind::Number)
+                        numbers = true;
+                    else if (v.kind != Token::Kind::String)
+                        break;
+                    items << quoteString(v.text);
+                    if (m + 1 < to && isPunct(at(m + 1), u",")) {
+                        m += 2;
+                        continue;
+                    }
+                    ++m;
+                    break;
+                }
+                if (numbers && m < to && isPunct(at(m), u")")) {
+                    next = m + 1;
+                    return name + op + items.join(u", "_s) + u')';
+                }
+            }
+        }
         const bool likeFollows =
             after < to &&
             (isWord(at(after), u"like") ||

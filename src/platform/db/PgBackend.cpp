@@ -824,38 +824,94 @@ void PgBackend::continueAutoKeys(const QString& table, const QString& column, qi
              {quoteIdentifier(table), column, next});
 }
 
+namespace {
+
+// Forwards the rows of one FETCH and counts them.
+struct Counting final : ResultSink
+{
+    ResultSink& target;
+    bool passColumns;
+    int rows = 0;
+    Counting(ResultSink& t, bool columns) : target(t), passColumns(columns) {}
+    bool wantsLeadingKey() const override { return target.wantsLeadingKey(); }
+    void setColumns(const QStringList& n, const QStringList& t) override
+    {
+        if (passColumns)
+            target.setColumns(n, t);
+    }
+    void beginRow() override
+    {
+        ++rows;
+        target.beginRow();
+    }
+    void putNull() override { target.putNull(); }
+    void putInteger(qint64 v) override { target.putInteger(v); }
+    void putDouble(double v) override { target.putDouble(v); }
+    void putText(const char* t, int n) override { target.putText(t, n); }
+    void putNumberText(const char* t, int n) override { target.putNumberText(t, n); }
+    void putBlob(const void* d, int n) override { target.putBlob(d, n); }
+};
+
+} // namespace
+
 void PgBackend::queryInPortions(const QString& sql, ResultSink& sink)
 {
     // A cursor keeps large tables out of memory: the server hands them over in portions.
     constexpr int kRowsPerFetch = 2000;
-    struct Counting final : ResultSink
-    {
-        ResultSink& target;
-        int rows = 0;
-        explicit Counting(ResultSink& t) : target(t) {}
-        void setColumns(const QStringList& n, const QStringList& t) override
-        {
-            target.setColumns(n, t);
-        }
-        void beginRow() override
-        {
-            ++rows;
-            target.beginRow();
-        }
-        void putNull() override { target.putNull(); }
-        void putInteger(qint64 v) override { target.putInteger(v); }
-        void putDouble(double v) override { target.putDouble(v); }
-        void putText(const char* t, int n) override { target.putText(t, n); }
-        void putBlob(const void* d, int n) override { target.putBlob(d, n); }
-    };
     execute(u"DECLARE mv_portions NO SCROLL CURSOR FOR "_s + sql);
     for (;;) {
-        Counting counting(sink);
+        Counting counting(sink, true);
         query(u"FETCH FORWARD %1 FROM mv_portions"_s.arg(kRowsPerFetch), {}, counting);
         if (counting.rows < kRowsPerFetch)
             break;
     }
     execute(u"CLOSE mv_portions"_s);
+}
+
+// A server cursor: each portion is one FETCH.
+class PgBackend::Cursor final : public RowCursor
+{
+public:
+    Cursor(PgBackend& backend, const QString& sql, ResultSink& sink)
+        : m_backend(backend), m_sink(sink), m_name(u"mv_cursor_%1"_s.arg(++backend.m_cursors)),
+          m_depth(backend.transactionDepth())
+    {
+        // Outside a transaction the cursor is held: the server keeps the rows for the later
+        // portions, and no transaction stays open while the reader walks.
+        const QString hold = m_backend.transactionDepth() == 0
+                                 ? u" NO SCROLL CURSOR WITH HOLD FOR "_s
+                                 : u" NO SCROLL CURSOR FOR "_s;
+        m_backend.execute(u"DECLARE "_s + m_name + hold + sql);
+        // No rows yet, the columns at once.
+        m_backend.query(u"FETCH FORWARD 0 FROM "_s + m_name, {}, sink);
+    }
+    ~Cursor() override
+    {
+        try {
+            // A cursor of a transaction that has ended is gone with it.
+            if (m_backend.isOpen() && m_backend.transactionDepth() >= m_depth)
+                m_backend.execute(u"CLOSE "_s + m_name);
+        } catch (...) {
+            // Ends with its transaction anyway.
+        }
+    }
+    bool fetch(int rows) override
+    {
+        Counting counting(m_sink, false);
+        m_backend.query(u"FETCH FORWARD %1 FROM "_s.arg(rows) + m_name, {}, counting);
+        return counting.rows == rows;
+    }
+
+private:
+    PgBackend& m_backend;
+    ResultSink& m_sink;
+    QString m_name;
+    int m_depth;
+};
+
+std::unique_ptr<RowCursor> PgBackend::openCursor(const QString& sql, ResultSink& sink)
+{
+    return std::make_unique<Cursor>(*this, sql, sink);
 }
 
 void PgBackend::beginSnapshot()
@@ -932,15 +988,9 @@ void PgBackend::query(const QString& sql, const QVariantList& params, ResultSink
                 break;
             }
             case kFloat8Oid:
-            case kNumericOid: {
-                double d = 0;
-                const auto result = std::from_chars(value, value + length, d);
-                if (result.ec == std::errc())
-                    sink.putDouble(d);
-                else
-                    sink.putText(value, length); // NaN, Infinity
+            case kNumericOid:
+                sink.putNumberText(value, length);
                 break;
-            }
             case kDateOid:
             case kTimestampOid:
             case kTimestampTzOid:

@@ -76,6 +76,7 @@ public:
     qint64 nextAutoKey(const QString& table, const QString& column) override;
     void continueAutoKeys(const QString& table, const QString& column, qint64 next) override;
     void queryInPortions(const QString& sql, ResultSink& sink) override;
+    std::unique_ptr<RowCursor> openCursor(const QString& sql, ResultSink& sink) override;
     void beginSnapshot() override;
     void endSnapshot() override;
     qint64 lastInsertId(const QString& table) override;
@@ -100,6 +101,7 @@ protected:
     void rollbackTransaction(int level) override;
 
 private:
+    class Cursor;
     struct ResultDeleter
     {
         void operator()(pg_result* result) const;
@@ -135,6 +137,7 @@ private:
     bool m_guardsPrepared = false; // the savepoint commands of a statement in a transaction
     bool m_upgradeLocked = false;
     bool m_snapshot = false;
+    int m_cursors = 0;
 };
 
 } // namespace db

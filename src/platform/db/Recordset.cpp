@@ -1,10 +1,12 @@
 #include "Recordset.h"
 
 #include "Backend.h"
+#include "DisplayText.h"
 #include "JetTranslator.h"
 #include "Value.h"
 
 #include <QHash>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -19,7 +21,9 @@ namespace {
 // the recordset's text chunks (no allocation per cell). Trivial, so blocks need no construction.
 struct Cell
 {
-    enum Kind : quint8 { Null, Int, Real, Text, Blob, Date };
+    // NumberText: a number as the server wrote it, read as a number when first used as a value
+    // (lists show most of them as written).
+    enum Kind : quint8 { Null, Int, Real, Text, Blob, Date, NumberText };
     union {
         qint64 i;
         double d;
@@ -152,6 +156,51 @@ private:
     size_t m_capacity = 0;
 };
 
+// The server's text of a number when it already reads as decimalText() writes that number: a
+// plain decimal of at most 15 significant digits and, without trailing zeros, at most four
+// decimals (such a double rounds back to exactly these digits). Empty otherwise.
+QString plainDecimal(const char* t, int n)
+{
+    int i = 0;
+    if (i < n && t[i] == '-')
+        ++i;
+    const int intStart = i;
+    while (i < n && t[i] >= '0' && t[i] <= '9')
+        ++i;
+    const int intEnd = i;
+    if (intEnd == intStart || (t[intStart] == '0' && intEnd - intStart > 1))
+        return QString();
+    int end = i;
+    if (i < n && t[i] == '.') {
+        ++i;
+        const int fracStart = i;
+        while (i < n && t[i] >= '0' && t[i] <= '9')
+            ++i;
+        if (i == fracStart)
+            return QString();
+        end = i;
+        while (end > fracStart && t[end - 1] == '0')
+            --end;
+        if (end == fracStart)
+            end = intEnd;
+        else if (end - fracStart > 4)
+            return QString();
+    }
+    if (i != n)
+        return QString();
+    int significant = 0;
+    bool leading = true;
+    for (int k = intStart; k < end; ++k) {
+        if (t[k] == '.' || (leading && t[k] == '0'))
+            continue;
+        leading = false;
+        ++significant;
+    }
+    if (significant > 15 || (significant == 0 && intStart == 1))
+        return QString(); // "-0" is written by decimalText itself
+    return QString::fromLatin1(t, end);
+}
+
 const QString kModified = u"此行已被其他用户修改或删除，无法保存修改。请重新打开后再试。"_s;
 
 } // namespace
@@ -196,6 +245,31 @@ struct Recordset::Data final : ResultSink
     int posBeforeAdd = 0;
     std::vector<char> insertMask;
     QString insertSql;
+
+    // reading in portions
+    std::unique_ptr<RowCursor> cursor;
+    int portionRows = 0;
+
+    ~Data() override { cursor.reset(); }
+
+    void fetchMore()
+    {
+        bool more = false;
+        try {
+            more = cursor->fetch(portionRows);
+        } catch (...) {
+            cursor.reset();
+            throw;
+        }
+        if (!more)
+            cursor.reset();
+    }
+    // Reads until the row at p is read or no rows remain.
+    void readUpTo(int p)
+    {
+        while (cursor && p >= rows)
+            fetchMore();
+    }
 
     // --- ResultSink
     bool wantsLeadingKey() const override { return keyed; }
@@ -296,6 +370,19 @@ struct Recordset::Data final : ResultSink
         ++column;
     }
 
+    void putNumberText(const char* text, int length) override
+    {
+        if (column >= shownEnd) {
+            ++column;
+            return;
+        }
+        infer(FieldType::Double);
+        Cell& c = next();
+        c.kind = Cell::NumberText;
+        arena.store(c, text, length);
+        ++column;
+    }
+
     void putText(const char* utf8, int length) override
     {
         if (column >= shownEnd) {
@@ -346,8 +433,40 @@ struct Recordset::Data final : ResultSink
         return s;
     }
 
-    QVariant cellValue(const Cell& c, const FieldInfo& f) const
+    // A number the server wrote as text, as it would have been read at once: a number, or the
+    // text when it is none.
+    Cell resolved(const Cell& c) const
     {
+        if (c.kind != Cell::NumberText)
+            return c;
+        Cell out = c;
+        const char* t = arena.data(c);
+        double d = 0;
+        if (std::from_chars(t, t + c.length, d).ec == std::errc()) {
+            out.kind = Cell::Real;
+            out.d = d;
+        } else {
+            out.kind = Cell::Text;
+        }
+        return out;
+    }
+
+    // Lists show the same few dates on many rows; a local date and time is costly to make.
+    QDateTime dateOf(qint64 packed) const
+    {
+        const size_t slot = size_t(quint64(packed) * 0x9E3779B97F4A7C15ull >> 58);
+        if (dateKeys[slot] != packed || !dateValues[slot].isValid()) {
+            dateKeys[slot] = packed;
+            dateValues[slot] = unpackDateTime(packed);
+        }
+        return dateValues[slot];
+    }
+    mutable qint64 dateKeys[64] = {};
+    mutable QDateTime dateValues[64];
+
+    QVariant cellValue(const Cell& read, const FieldInfo& f) const
+    {
+        const Cell c = resolved(read);
         switch (c.kind) {
         case Cell::Null:
             return QVariant();
@@ -410,14 +529,17 @@ struct Recordset::Data final : ResultSink
         case Cell::Blob:
             return QVariant(bytes(c));
         case Cell::Date:
-            return QVariant(unpackDateTime(c.i));
+            return QVariant(dateOf(c.i));
+        case Cell::NumberText:
+            break;
         }
         return QVariant();
     }
 
     // The value as read, for the optimistic check (exactly what the engine holds).
-    QVariant originalValue(const Cell& c) const
+    QVariant originalValue(const Cell& read) const
     {
+        const Cell c = resolved(read);
         switch (c.kind) {
         case Cell::Null:
             return QVariant();
@@ -430,7 +552,9 @@ struct Recordset::Data final : ResultSink
         case Cell::Blob:
             return QVariant(bytes(c));
         case Cell::Date:
-            return QVariant(unpackDateTime(c.i));
+            return QVariant(dateOf(c.i));
+        case Cell::NumberText:
+            break;
         }
         return QVariant();
     }
@@ -491,6 +615,8 @@ struct Recordset::Data final : ResultSink
     {
         if (!updatable)
             throw DbError(u"这个查询的结果是只读的，不能修改。"_s);
+        if (cursor)
+            throw DbError(u"记录集还没有读完，不能修改。"_s);
     }
 
     int nextLive(int from) const
@@ -649,11 +775,33 @@ Recordset::Recordset(Connection& connection, const QString& jetSql, const QVaria
     open(connection, jetSql, values);
 }
 
+Recordset::Recordset() = default;
 Recordset::~Recordset() = default;
 Recordset::Recordset(Recordset&&) noexcept = default;
 Recordset& Recordset::operator=(Recordset&&) noexcept = default;
 
 void Recordset::open(Connection& connection, const QString& jetSql, const QVariantList& values)
+{
+    openWith(connection, jetSql, 0, values);
+}
+
+void Recordset::openInPortions(Connection& connection, const QString& jetSql, int portionRows)
+{
+    openWith(connection, jetSql, qMax(1, portionRows), {});
+}
+
+bool Recordset::isReading() const
+{
+    return data().cursor != nullptr;
+}
+
+void Recordset::stopReading()
+{
+    data().cursor.reset();
+}
+
+void Recordset::openWith(Connection& connection, const QString& jetSql, int portionRows,
+                         const QVariantList& values)
 {
     if (isOpen())
         close();
@@ -670,7 +818,13 @@ void Recordset::open(Connection& connection, const QString& jetSql, const QVaria
     data->updatable = st.updatable;
     data->keyed = st.updatable;
     data->typeHints = st.columnTypes;
-    b.query(st.sql, values, *data);
+    if (portionRows > 0) {
+        data->portionRows = portionRows;
+        data->cursor = b.openCursor(st.sql, *data);
+        data->fetchMore();
+    } else {
+        b.query(st.sql, values, *data);
+    }
 
     if (data->updatable) {
         // Types, sizes and the automatic key as the table declares them.
@@ -768,6 +922,10 @@ void Recordset::moveFirst()
     Data& r = data();
     r.store();
     r.pos = r.nextLive(0);
+    while (r.cursor && r.pos >= r.rows) {
+        r.fetchMore();
+        r.pos = r.nextLive(r.pos);
+    }
 }
 
 void Recordset::moveNext()
@@ -777,6 +935,10 @@ void Recordset::moveNext()
         throw DbError(u"已经到了记录集的末尾。"_s);
     r.store();
     r.pos = r.nextLive(r.pos + 1);
+    while (r.cursor && r.pos >= r.rows) {
+        r.fetchMore();
+        r.pos = r.nextLive(r.pos);
+    }
 }
 
 void Recordset::movePrevious()
@@ -792,6 +954,7 @@ void Recordset::moveLast()
 {
     Data& r = data();
     r.store();
+    r.readUpTo(INT_MAX);
     r.pos = r.previousLive(r.rows - 1);
     if (r.pos < 0)
         r.pos = r.rows; // empty: both ends at once
@@ -800,6 +963,8 @@ void Recordset::moveLast()
 void Recordset::moveTo(int row)
 {
     Data& r = data();
+    while (r.cursor && row >= recordCount())
+        r.fetchMore();
     if (row < 0 || row >= recordCount())
         throw DbError(u"没有第 %1 行。"_s.arg(row + 1));
     r.store();
@@ -867,6 +1032,66 @@ QVariant Recordset::value(const QString& name) const
     if (index < 0)
         throw DbError(u"没有字段“"_s + name + u"”。"_s);
     return value(index);
+}
+
+QString Recordset::text(int index) const
+{
+    const Data& r = data();
+    if (index < 0 || index >= r.fieldCount())
+        throw DbError(u"没有第 %1 个字段。"_s.arg(index));
+    r.requireRow();
+    const FieldInfo& f = r.fields[index];
+    const bool edited = r.mode != Data::Mode::None &&
+                        (r.pending[size_t(index)].set || r.pending[size_t(index)].delta);
+    if (!edited) {
+        const Cell& c = r.cell(r.pos, index);
+        switch (f.type) {
+        case FieldType::SmallInt:
+        case FieldType::Integer:
+            if (c.kind == Cell::Int)
+                return QString::number(c.i);
+            break;
+        case FieldType::Single:
+        case FieldType::Double:
+            if (c.kind == Cell::NumberText) {
+                QString plain = plainDecimal(r.arena.data(c), int(c.length));
+                if (!plain.isEmpty())
+                    return plain;
+            }
+            if (const Cell n = r.resolved(c); n.kind == Cell::Real)
+                return decimalText(n.d);
+            else if (n.kind == Cell::Int)
+                return decimalText(double(n.i));
+            break;
+        case FieldType::FixedText:
+        case FieldType::Text:
+            if (c.kind == Cell::Text) {
+                const char* t = r.arena.data(c);
+                int n = int(c.length);
+                while (n > 0 && t[n - 1] == ' ')
+                    --n;
+                return QString::fromUtf8(t, n);
+            }
+            break;
+        case FieldType::Date:
+            if (c.kind == Cell::Date)
+                return dateText(QDate::fromJulianDay(c.i / 86400), int(c.i % 86400));
+            break;
+        default:
+            break;
+        }
+        if (c.kind == Cell::Null && f.type != FieldType::Boolean)
+            return QString();
+    }
+    return displayText(f.type, value(index));
+}
+
+QString Recordset::text(const QString& name) const
+{
+    const int index = fieldIndex(name);
+    if (index < 0)
+        throw DbError(u"没有字段“"_s + name + u"”。"_s);
+    return text(index);
 }
 
 bool Recordset::isNull(const QString& name) const

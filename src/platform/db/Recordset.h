@@ -17,7 +17,7 @@ namespace db {
 class Recordset
 {
 public:
-    Recordset() = default;
+    Recordset();
     Recordset(Connection& connection, const QString& jetSql);
     // values: bound to the statement's "?" marks in order (see Connection::execute).
     Recordset(Connection& connection, const QString& jetSql, const QVariantList& values);
@@ -26,6 +26,12 @@ public:
     Recordset& operator=(Recordset&&) noexcept;
 
     void open(Connection& connection, const QString& jetSql, const QVariantList& values = {});
+    // The same, the rows read portionRows at a time as the walk reaches them instead of all at
+    // open: a big result shows its first rows at once. recordCount() counts the rows read so far.
+    void openInPortions(Connection& connection, const QString& jetSql, int portionRows);
+    // Whether rows remain to be read; stopReading() keeps the rows read so far and reads no more.
+    bool isReading() const;
+    void stopReading();
     bool isOpen() const;
     void close(); // stores pending changes first
 
@@ -50,6 +56,9 @@ public:
     QVariant value(int index) const;
     QVariant value(const QString& name) const;
     bool isNull(const QString& name) const;
+    // The field as every list shows it (db::displayText), composed straight from what was read.
+    QString text(int index) const;
+    QString text(const QString& name) const;
 
     // Editing. setValue converts by the column's declared type and throws DbError on a value the
     // column cannot hold ("12a" into a number, "2008-13-45" into a date, too long a text).
@@ -66,6 +75,8 @@ public:
 private:
     struct Data;
     Data& data() const; // throws when not open
+    void openWith(Connection& connection, const QString& jetSql, int portionRows,
+                  const QVariantList& values);
     std::unique_ptr<Data> d;
 };
 

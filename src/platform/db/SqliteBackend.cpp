@@ -257,15 +257,12 @@ int SqliteBackend::execute(const QString& sql, const QVariantList& params)
     return sqlite3_changes(m_db);
 }
 
-void SqliteBackend::query(const QString& sql, const QVariantList& params, ResultSink& sink)
+namespace {
+
+// Column names and declared types are final after the first step (a statement re-prepared after a
+// schema change may have more columns).
+int putColumns(sqlite3_stmt* stmt, ResultSink& sink)
 {
-    sqlite3_stmt* stmt = cached(sql);
-    Lease lease(stmt);
-    bind(stmt, params, sql);
-    ++m_statements;
-    int rc = sqlite3_step(stmt);
-    // Column names and declared types are final after the first step (a statement re-prepared
-    // after a schema change may have more columns).
     const int columns = sqlite3_column_count(stmt);
     QStringList names, types;
     names.reserve(columns);
@@ -276,34 +273,96 @@ void SqliteBackend::query(const QString& sql, const QVariantList& params, Result
         types << (decl ? QString::fromUtf8(decl) : QString());
     }
     sink.setColumns(names, types);
-    for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
-        sink.beginRow();
-        for (int c = 0; c < columns; ++c) {
-            switch (sqlite3_column_type(stmt, c)) {
-            case SQLITE_NULL:
-                sink.putNull();
-                break;
-            case SQLITE_INTEGER:
-                sink.putInteger(sqlite3_column_int64(stmt, c));
-                break;
-            case SQLITE_FLOAT:
-                sink.putDouble(sqlite3_column_double(stmt, c));
-                break;
-            case SQLITE_TEXT: {
-                const unsigned char* text = sqlite3_column_text(stmt, c);
-                sink.putText(reinterpret_cast<const char*>(text), sqlite3_column_bytes(stmt, c));
-                break;
-            }
-            default: {
-                const void* data = sqlite3_column_blob(stmt, c);
-                sink.putBlob(data, sqlite3_column_bytes(stmt, c));
-                break;
-            }
-            }
+    return columns;
+}
+
+void putRow(sqlite3_stmt* stmt, int columns, ResultSink& sink)
+{
+    sink.beginRow();
+    for (int c = 0; c < columns; ++c) {
+        switch (sqlite3_column_type(stmt, c)) {
+        case SQLITE_NULL:
+            sink.putNull();
+            break;
+        case SQLITE_INTEGER:
+            sink.putInteger(sqlite3_column_int64(stmt, c));
+            break;
+        case SQLITE_FLOAT:
+            sink.putDouble(sqlite3_column_double(stmt, c));
+            break;
+        case SQLITE_TEXT: {
+            const unsigned char* text = sqlite3_column_text(stmt, c);
+            sink.putText(reinterpret_cast<const char*>(text), sqlite3_column_bytes(stmt, c));
+            break;
+        }
+        default: {
+            const void* data = sqlite3_column_blob(stmt, c);
+            sink.putBlob(data, sqlite3_column_bytes(stmt, c));
+            break;
+        }
         }
     }
+}
+
+} // namespace
+
+void SqliteBackend::query(const QString& sql, const QVariantList& params, ResultSink& sink)
+{
+    sqlite3_stmt* stmt = cached(sql);
+    Lease lease(stmt);
+    bind(stmt, params, sql);
+    ++m_statements;
+    int rc = sqlite3_step(stmt);
+    const int columns = putColumns(stmt, sink);
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt))
+        putRow(stmt, columns, sink);
     if (rc != SQLITE_DONE)
         fail(QString(), sql);
+}
+
+// A statement of its own, stepped as far as each portion needs.
+class SqliteBackend::Cursor final : public RowCursor
+{
+public:
+    Cursor(SqliteBackend& backend, const QString& sql, ResultSink& sink)
+        : m_backend(backend), m_sql(sql), m_sink(sink)
+    {
+        m_backend.cached(sql);
+        auto it = m_backend.m_cache.find(sql);
+        m_stmt = std::move(it->second);
+        m_backend.m_cache.erase(it);
+        ++m_backend.m_statements;
+        m_rc = sqlite3_step(m_stmt.get());
+        m_columns = putColumns(m_stmt.get(), sink);
+        check();
+    }
+    bool fetch(int rows) override
+    {
+        for (int n = 0; n < rows && m_rc == SQLITE_ROW; ++n) {
+            putRow(m_stmt.get(), m_columns, m_sink);
+            m_rc = sqlite3_step(m_stmt.get());
+        }
+        check();
+        return m_rc == SQLITE_ROW;
+    }
+
+private:
+    void check() const
+    {
+        if (m_rc != SQLITE_ROW && m_rc != SQLITE_DONE)
+            m_backend.fail(QString(), m_sql);
+    }
+    SqliteBackend& m_backend;
+    QString m_sql;
+    ResultSink& m_sink;
+    StmtPtr m_stmt;
+    int m_columns = 0;
+    int m_rc = SQLITE_DONE;
+};
+
+std::unique_ptr<RowCursor> SqliteBackend::openCursor(const QString& sql, ResultSink& sink)
+{
+    return std::make_unique<Cursor>(*this, sql, sink);
 }
 
 qint64 SqliteBackend::lastInsertId(const QString&)

@@ -60,6 +60,7 @@ public:
 
     int execute(const QString& sql, const QVariantList& params = {}) override;
     void query(const QString& sql, const QVariantList& params, ResultSink& sink) override;
+    std::unique_ptr<RowCursor> openCursor(const QString& sql, ResultSink& sink) override;
     int insert(const QString& table, const QString& sql, const QVariantList& params = {}) override;
     void createTable(const QString& table, const QVector<ColumnDefinition>& columns,
                      const QStringList& constraints = {}, bool ifNotExists = false) override;
@@ -106,6 +107,7 @@ private:
     void requireOpen() const;
     [[noreturn]] void fail(const QString& what, const QString& sql) const;
     sqlite3_stmt* cached(const QString& sql);
+    class Cursor;
     void bind(sqlite3_stmt* stmt, const QVariantList& params, const QString& sql);
     void run(const char* sql); // internal statements (pragmas, transaction control)
     void registerFunctions();

@@ -182,7 +182,8 @@ bool SelectsIntoTable(const QString& statement)
 
 } // namespace
 
-CStatementRun RunUserStatement(const CPostingContext& context, const QString& statement)
+CStatementRun RunUserStatement(const CPostingContext& context, const QString& statement,
+                               int portionRows)
 {
     db::Connection& connection = context.Db();
     if (HoldsMoreThanOneStatement(statement))
@@ -191,11 +192,17 @@ CStatementRun RunUserStatement(const CPostingContext& context, const QString& st
         db::JetTranslator(connection.backend()).translate(statement);
     CStatementRun run;
     if (translated.kind == db::TranslatedStatement::Kind::Select && !SelectsIntoTable(statement)) {
+        run.rows = std::make_unique<db::Recordset>();
+        run.isQuery = true;
+        if (portionRows > 0) {
+            // Read as the walk goes on; a transaction would end before the walk does.
+            run.rows->openInPortions(connection, statement, portionRows);
+            return run;
+        }
         // Read inside a transaction that is never committed: whatever a query might change on
         // its way is undone.
         db::Transaction readOnly(connection);
-        run.rows = std::make_unique<db::Recordset>(connection, statement);
-        run.isQuery = true;
+        run.rows->open(connection, statement);
         return run;
     }
     if (context.rights != RIGHTS_ADMIN)

@@ -51,7 +51,9 @@ struct CStatementRun
 // runs for the administrator only, in one transaction; any other operator gets the refusal
 // "无此操作权限!" (a CRefusal) and nothing runs. More than one statement is refused. A statement
 // the database rejects throws db::DbError with the engine's description.
-CStatementRun RunUserStatement(const CPostingContext& context, const QString& statement);
+// With portionRows, a query's rows are read that many at a time as the walk reaches them.
+CStatementRun RunUserStatement(const CPostingContext& context, const QString& statement,
+                               int portionRows = 0);
 
 // Whether a query's rows can be written back: all columns of one table with its key.
 bool IsWritableQuery(db::Connection& connection, const QString& statement);

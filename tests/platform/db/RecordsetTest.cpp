@@ -1,5 +1,7 @@
 #include "DbFixture.h"
 
+#include "platform/db/DisplayText.h"
+
 using db::FieldType;
 
 class RecordsetTest : public DbTest
@@ -95,7 +97,8 @@ TEST_P(RecordsetTest, SnapshotDoesNotSeeLaterWrites)
 
 TEST_P(RecordsetTest, KeylessTableHidesItsInsertionKey)
 {
-    conn().execute(u"CREATE TABLE 用户密码 (用户名 char(10), 密码 char(10), 权限 int, 备注 char(20))"_s);
+    conn().execute(
+        u"CREATE TABLE 用户密码 (用户名 char(10), 密码 char(10), 权限 int, 备注 char(20))"_s);
     conn().execute(u"insert into  用户密码(用户名,密码,权限) values('管理员','381946',99)"_s);
     db::Recordset rs(conn(), u"SELECT * FROM 用户密码"_s);
     EXPECT_EQ(rs.fieldCount(), 4);
@@ -111,7 +114,8 @@ TEST_P(RecordsetTest, RowsComeInInsertionOrderAlsoAfterUpdates)
 {
     conn().execute(u"CREATE TABLE 用户密码 (用户名 char(10), 权限 int)"_s);
     for (const QString& n : {u"管理员"_s, u"张三"_s, u"李四"_s})
-        conn().execute(u"INSERT INTO 用户密码 (用户名, 权限) VALUES ("_s + db::quote(n) + u", 1)"_s);
+        conn().execute(u"INSERT INTO 用户密码 (用户名, 权限) VALUES ("_s + db::quote(n) +
+                       u", 1)"_s);
     conn().execute(u"UPDATE 用户密码 SET 用户名='阿张' WHERE 用户名='张三'"_s);
     {
         db::Recordset rs(conn(), u"SELECT * FROM 用户密码 WHERE 权限=1"_s);
@@ -135,7 +139,8 @@ TEST_P(RecordsetTest, InsertionOrderBreaksTiesOfAnOrderBy)
               (QStringList{u"甲"_s, u"丁"_s, u"乙"_s, u"丙"_s}));
     EXPECT_EQ(names(u"SELECT * FROM 仓库 order by 仓库代号 DESC"_s),
               (QStringList{u"乙"_s, u"丙"_s, u"甲"_s, u"丁"_s}));
-    EXPECT_EQ(names(u"SELECT 仓库名称 FROM 仓库 WHERE 仓库代号='1'"_s), (QStringList{u"甲"_s, u"丁"_s}));
+    EXPECT_EQ(names(u"SELECT 仓库名称 FROM 仓库 WHERE 仓库代号='1'"_s),
+              (QStringList{u"甲"_s, u"丁"_s}));
     EXPECT_EQ(names(u"SELECT TOP 1 * FROM 仓库"_s), (QStringList{u"乙"_s}));
 }
 
@@ -257,7 +262,8 @@ TEST_P(RecordsetTest, QueriesOfTheGeneralToolAreReadOnly)
 {
     addWarehouse(u"001"_s, u"总库"_s, 3);
     addWarehouse(u"002"_s, u"门店"_s, 4);
-    conn().execute(u"CREATE TABLE 产品仓库分布 (编码 int IDENTITY(1,1), 仓库代号 char(10), 产品数量 double)"_s);
+    conn().execute(
+        u"CREATE TABLE 产品仓库分布 (编码 int IDENTITY(1,1), 仓库代号 char(10), 产品数量 double)"_s);
     conn().execute(u"INSERT INTO 产品仓库分布 (仓库代号, 产品数量) VALUES ('001', 5)"_s);
     const QString statements[] = {
         u"SELECT COUNT(*) FROM 仓库"_s,
@@ -367,3 +373,79 @@ TEST_P(RecordsetTest, CounterStartsFromZeroWhenNull)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RecordsetTest, allEngines(), EngineParamName());
+
+TEST_P(RecordsetTest, TextOfAFieldIsTheDisplayTextOfItsValue)
+{
+    conn().execute(u"CREATE TABLE 值 (编码 int IDENTITY(1,1), 数 double, 整 int, 日 datetime, "
+                   "文 char(10), 真 bit)"_s);
+    const QStringList rows = {
+        u"2.5, 3, #2008-1-5#, 'a  ', 1"_s,
+        u"0.0001, -7, #2008-1-5 9:05:03#, '', 0"_s,
+        u"0.00001, 0, #2024-12-31 23:59#, '中文', 1"_s,
+        u"123456.78901, 2147483647, NULL, NULL, NULL"_s,
+        u"-0.25, NULL, #1999-3-1 0:00:01#, 'x', 0"_s,
+        u"1e20, 1, #2008-1-5#, 'y', 1"_s,
+        u"1234567890123.25, 1, #2008-1-5#, 'y', 1"_s,
+        u"12345678901.2345, 1, #2008-1-5#, 'y', 1"_s,
+        u"NULL, 1, #2008-1-5#, 'y', 1"_s,
+        u"0, 1, #2008-1-5#, 'y', 1"_s,
+        u"-3, 1, #2008-1-5#, 'y', 1"_s,
+    };
+    for (const QString& row : rows)
+        conn().execute(u"INSERT INTO 值 (数, 整, 日, 文, 真) VALUES ("_s + row + u')');
+    db::Recordset rs(conn(), u"SELECT 数, 整, 日, 文, 真, 数 * 2 AS 倍, 文 & 'z' AS 接 FROM 值"_s);
+    int n = 0;
+    for (; !rs.isEOF(); rs.moveNext(), ++n) {
+        for (int i = 0; i < rs.fieldCount(); ++i) {
+            EXPECT_EQ(rs.text(i), db::displayText(rs.fieldInfo(i).type, rs.value(i)))
+                << "row " << n << " field " << i;
+        }
+    }
+    EXPECT_EQ(n, rows.size());
+}
+
+TEST_P(RecordsetTest, ReadsInPortionsAsTheWalkGoesOn)
+{
+    for (int i = 1; i <= 7; ++i)
+        addWarehouse(u"00%1"_s.arg(i), u"库%1"_s.arg(i));
+    const QString sql = u"SELECT * FROM 仓库"_s;
+    struct Case
+    {
+        int stopAfter; // rows walked before the reader stops; 0: walks to the end
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {0, {u"库1"_s, u"库2"_s, u"库3"_s, u"库4"_s, u"库5"_s, u"库6"_s, u"库7"_s}},
+        {3, {u"库1"_s, u"库2"_s, u"库3"_s}},
+    };
+    for (const Case& c : cases) {
+        db::Recordset rs;
+        rs.openInPortions(conn(), sql, 3);
+        // The first portion only, before anything else is read.
+        EXPECT_EQ(rs.recordCount(), 3);
+        EXPECT_TRUE(rs.isReading());
+        EXPECT_FALSE(errorOf([&] { rs.setValue(u"备注"_s, u"x"_s); }).isEmpty());
+        QStringList walked;
+        for (; !rs.isEOF(); rs.moveNext()) {
+            walked << rs.value(u"仓库名称"_s).toString();
+            if (int(walked.size()) == c.stopAfter)
+                rs.stopReading();
+        }
+        EXPECT_EQ(walked, c.expected);
+        EXPECT_FALSE(rs.isReading());
+        EXPECT_EQ(rs.recordCount(), c.expected.size());
+        // Read to its end (or stopped), the recordset is an ordinary one again.
+        rs.moveFirst();
+        rs.setValue(u"备注"_s, u"看过"_s);
+        rs.update();
+    }
+    EXPECT_EQ(names(u"SELECT * FROM 仓库 WHERE 备注='看过'"_s), QStringList{u"库1"_s});
+    // Other statements run on the connection between the portions.
+    db::Recordset rs;
+    rs.openInPortions(conn(), sql, 2);
+    conn().execute(u"UPDATE 仓库 SET 备注='又' WHERE 仓库代号='007'"_s);
+    int n = 0;
+    for (; !rs.isEOF(); rs.moveNext())
+        ++n;
+    EXPECT_EQ(n, 7);
+}

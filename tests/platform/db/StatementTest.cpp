@@ -171,6 +171,8 @@ const QueryCase kQueryCases[] = {
     // a text column compared with a number, LIKE on a number column
     {"Select * from 工序 where (仓库代号='001') AND (排序号=3)", "001|3|裁剪"},
     {"SELECT 工序名 FROM 工序 WHERE 12 = 排序号", "缝制"},
+    {"SELECT 工序名 FROM 工序 WHERE 排序号 IN (12, 4)", "缝制"},
+    {"SELECT 工序名 FROM 工序 WHERE 仓库代号='001' AND 排序号 NOT IN (3,'4')", "缝制"},
     {"SELECT 序号 FROM 产品 WHERE 序号 LIKE '2%'", "2"},
     // NULL first ascending, last descending
     {"SELECT 名称 FROM 产品 ORDER BY 单价", "橡皮;铅笔"},
