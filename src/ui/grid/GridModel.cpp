@@ -181,7 +181,9 @@ bool CGridCtrl::SetRowCount(int nRows)
         RowsChanged(nRows);
     } else {
         const int old = m_nRowCount;
-        m_rowCells.reserve(size_t(nRows));
+        // Geometric growth: lists that grow a row at a time must not copy every row each time.
+        if (size_t(nRows) > m_rowCells.capacity())
+            m_rowCells.reserve(std::max(size_t(nRows), 2 * m_rowCells.capacity()));
         m_rowHeights.resize(size_t(nRows), m_nDefaultRowHeight);
         m_nRowCount = nRows;
         for (int r = old; r < nRows; ++r)
