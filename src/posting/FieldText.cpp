@@ -1,5 +1,7 @@
 #include "FieldText.h"
 
+#include "platform/db/Value.h"
+
 #include "platform/db/DisplayText.h"
 #include "platform/db/Recordset.h"
 #include "platform/text/GbkText.h"
@@ -162,6 +164,17 @@ bool IsDateText(const QString& text)
         return false;
     const char after = s[second + 2];
     return isDigit(after) || after == ' ';
+}
+
+std::optional<QDate> WholeDate(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (!IsDateText(trimmed))
+        return std::nullopt;
+    const std::optional<QDateTime> value = db::parseDateTimeText(trimmed);
+    if (!value || value->time() != QTime(0, 0))
+        return std::nullopt;
+    return value->date();
 }
 
 CFieldRefusal CheckFieldText(const db::FieldInfo& field, const QString& text)

@@ -2,9 +2,11 @@
 
 #include "platform/db/FieldInfo.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <optional>
 
 namespace db {
 class Recordset;
@@ -38,6 +40,9 @@ QString FieldText(const db::Recordset& rs, int index);
 bool IsNumericText(const QString& text, QString* message = nullptr);
 // The date prefix "yyyy-m-d" ("-" or "/"), month and day not range-checked.
 bool IsDateText(const QString& text);
+// A whole date typed into a range box ("2024-1-5", "2024/1/5"): none for anything else, so
+// "2024-1-01#) OR (1=1" is refused where a prefix check would pass it.
+std::optional<QDate> WholeDate(const QString& text);
 
 // The refusal a text would get as a field of that type ("" text and other types pass).
 CFieldRefusal CheckFieldText(const db::FieldInfo& field, const QString& text);

@@ -1,4 +1,5 @@
 #include "inventory/StockSlipDlg.h"
+#include "PdfText.h"
 #include "PgTestServer.h"
 #include "PressButton.h"
 #include "ShopFixture.h"
@@ -462,23 +463,6 @@ TEST_P(StockSlipDlgTest, RefusedCellStopsTheSaveBeforeTheQuestion)
     EXPECT_EQ(count(u"出入库明细"_s), 0);
     EXPECT_EQ(figure(u"仓库数"_s), 10);
     EXPECT_FALSE(QFile::exists(m_shop->file(u"入库配置.txt"_s)));
-}
-
-// The text of a PDF as pdftotext reads it; the writer names some ideographs by the Kangxi
-// radical that shares their glyph.
-QString pdfText(const QString& pdf)
-{
-    QProcess p;
-    p.start(u"pdftotext"_s, {pdf, u"-"_s});
-    p.waitForFinished(30000);
-    QString text = QString::fromUtf8(p.readAllStandardOutput());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].unicode() >= 0x2F00 && text[i].unicode() <= 0x2FDF)
-            text[i] = QString(text[i]).normalized(QString::NormalizationForm_KC)[0];
-        else if (text[i].unicode() == 0x2ED4) // the simplified gate radical
-            text[i] = QChar(0x95E8);
-    }
-    return text;
 }
 
 TEST_P(StockSlipDlgTest, PrintedSlipCarriesTitleHeadingSignatureAndItsColumns)

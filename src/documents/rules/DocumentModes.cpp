@@ -37,8 +37,8 @@ QString Literal(const QDate& date, bool withMidnight = false)
 // " AND (<column>>=#from#) AND (<column><=#to#) " over two whole dates.
 std::optional<QString> RangeCondition(const QString& column, const QString& from, const QString& to)
 {
-    const std::optional<QDate> first = WholeDate(from);
-    const std::optional<QDate> last = WholeDate(to);
+    const std::optional<QDate> first = fieldtext::WholeDate(from);
+    const std::optional<QDate> last = fieldtext::WholeDate(to);
     if (!first || !last)
         return std::nullopt;
     return u" AND (%1>=%2) AND (%1<=%3) "_s.arg(column, Literal(*first), Literal(*last));
@@ -123,17 +123,6 @@ QString DocumentLineBase(const CPostingContext& context, CDocumentMode mode, con
 QString DocumentHeaderOrder(CDocumentMode mode)
 {
     return u" Order by "_s + DocumentModeInfo(mode).keyColumn;
-}
-
-std::optional<QDate> WholeDate(const QString& text)
-{
-    const QString trimmed = text.trimmed();
-    if (!fieldtext::IsDateText(trimmed))
-        return std::nullopt;
-    const std::optional<QDateTime> value = db::parseDateTimeText(trimmed);
-    if (!value || value->time() != QTime(0, 0))
-        return std::nullopt;
-    return value->date();
 }
 
 CDocumentRange OpeningRange(const QDate& today)

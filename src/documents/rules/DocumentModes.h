@@ -49,10 +49,6 @@ QString DocumentLineBase(const CPostingContext& context, CDocumentMode mode, con
 // " Order by <key>" for the statement the query opens with.
 QString DocumentHeaderOrder(CDocumentMode mode);
 
-// A whole date typed into a range box ("2024-3-1", "2024/3/01"); none for anything else, so a
-// text such as "2024-1-01#) OR (1=1" never reaches a statement.
-std::optional<QDate> WholeDate(const QString& text);
-
 struct CDocumentRange
 {
     QString from;

@@ -47,19 +47,6 @@ QString DirectionCondition(MovementDirection direction)
 
 namespace {
 
-// A whole date typed into a range box ("2024-1-5", "2024/1/5"); none for anything else, so
-// "2024-1-01#) OR (1=1" is refused instead of passing a prefix check.
-std::optional<QDate> WholeDate(const QString& text)
-{
-    const QString trimmed = text.trimmed();
-    if (!fieldtext::IsDateText(trimmed))
-        return std::nullopt;
-    const std::optional<QDateTime> value = db::parseDateTimeText(trimmed);
-    if (!value || value->time() != QTime(0, 0))
-        return std::nullopt;
-    return value->date();
-}
-
 QString DateLiteral(const QDate& date)
 {
     return u"#%1-%2-%3#"_s.arg(date.year()).arg(date.month()).arg(date.day());
@@ -71,12 +58,12 @@ std::optional<QString> DateRangeCondition(const QString& from, const QString& to
                                           MovementDirection direction, const QString& fromRefusal,
                                           const QString& toRefusal, QString* refusal)
 {
-    const std::optional<QDate> first = WholeDate(from);
+    const std::optional<QDate> first = fieldtext::WholeDate(from);
     if (!first) {
         *refusal = fromRefusal;
         return std::nullopt;
     }
-    const std::optional<QDate> last = WholeDate(to);
+    const std::optional<QDate> last = fieldtext::WholeDate(to);
     if (!last) {
         *refusal = toRefusal;
         return std::nullopt;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "posting/Report.h"
 #include "posting/GridRows.h"
+#include "posting/Report.h"
 
 #include <QDateTime>
 #include <QString>
@@ -139,8 +139,7 @@ bool DeleteWorkRecord(db::Connection& connection, const QString& key);
 // each row accepted now into its semi-finished product's stock with a journal row, and writes
 // the log row "验收". Rows accepted earlier are never booked again. false = nothing written.
 bool AcceptWorkRows(const CPostingContext& context, GridRows& rows, CFilledRecords& filled,
-                    int step, const AskFn& ask,
-                    CReport& report);
+                    int step, const AskFn& ask, CReport& report);
 
 // The done-steps bit of a step number as the 4-byte mask holds it (step 32 the sign bit); 0 for
 // a number outside 1..32.

@@ -1,3 +1,4 @@
+#include "PdfText.h"
 #include "PressButton.h"
 #include "ShopFixture.h"
 #include "core/Globals.h"
@@ -30,19 +31,6 @@ using namespace Qt::StringLiterals;
 using ui::MessageBox;
 
 namespace {
-
-QString pdfText(const QString& pdf)
-{
-    QProcess p;
-    p.start(u"pdftotext"_s, {pdf, u"-"_s});
-    p.waitForFinished(30000);
-    QString text = QString::fromUtf8(p.readAllStandardOutput());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].unicode() >= 0x2F00 && text[i].unicode() <= 0x2FDF)
-            text[i] = QString(text[i]).normalized(QString::NormalizationForm_KC)[0];
-    }
-    return text;
-}
 
 QStringList column(const CGridCtrl& grid, int c)
 {

@@ -1,3 +1,4 @@
+#include "PdfText.h"
 #include "TestFolder.h"
 #include "core/MervantaApp.h"
 #include "core/ProgramFolder.h"
@@ -35,24 +36,6 @@ namespace {
 constexpr int W(int i)
 {
     return RIGHT_WAREHOUSE << i;
-}
-
-// The text of a PDF as pdftotext reads it (ideographs the writer names by their radicals
-// compared loosely by the callers).
-QString pdfText(const QString& pdf)
-{
-    QProcess p;
-    p.start(u"pdftotext"_s, {pdf, u"-"_s});
-    p.waitForFinished(30000);
-    QString text = QString::fromUtf8(p.readAllStandardOutput());
-    // The PDF writer names some ideographs by the Kangxi radical that shares their glyph.
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].unicode() >= 0x2F00 && text[i].unicode() <= 0x2FDF)
-            text[i] = QString(text[i]).normalized(QString::NormalizationForm_KC)[0];
-        else if (text[i] == u'⻋')
-            text[i] = u'车';
-    }
-    return text;
 }
 
 class ProductionDlgTest : public ::testing::Test

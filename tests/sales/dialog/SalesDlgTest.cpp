@@ -1,5 +1,5 @@
 #include "sales/SalesDlg.h"
-#include "../../purchasing/PdfText.h"
+#include "PdfText.h"
 #include "PgTestServer.h"
 #include "PressButton.h"
 #include "ShopFixture.h"

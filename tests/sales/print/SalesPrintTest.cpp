@@ -1,4 +1,4 @@
-#include "../../purchasing/PdfText.h"
+#include "PdfText.h"
 #include "TestFolder.h"
 #include "core/MervantaApp.h"
 #include "platform/clock/Clock.h"

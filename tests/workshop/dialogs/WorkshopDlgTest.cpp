@@ -1,4 +1,5 @@
 #include "workshop/WorkshopDlg.h"
+#include "PdfText.h"
 #include "PgTestServer.h"
 #include "PressButton.h"
 #include "ShopFixture.h"
@@ -31,19 +32,6 @@ using ui::MessageBox;
 namespace {
 
 using Values = QMap<QString, QVariant>;
-
-QString pdfText(const QString& pdf)
-{
-    QProcess p;
-    p.start(u"pdftotext"_s, {pdf, u"-"_s});
-    p.waitForFinished(30000);
-    QString text = QString::fromUtf8(p.readAllStandardOutput());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].unicode() >= 0x2F00 && text[i].unicode() <= 0x2FDF)
-            text[i] = QString(text[i]).normalized(QString::NormalizationForm_KC)[0];
-    }
-    return text;
-}
 
 // A workshop shop: warehouses 001 车间 and 002 成品仓, an order line, two process steps, three
 // employees; the clock at 10 March 2026.
