@@ -54,24 +54,11 @@ void bindText(sqlite3_stmt* stmt, int index, const std::string& text)
     sqlite3_bind_text(stmt, index, text.c_str(), int(text.size()), SQLITE_TRANSIENT);
 }
 
-QTemporaryDir& folder()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
 // A delivered database with kProducts products over three warehouses of five categories each.
 QString makeDatabase(const QString& name)
 {
-    const QString path = folder().path() + u'/' + name;
-    QFile::remove(path);
-    QString error;
-    if (!CProgramFolder::CreateDatabase(path, &error)) {
-        std::fprintf(stderr, "database: %s\n", qPrintable(error));
-        std::abort();
-    }
-    sqlite3* db = nullptr;
-    check(sqlite3_open(path.toUtf8().constData(), &db), db);
+    QString path;
+    sqlite3* db = bench::newShopDatabase(name, &path);
     exec(db, "BEGIN IMMEDIATE");
     sqlite3_stmt* stmt = nullptr;
     check(sqlite3_prepare_v2(db,
@@ -118,7 +105,7 @@ const QString& shopDatabase()
 void logIn()
 {
     theApp.m_pConnection = db::Connection::openSqlite(shopDatabase());
-    theApp.m_strAppFolder = folder().path() + u'/';
+    theApp.m_strAppFolder = bench::runFolder().path() + u'/';
     theApp.m_strDataFolder = theApp.m_strAppFolder;
     theApp.m_strOperator = u"张三"_s;
     theApp.m_bSimpleEdition = 0;

@@ -43,23 +43,10 @@ constexpr int kBigProduct = 1;    // holds a tenth of the movements
 constexpr int kWalkedProduct = 2; // the one 下一个 goes to
 const QDate kToday(2024, 12, 20);
 
-QTemporaryDir& folder()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
 QString makeDatabase()
 {
-    const QString path = folder().path() + u"/ERP.db"_s;
-    QFile::remove(path);
-    QString error;
-    if (!CProgramFolder::CreateDatabase(path, &error)) {
-        std::fprintf(stderr, "database: %s\n", qPrintable(error));
-        std::abort();
-    }
-    sqlite3* db = nullptr;
-    check(sqlite3_open(path.toUtf8().constData(), &db), db);
+    QString path;
+    sqlite3* db = bench::newShopDatabase(u"ERP.db"_s, &path);
     exec(db, "BEGIN IMMEDIATE");
     sqlite3_stmt* product = nullptr;
     check(sqlite3_prepare_v2(db,
@@ -116,7 +103,7 @@ void logIn()
 {
     if (!theApp.m_pConnection)
         theApp.m_pConnection = db::Connection::openSqlite(shopDatabase());
-    theApp.m_strAppFolder = folder().path() + u'/';
+    theApp.m_strAppFolder = bench::runFolder().path() + u'/';
     theApp.m_strDataFolder = theApp.m_strAppFolder;
     theApp.m_strOperator = u"张三"_s;
     theApp.m_bSimpleEdition = 0;

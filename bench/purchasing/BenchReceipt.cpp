@@ -31,24 +31,11 @@ using bench::RatioReporter;
 constexpr int kProducts = 100000;
 constexpr int kLines = 50;
 
-QTemporaryDir& folder()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
 // A delivered database with 10^5 products (units, factors, stock) and a ledger of 现金 10^6.
 QString makeDatabase(const QString& name)
 {
-    const QString path = folder().path() + u'/' + name;
-    QFile::remove(path);
-    QString error;
-    if (!CProgramFolder::CreateDatabase(path, &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        std::abort();
-    }
-    sqlite3* db = nullptr;
-    check(sqlite3_open(path.toUtf8().constData(), &db), db);
+    QString path;
+    sqlite3* db = bench::newShopDatabase(name, &path);
     exec(db, "UPDATE 收支明细表 SET 现金=1000000, 债务=0");
     exec(db, "BEGIN");
     sqlite3_stmt* insert = nullptr;
@@ -121,7 +108,7 @@ void BM_SaveReceipt(benchmark::State& state)
         context.warehouseName = u"成品库"_s;
         context.warehouseCodes = {u"001"_s};
         context.warehouseNames = {u"成品库"_s};
-        context.dataFolder = folder().path() + u'/';
+        context.dataFolder = bench::runFolder().path() + u'/';
         context.appFolder = context.dataFolder;
         CPurchaseSaver saver(context);
         if (state.range(0) == 1) {

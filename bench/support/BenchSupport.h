@@ -3,8 +3,12 @@
 // What every benchmark of the program shares: the time per iteration kept for the ratios, and
 // the checks of the hand-written SQLite side.
 
+#include "core/ProgramFolder.h"
+
+#include <QFile>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -66,6 +70,29 @@ inline std::vector<QStringList> rawRows(sqlite3* db, const char* sql, const QStr
     }
     sqlite3_finalize(stmt);
     return rows;
+}
+
+// The run's temporary folder, removed at exit.
+inline QTemporaryDir& runFolder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// A new delivered database of that name in the run's folder (one left by an earlier
+// measurement is replaced), opened by hand; *path gets its path.
+inline sqlite3* newShopDatabase(const QString& name, QString* path)
+{
+    *path = runFolder().path() + u'/' + name;
+    QFile::remove(*path);
+    QString error;
+    if (!CProgramFolder::CreateDatabase(*path, &error)) {
+        std::fprintf(stderr, "database: %s\n", qPrintable(error));
+        std::abort();
+    }
+    sqlite3* db = nullptr;
+    check(sqlite3_open(path->toUtf8().constData(), &db), db);
+    return db;
 }
 
 } // namespace bench
