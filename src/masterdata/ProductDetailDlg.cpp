@@ -63,7 +63,7 @@ void CProductDetailDlg::UpdateData(bool save)
         {m_ui->categoryEdit, &m_strCategory},
         {m_ui->codeEdit, &m_strProductCode},
         {m_ui->nameEdit, &m_strProductName},
-        {m_ui->specEdit, &m_strSpec},
+        {m_ui->modelEdit, &m_strSpec},
         {m_ui->aliasEdit, &m_strProductAlias},
         {m_ui->makerEdit, &m_strMaker},
         {m_ui->lastPriceEdit, &m_strLastPrice},
@@ -204,7 +204,7 @@ void CProductDetailDlg::OnOK()
                          m_ui->aliasEdit};
         },
         [&] {
-            return Check{tooLong(m_strSpec, 50), u"规格型号长度不能大于50！"_s, m_ui->specEdit};
+            return Check{tooLong(m_strSpec, 50), u"规格型号长度不能大于50！"_s, m_ui->modelEdit};
         },
         [&] {
             return Check{tooLong(m_strMaker, 50), u"生产厂家长度不能大于50！"_s, m_ui->makerEdit};
@@ -267,7 +267,7 @@ QWidget* CProductDetailDlg::fieldOfColumn(const QString& column) const
     const QPair<QString, QWidget*> fields[] = {
         {u"产品类别"_s, m_ui->categoryEdit}, {u"产品名称"_s, m_ui->nameEdit},
         {u"产品代号"_s, m_ui->aliasEdit},    {u"拼音码"_s, m_ui->pinyinEdit},
-        {u"规格型号"_s, m_ui->specEdit},     {u"单位"_s, m_ui->unitEdit},
+        {u"规格型号"_s, m_ui->modelEdit},    {u"单位"_s, m_ui->unitEdit},
         {u"中间单位"_s, m_ui->midUnitEdit},  {u"最大单位"_s, m_ui->maxUnitEdit},
         {u"生产厂家"_s, m_ui->makerEdit},    {u"供应商"_s, m_ui->supplierEdit},
         {u"备注"_s, m_ui->remarkEdit},       {u"产品编号"_s, m_ui->serialEdit},

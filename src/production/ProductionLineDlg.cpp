@@ -21,7 +21,7 @@ CProductionLineDlg::~CProductionLineDlg() = default;
 void CProductionLineDlg::UpdateData(bool save)
 {
     const std::pair<QLineEdit*, QString*> edits[] = {
-        {m_ui->specEdit, &m_strSpec},
+        {m_ui->modelEdit, &m_strSpec},
         {m_ui->colorEdit, &m_strColor},
         {m_ui->deliveryDateEdit, &m_strDeliveryDate},
         {m_ui->upholstererEdit, &m_strUpholsterer},

@@ -63,7 +63,7 @@ void PrintSalesOrderForm(CGridCtrl* grid, int row, const CGridColumnOf& columnOf
     line.code = cell(ORDERFIELD_NUMBER);
     line.docNo = docNo;
     line.name = cell(ORDERFIELD_NAME);
-    line.spec = cell(ORDERFIELD_SPEC);
+    line.model = cell(ORDERFIELD_SPEC);
     line.quantity = cell(ORDERFIELD_QUANTITY);
     line.delivery = cell(ORDERFIELD_DELIVERY);
     line.fabric = cell(ORDERFIELD_FABRIC);

@@ -38,7 +38,7 @@ const Field kFields[19] = {
     {u"单 据 编号", "docNoEdit", false},
     {u"入库时间", "stockInTimeEdit", false},
     {u"成 品 名称", "productNameEdit", false},
-    {u"成品规格", "productSpecEdit", false},
+    {u"成品规格", "productModelEdit", false},
     {u"责 任 工序", "responsibleEdit", false},
     {u"不合格原因", "rejectReasonEdit", false},
     {u"处 理 结果", "dispositionEdit", false},

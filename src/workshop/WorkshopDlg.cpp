@@ -501,10 +501,10 @@ void CWorkshopDlg::OnDetail()
                           &form.m_strDisposition,
                           &form.m_strRemark};
     const int columns[] = {
-        workcol::Name,         workcol::ProcessName,  workcol::DispatchTime, workcol::Hours,
-        workcol::ProductName,  workcol::WagePerHour,  workcol::PassedQty,    workcol::TotalQty,
-        workcol::WagePerPiece, workcol::ConsumedQty,  workcol::Wage,         workcol::DocNo,
-        workcol::StockInTime,  workcol::FinishedName, workcol::FinishedSpec, workcol::Responsible,
+        workcol::Name,         workcol::ProcessName,  workcol::DispatchTime,  workcol::Hours,
+        workcol::ProductName,  workcol::WagePerHour,  workcol::PassedQty,     workcol::TotalQty,
+        workcol::WagePerPiece, workcol::ConsumedQty,  workcol::Wage,          workcol::DocNo,
+        workcol::StockInTime,  workcol::FinishedName, workcol::FinishedModel, workcol::Responsible,
         workcol::RejectReason, workcol::Disposition,  workcol::Remark};
     for (int i = 0; i < 19; ++i)
         *members[i] = cells.value(columns[i]);

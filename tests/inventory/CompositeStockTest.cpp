@@ -114,7 +114,7 @@ TEST_P(CompositeStockTest, NoStockCheckAndADuplicatedPartMovesTwice)
                                    ReadCompositeParts(conn(), m_cabinet), report));
     EXPECT_EQ(counts(m_door), u"2/-2/0"_s);
     EXPECT_EQ(counts(m_body), u"0/-1/-1"_s);
-    EXPECT_EQ(journal().first().section(u'|', 1, 1), u"柜子"_s); // no "()" without a spec
+    EXPECT_EQ(journal().first().section(u'|', 1, 1), u"柜子"_s); // no "()" without a model
     EXPECT_EQ(count(u"出入库明细"_s), 4);
 }
 

@@ -24,7 +24,7 @@ constexpr int kUnit = 6;
 constexpr int kQuantity = 7;
 constexpr int kState = 8;
 constexpr int kRemark = 9;
-constexpr int kSpec = 10;
+constexpr int kModel = 10;
 constexpr int kColour = 11;
 constexpr int kDelivery = 14;
 constexpr int kWarehouse = 22;
@@ -150,12 +150,12 @@ COrderReadResult ReadCustomerOrder(const CPostingContext& context, const COrderR
         auto cell = [&rs](const QString& column) { return fieldtext::FieldText(rs, column); };
         const qint64 code = rs.value(u"产品编码"_s).toLongLong();
         const QString name = cell(u"产品名称"_s);
-        const QString spec = cell(u"规格"_s);
+        const QString model = cell(u"规格"_s);
         const auto product = products.constFind(code);
-        if (product == products.cend() || product->name != name || product->model != spec) {
+        if (product == products.cend() || product->name != name || product->model != model) {
             result.report.Notice(u"订单中的产品已与产品库中的产品不符！\r\n"_s + u"产品编码："_s +
                                      cell(u"产品编码"_s) + u" 产品名称："_s + name +
-                                     u" 规格型号："_s + spec,
+                                     u" 规格型号："_s + model,
                                  Style::PlainPrompt);
             continue;
         }
@@ -165,7 +165,7 @@ COrderReadResult ReadCustomerOrder(const CPostingContext& context, const COrderR
         line[kCategory] = cell(u"产品类别"_s);
         line[kName] = name;
         line[kUnit] = cell(u"单位"_s);
-        line[kSpec] = spec;
+        line[kModel] = model;
         const QString qty = cell(u"数量"_s);
         line[kQuantity] = qty.isEmpty() ? u"0"_s : qty;
         line[kPrice] = product->retailPrice;
@@ -221,7 +221,7 @@ CPlanReadResult ReadProductionPlan(const CPostingContext& context, const CPlanRe
         line[kName] = product->name;
         line[kUnit] = product->unit;
         line[kWarehouse] = product->warehouse;
-        line[kSpec] = product->model;
+        line[kModel] = product->model;
         line[kColour] = product->colour;
         line[kQuantity] = qty;
         line[kState] = u"未下料"_s;

@@ -122,9 +122,9 @@ void WriteSalesLines(db::Connection& connection, const QString& table, const QSt
 QString SalesStatisticsKey(const QString& name, const QString& model)
 {
     QString key = textrules::TrimmedRight(name);
-    const QString spec = textrules::TrimmedRight(model);
-    if (!spec.isEmpty())
-        key += u'(' + spec + u')';
+    const QString trimmedModel = textrules::TrimmedRight(model);
+    if (!trimmedModel.isEmpty())
+        key += u'(' + trimmedModel + u')';
     return text::leftBytes(key, kStatisticsKeyBytes);
 }
 

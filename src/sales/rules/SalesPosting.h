@@ -24,7 +24,7 @@ constexpr int kCost = 15;
 constexpr int kSerials = 16;
 constexpr int kRemark = 18;
 constexpr int kWarehouse = 19;
-constexpr int kSpec = 21;
+constexpr int kModel = 21;
 constexpr int kOrderKey = 23;
 } // namespace salesline
 

@@ -87,7 +87,7 @@ CSalesOrderFormPage SalesOrderFormPage(const CSalesOrderFormLine& line, int titl
         for (const auto& [lx, label] : labels)
             text(lx, a + 60, label);
         text(150, a + 60, line.name);
-        text(645, a + 60, line.spec);
+        text(645, a + 60, line.model);
         text(985, a + 60, line.quantity);
         text(1200, a + 60, line.delivery);
         text(40, a + 130, u"面料"_s);

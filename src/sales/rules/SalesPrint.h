@@ -41,7 +41,7 @@ constexpr int kSalesOrderFormWidth = 1390;
 
 struct CSalesOrderFormLine
 {
-    QString customer, code, docNo, name, spec, quantity, delivery, fabric, requirements, remark;
+    QString customer, code, docNo, name, model, quantity, delivery, fabric, requirements, remark;
 };
 
 struct CSalesOrderFormText

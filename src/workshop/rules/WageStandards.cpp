@@ -19,7 +19,7 @@ QStringList NewWageRow(const CWageProductCells& product, const CWageProcessCells
         row.append(QString());
     row[wagecol::ProductCode] = product.code;
     row[wagecol::ProductName] = product.name;
-    row[wagecol::Spec] = product.spec;
+    row[wagecol::Model] = product.model;
     row[wagecol::ProcessCode] = process.code;
     row[wagecol::ProcessName] = process.name;
     row[wagecol::PerHour] = process.perHour;
@@ -66,8 +66,8 @@ bool SaveWageRows(const CPostingContext& context, GridRows& rows, CFilledRecords
                   CReport& report)
 {
     return WriteKeyedRows(context, u"产品工序工资"_s,
-                          {wagecol::ProductName, wagecol::Spec, wagecol::ProcessName}, rows, filled,
-                          report);
+                          {wagecol::ProductName, wagecol::Model, wagecol::ProcessName}, rows,
+                          filled, report);
 }
 
 bool DeleteWageRecord(db::Connection& connection, const QString& key)

@@ -18,7 +18,7 @@ enum : int {
     Key = 1,     // 序号
     ProductCode, // 产品编码
     ProductName, // 产品名称
-    Spec,        // 规格
+    Model,       // 规格
     ProcessCode, // 工序编码
     ProcessName, // 工序名称
     PerHour,     // 工时工资
@@ -31,9 +31,9 @@ enum : int {
 // The product and the process a wage row is made of (cells as the lists show them).
 struct CWageProductCells
 {
-    QString code; // 产品编码
-    QString name; // 产品名称
-    QString spec; // 规格型号
+    QString code;  // 产品编码
+    QString name;  // 产品名称
+    QString model; // 规格型号
 };
 struct CWageProcessCells
 {

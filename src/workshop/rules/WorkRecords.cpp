@@ -49,14 +49,14 @@ void fillLine(QStringList& row, const COrderLineCells& line)
 {
     row[workcol::OrderLine] = line.key;
     row[workcol::FinishedName] = line.productName;
-    row[workcol::FinishedSpec] = line.spec;
+    row[workcol::FinishedModel] = line.model;
 }
 
 const QVector<int>& composedColumns()
 {
     static const QVector<int> columns = {
-        workcol::Name,         workcol::ProcessName,  workcol::ProductName, workcol::Remark,
-        workcol::FinishedName, workcol::FinishedSpec, workcol::Responsible};
+        workcol::Name,         workcol::ProcessName,   workcol::ProductName, workcol::Remark,
+        workcol::FinishedName, workcol::FinishedModel, workcol::Responsible};
     return columns;
 }
 
@@ -202,8 +202,7 @@ namespace {
 
 // Pass 1 of an acceptance: which rows are accepted now. Every question is answered here, before
 // anything is written.
-QVector<bool> decideRows(GridRows& rows, const AskFn& ask,
-                         CReport& notices)
+QVector<bool> decideRows(GridRows& rows, const AskFn& ask, CReport& notices)
 {
     QVector<bool> accept(rows.size(), false);
     for (int r = 0; r < rows.size(); ++r) {
@@ -278,8 +277,7 @@ void bookSemiFinished(const CPostingContext& context, const QStringList& row, CR
 } // namespace
 
 bool AcceptWorkRows(const CPostingContext& context, GridRows& rows, CFilledRecords& filled,
-                    int step, const AskFn& ask,
-                    CReport& report)
+                    int step, const AskFn& ask, CReport& report)
 {
     GridRows stored = rows;
     CReport decisions;

@@ -19,33 +19,33 @@ struct CPostingContext;
 // The columns of a work row: grid column c shows the c-th field of 工作记录.
 namespace workcol {
 enum : int {
-    Key = 1,      // 序号
-    StaffNo,      // 工号
-    Name,         // 姓名
-    OrderLine,    // 生产单序号
-    ProcessCode,  // 工序编码
-    ProcessName,  // 工序名称
-    WagePerHour,  // 工资工时
-    Hours,        // 工时
-    Wage,         // 工资
-    DispatchTime, // 派工时间
-    AcceptTime,   // 验收时间
-    ProductCode,  // 产品编码
-    ProductName,  // 产品名称
-    TotalQty,     // 产品总数
-    PassedQty,    // 合格数
-    PassRate,     // 合格率
-    ConsumedQty,  // 消耗数
-    WagePerPiece, // 工资产品
-    Warehouse,    // 仓库代号
-    Remark,       // 备注
-    FinishedName, // 成品名称
-    FinishedSpec, // 成品规格
-    DocNo,        // 单据编号
-    StockInTime,  // 入库时间
-    Responsible,  // 责任工序
-    RejectReason, // 不合格原因
-    Disposition,  // 处理结果
+    Key = 1,       // 序号
+    StaffNo,       // 工号
+    Name,          // 姓名
+    OrderLine,     // 生产单序号
+    ProcessCode,   // 工序编码
+    ProcessName,   // 工序名称
+    WagePerHour,   // 工资工时
+    Hours,         // 工时
+    Wage,          // 工资
+    DispatchTime,  // 派工时间
+    AcceptTime,    // 验收时间
+    ProductCode,   // 产品编码
+    ProductName,   // 产品名称
+    TotalQty,      // 产品总数
+    PassedQty,     // 合格数
+    PassRate,      // 合格率
+    ConsumedQty,   // 消耗数
+    WagePerPiece,  // 工资产品
+    Warehouse,     // 仓库代号
+    Remark,        // 备注
+    FinishedName,  // 成品名称
+    FinishedModel, // 成品规格
+    DocNo,         // 单据编号
+    StockInTime,   // 入库时间
+    Responsible,   // 责任工序
+    RejectReason,  // 不合格原因
+    Disposition,   // 处理结果
     Count = Disposition + 1
 };
 } // namespace workcol
@@ -75,7 +75,7 @@ struct COrderLineCells
     QString key;         // 序号
     QString productCode; // 产品编码
     QString productName; // 产品名称
-    QString spec;        // 规格
+    QString model;       // 规格
 };
 struct CEmployeeCells
 {

@@ -335,7 +335,7 @@ TEST_F(ProductionDlgTest, DetailEditsOneLineInTheForm)
         if (!form)
             return int(ui::IDCANCEL);
         seenColor = form->findChild<QLineEdit*>(u"colorEdit"_s)->text();
-        EXPECT_FALSE(form->findChild<QLineEdit*>(u"specEdit"_s)->isEnabled());
+        EXPECT_FALSE(form->findChild<QLineEdit*>(u"modelEdit"_s)->isEnabled());
         form->findChild<QLineEdit*>(u"colorEdit"_s)->setText(u"蓝"_s);
         QTest::mouseClick(form->findChild<QPushButton*>(u"okButton"_s), Qt::LeftButton);
         return form->endResult();

@@ -98,7 +98,7 @@ protected:
         return rs.value(u"生产单编码"_s).toLongLong();
     }
 
-    static qint64 addOrderLine(qint64 order, const QString& name, const QString& spec,
+    static qint64 addOrderLine(qint64 order, const QString& name, const QString& model,
                                const QString& customer, const QString& date = u"2012-05-01"_s,
                                const QString& state = u"未下料"_s)
     {
@@ -108,7 +108,7 @@ protected:
         rs.setValue(u"产品编码"_s, code(name == u"旧书桌"_s ? u"书桌"_s : name));
         rs.setValue(u"产品类别"_s, u"成品库书桌"_s);
         rs.setValue(u"产品名称"_s, name);
-        rs.setValue(u"规格"_s, spec);
+        rs.setValue(u"规格"_s, model);
         rs.setValue(u"单位"_s, u"张"_s);
         rs.setValue(u"数量"_s, 2);
         rs.setValue(u"完成情况"_s, state);
@@ -879,7 +879,7 @@ TEST_P(SalesDlgTest, NewProductNoticeForADuplicateStoresNothing)
     QString model = u"1.2米"_s;
     ui::Dialog::setModalHandler([&](ui::Dialog& form) {
         form.findChild<QLineEdit*>(u"nameEdit"_s)->setText(u"书桌"_s);
-        form.findChild<QLineEdit*>(u"specEdit"_s)->setText(model);
+        form.findChild<QLineEdit*>(u"modelEdit"_s)->setText(model);
         PressButton(&form, u"okButton"_s);
         return form.isEnded() ? form.endResult() : int(ui::IDCANCEL);
     });

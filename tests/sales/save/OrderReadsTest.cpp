@@ -19,7 +19,7 @@ protected:
         return rs.value(u"生产单编码"_s).toLongLong();
     }
 
-    qint64 addOrderLine(qint64 order, qint64 code, const QString& name, const QString& spec,
+    qint64 addOrderLine(qint64 order, qint64 code, const QString& name, const QString& model,
                         const QVariant& qty, const QString& date = u"2012-05-01"_s,
                         const QString& customer = u"客甲"_s, const QString& state = u"未下料"_s)
     {
@@ -29,7 +29,7 @@ protected:
         rs.setValue(u"产品编码"_s, code);
         rs.setValue(u"产品类别"_s, u"办公"_s);
         rs.setValue(u"产品名称"_s, name);
-        rs.setValue(u"规格"_s, spec);
+        rs.setValue(u"规格"_s, model);
         rs.setValue(u"单位"_s, u"张"_s);
         if (qty.isValid())
             rs.setValue(u"数量"_s, qty);
@@ -86,7 +86,7 @@ TEST_P(OrderReadsTest, OrderLinesBecomeSaleLinesAndAreMarkedOnlyBySavingTheSale)
     EXPECT_EQ(l[kWarehouse], u"003"_s);
     EXPECT_EQ(l[kStore], u"成品库"_s);
     EXPECT_EQ(l[kPayment], u"现金"_s);
-    EXPECT_EQ(l[kSpec], u"1.2米"_s);
+    EXPECT_EQ(l[kModel], u"1.2米"_s);
     EXPECT_EQ(l[kCustomer], u""_s);
     EXPECT_EQ(read.lines[1][kQuantity], u"0"_s);
     // Reading marked nothing.
