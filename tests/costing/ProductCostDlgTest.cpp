@@ -12,6 +12,7 @@
 #include "posting/FieldText.h"
 #include "production/bom/BomFiles.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -354,3 +355,14 @@ TEST_F(ProductCostDlgTest, AddAndEditProducts)
 }
 
 } // namespace
+
+TEST_F(ProductCostDlgTest, DISABLED_Screenshot)
+{
+    CProductCostDlg dlg;
+    dlg.initDialog();
+    dlg.m_productGrid.SetFocusCell(rowOf(dlg, u"沙发A"_s), 3);
+    child(dlg, u"useAsProductButton"_s)->click();
+    dlg.show();
+    QApplication::processEvents();
+    dlg.grab().save(qEnvironmentVariable("MERVANTA_SHOTS", u"/tmp"_s) + u"/product-cost.png"_s);
+}

@@ -13,6 +13,7 @@
 #include "platform/ui/MessageBox.h"
 #include "ui/AmountDlg.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -347,3 +348,13 @@ TEST_F(CashLedgerDlgTest, CashToCurrentPresetsTheCash)
 }
 
 } // namespace
+
+TEST_F(CashLedgerDlgTest, DISABLED_Screenshot)
+{
+    db().execute(u"UPDATE 收支明细表 SET 现金=600, 债务=-100, 净资产=0, 收=7, 支=7"_s);
+    CCashLedgerDlg dlg;
+    dlg.initDialog();
+    dlg.show();
+    QApplication::processEvents();
+    dlg.grab().save(qEnvironmentVariable("MERVANTA_SHOTS", u"/tmp"_s) + u"/cash-ledger.png"_s);
+}
