@@ -351,13 +351,8 @@ int main(int argc, char** argv)
         {"BM_CategoryDialog", "BM_CategoryRaw"},
         {"BM_FindDialog", "BM_FindRaw"},
         {"BM_SaveSlip/iterations:5", "BM_SaveRaw/iterations:5"}};
-    for (const auto& [own, raw] : pairs) {
-        const auto o = reporter.times.find(own);
-        const auto r = reporter.times.find(raw);
-        if (o != reporter.times.end() && r != reporter.times.end())
-            std::printf("%-26s program %9.1f ms   raw %9.1f ms   ratio %5.2f\n", own, o->second,
-                        r->second, o->second / r->second);
-    }
+    for (const auto& [own, raw] : pairs)
+        reporter.PrintRatio(own, raw);
     theApp.m_pConnection.reset();
     return 0;
 }

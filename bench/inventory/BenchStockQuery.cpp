@@ -245,13 +245,8 @@ int main(int argc, char** argv)
     const std::pair<const char*, const char*> pairs[] = {{"BM_OpenDialog", "BM_OpenRaw"},
                                                          {"BM_ProductDialog", "BM_ProductRaw"},
                                                          {"BM_NextDialog", "BM_NextRaw"}};
-    for (const auto& [own, raw] : pairs) {
-        const auto o = reporter.times.find(own);
-        const auto r = reporter.times.find(raw);
-        if (o != reporter.times.end() && r != reporter.times.end())
-            std::printf("%-18s program %9.1f ms   raw %9.1f ms   ratio %5.2f\n", own, o->second,
-                        r->second, o->second / r->second);
-    }
+    for (const auto& [own, raw] : pairs)
+        reporter.PrintRatio(own, raw, 18);
     theApp.m_pConnection.reset();
     return 0;
 }

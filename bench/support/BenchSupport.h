@@ -31,6 +31,16 @@ public:
             times[run.benchmark_name()] = run.GetAdjustedRealTime();
     }
     std::map<std::string, double> times;
+
+    // "<own> program … ms   raw … ms   ratio …" when both were measured.
+    void PrintRatio(const char* own, const char* raw, int width = 26) const
+    {
+        const auto o = times.find(own);
+        const auto r = times.find(raw);
+        if (o != times.end() && r != times.end())
+            std::printf("%-*s program %9.1f ms   raw %9.1f ms   ratio %5.2f\n", width, own,
+                        o->second, r->second, o->second / r->second);
+    }
 };
 
 // The hand-written side stops at its first failure: a measurement of a failed statement says
