@@ -284,8 +284,15 @@ void TakeStock(const CPostingContext& context, const CQueryProduct& product)
 {
     db::Connection& connection = context.Db();
     db::Transaction transaction(connection);
-    db::Recordset rs(connection, u"SELECT * FROM 出入库明细 WHERE 产品编码=%1 ORDER BY 序号"_s.arg(
-                                     product.code));
+    // The first row in key order is read alone; the count takes its place.
+    qint64 first = 0;
+    {
+        db::Recordset lowest(
+            connection, u"SELECT MIN(序号) FROM 出入库明细 WHERE 产品编码=%1"_s.arg(product.code));
+        if (!lowest.isEOF())
+            first = lowest.value(0).toLongLong();
+    }
+    db::Recordset rs(connection, u"SELECT * FROM 出入库明细 WHERE 序号=%1"_s.arg(first));
     qint64 kept = 0;
     if (product.warehouseQty > 0) {
         // The count takes the first row's place (its 序号), or a new row when there is none; it
