@@ -435,7 +435,8 @@ public:
     {
         next = s + 1;
         const QString notWord = negated ? u"NOT "_s : QString();
-        if (s + 1 < to && at(s + 1).kind == Token::Kind::String) {
+        const int end = operandEnd(s + 1, to);
+        if (end == s + 2 && at(s + 1).kind == Token::Kind::String) {
             const QString& pattern = at(s + 1).text;
             next = s + 2;
             if (hasPatternClasses(pattern))
@@ -443,7 +444,44 @@ public:
             return notWord + m_backend.likeOperator() + u' ' + quoteString(pattern) +
                    m_backend.likeEscape();
         }
-        return notWord + m_backend.likeOperator();
+        // Any other pattern (a column, a parameter, an expression) runs to the end of its operand;
+        // its backslashes stay ordinary characters there too.
+        const QString escape = m_backend.likeEscape();
+        if (escape.isEmpty())
+            return notWord + m_backend.likeOperator();
+        if (end <= s + 1)
+            return notWord + m_backend.likeOperator();
+        next = end;
+        return notWord + m_backend.likeOperator() + u" ("_s + emitRange(s + 1, end).trimmed() +
+               u')' + escape;
+    }
+
+    // The end of the operand starting at from: the first token at its own depth that closes
+    // it (a logical word, a clause word, a comma or a closing bracket).
+    int operandEnd(int from, int to) const
+    {
+        static const QStringList closers = {u"and"_s,    u"or"_s,    u"order"_s,  u"group"_s,
+                                            u"having"_s, u"then"_s,  u"when"_s,   u"else"_s,
+                                            u"end"_s,    u"union"_s, u"where"_s,  u"not"_s,
+                                            u"is"_s,     u"in"_s,    u"between"_s};
+        int depth = 0;
+        for (int s = from; s < to; ++s) {
+            const Token& t = at(s);
+            if (isPunct(t, u"(")) {
+                ++depth;
+            } else if (isPunct(t, u")")) {
+                if (depth == 0)
+                    return s;
+                --depth;
+            } else if (depth == 0 && (isPunct(t, u",") || isPunct(t, u";"))) {
+                return s;
+            } else if (depth == 0 && t.kind == Token::Kind::Word) {
+                for (const QString& w : closers)
+                    if (isWord(t, w))
+                        return s;
+            }
+        }
+        return to;
     }
 
     // The significant token at s (and the ones it takes with it, up to next).

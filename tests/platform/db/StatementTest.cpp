@@ -190,6 +190,13 @@ const QueryCase kQueryCases[] = {
     {"SELECT 工序名 FROM 工序 WHERE 工序名 LIKE '[!缝a]%'", "裁剪"},
     {"SELECT 工序名 FROM 工序 WHERE 工序名 NOT LIKE '[a-c]%'", "裁剪;缝制"},
     {"SELECT 工序名 FROM 工序 WHERE 工序名 LIKE 'A\\b'", "a\\b"},
+    // a pattern that is no literal: a column, an expression, inside a condition
+    {"SELECT a.工序名 FROM 工序 a, 工序 b WHERE b.仓库代号='002' AND a.工序名 LIKE b.工序名",
+     "a\\b"},
+    {"SELECT 工序名 FROM 工序 WHERE 工序名 LIKE 仓库代号 & '%' OR 工序名 LIKE 'a' & '\\' & '%'",
+     "a\\b"},
+    {"SELECT 工序名 FROM 工序 WHERE (工序名 LIKE Left(工序名, 2) & '%') AND 仓库代号='002'",
+     "a\\b"},
     // "text" is a text; a derived table needs no name; names in any letter case
     {"SELECT 名称 FROM 产品 WHERE 名称=\"铅笔\"", "铅笔"},
     {"SELECT COUNT(*) FROM (SELECT 序号 FROM 产品 WHERE 序号 > 1)", "1"},
