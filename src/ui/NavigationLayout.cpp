@@ -2,52 +2,12 @@
 
 #include "OutBarCtrl.h"
 #include "core/MervantaApp.h"
-#include "platform/text/GbkText.h"
-
-#include <QFile>
 
 using namespace Qt::StringLiterals;
 
 QString ProductTitle()
 {
     return QString::fromUtf16(PRODUCT_TITLE);
-}
-
-NavLayout ParseNavigationConfig(const QList<QByteArray>& lines)
-{
-    NavLayout layout;
-    for (const QByteArray& line : lines) {
-        int i = 0;
-        while (i < line.size() && line[i] == ' ')
-            ++i;
-        while (i + 1 < line.size() && uchar(line[i]) == 0xA1)
-            i += 2;
-        const QByteArray entry = line.mid(i);
-        if (entry.isEmpty())
-            continue;
-        if (i == 0) {
-            layout.push_back(NavFolder{text::fromGbk(entry), {}});
-        } else if (!layout.empty()) {
-            // An indented line before the first folder has no folder to join and is ignored.
-            NavFolder& folder = layout.back();
-            folder.items.push_back(NavItem{text::fromGbk(entry), int(folder.items.size())});
-        }
-    }
-    return layout;
-}
-
-bool ReadNavigationConfig(const QString& path, NavLayout* layout)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    QList<QByteArray> lines = file.readAll().split('\n');
-    for (QByteArray& line : lines) {
-        while (line.endsWith('\r') || line.endsWith('\n'))
-            line.chop(1);
-    }
-    *layout = ParseNavigationConfig(lines);
-    return true;
 }
 
 namespace {
@@ -72,8 +32,7 @@ NavLayout BuiltInNavigationLayout(const QString& productTitle)
     const NavFolder settle =
         folder(u"结算"_s, {u"应收帐款"_s, u"应付帐款"_s, u"今日明细"_s, u"消费明细"_s});
     const QStringList masterItems = {u"物品名称"_s, u"供应商"_s, u"客户"_s, u"员工"_s, u"仓库"_s};
-    const QStringList systemItems = {u"公司信息"_s, u"数据备份"_s, u"数据恢复"_s,
-                                     u"初始化数据"_s};
+    const QStringList systemItems = {u"公司信息"_s, u"数据备份"_s, u"数据恢复"_s, u"初始化数据"_s};
 
     if (productTitle.indexOf(u"ERP"_s, 1) < 1)
         return {purchase,
@@ -83,21 +42,21 @@ NavLayout BuiltInNavigationLayout(const QString& productTitle)
                 folder(u"基础资料"_s, masterItems),
                 folder(u"系统维护"_s, systemItems)};
 
-    NavFolder procurement = folder(u"采购"_s, {u"采购"_s, u"采购单查询"_s, u"生成采购计划"_s,
-                                                u"修改采购计划"_s});
+    NavFolder procurement =
+        folder(u"采购"_s, {u"采购"_s, u"采购单查询"_s, u"生成采购计划"_s, u"修改采购计划"_s});
     procurement.items.push_back({u"外购"_s, 0});
     procurement.items.push_back({u"外购结单/退货"_s, 1});
     procurement.items.push_back({u"外购查询"_s, 2});
-    return {folder(u"生产"_s, {u"生产计划日表"_s, u"生产计划月表"_s, u"订单/生产单"_s,
-                               u"订单/生产单查询"_s, u"我的查询"_s, u"派工"_s, u"验收"_s,
-                               u"统计"_s}),
-            procurement,
-            purchase,
-            sales,
-            stock,
-            settle,
-            folder(u"基础资料"_s, masterItems + QStringList{u"工序"_s, u"工序-工资"_s}),
-            folder(u"系统维护"_s, systemItems + QStringList{u"成本核算"_s})};
+    return {
+        folder(u"生产"_s, {u"生产计划日表"_s, u"生产计划月表"_s, u"订单/生产单"_s,
+                           u"订单/生产单查询"_s, u"我的查询"_s, u"派工"_s, u"验收"_s, u"统计"_s}),
+        procurement,
+        purchase,
+        sales,
+        stock,
+        settle,
+        folder(u"基础资料"_s, masterItems + QStringList{u"工序"_s, u"工序-工资"_s}),
+        folder(u"系统维护"_s, systemItems + QStringList{u"成本核算"_s})};
 }
 
 NavLayout ChooseNavigationLayout(const QString& appFolder, bool administrator)

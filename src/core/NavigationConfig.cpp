@@ -1,0 +1,42 @@
+#include "NavigationConfig.h"
+
+#include "platform/text/GbkText.h"
+
+#include <QFile>
+
+NavLayout ParseNavigationConfig(const QList<QByteArray>& lines)
+{
+    NavLayout layout;
+    for (const QByteArray& line : lines) {
+        int i = 0;
+        while (i < line.size() && line[i] == ' ')
+            ++i;
+        while (i + 1 < line.size() && uchar(line[i]) == 0xA1)
+            i += 2;
+        const QByteArray entry = line.mid(i);
+        if (entry.isEmpty())
+            continue;
+        if (i == 0) {
+            layout.push_back(NavFolder{text::fromGbk(entry), {}});
+        } else if (!layout.empty()) {
+            // An indented line before the first folder has no folder to join and is ignored.
+            NavFolder& folder = layout.back();
+            folder.items.push_back(NavItem{text::fromGbk(entry), int(folder.items.size())});
+        }
+    }
+    return layout;
+}
+
+bool ReadNavigationConfig(const QString& path, NavLayout* layout)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QList<QByteArray> lines = file.readAll().split('\n');
+    for (QByteArray& line : lines) {
+        while (line.endsWith('\r') || line.endsWith('\n'))
+            line.chop(1);
+    }
+    *layout = ParseNavigationConfig(lines);
+    return true;
+}
