@@ -182,6 +182,24 @@ TEST_F(DocumentPrintingTest, ReceiptFormOfTheFirstDocument)
     EXPECT_TRUE(ui::MessageBox::shown().isEmpty());
 }
 
+// The company word and its footer come from the words file the stock slips print with.
+TEST_F(DocumentPrintingTest, CompanyReceiptFromTheSharedWordsFile)
+{
+    ASSERT_TRUE(
+        text::writeLines(m_dir.file(u"Info.txt"_s), {u"山东Dovrel家具有限公司生产管理系统"_s}));
+    ASSERT_TRUE(
+        text::writeLines(m_dir.file(u"公司打印字样.txt"_s), {u"Dovrel"_s, u"地址:济南市历城区"_s}));
+    QueryLists lists(CDocumentMode::Receipt, kReceiptFields, kReceiptLineFields);
+    lists.addDocument({{1, u"12"_s}, {5, u"张三"_s}, {9, u"木工坊"_s}});
+    lists.addLine({{2, u"12"_s}, {5, u"书桌"_s}, {11, u"赊帐"_s}});
+
+    const QString text = printed(u"company"_s, [&] { PrintDocumentForm(lists.source, nullptr); });
+    for (const QString& s : {u"山东Dovrel家具有限公司入库单"_s, u"结账方式:月结"_s,
+                             u"制表人:张三"_s, u"地址:济南市历城区"_s})
+        EXPECT_TRUE(text.contains(s)) << s.toStdString() << '\n' << text.toStdString();
+    EXPECT_FALSE(text.contains(u"进货单"_s)) << text.toStdString();
+}
+
 TEST_F(DocumentPrintingTest, SalesFormOfALaterDocumentWithItsDateAndRemark)
 {
     // No Info.txt: the title is the kind alone.
