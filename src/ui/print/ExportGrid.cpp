@@ -145,8 +145,8 @@ QString ExportGridToExcel(CGridCtrl* grid, const QStringList& titles, int rowCou
     return ExportGridToExcel(GridCtrlSource(grid), titles, rowCount, columnCount, parent);
 }
 
-QString ExportGridColumnsToExcel(const PrintGridSource& grid, const QList<ExportColumn>& columns,
-                                 int rowCount, QWidget* parent)
+ExportSheet GridExportSheet(const PrintGridSource& grid, const QList<ExportColumn>& columns,
+                            int rowCount)
 {
     ExportSheet sheet;
     for (const ExportColumn& c : columns) {
@@ -159,7 +159,13 @@ QString ExportGridColumnsToExcel(const PrintGridSource& grid, const QList<Export
             row << grid.text(r, c.gridColumn);
         sheet.rows << row;
     }
-    return ExportSheetsToExcel({sheet}, parent);
+    return sheet;
+}
+
+QString ExportGridColumnsToExcel(const PrintGridSource& grid, const QList<ExportColumn>& columns,
+                                 int rowCount, QWidget* parent)
+{
+    return ExportSheetsToExcel({GridExportSheet(grid, columns, rowCount)}, parent);
 }
 
 void ExportSeam::setSuppressOpen(bool on)

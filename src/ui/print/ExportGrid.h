@@ -46,6 +46,9 @@ QString ExportGridToExcel(const PrintGridSource& grid, const QStringList& titles
                           int columnCount, QWidget* parent = nullptr);
 QString ExportGridToExcel(CGridCtrl* grid, const QStringList& titles, int rowCount, int columnCount,
                           QWidget* parent = nullptr);
+// The sheet of those columns of grid rows 1 .. rowCount - 1, titled as given.
+ExportSheet GridExportSheet(const PrintGridSource& grid, const QList<ExportColumn>& columns,
+                            int rowCount);
 // The same with the columns chosen by the caller, whatever their width.
 QString ExportGridColumnsToExcel(const PrintGridSource& grid, const QList<ExportColumn>& columns,
                                  int rowCount, QWidget* parent = nullptr);
