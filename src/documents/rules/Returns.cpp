@@ -208,17 +208,29 @@ void PostReceiptReturn(const CPostingContext& context, bool cash, double amount,
     PostLedger(context, posting);
 }
 
-void PostStock(db::Connection& connection, const CLineValues& line, double warehouse, double in,
-               double out)
+// Goods that went out come back into 仓库数 and off 出库数; goods that came in leave 仓库数 and
+// 入库数. 门店数 is never moved, whatever store the line named.
+void PutStockBack(db::Connection& connection, const CLineValues& line, bool wentOut,
+                  double quantity)
 {
     if (!line.product)
         return;
     CProductPosting posting;
     posting.code = *line.product;
-    posting.warehouseDelta = warehouse;
-    posting.inDelta = in;
-    posting.outDelta = out;
+    posting.warehouseDelta = wentOut ? quantity : -quantity;
+    (wentOut ? posting.outDelta : posting.inDelta) = -quantity;
     PostProductFigures(connection, posting);
+}
+
+// The log row and the commit; then the lists show what the return changed.
+void Finish(const CPostingContext& context, const CDocumentModeInfo& info, const QString& content,
+            db::Transaction& transaction, CReturnResult& result)
+{
+    AppendOperationLog(context.Db(), context.now, context.operatorName, info.title, content);
+    transaction.commit();
+    result.done = true;
+    result.refreshDocuments = true;
+    result.refreshLines = !result.quantityCell;
 }
 
 QString OptionPath(const CPostingContext& context, CDocumentMode mode)
@@ -262,18 +274,12 @@ CReturnResult ReturnTradeLine(const CPostingContext& context, const CDocumentMod
         else
             PostReceiptReturn(context, line.cash, posted, text);
         const CReturnSwitches switches = ReadReturnSwitches(OptionPath(context, info.mode));
-        if (switches.stock && sale)
-            PostStock(connection, line, line.quantity, 0, -line.quantity);
-        // A line priced below 0 never took goods in.
-        if (switches.stock && !sale && line.price >= 0)
-            PostStock(connection, line, -line.quantity, -line.quantity, 0);
+        // A receipt line priced below 0 never took goods in.
+        if (switches.stock && (sale || line.price >= 0))
+            PutStockBack(connection, line, sale, line.quantity);
         if (switches.movementRow && line.product)
             TakeBackStockJournalRow(connection, line.documentText, *line.product);
-        AppendOperationLog(connection, context.now, context.operatorName, info.title, kReturned);
-        transaction.commit();
-        result.done = true;
-        result.refreshDocuments = true;
-        result.refreshLines = true;
+        Finish(context, info, kReturned, transaction, result);
     });
     return result;
 }
@@ -308,15 +314,11 @@ CReturnResult ReturnPartOfSaleLine(const CPostingContext& context, const CDocume
         PostSaleReturn(context, line.cash, amount, kPartlyReturned);
         const CReturnSwitches switches = ReadReturnSwitches(OptionPath(context, info.mode));
         if (switches.stock)
-            PostStock(connection, line, returned, 0, -returned);
+            PutStockBack(connection, line, true, returned);
         if (switches.movementRow && line.product)
             TakeBackStockJournalRow(connection, line.documentText, *line.product, returned);
-        AppendOperationLog(connection, context.now, context.operatorName, info.title,
-                           kPartlyReturned);
-        transaction.commit();
-        result.done = true;
-        result.refreshDocuments = true;
         result.quantityCell = fieldtext::TrimmedFloatText(line.quantity - returned);
+        Finish(context, info, kPartlyReturned, transaction, result);
     });
     return result;
 }
@@ -363,17 +365,9 @@ CReturnResult RemoveSlipLine(const CPostingContext& context, const CDocumentMode
         const bool moved = line.internal != u"是"_s || IsTransfer(line.reason);
         if (moved && (out || direction == kIn) &&
             ReadStockChangeOption(context.appFolder, out ? CStockSlip::Out : CStockSlip::In,
-                                  nullptr)) {
-            if (out)
-                PostStock(connection, line, line.quantity, 0, -line.quantity);
-            else
-                PostStock(connection, line, -line.quantity, -line.quantity, 0);
-        }
-        AppendOperationLog(connection, context.now, context.operatorName, info.title, kReturned);
-        transaction.commit();
-        result.done = true;
-        result.refreshDocuments = true;
-        result.refreshLines = true;
+                                  nullptr))
+            PutStockBack(connection, line, out, line.quantity);
+        Finish(context, info, kReturned, transaction, result);
     });
     return result;
 }
