@@ -191,7 +191,7 @@ protected:
     CReturnResult takeBack(CDocumentMode mode, qint64 line, bool answer = true)
     {
         m_questions.clear();
-        return ReturnLine(m_context, {mode, line, false, std::nullopt}, [&](const QString& q) {
+        return ReturnLine(m_context, {mode, 0, line, false, std::nullopt}, [&](const QString& q) {
             m_questions.append(q);
             return answer;
         });
@@ -199,7 +199,7 @@ protected:
     CReturnResult takeBackPart(qint64 line, const std::optional<QString>& quantity)
     {
         m_questions.clear();
-        return ReturnLine(m_context, {CDocumentMode::Sales, line, true, quantity},
+        return ReturnLine(m_context, {CDocumentMode::Sales, 0, line, true, quantity},
                           [&](const QString& q) {
                               m_questions.append(q);
                               return true;
@@ -550,7 +550,7 @@ TEST_P(ReturnsTest, NothingIsWrittenWithoutALineOrAYes)
         SCOPED_TRACE(c.message.toStdString());
         m_questions.clear();
         const CReturnResult result =
-            ReturnLine(m_context, {c.mode, c.line, c.partial, u"2"_s}, [&](const QString& q) {
+            ReturnLine(m_context, {c.mode, 0, c.line, c.partial, u"2"_s}, [&](const QString& q) {
                 m_questions.append(q);
                 return true;
             });
@@ -627,6 +627,28 @@ TEST_P(ReturnsTest, SlipLineRemovedWithItsStock)
     EXPECT_EQ(journalRows(), 0);
 }
 
+// In 采购单查询 退货 is 删除: the order's line goes, and with its last line the order.
+TEST_P(ReturnsTest, PurchaseOrderLinesAreDeleted)
+{
+    if (!ready())
+        return;
+    const qint64 order = addRow(u"采购单"_s, u"采购单编码"_s, {{u"备注"_s, u"急"_s}});
+    const qint64 first = addRow(u"采购明细"_s, u"序号"_s, {{u"采购单编码"_s, order}});
+    const qint64 last = addRow(u"采购明细"_s, u"序号"_s, {{u"采购单编码"_s, order}});
+    auto remove = [&](qint64 line) {
+        return ReturnLine(m_context, {CDocumentMode::PurchaseOrder, order, line, false, {}},
+                          [](const QString&) { return true; });
+    };
+    CReturnResult result = remove(first);
+    EXPECT_TRUE(result.done && result.refreshLines);
+    EXPECT_FALSE(result.refreshDocuments);
+    result = remove(last);
+    EXPECT_TRUE(result.done && result.refreshLines && result.refreshDocuments);
+    EXPECT_EQ(valueOf(u"采购单"_s, u"备注"_s, u"采购单编码=%1"_s.arg(order)).toString(), u"无效"_s);
+    EXPECT_EQ(remove(0).report.Texts(), QStringList{u"请选择要删除的行！"_s});
+    EXPECT_EQ(logRows(), (QStringList{u"采购单查询/退货/张三"_s, u"采购单查询/退货/张三"_s}));
+}
+
 // A failure late in the transaction (here the log table is gone) leaves every row as it was.
 TEST_P(ReturnsTest, ADataErrorTakesTheWholeReturnBack)
 {
@@ -639,7 +661,7 @@ TEST_P(ReturnsTest, ADataErrorTakesTheWholeReturnBack)
     conn().execute(u"DROP TABLE 操作记录"_s);
     for (const bool partial : {false, true}) {
         const CReturnResult result =
-            ReturnLine(m_context, {CDocumentMode::Sales, line, partial, u"2"_s},
+            ReturnLine(m_context, {CDocumentMode::Sales, 0, line, partial, u"2"_s},
                        [](const QString&) { return true; });
         EXPECT_FALSE(result.done);
         EXPECT_FALSE(result.report.RefusalText().isEmpty());
@@ -668,16 +690,16 @@ TEST_P(ReturnsTest, AnotherWorkstationReturningMeanwhile)
     auto otherConnection = other();
     const CPostingContext otherContext = contextFor(*otherConnection);
     auto elsewhere = [&](qint64 line, bool partial) {
-        return ReturnLine(otherContext, {CDocumentMode::Sales, line, partial, u"1"_s},
+        return ReturnLine(otherContext, {CDocumentMode::Sales, 0, line, partial, u"1"_s},
                           [](const QString&) { return true; });
     };
 
     // Two lines of one product: both returns count in full.
-    CReturnResult result = ReturnLine(m_context, {CDocumentMode::Sales, mine, false, std::nullopt},
-                                      [&](const QString&) {
-                                          EXPECT_TRUE(elsewhere(theirs, false).done);
-                                          return true;
-                                      });
+    CReturnResult result = ReturnLine(
+        m_context, {CDocumentMode::Sales, 0, mine, false, std::nullopt}, [&](const QString&) {
+            EXPECT_TRUE(elsewhere(theirs, false).done);
+            return true;
+        });
     ASSERT_TRUE(result.done) << result.report.Texts().join(u'|').toStdString();
     EXPECT_EQ(count(u"销货明细"_s), 0);
     EXPECT_DOUBLE_EQ(header(u"销货单"_s, u"应收金额"_s, sale).toDouble(), 50);
@@ -690,7 +712,7 @@ TEST_P(ReturnsTest, AnotherWorkstationReturningMeanwhile)
     // The same line: the one asked second finds it gone or changed and writes nothing.
     for (const bool partial : {false, true}) {
         const qint64 again = addSoldLine(sale, product, 4, 10, u"现金"_s);
-        result = ReturnLine(m_context, {CDocumentMode::Sales, again, false, std::nullopt},
+        result = ReturnLine(m_context, {CDocumentMode::Sales, 0, again, false, std::nullopt},
                             [&](const QString&) {
                                 EXPECT_TRUE(elsewhere(again, partial).done);
                                 return true;
@@ -722,9 +744,9 @@ TEST_P(ReturnsTest, WorkstationsReturningAtTheSameTimeAllCount)
     auto run = [&](db::Connection& connection, qint64 line, int* done) {
         const CPostingContext context = contextFor(connection);
         for (int i = 0; i < kTimes; ++i) {
-            if (ReturnLine(context, {CDocumentMode::Sales, line, true, u"1"_s}, [](const QString&) {
-                    return true;
-                }).done)
+            if (ReturnLine(context, {CDocumentMode::Sales, 0, line, true, u"1"_s},
+                           [](const QString&) { return true; })
+                    .done)
                 ++*done;
         }
     };
@@ -765,7 +787,7 @@ TEST_P(ReturnsTest, KilledReturnChangesNothing)
     ASSERT_GE(child, 0);
     if (child == 0) {
         auto connection = m_schema->connect();
-        ReturnLine(contextFor(*connection), {CDocumentMode::Sales, line, false, std::nullopt},
+        ReturnLine(contextFor(*connection), {CDocumentMode::Sales, 0, line, false, std::nullopt},
                    [](const QString&) { return true; });
         _exit(0);
     }

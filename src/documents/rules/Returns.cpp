@@ -1,6 +1,7 @@
 #include "Returns.h"
 
 #include "Guarded.h"
+#include "LineCorrections.h"
 #include "core/OperationLog.h"
 #include "inventory/rules/SlipLines.h"
 #include "inventory/rules/StockSlipSaver.h"
@@ -398,6 +399,16 @@ CReturnResult ReturnLine(const CPostingContext& context, const CReturnRequest& r
             return RemoveSlipLine(context, info, request, ask);
         break;
     case CDocumentMode::PurchaseOrder:
+        if (!request.partial) {
+            const COrderLineDeletion deletion =
+                DeleteOrderLine(context, request.documentKey, request.lineKey);
+            CReturnResult result;
+            result.done = deletion.deleted;
+            result.report = deletion.report;
+            result.refreshLines = deletion.deleted;
+            result.refreshDocuments = deletion.orderVoided;
+            return result;
+        }
         break;
     }
     return {};

@@ -15,6 +15,9 @@
 struct CReturnRequest
 {
     CDocumentMode mode = CDocumentMode::Sales;
+    // The document selected in the document list. Only 采购单查询 uses it (its 删除 deletes a line
+    // of that order); the other modes find the document from the line itself.
+    qint64 documentKey = 0;
     qint64 lineKey = 0;   // 序号 of the line selected in the line list; 0 when none is
     bool partial = false; // 退部分货 (sales only)
     // 退部分货: the amount box's text (the quantity returned); none when the box was cancelled,
@@ -35,7 +38,8 @@ struct CReturnResult
 // 退货 (partial false) and 退部分货 (partial true). Questions go through ask before anything is
 // written. The option files are read from the program folder: 销售配置.txt / 进货配置.txt lines
 // 3 (stock) and 4 (the automatic movement row), 入库配置.txt / 出库配置.txt line 1 (stock).
-// 外购单查询 only tells how purchases are returned; 采购单查询 is DeleteOrderLine's.
+// 外购单查询 only tells how purchases are returned; in 采购单查询 退货 is 删除 (DeleteOrderLine)
+// and 退部分货 is 保存, which is not a return and does nothing here.
 CReturnResult ReturnLine(const CPostingContext& context, const CReturnRequest& request,
                          const AskFn& ask);
 
