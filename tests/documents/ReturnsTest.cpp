@@ -382,6 +382,21 @@ TEST_P(ReturnsTest, ReceiptLineTakenBack)
     }
 }
 
+// A product no longer in 产品 and a sale without its automatic row: those steps change nothing
+// and the return goes on.
+TEST_P(ReturnsTest, MissingProductOrMovementRowDoesNotStopTheReturn)
+{
+    if (!ready())
+        return;
+    const qint64 sale = addSale(u"2024-3-2"_s, 100, 100);
+    const qint64 line = addSoldLine(sale, 999, 2, 10, u"现金"_s);
+    ASSERT_TRUE(takeBack(CDocumentMode::Sales, line).done);
+    EXPECT_EQ(count(u"销货明细"_s), 0);
+    EXPECT_DOUBLE_EQ(header(u"销货单"_s, u"应收金额"_s, sale).toDouble(), 80);
+    EXPECT_DOUBLE_EQ(balance(u"现金"_s).toDouble(), 480);
+    EXPECT_EQ(count(u"产品"_s), 0);
+}
+
 // What the option files and the line decide about the stock and the automatic row.
 TEST_P(ReturnsTest, OptionFilesShopLinesAndNegativePricesDecideTheStockStep)
 {

@@ -113,8 +113,6 @@ double Floored(double value)
     return std::max(0.0, value);
 }
 
-// The document header corrected for the returned amount. Returns the amount the ledger gets:
-// for a cash receipt line never more than was paid.
 struct CHeaderCorrection
 {
     double amount = 0;   // A
@@ -123,6 +121,9 @@ struct CHeaderCorrection
     QString text;        // T
 };
 
+// The document header corrected for the returned amount, its row locked first so that returns
+// of several workstations all count. Returns the amount the ledger gets: for a cash receipt line
+// never more than was paid.
 double CorrectHeader(db::Connection& connection, const CDocumentModeInfo& info,
                      const CLineValues& line, const CHeaderCorrection& c)
 {
