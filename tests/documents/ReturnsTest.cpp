@@ -206,6 +206,33 @@ protected:
                           });
     }
 
+    // A cash sale of one line, 5 at 10, paid in full, with its automatic row.
+    struct CCashSale
+    {
+        qint64 product;
+        qint64 sale;
+        qint64 line;
+    };
+    CCashSale addCashSale()
+    {
+        const qint64 product = addProduct();
+        const qint64 sale = addSale(u"2024-3-2"_s, 100, 100);
+        const qint64 line = addSoldLine(sale, product, 5, 10, u"现金"_s);
+        addAutoRow(sale, product, 5, u"出库"_s);
+        return {product, sale, line};
+    }
+    // That sale as it was before a return that wrote nothing.
+    void expectUntouched(const CCashSale& s)
+    {
+        EXPECT_DOUBLE_EQ(valueOf(u"销货明细"_s, u"数量"_s, u"序号=%1"_s.arg(s.line)).toDouble(), 5);
+        EXPECT_DOUBLE_EQ(header(u"销货单"_s, u"应收金额"_s, s.sale).toDouble(), 100);
+        EXPECT_TRUE(header(u"销货单"_s, u"退货情况"_s, s.sale).isNull());
+        EXPECT_EQ(journalRows(), 0);
+        EXPECT_DOUBLE_EQ(balance(u"现金"_s).toDouble(), 500);
+        EXPECT_EQ(stockMoves(s.product), (std::array<double, 5>{}));
+        EXPECT_EQ(autoRows(s.sale, s.product), QVector<double>{5});
+    }
+
     QVariant balance(const QString& column)
     {
         return valueOf(u"收支明细表"_s, column, u"序号=%1"_s.arg(m_balanceRow));
@@ -519,19 +546,14 @@ TEST_P(ReturnsTest, CancelledAmountBoxWritesOnlyTheLogRow)
 {
     if (!ready())
         return;
-    const qint64 product = addProduct();
-    const qint64 sale = addSale(u"2024-3-2"_s, 100, 100);
-    const qint64 line = addSoldLine(sale, product, 5, 10, u"现金"_s);
-    const CReturnResult result = takeBackPart(line, std::nullopt);
+    const CCashSale sale = addCashSale();
+    const CReturnResult result = takeBackPart(sale.line, std::nullopt);
     EXPECT_FALSE(result.done);
     EXPECT_TRUE(result.report.IsEmpty());
     EXPECT_FALSE(result.refreshDocuments);
     EXPECT_FALSE(result.quantityCell);
     EXPECT_EQ(logRows(), QStringList{u"销售单查询/退部分货/张三"_s});
-    EXPECT_DOUBLE_EQ(valueOf(u"销货明细"_s, u"数量"_s, u"1=1"_s).toDouble(), 5);
-    EXPECT_DOUBLE_EQ(header(u"销货单"_s, u"应收金额"_s, sale).toDouble(), 100);
-    EXPECT_EQ(journalRows(), 0);
-    EXPECT_EQ(stockMoves(product), (std::array<double, 5>{}));
+    expectUntouched(sale);
 }
 
 // Messages before anything is written: no line selected, the answer No, outsourced purchases,
@@ -540,9 +562,8 @@ TEST_P(ReturnsTest, NothingIsWrittenWithoutALineOrAYes)
 {
     if (!ready())
         return;
-    const qint64 product = addProduct();
-    const qint64 sale = addSale(u"2024-3-2"_s, 100, 100);
-    const qint64 line = addSoldLine(sale, product, 5, 10, u"现金"_s);
+    const CCashSale sale = addCashSale();
+    const qint64 line = sale.line;
     const struct
     {
         CDocumentMode mode;
@@ -577,11 +598,7 @@ TEST_P(ReturnsTest, NothingIsWrittenWithoutALineOrAYes)
 
     EXPECT_FALSE(takeBack(CDocumentMode::Sales, line, false).done);
     EXPECT_EQ(m_questions.size(), 1);
-    EXPECT_EQ(count(u"销货明细"_s), 1);
-    EXPECT_DOUBLE_EQ(header(u"销货单"_s, u"应收金额"_s, sale).toDouble(), 100);
-    EXPECT_EQ(journalRows(), 0);
-    EXPECT_DOUBLE_EQ(balance(u"现金"_s).toDouble(), 500);
-    EXPECT_EQ(stockMoves(product), (std::array<double, 5>{}));
+    expectUntouched(sale);
     EXPECT_EQ(count(u"操作记录"_s), 0);
 }
 
@@ -669,26 +686,17 @@ TEST_P(ReturnsTest, ADataErrorTakesTheWholeReturnBack)
 {
     if (!ready())
         return;
-    const qint64 product = addProduct();
-    const qint64 sale = addSale(u"2024-3-2"_s, 100, 100);
-    const qint64 line = addSoldLine(sale, product, 5, 10, u"现金"_s);
-    addAutoRow(sale, product, 5, u"出库"_s);
+    const CCashSale sale = addCashSale();
     conn().execute(u"DROP TABLE 操作记录"_s);
     for (const bool partial : {false, true}) {
         const CReturnResult result =
-            ReturnLine(m_context, {CDocumentMode::Sales, 0, line, partial, u"2"_s},
+            ReturnLine(m_context, {CDocumentMode::Sales, 0, sale.line, partial, u"2"_s},
                        [](const QString&) { return true; });
         EXPECT_FALSE(result.done);
         EXPECT_FALSE(result.report.RefusalText().isEmpty());
         EXPECT_FALSE(result.refreshDocuments || result.refreshLines);
     }
-    EXPECT_DOUBLE_EQ(valueOf(u"销货明细"_s, u"数量"_s, u"1=1"_s).toDouble(), 5);
-    EXPECT_DOUBLE_EQ(header(u"销货单"_s, u"应收金额"_s, sale).toDouble(), 100);
-    EXPECT_TRUE(header(u"销货单"_s, u"退货情况"_s, sale).isNull());
-    EXPECT_EQ(journalRows(), 0);
-    EXPECT_DOUBLE_EQ(balance(u"现金"_s).toDouble(), 500);
-    EXPECT_EQ(stockMoves(product), (std::array<double, 5>{}));
-    EXPECT_EQ(autoRows(sale, product), QVector<double>{5});
+    expectUntouched(sale);
 }
 
 // Another workstation returns while this one waits for the operator's answer.
@@ -788,21 +796,19 @@ TEST_P(ReturnsTest, KilledReturnChangesNothing)
         return;
     if (GetParam() != Engine::Postgres)
         GTEST_SKIP() << "the local engine lets no return start while another holds the database";
-    const qint64 product = addProduct();
-    const qint64 sale = addSale(u"2024-3-2"_s, 100, 100);
-    const qint64 line = addSoldLine(sale, product, 5, 10, u"现金"_s);
-    addAutoRow(sale, product, 5, u"出库"_s);
+    const CCashSale sale = addCashSale();
 
     auto blocker = other();
     std::optional<db::Transaction> hold;
     hold.emplace(*blocker);
-    blocker->execute(u"UPDATE 产品 SET 库存数=库存数 WHERE 产品编码=%1"_s.arg(product));
+    blocker->execute(u"UPDATE 产品 SET 库存数=库存数 WHERE 产品编码=%1"_s.arg(sale.product));
 
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         auto connection = m_schema->connect();
-        ReturnLine(contextFor(*connection), {CDocumentMode::Sales, 0, line, false, std::nullopt},
+        ReturnLine(contextFor(*connection),
+                   {CDocumentMode::Sales, 0, sale.line, false, std::nullopt},
                    [](const QString&) { return true; });
         _exit(0);
     }
@@ -821,12 +827,7 @@ TEST_P(ReturnsTest, KilledReturnChangesNothing)
     EXPECT_TRUE(WIFSIGNALED(status));
     hold.reset();
 
-    EXPECT_EQ(count(u"销货明细"_s), 1);
-    EXPECT_DOUBLE_EQ(header(u"销货单"_s, u"应收金额"_s, sale).toDouble(), 100);
-    EXPECT_EQ(journalRows(), 0);
-    EXPECT_DOUBLE_EQ(balance(u"现金"_s).toDouble(), 500);
-    EXPECT_EQ(stockMoves(product), (std::array<double, 5>{}));
-    EXPECT_EQ(autoRows(sale, product), QVector<double>{5});
+    expectUntouched(sale);
     EXPECT_EQ(count(u"操作记录"_s), 0);
 }
 
