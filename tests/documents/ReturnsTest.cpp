@@ -695,6 +695,7 @@ TEST_P(ReturnsTest, ADataErrorTakesTheWholeReturnBack)
         EXPECT_FALSE(result.done);
         EXPECT_FALSE(result.report.RefusalText().isEmpty());
         EXPECT_FALSE(result.refreshDocuments || result.refreshLines);
+        EXPECT_FALSE(result.quantityCell);
     }
     expectUntouched(sale);
 }

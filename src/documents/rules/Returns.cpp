@@ -27,6 +27,11 @@ const QString kOutsourced = u"请选择外购，然后将数量填写成负数�
 const QString kSelectAgain = u"请重新选择!"_s;
 const QString kChangedElsewhere =
     u"这一行已在其他工作站上退货或修改，本次退货没有写入任何数据，请重新查询!"_s;
+// The receipt's question points to the way that keeps the receipt: a line with a negative
+// quantity in the purchase dialog.
+const QString kReceiptQuestion = u"    如果需要保留进货记录，请选择进货，\r\n"_s
+                                 u"然后将数量填写成负数作为退货处理！\r\n"_s
+                                 u"否则将删除进货记录！\r\n\r\n\r\n确实要"_s;
 const QString kReturned = u"退货"_s;
 const QString kPartlyReturned = u"退部分货"_s;
 const QString kIn = u"入库"_s;
@@ -225,14 +230,17 @@ void PutStockBack(db::Connection& connection, const CLineValues& line, bool went
 }
 
 // The log row and the commit; then the lists show what the return changed.
+// A partial return corrects only the quantity cell of the line list.
 void Finish(const CPostingContext& context, const CDocumentModeInfo& info, const QString& content,
-            db::Transaction& transaction, CReturnResult& result)
+            db::Transaction& transaction, CReturnResult& result,
+            const std::optional<QString>& quantityCell = std::nullopt)
 {
     AppendOperationLog(context.Db(), context.now, context.operatorName, info.title, content);
     transaction.commit();
     result.done = true;
     result.refreshDocuments = true;
-    result.refreshLines = !result.quantityCell;
+    result.refreshLines = !quantityCell;
+    result.quantityCell = quantityCell;
 }
 
 QString OptionPath(const CPostingContext& context, CDocumentMode mode)
@@ -257,11 +265,7 @@ CReturnResult ReturnTradeLine(const CPostingContext& context, const CDocumentMod
             throw CRefusal(kSelectAgain, Style::PlainPrompt);
         const QString text = ReturnText(asked->quantity, asked->unit, asked->name);
         const QString question =
-            sale ? u"确实要"_s + text + u"吗？"_s
-                 : u"    "
-                   u"如果需要保留进货记录，请选择进货，\r\n然后将数量填写成负数作为退货处理！\r\n"
-                   u"否则将删除进货记录！\r\n\r\n\r\n确实要"_s +
-                       text + u"吗？"_s;
+            sale ? u"确实要"_s + text + u"吗？"_s : kReceiptQuestion + text + u"吗？"_s;
         if (!ask(question))
             return;
 
@@ -319,8 +323,8 @@ CReturnResult ReturnPartOfSaleLine(const CPostingContext& context, const CDocume
             PutStockBack(connection, line, true, returned);
         if (switches.movementRow && line.product)
             TakeBackStockJournalRow(connection, line.documentText, *line.product, returned);
-        result.quantityCell = fieldtext::TrimmedFloatText(line.quantity - returned);
-        Finish(context, info, kPartlyReturned, transaction, result);
+        Finish(context, info, kPartlyReturned, transaction, result,
+               fieldtext::TrimmedFloatText(line.quantity - returned));
     });
     return result;
 }
