@@ -227,6 +227,16 @@ QString DecimalText(double value)
     return db::decimalText(value);
 }
 
+QString TrimmedFloatText(double value)
+{
+    QString text = QString::asprintf("%f", value);
+    while (text.endsWith(u'0'))
+        text.chop(1);
+    if (text.endsWith(u'.'))
+        text.chop(1);
+    return text;
+}
+
 QString FixedText(double value, int decimals)
 {
     // to_chars never looks at the C locale, which may write a comma.

@@ -57,6 +57,8 @@ QString ValueText(const QVariant& value);
 
 // Four decimals, then the trailing zeros and the point cut (2.5 -> "2.5", 3 -> "3").
 QString DecimalText(double value);
+// printf's "%f", then its trailing zeros and the point cut (2.5 -> "2.5", 10 -> "10").
+QString TrimmedFloatText(double value);
 // printf's "%8.<decimals>f": eight characters at least, blanks on the left.
 QString FixedText(double value, int decimals);
 // The number a "%8.<decimals>f" text reads back as: the value rounded as that text shows it.

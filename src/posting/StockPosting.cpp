@@ -280,3 +280,25 @@ void AppendStockJournalRow(db::Connection& connection, const CStockJournalRow& r
          date.isEmpty() ? QVariant() : QVariant(date),
          row.price ? QVariant(*row.price) : QVariant(), text(u"产品编号"_s, row.serialNo)});
 }
+
+bool TakeBackStockJournalRow(db::Connection& connection, const QString& documentKey,
+                             qint64 productCode, std::optional<double> quantity)
+{
+    db::Recordset rs(connection,
+                     u"SELECT 序号 FROM 出入库明细 WHERE 出入库单编码=0 AND 单据编号=? AND "
+                     "产品编码=? ORDER BY 序号"_s,
+                     {documentKey, productCode});
+    if (rs.isEOF())
+        return false;
+    const qint64 key = rs.value(0).toLongLong();
+    if (quantity) {
+        db::Backend& b = connection.backend();
+        const QString column = b.quoteIdentifier(u"数量"_s);
+        b.execute(u"UPDATE "_s + b.quoteIdentifier(u"出入库明细"_s) + u" SET "_s + column +
+                      u"=COALESCE("_s + column + u",0)-? WHERE "_s + b.quoteIdentifier(u"序号"_s) +
+                      u"=?"_s,
+                  {*quantity, key});
+    } else
+        connection.execute(u"DELETE FROM 出入库明细 WHERE 序号=?"_s, {key});
+    return true;
+}

@@ -123,3 +123,9 @@ struct CStockJournalRow
 
 // Appends the row (出入库单编码 0); texts are cut to their columns.
 void AppendStockJournalRow(db::Connection& connection, const CStockJournalRow& row);
+
+// A return takes back the first automatic row (lowest 序号) the document wrote for the product:
+// deletes it, or with a quantity lowers its 数量 by that much and keeps it. Further rows of the
+// same document and product stay. False when the document has no such row.
+bool TakeBackStockJournalRow(db::Connection& connection, const QString& documentKey,
+                             qint64 productCode, std::optional<double> quantity = std::nullopt);

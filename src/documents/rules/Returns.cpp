@@ -1,0 +1,445 @@
+#include "Returns.h"
+
+#include "Guarded.h"
+#include "LineCorrections.h"
+#include "core/OperationLog.h"
+#include "inventory/rules/SlipLines.h"
+#include "inventory/rules/StockSlipSaver.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Recordset.h"
+#include "platform/text/GbkText.h"
+#include "posting/CashLedger.h"
+#include "posting/FieldText.h"
+#include "posting/StockPosting.h"
+
+#include <QStringList>
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Style = CReport::Style;
+
+const QString kChooseLine = u"请选择要操作的行！"_s;
+const QString kChooseReceiptLine = u"请选择要退货的行！"_s;
+const QString kOutsourced = u"请选择外购，然后将数量填写成负数作为退货处理！"_s;
+const QString kSelectAgain = u"请重新选择!"_s;
+const QString kChangedElsewhere =
+    u"这一行已在其他工作站上退货或修改，本次退货没有写入任何数据，请重新查询!"_s;
+// The receipt's question points to the way that keeps the receipt: a line with a negative
+// quantity in the purchase dialog.
+const QString kReceiptQuestion = u"    如果需要保留进货记录，请选择进货，\r\n"_s
+                                 u"然后将数量填写成负数作为退货处理！\r\n"_s
+                                 u"否则将删除进货记录！\r\n\r\n\r\n确实要"_s;
+const QString kReturned = u"退货"_s;
+const QString kPartlyReturned = u"退部分货"_s;
+const QString kIn = u"入库"_s;
+const QString kOut = u"出库"_s;
+
+// A line as the query shows it: every value is taken from the text the list shows.
+struct CLineValues
+{
+    qint64 documentKey = 0;
+    QString documentText; // the key as text: the automatic movement rows carry it in 单据编号
+    std::optional<qint64> product;
+    double quantity = 0;
+    double price = 0;
+    double cost = 0;
+    bool cash = false;
+    QString unit;
+    QString name;
+    QString direction; // slips: 入库 / 出库
+    QString internal;  // slips: 内部调整
+    QString reason;    // slips: 理由
+    QStringList seen;  // the texts compared when the line is read again in the transaction
+};
+
+double NumberOf(const db::Recordset& rs, const QString& field)
+{
+    return fieldtext::LeadingNumber(fieldtext::FieldText(rs, field));
+}
+
+QString TextOf(const db::Recordset& rs, const QString& field)
+{
+    return rs.fieldIndex(field) >= 0 ? fieldtext::FieldText(rs, field) : QString();
+}
+
+// The line of that 序号 in the mode's line table; slips never count the automatic rows.
+std::optional<CLineValues> ReadLine(db::Connection& connection, const CDocumentModeInfo& info,
+                                    qint64 lineKey)
+{
+    const bool slip = info.mode == CDocumentMode::StockSlip;
+    db::Recordset rs(connection,
+                     u"SELECT * FROM %1 WHERE 序号=?"_s.arg(info.lineTable) +
+                         (slip ? u" AND %1>0"_s.arg(info.keyColumn) : QString()),
+                     {lineKey});
+    if (rs.isEOF())
+        return std::nullopt;
+    CLineValues line;
+    line.documentText = fieldtext::FieldText(rs, info.keyColumn);
+    line.documentKey = line.documentText.toLongLong();
+    line.product = ProductCodeOf(fieldtext::FieldText(rs, u"产品编码"_s));
+    line.quantity = NumberOf(rs, u"数量"_s);
+    line.unit = fieldtext::FieldText(rs, u"单位"_s);
+    line.name = fieldtext::FieldText(rs, slip ? u"产品名称"_s : u"产品"_s);
+    if (slip) {
+        line.direction = TextOf(rs, u"出入库"_s);
+        line.internal = TextOf(rs, u"内部调整"_s);
+        line.reason = TextOf(rs, u"理由"_s);
+    } else {
+        line.price = NumberOf(rs, u"单价"_s);
+        line.cost = info.mode == CDocumentMode::Sales ? NumberOf(rs, u"进价"_s) : 0;
+        line.cash = fieldtext::FieldText(rs, u"结帐情况"_s) == u"现金"_s;
+    }
+    for (const QString& field : {info.keyColumn, u"产品编码"_s, u"数量"_s, u"单位"_s})
+        line.seen << TextOf(rs, field);
+    for (const QString& field : {u"单价"_s, u"进价"_s, u"结帐情况"_s, u"内部调整"_s, u"理由"_s})
+        line.seen << TextOf(rs, field);
+    return line;
+}
+
+// Inside the transaction: the line's row locked against other workstations, then read again. A
+// line gone or changed since the operator was asked stops the return.
+CLineValues LockLine(db::Connection& connection, const CDocumentModeInfo& info, qint64 lineKey,
+                     const std::optional<CLineValues>& asked)
+{
+    connection.execute(u"UPDATE %1 SET 数量=数量 WHERE 序号=?"_s.arg(info.lineTable), {lineKey});
+    const std::optional<CLineValues> line = ReadLine(connection, info, lineKey);
+    if (!line)
+        throw CRefusal(kSelectAgain, Style::PlainPrompt);
+    if (asked && asked->seen != line->seen)
+        throw CRefusal(kChangedElsewhere);
+    return *line;
+}
+
+double Floored(double value)
+{
+    return std::max(0.0, value);
+}
+
+struct CHeaderCorrection
+{
+    double amount = 0;   // A
+    double quantity = 0; // Q or R
+    QString state;       // 退货情况
+    QString text;        // T
+};
+
+// The document header corrected for the returned amount, its row locked first so that returns
+// of several workstations all count. Returns the amount the ledger gets: for a cash receipt line
+// never more than was paid.
+double CorrectHeader(db::Connection& connection, const CDocumentModeInfo& info,
+                     const CLineValues& line, const CHeaderCorrection& c)
+{
+    const QString where = u" WHERE %1=?"_s.arg(info.keyColumn);
+    connection.execute(u"UPDATE %1 SET %2=%2"_s.arg(info.headerTable, info.dueColumn) + where,
+                       {line.documentKey});
+    db::Recordset rs(connection, u"SELECT * FROM %1"_s.arg(info.headerTable) + where,
+                     {line.documentKey});
+    if (rs.isEOF() || fieldtext::FieldText(rs, u"备注"_s) == u"无效"_s)
+        throw CRefusal(kSelectAgain, Style::PlainPrompt);
+
+    double amount = c.amount;
+    const double due = Floored(NumberOf(rs, info.dueColumn) - c.amount);
+    double paid = NumberOf(rs, info.paidColumn);
+    QVariantList values{due};
+    QString sets = info.dueColumn + u"=?"_s;
+    if (info.mode == CDocumentMode::Sales) {
+        // Cash and credit lines alike.
+        paid = Floored(paid - c.amount);
+        const double profit = Floored(fieldtext::ReadBack(
+            NumberOf(rs, u"利润"_s) - (line.price - line.cost) * c.quantity, 2));
+        sets += u", %1=?, 利润=?"_s.arg(info.paidColumn);
+        values << paid << profit;
+    } else if (line.cash) {
+        // The cash refunded never exceeds what was paid.
+        paid -= c.amount;
+        if (paid < 0) {
+            amount = NumberOf(rs, info.paidColumn);
+            paid = 0;
+        }
+        sets += u", %1=?"_s.arg(info.paidColumn);
+        values << paid;
+    }
+    sets += u", 退货情况=?, 备注=?"_s;
+    values << c.state << RemarkWithReturn(fieldtext::FieldText(rs, u"备注"_s), c.text);
+    values << line.documentKey;
+    connection.execute(u"UPDATE %1 SET "_s.arg(info.headerTable) + sets + where, values);
+    return amount;
+}
+
+// A sale taken back: the cash paid out, or the receivable cancelled. The balance row keeps the
+// posting's name, amount and method; the journal row shows the new cash balance, or on credit
+// the amount itself.
+void PostSaleReturn(const CPostingContext& context, bool cash, double amount, const QString& name)
+{
+    CLedgerPosting posting;
+    const CLedgerAccount account = cash ? CLedgerAccount::Cash : CLedgerAccount::Receivables;
+    posting.movement[account] = -amount;
+    const QString method = cash ? u"现金"_s : u"赊帐"_s;
+    posting.balanceRow = CLedgerBalanceRowTexts{name, method, 0.0, amount};
+    CLedgerJournalRow row;
+    row.date = context.now;
+    row.name = name;
+    row.method = method;
+    row.income = 0.0;
+    row.expense = amount;
+    row.Account(account) = cash ? CLedgerFigure::NewBalance() : CLedgerFigure::Of(amount);
+    posting.journal = row;
+    PostLedger(context, posting);
+}
+
+// A goods receipt taken back: the cash refunded comes in; on credit the payable shrinks. 债务 is
+// held negative (a credit purchase moves it down, a payment up), so cancelling it moves it up.
+void PostReceiptReturn(const CPostingContext& context, bool cash, double amount,
+                       const QString& text)
+{
+    CLedgerPosting posting;
+    const QString method = cash ? u"现金"_s : u"赊帐"_s;
+    posting.balanceRow = CLedgerBalanceRowTexts{std::nullopt, method, amount, 0.0};
+    if (cash) {
+        posting.movement[CLedgerAccount::Cash] = amount;
+        CLedgerJournalRow row;
+        row.date = context.now;
+        row.kind = kReturned;
+        row.name = u"退货:"_s + text;
+        row.method = method;
+        row.income = amount;
+        row.expense = 0.0;
+        row.Account(CLedgerAccount::Cash) = CLedgerFigure::NewBalance();
+        posting.journal = row;
+    } else {
+        posting.movement[CLedgerAccount::Payables] = amount;
+    }
+    PostLedger(context, posting);
+}
+
+// Goods that went out come back into 仓库数 and off 出库数; goods that came in leave 仓库数 and
+// 入库数. 门店数 is never moved, whatever store the line named.
+void PutStockBack(db::Connection& connection, const CLineValues& line, bool wentOut,
+                  double quantity)
+{
+    if (!line.product)
+        return;
+    CProductPosting posting;
+    posting.code = *line.product;
+    posting.warehouseDelta = wentOut ? quantity : -quantity;
+    (wentOut ? posting.outDelta : posting.inDelta) = -quantity;
+    PostProductFigures(connection, posting);
+}
+
+// The log row and the commit; then the lists show what the return changed.
+// A partial return corrects only the quantity cell of the line list.
+void Finish(const CPostingContext& context, const CDocumentModeInfo& info, const QString& content,
+            db::Transaction& transaction, CReturnResult& result,
+            const std::optional<QString>& quantityCell = std::nullopt)
+{
+    AppendOperationLog(context.Db(), context.now, context.operatorName, info.title, content);
+    transaction.commit();
+    result.done = true;
+    result.refreshDocuments = true;
+    result.refreshLines = !quantityCell;
+    result.quantityCell = quantityCell;
+}
+
+QString OptionPath(const CPostingContext& context, CDocumentMode mode)
+{
+    return context.appFolder +
+           (mode == CDocumentMode::Sales ? u"销售配置.txt"_s : u"进货配置.txt"_s);
+}
+
+CReturnResult ReturnTradeLine(const CPostingContext& context, const CDocumentModeInfo& info,
+                              const CReturnRequest& request, const AskFn& ask)
+{
+    CReturnResult result;
+    const bool sale = info.mode == CDocumentMode::Sales;
+    db::Connection& connection = context.Db();
+    result.report = Guarded([&](CReport& report) {
+        if (request.lineKey <= 0) {
+            report.Refuse(sale ? kChooseLine : kChooseReceiptLine);
+            return;
+        }
+        const std::optional<CLineValues> asked = ReadLine(connection, info, request.lineKey);
+        if (!asked)
+            throw CRefusal(kSelectAgain, Style::PlainPrompt);
+        const QString text = ReturnText(asked->quantity, asked->unit, asked->name);
+        const QString question =
+            sale ? u"确实要"_s + text + u"吗？"_s : kReceiptQuestion + text + u"吗？"_s;
+        if (!ask(question))
+            return;
+
+        db::Transaction transaction(connection);
+        const CLineValues line = LockLine(connection, info, request.lineKey, asked);
+        const double amount = fieldtext::ReadBack(line.quantity * line.price, 2);
+        connection.execute(u"DELETE FROM %1 WHERE 序号=?"_s.arg(info.lineTable), {request.lineKey});
+        const double posted =
+            CorrectHeader(connection, info, line, {amount, line.quantity, kReturned, text});
+        if (sale)
+            PostSaleReturn(context, line.cash, posted, kReturned);
+        else
+            PostReceiptReturn(context, line.cash, posted, text);
+        const CReturnSwitches switches = ReadReturnSwitches(OptionPath(context, info.mode));
+        // A receipt line priced below 0 never took goods in.
+        if (switches.stock && (sale || line.price >= 0))
+            PutStockBack(connection, line, sale, line.quantity);
+        if (switches.movementRow && line.product)
+            TakeBackStockJournalRow(connection, line.documentText, *line.product);
+        Finish(context, info, kReturned, transaction, result);
+    });
+    return result;
+}
+
+CReturnResult ReturnPartOfSaleLine(const CPostingContext& context, const CDocumentModeInfo& info,
+                                   const CReturnRequest& request)
+{
+    CReturnResult result;
+    db::Connection& connection = context.Db();
+    result.report = Guarded([&](CReport& report) {
+        if (!request.quantity) {
+            db::Transaction transaction(connection);
+            AppendOperationLog(connection, context.now, context.operatorName, info.title,
+                               kPartlyReturned);
+            transaction.commit();
+            return;
+        }
+        const double returned = fieldtext::LeadingNumber(*request.quantity);
+        if (request.lineKey <= 0) {
+            report.Refuse(kChooseLine);
+            return;
+        }
+
+        db::Transaction transaction(connection);
+        const CLineValues line = LockLine(connection, info, request.lineKey, std::nullopt);
+        const double amount = fieldtext::ReadBack(line.price * returned, 2);
+        const QString text = ReturnText(returned, line.unit, line.name);
+        // 金额 stays: the list shows quantity × price, and R is not held against Q.
+        connection.execute(u"UPDATE 销货明细 SET 数量=数量-? WHERE 序号=?"_s,
+                           {returned, request.lineKey});
+        CorrectHeader(connection, info, line, {amount, returned, kPartlyReturned, text});
+        PostSaleReturn(context, line.cash, amount, kPartlyReturned);
+        const CReturnSwitches switches = ReadReturnSwitches(OptionPath(context, info.mode));
+        if (switches.stock)
+            PutStockBack(connection, line, true, returned);
+        if (switches.movementRow && line.product)
+            TakeBackStockJournalRow(connection, line.documentText, *line.product, returned);
+        Finish(context, info, kPartlyReturned, transaction, result,
+               fieldtext::TrimmedFloatText(line.quantity - returned));
+    });
+    return result;
+}
+
+bool IsTransfer(const QString& reason)
+{
+    return reason == u"门店->仓库"_s || reason == u"仓库->门店"_s;
+}
+
+CReturnResult RemoveSlipLine(const CPostingContext& context, const CDocumentModeInfo& info,
+                             const CReturnRequest& request, const AskFn& ask)
+{
+    CReturnResult result;
+    db::Connection& connection = context.Db();
+    result.report = Guarded([&](CReport& report) {
+        if (request.lineKey <= 0) {
+            report.Refuse(kChooseLine);
+            return;
+        }
+        const std::optional<CLineValues> asked = ReadLine(connection, info, request.lineKey);
+        if (!asked)
+            throw CRefusal(kSelectAgain, Style::PlainPrompt);
+        const QString text = ReturnText(asked->quantity, asked->unit, asked->name);
+        if (!ask(u"确实要"_s + text + u"吗？"_s))
+            return;
+
+        db::Transaction transaction(connection);
+        const CLineValues line = LockLine(connection, info, request.lineKey, asked);
+        connection.execute(u"DELETE FROM 出入库明细 WHERE 序号=?"_s, {request.lineKey});
+        const QString where = u" WHERE 出入库单编码=?"_s;
+        connection.execute(u"UPDATE 出入库单 SET 备注=备注"_s + where, {line.documentKey});
+        db::Recordset header(connection, u"SELECT * FROM 出入库单"_s + where, {line.documentKey});
+        if (header.isEOF() || fieldtext::FieldText(header, u"备注"_s) == u"无效"_s)
+            throw CRefusal(kSelectAgain, Style::PlainPrompt);
+        connection.execute(
+            u"UPDATE 出入库单 SET 备注=?"_s + where,
+            {RemarkWithReturn(fieldtext::FieldText(header, u"备注"_s), text), line.documentKey});
+        QString direction = TextOf(header, u"出入库"_s);
+        if (direction.isEmpty())
+            direction = line.direction;
+        const bool out = direction == kOut;
+        // A line kept out of the stock (内部调整 是) never moved it, so its removal moves
+        // nothing back; a transfer between shop and warehouse is taken back as its direction.
+        const bool moved = line.internal != u"是"_s || IsTransfer(line.reason);
+        if (moved && (out || direction == kIn) &&
+            ReadStockChangeOption(context.appFolder, out ? CStockSlip::Out : CStockSlip::In,
+                                  nullptr))
+            PutStockBack(connection, line, out, line.quantity);
+        Finish(context, info, kReturned, transaction, result);
+    });
+    return result;
+}
+
+} // namespace
+
+CReturnResult ReturnLine(const CPostingContext& context, const CReturnRequest& request,
+                         const AskFn& ask)
+{
+    const CDocumentModeInfo& info = DocumentModeInfo(request.mode);
+    switch (request.mode) {
+    case CDocumentMode::Sales:
+        return request.partial ? ReturnPartOfSaleLine(context, info, request)
+                               : ReturnTradeLine(context, info, request, ask);
+    case CDocumentMode::Receipt:
+        if (!request.partial)
+            return ReturnTradeLine(context, info, request, ask);
+        break;
+    case CDocumentMode::Outsourced:
+        if (!request.partial) {
+            CReturnResult result;
+            result.report.Refuse(kOutsourced);
+            return result;
+        }
+        break;
+    case CDocumentMode::StockSlip:
+        if (!request.partial)
+            return RemoveSlipLine(context, info, request, ask);
+        break;
+    case CDocumentMode::PurchaseOrder:
+        if (!request.partial) {
+            const COrderLineDeletion deletion =
+                DeleteOrderLine(context, request.documentKey, request.lineKey);
+            CReturnResult result;
+            result.done = deletion.deleted;
+            result.report = deletion.report;
+            result.refreshLines = deletion.deleted;
+            result.refreshDocuments = deletion.orderVoided;
+            return result;
+        }
+        break;
+    }
+    return {};
+}
+
+CReturnSwitches ReadReturnSwitches(const QString& path)
+{
+    CReturnSwitches switches;
+    bool present = false;
+    const QStringList lines = text::readLines(path, &present);
+    if (!present)
+        return switches;
+    auto on = [&lines](int index) {
+        return index < lines.size() && int(fieldtext::LeadingNumber(lines[index])) != 0;
+    };
+    switches.stock = on(2);
+    switches.movementRow = on(3);
+    return switches;
+}
+
+QString ReturnText(double quantity, const QString& unit, const QString& name)
+{
+    return u"退"_s + fieldtext::TrimmedFloatText(quantity) + unit + name;
+}
+
+QString RemarkWithReturn(const QString& remark, const QString& text)
+{
+    return text::leftBytes(remark.isEmpty() ? text : remark + u',' + text, 50);
+}
