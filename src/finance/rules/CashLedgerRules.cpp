@@ -75,12 +75,7 @@ QString BalanceText(double value)
 
 QString TrimmedAmountText(double value)
 {
-    QString text = QString::asprintf("%f", value);
-    while (text.endsWith(u'0'))
-        text.chop(1);
-    if (text.endsWith(u'.'))
-        text.chop(1);
-    return text;
+    return fieldtext::TrimmedFloatText(value);
 }
 
 CLedgerPosting CCashLedgerPostings::EntryPosting(const CIncomeExpenseEntry& entry, double amount,

@@ -15,17 +15,6 @@ QString optionFile(const QString& appFolder, int mode)
     return appFolder + (mode == CStockSlip::Out ? u"出库配置.txt"_s : u"入库配置.txt"_s);
 }
 
-// "%f" with its trailing zeros and then the point cut.
-QString quantityText(double value)
-{
-    QString text = QString::asprintf("%f", value);
-    while (text.endsWith(u'0'))
-        text.chop(1);
-    if (text.endsWith(u'.'))
-        text.chop(1);
-    return text;
-}
-
 } // namespace
 
 QString SlipProductName(const QString& name, const QString& model)
@@ -96,7 +85,7 @@ std::optional<CStockSlipLine> FormSlipLine(const CPostingContext& context,
                           {u"产品编码"_s, product.code},
                           {u"产品类别"_s, product.category},
                           {u"产品名称"_s, SlipProductName(product.name, product.model)},
-                          {u"数量"_s, quantityText(*quantity)},
+                          {u"数量"_s, fieldtext::TrimmedFloatText(*quantity)},
                           {u"单位"_s, product.unit},
                           {u"理由"_s, form.reason},
                           {u"产品编号"_s, form.serials},

@@ -27,12 +27,7 @@ QString FirstSerialNo(const QString& serialList)
 
 QString CostText(double value)
 {
-    QString text = QString::asprintf("%f", value);
-    while (text.endsWith(u'0'))
-        text.chop(1);
-    while (text.endsWith(u'.'))
-        text.chop(1);
-    return text;
+    return fieldtext::TrimmedFloatText(value);
 }
 
 CSalesLine DirectSalesLine(const CSalesKind& kind, int fields, const CProductRow& product,
