@@ -178,6 +178,32 @@ TEST_P(CreditSettlementTest, LongDescriptionIsCutOnACharacterBoundary)
     EXPECT_FALSE(name.contains(QChar(0xFFFD)));
 }
 
+// Another workstation settles the same line while this one waits for the answer: one posting.
+TEST_P(CreditSettlementTest, ALineSettledElsewhereMeanwhileIsPostedOnce)
+{
+    if (!ready())
+        return;
+    const qint64 sale = addSale(u"2024-3-2"_s, 100, 0);
+    const qint64 a = creditLine(sale, 1, 30);
+    const qint64 b = creditLine(sale, 1, 20);
+    const QVector<CCreditLine> lines = {lineOf(u"销货明细"_s, a), lineOf(u"销货明细"_s, b)};
+    auto otherConnection = other();
+    const CPostingContext otherContext = contextFor(*otherConnection);
+    const CCreditSettleResult mine =
+        SettleCreditLines(m_context, CTradeMode::Receivables, lines, 50, [&](const QString&) {
+            const CCreditSettleResult elsewhere =
+                SettleCreditLines(otherContext, CTradeMode::Receivables, {lines[0]}, 30,
+                                  [](const QString&) { return true; });
+            EXPECT_EQ(elsewhere.settled.size(), 1);
+            return true;
+        });
+    EXPECT_EQ(mine.settled, QVector<int>{1});
+    EXPECT_DOUBLE_EQ(balance(u"现金"_s).toDouble(), 550);
+    EXPECT_DOUBLE_EQ(balance(u"债权"_s).toDouble(), 250);
+    EXPECT_EQ(journal(u"收"_s), (QVariantList{30.0, 20.0}));
+    EXPECT_DOUBLE_EQ(valueOf(u"销货单"_s, u"已收金额"_s, u"1=1"_s).toDouble(), 50);
+}
+
 TEST(CreditSettlement, AmountIsQuantityTimesPriceAsTwoDecimalsShowIt)
 {
     EXPECT_DOUBLE_EQ(CreditLineAmount({{}, {}, {}, {}, u"3"_s, u"12.347"_s}), 37.04);
