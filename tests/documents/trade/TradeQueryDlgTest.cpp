@@ -10,6 +10,7 @@
 #include "platform/print/Printer.h"
 #include "platform/text/GbkText.h"
 #include "platform/ui/MessageBox.h"
+#include "ui/Progress.h"
 #include "ui/print/PrintGrid.h"
 
 #include <QAbstractButton>
@@ -151,6 +152,7 @@ TEST_F(TradeQueryDlgTest, OpensOnEveryLineThenDatesMonthStepsAndTotals)
     EXPECT_EQ(edit(*dlg, u"profitEdit"_s)->text(), u"13.50"_s);
     EXPECT_FALSE(edit(*dlg, u"costEdit"_s)->isHidden());
     EXPECT_TRUE(widget(*dlg, u"settleButton"_s)->isHidden());
+    EXPECT_FALSE(dlg->m_grid.m_bEditable);
     EXPECT_EQ(dlg->m_grid.GetItemText(0, 6), u"规格"_s);
     EXPECT_EQ(dlg->m_grid.GetItemText(0, 11), u"金额"_s);
 
@@ -204,6 +206,21 @@ TEST_F(TradeQueryDlgTest, ClickedCellsFeedTheSearchBox)
     EXPECT_FALSE(widget(*dlg, u"deleteButton"_s)->isHidden());
 }
 
+TEST_F(TradeQueryDlgTest, FillReportsProgressAndEndsItAtZero)
+{
+    db::Transaction transaction(db());
+    for (int i = 0; i < 2001; ++i)
+        db().execute(u"INSERT INTO 进货明细 (进货单编码,产品编码,数量,单价) VALUES (1,?,1,2)"_s,
+                     {i});
+    transaction.commit();
+    QList<int> shown;
+    SetProgressHandler([&shown](int pos) { shown.append(pos); });
+    auto dlg = open(u"进货查询"_s);
+    SetProgressHandler({});
+    EXPECT_EQ(shown, (QList<int>{1, 2, 0}));
+    EXPECT_EQ(edit(*dlg, u"amountEdit"_s)->text(), u"4002.00"_s);
+}
+
 TEST_F(TradeQueryDlgTest, EmptyListShowsZeroTotals)
 {
     auto dlg = open(u"外购查询"_s);
@@ -223,6 +240,10 @@ TEST_F(TradeQueryDlgTest, SettlingEveryListedRowThenSavingAddsNoLine)
     ASSERT_EQ(dlg->m_nRowCount, 3);
     EXPECT_FALSE(widget(*dlg, u"settleButton"_s)->isHidden());
     EXPECT_FALSE(widget(*dlg, u"settleButton"_s)->isEnabled());
+    EXPECT_TRUE(dlg->m_grid.m_bEditable);
+    EXPECT_EQ(dlg->m_grid.m_strChoices[11][1], u"现金"_s);
+    EXPECT_EQ(dlg->m_grid.m_strChoices[11][2], u"赊帐"_s);
+    EXPECT_EQ(dlg->m_grid.GetFixedColumnCount(), 6);
     dlg->m_grid.SetFocusCell(1, 7);
     ASSERT_TRUE(widget(*dlg, u"settleButton"_s)->isEnabled());
 
