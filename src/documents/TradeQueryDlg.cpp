@@ -147,6 +147,8 @@ void CTradeQueryDlg::UpdateData(bool save)
 
 bool CTradeQueryDlg::open(const QString& statement)
 {
+    // The list's rows go before the next statement reads its own.
+    m_pRecordset.reset();
     return RunGuarded(this, [&] {
         m_pRecordset = std::make_unique<db::Recordset>(*theApp.m_pConnection, statement);
         m_strListed = statement;
@@ -228,30 +230,40 @@ QString CTradeQueryDlg::fieldText(int row, int field) const
     return m_grid.GetItemText(row, m_nColumnPosition.value(field, -1));
 }
 
-void CTradeQueryDlg::showTotals(double amount, double cost)
+void CTradeQueryDlg::fill(const std::optional<CSearchTerms>& search)
 {
-    m_strAmount = TotalText(amount);
-    m_strCost = TotalText(cost);
-    m_strProfit = TotalText(amount - cost);
-}
-
-void CTradeQueryDlg::showList(CTradeList list)
-{
-    m_filled = std::move(list.filled);
+    m_ui->deleteButton->setEnabled(false);
+    m_filled.Clear();
     m_grid.SetRowCount(1);
-    if (!list.rows.isEmpty()) {
-        // The first row's alignment passes down to every row added after it.
+    const int capacity = m_pRecordset ? m_pRecordset->recordCount() : 0;
+    if (capacity > 0) {
+        // The first row's alignment passes down to every row added after it; the grid grows
+        // once, and is cut to the rows read at the end.
         m_grid.SetRowCount(2);
         for (int g = 0; g <= m_nFieldCount; ++g)
             m_grid.SetItemFormat(1, g, m_layout.left.value(m_nColumnOrder[g]) ? kLeft : kCentred);
-        m_grid.SetRowCount(int(list.rows.size()) + 1);
-        for (int i = 0; i < list.rows.size(); ++i) {
-            m_grid.SetRowHeight(i + 1, 18);
-            m_grid.SetItemTexts(i + 1, 0, list.rows[i]);
-        }
+        m_grid.SetRowCount(capacity + 1);
     }
+    CTradeListTotals totals;
+    if (m_pRecordset) {
+        RunGuarded(this, [&] {
+            int row = 0;
+            totals = ReadTradeRows(
+                *m_pRecordset, m_mode, m_layout, search, m_layout.editable ? &m_filled : nullptr,
+                [&](QStringList&& texts) {
+                    ++row;
+                    m_grid.SetRowHeight(row, 18);
+                    m_grid.SetItemTexts(row, 0, texts);
+                },
+                FillProgress);
+        });
+    }
+    ReportProgress(0);
+    m_grid.SetRowCount(totals.rows + 1);
     m_nRowCount = m_grid.GetRowCount();
-    showTotals(list.amount, list.cost);
+    m_strAmount = TotalText(totals.amount);
+    m_strCost = TotalText(totals.cost);
+    m_strProfit = TotalText(totals.amount - totals.cost);
     UpdateData(false);
     m_grid.UpdateScrollBars();
     m_grid.viewport()->update();
@@ -259,14 +271,7 @@ void CTradeQueryDlg::showList(CTradeList list)
 
 void CTradeQueryDlg::FillGrid()
 {
-    m_ui->deleteButton->setEnabled(false);
-    CTradeList list;
-    if (m_pRecordset)
-        RunGuarded(this, [&] {
-            list = ReadTradeList(*m_pRecordset, m_mode, m_layout, std::nullopt, FillProgress);
-        });
-    ReportProgress(0);
-    showList(std::move(list));
+    fill(std::nullopt);
 }
 
 void CTradeQueryDlg::showDeleteForAdministrator()
@@ -319,13 +324,7 @@ void CTradeQueryDlg::OnSearch()
         FillGrid();
         return;
     }
-    CTradeList list;
-    RunGuarded(this, [&] {
-        list = ReadTradeList(*m_pRecordset, m_mode, m_layout, SplitSearchText(m_strSearch),
-                             FillProgress);
-    });
-    ReportProgress(0);
-    showList(std::move(list));
+    fill(SplitSearchText(m_strSearch));
     m_ui->searchEdit->setFocus();
     m_ui->deleteButton->hide();
 }

@@ -94,8 +94,7 @@ private:
     void UpdateData(bool save);
     bool open(const QString& statement);
     void buildColumns();
-    void showList(CTradeList list);
-    void showTotals(double amount, double cost);
+    void fill(const std::optional<CSearchTerms>& search);
     CCreditLine creditLine(int row) const;
     void showDeleteForAdministrator();
 

@@ -156,37 +156,50 @@ bool TradeRowMatches(const QStringList& cells, const CSearchTerms& terms)
     return RowMatches(cells, terms);
 }
 
-CTradeList ReadTradeList(db::Recordset& rs, CTradeMode mode, const CTradeLayout& layout,
-                         const std::optional<CSearchTerms>& search, const ProgressFn& progress)
+CTradeListTotals ReadTradeRows(db::Recordset& rs, CTradeMode mode, const CTradeLayout& layout,
+                               const std::optional<CSearchTerms>& search, CFilledRecords* filled,
+                               const TradeRowFn& onRow, const ProgressFn& progress)
 {
-    CTradeList list;
+    CTradeListTotals totals;
     const int remark = rs.fieldIndex(u"备注"_s);
     const int quantity = rs.fieldIndex(u"数量"_s);
     const int price = rs.fieldIndex(u"单价"_s);
     const int purchasePrice = mode == CTradeMode::Sales ? rs.fieldIndex(u"进价"_s) : -1;
-    auto number = [&](const QVector<QVariant>& values, int field) {
-        if (field < 0)
-            return 0.0;
-        return fieldtext::LeadingNumber(
-            fieldtext::DisplayText(rs.fieldInfo(field).type, values.value(field)));
-    };
+    auto text = [&](int field) { return field < 0 ? QString() : fieldtext::FieldText(rs, field); };
+    CTradeTotals amount;
+    CTradeTotals cost;
     int read = 0;
     for (rs.moveFirst(); !rs.isEOF(); rs.moveNext()) {
         if (progress)
             progress(++read);
-        QVector<QVariant> values = RecordValues(rs);
-        if (!search && remark >= 0 && values.value(remark).toString().trimmed() == u"无效"_s)
+        if (!search && remark >= 0 && rs.value(remark).toString().trimmed() == u"无效"_s)
             continue;
-        QStringList texts = ListRowTexts(rs, values, layout.map, int(list.rows.size()) + 1);
+        QStringList texts = ListRowTexts(rs, layout.map, totals.rows + 1);
         if (search && !TradeRowMatches(texts.mid(1), *search))
             continue;
-        const double q = number(values, quantity);
-        list.amount += q * number(values, price);
+        const QString q = text(quantity);
+        amount.Add(q, text(price));
         if (purchasePrice >= 0)
-            list.cost += q * number(values, purchasePrice);
-        list.rows.append(std::move(texts));
-        list.filled.Remember(rs, std::move(values));
+            cost.Add(q, text(purchasePrice));
+        ++totals.rows;
+        if (filled)
+            filled->Remember(rs);
+        onRow(std::move(texts));
     }
+    totals.amount = amount.amount;
+    totals.cost = cost.amount;
+    return totals;
+}
+
+CTradeList ReadTradeList(db::Recordset& rs, CTradeMode mode, const CTradeLayout& layout,
+                         const std::optional<CSearchTerms>& search)
+{
+    CTradeList list;
+    const CTradeListTotals totals =
+        ReadTradeRows(rs, mode, layout, search, &list.filled,
+                      [&](QStringList&& row) { list.rows.append(std::move(row)); });
+    list.amount = totals.amount;
+    list.cost = totals.cost;
     return list;
 }
 

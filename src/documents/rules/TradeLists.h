@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 #include <optional>
 
 namespace db {
@@ -68,18 +69,31 @@ CTradeLayout TradeLayout(CTradeMode mode, const QVector<db::FieldInfo>& fields, 
 // nothing).
 bool TradeRowMatches(const QStringList& cells, const CSearchTerms& terms);
 
-// The rows of a list in grid order with their totals and what each record held at the fill.
-struct CTradeList
+// The totals of the rows a list read.
+struct CTradeListTotals
 {
-    QVector<QStringList> rows; // [0] the row number, then the grid columns
-    CFilledRecords filled;
+    int rows = 0;
     double amount = 0; // Σ 数量 × 单价
     double cost = 0;   // Σ 数量 × 进价 (销售查询)
 };
-// The fill (void lines left out) when search is none; a search keeps void lines that match.
+using TradeRowFn = std::function<void(QStringList&& row)>;
+// Reads the fill (void lines left out) when search is none; a search keeps void lines that
+// match. Each row goes to onRow in grid order ([0] the row number, then the grid columns); with
+// filled, what each record held is remembered for 保存 (a list that cannot be edited needs none).
+CTradeListTotals ReadTradeRows(db::Recordset& rs, CTradeMode mode, const CTradeLayout& layout,
+                               const std::optional<CSearchTerms>& search, CFilledRecords* filled,
+                               const TradeRowFn& onRow, const ProgressFn& progress = {});
+
+// The same gathered: the rows with their totals and what each record held at the fill.
+struct CTradeList
+{
+    QVector<QStringList> rows;
+    CFilledRecords filled;
+    double amount = 0;
+    double cost = 0;
+};
 CTradeList ReadTradeList(db::Recordset& rs, CTradeMode mode, const CTradeLayout& layout,
-                         const std::optional<CSearchTerms>& search = std::nullopt,
-                         const ProgressFn& progress = {});
+                         const std::optional<CSearchTerms>& search = std::nullopt);
 // "%.2f".
 QString TotalText(double value);
 
