@@ -103,7 +103,8 @@ void BM_ShowAllDialog(benchmark::State& state)
 }
 
 // By hand: every column's text as the list shows it (numbers with at most four decimals, dates
-// without their midnight), the rows kept, 金额 and 成本 added up.
+// without their midnight) and 金额 and 成本 added up; the texts are only counted, not kept, so
+// the hand-written side has no list to build.
 void BM_ShowAllRaw(benchmark::State& state)
 {
     sqlite3* db = nullptr;
@@ -113,13 +114,14 @@ void BM_ShowAllRaw(benchmark::State& state)
         sqlite3_stmt* stmt = nullptr;
         check(sqlite3_prepare_v2(db, "SELECT * FROM 销货明细 WHERE 1=1", -1, &stmt, nullptr), db);
         const int columns = sqlite3_column_count(stmt);
-        std::vector<QStringList> kept;
+        qint64 chars = 0;
+        size_t read = 0;
         double amount = 0;
         double cost = 0;
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             QStringList cells;
             cells.reserve(columns + 1);
-            cells.append(QString::number(kept.size() + 1));
+            cells.append(QString::number(++read));
             for (int c = 0; c < columns; ++c) {
                 switch (sqlite3_column_type(stmt, c)) {
                 case SQLITE_NULL:
@@ -141,18 +143,19 @@ void BM_ShowAllRaw(benchmark::State& state)
             const double q = sqlite3_column_double(stmt, 6);
             amount += q * sqlite3_column_double(stmt, 8);
             cost += q * sqlite3_column_double(stmt, 14);
-            kept.push_back(std::move(cells));
+            for (const QString& cell : std::as_const(cells))
+                chars += cell.size();
         }
         sqlite3_finalize(stmt);
-        rows = kept.size();
-        benchmark::DoNotOptimize(amount + cost);
+        rows = read;
+        benchmark::DoNotOptimize(amount + cost + double(chars));
     }
     state.counters["rows"] = double(rows);
     sqlite3_close_v2(db);
 }
 
-BENCHMARK(BM_ShowAllDialog)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ShowAllRaw)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ShowAllDialog)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowAllRaw)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -168,7 +171,9 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
+    // With --benchmark_repetitions=N the medians are compared as well (a loaded machine swings).
     reporter.PrintRatio("BM_ShowAllDialog", "BM_ShowAllRaw", 18);
+    reporter.PrintRatio("BM_ShowAllDialog_median", "BM_ShowAllRaw_median", 25);
     theApp.m_pConnection.reset();
     return 0;
 }

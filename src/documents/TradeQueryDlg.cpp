@@ -213,7 +213,10 @@ void CTradeQueryDlg::buildColumns()
         m_grid.m_strChoices[m_layout.settledColumn][1] = u"现金"_s;
         m_grid.m_strChoices[m_layout.settledColumn][2] = u"赊帐"_s;
     }
+    // Data rows are 18 pixels high: every row the fill adds is made so.
+    m_grid.m_nDefaultRowHeight = 18;
     m_grid.SetRowCount(1);
+    m_grid.SetRowHeight(0, 25);
     m_grid.SetColumnCount(m_nFieldCount + 1);
     m_grid.SetFixedRowCount(1);
     m_grid.SetFixedColumnCount(qMin(6, m_nFieldCount + 1));
@@ -250,12 +253,7 @@ void CTradeQueryDlg::fill(const std::optional<CSearchTerms>& search)
             int row = 0;
             totals = ReadTradeRows(
                 *m_pRecordset, m_mode, m_layout, search, m_layout.editable ? &m_filled : nullptr,
-                [&](QStringList&& texts) {
-                    ++row;
-                    m_grid.SetRowHeight(row, 18);
-                    m_grid.SetItemTexts(row, 0, texts);
-                },
-                FillProgress);
+                [&](QStringList&& texts) { m_grid.SetItemTexts(++row, 0, texts); }, FillProgress);
         });
     }
     ReportProgress(0);

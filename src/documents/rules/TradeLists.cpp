@@ -165,7 +165,10 @@ CTradeListTotals ReadTradeRows(db::Recordset& rs, CTradeMode mode, const CTradeL
     const int quantity = rs.fieldIndex(u"数量"_s);
     const int price = rs.fieldIndex(u"单价"_s);
     const int purchasePrice = mode == CTradeMode::Sales ? rs.fieldIndex(u"进价"_s) : -1;
-    auto text = [&](int field) { return field < 0 ? QString() : fieldtext::FieldText(rs, field); };
+    // The totals add up the texts the row shows.
+    auto cell = [&](const QStringList& texts, int field) {
+        return field < 0 ? QString() : texts.value(layout.map.columnOfField.value(field + 1, -1));
+    };
     CTradeTotals amount;
     CTradeTotals cost;
     int read = 0;
@@ -177,10 +180,10 @@ CTradeListTotals ReadTradeRows(db::Recordset& rs, CTradeMode mode, const CTradeL
         QStringList texts = ListRowTexts(rs, layout.map, totals.rows + 1);
         if (search && !TradeRowMatches(texts.mid(1), *search))
             continue;
-        const QString q = text(quantity);
-        amount.Add(q, text(price));
+        const QString q = cell(texts, quantity);
+        amount.Add(q, cell(texts, price));
         if (purchasePrice >= 0)
-            cost.Add(q, text(purchasePrice));
+            cost.Add(q, cell(texts, purchasePrice));
         ++totals.rows;
         if (filled)
             filled->Remember(rs);

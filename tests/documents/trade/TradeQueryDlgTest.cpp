@@ -145,6 +145,7 @@ TEST_F(TradeQueryDlgTest, OpensOnEveryLineThenDatesMonthStepsAndTotals)
     ASSERT_FALSE(dlg->isEnded());
     // The first list ignores the date boxes.
     EXPECT_EQ(dlg->m_nRowCount, 3);
+    EXPECT_EQ(dlg->m_grid.GetRowHeight(2), 18);
     EXPECT_EQ(edit(*dlg, u"dateFromEdit"_s)->text(), u"2024-3-01"_s);
     EXPECT_EQ(edit(*dlg, u"dateToEdit"_s)->text(), u"2024-3-20"_s);
     EXPECT_EQ(edit(*dlg, u"amountEdit"_s)->text(), u"27.00"_s);
