@@ -4,12 +4,14 @@
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
 #include "core/Rights.h"
+#include "documents/DocumentDialogs.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 #include "platform/print/Printer.h"
 #include "platform/text/GbkText.h"
 #include "platform/ui/MessageBox.h"
+#include "ui/DispatchRegistry.h"
 #include "ui/Progress.h"
 #include "ui/print/PrintGrid.h"
 
@@ -135,6 +137,26 @@ TEST_F(TradeQueryDlgTest, RightsDecideWhetherTheListOpens)
             EXPECT_EQ(dlg->m_strTable, TradeModeInfo(*TradeModeFromTitle(c.title)).table);
         }
     }
+}
+
+TEST_F(TradeQueryDlgTest, NavigationOpensTheModeItNames)
+{
+    RegisterDocumentDialogs();
+    ASSERT_TRUE(IsDialogRegistered(u"CTradeQueryDlg"_s));
+    QStringList titles;
+    ui::Dialog::setModalHandler([&](ui::Dialog& d) {
+        titles.append(d.windowTitle() + u'|' + static_cast<CTradeQueryDlg&>(d).m_strTable);
+        return int(ui::IDCANCEL);
+    });
+    for (const auto& [title, table] :
+         {std::pair{u"应付帐款"_s, u"进货明细"_s}, std::pair{u"销售查询"_s, u"销货明细"_s}}) {
+        DialogMembers members;
+        members.strTitle = title;
+        members.strTable = table;
+        RunRegisteredDialog(u"CTradeQueryDlg"_s, nullptr, members);
+    }
+    EXPECT_EQ(titles, (QStringList{u"应付帐款|进货明细"_s, u"销售查询|销货明细"_s}));
+    UnregisterDialog(u"CTradeQueryDlg"_s);
 }
 
 TEST_F(TradeQueryDlgTest, OpensOnEveryLineThenDatesMonthStepsAndTotals)
