@@ -1,4 +1,5 @@
 #include "documents/TradeQueryDlg.h"
+#include "PdfText.h"
 #include "PressButton.h"
 #include "ShopFixture.h"
 #include "core/Globals.h"
@@ -387,7 +388,16 @@ TEST_F(TradeQueryDlgTest, PrintCreatesTheWidthFileAndPrintsTheShownColumns)
     EXPECT_EQ(dlg->m_grid.GetWindowText(), u"销售查询"_s);
     EXPECT_EQ(g_nPrintColumns[1], 0);
     EXPECT_EQ(g_nPrintColumns[5], 150);
-    EXPECT_TRUE(QFile::exists(pdf));
+    const QString printed = pdfText(pdf);
+    EXPECT_TRUE(printed.contains(u"销售查询"_s)) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(u"书桌甲"_s)) << printed.toStdString();
+
+    // The file, once there, sets the list's widths at the next print.
+    ASSERT_TRUE(text::writeLines(theApp.m_strDataFolder + u"打印进货查询列表宽.txt"_s,
+                                 {u"40"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s, u"200"_s}));
+    PressButton(dlg.get(), u"printButton"_s);
+    EXPECT_EQ(dlg->m_grid.GetColumnWidth(5), 200);
+    EXPECT_EQ(g_nPrintColumns[5], 200);
 }
 
 } // namespace
