@@ -1,0 +1,12 @@
+#include "documents/DocumentDialogs.h"
+
+#include "documents/TradeQueryDlg.h"
+#include "ui/DispatchRegistry.h"
+
+using namespace Qt::StringLiterals;
+
+void RegisterDocumentDialogs()
+{
+    // Trade query (进货查询, 外购查询, 销售查询, 应付帐款, 应收帐款).
+    RegisterDialog(u"CTradeQueryDlg"_s, MakeDialogFactory<CTradeQueryDlg>());
+}

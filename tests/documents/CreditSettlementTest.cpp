@@ -1,0 +1,216 @@
+#include "DocumentFixture.h"
+
+#include "documents/rules/CreditSettlement.h"
+#include "platform/text/GbkText.h"
+#include "posting/CashLedger.h"
+#include "posting/FieldText.h"
+
+namespace {
+
+class CreditSettlementTest : public DocumentFixture
+{
+protected:
+    void SetUp() override
+    {
+        DocumentFixture::SetUp();
+        if (!ready())
+            return;
+        const qint64 row = EnsureLedgerBalanceRow(conn(), m_context.now);
+        conn().execute(
+            u"UPDATE 收支明细表 SET 现金=500, 债权=300, 债务=-200 WHERE 序号=%1"_s.arg(row));
+    }
+
+    // A credit line of product 5.
+    qint64 creditLine(qint64 sale, double quantity, double price, QMap<QString, QVariant> more = {})
+    {
+        more.insert(u"产品编码"_s, 5);
+        return addSaleLine(sale, quantity, price, u"赊帐"_s, more);
+    }
+    CCreditLine lineOf(const QString& table, qint64 serial)
+    {
+        db::Recordset rs(conn(), u"SELECT * FROM %1 WHERE 序号=%2"_s.arg(table).arg(serial));
+        return {fieldtext::FieldText(rs, 0),         fieldtext::FieldText(rs, 1),
+                fieldtext::FieldText(rs, 2),         fieldtext::FieldText(rs, 4),
+                fieldtext::FieldText(rs, u"数量"_s), fieldtext::FieldText(rs, u"单价"_s)};
+    }
+    CCreditSettleResult settle(CTradeMode mode, const QVector<CCreditLine>& lines, double asked,
+                               bool answer = true)
+    {
+        m_questions.clear();
+        return SettleCreditLines(m_context, mode, lines, asked, [&](const QString& q) {
+            m_questions.append(q);
+            return answer;
+        });
+    }
+    QVariant balance(const QString& column)
+    {
+        return scalar(u"SELECT %1 FROM 收支明细表 ORDER BY 序号"_s.arg(column));
+    }
+    // Journal rows in order: one column's values.
+    QVariantList journal(const QString& column)
+    {
+        QVariantList values;
+        db::Recordset rs(
+            conn(),
+            u"SELECT %1 FROM 收支明细表 WHERE 收支类别<>'合计项' ORDER BY 序号"_s.arg(column));
+        for (; !rs.isEOF(); rs.moveNext())
+            values.append(rs.value(0));
+        return values;
+    }
+    double line(const QString& table, qint64 serial, const QString& column)
+    {
+        return valueOf(table, column, u"序号=%1"_s.arg(serial)).toDouble();
+    }
+
+    QStringList m_questions;
+};
+
+TEST_P(CreditSettlementTest, TwoSalesLinesSettledTogether)
+{
+    if (!ready())
+        return;
+    // A void header in front: headers are found by their key.
+    addSale(u"2024-3-1"_s, 10, 0, {{u"备注"_s, u"无效"_s}});
+    const qint64 first = addSale(u"2024-3-2"_s, 30, 0);
+    const qint64 second = addSale(u"2024-3-2"_s, 40, 5);
+    const qint64 a = creditLine(first, 3, 10, {{u"产品"_s, u"书桌"_s}});
+    // Sold at a discount: 金额 below 数量 × 单价.
+    const qint64 b = creditLine(second, 2, 10, {{u"产品"_s, u"椅子"_s}, {u"金额"_s, 18}});
+    conn().execute(u"UPDATE 销货单 SET 已收金额=NULL WHERE 销货单编码=%1"_s.arg(first));
+
+    const CCreditSettleResult result =
+        settle(CTradeMode::Receivables, {lineOf(u"销货明细"_s, a), lineOf(u"销货明细"_s, b)}, 50);
+    EXPECT_TRUE(result.report.IsEmpty()) << result.report.Texts().join(u'|').toStdString();
+    EXPECT_EQ(m_questions, QStringList{u"确实收入50.00元现金吗?"_s});
+    EXPECT_EQ(result.settled, (QVector<int>{0, 1}));
+
+    EXPECT_EQ(valueOf(u"销货明细"_s, u"结帐情况"_s, u"序号=%1"_s.arg(a)).toString(), u"现金"_s);
+    EXPECT_DOUBLE_EQ(line(u"销货明细"_s, b, u"金额"_s), 20);
+    EXPECT_DOUBLE_EQ(valueOf(u"销货单"_s, u"已收金额"_s, u"销货单编码=%1"_s.arg(first)).toDouble(),
+                     30);
+    EXPECT_DOUBLE_EQ(valueOf(u"销货单"_s, u"已收金额"_s, u"销货单编码=%1"_s.arg(second)).toDouble(),
+                     25);
+
+    EXPECT_DOUBLE_EQ(balance(u"现金"_s).toDouble(), 550);
+    EXPECT_DOUBLE_EQ(balance(u"债权"_s).toDouble(), 250);
+    EXPECT_DOUBLE_EQ(balance(u"债务"_s).toDouble(), -200);
+    // The balance row keeps its own texts.
+    EXPECT_EQ(balance(u"收支名称"_s).toString(), u"初始化"_s);
+
+    EXPECT_EQ(journal(u"收"_s), (QVariantList{30.0, 20.0}));
+    EXPECT_EQ(journal(u"支"_s), (QVariantList{0.0, 0.0}));
+    EXPECT_EQ(journal(u"现金"_s), (QVariantList{530.0, 550.0}));
+    EXPECT_EQ(journal(u"收支类别"_s), (QVariantList{u"应收款"_s, u"应收款"_s}));
+    EXPECT_EQ(journal(u"支付方式"_s), (QVariantList{u"现金"_s, u"现金"_s}));
+    EXPECT_EQ(journal(u"收支名称"_s).value(0).toString(), u"销售单[%1]收款:书桌"_s.arg(first));
+    const QVariantList dates = journal(u"日期"_s);
+    ASSERT_EQ(dates.size(), 2);
+    EXPECT_EQ(dates[0], dates[1]);
+    EXPECT_EQ(dates[0].toDateTime(), m_context.now);
+    EXPECT_EQ(count(u"操作记录"_s), 0);
+}
+
+TEST_P(CreditSettlementTest, PayableMovesCashDownAndDebtTowardsZero)
+{
+    if (!ready())
+        return;
+    const qint64 receipt =
+        addRow(u"进货单"_s, u"进货单编码"_s, {{u"应付金额"_s, 80}, {u"已付金额"_s, 0}});
+    const qint64 l = addRow(u"进货明细"_s, u"序号"_s,
+                            {{u"进货单编码"_s, receipt},
+                             {u"产品编码"_s, 7},
+                             {u"产品"_s, u"柜"_s},
+                             {u"数量"_s, 4},
+                             {u"单价"_s, 20},
+                             {u"结帐情况"_s, u"赊帐"_s}});
+    const CCreditSettleResult result = settle(CTradeMode::Payables, {lineOf(u"进货明细"_s, l)}, 80);
+    EXPECT_EQ(m_questions, QStringList{u"确实支出80.00元现金吗?"_s});
+    ASSERT_EQ(result.settled.size(), 1);
+    EXPECT_DOUBLE_EQ(balance(u"现金"_s).toDouble(), 420);
+    EXPECT_DOUBLE_EQ(balance(u"债务"_s).toDouble(), -120);
+    EXPECT_DOUBLE_EQ(balance(u"债权"_s).toDouble(), 300);
+    EXPECT_EQ(journal(u"收"_s), QVariantList{0.0});
+    EXPECT_EQ(journal(u"支"_s), QVariantList{80.0});
+    EXPECT_EQ(journal(u"收支类别"_s), QVariantList{u"付款"_s});
+    EXPECT_EQ(journal(u"收支名称"_s), QVariantList{u"进货单[%1]付款:柜"_s.arg(receipt)});
+    EXPECT_DOUBLE_EQ(valueOf(u"进货单"_s, u"已付金额"_s, u"1=1"_s).toDouble(), 80);
+    EXPECT_DOUBLE_EQ(line(u"进货明细"_s, l, u"金额"_s), 80);
+}
+
+TEST_P(CreditSettlementTest, LinesNoLongerOnCreditAreSkippedAndNoStoresNothing)
+{
+    if (!ready())
+        return;
+    const qint64 sale = addSale(u"2024-3-2"_s, 100, 0);
+    const qint64 a = creditLine(sale, 1, 30);
+    const qint64 b = creditLine(sale, 1, 20);
+    const QVector<CCreditLine> lines = {lineOf(u"销货明细"_s, a), lineOf(u"销货明细"_s, b)};
+
+    EXPECT_FALSE(settle(CTradeMode::Receivables, lines, 50, false).asked);
+    EXPECT_DOUBLE_EQ(balance(u"现金"_s).toDouble(), 500);
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM 销货明细 WHERE 结帐情况='赊帐'"_s).toInt(), 2);
+
+    conn().execute(u"UPDATE 销货明细 SET 结帐情况='现金' WHERE 序号=%1"_s.arg(a));
+    const CCreditSettleResult result = settle(CTradeMode::Receivables, lines, 50);
+    EXPECT_EQ(result.settled, QVector<int>{1});
+    EXPECT_DOUBLE_EQ(balance(u"现金"_s).toDouble(), 520);
+    EXPECT_EQ(journal(u"收"_s), QVariantList{20.0});
+    EXPECT_DOUBLE_EQ(valueOf(u"销货单"_s, u"已收金额"_s, u"1=1"_s).toDouble(), 20);
+
+    // Settled twice: the second time finds nothing on credit.
+    EXPECT_TRUE(settle(CTradeMode::Receivables, lines, 50).settled.isEmpty());
+    EXPECT_EQ(journal(u"收"_s).size(), 1);
+}
+
+TEST_P(CreditSettlementTest, LongDescriptionIsCutOnACharacterBoundary)
+{
+    if (!ready())
+        return;
+    const qint64 sale = addSale(u"2024-3-2"_s, 100, 0);
+    // "销售单[k]收款:" is 14 bytes and the key's digits; the name's two-byte characters
+    // straddle byte 30 for one of the two key lengths.
+    const qint64 l = creditLine(sale, 1, 5, {{u"产品"_s, u"实木书桌椅子沙发组合柜"_s}});
+    settle(CTradeMode::Receivables, {lineOf(u"销货明细"_s, l)}, 5);
+    const QString name = journal(u"收支名称"_s).value(0).toString();
+    EXPECT_LE(text::gbkLength(name), 30);
+    EXPECT_GE(text::gbkLength(name), 29);
+    EXPECT_TRUE(name.startsWith(u"销售单[%1]收款:实木"_s.arg(sale)));
+    EXPECT_FALSE(name.contains(QChar(0xFFFD)));
+}
+
+// Another workstation settles the same line while this one waits for the answer: one posting.
+TEST_P(CreditSettlementTest, ALineSettledElsewhereMeanwhileIsPostedOnce)
+{
+    if (!ready())
+        return;
+    const qint64 sale = addSale(u"2024-3-2"_s, 100, 0);
+    const qint64 a = creditLine(sale, 1, 30);
+    const qint64 b = creditLine(sale, 1, 20);
+    const QVector<CCreditLine> lines = {lineOf(u"销货明细"_s, a), lineOf(u"销货明细"_s, b)};
+    auto otherConnection = other();
+    const CPostingContext otherContext = contextFor(*otherConnection);
+    const CCreditSettleResult mine =
+        SettleCreditLines(m_context, CTradeMode::Receivables, lines, 50, [&](const QString&) {
+            const CCreditSettleResult elsewhere =
+                SettleCreditLines(otherContext, CTradeMode::Receivables, {lines[0]}, 30,
+                                  [](const QString&) { return true; });
+            EXPECT_EQ(elsewhere.settled.size(), 1);
+            return true;
+        });
+    EXPECT_EQ(mine.settled, QVector<int>{1});
+    EXPECT_DOUBLE_EQ(balance(u"现金"_s).toDouble(), 550);
+    EXPECT_DOUBLE_EQ(balance(u"债权"_s).toDouble(), 250);
+    EXPECT_EQ(journal(u"收"_s), (QVariantList{30.0, 20.0}));
+    EXPECT_DOUBLE_EQ(valueOf(u"销货单"_s, u"已收金额"_s, u"1=1"_s).toDouble(), 50);
+}
+
+TEST(CreditSettlement, AmountIsQuantityTimesPriceAsTwoDecimalsShowIt)
+{
+    EXPECT_DOUBLE_EQ(CreditLineAmount({{}, {}, {}, {}, u"3"_s, u"12.347"_s}), 37.04);
+    EXPECT_DOUBLE_EQ(CreditLineAmount({{}, {}, {}, {}, u""_s, u"12"_s}), 0);
+    EXPECT_EQ(CreditSettleQuestion(CTradeMode::Receivables, 37.041), u"确实收入37.04元现金吗?"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, CreditSettlementTest, allEngines(), EngineParamName());
+
+} // namespace
