@@ -244,19 +244,6 @@ void CInventoryDlg::showTotals()
     UpdateData(false);
 }
 
-void CInventoryDlg::markRow(int row)
-{
-    auto number = [&](const char16_t* field) {
-        return fieldtext::LeadingNumber(cellText(row, QString::fromUtf16(field)));
-    };
-    const StockMark mark = InventoryMark(number(u"门店数"), number(u"仓库数"), number(u"库存数"),
-                                         number(u"上期盘存"), number(u"入库数"), number(u"出库数"));
-    if (mark == StockMark::Green)
-        m_grid.SetCellBackColor(row, kNameColumn, kGreen);
-    else if (mark == StockMark::Red)
-        m_grid.SetCellBackColor(row, kNameColumn, kRed);
-}
-
 void CInventoryDlg::FillGrid()
 {
     UpdateData(true);
@@ -288,7 +275,10 @@ void CInventoryDlg::FillGrid()
     // The grid grows once: a row at a time would copy it for every row.
     m_grid.SetRowCount(int(rows.size()) + 1);
     const int stock = columnOf(u"库存数"_s), cost = columnOf(u"成本价"_s),
-              retail = columnOf(u"零售价"_s), issued = columnOf(u"出库金额"_s);
+              retail = columnOf(u"零售价"_s), issued = columnOf(u"出库金额"_s),
+              shop = columnOf(u"门店数"_s), warehouse = columnOf(u"仓库数"_s),
+              opening = columnOf(u"上期盘存"_s), in = columnOf(u"入库数"_s),
+              out = columnOf(u"出库数"_s);
     for (int i = 0; i < rows.size(); ++i) {
         const int r = i + 1;
         m_grid.SetRowHeight(r, 18);
@@ -298,7 +288,10 @@ void CInventoryDlg::FillGrid()
         const CGridRowReader cells(rows[i]);
         auto number = [&](int c) { return c < 0 ? 0.0 : cells.Number(c); };
         m_totals.AddFilled(number(stock), number(cost), number(retail), number(issued));
-        markRow(r);
+        const StockMark mark = InventoryMark(number(shop), number(warehouse), number(stock),
+                                             number(opening), number(in), number(out));
+        if (mark != StockMark::None)
+            m_grid.SetCellBackColor(r, kNameColumn, mark == StockMark::Green ? kGreen : kRed);
     }
     m_nRowCount = m_grid.GetRowCount();
     m_totals.RoundFilled();

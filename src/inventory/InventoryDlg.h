@@ -88,7 +88,6 @@ private:
     bool open(const QString& statement);
     void buildColumns();
     void showTotals();
-    void markRow(int row);
     GridRows rowsForSave() const;
     void moveComposite(CompositeMove move);
     void openPartsEditor(int row);

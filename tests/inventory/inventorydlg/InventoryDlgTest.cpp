@@ -14,6 +14,8 @@
 #include "platform/text/GbkText.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/xlsx/Reader.h"
+#include "purchasing/PurchaseDlg.h"
+#include "purchasing/PurchasingDialogs.h"
 #include "ui/CategoryTreePanel.h"
 #include "ui/DispatchRegistry.h"
 #include "ui/DragTreeCtrl.h"
@@ -701,6 +703,25 @@ TEST_P(InventoryDlgWriteTest, YearEndAsksThenSetsTheOpeningCellsForTheNextSave)
     EXPECT_TRUE(button(dlg, "saveButton")->isEnabled());
     PressButton(&dlg, u"saveButton"_s);
     EXPECT_EQ(figure(desk, u"上期盘存"_s), 12);
+}
+
+TEST_F(InventoryDlgTest, ThePartsEditorOpensOnTheCompositeByClassName)
+{
+    RegisterPurchasingDialogs();
+    QString opened;
+    ui::Dialog::setModalHandler([&](ui::Dialog& d) {
+        if (auto* editor = qobject_cast<CPurchaseDlg*>(&d))
+            opened = editor->m_strDocType + u'|' + editor->m_strProductCode + u'|' +
+                     editor->m_strProductName;
+        return int(ui::IDCANCEL);
+    });
+    DialogMembers members;
+    members.strDocType = u"拆分"_s;
+    members.nMode = 12;
+    members.strTitle = u"柜子(1.8m)"_s;
+    RunRegisteredDialog(u"CPurchaseDlg"_s, nullptr, members);
+    EXPECT_EQ(opened, u"拆分|12|柜子(1.8m)"_s);
+    UnregisterDialog(u"CPurchaseDlg"_s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, InventoryDlgWriteTest, shopEngines(), ShopEngineName());
