@@ -248,51 +248,47 @@ void CInventoryDlg::FillGrid()
 {
     UpdateData(true);
     m_grid.SetRowCount(1);
-    m_filled.Clear();
-    m_storedTexts.clear();
+    forgetFilled();
     m_totals = CInventoryTotals();
-    QVector<QStringList> rows;
-    const bool read = RunGuarded(this, [&] {
-        db::Recordset rs(*theApp.m_pConnection, m_strListed);
-        int shown = 0;
-        for (; !rs.isEOF(); rs.moveNext()) {
-            const int r = int(rows.size()) + 1;
-            const int progress = FillProgress(r);
-            if (progress != shown)
-                ReportProgress(shown = progress);
-            QVector<QVariant> values = RecordValues(rs);
-            rows.append(ListRowTexts(rs, values, m_map, r));
-            m_filled.Remember(rs, std::move(values));
-        }
-    });
-    if (!read)
-        rows.clear();
     QVector<quint32> formats(m_map.Columns(), kCentred);
     for (int c = 1; c < m_map.Columns(); ++c) {
         if (leftAligned(m_strFieldNames.value(m_map.fieldOfColumn[c])))
             formats[c] = kLeft;
     }
-    // The grid grows once: a row at a time would copy it for every row.
-    m_grid.SetRowCount(int(rows.size()) + 1);
     const int stock = columnOf(u"库存数"_s), cost = columnOf(u"成本价"_s),
               retail = columnOf(u"零售价"_s), issued = columnOf(u"出库金额"_s),
               shop = columnOf(u"门店数"_s), warehouse = columnOf(u"仓库数"_s),
               opening = columnOf(u"上期盘存"_s), in = columnOf(u"入库数"_s),
               out = columnOf(u"出库数"_s);
-    for (int i = 0; i < rows.size(); ++i) {
-        const int r = i + 1;
-        m_grid.SetRowHeight(r, 18);
-        m_grid.SetItemTexts(r, 0, rows[i]);
-        for (int c = 1; c < m_map.Columns(); ++c)
-            m_grid.SetItemFormat(r, c, formats[c]);
-        const CGridRowReader cells(rows[i]);
-        auto number = [&](int c) { return c < 0 ? 0.0 : cells.Number(c); };
-        m_totals.AddFilled(number(stock), number(cost), number(retail), number(issued));
-        const StockMark mark = InventoryMark(number(shop), number(warehouse), number(stock),
-                                             number(opening), number(in), number(out));
-        if (mark != StockMark::None)
-            m_grid.SetCellBackColor(r, kNameColumn, mark == StockMark::Green ? kGreen : kRed);
-    }
+    RunGuarded(this, [&] {
+        m_pRecordset = std::make_unique<db::Recordset>(*theApp.m_pConnection, m_strListed);
+        db::Recordset& rs = *m_pRecordset;
+        // The grid grows once, and each cell's text goes straight from the record into it.
+        m_grid.SetRowCount(rs.recordCount() + 1);
+        int r = 0;
+        int shown = 0;
+        for (rs.moveFirst(); !rs.isEOF(); rs.moveNext()) {
+            ++r;
+            const int progress = FillProgress(r);
+            if (progress != shown)
+                ReportProgress(shown = progress);
+            m_grid.SetRowHeight(r, 18);
+            m_grid.SetItemText(r, 0, QString::number(r));
+            for (int c = 1; c < m_map.Columns(); ++c) {
+                m_grid.SetItemText(r, c, fieldtext::FieldText(rs, m_map.fieldOfColumn[c] - 1));
+                m_grid.SetItemFormat(r, c, formats[c]);
+            }
+            auto number = [&](int c) {
+                return c < 0 ? 0.0 : fieldtext::LeadingNumber(m_grid.GetItemText(r, c));
+            };
+            m_totals.AddFilled(number(stock), number(cost), number(retail), number(issued));
+            const StockMark mark = InventoryMark(number(shop), number(warehouse), number(stock),
+                                                 number(opening), number(in), number(out));
+            if (mark != StockMark::None)
+                m_grid.SetCellBackColor(r, kNameColumn, mark == StockMark::Green ? kGreen : kRed);
+        }
+        m_grid.SetRowCount(r + 1);
+    });
     m_nRowCount = m_grid.GetRowCount();
     m_totals.RoundFilled();
     m_grid.UpdateScrollBars();
@@ -331,24 +327,22 @@ void CInventoryDlg::OnSearch()
         return;
     const CSearchTerms terms = SplitSearchText(m_strSearch);
     m_totals.StartSearch();
-    m_filled.Clear();
-    m_storedTexts.clear();
+    forgetFilled();
     QVector<QStringList> rows;
     const bool read = RunGuarded(this, [&] {
-        db::Recordset rs(*theApp.m_pConnection, m_strListed);
+        m_pRecordset = std::make_unique<db::Recordset>(*theApp.m_pConnection, m_strListed);
+        db::Recordset& rs = *m_pRecordset;
         const int stock = rs.fieldIndex(u"库存数"_s), cost = rs.fieldIndex(u"成本价"_s),
                   retail = rs.fieldIndex(u"零售价"_s);
         auto number = [&](int field) {
             return field < 0 ? 0.0 : fieldtext::LeadingNumber(fieldtext::FieldText(rs, field));
         };
-        for (; !rs.isEOF(); rs.moveNext()) {
-            QVector<QVariant> values = RecordValues(rs);
-            QStringList texts = ListRowTexts(rs, values, m_map, int(rows.size()) + 1);
+        for (rs.moveFirst(); !rs.isEOF(); rs.moveNext()) {
+            QStringList texts = ListRowTexts(rs, m_map, int(rows.size()) + 1);
             if (!RowMatches(texts.mid(1), terms))
                 continue;
             m_totals.AddSearched(number(stock), number(cost), number(retail));
             rows.append(std::move(texts));
-            m_filled.Remember(rs, std::move(values));
         }
     });
     if (!read)
@@ -388,15 +382,35 @@ void CInventoryDlg::OnGridClick(int row, int column)
     m_ui->combineButton->setEnabled(true);
 }
 
-GridRows CInventoryDlg::rowsForSave() const
+void CInventoryDlg::forgetFilled()
 {
+    m_filled.Clear();
+    m_bFilledRead = false;
+    m_storedTexts.clear();
+}
+
+CFilledRecords& CInventoryDlg::filled()
+{
+    // The list's recordset holds the values as they were read; they are taken over when a
+    // write first needs them, so that a fill makes no value it only shows.
+    if (!m_bFilledRead && m_pRecordset) {
+        for (m_pRecordset->moveFirst(); !m_pRecordset->isEOF(); m_pRecordset->moveNext())
+            m_filled.Remember(*m_pRecordset);
+    }
+    m_bFilledRead = true;
+    return m_filled;
+}
+
+GridRows CInventoryDlg::rowsForSave()
+{
+    const CFilledRecords& remembered = filled();
     GridRows rows;
     for (int r = 1; r < m_grid.GetRowCount(); ++r) {
         QStringList row;
         for (int c = 0; c < m_map.Columns(); ++c)
             row.append(m_grid.GetItemText(r, c));
         // A cell that still shows what an operation stored goes as the stored value shows.
-        const QVector<QVariant>* stored = m_filled.Find(row.value(1).trimmed());
+        const QVector<QVariant>* stored = remembered.Find(row.value(1).trimmed());
         for (int c = 1; stored && c < m_map.Columns(); ++c) {
             const auto found = m_storedTexts.constFind({r, c});
             if (found == m_storedTexts.constEnd() || found.value() != row[c])
@@ -417,7 +431,7 @@ void CInventoryDlg::OnSave()
     bar->show();
     CReport report;
     RunGuarded(this, [&] {
-        SaveInventoryRows(PostingContextFromApp(), m_strListed, rows, m_filled, report,
+        SaveInventoryRows(PostingContextFromApp(), m_strListed, rows, filled(), report,
                           [bar](int row) { bar->setValue(row); });
     });
     bar->hide();
@@ -517,7 +531,7 @@ void CInventoryDlg::OnStatistics()
     // The operator's edits go in the same transaction.
     GridRows edited = rowsForSave();
     CGridWriteBack writer(*run.context.connection, m_strListed, InventoryWriteBackOptions());
-    run.alsoWrite = [&] { writer.Write(edited, m_filled); };
+    run.alsoWrite = [&] { writer.Write(edited, filled()); };
     QProgressBar* bar = m_ui->progress;
     bar->setRange(1, std::max(1, m_nRowCount));
     bar->show();
@@ -534,7 +548,7 @@ void CInventoryDlg::OnStatistics()
         ShowReport(this, report);
         return;
     }
-    writer.Apply(edited, m_filled);
+    writer.Apply(edited, filled());
 
     // The cells show what was stored; the list remembers the stored values, so that a later
     // 保存 leaves them alone unless the operator edits them.
@@ -560,8 +574,8 @@ void CInventoryDlg::OnStatistics()
         const QString texts[] = {c->in,      c->out,          c->amount,
                                  c->opening, c->warehouseQty, c->stockQty};
         const QString key = m_grid.GetItemText(r, 1).trimmed();
-        const QVector<QVariant>* filled = m_filled.Find(key);
-        QVector<QVariant> values = filled ? *filled : QVector<QVariant>();
+        const QVector<QVariant>* before = filled().Find(key);
+        QVector<QVariant> values = before ? *before : QVector<QVariant>();
         const auto now = stored.constFind(ProductCodeOf(key).value_or(0));
         for (int k = 0; k < columns.size(); ++k) {
             const int column = columnOf(columns[k]);
@@ -570,10 +584,10 @@ void CInventoryDlg::OnStatistics()
             m_grid.SetItemText(r, column, texts[k]);
             m_storedTexts.insert({r, column}, texts[k]);
             const int field = m_map.fieldOfColumn[column] - 1;
-            if (filled && now != stored.constEnd() && field < values.size())
+            if (before && now != stored.constEnd() && field < values.size())
                 values[field] = now.value().value(k);
         }
-        if (filled)
+        if (before)
             m_filled.Remember(key, values);
         m_grid.SetCellBackColor(r, kNameColumn, c->agrees ? kGrey : kGreen);
     }
@@ -653,8 +667,8 @@ void CInventoryDlg::moveComposite(CompositeMove move)
     if (counts) {
         // Both cells show the whole part of the new counts; the list remembers the exact ones.
         const QString key = m_grid.GetItemText(row, 1).trimmed();
-        const QVector<QVariant>* filled = m_filled.Find(key);
-        QVector<QVariant> values = filled ? *filled : QVector<QVariant>();
+        const QVector<QVariant>* before = filled().Find(key);
+        QVector<QVariant> values = before ? *before : QVector<QVariant>();
         const std::pair<QString, double> cells[] = {{u"库存数"_s, counts->stockQty},
                                                     {u"仓库数"_s, counts->warehouseQty}};
         for (const auto& [name, value] : cells) {
@@ -668,7 +682,7 @@ void CInventoryDlg::moveComposite(CompositeMove move)
             if (field < values.size())
                 values[field] = value;
         }
-        if (filled)
+        if (before)
             m_filled.Remember(key, values);
         m_grid.viewport()->update();
     }

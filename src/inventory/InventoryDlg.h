@@ -19,6 +19,9 @@ namespace Ui {
 class CInventoryDlg;
 }
 class CCategoryTreePanel;
+namespace db {
+class Recordset;
+}
 class QTreeWidgetItem;
 
 // 库存管理: the products an operator may see with their counts, totals and marks; narrowed by
@@ -88,7 +91,9 @@ private:
     bool open(const QString& statement);
     void buildColumns();
     void showTotals();
-    GridRows rowsForSave() const;
+    GridRows rowsForSave();
+    void forgetFilled();
+    CFilledRecords& filled();
     void moveComposite(CompositeMove move);
     void openPartsEditor(int row);
     void paintLogo();
@@ -96,7 +101,9 @@ private:
 
     std::unique_ptr<Ui::CInventoryDlg> m_ui;
     CCategoryTreePanel* m_categories = nullptr;
+    std::unique_ptr<db::Recordset> m_pRecordset; // the listed products as read
     CFilledRecords m_filled;
+    bool m_bFilledRead = false;
     // Cells an operation set after the fill from what it stored: a save leaves them alone while
     // they still show that text. By row and grid column.
     QHash<QPair<int, int>, QString> m_storedTexts;
