@@ -9,15 +9,10 @@
 //               against the same SELECT stepped by hand with the same text conversion.
 // The ratios are printed at the end.
 
-#include "../support/BenchSupport.h"
-#include "core/Globals.h"
-#include "core/MervantaApp.h"
-#include "core/Rights.h"
+#include "InventoryShop.h"
 #include "inventory/InventoryDlg.h"
 #include "inventory/rules/StockStatistics.h"
 #include "inventory/rules/YearEndStock.h"
-#include "platform/clock/Clock.h"
-#include "platform/db/Connection.h"
 #include "platform/ui/TestMode.h"
 #include "ui/Progress.h"
 #include "ui/ShowReport.h"
@@ -44,62 +39,24 @@ const QDate kToday(2024, 12, 20);
 
 QString makeDatabase()
 {
-    QString path;
-    sqlite3* db = bench::newShopDatabase(u"ERP.db"_s, &path);
-    exec(db, "BEGIN IMMEDIATE");
-    sqlite3_stmt* product = nullptr;
-    check(sqlite3_prepare_v2(db,
-                             "INSERT INTO 产品 (产品编码,产品类别,产品名称,规格型号,单位,仓库数,"
-                             "门店数,库存数,成本价,零售价,仓库代号,序号) VALUES (?,'一号仓沙发',"
-                             "?,'1.8m','张',100,0,100,50,80,'001',?)",
-                             -1, &product, nullptr),
-          db);
-    for (int p = 1; p <= kProducts; ++p) {
-        const std::string name = "布艺沙发" + std::to_string(p);
-        sqlite3_bind_int(product, 1, p);
-        sqlite3_bind_text(product, 2, name.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(product, 3, p);
-        check(sqlite3_step(product), db);
-        sqlite3_reset(product);
-    }
-    sqlite3_finalize(product);
-    sqlite3_stmt* move = nullptr;
-    check(sqlite3_prepare_v2(db,
-                             "INSERT INTO 出入库明细 (出入库单编码,日期,产品编码,产品类别,产品名称,"
-                             "数量,单位,理由,出入库,内部调整,仓库名称,仓库代号,单价) VALUES "
-                             "(0,?,?,'一号仓沙发','布艺沙发',?,'张',?,?,'否','一号仓','001',?)",
-                             -1, &move, nullptr),
-          db);
-    const QDate first(2022, 1, 1);
-    const int days = int(first.daysTo(kToday)) + 1;
-    for (int i = 0; i < kMovements; ++i) {
-        const int code = 1 + (i * 7 + i / kProducts) % kProducts;
-        const QDate day = first.addDays(qint64(i) * days / kMovements);
-        const std::string date = day.toString(u"yyyy-MM-dd 00:00:00"_s).toStdString();
-        const bool in = i % 3 != 0;
-        sqlite3_bind_text(move, 1, date.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(move, 2, code);
-        sqlite3_bind_double(move, 3, 1 + i % 5);
-        sqlite3_bind_text(move, 4, in ? "入库" : "出库", -1, SQLITE_STATIC);
-        sqlite3_bind_text(move, 5, in ? "入库" : "出库", -1, SQLITE_STATIC);
-        sqlite3_bind_double(move, 6, 10 + i % 7);
-        check(sqlite3_step(move), db);
-        sqlite3_reset(move);
-    }
-    sqlite3_finalize(move);
-    // Documents of every kind the year-end goes through, half of them settled.
-    for (const char* sql :
-         {"INSERT INTO 进货单 (进货日期,应付金额,已付金额) VALUES ('2023-05-01 00:00:00',10,10)",
-          "INSERT INTO 进货单 (进货日期,应付金额,已付金额) VALUES ('2023-05-01 00:00:00',10,5)",
-          "INSERT INTO 销货单 (销货日期,应收金额,已收金额) VALUES ('2023-05-01 00:00:00',10,10)",
-          "INSERT INTO 销货单 (销货日期,应收金额,已收金额) VALUES ('2023-05-01 00:00:00',10,5)",
-          "INSERT INTO 出入库单 (日期) VALUES ('2023-05-01 00:00:00')"}) {
-        for (int k = 0; k < 1000; ++k)
-            exec(db, sql);
-    }
-    exec(db, "COMMIT");
-    sqlite3_close_v2(db);
-    return path;
+    return bench::makeStockShop(
+        u"ERP.db"_s, kProducts, kMovements, kToday,
+        [](int i) { return 1 + (i * 7 + i / kProducts) % kProducts; },
+        [](sqlite3* db) {
+            // Documents of every kind the year-end goes through, half of them settled.
+            for (const char* sql : {"INSERT INTO 进货单 (进货日期,应付金额,已付金额) VALUES "
+                                    "('2023-05-01 00:00:00',10,10)",
+                                    "INSERT INTO 进货单 (进货日期,应付金额,已付金额) VALUES "
+                                    "('2023-05-01 00:00:00',10,5)",
+                                    "INSERT INTO 销货单 (销货日期,应收金额,已收金额) VALUES "
+                                    "('2023-05-01 00:00:00',10,10)",
+                                    "INSERT INTO 销货单 (销货日期,应收金额,已收金额) VALUES "
+                                    "('2023-05-01 00:00:00',10,5)",
+                                    "INSERT INTO 出入库单 (日期) VALUES ('2023-05-01 00:00:00')"}) {
+                for (int k = 0; k < 1000; ++k)
+                    exec(db, sql);
+            }
+        });
 }
 
 const QString& shopDatabase()
@@ -110,17 +67,7 @@ const QString& shopDatabase()
 
 void logIn(const QString& database)
 {
-    theApp.m_pConnection.reset();
-    theApp.m_pConnection = db::Connection::openSqlite(database);
-    theApp.m_strAppFolder = bench::runFolder().path() + u'/';
-    theApp.m_strDataFolder = theApp.m_strAppFolder;
-    theApp.m_strOperator = u"张三"_s;
-    theApp.m_bSimpleEdition = 0;
-    g_nUserRights = RIGHTS_ADMIN;
-    g_nWarehouseCount = 1;
-    g_strWarehouseNames[0] = u"一号仓"_s;
-    g_strWarehouseCodes[0] = u"001"_s;
-    platform::Clock::setFixedNow(QDateTime(kToday, QTime(9, 0)));
+    bench::logInToShop(database, kToday);
 }
 
 sqlite3* openRaw(const QString& database)
