@@ -342,6 +342,8 @@ TEST_F(InventoryDlgTest, MarksTotalsFiltersAndSearch)
     }
     EXPECT_EQ(edit(dlg, "costEdit")->text(), u"8.04"_s);
     EXPECT_EQ(edit(dlg, "quantityEdit")->text(), u"6"_s);
+    // Found rows carry no mark left over from the row that stood there before.
+    EXPECT_FALSE(grid.GetCellBackColor(2, 3).isValid());
     EXPECT_EQ(edit(dlg, "amountEdit")->text(), u"1.23"_s);
 
     // Clicks prepare an AND search of the last two cells clicked.
