@@ -37,12 +37,15 @@ constexpr int kProducts = 100000;
 constexpr int kMovements = 1000000;
 const QDate kToday(2024, 12, 20);
 
+int productOf(int movement)
+{
+    return 1 + (movement * 7 + movement / kProducts) % kProducts;
+}
+
 QString makeDatabase()
 {
     return bench::makeStockShop(
-        u"ERP.db"_s, kProducts, kMovements, kToday,
-        [](int i) { return 1 + (i * 7 + i / kProducts) % kProducts; },
-        [](sqlite3* db) {
+        u"ERP.db"_s, kProducts, kMovements, kToday, productOf, [](sqlite3* db) {
             // Documents of every kind the year-end goes through, half of them settled.
             for (const char* sql : {"INSERT INTO 进货单 (进货日期,应付金额,已付金额) VALUES "
                                     "('2023-05-01 00:00:00',10,10)",
@@ -208,6 +211,11 @@ BENCHMARK(BM_OpenRaw)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
+namespace bench {
+bool registerServerBenchmarks(int products, int movements, const std::function<int(int)>& codeOf);
+void dropServerShop();
+} // namespace bench
+
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -219,15 +227,20 @@ int main(int argc, char** argv)
     // Nothing modal may wait for an answer in a measurement.
     ui::setTestMode(true);
     benchmark::Initialize(&argc, argv);
+    const bool server = bench::registerServerBenchmarks(kProducts, kMovements, productOf);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
     const std::pair<const char*, const char*> pairs[] = {
         {"BM_StatisticsProgram", "BM_StatisticsRaw"},
         {"BM_YearEndProgram/iterations:3", "BM_YearEndRaw/iterations:3"},
-        {"BM_OpenDialog", "BM_OpenRaw"}};
+        {"BM_OpenDialog", "BM_OpenRaw"},
+        {"BM_PgStatisticsProgram", "BM_PgStatisticsRaw"},
+        {"BM_PgYearEndProgram/iterations:2", "BM_PgYearEndRaw/iterations:2"}};
     for (const auto& [own, raw] : pairs)
         reporter.PrintRatio(own, raw, 32);
     theApp.m_pConnection.reset();
+    if (server)
+        bench::dropServerShop();
     return 0;
 }

@@ -16,6 +16,31 @@
 
 namespace bench {
 
+// Movement i of a shop: spread evenly over the days from 1 January 2022 to today, of product
+// codeOf(i), every third one a stock-out.
+struct CShopMovement
+{
+    QString date;
+    int code = 0;
+    double quantity = 0;
+    const char* direction = "";
+    double price = 0;
+};
+inline CShopMovement shopMovement(int i, int movements, const QDate& today,
+                                  const std::function<int(int)>& codeOf)
+{
+    const QDate first(2022, 1, 1);
+    const qint64 days = first.daysTo(today) + 1;
+    CShopMovement m;
+    m.date =
+        first.addDays(qint64(i) * days / movements).toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
+    m.code = codeOf(i);
+    m.quantity = 1 + i % 5;
+    m.direction = i % 3 != 0 ? "入库" : "出库";
+    m.price = 10 + i % 7;
+    return m;
+}
+
 // Products 1..products (布艺沙发n, 1.8m, 仓库数 100, 成本价 50, 零售价 80, warehouse 001) and
 // movements spread evenly over the days from 1 January 2022 to today, movement i of product
 // codeOf(i), every third one a stock-out; `more` adds rows in the same transaction.
@@ -50,18 +75,15 @@ inline QString makeStockShop(const QString& name, int products, int movements, c
                              "(0,?,?,'一号仓沙发','布艺沙发',?,'张',?,?,'否','一号仓','001',?)",
                              -1, &move, nullptr),
           db);
-    const QDate first(2022, 1, 1);
-    const int days = int(first.daysTo(today)) + 1;
     for (int i = 0; i < movements; ++i) {
-        const QDate day = first.addDays(qint64(i) * days / movements);
-        const std::string date = day.toString(u"yyyy-MM-dd 00:00:00"_s).toStdString();
-        const bool in = i % 3 != 0;
+        const CShopMovement m = shopMovement(i, movements, today, codeOf);
+        const std::string date = m.date.toStdString();
         sqlite3_bind_text(move, 1, date.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(move, 2, codeOf(i));
-        sqlite3_bind_double(move, 3, 1 + i % 5);
-        sqlite3_bind_text(move, 4, in ? "入库" : "出库", -1, SQLITE_STATIC);
-        sqlite3_bind_text(move, 5, in ? "入库" : "出库", -1, SQLITE_STATIC);
-        sqlite3_bind_double(move, 6, 10 + i % 7);
+        sqlite3_bind_int(move, 2, m.code);
+        sqlite3_bind_double(move, 3, m.quantity);
+        sqlite3_bind_text(move, 4, m.direction, -1, SQLITE_STATIC);
+        sqlite3_bind_text(move, 5, m.direction, -1, SQLITE_STATIC);
+        sqlite3_bind_double(move, 6, m.price);
         check(sqlite3_step(move), db);
         sqlite3_reset(move);
     }
@@ -73,13 +95,10 @@ inline QString makeStockShop(const QString& name, int products, int movements, c
     return path;
 }
 
-// theApp on the database with the administrator logged in, one warehouse 001 一号仓, the clock
-// on today.
-inline void logInToShop(const QString& database, const QDate& today)
+// theApp as the administrator's run holds it: one warehouse 001 一号仓, the clock on today.
+inline void setShopGlobals(const QDate& today)
 {
     using namespace Qt::StringLiterals;
-    theApp.m_pConnection.reset();
-    theApp.m_pConnection = db::Connection::openSqlite(database);
     theApp.m_strAppFolder = runFolder().path() + u'/';
     theApp.m_strDataFolder = theApp.m_strAppFolder;
     theApp.m_strOperator = u"张三"_s;
@@ -89,6 +108,14 @@ inline void logInToShop(const QString& database, const QDate& today)
     g_strWarehouseNames[0] = u"一号仓"_s;
     g_strWarehouseCodes[0] = u"001"_s;
     platform::Clock::setFixedNow(QDateTime(today, QTime(9, 0)));
+}
+
+// The same with theApp on the SQLite database.
+inline void logInToShop(const QString& database, const QDate& today)
+{
+    theApp.m_pConnection.reset();
+    theApp.m_pConnection = db::Connection::openSqlite(database);
+    setShopGlobals(today);
 }
 
 } // namespace bench
