@@ -260,7 +260,7 @@ void CInventoryDlg::FillGrid()
               shop = columnOf(u"门店数"_s), warehouse = columnOf(u"仓库数"_s),
               opening = columnOf(u"上期盘存"_s), in = columnOf(u"入库数"_s),
               out = columnOf(u"出库数"_s);
-    RunGuarded(this, [&] {
+    const bool read = RunGuarded(this, [&] {
         m_pRecordset = std::make_unique<db::Recordset>(*theApp.m_pConnection, m_strListed);
         db::Recordset& rs = *m_pRecordset;
         // The grid grows once, and each cell's text goes straight from the record into it.
@@ -289,6 +289,12 @@ void CInventoryDlg::FillGrid()
         }
         m_grid.SetRowCount(r + 1);
     });
+    if (!read) {
+        // A list that could not be read shows nothing rather than part of it.
+        m_pRecordset.reset();
+        m_grid.SetRowCount(1);
+        m_totals = CInventoryTotals();
+    }
     m_nRowCount = m_grid.GetRowCount();
     m_totals.RoundFilled();
     m_grid.UpdateScrollBars();
