@@ -8,7 +8,7 @@
 //            against a plain read of its rows.
 // The ratios are printed at the end.
 
-#include "../support/BenchSupport.h"
+#include "InventoryShop.h"
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
 #include "core/ProgramFolder.h"
@@ -45,52 +45,10 @@ const QDate kToday(2024, 12, 20);
 
 QString makeDatabase()
 {
-    QString path;
-    sqlite3* db = bench::newShopDatabase(u"ERP.db"_s, &path);
-    exec(db, "BEGIN IMMEDIATE");
-    sqlite3_stmt* product = nullptr;
-    check(sqlite3_prepare_v2(db,
-                             "INSERT INTO 产品 (产品编码,产品类别,产品名称,单位,仓库数,门店数,"
-                             "库存数,仓库代号,序号) VALUES (?,'一号仓沙发',?,'张',100,0,100,"
-                             "'001',?)",
-                             -1, &product, nullptr),
-          db);
-    for (int p = 1; p <= kProducts; ++p) {
-        const std::string name = "布艺沙发" + std::to_string(p);
-        sqlite3_bind_int(product, 1, p);
-        sqlite3_bind_text(product, 2, name.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(product, 3, p);
-        check(sqlite3_step(product), db);
-        sqlite3_reset(product);
-    }
-    sqlite3_finalize(product);
-    sqlite3_stmt* move = nullptr;
-    check(sqlite3_prepare_v2(db,
-                             "INSERT INTO 出入库明细 (出入库单编码,日期,产品编码,产品类别,产品名称,"
-                             "数量,单位,理由,出入库,内部调整,仓库名称,仓库代号) VALUES "
-                             "(0,?,?,'一号仓沙发','布艺沙发',?,'张',?,?,'否','一号仓','001')",
-                             -1, &move, nullptr),
-          db);
-    const QDate first(2022, 1, 1);
-    const int days = int(first.daysTo(kToday)) + 1;
-    for (int i = 0; i < kMovements; ++i) {
-        // Every tenth movement is the big product's; the rest spread over the others.
-        const int code = i % 10 == 0 ? kBigProduct : 2 + (i / 10 * 7 + i) % (kProducts - 1);
-        const QDate day = first.addDays(qint64(i) * days / kMovements);
-        const std::string date = day.toString(u"yyyy-MM-dd 00:00:00"_s).toStdString();
-        const bool in = i % 3 != 0;
-        sqlite3_bind_text(move, 1, date.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(move, 2, code);
-        sqlite3_bind_double(move, 3, 1 + i % 5);
-        sqlite3_bind_text(move, 4, in ? "入库" : "出库", -1, SQLITE_STATIC);
-        sqlite3_bind_text(move, 5, in ? "入库" : "出库", -1, SQLITE_STATIC);
-        check(sqlite3_step(move), db);
-        sqlite3_reset(move);
-    }
-    sqlite3_finalize(move);
-    exec(db, "COMMIT");
-    sqlite3_close_v2(db);
-    return path;
+    // Every tenth movement is the big product's; the rest spread over the others.
+    return bench::makeStockShop(u"ERP.db"_s, kProducts, kMovements, kToday, [](int i) {
+        return i % 10 == 0 ? kBigProduct : 2 + (i / 10 * 7 + i) % (kProducts - 1);
+    });
 }
 
 const QString& shopDatabase()
@@ -102,16 +60,7 @@ const QString& shopDatabase()
 void logIn()
 {
     if (!theApp.m_pConnection)
-        theApp.m_pConnection = db::Connection::openSqlite(shopDatabase());
-    theApp.m_strAppFolder = bench::runFolder().path() + u'/';
-    theApp.m_strDataFolder = theApp.m_strAppFolder;
-    theApp.m_strOperator = u"张三"_s;
-    theApp.m_bSimpleEdition = 0;
-    g_nUserRights = RIGHTS_ADMIN;
-    g_nWarehouseCount = 1;
-    g_strWarehouseNames[0] = u"一号仓"_s;
-    g_strWarehouseCodes[0] = u"001"_s;
-    platform::Clock::setFixedNow(QDateTime(kToday, QTime(9, 0)));
+        bench::logInToShop(shopDatabase(), kToday);
 }
 
 sqlite3* openRaw()

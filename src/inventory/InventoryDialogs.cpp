@@ -1,5 +1,6 @@
 #include "inventory/InventoryDialogs.h"
 
+#include "inventory/InventoryDlg.h"
 #include "inventory/StockQueryDlg.h"
 #include "inventory/StockSlipDlg.h"
 #include "ui/DispatchRegistry.h"
@@ -10,4 +11,5 @@ void RegisterInventoryDialogs()
 {
     RegisterDialog(u"CStockSlipDlg"_s, MakeDialogFactory<CStockSlipDlg>());
     RegisterDialog(u"CStockQueryDlg"_s, MakeDialogFactory<CStockQueryDlg>());
+    RegisterDialog(u"CInventoryDlg"_s, MakeDialogFactory<CInventoryDlg>());
 }

@@ -178,13 +178,18 @@ QStringList RowByPosition(const QStringList& gridRow, const CColumnMap& map)
     return row;
 }
 
-bool SaveInventoryRows(const CPostingContext& context, const QString& statement, GridRows& rows,
-                       CFilledRecords& filled, CReport& report, const ProgressFn& progress)
+CWriteBackOptions InventoryWriteBackOptions()
 {
     CWriteBackOptions options;
     options.addRows = false;
     options.skipFields = {u"图片"_s};
-    CGridWriteBack writer(context.Db(), statement, options);
+    return options;
+}
+
+bool SaveInventoryRows(const CPostingContext& context, const QString& statement, GridRows& rows,
+                       CFilledRecords& filled, CReport& report, const ProgressFn& progress)
+{
+    CGridWriteBack writer(context.Db(), statement, InventoryWriteBackOptions());
     try {
         db::Transaction transaction(context.Db());
         writer.Write(rows, filled, progress);

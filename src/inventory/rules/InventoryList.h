@@ -1,6 +1,7 @@
 #pragma once
 
 #include "posting/GridRows.h"
+#include "posting/GridWriteBack.h"
 #include "posting/ListColumns.h"
 #include "posting/PostingContext.h"
 
@@ -77,12 +78,14 @@ struct CInventoryExport
 CInventoryExport InventoryExportRows(const QStringList& fieldNames, const CColumnMap& map,
                                      const GridRows& rows);
 
-class CFilledRecords;
 class CReport;
 
 // A list row in the list's column order turned into the order of 产品's positions ([p] the p-th
 // column), as the write-back reads it.
 QStringList RowByPosition(const QStringList& gridRow, const CColumnMap& map);
+
+// How the list's cells go back to 产品: rows matched by 产品编码, none added, 图片 never written.
+CWriteBackOptions InventoryWriteBackOptions();
 
 // 保存: in one transaction the cells edited since the fill (rows in position order, matched by
 // 产品编码), a cell changed meanwhile elsewhere refusing the save, a row without a 产品编码

@@ -439,7 +439,11 @@ bool DeleteMovement(db::Connection& connection, const QString& key)
 
 QVector<int> MovementPrintWidths(const QString& dataFolder, const QVector<int>& screenWidths)
 {
-    const QString path = dataFolder + u"打印出入库查询列表宽.txt"_s;
+    return PrintWidthsFromFile(dataFolder + u"打印出入库查询列表宽.txt"_s, screenWidths);
+}
+
+QVector<int> PrintWidthsFromFile(const QString& path, const QVector<int>& screenWidths)
+{
     bool ok = false;
     const QStringList lines = text::readLines(path, &ok);
     if (!ok) {

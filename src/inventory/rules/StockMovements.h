@@ -147,8 +147,10 @@ bool SaveMovementRows(const CPostingContext& context, const QString& statement, 
 // 删除 of one movement by its 序号; nothing is recomputed. false when no movement has the key.
 bool DeleteMovement(db::Connection& connection, const QString& key);
 
-// The widths a print of the list uses: those of 打印出入库查询列表宽.txt in the data folder where
-// it has a line, else the screen's; a missing file is written from the screen widths.
+// The widths a print of a list uses: those of its print-width file where it has a line, else the
+// screen's; a missing file is written from the screen widths ("%d" a line).
+QVector<int> PrintWidthsFromFile(const QString& path, const QVector<int>& screenWidths);
+// The same with 打印出入库查询列表宽.txt of the data folder.
 QVector<int> MovementPrintWidths(const QString& dataFolder, const QVector<int>& screenWidths);
 // Closing keeps the screen widths in 出入库查询列表宽.txt of the program folder ("%d\r\n").
 bool StoreMovementListWidths(const QString& appFolder, const QVector<int>& widths);
