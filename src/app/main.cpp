@@ -1,5 +1,6 @@
 #include "core/MervantaApp.h"
 #include "costing/CostingDialogs.h"
+#include "documents/DocumentDialogs.h"
 #include "finance/FinanceDialogs.h"
 #include "inventory/InventoryDialogs.h"
 #include "masterdata/MasterdataDialogs.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv)
     RegisterInventoryDialogs();
     RegisterSalesDialogs();
     RegisterWorkshopDialogs();
+    RegisterDocumentDialogs();
     startup::SetMainWindowFactory(
         [] { return new CMainFrame(FrameEnvFromApp([] { QCoreApplication::quit(); })); });
 
