@@ -405,8 +405,7 @@ void CDocumentQueryDlg::FillDetailGrid()
         }
     }
     m_nLineRowCount = grid.GetRowCount();
-    m_editedLineCells.clear();
-    grid.SetFocusCell(-1, -1);
+    ForgetSelectedLine();
     m_dQuantityTotal = Cents(quantityTotal);
     m_dAmountTotal = Cents(amountTotal);
     grid.UpdateScrollBars();
@@ -427,8 +426,15 @@ void CDocumentQueryDlg::AfterQuery(bool hideCommands)
     EnableButtons({kSettle, kSettlePart}, false);
     if (hideCommands)
         ShowButtons({kReturn, kPartialReturn, kPrice, kApprove}, false);
-    else
-        EnableButtons({kPrice, kApprove}, false);
+}
+
+void CDocumentQueryDlg::ForgetSelectedLine()
+{
+    // The refilled list holds other lines: the commands on a line wait for the next click.
+    m_nSelectedLine = 0;
+    m_editedLineCells.clear();
+    m_gridLines.SetFocusCell(-1, -1);
+    EnableButtons({kReturn, kPartialReturn, kPrice, kApprove}, false);
 }
 
 void CDocumentQueryDlg::RefreshLists()
@@ -623,8 +629,7 @@ void CDocumentQueryDlg::OnOK()
             m_dBalance += fieldtext::LeadingNumber(lineRows[i].value(amountColumn));
     }
     m_nLineRowCount = m_gridLines.GetRowCount();
-    m_editedLineCells.clear();
-    m_gridLines.SetFocusCell(-1, -1);
+    ForgetSelectedLine();
     m_gridLines.UpdateScrollBars();
     m_gridLines.viewport()->update();
     UpdateData(false);

@@ -118,6 +118,7 @@ private:
     void EnableButtons(std::initializer_list<int> ids, bool enabled);
     // Every query refills the lists, so the settle buttons no longer stand for a listed document.
     void AfterQuery(bool hideCommands);
+    void ForgetSelectedLine();
     void OnCellEdited(bool header, int row, int column);
     void DeleteOrderLine();
     void SaveOrderCells();

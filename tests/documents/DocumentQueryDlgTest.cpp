@@ -406,7 +406,9 @@ TEST_P(DocumentQueryDlgTest, RecentDaysCreditAndPartnerQueries)
     CDocumentQueryDlg dlg;
     openQuery(dlg, u"销售单查询"_s, u"销货单"_s);
     clickDocument(dlg, quoted);
+    clickLine(dlg, 1);
     ASSERT_TRUE(button(dlg, 1092)->isEnabled());
+    ASSERT_TRUE(button(dlg, 1088)->isEnabled());
 
     // 只显示 7 天: from six days ago at midnight, whatever the range boxes say; the lines of
     // the first listed document.
@@ -415,7 +417,10 @@ TEST_P(DocumentQueryDlgTest, RecentDaysCreditAndPartnerQueries)
     PressButton(&dlg, u"recentCheck"_s);
     EXPECT_EQ(listedKeys(dlg), (QStringList{recentKey, quotedKey}));
     EXPECT_EQ(lineSlot(dlg, 2), QStringList{recentKey});
-    EXPECT_FALSE(button(dlg, 1092)->isEnabled()); // the clicked document is no longer shown
+    // The clicked document and line are no longer what the lists show.
+    EXPECT_FALSE(button(dlg, 1092)->isEnabled());
+    EXPECT_FALSE(button(dlg, 1088)->isEnabled());
+    EXPECT_EQ(dlg.SelectedLineKey(), 0);
     edit(dlg, 1090)->setText(u"8"_s);
     PressButton(&dlg, u"recentCheck"_s); // unchecks: every date again
     EXPECT_EQ(listedKeys(dlg), (QStringList{oldKey, recentKey, quotedKey}));
