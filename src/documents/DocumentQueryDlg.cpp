@@ -344,6 +344,30 @@ void CDocumentQueryDlg::FillDocumentGrid()
 void CDocumentQueryDlg::FillDetailGrid()
 {
     UpdateData(true, true);
+    // What each column is, decided once for the whole fill.
+    enum class Role { Plain, Quantity, Price, Amount, Tint };
+    QVector<Role> roles(m_nLineFieldCount + 1, Role::Plain);
+    QVector<quint32> formats(m_nLineFieldCount + 1, kCentred);
+    QVector<int> tinted; // the columns a tint shows on (a hidden column shows none)
+    for (int c = 1; c <= m_nLineFieldCount; ++c) {
+        const int slot = m_lineColumns.fieldOfColumn[c];
+        const QString& name = m_szLineFieldNames.value(slot);
+        if (name == u"数量"_s)
+            roles[c] = Role::Quantity;
+        else if (name == u"单价"_s)
+            roles[c] = Role::Price;
+        else if (name == u"金额"_s)
+            roles[c] = Role::Amount;
+        else if (LineTint(name, QString()) != CLineTint::None)
+            roles[c] = Role::Tint;
+        if (name == u"产品"_s || name == u"产品名称"_s || name == u"备注"_s)
+            formats[c] = kLeft;
+        else if (roles[c] == Role::Price || roles[c] == Role::Amount)
+            formats[c] = kRight;
+        if (m_nLineColumnWidths.value(slot) > 0)
+            tinted.append(c);
+    }
+
     QVector<QStringList> rows;
     QVector<CLineTint> tints;
     QVector<qint64> keys;
@@ -360,20 +384,27 @@ void CDocumentQueryDlg::FillDetailGrid()
             CLineTint tint = CLineTint::None;
             for (int c = 1; c < texts.size(); ++c) {
                 const QString& name = m_szLineFieldNames.value(m_lineColumns.fieldOfColumn[c]);
-                if (name == u"数量"_s) {
+                switch (roles[c]) {
+                case Role::Quantity:
                     quantity = fieldtext::LeadingNumber(texts[c]);
                     quantityTotal += quantity;
-                } else if (name == u"单价"_s) {
+                    break;
+                case Role::Price:
                     price = fieldtext::LeadingNumber(texts[c]);
-                }
-                const CLineTint cellTint = LineTint(name, texts[c]);
-                if (cellTint != CLineTint::None)
-                    tint = cellTint;
-                texts[c] = LineCellText(name, texts[c], quantity, price);
-                if (name == u"金额"_s)
+                    texts[c] = LineCellText(name, texts[c], quantity, price);
+                    break;
+                case Role::Amount:
+                    texts[c] = LineCellText(name, texts[c], quantity, price);
                     amountTotal += fieldtext::LeadingNumber(texts[c]);
+                    break;
+                case Role::Tint:
+                    tint = LineTint(name, texts[c]);
+                    break;
+                case Role::Plain:
+                    break;
+                }
             }
-            rows.append(texts);
+            rows.append(std::move(texts));
             tints.append(tint);
             keys.append(rs.value(kLineKey - 1).toLongLong());
         }
@@ -382,14 +413,6 @@ void CDocumentQueryDlg::FillDetailGrid()
     if (!read)
         return;
 
-    QVector<quint32> formats(m_nLineFieldCount + 1, kCentred);
-    for (int c = 1; c <= m_nLineFieldCount; ++c) {
-        const QString& name = m_szLineFieldNames.value(m_lineColumns.fieldOfColumn[c]);
-        if (name == u"产品"_s || name == u"产品名称"_s || name == u"备注"_s)
-            formats[c] = kLeft;
-        else if (name == u"单价"_s || name == u"金额"_s)
-            formats[c] = kRight;
-    }
     m_lineKeys = keys;
     CGridCtrl& grid = m_gridLines;
     grid.SetRowCount(int(rows.size()) + 1);
@@ -397,11 +420,12 @@ void CDocumentQueryDlg::FillDetailGrid()
         const int r = i + 1;
         grid.SetRowHeight(r, kRowHeight);
         grid.SetItemTexts(r, 0, rows[i]);
-        grid.SetItemFormat(r, 0, kCentred);
-        for (int c = 1; c <= m_nLineFieldCount; ++c) {
+        for (int c = 0; c <= m_nLineFieldCount; ++c)
             grid.SetItemFormat(r, c, formats[c]);
-            if (tints[i] != CLineTint::None)
-                grid.SetCellBackColor(r, c, tints[i] == CLineTint::Light ? kLightTint : kDarkTint);
+        if (tints[i] != CLineTint::None) {
+            const QColor& back = tints[i] == CLineTint::Light ? kLightTint : kDarkTint;
+            for (int c : std::as_const(tinted))
+                grid.SetCellBackColor(r, c, back);
         }
     }
     m_nLineRowCount = grid.GetRowCount();

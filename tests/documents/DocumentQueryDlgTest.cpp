@@ -244,7 +244,7 @@ TEST_F(DocumentQueryDlgTest, LinesShowAmountsPaddedAndRowsTintedBySettlement)
     EXPECT_EQ(dlg.m_gridLines.GetColumnWidth(1), 0);
     EXPECT_EQ(dlg.m_gridLines.GetColumnWidth(11), 0);
     EXPECT_EQ(dlg.m_gridLines.GetItemFormat(1, 10), 0x812u);
-    EXPECT_EQ(dlg.m_gridLines.GetCellBackColor(1, 3), kLight);
+    EXPECT_EQ(dlg.m_gridLines.GetCellBackColor(1, 5), kLight);
     EXPECT_EQ(dlg.m_gridLines.GetCellBackColor(2, 7), kDark);
     EXPECT_DOUBLE_EQ(dlg.m_dQuantityTotal, 5);
     EXPECT_DOUBLE_EQ(dlg.m_dAmountTotal, 61);
