@@ -172,17 +172,26 @@ void CDocumentQueryDlg::UpdateData(bool save, bool quiet)
     m_ui->searchEdit->setText(m_strSearch);
 }
 
+QWidget* CDocumentQueryDlg::command(int id)
+{
+    // Looked up once: every click sets a handful of them.
+    QWidget*& w = m_commands[id];
+    if (!w)
+        w = control(id);
+    return w;
+}
+
 void CDocumentQueryDlg::ShowButtons(std::initializer_list<int> ids, bool visible)
 {
     for (int id : ids)
-        if (QWidget* w = control(id))
+        if (QWidget* w = command(id))
             w->setVisible(visible);
 }
 
 void CDocumentQueryDlg::EnableButtons(std::initializer_list<int> ids, bool enabled)
 {
     for (int id : ids)
-        if (QWidget* w = control(id))
+        if (QWidget* w = command(id))
             w->setEnabled(enabled);
 }
 

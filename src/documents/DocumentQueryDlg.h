@@ -6,6 +6,7 @@
 #include "ui/LayoutDialog.h"
 #include "ui/grid/DropDownGridCtrl.h"
 
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 #include <QVector>
@@ -114,6 +115,7 @@ private:
     void BuildLineColumns(const QVector<db::FieldInfo>& fields);
     void ShowHeaderRows(const QVector<QStringList>& rows);
     void QueryLists(const QString& headerSql, const QString& lineSql);
+    QWidget* command(int id);
     void ShowButtons(std::initializer_list<int> ids, bool visible);
     void EnableButtons(std::initializer_list<int> ids, bool enabled);
     // Every query refills the lists, so the settle buttons no longer stand for a listed document.
@@ -133,4 +135,5 @@ private:
     qint64 m_nSelectedKey = 0;
     QSet<std::pair<int, int>> m_editedHeaderCells; // (row, column) edited in place
     QSet<std::pair<int, int>> m_editedLineCells;
+    QHash<int, QWidget*> m_commands;
 };
