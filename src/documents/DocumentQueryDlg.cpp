@@ -722,17 +722,20 @@ void CDocumentQueryDlg::OnExportExcel()
 
 // ---------------------------------------------------------------- settling
 
-void CDocumentQueryDlg::OnSettle()
+bool CDocumentQueryDlg::Settle(bool partial, const QString& amountText)
 {
-    CSettleRequest request;
-    request.mode = m_mode;
-    request.key = m_nSelectedKey;
+    const CSettleRequest request{m_mode, m_nSelectedKey, partial, amountText};
     const CSettleResult result =
         SettleDocument(PostingContextFromApp(), request, [this](const QString& question) {
             return MessageBox::question(this, question, MessageBox::Icon::Information) == ui::IDYES;
         });
     ShowReport(this, result.report);
-    if (!result.settled)
+    return result.settled;
+}
+
+void CDocumentQueryDlg::OnSettle()
+{
+    if (!Settle(false, QString()))
         return;
     RefreshLists();
     EnableButtons({kSettle}, false);
@@ -741,19 +744,7 @@ void CDocumentQueryDlg::OnSettle()
 void CDocumentQueryDlg::OnSettlePartial()
 {
     CAmountDlg amount(this);
-    if (amount.DoModal() != ui::IDOK)
-        return;
-    CSettleRequest request;
-    request.mode = m_mode;
-    request.key = m_nSelectedKey;
-    request.partial = true;
-    request.amountText = amount.m_strValue;
-    const CSettleResult result =
-        SettleDocument(PostingContextFromApp(), request, [this](const QString& question) {
-            return MessageBox::question(this, question, MessageBox::Icon::Information) == ui::IDYES;
-        });
-    ShowReport(this, result.report);
-    if (!result.settled)
+    if (amount.DoModal() != ui::IDOK || !Settle(true, amount.m_strValue))
         return;
     FillDocumentGrid();
     EnableButtons({kSettlePart}, false);
