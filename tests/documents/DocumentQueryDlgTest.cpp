@@ -516,6 +516,58 @@ TEST_P(DocumentQueryDlgTest, SettlingFromTheDialogTouchesOnlyTheClickedDocument)
         scalar(u"SELECT 已收金额 FROM 销货单 WHERE 销货单编码=%1"_s.arg(other)).toDouble(), 0);
 }
 
+TEST_P(DocumentQueryDlgTest, ReceiptsAndOutsourcedPurchasesArePaidFromTheirQuery)
+{
+    struct Case
+    {
+        QString title;
+        QString header;
+        QString key;
+        QString lines;
+        int priceSlot;
+        QString ledgerName; // <k>: the key
+    } cases[] = {
+        {u"进货单查询"_s, u"进货单"_s, u"进货单编码"_s, u"进货明细"_s, 9,
+         u"进货单[<k>](结帐付款)"_s},
+        {u"外购单查询"_s, u"外购单"_s, u"外购单编码"_s, u"外购明细"_s, 8, u"林木(结帐付款)"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        MessageBox::clear();
+        const qint64 key = addRow(c.header, c.key,
+                                  {{u"进货日期"_s, u"2024-3-4"_s},
+                                   {u"应付金额"_s, 30},
+                                   {u"已付金额"_s, 0},
+                                   {u"供应商"_s, u"林木"_s},
+                                   {u"仓库代号"_s, u"001"_s}});
+        addRow(c.lines, u"序号"_s,
+               {{c.key, key},
+                {u"日期"_s, u"2024-3-4"_s},
+                {u"数量"_s, 3},
+                {u"单价"_s, 10},
+                {u"金额"_s, 30},
+                {u"结帐情况"_s, u"赊帐"_s},
+                {u"供应商"_s, u"林木"_s},
+                {u"仓库代号"_s, u"001"_s}});
+        CDocumentQueryDlg dlg;
+        openQuery(dlg, c.title, c.header);
+        EXPECT_EQ(button(dlg, 5)->text(), u"供应商查询"_s);
+        clickDocument(dlg, key);
+        EXPECT_TRUE(button(dlg, 1089)->isHidden()); // 退部分货 is the sales' only
+        EXPECT_TRUE(button(dlg, 1178)->isHidden());
+        EXPECT_EQ(lineSlot(dlg, c.priceSlot), QStringList{u"10.00"_s});
+        MessageBox::queueAnswer(ui::IDYES);
+        PressButton(&dlg, u"settleButton"_s);
+        EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"确实支付   30.00元吗？"_s});
+        EXPECT_EQ(scalar(u"SELECT 收支名称 FROM 收支明细表 ORDER BY 序号 DESC"_s).toString(),
+                  QString(c.ledgerName).replace(u"<k>"_s, QString::number(key)));
+        EXPECT_EQ(lineSlot(dlg, 11), QStringList{u"现金"_s});
+        EXPECT_DOUBLE_EQ(dlg.m_dBalance, 0);
+    }
+    EXPECT_DOUBLE_EQ(scalar(u"SELECT 现金 FROM 收支明细表 ORDER BY 序号"_s).toDouble(), 440);
+    EXPECT_DOUBLE_EQ(scalar(u"SELECT 债务 FROM 收支明细表 ORDER BY 序号"_s).toDouble(), 60);
+}
+
 TEST_P(DocumentQueryDlgTest, PartialSettleTakesTheTypedAmountFromThePlainAmountBox)
 {
     const qint64 sale = addSale(u"2024-3-2"_s, 100, 0);
