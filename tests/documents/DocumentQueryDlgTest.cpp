@@ -707,6 +707,20 @@ TEST_P(DocumentQueryDlgTest, PurchaseOrderLinesAreDeletedAndEditedInPlace)
         2);
 }
 
+TEST_F(DocumentQueryDlgTest, ADataErrorIsShownAndTheDialogStaysOpen)
+{
+    addSale(u"2024-3-2"_s, 10, 0);
+    CDocumentQueryDlg dlg;
+    openQuery(dlg, u"销售单查询"_s, u"销货单"_s);
+    db().execute(u"DROP TABLE 销货明细"_s);
+    PressButton(&dlg, u"dateQueryButton"_s);
+    ASSERT_EQ(MessageBox::shown().size(), 1);
+    EXPECT_EQ(MessageBox::shown()[0].caption, u"提示"_s);
+    EXPECT_FALSE(MessageBox::shown()[0].text.isEmpty());
+    EXPECT_FALSE(dlg.isEnded());
+    EXPECT_EQ(dlg.m_nHeaderRowCount, 2);
+}
+
 TEST_F(DocumentQueryDlgTest, PrintButtonsHandTheListsToThePrintingCommands)
 {
     const qint64 sale = addSale(u"2024-3-2"_s, 10, 0);
@@ -767,6 +781,23 @@ TEST_F(DocumentQueryDlgTest, DISABLED_Screenshot)
     dlg.show();
     QApplication::processEvents();
     dlg.grab().save(out + u"document-query.png"_s);
+
+    const qint64 order = addRow(u"采购单"_s, u"采购单编码"_s, {{u"日期"_s, u"2024-3-2"_s}});
+    addRow(u"采购明细"_s, u"序号"_s,
+           {{u"采购单编码"_s, order},
+            {u"日期"_s, u"2024-3-2"_s},
+            {u"产品名称"_s, u"橡木板"_s},
+            {u"单位"_s, u"张"_s},
+            {u"需求量"_s, 4},
+            {u"单价"_s, 120},
+            {u"金额"_s, 480}});
+    CDocumentQueryDlg orders;
+    openQuery(orders, u"采购单查询"_s, u"采购单"_s);
+    orders.m_gridHeaders.SetFocusCell(1, 2);
+    orders.m_gridLines.SetFocusCell(1, 5);
+    orders.show();
+    QApplication::processEvents();
+    orders.grab().save(out + u"purchase-order-query.png"_s);
 }
 
 } // namespace
