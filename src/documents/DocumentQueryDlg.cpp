@@ -669,18 +669,22 @@ void CDocumentQueryDlg::OnOK()
     AfterQuery(true);
 }
 
+void CDocumentQueryDlg::StepDates(int direction)
+{
+    // Only the range boxes change: the operator then presses 日期查询.
+    UpdateData(true);
+    if (StepMonth(m_strDateFrom, direction, &m_strDateFrom, &m_strDateTo))
+        UpdateData(false);
+}
+
 void CDocumentQueryDlg::OnPrevMonth()
 {
-    UpdateData(true);
-    if (StepMonth(m_strDateFrom, -1, &m_strDateFrom, &m_strDateTo))
-        UpdateData(false);
+    StepDates(-1);
 }
 
 void CDocumentQueryDlg::OnNextMonth()
 {
-    UpdateData(true);
-    if (StepMonth(m_strDateFrom, 1, &m_strDateFrom, &m_strDateTo))
-        UpdateData(false);
+    StepDates(1);
 }
 
 // ---------------------------------------------------------------- printing

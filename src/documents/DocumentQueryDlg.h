@@ -122,6 +122,7 @@ private:
     void AfterQuery(bool hideCommands);
     void ForgetSelectedLine();
     void OnCellEdited(bool header, int row, int column);
+    void StepDates(int direction);
     // The clicked document settled through the rules, their report shown; true when stored.
     bool Settle(bool partial, const QString& amountText);
     void DeleteOrderLine();
