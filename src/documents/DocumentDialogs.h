@@ -1,4 +1,5 @@
 #pragma once
 
-// Registers the document and trade queries for their navigation items and menu commands.
+// Registers the document query (its navigation items, menu commands and the partner list) and
+// the trade query for their navigation items and menu commands.
 void RegisterDocumentDialogs();

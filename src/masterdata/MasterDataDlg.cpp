@@ -492,12 +492,6 @@ void CMasterDataDlg::OnViewTrade()
         MessageBox::info(this, u"请选择一个用户!"_s);
         return;
     }
-    // The document query is a dialog of its own subsystem; until it is part of the program the
-    // operator is told so rather than left with a button that does nothing.
-    if (!IsDialogRegistered(u"CDocumentQueryDlg"_s)) {
-        MessageBox::info(this, kNoTradeQuery);
-        return;
-    }
     DialogMembers members;
     const bool customers = m_strTable == u"客户"_s;
     members.strTitle = customers ? u"销售单查询"_s : u"进货单查询"_s;

@@ -20,9 +20,6 @@ namespace Ui {
 class CMasterDataDlg;
 }
 
-// What 查看交易 says while the document query is not part of the program.
-inline const QString kNoTradeQuery = QStringLiteral("单据查询尚未提供，暂时不能查看交易！");
-
 // The partner lists: 客户, 供应商, 员工 and 工序 (m_strTable, set by the opener), each beside the
 // category tree of its table. Rows are added, edited and deleted in the grid and saved with 存盘;
 // customers and suppliers also get their open balances for a date range.

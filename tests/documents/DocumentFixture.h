@@ -1,11 +1,7 @@
 #pragma once
 
+#include "DocumentRows.h"
 #include "PostingFixture.h"
-
-#include "platform/db/Recordset.h"
-
-#include <QMap>
-#include <QVariant>
 
 // A shop with documents to query and settle: rows are added with the columns a case needs.
 class DocumentFixture : public PostingFixture
@@ -13,35 +9,19 @@ class DocumentFixture : public PostingFixture
 protected:
     qint64 addRow(const QString& table, const QString& key, const QMap<QString, QVariant>& columns)
     {
-        db::Recordset rs(conn(), u"SELECT * FROM %1 WHERE 1=0"_s.arg(table));
-        rs.addNew();
-        for (auto it = columns.begin(); it != columns.end(); ++it)
-            rs.setValue(it.key(), it.value());
-        rs.update();
-        return rs.value(key).toLongLong();
+        return documentrows::addRow(conn(), table, key, columns);
     }
 
     qint64 addSale(const QString& date, double due, double paid,
                    const QMap<QString, QVariant>& more = {})
     {
-        QMap<QString, QVariant> columns{{u"销货日期"_s, date},
-                                        {u"应收金额"_s, due},
-                                        {u"已收金额"_s, paid},
-                                        {u"客户名"_s, u"木工坊"_s},
-                                        {u"仓库代号"_s, u"001"_s}};
-        columns.insert(more);
-        return addRow(u"销货单"_s, u"销货单编码"_s, columns);
+        return documentrows::addSale(conn(), date, due, paid, more);
     }
 
     qint64 addSaleLine(qint64 sale, double quantity, double price, const QString& settled,
                        const QMap<QString, QVariant>& more = {})
     {
-        QMap<QString, QVariant> columns{{u"销货单编码"_s, sale},       {u"日期"_s, u"2024-3-5"_s},
-                                        {u"数量"_s, quantity},         {u"单价"_s, price},
-                                        {u"金额"_s, quantity * price}, {u"结帐情况"_s, settled},
-                                        {u"客户名"_s, u"木工坊"_s},    {u"仓库代号"_s, u"001"_s}};
-        columns.insert(more);
-        return addRow(u"销货明细"_s, u"序号"_s, columns);
+        return documentrows::addSaleLine(conn(), sale, quantity, price, settled, more);
     }
 
     QVariant valueOf(const QString& table, const QString& column, const QString& where)

@@ -6,7 +6,8 @@
 
 using namespace Qt::StringLiterals;
 
-CDocumentList ReadDocumentList(db::Connection& connection, CDocumentMode mode, const QString& sql)
+CDocumentList ReadDocumentList(db::Connection& connection, CDocumentMode mode, const QString& sql,
+                               bool withVoid)
 {
     const CDocumentModeInfo& info = DocumentModeInfo(mode);
     CDocumentList list;
@@ -18,7 +19,7 @@ CDocumentList ReadDocumentList(db::Connection& connection, CDocumentMode mode, c
     const CColumnMap map = ColumnMapFrom(identity);
     const int remark = rs.fieldIndex(u"备注"_s);
     for (; !rs.isEOF(); rs.moveNext()) {
-        if (remark >= 0 && fieldtext::FieldText(rs, remark) == u"无效"_s)
+        if (!withVoid && remark >= 0 && fieldtext::FieldText(rs, remark) == u"无效"_s)
             continue;
         list.rows.append(ListRowTexts(rs, map, int(list.rows.size()) + 1));
         list.keys.append(rs.value(info.keyColumn).toLongLong());

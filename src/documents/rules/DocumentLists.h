@@ -12,7 +12,8 @@ class Connection;
 }
 
 // The document list as the query shows it: one row per document that is not void (备注 "无效"),
-// in the statement's order; [0] the row number, [c] the c-th field (column 1 the key).
+// in the statement's order; [0] the row number, [c] the c-th field (column 1 the key). The text
+// search reads the void documents too (withVoid).
 struct CDocumentList
 {
     QVector<db::FieldInfo> fields;
@@ -20,7 +21,8 @@ struct CDocumentList
     QVector<qint64> keys;
     double balance = 0; // Σ (due − paid) over the rows, to the cent
 };
-CDocumentList ReadDocumentList(db::Connection& connection, CDocumentMode mode, const QString& sql);
+CDocumentList ReadDocumentList(db::Connection& connection, CDocumentMode mode, const QString& sql,
+                               bool withVoid = false);
 
 // A line cell as the line list shows it. 金额 is 数量 × 单价 "%.2f" when that is not 0;
 // 单价 and 金额 get ".00" after a whole number and "0" after one decimal.

@@ -402,12 +402,7 @@ TEST_F(MasterDataDlgTest, ViewTradeAsksTheDocumentQueryForThePartner)
         PressButton(&dlg, u"tradeButton"_s);
         EXPECT_EQ(MessageBox::shownTexts().last(), u"请选择一个用户!"_s);
 
-        // Without the document query in this build the operator is told so; the list stays.
         dlg.m_nCurRow = 1;
-        PressButton(&dlg, u"tradeButton"_s);
-        EXPECT_FALSE(dlg.isEnded());
-        EXPECT_EQ(MessageBox::shownTexts().last(), kNoTradeQuery);
-
         DialogMembers asked;
         QWidget* askedParent = nullptr;
         RegisterDialog(u"CDocumentQueryDlg"_s, [&](QWidget* p, DialogMembers& members) {
