@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -289,6 +290,51 @@ TEST_P(StationTest, FourWorkstationsAtOnceCountEverySuccessfulSave)
         EXPECT_EQ(products.value(2).toDouble(), moved.in[code]);
         EXPECT_EQ(products.value(3).toDouble(), moved.out[code]);
     }
+}
+
+// Another workstation holds the products and the ledger in a transaction that does not end: a
+// save waits a few seconds, then gives up with the data layer's message and leaves nothing; once
+// the other workstation lets go, the same saves go through.
+TEST_P(StationTest, SaveWaitingForALockEndsInAMessage)
+{
+    if (!ready())
+        return;
+    auto holder = other();
+    std::optional<db::Transaction> hold;
+    hold.emplace(*holder);
+    holder->execute(u"UPDATE 产品 SET 仓库数=仓库数"_s);
+    holder->execute(u"UPDATE 收支明细表 SET 现金=现金"_s);
+    holder->execute(u"UPDATE 销货单 SET 已收金额=已收金额"_s);
+
+    QProcess station;
+    QElapsedTimer clock;
+    clock.start();
+    station.start(QStringLiteral(SCENARIO_STATION), stationArguments(3, 1));
+    const bool finished = station.waitForFinished(30000);
+    if (!finished) {
+        station.kill();
+        station.waitForFinished();
+    }
+    ASSERT_TRUE(finished) << "the save still waits after " << clock.elapsed() << " ms";
+    EXPECT_LT(clock.elapsed(), 30000);
+    const QString output = QString::fromUtf8(station.readAllStandardOutput());
+    EXPECT_TRUE(output.contains(u"\nfail "_s)) << output.toStdString();
+    EXPECT_TRUE(output.contains(db::LockWaitText())) << output.toStdString();
+
+    hold.reset();
+    CFound found = expectWholeOrAbsent();
+    EXPECT_EQ(found.receipts + found.cashSales + found.creditSales + found.slipsIn +
+                  found.slipsOut + found.entries + found.settlements,
+              0);
+
+    station.start(QStringLiteral(SCENARIO_STATION), stationArguments(3, 4));
+    ASSERT_TRUE(station.waitForFinished(60000));
+    const QString again = QString::fromUtf8(station.readAllStandardOutput());
+    EXPECT_EQ(again.count(u"\nok "_s), 4) << again.toStdString();
+    found = expectWholeOrAbsent();
+    EXPECT_EQ(found.receipts + found.cashSales + found.creditSales + found.slipsIn +
+                  found.slipsOut + found.entries + found.settlements,
+              4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StationTest, allEngines(), EngineParamName());
