@@ -116,6 +116,7 @@ protected:
         SetLineCell(line, kind.payField, pay);
         SetLineCell(line, kind.supplierField, supplier);
         SetLineCell(line, kind.warehouseField, warehouse);
+        SetLineCell(line, kind.dateField, today());
         return line;
     }
 
