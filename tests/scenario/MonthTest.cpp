@@ -169,7 +169,7 @@ public:
         m_creditSale = doc.docKey;
         expectStock(m_chair, {71, 5, 66, 30, 4, 27.867});
         // A credit sale without advance adds no posting row: 债权 alone moves.
-        expectLedger(8670 + 450, 240, -400, 5);
+        expectLedger(9120, 240, -400, 5);
         EXPECT_DOUBLE_EQ(customerOwes(u"客户甲"_s), 240);
         EXPECT_EQ(runningBalance(m_chair), (QVector<double>{40, 60, 70, 66}));
     }
@@ -411,6 +411,7 @@ public:
         expectLedger(9420, 0, 0, 12);
         expectLastPosting(u"进货单[%1](结帐付款)"_s.arg(m_creditReceipt), 0, 250, 9420);
         EXPECT_DOUBLE_EQ(supplierIsOwed(u"供甲"_s), 0);
+        EXPECT_DOUBLE_EQ(customerOwes(u"客户乙"_s), 0); // paid every sale in cash
     }
 
     // 25 May: income 500 and expense 200 in cash, 1000 into the current account, 300 lent to

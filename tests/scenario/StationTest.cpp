@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -28,6 +29,7 @@ struct CFound
 {
     int receipts = 0, cashSales = 0, creditSales = 0, slipsIn = 0, slipsOut = 0, entries = 0;
     int settlements = 0; // journal rows of settlements
+    int interrupted = 0; // header rows reserved for a save that never committed
 };
 
 class StationTest : public DbTest
@@ -54,6 +56,7 @@ protected:
     }
 
     double number(const QString& sql) { return scalar(sql).toDouble(); }
+    int m_interrupted = 0;
     int rows(const QString& sql) { return scalar(u"SELECT COUNT(*) FROM "_s + sql).toInt(); }
 
     // Every document of the helper whole or absent, every figure equal to what the documents
@@ -62,6 +65,7 @@ protected:
     {
         CFound found;
         int goodsLines = 0;
+        m_interrupted = 0;
         expectDocuments(u"进货单"_s, u"进货单编码"_s, [&](qint64 key, int n) {
             const QString k = QString::number(key);
             EXPECT_EQ(rows(u"进货明细 WHERE 进货单编码="_s + k), n) << "receipt " << key;
@@ -126,6 +130,7 @@ protected:
                       n);
         });
         found.entries = rows(u"收支明细表 WHERE 收支名称 IN ('站收', '站支')"_s);
+        found.interrupted = m_interrupted;
 
         // Nothing belongs to no document.
         EXPECT_EQ(rows(u"出入库明细"_s), goodsLines);
@@ -178,8 +183,11 @@ protected:
             for (; !rs.isEOF(); rs.moveNext())
                 headers.append({rs.value(0).toLongLong(), rs.value(1).toString()});
         }
-        for (const auto& [k, remark] : headers)
-            check(k, remark.startsWith(u'n') ? remark.mid(1).toInt() : 0);
+        for (const auto& [k, remark] : headers) {
+            const int lines = remark.startsWith(u'n') ? remark.mid(1).toInt() : 0;
+            m_interrupted += lines == 0 ? 1 : 0;
+            check(k, lines);
+        }
     }
 
     // What the saves an output of the helper reports as successful moved.
@@ -221,8 +229,18 @@ TEST_P(StationTest, KilledWorkstationLeavesEveryDocumentWholeOrAbsent)
         ASSERT_TRUE(station.waitForStarted(5000));
         ASSERT_TRUE(station.waitForReadyRead(10000)) << station.readAllStandardError().data();
         ASSERT_TRUE(station.readLine().startsWith("ready"));
-        // The server's first saves on a new connection take longer than the file's.
-        QThread::usleep(m_schema ? random.bounded(10000, 300000) : random.bounded(2000, 40000));
+        // Kill somewhere in the saves that follow the first one, wherever the machine's speed
+        // puts them: a random moment within one and a half times what the first save took.
+        QElapsedTimer first;
+        first.start();
+        QByteArray output;
+        while (!output.contains('\n') && first.elapsed() < 30000) {
+            station.waitForReadyRead(1000);
+            output += station.readAllStandardOutput();
+        }
+        ASSERT_TRUE(output.contains('\n')) << "the workstation saved nothing in 30 s";
+        const qint64 once = std::max<qint64>(first.nsecsElapsed() / 1000, 1000);
+        QThread::usleep(random.bounded(once * 3 / 2));
         station.kill();
         ASSERT_TRUE(station.waitForFinished(10000));
         if (station.exitStatus() == QProcess::CrashExit)
@@ -231,9 +249,10 @@ TEST_P(StationTest, KilledWorkstationLeavesEveryDocumentWholeOrAbsent)
     EXPECT_EQ(killed, kills);
     const CFound found = expectWholeOrAbsent();
     std::printf("left by %d kills: %d receipts, %d cash sales, %d credit sales, %d slips, %d "
-                "ledger entries, %d settlements\n",
+                "ledger entries, %d settlements, %d saves cut off after their reservation\n",
                 kills, found.receipts, found.cashSales, found.creditSales,
-                found.slipsIn + found.slipsOut, found.entries, found.settlements);
+                found.slipsIn + found.slipsOut, found.entries, found.settlements,
+                found.interrupted);
     // The kills left documents of every kind behind.
     EXPECT_GT(found.receipts, 0);
     EXPECT_GT(found.cashSales, 0);
@@ -241,6 +260,8 @@ TEST_P(StationTest, KilledWorkstationLeavesEveryDocumentWholeOrAbsent)
     EXPECT_GT(found.slipsIn + found.slipsOut, 0);
     EXPECT_GT(found.entries, 0);
     EXPECT_GT(found.settlements, 0);
+    // Many kills came while a document was being saved, not only between two saves.
+    EXPECT_GT(found.interrupted, kills / 5);
 }
 
 // Four workstations save at once on the same products and ledger: a save either succeeds or
@@ -267,8 +288,13 @@ TEST_P(StationTest, FourWorkstationsAtOnceCountEverySuccessfulSave)
         EXPECT_EQ(output.count(u"\nok "_s) + output.count(u"\nfail "_s), kSaves);
         addReported(output, moved, failures);
     }
-    for (const QString& failure : failures)
+    for (const QString& failure : failures) {
         EXPECT_FALSE(failure.endsWith(u"(空)"_s)) << failure.toStdString();
+        // Saves take the rows they change in one order, so two of them never wait for each other.
+        EXPECT_FALSE(failure.contains(u"deadlock"_s)) << failure.toStdString();
+    }
+    std::printf("%lld saves reported a message and left nothing\n%s\n", qlonglong(failures.size()),
+                failures.join(u'\n').toUtf8().constData());
     const CFound found = expectWholeOrAbsent();
     EXPECT_EQ(found.receipts, moved.saves.value(u"receipt"_s));
     EXPECT_EQ(found.cashSales, moved.saves.value(u"sale"_s));
