@@ -54,57 +54,89 @@ protected:
     }
 };
 
-TEST_P(LockOrderTest, SaleWithLinesInReverseOrderAndReceiptBothGoThrough)
+// A document taking out one of each of two products, its lines in the reverse of their order.
+using ReverseDocument = std::function<bool(db::Connection&, const QString& folder, qint64 first,
+                                           qint64 second, QString* refusal)>;
+
+bool saveReverseSale(db::Connection& connection, const QString& folder, qint64 first, qint64 second,
+                     QString* refusal)
+{
+    const CPostingContext context = StationContext(connection, folder);
+    CSalesSaver saver(context);
+    CSalesDocument doc = StationSale(context, false, 2);
+    doc.docKey = QString::number(saver.Reserve(doc.docType, context.warehouseCode));
+    doc.lines = {StationSaleLine(context, second, 1, 5, false),
+                 StationSaleLine(context, first, 1, 5, false)};
+    const CSalesSaveResult result = saver.Save(doc, [](const QString&) { return true; });
+    *refusal = result.report.RefusalText();
+    return result.saved;
+}
+
+bool saveReverseSlip(db::Connection& connection, const QString& folder, qint64 first, qint64 second,
+                     QString* refusal)
+{
+    const CPostingContext context = StationContext(connection, folder);
+    CStockSlipSaver saver(context);
+    CStockSlip slip = StationSlip(CStockSlip::Out, 2);
+    slip.slipKey = QString::number(saver.Reserve(slip.mode));
+    slip.lines = {StationSlipLine(slip.mode, second, 1), StationSlipLine(slip.mode, first, 1)};
+    const CStockSlipSaveResult result = saver.Save(slip, [](const QString&) { return true; });
+    *refusal = result.report.RefusalText();
+    return result.saved;
+}
+
+TEST_P(LockOrderTest, DocumentWithLinesInReverseOrderAndReceiptBothGoThrough)
 {
     if (!ready() || !m_schema)
         return;
     const qint64 first = scalar(u"SELECT MIN(产品编码) FROM 产品"_s).toLongLong();
     const qint64 second = first + 1;
-    // A third workstation holds the second product for a moment.
-    auto holder = other();
-    std::optional<db::Transaction> hold;
-    hold.emplace(*holder);
-    holder->execute(u"UPDATE 产品 SET 仓库数=仓库数 WHERE 产品编码=?"_s, {second});
+    const struct
+    {
+        const char* name;
+        ReverseDocument save;
+    } cases[] = {{"sale", saveReverseSale}, {"stock-out slip", saveReverseSlip}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A third workstation holds the second product for a moment.
+        auto holder = other();
+        std::optional<db::Transaction> hold;
+        hold.emplace(*holder);
+        holder->execute(u"UPDATE 产品 SET 仓库数=仓库数 WHERE 产品编码=?"_s, {second});
 
-    QString saleError, receiptError;
-    bool saleSaved = false, receiptSaved = false;
-    std::thread sale = run(
-        [&](db::Connection& connection) {
-            const CPostingContext context = StationContext(connection, m_folder.path());
-            CSalesSaver saver(context);
-            CSalesDocument doc = StationSale(context, false, 2);
-            doc.docKey = QString::number(saver.Reserve(doc.docType, context.warehouseCode));
-            doc.lines = {StationSaleLine(context, second, 1, 5, false),
-                         StationSaleLine(context, first, 1, 5, false)};
-            const CSalesSaveResult result = saver.Save(doc, [](const QString&) { return true; });
-            saleSaved = result.saved;
-            saleError = result.report.RefusalText();
-        },
-        &saleError);
-    ASSERT_TRUE(waitersReach(1));
-    std::thread receipt = run(
-        [&](db::Connection& connection) {
-            const CPostingContext context = StationContext(connection, m_folder.path());
-            CPurchaseSaver saver(context);
-            CPurchaseDocument doc = StationReceipt(2);
-            doc.docKey = QString::number(saver.Reserve(doc.docType, QString()));
-            doc.lines = {StationReceiptLine(context, first, 1, 3),
-                         StationReceiptLine(context, second, 1, 3)};
-            doc.total = 6;
-            const CPurchaseSaveResult result = saver.Save(doc, [](const QString&) { return true; });
-            receiptSaved = result.saved;
-            receiptError = result.report.RefusalText();
-        },
-        &receiptError);
-    EXPECT_TRUE(waitersReach(2));
-    hold.reset();
-    sale.join();
-    receipt.join();
-    EXPECT_TRUE(saleSaved) << saleError.toStdString();
-    EXPECT_TRUE(receiptSaved) << receiptError.toStdString();
-    for (qint64 code : {first, second})
-        EXPECT_EQ(scalar(u"SELECT 仓库数 FROM 产品 WHERE 产品编码=%1"_s.arg(code)).toDouble(),
-                  kStationOpeningStock);
+        QString documentError, receiptError;
+        bool documentSaved = false, receiptSaved = false;
+        std::thread document = run(
+            [&](db::Connection& connection) {
+                documentSaved = c.save(connection, m_folder.path(), first, second, &documentError);
+            },
+            &documentError);
+        EXPECT_TRUE(waitersReach(1));
+        std::thread receipt = run(
+            [&](db::Connection& connection) {
+                const CPostingContext context = StationContext(connection, m_folder.path());
+                CPurchaseSaver saver(context);
+                CPurchaseDocument doc = StationReceipt(2);
+                doc.docKey = QString::number(saver.Reserve(doc.docType, QString()));
+                doc.lines = {StationReceiptLine(context, first, 1, 3),
+                             StationReceiptLine(context, second, 1, 3)};
+                doc.total = 6;
+                const CPurchaseSaveResult result =
+                    saver.Save(doc, [](const QString&) { return true; });
+                receiptSaved = result.saved;
+                receiptError = result.report.RefusalText();
+            },
+            &receiptError);
+        EXPECT_TRUE(waitersReach(2));
+        hold.reset();
+        document.join();
+        receipt.join();
+        EXPECT_TRUE(documentSaved) << documentError.toStdString();
+        EXPECT_TRUE(receiptSaved) << receiptError.toStdString();
+        for (qint64 code : {first, second})
+            EXPECT_EQ(scalar(u"SELECT 仓库数 FROM 产品 WHERE 产品编码=%1"_s.arg(code)).toDouble(),
+                      kStationOpeningStock);
+    }
 }
 
 TEST_P(LockOrderTest, TwoSalesAddingStatisticsRowsAtOnceBothGoThrough)
