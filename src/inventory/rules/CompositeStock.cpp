@@ -72,13 +72,19 @@ std::optional<CCompositeCounts> MoveCompositeStock(const CPostingContext& contex
         db::Transaction transaction(connection);
         // Every row is locked and read before anything moves, so a product deleted since the
         // list was filled stops the whole move.
-        const std::optional<CProductFigures> whole = LockProductFigures(connection, composite);
-        if (!whole)
+        // They are locked in code order, as every save locks products, so that two moves never
+        // wait for each other.
+        QVector<qint64> codes{composite};
+        for (const CCompositePart& part : parts)
+            codes.append(part.code);
+        const QHash<qint64, CProductFigures> locked = LockProductFigures(connection, codes);
+        const auto whole = locked.constFind(composite);
+        if (whole == locked.cend())
             throw CRefusal(u"产品库中无[%1]产品!"_s.arg(composite));
         QVector<CProductFigures> figures;
         for (const CCompositePart& part : parts) {
-            const std::optional<CProductFigures> found = LockProductFigures(connection, part.code);
-            if (!found)
+            const auto found = locked.constFind(part.code);
+            if (found == locked.cend())
                 throw CRefusal(u"产品库中无%1[%2]产品!"_s.arg(part.name).arg(part.code));
             figures.append(*found);
         }

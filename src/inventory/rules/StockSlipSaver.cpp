@@ -228,6 +228,15 @@ CStockSlipSaveResult CStockSlipSaver::Save(CStockSlip& slip, const AskFn& ask)
         writeLines(saved);
         AppendOperationLog(connection, m_context.now, m_context.operatorName, saved.Direction(),
                            u"出入库单编码:"_s + saved.slipKey + u" 单据编号:"_s + saved.docNo);
+        // The slip's products are locked at once, in code order, before a line moves one, so
+        // that saves sharing products never wait for each other in opposite orders.
+        QVector<qint64> codes;
+        for (const CStockSlipLine& line : saved.lines) {
+            if (const std::optional<qint64> code = ProductCodeOf(cell(line, u"产品编码"_s)))
+                codes.append(*code);
+        }
+        if (!codes.isEmpty())
+            LockProductFigures(connection, codes);
         for (const CStockSlipLine& line : saved.lines)
             postLine(saved, line, notices);
         writeHeader(saved);

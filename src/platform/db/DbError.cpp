@@ -7,4 +7,9 @@ DbError::DbError(QString description)
 {
 }
 
+QString LockWaitText()
+{
+    return QStringLiteral("其他工作站正在使用这些数据，请稍后再试。");
+}
+
 } // namespace db

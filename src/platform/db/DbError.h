@@ -19,4 +19,11 @@ private:
     QByteArray m_utf8;
 };
 
+// How long a statement waits for a row or the file another workstation holds before it fails,
+// on both engines: a save never waits forever, and the operator can try again.
+constexpr int kLockWaitMilliseconds = 5000;
+
+// The sentence a failure for want of a lock begins with.
+QString LockWaitText();
+
 } // namespace db

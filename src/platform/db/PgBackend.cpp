@@ -496,7 +496,8 @@ void PgBackend::close()
 void PgBackend::prepareSession()
 {
     run(u"SET DateStyle TO ISO, YMD; SET extra_float_digits TO 1; "
-        "SET standard_conforming_strings TO on; SET client_min_messages TO warning"_s);
+        "SET standard_conforming_strings TO on; SET client_min_messages TO warning; "
+        "SET lock_timeout TO %1"_s.arg(kLockWaitMilliseconds));
     // now() and Date() give the workstation's local time, as the file database did.
     const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
     if (!zone.isEmpty()) {
@@ -569,6 +570,10 @@ void PgBackend::fail(pg_result* result, const QString& sql) const
     QString text = u"数据库错误："_s + message;
     if (!sql.isEmpty())
         text += u"\n语句："_s + sql;
+    // A lock held elsewhere past the wait limit, or a deadlock the server broke by failing us.
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    if (state && (qstrcmp(state, "55P03") == 0 || qstrcmp(state, "40P01") == 0))
+        text = LockWaitText() + u'\n' + text;
     throw DbError(text);
 }
 

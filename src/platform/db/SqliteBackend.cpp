@@ -17,6 +17,12 @@ namespace {
 
 constexpr int kCacheLimit = 200;
 
+// Another connection held the file longer than the busy timeout.
+bool isLockFailure(int rc)
+{
+    return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
+}
+
 QString fromUtf8(const unsigned char* text)
 {
     return QString::fromUtf8(reinterpret_cast<const char*>(text));
@@ -59,7 +65,7 @@ SqliteBackend::SqliteBackend(const QString& path, bool create) : m_path(path)
     }
     try {
         sqlite3_extended_result_codes(m_db, 1);
-        sqlite3_busy_timeout(m_db, 5000);
+        sqlite3_busy_timeout(m_db, kLockWaitMilliseconds);
         // Reading the journal mode also proves the file is a database.
         run("PRAGMA journal_mode=WAL");
         run("PRAGMA foreign_keys=OFF");
@@ -97,6 +103,8 @@ void SqliteBackend::fail(const QString& what, const QString& sql) const
 {
     QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : what;
     QString text = u"数据库错误："_s + message;
+    if (m_db && isLockFailure(sqlite3_extended_errcode(m_db)))
+        text = LockWaitText() + u'\n' + text;
     if (!sql.isEmpty())
         text += u"\n语句："_s + sql;
     throw DbError(text);
@@ -110,7 +118,8 @@ void SqliteBackend::run(const char* sql)
     if (rc != SQLITE_OK) {
         QString message = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_free(error);
-        throw DbError(u"数据库错误："_s + message + u"\n语句："_s + QString::fromUtf8(sql));
+        const QString lead = isLockFailure(rc) ? LockWaitText() + u'\n' : QString();
+        throw DbError(lead + u"数据库错误："_s + message + u"\n语句："_s + QString::fromUtf8(sql));
     }
 }
 

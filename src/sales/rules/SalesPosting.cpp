@@ -141,14 +141,13 @@ void CountSaleInStatistics(db::Connection& connection, const QString& key, int d
                            moved(u"小计"_s) + u',' + moved(u"合计"_s) + u" WHERE "_s +
                            q(u"产品类别"_s) + u"=?"_s;
     const QVariantList params{quantity, quantity, quantity, key};
+    // No other workstation may add the same row meanwhile. The table is taken before the first
+    // write to it: taking it only once a row turns out missing would come after the update had
+    // already claimed the table, and two sales doing so at once would wait for each other.
+    if (connection.engine() == db::Connection::Engine::Postgres)
+        b.execute(u"LOCK TABLE "_s + table + u" IN SHARE ROW EXCLUSIVE MODE"_s);
     if (b.execute(update, params) > 0)
         return;
-    // A new row: no other workstation may add the same one meanwhile.
-    if (connection.engine() == db::Connection::Engine::Postgres) {
-        b.execute(u"LOCK TABLE "_s + table + u" IN SHARE ROW EXCLUSIVE MODE"_s);
-        if (b.execute(update, params) > 0)
-            return;
-    }
     db::Recordset rs(connection, u"SELECT * FROM 产品类别月销售统计 WHERE 1=0"_s);
     rs.addNew();
     rs.setValue(u"产品类别"_s, key);
@@ -164,6 +163,16 @@ CSaleMoney PostSaleLines(const CPostingContext& context, const CSalesDocument& d
     db::Connection& connection = context.Db();
     CSaleMoney money;
     const int day = context.now.date().day();
+    // Every product of the sale is locked at once, in code order, before a line moves one: two
+    // saves sharing products then never hold one each while waiting for the other's.
+    QVector<qint64> codes;
+    for (const CSalesLine& line : doc.lines) {
+        const std::optional<qint64> code = ProductCodeOf(trimmedCell(line, kCode));
+        if (code && trimmedCell(line, kStore) != kPassedThrough)
+            codes.append(*code);
+    }
+    if (!codes.isEmpty())
+        LockProductFigures(connection, codes);
     for (const CSalesLine& line : doc.lines) {
         const QString codeText = trimmedCell(line, kCode);
         if (codeText.isEmpty()) {
