@@ -6,6 +6,7 @@
 #include "documents/DocumentPrinting.h"
 #include "documents/rules/DocumentLayout.h"
 #include "documents/rules/LineCorrections.h"
+#include "documents/rules/Returns.h"
 #include "documents/rules/Settlement.h"
 #include "inventory/rules/StockMovements.h"
 #include "platform/clock/Clock.h"
@@ -729,10 +730,7 @@ void CDocumentQueryDlg::OnExportExcel()
 bool CDocumentQueryDlg::Settle(bool partial, const QString& amountText)
 {
     const CSettleRequest request{m_mode, m_nSelectedKey, partial, amountText};
-    const CSettleResult result =
-        SettleDocument(PostingContextFromApp(), request, [this](const QString& question) {
-            return MessageBox::question(this, question, MessageBox::Icon::Information) == ui::IDYES;
-        });
+    const CSettleResult result = SettleDocument(PostingContextFromApp(), request, Asker());
     ShowReport(this, result.report);
     return result.settled;
 }
@@ -830,9 +828,50 @@ void CDocumentQueryDlg::OnReturnPartial()
         OnPartialReturn();
 }
 
-void CDocumentQueryDlg::OnReturn() {}
+AskFn CDocumentQueryDlg::Asker()
+{
+    return [this](const QString& question) {
+        return MessageBox::question(this, question, MessageBox::Icon::Information) == ui::IDYES;
+    };
+}
 
-void CDocumentQueryDlg::OnPartialReturn() {}
+void CDocumentQueryDlg::OnReturn()
+{
+    EnableButtons({kReturn, kPartialReturn}, false);
+    TakeBack(false, std::nullopt);
+}
+
+void CDocumentQueryDlg::OnPartialReturn()
+{
+    if (m_mode != CDocumentMode::Sales)
+        return;
+    CAmountDlg box(this);
+    box.m_nMode = AMOUNTDLG_QUANTITY;
+    // A cancelled box is still told to the rules: it leaves its log row and nothing else.
+    std::optional<QString> quantity;
+    if (box.DoModal() == ui::IDOK) {
+        quantity = box.m_strValue;
+        EnableButtons({kReturn, kPartialReturn}, false);
+    }
+    TakeBack(true, quantity);
+}
+
+void CDocumentQueryDlg::TakeBack(bool partial, const std::optional<QString>& quantity)
+{
+    const int row = m_nSelectedLine;
+    const CReturnRequest request{m_mode, m_nSelectedKey, SelectedLineKey(), partial, quantity};
+    const CReturnResult result = ReturnLine(PostingContextFromApp(), request, Asker());
+    ShowReport(this, result.report);
+    if (result.quantityCell && row >= 1 && row < m_nLineRowCount) {
+        m_gridLines.SetItemText(row, m_lineColumns.columnOfField.value(kLineQuantity, -1),
+                                *result.quantityCell);
+        m_gridLines.RedrawRow(row);
+    }
+    if (result.refreshDocuments)
+        FillDocumentGrid();
+    if (result.refreshLines)
+        FillDetailGrid();
+}
 
 void CDocumentQueryDlg::DeleteOrderLine()
 {

@@ -3,6 +3,7 @@
 #include "documents/rules/DocumentLists.h"
 #include "documents/rules/DocumentModes.h"
 #include "posting/ListColumns.h"
+#include "posting/Report.h"
 #include "ui/LayoutDialog.h"
 #include "ui/grid/DropDownGridCtrl.h"
 
@@ -11,6 +12,7 @@
 #include <QStringList>
 #include <QVector>
 #include <array>
+#include <optional>
 
 namespace Ui {
 class CDocumentQueryDlg;
@@ -108,6 +110,11 @@ private Q_SLOTS:
     void OnPartialReturn();
 
 private:
+    // The questions of the rules, put to the operator.
+    AskFn Asker();
+    // 退货 (partial false) or 退部分货 of the clicked line; quantity: the box's text, none when
+    // the box was cancelled.
+    void TakeBack(bool partial, const std::optional<QString>& quantity);
     // quiet: a days box that is not 1 to 365 stops the exchange without its message.
     void UpdateData(bool save, bool quiet = false);
     bool Setup();
