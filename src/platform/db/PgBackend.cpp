@@ -800,6 +800,15 @@ void PgBackend::addColumn(const QString& table, const ColumnDefinition& column)
     schemaChanged();
 }
 
+void PgBackend::setColumnDefault(const QString& table, const QString& column,
+                                 const QString& defaultSql)
+{
+    statement(u"ALTER TABLE "_s + quoteIdentifier(table) + u" ALTER COLUMN "_s +
+                  quoteIdentifier(column) + u" SET DEFAULT "_s + defaultSql,
+              {});
+    schemaChanged();
+}
+
 qint64 PgBackend::nextAutoKey(const QString& table, const QString& column)
 {
     const QString qTable = quoteIdentifier(table);
@@ -1039,8 +1048,10 @@ QVector<ColumnMeta> PgBackend::tableColumns(const QString& table)
         return it.value();
     ResultPtr r = runQuery(
         u"SELECT a.attname, t.typname, format_type(a.atttypid, a.atttypmod), "
-        "coalesce(col_description(a.attrelid, a.attnum), ''), a.attidentity <> '' "
+        "coalesce(col_description(a.attrelid, a.attnum), ''), a.attidentity <> '', "
+        "coalesce(pg_get_expr(d.adbin, d.adrelid), '') "
         "FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid "
+        "LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum "
         "WHERE a.attrelid = (SELECT c.oid FROM pg_class c WHERE c.relname = $1 AND "
         "c.relnamespace = (SELECT oid FROM pg_namespace WHERE nspname = current_schema())) "
         "AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum"_s,
@@ -1055,6 +1066,7 @@ QVector<ColumnMeta> PgBackend::tableColumns(const QString& table)
             declaredType(fromUtf8(PQgetvalue(r.get(), i, 1)), fromUtf8(PQgetvalue(r.get(), i, 2)),
                          fromUtf8(PQgetvalue(r.get(), i, 3)));
         meta.autoIncrement = QByteArray(PQgetvalue(r.get(), i, 4)) == "t";
+        meta.defaultValue = fromUtf8(PQgetvalue(r.get(), i, 5));
         columns << meta;
     }
     if (PQntuples(r.get()) == 0)
