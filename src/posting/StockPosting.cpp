@@ -85,15 +85,21 @@ QHash<qint64, CProductFigures> ReadProductFigures(db::Connection& connection,
 {
     QHash<qint64, CProductFigures> found;
     // In portions, so that a long document never meets the engine's limit of values.
-    constexpr int kPortion = 200;
+    constexpr int kPortion = 256;
     for (int from = 0; from < codes.size(); from += kPortion) {
         const int n = int(qMin<qsizetype>(kPortion, codes.size() - from));
+        // The list of marks is padded to a power of two with the last code again, so that
+        // documents of any length use a few statement texts, each translated and prepared once
+        // per connection.
+        int marksCount = 1;
+        while (marksCount < n)
+            marksCount *= 2;
         QVariantList values;
-        values.reserve(n);
-        for (int i = 0; i < n; ++i)
-            values << QVariant(codes[from + i]);
+        values.reserve(marksCount);
+        for (int i = 0; i < marksCount; ++i)
+            values << QVariant(codes[from + qMin(i, n - 1)]);
         QString marks = u"?"_s;
-        for (int i = 1; i < n; ++i)
+        for (int i = 1; i < marksCount; ++i)
             marks += u",?"_s;
         db::Recordset rs(connection,
                          u"SELECT "_s + kFigureColumns + u" FROM 产品 WHERE 产品编码 IN ("_s +
@@ -212,6 +218,39 @@ bool PostProductFigures(db::Connection& connection, const CProductPosting& posti
     return b.execute(u"UPDATE "_s + q(u"产品"_s) + u" SET "_s + sets.join(u',') + u" WHERE "_s +
                          q(u"产品编码"_s) + u"=?"_s,
                      params) > 0;
+}
+
+CDocumentProducts::CDocumentProducts(db::Connection& connection, const QVector<qint64>& locked,
+                                     const QVector<qint64>& read)
+    : m_connection(connection)
+{
+    if (!locked.isEmpty())
+        m_products = LockProductFigures(connection, locked);
+    QVector<qint64> others;
+    for (qint64 code : read) {
+        if (!locked.contains(code) && !others.contains(code))
+            others.append(code);
+    }
+    if (!others.isEmpty()) {
+        const QHash<qint64, CProductFigures> found = ReadProductFigures(connection, others);
+        for (auto it = found.cbegin(); it != found.cend(); ++it)
+            m_products.insert(it.key(), it.value());
+    }
+}
+
+CProductFigures* CDocumentProducts::Find(qint64 code)
+{
+    const auto it = m_products.find(code);
+    return it == m_products.end() ? nullptr : &it.value();
+}
+
+bool CDocumentProducts::Post(const CProductPosting& posting)
+{
+    if (!PostProductFigures(m_connection, posting))
+        return false;
+    if (CProductFigures* figures = Find(posting.code))
+        ApplyProductPosting(*figures, posting);
+    return true;
 }
 
 double WeightedCostPrice(double costPrice, double lastPrice, double oldStock, double qty,

@@ -1150,14 +1150,21 @@ void PgBackend::lockRowsForWrites(const QString& table, const QString& keyColumn
     if (keys.isEmpty())
         return;
     // In the order of the keys, so that two workstations locking the same rows never wait for
-    // each other crosswise.
+    // each other crosswise. The list is padded to a power of two with the last key again, so
+    // that a few statements, each prepared once, serve documents of any length.
+    QVariantList padded = keys;
+    int marksCount = 1;
+    while (marksCount < keys.size())
+        marksCount *= 2;
+    while (padded.size() < marksCount)
+        padded << keys.last();
     QString marks = u"?"_s;
-    for (int i = 1; i < keys.size(); ++i)
+    for (int i = 1; i < marksCount; ++i)
         marks += u",?"_s;
     const QString key = quoteIdentifier(keyColumn);
     statement(u"SELECT 1 FROM "_s + quoteIdentifier(table) + u" WHERE "_s + key + u" IN ("_s +
                   marks + u") ORDER BY "_s + key + u" FOR UPDATE"_s,
-              keys);
+              padded);
 }
 
 void PgBackend::unlockForUpgrade()

@@ -164,6 +164,15 @@ CSaleMoney PostSaleLines(const CPostingContext& context, const CSalesDocument& d
     db::Connection& connection = context.Db();
     CSaleMoney money;
     const int day = context.now.date().day();
+    // The products the sale moves, locked; those of "现进现出" lines only read for their
+    // statistics row.
+    QVector<qint64> moved;
+    QVector<qint64> named;
+    for (const CSalesLine& line : doc.lines) {
+        if (const std::optional<qint64> code = ProductCodeOf(trimmedCell(line, kCode)))
+            (trimmedCell(line, kStore) == kPassedThrough ? named : moved).append(*code);
+    }
+    CDocumentProducts products(connection, moved, named);
     for (const CSalesLine& line : doc.lines) {
         const QString codeText = trimmedCell(line, kCode);
         if (codeText.isEmpty()) {
@@ -178,15 +187,11 @@ CSaleMoney PostSaleLines(const CPostingContext& context, const CSalesDocument& d
         const bool passedThrough = store == kPassedThrough;
 
         if (passedThrough) {
-            if (code) {
-                if (const auto figures = ReadProductFigures(connection, *code))
-                    CountSaleInStatistics(
-                        connection, SalesStatisticsKey(figures->name, figures->model), day, qty);
-            }
+            if (const CProductFigures* figures = code ? products.Find(*code) : nullptr)
+                CountSaleInStatistics(connection, SalesStatisticsKey(figures->name, figures->model),
+                                      day, qty);
         } else {
-            std::optional<CProductFigures> figures;
-            if (code)
-                figures = LockProductFigures(connection, *code);
+            const CProductFigures* figures = code ? products.Find(*code) : nullptr;
             if (!figures) {
                 notices.Notice(u"产品库中无编码为“"_s + codeText + u"”的产品!"_s,
                                Style::Application);
@@ -233,9 +238,9 @@ CSaleMoney PostSaleLines(const CPostingContext& context, const CSalesDocument& d
             const QString unit = trimmedCell(line, kUnit);
             if (!unit.isEmpty())
                 posting.unit = unit;
-            PostProductFigures(connection, posting);
-            CountSaleInStatistics(connection, SalesStatisticsKey(figures->name, figures->model),
-                                  day, qty);
+            const QString statisticsKey = SalesStatisticsKey(figures->name, figures->model);
+            products.Post(posting);
+            CountSaleInStatistics(connection, statisticsKey, day, qty);
         }
 
         money.amount = fix2(money.amount + price * qty);
