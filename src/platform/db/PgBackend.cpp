@@ -1150,12 +1150,11 @@ void PgBackend::lockRowsForWrites(const QString& table, const QString& keyColumn
     if (keys.isEmpty())
         return;
     // In the order of the keys, so that two workstations locking the same rows never wait for
-    // each other crosswise. The list is padded to a power of two with the last key again, so
-    // that a few statements, each prepared once, serve documents of any length.
+    // each other crosswise. The list is padded to a multiple of 64 with the last key again, so
+    // that one statement, prepared once, serves every document of up to 64 products.
     QVariantList padded = keys;
-    int marksCount = 1;
-    while (marksCount < keys.size())
-        marksCount *= 2;
+    constexpr int kPortion = 64;
+    const int marksCount = int((keys.size() + kPortion - 1) / kPortion * kPortion);
     while (padded.size() < marksCount)
         padded << keys.last();
     QString marks = u"?"_s;

@@ -7,6 +7,8 @@
 #include "posting/StockPosting.h"
 #include "posting/TextRules.h"
 
+#include <QHash>
+
 using namespace Qt::StringLiterals;
 using namespace salesline;
 
@@ -133,13 +135,20 @@ void CountSaleInStatistics(db::Connection& connection, const QString& key, int d
     db::Backend& b = connection.backend();
     auto q = [&b](const QString& name) { return b.quoteIdentifier(name); };
     const QString dayColumn = u"%1日"_s.arg(day);
-    auto moved = [&q](const QString& column) {
-        return q(column) + u"=COALESCE("_s + q(column) + u",0)+?"_s;
-    };
     const QString table = q(u"产品类别月销售统计"_s);
-    const QString update = u"UPDATE "_s + table + u" SET "_s + moved(dayColumn) + u',' +
-                           moved(u"小计"_s) + u',' + moved(u"合计"_s) + u" WHERE "_s +
-                           q(u"产品类别"_s) + u"=?"_s;
+    // Composed once per day and engine: every line of a sale moves its row with it.
+    thread_local QHash<int, QString> updates;
+    const int updateKey = day | (int(connection.engine()) << 8);
+    auto it = updates.constFind(updateKey);
+    if (it == updates.constEnd()) {
+        auto moved = [&q](const QString& column) {
+            return q(column) + u"=COALESCE("_s + q(column) + u",0)+?"_s;
+        };
+        it = updates.insert(updateKey, u"UPDATE "_s + table + u" SET "_s + moved(dayColumn) + u',' +
+                                           moved(u"小计"_s) + u',' + moved(u"合计"_s) +
+                                           u" WHERE "_s + q(u"产品类别"_s) + u"=?"_s);
+    }
+    const QString& update = *it;
     const QVariantList params{quantity, quantity, quantity, key};
     if (b.execute(update, params) > 0)
         return;
