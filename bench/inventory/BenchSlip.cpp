@@ -217,10 +217,13 @@ int lineCode(int i)
 
 void BM_SaveSlip(benchmark::State& state)
 {
+    // Closed outside the timing (with its checkpoint), as the hand-written side closes its own.
+    std::unique_ptr<db::Connection> connection;
     for (auto _ : state) {
         state.PauseTiming();
+        connection.reset();
         const QString path = makeDatabase(u"saver.db"_s);
-        auto connection = db::Connection::openSqlite(path);
+        connection = db::Connection::openSqlite(path);
         CPostingContext context;
         context.connection = connection.get();
         context.operatorName = u"张三"_s;

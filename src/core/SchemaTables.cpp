@@ -11,6 +11,9 @@ namespace {
 
 const QString kKey = u"int IDENTITY(1,1)"_s;
 const QString kInt = u"int"_s;
+// A document key column whose 0 marks a row of no document: the automatic stock rows of
+// receipts and sales (出入库单编码) and the order lines not yet received (进货单编码).
+const QString kIntDefault0 = u"int DEFAULT 0"_s;
 const QString kLong = u"long"_s;
 const QString kDouble = u"double"_s;
 const QString kFloat = u"float"_s;
@@ -175,7 +178,7 @@ QVector<CSchemaTable> buildShippedTables()
                     {u"备注"_s, text(50)}}});
     tables.append({u"出入库明细"_s,
                    {{u"序号"_s, kKey},
-                    {u"出入库单编码"_s, kInt},
+                    {u"出入库单编码"_s, kIntDefault0},
                     {u"日期"_s, kDate},
                     {u"产品编码"_s, kInt},
                     {u"产品类别"_s, text(50)},
@@ -345,7 +348,7 @@ QHash<QString, CSchemaTable> buildCreatedTables()
                     {u"需求量"_s, kDouble},
                     {u"现有数"_s, kDouble},
                     {u"拟购数"_s, kDouble},
-                    {u"进货单编码"_s, kInt},
+                    {u"进货单编码"_s, kIntDefault0},
                     {u"备注"_s, text(20)}}});
     tables.append({u"生产单"_s,
                    {{u"生产单编码"_s, kKey},

@@ -81,6 +81,7 @@ void CSchemaUpgrade::runSteps()
     countStep(u"生产单"_s);
     createStep(u"采购明细"_s);
     countStep(u"采购明细"_s);
+    defaultStep(u"采购明细"_s, u"进货单编码"_s, u"0"_s);
     countStep(u"生产明细"_s);
     {
         // The production screens keep the done-steps mask of a line in 工序; it goes after the
@@ -98,6 +99,7 @@ void CSchemaUpgrade::runSteps()
     if (tableExists(u"出入库单"_s)) {
         createStep(u"出入库明细"_s);
         countStep(u"出入库明细"_s, 13, kOldName, kOldStockBalanceWarning);
+        defaultStep(u"出入库明细"_s, u"出入库单编码"_s, u"0"_s);
     }
     createStep(u"固定资产"_s);
     createStep(u"仓库"_s);
@@ -198,6 +200,21 @@ void CSchemaUpgrade::countStep(const QString& table, int checkPosition, const QS
         }
     }
     createIndexes(table, added);
+}
+
+void CSchemaUpgrade::defaultStep(const QString& table, const QString& column, const QString& value)
+{
+    if (!tableExists(table))
+        throw db::DbError(u"数据库中没有表“%1”。"_s.arg(table));
+    const QVector<db::ColumnMeta> columns = m_connection.backend().tableColumns(table);
+    for (const db::ColumnMeta& meta : columns) {
+        if (meta.name != column)
+            continue;
+        if (meta.defaultValue.trimmed() != value)
+            change(u"ALTER TABLE "_s + table + u" ALTER COLUMN "_s + column + u" SET DEFAULT "_s +
+                   value);
+        return;
+    }
 }
 
 void CSchemaUpgrade::createIndexes(const QString& table, const QStringList& columns)

@@ -73,6 +73,8 @@ private:
     void countStep(const QString& table, int checkPosition = -1, const QString& oldName = {},
                    const QString& warning = {});
     void createIndexes(const QString& table, const QStringList& columns);
+    // Gives a column of an older table the default the schema declares for it.
+    void defaultStep(const QString& table, const QString& column, const QString& value);
 
     db::Connection& m_connection;
     std::function<void()> m_warehouseLoader;

@@ -84,16 +84,19 @@ QHash<qint64, CProductFigures> ReadProductFigures(db::Connection& connection,
                                                   const QVector<qint64>& codes)
 {
     QHash<qint64, CProductFigures> found;
-    // In portions, so that a long document never meets the engine's limit of values.
-    constexpr int kPortion = 200;
+    // In portions of one size, the last one padded with its last code again: documents of any
+    // length read through one statement text, translated and prepared once per connection, and
+    // never meet the engine's limit of values.
+    constexpr int kPortion = 64;
     for (int from = 0; from < codes.size(); from += kPortion) {
         const int n = int(qMin<qsizetype>(kPortion, codes.size() - from));
+        const int marksCount = kPortion;
         QVariantList values;
-        values.reserve(n);
-        for (int i = 0; i < n; ++i)
-            values << QVariant(codes[from + i]);
+        values.reserve(marksCount);
+        for (int i = 0; i < marksCount; ++i)
+            values << QVariant(codes[from + qMin(i, n - 1)]);
         QString marks = u"?"_s;
-        for (int i = 1; i < n; ++i)
+        for (int i = 1; i < marksCount; ++i)
             marks += u",?"_s;
         db::Recordset rs(connection,
                          u"SELECT "_s + kFigureColumns + u" FROM 产品 WHERE 产品编码 IN ("_s +
@@ -161,57 +164,119 @@ void ApplyProductPosting(CProductFigures& figures, const CProductPosting& postin
 
 bool PostProductFigures(db::Connection& connection, const CProductPosting& posting)
 {
-    db::Backend& b = connection.backend();
-    auto q = [&b](const QString& name) { return b.quoteIdentifier(name); };
-    auto moved = [&q](const QString& name) { return u"COALESCE("_s + q(name) + u",0)+?"_s; };
-    QStringList sets;
-    QVariantList params;
     const bool stockMoves = posting.shopDelta != 0 || posting.warehouseDelta != 0;
+    // The statement's shape: which parts it sets. Its text is composed once per shape and engine.
+    enum Part {
+        Stock = 1 << 0,
+        In = 1 << 1,
+        Out = 1 << 2,
+        Cost = 1 << 3,
+        Last = 1 << 4,
+        Retail = 1 << 5,
+        Serials = 1 << 6,
+        Unit = 1 << 7,
+        MidUnit = 1 << 8,
+        MaxUnit = 1 << 9,
+        Factor1 = 1 << 10,
+        Factor2 = 1 << 11,
+    };
+    int shape = 0;
+    QVariantList params;
     if (stockMoves || posting.rewriteStock) {
-        sets << q(u"门店数"_s) + u'=' + moved(u"门店数"_s);
-        params << posting.shopDelta;
-        sets << q(u"仓库数"_s) + u'=' + moved(u"仓库数"_s);
-        params << posting.warehouseDelta;
-        // The right-hand sides read the row as it was: the new sum is old + both moves.
-        sets << q(u"库存数"_s) + u'=' + moved(u"门店数"_s) + u'+' + moved(u"仓库数"_s);
-        params << posting.shopDelta << posting.warehouseDelta;
+        shape |= Stock;
+        params << posting.shopDelta << posting.warehouseDelta << posting.shopDelta
+               << posting.warehouseDelta;
     }
     if (posting.inDelta != 0) {
-        sets << q(u"入库数"_s) + u'=' + moved(u"入库数"_s);
+        shape |= In;
         params << posting.inDelta;
     }
     if (posting.outDelta != 0) {
-        sets << q(u"出库数"_s) + u'=' + moved(u"出库数"_s);
+        shape |= Out;
         params << posting.outDelta;
     }
-    auto set = [&](const QString& column, const QVariant& value) {
-        sets << q(column) + u"=?"_s;
-        params << value;
+    auto set = [&](Part part, const auto& value) {
+        if (value) {
+            shape |= part;
+            params << QVariant(*value);
+        }
     };
-    if (posting.costPrice)
-        set(u"成本价"_s, *posting.costPrice);
-    if (posting.lastPrice)
-        set(u"最后进价"_s, *posting.lastPrice);
-    if (posting.retailPrice)
-        set(u"零售价"_s, *posting.retailPrice);
-    if (posting.serialList)
-        set(u"产品编号"_s, *posting.serialList);
-    if (posting.unit)
-        set(u"单位"_s, *posting.unit);
-    if (posting.midUnit)
-        set(u"中间单位"_s, *posting.midUnit);
-    if (posting.maxUnit)
-        set(u"最大单位"_s, *posting.maxUnit);
-    if (posting.factor1)
-        set(u"系数1"_s, *posting.factor1);
-    if (posting.factor2)
-        set(u"系数2"_s, *posting.factor2);
-    if (sets.isEmpty())
-        sets << q(u"库存数"_s) + u'=' + q(u"库存数"_s);
+    set(Cost, posting.costPrice);
+    set(Last, posting.lastPrice);
+    set(Retail, posting.retailPrice);
+    set(Serials, posting.serialList);
+    set(Unit, posting.unit);
+    set(MidUnit, posting.midUnit);
+    set(MaxUnit, posting.maxUnit);
+    set(Factor1, posting.factor1);
+    set(Factor2, posting.factor2);
     params << QVariant(posting.code);
-    return b.execute(u"UPDATE "_s + q(u"产品"_s) + u" SET "_s + sets.join(u',') + u" WHERE "_s +
-                         q(u"产品编码"_s) + u"=?"_s,
-                     params) > 0;
+
+    db::Backend& b = connection.backend();
+    thread_local QHash<int, QString> statements;
+    const int key = shape | (int(connection.engine()) << 16);
+    auto it = statements.constFind(key);
+    if (it == statements.constEnd()) {
+        auto q = [&b](const QString& name) { return b.quoteIdentifier(name); };
+        auto moved = [&q](const QString& name) { return u"COALESCE("_s + q(name) + u",0)+?"_s; };
+        QStringList sets;
+        if (shape & Stock) {
+            sets << q(u"门店数"_s) + u'=' + moved(u"门店数"_s);
+            sets << q(u"仓库数"_s) + u'=' + moved(u"仓库数"_s);
+            // The right-hand sides read the row as it was: the new sum is old + both moves.
+            sets << q(u"库存数"_s) + u'=' + moved(u"门店数"_s) + u'+' + moved(u"仓库数"_s);
+        }
+        if (shape & In)
+            sets << q(u"入库数"_s) + u'=' + moved(u"入库数"_s);
+        if (shape & Out)
+            sets << q(u"出库数"_s) + u'=' + moved(u"出库数"_s);
+        const std::pair<Part, const char16_t*> columns[] = {
+            {Cost, u"成本价"},      {Last, u"最后进价"}, {Retail, u"零售价"},
+            {Serials, u"产品编号"}, {Unit, u"单位"},     {MidUnit, u"中间单位"},
+            {MaxUnit, u"最大单位"}, {Factor1, u"系数1"}, {Factor2, u"系数2"}};
+        for (const auto& [part, column] : columns) {
+            if (shape & part)
+                sets << q(QString::fromUtf16(column)) + u"=?"_s;
+        }
+        if (sets.isEmpty())
+            sets << q(u"库存数"_s) + u'=' + q(u"库存数"_s);
+        it = statements.insert(key, u"UPDATE "_s + q(u"产品"_s) + u" SET "_s + sets.join(u',') +
+                                        u" WHERE "_s + q(u"产品编码"_s) + u"=?"_s);
+    }
+    return b.execute(*it, params) > 0;
+}
+
+CDocumentProducts::CDocumentProducts(db::Connection& connection, const QVector<qint64>& locked,
+                                     const QVector<qint64>& read)
+    : m_connection(connection)
+{
+    if (!locked.isEmpty())
+        m_products = LockProductFigures(connection, locked);
+    QVector<qint64> others;
+    for (qint64 code : read) {
+        if (!locked.contains(code) && !others.contains(code))
+            others.append(code);
+    }
+    if (!others.isEmpty()) {
+        const QHash<qint64, CProductFigures> found = ReadProductFigures(connection, others);
+        for (auto it = found.cbegin(); it != found.cend(); ++it)
+            m_products.insert(it.key(), it.value());
+    }
+}
+
+CProductFigures* CDocumentProducts::Find(qint64 code)
+{
+    const auto it = m_products.find(code);
+    return it == m_products.end() ? nullptr : &it.value();
+}
+
+bool CDocumentProducts::Post(const CProductPosting& posting)
+{
+    if (!PostProductFigures(m_connection, posting))
+        return false;
+    if (CProductFigures* figures = Find(posting.code))
+        ApplyProductPosting(*figures, posting);
+    return true;
 }
 
 double WeightedCostPrice(double costPrice, double lastPrice, double oldStock, double qty,

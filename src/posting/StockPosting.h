@@ -85,6 +85,28 @@ bool PostProductFigures(db::Connection& connection, const CProductPosting& posti
 // so that a later line of the same document starts from them without reading the row again.
 void ApplyProductPosting(CProductFigures& figures, const CProductPosting& posting);
 
+// The products a document's lines name, locked and read at once inside the save's transaction
+// (one statement, however many lines). A posting through it moves the row and the figures held
+// here alike, so a later line of the same product starts from what the earlier ones left without
+// reading the row again.
+class CDocumentProducts
+{
+public:
+    // locked: the products whose figures the document moves; read: products it only looks at
+    // (read without a lock; a code in both is locked).
+    CDocumentProducts(db::Connection& connection, const QVector<qint64>& locked,
+                      const QVector<qint64>& read = {});
+    // None when no product has the code.
+    CProductFigures* Find(qint64 code);
+    // PostProductFigures, then the same change on the figures held; false when no product has
+    // the code.
+    bool Post(const CProductPosting& posting);
+
+private:
+    db::Connection& m_connection;
+    QHash<qint64, CProductFigures> m_products;
+};
+
 // The weighted cost price after a receipt of qty at price onto old stock (门店数 + 仓库数,
 // never 库存数), to three decimals. A cost of 0 starts from the last purchase price; a price of 0
 // or below does not count the quantity in the divisor; nothing to divide by keeps the old cost.

@@ -32,8 +32,7 @@ protected:
             rs.setValue(u"单价"_s, price.toDouble());
         rs.setValue(u"供应商"_s, supplier);
         rs.setValue(u"仓库代号"_s, u"002"_s);
-        if (receipt >= 0)
-            rs.setValue(u"进货单编码"_s, receipt);
+        rs.setValue(u"进货单编码"_s, receipt >= 0 ? QVariant(receipt) : QVariant());
         rs.update();
         return rs.value(u"序号"_s).toLongLong();
     }

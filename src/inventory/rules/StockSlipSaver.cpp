@@ -95,7 +95,8 @@ void CStockSlipSaver::writeLines(const CStockSlip& slip)
     }
 }
 
-void CStockSlipSaver::postLine(CStockSlip& slip, const CStockSlipLine& line, CReport& notices)
+void CStockSlipSaver::postLine(CStockSlip& slip, const CStockSlipLine& line,
+                               CDocumentProducts& products, CReport& notices)
 {
     const QString codeText = cell(line, u"产品编码"_s);
     if (codeText.isEmpty()) {
@@ -105,8 +106,7 @@ void CStockSlipSaver::postLine(CStockSlip& slip, const CStockSlipLine& line, CRe
     const double q = fieldtext::LeadingNumber(line.value(u"数量"_s));
     const std::optional<qint64> code = ProductCodeOf(codeText);
     // The row stays locked until the save ends, so its serial list is read and written whole.
-    const std::optional<CProductFigures> product =
-        code ? LockProductFigures(m_context.Db(), *code) : std::nullopt;
+    const CProductFigures* product = code ? products.Find(*code) : nullptr;
     if (!product) {
         notices.Notice(u"产品库中无"_s + codeText + u"产品!"_s, Style::Application);
         return;
@@ -119,14 +119,14 @@ void CStockSlipSaver::postLine(CStockSlip& slip, const CStockSlipLine& line, CRe
         posting.warehouseDelta = -q;
         posting.shopDelta = q;
         posting.outDelta = q;
-        PostProductFigures(m_context.Db(), posting);
+        products.Post(posting);
         return;
     }
     if (m_context.simpleEdition && reason == u"门店->仓库"_s) {
         posting.warehouseDelta = q;
         posting.shopDelta = -q;
         posting.inDelta = q;
-        PostProductFigures(m_context.Db(), posting);
+        products.Post(posting);
         return;
     }
     slip.lineWarehouseCode = m_context.WarehouseCode(cell(line, u"仓库名称"_s));
@@ -153,7 +153,7 @@ void CStockSlipSaver::postLine(CStockSlip& slip, const CStockSlipLine& line, CRe
     const QString unit = cell(line, u"单位"_s);
     if (!unit.isEmpty())
         posting.unit = unit;
-    PostProductFigures(m_context.Db(), posting);
+    products.Post(posting);
 }
 
 void CStockSlipSaver::writeHeader(const CStockSlip& slip)
@@ -235,10 +235,9 @@ CStockSlipSaveResult CStockSlipSaver::Save(CStockSlip& slip, const AskFn& ask)
             if (const std::optional<qint64> code = ProductCodeOf(cell(line, u"产品编码"_s)))
                 codes.append(*code);
         }
-        if (!codes.isEmpty())
-            LockProductFigures(connection, codes);
+        CDocumentProducts products(connection, codes);
         for (const CStockSlipLine& line : saved.lines)
-            postLine(saved, line, notices);
+            postLine(saved, line, products, notices);
         writeHeader(saved);
         writeOrderChanges(saved);
         transaction.commit();

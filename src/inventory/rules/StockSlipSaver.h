@@ -8,6 +8,8 @@
 #include <QVector>
 #include <functional>
 
+class CDocumentProducts;
+
 // One line of a slip: the texts of its cells by the 出入库明细 field they belong to.
 using CStockSlipLine = QHash<QString, QString>;
 
@@ -65,7 +67,8 @@ public:
 private:
     CReport checkCells(const CStockSlip& slip);
     void writeLines(const CStockSlip& slip);
-    void postLine(CStockSlip& slip, const CStockSlipLine& line, CReport& notices);
+    void postLine(CStockSlip& slip, const CStockSlipLine& line, CDocumentProducts& products,
+                  CReport& notices);
     void writeHeader(const CStockSlip& slip);
     void writeOrderChanges(const CStockSlip& slip);
 

@@ -21,6 +21,7 @@ struct ColumnMeta
     QString name;
     QString declaredType; // as stored: "INTEGER", "CHAR(10)", "DATETIME", ...
     bool autoIncrement = false;
+    QString defaultValue; // the default as the catalogue writes it ("0"); empty when none
 };
 
 // Receives the rows of a query, cell by cell, as the engine hands them over. The receiver
@@ -126,6 +127,10 @@ public:
     virtual void createTable(const QString& table, const QVector<ColumnDefinition>& columns,
                              const QStringList& constraints = {}, bool ifNotExists = false) = 0;
     virtual void addColumn(const QString& table, const ColumnDefinition& column) = 0;
+    // The default a column takes in rows that do not name it (defaultSql in the engine's SQL);
+    // every row, key and index of the table stays.
+    virtual void setColumnDefault(const QString& table, const QString& column,
+                                  const QString& defaultSql) = 0;
     virtual void query(const QString& sql, const QVariantList& params, ResultSink& sink) = 0;
     // The automatic key of the row the last INSERT wrote.
     virtual qint64 lastInsertId(const QString& table) = 0;

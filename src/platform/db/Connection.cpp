@@ -129,6 +129,8 @@ int Connection::execute(const QString& jetSql)
         createEmptyTable(*m_backend, st.table);
     } else if (st.kind == TranslatedStatement::Kind::CreateTable) {
         m_backend->createTable(st.table, st.columns, st.tableConstraints, st.ifNotExists);
+    } else if (st.kind == TranslatedStatement::Kind::AlterTable && !st.alteredColumn.isEmpty()) {
+        m_backend->setColumnDefault(st.table, st.alteredColumn, st.columnDefault);
     } else if (st.kind == TranslatedStatement::Kind::AlterTable && !st.columns.isEmpty()) {
         const bool placeholder = hasPlaceholder(*m_backend, st.table);
         if (st.addsAutoKey) {
@@ -162,6 +164,20 @@ TranslatedStatement translatedWithValues(Backend& backend, const QString& jetSql
     return st;
 }
 
+// The values as the statement writes them: each one written whole into a column converted by
+// that column (a value it cannot hold throws with the column's description).
+QVariantList storedValues(const TranslatedStatement& st, const QVariantList& values)
+{
+    if (st.boundFields.isEmpty())
+        return values;
+    QVariantList converted = values;
+    for (auto it = st.boundFields.cbegin(); it != st.boundFields.cend(); ++it) {
+        if (it.key() < converted.size())
+            converted[it.key()] = convertForField(it.value(), converted[it.key()]);
+    }
+    return converted;
+}
+
 } // namespace
 
 int Connection::execute(const QString& jetSql, const QVariantList& values)
@@ -171,10 +187,10 @@ int Connection::execute(const QString& jetSql, const QVariantList& values)
     const TranslatedStatement st = translatedWithValues(*m_backend, jetSql);
     switch (st.kind) {
     case TranslatedStatement::Kind::Insert:
-        return m_backend->insert(st.table, st.sql, values);
+        return m_backend->insert(st.table, st.sql, storedValues(st, values));
     case TranslatedStatement::Kind::Update:
     case TranslatedStatement::Kind::Delete:
-        return m_backend->execute(st.sql, values);
+        return m_backend->execute(st.sql, storedValues(st, values));
     default:
         m_backend->execute(st.sql, values);
         return 0;
@@ -188,7 +204,7 @@ qint64 Connection::insert(const QString& jetSql, const QVariantList& values)
     const TranslatedStatement st = translatedWithValues(*m_backend, jetSql);
     if (st.kind != TranslatedStatement::Kind::Insert)
         throw DbError(u"不是 INSERT 语句：\n"_s + jetSql);
-    m_backend->insert(st.table, st.sql, values);
+    m_backend->insert(st.table, st.sql, storedValues(st, values));
     return m_backend->lastInsertId(st.table);
 }
 

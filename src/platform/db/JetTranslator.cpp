@@ -991,6 +991,17 @@ TranslatedStatement translateAlterTable(const Emitter& e)
     st.kind = TranslatedStatement::Kind::AlterTable;
     st.table = e.nameAt(2);
     int p = 3;
+    if (e.wordAt(p, u"alter")) {
+        int q = p + 1;
+        if (e.wordAt(q, u"column"))
+            ++q;
+        if (q + 3 < e.count() && isName(e.at(q)) && e.wordAt(q + 1, u"set") &&
+            e.wordAt(q + 2, u"default")) {
+            st.alteredColumn = e.at(q).text;
+            st.columnDefault = e.emitRange(q + 3, e.count()).trimmed();
+            return st;
+        }
+    }
     if (!e.wordAt(p, u"add")) {
         st.sql = u"ALTER TABLE "_s + e.m_backend.quoteIdentifier(st.table) + u' ' +
                  e.emitRange(p, e.count());
@@ -1269,12 +1280,21 @@ QString literalSql(const Backend& backend, const QVariant& v)
 
 // A value written into a column: a literal is converted here, once, exactly as an assignment to
 // a recordset field; an expression is converted by the engine, row by row, by the same rule.
-QString storedValueSql(const Emitter& e, const Target* target, int from, int to)
+QString storedValueSql(const Emitter& e, TranslatedStatement& st, const Target* target, int from,
+                       int to)
 {
     if (!target || !target->known)
         return e.emitRange(from, to);
     if (std::optional<QVariant> literal = literalValue(e, from, to))
         return literalSql(e.m_backend, convertForField(target->field, *literal));
+    if (to == from + 1 && isPunct(e.at(from), u"?")) {
+        // A bound value alone: the connection converts it before binding.
+        int mark = 0;
+        for (int i = 0; i < from; ++i)
+            mark += isPunct(e.at(i), u"?") ? 1 : 0;
+        st.boundFields.insert(mark, target->field);
+        return e.emitRange(from, to);
+    }
     return e.m_backend.storedValue(target->field, e.emitRange(from, to));
 }
 
@@ -1338,7 +1358,7 @@ QString translateInsert(const Emitter& e, TranslatedStatement& st, int tableAt)
             return; // the engine reports the mismatch
         for (size_t i = 0; i < items.size(); ++i) {
             const auto [a, b] = items[i];
-            replacements.push_back({a, b, storedValueSql(e, columns[int(i)], a, b)});
+            replacements.push_back({a, b, storedValueSql(e, st, columns[int(i)], a, b)});
         }
     };
     if (e.wordAt(p, u"values")) {
@@ -1393,7 +1413,7 @@ QString translateUpdate(const Emitter& e, TranslatedStatement& st)
         if (eq == from || eq + 1 >= to)
             continue; // the engine reports it
         const Target* target = findTarget(targets, e.at(eq - 1).text);
-        replacements.push_back({eq + 1, to, storedValueSql(e, target, eq + 1, to)});
+        replacements.push_back({eq + 1, to, storedValueSql(e, st, target, eq + 1, to)});
     }
     return emitReplaced(e, replacements);
 }

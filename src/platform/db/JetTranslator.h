@@ -2,6 +2,7 @@
 
 #include "FieldInfo.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -42,6 +43,11 @@ struct TranslatedStatement
     // translator knows ("DATETIME" for Max of a date column or DateAdd(...), "INTEGER" for
     // Count, "DOUBLE" for Sum); empty where the engine's type stands.
     QStringList columnTypes;
+    // INSERT/UPDATE: the values bound to a "?" that is the whole value written into a column,
+    // by the mark's position among the statement's marks. The connection converts such a value by
+    // its column before binding it (as an assignment to a recordset field does), so the statement
+    // passes it to the engine as it is.
+    QHash<int, FieldInfo> boundFields;
     bool isDdl() const
     {
         return kind == Kind::CreateTable || kind == Kind::AlterTable || kind == Kind::OtherDdl;
@@ -55,6 +61,10 @@ struct TranslatedStatement
     // table with the column added.
     bool addsAutoKey = false;
     QString newColumn;
+    // ALTER TABLE ... ALTER [COLUMN] c SET DEFAULT v: the column and the default as the engine
+    // writes it (an engine that cannot change a default in place rebuilds the table).
+    QString alteredColumn;
+    QString columnDefault;
     // "CREATE TABLE t" without columns (the old DDL added every column afterwards).
     bool createsEmptyTable = false;
 };

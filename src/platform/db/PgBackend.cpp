@@ -805,6 +805,15 @@ void PgBackend::addColumn(const QString& table, const ColumnDefinition& column)
     schemaChanged();
 }
 
+void PgBackend::setColumnDefault(const QString& table, const QString& column,
+                                 const QString& defaultSql)
+{
+    statement(u"ALTER TABLE "_s + quoteIdentifier(table) + u" ALTER COLUMN "_s +
+                  quoteIdentifier(column) + u" SET DEFAULT "_s + defaultSql,
+              {});
+    schemaChanged();
+}
+
 qint64 PgBackend::nextAutoKey(const QString& table, const QString& column)
 {
     const QString qTable = quoteIdentifier(table);
@@ -1044,8 +1053,10 @@ QVector<ColumnMeta> PgBackend::tableColumns(const QString& table)
         return it.value();
     ResultPtr r = runQuery(
         u"SELECT a.attname, t.typname, format_type(a.atttypid, a.atttypmod), "
-        "coalesce(col_description(a.attrelid, a.attnum), ''), a.attidentity <> '' "
+        "coalesce(col_description(a.attrelid, a.attnum), ''), a.attidentity <> '', "
+        "coalesce(pg_get_expr(d.adbin, d.adrelid), '') "
         "FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid "
+        "LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum "
         "WHERE a.attrelid = (SELECT c.oid FROM pg_class c WHERE c.relname = $1 AND "
         "c.relnamespace = (SELECT oid FROM pg_namespace WHERE nspname = current_schema())) "
         "AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum"_s,
@@ -1060,6 +1071,7 @@ QVector<ColumnMeta> PgBackend::tableColumns(const QString& table)
             declaredType(fromUtf8(PQgetvalue(r.get(), i, 1)), fromUtf8(PQgetvalue(r.get(), i, 2)),
                          fromUtf8(PQgetvalue(r.get(), i, 3)));
         meta.autoIncrement = QByteArray(PQgetvalue(r.get(), i, 4)) == "t";
+        meta.defaultValue = fromUtf8(PQgetvalue(r.get(), i, 5));
         columns << meta;
     }
     if (PQntuples(r.get()) == 0)
@@ -1143,14 +1155,20 @@ void PgBackend::lockRowsForWrites(const QString& table, const QString& keyColumn
     if (keys.isEmpty())
         return;
     // In the order of the keys, so that two workstations locking the same rows never wait for
-    // each other crosswise.
+    // each other crosswise. The list is padded to a multiple of 64 with the last key again, so
+    // that one statement, prepared once, serves every document of up to 64 products.
+    QVariantList padded = keys;
+    constexpr int kPortion = 64;
+    const int marksCount = int((keys.size() + kPortion - 1) / kPortion * kPortion);
+    while (padded.size() < marksCount)
+        padded << keys.last();
     QString marks = u"?"_s;
-    for (int i = 1; i < keys.size(); ++i)
+    for (int i = 1; i < marksCount; ++i)
         marks += u",?"_s;
     const QString key = quoteIdentifier(keyColumn);
     statement(u"SELECT 1 FROM "_s + quoteIdentifier(table) + u" WHERE "_s + key + u" IN ("_s +
                   marks + u") ORDER BY "_s + key + u" FOR UPDATE"_s,
-              keys);
+              padded);
 }
 
 void PgBackend::unlockForUpgrade()

@@ -71,6 +71,8 @@ public:
     void createTable(const QString& table, const QVector<ColumnDefinition>& columns,
                      const QStringList& constraints = {}, bool ifNotExists = false) override;
     void addColumn(const QString& table, const ColumnDefinition& column) override;
+    void setColumnDefault(const QString& table, const QString& column,
+                          const QString& defaultSql) override;
 
     bool isServer() const override { return true; }
     qint64 nextAutoKey(const QString& table, const QString& column) override;

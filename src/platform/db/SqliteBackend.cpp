@@ -418,6 +418,8 @@ QVector<ColumnMeta> SqliteBackend::tableColumns(const QString& table)
         ColumnMeta meta;
         meta.name = fromUtf8(sqlite3_column_text(raw, 1));
         meta.declaredType = fromUtf8(sqlite3_column_text(raw, 2));
+        if (sqlite3_column_type(raw, 4) != SQLITE_NULL)
+            meta.defaultValue = fromUtf8(sqlite3_column_text(raw, 4));
         // An INTEGER PRIMARY KEY is the rowid itself: assigned by the database.
         meta.autoIncrement = sqlite3_column_int(raw, 5) > 0 &&
                              meta.declaredType.compare(u"INTEGER", Qt::CaseInsensitive) == 0;
@@ -576,6 +578,210 @@ void SqliteBackend::addColumn(const QString& table, const ColumnDefinition& colu
     execute(u"ALTER TABLE "_s + quoteIdentifier(table) + u" ADD COLUMN "_s +
             quoteIdentifier(column.name) + u' ' +
             columnTypeSql(column.type, column.size, column.autoKey) + column.constraints);
+    schemaChanged();
+}
+
+namespace {
+
+// The parts of a stored CREATE TABLE text: what precedes the column list, the items of the list
+// (column definitions and table constraints, as written) and what follows it.
+struct CreateText
+{
+    QString head;
+    QStringList items;
+    QString tail;
+};
+
+// Skips a quoted run ('…', "…", `…`, […]) starting at i; returns the index after it.
+qsizetype skipQuoted(const QString& sql, qsizetype i)
+{
+    const QChar open = sql.at(i);
+    const QChar close = open == u'[' ? u']' : open;
+    for (++i; i < sql.size(); ++i) {
+        if (sql.at(i) != close)
+            continue;
+        if (close != u']' && i + 1 < sql.size() && sql.at(i + 1) == close) {
+            ++i; // a doubled quote
+            continue;
+        }
+        return i + 1;
+    }
+    return i;
+}
+
+bool isQuote(QChar c)
+{
+    return c == u'\'' || c == u'"' || c == u'`' || c == u'[';
+}
+
+CreateText splitCreateText(const QString& sql)
+{
+    CreateText text;
+    int depth = 0;
+    qsizetype itemStart = -1;
+    for (qsizetype i = 0; i < sql.size();) {
+        const QChar c = sql.at(i);
+        if (isQuote(c)) {
+            i = skipQuoted(sql, i);
+            continue;
+        }
+        if (c == u'(') {
+            if (depth++ == 0) {
+                text.head = sql.left(i + 1);
+                itemStart = i + 1;
+            }
+        } else if (c == u')') {
+            if (--depth == 0) {
+                text.items << sql.mid(itemStart, i - itemStart).trimmed();
+                text.tail = sql.mid(i);
+                return text;
+            }
+        } else if (c == u',' && depth == 1) {
+            text.items << sql.mid(itemStart, i - itemStart).trimmed();
+            itemStart = i + 1;
+        }
+        ++i;
+    }
+    throw DbError(u"无法读取表的定义：\n"_s + sql);
+}
+
+// The column name an item of a column list starts with (unquoted), empty for a constraint.
+QString itemColumn(const QString& item)
+{
+    if (item.isEmpty())
+        return QString();
+    if (isQuote(item.at(0))) {
+        const qsizetype end = skipQuoted(item, 0);
+        QString name = item.mid(1, end - 2);
+        if (item.at(0) != u'[')
+            name.replace(QString(2, item.at(0)), QString(item.at(0)));
+        return name;
+    }
+    qsizetype end = 0;
+    while (end < item.size() && !item.at(end).isSpace())
+        ++end;
+    const QString word = item.left(end);
+    for (const char16_t* k : {u"constraint", u"primary", u"unique", u"check", u"foreign"}) {
+        if (word.compare(QStringView(k), Qt::CaseInsensitive) == 0)
+            return QString();
+    }
+    return word;
+}
+
+// A column definition without its DEFAULT clause (the clause's value: a signed literal, a
+// quoted text, a parenthesised expression or a word).
+QString withoutDefault(const QString& item)
+{
+    for (qsizetype i = 0; i < item.size();) {
+        if (isQuote(item.at(i))) {
+            i = skipQuoted(item, i);
+            continue;
+        }
+        const bool wordStart =
+            i == 0 || !(item.at(i - 1).isLetterOrNumber() || item.at(i - 1) == u'_');
+        if (!wordStart || item.mid(i, 7).compare(u"default"_s, Qt::CaseInsensitive) != 0 ||
+            (i + 7 < item.size() &&
+             (item.at(i + 7).isLetterOrNumber() || item.at(i + 7) == u'_'))) {
+            ++i;
+            continue;
+        }
+        qsizetype j = i + 7;
+        while (j < item.size() && item.at(j).isSpace())
+            ++j;
+        if (j < item.size() && (item.at(j) == u'+' || item.at(j) == u'-'))
+            ++j;
+        if (j < item.size() && isQuote(item.at(j))) {
+            j = skipQuoted(item, j);
+        } else if (j < item.size() && item.at(j) == u'(') {
+            for (int depth = 0; j < item.size(); ++j) {
+                if (item.at(j) == u'(')
+                    ++depth;
+                else if (item.at(j) == u')' && --depth == 0) {
+                    ++j;
+                    break;
+                }
+            }
+        } else {
+            while (j < item.size() && !item.at(j).isSpace() && item.at(j) != u',')
+                ++j;
+        }
+        return (item.left(i).trimmed() + u' ' + item.mid(j).trimmed()).trimmed();
+    }
+    return item;
+}
+
+} // namespace
+
+void SqliteBackend::setColumnDefault(const QString& table, const QString& column,
+                                     const QString& defaultSql)
+{
+    requireOpen();
+    // The documented way to change a column's definition: a new table with the changed
+    // definition, every row copied with its rowid (the insertion order and the keys stay), the
+    // old table dropped, the new one renamed, its indexes and triggers made again and its
+    // automatic keys continued where they were.
+    const QString createSql = u"SELECT sql FROM sqlite_schema WHERE type='table' AND name=?"_s;
+    QString create;
+    {
+        sqlite3_stmt* stmt = cached(createSql);
+        Lease lease(stmt);
+        bind(stmt, {table}, createSql);
+        if (sqlite3_step(stmt) == SQLITE_ROW)
+            create = fromUtf8(sqlite3_column_text(stmt, 0));
+    }
+    if (create.isEmpty())
+        throw DbError(u"数据库中没有表“"_s + table + u"”。"_s);
+    CreateText parts = splitCreateText(create);
+    bool found = false;
+    QStringList columns;
+    for (QString& item : parts.items) {
+        const QString name = itemColumn(item);
+        if (name.isEmpty())
+            continue;
+        columns << quoteIdentifier(name);
+        if (name.compare(column, Qt::CaseInsensitive) == 0) {
+            item = withoutDefault(item) + u" DEFAULT "_s + defaultSql;
+            found = true;
+        }
+    }
+    if (!found)
+        throw DbError(u"表“"_s + table + u"”中没有字段“"_s + column + u"”。"_s);
+
+    QStringList dependents;
+    {
+        const QString sql = u"SELECT sql FROM sqlite_schema WHERE tbl_name=? AND type IN "
+                            "('index','trigger') AND sql IS NOT NULL ORDER BY rowid"_s;
+        sqlite3_stmt* stmt = cached(sql);
+        Lease lease(stmt);
+        bind(stmt, {table}, sql);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            dependents << fromUtf8(sqlite3_column_text(stmt, 0));
+    }
+    std::optional<qint64> used; // the highest automatic key ever handed out
+    if (create.contains(u"AUTOINCREMENT"_s, Qt::CaseInsensitive)) {
+        const QString sql = u"SELECT seq FROM sqlite_sequence WHERE name=?"_s;
+        sqlite3_stmt* stmt = cached(sql);
+        Lease lease(stmt);
+        bind(stmt, {table}, sql);
+        if (sqlite3_step(stmt) == SQLITE_ROW)
+            used = sqlite3_column_int64(stmt, 0);
+    }
+
+    // Cached statements on the old table would keep it from being dropped.
+    m_cache.clear();
+    const QString temp = table + u"__mervanta_new"_s;
+    const QString list = columns.join(u", "_s);
+    execute(u"CREATE TABLE "_s + quoteIdentifier(temp) + u" ("_s + parts.items.join(u", "_s) +
+            parts.tail);
+    execute(u"INSERT INTO "_s + quoteIdentifier(temp) + u" (rowid, "_s + list +
+            u") SELECT rowid, "_s + list + u" FROM "_s + quoteIdentifier(table) +
+            u" ORDER BY rowid"_s);
+    execute(u"DROP TABLE "_s + quoteIdentifier(table));
+    execute(u"ALTER TABLE "_s + quoteIdentifier(temp) + u" RENAME TO "_s + quoteIdentifier(table));
+    for (const QString& sql : dependents)
+        execute(sql);
+    if (used)
+        continueAutoKeys(table, QString(), *used + 1);
     schemaChanged();
 }
 

@@ -65,6 +65,9 @@ public:
     void createTable(const QString& table, const QVector<ColumnDefinition>& columns,
                      const QStringList& constraints = {}, bool ifNotExists = false) override;
     void addColumn(const QString& table, const ColumnDefinition& column) override;
+    // Rebuilds the table: SQLite cannot change a default in place.
+    void setColumnDefault(const QString& table, const QString& column,
+                          const QString& defaultSql) override;
 
     bool isServer() const override { return false; }
     qint64 nextAutoKey(const QString& table, const QString& column) override;

@@ -2,6 +2,7 @@
 
 #include "DbError.h"
 
+#include <QHash>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -118,7 +119,9 @@ double toNumber(const FieldInfo& field, const QVariant& value, bool& isNull)
 
 } // namespace
 
-bool fieldTypeFromDeclared(const QString& declared, FieldType& type, int& size)
+namespace {
+
+bool parseDeclaredType(const QString& declared, FieldType& type, int& size)
 {
     QString d = declared.trimmed().toLower();
     size = 0;
@@ -152,6 +155,36 @@ bool fieldTypeFromDeclared(const QString& declared, FieldType& type, int& size)
         if (ok && n > 0)
             size = n;
     }
+    return true;
+}
+
+struct DeclaredType
+{
+    bool known = false;
+    FieldType type = FieldType::Text;
+    int size = 0;
+};
+
+} // namespace
+
+bool fieldTypeFromDeclared(const QString& declared, FieldType& type, int& size)
+{
+    // Every recordset opened reads the declared types of its columns, and a database has only a
+    // few distinct ones: each is parsed once.
+    thread_local QHash<QString, DeclaredType> parsed;
+    auto it = parsed.constFind(declared);
+    if (it == parsed.constEnd()) {
+        DeclaredType d;
+        d.known = parseDeclaredType(declared, d.type, d.size);
+        if (parsed.size() > 1000)
+            parsed.clear();
+        it = parsed.insert(declared, d);
+    }
+    size = 0;
+    if (!it->known)
+        return false;
+    type = it->type;
+    size = it->size;
     return true;
 }
 

@@ -256,31 +256,29 @@ void CPurchaseSaver::writeSplitLines(const CPurchaseDocument& doc, const CPurcha
     }
 }
 
-// The document's products, locked and read at once inside the transaction.
-QHash<qint64, CProductFigures> CPurchaseSaver::lockProducts(const CPurchaseDocument& doc,
-                                                            const CPurchaseKind& kind)
+QVector<qint64> CPurchaseSaver::productCodes(const CPurchaseDocument& doc,
+                                             const CPurchaseKind& kind) const
 {
     QVector<qint64> codes;
     for (const CPurchaseLine& line : doc.lines) {
         if (const std::optional<qint64> code = ProductCodeOf(LineCell(line, kind.codeField)))
             codes.append(*code);
     }
-    return LockProductFigures(m_context.Db(), codes);
+    return codes;
 }
 
 CLinePosting CPurchaseSaver::postLine(const CPurchaseDocument& doc, const CPurchaseKind& kind,
-                                      const CPurchaseLine& line,
-                                      QHash<qint64, CProductFigures>& products, CReport& report)
+                                      const CPurchaseLine& line, CDocumentProducts& products,
+                                      CReport& report)
 {
     CLinePosting result;
     const QString codeText = LineCell(line, kind.codeField);
     const std::optional<qint64> code = ProductCodeOf(codeText);
-    const auto found = code ? products.find(*code) : products.end();
-    if (found == products.end()) {
+    const CProductFigures* figures = code ? products.Find(*code) : nullptr;
+    if (!figures) {
         report.Notice(u"产品库中无"_s + codeText + u"产品!"_s, Style::Application);
         return result;
     }
-    CProductFigures* figures = &found.value();
     const QString store = LineCell(line, kind.storeField);
     double price = fieldtext::LeadingNumber(LineCell(line, kind.priceField));
     double qty = fieldtext::LeadingNumber(LineCell(line, kind.quantityField));
@@ -355,9 +353,8 @@ CLinePosting CPurchaseSaver::postLine(const CPurchaseDocument& doc, const CPurch
             JoinSerialList(figures->serialList, cellTrimmed(line, kind.serialField));
     }
     posting.lastPrice = price > 0 ? price : figures->lastPrice + price;
-    PostProductFigures(m_context.Db(), posting);
     // A later line of the same product starts from what this one left.
-    ApplyProductPosting(*figures, posting);
+    products.Post(posting);
 
     result.posted = true;
     result.quantity = qty;
@@ -497,7 +494,7 @@ CPurchaseSaveResult CPurchaseSaver::Save(CPurchaseDocument& doc, const AskFn& as
         double cashOut = 0;
         double debt = 0;
         if (kind.Posts()) {
-            QHash<qint64, CProductFigures> products = lockProducts(doc, kind);
+            CDocumentProducts products(connection, productCodes(doc, kind));
             for (const CPurchaseLine& line : doc.lines) {
                 const CLinePosting posted = postLine(doc, kind, line, products, notices);
                 if (!posted.posted)

@@ -75,11 +75,10 @@ private:
     CReport checkUnitFactors(const CPurchaseDocument& doc, const CPurchaseKind& kind);
     void writeLines(const CPurchaseDocument& doc, const CPurchaseKind& kind);
     void writeSplitLines(const CPurchaseDocument& doc, const CPurchaseKind& kind);
-    QHash<qint64, CProductFigures> lockProducts(const CPurchaseDocument& doc,
-                                                const CPurchaseKind& kind);
+    // The codes the lines name, for the products locked and read at once in the transaction.
+    QVector<qint64> productCodes(const CPurchaseDocument& doc, const CPurchaseKind& kind) const;
     CLinePosting postLine(const CPurchaseDocument& doc, const CPurchaseKind& kind,
-                          const CPurchaseLine& line, QHash<qint64, CProductFigures>& products,
-                          CReport& report);
+                          const CPurchaseLine& line, CDocumentProducts& products, CReport& report);
     void writeHeader(CPurchaseDocument& doc, const CPurchaseKind& kind, double due, double paid,
                      CReport& report);
     void postMoney(const CPurchaseDocument& doc, double cashOut, double debt);

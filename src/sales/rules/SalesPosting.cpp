@@ -7,6 +7,8 @@
 #include "posting/StockPosting.h"
 #include "posting/TextRules.h"
 
+#include <QHash>
+
 using namespace Qt::StringLiterals;
 using namespace salesline;
 
@@ -133,13 +135,20 @@ void CountSaleInStatistics(db::Connection& connection, const QString& key, int d
     db::Backend& b = connection.backend();
     auto q = [&b](const QString& name) { return b.quoteIdentifier(name); };
     const QString dayColumn = u"%1日"_s.arg(day);
-    auto moved = [&q](const QString& column) {
-        return q(column) + u"=COALESCE("_s + q(column) + u",0)+?"_s;
-    };
     const QString table = q(u"产品类别月销售统计"_s);
-    const QString update = u"UPDATE "_s + table + u" SET "_s + moved(dayColumn) + u',' +
-                           moved(u"小计"_s) + u',' + moved(u"合计"_s) + u" WHERE "_s +
-                           q(u"产品类别"_s) + u"=?"_s;
+    // Composed once per day and engine: every line of a sale moves its row with it.
+    thread_local QHash<int, QString> updates;
+    const int updateKey = day | (int(connection.engine()) << 8);
+    auto it = updates.constFind(updateKey);
+    if (it == updates.constEnd()) {
+        auto moved = [&q](const QString& column) {
+            return q(column) + u"=COALESCE("_s + q(column) + u",0)+?"_s;
+        };
+        it = updates.insert(updateKey, u"UPDATE "_s + table + u" SET "_s + moved(dayColumn) + u',' +
+                                           moved(u"小计"_s) + u',' + moved(u"合计"_s) +
+                                           u" WHERE "_s + q(u"产品类别"_s) + u"=?"_s);
+    }
+    const QString& update = *it;
     const QVariantList params{quantity, quantity, quantity, key};
     // No other workstation may add the same row meanwhile. The table is taken before the first
     // write to it: taking it only once a row turns out missing would come after the update had
@@ -163,16 +172,16 @@ CSaleMoney PostSaleLines(const CPostingContext& context, const CSalesDocument& d
     db::Connection& connection = context.Db();
     CSaleMoney money;
     const int day = context.now.date().day();
-    // Every product of the sale is locked at once, in code order, before a line moves one: two
-    // saves sharing products then never hold one each while waiting for the other's.
-    QVector<qint64> codes;
+    // The products the sale moves, locked at once in code order (saves sharing products never
+    // wait for each other in opposite orders); those of "现进现出" lines only read for their
+    // statistics row.
+    QVector<qint64> moved;
+    QVector<qint64> named;
     for (const CSalesLine& line : doc.lines) {
-        const std::optional<qint64> code = ProductCodeOf(trimmedCell(line, kCode));
-        if (code && trimmedCell(line, kStore) != kPassedThrough)
-            codes.append(*code);
+        if (const std::optional<qint64> code = ProductCodeOf(trimmedCell(line, kCode)))
+            (trimmedCell(line, kStore) == kPassedThrough ? named : moved).append(*code);
     }
-    if (!codes.isEmpty())
-        LockProductFigures(connection, codes);
+    CDocumentProducts products(connection, moved, named);
     for (const CSalesLine& line : doc.lines) {
         const QString codeText = trimmedCell(line, kCode);
         if (codeText.isEmpty()) {
@@ -187,15 +196,11 @@ CSaleMoney PostSaleLines(const CPostingContext& context, const CSalesDocument& d
         const bool passedThrough = store == kPassedThrough;
 
         if (passedThrough) {
-            if (code) {
-                if (const auto figures = ReadProductFigures(connection, *code))
-                    CountSaleInStatistics(
-                        connection, SalesStatisticsKey(figures->name, figures->model), day, qty);
-            }
+            if (const CProductFigures* figures = code ? products.Find(*code) : nullptr)
+                CountSaleInStatistics(connection, SalesStatisticsKey(figures->name, figures->model),
+                                      day, qty);
         } else {
-            std::optional<CProductFigures> figures;
-            if (code)
-                figures = LockProductFigures(connection, *code);
+            const CProductFigures* figures = code ? products.Find(*code) : nullptr;
             if (!figures) {
                 notices.Notice(u"产品库中无编码为“"_s + codeText + u"”的产品!"_s,
                                Style::Application);
@@ -242,9 +247,9 @@ CSaleMoney PostSaleLines(const CPostingContext& context, const CSalesDocument& d
             const QString unit = trimmedCell(line, kUnit);
             if (!unit.isEmpty())
                 posting.unit = unit;
-            PostProductFigures(connection, posting);
-            CountSaleInStatistics(connection, SalesStatisticsKey(figures->name, figures->model),
-                                  day, qty);
+            const QString statisticsKey = SalesStatisticsKey(figures->name, figures->model);
+            products.Post(posting);
+            CountSaleInStatistics(connection, statisticsKey, day, qty);
         }
 
         money.amount = fix2(money.amount + price * qty);

@@ -391,4 +391,74 @@ TEST_F(SchemaTest, IndexesComeWithTheSchemaAndLeaveColumnCountsAlone)
         EXPECT_TRUE(names.contains(index.name)) << index.name.toStdString();
 }
 
+// A database made before the two document-key columns had their default: both are given the
+// default 0, every row, key and index stays, and the next start changes nothing.
+TEST_F(SchemaTest, DocumentKeyColumnsGainTheirDefaultInAnOlderDatabase)
+{
+    auto connection = emptyDatabase();
+    createDelivered(*connection, {u"出入库明细"_s});
+    CSchemaTable movements = *FindShippedTable(u"出入库明细"_s);
+    movements.columns[1].type = u"int"_s;
+    connection->execute(CreateTableStatement(movements));
+    CSchemaTable orderLines = CreatedTable(u"采购明细"_s);
+    orderLines.columns[9].type = u"int"_s;
+    connection->execute(CreateTableStatement(orderLines));
+    for (const CSchemaTable* table : {&movements, &orderLines}) {
+        QStringList names;
+        for (const CSchemaColumn& column : table->columns)
+            names << column.name;
+        for (const QString& statement : IndexStatements(table->name, names))
+            connection->execute(statement);
+    }
+    for (int i = 1; i <= 3; ++i)
+        connection->execute(u"INSERT INTO 出入库明细 (出入库单编码,产品编码) VALUES (?,?)"_s,
+                            {QVariant(i * 10), QVariant(i)});
+    connection->execute(u"DELETE FROM 出入库明细 WHERE 序号=3"_s);
+    connection->execute(u"INSERT INTO 采购明细 (采购单编码,产品编码) VALUES (7,8)"_s);
+
+    CSchemaUpgrade upgrade(*connection);
+    ASSERT_EQ(upgrade.run(), CSchemaUpgrade::Result::Completed);
+
+    connection->execute(u"INSERT INTO 出入库明细 (产品编码) VALUES (4)"_s);
+    connection->execute(u"INSERT INTO 采购明细 (采购单编码,产品编码) VALUES (9,9)"_s);
+    db::Recordset rs(*connection, u"SELECT 序号,出入库单编码,产品编码 FROM 出入库明细"_s);
+    QStringList rows;
+    for (; !rs.isEOF(); rs.moveNext())
+        rows << rs.text(0) + u'/' + rs.text(1) + u'/' + rs.text(2);
+    // The deleted key 3 is never handed out again.
+    EXPECT_EQ(rows, (QStringList{u"1/10/1"_s, u"2/20/2"_s, u"4/0/4"_s}));
+    db::Recordset lines(*connection, u"SELECT 采购单编码,进货单编码 FROM 采购明细"_s);
+    QStringList orderRows;
+    for (; !lines.isEOF(); lines.moveNext())
+        orderRows << lines.text(0) + u'/' + lines.text(1);
+    EXPECT_EQ(orderRows, (QStringList{u"7/"_s, u"9/0"_s}));
+
+    connection->close();
+    sqlite3* handle = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(m_path.toUtf8().constData(), &handle, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(handle,
+                       "SELECT name FROM sqlite_master WHERE type='index' AND tbl_name IN "
+                       "('出入库明细','采购明细')",
+                       -1, &statement, nullptr);
+    QStringList names;
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        names.append(
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))));
+    sqlite3_finalize(statement);
+    sqlite3_close(handle);
+    for (const CSchemaIndex& index : SchemaIndexes()) {
+        if (index.table == u"出入库明细"_s || index.table == u"采购明细"_s) {
+            EXPECT_TRUE(names.contains(index.name)) << index.name.toStdString();
+        }
+    }
+
+    auto again = db::Connection::openSqlite(m_path);
+    CSchemaUpgrade second(*again);
+    const qint64 before = again->statementCount();
+    EXPECT_EQ(second.run(), CSchemaUpgrade::Result::Completed);
+    EXPECT_EQ(again->statementCount(), before);
+}
+
 } // namespace

@@ -193,6 +193,37 @@ TEST_F(PgSchemaTest, OldPurchaseKeyEndsStartup)
     EXPECT_TRUE(connection->tableExists(u"采购单"_s));
 }
 
+TEST_F(PgSchemaTest, DocumentKeyColumnsGainTheirDefaultInAnOlderDatabase)
+{
+    auto connection = emptyDatabase();
+    createDelivered(*connection, {u"出入库明细"_s});
+    CSchemaTable movements = *FindShippedTable(u"出入库明细"_s);
+    movements.columns[1].type = u"int"_s;
+    connection->execute(CreateTableStatement(movements));
+    CSchemaTable orderLines = CreatedTable(u"采购明细"_s);
+    orderLines.columns[9].type = u"int"_s;
+    connection->execute(CreateTableStatement(orderLines));
+    connection->execute(u"INSERT INTO 出入库明细 (出入库单编码,产品编码) VALUES (10,1)"_s);
+
+    CSchemaUpgrade upgrade(*connection);
+    ASSERT_EQ(upgrade.run(), CSchemaUpgrade::Result::Completed);
+    connection->execute(u"INSERT INTO 出入库明细 (产品编码) VALUES (2)"_s);
+    connection->execute(u"INSERT INTO 采购明细 (采购单编码,产品编码) VALUES (9,9)"_s);
+    db::Recordset rs(*connection, u"SELECT 序号,出入库单编码 FROM 出入库明细"_s);
+    QStringList rows;
+    for (; !rs.isEOF(); rs.moveNext())
+        rows << rs.text(0) + u'/' + rs.text(1);
+    EXPECT_EQ(rows, (QStringList{u"1/10"_s, u"2/0"_s}));
+    db::Recordset lines(*connection, u"SELECT 进货单编码 FROM 采购明细"_s);
+    ASSERT_FALSE(lines.isEOF());
+    EXPECT_EQ(lines.text(0), u"0"_s);
+
+    const qint64 before = connection->statementCount();
+    CSchemaUpgrade second(*connection);
+    EXPECT_EQ(second.run(), CSchemaUpgrade::Result::Completed);
+    EXPECT_EQ(connection->statementCount(), before);
+}
+
 class FailingUpgrade : public CSchemaUpgrade
 {
 public:

@@ -1,5 +1,6 @@
 #include "DbFixture.h"
 
+#include "platform/db/Backend.h"
 #include "platform/db/JetTranslator.h"
 #include "platform/db/Value.h"
 
@@ -294,4 +295,40 @@ TEST(Tokenizer, SplitsLiteralsNamesAndPunctuation)
               u"1:SELECT|6:*|1:FROM|2:a b|1:WHERE|1:x|6:=|4:it's #1|1:AND|1:d|6:<|5:2008-1-5|1:AND|1:12日|6:>=|3:1.5"_s);
     EXPECT_FALSE(errorOf([] { db::tokenize(u"SELECT 'open"_s); }).isEmpty());
     EXPECT_FALSE(errorOf([] { db::tokenize(u"SELECT #2008-1-5"_s); }).isEmpty());
+}
+
+// A column's default changed on a table with rows: the rows keep their keys and order, the
+// automatic key goes on after the highest ever handed out, the indexes still hold.
+TEST_P(DbTest, ColumnDefaultKeepsRowsKeysAndIndexes)
+{
+    conn().execute(u"CREATE TABLE 明细 (序号 int IDENTITY(1,1), 单号 int, 名称 char(10))"_s);
+    conn().execute(u"CREATE UNIQUE INDEX ix_明细_名称 ON 明细 (名称)"_s);
+    conn().execute(u"INSERT INTO 明细 (单号,名称) VALUES (5,'a')"_s);
+    conn().execute(u"INSERT INTO 明细 (名称) VALUES ('b')"_s);
+    conn().execute(u"INSERT INTO 明细 (单号,名称) VALUES (7,'c')"_s);
+    conn().execute(u"DELETE FROM 明细 WHERE 名称='c'"_s);
+
+    conn().execute(u"ALTER TABLE 明细 ALTER COLUMN 单号 SET DEFAULT 0"_s);
+    conn().execute(u"INSERT INTO 明细 (名称) VALUES ('d')"_s);
+
+    db::Recordset rs(conn(), u"SELECT * FROM 明细"_s);
+    QStringList rows;
+    for (; !rs.isEOF(); rs.moveNext())
+        rows << rs.text(0) + u'/' + rs.text(1) + u'/' + rs.text(2);
+    EXPECT_EQ(rows, (QStringList{u"1/5/a"_s, u"2//b"_s, u"4/0/d"_s}));
+    EXPECT_FALSE(
+        errorOf([&] { conn().execute(u"INSERT INTO 明细 (名称) VALUES ('a')"_s); }).isEmpty());
+    const QVector<db::ColumnMeta> columns = conn().backend().tableColumns(u"明细"_s);
+    ASSERT_EQ(columns.size(), 3);
+    EXPECT_EQ(columns[1].defaultValue, u"0"_s);
+    EXPECT_TRUE(columns[2].defaultValue.isEmpty());
+}
+
+TEST_P(DbTest, ColumnDefaultOfAnUnknownColumnIsRefused)
+{
+    conn().execute(u"CREATE TABLE 明细 (序号 int IDENTITY(1,1), 单号 int)"_s);
+    EXPECT_FALSE(errorOf([&] {
+                     conn().execute(u"ALTER TABLE 明细 ALTER COLUMN 没有 SET DEFAULT 0"_s);
+                 }).isEmpty());
+    EXPECT_EQ(conn().backend().tableColumns(u"明细"_s).size(), 2);
 }

@@ -122,6 +122,31 @@ TEST_P(SalesSaverTest, SecondSaleCountsOnItsDayAndSerialsGo)
     EXPECT_EQ(count(u"产品类别月销售统计"_s), 1);
 }
 
+// The products of a sale are read once: a second line of the same product starts from what the
+// first left (stock, serial list).
+TEST_P(SalesSaverTest, LinesOfOneProductPostOneAfterTheOther)
+{
+    if (!ready())
+        return;
+    addDesk();
+    conn().execute(u"UPDATE 产品 SET 产品编号='A1,A2,A3'"_s);
+    CSalesDocument doc = document();
+    doc.credit = false;
+    CSalesLine first = saleLine(doc, m_desk, u"2"_s, u"10"_s);
+    first[kSerials] = u"A2"_s;
+    CSalesLine second = saleLine(doc, m_desk, u"3"_s, u"12"_s);
+    second[kSerials] = u"A3"_s;
+    doc.lines = {first, second};
+    ASSERT_TRUE(save(doc).saved);
+    EXPECT_EQ(product(m_desk, u"仓库数"_s).toDouble(), 295);
+    EXPECT_EQ(product(m_desk, u"库存数"_s).toDouble(), 295);
+    EXPECT_EQ(product(m_desk, u"出库数"_s).toDouble(), 5);
+    EXPECT_EQ(product(m_desk, u"零售价"_s).toDouble(), 12);
+    EXPECT_EQ(product(m_desk, u"产品编号"_s).toString(), u"A1"_s);
+    EXPECT_EQ(statistic(u"书桌(1.2米)"_s, u"合计"_s).toDouble(), 5);
+    EXPECT_EQ(count(u"出入库明细"_s), 2);
+}
+
 struct MoneyCase
 {
     const char* name;
