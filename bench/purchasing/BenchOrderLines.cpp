@@ -165,15 +165,15 @@ void BM_OrderLinesSetUp(benchmark::State& state)
         db::Recordset rs(connection(), filters.lines);
         CFilledRecords filled;
         double amount = 0;
-        QVector<QVariant> values;
+        QStringList texts;
         for (; !rs.isEOF(); rs.moveNext()) {
-            values = RecordValues(rs);
+            texts.clear();
             for (int k = 0; k < rs.fieldCount(); ++k)
-                benchmark::DoNotOptimize(
-                    fieldtext::DisplayText(rs.fieldInfo(k).type, values[k]).size());
-            amount += values[15].toDouble();
-            filled.Remember(rs, values);
+                texts.append(fieldtext::FieldText(rs, k));
+            amount += fieldtext::LeadingNumber(texts[15]);
+            filled.Remember(rs);
         }
+        benchmark::DoNotOptimize(texts);
         benchmark::DoNotOptimize(amount);
     }
 }

@@ -380,29 +380,36 @@ QString CStockQueryDlg::fieldText(int row, int field) const
     return m_grid.GetItemText(row, m_map.columnOfField.value(field, -1));
 }
 
-void CStockQueryDlg::showRows(const QVector<QStringList>& rows, const QVector<bool>& in)
+void CStockQueryDlg::beginRows()
 {
-    // The grid grows once: a row at a time would copy it for every row.
-    m_grid.SetRowCount(int(rows.size()) + 1);
-    QVector<quint32> formats(m_map.Columns(), kCentred);
+    m_grid.SetRowCount(1);
+    m_nShownRows = 1;
+    m_rowFormats.fill(kCentred, qMax(0, m_map.Columns() - 1));
     for (int c = 1; c < m_map.Columns(); ++c) {
         const int field = m_map.fieldOfColumn[c];
-        const QString name = field >= 1 && field <= m_nFieldCount
+        const QString name = m_pRecordset && field >= 1 && field <= m_nFieldCount
                                  ? m_pRecordset->fieldInfo(field - 1).name
                                  : QString();
         if (name == u"产品名称"_s || name == u"产品类别"_s || name == u"规格型号"_s)
-            formats[c] = kLeft;
+            m_rowFormats[c - 1] = kLeft;
     }
-    for (int i = 0; i < rows.size(); ++i) {
-        const int r = i + 1;
-        m_grid.SetRowHeight(r, 18);
-        m_grid.SetItemTexts(r, 0, rows[i]);
-        const QColor& back = in[i] ? kInColour : kOutColour;
-        for (int c = 1; c < m_map.Columns(); ++c) {
-            m_grid.SetItemFormat(r, c, formats[c]);
-            m_grid.SetCellBackColor(r, c, back);
-        }
-    }
+}
+
+void CStockQueryDlg::addRow(const QStringList& texts, bool in)
+{
+    const int r = m_nShownRows++;
+    // The grid grows by doubling: a row at a time would copy it for every row.
+    if (r >= m_grid.GetRowCount())
+        m_grid.SetRowCount(qMax(64, 2 * r));
+    m_grid.SetRowHeight(r, 18);
+    m_grid.SetItemTexts(r, 0, texts);
+    m_grid.SetItemFormats(r, 1, m_rowFormats);
+    m_grid.SetCellBackColors(r, 1, m_map.Columns() - 1, in ? kInColour : kOutColour);
+}
+
+void CStockQueryDlg::endRows()
+{
+    m_grid.SetRowCount(m_nShownRows);
     m_nRowCount = m_grid.GetRowCount();
     m_grid.UpdateScrollBars();
     m_grid.viewport()->update();
@@ -410,11 +417,9 @@ void CStockQueryDlg::showRows(const QVector<QStringList>& rows, const QVector<bo
 
 void CStockQueryDlg::FillGrid()
 {
-    m_grid.SetRowCount(1);
     m_filled.Clear();
     m_figures = CMovementFigures();
-    QVector<QStringList> rows;
-    QVector<bool> in;
+    beginRows();
     if (m_pRecordset) {
         const int total = qMax(1, m_pRecordset->recordCount());
         const int quantity = m_pRecordset->fieldIndex(u"数量"_s);
@@ -422,11 +427,12 @@ void CStockQueryDlg::FillGrid()
         const int date = m_pRecordset->fieldIndex(u"日期"_s);
         int read = 0;
         for (m_pRecordset->moveFirst(); !m_pRecordset->isEOF(); m_pRecordset->moveNext()) {
-            QVector<QVariant> values = RecordValues(*m_pRecordset);
-            const QVariant qty = quantity >= 0 ? values.value(quantity) : QVariant();
-            const QString dir =
-                directionField >= 0 ? values.value(directionField).toString().trimmed() : QString();
-            const std::optional<QDate> day = date >= 0 ? DateOf(values.value(date)) : std::nullopt;
+            const QVariant qty = quantity >= 0 ? m_pRecordset->value(quantity) : QVariant();
+            const QString dir = directionField >= 0
+                                    ? m_pRecordset->value(directionField).toString().trimmed()
+                                    : QString();
+            const std::optional<QDate> day =
+                date >= 0 ? DateOf(m_pRecordset->value(date)) : std::nullopt;
             if (!day) {
                 // A row without a date is left out of the list, but its quantity counts.
                 m_figures.AddFilledRow(qty.isNull() ? std::nullopt : std::optional(qty.toDouble()),
@@ -435,14 +441,13 @@ void CStockQueryDlg::FillGrid()
             }
             m_figures.AddFilledRow(qty.isNull() ? std::nullopt : std::optional(qty.toDouble()), dir,
                                    day, m_today);
-            rows.append(ListRowTexts(*m_pRecordset, values, m_map, int(rows.size()) + 1));
-            in.append(dir == u"入库"_s);
-            m_filled.Remember(*m_pRecordset, std::move(values));
+            addRow(ListRowTexts(*m_pRecordset, m_map, m_nShownRows), dir == u"入库"_s);
+            m_filled.Remember(*m_pRecordset);
             if (++read % 1000 == 0)
                 ReportProgress(int(qint64(read) * 100 / total));
         }
     }
-    showRows(rows, in);
+    endRows();
     m_ui->reconcileButton->setEnabled(m_dWarehouseQty != m_figures.inTotal - m_figures.outTotal);
     m_nNextMonthPlan = m_figures.NextMonthPlan(m_today);
     UpdateData(false);
@@ -530,28 +535,26 @@ void CStockQueryDlg::OnSearch()
     }
     const CSearchTerms terms = SplitSearchText(m_strSearch);
     m_figures.ResetForSearch();
-    m_grid.SetRowCount(1);
     m_filled.Clear();
-    QVector<QStringList> rows;
-    QVector<bool> in;
+    beginRows();
     const int quantity = m_pRecordset->fieldIndex(u"数量"_s);
     const int directionField = m_pRecordset->fieldIndex(u"出入库"_s);
     const int date = m_pRecordset->fieldIndex(u"日期"_s);
     for (m_pRecordset->moveFirst(); !m_pRecordset->isEOF(); m_pRecordset->moveNext()) {
-        QVector<QVariant> values = RecordValues(*m_pRecordset);
-        QStringList texts = ListRowTexts(*m_pRecordset, values, m_map, int(rows.size()) + 1);
+        QStringList texts = ListRowTexts(*m_pRecordset, m_map, m_nShownRows);
         if (!RowMatches(texts.mid(1), terms))
             continue;
-        const QVariant qty = quantity >= 0 ? values.value(quantity) : QVariant();
-        const QString dir =
-            directionField >= 0 ? values.value(directionField).toString().trimmed() : QString();
+        const QVariant qty = quantity >= 0 ? m_pRecordset->value(quantity) : QVariant();
+        const QString dir = directionField >= 0
+                                ? m_pRecordset->value(directionField).toString().trimmed()
+                                : QString();
         m_figures.AddSearchedRow(qty.isNull() ? std::nullopt : std::optional(qty.toDouble()), dir,
-                                 date >= 0 ? DateOf(values.value(date)) : std::nullopt, m_today);
-        rows.append(texts);
-        in.append(dir == u"入库"_s);
-        m_filled.Remember(*m_pRecordset, std::move(values));
+                                 date >= 0 ? DateOf(m_pRecordset->value(date)) : std::nullopt,
+                                 m_today);
+        addRow(texts, dir == u"入库"_s);
+        m_filled.Remember(*m_pRecordset);
     }
-    showRows(rows, in);
+    endRows();
     UpdateData(false);
     m_ui->searchEdit->setFocus();
     m_ui->reconcileButton->setEnabled(false);

@@ -110,7 +110,11 @@ private:
     MovementDirection direction() const;
     bool open(const QString& statement);
     void buildColumns();
-    void showRows(const QVector<QStringList>& rows, const QVector<bool>& in);
+    // The listed rows go into the grid as they are read: beginRows empties it, addRow puts a
+    // row in (row number, texts, formats, the direction's tint), endRows shows them.
+    void beginRows();
+    void addRow(const QStringList& texts, bool in);
+    void endRows();
     void walk(bool forward);
     CQueryProduct queryProduct() const;
     void showControls(std::initializer_list<int> ids, bool visible);
@@ -120,6 +124,8 @@ private:
     CColumnMap m_map;
     QStringList m_strCaptions;
     QVector<int> m_nColumnWidths;
+    QVector<quint32> m_rowFormats; // of columns 1.. of a listed row
+    int m_nShownRows = 1;          // grid rows filled so far, the title row included
     CFilledRecords m_filled;
     QString m_strListed; // the statement of the rows the grid shows (保存 writes back through it)
 };

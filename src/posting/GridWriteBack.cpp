@@ -29,9 +29,26 @@ QString CFilledRecords::KeyOf(const db::Recordset& rs)
     return textrules::TrimmedRight(fieldtext::FieldText(rs, 0));
 }
 
-void CFilledRecords::Remember(const db::Recordset& rs)
+void CFilledRecords::Clear()
 {
-    Remember(KeyOf(rs), RecordValues(rs));
+    m_copies.clear();
+    m_unindexed.clear();
+    m_rows.clear();
+    m_values.clear();
+}
+
+QString CFilledRecords::Remember(const db::Recordset& rs)
+{
+    QString key = KeyOf(rs);
+    if (key.isEmpty())
+        return key;
+    if (rs.isEditing()) {
+        Remember(key, RecordValues(rs));
+        return key;
+    }
+    m_values.erase(key);
+    m_unindexed.emplace_back(key, m_copies.append(rs));
+    return key;
 }
 
 void CFilledRecords::Remember(const db::Recordset& rs, QVector<QVariant> values)
@@ -43,14 +60,44 @@ void CFilledRecords::Remember(const db::Recordset& rs, QVector<QVariant> values)
 
 void CFilledRecords::Remember(const QString& key, QVector<QVariant> values)
 {
-    if (!key.isEmpty())
-        m_values.insert(key, std::move(values));
+    if (key.isEmpty())
+        return;
+    Index();
+    m_rows.remove(key);
+    m_values[key] = std::move(values);
+}
+
+void CFilledRecords::Forget(const QString& key)
+{
+    Index();
+    m_rows.remove(key);
+    m_values.erase(key);
+}
+
+void CFilledRecords::Index() const
+{
+    if (m_unindexed.empty())
+        return;
+    m_rows.reserve(m_rows.size() + qsizetype(m_unindexed.size()));
+    for (auto& [key, row] : m_unindexed)
+        m_rows.insert(std::move(key), row);
+    m_unindexed = {};
 }
 
 const QVector<QVariant>* CFilledRecords::Find(const QString& key) const
 {
-    const auto found = m_values.constFind(key);
-    return found == m_values.constEnd() ? nullptr : &found.value();
+    Index();
+    if (const auto given = m_values.find(key); given != m_values.end())
+        return &given->second;
+    const auto copied = m_rows.constFind(key);
+    if (copied == m_rows.constEnd())
+        return nullptr;
+    const int row = copied.value();
+    QVector<QVariant> values;
+    values.reserve(m_copies.fieldCount(row));
+    for (int f = 0; f < m_copies.fieldCount(row); ++f)
+        values.append(m_copies.value(row, f));
+    return &m_values.emplace(key, std::move(values)).first->second;
 }
 
 CGridWriteBack::CGridWriteBack(db::Connection& connection, QString statement,

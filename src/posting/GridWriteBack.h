@@ -8,10 +8,10 @@
 #include <QVariant>
 #include <QVector>
 
-namespace db {
-class Connection;
-class Recordset;
-} // namespace db
+#include "platform/db/Recordset.h"
+
+#include <unordered_map>
+#include <vector>
 
 // Whether two stored values are the same (NULL only equals NULL).
 bool SameValue(const QVariant& a, const QVariant& b);
@@ -21,24 +21,37 @@ QVector<QVariant> RecordValues(const db::Recordset& rs);
 // What a list showed when it was filled: each record's stored values by its key (the display
 // text of the first field). A save compares the operator's cells with these, never with values
 // read again at save time, so a change made meanwhile on another workstation is seen as such.
+//
+// A record remembered from a recordset is kept as a copy of what was read; its values are made
+// only when a save asks for them, so that filling a long list costs little more than reading it.
 class CFilledRecords
 {
 public:
-    void Clear() { m_values.clear(); }
-    // Remembers the current record of rs.
-    void Remember(const db::Recordset& rs);
+    void Clear();
+    // Remembers the current record of rs; returns its key.
+    QString Remember(const db::Recordset& rs);
     // The same with the record's values already read (RecordValues(rs)).
     void Remember(const db::Recordset& rs, QVector<QVariant> values);
     void Remember(const QString& key, QVector<QVariant> values);
-    void Forget(const QString& key) { m_values.remove(key); }
-    bool IsEmpty() const { return m_values.isEmpty(); }
+    void Forget(const QString& key);
+    bool IsEmpty() const { return m_unindexed.empty() && m_rows.isEmpty() && m_values.empty(); }
+    // The remembered values of a record, null when none; valid until the record is remembered
+    // again, forgotten or cleared.
     const QVector<QVariant>* Find(const QString& key) const;
 
     // The key text of the current record as the grid shows it in column 1.
     static QString KeyOf(const db::Recordset& rs);
 
 private:
-    QHash<QString, QVector<QVariant>> m_values;
+    // Puts the copies remembered since the last look-up into m_rows.
+    void Index() const;
+
+    db::RowCopies m_copies;
+    // Copies by key; a fill only appends, the keys are hashed at the first look-up.
+    mutable std::vector<std::pair<QString, int>> m_unindexed;
+    mutable QHash<QString, int> m_rows;
+    // Values given, and copies made into values by Find.
+    mutable std::unordered_map<QString, QVector<QVariant>> m_values;
 };
 
 struct CWriteBackOptions

@@ -265,18 +265,16 @@ void CPurchaseOrderLinesDlg::FillLines(const QString& statement)
     const int amountColumn = m_nLineColumn[16];
     int row = 1;
     int reported = 0;
-    QVector<QVariant> values;
+    QStringList texts;
     for (; !rs.isEOF(); rs.moveNext(), ++row) {
         m_gridLines.SetRowHeight(row, 18);
-        m_gridLines.SetItemText(row, 0, QString::number(row));
-        values = RecordValues(rs);
-        for (int c = 1; c <= m_nLineFields; ++c) {
-            const int k = m_nLineOrder[c];
-            m_gridLines.SetItemText(
-                row, c, fieldtext::DisplayText(rs.fieldInfo(k - 1).type, values[k - 1]));
-        }
-        m_dLinesAmount += fieldtext::LeadingNumber(m_gridLines.GetItemText(row, amountColumn));
-        m_filled.Remember(rs, values);
+        texts.clear();
+        texts.append(QString::number(row));
+        for (int c = 1; c <= m_nLineFields; ++c)
+            texts.append(fieldtext::FieldText(rs, m_nLineOrder[c] - 1));
+        m_gridLines.SetItemTexts(row, 0, texts);
+        m_dLinesAmount += fieldtext::LeadingNumber(texts.value(amountColumn));
+        m_filled.Remember(rs);
         if (count >= kProgressRows && row * 100 / count > reported)
             ReportProgress(reported = row * 100 / count);
     }

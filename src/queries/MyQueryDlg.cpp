@@ -195,8 +195,7 @@ void CMyQueryDlg::FillRows(const CLedgerSearch* search, CSearchColumns columns)
                     m_grid.SetRowCount(qMax(r + m_nFillPortion, 2 * r) + 1);
                 m_grid.SetRowHeight(r, 18);
                 m_grid.SetItemTexts(r, 0, texts);
-                m_filled.Remember(*m_recordset);
-                m_keys << CFilledRecords::KeyOf(*m_recordset);
+                m_keys << m_filled.Remember(*m_recordset);
             }
             // A long result: the status bar follows, and the operator may go on working or
             // stop the fill with 返回 and keep the rows read so far. The rows are read portion

@@ -174,6 +174,62 @@ TEST_P(GridWriteBackTest, LikePrefixTakesTheCategoryLiterally)
     EXPECT_EQ(odd.value(0).toString(), u"乙"_s);
 }
 
+// A list remembers what it read: exact values of every type, whatever the recordset it read
+// them from does afterwards, from lists of different fields alike.
+TEST_P(GridWriteBackTest, RememberedValuesAreThoseOfTheFill)
+{
+    if (!ready())
+        return;
+    // Movements 1 and 2 stay unlisted: the listed ones have keys of their own, not the customers'.
+    for (int i = 0; i < 2; ++i)
+        conn().execute(u"INSERT INTO 出入库明细 (产品名称) VALUES ('椅')"_s);
+    conn().execute(u"INSERT INTO 出入库明细 (日期, 产品编码, 产品名称, 数量, 备注) VALUES "
+                   "('2024-03-01 10:05:00', 7, '书桌', 1.23456, NULL)"_s);
+    conn().execute(u"INSERT INTO 出入库明细 (日期, 产品编码, 产品名称, 数量, 备注) VALUES "
+                   "(NULL, NULL, '', -2, '备注 ')"_s);
+    CFilledRecords filled;
+    EXPECT_TRUE(filled.IsEmpty());
+    QHash<QString, QVector<QVariant>> read;
+    for (const QString& statement :
+         {u"SELECT * FROM 出入库明细 WHERE 序号>2"_s, u"SELECT * FROM 客户"_s,
+          u"SELECT 序号, 备注 FROM 出入库明细 WHERE 序号>2"_s}) {
+        db::Recordset rs(conn(), statement);
+        for (; !rs.isEOF(); rs.moveNext()) {
+            // The third list has the keys of the first: its values replace theirs.
+            read.insert(CFilledRecords::KeyOf(rs), RecordValues(rs));
+            EXPECT_EQ(filled.Remember(rs), CFilledRecords::KeyOf(rs));
+        }
+        if (statement.contains(u"客户"_s)) {
+            // The recordset changes the row it read; the list's memory does not.
+            rs.moveFirst();
+            rs.setValue(u"电话"_s, u"999"_s);
+            rs.update();
+        }
+    }
+    ASSERT_EQ(read.size(), 4);
+    for (auto it = read.cbegin(); it != read.cend(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        const QVector<QVariant>* found = filled.Find(it.key());
+        ASSERT_NE(found, nullptr);
+        ASSERT_EQ(found->size(), it.value().size());
+        for (qsizetype f = 0; f < found->size(); ++f) {
+            EXPECT_TRUE(SameValue(found->at(f), it.value()[f])) << f;
+            EXPECT_EQ(found->at(f).typeId(), it.value()[f].typeId()) << f;
+        }
+    }
+
+    // Values given later replace the copy; forgetting leaves nothing.
+    const QString key = read.cbegin().key();
+    filled.Remember(key, {QVariant(1)});
+    ASSERT_NE(filled.Find(key), nullptr);
+    EXPECT_EQ(filled.Find(key)->size(), 1);
+    filled.Forget(key);
+    EXPECT_EQ(filled.Find(key), nullptr);
+    filled.Clear();
+    EXPECT_TRUE(filled.IsEmpty());
+    EXPECT_EQ(filled.Find(read.cbegin().key()), nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, GridWriteBackTest, allEngines(), EngineParamName());
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "Value.h"
 
 #include <QHash>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -1206,6 +1207,111 @@ void Recordset::deleteCurrent()
         throw DbError(u"此行已被其他用户删除。"_s);
     r.deleted[r.pos] = 1;
     ++r.deletedCount;
+}
+
+// ---------------------------------------------------------------- row copies
+
+namespace {
+
+bool sameFields(const QVector<FieldInfo>& a, const QVector<FieldInfo>& b)
+{
+    if (a.constData() == b.constData())
+        return true;
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a[i].name != b[i].name || a[i].type != b[i].type)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+struct RowCopies::Data
+{
+    // Rows copied from recordsets of one set of fields, kept the way a recordset keeps them.
+    struct Segment
+    {
+        std::unique_ptr<Recordset::Data> rows;
+        int first = 0;
+    };
+    std::vector<Segment> segments;
+    int rows = 0;
+
+    const Segment& segmentOf(int row, int* local) const
+    {
+        if (row < 0 || row >= rows)
+            throw DbError(u"没有第 %1 行的副本。"_s.arg(row));
+        auto it = std::upper_bound(segments.begin(), segments.end(), row,
+                                   [](int r, const Segment& s) { return r < s.first; });
+        --it;
+        *local = row - it->first;
+        return *it;
+    }
+};
+
+RowCopies::RowCopies() = default;
+RowCopies::~RowCopies() = default;
+RowCopies::RowCopies(RowCopies&&) noexcept = default;
+RowCopies& RowCopies::operator=(RowCopies&&) noexcept = default;
+
+int RowCopies::append(const Recordset& rs)
+{
+    const Recordset::Data& from = rs.data();
+    from.requireRow();
+    if (from.mode != Recordset::Data::Mode::None)
+        throw DbError(u"正在修改的记录不能复制。"_s);
+    if (!d)
+        d = std::make_unique<Data>();
+    if (d->segments.empty() || !sameFields(d->segments.back().rows->fields, from.fields)) {
+        Data::Segment segment;
+        segment.rows = std::make_unique<Recordset::Data>();
+        segment.rows->fields = from.fields;
+        segment.rows->cells.setWidth(from.fieldCount());
+        segment.first = d->rows;
+        d->segments.push_back(std::move(segment));
+    }
+    Recordset::Data& to = *d->segments.back().rows;
+    Cell* target = to.cells.appendRow();
+    const Cell* source = from.cells.at(from.pos);
+    for (int f = 0; f < from.fieldCount(); ++f) {
+        Cell c = source[f];
+        if (c.kind == Cell::Text || c.kind == Cell::Blob || c.kind == Cell::NumberText)
+            to.arena.store(c, from.arena.data(source[f]), int(c.length));
+        target[f] = c;
+    }
+    ++to.rows;
+    return d->rows++;
+}
+
+int RowCopies::rowCount() const
+{
+    return d ? d->rows : 0;
+}
+
+int RowCopies::fieldCount(int row) const
+{
+    if (!d)
+        return 0;
+    int local = 0;
+    return d->segmentOf(row, &local).rows->fieldCount();
+}
+
+QVariant RowCopies::value(int row, int field) const
+{
+    if (!d)
+        throw DbError(u"没有第 %1 行的副本。"_s.arg(row));
+    int local = 0;
+    const Recordset::Data& rows = *d->segmentOf(row, &local).rows;
+    if (field < 0 || field >= rows.fieldCount())
+        throw DbError(u"没有第 %1 个字段。"_s.arg(field));
+    return rows.cellValue(rows.cell(local, field), rows.fields[field]);
+}
+
+void RowCopies::clear()
+{
+    d.reset();
 }
 
 } // namespace db

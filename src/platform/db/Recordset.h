@@ -73,10 +73,35 @@ public:
     void deleteCurrent(); // DELETE the current row; the walk goes on with moveNext()
 
 private:
+    friend class RowCopies;
     struct Data;
     Data& data() const; // throws when not open
     void openWith(Connection& connection, const QString& jetSql, int portionRows,
                   const QVariantList& values);
+    std::unique_ptr<Data> d;
+};
+
+// Rows copied from recordsets as they were read, to compare with later (what a list showed when
+// it was filled). A row costs a copy of what was read, no value per field: value() makes the
+// value that Recordset::value gave for the row when it was copied.
+class RowCopies
+{
+public:
+    RowCopies();
+    ~RowCopies();
+    RowCopies(RowCopies&&) noexcept;
+    RowCopies& operator=(RowCopies&&) noexcept;
+
+    // Copies the current row of rs (which must not be in the middle of an edit); returns the
+    // copy's index.
+    int append(const Recordset& rs);
+    int rowCount() const;
+    int fieldCount(int row) const;
+    QVariant value(int row, int field) const;
+    void clear();
+
+private:
+    struct Data;
     std::unique_ptr<Data> d;
 };
 

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QVector>
 
 #include <map>
 #include <memory>
@@ -134,6 +135,12 @@ public:
     const QFont* GetItemFont(int nRow, int nCol) const;
     bool SetCellBackColor(int nRow, int nCol, const QColor& cr);
     QColor GetCellBackColor(int nRow, int nCol) const;
+    // A row's formats and tint at once, as SetItemFormat and SetCellBackColor of each cell would
+    // set them: the formats of columns nFirstCol, nFirstCol + 1, ... (formats past the last
+    // column are left out), the background of columns nFirstCol..nLastCol. False for a cell
+    // outside the grid.
+    bool SetItemFormats(int nRow, int nFirstCol, const QVector<quint32>& formats);
+    bool SetCellBackColors(int nRow, int nFirstCol, int nLastCol, const QColor& cr);
     bool SetCellTextColor(int nRow, int nCol, const QColor& cr);
     QColor GetCellTextColor(int nRow, int nCol) const;
 
@@ -208,8 +215,7 @@ public:
     // arrow end key, moves on and edits the next cell.
     void OnEndInPlaceEdit(const GRIDITEM& item);
     // An in-place editor's end: the grid forgets the editor, takes its text and lets it go.
-    void FinishInPlaceEdit(QWidget* editor, int nRow, int nCol, const QString& text,
-                           int nLastChar);
+    void FinishInPlaceEdit(QWidget* editor, int nRow, int nCol, const QString& text, int nLastChar);
 
     // --- clipboard and drag and drop ---
     // The selected cells as text: rows by LF, columns by TAB, a selected empty cell as " ", an
@@ -317,19 +323,20 @@ protected:
 
 private:
     // Storage: one record per row holding all its texts back to back, so that a filled row
-    // costs one text buffer instead of one object per cell. Images, colours, item data and
-    // fonts are rare and kept per row by column.
+    // costs one text buffer instead of one object per cell. Colours are numbers into the grid's
+    // few distinct colours, so that tinting every cell of a long list costs nothing per cell;
+    // images, item data and fonts are rare and kept per row by column.
     struct CellSlot
     {
         quint32 end = 0; // end of the cell's text in CGridRow::text
         quint32 format = 0;
         quint32 state = 0;
+        quint16 back = 0; // 0: the grid's colour, else m_colours[back - 1]
+        quint16 fore = 0;
     };
     struct CellExtra
     {
         int image = -1;
-        QColor bk;
-        QColor fg;
         qintptr data = 0;
         bool hasFont = false;
         QFont font;
@@ -347,6 +354,9 @@ private:
     CellExtra& ExtraFor(int nRow, int nCol);
     void AppendCells(CGridRow& row, int nRow, int count);
     CGridRow MakeRow(int nRow);
+    // The number of a colour among m_colours (added when new); 0 for an invalid colour.
+    quint16 ColourNumber(const QColor& cr);
+    QColor ColourOf(quint16 number) const;
 
     // Row and column positions: prefix sums rebuilt lazily from the first changed index.
     qint64 RowPos(int nRow) const;
@@ -379,6 +389,7 @@ private:
     bool AcceptsDrops() const; // drag and drop on and the grid editable
 
     std::vector<CGridRow> m_rowCells;
+    std::vector<QColor> m_colours; // every distinct cell colour set so far
     std::vector<int> m_rowHeights;
     std::vector<int> m_columnWidths;
     mutable std::vector<qint64> m_rowPos; // m_rowPos[i] = top of row i, from row 0

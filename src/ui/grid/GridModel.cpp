@@ -310,6 +310,7 @@ bool CGridCtrl::DeleteAllItems()
     m_columnWidths.clear();
     m_rowHeights.clear();
     m_rowCells.clear();
+    m_colours.clear();
     m_cellFocus = CCellID();
     m_nRowCount = m_nColumnCount = m_nFixedRowCount = m_nFixedColumnCount = 0;
     RowsChanged(0);
@@ -626,34 +627,76 @@ const QFont* CGridCtrl::GetItemFont(int nRow, int nCol) const
     return e && e->hasFont ? &e->font : &m_lfFont;
 }
 
+quint16 CGridCtrl::ColourNumber(const QColor& cr)
+{
+    if (!cr.isValid())
+        return 0;
+    // A list tints its cells in one or two colours: the search is short.
+    for (size_t i = m_colours.size(); i > 0; --i) {
+        if (m_colours[i - 1] == cr)
+            return quint16(i);
+    }
+    if (m_colours.size() == 0xFFFF)
+        throw std::length_error("CGridCtrl: too many distinct cell colours");
+    m_colours.push_back(cr);
+    return quint16(m_colours.size());
+}
+
+QColor CGridCtrl::ColourOf(quint16 number) const
+{
+    return number == 0 ? QColor() : m_colours[number - 1u];
+}
+
 bool CGridCtrl::SetCellBackColor(int nRow, int nCol, const QColor& cr)
 {
     if (!IsValidCell(nRow, nCol))
         return false;
-    if (cr.isValid() || Extra(nRow, nCol))
-        ExtraFor(nRow, nCol).bk = cr;
+    m_rowCells[size_t(nRow)].cells[size_t(nCol)].back = ColourNumber(cr);
     return true;
 }
 
 QColor CGridCtrl::GetCellBackColor(int nRow, int nCol) const
 {
-    const CellExtra* e = IsValidCell(nRow, nCol) ? Extra(nRow, nCol) : nullptr;
-    return e ? e->bk : QColor();
+    if (!IsValidCell(nRow, nCol))
+        return QColor();
+    return ColourOf(m_rowCells[size_t(nRow)].cells[size_t(nCol)].back);
+}
+
+bool CGridCtrl::SetItemFormats(int nRow, int nFirstCol, const QVector<quint32>& formats)
+{
+    if (!IsValidCell(nRow, nFirstCol))
+        return false;
+    std::vector<CellSlot>& cells = m_rowCells[size_t(nRow)].cells;
+    const int last = int(qMin(qsizetype(nFirstCol) + formats.size(), qsizetype(m_nColumnCount)));
+    for (int c = nFirstCol; c < last; ++c)
+        cells[size_t(c)].format = formats[c - nFirstCol];
+    return true;
+}
+
+bool CGridCtrl::SetCellBackColors(int nRow, int nFirstCol, int nLastCol, const QColor& cr)
+{
+    if (!IsValidCell(nRow, nFirstCol) || !IsValidCell(nRow, nLastCol))
+        return false;
+    const quint16 number = ColourNumber(cr);
+    std::vector<CellSlot>& cells = m_rowCells[size_t(nRow)].cells;
+    for (int c = nFirstCol; c <= nLastCol; ++c)
+        cells[size_t(c)].back = number;
+    return true;
 }
 
 bool CGridCtrl::SetCellTextColor(int nRow, int nCol, const QColor& cr)
 {
     if (!IsValidCell(nRow, nCol))
         return false;
-    if (cr.isValid() || Extra(nRow, nCol))
-        ExtraFor(nRow, nCol).fg = cr;
+    m_rowCells[size_t(nRow)].cells[size_t(nCol)].fore = ColourNumber(cr);
     return true;
 }
 
 QColor CGridCtrl::GetCellTextColor(int nRow, int nCol) const
 {
-    const CellExtra* e = IsValidCell(nRow, nCol) ? Extra(nRow, nCol) : nullptr;
-    return e ? e->fg : QColor();
+    if (!IsValidCell(nRow, nCol))
+        return QColor();
+    return ColourOf(m_rowCells[size_t(nRow)].cells[size_t(nCol)].fore);
 }
 
 // ---------------------------------------------------------------- font

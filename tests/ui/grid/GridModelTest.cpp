@@ -146,6 +146,78 @@ TEST(GridModel, ItemRoundTripAndDefaults)
     EXPECT_EQ(grid.GetItemData(0, 0), 0);
 }
 
+// Every cell keeps its own colours, however many cells share one; they move with their rows and
+// new cells have none.
+TEST(GridModel, CellColoursStayWithTheirCells)
+{
+    const QColor in(204, 232, 207), out(70, 160, 80), ink(1, 2, 3);
+    CGridCtrl grid(5, 3, 1, 1);
+    for (int r = 1; r < 5; ++r) {
+        grid.SetItemText(r, 1, QString::number(r));
+        for (int c = 1; c < 3; ++c)
+            grid.SetCellBackColor(r, c, r % 2 ? in : out);
+    }
+    grid.SetCellTextColor(3, 2, ink);
+    grid.SetCellBackColor(4, 2, QColor()); // back to the grid's colour
+    const struct
+    {
+        int row, col;
+        QColor back, text;
+    } cells[] = {{1, 1, in, {}}, {2, 2, out, {}}, {3, 2, in, ink}, {4, 1, out, {}},
+                 {4, 2, {}, {}}, {0, 1, {}, {}},  {2, 0, {}, {}}};
+    for (const auto& c : cells) {
+        SCOPED_TRACE(testing::Message() << c.row << ',' << c.col);
+        EXPECT_EQ(grid.GetCellBackColor(c.row, c.col), c.back);
+        EXPECT_EQ(grid.GetCellTextColor(c.row, c.col), c.text);
+    }
+
+    grid.SortTextItems(1, false); // rows 4, 3, 2, 1
+    EXPECT_EQ(grid.GetCellTextColor(2, 2), ink);
+    EXPECT_EQ(grid.GetCellBackColor(1, 1), out);
+    EXPECT_FALSE(grid.GetCellBackColor(1, 2).isValid());
+    ASSERT_TRUE(grid.DeleteRow(1));
+    EXPECT_EQ(grid.GetCellBackColor(1, 2), in);
+    EXPECT_EQ(grid.GetCellTextColor(1, 2), ink);
+
+    grid.SetRowCount(6);
+    grid.SetColumnCount(4);
+    EXPECT_FALSE(grid.GetCellBackColor(5, 1).isValid());
+    EXPECT_FALSE(grid.GetCellBackColor(1, 3).isValid());
+    EXPECT_FALSE(grid.GetCellBackColor(9, 1).isValid());
+    EXPECT_FALSE(grid.SetCellBackColor(9, 1, in));
+
+    ASSERT_TRUE(grid.DeleteAllItems());
+    grid.SetRowCount(2);
+    grid.SetColumnCount(2);
+    EXPECT_FALSE(grid.GetCellBackColor(1, 1).isValid());
+    grid.SetCellBackColor(1, 1, ink);
+    EXPECT_EQ(grid.GetCellBackColor(1, 1), ink);
+}
+
+// A row's formats and tint at once set what the single setters would set, and nothing past the
+// grid's columns.
+TEST(GridModel, RowFormatsAndTintAtOnce)
+{
+    const QColor tint(204, 232, 207);
+    CGridCtrl grid(3, 4, 1, 1);
+    EXPECT_TRUE(grid.SetItemFormats(1, 1, {0x811, 0x810, 0x811, 0x999}));
+    EXPECT_TRUE(grid.SetCellBackColors(1, 1, 3, tint));
+    EXPECT_TRUE(grid.SetItemFormats(2, 2, {0x810}));
+    EXPECT_TRUE(grid.SetCellBackColors(2, 2, 2, tint));
+    const quint32 formats[3][4] = {{0, 0, 0, 0}, {0, 0x811, 0x810, 0x811}, {0, 0, 0x810, 0}};
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            SCOPED_TRACE(testing::Message() << r << ',' << c);
+            EXPECT_EQ(grid.GetItemFormat(r, c), formats[r][c]);
+            const bool tinted = (r == 1 && c >= 1) || (r == 2 && c == 2);
+            EXPECT_EQ(grid.GetCellBackColor(r, c), tinted ? tint : QColor());
+        }
+    }
+    EXPECT_FALSE(grid.SetItemFormats(3, 0, {1}));
+    EXPECT_FALSE(grid.SetCellBackColors(1, 2, 4, tint));
+    EXPECT_FALSE(grid.GetCellBackColor(1, 0).isValid());
+}
+
 // Texts of a row share one buffer: any order of writes must read back exactly.
 TEST(GridModel, TextsReadBackWhateverTheOrderOfWrites)
 {
