@@ -801,3 +801,44 @@ TEST_F(DocumentQueryDlgTest, DISABLED_Screenshot)
 }
 
 } // namespace
+
+// 退货 and 退部分货 act on the clicked line of the clicked sale and show the result in the lists.
+TEST_F(DocumentQueryDlgTest, ReturnsTakeBackTheClickedLine)
+{
+    const qint64 sale = addSale(u"2024-3-2"_s, 80, 80);
+    const QMap<QString, QVariant> desk{{u"产品"_s, u"桌子"_s}, {u"单位"_s, u"张"_s}};
+    const qint64 first = addLine(sale, 3, 10, u"现金"_s, desk);
+    const qint64 second = addLine(sale, 5, 10, u"现金"_s, desk);
+    CDocumentQueryDlg dlg;
+    openQuery(dlg, u"销售单查询"_s, u"销货单"_s);
+    clickDocument(dlg, sale);
+    clickLine(dlg, 1);
+
+    MessageBox::queueAnswer(ui::IDYES);
+    PressButton(&dlg, u"returnButton"_s);
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"确实要退3张桌子吗？"_s});
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM 销货明细 WHERE 序号=%1"_s.arg(first)).toInt(), 0);
+    EXPECT_EQ(lineSlot(dlg, 7), QStringList{u"5"_s});
+    EXPECT_DOUBLE_EQ(dlg.m_gridHeaders.GetItemText(rowOfKey(dlg, sale), 3).toDouble(), 50);
+    EXPECT_FALSE(button(dlg, 1088)->isEnabled());
+
+    // A part of the other line: the amount box in its quantity mode, only the quantity cell.
+    MessageBox::clear();
+    clickLine(dlg, 1);
+    int mode = -1;
+    answerAmountBox(u"2"_s, &mode);
+    PressButton(&dlg, u"partialReturnButton"_s);
+    EXPECT_EQ(mode, AMOUNTDLG_QUANTITY);
+    EXPECT_DOUBLE_EQ(scalar(u"SELECT 数量 FROM 销货明细 WHERE 序号=%1"_s.arg(second)).toDouble(),
+                     3);
+    EXPECT_DOUBLE_EQ(dlg.LineText(1, 7).toDouble(), 3);
+
+    // A cancelled box leaves the log row and nothing else.
+    const int logRows = scalar(u"SELECT COUNT(*) FROM 操作记录"_s).toInt();
+    clickLine(dlg, 1, 3);
+    ui::Dialog::setModalHandler([](ui::Dialog&) { return int(ui::IDCANCEL); });
+    PressButton(&dlg, u"partialReturnButton"_s);
+    EXPECT_DOUBLE_EQ(scalar(u"SELECT 数量 FROM 销货明细 WHERE 序号=%1"_s.arg(second)).toDouble(),
+                     3);
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM 操作记录"_s).toInt(), logRows + 1);
+}
