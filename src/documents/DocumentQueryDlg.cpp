@@ -32,9 +32,8 @@ using ui::MessageBox;
 
 namespace {
 
-constexpr quint32 kCentred =
-    CGridCtrl::DT_CENTER | CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX;
-constexpr quint32 kLeft = CGridCtrl::DT_LEFT | CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX;
+constexpr quint32 kCentred = CGridCtrl::kCentredCell;
+constexpr quint32 kLeft = CGridCtrl::kLeftCell;
 constexpr quint32 kRight = CGridCtrl::DT_RIGHT | CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX;
 const QColor kListBack(255, 255, 224);
 const QColor kLightTint(204, 232, 207);

@@ -25,9 +25,8 @@ using ui::MessageBox;
 
 namespace {
 
-constexpr quint32 kCentred =
-    CGridCtrl::DT_CENTER | CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX;
-constexpr quint32 kLeft = CGridCtrl::DT_LEFT | CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX;
+constexpr quint32 kCentred = CGridCtrl::kCentredCell;
+constexpr quint32 kLeft = CGridCtrl::kLeftCell;
 
 // Table columns every line table has at the same place.
 constexpr int kSerial = 1;

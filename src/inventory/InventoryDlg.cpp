@@ -40,9 +40,8 @@ using ui::MessageBox;
 
 namespace {
 
-constexpr quint32 kCentred =
-    CGridCtrl::DT_CENTER | CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX;
-constexpr quint32 kLeft = CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX;
+constexpr quint32 kCentred = CGridCtrl::kCentredCell;
+constexpr quint32 kLeft = CGridCtrl::kLeftCell;
 const QColor kRed(255, 0, 0);
 const QColor kGreen(70, 160, 80);
 const QColor kGrey(233, 233, 233);

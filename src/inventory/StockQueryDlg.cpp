@@ -29,9 +29,8 @@ using ui::MessageBox;
 
 namespace {
 
-constexpr quint32 kCentred =
-    CGridCtrl::DT_CENTER | CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX;
-constexpr quint32 kLeft = CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX;
+constexpr quint32 kCentred = CGridCtrl::kCentredCell;
+constexpr quint32 kLeft = CGridCtrl::kLeftCell;
 const QColor kInColour(204, 232, 207);
 const QColor kOutColour(70, 160, 80);
 

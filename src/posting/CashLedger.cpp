@@ -244,6 +244,17 @@ CLedgerAmounts ReadLedgerBalances(db::Connection& connection)
     return balances;
 }
 
+CLedgerAmounts CashSettlementMovement(bool receivable, double amount)
+{
+    CLedgerAmounts movement;
+    movement[CLedgerAccount::Cash] = receivable ? amount : -amount;
+    if (receivable)
+        movement[CLedgerAccount::Receivables] = -amount;
+    else
+        movement[CLedgerAccount::Payables] = amount;
+    return movement;
+}
+
 CLedgerPostingResult PostLedger(const CPostingContext& context, const CLedgerPosting& posting)
 {
     db::Connection& connection = context.Db();

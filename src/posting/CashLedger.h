@@ -96,6 +96,10 @@ struct CLedgerPosting
     std::optional<CLedgerBalanceRowTexts> balanceRow;
 };
 
+// The movement of an open balance settled in cash: a receivable collected (现金 +, 债权 −) or a
+// payable paid (现金 −, 债务 + : 债务 is held negative, so paying moves it towards 0).
+CLedgerAmounts CashSettlementMovement(bool receivable, double amount);
+
 struct CLedgerPostingResult
 {
     CLedgerAmounts before; // the balances this posting started from

@@ -18,12 +18,7 @@ void PostLine(const CPostingContext& context, bool receivable, const CCreditLine
               double amount)
 {
     CLedgerPosting posting;
-    posting.movement[CLedgerAccount::Cash] = receivable ? amount : -amount;
-    // 债务 is held negative: paying a payable moves it towards 0.
-    if (receivable)
-        posting.movement[CLedgerAccount::Receivables] = -amount;
-    else
-        posting.movement[CLedgerAccount::Payables] = amount;
+    posting.movement = CashSettlementMovement(receivable, amount);
 
     CLedgerJournalRow row;
     row.date = context.now;

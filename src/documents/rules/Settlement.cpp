@@ -76,11 +76,7 @@ void PostSettlement(const CPostingContext& context, const CDocumentModeInfo& inf
     const bool sale = info.mode == CDocumentMode::Sales;
     const QString code = QString::number(key);
     CLedgerPosting posting;
-    posting.movement[CLedgerAccount::Cash] = sale ? amount : -amount;
-    if (sale)
-        posting.movement[CLedgerAccount::Receivables] = -amount;
-    else
-        posting.movement[CLedgerAccount::Payables] = amount;
+    posting.movement = CashSettlementMovement(sale, amount);
 
     CLedgerBalanceRowTexts balanceRow;
     balanceRow.name = sale ? u"销售结帐"_s : u"进货结帐"_s;

@@ -42,6 +42,9 @@ public:
         DT_SINGLELINE = 0x0020,
         DT_NOPREFIX = 0x0800,
     };
+    // The two formats the lists use: centred and left, both wrapped and without prefixes.
+    static constexpr quint32 kCentredCell = DT_CENTER | DT_WORDBREAK | DT_NOPREFIX;
+    static constexpr quint32 kLeftCell = DT_LEFT | DT_WORDBREAK | DT_NOPREFIX;
 
     // Key codes of the keyboard handling, the start characters and the end keys of an edit.
     enum : quint32 {
