@@ -7,6 +7,7 @@
 // The ratios are printed at the end.
 
 #include "../support/BenchSupport.h"
+#include "../support/ShopLogIn.h"
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
 #include "core/Rights.h"
@@ -108,15 +109,7 @@ void logIn()
 {
     if (!theApp.m_pConnection)
         theApp.m_pConnection = db::Connection::openSqlite(shopDatabase());
-    theApp.m_strAppFolder = bench::runFolder().path() + u'/';
-    theApp.m_strDataFolder = theApp.m_strAppFolder;
-    theApp.m_strOperator = u"张三"_s;
-    theApp.m_bSimpleEdition = 0;
-    g_nUserRights = RIGHTS_ADMIN;
-    g_nWarehouseCount = 1;
-    g_strWarehouseNames[0] = u"一号仓"_s;
-    g_strWarehouseCodes[0] = u"001"_s;
-    platform::Clock::setFixedNow(QDateTime(kToday, QTime(9, 0)));
+    bench::setShopGlobals(kToday);
 }
 
 sqlite3* openRaw()
