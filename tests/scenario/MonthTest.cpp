@@ -413,7 +413,7 @@ public:
         expectStock(m_desk, {29, 2, 27, 10, 3, 96.875});
         expectLedger(9580 - 450, 240, -400, 9);
         expectLastPosting(u"退货"_s, 0, 450, 9130);
-        // The sale's stock-out row is gone: 20, 30, (27), 25 − … now run 20, 30, 28, 27.
+        // The sale's stock-out row is gone: the balances run 20, 30, 28 (− 2), 27 (− 1).
         EXPECT_DOUBLE_EQ(movementQuantity(m_cashSale, m_desk, u"出库"_s), 0);
         EXPECT_EQ(runningBalance(m_desk), (QVector<double>{20, 30, 28, 27}));
 
