@@ -347,12 +347,13 @@ void AppendStockJournalRow(db::Connection& connection, const CStockJournalRow& r
 }
 
 bool TakeBackStockJournalRow(db::Connection& connection, const QString& documentKey,
-                             qint64 productCode, std::optional<double> quantity)
+                             qint64 productCode, const QString& direction,
+                             std::optional<double> quantity)
 {
     db::Recordset rs(connection,
                      u"SELECT 序号 FROM 出入库明细 WHERE 出入库单编码=0 AND 单据编号=? AND "
-                     "产品编码=? ORDER BY 序号"_s,
-                     {documentKey, productCode});
+                     "产品编码=? AND 出入库=? ORDER BY 序号"_s,
+                     {documentKey, productCode, direction});
     if (rs.isEOF())
         return false;
     const qint64 key = rs.value(0).toLongLong();

@@ -148,6 +148,9 @@ void AppendStockJournalRow(db::Connection& connection, const CStockJournalRow& r
 
 // A return takes back the first automatic row (lowest 序号) the document wrote for the product:
 // deletes it, or with a quantity lowers its 数量 by that much and keeps it. Further rows of the
-// same document and product stay. False when the document has no such row.
+// same document and product stay. False when the document has no such row. Sales and goods
+// receipts number their documents each on their own, so a sale and a receipt may share a key:
+// the row's direction (出入库: a sale's row is 出库, a receipt's 入库) tells whose row it is.
 bool TakeBackStockJournalRow(db::Connection& connection, const QString& documentKey,
-                             qint64 productCode, std::optional<double> quantity = std::nullopt);
+                             qint64 productCode, const QString& direction,
+                             std::optional<double> quantity = std::nullopt);

@@ -409,6 +409,48 @@ TEST_P(ReturnsTest, ReceiptLineTakenBack)
     }
 }
 
+// Sales and goods receipts number their documents each on their own: a sale and a receipt of
+// the same key and product each take back their own automatic row, whichever was written first.
+TEST_P(ReturnsTest, SaleAndReceiptOfTheSameKeyTakeBackTheirOwnMovementRow)
+{
+    if (!ready())
+        return;
+    struct Case
+    {
+        CDocumentMode mode;
+        bool partial;
+        bool receiptRowFirst;
+        QStringList rowsAfter; // 出入库 and 数量 of the key's rows of the product
+    } cases[] = {
+        {CDocumentMode::Sales, false, true, {u"入库5"_s}},
+        {CDocumentMode::Sales, true, true, {u"入库5"_s, u"出库3"_s}},
+        {CDocumentMode::Receipt, false, false, {u"出库5"_s}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.mode) * 2 + c.partial);
+        const qint64 product = addProduct();
+        const qint64 sale = addSale(u"2024-3-2"_s, 50, 50);
+        const qint64 receipt = addReceipt(50, 50);
+        ASSERT_EQ(sale, receipt);
+        const qint64 saleLine = addSoldLine(sale, product, 5, 10, u"现金"_s);
+        const qint64 receiptLine = addReceiptLine(receipt, product, 5, 10, u"现金"_s);
+        for (const bool receiptRow : {c.receiptRowFirst, !c.receiptRowFirst})
+            addAutoRow(sale, product, 5, receiptRow ? u"入库"_s : u"出库"_s);
+
+        const qint64 line = c.mode == CDocumentMode::Sales ? saleLine : receiptLine;
+        const CReturnResult result =
+            c.partial ? takeBackPart(line, u"2"_s) : takeBack(c.mode, line);
+        ASSERT_TRUE(result.done) << result.report.Texts().join(u'|').toStdString();
+        QStringList rows;
+        db::Recordset rs(conn(), u"SELECT 出入库, 数量 FROM 出入库明细 WHERE 出入库单编码=0 AND "
+                                 "单据编号='%1' AND 产品编码=%2 ORDER BY 序号"_s.arg(sale)
+                                     .arg(product));
+        for (; !rs.isEOF(); rs.moveNext())
+            rows << rs.value(0).toString() + QString::number(rs.value(1).toDouble());
+        EXPECT_EQ(rows, c.rowsAfter);
+    }
+}
+
 // A product no longer in 产品 and a sale without its automatic row: those steps change nothing
 // and the return goes on.
 TEST_P(ReturnsTest, MissingProductOrMovementRowDoesNotStopTheReturn)

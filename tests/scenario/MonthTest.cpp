@@ -1,5 +1,6 @@
 #include "MonthFixture.h"
 
+#include "documents/rules/Returns.h"
 #include "documents/rules/Settlement.h"
 #include "finance/rules/CashLedgerRules.h"
 #include "inventory/rules/CompositeStock.h"
@@ -128,6 +129,7 @@ public:
                                           {QString(), today(), false, u"仓库二"_s}, true)};
         doc.orderLines = {reading.lines[0].key};
         ASSERT_TRUE(savePurchase(doc).saved);
+        m_orderReceipt = doc.docKey;
         // 成本价 (65 × 28.462 + 10 × 24) / 75 = 27.867…
         expectStock(m_chair, {75, 5, 70, 30, 0, 27.867});
         expectLedger(8670, 0, -400, 4);
@@ -367,12 +369,104 @@ public:
         expectStock(m_body, {4, 0, 4, 0, 0, 120});
     }
 
-    // TODO(returns): the returns of the document query go here once their rules are on main:
-    // a full return of the cash sale of 7 May, a partial return of the credit sale of 8 May, a
-    // full return of the goods receipt of 6 May and a partial return of the one of 2 May, each
-    // with its stock, movement and ledger figures worked out by hand. The settlements, the
-    // statistics and the carry-forward below then move by what they give back.
-    void returns() {}
+    // The 序号 of a document's only line.
+    qint64 lineKeyOf(const QString& table, const QString& keyColumn, const QString& key)
+    {
+        return scalarOf(u"SELECT 序号 FROM %1 WHERE %2=%3"_s.arg(table, keyColumn, key))
+            .toLongLong();
+    }
+
+    // The 数量 of a document's automatic movement rows of a product in one direction (sales
+    // and receipts number their documents each on their own, so keys repeat between them).
+    double movementQuantity(const QString& key, qint64 product, const QString& direction)
+    {
+        return number(u"SELECT SUM(数量) FROM 出入库明细 WHERE 出入库单编码=0 AND 单据编号='%1' "
+                      "AND 产品编码=%2 AND 出入库='%3'"_s.arg(key)
+                          .arg(product)
+                          .arg(direction));
+    }
+
+    // 16 May 客户乙 brings back the 3 desks of 7 May; 17 May 客户甲 brings back 1 of the 4
+    // chairs of 8 May; 18 May the 10 chairs of the receipt of 6 May go back to 供甲. A receipt
+    // line can only be taken back whole: 退部分货 exists for sales alone, so the receipt of
+    // 2 May keeps its desks.
+    void returns()
+    {
+        const auto yes = [](const QString&) { return true; };
+        const QString sale = u"SELECT %1 FROM 销货单 WHERE 销货单编码="_s;
+
+        // The whole cash line: 3 × 150 = 450 paid out; 应收 450 − 450, 已收 450 − 450, 利润
+        // 150 − (150 − 100) × 3 = 0. The desks go back into 仓库数 and off 出库数 (6 − 3).
+        onDay(16);
+        CReturnResult result =
+            ReturnLine(m_context,
+                       {CDocumentMode::Sales, 0,
+                        lineKeyOf(u"销货明细"_s, u"销货单编码"_s, m_cashSale), false, std::nullopt},
+                       yes);
+        ASSERT_TRUE(result.done) << result.report.Texts().join(u'|').toStdString();
+        EXPECT_EQ(number(u"SELECT COUNT(*) FROM 销货明细 WHERE 销货单编码="_s + m_cashSale), 0);
+        EXPECT_DOUBLE_EQ(number(sale.arg(u"应收金额"_s) + m_cashSale), 0);
+        EXPECT_DOUBLE_EQ(number(sale.arg(u"已收金额"_s) + m_cashSale), 0);
+        EXPECT_DOUBLE_EQ(number(sale.arg(u"利润"_s) + m_cashSale), 0);
+        EXPECT_EQ(scalarOf(sale.arg(u"退货情况"_s) + m_cashSale).toString(), u"退货"_s);
+        EXPECT_EQ(scalarOf(sale.arg(u"备注"_s) + m_cashSale).toString(), u"退3张书桌"_s);
+        expectStock(m_desk, {29, 2, 27, 10, 3, 96.875});
+        expectLedger(9580 - 450, 240, -400, 9);
+        expectLastPosting(u"退货"_s, 0, 450, 9130);
+        // The sale's stock-out row is gone: the balances run 20, 30, 28 (− 2), 27 (− 1).
+        EXPECT_DOUBLE_EQ(movementQuantity(m_cashSale, m_desk, u"出库"_s), 0);
+        EXPECT_EQ(runningBalance(m_desk), (QVector<double>{20, 30, 28, 27}));
+
+        // 1 of the 4 credit chairs: 60 off the receivable; 应收 240 − 60, 已收 stays 0 (floored),
+        // 利润 (60 − 28) × 4 − (60 − 28) × 1 = 96. The line keeps its 金额 and shows 数量 3;
+        // the stock-out row shrinks from 4 to 3.
+        onDay(17);
+        const qint64 creditLine = lineKeyOf(u"销货明细"_s, u"销货单编码"_s, m_creditSale);
+        const double amount = number(u"SELECT 金额 FROM 销货明细 WHERE 序号=%1"_s.arg(creditLine));
+        result = ReturnLine(m_context, {CDocumentMode::Sales, 0, creditLine, true, u"1"_s}, yes);
+        ASSERT_TRUE(result.done) << result.report.Texts().join(u'|').toStdString();
+        EXPECT_EQ(result.quantityCell, u"3"_s);
+        EXPECT_DOUBLE_EQ(number(u"SELECT 数量 FROM 销货明细 WHERE 序号=%1"_s.arg(creditLine)), 3);
+        EXPECT_DOUBLE_EQ(number(u"SELECT 金额 FROM 销货明细 WHERE 序号=%1"_s.arg(creditLine)),
+                         amount);
+        EXPECT_DOUBLE_EQ(number(sale.arg(u"应收金额"_s) + m_creditSale), 180);
+        EXPECT_DOUBLE_EQ(number(sale.arg(u"已收金额"_s) + m_creditSale), 0);
+        EXPECT_DOUBLE_EQ(number(sale.arg(u"利润"_s) + m_creditSale), 96);
+        EXPECT_EQ(scalarOf(sale.arg(u"退货情况"_s) + m_creditSale).toString(), u"退部分货"_s);
+        EXPECT_EQ(scalarOf(sale.arg(u"备注"_s) + m_creditSale).toString(), u"退1把椅子"_s);
+        expectStock(m_chair, {70, 8, 62, 30, 8, 27.867});
+        // No cash moves: the new row carries the 60 under 债权 and leaves 现金 empty.
+        expectLedger(9130, 180, -400, 10);
+        expectLastPosting(u"退部分货"_s, 0, 60, 0);
+        EXPECT_DOUBLE_EQ(number(u"SELECT 债权 FROM 收支明细表 WHERE 序号=(SELECT MAX(序号) FROM "
+                                "收支明细表)"_s),
+                         60);
+        EXPECT_DOUBLE_EQ(customerOwes(u"客户甲"_s), 180);
+        EXPECT_DOUBLE_EQ(movementQuantity(m_creditSale, m_chair, u"出库"_s), 3);
+        EXPECT_EQ(runningBalance(m_chair), (QVector<double>{40, 60, 70, 67, 65, 60}));
+
+        // The whole cash receipt line of 10 chairs at 24: the 240 paid comes back into the till;
+        // 应付 and 已付 240 − 240. The chairs leave 仓库数 (62 − 10) and 入库数 (30 − 10); the
+        // cost price stays. The receipt's stock-in row is gone.
+        onDay(18);
+        const QString receipt = u"SELECT %1 FROM 进货单 WHERE 进货单编码="_s;
+        result = ReturnLine(m_context,
+                            {CDocumentMode::Receipt, 0,
+                             lineKeyOf(u"进货明细"_s, u"进货单编码"_s, m_orderReceipt), false,
+                             std::nullopt},
+                            yes);
+        ASSERT_TRUE(result.done) << result.report.Texts().join(u'|').toStdString();
+        EXPECT_EQ(number(u"SELECT COUNT(*) FROM 进货明细 WHERE 进货单编码="_s + m_orderReceipt), 0);
+        EXPECT_DOUBLE_EQ(number(receipt.arg(u"应付金额"_s) + m_orderReceipt), 0);
+        EXPECT_DOUBLE_EQ(number(receipt.arg(u"已付金额"_s) + m_orderReceipt), 0);
+        EXPECT_EQ(scalarOf(receipt.arg(u"退货情况"_s) + m_orderReceipt).toString(), u"退货"_s);
+        expectStock(m_chair, {60, 8, 52, 20, 8, 27.867});
+        expectLedger(9130 + 240, 180, -400, 11);
+        // The line read from the order carries no unit.
+        expectLastPosting(u"退货:退10椅子"_s, 240, 0, 9370);
+        EXPECT_DOUBLE_EQ(movementQuantity(m_orderReceipt, m_chair, u"入库"_s), 0);
+        EXPECT_EQ(runningBalance(m_chair), (QVector<double>{40, 60, 57, 55, 50}));
+    }
 
     CSettleResult settle(CDocumentMode mode, const QString& key, const QString& partial = {})
     {
@@ -380,21 +474,22 @@ public:
                               [](const QString&) { return true; });
     }
 
-    // 20 May: 客户甲 pays 100 and then the rest (140); 供甲 is paid 150 and then the rest (250).
+    // 20 May: 客户甲 pays 100 and then the rest (180 after the return − 100 = 80); 供甲 is paid
+    // 150 and then the rest (250).
     void settlements()
     {
         onDay(20);
         CSettleResult result = settle(CDocumentMode::Sales, m_creditSale, u"100"_s);
         ASSERT_TRUE(result.settled) << result.report.RefusalText().toStdString();
-        expectLedger(9680, 140, -400, 9);
-        expectLastPosting(u"销售单[%1](结帐收款)"_s.arg(m_creditSale), 100, 0, 9680);
-        EXPECT_DOUBLE_EQ(customerOwes(u"客户甲"_s), 140);
+        expectLedger(9470, 80, -400, 12);
+        expectLastPosting(u"销售单[%1](结帐收款)"_s.arg(m_creditSale), 100, 0, 9470);
+        EXPECT_DOUBLE_EQ(customerOwes(u"客户甲"_s), 80);
 
         result = settle(CDocumentMode::Sales, m_creditSale);
         ASSERT_TRUE(result.settled) << result.report.RefusalText().toStdString();
-        EXPECT_DOUBLE_EQ(result.amount, 140);
-        expectLedger(9820, 0, -400, 10);
-        expectLastPosting(u"销售单[%1](结帐收款)"_s.arg(m_creditSale), 140, 0, 9820);
+        EXPECT_DOUBLE_EQ(result.amount, 80);
+        expectLedger(9550, 0, -400, 13);
+        expectLastPosting(u"销售单[%1](结帐收款)"_s.arg(m_creditSale), 80, 0, 9550);
         EXPECT_DOUBLE_EQ(customerOwes(u"客户甲"_s), 0);
         EXPECT_EQ(scalarOf(u"SELECT 结帐情况 FROM 销货明细 WHERE 销货单编码="_s + m_creditSale)
                       .toString(),
@@ -402,14 +497,14 @@ public:
 
         result = settle(CDocumentMode::Receipt, m_creditReceipt, u"150"_s);
         ASSERT_TRUE(result.settled) << result.report.RefusalText().toStdString();
-        expectLedger(9670, 0, -250, 11);
-        expectLastPosting(u"进货单[%1](结帐付款)"_s.arg(m_creditReceipt), 0, 150, 9670);
+        expectLedger(9400, 0, -250, 14);
+        expectLastPosting(u"进货单[%1](结帐付款)"_s.arg(m_creditReceipt), 0, 150, 9400);
         EXPECT_DOUBLE_EQ(supplierIsOwed(u"供甲"_s), 250);
 
         result = settle(CDocumentMode::Receipt, m_creditReceipt);
         ASSERT_TRUE(result.settled) << result.report.RefusalText().toStdString();
-        expectLedger(9420, 0, 0, 12);
-        expectLastPosting(u"进货单[%1](结帐付款)"_s.arg(m_creditReceipt), 0, 250, 9420);
+        expectLedger(9150, 0, 0, 15);
+        expectLastPosting(u"进货单[%1](结帐付款)"_s.arg(m_creditReceipt), 0, 250, 9150);
         EXPECT_DOUBLE_EQ(supplierIsOwed(u"供甲"_s), 0);
         EXPECT_DOUBLE_EQ(customerOwes(u"客户乙"_s), 0); // paid every sale in cash
     }
@@ -429,7 +524,7 @@ public:
         entry.strIncomeMethod = u"现金"_s;
         entry.strExpenseMethod = u"现金"_s;
         ASSERT_FALSE(ledger.AddEntry(entry).Refused());
-        expectLedger(9920, 0, 0, 13);
+        expectLedger(9650, 0, 0, 16);
         expectLastPosting(u"废料"_s, 500, 0, 500);
 
         entry.nKind = 1;
@@ -437,13 +532,13 @@ public:
         entry.strName = u"水电"_s;
         entry.strIncome = u"200"_s;
         ASSERT_FALSE(ledger.AddEntry(entry).Refused());
-        expectLedger(9720, 0, 0, 14);
+        expectLedger(9450, 0, 0, 17);
         expectLastPosting(u"水电"_s, 0, 200, -200);
 
         ASSERT_FALSE(ledger.Transfer(CLedgerTransfer::CashToCurrent, u"1000"_s, today()).Refused());
         ASSERT_FALSE(ledger.Transfer(CLedgerTransfer::Lend, u"300"_s, today()).Refused());
         ASSERT_FALSE(ledger.Transfer(CLedgerTransfer::Borrow, u"100"_s, today()).Refused());
-        expectLedger(9720 - 1000 - 300 + 100, 300, -100, 17);
+        expectLedger(9450 - 1000 - 300 + 100, 300, -100, 20);
         EXPECT_DOUBLE_EQ(number(u"SELECT 活期 FROM 收支明细表 WHERE 序号=(SELECT MIN(序号) FROM "
                                 "收支明细表)"_s),
                          1000);
@@ -485,7 +580,7 @@ public:
                   8);
         EXPECT_DOUBLE_EQ(number(u"SELECT SUM(工资) FROM 工作记录 WHERE 姓名='王五'"_s), 20);
         EXPECT_EQ(scalarOf(u"SELECT 验收时间 FROM 工作记录"_s).toDateTime(), m_context.now);
-        expectLedger(8520, 300, -100, 17); // wages are not posted
+        expectLedger(8250, 300, -100, 20); // wages are not posted
     }
 
     // 31 May: the month's statistics of desks and chairs.
@@ -494,33 +589,34 @@ public:
         onDay(31);
         CStatisticsRun run;
         run.context = m_context;
-        run.rows = {{QString::number(m_desk), u"26"_s}, {QString::number(m_chair), u"69"_s}};
+        run.rows = {{QString::number(m_desk), u"29"_s}, {QString::number(m_chair), u"60"_s}};
         run.from = u"2012-5-1"_s;
         run.to = u"2012-5-31"_s;
         CReport report;
         const auto cells = RunStockStatistics(run, report);
         ASSERT_TRUE(cells) << report.Texts().join(u'|').toStdString();
         ASSERT_EQ(cells->size(), 2);
-        // Desks: in 10; out 3 + 2 + 1; issued 3 × 150 + 2 × 150 (the slip's line has no price);
-        // 20 before May; 20 + 10 − 6 = 24, as counted.
+        // Desks: in 10; out 2 + 1 (the 3 of 7 May came back and their row went); issued 2 × 150
+        // (the slip's line has no price); 20 before May; 20 + 10 − 3 = 27, as counted.
         const CStatisticsCells& desk = *(*cells)[0];
         EXPECT_EQ(desk.in, u"10"_s);
-        EXPECT_EQ(desk.out, u"6"_s);
-        EXPECT_EQ(desk.amount, u"750"_s);
+        EXPECT_EQ(desk.out, u"3"_s);
+        EXPECT_EQ(desk.amount, u"300"_s);
         EXPECT_EQ(desk.opening, u"20"_s);
         EXPECT_TRUE(desk.agrees);
-        // Chairs: in 20 + 10; out 4 + 2 (the shop's) + 5 (to the shop); issued 4 × 60 + 2 × 55;
-        // 40 + 30 − 11 = 59 against 61 in the warehouse: the shop sale left the shop.
+        // Chairs: in 20 (the 10 of 6 May went back with their row); out 3 (4 less the one
+        // returned) + 2 (the shop's) + 5 (to the shop); issued 3 × 60 + 2 × 55; 40 + 20 − 10 =
+        // 50 against 52 in the warehouse: the shop sale left the shop.
         const CStatisticsCells& chair = *(*cells)[1];
-        EXPECT_EQ(chair.in, u"30"_s);
-        EXPECT_EQ(chair.out, u"11"_s);
-        EXPECT_EQ(chair.amount, u"350"_s);
+        EXPECT_EQ(chair.in, u"20"_s);
+        EXPECT_EQ(chair.out, u"10"_s);
+        EXPECT_EQ(chair.amount, u"290"_s);
         EXPECT_EQ(chair.opening, u"40"_s);
         EXPECT_FALSE(chair.agrees);
-        expectStock(m_desk, {26, 2, 24, 10, 6, 96.875});
-        expectStock(m_chair, {69, 8, 61, 30, 11, 27.867});
+        expectStock(m_desk, {29, 2, 27, 10, 3, 96.875});
+        expectStock(m_chair, {60, 8, 52, 20, 10, 27.867});
         EXPECT_DOUBLE_EQ(number(u"SELECT 出库金额 FROM 产品 WHERE 产品编码=%1"_s.arg(m_chair)),
-                         350);
+                         290);
         EXPECT_DOUBLE_EQ(number(u"SELECT 上期盘存 FROM 产品 WHERE 产品编码=%1"_s.arg(m_desk)), 20);
     }
 
@@ -530,10 +626,11 @@ public:
     {
         m_context.now = QDateTime(QDate(2013, 1, 5), QTime(9, 0));
         const QHash<qint64, QString> opening = CarryStockForward(m_context);
-        // desk 20 + 10 − 3 − 2 − 1; chair 40 + 20 + 10 − 4 − 2 − 5; cabinet −1 + 1;
+        // desk 20 + 10 − 2 − 1; chair 40 + 20 − 3 − 2 − 5 (the returns took their rows back
+        // or shortened them); cabinet −1 + 1;
         // door 5 + 4 + 10 + 2 − 2; body the count 4; legs 8.
-        EXPECT_EQ(opening.value(m_desk), u"24"_s);
-        EXPECT_EQ(opening.value(m_chair), u"59"_s);
+        EXPECT_EQ(opening.value(m_desk), u"27"_s);
+        EXPECT_EQ(opening.value(m_chair), u"50"_s);
         EXPECT_EQ(opening.value(m_cabinet), u"0"_s);
         EXPECT_EQ(opening.value(m_door), u"19"_s);
         EXPECT_EQ(opening.value(m_body), u"4"_s);
@@ -542,25 +639,25 @@ public:
         EXPECT_EQ(number(u"SELECT COUNT(*) FROM 出入库明细 WHERE 理由='上年度盘点' AND "
                          "日期=#2012-12-31#"_s),
                   5);
-        EXPECT_EQ(runningBalance(m_desk), QVector<double>{24});
-        EXPECT_EQ(runningBalance(m_chair), QVector<double>{59});
+        EXPECT_EQ(runningBalance(m_desk), QVector<double>{27});
+        EXPECT_EQ(runningBalance(m_chair), QVector<double>{50});
         // Every document of the month was settled: none stays; the order and the ledger do.
         for (const QString& table :
              {u"出入库单"_s, u"进货单"_s, u"进货明细"_s, u"外购单"_s, u"外购明细"_s, u"销货单"_s,
               u"销货明细"_s, u"采购单"_s, u"采购明细"_s})
             EXPECT_EQ(number(u"SELECT COUNT(*) FROM "_s + table), 0) << table.toStdString();
         EXPECT_EQ(number(u"SELECT COUNT(*) FROM 生产单"_s), 1);
-        expectLedger(8520, 300, -100, 17);
+        expectLedger(8250, 300, -100, 20);
         // The products' figures are not the carry-forward's business.
-        expectStock(m_desk, {26, 2, 24, 10, 6, 96.875});
-        expectStock(m_chair, {69, 8, 61, 30, 11, 27.867});
+        expectStock(m_desk, {29, 2, 27, 10, 3, 96.875});
+        expectStock(m_chair, {60, 8, 52, 20, 10, 27.867});
         expectStock(m_cabinet, {3, 0, 3, 0, 0, 200});
         expectStock(m_door, {19, 0, 19, 9, 0, 19.333});
         expectStock(m_body, {4, 0, 4, 0, 0, 120});
         expectStock(m_leg, {8, 0, 8, 0, 0, 0});
     }
 
-    QString m_cashReceipt, m_creditReceipt, m_cashSale, m_creditSale, m_order;
+    QString m_cashReceipt, m_creditReceipt, m_orderReceipt, m_cashSale, m_creditSale, m_order;
 };
 
 TEST_P(MonthTest, OneMonthOfTheWorkshop)

@@ -283,8 +283,11 @@ CReturnResult ReturnTradeLine(const CPostingContext& context, const CDocumentMod
         // A receipt line priced below 0 never took goods in.
         if (switches.stock && (sale || line.price >= 0))
             PutStockBack(connection, line, sale, line.quantity);
+        // The sale's row went out; the receipt's came in, or went out for a line of negative
+        // quantity (a return booked on the receipt itself).
         if (switches.movementRow && line.product)
-            TakeBackStockJournalRow(connection, line.documentText, *line.product);
+            TakeBackStockJournalRow(connection, line.documentText, *line.product,
+                                    sale || line.quantity < 0 ? kOut : kIn);
         Finish(context, info, kReturned, transaction, result);
     });
     return result;
@@ -322,7 +325,7 @@ CReturnResult ReturnPartOfSaleLine(const CPostingContext& context, const CDocume
         if (switches.stock)
             PutStockBack(connection, line, true, returned);
         if (switches.movementRow && line.product)
-            TakeBackStockJournalRow(connection, line.documentText, *line.product, returned);
+            TakeBackStockJournalRow(connection, line.documentText, *line.product, kOut, returned);
         Finish(context, info, kPartlyReturned, transaction, result,
                fieldtext::TrimmedFloatText(line.quantity - returned));
     });
