@@ -5,6 +5,7 @@
 //   insert: AddNew + assignments + Update of 10^3 rows in one transaction (each row is one
 //           round trip to the server either way)
 
+#include "../support/PgBench.h"
 #include "BenchData.h"
 
 #include "platform/db/Backend.h"
@@ -24,28 +25,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kPgInserts = 1000;
-
-QString host()
-{
-    const QString h = qEnvironmentVariable("PGHOST");
-    return h.isEmpty() ? u"127.0.0.1"_s : h;
-}
-
-void checkPg(PGresult* r, PGconn* conn)
-{
-    const ExecStatusType s = PQresultStatus(r);
-    if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK && s != PGRES_COPY_IN) {
-        std::fprintf(stderr, "libpq: %s\n", PQerrorMessage(conn));
-        std::abort();
-    }
-}
-
-void exec(PGconn* conn, const QString& sql)
-{
-    PGresult* r = PQexec(conn, sql.toUtf8().constData());
-    checkPg(r, conn);
-    PQclear(r);
-}
 
 // The text of one cell as the server reads it.
 QByteArray cell(int row, int c)
@@ -79,31 +58,18 @@ struct PgFixture
 
     PgFixture()
     {
-        admin = db::Connection::openPostgres(host());
+        admin = db::Connection::openPostgres(bench::pgHost());
         admin->backend().execute(u"CREATE SCHEMA "_s + schema);
-        connection = db::Connection::openPostgres(host(), schema);
+        connection = db::Connection::openPostgres(bench::pgHost(), schema);
         connection->execute(bench::createStatement(u"产品"_s));
         connection->execute(bench::createStatement(u"新产品"_s));
 
         // The raw side connects as the program does, to the same schema.
-        const QByteArray h = host().toUtf8();
-        const char* keys[] = {"host", "dbname", "user", "password", "client_encoding", nullptr};
-        const char* values[] = {h.constData(),
-                                qEnvironmentVariableIsSet("PGDATABASE") ? nullptr : "erp",
-                                qEnvironmentVariableIsSet("PGUSER") ? nullptr : "erp",
-                                "758204913",
-                                "UTF8",
-                                nullptr};
-        raw = PQconnectdbParams(keys, values, 1);
-        if (PQstatus(raw) != CONNECTION_OK) {
-            std::fprintf(stderr, "libpq: %s\n", PQerrorMessage(raw));
-            std::abort();
-        }
-        exec(raw, u"SET search_path TO "_s + schema + u", mervanta"_s);
+        raw = bench::connectPgRaw(schema);
         // The catalogue loaded at once, through COPY.
         const std::string copy = "COPY 产品 (" + columnList() + ") FROM STDIN";
         PGresult* r = PQexec(raw, copy.c_str());
-        checkPg(r, raw);
+        bench::checkPg(r, raw);
         PQclear(r);
         for (int row = 0; row < bench::kRows; ++row) {
             QByteArray line;
@@ -114,9 +80,9 @@ struct PgFixture
         }
         PQputCopyEnd(raw, nullptr);
         r = PQgetResult(raw);
-        checkPg(r, raw);
+        bench::checkPg(r, raw);
         PQclear(r);
-        exec(raw, u"ANALYZE 产品"_s);
+        bench::exec(raw, u"ANALYZE 产品"_s);
     }
     ~PgFixture()
     {
@@ -164,7 +130,7 @@ void BM_PgWalkRaw(benchmark::State& state)
     for (auto _ : state) {
         qint64 chars = 0;
         PGresult* r = PQexec(f.raw, sql.c_str());
-        checkPg(r, f.raw);
+        bench::checkPg(r, f.raw);
         const int rows = PQntuples(r);
         const int columns = PQnfields(r);
         for (int row = 0; row < rows; ++row) {
@@ -205,7 +171,7 @@ void BM_PgInsertLayer(benchmark::State& state)
         rs.close();
         guard.commit();
         state.PauseTiming();
-        exec(f.raw, u"DELETE FROM 新产品"_s);
+        bench::exec(f.raw, u"DELETE FROM 新产品"_s);
         state.ResumeTiming();
     }
 }
@@ -219,10 +185,10 @@ void BM_PgInsertRaw(benchmark::State& state)
     const std::string sql =
         "INSERT INTO 新产品 (" + columnList() + ") VALUES (" + marks + ") RETURNING 产品编码";
     PGresult* prepared = PQprepare(f.raw, "bench_insert", sql.c_str(), 0, nullptr);
-    checkPg(prepared, f.raw);
+    bench::checkPg(prepared, f.raw);
     PQclear(prepared);
     for (auto _ : state) {
-        exec(f.raw, u"BEGIN"_s);
+        bench::exec(f.raw, u"BEGIN"_s);
         for (int row = 0; row < kPgInserts; ++row) {
             std::vector<QByteArray> data(bench::kColumnCount);
             std::vector<const char*> values(bench::kColumnCount);
@@ -232,15 +198,15 @@ void BM_PgInsertRaw(benchmark::State& state)
             }
             PGresult* r = PQexecPrepared(f.raw, "bench_insert", bench::kColumnCount, values.data(),
                                          nullptr, nullptr, 0);
-            checkPg(r, f.raw);
+            bench::checkPg(r, f.raw);
             PQclear(r);
         }
-        exec(f.raw, u"COMMIT"_s);
+        bench::exec(f.raw, u"COMMIT"_s);
         state.PauseTiming();
-        exec(f.raw, u"DELETE FROM 新产品"_s);
+        bench::exec(f.raw, u"DELETE FROM 新产品"_s);
         state.ResumeTiming();
     }
-    exec(f.raw, u"DEALLOCATE bench_insert"_s);
+    bench::exec(f.raw, u"DEALLOCATE bench_insert"_s);
 }
 
 } // namespace
@@ -250,7 +216,7 @@ namespace bench {
 bool registerServerBenchmarks()
 {
     try {
-        db::Connection::openPostgres(host());
+        db::Connection::openPostgres(bench::pgHost());
     } catch (const db::DbError& e) {
         std::printf("No PostgreSQL server (%s); the server benchmarks are left out.\n",
                     e.description().toUtf8().constData());

@@ -2,6 +2,7 @@
 // hand-written statements sent through raw libpq, on the same shop as the SQLite measurements
 // (loaded through COPY into a schema of its own, dropped at the end).
 
+#include "../support/PgBench.h"
 #include "InventoryShop.h"
 #include "core/NetworkMode.h"
 #include "core/SchemaUpgrade.h"
@@ -24,33 +25,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString host()
-{
-    const QString h = qEnvironmentVariable("PGHOST");
-    return h.isEmpty() ? u"127.0.0.1"_s : h;
-}
-
-void checkPg(PGresult* r, PGconn* conn)
-{
-    const ExecStatusType s = PQresultStatus(r);
-    if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK && s != PGRES_COPY_IN) {
-        std::fprintf(stderr, "libpq: %s\n", PQerrorMessage(conn));
-        std::abort();
-    }
-}
-
-void exec(PGconn* conn, const QString& sql)
-{
-    PGresult* r = PQexec(conn, sql.toUtf8().constData());
-    checkPg(r, conn);
-    PQclear(r);
-}
-
 void copyRows(PGconn* conn, const QString& copy, int rows,
               const std::function<QByteArray(int)>& line)
 {
     PGresult* r = PQexec(conn, copy.toUtf8().constData());
-    checkPg(r, conn);
+    bench::checkPg(r, conn);
     PQclear(r);
     for (int i = 0; i < rows; ++i) {
         const QByteArray text = line(i);
@@ -58,7 +37,7 @@ void copyRows(PGconn* conn, const QString& copy, int rows,
     }
     PQputCopyEnd(conn, nullptr);
     r = PQgetResult(conn);
-    checkPg(r, conn);
+    bench::checkPg(r, conn);
     PQclear(r);
 }
 
@@ -73,27 +52,14 @@ struct PgShop
            const std::function<int(int)>& codeOf)
         : products(productCount)
     {
-        admin = db::Connection::openPostgres(host());
+        admin = db::Connection::openPostgres(bench::pgHost());
         admin->backend().execute(u"CREATE SCHEMA "_s + schema);
         {
-            auto server = startup::OpenServerDatabase(host(), schema);
+            auto server = startup::OpenServerDatabase(bench::pgHost(), schema);
             if (UpgradeDatabase(*server) != CSchemaUpgrade::Result::Completed)
                 std::abort();
         }
-        const QByteArray h = host().toUtf8();
-        const char* keys[] = {"host", "dbname", "user", "password", "client_encoding", nullptr};
-        const char* values[] = {h.constData(),
-                                qEnvironmentVariableIsSet("PGDATABASE") ? nullptr : "erp",
-                                qEnvironmentVariableIsSet("PGUSER") ? nullptr : "erp",
-                                "758204913",
-                                "UTF8",
-                                nullptr};
-        raw = PQconnectdbParams(keys, values, 1);
-        if (PQstatus(raw) != CONNECTION_OK) {
-            std::fprintf(stderr, "libpq: %s\n", PQerrorMessage(raw));
-            std::abort();
-        }
-        exec(raw, u"SET search_path TO "_s + schema + u", mervanta"_s);
+        raw = bench::connectPgRaw(schema);
         copyRows(raw,
                  u"COPY 产品 (产品编码,产品类别,产品名称,规格型号,单位,仓库数,门店数,库存数,成本价,"
                  u"零售价,仓库代号,序号) FROM STDIN"_s,
@@ -113,9 +79,9 @@ struct PgShop
                        QByteArray::number(m.quantity) + "\t张\t" + m.direction + '\t' +
                        m.direction + "\t否\t一号仓\t001\t" + QByteArray::number(m.price) + '\n';
             });
-        exec(raw, u"ANALYZE 产品"_s);
-        exec(raw, u"ANALYZE 出入库明细"_s);
-        exec(raw, u"CREATE TABLE mv_kept AS SELECT * FROM 出入库明细"_s);
+        bench::exec(raw, u"ANALYZE 产品"_s);
+        bench::exec(raw, u"ANALYZE 出入库明细"_s);
+        bench::exec(raw, u"CREATE TABLE mv_kept AS SELECT * FROM 出入库明细"_s);
     }
     ~PgShop()
     {
@@ -127,16 +93,16 @@ struct PgShop
     }
     std::unique_ptr<db::Connection> connect() const
     {
-        return db::Connection::openPostgres(host(), schema);
+        return db::Connection::openPostgres(bench::pgHost(), schema);
     }
     // The movements as loaded, after a year-end deleted most of them.
     void restore() const
     {
-        exec(raw, u"BEGIN"_s);
-        exec(raw, u"DELETE FROM 出入库明细"_s);
-        exec(raw, u"INSERT INTO 出入库明细 OVERRIDING SYSTEM VALUE SELECT * FROM mv_kept"_s);
-        exec(raw, u"COMMIT"_s);
-        exec(raw, u"ANALYZE 出入库明细"_s);
+        bench::exec(raw, u"BEGIN"_s);
+        bench::exec(raw, u"DELETE FROM 出入库明细"_s);
+        bench::exec(raw, u"INSERT INTO 出入库明细 OVERRIDING SYSTEM VALUE SELECT * FROM mv_kept"_s);
+        bench::exec(raw, u"COMMIT"_s);
+        bench::exec(raw, u"ANALYZE 出入库明细"_s);
     }
 };
 
@@ -170,18 +136,19 @@ void BM_PgStatisticsRaw(benchmark::State& state)
 {
     PGconn* raw = shop()->raw;
     for (auto _ : state) {
-        exec(raw, u"BEGIN"_s);
-        exec(raw, u"UPDATE 产品 SET 入库数=s.i, 出库数=s.o, 出库金额=s.a, 上期盘存=s.b, "
-                  u"库存数=COALESCE(门店数,0)+COALESCE(仓库数,0) FROM (SELECT 产品编码 AS k, "
-                  u"SUM(CASE WHEN 出入库='入库' AND 日期>='2024-12-01' THEN 数量 ELSE 0 END) AS i, "
-                  u"SUM(CASE WHEN 出入库='出库' AND 日期>='2024-12-01' THEN 数量 ELSE 0 END) AS o, "
-                  u"SUM(CASE WHEN 出入库='出库' AND 日期>='2024-12-01' THEN 数量*单价 ELSE 0 END) "
-                  u"AS a, SUM(CASE WHEN 日期<'2024-12-01' THEN (CASE WHEN 出入库='入库' THEN 数量 "
-                  u"WHEN 出入库='出库' THEN -数量 ELSE 0 END) ELSE 0 END) AS b FROM 出入库明细 "
-                  u"WHERE 日期<='2024-12-20' GROUP BY 产品编码) s WHERE 产品.产品编码=s.k"_s);
-        exec(raw, u"INSERT INTO 操作记录 (日期,操作员,操作模块,操作内容) VALUES "
-                  u"('2024-12-20 09:00:00','张三','库存','保存')"_s);
-        exec(raw, u"COMMIT"_s);
+        bench::exec(raw, u"BEGIN"_s);
+        bench::exec(
+            raw, u"UPDATE 产品 SET 入库数=s.i, 出库数=s.o, 出库金额=s.a, 上期盘存=s.b, "
+                 u"库存数=COALESCE(门店数,0)+COALESCE(仓库数,0) FROM (SELECT 产品编码 AS k, "
+                 u"SUM(CASE WHEN 出入库='入库' AND 日期>='2024-12-01' THEN 数量 ELSE 0 END) AS i, "
+                 u"SUM(CASE WHEN 出入库='出库' AND 日期>='2024-12-01' THEN 数量 ELSE 0 END) AS o, "
+                 u"SUM(CASE WHEN 出入库='出库' AND 日期>='2024-12-01' THEN 数量*单价 ELSE 0 END) "
+                 u"AS a, SUM(CASE WHEN 日期<'2024-12-01' THEN (CASE WHEN 出入库='入库' THEN 数量 "
+                 u"WHEN 出入库='出库' THEN -数量 ELSE 0 END) ELSE 0 END) AS b FROM 出入库明细 "
+                 u"WHERE 日期<='2024-12-20' GROUP BY 产品编码) s WHERE 产品.产品编码=s.k"_s);
+        bench::exec(raw, u"INSERT INTO 操作记录 (日期,操作员,操作模块,操作内容) VALUES "
+                         u"('2024-12-20 09:00:00','张三','库存','保存')"_s);
+        bench::exec(raw, u"COMMIT"_s);
     }
 }
 
@@ -208,15 +175,16 @@ void BM_PgYearEndRaw(benchmark::State& state)
         state.PauseTiming();
         shop()->restore();
         state.ResumeTiming();
-        exec(raw, u"BEGIN"_s);
-        exec(raw,
-             u"UPDATE 出入库明细 SET 数量=s.b, 日期='2023-12-31', 理由='上年度盘点', "
-             u"备注='2023年度盘存', 单据编号='', 出入库单编码=0, 出入库='入库', "
-             u"单价=COALESCE(s.p,0) FROM (SELECT m.产品编码 AS c, COALESCE(MIN(CASE WHEN "
-             u"m.出入库='入库' THEN m.序号 END), MIN(m.序号)) AS k, SUM(CASE WHEN m.出入库='入库' "
-             u"THEN m.数量 ELSE -m.数量 END) AS b, MIN(p.成本价) AS p FROM 出入库明细 m JOIN 产品 "
-             u"p ON p.产品编码=m.产品编码 WHERE m.日期<'2024-01-01' AND m.出入库 IN "
-             u"('入库','出库') GROUP BY m.产品编码) s WHERE 出入库明细.序号=s.k AND s.b<>0"_s);
+        bench::exec(raw, u"BEGIN"_s);
+        bench::exec(
+            raw,
+            u"UPDATE 出入库明细 SET 数量=s.b, 日期='2023-12-31', 理由='上年度盘点', "
+            u"备注='2023年度盘存', 单据编号='', 出入库单编码=0, 出入库='入库', "
+            u"单价=COALESCE(s.p,0) FROM (SELECT m.产品编码 AS c, COALESCE(MIN(CASE WHEN "
+            u"m.出入库='入库' THEN m.序号 END), MIN(m.序号)) AS k, SUM(CASE WHEN m.出入库='入库' "
+            u"THEN m.数量 ELSE -m.数量 END) AS b, MIN(p.成本价) AS p FROM 出入库明细 m JOIN 产品 "
+            u"p ON p.产品编码=m.产品编码 WHERE m.日期<'2024-01-01' AND m.出入库 IN "
+            u"('入库','出库') GROUP BY m.产品编码) s WHERE 出入库明细.序号=s.k AND s.b<>0"_s);
         for (const char16_t* sql :
              {u"DELETE FROM 出入库单 WHERE 日期<'2024-01-01'",
               u"DELETE FROM 出入库明细 WHERE 日期<'2024-01-01' AND (理由 IS NULL OR "
@@ -229,8 +197,8 @@ void BM_PgYearEndRaw(benchmark::State& state)
               u"DELETE FROM 销货明细 WHERE 日期<'2024-01-01' AND 结帐情况='现金'",
               u"DELETE FROM 采购单 WHERE 日期<'2024-01-01'",
               u"DELETE FROM 采购明细 WHERE 日期<'2024-01-01'"})
-            exec(raw, QString::fromUtf16(sql));
-        exec(raw, u"COMMIT"_s);
+            bench::exec(raw, QString::fromUtf16(sql));
+        bench::exec(raw, u"COMMIT"_s);
     }
 }
 
@@ -242,7 +210,7 @@ namespace bench {
 bool registerServerBenchmarks(int products, int movements, const std::function<int(int)>& codeOf)
 {
     try {
-        db::Connection::openPostgres(host());
+        db::Connection::openPostgres(bench::pgHost());
     } catch (const db::DbError& e) {
         std::printf("No PostgreSQL server (%s); the server benchmarks are left out.\n",
                     e.description().toUtf8().constData());

@@ -1,0 +1,57 @@
+#pragma once
+
+// The raw side of the server benchmarks: the test server's address, and a libpq connection made
+// as the program connects (role and password of the program, UTF-8), on one schema.
+
+#include <QByteArray>
+#include <QString>
+#include <libpq-fe.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace bench {
+
+inline QString pgHost()
+{
+    const QString h = qEnvironmentVariable("PGHOST");
+    return h.isEmpty() ? QStringLiteral("127.0.0.1") : h;
+}
+
+inline void checkPg(PGresult* r, PGconn* conn)
+{
+    const ExecStatusType s = PQresultStatus(r);
+    if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK && s != PGRES_COPY_IN) {
+        std::fprintf(stderr, "libpq: %s\n", PQerrorMessage(conn));
+        std::abort();
+    }
+}
+
+inline void exec(PGconn* conn, const QString& sql)
+{
+    PGresult* r = PQexec(conn, sql.toUtf8().constData());
+    checkPg(r, conn);
+    PQclear(r);
+}
+
+// A raw connection with the program's credentials, its search path on schema.
+inline PGconn* connectPgRaw(const QString& schema)
+{
+    const QByteArray h = pgHost().toUtf8();
+    const char* keys[] = {"host", "dbname", "user", "password", "client_encoding", nullptr};
+    const char* values[] = {h.constData(),
+                            qEnvironmentVariableIsSet("PGDATABASE") ? nullptr : "erp",
+                            qEnvironmentVariableIsSet("PGUSER") ? nullptr : "erp",
+                            "758204913",
+                            "UTF8",
+                            nullptr};
+    PGconn* raw = PQconnectdbParams(keys, values, 1);
+    if (PQstatus(raw) != CONNECTION_OK) {
+        std::fprintf(stderr, "libpq: %s\n", PQerrorMessage(raw));
+        std::abort();
+    }
+    exec(raw, QStringLiteral("SET search_path TO ") + schema + QStringLiteral(", mervanta"));
+    return raw;
+}
+
+} // namespace bench
