@@ -127,19 +127,8 @@ void BM_PgWalkRaw(benchmark::State& state)
 {
     PgFixture& f = *pgFixture();
     const std::string sql = "SELECT 产品编码," + columnList() + " FROM 产品 ORDER BY 产品编码";
-    for (auto _ : state) {
-        qint64 chars = 0;
-        PGresult* r = PQexec(f.raw, sql.c_str());
-        bench::checkPg(r, f.raw);
-        const int rows = PQntuples(r);
-        const int columns = PQnfields(r);
-        for (int row = 0; row < rows; ++row) {
-            for (int c = 0; c < columns; ++c)
-                chars += QString::fromUtf8(PQgetvalue(r, row, c), PQgetlength(r, row, c)).size();
-        }
-        PQclear(r);
-        benchmark::DoNotOptimize(chars);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bench::readPgTexts(f.raw, QByteArray::fromStdString(sql)).chars);
 }
 
 void BM_PgInsertLayer(benchmark::State& state)

@@ -34,6 +34,28 @@ inline void exec(PGconn* conn, const QString& sql)
     PQclear(r);
 }
 
+// Runs a query and takes every value as a QString, as a list shows it; the rows and characters
+// read.
+struct RawPgRead
+{
+    int rows = 0;
+    qint64 chars = 0;
+};
+inline RawPgRead readPgTexts(PGconn* conn, const QByteArray& sql)
+{
+    RawPgRead read;
+    PGresult* r = PQexec(conn, sql.constData());
+    checkPg(r, conn);
+    read.rows = PQntuples(r);
+    const int columns = PQnfields(r);
+    for (int row = 0; row < read.rows; ++row) {
+        for (int c = 0; c < columns; ++c)
+            read.chars += QString::fromUtf8(PQgetvalue(r, row, c), PQgetlength(r, row, c)).size();
+    }
+    PQclear(r);
+    return read;
+}
+
 // A raw connection with the program's credentials, its search path on schema.
 inline PGconn* connectPgRaw(const QString& schema)
 {

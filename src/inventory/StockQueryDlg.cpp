@@ -635,11 +635,12 @@ void CStockQueryDlg::walk(bool forward)
     }
     m_strSQL = MovementBaseQuery(PostingContextFromApp(), product);
     const bool ready = RunGuarded(this, [&] {
-        if (forward)
-            RecomputeRunningBalance(*theApp.m_pConnection, *product, true);
-        m_pRecordset =
-            std::make_unique<db::Recordset>(*theApp.m_pConnection, m_strSQL + u" order by 日期 "_s);
-        m_strListed = m_strSQL + u" order by 日期 "_s;
+        // Listed in the order the balance runs, so the list itself shows whether it is current.
+        m_strListed = m_strSQL + u" order by 日期, 序号 "_s;
+        m_pRecordset = std::make_unique<db::Recordset>(*theApp.m_pConnection, m_strListed);
+        if (forward && !RunningBalanceCurrent(*m_pRecordset) &&
+            RecomputeRunningBalance(*theApp.m_pConnection, *product, true) > 0)
+            m_pRecordset = std::make_unique<db::Recordset>(*theApp.m_pConnection, m_strListed);
     });
     if (!ready)
         return;

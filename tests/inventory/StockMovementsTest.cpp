@@ -84,6 +84,41 @@ TEST_P(StockMovementsTest, RunningBalancePinsTheFirstRowAndFollowsDateThenKey)
     EXPECT_EQ(balances(p), (QList<double>{5, 8, 6, 6}));
 }
 
+TEST_P(StockMovementsTest, RunningBalanceStaysCurrentOnFractionsAndEmptyDates)
+{
+    if (!ready())
+        return;
+    const qint64 p = addProduct();
+    // A row without a date runs first; fractions are stored as computed, so a second pass finds
+    // nothing to write.
+    addMovement(p, u"2024-3-1"_s, 0.1, u"入库"_s);
+    addMovement(p, u"2024-3-1"_s, 0.2, u"入库"_s);
+    addMovement(p, u"2024-3-2"_s, 1.0 / 3, u"出库"_s);
+    addMovement(p, u"2024-1-1"_s, 2, u"出库"_s, {{u"日期"_s, QVariant()}});
+    EXPECT_EQ(RecomputeRunningBalance(conn(), p, false), 4);
+    const QList<double> stored = balances(p);
+    ASSERT_EQ(stored.size(), 4);
+    EXPECT_EQ(stored[0], 2); // the empty date: first, pinned to its own quantity
+    EXPECT_EQ(stored[1], 2 + 0.1);
+    EXPECT_EQ(stored[3], 2 + 0.1 + 0.2 - 1.0 / 3);
+    EXPECT_EQ(RecomputeRunningBalance(conn(), p, true), 0);
+
+    // The list in balance order tells a current list from a stale one.
+    auto current = [&] {
+        db::Recordset listed(
+            conn(), u"SELECT * FROM 出入库明细 WHERE 产品编码=%1 ORDER BY 日期, 序号"_s.arg(p));
+        const bool result = RunningBalanceCurrent(listed);
+        EXPECT_EQ(listed.position(), 0);
+        return result;
+    };
+    EXPECT_TRUE(current());
+    conn().execute(u"UPDATE 出入库明细 SET 库存余数=NULL WHERE 产品编码=%1 AND 出入库='出库' "
+                   u"AND 日期 IS NOT NULL"_s.arg(p));
+    EXPECT_FALSE(current());
+    EXPECT_EQ(RecomputeRunningBalance(conn(), p, true), 1);
+    EXPECT_TRUE(current());
+}
+
 TEST_P(StockMovementsTest, ListShowsTheWarehousesTheOperatorMaySee)
 {
     if (!ready())

@@ -1,5 +1,7 @@
 #include "StockMovements.h"
 
+#include "InventorySql.h"
+
 #include "core/Rights.h"
 #include "core/UserRights.h"
 #include "platform/db/Backend.h"
@@ -170,31 +172,88 @@ int CMovementFigures::NextMonthPlan(const QDate& today) const
     return plan / 3;
 }
 
+double CRunningBalance::Next(std::optional<double> quantity, const QString& direction)
+{
+    const double q = quantity.value_or(0);
+    if (m_first) {
+        // The first row holds its own quantity, a stock-out too.
+        m_first = false;
+        m_balance = q;
+    } else {
+        m_balance += direction == u"入库"_s ? q : -q;
+    }
+    return m_balance;
+}
+
+namespace {
+
+std::optional<double> NumberOf(const QVariant& value)
+{
+    if (!value.isValid())
+        return std::nullopt;
+    return value.toDouble();
+}
+
+bool IsBalance(std::optional<double> stored, double balance)
+{
+    return stored && *stored == balance;
+}
+
+// The balances to write, as (序号, 库存余数) pairs: every row, or only those whose stored
+// balance differs. rows: 序号, 数量, 出入库, 库存余数, ordered as the balance runs.
+QVector<QVariantList> BalanceWrites(const QVector<QVariantList>& rows, bool onlyChanged)
+{
+    QVector<QVariantList> writes;
+    CRunningBalance running;
+    for (const QVariantList& row : rows) {
+        const double balance = running.Next(NumberOf(row[1]), row[2].toString().trimmed());
+        if (!onlyChanged || !IsBalance(NumberOf(row[3]), balance))
+            writes.append({row[0], balance});
+    }
+    return writes;
+}
+
+QVector<QVariantList> BalanceRows(db::Backend& backend, qint64 product)
+{
+    const CSqlNames n(backend);
+    return QueryRows(backend,
+                     u"SELECT %1, %2, %3, %4 FROM %5 WHERE %6 = ? ORDER BY %7%8, %1"_s.arg(
+                         n(u"序号"_s), n(u"数量"_s), n(u"出入库"_s), n(u"库存余数"_s),
+                         n(u"出入库明细"_s), n(u"产品编码"_s), n(u"日期"_s),
+                         backend.nullsOrder(false)),
+                     {product});
+}
+
+} // namespace
+
 int RecomputeRunningBalance(db::Connection& connection, qint64 product, bool onlyChanged)
 {
-    // One statement over the product's rows: a running sum of the signed quantities, with the
-    // first row pinned to its own quantity (a first stock-out counts +q, so 2q is added back).
     db::Backend& backend = connection.backend();
-    const QString table = backend.quoteIdentifier(u"出入库明细"_s);
-    const QString key = backend.quoteIdentifier(u"序号"_s);
-    const QString qty = u"COALESCE(%1, 0)"_s.arg(backend.quoteIdentifier(u"数量"_s));
-    const QString direction = backend.quoteIdentifier(u"出入库"_s);
-    const QString balance = backend.quoteIdentifier(u"库存余数"_s);
-    const QString window = u" OVER (ORDER BY %1%2, %3 ROWS UNBOUNDED PRECEDING)"_s.arg(
-        backend.quoteIdentifier(u"日期"_s), backend.nullsOrder(false), key);
-    const QString isIn = direction + u" = '入库'"_s;
-    const QString running =
-        u"SUM(CASE WHEN %1 THEN %2 ELSE -%2 END)"_s.arg(isIn, qty) + window +
-        u" + FIRST_VALUE(CASE WHEN %1 THEN 0 ELSE 2 * %2 END)"_s.arg(isIn, qty) + window;
-    QString sql = u"UPDATE %1 SET %2 = r.b FROM (SELECT %3 AS k, %4 AS b FROM %1 WHERE %5 = ?) r "
-                  u"WHERE %1.%3 = r.k"_s.arg(table, balance, key, running,
-                                             backend.quoteIdentifier(u"产品编码"_s));
-    if (onlyChanged)
-        sql += u" AND (%1.%2 IS NULL OR %1.%2 <> r.b)"_s.arg(table, balance);
+    // Balances that are current, as they mostly are, cost one read and no write lock.
+    if (onlyChanged && BalanceWrites(BalanceRows(backend, product), true).isEmpty())
+        return 0;
     db::Transaction transaction(connection);
-    const int written = backend.execute(sql, {product});
+    const int written =
+        UpdateFromValues(backend, u"出入库明细"_s, u"序号"_s, {u"库存余数"_s},
+                         BalanceWrites(BalanceRows(backend, product), onlyChanged));
     transaction.commit();
     return written;
+}
+
+bool RunningBalanceCurrent(db::Recordset& listed)
+{
+    const int quantity = listed.fieldIndex(u"数量"_s);
+    const int direction = listed.fieldIndex(u"出入库"_s);
+    const int stored = listed.fieldIndex(u"库存余数"_s);
+    CRunningBalance running;
+    bool current = true;
+    for (listed.moveFirst(); current && !listed.isEOF(); listed.moveNext()) {
+        const double balance =
+            running.Next(NumberOf(listed.value(quantity)), listed.text(direction));
+        current = IsBalance(NumberOf(listed.value(stored)), balance);
+    }
+    listed.moveFirst();
+    return current;
 }
 
 CReport CheckSlipHeaders(db::Connection& connection, const QVector<CListedMovement>& rows)

@@ -13,6 +13,7 @@
 
 namespace db {
 class Connection;
+class Recordset;
 }
 class CFilledRecords;
 
@@ -78,11 +79,29 @@ struct CMovementFigures
     int NextMonthPlan(const QDate& today) const;
 };
 
-// Rewrites 库存余数 of every movement of a product in one statement: over its rows ordered by
-// 日期, then 序号, the first row holds its own 数量 (also a stock-out), each later one the balance
-// before plus its 数量 for 入库 and minus it otherwise (an empty 数量 counts 0). onlyChanged
-// writes only the rows whose stored balance differs. Returns the rows written.
+// The running balance 库存余数 of one product's movements, fed its rows ordered by 日期, then
+// 序号: the first row holds its own 数量 (also a stock-out), each later one the balance before
+// plus its 数量 for 入库 and minus it otherwise; an empty 数量 counts 0.
+class CRunningBalance
+{
+public:
+    // The balance after this row.
+    double Next(std::optional<double> quantity, const QString& direction);
+
+private:
+    bool m_first = true;
+    double m_balance = 0;
+};
+
+// Rewrites 库存余数 of every movement of a product, in one transaction and a few set-based
+// statements; onlyChanged writes only the rows whose stored balance differs and takes no write
+// lock when none does. Returns the rows written.
 int RecomputeRunningBalance(db::Connection& connection, qint64 product, bool onlyChanged);
+
+// Whether every stored 库存余数 of listed (all the movements of one product, ordered by 日期, then
+// 序号, as a list reads them) is its running balance: a list that shows current balances needs
+// no read of its own. Leaves listed on its first row.
+bool RunningBalanceCurrent(db::Recordset& listed);
 
 // The product a query was opened for, as the movements a count writes take it.
 struct CQueryProduct

@@ -187,6 +187,43 @@ TEST_F(StockQueryDlgTest, OpensOnTheMonthWithBalancesAndTheColumnOrder)
     EXPECT_EQ(widths[0], u"40"_s);
 }
 
+TEST_F(StockQueryDlgTest, WalkingForwardMendsStaleBalancesAndBackwardLeavesThem)
+{
+    const qint64 a = addProduct(0);
+    const qint64 b = addProduct(0);
+    addMovement(a, u"2024-3-1"_s, 4, u"入库"_s);
+    addMovement(b, u"2024-3-2"_s, 2, u"入库"_s);
+    addMovement(b, u"2024-3-2"_s, 5, u"出库"_s);
+    addMovement(b, u"2024-3-1"_s, 6, u"入库"_s);
+    CGridCtrl source;
+    source.SetRowCount(3);
+    source.SetColumnCount(3);
+    source.SetItemText(0, 1, u"产品编码"_s);
+    source.SetItemText(0, 2, u"产品名称"_s);
+    source.SetItemText(1, 1, QString::number(a));
+    source.SetItemText(2, 1, QString::number(b));
+    CStockQueryDlg dlg;
+    dlg.m_strProductCode = QString::number(a);
+    dlg.m_pSourceGrid = &source;
+    dlg.m_nSourceRow = 1;
+    dlg.initDialog();
+    ASSERT_FALSE(dlg.isEnded());
+
+    // b's balances were never written: the list shows them computed, in balance order.
+    press(dlg, "nextProductButton");
+    EXPECT_EQ(column(dlg, 7), (QStringList{u"6"_s, u"2"_s, u"5"_s}));
+    EXPECT_EQ(column(dlg, 14), (QStringList{u"6"_s, u"8"_s, u"3"_s}));
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM 出入库明细 WHERE 库存余数 IS NULL"_s).toInt(), 0);
+
+    db().execute(u"UPDATE 出入库明细 SET 库存余数=99 WHERE 产品编码=%1"_s.arg(a));
+    press(dlg, "previousProductButton");
+    EXPECT_EQ(column(dlg, 14), QStringList{u"99"_s});
+    press(dlg, "nextProductButton");
+    press(dlg, "previousProductButton");
+    EXPECT_EQ(scalar(u"SELECT 库存余数 FROM 出入库明细 WHERE 产品编码=%1"_s.arg(a)).toDouble(),
+              99);
+}
+
 TEST_F(StockQueryDlgTest, ReconcileAsksAndAddsTheCorrectingMovement)
 {
     const qint64 p = addProduct(30);
