@@ -421,6 +421,8 @@ void CStockQueryDlg::FillGrid()
     beginRows();
     if (m_pRecordset) {
         const int total = qMax(1, m_pRecordset->recordCount());
+        // Room for every row read: the grid makes its rows once.
+        m_grid.SetRowCount(m_pRecordset->recordCount() + 1);
         const int quantity = m_pRecordset->fieldIndex(u"数量"_s);
         const int directionField = m_pRecordset->fieldIndex(u"出入库"_s);
         const int date = m_pRecordset->fieldIndex(u"日期"_s);
