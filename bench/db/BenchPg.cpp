@@ -204,13 +204,8 @@ namespace bench {
 
 bool registerServerBenchmarks()
 {
-    try {
-        db::Connection::openPostgres(bench::pgHost());
-    } catch (const db::DbError& e) {
-        std::printf("No PostgreSQL server (%s); the server benchmarks are left out.\n",
-                    e.description().toUtf8().constData());
+    if (!bench::serverAnswers())
         return false;
-    }
     benchmark::RegisterBenchmark("BM_PgWalkLayer", BM_PgWalkLayer)
         ->Unit(benchmark::kMillisecond)
         ->MinTime(2.0);

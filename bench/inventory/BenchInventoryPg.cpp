@@ -122,13 +122,8 @@ namespace bench {
 // The server measurements on a shop of that size, when a server answers.
 bool registerServerBenchmarks(int products, int movements, const std::function<int(int)>& codeOf)
 {
-    try {
-        db::Connection::openPostgres(bench::pgHost());
-    } catch (const db::DbError& e) {
-        std::printf("No PostgreSQL server (%s); the server benchmarks are left out.\n",
-                    e.description().toUtf8().constData());
+    if (!bench::serverAnswers())
         return false;
-    }
     setShopGlobals(kPgToday);
     shop() = std::make_unique<PgShop>(products, movements, kPgToday, codeOf);
     benchmark::RegisterBenchmark("BM_PgStatisticsProgram", BM_PgStatisticsProgram)

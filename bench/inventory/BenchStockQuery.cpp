@@ -205,11 +205,17 @@ std::unique_ptr<bench::PgShop>& pgShop()
     return s;
 }
 
-void BM_PgProductDialog(benchmark::State& state)
+// A measurement of the program with theApp on the server shop.
+void onServer(benchmark::State& state, void (*run)(benchmark::State&))
 {
     theApp.m_pConnection = pgShop()->connect();
-    runProductDialog(state);
+    run(state);
     theApp.m_pConnection.reset();
+}
+
+void BM_PgProductDialog(benchmark::State& state)
+{
+    onServer(state, runProductDialog);
 }
 
 void BM_PgProductRaw(benchmark::State& state)
@@ -227,9 +233,7 @@ void BM_PgProductRaw(benchmark::State& state)
 
 void BM_PgNextDialog(benchmark::State& state)
 {
-    theApp.m_pConnection = pgShop()->connect();
-    runNextDialog(state);
-    theApp.m_pConnection.reset();
+    onServer(state, runNextDialog);
 }
 
 void BM_PgNextRaw(benchmark::State& state)
@@ -244,13 +248,8 @@ void BM_PgNextRaw(benchmark::State& state)
 // The server measurements, when a server answers.
 bool registerServerBenchmarks()
 {
-    try {
-        db::Connection::openPostgres(bench::pgHost());
-    } catch (const db::DbError& e) {
-        std::printf("No PostgreSQL server (%s); the server benchmarks are left out.\n",
-                    e.description().toUtf8().constData());
+    if (!bench::serverAnswers())
         return false;
-    }
     bench::setShopGlobals(kToday);
     pgShop() = std::make_unique<bench::PgShop>(kProducts, kMovements, kToday, productOf);
     for (const auto& [name, fn] :

@@ -3,6 +3,9 @@
 // The raw side of the server benchmarks: the test server's address, and a libpq connection made
 // as the program connects (role and password of the program, UTF-8), on one schema.
 
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+
 #include <QByteArray>
 #include <QString>
 #include <libpq-fe.h>
@@ -16,6 +19,19 @@ inline QString pgHost()
 {
     const QString h = qEnvironmentVariable("PGHOST");
     return h.isEmpty() ? QStringLiteral("127.0.0.1") : h;
+}
+
+// Whether the test server answers the program; says so when it does not.
+inline bool serverAnswers()
+{
+    try {
+        db::Connection::openPostgres(pgHost());
+        return true;
+    } catch (const db::DbError& e) {
+        std::printf("No PostgreSQL server (%s); the server benchmarks are left out.\n",
+                    e.description().toUtf8().constData());
+        return false;
+    }
 }
 
 inline void checkPg(PGresult* r, PGconn* conn)
