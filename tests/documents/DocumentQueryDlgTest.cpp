@@ -1,8 +1,7 @@
 #include "documents/DocumentQueryDlg.h"
 #include "DocumentRows.h"
-#include "PgTestServer.h"
 #include "PressButton.h"
-#include "ShopFixture.h"
+#include "ShopDialogTest.h"
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
 #include "core/Rights.h"
@@ -32,41 +31,20 @@ const QColor kDark(70, 160, 80);
 
 // A TEST_P runs on both engines, a TEST_F on SQLite. The shop: operator 张三, warehouses 001 and
 // 002, the edition flag clear, the clock at 2024-3-7 and a ledger holding 现金 500, 债权 300.
-class DocumentQueryDlgTest : public ::testing::Test,
-                             public ::testing::WithParamInterface<ShopOptions::Engine>
+class DocumentQueryDlgTest : public ShopDialogTest
 {
 protected:
     void SetUp() override
     {
-        MessageBox::setTestMode(true);
-        MessageBox::clear();
         ShopOptions options;
-        options.engine = ::testing::UnitTest::GetInstance()->current_test_info()->value_param()
-                             ? GetParam()
-                             : ShopOptions::Engine::Sqlite;
-        if (options.engine == ShopOptions::Engine::Postgres)
-            MERVANTA_REQUIRE_PG_SERVER();
         options.operatorName = u"张三"_s;
         options.simpleEdition = 0;
         options.warehouses = {{u"001"_s, u"仓库一"_s}, {u"002"_s, u"仓库二"_s}};
-        m_shop = std::make_unique<ShopFixture>(options);
-        platform::Clock::setFixedNow(QDateTime(QDate(2024, 3, 7), QTime(10, 30)));
+        openShop(options, QDateTime(QDate(2024, 3, 7), QTime(10, 30)));
+        if (!m_shop)
+            return;
         const qint64 row = EnsureLedgerBalanceRow(db(), platform::Clock::now());
         db().execute(u"UPDATE 收支明细表 SET 现金=500, 债权=300, 债务=0 WHERE 序号=%1"_s.arg(row));
-    }
-    void TearDown() override
-    {
-        ui::Dialog::setModalHandler({});
-        MessageBox::clear();
-        platform::Clock::reset();
-        m_shop.reset();
-    }
-
-    db::Connection& db() { return m_shop->connection(); }
-    QVariant scalar(const QString& sql)
-    {
-        db::Recordset rs(db(), sql);
-        return rs.isEOF() ? QVariant() : rs.value(0);
     }
     qint64 addSale(const QString& date, double due, double paid,
                    const QMap<QString, QVariant>& more = {})
@@ -143,8 +121,6 @@ protected:
             return box->isEnded() ? box->endResult() : int(ui::IDCANCEL);
         });
     }
-
-    std::unique_ptr<ShopFixture> m_shop;
 };
 
 TEST_P(DocumentQueryDlgTest, OpensOnTheCurrentMonthWithoutVoidDocuments)

@@ -1,7 +1,7 @@
 #include "documents/TradeQueryDlg.h"
 #include "PdfText.h"
 #include "PressButton.h"
-#include "ShopFixture.h"
+#include "ShopDialogTest.h"
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
 #include "core/Rights.h"
@@ -28,7 +28,7 @@ using ui::MessageBox;
 
 namespace {
 
-class TradeQueryDlgTest : public ::testing::Test
+class TradeQueryDlgTest : public ShopDialogTest
 {
 protected:
     void SetUp() override
@@ -36,27 +36,9 @@ protected:
         ShopOptions options;
         options.simpleEdition = 0;
         options.warehouses = {{u"001"_s, u"仓库一"_s}, {u"002"_s, u"仓库二"_s}};
-        m_shop = std::make_unique<ShopFixture>(options);
-        platform::Clock::setFixedNow(QDateTime(QDate(2024, 3, 20), QTime(9, 0)));
-        MessageBox::clear();
+        openShop(options, QDateTime(QDate(2024, 3, 20), QTime(9, 0)));
         print::Printer::setTestMode(true);
     }
-    void TearDown() override
-    {
-        print::Printer::setTestMode(false);
-        ui::Dialog::setModalHandler({});
-        MessageBox::clear();
-        platform::Clock::reset();
-        m_shop.reset();
-    }
-
-    db::Connection& db() { return m_shop->connection(); }
-    QVariant scalar(const QString& sql)
-    {
-        db::Recordset rs(db(), sql);
-        return rs.isEOF() ? QVariant() : rs.value(0);
-    }
-    int count(const QString& table) { return scalar(u"SELECT COUNT(*) FROM "_s + table).toInt(); }
     qint64 addRow(const QString& table, const QString& key, const QMap<QString, QVariant>& columns)
     {
         db::Recordset rs(db(), u"SELECT * FROM %1 WHERE 1=0"_s.arg(table));
@@ -109,7 +91,6 @@ protected:
         return texts;
     }
 
-    std::unique_ptr<ShopFixture> m_shop;
     qint64 m_sale = 0;
 };
 

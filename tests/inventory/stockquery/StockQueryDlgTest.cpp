@@ -1,5 +1,5 @@
 #include "inventory/StockQueryDlg.h"
-#include "ShopFixture.h"
+#include "ShopDialogTest.h"
 #include "core/MervantaApp.h"
 #include "core/Rights.h"
 #include "platform/clock/Clock.h"
@@ -26,7 +26,7 @@ using ui::MessageBox;
 
 namespace {
 
-class StockQueryDlgTest : public ::testing::Test
+class StockQueryDlgTest : public ShopDialogTest
 {
 protected:
     void SetUp() override
@@ -34,21 +34,9 @@ protected:
         ShopOptions options;
         options.simpleEdition = 0;
         options.warehouses = {{u"001"_s, u"仓库一"_s}, {u"002"_s, u"仓库二"_s}};
-        m_shop = std::make_unique<ShopFixture>(options);
-        platform::Clock::setFixedNow(QDateTime(QDate(2024, 3, 20), QTime(9, 0)));
-        MessageBox::clear();
+        openShop(options, QDateTime(QDate(2024, 3, 20), QTime(9, 0)));
         print::Printer::setTestMode(true);
     }
-    void TearDown() override
-    {
-        print::Printer::setTestMode(false);
-        ui::Dialog::setModalHandler({});
-        MessageBox::clear();
-        platform::Clock::reset();
-        m_shop.reset();
-    }
-
-    db::Connection& db() { return m_shop->connection(); }
 
     qint64 addProduct(double warehouseQty)
     {
@@ -79,11 +67,6 @@ protected:
         rs.update();
         return rs.value(u"序号"_s).toLongLong();
     }
-    QVariant scalar(const QString& sql)
-    {
-        db::Recordset rs(db(), sql);
-        return rs.isEOF() ? QVariant() : rs.value(0);
-    }
     static void press(CStockQueryDlg& dlg, const char* name)
     {
         QPushButton* b = dlg.findChild<QPushButton*>(QString::fromLatin1(name));
@@ -102,8 +85,6 @@ protected:
             texts.append(dlg.fieldText(r, field).trimmed());
         return texts;
     }
-
-    std::unique_ptr<ShopFixture> m_shop;
 };
 
 TEST_F(StockQueryDlgTest, RightsAndWarehousesDecideWhatIsListed)
@@ -220,8 +201,7 @@ TEST_F(StockQueryDlgTest, WalkingForwardMendsStaleBalancesAndBackwardLeavesThem)
     EXPECT_EQ(column(dlg, 14), QStringList{u"99"_s});
     press(dlg, "nextProductButton");
     press(dlg, "previousProductButton");
-    EXPECT_EQ(scalar(u"SELECT 库存余数 FROM 出入库明细 WHERE 产品编码=%1"_s.arg(a)).toDouble(),
-              99);
+    EXPECT_EQ(scalar(u"SELECT 库存余数 FROM 出入库明细 WHERE 产品编码=%1"_s.arg(a)).toDouble(), 99);
 }
 
 TEST_F(StockQueryDlgTest, ReconcileAsksAndAddsTheCorrectingMovement)

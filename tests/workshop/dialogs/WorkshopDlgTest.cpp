@@ -1,8 +1,7 @@
 #include "workshop/WorkshopDlg.h"
 #include "PdfText.h"
-#include "PgTestServer.h"
 #include "PressButton.h"
-#include "ShopFixture.h"
+#include "ShopDialogTest.h"
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
 #include "platform/clock/Clock.h"
@@ -35,25 +34,18 @@ using Values = QMap<QString, QVariant>;
 
 // A workshop shop: warehouses 001 车间 and 002 成品仓, an order line, two process steps, three
 // employees; the clock at 10 March 2026.
-class WorkshopDlgTest : public ::testing::Test,
-                        public ::testing::WithParamInterface<ShopOptions::Engine>
+class WorkshopDlgTest : public ShopDialogTest
 {
 protected:
     void SetUp() override
     {
-        MessageBox::setTestMode(true);
-        MessageBox::clear();
         ShopOptions options;
-        options.engine = ::testing::UnitTest::GetInstance()->current_test_info()->value_param()
-                             ? GetParam()
-                             : ShopOptions::Engine::Sqlite;
-        if (options.engine == ShopOptions::Engine::Postgres)
-            MERVANTA_REQUIRE_PG_SERVER();
         options.operatorName = u"张三"_s;
         options.warehouses = {{u"001"_s, u"车间"_s}, {u"002"_s, u"成品仓"_s}};
         options.simpleEdition = 0;
-        m_shop = std::make_unique<ShopFixture>(options);
-        platform::Clock::setFixedNow(QDateTime(QDate(2026, 3, 10), QTime(9, 5, 0)));
+        openShop(options, QDateTime(QDate(2026, 3, 10), QTime(9, 5, 0)));
+        if (!m_shop)
+            return;
         print::Printer::setTestMode(true);
         CWorkshopDlg::ReminderFlag() = true;
 
@@ -92,15 +84,6 @@ protected:
                             {u"仓库代号"_s, u"001"_s},
                             {u"员工类别"_s, u"车间木工"_s}});
     }
-    void TearDown() override
-    {
-        print::Printer::setTestMode(false);
-        platform::Clock::reset();
-        ui::Dialog::clearTestSeam();
-        m_shop.reset();
-        MessageBox::clear();
-    }
-    db::Connection& db() { return *theApp.m_pConnection; }
     qint64 add(const QString& table, const Values& values)
     {
         db::Recordset rs(db(), u"SELECT * FROM %1 WHERE 1=0"_s.arg(table));
@@ -110,12 +93,6 @@ protected:
         rs.update();
         return rs.value(0).toLongLong();
     }
-    QVariant scalar(const QString& sql)
-    {
-        db::Recordset rs(db(), sql);
-        return rs.isEOF() ? QVariant() : rs.value(0);
-    }
-    int count(const QString& table) { return scalar(u"SELECT COUNT(*) FROM "_s + table).toInt(); }
     static QString cell(const CGridCtrl& grid, int row, const QString& title)
     {
         for (int c = 0; c < grid.GetColumnCount(); ++c) {
@@ -143,7 +120,6 @@ protected:
         dlg.grab().save(QDir(folder).filePath(name));
     }
 
-    std::unique_ptr<ShopFixture> m_shop;
     qint64 m_product = 0;
     qint64 m_semi = 0;
     qint64 m_line = 0;
