@@ -84,6 +84,28 @@ protected:
         QApplication::processEvents();
         EXPECT_FALSE(dlg.m_tree->isEditingLabel());
     }
+    // The customer list shown with its category tree expanded; the tree reads the time from
+    // now, so that a test decides how long a button is held.
+    static void openCustomerTree(CMasterDataDlg& dlg, qint64& now)
+    {
+        dlg.m_strTable = u"客户"_s;
+        dlg.resize(900, 500);
+        dlg.initDialog();
+        dlg.show();
+        dlg.m_tree->SetTimeSource([&now] { return now; });
+        dlg.m_tree->expandAll();
+    }
+    // Drags in the tree as a hand does: the button held a quarter of a second, moved off the
+    // item, then to the target and released there.
+    static void dragInTree(CMasterDataDlg& dlg, qint64& now, QPoint from, QPoint to)
+    {
+        QWidget* vp = dlg.m_tree->viewport();
+        mouse(vp, QEvent::MouseButtonPress, from);
+        now += 250;
+        mouse(vp, QEvent::MouseMove, from + QPoint(0, 10));
+        mouse(vp, QEvent::MouseMove, to);
+        mouse(vp, QEvent::MouseButtonRelease, to);
+    }
     // Three customers in 车间, 车间一组 and 门店, and the category file of the customer list.
     void customersInCategories()
     {
@@ -231,13 +253,8 @@ TEST_F(MasterDataDlgTest, DraggingACategoryMovesItsRows)
 {
     customersInCategories();
     CMasterDataDlg dlg;
-    dlg.m_strTable = u"客户"_s;
-    dlg.resize(900, 500);
-    dlg.initDialog();
-    dlg.show();
     qint64 now = 10000;
-    dlg.m_tree->SetTimeSource([&now] { return now; });
-    dlg.m_tree->expandAll();
+    openCustomerTree(dlg, now);
     QTreeWidgetItem* group = item(dlg, u"车间一组"_s);
     QTreeWidgetItem* shop = item(dlg, u"门店"_s);
     ASSERT_TRUE(group && shop);
@@ -480,21 +497,11 @@ TEST_F(MasterDataDlgTest, DropAtTheLeftEdgeStaysUnderTheRootInTheFile)
 {
     customersInCategories();
     CMasterDataDlg dlg;
-    dlg.m_strTable = u"客户"_s;
-    dlg.resize(900, 500);
-    dlg.initDialog();
-    dlg.show();
     qint64 now = 10000;
-    dlg.m_tree->SetTimeSource([&now] { return now; });
-    dlg.m_tree->expandAll();
-    QWidget* vp = dlg.m_tree->viewport();
+    openCustomerTree(dlg, now);
     const QPoint from = dlg.m_tree->visualItemRect(item(dlg, u"车间一组"_s)).center();
     const QPoint to(5, dlg.m_tree->visualItemRect(item(dlg, u"门店"_s)).center().y());
-    mouse(vp, QEvent::MouseButtonPress, from);
-    now += 250;
-    mouse(vp, QEvent::MouseMove, from + QPoint(0, 10));
-    mouse(vp, QEvent::MouseMove, to);
-    mouse(vp, QEvent::MouseButtonRelease, to);
+    dragInTree(dlg, now, from, to);
 
     EXPECT_EQ(dlg.m_tree->topLevelItemCount(), 1);
     EXPECT_EQ(storedCategories(), (QStringList{u"车间"_s, u"一组"_s, u"门店"_s}));
@@ -506,21 +513,11 @@ TEST_F(MasterDataDlgTest, DragEndingWithoutAMoveLeavesTheListFollowingTheTree)
 {
     customersInCategories();
     CMasterDataDlg dlg;
-    dlg.m_strTable = u"客户"_s;
-    dlg.resize(900, 500);
-    dlg.initDialog();
-    dlg.show();
     qint64 now = 10000;
-    dlg.m_tree->SetTimeSource([&now] { return now; });
-    dlg.m_tree->expandAll();
-    QWidget* vp = dlg.m_tree->viewport();
+    openCustomerTree(dlg, now);
     const QPoint from = dlg.m_tree->visualItemRect(item(dlg, u"车间"_s)).center();
     const QPoint inside = dlg.m_tree->visualItemRect(item(dlg, u"车间一组"_s)).center();
-    mouse(vp, QEvent::MouseButtonPress, from);
-    now += 250;
-    mouse(vp, QEvent::MouseMove, from + QPoint(0, 10));
-    mouse(vp, QEvent::MouseMove, inside);
-    mouse(vp, QEvent::MouseButtonRelease, inside); // into its own subtree: nothing moves
+    dragInTree(dlg, now, from, inside); // into its own subtree: nothing moves
 
     EXPECT_FALSE(dlg.m_categories->m_bTreeBusy);
     dlg.m_tree->setCurrentItem(item(dlg, u"门店"_s));
