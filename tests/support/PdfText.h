@@ -2,6 +2,8 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
 
 // The text of a PDF as pdftotext reads it. The PDF writer names some ideographs by the radical
 // that shares their glyph; those come back as the ideographs.
@@ -21,4 +23,15 @@ inline QString pdfText(const QString& pdf)
             text[i] = QChar(0x95E8);
     }
     return text;
+}
+
+// Checks what came back out of a PDF: each of shown is in the text, none of hidden; a failure
+// names the piece and prints the whole text.
+inline void ExpectPrintedTexts(const QString& text, const QStringList& shown,
+                               const QStringList& hidden = {})
+{
+    for (const QString& s : shown)
+        EXPECT_TRUE(text.contains(s)) << s.toStdString() << '\n' << text.toStdString();
+    for (const QString& s : hidden)
+        EXPECT_FALSE(text.contains(s)) << s.toStdString() << '\n' << text.toStdString();
 }

@@ -166,14 +166,13 @@ TEST_F(DocumentPrintingTest, ReceiptFormOfTheFirstDocument)
     EXPECT_EQ(lists.source.selectedRow, 1);
     // The digits of the number run at the heading's right end (No:000012) are drawn but do not
     // come back out of the PDF; the whole heading is pinned where it is composed.
-    for (const QString& s :
-         {u"XX公司进货单"_s, u"供应商:木工坊"_s, u"结账方式:现金"_s, u"No:"_s, u"名称"_s, u"书桌"_s,
-          u"方凳"_s, u"靠窗放"_s, u"制表人:张三"_s, u"日期:2024年03月07日"_s})
-        EXPECT_TRUE(text.contains(s)) << s.toStdString() << '\n' << text.toStdString();
     // 电汇 is how the shop pays, not a remark; the supplier column and the line's 结帐情况 are
     // not printed.
-    for (const QString& s : {u"电汇"_s, u"备注："_s, u"2024-3-5"_s, u"赊帐"_s})
-        EXPECT_FALSE(text.contains(s)) << s.toStdString() << '\n' << text.toStdString();
+    ExpectPrintedTexts(text,
+                       {u"XX公司进货单"_s, u"供应商:木工坊"_s, u"结账方式:现金"_s, u"No:"_s,
+                        u"名称"_s, u"书桌"_s, u"方凳"_s, u"靠窗放"_s, u"制表人:张三"_s,
+                        u"日期:2024年03月07日"_s},
+                       {u"电汇"_s, u"备注："_s, u"2024-3-5"_s, u"赊帐"_s});
 
     // The product column keeps its short title; the list carries the form's title.
     EXPECT_EQ(lists.lines().GetItemText(0, 5), u"名称"_s);
@@ -194,10 +193,10 @@ TEST_F(DocumentPrintingTest, CompanyReceiptFromTheSharedWordsFile)
     lists.addLine({{2, u"12"_s}, {5, u"书桌"_s}, {11, u"赊帐"_s}});
 
     const QString text = printed(u"company"_s, [&] { PrintDocumentForm(lists.source, nullptr); });
-    for (const QString& s : {u"山东Dovrel家具有限公司入库单"_s, u"结账方式:月结"_s,
-                             u"制表人:张三"_s, u"地址:济南市历城区"_s})
-        EXPECT_TRUE(text.contains(s)) << s.toStdString() << '\n' << text.toStdString();
-    EXPECT_FALSE(text.contains(u"进货单"_s)) << text.toStdString();
+    ExpectPrintedTexts(text,
+                       {u"山东Dovrel家具有限公司入库单"_s, u"结账方式:月结"_s, u"制表人:张三"_s,
+                        u"地址:济南市历城区"_s},
+                       {u"进货单"_s});
 }
 
 TEST_F(DocumentPrintingTest, SalesFormOfALaterDocumentWithItsDateAndRemark)
@@ -223,20 +222,17 @@ TEST_F(DocumentPrintingTest, SalesFormOfALaterDocumentWithItsDateAndRemark)
 
     const QString text = printed(u"sale"_s, [&] { PrintDocumentForm(lists.source, nullptr); });
     EXPECT_EQ(lists.source.selectedRow, 2);
-    for (const QString& s : {u"销售单"_s, u"林场"_s, u"日期:2024-3-6"_s, u"备注：送货上门"_s,
-                             u"茶几"_s, u"大号"_s, u"36.00"_s, u"制表人:王五"_s})
-        EXPECT_TRUE(text.contains(s)) << s.toStdString() << '\n' << text.toStdString();
-    for (const QString& s : {u"2024年03月07日"_s, u"赵六"_s})
-        EXPECT_FALSE(text.contains(s)) << s.toStdString() << '\n' << text.toStdString();
+    ExpectPrintedTexts(text,
+                       {u"销售单"_s, u"林场"_s, u"日期:2024-3-6"_s, u"备注：送货上门"_s, u"茶几"_s,
+                        u"大号"_s, u"36.00"_s, u"制表人:王五"_s},
+                       {u"2024年03月07日"_s, u"赵六"_s});
     EXPECT_EQ(lists.lines().GetWindowText(), u"销售单"_s);
     EXPECT_EQ(lists.lines().GetItemText(0, 5), u"产品"_s);
 
     // The first document links a production order: its remark stays off the paper.
     lists.source.selectedRow = 1;
     const QString first = printed(u"first"_s, [&] { PrintDocumentForm(lists.source, nullptr); });
-    EXPECT_TRUE(first.contains(u"木工坊"_s)) << first.toStdString();
-    EXPECT_FALSE(first.contains(u"xyz"_s)) << first.toStdString();
-    EXPECT_FALSE(first.contains(u"备注："_s)) << first.toStdString();
+    ExpectPrintedTexts(first, {u"木工坊"_s}, {u"xyz"_s, u"备注："_s});
 }
 
 TEST_F(DocumentPrintingTest, DocumentListPrintsItsColumnsUnderTheListTitle)
@@ -252,11 +248,10 @@ TEST_F(DocumentPrintingTest, DocumentListPrintsItsColumnsUnderTheListTitle)
                        {10, u"木工坊"_s},
                        {12, u"8809"_s}});
     const QString text = printed(u"list"_s, [&] { PrintDocumentList(lists.source, nullptr); });
-    for (const QString& s : {u"XX公司销售清单"_s, u"2024-3-5"_s, u"100"_s, u"40"_s, u"木工坊"_s,
-                             u"8809"_s, u"日期:2024年03月07日"_s})
-        EXPECT_TRUE(text.contains(s)) << s.toStdString() << '\n' << text.toStdString();
-    for (const QString& s : {u"王五"_s, u"送货上门"_s})
-        EXPECT_FALSE(text.contains(s)) << s.toStdString() << '\n' << text.toStdString();
+    ExpectPrintedTexts(text,
+                       {u"XX公司销售清单"_s, u"2024-3-5"_s, u"100"_s, u"40"_s, u"木工坊"_s,
+                        u"8809"_s, u"日期:2024年03月07日"_s},
+                       {u"王五"_s, u"送货上门"_s});
     EXPECT_EQ(lists.headers().GetWindowText(), u"XX公司销售清单"_s);
 }
 

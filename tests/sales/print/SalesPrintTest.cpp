@@ -159,13 +159,10 @@ TEST_F(SalesPrintingTest, DeliveryNotePrintsTheSevenColumnsUnderItsNumber)
     EXPECT_TRUE(text.contains(u"某某公司销售单"_s)) << text.toStdString();
     // The digits after "No:" do not come back out of the PDF (the page renderer's font), and
     // 户 comes back as its variant: the header's text itself is checked above.
-    EXPECT_TRUE(text.contains(u"No:"_s)) << text.toStdString();
-    EXPECT_TRUE(text.contains(u":客甲"_s));
-    EXPECT_TRUE(text.contains(u"制表人:李四"_s));
-    for (const QString& shown : {u"书桌"_s, u"1.2米"_s, u"张"_s, u"靠窗"_s, u"金额"_s, u"单价"_s})
-        EXPECT_TRUE(text.contains(shown)) << shown.toStdString();
-    for (const QString& hidden : {u"成品库"_s, u"进价"_s, u"存放地"_s})
-        EXPECT_FALSE(text.contains(hidden)) << hidden.toStdString();
+    ExpectPrintedTexts(text,
+                       {u"No:"_s, u":客甲"_s, u"制表人:李四"_s, u"书桌"_s, u"1.2米"_s, u"张"_s,
+                        u"靠窗"_s, u"金额"_s, u"单价"_s},
+                       {u"成品库"_s, u"进价"_s, u"存放地"_s});
     EXPECT_TRUE(g_strPrintRemark.isEmpty());
 }
 
