@@ -1,7 +1,7 @@
 #include "documents/DocumentQueryDlg.h"
 #include "DocumentRows.h"
 #include "PressButton.h"
-#include "ShopDialogTest.h"
+#include "ShopTest.h"
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
 #include "core/Rights.h"
@@ -31,7 +31,7 @@ const QColor kDark(70, 160, 80);
 
 // A TEST_P runs on both engines, a TEST_F on SQLite. The shop: operator 张三, warehouses 001 and
 // 002, the edition flag clear, the clock at 2024-3-7 and a ledger holding 现金 500, 债权 300.
-class DocumentQueryDlgTest : public ShopDialogTest
+class DocumentQueryDlgTest : public ShopTest
 {
 protected:
     void SetUp() override

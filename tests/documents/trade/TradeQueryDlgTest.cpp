@@ -1,7 +1,7 @@
 #include "documents/TradeQueryDlg.h"
 #include "PdfText.h"
 #include "PressButton.h"
-#include "ShopDialogTest.h"
+#include "ShopTest.h"
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
 #include "core/Rights.h"
@@ -28,7 +28,7 @@ using ui::MessageBox;
 
 namespace {
 
-class TradeQueryDlgTest : public ShopDialogTest
+class TradeQueryDlgTest : public ShopTest
 {
 protected:
     void SetUp() override

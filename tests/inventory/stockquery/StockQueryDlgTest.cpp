@@ -1,5 +1,5 @@
 #include "inventory/StockQueryDlg.h"
-#include "ShopDialogTest.h"
+#include "ShopTest.h"
 #include "core/MervantaApp.h"
 #include "core/Rights.h"
 #include "platform/clock/Clock.h"
@@ -26,7 +26,7 @@ using ui::MessageBox;
 
 namespace {
 
-class StockQueryDlgTest : public ShopDialogTest
+class StockQueryDlgTest : public ShopTest
 {
 protected:
     void SetUp() override

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PgTestServer.h"
-#include "ShopFixture.h"
+#include "ShopTest.h"
 #include "TestFolder.h"
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
@@ -15,32 +15,27 @@
 // A fresh shop: a complete new database, three warehouses 一号仓/二号仓/三号仓 (001/002/003),
 // the program folder as data folder, the administrator logged in, the edition flag clear. A
 // TEST_P over shopEngines() runs on both engines; a TEST_F on SQLite.
-class CatalogFixture : public ::testing::Test,
-                       public ::testing::WithParamInterface<ShopOptions::Engine>
+class CatalogFixture : public ShopTest
 {
 protected:
     void SetUp() override
     {
         using namespace Qt::StringLiterals;
         ShopOptions options;
-        options.engine = ::testing::UnitTest::GetInstance()->current_test_info()->value_param()
-                             ? GetParam()
-                             : ShopOptions::Engine::Sqlite;
-        if (options.engine == ShopOptions::Engine::Postgres)
-            MERVANTA_REQUIRE_PG_SERVER();
         options.operatorName = u"张三"_s;
         options.simpleEdition = 0;
         options.warehouseCode = u"001"_s;
         options.warehouses = {
             {u"001"_s, u"一号仓"_s}, {u"002"_s, u"二号仓"_s}, {u"003"_s, u"三号仓"_s}};
         options.warehouseRows = false;
-        m_shop = std::make_unique<ShopFixture>(options);
+        openShop(options);
+        if (!m_shop)
+            return;
         m_folder.shop = m_shop.get();
         g_strDefaultUnit = u"个"_s;
     }
-    void TearDown() override { m_shop.reset(); }
 
-    db::Connection& connection() { return *theApp.m_pConnection; }
+    db::Connection& connection() { return db(); }
 
     // Adds a product and returns its code.
     QString addProduct(const QString& category, const QString& name, const QString& warehouse,
@@ -75,6 +70,5 @@ protected:
         return rs.recordCount();
     }
 
-    std::unique_ptr<ShopFixture> m_shop;
     ShopFolder m_folder;
 };

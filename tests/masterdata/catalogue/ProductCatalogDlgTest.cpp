@@ -36,11 +36,6 @@ protected:
                                      {u"全部"_s, u" 一号仓"_s, u"  沙发"_s, u"  成品沙发"_s,
                                       u" 二号仓"_s, u"  椅子"_s, u" 三号仓"_s, u" 其它"_s}));
     }
-    void TearDown() override
-    {
-        ui::Dialog::clearTestSeam();
-        CatalogFixture::TearDown();
-    }
     QSet<QString> listedNames(CProductCatalogDlg& dlg)
     {
         QSet<QString> names;

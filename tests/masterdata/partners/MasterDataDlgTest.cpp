@@ -35,11 +35,6 @@ protected:
         PartnerFixture::SetUp();
         platform::Clock::setFixedNow(QDateTime(QDate(2024, 11, 20), QTime(9, 0)));
     }
-    void TearDown() override
-    {
-        platform::Clock::reset();
-        PartnerFixture::TearDown();
-    }
     static QLineEdit* edit(CMasterDataDlg& dlg, int id)
     {
         return static_cast<QLineEdit*>(dlg.control(id));

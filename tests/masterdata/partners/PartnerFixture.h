@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PgTestServer.h"
-#include "ShopFixture.h"
+#include "ShopTest.h"
 #include "TestFolder.h"
 #include "core/MervantaApp.h"
 #include "core/ProgramFolder.h"
@@ -17,27 +17,21 @@
 
 // A program folder with a new database behind theApp, an operator and three warehouses loaded.
 // A TEST_P over shopEngines() runs on both engines; a TEST_F on SQLite.
-class PartnerFixture : public ::testing::Test,
-                       public ::testing::WithParamInterface<ShopOptions::Engine>
+class PartnerFixture : public ShopTest
 {
 protected:
     void SetUp() override
     {
         using namespace Qt::StringLiterals;
         ShopOptions options;
-        options.engine = ::testing::UnitTest::GetInstance()->current_test_info()->value_param()
-                             ? GetParam()
-                             : ShopOptions::Engine::Sqlite;
-        if (options.engine == ShopOptions::Engine::Postgres)
-            MERVANTA_REQUIRE_PG_SERVER();
         options.operatorName = u"张三"_s;
         options.warehouses = {
             {u"001"_s, u"一号仓"_s}, {u"002"_s, u"二号仓"_s}, {u"003"_s, u"三号仓"_s}};
-        m_shop = std::make_unique<ShopFixture>(options);
+        openShop(options);
+        if (!m_shop)
+            return;
         m_folder.shop = m_shop.get();
     }
-
-    void TearDown() override { m_shop.reset(); }
 
     // The warehouses as start-up loads them: table rows and the global arrays.
     static void setWarehouses(const QList<QPair<QString, QString>>& warehouses, bool inTable = true)
@@ -50,8 +44,6 @@ protected:
 
     // Another workstation on the shop's database.
     std::unique_ptr<db::Connection> otherWorkstation() const { return m_shop->open(); }
-
-    db::Connection& db() { return *theApp.m_pConnection; }
 
     int count(const QString& statement)
     {
@@ -93,7 +85,6 @@ protected:
         return saved;
     }
 
-    std::unique_ptr<ShopFixture> m_shop;
     ShopFolder m_folder;
     CFilledRecords m_filled;
 };

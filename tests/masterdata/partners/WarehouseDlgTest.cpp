@@ -24,12 +24,6 @@ protected:
         PartnerFixture::SetUp();
         print::Printer::setTestMode(true);
     }
-    void TearDown() override
-    {
-        ui::Dialog::clearTestSeam();
-        print::Printer::setTestMode(false);
-        PartnerFixture::TearDown();
-    }
 
     static QLineEdit* currentEdit(CWarehouseDlg& dlg)
     {

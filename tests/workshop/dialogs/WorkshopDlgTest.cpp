@@ -1,7 +1,7 @@
 #include "workshop/WorkshopDlg.h"
 #include "PdfText.h"
 #include "PressButton.h"
-#include "ShopDialogTest.h"
+#include "ShopTest.h"
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
 #include "platform/clock/Clock.h"
@@ -34,7 +34,7 @@ using Values = QMap<QString, QVariant>;
 
 // A workshop shop: warehouses 001 车间 and 002 成品仓, an order line, two process steps, three
 // employees; the clock at 10 March 2026.
-class WorkshopDlgTest : public ShopDialogTest
+class WorkshopDlgTest : public ShopTest
 {
 protected:
     void SetUp() override

@@ -1,4 +1,4 @@
-#include "ShopDialogTest.h"
+#include "ShopTest.h"
 
 #include "PgTestServer.h"
 #include "platform/clock/Clock.h"
@@ -8,14 +8,14 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/MessageBox.h"
 
-ShopOptions::Engine ShopDialogTest::engineUnderTest() const
+ShopOptions::Engine ShopTest::engineUnderTest() const
 {
     return ::testing::UnitTest::GetInstance()->current_test_info()->value_param()
                ? GetParam()
                : ShopOptions::Engine::Sqlite;
 }
 
-void ShopDialogTest::openShop(ShopOptions options, const QDateTime& now)
+void ShopTest::openShop(ShopOptions options, const QDateTime& now)
 {
     ui::MessageBox::setTestMode(true);
     ui::MessageBox::clear();
@@ -23,10 +23,11 @@ void ShopDialogTest::openShop(ShopOptions options, const QDateTime& now)
     if (options.engine == ShopOptions::Engine::Postgres)
         MERVANTA_REQUIRE_PG_SERVER();
     m_shop = std::make_unique<ShopFixture>(options);
-    platform::Clock::setFixedNow(now);
+    if (now.isValid())
+        platform::Clock::setFixedNow(now);
 }
 
-void ShopDialogTest::TearDown()
+void ShopTest::TearDown()
 {
     print::Printer::setTestMode(false);
     ui::Dialog::clearTestSeam();
@@ -35,18 +36,18 @@ void ShopDialogTest::TearDown()
     m_shop.reset();
 }
 
-db::Connection& ShopDialogTest::db()
+db::Connection& ShopTest::db()
 {
     return m_shop->connection();
 }
 
-QVariant ShopDialogTest::scalar(const QString& sql)
+QVariant ShopTest::scalar(const QString& sql)
 {
     db::Recordset rs(db(), sql);
     return rs.isEOF() ? QVariant() : rs.value(0);
 }
 
-int ShopDialogTest::count(const QString& table)
+int ShopTest::count(const QString& table)
 {
     return scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt();
 }
