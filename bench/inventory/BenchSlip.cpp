@@ -268,16 +268,10 @@ void BM_SaveRaw(benchmark::State& state)
         }
         exec(db, "INSERT INTO 操作记录 (日期,操作员,操作模块,操作内容) VALUES "
                  "('2012-05-03 09:12:00','张三','入库','出入库单编码:1 单据编号:D9')");
-        sqlite3_stmt* header = nullptr;
-        check(sqlite3_prepare_v2(db,
-                                 "UPDATE 出入库单 SET 日期='2012-05-03 00:00:00',经手人='张三',"
-                                 "批准人=NULL,备注=NULL,仓库代号='001',单据编号='D9',出入库='入库' "
-                                 "WHERE 出入库单编码=?",
-                                 -1, &header, nullptr),
-              db);
-        sqlite3_bind_int64(header, 1, key);
-        check(sqlite3_step(header), db);
-        for (sqlite3_stmt* s : {line, read, product, header})
+        save.UpdateHeader("UPDATE 出入库单 SET 日期='2012-05-03 00:00:00',经手人='张三',"
+                          "批准人=NULL,备注=NULL,仓库代号='001',单据编号='D9',出入库='入库' "
+                          "WHERE 出入库单编码=?");
+        for (sqlite3_stmt* s : {line, read, product})
             sqlite3_finalize(s);
         save.Commit();
     }

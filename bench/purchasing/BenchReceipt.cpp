@@ -200,20 +200,13 @@ void BM_SaveRaw(benchmark::State& state)
             check(sqlite3_step(journal), db);
             sqlite3_reset(journal);
         }
-        sqlite3_stmt* header = nullptr;
-        check(sqlite3_prepare_v2(
-                  db,
-                  "UPDATE 进货单 SET 应付金额=200,已付金额=200,其他支出=0,仓库代号='001' "
-                  "WHERE 进货单编码=?",
-                  -1, &header, nullptr),
-              db);
-        sqlite3_bind_int64(header, 1, key);
-        check(sqlite3_step(header), db);
+        save.UpdateHeader("UPDATE 进货单 SET 应付金额=200,已付金额=200,其他支出=0,仓库代号='001' "
+                          "WHERE 进货单编码=?");
         exec(db, "UPDATE 收支明细表 SET 现金=COALESCE(现金,0)-200 WHERE 序号=1");
         exec(db, "INSERT INTO 收支明细表 (日期,收支类别,收支名称,收,支,支付方式,现金,备注) "
                  "SELECT '2012-05-03 09:12:00','进货','进货单现金支付',0,200,'现金',现金,'1' "
                  "FROM 收支明细表 WHERE 序号=1");
-        for (sqlite3_stmt* s : {line, read, product, journal, header})
+        for (sqlite3_stmt* s : {line, read, product, journal})
             sqlite3_finalize(s);
         save.Commit();
     }

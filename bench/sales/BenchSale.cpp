@@ -200,20 +200,14 @@ void BM_SaveRaw(benchmark::State& state)
         }
         exec(db, "INSERT INTO 操作记录 (日期,操作员,操作模块,操作内容) VALUES "
                  "('2012-05-07 09:12:00','张三','销售单','销售单编码:1 单据编号:')");
-        sqlite3_stmt* header = nullptr;
-        check(sqlite3_prepare_v2(db,
-                                 "UPDATE 销货单 SET 应收金额=1000,已收金额=1000,利润=200,服务费=0,"
-                                 "备注='',客户名='',销货日期='2012-05-07',仓库代号='001' "
-                                 "WHERE 销货单编码=?",
-                                 -1, &header, nullptr),
-              db);
-        sqlite3_bind_int64(header, 1, key);
-        check(sqlite3_step(header), db);
+        save.UpdateHeader("UPDATE 销货单 SET 应收金额=1000,已收金额=1000,利润=200,服务费=0,"
+                          "备注='',客户名='',销货日期='2012-05-07',仓库代号='001' "
+                          "WHERE 销货单编码=?");
         exec(db, "UPDATE 收支明细表 SET 现金=COALESCE(现金,0)+1000 WHERE 序号=1");
         exec(db, "INSERT INTO 收支明细表 (日期,收支类别,收支名称,收,支付方式,现金,债权) "
                  "SELECT '2012-05-07 09:12:00','销售','销售单[1]收款',1000,'现金',现金,0 "
                  "FROM 收支明细表 WHERE 序号=1");
-        for (sqlite3_stmt* s : {line, read, product, journal, stat, header})
+        for (sqlite3_stmt* s : {line, read, product, journal, stat})
             sqlite3_finalize(s);
         save.Commit();
     }

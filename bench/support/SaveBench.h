@@ -82,6 +82,16 @@ public:
     // The header row's key.
     sqlite3_int64 Key() const { return m_key; }
 
+    // Prepares the header row's update (one ? for its key) and runs it.
+    void UpdateHeader(const char* sql)
+    {
+        sqlite3_stmt* header = nullptr;
+        check(sqlite3_prepare_v2(m_db, sql, -1, &header, nullptr), m_db);
+        sqlite3_bind_int64(header, 1, m_key);
+        check(sqlite3_step(header), m_db);
+        sqlite3_finalize(header);
+    }
+
     void Commit()
     {
         exec(m_db, "COMMIT");
