@@ -11,12 +11,10 @@
 #include "../support/DialogRun.h"
 #include "../support/ShopLogIn.h"
 #include "core/MervantaApp.h"
-#include "core/ProgramFolder.h"
 #include "platform/text/GbkText.h"
 #include "purchasing/PurchaseDlg.h"
 
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -41,24 +39,15 @@ const char* const kWarehouseCodes[] = {"001", "001", "002", "002", "003"};
 
 struct Shop
 {
-    QTemporaryDir dir;
-    QString folder;
+    QString folder = bench::runFolder().path() + u'/';
     QString path;
 
     Shop()
     {
-        folder = dir.path() + u'/';
-        path = folder + u"ERP.db"_s;
-        QString error;
-        if (!CProgramFolder::CreateDatabase(path, &error)) {
-            std::fprintf(stderr, "database: %s\n", qPrintable(error));
-            std::abort();
-        }
+        sqlite3* db = bench::newShopDatabase(u"ERP.db"_s, &path);
         text::writeLines(folder + u"产品类别.txt"_s,
                          {u"全部"_s, u" 一号仓"_s, u"  沙发"_s, u"  床垫"_s, u" 二号仓"_s,
                           u"  餐桌"_s, u"  椅子"_s, u" 三号仓"_s, u"  板材"_s});
-        sqlite3* db = nullptr;
-        check(sqlite3_open(path.toUtf8().constData(), &db), db);
         exec(db, "BEGIN");
         sqlite3_stmt* stmt = nullptr;
         check(sqlite3_prepare_v2(db,

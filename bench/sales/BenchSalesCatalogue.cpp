@@ -10,11 +10,9 @@
 #include "../support/DialogRun.h"
 #include "../support/ShopLogIn.h"
 #include "core/MervantaApp.h"
-#include "core/ProgramFolder.h"
 #include "platform/text/GbkText.h"
 #include "sales/SalesDlg.h"
 
-#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -37,23 +35,14 @@ const char* const kStatement = "SELECT * FROM 产品 Where 1=1 Order by 序号";
 // A finished-goods shop of 10^5 products in two categories, numbered 1.. by 序号.
 struct Shop
 {
-    QTemporaryDir dir;
-    QString folder;
+    QString folder = bench::runFolder().path() + u'/';
     QString path;
 
     Shop()
     {
-        folder = dir.path() + u'/';
-        path = folder + u"ERP.db"_s;
-        QString error;
-        if (!CProgramFolder::CreateDatabase(path, &error)) {
-            std::fprintf(stderr, "database: %s\n", qPrintable(error));
-            std::abort();
-        }
+        sqlite3* db = bench::newShopDatabase(u"ERP.db"_s, &path);
         text::writeLines(folder + u"产品类别.txt"_s,
                          {u"全部"_s, u" 成品库"_s, u"  书桌"_s, u"  沙发"_s});
-        sqlite3* db = nullptr;
-        check(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db);
         bench::exec(db, "BEGIN IMMEDIATE");
         sqlite3_stmt* stmt = nullptr;
         check(
