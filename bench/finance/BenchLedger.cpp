@@ -8,21 +8,17 @@
 // A ledger of 10^5 journal rows; the ratios are printed at the end.
 
 #include "../support/BenchSupport.h"
+#include "../support/DialogRun.h"
 #include "BenchQueries.h"
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
-#include "core/ProgramFolder.h"
 #include "core/Rights.h"
 #include "finance/CashLedgerDlg.h"
 #include "finance/rules/LedgerListing.h"
 #include "platform/db/Connection.h"
-#include "platform/ui/TestMode.h"
 #include "posting/CashLedger.h"
 #include "posting/PostingContext.h"
 
-#include <QApplication>
-#include <QFile>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -43,24 +39,11 @@ using bench::RatioReporter;
 constexpr int kJournalRows = 100000;
 constexpr int kPostings = 10000;
 
-QTemporaryDir& folder()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
 // A database as delivered, path given; journal rows added by hand.
 QString makeDatabase(const QString& name, int journalRows)
 {
-    const QString path = folder().path() + u'/' + name;
-    QFile::remove(path);
-    QString error;
-    if (!CProgramFolder::CreateDatabase(path, &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        std::abort();
-    }
-    sqlite3* db = nullptr;
-    check(sqlite3_open(path.toUtf8().constData(), &db), db);
+    QString path;
+    sqlite3* db = bench::newShopDatabase(name, &path);
     exec(db, "UPDATE 收支明细表 SET 现金=1000000");
     exec(db, "BEGIN");
     sqlite3_stmt* insert = nullptr;
@@ -102,7 +85,7 @@ const QString& ledgerPath()
 void logIn(const QString& path)
 {
     theApp.m_pConnection = db::Connection::openSqlite(path);
-    theApp.m_strAppFolder = folder().path() + u'/';
+    theApp.m_strAppFolder = bench::runFolder().path() + u'/';
     theApp.m_strDataFolder = theApp.m_strAppFolder;
     theApp.m_strOperator = u"张三"_s;
     g_nUserRights = RIGHTS_ADMIN;
@@ -247,27 +230,11 @@ BENCHMARK(BM_PostRaw)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!qEnvironmentVariableIsSet("TZ"))
-        qputenv("TZ", ":/etc/localtime");
-    QApplication app(argc, argv);
-    ui::setTestMode(true);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n");
-    for (const char* what : {"Open", "Post"}) {
-        const auto own = reporter.times.find(std::string("BM_") + what +
-                                             (std::string(what) == "Open" ? "Dialog" : "Routine") +
-                                             (std::string(what) == "Open" ? "" : "/iterations:3"));
-        const auto raw = reporter.times.find(std::string("BM_") + what + "Raw" +
-                                             (std::string(what) == "Open" ? "" : "/iterations:3"));
-        if (own == reporter.times.end() || raw == reporter.times.end())
-            continue;
-        std::printf("%-5s program %9.1f ms   raw %9.1f ms   ratio %5.2f\n", what, own->second,
-                    raw->second, own->second / raw->second);
-    }
+    bench::DialogBenchmarkRun run(argc, argv);
+    const RatioReporter& reporter = run.Run();
+    reporter.PrintLabelledRatio("Open", "BM_OpenDialog", "BM_OpenRaw", 5);
+    reporter.PrintLabelledRatio("Post", "BM_PostRoutine/iterations:3", "BM_PostRaw/iterations:3",
+                                5);
     bench::printQueryRatios(reporter);
     return 0;
 }

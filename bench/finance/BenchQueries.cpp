@@ -9,9 +9,9 @@
 #include "BenchQueries.h"
 
 #include "../support/BenchSupport.h"
+#include "../support/ShopLogIn.h"
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
-#include "core/ProgramFolder.h"
 #include "core/Rights.h"
 #include "platform/db/Connection.h"
 #include "platform/text/GbkText.h"
@@ -20,7 +20,6 @@
 
 #include <QDate>
 #include <QFile>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -38,12 +37,6 @@ using bench::exec;
 
 constexpr int kQueryRows = 100000;
 constexpr int kDocuments = 1000000; // half purchases, half sales
-
-struct Shop
-{
-    QTemporaryDir dir;
-    QString path;
-};
 
 void fill(sqlite3* db, const char* sql, int rows, void (*bindRow)(sqlite3_stmt*, int))
 {
@@ -65,19 +58,12 @@ std::string dateOf(int i)
     return d.toString(u"yyyy-MM-dd 00:00:00"_s).toStdString();
 }
 
-Shop& shop()
+// The shop's database, made at the first call with theApp on it.
+const QString& shopDatabase()
 {
-    static Shop* s = [] {
-        auto* made = new Shop;
-        made->path = made->dir.filePath(u"ERP.db"_s);
-        QString error;
-        if (!CProgramFolder::CreateDatabase(made->path, &error)) {
-            std::fprintf(stderr, "%s\n", qPrintable(error));
-            std::abort();
-        }
-        theApp.m_pConnection = db::Connection::openSqlite(made->path);
-        theApp.m_strDataFolder = made->dir.path() + u'/';
-        theApp.m_strAppFolder = theApp.m_strDataFolder;
+    static const QString path = [] {
+        const QString made = bench::createShopDatabase(u"ERP.db"_s);
+        bench::useShopDatabase(made);
         // A table of a user's own with 20 columns of every kind.
         QString create = u"CREATE TABLE 查询样表 (编码 int IDENTITY(1,1)"_s;
         for (int c = 1; c < 20; ++c) {
@@ -95,7 +81,7 @@ Shop& shop()
         file.close();
 
         sqlite3* db = nullptr;
-        check(sqlite3_open(made->path.toUtf8().constData(), &db), db);
+        check(sqlite3_open(made.toUtf8().constData(), &db), db);
         std::string insert = "INSERT INTO 查询样表 (";
         for (int c = 1; c < 20; ++c)
             insert += (c > 1 ? ",列" : "列") + std::to_string(c);
@@ -132,16 +118,13 @@ Shop& shop()
         sqlite3_close(db);
         return made;
     }();
-    return *s;
+    return path;
 }
 
 // The shop as the program's database, whatever the benchmark before used.
 void useShop()
 {
-    Shop& s = shop();
-    theApp.m_pConnection = db::Connection::openSqlite(s.path);
-    theApp.m_strDataFolder = s.dir.path() + u'/';
-    theApp.m_strAppFolder = theApp.m_strDataFolder;
+    bench::useShopDatabase(shopDatabase());
 }
 
 void BM_QueryFillDialog(benchmark::State& state)
@@ -162,23 +145,10 @@ void BM_QueryFillDialog(benchmark::State& state)
 void BM_QueryFillRaw(benchmark::State& state)
 {
     sqlite3* db = nullptr;
-    check(sqlite3_open_v2(shop().path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr),
+    check(sqlite3_open_v2(shopDatabase().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr),
           db);
     for (auto _ : state) {
-        sqlite3_stmt* stmt = nullptr;
-        check(sqlite3_prepare_v2(db, "SELECT * FROM 查询样表", -1, &stmt, nullptr), db);
-        const int columns = sqlite3_column_count(stmt);
-        std::vector<QStringList> rows;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            QStringList cells;
-            cells.reserve(columns);
-            for (int c = 0; c < columns; ++c) {
-                const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-                cells.append(QString::fromUtf8(text, sqlite3_column_bytes(stmt, c)));
-            }
-            rows.push_back(std::move(cells));
-        }
-        sqlite3_finalize(stmt);
+        const std::vector<QStringList> rows = bench::rawRows(db, "SELECT * FROM 查询样表");
         benchmark::DoNotOptimize(rows.size());
     }
     sqlite3_close(db);
@@ -196,7 +166,7 @@ void BM_DayTotalsProgram(benchmark::State& state)
 void BM_DayTotalsRaw(benchmark::State& state)
 {
     sqlite3* db = nullptr;
-    check(sqlite3_open_v2(shop().path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr),
+    check(sqlite3_open_v2(shopDatabase().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr),
           db);
     const char* statements[] = {
         "SELECT 进货日期, SUM(应付金额), COUNT(*) FROM 进货单 WHERE 进货日期 IS NOT NULL AND "

@@ -9,15 +9,14 @@
 //               against the same SELECT stepped by hand with the same text conversion.
 // The ratios are printed at the end.
 
+#include "../support/DialogRun.h"
 #include "InventoryShop.h"
 #include "inventory/InventoryDlg.h"
 #include "inventory/rules/StockStatistics.h"
 #include "inventory/rules/YearEndStock.h"
-#include "platform/ui/TestMode.h"
 #include "ui/Progress.h"
 #include "ui/ShowReport.h"
 
-#include <QApplication>
 #include <QFile>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -218,19 +217,9 @@ void dropServerShop();
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // As the program runs: the time zone read once, not at every date.
-    if (!qEnvironmentVariableIsSet("TZ"))
-        qputenv("TZ", ":/etc/localtime");
-    QApplication app(argc, argv);
-    // Nothing modal may wait for an answer in a measurement.
-    ui::setTestMode(true);
-    benchmark::Initialize(&argc, argv);
+    bench::DialogBenchmarkRun run(argc, argv);
     const bool server = bench::registerServerBenchmarks(kProducts, kMovements, productOf);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n");
+    const RatioReporter& reporter = run.Run();
     const std::pair<const char*, const char*> pairs[] = {
         {"BM_StatisticsProgram", "BM_StatisticsRaw"},
         {"BM_YearEndProgram/iterations:3", "BM_YearEndRaw/iterations:3"},

@@ -9,17 +9,15 @@
 // The ratios are printed at the end.
 
 #include "../support/BenchSupport.h"
-#include "core/Globals.h"
+#include "../support/DialogRun.h"
+#include "../support/SaveBench.h"
+#include "../support/ShopLogIn.h"
 #include "core/MervantaApp.h"
-#include "core/ProgramFolder.h"
-#include "core/Rights.h"
 #include "inventory/StockSlipDlg.h"
 #include "inventory/rules/StockSlipSaver.h"
 #include "platform/db/Connection.h"
 #include "platform/text/GbkText.h"
-#include "platform/ui/TestMode.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -104,19 +102,8 @@ const QString& shopDatabase()
 // The administrator logged in on the shop, flag clear, in 一号仓.
 void logIn()
 {
-    theApp.m_pConnection = db::Connection::openSqlite(shopDatabase());
-    theApp.m_strAppFolder = bench::runFolder().path() + u'/';
-    theApp.m_strDataFolder = theApp.m_strAppFolder;
-    theApp.m_strOperator = u"张三"_s;
-    theApp.m_bSimpleEdition = 0;
-    theApp.m_strWarehouseCode = u"001"_s;
-    theApp.m_strWarehouseName = u"一号仓"_s;
-    g_nUserRights = RIGHTS_ADMIN;
-    g_nWarehouseCount = 3;
-    for (int i = 0; i < 3; ++i) {
-        g_strWarehouseNames[i] = QString::fromUtf8(kWarehouseNames[i]);
-        g_strWarehouseCodes[i] = QString::fromUtf8(kWarehouseCodes[i]);
-    }
+    bench::logInAsAdministrator(shopDatabase(), bench::runFolder().path() + u'/',
+                                bench::textList(kWarehouseCodes), bench::textList(kWarehouseNames));
     QStringList lines = {u"全部"_s};
     for (const char* w : kWarehouseNames) {
         lines.append(u" "_s + QString::fromUtf8(w));
@@ -129,24 +116,7 @@ void logIn()
 // Every column of every row as a QString, the rows holding the term kept.
 int rawRead(sqlite3* db, const char* sql, const QString& term = QString())
 {
-    sqlite3_stmt* stmt = nullptr;
-    check(sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), db);
-    const int columns = sqlite3_column_count(stmt);
-    std::vector<QStringList> rows;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        QStringList cells;
-        cells.reserve(columns);
-        bool found = term.isEmpty();
-        for (int c = 0; c < columns; ++c) {
-            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-            cells.append(QString::fromUtf8(text, sqlite3_column_bytes(stmt, c)));
-            found = found || cells.back().contains(term);
-        }
-        if (found)
-            rows.push_back(std::move(cells));
-    }
-    sqlite3_finalize(stmt);
-    return int(rows.size());
+    return int(bench::rawRows(db, sql, term).size());
 }
 
 sqlite3* openRaw()
@@ -212,27 +182,18 @@ void BM_FindRaw(benchmark::State& state)
 
 int lineCode(int i)
 {
-    return 1 + i * (kProducts / kLines);
+    return bench::spreadCode(i, kProducts, kLines);
 }
 
 void BM_SaveSlip(benchmark::State& state)
 {
-    // Closed outside the timing (with its checkpoint), as the hand-written side closes its own.
-    std::unique_ptr<db::Connection> connection;
+    bench::SaveConnection saving;
     for (auto _ : state) {
         state.PauseTiming();
-        connection.reset();
-        const QString path = makeDatabase(u"saver.db"_s);
-        connection = db::Connection::openSqlite(path);
-        CPostingContext context;
-        context.connection = connection.get();
-        context.operatorName = u"张三"_s;
-        context.now = QDateTime(QDate(2012, 5, 3), QTime(9, 12));
-        context.warehouseCode = u"001"_s;
-        context.warehouseName = u"一号仓"_s;
-        context.warehouseCodes = {u"001"_s, u"002"_s, u"003"_s};
-        context.warehouseNames = {u"一号仓"_s, u"二号仓"_s, u"三号仓"_s};
-        CStockSlipSaver saver(context);
+        db::Connection& connection = saving.Reopen(makeDatabase, u"saver.db"_s);
+        CStockSlipSaver saver(bench::savingContext(
+            connection, QDateTime(QDate(2012, 5, 3), QTime(9, 12)),
+            bench::textList(kWarehouseCodes), bench::textList(kWarehouseNames)));
         CStockSlip slip;
         slip.slipKey = QString::number(saver.Reserve(CStockSlip::In));
         slip.date = u"2012-05-03"_s;
@@ -264,14 +225,11 @@ void BM_SaveRaw(benchmark::State& state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        const QString path = makeDatabase(u"raw.db"_s);
-        sqlite3* db = nullptr;
-        check(sqlite3_open(path.toUtf8().constData(), &db), db);
-        exec(db, "INSERT INTO 出入库单 (日期,经手人,出入库,仓库代号) VALUES "
-                 "('2012-05-03','张三','入库','001')");
-        const sqlite3_int64 key = sqlite3_last_insert_rowid(db);
-        state.ResumeTiming();
-        exec(db, "BEGIN IMMEDIATE");
+        bench::RawSave save(state, makeDatabase(u"raw.db"_s),
+                            "INSERT INTO 出入库单 (日期,经手人,出入库,仓库代号) VALUES "
+                            "('2012-05-03','张三','入库','001')");
+        sqlite3* db = save.Db();
+        const sqlite3_int64 key = save.Key();
         sqlite3_stmt* line = nullptr;
         sqlite3_stmt* read = nullptr;
         sqlite3_stmt* product = nullptr;
@@ -310,21 +268,12 @@ void BM_SaveRaw(benchmark::State& state)
         }
         exec(db, "INSERT INTO 操作记录 (日期,操作员,操作模块,操作内容) VALUES "
                  "('2012-05-03 09:12:00','张三','入库','出入库单编码:1 单据编号:D9')");
-        sqlite3_stmt* header = nullptr;
-        check(sqlite3_prepare_v2(db,
-                                 "UPDATE 出入库单 SET 日期='2012-05-03 00:00:00',经手人='张三',"
-                                 "批准人=NULL,备注=NULL,仓库代号='001',单据编号='D9',出入库='入库' "
-                                 "WHERE 出入库单编码=?",
-                                 -1, &header, nullptr),
-              db);
-        sqlite3_bind_int64(header, 1, key);
-        check(sqlite3_step(header), db);
-        for (sqlite3_stmt* s : {line, read, product, header})
+        save.UpdateHeader("UPDATE 出入库单 SET 日期='2012-05-03 00:00:00',经手人='张三',"
+                          "批准人=NULL,备注=NULL,仓库代号='001',单据编号='D9',出入库='入库' "
+                          "WHERE 出入库单编码=?");
+        for (sqlite3_stmt* s : {line, read, product})
             sqlite3_finalize(s);
-        exec(db, "COMMIT");
-        state.PauseTiming();
-        sqlite3_close_v2(db);
-        state.ResumeTiming();
+        save.Commit();
     }
 }
 
@@ -339,17 +288,8 @@ BENCHMARK(BM_SaveRaw)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!qEnvironmentVariableIsSet("TZ"))
-        qputenv("TZ", ":/etc/localtime");
-    QApplication app(argc, argv);
-    // Nothing modal may wait for an answer in a measurement.
-    ui::setTestMode(true);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n");
+    bench::DialogBenchmarkRun run(argc, argv);
+    const RatioReporter& reporter = run.Run();
     const std::pair<const char*, const char*> pairs[] = {
         {"BM_CategoryDialog", "BM_CategoryRaw"},
         {"BM_FindDialog", "BM_FindRaw"},

@@ -10,6 +10,7 @@
 // The ratios are printed at the end. With a PostgreSQL server reachable, the product and 下一个
 // are measured on the server too, against the same statements sent through raw libpq.
 
+#include "../support/DialogRun.h"
 #include "InventoryPgShop.h"
 #include "InventoryShop.h"
 #include "core/Globals.h"
@@ -20,9 +21,7 @@
 #include "inventory/rules/StockMovements.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Connection.h"
-#include "platform/ui/TestMode.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -264,20 +263,10 @@ bool registerServerBenchmarks()
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // As the program runs: the time zone read once, not at every date.
-    if (!qEnvironmentVariableIsSet("TZ"))
-        qputenv("TZ", ":/etc/localtime");
-    QApplication app(argc, argv);
-    // Nothing modal may wait for an answer in a measurement.
-    ui::setTestMode(true);
-    benchmark::Initialize(&argc, argv);
+    bench::DialogBenchmarkRun run(argc, argv);
     // The server shop is loaded first: the SQLite measurements log in on their own file.
     const bool server = registerServerBenchmarks();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n");
+    const RatioReporter& reporter = run.Run();
     const std::pair<const char*, const char*> pairs[] = {{"BM_OpenDialog", "BM_OpenRaw"},
                                                          {"BM_ProductDialog", "BM_ProductRaw"},
                                                          {"BM_NextDialog", "BM_NextRaw"},

@@ -7,17 +7,15 @@
 // Shops of 10^4 and 10^5 products; the ratios are printed at the end.
 
 #include "../support/BenchSupport.h"
-#include "core/Globals.h"
+#include "../support/DialogRun.h"
+#include "../support/ShopLogIn.h"
 #include "core/MervantaApp.h"
 #include "core/ProgramFolder.h"
-#include "core/Rights.h"
 #include "masterdata/ProductCatalogDlg.h"
 #include "platform/text/GbkText.h"
-#include "platform/ui/TestMode.h"
 #include "ui/CategoryTreePanel.h"
 #include "ui/Progress.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTreeWidgetItem>
@@ -185,19 +183,8 @@ Shop& shop(int count)
 // progress as it does in the program.
 void logIn(Shop& s)
 {
-    theApp.m_pConnection = db::Connection::openSqlite(s.path);
-    theApp.m_strAppFolder = s.folder;
-    theApp.m_strDataFolder = s.folder;
-    theApp.m_strOperator = u"张三"_s;
-    theApp.m_bSimpleEdition = 0;
-    theApp.m_strWarehouseCode = u"001"_s;
-    g_nUserRights = RIGHTS_ADMIN;
-    g_strDefaultUnit = u"个"_s;
-    g_nWarehouseCount = 3;
-    for (int i = 0; i < 3; ++i) {
-        g_strWarehouseNames[i] = QString::fromUtf8(kWarehouseNames[i]);
-        g_strWarehouseCodes[i] = QString::fromUtf8(kWarehouseCodes[i]);
-    }
+    bench::logInAsAdministrator(s.path, s.folder, bench::textList(kWarehouseCodes),
+                                bench::textList(kWarehouseNames));
 }
 
 QWidget& statusWindow()
@@ -330,17 +317,8 @@ BENCHMARK(BM_SearchRaw)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!qEnvironmentVariableIsSet("TZ"))
-        qputenv("TZ", ":/etc/localtime");
-    QApplication app(argc, argv);
-    // Nothing modal may wait for an answer in a measurement.
-    ui::setTestMode(true);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n");
+    bench::DialogBenchmarkRun run(argc, argv);
+    const RatioReporter& reporter = run.Run();
     for (const char* what : {"Open", "Category", "Search"}) {
         for (const char* n : {"10000", "100000"}) {
             const auto dialog = reporter.times.find(std::string("BM_") + what + "Dialog/" + n);

@@ -4,18 +4,16 @@
 // The ratio is printed at the end.
 
 #include "../support/BenchSupport.h"
+#include "../support/DialogRun.h"
+#include "../support/ShopLogIn.h"
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
-#include "core/ProgramFolder.h"
 #include "core/Rights.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Connection.h"
-#include "platform/ui/TestMode.h"
 #include "production/ProductionOrderQueryDlg.h"
 
-#include <QApplication>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -33,25 +31,12 @@ using bench::RatioReporter;
 constexpr int kOrders = 1000;
 constexpr int kLines = 100000;
 
-struct Shop
+// The shop's database, made at the first call with theApp on it.
+const QString& shopDatabase()
 {
-    QTemporaryDir dir;
-    QString path;
-};
-
-Shop& shop()
-{
-    static Shop* s = [] {
-        auto* made = new Shop;
-        made->path = made->dir.filePath(u"ERP.db"_s);
-        QString error;
-        if (!CProgramFolder::CreateDatabase(made->path, &error)) {
-            std::fprintf(stderr, "%s\n", qPrintable(error));
-            std::abort();
-        }
-        theApp.m_pConnection = db::Connection::openSqlite(made->path);
-        theApp.m_strDataFolder = made->dir.path() + u'/';
-        theApp.m_strAppFolder = theApp.m_strDataFolder;
+    static const QString path = [] {
+        const QString made = bench::createShopDatabase(u"ERP.db"_s);
+        bench::useShopDatabase(made);
         db::Connection& c = *theApp.m_pConnection;
         db::Transaction transaction(c);
         for (int i = 1; i <= kOrders; ++i)
@@ -72,31 +57,17 @@ Shop& shop()
         transaction.commit();
         return made;
     }();
-    return *s;
+    return path;
 }
 
 size_t rawRead(sqlite3* db, const char* sql)
 {
-    sqlite3_stmt* stmt = nullptr;
-    check(sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), db);
-    const int columns = sqlite3_column_count(stmt);
-    std::vector<QStringList> rows;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        QStringList cells;
-        cells.reserve(columns);
-        for (int c = 0; c < columns; ++c) {
-            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-            cells.append(QString::fromUtf8(text, sqlite3_column_bytes(stmt, c)));
-        }
-        rows.push_back(std::move(cells));
-    }
-    sqlite3_finalize(stmt);
-    return rows.size();
+    return bench::rawRows(db, sql).size();
 }
 
 void BM_DateQueryDialog(benchmark::State& state)
 {
-    shop();
+    shopDatabase();
     g_nUserRights = RIGHTS_ADMIN;
     CProductionOrderQueryDlg dlg;
     dlg.initDialog();
@@ -113,7 +84,7 @@ void BM_DateQueryDialog(benchmark::State& state)
 void BM_DateQueryRaw(benchmark::State& state)
 {
     sqlite3* db = nullptr;
-    check(sqlite3_open_v2(shop().path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr),
+    check(sqlite3_open_v2(shopDatabase().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr),
           db);
     for (auto _ : state) {
         size_t n = rawRead(db, "SELECT * FROM 生产单 WHERE 日期>='2024-03-01 00:00:00' AND "
@@ -132,20 +103,13 @@ BENCHMARK(BM_DateQueryRaw)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!qEnvironmentVariableIsSet("TZ"))
-        qputenv("TZ", ":/etc/localtime");
-    QApplication app(argc, argv);
-    ui::setTestMode(true);
+    bench::DialogBenchmarkRun run(argc, argv);
     platform::Clock::setFixedNow(QDateTime(QDate(2024, 3, 31), QTime(9, 0)));
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const RatioReporter& reporter = run.Run();
     const auto dialog = reporter.times.find("BM_DateQueryDialog");
     const auto raw = reporter.times.find("BM_DateQueryRaw");
     if (dialog != reporter.times.end() && raw != reporter.times.end())
-        std::printf("\n日期查询 %d lines   dialog %8.1f ms   raw %7.1f ms   ratio %5.2f\n", kLines,
+        std::printf("日期查询 %d lines   dialog %8.1f ms   raw %7.1f ms   ratio %5.2f\n", kLines,
                     dialog->second, raw->second, dialog->second / raw->second);
     theApp.m_pConnection.reset();
     return 0;

@@ -8,17 +8,13 @@
 // The ratios are printed at the end.
 
 #include "../support/BenchSupport.h"
-#include "core/Globals.h"
+#include "../support/DialogRun.h"
+#include "../support/ShopLogIn.h"
 #include "core/MervantaApp.h"
-#include "core/ProgramFolder.h"
-#include "core/Rights.h"
 #include "platform/text/GbkText.h"
-#include "platform/ui/TestMode.h"
 #include "purchasing/PurchaseDlg.h"
 
-#include <QApplication>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -43,24 +39,15 @@ const char* const kWarehouseCodes[] = {"001", "001", "002", "002", "003"};
 
 struct Shop
 {
-    QTemporaryDir dir;
-    QString folder;
+    QString folder = bench::runFolder().path() + u'/';
     QString path;
 
     Shop()
     {
-        folder = dir.path() + u'/';
-        path = folder + u"ERP.db"_s;
-        QString error;
-        if (!CProgramFolder::CreateDatabase(path, &error)) {
-            std::fprintf(stderr, "database: %s\n", qPrintable(error));
-            std::abort();
-        }
+        sqlite3* db = bench::newShopDatabase(u"ERP.db"_s, &path);
         text::writeLines(folder + u"产品类别.txt"_s,
                          {u"全部"_s, u" 一号仓"_s, u"  沙发"_s, u"  床垫"_s, u" 二号仓"_s,
                           u"  餐桌"_s, u"  椅子"_s, u" 三号仓"_s, u"  板材"_s});
-        sqlite3* db = nullptr;
-        check(sqlite3_open(path.toUtf8().constData(), &db), db);
         exec(db, "BEGIN");
         sqlite3_stmt* stmt = nullptr;
         check(sqlite3_prepare_v2(db,
@@ -114,21 +101,8 @@ Shop& shop()
 void logIn()
 {
     Shop& s = shop();
-    theApp.m_pConnection = db::Connection::openSqlite(s.path);
-    theApp.m_strAppFolder = s.folder;
-    theApp.m_strDataFolder = s.folder;
-    theApp.m_strOperator = u"张三"_s;
-    theApp.m_bSimpleEdition = 0;
-    theApp.m_strWarehouseCode = u"001"_s;
-    g_nUserRights = RIGHTS_ADMIN;
-    g_strDefaultUnit = u"个"_s;
-    g_nWarehouseCount = 3;
-    const char* const names[] = {"一号仓", "二号仓", "三号仓"};
-    const char* const codes[] = {"001", "002", "003"};
-    for (int i = 0; i < 3; ++i) {
-        g_strWarehouseNames[i] = QString::fromUtf8(names[i]);
-        g_strWarehouseCodes[i] = QString::fromUtf8(codes[i]);
-    }
+    bench::logInAsAdministrator(s.path, s.folder, {u"001"_s, u"002"_s, u"003"_s},
+                                {u"一号仓"_s, u"二号仓"_s, u"三号仓"_s});
 }
 
 const QString kWord = u"乳胶床垫7号"_s;
@@ -189,23 +163,10 @@ BENCHMARK(BM_FindRaw)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!qEnvironmentVariableIsSet("TZ"))
-        qputenv("TZ", ":/etc/localtime");
-    QApplication app(argc, argv);
-    // Nothing modal may wait for an answer in a measurement.
-    ui::setTestMode(true);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n");
-    for (const char* what : {"Open", "Find"}) {
-        const auto dialog = reporter.times.find(std::string("BM_") + what + "Dialog");
-        const auto raw = reporter.times.find(std::string("BM_") + what + "Raw");
-        if (dialog != reporter.times.end() && raw != reporter.times.end())
-            std::printf("%-5s dialog %8.1f ms   raw %7.1f ms   ratio %5.2f\n", what, dialog->second,
-                        raw->second, dialog->second / raw->second);
-    }
+    bench::DialogBenchmarkRun run(argc, argv);
+    const RatioReporter& reporter = run.Run();
+    for (const char* what : {"Open", "Find"})
+        reporter.PrintDialogRatio(what, std::string("BM_") + what + "Dialog",
+                                  std::string("BM_") + what + "Raw");
     return 0;
 }

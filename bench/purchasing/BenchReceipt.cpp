@@ -5,6 +5,7 @@
 // A catalogue of 10^5 products; the ratio is printed at the end.
 
 #include "../support/BenchSupport.h"
+#include "../support/SaveBench.h"
 #include "core/ProgramFolder.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
@@ -63,7 +64,7 @@ QString makeDatabase(const QString& name)
 // The product codes of the lines: spread over the catalogue.
 int lineCode(int i)
 {
-    return 1 + i * (kProducts / kLines);
+    return bench::spreadCode(i, kProducts, kLines);
 }
 
 int fieldCount(db::Connection& connection)
@@ -93,24 +94,12 @@ CPurchaseLine receiptLine(int fields, int code, const QString& date)
 // Argument 0: a connection fresh from opening; 1: a connection that has saved before.
 void BM_SaveReceipt(benchmark::State& state)
 {
-    // Closed outside the timing, as the hand-written side closes its own.
-    std::unique_ptr<db::Connection> connection;
+    bench::SaveConnection saving;
     for (auto _ : state) {
         state.PauseTiming();
-        connection.reset();
-        const QString path = makeDatabase(u"saver.db"_s);
-        connection = db::Connection::openSqlite(path);
-        CPostingContext context;
-        context.connection = connection.get();
-        context.operatorName = u"张三"_s;
-        context.now = QDateTime(QDate(2012, 5, 3), QTime(9, 12));
-        context.warehouseCode = u"001"_s;
-        context.warehouseName = u"成品库"_s;
-        context.warehouseCodes = {u"001"_s};
-        context.warehouseNames = {u"成品库"_s};
-        context.dataFolder = bench::runFolder().path() + u'/';
-        context.appFolder = context.dataFolder;
-        CPurchaseSaver saver(context);
+        db::Connection& connection = saving.Reopen(makeDatabase, u"saver.db"_s);
+        CPurchaseSaver saver(bench::savingContext(
+            connection, QDateTime(QDate(2012, 5, 3), QTime(9, 12)), {u"001"_s}, {u"成品库"_s}));
         if (state.range(0) == 1) {
             // The running program's state: a receipt saved before on this connection, so its
             // statements are translated and prepared already.
@@ -118,14 +107,14 @@ void BM_SaveReceipt(benchmark::State& state)
             earlier.docKey = QString::number(saver.Reserve(earlier.docType, QString()));
             earlier.credit = false;
             earlier.total = 4;
-            earlier.lines = {receiptLine(fieldCount(*connection), lineCode(0), u"2012-05-03"_s)};
+            earlier.lines = {receiptLine(fieldCount(connection), lineCode(0), u"2012-05-03"_s)};
             saver.Save(earlier, [](const QString&) { return true; });
         }
         CPurchaseDocument doc;
         doc.docKey = QString::number(saver.Reserve(doc.docType, QString()));
         doc.date = u"2012-05-03"_s;
         doc.credit = false;
-        const int fields = fieldCount(*connection);
+        const int fields = fieldCount(connection);
         double total = 0;
         for (int i = 0; i < kLines; ++i) {
             doc.lines.append(receiptLine(fields, lineCode(i), doc.date));
@@ -137,20 +126,16 @@ void BM_SaveReceipt(benchmark::State& state)
         if (!result.saved)
             state.SkipWithError("the receipt was not saved");
     }
-    connection.reset();
 }
 
 void BM_SaveRaw(benchmark::State& state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        const QString path = makeDatabase(u"raw.db"_s);
-        sqlite3* db = nullptr;
-        check(sqlite3_open(path.toUtf8().constData(), &db), db);
-        exec(db, "INSERT INTO 进货单 (进货日期,经手人) VALUES ('2012-05-03','张三')");
-        const sqlite3_int64 key = sqlite3_last_insert_rowid(db);
-        state.ResumeTiming();
-        exec(db, "BEGIN IMMEDIATE");
+        bench::RawSave save(state, makeDatabase(u"raw.db"_s),
+                            "INSERT INTO 进货单 (进货日期,经手人) VALUES ('2012-05-03','张三')");
+        sqlite3* db = save.Db();
+        const sqlite3_int64 key = save.Key();
         sqlite3_stmt* line = nullptr;
         sqlite3_stmt* read = nullptr;
         sqlite3_stmt* product = nullptr;
@@ -215,25 +200,15 @@ void BM_SaveRaw(benchmark::State& state)
             check(sqlite3_step(journal), db);
             sqlite3_reset(journal);
         }
-        sqlite3_stmt* header = nullptr;
-        check(sqlite3_prepare_v2(
-                  db,
-                  "UPDATE 进货单 SET 应付金额=200,已付金额=200,其他支出=0,仓库代号='001' "
-                  "WHERE 进货单编码=?",
-                  -1, &header, nullptr),
-              db);
-        sqlite3_bind_int64(header, 1, key);
-        check(sqlite3_step(header), db);
+        save.UpdateHeader("UPDATE 进货单 SET 应付金额=200,已付金额=200,其他支出=0,仓库代号='001' "
+                          "WHERE 进货单编码=?");
         exec(db, "UPDATE 收支明细表 SET 现金=COALESCE(现金,0)-200 WHERE 序号=1");
         exec(db, "INSERT INTO 收支明细表 (日期,收支类别,收支名称,收,支,支付方式,现金,备注) "
                  "SELECT '2012-05-03 09:12:00','进货','进货单现金支付',0,200,'现金',现金,'1' "
                  "FROM 收支明细表 WHERE 序号=1");
-        for (sqlite3_stmt* s : {line, read, product, journal, header})
+        for (sqlite3_stmt* s : {line, read, product, journal})
             sqlite3_finalize(s);
-        exec(db, "COMMIT");
-        state.PauseTiming();
-        sqlite3_close_v2(db);
-        state.ResumeTiming();
+        save.Commit();
     }
 }
 
@@ -244,14 +219,9 @@ BENCHMARK(BM_SaveRaw)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("TZ"))
-        qputenv("TZ", ":/etc/localtime");
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    bench::BenchmarkRun run(argc, argv);
+    const RatioReporter& reporter = run.Run();
     const auto raw = reporter.times.find("BM_SaveRaw/iterations:5");
-    std::printf("\n");
     for (const char* which : {"0", "1"}) {
         const auto own =
             reporter.times.find(std::string("BM_SaveReceipt/") + which + "/iterations:5");

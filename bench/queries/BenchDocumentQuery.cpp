@@ -7,6 +7,7 @@
 // The ratios are printed at the end.
 
 #include "../support/BenchSupport.h"
+#include "../support/DialogRun.h"
 #include "../support/ShopLogIn.h"
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
@@ -14,9 +15,7 @@
 #include "documents/DocumentQueryDlg.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Connection.h"
-#include "platform/ui/TestMode.h"
 
-#include <QApplication>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -107,9 +106,7 @@ const QString& shopDatabase()
 
 void logIn()
 {
-    if (!theApp.m_pConnection)
-        theApp.m_pConnection = db::Connection::openSqlite(shopDatabase());
-    bench::setShopGlobals(kToday);
+    bench::stayLoggedInToShop(shopDatabase(), kToday);
 }
 
 sqlite3* openRaw()
@@ -200,18 +197,8 @@ BENCHMARK(BM_ClickRaw)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // As the program runs: the time zone read once, not at every date.
-    if (!qEnvironmentVariableIsSet("TZ"))
-        qputenv("TZ", ":/etc/localtime");
-    QApplication app(argc, argv);
-    // Nothing modal may wait for an answer in a measurement.
-    ui::setTestMode(true);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n");
+    bench::DialogBenchmarkRun run(argc, argv);
+    const RatioReporter& reporter = run.Run();
     reporter.PrintRatio("BM_OpenDialog", "BM_OpenRaw", 16);
     reporter.PrintRatio("BM_ClickDialog", "BM_ClickRaw", 16);
     theApp.m_pConnection.reset();

@@ -3,6 +3,7 @@
 // totals added up. The ratio is printed at the end.
 
 #include "../support/BenchSupport.h"
+#include "../support/DialogRun.h"
 #include "../support/ShopLogIn.h"
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
@@ -10,10 +11,8 @@
 #include "documents/TradeQueryDlg.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Connection.h"
-#include "platform/ui/TestMode.h"
 #include "posting/FieldText.h"
 
-#include <QApplication>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -79,9 +78,7 @@ const QString& shopDatabase()
 
 void logIn()
 {
-    if (!theApp.m_pConnection)
-        theApp.m_pConnection = db::Connection::openSqlite(shopDatabase());
-    bench::setShopGlobals(kToday);
+    bench::stayLoggedInToShop(shopDatabase(), kToday);
 }
 
 void BM_ShowAllDialog(benchmark::State& state)
@@ -154,16 +151,8 @@ BENCHMARK(BM_ShowAllRaw)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!qEnvironmentVariableIsSet("TZ"))
-        qputenv("TZ", ":/etc/localtime");
-    QApplication app(argc, argv);
-    ui::setTestMode(true);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n");
+    bench::DialogBenchmarkRun run(argc, argv);
+    const RatioReporter& reporter = run.Run();
     // With --benchmark_repetitions=N the medians are compared as well (a loaded machine swings).
     reporter.PrintRatio("BM_ShowAllDialog", "BM_ShowAllRaw", 18);
     reporter.PrintRatio("BM_ShowAllDialog_median", "BM_ShowAllRaw_median", 25);

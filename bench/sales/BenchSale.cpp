@@ -6,6 +6,7 @@
 // the end.
 
 #include "../support/BenchSupport.h"
+#include "../support/SaveBench.h"
 #include "core/ProgramFolder.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
@@ -74,29 +75,17 @@ QString makeDatabase(const QString& name)
 
 int lineCode(int i)
 {
-    return 1 + i * (kProducts / kLines);
+    return bench::spreadCode(i, kProducts, kLines);
 }
 
 void BM_SaveSale(benchmark::State& state)
 {
-    // Closed outside the timing (with its checkpoint), as the hand-written side closes its own.
-    std::unique_ptr<db::Connection> connection;
+    bench::SaveConnection saving;
     for (auto _ : state) {
         state.PauseTiming();
-        connection.reset();
-        const QString path = makeDatabase(u"saver.db"_s);
-        connection = db::Connection::openSqlite(path);
-        CPostingContext context;
-        context.connection = connection.get();
-        context.operatorName = u"张三"_s;
-        context.now = QDateTime(QDate(2012, 5, 7), QTime(9, 12));
-        context.warehouseCode = u"001"_s;
-        context.warehouseName = u"成品库"_s;
-        context.warehouseCodes = {u"001"_s};
-        context.warehouseNames = {u"成品库"_s};
-        context.dataFolder = bench::runFolder().path() + u'/';
-        context.appFolder = context.dataFolder;
-        CSalesSaver saver(context);
+        db::Connection& connection = saving.Reopen(makeDatabase, u"saver.db"_s);
+        CSalesSaver saver(bench::savingContext(
+            connection, QDateTime(QDate(2012, 5, 7), QTime(9, 12)), {u"001"_s}, {u"成品库"_s}));
         CSalesDocument doc;
         doc.docKey = QString::number(saver.Reserve(doc.docType, u"001"_s));
         doc.date = u"2012-05-07"_s;
@@ -105,7 +94,7 @@ void BM_SaveSale(benchmark::State& state)
         doc.autoStockOut = true;
         int fields = 0;
         {
-            db::Recordset rs(*connection, u"SELECT * FROM 销货明细 WHERE 1=0"_s);
+            db::Recordset rs(connection, u"SELECT * FROM 销货明细 WHERE 1=0"_s);
             fields = rs.fieldCount();
         }
         for (int i = 0; i < kLines; ++i) {
@@ -137,13 +126,10 @@ void BM_SaveRaw(benchmark::State& state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        const QString path = makeDatabase(u"raw.db"_s);
-        sqlite3* db = nullptr;
-        check(sqlite3_open(path.toUtf8().constData(), &db), db);
-        exec(db, "INSERT INTO 销货单 (销货日期,经手人) VALUES ('2012-05-07','张三')");
-        const sqlite3_int64 key = sqlite3_last_insert_rowid(db);
-        state.ResumeTiming();
-        exec(db, "BEGIN IMMEDIATE");
+        bench::RawSave save(state, makeDatabase(u"raw.db"_s),
+                            "INSERT INTO 销货单 (销货日期,经手人) VALUES ('2012-05-07','张三')");
+        sqlite3* db = save.Db();
+        const sqlite3_int64 key = save.Key();
         sqlite3_stmt* line = nullptr;
         sqlite3_stmt* read = nullptr;
         sqlite3_stmt* product = nullptr;
@@ -214,25 +200,16 @@ void BM_SaveRaw(benchmark::State& state)
         }
         exec(db, "INSERT INTO 操作记录 (日期,操作员,操作模块,操作内容) VALUES "
                  "('2012-05-07 09:12:00','张三','销售单','销售单编码:1 单据编号:')");
-        sqlite3_stmt* header = nullptr;
-        check(sqlite3_prepare_v2(db,
-                                 "UPDATE 销货单 SET 应收金额=1000,已收金额=1000,利润=200,服务费=0,"
-                                 "备注='',客户名='',销货日期='2012-05-07',仓库代号='001' "
-                                 "WHERE 销货单编码=?",
-                                 -1, &header, nullptr),
-              db);
-        sqlite3_bind_int64(header, 1, key);
-        check(sqlite3_step(header), db);
+        save.UpdateHeader("UPDATE 销货单 SET 应收金额=1000,已收金额=1000,利润=200,服务费=0,"
+                          "备注='',客户名='',销货日期='2012-05-07',仓库代号='001' "
+                          "WHERE 销货单编码=?");
         exec(db, "UPDATE 收支明细表 SET 现金=COALESCE(现金,0)+1000 WHERE 序号=1");
         exec(db, "INSERT INTO 收支明细表 (日期,收支类别,收支名称,收,支付方式,现金,债权) "
                  "SELECT '2012-05-07 09:12:00','销售','销售单[1]收款',1000,'现金',现金,0 "
                  "FROM 收支明细表 WHERE 序号=1");
-        for (sqlite3_stmt* s : {line, read, product, journal, stat, header})
+        for (sqlite3_stmt* s : {line, read, product, journal, stat})
             sqlite3_finalize(s);
-        exec(db, "COMMIT");
-        state.PauseTiming();
-        sqlite3_close_v2(db);
-        state.ResumeTiming();
+        save.Commit();
     }
 }
 
@@ -243,16 +220,12 @@ BENCHMARK(BM_SaveRaw)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("TZ"))
-        qputenv("TZ", ":/etc/localtime");
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    bench::BenchmarkRun run(argc, argv);
+    const RatioReporter& reporter = run.Run();
     const auto own = reporter.times.find("BM_SaveSale/iterations:5");
     const auto raw = reporter.times.find("BM_SaveRaw/iterations:5");
     if (own != reporter.times.end() && raw != reporter.times.end())
-        std::printf("\nSave  program %9.3f ms   raw %9.3f ms   ratio %5.2f\n", own->second,
+        std::printf("Save  program %9.3f ms   raw %9.3f ms   ratio %5.2f\n", own->second,
                     raw->second, own->second / raw->second);
     return 0;
 }

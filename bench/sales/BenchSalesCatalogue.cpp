@@ -7,17 +7,12 @@
 // ratios are printed at the end.
 
 #include "../support/BenchSupport.h"
-#include "core/Globals.h"
+#include "../support/DialogRun.h"
+#include "../support/ShopLogIn.h"
 #include "core/MervantaApp.h"
-#include "core/ProgramFolder.h"
-#include "core/Rights.h"
-#include "platform/db/Connection.h"
 #include "platform/text/GbkText.h"
-#include "platform/ui/TestMode.h"
 #include "sales/SalesDlg.h"
 
-#include <QApplication>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -40,23 +35,14 @@ const char* const kStatement = "SELECT * FROM 产品 Where 1=1 Order by 序号";
 // A finished-goods shop of 10^5 products in two categories, numbered 1.. by 序号.
 struct Shop
 {
-    QTemporaryDir dir;
-    QString folder;
+    QString folder = bench::runFolder().path() + u'/';
     QString path;
 
     Shop()
     {
-        folder = dir.path() + u'/';
-        path = folder + u"ERP.db"_s;
-        QString error;
-        if (!CProgramFolder::CreateDatabase(path, &error)) {
-            std::fprintf(stderr, "database: %s\n", qPrintable(error));
-            std::abort();
-        }
+        sqlite3* db = bench::newShopDatabase(u"ERP.db"_s, &path);
         text::writeLines(folder + u"产品类别.txt"_s,
                          {u"全部"_s, u" 成品库"_s, u"  书桌"_s, u"  沙发"_s});
-        sqlite3* db = nullptr;
-        check(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db);
         bench::exec(db, "BEGIN IMMEDIATE");
         sqlite3_stmt* stmt = nullptr;
         check(
@@ -98,16 +84,7 @@ Shop& shop()
 
 void logIn(Shop& s)
 {
-    theApp.m_pConnection = db::Connection::openSqlite(s.path);
-    theApp.m_strAppFolder = s.folder;
-    theApp.m_strDataFolder = s.folder;
-    theApp.m_strOperator = u"张三"_s;
-    theApp.m_bSimpleEdition = 0;
-    theApp.m_strWarehouseCode = u"001"_s;
-    g_nUserRights = RIGHTS_ADMIN;
-    g_nWarehouseCount = 1;
-    g_strWarehouseNames[0] = u"成品库"_s;
-    g_strWarehouseCodes[0] = u"001"_s;
+    bench::logInAsAdministrator(s.path, s.folder, {u"001"_s}, {u"成品库"_s});
 }
 
 // Every column of every row of the statement as a QString.
@@ -115,20 +92,7 @@ std::vector<QStringList> rawRead(const Shop& s)
 {
     sqlite3* db = nullptr;
     check(sqlite3_open_v2(s.path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), db);
-    sqlite3_stmt* stmt = nullptr;
-    check(sqlite3_prepare_v2(db, kStatement, -1, &stmt, nullptr), db);
-    const int columns = sqlite3_column_count(stmt);
-    std::vector<QStringList> rows;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        QStringList cells;
-        cells.reserve(columns);
-        for (int c = 0; c < columns; ++c) {
-            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-            cells.append(QString::fromUtf8(text, sqlite3_column_bytes(stmt, c)));
-        }
-        rows.push_back(std::move(cells));
-    }
-    sqlite3_finalize(stmt);
+    std::vector<QStringList> rows = bench::rawRows(db, kStatement);
     sqlite3_close_v2(db);
     return rows;
 }
@@ -182,22 +146,9 @@ BENCHMARK(BM_Raw)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!qEnvironmentVariableIsSet("TZ"))
-        qputenv("TZ", ":/etc/localtime");
-    QApplication app(argc, argv);
-    // Nothing modal may wait for an answer in a measurement.
-    ui::setTestMode(true);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n");
-    for (const char* what : {"Open", "Root"}) {
-        const double dialog = reporter.times[std::string("BM_") + what + "Dialog"];
-        const double raw = reporter.times["BM_Raw"];
-        std::printf("%-5s dialog %8.1f ms   raw %7.1f ms   ratio %5.2f\n", what, dialog, raw,
-                    dialog / raw);
-    }
+    bench::DialogBenchmarkRun run(argc, argv);
+    const RatioReporter& reporter = run.Run();
+    for (const char* what : {"Open", "Root"})
+        reporter.PrintDialogRatio(what, std::string("BM_") + what + "Dialog", "BM_Raw");
     return 0;
 }

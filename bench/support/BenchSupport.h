@@ -5,6 +5,7 @@
 
 #include "core/ProgramFolder.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -12,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -35,13 +37,89 @@ public:
     // "<own> program … ms   raw … ms   ratio …" when both were measured.
     void PrintRatio(const char* own, const char* raw, int width = 26) const
     {
+        PrintLabelledRatio(own, own, raw, width);
+    }
+
+    // The same line under a label of its own.
+    void PrintLabelledRatio(const char* label, const char* own, const char* raw, int width) const
+    {
         const auto o = times.find(own);
         const auto r = times.find(raw);
         if (o != times.end() && r != times.end())
-            std::printf("%-*s program %9.1f ms   raw %9.1f ms   ratio %5.2f\n", width, own,
+            std::printf("%-*s program %9.1f ms   raw %9.1f ms   ratio %5.2f\n", width, label,
                         o->second, r->second, o->second / r->second);
     }
+
+    // "<label> dialog … ms   raw … ms   ratio …" when both were measured.
+    void PrintDialogRatio(const char* label, const std::string& dialog,
+                          const std::string& raw) const
+    {
+        const auto d = times.find(dialog);
+        const auto r = times.find(raw);
+        if (d != times.end() && r != times.end())
+            std::printf("%-5s dialog %8.1f ms   raw %7.1f ms   ratio %5.2f\n", label, d->second,
+                        r->second, d->second / r->second);
+    }
 };
+
+// As the program runs: the time zone read once, not at every date.
+inline void readTimeZoneOnce()
+{
+    if (!qEnvironmentVariableIsSet("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+}
+
+// The benchmarks named on the command line, run with the ratio reporter while an application of
+// that kind stands.
+template <class Application> class ApplicationBenchmarkRun
+{
+public:
+    ApplicationBenchmarkRun(int& argc, char** argv) : m_app(argc, argv)
+    {
+        benchmark::Initialize(&argc, argv);
+    }
+
+    // Runs them; the ratios printed from the reporter follow a blank line.
+    RatioReporter& Run()
+    {
+        benchmark::RunSpecifiedBenchmarks(&m_reporter);
+        std::printf("\n");
+        return m_reporter;
+    }
+
+private:
+    Application m_app;
+    RatioReporter m_reporter;
+};
+
+// Set before the application reads it (a base class made first).
+struct TimeZoneReadOnce
+{
+    TimeZoneReadOnce() { readTimeZoneOnce(); }
+};
+
+// The same in an application without widgets, the time zone read once.
+class BenchmarkRun : private TimeZoneReadOnce, public ApplicationBenchmarkRun<QCoreApplication>
+{
+public:
+    using ApplicationBenchmarkRun::ApplicationBenchmarkRun;
+};
+
+// A list of a benchmark's texts as the program holds them.
+template <std::size_t N> QStringList textList(const char* const (&texts)[N])
+{
+    QStringList all;
+    for (const char* text : texts)
+        all.append(QString::fromUtf8(text));
+    return all;
+}
+
+// The code of line i of a document of `lines` lines: spread evenly over a catalogue of products
+// numbered from 1.
+inline int spreadCode(int i, int products, int lines)
+{
+    return 1 + i * (products / lines);
+}
 
 // The hand-written side stops at its first failure: a measurement of a failed statement says
 // nothing.
@@ -90,16 +168,23 @@ inline QTemporaryDir& runFolder()
 }
 
 // A new delivered database of that name in the run's folder (one left by an earlier
-// measurement is replaced), opened by hand; *path gets its path.
-inline sqlite3* newShopDatabase(const QString& name, QString* path)
+// measurement is replaced); its path.
+inline QString createShopDatabase(const QString& name)
 {
-    *path = runFolder().path() + u'/' + name;
-    QFile::remove(*path);
+    const QString path = runFolder().path() + u'/' + name;
+    QFile::remove(path);
     QString error;
-    if (!CProgramFolder::CreateDatabase(*path, &error)) {
+    if (!CProgramFolder::CreateDatabase(path, &error)) {
         std::fprintf(stderr, "database: %s\n", qPrintable(error));
         std::abort();
     }
+    return path;
+}
+
+// The same, opened by hand; *path gets its path.
+inline sqlite3* newShopDatabase(const QString& name, QString* path)
+{
+    *path = createShopDatabase(name);
     sqlite3* db = nullptr;
     check(sqlite3_open(path->toUtf8().constData(), &db), db);
     return db;
