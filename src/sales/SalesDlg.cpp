@@ -664,9 +664,7 @@ void CSalesDlg::OnCatalogueClick(int row)
 void CSalesDlg::AppendLine(const CSalesLine& line)
 {
     const int row = m_nLineRows;
-    m_gridLines.SetRowCount(row + 1);
-    m_gridLines.SetRowHeight(row, 18);
-    m_gridLines.SetItemText(row, 0, QString::number(row));
+    AddNumberedRow(m_gridLines, row);
     for (int k = 1; k <= m_nLineFields; ++k) {
         const QString cell = LineCell(line, k);
         if (!cell.isEmpty())
