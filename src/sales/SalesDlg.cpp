@@ -4,9 +4,7 @@
 #include "core/MervantaApp.h"
 #include "core/Rights.h"
 #include "inventory/StockQueryDlg.h"
-#include "masterdata/ProductDetailDlg.h"
 #include "masterdata/rules/CatalogRules.h"
-#include "masterdata/rules/CatalogSaver.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Recordset.h"
@@ -15,9 +13,9 @@
 #include "posting/DocumentRows.h"
 #include "posting/FieldText.h"
 #include "posting/ListColumns.h"
-#include "posting/TextRules.h"
 #include "production/ProductionLineDlg.h"
 #include "purchasing/LineItemDlg.h"
+#include "purchasing/NewProductEntry.h"
 #include "purchasing/rules/PurchaseLines.h"
 #include "sales/CustomerOrderPickDlg.h"
 #include "sales/DiscountCalcDlg.h"
@@ -99,14 +97,10 @@ const std::pair<int, int>* findField(const std::vector<std::pair<int, int>>& wid
 
 } // namespace
 
-CSalesDlg::CSalesDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new Ui::CSalesDlg)
+CSalesDlg::CSalesDlg(QWidget* parent) : CDocumentEntryDlg(parent), m_ui(new Ui::CSalesDlg)
 {
     m_ui->setupUi(this);
     m_templateSize = size();
-    for (int i = 0; i < 38; ++i) {
-        m_nCatalogueOrder[i] = m_nCatalogueColumn[i] = i;
-        m_nLineOrder[i] = m_nLineColumn[i] = i;
-    }
     DDX_Grid(this, 1027, m_gridCatalogue);
     DDX_Grid(this, 1028, m_gridLines);
     m_categories = new CCategoryTreePanel(m_ui->tree, this);
@@ -391,46 +385,10 @@ void CSalesDlg::ShowPicture(const QByteArray& bytes)
     m_ui->pictureFrame->setPixmap(QPixmap::fromImage(m_picture.Image()));
 }
 
-namespace {
-
-// Titles and widths of a table's fields by the list rule, by field number from 1; entry 0 is
-// the row-number column. Returns the number of fields shown (at most 37).
-int ReadColumns(const db::Recordset& rs, QString* titles, int* widths)
-{
-    QVector<db::FieldInfo> fields = FieldsOf(rs);
-    fields.resize(std::min(int(fields.size()), 37));
-    const QStringList names = FieldTitles(fields);
-    titles[0] = names[0];
-    widths[0] = 40;
-    for (int k = 1; k <= fields.size(); ++k) {
-        titles[k] = names[k];
-        widths[k] = DefaultListWidth(fields[k - 1]);
-    }
-    return int(fields.size());
-}
-
-// A grid of one title row and the row-number column, display column c showing field order[c].
-void SetUpGrid(CGridCtrl& grid, int fields, const QString* titles, const int* widths,
-               const int* order)
-{
-    grid.SetRowCount(1);
-    grid.SetColumnCount(fields + 1);
-    grid.SetFixedRowCount(1);
-    grid.SetFixedColumnCount(1);
-    for (int c = 0; c <= fields; ++c) {
-        grid.SetItemText(0, c, titles[order[c]]);
-        grid.SetItemFormat(0, c,
-                           CGridCtrl::DT_CENTER | CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX);
-        grid.SetColumnWidth(c, widths[order[c]]);
-    }
-}
-
-} // namespace
-
 void CSalesDlg::BuildCatalogueColumns()
 {
     db::Recordset rs(*theApp.m_pConnection, u"SELECT * FROM 产品 Where 1=0"_s);
-    m_nCatalogueFields = ReadColumns(rs, m_szCatalogueTitle, m_nCatalogueWidth);
+    m_nCatalogueFields = ReadColumns(rs, m_szCatalogueTitle, m_nCatalogueWidth, DefaultListWidth);
     for (const auto& [field, width] : SalesCatalogueWidths(theApp.m_bSimpleEdition)) {
         if (field <= m_nCatalogueFields)
             m_nCatalogueWidth[field] = width;
@@ -444,16 +402,13 @@ void CSalesDlg::BuildCatalogueColumns()
         m_nCatalogueColumn[m_nCatalogueOrder[k]] = k;
     m_catalogueMap =
         ColumnMapFrom(QVector<int>(m_nCatalogueOrder, m_nCatalogueOrder + m_nCatalogueFields + 1));
-    SetUpGrid(m_gridCatalogue, m_nCatalogueFields, m_szCatalogueTitle, m_nCatalogueWidth,
-              m_nCatalogueOrder);
-    m_gridCatalogue.m_bEditable = false;
-    m_gridCatalogue.m_crBack = QColor(255, 255, 224);
+    SetUpCatalogueGrid();
 }
 
 void CSalesDlg::BuildLineColumns()
 {
     db::Recordset rs(*theApp.m_pConnection, u"SELECT * FROM %1 WHERE 1=0"_s.arg(m_kind.lineTable));
-    m_nLineFields = ReadColumns(rs, m_szLineTitle, m_nLineWidth);
+    m_nLineFields = ReadColumns(rs, m_szLineTitle, m_nLineWidth, DefaultListWidth);
     const std::vector<std::pair<int, int>> fixed = m_kind.FixedLineWidths();
     for (int k = 1; k <= m_nLineFields; ++k) {
         if (const auto* entry = findField(fixed, k))
@@ -464,10 +419,7 @@ void CSalesDlg::BuildLineColumns()
         m_nLineOrder[c] = order[c - 1];
     for (int c = 0; c <= m_nLineFields; ++c)
         m_nLineColumn[m_nLineOrder[c]] = c;
-    SetUpGrid(m_gridLines, m_nLineFields, m_szLineTitle, m_nLineWidth, m_nLineOrder);
-    m_gridLines.m_bEditable = true;
-    m_gridLines.m_crBack = QColor(70, 160, 80);
-    m_nLineRows = 1;
+    SetUpLineGrid();
 }
 
 // The customer combo (sorted) and the drop-down lists of the line grid.
@@ -517,22 +469,6 @@ void CSalesDlg::FillLineChoices()
         if (!name.isEmpty())
             names[entry++] = name;
     }
-}
-
-QString CSalesDlg::LineText(int row, int field) const
-{
-    return field > 0 ? m_gridLines.GetItemText(row, m_nLineColumn[field]) : QString();
-}
-
-void CSalesDlg::SetLineText(int row, int field, const QString& text)
-{
-    if (field > 0)
-        m_gridLines.SetItemText(row, m_nLineColumn[field], text);
-}
-
-QString CSalesDlg::CatalogueText(int row, int field) const
-{
-    return m_gridCatalogue.GetItemText(row, m_nCatalogueColumn[field]);
 }
 
 // One statement, every field read once per row. The first fill after opening stops at 51
@@ -596,18 +532,9 @@ void CSalesDlg::OpenCatalogue(const QString& statement, bool search)
     ReportProgress(0);
 }
 
-void CSalesDlg::FillCatalogue()
-{
-    OpenCatalogue(m_strCatalogueFilter + u" Order by 序号"_s, false);
-}
-
 void CSalesDlg::OnTreeSelChanging(QTreeWidgetItem* item)
 {
-    m_strItemCategory = m_categories->GetCategoryPath(item);
-    QString statement = m_strCatalogueFilter;
-    if (!m_strItemCategory.isEmpty())
-        statement += u" AND ("_s + textrules::LikePrefix(u"产品类别"_s, m_strItemCategory) + u')';
-    RunGuarded(this, [&] { OpenCatalogue(statement + u" Order by 序号"_s, false); });
+    OpenCategory(m_categories->GetCategoryPath(item));
 }
 
 void CSalesDlg::OnFind()
@@ -615,9 +542,7 @@ void CSalesDlg::OnFind()
     UpdateData(true);
     if (m_strSearch.isEmpty())
         return;
-    m_strItemCategory.clear();
-    // Table order: the order of the key.
-    RunGuarded(this, [&] { OpenCatalogue(m_strCatalogueFilter + u" Order by 产品编码"_s, true); });
+    FindInCatalogue();
     m_ui->searchEdit->setFocus();
 }
 
@@ -798,14 +723,7 @@ void CSalesDlg::OnDeleteLine()
         MessageBox::info(this, u"请选择要删除的行！"_s);
         return;
     }
-    m_gridLines.DeleteRow(row);
-    if (row - 1 < m_pending.size())
-        m_pending.removeAt(row - 1);
-    --m_nLineRows;
-    m_gridLines.SetRowCount(m_nLineRows);
-    for (int r = row; r < m_nLineRows; ++r)
-        m_gridLines.SetItemText(r, 0, QString::number(r));
-    m_gridLines.update();
+    RemoveLine(row);
     m_ui->okButton->setEnabled(true);
     m_ui->deleteButton->setEnabled(false);
 }
@@ -844,29 +762,6 @@ void CSalesDlg::OnCash()
     SetPayment(!m_bCash);
 }
 
-QVector<CSalesLine> CSalesDlg::GridLines() const
-{
-    QVector<CSalesLine> lines;
-    for (int r = 1; r < m_nLineRows; ++r) {
-        CSalesLine line = EmptyPurchaseLine(m_nLineFields);
-        for (int k = 1; k <= m_nLineFields; ++k)
-            line[k] = LineText(r, k);
-        lines.append(line);
-    }
-    return lines;
-}
-
-void CSalesDlg::SetGridLines(const QVector<CSalesLine>& lines)
-{
-    for (int r = 1; r < m_nLineRows && r - 1 < lines.size(); ++r) {
-        for (int k = 1; k <= m_nLineFields; ++k) {
-            if (LineText(r, k) != LineCell(lines[r - 1], k))
-                SetLineText(r, k, LineCell(lines[r - 1], k));
-        }
-    }
-    m_gridLines.update();
-}
-
 // The total waits while the box it is keyed on holds an unfinished number; a bad number in
 // another box is reported and the total is computed from what the members held.
 void CSalesDlg::Recalc(QLineEdit* keyed)
@@ -893,17 +788,13 @@ void CSalesDlg::OnChangeOtherExpense()
 void CSalesDlg::OnChangeDate()
 {
     UpdateData(true);
-    for (int r = 1; r < m_nLineRows; ++r)
-        SetLineText(r, m_kind.dateField, m_strDate);
-    m_gridLines.update();
+    FillLineField(m_kind.dateField, m_strDate);
 }
 
 void CSalesDlg::OnChangeDeliveryDate()
 {
     UpdateData(true);
-    for (int r = 1; r < m_nLineRows; ++r)
-        SetLineText(r, m_kind.deliveryDateField, m_strDeliveryDate);
-    m_gridLines.update();
+    FillLineField(m_kind.deliveryDateField, m_strDeliveryDate);
 }
 
 void CSalesDlg::OnChangeDocNo()
@@ -918,9 +809,7 @@ void CSalesDlg::OnChangeDocNo()
     m_strDocNo = *docNo;
     if (m_kind.order)
         return;
-    for (int r = 1; r < m_nLineRows; ++r)
-        SetLineText(r, m_kind.serialField, m_strDocNo);
-    m_gridLines.update();
+    FillLineField(m_kind.serialField, m_strDocNo);
 }
 
 void CSalesDlg::OnDiscount()
@@ -1039,10 +928,7 @@ bool CSalesDlg::SaveDocument()
 {
     UpdateData(true);
     CSalesDocument doc = GatherDocument();
-    const CSalesSaveResult result =
-        CSalesSaver(PostingContextFromApp()).Save(doc, [this](const QString& question) {
-            return MessageBox::question(this, question, MessageBox::Icon::Information) == ui::IDYES;
-        });
+    const CSalesSaveResult result = CSalesSaver(PostingContextFromApp()).Save(doc, QuestionBox());
     // What the save brought to the lines and header (cells it cut, the remark it stored).
     SetGridLines(doc.lines);
     m_strDocNo = doc.docNo;
@@ -1078,12 +964,9 @@ void CSalesDlg::OnContinue()
         m_strDocKey = QString::number(
             CSalesSaver(PostingContextFromApp()).Reserve(m_strDocType, m_strWarehouseCode));
     });
-    m_nLineRows = 1;
-    m_gridLines.SetRowCount(1);
-    m_pending.clear();
+    ClearLines();
     m_strOrderLink.clear();
     m_orderMarks.clear();
-    m_gridLines.update();
     m_dTotal = 0;
     m_strDocNo = NextDocumentNumber(theApp.m_strAppFolder, m_kind.numberKind);
     bool read = false;
@@ -1098,60 +981,27 @@ void CSalesDlg::OnContinue()
 void CSalesDlg::OnOK()
 {
     UpdateData(true);
-    if (m_strItemCategory.isEmpty()) {
-        MessageBox::info(this, u"请选择一个类别!"_s);
+    CNewProductEntry entry(this, *theApp.m_pConnection, m_strItemCategory);
+    if (!entry.RunForm())
         return;
-    }
-    db::Connection& connection = *theApp.m_pConnection;
-    std::unique_ptr<CCatalogSaver> saver;
-    if (!RunGuarded(this, [&] { saver = std::make_unique<CCatalogSaver>(connection); }))
-        return;
-    CProductDetailDlg form(this);
-    form.m_columns = saver->Columns();
-    form.PresetNewProduct(m_strItemCategory);
-    form.m_strCostPrice = u"1"_s;
-    if (form.DoModal() != ui::IDOK)
-        return;
-    CProductFields fields = form.Fields();
-    // The product goes into the dialog's category, whatever the form shows.
-    fields.category = m_strItemCategory;
+    const CProductFields& fields = entry.Fields();
 
     // A product of the same name and model among those this dialog may list is not added again.
-    QString notice;
-    if (!RunGuarded(this, [&] {
-            db::Recordset rs(connection,
-                             m_strCatalogueFilter + u" AND 产品名称="_s + db::quote(fields.name));
-            for (; !rs.isEOF() && notice.isEmpty(); rs.moveNext()) {
-                const QString model = TrimTrailingBlanks(fieldtext::FieldText(rs, u"规格型号"_s));
-                if (TrimTrailingBlanks(fieldtext::FieldText(rs, u"产品名称"_s)) != fields.name ||
-                    model != fields.model)
-                    continue;
-                notice = u"“"_s + fieldtext::FieldText(rs, u"产品类别"_s) + u"”中已有“"_s +
-                         fields.name + (model.isEmpty() ? QString() : u'(' + model + u')') + u"”"_s;
-            }
-        }))
+    std::optional<QString> listedIn;
+    if (!entry.FindListed(m_strCatalogueFilter, listedIn))
         return;
-    if (!notice.isEmpty()) {
+    if (listedIn) {
+        const QString notice = u"“"_s + *listedIn + u"”中已有“"_s + fields.name +
+                               (fields.model.isEmpty() ? QString() : u'(' + fields.model + u')') +
+                               u"”"_s;
         MessageBox::show(this, notice, u"提示"_s, MessageBox::Buttons::Ok, MessageBox::Icon::None);
         return;
     }
 
-    const int from = m_nCatalogueRow > 0 ? m_nCatalogueRow : 1;
-    const QString serial =
-        QString::number(int(std::trunc(numberText(CatalogueText(from, 28)))) + 1);
     QStringList stored;
-    if (!RunGuarded(this,
-                    [&] { stored = saver->AddProduct(fields, serial, form.m_strPicturePath); }))
+    if (!entry.Store(NextCatalogueSerial(), stored))
         return;
-
-    const int crow = m_nCatalogueRows;
-    m_gridCatalogue.SetRowCount(crow + 1);
-    m_gridCatalogue.SetRowHeight(crow, 18);
-    m_gridCatalogue.SetItemText(crow, 0, QString::number(crow));
-    for (int c = 1; c <= m_nCatalogueFields; ++c)
-        m_gridCatalogue.SetItemText(crow, c, stored.value(m_nCatalogueOrder[c]));
-    m_nCatalogueRows = crow + 1;
-    m_gridCatalogue.update();
+    AppendCatalogueRow(stored);
 
     CSalesLine line = EmptyPurchaseLine(m_nLineFields);
     SetLineCell(line, m_kind.keyField, m_strDocKey);
