@@ -80,7 +80,7 @@ CPurchaseDlg::CPurchaseDlg(QWidget* parent) : CDocumentEntryDlg(parent), m_ui(ne
     m_templateSize = size();
     DDX_Grid(this, 1001, m_gridCatalogue);
     DDX_Grid(this, 1002, m_gridLines);
-    m_categories = new CCategoryTreePanel(m_ui->tree, this);
+    AttachCategoryTree(m_ui->tree);
     m_ui->pictureFrame->installEventFilter(this);
     connect(&m_wndVSplitter, &CSplitterBar::moved, this, &CPurchaseDlg::OnVSplitterMoved);
     connect(&m_wndHSplitter, &CSplitterBar::moved, this, &CPurchaseDlg::OnHSplitterMoved);
@@ -96,22 +96,12 @@ CPurchaseDlg::CPurchaseDlg(QWidget* parent) : CDocumentEntryDlg(parent), m_ui(ne
     connect(m_ui->readSupplierButton, &QPushButton::clicked, this, &CPurchaseDlg::OnReadSupplier);
     connect(m_ui->historyButton, &QPushButton::clicked, this, &CPurchaseDlg::OnTradeHistory);
     connect(m_ui->editCategoriesButton, &QPushButton::clicked, this,
-            &CPurchaseDlg::OnEditCategories);
+            &CDocumentEntryDlg::OnEditCategories);
     connect(m_ui->roundCheck, &QCheckBox::clicked, this, &CPurchaseDlg::OnRound);
     connect(m_ui->creditCheck, &QCheckBox::clicked, this, &CPurchaseDlg::OnCreditClicked);
     connect(m_ui->cashCheck, &QCheckBox::clicked, this, &CPurchaseDlg::OnCashClicked);
     connect(m_ui->docNoEdit, &QLineEdit::textEdited, this, &CPurchaseDlg::OnChangeDocNo);
     connect(m_ui->otherEdit, &QLineEdit::textEdited, this, &CPurchaseDlg::OnChangeOtherExpense);
-    connect(m_categories, &CCategoryTreePanel::categoryChosen, this,
-            &CPurchaseDlg::OnTreeSelChanging);
-    connect(&m_gridCatalogue, &CGridCtrl::notify, this, [this](const GRIDNOTIFY& n) {
-        if (n.code == GRIDN_FOCUSCHANGED)
-            OnCatalogueClick(n.row);
-    });
-    connect(&m_gridLines, &CGridCtrl::notify, this, [this](const GRIDNOTIFY& n) {
-        if (n.code == GRIDN_FOCUSCHANGED)
-            OnLineClick(n.row);
-    });
 }
 
 CPurchaseDlg::~CPurchaseDlg() = default;
@@ -179,9 +169,7 @@ void CPurchaseDlg::OnInitDialog()
     }
 
     CPostingContext context = PostingContextFromApp();
-    m_categories->SetStoresChanges(false);
-    m_categories->SetCategoryFile(theApp.m_strDataFolder + u"产品类别.txt"_s, {});
-    m_categories->Load(BuildOperatorCategoryFile(context, m_nWarehouseRight));
+    LoadOperatorCategories(BuildOperatorCategoryFile(context, m_nWarehouseRight));
     SetControlLayout(kLayout, int(std::size(kLayout)));
 
     QStringList codes;
@@ -382,11 +370,6 @@ void CPurchaseDlg::OpenCatalogue(const QString& statement, bool search)
     m_nCatalogueRow = row > 1 ? 1 : 0;
     m_bCatalogueReady = true;
     m_gridCatalogue.update();
-}
-
-void CPurchaseDlg::OnTreeSelChanging(QTreeWidgetItem* item)
-{
-    OpenCategory(m_categories->GetCategoryPath(item));
 }
 
 void CPurchaseDlg::OnFind()
@@ -789,11 +772,6 @@ void CPurchaseDlg::OnOK()
     m_gridLines.update();
     m_ui->okButton->setEnabled(true);
     m_ui->printButton->setEnabled(true);
-}
-
-void CPurchaseDlg::OnEditCategories()
-{
-    m_categories->OnEditCategories();
 }
 
 void CPurchaseDlg::OnPrint()

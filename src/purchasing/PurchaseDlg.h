@@ -12,11 +12,9 @@
 namespace Ui {
 class CPurchaseDlg;
 }
-class CCategoryTreePanel;
 namespace db {
 class Recordset;
 }
-class QTreeWidgetItem;
 
 // The purchase-side document dialog: goods receipts (进货单), outsourced purchases (外购单),
 // purchase orders (采购单) and the parts list of a composite product (拆分). Products picked from
@@ -33,10 +31,10 @@ public:
     void OnOK() override;     // 增加新名称
     void OnCancel() override; // 返回 (and the close box): saves first
     void OnFind();
-    void OnCatalogueClick(int row);
+    void OnCatalogueClick(int row) override;
     void OnEditLineItem();
     void OnAddLine();
-    void OnLineClick(int row);
+    void OnLineClick(int row) override;
     void RecalcTotal();
     void OnRound();
     void OnDeleteLine();
@@ -49,8 +47,6 @@ public:
     void OnReadOrder();
     void OnReadSupplier();
     void OnTradeHistory();
-    void OnEditCategories();
-    void OnTreeSelChanging(QTreeWidgetItem* item);
     bool SaveDocument();
     void FillLines();
     void OnVSplitterMoved(int distance);
@@ -104,7 +100,6 @@ private:
     QVector<qint64> OrderLineKeys() const;
 
     std::unique_ptr<Ui::CPurchaseDlg> m_ui;
-    CCategoryTreePanel* m_categories = nullptr;
     CPurchaseKind m_kind;
     QSize m_templateSize;
     bool m_bLogoTried = false; // a missing logo is reported once

@@ -103,7 +103,7 @@ CSalesDlg::CSalesDlg(QWidget* parent) : CDocumentEntryDlg(parent), m_ui(new Ui::
     m_templateSize = size();
     DDX_Grid(this, 1027, m_gridCatalogue);
     DDX_Grid(this, 1028, m_gridLines);
-    m_categories = new CCategoryTreePanel(m_ui->tree, this);
+    AttachCategoryTree(m_ui->tree);
     m_ui->pictureFrame->setScaledContents(true);
 
     connect(m_ui->okButton, &QPushButton::clicked, this, &CSalesDlg::OnOK);
@@ -116,7 +116,8 @@ CSalesDlg::CSalesDlg(QWidget* parent) : CDocumentEntryDlg(parent), m_ui(new Ui::
     connect(m_ui->pickOrderButton, &QPushButton::clicked, this, &CSalesDlg::OnPickOrder);
     connect(m_ui->customerCombo, &QComboBox::activated, this, &CSalesDlg::OnSelchangeCustomer);
     connect(m_ui->findButton, &QPushButton::clicked, this, &CSalesDlg::OnFind);
-    connect(m_ui->editCategoriesButton, &QPushButton::clicked, this, &CSalesDlg::OnEditCategories);
+    connect(m_ui->editCategoriesButton, &QPushButton::clicked, this,
+            &CDocumentEntryDlg::OnEditCategories);
     connect(m_ui->historyButton, &QPushButton::clicked, this, &CSalesDlg::OnTradeHistory);
     connect(m_ui->detailButton, &QPushButton::clicked, this, &CSalesDlg::OnDetail);
     connect(m_ui->discountButton, &QPushButton::clicked, this, &CSalesDlg::OnDiscount);
@@ -127,17 +128,8 @@ CSalesDlg::CSalesDlg(QWidget* parent) : CDocumentEntryDlg(parent), m_ui(new Ui::
     connect(m_ui->dateEdit, &QLineEdit::textEdited, this, &CSalesDlg::OnChangeDate);
     connect(m_ui->deliveryDateEdit, &QLineEdit::textEdited, this, &CSalesDlg::OnChangeDeliveryDate);
     connect(m_ui->docNoEdit, &QLineEdit::textEdited, this, &CSalesDlg::OnChangeDocNo);
-    connect(m_categories, &CCategoryTreePanel::categoryChosen, this, &CSalesDlg::OnTreeSelChanging);
     connect(&m_wndVSplitter, &CSplitterBar::moved, this, &CSalesDlg::OnVSplitterMoved);
     connect(&m_wndHSplitter, &CSplitterBar::moved, this, &CSalesDlg::OnHSplitterMoved);
-    connect(&m_gridCatalogue, &CGridCtrl::notify, this, [this](const GRIDNOTIFY& n) {
-        if (n.code == GRIDN_FOCUSCHANGED)
-            OnCatalogueClick(n.row);
-    });
-    connect(&m_gridLines, &CGridCtrl::notify, this, [this](const GRIDNOTIFY& n) {
-        if (n.code == GRIDN_FOCUSCHANGED)
-            OnLineClick(n.row);
-    });
 }
 
 CSalesDlg::~CSalesDlg() = default;
@@ -235,9 +227,7 @@ void CSalesDlg::OnInitDialog()
 
     CPostingContext context = PostingContextFromApp();
     ShowLogo();
-    m_categories->SetStoresChanges(false);
-    m_categories->SetCategoryFile(theApp.m_strDataFolder + u"产品类别.txt"_s, {});
-    m_categories->Load(BuildOperatorCategoryFile(context, m_nWarehouseRight));
+    LoadOperatorCategories(BuildOperatorCategoryFile(context, m_nWarehouseRight));
     SetControlLayout(kLayout, int(std::size(kLayout)));
 
     m_strCatalogueFilter = CatalogBaseQuery(g_nUserRights, simple, codes, m_nWarehouseRight);
@@ -532,11 +522,6 @@ void CSalesDlg::OpenCatalogue(const QString& statement, bool search)
     ReportProgress(0);
 }
 
-void CSalesDlg::OnTreeSelChanging(QTreeWidgetItem* item)
-{
-    OpenCategory(m_categories->GetCategoryPath(item));
-}
-
 void CSalesDlg::OnFind()
 {
     UpdateData(true);
@@ -544,11 +529,6 @@ void CSalesDlg::OnFind()
         return;
     FindInCatalogue();
     m_ui->searchEdit->setFocus();
-}
-
-void CSalesDlg::OnEditCategories()
-{
-    m_categories->OnEditCategories();
 }
 
 void CSalesDlg::OnCatalogueClick(int row)

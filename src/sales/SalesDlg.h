@@ -13,9 +13,7 @@
 namespace Ui {
 class CSalesDlg;
 }
-class CCategoryTreePanel;
 class QLineEdit;
-class QTreeWidgetItem;
 
 // The sales document dialog: a sale (销售单) or a customer/production order (生产单). Products
 // picked from the catalogue become lines, at once or through the line-item editor; 返回 and 继续
@@ -32,13 +30,11 @@ public:
     void OnOK() override;     // 增加新名称
     void OnCancel() override; // 返回 (also Esc and the close box): saves first
     void OnFind();
-    void OnEditCategories();
-    void OnTreeSelChanging(QTreeWidgetItem* item);
-    void OnCatalogueClick(int row);
+    void OnCatalogueClick(int row) override;
     void OnEditLineItem();
     void AddLineFromCatalogue();
     void OnDeleteLine();
-    void OnLineClick(int row);
+    void OnLineClick(int row) override;
     void OnCredit();
     void OnCash();
     void RecalcTotal();
@@ -134,7 +130,6 @@ private:
     CSalesOptions Options() const;
 
     std::unique_ptr<Ui::CSalesDlg> m_ui;
-    CCategoryTreePanel* m_categories = nullptr;
     CSalesKind m_kind;
     CPicture m_picture;
     CSplitterBar m_wndVSplitter;

@@ -1,11 +1,15 @@
 #include "ui/DocumentEntryDlg.h"
 
+#include "core/MervantaApp.h"
 #include "platform/db/Recordset.h"
 #include "platform/text/GbkText.h"
 #include "platform/ui/MessageBox.h"
 #include "posting/FieldText.h"
 #include "posting/TextRules.h"
+#include "ui/CategoryTreePanel.h"
+
 #include "ui/ShowReport.h"
+#include <QTreeWidgetItem>
 
 #include <cmath>
 
@@ -36,6 +40,38 @@ CDocumentEntryDlg::CDocumentEntryDlg(QWidget* parent) : CLayoutDialog(parent)
         m_nCatalogueOrder[i] = m_nCatalogueColumn[i] = i;
         m_nLineOrder[i] = m_nLineColumn[i] = i;
     }
+    connect(&m_gridCatalogue, &CGridCtrl::notify, this, [this](const GRIDNOTIFY& n) {
+        if (n.code == GRIDN_FOCUSCHANGED)
+            OnCatalogueClick(n.row);
+    });
+    connect(&m_gridLines, &CGridCtrl::notify, this, [this](const GRIDNOTIFY& n) {
+        if (n.code == GRIDN_FOCUSCHANGED)
+            OnLineClick(n.row);
+    });
+}
+
+void CDocumentEntryDlg::AttachCategoryTree(CDragTreeCtrl* tree)
+{
+    m_categories = new CCategoryTreePanel(tree, this);
+    connect(m_categories, &CCategoryTreePanel::categoryChosen, this,
+            &CDocumentEntryDlg::OnTreeSelChanging);
+}
+
+void CDocumentEntryDlg::LoadOperatorCategories(const QString& treeFile)
+{
+    m_categories->SetStoresChanges(false);
+    m_categories->SetCategoryFile(theApp.m_strDataFolder + u"产品类别.txt"_s, {});
+    m_categories->Load(treeFile);
+}
+
+void CDocumentEntryDlg::OnTreeSelChanging(QTreeWidgetItem* item)
+{
+    OpenCategory(m_categories->GetCategoryPath(item));
+}
+
+void CDocumentEntryDlg::OnEditCategories()
+{
+    m_categories->OnEditCategories();
 }
 
 CDocumentEntryDlg::~CDocumentEntryDlg() = default;

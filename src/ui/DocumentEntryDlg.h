@@ -8,6 +8,9 @@
 #include <QStringList>
 #include <QVector>
 
+class CCategoryTreePanel;
+class CDragTreeCtrl;
+class QTreeWidgetItem;
 namespace db {
 class Recordset;
 struct FieldInfo;
@@ -31,6 +34,12 @@ public:
 
     // Lists the products the dialog may show, in 序号 order.
     void FillCatalogue();
+    // A category chosen in the tree: its products are listed.
+    void OnTreeSelChanging(QTreeWidgetItem* item);
+    void OnEditCategories();
+    // A row of the catalogue or of the lines gets the focus.
+    virtual void OnCatalogueClick(int row) = 0;
+    virtual void OnLineClick(int row) = 0;
 
     QString m_strCatalogueFilter; // the statement of every product the operator may list
     QString m_strItemCategory;    // the category chosen in the tree or the catalogue
@@ -56,6 +65,12 @@ public:
 
 protected:
     explicit CDocumentEntryDlg(QWidget* parent);
+
+    // The category tree over the template's tree control.
+    void AttachCategoryTree(CDragTreeCtrl* tree);
+    // The tree of the categories the operator may see (the tree file), whose changes never go
+    // into the shop's category file.
+    void LoadOperatorCategories(const QString& treeFile);
 
     // Fills the catalogue from the statement; a search keeps the rows holding m_strSearch.
     virtual void OpenCatalogue(const QString& statement, bool search) = 0;
@@ -96,4 +111,6 @@ protected:
 
     // A save's questions asked in a message box (yes or no).
     AskFn QuestionBox();
+
+    CCategoryTreePanel* m_categories = nullptr;
 };
