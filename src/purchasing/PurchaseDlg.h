@@ -56,21 +56,9 @@ public:
     QString m_strProductCode; // 拆分: the composite product
     QString m_strProductName;
 
-    QString m_strDocKey;
-    QString m_strDocNo;
-    QString m_strDate;
-    QString m_strRemark;
-    QString m_strHandler;
-    QString m_strSearch;
-    double m_dTotal = 0;
-    double m_dOtherExpense = 0;
-    double m_dAdvance = 0;
-    int m_bCredit = 1;
-    int m_bCash = 0;
     int m_bAddStock = 1;
     int m_bAutoStockIn = 1;
     int m_bRound = 1;
-    QString m_strWarehouseCode;
     WarehouseRights m_nWarehouseRight{};
 
     CPicture m_picture; // the first listed product's picture

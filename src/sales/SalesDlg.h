@@ -59,24 +59,12 @@ public:
 
     QString m_strDocType = QStringLiteral("销售单");
 
-    QString m_strDocKey;
-    QString m_strDocNo;
-    QString m_strDate;
     QString m_strDeliveryDate;
     QString m_strOrderName;
     QString m_strCustomer;
-    QString m_strRemark;
-    QString m_strHandler;
-    QString m_strSearch;
-    double m_dTotal = 0;
     double m_dOtherIncome = 0;
-    double m_dOtherExpense = 0;
-    double m_dAdvance = 0;
-    int m_bCredit = 1;
-    int m_bCash = 0;
     int m_bReduceStock = 0;
     int m_bAutoStockOut = 0;
-    QString m_strWarehouseCode;
     WarehouseRights m_nWarehouseRight{};
 
     // The product last clicked, as the line editor and the new line take it (its category is

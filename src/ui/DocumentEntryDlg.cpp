@@ -7,8 +7,8 @@
 #include "posting/FieldText.h"
 #include "posting/TextRules.h"
 #include "ui/CategoryTreePanel.h"
-
 #include "ui/ShowReport.h"
+
 #include <QTreeWidgetItem>
 
 #include <cmath>

@@ -41,6 +41,20 @@ public:
     virtual void OnCatalogueClick(int row) = 0;
     virtual void OnLineClick(int row) = 0;
 
+    // The document's header as both kinds of dialog hold it.
+    QString m_strDocKey;
+    QString m_strDocNo;
+    QString m_strDate;
+    QString m_strRemark;
+    QString m_strHandler;
+    QString m_strSearch;
+    double m_dTotal = 0;
+    double m_dOtherExpense = 0;
+    double m_dAdvance = 0;
+    int m_bCredit = 1;
+    int m_bCash = 0;
+    QString m_strWarehouseCode;
+
     QString m_strCatalogueFilter; // the statement of every product the operator may list
     QString m_strItemCategory;    // the category chosen in the tree or the catalogue
 
