@@ -11,8 +11,9 @@
 using namespace Qt::StringLiterals;
 
 CNewProductEntry::CNewProductEntry(QWidget* parent, db::Connection& connection,
-                                   const QString& category)
-    : m_parent(parent), m_connection(connection), m_category(category)
+                                   const QString& category, const QString& catalogueFilter)
+    : m_parent(parent), m_connection(connection), m_category(category),
+      m_catalogueFilter(catalogueFilter)
 {
 }
 
@@ -35,19 +36,14 @@ bool CNewProductEntry::RunForm()
     m_fields = form.Fields();
     m_fields.category = m_category;
     m_picturePath = form.m_strPicturePath;
-    return true;
-}
-
-bool CNewProductEntry::FindListed(const QString& catalogueFilter, std::optional<QString>& category)
-{
-    category.reset();
+    m_listedIn.reset();
     return RunGuarded(m_parent, [&] {
         db::Recordset rs(m_connection,
-                         catalogueFilter + u" AND 产品名称="_s + db::quote(m_fields.name));
-        for (; !rs.isEOF() && !category; rs.moveNext()) {
+                         m_catalogueFilter + u" AND 产品名称="_s + db::quote(m_fields.name));
+        for (; !rs.isEOF() && !m_listedIn; rs.moveNext()) {
             if (TrimTrailingBlanks(fieldtext::FieldText(rs, u"产品名称"_s)) == m_fields.name &&
                 TrimTrailingBlanks(fieldtext::FieldText(rs, u"规格型号"_s)) == m_fields.model)
-                category = fieldtext::FieldText(rs, u"产品类别"_s);
+                m_listedIn = fieldtext::FieldText(rs, u"产品类别"_s);
         }
     });
 }

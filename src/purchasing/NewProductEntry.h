@@ -19,17 +19,18 @@ class Connection;
 class CNewProductEntry
 {
 public:
-    CNewProductEntry(QWidget* parent, db::Connection& connection, const QString& category);
+    // catalogueFilter: the statement of the products the dialog may list.
+    CNewProductEntry(QWidget* parent, db::Connection& connection, const QString& category,
+                     const QString& catalogueFilter);
     ~CNewProductEntry();
 
-    // False when no category is chosen, the data layer failed or the form was cancelled. The
-    // product goes into the chosen category, whatever the form shows.
+    // The form, then the same name and model looked up among the listed products. False when
+    // no category is chosen, the data layer failed or the form was cancelled. The product goes
+    // into the chosen category, whatever the form shows.
     bool RunForm();
     const CProductFields& Fields() const { return m_fields; }
-
-    // The category of the first product of the same name and model that the statement lists
-    // (nullopt: none); false when the data layer failed.
-    bool FindListed(const QString& catalogueFilter, std::optional<QString>& category);
+    // The category of the first listed product of the same name and model (nullopt: none).
+    const std::optional<QString>& ListedIn() const { return m_listedIn; }
 
     // The new product's stored fields by position; false when the data layer failed.
     bool Store(const QString& serial, QStringList& stored);
@@ -38,7 +39,9 @@ private:
     QWidget* m_parent;
     db::Connection& m_connection;
     QString m_category;
+    QString m_catalogueFilter;
     std::unique_ptr<CCatalogSaver> m_saver;
     CProductFields m_fields;
     QString m_picturePath;
+    std::optional<QString> m_listedIn;
 };

@@ -156,15 +156,13 @@ void CPurchaseDlg::OnInitDialog()
     const bool admin = g_nUserRights == RIGHTS_ADMIN;
     if (!admin && m_kind.kind != CPurchaseKind::Split &&
         (g_nUserRights & (RIGHT_PURCHASE | RIGHT_PROCUREMENT)) == 0) {
-        MessageBox::info(this, u"无此操作权限!"_s);
-        EndDialog(ui::IDCANCEL);
+        RefuseOpening(u"无此操作权限!"_s);
         return;
     }
     m_nWarehouseRight = WarehouseRightsOf(g_nUserRights);
     if (!admin && std::none_of(m_nWarehouseRight.begin(), m_nWarehouseRight.end(),
                                [](bool b) { return b; })) {
-        MessageBox::info(this, u"无此操作权限!"_s);
-        EndDialog(ui::IDCANCEL);
+        RefuseOpening(u"无此操作权限!"_s);
         return;
     }
 
@@ -205,8 +203,7 @@ void CPurchaseDlg::OnInitDialog()
         if (m_kind.kind == CPurchaseKind::Split)
             FillLines();
     } catch (const db::DbError& e) {
-        MessageBox::info(this, e.description());
-        EndDialog(ui::IDCANCEL);
+        RefuseOpening(e.description());
         return;
     }
     PlaceOverMainView(this);
@@ -675,15 +672,8 @@ void CPurchaseDlg::OnCancel()
 
 void CPurchaseDlg::OnContinue()
 {
-    if (m_nLineRows == 1)
+    if (!SaveForNext(m_ui->continueButton))
         return;
-    m_ui->continueButton->setEnabled(false);
-    if (!SaveDocument()) {
-        m_ui->continueButton->setEnabled(true);
-        return;
-    }
-    m_strHandler = theApp.m_strOperator;
-    m_strWarehouseCode = theApp.m_strWarehouseCode;
     RunGuarded(this, [&] {
         m_strDocKey = QString::number(
             CPurchaseSaver(PostingContextFromApp()).Reserve(m_strDocType, m_strWarehouseCode));
@@ -715,15 +705,12 @@ void CPurchaseDlg::FillLines()
 void CPurchaseDlg::OnOK()
 {
     UpdateData(true);
-    CNewProductEntry entry(this, *theApp.m_pConnection, m_strItemCategory);
+    CNewProductEntry entry(this, *theApp.m_pConnection, m_strItemCategory, m_strCatalogueFilter);
     if (!entry.RunForm())
         return;
     const CProductFields& fields = entry.Fields();
-
-    // The same name and model among the products this dialog may list.
-    std::optional<QString> listedIn;
-    if (!entry.FindListed(m_strCatalogueFilter, listedIn))
-        return;
+    // The same name and model among the products this dialog may list: the operator decides.
+    const std::optional<QString>& listedIn = entry.ListedIn();
     if (listedIn && MessageBox::show(this,
                                      u"“"_s + *listedIn + u"”中已有“"_s + fields.name +
                                          fields.model + u"”,还要增加吗?"_s,

@@ -47,7 +47,7 @@ public:
     void OnReadOrder();
     void OnReadSupplier();
     void OnTradeHistory();
-    bool SaveDocument();
+    bool SaveDocument() override;
     void FillLines();
     void OnVSplitterMoved(int distance);
     void OnHSplitterMoved(int distance);

@@ -198,15 +198,13 @@ void CSalesDlg::OnInitDialog()
     const bool admin = g_nUserRights == RIGHTS_ADMIN;
     const bool simple = theApp.m_bSimpleEdition;
     if (!admin && (g_nUserRights & m_kind.right) == 0) {
-        MessageBox::info(this, u"无此操作权限!"_s);
-        EndDialog(ui::IDCANCEL);
+        RefuseOpening(u"无此操作权限!"_s);
         return;
     }
     m_nWarehouseRight = WarehouseRightsOf(g_nUserRights);
     if (!admin && std::none_of(m_nWarehouseRight.begin(), m_nWarehouseRight.end(),
                                [](bool b) { return b; })) {
-        MessageBox::info(this, u"无此操作权限!"_s);
-        EndDialog(ui::IDCANCEL);
+        RefuseOpening(u"无此操作权限!"_s);
         return;
     }
     QStringList codes;
@@ -220,8 +218,7 @@ void CSalesDlg::OnInitDialog()
     if (!admin && !simple && !codes.isEmpty() &&
         std::none_of(m_nWarehouseRight.begin(), m_nWarehouseRight.begin() + codes.size(),
                      [](bool b) { return b; })) {
-        MessageBox::info(this, u"无此操作权限!"_s);
-        EndDialog(ui::IDCANCEL);
+        RefuseOpening(u"无此操作权限!"_s);
         return;
     }
 
@@ -243,8 +240,7 @@ void CSalesDlg::OnInitDialog()
         BuildLineColumns();
         FillLineChoices();
     } catch (const db::DbError& e) {
-        MessageBox::info(this, e.description());
-        EndDialog(ui::IDCANCEL);
+        RefuseOpening(e.description());
         return;
     }
     PlaceOverMainView(this);
@@ -930,16 +926,9 @@ void CSalesDlg::OnCancel()
 
 void CSalesDlg::OnContinue()
 {
-    if (m_nLineRows == 1)
+    if (!SaveForNext(m_ui->continueButton))
         return;
-    m_ui->continueButton->setEnabled(false);
-    if (!SaveDocument()) {
-        m_ui->continueButton->setEnabled(true);
-        return;
-    }
-    m_strHandler = theApp.m_strOperator;
     m_dOtherIncome = 0;
-    m_strWarehouseCode = theApp.m_strWarehouseCode;
     RunGuarded(this, [&] {
         m_strDocKey = QString::number(
             CSalesSaver(PostingContextFromApp()).Reserve(m_strDocType, m_strWarehouseCode));
@@ -961,16 +950,12 @@ void CSalesDlg::OnContinue()
 void CSalesDlg::OnOK()
 {
     UpdateData(true);
-    CNewProductEntry entry(this, *theApp.m_pConnection, m_strItemCategory);
+    CNewProductEntry entry(this, *theApp.m_pConnection, m_strItemCategory, m_strCatalogueFilter);
     if (!entry.RunForm())
         return;
     const CProductFields& fields = entry.Fields();
-
     // A product of the same name and model among those this dialog may list is not added again.
-    std::optional<QString> listedIn;
-    if (!entry.FindListed(m_strCatalogueFilter, listedIn))
-        return;
-    if (listedIn) {
+    if (const std::optional<QString>& listedIn = entry.ListedIn()) {
         const QString notice = u"“"_s + *listedIn + u"”中已有“"_s + fields.name +
                                (fields.model.isEmpty() ? QString() : u'(' + fields.model + u')') +
                                u"”"_s;

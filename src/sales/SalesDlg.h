@@ -46,7 +46,7 @@ public:
     void OnTradeHistory();
     void OnDetail();
     void OnContinue();
-    bool SaveDocument();
+    bool SaveDocument() override;
     void OnVSplitterMoved(int distance);
     void OnHSplitterMoved(int distance);
     void OnReadOrder();

@@ -50,6 +50,26 @@ CDocumentEntryDlg::CDocumentEntryDlg(QWidget* parent) : CLayoutDialog(parent)
     });
 }
 
+void CDocumentEntryDlg::RefuseOpening(const QString& text)
+{
+    ui::MessageBox::info(this, text);
+    EndDialog(ui::IDCANCEL);
+}
+
+bool CDocumentEntryDlg::SaveForNext(QWidget* continueButton)
+{
+    if (m_nLineRows == 1)
+        return false;
+    continueButton->setEnabled(false);
+    if (!SaveDocument()) {
+        continueButton->setEnabled(true);
+        return false;
+    }
+    m_strHandler = theApp.m_strOperator;
+    m_strWarehouseCode = theApp.m_strWarehouseCode;
+    return true;
+}
+
 void CDocumentEntryDlg::AttachCategoryTree(CDragTreeCtrl* tree)
 {
     m_categories = new CCategoryTreePanel(tree, this);

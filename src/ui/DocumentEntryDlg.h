@@ -37,6 +37,9 @@ public:
     // A category chosen in the tree: its products are listed.
     void OnTreeSelChanging(QTreeWidgetItem* item);
     void OnEditCategories();
+    // Saves the document as it stands; false when it was not saved (the operator was told).
+    virtual bool SaveDocument() = 0;
+
     // A row of the catalogue or of the lines gets the focus.
     virtual void OnCatalogueClick(int row) = 0;
     virtual void OnLineClick(int row) = 0;
@@ -79,6 +82,14 @@ public:
 
 protected:
     explicit CDocumentEntryDlg(QWidget* parent);
+
+    // The dialog closes at opening with the text said.
+    void RefuseOpening(const QString& text);
+
+    // 继续, first half: the document saved (the button stays off meanwhile), then the next one
+    // taken by the operator in the current warehouse. False when there was no line or the save
+    // did not complete.
+    bool SaveForNext(QWidget* continueButton);
 
     // The category tree over the template's tree control.
     void AttachCategoryTree(CDragTreeCtrl* tree);
