@@ -511,9 +511,7 @@ void CPurchaseDlg::AppendDirectLine()
                 SetLineText(row, m_kind.supplierField, LineText(row - 1, m_kind.supplierField));
         }
     }
-    m_nLineRows = row + 1;
-    m_pending.append(CPendingLineWrites());
-    m_gridLines.update();
+    LineAdded(row);
     m_ui->okButton->setEnabled(true);
     m_ui->printButton->setEnabled(true);
     RecalcTotal();
@@ -572,11 +570,9 @@ void CPurchaseDlg::OnLineClick(int row)
 
 void CPurchaseDlg::OnDeleteLine()
 {
-    const int row = m_gridLines.GetFocusCell().row;
-    if (row <= 0 || row >= m_nLineRows) {
-        MessageBox::info(this, u"请选择要删除的行！"_s);
+    const int row = LineToDelete();
+    if (row == 0)
         return;
-    }
     UpdateData(true);
     if (m_kind.kind == CPurchaseKind::Split) {
         const CReport report = CPurchaseSaver(PostingContextFromApp())
@@ -754,9 +750,7 @@ void CPurchaseDlg::OnOK()
             set(m_kind.serialField, fields.serialNo.isEmpty() ? m_strDocNo : fields.serialNo);
         }
     }
-    m_nLineRows = row + 1;
-    m_pending.append(CPendingLineWrites());
-    m_gridLines.update();
+    LineAdded(row);
     m_ui->okButton->setEnabled(true);
     m_ui->printButton->setEnabled(true);
 }

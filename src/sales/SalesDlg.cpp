@@ -571,9 +571,7 @@ void CSalesDlg::AppendLine(const CSalesLine& line)
         if (!cell.isEmpty())
             SetLineText(row, k, cell);
     }
-    m_nLineRows = row + 1;
-    m_pending.append(CPendingLineWrites());
-    m_gridLines.update();
+    LineAdded(row);
     m_ui->okButton->setEnabled(true);
     m_ui->printButton->setEnabled(true);
 }
@@ -694,11 +692,9 @@ void CSalesDlg::AddLineFromCatalogue()
 
 void CSalesDlg::OnDeleteLine()
 {
-    const int row = m_gridLines.GetFocusCell().row;
-    if (row <= 0 || row >= m_nLineRows) {
-        MessageBox::info(this, u"请选择要删除的行！"_s);
+    const int row = LineToDelete();
+    if (row == 0)
         return;
-    }
     RemoveLine(row);
     m_ui->okButton->setEnabled(true);
     m_ui->deleteButton->setEnabled(false);

@@ -202,6 +202,23 @@ void CDocumentEntryDlg::FillLineField(int field, const QString& text)
     m_gridLines.update();
 }
 
+void CDocumentEntryDlg::LineAdded(int row)
+{
+    m_nLineRows = row + 1;
+    m_pending.append(CPendingLineWrites());
+    m_gridLines.update();
+}
+
+int CDocumentEntryDlg::LineToDelete()
+{
+    const int row = m_gridLines.GetFocusCell().row;
+    if (row <= 0 || row >= m_nLineRows) {
+        ui::MessageBox::info(this, u"请选择要删除的行！"_s);
+        return 0;
+    }
+    return row;
+}
+
 void CDocumentEntryDlg::RemoveLine(int row)
 {
     m_gridLines.DeleteRow(row);

@@ -123,6 +123,10 @@ protected:
     void SetGridLines(const QVector<QStringList>& lines);
     // The cell of one field in every line.
     void FillLineField(int field, const QString& text);
+    // The new line at `row` counts, with no pending writes yet.
+    void LineAdded(int row);
+    // The line with the focus for 删除; 0 when there is none (the operator was told).
+    int LineToDelete();
     // The line goes with its pending writes; the lines below are numbered again.
     void RemoveLine(int row);
     // No line left (after a document is saved and the next begun).
