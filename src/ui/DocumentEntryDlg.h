@@ -134,7 +134,7 @@ protected:
 
     // 增加新名称: the 序号 of a new product, one above that of the product chosen (the first
     // when none is), and the new product's row at the end of the catalogue from its stored
-    // fields (by field number - 1).
+    // fields (by field number).
     QString NextCatalogueSerial() const;
     void AppendCatalogueRow(const QStringList& stored);
 
