@@ -3,9 +3,7 @@
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
 #include "core/Rights.h"
-#include "masterdata/ProductDetailDlg.h"
 #include "masterdata/rules/CatalogRules.h"
-#include "masterdata/rules/CatalogSaver.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Recordset.h"
@@ -13,8 +11,8 @@
 #include "platform/ui/MessageBox.h"
 #include "posting/DocumentRows.h"
 #include "posting/FieldText.h"
-#include "posting/TextRules.h"
 #include "purchasing/LineItemDlg.h"
+#include "purchasing/NewProductEntry.h"
 #include "purchasing/ProductTradeHistoryDlg.h"
 #include "purchasing/rules/PurchasePrint.h"
 #include "ui/CategoryTreePanel.h"
@@ -76,17 +74,13 @@ QString amountText(double value)
 
 } // namespace
 
-CPurchaseDlg::CPurchaseDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new Ui::CPurchaseDlg)
+CPurchaseDlg::CPurchaseDlg(QWidget* parent) : CDocumentEntryDlg(parent), m_ui(new Ui::CPurchaseDlg)
 {
     m_ui->setupUi(this);
     m_templateSize = size();
-    for (int i = 0; i < 38; ++i) {
-        m_nCatalogueOrder[i] = m_nCatalogueColumn[i] = i;
-        m_nLineOrder[i] = m_nLineColumn[i] = i;
-    }
     DDX_Grid(this, 1001, m_gridCatalogue);
     DDX_Grid(this, 1002, m_gridLines);
-    m_categories = new CCategoryTreePanel(m_ui->tree, this);
+    AttachCategoryTree(m_ui->tree);
     m_ui->pictureFrame->installEventFilter(this);
     connect(&m_wndVSplitter, &CSplitterBar::moved, this, &CPurchaseDlg::OnVSplitterMoved);
     connect(&m_wndHSplitter, &CSplitterBar::moved, this, &CPurchaseDlg::OnHSplitterMoved);
@@ -102,22 +96,12 @@ CPurchaseDlg::CPurchaseDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new Ui
     connect(m_ui->readSupplierButton, &QPushButton::clicked, this, &CPurchaseDlg::OnReadSupplier);
     connect(m_ui->historyButton, &QPushButton::clicked, this, &CPurchaseDlg::OnTradeHistory);
     connect(m_ui->editCategoriesButton, &QPushButton::clicked, this,
-            &CPurchaseDlg::OnEditCategories);
+            &CDocumentEntryDlg::OnEditCategories);
     connect(m_ui->roundCheck, &QCheckBox::clicked, this, &CPurchaseDlg::OnRound);
     connect(m_ui->creditCheck, &QCheckBox::clicked, this, &CPurchaseDlg::OnCreditClicked);
     connect(m_ui->cashCheck, &QCheckBox::clicked, this, &CPurchaseDlg::OnCashClicked);
     connect(m_ui->docNoEdit, &QLineEdit::textEdited, this, &CPurchaseDlg::OnChangeDocNo);
     connect(m_ui->otherEdit, &QLineEdit::textEdited, this, &CPurchaseDlg::OnChangeOtherExpense);
-    connect(m_categories, &CCategoryTreePanel::categoryChosen, this,
-            &CPurchaseDlg::OnTreeSelChanging);
-    connect(&m_gridCatalogue, &CGridCtrl::notify, this, [this](const GRIDNOTIFY& n) {
-        if (n.code == GRIDN_FOCUSCHANGED)
-            OnCatalogueClick(n.row);
-    });
-    connect(&m_gridLines, &CGridCtrl::notify, this, [this](const GRIDNOTIFY& n) {
-        if (n.code == GRIDN_FOCUSCHANGED)
-            OnLineClick(n.row);
-    });
 }
 
 CPurchaseDlg::~CPurchaseDlg() = default;
@@ -172,22 +156,18 @@ void CPurchaseDlg::OnInitDialog()
     const bool admin = g_nUserRights == RIGHTS_ADMIN;
     if (!admin && m_kind.kind != CPurchaseKind::Split &&
         (g_nUserRights & (RIGHT_PURCHASE | RIGHT_PROCUREMENT)) == 0) {
-        MessageBox::info(this, u"无此操作权限!"_s);
-        EndDialog(ui::IDCANCEL);
+        RefuseOpening(u"无此操作权限!"_s);
         return;
     }
     m_nWarehouseRight = WarehouseRightsOf(g_nUserRights);
     if (!admin && std::none_of(m_nWarehouseRight.begin(), m_nWarehouseRight.end(),
                                [](bool b) { return b; })) {
-        MessageBox::info(this, u"无此操作权限!"_s);
-        EndDialog(ui::IDCANCEL);
+        RefuseOpening(u"无此操作权限!"_s);
         return;
     }
 
     CPostingContext context = PostingContextFromApp();
-    m_categories->SetStoresChanges(false);
-    m_categories->SetCategoryFile(theApp.m_strDataFolder + u"产品类别.txt"_s, {});
-    m_categories->Load(BuildOperatorCategoryFile(context, m_nWarehouseRight));
+    LoadOperatorCategories(BuildOperatorCategoryFile(context, m_nWarehouseRight));
     SetControlLayout(kLayout, int(std::size(kLayout)));
 
     QStringList codes;
@@ -223,8 +203,7 @@ void CPurchaseDlg::OnInitDialog()
         if (m_kind.kind == CPurchaseKind::Split)
             FillLines();
     } catch (const db::DbError& e) {
-        MessageBox::info(this, e.description());
-        EndDialog(ui::IDCANCEL);
+        RefuseOpening(e.description());
         return;
     }
     PlaceOverMainView(this);
@@ -291,14 +270,8 @@ void CPurchaseDlg::WriteOptionFile()
 void CPurchaseDlg::BuildCatalogueColumns(const db::Recordset& rs)
 {
     const bool simple = theApp.m_bSimpleEdition;
-    m_nCatalogueFields = std::min(rs.fieldCount(), 37);
-    m_szCatalogueTitle[0] = u"序号"_s;
-    m_nCatalogueWidth[0] = 40;
-    for (int k = 1; k <= m_nCatalogueFields; ++k) {
-        const db::FieldInfo& field = rs.fieldInfo(k - 1);
-        m_szCatalogueTitle[k] = text::leftBytes(field.name, 20);
-        m_nCatalogueWidth[k] = PurchaseColumnWidth(field);
-    }
+    m_nCatalogueFields =
+        ReadColumns(rs, m_szCatalogueTitle, m_nCatalogueWidth, PurchaseColumnWidth);
     const std::pair<int, int> fixed[] = {{1, 0},    {2, 0},   {7, 40},   {16, simple ? 50 : 0},
                                          {17, 50},  {12, 80}, {19, 100}, {26, simple ? 0 : 80},
                                          {5, 0},    {8, 0},   {9, 0},    {10, 0},
@@ -316,31 +289,13 @@ void CPurchaseDlg::BuildCatalogueColumns(const db::Recordset& rs)
         m_nCatalogueOrder[c] = c < int(std::size(kCatalogueOrder)) ? kCatalogueOrder[c] : c;
         m_nCatalogueColumn[m_nCatalogueOrder[c]] = c;
     }
-    m_gridCatalogue.SetRowCount(1);
-    m_gridCatalogue.SetColumnCount(m_nCatalogueFields + 1);
-    m_gridCatalogue.SetFixedRowCount(1);
-    m_gridCatalogue.SetFixedColumnCount(1);
-    for (int c = 0; c <= m_nCatalogueFields; ++c) {
-        m_gridCatalogue.SetItemText(0, c, m_szCatalogueTitle[m_nCatalogueOrder[c]]);
-        m_gridCatalogue.SetItemFormat(
-            0, c, CGridCtrl::DT_CENTER | CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX);
-        m_gridCatalogue.SetColumnWidth(c, m_nCatalogueWidth[m_nCatalogueOrder[c]]);
-    }
-    m_gridCatalogue.m_bEditable = false;
-    m_gridCatalogue.m_crBack = QColor(255, 255, 224);
+    SetUpCatalogueGrid();
 }
 
 void CPurchaseDlg::BuildLineColumns()
 {
     db::Recordset rs(*theApp.m_pConnection, u"SELECT * FROM %1 WHERE 1=0"_s.arg(m_kind.lineTable));
-    m_nLineFields = std::min(rs.fieldCount(), 37);
-    m_szLineTitle[0] = u"序号"_s;
-    m_nLineWidth[0] = 40;
-    for (int k = 1; k <= m_nLineFields; ++k) {
-        const db::FieldInfo& field = rs.fieldInfo(k - 1);
-        m_szLineTitle[k] = text::leftBytes(field.name, 20);
-        m_nLineWidth[k] = PurchaseColumnWidth(field);
-    }
+    m_nLineFields = ReadColumns(rs, m_szLineTitle, m_nLineWidth, PurchaseColumnWidth);
     QList<int> hidden;
     switch (m_kind.kind) {
     case CPurchaseKind::Receipt:
@@ -369,35 +324,7 @@ void CPurchaseDlg::BuildLineColumns()
     }
     for (int c = 0; c <= m_nLineFields; ++c)
         m_nLineColumn[m_nLineOrder[c]] = c;
-    m_gridLines.SetRowCount(1);
-    m_gridLines.SetColumnCount(m_nLineFields + 1);
-    m_gridLines.SetFixedRowCount(1);
-    m_gridLines.SetFixedColumnCount(1);
-    for (int c = 0; c <= m_nLineFields; ++c) {
-        m_gridLines.SetItemText(0, c, m_szLineTitle[m_nLineOrder[c]]);
-        m_gridLines.SetItemFormat(
-            0, c, CGridCtrl::DT_CENTER | CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX);
-        m_gridLines.SetColumnWidth(c, m_nLineWidth[m_nLineOrder[c]]);
-    }
-    m_gridLines.m_bEditable = true;
-    m_gridLines.m_crBack = QColor(70, 160, 80);
-    m_nLineRows = 1;
-}
-
-QString CPurchaseDlg::LineText(int row, int field) const
-{
-    return field > 0 ? m_gridLines.GetItemText(row, m_nLineColumn[field]) : QString();
-}
-
-void CPurchaseDlg::SetLineText(int row, int field, const QString& text)
-{
-    if (field > 0)
-        m_gridLines.SetItemText(row, m_nLineColumn[field], text);
-}
-
-QString CPurchaseDlg::CatalogueText(int row, int field) const
-{
-    return m_gridCatalogue.GetItemText(row, m_nCatalogueColumn[field]);
+    SetUpLineGrid();
 }
 
 // One statement, every field read once per row; a search keeps the rows where any field
@@ -442,28 +369,12 @@ void CPurchaseDlg::OpenCatalogue(const QString& statement, bool search)
     m_gridCatalogue.update();
 }
 
-void CPurchaseDlg::FillCatalogue()
-{
-    OpenCatalogue(m_strCatalogueFilter + u" Order by 序号"_s, false);
-}
-
-void CPurchaseDlg::OnTreeSelChanging(QTreeWidgetItem* item)
-{
-    m_strItemCategory = m_categories->GetCategoryPath(item);
-    QString statement = m_strCatalogueFilter;
-    if (!m_strItemCategory.isEmpty())
-        statement += u" AND ("_s + textrules::LikePrefix(u"产品类别"_s, m_strItemCategory) + u')';
-    RunGuarded(this, [&] { OpenCatalogue(statement + u" Order by 序号"_s, false); });
-}
-
 void CPurchaseDlg::OnFind()
 {
     UpdateData(true);
     if (m_strSearch.isEmpty())
         return;
-    m_strItemCategory.clear();
-    // Table order: the order of the key.
-    RunGuarded(this, [&] { OpenCatalogue(m_strCatalogueFilter + u" Order by 产品编码"_s, true); });
+    FindInCatalogue();
     m_ui->searchEdit->setFocus();
 }
 
@@ -552,9 +463,7 @@ void CPurchaseDlg::AppendDirectLine()
         if (m_kind.dateField > 0)
             SetLineText(row - 1, m_kind.dateField, m_strDate);
     }
-    m_gridLines.SetRowCount(row + 1);
-    m_gridLines.SetRowHeight(row, 18);
-    m_gridLines.SetItemText(row, 0, QString::number(row));
+    AddNumberedRow(m_gridLines, row);
     const QString name = CatalogueText(r, 3);
     const QString model = CatalogueText(r, 6);
     if (m_kind.kind == CPurchaseKind::Split) {
@@ -602,9 +511,7 @@ void CPurchaseDlg::AppendDirectLine()
                 SetLineText(row, m_kind.supplierField, LineText(row - 1, m_kind.supplierField));
         }
     }
-    m_nLineRows = row + 1;
-    m_pending.append(CPendingLineWrites());
-    m_gridLines.update();
+    LineAdded(row);
     m_ui->okButton->setEnabled(true);
     m_ui->printButton->setEnabled(true);
     RecalcTotal();
@@ -616,29 +523,6 @@ void CPurchaseDlg::AppendDirectLine()
 void CPurchaseDlg::OnAddLine()
 {
     AppendDirectLine();
-}
-
-QVector<CPurchaseLine> CPurchaseDlg::GridLines() const
-{
-    QVector<CPurchaseLine> lines;
-    for (int r = 1; r < m_nLineRows; ++r) {
-        CPurchaseLine line = EmptyPurchaseLine(m_nLineFields);
-        for (int k = 1; k <= m_nLineFields; ++k)
-            line[k] = LineText(r, k);
-        lines.append(line);
-    }
-    return lines;
-}
-
-void CPurchaseDlg::SetGridLines(const QVector<CPurchaseLine>& lines)
-{
-    for (int r = 1; r < m_nLineRows && r - 1 < lines.size(); ++r) {
-        for (int k = 1; k <= m_nLineFields; ++k) {
-            if (LineText(r, k) != LineCell(lines[r - 1], k))
-                SetLineText(r, k, LineCell(lines[r - 1], k));
-        }
-    }
-    m_gridLines.update();
 }
 
 void CPurchaseDlg::RecalcTotal()
@@ -686,11 +570,9 @@ void CPurchaseDlg::OnLineClick(int row)
 
 void CPurchaseDlg::OnDeleteLine()
 {
-    const int row = m_gridLines.GetFocusCell().row;
-    if (row <= 0 || row >= m_nLineRows) {
-        MessageBox::info(this, u"请选择要删除的行！"_s);
+    const int row = LineToDelete();
+    if (row == 0)
         return;
-    }
     UpdateData(true);
     if (m_kind.kind == CPurchaseKind::Split) {
         const CReport report = CPurchaseSaver(PostingContextFromApp())
@@ -702,13 +584,7 @@ void CPurchaseDlg::OnDeleteLine()
     } else {
         m_dTotal -= numberText(LineText(row, m_kind.amountField));
     }
-    m_gridLines.DeleteRow(row);
-    if (row - 1 < m_pending.size())
-        m_pending.removeAt(row - 1);
-    --m_nLineRows;
-    for (int r = row; r < m_nLineRows; ++r)
-        m_gridLines.SetItemText(r, 0, QString::number(r));
-    m_gridLines.update();
+    RemoveLine(row);
     m_ui->okButton->setEnabled(true);
     m_ui->deleteButton->setEnabled(false);
     UpdateData(false);
@@ -719,9 +595,7 @@ void CPurchaseDlg::OnChangeDocNo()
     if (!m_kind.Posts())
         return;
     UpdateData(true);
-    for (int r = 1; r < m_nLineRows; ++r)
-        SetLineText(r, m_kind.serialField, m_strDocNo);
-    m_gridLines.update();
+    FillLineField(m_kind.serialField, m_strDocNo);
 }
 
 void CPurchaseDlg::OnChangeOtherExpense()
@@ -738,9 +612,7 @@ void CPurchaseDlg::OnCreditClicked()
 {
     UpdateData(true);
     m_bCash = !m_bCredit;
-    for (int r = 1; r < m_nLineRows; ++r)
-        SetLineText(r, m_kind.payField, m_bCredit ? u"赊帐"_s : u"现金"_s);
-    m_gridLines.update();
+    FillLineField(m_kind.payField, m_bCredit ? u"赊帐"_s : u"现金"_s);
     UpdateData(false);
 }
 
@@ -748,9 +620,7 @@ void CPurchaseDlg::OnCashClicked()
 {
     UpdateData(true);
     m_bCredit = !m_bCash;
-    for (int r = 1; r < m_nLineRows; ++r)
-        SetLineText(r, m_kind.payField, m_bCredit ? u"赊帐"_s : u"现金"_s);
-    m_gridLines.update();
+    FillLineField(m_kind.payField, m_bCredit ? u"赊帐"_s : u"现金"_s);
     UpdateData(false);
 }
 
@@ -780,9 +650,7 @@ bool CPurchaseDlg::SaveDocument()
     UpdateData(true);
     CPurchaseDocument doc = Document();
     const CPurchaseSaveResult result =
-        CPurchaseSaver(PostingContextFromApp()).Save(doc, [this](const QString& question) {
-            return MessageBox::question(this, question, MessageBox::Icon::Information) == ui::IDYES;
-        });
+        CPurchaseSaver(PostingContextFromApp()).Save(doc, QuestionBox());
     // Cells the operator agreed to cut stay cut.
     SetGridLines(doc.lines);
     m_strDocNo = doc.docNo;
@@ -800,23 +668,13 @@ void CPurchaseDlg::OnCancel()
 
 void CPurchaseDlg::OnContinue()
 {
-    if (m_nLineRows == 1)
+    if (!SaveForNext(m_ui->continueButton))
         return;
-    m_ui->continueButton->setEnabled(false);
-    if (!SaveDocument()) {
-        m_ui->continueButton->setEnabled(true);
-        return;
-    }
-    m_strHandler = theApp.m_strOperator;
-    m_strWarehouseCode = theApp.m_strWarehouseCode;
     RunGuarded(this, [&] {
         m_strDocKey = QString::number(
             CPurchaseSaver(PostingContextFromApp()).Reserve(m_strDocType, m_strWarehouseCode));
     });
-    m_nLineRows = 1;
-    m_gridLines.SetRowCount(1);
-    m_pending.clear();
-    m_gridLines.update();
+    ClearLines();
     m_dTotal = 0;
     m_strDocNo = NextDocumentNumber(theApp.m_strAppFolder, m_strDocType);
     UpdateData(false);
@@ -843,68 +701,27 @@ void CPurchaseDlg::FillLines()
 void CPurchaseDlg::OnOK()
 {
     UpdateData(true);
-    if (m_strItemCategory.isEmpty()) {
-        MessageBox::info(this, u"请选择一个类别!"_s);
+    CNewProductEntry entry(this, *theApp.m_pConnection, m_strItemCategory, m_strCatalogueFilter);
+    if (!entry.RunForm())
         return;
-    }
-    db::Connection& connection = *theApp.m_pConnection;
-    std::unique_ptr<CCatalogSaver> saver;
-    if (!RunGuarded(this, [&] { saver = std::make_unique<CCatalogSaver>(connection); }))
-        return;
-    CProductDetailDlg form(this);
-    form.m_columns = saver->Columns();
-    form.PresetNewProduct(m_strItemCategory);
-    form.m_strCostPrice = u"1"_s;
-    if (form.DoModal() != ui::IDOK)
-        return;
-    CProductFields fields = form.Fields();
-    // The product goes into the dialog's category, whatever the form shows.
-    fields.category = m_strItemCategory;
-
-    // The same name and model among the products this dialog may list.
-    QString duplicateCategory;
-    bool duplicate = false;
-    if (!RunGuarded(this, [&] {
-            db::Recordset rs(connection,
-                             m_strCatalogueFilter + u" AND 产品名称="_s + db::quote(fields.name));
-            for (; !rs.isEOF() && !duplicate; rs.moveNext()) {
-                if (TrimTrailingBlanks(fieldtext::FieldText(rs, u"产品名称"_s)) == fields.name &&
-                    TrimTrailingBlanks(fieldtext::FieldText(rs, u"规格型号"_s)) == fields.model) {
-                    duplicate = true;
-                    duplicateCategory = fieldtext::FieldText(rs, u"产品类别"_s);
-                }
-            }
-        }))
-        return;
-    if (duplicate && MessageBox::show(this,
-                                      u"“"_s + duplicateCategory + u"”中已有“"_s + fields.name +
-                                          fields.model + u"”,还要增加吗?"_s,
-                                      u"提示"_s, MessageBox::Buttons::YesNo,
-                                      MessageBox::Icon::Information) != ui::IDYES)
+    const CProductFields& fields = entry.Fields();
+    // The same name and model among the products this dialog may list: the operator decides.
+    const std::optional<QString>& listedIn = entry.ListedIn();
+    if (listedIn && MessageBox::show(this,
+                                     u"“"_s + *listedIn + u"”中已有“"_s + fields.name +
+                                         fields.model + u"”,还要增加吗?"_s,
+                                     u"提示"_s, MessageBox::Buttons::YesNo,
+                                     MessageBox::Icon::Information) != ui::IDYES)
         return;
 
-    const int from = m_nCatalogueRow > 0 ? m_nCatalogueRow : 1;
-    const QString serial =
-        QString::number(int(std::trunc(numberText(CatalogueText(from, 28)))) + 1);
     QStringList stored;
-    if (!RunGuarded(this,
-                    [&] { stored = saver->AddProduct(fields, serial, form.m_strPicturePath); }))
+    if (!entry.Store(NextCatalogueSerial(), stored))
         return;
-
-    const int crow = m_nCatalogueRows;
-    m_gridCatalogue.SetRowCount(crow + 1);
-    m_gridCatalogue.SetRowHeight(crow, 18);
-    m_gridCatalogue.SetItemText(crow, 0, QString::number(crow));
-    for (int c = 1; c <= m_nCatalogueFields; ++c)
-        m_gridCatalogue.SetItemText(crow, c, stored.value(m_nCatalogueOrder[c]));
-    m_nCatalogueRows = crow + 1;
-    m_gridCatalogue.update();
+    AppendCatalogueRow(stored);
 
     const QString code = stored.value(1);
     const int row = m_nLineRows;
-    m_gridLines.SetRowCount(row + 1);
-    m_gridLines.SetRowHeight(row, 18);
-    m_gridLines.SetItemText(row, 0, QString::number(row));
+    AddNumberedRow(m_gridLines, row);
     const QString name = LineProductName(fields.name, fields.model);
     const auto set = [&](int field, const QString& text) {
         if (field > 0)
@@ -933,16 +750,9 @@ void CPurchaseDlg::OnOK()
             set(m_kind.serialField, fields.serialNo.isEmpty() ? m_strDocNo : fields.serialNo);
         }
     }
-    m_nLineRows = row + 1;
-    m_pending.append(CPendingLineWrites());
-    m_gridLines.update();
+    LineAdded(row);
     m_ui->okButton->setEnabled(true);
     m_ui->printButton->setEnabled(true);
-}
-
-void CPurchaseDlg::OnEditCategories()
-{
-    m_categories->OnEditCategories();
 }
 
 void CPurchaseDlg::OnPrint()
@@ -991,9 +801,7 @@ void CPurchaseDlg::AppendOrderLines(const QVector<COrderLine>& lines, bool withP
         const CPurchaseLine cells =
             ReceiptLineFromOrder(m_kind, m_nLineFields, line, frame, withPrice);
         const int row = m_nLineRows;
-        m_gridLines.SetRowCount(row + 1);
-        m_gridLines.SetRowHeight(row, 18);
-        m_gridLines.SetItemText(row, 0, QString::number(row));
+        AddNumberedRow(m_gridLines, row);
         for (int k = 1; k <= m_nLineFields; ++k)
             SetLineText(row, k, LineCell(cells, k));
         // The order line goes with the grid row, so a deleted row is not marked at save.

@@ -3,26 +3,23 @@
 #include "masterdata/rules/CategoryFile.h"
 #include "purchasing/rules/OrderReading.h"
 #include "purchasing/rules/PurchaseSaver.h"
-#include "ui/LayoutDialog.h"
+#include "ui/DocumentEntryDlg.h"
 #include "ui/Picture.h"
 #include "ui/SplitterBar.h"
-#include "ui/grid/DropDownGridCtrl.h"
 
 #include <memory>
 
 namespace Ui {
 class CPurchaseDlg;
 }
-class CCategoryTreePanel;
 namespace db {
 class Recordset;
 }
-class QTreeWidgetItem;
 
 // The purchase-side document dialog: goods receipts (进货单), outsourced purchases (外购单),
 // purchase orders (采购单) and the parts list of a composite product (拆分). Products picked from
 // the catalogue become lines; 返回 and 继续 save through CPurchaseSaver.
-class CPurchaseDlg : public CLayoutDialog
+class CPurchaseDlg : public CDocumentEntryDlg
 {
     Q_OBJECT
 
@@ -34,10 +31,10 @@ public:
     void OnOK() override;     // 增加新名称
     void OnCancel() override; // 返回 (and the close box): saves first
     void OnFind();
-    void OnCatalogueClick(int row);
+    void OnCatalogueClick(int row) override;
     void OnEditLineItem();
     void OnAddLine();
-    void OnLineClick(int row);
+    void OnLineClick(int row) override;
     void RecalcTotal();
     void OnRound();
     void OnDeleteLine();
@@ -50,60 +47,19 @@ public:
     void OnReadOrder();
     void OnReadSupplier();
     void OnTradeHistory();
-    void OnEditCategories();
-    void OnTreeSelChanging(QTreeWidgetItem* item);
-    bool SaveDocument();
-    void FillCatalogue();
+    bool SaveDocument() override;
     void FillLines();
     void OnVSplitterMoved(int distance);
     void OnHSplitterMoved(int distance);
-
-    // Line cells by field number of the kind's line table.
-    QString LineText(int row, int field) const;
-    void SetLineText(int row, int field, const QString& text);
-    QString CatalogueText(int row, int field) const;
 
     QString m_strDocType = QStringLiteral("进货单");
     QString m_strProductCode; // 拆分: the composite product
     QString m_strProductName;
 
-    QString m_strDocKey;
-    QString m_strDocNo;
-    QString m_strDate;
-    QString m_strRemark;
-    QString m_strHandler;
-    QString m_strSearch;
-    double m_dTotal = 0;
-    double m_dOtherExpense = 0;
-    double m_dAdvance = 0;
-    int m_bCredit = 1;
-    int m_bCash = 0;
     int m_bAddStock = 1;
     int m_bAutoStockIn = 1;
     int m_bRound = 1;
-    QString m_strWarehouseCode;
     WarehouseRights m_nWarehouseRight{};
-    QString m_strCatalogueFilter;
-    QString m_strItemCategory;
-
-    CDropDownGridCtrl m_gridCatalogue;
-    CDropDownGridCtrl m_gridLines;
-    int m_nCatalogueRows = 1;
-    int m_nCatalogueFields = 0;
-    QString m_szCatalogueTitle[38];
-    int m_nCatalogueWidth[38] = {};
-    int m_nCatalogueOrder[38] = {};
-    int m_nCatalogueColumn[38] = {};
-    int m_nLineRows = 1;
-    int m_nLineFields = 0;
-    QString m_szLineTitle[38];
-    int m_nLineWidth[38] = {};
-    int m_nLineOrder[38] = {};
-    int m_nLineColumn[38] = {};
-    bool m_bCatalogueReady = true;
-    int m_nCatalogueRow = 0;
-    int m_nLineRow = 0;
-    QVector<CPendingLineWrites> m_pending; // by line, in the order the lines were accepted
 
     CPicture m_picture; // the first listed product's picture
     CPicture m_logo;    // logo.bmp, shown while there is no picture
@@ -119,12 +75,10 @@ private:
     void UpdateData(bool save);
     void BuildCatalogueColumns(const db::Recordset& rs);
     void BuildLineColumns();
-    void OpenCatalogue(const QString& statement, bool search);
+    void OpenCatalogue(const QString& statement, bool search) override;
     void AppendDirectLine();
     void ReadOptionFile();
     void WriteOptionFile();
-    QVector<CPurchaseLine> GridLines() const;
-    void SetGridLines(const QVector<CPurchaseLine>& lines);
     CPurchaseDocument Document() const;
     void ApplyKind();
     void PaintPicture();
@@ -134,7 +88,6 @@ private:
     QVector<qint64> OrderLineKeys() const;
 
     std::unique_ptr<Ui::CPurchaseDlg> m_ui;
-    CCategoryTreePanel* m_categories = nullptr;
     CPurchaseKind m_kind;
     QSize m_templateSize;
     bool m_bLogoTried = false; // a missing logo is reported once

@@ -4,9 +4,7 @@
 #include "core/MervantaApp.h"
 #include "core/Rights.h"
 #include "inventory/StockQueryDlg.h"
-#include "masterdata/ProductDetailDlg.h"
 #include "masterdata/rules/CatalogRules.h"
-#include "masterdata/rules/CatalogSaver.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Recordset.h"
@@ -15,9 +13,9 @@
 #include "posting/DocumentRows.h"
 #include "posting/FieldText.h"
 #include "posting/ListColumns.h"
-#include "posting/TextRules.h"
 #include "production/ProductionLineDlg.h"
 #include "purchasing/LineItemDlg.h"
+#include "purchasing/NewProductEntry.h"
 #include "purchasing/rules/PurchaseLines.h"
 #include "sales/CustomerOrderPickDlg.h"
 #include "sales/DiscountCalcDlg.h"
@@ -99,17 +97,13 @@ const std::pair<int, int>* findField(const std::vector<std::pair<int, int>>& wid
 
 } // namespace
 
-CSalesDlg::CSalesDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new Ui::CSalesDlg)
+CSalesDlg::CSalesDlg(QWidget* parent) : CDocumentEntryDlg(parent), m_ui(new Ui::CSalesDlg)
 {
     m_ui->setupUi(this);
     m_templateSize = size();
-    for (int i = 0; i < 38; ++i) {
-        m_nCatalogueOrder[i] = m_nCatalogueColumn[i] = i;
-        m_nLineOrder[i] = m_nLineColumn[i] = i;
-    }
     DDX_Grid(this, 1027, m_gridCatalogue);
     DDX_Grid(this, 1028, m_gridLines);
-    m_categories = new CCategoryTreePanel(m_ui->tree, this);
+    AttachCategoryTree(m_ui->tree);
     m_ui->pictureFrame->setScaledContents(true);
 
     connect(m_ui->okButton, &QPushButton::clicked, this, &CSalesDlg::OnOK);
@@ -122,7 +116,8 @@ CSalesDlg::CSalesDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new Ui::CSal
     connect(m_ui->pickOrderButton, &QPushButton::clicked, this, &CSalesDlg::OnPickOrder);
     connect(m_ui->customerCombo, &QComboBox::activated, this, &CSalesDlg::OnSelchangeCustomer);
     connect(m_ui->findButton, &QPushButton::clicked, this, &CSalesDlg::OnFind);
-    connect(m_ui->editCategoriesButton, &QPushButton::clicked, this, &CSalesDlg::OnEditCategories);
+    connect(m_ui->editCategoriesButton, &QPushButton::clicked, this,
+            &CDocumentEntryDlg::OnEditCategories);
     connect(m_ui->historyButton, &QPushButton::clicked, this, &CSalesDlg::OnTradeHistory);
     connect(m_ui->detailButton, &QPushButton::clicked, this, &CSalesDlg::OnDetail);
     connect(m_ui->discountButton, &QPushButton::clicked, this, &CSalesDlg::OnDiscount);
@@ -133,17 +128,8 @@ CSalesDlg::CSalesDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new Ui::CSal
     connect(m_ui->dateEdit, &QLineEdit::textEdited, this, &CSalesDlg::OnChangeDate);
     connect(m_ui->deliveryDateEdit, &QLineEdit::textEdited, this, &CSalesDlg::OnChangeDeliveryDate);
     connect(m_ui->docNoEdit, &QLineEdit::textEdited, this, &CSalesDlg::OnChangeDocNo);
-    connect(m_categories, &CCategoryTreePanel::categoryChosen, this, &CSalesDlg::OnTreeSelChanging);
     connect(&m_wndVSplitter, &CSplitterBar::moved, this, &CSalesDlg::OnVSplitterMoved);
     connect(&m_wndHSplitter, &CSplitterBar::moved, this, &CSalesDlg::OnHSplitterMoved);
-    connect(&m_gridCatalogue, &CGridCtrl::notify, this, [this](const GRIDNOTIFY& n) {
-        if (n.code == GRIDN_FOCUSCHANGED)
-            OnCatalogueClick(n.row);
-    });
-    connect(&m_gridLines, &CGridCtrl::notify, this, [this](const GRIDNOTIFY& n) {
-        if (n.code == GRIDN_FOCUSCHANGED)
-            OnLineClick(n.row);
-    });
 }
 
 CSalesDlg::~CSalesDlg() = default;
@@ -212,15 +198,13 @@ void CSalesDlg::OnInitDialog()
     const bool admin = g_nUserRights == RIGHTS_ADMIN;
     const bool simple = theApp.m_bSimpleEdition;
     if (!admin && (g_nUserRights & m_kind.right) == 0) {
-        MessageBox::info(this, u"无此操作权限!"_s);
-        EndDialog(ui::IDCANCEL);
+        RefuseOpening(u"无此操作权限!"_s);
         return;
     }
     m_nWarehouseRight = WarehouseRightsOf(g_nUserRights);
     if (!admin && std::none_of(m_nWarehouseRight.begin(), m_nWarehouseRight.end(),
                                [](bool b) { return b; })) {
-        MessageBox::info(this, u"无此操作权限!"_s);
-        EndDialog(ui::IDCANCEL);
+        RefuseOpening(u"无此操作权限!"_s);
         return;
     }
     QStringList codes;
@@ -234,16 +218,13 @@ void CSalesDlg::OnInitDialog()
     if (!admin && !simple && !codes.isEmpty() &&
         std::none_of(m_nWarehouseRight.begin(), m_nWarehouseRight.begin() + codes.size(),
                      [](bool b) { return b; })) {
-        MessageBox::info(this, u"无此操作权限!"_s);
-        EndDialog(ui::IDCANCEL);
+        RefuseOpening(u"无此操作权限!"_s);
         return;
     }
 
     CPostingContext context = PostingContextFromApp();
     ShowLogo();
-    m_categories->SetStoresChanges(false);
-    m_categories->SetCategoryFile(theApp.m_strDataFolder + u"产品类别.txt"_s, {});
-    m_categories->Load(BuildOperatorCategoryFile(context, m_nWarehouseRight));
+    LoadOperatorCategories(BuildOperatorCategoryFile(context, m_nWarehouseRight));
     SetControlLayout(kLayout, int(std::size(kLayout)));
 
     m_strCatalogueFilter = CatalogBaseQuery(g_nUserRights, simple, codes, m_nWarehouseRight);
@@ -259,8 +240,7 @@ void CSalesDlg::OnInitDialog()
         BuildLineColumns();
         FillLineChoices();
     } catch (const db::DbError& e) {
-        MessageBox::info(this, e.description());
-        EndDialog(ui::IDCANCEL);
+        RefuseOpening(e.description());
         return;
     }
     PlaceOverMainView(this);
@@ -391,46 +371,10 @@ void CSalesDlg::ShowPicture(const QByteArray& bytes)
     m_ui->pictureFrame->setPixmap(QPixmap::fromImage(m_picture.Image()));
 }
 
-namespace {
-
-// Titles and widths of a table's fields by the list rule, by field number from 1; entry 0 is
-// the row-number column. Returns the number of fields shown (at most 37).
-int ReadColumns(const db::Recordset& rs, QString* titles, int* widths)
-{
-    QVector<db::FieldInfo> fields = FieldsOf(rs);
-    fields.resize(std::min(int(fields.size()), 37));
-    const QStringList names = FieldTitles(fields);
-    titles[0] = names[0];
-    widths[0] = 40;
-    for (int k = 1; k <= fields.size(); ++k) {
-        titles[k] = names[k];
-        widths[k] = DefaultListWidth(fields[k - 1]);
-    }
-    return int(fields.size());
-}
-
-// A grid of one title row and the row-number column, display column c showing field order[c].
-void SetUpGrid(CGridCtrl& grid, int fields, const QString* titles, const int* widths,
-               const int* order)
-{
-    grid.SetRowCount(1);
-    grid.SetColumnCount(fields + 1);
-    grid.SetFixedRowCount(1);
-    grid.SetFixedColumnCount(1);
-    for (int c = 0; c <= fields; ++c) {
-        grid.SetItemText(0, c, titles[order[c]]);
-        grid.SetItemFormat(0, c,
-                           CGridCtrl::DT_CENTER | CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX);
-        grid.SetColumnWidth(c, widths[order[c]]);
-    }
-}
-
-} // namespace
-
 void CSalesDlg::BuildCatalogueColumns()
 {
     db::Recordset rs(*theApp.m_pConnection, u"SELECT * FROM 产品 Where 1=0"_s);
-    m_nCatalogueFields = ReadColumns(rs, m_szCatalogueTitle, m_nCatalogueWidth);
+    m_nCatalogueFields = ReadColumns(rs, m_szCatalogueTitle, m_nCatalogueWidth, DefaultListWidth);
     for (const auto& [field, width] : SalesCatalogueWidths(theApp.m_bSimpleEdition)) {
         if (field <= m_nCatalogueFields)
             m_nCatalogueWidth[field] = width;
@@ -444,16 +388,13 @@ void CSalesDlg::BuildCatalogueColumns()
         m_nCatalogueColumn[m_nCatalogueOrder[k]] = k;
     m_catalogueMap =
         ColumnMapFrom(QVector<int>(m_nCatalogueOrder, m_nCatalogueOrder + m_nCatalogueFields + 1));
-    SetUpGrid(m_gridCatalogue, m_nCatalogueFields, m_szCatalogueTitle, m_nCatalogueWidth,
-              m_nCatalogueOrder);
-    m_gridCatalogue.m_bEditable = false;
-    m_gridCatalogue.m_crBack = QColor(255, 255, 224);
+    SetUpCatalogueGrid();
 }
 
 void CSalesDlg::BuildLineColumns()
 {
     db::Recordset rs(*theApp.m_pConnection, u"SELECT * FROM %1 WHERE 1=0"_s.arg(m_kind.lineTable));
-    m_nLineFields = ReadColumns(rs, m_szLineTitle, m_nLineWidth);
+    m_nLineFields = ReadColumns(rs, m_szLineTitle, m_nLineWidth, DefaultListWidth);
     const std::vector<std::pair<int, int>> fixed = m_kind.FixedLineWidths();
     for (int k = 1; k <= m_nLineFields; ++k) {
         if (const auto* entry = findField(fixed, k))
@@ -464,10 +405,7 @@ void CSalesDlg::BuildLineColumns()
         m_nLineOrder[c] = order[c - 1];
     for (int c = 0; c <= m_nLineFields; ++c)
         m_nLineColumn[m_nLineOrder[c]] = c;
-    SetUpGrid(m_gridLines, m_nLineFields, m_szLineTitle, m_nLineWidth, m_nLineOrder);
-    m_gridLines.m_bEditable = true;
-    m_gridLines.m_crBack = QColor(70, 160, 80);
-    m_nLineRows = 1;
+    SetUpLineGrid();
 }
 
 // The customer combo (sorted) and the drop-down lists of the line grid.
@@ -517,22 +455,6 @@ void CSalesDlg::FillLineChoices()
         if (!name.isEmpty())
             names[entry++] = name;
     }
-}
-
-QString CSalesDlg::LineText(int row, int field) const
-{
-    return field > 0 ? m_gridLines.GetItemText(row, m_nLineColumn[field]) : QString();
-}
-
-void CSalesDlg::SetLineText(int row, int field, const QString& text)
-{
-    if (field > 0)
-        m_gridLines.SetItemText(row, m_nLineColumn[field], text);
-}
-
-QString CSalesDlg::CatalogueText(int row, int field) const
-{
-    return m_gridCatalogue.GetItemText(row, m_nCatalogueColumn[field]);
 }
 
 // One statement, every field read once per row. The first fill after opening stops at 51
@@ -596,34 +518,13 @@ void CSalesDlg::OpenCatalogue(const QString& statement, bool search)
     ReportProgress(0);
 }
 
-void CSalesDlg::FillCatalogue()
-{
-    OpenCatalogue(m_strCatalogueFilter + u" Order by 序号"_s, false);
-}
-
-void CSalesDlg::OnTreeSelChanging(QTreeWidgetItem* item)
-{
-    m_strItemCategory = m_categories->GetCategoryPath(item);
-    QString statement = m_strCatalogueFilter;
-    if (!m_strItemCategory.isEmpty())
-        statement += u" AND ("_s + textrules::LikePrefix(u"产品类别"_s, m_strItemCategory) + u')';
-    RunGuarded(this, [&] { OpenCatalogue(statement + u" Order by 序号"_s, false); });
-}
-
 void CSalesDlg::OnFind()
 {
     UpdateData(true);
     if (m_strSearch.isEmpty())
         return;
-    m_strItemCategory.clear();
-    // Table order: the order of the key.
-    RunGuarded(this, [&] { OpenCatalogue(m_strCatalogueFilter + u" Order by 产品编码"_s, true); });
+    FindInCatalogue();
     m_ui->searchEdit->setFocus();
-}
-
-void CSalesDlg::OnEditCategories()
-{
-    m_categories->OnEditCategories();
 }
 
 void CSalesDlg::OnCatalogueClick(int row)
@@ -664,17 +565,13 @@ void CSalesDlg::OnCatalogueClick(int row)
 void CSalesDlg::AppendLine(const CSalesLine& line)
 {
     const int row = m_nLineRows;
-    m_gridLines.SetRowCount(row + 1);
-    m_gridLines.SetRowHeight(row, 18);
-    m_gridLines.SetItemText(row, 0, QString::number(row));
+    AddNumberedRow(m_gridLines, row);
     for (int k = 1; k <= m_nLineFields; ++k) {
         const QString cell = LineCell(line, k);
         if (!cell.isEmpty())
             SetLineText(row, k, cell);
     }
-    m_nLineRows = row + 1;
-    m_pending.append(CPendingLineWrites());
-    m_gridLines.update();
+    LineAdded(row);
     m_ui->okButton->setEnabled(true);
     m_ui->printButton->setEnabled(true);
 }
@@ -795,19 +692,10 @@ void CSalesDlg::AddLineFromCatalogue()
 
 void CSalesDlg::OnDeleteLine()
 {
-    const int row = m_gridLines.GetFocusCell().row;
-    if (row <= 0 || row >= m_nLineRows) {
-        MessageBox::info(this, u"请选择要删除的行！"_s);
+    const int row = LineToDelete();
+    if (row == 0)
         return;
-    }
-    m_gridLines.DeleteRow(row);
-    if (row - 1 < m_pending.size())
-        m_pending.removeAt(row - 1);
-    --m_nLineRows;
-    m_gridLines.SetRowCount(m_nLineRows);
-    for (int r = row; r < m_nLineRows; ++r)
-        m_gridLines.SetItemText(r, 0, QString::number(r));
-    m_gridLines.update();
+    RemoveLine(row);
     m_ui->okButton->setEnabled(true);
     m_ui->deleteButton->setEnabled(false);
 }
@@ -846,29 +734,6 @@ void CSalesDlg::OnCash()
     SetPayment(!m_bCash);
 }
 
-QVector<CSalesLine> CSalesDlg::GridLines() const
-{
-    QVector<CSalesLine> lines;
-    for (int r = 1; r < m_nLineRows; ++r) {
-        CSalesLine line = EmptyPurchaseLine(m_nLineFields);
-        for (int k = 1; k <= m_nLineFields; ++k)
-            line[k] = LineText(r, k);
-        lines.append(line);
-    }
-    return lines;
-}
-
-void CSalesDlg::SetGridLines(const QVector<CSalesLine>& lines)
-{
-    for (int r = 1; r < m_nLineRows && r - 1 < lines.size(); ++r) {
-        for (int k = 1; k <= m_nLineFields; ++k) {
-            if (LineText(r, k) != LineCell(lines[r - 1], k))
-                SetLineText(r, k, LineCell(lines[r - 1], k));
-        }
-    }
-    m_gridLines.update();
-}
-
 // The total waits while the box it is keyed on holds an unfinished number; a bad number in
 // another box is reported and the total is computed from what the members held.
 void CSalesDlg::Recalc(QLineEdit* keyed)
@@ -895,17 +760,13 @@ void CSalesDlg::OnChangeOtherExpense()
 void CSalesDlg::OnChangeDate()
 {
     UpdateData(true);
-    for (int r = 1; r < m_nLineRows; ++r)
-        SetLineText(r, m_kind.dateField, m_strDate);
-    m_gridLines.update();
+    FillLineField(m_kind.dateField, m_strDate);
 }
 
 void CSalesDlg::OnChangeDeliveryDate()
 {
     UpdateData(true);
-    for (int r = 1; r < m_nLineRows; ++r)
-        SetLineText(r, m_kind.deliveryDateField, m_strDeliveryDate);
-    m_gridLines.update();
+    FillLineField(m_kind.deliveryDateField, m_strDeliveryDate);
 }
 
 void CSalesDlg::OnChangeDocNo()
@@ -920,9 +781,7 @@ void CSalesDlg::OnChangeDocNo()
     m_strDocNo = *docNo;
     if (m_kind.order)
         return;
-    for (int r = 1; r < m_nLineRows; ++r)
-        SetLineText(r, m_kind.serialField, m_strDocNo);
-    m_gridLines.update();
+    FillLineField(m_kind.serialField, m_strDocNo);
 }
 
 void CSalesDlg::OnDiscount()
@@ -1041,10 +900,7 @@ bool CSalesDlg::SaveDocument()
 {
     UpdateData(true);
     CSalesDocument doc = GatherDocument();
-    const CSalesSaveResult result =
-        CSalesSaver(PostingContextFromApp()).Save(doc, [this](const QString& question) {
-            return MessageBox::question(this, question, MessageBox::Icon::Information) == ui::IDYES;
-        });
+    const CSalesSaveResult result = CSalesSaver(PostingContextFromApp()).Save(doc, QuestionBox());
     // What the save brought to the lines and header (cells it cut, the remark it stored).
     SetGridLines(doc.lines);
     m_strDocNo = doc.docNo;
@@ -1066,26 +922,16 @@ void CSalesDlg::OnCancel()
 
 void CSalesDlg::OnContinue()
 {
-    if (m_nLineRows == 1)
+    if (!SaveForNext(m_ui->continueButton))
         return;
-    m_ui->continueButton->setEnabled(false);
-    if (!SaveDocument()) {
-        m_ui->continueButton->setEnabled(true);
-        return;
-    }
-    m_strHandler = theApp.m_strOperator;
     m_dOtherIncome = 0;
-    m_strWarehouseCode = theApp.m_strWarehouseCode;
     RunGuarded(this, [&] {
         m_strDocKey = QString::number(
             CSalesSaver(PostingContextFromApp()).Reserve(m_strDocType, m_strWarehouseCode));
     });
-    m_nLineRows = 1;
-    m_gridLines.SetRowCount(1);
-    m_pending.clear();
+    ClearLines();
     m_strOrderLink.clear();
     m_orderMarks.clear();
-    m_gridLines.update();
     m_dTotal = 0;
     m_strDocNo = NextDocumentNumber(theApp.m_strAppFolder, m_kind.numberKind);
     bool read = false;
@@ -1100,60 +946,23 @@ void CSalesDlg::OnContinue()
 void CSalesDlg::OnOK()
 {
     UpdateData(true);
-    if (m_strItemCategory.isEmpty()) {
-        MessageBox::info(this, u"请选择一个类别!"_s);
+    CNewProductEntry entry(this, *theApp.m_pConnection, m_strItemCategory, m_strCatalogueFilter);
+    if (!entry.RunForm())
         return;
-    }
-    db::Connection& connection = *theApp.m_pConnection;
-    std::unique_ptr<CCatalogSaver> saver;
-    if (!RunGuarded(this, [&] { saver = std::make_unique<CCatalogSaver>(connection); }))
-        return;
-    CProductDetailDlg form(this);
-    form.m_columns = saver->Columns();
-    form.PresetNewProduct(m_strItemCategory);
-    form.m_strCostPrice = u"1"_s;
-    if (form.DoModal() != ui::IDOK)
-        return;
-    CProductFields fields = form.Fields();
-    // The product goes into the dialog's category, whatever the form shows.
-    fields.category = m_strItemCategory;
-
+    const CProductFields& fields = entry.Fields();
     // A product of the same name and model among those this dialog may list is not added again.
-    QString notice;
-    if (!RunGuarded(this, [&] {
-            db::Recordset rs(connection,
-                             m_strCatalogueFilter + u" AND 产品名称="_s + db::quote(fields.name));
-            for (; !rs.isEOF() && notice.isEmpty(); rs.moveNext()) {
-                const QString model = TrimTrailingBlanks(fieldtext::FieldText(rs, u"规格型号"_s));
-                if (TrimTrailingBlanks(fieldtext::FieldText(rs, u"产品名称"_s)) != fields.name ||
-                    model != fields.model)
-                    continue;
-                notice = u"“"_s + fieldtext::FieldText(rs, u"产品类别"_s) + u"”中已有“"_s +
-                         fields.name + (model.isEmpty() ? QString() : u'(' + model + u')') + u"”"_s;
-            }
-        }))
-        return;
-    if (!notice.isEmpty()) {
+    if (const std::optional<QString>& listedIn = entry.ListedIn()) {
+        const QString notice = u"“"_s + *listedIn + u"”中已有“"_s + fields.name +
+                               (fields.model.isEmpty() ? QString() : u'(' + fields.model + u')') +
+                               u"”"_s;
         MessageBox::show(this, notice, u"提示"_s, MessageBox::Buttons::Ok, MessageBox::Icon::None);
         return;
     }
 
-    const int from = m_nCatalogueRow > 0 ? m_nCatalogueRow : 1;
-    const QString serial =
-        QString::number(int(std::trunc(numberText(CatalogueText(from, 28)))) + 1);
     QStringList stored;
-    if (!RunGuarded(this,
-                    [&] { stored = saver->AddProduct(fields, serial, form.m_strPicturePath); }))
+    if (!entry.Store(NextCatalogueSerial(), stored))
         return;
-
-    const int crow = m_nCatalogueRows;
-    m_gridCatalogue.SetRowCount(crow + 1);
-    m_gridCatalogue.SetRowHeight(crow, 18);
-    m_gridCatalogue.SetItemText(crow, 0, QString::number(crow));
-    for (int c = 1; c <= m_nCatalogueFields; ++c)
-        m_gridCatalogue.SetItemText(crow, c, stored.value(m_nCatalogueOrder[c]));
-    m_nCatalogueRows = crow + 1;
-    m_gridCatalogue.update();
+    AppendCatalogueRow(stored);
 
     CSalesLine line = EmptyPurchaseLine(m_nLineFields);
     SetLineCell(line, m_kind.keyField, m_strDocKey);

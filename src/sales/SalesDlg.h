@@ -4,24 +4,21 @@
 #include "posting/ListColumns.h"
 #include "sales/rules/SalesKind.h"
 #include "sales/rules/SalesLines.h"
-#include "ui/LayoutDialog.h"
+#include "ui/DocumentEntryDlg.h"
 #include "ui/Picture.h"
 #include "ui/SplitterBar.h"
-#include "ui/grid/DropDownGridCtrl.h"
 
 #include <memory>
 
 namespace Ui {
 class CSalesDlg;
 }
-class CCategoryTreePanel;
 class QLineEdit;
-class QTreeWidgetItem;
 
 // The sales document dialog: a sale (销售单) or a customer/production order (生产单). Products
 // picked from the catalogue become lines, at once or through the line-item editor; 返回 and 继续
 // save through CSalesSaver.
-class CSalesDlg : public CLayoutDialog
+class CSalesDlg : public CDocumentEntryDlg
 {
     Q_OBJECT
 
@@ -33,13 +30,11 @@ public:
     void OnOK() override;     // 增加新名称
     void OnCancel() override; // 返回 (also Esc and the close box): saves first
     void OnFind();
-    void OnEditCategories();
-    void OnTreeSelChanging(QTreeWidgetItem* item);
-    void OnCatalogueClick(int row);
+    void OnCatalogueClick(int row) override;
     void OnEditLineItem();
     void AddLineFromCatalogue();
     void OnDeleteLine();
-    void OnLineClick(int row);
+    void OnLineClick(int row) override;
     void OnCredit();
     void OnCash();
     void RecalcTotal();
@@ -51,8 +46,7 @@ public:
     void OnTradeHistory();
     void OnDetail();
     void OnContinue();
-    bool SaveDocument();
-    void FillCatalogue();
+    bool SaveDocument() override;
     void OnVSplitterMoved(int distance);
     void OnHSplitterMoved(int distance);
     void OnReadOrder();
@@ -63,36 +57,18 @@ public:
     // The document as the dialog holds it, for the save.
     CSalesDocument GatherDocument() const;
 
-    // Cells by field number of the mode's line table and of 产品.
-    QString LineText(int row, int field) const;
-    void SetLineText(int row, int field, const QString& text);
-    QString CatalogueText(int row, int field) const;
-
     QString m_strDocType = QStringLiteral("销售单");
 
-    QString m_strDocKey;
-    QString m_strDocNo;
-    QString m_strDate;
     QString m_strDeliveryDate;
     QString m_strOrderName;
     QString m_strCustomer;
-    QString m_strRemark;
-    QString m_strHandler;
-    QString m_strSearch;
-    double m_dTotal = 0;
     double m_dOtherIncome = 0;
-    double m_dOtherExpense = 0;
-    double m_dAdvance = 0;
-    int m_bCredit = 1;
-    int m_bCash = 0;
     int m_bReduceStock = 0;
     int m_bAutoStockOut = 0;
-    QString m_strWarehouseCode;
     WarehouseRights m_nWarehouseRight{};
-    QString m_strCatalogueFilter;
 
-    // The product last clicked, as the line editor and the new line take it.
-    QString m_strItemCategory;
+    // The product last clicked, as the line editor and the new line take it (its category is
+    // m_strItemCategory).
     QString m_strItemName;
     QString m_strItemUnit;
     QString m_strItemMaker;
@@ -114,26 +90,8 @@ public:
     double m_dItemCost = 0;
     QString m_strLineCustomer;
 
-    CDropDownGridCtrl m_gridCatalogue;
-    CDropDownGridCtrl m_gridLines;
-    int m_nCatalogueRows = 1;
-    int m_nCatalogueFields = 0;
-    QString m_szCatalogueTitle[38];
-    int m_nCatalogueWidth[38] = {};
-    int m_nCatalogueOrder[38] = {};
-    int m_nCatalogueColumn[38] = {};
     CColumnMap m_catalogueMap;
-    int m_nLineRows = 1;
-    int m_nLineFields = 0;
-    QString m_szLineTitle[38];
-    int m_nLineWidth[38] = {};
-    int m_nLineOrder[38] = {};
-    int m_nLineColumn[38] = {};
     bool m_bFullCatalogue = false;
-    bool m_bCatalogueReady = true;
-    int m_nCatalogueRow = 0;
-    int m_nLineRow = 0;
-    QVector<CPendingLineWrites> m_pending; // by line
     // Left by 读订单 for the save: the order read ("[k]") and its lines to mark done.
     QString m_strOrderLink;
     QVector<COrderLineMark> m_orderMarks;
@@ -147,7 +105,7 @@ private:
     void BuildCatalogueColumns();
     void BuildLineColumns();
     void FillLineChoices();
-    void OpenCatalogue(const QString& statement, bool search);
+    void OpenCatalogue(const QString& statement, bool search) override;
     void AppendDirectLine();
     void AppendLine(const CSalesLine& line);
     void Recalc(QLineEdit* keyed);
@@ -157,12 +115,9 @@ private:
     void ShowPicture(const QByteArray& bytes);
     void ShowLogo();
     int ChosenLine();
-    QVector<CSalesLine> GridLines() const;
-    void SetGridLines(const QVector<CSalesLine>& lines);
     CSalesOptions Options() const;
 
     std::unique_ptr<Ui::CSalesDlg> m_ui;
-    CCategoryTreePanel* m_categories = nullptr;
     CSalesKind m_kind;
     CPicture m_picture;
     CSplitterBar m_wndVSplitter;

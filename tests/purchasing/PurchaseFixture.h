@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PostingFixture.h"
+#include "DocumentFixture.h"
 #include "purchasing/rules/PurchaseSaver.h"
 
 #include <QMap>
@@ -8,26 +8,15 @@
 // A shop with a ledger holding 现金 1000 and 债务 0, products made to measure, and documents
 // built from cells by field number. Questions are recorded and answered from a queue (yes when
 // it is empty).
-class PurchaseFixture : public PostingFixture
+class PurchaseFixture : public DocumentFixture
 {
 protected:
     void SetUp() override
     {
-        PostingFixture::SetUp();
+        DocumentFixture::SetUp();
         if (!ready())
             return;
         conn().execute(u"UPDATE 收支明细表 SET 现金=1000, 债务=0"_s);
-    }
-
-    // A product from column = value pairs (texts are quoted, numbers as given); returns its code.
-    qint64 addProduct(const QMap<QString, QVariant>& columns)
-    {
-        db::Recordset rs(conn(), u"SELECT * FROM 产品 WHERE 1=0"_s);
-        rs.addNew();
-        for (auto it = columns.begin(); it != columns.end(); ++it)
-            rs.setValue(it.key(), it.value());
-        rs.update();
-        return rs.value(u"产品编码"_s).toLongLong();
     }
 
     // P1 and P2 of the worked receipt.
@@ -104,22 +93,7 @@ protected:
 
     CPurchaseSaveResult save(CPurchaseDocument& doc)
     {
-        return CPurchaseSaver(m_context).Save(doc, [this](const QString& question) {
-            m_questions.append(question);
-            return m_answers.isEmpty() ? true : m_answers.takeFirst();
-        });
-    }
-
-    QVariant product(qint64 code, const QString& column)
-    {
-        return scalar(u"SELECT %1 FROM 产品 WHERE 产品编码=%2"_s.arg(column).arg(code));
-    }
-
-    double balance(const QString& column)
-    {
-        return scalar(u"SELECT "_s + column +
-                      u" FROM 收支明细表 WHERE 序号=(SELECT MIN(序号) FROM 收支明细表)"_s)
-            .toDouble();
+        return CPurchaseSaver(m_context).Save(doc, recordedAnswers());
     }
 
     QVariant header(const CPurchaseDocument& doc, const QString& column)
@@ -131,6 +105,4 @@ protected:
 
     qint64 m_p1 = 0;
     qint64 m_p2 = 0;
-    QStringList m_questions;
-    QList<bool> m_answers;
 };

@@ -4,6 +4,7 @@
 #include "posting/DocumentRows.h"
 
 #include <QFile>
+
 #include <thread>
 
 namespace {
@@ -436,24 +437,10 @@ TEST_P(PurchaseSaverTest, TwoWorkstationsSavingAtOnceBothCount)
             doc.credit = false;
             doc.total = 2;
             doc.lines = {one};
-            for (int attempt = 0; attempt < 20; ++attempt) {
-                try {
-                    if (doc.docKey.isEmpty())
-                        doc.docKey = QString::number(saver.Reserve(u"进货单"_s, QString()));
-                } catch (const db::DbError&) {
-                    continue;
-                }
-                if (saver.Save(doc, [](const QString&) { return true; }).saved)
-                    break;
-            }
+            saveRetrying(saver, doc, u"进货单"_s, QString());
         }
     };
-    auto first = other();
-    auto second = other();
-    std::thread a(run, first.get());
-    std::thread b(run, second.get());
-    a.join();
-    b.join();
+    runOnTwoConnections(run);
     EXPECT_EQ(product(m_p1, u"仓库数"_s).toDouble(), 260);
     EXPECT_EQ(product(m_p1, u"库存数"_s).toDouble(), 260);
     EXPECT_EQ(balance(u"现金"_s), 600);
@@ -579,12 +566,7 @@ TEST_P(PurchaseSaverTest, PendingLineWritesApplyRelativelyInAcceptanceOrder)
             }
         }
     };
-    auto first = other();
-    auto second = other();
-    std::thread t1(run, first.get());
-    std::thread t2(run, second.get());
-    t1.join();
-    t2.join();
+    runOnTwoConnections(run);
     EXPECT_EQ(scalar(u"SELECT 积分 FROM 客户 WHERE 客户名='乙'"_s).toDouble(), 160);
 }
 

@@ -182,24 +182,10 @@ TEST_P(ProductionOrderTest, TwoWorkstationsAddTheSameNewCustomerOnce)
             doc.docType = u"生产单"_s;
             doc.customer = u"同客%1"_s.arg(i);
             doc.lines = {one};
-            for (int attempt = 0; attempt < 20; ++attempt) {
-                try {
-                    if (doc.docKey.isEmpty())
-                        doc.docKey = QString::number(saver.Reserve(doc.docType, u"001"_s));
-                } catch (const db::DbError&) {
-                    continue;
-                }
-                if (saver.Save(doc, [](const QString&) { return true; }).saved)
-                    break;
-            }
+            saveRetrying(saver, doc, doc.docType, u"001"_s);
         }
     };
-    auto first = other();
-    auto second = other();
-    std::thread a(run, first.get());
-    std::thread b(run, second.get());
-    a.join();
-    b.join();
+    runOnTwoConnections(run);
     EXPECT_EQ(count(u"客户"_s), 20);
     EXPECT_EQ(count(u"生产明细"_s), 40);
 }

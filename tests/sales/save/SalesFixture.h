@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PostingFixture.h"
+#include "DocumentFixture.h"
 #include "sales/rules/SalesPosting.h"
 #include "sales/rules/SalesSaver.h"
 
@@ -9,12 +9,12 @@
 // A shop whose ledger holds 现金 490, with the warehouse 成品库 (code 003) and the desk 书桌 of
 // the worked sale; documents are built from cells by position. Questions are recorded and
 // answered from a queue (yes when it is empty).
-class SalesFixture : public PostingFixture
+class SalesFixture : public DocumentFixture
 {
 protected:
     void SetUp() override
     {
-        PostingFixture::SetUp();
+        DocumentFixture::SetUp();
         if (!ready())
             return;
         conn().execute(u"UPDATE 收支明细表 SET 现金=490, 债权=0, 债务=0"_s);
@@ -27,16 +27,6 @@ protected:
         context.warehouseCodes.append(u"003"_s);
         context.warehouseNames.append(u"成品库"_s);
         return context;
-    }
-
-    qint64 addProduct(const QMap<QString, QVariant>& columns)
-    {
-        db::Recordset rs(conn(), u"SELECT * FROM 产品 WHERE 1=0"_s);
-        rs.addNew();
-        for (auto it = columns.begin(); it != columns.end(); ++it)
-            rs.setValue(it.key(), it.value());
-        rs.update();
-        return rs.value(u"产品编码"_s).toLongLong();
     }
 
     qint64 addDesk()
@@ -97,22 +87,7 @@ protected:
 
     CSalesSaveResult save(CSalesDocument& doc)
     {
-        return CSalesSaver(m_context).Save(doc, [this](const QString& question) {
-            m_questions.append(question);
-            return m_answers.isEmpty() ? true : m_answers.takeFirst();
-        });
-    }
-
-    QVariant product(qint64 code, const QString& column)
-    {
-        return scalar(u"SELECT %1 FROM 产品 WHERE 产品编码=%2"_s.arg(column).arg(code));
-    }
-
-    double balance(const QString& column)
-    {
-        return scalar(u"SELECT "_s + column +
-                      u" FROM 收支明细表 WHERE 序号=(SELECT MIN(序号) FROM 收支明细表)"_s)
-            .toDouble();
+        return CSalesSaver(m_context).Save(doc, recordedAnswers());
     }
 
     QVariant header(const CSalesDocument& doc, const QString& column)
@@ -147,6 +122,4 @@ protected:
     }
 
     qint64 m_desk = 0;
-    QStringList m_questions;
-    QList<bool> m_answers;
 };

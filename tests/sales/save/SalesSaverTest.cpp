@@ -555,24 +555,10 @@ TEST_P(SalesSaverTest, TwoWorkstationsSellingAtOnceBothCount)
             doc.reduceStock = true;
             doc.total = 10;
             doc.lines = {one};
-            for (int attempt = 0; attempt < 20; ++attempt) {
-                try {
-                    if (doc.docKey.isEmpty())
-                        doc.docKey = QString::number(saver.Reserve(u"销售单"_s, u"001"_s));
-                } catch (const db::DbError&) {
-                    continue;
-                }
-                if (saver.Save(doc, [](const QString&) { return true; }).saved)
-                    break;
-            }
+            saveRetrying(saver, doc, u"销售单"_s, u"001"_s);
         }
     };
-    auto first = other();
-    auto second = other();
-    std::thread a(run, first.get());
-    std::thread b(run, second.get());
-    a.join();
-    b.join();
+    runOnTwoConnections(run);
     EXPECT_EQ(product(m_desk, u"仓库数"_s).toDouble(), 300 - 2 * kSales);
     EXPECT_EQ(statistic(u"书桌(1.2米)"_s, u"合计"_s).toDouble(), 2 * kSales);
     EXPECT_EQ(count(u"产品类别月销售统计"_s), 1);

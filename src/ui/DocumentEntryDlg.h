@@ -1,0 +1,145 @@
+#pragma once
+
+#include "posting/PartnerFigures.h"
+#include "posting/Report.h"
+#include "ui/LayoutDialog.h"
+#include "ui/grid/DropDownGridCtrl.h"
+
+#include <QStringList>
+#include <QVector>
+
+class CCategoryTreePanel;
+class CDragTreeCtrl;
+class QTreeWidgetItem;
+namespace db {
+class Recordset;
+struct FieldInfo;
+} // namespace db
+
+// The frame of a document entry dialog: a read-only catalogue of products above an editable
+// grid of the document's lines. Each grid shows one table, one column per field in a display
+// order of its own; a cell is reached by its field number (counted from 1) through the column
+// tables, so a field keeps its meaning wherever it is displayed.
+class CDocumentEntryDlg : public CLayoutDialog
+{
+    Q_OBJECT
+
+public:
+    ~CDocumentEntryDlg() override;
+
+    // Cells by field number of the line table and of 产品.
+    QString LineText(int row, int field) const;
+    void SetLineText(int row, int field, const QString& text);
+    QString CatalogueText(int row, int field) const;
+
+    // Lists the products the dialog may show, in 序号 order.
+    void FillCatalogue();
+    // A category chosen in the tree: its products are listed.
+    void OnTreeSelChanging(QTreeWidgetItem* item);
+    void OnEditCategories();
+    // Saves the document as it stands; false when it was not saved (the operator was told).
+    virtual bool SaveDocument() = 0;
+
+    // A row of the catalogue or of the lines gets the focus.
+    virtual void OnCatalogueClick(int row) = 0;
+    virtual void OnLineClick(int row) = 0;
+
+    // The document's header as both kinds of dialog hold it.
+    QString m_strDocKey;
+    QString m_strDocNo;
+    QString m_strDate;
+    QString m_strRemark;
+    QString m_strHandler;
+    QString m_strSearch;
+    double m_dTotal = 0;
+    double m_dOtherExpense = 0;
+    double m_dAdvance = 0;
+    int m_bCredit = 1;
+    int m_bCash = 0;
+    QString m_strWarehouseCode;
+
+    QString m_strCatalogueFilter; // the statement of every product the operator may list
+    QString m_strItemCategory;    // the category chosen in the tree or the catalogue
+
+    CDropDownGridCtrl m_gridCatalogue;
+    CDropDownGridCtrl m_gridLines;
+    int m_nCatalogueRows = 1;
+    int m_nCatalogueFields = 0;
+    QString m_szCatalogueTitle[38];
+    int m_nCatalogueWidth[38] = {};
+    int m_nCatalogueOrder[38] = {};
+    int m_nCatalogueColumn[38] = {};
+    int m_nLineRows = 1;
+    int m_nLineFields = 0;
+    QString m_szLineTitle[38];
+    int m_nLineWidth[38] = {};
+    int m_nLineOrder[38] = {};
+    int m_nLineColumn[38] = {};
+    bool m_bCatalogueReady = true;
+    int m_nCatalogueRow = 0;
+    int m_nLineRow = 0;
+    QVector<CPendingLineWrites> m_pending; // by line, in the order the lines were accepted
+
+protected:
+    explicit CDocumentEntryDlg(QWidget* parent);
+
+    // The dialog closes at opening with the text said.
+    void RefuseOpening(const QString& text);
+
+    // 继续, first half: the document saved (the button stays off meanwhile), then the next one
+    // taken by the operator in the current warehouse. False when there was no line or the save
+    // did not complete.
+    bool SaveForNext(QWidget* continueButton);
+
+    // The category tree over the template's tree control.
+    void AttachCategoryTree(CDragTreeCtrl* tree);
+    // The tree of the categories the operator may see (the tree file), whose changes never go
+    // into the shop's category file.
+    void LoadOperatorCategories(const QString& treeFile);
+
+    // Fills the catalogue from the statement; a search keeps the rows holding m_strSearch.
+    virtual void OpenCatalogue(const QString& statement, bool search) = 0;
+
+    // Titles (cut to 20 bytes) and widths (by widthOf) of the recordset's fields by field
+    // number; entry 0 is the row-number column "序号", 40 wide. Returns the number of fields
+    // (at most 37).
+    static int ReadColumns(const db::Recordset& rs, QString* titles, int* widths,
+                           int (*widthOf)(const db::FieldInfo&));
+    // The grids from the column tables: one title row and the row-number column, display
+    // column c showing field order[c] with its title and width; the catalogue read-only on pale
+    // yellow, the lines editable on green and empty.
+    void SetUpCatalogueGrid();
+    void SetUpLineGrid();
+    // Row `row` added at the end of the grid: 18 pixels high, its number in column 0.
+    static void AddNumberedRow(CGridCtrl& grid, int row);
+
+    // The products of a category (all when empty), which becomes the chosen one.
+    void OpenCategory(const QString& category);
+    // The products with the search text in any field, in table order; no category is chosen.
+    void FindInCatalogue();
+
+    // The line grid's cells by line and field number, and written back where they differ.
+    QVector<QStringList> GridLines() const;
+    void SetGridLines(const QVector<QStringList>& lines);
+    // The cell of one field in every line.
+    void FillLineField(int field, const QString& text);
+    // The new line at `row` counts, with no pending writes yet.
+    void LineAdded(int row);
+    // The line with the focus for 删除; 0 when there is none (the operator was told).
+    int LineToDelete();
+    // The line goes with its pending writes; the lines below are numbered again.
+    void RemoveLine(int row);
+    // No line left (after a document is saved and the next begun).
+    void ClearLines();
+
+    // 增加新名称: the 序号 of a new product, one above that of the product chosen (the first
+    // when none is), and the new product's row at the end of the catalogue from its stored
+    // fields (by field number).
+    QString NextCatalogueSerial() const;
+    void AppendCatalogueRow(const QStringList& stored);
+
+    // A save's questions asked in a message box (yes or no).
+    AskFn QuestionBox();
+
+    CCategoryTreePanel* m_categories = nullptr;
+};
