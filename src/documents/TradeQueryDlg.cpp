@@ -9,6 +9,7 @@
 #include "platform/ui/MessageBox.h"
 #include "posting/FieldText.h"
 #include "posting/Months.h"
+#include "ui/ClickedSearch.h"
 #include "ui/DispatchRegistry.h"
 #include "ui/Progress.h"
 #include "ui/ShowReport.h"
@@ -288,14 +289,7 @@ void CTradeQueryDlg::OnGridClick(int row, int column)
     m_ui->deleteButton->setEnabled(true);
     // The box keeps the last two clicked texts, ready for a search for both.
     const QString cell = m_grid.GetItemText(row, column);
-    if (m_strSearch.isEmpty()) {
-        m_strSearch = cell;
-    } else {
-        const qsizetype comma = m_strSearch.indexOf(u',');
-        if (comma >= 0)
-            m_strSearch.remove(0, comma + 1);
-        m_strSearch += u',' + cell;
-    }
+    m_strSearch = SearchWithClickedText(m_strSearch, cell);
     UpdateData(false);
 }
 
@@ -428,9 +422,8 @@ void CTradeQueryDlg::OnOK()
                              {lines[i].serial.trimmed().toLongLong()});
             if (rs.isEOF())
                 continue;
-            QVector<QVariant> values = RecordValues(rs);
-            m_grid.SetItemTexts(row, 0, ListRowTexts(rs, values, m_layout.map, row));
-            m_filled.Remember(rs, std::move(values));
+            m_grid.SetItemTexts(row, 0, ListRowTexts(rs, m_layout.map, row));
+            m_filled.Remember(rs);
         }
     });
     m_grid.viewport()->update();

@@ -19,6 +19,7 @@
 #include "posting/SearchTerms.h"
 #include "posting/StockPosting.h"
 #include "ui/CategoryTreePanel.h"
+#include "ui/ClickedSearch.h"
 #include "ui/DispatchRegistry.h"
 #include "ui/DragTreeCtrl.h"
 #include "ui/Progress.h"
@@ -369,14 +370,7 @@ void CInventoryDlg::OnGridClick(int row, int column)
 {
     UpdateData(true);
     const QString cell = m_grid.GetItemText(row, column);
-    if (m_strSearch.isEmpty()) {
-        m_strSearch = cell;
-    } else {
-        const qsizetype comma = m_strSearch.indexOf(u',');
-        if (comma >= 0)
-            m_strSearch = m_strSearch.mid(comma + 1);
-        m_strSearch += u',' + cell;
-    }
+    m_strSearch = SearchWithClickedText(m_strSearch, cell);
     m_nCurrentRow = row;
     UpdateData(false);
     if (m_grid.GetItemText(row, 1).trimmed().isEmpty()) {

@@ -13,6 +13,7 @@
 #include "posting/Months.h"
 #include "posting/SearchTerms.h"
 #include "posting/StockPosting.h"
+#include "ui/ClickedSearch.h"
 #include "ui/MainFrame.h"
 #include "ui/Progress.h"
 #include "ui/ShowReport.h"
@@ -499,19 +500,19 @@ void CStockQueryDlg::OnShowAll()
 
 void CStockQueryDlg::OnInOnly()
 {
-    UpdateData(true);
-    if (m_bInOnly)
-        m_bOutOnly = 0;
-    UpdateData(false);
-    if (open(m_strSQL + DirectionCondition(direction())))
-        FillGrid();
+    showOneDirection(m_bInOnly, m_bOutOnly);
 }
 
 void CStockQueryDlg::OnOutOnly()
 {
+    showOneDirection(m_bOutOnly, m_bInOnly);
+}
+
+void CStockQueryDlg::showOneDirection(const int& clicked, int& other)
+{
     UpdateData(true);
-    if (m_bOutOnly)
-        m_bInOnly = 0;
+    if (clicked)
+        other = 0;
     UpdateData(false);
     if (open(m_strSQL + DirectionCondition(direction())))
         FillGrid();
@@ -568,14 +569,7 @@ void CStockQueryDlg::OnGridClick(int row, int column)
     UpdateData(true);
     m_nClickedRow = row;
     const QString cell = m_grid.GetItemText(row, column);
-    if (m_strSearch.isEmpty()) {
-        m_strSearch = cell;
-    } else {
-        const qsizetype comma = m_strSearch.indexOf(u',');
-        if (comma >= 0)
-            m_strSearch = m_strSearch.mid(comma + 1);
-        m_strSearch += u',' + cell;
-    }
+    m_strSearch = SearchWithClickedText(m_strSearch, cell);
     UpdateData(false);
     m_ui->deleteButton->setEnabled(true);
 }

@@ -108,6 +108,9 @@ protected:
 private:
     void UpdateData(bool save);
     MovementDirection direction() const;
+    // The 入库 and 出库 boxes: the one clicked (read back from the dialog) clears the other when
+    // checked, and the list shows the direction left checked, or both.
+    void showOneDirection(const int& clicked, int& other);
     bool open(const QString& statement);
     void buildColumns();
     // The listed rows go into the grid as they are read: beginRows empties it, addRow puts a
