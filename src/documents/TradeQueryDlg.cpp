@@ -12,6 +12,7 @@
 #include "ui/ClickedSearch.h"
 #include "ui/DispatchRegistry.h"
 #include "ui/Progress.h"
+#include "ui/RowDeletion.h"
 #include "ui/ShowReport.h"
 #include "ui/print/PrintGrid.h"
 #include "ui_TradeQueryDlg.h"
@@ -443,12 +444,7 @@ void CTradeQueryDlg::OnSave()
 
 void CTradeQueryDlg::OnDelete()
 {
-    if (m_grid.GetFocusCell().row < 1) {
-        MessageBox::info(this, u"请选择要删除的行！"_s);
-        return;
-    }
-    if (MessageBox::question(this, u"删除数据后会导致统计不正确，确实要删除吗？"_s,
-                             MessageBox::Icon::Information) != ui::IDYES)
+    if (FocusedRowToDelete(this, m_grid) == 0 || !ConfirmDeleteDespiteStatistics(this))
         return;
     m_ui->deleteButton->setEnabled(false);
     auto named = [&](const QString& name) {

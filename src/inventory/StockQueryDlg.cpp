@@ -16,6 +16,7 @@
 #include "ui/ClickedSearch.h"
 #include "ui/MainFrame.h"
 #include "ui/Progress.h"
+#include "ui/RowDeletion.h"
 #include "ui/ShowReport.h"
 #include "ui/print/PrintGrid.h"
 #include "ui_StockQueryDlg.h"
@@ -803,13 +804,8 @@ void CStockQueryDlg::OnSave()
 
 void CStockQueryDlg::OnDelete()
 {
-    const int row = m_grid.GetFocusCell().row;
-    if (row < 1) {
-        MessageBox::info(this, u"请选择要删除的行！"_s);
-        return;
-    }
-    if (MessageBox::question(this, u"删除数据后会导致统计不正确，确实要删除吗？"_s,
-                             MessageBox::Icon::Information) != ui::IDYES)
+    const int row = FocusedRowToDelete(this, m_grid);
+    if (row == 0 || !ConfirmDeleteDespiteStatistics(this))
         return;
     m_ui->deleteButton->setEnabled(false);
     const QString key = fieldText(row, kKey);

@@ -19,6 +19,7 @@
 #include "ui/MainFrame.h"
 #include "ui/MervantaView.h"
 #include "ui/RadioGroup.h"
+#include "ui/RowDeletion.h"
 #include "ui/ShowReport.h"
 #include "ui/print/OrderPreviewDlg.h"
 #include "ui/print/PrintGrid.h"
@@ -568,11 +569,9 @@ void CProductionOrderQueryDlg::clearLineGrid()
 
 void CProductionOrderQueryDlg::OnDelete()
 {
-    const int row = m_gridOrders.GetFocusCell().row;
-    if (row < 1) {
-        MessageBox::info(this, u"请选择要删除的行！"_s);
+    const int row = FocusedRowToDelete(this, m_gridOrders);
+    if (row == 0)
         return;
-    }
     const QString question = u"确实要删除“"_s + orderText(row, kOrderCustomer) + u"”的订单“"_s +
                              orderText(row, kOrderName) + u"”吗？"_s;
     if (MessageBox::question(this, question, MessageBox::Icon::Information) != ui::IDYES)

@@ -16,4 +16,9 @@ public:
 
     // The button named name; null when the dialog has none.
     QPushButton* button(const QString& name) const;
+
+protected:
+    // At the start of OnInitDialog: when the operator may not open the dialog, shows refusal and
+    // ends it. Returns allowed.
+    bool openOnlyIf(bool allowed, const QString& refusal);
 };

@@ -133,11 +133,8 @@ void CEmployeeDlg::OnInitDialog()
 {
     CLayoutDialog::OnInitDialog();
     const CPostingContext context = PostingContextFromApp();
-    if (!EmployeeStatisticsAllowed(context.rights)) {
-        MessageBox::info(this, u"无此操作权限!"_s);
-        EndDialog(ui::IDCANCEL);
+    if (!openOnlyIf(EmployeeStatisticsAllowed(context.rights), u"无此操作权限!"_s))
         return;
-    }
     SetControlLayout(kLayout, int(std::size(kLayout)));
     const CPeriodTexts month = MonthPeriod(platform::Clock::today());
     m_strDateFrom = month.from;

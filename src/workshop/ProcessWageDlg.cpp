@@ -9,6 +9,7 @@
 #include "posting/Report.h"
 #include "ui/CategoryTreePanel.h"
 #include "ui/DragTreeCtrl.h"
+#include "ui/RowDeletion.h"
 #include "ui/ShowReport.h"
 #include "workshop/rules/WageStandards.h"
 #include "workshop/rules/WorkshopQueries.h"
@@ -106,11 +107,8 @@ void CProcessWageDlg::OnInitDialog()
 {
     CLayoutDialog::OnInitDialog();
     const CPostingContext context = PostingContextFromApp();
-    if (!ProcessWageAllowed(context.rights)) {
-        MessageBox::info(this, u"无此操作权限(有派工权才行)!"_s);
-        EndDialog(ui::IDCANCEL);
+    if (!openOnlyIf(ProcessWageAllowed(context.rights), u"无此操作权限(有派工权才行)!"_s))
         return;
-    }
     const WarehouseRights flags = FinishedGoodsFlags(context);
     // Product categories: the master file in the simple edition, else the operator's copy; the
     // process categories always from the copy.
@@ -255,11 +253,9 @@ void CProcessWageDlg::OnAddAllProcesses()
 
 void CProcessWageDlg::OnRemoveProcess()
 {
-    const int row = m_gridWages.GetFocusCell().row;
-    if (row < 1) {
-        MessageBox::info(this, u"请选择要删除的行！"_s);
+    const int row = FocusedRowToDelete(this, m_gridWages);
+    if (row == 0)
         return;
-    }
     const QString key = m_gridWages.GetItemText(row, wagecol::Key).trimmed();
     if (!key.isEmpty() && !RunGuarded(this, [&] {
             DeleteWageRecord(*theApp.m_pConnection, key);

@@ -13,6 +13,7 @@
 #include "posting/Report.h"
 #include "ui/CategoryTreePanel.h"
 #include "ui/DragTreeCtrl.h"
+#include "ui/RowDeletion.h"
 #include "ui/ShowReport.h"
 #include "workshop/rules/WorkshopQueries.h"
 
@@ -152,11 +153,8 @@ void CWorkshopDlg::OnInitDialog()
 {
     CLayoutDialog::OnInitDialog();
     const CPostingContext context = PostingContextFromApp();
-    if (!WorkshopAllowed(context.rights)) {
-        MessageBox::info(this, u"无此操作权限!"_s);
-        EndDialog(ui::IDCANCEL);
+    if (!openOnlyIf(WorkshopAllowed(context.rights), u"无此操作权限!"_s))
         return;
-    }
     const WarehouseRights flags = WorkshopWarehouseFlags(context.rights);
     SetControlLayout(kLayout, int(std::size(kLayout)));
 
@@ -489,11 +487,9 @@ void CWorkshopDlg::OnDetail()
 
 void CWorkshopDlg::OnDelete()
 {
-    const int row = m_gridWork.GetFocusCell().row;
-    if (row < 1) {
-        MessageBox::info(this, u"请选择要删除的行！"_s);
+    const int row = FocusedRowToDelete(this, m_gridWork);
+    if (row == 0)
         return;
-    }
     const QString key = m_gridWork.GetItemText(row, workcol::Key).trimmed();
     bool removed = true;
     RunGuarded(this, [&] {
