@@ -458,17 +458,24 @@ void CStockQueryDlg::FillGrid()
     m_pChart->update();
 }
 
-void CStockQueryDlg::OnDateQuery()
+std::optional<QString> CStockQueryDlg::dateRangeCondition(const QString& fromRefusal,
+                                                          const QString& toRefusal)
 {
     UpdateData(true);
     QString refusal;
-    const std::optional<QString> condition =
-        DateRangeCondition(m_strDateFrom, m_strDateTo, direction(), u"日期1格式不对！"_s,
-                           u"日期2格式不对！"_s, &refusal);
-    if (!condition) {
+    std::optional<QString> condition = DateRangeCondition(m_strDateFrom, m_strDateTo, direction(),
+                                                          fromRefusal, toRefusal, &refusal);
+    if (!condition)
         MessageBox::show(this, refusal, u"提示"_s);
+    return condition;
+}
+
+void CStockQueryDlg::OnDateQuery()
+{
+    const std::optional<QString> condition =
+        dateRangeCondition(u"日期1格式不对！"_s, u"日期2格式不对！"_s);
+    if (!condition)
         return;
-    }
     if (open(m_strSQL + *condition + u" Order by 日期"_s))
         FillGrid();
     m_ui->reconcileButton->setEnabled(false);
@@ -521,15 +528,10 @@ void CStockQueryDlg::showOneDirection(const int& clicked, int& other)
 
 void CStockQueryDlg::OnSearch()
 {
-    UpdateData(true);
-    QString refusal;
     const std::optional<QString> condition =
-        DateRangeCondition(m_strDateFrom, m_strDateTo, direction(), u"日期格1式不对！"_s,
-                           u"日期格2式不对！"_s, &refusal);
-    if (!condition) {
-        MessageBox::show(this, refusal, u"提示"_s);
+        dateRangeCondition(u"日期格1式不对！"_s, u"日期格2式不对！"_s);
+    if (!condition)
         return;
-    }
     if (!open(m_strSQL + *condition + u" Order by 日期"_s))
         return;
     if (m_strSearch.isEmpty()) {

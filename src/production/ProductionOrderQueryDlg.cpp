@@ -525,37 +525,38 @@ void CProductionOrderQueryDlg::putFieldRows(CGridCtrl& grid, const QVector<int>&
     grid.viewport()->update();
 }
 
-void CProductionOrderQueryDlg::OnOK()
+void CProductionOrderQueryDlg::saveWithProgress(
+    int rowCount, const std::function<void(CReport&, const ProgressFn&)>& save)
 {
-    m_progress->setRange(0, m_nOrderRows);
+    m_progress->setRange(0, rowCount);
     m_progress->show();
-    GridRows rows = fieldRows(m_gridOrders, m_nOrderFieldOfColumn, m_nOrderCols);
     CReport report;
-    RunGuarded(this, [&] {
-        SaveProductionOrders(PostingContextFromApp(), m_strOrderQuery, rows, m_orderFilled, report,
-                             [this](int r) { m_progress->setValue(r); });
-    });
+    RunGuarded(this, [&] { save(report, [this](int r) { m_progress->setValue(r); }); });
     m_progress->hide();
     ShowReport(this, report);
 }
 
+void CProductionOrderQueryDlg::OnOK()
+{
+    GridRows rows = fieldRows(m_gridOrders, m_nOrderFieldOfColumn, m_nOrderCols);
+    saveWithProgress(m_nOrderRows, [&](CReport& report, const ProgressFn& progress) {
+        SaveProductionOrders(PostingContextFromApp(), m_strOrderQuery, rows, m_orderFilled, report,
+                             progress);
+    });
+}
+
 void CProductionOrderQueryDlg::OnSaveLines()
 {
-    m_progress->setRange(0, m_nLineRows);
-    m_progress->show();
     GridRows rows = fieldRows(m_gridLines, m_nLineFieldOfColumn, m_nLineCols);
     // The cut texts are what the save stores, and what the grid shows from now on.
     for (QStringList& row : rows)
         CutLineTexts(row);
     putFieldRows(m_gridLines, m_nLineColumnOfField, rows,
                  {kLineRequirementsField, kLineRemarkField});
-    CReport report;
-    RunGuarded(this, [&] {
+    saveWithProgress(m_nLineRows, [&](CReport& report, const ProgressFn& progress) {
         SaveProductionLines(PostingContextFromApp(), m_strLineQuery, rows, m_lineFilled, report,
-                            [this](int r) { m_progress->setValue(r); });
+                            progress);
     });
-    m_progress->hide();
-    ShowReport(this, report);
 }
 
 void CProductionOrderQueryDlg::clearLineGrid()
