@@ -14,7 +14,6 @@
 struct CPostingContext;
 class QLineEdit;
 class QProgressBar;
-class QPushButton;
 
 // 员工信息: the employees of the operator's warehouses and their work in a period; the period's
 // performance and pass rates, old records pruned, the wage sheet and the records printed.

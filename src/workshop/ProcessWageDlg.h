@@ -11,7 +11,6 @@
 
 class CCategoryTreePanel;
 class CDragTreeCtrl;
-class QPushButton;
 class QTreeWidgetItem;
 
 // 产品工序工资: the wage of every process step of a product, per hour and per piece. A product

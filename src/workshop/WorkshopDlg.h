@@ -13,7 +13,6 @@
 class CCategoryTreePanel;
 class CDragTreeCtrl;
 class QCheckBox;
-class QPushButton;
 class QTreeWidgetItem;
 
 // 生产车间: dispatch (m_nMode 1) makes work records of employees on order lines and process
