@@ -7,10 +7,12 @@
 #include "platform/clock/Clock.h"
 #include "platform/print/Printer.h"
 #include "platform/ui/MessageBox.h"
+#include "posting/ClickedSearch.h"
 #include "posting/FieldText.h"
 #include "posting/Months.h"
 #include "ui/DispatchRegistry.h"
 #include "ui/Progress.h"
+#include "ui/RowDeletion.h"
 #include "ui/ShowReport.h"
 #include "ui/print/PrintGrid.h"
 #include "ui_TradeQueryDlg.h"
@@ -288,14 +290,7 @@ void CTradeQueryDlg::OnGridClick(int row, int column)
     m_ui->deleteButton->setEnabled(true);
     // The box keeps the last two clicked texts, ready for a search for both.
     const QString cell = m_grid.GetItemText(row, column);
-    if (m_strSearch.isEmpty()) {
-        m_strSearch = cell;
-    } else {
-        const qsizetype comma = m_strSearch.indexOf(u',');
-        if (comma >= 0)
-            m_strSearch.remove(0, comma + 1);
-        m_strSearch += u',' + cell;
-    }
+    m_strSearch = SearchWithClickedText(m_strSearch, cell);
     UpdateData(false);
 }
 
@@ -428,9 +423,8 @@ void CTradeQueryDlg::OnOK()
                              {lines[i].serial.trimmed().toLongLong()});
             if (rs.isEOF())
                 continue;
-            QVector<QVariant> values = RecordValues(rs);
-            m_grid.SetItemTexts(row, 0, ListRowTexts(rs, values, m_layout.map, row));
-            m_filled.Remember(rs, std::move(values));
+            m_grid.SetItemTexts(row, 0, ListRowTexts(rs, m_layout.map, row));
+            m_filled.Remember(rs);
         }
     });
     m_grid.viewport()->update();
@@ -450,12 +444,7 @@ void CTradeQueryDlg::OnSave()
 
 void CTradeQueryDlg::OnDelete()
 {
-    if (m_grid.GetFocusCell().row < 1) {
-        MessageBox::info(this, u"请选择要删除的行！"_s);
-        return;
-    }
-    if (MessageBox::question(this, u"删除数据后会导致统计不正确，确实要删除吗？"_s,
-                             MessageBox::Icon::Information) != ui::IDYES)
+    if (FocusedRowToDelete(this, m_grid) == 0 || !ConfirmDeleteDespiteStatistics(this))
         return;
     m_ui->deleteButton->setEnabled(false);
     auto named = [&](const QString& name) {

@@ -14,6 +14,7 @@
 #include "platform/db/Recordset.h"
 #include "platform/print/Printer.h"
 #include "platform/ui/MessageBox.h"
+#include "posting/ClickedSearch.h"
 #include "posting/FieldText.h"
 #include "posting/Months.h"
 #include "posting/SearchTerms.h"
@@ -369,14 +370,7 @@ void CInventoryDlg::OnGridClick(int row, int column)
 {
     UpdateData(true);
     const QString cell = m_grid.GetItemText(row, column);
-    if (m_strSearch.isEmpty()) {
-        m_strSearch = cell;
-    } else {
-        const qsizetype comma = m_strSearch.indexOf(u',');
-        if (comma >= 0)
-            m_strSearch = m_strSearch.mid(comma + 1);
-        m_strSearch += u',' + cell;
-    }
+    m_strSearch = SearchWithClickedText(m_strSearch, cell);
     m_nCurrentRow = row;
     UpdateData(false);
     if (m_grid.GetItemText(row, 1).trimmed().isEmpty()) {

@@ -9,12 +9,14 @@
 #include "platform/print/FontMap.h"
 #include "platform/print/Printer.h"
 #include "platform/ui/MessageBox.h"
+#include "posting/ClickedSearch.h"
 #include "posting/FieldText.h"
 #include "posting/Months.h"
 #include "posting/SearchTerms.h"
 #include "posting/StockPosting.h"
 #include "ui/MainFrame.h"
 #include "ui/Progress.h"
+#include "ui/RowDeletion.h"
 #include "ui/ShowReport.h"
 #include "ui/print/PrintGrid.h"
 #include "ui_StockQueryDlg.h"
@@ -456,17 +458,24 @@ void CStockQueryDlg::FillGrid()
     m_pChart->update();
 }
 
-void CStockQueryDlg::OnDateQuery()
+std::optional<QString> CStockQueryDlg::dateRangeCondition(const QString& fromRefusal,
+                                                          const QString& toRefusal)
 {
     UpdateData(true);
     QString refusal;
-    const std::optional<QString> condition =
-        DateRangeCondition(m_strDateFrom, m_strDateTo, direction(), u"日期1格式不对！"_s,
-                           u"日期2格式不对！"_s, &refusal);
-    if (!condition) {
+    std::optional<QString> condition = DateRangeCondition(m_strDateFrom, m_strDateTo, direction(),
+                                                          fromRefusal, toRefusal, &refusal);
+    if (!condition)
         MessageBox::show(this, refusal, u"提示"_s);
+    return condition;
+}
+
+void CStockQueryDlg::OnDateQuery()
+{
+    const std::optional<QString> condition =
+        dateRangeCondition(u"日期1格式不对！"_s, u"日期2格式不对！"_s);
+    if (!condition)
         return;
-    }
     if (open(m_strSQL + *condition + u" Order by 日期"_s))
         FillGrid();
     m_ui->reconcileButton->setEnabled(false);
@@ -499,19 +508,19 @@ void CStockQueryDlg::OnShowAll()
 
 void CStockQueryDlg::OnInOnly()
 {
-    UpdateData(true);
-    if (m_bInOnly)
-        m_bOutOnly = 0;
-    UpdateData(false);
-    if (open(m_strSQL + DirectionCondition(direction())))
-        FillGrid();
+    showOneDirection(m_bInOnly, m_bOutOnly);
 }
 
 void CStockQueryDlg::OnOutOnly()
 {
+    showOneDirection(m_bOutOnly, m_bInOnly);
+}
+
+void CStockQueryDlg::showOneDirection(const int& clicked, int& other)
+{
     UpdateData(true);
-    if (m_bOutOnly)
-        m_bInOnly = 0;
+    if (clicked)
+        other = 0;
     UpdateData(false);
     if (open(m_strSQL + DirectionCondition(direction())))
         FillGrid();
@@ -519,15 +528,10 @@ void CStockQueryDlg::OnOutOnly()
 
 void CStockQueryDlg::OnSearch()
 {
-    UpdateData(true);
-    QString refusal;
     const std::optional<QString> condition =
-        DateRangeCondition(m_strDateFrom, m_strDateTo, direction(), u"日期格1式不对！"_s,
-                           u"日期格2式不对！"_s, &refusal);
-    if (!condition) {
-        MessageBox::show(this, refusal, u"提示"_s);
+        dateRangeCondition(u"日期格1式不对！"_s, u"日期格2式不对！"_s);
+    if (!condition)
         return;
-    }
     if (!open(m_strSQL + *condition + u" Order by 日期"_s))
         return;
     if (m_strSearch.isEmpty()) {
@@ -568,14 +572,7 @@ void CStockQueryDlg::OnGridClick(int row, int column)
     UpdateData(true);
     m_nClickedRow = row;
     const QString cell = m_grid.GetItemText(row, column);
-    if (m_strSearch.isEmpty()) {
-        m_strSearch = cell;
-    } else {
-        const qsizetype comma = m_strSearch.indexOf(u',');
-        if (comma >= 0)
-            m_strSearch = m_strSearch.mid(comma + 1);
-        m_strSearch += u',' + cell;
-    }
+    m_strSearch = SearchWithClickedText(m_strSearch, cell);
     UpdateData(false);
     m_ui->deleteButton->setEnabled(true);
 }
@@ -809,13 +806,8 @@ void CStockQueryDlg::OnSave()
 
 void CStockQueryDlg::OnDelete()
 {
-    const int row = m_grid.GetFocusCell().row;
-    if (row < 1) {
-        MessageBox::info(this, u"请选择要删除的行！"_s);
-        return;
-    }
-    if (MessageBox::question(this, u"删除数据后会导致统计不正确，确实要删除吗？"_s,
-                             MessageBox::Icon::Information) != ui::IDYES)
+    const int row = FocusedRowToDelete(this, m_grid);
+    if (row == 0 || !ConfirmDeleteDespiteStatistics(this))
         return;
     m_ui->deleteButton->setEnabled(false);
     const QString key = fieldText(row, kKey);

@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class CStockQueryDlg;
@@ -108,6 +109,12 @@ protected:
 private:
     void UpdateData(bool save);
     MovementDirection direction() const;
+    // The condition of the date boxes' range and the direction, read from the dialog; none, after
+    // the refusal of the box that holds no date, when one does not.
+    std::optional<QString> dateRangeCondition(const QString& fromRefusal, const QString& toRefusal);
+    // The 入库 and 出库 boxes: the one clicked (read back from the dialog) clears the other when
+    // checked, and the list shows the direction left checked, or both.
+    void showOneDirection(const int& clicked, int& other);
     bool open(const QString& statement);
     void buildColumns();
     // The listed rows go into the grid as they are read: beginRows empties it, addRow puts a

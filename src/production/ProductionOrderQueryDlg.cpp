@@ -15,8 +15,11 @@
 #include "production/rules/ProductionPrint.h"
 #include "production/rules/ProductionSaver.h"
 #include "ui/DispatchRegistry.h"
+#include "ui/ListGridFill.h"
 #include "ui/MainFrame.h"
 #include "ui/MervantaView.h"
+#include "ui/RadioGroup.h"
+#include "ui/RowDeletion.h"
 #include "ui/ShowReport.h"
 #include "ui/print/OrderPreviewDlg.h"
 #include "ui/print/PrintGrid.h"
@@ -176,14 +179,10 @@ CProductionOrderQueryDlg::~CProductionOrderQueryDlg() = default;
 
 void CProductionOrderQueryDlg::UpdateData(bool save)
 {
-    QRadioButton* radios[] = {m_ui->statusRadio0, m_ui->statusRadio1, m_ui->statusRadio2,
-                              m_ui->statusRadio3, m_ui->statusRadio4};
+    const auto radios = {m_ui->statusRadio0, m_ui->statusRadio1, m_ui->statusRadio2,
+                         m_ui->statusRadio3, m_ui->statusRadio4};
     if (save) {
-        m_nStatus = -1;
-        for (int i = 0; i < 5; ++i) {
-            if (radios[i]->isChecked())
-                m_nStatus = i;
-        }
+        m_nStatus = CheckedRadio(radios);
         m_bSortByDeliveryDate = m_ui->sortCheck->isChecked() ? 1 : 0;
         m_bPrintTwoLines = m_ui->twoLinesCheck->isChecked() ? 1 : 0;
         m_strDateFrom = m_ui->dateFromEdit->text();
@@ -191,10 +190,7 @@ void CProductionOrderQueryDlg::UpdateData(bool save)
         m_strContent = m_ui->contentEdit->text();
         return;
     }
-    for (int i = 0; i < 5; ++i) {
-        if (i == m_nStatus)
-            radios[i]->setChecked(true);
-    }
+    CheckRadio(radios, m_nStatus);
     m_ui->sortCheck->setChecked(m_bSortByDeliveryDate != 0);
     m_ui->twoLinesCheck->setChecked(m_bPrintTwoLines != 0);
     m_ui->dateFromEdit->setText(m_strDateFrom);
@@ -341,24 +337,11 @@ void CProductionOrderQueryDlg::openLines(const QString& statement)
 void CProductionOrderQueryDlg::FillOrderGrid()
 {
     m_gridOrders.SetRowCount(1);
-    m_orderFilled.Clear();
-    QVector<QStringList> rows;
-    if (m_pOrderRs) {
-        const int remark = m_pOrderRs->fieldIndex(u"备注"_s);
-        for (m_pOrderRs->moveFirst(); !m_pOrderRs->isEOF(); m_pOrderRs->moveNext()) {
-            // Void headers the sales dialog keeps in reserve.
-            if (remark >= 0 && fieldtext::FieldText(*m_pOrderRs, remark) == u"无效"_s)
-                continue;
-            QVector<QVariant> values = RecordValues(*m_pOrderRs);
-            rows.append(ListRowTexts(*m_pOrderRs, m_orderMap, int(rows.size()) + 1));
-            m_orderFilled.Remember(*m_pOrderRs, std::move(values));
-        }
-    }
-    m_gridOrders.SetRowCount(int(rows.size()) + 1);
-    for (int r = 0; r < rows.size(); ++r) {
-        m_gridOrders.SetRowHeight(r + 1, 18);
-        m_gridOrders.SetItemTexts(r + 1, 0, rows[r]);
-    }
+    if (m_pOrderRs)
+        FillListGrid(m_gridOrders, *m_pOrderRs, m_orderMap, &m_orderFilled,
+                     WithoutVoidHeaders(*m_pOrderRs));
+    else
+        m_orderFilled.Clear();
     m_nOrderRows = m_gridOrders.GetRowCount();
     m_gridOrders.UpdateScrollBars();
     m_gridOrders.viewport()->update();
@@ -367,18 +350,10 @@ void CProductionOrderQueryDlg::FillOrderGrid()
 void CProductionOrderQueryDlg::FillLineGrid()
 {
     m_gridLines.SetRowCount(1);
-    m_lineFilled.Clear();
-    if (m_pLineRs) {
-        m_gridLines.SetRowCount(m_pLineRs->recordCount() + 1);
-        int r = 0;
-        for (m_pLineRs->moveFirst(); !m_pLineRs->isEOF(); m_pLineRs->moveNext()) {
-            ++r;
-            QVector<QVariant> values = RecordValues(*m_pLineRs);
-            m_gridLines.SetRowHeight(r, 18);
-            m_gridLines.SetItemTexts(r, 0, ListRowTexts(*m_pLineRs, m_lineMap, r));
-            m_lineFilled.Remember(*m_pLineRs, std::move(values));
-        }
-    }
+    if (m_pLineRs)
+        FillListGrid(m_gridLines, *m_pLineRs, m_lineMap, &m_lineFilled);
+    else
+        m_lineFilled.Clear();
     m_nLineRows = m_gridLines.GetRowCount();
     // The chart described a line of the list that is gone.
     m_pChart->SetSteps({});
@@ -390,23 +365,10 @@ void CProductionOrderQueryDlg::keepRowsContaining(CGridCtrl& grid, db::Recordset
                                                   const CColumnMap& map, int* rows)
 {
     CFilledRecords& filled = &grid == &m_gridOrders ? m_orderFilled : m_lineFilled;
-    filled.Clear();
-    QVector<QStringList> kept;
-    for (rs.moveFirst(); !rs.isEOF(); rs.moveNext()) {
-        QStringList row = ListRowTexts(rs, map, int(kept.size()) + 1);
-        if (!RowContains(row, m_strContent))
-            continue;
-        filled.Remember(rs);
-        kept.append(row);
-    }
-    grid.SetRowCount(int(kept.size()) + 1);
-    for (int r = 0; r < kept.size(); ++r) {
-        grid.SetRowHeight(r + 1, 18);
-        grid.SetItemTexts(r + 1, 0, kept[r]);
-    }
+    FillListGrid(grid, rs, map, &filled, [this](const db::Recordset&, const QStringList& row) {
+        return RowContains(row, m_strContent);
+    });
     *rows = grid.GetRowCount();
-    grid.UpdateScrollBars();
-    grid.viewport()->update();
 }
 
 void CProductionOrderQueryDlg::OnDateQuery()
@@ -563,37 +525,38 @@ void CProductionOrderQueryDlg::putFieldRows(CGridCtrl& grid, const QVector<int>&
     grid.viewport()->update();
 }
 
-void CProductionOrderQueryDlg::OnOK()
+void CProductionOrderQueryDlg::saveWithProgress(
+    int rowCount, const std::function<void(CReport&, const ProgressFn&)>& save)
 {
-    m_progress->setRange(0, m_nOrderRows);
+    m_progress->setRange(0, rowCount);
     m_progress->show();
-    GridRows rows = fieldRows(m_gridOrders, m_nOrderFieldOfColumn, m_nOrderCols);
     CReport report;
-    RunGuarded(this, [&] {
-        SaveProductionOrders(PostingContextFromApp(), m_strOrderQuery, rows, m_orderFilled, report,
-                             [this](int r) { m_progress->setValue(r); });
-    });
+    RunGuarded(this, [&] { save(report, [this](int r) { m_progress->setValue(r); }); });
     m_progress->hide();
     ShowReport(this, report);
 }
 
+void CProductionOrderQueryDlg::OnOK()
+{
+    GridRows rows = fieldRows(m_gridOrders, m_nOrderFieldOfColumn, m_nOrderCols);
+    saveWithProgress(m_nOrderRows, [&](CReport& report, const ProgressFn& progress) {
+        SaveProductionOrders(PostingContextFromApp(), m_strOrderQuery, rows, m_orderFilled, report,
+                             progress);
+    });
+}
+
 void CProductionOrderQueryDlg::OnSaveLines()
 {
-    m_progress->setRange(0, m_nLineRows);
-    m_progress->show();
     GridRows rows = fieldRows(m_gridLines, m_nLineFieldOfColumn, m_nLineCols);
     // The cut texts are what the save stores, and what the grid shows from now on.
     for (QStringList& row : rows)
         CutLineTexts(row);
     putFieldRows(m_gridLines, m_nLineColumnOfField, rows,
                  {kLineRequirementsField, kLineRemarkField});
-    CReport report;
-    RunGuarded(this, [&] {
+    saveWithProgress(m_nLineRows, [&](CReport& report, const ProgressFn& progress) {
         SaveProductionLines(PostingContextFromApp(), m_strLineQuery, rows, m_lineFilled, report,
-                            [this](int r) { m_progress->setValue(r); });
+                            progress);
     });
-    m_progress->hide();
-    ShowReport(this, report);
 }
 
 void CProductionOrderQueryDlg::clearLineGrid()
@@ -607,11 +570,9 @@ void CProductionOrderQueryDlg::clearLineGrid()
 
 void CProductionOrderQueryDlg::OnDelete()
 {
-    const int row = m_gridOrders.GetFocusCell().row;
-    if (row < 1) {
-        MessageBox::info(this, u"请选择要删除的行！"_s);
+    const int row = FocusedRowToDelete(this, m_gridOrders);
+    if (row == 0)
         return;
-    }
     const QString question = u"确实要删除“"_s + orderText(row, kOrderCustomer) + u"”的订单“"_s +
                              orderText(row, kOrderName) + u"”吗？"_s;
     if (MessageBox::question(this, question, MessageBox::Icon::Information) != ui::IDYES)

@@ -13,6 +13,8 @@
 #include <array>
 #include <memory>
 
+class CReport;
+
 class QPrinter;
 class QProgressBar;
 
@@ -126,6 +128,9 @@ private:
     void runStatusQuery();
     void stepMonth(int direction);
     void clearLineGrid();
+    // A save of rowCount list rows with the progress bar following it; its report shown after.
+    void saveWithProgress(int rowCount,
+                          const std::function<void(CReport&, const ProgressFn&)>& save);
     QString lineText(int row, int field) const;
     QString orderText(int row, int field) const;
     GridRows fieldRows(const CGridCtrl& grid, const QVector<int>& fieldOfColumn,

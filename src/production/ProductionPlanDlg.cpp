@@ -170,13 +170,11 @@ void CProductionPlanDlg::FillPlanGrid()
     QVector<QStringList> rows;
     if (m_pPlanRs) {
         for (m_pPlanRs->moveFirst(); !m_pPlanRs->isEOF(); m_pPlanRs->moveNext()) {
-            QVector<QVariant> values = RecordValues(*m_pPlanRs);
             QStringList row = {QString::number(rows.size() + 1)};
-            for (int f = 0; f < values.size(); ++f)
-                row << PlanCellText(
-                    fieldtext::DisplayText(m_pPlanRs->fieldInfo(f).type, values[f]));
+            for (int f = 0; f < m_pPlanRs->fieldCount(); ++f)
+                row << PlanCellText(fieldtext::FieldText(*m_pPlanRs, f));
             rows.append(row);
-            m_filled.Remember(*m_pPlanRs, std::move(values));
+            m_filled.Remember(*m_pPlanRs);
         }
     }
     m_grid.SetRowCount(int(rows.size()) + 1);

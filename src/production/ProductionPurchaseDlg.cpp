@@ -9,6 +9,8 @@
 #include "production/rules/PlanRules.h"
 #include "production/rules/ProductionQuery.h"
 #include "production/rules/PurchaseNeeds.h"
+#include "ui/ListGridFill.h"
+#include "ui/RadioGroup.h"
 #include "ui/ShowReport.h"
 #include "ui/print/PrintGrid.h"
 #include "ui_ProductionPurchaseDlg.h"
@@ -72,18 +74,12 @@ CProductionPurchaseDlg::~CProductionPurchaseDlg() = default;
 
 void CProductionPurchaseDlg::UpdateData(bool save)
 {
-    QRadioButton* radios[] = {m_ui->statusRadio0, m_ui->statusRadio1, m_ui->statusRadio2,
-                              m_ui->statusRadio3, m_ui->statusRadio4};
-    if (save) {
-        m_nStatus = -1;
-        for (int i = 0; i < 5; ++i) {
-            if (radios[i]->isChecked())
-                m_nStatus = i;
-        }
-        return;
-    }
-    if (m_nStatus >= 0 && m_nStatus < 5)
-        radios[m_nStatus]->setChecked(true);
+    const auto radios = {m_ui->statusRadio0, m_ui->statusRadio1, m_ui->statusRadio2,
+                         m_ui->statusRadio3, m_ui->statusRadio4};
+    if (save)
+        m_nStatus = CheckedRadio(radios);
+    else
+        CheckRadio(radios, m_nStatus);
 }
 
 void CProductionPurchaseDlg::setupGrid(CDropDownGridCtrl& grid,
@@ -183,50 +179,18 @@ void CProductionPurchaseDlg::openLines(const QString& statement)
     m_strLineQuery = statement;
 }
 
-namespace {
-
-// The texts of the current record: [0] the row number, [c] field c - 1.
-QStringList recordTexts(const db::Recordset& rs, const QVector<QVariant>& values, int number)
-{
-    QStringList row = {QString::number(number)};
-    for (int f = 0; f < values.size(); ++f)
-        row.append(fieldtext::DisplayText(rs.fieldInfo(f).type, values[f]));
-    return row;
-}
-
-void fillGrid(CGridCtrl& grid, db::Recordset& rs, CFilledRecords& filled, bool skipVoid)
-{
-    filled.Clear();
-    QVector<QStringList> rows;
-    const int remark = rs.fieldIndex(u"备注"_s);
-    for (rs.moveFirst(); !rs.isEOF(); rs.moveNext()) {
-        if (skipVoid && remark >= 0 && fieldtext::FieldText(rs, remark) == u"无效"_s)
-            continue;
-        QVector<QVariant> values = RecordValues(rs);
-        rows.append(recordTexts(rs, values, int(rows.size()) + 1));
-        filled.Remember(rs, std::move(values));
-    }
-    grid.SetRowCount(int(rows.size()) + 1);
-    for (int r = 0; r < rows.size(); ++r) {
-        grid.SetRowHeight(r + 1, 18);
-        grid.SetItemTexts(r + 1, 0, rows[r]);
-    }
-    grid.UpdateScrollBars();
-    grid.viewport()->update();
-}
-
-} // namespace
-
 void CProductionPurchaseDlg::FillOrderGrid()
 {
     if (m_pOrderRs)
-        fillGrid(m_gridOrders, *m_pOrderRs, m_orderFilled, true);
+        FillListGrid(m_gridOrders, *m_pOrderRs, PlainColumnMap(m_pOrderRs->fieldCount()),
+                     &m_orderFilled, WithoutVoidHeaders(*m_pOrderRs));
 }
 
 void CProductionPurchaseDlg::FillLineGrid()
 {
     if (m_pLineRs)
-        fillGrid(m_gridLines, *m_pLineRs, m_lineFilled, false);
+        FillListGrid(m_gridLines, *m_pLineRs, PlainColumnMap(m_pLineRs->fieldCount()),
+                     &m_lineFilled);
 }
 
 void CProductionPurchaseDlg::OnOrderGridFocusChanged(int row)

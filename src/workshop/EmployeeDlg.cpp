@@ -48,17 +48,12 @@ const QColor kPale(255, 255, 224);
 
 } // namespace
 
-CEmployeeDlg::CEmployeeDlg(QWidget* parent) : CLayoutDialog(parent)
+CEmployeeDlg::CEmployeeDlg(QWidget* parent) : CCodeBuiltDialog(parent)
 {
     buildControls();
 }
 
 CEmployeeDlg::~CEmployeeDlg() = default;
-
-QPushButton* CEmployeeDlg::button(const QString& name) const
-{
-    return findChild<QPushButton*>(name);
-}
 
 void CEmployeeDlg::buildControls()
 {
@@ -104,10 +99,8 @@ void CEmployeeDlg::buildControls()
     connect(back, &QPushButton::clicked, this, &CEmployeeDlg::reject);
     connect(m_fromEdit, &QLineEdit::textEdited, this, &CEmployeeDlg::OnDateChange);
     connect(m_toEdit, &QLineEdit::textEdited, this, &CEmployeeDlg::OnDateChange);
-    connect(&m_gridEmployees, &CGridCtrl::notify, this, [this](const GRIDNOTIFY& n) {
-        if (n.code == GRIDN_FOCUSCHANGED && n.row >= 1)
-            OnEmployeeGridClick(n.row);
-    });
+    workshopgrid::OnFocusRow(m_gridEmployees, this, 1,
+                             [this](int row) { OnEmployeeGridClick(row); });
 }
 
 void CEmployeeDlg::UpdateData(bool save)
@@ -140,11 +133,8 @@ void CEmployeeDlg::OnInitDialog()
 {
     CLayoutDialog::OnInitDialog();
     const CPostingContext context = PostingContextFromApp();
-    if (!EmployeeStatisticsAllowed(context.rights)) {
-        MessageBox::info(this, u"无此操作权限!"_s);
-        EndDialog(ui::IDCANCEL);
+    if (!openOnlyIf(EmployeeStatisticsAllowed(context.rights), u"无此操作权限!"_s))
         return;
-    }
     SetControlLayout(kLayout, int(std::size(kLayout)));
     const CPeriodTexts month = MonthPeriod(platform::Clock::today());
     m_strDateFrom = month.from;
@@ -236,15 +226,9 @@ void CEmployeeDlg::OnDeleteOldRecords()
 
 void CEmployeeDlg::OnOK()
 {
-    GridRows rows = workshopgrid::Rows(m_gridEmployees);
-    CReport report;
-    bool saved = false;
-    const bool ran = RunGuarded(this, [&] {
-        saved = SaveListRows(PostingContextFromApp(), m_strUpperSql, rows, m_upperFilled, report);
+    workshopgrid::SaveRows(this, m_gridEmployees, [&](GridRows& rows, CReport& report) {
+        return SaveListRows(PostingContextFromApp(), m_strUpperSql, rows, m_upperFilled, report);
     });
-    if (ran && saved)
-        workshopgrid::PutRows(m_gridEmployees, rows);
-    ShowReport(this, report);
 }
 
 void CEmployeeDlg::OnDateChange()

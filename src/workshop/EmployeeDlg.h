@@ -1,8 +1,9 @@
 #pragma once
 
+#include "CodeBuiltDialog.h"
+
 #include "platform/db/Recordset.h"
 #include "posting/GridWriteBack.h"
-#include "ui/LayoutDialog.h"
 #include "ui/grid/DropDownGridCtrl.h"
 #include "workshop/rules/EmployeeStatistics.h"
 
@@ -13,11 +14,10 @@
 struct CPostingContext;
 class QLineEdit;
 class QProgressBar;
-class QPushButton;
 
 // 员工信息: the employees of the operator's warehouses and their work in a period; the period's
 // performance and pass rates, old records pruned, the wage sheet and the records printed.
-class CEmployeeDlg : public CLayoutDialog
+class CEmployeeDlg : public CCodeBuiltDialog
 {
     Q_OBJECT
 
@@ -47,7 +47,6 @@ public:
     void OnPrintWageSheet();
     void OnPrintWorkRecords();
 
-    QPushButton* button(const QString& name) const;
     QLineEdit* dateFromEdit() const { return m_fromEdit; }
     QLineEdit* dateToEdit() const { return m_toEdit; }
 

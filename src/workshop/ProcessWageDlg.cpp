@@ -9,11 +9,11 @@
 #include "posting/Report.h"
 #include "ui/CategoryTreePanel.h"
 #include "ui/DragTreeCtrl.h"
+#include "ui/RowDeletion.h"
 #include "ui/ShowReport.h"
 #include "workshop/rules/WageStandards.h"
 #include "workshop/rules/WorkshopQueries.h"
 
-#include <QFile>
 #include <QGroupBox>
 #include <QPushButton>
 
@@ -49,17 +49,12 @@ const LAYOUTENTRY kLayout[] = {
 
 } // namespace
 
-CProcessWageDlg::CProcessWageDlg(QWidget* parent) : CLayoutDialog(parent)
+CProcessWageDlg::CProcessWageDlg(QWidget* parent) : CCodeBuiltDialog(parent)
 {
     buildControls();
 }
 
 CProcessWageDlg::~CProcessWageDlg() = default;
-
-QPushButton* CProcessWageDlg::button(const QString& name) const
-{
-    return findChild<QPushButton*>(name);
-}
 
 void CProcessWageDlg::buildControls()
 {
@@ -70,20 +65,12 @@ void CProcessWageDlg::buildControls()
                             QRect(5, 245, 470, 350), kProcessGroup);
     workshopgrid::MakeGroup(this, u"工资标准(第三步：修改数据后，保存)"_s,
                             QRect(535, 245, 460, 350), kWageGroup);
-    auto tree = [this](int id, const QRect& rect, const QString& name) {
-        auto* t = new CDragTreeCtrl(this);
-        t->setGeometry(rect);
-        t->setObjectName(name);
-        t->setProperty("ctrlId", id);
-        t->setContextMenuPolicy(Qt::NoContextMenu);
-        t->setDragEnabled(false);
-        t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        return t;
-    };
-    m_pProductTree = tree(kProductTree, QRect(12, 22, 180, 212), u"productTree"_s);
+    m_pProductPanel = workshopgrid::PlaceFollowedTree(this, m_pProductTree, kProductTree,
+                                                      QRect(12, 22, 180, 212), u"productTree"_s);
     workshopgrid::Place(this, m_gridProducts, kProductGrid, QRect(198, 22, 790, 212),
                         u"productGrid"_s);
-    m_pProcessTree = tree(kProcessTree, QRect(12, 265, 150, 322), u"processTree"_s);
+    m_pProcessPanel = workshopgrid::PlaceFollowedTree(this, m_pProcessTree, kProcessTree,
+                                                      QRect(12, 265, 150, 322), u"processTree"_s);
     workshopgrid::Place(this, m_gridProcesses, kProcessGrid, QRect(168, 265, 300, 322),
                         u"processGrid"_s);
     workshopgrid::Place(this, m_gridWages, kWageGrid, QRect(542, 265, 446, 322), u"wageGrid"_s);
@@ -100,10 +87,6 @@ void CProcessWageDlg::buildControls()
     auto* back = workshopgrid::MakeButton(this, u"返回"_s, "cancelButton", kCancelButton,
                                           QRect(898, 604, 86, 26));
 
-    m_pProductPanel = new CCategoryTreePanel(m_pProductTree, this);
-    m_pProductPanel->SetStoresChanges(false);
-    m_pProcessPanel = new CCategoryTreePanel(m_pProcessTree, this);
-    m_pProcessPanel->SetStoresChanges(false);
     connect(m_pProductPanel, &CCategoryTreePanel::categoryChosen, this,
             &CProcessWageDlg::OnSelchangingProductTree);
     connect(m_pProcessPanel, &CCategoryTreePanel::categoryChosen, this,
@@ -114,38 +97,23 @@ void CProcessWageDlg::buildControls()
     connect(removeAll, &QPushButton::clicked, this, &CProcessWageDlg::OnRemoveAllProcesses);
     connect(save, &QPushButton::clicked, this, &CProcessWageDlg::OnOK);
     connect(back, &QPushButton::clicked, this, &CProcessWageDlg::reject);
-    connect(&m_gridProducts, &CGridCtrl::notify, this, [this](const GRIDNOTIFY& n) {
-        if (n.code == GRIDN_FOCUSCHANGED && n.row >= 1)
-            OnProductGridClick(n.row);
-    });
-    connect(&m_gridProcesses, &CGridCtrl::notify, this, [this](const GRIDNOTIFY& n) {
-        if (n.code == GRIDN_FOCUSCHANGED && n.row >= 0)
-            OnProcessGridClick(n.row);
-    });
-    connect(&m_gridWages, &CGridCtrl::notify, this, [this](const GRIDNOTIFY& n) {
-        if (n.code == GRIDN_FOCUSCHANGED && n.row >= 0)
-            OnWageGridClick();
-    });
+    workshopgrid::OnFocusRow(m_gridProducts, this, 1, [this](int row) { OnProductGridClick(row); });
+    workshopgrid::OnFocusRow(m_gridProcesses, this, 0,
+                             [this](int row) { OnProcessGridClick(row); });
+    workshopgrid::OnFocusRow(m_gridWages, this, 0, [this](int) { OnWageGridClick(); });
 }
 
 void CProcessWageDlg::OnInitDialog()
 {
     CLayoutDialog::OnInitDialog();
     const CPostingContext context = PostingContextFromApp();
-    if (!ProcessWageAllowed(context.rights)) {
-        MessageBox::info(this, u"无此操作权限(有派工权才行)!"_s);
-        EndDialog(ui::IDCANCEL);
+    if (!openOnlyIf(ProcessWageAllowed(context.rights), u"无此操作权限(有派工权才行)!"_s))
         return;
-    }
     const WarehouseRights flags = FinishedGoodsFlags(context);
     // Product categories: the master file in the simple edition, else the operator's copy; the
     // process categories always from the copy.
     m_pProductPanel->Load(BuildOperatorCategoryFile(context, flags, u"产品类别.txt"_s));
-    BuildOperatorCategoryFile(context, flags, u"工序类别.txt"_s);
-    const QString processMaster = context.dataFolder + u"工序类别.txt"_s;
-    m_pProcessPanel->Load(QFile::exists(processMaster)
-                              ? context.dataFolder + context.operatorName + u"工序类别.txt"_s
-                              : processMaster);
+    m_pProcessPanel->Load(ProcessCategoryTreeFile(context, flags));
     SetControlLayout(kLayout, int(std::size(kLayout)));
     for (const char* name : {"addOneButton", "removeOneButton", "removeAllButton"})
         button(QString::fromLatin1(name))->setEnabled(false);
@@ -285,11 +253,9 @@ void CProcessWageDlg::OnAddAllProcesses()
 
 void CProcessWageDlg::OnRemoveProcess()
 {
-    const int row = m_gridWages.GetFocusCell().row;
-    if (row < 1) {
-        MessageBox::info(this, u"请选择要删除的行！"_s);
+    const int row = FocusedRowToDelete(this, m_gridWages);
+    if (row == 0)
         return;
-    }
     const QString key = m_gridWages.GetItemText(row, wagecol::Key).trimmed();
     if (!key.isEmpty() && !RunGuarded(this, [&] {
             DeleteWageRecord(*theApp.m_pConnection, key);
@@ -315,12 +281,7 @@ void CProcessWageDlg::OnRemoveAllProcesses()
 void CProcessWageDlg::OnOK()
 {
     button(u"okButton"_s)->setEnabled(false);
-    GridRows rows = workshopgrid::Rows(m_gridWages);
-    CReport report;
-    bool saved = false;
-    const bool ran = RunGuarded(
-        this, [&] { saved = SaveWageRows(PostingContextFromApp(), rows, m_wageFilled, report); });
-    if (ran && saved)
-        workshopgrid::PutRows(m_gridWages, rows);
-    ShowReport(this, report);
+    workshopgrid::SaveRows(this, m_gridWages, [&](GridRows& rows, CReport& report) {
+        return SaveWageRows(PostingContextFromApp(), rows, m_wageFilled, report);
+    });
 }

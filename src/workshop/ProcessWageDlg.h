@@ -1,8 +1,9 @@
 #pragma once
 
+#include "CodeBuiltDialog.h"
+
 #include "platform/db/Recordset.h"
 #include "posting/GridWriteBack.h"
-#include "ui/LayoutDialog.h"
 #include "ui/grid/DropDownGridCtrl.h"
 #include "workshop/rules/WorkshopLists.h"
 
@@ -10,12 +11,11 @@
 
 class CCategoryTreePanel;
 class CDragTreeCtrl;
-class QPushButton;
 class QTreeWidgetItem;
 
 // 产品工序工资: the wage of every process step of a product, per hour and per piece. A product
 // code set before the run limits the lists to that product.
-class CProcessWageDlg : public CLayoutDialog
+class CProcessWageDlg : public CCodeBuiltDialog
 {
     Q_OBJECT
 
@@ -57,8 +57,6 @@ public:
     void OnRemoveProcess();
     void OnRemoveAllProcesses();
     void OnOK() override;
-
-    QPushButton* button(const QString& name) const;
 
 protected:
     void OnInitDialog() override;

@@ -13,11 +13,11 @@
 #include "posting/Report.h"
 #include "ui/CategoryTreePanel.h"
 #include "ui/DragTreeCtrl.h"
+#include "ui/RowDeletion.h"
 #include "ui/ShowReport.h"
 #include "workshop/rules/WorkshopQueries.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QGroupBox>
 #include <QPushButton>
 
@@ -70,17 +70,12 @@ bool& CWorkshopDlg::ReminderFlag()
     return flag;
 }
 
-CWorkshopDlg::CWorkshopDlg(QWidget* parent) : CLayoutDialog(parent)
+CWorkshopDlg::CWorkshopDlg(QWidget* parent) : CCodeBuiltDialog(parent)
 {
     buildControls();
 }
 
 CWorkshopDlg::~CWorkshopDlg() = default;
-
-QPushButton* CWorkshopDlg::button(const QString& name) const
-{
-    return findChild<QPushButton*>(name);
-}
 
 void CWorkshopDlg::buildControls()
 {
@@ -91,10 +86,9 @@ void CWorkshopDlg::buildControls()
     workshopgrid::MakeGroup(this, u"员工"_s, QRect(500, 205, 495, 215), kEmployeeGroup);
     workshopgrid::MakeGroup(this, u"派工单"_s, QRect(5, 423, 990, 205), kWorkGroup);
     workshopgrid::Place(this, m_gridOrders, kOrderGrid, QRect(12, 20, 976, 175), u"orderGrid"_s);
-    m_pProcessTree = new CDragTreeCtrl(this);
-    m_pProcessTree->setGeometry(12, 223, 160, 165);
-    m_pProcessTree->setObjectName(u"processTree"_s);
-    m_pProcessTree->setProperty("ctrlId", int(kTree));
+    // The lists only follow the tree here: no tree menu, no renames, no drags.
+    m_pTreePanel = workshopgrid::PlaceFollowedTree(this, m_pProcessTree, kTree,
+                                                   QRect(12, 223, 160, 165), u"processTree"_s);
     workshopgrid::Place(this, m_gridProcesses, kProcessGrid, QRect(178, 223, 310, 190),
                         u"processGrid"_s);
     workshopgrid::Place(this, m_gridEmployees, kEmployeeGrid, QRect(507, 223, 481, 190),
@@ -127,12 +121,6 @@ void CWorkshopDlg::buildControls()
     m_noOrderAcceptCheck->setProperty("ctrlId", int(kNoOrderAcceptCheck));
     m_noOrderAcceptCheck->setGeometry(110, y + 3, 110, 20);
 
-    m_pTreePanel = new CCategoryTreePanel(m_pProcessTree, this);
-    // The lists only follow the tree here: no tree menu, no renames, no drags.
-    m_pTreePanel->SetStoresChanges(false);
-    m_pProcessTree->setContextMenuPolicy(Qt::NoContextMenu);
-    m_pProcessTree->setDragEnabled(false);
-    m_pProcessTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(m_pTreePanel, &CCategoryTreePanel::categoryChosen, this,
             &CWorkshopDlg::OnSelchangingProcessTree);
 
@@ -148,10 +136,8 @@ void CWorkshopDlg::buildControls()
     connect(m_noOrderAcceptCheck, &QCheckBox::clicked, this, &CWorkshopDlg::OnNoOrderAccept);
 
     auto onFocus = [this](CGridCtrl& grid, void (CWorkshopDlg::*handler)(int)) {
-        connect(&grid, &CGridCtrl::notify, this, [this, handler](const GRIDNOTIFY& n) {
-            if (n.code == GRIDN_FOCUSCHANGED && n.row >= 1)
-                (this->*handler)(n.row);
-        });
+        workshopgrid::OnFocusRow(grid, this, 1,
+                                 [this, handler](int row) { (this->*handler)(row); });
     };
     onFocus(m_gridOrders, &CWorkshopDlg::OnOrderGridClick);
     onFocus(m_gridProcesses, &CWorkshopDlg::OnProcessGridClick);
@@ -167,19 +153,13 @@ void CWorkshopDlg::OnInitDialog()
 {
     CLayoutDialog::OnInitDialog();
     const CPostingContext context = PostingContextFromApp();
-    if (!WorkshopAllowed(context.rights)) {
-        MessageBox::info(this, u"无此操作权限!"_s);
-        EndDialog(ui::IDCANCEL);
+    if (!openOnlyIf(WorkshopAllowed(context.rights), u"无此操作权限!"_s))
         return;
-    }
     const WarehouseRights flags = WorkshopWarehouseFlags(context.rights);
     SetControlLayout(kLayout, int(std::size(kLayout)));
 
     // The operator's copy of the process categories, made and loaded always.
-    const QString master = context.dataFolder + u"工序类别.txt"_s;
-    BuildOperatorCategoryFile(context, flags, u"工序类别.txt"_s);
-    const QString copy = context.dataFolder + context.operatorName + u"工序类别.txt"_s;
-    m_pTreePanel->Load(QFile::exists(master) ? copy : master);
+    m_pTreePanel->Load(ProcessCategoryTreeFile(context, flags));
 
     const bool dispatch = m_nMode != 2;
     m_noOrderAcceptCheck->setVisible(!dispatch);
@@ -416,16 +396,9 @@ void CWorkshopDlg::OnWorkGridEndEdit()
 
 bool CWorkshopDlg::saveRows(const QString& logModule)
 {
-    GridRows rows = workshopgrid::Rows(m_gridWork);
-    CReport report;
-    bool saved = false;
-    const bool ran = RunGuarded(this, [&] {
-        saved = SaveWorkRows(PostingContextFromApp(), rows, m_workFilled, report, logModule);
+    return workshopgrid::SaveRows(this, m_gridWork, [&](GridRows& rows, CReport& report) {
+        return SaveWorkRows(PostingContextFromApp(), rows, m_workFilled, report, logModule);
     });
-    if (ran && saved)
-        workshopgrid::PutRows(m_gridWork, rows);
-    ShowReport(this, report);
-    return ran && saved;
 }
 
 void CWorkshopDlg::OnOK()
@@ -448,21 +421,15 @@ void CWorkshopDlg::OnDispatch()
 
 void CWorkshopDlg::OnAccept()
 {
-    GridRows rows = workshopgrid::Rows(m_gridWork);
     const int step = int(fieldtext::LeadingNumber(processCells(m_nProcessRow).step));
-    CReport report;
-    bool accepted = false;
     auto ask = [this](const QString& question) {
         return MessageBox::show(this, question, u"提示"_s, MessageBox::Buttons::YesNo,
                                 MessageBox::Icon::Information) == ui::IDYES;
     };
-    const bool ran = RunGuarded(this, [&] {
-        accepted = AcceptWorkRows(PostingContextFromApp(), rows, m_workFilled,
-                                  m_nProcessRow > 0 ? step : 0, ask, report);
+    workshopgrid::SaveRows(this, m_gridWork, [&](GridRows& rows, CReport& report) {
+        return AcceptWorkRows(PostingContextFromApp(), rows, m_workFilled,
+                              m_nProcessRow > 0 ? step : 0, ask, report);
     });
-    if (ran && accepted)
-        workshopgrid::PutRows(m_gridWork, rows);
-    ShowReport(this, report);
     button(u"acceptButton"_s)->setEnabled(false);
 }
 
@@ -520,11 +487,9 @@ void CWorkshopDlg::OnDetail()
 
 void CWorkshopDlg::OnDelete()
 {
-    const int row = m_gridWork.GetFocusCell().row;
-    if (row < 1) {
-        MessageBox::info(this, u"请选择要删除的行！"_s);
+    const int row = FocusedRowToDelete(this, m_gridWork);
+    if (row == 0)
         return;
-    }
     const QString key = m_gridWork.GetItemText(row, workcol::Key).trimmed();
     bool removed = true;
     RunGuarded(this, [&] {

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "CodeBuiltDialog.h"
+
 #include "platform/db/Recordset.h"
 #include "posting/GridWriteBack.h"
-#include "ui/LayoutDialog.h"
 #include "ui/grid/DropDownGridCtrl.h"
 #include "workshop/rules/WorkRecords.h"
 #include "workshop/rules/WorkshopLists.h"
@@ -12,13 +13,12 @@
 class CCategoryTreePanel;
 class CDragTreeCtrl;
 class QCheckBox;
-class QPushButton;
 class QTreeWidgetItem;
 
 // 生产车间: dispatch (m_nMode 1) makes work records of employees on order lines and process
 // steps; acceptance (m_nMode 2) accepts them with their wages, done steps and semi-finished
 // stock.
-class CWorkshopDlg : public CLayoutDialog
+class CWorkshopDlg : public CCodeBuiltDialog
 {
     Q_OBJECT
 
@@ -70,8 +70,6 @@ public:
     void OnProcessWage();
     void OnNoOrder();
     void OnNoOrderAccept();
-
-    QPushButton* button(const QString& name) const;
 
 protected:
     void OnInitDialog() override;

@@ -3,6 +3,11 @@
 #include "masterdata/WarehouseDlg.h"
 #include "platform/db/Recordset.h"
 #include "posting/GridWriteBack.h"
+#include "posting/Report.h"
+#include "ui/CategoryTreePanel.h"
+#include "ui/DragTreeCtrl.h"
+#include "ui/ListGridFill.h"
+#include "ui/ShowReport.h"
 #include "ui/grid/GridCtrl.h"
 
 #include <QGroupBox>
@@ -62,6 +67,31 @@ void Place(QWidget* dialog, CGridCtrl& grid, int id, const QRect& rect, const QS
     DDX_Grid(dialog, id, grid);
 }
 
+CCategoryTreePanel* PlaceFollowedTree(QWidget* dialog, CDragTreeCtrl*& tree, int id,
+                                      const QRect& rect, const QString& name)
+{
+    tree = new CDragTreeCtrl(dialog);
+    tree->setGeometry(rect);
+    tree->setObjectName(name);
+    tree->setProperty("ctrlId", id);
+    auto* panel = new CCategoryTreePanel(tree, dialog);
+    panel->SetStoresChanges(false);
+    // After the panel, which gives every tree its menu.
+    tree->setContextMenuPolicy(Qt::NoContextMenu);
+    tree->setDragEnabled(false);
+    tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    return panel;
+}
+
+void OnFocusRow(CGridCtrl& grid, QObject* receiver, int firstRow,
+                const std::function<void(int)>& onRow)
+{
+    QObject::connect(&grid, &CGridCtrl::notify, receiver, [firstRow, onRow](const GRIDNOTIFY& n) {
+        if (n.code == GRIDN_FOCUSCHANGED && n.row >= firstRow)
+            onRow(n.row);
+    });
+}
+
 void Setup(CGridCtrl& grid, const db::Recordset& rs, const CColumnMap& map,
            const QVector<int>& widths, const QColor& back, bool editable)
 {
@@ -81,21 +111,8 @@ void Setup(CGridCtrl& grid, const db::Recordset& rs, const CColumnMap& map,
 
 void Fill(CGridCtrl& grid, db::Recordset& rs, const CColumnMap& map, CFilledRecords* filled)
 {
-    if (filled)
-        filled->Clear();
-    grid.SetRowCount(rs.recordCount() + 1);
-    int r = 0;
-    for (rs.moveFirst(); !rs.isEOF(); rs.moveNext()) {
-        ++r;
-        QVector<QVariant> values = RecordValues(rs);
-        grid.SetRowHeight(r, 18);
-        grid.SetItemTexts(r, 0, ListRowTexts(rs, values, map, r));
-        if (filled)
-            filled->Remember(rs, std::move(values));
-    }
+    FillListGrid(grid, rs, map, filled);
     timesOnOneLine(grid, 1);
-    grid.UpdateScrollBars();
-    grid.viewport()->update();
 }
 
 GridRows Rows(const CGridCtrl& grid)
@@ -146,6 +163,19 @@ void Renumber(CGridCtrl& grid, int fromRow)
     for (int r = qMax(1, fromRow); r < grid.GetRowCount(); ++r)
         grid.SetItemText(r, 0, QString::number(r));
     grid.viewport()->update();
+}
+
+bool SaveRows(QWidget* dialog, CGridCtrl& grid,
+              const std::function<bool(GridRows& rows, CReport& report)>& save)
+{
+    GridRows rows = Rows(grid);
+    CReport report;
+    bool saved = false;
+    const bool ran = RunGuarded(dialog, [&] { saved = save(rows, report); });
+    if (ran && saved)
+        PutRows(grid, rows);
+    ShowReport(dialog, report);
+    return ran && saved;
 }
 
 } // namespace workshopgrid

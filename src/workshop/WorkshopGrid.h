@@ -1,14 +1,20 @@
 #pragma once
 
 #include "posting/GridRows.h"
+#include "ui/ListGridFill.h"
 #include "workshop/rules/WorkshopLists.h"
 
 #include <QColor>
 #include <QRect>
 #include <QString>
 
+#include <functional>
+
+class CCategoryTreePanel;
+class CDragTreeCtrl;
 class CFilledRecords;
 class CGridCtrl;
+class CReport;
 class QGroupBox;
 class QPushButton;
 class QWidget;
@@ -27,6 +33,13 @@ QGroupBox* MakeGroup(QWidget* dialog, const QString& title, const QRect& rect, i
 
 // Puts the grid on the dialog at rect with the control number id and the object name.
 void Place(QWidget* dialog, CGridCtrl& grid, int id, const QRect& rect, const QString& name);
+// Puts a category tree on the dialog at rect that the lists only follow: no menu, no renames, no
+// drags, nothing stored. Returns its panel; tree is the tree made.
+CCategoryTreePanel* PlaceFollowedTree(QWidget* dialog, CDragTreeCtrl*& tree, int id,
+                                      const QRect& rect, const QString& name);
+// Calls onRow for every move of the grid's focus to a row from firstRow on.
+void OnFocusRow(CGridCtrl& grid, QObject* receiver, int firstRow,
+                const std::function<void(int)>& onRow);
 
 // Row 0 the titles (field names, centred), column 0 "序号"; the widths by field position.
 void Setup(CGridCtrl& grid, const db::Recordset& rs, const CColumnMap& map,
@@ -47,5 +60,11 @@ int ColumnOf(const CGridCtrl& grid, const QString& title);
 QString Cell(const CGridCtrl& grid, int row, const QString& title);
 // Renumbers column 0 from row on.
 void Renumber(CGridCtrl& grid, int fromRow = 1);
+
+// Saves the grid's data rows through save (a guarded step: a data-layer error or a refusal is
+// shown after its rollback), puts the rows save gave back into the grid when it saved, then
+// shows its report. True when it saved.
+bool SaveRows(QWidget* dialog, CGridCtrl& grid,
+              const std::function<bool(GridRows& rows, CReport& report)>& save);
 
 } // namespace workshopgrid

@@ -149,6 +149,15 @@ CListQueries ContentQueries(const QString& orderBase, const QString& lineBase, c
             lineBase + range + orderClause(byDelivery, QString())};
 }
 
+std::function<bool(const db::Recordset&, const QStringList&)>
+WithoutVoidHeaders(const db::Recordset& rs)
+{
+    const int remark = rs.fieldIndex(u"备注"_s);
+    return [remark](const db::Recordset& record, const QStringList&) {
+        return remark < 0 || fieldtext::FieldText(record, remark) != u"无效"_s;
+    };
+}
+
 bool RowContains(const QStringList& row, const QString& content)
 {
     // Whole characters: a search for "A" must not find the second byte of a Chinese character.

@@ -10,6 +10,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
+
 namespace db {
 class Connection;
 class Recordset;
@@ -66,6 +68,11 @@ CListQueries DateQueries(const QString& orderBase, const QString& lineBase, cons
 // warehouse.
 CListQueries StatusQueries(const QString& orderBase, const QString& lineBase, int status,
                            bool byDelivery);
+// The production lists leave out the order headers the sales dialog keeps in reserve (备注
+// "无效"): a filter of list rows that keeps every other record of rs's statement.
+std::function<bool(const db::Recordset&, const QStringList&)>
+WithoutVoidHeaders(const db::Recordset& rs);
+
 // 内容查询: the statements whose rows are then kept by RowContains.
 CListQueries ContentQueries(const QString& orderBase, const QString& lineBase, const QString& from,
                             const QString& to, bool byDelivery);

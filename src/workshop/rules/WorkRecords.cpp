@@ -157,11 +157,10 @@ GridRows ReadWorkRows(db::Connection& connection, const QString& statement, CFil
     GridRows rows;
     db::Recordset rs(connection, statement);
     for (int n = 1; !rs.isEOF(); rs.moveNext(), ++n) {
-        QVector<QVariant> values = RecordValues(rs);
         QStringList row{QString::number(n)};
         for (int i = 0; i < rs.fieldCount(); ++i)
-            row.append(fieldtext::DisplayText(rs.fieldInfo(i).type, values[i]));
-        filled.Remember(rs, std::move(values));
+            row.append(fieldtext::FieldText(rs, i));
+        filled.Remember(rs);
         rows.append(row);
     }
     return rows;

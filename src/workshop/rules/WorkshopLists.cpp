@@ -155,11 +155,3 @@ CColumnMap WageProductColumnMap(int fieldCount)
         fieldOfColumn.append(f);
     return ColumnMapFrom(fieldOfColumn);
 }
-
-CColumnMap PlainColumnMap(int fieldCount)
-{
-    QVector<int> fieldOfColumn;
-    for (int f = 0; f <= fieldCount; ++f)
-        fieldOfColumn.append(f);
-    return ColumnMapFrom(fieldOfColumn);
-}

@@ -29,5 +29,3 @@ QVector<int> EmployeeWidthsFromFile(QVector<int> widths, const QStringList& file
 // 12, 20, 26, 19, 27, 5, 8, 9, 10, 11, 4, 13, 14, 15, 16, 18, 22, 23, 24, 25, 21, 28, the later
 // fields in their own order.
 CColumnMap WageProductColumnMap(int fieldCount);
-// The plain map: column c shows field c.
-CColumnMap PlainColumnMap(int fieldCount);

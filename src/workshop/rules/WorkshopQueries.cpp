@@ -7,6 +7,7 @@
 #include "posting/PostingContext.h"
 #include "posting/TextRules.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
@@ -67,6 +68,14 @@ QString WarehouseFilteredQuery(const CPostingContext& context, const WarehouseRi
 {
     return WarehouseFilteredQuery(context, flags, table, u") "_s,
                                   u"SELECT * FROM %1 where 1=1 "_s.arg(table));
+}
+
+QString ProcessCategoryTreeFile(const CPostingContext& context, const WarehouseRights& flags)
+{
+    BuildOperatorCategoryFile(context, flags, u"工序类别.txt"_s);
+    const QString master = context.dataFolder + u"工序类别.txt"_s;
+    return QFile::exists(master) ? context.dataFolder + context.operatorName + u"工序类别.txt"_s
+                                 : master;
 }
 
 QString CategoryCondition(const QString& column, const QString& path)

@@ -32,6 +32,10 @@ QString WarehouseFilteredQuery(const CPostingContext& context, const WarehouseRi
 QString WarehouseFilteredQuery(const CPostingContext& context, const WarehouseRights& flags,
                                const QString& table);
 
+// The process categories' tree of an operator: makes their copy of "工序类别.txt" and returns
+// the file the tree loads, always that copy; without a master file its name, which loads nothing.
+QString ProcessCategoryTreeFile(const CPostingContext& context, const WarehouseRights& flags);
+
 // " AND (<column> LIKE '<path>%')" for a category path, "" for the root (empty path).
 QString CategoryCondition(const QString& column, const QString& path);
 

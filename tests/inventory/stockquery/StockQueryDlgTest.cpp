@@ -168,6 +168,38 @@ TEST_F(StockQueryDlgTest, OpensOnTheMonthWithBalancesAndTheColumnOrder)
     EXPECT_EQ(widths[0], u"40"_s);
 }
 
+TEST_F(StockQueryDlgTest, EachDateButtonRefusesABadBoxWithItsOwnText)
+{
+    const qint64 p = addProduct(0);
+    addMovement(p, u"2024-3-1"_s, 5, u"入库"_s);
+    addMovement(p, u"2024-3-2"_s, 3, u"出库"_s);
+    CStockQueryDlg dlg;
+    dlg.initDialog();
+    ASSERT_EQ(dlg.m_nRowCount, 3);
+    struct Case
+    {
+        const char* button;
+        QString from;
+        QString to;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"dateQueryButton", u"2024-3-x"_s, u"2024-3-31"_s, u"日期1格式不对！"_s},
+        {"dateQueryButton", u"2024-3-01"_s, u"三月"_s, u"日期2格式不对！"_s},
+        {"searchButton", u"2024-3-x"_s, u"2024-3-31"_s, u"日期格1式不对！"_s},
+        {"searchButton", u"2024-3-01"_s, u"三月"_s, u"日期格2式不对！"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button + std::string(" ") + c.shown.toStdString());
+        MessageBox::clear();
+        edit(dlg, "dateFromEdit")->setText(c.from);
+        edit(dlg, "dateToEdit")->setText(c.to);
+        press(dlg, c.button);
+        EXPECT_EQ(MessageBox::shownTexts(), QStringList{c.shown});
+        EXPECT_EQ(dlg.m_nRowCount, 3); // the list stays as it was
+    }
+}
+
 TEST_F(StockQueryDlgTest, WalkingForwardMendsStaleBalancesAndBackwardLeavesThem)
 {
     const qint64 a = addProduct(0);

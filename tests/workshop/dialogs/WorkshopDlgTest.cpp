@@ -244,6 +244,24 @@ TEST_F(WorkshopDlgTest, CategoryFiltersProcessesAndEmployeesAndWagesOpenForTheLi
     EXPECT_EQ(preset, QString::number(m_product));
 }
 
+TEST_F(WorkshopDlgTest, CategoryTreesOnlyChooseWhatTheListsShow)
+{
+    // The lists follow the trees; no tree offers its menu, a rename or a drag.
+    CWorkshopDlg workshop;
+    workshop.initDialog();
+    CProcessWageDlg wages;
+    wages.initDialog();
+    ASSERT_FALSE(workshop.isEnded());
+    ASSERT_FALSE(wages.isEnded());
+    for (CDragTreeCtrl* tree :
+         {workshop.m_pProcessTree, wages.m_pProductTree, wages.m_pProcessTree}) {
+        SCOPED_TRACE(tree->objectName().toStdString());
+        EXPECT_EQ(tree->contextMenuPolicy(), Qt::NoContextMenu);
+        EXPECT_FALSE(tree->dragEnabled());
+        EXPECT_EQ(tree->editTriggers(), QAbstractItemView::NoEditTriggers);
+    }
+}
+
 TEST_F(WorkshopDlgTest, ReminderOncePerRun)
 {
     {
