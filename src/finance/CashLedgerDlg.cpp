@@ -7,6 +7,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/db/Value.h"
 #include "platform/ui/MessageBox.h"
+#include "posting/ClickedSearch.h"
 #include "posting/FieldText.h"
 #include "ui/AmountDlg.h"
 #include "ui/Progress.h"
@@ -285,7 +286,7 @@ void CCashLedgerDlg::OnGridClick(int row, int col)
         return;
     m_ui->okButton->setEnabled(true);
     m_ui->deleteButton->setEnabled(true);
-    m_strSearch = SearchAfterClick(m_ui->searchEdit->text(), m_grid.GetItemText(row, col));
+    m_strSearch = SearchWithClickedText(m_ui->searchEdit->text(), m_grid.GetItemText(row, col));
     m_ui->searchEdit->setText(m_strSearch);
 }
 

@@ -6,6 +6,7 @@
 #include "platform/db/DbError.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
+#include "posting/ClickedSearch.h"
 #include "posting/FieldText.h"
 #include "ui/DispatchRegistry.h"
 #include "ui/Progress.h"
@@ -411,16 +412,10 @@ void CMyQueryDlg::OnGridClick(int row, int column)
         m_ui->field1Combo->setCurrentIndex(column - 1);
         m_strField1 = m_ui->field1Combo->currentText();
     }
-    if (m_strQueryText.isEmpty()) {
-        m_strQueryText = cell;
-    } else {
-        const qsizetype comma = m_strQueryText.indexOf(u',');
-        if (comma >= 0) {
-            m_strQueryText = m_strQueryText.mid(comma + 1);
-            m_strValue1 = m_strQueryText;
-        }
-        m_strQueryText += u',' + cell;
-    }
+    // With two texts kept already, the first value box takes the one that stays.
+    if (const qsizetype comma = m_strQueryText.indexOf(u','); comma >= 0)
+        m_strValue1 = m_strQueryText.mid(comma + 1);
+    m_strQueryText = SearchWithClickedText(m_strQueryText, cell);
     m_ui->deleteButton->setEnabled(true);
     UpdateData(false);
 }

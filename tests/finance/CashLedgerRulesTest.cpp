@@ -1,6 +1,7 @@
 #include "LedgerFixture.h"
 
 #include "finance/rules/LedgerListing.h"
+#include "posting/ClickedSearch.h"
 
 namespace {
 
@@ -409,10 +410,10 @@ TEST(LedgerSearchTest, TermsAndSeparators)
 
 TEST(LedgerSearchTest, ClicksKeepTheLastTwoCellsAndAmountsHaveTheirTexts)
 {
-    QString search = SearchAfterClick(QString(), u"借出"_s);
-    search = SearchAfterClick(search, u"现金"_s);
+    QString search = SearchWithClickedText(QString(), u"借出"_s);
+    search = SearchWithClickedText(search, u"现金"_s);
     EXPECT_EQ(search, u"借出,现金"_s);
-    EXPECT_EQ(SearchAfterClick(search, u"借入"_s), u"现金,借入"_s);
+    EXPECT_EQ(SearchWithClickedText(search, u"借入"_s), u"现金,借入"_s);
     EXPECT_EQ(TodaySearchText(QDate(2012, 5, 3)), u"2012-5-3"_s);
 
     EXPECT_EQ(TrimmedAmountText(1234.5), u"1234.5"_s);

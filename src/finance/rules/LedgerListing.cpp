@@ -67,14 +67,6 @@ bool CLedgerSearch::Matches(const QStringList& row) const
     return false;
 }
 
-QString SearchAfterClick(const QString& search, const QString& cell)
-{
-    if (search.isEmpty())
-        return cell;
-    const qsizetype comma = search.indexOf(u',');
-    return (comma < 0 ? search : search.mid(comma + 1)) + u',' + cell;
-}
-
 QString TodaySearchText(const QDate& today)
 {
     return u"%1-%2-%3"_s.arg(today.year()).arg(today.month()).arg(today.day());

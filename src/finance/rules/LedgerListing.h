@@ -30,9 +30,6 @@ struct CLedgerSearch
     bool Matches(const QStringList& row) const;
 };
 
-// The search text after a click on a grid cell: the last two clicked cells, ready for an AND
-// search ("借出" then "现金" gives "借出,现金"; then "借入" gives "现金,借入").
-QString SearchAfterClick(const QString& search, const QString& cell);
 // 今日's search text: "2012-5-3", as the grid shows dates.
 QString TodaySearchText(const QDate& today);
 
