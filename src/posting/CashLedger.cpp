@@ -3,6 +3,7 @@
 #include "PostingContext.h"
 #include "TextRules.h"
 #include "platform/db/Backend.h"
+#include "platform/db/QueryRows.h"
 #include "platform/db/Recordset.h"
 
 using namespace Qt::StringLiterals;
@@ -11,24 +12,6 @@ namespace {
 
 const QString kTable = u"收支明细表"_s;
 const QString kKey = u"序号"_s;
-
-// Numbers of the rows a statement returns; NULL reads as 0.
-class CNumberRows : public db::ResultSink
-{
-public:
-    QVector<QVector<double>> rows;
-
-    void setColumns(const QStringList&, const QStringList&) override {}
-    void beginRow() override { rows.append(QVector<double>()); }
-    void putNull() override { rows.back().append(0.0); }
-    void putInteger(qint64 value) override { rows.back().append(double(value)); }
-    void putDouble(double value) override { rows.back().append(value); }
-    void putText(const char* utf8, int length) override
-    {
-        rows.back().append(QString::fromUtf8(utf8, length).trimmed().toDouble());
-    }
-    void putBlob(const void*, int) override { rows.back().append(0.0); }
-};
 
 QString q(db::Backend& b, const QString& name)
 {
@@ -94,15 +77,15 @@ bool moveBalanceRow(db::Connection& connection, const CLedgerPosting& posting,
     const QString sql = u"UPDATE "_s + q(b, kTable) + u" SET "_s + sets.join(u',') + u" WHERE "_s +
                         balanceRowCondition(b) + u" RETURNING "_s + q(b, kKey) + u',' +
                         accountList(b);
-    CNumberRows rows;
-    b.query(sql, params, rows);
-    if (rows.rows.isEmpty())
+    const QVector<QVariantList> rows = db::QueryRows(b, sql, params);
+    if (rows.isEmpty())
         return false;
-    const QVector<double>& row = rows.rows.front();
-    result.balanceRowKey = qint64(row.value(0));
+    const QVariantList& row = rows.front();
+    result.balanceRowKey = db::WholeNumberOf(row.value(0));
     for (int i = 0; i < kLedgerAccountCount; ++i) {
-        result.after.values[size_t(i)] = row.value(i + 1);
-        result.before.values[size_t(i)] = row.value(i + 1) - posting.movement.values[size_t(i)];
+        const double after = db::NumberOf(row.value(i + 1));
+        result.after.values[size_t(i)] = after;
+        result.before.values[size_t(i)] = after - posting.movement.values[size_t(i)];
     }
     return true;
 }
@@ -199,9 +182,7 @@ bool CLedgerAmounts::IsZero() const
 qint64 LedgerBalanceRowKey(db::Connection& connection)
 {
     db::Backend& b = connection.backend();
-    CNumberRows rows;
-    b.query(u"SELECT MIN("_s + q(b, kKey) + u") FROM "_s + q(b, kTable), {}, rows);
-    return rows.rows.isEmpty() ? 0 : qint64(rows.rows.front().value(0));
+    return db::QueryWholeNumber(b, u"SELECT MIN("_s + q(b, kKey) + u") FROM "_s + q(b, kTable));
 }
 
 qint64 EnsureLedgerBalanceRow(db::Connection& connection, const QDateTime& now)
@@ -232,14 +213,13 @@ qint64 EnsureLedgerBalanceRow(db::Connection& connection, const QDateTime& now)
 CLedgerAmounts ReadLedgerBalances(db::Connection& connection)
 {
     db::Backend& b = connection.backend();
-    CNumberRows rows;
-    b.query(u"SELECT "_s + accountList(b) + u" FROM "_s + q(b, kTable) + u" WHERE "_s +
-                balanceRowCondition(b),
-            {}, rows);
+    const QVector<QVariantList> rows =
+        db::QueryRows(b, u"SELECT "_s + accountList(b) + u" FROM "_s + q(b, kTable) + u" WHERE "_s +
+                             balanceRowCondition(b));
     CLedgerAmounts balances;
-    if (!rows.rows.isEmpty()) {
+    if (!rows.isEmpty()) {
         for (int i = 0; i < kLedgerAccountCount; ++i)
-            balances.values[size_t(i)] = rows.rows.front().value(i);
+            balances.values[size_t(i)] = db::NumberOf(rows.front().value(i));
     }
     return balances;
 }

@@ -2,6 +2,7 @@
 
 #include "FieldText.h"
 #include "platform/db/Backend.h"
+#include "platform/db/QueryRows.h"
 #include "platform/db/Recordset.h"
 #include "platform/text/GbkText.h"
 
@@ -14,22 +15,6 @@ namespace {
 
 const QString kVoid = u"无效"_s;
 
-class CKeySink : public db::ResultSink
-{
-public:
-    QVector<qint64> keys;
-    void setColumns(const QStringList&, const QStringList&) override {}
-    void beginRow() override {}
-    void putNull() override {}
-    void putInteger(qint64 value) override { keys.append(value); }
-    void putDouble(double value) override { keys.append(qint64(value)); }
-    void putText(const char* utf8, int length) override
-    {
-        keys.append(QString::fromUtf8(utf8, length).trimmed().toLongLong());
-    }
-    void putBlob(const void*, int) override {}
-};
-
 // The voided row of lowest key, claimed by clearing its 备注; 0 when another workstation was
 // quicker or there is none.
 qint64 claimVoidedRow(db::Connection& connection, const CDocumentReservation& r)
@@ -41,10 +26,8 @@ qint64 claimVoidedRow(db::Connection& connection, const CDocumentReservation& r)
     const QString sql = u"UPDATE "_s + table + u" SET "_s + remark + u"=? WHERE "_s + remark +
                         u"=? AND "_s + key + u"=(SELECT MIN("_s + key + u") FROM "_s + table +
                         u" WHERE "_s + remark + u"=? AND "_s + key + u"<>?) RETURNING "_s + key;
-    CKeySink sink;
-    b.query(sql, {QVariant(QString()), QVariant(kVoid), QVariant(kVoid), QVariant(r.keptKey)},
-            sink);
-    return sink.keys.isEmpty() ? 0 : sink.keys.front();
+    return db::QueryWholeNumber(
+        b, sql, {QVariant(QString()), QVariant(kVoid), QVariant(kVoid), QVariant(r.keptKey)});
 }
 
 void writeColumns(db::Recordset& rs, const CDocumentReservation& r)

@@ -2,44 +2,12 @@
 
 #include "TextRules.h"
 #include "platform/db/Backend.h"
+#include "platform/db/QueryRows.h"
 #include "platform/db/Recordset.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The rows of a query as values.
-class CRowsSink : public db::ResultSink
-{
-public:
-    QVector<QVariantList> rows;
-    void setColumns(const QStringList&, const QStringList&) override {}
-    void beginRow() override { rows.append(QVariantList()); }
-    void putNull() override { rows.back().append(QVariant()); }
-    void putInteger(qint64 value) override { rows.back().append(QVariant(value)); }
-    void putDouble(double value) override { rows.back().append(QVariant(value)); }
-    void putText(const char* utf8, int length) override
-    {
-        rows.back().append(QVariant(QString::fromUtf8(utf8, length)));
-    }
-    void putBlob(const void*, int) override { rows.back().append(QVariant()); }
-};
-
-class CCountSink : public db::ResultSink
-{
-public:
-    qint64 value = 0;
-    void setColumns(const QStringList&, const QStringList&) override {}
-    void beginRow() override {}
-    void putNull() override {}
-    void putInteger(qint64 v) override { value = v; }
-    void putDouble(double v) override { value = qint64(v); }
-    void putText(const char* utf8, int length) override
-    {
-        value = QString::fromUtf8(utf8, length).trimmed().toLongLong();
-    }
-    void putBlob(const void*, int) override {}
-};
 
 QString cutName(db::Connection& connection, const QString& table, const QString& column,
                 const QString& name)
@@ -89,14 +57,13 @@ void applyStaff(db::Connection& connection, const CPendingLineWrites& w)
         rs.setValue(u"当月业绩"_s, w.performance);
         rs.update();
     }
-    CRowsSink sink;
-    b.query(u"SELECT "_s + q(u"员工编码"_s) + u',' + q(u"顺序"_s) + u',' + q(u"姓名"_s) +
-                u" FROM "_s + q(u"员工"_s) + u" ORDER BY "_s + q(u"顺序"_s) + u',' +
-                q(u"员工编码"_s),
-            {}, sink);
+    const QVector<QVariantList> rows =
+        db::QueryRows(b, u"SELECT "_s + q(u"员工编码"_s) + u',' + q(u"顺序"_s) + u',' +
+                             q(u"姓名"_s) + u" FROM "_s + q(u"员工"_s) + u" ORDER BY "_s +
+                             q(u"顺序"_s) + u',' + q(u"员工编码"_s));
     const QString chosen = cutName(connection, u"员工"_s, u"姓名"_s, w.staffName);
     int next = 2;
-    for (const QVariantList& row : sink.rows) {
+    for (const QVariantList& row : rows) {
         const QString name = row.value(2).toString().trimmed();
         const int place = name == chosen ? 1 : next++;
         if (row.value(1).isValid() && row.value(1).toString().trimmed().toDouble() == place)
@@ -133,11 +100,10 @@ int MovePartnerFigure(db::Connection& connection, const CPartnerColumns& partner
 bool PartnerExists(db::Connection& connection, const CPartnerColumns& partner, const QString& name)
 {
     db::Backend& b = connection.backend();
-    CCountSink sink;
-    b.query(u"SELECT COUNT(*) FROM "_s + b.quoteIdentifier(partner.table) + u" WHERE "_s +
-                b.quoteIdentifier(partner.nameColumn) + u"=?"_s,
-            {QVariant(name)}, sink);
-    return sink.value > 0;
+    return db::QueryWholeNumber(b,
+                                u"SELECT COUNT(*) FROM "_s + b.quoteIdentifier(partner.table) +
+                                    u" WHERE "_s + b.quoteIdentifier(partner.nameColumn) + u"=?"_s,
+                                {QVariant(name)}) > 0;
 }
 
 void AddPartnerName(db::Connection& connection, const CPartnerColumns& partner, const QString& name)

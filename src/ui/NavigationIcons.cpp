@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
+#include <initializer_list>
 
 namespace navicons {
 
@@ -12,6 +13,18 @@ namespace {
 QColor lit(const QColor& c, bool hot)
 {
     return hot ? c.lighter(125) : c;
+}
+
+// A closed outline through points of the 16 x 16 design grid, drawn at unit u.
+void drawOutline(QPainter& p, qreal u, std::initializer_list<QPointF> points)
+{
+    QPainterPath path;
+    for (const QPointF& pt : points) {
+        const QPointF at(pt.x() * u, pt.y() * u);
+        path.elementCount() == 0 ? path.moveTo(at) : path.lineTo(at);
+    }
+    path.closeSubpath();
+    p.drawPath(path);
 }
 
 void drawPicture(QPainter& p, Picture kind, qreal s, bool hot)
@@ -34,16 +47,7 @@ void drawPicture(QPainter& p, Picture kind, qreal s, bool hot)
         p.setBrush(lit(QColor(210, 170, 100), hot));
         p.drawRect(QRectF(2 * u, 8 * u, 12 * u, 7 * u));
         p.setBrush(lit(QColor(40, 160, 60), hot));
-        QPainterPath arrow;
-        arrow.moveTo(6 * u, 1 * u);
-        arrow.lineTo(10 * u, 1 * u);
-        arrow.lineTo(10 * u, 6 * u);
-        arrow.lineTo(13 * u, 6 * u);
-        arrow.lineTo(8 * u, 11 * u);
-        arrow.lineTo(3 * u, 6 * u);
-        arrow.lineTo(6 * u, 6 * u);
-        arrow.closeSubpath();
-        p.drawPath(arrow);
+        drawOutline(p, u, {{6, 1}, {10, 1}, {10, 6}, {13, 6}, {8, 11}, {3, 6}, {6, 6}});
         break;
     }
     case Sales: { // a coin with an arrow going out
@@ -52,16 +56,7 @@ void drawPicture(QPainter& p, Picture kind, qreal s, bool hot)
         p.drawLine(QPointF(6 * u, 7 * u), QPointF(6 * u, 13 * u));
         p.drawLine(QPointF(4 * u, 10 * u), QPointF(8 * u, 10 * u));
         p.setBrush(lit(QColor(40, 100, 200), hot));
-        QPainterPath arrow;
-        arrow.moveTo(9 * u, 1 * u);
-        arrow.lineTo(15 * u, 1 * u);
-        arrow.lineTo(15 * u, 7 * u);
-        arrow.lineTo(13 * u, 5 * u);
-        arrow.lineTo(10 * u, 8 * u);
-        arrow.lineTo(8 * u, 6 * u);
-        arrow.lineTo(11 * u, 3 * u);
-        arrow.closeSubpath();
-        p.drawPath(arrow);
+        drawOutline(p, u, {{9, 1}, {15, 1}, {15, 7}, {13, 5}, {10, 8}, {8, 6}, {11, 3}});
         break;
     }
     case Stock: { // three stacked boxes
@@ -204,8 +199,8 @@ QList<QPixmap> largeNavigationIcons()
 
 QList<QPixmap> smallNavigationIcons()
 {
-    static const Picture kinds[12] = {Document, Search, Chart, Stock,   People,   Finance,
-                                      Gear,     Disk,   Product, Purchase, Sales, Exit};
+    static const Picture kinds[12] = {Document, Search, Chart,   Stock,    People, Finance,
+                                      Gear,     Disk,   Product, Purchase, Sales,  Exit};
     QList<QPixmap> list;
     for (Picture k : kinds)
         list << picture(k, 16);

@@ -9,34 +9,6 @@ QString CSqlNames::operator()(const QString& name) const
     return m_backend.quoteIdentifier(name);
 }
 
-namespace {
-
-class CRowsSink : public db::ResultSink
-{
-public:
-    QVector<QVariantList> rows;
-    void setColumns(const QStringList&, const QStringList&) override {}
-    void beginRow() override { rows.append(QVariantList()); }
-    void putNull() override { rows.back().append(QVariant()); }
-    void putInteger(qint64 value) override { rows.back().append(QVariant(value)); }
-    void putDouble(double value) override { rows.back().append(QVariant(value)); }
-    void putText(const char* utf8, int length) override
-    {
-        rows.back().append(QVariant(QString::fromUtf8(utf8, length)));
-    }
-    void putBlob(const void*, int) override { rows.back().append(QVariant()); }
-};
-
-} // namespace
-
-QVector<QVariantList> QueryRows(db::Backend& backend, const QString& sql,
-                                const QVariantList& params)
-{
-    CRowsSink sink;
-    backend.query(sql, params, sink);
-    return std::move(sink.rows);
-}
-
 int UpdateFromValues(db::Backend& backend, const QString& table, const QString& key,
                      const QStringList& columns, const QVector<QVariantList>& values,
                      const QString& alsoSet)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/QueryRows.h" // QueryRows, for the statements' readers
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -22,10 +24,6 @@ public:
 private:
     db::Backend& m_backend;
 };
-
-// The rows of a query as values (NULL an invalid QVariant).
-QVector<QVariantList> QueryRows(db::Backend& backend, const QString& sql,
-                                const QVariantList& params = {});
 
 // Sets columns of many rows from values in a few statements: each row of values holds the key,
 // then one number per column. alsoSet (e.g. "a=b+c") is applied to the same rows. Returns the

@@ -75,7 +75,8 @@ public:
     virtual void close() = 0;
 
     // --- the dialect statements are translated to
-    virtual QString quoteIdentifier(const QString& name) const = 0;
+    // "name" with its inner quotes doubled: both engines' quoting of a table or column name.
+    QString quoteIdentifier(const QString& name) const;
     virtual QString dateLiteral(const QDateTime& value) const = 0;
     // Column type in CREATE TABLE / ADD COLUMN. autoKey: the table's automatic key.
     virtual QString columnTypeSql(FieldType type, int size, bool autoKey) const = 0;
@@ -91,7 +92,7 @@ public:
     // How a function of the old dialect is called (some names are keywords of the engine).
     virtual QString functionName(const QString& name) const = 0;
     // "LIMIT n" appended for the old "TOP n".
-    virtual QString limitClause(int rows) const = 0;
+    QString limitClause(int rows) const;
     // The clause of an ordered "TOP n" that keeps the rows tied at the last place; empty when the
     // engine has none (the translator then ranks the rows itself).
     virtual QString limitWithTies(int rows) const = 0;
@@ -124,9 +125,9 @@ public:
                        const QVariantList& params = {}) = 0;
     // The structure: a new table (constraints: the table's own, e.g. "PRIMARY KEY (a, b)"), a
     // column added to a table.
-    virtual void createTable(const QString& table, const QVector<ColumnDefinition>& columns,
-                             const QStringList& constraints = {}, bool ifNotExists = false) = 0;
-    virtual void addColumn(const QString& table, const ColumnDefinition& column) = 0;
+    void createTable(const QString& table, const QVector<ColumnDefinition>& columns,
+                     const QStringList& constraints = {}, bool ifNotExists = false);
+    void addColumn(const QString& table, const ColumnDefinition& column);
     // The default a column takes in rows that do not name it (defaultSql in the engine's SQL);
     // every row, key and index of the table stays.
     virtual void setColumnDefault(const QString& table, const QString& column,
@@ -196,15 +197,31 @@ public:
     }
 
 protected:
-    virtual void beginTransaction(int level) = 0;
-    virtual void commitTransaction(int level) = 0;
-    virtual void rollbackTransaction(int level) = 0;
+    // The outer transaction; the levels inside it are savepoints, which both engines write alike.
+    virtual void beginTransaction() = 0;
+    virtual void commitTransaction() = 0;
+    // Nothing happens when the engine has already rolled back by itself.
+    virtual void rollbackTransaction() = 0;
+    // Runs a statement of transaction control (not counted as the program's statement).
+    virtual void runControl(const QString& sql) = 0;
+    // The definitions of the hidden columns every new table gets before its own.
+    virtual QStringList hiddenColumns() const { return {}; }
+    // After columns were made (a new table's or one added): what the engine keeps beside them.
+    virtual void columnsMade(const QString& /*table*/, const QVector<ColumnDefinition>& /*columns*/)
+    {
+    }
     // The connection ended: no transaction is open any more.
     void transactionsEnded() { m_depth = 0; }
     // The engine's own caches of the structure (columns, keys, statements) are dropped.
     virtual void forgetSchema() = 0;
 
 private:
+    // "name type constraints" of a column in CREATE TABLE or ADD COLUMN.
+    QString columnDefinition(const ColumnDefinition& column) const;
+    void beginLevel(int level);
+    void commitLevel(int level);
+    void rollbackLevel(int level);
+
     int m_depth = 0;
     QHash<QString, TranslatedStatement> m_translations[2]; // without, with the leading key
     QHash<QString, QVector<FieldInfo>> m_fields;

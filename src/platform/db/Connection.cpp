@@ -304,7 +304,7 @@ void Backend::schemaChanged()
 int Backend::openTransaction()
 {
     const int level = m_depth + 1;
-    beginTransaction(level);
+    beginLevel(level);
     m_depth = level;
     return level;
 }
@@ -314,11 +314,11 @@ void Backend::closeTransaction(int level, bool commit)
     if (commit) {
         if (m_depth != level)
             throw DbError(u"内层事务尚未结束，不能提交外层事务。"_s);
-        commitTransaction(level);
+        commitLevel(level);
     } else {
         try {
             if (isOpen())
-                rollbackTransaction(level);
+                rollbackLevel(level);
         } catch (...) {
             // Nothing more can be done here; the engine ends an unfinished transaction on close.
         }

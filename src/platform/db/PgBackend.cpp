@@ -314,32 +314,29 @@ QString numberPlaceholders(const QString& sql)
     return out;
 }
 
+// The server's type names that read as one declared type whatever their modifiers.
+struct DeclaredName
+{
+    const char16_t* typeName;
+    const char16_t* declared;
+};
+constexpr DeclaredName kDeclaredNames[] = {
+    {u"int4", u"INTEGER"},       {u"int8", u"INTEGER"},         {u"int2", u"SMALLINT"},
+    {u"float4", u"REAL"},        {u"float8", u"DOUBLE"},        {u"numeric", u"NUMERIC"},
+    {u"timestamp", u"DATETIME"}, {u"timestamptz", u"DATETIME"}, {u"date", u"DATE"},
+    {u"bool", u"BOOLEAN"},       {u"bytea", u"BLOB"},           {u"text", u"TEXT"},
+};
+
 // A declared type in the words the value layer reads ("INTEGER", "CHAR(10)", "DATETIME").
 QString declaredType(const QString& typeName, const QString& formatted, const QString& comment)
 {
     if (typeName == u"citext")
         return comment.startsWith(u"CHAR"_s) || comment.startsWith(u"VARCHAR"_s) ? comment
                                                                                  : u"TEXT"_s;
-    if (typeName == u"int4" || typeName == u"int8")
-        return u"INTEGER"_s;
-    if (typeName == u"int2")
-        return u"SMALLINT"_s;
-    if (typeName == u"float4")
-        return u"REAL"_s;
-    if (typeName == u"float8")
-        return u"DOUBLE"_s;
-    if (typeName == u"numeric")
-        return u"NUMERIC"_s;
-    if (typeName == u"timestamp" || typeName == u"timestamptz")
-        return u"DATETIME"_s;
-    if (typeName == u"date")
-        return u"DATE"_s;
-    if (typeName == u"bool")
-        return u"BOOLEAN"_s;
-    if (typeName == u"bytea")
-        return u"BLOB"_s;
-    if (typeName == u"text")
-        return u"TEXT"_s;
+    for (const DeclaredName& d : kDeclaredNames) {
+        if (typeName == QStringView(d.typeName))
+            return QString::fromUtf16(d.declared);
+    }
     if (typeName == u"varchar")
         return formatted.toUpper().replace(u"CHARACTER VARYING"_s, u"VARCHAR"_s);
     if (typeName == u"bpchar")
@@ -769,7 +766,13 @@ QString textKind(const ColumnDefinition& c)
 
 } // namespace
 
-void PgBackend::commentColumns(const QString& table, const QVector<ColumnDefinition>& columns)
+QStringList PgBackend::hiddenColumns() const
+{
+    // Every table gets the hidden insertion key as its first column.
+    return {kRowKey + u" bigint GENERATED ALWAYS AS IDENTITY"_s};
+}
+
+void PgBackend::columnsMade(const QString& table, const QVector<ColumnDefinition>& columns)
 {
     for (const ColumnDefinition& c : columns) {
         const QString kind = textKind(c);
@@ -777,32 +780,6 @@ void PgBackend::commentColumns(const QString& table, const QVector<ColumnDefinit
             run(u"COMMENT ON COLUMN "_s + quoteIdentifier(table) + u'.' + quoteIdentifier(c.name) +
                 u" IS '"_s + kind + u'\'');
     }
-}
-
-void PgBackend::createTable(const QString& table, const QVector<ColumnDefinition>& columns,
-                            const QStringList& constraints, bool ifNotExists)
-{
-    // Every table gets the hidden insertion key as its first column.
-    QStringList items{kRowKey + u" bigint GENERATED ALWAYS AS IDENTITY"_s};
-    for (const ColumnDefinition& c : columns)
-        items << quoteIdentifier(c.name) + u' ' + columnTypeSql(c.type, c.size, c.autoKey) +
-                     c.constraints;
-    items += constraints;
-    statement(u"CREATE TABLE "_s + (ifNotExists ? u"IF NOT EXISTS "_s : QString()) +
-                  quoteIdentifier(table) + u" ("_s + items.join(u", "_s) + u')',
-              {});
-    commentColumns(table, columns);
-    schemaChanged();
-}
-
-void PgBackend::addColumn(const QString& table, const ColumnDefinition& column)
-{
-    statement(u"ALTER TABLE "_s + quoteIdentifier(table) + u" ADD COLUMN "_s +
-                  quoteIdentifier(column.name) + u' ' +
-                  columnTypeSql(column.type, column.size, column.autoKey) + column.constraints,
-              {});
-    commentColumns(table, {column});
-    schemaChanged();
 }
 
 void PgBackend::setColumnDefault(const QString& table, const QString& column,
@@ -1107,32 +1084,20 @@ void PgBackend::forgetSchema()
     m_keys.clear();
 }
 
-void PgBackend::beginTransaction(int level)
+void PgBackend::beginTransaction()
 {
-    if (level <= 1)
-        run(u"BEGIN"_s);
-    else
-        run(u"SAVEPOINT mv_%1"_s.arg(level));
+    run(u"BEGIN"_s);
 }
 
-void PgBackend::commitTransaction(int level)
+void PgBackend::commitTransaction()
 {
-    if (level <= 1)
-        run(u"COMMIT"_s);
-    else
-        run(u"RELEASE SAVEPOINT mv_%1"_s.arg(level));
+    run(u"COMMIT"_s);
 }
 
-void PgBackend::rollbackTransaction(int level)
+void PgBackend::rollbackTransaction()
 {
-    if (!m_conn)
-        return;
-    if (level <= 1) {
-        if (PQtransactionStatus(m_conn) != PQTRANS_IDLE)
-            run(u"ROLLBACK"_s);
-    } else {
-        run(u"ROLLBACK TO SAVEPOINT mv_%1; RELEASE SAVEPOINT mv_%1"_s.arg(level));
-    }
+    if (m_conn && PQtransactionStatus(m_conn) != PQTRANS_IDLE)
+        run(u"ROLLBACK"_s);
 }
 
 void PgBackend::lockForUpgrade()
@@ -1177,13 +1142,6 @@ void PgBackend::unlockForUpgrade()
         return;
     m_upgradeLocked = false;
     run(u"SELECT pg_advisory_unlock(%1, hashtext(current_schema()))"_s.arg(kUpgradeLock));
-}
-
-QString PgBackend::quoteIdentifier(const QString& name) const
-{
-    QString out = name;
-    out.replace(u'"', u"\"\""_s);
-    return u'"' + out + u'"';
 }
 
 QString PgBackend::dateLiteral(const QDateTime& value) const
@@ -1271,11 +1229,6 @@ QString PgBackend::functionName(const QString& name) const
             return kSupportSchema + u".\""_s + lower + u'"';
     }
     return name;
-}
-
-QString PgBackend::limitClause(int rows) const
-{
-    return u"LIMIT %1"_s.arg(rows);
 }
 
 } // namespace db

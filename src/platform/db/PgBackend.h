@@ -34,7 +34,6 @@ public:
     bool isOpen() const override { return m_conn != nullptr; }
     void close() override;
 
-    QString quoteIdentifier(const QString& name) const override;
     QString dateLiteral(const QDateTime& value) const override;
     QString columnTypeSql(FieldType type, int size, bool autoKey) const override;
     bool canAddAutoKeyColumn() const override { return true; }
@@ -43,7 +42,6 @@ public:
     QString insertionKey(const QString& table) const override;
     QString starColumns(const QString& table) override;
     QString functionName(const QString& name) const override;
-    QString limitClause(int rows) const override;
     QString booleanLiteral(bool value) const override;
     QString storedValue(const FieldInfo& field, const QString& expression) const override;
     QString likeEscape() const override;
@@ -68,9 +66,6 @@ public:
     int execute(const QString& sql, const QVariantList& params = {}) override;
     void query(const QString& sql, const QVariantList& params, ResultSink& sink) override;
     int insert(const QString& table, const QString& sql, const QVariantList& params = {}) override;
-    void createTable(const QString& table, const QVector<ColumnDefinition>& columns,
-                     const QStringList& constraints = {}, bool ifNotExists = false) override;
-    void addColumn(const QString& table, const ColumnDefinition& column) override;
     void setColumnDefault(const QString& table, const QString& column,
                           const QString& defaultSql) override;
 
@@ -98,9 +93,13 @@ public:
 
 protected:
     void forgetSchema() override;
-    void beginTransaction(int level) override;
-    void commitTransaction(int level) override;
-    void rollbackTransaction(int level) override;
+    void beginTransaction() override;
+    void commitTransaction() override;
+    void rollbackTransaction() override;
+    void runControl(const QString& sql) override { run(sql); }
+    QStringList hiddenColumns() const override;
+    // The declared kind and size of each text column, kept as its comment.
+    void columnsMade(const QString& table, const QVector<ColumnDefinition>& columns) override;
 
 private:
     class Cursor;
@@ -120,7 +119,6 @@ private:
     ResultPtr send(const QString& sql, const QVariantList& params);
     ResultPtr pipelined(const QString& sql, const QVariantList& params);
     void prepareSession();
-    void commentColumns(const QString& table, const QVector<ColumnDefinition>& columns);
     void installSupport();
     // Declared type texts of a table's columns by attribute number, for query results.
     const QHash<int, QString>& declaredTypesOf(unsigned int tableOid);

@@ -328,6 +328,17 @@ struct Recordset::Data final : ResultSink
         }
     }
 
+    // Past the shown columns a cell is only counted; a shown one gets its type inferred and is
+    // filled by store.
+    template <typename Store> void putShown(FieldType type, Store store)
+    {
+        if (column < shownEnd) {
+            infer(type);
+            store(next());
+        }
+        ++column;
+    }
+
     void putNull() override
     {
         if (column >= shownEnd) {
@@ -343,77 +354,54 @@ struct Recordset::Data final : ResultSink
 
     void putInteger(qint64 value) override
     {
-        if (column >= shownEnd) {
+        if (keyed && column == 0 && column < shownEnd) {
+            keys.push_back(value);
             ++column;
             return;
         }
-        if (keyed && column == 0) {
-            keys.push_back(value);
-        } else {
-            infer(FieldType::Integer);
-            Cell& c = next();
+        putShown(FieldType::Integer, [value](Cell& c) {
             c.kind = Cell::Int;
             c.i = value;
-        }
-        ++column;
+        });
     }
 
     void putDouble(double value) override
     {
-        if (column >= shownEnd) {
-            ++column;
-            return;
-        }
-        infer(FieldType::Double);
-        Cell& c = next();
-        c.kind = Cell::Real;
-        c.d = value;
-        ++column;
+        putShown(FieldType::Double, [value](Cell& c) {
+            c.kind = Cell::Real;
+            c.d = value;
+        });
     }
 
     void putNumberText(const char* text, int length) override
     {
-        if (column >= shownEnd) {
-            ++column;
-            return;
-        }
-        infer(FieldType::Double);
-        Cell& c = next();
-        c.kind = Cell::NumberText;
-        arena.store(c, text, length);
-        ++column;
+        putShown(FieldType::Double, [&](Cell& c) {
+            c.kind = Cell::NumberText;
+            arena.store(c, text, length);
+        });
     }
 
     void putText(const char* utf8, int length) override
     {
-        if (column >= shownEnd) {
-            ++column;
-            return;
-        }
-        infer(FieldType::Text);
-        Cell& c = next();
-        qint64 packed;
-        if (fields[field()].type == FieldType::Date && parseCanonicalUtf8(utf8, length, packed)) {
-            c.kind = Cell::Date;
-            c.i = packed;
-        } else {
-            c.kind = Cell::Text;
-            arena.store(c, utf8, length);
-        }
-        ++column;
+        putShown(FieldType::Text, [&](Cell& c) {
+            qint64 packed;
+            if (fields[field()].type == FieldType::Date &&
+                parseCanonicalUtf8(utf8, length, packed)) {
+                c.kind = Cell::Date;
+                c.i = packed;
+            } else {
+                c.kind = Cell::Text;
+                arena.store(c, utf8, length);
+            }
+        });
     }
 
     void putBlob(const void* data, int length) override
     {
-        if (column >= shownEnd) {
-            ++column;
-            return;
-        }
-        infer(FieldType::Binary);
-        Cell& c = next();
-        c.kind = Cell::Blob;
-        arena.store(c, static_cast<const char*>(data), length);
-        ++column;
+        putShown(FieldType::Binary, [&](Cell& c) {
+            c.kind = Cell::Blob;
+            arena.store(c, static_cast<const char*>(data), length);
+        });
     }
 
     // --- cells

@@ -1,6 +1,7 @@
 #include "SqliteBackend.h"
 
 #include "DbError.h"
+#include "QueryRows.h"
 #include "SqliteFunctions.h"
 #include "Value.h"
 
@@ -444,39 +445,26 @@ void SqliteBackend::forgetSchema()
     m_cache.clear();
 }
 
-void SqliteBackend::beginTransaction(int level)
+void SqliteBackend::beginTransaction()
 {
-    if (level <= 1)
-        run("BEGIN IMMEDIATE");
-    else
-        run(QStringLiteral("SAVEPOINT mv_%1").arg(level).toLatin1().constData());
+    run("BEGIN IMMEDIATE");
 }
 
-void SqliteBackend::commitTransaction(int level)
+void SqliteBackend::commitTransaction()
 {
-    if (level <= 1)
-        run("COMMIT");
-    else
-        run(QStringLiteral("RELEASE mv_%1").arg(level).toLatin1().constData());
+    run("COMMIT");
 }
 
-void SqliteBackend::rollbackTransaction(int level)
+void SqliteBackend::rollbackTransaction()
 {
-    if (level <= 1) {
-        // SQLite may already have rolled back by itself (for example after a full disk).
-        if (m_db && !sqlite3_get_autocommit(m_db))
-            run("ROLLBACK");
-    } else {
-        const QByteArray name = QStringLiteral("mv_%1").arg(level).toLatin1();
-        run(("ROLLBACK TO " + name + "; RELEASE " + name).constData());
-    }
+    // SQLite may already have rolled back by itself (for example after a full disk).
+    if (m_db && !sqlite3_get_autocommit(m_db))
+        run("ROLLBACK");
 }
 
-QString SqliteBackend::quoteIdentifier(const QString& name) const
+void SqliteBackend::runControl(const QString& sql)
 {
-    QString out = name;
-    out.replace(u'"', u"\"\""_s);
-    return u'"' + out + u'"';
+    run(sql.toUtf8().constData());
 }
 
 QString SqliteBackend::dateLiteral(const QDateTime& value) const
@@ -540,11 +528,6 @@ QString SqliteBackend::functionName(const QString& name) const
     return name;
 }
 
-QString SqliteBackend::limitClause(int rows) const
-{
-    return u"LIMIT %1"_s.arg(rows);
-}
-
 } // namespace db
 
 namespace db {
@@ -558,27 +541,6 @@ QString SqliteBackend::storedValue(const FieldInfo& field, const QString& expres
 int SqliteBackend::insert(const QString&, const QString& sql, const QVariantList& params)
 {
     return execute(sql, params); // the rowid of the new row is the key
-}
-
-void SqliteBackend::createTable(const QString& table, const QVector<ColumnDefinition>& columns,
-                                const QStringList& constraints, bool ifNotExists)
-{
-    QStringList items;
-    for (const ColumnDefinition& c : columns)
-        items << quoteIdentifier(c.name) + u' ' + columnTypeSql(c.type, c.size, c.autoKey) +
-                     c.constraints;
-    items += constraints;
-    execute(u"CREATE TABLE "_s + (ifNotExists ? u"IF NOT EXISTS "_s : QString()) +
-            quoteIdentifier(table) + u" ("_s + items.join(u", "_s) + u')');
-    schemaChanged();
-}
-
-void SqliteBackend::addColumn(const QString& table, const ColumnDefinition& column)
-{
-    execute(u"ALTER TABLE "_s + quoteIdentifier(table) + u" ADD COLUMN "_s +
-            quoteIdentifier(column.name) + u' ' +
-            columnTypeSql(column.type, column.size, column.autoKey) + column.constraints);
-    schemaChanged();
 }
 
 namespace {
@@ -785,41 +747,18 @@ void SqliteBackend::setColumnDefault(const QString& table, const QString& column
     schemaChanged();
 }
 
-namespace {
-
-// The first value of a result as a whole number.
-struct FirstInteger final : ResultSink
-{
-    std::optional<qint64> value;
-    void setColumns(const QStringList&, const QStringList&) override {}
-    void beginRow() override {}
-    void putNull() override {}
-    void putInteger(qint64 v) override
-    {
-        if (!value)
-            value = v;
-    }
-    void putDouble(double v) override { putInteger(qint64(v)); }
-    void putText(const char* utf8, int length) override
-    {
-        putInteger(QByteArray(utf8, length).toLongLong());
-    }
-    void putBlob(const void*, int) override {}
-};
-
-} // namespace
-
 qint64 SqliteBackend::nextAutoKey(const QString& table, const QString& column)
 {
-    FirstInteger highest, used;
-    query(u"SELECT MAX("_s + quoteIdentifier(column) + u") FROM "_s + quoteIdentifier(table), {},
-          highest);
+    const qint64 highest = QueryWholeNumber(*this, u"SELECT MAX("_s + quoteIdentifier(column) +
+                                                       u") FROM "_s + quoteIdentifier(table));
+    qint64 used = 0;
     try {
-        query(u"SELECT seq FROM sqlite_sequence WHERE name = ?"_s, {table}, used);
+        used =
+            QueryWholeNumber(*this, u"SELECT seq FROM sqlite_sequence WHERE name = ?"_s, {table});
     } catch (const DbError&) {
         // No sequence table yet: no automatic key was ever handed out.
     }
-    return std::max(highest.value.value_or(0), used.value.value_or(0)) + 1;
+    return std::max(highest, used) + 1;
 }
 
 void SqliteBackend::continueAutoKeys(const QString& table, const QString&, qint64 next)

@@ -24,7 +24,6 @@ public:
     bool isOpen() const override { return m_db != nullptr; }
     void close() override;
 
-    QString quoteIdentifier(const QString& name) const override;
     QString dateLiteral(const QDateTime& value) const override;
     QString columnTypeSql(FieldType type, int size, bool autoKey) const override;
     bool canAddAutoKeyColumn() const override { return false; }
@@ -33,7 +32,6 @@ public:
     QString insertionKey(const QString& table) const override;
     QString starColumns(const QString& table) override;
     QString functionName(const QString& name) const override;
-    QString limitClause(int rows) const override;
     QString booleanLiteral(bool value) const override
     {
         return value ? QStringLiteral("1") : QStringLiteral("0");
@@ -62,9 +60,6 @@ public:
     void query(const QString& sql, const QVariantList& params, ResultSink& sink) override;
     std::unique_ptr<RowCursor> openCursor(const QString& sql, ResultSink& sink) override;
     int insert(const QString& table, const QString& sql, const QVariantList& params = {}) override;
-    void createTable(const QString& table, const QVector<ColumnDefinition>& columns,
-                     const QStringList& constraints = {}, bool ifNotExists = false) override;
-    void addColumn(const QString& table, const ColumnDefinition& column) override;
     // Rebuilds the table: SQLite cannot change a default in place.
     void setColumnDefault(const QString& table, const QString& column,
                           const QString& defaultSql) override;
@@ -82,9 +77,10 @@ public:
 
 protected:
     void forgetSchema() override;
-    void beginTransaction(int level) override;
-    void commitTransaction(int level) override;
-    void rollbackTransaction(int level) override;
+    void beginTransaction() override;
+    void commitTransaction() override;
+    void rollbackTransaction() override;
+    void runControl(const QString& sql) override;
 
 private:
     struct StmtDeleter

@@ -67,6 +67,9 @@ public:
     // Marks a typed character handed to BeginCellEdit whose code would read as a page, end,
     // home or arrow key ('!' to '('): the editor still takes it as the first character typed.
     static constexpr quint32 GRID_TYPED_CHAR = 0x100000;
+    // The code of a key as the keyboard handling and the editors read it; 0 for a key neither
+    // handles.
+    static quint32 VirtualKey(const QKeyEvent* e);
 
     // Scroll bar requests (the codes of a scroll bar's own actions).
     enum ScrollCode {

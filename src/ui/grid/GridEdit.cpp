@@ -57,6 +57,25 @@ void CGridCtrl::OnEndInPlaceEdit(const GRIDITEM& item)
     }
 }
 
+// ---------------------------------------------------------------- keys of both editors
+
+namespace {
+
+// Page and arrow keys move on from an editor; Home and End stay the editor's.
+bool IsMoveKey(quint32 vk)
+{
+    return vk == CGridCtrl::VK_PRIOR || vk == CGridCtrl::VK_NEXT ||
+           (vk >= CGridCtrl::VK_LEFT && vk <= CGridCtrl::VK_DOWN);
+}
+
+// Tab, Return and Escape end an edit at once, also inside a dialog.
+bool IsEndKey(quint32 vk)
+{
+    return vk == CGridCtrl::VK_TAB || vk == CGridCtrl::VK_RETURN || vk == CGridCtrl::VK_ESCAPE;
+}
+
+} // namespace
+
 // ---------------------------------------------------------------- edit box
 
 // One flag for all edit boxes: the end itself moves the focus, and that second focus loss must
@@ -66,8 +85,7 @@ static bool s_bEditEnding = false;
 CCellEditBox::CCellEditBox(CGridCtrl* grid, const QRect& rect, Qt::Alignment align, int id,
                            int nRow, int nCol, const QString& text, quint32 firstChar)
     : QLineEdit(grid->viewport()), m_pGrid(grid), m_nRow(nRow), m_nCol(nCol), m_sInitText(text),
-      m_bExitOnArrows(firstChar != CGridCtrl::VK_LBUTTON),
-      m_Rect(rect.adjusted(0, 0, -1, -1))
+      m_bExitOnArrows(firstChar != CGridCtrl::VK_LBUTTON), m_Rect(rect.adjusted(0, 0, -1, -1))
 {
     setProperty("ctrlId", id);
     setFrame(false);
@@ -100,19 +118,10 @@ CCellEditBox::CCellEditBox(CGridCtrl* grid, const QRect& rect, Qt::Alignment ali
 bool CCellEditBox::event(QEvent* e)
 {
     // Tab, Return and Escape are the editor's, also inside a dialog.
-    if (e->type() == QEvent::ShortcutOverride) {
-        auto* ke = static_cast<QKeyEvent*>(e);
-        switch (ke->key()) {
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Escape:
-            e->accept();
-            return true;
-        default:
-            break;
-        }
+    if (e->type() == QEvent::ShortcutOverride &&
+        IsEndKey(CGridCtrl::VirtualKey(static_cast<QKeyEvent*>(e)))) {
+        e->accept();
+        return true;
     }
     if (e->type() == QEvent::KeyPress) {
         auto* ke = static_cast<QKeyEvent*>(e);
@@ -126,45 +135,15 @@ bool CCellEditBox::event(QEvent* e)
 
 void CCellEditBox::keyPressEvent(QKeyEvent* e)
 {
-    quint32 vk = 0;
-    switch (e->key()) {
-    case Qt::Key_PageUp:
-        vk = CGridCtrl::VK_PRIOR;
-        break;
-    case Qt::Key_PageDown:
-        vk = CGridCtrl::VK_NEXT;
-        break;
-    case Qt::Key_Left:
-        vk = CGridCtrl::VK_LEFT;
-        break;
-    case Qt::Key_Up:
-        vk = CGridCtrl::VK_UP;
-        break;
-    case Qt::Key_Right:
-        vk = CGridCtrl::VK_RIGHT;
-        break;
-    case Qt::Key_Down:
-        vk = CGridCtrl::VK_DOWN;
-        break;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        m_nLastChar = CGridCtrl::VK_TAB;
+    const quint32 vk = CGridCtrl::VirtualKey(e);
+    if (IsEndKey(vk)) {
+        if (vk == CGridCtrl::VK_ESCAPE)
+            setText(m_sInitText);
+        m_nLastChar = vk;
         m_pGrid->setFocus(Qt::OtherFocusReason);
         return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        m_nLastChar = CGridCtrl::VK_RETURN;
-        m_pGrid->setFocus(Qt::OtherFocusReason);
-        return;
-    case Qt::Key_Escape:
-        setText(m_sInitText);
-        m_nLastChar = CGridCtrl::VK_ESCAPE;
-        m_pGrid->setFocus(Qt::OtherFocusReason);
-        return;
-    default:
-        break;
     }
-    if (vk != 0) {
+    if (IsMoveKey(vk)) {
         if (m_bExitOnArrows || (e->modifiers() & Qt::ControlModifier)) {
             m_nLastChar = vk;
             m_pGrid->setFocus(Qt::OtherFocusReason);
@@ -215,8 +194,7 @@ void CCellEditBox::EndEdit()
 // ---------------------------------------------------------------- choice list
 
 CCellChoiceList::CCellChoiceList(CGridCtrl* grid, const QRect& rect, int id, int nRow, int nCol,
-                                 const QStringList& choices, const QString& text,
-                                 quint32 firstChar)
+                                 const QStringList& choices, const QString& text, quint32 firstChar)
     : QComboBox(grid->viewport()), m_pGrid(grid), m_nRow(nRow), m_nCol(nCol), m_sInitText(text)
 {
     setProperty("ctrlId", id);
@@ -233,8 +211,8 @@ CCellChoiceList::CCellChoiceList(CGridCtrl* grid, const QRect& rect, int id, int
     int widest = 0;
     for (const QString& c : choices)
         widest = qMax(widest, fm.horizontalAdvance(c));
-    const int width = widest + 2 * fm.horizontalAdvance(u' ') +
-                      style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int width =
+        widest + 2 * fm.horizontalAdvance(u' ') + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     QRect r = rect.adjusted(0, 0, -1, -1);
     if (r.width() < width)
         r.setWidth(width);
@@ -274,44 +252,16 @@ CCellChoiceList::CCellChoiceList(CGridCtrl* grid, const QRect& rect, int id, int
 bool CCellChoiceList::HandleKey(QKeyEvent* e)
 {
     const bool ctrl = e->modifiers() & Qt::ControlModifier;
-    quint32 vk = 0;
-    switch (e->key()) {
-    case Qt::Key_PageUp:
-        vk = CGridCtrl::VK_PRIOR;
-        break;
-    case Qt::Key_PageDown:
-        vk = CGridCtrl::VK_NEXT;
-        break;
-    case Qt::Key_Left:
-        vk = CGridCtrl::VK_LEFT;
-        break;
-    case Qt::Key_Up:
-        vk = CGridCtrl::VK_UP;
-        break;
-    case Qt::Key_Right:
-        vk = CGridCtrl::VK_RIGHT;
-        break;
-    case Qt::Key_Down:
-        vk = CGridCtrl::VK_DOWN;
-        break;
-    case Qt::Key_Escape:
-        setEditText(m_sInitText);
-        m_nLastChar = CGridCtrl::VK_ESCAPE;
+    const quint32 vk = CGridCtrl::VirtualKey(e);
+    if (IsEndKey(vk)) {
+        if (vk == CGridCtrl::VK_ESCAPE)
+            setEditText(m_sInitText);
+        m_nLastChar = vk;
         m_pGrid->setFocus(Qt::OtherFocusReason);
         return true;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        m_nLastChar = CGridCtrl::VK_TAB;
-        m_pGrid->setFocus(Qt::OtherFocusReason);
-        return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        m_nLastChar = CGridCtrl::VK_RETURN;
-        m_pGrid->setFocus(Qt::OtherFocusReason);
-        return true;
-    default:
-        return false;
     }
+    if (!IsMoveKey(vk))
+        return false;
     // Ctrl with a page or arrow key ends the edit and moves on; without Ctrl the arrows walk
     // through the choices.
     if (ctrl) {
@@ -325,15 +275,12 @@ bool CCellChoiceList::HandleKey(QKeyEvent* e)
 bool CCellChoiceList::eventFilter(QObject* watched, QEvent* e)
 {
     switch (e->type()) {
-    case QEvent::ShortcutOverride: {
-        const int k = static_cast<QKeyEvent*>(e)->key();
-        if (k == Qt::Key_Escape || k == Qt::Key_Return || k == Qt::Key_Enter ||
-            k == Qt::Key_Tab || k == Qt::Key_Backtab) {
+    case QEvent::ShortcutOverride:
+        if (IsEndKey(CGridCtrl::VirtualKey(static_cast<QKeyEvent*>(e)))) {
             e->accept();
             return true;
         }
         break;
-    }
     case QEvent::KeyPress:
         if (HandleKey(static_cast<QKeyEvent*>(e)))
             return true;

@@ -5,12 +5,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
-#include <QInputMethodEvent>
-#include <QLineEdit>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
 
@@ -103,8 +103,8 @@ void CGridCtrl::OnHeaderColumnClick(const CCellID& cell)
     if (!IsValidCell(cell))
         return;
     if (!m_bRowMode) {
-        m_nMouseMode = cell.col < m_nFixedColumnCount ? GRIDMOUSE_SELECT_ALL
-                                                      : GRIDMOUSE_SELECT_COLUMNS;
+        m_nMouseMode =
+            cell.col < m_nFixedColumnCount ? GRIDMOUSE_SELECT_ALL : GRIDMOUSE_SELECT_COLUMNS;
         ExtendSelection(cell);
     } else if (m_bHeaderSort) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -198,9 +198,8 @@ bool CGridCtrl::UpdateHoverAt(const QPoint& point)
         QPoint origin;
         if (!GetCellOrigin(cell.row, cell.col, &origin))
             return false;
-        const bool onEdge =
-            (point.x() - origin.x() <= m_nSizingMargin && cell.col != 0) ||
-            (origin.x() + GetColumnWidth(cell.col) - point.x() <= m_nSizingMargin);
+        const bool onEdge = (point.x() - origin.x() <= m_nSizingMargin && cell.col != 0) ||
+                            (origin.x() + GetColumnWidth(cell.col) - point.x() <= m_nSizingMargin);
         if (onEdge) {
             if (m_nMouseMode != GRIDMOUSE_OVER_COLUMN_EDGE)
                 viewport()->setCursor(Qt::SplitHCursor);
@@ -215,9 +214,8 @@ bool CGridCtrl::UpdateHoverAt(const QPoint& point)
         QPoint origin;
         if (!GetCellOrigin(cell.row, cell.col, &origin))
             return false;
-        const bool onEdge =
-            (point.y() - origin.y() <= m_nSizingMargin && cell.row != 0) ||
-            (origin.y() + GetRowHeight(cell.row) - point.y() <= m_nSizingMargin);
+        const bool onEdge = (point.y() - origin.y() <= m_nSizingMargin && cell.row != 0) ||
+                            (origin.y() + GetRowHeight(cell.row) - point.y() <= m_nSizingMargin);
         if (onEdge) {
             if (m_nMouseMode != GRIDMOUSE_OVER_ROW_EDGE)
                 viewport()->setCursor(Qt::SplitVCursor);
@@ -284,7 +282,8 @@ void CGridCtrl::mouseReleaseEvent(QMouseEvent* e)
     viewport()->setCursor(Qt::ArrowCursor);
     if (IsValidCell(m_cellClicked)) {
         const int id = GetDlgCtrlID();
-        QMetaObject::invokeMethod(this, [this, id] { Q_EMIT clicked(id); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, id] { Q_EMIT clicked(id); }, Qt::QueuedConnection);
     }
     // The pointer is over the grid again as after any move: sizing cursor or title tip.
     if (ClientRect().contains(point) && !m_pEditor)
@@ -331,8 +330,7 @@ void CGridCtrl::mouseDoubleClickEvent(QMouseEvent* e)
             BeginCellEdit(m_cellFocus.row, m_cellFocus.col, VK_LBUTTON);
         } else if (m_bRowMode) {
             const CCellID cell = GetCellFromPoint(point, true);
-            if (IsValidCell(cell) && cell.row >= m_nFixedRowCount &&
-                cell.col < m_nFixedColumnCount)
+            if (IsValidCell(cell) && cell.row >= m_nFixedRowCount && cell.col < m_nFixedColumnCount)
                 BeginCellEdit(cell.row, cell.col, VK_LBUTTON);
         }
         break;
@@ -457,7 +455,7 @@ bool CGridCtrl::event(QEvent* e)
     return QAbstractScrollArea::event(e);
 }
 
-static quint32 VirtualKey(const QKeyEvent* e)
+quint32 CGridCtrl::VirtualKey(const QKeyEvent* e)
 {
     const int k = e->key();
     switch (k) {

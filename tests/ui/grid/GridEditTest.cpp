@@ -83,6 +83,46 @@ TEST_F(EditFixture, DownStoresMovesAndEditsTheNextCell)
     EXPECT_EQ(grid->GetFocusCell(), CCellID(3, 1));
 }
 
+// A typed edit ends on a page or arrow key, stored, and goes on in the cell it moves to; Home and
+// End stay the edit box's.
+TEST_F(EditFixture, PageAndArrowKeysMoveOnHomeAndEndStay)
+{
+    struct Case
+    {
+        Qt::Key key;
+        CCellID focus; // where the edit goes on; (2, 1) where it stays
+    };
+    const Case cases[] = {
+        {Qt::Key_Up, CCellID(1, 1)},
+        {Qt::Key_Right, CCellID(2, 2)},
+        {Qt::Key_Home, CCellID(2, 1)},
+        {Qt::Key_End, CCellID(2, 1)},
+    };
+    for (const Case& c : cases) {
+        grid->SetItemText(2, 1, u"12"_s);
+        grid->SetFocusCell(2, 1);
+        QTest::keyClicks(grid, u"9"_s);
+        QLineEdit* box = editBox();
+        ASSERT_NE(box, nullptr) << c.key;
+        QTest::keyClick(focused(), c.key);
+        EXPECT_EQ(grid->GetFocusCell(), c.focus) << c.key;
+        ASSERT_NE(editBox(), nullptr) << c.key;
+        if (c.focus == CCellID(2, 1)) {
+            EXPECT_EQ(editBox(), box) << c.key;
+            EXPECT_EQ(grid->GetItemText(2, 1), u"12"_s) << c.key;
+        } else {
+            EXPECT_EQ(grid->GetItemText(2, 1), u"9"_s) << c.key;
+        }
+        QTest::keyClick(focused(), Qt::Key_Escape);
+        ASSERT_EQ(grid->GetCellEditor(), nullptr) << c.key;
+    }
+    grid->SetFocusCell(2, 1);
+    QTest::keyClicks(grid, u"9"_s);
+    QTest::keyClick(focused(), Qt::Key_PageDown);
+    EXPECT_GT(grid->GetFocusCell().row, 2);
+    QTest::keyClick(focused(), Qt::Key_Escape);
+}
+
 TEST_F(EditFixture, MouseStartedEditKeepsArrowsForTheCaret)
 {
     grid->SetItemText(4, 2, u"abc"_s);
@@ -289,8 +329,7 @@ TEST_F(ClipFixture, PasteFieldRules)
         {"comma-separated without a tab", u"1,5, 2 "_s, u"1|5|2|4,4"_s, u"5,1|5,2|5,3|5,4"_s},
         {"an empty field leaves its cell", u"a\t\tc"_s, u"a|4,2|c|4,4"_s, u"5,1|5,2|5,3|5,4"_s},
         {"a blank field empties its cell", u"a\t \tc"_s, u"a||c|4,4"_s, u"5,1|5,2|5,3|5,4"_s},
-        {"an empty line empties the start cell", u"\nx"_s, u"|4,2|4,3|4,4"_s,
-         u"x|5,2|5,3|5,4"_s},
+        {"an empty line empties the start cell", u"\nx"_s, u"|4,2|4,3|4,4"_s, u"x|5,2|5,3|5,4"_s},
     };
     for (const Case& c : cases) {
         for (int r = 4; r < 6; ++r)

@@ -1,0 +1,81 @@
+#include "Backend.h"
+
+using namespace Qt::StringLiterals;
+
+namespace db {
+
+namespace {
+
+QString savepointName(int level)
+{
+    return u"mv_%1"_s.arg(level);
+}
+
+} // namespace
+
+QString Backend::quoteIdentifier(const QString& name) const
+{
+    QString out = name;
+    out.replace(u'"', u"\"\""_s);
+    return u'"' + out + u'"';
+}
+
+QString Backend::limitClause(int rows) const
+{
+    return u"LIMIT %1"_s.arg(rows);
+}
+
+QString Backend::columnDefinition(const ColumnDefinition& column) const
+{
+    return quoteIdentifier(column.name) + u' ' +
+           columnTypeSql(column.type, column.size, column.autoKey) + column.constraints;
+}
+
+void Backend::createTable(const QString& table, const QVector<ColumnDefinition>& columns,
+                          const QStringList& constraints, bool ifNotExists)
+{
+    QStringList items = hiddenColumns();
+    for (const ColumnDefinition& c : columns)
+        items << columnDefinition(c);
+    items += constraints;
+    execute(u"CREATE TABLE "_s + (ifNotExists ? u"IF NOT EXISTS "_s : QString()) +
+            quoteIdentifier(table) + u" ("_s + items.join(u", "_s) + u')');
+    columnsMade(table, columns);
+    schemaChanged();
+}
+
+void Backend::addColumn(const QString& table, const ColumnDefinition& column)
+{
+    execute(u"ALTER TABLE "_s + quoteIdentifier(table) + u" ADD COLUMN "_s +
+            columnDefinition(column));
+    columnsMade(table, {column});
+    schemaChanged();
+}
+
+void Backend::beginLevel(int level)
+{
+    if (level <= 1)
+        beginTransaction();
+    else
+        runControl(u"SAVEPOINT "_s + savepointName(level));
+}
+
+void Backend::commitLevel(int level)
+{
+    if (level <= 1)
+        commitTransaction();
+    else
+        runControl(u"RELEASE SAVEPOINT "_s + savepointName(level));
+}
+
+void Backend::rollbackLevel(int level)
+{
+    if (level <= 1) {
+        rollbackTransaction();
+    } else {
+        const QString name = savepointName(level);
+        runControl(u"ROLLBACK TO SAVEPOINT "_s + name + u"; RELEASE SAVEPOINT "_s + name);
+    }
+}
+
+} // namespace db
