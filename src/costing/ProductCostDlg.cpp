@@ -124,10 +124,7 @@ CProductCostDlg::CProductCostDlg(QWidget* parent)
     onChange(m_ui->otherEdit, &CProductCostDlg::OnChangeOtherCost);
     m_ui->bomEdit->installEventFilter(this);
 
-    connect(&m_productGrid, &CGridCtrl::notify, this, [this](const GRIDNOTIFY& n) {
-        if (n.code == GRIDN_FOCUSCHANGED)
-            OnProductGridFocusChanged(n.row);
-    });
+    m_productGrid.OnFocusChanged(this, [this](int row, int) { OnProductGridFocusChanged(row); });
 }
 
 CProductCostDlg::~CProductCostDlg() = default;

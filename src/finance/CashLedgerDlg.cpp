@@ -68,10 +68,7 @@ CCashLedgerDlg::CCashLedgerDlg(QWidget* parent)
     };
     for (const auto& [button, handler] : transfers)
         connect(button, &QPushButton::clicked, this, handler);
-    connect(&m_grid, &CGridCtrl::notify, this, [this](const GRIDNOTIFY& n) {
-        if (n.code == GRIDN_FOCUSCHANGED)
-            OnGridClick(n.row, n.column);
-    });
+    m_grid.OnFocusChanged(this, [this](int row, int column) { OnGridClick(row, column); });
 }
 
 CCashLedgerDlg::~CCashLedgerDlg() = default;

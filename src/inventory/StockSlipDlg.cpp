@@ -121,14 +121,8 @@ CStockSlipDlg::CStockSlipDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new 
     connect(m_ui->dateEdit, &QLineEdit::textEdited, this, &CStockSlipDlg::OnDateChanged);
     connect(m_categories, &CCategoryTreePanel::categoryChosen, this,
             &CStockSlipDlg::OnCategorySelChanging);
-    connect(&m_gridCatalogue, &CGridCtrl::notify, this, [this](const GRIDNOTIFY& n) {
-        if (n.code == GRIDN_FOCUSCHANGED)
-            OnCatalogueClick(n.row);
-    });
-    connect(&m_gridLines, &CGridCtrl::notify, this, [this](const GRIDNOTIFY& n) {
-        if (n.code == GRIDN_FOCUSCHANGED)
-            OnLineGridClick(n.row);
-    });
+    m_gridCatalogue.OnFocusChanged(this, [this](int row, int) { OnCatalogueClick(row); });
+    m_gridLines.OnFocusChanged(this, [this](int row, int) { OnLineGridClick(row); });
     connect(&m_vertical, &CSplitterBar::moved, this, &CStockSlipDlg::OnVerticalSplitterMoved);
     connect(&m_horizontal, &CSplitterBar::moved, this, &CStockSlipDlg::OnHorizontalSplitterMoved);
 }

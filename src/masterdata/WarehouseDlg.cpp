@@ -98,10 +98,7 @@ CWarehouseDlg::CWarehouseDlg(QWidget* parent) : ui::Dialog(parent), m_ui(new Ui:
             &CWarehouseDlg::OnSetCurrentWarehouse);
     connect(m_ui->okButton, &QPushButton::clicked, this, &CWarehouseDlg::accept);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &CWarehouseDlg::reject);
-    connect(&m_grid, &CGridCtrl::notify, this, [this](const GRIDNOTIFY& n) {
-        if (n.code == GRIDN_FOCUSCHANGED)
-            OnGridFocusChanged(n.row);
-    });
+    m_grid.OnFocusChanged(this, [this](int row, int) { OnGridFocusChanged(row); });
 }
 
 CWarehouseDlg::~CWarehouseDlg() = default;

@@ -164,14 +164,9 @@ CProductionOrderQueryDlg::CProductionOrderQueryDlg(QWidget* parent)
     connect(m_ui->printFormButton, &QPushButton::clicked, this,
             &CProductionOrderQueryDlg::OnPrintForm);
     connect(m_ui->closeButton, &QPushButton::clicked, this, &CProductionOrderQueryDlg::reject);
-    connect(&m_gridOrders, &CGridCtrl::notify, this, [this](const GRIDNOTIFY& n) {
-        if (n.code == GRIDN_FOCUSCHANGED && n.row >= 1)
-            OnOrderGridClick(n.row, n.column);
-    });
-    connect(&m_gridLines, &CGridCtrl::notify, this, [this](const GRIDNOTIFY& n) {
-        if (n.code == GRIDN_FOCUSCHANGED)
-            OnLineGridClick(n.row);
-    });
+    m_gridOrders.OnFocusChanged(
+        this, [this](int row, int column) { OnOrderGridClick(row, column); }, 1);
+    m_gridLines.OnFocusChanged(this, [this](int row, int) { OnLineGridClick(row); });
     connect(&m_wndSplitter, &CSplitterBar::moved, this, &CProductionOrderQueryDlg::OnSplitterMoved);
 }
 

@@ -64,10 +64,7 @@ CProductionPurchaseDlg::CProductionPurchaseDlg(QWidget* parent)
     connect(m_ui->savePurchaseButton, &QPushButton::clicked, this,
             &CProductionPurchaseDlg::OnSavePurchaseOrder);
     connect(m_ui->closeButton, &QPushButton::clicked, this, &CProductionPurchaseDlg::reject);
-    connect(&m_gridOrders, &CGridCtrl::notify, this, [this](const GRIDNOTIFY& n) {
-        if (n.code == GRIDN_FOCUSCHANGED)
-            OnOrderGridFocusChanged(n.row);
-    });
+    m_gridOrders.OnFocusChanged(this, [this](int row, int) { OnOrderGridFocusChanged(row); });
 }
 
 CProductionPurchaseDlg::~CProductionPurchaseDlg() = default;

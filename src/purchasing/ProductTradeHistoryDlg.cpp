@@ -55,14 +55,8 @@ CProductTradeHistoryDlg::CProductTradeHistoryDlg(QWidget* parent)
             &CProductTradeHistoryDlg::OnPrintSales);
     connect(m_ui->outsourcedCheck, &QCheckBox::clicked, this,
             &CProductTradeHistoryDlg::OnOutsourced);
-    connect(&m_gridPurchases, &CGridCtrl::notify, this, [this](const GRIDNOTIFY& n) {
-        if (n.code == GRIDN_FOCUSCHANGED)
-            OnClickPurchaseGrid(n.row);
-    });
-    connect(&m_gridSales, &CGridCtrl::notify, this, [this](const GRIDNOTIFY& n) {
-        if (n.code == GRIDN_FOCUSCHANGED)
-            OnClickSalesGrid(n.row);
-    });
+    m_gridPurchases.OnFocusChanged(this, [this](int row, int) { OnClickPurchaseGrid(row); });
+    m_gridSales.OnFocusChanged(this, [this](int row, int) { OnClickSalesGrid(row); });
 }
 
 CProductTradeHistoryDlg::~CProductTradeHistoryDlg() = default;

@@ -68,14 +68,8 @@ CPurchaseOrderLinesDlg::CPurchaseOrderLinesDlg(QWidget* parent)
     connect(m_ui->dayEdit, &QDateEdit::dateChanged, this, &CPurchaseOrderLinesDlg::OnDateChange);
     connect(m_categories, &CCategoryTreePanel::categoryChosen, this,
             &CPurchaseOrderLinesDlg::OnCategorySelChanging);
-    connect(&m_gridCatalogue, &CGridCtrl::notify, this, [this](const GRIDNOTIFY& n) {
-        if (n.code == GRIDN_FOCUSCHANGED)
-            OnCatalogueClick(n.row);
-    });
-    connect(&m_gridOrders, &CGridCtrl::notify, this, [this](const GRIDNOTIFY& n) {
-        if (n.code == GRIDN_FOCUSCHANGED)
-            OnOrderClick(n.row);
-    });
+    m_gridCatalogue.OnFocusChanged(this, [this](int row, int) { OnCatalogueClick(row); });
+    m_gridOrders.OnFocusChanged(this, [this](int row, int) { OnOrderClick(row); });
 }
 
 CPurchaseOrderLinesDlg::~CPurchaseOrderLinesDlg() = default;

@@ -56,10 +56,7 @@ CMyQueryDlg::CMyQueryDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new Ui::
     connect(m_ui->openFileButton, &QPushButton::clicked, this, &CMyQueryDlg::OnOpenQueryFile);
     connect(m_ui->fuzzyButton, &QPushButton::clicked, this, &CMyQueryDlg::OnFuzzyQuery);
     connect(m_ui->exactButton, &QPushButton::clicked, this, &CMyQueryDlg::OnExactQuery);
-    connect(&m_grid, &CGridCtrl::notify, this, [this](const GRIDNOTIFY& n) {
-        if (n.code == GRIDN_FOCUSCHANGED)
-            OnGridClick(n.row, n.column);
-    });
+    m_grid.OnFocusChanged(this, [this](int row, int column) { OnGridClick(row, column); });
 }
 
 CMyQueryDlg::~CMyQueryDlg() = default;

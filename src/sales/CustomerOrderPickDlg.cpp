@@ -43,10 +43,7 @@ CCustomerOrderPickDlg::CCustomerOrderPickDlg(QWidget* parent) : ui::Dialog(paren
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(&m_grid, 1);
     layout->addLayout(OkCancelRow(this));
-    connect(&m_grid, &CGridCtrl::notify, this, [this](const GRIDNOTIFY& n) {
-        if (n.code == GRIDN_FOCUSCHANGED)
-            OnGridClick(n.row);
-    });
+    m_grid.OnFocusChanged(this, [this](int row, int) { OnGridClick(row); });
 }
 
 CCustomerOrderPickDlg::~CCustomerOrderPickDlg() = default;

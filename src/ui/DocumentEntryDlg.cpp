@@ -40,14 +40,8 @@ CDocumentEntryDlg::CDocumentEntryDlg(QWidget* parent) : CLayoutDialog(parent)
         m_nCatalogueOrder[i] = m_nCatalogueColumn[i] = i;
         m_nLineOrder[i] = m_nLineColumn[i] = i;
     }
-    connect(&m_gridCatalogue, &CGridCtrl::notify, this, [this](const GRIDNOTIFY& n) {
-        if (n.code == GRIDN_FOCUSCHANGED)
-            OnCatalogueClick(n.row);
-    });
-    connect(&m_gridLines, &CGridCtrl::notify, this, [this](const GRIDNOTIFY& n) {
-        if (n.code == GRIDN_FOCUSCHANGED)
-            OnLineClick(n.row);
-    });
+    m_gridCatalogue.OnFocusChanged(this, [this](int row, int) { OnCatalogueClick(row); });
+    m_gridLines.OnFocusChanged(this, [this](int row, int) { OnLineClick(row); });
 }
 
 void CDocumentEntryDlg::RefuseOpening(const QString& text)

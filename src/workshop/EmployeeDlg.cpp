@@ -99,8 +99,8 @@ void CEmployeeDlg::buildControls()
     connect(back, &QPushButton::clicked, this, &CEmployeeDlg::reject);
     connect(m_fromEdit, &QLineEdit::textEdited, this, &CEmployeeDlg::OnDateChange);
     connect(m_toEdit, &QLineEdit::textEdited, this, &CEmployeeDlg::OnDateChange);
-    workshopgrid::OnFocusRow(m_gridEmployees, this, 1,
-                             [this](int row) { OnEmployeeGridClick(row); });
+    m_gridEmployees.OnFocusChanged(
+        this, [this](int row, int) { OnEmployeeGridClick(row); }, 1);
 }
 
 void CEmployeeDlg::UpdateData(bool save)

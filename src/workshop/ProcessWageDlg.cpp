@@ -97,10 +97,10 @@ void CProcessWageDlg::buildControls()
     connect(removeAll, &QPushButton::clicked, this, &CProcessWageDlg::OnRemoveAllProcesses);
     connect(save, &QPushButton::clicked, this, &CProcessWageDlg::OnOK);
     connect(back, &QPushButton::clicked, this, &CProcessWageDlg::reject);
-    workshopgrid::OnFocusRow(m_gridProducts, this, 1, [this](int row) { OnProductGridClick(row); });
-    workshopgrid::OnFocusRow(m_gridProcesses, this, 0,
-                             [this](int row) { OnProcessGridClick(row); });
-    workshopgrid::OnFocusRow(m_gridWages, this, 0, [this](int) { OnWageGridClick(); });
+    m_gridProducts.OnFocusChanged(
+        this, [this](int row, int) { OnProductGridClick(row); }, 1);
+    m_gridProcesses.OnFocusChanged(this, [this](int row, int) { OnProcessGridClick(row); });
+    m_gridWages.OnFocusChanged(this, [this](int, int) { OnWageGridClick(); });
 }
 
 void CProcessWageDlg::OnInitDialog()

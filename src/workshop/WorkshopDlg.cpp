@@ -136,8 +136,8 @@ void CWorkshopDlg::buildControls()
     connect(m_noOrderAcceptCheck, &QCheckBox::clicked, this, &CWorkshopDlg::OnNoOrderAccept);
 
     auto onFocus = [this](CGridCtrl& grid, void (CWorkshopDlg::*handler)(int)) {
-        workshopgrid::OnFocusRow(grid, this, 1,
-                                 [this, handler](int row) { (this->*handler)(row); });
+        grid.OnFocusChanged(
+            this, [this, handler](int row, int) { (this->*handler)(row); }, 1);
     };
     onFocus(m_gridOrders, &CWorkshopDlg::OnOrderGridClick);
     onFocus(m_gridProcesses, &CWorkshopDlg::OnProcessGridClick);

@@ -83,15 +83,6 @@ CCategoryTreePanel* PlaceFollowedTree(QWidget* dialog, CDragTreeCtrl*& tree, int
     return panel;
 }
 
-void OnFocusRow(CGridCtrl& grid, QObject* receiver, int firstRow,
-                const std::function<void(int)>& onRow)
-{
-    QObject::connect(&grid, &CGridCtrl::notify, receiver, [firstRow, onRow](const GRIDNOTIFY& n) {
-        if (n.code == GRIDN_FOCUSCHANGED && n.row >= firstRow)
-            onRow(n.row);
-    });
-}
-
 void Setup(CGridCtrl& grid, const db::Recordset& rs, const CColumnMap& map,
            const QVector<int>& widths, const QColor& back, bool editable)
 {

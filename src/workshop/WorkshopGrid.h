@@ -37,9 +37,6 @@ void Place(QWidget* dialog, CGridCtrl& grid, int id, const QRect& rect, const QS
 // drags, nothing stored. Returns its panel; tree is the tree made.
 CCategoryTreePanel* PlaceFollowedTree(QWidget* dialog, CDragTreeCtrl*& tree, int id,
                                       const QRect& rect, const QString& name);
-// Calls onRow for every move of the grid's focus to a row from firstRow on.
-void OnFocusRow(CGridCtrl& grid, QObject* receiver, int firstRow,
-                const std::function<void(int)>& onRow);
 
 // Row 0 the titles (field names, centred), column 0 "序号"; the widths by field position.
 void Setup(CGridCtrl& grid, const db::Recordset& rs, const CColumnMap& map,

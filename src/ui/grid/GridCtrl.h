@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVector>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -237,6 +238,11 @@ public:
 
     // The title tip (created by SubclassWindow or on first use).
     CGridTitleTip* GetTitleTip() const { return m_titleTip; }
+
+    // Calls onFocus(row, column) whenever the focus moves to a cell of row firstRow or a later
+    // one, for as long as receiver lives.
+    void OnFocusChanged(QObject* receiver, std::function<void(int row, int column)> onFocus,
+                        int firstRow = 0);
 
 Q_SIGNALS:
     // Every notification, emitted synchronously (connect with the default connection).

@@ -855,3 +855,13 @@ void CGridCtrl::ClearSelectionAndFocus()
     SelectRange(-1, -1, -1, -1);
     SetFocusCell(-1, -1);
 }
+
+void CGridCtrl::OnFocusChanged(QObject* receiver, std::function<void(int row, int column)> onFocus,
+                               int firstRow)
+{
+    connect(this, &CGridCtrl::notify, receiver,
+            [firstRow, onFocus = std::move(onFocus)](const GRIDNOTIFY& n) {
+                if (n.code == GRIDN_FOCUSCHANGED && n.row >= firstRow)
+                    onFocus(n.row, n.column);
+            });
+}
