@@ -41,8 +41,6 @@ using ui::MessageBox;
 
 namespace {
 
-constexpr quint32 kTitleFormat =
-    CGridCtrl::DT_CENTER | CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX;
 constexpr int kCode = 1, kName = 3, kRemark = 20, kSerial = 28;
 const QString kDeletedElsewhere = u"该产品已被其他电脑删除，无法修改！"_s;
 
@@ -219,14 +217,12 @@ void CProductCostDlg::OnInitDialog()
         return;
     }
     const int columns = int(m_strFieldNames.size());
-    m_productGrid.SetRowCount(1);
-    m_productGrid.SetColumnCount(columns);
-    m_productGrid.SetFixedRowCount(1);
-    m_productGrid.SetFixedColumnCount(1);
+    m_productGrid.StartList(columns);
     for (int k = 0; k < columns; ++k) {
         m_productGrid.SetItemText(0, k, m_strFieldNames[k]);
-        m_productGrid.SetItemFormat(
-            0, k, k == kName ? kTitleFormat & ~CGridCtrl::DT_CENTER : kTitleFormat);
+        m_productGrid.SetItemFormat(0, k,
+                                    k == kName ? CGridCtrl::kCentredCell & ~CGridCtrl::DT_CENTER
+                                               : CGridCtrl::kCentredCell);
         const int width = k == 0                    ? 40
                           : k == kName              ? 150
                           : k == 6                  ? 100
@@ -238,17 +234,15 @@ void CProductCostDlg::OnInitDialog()
     m_productGrid.m_bEditable = false;
     FillProductGrid(u"SELECT * FROM 产品 Order by 序号"_s);
 
-    m_needsGrid.SetRowCount(1);
-    m_needsGrid.SetColumnCount(6);
-    m_needsGrid.SetFixedRowCount(1);
-    m_needsGrid.SetFixedColumnCount(1);
+    m_needsGrid.StartList(6);
     const std::pair<const char16_t*, int> titles[] = {{u"序号", 50},     {u"材料名称", 270},
                                                       {u"需求量", 80},   {u"现有数", 80},
                                                       {u"拟采购数", 80}, {u"备注", 220}};
     for (int k = 0; k < 6; ++k) {
         m_needsGrid.SetItemText(0, k, QString::fromUtf16(titles[k].first));
         m_needsGrid.SetItemFormat(0, k,
-                                  k == 1 ? kTitleFormat & ~CGridCtrl::DT_CENTER : kTitleFormat);
+                                  k == 1 ? CGridCtrl::kCentredCell & ~CGridCtrl::DT_CENTER
+                                         : CGridCtrl::kCentredCell);
         m_needsGrid.SetColumnWidth(k, titles[k].second);
     }
     m_needsGrid.m_crBack = QColor(255, 255, 224);

@@ -274,10 +274,7 @@ void CDocumentQueryDlg::BuildHeaderColumns(const QVector<db::FieldInfo>& fields)
     CGridCtrl& grid = m_gridHeaders;
     grid.m_crBack = kListBack;
     grid.m_bEditable = m_mode == CDocumentMode::PurchaseOrder;
-    grid.SetRowCount(1);
-    grid.SetColumnCount(m_nHeaderFieldCount + 1);
-    grid.SetFixedRowCount(1);
-    grid.SetFixedColumnCount(1);
+    grid.StartList(m_nHeaderFieldCount + 1);
     for (int c = 0; c <= m_nHeaderFieldCount; ++c) {
         grid.SetItemText(0, c, m_szHeaderFieldNames.value(c));
         grid.SetItemFormat(0, c, kCentred);
@@ -302,10 +299,7 @@ void CDocumentQueryDlg::BuildLineColumns(const QVector<db::FieldInfo>& fields)
     CGridCtrl& grid = m_gridLines;
     grid.m_crBack = kListBack;
     grid.m_bEditable = m_mode == CDocumentMode::PurchaseOrder;
-    grid.SetRowCount(1);
-    grid.SetColumnCount(m_nLineFieldCount + 1);
-    grid.SetFixedRowCount(1);
-    grid.SetFixedColumnCount(1);
+    grid.StartList(m_nLineFieldCount + 1);
     for (int c = 0; c <= m_nLineFieldCount; ++c) {
         const int slot = m_lineColumns.fieldOfColumn[c];
         grid.SetItemText(0, c, m_strLineCaptions.value(slot));

@@ -25,9 +25,6 @@ using ui::MessageBox;
 
 namespace {
 
-constexpr quint32 kTitleFormat =
-    CGridCtrl::DT_CENTER | CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX;
-
 const LAYOUTENTRY kLayout[] = {
     {1001, LAYOUT_GROW_XY, 100},       {1081, LAYOUT_MOVE_XY, 100}, {1016, LAYOUT_MOVE_XY, 100},
     {1017, LAYOUT_MOVE_XY, 100},       {1018, LAYOUT_MOVE_XY, 100}, {1019, LAYOUT_MOVE_XY, 100},
@@ -150,13 +147,10 @@ void CCashLedgerDlg::OnInitDialog()
 
     m_grid.m_bEditable = true;
     m_grid.m_crBack = QColor(255, 255, 224);
-    m_grid.SetRowCount(1);
-    m_grid.SetColumnCount(m_nFieldCount + 1);
-    m_grid.SetFixedRowCount(1);
-    m_grid.SetFixedColumnCount(1);
+    m_grid.StartList(m_nFieldCount + 1);
     for (int c = 0; c < m_columns.size(); ++c) {
         m_grid.SetItemText(0, c, m_columns[c].title);
-        m_grid.SetItemFormat(0, c, kTitleFormat);
+        m_grid.SetItemFormat(0, c, CGridCtrl::kCentredCell);
         m_grid.SetColumnWidth(c, m_columns[c].width);
     }
     RecalcBalances();

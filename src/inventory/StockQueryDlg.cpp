@@ -354,10 +354,7 @@ void CStockQueryDlg::buildColumns()
     m_nColumnWidths = MovementFieldWidths(fields, m_pSourceGrid != nullptr);
     m_strCaptions = MovementCaptions(theApp.m_strAppFolder, fields);
     m_grid.m_crBack = QColor(255, 255, 224);
-    m_grid.SetRowCount(1);
-    m_grid.SetColumnCount(m_map.Columns());
-    m_grid.SetFixedRowCount(1);
-    m_grid.SetFixedColumnCount(1);
+    m_grid.StartList(m_map.Columns());
     for (int c = 0; c < m_map.Columns(); ++c) {
         const int field = m_map.fieldOfColumn[c];
         m_grid.SetItemText(0, c, m_strCaptions.value(field));

@@ -229,10 +229,7 @@ void CStockSlipDlg::BuildLineGrid()
         widths.insert(field.name, fieldWidth(field));
     }
     const int columns = int(std::size(kLineFields));
-    m_gridLines.SetRowCount(1);
-    m_gridLines.SetColumnCount(columns + 1);
-    m_gridLines.SetFixedRowCount(1);
-    m_gridLines.SetFixedColumnCount(1);
+    m_gridLines.StartList(columns + 1);
     m_strLineCaptions[0] = u"序号"_s;
     m_gridLines.SetItemText(0, 0, m_strLineCaptions[0]);
     m_gridLines.SetColumnWidth(0, 40);
@@ -276,10 +273,7 @@ void CStockSlipDlg::BuildCatalogueGrid()
     m_catalogueColumn.clear();
     m_catalogueFieldOfColumn = QVector<int>{0} + order;
     m_catalogueFormat.fill(0, m_catalogueFieldOfColumn.size());
-    m_gridCatalogue.SetRowCount(1);
-    m_gridCatalogue.SetColumnCount(int(m_catalogueFieldOfColumn.size()));
-    m_gridCatalogue.SetFixedRowCount(1);
-    m_gridCatalogue.SetFixedColumnCount(1);
+    m_gridCatalogue.StartList(int(m_catalogueFieldOfColumn.size()));
     m_gridCatalogue.SetItemText(0, 0, u"序号"_s);
     m_gridCatalogue.SetColumnWidth(0, 40);
     m_gridCatalogue.SetItemFormat(0, 0, CGridCtrl::DT_CENTER | CGridCtrl::DT_NOPREFIX);

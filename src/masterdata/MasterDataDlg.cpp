@@ -191,10 +191,7 @@ void CMasterDataDlg::OnInitDialog()
         }
         m_grid.m_bEditable = true;
         m_grid.m_crBack = QColor(255, 255, 224);
-        m_grid.SetRowCount(1);
-        m_grid.SetColumnCount(m_nFieldCount + 1);
-        m_grid.SetFixedRowCount(1);
-        m_grid.SetFixedColumnCount(1);
+        m_grid.StartList(m_nFieldCount + 1);
         for (int c = 0; c <= m_nFieldCount; ++c) {
             m_grid.SetItemText(0, c, m_szFieldNames[c]);
             m_grid.SetItemFormat(0, c, CGridCtrl::DT_CENTER | kNoPrefixWrap);

@@ -223,14 +223,10 @@ void CProductCatalogDlg::OnInitDialog()
     for (int k = 0; k <= m_nFieldCount; ++k)
         m_nFieldColumn[m_nColumnField[k]] = k;
 
-    m_grid.SetRowCount(1);
-    m_grid.SetColumnCount(m_nFieldCount + 1);
-    m_grid.SetFixedRowCount(1);
-    m_grid.SetFixedColumnCount(1);
+    m_grid.StartList(m_nFieldCount + 1);
     for (int k = 0; k <= m_nFieldCount; ++k) {
         m_grid.SetItemText(0, k, m_szFieldNames[m_nColumnField[k]]);
-        m_grid.SetItemFormat(
-            0, k, CGridCtrl::DT_CENTER | CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX);
+        m_grid.SetItemFormat(0, k, CGridCtrl::kCentredCell);
         m_grid.SetColumnWidth(k, m_nFieldWidths[m_nColumnField[k]]);
     }
     m_grid.m_crBack = QColor(255, 255, 224);

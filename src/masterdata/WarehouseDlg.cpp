@@ -20,9 +20,6 @@ using ui::MessageBox;
 
 namespace {
 
-constexpr quint32 kTitleFormat =
-    CGridCtrl::DT_CENTER | CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX;
-
 void guarded(QWidget* owner, const std::function<void()>& step)
 {
     RunGuarded(owner, step);
@@ -40,15 +37,12 @@ void renumberFrom(CGridCtrl& grid, int row)
 void BuildTableGrid(CGridCtrl& grid, db::Recordset& rs)
 {
     const CTableGridLayout layout = TableGridLayout(rs);
-    grid.SetRowCount(1);
-    grid.SetColumnCount(int(layout.titles.size()));
-    grid.SetFixedRowCount(1);
-    grid.SetFixedColumnCount(1);
+    grid.StartList(int(layout.titles.size()));
     grid.m_crBack = QColor(255, 255, 224);
     grid.m_bEditable = true;
     for (int c = 0; c < layout.titles.size(); ++c) {
         grid.SetItemText(0, c, layout.titles[c]);
-        grid.SetItemFormat(0, c, kTitleFormat);
+        grid.SetItemFormat(0, c, CGridCtrl::kCentredCell);
         grid.SetColumnWidth(c, layout.widths[c]);
     }
 }

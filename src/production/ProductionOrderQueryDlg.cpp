@@ -38,9 +38,6 @@ using ui::MessageBox;
 
 namespace {
 
-constexpr quint32 kTitleFormat =
-    CGridCtrl::DT_CENTER | CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX;
-
 // Field positions of 生产单 and 生产明细 the dialog reads.
 constexpr int kOrderCode = 1;
 constexpr int kOrderDate = 2;
@@ -211,14 +208,11 @@ void CProductionOrderQueryDlg::setupGrid(CDropDownGridCtrl& grid, const QStringL
 {
     grid.m_bEditable = true;
     grid.m_crBack = back;
-    grid.SetRowCount(1);
-    grid.SetColumnCount(int(fieldOfColumn.size()));
-    grid.SetFixedRowCount(1);
-    grid.SetFixedColumnCount(1);
+    grid.StartList(int(fieldOfColumn.size()));
     for (int c = 0; c < fieldOfColumn.size(); ++c) {
         const int field = fieldOfColumn[c];
         grid.SetItemText(0, c, names.value(field));
-        grid.SetItemFormat(0, c, kTitleFormat);
+        grid.SetItemFormat(0, c, CGridCtrl::kCentredCell);
         grid.SetColumnWidth(c, widths.value(field));
     }
 }

@@ -25,11 +25,7 @@ using ui::MessageBox;
 
 namespace {
 
-constexpr quint32 kTitleFormat =
-    CGridCtrl::DT_CENTER | CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX;
-constexpr quint32 kLeftFormat =
-    CGridCtrl::DT_LEFT | CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX;
-constexpr quint32 kCentreFormat = kTitleFormat;
+constexpr quint32 kCentreFormat = CGridCtrl::kCentredCell;
 constexpr int kTargetColumn = 5; // 月计划 / 年计划
 constexpr int kFirstPart = 6;    // 1日 / 1月
 
@@ -132,7 +128,7 @@ void CProductionPlanDlg::OnInitDialog()
         m_grid.SetRowHeight(0, 2 * m_grid.fontMetrics().lineSpacing() + 10);
         for (int c = 0; c <= m_nFieldCount; ++c) {
             m_grid.SetItemText(0, c, m_szFieldNames.value(c));
-            m_grid.SetItemFormat(0, c, kTitleFormat);
+            m_grid.SetItemFormat(0, c, CGridCtrl::kCentredCell);
             m_grid.SetColumnWidth(c, m_nColumnWidths.value(c));
         }
         FillPlanGrid();
@@ -182,7 +178,8 @@ void CProductionPlanDlg::FillPlanGrid()
         m_grid.SetRowHeight(r, 18);
         m_grid.SetItemTexts(r, 0, rows[r - 1]);
         for (int c = 0; c <= m_nFieldCount; ++c)
-            m_grid.SetItemFormat(r, c, m_leftAligned.value(c) ? kLeftFormat : kCentreFormat);
+            m_grid.SetItemFormat(r, c,
+                                 m_leftAligned.value(c) ? CGridCtrl::kLeftCell : kCentreFormat);
         markRow(r);
     }
     m_nRowCount = m_grid.GetRowCount();

@@ -24,8 +24,6 @@ using ui::MessageBox;
 
 namespace {
 
-constexpr quint32 kTitleFormat =
-    CGridCtrl::DT_CENTER | CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX;
 constexpr int kStatusColumn = 8; // 完成情况 of 生产单 and of 生产明细
 // Grid columns of the line list the explosion reads (column = field position + 1).
 constexpr int kLineCode = 3;
@@ -85,14 +83,11 @@ void CProductionPurchaseDlg::setupGrid(CDropDownGridCtrl& grid,
 {
     grid.m_bEditable = true;
     grid.m_crBack = kBack;
-    grid.SetRowCount(1);
-    grid.SetColumnCount(int(fields.size()) + 1);
-    grid.SetFixedRowCount(1);
-    grid.SetFixedColumnCount(1);
+    grid.StartList(int(fields.size()) + 1);
     const QStringList titles = FieldTitles(fields);
     for (int c = 0; c < titles.size(); ++c) {
         grid.SetItemText(0, c, titles[c]);
-        grid.SetItemFormat(0, c, kTitleFormat);
+        grid.SetItemFormat(0, c, CGridCtrl::kCentredCell);
         grid.SetColumnWidth(c, c == 0 ? 40 : DefaultListWidth(fields[c - 1]));
     }
     for (const auto& [column, width] : widths) {

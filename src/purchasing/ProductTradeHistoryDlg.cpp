@@ -103,10 +103,7 @@ void CProductTradeHistoryDlg::BuildColumns(CHistoryList& list, const db::Records
     CGridCtrl& grid = *list.grid;
     const int fields = std::min(rs.fieldCount(), 37);
     list.titles = QStringList{u"序号"_s};
-    grid.SetRowCount(1);
-    grid.SetColumnCount(fields + 1);
-    grid.SetFixedRowCount(1);
-    grid.SetFixedColumnCount(1);
+    grid.StartList(fields + 1);
     grid.SetColumnWidth(0, 40);
     for (int k = 1; k <= fields; ++k) {
         const db::FieldInfo& field = rs.fieldInfo(k - 1);
@@ -115,8 +112,7 @@ void CProductTradeHistoryDlg::BuildColumns(CHistoryList& list, const db::Records
     }
     for (int c = 0; c <= fields; ++c) {
         grid.SetItemText(0, c, list.titles[c]);
-        grid.SetItemFormat(0, c,
-                           CGridCtrl::DT_CENTER | CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX);
+        grid.SetItemFormat(0, c, CGridCtrl::kCentredCell);
     }
     grid.m_bEditable = false;
     grid.m_crBack = list.background;

@@ -20,9 +20,6 @@ using ui::MessageBox;
 
 namespace {
 
-constexpr quint32 kTitleFormat =
-    CGridCtrl::DT_CENTER | CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX;
-
 const LAYOUTENTRY kLayout[] = {
     {1, LAYOUT_MOVE_XY, 100},   {2, LAYOUT_MOVE_XY, 100},   {1124, LAYOUT_MOVE_XY, 100},
     {1001, LAYOUT_GROW_X, 100}, {1002, LAYOUT_GROW_X, 100}, {1044, LAYOUT_GROW_XY, 100},
@@ -78,13 +75,10 @@ void CDailyCashDlg::FillGrid(CDropDownGridCtrl& grid, const QString& table,
                 columns[k].width = kWideLineWidth;
         }
         grid.m_crBack = QColor(255, 255, 224);
-        grid.SetRowCount(1);
-        grid.SetColumnCount(int(columns.size()));
-        grid.SetFixedRowCount(1);
-        grid.SetFixedColumnCount(1);
+        grid.StartList(int(columns.size()));
         for (int c = 0; c < columns.size(); ++c) {
             grid.SetItemText(0, c, columns[c].title);
-            grid.SetItemFormat(0, c, kTitleFormat);
+            grid.SetItemFormat(0, c, CGridCtrl::kCentredCell);
             grid.SetColumnWidth(c, columns[c].width);
         }
     }

@@ -23,9 +23,6 @@ using ui::MessageBox;
 
 namespace {
 
-constexpr quint32 kTitleFormat =
-    CGridCtrl::DT_CENTER | CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX;
-
 const LAYOUTENTRY kLayout[] = {
     {1, LAYOUT_MOVE_XY, 100},          {2, LAYOUT_MOVE_XY, 100},
     {1012, LAYOUT_MOVE_XY, 100},       {1013, LAYOUT_MOVE_XY, 100},
@@ -141,13 +138,10 @@ void CMyQueryDlg::SetUpColumns(bool hideKey, bool selectAndOr)
         m_ui->field1Combo->addItem(m_columns[k].title);
         m_ui->field2Combo->addItem(m_columns[k].title);
     }
-    m_grid.SetRowCount(1);
-    m_grid.SetColumnCount(m_nColumnCount + 1);
-    m_grid.SetFixedRowCount(1);
-    m_grid.SetFixedColumnCount(1);
+    m_grid.StartList(m_nColumnCount + 1);
     for (int c = 0; c < m_columns.size(); ++c) {
         m_grid.SetItemText(0, c, m_columns[c].title);
-        m_grid.SetItemFormat(0, c, kTitleFormat);
+        m_grid.SetItemFormat(0, c, CGridCtrl::kCentredCell);
         m_grid.SetColumnWidth(c, m_columns[c].width);
     }
     FillGrid();

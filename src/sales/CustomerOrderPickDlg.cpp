@@ -77,15 +77,11 @@ void CCustomerOrderPickDlg::OnInitDialog()
             widths[k] = 100;
     }
     m_map = ColumnMapFrom(pickColumns(count));
-    m_grid.SetRowCount(1);
-    m_grid.SetColumnCount(count + 1);
-    m_grid.SetFixedRowCount(1);
-    m_grid.SetFixedColumnCount(1);
+    m_grid.StartList(count + 1);
     for (int c = 0; c <= count; ++c) {
         const int field = m_map.fieldOfColumn[c];
         m_grid.SetItemText(0, c, titles.value(field));
-        m_grid.SetItemFormat(
-            0, c, CGridCtrl::DT_CENTER | CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX);
+        m_grid.SetItemFormat(0, c, CGridCtrl::kCentredCell);
         m_grid.SetColumnWidth(c, widths[field]);
     }
     m_grid.m_bEditable = false;

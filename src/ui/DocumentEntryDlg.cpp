@@ -20,14 +20,10 @@ namespace {
 void SetUpGrid(CGridCtrl& grid, int fields, const QString* titles, const int* widths,
                const int* order)
 {
-    grid.SetRowCount(1);
-    grid.SetColumnCount(fields + 1);
-    grid.SetFixedRowCount(1);
-    grid.SetFixedColumnCount(1);
+    grid.StartList(fields + 1);
     for (int c = 0; c <= fields; ++c) {
         grid.SetItemText(0, c, titles[order[c]]);
-        grid.SetItemFormat(0, c,
-                           CGridCtrl::DT_CENTER | CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX);
+        grid.SetItemFormat(0, c, CGridCtrl::kCentredCell);
         grid.SetColumnWidth(c, widths[order[c]]);
     }
 }

@@ -19,8 +19,6 @@ using namespace Qt::StringLiterals;
 namespace workshopgrid {
 
 namespace {
-constexpr quint32 kTitleFormat =
-    CGridCtrl::DT_CENTER | CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX;
 constexpr quint32 kOneLine = CGridCtrl::DT_CENTER | CGridCtrl::DT_VCENTER |
                              CGridCtrl::DT_SINGLELINE | CGridCtrl::DT_NOPREFIX;
 
@@ -88,14 +86,11 @@ void Setup(CGridCtrl& grid, const db::Recordset& rs, const CColumnMap& map,
 {
     grid.m_bEditable = editable;
     grid.m_crBack = back;
-    grid.SetRowCount(1);
-    grid.SetColumnCount(map.Columns());
-    grid.SetFixedRowCount(1);
-    grid.SetFixedColumnCount(1);
+    grid.StartList(map.Columns());
     for (int c = 0; c < map.Columns(); ++c) {
         const int field = map.fieldOfColumn[c];
         grid.SetItemText(0, c, field == 0 ? u"序号"_s : rs.fieldInfo(field - 1).name);
-        grid.SetItemFormat(0, c, kTitleFormat);
+        grid.SetItemFormat(0, c, CGridCtrl::kCentredCell);
         grid.SetColumnWidth(c, widths.value(field));
     }
 }

@@ -105,6 +105,8 @@ public:
     bool SetColumnCount(int nCols);
     bool SetFixedRowCount(int nFixedRows);
     bool SetFixedColumnCount(int nFixedCols);
+    // The start of every list: the title row and the row-number column, no data rows yet.
+    void StartList(int columns);
     bool DeleteRow(int nRow);
     bool DeleteAllItems();
 

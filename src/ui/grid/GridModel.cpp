@@ -865,3 +865,11 @@ void CGridCtrl::OnFocusChanged(QObject* receiver, std::function<void(int row, in
                     onFocus(n.row, n.column);
             });
 }
+
+void CGridCtrl::StartList(int columns)
+{
+    SetRowCount(1);
+    SetColumnCount(columns);
+    SetFixedRowCount(1);
+    SetFixedColumnCount(1);
+}
