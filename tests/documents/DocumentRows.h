@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AddRow.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 
@@ -11,16 +12,7 @@ namespace documentrows {
 
 using namespace Qt::StringLiterals;
 
-inline qint64 addRow(db::Connection& connection, const QString& table, const QString& key,
-                     const QMap<QString, QVariant>& columns)
-{
-    db::Recordset rs(connection, u"SELECT * FROM %1 WHERE 1=0"_s.arg(table));
-    rs.addNew();
-    for (auto it = columns.begin(); it != columns.end(); ++it)
-        rs.setValue(it.key(), it.value());
-    rs.update();
-    return rs.value(key).toLongLong();
-}
+using ::addRow;
 
 inline qint64 addSale(db::Connection& connection, const QString& date, double due, double paid,
                       const QMap<QString, QVariant>& more = {})

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AddRow.h"
 #include "PostingFixture.h"
 
 #include <QMap>
@@ -14,12 +15,7 @@ protected:
 
     qint64 addRow(const QString& table, const QString& key, const Columns& columns)
     {
-        db::Recordset rs(conn(), u"SELECT * FROM %1 WHERE 1=0"_s.arg(table));
-        rs.addNew();
-        for (auto it = columns.begin(); it != columns.end(); ++it)
-            rs.setValue(it.key(), it.value());
-        rs.update();
-        return key.isEmpty() ? 0 : rs.value(key).toLongLong();
+        return ::addRow(conn(), table, key, columns);
     }
 
     qint64 addProduct(const QString& name, Columns columns = {})

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AddRow.h"
 #include "PostingFixture.h"
 #include "platform/db/Recordset.h"
 #include "posting/Report.h"
@@ -19,12 +20,7 @@ protected:
     // A product from column = value pairs (texts are quoted, numbers as given); returns its code.
     qint64 addProduct(const QMap<QString, QVariant>& columns)
     {
-        db::Recordset rs(conn(), u"SELECT * FROM 产品 WHERE 1=0"_s);
-        rs.addNew();
-        for (auto it = columns.begin(); it != columns.end(); ++it)
-            rs.setValue(it.key(), it.value());
-        rs.update();
-        return rs.value(u"产品编码"_s).toLongLong();
+        return addRow(conn(), u"产品"_s, u"产品编码"_s, columns);
     }
 
     QVariant product(qint64 code, const QString& column)

@@ -1,4 +1,5 @@
 #include "documents/TradeQueryDlg.h"
+#include "AddRow.h"
 #include "PdfText.h"
 #include "PressButton.h"
 #include "ShopTest.h"
@@ -41,12 +42,7 @@ protected:
     }
     qint64 addRow(const QString& table, const QString& key, const QMap<QString, QVariant>& columns)
     {
-        db::Recordset rs(db(), u"SELECT * FROM %1 WHERE 1=0"_s.arg(table));
-        rs.addNew();
-        for (auto it = columns.begin(); it != columns.end(); ++it)
-            rs.setValue(it.key(), it.value());
-        rs.update();
-        return rs.value(key).toLongLong();
+        return ::addRow(db(), table, key, columns);
     }
     qint64 addSaleLine(double quantity, double price, const QString& settled, const QString& date,
                        const QString& name = u"书桌"_s)

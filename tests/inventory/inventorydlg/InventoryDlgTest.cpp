@@ -1,4 +1,5 @@
 #include "inventory/InventoryDlg.h"
+#include "AddRow.h"
 #include "PdfText.h"
 #include "PgTestServer.h"
 #include "PressButton.h"
@@ -72,12 +73,7 @@ protected:
 
     qint64 insert(const QString& table, const QString& key, const Columns& values)
     {
-        db::Recordset rs(db(), u"SELECT * FROM %1 WHERE 1=0"_s.arg(table));
-        rs.addNew();
-        for (auto it = values.begin(); it != values.end(); ++it)
-            rs.setValue(it.key(), it.value());
-        rs.update();
-        return key.isEmpty() ? 0 : rs.value(key).toLongLong();
+        return addRow(db(), table, key, values);
     }
     qint64 addProduct(const QString& name, Columns columns = {})
     {
