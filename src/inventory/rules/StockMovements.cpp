@@ -187,7 +187,7 @@ double CRunningBalance::Next(std::optional<double> quantity, const QString& dire
 
 namespace {
 
-std::optional<double> NumberOf(const QVariant& value)
+std::optional<double> NullableNumber(const QVariant& value)
 {
     if (!value.isValid())
         return std::nullopt;
@@ -206,8 +206,8 @@ QVector<QVariantList> BalanceWrites(const QVector<QVariantList>& rows, bool only
     QVector<QVariantList> writes;
     CRunningBalance running;
     for (const QVariantList& row : rows) {
-        const double balance = running.Next(NumberOf(row[1]), row[2].toString().trimmed());
-        if (!onlyChanged || !IsBalance(NumberOf(row[3]), balance))
+        const double balance = running.Next(NullableNumber(row[1]), row[2].toString().trimmed());
+        if (!onlyChanged || !IsBalance(NullableNumber(row[3]), balance))
             writes.append({row[0], balance});
     }
     return writes;
@@ -233,9 +233,8 @@ int RecomputeRunningBalance(db::Connection& connection, qint64 product, bool onl
     if (onlyChanged && BalanceWrites(BalanceRows(backend, product), true).isEmpty())
         return 0;
     db::Transaction transaction(connection);
-    const int written =
-        UpdateFromValues(backend, u"出入库明细"_s, u"序号"_s, {u"库存余数"_s},
-                         BalanceWrites(BalanceRows(backend, product), onlyChanged));
+    const int written = UpdateFromValues(backend, u"出入库明细"_s, u"序号"_s, {u"库存余数"_s},
+                                         BalanceWrites(BalanceRows(backend, product), onlyChanged));
     transaction.commit();
     return written;
 }
@@ -249,8 +248,8 @@ bool RunningBalanceCurrent(db::Recordset& listed)
     bool current = true;
     for (listed.moveFirst(); current && !listed.isEOF(); listed.moveNext()) {
         const double balance =
-            running.Next(NumberOf(listed.value(quantity)), listed.text(direction));
-        current = IsBalance(NumberOf(listed.value(stored)), balance);
+            running.Next(NullableNumber(listed.value(quantity)), listed.text(direction));
+        current = IsBalance(NullableNumber(listed.value(stored)), balance);
     }
     listed.moveFirst();
     return current;
