@@ -530,21 +530,4 @@ TEST_F(PurchaseDlgTest, Screenshot)
     dlg.show();
     dlg.grab().save(path);
 }
-TEST_F(PurchaseDlgTest, DISABLED_Screenshot)
-{
-    const QString out = qEnvironmentVariable("MERVANTA_SHOTS", u"/tmp"_s) + u'/';
-    auto s = shop(RIGHTS_ADMIN);
-    CPurchaseDlg dlg;
-    dlg.initDialog();
-    dlg.OnCatalogueClick(1);
-    dlg.OnCatalogueClick(2);
-    dlg.SetLineText(1, 7, u"3"_s);
-    dlg.SetLineText(1, 9, u"2.5"_s);
-    dlg.RecalcTotal();
-    dlg.resize(1100, 700);
-    dlg.show();
-    QCoreApplication::processEvents();
-    dlg.grab().save(out + u"purchase.png"_s);
-}
-
 } // namespace
