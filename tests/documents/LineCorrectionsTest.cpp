@@ -120,6 +120,19 @@ TEST_P(LineCorrectionsTest, ApprovalMarksEveryLineOfTheSaleWithTheOperatorCutToT
     EXPECT_TRUE(line(otherLine, u"审核"_s).isNull());
 }
 
+TEST_P(LineCorrectionsTest, ApprovalStoresAnOperatorNameHoldingPlaceMarksAsTyped)
+{
+    if (!ready())
+        return;
+    for (const QString& name : {u"王%2"_s, u"%1%2"_s, u"%2王%1"_s}) {
+        const qint64 sale = addSale(u"2024-3-2"_s, 10, 0);
+        const qint64 key = addSaleLine(sale, 1, 10, u"赊帐"_s);
+        m_context.operatorName = name;
+        EXPECT_TRUE(ApproveSaleLines(m_context, sale).IsEmpty());
+        EXPECT_EQ(line(key, u"审核"_s).toString(), name);
+    }
+}
+
 TEST_P(LineCorrectionsTest, DeletingAnOrdersLastLineVoidsTheOrder)
 {
     if (!ready())

@@ -126,16 +126,24 @@ TEST_P(CompositeStockTest, AProductDeletedSinceTheFillMovesNothing)
     struct Case
     {
         qint64 deleted;
+        QString bodyName; // as the split table names the part
         QString message;
     };
+    const QString body = QString::number(m_body);
     const QVector<Case> cases = {
-        {m_body, u"产品库中无柜体[%1]产品!"_s.arg(m_body)},
-        {m_cabinet, u"产品库中无[%1]产品!"_s.arg(m_cabinet)},
+        {m_body, u"柜%1体%2"_s, u"产品库中无柜%1体%2["_s + body + u"]产品!"_s},
+        {m_body, u"柜体"_s, u"产品库中无柜体[%1]产品!"_s.arg(m_body)},
+        {m_cabinet, u"柜体"_s, u"产品库中无[%1]产品!"_s.arg(m_cabinet)},
     };
     for (const Case& c : cases) {
         conn().execute(u"DELETE FROM 产品 WHERE 产品编码=%1"_s.arg(c.deleted));
+        QVector<CCompositePart> named = parts;
+        for (CCompositePart& part : named) {
+            if (part.code == m_body)
+                part.name = c.bodyName;
+        }
         CReport report;
-        EXPECT_FALSE(MoveCompositeStock(m_context, CompositeMove::Split, m_cabinet, parts, report));
+        EXPECT_FALSE(MoveCompositeStock(m_context, CompositeMove::Split, m_cabinet, named, report));
         ASSERT_EQ(report.Entries().size(), 1);
         EXPECT_EQ(report.Entries().front().text, c.message);
         EXPECT_EQ(counts(m_door), u"2/0/2"_s);

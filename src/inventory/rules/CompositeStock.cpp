@@ -85,7 +85,8 @@ std::optional<CCompositeCounts> MoveCompositeStock(const CPostingContext& contex
         for (const CCompositePart& part : parts) {
             const auto found = locked.constFind(part.code);
             if (found == locked.cend())
-                throw CRefusal(u"产品库中无%1[%2]产品!"_s.arg(part.name).arg(part.code));
+                throw CRefusal(
+                    u"产品库中无%1[%2]产品!"_s.arg(part.name, QString::number(part.code)));
             figures.append(*found);
         }
 

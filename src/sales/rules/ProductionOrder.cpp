@@ -18,9 +18,9 @@ const QString kOrder = u"生产单"_s;
 qint64 orderWithNumber(db::Connection& connection, const QString& number, qint64 ownKey)
 {
     const db::Recordset rs(connection,
-                           u"SELECT 生产单编码 FROM 生产单 WHERE 单据编号=%1 AND 生产单编码<>%2 "
-                           "ORDER BY 生产单编码"_s.arg(db::quote(number))
-                               .arg(ownKey));
+                           u"SELECT 生产单编码 FROM 生产单 WHERE 单据编号=? AND 生产单编码<>? "
+                           "ORDER BY 生产单编码"_s,
+                           {number, ownKey});
     return rs.isEOF() ? 0 : rs.value(0).toLongLong();
 }
 
