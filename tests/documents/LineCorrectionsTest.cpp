@@ -137,9 +137,9 @@ TEST_P(LineCorrectionsTest, DeletingAnOrdersLastLineVoidsTheOrder)
 {
     if (!ready())
         return;
-    const qint64 order = addRow(u"采购单"_s, u"采购单编码"_s, {{u"日期"_s, u"2024-3-2"_s}});
-    const qint64 first = addRow(u"采购明细"_s, u"序号"_s, {{u"采购单编码"_s, order}});
-    const qint64 second = addRow(u"采购明细"_s, u"序号"_s, {{u"采购单编码"_s, order}});
+    const qint64 order = addRow(conn(), u"采购单"_s, u"采购单编码"_s, {{u"日期"_s, u"2024-3-2"_s}});
+    const qint64 first = addRow(conn(), u"采购明细"_s, u"序号"_s, {{u"采购单编码"_s, order}});
+    const qint64 second = addRow(conn(), u"采购明细"_s, u"序号"_s, {{u"采购单编码"_s, order}});
 
     COrderLineDeletion deletion = DeleteOrderLine(m_context, order, first);
     EXPECT_TRUE(deletion.deleted);

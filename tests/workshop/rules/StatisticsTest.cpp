@@ -54,11 +54,12 @@ protected:
     qint64 employee(const QString& name, const QVariant& staffNo,
                     const QString& warehouse = u"001"_s)
     {
-        return add(u"员工"_s, {{u"姓名"_s, name},
-                               {u"工号"_s, staffNo},
-                               {u"仓库代号"_s, warehouse},
-                               {u"当月业绩"_s, 99},
-                               {u"合格率"_s, 50}});
+        return addRow(conn(), u"员工"_s,
+                      {{u"姓名"_s, name},
+                       {u"工号"_s, staffNo},
+                       {u"仓库代号"_s, warehouse},
+                       {u"当月业绩"_s, 99},
+                       {u"合格率"_s, 50}});
     }
     QVariant figure(qint64 key, const QString& column)
     {
@@ -114,9 +115,10 @@ TEST_P(Statistics, ProcessPassRates)
 {
     if (!ready())
         return;
-    const qint64 cut = add(u"工序"_s, {{u"名称"_s, u"裁剪"_s}, {u"仓库代号"_s, u"001"_s}});
-    const qint64 sew =
-        add(u"工序"_s, {{u"名称"_s, u"缝制"_s}, {u"仓库代号"_s, u"001"_s}, {u"合格率"_s, 40}});
+    const qint64 cut =
+        addRow(conn(), u"工序"_s, {{u"名称"_s, u"裁剪"_s}, {u"仓库代号"_s, u"001"_s}});
+    const qint64 sew = addRow(
+        conn(), u"工序"_s, {{u"名称"_s, u"缝制"_s}, {u"仓库代号"_s, u"001"_s}, {u"合格率"_s, 40}});
     addWork({{u"工序编码"_s, cut},
              {u"产品总数"_s, 3},
              {u"合格数"_s, 2},
