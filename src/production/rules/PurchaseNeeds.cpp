@@ -7,6 +7,7 @@
 #include "posting/FieldText.h"
 #include "posting/GridWriteBack.h"
 #include "posting/PostingContext.h"
+#include "posting/ProductReads.h"
 #include "posting/Report.h"
 #include "posting/TextRules.h"
 #include "production/rules/PlanRules.h"
@@ -78,35 +79,27 @@ QHash<QString, CPurchaseProduct> ReadPurchaseProducts(db::Connection& connection
                                                       const QStringList& codes)
 {
     QHash<QString, CPurchaseProduct> products;
-    QStringList keys;
-    QSet<QString> listed;
+    QVector<qint64> keys;
     for (const QString& code : codes) {
         const QString key = codeKey(code);
-        if (!key.isEmpty() && !listed.contains(key)) {
-            listed.insert(key);
-            keys << key;
-        }
+        if (!key.isEmpty())
+            keys << key.toLongLong();
     }
-    constexpr int kPerStatement = 500;
-    for (int from = 0; from < keys.size(); from += kPerStatement) {
-        db::Recordset rs(connection,
-                         u"SELECT 产品编码, 产品类别, 产品名称, 单位, 仓库代号, 供应商, 最后进价, "
-                         u"库存数 FROM 产品 WHERE 产品编码 IN (%1)"_s.arg(
-                             keys.mid(from, kPerStatement).join(u',')));
-        for (; !rs.isEOF(); rs.moveNext()) {
-            CPurchaseProduct p;
-            p.code = fieldtext::FieldText(rs, 0);
-            p.category = fieldtext::FieldText(rs, 1);
-            p.name = fieldtext::FieldText(rs, 2);
-            p.unit = fieldtext::FieldText(rs, 3);
-            p.warehouse = fieldtext::FieldText(rs, 4);
-            p.supplier = fieldtext::FieldText(rs, 5);
-            p.lastPriceText = fieldtext::FieldText(rs, 6);
-            p.lastPrice = rs.value(6).toDouble();
-            p.stock = rs.value(7).toDouble();
-            products.insert(codeKey(p.code), p);
-        }
-    }
+    ReadProductRows(connection,
+                    u"产品编码, 产品类别, 产品名称, 单位, 仓库代号, 供应商, 最后进价, 库存数"_s,
+                    keys, [&products](const db::Recordset& rs) {
+                        CPurchaseProduct p;
+                        p.code = fieldtext::FieldText(rs, 0);
+                        p.category = fieldtext::FieldText(rs, 1);
+                        p.name = fieldtext::FieldText(rs, 2);
+                        p.unit = fieldtext::FieldText(rs, 3);
+                        p.warehouse = fieldtext::FieldText(rs, 4);
+                        p.supplier = fieldtext::FieldText(rs, 5);
+                        p.lastPriceText = fieldtext::FieldText(rs, 6);
+                        p.lastPrice = rs.value(6).toDouble();
+                        p.stock = rs.value(7).toDouble();
+                        products.insert(codeKey(p.code), p);
+                    });
     return products;
 }
 

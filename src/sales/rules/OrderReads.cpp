@@ -3,6 +3,7 @@
 #include "SalesPosting.h"
 #include "platform/db/Recordset.h"
 #include "posting/FieldText.h"
+#include "posting/ProductReads.h"
 #include "posting/StockPosting.h"
 #include "posting/TextRules.h"
 
@@ -37,29 +38,25 @@ struct CProductTexts
     QString category, name, model, unit, colour, warehouse, retailPrice, serials;
 };
 
-// The products of the codes, in one statement.
+// The products of the codes.
 QHash<qint64, CProductTexts> productsOf(db::Connection& connection, const QList<qint64>& codes)
 {
     QHash<qint64, CProductTexts> products;
-    if (codes.isEmpty())
-        return products;
-    QStringList list;
-    for (qint64 code : codes)
-        list.append(QString::number(code));
-    db::Recordset rs(connection,
-                     u"SELECT * FROM 产品 WHERE 产品编码 IN (%1)"_s.arg(list.join(u',')));
-    for (; !rs.isEOF(); rs.moveNext()) {
-        CProductTexts p;
-        p.category = fieldtext::FieldText(rs, u"产品类别"_s);
-        p.name = fieldtext::FieldText(rs, u"产品名称"_s);
-        p.model = fieldtext::FieldText(rs, u"规格型号"_s);
-        p.unit = fieldtext::FieldText(rs, u"单位"_s);
-        p.colour = fieldtext::FieldText(rs, u"颜色"_s);
-        p.warehouse = fieldtext::FieldText(rs, u"仓库代号"_s);
-        p.retailPrice = fieldtext::FieldText(rs, u"零售价"_s);
-        p.serials = fieldtext::FieldText(rs, u"产品编号"_s);
-        products.insert(rs.value(u"产品编码"_s).toLongLong(), p);
-    }
+    ReadProductRows(
+        connection,
+        u"产品编码, 产品类别, 产品名称, 规格型号, 单位, 颜色, 仓库代号, 零售价, 产品编号"_s, codes,
+        [&products](const db::Recordset& rs) {
+            CProductTexts p;
+            p.category = fieldtext::FieldText(rs, u"产品类别"_s);
+            p.name = fieldtext::FieldText(rs, u"产品名称"_s);
+            p.model = fieldtext::FieldText(rs, u"规格型号"_s);
+            p.unit = fieldtext::FieldText(rs, u"单位"_s);
+            p.colour = fieldtext::FieldText(rs, u"颜色"_s);
+            p.warehouse = fieldtext::FieldText(rs, u"仓库代号"_s);
+            p.retailPrice = fieldtext::FieldText(rs, u"零售价"_s);
+            p.serials = fieldtext::FieldText(rs, u"产品编号"_s);
+            products.insert(rs.value(u"产品编码"_s).toLongLong(), p);
+        });
     return products;
 }
 
