@@ -5,9 +5,16 @@
 
 #include <QSet>
 
+#include <cmath>
 #include <limits>
 
 using namespace Qt::StringLiterals;
+
+bool IsKeyValue(double number)
+{
+    return number == std::floor(number) && number >= std::numeric_limits<qint32>::min() &&
+           number <= std::numeric_limits<qint32>::max();
+}
 
 void ReadProductRows(db::Connection& connection, const QString& columns,
                      const QVector<qint64>& codes,
@@ -16,9 +23,7 @@ void ReadProductRows(db::Connection& connection, const QString& columns,
     QVariantList keys;
     QSet<qint64> listed;
     for (qint64 code : codes) {
-        // 产品编码 is a 32-bit key: a longer code names no product, and bound to the column it
-        // would be an error on the server.
-        if (code < std::numeric_limits<qint32>::min() || code > std::numeric_limits<qint32>::max())
+        if (!IsKeyValue(double(code)))
             continue;
         if (!listed.contains(code)) {
             listed.insert(code);
