@@ -144,9 +144,10 @@ int CMaterialNeeds::HealMarkedStock(db::Connection& connection)
 {
     db::Transaction transaction(connection);
     const int healed = connection.execute(
-        u"UPDATE 产品 SET 库存数=COALESCE(仓库数,0)+COALESCE(门店数,0), 备注=REPLACE(备注,%1,'') "
-        u"WHERE "_s.arg(db::quote(kMarker)) +
-        textrules::LikePrefix(u"备注"_s, kMarker));
+        u"UPDATE 产品 SET 库存数=COALESCE(仓库数,0)+COALESCE(门店数,0), 备注=REPLACE(备注,?,'') "
+        u"WHERE "_s +
+            textrules::LikePrefix(u"备注"_s, kMarker),
+        {kMarker});
     transaction.commit();
     return healed;
 }
