@@ -103,7 +103,7 @@ CReport DeleteCashLine(const CPostingContext& context, const QString& table, qin
     CReport report;
     try {
         db::Transaction transaction(context.Db());
-        db::Recordset rs(context.Db(), u"SELECT * FROM %1 WHERE 序号=%2"_s.arg(table).arg(key));
+        db::Recordset rs(context.Db(), u"SELECT * FROM %1 WHERE 序号=?"_s.arg(table), {key});
         if (!rs.isEOF()) {
             if (fieldtext::FieldText(rs, u"结帐情况"_s) != u"现金"_s) {
                 report.Refuse(u"未结帐，不能删除！"_s);
