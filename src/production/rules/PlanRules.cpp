@@ -66,7 +66,7 @@ void synchronisePlans(const CPostingContext& context, const QString& table,
 {
     db::Connection& connection = context.Db();
     const bool daily = table == DailyPlanTable();
-    const QString partner = daily ? MonthlyPlanTable() : DailyPlanTable();
+    const QString partnerTable = daily ? MonthlyPlanTable() : DailyPlanTable();
     const QString month = monthColumn(context.now.date());
     const QString source = daily ? u"月计划"_s : month;
     const QString target = daily ? month : u"月计划"_s;
@@ -75,7 +75,7 @@ void synchronisePlans(const CPostingContext& context, const QString& table,
         const QString code = fieldtext::FieldText(listed, u"产品编码"_s).trimmed();
         if (!isKey(code))
             continue;
-        db::Recordset rs(connection, u"SELECT * FROM %1 WHERE 产品编码=?"_s.arg(partner),
+        db::Recordset rs(connection, u"SELECT * FROM %1 WHERE 产品编码=?"_s.arg(partnerTable),
                          {code.toLongLong()});
         if (rs.isEOF()) {
             rs.addNew();
