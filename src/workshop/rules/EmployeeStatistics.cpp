@@ -92,16 +92,16 @@ namespace {
 
 // The records accepted in the period totalled by one grouped query: for each key the sums of the
 // columns, in their order.
-QHash<QString, QVector<double>> periodSums(db::Connection& connection, const QString& key,
+QHash<QString, QVector<double>> periodSums(db::Connection& connection, const QString& keyColumn,
                                            const QStringList& columns, const CWorkPeriod& period)
 {
-    QStringList sums;
+    QStringList sumColumns;
     for (const QString& column : columns)
-        sums.append(u"SUM(%1)"_s.arg(column));
-    db::Recordset rs(
-        connection,
-        u"SELECT %1, %2 FROM 工作记录 WHERE %3 IS NOT NULL"_s.arg(key, sums.join(u", "_s), key) +
-            PeriodCondition(u"验收时间"_s, period) + u" GROUP BY "_s + key);
+        sumColumns.append(u"SUM(%1)"_s.arg(column));
+    db::Recordset rs(connection,
+                     u"SELECT %1, %2 FROM 工作记录 WHERE %1 IS NOT NULL AND (验收时间>=? AND "
+                     u"验收时间<?) GROUP BY %1"_s.arg(keyColumn, sumColumns.join(u", "_s)),
+                     {period.from, period.to});
     QHash<QString, QVector<double>> byKey;
     for (; !rs.isEOF(); rs.moveNext()) {
         QVector<double> values;
@@ -180,8 +180,8 @@ int RunProcessPassRates(const CPostingContext& context, const QString& processLi
 int DeleteOldWorkRecords(db::Connection& connection, const QDate& cutoff)
 {
     db::Transaction transaction(connection);
-    const int deleted = connection.execute(u"DELETE FROM 工作记录 WHERE 派工时间<"_s +
-                                           MomentLiteral(QDateTime(cutoff, QTime(0, 0))));
+    const int deleted = connection.execute(u"DELETE FROM 工作记录 WHERE 派工时间<?"_s,
+                                           {QDateTime(cutoff, QTime(0, 0))});
     transaction.commit();
     return deleted;
 }

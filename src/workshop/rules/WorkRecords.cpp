@@ -110,10 +110,8 @@ FindWageStandard(db::Connection& connection, const QString& productCode, const Q
     const std::optional<qint64> process = KeyNumber(processCode);
     if (!product || !process)
         return std::nullopt;
-    db::Recordset rs(
-        connection,
-        u"select * from 产品工序工资 where 产品编码=%1 AND 工序编码=%2"_s.arg(*product).arg(
-            *process));
+    db::Recordset rs(connection, u"select * from 产品工序工资 where 产品编码=? AND 工序编码=?"_s,
+                     {*product, *process});
     if (rs.isEOF())
         return std::nullopt;
     return CWageStandard{fieldtext::FieldText(rs, u"工时工资"_s),
@@ -231,7 +229,7 @@ QVector<bool> decideRows(GridRows& rows, const AskFn& ask, CReport& notices)
 
 bool orderLineExists(db::Connection& connection, qint64 key)
 {
-    db::Recordset rs(connection, u"SELECT 序号 FROM 生产明细 WHERE 序号=%1"_s.arg(key));
+    db::Recordset rs(connection, u"SELECT 序号 FROM 生产明细 WHERE 序号=?"_s, {key});
     return !rs.isEOF();
 }
 
