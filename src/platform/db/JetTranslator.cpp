@@ -1526,7 +1526,57 @@ bool JetTranslator::jetColumnType(const QString& typeText, FieldType& type, int&
     return true;
 }
 
+namespace {
+
+// The old dialect has no comments, so "--" and "/*" in a statement's text outside its texts and
+// names are two tokens written together (a minus before a negative number, a division before a
+// star). Written apart they keep their meaning; written together the engine would read the rest
+// as a comment, and a statement could hide another behind it. Likewise a word written against a
+// text (E'…', U&'…') would make the engine read the text with escapes the old dialect never had.
+QString withoutCommentMarks(const QString& sql)
+{
+    QString out;
+    out.reserve(sql.size());
+    QChar quote;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (!quote.isNull()) {
+            out += c;
+            if (c == quote)
+                quote = QChar(); // a doubled quote closes and opens again: same result
+            continue;
+        }
+        if (c == u'\'' && !out.isEmpty() && (isWordChar(out.back()) || out.back() == u'&'))
+            out += u' ';
+        out += c;
+        if (c == u'\'' || c == u'"' || c == u'`') {
+            quote = c;
+            continue;
+        }
+        if (c == u'[') {
+            quote = u']';
+            continue;
+        }
+        const QChar next = i + 1 < sql.size() ? sql[i + 1] : QChar();
+        if ((c == u'-' && next == u'-') || (c == u'/' && next == u'*'))
+            out += u' ';
+    }
+    return out;
+}
+
+} // namespace
+
 TranslatedStatement JetTranslator::translate(const QString& jetSql, bool withKey) const
+{
+    TranslatedStatement st = translateTokens(jetSql, withKey);
+    st.sql = withoutCommentMarks(st.sql);
+    st.columnDefault = withoutCommentMarks(st.columnDefault);
+    for (QString& constraint : st.tableConstraints)
+        constraint = withoutCommentMarks(constraint);
+    return st;
+}
+
+TranslatedStatement JetTranslator::translateTokens(const QString& jetSql, bool withKey) const
 {
     Emitter e(m_backend, tokenize(jetSql));
     if (e.count() == 0)
