@@ -60,6 +60,22 @@ inline qint64 addProduct(db::Connection& connection, const TestColumns& columns)
     return addRow(connection, u"产品"_s, u"产品编码"_s, columns);
 }
 
+// A material (产品类别 材料, in 米) under its own code, of that supplier and warehouse, all its
+// stock in the warehouse.
+inline void addMaterial(db::Connection& connection, int code, const QString& name, double stock,
+                        double price, const QString& supplier, const QString& warehouse,
+                        const TestColumns& more = {})
+{
+    using namespace Qt::StringLiterals;
+    TestColumns columns{{u"产品编码"_s, code},   {u"产品类别"_s, u"材料"_s},
+                        {u"产品名称"_s, name},   {u"单位"_s, u"米"_s},
+                        {u"最后进价"_s, price},  {u"库存数"_s, stock},
+                        {u"门店数"_s, 0},        {u"仓库数"_s, stock},
+                        {u"供应商"_s, supplier}, {u"仓库代号"_s, warehouse}};
+    columns.insert(more);
+    insertRow(connection, u"产品"_s, columns);
+}
+
 // A product named so, of 仓库一家具 in warehouse 001 unless the columns say otherwise.
 inline qint64 addProduct(db::Connection& connection, const QString& name, TestColumns columns = {})
 {

@@ -17,12 +17,6 @@ namespace {
 const QString kMarker = u"库存数变化"_s;
 const QString kSubMaterialRemark = u"用子材料生产则采购数可减少"_s;
 
-// Codes as keys: "031" and "31" name the same product.
-QString codeKey(const QString& code)
-{
-    return IsProductCode(code) ? QString::number(code.toLongLong()) : QString();
-}
-
 } // namespace
 
 QStringList CodesOfText(const QString& text)
@@ -40,14 +34,8 @@ QStringList CodesOfText(const QString& text)
 QHash<QString, CProductFacts> ReadProducts(db::Connection& connection, const QStringList& codes)
 {
     QHash<QString, CProductFacts> products;
-    QVector<qint64> keys; // a bill of a thousand lines is looked through once, not per line
-    for (const QString& code : codes) {
-        const QString key = codeKey(code);
-        if (!key.isEmpty())
-            keys << key.toLongLong();
-    }
-    ReadProductRows(connection, u"产品编码, 产品名称, 规格型号, 单位, 成本价, 库存数"_s, keys,
-                    [&products](const db::Recordset& rs) {
+    ReadProductRows(connection, u"产品编码, 产品名称, 规格型号, 单位, 成本价, 库存数"_s,
+                    ProductCodesOf(codes), [&products](const db::Recordset& rs) {
                         CProductFacts p;
                         p.code = fieldtext::FieldText(rs, 0);
                         p.name = fieldtext::FieldText(rs, 1);
@@ -56,7 +44,7 @@ QHash<QString, CProductFacts> ReadProducts(db::Connection& connection, const QSt
                         p.costPriceText = fieldtext::FieldText(rs, 4);
                         p.costPrice = rs.value(4).toDouble();
                         p.stock = rs.value(5).toDouble();
-                        products.insert(codeKey(p.code), p);
+                        products.insert(ProductCodeKey(p.code), p);
                     });
     return products;
 }
@@ -93,7 +81,7 @@ void CMaterialNeeds::AccumulateMaterialNeeds(const CBomTree& tree, int node, dou
     const CMaterial m = ParseMaterial(n.text);
     if (!m.valid)
         return;
-    const QString key = codeKey(m.code);
+    const QString key = ProductCodeKey(m.code);
     const auto product = m_products.constFind(key);
     const bool found = !key.isEmpty() && product != m_products.cend();
     const double need = m.quantity * k;

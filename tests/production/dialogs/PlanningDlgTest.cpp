@@ -94,21 +94,6 @@ protected:
         rs.setValue(u"仓库代号"_s, u"001"_s);
         rs.update();
     }
-    // A material of supplier 供方 in warehouse 002, under its code.
-    void addMaterial(int code, const QString& name, double stock, double price)
-    {
-        insertRow(db(), u"产品"_s,
-                  {{u"产品编码"_s, code},
-                   {u"产品类别"_s, u"材料"_s},
-                   {u"产品名称"_s, name},
-                   {u"单位"_s, u"米"_s},
-                   {u"最后进价"_s, price},
-                   {u"库存数"_s, stock},
-                   {u"门店数"_s, 0},
-                   {u"仓库数"_s, stock},
-                   {u"供应商"_s, u"供方"_s},
-                   {u"仓库代号"_s, u"002"_s}});
-    }
     void bill(const QString& product, int code, const QString& lines)
     {
         const QString key = bom::KeyText(product, QString::number(code));
@@ -201,8 +186,8 @@ TEST_F(PlanningDlgTest, PurchaseNeedsAreComputedSavedOnceAndPrinted)
     addOrder(1, u"2024-3-1"_s, u"001"_s);
     addLine(1, 100, u"沙发"_s, u"2"_s);
     addLine(1, 60, u"茶几"_s, u"1"_s);
-    addMaterial(31, u"布料"_s, 5, 3);
-    addMaterial(60, u"茶几"_s, 0, 100);
+    addMaterial(db(), 31, u"布料"_s, 5, 3, u"供方"_s, u"002"_s);
+    addMaterial(db(), 60, u"茶几"_s, 0, 100, u"供方"_s, u"002"_s);
     bill(u"沙发"_s, 100, u"面料\r\n 布料[31]:4\r\n 螺丝:1"_s);
     db().execute(u"INSERT INTO 采购单 (采购单编码, 备注) VALUES (4, '无效')"_s);
     CProductionPurchaseDlg dlg;
@@ -403,7 +388,7 @@ TEST_F(PlanningDlgTest, SalesListIsReadOnlyAndDailyPlanBecomesOrderOne)
     PressButton(&sales, u"deleteButton"_s);
     EXPECT_EQ(stored(u"SELECT COUNT(*) FROM 产品类别月销售统计"_s), u"0"_s);
 
-    addMaterial(31, u"布料"_s, 20, 2);
+    addMaterial(db(), 31, u"布料"_s, 20, 2, u"供方"_s, u"002"_s);
     bill(u"沙发"_s, 12, u" 布料[31]:4.5"_s);
     db().execute(u"INSERT INTO 生产计划表 (产品编码, 产品名称, 月计划, 排序号) VALUES (12, "
                  u"'沙发(大)', 10, 1)"_s);
