@@ -29,7 +29,7 @@ struct CPaste
 // counts only go down. TextRules.cpp keeps its one for good: the LIKE condition, whose pattern the
 // translator reads only when it is written out. The others are list statements composed as text
 // for the dialogs that open them (a filter chosen in a list, a date range, the warehouses an
-// operator may see) and the year-end statements in the engine's own dialect.
+// operator may see), which keep them and add to them.
 const QHash<QString, int>& composedListAllowance()
 {
     static const QHash<QString, int> allowance = {
@@ -38,8 +38,6 @@ const QHash<QString, int>& composedListAllowance()
         {u"documents/rules/TradeLists.cpp"_s, 2},
         {u"finance/rules/LedgerListing.cpp"_s, 2},
         {u"inventory/rules/StockMovements.cpp"_s, 3},
-        {u"inventory/rules/StockStatistics.cpp"_s, 7},
-        {u"inventory/rules/YearEndStock.cpp"_s, 19},
         {u"masterdata/rules/CatalogRules.cpp"_s, 6},
         {u"masterdata/rules/PartnerSaver.cpp"_s, 3},
         {u"masterdata/rules/WarehouseSaver.cpp"_s, 1},
