@@ -44,8 +44,6 @@ const QHash<QString, int>& composedListAllowance()
         {u"production/rules/ProductionQuery.cpp"_s, 6},
         {u"production/rules/PurchaseNeeds.cpp"_s, 2},
         {u"purchasing/rules/PurchaseOrderLines.cpp"_s, 5},
-        {u"purchasing/rules/TradeHistory.cpp"_s, 9},
-        {u"workshop/rules/EmployeeStatistics.cpp"_s, 6},
         {u"workshop/rules/WorkshopQueries.cpp"_s, 1},
     };
     return allowance;

@@ -41,22 +41,19 @@ std::optional<CWorkPeriod> CheckWorkPeriod(const QString& from, const QString& t
     return CWorkPeriod{*ParseDateText(from), *ParseDateText(to)};
 }
 
-QString PeriodCondition(const QString& column, const CWorkPeriod& period)
+db::Recordset OpenEmployeeWork(db::Connection& connection, const QString& workListQuery,
+                               const QString& staffNo, const CWorkPeriod& period)
 {
-    return u" AND (%1>=%2 AND %1<%3)"_s.arg(column, MomentLiteral(period.from),
-                                            MomentLiteral(period.to));
+    return db::Recordset(connection,
+                         workListQuery + u" AND 工号=? AND (派工时间>=? AND 派工时间<?)"_s,
+                         {staffNo, period.from, period.to});
 }
 
-QString EmployeeWorkQuery(const QString& workListQuery, const QString& staffNo,
-                          const CWorkPeriod& period)
+db::Recordset OpenAcceptedWork(db::Connection& connection, const CWorkPeriod& period)
 {
-    return workListQuery + u" AND 工号="_s + db::quote(staffNo) +
-           PeriodCondition(u"派工时间"_s, period);
-}
-
-QString AcceptedWorkQuery(const CWorkPeriod& period)
-{
-    return u"SELECT * FROM 工作记录 Where 1=1"_s + PeriodCondition(u"验收时间"_s, period);
+    return db::Recordset(connection,
+                         u"SELECT * FROM 工作记录 Where 1=1 AND (验收时间>=? AND 验收时间<?)"_s,
+                         {period.from, period.to});
 }
 
 namespace {
@@ -95,12 +92,13 @@ namespace {
 QHash<QString, QVector<double>> periodSums(db::Connection& connection, const QString& keyColumn,
                                            const QStringList& columns, const CWorkPeriod& period)
 {
-    QStringList sumColumns;
+    QStringList sums;
     for (const QString& column : columns)
-        sumColumns.append(u"SUM(%1)"_s.arg(column));
+        sums.append(u"SUM(%1)"_s.arg(column));
+    const QString sumColumns = sums.join(u", "_s);
     db::Recordset rs(connection,
                      u"SELECT %1, %2 FROM 工作记录 WHERE %1 IS NOT NULL AND (验收时间>=? AND "
-                     u"验收时间<?) GROUP BY %1"_s.arg(keyColumn, sumColumns.join(u", "_s)),
+                     u"验收时间<?) GROUP BY %1"_s.arg(keyColumn, sumColumns),
                      {period.from, period.to});
     QHash<QString, QVector<double>> byKey;
     for (; !rs.isEOF(); rs.moveNext()) {

@@ -147,8 +147,3 @@ QString DateTextRefusal(const QString& text)
         return {};
     return u"“"_s + text + u"”不是正确的日期，请重新输入！"_s;
 }
-
-QString MomentLiteral(const QDateTime& moment)
-{
-    return db::dateLiteral(moment.toString(u"yyyy-MM-dd hh:mm:ss"_s));
-}

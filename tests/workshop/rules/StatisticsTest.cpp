@@ -157,7 +157,7 @@ TEST_P(Statistics, ListsFollowTheOperatorsWarehouses)
     const qint64 work = addWork({{u"工号"_s, u"E1"_s}, {u"派工时间"_s, u"2026-3-9"_s}});
     addWork({{u"工号"_s, u"E1"_s}, {u"派工时间"_s, u"2026-4-9"_s}});
     EXPECT_EQ(db::Recordset(conn(), EmployeeListQuery(m_context)).recordCount(), 1);
-    db::Recordset list(conn(), EmployeeWorkQuery(WorkListQuery(m_context), u"E1"_s, m_period));
+    db::Recordset list = OpenEmployeeWork(conn(), WorkListQuery(m_context), u"E1"_s, m_period);
     ASSERT_EQ(list.recordCount(), 1);
     EXPECT_EQ(list.value(0).toLongLong(), work);
     // Rights only for a warehouse that is not loaded: empty lists, valid statements.
