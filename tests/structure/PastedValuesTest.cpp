@@ -39,7 +39,6 @@ const QHash<QString, int>& composedListAllowance()
         {u"finance/rules/LedgerListing.cpp"_s, 2},
         {u"inventory/rules/StockMovements.cpp"_s, 3},
         {u"masterdata/rules/CatalogRules.cpp"_s, 6},
-        {u"masterdata/rules/PartnerSaver.cpp"_s, 3},
         {u"masterdata/rules/WarehouseSaver.cpp"_s, 1},
         {u"production/rules/ProductionQuery.cpp"_s, 6},
         {u"production/rules/PurchaseNeeds.cpp"_s, 2},
