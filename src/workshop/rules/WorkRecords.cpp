@@ -175,8 +175,10 @@ bool SaveWorkRows(const CPostingContext& context, GridRows& rows, CFilledRecords
 
 std::optional<QString> WorkRecordName(db::Connection& connection, const QString& key)
 {
-    db::Recordset rs(connection,
-                     u"SELECT * FROM 工作记录 WHERE "_s + KeyCondition(u"序号"_s, key.trimmed()));
+    const std::optional<qint64> number = KeyNumber(key.trimmed());
+    if (!number)
+        return std::nullopt;
+    db::Recordset rs(connection, u"SELECT * FROM 工作记录 WHERE 序号=?"_s, {*number});
     if (rs.isEOF())
         return std::nullopt;
     return fieldtext::FieldText(rs, u"姓名"_s);
@@ -184,8 +186,8 @@ std::optional<QString> WorkRecordName(db::Connection& connection, const QString&
 
 bool DeleteWorkRecord(db::Connection& connection, const QString& key)
 {
-    return connection.execute(u"DELETE FROM 工作记录 WHERE "_s +
-                              KeyCondition(u"序号"_s, key.trimmed())) > 0;
+    const std::optional<qint64> number = KeyNumber(key.trimmed());
+    return number && connection.execute(u"DELETE FROM 工作记录 WHERE 序号=?"_s, {*number}) > 0;
 }
 
 qint32 StepBit(int step)
