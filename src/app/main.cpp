@@ -1,4 +1,5 @@
 #include "core/MervantaApp.h"
+#include "platform/ui/ProgramFont.h"
 #include "costing/CostingDialogs.h"
 #include "documents/DocumentDialogs.h"
 #include "finance/FinanceDialogs.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"Mervanta"_s);
+    ui::ApplyProgramFont();
     // The standard buttons and dialogs (是/否, 确定/取消, file and print dialogs) in Chinese.
     QTranslator standardTexts;
     if (standardTexts.load(u"qtbase_zh_CN"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
