@@ -164,3 +164,26 @@ TEST_F(ControlOverlapTest, NoControlCoversAnother)
 }
 
 } // namespace
+
+namespace {
+
+// Run by hand to look at the dialogs as the operator sees them:
+//     MERVANTA_SCREENSHOTS=/tmp/shots test_ui_layout --gtest_also_run_disabled_tests
+//         --gtest_filter='*Screenshots*'
+// writes one picture per dialog at its opening size and one at 1400 x 900.
+TEST_F(ControlOverlapTest, DISABLED_Screenshots)
+{
+    const QString folder = qEnvironmentVariable("MERVANTA_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "MERVANTA_SCREENSHOTS names no folder";
+    visitEveryDialog([&](const DialogCase& c, ui::Dialog& dlg) {
+        dlg.grab().save(u"%1/%2.png"_s.arg(folder, c.name));
+        if (qobject_cast<CLayoutDialog*>(&dlg)) {
+            dlg.resize(std::max(1400, dlg.width()), std::max(900, dlg.height()));
+            QCoreApplication::processEvents();
+            dlg.grab().save(u"%1/%2-large.png"_s.arg(folder, c.name));
+        }
+    });
+}
+
+} // namespace
