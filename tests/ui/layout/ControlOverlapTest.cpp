@@ -3,11 +3,15 @@
 #include "ui/LayoutDialog.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSet>
 #include <QSizeGrip>
+#include <QStyle>
 #include <iostream>
 #include <set>
 
@@ -184,6 +188,66 @@ TEST_F(ControlOverlapTest, DISABLED_Screenshots)
             dlg.grab().save(u"%1/%2-large.png"_s.arg(folder, c.name));
         }
     });
+}
+
+} // namespace
+
+namespace {
+
+// The room a control's text needs beside what the control draws around it; 0 for a control
+// without a text of its own.
+int textShortfall(const QWidget* w)
+{
+    if (const auto* label = qobject_cast<const QLabel*>(w)) {
+        if (label->text().isEmpty() || label->wordWrap() || !label->pixmap().isNull() ||
+            label->textFormat() == Qt::RichText)
+            return 0;
+        const QFontMetrics fm(label->font());
+        int widest = 0;
+        for (const QString& line : label->text().split(u'\n'))
+            widest = std::max(widest, fm.horizontalAdvance(line));
+        return widest - label->contentsRect().width();
+    }
+    if (const auto* check = qobject_cast<const QAbstractButton*>(w);
+        check && (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w))) {
+        const bool radio = qobject_cast<const QRadioButton*>(w);
+        const QStyle* style = w->style();
+        const int indicator = style->pixelMetric(
+            radio ? QStyle::PM_ExclusiveIndicatorWidth : QStyle::PM_IndicatorWidth, nullptr, w);
+        const int spacing = style->pixelMetric(radio ? QStyle::PM_RadioButtonLabelSpacing
+                                                     : QStyle::PM_CheckBoxLabelSpacing,
+                                               nullptr, w);
+        return indicator + spacing + QFontMetrics(w->font()).horizontalAdvance(check->text()) -
+               w->width();
+    }
+    if (const auto* button = qobject_cast<const QPushButton*>(w)) {
+        if (button->text().isEmpty())
+            return 0;
+        // The text inside the button's frame.
+        return QFontMetrics(button->font()).horizontalAdvance(button->text()) + 4 - button->width();
+    }
+    return 0;
+}
+
+// Every label, button, check box and radio button that a registered dialog shows has room for
+// its whole text.
+TEST_F(ControlOverlapTest, NoControlCutsItsText)
+{
+    QStringList failures;
+    visitEveryDialog([&](const DialogCase& c, ui::Dialog& dlg) {
+        for (const QWidget* w : dlg.findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(&dlg))
+                continue;
+            const int shortfall = textShortfall(w);
+            if (shortfall > 0)
+                failures << u"%1: %2 is %3 px wide, %4 px short"_s.arg(c.name, controlName(w))
+                                .arg(w->width())
+                                .arg(shortfall);
+        }
+    });
+    failures.removeDuplicates();
+    EXPECT_TRUE(failures.isEmpty()) << failures.size() << " texts cut:\n"
+                                    << failures.join(u'\n').toStdString();
 }
 
 } // namespace
