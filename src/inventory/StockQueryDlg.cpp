@@ -14,6 +14,7 @@
 #include "posting/Months.h"
 #include "posting/SearchTerms.h"
 #include "posting/StockPosting.h"
+#include "ui/ChartText.h"
 #include "ui/MainFrame.h"
 #include "ui/Progress.h"
 #include "ui/RowDeletion.h"
@@ -153,8 +154,7 @@ void CStockChart::paintEvent(QPaintEvent*)
     figures(QColor(255, 0, 0), f.dayIn, f.weekIn, f.monthIn, yIn, 1, 1);
 
     p.setPen(Qt::black);
-    const QFontMetrics metrics(font);
-    auto text = [&](int x, int y, const QString& s) { p.drawText(x, y + metrics.ascent(), s); };
+    auto text = [&](int x, int y, const QString& s) { DrawChartText(p, x, y, s, rect()); };
     double scale = dayScale;
     if (m_bWeekLine)
         scale = weekScale;

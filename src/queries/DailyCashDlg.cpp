@@ -8,12 +8,12 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ProgramFont.h"
 #include "posting/FieldText.h"
+#include "ui/ChartText.h"
 #include "ui/DispatchRegistry.h"
 #include "ui/ShowReport.h"
 #include "ui_DailyCashDlg.h"
 
 #include <QEvent>
-#include <QFontMetrics>
 #include <QPainter>
 #include <QPushButton>
 
@@ -151,14 +151,11 @@ void CDailyCashDlg::PaintChart(QPainter& painter, int w, int h) const
     font.setPixelSize(12);
     font.setWeight(QFont::Light);
     painter.setFont(font);
-    const QFontMetrics fm(font);
-    // Texts are placed by the top-left corner of their characters' 12-pixel cells, the baseline
-    // 11 pixels down; a text that would run past the right edge (a long year total) is moved
-    // left so that it shows whole.
-    auto text = [&painter, &black, &fm, w](int x, int y, const QString& s) {
+    // A text that would run past the edge (a long year total) moves back and shows whole.
+    auto text = [&painter, &black, w, h](int x, int y, const QString& s) {
         const QPen pen = painter.pen();
         painter.setPen(black); // the text colour stays black whatever pen draws the lines
-        painter.drawText(QPoint(std::max(0, std::min(x, w - fm.horizontalAdvance(s))), y + 11), s);
+        DrawChartText(painter, x, y, s, QRect(0, 0, w, h));
         painter.setPen(pen);
     };
     if (scale > 0) {
