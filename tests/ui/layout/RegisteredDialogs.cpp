@@ -2,18 +2,32 @@
 
 #include "costing/CostingDialogs.h"
 #include "documents/DocumentDialogs.h"
+#include "documents/TradeQueryDlg.h"
 #include "finance/FinanceDialogs.h"
+#include "finance/IncomeExpenseEntryDlg.h"
 #include "inventory/InventoryDialogs.h"
+#include "inventory/StockLineDlg.h"
 #include "masterdata/MasterdataDialogs.h"
+#include "masterdata/ProductDetailDlg.h"
+#include "masterdata/WarehouseDlg.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/MessageBox.h"
 #include "production/ProductionOrderQueryDlg.h"
+#include "purchasing/LineItemDlg.h"
 #include "purchasing/PurchasingDialogs.h"
 #include "queries/QueryDialogs.h"
+#include "sales/CustomerOrderPickDlg.h"
+#include "sales/DiscountCalcDlg.h"
 #include "sales/SalesDialogs.h"
+#include "shell/AboutDlg.h"
 #include "shell/CoreCommands.h"
+#include "shell/LoginDlg.h"
+#include "shell/NetworkSettingsDlg.h"
+#include "ui/AmountDlg.h"
 #include "ui/DispatchTable.h"
+#include "ui/TreeTextEditDlg.h"
+#include "workshop/WorkRecordDlg.h"
 #include "workshop/WorkshopDialogs.h"
 
 #include <QCoreApplication>
@@ -53,6 +67,17 @@ void registerAll()
     Q_UNUSED(once);
 }
 
+// A dialog another one opens on its own stack, with the members that opener sets.
+template <class T> DialogCase direct(const QString& className, std::function<void(T&)> set = {})
+{
+    return {className, DialogMembers(), className, [set] {
+                T dlg;
+                if (set)
+                    set(dlg);
+                dlg.DoModal();
+            }};
+}
+
 } // namespace
 
 std::vector<DialogCase> RegisteredDialogCases()
@@ -65,7 +90,7 @@ std::vector<DialogCase> RegisteredDialogCases()
                 return;
         }
         const QString text = describe(members);
-        cases.push_back({cls, members, text.isEmpty() ? cls : u"%1(%2)"_s.arg(cls, text)});
+        cases.push_back({cls, members, text.isEmpty() ? cls : u"%1(%2)"_s.arg(cls, text), {}});
     };
     for (const NavigationEntry& e : NavigationDispatchTable()) {
         if (e.kind == DispatchKind::Dialog || e.kind == DispatchKind::CompanyInfo)
@@ -93,6 +118,24 @@ std::vector<DialogCase> RegisteredDialogCases()
         if (!named)
             add(cls, DialogMembers());
     }
+    cases.push_back(direct<CAboutDlg>(u"CAboutDlg"_s));
+    cases.push_back(direct<CAmountDlg>(u"CAmountDlg"_s));
+    cases.push_back(direct<CCustomerOrderPickDlg>(
+        u"CCustomerOrderPickDlg"_s, [](CCustomerOrderPickDlg& d) { d.m_strCustomer = u"王五"_s; }));
+    cases.push_back(direct<CDiscountCalcDlg>(u"CDiscountCalcDlg"_s));
+    cases.push_back(direct<CIncomeExpenseEntryDlg>(u"CIncomeExpenseEntryDlg"_s));
+    cases.push_back(direct<CLineItemDlg>(u"CLineItemDlg"_s));
+    cases.push_back(direct<CLoginDlg>(u"CLoginDlg"_s));
+    cases.push_back(direct<CNetworkSettingsDlg>(u"CNetworkSettingsDlg"_s));
+    cases.push_back(direct<CProductDetailDlg>(u"CProductDetailDlg"_s));
+    cases.push_back(direct<CSettleChoiceDlg>(u"CSettleChoiceDlg"_s));
+    cases.push_back(direct<CStockLineDlg>(u"CStockLineDlg"_s));
+    cases.push_back(direct<CTreeTextEditDlg>(u"CTreeTextEditDlg"_s));
+    cases.push_back(direct<CWarehouseStockDlg>(u"CWarehouseStockDlg"_s, [](CWarehouseStockDlg& d) {
+        d.m_strWarehouseCode = u"001"_s;
+        d.m_strWarehouseName = u"成品库"_s;
+    }));
+    cases.push_back(direct<CWorkRecordDlg>(u"CWorkRecordDlg"_s));
     return cases;
 }
 
@@ -115,6 +158,8 @@ void RegisteredDialogTest::SetUp()
               "VALUES ('成品库椅子', '椅子', '把', 2, 3.5, '001', 2)"_s);
     c.execute(u"INSERT INTO 客户 (客户名) VALUES ('王五')"_s);
     c.execute(u"INSERT INTO 供应商 (供应商) VALUES ('木材厂')"_s);
+    c.execute(u"INSERT INTO 生产明细 (客户, 产品名称, 数量, 完成情况, 日期) VALUES ('王五', '书桌', "
+              "2, '未下料', #2024-5-1#)"_s);
 }
 
 QStringList RegisteredDialogTest::visitEveryDialog(const Visitor& visit)
@@ -134,7 +179,10 @@ QStringList RegisteredDialogTest::visitEveryDialog(const Visitor& visit)
             return int(ui::IDCANCEL);
         });
         DialogMembers members = c.members;
-        RunRegisteredDialog(c.className, nullptr, members);
+        if (c.open)
+            c.open();
+        else
+            RunRegisteredDialog(c.className, nullptr, members);
         if (!visited)
             notOpened << c.name;
         ui::Dialog::clearTestSeam();

@@ -8,16 +8,19 @@
 #include <functional>
 #include <vector>
 
-// One way a registered dialog is opened: its class and the members its caller sets.
+// One way a dialog is opened: a registered class with the members its caller sets, or a
+// dialog that another one opens directly (open runs it then).
 struct DialogCase
 {
     QString className;
     DialogMembers members;
     QString name; // "CPurchaseDlg(外购单)"
+    std::function<void()> open;
 };
 
 // Every way the navigation, the menu and the dialogs themselves open a registered dialog, once
 // each; a registered class that none of them names is opened with its constructor's members.
+// Then the dialogs that the registered ones open themselves.
 std::vector<DialogCase> RegisteredDialogCases();
 
 // A shop with two warehouses, a few products and every dialog registered; each case's dialog is
