@@ -85,6 +85,13 @@ QString chopBlanks(QString s)
 
 enum class Opened { Ready, EndStartup, RetryFromServerFile };
 
+// This run's hold on its program folder, from start-up to shutdown.
+CProgramFolderLock& folderLock()
+{
+    static CProgramFolderLock lock;
+    return lock;
+}
+
 } // namespace
 
 // Steps 7 to 11 of start-up: the connection, the schema upgrade with the warehouse tables.
@@ -139,7 +146,14 @@ bool CMervantaApp::InitInstance()
     // The program folder: settings files of this workstation, and the database in local mode.
     m_strAppFolder = CProgramFolder::Resolve(QCoreApplication::arguments());
     QString error;
+    // A second copy on the same folder would share the database and the settings files with
+    // the first: it says so and stops before it opens or writes anything.
+    if (folderLock().Acquire(m_strAppFolder, &error) != CProgramFolderLock::Result::Held) {
+        ui::MessageBox::app(error);
+        return false;
+    }
     if (CProgramFolder::Prepare(m_strAppFolder, &error) == CProgramFolder::State::Failed) {
+        folderLock().Release();
         ui::MessageBox::app(error);
         return false;
     }
@@ -230,5 +244,6 @@ int CMervantaApp::ExitInstance()
     }
     m_pMainWnd.reset();
     g_printLogo.FreePictureData();
+    folderLock().Release();
     return 0;
 }
