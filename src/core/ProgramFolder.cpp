@@ -3,6 +3,7 @@
 #include "SchemaTables.h"
 #include "SchemaUpgrade.h"
 #include "platform/db/Connection.h"
+#include "platform/db/SqliteMaintenance.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -173,7 +174,10 @@ bool CProgramFolder::CreateDatabase(const QString& path, QString* error)
     for (const QString& suffix : {u""_s, u"-wal"_s, u"-shm"_s, u"-journal"_s})
         QFile::remove(building + suffix);
     try {
-        std::unique_ptr<db::Connection> connection = db::Connection::createSqlite(building);
+        // Readable by its owner only from the first byte on: it will hold the shop's prices and
+        // its operators' passwords.
+        db::sqlitefile::createPrivateFile(building);
+        std::unique_ptr<db::Connection> connection = db::Connection::openSqlite(building);
         CreateShippedTables(*connection);
         seedingStep(u"tables"_s);
         if (UpgradeDatabase(*connection) != CSchemaUpgrade::Result::Completed) {

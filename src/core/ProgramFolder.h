@@ -39,7 +39,8 @@ public:
                          const QStringList& defaultsFolders = DefaultsFolders());
 
     // Builds a new database at `path` (which must not exist): the delivered tables, then the
-    // start-up upgrade. Written under a temporary name and renamed when complete.
+    // start-up upgrade. Written under a temporary name and renamed when complete; readable by its
+    // owner only.
     static bool CreateDatabase(const QString& path, QString* error);
 
     // The file that marks a seeding not yet complete; the next Prepare completes it.
