@@ -1,5 +1,6 @@
 #include "core/DatabaseMaintenance.h"
 
+#include "core/Login.h"
 #include "core/MervantaApp.h"
 #include "core/ProgramFolder.h"
 #include "core/SchemaTables.h"
@@ -367,6 +368,7 @@ bool CDatabaseMaintenance::Compact(QString* error)
         *error = u"数据库连接未打开"_s;
         return false;
     }
+    MarkOperatorLeaving();
     if (IsServerDatabase()) {
         bool done = true;
         try {
@@ -405,6 +407,19 @@ bool CDatabaseMaintenance::Compact(QString* error)
         return false;
     }
     return true;
+}
+
+void CDatabaseMaintenance::MarkOperatorLeaving()
+{
+    // The program ends after a compaction without its shutdown, as it does from the exit
+    // command, and leaves the online list the same way; the compacted copy holds the mark.
+    try {
+        db::Transaction transaction(*m_app.m_pConnection);
+        MarkOperatorOffline(*m_app.m_pConnection, m_app.m_strOperator, u"离线"_s);
+        transaction.commit();
+    } catch (const db::DbError&) {
+        // A mark that cannot be written does not keep the database from being compacted.
+    }
 }
 
 void CDatabaseMaintenance::SetProcessExit(std::function<void(int)> handler)

@@ -38,8 +38,9 @@ public:
 
     // Writes a compacted copy, on the disk before it is renamed over the database file (on the
     // server: vacuums the database's tables); a copy a killed compaction left is replaced. The
-    // connection is closed afterwards whatever the outcome (the program ends next); on failure
-    // the database file is untouched and no copy is left behind.
+    // operator is marked offline ("离线") first and the connection is closed afterwards whatever
+    // the outcome (the program ends next); on failure the database file is untouched and no
+    // copy is left behind.
     bool Compact(QString* error);
 
     // How the process ends after a compaction: at once, without the orderly shutdown. Tests
@@ -49,6 +50,7 @@ public:
 
 private:
     bool IsServerDatabase() const;
+    void MarkOperatorLeaving();
 
     CMervantaApp& m_app;
 };

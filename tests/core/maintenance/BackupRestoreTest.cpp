@@ -441,3 +441,19 @@ TEST_F(BackupRestore, CompanionFilesOfTheDatabaseAreRefused)
     EXPECT_EQ(filelocks::heldByThisProcess(databaseFile() + u"-shm"_s) > 0, true);
     EXPECT_EQ(customers(), QStringList{u"张三"_s});
 }
+
+// The compaction ends the program without its shutdown: the operator leaves the online list
+// all the same, and only he does.
+TEST_F(BackupRestore, CompactionMarksTheOperatorOffline)
+{
+    execute(u"INSERT INTO 用户密码 (用户名, 密码, 权限, 备注) VALUES ('张三', '1', 1, '在线')"_s);
+    execute(u"UPDATE 用户密码 SET 备注='在线' WHERE 用户名='管理员'"_s);
+    theApp.m_strOperator = u"管理员"_s;
+
+    commands().OnDataCompact();
+
+    ASSERT_EQ(m_exitCodes, QList<int>{0});
+    auto next = db::Connection::openSqlite(databaseFile());
+    EXPECT_EQ(rows(*next, u"SELECT * FROM 用户密码"_s, {u"用户名"_s, u"备注"_s}),
+              (QStringList{u"管理员|离线"_s, u"张三|在线"_s}));
+}

@@ -268,6 +268,18 @@ TEST_F(ServerMaintenanceTest, FailedRestoreLeavesTheServerDatabaseAsItWas)
     EXPECT_EQ(rowsOf(*theApp.m_pConnection, u"用户密码"_s), before[u"用户密码"_s]);
 }
 
+TEST_F(ServerMaintenanceTest, CompactionMarksTheOperatorOffline)
+{
+    m_server->execute(u"UPDATE 用户密码 SET 备注='在线'"_s);
+    useApp(m_shop->open(), u"/net/srv/ERP/"_s, true);
+    theApp.m_strOperator = u"管理员"_s;
+    QString error;
+    ASSERT_TRUE(CDatabaseMaintenance(theApp).Compact(&error)) << error.toStdString();
+    db::Recordset rs(*m_server, u"SELECT * FROM 用户密码 WHERE 用户名='管理员'"_s);
+    ASSERT_FALSE(rs.isEOF());
+    EXPECT_EQ(rs.value(u"备注"_s).toString().trimmed(), u"离线"_s);
+}
+
 TEST_F(ServerMaintenanceTest, CompactionVacuumsAndClosesTheConnection)
 {
     fill(*m_server);
