@@ -44,6 +44,7 @@ int main(int argc, char** argv)
     RegisterSalesDialogs();
     RegisterWorkshopDialogs();
     RegisterDocumentDialogs();
+    startup::ReportRefusedTextFiles();
     startup::SetMainWindowFactory(
         [] { return new CMainFrame(FrameEnvFromApp([] { QCoreApplication::quit(); })); });
 

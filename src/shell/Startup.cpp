@@ -20,6 +20,8 @@
 #include <QIcon>
 #include <QMainWindow>
 #include <QScreen>
+#include <QSet>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -48,6 +50,20 @@ int RunNetworkSettings()
 {
     CNetworkSettingsDlg dialog;
     return dialog.DoModal();
+}
+
+void ReportRefusedTextFiles()
+{
+    text::setRefusalReporter([](const QString& message) {
+        static QSet<QString> waiting;
+        if (waiting.contains(message))
+            return;
+        waiting.insert(message);
+        QTimer::singleShot(0, QCoreApplication::instance(), [message] {
+            waiting.remove(message);
+            ui::MessageBox::app(message);
+        });
+    });
 }
 
 void SetNetworkOpener(NetworkOpener opener)

@@ -301,3 +301,24 @@ TEST_F(StartupTest, LockOfAProgramThatNoLongerRunsIsTakenOver)
     EXPECT_TRUE(ui::MessageBox::shownTexts().isEmpty())
         << ui::MessageBox::shownTexts().join(u'\n').toStdString();
 }
+
+// A refused text file is shown once the reading command is back in the event loop (never while
+// it may hold a transaction), once however often it was read meanwhile.
+TEST_F(StartupTest, RefusedTextFilesAreShownAfterTheCommandOnce)
+{
+    const QString path = file(u"默认单位.txt"_s);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_TRUE(f.resize(text::kMaxTextFileBytes + 1));
+    }
+    startup::ReportRefusedTextFiles();
+    bool ok = true;
+    EXPECT_EQ(text::readFirstLine(path, &ok), QString());
+    EXPECT_FALSE(ok);
+    text::readLines(path);
+    EXPECT_TRUE(ui::MessageBox::shown().isEmpty());
+    QCoreApplication::processEvents();
+    text::setRefusalReporter({});
+    EXPECT_EQ(ui::MessageBox::shownTexts(), QStringList{text::tooLargeMessage(path)});
+}
