@@ -45,6 +45,7 @@ int main(int argc, char** argv)
     RegisterWorkshopDialogs();
     RegisterDocumentDialogs();
     startup::ReportRefusedTextFiles();
+    startup::ProtectDatabaseFiles();
     startup::SetMainWindowFactory(
         [] { return new CMainFrame(FrameEnvFromApp([] { QCoreApplication::quit(); })); });
 

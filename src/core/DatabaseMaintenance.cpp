@@ -42,18 +42,6 @@ QString canonical(const QString& path)
     return c.isEmpty() ? info.absoluteFilePath() : c;
 }
 
-// The database file or one of the files SQLite keeps beside it: the connection's own, never to
-// be written, or opened in this process outside it.
-bool isLiveDatabaseFile(const QString& path, const QString& database)
-{
-    const QString file = canonical(path);
-    for (const QString& suffix : {u""_s, u"-wal"_s, u"-shm"_s, u"-journal"_s}) {
-        if (file == canonical(database + suffix))
-            return true;
-    }
-    return false;
-}
-
 // The name a copy is written under until it is complete. One name per target: a copy that a
 // killed run left behind is replaced by the next run to that target instead of piling up.
 QString partialNameFor(const QString& path)
@@ -281,6 +269,16 @@ QString CDatabaseMaintenance::ProposedRestoreName(int year)
     return u"ERP备份(%1).db"_s.arg(year);
 }
 
+bool CDatabaseMaintenance::IsDatabaseFile(const QString& path) const
+{
+    const QString file = canonical(path);
+    for (const QString& suffix : {u""_s, u"-wal"_s, u"-shm"_s, u"-journal"_s}) {
+        if (file == canonical(DatabaseFile() + suffix))
+            return true;
+    }
+    return false;
+}
+
 bool CDatabaseMaintenance::IsServerDatabase() const
 {
     return m_app.m_pConnection && m_app.m_pConnection->isServer();
@@ -294,7 +292,7 @@ bool CDatabaseMaintenance::Backup(const QString& target, QString* error)
     }
     if (IsServerDatabase())
         return backupServer(*m_app.m_pConnection, target, error);
-    if (isLiveDatabaseFile(target, DatabaseFile())) {
+    if (IsDatabaseFile(target)) {
         *error = target + u": 不能备份到数据库文件本身"_s;
         return false;
     }
@@ -321,7 +319,7 @@ bool CDatabaseMaintenance::Restore(const QString& source, QString* error)
         *error = u"数据库连接未打开"_s;
         return false;
     }
-    if (!IsServerDatabase() && isLiveDatabaseFile(source, DatabaseFile())) {
+    if (!IsServerDatabase() && IsDatabaseFile(source)) {
         *error = source + u": 这就是当前的数据库文件"_s;
         return false;
     }

@@ -21,6 +21,11 @@ public:
     // Where the compacted copy is written before it takes the database's place.
     QString CompactionFile() const;
 
+    // Whether path is the local database file or one of the files SQLite keeps beside it
+    // (-wal, -shm, -journal): the connection's own, never to be written, nor opened in this
+    // process outside the connection (closing it would drop the connection's locks).
+    bool IsDatabaseFile(const QString& path) const;
+
     // "ERP备份(2009年03月07日).db", "ERP备份(2009).db"
     static QString ProposedBackupName(const QDate& today);
     static QString ProposedRestoreName(int year);

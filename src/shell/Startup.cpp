@@ -1,5 +1,6 @@
 #include "shell/Startup.h"
 
+#include "core/DatabaseMaintenance.h"
 #include "core/Login.h"
 #include "core/MervantaApp.h"
 #include "core/NetworkMode.h"
@@ -8,6 +9,7 @@
 #include "core/Warehouses.h"
 #include "platform/db/Connection.h"
 #include "platform/text/GbkText.h"
+#include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/LoginDlg.h"
 #include "shell/NetworkSettingsDlg.h"
@@ -63,6 +65,15 @@ void ReportRefusedTextFiles()
             waiting.remove(message);
             ui::MessageBox::app(message);
         });
+    });
+}
+
+void ProtectDatabaseFiles()
+{
+    ui::FileDialog::setGuard([](const QString& path) {
+        if (theApp.m_bNetworkMode || !CDatabaseMaintenance(theApp).IsDatabaseFile(path))
+            return QString();
+        return u"“%1”是正在使用的数据库文件，不能在这里选用！"_s.arg(path);
     });
 }
 

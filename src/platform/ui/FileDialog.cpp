@@ -1,5 +1,6 @@
 #include "FileDialog.h"
 
+#include "MessageBox.h"
 #include "TestMode.h"
 
 #include <QAbstractFileIconProvider>
@@ -18,6 +19,12 @@ struct Seam
     QQueue<QString> names;
     QList<FileDialog::Shown> shown;
 };
+
+FileDialog::Guard& guard()
+{
+    static FileDialog::Guard g;
+    return g;
+}
 
 Seam& seam()
 {
@@ -64,8 +71,8 @@ private:
     QMimeDatabase m_mimeTypes;
 };
 
-QString run(bool save, QWidget* parent, const QString& caption, const QString& initialPath,
-            const QString& filter, const QString& defaultSuffix, bool confirmOverwrite)
+QString choose(bool save, QWidget* parent, const QString& caption, const QString& initialPath,
+               const QString& filter, const QString& defaultSuffix, bool confirmOverwrite)
 {
     if (ui::testMode()) {
         Seam& s = seam();
@@ -90,7 +97,25 @@ QString run(bool save, QWidget* parent, const QString& caption, const QString& i
     return dialog.selectedFiles().constFirst();
 }
 
+QString run(bool save, QWidget* parent, const QString& caption, const QString& initialPath,
+            const QString& filter, const QString& defaultSuffix, bool confirmOverwrite)
+{
+    const QString path =
+        choose(save, parent, caption, initialPath, filter, defaultSuffix, confirmOverwrite);
+    const QString refusal = path.isEmpty() || !guard() ? QString() : guard()(path);
+    if (refusal.isEmpty())
+        return path;
+    MessageBox::show(parent, refusal, QStringLiteral("提示"), MessageBox::Buttons::Ok,
+                     MessageBox::Icon::Exclamation);
+    return QString();
+}
+
 } // namespace
+
+void FileDialog::setGuard(Guard g)
+{
+    guard() = std::move(g);
+}
 
 QString FileDialog::getOpenFileName(QWidget* parent, const QString& caption,
                                     const QString& initialPath, const QString& filter,

@@ -1,8 +1,10 @@
 #include "FileLocks.h"
 #include "MaintenanceFixture.h"
 #include "platform/ui/FileDialog.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/TestMode.h"
 #include "shell/MaintenanceCommands.h"
+#include "shell/Startup.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -93,4 +95,49 @@ TEST_F(DatabaseLocks, FileDialogOnTheProgramFolderLeavesTheLocksAndTheJournalInP
     addCustomer(u"李四"_s);
     EXPECT_TRUE(QFile::exists(database + u"-wal"_s));
     EXPECT_EQ(customersSeenElsewhere(), (QStringList{u"张三"_s, u"李四"_s}));
+}
+
+// No file dialog hands out the database's own files, whatever they are chosen for: read as a
+// picture or query file they would lose the connection's locks, written over they break it.
+TEST_F(DatabaseLocks, FileDialogsNeverHandOutTheDatabaseFiles)
+{
+    startup::ProtectDatabaseFiles();
+    theApp.m_strDataFolder = m_shop.path();
+    theApp.m_bNetworkMode = 0;
+    const QString other = m_shop.file(u"查询.Sql"_s);
+    struct Case
+    {
+        QString chosen;
+        bool save;
+        QString answer;
+    };
+    const Case cases[] = {
+        {databaseFile(), false, QString()},
+        {databaseFile() + u"-wal"_s, false, QString()},
+        {databaseFile() + u"-shm"_s, true, QString()},
+        {m_shop.path() + u"./ERP.db"_s, true, QString()},
+        {other, false, other},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen.toStdString());
+        ui::MessageBox::clear();
+        ui::FileDialog::queueFileName(c.chosen);
+        const QString answer =
+            c.save ? ui::FileDialog::getSaveFileName(nullptr, QString(), QString(), QString())
+                   : ui::FileDialog::getOpenFileName(nullptr, QString(), QString(), QString());
+        EXPECT_EQ(answer, c.answer);
+        if (c.answer.isEmpty()) {
+            ASSERT_EQ(ui::MessageBox::shownTexts().size(), 1);
+            EXPECT_EQ(ui::MessageBox::shownTexts()[0],
+                      u"“%1”是正在使用的数据库文件，不能在这里选用！"_s.arg(c.chosen));
+        } else {
+            EXPECT_TRUE(ui::MessageBox::shown().isEmpty());
+        }
+    }
+    // In network mode the database is the server's: a file of that name is any file.
+    theApp.m_bNetworkMode = 1;
+    ui::FileDialog::queueFileName(databaseFile());
+    EXPECT_EQ(ui::FileDialog::getOpenFileName(nullptr, QString(), QString(), QString()),
+              databaseFile());
+    ui::FileDialog::setGuard({});
 }
