@@ -106,8 +106,8 @@ bool prepareDemoFolder(const QString& folder)
         return false;
     }
     return text::writeLines(folder + u"产品类别.txt"_s,
-                            {u"全部"_s, u" 客厅"_s, u"  沙发"_s, u"  茶几"_s, u" 卧室"_s,
-                             u"  床"_s, u"  衣柜"_s, u" 原材料"_s, u"  板材"_s, u"  五金"_s}) &&
+                            {u"全部"_s, u" 客厅"_s, u"  沙发"_s, u"  茶几"_s, u" 卧室"_s, u"  床"_s,
+                             u"  衣柜"_s, u" 原材料"_s, u"  板材"_s, u"  五金"_s}) &&
            text::writeValue(folder + u"Info.txt"_s, u"明达家具厂生产管理系统"_s);
 }
 
@@ -144,12 +144,12 @@ void fillDemoShop(db::Connection& connection)
              {u"门店数"_s, p.stock},
              {u"仓库数"_s, 0.0}});
     }
-    for (const auto& [name, phone] : {std::pair{u"恒林木业"_s, u"0571-8800123"_s},
-                                      std::pair{u"东方五金"_s, u"0571-8612345"_s}})
+    for (const auto& [name, phone] :
+         {std::pair{u"恒林木业"_s, u"0571-8800123"_s}, std::pair{u"东方五金"_s, u"0571-8612345"_s}})
         add(connection, u"供应商"_s, {{u"供应商"_s, name}, {u"电话"_s, phone}});
-    for (const auto& [name, phone] : {std::pair{u"王先生"_s, u"13900001111"_s},
-                                      std::pair{u"李女士"_s, u"13800002222"_s},
-                                      std::pair{u"新居装饰公司"_s, u"0571-8700456"_s}})
+    for (const auto& [name, phone] :
+         {std::pair{u"王先生"_s, u"13900001111"_s}, std::pair{u"李女士"_s, u"13800002222"_s},
+          std::pair{u"新居装饰公司"_s, u"0571-8700456"_s}})
         add(connection, u"客户"_s, {{u"客户名"_s, name}, {u"手机"_s, phone}});
     for (const QString& name : {u"张师傅"_s, u"刘师傅"_s, u"陈会计"_s})
         add(connection, u"员工"_s, {{u"姓名"_s, name}});
