@@ -26,6 +26,7 @@
 #include "shell/Startup.h"
 #include "ui/DispatchRegistry.h"
 #include "ui/DispatchTable.h"
+#include "ui/DocumentEntryDlg.h"
 #include "ui/MainFrame.h"
 #include "workshop/WorkshopDialogs.h"
 
@@ -45,6 +46,7 @@ namespace {
 
 QString g_pictures; // ends in "/"
 QString g_shot;     // the picture the next dialog becomes; empty: none
+QString g_lineShot; // the picture of its line form; empty: none
 int g_depth = 0;
 
 void settle()
@@ -65,7 +67,9 @@ bool save(QWidget* widget, const QString& name)
     return true;
 }
 
-// Only the outermost dialog of a shot is pictured; what it opens on its own is cancelled.
+// Only the outermost dialog of a shot is pictured, and in a document dialog the line form a
+// click on the first product opens (accepted, so the document shows its line and is saved when
+// the dialog closes); whatever else a dialog opens on its own is cancelled.
 int onModal(ui::Dialog& dlg)
 {
     if (auto* login = qobject_cast<CLoginDlg*>(&dlg)) {
@@ -80,10 +84,24 @@ int onModal(ui::Dialog& dlg)
     if (g_depth == 0 && !g_shot.isEmpty()) {
         ++g_depth;
         dlg.show();
+        settle();
+        auto* entry = dynamic_cast<CDocumentEntryDlg*>(&dlg);
+        const bool withLine = entry && !g_lineShot.isEmpty();
+        if (withLine)
+            entry->OnCatalogueClick(1);
         save(&dlg, g_shot);
+        // Closed as 返回 closes it: a document with lines is saved (its questions answered yes).
+        if (withLine)
+            dlg.reject();
         dlg.hide();
         g_shot.clear();
         --g_depth;
+    } else if (g_depth == 1 && !g_lineShot.isEmpty()) {
+        dlg.show();
+        save(&dlg, g_lineShot);
+        dlg.hide();
+        g_lineShot.clear();
+        dlg.OnOK();
     }
     return dlg.isEnded() ? dlg.endResult() : int(ui::IDCANCEL);
 }
@@ -160,6 +178,7 @@ struct Shot
     QString picture;
     QString item; // a navigation item's text, or empty for a menu command
     int command = 0;
+    QString line = {}; // the picture of the line form a product click opens
 };
 
 } // namespace
@@ -216,12 +235,12 @@ int main(int argc, char** argv)
         {u"catalogue"_s, u"物品名称"_s},
         {u"customers"_s, u"客户"_s},
         {u"warehouses"_s, u"仓库"_s},
-        {u"purchase"_s, u"进货"_s},
-        {u"sales"_s, u"销售"_s},
+        {u"purchase"_s, u"进货"_s, 0, u"purchase-line"_s},
+        {u"sales"_s, u"销售"_s, 0, u"sales-line"_s},
         {u"stock-in"_s, u"入库"_s},
         {u"stock-query"_s, u"出入库查询"_s},
         {u"inventory"_s, u"库存"_s},
-        {u"receivables"_s, u"应收帐款"_s},
+        {u"payables"_s, u"应付帐款"_s},
         {u"sales-documents"_s, u"销售结单/退货"_s},
         {u"cash-ledger"_s, u"消费明细"_s},
         {u"today"_s, u"今日明细"_s},
@@ -237,15 +256,18 @@ int main(int argc, char** argv)
     };
     for (const Shot& shot : shots) {
         g_shot = shot.picture;
+        g_lineShot = shot.line;
         if (shot.command) {
             frame->GetCommandAction(shot.command)->trigger();
         } else if (const NavigationEntry* entry = FindNavigationEntry(shot.item)) {
             DialogMembers members = entry->members;
             RunRegisteredDialog(entry->target, frame, members);
         }
-        if (!g_shot.isEmpty()) {
-            std::fprintf(stderr, "no dialog opened for %s\n", qPrintable(shot.picture));
-            ok = false;
+        for (const QString& missing : {g_shot, g_lineShot}) {
+            if (!missing.isEmpty()) {
+                std::fprintf(stderr, "no dialog opened for %s\n", qPrintable(missing));
+                ok = false;
+            }
         }
     }
     g_shot.clear();
