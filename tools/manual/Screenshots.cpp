@@ -44,9 +44,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString g_pictures; // ends in "/"
-QString g_shot;     // the picture the next dialog becomes; empty: none
-QString g_lineShot; // the picture of its line form; empty: none
+QString g_pictures;     // ends in "/"
+QString g_shot;         // the picture the next dialog becomes; empty: none
+bool g_addLine = false; // a document dialog gets one line, from its first product
+QString g_lineShot;     // the picture of that line's form; empty: none
 int g_depth = 0;
 
 void settle()
@@ -86,7 +87,7 @@ int onModal(ui::Dialog& dlg)
         dlg.show();
         settle();
         auto* entry = dynamic_cast<CDocumentEntryDlg*>(&dlg);
-        const bool withLine = entry && !g_lineShot.isEmpty();
+        const bool withLine = entry && g_addLine;
         if (withLine)
             entry->OnCatalogueClick(1);
         save(&dlg, g_shot);
@@ -96,11 +97,13 @@ int onModal(ui::Dialog& dlg)
         dlg.hide();
         g_shot.clear();
         --g_depth;
-    } else if (g_depth == 1 && !g_lineShot.isEmpty()) {
-        dlg.show();
-        save(&dlg, g_lineShot);
-        dlg.hide();
-        g_lineShot.clear();
+    } else if (g_depth == 1 && g_addLine) {
+        if (!g_lineShot.isEmpty()) {
+            dlg.show();
+            save(&dlg, g_lineShot);
+            dlg.hide();
+            g_lineShot.clear();
+        }
         dlg.OnOK();
     }
     return dlg.isEnded() ? dlg.endResult() : int(ui::IDCANCEL);
@@ -178,7 +181,8 @@ struct Shot
     QString picture;
     QString item; // a navigation item's text, or empty for a menu command
     int command = 0;
-    QString line = {}; // the picture of the line form a product click opens
+    bool addLine = false; // one line from the first product, saved when the dialog closes
+    QString line = {};    // the picture of the line form a product click opens
 };
 
 } // namespace
@@ -235,8 +239,8 @@ int main(int argc, char** argv)
         {u"catalogue"_s, u"物品名称"_s},
         {u"customers"_s, u"客户"_s},
         {u"warehouses"_s, u"仓库"_s},
-        {u"purchase"_s, u"进货"_s, 0, u"purchase-line"_s},
-        {u"sales"_s, u"销售"_s, 0, u"sales-line"_s},
+        {u"purchase"_s, u"进货"_s, 0, true, u"purchase-line"_s},
+        {u"sales"_s, u"销售"_s, 0, true, u"sales-line"_s},
         {u"stock-in"_s, u"入库"_s},
         {u"stock-query"_s, u"出入库查询"_s},
         {u"inventory"_s, u"库存"_s},
@@ -244,7 +248,7 @@ int main(int argc, char** argv)
         {u"sales-documents"_s, u"销售结单/退货"_s},
         {u"cash-ledger"_s, u"消费明细"_s},
         {u"today"_s, u"今日明细"_s},
-        {u"production-order"_s, u"订单/生产单"_s},
+        {u"production-order"_s, u"订单/生产单"_s, 0, true},
         {u"production-plan"_s, u"生产计划日表"_s},
         {u"purchase-plan"_s, u"生成采购计划"_s},
         {u"dispatch"_s, u"派工"_s},
@@ -256,6 +260,7 @@ int main(int argc, char** argv)
     };
     for (const Shot& shot : shots) {
         g_shot = shot.picture;
+        g_addLine = shot.addLine;
         g_lineShot = shot.line;
         if (shot.command) {
             frame->GetCommandAction(shot.command)->trigger();
