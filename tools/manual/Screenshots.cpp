@@ -16,6 +16,7 @@
 #include "platform/text/GbkText.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/ProgramFont.h"
 #include "platform/ui/TestMode.h"
 #include "production/ProductionOrderQueryDlg.h"
 #include "purchasing/PurchasingDialogs.h"
@@ -195,6 +196,7 @@ int main(int argc, char** argv)
     qputenv("MERVANTA_HOME", home.path().toUtf8());
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"Mervanta"_s);
+    ui::ApplyProgramFont();
     if (argc < 2) {
         std::fprintf(stderr, "usage: manual_screenshots <picture folder>\n");
         return 2;
