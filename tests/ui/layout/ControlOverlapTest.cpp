@@ -220,6 +220,10 @@ int textShortfall(const QWidget* w)
         return indicator + spacing + QFontMetrics(w->font()).horizontalAdvance(check->text()) -
                w->width();
     }
+    if (const auto* group = qobject_cast<const QGroupBox*>(w)) {
+        // The title stands on the frame, a few pixels in from its left end.
+        return QFontMetrics(group->font()).horizontalAdvance(group->title()) + 8 - group->width();
+    }
     if (const auto* button = qobject_cast<const QPushButton*>(w)) {
         if (button->text().isEmpty())
             return 0;
@@ -229,7 +233,7 @@ int textShortfall(const QWidget* w)
     return 0;
 }
 
-// Every label, button, check box and radio button that a registered dialog shows has room for
+// Every label, button, check box, radio button and group title that a dialog shows has room for
 // its whole text.
 TEST_F(ControlOverlapTest, NoControlCutsItsText)
 {
