@@ -392,8 +392,8 @@ private:
     void InvalidateFixedOf(const CCellID& cell, bool rowChanged, bool colChanged);
     void DrawSizingBand(QPainter& dc);
     void DrawHeaderEdges(QPainter& dc, const QRect& r, bool raised);
-    void DrawTitleText(QPainter& dc, const QRect& rect, const CTitleLayout& layout,
-                       quint32 format, const QColor& color, const QFont& font);
+    void DrawTitleText(QPainter& dc, const QRect& rect, const CTitleLayout& layout, quint32 format,
+                       const QColor& color, const QFont& font);
     void DrawCellText(QPainter& dc, int nRow, int nCol, QRect rect, const QString& text,
                       quint32 format, const QColor& color, const QFont& font);
     bool UpdateHoverAt(const QPoint& point);

@@ -158,8 +158,9 @@ void RegisteredDialogTest::SetUp()
               "VALUES ('成品库椅子', '椅子', '把', 2, 3.5, '001', 2)"_s);
     c.execute(u"INSERT INTO 客户 (客户名) VALUES ('王五')"_s);
     c.execute(u"INSERT INTO 供应商 (供应商) VALUES ('木材厂')"_s);
-    c.execute(u"INSERT INTO 生产明细 (客户, 产品名称, 数量, 完成情况, 日期) VALUES ('王五', '书桌', "
-              "2, '未下料', #2024-5-1#)"_s);
+    c.execute(
+        u"INSERT INTO 生产明细 (客户, 产品名称, 数量, 完成情况, 日期) VALUES ('王五', '书桌', "
+        "2, '未下料', #2024-5-1#)"_s);
 }
 
 QStringList RegisteredDialogTest::visitEveryDialog(const Visitor& visit)
