@@ -52,11 +52,6 @@ const LAYOUTENTRY kLayout[] = {
     {1022, LAYOUT_GROW_XY, 100}, {1005, LAYOUT_GROW_XY, 100},
 };
 
-QString numberText(double value)
-{
-    return QString::number(value, 'g', 15);
-}
-
 QString boxText(const QString& crLfText)
 {
     QString s = crLfText;
@@ -83,6 +78,15 @@ CProductCostDlg::CProductCostDlg(QWidget* parent)
     : CLayoutDialog(parent), m_ui(new Ui::CProductCostDlg)
 {
     m_ui->setupUi(this);
+    m_exchange.Text(m_ui->productNameEdit, &m_strProductName);
+    m_exchange.Number(m_ui->wageEdit, &m_dWageCost);
+    m_exchange.Number(m_ui->overheadEdit, &m_dOverheadCost);
+    m_exchange.Number(m_ui->otherEdit, &m_dOtherCost);
+    m_exchange.Shown(m_ui->costPriceEdit, &m_dCostPrice);
+    m_exchange.Shown(m_ui->materialCostEdit, &m_dMaterialCost);
+    m_exchange.Number(m_ui->quantityEdit, &m_dQuantity);
+    m_exchange.Text(m_ui->searchEdit, &m_strSearch);
+    m_exchange.WholeNumber(m_ui->unitsEdit, &m_nUnits);
     DDX_Grid(this, 1004, m_productGrid);
     DDX_Grid(this, 1005, m_needsGrid);
     m_categories = new CCategoryTreePanel(m_ui->categoryTree, this);
@@ -154,43 +158,14 @@ bool CProductCostDlg::UpdateData(bool save)
 {
     if (!save) {
         m_bUpdating = true;
-        m_ui->productNameEdit->setText(m_strProductName);
-        m_ui->wageEdit->setText(numberText(m_dWageCost));
-        m_ui->overheadEdit->setText(numberText(m_dOverheadCost));
-        m_ui->otherEdit->setText(numberText(m_dOtherCost));
-        m_ui->costPriceEdit->setText(numberText(m_dCostPrice));
-        m_ui->materialCostEdit->setText(numberText(m_dMaterialCost));
-        m_ui->quantityEdit->setText(numberText(m_dQuantity));
-        m_ui->searchEdit->setText(m_strSearch);
-        m_ui->unitsEdit->setText(QString::number(m_nUnits));
+        m_exchange.Load();
         if (bom::WithCrLf(m_ui->bomEdit->toPlainText()) != m_strBom)
             m_ui->bomEdit->setPlainText(boxText(m_strBom));
         m_bUpdating = false;
         return true;
     }
-    m_strProductName = m_ui->productNameEdit->text();
-    const std::pair<QLineEdit*, double*> numbers[] = {{m_ui->wageEdit, &m_dWageCost},
-                                                      {m_ui->overheadEdit, &m_dOverheadCost},
-                                                      {m_ui->otherEdit, &m_dOtherCost},
-                                                      {m_ui->quantityEdit, &m_dQuantity}};
-    auto refuse = [this](QLineEdit* box, const QString& text) {
-        MessageBox::info(this, text);
-        box->setFocus();
-        box->selectAll();
+    if (!m_exchange.Save(this))
         return false;
-    };
-    for (const auto& [box, member] : numbers) {
-        const std::optional<double> value = db::parseNumberText(box->text());
-        if (!value)
-            return refuse(box, u"请键入一个数。"_s);
-        *member = *value;
-    }
-    m_strSearch = m_ui->searchEdit->text();
-    bool whole = false;
-    const int units = m_ui->unitsEdit->text().trimmed().toInt(&whole);
-    if (!whole)
-        return refuse(m_ui->unitsEdit, u"请键入一个整数。"_s);
-    m_nUnits = units;
     m_strBom = bom::WithCrLf(m_ui->bomEdit->toPlainText());
     return true;
 }
@@ -447,7 +422,7 @@ void CProductCostDlg::OnChangeCost(double* member)
     m_dCostPrice += *member - before;
     // Only the cost price box: the figure being typed keeps its text ("12." on the way to 12.5).
     m_bUpdating = true;
-    m_ui->costPriceEdit->setText(numberText(m_dCostPrice));
+    m_ui->costPriceEdit->setText(CDataExchange::NumberText(m_dCostPrice));
     m_bUpdating = false;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "production/bom/BomFiles.h"
+#include "ui/DataExchange.h"
 #include "ui/LayoutDialog.h"
 #include "ui/grid/DropDownGridCtrl.h"
 
@@ -95,4 +96,5 @@ private:
     CCategoryTreePanel* m_categories = nullptr;
     std::unique_ptr<CCatalogSaver> m_saver;
     bool m_bUpdating = false;
+    CDataExchange m_exchange;
 };

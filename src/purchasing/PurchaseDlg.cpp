@@ -102,49 +102,32 @@ CPurchaseDlg::CPurchaseDlg(QWidget* parent) : CDocumentEntryDlg(parent), m_ui(ne
     connect(m_ui->cashCheck, &QCheckBox::clicked, this, &CPurchaseDlg::OnCashClicked);
     connect(m_ui->docNoEdit, &QLineEdit::textEdited, this, &CPurchaseDlg::OnChangeDocNo);
     connect(m_ui->otherEdit, &QLineEdit::textEdited, this, &CPurchaseDlg::OnChangeOtherExpense);
+
+    m_exchange.Shown(m_ui->docKeyEdit, &m_strDocKey);
+    m_exchange.Text(m_ui->docNoEdit, &m_strDocNo);
+    m_exchange.Date(m_ui->dateEdit, &m_strDate);
+    m_exchange.Text(m_ui->remarkEdit, &m_strRemark);
+    m_exchange.Shown(m_ui->handlerEdit, &m_strHandler);
+    m_exchange.Text(m_ui->searchEdit, &m_strSearch);
+    m_exchange.Shown(m_ui->totalEdit, &m_dTotal);
+    m_exchange.Number(m_ui->otherEdit, &m_dOtherExpense);
+    m_exchange.Number(m_ui->advanceEdit, &m_dAdvance);
+    m_exchange.Check(m_ui->creditCheck, &m_bCredit);
+    m_exchange.Check(m_ui->cashCheck, &m_bCash);
+    m_exchange.Check(m_ui->addStockCheck, &m_bAddStock);
+    m_exchange.Check(m_ui->autoStockInCheck, &m_bAutoStockIn);
+    m_exchange.Check(m_ui->roundCheck, &m_bRound);
 }
 
 CPurchaseDlg::~CPurchaseDlg() = default;
 
-void CPurchaseDlg::UpdateData(bool save)
+bool CPurchaseDlg::UpdateData(bool save)
 {
-    if (save) {
-        m_strDocNo = m_ui->docNoEdit->text();
-        m_strDate = m_ui->dateEdit->text();
-        m_strRemark = m_ui->remarkEdit->text();
-        m_strSearch = m_ui->searchEdit->text();
-        // A number box holding no number keeps its member, as the old data exchange did.
-        const std::pair<QLineEdit*, double*> numbers[] = {{m_ui->otherEdit, &m_dOtherExpense},
-                                                          {m_ui->advanceEdit, &m_dAdvance}};
-        for (const auto& [edit, member] : numbers) {
-            bool ok = false;
-            const double value = edit->text().trimmed().toDouble(&ok);
-            if (ok)
-                *member = value;
-        }
-        m_bCredit = m_ui->creditCheck->isChecked();
-        m_bCash = m_ui->cashCheck->isChecked();
-        m_bAddStock = m_ui->addStockCheck->isChecked();
-        m_bAutoStockIn = m_ui->autoStockInCheck->isChecked();
-        m_bRound = m_ui->roundCheck->isChecked();
-        return;
+    if (!save) {
+        m_exchange.Load();
+        return true;
     }
-    const QSignalBlocker blockNo(m_ui->docNoEdit);
-    const QSignalBlocker blockOther(m_ui->otherEdit);
-    m_ui->docKeyEdit->setText(m_strDocKey);
-    m_ui->docNoEdit->setText(m_strDocNo);
-    m_ui->dateEdit->setText(m_strDate);
-    m_ui->remarkEdit->setText(m_strRemark);
-    m_ui->handlerEdit->setText(m_strHandler);
-    m_ui->searchEdit->setText(m_strSearch);
-    m_ui->totalEdit->setText(amountText(m_dTotal));
-    m_ui->otherEdit->setText(amountText(m_dOtherExpense));
-    m_ui->advanceEdit->setText(amountText(m_dAdvance));
-    m_ui->creditCheck->setChecked(m_bCredit);
-    m_ui->cashCheck->setChecked(m_bCash);
-    m_ui->addStockCheck->setChecked(m_bAddStock);
-    m_ui->autoStockInCheck->setChecked(m_bAutoStockIn);
-    m_ui->roundCheck->setChecked(m_bRound);
+    return m_exchange.Save(this);
 }
 
 void CPurchaseDlg::OnInitDialog()
@@ -647,10 +630,14 @@ CPurchaseDocument CPurchaseDlg::Document() const
 
 bool CPurchaseDlg::SaveDocument()
 {
-    UpdateData(true);
+    // A refused box or cell is told before the save asks anything.
+    if (!UpdateData(true))
+        return false;
     CPurchaseDocument doc = Document();
-    const CPurchaseSaveResult result =
-        CPurchaseSaver(PostingContextFromApp()).Save(doc, QuestionBox());
+    CPurchaseSaver saver(PostingContextFromApp());
+    if (!CheckBeforeSave(this, [&] { return saver.CheckCells(doc); }))
+        return false;
+    const CPurchaseSaveResult result = saver.Save(doc, QuestionBox());
     // Cells the operator agreed to cut stay cut.
     SetGridLines(doc.lines);
     m_strDocNo = doc.docNo;

@@ -3,6 +3,7 @@
 #include "masterdata/rules/CategoryFile.h"
 #include "purchasing/rules/OrderReading.h"
 #include "purchasing/rules/PurchaseSaver.h"
+#include "ui/DataExchange.h"
 #include "ui/DocumentEntryDlg.h"
 #include "ui/Picture.h"
 #include "ui/SplitterBar.h"
@@ -72,7 +73,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void UpdateData(bool save);
+    // Controls to members (false when a number box was refused) or members to controls.
+    bool UpdateData(bool save);
     void BuildCatalogueColumns(const db::Recordset& rs);
     void BuildLineColumns();
     void OpenCatalogue(const QString& statement, bool search) override;
@@ -88,6 +90,7 @@ private:
     QVector<qint64> OrderLineKeys() const;
 
     std::unique_ptr<Ui::CPurchaseDlg> m_ui;
+    CDataExchange m_exchange;
     CPurchaseKind m_kind;
     QSize m_templateSize;
     bool m_bLogoTried = false; // a missing logo is reported once

@@ -19,9 +19,9 @@
 #include "purchasing/rules/PurchaseLines.h"
 #include "sales/CustomerOrderPickDlg.h"
 #include "sales/DiscountCalcDlg.h"
-#include "sales/NumberBox.h"
 #include "sales/SalesPrinting.h"
 #include "sales/rules/OrderReads.h"
+#include "sales/rules/SalesPosting.h"
 #include "sales/rules/SalesSaver.h"
 #include "ui/CategoryTreePanel.h"
 #include "ui/DispatchRegistry.h"
@@ -81,11 +81,6 @@ double numberText(const QString& text)
     return fieldtext::LeadingNumber(text);
 }
 
-QString amountText(double value)
-{
-    return QString::number(value, 'g', 15);
-}
-
 const std::pair<int, int>* findField(const std::vector<std::pair<int, int>>& widths, int field)
 {
     for (const auto& entry : widths) {
@@ -130,6 +125,24 @@ CSalesDlg::CSalesDlg(QWidget* parent) : CDocumentEntryDlg(parent), m_ui(new Ui::
     connect(m_ui->docNoEdit, &QLineEdit::textEdited, this, &CSalesDlg::OnChangeDocNo);
     connect(&m_wndVSplitter, &CSplitterBar::moved, this, &CSalesDlg::OnVSplitterMoved);
     connect(&m_wndHSplitter, &CSplitterBar::moved, this, &CSalesDlg::OnHSplitterMoved);
+
+    m_exchange.Text(m_ui->docKeyEdit, &m_strDocKey);
+    m_exchange.Date(m_ui->dateEdit, &m_strDate);
+    m_exchange.Text(m_ui->searchEdit, &m_strSearch);
+    m_exchange.Number(m_ui->totalEdit, &m_dTotal);
+    m_exchange.Text(m_ui->handlerEdit, &m_strHandler);
+    m_exchange.Number(m_ui->otherIncomeEdit, &m_dOtherIncome);
+    m_exchange.Text(m_ui->remarkEdit, &m_strRemark);
+    m_exchange.Check(m_ui->creditCheck, &m_bCredit);
+    m_exchange.Number(m_ui->otherExpenseEdit, &m_dOtherExpense);
+    m_exchange.Text(m_ui->orderNameEdit, &m_strOrderName);
+    m_exchange.Text(m_ui->docNoEdit, &m_strDocNo);
+    m_exchange.Date(m_ui->deliveryDateEdit, &m_strDeliveryDate);
+    m_exchange.Text(m_ui->customerCombo, &m_strCustomer);
+    m_exchange.Number(m_ui->advanceEdit, &m_dAdvance);
+    m_exchange.Check(m_ui->cashCheck, &m_bCash);
+    m_exchange.Check(m_ui->reduceStockCheck, &m_bReduceStock);
+    m_exchange.Check(m_ui->autoStockOutCheck, &m_bAutoStockOut);
 }
 
 CSalesDlg::~CSalesDlg() = default;
@@ -139,54 +152,10 @@ CSalesDlg::~CSalesDlg() = default;
 bool CSalesDlg::UpdateData(bool save)
 {
     if (!save) {
-        const QSignalBlocker blockers[] = {
-            QSignalBlocker(m_ui->docNoEdit), QSignalBlocker(m_ui->otherIncomeEdit),
-            QSignalBlocker(m_ui->otherExpenseEdit), QSignalBlocker(m_ui->dateEdit),
-            QSignalBlocker(m_ui->deliveryDateEdit)};
-        m_ui->docKeyEdit->setText(m_strDocKey);
-        m_ui->dateEdit->setText(m_strDate);
-        m_ui->searchEdit->setText(m_strSearch);
-        m_ui->totalEdit->setText(amountText(m_dTotal));
-        m_ui->handlerEdit->setText(m_strHandler);
-        m_ui->otherIncomeEdit->setText(amountText(m_dOtherIncome));
-        m_ui->remarkEdit->setText(m_strRemark);
-        m_ui->creditCheck->setChecked(m_bCredit);
-        m_ui->otherExpenseEdit->setText(amountText(m_dOtherExpense));
-        m_ui->orderNameEdit->setText(m_strOrderName);
-        m_ui->docNoEdit->setText(m_strDocNo);
-        m_ui->deliveryDateEdit->setText(m_strDeliveryDate);
-        m_ui->customerCombo->setEditText(m_strCustomer);
-        m_ui->advanceEdit->setText(amountText(m_dAdvance));
-        m_ui->cashCheck->setChecked(m_bCash);
-        m_ui->reduceStockCheck->setChecked(m_bReduceStock);
-        m_ui->autoStockOutCheck->setChecked(m_bAutoStockOut);
+        m_exchange.Load();
         return true;
     }
-    const auto number = [this](QLineEdit* edit, double& member) {
-        return ReadNumberBox(this, edit, member);
-    };
-    m_strDocKey = m_ui->docKeyEdit->text();
-    m_strDate = m_ui->dateEdit->text();
-    m_strSearch = m_ui->searchEdit->text();
-    if (!number(m_ui->totalEdit, m_dTotal))
-        return false;
-    m_strHandler = m_ui->handlerEdit->text();
-    if (!number(m_ui->otherIncomeEdit, m_dOtherIncome))
-        return false;
-    m_strRemark = m_ui->remarkEdit->text();
-    m_bCredit = m_ui->creditCheck->isChecked();
-    if (!number(m_ui->otherExpenseEdit, m_dOtherExpense))
-        return false;
-    m_strOrderName = m_ui->orderNameEdit->text();
-    m_strDocNo = m_ui->docNoEdit->text();
-    m_strDeliveryDate = m_ui->deliveryDateEdit->text();
-    m_strCustomer = m_ui->customerCombo->currentText();
-    if (!number(m_ui->advanceEdit, m_dAdvance))
-        return false;
-    m_bCash = m_ui->cashCheck->isChecked();
-    m_bReduceStock = m_ui->reduceStockCheck->isChecked();
-    m_bAutoStockOut = m_ui->autoStockOutCheck->isChecked();
-    return true;
+    return m_exchange.Save(this);
 }
 
 void CSalesDlg::OnInitDialog()
@@ -898,8 +867,18 @@ CSalesDocument CSalesDlg::GatherDocument() const
 
 bool CSalesDlg::SaveDocument()
 {
-    UpdateData(true);
+    // A refused box or cell is told before the save asks anything.
+    if (!UpdateData(true))
+        return false;
     CSalesDocument doc = GatherDocument();
+    if (!CheckBeforeSave(this, [&] {
+            QVector<CSalesLine> lines = doc.lines;
+            bool declined = false;
+            return CheckSalesLineCells(
+                *theApp.m_pConnection, m_kind.order ? u"生产明细"_s : u"销货明细"_s, lines,
+                [](const QString&) { return true; }, &declined);
+        }))
+        return false;
     const CSalesSaveResult result = CSalesSaver(PostingContextFromApp()).Save(doc, QuestionBox());
     // What the save brought to the lines and header (cells it cut, the remark it stored).
     SetGridLines(doc.lines);

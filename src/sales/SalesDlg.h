@@ -4,6 +4,7 @@
 #include "posting/ListColumns.h"
 #include "sales/rules/SalesKind.h"
 #include "sales/rules/SalesLines.h"
+#include "ui/DataExchange.h"
 #include "ui/DocumentEntryDlg.h"
 #include "ui/Picture.h"
 #include "ui/SplitterBar.h"
@@ -118,6 +119,7 @@ private:
     CSalesOptions Options() const;
 
     std::unique_ptr<Ui::CSalesDlg> m_ui;
+    CDataExchange m_exchange;
     CSalesKind m_kind;
     CPicture m_picture;
     CSplitterBar m_wndVSplitter;
