@@ -22,6 +22,7 @@
 #include "ui/CategoryTreePanel.h"
 #include "ui/DispatchRegistry.h"
 #include "ui/DragTreeCtrl.h"
+#include "ui/PictureFrame.h"
 #include "ui/Progress.h"
 #include "ui/ShowReport.h"
 #include "ui/print/ExportGrid.h"
@@ -80,9 +81,6 @@ bool leftAligned(const QString& field)
     return kLeftFields.contains(field);
 }
 
-// logo.bmp tells once per run that it is missing; later frames stay empty.
-bool g_bLogoMissing = false;
-
 // A progress counter as the status bar takes it: 1..100, wrapping.
 int Wrapped(int value)
 {
@@ -96,7 +94,7 @@ CInventoryDlg::CInventoryDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new 
     m_ui->setupUi(this);
     DDX_Grid(this, 1004, m_grid);
     m_categories = new CCategoryTreePanel(m_ui->tree, this);
-    m_ui->logoFrame->installEventFilter(this);
+    new CPictureFrame(m_ui->logoFrame, nullptr);
 
     connect(m_ui->statisticsButton, &QPushButton::clicked, this, &CInventoryDlg::OnStatistics);
     connect(m_ui->closeButton, &QPushButton::clicked, this, &CInventoryDlg::OnCancel);
@@ -706,31 +704,6 @@ void CInventoryDlg::OnCancel()
 }
 
 // --- logo and splitter ---
-
-bool CInventoryDlg::eventFilter(QObject* watched, QEvent* event)
-{
-    if (m_ui && watched == m_ui->logoFrame && event->type() == QEvent::Paint) {
-        paintLogo();
-        return true;
-    }
-    return CLayoutDialog::eventFilter(watched, event);
-}
-
-void CInventoryDlg::paintLogo()
-{
-    QPainter painter(m_ui->logoFrame);
-    const QRect rect = m_ui->logoFrame->rect();
-    if (!m_logo.IsLoaded() && !g_bLogoMissing) {
-        if (!m_logo.LoadPictureFile(theApp.m_strAppFolder + u"logo.bmp"_s))
-            g_bLogoMissing = true;
-    }
-    if (m_logo.IsLoaded()) {
-        m_logo.UpdateSizeOnDC(m_ui->logoFrame);
-        m_logo.RenderPicture(&painter, rect);
-    }
-    painter.setPen(palette().color(QPalette::Mid));
-    painter.drawRect(rect.adjusted(0, 0, -1, -1));
-}
 
 void CInventoryDlg::resizeEvent(QResizeEvent* event)
 {

@@ -84,7 +84,6 @@ public:
 protected:
     void OnInitDialog() override;
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void UpdateData(bool save);
@@ -96,7 +95,6 @@ private:
     CFilledRecords& filled();
     void moveComposite(CompositeMove move);
     void openPartsEditor(int row);
-    void paintLogo();
     void OnSplitterMoved(int distance);
 
     std::unique_ptr<Ui::CInventoryDlg> m_ui;
@@ -107,7 +105,6 @@ private:
     // Cells an operation set after the fill from what it stored: a save leaves them alone while
     // they still show that text. By row and grid column.
     QHash<QPair<int, int>, QString> m_storedTexts;
-    CPicture m_logo;
     CSplitterBar m_splitter;
     bool m_bSplitterCreated = false;
 };

@@ -16,6 +16,7 @@
 #include "ui/CategoryTreePanel.h"
 #include "ui/DispatchRegistry.h"
 #include "ui/DragTreeCtrl.h"
+#include "ui/PictureFrame.h"
 #include "ui/Progress.h"
 #include "ui/ShowReport.h"
 #include "ui/print/PrintGrid.h"
@@ -88,9 +89,6 @@ bool leftAligned(const QString& field)
     return field == u"产品名称"_s || field == u"产品类别"_s || field == u"规格型号"_s;
 }
 
-// logo.bmp tells once per run that it is missing; later frames stay empty.
-bool g_bLogoMissing = false;
-
 } // namespace
 
 CStockSlipDlg::CStockSlipDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new Ui::CStockSlipDlg)
@@ -100,7 +98,7 @@ CStockSlipDlg::CStockSlipDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new 
     DDX_Grid(this, 1001, m_gridCatalogue);
     DDX_Grid(this, 1003, m_gridLines);
     m_categories = new CCategoryTreePanel(m_ui->tree, this);
-    m_ui->pictureFrame->installEventFilter(this);
+    new CPictureFrame(m_ui->pictureFrame, &m_picture);
 
     connect(m_ui->okButton, &QPushButton::clicked, this, &CStockSlipDlg::OnOK);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &CStockSlipDlg::OnCancel);
@@ -804,32 +802,6 @@ void CStockSlipDlg::OnPrint()
 }
 
 // --- picture and splitters ---
-
-bool CStockSlipDlg::eventFilter(QObject* watched, QEvent* event)
-{
-    if (m_ui && watched == m_ui->pictureFrame && event->type() == QEvent::Paint) {
-        PaintPicture();
-        return true;
-    }
-    return CLayoutDialog::eventFilter(watched, event);
-}
-
-void CStockSlipDlg::PaintPicture()
-{
-    QPainter painter(m_ui->pictureFrame);
-    const QRect rect = m_ui->pictureFrame->rect();
-    if (!m_picture.IsLoaded() && !m_logo.IsLoaded() && !g_bLogoMissing) {
-        if (!m_logo.LoadPictureFile(theApp.m_strAppFolder + u"logo.bmp"_s))
-            g_bLogoMissing = true;
-    }
-    CPicture& shown = m_picture.IsLoaded() ? m_picture : m_logo;
-    if (shown.IsLoaded()) {
-        shown.UpdateSizeOnDC(m_ui->pictureFrame);
-        shown.RenderPicture(&painter, rect);
-    }
-    painter.setPen(palette().color(QPalette::Mid));
-    painter.drawRect(rect.adjusted(0, 0, -1, -1));
-}
 
 void CStockSlipDlg::resizeEvent(QResizeEvent* event)
 {

@@ -88,7 +88,6 @@ public:
 protected:
     void OnInitDialog() override;
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void UpdateData(bool save);
@@ -102,7 +101,6 @@ private:
     CSlipHeader Header() const;
     CSlipProduct ProductOfRow(int row) const;
     void ShowFoundPicture(const QString& code);
-    void PaintPicture();
     void OnVerticalSplitterMoved(int distance);
     void OnHorizontalSplitterMoved(int distance);
     CSlipReadInput ReadInput();
@@ -117,7 +115,6 @@ private:
     QVector<quint32> m_catalogueFormat;     // cell format by grid column
     QHash<QString, int> m_catalogueColumn;  // grid column by field name
     QHash<QString, int> m_lineColumn;       // line-grid column by field name
-    CPicture m_logo;
     CSplitterBar m_vertical;
     CSplitterBar m_horizontal;
     bool m_bSplittersCreated = false;

@@ -86,7 +86,6 @@ public:
 protected:
     void OnInitDialog() override;
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void UpdateData(bool save);
@@ -100,7 +99,6 @@ private:
     void InsertGridRow(int row);
     void SwapRows(int a, int b);
     void ShowPicture(const QString& code);
-    void PaintPicture();
     void ShowError(const QString& description);
     QPushButton* button(int ctrlId) const;
 
@@ -108,7 +106,5 @@ private:
     std::unique_ptr<CCatalogSaver> m_saver;
     int m_nSerialPosition = 28;
     int m_nPicturePosition = -1;
-    bool m_bLogoTried = false;
-    CPicture m_logo;      // logo.bmp, shown while there is no picture
     QSize m_templateSize; // the size the controls of the template are laid out for
 };

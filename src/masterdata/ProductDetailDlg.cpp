@@ -6,6 +6,7 @@
 #include "platform/text/GbkText.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
+#include "ui/PictureFrame.h"
 #include "ui/ShowReport.h"
 #include "ui_ProductDetailDlg.h"
 
@@ -34,7 +35,7 @@ CProductDetailDlg::CProductDetailDlg(QWidget* parent)
     m_ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowCloseButtonHint & ~Qt::WindowContextHelpButtonHint);
     setFixedSize(size());
-    m_ui->pictureFrame->installEventFilter(this);
+    new CPictureFrame(m_ui->pictureFrame, &m_picture);
     connect(m_ui->okButton, &QPushButton::clicked, this, &CProductDetailDlg::accept);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &CProductDetailDlg::reject);
     connect(m_ui->defaultUnitButton, &QPushButton::clicked, this,
@@ -307,33 +308,6 @@ void CProductDetailDlg::keyPressEvent(QKeyEvent* event)
         return;
     }
     ui::Dialog::keyPressEvent(event);
-}
-
-bool CProductDetailDlg::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_ui->pictureFrame && event->type() == QEvent::Paint) {
-        OnPaintPicture();
-        return true;
-    }
-    return ui::Dialog::eventFilter(watched, event);
-}
-
-void CProductDetailDlg::OnPaintPicture()
-{
-    QPainter painter(m_ui->pictureFrame);
-    const QRect rect = m_ui->pictureFrame->rect();
-    // A missing logo is reported once, not on every repaint.
-    if (!m_picture.IsLoaded() && !m_bLogoTried) {
-        m_bLogoTried = true;
-        m_logo.LoadPictureFile(theApp.m_strAppFolder + u"logo.bmp"_s);
-    }
-    CPicture& shown = m_picture.IsLoaded() ? m_picture : m_logo;
-    if (shown.IsLoaded()) {
-        shown.UpdateSizeOnDC(m_ui->pictureFrame);
-        shown.RenderPicture(&painter, rect);
-    }
-    painter.setPen(palette().color(QPalette::Mid));
-    painter.drawRect(rect.adjusted(0, 0, -1, -1));
 }
 
 CProductFields CProductDetailDlg::Fields() const

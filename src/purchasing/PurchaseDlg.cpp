@@ -18,6 +18,7 @@
 #include "ui/CategoryTreePanel.h"
 #include "ui/DispatchRegistry.h"
 #include "ui/DragTreeCtrl.h"
+#include "ui/PictureFrame.h"
 #include "ui/ShowReport.h"
 #include "ui/print/PrintGrid.h"
 #include "ui_PurchaseDlg.h"
@@ -25,7 +26,6 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMetaObject>
-#include <QPainter>
 #include <QPushButton>
 
 #include <cmath>
@@ -81,7 +81,7 @@ CPurchaseDlg::CPurchaseDlg(QWidget* parent) : CDocumentEntryDlg(parent), m_ui(ne
     DDX_Grid(this, 1001, m_gridCatalogue);
     DDX_Grid(this, 1002, m_gridLines);
     AttachCategoryTree(m_ui->tree);
-    m_ui->pictureFrame->installEventFilter(this);
+    new CPictureFrame(m_ui->pictureFrame, &m_picture, {/*border=*/false, /*reportMissing=*/true});
     connect(&m_wndVSplitter, &CSplitterBar::moved, this, &CPurchaseDlg::OnVSplitterMoved);
     connect(&m_wndHSplitter, &CSplitterBar::moved, this, &CPurchaseDlg::OnHSplitterMoved);
 
@@ -911,29 +911,4 @@ void CPurchaseDlg::OnHSplitterMoved(int distance)
         CSplitterBar::ChangePos(GetDlgItem(id), 0, distance);
     CSplitterBar::ChangeHeight(m_ui->catalogueGroup, distance, SPLITBAR_ANCHOR_BOTTOM);
     update();
-}
-
-bool CPurchaseDlg::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_ui->pictureFrame && event->type() == QEvent::Paint) {
-        PaintPicture();
-        return true;
-    }
-    return CLayoutDialog::eventFilter(watched, event);
-}
-
-void CPurchaseDlg::PaintPicture()
-{
-    if (!m_ui->pictureFrame->isVisible())
-        return;
-    if (!m_picture.IsLoaded() && !m_bLogoTried) {
-        m_bLogoTried = true;
-        m_logo.LoadPictureFile(theApp.m_strAppFolder + u"logo.bmp"_s);
-    }
-    CPicture& shown = m_picture.IsLoaded() ? m_picture : m_logo;
-    QPainter painter(m_ui->pictureFrame);
-    if (shown.IsLoaded()) {
-        shown.UpdateSizeOnDC(m_ui->pictureFrame);
-        shown.RenderPicture(&painter, m_ui->pictureFrame->rect());
-    }
 }

@@ -62,15 +62,13 @@ public:
     int m_bRound = 1;
     WarehouseRights m_nWarehouseRight{};
 
-    CPicture m_picture; // the first listed product's picture
-    CPicture m_logo;    // logo.bmp, shown while there is no picture
+    CPicture m_picture; // the first listed product's picture; the logo shows while it is empty
     CSplitterBar m_wndVSplitter;
     CSplitterBar m_wndHSplitter;
 
 protected:
     void OnInitDialog() override;
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Controls to members (false when a number box was refused) or members to controls.
@@ -83,7 +81,6 @@ private:
     void WriteOptionFile();
     CPurchaseDocument Document() const;
     void ApplyKind();
-    void PaintPicture();
     // Appends the read order lines to the receipt; withPrice for 读采购单.
     void AppendOrderLines(const QVector<COrderLine>& lines, bool withPrice);
     // The 采购明细 序号 of each line read from an order (0 for the others), by line.
@@ -93,5 +90,4 @@ private:
     CDataExchange m_exchange;
     CPurchaseKind m_kind;
     QSize m_templateSize;
-    bool m_bLogoTried = false; // a missing logo is reported once
 };

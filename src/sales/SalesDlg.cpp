@@ -26,6 +26,7 @@
 #include "ui/CategoryTreePanel.h"
 #include "ui/DispatchRegistry.h"
 #include "ui/DragTreeCtrl.h"
+#include "ui/PictureFrame.h"
 #include "ui/Progress.h"
 #include "ui/ShowReport.h"
 #include "ui_SalesDlg.h"
@@ -33,10 +34,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLineEdit>
 #include <QMetaObject>
-#include <QPixmap>
 #include <QPushButton>
 
 #include <cmath>
@@ -99,7 +98,9 @@ CSalesDlg::CSalesDlg(QWidget* parent) : CDocumentEntryDlg(parent), m_ui(new Ui::
     DDX_Grid(this, 1027, m_gridCatalogue);
     DDX_Grid(this, 1028, m_gridLines);
     AttachCategoryTree(m_ui->tree);
-    m_ui->pictureFrame->setScaledContents(true);
+    // A shop without a logo shows an empty frame, without a word.
+    m_pictureFrame = new CPictureFrame(m_ui->pictureFrame, &m_picture,
+                                       {/*border=*/false, /*reportMissing=*/false});
 
     connect(m_ui->okButton, &QPushButton::clicked, this, &CSalesDlg::OnOK);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &CSalesDlg::OnCancel);
@@ -326,18 +327,14 @@ CSalesOptions CSalesDlg::Options() const
 void CSalesDlg::ShowLogo()
 {
     m_picture.FreePictureData();
-    // A shop without a logo shows an empty frame.
-    const QString logo = theApp.m_strAppFolder + u"logo.bmp"_s;
-    if (QFile::exists(logo))
-        m_picture.LoadPictureFile(logo);
-    m_ui->pictureFrame->setPixmap(QPixmap::fromImage(m_picture.Image()));
+    m_pictureFrame->Refresh();
 }
 
 void CSalesDlg::ShowPicture(const QByteArray& bytes)
 {
     if (bytes.isEmpty() || !m_picture.LoadPictureData(bytes))
         return;
-    m_ui->pictureFrame->setPixmap(QPixmap::fromImage(m_picture.Image()));
+    m_pictureFrame->Refresh();
 }
 
 void CSalesDlg::BuildCatalogueColumns()

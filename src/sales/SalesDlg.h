@@ -11,6 +11,8 @@
 
 #include <memory>
 
+class CPictureFrame;
+
 namespace Ui {
 class CSalesDlg;
 }
@@ -121,7 +123,8 @@ private:
     std::unique_ptr<Ui::CSalesDlg> m_ui;
     CDataExchange m_exchange;
     CSalesKind m_kind;
-    CPicture m_picture;
+    CPicture m_picture; // the first listed product's picture; the logo shows while it is empty
+    CPictureFrame* m_pictureFrame = nullptr;
     CSplitterBar m_wndVSplitter;
     CSplitterBar m_wndHSplitter;
     QSize m_templateSize;
