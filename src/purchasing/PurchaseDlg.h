@@ -31,7 +31,6 @@ public:
     // Handlers, as the buttons and notifications call them.
     void OnOK() override;     // 增加新名称
     void OnCancel() override; // 返回 (and the close box): saves first
-    void OnFind();
     void OnCatalogueClick(int row) override;
     void OnEditLineItem();
     void OnAddLine();
@@ -50,8 +49,6 @@ public:
     void OnTradeHistory();
     bool SaveDocument() override;
     void FillLines();
-    void OnVSplitterMoved(int distance);
-    void OnHSplitterMoved(int distance);
 
     QString m_strDocType = QStringLiteral("进货单");
     QString m_strProductCode; // 拆分: the composite product
@@ -63,8 +60,8 @@ public:
     WarehouseRights m_nWarehouseRight{};
 
     CPicture m_picture; // the first listed product's picture; the logo shows while it is empty
-    CSplitterBar m_wndVSplitter;
-    CSplitterBar m_wndHSplitter;
+    CSplitterBar& m_wndVSplitter = m_pane.Vertical();
+    CSplitterBar& m_wndHSplitter = m_pane.Horizontal();
 
 protected:
     void OnInitDialog() override;
@@ -72,7 +69,7 @@ protected:
 
 private:
     // Controls to members (false when a number box was refused) or members to controls.
-    bool UpdateData(bool save);
+    bool UpdateData(bool save) override;
     void BuildCatalogueColumns(const db::Recordset& rs);
     void BuildLineColumns();
     void OpenCatalogue(const QString& statement, bool search) override;

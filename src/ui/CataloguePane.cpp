@@ -1,0 +1,149 @@
+#include "ui/CataloguePane.h"
+
+#include "platform/db/Recordset.h"
+#include "ui/Progress.h"
+#include "ui/grid/GridCtrl.h"
+
+#include <QAbstractButton>
+#include <QElapsedTimer>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kRowHeight = 18;
+constexpr int kProgressEvery = 40; // ms: the status bar moves a frame at most
+
+} // namespace
+
+CCataloguePane::CCataloguePane(QWidget* dialog, CGridCtrl& grid) : m_dialog(dialog), m_grid(grid)
+{
+    connect(&m_vertical, &CSplitterBar::moved, this, &CCataloguePane::OnVerticalMoved);
+    connect(&m_horizontal, &CSplitterBar::moved, this, &CCataloguePane::OnHorizontalMoved);
+}
+
+CCataloguePane::~CCataloguePane() = default;
+
+int CCataloguePane::FillRows(db::Recordset& rs, const RowTexts& texts, const Fill& how)
+{
+    const int count = rs.recordCount();
+    m_grid.m_bRedrawEnabled = false;
+    m_grid.SetRowCount(1);
+    m_grid.SetRowCount((how.limit > 0 ? std::min(count, how.limit) : count) + 1);
+    QElapsedTimer shown;
+    bool progressShown = false;
+    int row = 1;
+    int read = 0;
+    for (; !rs.isEOF() && (how.limit <= 0 || row <= how.limit); rs.moveNext()) {
+        ++read;
+        if (how.progress && (!shown.isValid() || shown.elapsed() >= kProgressEvery)) {
+            if (const int position = how.progress(read, count); position > 0) {
+                ReportProgress(position);
+                progressShown = true;
+            }
+            shown.start();
+        }
+        const QStringList cells = texts(rs, row);
+        if (!how.search.isEmpty() &&
+            std::none_of(cells.begin() + 1, cells.end(),
+                         [&](const QString& cell) { return cell.contains(how.search); }))
+            continue;
+        if (row == 1 && how.firstRow)
+            how.firstRow(rs);
+        if (row >= m_grid.GetRowCount())
+            m_grid.SetRowCount(row + 1);
+        m_grid.SetItemTexts(row, 0, cells);
+        for (int c = 1; c < m_formats.size(); ++c)
+            m_grid.SetItemFormat(row, c, m_formats[c]);
+        m_grid.SetRowHeight(row, kRowHeight);
+        ++row;
+    }
+    if (progressShown)
+        ReportProgress(0);
+    m_grid.SetRowCount(row);
+    m_grid.m_bRedrawEnabled = true;
+    m_grid.UpdateScrollBars();
+    m_grid.viewport()->update();
+    return row;
+}
+
+void CCataloguePane::SetSearchRow(QVector<QWidget*> leftToRight, QWidget* stretch,
+                                  QAbstractButton* findButton, std::function<void()> find)
+{
+    m_searchRow.clear();
+    for (QWidget* w : leftToRight)
+        m_searchRow.append(w);
+    m_searchStretch = stretch;
+    if (findButton)
+        connect(findButton, &QAbstractButton::clicked, this, [find = std::move(find)] { find(); });
+}
+
+void CCataloguePane::ArrangeSearchRow()
+{
+    QVector<QWidget*> row;
+    for (const QPointer<QWidget>& w : m_searchRow) {
+        if (w && !w->isHidden())
+            row.append(w);
+    }
+    if (row.size() < 2 || !m_searchStretch)
+        return;
+    // The room the row spans now; the controls keep their widths and one gap between each, and
+    // the search box takes the rest (never less than its template's 40 pixels).
+    int left = row.first()->x();
+    int right = left;
+    for (QWidget* w : row)
+        right = std::max(right, w->geometry().right());
+    constexpr int gap = 4;
+    int fixed = gap * int(row.size() - 1);
+    for (QWidget* w : row)
+        fixed += w == m_searchStretch ? 0 : w->width();
+    const int stretchWidth = std::max(40, right - left + 1 - fixed);
+    for (QWidget* w : row) {
+        const int width = w == m_searchStretch ? stretchWidth : w->width();
+        w->setGeometry(left, w->y(), width, w->height());
+        left += width + gap;
+    }
+}
+
+void CCataloguePane::SetNeighbours(Neighbours vertical, Neighbours horizontal)
+{
+    m_verticalNeighbours = std::move(vertical);
+    m_horizontalNeighbours = std::move(horizontal);
+}
+
+void CCataloguePane::CreateSplitters(const QRect& vertical, int verticalId, const QRect& horizontal,
+                                     int horizontalId)
+{
+    if (!vertical.isNull()) {
+        m_vertical.Create(vertical, m_dialog, verticalId);
+        m_vertical.SetRange(200, 500);
+        m_vertical.show();
+    }
+    m_horizontal.Create(horizontal, m_dialog, horizontalId);
+    m_horizontal.SetRange(200, 500);
+    m_horizontal.show();
+}
+
+void CCataloguePane::OnVerticalMoved(int distance)
+{
+    for (QWidget* w : m_verticalNeighbours.grow)
+        CSplitterBar::ChangeWidth(w, distance, SPLITBAR_ANCHOR_RIGHT);
+    for (QWidget* w : m_verticalNeighbours.shrink)
+        CSplitterBar::ChangeWidth(w, -distance, SPLITBAR_ANCHOR_LEFT);
+    for (QWidget* w : m_verticalNeighbours.shift)
+        CSplitterBar::ChangePos(w, -distance, 0); // its x runs the other way
+    ArrangeSearchRow();
+    m_dialog->update();
+}
+
+void CCataloguePane::OnHorizontalMoved(int distance)
+{
+    for (QWidget* w : m_horizontalNeighbours.grow)
+        CSplitterBar::ChangeHeight(w, distance, SPLITBAR_ANCHOR_BOTTOM);
+    for (QWidget* w : m_horizontalNeighbours.shrink)
+        CSplitterBar::ChangeHeight(w, -distance, SPLITBAR_ANCHOR_TOP);
+    for (QWidget* w : m_horizontalNeighbours.shift)
+        CSplitterBar::ChangePos(w, 0, distance);
+    ArrangeSearchRow();
+    m_dialog->update();
+}
