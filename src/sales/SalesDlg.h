@@ -32,7 +32,6 @@ public:
     // Handlers, as the buttons and notifications call them.
     void OnOK() override;     // 增加新名称
     void OnCancel() override; // 返回 (also Esc and the close box): saves first
-    void OnFind();
     void OnCatalogueClick(int row) override;
     void OnEditLineItem();
     void AddLineFromCatalogue();
@@ -50,8 +49,9 @@ public:
     void OnDetail();
     void OnContinue();
     bool SaveDocument() override;
-    void OnVSplitterMoved(int distance);
-    void OnHSplitterMoved(int distance);
+    // The splitter bars' drags, as the bars report them.
+    void OnVSplitterMoved(int distance) { m_pane.OnVerticalMoved(distance); }
+    void OnHSplitterMoved(int distance) { m_pane.OnHorizontalMoved(distance); }
     void OnReadOrder();
     void OnPickOrder();
     void OnSelchangeCustomer(int index);
@@ -93,7 +93,6 @@ public:
     double m_dItemCost = 0;
     QString m_strLineCustomer;
 
-    CColumnMap m_catalogueMap;
     bool m_bFullCatalogue = false;
     // Left by 读订单 for the save: the order read ("[k]") and its lines to mark done.
     QString m_strOrderLink;
@@ -104,7 +103,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    bool UpdateData(bool save);
+    bool UpdateData(bool save) override;
     void BuildCatalogueColumns();
     void BuildLineColumns();
     void FillLineChoices();
@@ -125,7 +124,7 @@ private:
     CSalesKind m_kind;
     CPicture m_picture; // the first listed product's picture; the logo shows while it is empty
     CPictureFrame* m_pictureFrame = nullptr;
-    CSplitterBar m_wndVSplitter;
-    CSplitterBar m_wndHSplitter;
+    CSplitterBar& m_wndVSplitter = m_pane.Vertical();
+    CSplitterBar& m_wndHSplitter = m_pane.Horizontal();
     QSize m_templateSize;
 };
