@@ -106,7 +106,6 @@ CStockSlipDlg::CStockSlipDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new 
     connect(m_ui->deleteButton, &QPushButton::clicked, this, &CStockSlipDlg::OnDeleteLine);
     connect(m_ui->queryButton, &QPushButton::clicked, this, &CStockSlipDlg::OnStockQuery);
     connect(m_ui->printButton, &QPushButton::clicked, this, &CStockSlipDlg::OnPrint);
-    connect(m_ui->findButton, &QPushButton::clicked, this, &CStockSlipDlg::OnFind);
     connect(m_ui->addProductButton, &QPushButton::clicked, this, &CStockSlipDlg::OnAddProduct);
     connect(m_ui->editCategoriesButton, &QPushButton::clicked, this,
             &CStockSlipDlg::OnEditCategories);
@@ -121,8 +120,19 @@ CStockSlipDlg::CStockSlipDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new 
             &CStockSlipDlg::OnCategorySelChanging);
     m_gridCatalogue.OnFocusChanged(this, [this](int row, int) { OnCatalogueClick(row); });
     m_gridLines.OnFocusChanged(this, [this](int row, int) { OnLineGridClick(row); });
-    connect(&m_vertical, &CSplitterBar::moved, this, &CStockSlipDlg::OnVerticalSplitterMoved);
-    connect(&m_horizontal, &CSplitterBar::moved, this, &CStockSlipDlg::OnHorizontalSplitterMoved);
+    m_pane.SetSearchRow({m_ui->searchEdit, m_ui->findButton}, m_ui->searchEdit, m_ui->findButton,
+                        [this] { OnFind(); });
+    // The vertical bar trades width between the tree and the lists, the horizontal one height
+    // between the catalogue and the lines.
+    m_pane.SetNeighbours({{m_ui->tree},
+                          {&m_gridCatalogue, &m_gridLines, &m_pane.Horizontal(), m_ui->searchEdit,
+                           m_ui->linesGroup, m_ui->catalogueGroup, m_ui->remarkEdit},
+                          {m_ui->slipNoLabel, m_ui->slipNoEdit, m_ui->docNoEdit, m_ui->docNoLabel,
+                           m_ui->remarkLabel}},
+                         {{&m_gridCatalogue, m_ui->catalogueGroup},
+                          {&m_gridLines, m_ui->linesGroup},
+                          {m_ui->slipNoLabel, m_ui->slipNoEdit, m_ui->docNoLabel, m_ui->docNoEdit,
+                           m_ui->dateEdit, m_ui->dateLabel}});
 }
 
 CStockSlipDlg::~CStockSlipDlg() = default;
@@ -284,6 +294,7 @@ void CStockSlipDlg::BuildCatalogueGrid()
         m_gridCatalogue.SetItemFormat(0, c, CGridCtrl::DT_CENTER | CGridCtrl::DT_NOPREFIX);
         m_gridCatalogue.SetColumnWidth(c, c <= shownCount ? widths.value(field) : 0);
     }
+    m_pane.SetFormats(m_catalogueFormat);
     m_gridCatalogue.m_bEditable = false;
     m_gridCatalogue.m_crBack = QColor(255, 255, 224);
 }
@@ -343,17 +354,30 @@ void CStockSlipDlg::ClearLines()
 // --- the catalogue ---
 
 // cells: the product's texts by field position, [0] unused (as the catalogue reader gives them).
-void CStockSlipDlg::SetCatalogueRow(int row, const QStringList& cells)
+QStringList CStockSlipDlg::CatalogueRowTexts(int row, const QStringList& cells) const
 {
     QStringList texts;
     texts.reserve(m_catalogueFieldOfColumn.size());
     texts.append(QString::number(row));
     for (int c = 1; c < m_catalogueFieldOfColumn.size(); ++c)
         texts.append(cells.value(m_catalogueFieldOfColumn[c]));
+    return texts;
+}
+
+void CStockSlipDlg::SetCatalogueRow(int row, const QStringList& cells)
+{
     m_gridCatalogue.SetRowHeight(row, 18);
-    m_gridCatalogue.SetItemTexts(row, 0, texts);
+    m_gridCatalogue.SetItemTexts(row, 0, CatalogueRowTexts(row, cells));
     for (int c = 1; c < m_catalogueFormat.size(); ++c)
         m_gridCatalogue.SetItemFormat(row, c, m_catalogueFormat[c]);
+}
+
+int CStockSlipDlg::FillCatalogueRows(db::Recordset& rs, const CCataloguePane::Fill& how)
+{
+    const CCatalogRowReader reader(*m_saver, rs);
+    return m_pane.FillRows(
+        rs, [&](const db::Recordset&, int row) { return CatalogueRowTexts(row, reader.Row()); },
+        how);
 }
 
 // Fills the catalogue from the open query; the first fill after opening stops at 51 products
@@ -361,29 +385,15 @@ void CStockSlipDlg::SetCatalogueRow(int row, const QStringList& cells)
 void CStockSlipDlg::FillCatalogue(db::Recordset& rs)
 {
     const int records = rs.recordCount();
-    int limit = records;
+    CCataloguePane::Fill how;
     if (!m_bFirstFillDone && records > kFirstFillRows) {
-        limit = kFirstFillRows;
+        how.limit = kFirstFillRows;
         m_bFirstFillDone = true;
     }
-    const bool progress = limit > 1000;
-    m_gridCatalogue.SetRowCount(1);
-    m_gridCatalogue.SetRowCount(limit + 1);
-    const CCatalogRowReader reader(*m_saver, rs);
-    m_gridCatalogue.m_bRedrawEnabled = false;
-    int row = 1;
-    for (; !rs.isEOF() && row <= limit; rs.moveNext(), ++row) {
-        SetCatalogueRow(row, reader.Row());
-        if (progress && row % 1000 == 0)
-            ReportProgress(std::max(1, row * 100 / limit));
-    }
-    if (progress)
-        ReportProgress(0);
-    m_gridCatalogue.SetRowCount(row);
-    m_nCatalogueRowCount = row;
-    m_gridCatalogue.m_bRedrawEnabled = true;
-    m_gridCatalogue.UpdateScrollBars();
-    m_gridCatalogue.viewport()->update();
+    const int limit = how.limit > 0 ? how.limit : records;
+    if (limit > 1000)
+        how.progress = [limit](int read, int) { return std::max(1, read * 100 / limit); };
+    m_nCatalogueRowCount = FillCatalogueRows(rs, how);
 }
 
 void CStockSlipDlg::FillCatalogue()
@@ -412,34 +422,18 @@ void CStockSlipDlg::OnFind()
         return;
     m_strCategoryPath.clear();
     RunGuarded(this, [&] {
-        // Table order, every column searched, hidden ones too.
+        // Table order, every column searched, hidden ones too; the first product found shows its
+        // picture.
         db::Recordset rs(*theApp.m_pConnection,
                          SlipCatalogueQuery(PostingContextFromApp(), QString(), u"产品编码"_s));
-        m_gridCatalogue.SetRowCount(1);
-        const CCatalogRowReader reader(*m_saver, rs);
-        QVector<QStringList> kept;
-        for (; !rs.isEOF(); rs.moveNext()) {
-            QStringList cells = reader.Row();
-            if (!std::any_of(cells.begin(), cells.end(),
-                             [&](const QString& cell) { return cell.contains(m_strSearchText); }))
-                continue;
-            if (kept.isEmpty()) {
-                // The first product found shows its picture.
-                m_picture.FreePictureData();
-                const QByteArray bytes = rs.value(u"图片"_s).toByteArray();
-                if (!bytes.isEmpty())
-                    m_picture.LoadPictureData(bytes);
-                m_ui->pictureFrame->update();
-            }
-            kept.append(std::move(cells));
-        }
-        const int row = int(kept.size()) + 1;
-        m_gridCatalogue.SetRowCount(row);
-        for (int r = 1; r < row; ++r)
-            SetCatalogueRow(r, kept[r - 1]);
-        m_nCatalogueRowCount = row;
-        m_gridCatalogue.update();
-        if (row > 1) {
+        CCataloguePane::Fill how;
+        how.search = m_strSearchText;
+        how.firstRow = [this](const db::Recordset& r) {
+            CCataloguePane::ReadPicture(r, m_picture);
+            m_ui->pictureFrame->update();
+        };
+        m_nCatalogueRowCount = FillCatalogueRows(rs, how);
+        if (m_nCatalogueRowCount > 1) {
             m_nCatalogueRow = 1;
         } else if (m_nCatalogueRow != 0) {
             m_nCatalogueRow = 0;
@@ -806,44 +800,14 @@ void CStockSlipDlg::OnPrint()
 void CStockSlipDlg::resizeEvent(QResizeEvent* event)
 {
     CLayoutDialog::resizeEvent(event);
-    if (m_bSplittersCreated || !m_ui || !isInitialised() || isEnded())
+    if (!m_ui || !isInitialised() || isEnded())
         return;
-    m_bSplittersCreated = true;
-    m_vertical.Create(m_ui->vSplitterPlace->geometry(), this, 1020);
-    m_vertical.SetRange(200, 500);
-    m_vertical.show();
+    m_pane.ArrangeSearchRow();
+    if (m_pane.SplittersCreated())
+        return;
     QRect place = m_ui->hSplitterPlace->geometry();
     const int bottom = m_ui->linesGroup->geometry().top() - 10;
     place = QRect(place.left(), bottom - 5, place.width(), 5);
     m_ui->hSplitterPlace->setGeometry(place);
-    m_horizontal.Create(place, this, 1021);
-    m_horizontal.SetRange(200, 500);
-    m_horizontal.show();
-}
-
-void CStockSlipDlg::OnVerticalSplitterMoved(int d)
-{
-    CSplitterBar::ChangeWidth(m_ui->tree, d, SPLITBAR_ANCHOR_RIGHT);
-    for (QWidget* w : std::initializer_list<QWidget*>{&m_gridCatalogue, &m_gridLines, &m_horizontal,
-                                                      m_ui->searchEdit, m_ui->linesGroup,
-                                                      m_ui->catalogueGroup, m_ui->remarkEdit})
-        CSplitterBar::ChangeWidth(w, -d, SPLITBAR_ANCHOR_LEFT);
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{m_ui->slipNoLabel, m_ui->slipNoEdit, m_ui->docNoEdit,
-                                         m_ui->docNoLabel, m_ui->remarkLabel})
-        CSplitterBar::ChangePos(w, -d, 0);
-    update();
-}
-
-void CStockSlipDlg::OnHorizontalSplitterMoved(int d)
-{
-    CSplitterBar::ChangeHeight(&m_gridCatalogue, d, SPLITBAR_ANCHOR_BOTTOM);
-    CSplitterBar::ChangeHeight(m_ui->catalogueGroup, d, SPLITBAR_ANCHOR_BOTTOM);
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{m_ui->slipNoLabel, m_ui->slipNoEdit, m_ui->docNoLabel,
-                                         m_ui->docNoEdit, m_ui->dateEdit, m_ui->dateLabel})
-        CSplitterBar::ChangePos(w, 0, d);
-    CSplitterBar::ChangeHeight(&m_gridLines, -d, SPLITBAR_ANCHOR_TOP);
-    CSplitterBar::ChangeHeight(m_ui->linesGroup, -d, SPLITBAR_ANCHOR_TOP);
-    update();
+    m_pane.CreateSplitters(m_ui->vSplitterPlace->geometry(), 1020, place, 1021);
 }

@@ -331,7 +331,7 @@ void CPurchaseDlg::OpenCatalogue(const QString& statement, bool search)
     CCataloguePane::Fill how;
     if (!search) {
         how.firstRow = [this](const db::Recordset& rs) {
-            ReadPicture(rs, m_picture);
+            CCataloguePane::ReadPicture(rs, m_picture);
             m_ui->pictureFrame->update();
         };
     }

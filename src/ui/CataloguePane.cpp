@@ -1,6 +1,7 @@
 #include "ui/CataloguePane.h"
 
 #include "platform/db/Recordset.h"
+#include "ui/Picture.h"
 #include "ui/Progress.h"
 #include "ui/grid/GridCtrl.h"
 
@@ -8,6 +9,8 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -67,12 +70,26 @@ int CCataloguePane::FillRows(db::Recordset& rs, const RowTexts& texts, const Fil
     return row;
 }
 
+void CCataloguePane::ReadPicture(const db::Recordset& rs, CPicture& picture)
+{
+    picture.FreePictureData();
+    const int field = rs.fieldIndex(u"图片"_s);
+    const QByteArray bytes = field >= 0 ? rs.value(field).toByteArray() : QByteArray();
+    if (!bytes.isEmpty())
+        picture.LoadPictureData(bytes);
+}
+
 void CCataloguePane::SetSearchRow(QVector<QWidget*> leftToRight, QWidget* stretch,
                                   QAbstractButton* findButton, std::function<void()> find)
 {
     m_searchRow.clear();
-    for (QWidget* w : leftToRight)
+    m_searchGaps.clear();
+    for (QWidget* w : leftToRight) {
+        const int gap =
+            m_searchRow.isEmpty() ? 0 : w->x() - m_searchRow.last()->geometry().right() - 1;
+        m_searchGaps.append(std::max(2, gap));
         m_searchRow.append(w);
+    }
     m_searchStretch = stretch;
     if (findButton)
         connect(findButton, &QAbstractButton::clicked, this, [find = std::move(find)] { find(); });
@@ -81,27 +98,32 @@ void CCataloguePane::SetSearchRow(QVector<QWidget*> leftToRight, QWidget* stretc
 void CCataloguePane::ArrangeSearchRow()
 {
     QVector<QWidget*> row;
-    for (const QPointer<QWidget>& w : m_searchRow) {
-        if (w && !w->isHidden())
+    QVector<int> gaps;
+    for (int i = 0; i < m_searchRow.size(); ++i) {
+        QWidget* w = m_searchRow[i];
+        if (w && !w->isHidden()) {
+            gaps.append(row.isEmpty() ? 0 : m_searchGaps[i]);
             row.append(w);
+        }
     }
-    if (row.size() < 2 || !m_searchStretch)
+    if (row.size() < 2 || !m_searchStretch || !row.contains(m_searchStretch.data()))
         return;
-    // The room the row spans now; the controls keep their widths and one gap between each, and
-    // the search box takes the rest (never less than its template's 40 pixels).
+    // The room the row spans now: the others keep their widths and gaps, the search box takes the
+    // rest (never less than 40 pixels).
     int left = row.first()->x();
     int right = left;
     for (QWidget* w : row)
         right = std::max(right, w->geometry().right());
-    constexpr int gap = 4;
-    int fixed = gap * int(row.size() - 1);
-    for (QWidget* w : row)
-        fixed += w == m_searchStretch ? 0 : w->width();
+    int fixed = 0;
+    for (int i = 0; i < row.size(); ++i)
+        fixed += gaps[i] + (row[i] == m_searchStretch ? 0 : row[i]->width());
     const int stretchWidth = std::max(40, right - left + 1 - fixed);
-    for (QWidget* w : row) {
+    for (int i = 0; i < row.size(); ++i) {
+        QWidget* w = row[i];
+        left += gaps[i];
         const int width = w == m_searchStretch ? stretchWidth : w->width();
         w->setGeometry(left, w->y(), width, w->height());
-        left += width + gap;
+        left += width;
     }
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 
 class CGridCtrl;
+class CPicture;
 class QAbstractButton;
 class QLineEdit;
 class QWidget;
@@ -54,10 +55,13 @@ public:
     void SetFormats(QVector<quint32> formats) { m_formats = std::move(formats); }
     // Replaces the grid's rows by the statement's; returns the grid's row count (title included).
     int FillRows(db::Recordset& rs, const RowTexts& texts, const Fill& how);
+    // The picture stored with the statement's current product (none when it has none).
+    static void ReadPicture(const db::Recordset& rs, CPicture& picture);
 
     // --- the search row ---
 
-    // The row's controls from left to right; `stretch` (the search box) takes the room left.
+    // The row's controls from left to right, as the template spaces them; `stretch` (the search
+    // box) takes the room the others leave.
     // 查找 runs `find`.
     void SetSearchRow(QVector<QWidget*> leftToRight, QWidget* stretch, QAbstractButton* findButton,
                       std::function<void()> find);
@@ -90,6 +94,7 @@ private:
     CGridCtrl& m_grid;
     QVector<quint32> m_formats;
     QVector<QPointer<QWidget>> m_searchRow;
+    QVector<int> m_searchGaps; // [i]: the template's gap before control i
     QPointer<QWidget> m_searchStretch;
     Neighbours m_verticalNeighbours;
     Neighbours m_horizontalNeighbours;

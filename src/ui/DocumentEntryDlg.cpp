@@ -8,7 +8,6 @@
 #include "posting/ListColumns.h"
 #include "posting/TextRules.h"
 #include "ui/CategoryTreePanel.h"
-#include "ui/Picture.h"
 #include "ui/ShowReport.h"
 
 #include <QLineEdit>
@@ -149,15 +148,6 @@ void CDocumentEntryDlg::FillCatalogueRows(const QString& statement, bool search,
         rs, [&map](const db::Recordset& r, int row) { return ListRowTexts(r, map, row); }, how);
     m_nCatalogueRow = m_nCatalogueRows > 1 ? 1 : 0;
     m_bCatalogueReady = true;
-}
-
-void CDocumentEntryDlg::ReadPicture(const db::Recordset& rs, CPicture& picture)
-{
-    picture.FreePictureData();
-    const int field = rs.fieldIndex(u"图片"_s);
-    const QByteArray bytes = field >= 0 ? rs.value(field).toByteArray() : QByteArray();
-    if (!bytes.isEmpty())
-        picture.LoadPictureData(bytes);
 }
 
 void CDocumentEntryDlg::FindInCatalogue()

@@ -11,7 +11,6 @@
 
 class CCategoryTreePanel;
 class CDragTreeCtrl;
-class CPicture;
 class QAbstractButton;
 class QLineEdit;
 class QTreeWidgetItem;
@@ -116,8 +115,6 @@ protected:
     // The fill every OpenCatalogue makes: the rows in the catalogue's column order, the first row
     // chosen. `how` brings the dialog's own limit, progress and picture.
     void FillCatalogueRows(const QString& statement, bool search, CCataloguePane::Fill how);
-    // The picture stored with the statement's current product (none when it has none).
-    static void ReadPicture(const db::Recordset& rs, CPicture& picture);
 
     // Titles (cut to 20 bytes) and widths (by widthOf) of the recordset's fields by field
     // number; entry 0 is the row-number column "序号", 40 wide. Returns the number of fields
