@@ -122,7 +122,13 @@ CInventoryDlg::CInventoryDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new 
             m_ui->saveButton->setEnabled(true);
         }
     });
-    connect(&m_splitter, &CSplitterBar::moved, this, &CInventoryDlg::OnSplitterMoved);
+    // The bar trades width between the tree and the list; the totals move the other way, as
+    // this list has always had them.
+    QVector<QWidget*> totals;
+    for (int id :
+         {1007, 1009, 1116, 1010, 1135, 1011, 1012, 1136, 1110, 1113, 1111, 1114, 1112, 1115})
+        totals.append(control(id));
+    m_pane.SetNeighbours({{m_ui->tree}, {&m_grid, m_ui->searchEdit}, {}, totals}, {});
 }
 
 CInventoryDlg::~CInventoryDlg() = default;
@@ -708,24 +714,10 @@ void CInventoryDlg::OnCancel()
 void CInventoryDlg::resizeEvent(QResizeEvent* event)
 {
     CLayoutDialog::resizeEvent(event);
-    if (m_bSplitterCreated || !m_ui || !isInitialised() || isEnded())
+    if (m_pane.SplittersCreated() || !m_ui || !isInitialised() || isEnded())
         return;
-    m_bSplitterCreated = true;
-    m_splitter.Create(m_ui->splitterPlace->geometry(), this, 1020);
-    m_splitter.SetRange(200, 500);
-    m_splitter.show();
+    m_pane.CreateSplitters(m_ui->splitterPlace->geometry(), 1020);
     QRect grid = m_grid.geometry();
     grid.setBottom(m_ui->costLabel->geometry().top() - 10);
     m_grid.setGeometry(grid);
-}
-
-void CInventoryDlg::OnSplitterMoved(int d)
-{
-    CSplitterBar::ChangeWidth(m_ui->tree, d, SPLITBAR_ANCHOR_RIGHT);
-    for (QWidget* w : std::initializer_list<QWidget*>{&m_grid, m_ui->searchEdit})
-        CSplitterBar::ChangeWidth(w, -d, SPLITBAR_ANCHOR_LEFT);
-    for (int id :
-         {1007, 1009, 1116, 1010, 1135, 1011, 1012, 1136, 1110, 1113, 1111, 1114, 1112, 1115})
-        CSplitterBar::ChangePos(control(id), d, 0);
-    update();
 }

@@ -128,11 +128,13 @@ CStockSlipDlg::CStockSlipDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new 
                           {&m_gridCatalogue, &m_gridLines, &m_pane.Horizontal(), m_ui->searchEdit,
                            m_ui->linesGroup, m_ui->catalogueGroup, m_ui->remarkEdit},
                           {m_ui->slipNoLabel, m_ui->slipNoEdit, m_ui->docNoEdit, m_ui->docNoLabel,
-                           m_ui->remarkLabel}},
+                           m_ui->remarkLabel},
+                          {}},
                          {{&m_gridCatalogue, m_ui->catalogueGroup},
                           {&m_gridLines, m_ui->linesGroup},
                           {m_ui->slipNoLabel, m_ui->slipNoEdit, m_ui->docNoLabel, m_ui->docNoEdit,
-                           m_ui->dateEdit, m_ui->dateLabel}});
+                           m_ui->dateEdit, m_ui->dateLabel},
+                          {}});
 }
 
 CStockSlipDlg::~CStockSlipDlg() = default;

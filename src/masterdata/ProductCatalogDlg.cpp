@@ -117,7 +117,7 @@ CProductCatalogDlg::CProductCatalogDlg(QWidget* parent)
         else if (n.code == GRIDN_ENDEDIT)
             OnGridEndEdit(n.row, n.column);
     });
-    connect(&m_wndSplitter, &CSplitterBar::moved, this, &CProductCatalogDlg::OnSplitterMoved);
+    m_pane.SetNeighbours({{m_tree}, {&m_grid, m_ui->queryEdit}, {m_ui->queryLabel}, {}}, {});
 }
 
 CProductCatalogDlg::~CProductCatalogDlg() = default;
@@ -939,20 +939,10 @@ void CProductCatalogDlg::OnAddToPlan()
 void CProductCatalogDlg::resizeEvent(QResizeEvent* event)
 {
     CLayoutDialog::resizeEvent(event);
-    if (!m_wndSplitter.parentWidget() && m_ui && isInitialised()) {
-        m_wndSplitter.Create(m_ui->splitterPlace->geometry(), this, 1001);
-        m_wndSplitter.SetRange(200, 500);
+    if (!m_pane.SplittersCreated() && m_ui && isInitialised()) {
+        m_pane.CreateSplitters(m_ui->splitterPlace->geometry(), 1001);
         QRect grid = m_grid.geometry();
         grid.setBottom(m_ui->addButton->geometry().top() - 20);
         m_grid.setGeometry(grid);
     }
-}
-
-void CProductCatalogDlg::OnSplitterMoved(int distance)
-{
-    CSplitterBar::ChangeWidth(m_tree, distance, SPLITBAR_ANCHOR_RIGHT);
-    CSplitterBar::ChangeWidth(&m_grid, -distance, SPLITBAR_ANCHOR_LEFT);
-    CSplitterBar::ChangeWidth(m_ui->queryEdit, -distance, SPLITBAR_ANCHOR_LEFT);
-    CSplitterBar::ChangePos(m_ui->queryLabel, -distance, 0);
-    update();
 }

@@ -95,10 +95,12 @@ CPurchaseDlg::CPurchaseDlg(QWidget* parent) : CDocumentEntryDlg(parent), m_ui(ne
     m_pane.SetNeighbours({{m_ui->tree},
                           QVector<QWidget*>{&m_gridCatalogue, &m_gridLines, &m_wndHSplitter} +
                               ids({1029, 1066, 1023, 1026, 1022}),
-                          ids({1155, 1007, 1009, 1107, 1067, 1011, 1013})},
+                          ids({1155, 1007, 1009, 1107, 1067, 1011, 1013}),
+                          {}},
                          {{&m_gridCatalogue, m_ui->catalogueGroup},
                           {m_ui->linesGroup, &m_gridLines},
-                          ids({1007, 1009, 1107, 1012, 1008})});
+                          ids({1007, 1009, 1107, 1012, 1008}),
+                          {}});
 
     connect(m_ui->okButton, &QPushButton::clicked, this, &CPurchaseDlg::OnOK);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &CPurchaseDlg::OnCancel);

@@ -135,12 +135,14 @@ CSalesDlg::CSalesDlg(QWidget* parent) : CDocumentEntryDlg(parent), m_ui(new Ui::
          {m_ui->docNoLabel, m_ui->docKeyEdit, m_ui->docNoEdit, m_ui->orderNameLabel,
           m_ui->orderNameEdit, m_ui->remarkLabel, m_ui->handlerLabel, m_ui->handlerEdit,
           m_ui->searchLabel, m_ui->okButton, m_ui->discountButton, m_ui->creditCheck,
-          m_ui->cashCheck, m_ui->reduceStockCheck, m_ui->autoStockOutCheck}},
+          m_ui->cashCheck, m_ui->reduceStockCheck, m_ui->autoStockOutCheck},
+         {}},
         {{&m_gridCatalogue, m_ui->catalogueGroup},
          {&m_gridLines, m_ui->linesGroup},
          {m_ui->docNoLabel, m_ui->docKeyEdit, m_ui->docNoEdit, m_ui->orderNameLabel,
           m_ui->orderNameEdit, m_ui->dateEdit, m_ui->dateLabel, m_ui->customerLabel,
-          m_ui->customerCombo, m_ui->pickOrderButton}});
+          m_ui->customerCombo, m_ui->pickOrderButton},
+         {}});
 
     m_exchange.Text(m_ui->docKeyEdit, &m_strDocKey);
     m_exchange.Date(m_ui->dateEdit, &m_strDate);

@@ -136,14 +136,15 @@ void CCataloguePane::SetNeighbours(Neighbours vertical, Neighbours horizontal)
 void CCataloguePane::CreateSplitters(const QRect& vertical, int verticalId, const QRect& horizontal,
                                      int horizontalId)
 {
+    m_bSplittersCreated = true;
     if (!vertical.isNull()) {
         m_vertical.Create(vertical, m_dialog, verticalId);
         m_vertical.SetRange(200, 500);
-        m_vertical.show();
     }
-    m_horizontal.Create(horizontal, m_dialog, horizontalId);
-    m_horizontal.SetRange(200, 500);
-    m_horizontal.show();
+    if (!horizontal.isNull()) {
+        m_horizontal.Create(horizontal, m_dialog, horizontalId);
+        m_horizontal.SetRange(200, 500);
+    }
 }
 
 void CCataloguePane::OnVerticalMoved(int distance)
@@ -154,6 +155,8 @@ void CCataloguePane::OnVerticalMoved(int distance)
         CSplitterBar::ChangeWidth(w, -distance, SPLITBAR_ANCHOR_LEFT);
     for (QWidget* w : m_verticalNeighbours.shift)
         CSplitterBar::ChangePos(w, -distance, 0); // its x runs the other way
+    for (QWidget* w : m_verticalNeighbours.shiftBack)
+        CSplitterBar::ChangePos(w, distance, 0);
     ArrangeSearchRow();
     m_dialog->update();
 }
@@ -166,6 +169,8 @@ void CCataloguePane::OnHorizontalMoved(int distance)
         CSplitterBar::ChangeHeight(w, -distance, SPLITBAR_ANCHOR_TOP);
     for (QWidget* w : m_horizontalNeighbours.shift)
         CSplitterBar::ChangePos(w, 0, distance);
+    for (QWidget* w : m_horizontalNeighbours.shiftBack)
+        CSplitterBar::ChangePos(w, 0, -distance);
     ArrangeSearchRow();
     m_dialog->update();
 }

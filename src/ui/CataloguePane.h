@@ -77,13 +77,14 @@ public:
         QVector<QWidget*> grow;
         QVector<QWidget*> shrink;
         QVector<QWidget*> shift;
+        QVector<QWidget*> shiftBack; // moved by d the other way (the stock list's totals)
     };
     void SetNeighbours(Neighbours vertical, Neighbours horizontal);
-    // Makes the bars over the rectangles given (the vertical one may be empty: none); both are
-    // dragged 200 pixels back and 500 on, as the dialogs have them.
-    void CreateSplitters(const QRect& vertical, int verticalId, const QRect& horizontal,
-                         int horizontalId);
-    bool SplittersCreated() const { return m_vertical.parentWidget() != nullptr; }
+    // Makes the bars over the rectangles given (a null one: no such bar); both are dragged 200
+    // pixels back and 500 on, as the dialogs have them.
+    void CreateSplitters(const QRect& vertical, int verticalId, const QRect& horizontal = {},
+                         int horizontalId = 0);
+    bool SplittersCreated() const { return m_bSplittersCreated; }
     CSplitterBar& Vertical() { return m_vertical; }
     CSplitterBar& Horizontal() { return m_horizontal; }
     void OnVerticalMoved(int distance);
@@ -100,4 +101,5 @@ private:
     Neighbours m_horizontalNeighbours;
     CSplitterBar m_vertical;
     CSplitterBar m_horizontal;
+    bool m_bSplittersCreated = false;
 };
