@@ -100,7 +100,8 @@ CProductCostDlg::CProductCostDlg(QWidget* parent)
 
     connect(m_ui->okButton, &QPushButton::clicked, this, &CProductCostDlg::OnOK);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &CProductCostDlg::OnCancel);
-    connect(m_ui->findButton, &QPushButton::clicked, this, &CProductCostDlg::OnFind);
+    m_pane.SetSearchRow({m_ui->searchEdit, m_ui->findButton, m_ui->addButton, m_ui->editButton},
+                        m_ui->searchEdit, m_ui->findButton, [this] { OnFind(); });
     connect(m_ui->useAsProductButton, &QPushButton::clicked, this,
             &CProductCostDlg::OnUseAsProduct);
     connect(m_ui->useAsMaterialButton, &QPushButton::clicked, this,
@@ -249,24 +250,23 @@ void CProductCostDlg::FillProductGrid(const QString& statement)
         const QSet<QString> files = billFiles(DataFolder());
         db::Recordset rs(*theApp.m_pConnection, statement);
         CCatalogRowReader reader(*m_saver, rs);
-        const bool search =
-            statement.startsWith(u"Select * from 产品 "_s) && !m_strSearch.isEmpty();
-        int row = 1;
-        for (; !rs.isEOF(); rs.moveNext()) {
-            QStringList cells = reader.Row();
-            if (search && std::none_of(cells.begin() + 1, cells.end(), [&](const QString& c) {
-                    return c.contains(m_strSearch, Qt::CaseSensitive);
-                }))
-                continue;
-            cells[0] = QString::number(row);
+        CCataloguePane::Fill how;
+        if (statement.startsWith(u"Select * from 产品 "_s))
+            how.search = m_strSearch;
+        // A product with a bill says so in its remark.
+        how.shown = [&](QStringList& cells) {
             if (cells.size() > kRemark &&
                 hasBill(files, DataFolder(), bom::KeyText(cells[kName], cells[kCode])))
                 cells[kRemark] = u"有数据"_s;
-            m_productGrid.SetRowCount(row + 1);
-            m_productGrid.SetRowHeight(row, 18);
-            m_productGrid.SetItemTexts(row, 0, cells);
-            ++row;
-        }
+        };
+        m_pane.FillRows(
+            rs,
+            [&](const db::Recordset&, int row) {
+                QStringList cells = reader.Row();
+                cells[0] = QString::number(row);
+                return cells;
+            },
+            how);
     });
     m_nProductRows = m_productGrid.GetRowCount();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "production/bom/BomFiles.h"
+#include "ui/CataloguePane.h"
 #include "ui/DataExchange.h"
 #include "ui/LayoutDialog.h"
 #include "ui/grid/DropDownGridCtrl.h"
@@ -48,6 +49,7 @@ public:
     QStringList m_strFieldNames; // [0] "序号", then the fields of 产品 in table order
 
     CDropDownGridCtrl m_productGrid;
+    CCataloguePane m_pane{this, m_productGrid};
     CDropDownGridCtrl m_needsGrid;
     bom::CBomTree m_bomTree; // the composition tree of the text box, never shown
 

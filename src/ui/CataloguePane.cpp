@@ -46,13 +46,15 @@ int CCataloguePane::FillRows(db::Recordset& rs, const RowTexts& texts, const Fil
             }
             shown.start();
         }
-        const QStringList cells = texts(rs, row);
+        QStringList cells = texts(rs, row);
         if (!how.search.isEmpty() &&
             std::none_of(cells.begin() + 1, cells.end(),
                          [&](const QString& cell) { return cell.contains(how.search); }))
             continue;
         if (row == 1 && how.firstRow)
             how.firstRow(rs);
+        if (how.shown)
+            how.shown(cells);
         if (row >= m_grid.GetRowCount())
             m_grid.SetRowCount(row + 1);
         m_grid.SetItemTexts(row, 0, cells);

@@ -50,6 +50,8 @@ public:
         std::function<int(int read, int count)> progress;
         // The first row kept, with the statement on its record (its picture, say).
         std::function<void(const db::Recordset& rs)> firstRow;
+        // A kept row's texts as they are shown (a note in place of a searched text, say).
+        std::function<void(QStringList& texts)> shown;
     };
     // Cell formats by display column (0 unused); none set leaves the grid's own.
     void SetFormats(QVector<quint32> formats) { m_formats = std::move(formats); }
