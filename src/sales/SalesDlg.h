@@ -68,6 +68,7 @@ public:
     double m_dOtherIncome = 0;
     int m_bReduceStock = 0;
     int m_bAutoStockOut = 0;
+    CPicture m_picture; // the first listed product's picture; the logo shows while it is empty
     WarehouseRights m_nWarehouseRight{};
 
     // The product last clicked, as the line editor and the new line take it (its category is
@@ -122,7 +123,6 @@ private:
     std::unique_ptr<Ui::CSalesDlg> m_ui;
     CDataExchange m_exchange;
     CSalesKind m_kind;
-    CPicture m_picture; // the first listed product's picture; the logo shows while it is empty
     CPictureFrame* m_pictureFrame = nullptr;
     CSplitterBar& m_wndVSplitter = m_pane.Vertical();
     CSplitterBar& m_wndHSplitter = m_pane.Horizontal();
