@@ -39,9 +39,10 @@ void CDataExchange::Text(QComboBox* box, QString* member)
     Bind(Kind::Text, box, member);
 }
 
-void CDataExchange::Number(QLineEdit* box, double* member)
+void CDataExchange::Number(QLineEdit* box, double* member, NumberFormat shown)
 {
     Bind(Kind::Number, box, member);
+    m_bindings.last().format = shown;
 }
 
 void CDataExchange::WholeNumber(QLineEdit* box, int* member)
@@ -64,9 +65,10 @@ void CDataExchange::Shown(QLineEdit* box, const QString* member)
     Bind(Kind::ShownText, box, member);
 }
 
-void CDataExchange::Shown(QLineEdit* box, const double* member)
+void CDataExchange::Shown(QLineEdit* box, const double* member, NumberFormat shown)
 {
     Bind(Kind::ShownNumber, box, member);
+    m_bindings.last().format = shown;
 }
 
 QString CDataExchange::NumberText(double value)
@@ -141,7 +143,7 @@ void CDataExchange::Load(std::initializer_list<const QWidget*> keep) const
         case Kind::Number:
         case Kind::ShownNumber:
             static_cast<QLineEdit*>(b.control)->setText(
-                NumberText(*static_cast<const double*>(b.member)));
+                (b.format ? b.format : &NumberText)(*static_cast<const double*>(b.member)));
             break;
         case Kind::WholeNumber:
             static_cast<QLineEdit*>(b.control)->setText(

@@ -23,8 +23,9 @@ public:
     // A line edit's or a combo box's text.
     void Text(QLineEdit* box, QString* member);
     void Text(QComboBox* box, QString* member);
-    // A number shown in its shortest form (precision 15).
-    void Number(QLineEdit* box, double* member);
+    // A number shown in its shortest form (precision 15), or as `shown` writes it.
+    using NumberFormat = QString (*)(double);
+    void Number(QLineEdit* box, double* member, NumberFormat shown = nullptr);
     // A whole number; a box without one is refused with "请键入一个整数。".
     void WholeNumber(QLineEdit* box, int* member);
     // A check box or radio button: 1 checked, 0 clear.
@@ -33,7 +34,7 @@ public:
     void Date(QLineEdit* box, QString* member);
     // Shown only: written into the box, never read back (a total the dialog computes).
     void Shown(QLineEdit* box, const QString* member);
-    void Shown(QLineEdit* box, const double* member);
+    void Shown(QLineEdit* box, const double* member, NumberFormat shown = nullptr);
 
     // Controls into members; false at the first refused box (the operator was told). parent: the
     // message box's owner.
@@ -51,6 +52,7 @@ private:
         Kind kind;
         QWidget* control;
         const void* member;
+        NumberFormat format = nullptr;
     };
     void Bind(Kind kind, QWidget* control, const void* member);
     QVector<Binding> m_bindings;
