@@ -151,28 +151,34 @@ void CCataloguePane::CreateSplitters(const QRect& vertical, int verticalId, cons
 
 void CCataloguePane::OnVerticalMoved(int distance)
 {
-    for (QWidget* w : m_verticalNeighbours.grow)
-        CSplitterBar::ChangeWidth(w, distance, SPLITBAR_ANCHOR_RIGHT);
-    for (QWidget* w : m_verticalNeighbours.shrink)
-        CSplitterBar::ChangeWidth(w, -distance, SPLITBAR_ANCHOR_LEFT);
-    for (QWidget* w : m_verticalNeighbours.shift)
-        CSplitterBar::ChangePos(w, -distance, 0); // its x runs the other way
-    for (QWidget* w : m_verticalNeighbours.shiftBack)
-        CSplitterBar::ChangePos(w, distance, 0);
-    ArrangeSearchRow();
-    m_dialog->update();
+    Move(m_verticalNeighbours, distance, true);
 }
 
 void CCataloguePane::OnHorizontalMoved(int distance)
 {
-    for (QWidget* w : m_horizontalNeighbours.grow)
-        CSplitterBar::ChangeHeight(w, distance, SPLITBAR_ANCHOR_BOTTOM);
-    for (QWidget* w : m_horizontalNeighbours.shrink)
-        CSplitterBar::ChangeHeight(w, -distance, SPLITBAR_ANCHOR_TOP);
-    for (QWidget* w : m_horizontalNeighbours.shift)
-        CSplitterBar::ChangePos(w, 0, distance);
-    for (QWidget* w : m_horizontalNeighbours.shiftBack)
-        CSplitterBar::ChangePos(w, 0, -distance);
+    Move(m_horizontalNeighbours, distance, false);
+}
+
+// A drag of d pixels along the bar's axis; a vertical bar's positions run the other way.
+void CCataloguePane::Move(const Neighbours& neighbours, int d, bool sideways)
+{
+    for (QWidget* w : neighbours.grow) {
+        if (sideways)
+            CSplitterBar::ChangeWidth(w, d, SPLITBAR_ANCHOR_RIGHT);
+        else
+            CSplitterBar::ChangeHeight(w, d, SPLITBAR_ANCHOR_BOTTOM);
+    }
+    for (QWidget* w : neighbours.shrink) {
+        if (sideways)
+            CSplitterBar::ChangeWidth(w, -d, SPLITBAR_ANCHOR_LEFT);
+        else
+            CSplitterBar::ChangeHeight(w, -d, SPLITBAR_ANCHOR_TOP);
+    }
+    const QPoint step = sideways ? QPoint(-d, 0) : QPoint(0, d);
+    for (QWidget* w : neighbours.shift)
+        CSplitterBar::ChangePos(w, step.x(), step.y());
+    for (QWidget* w : neighbours.shiftBack)
+        CSplitterBar::ChangePos(w, -step.x(), -step.y());
     ArrangeSearchRow();
     m_dialog->update();
 }

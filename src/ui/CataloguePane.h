@@ -93,6 +93,8 @@ public:
     void OnHorizontalMoved(int distance);
 
 private:
+    void Move(const Neighbours& neighbours, int d, bool sideways);
+
     QWidget* m_dialog;
     CGridCtrl& m_grid;
     QVector<quint32> m_formats;

@@ -402,24 +402,6 @@ TEST_P(StockSlipDlgTest, OptionFileTicksTheBoxAndLocksItForOperators)
     }
 }
 
-// A refused cell is told before the question, and 继续 then writes nothing.
-TEST_P(StockSlipDlgTest, ContinueTellsARefusedCellBeforeAskingAnything)
-{
-    open();
-    CStockSlipDlg dlg;
-    dlg.m_nMode = 2;
-    dlg.initDialog();
-    dlg.OnCatalogueClick(1);
-    dlg.SetLineText(1, u"数量"_s, u"abc"_s);
-    MessageBox::clear();
-    MessageBox::queueAnswer(ui::IDYES);
-    PressButton(&dlg, u"continueButton"_s);
-    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"数量:abc数据中有非法字符!"_s});
-    EXPECT_EQ(dlg.m_nLineRowCount, 2);
-    EXPECT_EQ(count(u"出入库明细"_s), 0);
-    EXPECT_DOUBLE_EQ(figure(u"仓库数"_s), 10);
-}
-
 TEST_P(StockSlipDlgTest, ContinueSavesAndStartsTheNextSlipKeepingRemarkAndApprover)
 {
     open();

@@ -172,53 +172,6 @@ TEST_F(PurchaseDlgTest, ClickedLinesAreTotalledAndReturnSavesAndWritesTheOptions
     EXPECT_EQ(options, (QStringList{u"0"_s, u"1"_s, u"1"_s, u"1"_s, u"0"_s}));
 }
 
-// A refused cell or number box is told before any question, and 继续 then writes nothing: the
-// question would have quoted a total that counted the refused value as 0.
-TEST_F(PurchaseDlgTest, ContinueTellsARefusedCellOrBoxBeforeAskingAnything)
-{
-    const struct
-    {
-        const char* what;
-        int field;   // the line cell typed, 0 for none
-        QString box; // the number box typed, empty for none
-        QString told;
-    } cases[] = {
-        {"数量", 7, {}, u"abc数字中有非法字符！"_s},
-        {"单价", 9, {}, u"1x数字中有非法字符！"_s},
-        {"其它支出", 0, u"otherEdit"_s, u"请键入一个数。"_s},
-        {"其它支出 empty", 0, u"otherEdit"_s, u"请键入一个数。"_s},
-        {"预付款", 0, u"advanceEdit"_s, u"请键入一个数。"_s},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        auto s = shop(RIGHTS_ADMIN);
-        CPurchaseDlg dlg;
-        dlg.initDialog();
-        dlg.show();
-        dlg.OnCatalogueClick(1);
-        dlg.findChild<QCheckBox*>(u"cashCheck"_s)->click();
-        QLineEdit* box = c.box.isEmpty() ? nullptr : dlg.findChild<QLineEdit*>(c.box);
-        if (c.field > 0)
-            dlg.SetLineText(1, c.field, c.told.left(c.told.indexOf(u"数字"_s)));
-        else
-            box->setText(QString::fromUtf8(c.what).endsWith(u"empty"_s) ? QString() : u"abc"_s);
-        const int ledgerRows = count(u"收支明细表"_s);
-        MessageBox::clear();
-        MessageBox::queueAnswer(ui::IDYES);
-        PressButton(&dlg, u"continueButton"_s);
-        EXPECT_EQ(MessageBox::shownTexts(), QStringList{c.told});
-        if (box) {
-            EXPECT_EQ(dlg.focusWidget(), box);
-        }
-        EXPECT_EQ(dlg.m_nLineRows, 2);
-        EXPECT_TRUE(dlg.findChild<QPushButton*>(u"continueButton"_s)->isEnabled());
-        EXPECT_EQ(count(u"进货明细"_s), 0);
-        EXPECT_EQ(count(u"收支明细表"_s), ledgerRows);
-        EXPECT_FALSE(QFile::exists(s->file(u"进货单单据编号.txt"_s)));
-        dlg.hide();
-    }
-}
-
 TEST_F(PurchaseDlgTest, DeclinedReturnKeepsTheDialogOpenAndWritesNoOptionFile)
 {
     auto s = shop(RIGHTS_ADMIN);

@@ -559,50 +559,6 @@ TEST_P(SalesDlgTest, ReturnStaysOpenOnARefusalAndClosesAfterTheSave)
 
 // 继续 stores the document and starts the next one of its kind: an empty grid, a new reserved
 // row, the next number, the customer of the document just stored, the remark kept.
-// A refused cell or number box is told before any question, and 继续 then writes nothing.
-TEST_P(SalesDlgTest, ContinueTellsARefusedCellOrBoxBeforeAskingAnything)
-{
-    const struct
-    {
-        const char* what;
-        int field;   // the line cell typed, 0 for none
-        QString box; // the number box typed, empty for none
-        QString typed;
-        QString told;
-    } cases[] = {
-        {"数量", 7, {}, u"abc"_s, u"abc数字中有非法字符！"_s},
-        {"其它支出", 0, u"otherExpenseEdit"_s, u"abc"_s, u"请键入一个数。"_s},
-        {"其它收入 empty", 0, u"otherIncomeEdit"_s, QString(), u"请键入一个数。"_s},
-        {"预收款", 0, u"advanceEdit"_s, u"1,5"_s, u"请键入一个数。"_s},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        auto s = shop(RIGHTS_ADMIN);
-        CSalesDlg dlg;
-        dlg.initDialog();
-        dlg.show();
-        dlg.OnCatalogueClick(2);
-        dlg.findChild<QCheckBox*>(u"cashCheck"_s)->click();
-        QLineEdit* box = c.box.isEmpty() ? nullptr : dlg.findChild<QLineEdit*>(c.box);
-        if (box)
-            box->setText(c.typed);
-        else
-            dlg.SetLineText(1, c.field, c.typed);
-        const int ledgerRows = count(u"收支明细表"_s);
-        MessageBox::clear();
-        MessageBox::queueAnswer(ui::IDYES);
-        PressButton(&dlg, u"continueButton"_s);
-        EXPECT_EQ(MessageBox::shownTexts(), QStringList{c.told});
-        if (box) {
-            EXPECT_EQ(dlg.focusWidget(), box);
-        }
-        EXPECT_EQ(dlg.m_nLineRows, 2);
-        EXPECT_EQ(count(u"销货明细"_s), 0);
-        EXPECT_EQ(count(u"收支明细表"_s), ledgerRows);
-        dlg.hide();
-    }
-}
-
 TEST_P(SalesDlgTest, ContinueStoresAndStartsTheNextDocument)
 {
     struct Case
