@@ -157,15 +157,33 @@ void CDataExchange::Load(std::initializer_list<const QWidget*> keep) const
     }
 }
 
+namespace {
+
+bool Tell(QWidget* parent, const CCheck& check)
+{
+    ui::MessageBox::info(parent, check.message);
+    if (check.control && check.control->isEnabled())
+        check.control->setFocus();
+    return false;
+}
+
+} // namespace
+
 bool RunChecks(QWidget* parent, std::initializer_list<CCheck> checks)
 {
     for (const CCheck& check : checks) {
-        if (check.failed) {
-            ui::MessageBox::info(parent, check.message);
-            if (check.control)
-                check.control->setFocus();
-            return false;
-        }
+        if (check.failed)
+            return Tell(parent, check);
+    }
+    return true;
+}
+
+bool RunChecks(QWidget* parent, const QVector<std::function<CCheck()>>& checks)
+{
+    for (const auto& make : checks) {
+        const CCheck check = make();
+        if (check.failed)
+            return Tell(parent, check);
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
 #include <initializer_list>
 
 class QAbstractButton;
@@ -67,5 +68,9 @@ struct CCheck
     QString message;
 };
 
-// The first failing check is told and its control focused; false then. True when none fails.
+// The first failing check is told and its control focused (when it can take the focus); false
+// then. True when none fails.
 bool RunChecks(QWidget* parent, std::initializer_list<CCheck> checks);
+// The same with each check made only once every earlier one has passed (a check that tells the
+// operator something of its own, or that reads what an earlier one vouched for).
+bool RunChecks(QWidget* parent, const QVector<std::function<CCheck()>>& checks);

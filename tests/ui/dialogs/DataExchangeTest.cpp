@@ -129,6 +129,28 @@ TEST(DataExchange, ChecksStopAtTheFirstFailureAndFocusItsControl)
         &window, {{false, &first, u"甲"_s}, {true, &second, u"乙"_s}, {true, &first, u"丙"_s}}));
     EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"乙"_s});
     EXPECT_EQ(window.focusWidget(), &second);
+
+    // Made one by one: a check after the failing one is never made; a disabled control keeps
+    // the focus where it was.
+    MessageBox::clear();
+    first.setFocus();
+    second.setEnabled(false);
+    int made = 0;
+    const QVector<std::function<CCheck()>> checks = {
+        [&] {
+            return CCheck{++made < 0, &first, u"甲"_s};
+        },
+        [&] {
+            return CCheck{++made > 0, &second, u"乙"_s};
+        },
+        [&] {
+            return CCheck{++made > 0, &first, u"丙"_s};
+        },
+    };
+    EXPECT_FALSE(RunChecks(&window, checks));
+    EXPECT_EQ(made, 2);
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"乙"_s});
+    EXPECT_EQ(window.focusWidget(), &first);
     MessageBox::clear();
 }
 
