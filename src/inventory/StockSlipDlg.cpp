@@ -400,8 +400,9 @@ void CStockSlipDlg::FillCatalogue(db::Recordset& rs)
 
 void CStockSlipDlg::FillCatalogue()
 {
-    db::Recordset rs(*theApp.m_pConnection,
-                     SlipCatalogueQuery(PostingContextFromApp(), m_strCategoryPath));
+    const db::BoundStatement statement =
+        SlipCatalogueQuery(PostingContextFromApp(), m_strCategoryPath);
+    db::Recordset rs(*theApp.m_pConnection, statement.sql, statement.values);
     FillCatalogue(rs);
 }
 
@@ -426,8 +427,9 @@ void CStockSlipDlg::OnFind()
     RunGuarded(this, [&] {
         // Table order, every column searched, hidden ones too; the first product found shows its
         // picture.
-        db::Recordset rs(*theApp.m_pConnection,
-                         SlipCatalogueQuery(PostingContextFromApp(), QString(), u"产品编码"_s));
+        const db::BoundStatement statement =
+            SlipCatalogueQuery(PostingContextFromApp(), QString(), u"产品编码"_s);
+        db::Recordset rs(*theApp.m_pConnection, statement.sql, statement.values);
         CCataloguePane::Fill how;
         how.search = m_strSearchText;
         how.firstRow = [this](const db::Recordset& r) {

@@ -34,9 +34,6 @@ const QHash<QString, int>& composedListAllowance()
 {
     static const QHash<QString, int> allowance = {
         {u"posting/TextRules.cpp"_s, 1},
-        {u"documents/rules/DocumentModes.cpp"_s, 12},
-        {u"documents/rules/TradeLists.cpp"_s, 2},
-        {u"inventory/rules/StockMovements.cpp"_s, 3},
         {u"masterdata/rules/CatalogRules.cpp"_s, 6},
         {u"masterdata/rules/WarehouseSaver.cpp"_s, 1},
         {u"production/rules/ProductionQuery.cpp"_s, 6},
