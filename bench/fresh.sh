@@ -12,7 +12,7 @@ trap 'rm -f "$out"' EXIT
 printf '%-44s %12s %12s %8s %8s\n' benchmark median_ms first_ms first/med peak_MB
 for name in $("$exe" --benchmark_list_tests --benchmark_filter="$filter" 2>/dev/null); do
     "$exe" --benchmark_filter="^${name}\$" --benchmark_min_time=0.000001 \
-        --benchmark_format=json >"$out" 2>/dev/null
+        --benchmark_out="$out" --benchmark_out_format=json >/dev/null 2>&1
     first=$(python3 - "$out" <<'PY'
 import json, sys
 runs = [r for r in json.load(open(sys.argv[1]))["benchmarks"] if r.get("run_type") == "iteration"]
@@ -22,7 +22,7 @@ print(r["real_time"] * scale if r["iterations"] == 1 else float("nan"))
 PY
 )
     "$exe" --benchmark_filter="^${name}\$" --benchmark_repetitions=3 \
-        --benchmark_format=json >"$out" 2>/dev/null
+        --benchmark_out="$out" --benchmark_out_format=json >/dev/null 2>&1
     python3 - "$name" "$out" "$first" <<'PY'
 import json, sys
 runs = json.load(open(sys.argv[2]))["benchmarks"]
