@@ -136,8 +136,7 @@ qint64 sqliteCommits()
         return db;
     }();
     static qint64 base = -1;
-    sqlite3_stmt* stmt = nullptr;
-    check(sqlite3_prepare_v2(watcher, "PRAGMA data_version", -1, &stmt, nullptr), watcher);
+    sqlite3_stmt* stmt = bench::prepare(watcher, "PRAGMA data_version");
     check(sqlite3_step(stmt), watcher);
     const qint64 version = sqlite3_column_int64(stmt, 0);
     sqlite3_finalize(stmt);
@@ -177,8 +176,7 @@ struct HandBalance
 
 int checkBalances(sqlite3* db)
 {
-    sqlite3_stmt* stmt = nullptr;
-    check(sqlite3_prepare_v2(db, kBalanceRows, -1, &stmt, nullptr), db);
+    sqlite3_stmt* stmt = bench::prepare(db, kBalanceRows);
     HandBalance running;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
         const char* direction = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));

@@ -164,14 +164,10 @@ void handWritePlan(sqlite3* db, const std::vector<std::pair<HandProduct, double>
         bench::exec(db, "INSERT INTO 采购单 (采购单编码, 日期, 经手人) VALUES (1, "
                         "'2024-03-31 00:00:00', '张三')");
     bench::exec(db, "DELETE FROM 采购明细 WHERE 采购单编码=1");
-    sqlite3_stmt* insert = nullptr;
-    check(
-        sqlite3_prepare_v2(db,
-                           "INSERT INTO 采购明细 (采购单编码, 产品编码, 产品类别, 产品名称, 单位, "
-                           "仓库代号, 供应商, 单价, 需求量, 现有数, 拟购数, 金额) VALUES "
-                           "(1,?,?,?,?,?,?,?,?,?,?,?)",
-                           -1, &insert, nullptr),
-        db);
+    sqlite3_stmt* insert = bench::prepare(
+        db,
+        "INSERT INTO 采购明细 (采购单编码, 产品编码, 产品类别, 产品名称, 单位, 仓库代号, 供应商, "
+        "单价, 需求量, 现有数, 拟购数, 金额) VALUES (1,?,?,?,?,?,?,?,?,?,?,?)");
     for (const auto& [product, need] : needs) {
         sqlite3_bind_int64(insert, 1, product[0].toLongLong());
         for (int c = 1; c <= 5; ++c) {

@@ -189,6 +189,14 @@ inline void exec(sqlite3* db, const char* sql)
     check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db);
 }
 
+// A statement prepared by hand (the run stops when it cannot be).
+inline sqlite3_stmt* prepare(sqlite3* db, const char* sql)
+{
+    sqlite3_stmt* stmt = nullptr;
+    check(sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), db);
+    return stmt;
+}
+
 // A statement's columns as the program shows them, decided once per statement from the declared
 // types (a computed column takes the type of the first value read, as the program infers it):
 // values read typed and turned into the program's own display texts (db::decimalText,
@@ -272,8 +280,7 @@ private:
 inline std::vector<QStringList> rawRows(sqlite3* db, const char* sql, const QString& term = {},
                                         size_t limit = size_t(-1))
 {
-    sqlite3_stmt* stmt = nullptr;
-    check(sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), db);
+    sqlite3_stmt* stmt = prepare(db, sql);
     DisplayColumns columns(stmt);
     std::vector<QStringList> rows;
     while (rows.size() < limit && sqlite3_step(stmt) == SQLITE_ROW) {
@@ -295,22 +302,17 @@ inline std::vector<QStringList> rawRows(sqlite3* db, const char* sql, const QStr
 // reused, else one is added (one commit). now: 'YYYY-MM-DD HH:MM:SS'; cutoff: a week before.
 inline void rawOperationLog(sqlite3* db, const char* now, const char* cutoff, const char* module)
 {
-    sqlite3_stmt* old = nullptr;
-    check(sqlite3_prepare_v2(db, "SELECT rowid FROM 操作记录 WHERE 日期<? ORDER BY 序号 LIMIT 1",
-                             -1, &old, nullptr),
-          db);
+    sqlite3_stmt* old =
+        prepare(db, "SELECT rowid FROM 操作记录 WHERE 日期<? ORDER BY 序号 LIMIT 1");
     sqlite3_bind_text(old, 1, cutoff, -1, SQLITE_STATIC);
     const bool reuse = sqlite3_step(old) == SQLITE_ROW;
     const sqlite3_int64 row = reuse ? sqlite3_column_int64(old, 0) : 0;
     sqlite3_finalize(old);
-    sqlite3_stmt* write = nullptr;
-    check(sqlite3_prepare_v2(db,
-                             reuse ? "UPDATE 操作记录 SET 日期=?, 操作员='张三', 操作模块=?, "
-                                     "操作内容='' WHERE rowid=?"
-                                   : "INSERT INTO 操作记录 (日期,操作员,操作模块,操作内容) VALUES "
-                                     "(?,'张三',?,'')",
-                             -1, &write, nullptr),
-          db);
+    sqlite3_stmt* write =
+        prepare(db, reuse ? "UPDATE 操作记录 SET 日期=?, 操作员='张三', 操作模块=?, "
+                            "操作内容='' WHERE rowid=?"
+                          : "INSERT INTO 操作记录 (日期,操作员,操作模块,操作内容) VALUES "
+                            "(?,'张三',?,'')");
     sqlite3_bind_text(write, 1, now, -1, SQLITE_STATIC);
     sqlite3_bind_text(write, 2, module, -1, SQLITE_STATIC);
     if (reuse)

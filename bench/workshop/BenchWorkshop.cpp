@@ -151,15 +151,9 @@ void BM_EmployeeStatisticsRaw(benchmark::State& state)
                  sqlite3_column_double(stmt, 3), sqlite3_column_double(stmt, 4)});
         }
         sqlite3_finalize(stmt);
-        sqlite3_stmt* employees = nullptr;
-        check(sqlite3_prepare_v2(db, "SELECT rowid, TRIM(工号) FROM 员工", -1, &employees, nullptr),
-              db);
-        sqlite3_stmt* update = nullptr;
-        check(sqlite3_prepare_v2(db,
-                                 "UPDATE 员工 SET 当月业绩=?, 业务量=?, 送检=?, 合格=?, 不合格=?, "
-                                 "合格率=? WHERE rowid=?",
-                                 -1, &update, nullptr),
-              db);
+        sqlite3_stmt* employees = bench::prepare(db, "SELECT rowid, TRIM(工号) FROM 员工");
+        sqlite3_stmt* update = bench::prepare(db, "UPDATE 员工 SET 当月业绩=?, 业务量=?, 送检=?, "
+                                                  "合格=?, 不合格=?, 合格率=? WHERE rowid=?");
         while (sqlite3_step(employees) == SQLITE_ROW) {
             const auto found = sums.constFind(QString::fromUtf8(
                 reinterpret_cast<const char*>(sqlite3_column_text(employees, 1))));
