@@ -44,6 +44,8 @@ int main(int argc, char** argv)
     RegisterSalesDialogs();
     RegisterWorkshopDialogs();
     RegisterDocumentDialogs();
+    startup::ReportRefusedTextFiles();
+    startup::ProtectDatabaseFiles();
     startup::SetMainWindowFactory(
         [] { return new CMainFrame(FrameEnvFromApp([] { QCoreApplication::quit(); })); });
 
