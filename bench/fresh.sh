@@ -12,7 +12,7 @@ out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 printf '%-40s %10s %10s %6s %10s %10s %6s %8s\n' benchmark median_ms first_ms ratio \
     cpu_median cpu_first ratio peak_MB
-for name in $("$exe" --benchmark_list_tests --benchmark_filter="$filter" 2>/dev/null); do
+for name in $("$exe" --benchmark_list_tests --benchmark_filter="$filter" 2>/dev/null | grep "^BM_"); do
     "$exe" --benchmark_filter="^${name}\$" --benchmark_min_time=0.000001 \
         --benchmark_out="$out" --benchmark_out_format=json >/dev/null 2>&1
     first=$(python3 - "$out" <<'PY'

@@ -209,6 +209,9 @@ const char* const kWalkedRows = "SELECT * FROM 出入库明细 WHERE 产品编�
 
 void BM_ProductRaw(benchmark::State& state)
 {
+    // As the program's side finds them: the balances written once before (set-up, not timed).
+    logIn();
+    RecomputeRunningBalance(*theApp.m_pConnection, kBigProduct, false);
     sqlite3* db = openRaw();
     size_t rows = 0;
     bench::FirstIteration first(state, "product raw");
