@@ -96,6 +96,25 @@ QStringList CProgramFolder::DefaultsFolders()
     return folders;
 }
 
+QString CProgramFolder::ShopManualFile(const QString& folder)
+{
+    return folder + u"ERP使用说明.doc"_s;
+}
+
+QString CProgramFolder::ManualFile(const QString& folder, const QStringList& defaultsFolders)
+{
+    const QString delivered = u"ERP使用说明.html"_s;
+    QStringList candidates{ShopManualFile(folder)};
+    for (const QString& defaults : defaultsFolders)
+        candidates.append(defaults + delivered);
+    candidates.append(folder + delivered);
+    for (const QString& candidate : std::as_const(candidates)) {
+        if (QFileInfo(candidate).isFile())
+            return candidate;
+    }
+    return {};
+}
+
 CProgramFolder::State CProgramFolder::Prepare(const QString& folder, QString* error,
                                               const QStringList& defaultsFolders)
 {

@@ -27,6 +27,14 @@ public:
 
     static QString DatabaseFile(const QString& folder) { return folder + QStringLiteral("ERP.db"); }
 
+    // The operating manual: the shop's own ERP使用说明.doc in the program folder when it put one
+    // there; else the manual delivered with the program (ERP使用说明.html of the first defaults
+    // folder that has it, so an updated program shows its own manual); else the copy a first start
+    // put into the program folder. Empty when there is none.
+    static QString ShopManualFile(const QString& folder);
+    static QString ManualFile(const QString& folder,
+                              const QStringList& defaultsFolders = DefaultsFolders());
+
     enum class State {
         Ready,  // the folder already held a database
         Seeded, // the folder was missing or empty and has been set up

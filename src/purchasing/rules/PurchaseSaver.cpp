@@ -416,6 +416,13 @@ void CPurchaseSaver::postMoney(const CPurchaseDocument& doc, double cashOut, dou
     PostLedger(m_context, posting);
 }
 
+CReport CPurchaseSaver::CheckCells(CPurchaseDocument doc)
+{
+    bool declined = false;
+    return checkLines(
+        doc, CPurchaseKind::Of(doc.docType), [](const QString&) { return true; }, &declined);
+}
+
 CPurchaseSaveResult CPurchaseSaver::Save(CPurchaseDocument& doc, const AskFn& ask)
 {
     CPurchaseSaveResult result;

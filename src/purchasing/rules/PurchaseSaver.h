@@ -60,6 +60,9 @@ public:
     explicit CPurchaseSaver(CPostingContext context) : m_context(std::move(context)) {}
 
     CPurchaseSaveResult Save(CPurchaseDocument& doc, const AskFn& ask);
+    // The refusals of the save's cell checks, with no question asked and nothing written, so that
+    // the dialog tells a refused cell before the save asks anything.
+    CReport CheckCells(CPurchaseDocument doc);
 
     // The reserved header row of a new document of that kind: today's date, the operator, the
     // given warehouse code (empty when the dialog opens). Returns the key.
