@@ -193,13 +193,6 @@ void CCatalogSaver::ClearLoaded()
     m_longEnds.clear();
 }
 
-void CCatalogSaver::ReserveLoaded(int rows)
-{
-    m_loaded.reserve(rows);
-    m_loadedAt.reserve(size_t(rows));
-    m_loadedEnds.reserve(size_t(rows) * size_t(m_names.size()));
-}
-
 void CCatalogSaver::RememberLoaded(const QStringList& row)
 {
     if (row.size() < 2)

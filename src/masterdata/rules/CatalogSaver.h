@@ -75,7 +75,6 @@ public:
 
     // The texts a row had when the list was filled (or last saved); 存盘 writes only what differs.
     void ClearLoaded();
-    void ReserveLoaded(int rows); // room for a fill of that many rows
     void RememberLoaded(const QStringList& row);
     bool IsLoaded(const QString& code) const { return m_loaded.contains(code.trimmed()); }
 
