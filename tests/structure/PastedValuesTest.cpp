@@ -36,8 +36,6 @@ const QHash<QString, int>& composedListAllowance()
         {u"posting/TextRules.cpp"_s, 1},
         {u"masterdata/rules/CatalogRules.cpp"_s, 6},
         {u"masterdata/rules/WarehouseSaver.cpp"_s, 1},
-        {u"production/rules/ProductionQuery.cpp"_s, 6},
-        {u"production/rules/PurchaseNeeds.cpp"_s, 2},
         {u"purchasing/rules/PurchaseOrderLines.cpp"_s, 5},
         {u"workshop/rules/WorkshopQueries.cpp"_s, 1},
     };
