@@ -1,8 +1,8 @@
 #pragma once
 
 #include "SalesDocument.h"
-#include "SalesSaver.h"
 #include "posting/PostingContext.h"
+#include "posting/Report.h"
 
 // Stores a customer/production order (生产单) that has lines: every question first (merging into
 // the order that already carries the 单据编号, the line check pass, "确定要保存吗?"), then one

@@ -118,21 +118,6 @@ void markOrderLines(db::Connection& connection, const CSalesDocument& doc)
 
 } // namespace
 
-QString DefaultCustomerFile(const QString& appFolder, const QString& docType)
-{
-    return appFolder + docType +
-           (docType == kOrder ? u"默认订单客户.txt"_s : u"默认销售客户.txt"_s);
-}
-
-bool ReadDefaultCustomer(const QString& appFolder, const QString& docType, QString* customer)
-{
-    bool ok = false;
-    const QString line = text::readFirstLine(DefaultCustomerFile(appFolder, docType), &ok);
-    if (ok)
-        *customer = line;
-    return ok;
-}
-
 qint64 CSalesSaver::Reserve(const QString& docType, const QString& warehouseCode)
 {
     const bool order = docType == kOrder;
