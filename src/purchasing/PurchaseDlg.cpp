@@ -317,6 +317,8 @@ void CPurchaseDlg::BuildLineColumns()
     case CPurchaseKind::Split:
         hidden = {1, 2, 3, 4};
         break;
+    default: // the kinds of the other dialogs
+        break;
     }
     for (int field : hidden) {
         if (field <= m_nLineFields)

@@ -245,8 +245,9 @@ void Finish(const CPostingContext& context, const CDocumentModeInfo& info, const
 
 QString OptionPath(const CPostingContext& context, CDocumentMode mode)
 {
-    return context.appFolder +
-           (mode == CDocumentMode::Sales ? u"销售配置.txt"_s : u"进货配置.txt"_s);
+    // An outsourced purchase is returned as a goods receipt is.
+    const CDocKind kind = mode == CDocumentMode::Sales ? CDocKind::Sale : CDocKind::Receipt;
+    return context.appFolder + DocumentKind(kind).optionFile;
 }
 
 CReturnResult ReturnTradeLine(const CPostingContext& context, const CDocumentModeInfo& info,

@@ -336,7 +336,7 @@ CLinePosting CPurchaseSaver::postLine(const CPurchaseDocument& doc, const CPurch
         row.warehouseCode = cellTrimmed(line, kind.warehouseField);
         row.documentKey = doc.docKey;
         row.quantity = qty > 0 ? qty : -qty;
-        row.reason = qty > 0 ? kind.StockInReason() : u"退货"_s;
+        row.reason = qty > 0 ? kind.stockInReason : kind.stockOutReason;
         row.remark = qty > 0 ? cellTrimmed(line, kind.remarkField) : u"退货自动减少"_s;
         row.direction = qty > 0 ? u"入库"_s : u"出库"_s;
         row.date = doc.date;
