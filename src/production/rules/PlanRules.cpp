@@ -272,15 +272,6 @@ void CheckEditedCells(const QVector<db::FieldInfo>& fields, GridRows& rows,
     }
 }
 
-QVector<db::FieldInfo> TableFields(db::Connection& connection, const QString& table)
-{
-    QVector<db::FieldInfo> fields;
-    db::Recordset shape(connection, u"SELECT * FROM %1 WHERE 1=0"_s.arg(table));
-    for (int i = 0; i < shape.fieldCount(); ++i)
-        fields.append(shape.fieldInfo(i));
-    return fields;
-}
-
 bool SavePlanGrid(const CPostingContext& context, const QString& table, const QString& statement,
                   GridRows& rows, CFilledRecords& filled, CReport& report)
 {
