@@ -2,6 +2,7 @@
 
 #include "posting/PartnerFigures.h"
 #include "posting/Report.h"
+#include "posting/SaveRunner.h"
 
 #include <QString>
 #include <QStringList>
@@ -54,11 +55,7 @@ struct CSalesDocument
     QVector<COrderLineMark> orderMarks;
 };
 
-struct CSalesSaveResult
-{
-    bool saved = false; // stored, or set aside for want of lines: the dialog may go on
-    CReport report;     // notices and refusals in order, to be shown now
-};
+using CSalesSaveResult = CSaveResult;
 
 // The file in the program folder that keeps the customer of the last document of a kind
 // ("销售单默认销售客户.txt", "生产单默认订单客户.txt"); 继续 offers it for the next one.

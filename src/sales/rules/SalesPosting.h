@@ -34,11 +34,10 @@ constexpr int kOrderKey = kLine.orderKeyField;
 QString SalesCell(const CSalesLine& line, int position);
 
 // The check pass over the cells of the lines of a line table (销货明细 or 生产明细), positions 2
-// on, trailing blanks removed: a text too long for its column is cut when the operator agrees
-// (the cut text goes back into the line); a date or number the column cannot take is refused.
-// *declined is set when the operator would not have a text cut.
+// on, trailing blanks removed: a date or number the column cannot take is refused. (A text too
+// long for its column is the save's question, AskLineCuts.)
 CReport CheckSalesLineCells(db::Connection& connection, const QString& table,
-                            QVector<CSalesLine>& lines, const AskFn& ask, bool* declined);
+                            const QVector<CSalesLine>& lines);
 
 // Appends the lines to the line table under the document key: positions 3 on, each non-empty
 // cell converted to its column (trimmed, or as the grid holds it for an order). A cell the

@@ -6,7 +6,7 @@
 
 #include <QString>
 
-// Saves a sales document or a production order: checks and questions first, then one
+// Saves a sales document or a production order: the checks, then the questions, then one
 // transaction holding every write; a refusal or a data-layer error inside rolls it all back and
 // comes back in the report.
 class CSalesSaver
@@ -15,6 +15,8 @@ public:
     explicit CSalesSaver(CPostingContext context) : m_context(std::move(context)) {}
 
     CSalesSaveResult Save(CSalesDocument& doc, const AskFn& ask);
+    // The save's checks alone: the refusal a save would begin with, nothing asked or written.
+    CReport Check(CSalesDocument& doc);
 
     // The reserved header row of a new document of that kind (销货单 or 生产单): today's date,
     // the operator, the warehouse code, and 完成情况 "未下料" for an order. Returns the key.
