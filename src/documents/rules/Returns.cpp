@@ -1,6 +1,5 @@
 #include "Returns.h"
 
-#include "Guarded.h"
 #include "LineCorrections.h"
 #include "core/OperationLog.h"
 #include "inventory/rules/SlipLines.h"
@@ -10,6 +9,7 @@
 #include "platform/text/GbkText.h"
 #include "posting/CashLedger.h"
 #include "posting/FieldText.h"
+#include "posting/SaveRunner.h"
 #include "posting/StockPosting.h"
 
 #include <QStringList>
