@@ -6,6 +6,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Recordset.h"
 #include "posting/FieldText.h"
+#include "posting/SaveRunner.h"
 #include "purchasing/rules/TradeHistory.h"
 
 #include <array>
@@ -221,22 +222,13 @@ QString TotalText(double value)
 CReport SaveTradeRows(const CPostingContext& context, CTradeMode mode, GridRows rows,
                       CFilledRecords& filled)
 {
-    CReport report;
-    try {
-        db::Transaction transaction(context.Db());
+    return Guarded([&](CReport& report) {
         CWriteBackOptions options;
         options.addRows = false;
         options.skipFields = {u"图片"_s};
-        CGridWriteBack writer(context.Db(), TradeLinesStatement(context, mode), options);
-        writer.Write(rows, filled);
-        transaction.commit();
-        writer.Apply(rows, filled);
-    } catch (const CRefusal& refusal) {
-        report.Append(refusal.Report());
-    } catch (const db::DbError& error) {
-        report.Refuse(error.description());
-    }
-    return report;
+        WriteBackGrid(context.Db(), TradeLinesStatement(context, mode), options, rows, filled,
+                      report);
+    });
 }
 
 bool DeleteTradeLine(const CPostingContext& context, CTradeMode mode, const CTradeLineTexts& line)
