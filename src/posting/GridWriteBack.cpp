@@ -216,12 +216,8 @@ void CGridWriteBack::Apply(GridRows& rows, CFilledRecords& filled) const
 bool WriteBackInTransaction(db::Connection& connection, CReport& report,
                             const std::function<void()>& write, const std::function<void()>& apply)
 {
-    try {
-        InTransaction(connection, write);
-    } catch (const CRefusal& refusal) {
-        report.Append(refusal.Report());
+    if (!RefusableTransaction(connection, report, write))
         return false;
-    }
     apply();
     return true;
 }

@@ -40,6 +40,20 @@ template <typename Write> void InTransaction(db::Connection& connection, Write&&
     transaction.commit();
 }
 
+// Runs write in a transaction of its own. A refusal thrown inside rolls it back and goes into
+// report: false. A data-layer error goes on to the caller (a list's own save shows it).
+template <typename Write>
+bool RefusableTransaction(db::Connection& connection, CReport& report, Write&& write)
+{
+    try {
+        InTransaction(connection, write);
+    } catch (const CRefusal& refusal) {
+        report.Append(refusal.Report());
+        return false;
+    }
+    return true;
+}
+
 // The three phases of a save, each written by its saver. RunSave calls them in order; no message
 // box can open in between, since the rules below never show one.
 class CSavePhases

@@ -7,6 +7,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Value.h"
 #include "posting/FieldText.h"
+#include "posting/SaveRunner.h"
 #include "posting/StockPosting.h"
 
 #include <QHash>
@@ -84,8 +85,7 @@ RunStockStatistics(const CStatisticsRun& run, CReport& report)
                  n(u"出入库明细"_s), date, to);
 
     QVector<std::optional<CStatisticsCells>> cells(run.rows.size());
-    try {
-        db::Transaction transaction(connection);
+    const bool written = RefusableTransaction(connection, report, [&] {
         QHash<qint64, CSums> figures;
         for (const QVariantList& row : QueryRows(b, sums)) {
             figures.insert(row[0].toLongLong(), {row[1].toDouble(), row[2].toDouble(),
@@ -137,10 +137,8 @@ RunStockStatistics(const CStatisticsRun& run, CReport& report)
             run.alsoWrite();
         AppendOperationLog(connection, run.context.now, run.context.operatorName, u"库存"_s,
                            u"保存"_s);
-        transaction.commit();
-    } catch (const CRefusal& refused) {
-        report.Append(refused.Report());
+    });
+    if (!written)
         return std::nullopt;
-    }
     return cells;
 }

@@ -563,7 +563,7 @@ CReport CPurchaseSaver::DeleteSplitPair(const QString& productCode, const QStrin
         report.Refuse(u"产品编码必须是整数！"_s);
         return report;
     }
-    try {
+    return Guarded([&](CReport&) {
         db::Connection& connection = m_context.Db();
         InTransaction(connection, [&] {
             db::Recordset rs(connection,
@@ -572,10 +572,7 @@ CReport CPurchaseSaver::DeleteSplitPair(const QString& productCode, const QStrin
             if (!rs.isEOF())
                 rs.deleteCurrent();
         });
-    } catch (const db::DbError& error) {
-        report.Refuse(error.description());
-    }
-    return report;
+    });
 }
 
 void CPurchaseSaver::markOrderLines(const CPurchaseDocument& doc, const CPurchaseKind& kind)
