@@ -103,10 +103,10 @@ bool isNumberField(db::FieldType type)
 
 } // namespace
 
-CReport CPurchaseSaver::checkLines(const CPurchaseDocument& doc, const CPurchaseKind& kind)
+CReport CPurchaseSaver::checkLines(const CPurchaseDocument& doc, const CPurchaseKind& kind,
+                                   const QVector<db::FieldInfo>& fields)
 {
     CReport report;
-    const QVector<db::FieldInfo> fields = TableFields(m_context.Db(), kind.lineTable);
     for (const CPurchaseLine& line : doc.lines) {
         for (int k = 2; k <= fields.size(); ++k) {
             const db::FieldInfo& field = fields[k - 1];
@@ -407,14 +407,13 @@ public:
             if (m_doc.lines.isEmpty())
                 return;
         }
-        report.Append(m_saver.checkLines(m_doc, m_kind));
+        report.Append(m_saver.checkLines(m_doc, m_kind, lineFields()));
     }
 
     bool Ask(const AskFn& ask, CReport& report) override
     {
-        const QVector<db::FieldInfo> fields = TableFields(db(), m_kind.lineTable);
         if (m_kind.kind == CPurchaseKind::Split)
-            return AskLineCuts(fields, m_doc.lines, ask, TrimTrailingBlanks);
+            return AskLineCuts(lineFields(), m_doc.lines, ask, TrimTrailingBlanks);
         if (m_doc.lines.isEmpty())
             return true;
         StoreDocumentNumber(m_saver.m_context.appFolder, m_kind.docType, m_doc.docNo);
@@ -422,7 +421,7 @@ public:
             return false;
         if (report.Refused())
             return true;
-        if (!AskLineCuts(fields, m_doc.lines, ask, TrimTrailingBlanks))
+        if (!AskLineCuts(lineFields(), m_doc.lines, ask, TrimTrailingBlanks))
             return false;
         if (m_kind.Posts())
             report.Append(m_saver.checkUnitFactors(m_doc, m_kind));
@@ -445,6 +444,13 @@ public:
 
 private:
     db::Connection& db() const { return m_saver.m_context.Db(); }
+    // The line table's fields, read once for the checks and the questions.
+    const QVector<db::FieldInfo>& lineFields()
+    {
+        if (m_fields.isEmpty())
+            m_fields = TableFields(db(), m_kind.lineTable);
+        return m_fields;
+    }
 
     // 赊帐: line by line, a supplier not stored yet is added at once when the operator agrees (a
     // line without one refuses the save there, the suppliers added before it staying), then the
@@ -478,6 +484,7 @@ private:
     CPurchaseSaver& m_saver;
     CPurchaseDocument& m_doc;
     const CPurchaseKind m_kind;
+    QVector<db::FieldInfo> m_fields;
 };
 
 void CPurchaseSaver::writeDocument(CPurchaseDocument& doc, const CPurchaseKind& kind,

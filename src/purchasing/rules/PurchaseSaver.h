@@ -72,7 +72,8 @@ public:
 private:
     friend class CPurchaseSavePhases;
 
-    CReport checkLines(const CPurchaseDocument& doc, const CPurchaseKind& kind);
+    CReport checkLines(const CPurchaseDocument& doc, const CPurchaseKind& kind,
+                       const QVector<db::FieldInfo>& fields);
     CReport checkUnitFactors(const CPurchaseDocument& doc, const CPurchaseKind& kind);
     void writeDocument(CPurchaseDocument& doc, const CPurchaseKind& kind, CReport& notices);
     void writeLines(const CPurchaseDocument& doc, const CPurchaseKind& kind);

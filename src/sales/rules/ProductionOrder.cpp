@@ -72,9 +72,16 @@ void addCustomerIfNew(db::Connection& connection, const QString& customer)
 
 } // namespace
 
+const QVector<db::FieldInfo>& CProductionOrderSave::lineFields()
+{
+    if (m_fields.isEmpty())
+        m_fields = TableFields(m_context.Db(), u"生产明细"_s);
+    return m_fields;
+}
+
 void CProductionOrderSave::Check(CReport& report)
 {
-    report.Append(CheckSalesLineCells(m_context.Db(), u"生产明细"_s, m_doc.lines));
+    report.Append(CheckSalesLineCells(lineFields(), m_doc.lines));
 }
 
 bool CProductionOrderSave::Ask(const AskFn& ask, CReport&)
@@ -87,8 +94,7 @@ bool CProductionOrderSave::Ask(const AskFn& ask, CReport&)
             (!ask || !ask(u"“"_s + m_doc.docNo + u"”单据编号已存在,是否合并？"_s)))
             return false;
     }
-    if (!AskLineCuts(TableFields(connection, u"生产明细"_s), m_doc.lines, ask,
-                     textrules::TrimmedRight))
+    if (!AskLineCuts(lineFields(), m_doc.lines, ask, textrules::TrimmedRight))
         return false;
     if (!ask || !ask(u"确定要保存吗?"_s))
         return false;

@@ -25,8 +25,11 @@ public:
     void Committed() override;
 
 private:
+    const QVector<db::FieldInfo>& lineFields();
+
     const CPostingContext& m_context;
     CSalesDocument& m_doc;
-    qint64 m_mergeKey = 0; // the order of the same number the operator merges into
+    QVector<db::FieldInfo> m_fields; // of 生产明细, read once for the checks and the questions
+    qint64 m_mergeKey = 0;           // the order of the same number the operator merges into
     QString m_customer;
 };

@@ -52,11 +52,9 @@ QString SalesCell(const CSalesLine& line, int position)
     return line.value(position);
 }
 
-CReport CheckSalesLineCells(db::Connection& connection, const QString& table,
-                            const QVector<CSalesLine>& lines)
+CReport CheckSalesLineCells(const QVector<db::FieldInfo>& fields, const QVector<CSalesLine>& lines)
 {
     CReport report;
-    const QVector<db::FieldInfo> fields = TableFields(connection, table);
     for (const CSalesLine& line : lines) {
         for (int k = 2; k <= fields.size(); ++k) {
             const db::FieldInfo& field = fields[k - 1];

@@ -33,11 +33,11 @@ constexpr int kOrderKey = kLine.orderKeyField;
 // The cell of a line at a position; "" past its end.
 QString SalesCell(const CSalesLine& line, int position);
 
-// The check pass over the cells of the lines of a line table (销货明细 or 生产明细), positions 2
+// The check pass over the cells of the lines of a line table (销货明细 or 生产明细, its fields
+// given in order), positions 2
 // on, trailing blanks removed: a date or number the column cannot take is refused. (A text too
 // long for its column is the save's question, AskLineCuts.)
-CReport CheckSalesLineCells(db::Connection& connection, const QString& table,
-                            const QVector<CSalesLine>& lines);
+CReport CheckSalesLineCells(const QVector<db::FieldInfo>& fields, const QVector<CSalesLine>& lines);
 
 // Appends the lines to the line table under the document key: positions 3 on, each non-empty
 // cell converted to its column (trimmed, or as the grid holds it for an order). A cell the

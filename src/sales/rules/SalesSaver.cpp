@@ -152,7 +152,7 @@ public:
             report.Refuse(u"备注长度不能大于50！"_s);
             return;
         }
-        report.Append(CheckSalesLineCells(m_context.Db(), u"销货明细"_s, m_doc.lines));
+        report.Append(CheckSalesLineCells(lineFields(), m_doc.lines));
     }
 
     bool Ask(const AskFn& ask, CReport& report) override
@@ -166,8 +166,7 @@ public:
             return false;
         if (report.Refused())
             return true;
-        return AskLineCuts(TableFields(m_context.Db(), u"销货明细"_s), m_doc.lines, ask,
-                           textrules::TrimmedRight);
+        return AskLineCuts(lineFields(), m_doc.lines, ask, textrules::TrimmedRight);
     }
 
     void Write(CReport& notices) override
@@ -198,6 +197,13 @@ public:
     }
 
 private:
+    const QVector<db::FieldInfo>& lineFields()
+    {
+        if (m_fields.isEmpty())
+            m_fields = TableFields(m_context.Db(), u"销货明细"_s);
+        return m_fields;
+    }
+
     // 赊帐: line by line, a customer not stored yet is added at once when the operator agrees (a
     // line without one refuses the save there), then the credit amount; cash: the amount taken.
     bool askMoney(const AskFn& ask, CReport& report)
@@ -227,6 +233,7 @@ private:
     const CPostingContext& m_context;
     CSalesDocument& m_doc;
     QString m_remark;
+    QVector<db::FieldInfo> m_fields; // of 销货明细, read once for the checks and the questions
 };
 
 } // namespace
