@@ -11,7 +11,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kUsers = u"SELECT * FROM 用户密码"_s;
+// The rows of one name only: no other operator's password leaves the server. The stored name's
+// trailing blanks do not count; the exact comparison is findUser's.
+const QString kUserRows = u"SELECT * FROM 用户密码 WHERE RTRIM(用户名) = ?"_s;
 
 QString trimmedRight(const QString& s)
 {
@@ -59,7 +61,7 @@ LoginRefusal CheckLogin(db::Connection& connection, const QString& user, const Q
 {
     if (user.isEmpty())
         return LoginRefusal::EmptyName;
-    db::Recordset rs(connection, kUsers);
+    db::Recordset rs(connection, kUserRows, {user});
     if (!findUser(rs, user))
         return LoginRefusal::NoSuchUser;
     // The typed password is compared as typed: "abc " is not "abc".
@@ -70,7 +72,7 @@ LoginRefusal CheckLogin(db::Connection& connection, const QString& user, const Q
 
 int MarkLogin(db::Connection& connection, const QString& user, QString* previousLoginDate)
 {
-    db::Recordset rs(connection, kUsers);
+    db::Recordset rs(connection, kUserRows, {user});
     if (!findUser(rs, user))
         return 0;
     const QVariant previous = rs.value(u"登录日期"_s);
@@ -89,7 +91,7 @@ bool MarkOperatorOffline(db::Connection& connection, const QString& user, const 
 {
     if (user.isEmpty())
         return false;
-    db::Recordset rs(connection, kUsers);
+    db::Recordset rs(connection, kUserRows, {user});
     if (!findUser(rs, user))
         return false;
     rs.setValue(u"备注"_s, mark);
@@ -100,7 +102,7 @@ bool MarkOperatorOffline(db::Connection& connection, const QString& user, const 
 
 QString StoredPassword(db::Connection& connection, const QString& user, bool* found)
 {
-    db::Recordset rs(connection, kUsers);
+    db::Recordset rs(connection, kUserRows, {user});
     const bool ok = findUser(rs, user);
     if (found)
         *found = ok;
@@ -109,7 +111,7 @@ QString StoredPassword(db::Connection& connection, const QString& user, bool* fo
 
 bool ChangePassword(db::Connection& connection, const QString& user, const QString& password)
 {
-    db::Recordset rs(connection, kUsers);
+    db::Recordset rs(connection, kUserRows, {user});
     if (!findUser(rs, user))
         return false;
     rs.setValue(u"密码"_s, password);
@@ -120,7 +122,7 @@ bool ChangePassword(db::Connection& connection, const QString& user, const QStri
 
 int PasswordColumnSize(db::Connection& connection)
 {
-    db::Recordset rs(connection, kUsers);
+    db::Recordset rs(connection, u"SELECT * FROM 用户密码 WHERE 1=0"_s);
     const int size = rs.fieldInfo(u"密码"_s).definedSize;
     return size > 0 ? size : 10;
 }

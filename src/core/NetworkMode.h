@@ -17,6 +17,13 @@ namespace startup {
 // the start-up upgrade then completes it. schema: where the tables live (empty: the default;
 // the tests use one schema each). Throws db::DbError.
 std::unique_ptr<db::Connection> OpenServerDatabase(const QString& server,
-                                                   const QString& schema = QString());
+                                                   const QString& schema = QString(),
+                                                   const QString& password = QString());
+
+// The shop's own password of the database role: a line "密码=…" of 服务器IP.txt in the program
+// folder, after the server's line. Empty when there is none.
+QString ServerPassword(const QString& appFolder);
+// The line that holds it.
+QString ServerPasswordLinePrefix();
 
 } // namespace startup

@@ -1,6 +1,7 @@
 #include "UserRights.h"
 
 #include "Rights.h"
+#include "platform/db/Backend.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 
@@ -124,6 +125,9 @@ QString CUserAccounts::checkName(const QString& name) const
 
 QString CUserAccounts::checkLastAdministrator(const QString& name, const QString& refusal) const
 {
+    // Inside the change's transaction, with the table locked: two workstations that each take
+    // away an administrator at once must not leave none between them.
+    m_connection.backend().lockTableForWrites(u"用户密码"_s);
     int administrators = 0;
     bool target = false;
     bool seen = false;
@@ -161,13 +165,13 @@ QString CUserAccounts::ModifyUser(const QString& oldName, const QString& newName
 {
     if (const QString refusal = checkName(newName); !refusal.isEmpty())
         return refusal;
+    db::Transaction transaction(m_connection);
     if (!IsAdministratorRights(rights)) {
         const QString refusal =
             checkLastAdministrator(oldName, oldName + u"是唯一的管理员，不能取消其管理员权限!"_s);
         if (!refusal.isEmpty())
             return refusal;
     }
-    db::Transaction transaction(m_connection);
     db::Recordset rs(m_connection, kTable);
     if (!findUser(rs, oldName))
         return oldName + u"用户名不存在!"_s;
@@ -181,10 +185,10 @@ QString CUserAccounts::ModifyUser(const QString& oldName, const QString& newName
 
 QString CUserAccounts::DeleteUser(const QString& name)
 {
+    db::Transaction transaction(m_connection);
     const QString refusal = checkLastAdministrator(name, name + u"是唯一的管理员，不能删除!"_s);
     if (!refusal.isEmpty())
         return refusal;
-    db::Transaction transaction(m_connection);
     db::Recordset rs(m_connection, kTable);
     if (!findUser(rs, name))
         return name + u"用户名不存在!"_s;

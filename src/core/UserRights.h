@@ -64,7 +64,8 @@ public:
 
 private:
     QString checkName(const QString& name) const;
-    // Refusal when the row of `name` holds 99 and is the only such row.
+    // Refusal when the row of `name` holds 99 and is the only such row. Locks the table for the
+    // rest of the caller's transaction.
     QString checkLastAdministrator(const QString& name, const QString& refusal) const;
 
     db::Connection& m_connection;

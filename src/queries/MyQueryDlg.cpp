@@ -120,9 +120,28 @@ bool CMyQueryDlg::RunStatement(const QString& statement, bool hideKey, bool sele
     if (!run.isQuery)
         return false;
     m_strSQL = statement;
-    m_recordset = std::move(run.rows);
+    TakeRows(run);
     SetUpColumns(hideKey, selectAndOr);
     return true;
+}
+
+bool CMyQueryDlg::OpenRows(const QString& statement)
+{
+    CStatementRun run;
+    if (!RunGuarded(this, [&] {
+            run = RunUserStatement(PostingContextFromApp(), statement, m_nFillPortion);
+        }))
+        return false;
+    TakeRows(run);
+    return true;
+}
+
+void CMyQueryDlg::TakeRows(CStatementRun& run)
+{
+    // The old rows end before the session they were read from.
+    m_recordset.reset();
+    m_session = std::move(run.session);
+    m_recordset = std::move(run.rows);
 }
 
 void CMyQueryDlg::SetUpColumns(bool hideKey, bool selectAndOr)
@@ -284,9 +303,7 @@ void CMyQueryDlg::Reload()
 {
     // The same statement gives the same columns: the set-up (hidden 编码, the chosen fields)
     // stays as it is.
-    if (RunGuarded(this, [this] {
-            m_recordset = RunUserStatement(PostingContextFromApp(), m_strSQL, m_nFillPortion).rows;
-        }))
+    if (OpenRows(m_strSQL))
         FillGrid();
 }
 
@@ -335,9 +352,7 @@ void CMyQueryDlg::OnFuzzyQuery()
         return;
     }
     // The rows are read again from the database, then kept or not in memory.
-    if (!RunGuarded(this, [this] {
-            m_recordset = RunUserStatement(PostingContextFromApp(), m_strSQL, m_nFillPortion).rows;
-        }))
+    if (!OpenRows(m_strSQL))
         return;
     if (m_strQueryText.isEmpty()) {
         FillGrid();
@@ -383,9 +398,7 @@ void CMyQueryDlg::OnExactQuery()
     if (!condition)
         return;
     const QString statement = AddCondition(m_strSQL, *condition);
-    if (!RunGuarded(this, [&] {
-            m_recordset = RunUserStatement(PostingContextFromApp(), statement, m_nFillPortion).rows;
-        }))
+    if (!OpenRows(statement))
         return;
     FillGrid();
     // The rows are records of the base statement's table, so the base statement writes them.

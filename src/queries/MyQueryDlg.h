@@ -24,6 +24,8 @@ public:
     int m_nMode = 0;
     QString m_strSQL;
     CDropDownGridCtrl m_grid;
+    // The reader's own session the rows come from, for an operator who may only read.
+    std::unique_ptr<db::Connection> m_session;
     std::unique_ptr<db::Recordset> m_recordset;
     int m_nRowCount = 1;
     int m_nColumnCount = 0;
@@ -64,6 +66,10 @@ private:
     // leaves the grid. false when it did not run.
     bool RunStatement(const QString& statement, bool hideKey, bool selectAndOr);
     void SetUpColumns(bool hideKey, bool selectAndOr);
+    // Runs the statement as a query of the operator; the grid's rows come from it. false when it
+    // did not run (the description shown).
+    bool OpenRows(const QString& statement);
+    void TakeRows(CStatementRun& run);
     // Reads the rows of the base statement again after a write.
     void Reload();
     void FillRows(const CLedgerSearch* search, CSearchColumns columns);

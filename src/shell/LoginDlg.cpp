@@ -107,7 +107,7 @@ void CLoginDlg::OnInitDialog()
     bool found = false;
     if (theApp.m_pConnection) {
         try {
-            db::Recordset rs(*theApp.m_pConnection, u"SELECT * FROM 用户密码"_s);
+            db::Recordset rs(*theApp.m_pConnection, u"SELECT 用户名 FROM 用户密码"_s);
             for (; !rs.isEOF(); rs.moveNext()) {
                 const QString name = theApp.GetFieldText(rs, u"用户名"_s);
                 if (ok && !found && name == lastUser) {

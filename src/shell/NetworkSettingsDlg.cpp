@@ -76,7 +76,15 @@ void CNetworkSettingsDlg::OnOK()
 {
     m_strServer = m_ui->serverEdit->text();
     // Files that cannot be written are not reported: the dialog ends with IDOK all the same.
-    text::writeValue(theApp.m_strAppFolder + u"服务器IP.txt"_s, m_strServer);
+    // A password line the shop added after the server's line stays.
+    const QString file = theApp.m_strAppFolder + u"服务器IP.txt"_s;
+    QStringList lines = text::readLines(file);
+    if (lines.size() > 1) {
+        lines[0] = m_strServer;
+        text::writeLines(file, lines);
+    } else {
+        text::writeValue(file, m_strServer);
+    }
     text::writeBytes(theApp.m_strAppFolder + u"DataSql.UDL"_s, DataLinkBytes(m_strServer));
     EndDialog(ui::IDOK);
 }

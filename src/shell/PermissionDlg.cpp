@@ -34,6 +34,7 @@ const CheckBit kChecks[] = {
 CPermissionDlg::CPermissionDlg(QWidget* parent) : ui::Dialog(parent), m_ui(new Ui::CPermissionDlg)
 {
     m_ui->setupUi(this);
+    m_nWarehouseCount = qMin(g_nWarehouseCount, RIGHT_WAREHOUSE_SLOTS);
     // A fixed template: placed over the main view, never stretched to it.
     setFixedSize(size());
     connect(m_ui->okButton, &QPushButton::clicked, this, &CPermissionDlg::accept);
@@ -111,7 +112,7 @@ void CPermissionDlg::UpdateData(bool save)
 void CPermissionDlg::SetAllChecks(bool checked)
 {
     // A warehouse that does not exist is never checked.
-    m_nCheckedBits = checked ? AllRightBits(g_nWarehouseCount) : 0;
+    m_nCheckedBits = checked ? AllRightBits(m_nWarehouseCount) : 0;
     m_bAdministrator = checked;
 }
 
@@ -125,7 +126,7 @@ void CPermissionDlg::PermissionMaskFromChecks()
 void CPermissionDlg::PermissionChecksFromMask()
 {
     SetAllChecks(false);
-    m_nCheckedBits = CheckedBitsOf(m_nRights, g_nWarehouseCount);
+    m_nCheckedBits = CheckedBitsOf(m_nRights, m_nWarehouseCount);
     if (IsAdministratorRights(m_nRights))
         SetAllChecks(true);
 }
@@ -157,16 +158,19 @@ void CPermissionDlg::OnInitDialog()
     }
     guarded([this] {
         CUserAccounts(*theApp.m_pConnection).EnsureAdministrator();
-        m_nSelectedIndex = 0;
-        FillUserList();
-        m_strSelectedUser = m_strUser;
-
+        // The warehouses as they are now: one added since the program started is ticked and
+        // saved like the others.
         db::Recordset rs(*theApp.m_pConnection, u"SELECT * FROM 仓库"_s);
-        for (int i = 0; i < RIGHT_WAREHOUSE_SLOTS && !rs.isEOF(); ++i, rs.moveNext()) {
-            QCheckBox* box = checkOf(RIGHT_WAREHOUSE << i);
+        m_nWarehouseCount = 0;
+        for (; m_nWarehouseCount < RIGHT_WAREHOUSE_SLOTS && !rs.isEOF(); rs.moveNext()) {
+            QCheckBox* box = checkOf(RIGHT_WAREHOUSE << m_nWarehouseCount++);
             box->setText(theApp.GetFieldText(rs, u"仓库名称"_s));
             box->setEnabled(true);
         }
+
+        m_nSelectedIndex = 0;
+        FillUserList();
+        m_strSelectedUser = m_strUser;
     });
     UpdateData(false);
 }

@@ -30,6 +30,8 @@ public:
     // The check boxes: the function and warehouse bits that are checked, and 管理员.
     int m_nCheckedBits = 0;
     bool m_bAdministrator = false;
+    // The warehouses there are (at most eight), counted when the dialog opens.
+    int m_nWarehouseCount = 0;
 
     void PermissionMaskFromChecks();
     void PermissionChecksFromMask();

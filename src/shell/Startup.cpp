@@ -31,7 +31,9 @@ namespace {
 // the defaults.
 struct Hooks
 {
-    NetworkOpener networkOpener = [](const QString& server) { return OpenServerDatabase(server); };
+    NetworkOpener networkOpener = [](const QString& server) {
+        return OpenServerDatabase(server, QString(), ServerPassword(theApp.m_strAppFolder));
+    };
     NetworkSettingsRunner networkSettings = &RunNetworkSettings;
     MainWindowFactory mainWindow;
 };

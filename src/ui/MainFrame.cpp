@@ -7,10 +7,10 @@
 #include "Progress.h"
 #include "ThinSplitterWnd.h"
 #include "core/Globals.h"
+#include "core/Login.h"
 #include "core/MervantaApp.h"
 #include "core/Rights.h"
 #include "platform/db/Connection.h"
-#include "platform/db/Recordset.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/TestMode.h"
 
@@ -353,15 +353,7 @@ void CMainFrame::OnExit()
     db::Connection* connection = m_env.connection ? m_env.connection() : nullptr;
     if (connection && connection->isOpen()) {
         try {
-            db::Recordset users(*connection, u"SELECT * FROM 用户密码"_s);
-            for (users.moveFirst(); !users.isEOF(); users.moveNext()) {
-                if (users.value(u"用户名"_s).toString() == m_env.operatorName) {
-                    users.setValue(u"备注"_s, u"离线"_s);
-                    users.update();
-                    break;
-                }
-            }
-            users.close();
+            MarkOperatorOffline(*connection, m_env.operatorName, u"离线"_s);
         } catch (const db::DbError& e) {
             // The program ends anyway; the operator learns why the mark may be missing.
             ui::MessageBox::info(this, e.description());

@@ -122,7 +122,7 @@ void CMervantaView::OnTimer()
     if (!connection || !connection->isOpen())
         return;
     try {
-        m_pUserSet = std::make_unique<db::Recordset>(*connection, u"SELECT * FROM 用户密码"_s);
+        m_pUserSet = std::make_unique<db::Recordset>(*connection, u"SELECT 用户名, 备注 FROM 用户密码"_s);
         QString online;
         for (m_pUserSet->moveFirst(); !m_pUserSet->isEOF(); m_pUserSet->moveNext()) {
             if (m_pUserSet->value(u"备注"_s).toString() == u"在线"_s)

@@ -117,7 +117,9 @@ public:
     // the same description.
     virtual QString storedValue(const FieldInfo& field, const QString& expression) const = 0;
 
-    // --- execution (statements already in the engine's dialect; values bound as parameters)
+    // --- execution (statements already in the engine's dialect; values bound as parameters).
+    // Each call runs exactly one statement: a text that holds a second one is refused, whatever
+    // the engine would otherwise run.
     virtual int execute(const QString& sql, const QVariantList& params = {}) = 0;
     // An INSERT into table of the program's statements or of a recordset: the key of the new row
     // is then readable by lastInsertId().
@@ -175,6 +177,9 @@ public:
     virtual std::unique_ptr<RowCursor> openCursor(const QString& sql, ResultSink& sink) = 0;
     // The transactions begun between these two see the database as it was when each began
     // (one consistent view for a copy), whatever other workstations write meanwhile.
+    // A session of its own for statements that may only read (see Connection::openReader);
+    // null where the engine has no such thing.
+    virtual std::unique_ptr<Backend> openReader() { return nullptr; }
     virtual void beginSnapshot() {}
     virtual void endSnapshot() {}
 

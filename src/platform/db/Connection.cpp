@@ -82,9 +82,19 @@ std::unique_ptr<Connection> Connection::createSqlite(const QString& path)
     return std::unique_ptr<Connection>(new Connection(std::make_unique<SqliteBackend>(path, true)));
 }
 
-std::unique_ptr<Connection> Connection::openPostgres(const QString& host, const QString& schema)
+std::unique_ptr<Connection> Connection::openPostgres(const QString& host, const QString& schema,
+                                                     const QString& password)
 {
-    return std::unique_ptr<Connection>(new Connection(std::make_unique<PgBackend>(host, schema)));
+    return std::unique_ptr<Connection>(
+        new Connection(std::make_unique<PgBackend>(host, schema, password)));
+}
+
+std::unique_ptr<Connection> Connection::openReader()
+{
+    if (!isOpen())
+        throw DbError(u"数据库连接已经关闭。"_s);
+    std::unique_ptr<Backend> reader = m_backend->openReader();
+    return reader ? std::unique_ptr<Connection>(new Connection(std::move(reader))) : nullptr;
 }
 
 Connection::Engine Connection::engine() const

@@ -25,9 +25,11 @@ public:
     static std::unique_ptr<Connection> createSqlite(const QString& path);
     // Connects to the shared database on a server (network mode): database "erp", role "erp".
     // PGPORT, PGUSER and PGDATABASE override port, role and database; the host is always the one
-    // given. schema: where the tables live (empty: "public"; it must exist).
+    // given. schema: where the tables live (empty: "public"; it must exist). password: the
+    // shop's own password of the role (empty: PGPASSWORD, a password file, else the default).
     static std::unique_ptr<Connection> openPostgres(const QString& host,
-                                                    const QString& schema = QString());
+                                                    const QString& schema = QString(),
+                                                    const QString& password = QString());
 
     ~Connection();
     Connection(const Connection&) = delete;
@@ -52,6 +54,12 @@ public:
     // User tables of the database, hidden helper tables excluded.
     QStringList tableNames();
     bool tableExists(const QString& table);
+
+    // A session of its own for the statements of an operator who may only read: on a server,
+    // the reader role's, in read-only transactions, able to read every table but 用户密码 and
+    // nothing more. Null on the local file, whose queries cannot write. Throws DbError when the
+    // server has no reader role.
+    std::unique_ptr<Connection> openReader();
 
     // Statements sent to the engine so far (the schema tests count them).
     qint64 statementCount() const;

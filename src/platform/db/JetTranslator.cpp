@@ -534,6 +534,17 @@ public:
                 return name + u' ' + at(after).text + u' ' +
                        m_backend.booleanLiteral(isWord(v, u"true"));
             }
+            // The old engine's truth values: -1 is true, 0 false.
+            if (c->known && c->field.type == FieldType::Boolean) {
+                const bool minusOne = isPunct(v, u"-") && after + 2 < to &&
+                                      at(after + 2).kind == Token::Kind::Number &&
+                                      at(after + 2).text == u"1"_s;
+                const bool zero = v.kind == Token::Kind::Number && v.text == u"0"_s;
+                if (minusOne || zero) {
+                    next = after + (minusOne ? 3 : 2);
+                    return name + u' ' + at(after).text + u' ' + m_backend.booleanLiteral(minusOne);
+                }
+            }
         }
         if (isTextField(c)) {
             // The same for a list of numbers after IN: each number quoted.
@@ -1402,7 +1413,7 @@ QString translateUpdate(const Emitter& e, TranslatedStatement& st)
             ++depth;
         else if (isPunct(e.at(end), u")"))
             --depth;
-        else if (depth == 0 && isWord(e.at(end), u"where"))
+        else if (depth == 0 && (isWord(e.at(end), u"where") || isWord(e.at(end), u"from")))
             break;
     }
     std::vector<Replacement> replacements;
@@ -1526,9 +1537,194 @@ bool JetTranslator::jetColumnType(const QString& typeText, FieldType& type, int&
     return true;
 }
 
+namespace {
+
+// The old dialect has no comments, so "--" and "/*" in a statement's text outside its texts and
+// names are two tokens written together (a minus before a negative number, a division before a
+// star). Written apart they keep their meaning; written together the engine would read the rest
+// as a comment, and a statement could hide another behind it. Likewise a word written against a
+// text (E'…', U&'…') would make the engine read the text with escapes the old dialect never had.
+QString withoutCommentMarks(const QString& sql)
+{
+    QString out;
+    out.reserve(sql.size());
+    QChar quote;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (!quote.isNull()) {
+            out += c;
+            if (c == quote)
+                quote = QChar(); // a doubled quote closes and opens again: same result
+            continue;
+        }
+        if (c == u'\'' && !out.isEmpty() && (isWordChar(out.back()) || out.back() == u'&'))
+            out += u' ';
+        out += c;
+        if (c == u'\'' || c == u'"' || c == u'`') {
+            quote = c;
+            continue;
+        }
+        if (c == u'[') {
+            quote = u']';
+            continue;
+        }
+        const QChar next = i + 1 < sql.size() ? sql[i + 1] : QChar();
+        if ((c == u'-' && next == u'-') || (c == u'/' && next == u'*'))
+            out += u' ';
+    }
+    return out;
+}
+
+} // namespace
+
 TranslatedStatement JetTranslator::translate(const QString& jetSql, bool withKey) const
 {
-    Emitter e(m_backend, tokenize(jetSql));
+    TranslatedStatement st = translateTokens(jetSql, withKey);
+    st.sql = withoutCommentMarks(st.sql);
+    st.columnDefault = withoutCommentMarks(st.columnDefault);
+    for (QString& constraint : st.tableConstraints)
+        constraint = withoutCommentMarks(constraint);
+    return st;
+}
+
+namespace {
+
+// A token as the old dialect writes it.
+QString jetText(const Token& t)
+{
+    switch (t.kind) {
+    case Token::Kind::String:
+        return quoteString(t.text);
+    case Token::Kind::Identifier:
+        return u'[' + t.text + u']';
+    case Token::Kind::Date:
+        return u'#' + t.text + u'#';
+    default:
+        return t.text;
+    }
+}
+
+QString jetText(const std::vector<Token>& tokens, size_t from, size_t to)
+{
+    QStringList out;
+    for (size_t i = from; i < to; ++i)
+        out << jetText(tokens[i]);
+    return out.join(u' ');
+}
+
+// "UPDATE a INNER JOIN b ON c SET a.x = b.y WHERE w", as the old engine took it, written as both
+// engines take it: "UPDATE a SET x = b.y FROM b WHERE (c) AND (w)". Joins may be grouped in
+// parentheses and chained; every ON condition moves into the WHERE clause. Only inner joins:
+// another kind is refused with a description. nullopt when the statement is no such update.
+std::optional<QString> updateWithJoins(const std::vector<Token>& all)
+{
+    std::vector<Token> t;
+    for (const Token& token : all) {
+        if (token.kind != Token::Kind::Space)
+            t.push_back(token);
+    }
+    const size_t n = t.size();
+    if (n < 2 || !isWord(t[0], u"update"))
+        return std::nullopt;
+    size_t i = 1;
+    while (i < n && isPunct(t[i], u"("))
+        ++i;
+    // name [AS] [alias]; returns its text and the names it is known by.
+    auto tableAt = [&](size_t& k, QStringList& names) -> QString {
+        if (k >= n || !isName(t[k]))
+            throw DbError(u"无法识别的 UPDATE 语句：缺少表名。"_s);
+        const size_t from = k++;
+        names << t[from].text;
+        if (k + 1 < n && isWord(t[k], u"as") && isName(t[k + 1])) {
+            names << t[k + 1].text;
+            k += 2;
+        } else if (k < n && isName(t[k]) && !isClauseWord(t[k]) && !isWord(t[k], u"set")) {
+            names << t[k].text;
+            ++k;
+        }
+        return jetText(t, from, k);
+    };
+    QStringList targetNames;
+    const QString target = tableAt(i, targetNames);
+    auto joinAt = [&](size_t k) {
+        return k < n && (isWord(t[k], u"inner") || isWord(t[k], u"join") || isWord(t[k], u"left") ||
+                         isWord(t[k], u"right") || isWord(t[k], u"full") || isWord(t[k], u"cross"));
+    };
+    auto skipClosing = [&](size_t& k) {
+        while (k < n && isPunct(t[k], u")"))
+            ++k;
+    };
+    skipClosing(i);
+    if (!joinAt(i))
+        return std::nullopt;
+    QStringList tables, conditions;
+    while (joinAt(i)) {
+        if (isWord(t[i], u"inner") && i + 1 < n && isWord(t[i + 1], u"join"))
+            i += 2;
+        else if (isWord(t[i], u"join"))
+            i += 1;
+        else
+            throw DbError(u"UPDATE 语句只能用 INNER JOIN 连接别的表。"_s);
+        QStringList names;
+        tables << tableAt(i, names);
+        if (i >= n || !isWord(t[i], u"on"))
+            throw DbError(u"UPDATE 语句的 JOIN 缺少 ON 条件。"_s);
+        const size_t from = ++i;
+        int depth = 0;
+        for (; i < n; ++i) {
+            if (isPunct(t[i], u"("))
+                ++depth;
+            else if (isPunct(t[i], u")") && --depth < 0)
+                break;
+            else if (depth == 0 && (joinAt(i) || isWord(t[i], u"set")))
+                break;
+        }
+        conditions << jetText(t, from, i);
+        skipClosing(i);
+    }
+    if (i >= n || !isWord(t[i], u"set"))
+        throw DbError(u"UPDATE 语句的 JOIN 之后缺少 SET。"_s);
+    // SET items up to WHERE, each target written without the target table's name.
+    QString assignments;
+    size_t k = i + 1;
+    int depth = 0;
+    bool itemStart = true;
+    for (; k < n; ++k) {
+        if (depth == 0 && isWord(t[k], u"where"))
+            break;
+        if (itemStart && k + 2 < n && isName(t[k]) && isPunct(t[k + 1], u".") &&
+            targetNames.contains(t[k].text, Qt::CaseInsensitive)) {
+            k += 1; // the "." is skipped with the loop's step
+            itemStart = false;
+            continue;
+        }
+        itemStart = false;
+        if (isPunct(t[k], u"("))
+            ++depth;
+        else if (isPunct(t[k], u")"))
+            --depth;
+        else if (depth == 0 && isPunct(t[k], u",")) {
+            assignments += u", "_s;
+            itemStart = true;
+            continue;
+        }
+        assignments += jetText(t[k]) + u' ';
+    }
+    QString where = u"("_s + conditions.join(u") AND ("_s) + u')';
+    if (k < n)
+        where += u" AND ("_s + jetText(t, k + 1, n) + u')';
+    return u"UPDATE "_s + target + u" SET "_s + assignments.trimmed() + u" FROM "_s +
+           tables.join(u", "_s) + u" WHERE "_s + where;
+}
+
+} // namespace
+
+TranslatedStatement JetTranslator::translateTokens(const QString& jetSql, bool withKey) const
+{
+    std::vector<Token> tokens = tokenize(jetSql);
+    if (const std::optional<QString> rewritten = updateWithJoins(tokens))
+        return translateTokens(*rewritten, withKey);
+    Emitter e(m_backend, std::move(tokens));
     if (e.count() == 0)
         throw DbError(u"空的语句。"_s);
     const bool ddl = e.wordAt(0, u"create") || e.wordAt(0, u"alter") || e.wordAt(0, u"drop");

@@ -83,6 +83,8 @@ public:
     static bool jetColumnType(const QString& typeText, FieldType& type, int& size, bool& autoKey);
 
 private:
+    TranslatedStatement translateTokens(const QString& jetSql, bool withKey) const;
+
     Backend& m_backend;
 };
 

@@ -3,6 +3,7 @@
 #include "DbError.h"
 #include "Value.h"
 
+#include <QFileInfo>
 #include <QTimeZone>
 #include <algorithm>
 #include <charconv>
@@ -15,7 +16,7 @@ namespace db {
 
 namespace {
 
-// The program's fixed database password.
+// The program's default database password (a shop sets its own, see the constructor).
 const char* const kPassword = "758204913";
 const QString kRowKey = u"_rowkey"_s;
 const QString kSupportSchema = u"mervanta"_s;
@@ -26,6 +27,10 @@ constexpr int kSupportVersion = 5;
 // Advisory lock classes: installing the support objects, and the schema upgrade.
 constexpr int kSupportLock = 0x4D565350;
 constexpr int kUpgradeLock = 0x4D565550;
+// Giving the reader role its rights.
+constexpr int kReaderLock = 0x4D565252;
+// The table the reader role may never read: the operators' passwords.
+const QString kPasswordTable = u"用户密码"_s;
 
 // Type OIDs of the built-in types the results carry.
 constexpr Oid kBoolOid = 16;
@@ -425,36 +430,62 @@ void PgBackend::ResultDeleter::operator()(pg_result* result) const
     PQclear(result);
 }
 
-PgBackend::PgBackend(const QString& host, const QString& schema)
-    : m_host(host), m_schema(schema.isEmpty() ? u"public"_s : schema)
-{
-    std::vector<QByteArray> keys, values;
-    auto add = [&](const char* key, const QByteArray& value, const char* env) {
-        if (env && qEnvironmentVariableIsSet(env))
-            return; // libpq takes it from the environment
-        keys.emplace_back(key);
-        values.push_back(value);
-    };
-    add("host", host.toUtf8(), nullptr);
-    add("dbname", "erp", "PGDATABASE");
-    add("user", "erp", "PGUSER");
-    add("password", kPassword, nullptr);
-    add("connect_timeout", "5", "PGCONNECT_TIMEOUT");
-    add("client_encoding", "UTF8", nullptr);
-    add("application_name", "mervanta", "PGAPPNAME");
-    std::vector<const char*> k, v;
-    for (size_t i = 0; i < keys.size(); ++i) {
-        k.push_back(keys[i].constData());
-        v.push_back(values[i].constData());
-    }
-    k.push_back(nullptr);
-    v.push_back(nullptr);
+namespace {
 
-    m_conn = PQconnectdbParams(k.data(), v.data(), 0);
+// The role the program logs in as: PGUSER, else "erp".
+QString ownerRoleName()
+{
+    const QString user = qEnvironmentVariable("PGUSER");
+    return user.isEmpty() ? u"erp"_s : user;
+}
+
+// Whether libpq will find a password file to read (PGPASSFILE, else ~/.pgpass).
+bool hasPasswordFile()
+{
+    QString path = qEnvironmentVariable("PGPASSFILE");
+    if (path.isEmpty()) {
+        const QString home = qEnvironmentVariable("HOME");
+        if (home.isEmpty())
+            return false;
+        path = home + u"/.pgpass"_s;
+    }
+    return QFileInfo(path).isFile();
+}
+
+} // namespace
+
+QString PgBackend::readerRoleName()
+{
+    return ownerRoleName() + u"_reader"_s;
+}
+
+PgBackend::PgBackend(const QString& host, const QString& schema, const QString& password,
+                     Role role)
+    : m_host(host), m_schema(schema.isEmpty() ? u"public"_s : schema), m_password(password),
+      m_role(role)
+{
+    const QString user = role == Role::Reader ? readerRoleName() : ownerRoleName();
+    // The shop's own password wins over the program's default: PGPASSWORD, then the password of
+    // the network settings, then a password file; libpq reads the environment and the file itself.
+    const bool fromEnvironment = qEnvironmentVariableIsSet("PGPASSWORD");
+    const bool fromFile = !fromEnvironment && password.isEmpty() && hasPasswordFile();
+    QByteArray given;
+    if (!fromEnvironment && !fromFile)
+        given = password.isEmpty() ? QByteArray(kPassword) : password.toUtf8();
+    m_conn = connectAs(user, given);
+    if (fromFile && PQstatus(m_conn) != CONNECTION_OK && PQconnectionNeedsPassword(m_conn)) {
+        // The file holds no line for this server and role.
+        PQfinish(m_conn);
+        m_conn = connectAs(user, QByteArray(kPassword));
+    }
     if (!m_conn)
         throw DbError(u"无法连接数据库服务器 "_s + host + u"：内存不足。"_s);
     if (PQstatus(m_conn) != CONNECTION_OK) {
-        const QString message = fromUtf8(PQerrorMessage(m_conn)).trimmed();
+        QString message = fromUtf8(PQerrorMessage(m_conn)).trimmed();
+        if (PQconnectionUsedPassword(m_conn) || PQconnectionNeedsPassword(m_conn))
+            message += u"\n角色 "_s + user +
+                       u" 的密码不对时，请在程序文件夹的 服务器IP.txt 中另起一行写上“密码=…”，"
+                       u"或设置环境变量 PGPASSWORD 或密码文件 PGPASSFILE。"_s;
         PQfinish(m_conn);
         m_conn = nullptr;
         throw DbError(u"无法连接数据库服务器 "_s + host + u"："_s + message);
@@ -467,6 +498,34 @@ PgBackend::PgBackend(const QString& host, const QString& schema)
         close();
         throw DbError(u"无法打开服务器上的数据库 "_s + host + u"："_s + e.description());
     }
+}
+
+pg_conn* PgBackend::connectAs(const QString& user, const QByteArray& password) const
+{
+    std::vector<QByteArray> keys, values;
+    auto add = [&](const char* key, const QByteArray& value, const char* env) {
+        if (env && qEnvironmentVariableIsSet(env))
+            return; // libpq takes it from the environment
+        keys.emplace_back(key);
+        values.push_back(value);
+    };
+    add("host", m_host.toUtf8(), nullptr);
+    add("dbname", "erp", "PGDATABASE");
+    keys.emplace_back("user");
+    values.push_back(user.toUtf8());
+    if (!password.isNull())
+        add("password", password, nullptr);
+    add("connect_timeout", "5", "PGCONNECT_TIMEOUT");
+    add("client_encoding", "UTF8", nullptr);
+    add("application_name", "mervanta", "PGAPPNAME");
+    std::vector<const char*> k, v;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        k.push_back(keys[i].constData());
+        v.push_back(values[i].constData());
+    }
+    k.push_back(nullptr);
+    v.push_back(nullptr);
+    return PQconnectdbParams(k.data(), v.data(), 0);
 }
 
 PgBackend::~PgBackend()
@@ -495,6 +554,8 @@ void PgBackend::prepareSession()
     run(u"SET DateStyle TO ISO, YMD; SET extra_float_digits TO 1; "
         "SET standard_conforming_strings TO on; SET client_min_messages TO warning; "
         "SET lock_timeout TO %1"_s.arg(kLockWaitMilliseconds));
+    if (m_role == Role::Reader)
+        run(u"SET default_transaction_read_only TO on"_s);
     // now() and Date() give the workstation's local time, as the file database did.
     const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
     if (!zone.isEmpty()) {
@@ -552,6 +613,55 @@ void PgBackend::installSupport()
         throw DbError(u"数据库中没有模式“"_s + m_schema + u"”。"_s);
 }
 
+void PgBackend::grantReader()
+{
+    const QString reader = readerRoleName();
+    ResultPtr role = runQuery(u"SELECT 1 FROM pg_roles WHERE rolname = $1"_s, {reader});
+    if (PQntuples(role.get()) == 0)
+        throw DbError(u"服务器上没有只读角色 "_s + reader +
+                      u"，非管理员的查询不能执行。请数据库管理员建立它："
+                      u"CREATE ROLE "_s + quoteIdentifier(reader) + u" LOGIN PASSWORD '…'"_s);
+    const QString support = kSupportSchema;
+    const QString missing =
+        u"SELECT NOT has_schema_privilege($1, $2, 'USAGE') "
+        "OR NOT has_schema_privilege($1, $3, 'USAGE') "
+        "OR EXISTS (SELECT 1 FROM pg_tables t WHERE t.schemaname = $2 AND t.tableowner = "
+        "current_user AND (t.tablename = $4) = has_table_privilege($1, format('%I.%I', "
+        "t.schemaname, t.tablename), 'SELECT')), "
+        "to_regclass(format('%I.%I', $2, $4)) IS NOT NULL"_s;
+    ResultPtr check = runQuery(missing, {reader, m_schema, support, kPasswordTable});
+    if (QByteArray(PQgetvalue(check.get(), 0, 0)) != "t")
+        return;
+    const QString r = quoteIdentifier(reader);
+    QString grants = u"SELECT pg_advisory_xact_lock(%1, 0); "_s.arg(kReaderLock) +
+                     u"GRANT USAGE ON SCHEMA "_s + quoteIdentifier(m_schema) + u", "_s +
+                     quoteIdentifier(support) + u" TO "_s + r +
+                     u"; GRANT SELECT ON ALL TABLES IN SCHEMA "_s + quoteIdentifier(m_schema) +
+                     u" TO "_s + r;
+    if (QByteArray(PQgetvalue(check.get(), 0, 1)) == "t")
+        grants += u"; REVOKE ALL ON "_s + quoteIdentifier(m_schema) + u'.' +
+                  quoteIdentifier(kPasswordTable) + u" FROM "_s + r;
+    const bool own = transactionDepth() == 0;
+    if (own)
+        run(u"BEGIN"_s);
+    try {
+        run(grants);
+        if (own)
+            run(u"COMMIT"_s);
+    } catch (...) {
+        if (own)
+            PQclear(PQexec(m_conn, "ROLLBACK"));
+        throw;
+    }
+}
+
+std::unique_ptr<Backend> PgBackend::openReader()
+{
+    requireOpen();
+    grantReader();
+    return std::make_unique<PgBackend>(m_host, m_schema, m_password, Role::Reader);
+}
+
 void PgBackend::requireOpen() const
 {
     if (!m_conn)
@@ -596,8 +706,6 @@ PgBackend::ResultPtr PgBackend::runQuery(const QString& sql, const QVariantList&
 PgBackend::ResultPtr PgBackend::send(const QString& sql, const QVariantList& params)
 {
     const QByteArray utf8 = (params.isEmpty() ? sql : numberPlaceholders(sql)).toUtf8();
-    if (params.isEmpty())
-        return ResultPtr(PQexec(m_conn, utf8.constData()));
     Params p(params);
     return ResultPtr(PQexecParams(m_conn, utf8.constData(), int(params.size()), nullptr,
                                   p.values.data(), p.lengths.data(), p.formats.data(), 0));
@@ -647,8 +755,10 @@ PgBackend::ResultPtr PgBackend::pipelined(const QString& sql, const QVariantList
         text = sql.toUtf8();
     }
     if (!guarded && name.isEmpty()) {
-        // One statement alone: nothing to send along.
-        ResultPtr r(PQexec(m_conn, text.constData()));
+        // One statement alone: nothing to send along. Never through the simple protocol, which
+        // would run every statement of a text that holds several.
+        ResultPtr r(
+            PQexecParams(m_conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0));
         const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
             fail(r.get(), sql);

@@ -24,10 +24,17 @@ namespace db {
 class PgBackend final : public Backend
 {
 public:
+    // Who a session logs in as: the program's own role, which owns the tables, or the reader
+    // role "<role>_reader", which may only read them (the query tool of an operator who is not
+    // the administrator).
+    enum class Role { Owner, Reader };
+
     // host: the server named in 服务器IP.txt. schema: where the tables live (empty: "public";
-    // the tests use one schema each). The standard PG* environment variables override host,
-    // port, user and database name.
-    PgBackend(const QString& host, const QString& schema);
+    // the tests use one schema each). The standard PG* environment variables override port,
+    // user and database name. password: the shop's password from the network settings (empty:
+    // PGPASSWORD, a password file, else the program's default).
+    PgBackend(const QString& host, const QString& schema, const QString& password = QString(),
+              Role role = Role::Owner);
     ~PgBackend() override;
 
     Connection::Engine engine() const override { return Connection::Engine::Postgres; }
@@ -90,6 +97,11 @@ public:
 
     // The schema the tables live in.
     const QString& schema() const { return m_schema; }
+    // The reader role of the program's role.
+    static QString readerRoleName();
+    // A session of the reader role on the same database and schema, after the reader was given
+    // what it may read: every table of the schema but 用户密码, and nothing else.
+    std::unique_ptr<Backend> openReader() override;
 
 protected:
     void forgetSchema() override;
@@ -109,9 +121,13 @@ private:
     };
     using ResultPtr = std::unique_ptr<pg_result, ResultDeleter>;
 
+    pg_conn* connectAs(const QString& user, const QByteArray& password) const;
+    // Lets the reader role read the schema's tables (but 用户密码), where it cannot yet.
+    void grantReader();
     void requireOpen() const;
     [[noreturn]] void fail(pg_result* result, const QString& sql) const;
-    // Runs internal statements (no parameters, not counted); throws on failure.
+    // Runs the program's own fixed texts, which may hold several statements (no parameters, not
+    // counted; never a text that holds anything typed); throws on failure.
     void run(const QString& sql);
     ResultPtr runQuery(const QString& sql, const QVariantList& params = {});
     // The program's statement, under a savepoint when a transaction is open.
@@ -126,6 +142,8 @@ private:
     pg_conn* m_conn = nullptr;
     QString m_host;
     QString m_schema;
+    QString m_password;
+    Role m_role = Role::Owner;
     QString m_searchPath;
     mutable QHash<QString, QString> m_keys; // table -> insertion key expression
     QHash<QString, QVector<ColumnMeta>> m_columns;

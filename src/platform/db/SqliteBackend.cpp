@@ -217,47 +217,11 @@ void SqliteBackend::bind(sqlite3_stmt* stmt, const QVariantList& params, const Q
 int SqliteBackend::execute(const QString& sql, const QVariantList& params)
 {
     requireOpen();
-    if (params.isEmpty() && !sql.contains(u';')) {
-        sqlite3_stmt* stmt = cached(sql);
-        Lease lease(stmt);
-        ++m_statements;
-        int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        }
-        if (rc != SQLITE_DONE)
-            fail(QString(), sql);
-        return sqlite3_changes(m_db);
-    }
-    if (params.isEmpty()) {
-        // Several statements (a script): run them one after another, uncached.
-        const QByteArray utf8 = sql.toUtf8();
-        const char* p = utf8.constData();
-        const char* end = p + utf8.size();
-        int changes = 0;
-        while (p < end) {
-            sqlite3_stmt* raw = nullptr;
-            const char* tail = nullptr;
-            if (sqlite3_prepare_v2(m_db, p, int(end - p), &raw, &tail) != SQLITE_OK) {
-                sqlite3_finalize(raw);
-                fail(QString(), sql);
-            }
-            StmtPtr stmt(raw);
-            p = tail;
-            if (!raw)
-                continue;
-            ++m_statements;
-            int rc;
-            while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
-            }
-            if (rc != SQLITE_DONE)
-                fail(QString(), sql);
-            changes += sqlite3_changes(m_db);
-        }
-        return changes;
-    }
+    // One statement: a text that holds a second one is refused before anything runs.
     sqlite3_stmt* stmt = cached(sql);
     Lease lease(stmt);
-    bind(stmt, params, sql);
+    if (!params.isEmpty())
+        bind(stmt, params, sql);
     ++m_statements;
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {

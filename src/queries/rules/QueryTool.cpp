@@ -185,13 +185,18 @@ bool SelectsIntoTable(const QString& statement)
 CStatementRun RunUserStatement(const CPostingContext& context, const QString& statement,
                                int portionRows)
 {
-    db::Connection& connection = context.Db();
+    db::Connection& own = context.Db();
     if (HoldsMoreThanOneStatement(statement))
         throw db::DbError(u"一次只能执行一条语句：\n"_s + statement);
-    const db::TranslatedStatement translated =
-        db::JetTranslator(connection.backend()).translate(statement);
+    const bool administrator = context.rights == RIGHTS_ADMIN;
+    if (!administrator && NamesPasswordTable(statement))
+        throw CRefusal(PasswordTableRefusal());
+    const db::TranslatedStatement translated = db::JetTranslator(own.backend()).translate(statement);
     CStatementRun run;
     if (translated.kind == db::TranslatedStatement::Kind::Select && !SelectsIntoTable(statement)) {
+        if (!administrator)
+            run.session = own.openReader();
+        db::Connection& connection = run.session ? *run.session : own;
         run.rows = std::make_unique<db::Recordset>();
         run.isQuery = true;
         if (portionRows > 0) {
@@ -205,12 +210,39 @@ CStatementRun RunUserStatement(const CPostingContext& context, const QString& st
         run.rows->open(connection, statement);
         return run;
     }
-    if (context.rights != RIGHTS_ADMIN)
+    if (!administrator)
         throw CRefusal(u"无此操作权限!"_s);
-    db::Transaction guard(connection);
-    run.changed = connection.execute(statement);
+    db::Transaction guard(own);
+    run.changed = own.execute(statement);
     guard.commit();
     return run;
+}
+
+bool NamesPasswordTable(const QString& statement)
+{
+    static const QString kTable = u"用户密码"_s;
+    for (const db::Token& token : db::tokenize(statement)) {
+        switch (token.kind) {
+        case db::Token::Kind::Word:
+        case db::Token::Kind::Identifier:
+            if (token.text.trimmed().compare(kTable, Qt::CaseInsensitive) == 0)
+                return true;
+            break;
+        case db::Token::Kind::String:
+            // A text may name it too: a quoted name, or a statement the server runs from a text.
+            if (token.text.contains(kTable, Qt::CaseInsensitive))
+                return true;
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+QString PasswordTableRefusal()
+{
+    return u"只有管理员才能查询用户密码!"_s;
 }
 
 bool IsWritableQuery(db::Connection& connection, const QString& statement)

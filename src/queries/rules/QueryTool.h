@@ -42,6 +42,9 @@ int QueryColumnWidth(const db::FieldInfo& field);
 struct CStatementRun
 {
     bool isQuery = false;
+    // The session the rows are read from when it is not the program's own (keep it as long as
+    // the rows).
+    std::unique_ptr<db::Connection> session;
     std::unique_ptr<db::Recordset> rows; // a query's rows
     int changed = 0;
 };
@@ -51,9 +54,16 @@ struct CStatementRun
 // runs for the administrator only, in one transaction; any other operator gets the refusal
 // "无此操作权限!" (a CRefusal) and nothing runs. More than one statement is refused. A statement
 // the database rejects throws db::DbError with the engine's description.
+// Any other operator's query may only read: on a server it runs in a session of the reader role
+// (CStatementRun::session), and a statement that names 用户密码 is refused (PasswordTableRefusal).
 // With portionRows, a query's rows are read that many at a time as the walk reaches them.
 CStatementRun RunUserStatement(const CPostingContext& context, const QString& statement,
                                int portionRows = 0);
+
+// Whether a statement names the table of the operators' passwords anywhere (as a name, bracketed,
+// quoted or inside a text), in any letter case.
+bool NamesPasswordTable(const QString& statement);
+QString PasswordTableRefusal();
 
 // Whether a query's rows can be written back: all columns of one table with its key.
 bool IsWritableQuery(db::Connection& connection, const QString& statement);

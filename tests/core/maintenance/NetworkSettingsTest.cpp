@@ -2,6 +2,7 @@
 #include "platform/text/GbkText.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/NetworkSettingsDlg.h"
+#include "core/NetworkMode.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -72,6 +73,22 @@ TEST_F(NetworkSettings, InitShowsTheFirstLineOfTheServerFile)
     dlg.initDialog();
     EXPECT_EQ(dlg.m_strServer, u"10.0.0.5"_s);
     EXPECT_EQ(dlg.serverEdit()->text(), u"10.0.0.5"_s);
+}
+
+TEST_F(NetworkSettings, ThePasswordLineOfTheShopStaysAndIsRead)
+{
+    text::writeLines(file(u"服务器IP.txt"_s), {u"10.0.0.5"_s, u"密码=店里的密码"_s});
+    EXPECT_EQ(startup::ServerPassword(m_shop.path()), u"店里的密码"_s);
+    CNetworkSettingsDlg dlg;
+    dlg.initDialog();
+    dlg.serverEdit()->setText(u"10.0.0.6"_s);
+    dlg.accept();
+    EXPECT_EQ(text::readLines(file(u"服务器IP.txt"_s)),
+              (QStringList{u"10.0.0.6"_s, u"密码=店里的密码"_s}));
+    EXPECT_EQ(startup::ServerPassword(m_shop.path()), u"店里的密码"_s);
+    // The server's line alone holds no password, even when it looks like one.
+    text::writeValue(file(u"服务器IP.txt"_s), u"密码=x"_s);
+    EXPECT_EQ(startup::ServerPassword(m_shop.path()), QString());
 }
 
 TEST_F(NetworkSettings, CancelWritesNothing)

@@ -144,3 +144,24 @@ TEST_F(PermissionDlgTest, RefusalsAndTheOkCommand)
     ASSERT_FALSE(rs.isEmpty());
     EXPECT_EQ(rs.value(u"密码"_s).toString(), CUserAccounts::kDefaultPassword);
 }
+
+TEST_F(PermissionDlgTest, AWarehouseAddedSinceTheStartIsTickedAndSaved)
+{
+    // The program started with three warehouses; a fourth was added since.
+    db().execute(u"INSERT INTO 仓库 (仓库名称) VALUES ('四号仓')"_s);
+    CUserAccounts(db()).EnsureAdministrator();
+    CUserAccounts(db()).AddUser(u"张三"_s, RIGHT_SALES);
+    CPermissionDlg dlg;
+    dlg.initDialog();
+    dlg.userCombo()->setCurrentIndex(1);
+    dlg.OnSelChangeUser();
+    QCheckBox* fourth = dlg.checkOf(RIGHT_WAREHOUSE << 3);
+    EXPECT_TRUE(fourth->isEnabled());
+    EXPECT_EQ(fourth->text(), u"四号仓"_s);
+    click(fourth);
+    PressButton(&dlg, u"modifyButton"_s);
+    EXPECT_EQ(storedRights(u"张三"_s), RIGHT_SALES | (RIGHT_WAREHOUSE << 3));
+    // 管理员 ticks it as well.
+    click(dlg.adminCheck());
+    EXPECT_TRUE(fourth->isChecked());
+}

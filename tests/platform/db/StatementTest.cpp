@@ -359,3 +359,56 @@ TEST_P(DbTest, ComputedColumnsKeepTheTypeOfWhatTheyCompute)
     EXPECT_EQ(rs.value(2).typeId(), QMetaType::Int);
     EXPECT_EQ(rs.value(3).toDouble(), 3.0);
 }
+
+// Forms of the old dialect that users write in their own queries.
+TEST_P(DbTest, BooleanColumnsCompareWithTheOldTruthValues)
+{
+    conn().execute(u"CREATE TABLE 标志表 (编码 int IDENTITY(1,1), 名 char(10), 布尔 bit)"_s);
+    conn().execute(u"INSERT INTO 标志表 (名, 布尔) VALUES ('真', True)"_s);
+    conn().execute(u"INSERT INTO 标志表 (名, 布尔) VALUES ('假', False)"_s);
+    const std::pair<QString, QString> cases[] = {
+        {u"布尔=-1"_s, u"真"_s},      {u"布尔 = -1"_s, u"真"_s}, {u"布尔<>-1"_s, u"假"_s},
+        {u"布尔=0"_s, u"假"_s},       {u"布尔=True"_s, u"真"_s}, {u"标志表.布尔=-1"_s, u"真"_s},
+        {u"布尔=False AND 名='假'"_s, u"假"_s},
+    };
+    for (const auto& [condition, name] : cases) {
+        db::Recordset rs(conn(), u"SELECT 名 FROM 标志表 WHERE "_s + condition);
+        ASSERT_EQ(rs.recordCount(), 1) << condition.toStdString();
+        EXPECT_EQ(rs.value(0).toString(), name) << condition.toStdString();
+    }
+}
+
+TEST_P(DbTest, UpdateThroughAnInnerJoin)
+{
+    conn().execute(u"CREATE TABLE 甲 (编码 int, 值 double, 名 char(10))"_s);
+    conn().execute(u"CREATE TABLE 乙 (编码 int, 新值 double)"_s);
+    conn().execute(u"CREATE TABLE 丙 (编码 int, 名 char(10))"_s);
+    for (int i = 1; i <= 3; ++i) {
+        conn().execute(u"INSERT INTO 甲 (编码, 值) VALUES (?, 0)"_s, {i});
+        conn().execute(u"INSERT INTO 乙 (编码, 新值) VALUES (?, ?)"_s, {i, i * 10});
+        conn().execute(u"INSERT INTO 丙 (编码, 名) VALUES (?, ?)"_s, {i, u"名%1"_s.arg(i)});
+    }
+    auto values = [this] {
+        QStringList out;
+        db::Recordset rs(conn(), u"SELECT 值, 名 FROM 甲 ORDER BY 编码"_s);
+        for (; !rs.isEOF(); rs.moveNext())
+            out << rs.value(0).toString() + u'/' + rs.value(1).toString();
+        return out;
+    };
+    EXPECT_EQ(conn().execute(u"UPDATE 甲 INNER JOIN 乙 ON 甲.编码 = 乙.编码 SET 甲.值 = 乙.新值 "
+                             u"WHERE 乙.新值 > 10"_s),
+              2);
+    EXPECT_EQ(values(), (QStringList{u"0/"_s, u"20/"_s, u"30/"_s}));
+    // Aliases, joins grouped in parentheses, two columns set.
+    conn().execute(u"UPDATE (甲 AS a INNER JOIN 乙 b ON a.编码 = b.编码) INNER JOIN 丙 c ON "
+                   u"(c.编码 = b.编码) SET a.值 = b.新值 + 1, a.名 = c.名"_s);
+    EXPECT_EQ(values(), (QStringList{u"11/名1"_s, u"21/名2"_s, u"31/名3"_s}));
+    // Another kind of join is refused with a description, and nothing changes.
+    try {
+        conn().execute(u"UPDATE 甲 LEFT JOIN 乙 ON 甲.编码 = 乙.编码 SET 甲.值 = 0"_s);
+        ADD_FAILURE();
+    } catch (const db::DbError& e) {
+        EXPECT_TRUE(e.description().contains(u"INNER JOIN"_s)) << e.description().toStdString();
+    }
+    EXPECT_EQ(values(), (QStringList{u"11/名1"_s, u"21/名2"_s, u"31/名3"_s}));
+}
