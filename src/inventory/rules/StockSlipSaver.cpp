@@ -276,10 +276,11 @@ CReport CStockSlipSaver::Check(CStockSlip& slip)
 
 qint64 CStockSlipSaver::Reserve(int mode)
 {
+    const CDocumentKind& kind = DocumentKind(CDocKind::StockSlip);
     CDocumentReservation reservation;
-    reservation.table = u"出入库单"_s;
-    reservation.keyColumn = u"出入库单编码"_s;
-    reservation.columns.append({u"日期"_s, m_context.now.date()});
+    reservation.table = kind.headerTable;
+    reservation.keyColumn = kind.keyColumn;
+    reservation.columns.append({kind.dateColumn, m_context.now.date()});
     reservation.columns.append({u"经手人"_s, m_context.operatorName});
     reservation.columns.append({u"出入库"_s, mode == CStockSlip::Out ? kOut : kIn});
     reservation.columns.append({u"仓库代号"_s, m_context.warehouseCode});

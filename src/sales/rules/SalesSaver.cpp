@@ -1,6 +1,7 @@
 #include "SalesSaver.h"
 
 #include "ProductionOrder.h"
+#include "SalesKind.h"
 #include "SalesPosting.h"
 #include "core/OperationLog.h"
 #include "platform/db/Backend.h"
@@ -121,11 +122,12 @@ void markOrderLines(db::Connection& connection, const CSalesDocument& doc)
 
 qint64 CSalesSaver::Reserve(const QString& docType, const QString& warehouseCode)
 {
-    const bool order = docType == kOrder;
+    const CSalesKind kind = CSalesKind::Of(docType);
+    const bool order = kind.order;
     CDocumentReservation reservation;
-    reservation.table = order ? kOrder : u"销货单"_s;
-    reservation.keyColumn = order ? u"生产单编码"_s : u"销货单编码"_s;
-    reservation.columns.append({order ? u"日期"_s : u"销货日期"_s, m_context.now.date()});
+    reservation.table = kind.headerTable;
+    reservation.keyColumn = kind.keyColumn;
+    reservation.columns.append({kind.dateColumn, m_context.now.date()});
     reservation.columns.append({u"经手人"_s, m_context.operatorName});
     reservation.columns.append({u"仓库代号"_s, warehouseCode});
     if (order)
@@ -173,8 +175,7 @@ public:
     {
         db::Connection& connection = m_context.Db();
         if (m_doc.lines.isEmpty()) {
-            const CDocumentKind& kind =
-                DocumentKind(m_doc.docType == kOrder ? CDocKind::ProductionOrder : CDocKind::Sale);
+            const CSalesKind kind = CSalesKind::Of(m_doc.docType);
             VoidDocumentRow(connection, kind.headerTable, kind.keyColumn,
                             m_doc.docKey.trimmed().toLongLong());
             return;
