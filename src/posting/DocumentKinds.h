@@ -117,6 +117,7 @@ struct CDocumentKind : CLineFields
     QString paidColumn;
     QString lineTable;
     QString lineKeyColumn;
+    QString lineDateColumn; // "" for 拆分
     int right = 0;      // any of these bits lets the operator enter the document; 0 = none needed
     int queryRight = 0; // the bit that lists it in the document query
     QString optionFile; // in the program folder; "" = none

@@ -146,7 +146,7 @@ std::optional<CDocumentConditions> RangeConditions(CDocumentMode mode, const QSt
 {
     const CDocumentModeInfo& info = DocumentModeInfo(mode);
     const std::optional<QString> headerRange = RangeCondition(info.dateColumn, from, to);
-    const std::optional<QString> lineRange = RangeCondition(u"日期"_s, from, to);
+    const std::optional<QString> lineRange = RangeCondition(info.lineDateColumn, from, to);
     if (!headerRange || !lineRange)
         return std::nullopt;
     return CDocumentConditions{*headerRange + partnerCondition +
