@@ -11,6 +11,7 @@ packages=(
     poppler-utils fonts-noto-cjk unicode-data bzip2
     qt6-translations-l10n
     xvfb xauth
+    python3-docutils desktop-file-utils xdg-utils
 )
 
 missing=()

@@ -4,6 +4,7 @@
 #include "finance/FinanceDialogs.h"
 #include "inventory/InventoryDialogs.h"
 #include "masterdata/MasterdataDialogs.h"
+#include "platform/ui/ProgramFont.h"
 #include "production/ProductionOrderQueryDlg.h"
 #include "purchasing/PurchasingDialogs.h"
 #include "queries/QueryDialogs.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"Mervanta"_s);
+    ui::ApplyProgramFont();
     // The standard buttons and dialogs (是/否, 确定/取消, file and print dialogs) in Chinese.
     QTranslator standardTexts;
     if (standardTexts.load(u"qtbase_zh_CN"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
@@ -44,6 +46,8 @@ int main(int argc, char** argv)
     RegisterSalesDialogs();
     RegisterWorkshopDialogs();
     RegisterDocumentDialogs();
+    startup::ReportRefusedTextFiles();
+    startup::ProtectDatabaseFiles();
     startup::SetMainWindowFactory(
         [] { return new CMainFrame(FrameEnvFromApp([] { QCoreApplication::quit(); })); });
 

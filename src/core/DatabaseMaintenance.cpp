@@ -1,6 +1,8 @@
 #include "core/DatabaseMaintenance.h"
 
+#include "core/Login.h"
 #include "core/MervantaApp.h"
+#include "core/ProgramFolder.h"
 #include "core/SchemaTables.h"
 #include "core/SchemaUpgrade.h"
 #include "platform/db/Backend.h"
@@ -10,6 +12,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -80,28 +86,91 @@ bool renameOver(const QString& from, const QString& to, QString* error)
     return true;
 }
 
+// How a schema entry is compared with the program's own: tables by name (an older copy's
+// columns differ until the upgrade has added the later ones), everything else by its whole
+// statement, since an index, trigger or view of a known name may do anything else.
+QString schemaKey(const db::sqlitefile::SchemaObject& object)
+{
+    if (object.type == u"table"_s)
+        return u"table "_s + object.name;
+    return object.type + u' ' + object.name + u' ' + object.table + u' ' + object.sql;
+}
+
+// SQLite's own entries: its counters and statistics, and the indexes of a table's constraints
+// (which come with the table). A trigger or view is never one of them, whatever its name.
+bool isEngineEntry(const db::sqlitefile::SchemaObject& object)
+{
+    if (!object.name.startsWith(u"sqlite_"_s))
+        return false;
+    return object.type == u"table"_s || (object.type == u"index"_s && object.sql.isEmpty());
+}
+
+// The schema entries a database of this program holds: those of a new database made by the
+// program's own code (the delivered tables, then the upgrade with its indexes and whatever
+// helpers it makes). Made once a run, in a scratch folder.
+const QSet<QString>* programSchema(QString* error)
+{
+    static std::optional<QSet<QString>> schema;
+    if (schema)
+        return &*schema;
+    QTemporaryDir folder;
+    if (!folder.isValid()) {
+        *error = folder.errorString();
+        return nullptr;
+    }
+    const QString path = folder.filePath(u"ERP.db"_s);
+    if (!CProgramFolder::CreateDatabase(path, error))
+        return nullptr;
+    QSet<QString> keys;
+    try {
+        for (const db::sqlitefile::SchemaObject& object : db::sqlitefile::schemaObjects(path)) {
+            if (!isEngineEntry(object))
+                keys.insert(schemaKey(object));
+        }
+    } catch (const db::DbError& e) {
+        *error = e.description();
+        return nullptr;
+    }
+    schema = keys;
+    return &*schema;
+}
+
 // A copy of a database file brought to this program's schema, to be restored from. The file is
-// refused unless it holds every table the program needs after the upgrade: an old backup gains
-// the tables and columns that came later, a stranger's database is never taken.
+// refused unless it holds every table the program needs after the upgrade (an old backup gains
+// the tables and columns that came later) and nothing the program does not make itself: a
+// trigger or view brought in with a restore would run with every later statement.
 class CRestoreCopy
 {
 public:
-    explicit CRestoreCopy(const QString& path) : m_path(path) { removeDatabaseFiles(m_path); }
-    ~CRestoreCopy() { removeDatabaseFiles(m_path); }
+    CRestoreCopy() = default;
+    ~CRestoreCopy()
+    {
+        if (!m_path.isEmpty())
+            removeDatabaseFiles(m_path);
+    }
     CRestoreCopy(const CRestoreCopy&) = delete;
     CRestoreCopy& operator=(const CRestoreCopy&) = delete;
 
     const QString& path() const { return m_path; }
 
+    // The copy is a hidden file of a name of its own in folder: no file of the operator's can
+    // be in its way or be taken for it.
+    bool create(const QString& folder, QString* error)
+    {
+        QTemporaryFile file(folder + u".ERP恢复-XXXXXX.db"_s);
+        file.setAutoRemove(false);
+        if (!file.open()) {
+            *error = u"%1: %2"_s.arg(file.fileTemplate(), file.errorString());
+            return false;
+        }
+        m_path = file.fileName();
+        return true;
+    }
+
     bool prepare(const QString& source, QString* error)
     {
-        for (const QString& suffix : {u""_s, u"-wal"_s}) {
-            if (QFile::exists(source + suffix) && !QFile::copy(source + suffix, m_path + suffix)) {
-                *error = u"无法复制“%1”到“%2”"_s.arg(source + suffix, m_path + suffix);
-                return false;
-            }
-        }
         try {
+            db::sqlitefile::copy(source, m_path);
             std::unique_ptr<db::Connection> copy = db::Connection::openSqlite(m_path);
             QStringList missing;
             for (const CSchemaTable& table : ShippedTables())
@@ -120,14 +189,30 @@ public:
                 return false;
             }
             copy->close();
+            return onlyProgramObjects(error);
         } catch (const db::DbError& e) {
             *error = e.description();
             return false;
         }
-        return true;
     }
 
 private:
+    bool onlyProgramObjects(QString* error) const
+    {
+        const QSet<QString>* program = programSchema(error);
+        if (!program)
+            return false;
+        QStringList foreign;
+        for (const db::sqlitefile::SchemaObject& object : db::sqlitefile::schemaObjects(m_path)) {
+            if (!isEngineEntry(object) && !program->contains(schemaKey(object)))
+                foreign << object.type + u' ' + object.name;
+        }
+        if (foreign.isEmpty())
+            return true;
+        *error = u"含有本系统之外的数据库对象: "_s + foreign.join(u", "_s);
+        return false;
+    }
+
     QString m_path;
 };
 
@@ -184,6 +269,16 @@ QString CDatabaseMaintenance::ProposedRestoreName(int year)
     return u"ERP备份(%1).db"_s.arg(year);
 }
 
+bool CDatabaseMaintenance::IsDatabaseFile(const QString& path) const
+{
+    const QString file = canonical(path);
+    for (const QString& suffix : {u""_s, u"-wal"_s, u"-shm"_s, u"-journal"_s}) {
+        if (file == canonical(DatabaseFile() + suffix))
+            return true;
+    }
+    return false;
+}
+
 bool CDatabaseMaintenance::IsServerDatabase() const
 {
     return m_app.m_pConnection && m_app.m_pConnection->isServer();
@@ -197,7 +292,7 @@ bool CDatabaseMaintenance::Backup(const QString& target, QString* error)
     }
     if (IsServerDatabase())
         return backupServer(*m_app.m_pConnection, target, error);
-    if (canonical(target) == canonical(DatabaseFile())) {
+    if (IsDatabaseFile(target)) {
         *error = target + u": 不能备份到数据库文件本身"_s;
         return false;
     }
@@ -224,7 +319,7 @@ bool CDatabaseMaintenance::Restore(const QString& source, QString* error)
         *error = u"数据库连接未打开"_s;
         return false;
     }
-    if (!IsServerDatabase() && canonical(source) == canonical(DatabaseFile())) {
+    if (!IsServerDatabase() && IsDatabaseFile(source)) {
         *error = source + u": 这就是当前的数据库文件"_s;
         return false;
     }
@@ -235,7 +330,9 @@ bool CDatabaseMaintenance::Restore(const QString& source, QString* error)
     }
     // The file is checked and upgraded as a copy in the program folder; the current database is
     // touched only once the copy is known to be whole.
-    CRestoreCopy copy(m_app.m_strAppFolder + u"ERP恢复.db"_s);
+    CRestoreCopy copy;
+    if (!copy.create(m_app.m_strAppFolder, error))
+        return false;
     if (!copy.prepare(source, &why)) {
         *error = source + u" 不是本系统的数据库文件!\n"_s + why;
         return false;
@@ -269,6 +366,7 @@ bool CDatabaseMaintenance::Compact(QString* error)
         *error = u"数据库连接未打开"_s;
         return false;
     }
+    MarkOperatorLeaving();
     if (IsServerDatabase()) {
         bool done = true;
         try {
@@ -307,6 +405,19 @@ bool CDatabaseMaintenance::Compact(QString* error)
         return false;
     }
     return true;
+}
+
+void CDatabaseMaintenance::MarkOperatorLeaving()
+{
+    // The program ends after a compaction without its shutdown, as it does from the exit
+    // command, and leaves the online list the same way; the compacted copy holds the mark.
+    try {
+        db::Transaction transaction(*m_app.m_pConnection);
+        MarkOperatorOffline(*m_app.m_pConnection, m_app.m_strOperator, u"离线"_s);
+        transaction.commit();
+    } catch (const db::DbError&) {
+        // A mark that cannot be written does not keep the database from being compacted.
+    }
 }
 
 void CDatabaseMaintenance::SetProcessExit(std::function<void(int)> handler)

@@ -21,6 +21,11 @@ public:
     // Where the compacted copy is written before it takes the database's place.
     QString CompactionFile() const;
 
+    // Whether path is the local database file or one of the files SQLite keeps beside it
+    // (-wal, -shm, -journal): the connection's own, never to be written, nor opened in this
+    // process outside the connection (closing it would drop the connection's locks).
+    bool IsDatabaseFile(const QString& path) const;
+
     // "ERP备份(2009年03月07日).db", "ERP备份(2009).db"
     static QString ProposedBackupName(const QDate& today);
     static QString ProposedRestoreName(int year);
@@ -38,8 +43,9 @@ public:
 
     // Writes a compacted copy, on the disk before it is renamed over the database file (on the
     // server: vacuums the database's tables); a copy a killed compaction left is replaced. The
-    // connection is closed afterwards whatever the outcome (the program ends next); on failure
-    // the database file is untouched and no copy is left behind.
+    // operator is marked offline ("离线") first and the connection is closed afterwards whatever
+    // the outcome (the program ends next); on failure the database file is untouched and no
+    // copy is left behind.
     bool Compact(QString* error);
 
     // How the process ends after a compaction: at once, without the orderly shutdown. Tests
@@ -49,6 +55,7 @@ public:
 
 private:
     bool IsServerDatabase() const;
+    void MarkOperatorLeaving();
 
     CMervantaApp& m_app;
 };

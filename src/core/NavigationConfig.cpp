@@ -2,8 +2,6 @@
 
 #include "platform/text/GbkText.h"
 
-#include <QFile>
-
 NavLayout ParseNavigationConfig(const QList<QByteArray>& lines)
 {
     NavLayout layout;
@@ -29,10 +27,10 @@ NavLayout ParseNavigationConfig(const QList<QByteArray>& lines)
 
 bool ReadNavigationConfig(const QString& path, NavLayout* layout)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray content;
+    if (!text::readFile(path, &content))
         return false;
-    QList<QByteArray> lines = file.readAll().split('\n');
+    QList<QByteArray> lines = content.split('\n');
     for (QByteArray& line : lines) {
         while (line.endsWith('\r') || line.endsWith('\n'))
             line.chop(1);

@@ -1,6 +1,6 @@
 #include "PinyinCode.h"
 
-#include <QFile>
+#include "platform/text/GbkText.h"
 
 PinyinLine ParsePinyinLine(const QByteArray& line)
 {
@@ -19,15 +19,10 @@ PinyinLine ParsePinyinLine(const QByteArray& line)
 QList<QByteArray> ReadByteLines(const QString& path, bool* ok)
 {
     QList<QByteArray> lines;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (ok)
-            *ok = false;
-        return lines;
-    }
-    const QByteArray all = file.readAll();
+    QByteArray all;
+    const bool read = text::readFile(path, &all);
     if (ok)
-        *ok = true;
+        *ok = read;
     qsizetype start = 0;
     while (start < all.size()) {
         qsizetype end = all.indexOf('\n', start);

@@ -18,7 +18,8 @@ struct PinyinLine
 
 PinyinLine ParsePinyinLine(const QByteArray& line);
 
-// The lines of a GBK file as bytes, trailing CR and LF stripped; *ok false when it cannot be read.
+// The lines of a GBK file as bytes, trailing CR and LF stripped; *ok false when it cannot be read
+// or is over the text files' limit (text::readFile).
 QList<QByteArray> ReadByteLines(const QString& path, bool* ok = nullptr);
 
 // pinyinOf(pair) gives the pinyin of a two-byte character, or "" when the table lacks it.

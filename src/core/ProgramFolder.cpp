@@ -3,12 +3,14 @@
 #include "SchemaTables.h"
 #include "SchemaUpgrade.h"
 #include "platform/db/Connection.h"
+#include "platform/db/SqliteMaintenance.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 
 using namespace Qt::StringLiterals;
 
@@ -94,6 +96,25 @@ QStringList CProgramFolder::DefaultsFolders()
     return folders;
 }
 
+QString CProgramFolder::ShopManualFile(const QString& folder)
+{
+    return folder + u"ERP使用说明.doc"_s;
+}
+
+QString CProgramFolder::ManualFile(const QString& folder, const QStringList& defaultsFolders)
+{
+    const QString delivered = u"ERP使用说明.html"_s;
+    QStringList candidates{ShopManualFile(folder)};
+    for (const QString& defaults : defaultsFolders)
+        candidates.append(defaults + delivered);
+    candidates.append(folder + delivered);
+    for (const QString& candidate : std::as_const(candidates)) {
+        if (QFileInfo(candidate).isFile())
+            return candidate;
+    }
+    return {};
+}
+
 CProgramFolder::State CProgramFolder::Prepare(const QString& folder, QString* error,
                                               const QStringList& defaultsFolders)
 {
@@ -107,8 +128,10 @@ CProgramFolder::State CProgramFolder::Prepare(const QString& folder, QString* er
         return State::Ready;
 
     QDir dir(folder);
-    if (!resume && dir.exists() &&
-        !dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty()) {
+    QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    // The running program's own hold on the folder is no content of it.
+    entries.removeAll(QFileInfo(CProgramFolderLock::LockFile(folder)).fileName());
+    if (!resume && dir.exists() && !entries.isEmpty()) {
         *error = u"程序目录“%1”中没有数据库文件ERP.db。\n"
                  "如果数据库已被移走或改名，请将它放回该目录；"
                  "如需新建数据库，请指定一个空目录（--home 或 MERVANTA_HOME）。"_s.arg(folder);
@@ -170,7 +193,10 @@ bool CProgramFolder::CreateDatabase(const QString& path, QString* error)
     for (const QString& suffix : {u""_s, u"-wal"_s, u"-shm"_s, u"-journal"_s})
         QFile::remove(building + suffix);
     try {
-        std::unique_ptr<db::Connection> connection = db::Connection::createSqlite(building);
+        // Readable by its owner only from the first byte on: it will hold the shop's prices and
+        // its operators' passwords.
+        db::sqlitefile::createPrivateFile(building);
+        std::unique_ptr<db::Connection> connection = db::Connection::openSqlite(building);
         CreateShippedTables(*connection);
         seedingStep(u"tables"_s);
         if (UpgradeDatabase(*connection) != CSchemaUpgrade::Result::Completed) {
@@ -192,4 +218,46 @@ bool CProgramFolder::CreateDatabase(const QString& path, QString* error)
         return false;
     }
     return true;
+}
+
+CProgramFolderLock::CProgramFolderLock() = default;
+
+CProgramFolderLock::~CProgramFolderLock()
+{
+    Release();
+}
+
+QString CProgramFolderLock::LockFile(const QString& folder)
+{
+    return folder + u".running.lock"_s;
+}
+
+CProgramFolderLock::Result CProgramFolderLock::Acquire(const QString& folder, QString* error)
+{
+    Release();
+    if (!QDir().mkpath(folder)) {
+        *error = u"无法创建程序目录“%1”。"_s.arg(folder);
+        return Result::Failed;
+    }
+    auto lock = std::make_unique<QLockFile>(LockFile(folder));
+    // Held as long as the holder runs, however long that is; a holder that died (its process
+    // is gone) leaves a stale lock that is taken over.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0)) {
+        m_lock = std::move(lock);
+        return Result::Held;
+    }
+    if (lock->error() == QLockFile::LockFailedError) {
+        *error = u"程序已经在运行！\n程序目录“%1”正由另一个已打开的程序使用。"_s.arg(folder);
+        return Result::InUse;
+    }
+    *error = u"无法写入程序目录“%1”。"_s.arg(folder);
+    return Result::Failed;
+}
+
+void CProgramFolderLock::Release()
+{
+    if (m_lock)
+        m_lock->unlock();
+    m_lock.reset();
 }

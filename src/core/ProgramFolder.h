@@ -5,6 +5,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+
+class QLockFile;
 
 // The program folder: home of the database (local mode) and of the per-workstation settings
 // files. A missing or empty folder is set up on first start with the default files and a new
@@ -24,6 +27,14 @@ public:
 
     static QString DatabaseFile(const QString& folder) { return folder + QStringLiteral("ERP.db"); }
 
+    // The operating manual: the shop's own ERP使用说明.doc in the program folder when it put one
+    // there; else the manual delivered with the program (ERP使用说明.html of the first defaults
+    // folder that has it, so an updated program shows its own manual); else the copy a first start
+    // put into the program folder. Empty when there is none.
+    static QString ShopManualFile(const QString& folder);
+    static QString ManualFile(const QString& folder,
+                              const QStringList& defaultsFolders = DefaultsFolders());
+
     enum class State {
         Ready,  // the folder already held a database
         Seeded, // the folder was missing or empty and has been set up
@@ -36,7 +47,8 @@ public:
                          const QStringList& defaultsFolders = DefaultsFolders());
 
     // Builds a new database at `path` (which must not exist): the delivered tables, then the
-    // start-up upgrade. Written under a temporary name and renamed when complete.
+    // start-up upgrade. Written under a temporary name and renamed when complete; readable by its
+    // owner only.
     static bool CreateDatabase(const QString& path, QString* error);
 
     // The file that marks a seeding not yet complete; the next Prepare completes it.
@@ -44,4 +56,32 @@ public:
     // Test seam: called at each step of a seeding ("marked", "copied <file>", "tables",
     // "database"); a hook that throws stands for the run being killed there.
     static void SetSeedingHook(std::function<void(const QString& step)> hook);
+};
+
+// The hold a run keeps on its program folder, so that a second copy of the program started on
+// the same folder stops before it opens the database. It is a lock on a file of its own: the
+// database file is never opened for the check, since closing any descriptor of it in this process
+// would drop the locks its connection holds.
+class CProgramFolderLock
+{
+public:
+    CProgramFolderLock();
+    ~CProgramFolderLock();
+    CProgramFolderLock(const CProgramFolderLock&) = delete;
+    CProgramFolderLock& operator=(const CProgramFolderLock&) = delete;
+
+    enum class Result {
+        Held,   // this run holds the folder now
+        InUse,  // another running copy holds it
+        Failed, // the lock file cannot be written; see the error text
+    };
+    // Creates the folder when it is missing. A lock file that a killed run left is taken over.
+    Result Acquire(const QString& folder, QString* error);
+    // Lets the folder go (the lock file is removed); nothing when none is held.
+    void Release();
+
+    static QString LockFile(const QString& folder);
+
+private:
+    std::unique_ptr<QLockFile> m_lock;
 };

@@ -52,11 +52,6 @@ const LAYOUTENTRY kLayout[] = {
     {1022, LAYOUT_GROW_XY, 100}, {1005, LAYOUT_GROW_XY, 100},
 };
 
-QString numberText(double value)
-{
-    return QString::number(value, 'g', 15);
-}
-
 QString boxText(const QString& crLfText)
 {
     QString s = crLfText;
@@ -83,6 +78,15 @@ CProductCostDlg::CProductCostDlg(QWidget* parent)
     : CLayoutDialog(parent), m_ui(new Ui::CProductCostDlg)
 {
     m_ui->setupUi(this);
+    m_exchange.Text(m_ui->productNameEdit, &m_strProductName);
+    m_exchange.Number(m_ui->wageEdit, &m_dWageCost);
+    m_exchange.Number(m_ui->overheadEdit, &m_dOverheadCost);
+    m_exchange.Number(m_ui->otherEdit, &m_dOtherCost);
+    m_exchange.Shown(m_ui->costPriceEdit, &m_dCostPrice);
+    m_exchange.Shown(m_ui->materialCostEdit, &m_dMaterialCost);
+    m_exchange.Number(m_ui->quantityEdit, &m_dQuantity);
+    m_exchange.Text(m_ui->searchEdit, &m_strSearch);
+    m_exchange.WholeNumber(m_ui->unitsEdit, &m_nUnits);
     DDX_Grid(this, 1004, m_productGrid);
     DDX_Grid(this, 1005, m_needsGrid);
     m_categories = new CCategoryTreePanel(m_ui->categoryTree, this);
@@ -96,7 +100,8 @@ CProductCostDlg::CProductCostDlg(QWidget* parent)
 
     connect(m_ui->okButton, &QPushButton::clicked, this, &CProductCostDlg::OnOK);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &CProductCostDlg::OnCancel);
-    connect(m_ui->findButton, &QPushButton::clicked, this, &CProductCostDlg::OnFind);
+    m_pane.SetSearchRow({m_ui->searchEdit, m_ui->findButton, m_ui->addButton, m_ui->editButton},
+                        m_ui->searchEdit, m_ui->findButton, [this] { OnFind(); });
     connect(m_ui->useAsProductButton, &QPushButton::clicked, this,
             &CProductCostDlg::OnUseAsProduct);
     connect(m_ui->useAsMaterialButton, &QPushButton::clicked, this,
@@ -154,43 +159,14 @@ bool CProductCostDlg::UpdateData(bool save)
 {
     if (!save) {
         m_bUpdating = true;
-        m_ui->productNameEdit->setText(m_strProductName);
-        m_ui->wageEdit->setText(numberText(m_dWageCost));
-        m_ui->overheadEdit->setText(numberText(m_dOverheadCost));
-        m_ui->otherEdit->setText(numberText(m_dOtherCost));
-        m_ui->costPriceEdit->setText(numberText(m_dCostPrice));
-        m_ui->materialCostEdit->setText(numberText(m_dMaterialCost));
-        m_ui->quantityEdit->setText(numberText(m_dQuantity));
-        m_ui->searchEdit->setText(m_strSearch);
-        m_ui->unitsEdit->setText(QString::number(m_nUnits));
+        m_exchange.Load();
         if (bom::WithCrLf(m_ui->bomEdit->toPlainText()) != m_strBom)
             m_ui->bomEdit->setPlainText(boxText(m_strBom));
         m_bUpdating = false;
         return true;
     }
-    m_strProductName = m_ui->productNameEdit->text();
-    const std::pair<QLineEdit*, double*> numbers[] = {{m_ui->wageEdit, &m_dWageCost},
-                                                      {m_ui->overheadEdit, &m_dOverheadCost},
-                                                      {m_ui->otherEdit, &m_dOtherCost},
-                                                      {m_ui->quantityEdit, &m_dQuantity}};
-    auto refuse = [this](QLineEdit* box, const QString& text) {
-        MessageBox::info(this, text);
-        box->setFocus();
-        box->selectAll();
+    if (!m_exchange.Save(this))
         return false;
-    };
-    for (const auto& [box, member] : numbers) {
-        const std::optional<double> value = db::parseNumberText(box->text());
-        if (!value)
-            return refuse(box, u"请键入一个数。"_s);
-        *member = *value;
-    }
-    m_strSearch = m_ui->searchEdit->text();
-    bool whole = false;
-    const int units = m_ui->unitsEdit->text().trimmed().toInt(&whole);
-    if (!whole)
-        return refuse(m_ui->unitsEdit, u"请键入一个整数。"_s);
-    m_nUnits = units;
     m_strBom = bom::WithCrLf(m_ui->bomEdit->toPlainText());
     return true;
 }
@@ -274,24 +250,23 @@ void CProductCostDlg::FillProductGrid(const QString& statement)
         const QSet<QString> files = billFiles(DataFolder());
         db::Recordset rs(*theApp.m_pConnection, statement);
         CCatalogRowReader reader(*m_saver, rs);
-        const bool search =
-            statement.startsWith(u"Select * from 产品 "_s) && !m_strSearch.isEmpty();
-        int row = 1;
-        for (; !rs.isEOF(); rs.moveNext()) {
-            QStringList cells = reader.Row();
-            if (search && std::none_of(cells.begin() + 1, cells.end(), [&](const QString& c) {
-                    return c.contains(m_strSearch, Qt::CaseSensitive);
-                }))
-                continue;
-            cells[0] = QString::number(row);
+        CCataloguePane::Fill how;
+        if (statement.startsWith(u"Select * from 产品 "_s))
+            how.search = m_strSearch;
+        // A product with a bill says so in its remark.
+        how.shown = [&](QStringList& cells) {
             if (cells.size() > kRemark &&
                 hasBill(files, DataFolder(), bom::KeyText(cells[kName], cells[kCode])))
                 cells[kRemark] = u"有数据"_s;
-            m_productGrid.SetRowCount(row + 1);
-            m_productGrid.SetRowHeight(row, 18);
-            m_productGrid.SetItemTexts(row, 0, cells);
-            ++row;
-        }
+        };
+        m_pane.FillRows(
+            rs,
+            [&](const db::Recordset&, int row) {
+                QStringList cells = reader.Row();
+                cells[0] = QString::number(row);
+                return cells;
+            },
+            how);
     });
     m_nProductRows = m_productGrid.GetRowCount();
 }
@@ -447,7 +422,7 @@ void CProductCostDlg::OnChangeCost(double* member)
     m_dCostPrice += *member - before;
     // Only the cost price box: the figure being typed keeps its text ("12." on the way to 12.5).
     m_bUpdating = true;
-    m_ui->costPriceEdit->setText(numberText(m_dCostPrice));
+    m_ui->costPriceEdit->setText(CDataExchange::NumberText(m_dCostPrice));
     m_bUpdating = false;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "production/bom/BomFiles.h"
+#include "ui/CataloguePane.h"
+#include "ui/DataExchange.h"
 #include "ui/LayoutDialog.h"
 #include "ui/grid/DropDownGridCtrl.h"
 
@@ -47,6 +49,7 @@ public:
     QStringList m_strFieldNames; // [0] "序号", then the fields of 产品 in table order
 
     CDropDownGridCtrl m_productGrid;
+    CCataloguePane m_pane{this, m_productGrid};
     CDropDownGridCtrl m_needsGrid;
     bom::CBomTree m_bomTree; // the composition tree of the text box, never shown
 
@@ -95,4 +98,5 @@ private:
     CCategoryTreePanel* m_categories = nullptr;
     std::unique_ptr<CCatalogSaver> m_saver;
     bool m_bUpdating = false;
+    CDataExchange m_exchange;
 };

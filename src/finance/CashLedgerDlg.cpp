@@ -10,6 +10,7 @@
 #include "posting/ClickedSearch.h"
 #include "posting/FieldText.h"
 #include "ui/AmountDlg.h"
+#include "ui/DataExchange.h"
 #include "ui/Progress.h"
 #include "ui/ShowReport.h"
 #include "ui/print/PrintGrid.h"
@@ -42,6 +43,17 @@ CCashLedgerDlg::CCashLedgerDlg(QWidget* parent)
     : CLayoutDialog(parent), m_ui(new Ui::CCashLedgerDlg)
 {
     m_ui->setupUi(this);
+    const std::pair<QLineEdit*, double*> balances[] = {
+        {m_ui->fixedEdit, &m_dFixed},           {m_ui->currentEdit, &m_dCurrent},
+        {m_ui->netAssetsEdit, &m_dNetAssets},   {m_ui->cashEdit, &m_dCash},
+        {m_ui->creditCardEdit, &m_dCreditCard}, {m_ui->receivablesEdit, &m_dReceivables},
+        {m_ui->payablesEdit, &m_dPayables},
+    };
+    for (const auto& [box, member] : balances)
+        m_exchange.Number(box, member, &BalanceText);
+    m_exchange.Text(m_ui->searchEdit, &m_strSearch);
+    m_exchange.Shown(m_ui->incomeTotalEdit, &m_dIncomeTotal, &BalanceText);
+    m_exchange.Shown(m_ui->expenseTotalEdit, &m_dExpenseTotal, &BalanceText);
     DDX_Grid(this, 1001, m_grid);
     connect(m_ui->okButton, &QPushButton::clicked, this, &CCashLedgerDlg::accept);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &CCashLedgerDlg::reject);
@@ -88,32 +100,11 @@ bool CCashLedgerDlg::Guarded(const std::function<void()>& step)
 
 bool CCashLedgerDlg::UpdateData(bool save)
 {
-    const std::pair<QLineEdit*, double*> boxes[] = {
-        {m_ui->fixedEdit, &m_dFixed},           {m_ui->currentEdit, &m_dCurrent},
-        {m_ui->netAssetsEdit, &m_dNetAssets},   {m_ui->cashEdit, &m_dCash},
-        {m_ui->creditCardEdit, &m_dCreditCard}, {m_ui->receivablesEdit, &m_dReceivables},
-        {m_ui->payablesEdit, &m_dPayables},
-    };
-    if (save) {
-        for (const auto& [box, member] : boxes) {
-            const std::optional<double> value = db::parseNumberText(box->text());
-            if (!value) {
-                MessageBox::info(this, u"请键入一个数。"_s);
-                box->setFocus();
-                box->selectAll();
-                return false;
-            }
-            *member = *value;
-        }
-        m_strSearch = m_ui->searchEdit->text();
+    if (!save) {
+        m_exchange.Load();
         return true;
     }
-    for (const auto& [box, member] : boxes)
-        box->setText(BalanceText(*member));
-    m_ui->searchEdit->setText(m_strSearch);
-    m_ui->incomeTotalEdit->setText(BalanceText(m_dIncomeTotal));
-    m_ui->expenseTotalEdit->setText(BalanceText(m_dExpenseTotal));
-    return true;
+    return m_exchange.Save(this);
 }
 
 void CCashLedgerDlg::OnInitDialog()

@@ -2,6 +2,7 @@
 
 #include "finance/rules/CashLedgerRules.h"
 #include "finance/rules/LedgerListing.h"
+#include "ui/DataExchange.h"
 #include "ui/LayoutDialog.h"
 #include "ui/grid/DropDownGridCtrl.h"
 
@@ -78,4 +79,5 @@ private:
     CCashLedgerPostings Postings() const;
 
     std::unique_ptr<Ui::CCashLedgerDlg> m_ui;
+    CDataExchange m_exchange;
 };

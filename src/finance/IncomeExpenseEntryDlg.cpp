@@ -1,9 +1,10 @@
 #include "finance/IncomeExpenseEntryDlg.h"
 
 #include "core/MervantaApp.h"
-#include "ui/TreeFile.h"
 #include "platform/clock/Clock.h"
 #include "platform/ui/MessageBox.h"
+#include "ui/DataExchange.h"
+#include "ui/TreeFile.h"
 #include "ui/TreeTextEditDlg.h"
 #include "ui_IncomeExpenseEntryDlg.h"
 
@@ -148,25 +149,15 @@ void CIncomeExpenseEntryDlg::OnOK()
     UpdateData(true);
     // An amount must be a positive number: the ledger writes the same number to the row and to
     // the balances.
-    const struct
-    {
-        bool failed;
-        QWidget* control;
-        QString message;
-    } checks[] = {
-        {m_nKind < 0, m_ui->incomeRadio, u"请选择收入/支出/有收有支!"_s},
-        {!PositiveAmount(m_strIncome), m_ui->incomeEdit, u"请输入金额!"_s},
-        {m_nKind == 2 && !PositiveAmount(m_strExpense), m_ui->expenseEdit, u"请输入支出金额!"_s},
-        {m_strCategory.isEmpty(), m_ui->tree, u"请选择类别!"_s},
-        {m_strName.isEmpty(), m_ui->nameEdit, u"请输入名称!"_s},
-    };
-    for (const auto& check : checks) {
-        if (check.failed) {
-            MessageBox::info(this, check.message);
-            check.control->setFocus();
-            return;
-        }
-    }
+    if (!RunChecks(this, {
+                             {m_nKind < 0, m_ui->incomeRadio, u"请选择收入/支出/有收有支!"_s},
+                             {!PositiveAmount(m_strIncome), m_ui->incomeEdit, u"请输入金额!"_s},
+                             {m_nKind == 2 && !PositiveAmount(m_strExpense), m_ui->expenseEdit,
+                              u"请输入支出金额!"_s},
+                             {m_strCategory.isEmpty(), m_ui->tree, u"请选择类别!"_s},
+                             {m_strName.isEmpty(), m_ui->nameEdit, u"请输入名称!"_s},
+                         }))
+        return;
     EndDialog(ui::IDOK);
 }
 

@@ -22,6 +22,7 @@
 #include "ui/CategoryTreePanel.h"
 #include "ui/DispatchRegistry.h"
 #include "ui/DragTreeCtrl.h"
+#include "ui/PictureFrame.h"
 #include "ui/Progress.h"
 #include "ui/ShowReport.h"
 #include "ui/print/ExportGrid.h"
@@ -80,9 +81,6 @@ bool leftAligned(const QString& field)
     return kLeftFields.contains(field);
 }
 
-// logo.bmp tells once per run that it is missing; later frames stay empty.
-bool g_bLogoMissing = false;
-
 // A progress counter as the status bar takes it: 1..100, wrapping.
 int Wrapped(int value)
 {
@@ -96,7 +94,7 @@ CInventoryDlg::CInventoryDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new 
     m_ui->setupUi(this);
     DDX_Grid(this, 1004, m_grid);
     m_categories = new CCategoryTreePanel(m_ui->tree, this);
-    m_ui->logoFrame->installEventFilter(this);
+    new CPictureFrame(m_ui->logoFrame, nullptr);
 
     connect(m_ui->statisticsButton, &QPushButton::clicked, this, &CInventoryDlg::OnStatistics);
     connect(m_ui->closeButton, &QPushButton::clicked, this, &CInventoryDlg::OnCancel);
@@ -124,7 +122,13 @@ CInventoryDlg::CInventoryDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new 
             m_ui->saveButton->setEnabled(true);
         }
     });
-    connect(&m_splitter, &CSplitterBar::moved, this, &CInventoryDlg::OnSplitterMoved);
+    // The bar trades width between the tree and the list; the totals move the other way, as
+    // this list has always had them.
+    QVector<QWidget*> totals;
+    for (int id :
+         {1007, 1009, 1116, 1010, 1135, 1011, 1012, 1136, 1110, 1113, 1111, 1114, 1112, 1115})
+        totals.append(control(id));
+    m_pane.SetNeighbours({{m_ui->tree}, {&m_grid, m_ui->searchEdit}, {}, totals}, {});
 }
 
 CInventoryDlg::~CInventoryDlg() = default;
@@ -707,52 +711,13 @@ void CInventoryDlg::OnCancel()
 
 // --- logo and splitter ---
 
-bool CInventoryDlg::eventFilter(QObject* watched, QEvent* event)
-{
-    if (m_ui && watched == m_ui->logoFrame && event->type() == QEvent::Paint) {
-        paintLogo();
-        return true;
-    }
-    return CLayoutDialog::eventFilter(watched, event);
-}
-
-void CInventoryDlg::paintLogo()
-{
-    QPainter painter(m_ui->logoFrame);
-    const QRect rect = m_ui->logoFrame->rect();
-    if (!m_logo.IsLoaded() && !g_bLogoMissing) {
-        if (!m_logo.LoadPictureFile(theApp.m_strAppFolder + u"logo.bmp"_s))
-            g_bLogoMissing = true;
-    }
-    if (m_logo.IsLoaded()) {
-        m_logo.UpdateSizeOnDC(m_ui->logoFrame);
-        m_logo.RenderPicture(&painter, rect);
-    }
-    painter.setPen(palette().color(QPalette::Mid));
-    painter.drawRect(rect.adjusted(0, 0, -1, -1));
-}
-
 void CInventoryDlg::resizeEvent(QResizeEvent* event)
 {
     CLayoutDialog::resizeEvent(event);
-    if (m_bSplitterCreated || !m_ui || !isInitialised() || isEnded())
+    if (m_pane.SplittersCreated() || !m_ui || !isInitialised() || isEnded())
         return;
-    m_bSplitterCreated = true;
-    m_splitter.Create(m_ui->splitterPlace->geometry(), this, 1020);
-    m_splitter.SetRange(200, 500);
-    m_splitter.show();
+    m_pane.CreateSplitters(m_ui->splitterPlace->geometry(), 1020);
     QRect grid = m_grid.geometry();
     grid.setBottom(m_ui->costLabel->geometry().top() - 10);
     m_grid.setGeometry(grid);
-}
-
-void CInventoryDlg::OnSplitterMoved(int d)
-{
-    CSplitterBar::ChangeWidth(m_ui->tree, d, SPLITBAR_ANCHOR_RIGHT);
-    for (QWidget* w : std::initializer_list<QWidget*>{&m_grid, m_ui->searchEdit})
-        CSplitterBar::ChangeWidth(w, -d, SPLITBAR_ANCHOR_LEFT);
-    for (int id :
-         {1007, 1009, 1116, 1010, 1135, 1011, 1012, 1136, 1110, 1113, 1111, 1114, 1112, 1115})
-        CSplitterBar::ChangePos(control(id), d, 0);
-    update();
 }

@@ -5,9 +5,9 @@
 #include "masterdata/rules/CategoryFile.h"
 #include "posting/GridWriteBack.h"
 #include "posting/ListColumns.h"
+#include "ui/CataloguePane.h"
 #include "ui/LayoutDialog.h"
 #include "ui/Picture.h"
-#include "ui/SplitterBar.h"
 #include "ui/grid/DropDownGridCtrl.h"
 
 #include <QHash>
@@ -36,6 +36,7 @@ public:
     ~CInventoryDlg() override;
 
     CDropDownGridCtrl m_grid;
+    CCataloguePane m_pane{this, m_grid};
     QString m_strSQL;    // the operator's products, no category, box or order
     QString m_strListed; // the statement of the rows the grid shows
     int m_nFieldCount = 0;
@@ -84,7 +85,6 @@ public:
 protected:
     void OnInitDialog() override;
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void UpdateData(bool save);
@@ -96,8 +96,6 @@ private:
     CFilledRecords& filled();
     void moveComposite(CompositeMove move);
     void openPartsEditor(int row);
-    void paintLogo();
-    void OnSplitterMoved(int distance);
 
     std::unique_ptr<Ui::CInventoryDlg> m_ui;
     CCategoryTreePanel* m_categories = nullptr;
@@ -107,7 +105,4 @@ private:
     // Cells an operation set after the fill from what it stored: a save leaves them alone while
     // they still show that text. By row and grid column.
     QHash<QPair<int, int>, QString> m_storedTexts;
-    CPicture m_logo;
-    CSplitterBar m_splitter;
-    bool m_bSplitterCreated = false;
 };

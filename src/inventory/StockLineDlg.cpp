@@ -16,6 +16,7 @@ using ui::MessageBox;
 CStockLineDlg::CStockLineDlg(QWidget* parent) : ui::Dialog(parent), m_ui(new Ui::CStockLineDlg)
 {
     m_ui->setupUi(this);
+    m_quantity.Number(m_ui->quantityEdit, &m_dQuantity);
     connect(m_ui->okButton, &QPushButton::clicked, this, &CStockLineDlg::accept);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &CStockLineDlg::reject);
     connect(m_ui->firstRadio, &QRadioButton::clicked, this, &CStockLineDlg::OnReasonRadio);
@@ -84,7 +85,7 @@ void CStockLineDlg::UpdateData(bool save)
     }
     m_ui->categoryEdit->setText(m_strCategory);
     m_ui->nameEdit->setText(m_strProductName);
-    m_ui->quantityEdit->setText(QString::number(m_dQuantity, 'g', 15));
+    m_quantity.Load();
     const int unit = m_ui->unitCombo->findText(m_strUnit);
     if (unit >= 0)
         m_ui->unitCombo->setCurrentIndex(unit);
@@ -107,17 +108,9 @@ void CStockLineDlg::OnReasonRadio()
 
 void CStockLineDlg::OnOK()
 {
-    const QString quantity = m_ui->quantityEdit->text().trimmed();
-    bool ok = false;
-    const double value = quantity.toDouble(&ok);
-    if (!ok || !fieldtext::IsNumericText(quantity)) {
-        MessageBox::info(this, u"请键入一个数。"_s);
-        m_ui->quantityEdit->setFocus();
-        m_ui->quantityEdit->selectAll();
+    if (!m_quantity.Save(this))
         return;
-    }
     UpdateData(true);
-    m_dQuantity = value;
     const QString refusal =
         CheckLineFormLengths(m_strLocation, m_strCategory, m_strProductName, m_strUnit, m_strReason,
                              m_strRemark, m_strSerialNo);

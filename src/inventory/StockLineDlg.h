@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/Dialog.h"
+#include "ui/DataExchange.h"
 
 #include <memory>
 
@@ -44,4 +45,5 @@ private:
     void UpdateData(bool save);
 
     std::unique_ptr<Ui::CStockLineDlg> m_ui;
+    CDataExchange m_quantity; // the one number box: 确定 stops at it
 };

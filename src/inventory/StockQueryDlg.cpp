@@ -15,6 +15,8 @@
 #include "posting/Months.h"
 #include "posting/SearchTerms.h"
 #include "posting/StockPosting.h"
+#include "ui/ChartText.h"
+#include "ui/DataExchange.h"
 #include "ui/MainFrame.h"
 #include "ui/Progress.h"
 #include "ui/RowDeletion.h"
@@ -61,11 +63,6 @@ const LAYOUTENTRY kLayout[] = {
     {5, LAYOUT_MOVE_XY, 100},    {6, LAYOUT_MOVE_XY, 100},    {1018, LAYOUT_MOVE_XY, 100},
     {1013, LAYOUT_MOVE_XY, 100}, {1002, LAYOUT_MOVE_XY, 100}, {2, LAYOUT_MOVE_XY, 100},
 };
-
-QString NumberText(double value)
-{
-    return QString::number(value, 'g', 15);
-}
 
 std::optional<QDate> DateOf(const QVariant& value)
 {
@@ -154,8 +151,7 @@ void CStockChart::paintEvent(QPaintEvent*)
     figures(QColor(255, 0, 0), f.dayIn, f.weekIn, f.monthIn, yIn, 1, 1);
 
     p.setPen(Qt::black);
-    const QFontMetrics metrics(font);
-    auto text = [&](int x, int y, const QString& s) { p.drawText(x, y + metrics.ascent(), s); };
+    auto text = [&](int x, int y, const QString& s) { DrawChartText(p, x, y, s, rect()); };
     double scale = dayScale;
     if (m_bWeekLine)
         scale = weekScale;
@@ -203,6 +199,16 @@ CStockQueryDlg::CStockQueryDlg(QWidget* parent)
     m_ui->setupUi(this);
     DDX_Grid(this, 1001, m_grid);
     m_pChart = new CStockChart(m_ui->chartFrame);
+    m_exchange.Text(m_ui->searchEdit, &m_strSearch);
+    m_exchange.Check(m_ui->inOnlyCheck, &m_bInOnly);
+    m_exchange.Check(m_ui->outOnlyCheck, &m_bOutOnly);
+    m_exchange.Date(m_ui->dateFromEdit, &m_strDateFrom);
+    m_exchange.Date(m_ui->dateToEdit, &m_strDateTo);
+    m_exchange.WholeNumber(m_ui->planEdit, &m_nNextMonthPlan);
+    m_exchange.Shown(m_ui->inTotalEdit, &m_figures.inTotal);
+    m_exchange.Shown(m_ui->outTotalEdit, &m_figures.outTotal);
+    m_exchange.Shown(m_ui->warehouseQtyEdit, &m_dWarehouseQty);
+    m_exchange.Shown(m_ui->shopQtyEdit, &m_dShopQty);
     m_ui->monthLineCheck->setChecked(true);
 
     connect(m_ui->dateQueryButton, &QPushButton::clicked, this, &CStockQueryDlg::OnDateQuery);
@@ -234,30 +240,17 @@ CStockQueryDlg::CStockQueryDlg(QWidget* parent)
 
 CStockQueryDlg::~CStockQueryDlg() = default;
 
+// A plan box without a whole number is told and keeps the plan; the handler goes on.
 void CStockQueryDlg::UpdateData(bool save)
 {
     if (save) {
-        m_strSearch = m_ui->searchEdit->text();
-        m_bInOnly = m_ui->inOnlyCheck->isChecked();
-        m_bOutOnly = m_ui->outOnlyCheck->isChecked();
-        m_strDateFrom = m_ui->dateFromEdit->text();
-        m_strDateTo = m_ui->dateToEdit->text();
-        m_nNextMonthPlan = int(fieldtext::LeadingNumber(m_ui->planEdit->text()));
+        m_exchange.Save(this);
         m_pChart->m_bDayLine = m_ui->dayLineCheck->isChecked();
         m_pChart->m_bWeekLine = m_ui->weekLineCheck->isChecked();
         m_pChart->m_bMonthLine = m_ui->monthLineCheck->isChecked();
         return;
     }
-    m_ui->searchEdit->setText(m_strSearch);
-    m_ui->inOnlyCheck->setChecked(m_bInOnly);
-    m_ui->outOnlyCheck->setChecked(m_bOutOnly);
-    m_ui->dateFromEdit->setText(m_strDateFrom);
-    m_ui->dateToEdit->setText(m_strDateTo);
-    m_ui->planEdit->setText(QString::number(m_nNextMonthPlan));
-    m_ui->inTotalEdit->setText(NumberText(m_figures.inTotal));
-    m_ui->outTotalEdit->setText(NumberText(m_figures.outTotal));
-    m_ui->warehouseQtyEdit->setText(NumberText(m_dWarehouseQty));
-    m_ui->shopQtyEdit->setText(NumberText(m_dShopQty));
+    m_exchange.Load();
 }
 
 void CStockQueryDlg::showControls(std::initializer_list<int> ids, bool visible)

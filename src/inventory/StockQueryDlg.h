@@ -4,6 +4,7 @@
 #include "platform/db/Recordset.h"
 #include "posting/GridWriteBack.h"
 #include "posting/ListColumns.h"
+#include "ui/DataExchange.h"
 #include "ui/LayoutDialog.h"
 #include "ui/grid/DropDownGridCtrl.h"
 
@@ -127,6 +128,7 @@ private:
     void showControls(std::initializer_list<int> ids, bool visible);
 
     std::unique_ptr<Ui::CStockQueryDlg> m_ui;
+    CDataExchange m_exchange;
     CStockChart* m_pChart = nullptr;
     CColumnMap m_map;
     QStringList m_strCaptions;

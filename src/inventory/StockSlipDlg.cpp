@@ -16,6 +16,7 @@
 #include "ui/CategoryTreePanel.h"
 #include "ui/DispatchRegistry.h"
 #include "ui/DragTreeCtrl.h"
+#include "ui/PictureFrame.h"
 #include "ui/Progress.h"
 #include "ui/ShowReport.h"
 #include "ui/print/PrintGrid.h"
@@ -88,9 +89,6 @@ bool leftAligned(const QString& field)
     return field == u"产品名称"_s || field == u"产品类别"_s || field == u"规格型号"_s;
 }
 
-// logo.bmp tells once per run that it is missing; later frames stay empty.
-bool g_bLogoMissing = false;
-
 } // namespace
 
 CStockSlipDlg::CStockSlipDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new Ui::CStockSlipDlg)
@@ -100,7 +98,7 @@ CStockSlipDlg::CStockSlipDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new 
     DDX_Grid(this, 1001, m_gridCatalogue);
     DDX_Grid(this, 1003, m_gridLines);
     m_categories = new CCategoryTreePanel(m_ui->tree, this);
-    m_ui->pictureFrame->installEventFilter(this);
+    new CPictureFrame(m_ui->pictureFrame, &m_picture);
 
     connect(m_ui->okButton, &QPushButton::clicked, this, &CStockSlipDlg::OnOK);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &CStockSlipDlg::OnCancel);
@@ -108,7 +106,6 @@ CStockSlipDlg::CStockSlipDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new 
     connect(m_ui->deleteButton, &QPushButton::clicked, this, &CStockSlipDlg::OnDeleteLine);
     connect(m_ui->queryButton, &QPushButton::clicked, this, &CStockSlipDlg::OnStockQuery);
     connect(m_ui->printButton, &QPushButton::clicked, this, &CStockSlipDlg::OnPrint);
-    connect(m_ui->findButton, &QPushButton::clicked, this, &CStockSlipDlg::OnFind);
     connect(m_ui->addProductButton, &QPushButton::clicked, this, &CStockSlipDlg::OnAddProduct);
     connect(m_ui->editCategoriesButton, &QPushButton::clicked, this,
             &CStockSlipDlg::OnEditCategories);
@@ -123,8 +120,21 @@ CStockSlipDlg::CStockSlipDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new 
             &CStockSlipDlg::OnCategorySelChanging);
     m_gridCatalogue.OnFocusChanged(this, [this](int row, int) { OnCatalogueClick(row); });
     m_gridLines.OnFocusChanged(this, [this](int row, int) { OnLineGridClick(row); });
-    connect(&m_vertical, &CSplitterBar::moved, this, &CStockSlipDlg::OnVerticalSplitterMoved);
-    connect(&m_horizontal, &CSplitterBar::moved, this, &CStockSlipDlg::OnHorizontalSplitterMoved);
+    m_pane.SetSearchRow({m_ui->searchEdit, m_ui->findButton}, m_ui->searchEdit, m_ui->findButton,
+                        [this] { OnFind(); });
+    // The vertical bar trades width between the tree and the lists, the horizontal one height
+    // between the catalogue and the lines.
+    m_pane.SetNeighbours({{m_ui->tree},
+                          {&m_gridCatalogue, &m_gridLines, &m_pane.Horizontal(), m_ui->searchEdit,
+                           m_ui->linesGroup, m_ui->catalogueGroup, m_ui->remarkEdit},
+                          {m_ui->slipNoLabel, m_ui->slipNoEdit, m_ui->docNoEdit, m_ui->docNoLabel,
+                           m_ui->remarkLabel},
+                          {}},
+                         {{&m_gridCatalogue, m_ui->catalogueGroup},
+                          {&m_gridLines, m_ui->linesGroup},
+                          {m_ui->slipNoLabel, m_ui->slipNoEdit, m_ui->docNoLabel, m_ui->docNoEdit,
+                           m_ui->dateEdit, m_ui->dateLabel},
+                          {}});
 }
 
 CStockSlipDlg::~CStockSlipDlg() = default;
@@ -286,6 +296,7 @@ void CStockSlipDlg::BuildCatalogueGrid()
         m_gridCatalogue.SetItemFormat(0, c, CGridCtrl::DT_CENTER | CGridCtrl::DT_NOPREFIX);
         m_gridCatalogue.SetColumnWidth(c, c <= shownCount ? widths.value(field) : 0);
     }
+    m_pane.SetFormats(m_catalogueFormat);
     m_gridCatalogue.m_bEditable = false;
     m_gridCatalogue.m_crBack = QColor(255, 255, 224);
 }
@@ -345,17 +356,30 @@ void CStockSlipDlg::ClearLines()
 // --- the catalogue ---
 
 // cells: the product's texts by field position, [0] unused (as the catalogue reader gives them).
-void CStockSlipDlg::SetCatalogueRow(int row, const QStringList& cells)
+QStringList CStockSlipDlg::CatalogueRowTexts(int row, const QStringList& cells) const
 {
     QStringList texts;
     texts.reserve(m_catalogueFieldOfColumn.size());
     texts.append(QString::number(row));
     for (int c = 1; c < m_catalogueFieldOfColumn.size(); ++c)
         texts.append(cells.value(m_catalogueFieldOfColumn[c]));
+    return texts;
+}
+
+void CStockSlipDlg::SetCatalogueRow(int row, const QStringList& cells)
+{
     m_gridCatalogue.SetRowHeight(row, 18);
-    m_gridCatalogue.SetItemTexts(row, 0, texts);
+    m_gridCatalogue.SetItemTexts(row, 0, CatalogueRowTexts(row, cells));
     for (int c = 1; c < m_catalogueFormat.size(); ++c)
         m_gridCatalogue.SetItemFormat(row, c, m_catalogueFormat[c]);
+}
+
+int CStockSlipDlg::FillCatalogueRows(db::Recordset& rs, const CCataloguePane::Fill& how)
+{
+    const CCatalogRowReader reader(*m_saver, rs);
+    return m_pane.FillRows(
+        rs, [&](const db::Recordset&, int row) { return CatalogueRowTexts(row, reader.Row()); },
+        how);
 }
 
 // Fills the catalogue from the open query; the first fill after opening stops at 51 products
@@ -363,29 +387,15 @@ void CStockSlipDlg::SetCatalogueRow(int row, const QStringList& cells)
 void CStockSlipDlg::FillCatalogue(db::Recordset& rs)
 {
     const int records = rs.recordCount();
-    int limit = records;
+    CCataloguePane::Fill how;
     if (!m_bFirstFillDone && records > kFirstFillRows) {
-        limit = kFirstFillRows;
+        how.limit = kFirstFillRows;
         m_bFirstFillDone = true;
     }
-    const bool progress = limit > 1000;
-    m_gridCatalogue.SetRowCount(1);
-    m_gridCatalogue.SetRowCount(limit + 1);
-    const CCatalogRowReader reader(*m_saver, rs);
-    m_gridCatalogue.m_bRedrawEnabled = false;
-    int row = 1;
-    for (; !rs.isEOF() && row <= limit; rs.moveNext(), ++row) {
-        SetCatalogueRow(row, reader.Row());
-        if (progress && row % 1000 == 0)
-            ReportProgress(std::max(1, row * 100 / limit));
-    }
-    if (progress)
-        ReportProgress(0);
-    m_gridCatalogue.SetRowCount(row);
-    m_nCatalogueRowCount = row;
-    m_gridCatalogue.m_bRedrawEnabled = true;
-    m_gridCatalogue.UpdateScrollBars();
-    m_gridCatalogue.viewport()->update();
+    const int limit = how.limit > 0 ? how.limit : records;
+    if (limit > 1000)
+        how.progress = [limit](int read, int) { return std::max(1, read * 100 / limit); };
+    m_nCatalogueRowCount = FillCatalogueRows(rs, how);
 }
 
 void CStockSlipDlg::FillCatalogue()
@@ -414,34 +424,18 @@ void CStockSlipDlg::OnFind()
         return;
     m_strCategoryPath.clear();
     RunGuarded(this, [&] {
-        // Table order, every column searched, hidden ones too.
+        // Table order, every column searched, hidden ones too; the first product found shows its
+        // picture.
         db::Recordset rs(*theApp.m_pConnection,
                          SlipCatalogueQuery(PostingContextFromApp(), QString(), u"产品编码"_s));
-        m_gridCatalogue.SetRowCount(1);
-        const CCatalogRowReader reader(*m_saver, rs);
-        QVector<QStringList> kept;
-        for (; !rs.isEOF(); rs.moveNext()) {
-            QStringList cells = reader.Row();
-            if (!std::any_of(cells.begin(), cells.end(),
-                             [&](const QString& cell) { return cell.contains(m_strSearchText); }))
-                continue;
-            if (kept.isEmpty()) {
-                // The first product found shows its picture.
-                m_picture.FreePictureData();
-                const QByteArray bytes = rs.value(u"图片"_s).toByteArray();
-                if (!bytes.isEmpty())
-                    m_picture.LoadPictureData(bytes);
-                m_ui->pictureFrame->update();
-            }
-            kept.append(std::move(cells));
-        }
-        const int row = int(kept.size()) + 1;
-        m_gridCatalogue.SetRowCount(row);
-        for (int r = 1; r < row; ++r)
-            SetCatalogueRow(r, kept[r - 1]);
-        m_nCatalogueRowCount = row;
-        m_gridCatalogue.update();
-        if (row > 1) {
+        CCataloguePane::Fill how;
+        how.search = m_strSearchText;
+        how.firstRow = [this](const db::Recordset& r) {
+            CCataloguePane::ReadPicture(r, m_picture);
+            m_ui->pictureFrame->update();
+        };
+        m_nCatalogueRowCount = FillCatalogueRows(rs, how);
+        if (m_nCatalogueRowCount > 1) {
             m_nCatalogueRow = 1;
         } else if (m_nCatalogueRow != 0) {
             m_nCatalogueRow = 0;
@@ -805,73 +799,17 @@ void CStockSlipDlg::OnPrint()
 
 // --- picture and splitters ---
 
-bool CStockSlipDlg::eventFilter(QObject* watched, QEvent* event)
-{
-    if (m_ui && watched == m_ui->pictureFrame && event->type() == QEvent::Paint) {
-        PaintPicture();
-        return true;
-    }
-    return CLayoutDialog::eventFilter(watched, event);
-}
-
-void CStockSlipDlg::PaintPicture()
-{
-    QPainter painter(m_ui->pictureFrame);
-    const QRect rect = m_ui->pictureFrame->rect();
-    if (!m_picture.IsLoaded() && !m_logo.IsLoaded() && !g_bLogoMissing) {
-        if (!m_logo.LoadPictureFile(theApp.m_strAppFolder + u"logo.bmp"_s))
-            g_bLogoMissing = true;
-    }
-    CPicture& shown = m_picture.IsLoaded() ? m_picture : m_logo;
-    if (shown.IsLoaded()) {
-        shown.UpdateSizeOnDC(m_ui->pictureFrame);
-        shown.RenderPicture(&painter, rect);
-    }
-    painter.setPen(palette().color(QPalette::Mid));
-    painter.drawRect(rect.adjusted(0, 0, -1, -1));
-}
-
 void CStockSlipDlg::resizeEvent(QResizeEvent* event)
 {
     CLayoutDialog::resizeEvent(event);
-    if (m_bSplittersCreated || !m_ui || !isInitialised() || isEnded())
+    if (!m_ui || !isInitialised() || isEnded())
         return;
-    m_bSplittersCreated = true;
-    m_vertical.Create(m_ui->vSplitterPlace->geometry(), this, 1020);
-    m_vertical.SetRange(200, 500);
-    m_vertical.show();
+    m_pane.ArrangeSearchRow();
+    if (m_pane.SplittersCreated())
+        return;
     QRect place = m_ui->hSplitterPlace->geometry();
     const int bottom = m_ui->linesGroup->geometry().top() - 10;
     place = QRect(place.left(), bottom - 5, place.width(), 5);
     m_ui->hSplitterPlace->setGeometry(place);
-    m_horizontal.Create(place, this, 1021);
-    m_horizontal.SetRange(200, 500);
-    m_horizontal.show();
-}
-
-void CStockSlipDlg::OnVerticalSplitterMoved(int d)
-{
-    CSplitterBar::ChangeWidth(m_ui->tree, d, SPLITBAR_ANCHOR_RIGHT);
-    for (QWidget* w : std::initializer_list<QWidget*>{&m_gridCatalogue, &m_gridLines, &m_horizontal,
-                                                      m_ui->searchEdit, m_ui->linesGroup,
-                                                      m_ui->catalogueGroup, m_ui->remarkEdit})
-        CSplitterBar::ChangeWidth(w, -d, SPLITBAR_ANCHOR_LEFT);
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{m_ui->slipNoLabel, m_ui->slipNoEdit, m_ui->docNoEdit,
-                                         m_ui->docNoLabel, m_ui->remarkLabel})
-        CSplitterBar::ChangePos(w, -d, 0);
-    update();
-}
-
-void CStockSlipDlg::OnHorizontalSplitterMoved(int d)
-{
-    CSplitterBar::ChangeHeight(&m_gridCatalogue, d, SPLITBAR_ANCHOR_BOTTOM);
-    CSplitterBar::ChangeHeight(m_ui->catalogueGroup, d, SPLITBAR_ANCHOR_BOTTOM);
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{m_ui->slipNoLabel, m_ui->slipNoEdit, m_ui->docNoLabel,
-                                         m_ui->docNoEdit, m_ui->dateEdit, m_ui->dateLabel})
-        CSplitterBar::ChangePos(w, 0, d);
-    CSplitterBar::ChangeHeight(&m_gridLines, -d, SPLITBAR_ANCHOR_TOP);
-    CSplitterBar::ChangeHeight(m_ui->linesGroup, -d, SPLITBAR_ANCHOR_TOP);
-    update();
+    m_pane.CreateSplitters(m_ui->vSplitterPlace->geometry(), 1020, place, 1021);
 }

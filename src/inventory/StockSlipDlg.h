@@ -4,9 +4,9 @@
 #include "inventory/rules/SlipReads.h"
 #include "inventory/rules/StockSlipSaver.h"
 #include "masterdata/rules/CategoryFile.h"
+#include "ui/CataloguePane.h"
 #include "ui/LayoutDialog.h"
 #include "ui/Picture.h"
-#include "ui/SplitterBar.h"
 #include "ui/grid/DropDownGridCtrl.h"
 
 #include <QHash>
@@ -64,6 +64,7 @@ public:
     WarehouseRights m_bWarehouseAllowed{};
     CDropDownGridCtrl m_gridCatalogue;
     CDropDownGridCtrl m_gridLines;
+    CCataloguePane m_pane{this, m_gridCatalogue};
     int m_nLineRowCount = 1;
     int m_nLineRow = 0;
     int m_nCatalogueRowCount = 1;
@@ -88,7 +89,6 @@ public:
 protected:
     void OnInitDialog() override;
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void UpdateData(bool save);
@@ -97,14 +97,13 @@ private:
     void BuildCatalogueGrid();
     void FillCatalogue(db::Recordset& rs);
     void SetCatalogueRow(int row, const QStringList& cells);
+    QStringList CatalogueRowTexts(int row, const QStringList& cells) const;
+    int FillCatalogueRows(db::Recordset& rs, const CCataloguePane::Fill& how);
     void AppendLine(const CStockSlipLine& line);
     void ClearLines();
     CSlipHeader Header() const;
     CSlipProduct ProductOfRow(int row) const;
     void ShowFoundPicture(const QString& code);
-    void PaintPicture();
-    void OnVerticalSplitterMoved(int distance);
-    void OnHorizontalSplitterMoved(int distance);
     CSlipReadInput ReadInput();
     void ApplyRead(const CSlipRead& read);
 
@@ -117,8 +116,4 @@ private:
     QVector<quint32> m_catalogueFormat;     // cell format by grid column
     QHash<QString, int> m_catalogueColumn;  // grid column by field name
     QHash<QString, int> m_lineColumn;       // line-grid column by field name
-    CPicture m_logo;
-    CSplitterBar m_vertical;
-    CSplitterBar m_horizontal;
-    bool m_bSplittersCreated = false;
 };

@@ -308,6 +308,10 @@ void CMasterDataDlg::OnEditCategories()
 void CMasterDataDlg::resizeEvent(QResizeEvent* event)
 {
     CLayoutDialog::resizeEvent(event);
+    // The layout table stretches the bar's place (it holds the id the table names); the bar
+    // keeps that height, so that it runs along the whole tree.
+    if (m_bSplitterCreated)
+        m_wndSplitter.resize(m_wndSplitter.width(), m_ui->splitterPlace->height());
     if (!m_bSplitterCreated && isInitialised()) {
         m_bSplitterCreated = true;
         m_wndSplitter.Create(m_ui->splitterPlace->geometry(), this, 1001);

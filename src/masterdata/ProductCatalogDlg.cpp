@@ -15,6 +15,7 @@
 #include "ui/DragTreeCtrl.h"
 #include "ui/MainFrame.h"
 #include "ui/MervantaView.h"
+#include "ui/PictureFrame.h"
 #include "ui/Progress.h"
 #include "ui/ShowReport.h"
 #include "ui/TreeFile.h"
@@ -82,7 +83,7 @@ CProductCatalogDlg::CProductCatalogDlg(QWidget* parent)
     for (int i = 0; i < 38; ++i)
         m_nFieldColumn[i] = m_nColumnField[i] = i;
     DDX_Grid(this, 1004, m_grid);
-    m_ui->pictureFrame->installEventFilter(this);
+    new CPictureFrame(m_ui->pictureFrame, &m_picture);
     m_categories = new CCategoryTreePanel(m_tree, this);
 
     connect(m_ui->okButton, &QPushButton::clicked, this, &CProductCatalogDlg::OnOK);
@@ -116,7 +117,7 @@ CProductCatalogDlg::CProductCatalogDlg(QWidget* parent)
         else if (n.code == GRIDN_ENDEDIT)
             OnGridEndEdit(n.row, n.column);
     });
-    connect(&m_wndSplitter, &CSplitterBar::moved, this, &CProductCatalogDlg::OnSplitterMoved);
+    m_pane.SetNeighbours({{m_tree}, {&m_grid, m_ui->queryEdit}, {m_ui->queryLabel}, {}}, {});
 }
 
 CProductCatalogDlg::~CProductCatalogDlg() = default;
@@ -938,47 +939,10 @@ void CProductCatalogDlg::OnAddToPlan()
 void CProductCatalogDlg::resizeEvent(QResizeEvent* event)
 {
     CLayoutDialog::resizeEvent(event);
-    if (!m_wndSplitter.parentWidget() && m_ui && isInitialised()) {
-        m_wndSplitter.Create(m_ui->splitterPlace->geometry(), this, 1001);
-        m_wndSplitter.SetRange(200, 500);
+    if (!m_pane.SplittersCreated() && m_ui && isInitialised()) {
+        m_pane.CreateSplitters(m_ui->splitterPlace->geometry(), 1001);
         QRect grid = m_grid.geometry();
         grid.setBottom(m_ui->addButton->geometry().top() - 20);
         m_grid.setGeometry(grid);
     }
-}
-
-void CProductCatalogDlg::OnSplitterMoved(int distance)
-{
-    CSplitterBar::ChangeWidth(m_tree, distance, SPLITBAR_ANCHOR_RIGHT);
-    CSplitterBar::ChangeWidth(&m_grid, -distance, SPLITBAR_ANCHOR_LEFT);
-    CSplitterBar::ChangeWidth(m_ui->queryEdit, -distance, SPLITBAR_ANCHOR_LEFT);
-    CSplitterBar::ChangePos(m_ui->queryLabel, -distance, 0);
-    update();
-}
-
-bool CProductCatalogDlg::eventFilter(QObject* watched, QEvent* event)
-{
-    if (m_ui && watched == m_ui->pictureFrame && event->type() == QEvent::Paint) {
-        PaintPicture();
-        return true;
-    }
-    return CLayoutDialog::eventFilter(watched, event);
-}
-
-void CProductCatalogDlg::PaintPicture()
-{
-    QPainter painter(m_ui->pictureFrame);
-    const QRect rect = m_ui->pictureFrame->rect();
-    // The logo stands in for a product without picture; a missing logo is reported once.
-    if (!m_picture.IsLoaded() && !m_bLogoTried) {
-        m_bLogoTried = true;
-        m_logo.LoadPictureFile(theApp.m_strAppFolder + u"logo.bmp"_s);
-    }
-    CPicture& shown = m_picture.IsLoaded() ? m_picture : m_logo;
-    if (shown.IsLoaded()) {
-        shown.UpdateSizeOnDC(m_ui->pictureFrame);
-        shown.RenderPicture(&painter, rect);
-    }
-    painter.setPen(palette().color(QPalette::Mid));
-    painter.drawRect(rect.adjusted(0, 0, -1, -1));
 }

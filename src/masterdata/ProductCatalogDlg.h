@@ -2,9 +2,9 @@
 
 #include "masterdata/rules/CatalogRules.h"
 #include "masterdata/rules/CatalogSaver.h"
+#include "ui/CataloguePane.h"
 #include "ui/LayoutDialog.h"
 #include "ui/Picture.h"
-#include "ui/SplitterBar.h"
 #include "ui/grid/DropDownGridCtrl.h"
 
 #include <memory>
@@ -48,7 +48,6 @@ public:
     void OnCategoryMoved(const QString& oldPath, const QString& newPath);
     void OnGridFocusChanged(int row, int col);
     void OnGridEndEdit(int row, int col);
-    void OnSplitterMoved(int distance);
 
     void FillGrid();
     QString GetCategoryPath(QTreeWidgetItem* item) const;
@@ -67,6 +66,7 @@ public:
     // The tree's menu, renames, moves and busy flag, and 产品类别.txt.
     CCategoryTreePanel* m_categories = nullptr;
     CDropDownGridCtrl m_grid;
+    CCataloguePane m_pane{this, m_grid};
     int m_nRowCount = 1;
     int m_nCurRow = 0;
     QString m_strBaseQuery;
@@ -81,12 +81,11 @@ public:
     bool m_bExactCategory = false;
     bool m_bGridReady = true;
     CPicture m_picture;
-    CSplitterBar m_wndSplitter;
+    CSplitterBar& m_wndSplitter = m_pane.Vertical();
 
 protected:
     void OnInitDialog() override;
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void UpdateData(bool save);
@@ -100,7 +99,6 @@ private:
     void InsertGridRow(int row);
     void SwapRows(int a, int b);
     void ShowPicture(const QString& code);
-    void PaintPicture();
     void ShowError(const QString& description);
     QPushButton* button(int ctrlId) const;
 
@@ -108,7 +106,5 @@ private:
     std::unique_ptr<CCatalogSaver> m_saver;
     int m_nSerialPosition = 28;
     int m_nPicturePosition = -1;
-    bool m_bLogoTried = false;
-    CPicture m_logo;      // logo.bmp, shown while there is no picture
     QSize m_templateSize; // the size the controls of the template are laid out for
 };

@@ -6,6 +6,8 @@
 #include "platform/text/GbkText.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
+#include "ui/DataExchange.h"
+#include "ui/PictureFrame.h"
 #include "ui/ShowReport.h"
 #include "ui_ProductDetailDlg.h"
 
@@ -34,7 +36,7 @@ CProductDetailDlg::CProductDetailDlg(QWidget* parent)
     m_ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowCloseButtonHint & ~Qt::WindowContextHelpButtonHint);
     setFixedSize(size());
-    m_ui->pictureFrame->installEventFilter(this);
+    new CPictureFrame(m_ui->pictureFrame, &m_picture);
     connect(m_ui->okButton, &QPushButton::clicked, this, &CProductDetailDlg::accept);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &CProductDetailDlg::reject);
     connect(m_ui->defaultUnitButton, &QPushButton::clicked, this,
@@ -165,99 +167,88 @@ void CProductDetailDlg::OnOK()
     m_strProductName = m_strProductName.trimmed();
 
     auto tooLong = [](const QString& text, int bytes) { return text::gbkLength(text) > bytes; };
-    struct Check
-    {
-        bool failed;
-        QString message;
-        QWidget* field;
-    };
     // Each check is evaluated only when every earlier one has passed, in the form's order.
-    const QList<std::function<Check()>> checks = {
+    const QVector<std::function<CCheck()>> checks = {
         [&] {
-            return Check{m_strWarehouseCode.isEmpty() && !theApp.m_bSimpleEdition,
-                         u"仓库代号不能为空！"_s, m_ui->warehouseCodeEdit};
+            return CCheck{m_strWarehouseCode.isEmpty() && !theApp.m_bSimpleEdition,
+                          m_ui->warehouseCodeEdit, u"仓库代号不能为空！"_s};
         },
         [&] {
-            return Check{tooLong(m_strColor, 20), u"颜色长度不能大于20！"_s, m_ui->colorEdit};
+            return CCheck{tooLong(m_strColor, 20), m_ui->colorEdit, u"颜色长度不能大于20！"_s};
         },
         [&] {
-            return Check{!numberShown(m_strCostPrice), u"成本价中有非数字字符!"_s,
-                         m_ui->costPriceEdit};
+            return CCheck{!numberShown(m_strCostPrice), m_ui->costPriceEdit,
+                          u"成本价中有非数字字符!"_s};
         },
         [&] {
-            return Check{tooLong(m_strCategory, 50), u"类别长度不能大于50！"_s, m_ui->categoryEdit};
+            return CCheck{tooLong(m_strCategory, 50), m_ui->categoryEdit,
+                          u"类别长度不能大于50！"_s};
         },
         [&] {
-            return Check{m_strProductName.contains(u':'), u"名称中不能有冒号(:)！"_s,
-                         m_ui->nameEdit};
+            return CCheck{m_strProductName.contains(u':'), m_ui->nameEdit,
+                          u"名称中不能有冒号(:)！"_s};
         },
         [&] {
-            return Check{tooLong(m_strProductName, 50), u"名称长度不能大于50！"_s, m_ui->nameEdit};
+            return CCheck{tooLong(m_strProductName, 50), m_ui->nameEdit, u"名称长度不能大于50！"_s};
         },
         [&] {
-            return Check{tooLong(m_strMaxUnit, 6) || tooLong(m_strMidUnit, 6) ||
-                             tooLong(m_strUnit, 6),
-                         u"单位长度不能大于6！"_s, m_ui->unitEdit};
+            return CCheck{tooLong(m_strMaxUnit, 6) || tooLong(m_strMidUnit, 6) ||
+                              tooLong(m_strUnit, 6),
+                          m_ui->unitEdit, u"单位长度不能大于6！"_s};
         },
         [&] {
-            return Check{tooLong(m_strProductAlias, 10), u"产品代号长度不能大于10！"_s,
-                         m_ui->aliasEdit};
+            return CCheck{tooLong(m_strProductAlias, 10), m_ui->aliasEdit,
+                          u"产品代号长度不能大于10！"_s};
         },
         [&] {
-            return Check{tooLong(m_strSpec, 50), u"规格型号长度不能大于50！"_s, m_ui->modelEdit};
+            return CCheck{tooLong(m_strSpec, 50), m_ui->modelEdit, u"规格型号长度不能大于50！"_s};
         },
         [&] {
-            return Check{tooLong(m_strMaker, 50), u"生产厂家长度不能大于50！"_s, m_ui->makerEdit};
+            return CCheck{tooLong(m_strMaker, 50), m_ui->makerEdit, u"生产厂家长度不能大于50！"_s};
         },
         [&] {
-            return Check{tooLong(m_strPinyin, 30), u"拼音码长度不能大于30！"_s, m_ui->pinyinEdit};
+            return CCheck{tooLong(m_strPinyin, 30), m_ui->pinyinEdit, u"拼音码长度不能大于30！"_s};
         },
         [&] {
-            return Check{tooLong(m_strRemark, 50), u"备注长度不能大于50！"_s, m_ui->remarkEdit};
+            return CCheck{tooLong(m_strRemark, 50), m_ui->remarkEdit, u"备注长度不能大于50！"_s};
         },
         [&] {
-            return Check{tooLong(m_strSerialNo, 250), u"产品编号长度不能大于250！"_s,
-                         m_ui->serialEdit};
+            return CCheck{tooLong(m_strSerialNo, 250), m_ui->serialEdit,
+                          u"产品编号长度不能大于250！"_s};
         },
         [&] {
-            return Check{!numberShown(m_strWarehouseQty), u"仓库数中有非数字字符!"_s,
-                         m_ui->warehouseQtyEdit};
+            return CCheck{!numberShown(m_strWarehouseQty), m_ui->warehouseQtyEdit,
+                          u"仓库数中有非数字字符!"_s};
         },
         [&] {
-            return Check{!numberShown(m_strLastPrice), u"进价中有非数字字符!"_s,
-                         m_ui->lastPriceEdit};
+            return CCheck{!numberShown(m_strLastPrice), m_ui->lastPriceEdit,
+                          u"进价中有非数字字符!"_s};
         },
         [&] {
-            return Check{!numberShown(m_strRetailPrice), u"零售价中有非数字字符!"_s,
-                         m_ui->retailPriceEdit};
+            return CCheck{!numberShown(m_strRetailPrice), m_ui->retailPriceEdit,
+                          u"零售价中有非数字字符!"_s};
         },
         [&] {
-            return Check{!numberShown(m_strShopQty), u"门店数中有非数字字符!"_s, m_ui->shopQtyEdit};
+            return CCheck{!numberShown(m_strShopQty), m_ui->shopQtyEdit,
+                          u"门店数中有非数字字符!"_s};
         },
         [&] {
             // 系数1 and 系数2 are whole numbers: a decimal would be rounded on storing.
-            return Check{!numberShown(m_strFactor1) || !IsWholeNumberText(m_strFactor1),
-                         u"系数1中有非数字字符!"_s, m_ui->factor1Edit};
+            return CCheck{!numberShown(m_strFactor1) || !IsWholeNumberText(m_strFactor1),
+                          m_ui->factor1Edit, u"系数1中有非数字字符!"_s};
         },
         [&] {
-            return Check{!numberShown(m_strFactor2) || !IsWholeNumberText(m_strFactor2),
-                         u"系数2中有非数字字符!"_s, m_ui->factor2Edit};
+            return CCheck{!numberShown(m_strFactor2) || !IsWholeNumberText(m_strFactor2),
+                          m_ui->factor2Edit, u"系数2中有非数字字符!"_s};
         },
         [&] {
             QString column;
             const QString message = ProductFieldTooLong(Fields(), m_columns, &column);
-            return Check{!message.isEmpty(), message, fieldOfColumn(column)};
+            return CCheck{!message.isEmpty(), fieldOfColumn(column), message};
         },
     };
-    for (const auto& check : checks) {
-        const Check c = check();
-        if (c.failed) {
-            ui::MessageBox::info(this, c.message);
-            if (c.field->isEnabled())
-                c.field->setFocus();
-            return;
-        }
-    }
+    if (!RunChecks(this, checks))
+        return;
     UpdateData(false);
     ui::Dialog::OnOK();
 }
@@ -307,33 +298,6 @@ void CProductDetailDlg::keyPressEvent(QKeyEvent* event)
         return;
     }
     ui::Dialog::keyPressEvent(event);
-}
-
-bool CProductDetailDlg::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_ui->pictureFrame && event->type() == QEvent::Paint) {
-        OnPaintPicture();
-        return true;
-    }
-    return ui::Dialog::eventFilter(watched, event);
-}
-
-void CProductDetailDlg::OnPaintPicture()
-{
-    QPainter painter(m_ui->pictureFrame);
-    const QRect rect = m_ui->pictureFrame->rect();
-    // A missing logo is reported once, not on every repaint.
-    if (!m_picture.IsLoaded() && !m_bLogoTried) {
-        m_bLogoTried = true;
-        m_logo.LoadPictureFile(theApp.m_strAppFolder + u"logo.bmp"_s);
-    }
-    CPicture& shown = m_picture.IsLoaded() ? m_picture : m_logo;
-    if (shown.IsLoaded()) {
-        shown.UpdateSizeOnDC(m_ui->pictureFrame);
-        shown.RenderPicture(&painter, rect);
-    }
-    painter.setPen(palette().color(QPalette::Mid));
-    painter.drawRect(rect.adjusted(0, 0, -1, -1));
 }
 
 CProductFields CProductDetailDlg::Fields() const

@@ -71,16 +71,12 @@ public:
 protected:
     void OnInitDialog() override;
     void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void UpdateData(bool save);
-    void OnPaintPicture();
     QWidget* fieldOfColumn(const QString& column) const;
 
     std::unique_ptr<Ui::CProductDetailDlg> m_ui;
     CMervantaApp* m_pApp = nullptr;
     bool m_bUpdating = false;
-    bool m_bLogoTried = false;
-    CPicture m_logo; // logo.bmp, shown while there is no picture
 };

@@ -124,8 +124,6 @@ void CProductionPlanDlg::OnInitDialog()
         m_grid.SetColumnCount(m_nFieldCount + 1);
         m_grid.SetFixedRowCount(1);
         m_grid.SetFixedColumnCount(PlanFixedColumns(m_strTable));
-        // Two lines of title: "10日" wraps in a 35-pixel day column rather than being cut.
-        m_grid.SetRowHeight(0, 2 * m_grid.fontMetrics().lineSpacing() + 10);
         for (int c = 0; c <= m_nFieldCount; ++c) {
             m_grid.SetItemText(0, c, m_szFieldNames.value(c));
             m_grid.SetItemFormat(0, c, CGridCtrl::kCentredCell);

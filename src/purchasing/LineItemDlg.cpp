@@ -43,6 +43,15 @@ void selectText(QComboBox* box, const QString& text)
 CLineItemDlg::CLineItemDlg(QWidget* parent) : ui::Dialog(parent), m_ui(new Ui::CLineItemDlg)
 {
     m_ui->setupUi(this);
+    const std::pair<QLineEdit*, double*> numbers[] = {
+        {m_ui->pointsEdit, &m_dPoints},           {m_ui->discountEdit, &m_dDiscount},
+        {m_ui->quantityEdit, &m_dQuantity},       {m_ui->priceEdit, &m_dPrice},
+        {m_ui->amountEdit, &m_dAmount},           {m_ui->costEdit, &m_dCost},
+        {m_ui->profitEdit, &m_dProfit},           {m_ui->weightEdit, &m_dWeight},
+        {m_ui->weightPriceEdit, &m_dWeightPrice},
+    };
+    for (const auto& [box, member] : numbers)
+        m_numbers.Number(box, member);
     connect(m_ui->okButton, &QPushButton::clicked, this, &CLineItemDlg::accept);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &CLineItemDlg::reject);
     connect(m_ui->quantityEdit, &QLineEdit::textEdited, this, &CLineItemDlg::OnChangeQuantity);
@@ -196,28 +205,8 @@ void CLineItemDlg::WriteFields()
 
 bool CLineItemDlg::ReadFields()
 {
-    const struct
-    {
-        QLineEdit* edit;
-        double* value;
-    } numbers[] = {
-        {m_ui->pointsEdit, &m_dPoints},           {m_ui->discountEdit, &m_dDiscount},
-        {m_ui->quantityEdit, &m_dQuantity},       {m_ui->priceEdit, &m_dPrice},
-        {m_ui->amountEdit, &m_dAmount},           {m_ui->costEdit, &m_dCost},
-        {m_ui->profitEdit, &m_dProfit},           {m_ui->weightEdit, &m_dWeight},
-        {m_ui->weightPriceEdit, &m_dWeightPrice},
-    };
-    for (const auto& n : numbers) {
-        const QString text = n.edit->text();
-        if (text.trimmed().isEmpty() || !fieldtext::IsNumericText(text)) {
-            MessageBox::info(this, u"请键入一个数。"_s);
-            n.edit->setFocus();
-            n.edit->selectAll();
-            return false;
-        }
-    }
-    for (const auto& n : numbers)
-        *n.value = n.edit->text().trimmed().toDouble();
+    if (!m_numbers.Save(this))
+        return false;
     m_strPartner = m_ui->partnerCombo->currentText();
     m_strPayment = m_ui->paymentCombo->currentText();
     m_strStore = m_ui->storeCombo->currentText();

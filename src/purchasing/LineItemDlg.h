@@ -2,6 +2,7 @@
 
 #include "platform/ui/Dialog.h"
 #include "purchasing/rules/LineItem.h"
+#include "ui/DataExchange.h"
 
 #include <memory>
 
@@ -81,4 +82,5 @@ private:
     std::unique_ptr<Ui::CLineItemDlg> m_ui;
     QVector<CPartnerEntry> m_partners;
     bool m_exchanging = false;
+    CDataExchange m_numbers; // the number boxes, read before the rest by every handler
 };

@@ -18,6 +18,7 @@
 #include "ui/CategoryTreePanel.h"
 #include "ui/DispatchRegistry.h"
 #include "ui/DragTreeCtrl.h"
+#include "ui/PictureFrame.h"
 #include "ui/ShowReport.h"
 #include "ui/print/PrintGrid.h"
 #include "ui_PurchaseDlg.h"
@@ -25,7 +26,6 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMetaObject>
-#include <QPainter>
 #include <QPushButton>
 
 #include <cmath>
@@ -38,7 +38,7 @@ namespace {
 const LAYOUTENTRY kLayout[] = {
     {1, LAYOUT_MOVE_Y, 100},           {2, LAYOUT_MOVE_XY, 100},
     {3, LAYOUT_MOVE_XY, 100},          {4, LAYOUT_MOVE_XY, 100},
-    {5, LAYOUT_MOVE_XY, 100},          {1025, LAYOUT_MOVE_XY, 100},
+    {5, LAYOUT_MOVE_XY, 100},          {1025, LAYOUT_MOVE_Y, 100},
     {7, LAYOUT_MOVE_XY, 100},          {8, LAYOUT_MOVE_XY, 100},
     {6, LAYOUT_MOVE_XY, 100},          {9, LAYOUT_MOVE_XY, 100},
     {1000, LAYOUT_GROW_Y, 100},        {1020, LAYOUT_GROW_Y, 100},
@@ -48,7 +48,7 @@ const LAYOUTENTRY kLayout[] = {
     {1013, LAYOUT_MOVE_Y, 100},        {1022, LAYOUT_GROW_XY, 100},
     {1010, LAYOUT_MOVE_XY, 100},       {1014, LAYOUT_MOVE_XY, 100},
     {1006, LAYOUT_MOVE_XY, 100},       {1008, LAYOUT_MOVE_X, 100},
-    {1012, LAYOUT_MOVE_X, 100},        {1023, LAYOUT_GROW_X_MOVE_Y, 100},
+    {1012, LAYOUT_MOVE_X, 100},        {1023, LAYOUT_MOVE_Y, 100},
     {1029, LAYOUT_GROW_X_MOVE_Y, 100}, {1067, LAYOUT_MOVE_Y, 100},
     {1066, LAYOUT_GROW_X_MOVE_Y, 100}, {1024, LAYOUT_MOVE_Y, 100},
     {1082, LAYOUT_MOVE_Y, 100},        {1075, LAYOUT_MOVE_XY, 100},
@@ -81,9 +81,26 @@ CPurchaseDlg::CPurchaseDlg(QWidget* parent) : CDocumentEntryDlg(parent), m_ui(ne
     DDX_Grid(this, 1001, m_gridCatalogue);
     DDX_Grid(this, 1002, m_gridLines);
     AttachCategoryTree(m_ui->tree);
-    m_ui->pictureFrame->installEventFilter(this);
-    connect(&m_wndVSplitter, &CSplitterBar::moved, this, &CPurchaseDlg::OnVSplitterMoved);
-    connect(&m_wndHSplitter, &CSplitterBar::moved, this, &CPurchaseDlg::OnHSplitterMoved);
+    new CPictureFrame(m_ui->pictureFrame, &m_picture, {/*border=*/false, /*reportMissing=*/true});
+    AttachSearchRow({m_ui->searchEdit, m_ui->findButton, m_ui->searchLabel}, m_ui->searchEdit,
+                    m_ui->findButton);
+    const auto ids = [this](std::initializer_list<int> list) {
+        QVector<QWidget*> controls;
+        for (int id : list)
+            controls.append(GetDlgItem(id));
+        return controls;
+    };
+    // The vertical bar trades width between the tree and everything right of it; the horizontal
+    // one height between the catalogue and the document below it.
+    m_pane.SetNeighbours({{m_ui->tree},
+                          QVector<QWidget*>{&m_gridCatalogue, &m_gridLines, &m_wndHSplitter} +
+                              ids({1029, 1066, 1023, 1026, 1022}),
+                          ids({1155, 1007, 1009, 1107, 1067, 1011, 1013}),
+                          {}},
+                         {{&m_gridCatalogue, m_ui->catalogueGroup},
+                          {m_ui->linesGroup, &m_gridLines},
+                          ids({1007, 1009, 1107, 1012, 1008}),
+                          {}});
 
     connect(m_ui->okButton, &QPushButton::clicked, this, &CPurchaseDlg::OnOK);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &CPurchaseDlg::OnCancel);
@@ -91,7 +108,6 @@ CPurchaseDlg::CPurchaseDlg(QWidget* parent) : CDocumentEntryDlg(parent), m_ui(ne
     connect(m_ui->deleteButton, &QPushButton::clicked, this, &CPurchaseDlg::OnDeleteLine);
     connect(m_ui->printButton, &QPushButton::clicked, this, &CPurchaseDlg::OnPrint);
     connect(m_ui->continueButton, &QPushButton::clicked, this, &CPurchaseDlg::OnContinue);
-    connect(m_ui->findButton, &QPushButton::clicked, this, &CPurchaseDlg::OnFind);
     connect(m_ui->readOrderButton, &QPushButton::clicked, this, &CPurchaseDlg::OnReadOrder);
     connect(m_ui->readSupplierButton, &QPushButton::clicked, this, &CPurchaseDlg::OnReadSupplier);
     connect(m_ui->historyButton, &QPushButton::clicked, this, &CPurchaseDlg::OnTradeHistory);
@@ -102,49 +118,32 @@ CPurchaseDlg::CPurchaseDlg(QWidget* parent) : CDocumentEntryDlg(parent), m_ui(ne
     connect(m_ui->cashCheck, &QCheckBox::clicked, this, &CPurchaseDlg::OnCashClicked);
     connect(m_ui->docNoEdit, &QLineEdit::textEdited, this, &CPurchaseDlg::OnChangeDocNo);
     connect(m_ui->otherEdit, &QLineEdit::textEdited, this, &CPurchaseDlg::OnChangeOtherExpense);
+
+    m_exchange.Shown(m_ui->docKeyEdit, &m_strDocKey);
+    m_exchange.Text(m_ui->docNoEdit, &m_strDocNo);
+    m_exchange.Date(m_ui->dateEdit, &m_strDate);
+    m_exchange.Text(m_ui->remarkEdit, &m_strRemark);
+    m_exchange.Shown(m_ui->handlerEdit, &m_strHandler);
+    m_exchange.Text(m_ui->searchEdit, &m_strSearch);
+    m_exchange.Shown(m_ui->totalEdit, &m_dTotal);
+    m_exchange.Number(m_ui->otherEdit, &m_dOtherExpense);
+    m_exchange.Number(m_ui->advanceEdit, &m_dAdvance);
+    m_exchange.Check(m_ui->creditCheck, &m_bCredit);
+    m_exchange.Check(m_ui->cashCheck, &m_bCash);
+    m_exchange.Check(m_ui->addStockCheck, &m_bAddStock);
+    m_exchange.Check(m_ui->autoStockInCheck, &m_bAutoStockIn);
+    m_exchange.Check(m_ui->roundCheck, &m_bRound);
 }
 
 CPurchaseDlg::~CPurchaseDlg() = default;
 
-void CPurchaseDlg::UpdateData(bool save)
+bool CPurchaseDlg::UpdateData(bool save)
 {
-    if (save) {
-        m_strDocNo = m_ui->docNoEdit->text();
-        m_strDate = m_ui->dateEdit->text();
-        m_strRemark = m_ui->remarkEdit->text();
-        m_strSearch = m_ui->searchEdit->text();
-        // A number box holding no number keeps its member, as the old data exchange did.
-        const std::pair<QLineEdit*, double*> numbers[] = {{m_ui->otherEdit, &m_dOtherExpense},
-                                                          {m_ui->advanceEdit, &m_dAdvance}};
-        for (const auto& [edit, member] : numbers) {
-            bool ok = false;
-            const double value = edit->text().trimmed().toDouble(&ok);
-            if (ok)
-                *member = value;
-        }
-        m_bCredit = m_ui->creditCheck->isChecked();
-        m_bCash = m_ui->cashCheck->isChecked();
-        m_bAddStock = m_ui->addStockCheck->isChecked();
-        m_bAutoStockIn = m_ui->autoStockInCheck->isChecked();
-        m_bRound = m_ui->roundCheck->isChecked();
-        return;
+    if (!save) {
+        m_exchange.Load();
+        return true;
     }
-    const QSignalBlocker blockNo(m_ui->docNoEdit);
-    const QSignalBlocker blockOther(m_ui->otherEdit);
-    m_ui->docKeyEdit->setText(m_strDocKey);
-    m_ui->docNoEdit->setText(m_strDocNo);
-    m_ui->dateEdit->setText(m_strDate);
-    m_ui->remarkEdit->setText(m_strRemark);
-    m_ui->handlerEdit->setText(m_strHandler);
-    m_ui->searchEdit->setText(m_strSearch);
-    m_ui->totalEdit->setText(amountText(m_dTotal));
-    m_ui->otherEdit->setText(amountText(m_dOtherExpense));
-    m_ui->advanceEdit->setText(amountText(m_dAdvance));
-    m_ui->creditCheck->setChecked(m_bCredit);
-    m_ui->cashCheck->setChecked(m_bCash);
-    m_ui->addStockCheck->setChecked(m_bAddStock);
-    m_ui->autoStockInCheck->setChecked(m_bAutoStockIn);
-    m_ui->roundCheck->setChecked(m_bRound);
+    return m_exchange.Save(this);
 }
 
 void CPurchaseDlg::OnInitDialog()
@@ -329,55 +328,18 @@ void CPurchaseDlg::BuildLineColumns()
     SetUpLineGrid();
 }
 
-// One statement, every field read once per row; a search keeps the rows where any field
-// (hidden ones too) holds the text.
+// A search keeps the rows where any field (hidden ones too) holds the text; a listing shows the
+// first product's picture.
 void CPurchaseDlg::OpenCatalogue(const QString& statement, bool search)
 {
-    m_bCatalogueReady = false;
-    db::Recordset rs(*theApp.m_pConnection, statement);
-    m_gridCatalogue.SetRowCount(1);
-    m_gridCatalogue.SetRowCount(rs.recordCount() + 1);
-    const int pictureField = rs.fieldIndex(u"图片"_s);
-    if (!search && !rs.isEOF() && pictureField >= 0) {
-        m_picture.FreePictureData();
-        const QByteArray bytes = rs.value(pictureField).toByteArray();
-        if (!bytes.isEmpty())
-            m_picture.LoadPictureData(bytes);
-        m_ui->pictureFrame->update();
+    CCataloguePane::Fill how;
+    if (!search) {
+        how.firstRow = [this](const db::Recordset& rs) {
+            CCataloguePane::ReadPicture(rs, m_picture);
+            m_ui->pictureFrame->update();
+        };
     }
-    int row = 1;
-    QStringList cells;
-    for (; !rs.isEOF(); rs.moveNext()) {
-        cells.clear();
-        bool found = !search;
-        for (int k = 1; k <= m_nCatalogueFields; ++k) {
-            const QString text = fieldtext::FieldText(rs, k - 1);
-            if (search && !found && !text.isEmpty() && text.contains(m_strSearch))
-                found = true;
-            cells.append(text);
-        }
-        if (!found)
-            continue;
-        m_gridCatalogue.SetItemText(row, 0, QString::number(row));
-        for (int c = 1; c <= m_nCatalogueFields; ++c)
-            m_gridCatalogue.SetItemText(row, c, cells[m_nCatalogueOrder[c] - 1]);
-        m_gridCatalogue.SetRowHeight(row, 18);
-        ++row;
-    }
-    m_gridCatalogue.SetRowCount(row);
-    m_nCatalogueRows = row;
-    m_nCatalogueRow = row > 1 ? 1 : 0;
-    m_bCatalogueReady = true;
-    m_gridCatalogue.update();
-}
-
-void CPurchaseDlg::OnFind()
-{
-    UpdateData(true);
-    if (m_strSearch.isEmpty())
-        return;
-    FindInCatalogue();
-    m_ui->searchEdit->setFocus();
+    FillCatalogueRows(statement, search, how);
 }
 
 void CPurchaseDlg::OnCatalogueClick(int row)
@@ -649,10 +611,14 @@ CPurchaseDocument CPurchaseDlg::Document() const
 
 bool CPurchaseDlg::SaveDocument()
 {
-    UpdateData(true);
+    // A refused box or cell is told before the save asks anything.
+    if (!UpdateData(true))
+        return false;
     CPurchaseDocument doc = Document();
-    const CPurchaseSaveResult result =
-        CPurchaseSaver(PostingContextFromApp()).Save(doc, QuestionBox());
+    CPurchaseSaver saver(PostingContextFromApp());
+    if (!CheckBeforeSave(this, [&] { return saver.Check(doc); }))
+        return false;
+    const CPurchaseSaveResult result = saver.Save(doc, QuestionBox());
     // Cells the operator agreed to cut stay cut.
     SetGridLines(doc.lines);
     m_strDocNo = doc.docNo;
@@ -879,19 +845,15 @@ void CPurchaseDlg::resizeEvent(QResizeEvent* event)
     CLayoutDialog::resizeEvent(event);
     if (!isInitialised())
         return;
+    m_pane.ArrangeSearchRow();
     QWidget* vPlace = GetDlgItem(1020);
     QWidget* hPlace = GetDlgItem(1021);
-    if (!m_wndVSplitter.parentWidget()) {
-        m_wndVSplitter.Create(vPlace->geometry(), this, 1020);
-        m_wndVSplitter.SetRange(200, 500);
+    if (!m_pane.SplittersCreated()) {
         // The template's place of the bar lies between the catalogue and the document's header
         // fields; 5 pixels high whatever the layout made of it.
         const QRect h = hPlace->geometry();
         hPlace->setGeometry(h.left(), h.top(), h.width(), 5);
-        m_wndHSplitter.Create(hPlace->geometry(), this, 1021);
-        m_wndHSplitter.SetRange(200, 500);
-        m_wndVSplitter.show();
-        m_wndHSplitter.show();
+        m_pane.CreateSplitters(vPlace->geometry(), 1020, hPlace->geometry(), 1021);
         return;
     }
     // The bars keep their place and follow the dialog's size as their places do.
@@ -901,54 +863,4 @@ void CPurchaseDlg::resizeEvent(QResizeEvent* event)
     QRect h = m_wndHSplitter.geometry();
     h.setRight(hPlace->geometry().right());
     m_wndHSplitter.setGeometry(h);
-}
-
-void CPurchaseDlg::OnVSplitterMoved(int distance)
-{
-    CSplitterBar::ChangeWidth(m_ui->tree, distance, SPLITBAR_ANCHOR_RIGHT);
-    for (QWidget* control :
-         {static_cast<QWidget*>(&m_gridCatalogue), static_cast<QWidget*>(&m_gridLines),
-          static_cast<QWidget*>(&m_wndHSplitter)})
-        CSplitterBar::ChangeWidth(control, -distance, SPLITBAR_ANCHOR_LEFT);
-    for (int id : {1029, 1066, 1023, 1026, 1022})
-        CSplitterBar::ChangeWidth(GetDlgItem(id), -distance, SPLITBAR_ANCHOR_LEFT);
-    for (int id : {1155, 1007, 1009, 1107, 1067, 1011, 1013})
-        CSplitterBar::ChangePos(GetDlgItem(id), -distance, 0);
-    update();
-}
-
-void CPurchaseDlg::OnHSplitterMoved(int distance)
-{
-    CSplitterBar::ChangeHeight(&m_gridCatalogue, distance, SPLITBAR_ANCHOR_BOTTOM);
-    CSplitterBar::ChangeHeight(m_ui->linesGroup, -distance, SPLITBAR_ANCHOR_TOP);
-    CSplitterBar::ChangeHeight(&m_gridLines, -distance, SPLITBAR_ANCHOR_TOP);
-    for (int id : {1007, 1009, 1107, 1012, 1008})
-        CSplitterBar::ChangePos(GetDlgItem(id), 0, distance);
-    CSplitterBar::ChangeHeight(m_ui->catalogueGroup, distance, SPLITBAR_ANCHOR_BOTTOM);
-    update();
-}
-
-bool CPurchaseDlg::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_ui->pictureFrame && event->type() == QEvent::Paint) {
-        PaintPicture();
-        return true;
-    }
-    return CLayoutDialog::eventFilter(watched, event);
-}
-
-void CPurchaseDlg::PaintPicture()
-{
-    if (!m_ui->pictureFrame->isVisible())
-        return;
-    if (!m_picture.IsLoaded() && !m_bLogoTried) {
-        m_bLogoTried = true;
-        m_logo.LoadPictureFile(theApp.m_strAppFolder + u"logo.bmp"_s);
-    }
-    CPicture& shown = m_picture.IsLoaded() ? m_picture : m_logo;
-    QPainter painter(m_ui->pictureFrame);
-    if (shown.IsLoaded()) {
-        shown.UpdateSizeOnDC(m_ui->pictureFrame);
-        shown.RenderPicture(&painter, m_ui->pictureFrame->rect());
-    }
 }

@@ -3,6 +3,7 @@
 #include "masterdata/rules/CategoryFile.h"
 #include "purchasing/rules/OrderReading.h"
 #include "purchasing/rules/PurchaseSaver.h"
+#include "ui/DataExchange.h"
 #include "ui/DocumentEntryDlg.h"
 #include "ui/Picture.h"
 #include "ui/SplitterBar.h"
@@ -30,7 +31,6 @@ public:
     // Handlers, as the buttons and notifications call them.
     void OnOK() override;     // 增加新名称
     void OnCancel() override; // 返回 (and the close box): saves first
-    void OnFind();
     void OnCatalogueClick(int row) override;
     void OnEditLineItem();
     void OnAddLine();
@@ -49,8 +49,6 @@ public:
     void OnTradeHistory();
     bool SaveDocument() override;
     void FillLines();
-    void OnVSplitterMoved(int distance);
-    void OnHSplitterMoved(int distance);
 
     QString m_strDocType = QStringLiteral("进货单");
     QString m_strProductCode; // 拆分: the composite product
@@ -61,18 +59,17 @@ public:
     int m_bRound = 1;
     WarehouseRights m_nWarehouseRight{};
 
-    CPicture m_picture; // the first listed product's picture
-    CPicture m_logo;    // logo.bmp, shown while there is no picture
-    CSplitterBar m_wndVSplitter;
-    CSplitterBar m_wndHSplitter;
+    CPicture m_picture; // the first listed product's picture; the logo shows while it is empty
+    CSplitterBar& m_wndVSplitter = m_pane.Vertical();
+    CSplitterBar& m_wndHSplitter = m_pane.Horizontal();
 
 protected:
     void OnInitDialog() override;
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void UpdateData(bool save);
+    // Controls to members (false when a number box was refused) or members to controls.
+    bool UpdateData(bool save) override;
     void BuildCatalogueColumns(const db::Recordset& rs);
     void BuildLineColumns();
     void OpenCatalogue(const QString& statement, bool search) override;
@@ -81,14 +78,13 @@ private:
     void WriteOptionFile();
     CPurchaseDocument Document() const;
     void ApplyKind();
-    void PaintPicture();
     // Appends the read order lines to the receipt; withPrice for 读采购单.
     void AppendOrderLines(const QVector<COrderLine>& lines, bool withPrice);
     // The 采购明细 序号 of each line read from an order (0 for the others), by line.
     QVector<qint64> OrderLineKeys() const;
 
     std::unique_ptr<Ui::CPurchaseDlg> m_ui;
+    CDataExchange m_exchange;
     CPurchaseKind m_kind;
     QSize m_templateSize;
-    bool m_bLogoTried = false; // a missing logo is reported once
 };

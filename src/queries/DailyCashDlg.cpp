@@ -6,7 +6,9 @@
 #include "platform/clock/Clock.h"
 #include "platform/db/Recordset.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/ProgramFont.h"
 #include "posting/FieldText.h"
+#include "ui/ChartText.h"
 #include "ui/DispatchRegistry.h"
 #include "ui/ShowReport.h"
 #include "ui_DailyCashDlg.h"
@@ -144,15 +146,16 @@ void CDailyCashDlg::PaintChart(QPainter& painter, int w, int h) const
     const QPen red(QColor(255, 0, 0), 1);
     painter.setPen(black);
     painter.drawLine(0, h / 2, w, h / 2);
-    QFont font(u"宋体"_s);
+    // The chart's 12-pixel Song face is the program's font on this platform.
+    QFont font = ui::ProgramFont();
     font.setPixelSize(12);
     font.setWeight(QFont::Light);
     painter.setFont(font);
-    // Texts are placed by their top-left corner.
-    auto text = [&painter, &black](int x, int y, const QString& s) {
+    // A text that would run past the edge (a long year total) moves back and shows whole.
+    auto text = [&painter, &black, w, h](int x, int y, const QString& s) {
         const QPen pen = painter.pen();
         painter.setPen(black); // the text colour stays black whatever pen draws the lines
-        painter.drawText(QRect(x, y, 400, 14), Qt::AlignLeft | Qt::AlignTop, s);
+        DrawChartText(painter, x, y, s, QRect(0, 0, w, h));
         painter.setPen(pen);
     };
     if (scale > 0) {

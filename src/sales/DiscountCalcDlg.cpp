@@ -2,7 +2,6 @@
 
 #include "platform/ui/MessageBox.h"
 #include "sales/DialogButtons.h"
-#include "sales/NumberBox.h"
 #include "sales/rules/SalesLines.h"
 
 #include <QFormLayout>
@@ -28,6 +27,9 @@ CDiscountCalcDlg::CDiscountCalcDlg(QWidget* parent) : ui::Dialog(parent)
     layout->addLayout(form);
     layout->addLayout(OkCancelRow(this));
     resize(210, 140);
+    m_exchange.Number(m_discountEdit, &m_dDiscount);
+    m_exchange.Number(m_originalEdit, &m_dOriginalPrice);
+    m_exchange.Number(m_discountedEdit, &m_dDiscountedPrice);
 
     connect(m_discountEdit, &QLineEdit::textEdited, this,
             &CDiscountCalcDlg::OnChangeDiscountOrPrice);
@@ -41,18 +43,9 @@ CDiscountCalcDlg::CDiscountCalcDlg(QWidget* parent) : ui::Dialog(parent)
 // box being typed in is not rewritten, so that "8." can become "8.5".
 bool CDiscountCalcDlg::UpdateData(bool save, const QLineEdit* typing)
 {
-    const std::pair<QLineEdit*, double*> boxes[] = {{m_discountEdit, &m_dDiscount},
-                                                    {m_originalEdit, &m_dOriginalPrice},
-                                                    {m_discountedEdit, &m_dDiscountedPrice}};
-    for (const auto& [edit, member] : boxes) {
-        if (!save) {
-            if (edit != typing)
-                edit->setText(QString::number(*member, 'g', 15));
-            continue;
-        }
-        if (!ReadNumberBox(this, edit, *member))
-            return false;
-    }
+    if (save)
+        return m_exchange.Save(this);
+    m_exchange.Load({typing});
     return true;
 }
 

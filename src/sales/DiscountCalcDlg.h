@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/Dialog.h"
+#include "ui/DataExchange.h"
 
 class QLineEdit;
 
@@ -30,4 +31,5 @@ private:
     QLineEdit* m_originalEdit = nullptr;
     QLineEdit* m_discountEdit = nullptr;
     QLineEdit* m_discountedEdit = nullptr;
+    CDataExchange m_exchange;
 };

@@ -19,13 +19,14 @@
 #include "purchasing/rules/PurchaseLines.h"
 #include "sales/CustomerOrderPickDlg.h"
 #include "sales/DiscountCalcDlg.h"
-#include "sales/NumberBox.h"
 #include "sales/SalesPrinting.h"
 #include "sales/rules/OrderReads.h"
+#include "sales/rules/SalesPosting.h"
 #include "sales/rules/SalesSaver.h"
 #include "ui/CategoryTreePanel.h"
 #include "ui/DispatchRegistry.h"
 #include "ui/DragTreeCtrl.h"
+#include "ui/PictureFrame.h"
 #include "ui/Progress.h"
 #include "ui/ShowReport.h"
 #include "ui_SalesDlg.h"
@@ -33,10 +34,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLineEdit>
 #include <QMetaObject>
-#include <QPixmap>
 #include <QPushButton>
 
 #include <cmath>
@@ -81,11 +80,6 @@ double numberText(const QString& text)
     return fieldtext::LeadingNumber(text);
 }
 
-QString amountText(double value)
-{
-    return QString::number(value, 'g', 15);
-}
-
 const std::pair<int, int>* findField(const std::vector<std::pair<int, int>>& widths, int field)
 {
     for (const auto& entry : widths) {
@@ -104,7 +98,9 @@ CSalesDlg::CSalesDlg(QWidget* parent) : CDocumentEntryDlg(parent), m_ui(new Ui::
     DDX_Grid(this, 1027, m_gridCatalogue);
     DDX_Grid(this, 1028, m_gridLines);
     AttachCategoryTree(m_ui->tree);
-    m_ui->pictureFrame->setScaledContents(true);
+    // A shop without a logo shows an empty frame, without a word.
+    m_pictureFrame = new CPictureFrame(m_ui->pictureFrame, &m_picture,
+                                       {/*border=*/false, /*reportMissing=*/false});
 
     connect(m_ui->okButton, &QPushButton::clicked, this, &CSalesDlg::OnOK);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &CSalesDlg::OnCancel);
@@ -115,7 +111,6 @@ CSalesDlg::CSalesDlg(QWidget* parent) : CDocumentEntryDlg(parent), m_ui(new Ui::
     connect(m_ui->readOrderButton, &QPushButton::clicked, this, &CSalesDlg::OnReadOrder);
     connect(m_ui->pickOrderButton, &QPushButton::clicked, this, &CSalesDlg::OnPickOrder);
     connect(m_ui->customerCombo, &QComboBox::activated, this, &CSalesDlg::OnSelchangeCustomer);
-    connect(m_ui->findButton, &QPushButton::clicked, this, &CSalesDlg::OnFind);
     connect(m_ui->editCategoriesButton, &QPushButton::clicked, this,
             &CDocumentEntryDlg::OnEditCategories);
     connect(m_ui->historyButton, &QPushButton::clicked, this, &CSalesDlg::OnTradeHistory);
@@ -128,8 +123,44 @@ CSalesDlg::CSalesDlg(QWidget* parent) : CDocumentEntryDlg(parent), m_ui(new Ui::
     connect(m_ui->dateEdit, &QLineEdit::textEdited, this, &CSalesDlg::OnChangeDate);
     connect(m_ui->deliveryDateEdit, &QLineEdit::textEdited, this, &CSalesDlg::OnChangeDeliveryDate);
     connect(m_ui->docNoEdit, &QLineEdit::textEdited, this, &CSalesDlg::OnChangeDocNo);
-    connect(&m_wndVSplitter, &CSplitterBar::moved, this, &CSalesDlg::OnVSplitterMoved);
-    connect(&m_wndHSplitter, &CSplitterBar::moved, this, &CSalesDlg::OnHSplitterMoved);
+    AttachSearchRow({m_ui->searchLabel, m_ui->searchEdit, m_ui->findButton}, m_ui->searchEdit,
+                    m_ui->findButton);
+    // The vertical bar trades width between the tree and the lists: the header's left part, the
+    // labels and boxes before the remark and the left buttons move along with the lists' left
+    // edge. The horizontal one trades height between the catalogue and the lines.
+    m_pane.SetNeighbours(
+        {{m_ui->tree},
+         {&m_gridCatalogue, &m_gridLines, &m_wndHSplitter, m_ui->buttonsGroup, m_ui->searchEdit,
+          m_ui->linesGroup, m_ui->catalogueGroup, m_ui->remarkEdit},
+         {m_ui->docNoLabel, m_ui->docKeyEdit, m_ui->docNoEdit, m_ui->orderNameLabel,
+          m_ui->orderNameEdit, m_ui->remarkLabel, m_ui->handlerLabel, m_ui->handlerEdit,
+          m_ui->searchLabel, m_ui->okButton, m_ui->discountButton, m_ui->creditCheck,
+          m_ui->cashCheck, m_ui->reduceStockCheck, m_ui->autoStockOutCheck},
+         {}},
+        {{&m_gridCatalogue, m_ui->catalogueGroup},
+         {&m_gridLines, m_ui->linesGroup},
+         {m_ui->docNoLabel, m_ui->docKeyEdit, m_ui->docNoEdit, m_ui->orderNameLabel,
+          m_ui->orderNameEdit, m_ui->dateEdit, m_ui->dateLabel, m_ui->customerLabel,
+          m_ui->customerCombo, m_ui->pickOrderButton},
+         {}});
+
+    m_exchange.Text(m_ui->docKeyEdit, &m_strDocKey);
+    m_exchange.Date(m_ui->dateEdit, &m_strDate);
+    m_exchange.Text(m_ui->searchEdit, &m_strSearch);
+    m_exchange.Number(m_ui->totalEdit, &m_dTotal);
+    m_exchange.Text(m_ui->handlerEdit, &m_strHandler);
+    m_exchange.Number(m_ui->otherIncomeEdit, &m_dOtherIncome);
+    m_exchange.Text(m_ui->remarkEdit, &m_strRemark);
+    m_exchange.Check(m_ui->creditCheck, &m_bCredit);
+    m_exchange.Number(m_ui->otherExpenseEdit, &m_dOtherExpense);
+    m_exchange.Text(m_ui->orderNameEdit, &m_strOrderName);
+    m_exchange.Text(m_ui->docNoEdit, &m_strDocNo);
+    m_exchange.Date(m_ui->deliveryDateEdit, &m_strDeliveryDate);
+    m_exchange.Text(m_ui->customerCombo, &m_strCustomer);
+    m_exchange.Number(m_ui->advanceEdit, &m_dAdvance);
+    m_exchange.Check(m_ui->cashCheck, &m_bCash);
+    m_exchange.Check(m_ui->reduceStockCheck, &m_bReduceStock);
+    m_exchange.Check(m_ui->autoStockOutCheck, &m_bAutoStockOut);
 }
 
 CSalesDlg::~CSalesDlg() = default;
@@ -139,54 +170,10 @@ CSalesDlg::~CSalesDlg() = default;
 bool CSalesDlg::UpdateData(bool save)
 {
     if (!save) {
-        const QSignalBlocker blockers[] = {
-            QSignalBlocker(m_ui->docNoEdit), QSignalBlocker(m_ui->otherIncomeEdit),
-            QSignalBlocker(m_ui->otherExpenseEdit), QSignalBlocker(m_ui->dateEdit),
-            QSignalBlocker(m_ui->deliveryDateEdit)};
-        m_ui->docKeyEdit->setText(m_strDocKey);
-        m_ui->dateEdit->setText(m_strDate);
-        m_ui->searchEdit->setText(m_strSearch);
-        m_ui->totalEdit->setText(amountText(m_dTotal));
-        m_ui->handlerEdit->setText(m_strHandler);
-        m_ui->otherIncomeEdit->setText(amountText(m_dOtherIncome));
-        m_ui->remarkEdit->setText(m_strRemark);
-        m_ui->creditCheck->setChecked(m_bCredit);
-        m_ui->otherExpenseEdit->setText(amountText(m_dOtherExpense));
-        m_ui->orderNameEdit->setText(m_strOrderName);
-        m_ui->docNoEdit->setText(m_strDocNo);
-        m_ui->deliveryDateEdit->setText(m_strDeliveryDate);
-        m_ui->customerCombo->setEditText(m_strCustomer);
-        m_ui->advanceEdit->setText(amountText(m_dAdvance));
-        m_ui->cashCheck->setChecked(m_bCash);
-        m_ui->reduceStockCheck->setChecked(m_bReduceStock);
-        m_ui->autoStockOutCheck->setChecked(m_bAutoStockOut);
+        m_exchange.Load();
         return true;
     }
-    const auto number = [this](QLineEdit* edit, double& member) {
-        return ReadNumberBox(this, edit, member);
-    };
-    m_strDocKey = m_ui->docKeyEdit->text();
-    m_strDate = m_ui->dateEdit->text();
-    m_strSearch = m_ui->searchEdit->text();
-    if (!number(m_ui->totalEdit, m_dTotal))
-        return false;
-    m_strHandler = m_ui->handlerEdit->text();
-    if (!number(m_ui->otherIncomeEdit, m_dOtherIncome))
-        return false;
-    m_strRemark = m_ui->remarkEdit->text();
-    m_bCredit = m_ui->creditCheck->isChecked();
-    if (!number(m_ui->otherExpenseEdit, m_dOtherExpense))
-        return false;
-    m_strOrderName = m_ui->orderNameEdit->text();
-    m_strDocNo = m_ui->docNoEdit->text();
-    m_strDeliveryDate = m_ui->deliveryDateEdit->text();
-    m_strCustomer = m_ui->customerCombo->currentText();
-    if (!number(m_ui->advanceEdit, m_dAdvance))
-        return false;
-    m_bCash = m_ui->cashCheck->isChecked();
-    m_bReduceStock = m_ui->reduceStockCheck->isChecked();
-    m_bAutoStockOut = m_ui->autoStockOutCheck->isChecked();
-    return true;
+    return m_exchange.Save(this);
 }
 
 void CSalesDlg::OnInitDialog()
@@ -305,48 +292,17 @@ void CSalesDlg::ApplyMode()
 void CSalesDlg::resizeEvent(QResizeEvent* event)
 {
     CLayoutDialog::resizeEvent(event);
-    if (m_wndVSplitter.parentWidget() || !m_ui || !isInitialised())
+    if (!m_ui || !isInitialised())
         return;
-    m_wndVSplitter.Create(m_ui->vSplitterPlace->geometry().adjusted(0, 0, 0, 500), this, 1020);
-    m_wndVSplitter.SetRange(200, 500);
+    m_pane.ArrangeSearchRow();
+    if (m_pane.SplittersCreated())
+        return;
     // The horizontal bar lies in the gap below the catalogue, 5 pixels high.
     const QRect place = m_ui->hSplitterPlace->geometry();
-    m_wndHSplitter.Create(
+    m_pane.CreateSplitters(
+        m_ui->vSplitterPlace->geometry().adjusted(0, 0, 0, 500), 1020,
         QRect(place.left(), m_ui->catalogueGroup->geometry().bottom() + 2, place.width() + 500, 5),
-        this, 1021);
-    m_wndHSplitter.SetRange(200, 500);
-}
-
-void CSalesDlg::OnVSplitterMoved(int distance)
-{
-    CSplitterBar::ChangeWidth(m_ui->tree, distance, SPLITBAR_ANCHOR_RIGHT);
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             &m_gridCatalogue, &m_gridLines, &m_wndHSplitter, m_ui->buttonsGroup, m_ui->searchEdit,
-             m_ui->linesGroup, m_ui->catalogueGroup, m_ui->remarkEdit})
-        CSplitterBar::ChangeWidth(w, -distance, SPLITBAR_ANCHOR_LEFT);
-    // The header's left part, the labels and boxes before the remark and the left buttons move
-    // along with the lists' left edge.
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             m_ui->docNoLabel, m_ui->docKeyEdit, m_ui->docNoEdit, m_ui->orderNameLabel,
-             m_ui->orderNameEdit, m_ui->remarkLabel, m_ui->handlerLabel, m_ui->handlerEdit,
-             m_ui->searchLabel, m_ui->okButton, m_ui->discountButton, m_ui->creditCheck,
-             m_ui->cashCheck, m_ui->reduceStockCheck, m_ui->autoStockOutCheck})
-        CSplitterBar::ChangePos(w, -distance, 0); // its x runs the other way
-    update();
-}
-
-void CSalesDlg::OnHSplitterMoved(int distance)
-{
-    CSplitterBar::ChangeHeight(&m_gridCatalogue, distance, SPLITBAR_ANCHOR_BOTTOM);
-    CSplitterBar::ChangeHeight(m_ui->catalogueGroup, distance, SPLITBAR_ANCHOR_BOTTOM);
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             m_ui->docNoLabel, m_ui->docKeyEdit, m_ui->docNoEdit, m_ui->orderNameLabel,
-             m_ui->orderNameEdit, m_ui->dateEdit, m_ui->dateLabel, m_ui->customerLabel,
-             m_ui->customerCombo, m_ui->pickOrderButton})
-        CSplitterBar::ChangePos(w, 0, distance);
-    CSplitterBar::ChangeHeight(&m_gridLines, -distance, SPLITBAR_ANCHOR_TOP);
-    CSplitterBar::ChangeHeight(m_ui->linesGroup, -distance, SPLITBAR_ANCHOR_TOP);
-    update();
+        1021);
 }
 
 CSalesOptions CSalesDlg::Options() const
@@ -357,18 +313,14 @@ CSalesOptions CSalesDlg::Options() const
 void CSalesDlg::ShowLogo()
 {
     m_picture.FreePictureData();
-    // A shop without a logo shows an empty frame.
-    const QString logo = theApp.m_strAppFolder + u"logo.bmp"_s;
-    if (QFile::exists(logo))
-        m_picture.LoadPictureFile(logo);
-    m_ui->pictureFrame->setPixmap(QPixmap::fromImage(m_picture.Image()));
+    m_pictureFrame->Refresh();
 }
 
 void CSalesDlg::ShowPicture(const QByteArray& bytes)
 {
     if (bytes.isEmpty() || !m_picture.LoadPictureData(bytes))
         return;
-    m_ui->pictureFrame->setPixmap(QPixmap::fromImage(m_picture.Image()));
+    m_pictureFrame->Refresh();
 }
 
 void CSalesDlg::BuildCatalogueColumns()
@@ -386,8 +338,14 @@ void CSalesDlg::BuildCatalogueColumns()
     }
     for (int k = 0; k <= m_nCatalogueFields; ++k)
         m_nCatalogueColumn[m_nCatalogueOrder[k]] = k;
-    m_catalogueMap =
-        ColumnMapFrom(QVector<int>(m_nCatalogueOrder, m_nCatalogueOrder + m_nCatalogueFields + 1));
+    QVector<quint32> formats(m_nCatalogueFields + 1, 0);
+    for (int k = 1; k <= m_nCatalogueFields; ++k) {
+        const QString& title = m_szCatalogueTitle[m_nCatalogueOrder[k]];
+        const bool left =
+            title == u"产品名称"_s || title == u"产品类别"_s || title == u"规格型号"_s;
+        formats[k] = left ? CGridCtrl::DT_LEFT : CGridCtrl::DT_CENTER;
+    }
+    m_pane.SetFormats(formats);
     SetUpCatalogueGrid();
 }
 
@@ -457,74 +415,24 @@ void CSalesDlg::FillLineChoices()
     }
 }
 
-// One statement, every field read once per row. The first fill after opening stops at 51
-// products; a search keeps the rows where any field (hidden ones too) holds the text.
+// The first fill after opening stops at 51 products; a search keeps the rows where any field
+// (hidden ones too) holds the text. The first product listed shows its picture.
 void CSalesDlg::OpenCatalogue(const QString& statement, bool search)
 {
-    m_bCatalogueReady = false;
-    db::Recordset rs(*theApp.m_pConnection, statement);
-    const int limit = m_bFullCatalogue ? -1 : kFirstFillRows;
-    const int picture = rs.fieldIndex(u"图片"_s);
-    const int count = rs.recordCount();
-    quint32 formats[38] = {};
-    for (int c = 1; c <= m_nCatalogueFields; ++c) {
-        const QString& title = m_szCatalogueTitle[m_nCatalogueOrder[c]];
-        const bool left =
-            title == u"产品名称"_s || title == u"产品类别"_s || title == u"规格型号"_s;
-        formats[c] = left ? CGridCtrl::DT_LEFT : CGridCtrl::DT_CENTER;
-    }
-    m_gridCatalogue.m_bRedrawEnabled = false;
-    m_gridCatalogue.SetRowCount(1);
-    m_gridCatalogue.SetRowCount((limit > 0 ? std::min(count, limit) : count) + 1);
-    // The status bar is given a position a frame (40 ms) at most.
-    QElapsedTimer shown;
-    int row = 1;
-    int read = 0;
-    for (; !rs.isEOF(); rs.moveNext()) {
-        if (++read % 10 == 0 && (!shown.isValid() || shown.elapsed() >= 40)) {
-            ReportProgress(FillProgressValue(read));
-            shown.start();
-        }
-        const QStringList texts = ListRowTexts(rs, m_catalogueMap, row);
-        const bool found =
-            !search || std::any_of(texts.begin() + 1, texts.end(), [this](const QString& t) {
-                return !t.isEmpty() && t.contains(m_strSearch);
-            });
-        if (!found)
-            continue;
-        if (row == 1 && picture >= 0)
+    const int chosen = m_nCatalogueRow;
+    CCataloguePane::Fill how;
+    how.limit = m_bFullCatalogue ? 0 : kFirstFillRows;
+    how.progress = [](int read, int) { return read % 10 == 0 ? FillProgressValue(read) : 0; };
+    how.firstRow = [this](const db::Recordset& rs) {
+        const int picture = rs.fieldIndex(u"图片"_s);
+        if (picture >= 0)
             ShowPicture(rs.value(picture).toByteArray());
-        if (row >= m_gridCatalogue.GetRowCount())
-            m_gridCatalogue.SetRowCount(row + 1);
-        m_gridCatalogue.SetItemTexts(row, 0, texts);
-        for (int c = 1; c <= m_nCatalogueFields; ++c)
-            m_gridCatalogue.SetItemFormat(row, c, formats[c]);
-        m_gridCatalogue.SetRowHeight(row, 18);
-        ++row;
-        if (limit > 0 && row > limit)
-            break;
-    }
+    };
+    FillCatalogueRows(statement, search, how);
     // Only the first fill is cut short.
     m_bFullCatalogue = true;
-    m_gridCatalogue.SetRowCount(row);
-    if (search && row == 1 && m_nCatalogueRow > 0)
+    if (search && m_nCatalogueRows == 1 && chosen > 0)
         ShowLogo();
-    m_nCatalogueRows = row;
-    m_nCatalogueRow = row > 1 ? 1 : 0;
-    m_bCatalogueReady = true;
-    m_gridCatalogue.m_bRedrawEnabled = true;
-    m_gridCatalogue.UpdateScrollBars();
-    m_gridCatalogue.viewport()->update();
-    ReportProgress(0);
-}
-
-void CSalesDlg::OnFind()
-{
-    UpdateData(true);
-    if (m_strSearch.isEmpty())
-        return;
-    FindInCatalogue();
-    m_ui->searchEdit->setFocus();
 }
 
 void CSalesDlg::OnCatalogueClick(int row)
@@ -898,9 +806,14 @@ CSalesDocument CSalesDlg::GatherDocument() const
 
 bool CSalesDlg::SaveDocument()
 {
-    UpdateData(true);
+    // A refused box or cell is told before the save asks anything.
+    if (!UpdateData(true))
+        return false;
     CSalesDocument doc = GatherDocument();
-    const CSalesSaveResult result = CSalesSaver(PostingContextFromApp()).Save(doc, QuestionBox());
+    CSalesSaver saver(PostingContextFromApp());
+    if (!CheckBeforeSave(this, [&] { return saver.Check(doc); }))
+        return false;
+    const CSalesSaveResult result = saver.Save(doc, QuestionBox());
     // What the save brought to the lines and header (cells it cut, the remark it stored).
     SetGridLines(doc.lines);
     m_strDocNo = doc.docNo;

@@ -4,11 +4,14 @@
 #include "posting/ListColumns.h"
 #include "sales/rules/SalesKind.h"
 #include "sales/rules/SalesLines.h"
+#include "ui/DataExchange.h"
 #include "ui/DocumentEntryDlg.h"
 #include "ui/Picture.h"
 #include "ui/SplitterBar.h"
 
 #include <memory>
+
+class CPictureFrame;
 
 namespace Ui {
 class CSalesDlg;
@@ -29,7 +32,6 @@ public:
     // Handlers, as the buttons and notifications call them.
     void OnOK() override;     // 增加新名称
     void OnCancel() override; // 返回 (also Esc and the close box): saves first
-    void OnFind();
     void OnCatalogueClick(int row) override;
     void OnEditLineItem();
     void AddLineFromCatalogue();
@@ -47,8 +49,9 @@ public:
     void OnDetail();
     void OnContinue();
     bool SaveDocument() override;
-    void OnVSplitterMoved(int distance);
-    void OnHSplitterMoved(int distance);
+    // The splitter bars' drags, as the bars report them.
+    void OnVSplitterMoved(int distance) { m_pane.OnVerticalMoved(distance); }
+    void OnHSplitterMoved(int distance) { m_pane.OnHorizontalMoved(distance); }
     void OnReadOrder();
     void OnPickOrder();
     void OnSelchangeCustomer(int index);
@@ -65,6 +68,7 @@ public:
     double m_dOtherIncome = 0;
     int m_bReduceStock = 0;
     int m_bAutoStockOut = 0;
+    CPicture m_picture; // the first listed product's picture; the logo shows while it is empty
     WarehouseRights m_nWarehouseRight{};
 
     // The product last clicked, as the line editor and the new line take it (its category is
@@ -90,7 +94,6 @@ public:
     double m_dItemCost = 0;
     QString m_strLineCustomer;
 
-    CColumnMap m_catalogueMap;
     bool m_bFullCatalogue = false;
     // Left by 读订单 for the save: the order read ("[k]") and its lines to mark done.
     QString m_strOrderLink;
@@ -101,7 +104,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    bool UpdateData(bool save);
+    bool UpdateData(bool save) override;
     void BuildCatalogueColumns();
     void BuildLineColumns();
     void FillLineChoices();
@@ -118,9 +121,10 @@ private:
     CSalesOptions Options() const;
 
     std::unique_ptr<Ui::CSalesDlg> m_ui;
+    CDataExchange m_exchange;
     CSalesKind m_kind;
-    CPicture m_picture;
-    CSplitterBar m_wndVSplitter;
-    CSplitterBar m_wndHSplitter;
+    CPictureFrame* m_pictureFrame = nullptr;
+    CSplitterBar& m_wndVSplitter = m_pane.Vertical();
+    CSplitterBar& m_wndHSplitter = m_pane.Horizontal();
     QSize m_templateSize;
 };

@@ -88,7 +88,7 @@ void CMaintenanceCommands::OnDataCompact()
     QString error;
     if (!CDatabaseMaintenance(theApp).Compact(&error))
         MessageBox::show(nullptr, error, QString(), MessageBox::Buttons::Ok);
-    // The orderly shutdown does not run: the operator keeps the online mark of the login.
+    // The orderly shutdown does not run; the compaction has marked the operator offline.
     CDatabaseMaintenance::ExitProcess(0);
 }
 

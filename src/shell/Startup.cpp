@@ -1,5 +1,6 @@
 #include "shell/Startup.h"
 
+#include "core/DatabaseMaintenance.h"
 #include "core/Login.h"
 #include "core/MervantaApp.h"
 #include "core/NetworkMode.h"
@@ -8,6 +9,7 @@
 #include "core/Warehouses.h"
 #include "platform/db/Connection.h"
 #include "platform/text/GbkText.h"
+#include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/LoginDlg.h"
 #include "shell/NetworkSettingsDlg.h"
@@ -20,6 +22,8 @@
 #include <QIcon>
 #include <QMainWindow>
 #include <QScreen>
+#include <QSet>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -50,6 +54,29 @@ int RunNetworkSettings()
 {
     CNetworkSettingsDlg dialog;
     return dialog.DoModal();
+}
+
+void ReportRefusedTextFiles()
+{
+    text::setRefusalReporter([](const QString& message) {
+        static QSet<QString> waiting;
+        if (waiting.contains(message))
+            return;
+        waiting.insert(message);
+        QTimer::singleShot(0, QCoreApplication::instance(), [message] {
+            waiting.remove(message);
+            ui::MessageBox::app(message);
+        });
+    });
+}
+
+void ProtectDatabaseFiles()
+{
+    ui::FileDialog::setGuard([](const QString& path) {
+        if (theApp.m_bNetworkMode || !CDatabaseMaintenance(theApp).IsDatabaseFile(path))
+            return QString();
+        return u"“%1”是正在使用的数据库文件，不能在这里选用！"_s.arg(path);
+    });
 }
 
 void SetNetworkOpener(NetworkOpener opener)
@@ -86,6 +113,13 @@ QString chopBlanks(QString s)
 }
 
 enum class Opened { Ready, EndStartup, RetryFromServerFile };
+
+// This run's hold on its program folder, from start-up to shutdown.
+CProgramFolderLock& folderLock()
+{
+    static CProgramFolderLock lock;
+    return lock;
+}
 
 } // namespace
 
@@ -141,7 +175,14 @@ bool CMervantaApp::InitInstance()
     // The program folder: settings files of this workstation, and the database in local mode.
     m_strAppFolder = CProgramFolder::Resolve(QCoreApplication::arguments());
     QString error;
+    // A second copy on the same folder would share the database and the settings files with
+    // the first: it says so and stops before it opens or writes anything.
+    if (folderLock().Acquire(m_strAppFolder, &error) != CProgramFolderLock::Result::Held) {
+        ui::MessageBox::app(error);
+        return false;
+    }
     if (CProgramFolder::Prepare(m_strAppFolder, &error) == CProgramFolder::State::Failed) {
+        folderLock().Release();
         ui::MessageBox::app(error);
         return false;
     }
@@ -232,5 +273,6 @@ int CMervantaApp::ExitInstance()
     }
     m_pMainWnd.reset();
     g_printLogo.FreePictureData();
+    folderLock().Release();
     return 0;
 }

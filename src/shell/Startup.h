@@ -28,6 +28,16 @@ void SetNetworkSettingsRunner(NetworkSettingsRunner runner);
 using MainWindowFactory = std::function<QMainWindow*()>;
 void SetMainWindowFactory(MainWindowFactory factory);
 
+// Text files refused for their size (text::readFile) are reported to the operator once the
+// command that read them has returned to the event loop, never inside its transaction; the same
+// text waiting to be shown is not queued twice.
+void ReportRefusedTextFiles();
+
+// The file dialogs never hand out the local database's own files (ERP.db, -wal, -shm): a
+// picture, query or spreadsheet read from them, or a file written over them, would break the
+// running database.
+void ProtectDatabaseFiles();
+
 // Runs the network settings dialog without a parent and returns its result (IDOK: 服务器IP.txt
 // was rewritten).
 int RunNetworkSettings();

@@ -57,6 +57,13 @@ bool IsDialogRegistered(const QString& className)
     return dialogs().contains(className);
 }
 
+QStringList RegisteredDialogs()
+{
+    QStringList names = dialogs().keys();
+    names.sort();
+    return names;
+}
+
 int RunRegisteredDialog(const QString& className, QWidget* parent, DialogMembers& members)
 {
     const auto it = dialogs().constFind(className);

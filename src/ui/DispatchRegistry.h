@@ -4,6 +4,7 @@
 
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 #include <type_traits>
@@ -40,6 +41,8 @@ using DialogFactory = std::function<int(QWidget* parent, DialogMembers& members)
 void RegisterDialog(const QString& className, DialogFactory factory);
 void UnregisterDialog(const QString& className);
 bool IsDialogRegistered(const QString& className);
+// The class names registered so far, sorted.
+QStringList RegisteredDialogs();
 // Runs a registered dialog; a class nobody registered opens nothing and gives 0.
 int RunRegisteredDialog(const QString& className, QWidget* parent, DialogMembers& members);
 

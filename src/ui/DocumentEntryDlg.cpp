@@ -5,10 +5,12 @@
 #include "platform/text/GbkText.h"
 #include "platform/ui/MessageBox.h"
 #include "posting/FieldText.h"
+#include "posting/ListColumns.h"
 #include "posting/TextRules.h"
 #include "ui/CategoryTreePanel.h"
 #include "ui/ShowReport.h"
 
+#include <QLineEdit>
 #include <QTreeWidgetItem>
 
 #include <cmath>
@@ -114,6 +116,38 @@ void CDocumentEntryDlg::OpenCategory(const QString& category)
     if (!m_strItemCategory.isEmpty())
         statement += u" AND ("_s + textrules::LikePrefix(u"产品类别"_s, m_strItemCategory) + u')';
     RunGuarded(this, [&] { OpenCatalogue(statement + u" Order by 序号"_s, false); });
+}
+
+void CDocumentEntryDlg::AttachSearchRow(QVector<QWidget*> leftToRight, QLineEdit* searchEdit,
+                                        QAbstractButton* findButton)
+{
+    m_searchEdit = searchEdit;
+    m_pane.SetSearchRow(std::move(leftToRight), searchEdit, findButton, [this] { OnFind(); });
+}
+
+void CDocumentEntryDlg::OnFind()
+{
+    // A refused number box is told; the search goes on all the same.
+    UpdateData(true);
+    if (m_strSearch.isEmpty())
+        return;
+    FindInCatalogue();
+    if (m_searchEdit)
+        m_searchEdit->setFocus();
+}
+
+void CDocumentEntryDlg::FillCatalogueRows(const QString& statement, bool search,
+                                          CCataloguePane::Fill how)
+{
+    m_bCatalogueReady = false;
+    db::Recordset rs(*theApp.m_pConnection, statement);
+    const CColumnMap map =
+        ColumnMapFrom(QVector<int>(m_nCatalogueOrder, m_nCatalogueOrder + m_nCatalogueFields + 1));
+    how.search = search ? m_strSearch : QString();
+    m_nCatalogueRows = m_pane.FillRows(
+        rs, [&map](const db::Recordset& r, int row) { return ListRowTexts(r, map, row); }, how);
+    m_nCatalogueRow = m_nCatalogueRows > 1 ? 1 : 0;
+    m_bCatalogueReady = true;
 }
 
 void CDocumentEntryDlg::FindInCatalogue()

@@ -2,6 +2,7 @@
 
 #include "posting/PartnerFigures.h"
 #include "posting/Report.h"
+#include "ui/CataloguePane.h"
 #include "ui/LayoutDialog.h"
 #include "ui/grid/DropDownGridCtrl.h"
 
@@ -10,6 +11,8 @@
 
 class CCategoryTreePanel;
 class CDragTreeCtrl;
+class QAbstractButton;
+class QLineEdit;
 class QTreeWidgetItem;
 namespace db {
 class Recordset;
@@ -36,6 +39,8 @@ public:
     void FillCatalogue();
     // A category chosen in the tree: its products are listed.
     void OnTreeSelChanging(QTreeWidgetItem* item);
+    // 查找: the products holding the search text, the search box keeping the focus.
+    void OnFind();
     void OnEditCategories();
     // Saves the document as it stands; false when it was not saved (the operator was told).
     virtual bool SaveDocument() = 0;
@@ -63,6 +68,7 @@ public:
 
     CDropDownGridCtrl m_gridCatalogue;
     CDropDownGridCtrl m_gridLines;
+    CCataloguePane m_pane{this, m_gridCatalogue};
     int m_nCatalogueRows = 1;
     int m_nCatalogueFields = 0;
     QString m_szCatalogueTitle[38];
@@ -97,8 +103,18 @@ protected:
     // into the shop's category file.
     void LoadOperatorCategories(const QString& treeFile);
 
+    // Controls to members (false when a number box was refused) or members to controls.
+    virtual bool UpdateData(bool save) = 0;
+
+    // The search row below the lists, from left to right; 查找 runs OnFind.
+    void AttachSearchRow(QVector<QWidget*> leftToRight, QLineEdit* searchEdit,
+                         QAbstractButton* findButton);
+
     // Fills the catalogue from the statement; a search keeps the rows holding m_strSearch.
     virtual void OpenCatalogue(const QString& statement, bool search) = 0;
+    // The fill every OpenCatalogue makes: the rows in the catalogue's column order, the first row
+    // chosen. `how` brings the dialog's own limit, progress and picture.
+    void FillCatalogueRows(const QString& statement, bool search, CCataloguePane::Fill how);
 
     // Titles (cut to 20 bytes) and widths (by widthOf) of the recordset's fields by field
     // number; entry 0 is the row-number column "序号", 40 wide. Returns the number of fields
@@ -142,4 +158,5 @@ protected:
     AskFn QuestionBox();
 
     CCategoryTreePanel* m_categories = nullptr;
+    QLineEdit* m_searchEdit = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "ThinSplitterWnd.h"
 #include "core/Globals.h"
 #include "core/Login.h"
+#include "core/ProgramFolder.h"
 #include "core/MervantaApp.h"
 #include "core/Rights.h"
 #include "platform/db/Connection.h"
@@ -20,6 +21,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QPainter>
 #include <QStyleOption>
@@ -372,24 +374,35 @@ void CMainFrame::OnExit()
 
 void CMainFrame::OnHelpManual()
 {
-    const QString manual = m_env.appFolder + u"ERP使用说明.doc"_s;
-    // The manual opens as a copy, so that an edit in the word processor never changes it.
-    const QString copyDir = QDir::tempPath() + u"/mervanta-manual/"_s;
-    QDir().mkpath(copyDir);
-    const QString copy = copyDir + u"ERP使用说明.doc"_s;
-    QFile::remove(copy);
-    if (!QFile::copy(manual, copy)) {
-        ui::MessageBox::info(this, u"无法打开操作说明：%1"_s.arg(QDir::toNativeSeparators(manual)));
+    const QString manual = CProgramFolder::ManualFile(m_env.appFolder);
+    const auto refuse = [this](const QString& file) {
+        ui::MessageBox::info(this, u"无法打开操作说明：%1"_s.arg(QDir::toNativeSeparators(file)));
+    };
+    if (manual.isEmpty()) {
+        refuse(CProgramFolder::ShopManualFile(m_env.appFolder));
         return;
     }
-    const QUrl url = QUrl::fromLocalFile(copy);
+    QString shown = manual;
+    if (manual == CProgramFolder::ShopManualFile(m_env.appFolder)) {
+        // The shop's document opens as a copy, so that an edit in the word processor never
+        // changes it.
+        const QString copyDir = QDir::tempPath() + u"/mervanta-manual/"_s;
+        QDir().mkpath(copyDir);
+        shown = copyDir + QFileInfo(manual).fileName();
+        QFile::remove(shown);
+        if (!QFile::copy(manual, shown)) {
+            refuse(manual);
+            return;
+        }
+    }
+    const QUrl url = QUrl::fromLocalFile(shown);
     bool opened;
     if (openUrlHandler())
         opened = openUrlHandler()(url);
     else
         opened = ui::testMode() ? true : QDesktopServices::openUrl(url);
     if (!opened)
-        ui::MessageBox::info(this, u"无法打开操作说明：%1"_s.arg(QDir::toNativeSeparators(manual)));
+        refuse(manual);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)

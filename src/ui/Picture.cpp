@@ -1,5 +1,6 @@
 #include "Picture.h"
 
+#include "core/MervantaApp.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QApplication>
@@ -134,4 +135,18 @@ bool CPicture::UpdateSizeOnDC(QPaintDevice* dc)
     m_Width = HimetricToPixels(extent.width(), dpiX);
     m_Height = HimetricToPixels(extent.height(), dpiY);
     return true;
+}
+
+const CPicture& ShopLogo(bool reportMissing)
+{
+    static CPicture logo;
+    static QString tried; // the path last read; another program folder reads its own logo
+    const QString path = theApp.m_strAppFolder + u"logo.bmp"_s;
+    if (tried != path) {
+        tried = path;
+        logo.FreePictureData();
+        if (reportMissing || QFile::exists(path))
+            logo.LoadPictureFile(path);
+    }
+    return logo;
 }

@@ -40,3 +40,8 @@ public:
 private:
     QImage m_image;
 };
+
+// The shop's logo, logo.bmp in the program folder, that every picture frame shows while it has no
+// product picture. It is read once per program folder, when a frame first needs it; a missing
+// logo is told once (when reportMissing is set) and the frames then stay empty.
+const CPicture& ShopLogo(bool reportMissing = true);

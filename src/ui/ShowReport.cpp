@@ -2,8 +2,8 @@
 
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
-#include "platform/db/DbError.h"
 #include "platform/clock/Clock.h"
+#include "platform/db/DbError.h"
 #include "platform/ui/MessageBox.h"
 #include "posting/PostingContext.h"
 #include "posting/Report.h"
@@ -58,5 +58,16 @@ bool RunGuarded(QWidget* parent, const std::function<void()>& step)
     } catch (const CRefusal& refusal) {
         ShowReport(parent, refusal.Report());
     }
+    return false;
+}
+
+bool CheckBeforeSave(QWidget* parent, const std::function<CReport()>& check)
+{
+    CReport report;
+    if (!RunGuarded(parent, [&] { report = check(); }))
+        return false;
+    if (!report.Refused())
+        return true;
+    ShowReport(parent, report);
     return false;
 }

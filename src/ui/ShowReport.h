@@ -18,3 +18,7 @@ CPostingContext PostingContextFromApp();
 // description (caption "提示"), a refusal with its report, both after the step has rolled back.
 // false when the step did not complete.
 bool RunGuarded(QWidget* parent, const std::function<void()>& step);
+
+// The check phase of a save, run before any of its questions: refusals are shown and false
+// returned; notices are left to the save itself.
+bool CheckBeforeSave(QWidget* parent, const std::function<CReport()>& check);

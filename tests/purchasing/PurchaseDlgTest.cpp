@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -465,6 +466,36 @@ TEST_F(PurchaseDlgTest, TradeHistoryOpensForTheOnlyLineOrTheChosenOne)
     dlg.m_gridLines.SetFocusCell(2, 5);
     PressButton(&dlg, u"historyButton"_s);
     EXPECT_EQ(opened, 3);
+}
+
+// At 1400×900 nothing lies on the search row: 查找 clicked where the operator sees it finds the
+// typed text. MERVANTA_SCREENSHOT_FIND names a file to save the dialog's picture in.
+TEST_F(PurchaseDlgTest, FindClickedWithTheMouseAtALargeSizeFindsTheTypedText)
+{
+    auto s = shop(RIGHTS_ADMIN);
+    CPurchaseDlg dlg;
+    dlg.initDialog();
+    dlg.show();
+    dlg.resize(1400, 900);
+    QCoreApplication::processEvents();
+    auto* search = dlg.findChild<QLineEdit*>(u"searchEdit"_s);
+    QPushButton* find = button(dlg, "findButton");
+    QWidget* hint = dlg.GetDlgItem(1155);
+    for (QWidget* control : {static_cast<QWidget*>(search), static_cast<QWidget*>(find), hint}) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        EXPECT_EQ(dlg.childAt(control->geometry().center()), control);
+        EXPECT_TRUE(control->geometry().intersected(dlg.GetDlgItem(1066)->geometry()).isEmpty());
+        EXPECT_TRUE(control->geometry().intersected(dlg.GetDlgItem(1067)->geometry()).isEmpty());
+    }
+    search->setFocus();
+    QTest::keyClicks(search, u"ABC"_s);
+    QTest::mouseClick(dlg.childAt(find->geometry().center()), Qt::LeftButton);
+    ASSERT_EQ(dlg.m_nCatalogueRows, 2);
+    EXPECT_EQ(dlg.CatalogueText(1, 3), u"椅子"_s);
+    EXPECT_EQ(dlg.focusWidget(), search);
+    if (const QString path = qEnvironmentVariable("MERVANTA_SCREENSHOT_FIND"); !path.isEmpty())
+        dlg.grab().save(path);
+    dlg.hide();
 }
 
 TEST_F(PurchaseDlgTest, SplittersMoveTheirNeighboursAndTheFirstProductShowsItsPicture)

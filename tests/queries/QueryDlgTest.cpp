@@ -508,6 +508,25 @@ TEST_P(DailyCashChartTest, NoDocumentsNoCurves)
     EXPECT_FALSE(has(img, QRect(0, 0, w - 80, h), isRed));
 }
 
+// A year total wider than the 70 pixels left of the right edge moves left and shows whole;
+// its characters are not cut at the bottom.
+TEST_P(DailyCashChartTest, YearTotalShowsWhole)
+{
+    platform::Clock::setFixedNow(QDateTime(QDate(2024, 7, 1), QTime(9, 0)));
+    db().execute(u"INSERT INTO 销货单 (销货日期, 应收金额) VALUES (#2024-5-1#, 12345678.5)"_s);
+    CDailyCashDlg dlg;
+    const QImage img = chart(dlg);
+    platform::Clock::reset();
+    const int h = img.height();
+    const int w = img.width();
+    // "12345678.50元" is 8 + 1 + 2 digits and 元: 78 pixels, from w - 78 on.
+    const QRect band(w - 80, h / 2 - 20, 80, 14);
+    EXPECT_TRUE(has(img, QRect(band.left(), band.top(), 8, band.height()), isBlack));
+    EXPECT_TRUE(has(img, QRect(w - 12, band.top(), 12, band.height()), isBlack));
+    // 元 reaches down to its last row of pixels: the bottom stroke lies on the 11th or 12th row.
+    EXPECT_TRUE(has(img, QRect(w - 12, band.top() + 10, 12, 3), isBlack));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, QueryDlgTest, shopEngines(), ShopEngineName());
 INSTANTIATE_TEST_SUITE_P(Engines, DailyCashChartTest, shopEngines(), ShopEngineName());
 

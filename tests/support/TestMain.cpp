@@ -1,3 +1,4 @@
+#include "platform/ui/ProgramFont.h"
 #include "platform/ui/TestMode.h"
 
 #include <QApplication>
@@ -24,6 +25,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The program's font, so that what tests measure is what the operator sees.
+    ui::ApplyProgramFont();
     ui::setTestMode(true);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new SeamReset);

@@ -117,15 +117,16 @@ QString CheckLineFormLengths(const QString& location, const QString& category, c
 
 bool ReadStockChangeOption(const QString& appFolder, int mode, bool* present)
 {
-    QFile file(optionFile(appFolder, mode));
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray content;
+    if (!text::readFile(optionFile(appFolder, mode), &content)) {
         if (present)
             *present = false;
         return true;
     }
     if (present)
         *present = true;
-    const QByteArray line = file.readLine().trimmed();
+    const qsizetype end = content.indexOf('\n');
+    const QByteArray line = (end < 0 ? content : content.left(end)).trimmed();
     return int(fieldtext::LeadingNumber(QString::fromLatin1(line))) != 0;
 }
 

@@ -3,6 +3,7 @@
 #include "Backend.h"
 #include "Connection.h"
 #include "DbError.h"
+#include "SqliteMaintenance.h"
 #include "Value.h"
 
 #include <QFile>
@@ -173,10 +174,9 @@ void copyToSqliteFile(Connection& source, const QString& targetPath, const Table
 {
     if (!source.isOpen())
         throw DbError(u"数据库连接未打开"_s);
-    if (QFile::exists(targetPath))
-        throw DbError(targetPath + u": 文件已存在"_s);
+    sqlitefile::createPrivateFile(targetPath);
     try {
-        std::unique_ptr<Connection> target = Connection::createSqlite(targetPath);
+        std::unique_ptr<Connection> target = Connection::openSqlite(targetPath);
         withSnapshot(source, [&] {
             Transaction writing(*target);
             for (const QString& table : source.tableNames())
@@ -184,6 +184,8 @@ void copyToSqliteFile(Connection& source, const QString& targetPath, const Table
             writing.commit();
         });
         target->close();
+        // Like a local backup: readable where its reader cannot write.
+        sqlitefile::useRollbackJournal(targetPath);
     } catch (...) {
         removeDatabaseFiles(targetPath);
         throw;

@@ -18,7 +18,8 @@ namespace transfer {
 using TableDone = std::function<void(Connection& target, const QString& table)>;
 
 // Writes every table of the connection's database into a new SQLite database file at targetPath
-// (which must not exist yet), from one consistent view of the source. On failure no file is left.
+// (which must not exist yet), from one consistent view of the source; the file is readable by its
+// owner only and in rollback-journal mode, as a local backup. On failure no file is left.
 void copyToSqliteFile(Connection& source, const QString& targetPath, const TableDone& done = {});
 
 // Replaces every table of the connection's database by the tables of the SQLite database file at

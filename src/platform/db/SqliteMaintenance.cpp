@@ -7,6 +7,12 @@
 #include <QFile>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 using namespace Qt::StringLiterals;
 
 namespace db::sqlitefile {
@@ -60,26 +66,55 @@ void copyPages(sqlite3* to, sqlite3* from, const QString& what)
     const int finish = sqlite3_backup_finish(backup);
     if (step != SQLITE_DONE) {
         const int rc = finish != SQLITE_OK ? finish : step;
-        const QString message = sqlite3_errcode(to) != SQLITE_OK ? messageOf(to)
-                                                                 : QString::fromUtf8(sqlite3_errstr(rc));
+        const QString message = sqlite3_errcode(to) != SQLITE_OK
+                                    ? messageOf(to)
+                                    : QString::fromUtf8(sqlite3_errstr(rc));
         throw DbError(what + u": "_s + message);
     }
     if (finish != SQLITE_OK)
         throw DbError(what + u": "_s + messageOf(to));
 }
 
+// Runs a statement without bound values to its end.
+void run(sqlite3* db, const char* sql, const QString& what)
+{
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        const QString text = message ? QString::fromUtf8(message) : messageOf(db);
+        sqlite3_free(message);
+        throw DbError(what + u": "_s + text);
+    }
+}
+
+void setRollbackJournal(sqlite3* db, const QString& what)
+{
+    run(db, "PRAGMA journal_mode=DELETE", what);
+}
+
 } // namespace
+
+void createPrivateFile(const QString& path)
+{
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            throw DbError(path + u": 文件已存在"_s);
+        throw DbError(path + u": "_s + QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    ::close(fd);
+}
 
 void backup(Connection& source, const QString& targetPath)
 {
     sqlite3* from = handleOf(source);
-    if (QFile::exists(targetPath))
-        throw DbError(targetPath + u": 文件已存在"_s);
+    createPrivateFile(targetPath);
     QString failure;
     {
-        File to(targetPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        File to(targetPath, SQLITE_OPEN_READWRITE);
         try {
             copyPages(to.get(), from, targetPath);
+            setRollbackJournal(to.get(), targetPath);
         } catch (const DbError& e) {
             failure = e.description();
         }
@@ -90,6 +125,19 @@ void backup(Connection& source, const QString& targetPath)
         QFile::remove(targetPath + u"-journal"_s);
         throw DbError(failure);
     }
+}
+
+void copy(const QString& sourcePath, const QString& targetPath)
+{
+    File from(sourcePath, SQLITE_OPEN_READONLY);
+    File to(targetPath, SQLITE_OPEN_READWRITE);
+    copyPages(to.get(), from.get(), sourcePath);
+}
+
+void useRollbackJournal(const QString& path)
+{
+    File file(path, SQLITE_OPEN_READWRITE);
+    setRollbackJournal(file.get(), path);
 }
 
 void restore(Connection& target, const QString& sourcePath)
@@ -104,6 +152,8 @@ void restore(Connection& target, const QString& sourcePath)
 void vacuumInto(Connection& source, const QString& targetPath)
 {
     sqlite3* db = handleOf(source);
+    // VACUUM INTO writes into an empty file as into a new one, and keeps its permissions.
+    createPrivateFile(targetPath);
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db, "VACUUM INTO ?1", -1, &stmt, nullptr) != SQLITE_OK)
         throw DbError(messageOf(db));
@@ -125,9 +175,9 @@ bool checkDatabase(const QString& path, const QString& requiredTable, QString* e
             throw DbError(messageOf(file.get()));
         int rc = sqlite3_step(stmt);
         const QString check =
-            rc == SQLITE_ROW ? QString::fromUtf8(reinterpret_cast<const char*>(
-                                   sqlite3_column_text(stmt, 0)))
-                             : messageOf(file.get());
+            rc == SQLITE_ROW
+                ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)))
+                : messageOf(file.get());
         sqlite3_finalize(stmt);
         if (check != u"ok"_s)
             throw DbError(check);
@@ -151,6 +201,27 @@ bool checkDatabase(const QString& path, const QString& requiredTable, QString* e
             *error = e.description();
         return false;
     }
+}
+
+QList<SchemaObject> schemaObjects(const QString& path)
+{
+    File file(path, SQLITE_OPEN_READONLY);
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(file.get(), "SELECT type, name, tbl_name, sql FROM sqlite_schema", -1,
+                           &stmt, nullptr) != SQLITE_OK)
+        throw DbError(path + u": "_s + messageOf(file.get()));
+    const auto text = [stmt](int column) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)));
+    };
+    QList<SchemaObject> objects;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        objects.append({text(0), text(1), text(2), text(3)});
+    const QString message = rc == SQLITE_DONE ? QString() : messageOf(file.get());
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE)
+        throw DbError(path + u": "_s + message);
+    return objects;
 }
 
 } // namespace db::sqlitefile

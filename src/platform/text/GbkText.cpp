@@ -61,6 +61,12 @@ bool isAscii(const QString& s)
     return true;
 }
 
+std::function<void(const QString&)>& refusalReporter()
+{
+    static std::function<void(const QString&)> reporter;
+    return reporter;
+}
+
 } // namespace
 
 QByteArray toGbk(const QString& s)
@@ -184,17 +190,49 @@ QByteArray midGbk(const QByteArray& bytes, int from, int to)
     return start < end ? bytes.mid(start, end - start) : QByteArray();
 }
 
+QString tooLargeMessage(const QString& path)
+{
+    return QStringLiteral("文件“%1”大于 %2 MB，不是本系统的文本文件，未读取。")
+        .arg(path)
+        .arg(kMaxTextFileBytes / (1024 * 1024));
+}
+
+void setRefusalReporter(std::function<void(const QString& message)> reporter)
+{
+    refusalReporter() = std::move(reporter);
+}
+
+bool readFile(const QString& path, QByteArray* bytes)
+{
+    bytes->clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // The size of the open file decides before anything is read; of a pipe or device, which
+    // tells none, no more than the limit is read.
+    QByteArray content;
+    if (file.size() <= kMaxTextFileBytes)
+        content = file.isSequential() ? file.read(kMaxTextFileBytes + 1) : file.readAll();
+    if (file.size() > kMaxTextFileBytes || content.size() > kMaxTextFileBytes) {
+        const QString message = tooLargeMessage(path);
+        if (refusalReporter())
+            refusalReporter()(message);
+        else
+            qWarning("%s", qUtf8Printable(message));
+        return false;
+    }
+    *bytes = std::move(content);
+    return true;
+}
+
 QStringList readLines(const QString& path, bool* ok)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (ok)
-            *ok = false;
-        return {};
-    }
-    const QByteArray all = file.readAll();
+    QByteArray all;
+    const bool read = readFile(path, &all);
     if (ok)
-        *ok = true;
+        *ok = read;
+    if (!read)
+        return {};
 
     QStringList lines;
     qsizetype begin = 0;
@@ -214,15 +252,14 @@ QStringList readLines(const QString& path, bool* ok)
 
 QString readFirstLine(const QString& path, bool* ok)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (ok)
-            *ok = false;
-        return {};
-    }
+    QByteArray all;
+    const bool read = readFile(path, &all);
     if (ok)
-        *ok = true;
-    QByteArray line = file.readLine();
+        *ok = read;
+    if (!read)
+        return {};
+    const qsizetype end = all.indexOf('\n');
+    QByteArray line = end < 0 ? all : all.left(end + 1);
     while (!line.isEmpty() && (line.endsWith('\n') || line.endsWith('\r')))
         line.chop(1);
     return fromGbk(line);

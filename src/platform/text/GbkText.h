@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Text as the shop's files and the printed forms know it: GBK (code page 936), where a byte
 // 0x81-0xFE starts a two-byte character. Byte counts and cuts are on these bytes.
 namespace text {
@@ -29,9 +31,24 @@ QString leftBytes(const QString& s, int n);
 // end one byte after to.
 QByteArray midGbk(const QByteArray& bytes, int from, int to);
 
+// The settings, category and tree files the program reads are a few kilobytes. A file larger
+// than this is none of them, and reading it whole would hold the program for minutes: it is
+// refused like an unreadable file, and the refusal is reported (see setRefusalReporter).
+constexpr qint64 kMaxTextFileBytes = 8 * 1024 * 1024;
+
+// "文件“<path>”大于 8 MB，不是本系统的文本文件，未读取。"
+QString tooLargeMessage(const QString& path);
+
+// Where refusals of files over the limit go; without a reporter they are written to the log.
+void setRefusalReporter(std::function<void(const QString& message)> reporter);
+
+// The whole content of a text file that is not over kMaxTextFileBytes; false when the file is
+// missing, unreadable or refused.
+bool readFile(const QString& path, QByteArray* bytes);
+
 // Settings files (GBK). Lines end in CR LF when written; reading strips every trailing CR and LF
-// of a line (older files hold CR CR LF) and keeps trailing blanks. A missing or unreadable file
-// gives an empty list and *ok = false; no message is shown.
+// of a line (older files hold CR CR LF) and keeps trailing blanks. A missing, unreadable or
+// refused file gives an empty list and *ok = false; no message is shown but a refusal's.
 QStringList readLines(const QString& path, bool* ok = nullptr);
 // The first line, or "" when the file is missing or empty.
 QString readFirstLine(const QString& path, bool* ok = nullptr);

@@ -1,9 +1,13 @@
 #include "FileDialog.h"
 
+#include "MessageBox.h"
 #include "TestMode.h"
 
+#include <QAbstractFileIconProvider>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QIcon>
+#include <QMimeDatabase>
 #include <QQueue>
 
 namespace ui {
@@ -15,6 +19,12 @@ struct Seam
     QQueue<QString> names;
     QList<FileDialog::Shown> shown;
 };
+
+FileDialog::Guard& guard()
+{
+    static FileDialog::Guard g;
+    return g;
+}
 
 Seam& seam()
 {
@@ -29,8 +39,40 @@ QString withSuffix(const QString& path, const QString& defaultSuffix)
     return path + QLatin1Char('.') + defaultSuffix;
 }
 
-QString run(bool save, QWidget* parent, const QString& caption, const QString& initialPath,
-            const QString& filter, const QString& defaultSuffix, bool confirmOverwrite)
+// Icons and type names from the file's name only. The standard ones read the first bytes of
+// every listed file to guess its type; opening and closing ERP.db (or its -wal and -shm) in this
+// process drops every POSIX lock the database connection holds on it, after which another
+// process takes the journal for its own and deletes it under the running program.
+class NameOnlyIconProvider : public QAbstractFileIconProvider
+{
+public:
+    QIcon icon(IconType type) const override { return QAbstractFileIconProvider::icon(type); }
+    QIcon icon(const QFileInfo& info) const override
+    {
+        if (info.isDir())
+            return icon(Folder);
+        const QIcon themed = QIcon::fromTheme(mimeType(info).iconName());
+        return themed.isNull() ? icon(File) : themed;
+    }
+    QString type(const QFileInfo& info) const override
+    {
+        if (!info.isFile())
+            return QAbstractFileIconProvider::type(info);
+        const QMimeType mime = mimeType(info);
+        return mime.comment().isEmpty() ? mime.name() : mime.comment();
+    }
+
+private:
+    QMimeType mimeType(const QFileInfo& info) const
+    {
+        return m_mimeTypes.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+    }
+
+    QMimeDatabase m_mimeTypes;
+};
+
+QString choose(bool save, QWidget* parent, const QString& caption, const QString& initialPath,
+               const QString& filter, const QString& defaultSuffix, bool confirmOverwrite)
 {
     if (ui::testMode()) {
         Seam& s = seam();
@@ -40,7 +82,12 @@ QString run(bool save, QWidget* parent, const QString& caption, const QString& i
         return name;
     }
 
+    // The dialog of the desktop may look into the files it lists; ours only by name.
+    NameOnlyIconProvider icons;
     QFileDialog dialog(parent, caption, initialPath, filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontUseCustomDirectoryIcons);
+    dialog.setIconProvider(&icons);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(defaultSuffix);
@@ -50,7 +97,25 @@ QString run(bool save, QWidget* parent, const QString& caption, const QString& i
     return dialog.selectedFiles().constFirst();
 }
 
+QString run(bool save, QWidget* parent, const QString& caption, const QString& initialPath,
+            const QString& filter, const QString& defaultSuffix, bool confirmOverwrite)
+{
+    const QString path =
+        choose(save, parent, caption, initialPath, filter, defaultSuffix, confirmOverwrite);
+    const QString refusal = path.isEmpty() || !guard() ? QString() : guard()(path);
+    if (refusal.isEmpty())
+        return path;
+    MessageBox::show(parent, refusal, QStringLiteral("提示"), MessageBox::Buttons::Ok,
+                     MessageBox::Icon::Exclamation);
+    return QString();
+}
+
 } // namespace
+
+void FileDialog::setGuard(Guard g)
+{
+    guard() = std::move(g);
+}
 
 QString FileDialog::getOpenFileName(QWidget* parent, const QString& caption,
                                     const QString& initialPath, const QString& filter,

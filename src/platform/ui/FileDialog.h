@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace ui {
@@ -34,6 +36,11 @@ public:
         QString defaultSuffix;
         QString answer;
     };
+
+    // Decides whether a chosen path may be handed out: the refusal to show, or "" when it may.
+    // A refused path is shown to the operator and the call returns "" as if cancelled.
+    using Guard = std::function<QString(const QString& path)>;
+    static void setGuard(Guard guard);
 
     static void queueFileName(const QString& path);
     static QList<Shown> shown();

@@ -2,8 +2,12 @@
 
 #include "TestMode.h"
 
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QQueue>
+#include <QSpacerItem>
 #include <QStringList>
 
 using namespace Qt::StringLiterals;
@@ -60,6 +64,7 @@ int runBox(QWidget* parent, const QString& text, const QString& caption,
            MessageBox::Buttons buttons, MessageBox::Icon icon)
 {
     QMessageBox box(qtIcon(icon), caption, text, QMessageBox::NoButton, parent);
+    MessageBox::fitCaption(box);
     struct Choice
     {
         QMessageBox::StandardButton button;
@@ -98,6 +103,24 @@ int runBox(QWidget* parent, const QString& text, const QString& caption,
 }
 
 } // namespace
+
+int MessageBox::captionWidth(const QString& caption)
+{
+    // The title bar sets the caption in a larger, bold face and keeps room for its icon and
+    // buttons; a box as narrow as a short message would have its caption shortened to "…".
+    const QFontMetrics fm(QApplication::font("QMessageBox"));
+    return fm.horizontalAdvance(caption) * 3 / 2 + 160;
+}
+
+void MessageBox::fitCaption(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    grid->addItem(new QSpacerItem(captionWidth(box.windowTitle()), 0, QSizePolicy::Minimum,
+                                  QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
 
 int MessageBox::show(QWidget* parent, const QString& text, const QString& caption, Buttons buttons,
                      Icon icon)

@@ -4,6 +4,7 @@
 #include <QString>
 #include <functional>
 
+class QMessageBox;
 class QWidget;
 
 namespace ui {
@@ -37,6 +38,11 @@ public:
     static int info(QWidget* parent, const QString& text);
     // A dialog's yes/no question: caption "提示"; returns IDYES or IDNO.
     static int question(QWidget* parent, const QString& text, Icon icon = Icon::Question);
+
+    // The width a box needs for its caption to show whole in its title bar, and the box made at
+    // least that wide.
+    static int captionWidth(const QString& caption);
+    static void fitCaption(QMessageBox& box);
 
     // Test seam.
     static void setTestMode(bool on);

@@ -280,10 +280,10 @@ QString WithCrLf(const QString& text)
 
 bool ReadBill(const QString& dataFolder, const QString& keyText, QString* text)
 {
-    QFile file(FilePath(dataFolder, keyText, u".txt"_s));
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray content;
+    if (!text::readFile(FilePath(dataFolder, keyText, u".txt"_s), &content))
         return false;
-    *text = text::fromGbk(file.readAll());
+    *text = text::fromGbk(content);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/grid/GridDefs.h"
+#include "ui/grid/GridTitleLayout.h"
 
 #include <QAbstractScrollArea>
 #include <QColor>
@@ -238,6 +239,9 @@ public:
     virtual void OnEditPaste();
     virtual void OnEditSelectAll();
 
+    // How the title of a fixed cell is set at the cell's present size (lines, spacing, cut).
+    CTitleLayout TitleLayout(int nRow, int nCol) const;
+
     // The title tip (created by SubclassWindow or on first use).
     CGridTitleTip* GetTitleTip() const { return m_titleTip; }
 
@@ -388,6 +392,8 @@ private:
     void InvalidateFixedOf(const CCellID& cell, bool rowChanged, bool colChanged);
     void DrawSizingBand(QPainter& dc);
     void DrawHeaderEdges(QPainter& dc, const QRect& r, bool raised);
+    void DrawTitleText(QPainter& dc, const QRect& rect, const CTitleLayout& layout, quint32 format,
+                       const QColor& color, const QFont& font);
     void DrawCellText(QPainter& dc, int nRow, int nCol, QRect rect, const QString& text,
                       quint32 format, const QColor& color, const QFont& font);
     bool UpdateHoverAt(const QPoint& point);

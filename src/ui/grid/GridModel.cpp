@@ -718,7 +718,9 @@ void CGridCtrl::SetFont(const QFont& font, bool redraw)
     const QFontMetrics fm(m_lfFont);
     m_nCellMargin = fm.horizontalAdvance(u' ');
     m_nDefaultRowHeight = fm.leading() + 2 * m_nCellMargin + fm.height();
-    m_nDefaultColumnWidth = 2 * (m_nCellMargin + 6 * fm.averageCharWidth());
+    // The average character width of a dialog font is that of its Latin letters ("x"); the
+    // font's own average counts the full-width Chinese glyphs too and would double the columns.
+    m_nDefaultColumnWidth = 2 * (m_nCellMargin + 6 * fm.horizontalAdvance(u'x'));
     if (redraw)
         viewport()->update();
 }

@@ -411,10 +411,48 @@ bool CGridCtrl::DrawHeaderCell(QPainter& dc, int nRow, int nCol, QRect rect, boo
         font.setWeight(QFont::DemiBold);
     DrawHeaderEdges(dc, rect, inFocusLine);
     rect.adjust(1, 1, -1, -1);
-    DrawCellText(dc, nRow, nCol, rect, GetItemText(nRow, nCol), GetItemFormat(nRow, nCol),
-                 fg.isValid() ? fg : m_crFixedText, font);
+    const QString text = GetItemText(nRow, nCol);
+    const quint32 format = GetItemFormat(nRow, nCol);
+    const QColor colour = fg.isValid() ? fg : m_crFixedText;
+    const CTitleLayout title = LayoutTitle(text, font, rect.width(), rect.height(), m_nCellMargin,
+                                           (format & DT_WORDBREAK) && !(format & DT_SINGLELINE));
+    if (title.lines.size() == 1 && title.margin == m_nCellMargin && !title.cut)
+        DrawCellText(dc, nRow, nCol, rect, text, format, colour, font);
+    else
+        DrawTitleText(dc, rect, title, format, colour, font);
     dc.restore();
     return true;
+}
+
+CTitleLayout CGridCtrl::TitleLayout(int nRow, int nCol) const
+{
+    if (!IsValidCell(nRow, nCol))
+        return {};
+    const quint32 format = GetItemFormat(nRow, nCol);
+    return LayoutTitle(GetItemText(nRow, nCol), *GetItemFont(nRow, nCol),
+                       GetColumnWidth(nCol) - 2, GetRowHeight(nRow) - 2, m_nCellMargin,
+                       (format & DT_WORDBREAK) && !(format & DT_SINGLELINE));
+}
+
+void CGridCtrl::DrawTitleText(QPainter& dc, const QRect& rect, const CTitleLayout& layout,
+                              quint32 format, const QColor& color, const QFont& font)
+{
+    const QRect inner = rect.adjusted(layout.margin, 0, -layout.margin, 0);
+    const int horizontal = (format & DT_RIGHT)    ? Qt::AlignRight
+                           : (format & DT_CENTER) ? Qt::AlignHCenter
+                                                  : Qt::AlignLeft;
+    // A wrapped title stands in the middle of its cell, as a one-line title of the same cell
+    // would; a single line keeps the format's vertical place.
+    int top = rect.top();
+    if (layout.lines.size() > 1 || (format & DT_SINGLELINE && format & DT_VCENTER))
+        top += std::max(0, (rect.height() - int(layout.lines.size()) * layout.lineStep) / 2);
+    dc.setFont(font);
+    dc.setPen(color);
+    for (const QString& line : layout.lines) {
+        dc.drawText(QRect(inner.left(), top, inner.width(), layout.lineStep),
+                    horizontal | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, line);
+        top += layout.lineStep;
+    }
 }
 
 bool CGridCtrl::DrawCell(QPainter& dc, int nRow, int nCol, QRect rect, bool erase)

@@ -1,6 +1,8 @@
+#include "FileLocks.h"
 #include "MaintenanceFixture.h"
 #include "core/DatabaseMaintenance.h"
 #include "platform/clock/Clock.h"
+#include "platform/db/Backend.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/MaintenanceCommands.h"
@@ -251,8 +253,7 @@ TEST_F(BackupRestore, CopiesLeftByAKilledRunAreReplaced)
     EXPECT_FALSE(QFile::exists(leftOver));
     EXPECT_FALSE(QFile::exists(leftOver + u"-journal"_s));
     EXPECT_EQ(customers(*db::Connection::openSqlite(databaseFile())), QStringList{u"张三"_s});
-    EXPECT_EQ(QDir(m_shop.path()).entryList({u"*.part"_s, u"*.tmp"_s}, QDir::Files),
-              QStringList());
+    EXPECT_EQ(QDir(m_shop.path()).entryList({u"*.part"_s, u"*.tmp"_s}, QDir::Files), QStringList());
 }
 
 // A file that is an SQLite database with 用户密码 but not the rest of this program's tables is
@@ -294,8 +295,9 @@ TEST_F(BackupRestore, NonAdministratorIsRefusedByEveryCommand)
     g_nUserRights = RIGHT_PURCHASE | RIGHT_SALES | RIGHT_FINANCE | RIGHT_WAREHOUSES;
     addCustomer(u"张三"_s);
     using Handler = void (CMaintenanceCommands::*)();
-    for (Handler handler : {&CMaintenanceCommands::OnDataBackup, &CMaintenanceCommands::OnDataRestore,
-                            &CMaintenanceCommands::OnDataCompact, &CMaintenanceCommands::OnDataClear}) {
+    for (Handler handler :
+         {&CMaintenanceCommands::OnDataBackup, &CMaintenanceCommands::OnDataRestore,
+          &CMaintenanceCommands::OnDataCompact, &CMaintenanceCommands::OnDataClear}) {
         MessageBox::clear();
         CMaintenanceCommands c(m_frame);
         (c.*handler)();
@@ -308,4 +310,150 @@ TEST_F(BackupRestore, NonAdministratorIsRefusedByEveryCommand)
     EXPECT_TRUE(m_exitCodes.isEmpty());
     EXPECT_EQ(m_timerStops, 0);
     EXPECT_EQ(customers(), QStringList{u"张三"_s});
+}
+
+namespace {
+
+struct HostileObject
+{
+    const char* what;
+    QStringList statements;
+    QString named; // the name the refusal gives
+};
+
+} // namespace
+
+// A restore takes the program's own schema only: a trigger brought in with a backup would run
+// with every later statement (this one gives an operator every right at his next login).
+TEST_F(BackupRestore, RestoreRefusesAFileWithObjectsTheProgramDoesNotMake)
+{
+    const QList<HostileObject> cases = {
+        {"trigger",
+         {u"CREATE TRIGGER 登录提权 AFTER UPDATE OF 登录日期 ON 用户密码 BEGIN "
+          u"UPDATE 用户密码 SET 权限=99 WHERE 用户名=NEW.用户名; END"_s},
+         u"trigger 登录提权"_s},
+        {"view",
+         {u"CREATE VIEW 密码一览 AS SELECT 用户名, 密码 FROM 用户密码"_s},
+         u"view 密码一览"_s},
+        {"table", {u"CREATE TABLE 其他表 (名称 TEXT)"_s}, u"table 其他表"_s},
+        {"index",
+         {u"CREATE INDEX ix_用户密码_密码 ON 用户密码 (密码)"_s},
+         u"index ix_用户密码_密码"_s},
+        {"trigger named like a table of the program",
+         {u"CREATE TRIGGER 用户密码 AFTER INSERT ON 操作记录 BEGIN "
+          u"UPDATE 用户密码 SET 权限=99; END"_s},
+         u"trigger 用户密码"_s},
+        {"index of the program's name on another column",
+         {u"DROP INDEX ix_产品_产品类别"_s, u"CREATE INDEX ix_产品_产品类别 ON 产品 (产品名称)"_s},
+         u"index ix_产品_产品类别"_s},
+    };
+    addCustomer(u"张三"_s);
+    const QString clean = m_shop.file(u"clean.db"_s);
+    QString error;
+    ASSERT_TRUE(CDatabaseMaintenance(theApp).Backup(clean, &error)) << error.toStdString();
+    addCustomer(u"李四"_s);
+    const QByteArray database = fileBytes(databaseFile());
+    const QByteArray journal = fileBytes(databaseFile() + u"-wal"_s);
+
+    for (const HostileObject& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString hostile = m_shop.file(QString::fromUtf8(c.what) + u".db"_s);
+        ASSERT_TRUE(QFile::copy(clean, hostile));
+        {
+            auto file = db::Connection::openSqlite(hostile);
+            for (const QString& statement : c.statements)
+                file->backend().execute(statement);
+        }
+        EXPECT_FALSE(CDatabaseMaintenance(theApp).Restore(hostile, &error));
+        EXPECT_TRUE(error.startsWith(hostile + u" 不是本系统的数据库文件!\n"_s))
+            << error.toStdString();
+        EXPECT_TRUE(error.contains(c.named)) << error.toStdString();
+        EXPECT_EQ(fileBytes(databaseFile()), database);
+        EXPECT_EQ(fileBytes(databaseFile() + u"-wal"_s), journal);
+    }
+    EXPECT_EQ(customers(), (QStringList{u"张三"_s, u"李四"_s}));
+    // The clean copy itself restores.
+    ASSERT_TRUE(CDatabaseMaintenance(theApp).Restore(clean, &error)) << error.toStdString();
+    EXPECT_EQ(customers(), QStringList{u"张三"_s});
+}
+
+// The restore works on a copy of its own under a hidden name: an operator's file of any name in
+// the program folder stays, and nothing of the copy is left.
+TEST_F(BackupRestore, RestoreLeavesTheOperatorsFilesAndNoCopyBehind)
+{
+    addCustomer(u"张三"_s);
+    const QString own = m_shop.file(u"ERP恢复.db"_s);
+    QString error;
+    ASSERT_TRUE(CDatabaseMaintenance(theApp).Backup(own, &error)) << error.toStdString();
+    const QByteArray ownBytes = fileBytes(own);
+    const QStringList before =
+        QDir(m_shop.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    addCustomer(u"李四"_s);
+
+    ASSERT_TRUE(CDatabaseMaintenance(theApp).Restore(own, &error)) << error.toStdString();
+    EXPECT_EQ(customers(), QStringList{u"张三"_s});
+    EXPECT_EQ(fileBytes(own), ownBytes);
+    // Read through SQLite without a -wal or -shm of its own: a backup in a folder its reader
+    // cannot write restores as well.
+    EXPECT_EQ(QDir(m_shop.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), before);
+}
+
+// Backups are readable by their owner only and in rollback-journal mode, with nothing beside
+// them; so are a new database and the compacted one.
+TEST_F(BackupRestore, DatabaseFilesAreTheOwnersOnly)
+{
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const auto permissions = [](const QString& path) {
+        return QFile::permissions(path) &
+               ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    };
+    EXPECT_EQ(permissions(databaseFile()), ownerOnly);
+
+    const QString backup = m_shop.file(u"备份.db"_s);
+    QString error;
+    ASSERT_TRUE(CDatabaseMaintenance(theApp).Backup(backup, &error)) << error.toStdString();
+    EXPECT_EQ(permissions(backup), ownerOnly);
+    // File format bytes 18 and 19: 1 for a rollback journal, 2 for a write-ahead log.
+    EXPECT_EQ(fileBytes(backup).mid(18, 2), QByteArray("\x01\x01", 2));
+    EXPECT_FALSE(QFile::exists(backup + u"-wal"_s));
+    EXPECT_FALSE(QFile::exists(backup + u"-shm"_s));
+
+    commands().OnDataCompact();
+    ASSERT_EQ(m_exitCodes, QList<int>{0});
+    EXPECT_EQ(permissions(databaseFile()), ownerOnly);
+}
+
+// The database's own companion files are neither a backup's target nor a restore's source:
+// writing them breaks the running database, and reading them in this process drops its locks.
+TEST_F(BackupRestore, CompanionFilesOfTheDatabaseAreRefused)
+{
+    addCustomer(u"张三"_s);
+    const QByteArray journal = fileBytes(databaseFile() + u"-wal"_s);
+    QString error;
+    for (const QString& suffix : {u"-wal"_s, u"-shm"_s}) {
+        const QString path = databaseFile() + suffix;
+        EXPECT_FALSE(CDatabaseMaintenance(theApp).Backup(path, &error)) << suffix.toStdString();
+        EXPECT_TRUE(error.contains(u"不能备份到数据库文件本身"_s)) << error.toStdString();
+        EXPECT_FALSE(CDatabaseMaintenance(theApp).Restore(path, &error)) << suffix.toStdString();
+        EXPECT_TRUE(error.contains(u"这就是当前的数据库文件"_s)) << error.toStdString();
+    }
+    EXPECT_EQ(fileBytes(databaseFile() + u"-wal"_s), journal);
+    EXPECT_EQ(filelocks::heldByThisProcess(databaseFile() + u"-shm"_s) > 0, true);
+    EXPECT_EQ(customers(), QStringList{u"张三"_s});
+}
+
+// The compaction ends the program without its shutdown: the operator leaves the online list
+// all the same, and only he does.
+TEST_F(BackupRestore, CompactionMarksTheOperatorOffline)
+{
+    execute(u"INSERT INTO 用户密码 (用户名, 密码, 权限, 备注) VALUES ('张三', '1', 1, '在线')"_s);
+    execute(u"UPDATE 用户密码 SET 备注='在线' WHERE 用户名='管理员'"_s);
+    theApp.m_strOperator = u"管理员"_s;
+
+    commands().OnDataCompact();
+
+    ASSERT_EQ(m_exitCodes, QList<int>{0});
+    auto next = db::Connection::openSqlite(databaseFile());
+    EXPECT_EQ(rows(*next, u"SELECT * FROM 用户密码"_s, {u"用户名"_s, u"备注"_s}),
+              (QStringList{u"管理员|离线"_s, u"张三|在线"_s}));
 }

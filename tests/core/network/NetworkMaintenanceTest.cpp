@@ -10,6 +10,7 @@
 #include "core/ProgramFolder.h"
 #include "core/SchemaTables.h"
 #include "core/SchemaUpgrade.h"
+#include "platform/db/Backend.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 
@@ -31,7 +32,8 @@ QStringList rowsOf(db::Connection& connection, const QString& table)
         for (int i = 0; i < rs.fieldCount(); ++i) {
             const QVariant v = rs.value(i);
             values << (v.isNull() ? u"NULL"_s
-                       : v.typeId() == QMetaType::QByteArray ? QString::fromLatin1(v.toByteArray().toHex())
+                       : v.typeId() == QMetaType::QByteArray
+                           ? QString::fromLatin1(v.toByteArray().toHex())
                        : v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 17)
                                                          : v.toString());
         }
@@ -47,7 +49,10 @@ QStringList fieldsOf(db::Connection& connection, const QString& table)
     QStringList fields;
     for (int i = 0; i < rs.fieldCount(); ++i) {
         const db::FieldInfo& f = rs.fieldInfo(i);
-        fields << u"%1 %2 %3 %4"_s.arg(f.name).arg(int(f.type)).arg(f.definedSize).arg(f.autoIncrement);
+        fields << u"%1 %2 %3 %4"_s.arg(f.name)
+                      .arg(int(f.type))
+                      .arg(f.definedSize)
+                      .arg(f.autoIncrement);
     }
     return fields;
 }
@@ -211,6 +216,36 @@ TEST_F(ServerMaintenanceTest, RestoreRefusesAFileWithoutOperatorsAndKeepsTheServ
     EXPECT_EQ(contentOf(*m_server), before);
 }
 
+// A backup of the server's own with a trigger added is no database of this program on the
+// server either; the server backup itself is in rollback-journal mode and its owner's only.
+TEST_F(ServerMaintenanceTest, RestoreRefusesABackupWithATriggerAdded)
+{
+    fill(*m_server);
+    const auto before = contentOf(*m_server);
+    const QString backup = m_shop->file(u"ERP备份.db"_s);
+    useApp(m_shop->open(), u"/net/srv/ERP/"_s, true);
+    QString error;
+    ASSERT_TRUE(CDatabaseMaintenance(theApp).Backup(backup, &error)) << error.toStdString();
+    QFile file(backup);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.read(20).mid(18, 2), QByteArray("\x01\x01", 2));
+    file.close();
+    EXPECT_EQ(QFile::permissions(backup) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_TRUE(CDatabaseMaintenance(theApp).Restore(backup, &error)) << error.toStdString();
+
+    db::Connection::openSqlite(backup)->backend().execute(
+        u"CREATE TRIGGER 登录提权 AFTER UPDATE OF 登录日期 ON 用户密码 BEGIN "
+        u"UPDATE 用户密码 SET 权限=99 WHERE 用户名=NEW.用户名; END"_s);
+    m_server->execute(u"DELETE FROM 产品"_s);
+    const auto changed = contentOf(*m_server);
+    EXPECT_FALSE(CDatabaseMaintenance(theApp).Restore(backup, &error));
+    EXPECT_TRUE(error.startsWith(backup + u" 不是本系统的数据库文件!"_s)) << error.toStdString();
+    EXPECT_TRUE(error.contains(u"trigger 登录提权"_s)) << error.toStdString();
+    EXPECT_EQ(contentOf(*m_server), changed);
+    EXPECT_NE(changed, before);
+}
+
 TEST_F(ServerMaintenanceTest, FailedRestoreLeavesTheServerDatabaseAsItWas)
 {
     fill(*m_server);
@@ -231,6 +266,18 @@ TEST_F(ServerMaintenanceTest, FailedRestoreLeavesTheServerDatabaseAsItWas)
     EXPECT_EQ(contentOf(*m_server), before);
     // The workstation's connection still serves.
     EXPECT_EQ(rowsOf(*theApp.m_pConnection, u"用户密码"_s), before[u"用户密码"_s]);
+}
+
+TEST_F(ServerMaintenanceTest, CompactionMarksTheOperatorOffline)
+{
+    m_server->execute(u"UPDATE 用户密码 SET 备注='在线'"_s);
+    useApp(m_shop->open(), u"/net/srv/ERP/"_s, true);
+    theApp.m_strOperator = u"管理员"_s;
+    QString error;
+    ASSERT_TRUE(CDatabaseMaintenance(theApp).Compact(&error)) << error.toStdString();
+    db::Recordset rs(*m_server, u"SELECT * FROM 用户密码 WHERE 用户名='管理员'"_s);
+    ASSERT_FALSE(rs.isEOF());
+    EXPECT_EQ(rs.value(u"备注"_s).toString().trimmed(), u"离线"_s);
 }
 
 TEST_F(ServerMaintenanceTest, CompactionVacuumsAndClosesTheConnection)

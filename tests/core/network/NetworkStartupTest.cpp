@@ -1,5 +1,6 @@
 // Start-up in network mode: the server's database, the shared folder, the settings dialog after
 // a failed connection, and a server changed at the login.
+#include "ScopedEnv.h"
 #include "PgTestServer.h"
 #include "ShopFixture.h"
 #include "TestFolder.h"
@@ -32,29 +33,6 @@ namespace {
 const QString kNetworkFailure =
     u"\r连接网络上的数据库失败!\r\r请检查网上邻居是否可访问服务器！\r\n"
     u"请将作为服务器的安装目录共享名设为“ERP” \r\n要使用本地数据，请不要输入IP地址！"_s;
-
-// Sets an environment variable for the life of the object.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const QByteArray& value) : m_name(name)
-    {
-        if (qEnvironmentVariableIsSet(name))
-            m_old = qgetenv(name);
-        qputenv(name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (m_old)
-            qputenv(m_name, *m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<QByteArray> m_old;
-};
 
 // A port of this computer on which nothing listens.
 QByteArray closedPort()

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMap>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -49,6 +50,7 @@ TEST(ProgramFolderTest, SeedsAMissingFolder)
         << error.toStdString();
     EXPECT_TRUE(QFile::exists(folder + u"py_gb.txt"_s));
     EXPECT_TRUE(QFile::exists(folder + u"联系方式.txt"_s));
+    EXPECT_TRUE(QFile::exists(folder + u"ERP使用说明.html"_s));
     // The program's own pictures, drawn for it, arrive readable.
     for (const QString& picture : {u"背景.jpg"_s, u"logo.bmp"_s, u"logoPrint.bmp"_s})
         EXPECT_FALSE(QImage(folder + picture).isNull()) << picture.toStdString();
@@ -79,6 +81,47 @@ TEST(ProgramFolderTest, RefusesAFolderWithoutItsDatabase)
     EXPECT_EQ(CProgramFolder::Prepare(folder.path(), &error), CProgramFolder::State::Failed);
     EXPECT_TRUE(error.contains(u"ERP.db"_s)) << error.toStdString();
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{u"当前用户.txt"_s});
+}
+
+struct ManualCase
+{
+    bool shopDocument; // ERP使用说明.doc in the program folder
+    bool installed;    // ERP使用说明.html in the defaults folder
+    bool seededCopy;   // ERP使用说明.html in the program folder
+    QString expected;  // "doc", "installed", "copy" or "" for none
+};
+
+TEST(ProgramFolderTest, ManualIsTheShopsOwnThenTheDeliveredOne)
+{
+    const QList<ManualCase> cases = {
+        {true, true, true, u"doc"_s},    {false, true, true, u"installed"_s},
+        {false, false, true, u"copy"_s}, {true, false, false, u"doc"_s},
+        {false, false, false, u""_s},
+    };
+    for (const ManualCase& c : cases) {
+        TestFolder folder;
+        TestFolder defaults;
+        const auto touch = [](const QString& path, bool present) {
+            QFile file(path);
+            if (present) {
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            }
+        };
+        touch(folder.file(u"ERP使用说明.doc"_s), c.shopDocument);
+        touch(defaults.file(u"ERP使用说明.html"_s), c.installed);
+        touch(folder.file(u"ERP使用说明.html"_s), c.seededCopy);
+        const QMap<QString, QString> files = {
+            {u"doc"_s, folder.file(u"ERP使用说明.doc"_s)},
+            {u"installed"_s, defaults.file(u"ERP使用说明.html"_s)},
+            {u"copy"_s, folder.file(u"ERP使用说明.html"_s)},
+        };
+        // A defaults folder without the manual is passed over.
+        TestFolder emptyDefaults;
+        EXPECT_EQ(
+            CProgramFolder::ManualFile(folder.path(), {emptyDefaults.path(), defaults.path()}),
+            files.value(c.expected))
+            << c.expected.toStdString();
+    }
 }
 
 // The pinyin table as the build generates it.

@@ -1,8 +1,13 @@
 #include "AppFixture.h"
+#include "FileLocks.h"
 #include "core/SchemaTables.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QMainWindow>
+#include <QProcess>
 
 using StartupTest = AppTest;
 
@@ -81,7 +86,8 @@ TEST_F(StartupTest, RowsBeyondTheWarehouseTablesAreNotLoaded)
         auto connection = open();
         db::Transaction t(*connection);
         for (int i = 1; i <= 101; ++i)
-            connection->execute(u"INSERT INTO 仓库(仓库代号,仓库名称) VALUES('%1','仓%1')"_s.arg(i));
+            connection->execute(
+                u"INSERT INTO 仓库(仓库代号,仓库名称) VALUES('%1','仓%1')"_s.arg(i));
         t.commit();
     }
     answerLogin(u"管理员"_s, u"381946"_s);
@@ -138,8 +144,10 @@ TEST_F(StartupTest, UnreachableServerOffersTheSettingsAndFallsBackToLocal)
     EXPECT_EQ(settingsRuns, 1);
     const QStringList texts = ui::MessageBox::shownTexts();
     ASSERT_EQ(texts.size(), 1);
-    EXPECT_EQ(texts[0], u"/srv/share/10.1.2.3/ERP/\r连接网络上的数据库失败!\r\r请检查网上邻居是否可访问服务器！"
-                        u"\r\n请将作为服务器的安装目录共享名设为“ERP” \r\n要使用本地数据，请不要输入IP地址！"_s);
+    EXPECT_EQ(
+        texts[0],
+        u"/srv/share/10.1.2.3/ERP/\r连接网络上的数据库失败!\r\r请检查网上邻居是否可访问服务器！"
+        u"\r\n请将作为服务器的安装目录共享名设为“ERP” \r\n要使用本地数据，请不要输入IP地址！"_s);
     EXPECT_EQ(theApp.m_bNetworkMode, 0);
     EXPECT_EQ(theApp.m_strDataFolder, m_shop.path());
 }
@@ -203,4 +211,114 @@ TEST_F(StartupTest, ShutdownMarksTheFirstMatchingRowOnly)
     theApp.ExitInstance();
     EXPECT_FALSE(theApp.m_pConnection && theApp.m_pConnection->isOpen());
     EXPECT_EQ(column(u"用户密码"_s, u"备注"_s), (QStringList{u"离线1"_s, QString(), u"在线"_s}));
+}
+
+namespace {
+
+// Every file of the folder with its size and time of change.
+QStringList folderState(const QString& folder)
+{
+    QStringList state;
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo& info : entries)
+        state << u"%1 %2 %3"_s.arg(info.fileName())
+                     .arg(info.size())
+                     .arg(info.lastModified().toMSecsSinceEpoch());
+    return state;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+// A second copy of the program started on the folder of a running one: it says so and stops
+// before it opens the database, and its check leaves the first copy's locks on the file alone.
+TEST_F(StartupTest, SecondCopyOnTheSameFolderSaysSoAndWritesNothing)
+{
+    const QString database = CProgramFolder::DatabaseFile(m_shop.path());
+    CProgramFolderLock first;
+    QString error;
+    ASSERT_EQ(first.Acquire(m_shop.path(), &error), CProgramFolderLock::Result::Held);
+    auto firstConnection = open();
+    firstConnection->execute(u"INSERT INTO 客户 (客户名) VALUES ('张三')"_s);
+    const int firstLocks = filelocks::heldByThisProcess(database);
+    ASSERT_GT(firstLocks, 0);
+    const QStringList before = folderState(m_shop.path());
+    const QByteArray journal = fileBytes(database + u"-wal"_s);
+
+    answerLogin(u"管理员"_s, u"381946"_s);
+    EXPECT_FALSE(theApp.InitInstance());
+    theApp.ExitInstance();
+
+    const QStringList texts = ui::MessageBox::shownTexts();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].startsWith(u"程序已经在运行！"_s)) << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains(m_shop.path())) << texts[0].toStdString();
+    EXPECT_TRUE(ui::Dialog::modalRuns().isEmpty()); // no login
+    EXPECT_FALSE(theApp.m_pConnection);
+    EXPECT_EQ(folderState(m_shop.path()), before);
+    EXPECT_EQ(fileBytes(database + u"-wal"_s), journal);
+    EXPECT_EQ(filelocks::heldByThisProcess(database), firstLocks);
+
+    // Once the first copy has ended, the program starts on the folder.
+    firstConnection.reset();
+    first.Release();
+    ui::MessageBox::clear();
+    ASSERT_TRUE(theApp.InitInstance());
+    EXPECT_EQ(theApp.m_strOperator, u"管理员"_s);
+}
+
+// A copy that was killed leaves its lock file behind; the next start takes it over.
+TEST_F(StartupTest, LockOfAProgramThatNoLongerRunsIsTakenOver)
+{
+    const QString lockFile = CProgramFolderLock::LockFile(m_shop.path());
+    QByteArray content;
+    {
+        QLockFile lock(lockFile);
+        ASSERT_TRUE(lock.tryLock(0));
+        QFile f(lockFile);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        content = f.readAll();
+        lock.unlock();
+    }
+    QProcess ended;
+    ended.start(u"/bin/true"_s);
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 deadPid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+    {
+        QFile f(lockFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::number(deadPid) + content.mid(content.indexOf('\n')));
+    }
+    answerLogin(u"管理员"_s, u"381946"_s);
+    EXPECT_TRUE(theApp.InitInstance());
+    EXPECT_TRUE(ui::MessageBox::shownTexts().isEmpty())
+        << ui::MessageBox::shownTexts().join(u'\n').toStdString();
+}
+
+// A refused text file is shown once the reading command is back in the event loop (never while
+// it may hold a transaction), once however often it was read meanwhile.
+TEST_F(StartupTest, RefusedTextFilesAreShownAfterTheCommandOnce)
+{
+    const QString path = file(u"默认单位.txt"_s);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_TRUE(f.resize(text::kMaxTextFileBytes + 1));
+    }
+    startup::ReportRefusedTextFiles();
+    bool ok = true;
+    EXPECT_EQ(text::readFirstLine(path, &ok), QString());
+    EXPECT_FALSE(ok);
+    text::readLines(path);
+    EXPECT_TRUE(ui::MessageBox::shown().isEmpty());
+    QCoreApplication::processEvents();
+    text::setRefusalReporter({});
+    EXPECT_EQ(ui::MessageBox::shownTexts(), QStringList{text::tooLargeMessage(path)});
 }

@@ -3,6 +3,7 @@
 
 #include "TestFolder.h"
 
+#include <QFile>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -52,10 +53,10 @@ TEST(TreeFile, Shapes)
         {u"全部\r\n 客厅\r\n  沙发\r\n  茶几\r\n 卧室\r\n"_s, u"全部{客厅{沙发,茶几},卧室}"_s},
         {u"   \r\n a\r\n"_s, u"全部{a}"_s},
         {u""_s, u"全部"_s},
-        {u"全部\r\nx\r\n   \r\n b\r\n"_s, u"全部{b}"_s},      // unindented and blank lines
-        {u"全部\r\nx \r\n"_s, u"全部{x}"_s},                  // a trailing blank indents
+        {u"全部\r\nx\r\n   \r\n b\r\n"_s, u"全部{b}"_s}, // unindented and blank lines
+        {u"全部\r\nx \r\n"_s, u"全部{x}"_s},             // a trailing blank indents
         {u"全部\r\n"_s + fw + fw + u"a\r\n"_s + fw + fw + u"b\r\n"_s, u"全部{a{b}}"_s},
-        {u"全部\r\n a\r\n   b\r\n c\r\n"_s, u"全部{a{b},c}"_s}, // one level down at a time
+        {u"全部\r\n a\r\n   b\r\n c\r\n"_s, u"全部{a{b},c}"_s},        // one level down at a time
         {u"全部\r\n 客厅\r\r\n  沙发\r\r\n"_s, u"全部{客厅{沙发}}"_s}, // CR CR LF
         {u"全部\r\n 【特价】\r\n 《样品》\r\n"_s, u"全部{【特价】,《样品》}"_s},
     };
@@ -77,7 +78,8 @@ TEST(TreeFile, MissingFileGivesRootOnly)
 TEST(TreeFile, ItemPath)
 {
     TestFolder folder;
-    text::writeBytes(folder.file(u"t.txt"_s), gbk(u"全部\r\n 客厅\r\n  沙发\r\n  茶几\r\n 卧室\r\n"_s));
+    text::writeBytes(folder.file(u"t.txt"_s),
+                     gbk(u"全部\r\n 客厅\r\n  沙发\r\n  茶几\r\n 卧室\r\n"_s));
     QTreeWidget tree;
     QTreeWidgetItem* root = nullptr;
     ReadTreeFile(&tree, &root, folder.file(u"t.txt"_s));
@@ -85,4 +87,27 @@ TEST(TreeFile, ItemPath)
     EXPECT_EQ(TreeItemPath(tea, root), u"客厅茶几"_s);
     EXPECT_EQ(TreeItemPath(root->child(1), root), u"卧室"_s);
     EXPECT_EQ(TreeItemPath(root, root), QString());
+}
+
+// A tree file over the text files' limit is refused like a missing one: the root alone.
+TEST(TreeFile, FileOverTheLimitGivesTheRootAloneAndIsReported)
+{
+    TestFolder folder;
+    const QString path = folder.file(u"产品类别.txt"_s);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text::toGbk(u"产品\r\n 客厅\r\n"_s));
+        ASSERT_TRUE(file.resize(300LL * 1024 * 1024));
+    }
+    QStringList reported;
+    text::setRefusalReporter([&](const QString& message) { reported << message; });
+    QTreeWidget tree;
+    QTreeWidgetItem* root = nullptr;
+    ReadTreeFile(&tree, &root, path);
+    text::setRefusalReporter({});
+    ASSERT_TRUE(root);
+    EXPECT_EQ(shape(root), u"全部"_s);
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_TRUE(reported[0].contains(path)) << reported[0].toStdString();
 }

@@ -1,3 +1,4 @@
+#include "ScopedEnv.h"
 #include "DbFixture.h"
 
 #include <QFile>
@@ -6,32 +7,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Sets an environment variable for the length of a test (unset: nullopt).
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const std::optional<QByteArray>& value) : m_name(name)
-    {
-        if (qEnvironmentVariableIsSet(name))
-            m_old = qgetenv(name);
-        if (value)
-            qputenv(name, *value);
-        else
-            qunsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (m_old)
-            qputenv(m_name, *m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<QByteArray> m_old;
-};
 
 // The test server's role erp_shop is a shop's role whose password is its own, not the program's.
 class ServerPasswordTest : public DbTest

@@ -175,3 +175,51 @@ TEST(GbkTextFiles, FailedWriteReportsFalseAndKeepsOldFile)
     EXPECT_FALSE(text::writeValue(folder.file(u"dir"_s), u"x"_s));
     EXPECT_EQ(fileBytes(plain), QByteArray("old"));
 }
+
+// A settings or category file far larger than any real one (here 300 MB in one line) is refused
+// without being read, with a message that names it and the limit; up to the limit it is read.
+TEST(GbkTextFiles, FilesOverTheLimitAreRefusedWithAMessage)
+{
+    TestFolder folder;
+    QStringList reported;
+    text::setRefusalReporter([&](const QString& message) { reported << message; });
+    struct Case
+    {
+        qint64 size;
+        bool read;
+    };
+    const Case cases[] = {
+        {text::kMaxTextFileBytes, true},
+        {text::kMaxTextFileBytes + 1, false},
+        {300LL * 1024 * 1024, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        const QString path = folder.file(u"产品类别.txt"_s);
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("全部\r\n");
+            ASSERT_TRUE(file.resize(c.size)); // the rest one line of zero bytes, on no disk
+        }
+        reported.clear();
+        bool ok = !c.read;
+        const QStringList lines = text::readLines(path, &ok);
+        EXPECT_EQ(ok, c.read);
+        EXPECT_EQ(lines.size(), c.read ? 2 : 0);
+        ok = !c.read;
+        EXPECT_EQ(text::readFirstLine(path, &ok).isEmpty(), !c.read);
+        EXPECT_EQ(ok, c.read);
+        QByteArray bytes = "old";
+        EXPECT_EQ(text::readFile(path, &bytes), c.read);
+        EXPECT_EQ(bytes.size(), c.read ? c.size : 0);
+        if (c.read) {
+            EXPECT_TRUE(reported.isEmpty());
+        } else {
+            ASSERT_EQ(reported.size(), 3);
+            EXPECT_EQ(reported[0],
+                      u"文件“%1”大于 8 MB，不是本系统的文本文件，未读取。"_s.arg(path));
+        }
+    }
+    text::setRefusalReporter({});
+}

@@ -260,3 +260,27 @@ TEST(MessageBoxReal, ButtonsGiveNumberedAnswers)
     }
     EXPECT_TRUE(MessageBox::shown().isEmpty()); // real boxes are not recorded
 }
+
+// A short message under a long caption: the box is as wide as its caption needs, and a box
+// whose message is wider keeps its own width.
+TEST(MessageBoxCaption, BoxIsWideEnoughForItsCaption)
+{
+    struct Case
+    {
+        QString text;
+        QString caption;
+    };
+    const Case cases[] = {
+        {u"无此操作权限!"_s, u"提示"_s},
+        {u"好"_s, u"类别的长度不能大于50,请重新编辑类别"_s},
+        {QString(u'长').repeated(80), u"提示"_s},
+    };
+    for (const Case& c : cases) {
+        QMessageBox plain(QMessageBox::Information, c.caption, c.text);
+        QMessageBox fitted(QMessageBox::Information, c.caption, c.text);
+        MessageBox::fitCaption(fitted);
+        EXPECT_GE(fitted.sizeHint().width(), MessageBox::captionWidth(c.caption))
+            << c.caption.toStdString();
+        EXPECT_GE(fitted.sizeHint().width(), plain.sizeHint().width()) << c.text.toStdString();
+    }
+}

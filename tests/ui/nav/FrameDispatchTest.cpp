@@ -9,7 +9,9 @@
 #include "ui/ThinSplitterWnd.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QToolBar>
 #include <QAction>
@@ -208,22 +210,46 @@ TEST_F(FrameDispatch, ExitMarksTheOperatorOffline)
     EXPECT_EQ(shutdowns, 0); // not the normal shutdown that writes 离线1
 }
 
-TEST_F(FrameDispatch, ManualOpensWithTheDesktopApplication)
+TEST_F(FrameDispatch, ManualOpensTheDeliveredManualUnlessTheShopPutItsOwnThere)
 {
+    // Without a document of the shop's own, the manual built with the program opens.
     makeFrame();
-    frame->GetCommandAction(ID_HELP_MANUAL)->trigger();
-    EXPECT_TRUE(opened.isEmpty());
-    EXPECT_EQ(ui::MessageBox::shown().size(), 1); // no manual in the program folder
-
-    QFile manual(m_folder.file(u"ERP使用说明.doc"_s));
-    ASSERT_TRUE(manual.open(QIODevice::WriteOnly));
-    manual.write("manual");
-    manual.close();
     const int before = frame->GetNavColumnWidth();
     frame->GetCommandAction(ID_HELP_MANUAL)->trigger();
     ASSERT_EQ(opened.size(), 1);
-    EXPECT_TRUE(opened[0].toLocalFile().endsWith(u"ERP使用说明.doc"_s));
+    EXPECT_TRUE(ui::MessageBox::shown().isEmpty());
+    QFile delivered(opened[0].toLocalFile());
+    EXPECT_EQ(QFileInfo(delivered).fileName(), u"ERP使用说明.html"_s);
+    ASSERT_TRUE(delivered.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(
+        QString::fromUtf8(delivered.readAll()).contains(u"<h1 class=\"title\">进销存使用说明"_s));
     EXPECT_EQ(frame->GetNavColumnWidth(), before);
+
+    // The shop's ERP使用说明.doc in the program folder opens instead, as a copy of it.
+    QFile manual(m_folder.file(u"ERP使用说明.doc"_s));
+    ASSERT_TRUE(manual.open(QIODevice::WriteOnly));
+    manual.write("shop manual");
+    manual.close();
+    frame->GetCommandAction(ID_HELP_MANUAL)->trigger();
+    ASSERT_EQ(opened.size(), 2);
+    QFile copy(opened[1].toLocalFile());
+    EXPECT_EQ(QFileInfo(copy).fileName(), u"ERP使用说明.doc"_s);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), "shop manual");
+    EXPECT_TRUE(ui::MessageBox::shown().isEmpty());
+}
+
+TEST_F(FrameDispatch, ManualThatDoesNotOpenNamesTheFile)
+{
+    CMainFrame::SetOpenUrlHandler([](const QUrl&) { return false; });
+    QFile manual(m_folder.file(u"ERP使用说明.doc"_s));
+    ASSERT_TRUE(manual.open(QIODevice::WriteOnly));
+    manual.close();
+    makeFrame();
+    frame->GetCommandAction(ID_HELP_MANUAL)->trigger();
+    ASSERT_EQ(ui::MessageBox::shown().size(), 1);
+    EXPECT_EQ(ui::MessageBox::shown()[0].text,
+              u"无法打开操作说明：%1"_s.arg(QDir::toNativeSeparators(manual.fileName())));
 }
 
 TEST_F(FrameDispatch, ConfigTxtForOperatorsBuiltInForTheAdministrator)

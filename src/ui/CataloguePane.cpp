@@ -1,0 +1,184 @@
+#include "ui/CataloguePane.h"
+
+#include "platform/db/Recordset.h"
+#include "ui/Picture.h"
+#include "ui/Progress.h"
+#include "ui/grid/GridCtrl.h"
+
+#include <QAbstractButton>
+#include <QElapsedTimer>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kRowHeight = 18;
+constexpr int kProgressEvery = 40; // ms: the status bar moves a frame at most
+
+} // namespace
+
+CCataloguePane::CCataloguePane(QWidget* dialog, CGridCtrl& grid) : m_dialog(dialog), m_grid(grid)
+{
+    connect(&m_vertical, &CSplitterBar::moved, this, &CCataloguePane::OnVerticalMoved);
+    connect(&m_horizontal, &CSplitterBar::moved, this, &CCataloguePane::OnHorizontalMoved);
+}
+
+CCataloguePane::~CCataloguePane() = default;
+
+int CCataloguePane::FillRows(db::Recordset& rs, const RowTexts& texts, const Fill& how)
+{
+    const int count = rs.recordCount();
+    m_grid.m_bRedrawEnabled = false;
+    m_grid.SetRowCount(1);
+    m_grid.SetRowCount((how.limit > 0 ? std::min(count, how.limit) : count) + 1);
+    QElapsedTimer shown;
+    bool progressShown = false;
+    int row = 1;
+    int read = 0;
+    for (; !rs.isEOF() && (how.limit <= 0 || row <= how.limit); rs.moveNext()) {
+        ++read;
+        if (how.progress && (!shown.isValid() || shown.elapsed() >= kProgressEvery)) {
+            if (const int position = how.progress(read, count); position > 0) {
+                ReportProgress(position);
+                progressShown = true;
+            }
+            shown.start();
+        }
+        QStringList cells = texts(rs, row);
+        if (!how.search.isEmpty() &&
+            std::none_of(cells.begin() + 1, cells.end(),
+                         [&](const QString& cell) { return cell.contains(how.search); }))
+            continue;
+        if (row == 1 && how.firstRow)
+            how.firstRow(rs);
+        if (how.shown)
+            how.shown(cells);
+        if (row >= m_grid.GetRowCount())
+            m_grid.SetRowCount(row + 1);
+        m_grid.SetItemTexts(row, 0, cells);
+        for (int c = 1; c < m_formats.size(); ++c)
+            m_grid.SetItemFormat(row, c, m_formats[c]);
+        m_grid.SetRowHeight(row, kRowHeight);
+        ++row;
+    }
+    if (progressShown)
+        ReportProgress(0);
+    m_grid.SetRowCount(row);
+    m_grid.m_bRedrawEnabled = true;
+    m_grid.UpdateScrollBars();
+    m_grid.viewport()->update();
+    return row;
+}
+
+void CCataloguePane::ReadPicture(const db::Recordset& rs, CPicture& picture)
+{
+    picture.FreePictureData();
+    const int field = rs.fieldIndex(u"图片"_s);
+    const QByteArray bytes = field >= 0 ? rs.value(field).toByteArray() : QByteArray();
+    if (!bytes.isEmpty())
+        picture.LoadPictureData(bytes);
+}
+
+void CCataloguePane::SetSearchRow(QVector<QWidget*> leftToRight, QWidget* stretch,
+                                  QAbstractButton* findButton, std::function<void()> find)
+{
+    m_searchRow.clear();
+    m_searchGaps.clear();
+    for (QWidget* w : leftToRight) {
+        const int gap =
+            m_searchRow.isEmpty() ? 0 : w->x() - m_searchRow.last()->geometry().right() - 1;
+        m_searchGaps.append(std::max(2, gap));
+        m_searchRow.append(w);
+    }
+    m_searchStretch = stretch;
+    if (findButton)
+        connect(findButton, &QAbstractButton::clicked, this, [find = std::move(find)] { find(); });
+}
+
+void CCataloguePane::ArrangeSearchRow()
+{
+    QVector<QWidget*> row;
+    QVector<int> gaps;
+    for (int i = 0; i < m_searchRow.size(); ++i) {
+        QWidget* w = m_searchRow[i];
+        if (w && !w->isHidden()) {
+            gaps.append(row.isEmpty() ? 0 : m_searchGaps[i]);
+            row.append(w);
+        }
+    }
+    if (row.size() < 2 || !m_searchStretch || !row.contains(m_searchStretch.data()))
+        return;
+    // The room the row spans now: the others keep their widths and gaps, the search box takes the
+    // rest (never less than 40 pixels).
+    int left = row.first()->x();
+    int right = left;
+    for (QWidget* w : row)
+        right = std::max(right, w->geometry().right());
+    int fixed = 0;
+    for (int i = 0; i < row.size(); ++i)
+        fixed += gaps[i] + (row[i] == m_searchStretch ? 0 : row[i]->width());
+    const int stretchWidth = std::max(40, right - left + 1 - fixed);
+    for (int i = 0; i < row.size(); ++i) {
+        QWidget* w = row[i];
+        left += gaps[i];
+        const int width = w == m_searchStretch ? stretchWidth : w->width();
+        w->setGeometry(left, w->y(), width, w->height());
+        left += width;
+    }
+}
+
+void CCataloguePane::SetNeighbours(Neighbours vertical, Neighbours horizontal)
+{
+    m_verticalNeighbours = std::move(vertical);
+    m_horizontalNeighbours = std::move(horizontal);
+}
+
+void CCataloguePane::CreateSplitters(const QRect& vertical, int verticalId, const QRect& horizontal,
+                                     int horizontalId)
+{
+    m_bSplittersCreated = true;
+    if (!vertical.isNull()) {
+        m_vertical.Create(vertical, m_dialog, verticalId);
+        m_vertical.SetRange(200, 500);
+    }
+    if (!horizontal.isNull()) {
+        m_horizontal.Create(horizontal, m_dialog, horizontalId);
+        m_horizontal.SetRange(200, 500);
+    }
+}
+
+void CCataloguePane::OnVerticalMoved(int distance)
+{
+    Move(m_verticalNeighbours, distance, true);
+}
+
+void CCataloguePane::OnHorizontalMoved(int distance)
+{
+    Move(m_horizontalNeighbours, distance, false);
+}
+
+// A drag of d pixels along the bar's axis; a vertical bar's positions run the other way.
+void CCataloguePane::Move(const Neighbours& neighbours, int d, bool sideways)
+{
+    for (QWidget* w : neighbours.grow) {
+        if (sideways)
+            CSplitterBar::ChangeWidth(w, d, SPLITBAR_ANCHOR_RIGHT);
+        else
+            CSplitterBar::ChangeHeight(w, d, SPLITBAR_ANCHOR_BOTTOM);
+    }
+    for (QWidget* w : neighbours.shrink) {
+        if (sideways)
+            CSplitterBar::ChangeWidth(w, -d, SPLITBAR_ANCHOR_LEFT);
+        else
+            CSplitterBar::ChangeHeight(w, -d, SPLITBAR_ANCHOR_TOP);
+    }
+    const QPoint step = sideways ? QPoint(-d, 0) : QPoint(0, d);
+    for (QWidget* w : neighbours.shift)
+        CSplitterBar::ChangePos(w, step.x(), step.y());
+    for (QWidget* w : neighbours.shiftBack)
+        CSplitterBar::ChangePos(w, -step.x(), -step.y());
+    ArrangeSearchRow();
+    m_dialog->update();
+}

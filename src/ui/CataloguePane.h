@@ -1,0 +1,109 @@
+#pragma once
+
+#include "ui/SplitterBar.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVector>
+
+#include <functional>
+
+class CGridCtrl;
+class CPicture;
+class QAbstractButton;
+class QLineEdit;
+class QWidget;
+namespace db {
+class Recordset;
+}
+
+// The catalogue beside a document or list: its grid, the quick search row below or above it and
+// the two splitter bars between the category tree, the catalogue and the rest of the dialog. The
+// dialog places the controls in its template and says what they do (which statement, which
+// columns and tints, what a click or 查找 does); the pane does the rest the same way everywhere:
+//
+// - Fill: the rows of one open statement into the grid, all of them or those holding the search
+//   text in any field, with the title row kept. Every catalogue fill goes through it, so that the
+//   way rows are read (all at once today) is decided in this one place.
+// - The search row: its controls keep their order from left to right and never cover each other;
+//   the search box takes the room the others leave.
+// - The splitter bars: made over their placeholders once the dialog has its size; a drag moves
+//   and resizes the neighbours the dialog named.
+class CCataloguePane : public QObject
+{
+    Q_OBJECT
+
+public:
+    CCataloguePane(QWidget* dialog, CGridCtrl& grid);
+    ~CCataloguePane() override;
+
+    // --- the fill ---
+
+    // The display texts of the current record: [0] the row number, [c] the text of column c.
+    using RowTexts = std::function<QStringList(const db::Recordset& rs, int row)>;
+    struct Fill
+    {
+        QString search; // keep the rows where a column holds it; empty: every row
+        int limit = 0;  // at most that many rows (0: all)
+        // The status bar position after `read` of `count` records (0: none shown).
+        std::function<int(int read, int count)> progress;
+        // The first row kept, with the statement on its record (its picture, say).
+        std::function<void(const db::Recordset& rs)> firstRow;
+        // A kept row's texts as they are shown (a note in place of a searched text, say).
+        std::function<void(QStringList& texts)> shown;
+    };
+    // Cell formats by display column (0 unused); none set leaves the grid's own.
+    void SetFormats(QVector<quint32> formats) { m_formats = std::move(formats); }
+    // Replaces the grid's rows by the statement's; returns the grid's row count (title included).
+    int FillRows(db::Recordset& rs, const RowTexts& texts, const Fill& how);
+    // The picture stored with the statement's current product (none when it has none).
+    static void ReadPicture(const db::Recordset& rs, CPicture& picture);
+
+    // --- the search row ---
+
+    // The row's controls from left to right, as the template spaces them; `stretch` (the search
+    // box) takes the room the others leave.
+    // 查找 runs `find`.
+    void SetSearchRow(QVector<QWidget*> leftToRight, QWidget* stretch, QAbstractButton* findButton,
+                      std::function<void()> find);
+    // The row's controls placed again within the room they span now (after a resize or a drag).
+    void ArrangeSearchRow();
+
+    // --- the splitter bars ---
+
+    // What a drag of d pixels does: `grow` widen (taller) by d, `shrink` narrow (shorter) by d
+    // from the left (top), `shift` move by d.
+    struct Neighbours
+    {
+        QVector<QWidget*> grow;
+        QVector<QWidget*> shrink;
+        QVector<QWidget*> shift;
+        QVector<QWidget*> shiftBack; // moved by d the other way (the stock list's totals)
+    };
+    void SetNeighbours(Neighbours vertical, Neighbours horizontal);
+    // Makes the bars over the rectangles given (a null one: no such bar); both are dragged 200
+    // pixels back and 500 on, as the dialogs have them.
+    void CreateSplitters(const QRect& vertical, int verticalId, const QRect& horizontal = {},
+                         int horizontalId = 0);
+    bool SplittersCreated() const { return m_bSplittersCreated; }
+    CSplitterBar& Vertical() { return m_vertical; }
+    CSplitterBar& Horizontal() { return m_horizontal; }
+    void OnVerticalMoved(int distance);
+    void OnHorizontalMoved(int distance);
+
+private:
+    void Move(const Neighbours& neighbours, int d, bool sideways);
+
+    QWidget* m_dialog;
+    CGridCtrl& m_grid;
+    QVector<quint32> m_formats;
+    QVector<QPointer<QWidget>> m_searchRow;
+    QVector<int> m_searchGaps; // [i]: the template's gap before control i
+    QPointer<QWidget> m_searchStretch;
+    Neighbours m_verticalNeighbours;
+    Neighbours m_horizontalNeighbours;
+    CSplitterBar m_vertical;
+    CSplitterBar m_horizontal;
+    bool m_bSplittersCreated = false;
+};

@@ -1,0 +1,189 @@
+#include "ui/DataExchange.h"
+
+#include "platform/db/Value.h"
+#include "platform/ui/MessageBox.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSignalBlocker>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool Refuse(QWidget* parent, QLineEdit* box, const QString& text)
+{
+    ui::MessageBox::info(parent, text);
+    box->setFocus();
+    box->selectAll();
+    return false;
+}
+
+} // namespace
+
+void CDataExchange::Bind(Kind kind, QWidget* control, const void* member)
+{
+    m_bindings.append({kind, control, member});
+}
+
+void CDataExchange::Text(QLineEdit* box, QString* member)
+{
+    Bind(Kind::Text, box, member);
+}
+
+void CDataExchange::Text(QComboBox* box, QString* member)
+{
+    Bind(Kind::Text, box, member);
+}
+
+void CDataExchange::Number(QLineEdit* box, double* member, NumberFormat shown)
+{
+    Bind(Kind::Number, box, member);
+    m_bindings.last().format = shown;
+}
+
+void CDataExchange::WholeNumber(QLineEdit* box, int* member)
+{
+    Bind(Kind::WholeNumber, box, member);
+}
+
+void CDataExchange::Check(QAbstractButton* box, int* member)
+{
+    Bind(Kind::Check, box, member);
+}
+
+void CDataExchange::Date(QLineEdit* box, QString* member)
+{
+    Bind(Kind::Date, box, member);
+}
+
+void CDataExchange::Shown(QLineEdit* box, const QString* member)
+{
+    Bind(Kind::ShownText, box, member);
+}
+
+void CDataExchange::Shown(QLineEdit* box, const double* member, NumberFormat shown)
+{
+    Bind(Kind::ShownNumber, box, member);
+    m_bindings.last().format = shown;
+}
+
+QString CDataExchange::NumberText(double value)
+{
+    return QString::number(value, 'g', 15);
+}
+
+bool CDataExchange::Save(QWidget* parent) const
+{
+    for (const Binding& b : m_bindings) {
+        // Only the bindings declared with a writable member are read back.
+        void* member = const_cast<void*>(b.member);
+        switch (b.kind) {
+        case Kind::ShownText:
+        case Kind::ShownNumber:
+            break;
+        case Kind::Text:
+        case Kind::Date:
+            if (auto* combo = qobject_cast<QComboBox*>(b.control))
+                *static_cast<QString*>(member) = combo->currentText();
+            else
+                *static_cast<QString*>(member) = static_cast<QLineEdit*>(b.control)->text();
+            break;
+        case Kind::Number: {
+            auto* box = static_cast<QLineEdit*>(b.control);
+            const std::optional<double> value = db::parseNumberText(box->text());
+            if (!value)
+                return Refuse(parent, box, u"请键入一个数。"_s);
+            *static_cast<double*>(member) = *value;
+            break;
+        }
+        case Kind::WholeNumber: {
+            auto* box = static_cast<QLineEdit*>(b.control);
+            bool whole = false;
+            const int value = box->text().trimmed().toInt(&whole);
+            if (!whole)
+                return Refuse(parent, box, u"请键入一个整数。"_s);
+            *static_cast<int*>(member) = value;
+            break;
+        }
+        case Kind::Check:
+            *static_cast<int*>(member) =
+                static_cast<QAbstractButton*>(b.control)->isChecked() ? 1 : 0;
+            break;
+        }
+    }
+    return true;
+}
+
+void CDataExchange::Load(std::initializer_list<const QWidget*> keep) const
+{
+    for (const Binding& b : m_bindings) {
+        if (std::find(keep.begin(), keep.end(), b.control) != keep.end())
+            continue;
+        const QSignalBlocker blocker(b.control);
+        switch (b.kind) {
+        case Kind::Text:
+        case Kind::Date:
+        case Kind::ShownText: {
+            const QString& text = *static_cast<const QString*>(b.member);
+            if (auto* combo = qobject_cast<QComboBox*>(b.control)) {
+                const int index = combo->findText(text);
+                if (combo->isEditable() || index < 0)
+                    combo->setEditText(text);
+                if (index >= 0)
+                    combo->setCurrentIndex(index);
+            } else {
+                static_cast<QLineEdit*>(b.control)->setText(text);
+            }
+            break;
+        }
+        case Kind::Number:
+        case Kind::ShownNumber:
+            static_cast<QLineEdit*>(b.control)->setText(
+                (b.format ? b.format : &NumberText)(*static_cast<const double*>(b.member)));
+            break;
+        case Kind::WholeNumber:
+            static_cast<QLineEdit*>(b.control)->setText(
+                QString::number(*static_cast<const int*>(b.member)));
+            break;
+        case Kind::Check:
+            static_cast<QAbstractButton*>(b.control)->setChecked(
+                *static_cast<const int*>(b.member) != 0);
+            break;
+        }
+    }
+}
+
+namespace {
+
+bool Tell(QWidget* parent, const CCheck& check)
+{
+    ui::MessageBox::info(parent, check.message);
+    if (check.control && check.control->isEnabled())
+        check.control->setFocus();
+    return false;
+}
+
+} // namespace
+
+bool RunChecks(QWidget* parent, std::initializer_list<CCheck> checks)
+{
+    for (const CCheck& check : checks) {
+        if (check.failed)
+            return Tell(parent, check);
+    }
+    return true;
+}
+
+bool RunChecks(QWidget* parent, const QVector<std::function<CCheck()>>& checks)
+{
+    for (const auto& make : checks) {
+        const CCheck check = make();
+        if (check.failed)
+            return Tell(parent, check);
+    }
+    return true;
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+#include <functional>
+#include <initializer_list>
+
+class QAbstractButton;
+class QComboBox;
+class QLineEdit;
+class QWidget;
+
+// The members of a dialog and the controls that show them, declared once and moved both ways.
+// Reading goes in the order the bindings were declared; a number box that holds no number (an
+// empty one too) is refused with "请键入一个数。", takes the focus, and that member and every one
+// declared after it keep their values. What the handler does after a refusal is the handler's
+// own choice: the document dialogs go on with the values they kept, the forms stop.
+class CDataExchange
+{
+public:
+    enum class Kind { Text, Number, WholeNumber, Check, Date, ShownText, ShownNumber };
+
+    // A line edit's or a combo box's text.
+    void Text(QLineEdit* box, QString* member);
+    void Text(QComboBox* box, QString* member);
+    // A number shown in its shortest form (precision 15), or as `shown` writes it.
+    using NumberFormat = QString (*)(double);
+    void Number(QLineEdit* box, double* member, NumberFormat shown = nullptr);
+    // A whole number; a box without one is refused with "请键入一个整数。".
+    void WholeNumber(QLineEdit* box, int* member);
+    // A check box or radio button: 1 checked, 0 clear.
+    void Check(QAbstractButton* box, int* member);
+    // A date kept as the text the operator typed (the handlers check its form where they must).
+    void Date(QLineEdit* box, QString* member);
+    // Shown only: written into the box, never read back (a total the dialog computes).
+    void Shown(QLineEdit* box, const QString* member);
+    void Shown(QLineEdit* box, const double* member, NumberFormat shown = nullptr);
+
+    // Controls into members; false at the first refused box (the operator was told). parent: the
+    // message box's owner.
+    bool Save(QWidget* parent) const;
+    // Members into controls, with the controls' change notifications held back meanwhile so that a
+    // handler writing computed values never starts another one. Boxes in `keep` are not rewritten
+    // (the box being typed in, so that "8." can become "8.5").
+    void Load(std::initializer_list<const QWidget*> keep = {}) const;
+
+    static QString NumberText(double value);
+
+private:
+    struct Binding
+    {
+        Kind kind;
+        QWidget* control;
+        const void* member;
+        NumberFormat format = nullptr;
+    };
+    void Bind(Kind kind, QWidget* control, const void* member);
+    QVector<Binding> m_bindings;
+};
+
+// One condition a handler checks before it goes on: when it holds, the message is shown and the
+// control gets the focus.
+struct CCheck
+{
+    bool failed;
+    QWidget* control;
+    QString message;
+};
+
+// The first failing check is told and its control focused (when it can take the focus); false
+// then. True when none fails.
+bool RunChecks(QWidget* parent, std::initializer_list<CCheck> checks);
+// The same with each check made only once every earlier one has passed (a check that tells the
+// operator something of its own, or that reads what an earlier one vouched for).
+bool RunChecks(QWidget* parent, const QVector<std::function<CCheck()>>& checks);

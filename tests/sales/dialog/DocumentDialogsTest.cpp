@@ -1,0 +1,303 @@
+#include "PictureBytes.h"
+#include "PressButton.h"
+#include "ShopFixture.h"
+#include "core/Globals.h"
+#include "core/MervantaApp.h"
+#include "costing/ProductCostDlg.h"
+#include "inventory/StockSlipDlg.h"
+#include "platform/clock/Clock.h"
+#include "platform/db/Recordset.h"
+#include "platform/text/GbkText.h"
+#include "platform/ui/MessageBox.h"
+#include "purchasing/PurchaseDlg.h"
+#include "sales/SalesDlg.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+using ui::MessageBox;
+
+namespace {
+
+// What a test sees of one dialog that shows the catalogue.
+struct Dialog
+{
+    std::unique_ptr<ui::Dialog> dlg;
+    std::function<int()> rows; // catalogue rows, title row included
+    std::function<QString(int row)> name;
+    std::function<int()> lines;          // the document's lines (title row included), -1: none
+    std::function<void(int row)> click;  // the catalogue row clicked
+    std::function<bool()> pictureLoaded; // the product picture the frame shows instead of the logo
+    std::function<void(const QString&)> quantity; // the first line's 数量 cell typed
+};
+
+template <class Dlg> Dialog Document(std::unique_ptr<Dlg> dlg)
+{
+    dlg->initDialog();
+    Dlg* d = dlg.get();
+    return {std::move(dlg),
+            [d] { return d->m_nCatalogueRows; },
+            [d](int row) { return d->CatalogueText(row, 3); },
+            [d] { return d->m_nLineRows; },
+            [d](int row) { d->OnCatalogueClick(row); },
+            [d] { return d->m_picture.IsLoaded(); },
+            [d](const QString& text) { d->SetLineText(1, 7, text); }};
+}
+
+Dialog Purchase()
+{
+    return Document(std::make_unique<CPurchaseDlg>());
+}
+
+Dialog Sales()
+{
+    return Document(std::make_unique<CSalesDlg>());
+}
+
+Dialog StockSlip()
+{
+    auto dlg = std::make_unique<CStockSlipDlg>();
+    dlg->m_nMode = 2;
+    dlg->initDialog();
+    CStockSlipDlg* d = dlg.get();
+    return {std::move(dlg),
+            [d] { return d->m_nCatalogueRowCount; },
+            [d](int row) { return d->CatalogueText(row, u"产品名称"_s); },
+            [d] { return d->m_nLineRowCount; },
+            [d](int row) { d->OnCatalogueClick(row); },
+            [d] { return d->m_picture.IsLoaded(); },
+            [d](const QString& text) { d->SetLineText(1, u"数量"_s, text); }};
+}
+
+Dialog Cost()
+{
+    auto dlg = std::make_unique<CProductCostDlg>();
+    dlg->initDialog();
+    CProductCostDlg* d = dlg.get();
+    return {std::move(dlg),
+            [d] { return d->m_productGrid.GetRowCount(); },
+            [d](int row) { return d->m_productGrid.GetItemText(row, 3); },
+            [] { return -1; },
+            [d](int row) { d->m_productGrid.SetFocusCell(row, 3); },
+            [] { return false; },
+            {}};
+}
+
+// A shop with one warehouse and two products: 书桌 with a picture, 椅子 with the remark
+// "xxABCxx"; the clock on 3 May 2012.
+class DocumentDialogsFixture
+{
+protected:
+    DocumentDialogsFixture()
+    {
+        platform::Clock::setFixedNow(QDateTime(QDate(2012, 5, 3), QTime(9, 12, 0)));
+        MessageBox::clear();
+        ShopOptions options;
+        options.operatorName = u"张三"_s;
+        options.rights = RIGHTS_ADMIN;
+        options.simpleEdition = 0; // a click takes the product at once
+        options.warehouses = {{u"001"_s, u"仓库一"_s}};
+        options.warehouseCode = u"001"_s;
+        options.warehouseName = u"仓库一"_s;
+        m_shop = std::make_unique<ShopFixture>(options);
+        const struct
+        {
+            QString name;
+            QString remark;
+            QByteArray picture;
+        } products[] = {{u"书桌"_s, {}, PictureBytes()}, {u"椅子"_s, u"xxABCxx"_s, {}}};
+        int serial = 0;
+        for (const auto& p : products) {
+            db::Recordset rs(m_shop->connection(), u"SELECT * FROM 产品 WHERE 1=0"_s);
+            rs.addNew();
+            rs.setValue(u"产品类别"_s, u"仓库一家具"_s);
+            rs.setValue(u"产品名称"_s, p.name);
+            rs.setValue(u"单位"_s, u"张"_s);
+            rs.setValue(u"最后进价"_s, 10);
+            rs.setValue(u"零售价"_s, 20);
+            rs.setValue(u"仓库代号"_s, u"001"_s);
+            rs.setValue(u"仓库数"_s, 5);
+            rs.setValue(u"库存数"_s, 5);
+            rs.setValue(u"序号"_s, ++serial);
+            if (!p.remark.isEmpty())
+                rs.setValue(u"备注"_s, p.remark);
+            if (!p.picture.isEmpty())
+                rs.setValue(u"图片"_s, p.picture);
+            rs.update();
+        }
+        text::writeLines(m_shop->file(u"产品类别.txt"_s), {u"全部"_s, u" 仓库一"_s, u"  家具"_s});
+    }
+    ~DocumentDialogsFixture()
+    {
+        ui::Dialog::clearTestSeam();
+        MessageBox::clear();
+    }
+
+    int count(const QString& table) const
+    {
+        db::Recordset rs(*theApp.m_pConnection, u"SELECT COUNT(*) FROM "_s + table);
+        return rs.value(0).toInt();
+    }
+
+    std::unique_ptr<ShopFixture> m_shop;
+};
+
+struct PaneCase
+{
+    const char* dialog;
+    Dialog (*open)();
+    // Whether the first product's picture (书桌 has one) shows once the dialog has opened, and
+    // whether it still shows after a search that found only 椅子, which has none.
+    bool pictureAtOpening;
+    bool pictureAfterSearch;
+};
+
+class CataloguePaneTest : public DocumentDialogsFixture, public ::testing::TestWithParam<PaneCase>
+{
+};
+
+// The catalogue of every dialog that shows one: the products in 序号 order, 查找 keeping the rows
+// that hold the typed text in any field (the remark too), a click taking the product, and the
+// picture frame showing the first product's picture where the dialog shows one.
+TEST_P(CataloguePaneTest, ListsSearchesTakesAndShowsThePicture)
+{
+    const PaneCase& c = GetParam();
+    Dialog d = c.open();
+    ASSERT_FALSE(d.dlg->isEnded()) << MessageBox::shownTexts().join(u'|').toStdString();
+    d.dlg->show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(d.rows(), 3);
+    EXPECT_EQ(d.name(1), u"书桌"_s);
+    EXPECT_EQ(d.name(2), u"椅子"_s);
+    EXPECT_EQ(d.pictureLoaded(), c.pictureAtOpening);
+
+    // An empty search changes nothing.
+    auto* search = d.dlg->findChild<QLineEdit*>(u"searchEdit"_s);
+    auto* find = d.dlg->findChild<QPushButton*>(u"findButton"_s);
+    ASSERT_NE(search, nullptr);
+    ASSERT_NE(find, nullptr);
+    search->clear();
+    QTest::mouseClick(find, Qt::LeftButton);
+    EXPECT_EQ(d.rows(), 3);
+
+    search->setText(u"ABC"_s);
+    QTest::mouseClick(find, Qt::LeftButton);
+    ASSERT_EQ(d.rows(), 2);
+    EXPECT_EQ(d.name(1), u"椅子"_s);
+    EXPECT_EQ(d.pictureLoaded(), c.pictureAfterSearch);
+
+    search->setText(u"无此产品"_s);
+    QTest::mouseClick(find, Qt::LeftButton);
+    EXPECT_EQ(d.rows(), 1);
+
+    search->setText(u"书"_s);
+    QTest::mouseClick(find, Qt::LeftButton);
+    ASSERT_EQ(d.rows(), 2);
+    if (d.lines() >= 0) {
+        const int before = d.lines();
+        d.click(1);
+        EXPECT_EQ(d.lines(), before + 1);
+    }
+    d.dlg->hide();
+}
+
+const PaneCase kPaneCases[] = {
+    {"purchase", &Purchase, true, true},
+    {"sales", &Sales, true, true},
+    {"stockslip", &StockSlip, false, false},
+    {"cost", &Cost, false, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, CataloguePaneTest, ::testing::ValuesIn(kPaneCases),
+                         [](const ::testing::TestParamInfo<PaneCase>& param) {
+                             return std::string(param.param.dialog);
+                         });
+
+struct ContinueCase
+{
+    const char* what;
+    Dialog (*open)();
+    QString lineTable;
+    QString cell; // typed into the first line's 数量, or
+    QString box;  // the number box given `typed`
+    QString typed;
+    QString told;
+};
+
+class ContinueChecksTest : public DocumentDialogsFixture,
+                           public ::testing::TestWithParam<ContinueCase>
+{
+};
+
+// 继续 with a refused cell or number box tells it before any question (a total counting the
+// refused value as 0 is never quoted), focuses a refused box, and writes nothing.
+TEST_P(ContinueChecksTest, TellsARefusedCellOrBoxBeforeAskingAnything)
+{
+    const ContinueCase& c = GetParam();
+    Dialog d = c.open();
+    ASSERT_FALSE(d.dlg->isEnded());
+    d.dlg->show();
+    d.click(2);
+    ASSERT_EQ(d.lines(), 2);
+    // Cash, so that no partner is needed.
+    if (auto* cash = d.dlg->findChild<QCheckBox*>(u"cashCheck"_s))
+        cash->click();
+    QLineEdit* box = c.box.isEmpty() ? nullptr : d.dlg->findChild<QLineEdit*>(c.box);
+    if (box)
+        box->setText(c.typed);
+    else
+        d.quantity(c.cell);
+    const int ledgerRows = count(u"收支明细表"_s);
+    MessageBox::clear();
+    MessageBox::queueAnswer(ui::IDYES);
+    PressButton(d.dlg.get(), u"continueButton"_s);
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{c.told});
+    if (box) {
+        EXPECT_EQ(d.dlg->focusWidget(), box);
+    }
+    EXPECT_EQ(d.lines(), 2);
+    EXPECT_TRUE(d.dlg->findChild<QPushButton*>(u"continueButton"_s)->isEnabled());
+    EXPECT_EQ(count(c.lineTable), 0);
+    EXPECT_EQ(count(u"收支明细表"_s), ledgerRows);
+    d.dlg->hide();
+}
+
+const QString kNoNumber = u"请键入一个数。"_s;
+const ContinueCase kContinueCases[] = {
+    {"purchase_quantity", &Purchase, u"进货明细"_s, u"abc"_s, {}, {}, u"abc数字中有非法字符！"_s},
+    {"purchase_quantity_digits",
+     &Purchase,
+     u"进货明细"_s,
+     u"1x"_s,
+     {},
+     {},
+     u"1x数字中有非法字符！"_s},
+    {"purchase_other", &Purchase, u"进货明细"_s, {}, u"otherEdit"_s, u"abc"_s, kNoNumber},
+    {"purchase_other_empty", &Purchase, u"进货明细"_s, {}, u"otherEdit"_s, {}, kNoNumber},
+    {"purchase_advance", &Purchase, u"进货明细"_s, {}, u"advanceEdit"_s, u"abc"_s, kNoNumber},
+    {"sales_quantity", &Sales, u"销货明细"_s, u"abc"_s, {}, {}, u"abc数字中有非法字符！"_s},
+    {"sales_other", &Sales, u"销货明细"_s, {}, u"otherExpenseEdit"_s, u"abc"_s, kNoNumber},
+    {"sales_income_empty", &Sales, u"销货明细"_s, {}, u"otherIncomeEdit"_s, {}, kNoNumber},
+    {"sales_advance", &Sales, u"销货明细"_s, {}, u"advanceEdit"_s, u"1,5"_s, kNoNumber},
+    {"slip_quantity",
+     &StockSlip,
+     u"出入库明细"_s,
+     u"abc"_s,
+     {},
+     {},
+     u"数量:abc数据中有非法字符!"_s},
+};
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, ContinueChecksTest, ::testing::ValuesIn(kContinueCases),
+                         [](const ::testing::TestParamInfo<ContinueCase>& param) {
+                             return std::string(param.param.what);
+                         });
+
+} // namespace

@@ -1,0 +1,157 @@
+#include "ui/DataExchange.h"
+#include "platform/ui/MessageBox.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using ui::MessageBox;
+
+namespace {
+
+// A form of four bindings in this order: 名称 (text), 数量 (number), 件数 (whole number), 赊帐
+// (check); each member starts at a value the boxes do not show.
+struct Form
+{
+    Form()
+    {
+        for (QWidget* w : {static_cast<QWidget*>(name), static_cast<QWidget*>(quantity),
+                           static_cast<QWidget*>(pieces), static_cast<QWidget*>(credit)})
+            w->setParent(&window);
+        exchange.Text(name, &strName);
+        exchange.Number(quantity, &dQuantity);
+        exchange.WholeNumber(pieces, &nPieces);
+        exchange.Check(credit, &bCredit);
+        window.show();
+    }
+    QWidget window;
+    QLineEdit* name = new QLineEdit;
+    QLineEdit* quantity = new QLineEdit;
+    QLineEdit* pieces = new QLineEdit;
+    QCheckBox* credit = new QCheckBox;
+    QString strName = u"旧"_s;
+    double dQuantity = -1;
+    int nPieces = -1;
+    int bCredit = 0;
+    CDataExchange exchange;
+};
+
+TEST(DataExchange, ARefusedBoxIsToldFocusedAndItAndTheMembersAfterItKeepTheirValues)
+{
+    const struct
+    {
+        const char* what;
+        QString quantity;
+        QString pieces;
+        QString told;     // "" when the reading goes through
+        double dQuantity; // the members afterwards
+        int nPieces;
+        int bCredit;
+    } cases[] = {
+        {"numbers", u" 12.5 "_s, u"3"_s, {}, 12.5, 3, 1},
+        {"negative and exponent", u"-2e1"_s, u"-4"_s, {}, -20, -4, 1},
+        {"empty number", {}, u"3"_s, u"请键入一个数。"_s, -1, -1, 0},
+        {"letters", u"abc"_s, u"3"_s, u"请键入一个数。"_s, -1, -1, 0},
+        {"trailing letters", u"12a"_s, u"3"_s, u"请键入一个数。"_s, -1, -1, 0},
+        {"comma", u"1,5"_s, u"3"_s, u"请键入一个数。"_s, -1, -1, 0},
+        {"fraction in a whole number", u"7"_s, u"2.5"_s, u"请键入一个整数。"_s, 7, -1, 0},
+        {"empty whole number", u"7"_s, {}, u"请键入一个整数。"_s, 7, -1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MessageBox::clear();
+        Form f;
+        f.name->setText(u"新"_s);
+        f.quantity->setText(c.quantity);
+        f.pieces->setText(c.pieces);
+        f.credit->setChecked(true);
+        EXPECT_EQ(f.exchange.Save(&f.window), c.told.isEmpty());
+        EXPECT_EQ(MessageBox::shownTexts(), c.told.isEmpty() ? QStringList() : QStringList{c.told});
+        EXPECT_EQ(f.strName, u"新"_s); // read before the refused box
+        EXPECT_DOUBLE_EQ(f.dQuantity, c.dQuantity);
+        EXPECT_EQ(f.nPieces, c.nPieces);
+        EXPECT_EQ(f.bCredit, c.bCredit);
+        if (!c.told.isEmpty()) {
+            QWidget* refused = c.dQuantity == -1 ? f.quantity : f.pieces;
+            EXPECT_EQ(f.window.focusWidget(), refused);
+        }
+    }
+    MessageBox::clear();
+}
+
+TEST(DataExchange, LoadShowsTheMembersWithoutNotifyingAndSkipsTheBoxBeingTyped)
+{
+    Form f;
+    QComboBox combo(&f.window);
+    combo.setEditable(true);
+    combo.addItems({u"现金"_s, u"赊帐"_s});
+    QString payment = u"赊帐"_s;
+    double total = 0.1 + 0.2;
+    QLineEdit totalBox(&f.window);
+    f.exchange.Text(&combo, &payment);
+    f.exchange.Shown(&totalBox, &total);
+    int edits = 0;
+    QObject::connect(f.name, &QLineEdit::textChanged, [&] { ++edits; });
+    f.quantity->setText(u"8."_s);
+    f.dQuantity = 1234567.125;
+    f.nPieces = 3;
+    f.bCredit = 1;
+    f.exchange.Load({f.quantity});
+    EXPECT_EQ(f.name->text(), u"旧"_s);
+    EXPECT_EQ(edits, 0);
+    EXPECT_EQ(f.quantity->text(), u"8."_s);
+    EXPECT_EQ(f.pieces->text(), u"3"_s);
+    EXPECT_TRUE(f.credit->isChecked());
+    EXPECT_EQ(combo.currentText(), u"赊帐"_s);
+    EXPECT_EQ(totalBox.text(), u"0.3"_s);
+
+    f.exchange.Load();
+    EXPECT_EQ(f.quantity->text(), u"1234567.125"_s);
+    // A shown box is never read back: the member keeps its full value.
+    totalBox.setText(u"abc"_s);
+    EXPECT_TRUE(f.exchange.Save(&f.window));
+    EXPECT_DOUBLE_EQ(total, 0.1 + 0.2);
+}
+
+TEST(DataExchange, ChecksStopAtTheFirstFailureAndFocusItsControl)
+{
+    MessageBox::clear();
+    QWidget window;
+    QLineEdit first(&window);
+    QLineEdit second(&window);
+    window.show();
+    EXPECT_TRUE(RunChecks(&window, {{false, &first, u"甲"_s}, {false, &second, u"乙"_s}}));
+    EXPECT_TRUE(MessageBox::shownTexts().isEmpty());
+    EXPECT_FALSE(RunChecks(
+        &window, {{false, &first, u"甲"_s}, {true, &second, u"乙"_s}, {true, &first, u"丙"_s}}));
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"乙"_s});
+    EXPECT_EQ(window.focusWidget(), &second);
+
+    // Made one by one: a check after the failing one is never made; a disabled control keeps
+    // the focus where it was.
+    MessageBox::clear();
+    first.setFocus();
+    second.setEnabled(false);
+    int made = 0;
+    const QVector<std::function<CCheck()>> checks = {
+        [&] {
+            return CCheck{++made < 0, &first, u"甲"_s};
+        },
+        [&] {
+            return CCheck{++made > 0, &second, u"乙"_s};
+        },
+        [&] {
+            return CCheck{++made > 0, &first, u"丙"_s};
+        },
+    };
+    EXPECT_FALSE(RunChecks(&window, checks));
+    EXPECT_EQ(made, 2);
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"乙"_s});
+    EXPECT_EQ(window.focusWidget(), &first);
+    MessageBox::clear();
+}
+
+} // namespace

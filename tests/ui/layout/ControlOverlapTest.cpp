@@ -1,0 +1,257 @@
+#include "RegisteredDialogs.h"
+#include "platform/ui/MessageBox.h"
+#include "ui/LayoutDialog.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSet>
+#include <QSizeGrip>
+#include <QStyle>
+#include <iostream>
+#include <set>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Overlaps inside the product catalogue area of the dialogs that show the catalogue (category
+// tree, catalogue grid, quick search, picture frame and their splitters). That area becomes one
+// pane that lays out its own children; until it has, its overlaps are known and listed here,
+// "dialog class|control|control" with the two names in sorted order. Empty this list when the
+// pane is in.
+const std::set<QString> kCatalogueAreaOverlaps = {
+    // The search edit grows to the right under its label and the 查找 button follows the edge.
+    u"CPurchaseDlg|findButton#1025 \"查找\"|searchLabel#1155 \"在此输入关键字快速查找\""_s,
+    u"CPurchaseDlg|searchEdit#1023|searchLabel#1155 \"在此输入关键字快速查找\""_s,
+    // The catalogue grid reaches down over the label of the query box.
+    u"CProductCatalogDlg|gridPlace#1004|queryLabel#1155 \"在此输入查询内容\""_s,
+};
+
+// A frame drawn around other controls: a plain frame or an empty framed label.
+bool isFrameAround(const QWidget* w)
+{
+    if (QString::fromLatin1(w->metaObject()->className()) == u"QFrame"_s)
+        return true;
+    const auto* label = qobject_cast<const QLabel*>(w);
+    return label && label->text().isEmpty() && label->pixmap().isNull() &&
+           label->frameShape() != QFrame::NoFrame;
+}
+
+// Containers whose children are controls of the dialog in their own right.
+bool isContainer(const QWidget* w)
+{
+    const QString cls = QString::fromLatin1(w->metaObject()->className());
+    return qobject_cast<const QGroupBox*>(w) || cls == u"QWidget"_s || cls == u"QFrame"_s;
+}
+
+QString controlName(const QWidget* w)
+{
+    QString name = w->objectName();
+    if (name.isEmpty())
+        name = QString::fromLatin1(w->metaObject()->className());
+    const QVariant id = w->property("ctrlId");
+    if (id.isValid())
+        name += u'#' + QString::number(id.toInt());
+    QString text;
+    if (const auto* b = qobject_cast<const QAbstractButton*>(w))
+        text = b->text();
+    else if (const auto* l = qobject_cast<const QLabel*>(w))
+        text = l->text();
+    if (!text.isEmpty())
+        name += u" \""_s + text + u'"';
+    return name;
+}
+
+struct Overlap
+{
+    QString key; // "dialog class|control|control"
+    const QWidget* first;
+    const QWidget* second;
+};
+
+// The pairs of sibling controls that the dialog shows (or would show: it need not be on screen)
+// whose rectangles share a pixel, below the dialog and inside its plain containers.
+void collectOverlaps(const QString& dialogClass, const QWidget* dialog, const QWidget* parent,
+                     QList<Overlap>& out)
+{
+    QList<const QWidget*> controls;
+    for (const QObject* o : parent->children()) {
+        const auto* w = qobject_cast<const QWidget*>(o);
+        if (!w || w->isWindow() || !w->isVisibleTo(dialog) || qobject_cast<const QSizeGrip*>(w))
+            continue;
+        if (w->width() <= 0 || w->height() <= 0)
+            continue;
+        if (isContainer(w))
+            collectOverlaps(dialogClass, dialog, w, out);
+        // A group box frames its neighbours; a layer that lets the mouse through is painting
+        // over the dialog (a chart), not a control.
+        if (qobject_cast<const QGroupBox*>(w) || w->testAttribute(Qt::WA_TransparentForMouseEvents))
+            continue;
+        controls << w;
+    }
+    for (int i = 0; i < controls.size(); ++i) {
+        for (int j = i + 1; j < controls.size(); ++j) {
+            const QWidget* a = controls[i];
+            const QWidget* b = controls[j];
+            const QRect shared = a->geometry().intersected(b->geometry());
+            if (shared.isEmpty())
+                continue;
+            if ((isFrameAround(a) && a->geometry().contains(b->geometry())) ||
+                (isFrameAround(b) && b->geometry().contains(a->geometry())))
+                continue;
+            if (controlName(b) < controlName(a))
+                std::swap(a, b);
+            out.append({dialogClass + u'|' + controlName(a) + u'|' + controlName(b), a, b});
+        }
+    }
+}
+
+QString rectText(const QRect& r)
+{
+    return u"%1,%2 %3x%4"_s.arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+class ControlOverlapTest : public RegisteredDialogTest
+{
+};
+
+// Every registered dialog, as each caller opens it, at the size it opens with and, when the
+// operator can resize it, at sizes that move and stretch what its layout table manages: no
+// control it shows covers another.
+TEST_F(ControlOverlapTest, NoControlCoversAnother)
+{
+    QStringList failures;
+    QSet<QString> expectedSeen;
+    int dialogs = 0;
+    const QStringList notOpened = visitEveryDialog([&](const DialogCase& c, ui::Dialog& dlg) {
+        ++dialogs;
+        const QSize opening = dlg.size();
+        QList<QSize> sizes = {opening};
+        if (qobject_cast<CLayoutDialog*>(&dlg)) {
+            const QSize large(std::max(1400, opening.width() + 300),
+                              std::max(900, opening.height() + 200));
+            sizes << (opening + large) / 2 << large;
+        }
+        for (const QSize& size : sizes) {
+            dlg.resize(size);
+            QCoreApplication::processEvents();
+            QList<Overlap> overlaps;
+            collectOverlaps(c.className, &dlg, &dlg, overlaps);
+            for (const Overlap& o : overlaps) {
+                if (kCatalogueAreaOverlaps.count(o.key)) {
+                    expectedSeen.insert(o.key);
+                    continue;
+                }
+                failures << u"%1 at %2x%3: %4 [%5] overlaps %6 [%7]"_s.arg(c.name)
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(controlName(o.first), rectText(o.first->geometry()),
+                                     controlName(o.second), rectText(o.second->geometry()));
+            }
+        }
+    });
+    EXPECT_GT(dialogs, 25);
+    EXPECT_TRUE(notOpened.isEmpty()) << notOpened.join(u"; "_s).toStdString();
+    failures.removeDuplicates();
+    EXPECT_TRUE(failures.isEmpty()) << failures.size() << " overlaps:\n"
+                                    << failures.join(u'\n').toStdString();
+    for (const QString& key : kCatalogueAreaOverlaps) {
+        if (!expectedSeen.contains(key))
+            std::cout << "note: listed catalogue overlap no longer seen: " << key.toStdString()
+                      << '\n';
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Run by hand to look at the dialogs as the operator sees them:
+//     MERVANTA_SCREENSHOTS=/tmp/shots test_ui_layout --gtest_also_run_disabled_tests
+//         --gtest_filter='*Screenshots*'
+// writes one picture per dialog at its opening size and one at 1400 x 900.
+TEST_F(ControlOverlapTest, DISABLED_Screenshots)
+{
+    const QString folder = qEnvironmentVariable("MERVANTA_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "MERVANTA_SCREENSHOTS names no folder";
+    visitEveryDialog([&](const DialogCase& c, ui::Dialog& dlg) {
+        dlg.grab().save(u"%1/%2.png"_s.arg(folder, c.name));
+        if (qobject_cast<CLayoutDialog*>(&dlg)) {
+            dlg.resize(std::max(1400, dlg.width()), std::max(900, dlg.height()));
+            QCoreApplication::processEvents();
+            dlg.grab().save(u"%1/%2-large.png"_s.arg(folder, c.name));
+        }
+    });
+}
+
+} // namespace
+
+namespace {
+
+// The room a control's text needs beside what the control draws around it; 0 for a control
+// without a text of its own.
+int textShortfall(const QWidget* w)
+{
+    if (const auto* label = qobject_cast<const QLabel*>(w)) {
+        if (label->text().isEmpty() || label->wordWrap() || !label->pixmap().isNull() ||
+            label->textFormat() == Qt::RichText)
+            return 0;
+        const QFontMetrics fm(label->font());
+        int widest = 0;
+        for (const QString& line : label->text().split(u'\n'))
+            widest = std::max(widest, fm.horizontalAdvance(line));
+        return widest - label->contentsRect().width();
+    }
+    if (const auto* check = qobject_cast<const QAbstractButton*>(w);
+        check && (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w))) {
+        const bool radio = qobject_cast<const QRadioButton*>(w);
+        const QStyle* style = w->style();
+        const int indicator = style->pixelMetric(
+            radio ? QStyle::PM_ExclusiveIndicatorWidth : QStyle::PM_IndicatorWidth, nullptr, w);
+        const int spacing = style->pixelMetric(radio ? QStyle::PM_RadioButtonLabelSpacing
+                                                     : QStyle::PM_CheckBoxLabelSpacing,
+                                               nullptr, w);
+        return indicator + spacing + QFontMetrics(w->font()).horizontalAdvance(check->text()) -
+               w->width();
+    }
+    if (const auto* group = qobject_cast<const QGroupBox*>(w)) {
+        // The title stands on the frame, a few pixels in from its left end.
+        return QFontMetrics(group->font()).horizontalAdvance(group->title()) + 8 - group->width();
+    }
+    if (const auto* button = qobject_cast<const QPushButton*>(w)) {
+        if (button->text().isEmpty())
+            return 0;
+        // The text inside the button's frame.
+        return QFontMetrics(button->font()).horizontalAdvance(button->text()) + 4 - button->width();
+    }
+    return 0;
+}
+
+// Every label, button, check box, radio button and group title that a dialog shows has room for
+// its whole text.
+TEST_F(ControlOverlapTest, NoControlCutsItsText)
+{
+    QStringList failures;
+    visitEveryDialog([&](const DialogCase& c, ui::Dialog& dlg) {
+        for (const QWidget* w : dlg.findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(&dlg))
+                continue;
+            const int shortfall = textShortfall(w);
+            if (shortfall > 0)
+                failures << u"%1: %2 is %3 px wide, %4 px short"_s.arg(c.name, controlName(w))
+                                .arg(w->width())
+                                .arg(shortfall);
+        }
+    });
+    failures.removeDuplicates();
+    EXPECT_TRUE(failures.isEmpty()) << failures.size() << " texts cut:\n"
+                                    << failures.join(u'\n').toStdString();
+}
+
+} // namespace
