@@ -63,12 +63,7 @@ std::vector<std::pair<int, int>> CSalesKind::FixedLineWidths() const
 
 namespace {
 
-// What the sales dialog shows of a sale [0] and of an order [1].
-struct CSalesTexts
-{
-    QString title, linesTitle, docNoLabel, dateLabel, readButton, historyButton, customerFile;
-};
-
+// A sale's [0] and an order's [1].
 const std::array<CSalesTexts, 2>& SalesTexts()
 {
     static const std::array<CSalesTexts, 2> texts{{
@@ -89,15 +84,8 @@ CSalesKind CSalesKind::Of(const QString& docType)
                               : CDocKind::Sale;
     CSalesKind k;
     static_cast<CDocumentKind&>(k) = DocumentKind(kind);
-    const CSalesTexts& texts = SalesTexts()[kind == CDocKind::Sale ? 0 : 1];
+    static_cast<CSalesTexts&>(k) = SalesTexts()[kind == CDocKind::Sale ? 0 : 1];
     k.order = kind == CDocKind::ProductionOrder;
-    k.title = texts.title;
-    k.linesTitle = texts.linesTitle;
-    k.docNoLabel = texts.docNoLabel;
-    k.dateLabel = texts.dateLabel;
-    k.readButton = texts.readButton;
-    k.historyButton = texts.historyButton;
     k.numberKind = k.docType;
-    k.customerFile = texts.customerFile;
     return k;
 }

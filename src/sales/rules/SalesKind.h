@@ -10,17 +10,22 @@
 // A sale (销售单) or a customer/production order (生产单): the document table's row with the
 // texts its dialog shows. Line cells are named by field number: the field's position in the
 // mode's line table, counted from 1; 0 = the mode has no such cell.
-struct CSalesKind : CDocumentKind
+// What the sales dialog shows of a kind, and the file of its last customer.
+struct CSalesTexts
 {
-    bool order = false;    // 生产单
     QString title;         // window title
     QString linesTitle;    // group around the line grid
     QString docNoLabel;    // 单据编号: / 生产单号:
     QString dateLabel;     // 销货日期: / 订货日期:
     QString readButton;    // 读订单 / 读计划单
     QString historyButton; // 进销明细 / 出入库明细
-    QString numberKind;    // the number file is numberKind + "单据编号.txt"
     QString customerFile;  // the default customer of the last saved document
+};
+
+struct CSalesKind : CDocumentKind, CSalesTexts
+{
+    bool order = false; // 生产单
+    QString numberKind; // the number file is numberKind + "单据编号.txt"
 
     // The line grid: display column c (from 1) shows field LineOrder()[c - 1]; widths by field
     // number (-1 = computed from the field, 0 = hidden).
