@@ -211,7 +211,7 @@ CSaleMoney PostSaleLines(const CPostingContext& context, const CSalesDocument& d
                 row.warehouseCode = trimmedCell(line, kWarehouse);
                 row.documentKey = doc.docKey.trimmed();
                 row.quantity = qty;
-                row.reason = u"销售出库"_s;
+                row.reason = DocumentKind(CDocKind::Sale).stockOutReason;
                 row.direction = u"出库"_s;
                 row.remark = u"销售自动增加"_s;
                 row.date = doc.date;
