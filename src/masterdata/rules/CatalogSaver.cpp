@@ -5,11 +5,12 @@
 #include "platform/db/Recordset.h"
 #include "platform/db/Value.h"
 #include "posting/FieldText.h"
+#include "posting/ProductReads.h"
 #include "posting/Report.h"
 
 #include <QFile>
+#include <QVarLengthArray>
 
-#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -62,22 +63,6 @@ bool isCode(const QString& code)
     bool ok = false;
     code.trimmed().toLongLong(&ok);
     return ok;
-}
-
-// A number as the program shows it: four decimals, then trailing zeros and the point cut.
-QString decimalText(double value)
-{
-    char buffer[400];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 4);
-    qsizetype n = result.ptr - buffer;
-    if (std::memchr(buffer, '.', size_t(n))) {
-        while (n > 0 && buffer[n - 1] == '0')
-            --n;
-        while (n > 0 && buffer[n - 1] == '.')
-            --n;
-    }
-    return QString::fromLatin1(buffer, n);
 }
 
 QString trimRightBlanks(QString s)
@@ -133,8 +118,8 @@ CCatalogRowReader::CCatalogRowReader(const CCatalogSaver& saver, db::Recordset& 
     m_stock = saver.Position(u"库存数"_s);
 }
 
-// The texts CMervantaApp::GetFieldText gives, taken here straight from the value for the kinds
-// a product row holds (texts, numbers, counts); anything else goes through GetFieldText itself.
+// The texts CMervantaApp::GetFieldText gives: each field's display text straight from what the
+// recordset read (no value made per cell), 库存数 with its two decimals.
 QStringList CCatalogRowReader::Row() const
 {
     const QStringList& names = m_saver.m_names;
@@ -156,43 +141,14 @@ QStringList CCatalogRowReader::Row() const
             row.append(QString());
             continue;
         }
-        if (type == db::FieldType::Boolean || type == db::FieldType::Date) {
-            row.append(fieldtext::FieldText(m_rs, names[p]));
-            continue;
-        }
-        const QVariant value = m_rs.value(c.index);
-        if (value.isNull()) {
-            row.append(QString());
-            continue;
-        }
-        const int kind = value.typeId();
-        switch (type) {
-        case db::FieldType::Single:
-        case db::FieldType::Double:
-            if (kind == QMetaType::Double) {
-                row.append(p == m_stock ? TrimmedNumberText(value.toDouble())
-                                        : decimalText(value.toDouble()));
+        if (p == m_stock && (type == db::FieldType::Single || type == db::FieldType::Double)) {
+            const QVariant value = m_rs.value(c.index);
+            if (value.typeId() == QMetaType::Double) {
+                row.append(TrimmedNumberText(value.toDouble()));
                 continue;
             }
-            break;
-        case db::FieldType::SmallInt:
-        case db::FieldType::Integer:
-            if (kind == QMetaType::Int || kind == QMetaType::LongLong) {
-                row.append(QString::number(value.toLongLong()));
-                continue;
-            }
-            break;
-        case db::FieldType::FixedText:
-        case db::FieldType::Text:
-            if (kind == QMetaType::QString) {
-                row.append(trimRightBlanks(value.toString()));
-                continue;
-            }
-            break;
-        default:
-            break;
         }
-        row.append(fieldtext::FieldText(m_rs, names[p]));
+        row.append(m_rs.text(c.index));
     }
     return row;
 }
@@ -214,16 +170,17 @@ QStringList CCatalogSaver::RowFromRecord(db::Recordset& rs) const
     return CCatalogRowReader(*this, rs).Row();
 }
 
-QString CCatalogSaver::codeStatement(const QString& code)
+db::Recordset CCatalogSaver::productOfCode(const QString& code)
 {
-    if (!isCode(code))
-        return u"SELECT * FROM 产品 Where 1=0"_s;
-    return u"SELECT * FROM 产品 WHERE 产品编码=%1"_s.arg(code.trimmed());
+    if (!isCode(code) || !IsKeyValue(double(code.trimmed().toLongLong())))
+        return db::Recordset(m_connection, u"SELECT * FROM 产品 Where 1=0"_s);
+    return db::Recordset(m_connection, u"SELECT * FROM 产品 WHERE 产品编码=?"_s,
+                         {code.trimmed().toLongLong()});
 }
 
 QStringList CCatalogSaver::ReadRow(const QString& code)
 {
-    db::Recordset rs(m_connection, codeStatement(code));
+    db::Recordset rs = productOfCode(code);
     if (rs.isEmpty())
         return {};
     return RowFromRecord(rs);
@@ -231,17 +188,11 @@ QStringList CCatalogSaver::ReadRow(const QString& code)
 
 void CCatalogSaver::ClearLoaded()
 {
-    m_loaded.clear();
+    m_loaded.clear(); // its keys are texts of the chunks: gone first
     m_loadedChunks.clear();
     m_loadedAt.clear();
     m_loadedEnds.clear();
-}
-
-void CCatalogSaver::ReserveLoaded(int rows)
-{
-    m_loaded.reserve(rows);
-    m_loadedAt.reserve(size_t(rows));
-    m_loadedEnds.reserve(size_t(rows) * size_t(m_names.size()));
+    m_longEnds.clear();
 }
 
 void CCatalogSaver::RememberLoaded(const QStringList& row)
@@ -252,12 +203,6 @@ void CCatalogSaver::RememberLoaded(const QStringList& row)
     if (code.isEmpty())
         return;
     const size_t width = size_t(m_names.size());
-    auto it = m_loaded.find(code);
-    if (it == m_loaded.end()) {
-        it = m_loaded.insert(code, int(m_loadedAt.size()));
-        m_loadedAt.emplace_back();
-        m_loadedEnds.resize(m_loadedEnds.size() + width);
-    }
     qsizetype length = 0;
     for (size_t p = 0; p < width && p < size_t(row.size()); ++p)
         length += row[qsizetype(p)].size();
@@ -268,15 +213,35 @@ void CCatalogSaver::RememberLoaded(const QStringList& row)
         m_loadedChunks.back().reserve(qMax(kChunk, length));
     }
     QString& chunk = m_loadedChunks.back();
-    const size_t slot = size_t(*it);
     const qsizetype start = chunk.size();
-    m_loadedAt[slot] = {quint32(m_loadedChunks.size() - 1), quint32(start)};
-    quint32* ends = &m_loadedEnds[slot * width];
+    QVarLengthArray<quint32, 64> ends(static_cast<qsizetype>(width));
     for (size_t p = 0; p < width; ++p) {
         if (p < size_t(row.size()))
             chunk.append(row[qsizetype(p)]);
         ends[p] = quint32(chunk.size() - start);
     }
+
+    auto it = m_loaded.find(code);
+    if (it == m_loaded.end()) {
+        // The key is the code as the chunk holds it: no text of its own per row.
+        qsizetype blanks = 0;
+        while (row[1][blanks].isSpace())
+            ++blanks;
+        const QChar* text = chunk.constData() + start + row[0].size() + blanks;
+        it = m_loaded.insert(QString::fromRawData(text, code.size()), int(m_loadedAt.size()));
+        m_loadedAt.emplace_back();
+        m_loadedEnds.resize(m_loadedEnds.size() + width);
+    }
+    const int slot = *it;
+    m_loadedAt[size_t(slot)] = {quint32(m_loadedChunks.size() - 1), quint32(start)};
+    if (length > 0xFFFF) {
+        m_longEnds[slot].assign(ends.begin(), ends.end());
+        return;
+    }
+    m_longEnds.erase(slot);
+    quint16* shortEnds = &m_loadedEnds[size_t(slot) * width];
+    for (size_t p = 0; p < width; ++p)
+        shortEnds[p] = quint16(ends[p]);
 }
 
 QStringView CCatalogSaver::LoadedCell(int slot, int p) const
@@ -284,17 +249,26 @@ QStringView CCatalogSaver::LoadedCell(int slot, int p) const
     const size_t width = size_t(m_names.size());
     if (p < 0 || size_t(p) >= width)
         return {};
-    const quint32* ends = &m_loadedEnds[size_t(slot) * width];
-    const quint32 from = p == 0 ? 0 : ends[p - 1];
+    quint32 from = 0;
+    quint32 to = 0;
+    const auto longEnds = m_longEnds.empty() ? m_longEnds.end() : m_longEnds.find(slot);
+    if (longEnds != m_longEnds.end()) {
+        from = p == 0 ? 0 : longEnds->second[size_t(p) - 1];
+        to = longEnds->second[size_t(p)];
+    } else {
+        const quint16* ends = &m_loadedEnds[size_t(slot) * width];
+        from = p == 0 ? 0 : ends[p - 1];
+        to = ends[p];
+    }
     const auto [chunk, start] = m_loadedAt[size_t(slot)];
-    return QStringView(m_loadedChunks[chunk]).mid(qsizetype(start) + from, ends[p] - from);
+    return QStringView(m_loadedChunks[chunk]).mid(qsizetype(start) + from, to - from);
 }
 
 void CCatalogSaver::keepStockRule(const QString& code)
 {
     m_connection.execute(
-        u"UPDATE 产品 SET 库存数=COALESCE(门店数,0)+COALESCE(仓库数,0) WHERE 产品编码=%1"_s.arg(
-            code.trimmed()));
+        u"UPDATE 产品 SET 库存数=COALESCE(门店数,0)+COALESCE(仓库数,0) WHERE 产品编码=?"_s,
+        {code.trimmed().toLongLong()});
 }
 
 QList<int> CCatalogSaver::cellsToWrite(const QStringList& row, int slot, CellsWritten cells) const
@@ -357,7 +331,7 @@ int CCatalogSaver::SaveRows(QVector<QStringList>& rows, const std::function<void
         if (known && changed.isEmpty())
             continue;
 
-        db::Recordset rs(m_connection, codeStatement(code));
+        db::Recordset rs = productOfCode(code);
         bool isNew = false;
         if (rs.isEmpty()) {
             // A product another workstation deleted is not brought back as a near-empty one.
@@ -502,7 +476,7 @@ QStringList CCatalogSaver::ChangeProduct(const QStringList& shown, const CProduc
                                          const QString& picturePath)
 {
     db::Transaction transaction(m_connection);
-    db::Recordset rs(m_connection, codeStatement(shown.value(1)));
+    db::Recordset rs = productOfCode(shown.value(1));
     if (rs.isEmpty())
         return {};
     putFields(rs, fields, &shown);
@@ -519,7 +493,7 @@ QStringList CCatalogSaver::ChangeProduct(const QStringList& shown, const CProduc
 bool CCatalogSaver::DeleteProduct(const QString& code)
 {
     db::Transaction transaction(m_connection);
-    db::Recordset rs(m_connection, codeStatement(code));
+    db::Recordset rs = productOfCode(code);
     if (rs.isEmpty())
         return false;
     rs.deleteCurrent();
@@ -597,7 +571,7 @@ QString CCatalogSaver::PlanName(const QString& name, const QString& model)
 QString CCatalogSaver::AddToPlan(const QString& code)
 {
     db::Transaction transaction(m_connection);
-    db::Recordset product(m_connection, codeStatement(code));
+    db::Recordset product = productOfCode(code);
     if (product.isEmpty())
         return QString();
     const QString category = fieldtext::FieldText(product, u"产品类别"_s);
@@ -606,8 +580,8 @@ QString CCatalogSaver::AddToPlan(const QString& code)
     const QString serial = fieldtext::FieldText(product, u"序号"_s);
 
     for (const QString& table : {u"生产计划表"_s, u"生产计划月表"_s}) {
-        db::Recordset plan(m_connection,
-                           u"select * from %1 where 产品编码=%2"_s.arg(table, code.trimmed()));
+        db::Recordset plan(m_connection, u"select * from %1 where 产品编码=?"_s.arg(table),
+                           {code.trimmed().toLongLong()});
         if (plan.isEmpty())
             plan.addNew();
         plan.setValue(u"产品编码"_s, code.trimmed().toLongLong());

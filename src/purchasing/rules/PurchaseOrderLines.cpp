@@ -4,6 +4,7 @@
 #include "masterdata/rules/CatalogRules.h"
 #include "platform/db/Recordset.h"
 #include "posting/FieldText.h"
+#include "posting/ProductReads.h"
 #include "posting/SaveRunner.h"
 #include "posting/TextRules.h"
 
@@ -82,9 +83,9 @@ CReport SaveOrderLines(const CPostingContext& context, const QString& statement,
 bool OrderLineStored(db::Connection& connection, const QString& key)
 {
     const qint64 number = key.trimmed().toLongLong();
-    if (number <= 0)
+    if (number <= 0 || !IsKeyValue(double(number)))
         return false;
-    const db::Recordset rs(connection, u"SELECT 序号 FROM 采购明细 WHERE 序号=%1"_s.arg(number));
+    const db::Recordset rs(connection, u"SELECT 序号 FROM 采购明细 WHERE 序号=?"_s, {number});
     return !rs.isEOF();
 }
 
@@ -92,8 +93,10 @@ CReport DeleteOrderLine(const CPostingContext& context, const QString& key)
 {
     return Guarded([&](CReport&) {
         InTransaction(context.Db(), [&] {
-            db::Recordset rs(context.Db(), u"SELECT * FROM 采购明细 WHERE 序号=%1"_s.arg(
-                                               key.trimmed().toLongLong()));
+            const qint64 number = key.trimmed().toLongLong();
+            if (!IsKeyValue(double(number)))
+                return;
+            db::Recordset rs(context.Db(), u"SELECT * FROM 采购明细 WHERE 序号=?"_s, {number});
             if (!rs.isEOF())
                 rs.deleteCurrent();
         });
