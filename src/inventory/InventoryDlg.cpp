@@ -714,9 +714,12 @@ void CInventoryDlg::OnCancel()
 void CInventoryDlg::resizeEvent(QResizeEvent* event)
 {
     CLayoutDialog::resizeEvent(event);
-    if (m_pane.SplittersCreated() || !m_ui || !isInitialised() || isEnded())
+    if (!m_ui || !isInitialised() || isEnded())
         return;
-    m_pane.CreateSplitters(m_ui->splitterPlace->geometry(), 1020);
+    m_pane.OnDialogResized();
+    if (m_pane.SplittersCreated())
+        return;
+    m_pane.CreateSplitters({m_ui->splitterPlace, m_ui->splitterPlace->geometry(), 1020});
     QRect grid = m_grid.geometry();
     grid.setBottom(m_ui->costLabel->geometry().top() - 10);
     m_grid.setGeometry(grid);

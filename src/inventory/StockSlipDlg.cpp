@@ -804,12 +804,13 @@ void CStockSlipDlg::resizeEvent(QResizeEvent* event)
     CLayoutDialog::resizeEvent(event);
     if (!m_ui || !isInitialised() || isEnded())
         return;
-    m_pane.ArrangeSearchRow();
+    m_pane.OnDialogResized();
     if (m_pane.SplittersCreated())
         return;
-    QRect place = m_ui->hSplitterPlace->geometry();
+    // The horizontal bar lies 10 pixels above the lines' group, 5 pixels high.
+    const QRect place = m_ui->hSplitterPlace->geometry();
     const int bottom = m_ui->linesGroup->geometry().top() - 10;
-    place = QRect(place.left(), bottom - 5, place.width(), 5);
-    m_ui->hSplitterPlace->setGeometry(place);
-    m_pane.CreateSplitters(m_ui->vSplitterPlace->geometry(), 1020, place, 1021);
+    m_pane.CreateSplitters(
+        {m_ui->vSplitterPlace, m_ui->vSplitterPlace->geometry(), 1020},
+        {m_ui->hSplitterPlace, QRect(place.left(), bottom - 5, place.width(), 5), 1021});
 }

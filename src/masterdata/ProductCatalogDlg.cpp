@@ -939,8 +939,11 @@ void CProductCatalogDlg::OnAddToPlan()
 void CProductCatalogDlg::resizeEvent(QResizeEvent* event)
 {
     CLayoutDialog::resizeEvent(event);
-    if (!m_pane.SplittersCreated() && m_ui && isInitialised()) {
-        m_pane.CreateSplitters(m_ui->splitterPlace->geometry(), 1001);
+    if (!m_ui || !isInitialised())
+        return;
+    m_pane.OnDialogResized();
+    if (!m_pane.SplittersCreated()) {
+        m_pane.CreateSplitters({m_ui->splitterPlace, m_ui->splitterPlace->geometry(), 1001});
         QRect grid = m_grid.geometry();
         grid.setBottom(m_ui->addButton->geometry().top() - 20);
         m_grid.setGeometry(grid);

@@ -843,22 +843,14 @@ void CPurchaseDlg::resizeEvent(QResizeEvent* event)
     CLayoutDialog::resizeEvent(event);
     if (!isInitialised())
         return;
-    m_pane.ArrangeSearchRow();
+    m_pane.OnDialogResized();
+    if (m_pane.SplittersCreated())
+        return;
+    // The template's place of the horizontal bar lies between the catalogue and the document's
+    // header fields; the bar is 5 pixels high at its top whatever the layout made of it.
     QWidget* vPlace = GetDlgItem(1020);
     QWidget* hPlace = GetDlgItem(1021);
-    if (!m_pane.SplittersCreated()) {
-        // The template's place of the bar lies between the catalogue and the document's header
-        // fields; 5 pixels high whatever the layout made of it.
-        const QRect h = hPlace->geometry();
-        hPlace->setGeometry(h.left(), h.top(), h.width(), 5);
-        m_pane.CreateSplitters(vPlace->geometry(), 1020, hPlace->geometry(), 1021);
-        return;
-    }
-    // The bars keep their place and follow the dialog's size as their places do.
-    QRect v = m_wndVSplitter.geometry();
-    v.setBottom(vPlace->geometry().bottom());
-    m_wndVSplitter.setGeometry(v);
-    QRect h = m_wndHSplitter.geometry();
-    h.setRight(hPlace->geometry().right());
-    m_wndHSplitter.setGeometry(h);
+    const QRect h = hPlace->geometry();
+    m_pane.CreateSplitters({vPlace, vPlace->geometry(), 1020},
+                           {hPlace, QRect(h.left(), h.top(), h.width(), 5), 1021});
 }

@@ -294,15 +294,18 @@ void CSalesDlg::resizeEvent(QResizeEvent* event)
     CLayoutDialog::resizeEvent(event);
     if (!m_ui || !isInitialised())
         return;
-    m_pane.ArrangeSearchRow();
+    m_pane.OnDialogResized();
     if (m_pane.SplittersCreated())
         return;
-    // The horizontal bar lies in the gap below the catalogue, 5 pixels high.
+    // The horizontal bar lies in the gap below the catalogue, 5 pixels high; both bars reach 500
+    // pixels beyond their places.
     const QRect place = m_ui->hSplitterPlace->geometry();
     m_pane.CreateSplitters(
-        m_ui->vSplitterPlace->geometry().adjusted(0, 0, 0, 500), 1020,
-        QRect(place.left(), m_ui->catalogueGroup->geometry().bottom() + 2, place.width() + 500, 5),
-        1021);
+        {m_ui->vSplitterPlace, m_ui->vSplitterPlace->geometry().adjusted(0, 0, 0, 500), 1020},
+        {m_ui->hSplitterPlace,
+         QRect(place.left(), m_ui->catalogueGroup->geometry().bottom() + 2, place.width() + 500,
+               5),
+         1021});
 }
 
 CSalesOptions CSalesDlg::Options() const

@@ -135,17 +135,44 @@ void CCataloguePane::SetNeighbours(Neighbours vertical, Neighbours horizontal)
     m_horizontalNeighbours = std::move(horizontal);
 }
 
-void CCataloguePane::CreateSplitters(const QRect& vertical, int verticalId, const QRect& horizontal,
-                                     int horizontalId)
+void CCataloguePane::CreateSplitters(const Bar& vertical, const Bar& horizontal)
 {
     m_bSplittersCreated = true;
-    if (!vertical.isNull()) {
-        m_vertical.Create(vertical, m_dialog, verticalId);
+    if (vertical.place) {
+        m_vertical.Create(vertical.rect, m_dialog, vertical.id);
         m_vertical.SetRange(200, 500);
+        m_verticalPlace = vertical.place;
+        m_nVerticalOverhang = m_vertical.geometry().bottom() - vertical.place->geometry().bottom();
     }
-    if (!horizontal.isNull()) {
-        m_horizontal.Create(horizontal, m_dialog, horizontalId);
+    if (horizontal.place) {
+        m_horizontal.Create(horizontal.rect, m_dialog, horizontal.id);
         m_horizontal.SetRange(200, 500);
+        m_horizontalPlace = horizontal.place;
+        m_nHorizontalOverhang =
+            m_horizontal.geometry().right() - horizontal.place->geometry().right();
+    }
+}
+
+void CCataloguePane::OnDialogResized()
+{
+    ArrangeSearchRow();
+    FollowPlaces();
+}
+
+// Only the far end follows: the bar's place across (and its near end, which the other bar's
+// drag moves) stays where the operator left it.
+void CCataloguePane::FollowPlaces()
+{
+    if (m_verticalPlace && m_vertical.parentWidget()) {
+        QRect r = m_vertical.geometry();
+        r.setBottom(std::max(r.top(), m_verticalPlace->geometry().bottom() + m_nVerticalOverhang));
+        m_vertical.setGeometry(r);
+    }
+    if (m_horizontalPlace && m_horizontal.parentWidget()) {
+        QRect r = m_horizontal.geometry();
+        r.setRight(
+            std::max(r.left(), m_horizontalPlace->geometry().right() + m_nHorizontalOverhang));
+        m_horizontal.setGeometry(r);
     }
 }
 

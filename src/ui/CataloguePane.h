@@ -29,7 +29,8 @@ class Recordset;
 // - The search row: its controls keep their order from left to right and never cover each other;
 //   the search box takes the room the others leave.
 // - The splitter bars: made over their placeholders once the dialog has its size; a drag moves
-//   and resizes the neighbours the dialog named.
+//   and resizes the neighbours the dialog named; they lengthen and shorten with their places when
+//   the dialog is resized.
 class CCataloguePane : public QObject
 {
     Q_OBJECT
@@ -82,10 +83,23 @@ public:
         QVector<QWidget*> shiftBack; // moved by d the other way (the stock list's totals)
     };
     void SetNeighbours(Neighbours vertical, Neighbours horizontal);
-    // Makes the bars over the rectangles given (a null one: no such bar); both are dragged 200
-    // pixels back and 500 on, as the dialogs have them.
-    void CreateSplitters(const QRect& vertical, int verticalId, const QRect& horizontal = {},
-                         int horizontalId = 0);
+    // A bar over its placeholder: made on `rect` (the place's rectangle or one the dialog makes
+    // from it); as the dialog is resized, the bar's far end (a vertical bar's bottom, a
+    // horizontal bar's right) keeps its distance to the place's far end, which the layout table
+    // moves.
+    struct Bar
+    {
+        QWidget* place = nullptr;
+        QRect rect;
+        int id = 0;
+    };
+    // Makes the bars (one without a place: no such bar); both are dragged 200 pixels back and
+    // 500 on, as the dialogs have them.
+    void CreateSplitters(const Bar& vertical, const Bar& horizontal);
+    void CreateSplitters(const Bar& vertical) { CreateSplitters(vertical, Bar()); }
+    // After the dialog's layout moved its controls: the search row placed again and the bars
+    // lengthened with their places.
+    void OnDialogResized();
     bool SplittersCreated() const { return m_bSplittersCreated; }
     CSplitterBar& Vertical() { return m_vertical; }
     CSplitterBar& Horizontal() { return m_horizontal; }
@@ -94,6 +108,7 @@ public:
 
 private:
     void Move(const Neighbours& neighbours, int d, bool sideways);
+    void FollowPlaces();
 
     QWidget* m_dialog;
     CGridCtrl& m_grid;
@@ -105,5 +120,9 @@ private:
     Neighbours m_horizontalNeighbours;
     CSplitterBar m_vertical;
     CSplitterBar m_horizontal;
+    QPointer<QWidget> m_verticalPlace;
+    QPointer<QWidget> m_horizontalPlace;
+    int m_nVerticalOverhang = 0;   // the bar's bottom below its place's
+    int m_nHorizontalOverhang = 0; // the bar's right beyond its place's
     bool m_bSplittersCreated = false;
 };

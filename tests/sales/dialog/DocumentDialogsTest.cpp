@@ -11,6 +11,7 @@
 #include "platform/ui/MessageBox.h"
 #include "purchasing/PurchaseDlg.h"
 #include "sales/SalesDlg.h"
+#include "ui/SplitterBar.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -216,6 +217,53 @@ const PaneCase kPaneCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, CataloguePaneTest, ::testing::ValuesIn(kPaneCases),
+                         [](const ::testing::TestParamInfo<PaneCase>& param) {
+                             return std::string(param.param.dialog);
+                         });
+
+class CatalogueSplittersTest : public DocumentDialogsFixture,
+                               public ::testing::TestWithParam<PaneCase>
+{
+};
+
+// The bars between the tree and the lists and between the catalogue and the lines lengthen with
+// the dialog, and shorten again, wherever a drag has put them.
+TEST_P(CatalogueSplittersTest, BarsFollowTheDialogSize)
+{
+    Dialog d = GetParam().open();
+    ASSERT_FALSE(d.dlg->isEnded());
+    d.dlg->show();
+    d.dlg->resize(d.dlg->size() + QSize(10, 10));
+    QCoreApplication::processEvents();
+    const QList<CSplitterBar*> bars = d.dlg->findChildren<CSplitterBar*>();
+    ASSERT_EQ(bars.size(), 2);
+    CSplitterBar* vertical = bars[0]->orientation() == SPLITBAR_VERTICAL ? bars[0] : bars[1];
+    CSplitterBar* horizontal = vertical == bars[0] ? bars[1] : bars[0];
+    ASSERT_EQ(horizontal->orientation(), SPLITBAR_HORIZONTAL);
+    Q_EMIT vertical->moved(30);
+    Q_EMIT horizontal->moved(20);
+    const QRect v = vertical->geometry();
+    const QRect h = horizontal->geometry();
+
+    d.dlg->resize(d.dlg->size() + QSize(300, 200));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(vertical->geometry(), v.adjusted(0, 0, 0, 200));
+    EXPECT_EQ(horizontal->geometry(), h.adjusted(0, 0, 300, 0));
+
+    d.dlg->resize(d.dlg->size() - QSize(300, 200));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(vertical->geometry(), v);
+    EXPECT_EQ(horizontal->geometry(), h);
+    d.dlg->hide();
+}
+
+const PaneCase kSplitterCases[] = {
+    {"purchase", &Purchase, true, true},
+    {"sales", &Sales, true, true},
+    {"stockslip", &StockSlip, false, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, CatalogueSplittersTest, ::testing::ValuesIn(kSplitterCases),
                          [](const ::testing::TestParamInfo<PaneCase>& param) {
                              return std::string(param.param.dialog);
                          });
