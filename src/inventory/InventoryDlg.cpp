@@ -129,34 +129,28 @@ CInventoryDlg::CInventoryDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new 
          {1007, 1009, 1116, 1010, 1135, 1011, 1012, 1136, 1110, 1113, 1111, 1114, 1112, 1115})
         totals.append(control(id));
     m_pane.SetNeighbours({{m_ui->tree}, {&m_grid, m_ui->searchEdit}, {}, totals}, {});
+
+    m_exchange.Text(m_ui->searchEdit, &m_strSearch);
+    m_exchange.Check(m_ui->belowShopBaseCheck, &m_bBelowShopBase);
+    m_exchange.Check(m_ui->zeroStockOnlyCheck, &m_bZeroStockOnly);
+    m_exchange.Check(m_ui->hideZeroShopCheck, &m_bHideZeroShop);
+    m_exchange.Check(m_ui->hideZeroWarehouseCheck, &m_bHideZeroWarehouse);
+    m_exchange.Date(m_ui->dateFromEdit, &m_strDateFrom);
+    m_exchange.Date(m_ui->dateToEdit, &m_strDateTo);
+    m_exchange.Shown(m_ui->quantityEdit, &m_totals.quantity);
+    m_exchange.Shown(m_ui->costEdit, &m_totals.cost);
+    m_exchange.Shown(m_ui->marketValueEdit, &m_totals.marketValue);
+    m_exchange.Shown(m_ui->amountEdit, &m_totals.amount);
 }
 
 CInventoryDlg::~CInventoryDlg() = default;
 
 void CInventoryDlg::UpdateData(bool save)
 {
-    if (save) {
-        m_strSearch = m_ui->searchEdit->text();
-        m_bBelowShopBase = m_ui->belowShopBaseCheck->isChecked();
-        m_bZeroStockOnly = m_ui->zeroStockOnlyCheck->isChecked();
-        m_bHideZeroShop = m_ui->hideZeroShopCheck->isChecked();
-        m_bHideZeroWarehouse = m_ui->hideZeroWarehouseCheck->isChecked();
-        m_strDateFrom = m_ui->dateFromEdit->text();
-        m_strDateTo = m_ui->dateToEdit->text();
-        return;
-    }
-    m_ui->searchEdit->setText(m_strSearch);
-    m_ui->belowShopBaseCheck->setChecked(m_bBelowShopBase);
-    m_ui->zeroStockOnlyCheck->setChecked(m_bZeroStockOnly);
-    m_ui->hideZeroShopCheck->setChecked(m_bHideZeroShop);
-    m_ui->hideZeroWarehouseCheck->setChecked(m_bHideZeroWarehouse);
-    m_ui->dateFromEdit->setText(m_strDateFrom);
-    m_ui->dateToEdit->setText(m_strDateTo);
-    auto number = [](double v) { return QString::number(v, 'g', 15); };
-    m_ui->quantityEdit->setText(number(m_totals.quantity));
-    m_ui->costEdit->setText(number(m_totals.cost));
-    m_ui->marketValueEdit->setText(number(m_totals.marketValue));
-    m_ui->amountEdit->setText(number(m_totals.amount));
+    if (save)
+        m_exchange.Save(this);
+    else
+        m_exchange.Load();
 }
 
 void CInventoryDlg::OnInitDialog()

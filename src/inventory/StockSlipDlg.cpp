@@ -135,33 +135,26 @@ CStockSlipDlg::CStockSlipDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new 
                           {m_ui->slipNoLabel, m_ui->slipNoEdit, m_ui->docNoLabel, m_ui->docNoEdit,
                            m_ui->dateEdit, m_ui->dateLabel},
                           {}});
+
+    m_exchange.Text(m_ui->searchEdit, &m_strSearchText);
+    m_exchange.Text(m_ui->remarkEdit, &m_strRemark);
+    m_exchange.Text(m_ui->approverEdit, &m_strApprover);
+    m_exchange.Text(m_ui->handlerEdit, &m_strHandler);
+    m_exchange.Shown(m_ui->slipNoEdit, &m_strSlipNo);
+    m_exchange.Date(m_ui->dateEdit, &m_strDate);
+    m_exchange.Text(m_ui->docNoEdit, &m_strDocNo);
+    m_exchange.Check(m_ui->stockChangeCheck, &m_bStockChange);
+    m_exchange.Shown(m_ui->totalEdit, &m_dQuantityTotal);
 }
 
 CStockSlipDlg::~CStockSlipDlg() = default;
 
 void CStockSlipDlg::UpdateData(bool save)
 {
-    if (save) {
-        m_strSearchText = m_ui->searchEdit->text();
-        m_strRemark = m_ui->remarkEdit->text();
-        m_strApprover = m_ui->approverEdit->text();
-        m_strHandler = m_ui->handlerEdit->text();
-        m_strDate = m_ui->dateEdit->text();
-        m_strDocNo = m_ui->docNoEdit->text();
-        m_bStockChange = m_ui->stockChangeCheck->isChecked();
-        return;
-    }
-    const QSignalBlocker blockDocNo(m_ui->docNoEdit);
-    const QSignalBlocker blockDate(m_ui->dateEdit);
-    m_ui->searchEdit->setText(m_strSearchText);
-    m_ui->remarkEdit->setText(m_strRemark);
-    m_ui->approverEdit->setText(m_strApprover);
-    m_ui->handlerEdit->setText(m_strHandler);
-    m_ui->slipNoEdit->setText(m_strSlipNo);
-    m_ui->dateEdit->setText(m_strDate);
-    m_ui->docNoEdit->setText(m_strDocNo);
-    m_ui->stockChangeCheck->setChecked(m_bStockChange);
-    m_ui->totalEdit->setText(QString::number(m_dQuantityTotal, 'g', 15));
+    if (save)
+        m_exchange.Save(this);
+    else
+        m_exchange.Load();
 }
 
 void CStockSlipDlg::OnInitDialog()

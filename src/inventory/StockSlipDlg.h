@@ -5,6 +5,7 @@
 #include "inventory/rules/StockSlipSaver.h"
 #include "masterdata/rules/CategoryFile.h"
 #include "ui/CataloguePane.h"
+#include "ui/DataExchange.h"
 #include "ui/LayoutDialog.h"
 #include "ui/Picture.h"
 #include "ui/grid/DropDownGridCtrl.h"
@@ -108,6 +109,7 @@ private:
     void ApplyRead(const CSlipRead& read);
 
     std::unique_ptr<Ui::CStockSlipDlg> m_ui;
+    CDataExchange m_exchange;
     CCategoryTreePanel* m_categories = nullptr;
     QSize m_templateSize;
     CSlipProduct m_product;                 // the last clicked catalogue product

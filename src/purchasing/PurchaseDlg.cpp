@@ -137,15 +137,6 @@ CPurchaseDlg::CPurchaseDlg(QWidget* parent) : CDocumentEntryDlg(parent), m_ui(ne
 
 CPurchaseDlg::~CPurchaseDlg() = default;
 
-bool CPurchaseDlg::UpdateData(bool save)
-{
-    if (!save) {
-        m_exchange.Load();
-        return true;
-    }
-    return m_exchange.Save(this);
-}
-
 void CPurchaseDlg::OnInitDialog()
 {
     resize(m_templateSize);

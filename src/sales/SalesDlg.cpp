@@ -165,17 +165,6 @@ CSalesDlg::CSalesDlg(QWidget* parent) : CDocumentEntryDlg(parent), m_ui(new Ui::
 
 CSalesDlg::~CSalesDlg() = default;
 
-// Reading stops at a number box that holds no number: it says so, takes the focus there, and that
-// member and every one exchanged after it keep their values; the caller goes on all the same.
-bool CSalesDlg::UpdateData(bool save)
-{
-    if (!save) {
-        m_exchange.Load();
-        return true;
-    }
-    return m_exchange.Save(this);
-}
-
 void CSalesDlg::OnInitDialog()
 {
     resize(m_templateSize);

@@ -4,7 +4,6 @@
 #include "posting/ListColumns.h"
 #include "sales/rules/SalesKind.h"
 #include "sales/rules/SalesLines.h"
-#include "ui/DataExchange.h"
 #include "ui/DocumentEntryDlg.h"
 #include "ui/Picture.h"
 #include "ui/SplitterBar.h"
@@ -104,7 +103,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    bool UpdateData(bool save) override;
     void BuildCatalogueColumns();
     void BuildLineColumns();
     void FillLineChoices();
@@ -121,7 +119,6 @@ private:
     CSalesOptions Options() const;
 
     std::unique_ptr<Ui::CSalesDlg> m_ui;
-    CDataExchange m_exchange;
     CSalesKind m_kind;
     CPictureFrame* m_pictureFrame = nullptr;
     CSplitterBar& m_wndVSplitter = m_pane.Vertical();

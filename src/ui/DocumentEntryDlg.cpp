@@ -62,6 +62,15 @@ bool CDocumentEntryDlg::SaveForNext(QWidget* continueButton)
     return true;
 }
 
+bool CDocumentEntryDlg::UpdateData(bool save)
+{
+    if (!save) {
+        m_exchange.Load();
+        return true;
+    }
+    return m_exchange.Save(this);
+}
+
 void CDocumentEntryDlg::AttachCategoryTree(CDragTreeCtrl* tree)
 {
     m_categories = new CCategoryTreePanel(tree, this);
