@@ -2,9 +2,9 @@
 //   open: the dialog made and initialised (rights, category tree, the header row reserved, the
 //         first fill of 51 products, in 序号 order)
 //   root: a click on the tree's root (every product filled)
-// against preparing the statement, stepping it and taking every column as a QString (the data
-// layer reads a statement whole, so the first fill reads every row too). 10^5 products; the
-// ratios are printed at the end.
+// against preparing the statement, stepping it and taking every column as a QString. The first
+// fill reads only the 51 rows it shows (rows_read), so the open no longer grows with the
+// catalogue. 10^5 products; the ratios are printed at the end.
 
 #include "../support/BenchSupport.h"
 #include "../support/DialogRun.h"
@@ -106,6 +106,10 @@ void BM_OpenDialog(benchmark::State& state)
         dlg->initDialog();
         if (dlg->m_nCatalogueRows != 52)
             state.SkipWithError("the first fill is not 51 rows");
+        // The first fill reads only the products it shows.
+        state.counters["rows_read"] = dlg->m_pane.RowsRead();
+        if (dlg->m_pane.RowsRead() > 100)
+            state.SkipWithError("the first fill read more than 100 rows");
         state.PauseTiming();
         dlg.reset();
         state.ResumeTiming();

@@ -37,7 +37,12 @@ int CCataloguePane::FillRows(db::Recordset& rs, const RowTexts& texts, const Fil
     bool progressShown = false;
     int row = 1;
     int read = 0;
-    for (; !rs.isEOF() && (how.limit <= 0 || row <= how.limit); rs.moveNext()) {
+    // The walk never steps past the last row kept: a statement read in portions reads no more.
+    for (bool first = true; how.limit <= 0 || row <= how.limit; first = false) {
+        if (!first)
+            rs.moveNext();
+        if (rs.isEOF())
+            break;
         ++read;
         if (how.progress && (!shown.isValid() || shown.elapsed() >= kProgressEvery)) {
             if (const int position = how.progress(read, count); position > 0) {
@@ -65,11 +70,23 @@ int CCataloguePane::FillRows(db::Recordset& rs, const RowTexts& texts, const Fil
     }
     if (progressShown)
         ReportProgress(0);
+    m_nRowsRead = rs.recordCount();
     m_grid.SetRowCount(row);
     m_grid.m_bRedrawEnabled = true;
     m_grid.UpdateScrollBars();
     m_grid.viewport()->update();
     return row;
+}
+
+int CCataloguePane::FillRows(db::Connection& connection, const QString& statement,
+                             const RowTexts& texts, const Fill& how)
+{
+    db::Recordset rs;
+    if (how.limit > 0)
+        rs.openInPortions(connection, statement, how.limit);
+    else
+        rs.open(connection, statement);
+    return FillRows(rs, texts, how);
 }
 
 void CCataloguePane::ReadPicture(const db::Recordset& rs, CPicture& picture)

@@ -15,8 +15,9 @@ class QAbstractButton;
 class QLineEdit;
 class QWidget;
 namespace db {
+class Connection;
 class Recordset;
-}
+} // namespace db
 
 // The catalogue beside a document or list: its grid, the quick search row below or above it and
 // the two splitter bars between the category tree, the catalogue and the rest of the dialog. The
@@ -58,6 +59,13 @@ public:
     void SetFormats(QVector<quint32> formats) { m_formats = std::move(formats); }
     // Replaces the grid's rows by the statement's; returns the grid's row count (title included).
     int FillRows(db::Recordset& rs, const RowTexts& texts, const Fill& how);
+    // The same from a statement opened here: a fill with a limit reads the statement's rows only
+    // as far as it keeps them, so that a big catalogue shows its first rows without reading the
+    // rest.
+    int FillRows(db::Connection& connection, const QString& statement, const RowTexts& texts,
+                 const Fill& how);
+    // The records the last fill read from its statement.
+    int RowsRead() const { return m_nRowsRead; }
     // The picture stored with the statement's current product (none when it has none).
     static void ReadPicture(const db::Recordset& rs, CPicture& picture);
 
@@ -113,6 +121,7 @@ private:
     QWidget* m_dialog;
     CGridCtrl& m_grid;
     QVector<quint32> m_formats;
+    int m_nRowsRead = 0;
     QVector<QPointer<QWidget>> m_searchRow;
     QVector<int> m_searchGaps; // [i]: the template's gap before control i
     QPointer<QWidget> m_searchStretch;

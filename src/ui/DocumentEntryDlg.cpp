@@ -149,12 +149,12 @@ void CDocumentEntryDlg::FillCatalogueRows(const QString& statement, bool search,
                                           CCataloguePane::Fill how)
 {
     m_bCatalogueReady = false;
-    db::Recordset rs(*theApp.m_pConnection, statement);
     const CColumnMap map =
         ColumnMapFrom(QVector<int>(m_nCatalogueOrder, m_nCatalogueOrder + m_nCatalogueFields + 1));
     how.search = search ? m_strSearch : QString();
     m_nCatalogueRows = m_pane.FillRows(
-        rs, [&map](const db::Recordset& r, int row) { return ListRowTexts(r, map, row); }, how);
+        *theApp.m_pConnection, statement,
+        [&map](const db::Recordset& r, int row) { return ListRowTexts(r, map, row); }, how);
     m_nCatalogueRow = m_nCatalogueRows > 1 ? 1 : 0;
     m_bCatalogueReady = true;
 }
