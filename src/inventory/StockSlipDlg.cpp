@@ -756,17 +756,19 @@ CSlipReadInput CStockSlipDlg::ReadInput()
 
 void CStockSlipDlg::ImportProductionOrder()
 {
-    const CSlipReadInput input = ReadInput();
-    CSlipRead read;
-    if (RunGuarded(this, [&] { read = ReadProductionOrder(PostingContextFromApp(), input); }))
-        ApplyRead(read);
+    Import(&ReadProductionOrder);
 }
 
 void CStockSlipDlg::ImportPurchaseReceipt()
 {
+    Import(&ReadPurchaseReceipt);
+}
+
+void CStockSlipDlg::Import(CSlipRead (*readDocument)(const CPostingContext&, const CSlipReadInput&))
+{
     const CSlipReadInput input = ReadInput();
     CSlipRead read;
-    if (RunGuarded(this, [&] { read = ReadPurchaseReceipt(PostingContextFromApp(), input); }))
+    if (RunGuarded(this, [&] { read = readDocument(PostingContextFromApp(), input); }))
         ApplyRead(read);
 }
 

@@ -107,6 +107,8 @@ private:
     void ShowFoundPicture(const QString& code);
     CSlipReadInput ReadInput();
     void ApplyRead(const CSlipRead& read);
+    // A document read into the slip (a production order, a purchase receipt).
+    void Import(CSlipRead (*readDocument)(const CPostingContext&, const CSlipReadInput&));
 
     std::unique_ptr<Ui::CStockSlipDlg> m_ui;
     CDataExchange m_exchange;

@@ -593,13 +593,19 @@ void CProductCatalogDlg::OnAdd()
     m_grid.viewport()->update();
 }
 
-void CProductCatalogDlg::OnEdit()
+int CProductCatalogDlg::FocusedRow(const QString& noneChosen)
 {
     const int r = m_grid.GetFocusCell().row;
-    if (r <= 0) {
-        MessageBox::info(this, u"请选择要编辑的行！"_s);
+    if (r <= 0)
+        MessageBox::info(this, noneChosen);
+    return r;
+}
+
+void CProductCatalogDlg::OnEdit()
+{
+    const int r = FocusedRow(u"请选择要编辑的行！"_s);
+    if (r <= 0)
         return;
-    }
     m_nCurRow = r;
     m_strCategory = CellText(r, 2);
     const QString code = CellText(r, 1);
@@ -666,11 +672,9 @@ void CProductCatalogDlg::OnEdit()
 
 void CProductCatalogDlg::OnDelete()
 {
-    const int r = m_grid.GetFocusCell().row;
-    if (r <= 0) {
-        MessageBox::info(this, u"请选择要删除的行！"_s);
+    const int r = FocusedRow(u"请选择要删除的行！"_s);
+    if (r <= 0)
         return;
-    }
     const QString code = CellText(r, 1);
     const QString name = CellText(r, 3);
     if (MessageBox::question(this, u"确实要删除“"_s + name + u"”吗？"_s,

@@ -292,8 +292,7 @@ void CSalesDlg::resizeEvent(QResizeEvent* event)
     m_pane.CreateSplitters(
         {m_ui->vSplitterPlace, m_ui->vSplitterPlace->geometry().adjusted(0, 0, 0, 500), 1020},
         {m_ui->hSplitterPlace,
-         QRect(place.left(), m_ui->catalogueGroup->geometry().bottom() + 2, place.width() + 500,
-               5),
+         QRect(place.left(), m_ui->catalogueGroup->geometry().bottom() + 2, place.width() + 500, 5),
          1021});
 }
 
@@ -476,12 +475,18 @@ void CSalesDlg::AppendLine(const CSalesLine& line)
     m_ui->printButton->setEnabled(true);
 }
 
+CProductRow CSalesDlg::CatalogueProduct(int row) const
+{
+    CProductRow product = EmptyPurchaseLine(m_nCatalogueFields);
+    for (int k = 1; k <= m_nCatalogueFields; ++k)
+        product[k] = CatalogueText(row, k);
+    return product;
+}
+
 void CSalesDlg::AppendDirectLine()
 {
     const int r = m_nCatalogueRow;
-    CProductRow product = EmptyPurchaseLine(m_nCatalogueFields);
-    for (int k = 1; k <= m_nCatalogueFields; ++k)
-        product[k] = CatalogueText(r, k);
+    const CProductRow product = CatalogueProduct(r);
     CSalesLineHeader header;
     header.docKey = m_strDocKey;
     header.date = m_strDate;
@@ -563,9 +568,7 @@ void CSalesDlg::AddLineFromCatalogue()
         return;
     if (m_strSearch != CatalogueText(r, 3) && !CatalogueText(r, 5).contains(m_strSearch))
         return;
-    CProductRow product = EmptyPurchaseLine(m_nCatalogueFields);
-    for (int k = 1; k <= m_nCatalogueFields; ++k)
-        product[k] = CatalogueText(r, k);
+    const CProductRow product = CatalogueProduct(r);
     CSalesLineHeader header;
     header.docKey = m_strDocKey;
     header.date = m_strDate;

@@ -107,6 +107,8 @@ private:
     void BuildLineColumns();
     void FillLineChoices();
     void OpenCatalogue(const QString& statement, bool search) override;
+    // The stored fields of a catalogue row, by field number.
+    CProductRow CatalogueProduct(int row) const;
     void AppendDirectLine();
     void AppendLine(const CSalesLine& line);
     void Recalc(QLineEdit* keyed);
