@@ -100,9 +100,9 @@ sqlite3* rawDb()
 }
 
 // What a history list does with its statement: every field's text, the totals.
-double readHistory(const QString& statement)
+double readHistory(const db::BoundStatement& statement)
 {
-    db::Recordset rs(connection(), statement);
+    db::Recordset rs(connection(), statement.sql, statement.values);
     const int quantity = rs.fieldIndex(u"数量"_s);
     const int price = rs.fieldIndex(u"单价"_s);
     CTradeTotals totals;

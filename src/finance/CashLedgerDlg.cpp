@@ -128,7 +128,9 @@ void CCashLedgerDlg::OnInitDialog()
 
     m_strView = LedgerStatement();
     Guarded([this] {
-        m_columns = ListLedger(*theApp.m_pConnection, m_strView + u" WHERE 1=0"_s).columns;
+        m_columns =
+            ListLedger(*theApp.m_pConnection, {m_strView.sql + u" WHERE 1=0"_s, m_strView.values})
+                .columns;
     });
     m_nFieldCount = int(m_columns.size()) - 1;
     ApplyWidthFile(m_columns, theApp.m_strAppFolder + u"收支明细列表宽.txt"_s);
@@ -148,8 +150,8 @@ void CCashLedgerDlg::OnInitDialog()
     m_strToday = platform::Clock::today().toString(u"yyyy-MM-dd"_s);
 }
 
-CLedgerListing CCashLedgerDlg::ShowRows(const QString& statement, const CLedgerSearch* search,
-                                        const ProgressFn& progress)
+CLedgerListing CCashLedgerDlg::ShowRows(const db::BoundStatement& statement,
+                                        const CLedgerSearch* search, const ProgressFn& progress)
 {
     // Each row goes into the grid as it is read: no list of every cell kept beside the grid.
     class CGridFill : public CLedgerRowSink

@@ -25,7 +25,7 @@ public:
     ~CCashLedgerDlg() override;
 
     CDropDownGridCtrl m_grid;
-    QString m_strView; // the statement of the current view: the whole table or a month
+    db::BoundStatement m_strView; // the statement of the current view: the whole table or a month
     int m_nRowCount = 1;
     int m_nFieldCount = 0;
     QVector<CLedgerColumn> m_columns;
@@ -72,7 +72,7 @@ private:
     bool UpdateData(bool save);
     // Lists the statement straight into the grid (m_nRowCount set); returns the listing's
     // columns and sums.
-    CLedgerListing ShowRows(const QString& statement, const CLedgerSearch* search,
+    CLedgerListing ShowRows(const db::BoundStatement& statement, const CLedgerSearch* search,
                             const ProgressFn& progress = {});
     void Transfer(CLedgerTransfer transfer);
     bool Guarded(const std::function<void()>& step);

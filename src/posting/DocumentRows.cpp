@@ -51,7 +51,7 @@ qint64 reserve(db::Connection& connection, const CDocumentReservation& r)
     }
     if (key > 0) {
         db::Recordset claimed(connection,
-                              u"SELECT * FROM %1 WHERE %2=%3"_s.arg(r.table, r.keyColumn).arg(key));
+                              u"SELECT * FROM %1 WHERE %2=?"_s.arg(r.table, r.keyColumn), {key});
         if (!claimed.isEOF()) {
             writeColumns(claimed, r);
             claimed.update();

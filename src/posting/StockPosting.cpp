@@ -1,6 +1,7 @@
 #include "StockPosting.h"
 
 #include "FieldText.h"
+#include "ProductReads.h"
 #include "TextRules.h"
 #include "platform/db/Backend.h"
 #include "platform/db/DbError.h"
@@ -84,29 +85,10 @@ QHash<qint64, CProductFigures> ReadProductFigures(db::Connection& connection,
                                                   const QVector<qint64>& codes)
 {
     QHash<qint64, CProductFigures> found;
-    // In portions of one size, the last one padded with its last code again: documents of any
-    // length read through one statement text, translated and prepared once per connection, and
-    // never meet the engine's limit of values.
-    constexpr int kPortion = 64;
-    for (int from = 0; from < codes.size(); from += kPortion) {
-        const int n = int(qMin<qsizetype>(kPortion, codes.size() - from));
-        const int marksCount = kPortion;
-        QVariantList values;
-        values.reserve(marksCount);
-        for (int i = 0; i < marksCount; ++i)
-            values << QVariant(codes[from + qMin(i, n - 1)]);
-        QString marks = u"?"_s;
-        for (int i = 1; i < marksCount; ++i)
-            marks += u",?"_s;
-        db::Recordset rs(connection,
-                         u"SELECT "_s + kFigureColumns + u" FROM 产品 WHERE 产品编码 IN ("_s +
-                             marks + u')',
-                         values);
-        for (; !rs.isEOF(); rs.moveNext()) {
-            CProductFigures figures = figuresOf(rs);
-            found.insert(figures.code, figures);
-        }
-    }
+    ReadProductRows(connection, kFigureColumns, codes, [&found](const db::Recordset& rs) {
+        CProductFigures figures = figuresOf(rs);
+        found.insert(figures.code, figures);
+    });
     return found;
 }
 

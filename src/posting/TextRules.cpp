@@ -40,12 +40,22 @@ QString CutToColumn(const db::FieldInfo& field, const QString& text)
     return cut;
 }
 
+QString LikeCondition(const QString& column, const QString& pattern)
+{
+    return column + u" LIKE "_s + db::quote(pattern);
+}
+
 QString LikePrefix(const QString& column, const QString& prefix)
+{
+    return LikeCondition(column, LiteralPattern(prefix) + u'%');
+}
+
+QString LiteralPattern(const QString& text)
 {
     // The dialect's own escape: a pattern character inside brackets stands for itself.
     QString pattern;
-    pattern.reserve(prefix.size() + 4);
-    for (QChar c : prefix) {
+    pattern.reserve(text.size() + 4);
+    for (QChar c : text) {
         if (c == u'%' || c == u'_' || c == u'[' || c == u'#' || c == u'?') {
             pattern += u'[';
             pattern += c;
@@ -54,7 +64,7 @@ QString LikePrefix(const QString& column, const QString& prefix)
             pattern += c;
         }
     }
-    return column + u" LIKE "_s + db::quote(pattern + u'%');
+    return pattern;
 }
 
 } // namespace textrules

@@ -120,7 +120,7 @@ void CProductTradeHistoryDlg::BuildColumns(CHistoryList& list, const db::Records
 
 QStringList CProductTradeHistoryDlg::Fill(CHistoryList& list, bool rebuildColumns)
 {
-    db::Recordset rs(*theApp.m_pConnection, list.statement);
+    db::Recordset rs(*theApp.m_pConnection, list.statement.sql, list.statement.values);
     if (rebuildColumns)
         BuildColumns(list, rs);
     CGridCtrl& grid = *list.grid;

@@ -55,7 +55,7 @@ private:
     {
         CDropDownGridCtrl* grid = nullptr;
         QString table;
-        QString statement;
+        db::BoundStatement statement;
         QStringList titles; // by column, 0 = "序号"
         QColor background;
         double* quantity = nullptr;

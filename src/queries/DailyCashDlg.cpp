@@ -67,7 +67,7 @@ void CDailyCashDlg::OnInitDialog()
 void CDailyCashDlg::FillGrid(CDropDownGridCtrl& grid, const QString& table,
                              QVector<CQueryColumn>& columns, int& rowCount, bool setUp)
 {
-    db::Recordset rs(*theApp.m_pConnection, DayLinesStatement(table, m_time.date()));
+    db::Recordset rs = OpenDayLines(*theApp.m_pConnection, table, m_time.date());
     if (setUp) {
         columns = QueryColumns(rs);
         for (int k = 1; k < columns.size(); ++k) {

@@ -205,7 +205,7 @@ void CEmployeeDlg::OnEmployeeGridClick(int row)
         if (!found)
             return;
         m_pWorkRecordRs = std::make_unique<db::Recordset>(
-            *theApp.m_pConnection, EmployeeWorkQuery(m_strWorkSql, staffNo, *checked));
+            OpenEmployeeWork(*theApp.m_pConnection, m_strWorkSql, staffNo, *checked));
         FillWorkRecordGrid();
     });
 }
@@ -250,8 +250,7 @@ void CEmployeeDlg::OnEmployeeStatistics()
         m_pEmployeeRs = std::make_unique<db::Recordset>(context.Db(), m_strUpperSql);
         setupUpper(WorkshopListWidths(WorkshopList::EmployeeUpper, FieldsOf(*m_pEmployeeRs)));
         FillEmployeeGrid();
-        m_pWorkRecordRs =
-            std::make_unique<db::Recordset>(context.Db(), AcceptedWorkQuery(*checked));
+        m_pWorkRecordRs = std::make_unique<db::Recordset>(OpenAcceptedWork(context.Db(), *checked));
         FillWorkRecordGrid();
     });
 }

@@ -94,7 +94,8 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("missing");
     }
 
-    QString scalar(const QString& sql)
+    // The first cell of a statement as the lists show it.
+    QString shownText(const QString& sql)
     {
         db::Recordset rs(m_shop->connection(), sql);
         return rs.isEOF() ? QString() : fieldtext::FieldText(rs, 0);
@@ -121,7 +122,7 @@ TEST_F(ProductCostDlgTest, RightsAndOpeningProduct)
     CProductCostDlg dlg;
     dlg.initDialog();
     EXPECT_FALSE(dlg.isEnded());
-    EXPECT_EQ(scalar(u"SELECT 库存数 & '|' & 备注 FROM 产品 WHERE 产品编码="_s + m_cloth),
+    EXPECT_EQ(shownText(u"SELECT 库存数 & '|' & 备注 FROM 产品 WHERE 产品编码="_s + m_cloth),
               u"10|旧"_s);
     // The first product by 序号, its name without code, and only the root line offered.
     EXPECT_EQ(dlg.m_strProductName, u"沙发A"_s);
@@ -219,7 +220,7 @@ TEST_F(ProductCostDlgTest, CalculatePrintAndWorkbook)
                            key, m_cloth, m_frame, m_wood)),
         QString());
     text::writeValue(m_shop->file(u"成本核算名称.txt"_s), key);
-    const QString before = scalar(u"SELECT SUM(库存数) FROM 产品"_s);
+    const QString before = shownText(u"SELECT SUM(库存数) FROM 产品"_s);
     CProductCostDlg dlg;
     dlg.initDialog();
     child<QLineEdit>(dlg, u"unitsEdit"_s)->setText(u"0"_s);
@@ -235,7 +236,7 @@ TEST_F(ProductCostDlgTest, CalculatePrintAndWorkbook)
     EXPECT_EQ(dlg.m_needsGrid.GetItemText(2, 5), u"用子材料生产则采购数可减少"_s);
     EXPECT_EQ(dlg.m_needsGrid.GetItemText(3, 4).trimmed(), u"7"_s);
     EXPECT_EQ(child<QLineEdit>(dlg, u"materialCostEdit"_s)->text(), u"90"_s);
-    EXPECT_EQ(scalar(u"SELECT SUM(库存数) FROM 产品"_s), before);
+    EXPECT_EQ(shownText(u"SELECT SUM(库存数) FROM 产品"_s), before);
 
     // The needs list on paper: the material columns, not only the remarks.
     print::Printer::setTestMode(true);
@@ -322,15 +323,15 @@ TEST_F(ProductCostDlgTest, AddAndEditProducts)
     fillForm(u"沙发A"_s, u"0"_s, u"0"_s);
     child(dlg, u"addButton"_s)->click();
     EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"“成品”中已有“沙发A”"_s});
-    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM 产品"_s), u"4"_s);
+    EXPECT_EQ(shownText(u"SELECT COUNT(*) FROM 产品"_s), u"4"_s);
 
     fillForm(u"海绵"_s, u""_s, u"5"_s);
     child(dlg, u"addButton"_s)->click();
     ASSERT_EQ(dlg.m_productGrid.GetRowCount(), 5);
     const QString code = dlg.m_productGrid.GetItemText(4, 1);
-    EXPECT_EQ(scalar(u"SELECT 库存数 FROM 产品 WHERE 产品编码="_s + code), u"5"_s);
-    EXPECT_EQ(scalar(u"SELECT 序号 FROM 产品 WHERE 产品编码="_s + code), u"9"_s);
-    EXPECT_EQ(scalar(u"SELECT 产品类别 FROM 产品 WHERE 产品编码="_s + code), u"材料"_s);
+    EXPECT_EQ(shownText(u"SELECT 库存数 FROM 产品 WHERE 产品编码="_s + code), u"5"_s);
+    EXPECT_EQ(shownText(u"SELECT 序号 FROM 产品 WHERE 产品编码="_s + code), u"9"_s);
+    EXPECT_EQ(shownText(u"SELECT 产品类别 FROM 产品 WHERE 产品编码="_s + code), u"材料"_s);
     EXPECT_EQ(dlg.m_productGrid.GetItemText(4, 3), u"海绵"_s);
     EXPECT_EQ(dlg.m_productGrid.GetFocusCell().row, 4);
     EXPECT_EQ(dlg.m_nSelectedRow, 4);
@@ -343,8 +344,8 @@ TEST_F(ProductCostDlgTest, AddAndEditProducts)
     dlg.m_productGrid.SetFocusCell(row, 3);
     fillForm(u"海绵"_s, u"0"_s, u"0"_s);
     child(dlg, u"editButton"_s)->click();
-    EXPECT_EQ(scalar(u"SELECT 库存数 FROM 产品 WHERE 产品编码="_s + code), u"0"_s);
-    EXPECT_EQ(scalar(u"SELECT 备注 FROM 产品 WHERE 产品编码="_s + code), QString());
+    EXPECT_EQ(shownText(u"SELECT 库存数 FROM 产品 WHERE 产品编码="_s + code), u"0"_s);
+    EXPECT_EQ(shownText(u"SELECT 备注 FROM 产品 WHERE 产品编码="_s + code), QString());
     EXPECT_EQ(dlg.m_productGrid.GetItemText(row, 15), u"0"_s);
 
     // A product deleted meanwhile elsewhere: told, nothing edited.

@@ -115,8 +115,8 @@ TEST_P(CreditSettlementTest, PayableMovesCashDownAndDebtTowardsZero)
     if (!ready())
         return;
     const qint64 receipt =
-        addRow(u"进货单"_s, u"进货单编码"_s, {{u"应付金额"_s, 80}, {u"已付金额"_s, 0}});
-    const qint64 l = addRow(u"进货明细"_s, u"序号"_s,
+        addRow(conn(), u"进货单"_s, u"进货单编码"_s, {{u"应付金额"_s, 80}, {u"已付金额"_s, 0}});
+    const qint64 l = addRow(conn(), u"进货明细"_s, u"序号"_s,
                             {{u"进货单编码"_s, receipt},
                              {u"产品编码"_s, 7},
                              {u"产品"_s, u"柜"_s},

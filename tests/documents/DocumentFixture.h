@@ -7,11 +7,6 @@
 class DocumentFixture : public PostingFixture
 {
 protected:
-    qint64 addRow(const QString& table, const QString& key, const QMap<QString, QVariant>& columns)
-    {
-        return documentrows::addRow(conn(), table, key, columns);
-    }
-
     qint64 addSale(const QString& date, double due, double paid,
                    const QMap<QString, QVariant>& more = {})
     {

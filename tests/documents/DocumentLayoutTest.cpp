@@ -59,11 +59,11 @@ TEST_P(DocumentLayoutTest, SavingWritesOnlyEditedCellsIntoTheirOwnFields)
     if (!ready())
         return;
     // A void placeholder before the edited order stays as it is.
-    const qint64 placeholder =
-        addRow(u"采购单"_s, u"采购单编码"_s, {{u"日期"_s, u"2024-3-1"_s}, {u"备注"_s, u"无效"_s}});
-    const qint64 order = addRow(u"采购单"_s, u"采购单编码"_s, {{u"日期"_s, u"2024-3-2"_s}});
+    const qint64 placeholder = addRow(conn(), u"采购单"_s, u"采购单编码"_s,
+                                      {{u"日期"_s, u"2024-3-1"_s}, {u"备注"_s, u"无效"_s}});
+    const qint64 order = addRow(conn(), u"采购单"_s, u"采购单编码"_s, {{u"日期"_s, u"2024-3-2"_s}});
     const qint64 line = addRow(
-        u"采购明细"_s, u"序号"_s,
+        conn(), u"采购明细"_s, u"序号"_s,
         {{u"采购单编码"_s, order}, {u"需求量"_s, 4}, {u"单价"_s, 2.123456}, {u"金额"_s, 8.49}});
     const CLineLayout layout = LineLayout(CDocumentMode::PurchaseOrder, false, 16);
     // The operator typed into column 10, which shows 单价 (field 15), and into column 7 (需求量).

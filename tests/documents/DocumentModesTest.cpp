@@ -190,13 +190,13 @@ TEST_P(DocumentModesTest, SlipLinesLeaveOutTheAutomaticRows)
 {
     if (!ready())
         return;
-    const qint64 slip = addRow(u"出入库单"_s, u"出入库单编码"_s,
+    const qint64 slip = addRow(conn(), u"出入库单"_s, u"出入库单编码"_s,
                                {{u"日期"_s, u"2024-3-2"_s}, {u"出入库"_s, u"入库"_s}});
-    addRow(u"出入库明细"_s, u"序号"_s,
+    addRow(conn(), u"出入库明细"_s, u"序号"_s,
            {{u"出入库单编码"_s, slip}, {u"出入库"_s, u"入库"_s}, {u"日期"_s, u"2024-3-2"_s}});
-    addRow(u"出入库明细"_s, u"序号"_s,
+    addRow(conn(), u"出入库明细"_s, u"序号"_s,
            {{u"出入库单编码"_s, 0}, {u"出入库"_s, u"入库"_s}, {u"日期"_s, u"2024-3-2"_s}});
-    addRow(u"出入库明细"_s, u"序号"_s,
+    addRow(conn(), u"出入库明细"_s, u"序号"_s,
            {{u"出入库单编码"_s, slip}, {u"出入库"_s, u"出库"_s}, {u"日期"_s, u"2024-3-2"_s}});
     db::Recordset rs(conn(), DocumentLineBase(m_context, CDocumentMode::StockSlip, u"入库"_s));
     EXPECT_EQ(rs.recordCount(), 1);

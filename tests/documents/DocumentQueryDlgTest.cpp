@@ -56,11 +56,6 @@ protected:
     {
         return documentrows::addSaleLine(db(), sale, quantity, price, settled, more);
     }
-    qint64 addRow(const QString& table, const QString& key, const QMap<QString, QVariant>& columns)
-    {
-        return documentrows::addRow(db(), table, key, columns);
-    }
-
     static void openQuery(CDocumentQueryDlg& dlg, const QString& title, const QString& table,
                           const QString& filter = QString())
     {
@@ -288,18 +283,18 @@ TEST_F(DocumentQueryDlgTest, StockSlipsShowTheirNumberAndLeaveOutAutomaticRows)
 {
     ASSERT_TRUE(text::writeLines(theApp.m_strAppFolder + u"出入库明细显示字段.txt"_s,
                                  {u"编号"_s, u"单号"_s, u"日子"_s}));
-    const qint64 slip = addRow(u"出入库单"_s, u"出入库单编码"_s,
+    const qint64 slip = addRow(db(), u"出入库单"_s, u"出入库单编码"_s,
                                {{u"日期"_s, u"2024-3-2"_s}, {u"出入库"_s, u"入库"_s}});
-    addRow(u"出入库单"_s, u"出入库单编码"_s,
+    addRow(db(), u"出入库单"_s, u"出入库单编码"_s,
            {{u"日期"_s, u"2024-3-2"_s}, {u"出入库"_s, u"出库"_s}});
     const QMap<QString, QVariant> line{{u"出入库单编码"_s, slip},
                                        {u"出入库"_s, u"入库"_s},
                                        {u"日期"_s, u"2024-3-2"_s},
                                        {u"单据编号"_s, u"RK-7"_s}};
-    addRow(u"出入库明细"_s, u"序号"_s, line);
+    addRow(db(), u"出入库明细"_s, u"序号"_s, line);
     QMap<QString, QVariant> automatic = line;
     automatic[u"出入库单编码"_s] = 0;
-    addRow(u"出入库明细"_s, u"序号"_s, automatic);
+    addRow(db(), u"出入库明细"_s, u"序号"_s, automatic);
 
     CDocumentQueryDlg dlg;
     openQuery(dlg, u"出入库单查询"_s, u"出入库单"_s, u"入库"_s);
@@ -510,13 +505,13 @@ TEST_P(DocumentQueryDlgTest, ReceiptsAndOutsourcedPurchasesArePaidFromTheirQuery
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title.toStdString());
         MessageBox::clear();
-        const qint64 key = addRow(c.header, c.key,
+        const qint64 key = addRow(db(), c.header, c.key,
                                   {{u"进货日期"_s, u"2024-3-4"_s},
                                    {u"应付金额"_s, 30},
                                    {u"已付金额"_s, 0},
                                    {u"供应商"_s, u"林木"_s},
                                    {u"仓库代号"_s, u"001"_s}});
-        addRow(c.lines, u"序号"_s,
+        addRow(db(), c.lines, u"序号"_s,
                {{c.key, key},
                 {u"日期"_s, u"2024-3-4"_s},
                 {u"数量"_s, 3},
@@ -613,16 +608,16 @@ TEST_P(DocumentQueryDlgTest, PriceChangeAndApprovalOfCreditLines)
 
 TEST_P(DocumentQueryDlgTest, PurchaseOrderLinesAreDeletedAndEditedInPlace)
 {
-    const qint64 placeholder =
-        addRow(u"采购单"_s, u"采购单编码"_s, {{u"日期"_s, u"2024-3-1"_s}, {u"备注"_s, u"无效"_s}});
-    const qint64 order = addRow(u"采购单"_s, u"采购单编码"_s, {{u"日期"_s, u"2024-3-2"_s}});
+    const qint64 placeholder = addRow(db(), u"采购单"_s, u"采购单编码"_s,
+                                      {{u"日期"_s, u"2024-3-1"_s}, {u"备注"_s, u"无效"_s}});
+    const qint64 order = addRow(db(), u"采购单"_s, u"采购单编码"_s, {{u"日期"_s, u"2024-3-2"_s}});
     const QMap<QString, QVariant> line{{u"采购单编码"_s, order},
                                        {u"日期"_s, u"2024-3-2"_s},
                                        {u"需求量"_s, 4},
                                        {u"单价"_s, 2.123456},
                                        {u"金额"_s, 8.49}};
-    const qint64 first = addRow(u"采购明细"_s, u"序号"_s, line);
-    const qint64 second = addRow(u"采购明细"_s, u"序号"_s, line);
+    const qint64 first = addRow(db(), u"采购明细"_s, u"序号"_s, line);
+    const qint64 second = addRow(db(), u"采购明细"_s, u"序号"_s, line);
 
     CDocumentQueryDlg dlg;
     openQuery(dlg, u"采购单查询"_s, u"采购单"_s);
@@ -758,8 +753,8 @@ TEST_F(DocumentQueryDlgTest, DISABLED_Screenshot)
     QApplication::processEvents();
     dlg.grab().save(out + u"document-query.png"_s);
 
-    const qint64 order = addRow(u"采购单"_s, u"采购单编码"_s, {{u"日期"_s, u"2024-3-2"_s}});
-    addRow(u"采购明细"_s, u"序号"_s,
+    const qint64 order = addRow(db(), u"采购单"_s, u"采购单编码"_s, {{u"日期"_s, u"2024-3-2"_s}});
+    addRow(db(), u"采购明细"_s, u"序号"_s,
            {{u"采购单编码"_s, order},
             {u"日期"_s, u"2024-3-2"_s},
             {u"产品名称"_s, u"橡木板"_s},

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AddRow.h"
+#include "TestRows.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 

@@ -120,13 +120,26 @@ TEST_P(LineCorrectionsTest, ApprovalMarksEveryLineOfTheSaleWithTheOperatorCutToT
     EXPECT_TRUE(line(otherLine, u"审核"_s).isNull());
 }
 
+TEST_P(LineCorrectionsTest, ApprovalStoresAnOperatorNameHoldingPlaceMarksAsTyped)
+{
+    if (!ready())
+        return;
+    for (const QString& name : {u"王%2"_s, u"%1%2"_s, u"%2王%1"_s}) {
+        const qint64 sale = addSale(u"2024-3-2"_s, 10, 0);
+        const qint64 key = addSaleLine(sale, 1, 10, u"赊帐"_s);
+        m_context.operatorName = name;
+        EXPECT_TRUE(ApproveSaleLines(m_context, sale).IsEmpty());
+        EXPECT_EQ(line(key, u"审核"_s).toString(), name);
+    }
+}
+
 TEST_P(LineCorrectionsTest, DeletingAnOrdersLastLineVoidsTheOrder)
 {
     if (!ready())
         return;
-    const qint64 order = addRow(u"采购单"_s, u"采购单编码"_s, {{u"日期"_s, u"2024-3-2"_s}});
-    const qint64 first = addRow(u"采购明细"_s, u"序号"_s, {{u"采购单编码"_s, order}});
-    const qint64 second = addRow(u"采购明细"_s, u"序号"_s, {{u"采购单编码"_s, order}});
+    const qint64 order = addRow(conn(), u"采购单"_s, u"采购单编码"_s, {{u"日期"_s, u"2024-3-2"_s}});
+    const qint64 first = addRow(conn(), u"采购明细"_s, u"序号"_s, {{u"采购单编码"_s, order}});
+    const qint64 second = addRow(conn(), u"采购明细"_s, u"序号"_s, {{u"采购单编码"_s, order}});
 
     COrderLineDeletion deletion = DeleteOrderLine(m_context, order, first);
     EXPECT_TRUE(deletion.deleted);

@@ -101,22 +101,21 @@ protected:
                        "收支名称='初始化', 支付方式='现金' WHERE 序号=%1"_s.arg(m_balanceRow));
     }
 
-    qint64 addProduct()
+    qint64 addTable()
     {
-        return addRow(u"产品"_s, u"产品编码"_s,
-                      {{u"产品名称"_s, u"桌子"_s},
-                       {u"单位"_s, u"张"_s},
-                       {u"仓库数"_s, 10.0},
-                       {u"门店数"_s, 2.0},
-                       {u"库存数"_s, 12.0},
-                       {u"入库数"_s, 20.0},
-                       {u"出库数"_s, 8.0}});
+        return addProduct(conn(), {{u"产品名称"_s, u"桌子"_s},
+                                   {u"单位"_s, u"张"_s},
+                                   {u"仓库数"_s, 10.0},
+                                   {u"门店数"_s, 2.0},
+                                   {u"库存数"_s, 12.0},
+                                   {u"入库数"_s, 20.0},
+                                   {u"出库数"_s, 8.0}});
     }
     double figure(qint64 product, const QString& column)
     {
         return valueOf(u"产品"_s, column, u"产品编码=%1"_s.arg(product)).toDouble();
     }
-    // 仓库数, 门店数, 库存数, 入库数, 出库数 moved since addProduct.
+    // 仓库数, 门店数, 库存数, 入库数, 出库数 moved since addTable.
     std::array<double, 5> stockMoves(qint64 product)
     {
         return {figure(product, u"仓库数"_s) - 10, figure(product, u"门店数"_s) - 2,
@@ -137,7 +136,7 @@ protected:
 
     qint64 addReceipt(double due, double paid)
     {
-        return addRow(u"进货单"_s, u"进货单编码"_s,
+        return addRow(conn(), u"进货单"_s, u"进货单编码"_s,
                       {{u"进货日期"_s, u"2024-3-2"_s},
                        {u"应付金额"_s, due},
                        {u"已付金额"_s, paid},
@@ -147,7 +146,7 @@ protected:
     qint64 addReceiptLine(qint64 receipt, qint64 product, double quantity, double price,
                           const QString& settled)
     {
-        return addRow(u"进货明细"_s, u"序号"_s,
+        return addRow(conn(), u"进货明细"_s, u"序号"_s,
                       {{u"进货单编码"_s, receipt},
                        {u"产品编码"_s, product},
                        {u"产品"_s, u"桌子"_s},
@@ -215,7 +214,7 @@ protected:
     };
     CCashSale addCashSale()
     {
-        const qint64 product = addProduct();
+        const qint64 product = addTable();
         const qint64 sale = addSale(u"2024-3-2"_s, 100, 100);
         const qint64 line = addSoldLine(sale, product, 5, 10, u"现金"_s);
         addAutoRow(sale, product, 5, u"出库"_s);
@@ -286,7 +285,7 @@ TEST_P(ReturnsTest, SaleLineTakenBackWithItsAmountsStockMovementAndLedger)
         SCOPED_TRACE(c.settled.toStdString());
         resetLedger();
         conn().execute(u"DELETE FROM 操作记录"_s);
-        const qint64 product = addProduct();
+        const qint64 product = addTable();
         // A void header in front and a neighbour behind: only the line's own sale changes.
         const qint64 voided = addSale(u"2024-3-1"_s, 100, c.paid, {{u"备注"_s, u"无效"_s}});
         const qint64 sale =
@@ -371,7 +370,7 @@ TEST_P(ReturnsTest, ReceiptLineTakenBack)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.settled.toStdString());
         resetLedger();
-        const qint64 product = addProduct();
+        const qint64 product = addTable();
         const qint64 receipt = addReceipt(80, 30);
         const qint64 line = addReceiptLine(receipt, product, 5, 10, c.settled);
         addReceiptLine(receipt, product, 3, 10, c.settled);
@@ -428,7 +427,7 @@ TEST_P(ReturnsTest, SaleAndReceiptOfTheSameKeyTakeBackTheirOwnMovementRow)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.mode) * 2 + c.partial);
-        const qint64 product = addProduct();
+        const qint64 product = addTable();
         const qint64 sale = addSale(u"2024-3-2"_s, 50, 50);
         const qint64 receipt = addReceipt(50, 50);
         ASSERT_EQ(sale, receipt);
@@ -502,7 +501,7 @@ TEST_P(ReturnsTest, OptionFilesShopLinesAndNegativePricesDecideTheStockStep)
         if (c.option) {
             writeOption(file, *c.option);
         }
-        const qint64 product = addProduct();
+        const qint64 product = addTable();
         const qint64 document = sale ? addSale(u"2024-3-2"_s, 100, 0) : addReceipt(100, 0);
         const qint64 line = sale
                                 ? addSoldLine(document, product, 4, c.price, u"赊帐"_s, c.warehouse)
@@ -541,7 +540,7 @@ TEST_P(ReturnsTest, PartOfASaleLineTakenBack)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
         resetLedger();
-        const qint64 product = addProduct();
+        const qint64 product = addTable();
         const qint64 sale = addSale(u"2024-3-2"_s, 100, 100, {{u"利润"_s, 40.0}});
         const qint64 line = addSaleLine(sale, 5, 10, u"现金"_s,
                                         {{u"产品编码"_s, product},
@@ -673,11 +672,11 @@ TEST_P(ReturnsTest, SlipLineRemovedWithItsStock)
         if (c.option) {
             writeOption(file, {*c.option});
         }
-        const qint64 product = addProduct();
+        const qint64 product = addTable();
         const qint64 slip = addRow(
-            u"出入库单"_s, u"出入库单编码"_s,
+            conn(), u"出入库单"_s, u"出入库单编码"_s,
             {{u"日期"_s, u"2024-3-2"_s}, {u"出入库"_s, c.direction}, {u"备注"_s, u"木料"_s}});
-        const qint64 line = addRow(u"出入库明细"_s, u"序号"_s,
+        const qint64 line = addRow(conn(), u"出入库明细"_s, u"序号"_s,
                                    {{u"出入库单编码"_s, slip},
                                     {u"产品编码"_s, product},
                                     {u"产品名称"_s, u"板材"_s},
@@ -706,9 +705,9 @@ TEST_P(ReturnsTest, PurchaseOrderLinesAreDeleted)
 {
     if (!ready())
         return;
-    const qint64 order = addRow(u"采购单"_s, u"采购单编码"_s, {{u"备注"_s, u"急"_s}});
-    const qint64 first = addRow(u"采购明细"_s, u"序号"_s, {{u"采购单编码"_s, order}});
-    const qint64 last = addRow(u"采购明细"_s, u"序号"_s, {{u"采购单编码"_s, order}});
+    const qint64 order = addRow(conn(), u"采购单"_s, u"采购单编码"_s, {{u"备注"_s, u"急"_s}});
+    const qint64 first = addRow(conn(), u"采购明细"_s, u"序号"_s, {{u"采购单编码"_s, order}});
+    const qint64 last = addRow(conn(), u"采购明细"_s, u"序号"_s, {{u"采购单编码"_s, order}});
     auto remove = [&](qint64 line) {
         return ReturnLine(m_context, {CDocumentMode::PurchaseOrder, order, line, false, {}},
                           [](const QString&) { return true; });
@@ -747,7 +746,7 @@ TEST_P(ReturnsTest, AnotherWorkstationReturningMeanwhile)
 {
     if (!ready())
         return;
-    const qint64 product = addProduct();
+    const qint64 product = addTable();
     const qint64 sale = addSale(u"2024-3-2"_s, 100, 100);
     const qint64 mine = addSoldLine(sale, product, 3, 10, u"现金"_s);
     const qint64 theirs = addSoldLine(sale, product, 2, 10, u"现金"_s);
@@ -798,7 +797,7 @@ TEST_P(ReturnsTest, WorkstationsReturningAtTheSameTimeAllCount)
         return;
     if (GetParam() != Engine::Postgres)
         GTEST_SKIP() << "the local engine serves one workstation's writes at a time";
-    const qint64 product = addProduct();
+    const qint64 product = addTable();
     constexpr int kTimes = 10;
     QVector<qint64> lines;
     for (int i = 0; i < 2; ++i) {

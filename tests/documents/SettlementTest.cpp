@@ -59,12 +59,12 @@ TEST_P(SettlementTest, SaleSettledInFullPostsCashAndMarksLinesAndProductionOrder
 {
     if (!ready())
         return;
-    const qint64 order = addRow(u"生产单"_s, u"生产单编码"_s, {{u"应收金额"_s, 100}});
+    const qint64 order = addRow(conn(), u"生产单"_s, u"生产单编码"_s, {{u"应收金额"_s, 100}});
     conn().execute(u"UPDATE 生产单 SET 生产单编码=12 WHERE 生产单编码=%1"_s.arg(order));
     const qint64 productionLine =
-        addRow(u"生产明细"_s, u"序号"_s, {{u"生产单编码"_s, 12}, {u"产品编码"_s, 5}});
+        addRow(conn(), u"生产明细"_s, u"序号"_s, {{u"生产单编码"_s, 12}, {u"产品编码"_s, 5}});
     const qint64 otherProduct =
-        addRow(u"生产明细"_s, u"序号"_s, {{u"生产单编码"_s, 12}, {u"产品编码"_s, 6}});
+        addRow(conn(), u"生产明细"_s, u"序号"_s, {{u"生产单编码"_s, 12}, {u"产品编码"_s, 6}});
     // A void header before the document: the document is found by its key alone.
     addSale(u"2024-3-1"_s, 100, 0, {{u"备注"_s, u"无效"_s}});
     const qint64 sale = addSale(u"2024-3-2"_s, 100, 0, {{u"备注"_s, u"[12]xyz"_s}});
@@ -111,7 +111,7 @@ TEST_P(SettlementTest, WithTheEditionFlagSetProductionLinesStayUnmarked)
         return;
     m_context.simpleEdition = true;
     const qint64 line =
-        addRow(u"生产明细"_s, u"序号"_s, {{u"生产单编码"_s, 3}, {u"产品编码"_s, 5}});
+        addRow(conn(), u"生产明细"_s, u"序号"_s, {{u"生产单编码"_s, 3}, {u"产品编码"_s, 5}});
     const qint64 sale = addSale(u"2024-3-2"_s, 80, 20, {{u"备注"_s, u"[3]"_s}});
     addSaleLine(sale, 1, 80, u"赊帐"_s, {{u"生产单编码"_s, 3}, {u"产品编码"_s, 5}});
     ASSERT_TRUE(settle(CDocumentMode::Sales, sale).settled);
@@ -125,9 +125,10 @@ TEST_P(SettlementTest, ReceiptsAndOutsourcedPurchasesPayOutOfCash)
     if (!ready())
         return;
     const qint64 receipt =
-        addRow(u"进货单"_s, u"进货单编码"_s,
+        addRow(conn(), u"进货单"_s, u"进货单编码"_s,
                {{u"应付金额"_s, 70}, {u"已付金额"_s, 0}, {u"供应商"_s, u"林场"_s}});
-    addRow(u"进货明细"_s, u"序号"_s, {{u"进货单编码"_s, receipt}, {u"结帐情况"_s, u"赊帐"_s}});
+    addRow(conn(), u"进货明细"_s, u"序号"_s,
+           {{u"进货单编码"_s, receipt}, {u"结帐情况"_s, u"赊帐"_s}});
     ASSERT_TRUE(settle(CDocumentMode::Receipt, receipt).settled);
     EXPECT_EQ(m_questions, QStringList{u"确实支付   70.00元吗？"_s});
     EXPECT_EQ(scalar(u"SELECT 结帐情况 FROM 进货明细"_s).toString(), u"现金"_s);
@@ -142,7 +143,7 @@ TEST_P(SettlementTest, ReceiptsAndOutsourcedPurchasesPayOutOfCash)
     EXPECT_DOUBLE_EQ(balance(u"支"_s).toDouble(), 70);
 
     const qint64 bought =
-        addRow(u"外购单"_s, u"外购单编码"_s,
+        addRow(conn(), u"外购单"_s, u"外购单编码"_s,
                {{u"应付金额"_s, 30}, {u"已付金额"_s, 10}, {u"供应商"_s, u"林'场"_s}});
     ASSERT_TRUE(settle(CDocumentMode::Outsourced, bought).settled);
     EXPECT_EQ(journal(u"收支名称"_s).toString(), u"林'场(结帐付款)"_s);

@@ -85,7 +85,7 @@ protected:
             {u"日期"_s, u"2024-3-5"_s},    {u"数量"_s, quantity},    {u"单价"_s, price},
             {u"金额"_s, quantity * price}, {u"结帐情况"_s, settled}, {u"仓库代号"_s, u"001"_s}};
         columns.insert(more);
-        return addRow(u"进货明细"_s, u"序号"_s, columns);
+        return addRow(conn(), u"进货明细"_s, u"序号"_s, columns);
     }
 };
 
@@ -266,7 +266,7 @@ TEST_P(TradeListsTest, DeleteTakesTheFirstMatchingLineByName)
     EXPECT_EQ(count(u"进货明细"_s), 1);
 
     // Outsourced lines keep 单位 and 金额 where the others keep 日期 and 单价: found by name.
-    addRow(u"外购明细"_s, u"序号"_s,
+    addRow(conn(), u"外购明细"_s, u"序号"_s,
            {{u"外购单编码"_s, 4},
             {u"产品编码"_s, 8},
             {u"单位"_s, u"张"_s},

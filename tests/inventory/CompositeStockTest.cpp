@@ -12,22 +12,23 @@ protected:
         InventoryFixture::SetUp();
         if (!ready())
             return;
-        m_cabinet = addProduct(u"柜子"_s, {{u"规格型号"_s, u"1.8m"_s},
-                                           {u"门店数"_s, 1},
-                                           {u"仓库数"_s, 5},
-                                           {u"库存数"_s, 6},
-                                           {u"单位"_s, u"个"_s}});
+        m_cabinet = addProduct(conn(), u"柜子"_s,
+                               {{u"规格型号"_s, u"1.8m"_s},
+                                {u"门店数"_s, 1},
+                                {u"仓库数"_s, 5},
+                                {u"库存数"_s, 6},
+                                {u"单位"_s, u"个"_s}});
         m_door = addProduct(
-            u"门板"_s,
+            conn(), u"门板"_s,
             {{u"门店数"_s, 2}, {u"仓库数"_s, 0}, {u"库存数"_s, 2}, {u"仓库代号"_s, u"002"_s}});
-        m_body = addProduct(u"柜体"_s, {{u"仓库数"_s, 1}, {u"库存数"_s, 9}});
+        m_body = addProduct(conn(), u"柜体"_s, {{u"仓库数"_s, 1}, {u"库存数"_s, 9}});
         addPart(m_door, u"门板"_s, 2);
         addPart(m_body, u"柜体"_s, 1);
     }
 
     void addPart(qint64 part, const QString& name, int qty)
     {
-        addRow(u"产品拆分表"_s, {},
+        addRow(conn(), u"产品拆分表"_s, {},
                {{u"大产品编码"_s, m_cabinet},
                 {u"大产品名称"_s, u"柜子"_s},
                 {u"小产品编码"_s, part},
@@ -85,7 +86,7 @@ TEST_P(CompositeStockTest, SplitAndAssemblyMoveTheWarehouseAndJournalEachProduct
     EXPECT_EQ(journal(), (QStringList{c + u"|柜子(1.8m)|1|拆分出库|出库|是|0|仓库一|0"_s,
                                       d + u"|门板|2|拆分入库|入库|是|0|仓库二|0"_s,
                                       b + u"|柜体|1|拆分入库|入库|是|0|仓库一|0"_s}));
-    EXPECT_EQ(value(u"SELECT 日期 FROM 出入库明细 WHERE 产品编码=%1"_s.arg(m_cabinet))
+    EXPECT_EQ(scalar(u"SELECT 日期 FROM 出入库明细 WHERE 产品编码=%1"_s.arg(m_cabinet))
                   .toDateTime()
                   .date(),
               QDate(2012, 5, 3));
@@ -126,16 +127,24 @@ TEST_P(CompositeStockTest, AProductDeletedSinceTheFillMovesNothing)
     struct Case
     {
         qint64 deleted;
+        QString bodyName; // as the split table names the part
         QString message;
     };
+    const QString body = QString::number(m_body);
     const QVector<Case> cases = {
-        {m_body, u"产品库中无柜体[%1]产品!"_s.arg(m_body)},
-        {m_cabinet, u"产品库中无[%1]产品!"_s.arg(m_cabinet)},
+        {m_body, u"柜%1体%2"_s, u"产品库中无柜%1体%2["_s + body + u"]产品!"_s},
+        {m_body, u"柜体"_s, u"产品库中无柜体[%1]产品!"_s.arg(m_body)},
+        {m_cabinet, u"柜体"_s, u"产品库中无[%1]产品!"_s.arg(m_cabinet)},
     };
     for (const Case& c : cases) {
         conn().execute(u"DELETE FROM 产品 WHERE 产品编码=%1"_s.arg(c.deleted));
+        QVector<CCompositePart> named = parts;
+        for (CCompositePart& part : named) {
+            if (part.code == m_body)
+                part.name = c.bodyName;
+        }
         CReport report;
-        EXPECT_FALSE(MoveCompositeStock(m_context, CompositeMove::Split, m_cabinet, parts, report));
+        EXPECT_FALSE(MoveCompositeStock(m_context, CompositeMove::Split, m_cabinet, named, report));
         ASSERT_EQ(report.Entries().size(), 1);
         EXPECT_EQ(report.Entries().front().text, c.message);
         EXPECT_EQ(counts(m_door), u"2/0/2"_s);

@@ -41,15 +41,17 @@ TEST_P(InventoryListTest, StatementsFollowWarehousesTreeAndBoxes)
 {
     if (!ready())
         return;
-    addProduct(u"书桌"_s, {{u"序号"_s, 2}, {u"仓库数"_s, 0}, {u"门店数"_s, 1}, {u"库存数"_s, 1}});
-    addProduct(u"书柜"_s, {{u"序号"_s, 1},
-                           {u"仓库代号"_s, u"002"_s},
-                           {u"产品类别"_s, u"仓库二家具"_s},
-                           {u"仓库数"_s, 3},
-                           {u"库存数"_s, 3},
-                           {u"门店基数"_s, 5}});
+    addProduct(conn(), u"书桌"_s,
+               {{u"序号"_s, 2}, {u"仓库数"_s, 0}, {u"门店数"_s, 1}, {u"库存数"_s, 1}});
+    addProduct(conn(), u"书柜"_s,
+               {{u"序号"_s, 1},
+                {u"仓库代号"_s, u"002"_s},
+                {u"产品类别"_s, u"仓库二家具"_s},
+                {u"仓库数"_s, 3},
+                {u"库存数"_s, 3},
+                {u"门店基数"_s, 5}});
     addProduct(
-        u"板材"_s,
+        conn(), u"板材"_s,
         {{u"序号"_s, 3}, {u"产品类别"_s, u"仓库一家具_旧"_s}, {u"仓库数"_s, 2}, {u"库存数"_s, 2}});
 
     CPostingContext context = m_context;

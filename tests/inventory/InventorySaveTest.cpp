@@ -36,8 +36,9 @@ TEST_P(InventorySaveTest, OnlyEditedCellsAreWrittenAndLogged)
 {
     if (!ready())
         return;
-    const qint64 desk = addProduct(u"书桌"_s, {{u"仓库数"_s, 1.23456789}, {u"备注"_s, u"旧"_s}});
-    addProduct(u"书柜"_s, {{u"仓库数"_s, 2}});
+    const qint64 desk =
+        addProduct(conn(), u"书桌"_s, {{u"仓库数"_s, 1.23456789}, {u"备注"_s, u"旧"_s}});
+    addProduct(conn(), u"书柜"_s, {{u"仓库数"_s, 2}});
     const QString sql = u"SELECT * FROM 产品 where 1=1  order by 序号"_s;
     CColumnMap map;
     GridRows grid = fill(sql, map);

@@ -10,16 +10,11 @@ namespace {
 class SlipCatalogueTest : public PostingFixture
 {
 protected:
-    void addProduct(const QString& category, const QString& name, const QString& warehouse)
+    void addListed(const QString& category, const QString& name, const QString& warehouse)
     {
-        db::Recordset rs(conn(), u"SELECT * FROM 产品 WHERE 1=0"_s);
-        rs.addNew();
-        rs.setValue(u"产品类别"_s, category);
-        rs.setValue(u"产品名称"_s, name);
-        rs.setValue(u"仓库代号"_s, warehouse);
-        rs.update();
+        addProduct(conn(),
+                   {{u"产品类别"_s, category}, {u"产品名称"_s, name}, {u"仓库代号"_s, warehouse}});
     }
-
     QStringList names(const QString& sql)
     {
         QStringList result;
@@ -41,10 +36,10 @@ TEST_P(SlipCatalogueTest, WarehousesAndCategoryChooseTheProducts)
 {
     if (!ready())
         return;
-    addProduct(u"办公"_s, u"A"_s, u"001"_s);
-    addProduct(u"办公桌"_s, u"B"_s, u"002"_s);
-    addProduct(u"办_x"_s, u"C"_s, u"001"_s);
-    addProduct(u"杂项"_s, u"D"_s, u"002"_s);
+    addListed(u"办公"_s, u"A"_s, u"001"_s);
+    addListed(u"办公桌"_s, u"B"_s, u"002"_s);
+    addListed(u"办_x"_s, u"C"_s, u"001"_s);
+    addListed(u"杂项"_s, u"D"_s, u"002"_s);
     const struct
     {
         const char* name;

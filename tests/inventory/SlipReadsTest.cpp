@@ -11,38 +11,27 @@ namespace {
 class SlipReadsTest : public PostingFixture
 {
 protected:
-    qint64 insert(const QString& table, const QString& key, const QMap<QString, QVariant>& values)
+    // A board of warehouse 002, priced.
+    qint64 addBoard(const QString& name, const QString& category = u"材料板"_s)
     {
-        db::Recordset rs(conn(), u"SELECT * FROM %1 WHERE 1=0"_s.arg(table));
-        rs.addNew();
-        for (auto it = values.begin(); it != values.end(); ++it)
-            rs.setValue(it.key(), it.value());
-        rs.update();
-        return rs.value(key).toLongLong();
+        return addProduct(conn(), {{u"产品类别"_s, category},
+                                   {u"产品名称"_s, name},
+                                   {u"规格型号"_s, u"S"_s},
+                                   {u"单位"_s, u"张"_s},
+                                   {u"最后进价"_s, 7.0},
+                                   {u"成本价"_s, 6.0},
+                                   {u"仓库代号"_s, u"002"_s}});
     }
-
-    qint64 addProduct(const QString& name, const QString& category = u"材料板"_s)
-    {
-        return insert(u"产品"_s, u"产品编码"_s,
-                      {{u"产品类别"_s, category},
-                       {u"产品名称"_s, name},
-                       {u"规格型号"_s, u"S"_s},
-                       {u"单位"_s, u"张"_s},
-                       {u"最后进价"_s, 7.0},
-                       {u"成本价"_s, 6.0},
-                       {u"仓库代号"_s, u"002"_s}});
-    }
-
     qint64 addOrder(const QString& docNo, const QString& customer = {})
     {
-        return insert(u"生产单"_s, u"生产单编码"_s,
+        return addRow(conn(), u"生产单"_s, u"生产单编码"_s,
                       {{u"单据编号"_s, docNo}, {u"客户"_s, customer}});
     }
 
     qint64 addOrderLine(qint64 order, qint64 product, const QString& name, double qty,
                         const QString& state = u"未下料"_s)
     {
-        return insert(u"生产明细"_s, u"序号"_s,
+        return addRow(conn(), u"生产明细"_s, u"序号"_s,
                       {{u"生产单编码"_s, order},
                        {u"产品编码"_s, product},
                        {u"产品类别"_s, u"成品"_s},
@@ -85,7 +74,7 @@ TEST_P(SlipReadsTest, SearchTextNamesTheOrder)
 {
     if (!ready())
         return;
-    const qint64 product = addProduct(u"椅"_s);
+    const qint64 product = addBoard(u"椅"_s);
     // Keys are handed out in order: make order 3 exist, and give order 1 the number "3".
     const qint64 first = addOrder(u"3"_s);
     const qint64 second = addOrder(u"X"_s);
@@ -133,8 +122,8 @@ TEST_P(SlipReadsTest, StockInOfAFinishedOrderAdvancesItWithTheSave)
     if (!ready())
         return;
     m_context.warehouseName = u"成品库"_s;
-    const qint64 product = addProduct(u"椅"_s);
-    const qint64 renamed = addProduct(u"桌"_s);
+    const qint64 product = addBoard(u"椅"_s);
+    const qint64 renamed = addBoard(u"桌"_s);
     const qint64 order = addOrder(u"A"_s, u"K1"_s);
     const qint64 line = addOrderLine(order, product, u"椅"_s, 2);
     addOrderLine(order, renamed, u"旧桌"_s, 1);
@@ -183,8 +172,8 @@ TEST_P(SlipReadsTest, StockOutOfAMaterialsWarehouseTakesTheBill)
     if (!ready())
         return;
     m_context.warehouseName = u"材料库"_s;
-    const qint64 product = addProduct(u"椅"_s, u"成品"_s);
-    const qint64 board = addProduct(u"板材"_s, u"材料板"_s);
+    const qint64 product = addBoard(u"椅"_s, u"成品"_s);
+    const qint64 board = addBoard(u"板材"_s, u"材料板"_s);
     const qint64 order = addOrder(u"A"_s);
     const qint64 line = addOrderLine(order, product, u"椅"_s, 3);
     ASSERT_TRUE(QDir().mkpath(bom::Folder(m_context.dataFolder)));
@@ -227,8 +216,8 @@ TEST_P(SlipReadsTest, GoodsReceiptReplacesTheLines)
     if (!ready())
         return;
     m_context.warehouseName = u"材料库"_s;
-    const qint64 board = addProduct(u"板材"_s);
-    insert(u"进货明细"_s, u"序号"_s,
+    const qint64 board = addBoard(u"板材"_s);
+    addRow(conn(), u"进货明细"_s, u"序号"_s,
            {{u"进货单编码"_s, 4},
             {u"产品编码"_s, board},
             {u"产品类别"_s, u"材料板"_s},

@@ -11,32 +11,12 @@ namespace {
 class StockMovementsTest : public PostingFixture
 {
 protected:
-    qint64 addProduct(const QMap<QString, QVariant>& columns = {})
+    // A desk of 仓库一办公, with the columns a case gives.
+    qint64 addDesk(const TestColumns& columns = {})
     {
-        db::Recordset rs(conn(), u"SELECT * FROM 产品 WHERE 1=0"_s);
-        rs.addNew();
-        rs.setValue(u"产品类别"_s, u"仓库一办公"_s);
-        rs.setValue(u"产品名称"_s, u"书桌"_s);
-        for (auto it = columns.begin(); it != columns.end(); ++it)
-            rs.setValue(it.key(), it.value());
-        rs.update();
-        return rs.value(u"产品编码"_s).toLongLong();
-    }
-
-    qint64 addMovement(qint64 product, const QString& date, double qty, const QString& direction,
-                       const QMap<QString, QVariant>& columns = {})
-    {
-        db::Recordset rs(conn(), u"SELECT * FROM 出入库明细 WHERE 1=0"_s);
-        rs.addNew();
-        rs.setValue(u"产品编码"_s, product);
-        rs.setValue(u"日期"_s, date);
-        rs.setValue(u"数量"_s, qty);
-        rs.setValue(u"出入库"_s, direction);
-        rs.setValue(u"出入库单编码"_s, 0);
-        for (auto it = columns.begin(); it != columns.end(); ++it)
-            rs.setValue(it.key(), it.value());
-        rs.update();
-        return rs.value(u"序号"_s).toLongLong();
+        TestColumns all{{u"产品类别"_s, u"仓库一办公"_s}, {u"产品名称"_s, u"书桌"_s}};
+        all.insert(columns);
+        return addProduct(conn(), all);
     }
 
     QList<double> balances(qint64 product)
@@ -64,14 +44,14 @@ TEST_P(StockMovementsTest, RunningBalancePinsTheFirstRowAndFollowsDateThenKey)
 {
     if (!ready())
         return;
-    const qint64 p = addProduct();
+    const qint64 p = addDesk();
     // Entered out of order: the balance follows 日期, and 序号 within a date.
-    addMovement(p, u"2024-3-2"_s, 3, u"入库"_s);
-    addMovement(p, u"2024-3-1"_s, 5, u"出库"_s);
-    addMovement(p, u"2024-3-2"_s, 2, u"出库"_s);
-    addMovement(p, u"2024-3-3"_s, 0, u"入库"_s, {{u"数量"_s, QVariant()}});
-    const qint64 other = addProduct();
-    addMovement(other, u"2024-3-1"_s, 7, u"入库"_s);
+    addMovement(conn(), p, u"2024-3-2"_s, 3, u"入库"_s);
+    addMovement(conn(), p, u"2024-3-1"_s, 5, u"出库"_s);
+    addMovement(conn(), p, u"2024-3-2"_s, 2, u"出库"_s);
+    addMovement(conn(), p, u"2024-3-3"_s, 0, u"入库"_s, {{u"数量"_s, QVariant()}});
+    const qint64 other = addDesk();
+    addMovement(conn(), other, u"2024-3-1"_s, 7, u"入库"_s);
 
     EXPECT_EQ(RecomputeRunningBalance(conn(), p, false), 4);
     EXPECT_EQ(balances(p), (QList<double>{5, 8, 6, 6}));
@@ -88,13 +68,13 @@ TEST_P(StockMovementsTest, RunningBalanceStaysCurrentOnFractionsAndEmptyDates)
 {
     if (!ready())
         return;
-    const qint64 p = addProduct();
+    const qint64 p = addDesk();
     // A row without a date runs first; fractions are stored as computed, so a second pass finds
     // nothing to write.
-    addMovement(p, u"2024-3-1"_s, 0.1, u"入库"_s);
-    addMovement(p, u"2024-3-1"_s, 0.2, u"入库"_s);
-    addMovement(p, u"2024-3-2"_s, 1.0 / 3, u"出库"_s);
-    addMovement(p, u"2024-1-1"_s, 2, u"出库"_s, {{u"日期"_s, QVariant()}});
+    addMovement(conn(), p, u"2024-3-1"_s, 0.1, u"入库"_s);
+    addMovement(conn(), p, u"2024-3-1"_s, 0.2, u"入库"_s);
+    addMovement(conn(), p, u"2024-3-2"_s, 1.0 / 3, u"出库"_s);
+    addMovement(conn(), p, u"2024-1-1"_s, 2, u"出库"_s, {{u"日期"_s, QVariant()}});
     EXPECT_EQ(RecomputeRunningBalance(conn(), p, false), 4);
     const QList<double> stored = balances(p);
     ASSERT_EQ(stored.size(), 4);
@@ -123,9 +103,9 @@ TEST_P(StockMovementsTest, ListShowsTheWarehousesTheOperatorMaySee)
 {
     if (!ready())
         return;
-    const qint64 p = addProduct();
-    addMovement(p, u"2024-3-1"_s, 1, u"入库"_s, {{u"仓库代号"_s, u"001"_s}});
-    addMovement(p, u"2024-3-1"_s, 1, u"入库"_s, {{u"仓库代号"_s, u"002"_s}});
+    const qint64 p = addDesk();
+    addMovement(conn(), p, u"2024-3-1"_s, 1, u"入库"_s, {{u"仓库代号"_s, u"001"_s}});
+    addMovement(conn(), p, u"2024-3-1"_s, 1, u"入库"_s, {{u"仓库代号"_s, u"002"_s}});
     struct Case
     {
         int rights;
@@ -154,9 +134,9 @@ TEST_P(StockMovementsTest, DateRangeTakesWholeDatesOnly)
 {
     if (!ready())
         return;
-    const qint64 p = addProduct();
-    addMovement(p, u"2024-1-5 10:00"_s, 1, u"入库"_s);
-    addMovement(p, u"2024-1-6"_s, 2, u"出库"_s);
+    const qint64 p = addDesk();
+    addMovement(conn(), p, u"2024-1-5 10:00"_s, 1, u"入库"_s);
+    addMovement(conn(), p, u"2024-1-6"_s, 2, u"出库"_s);
     QString refusal;
     EXPECT_FALSE(DateRangeCondition(u"2024-1-01#) OR (1=1"_s, u"2024-1-31"_s,
                                     MovementDirection::Both, u"日期1格式不对！"_s,
@@ -252,7 +232,7 @@ TEST_P(StockMovementsTest, ReconcileMovesOnlyTheWarehouseCountRelatively)
 {
     if (!ready())
         return;
-    const qint64 p = addProduct({{u"仓库数"_s, 30.0}, {u"门店数"_s, 2.0}, {u"库存数"_s, 32.0}});
+    const qint64 p = addDesk({{u"仓库数"_s, 30.0}, {u"门店数"_s, 2.0}, {u"库存数"_s, 32.0}});
     // The query showed 仓库数 30 and movements of in 50, out 15: net 35. Meanwhile another
     // workstation posts a slip of +4.
     conn().execute(u"UPDATE 产品 SET 仓库数=仓库数+4 WHERE 产品编码=%1"_s.arg(p));
@@ -267,7 +247,7 @@ TEST_P(StockMovementsTest, ReconcilingMovementBelongsToNoSlip)
 {
     if (!ready())
         return;
-    const qint64 p = addProduct({{u"仓库数"_s, 30.0}});
+    const qint64 p = addDesk({{u"仓库数"_s, 30.0}});
     CQueryProduct product{p, u"仓库一办公"_s, u"书桌"_s, u"张"_s, u"001"_s, 30};
     AppendReconcilingMovement(m_context, product, 30 - 35);
     db::Recordset rs(conn(), u"SELECT * FROM 出入库明细"_s);
@@ -306,16 +286,16 @@ TEST_P(StockMovementsTest, StocktakingLeavesOneCountBelongingToNoSlip)
 {
     if (!ready())
         return;
-    const qint64 p = addProduct({{u"仓库数"_s, 40.0}});
-    const qint64 first = addMovement(p, u"2012-4-1"_s, 7, u"入库"_s,
+    const qint64 p = addDesk({{u"仓库数"_s, 40.0}});
+    const qint64 first = addMovement(conn(), p, u"2012-4-1"_s, 7, u"入库"_s,
                                      {{u"出入库单编码"_s, 9},
                                       {u"单据编号"_s, u"A7"_s},
                                       {u"产品编号"_s, u"S1"_s},
                                       {u"备注"_s, u"x"_s}});
     for (int i = 0; i < 9; ++i)
-        addMovement(p, u"2012-4-2"_s, 1, i % 2 ? u"入库"_s : u"出库"_s);
-    const qint64 other = addProduct();
-    addMovement(other, u"2012-4-2"_s, 1, u"入库"_s);
+        addMovement(conn(), p, u"2012-4-2"_s, 1, i % 2 ? u"入库"_s : u"出库"_s);
+    const qint64 other = addDesk();
+    addMovement(conn(), other, u"2012-4-2"_s, 1, u"入库"_s);
 
     CQueryProduct product{p, u"仓库一办公"_s, u"书桌"_s, u"张"_s, u"001"_s, 40};
     TakeStock(m_context, product);
@@ -344,7 +324,7 @@ TEST_P(StockMovementsTest, PlanGoesIntoNextMonthAndTheMonthPlan)
 {
     if (!ready())
         return;
-    const qint64 p = addProduct({{u"规格型号"_s, u"60x40"_s}, {u"序号"_s, u"7"_s}});
+    const qint64 p = addDesk({{u"规格型号"_s, u"60x40"_s}, {u"序号"_s, u"7"_s}});
     CPostingContext december = m_context;
     december.now = QDateTime(QDate(2012, 12, 5), QTime(9, 0));
     EXPECT_FALSE(AddToProductionPlan(december, p, u"仓库一办公"_s, 0));

@@ -72,7 +72,7 @@ protected:
         options.warehouseCode = u"001"_s;
         options.warehouseName = warehouseName;
         m_shop = std::make_unique<ShopFixture>(options);
-        m_desk = insert(u"产品"_s, u"产品编码"_s,
+        m_desk = addRow(*theApp.m_pConnection, u"产品"_s, u"产品编码"_s,
                         {{u"产品类别"_s, u"仓库一办公桌"_s},
                          {u"产品名称"_s, u"书桌"_s},
                          {u"规格型号"_s, u"大"_s},
@@ -97,27 +97,12 @@ protected:
                          {u"全部"_s, u" 仓库一"_s, u"  办公桌"_s, u" 仓库二"_s});
     }
 
-    qint64 insert(const QString& table, const QString& key, const QMap<QString, QVariant>& values)
-    {
-        db::Recordset rs(*theApp.m_pConnection, u"SELECT * FROM %1 WHERE 1=0"_s.arg(table));
-        rs.addNew();
-        for (auto it = values.begin(); it != values.end(); ++it)
-            rs.setValue(it.key(), it.value());
-        rs.update();
-        return rs.value(key).toLongLong();
-    }
-
-    QVariant scalar(const QString& sql)
-    {
-        db::Recordset rs(*theApp.m_pConnection, sql);
-        return rs.isEOF() ? QVariant() : rs.value(0);
-    }
     double figure(const QString& column)
     {
-        return scalar(u"SELECT %1 FROM 产品 WHERE 产品编码=%2"_s.arg(column).arg(m_desk))
+        return scalarOf(*theApp.m_pConnection,
+                        u"SELECT %1 FROM 产品 WHERE 产品编码=%2"_s.arg(column).arg(m_desk))
             .toDouble();
     }
-    int count(const QString& table) { return scalar(u"SELECT COUNT(*) FROM "_s + table).toInt(); }
 
     static QLineEdit* edit(QWidget& dlg, const char* name)
     {
@@ -138,8 +123,9 @@ protected:
 TEST_P(StockSlipDlgTest, OpeningReusesTheVoidHeaderBehindALiveOne)
 {
     open();
-    const qint64 live = insert(u"出入库单"_s, u"出入库单编码"_s, {{u"备注"_s, u"旧"_s}});
-    const qint64 voided = insert(u"出入库单"_s, u"出入库单编码"_s,
+    const qint64 live =
+        addRow(*theApp.m_pConnection, u"出入库单"_s, u"出入库单编码"_s, {{u"备注"_s, u"旧"_s}});
+    const qint64 voided = addRow(*theApp.m_pConnection, u"出入库单"_s, u"出入库单编码"_s,
                                  {{u"备注"_s, u"无效"_s}, {u"出入库"_s, u"出库"_s}});
     CStockSlipDlg dlg;
     dlg.m_nMode = 1;
@@ -148,7 +134,7 @@ TEST_P(StockSlipDlgTest, OpeningReusesTheVoidHeaderBehindALiveOne)
     EXPECT_EQ(edit(dlg, "slipNoEdit")->text(), QString::number(voided));
     EXPECT_EQ(edit(dlg, "dateEdit")->text(), u"2012-05-03"_s);
     EXPECT_EQ(edit(dlg, "handlerEdit")->text(), u"张三"_s);
-    EXPECT_EQ(count(u"出入库单"_s), 2);
+    EXPECT_EQ(countOf(*theApp.m_pConnection, u"出入库单"_s), 2);
     db::Recordset rs(
         *theApp.m_pConnection,
         u"SELECT 备注, 出入库, 日期, 经手人, 仓库代号 FROM 出入库单 WHERE 出入库单编码=%1"_s.arg(
@@ -158,7 +144,9 @@ TEST_P(StockSlipDlgTest, OpeningReusesTheVoidHeaderBehindALiveOne)
     EXPECT_EQ(rs.value(2).toDate(), QDate(2012, 5, 3));
     EXPECT_EQ(rs.value(3).toString(), u"张三"_s);
     EXPECT_EQ(rs.value(4).toString(), u"001"_s);
-    EXPECT_EQ(scalar(u"SELECT 备注 FROM 出入库单 WHERE 出入库单编码=%1"_s.arg(live)).toString(),
+    EXPECT_EQ(scalarOf(*theApp.m_pConnection,
+                       u"SELECT 备注 FROM 出入库单 WHERE 出入库单编码=%1"_s.arg(live))
+                  .toString(),
               u"旧"_s);
 
     // The mode's texts; a warehouse that is no materials store reads production orders.
@@ -185,7 +173,7 @@ TEST_P(StockSlipDlgTest, RightsAndWarehouseBitsDecideWhoMayOpen)
     for (const auto& c : cases) {
         MessageBox::clear();
         g_nUserRights = c.rights;
-        const int headers = count(u"出入库单"_s);
+        const int headers = countOf(*theApp.m_pConnection, u"出入库单"_s);
         CStockSlipDlg dlg;
         dlg.m_nMode = 2;
         dlg.initDialog();
@@ -193,7 +181,8 @@ TEST_P(StockSlipDlgTest, RightsAndWarehouseBitsDecideWhoMayOpen)
         EXPECT_EQ(MessageBox::shownTexts(),
                   c.refused ? QStringList{u"无此操作权限!"_s} : QStringList{})
             << c.rights;
-        EXPECT_EQ(count(u"出入库单"_s), headers + (c.refused ? 0 : 1)) << c.rights;
+        EXPECT_EQ(countOf(*theApp.m_pConnection, u"出入库单"_s), headers + (c.refused ? 0 : 1))
+            << c.rights;
     }
 }
 
@@ -344,16 +333,16 @@ TEST_P(StockSlipDlgTest, ReturnSavesTheSlipAndWritesTheOptionFile)
         PressButton(&dlg, u"cancelButton"_s);
         EXPECT_FALSE(dlg.isEnded());
         EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"确实入库吗?"_s});
-        EXPECT_EQ(count(u"出入库明细"_s), c.clearBox ? 1 : 0);
+        EXPECT_EQ(countOf(*theApp.m_pConnection, u"出入库明细"_s), c.clearBox ? 1 : 0);
         EXPECT_EQ(figure(u"仓库数"_s), 10);
 
-        const int movements = count(u"出入库明细"_s);
-        const int logs = count(u"操作记录"_s);
+        const int movements = countOf(*theApp.m_pConnection, u"出入库明细"_s);
+        const int logs = countOf(*theApp.m_pConnection, u"操作记录"_s);
         MessageBox::queueAnswer(ui::IDYES);
         PressButton(&dlg, u"cancelButton"_s);
         ASSERT_TRUE(dlg.isEnded());
-        EXPECT_EQ(count(u"出入库明细"_s), movements + 1);
-        EXPECT_EQ(count(u"操作记录"_s), logs + 1);
+        EXPECT_EQ(countOf(*theApp.m_pConnection, u"出入库明细"_s), movements + 1);
+        EXPECT_EQ(countOf(*theApp.m_pConnection, u"操作记录"_s), logs + 1);
         EXPECT_EQ(figure(u"仓库数"_s), c.clearBox ? 10 : c.warehouse);
         EXPECT_EQ(figure(u"库存数"_s), c.clearBox ? 12 : c.stock);
         EXPECT_EQ(figure(u"入库数"_s), c.clearBox ? 0 : c.in);
@@ -361,7 +350,8 @@ TEST_P(StockSlipDlgTest, ReturnSavesTheSlipAndWritesTheOptionFile)
         ASSERT_TRUE(option.open(QIODevice::ReadOnly));
         EXPECT_EQ(option.readAll(), c.option);
         EXPECT_EQ(
-            scalar(u"SELECT 出入库 FROM 出入库单 WHERE 出入库单编码=%1"_s.arg(dlg.m_strSlipNo))
+            scalarOf(*theApp.m_pConnection,
+                     u"SELECT 出入库 FROM 出入库单 WHERE 出入库单编码=%1"_s.arg(dlg.m_strSlipNo))
                 .toString(),
             u"入库"_s);
     }
@@ -437,13 +427,15 @@ TEST_P(StockSlipDlgTest, ContinueSavesAndStartsTheNextSlipKeepingRemarkAndApprov
     EXPECT_EQ(rs.value(2).toString(), u"N1"_s);
     EXPECT_EQ(rs.value(3).toString(), u"001"_s);
     EXPECT_EQ(figure(u"出库数"_s), 1);
-    EXPECT_EQ(scalar(u"SELECT 产品编号 FROM 产品"_s).toString(), u"B2"_s);
+    EXPECT_EQ(scalarOf(*theApp.m_pConnection, u"SELECT 产品编号 FROM 产品"_s).toString(), u"B2"_s);
 
     // The close box saves as 返回: the empty slip is voided, and the next opening reuses it.
     const QString second = dlg.m_strSlipNo;
     dlg.reject();
     EXPECT_TRUE(dlg.isEnded());
-    EXPECT_EQ(scalar(u"SELECT 备注 FROM 出入库单 WHERE 出入库单编码=%1"_s.arg(second)).toString(),
+    EXPECT_EQ(scalarOf(*theApp.m_pConnection,
+                       u"SELECT 备注 FROM 出入库单 WHERE 出入库单编码=%1"_s.arg(second))
+                  .toString(),
               u"无效"_s);
     CStockSlipDlg next;
     next.initDialog();
@@ -460,7 +452,7 @@ TEST_P(StockSlipDlgTest, RefusedCellStopsTheSaveBeforeTheQuestion)
     PressButton(&dlg, u"cancelButton"_s);
     EXPECT_FALSE(dlg.isEnded());
     EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"数量:12a数据中有非法字符!"_s});
-    EXPECT_EQ(count(u"出入库明细"_s), 0);
+    EXPECT_EQ(countOf(*theApp.m_pConnection, u"出入库明细"_s), 0);
     EXPECT_EQ(figure(u"仓库数"_s), 10);
     EXPECT_FALSE(QFile::exists(m_shop->file(u"入库配置.txt"_s)));
 }
@@ -512,8 +504,9 @@ TEST_P(StockSlipDlgTest, PrintedSlipCarriesTitleHeadingSignatureAndItsColumns)
 TEST_P(StockSlipDlgTest, ProductionOrderIsReadIntoTheSlipAndAdvancedByItsSave)
 {
     open(RIGHTS_ADMIN, 0, u"成品库"_s);
-    const qint64 order = insert(u"生产单"_s, u"生产单编码"_s, {{u"客户"_s, u"K1"_s}});
-    const qint64 line = insert(u"生产明细"_s, u"序号"_s,
+    const qint64 order =
+        addRow(*theApp.m_pConnection, u"生产单"_s, u"生产单编码"_s, {{u"客户"_s, u"K1"_s}});
+    const qint64 line = addRow(*theApp.m_pConnection, u"生产明细"_s, u"序号"_s,
                                {{u"生产单编码"_s, order},
                                 {u"产品编码"_s, m_desk},
                                 {u"产品类别"_s, u"仓库一办公桌"_s},
@@ -540,7 +533,9 @@ TEST_P(StockSlipDlgTest, ProductionOrderIsReadIntoTheSlipAndAdvancedByItsSave)
     EXPECT_EQ(dlg.LineText(1, u"产品编号"_s), u"K1"_s);
     EXPECT_EQ(dlg.LineText(1, u"数量"_s), u"2"_s);
     const auto state = [&] {
-        return scalar(u"SELECT 完成情况 FROM 生产明细 WHERE 序号=%1"_s.arg(line)).toString();
+        return scalarOf(*theApp.m_pConnection,
+                        u"SELECT 完成情况 FROM 生产明细 WHERE 序号=%1"_s.arg(line))
+            .toString();
     };
     EXPECT_EQ(state(), u"未下料"_s);
 
@@ -548,15 +543,17 @@ TEST_P(StockSlipDlgTest, ProductionOrderIsReadIntoTheSlipAndAdvancedByItsSave)
     PressButton(&dlg, u"cancelButton"_s);
     ASSERT_TRUE(dlg.isEnded());
     EXPECT_EQ(state(), u"已完成"_s);
-    EXPECT_EQ(scalar(u"SELECT 入库日期 FROM 生产明细 WHERE 序号=%1"_s.arg(line)).toDate(),
-              QDate(2012, 5, 9));
+    EXPECT_EQ(
+        scalarOf(*theApp.m_pConnection, u"SELECT 入库日期 FROM 生产明细 WHERE 序号=%1"_s.arg(line))
+            .toDate(),
+        QDate(2012, 5, 9));
     EXPECT_EQ(figure(u"仓库数"_s), 12);
 }
 
 TEST_P(StockSlipDlgTest, GoodsReceiptReplacesTheLinesOfAMaterialsSlip)
 {
     open(RIGHTS_ADMIN, 0, u"材料库"_s);
-    insert(u"进货明细"_s, u"序号"_s,
+    addRow(*theApp.m_pConnection, u"进货明细"_s, u"序号"_s,
            {{u"进货单编码"_s, 31},
             {u"产品编码"_s, m_desk},
             {u"产品类别"_s, u"仓库一办公桌"_s},
@@ -584,13 +581,13 @@ TEST_P(StockSlipDlgTest, CatalogueFirstFillFindAndNewProduct)
 {
     open(kOperatorRights);
     for (int i = 2; i <= 60; ++i)
-        insert(u"产品"_s, u"产品编码"_s,
+        addRow(*theApp.m_pConnection, u"产品"_s, u"产品编码"_s,
                {{u"产品类别"_s, i % 2 ? u"仓库一办公桌"_s : u"仓库一柜"_s},
                 {u"产品名称"_s, u"柜%1"_s.arg(i)},
                 {u"仓库代号"_s, u"001"_s},
                 {u"序号"_s, i}});
     // Another warehouse's product is not listed for this operator.
-    insert(u"产品"_s, u"产品编码"_s,
+    addRow(*theApp.m_pConnection, u"产品"_s, u"产品编码"_s,
            {{u"产品类别"_s, u"仓库二"_s}, {u"产品名称"_s, u"别处"_s}, {u"仓库代号"_s, u"002"_s}});
     CStockSlipDlg dlg;
     dlg.initDialog();
@@ -634,7 +631,7 @@ TEST_P(StockSlipDlgTest, CaptionFileNamesTheColumnsItHasLinesFor)
 TEST_P(StockSlipDlgTest, NewProductJoinsTheCatalogueAndTheSlip)
 {
     open();
-    insert(u"产品"_s, u"产品编码"_s,
+    addRow(*theApp.m_pConnection, u"产品"_s, u"产品编码"_s,
            {{u"产品类别"_s, u"仓库一办公桌"_s}, {u"产品名称"_s, u"高柜"_s}, {u"序号"_s, 9}});
     CStockSlipDlg dlg;
     dlg.m_nMode = 1;

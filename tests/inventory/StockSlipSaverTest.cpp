@@ -17,29 +17,25 @@ namespace {
 class StockSlipSaverTest : public PostingFixture
 {
 protected:
-    qint64 addProduct(const QMap<QString, QVariant>& columns)
+    // A product of 仓库一办公 named P, with the columns a case gives.
+    qint64 addOfficeProduct(const TestColumns& columns)
     {
-        db::Recordset rs(conn(), u"SELECT * FROM 产品 WHERE 1=0"_s);
-        rs.addNew();
-        rs.setValue(u"产品类别"_s, u"仓库一办公"_s);
-        rs.setValue(u"产品名称"_s, u"P"_s);
-        for (auto it = columns.begin(); it != columns.end(); ++it)
-            rs.setValue(it.key(), it.value());
-        rs.update();
-        return rs.value(u"产品编码"_s).toLongLong();
+        TestColumns all{{u"产品类别"_s, u"仓库一办公"_s}, {u"产品名称"_s, u"P"_s}};
+        all.insert(columns);
+        return addProduct(conn(), all);
     }
 
     // The worked product: 仓库数 10, 门店数 2 (库存数 left wrong on purpose: a save puts it
     // right).
     qint64 addWorkedProduct(const QString& serials = {})
     {
-        return addProduct({{u"仓库数"_s, 10.0},
-                           {u"门店数"_s, 2.0},
-                           {u"库存数"_s, 0.0},
-                           {u"入库数"_s, 1.0},
-                           {u"出库数"_s, 1.0},
-                           {u"单位"_s, u"个"_s},
-                           {u"产品编号"_s, serials}});
+        return addOfficeProduct({{u"仓库数"_s, 10.0},
+                                 {u"门店数"_s, 2.0},
+                                 {u"库存数"_s, 0.0},
+                                 {u"入库数"_s, 1.0},
+                                 {u"出库数"_s, 1.0},
+                                 {u"单位"_s, u"个"_s},
+                                 {u"产品编号"_s, serials}});
     }
 
     CStockSlip slip(int mode)

@@ -12,14 +12,14 @@ protected:
     // at midnight). Later on the last day and after March: not counted.
     void addYear(qint64 p)
     {
-        addMovement(p, u"2024-1-5"_s, 10, u"入库"_s);
-        addMovement(p, u"2024-2-1"_s, 5, u"入库"_s);
-        addMovement(p, u"2024-2-10"_s, 3, u"出库"_s, {{u"单价"_s, 9}});
-        addMovement(p, u"2024-3-5"_s, 4, u"入库"_s);
-        addMovement(p, u"2024-3-10"_s, 2, u"出库"_s, {{u"单价"_s, 3.5}});
-        addMovement(p, u"2024-3-31"_s, 1, u"出库"_s, {{u"单价"_s, 4}});
-        addMovement(p, u"2024-3-31 08:00:00"_s, 100, u"入库"_s);
-        addMovement(p, u"2024-4-1"_s, 50, u"出库"_s);
+        addMovement(conn(), p, u"2024-1-5"_s, 10, u"入库"_s);
+        addMovement(conn(), p, u"2024-2-1"_s, 5, u"入库"_s);
+        addMovement(conn(), p, u"2024-2-10"_s, 3, u"出库"_s, {{u"单价"_s, 9}});
+        addMovement(conn(), p, u"2024-3-5"_s, 4, u"入库"_s);
+        addMovement(conn(), p, u"2024-3-10"_s, 2, u"出库"_s, {{u"单价"_s, 3.5}});
+        addMovement(conn(), p, u"2024-3-31"_s, 1, u"出库"_s, {{u"单价"_s, 4}});
+        addMovement(conn(), p, u"2024-3-31 08:00:00"_s, 100, u"入库"_s);
+        addMovement(conn(), p, u"2024-4-1"_s, 50, u"出库"_s);
     }
 
     std::optional<QVector<std::optional<CStatisticsCells>>> run(QVector<CStatisticsRow> rows,
@@ -52,16 +52,18 @@ TEST_P(StockStatisticsTest, RecountsTheRangeAndStoresTheFiguresWithTheCheck)
 {
     if (!ready())
         return;
-    const qint64 agrees = addProduct(u"书桌"_s, {{u"仓库数"_s, 13}, {u"库存数"_s, 13}});
-    const qint64 differs = addProduct(u"书柜"_s, {{u"仓库数"_s, 12}, {u"库存数"_s, 12}});
+    const qint64 agrees = addProduct(conn(), u"书桌"_s, {{u"仓库数"_s, 13}, {u"库存数"_s, 13}});
+    const qint64 differs = addProduct(conn(), u"书柜"_s, {{u"仓库数"_s, 12}, {u"库存数"_s, 12}});
     addYear(agrees);
     addYear(differs);
-    const qint64 idle = addProduct(
-        u"椅子"_s, {{u"门店数"_s, 2}, {u"仓库数"_s, 3}, {u"库存数"_s, 6}, {u"入库数"_s, 8}});
-    const qint64 fraction = addProduct(u"板材"_s, {{u"仓库数"_s, 2.25}, {u"库存数"_s, 2.25}});
-    addMovement(fraction, u"2024-2-1"_s, 2.25, u"入库"_s);
-    const qint64 unlisted = addProduct(u"凳子"_s, {{u"入库数"_s, 7}});
-    addMovement(unlisted, u"2024-3-2"_s, 1, u"入库"_s);
+    const qint64 idle =
+        addProduct(conn(), u"椅子"_s,
+                   {{u"门店数"_s, 2}, {u"仓库数"_s, 3}, {u"库存数"_s, 6}, {u"入库数"_s, 8}});
+    const qint64 fraction =
+        addProduct(conn(), u"板材"_s, {{u"仓库数"_s, 2.25}, {u"库存数"_s, 2.25}});
+    addMovement(conn(), fraction, u"2024-2-1"_s, 2.25, u"入库"_s);
+    const qint64 unlisted = addProduct(conn(), u"凳子"_s, {{u"入库数"_s, 7}});
+    addMovement(conn(), unlisted, u"2024-3-2"_s, 1, u"入库"_s);
 
     CReport report;
     const auto cells = run({{QString::number(agrees), u"13"_s},
@@ -113,8 +115,9 @@ TEST_P(StockStatisticsTest, StoresCountsAsTheyAreNowNotAsTheListShowedThem)
     if (!ready())
         return;
     // The list was filled at 门店 2 / 仓库 3; a split elsewhere has since moved 仓库数 to 7.
-    const qint64 p = addProduct(u"门板"_s, {{u"门店数"_s, 2}, {u"仓库数"_s, 7}, {u"库存数"_s, 9}});
-    addMovement(p, u"2024-3-2"_s, 4, u"入库"_s);
+    const qint64 p =
+        addProduct(conn(), u"门板"_s, {{u"门店数"_s, 2}, {u"仓库数"_s, 7}, {u"库存数"_s, 9}});
+    addMovement(conn(), p, u"2024-3-2"_s, 4, u"入库"_s);
     CReport report;
     const auto cells = run({{QString::number(p), u"5"_s}}, report);
     ASSERT_TRUE(cells);
@@ -128,7 +131,8 @@ TEST_P(StockStatisticsTest, ASlipPostedElsewhereDuringTheRunKeepsItsCounts)
     // The server's workstations post at once; a local file has one writer at a time.
     if (!ready() || GetParam() != Engine::Postgres)
         return;
-    const qint64 p = addProduct(u"门板"_s, {{u"门店数"_s, 1}, {u"仓库数"_s, 3}, {u"库存数"_s, 4}});
+    const qint64 p =
+        addProduct(conn(), u"门板"_s, {{u"门店数"_s, 1}, {u"仓库数"_s, 3}, {u"库存数"_s, 4}});
     auto workstation = other();
     bool posted = false;
     CStatisticsRun r;
@@ -156,8 +160,8 @@ TEST_P(StockStatisticsTest, RefusalsStoreNothing)
 {
     if (!ready())
         return;
-    const qint64 p = addProduct(u"书桌"_s, {{u"入库数"_s, 8}});
-    addMovement(p, u"2024-3-2"_s, 4, u"入库"_s);
+    const qint64 p = addProduct(conn(), u"书桌"_s, {{u"入库数"_s, 8}});
+    addMovement(conn(), p, u"2024-3-2"_s, 4, u"入库"_s);
     struct Case
     {
         QString from, to, message;

@@ -25,7 +25,7 @@ protected:
 
     QString dateOf(qint64 key)
     {
-        return value(u"SELECT 日期 FROM 出入库明细 WHERE 序号=%1"_s.arg(key))
+        return scalar(u"SELECT 日期 FROM 出入库明细 WHERE 序号=%1"_s.arg(key))
             .toDateTime()
             .date()
             .toString(Qt::ISODate);
@@ -43,28 +43,28 @@ TEST_P(YearEndStockTest, OlderMovementsBecomeOneOpeningRowPerProduct)
 {
     if (!ready())
         return;
-    const qint64 desk = addProduct(u"书桌"_s, {{u"成本价"_s, 7.5}, {u"仓库数"_s, 9}});
+    const qint64 desk = addProduct(conn(), u"书桌"_s, {{u"成本价"_s, 7.5}, {u"仓库数"_s, 9}});
     // Entered out of date order: the kept row is the first stock-in by key.
     const qint64 kept =
-        addMovement(desk, u"2023-6-1"_s, 10, u"入库"_s,
+        addMovement(conn(), desk, u"2023-6-1"_s, 10, u"入库"_s,
                     {{u"出入库单编码"_s, 4}, {u"单据编号"_s, u"A7"_s}, {u"产品名称"_s, u"书桌"_s}});
-    addMovement(desk, u"2023-2-1"_s, 5, u"入库"_s);
-    addMovement(desk, u"2023-1-1"_s, 3, u"出库"_s);
-    const qint64 thisYear = addMovement(desk, u"2024-1-2"_s, 1, u"出库"_s);
+    addMovement(conn(), desk, u"2023-2-1"_s, 5, u"入库"_s);
+    addMovement(conn(), desk, u"2023-1-1"_s, 3, u"出库"_s);
+    const qint64 thisYear = addMovement(conn(), desk, u"2024-1-2"_s, 1, u"出库"_s);
 
-    const qint64 outs = addProduct(u"书柜"_s); // no cost price
-    const qint64 firstOut = addMovement(outs, u"2023-3-1"_s, 2, u"出库"_s);
-    addMovement(outs, u"2023-4-1"_s, 0.5, u"出库"_s);
+    const qint64 outs = addProduct(conn(), u"书柜"_s); // no cost price
+    const qint64 firstOut = addMovement(conn(), outs, u"2023-3-1"_s, 2, u"出库"_s);
+    addMovement(conn(), outs, u"2023-4-1"_s, 0.5, u"出库"_s);
 
     // A zero balance leaves no row, also when its kept row is an earlier carry-forward.
-    const qint64 zero = addProduct(u"椅子"_s);
-    addMovement(zero, u"2022-12-31"_s, 5, u"入库"_s, {{u"理由"_s, u"上年度盘点"_s}});
-    addMovement(zero, u"2023-5-1"_s, 5, u"出库"_s);
+    const qint64 zero = addProduct(conn(), u"椅子"_s);
+    addMovement(conn(), zero, u"2022-12-31"_s, 5, u"入库"_s, {{u"理由"_s, u"上年度盘点"_s}});
+    addMovement(conn(), zero, u"2023-5-1"_s, 5, u"出库"_s);
 
-    const qint64 fraction = addProduct(u"板材"_s);
-    addMovement(fraction, u"2023-5-1"_s, 2.5, u"入库"_s);
-    const qint64 fresh = addProduct(u"凳子"_s);
-    addMovement(fresh, u"2024-1-3"_s, 2, u"入库"_s);
+    const qint64 fraction = addProduct(conn(), u"板材"_s);
+    addMovement(conn(), fraction, u"2023-5-1"_s, 2.5, u"入库"_s);
+    const qint64 fresh = addProduct(conn(), u"凳子"_s);
+    addMovement(conn(), fresh, u"2024-1-3"_s, 2, u"入库"_s);
 
     int steps = 0;
     const QHash<qint64, QString> openings = CarryStockForward(m_context, [&steps] { ++steps; });
@@ -129,7 +129,7 @@ TEST_P(YearEndStockTest, OlderDocumentsGoAsTheirSettlementSays)
     for (const Case& c : cases) {
         if (!expected.contains(c.table))
             expected[c.table] = count(c.table); // the delivered rows (the ledger's balance row)
-        addRow(c.table, {}, c.columns);
+        addRow(conn(), c.table, {}, c.columns);
         expected[c.table] += c.stays ? 1 : 0;
     }
     CarryStockForward(m_context);
@@ -141,11 +141,11 @@ TEST_P(YearEndStockTest, AFailureMidwayLeavesEveryTableAsItWas)
 {
     if (!ready())
         return;
-    const qint64 desk = addProduct(u"书桌"_s);
-    addMovement(desk, u"2023-6-1"_s, 10, u"入库"_s);
-    addMovement(desk, u"2023-7-1"_s, 3, u"出库"_s);
-    addRow(u"出入库单"_s, {}, {{u"日期"_s, u"2023-11-5"_s}});
-    addRow(u"采购单"_s, {}, {{u"日期"_s, u"2023-11-5"_s}});
+    const qint64 desk = addProduct(conn(), u"书桌"_s);
+    addMovement(conn(), desk, u"2023-6-1"_s, 10, u"入库"_s);
+    addMovement(conn(), desk, u"2023-7-1"_s, 3, u"出库"_s);
+    addRow(conn(), u"出入库单"_s, {}, {{u"日期"_s, u"2023-11-5"_s}});
+    addRow(conn(), u"采购单"_s, {}, {{u"日期"_s, u"2023-11-5"_s}});
     const QStringList before = rows(u"SELECT * FROM 出入库明细 ORDER BY 序号"_s);
     // Stopped as a kill would stop it: after the movements and the first passes.
     int steps = 0;
@@ -164,11 +164,11 @@ TEST_P(YearEndStockTest, AKillMidwayLeavesEveryTableAsItWas)
 {
     if (!ready())
         return;
-    const qint64 desk = addProduct(u"书桌"_s);
-    addMovement(desk, u"2023-6-1"_s, 10, u"入库"_s);
-    addMovement(desk, u"2023-7-1"_s, 3, u"出库"_s);
-    addRow(u"出入库单"_s, {}, {{u"日期"_s, u"2023-11-5"_s}});
-    addRow(u"销货单"_s, {},
+    const qint64 desk = addProduct(conn(), u"书桌"_s);
+    addMovement(conn(), desk, u"2023-6-1"_s, 10, u"入库"_s);
+    addMovement(conn(), desk, u"2023-7-1"_s, 3, u"出库"_s);
+    addRow(conn(), u"出入库单"_s, {}, {{u"日期"_s, u"2023-11-5"_s}});
+    addRow(conn(), u"销货单"_s, {},
            {{u"销货日期"_s, u"2023-11-5"_s}, {u"应收金额"_s, 1}, {u"已收金额"_s, 1}});
     const QStringList before = rows(u"SELECT * FROM 出入库明细 ORDER BY 序号"_s);
 

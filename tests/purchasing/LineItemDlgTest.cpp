@@ -53,12 +53,6 @@ protected:
         e->clear();
         e->insert(text); // as typed: the change notification runs
     }
-    int count(const QString& statement)
-    {
-        db::Recordset rs(*theApp.m_pConnection, statement);
-        return rs.value(0).toInt();
-    }
-
     static void product(CLineItemDlg& dlg, double price, double cost)
     {
         dlg.m_strCategory = u"文具"_s;
@@ -95,7 +89,7 @@ TEST_F(LineItemDlgTest, PurchaseLineForANewSupplierWritesNothingAndHandsTheWrite
     EXPECT_EQ(dlg.m_pendingWrites.partner.table, u"供应商"_s);
     EXPECT_DOUBLE_EQ(dlg.m_pendingWrites.points, 150);
     EXPECT_TRUE(dlg.m_pendingWrites.staffName.isEmpty());
-    EXPECT_EQ(count(u"SELECT COUNT(*) FROM 供应商"_s), 1);
+    EXPECT_EQ(scalarOf(*theApp.m_pConnection, u"SELECT COUNT(*) FROM 供应商"_s).toInt(), 1);
 }
 
 TEST_F(LineItemDlgTest, TypingRefusesANonNumberAndWaitsForUnfinishedOnes)

@@ -70,12 +70,6 @@ protected:
         return fixture;
     }
 
-    int count(const QString& table)
-    {
-        db::Recordset rs(*theApp.m_pConnection, u"SELECT COUNT(*) FROM "_s + table);
-        return rs.value(0).toInt();
-    }
-
     static QPushButton* button(CPurchaseDlg& dlg, const char* name)
     {
         return dlg.findChild<QPushButton*>(QString::fromLatin1(name));
@@ -89,7 +83,7 @@ TEST_F(PurchaseDlgTest, PurchaseRightWithoutWarehouseRightIsRefusedBeforeAnythin
     dlg.initDialog();
     EXPECT_TRUE(dlg.isEnded());
     EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"无此操作权限!"_s});
-    EXPECT_EQ(count(u"进货单"_s), 0);
+    EXPECT_EQ(countOf(*theApp.m_pConnection, u"进货单"_s), 0);
     EXPECT_FALSE(QFile::exists(s->file(u"张三产品类别.txt"_s)));
 
     // Without the purchase right the purchase refusal comes first, once.
@@ -110,7 +104,7 @@ TEST_F(PurchaseDlgTest, OpeningReusesAVoidedHeaderAndOffersTheNextNumber)
     ASSERT_FALSE(dlg.isEnded());
     EXPECT_EQ(dlg.findChild<QLineEdit*>(u"docKeyEdit"_s)->text(), u"1"_s);
     EXPECT_EQ(dlg.findChild<QLineEdit*>(u"docNoEdit"_s)->text(), u"42"_s);
-    EXPECT_EQ(count(u"进货单"_s), 1);
+    EXPECT_EQ(countOf(*theApp.m_pConnection, u"进货单"_s), 1);
     db::Recordset rs(*theApp.m_pConnection, u"SELECT 备注, 经手人 FROM 进货单"_s);
     EXPECT_TRUE(rs.value(0).toString().isEmpty());
     EXPECT_EQ(rs.value(1).toString(), u"张三"_s);
@@ -167,7 +161,7 @@ TEST_F(PurchaseDlgTest, ClickedLinesAreTotalledAndReturnSavesAndWritesTheOptions
     button(dlg, "cancelButton")->click();
     EXPECT_TRUE(dlg.isEnded());
     EXPECT_EQ(MessageBox::shownTexts().value(0), u"确实支出17.85元现金吗?"_s);
-    EXPECT_EQ(count(u"进货明细"_s), 2);
+    EXPECT_EQ(countOf(*theApp.m_pConnection, u"进货明细"_s), 2);
     const QStringList options = text::readLines(s->file(u"进货配置.txt"_s));
     EXPECT_EQ(options, (QStringList{u"0"_s, u"1"_s, u"1"_s, u"1"_s, u"0"_s}));
 }
@@ -184,7 +178,7 @@ TEST_F(PurchaseDlgTest, DeclinedReturnKeepsTheDialogOpenAndWritesNoOptionFile)
     button(dlg, "cancelButton")->click();
     EXPECT_FALSE(dlg.isEnded());
     EXPECT_FALSE(QFile::exists(s->file(u"外购配置.txt"_s)));
-    EXPECT_EQ(count(u"外购明细"_s), 0);
+    EXPECT_EQ(countOf(*theApp.m_pConnection, u"外购明细"_s), 0);
 }
 
 TEST_F(PurchaseDlgTest, WithTheEditionFlagAClickRunsTheEditorAndTheSaveAppliesItsWrites)
@@ -222,7 +216,7 @@ TEST_F(PurchaseDlgTest, WithTheEditionFlagAClickRunsTheEditorAndTheSaveAppliesIt
     EXPECT_EQ(dlg.LineText(1, 9), u"5"_s);
     EXPECT_EQ(dlg.LineText(1, 12), u"甲"_s);
     EXPECT_EQ(dlg.LineText(1, 19), u"  100.00"_s);
-    EXPECT_EQ(count(u"供应商"_s), 0);
+    EXPECT_EQ(countOf(*theApp.m_pConnection, u"供应商"_s), 0);
 
     // A middle unit without a usable factor gives no line.
     dlg.OnCatalogueClick(2);
@@ -264,13 +258,13 @@ TEST_F(PurchaseDlgTest, NewProductGoesIntoTheCategoryAndBecomesALineOfOne)
     MessageBox::queueAnswer(ui::IDNO);
     PressButton(&dlg, u"okButton"_s);
     EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"“仓库一办公桌”中已有“书桌”,还要增加吗?"_s});
-    EXPECT_EQ(count(u"产品"_s), 3);
+    EXPECT_EQ(countOf(*theApp.m_pConnection, u"产品"_s), 3);
     EXPECT_EQ(dlg.m_nLineRows, 1);
 
     MessageBox::clear();
     MessageBox::queueAnswer(ui::IDYES);
     PressButton(&dlg, u"okButton"_s);
-    ASSERT_EQ(count(u"产品"_s), 4);
+    ASSERT_EQ(countOf(*theApp.m_pConnection, u"产品"_s), 4);
     ASSERT_EQ(dlg.m_nLineRows, 2);
     db::Recordset rs(
         *theApp.m_pConnection,

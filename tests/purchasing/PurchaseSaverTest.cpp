@@ -144,7 +144,7 @@ TEST_P(PurchaseSaverTest, LedgerMovesAsTheDocumentPays)
         // credit with 其它支出: it adds to the debt
         {true, u"赊帐"_s, 0, 20, u"确实赊帐520.00元吗?"_s, 520, 0, 0, -520, 0},
     };
-    const qint64 code = addProduct({{u"产品名称"_s, u"甲"_s}, {u"单位"_s, u"个"_s}});
+    const qint64 code = addProduct(conn(), {{u"产品名称"_s, u"甲"_s}, {u"单位"_s, u"个"_s}});
     conn().execute(u"INSERT INTO 供应商 (供应商) VALUES ('供甲')"_s);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.question.toStdString());
@@ -337,7 +337,7 @@ TEST_P(PurchaseSaverTest, MiddleUnitWithoutFactorIsRefusedBeforeAnythingIsWritte
     if (!ready())
         return;
     // The first line teaches 盒 as middle unit (系数2 1, 系数1 unknown); the second is in 盒.
-    const qint64 code = addProduct({{u"产品名称"_s, u"丙"_s}, {u"单位"_s, u"个"_s}});
+    const qint64 code = addProduct(conn(), {{u"产品名称"_s, u"丙"_s}, {u"单位"_s, u"个"_s}});
     CPurchaseDocument doc = document(u"进货单"_s);
     doc.credit = false;
     doc.lines = {receiptLine(doc, code, u"1"_s, u"盒"_s, u"10"_s),
@@ -359,8 +359,8 @@ TEST_P(PurchaseSaverTest, LinesOfOneProductPostAsDocumentsOneAfterAnother)
     const QMap<QString, QVariant> columns{
         {u"产品名称"_s, u"甲"_s}, {u"成本价"_s, 1.5},  {u"最后进价"_s, 1.8},    {u"门店数"_s, 2.0},
         {u"仓库数"_s, 60.0},      {u"库存数"_s, 62.0}, {u"产品编号"_s, u"A1"_s}};
-    const qint64 together = addProduct(columns);
-    const qint64 apart = addProduct(columns);
+    const qint64 together = addProduct(conn(), columns);
+    const qint64 apart = addProduct(conn(), columns);
     struct Line
     {
         QString qty, unit, price, store, serial;

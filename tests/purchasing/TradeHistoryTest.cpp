@@ -24,10 +24,10 @@ protected:
     }
 
     // The 日期 texts of a statement's rows, in order.
-    QStringList dates(const QString& statement)
+    QStringList dates(const db::BoundStatement& statement)
     {
         QStringList texts;
-        for (db::Recordset rs(conn(), statement); !rs.isEOF(); rs.moveNext())
+        for (db::Recordset rs(conn(), statement.sql, statement.values); !rs.isEOF(); rs.moveNext())
             texts.append(rs.value(u"日期"_s).toDateTime().toString(u"M-d hh:mm"_s));
         return texts;
     }

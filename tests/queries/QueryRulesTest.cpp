@@ -79,7 +79,7 @@ TEST_P(QueryRulesTest, DayLinesOfOneDay)
 {
     conn().execute(u"INSERT INTO 进货明细 (产品, 日期) VALUES ('甲', #2023-12-31 9:00#)"_s);
     conn().execute(u"INSERT INTO 进货明细 (产品, 日期) VALUES ('乙', #2023-12-31#)"_s);
-    db::Recordset rs(conn(), DayLinesStatement(u"进货明细"_s, QDate(2023, 12, 31)));
+    db::Recordset rs = OpenDayLines(conn(), u"进货明细"_s, QDate(2023, 12, 31));
     ASSERT_EQ(rs.recordCount(), 1);
     EXPECT_EQ(rs.value(u"产品"_s).toString(), u"乙"_s);
 }

@@ -30,15 +30,15 @@ protected:
         if (!ready())
             return;
         conn().execute(u"UPDATE 收支明细表 SET 现金=10000, 债权=0, 债务=0"_s);
-        m_desk = addProduct(u"书桌"_s, u"张"_s, u"001"_s, {22, 2, 20, 0, 0, 100});
-        m_chair = addProduct(u"椅子"_s, u"把"_s, u"002"_s, {45, 5, 40, 0, 0, 30});
-        m_cabinet = addProduct(u"柜子"_s, u"个"_s, u"001"_s, {3, 0, 3, 0, 0, 200});
-        m_door = addProduct(u"门板"_s, u"块"_s, u"001"_s, {10, 0, 10, 0, 0, 20});
-        m_body = addProduct(u"柜体"_s, u"个"_s, u"001"_s, {4, 0, 4, 0, 0, 120});
-        m_leg = addProduct(u"桌腿"_s, u"条"_s, u"001"_s, {0, 0, 0, 0, 0, 0});
+        m_desk = addStockedProduct(u"书桌"_s, u"张"_s, u"001"_s, {22, 2, 20, 0, 0, 100});
+        m_chair = addStockedProduct(u"椅子"_s, u"把"_s, u"002"_s, {45, 5, 40, 0, 0, 30});
+        m_cabinet = addStockedProduct(u"柜子"_s, u"个"_s, u"001"_s, {3, 0, 3, 0, 0, 200});
+        m_door = addStockedProduct(u"门板"_s, u"块"_s, u"001"_s, {10, 0, 10, 0, 0, 20});
+        m_body = addStockedProduct(u"柜体"_s, u"个"_s, u"001"_s, {4, 0, 4, 0, 0, 120});
+        m_leg = addStockedProduct(u"桌腿"_s, u"条"_s, u"001"_s, {0, 0, 0, 0, 0, 0});
         // The opening stock of the two products whose movements the month follows.
-        addMovement(m_desk, u"2012-04-30"_s, 20, u"入库"_s, u"仓库一"_s, u"001"_s);
-        addMovement(m_chair, u"2012-04-30"_s, 40, u"入库"_s, u"仓库二"_s, u"002"_s);
+        addOpeningMovement(m_desk, u"2012-04-30"_s, 20, u"入库"_s, u"仓库一"_s, u"001"_s);
+        addOpeningMovement(m_chair, u"2012-04-30"_s, 40, u"入库"_s, u"仓库二"_s, u"002"_s);
         conn().execute(u"INSERT INTO 产品拆分表 (大产品编码, 大产品名称, 小产品编码, 小产品名称, "
                        "数量) VALUES (?, '柜子', ?, '门板', 2)"_s,
                        {m_cabinet, m_door});
@@ -55,33 +55,34 @@ protected:
     void onDay(int day) { m_context.now = QDateTime(QDate(2012, 5, day), QTime(10, 0)); }
     QString today() const { return m_context.now.date().toString(u"yyyy-MM-dd"_s); }
 
-    qint64 addProduct(const QString& name, const QString& unit, const QString& warehouse,
-                      const CStock& s)
+    // A product of 仓库一家具 with the stock figures given, its cost also its last price.
+    qint64 addStockedProduct(const QString& name, const QString& unit, const QString& warehouse,
+                             const CStock& s)
     {
-        db::Recordset rs(conn(), u"SELECT * FROM 产品 WHERE 1=0"_s);
-        rs.addNew();
-        rs.setValue(u"产品类别"_s, u"仓库一家具"_s);
-        rs.setValue(u"产品名称"_s, name);
-        rs.setValue(u"单位"_s, unit);
-        rs.setValue(u"仓库代号"_s, warehouse);
-        rs.setValue(u"库存数"_s, s.stock);
-        rs.setValue(u"门店数"_s, s.shop);
-        rs.setValue(u"仓库数"_s, s.warehouse);
-        rs.setValue(u"入库数"_s, s.in);
-        rs.setValue(u"出库数"_s, s.out);
-        rs.setValue(u"成本价"_s, s.cost);
-        rs.setValue(u"最后进价"_s, s.cost);
-        rs.update();
-        return rs.value(u"产品编码"_s).toLongLong();
+        return addProduct(conn(), {{u"产品类别"_s, u"仓库一家具"_s},
+                                   {u"产品名称"_s, name},
+                                   {u"单位"_s, unit},
+                                   {u"仓库代号"_s, warehouse},
+                                   {u"库存数"_s, s.stock},
+                                   {u"门店数"_s, s.shop},
+                                   {u"仓库数"_s, s.warehouse},
+                                   {u"入库数"_s, s.in},
+                                   {u"出库数"_s, s.out},
+                                   {u"成本价"_s, s.cost},
+                                   {u"最后进价"_s, s.cost}});
     }
 
-    void addMovement(qint64 product, const QString& date, double qty, const QString& direction,
-                     const QString& store, const QString& warehouse)
+    // The opening stock of a product in a store, as a movement row.
+    void addOpeningMovement(qint64 product, const QString& date, double qty,
+                            const QString& direction, const QString& store,
+                            const QString& warehouse)
     {
-        conn().execute(u"INSERT INTO 出入库明细 (产品编码, 产品名称, 日期, 数量, 出入库, 理由, "
-                       "仓库名称, 仓库代号, 内部调整, 出入库单编码) VALUES (?, '期初', ?, ?, ?, "
-                       "'期初', ?, ?, '否', 0)"_s,
-                       {product, date, qty, direction, store, warehouse});
+        addMovement(conn(), product, date, qty, direction,
+                    {{u"产品名称"_s, u"期初"_s},
+                     {u"理由"_s, u"期初"_s},
+                     {u"仓库名称"_s, store},
+                     {u"仓库代号"_s, warehouse},
+                     {u"内部调整"_s, u"否"_s}});
     }
 
     // A line of a line table from column name = text pairs, by position (1 = the first column).
@@ -174,7 +175,6 @@ protected:
         return CSalesSaver(m_context).Save(doc, [](const QString&) { return true; });
     }
 
-    QVariant scalarOf(const QString& sql) { return scalar(sql); }
     double number(const QString& sql) { return scalar(sql).toDouble(); }
 
     void expectStock(qint64 product, const CStock& s)

@@ -134,7 +134,7 @@ public:
         expectStock(m_chair, {75, 5, 70, 30, 0, 27.867});
         expectLedger(8670, 0, -400, 4);
         expectLastPosting(u"进货单[%1]现金支付"_s.arg(doc.docKey), 0, 240, 8670);
-        EXPECT_EQ(scalarOf(u"SELECT 进货单编码 FROM 采购明细"_s).toString(), doc.docKey);
+        EXPECT_EQ(scalar(u"SELECT 进货单编码 FROM 采购明细"_s).toString(), doc.docKey);
         EXPECT_EQ(runningBalance(m_chair), (QVector<double>{40, 60, 70}));
     }
 
@@ -239,11 +239,11 @@ public:
         expectStock(m_desk, {27, 2, 25, 10, 5, 96.875});
         expectLedger(9470, 240, -400, 7);
         expectLastPosting(u"销售单[%1]收款"_s.arg(doc.docKey), 300, 0, 9470);
-        EXPECT_TRUE(scalarOf(u"SELECT 备注 FROM 销货单 WHERE 销货单编码="_s + doc.docKey)
+        EXPECT_TRUE(scalar(u"SELECT 备注 FROM 销货单 WHERE 销货单编码="_s + doc.docKey)
                         .toString()
                         .startsWith(u'[' + order.docKey + u']'));
-        EXPECT_EQ(scalarOf(u"SELECT 完成情况 FROM 生产明细"_s).toString(), u"已完成"_s);
-        EXPECT_EQ(scalarOf(u"SELECT 收款记录 FROM 生产明细"_s).toString(), u"现金"_s);
+        EXPECT_EQ(scalar(u"SELECT 完成情况 FROM 生产明细"_s).toString(), u"已完成"_s);
+        EXPECT_EQ(scalar(u"SELECT 收款记录 FROM 生产明细"_s).toString(), u"现金"_s);
         EXPECT_DOUBLE_EQ(number(u"SELECT 10日 FROM 产品类别月销售统计 WHERE 产品类别='书桌'"_s), 2);
         EXPECT_DOUBLE_EQ(number(u"SELECT 合计 FROM 产品类别月销售统计 WHERE 产品类别='书桌'"_s),
                          3 + 1 + 2);
@@ -266,7 +266,7 @@ public:
         expectLedger(9580, 240, -400, 8);
         expectLastPosting(u"销售单[%1]收款"_s.arg(doc.docKey), 110, 0, 9580);
         EXPECT_EQ(
-            scalarOf(u"SELECT 仓库代号 FROM 销货单 WHERE 销货单编码="_s + doc.docKey).toString(),
+            scalar(u"SELECT 仓库代号 FROM 销货单 WHERE 销货单编码="_s + doc.docKey).toString(),
             u"000"_s);
         EXPECT_EQ(runningBalance(m_chair), (QVector<double>{40, 60, 70, 66, 64}));
     }
@@ -372,8 +372,7 @@ public:
     // The 序号 of a document's only line.
     qint64 lineKeyOf(const QString& table, const QString& keyColumn, const QString& key)
     {
-        return scalarOf(u"SELECT 序号 FROM %1 WHERE %2=%3"_s.arg(table, keyColumn, key))
-            .toLongLong();
+        return scalar(u"SELECT 序号 FROM %1 WHERE %2=%3"_s.arg(table, keyColumn, key)).toLongLong();
     }
 
     // The 数量 of a document's automatic movement rows of a product in one direction (sales
@@ -408,8 +407,8 @@ public:
         EXPECT_DOUBLE_EQ(number(sale.arg(u"应收金额"_s) + m_cashSale), 0);
         EXPECT_DOUBLE_EQ(number(sale.arg(u"已收金额"_s) + m_cashSale), 0);
         EXPECT_DOUBLE_EQ(number(sale.arg(u"利润"_s) + m_cashSale), 0);
-        EXPECT_EQ(scalarOf(sale.arg(u"退货情况"_s) + m_cashSale).toString(), u"退货"_s);
-        EXPECT_EQ(scalarOf(sale.arg(u"备注"_s) + m_cashSale).toString(), u"退3张书桌"_s);
+        EXPECT_EQ(scalar(sale.arg(u"退货情况"_s) + m_cashSale).toString(), u"退货"_s);
+        EXPECT_EQ(scalar(sale.arg(u"备注"_s) + m_cashSale).toString(), u"退3张书桌"_s);
         expectStock(m_desk, {29, 2, 27, 10, 3, 96.875});
         expectLedger(9580 - 450, 240, -400, 9);
         expectLastPosting(u"退货"_s, 0, 450, 9130);
@@ -432,8 +431,8 @@ public:
         EXPECT_DOUBLE_EQ(number(sale.arg(u"应收金额"_s) + m_creditSale), 180);
         EXPECT_DOUBLE_EQ(number(sale.arg(u"已收金额"_s) + m_creditSale), 0);
         EXPECT_DOUBLE_EQ(number(sale.arg(u"利润"_s) + m_creditSale), 96);
-        EXPECT_EQ(scalarOf(sale.arg(u"退货情况"_s) + m_creditSale).toString(), u"退部分货"_s);
-        EXPECT_EQ(scalarOf(sale.arg(u"备注"_s) + m_creditSale).toString(), u"退1把椅子"_s);
+        EXPECT_EQ(scalar(sale.arg(u"退货情况"_s) + m_creditSale).toString(), u"退部分货"_s);
+        EXPECT_EQ(scalar(sale.arg(u"备注"_s) + m_creditSale).toString(), u"退1把椅子"_s);
         expectStock(m_chair, {70, 8, 62, 30, 8, 27.867});
         // No cash moves: the new row carries the 60 under 债权 and leaves 现金 empty.
         expectLedger(9130, 180, -400, 10);
@@ -459,7 +458,7 @@ public:
         EXPECT_EQ(number(u"SELECT COUNT(*) FROM 进货明细 WHERE 进货单编码="_s + m_orderReceipt), 0);
         EXPECT_DOUBLE_EQ(number(receipt.arg(u"应付金额"_s) + m_orderReceipt), 0);
         EXPECT_DOUBLE_EQ(number(receipt.arg(u"已付金额"_s) + m_orderReceipt), 0);
-        EXPECT_EQ(scalarOf(receipt.arg(u"退货情况"_s) + m_orderReceipt).toString(), u"退货"_s);
+        EXPECT_EQ(scalar(receipt.arg(u"退货情况"_s) + m_orderReceipt).toString(), u"退货"_s);
         expectStock(m_chair, {60, 8, 52, 20, 8, 27.867});
         expectLedger(9130 + 240, 180, -400, 11);
         // The line read from the order carries no unit.
@@ -491,9 +490,9 @@ public:
         expectLedger(9550, 0, -400, 13);
         expectLastPosting(u"销售单[%1](结帐收款)"_s.arg(m_creditSale), 80, 0, 9550);
         EXPECT_DOUBLE_EQ(customerOwes(u"客户甲"_s), 0);
-        EXPECT_EQ(scalarOf(u"SELECT 结帐情况 FROM 销货明细 WHERE 销货单编码="_s + m_creditSale)
-                      .toString(),
-                  u"现金"_s);
+        EXPECT_EQ(
+            scalar(u"SELECT 结帐情况 FROM 销货明细 WHERE 销货单编码="_s + m_creditSale).toString(),
+            u"现金"_s);
 
         result = settle(CDocumentMode::Receipt, m_creditReceipt, u"150"_s);
         ASSERT_TRUE(result.settled) << result.report.RefusalText().toStdString();
@@ -550,7 +549,7 @@ public:
     {
         onDay(26);
         const QString orderLine =
-            scalarOf(u"SELECT 序号 FROM 生产明细 WHERE 生产单编码="_s + m_order).toString();
+            scalar(u"SELECT 序号 FROM 生产明细 WHERE 生产单编码="_s + m_order).toString();
         const CEmployeeCells employee{u"1"_s, u"王五"_s, u"007"_s};
         const CProcessCells process{u"1"_s, u"桌腿加工"_s,          u"木工组"_s, u"0"_s,  u"001"_s,
                                     u"1"_s, QString::number(m_leg), u"桌腿"_s,   u"2.5"_s};
@@ -579,7 +578,7 @@ public:
                          "理由='半成品入库'"_s.arg(m_leg)),
                   8);
         EXPECT_DOUBLE_EQ(number(u"SELECT SUM(工资) FROM 工作记录 WHERE 姓名='王五'"_s), 20);
-        EXPECT_EQ(scalarOf(u"SELECT 验收时间 FROM 工作记录"_s).toDateTime(), m_context.now);
+        EXPECT_EQ(scalar(u"SELECT 验收时间 FROM 工作记录"_s).toDateTime(), m_context.now);
         expectLedger(8250, 300, -100, 20); // wages are not posted
     }
 

@@ -2,6 +2,7 @@
 
 #include "PgTestServer.h"
 #include "TestFolder.h"
+#include "TestRows.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Recordset.h"
@@ -67,13 +68,11 @@ protected:
         return m_schema ? m_schema->connect() : db::Connection::openSqlite(path());
     }
 
-    QVariant scalar(const QString& sql)
+    QVariant scalar(const QString& sql) { return scalarOf(conn(), sql); }
+    int count(const QString& table, const QString& where = {})
     {
-        db::Recordset rs(conn(), sql);
-        return rs.isEOF() ? QVariant() : rs.value(0);
+        return countOf(conn(), table, where);
     }
-
-    int count(const QString& table) { return scalar(u"SELECT COUNT(*) FROM "_s + table).toInt(); }
 
     TestFolder m_folder;
     std::unique_ptr<PgTestSchema> m_schema;

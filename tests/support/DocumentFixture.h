@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AddRow.h"
 #include "PostingFixture.h"
+#include "TestRows.h"
 #include "platform/db/Recordset.h"
 #include "posting/Report.h"
 
@@ -17,12 +17,6 @@
 class DocumentFixture : public PostingFixture
 {
 protected:
-    // A product from column = value pairs (texts are quoted, numbers as given); returns its code.
-    qint64 addProduct(const QMap<QString, QVariant>& columns)
-    {
-        return addRow(conn(), u"产品"_s, u"产品编码"_s, columns);
-    }
-
     QVariant product(qint64 code, const QString& column)
     {
         return scalar(u"SELECT %1 FROM 产品 WHERE 产品编码=%2"_s.arg(column).arg(code));

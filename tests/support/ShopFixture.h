@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TestFolder.h"
+#include "TestRows.h"
 #include "core/Rights.h"
 
 #include <gtest/gtest.h>

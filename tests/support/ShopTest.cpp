@@ -43,11 +43,10 @@ db::Connection& ShopTest::db()
 
 QVariant ShopTest::scalar(const QString& sql)
 {
-    db::Recordset rs(db(), sql);
-    return rs.isEOF() ? QVariant() : rs.value(0);
+    return scalarOf(db(), sql);
 }
 
-int ShopTest::count(const QString& table)
+int ShopTest::count(const QString& table, const QString& where)
 {
-    return scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt();
+    return countOf(db(), table, where);
 }

@@ -33,7 +33,8 @@ protected:
     db::Connection& db();
     // The first value of the statement's first row; null without a row.
     QVariant scalar(const QString& sql);
-    int count(const QString& table);
+    // The rows of a table, or of those rows the condition picks.
+    int count(const QString& table, const QString& where = {});
 
     std::unique_ptr<ShopFixture> m_shop;
 };

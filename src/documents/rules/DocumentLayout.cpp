@@ -77,8 +77,8 @@ void WriteCells(db::Connection& connection, const QString& table, const QString&
     for (const CEditedCell& cell : cells) {
         if (cell.field < 2)
             continue;
-        db::Recordset rs(connection,
-                         u"SELECT * FROM %1 WHERE %2=%3"_s.arg(table, keyColumn).arg(cell.key));
+        db::Recordset rs(connection, u"SELECT * FROM %1 WHERE %2=?"_s.arg(table, keyColumn),
+                         {cell.key});
         if (rs.isEOF())
             throw CRefusal(u"记录已被其他工作站删除，本次存盘没有写入任何数据。"_s);
         if (cell.field > rs.fieldCount())

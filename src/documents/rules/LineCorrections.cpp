@@ -31,10 +31,10 @@ CPriceChangeResult ChangeLinePrice(const CPostingContext& context, qint64 saleKe
         if (!MayCorrectCreditSales(context.rights) || context.simpleEdition)
             throw CRefusal(kNoRight);
         db::Connection& connection = context.Db();
-        const QString lineSql =
-            u"SELECT * FROM 销货明细 WHERE 序号=%1 AND 销货单编码=%2"_s.arg(lineKey).arg(saleKey);
+        const QString lineSql = u"SELECT * FROM 销货明细 WHERE 序号=? AND 销货单编码=?"_s;
+        const QVariantList lineKeys{lineKey, saleKey};
         {
-            db::Recordset line(connection, lineSql);
+            db::Recordset line(connection, lineSql, lineKeys);
             if (line.isEOF())
                 throw CRefusal(kSelectAgain, CReport::Style::PlainPrompt);
             const fieldtext::CFieldRefusal refusal =
@@ -47,8 +47,8 @@ CPriceChangeResult ChangeLinePrice(const CPostingContext& context, qint64 saleKe
         }
 
         db::Transaction transaction(connection);
-        connection.execute(u"UPDATE 销货明细 SET 单价=单价 WHERE 序号=%1"_s.arg(lineKey));
-        db::Recordset line(connection, lineSql);
+        connection.execute(u"UPDATE 销货明细 SET 单价=单价 WHERE 序号=?"_s, {lineKey});
+        db::Recordset line(connection, lineSql, lineKeys);
         if (line.isEOF())
             throw CRefusal(kSelectAgain, CReport::Style::PlainPrompt);
         const double oldPrice = line.value(u"单价"_s).toDouble();
@@ -56,9 +56,9 @@ CPriceChangeResult ChangeLinePrice(const CPostingContext& context, qint64 saleKe
         const double price = fieldtext::LeadingNumber(newPrice);
         const double difference = (price - oldPrice) * quantity;
         if (difference != 0) {
-            connection.execute(u"UPDATE 销货单 SET 应收金额=应收金额+%1 WHERE 销货单编码=%2"_s
-                                   .arg(QString::number(difference, 'f', 10))
-                                   .arg(saleKey));
+            // The difference as it has always been written: ten decimals.
+            connection.execute(u"UPDATE 销货单 SET 应收金额=应收金额+? WHERE 销货单编码=?"_s,
+                               {QString::number(difference, 'f', 10).toDouble(), saleKey});
             CLedgerPosting posting;
             posting.movement[CLedgerAccount::Receivables] = difference;
             PostLedger(context, posting);
@@ -85,12 +85,10 @@ CReport ApproveSaleLines(const CPostingContext& context, qint64 saleKey)
             throw CRefusal(kNoRight);
         db::Connection& connection = context.Db();
         db::Transaction transaction(connection);
-        db::Recordset lines(connection,
-                            u"SELECT * FROM 销货明细 WHERE 销货单编码=%1"_s.arg(saleKey));
+        db::Recordset lines(connection, u"SELECT * FROM 销货明细 WHERE 销货单编码=?"_s, {saleKey});
         const QString name =
             textrules::CutToColumn(lines.fieldInfo(u"审核"_s), context.operatorName);
-        connection.execute(
-            u"UPDATE 销货明细 SET 审核=%1 WHERE 销货单编码=%2"_s.arg(db::quote(name)).arg(saleKey));
+        connection.execute(u"UPDATE 销货明细 SET 审核=? WHERE 销货单编码=?"_s, {name, saleKey});
         transaction.commit();
     });
 }
@@ -102,15 +100,14 @@ COrderLineDeletion DeleteOrderLine(const CPostingContext& context, qint64 orderK
         db::Connection& connection = context.Db();
         db::Transaction transaction(connection);
         const int deleted = connection.execute(
-            u"DELETE FROM 采购明细 WHERE 序号=%1 AND 采购单编码=%2"_s.arg(lineKey).arg(orderKey));
+            u"DELETE FROM 采购明细 WHERE 序号=? AND 采购单编码=?"_s, {lineKey, orderKey});
         if (deleted == 0)
             throw CRefusal(u"请选择要删除的行！"_s);
-        db::Recordset rest(connection,
-                           u"SELECT COUNT(*) FROM 采购明细 WHERE 采购单编码=%1"_s.arg(orderKey));
+        db::Recordset rest(connection, u"SELECT COUNT(*) FROM 采购明细 WHERE 采购单编码=?"_s,
+                           {orderKey});
         const bool voided = rest.value(0).toInt() == 0;
         if (voided)
-            connection.execute(
-                u"UPDATE 采购单 SET 备注='无效' WHERE 采购单编码=%1"_s.arg(orderKey));
+            connection.execute(u"UPDATE 采购单 SET 备注='无效' WHERE 采购单编码=?"_s, {orderKey});
         AppendOperationLog(connection, context.now, context.operatorName, u"采购单查询"_s,
                            u"退货"_s);
         transaction.commit();

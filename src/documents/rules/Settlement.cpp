@@ -28,9 +28,8 @@ struct CHeaderFigures
 CHeaderFigures ReadHeader(db::Connection& connection, const CDocumentModeInfo& info, qint64 key)
 {
     CHeaderFigures figures;
-    db::Recordset rs(
-        connection,
-        u"SELECT * FROM %1 WHERE %2=%3"_s.arg(info.headerTable, info.keyColumn).arg(key));
+    db::Recordset rs(connection,
+                     u"SELECT * FROM %1 WHERE %2=?"_s.arg(info.headerTable, info.keyColumn), {key});
     if (rs.isEOF() || fieldtext::FieldText(rs, u"备注"_s) == u"无效"_s)
         return figures;
     figures.found = true;
@@ -42,9 +41,10 @@ CHeaderFigures ReadHeader(db::Connection& connection, const CDocumentModeInfo& i
     return figures;
 }
 
-QString Number(double value)
+// An amount as it has always been written: ten decimals.
+double Number(double value)
 {
-    return QString::number(value, 'f', 10);
+    return QString::number(value, 'f', 10).toDouble();
 }
 
 // Marks the sale's production lines paid (while the edition flag is clear) and every line of
@@ -54,20 +54,17 @@ void MarkLinesPaid(const CPostingContext& context, const CDocumentModeInfo& info
     db::Connection& connection = context.Db();
     if (info.mode == CDocumentMode::Sales && !context.simpleEdition) {
         db::Recordset lines(
-            connection,
-            u"SELECT 生产单编码, 产品编码 FROM 销货明细 WHERE 销货单编码=%1"_s.arg(key));
+            connection, u"SELECT 生产单编码, 产品编码 FROM 销货明细 WHERE 销货单编码=?"_s, {key});
         for (; !lines.isEOF(); lines.moveNext()) {
             if (lines.isNull(u"生产单编码"_s) || lines.isNull(u"产品编码"_s))
                 continue;
             connection.execute(
-                u"UPDATE 生产明细 SET 收款记录='现金' WHERE 生产单编码=%1 AND 产品编码=%2"_s
-                    .arg(lines.value(0).toLongLong())
-                    .arg(lines.value(1).toLongLong()));
+                u"UPDATE 生产明细 SET 收款记录='现金' WHERE 生产单编码=? AND 产品编码=?"_s,
+                {lines.value(0).toLongLong(), lines.value(1).toLongLong()});
         }
     }
     connection.execute(
-        u"UPDATE %1 SET 结帐情况='现金' WHERE %2=%3"_s.arg(info.lineTable, info.keyColumn)
-            .arg(key));
+        u"UPDATE %1 SET 结帐情况='现金' WHERE %2=?"_s.arg(info.lineTable, info.keyColumn), {key});
 }
 
 void PostSettlement(const CPostingContext& context, const CDocumentModeInfo& info, qint64 key,
@@ -148,8 +145,9 @@ CSettleResult SettleDocument(const CPostingContext& context, const CSettleReques
         db::Transaction transaction(connection);
         // The header's row is locked before it is read again, so a settle of the same document
         // on another workstation waits here and then finds the figures it changed.
-        const QString where = u" WHERE %1=%2"_s.arg(info.keyColumn).arg(request.key);
-        connection.execute(u"UPDATE %1 SET %2=%2"_s.arg(info.headerTable, info.paidColumn) + where);
+        const QString where = u" WHERE %1=?"_s.arg(info.keyColumn);
+        connection.execute(u"UPDATE %1 SET %2=%2"_s.arg(info.headerTable, info.paidColumn) + where,
+                           {request.key});
         const CHeaderFigures now = ReadHeader(connection, info, request.key);
         if (!now.found || now.due != seen.due || (!request.partial && now.paid != seen.paid))
             throw CRefusal(kSettledElsewhere);
@@ -157,22 +155,21 @@ CSettleResult SettleDocument(const CPostingContext& context, const CSettleReques
             throw CRefusal(u"请选择全额结帐!"_s, CReport::Style::PlainPrompt);
 
         if (request.partial) {
-            connection.execute(
-                u"UPDATE %1 SET %2=%2+%3"_s.arg(info.headerTable, info.paidColumn, Number(amount)) +
-                where);
+            connection.execute(u"UPDATE %1 SET %2=%2+?"_s.arg(info.headerTable, info.paidColumn) +
+                                   where,
+                               {Number(amount), request.key});
             // An empty paid column counts as 0.
-            connection.execute(
-                u"UPDATE %1 SET %2=%3"_s.arg(info.headerTable, info.paidColumn, Number(amount)) +
-                where + u" AND %1 IS NULL"_s.arg(info.paidColumn));
+            connection.execute(u"UPDATE %1 SET %2=?"_s.arg(info.headerTable, info.paidColumn) +
+                                   where + u" AND %1 IS NULL"_s.arg(info.paidColumn),
+                               {Number(amount), request.key});
         } else {
-            connection.execute(
-                u"UPDATE %1 SET %2=%3"_s.arg(info.headerTable, info.paidColumn, Number(now.due)) +
-                where);
+            connection.execute(u"UPDATE %1 SET %2=?"_s.arg(info.headerTable, info.paidColumn) +
+                                   where,
+                               {Number(now.due), request.key});
             if (info.mode == CDocumentMode::Sales) {
                 if (const qint64 order = ProductionOrderOfRemark(now.remark))
-                    connection.execute(
-                        u"UPDATE 生产单 SET 已收金额=%1 WHERE 生产单编码=%2"_s.arg(Number(now.due))
-                            .arg(order));
+                    connection.execute(u"UPDATE 生产单 SET 已收金额=? WHERE 生产单编码=?"_s,
+                                       {Number(now.due), order});
             }
             MarkLinesPaid(context, info, request.key);
         }

@@ -234,8 +234,7 @@ CReport CCashLedgerPostings::Correct(const CLedgerAmounts& balances, bool bDelet
     return Run([&] {
         db::Connection& connection = m_context.Db();
         const qint64 key = EnsureLedgerBalanceRow(connection, m_context.now);
-        db::Recordset rs(connection,
-                         u"SELECT * FROM 收支明细表 WHERE 序号="_s + QString::number(key));
+        db::Recordset rs(connection, u"SELECT * FROM 收支明细表 WHERE 序号=?"_s, {key});
         rs.setValue(u"日期"_s, QDateTime(m_context.now.date(), QTime(0, 0)));
         rs.setValue(u"收支名称"_s, u"更正"_s);
         rs.setValue(u"支付方式"_s, u"现金"_s);
@@ -246,7 +245,7 @@ CReport CCashLedgerPostings::Correct(const CLedgerAmounts& balances, bool bDelet
         rs.setValue(u"净资产"_s, balances.NetAssets());
         rs.update();
         if (bDeleteJournal)
-            connection.execute(u"DELETE FROM 收支明细表 WHERE 序号>"_s + QString::number(key));
+            connection.execute(u"DELETE FROM 收支明细表 WHERE 序号>?"_s, {key});
     });
 }
 
@@ -258,7 +257,7 @@ CReport CCashLedgerPostings::DeleteJournalRow(qint64 key)
         // never deleted, wherever it is listed.
         if (key == LedgerBalanceRowKey(connection))
             throw CRefusal(u"第一行不能删除！"_s);
-        connection.execute(u"DELETE FROM 收支明细表 WHERE 序号="_s + QString::number(key));
+        connection.execute(u"DELETE FROM 收支明细表 WHERE 序号=?"_s, {key});
     });
 }
 

@@ -72,20 +72,19 @@ QString TodaySearchText(const QDate& today)
     return u"%1-%2-%3"_s.arg(today.year()).arg(today.month()).arg(today.day());
 }
 
-QString LedgerStatement()
+db::BoundStatement LedgerStatement()
 {
-    return u"SELECT * FROM 收支明细表"_s;
+    return {u"SELECT * FROM 收支明细表"_s, {}};
 }
 
-QString MonthStatement(const QDate& day)
+db::BoundStatement MonthStatement(const QDate& day)
 {
     const QDate first(day.year(), day.month(), 1);
-    const QDate next = first.addMonths(1);
-    return u"SELECT * FROM 收支明细表  where (日期>="_s + db::dateLiteral(TodaySearchText(first)) +
-           u") AND (日期<"_s + db::dateLiteral(TodaySearchText(next)) + u") order by 日期"_s;
+    return {u"SELECT * FROM 收支明细表  where (日期>=?) AND (日期<?) order by 日期"_s,
+            {first, first.addMonths(1)}};
 }
 
-CLedgerListing ListLedger(db::Connection& connection, const QString& statement,
+CLedgerListing ListLedger(db::Connection& connection, const db::BoundStatement& statement,
                           const CLedgerSearch* search, const ProgressFn& progress)
 {
     class CKeep : public CLedgerRowSink
@@ -105,12 +104,12 @@ CLedgerListing ListLedger(db::Connection& connection, const QString& statement,
     return listing;
 }
 
-CLedgerListing ListLedger(db::Connection& connection, const QString& statement,
+CLedgerListing ListLedger(db::Connection& connection, const db::BoundStatement& statement,
                           const CLedgerSearch* search, const ProgressFn& progress,
                           CLedgerRowSink& sink, int* listed)
 {
     CLedgerListing listing;
-    db::Recordset rs(connection, statement);
+    db::Recordset rs(connection, statement.sql, statement.values);
     const int n = rs.fieldCount();
     listing.columns.append({u"序号"_s, 0, 40});
     std::vector<db::FieldType> types;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/BoundStatement.h"
 #include "platform/db/FieldInfo.h"
 #include "posting/GridRows.h"
 
@@ -35,8 +36,8 @@ QString TodaySearchText(const QDate& today);
 
 // The whole table, and the rows of a month: 日期 from the first day up to, not including, the
 // first day of the next month, so that rows of the last day with a time of day are listed.
-QString LedgerStatement();
-QString MonthStatement(const QDate& day);
+db::BoundStatement LedgerStatement();
+db::BoundStatement MonthStatement(const QDate& day);
 
 struct CLedgerColumn
 {
@@ -56,7 +57,7 @@ struct CLedgerListing
 
 // Lists a statement on the ledger. search: keep only the matching rows. progress is called
 // once per row read.
-CLedgerListing ListLedger(db::Connection& connection, const QString& statement,
+CLedgerListing ListLedger(db::Connection& connection, const db::BoundStatement& statement,
                           const CLedgerSearch* search = nullptr, const ProgressFn& progress = {});
 
 // Takes the listed rows one by one as they are read (a grid filled without a copy of the list).
@@ -72,7 +73,7 @@ public:
 
 // ListLedger handing each row to the sink instead of keeping it: the listing's rows stay empty,
 // listed receives their number.
-CLedgerListing ListLedger(db::Connection& connection, const QString& statement,
+CLedgerListing ListLedger(db::Connection& connection, const db::BoundStatement& statement,
                           const CLedgerSearch* search, const ProgressFn& progress,
                           CLedgerRowSink& sink, int* listed);
 

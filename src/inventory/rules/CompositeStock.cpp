@@ -9,8 +9,10 @@ using namespace Qt::StringLiterals;
 QVector<CCompositePart> ReadCompositeParts(db::Connection& connection, qint64 composite)
 {
     QVector<CCompositePart> parts;
-    db::Recordset rs(connection, u"SELECT 小产品编码, 小产品名称, 数量 FROM 产品拆分表 "
-                                 u"WHERE 大产品编码=%1 ORDER BY 编号"_s.arg(composite));
+    db::Recordset rs(connection,
+                     u"SELECT 小产品编码, 小产品名称, 数量 FROM 产品拆分表 "
+                     u"WHERE 大产品编码=? ORDER BY 编号"_s,
+                     {composite});
     for (; !rs.isEOF(); rs.moveNext())
         parts.append(
             {rs.value(0).toLongLong(), rs.value(1).toString().trimmed(), rs.value(2).toInt()});
@@ -85,7 +87,8 @@ std::optional<CCompositeCounts> MoveCompositeStock(const CPostingContext& contex
         for (const CCompositePart& part : parts) {
             const auto found = locked.constFind(part.code);
             if (found == locked.cend())
-                throw CRefusal(u"产品库中无%1[%2]产品!"_s.arg(part.name).arg(part.code));
+                throw CRefusal(
+                    u"产品库中无%1[%2]产品!"_s.arg(part.name, QString::number(part.code)));
             figures.append(*found);
         }
 

@@ -11,7 +11,7 @@ QString CSqlNames::operator()(const QString& name) const
 
 int UpdateFromValues(db::Backend& backend, const QString& table, const QString& key,
                      const QStringList& columns, const QVector<QVariantList>& values,
-                     const QString& alsoSet)
+                     const QString& alsoSet, const QVariantList& alsoSetValues)
 {
     const CSqlNames n(backend);
     QStringList sets;
@@ -29,7 +29,7 @@ int UpdateFromValues(db::Backend& backend, const QString& table, const QString& 
     for (qsizetype first = 0; first < values.size(); first += chunk) {
         const qsizetype last = std::min<qsizetype>(values.size(), first + chunk);
         QStringList tuples;
-        QVariantList params;
+        QVariantList params = alsoSetValues;
         for (qsizetype r = first; r < last; ++r) {
             tuples << tuple;
             params += values[r];

@@ -26,8 +26,8 @@ private:
 };
 
 // Sets columns of many rows from values in a few statements: each row of values holds the key,
-// then one number per column. alsoSet (e.g. "a=b+c") is applied to the same rows. Returns the
-// rows changed.
+// then one number per column. alsoSet (e.g. "a=b+c", or "a=?" with alsoSetValues bound to its
+// marks) is applied to the same rows. Returns the rows changed.
 int UpdateFromValues(db::Backend& backend, const QString& table, const QString& key,
                      const QStringList& columns, const QVector<QVariantList>& values,
-                     const QString& alsoSet = {});
+                     const QString& alsoSet = {}, const QVariantList& alsoSetValues = {});

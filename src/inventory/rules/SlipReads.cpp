@@ -5,6 +5,7 @@
 #include "platform/db/Recordset.h"
 #include "platform/text/GbkText.h"
 #include "posting/FieldText.h"
+#include "posting/ProductReads.h"
 #include "posting/TextRules.h"
 #include "production/bom/BomFiles.h"
 
@@ -80,8 +81,8 @@ QString COrderReader::stateBefore(qint64 lineKey, const QString& stored) const
 
 void COrderReader::Read(qint64 orderKey, const QString& customer)
 {
-    db::Recordset lines(
-        db(), u"SELECT * FROM 生产明细 WHERE 生产单编码=%1 ORDER BY 序号"_s.arg(orderKey));
+    db::Recordset lines(db(), u"SELECT * FROM 生产明细 WHERE 生产单编码=? ORDER BY 序号"_s,
+                        {orderKey});
     if (lines.isEOF()) {
         m_read.report.Notice(u"生产明细中没有这个生产单编码！"_s, Style::PlainPrompt);
         m_read.focusSearch = true;
@@ -98,9 +99,9 @@ void COrderReader::Read(qint64 orderKey, const QString& customer)
         const QString model = cellText(lines, u"规格"_s);
         const std::optional<qint64> productCode =
             code.isEmpty() ? std::nullopt : std::optional(code.toLongLong());
-        db::Recordset product(db(), u"SELECT * FROM 产品 WHERE 产品编码=%1 AND 产品名称=%2 AND "
-                                    u"规格型号=%3"_s.arg(productCode.value_or(-1))
-                                        .arg(db::quote(name), db::quote(model)));
+        db::Recordset product(
+            db(), u"SELECT * FROM 产品 WHERE 产品编码=? AND 产品名称=? AND 规格型号=?"_s,
+            {productCode.value_or(-1), name, model});
         if (product.isEOF()) {
             m_read.report.Notice(u"订单中的产品已与产品库中的产品不符！\r\n"_s + u"产品编码："_s +
                                      code + u" 产品名称："_s + name + u" 规格型号："_s + model,
@@ -244,14 +245,13 @@ CSlipRead ReadProductionOrder(const CPostingContext& context, const CSlipReadInp
     }
     try {
         db::Connection& connection = context.Db();
-        const QString orders = u"SELECT * FROM 生产单 WHERE "_s;
-        const QString byKey = orders + u"生产单编码=%1"_s.arg(n);
-        const QString byDocNo = orders + u"单据编号="_s +
-                                db::quote(byNumber ? s : QString::number(n)) +
-                                u" ORDER BY 生产单编码"_s;
-        db::Recordset order(connection, byNumber ? byDocNo : byKey);
-        if (!byNumber && order.isEOF())
-            order.open(connection, byDocNo);
+        const QString byDocNo = u"SELECT * FROM 生产单 WHERE 单据编号=? ORDER BY 生产单编码"_s;
+        const QVariantList docNo{byNumber ? s : QString::number(n)};
+        db::Recordset order;
+        if (!byNumber && IsKeyValue(double(n)))
+            order.open(connection, u"SELECT * FROM 生产单 WHERE 生产单编码=?"_s, {n});
+        if (!order.isOpen() || order.isEOF())
+            order.open(connection, byDocNo, docNo);
         if (order.isEOF()) {
             read.report.Notice(byNumber ? u"生产单中没有这个单据编号！"_s
                                         : u"生产单中没有这个生产单编码或单据编号"_s,
@@ -281,10 +281,12 @@ CSlipRead ReadPurchaseReceipt(const CPostingContext& context, const CSlipReadInp
         return read;
     }
     try {
-        db::Recordset lines(context.Db(),
-                            u"SELECT * FROM 进货明细 WHERE 进货单编码=%1 ORDER BY 序号"_s.arg(
-                                fieldtext::LeadingNumber(search), 0, 'g', 17));
-        if (lines.isEOF()) {
+        const double receipt = fieldtext::LeadingNumber(search);
+        db::Recordset lines;
+        if (IsKeyValue(receipt))
+            lines.open(context.Db(), u"SELECT * FROM 进货明细 WHERE 进货单编码=? ORDER BY 序号"_s,
+                       {qint64(receipt)});
+        if (!lines.isOpen() || lines.isEOF()) {
             read.report.Notice(u"进货明细中没有这个进货单编码！"_s, Style::PlainPrompt);
             read.focusSearch = true;
             return read;

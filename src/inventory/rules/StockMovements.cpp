@@ -6,6 +6,7 @@
 #include "core/UserRights.h"
 #include "platform/db/Backend.h"
 #include "platform/db/Connection.h"
+#include "platform/db/InList.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/Value.h"
 #include "platform/text/GbkText.h"
@@ -259,17 +260,18 @@ CReport CheckSlipHeaders(db::Connection& connection, const QVector<CListedMoveme
 {
     CReport report;
     // The headers of every slip the list names, read at once.
-    QStringList keys;
+    QVariantList keys;
     for (const CListedMovement& row : rows) {
         const std::optional<qint64> key = ProductCodeOf(row.slipKey);
-        if (key && *key != 0 && !keys.contains(QString::number(*key)))
-            keys.append(QString::number(*key));
+        if (key && *key != 0 && !keys.contains(QVariant(*key)))
+            keys.append(QVariant(*key));
     }
     QHash<qint64, QString> headerWarehouse; // slip key -> its 仓库代号
-    if (!keys.isEmpty()) {
+    for (const QVariantList& portion : db::InListPortions(keys)) {
         db::Recordset rs(connection,
                          u"SELECT 出入库单编码, 仓库代号 FROM 出入库单 WHERE 出入库单编码 IN ("_s +
-                             keys.join(u',') + u')');
+                             db::InListMarks() + u')',
+                         portion);
         for (; !rs.isEOF(); rs.moveNext())
             headerWarehouse.insert(rs.value(0).toLongLong(), rs.value(1).toString().trimmed());
     }
@@ -290,7 +292,7 @@ CReport CheckSlipHeaders(db::Connection& connection, const QVector<CListedMoveme
             continue;
         // A header that lost its warehouse takes it, and the direction, from its movement; the
         // repair stands on its own, whatever 补平 does next.
-        db::Recordset rs(connection, u"SELECT * FROM 出入库单 WHERE 出入库单编码=%1"_s.arg(*key));
+        db::Recordset rs(connection, u"SELECT * FROM 出入库单 WHERE 出入库单编码=?"_s, {*key});
         if (rs.isEOF())
             continue;
         rs.setValue(u"出入库"_s, textrules::CutToColumn(rs.fieldInfo(u"出入库"_s), row.direction));
@@ -305,9 +307,9 @@ CReport CheckSlipHeaders(db::Connection& connection, const QVector<CListedMoveme
 bool ReconcileWarehouseQty(db::Connection& connection, qint64 product, double shownQty, double net)
 {
     // Only 仓库数 moves: 库存数 and 门店数 are the stock dialogs' business.
-    return connection.execute(u"UPDATE 产品 SET 仓库数 = 仓库数 + (%1) WHERE 产品编码=%2"_s
-                                  .arg(db::formatNumber(net - shownQty))
-                                  .arg(product)) > 0;
+    // The difference as it has always been written: the number as the lists show it.
+    return connection.execute(u"UPDATE 产品 SET 仓库数 = 仓库数 + (?) WHERE 产品编码=?"_s,
+                              {db::formatNumber(net - shownQty).toDouble(), product}) > 0;
 }
 
 namespace {
@@ -345,12 +347,12 @@ void TakeStock(const CPostingContext& context, const CQueryProduct& product)
     // The first row in key order is read alone; the count takes its place.
     qint64 first = 0;
     {
-        db::Recordset lowest(
-            connection, u"SELECT MIN(序号) FROM 出入库明细 WHERE 产品编码=%1"_s.arg(product.code));
+        db::Recordset lowest(connection, u"SELECT MIN(序号) FROM 出入库明细 WHERE 产品编码=?"_s,
+                             {product.code});
         if (!lowest.isEOF())
             first = lowest.value(0).toLongLong();
     }
-    db::Recordset rs(connection, u"SELECT * FROM 出入库明细 WHERE 序号=%1"_s.arg(first));
+    db::Recordset rs(connection, u"SELECT * FROM 出入库明细 WHERE 序号=?"_s, {first});
     qint64 kept = 0;
     if (product.warehouseQty > 0) {
         // The count takes the first row's place (its 序号), or a new row when there is none; it
@@ -380,8 +382,8 @@ void TakeStock(const CPostingContext& context, const CQueryProduct& product)
         rs.update();
         kept = rs.value(u"序号"_s).toLongLong();
     }
-    connection.execute(
-        u"DELETE FROM 出入库明细 WHERE 产品编码=%1 AND 序号<>%2"_s.arg(product.code).arg(kept));
+    connection.execute(u"DELETE FROM 出入库明细 WHERE 产品编码=? AND 序号<>?"_s,
+                       {product.code, kept});
     transaction.commit();
 }
 
@@ -396,8 +398,7 @@ bool AddToProductionPlan(const CPostingContext& context, qint64 product, const Q
     QString order;
     {
         db::Recordset rs(
-            connection,
-            u"SELECT 产品名称, 规格型号, 序号 FROM 产品 WHERE 产品编码=%1"_s.arg(product));
+            connection, u"SELECT 产品名称, 规格型号, 序号 FROM 产品 WHERE 产品编码=?"_s, {product});
         if (rs.isEOF())
             return false;
         name = rs.value(0).toString().trimmed();
@@ -410,8 +411,7 @@ bool AddToProductionPlan(const CPostingContext& context, qint64 product, const Q
     const QVector<QPair<QString, QString>> tables = {{u"生产计划表"_s, u"月计划"_s},
                                                      {u"生产计划月表"_s, u"%1月"_s.arg(nextMonth)}};
     for (const auto& [table, column] : tables) {
-        db::Recordset rs(connection,
-                         u"SELECT * FROM %1 WHERE 产品编码=%2"_s.arg(table).arg(product));
+        db::Recordset rs(connection, u"SELECT * FROM %1 WHERE 产品编码=?"_s.arg(table), {product});
         if (rs.isEOF())
             rs.addNew();
         rs.setValue(u"产品编码"_s, product);
@@ -492,7 +492,7 @@ bool DeleteMovement(db::Connection& connection, const QString& key)
     const std::optional<qint64> number = ProductCodeOf(key);
     if (!number)
         return false;
-    return connection.execute(u"DELETE FROM 出入库明细 WHERE 序号=%1"_s.arg(*number)) > 0;
+    return connection.execute(u"DELETE FROM 出入库明细 WHERE 序号=?"_s, {*number}) > 0;
 }
 
 QVector<int> MovementPrintWidths(const QString& dataFolder, const QVector<int>& screenWidths)

@@ -14,7 +14,7 @@
 namespace db {
 class Connection;
 class Recordset;
-}
+} // namespace db
 class CFilledRecords;
 
 // The movement query's rules: which movements an operator sees, the date range and the month

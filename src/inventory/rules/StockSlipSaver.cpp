@@ -159,7 +159,7 @@ void CStockSlipSaver::postLine(CStockSlip& slip, const CStockSlipLine& line,
 void CStockSlipSaver::writeHeader(const CStockSlip& slip)
 {
     const qint64 key = slip.slipKey.trimmed().toLongLong();
-    db::Recordset rs(m_context.Db(), u"SELECT * FROM 出入库单 WHERE 出入库单编码=%1"_s.arg(key));
+    db::Recordset rs(m_context.Db(), u"SELECT * FROM 出入库单 WHERE 出入库单编码=?"_s, {key});
     if (rs.isEOF())
         throw CRefusal(u"出入库单["_s + slip.slipKey + u"]已被删除！"_s);
     auto put = [&rs](const QString& field, const QString& text) {
@@ -184,8 +184,8 @@ void CStockSlipSaver::writeHeader(const CStockSlip& slip)
 void CStockSlipSaver::writeOrderChanges(const CStockSlip& slip)
 {
     for (const COrderLineChange& change : slip.orderChanges) {
-        db::Recordset rs(m_context.Db(),
-                         u"SELECT * FROM 生产明细 WHERE 序号=%1"_s.arg(change.lineKey));
+        db::Recordset rs(m_context.Db(), u"SELECT * FROM 生产明细 WHERE 序号=?"_s,
+                         {change.lineKey});
         if (rs.isEOF())
             continue; // the order line was deleted meanwhile: nothing left to advance
         auto put = [&rs](const QString& field, const QString& text) {

@@ -70,24 +70,28 @@ RunStockStatistics(const CStatisticsRun& run, CReport& report)
     db::Connection& connection = *run.context.connection;
     db::Backend& b = connection.backend();
     const CSqlNames n(b);
-    const QString from = b.dateLiteral(QDateTime(RangeDate(run.from), QTime(0, 0)));
-    const QString to = b.dateLiteral(QDateTime(RangeDate(run.to), QTime(0, 0)));
-    const QString date = n(u"日期"_s), qty = n(u"数量"_s), dir = n(u"出入库"_s);
-    const QString isIn = dir + u"='入库'"_s, isOut = dir + u"='出库'"_s;
-    const QString inRange = u" AND "_s + date + u">="_s + from + u" AND "_s + date + u"<="_s + to;
-    const QString before = u" AND "_s + date + u'<' + from;
+    const QDateTime from(RangeDate(run.from), QTime(0, 0));
+    const QDateTime to(RangeDate(run.to), QTime(0, 0));
+    const QString dateColumn = n(u"日期"_s), qtyColumn = n(u"数量"_s), dirColumn = n(u"出入库"_s);
+    const QString inRange = u" AND "_s + dateColumn + u">=? AND "_s + dateColumn + u"<=?"_s;
+    const QString before = u" AND "_s + dateColumn + u"<?"_s;
+    const QString isIn = dirColumn + u"='入库'"_s, isOut = dirColumn + u"='出库'"_s;
+    // The in and out of the range, the amount out, and the balance before it, for every product
+    // moved up to the range's end.
     const QString sums =
-        u"SELECT %1, SUM(CASE WHEN %2%4 THEN %6 END), SUM(CASE WHEN %3%4 THEN %6 END), "
-        u"SUM(CASE WHEN %3%4 THEN %6 * %7 END), "
-        u"SUM(CASE WHEN %2%5 THEN %6 WHEN %3%5 THEN -%6 END) FROM %8 WHERE %9<=%10 GROUP BY %1"_s
-            .arg(n(u"产品编码"_s), isIn, isOut, inRange, before, qty, n(u"单价"_s),
-                 n(u"出入库明细"_s), date, to);
+        u"SELECT "_s + n(u"产品编码"_s) + u", SUM(CASE WHEN "_s + isIn + inRange + u" THEN "_s +
+        qtyColumn + u" END), SUM(CASE WHEN "_s + isOut + inRange + u" THEN "_s + qtyColumn +
+        u" END), SUM(CASE WHEN "_s + isOut + inRange + u" THEN "_s + qtyColumn + u" * "_s +
+        n(u"单价"_s) + u" END), SUM(CASE WHEN "_s + isIn + before + u" THEN "_s + qtyColumn +
+        u" WHEN "_s + isOut + before + u" THEN -"_s + qtyColumn + u" END) FROM "_s +
+        n(u"出入库明细"_s) + u" WHERE "_s + dateColumn + u"<=? GROUP BY "_s + n(u"产品编码"_s);
+    const QVariantList sumValues{from, to, from, to, from, to, from, from, to};
 
     QVector<std::optional<CStatisticsCells>> cells(run.rows.size());
     try {
         db::Transaction transaction(connection);
         QHash<qint64, CSums> figures;
-        for (const QVariantList& row : QueryRows(b, sums)) {
+        for (const QVariantList& row : QueryRows(b, sums, sumValues)) {
             figures.insert(row[0].toLongLong(), {row[1].toDouble(), row[2].toDouble(),
                                                  row[3].toDouble(), row[4].toDouble()});
         }

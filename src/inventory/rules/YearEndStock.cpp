@@ -4,6 +4,7 @@
 #include "StockStatistics.h"
 #include "platform/db/Backend.h"
 #include "platform/db/Connection.h"
+#include "platform/db/InList.h"
 
 using namespace Qt::StringLiterals;
 
@@ -26,17 +27,20 @@ QHash<qint64, QString> CarryStockForward(const CPostingContext& context,
     db::Backend& b = connection.backend();
     const CSqlNames n(b);
     const int year = context.now.date().year();
-    const QString cutOff = b.dateLiteral(QDateTime(QDate(year, 1, 1), QTime(0, 0)));
-    const QString carried = b.dateLiteral(QDateTime(QDate(year - 1, 12, 31), QTime(0, 0)));
-    const QString movements = n(u"出入库明细"_s), key = n(u"序号"_s), code = n(u"产品编码"_s),
-                  dir = n(u"出入库"_s), qty = n(u"数量"_s);
-    // The older movements and the kept row of a product (its first stock-in by key, else its
-    // first stock-out), with the table's alias as prefix ("m." or "").
-    auto older = [&](const QString& m) {
-        return m + n(u"日期"_s) + u'<' + cutOff + u" AND "_s + m + dir + u" IN ('入库','出库')"_s;
+    const QDateTime cutOff(QDate(year, 1, 1), QTime(0, 0));
+    const QDateTime carried(QDate(year - 1, 12, 31), QTime(0, 0));
+    const QString movementsTable = n(u"出入库明细"_s), keyColumn = n(u"序号"_s),
+                  codeColumn = n(u"产品编码"_s), dirColumn = n(u"出入库"_s),
+                  qtyColumn = n(u"数量"_s);
+    // The older movements (one mark, the cut-off bound to it) and the kept row of a product (its
+    // first stock-in by key, else its first stock-out), with the table's alias as prefix ("m." or
+    // "").
+    auto olderCondition = [&](const QString& m) {
+        return m + n(u"日期"_s) + u"<? AND "_s + m + dirColumn + u" IN ('入库','出库')"_s;
     };
-    auto keptKey = [&](const QString& m) {
-        return u"COALESCE(MIN(CASE WHEN %1%2='入库' THEN %1%3 END), MIN(%1%3))"_s.arg(m, dir, key);
+    auto keptKeyColumn = [&](const QString& m) {
+        return u"COALESCE(MIN(CASE WHEN "_s + m + dirColumn + u"='入库' THEN "_s + m + keyColumn +
+               u" END), MIN("_s + m + keyColumn + u"))"_s;
     };
     auto step = [&progress] {
         if (progress)
@@ -46,10 +50,13 @@ QHash<qint64, QString> CarryStockForward(const CPostingContext& context,
     QHash<qint64, QString> openings;
     db::Transaction transaction(connection);
     const QVector<QVariantList> groups = QueryRows(
-        b, u"SELECT m.%1, SUM(CASE WHEN m.%2='入库' THEN m.%3 ELSE -m.%3 END), %4, p.%5 FROM %6 m "
-           u"JOIN %7 p ON p.%1=m.%1 WHERE %8 GROUP BY m.%1, p.%5"_s.arg(
-               code, dir, qty, keptKey(u"m."_s), n(u"成本价"_s), movements, n(u"产品"_s),
-               older(u"m."_s)));
+        b,
+        u"SELECT m."_s + codeColumn + u", SUM(CASE WHEN m."_s + dirColumn + u"='入库' THEN m."_s +
+            qtyColumn + u" ELSE -m."_s + qtyColumn + u" END), "_s + keptKeyColumn(u"m."_s) +
+            u", p."_s + n(u"成本价"_s) + u" FROM "_s + movementsTable + u" m JOIN "_s +
+            n(u"产品"_s) + u" p ON p."_s + codeColumn + u"=m."_s + codeColumn + u" WHERE "_s +
+            olderCondition(u"m."_s) + u" GROUP BY m."_s + codeColumn + u", p."_s + n(u"成本价"_s),
+        {cutOff});
     QVector<QVariantList> rewritten;
     QVariantList emptied;
     for (const QVariantList& group : groups) {
@@ -62,19 +69,21 @@ QHash<qint64, QString> CarryStockForward(const CPostingContext& context,
             rewritten.append({group[2], text.toDouble(), group[3].isNull() ? 0.0 : group[3]});
     }
     // Every other older movement of a product goes, then the kept rows become the openings.
-    b.execute(u"DELETE FROM %1 WHERE %2 AND %3 IN (SELECT %3 FROM %4) AND %5 NOT IN "
-              u"(SELECT %6 FROM %1 WHERE %2 GROUP BY %3)"_s.arg(movements, older({}), code,
-                                                                n(u"产品"_s), key, keptKey({})));
+    b.execute(u"DELETE FROM "_s + movementsTable + u" WHERE "_s + olderCondition({}) + u" AND "_s +
+                  codeColumn + u" IN (SELECT "_s + codeColumn + u" FROM "_s + n(u"产品"_s) +
+                  u") AND "_s + keyColumn + u" NOT IN (SELECT "_s + keptKeyColumn({}) +
+                  u" FROM "_s + movementsTable + u" WHERE "_s + olderCondition({}) +
+                  u" GROUP BY "_s + codeColumn + u')',
+              {cutOff, cutOff});
     UpdateFromValues(b, u"出入库明细"_s, u"序号"_s, {u"数量"_s, u"单价"_s}, rewritten,
-                     u"%1=%2, %3='上年度盘点', %4=%5, %6='', %7=0, %8='入库'"_s.arg(
-                         n(u"日期"_s), carried, n(u"理由"_s), n(u"备注"_s),
-                         db::quote(u"%1年度盘存"_s.arg(year - 1)), n(u"单据编号"_s),
-                         n(u"出入库单编码"_s), dir));
-    for (qsizetype first = 0; first < emptied.size(); first += 400) {
-        const QVariantList keys = emptied.mid(first, 400);
-        QStringList marks(keys.size(), u"?"_s);
-        b.execute(u"DELETE FROM %1 WHERE %2 IN (%3)"_s.arg(movements, key, marks.join(u',')), keys);
-    }
+                     u"%1=?, %2='上年度盘点', %3=?, %4='', %5=0, %6='入库'"_s.arg(
+                         n(u"日期"_s), n(u"理由"_s), n(u"备注"_s), n(u"单据编号"_s),
+                         n(u"出入库单编码"_s), dirColumn),
+                     {carried, u"%1年度盘存"_s.arg(year - 1)});
+    for (const QVariantList& portion : db::InListPortions(emptied))
+        b.execute(u"DELETE FROM "_s + movementsTable + u" WHERE "_s + keyColumn + u" IN ("_s +
+                      db::InListMarks() + u')',
+                  portion);
 
     // The ten passes, in this order.
     struct Pass
@@ -99,11 +108,10 @@ QHash<qint64, QString> CarryStockForward(const CPostingContext& context,
     };
     for (const Pass& pass : passes) {
         step();
-        QString sql =
-            u"DELETE FROM %1 WHERE %2<%3"_s.arg(n(pass.table), n(pass.dateColumn), cutOff);
+        QString sql = u"DELETE FROM %1 WHERE %2<?"_s.arg(n(pass.table), n(pass.dateColumn));
         if (!pass.condition.isEmpty())
             sql += u" AND "_s + pass.condition;
-        b.execute(sql);
+        b.execute(sql, {cutOff});
     }
     transaction.commit();
     return openings;

@@ -5,6 +5,7 @@
 #include "platform/db/Recordset.h"
 #include "platform/db/Value.h"
 #include "posting/FieldText.h"
+#include "posting/ProductReads.h"
 #include "posting/Report.h"
 
 #include <QFile>
@@ -214,16 +215,17 @@ QStringList CCatalogSaver::RowFromRecord(db::Recordset& rs) const
     return CCatalogRowReader(*this, rs).Row();
 }
 
-QString CCatalogSaver::codeStatement(const QString& code)
+db::Recordset CCatalogSaver::productOfCode(const QString& code)
 {
-    if (!isCode(code))
-        return u"SELECT * FROM 产品 Where 1=0"_s;
-    return u"SELECT * FROM 产品 WHERE 产品编码=%1"_s.arg(code.trimmed());
+    if (!isCode(code) || !IsKeyValue(double(code.trimmed().toLongLong())))
+        return db::Recordset(m_connection, u"SELECT * FROM 产品 Where 1=0"_s);
+    return db::Recordset(m_connection, u"SELECT * FROM 产品 WHERE 产品编码=?"_s,
+                         {code.trimmed().toLongLong()});
 }
 
 QStringList CCatalogSaver::ReadRow(const QString& code)
 {
-    db::Recordset rs(m_connection, codeStatement(code));
+    db::Recordset rs = productOfCode(code);
     if (rs.isEmpty())
         return {};
     return RowFromRecord(rs);
@@ -293,8 +295,8 @@ QStringView CCatalogSaver::LoadedCell(int slot, int p) const
 void CCatalogSaver::keepStockRule(const QString& code)
 {
     m_connection.execute(
-        u"UPDATE 产品 SET 库存数=COALESCE(门店数,0)+COALESCE(仓库数,0) WHERE 产品编码=%1"_s.arg(
-            code.trimmed()));
+        u"UPDATE 产品 SET 库存数=COALESCE(门店数,0)+COALESCE(仓库数,0) WHERE 产品编码=?"_s,
+        {code.trimmed().toLongLong()});
 }
 
 QList<int> CCatalogSaver::cellsToWrite(const QStringList& row, int slot, CellsWritten cells) const
@@ -357,7 +359,7 @@ int CCatalogSaver::SaveRows(QVector<QStringList>& rows, const std::function<void
         if (known && changed.isEmpty())
             continue;
 
-        db::Recordset rs(m_connection, codeStatement(code));
+        db::Recordset rs = productOfCode(code);
         bool isNew = false;
         if (rs.isEmpty()) {
             // A product another workstation deleted is not brought back as a near-empty one.
@@ -502,7 +504,7 @@ QStringList CCatalogSaver::ChangeProduct(const QStringList& shown, const CProduc
                                          const QString& picturePath)
 {
     db::Transaction transaction(m_connection);
-    db::Recordset rs(m_connection, codeStatement(shown.value(1)));
+    db::Recordset rs = productOfCode(shown.value(1));
     if (rs.isEmpty())
         return {};
     putFields(rs, fields, &shown);
@@ -519,7 +521,7 @@ QStringList CCatalogSaver::ChangeProduct(const QStringList& shown, const CProduc
 bool CCatalogSaver::DeleteProduct(const QString& code)
 {
     db::Transaction transaction(m_connection);
-    db::Recordset rs(m_connection, codeStatement(code));
+    db::Recordset rs = productOfCode(code);
     if (rs.isEmpty())
         return false;
     rs.deleteCurrent();
@@ -597,7 +599,7 @@ QString CCatalogSaver::PlanName(const QString& name, const QString& model)
 QString CCatalogSaver::AddToPlan(const QString& code)
 {
     db::Transaction transaction(m_connection);
-    db::Recordset product(m_connection, codeStatement(code));
+    db::Recordset product = productOfCode(code);
     if (product.isEmpty())
         return QString();
     const QString category = fieldtext::FieldText(product, u"产品类别"_s);
@@ -606,8 +608,8 @@ QString CCatalogSaver::AddToPlan(const QString& code)
     const QString serial = fieldtext::FieldText(product, u"序号"_s);
 
     for (const QString& table : {u"生产计划表"_s, u"生产计划月表"_s}) {
-        db::Recordset plan(m_connection,
-                           u"select * from %1 where 产品编码=%2"_s.arg(table, code.trimmed()));
+        db::Recordset plan(m_connection, u"select * from %1 where 产品编码=?"_s.arg(table),
+                           {code.trimmed().toLongLong()});
         if (plan.isEmpty())
             plan.addNew();
         plan.setValue(u"产品编码"_s, code.trimmed().toLongLong());

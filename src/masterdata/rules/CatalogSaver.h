@@ -124,7 +124,8 @@ public:
     static QString PlanName(const QString& name, const QString& model);
 
 private:
-    static QString codeStatement(const QString& code);
+    // The product of a code as a cell holds it; no row when the text is no product's code.
+    db::Recordset productOfCode(const QString& code);
     void putFields(db::Recordset& rs, const CProductFields& fields, const QStringList* shown);
     void keepStockRule(const QString& code);
     QList<int> cellsToWrite(const QStringList& row, int slot, CellsWritten cells) const;

@@ -280,11 +280,10 @@ QString PartnerCreditBalance(db::Connection& connection, const QString& table, c
     if (!info || info->lineTable.isEmpty())
         return {};
     const QString statement = u"SELECT * FROM "_s + info->lineTable +
-                              u" where 结帐情况='赊帐' AND "_s + info->lineNameColumn + u'=' +
-                              db::quote(name) + u" AND 日期>="_s + db::dateLiteral(from) +
-                              u" AND 日期<="_s + db::dateLiteral(to);
+                              u" where 结帐情况='赊帐' AND "_s + info->lineNameColumn +
+                              u"=? AND 日期>=? AND 日期<=?"_s;
     double sum = 0;
-    db::Recordset rs(connection, statement);
+    db::Recordset rs(connection, statement, {name, db::dateValue(from), db::dateValue(to)});
     for (; !rs.isEOF(); rs.moveNext())
         sum += fieldtext::FieldText(rs, u"数量"_s).toDouble() *
                fieldtext::FieldText(rs, u"单价"_s).toDouble();

@@ -140,7 +140,7 @@ int FillWarehouseProducts(db::Connection& connection, const QString& code, const
         for (; !existing.isEOF(); existing.moveNext())
             listed.insert(existing.value(0).toLongLong());
     }
-    db::Recordset products(connection, u"SELECT * FROM 产品 Where 仓库代号="_s + db::quote(code));
+    db::Recordset products(connection, u"SELECT * FROM 产品 Where 仓库代号=?"_s, {code});
     db::Recordset added(connection, u"SELECT * FROM 产品仓库分布 WHERE 1=0"_s);
     int count = 0;
     for (; !products.isEOF(); products.moveNext()) {

@@ -367,4 +367,9 @@ QString dateLiteral(const QString& isoDateOrDateTime)
     return u'#' + canonicalDateLiteral(isoDateOrDateTime) + u'#';
 }
 
+QDateTime dateValue(const QString& isoDateOrDateTime)
+{
+    return dateLiteralValue(isoDateOrDateTime);
+}
+
 } // namespace db

@@ -2,6 +2,7 @@
 
 #include "DbError.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -92,5 +93,7 @@ private:
 QString quote(const QString& text);
 // A date value as the literal the program writes into statements: #2008-1-5#.
 QString dateLiteral(const QString& isoDateOrDateTime);
+// The same date as a value to bind; throws DbError when the text is no date.
+QDateTime dateValue(const QString& isoDateOrDateTime);
 
 } // namespace db

@@ -1768,12 +1768,17 @@ TranslatedStatement JetTranslator::translateTokens(const QString& jetSql, bool w
     return st;
 }
 
-QString canonicalDateLiteral(const QString& literal)
+QDateTime dateLiteralValue(const QString& literal)
 {
     std::optional<QDateTime> dt = parseDateLiteralText(literal);
     if (!dt)
         throw DbError(u"无法识别的日期：#"_s + literal + u"#"_s);
-    return canonicalDateTime(*dt);
+    return *dt;
+}
+
+QString canonicalDateLiteral(const QString& literal)
+{
+    return canonicalDateTime(dateLiteralValue(literal));
 }
 
 } // namespace db

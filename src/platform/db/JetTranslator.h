@@ -2,6 +2,7 @@
 
 #include "FieldInfo.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -91,5 +92,8 @@ private:
 // A date literal of the old dialect ("2008-1-5", "2008/1/5 23:59") as canonical text; throws
 // DbError when it is not a date.
 QString canonicalDateLiteral(const QString& literal);
+// The moment a date literal's text stands for, as a bound date value; throws DbError when the
+// text is no date.
+QDateTime dateLiteralValue(const QString& literal);
 
 } // namespace db

@@ -211,6 +211,21 @@ bool IsProductCode(const QString& code)
     return true;
 }
 
+QString ProductCodeKey(const QString& code)
+{
+    return IsProductCode(code) ? QString::number(code.toLongLong()) : QString();
+}
+
+QVector<qint64> ProductCodesOf(const QStringList& codes)
+{
+    QVector<qint64> keys;
+    for (const QString& code : codes) {
+        if (IsProductCode(code))
+            keys << code.toLongLong();
+    }
+    return keys;
+}
+
 // ---- Writing --------------------------------------------------------------------------------
 
 QString PaddedFigureText(double value)

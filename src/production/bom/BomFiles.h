@@ -96,6 +96,10 @@ struct CMaterial
 CMaterial ParseMaterial(const QString& nodeText);
 // Whether a code can name a product: decimal digits, not too many for a key.
 bool IsProductCode(const QString& code);
+// A code as a key: "031" and "31" name the same product; empty when the text names none.
+QString ProductCodeKey(const QString& code);
+// The product codes among texts, as numbers (the texts that name none left out).
+QVector<qint64> ProductCodesOf(const QStringList& codes);
 
 // ---- Writing --------------------------------------------------------------------------------
 

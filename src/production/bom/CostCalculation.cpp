@@ -3,6 +3,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 #include "posting/FieldText.h"
+#include "posting/ProductReads.h"
 #include "posting/TextRules.h"
 
 #include <QSet>
@@ -15,12 +16,6 @@ namespace {
 
 const QString kMarker = u"库存数变化"_s;
 const QString kSubMaterialRemark = u"用子材料生产则采购数可减少"_s;
-
-// Codes as keys: "031" and "31" name the same product.
-QString codeKey(const QString& code)
-{
-    return IsProductCode(code) ? QString::number(code.toLongLong()) : QString();
-}
 
 } // namespace
 
@@ -39,42 +34,18 @@ QStringList CodesOfText(const QString& text)
 QHash<QString, CProductFacts> ReadProducts(db::Connection& connection, const QStringList& codes)
 {
     QHash<QString, CProductFacts> products;
-    QStringList keys;
-    QSet<QString> listed; // a bill of a thousand lines is looked through once, not per line
-    for (const QString& code : codes) {
-        const QString key = codeKey(code);
-        if (!key.isEmpty() && !listed.contains(key)) {
-            listed.insert(key);
-            keys << key;
-        }
-    }
-    // The codes bound in portions of one size, so that the statement is prepared once and no
-    // bill meets the engine's limit of values.
-    constexpr int kPortion = 256;
-    QString marks = u"?"_s;
-    for (int i = 1; i < kPortion; ++i)
-        marks += u",?"_s;
-    const QString sql = u"SELECT 产品编码, 产品名称, 规格型号, 单位, 成本价, 库存数 FROM 产品 "
-                        u"WHERE 产品编码 IN ("_s +
-                        marks + u')';
-    for (int from = 0; from < keys.size(); from += kPortion) {
-        QVariantList values;
-        values.reserve(kPortion);
-        for (int i = from; i < from + kPortion; ++i)
-            values << (i < keys.size() ? QVariant(keys[i].toLongLong()) : QVariant());
-        db::Recordset rs(connection, sql, values);
-        for (; !rs.isEOF(); rs.moveNext()) {
-            CProductFacts p;
-            p.code = fieldtext::FieldText(rs, 0);
-            p.name = fieldtext::FieldText(rs, 1);
-            p.model = fieldtext::FieldText(rs, 2);
-            p.unit = fieldtext::FieldText(rs, 3);
-            p.costPriceText = fieldtext::FieldText(rs, 4);
-            p.costPrice = rs.value(4).toDouble();
-            p.stock = rs.value(5).toDouble();
-            products.insert(codeKey(p.code), p);
-        }
-    }
+    ReadProductRows(connection, u"产品编码, 产品名称, 规格型号, 单位, 成本价, 库存数"_s,
+                    ProductCodesOf(codes), [&products](const db::Recordset& rs) {
+                        CProductFacts p;
+                        p.code = fieldtext::FieldText(rs, 0);
+                        p.name = fieldtext::FieldText(rs, 1);
+                        p.model = fieldtext::FieldText(rs, 2);
+                        p.unit = fieldtext::FieldText(rs, 3);
+                        p.costPriceText = fieldtext::FieldText(rs, 4);
+                        p.costPrice = rs.value(4).toDouble();
+                        p.stock = rs.value(5).toDouble();
+                        products.insert(ProductCodeKey(p.code), p);
+                    });
     return products;
 }
 
@@ -110,7 +81,7 @@ void CMaterialNeeds::AccumulateMaterialNeeds(const CBomTree& tree, int node, dou
     const CMaterial m = ParseMaterial(n.text);
     if (!m.valid)
         return;
-    const QString key = codeKey(m.code);
+    const QString key = ProductCodeKey(m.code);
     const auto product = m_products.constFind(key);
     const bool found = !key.isEmpty() && product != m_products.cend();
     const double need = m.quantity * k;
@@ -161,9 +132,10 @@ int CMaterialNeeds::HealMarkedStock(db::Connection& connection)
 {
     db::Transaction transaction(connection);
     const int healed = connection.execute(
-        u"UPDATE 产品 SET 库存数=COALESCE(仓库数,0)+COALESCE(门店数,0), 备注=REPLACE(备注,%1,'') "
-        u"WHERE "_s.arg(db::quote(kMarker)) +
-        textrules::LikePrefix(u"备注"_s, kMarker));
+        u"UPDATE 产品 SET 库存数=COALESCE(仓库数,0)+COALESCE(门店数,0), 备注=REPLACE(备注,?,'') "
+        u"WHERE "_s +
+            textrules::LikePrefix(u"备注"_s, kMarker),
+        {kMarker});
     transaction.commit();
     return healed;
 }

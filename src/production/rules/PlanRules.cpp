@@ -3,11 +3,13 @@
 #include "core/Rights.h"
 #include "core/UserRights.h"
 #include "platform/db/Backend.h"
+#include "platform/db/InList.h"
 #include "platform/db/Recordset.h"
 #include "platform/text/GbkText.h"
 #include "posting/FieldText.h"
 #include "posting/GridWriteBack.h"
 #include "posting/PostingContext.h"
+#include "posting/ProductReads.h"
 #include "posting/Report.h"
 #include "posting/TextRules.h"
 #include "production/bom/BomFiles.h"
@@ -47,9 +49,10 @@ bool isNumber(db::FieldType type)
 }
 
 // A key typed into a grid or read from a sheet before it goes into a statement.
+// A code a plan row can have (longer codes name no row).
 bool isKey(const QString& text)
 {
-    return bom::IsProductCode(text.trimmed());
+    return bom::IsProductCode(text.trimmed()) && IsKeyValue(double(text.trimmed().toLongLong()));
 }
 
 QString monthColumn(const QDate& today)
@@ -63,7 +66,7 @@ void synchronisePlans(const CPostingContext& context, const QString& table,
 {
     db::Connection& connection = context.Db();
     const bool daily = table == DailyPlanTable();
-    const QString partner = daily ? MonthlyPlanTable() : DailyPlanTable();
+    const QString partnerTable = daily ? MonthlyPlanTable() : DailyPlanTable();
     const QString month = monthColumn(context.now.date());
     const QString source = daily ? u"月计划"_s : month;
     const QString target = daily ? month : u"月计划"_s;
@@ -72,8 +75,8 @@ void synchronisePlans(const CPostingContext& context, const QString& table,
         const QString code = fieldtext::FieldText(listed, u"产品编码"_s).trimmed();
         if (!isKey(code))
             continue;
-        db::Recordset rs(connection, u"SELECT * FROM %1 WHERE 产品编码=%2"_s.arg(partner).arg(
-                                         code.toLongLong()));
+        db::Recordset rs(connection, u"SELECT * FROM %1 WHERE 产品编码=?"_s.arg(partnerTable),
+                         {code.toLongLong()});
         if (rs.isEOF()) {
             rs.addNew();
             rs.setValue(u"产品编码"_s, code.toLongLong());
@@ -218,19 +221,19 @@ void ClearPlanRows(const CPostingContext& context, const QString& table, const Q
     QStringList sets;
     for (int f = first; f < shape.fieldCount() - 1; ++f)
         sets << b.quoteIdentifier(shape.fieldInfo(f).name) + u"=0"_s;
-    QStringList listed;
+    QVariantList listed;
     for (const QString& key : keys) {
         if (isKey(key))
-            listed << QString::number(key.trimmed().toLongLong());
+            listed << key.trimmed().toLongLong();
     }
     if (sets.isEmpty() || listed.isEmpty())
         return;
     const QString sql = u"UPDATE "_s + b.quoteIdentifier(table) + u" SET "_s + sets.join(u", "_s) +
-                        u" WHERE "_s + b.quoteIdentifier(shape.fieldInfo(0).name) + u" IN ("_s;
+                        u" WHERE "_s + b.quoteIdentifier(shape.fieldInfo(0).name) + u" IN ("_s +
+                        db::InListMarks() + u')';
     db::Transaction transaction(connection);
-    constexpr int kPerStatement = 500;
-    for (int from = 0; from < listed.size(); from += kPerStatement)
-        b.execute(sql + listed.mid(from, kPerStatement).join(u',') + u')');
+    for (const QVariantList& portion : db::InListPortions(listed))
+        b.execute(sql, portion);
     transaction.commit();
 }
 
@@ -370,10 +373,11 @@ void ImportPlanSheet(const CPostingContext& context, const QString& table, const
 
         db::Transaction transaction(connection);
         const bool known = match >= 0 && isKey(listed[match].key);
-        db::Recordset rs(connection,
-                         known ? u"SELECT * FROM %1 WHERE %2=%3"_s.arg(table, fields[0].name)
-                                     .arg(listed[match].key.trimmed().toLongLong())
-                               : u"SELECT * FROM %1 WHERE 1=0"_s.arg(table));
+        db::Recordset rs =
+            known ? db::Recordset(connection,
+                                  u"SELECT * FROM %1 WHERE %2=?"_s.arg(table, fields[0].name),
+                                  {listed[match].key.trimmed().toLongLong()})
+                  : db::Recordset(connection, u"SELECT * FROM %1 WHERE 1=0"_s.arg(table));
         if (rs.isEOF())
             rs.addNew();
         for (int j = 1; j < fieldCount; ++j) {

@@ -282,7 +282,7 @@ QVector<CProcessStep> ProcessChart(db::Connection& connection, const QString& wa
 {
     QVector<CProcessStep> steps;
     QSet<int> seen;
-    db::Recordset rs(connection, u"SELECT * FROM 工序 where 仓库代号="_s + db::quote(warehouse));
+    db::Recordset rs(connection, u"SELECT * FROM 工序 where 仓库代号=?"_s, {warehouse});
     for (; !rs.isEOF(); rs.moveNext()) {
         bool ok = false;
         const int number = fieldtext::FieldText(rs, u"排序号"_s).trimmed().toInt(&ok);

@@ -7,6 +7,7 @@
 #include "posting/FieldText.h"
 #include "posting/GridWriteBack.h"
 #include "posting/PostingContext.h"
+#include "posting/ProductReads.h"
 #include "posting/Report.h"
 #include "posting/TextRules.h"
 
@@ -134,15 +135,13 @@ bool DeleteProductionOrder(const CPostingContext& context, const QString& code, 
     db::Transaction transaction(context.Db());
     AppendOperationLog(context.Db(), context.now, context.operatorName, kModule,
                        u"删除订单:"_s + code);
-    // An order code that is no number names no order and no lines.
-    if (ok) {
-        db::Recordset order(context.Db(),
-                            u"SELECT * FROM 生产单 WHERE 生产单编码=%1"_s.arg(number));
+    // An order code that is no key names no order and no lines.
+    if (ok && IsKeyValue(double(number))) {
+        db::Recordset order(context.Db(), u"SELECT * FROM 生产单 WHERE 生产单编码=?"_s, {number});
         if (!order.isEOF())
             order.deleteCurrent();
         order.close();
-        db::Recordset lines(context.Db(),
-                            u"SELECT * FROM 生产明细 WHERE 生产单编码=%1"_s.arg(number));
+        db::Recordset lines(context.Db(), u"SELECT * FROM 生产明细 WHERE 生产单编码=?"_s, {number});
         for (; !lines.isEOF(); lines.moveNext())
             lines.deleteCurrent();
         lines.close();

@@ -7,6 +7,7 @@
 #include "posting/FieldText.h"
 #include "posting/GridWriteBack.h"
 #include "posting/PostingContext.h"
+#include "posting/ProductReads.h"
 #include "posting/Report.h"
 #include "posting/TextRules.h"
 #include "production/rules/PlanRules.h"
@@ -25,12 +26,6 @@ const QString kMarker = u"修改了库存数"_s;
 const QString kPartsRemark = u"用子材料生产则采购数可减少"_s;
 const QString kNoBillRemark = u"没有成本核算数据"_s;
 const QString kMissingCode = u" 中缺少[编码]"_s;
-
-// "031" and "31" name the same product.
-QString codeKey(const QString& code)
-{
-    return bom::IsProductCode(code) ? QString::number(code.toLongLong()) : QString();
-}
 
 // The bills of one run, each file read once.
 class CBills
@@ -78,35 +73,21 @@ QHash<QString, CPurchaseProduct> ReadPurchaseProducts(db::Connection& connection
                                                       const QStringList& codes)
 {
     QHash<QString, CPurchaseProduct> products;
-    QStringList keys;
-    QSet<QString> listed;
-    for (const QString& code : codes) {
-        const QString key = codeKey(code);
-        if (!key.isEmpty() && !listed.contains(key)) {
-            listed.insert(key);
-            keys << key;
-        }
-    }
-    constexpr int kPerStatement = 500;
-    for (int from = 0; from < keys.size(); from += kPerStatement) {
-        db::Recordset rs(connection,
-                         u"SELECT 产品编码, 产品类别, 产品名称, 单位, 仓库代号, 供应商, 最后进价, "
-                         u"库存数 FROM 产品 WHERE 产品编码 IN (%1)"_s.arg(
-                             keys.mid(from, kPerStatement).join(u',')));
-        for (; !rs.isEOF(); rs.moveNext()) {
-            CPurchaseProduct p;
-            p.code = fieldtext::FieldText(rs, 0);
-            p.category = fieldtext::FieldText(rs, 1);
-            p.name = fieldtext::FieldText(rs, 2);
-            p.unit = fieldtext::FieldText(rs, 3);
-            p.warehouse = fieldtext::FieldText(rs, 4);
-            p.supplier = fieldtext::FieldText(rs, 5);
-            p.lastPriceText = fieldtext::FieldText(rs, 6);
-            p.lastPrice = rs.value(6).toDouble();
-            p.stock = rs.value(7).toDouble();
-            products.insert(codeKey(p.code), p);
-        }
-    }
+    ReadProductRows(connection,
+                    u"产品编码, 产品类别, 产品名称, 单位, 仓库代号, 供应商, 最后进价, 库存数"_s,
+                    bom::ProductCodesOf(codes), [&products](const db::Recordset& rs) {
+                        CPurchaseProduct p;
+                        p.code = fieldtext::FieldText(rs, 0);
+                        p.category = fieldtext::FieldText(rs, 1);
+                        p.name = fieldtext::FieldText(rs, 2);
+                        p.unit = fieldtext::FieldText(rs, 3);
+                        p.warehouse = fieldtext::FieldText(rs, 4);
+                        p.supplier = fieldtext::FieldText(rs, 5);
+                        p.lastPriceText = fieldtext::FieldText(rs, 6);
+                        p.lastPrice = rs.value(6).toDouble();
+                        p.stock = rs.value(7).toDouble();
+                        products.insert(bom::ProductCodeKey(p.code), p);
+                    });
     return products;
 }
 
@@ -118,7 +99,7 @@ void CStockExplosion::Explode(const bom::CBomTree& tree, double units, const Vis
 
 double CStockExplosion::StockLeft(const CPurchaseProduct& product) const
 {
-    return product.stock - m_used.value(codeKey(product.code));
+    return product.stock - m_used.value(bom::ProductCodeKey(product.code));
 }
 
 void CStockExplosion::node(const bom::CBomTree& tree, int index, double units, const Visit& visit)
@@ -131,7 +112,7 @@ void CStockExplosion::node(const bom::CBomTree& tree, int index, double units, c
         m_messages << text.left(text.indexOf(u':') < 0 ? 0 : text.indexOf(u':')) + kMissingCode;
         return;
     }
-    const QString key = codeKey(m.material.code);
+    const QString key = bom::ProductCodeKey(m.material.code);
     const auto found = m_products.constFind(key);
     if (key.isEmpty() || found == m_products.cend()) {
         m_messages << m.material.name + u'[' + m.material.code + u"] 不是产品编码，未计算"_s;
@@ -163,9 +144,10 @@ int RestoreMarkedPurchaseStock(db::Connection& connection)
 {
     db::Transaction transaction(connection);
     const int restored = connection.execute(
-        u"UPDATE 产品 SET 库存数=COALESCE(仓库数,0)+COALESCE(门店数,0), 备注=REPLACE(备注,%1,'') "
-        u"WHERE "_s.arg(db::quote(kMarker)) +
-        textrules::LikePrefix(u"备注"_s, kMarker));
+        u"UPDATE 产品 SET 库存数=COALESCE(仓库数,0)+COALESCE(门店数,0), 备注=REPLACE(备注,?,'') "
+        u"WHERE "_s +
+            textrules::LikePrefix(u"备注"_s, kMarker),
+        {kMarker});
     transaction.commit();
     return restored;
 }
@@ -251,7 +233,7 @@ CPurchaseNeeds BuildPurchaseNeeds(db::Connection& connection, const QString& dat
         if (const bom::CBomTree* tree = bills.Of(line.name, line.code)) {
             explosion.Explode(*tree, units, [&](const CExplodedMaterial& m) {
                 QStringList row = newRow();
-                const auto found = products.constFind(codeKey(m.material.code));
+                const auto found = products.constFind(bom::ProductCodeKey(m.material.code));
                 if (m.product) {
                     row[purchasecol::Code] = m.product->code;
                     row[purchasecol::Category] = m.product->category;
@@ -281,7 +263,7 @@ CPurchaseNeeds BuildPurchaseNeeds(db::Connection& connection, const QString& dat
             row[purchasecol::Unit] = line.unit;
             row[purchasecol::Need] = line.quantityText;
             row[purchasecol::Warehouse] = warehouse;
-            const auto found = products.constFind(codeKey(line.code));
+            const auto found = products.constFind(bom::ProductCodeKey(line.code));
             if (found != products.cend() && found->code == line.code.trimmed()) {
                 row[purchasecol::Name] = found->name;
                 row[purchasecol::Category] = found->category;

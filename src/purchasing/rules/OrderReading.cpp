@@ -2,6 +2,7 @@
 
 #include "platform/db/Recordset.h"
 #include "posting/FieldText.h"
+#include "posting/ProductReads.h"
 
 using namespace Qt::StringLiterals;
 
@@ -65,23 +66,26 @@ COrderReading ReadPurchaseOrder(db::Connection& connection, const QString& searc
         reading.clearSearch = true;
         return reading;
     }
-    const QString byDocNo = u"SELECT * FROM 采购单 Where 单据编号="_s + db::quote(input.docNo);
-    db::Recordset order(
-        connection,
-        input.docNoOnly ? byDocNo : u"SELECT * FROM 采购单 Where 采购单编码=%1"_s.arg(input.key));
-    if (order.isEOF() && input.docNoOnly) {
-        reading.report.Refuse(u"采购单中没有这个单据编号！"_s, Style::PlainPrompt);
-        return reading;
+    const QString byDocNo = u"SELECT * FROM 采购单 Where 单据编号=?"_s;
+    db::Recordset order;
+    if (input.docNoOnly) {
+        order.open(connection, byDocNo, {input.docNo});
+        if (order.isEOF()) {
+            reading.report.Refuse(u"采购单中没有这个单据编号！"_s, Style::PlainPrompt);
+            return reading;
+        }
     }
-    if (order.isEOF())
-        order.open(connection, byDocNo);
+    if (!input.docNoOnly && IsKeyValue(double(input.key)))
+        order.open(connection, u"SELECT * FROM 采购单 Where 采购单编码=?"_s, {input.key});
+    if (!order.isOpen() || order.isEOF())
+        order.open(connection, byDocNo, {input.docNo});
     if (order.isEOF()) {
         reading.report.Refuse(u"采购单中没有这个采购单编码或单据号！"_s, Style::PlainPrompt);
         return reading;
     }
     const qint64 key = order.value(u"采购单编码"_s).toLongLong();
     order.close();
-    db::Recordset rs(connection, u"SELECT * FROM 采购明细 Where 采购单编码=%1"_s.arg(key));
+    db::Recordset rs(connection, u"SELECT * FROM 采购明细 Where 采购单编码=?"_s, {key});
     if (rs.isEOF()) {
         reading.report.Refuse(u"采购明细中没有这个采购单编码！"_s, Style::PlainPrompt);
         return reading;
@@ -99,8 +103,8 @@ COrderReading ReadSupplierOrderLines(db::Connection& connection, const QString& 
         reading.report.Refuse(u"请输入供应商名称"_s, Style::PlainPrompt);
         return reading;
     }
-    db::Recordset rs(connection, u"SELECT * FROM 采购明细 Where 供应商=%1 AND 进货单编码=0"_s.arg(
-                                     db::quote(supplier)));
+    db::Recordset rs(connection, u"SELECT * FROM 采购明细 Where 供应商=? AND 进货单编码=0"_s,
+                     {supplier});
     for (; !rs.isEOF(); rs.moveNext()) {
         if (!inDocument.contains(rs.value(u"序号"_s).toLongLong()))
             reading.lines.append(orderLineOf(rs));
@@ -142,7 +146,7 @@ void MarkOrderLinesRead(db::Connection& connection, qint64 receiptKey,
 {
     for (qint64 line : orderLines) {
         if (line > 0)
-            connection.execute(
-                u"UPDATE 采购明细 SET 进货单编码=%1 WHERE 序号=%2"_s.arg(receiptKey).arg(line));
+            connection.execute(u"UPDATE 采购明细 SET 进货单编码=? WHERE 序号=?"_s,
+                               {receiptKey, line});
     }
 }

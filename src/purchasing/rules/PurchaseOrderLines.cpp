@@ -4,6 +4,7 @@
 #include "masterdata/rules/CatalogRules.h"
 #include "platform/db/Recordset.h"
 #include "posting/FieldText.h"
+#include "posting/ProductReads.h"
 #include "posting/TextRules.h"
 
 using namespace Qt::StringLiterals;
@@ -91,9 +92,9 @@ CReport SaveOrderLines(const CPostingContext& context, const QString& statement,
 bool OrderLineStored(db::Connection& connection, const QString& key)
 {
     const qint64 number = key.trimmed().toLongLong();
-    if (number <= 0)
+    if (number <= 0 || !IsKeyValue(double(number)))
         return false;
-    const db::Recordset rs(connection, u"SELECT 序号 FROM 采购明细 WHERE 序号=%1"_s.arg(number));
+    const db::Recordset rs(connection, u"SELECT 序号 FROM 采购明细 WHERE 序号=?"_s, {number});
     return !rs.isEOF();
 }
 
@@ -102,10 +103,12 @@ CReport DeleteOrderLine(const CPostingContext& context, const QString& key)
     CReport report;
     try {
         db::Transaction transaction(context.Db());
-        db::Recordset rs(context.Db(),
-                         u"SELECT * FROM 采购明细 WHERE 序号=%1"_s.arg(key.trimmed().toLongLong()));
-        if (!rs.isEOF())
-            rs.deleteCurrent();
+        const qint64 number = key.trimmed().toLongLong();
+        if (IsKeyValue(double(number))) {
+            db::Recordset rs(context.Db(), u"SELECT * FROM 采购明细 WHERE 序号=?"_s, {number});
+            if (!rs.isEOF())
+                rs.deleteCurrent();
+        }
         transaction.commit();
     } catch (const db::DbError& error) {
         report.Refuse(error.description());

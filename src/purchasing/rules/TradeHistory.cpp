@@ -10,11 +10,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString literalDay(QDate day)
-{
-    return u"%1-%2-%3"_s.arg(day.year()).arg(day.month()).arg(day.day());
-}
-
 // A date text without its time: cut before the first blank after the first character.
 QString withoutTime(const QString& text)
 {
@@ -29,23 +24,26 @@ QString PurchaseHistoryTable(bool outsourced)
     return outsourced ? u"外购明细"_s : u"进货明细"_s;
 }
 
-QString HistoryStatement(const QString& table, int productCode)
+db::BoundStatement HistoryStatement(const QString& table, int productCode)
 {
-    return u"SELECT * FROM %1 WHERE 产品编码=%2"_s.arg(table).arg(productCode);
+    return {u"SELECT * FROM %1 WHERE 产品编码=?"_s.arg(table), {productCode}};
 }
 
-QString PurchaseHistoryQuery(const QString& table, int productCode, QDate from, QDate to)
+db::BoundStatement PurchaseHistoryQuery(const QString& table, int productCode, QDate from, QDate to)
 {
-    return HistoryStatement(table, productCode) +
-           u" AND (日期>=#%1#) AND (日期<=#%2#) ORDER By 日期"_s.arg(literalDay(from),
-                                                                     literalDay(to));
+    db::BoundStatement statement = HistoryStatement(table, productCode);
+    statement.sql += u" AND (日期>=?) AND (日期<=?) ORDER By 日期"_s;
+    statement.values << from << to;
+    return statement;
 }
 
-QString SalesHistoryQuery(int productCode, QDate from, QDate to)
+db::BoundStatement SalesHistoryQuery(int productCode, QDate from, QDate to)
 {
-    return HistoryStatement(u"销货明细"_s, productCode) +
-           u" AND (日期>=#%1 00:00#) AND (日期<=#%2 23:59#)  ORDER By 日期"_s.arg(literalDay(from),
-                                                                                  literalDay(to));
+    // The last day up to 23:59, as the sales list has always read it.
+    db::BoundStatement statement = HistoryStatement(u"销货明细"_s, productCode);
+    statement.sql += u" AND (日期>=?) AND (日期<=?)  ORDER By 日期"_s;
+    statement.values << from << QDateTime(to, QTime(23, 59));
+    return statement;
 }
 
 std::optional<QDate> HistoryQueryDate(const QString& text)
@@ -103,7 +101,7 @@ CReport DeleteCashLine(const CPostingContext& context, const QString& table, qin
     CReport report;
     try {
         db::Transaction transaction(context.Db());
-        db::Recordset rs(context.Db(), u"SELECT * FROM %1 WHERE 序号=%2"_s.arg(table).arg(key));
+        db::Recordset rs(context.Db(), u"SELECT * FROM %1 WHERE 序号=?"_s.arg(table), {key});
         if (!rs.isEOF()) {
             if (fieldtext::FieldText(rs, u"结帐情况"_s) != u"现金"_s) {
                 report.Refuse(u"未结帐，不能删除！"_s);

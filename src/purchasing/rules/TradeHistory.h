@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/BoundStatement.h"
 #include "posting/PostingContext.h"
 #include "posting/Report.h"
 
@@ -14,12 +15,13 @@
 // The upper list's table: 外购明细 while 外购 is ticked, else 进货明细.
 QString PurchaseHistoryTable(bool outsourced);
 // Every line of the product, in table order.
-QString HistoryStatement(const QString& table, int productCode);
+db::BoundStatement HistoryStatement(const QString& table, int productCode);
 // 查询: purchases from the first day at midnight up to the last day at midnight (a purchase
 // later on the last day is out), sales from the first day 00:00 to the last day 23:59; both by
 // 日期.
-QString PurchaseHistoryQuery(const QString& table, int productCode, QDate from, QDate to);
-QString SalesHistoryQuery(int productCode, QDate from, QDate to);
+db::BoundStatement PurchaseHistoryQuery(const QString& table, int productCode, QDate from,
+                                        QDate to);
+db::BoundStatement SalesHistoryQuery(int productCode, QDate from, QDate to);
 
 // The day a 从/到 text names: "yyyy-m-d" (or with "/") and nothing after it, a real date.
 std::optional<QDate> HistoryQueryDate(const QString& text);

@@ -79,10 +79,9 @@ CDailyCash ComputeDailyCash(db::Connection& connection)
     return cash;
 }
 
-QString DayLinesStatement(const QString& table, const QDate& day)
+db::Recordset OpenDayLines(db::Connection& connection, const QString& table, const QDate& day)
 {
-    return u"SELECT * FROM "_s + table + u" WHERE 日期="_s +
-           db::dateLiteral(day.toString(u"yyyy-MM-dd"_s));
+    return db::Recordset(connection, u"SELECT * FROM "_s + table + u" WHERE 日期=?"_s, {day});
 }
 
 bool IsHiddenLineField(int field)

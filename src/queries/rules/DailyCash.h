@@ -8,7 +8,8 @@
 
 namespace db {
 class Connection;
-}
+class Recordset;
+} // namespace db
 
 // Money received and paid per day of the year (index 0 = 1 January, 365 = 31 December of a leap
 // year). Documents of every year count: those falling on the same day of the year add up.
@@ -33,7 +34,7 @@ int DayOfYear(const QDate& date);
 CDailyCash ComputeDailyCash(db::Connection& connection);
 
 // The lines of one day: 进货明细 or 销货明细 where 日期 is that day.
-QString DayLinesStatement(const QString& table, const QDate& day);
+db::Recordset OpenDayLines(db::Connection& connection, const QString& table, const QDate& day);
 
 // The columns hidden (width 0) and widened in the day's line grids, by field position from 1.
 bool IsHiddenLineField(int field);

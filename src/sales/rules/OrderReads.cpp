@@ -3,6 +3,7 @@
 #include "SalesPosting.h"
 #include "platform/db/Recordset.h"
 #include "posting/FieldText.h"
+#include "posting/ProductReads.h"
 #include "posting/StockPosting.h"
 #include "posting/TextRules.h"
 
@@ -37,29 +38,25 @@ struct CProductTexts
     QString category, name, model, unit, colour, warehouse, retailPrice, serials;
 };
 
-// The products of the codes, in one statement.
+// The products of the codes.
 QHash<qint64, CProductTexts> productsOf(db::Connection& connection, const QList<qint64>& codes)
 {
     QHash<qint64, CProductTexts> products;
-    if (codes.isEmpty())
-        return products;
-    QStringList list;
-    for (qint64 code : codes)
-        list.append(QString::number(code));
-    db::Recordset rs(connection,
-                     u"SELECT * FROM 产品 WHERE 产品编码 IN (%1)"_s.arg(list.join(u',')));
-    for (; !rs.isEOF(); rs.moveNext()) {
-        CProductTexts p;
-        p.category = fieldtext::FieldText(rs, u"产品类别"_s);
-        p.name = fieldtext::FieldText(rs, u"产品名称"_s);
-        p.model = fieldtext::FieldText(rs, u"规格型号"_s);
-        p.unit = fieldtext::FieldText(rs, u"单位"_s);
-        p.colour = fieldtext::FieldText(rs, u"颜色"_s);
-        p.warehouse = fieldtext::FieldText(rs, u"仓库代号"_s);
-        p.retailPrice = fieldtext::FieldText(rs, u"零售价"_s);
-        p.serials = fieldtext::FieldText(rs, u"产品编号"_s);
-        products.insert(rs.value(u"产品编码"_s).toLongLong(), p);
-    }
+    ReadProductRows(
+        connection,
+        u"产品编码, 产品类别, 产品名称, 规格型号, 单位, 颜色, 仓库代号, 零售价, 产品编号"_s, codes,
+        [&products](const db::Recordset& rs) {
+            CProductTexts p;
+            p.category = fieldtext::FieldText(rs, u"产品类别"_s);
+            p.name = fieldtext::FieldText(rs, u"产品名称"_s);
+            p.model = fieldtext::FieldText(rs, u"规格型号"_s);
+            p.unit = fieldtext::FieldText(rs, u"单位"_s);
+            p.colour = fieldtext::FieldText(rs, u"颜色"_s);
+            p.warehouse = fieldtext::FieldText(rs, u"仓库代号"_s);
+            p.retailPrice = fieldtext::FieldText(rs, u"零售价"_s);
+            p.serials = fieldtext::FieldText(rs, u"产品编号"_s);
+            products.insert(rs.value(u"产品编码"_s).toLongLong(), p);
+        });
     return products;
 }
 
@@ -80,24 +77,13 @@ CSalesLine emptyLine(db::Connection& connection, const QString& table)
 }
 
 // The order header the input names; 0 when none.
-qint64 findOrder(db::Connection& connection, const QString& where)
+// The first order whose column (生产单编码 or 单据编号) holds the value; 0 when none.
+qint64 findOrder(db::Connection& connection, const QString& column, const QVariant& value)
 {
-    const db::Recordset rs(connection, u"SELECT 生产单编码 FROM 生产单 WHERE "_s + where +
-                                           u" ORDER BY 生产单编码"_s);
+    const db::Recordset rs(
+        connection, u"SELECT 生产单编码 FROM 生产单 WHERE %1=? ORDER BY 生产单编码"_s.arg(column),
+        {value});
     return rs.isEOF() ? 0 : rs.value(0).toLongLong();
-}
-
-// A LIKE pattern matching texts that contain s, taken literally.
-QString containsPattern(const QString& s)
-{
-    QString pattern = u"%"_s;
-    for (QChar c : s) {
-        if (c == u'%' || c == u'_' || c == u'[' || c == u'#' || c == u'?')
-            pattern += u'[' + QString(c) + u']';
-        else
-            pattern += c;
-    }
-    return pattern + u'%';
 }
 
 } // namespace
@@ -119,23 +105,23 @@ COrderReadResult ReadCustomerOrder(const CPostingContext& context, const COrderR
         result.clearSearch = true;
         return refuse(u"请输入生产单编码或单据编号(单据编号前面请加0)!"_s);
     }
-    const QString byNumber = u"单据编号="_s + db::quote(number);
+    const QString byNumber = u"单据编号"_s;
     qint64 key = 0;
     if (n == 0) {
-        key = findOrder(connection, byNumber);
+        key = findOrder(connection, byNumber, number);
         if (key == 0)
             return refuse(u"生产单中没有这个单据编号！"_s);
     } else {
-        key = findOrder(connection, u"生产单编码=%1"_s.arg(n));
+        key = findOrder(connection, u"生产单编码"_s, n);
         if (key == 0)
-            key = findOrder(connection, byNumber);
+            key = findOrder(connection, byNumber, number);
         if (key == 0)
             return refuse(u"生产单中没有这个生产单编码或单据编号！"_s);
     }
     result.orderLink = u"[%1]"_s.arg(key);
 
-    db::Recordset rs(connection,
-                     u"SELECT * FROM 生产明细 WHERE 生产单编码=%1 ORDER BY 序号"_s.arg(key));
+    db::Recordset rs(connection, u"SELECT * FROM 生产明细 WHERE 生产单编码=? ORDER BY 序号"_s,
+                     {key});
     if (rs.isEOF())
         return refuse(u"生产明细中没有这个生产单编码！"_s);
     QList<qint64> codes;
@@ -237,13 +223,17 @@ CPlanReadResult ReadProductionPlan(const CPostingContext& context, const CPlanRe
 db::Recordset OpenCustomerOrderLines(db::Connection& connection, const QString& customer, int mode)
 {
     const QString name = customer.trimmed();
-    const QString match = mode == 0 ? u"客户="_s + db::quote(name)
-                                    : u"客户 LIKE "_s + db::quote(containsPattern(name));
+    const QString tail =
+        u" AND 完成情况<>'已发货' AND 完成情况<>'已取消' AND 日期>=? ORDER BY 序号"_s;
+    if (mode == 0)
+        return db::Recordset(connection, u"SELECT * FROM 生产明细 WHERE 客户=?"_s + tail,
+                             {name, kOrderPickFrom});
     return db::Recordset(
         connection,
-        u"SELECT * FROM 生产明细 WHERE "_s + match +
-            u" AND 完成情况<>'已发货' AND 完成情况<>'已取消' AND 日期>=%1 "
-            "ORDER BY 序号"_s.arg(db::dateLiteral(kOrderPickFrom.toString(Qt::ISODate))));
+        u"SELECT * FROM 生产明细 WHERE "_s +
+            textrules::LikeCondition(u"客户"_s, u'%' + textrules::LiteralPattern(name) + u'%') +
+            tail,
+        {kOrderPickFrom});
 }
 
 QString NoOpenOrderLinesText(const QString& customer)

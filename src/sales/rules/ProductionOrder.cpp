@@ -18,15 +18,15 @@ const QString kOrder = u"生产单"_s;
 qint64 orderWithNumber(db::Connection& connection, const QString& number, qint64 ownKey)
 {
     const db::Recordset rs(connection,
-                           u"SELECT 生产单编码 FROM 生产单 WHERE 单据编号=%1 AND 生产单编码<>%2 "
-                           "ORDER BY 生产单编码"_s.arg(db::quote(number))
-                               .arg(ownKey));
+                           u"SELECT 生产单编码 FROM 生产单 WHERE 单据编号=? AND 生产单编码<>? "
+                           "ORDER BY 生产单编码"_s,
+                           {number, ownKey});
     return rs.isEOF() ? 0 : rs.value(0).toLongLong();
 }
 
 void writeHeader(db::Connection& connection, qint64 key, const CSalesDocument& doc)
 {
-    db::Recordset rs(connection, u"SELECT * FROM 生产单 WHERE 生产单编码=%1"_s.arg(key));
+    db::Recordset rs(connection, u"SELECT * FROM 生产单 WHERE 生产单编码=?"_s, {key});
     if (rs.isEOF())
         throw CRefusal(kOrder + u'[' + QString::number(key) + u"]已被删除！"_s);
     auto setText = [&rs](const QString& column, const QString& text) {
@@ -52,15 +52,15 @@ void addCustomerIfNew(db::Connection& connection, const QString& customer)
 {
     if (customer.isEmpty())
         return;
-    const QString lookUp = u"SELECT 客户编码 FROM 客户 WHERE 客户名=%1"_s.arg(db::quote(customer));
-    if (!db::Recordset(connection, lookUp).isEOF())
+    const QString lookUp = u"SELECT 客户编码 FROM 客户 WHERE 客户名=?"_s;
+    if (!db::Recordset(connection, lookUp, {customer}).isEOF())
         return;
     // Two workstations storing orders of the same new customer add it once.
     if (connection.engine() == db::Connection::Engine::Postgres) {
         db::Backend& b = connection.backend();
         b.execute(u"LOCK TABLE "_s + b.quoteIdentifier(u"客户"_s) +
                   u" IN SHARE ROW EXCLUSIVE MODE"_s);
-        if (!db::Recordset(connection, lookUp).isEOF())
+        if (!db::Recordset(connection, lookUp, {customer}).isEOF())
             return;
     }
     db::Recordset rs(connection, u"SELECT * FROM 客户 WHERE 1=0"_s);

@@ -37,8 +37,8 @@ bool customerPending(const CSalesDocument& doc, const QString& name)
 QString writeSaleHeader(db::Connection& connection, const CSalesDocument& doc,
                         const CSaleMoney& money)
 {
-    db::Recordset rs(connection, u"SELECT * FROM 销货单 WHERE 销货单编码=%1"_s.arg(
-                                     doc.docKey.trimmed().toLongLong()));
+    db::Recordset rs(connection, u"SELECT * FROM 销货单 WHERE 销货单编码=?"_s,
+                     {doc.docKey.trimmed().toLongLong()});
     if (rs.isEOF())
         throw CRefusal(kSale + u'[' + doc.docKey + u"]已被删除！"_s);
     auto setText = [&rs](const QString& column, const QString& text) {

@@ -41,22 +41,19 @@ std::optional<CWorkPeriod> CheckWorkPeriod(const QString& from, const QString& t
     return CWorkPeriod{*ParseDateText(from), *ParseDateText(to)};
 }
 
-QString PeriodCondition(const QString& column, const CWorkPeriod& period)
+db::Recordset OpenEmployeeWork(db::Connection& connection, const QString& workListQuery,
+                               const QString& staffNo, const CWorkPeriod& period)
 {
-    return u" AND (%1>=%2 AND %1<%3)"_s.arg(column, MomentLiteral(period.from),
-                                            MomentLiteral(period.to));
+    return db::Recordset(connection,
+                         workListQuery + u" AND 工号=? AND (派工时间>=? AND 派工时间<?)"_s,
+                         {staffNo, period.from, period.to});
 }
 
-QString EmployeeWorkQuery(const QString& workListQuery, const QString& staffNo,
-                          const CWorkPeriod& period)
+db::Recordset OpenAcceptedWork(db::Connection& connection, const CWorkPeriod& period)
 {
-    return workListQuery + u" AND 工号="_s + db::quote(staffNo) +
-           PeriodCondition(u"派工时间"_s, period);
-}
-
-QString AcceptedWorkQuery(const CWorkPeriod& period)
-{
-    return u"SELECT * FROM 工作记录 Where 1=1"_s + PeriodCondition(u"验收时间"_s, period);
+    return db::Recordset(connection,
+                         u"SELECT * FROM 工作记录 Where 1=1 AND (验收时间>=? AND 验收时间<?)"_s,
+                         {period.from, period.to});
 }
 
 namespace {
@@ -92,16 +89,17 @@ namespace {
 
 // The records accepted in the period totalled by one grouped query: for each key the sums of the
 // columns, in their order.
-QHash<QString, QVector<double>> periodSums(db::Connection& connection, const QString& key,
+QHash<QString, QVector<double>> periodSums(db::Connection& connection, const QString& keyColumn,
                                            const QStringList& columns, const CWorkPeriod& period)
 {
     QStringList sums;
     for (const QString& column : columns)
         sums.append(u"SUM(%1)"_s.arg(column));
-    db::Recordset rs(
-        connection,
-        u"SELECT %1, %2 FROM 工作记录 WHERE %3 IS NOT NULL"_s.arg(key, sums.join(u", "_s), key) +
-            PeriodCondition(u"验收时间"_s, period) + u" GROUP BY "_s + key);
+    const QString sumColumns = sums.join(u", "_s);
+    db::Recordset rs(connection,
+                     u"SELECT %1, %2 FROM 工作记录 WHERE %1 IS NOT NULL AND (验收时间>=? AND "
+                     u"验收时间<?) GROUP BY %1"_s.arg(keyColumn, sumColumns),
+                     {period.from, period.to});
     QHash<QString, QVector<double>> byKey;
     for (; !rs.isEOF(); rs.moveNext()) {
         QVector<double> values;
@@ -180,8 +178,8 @@ int RunProcessPassRates(const CPostingContext& context, const QString& processLi
 int DeleteOldWorkRecords(db::Connection& connection, const QDate& cutoff)
 {
     db::Transaction transaction(connection);
-    const int deleted = connection.execute(u"DELETE FROM 工作记录 WHERE 派工时间<"_s +
-                                           MomentLiteral(QDateTime(cutoff, QTime(0, 0))));
+    const int deleted = connection.execute(u"DELETE FROM 工作记录 WHERE 派工时间<?"_s,
+                                           {QDateTime(cutoff, QTime(0, 0))});
     transaction.commit();
     return deleted;
 }

@@ -9,7 +9,8 @@
 
 namespace db {
 class Connection;
-}
+class Recordset;
+} // namespace db
 class CFilledRecords;
 class CReport;
 struct CPostingContext;
@@ -28,14 +29,11 @@ struct CWorkPeriod
 };
 // None, with the refusal in report, when a box holds no real date.
 std::optional<CWorkPeriod> CheckWorkPeriod(const QString& from, const QString& to, CReport& report);
-// " AND (<column>>=#from# AND <column><#to#)".
-QString PeriodCondition(const QString& column, const CWorkPeriod& period);
-
 // The work of one employee (by 工号) dispatched in the period, within the work list's warehouses.
-QString EmployeeWorkQuery(const QString& workListQuery, const QString& staffNo,
-                          const CWorkPeriod& period);
+db::Recordset OpenEmployeeWork(db::Connection& connection, const QString& workListQuery,
+                               const QString& staffNo, const CWorkPeriod& period);
 // Every record accepted in the period, of all warehouses.
-QString AcceptedWorkQuery(const CWorkPeriod& period);
+db::Recordset OpenAcceptedWork(db::Connection& connection, const CWorkPeriod& period);
 
 // 统计员工业绩: in one transaction, every employee of the list gets the totals of the records
 // accepted in the period whose 工号 (blanks around ignored) is theirs: 当月业绩 Σ 工资, 业务量

@@ -72,8 +72,8 @@ bool SaveWageRows(const CPostingContext& context, GridRows& rows, CFilledRecords
 
 bool DeleteWageRecord(db::Connection& connection, const QString& key)
 {
-    return connection.execute(u"DELETE FROM 产品工序工资 WHERE "_s +
-                              KeyCondition(u"序号"_s, key.trimmed())) > 0;
+    const std::optional<qint64> number = KeyNumber(key.trimmed());
+    return number && connection.execute(u"DELETE FROM 产品工序工资 WHERE 序号=?"_s, {*number}) > 0;
 }
 
 int DeleteWageRecords(db::Connection& connection, const QString& wageRowsQuery)

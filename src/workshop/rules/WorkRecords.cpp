@@ -110,10 +110,8 @@ FindWageStandard(db::Connection& connection, const QString& productCode, const Q
     const std::optional<qint64> process = KeyNumber(processCode);
     if (!product || !process)
         return std::nullopt;
-    db::Recordset rs(
-        connection,
-        u"select * from 产品工序工资 where 产品编码=%1 AND 工序编码=%2"_s.arg(*product).arg(
-            *process));
+    db::Recordset rs(connection, u"select * from 产品工序工资 where 产品编码=? AND 工序编码=?"_s,
+                     {*product, *process});
     if (rs.isEOF())
         return std::nullopt;
     return CWageStandard{fieldtext::FieldText(rs, u"工时工资"_s),
@@ -177,8 +175,10 @@ bool SaveWorkRows(const CPostingContext& context, GridRows& rows, CFilledRecords
 
 std::optional<QString> WorkRecordName(db::Connection& connection, const QString& key)
 {
-    db::Recordset rs(connection,
-                     u"SELECT * FROM 工作记录 WHERE "_s + KeyCondition(u"序号"_s, key.trimmed()));
+    const std::optional<qint64> number = KeyNumber(key.trimmed());
+    if (!number)
+        return std::nullopt;
+    db::Recordset rs(connection, u"SELECT * FROM 工作记录 WHERE 序号=?"_s, {*number});
     if (rs.isEOF())
         return std::nullopt;
     return fieldtext::FieldText(rs, u"姓名"_s);
@@ -186,8 +186,8 @@ std::optional<QString> WorkRecordName(db::Connection& connection, const QString&
 
 bool DeleteWorkRecord(db::Connection& connection, const QString& key)
 {
-    return connection.execute(u"DELETE FROM 工作记录 WHERE "_s +
-                              KeyCondition(u"序号"_s, key.trimmed())) > 0;
+    const std::optional<qint64> number = KeyNumber(key.trimmed());
+    return number && connection.execute(u"DELETE FROM 工作记录 WHERE 序号=?"_s, {*number}) > 0;
 }
 
 qint32 StepBit(int step)
@@ -231,7 +231,7 @@ QVector<bool> decideRows(GridRows& rows, const AskFn& ask, CReport& notices)
 
 bool orderLineExists(db::Connection& connection, qint64 key)
 {
-    db::Recordset rs(connection, u"SELECT 序号 FROM 生产明细 WHERE 序号=%1"_s.arg(key));
+    db::Recordset rs(connection, u"SELECT 序号 FROM 生产明细 WHERE 序号=?"_s, {key});
     return !rs.isEOF();
 }
 

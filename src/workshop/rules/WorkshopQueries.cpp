@@ -5,6 +5,7 @@
 #include "platform/db/Connection.h"
 #include "posting/FieldText.h"
 #include "posting/PostingContext.h"
+#include "posting/ProductReads.h"
 #include "posting/TextRules.h"
 
 #include <QFile>
@@ -90,7 +91,10 @@ std::optional<qint64> KeyNumber(const QString& text)
     static const QRegularExpression whole(uR"(^\s*[+-]?\d{1,18}\s*$)"_s);
     if (!whole.match(text).hasMatch())
         return std::nullopt;
-    return text.trimmed().toLongLong();
+    const qint64 key = text.trimmed().toLongLong();
+    if (!IsKeyValue(double(key)))
+        return std::nullopt; // no row has it
+    return key;
 }
 
 QString KeyCondition(const QString& column, const QString& cell)
@@ -142,9 +146,4 @@ QString DateTextRefusal(const QString& text)
     if (ParseDateText(text))
         return {};
     return u"“"_s + text + u"”不是正确的日期，请重新输入！"_s;
-}
-
-QString MomentLiteral(const QDateTime& moment)
-{
-    return db::dateLiteral(moment.toString(u"yyyy-MM-dd hh:mm:ss"_s));
 }

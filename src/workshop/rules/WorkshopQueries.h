@@ -61,5 +61,3 @@ QDate OldRecordsCutoff(const QDate& today);
 std::optional<QDateTime> ParseDateText(const QString& text);
 // The refusal for a date box's text; "" when it is a date.
 QString DateTextRefusal(const QString& text);
-// The literal a checked moment goes into a statement as.
-QString MomentLiteral(const QDateTime& moment);

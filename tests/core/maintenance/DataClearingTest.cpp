@@ -31,21 +31,37 @@ protected:
         MaintenanceFixture::TearDown();
     }
 
-    void addProduct(const QString& name, const QString& warehouse, const QString& shop,
-                    const QString& code = u"001"_s)
+    // A sofa with the stock figures given and counters that the clearing resets.
+    void addSofa(const QString& name, double warehouse, double shop, const QString& code = u"001"_s)
     {
-        execute(u"INSERT INTO 产品 (产品类别, 产品名称, 单位, 仓库数, 门店数, 库存数, 上期盘存, "
-                u"入库数, 出库数, 仓库代号) VALUES ('沙发', %1, '套', %2, %3, 99, 7, 5, 6, %4)"_s
-                    .arg(db::quote(name), warehouse, shop, db::quote(code)));
+        addProduct(connection(), {{u"产品类别"_s, u"沙发"_s},
+                                  {u"产品名称"_s, name},
+                                  {u"单位"_s, u"套"_s},
+                                  {u"仓库数"_s, warehouse},
+                                  {u"门店数"_s, shop},
+                                  {u"库存数"_s, 99},
+                                  {u"上期盘存"_s, 7},
+                                  {u"入库数"_s, 5},
+                                  {u"出库数"_s, 6},
+                                  {u"仓库代号"_s, code}});
     }
-
     // Rows in every table the clearing empties, and in tables it keeps.
     void fillEverything()
     {
-        const QStringList emptied = {u"产品类别月销售统计"_s, u"进货单"_s, u"进货明细"_s,
-                                     u"外购单"_s, u"外购明细"_s, u"操作记录"_s, u"销货单"_s,
-                                     u"销货明细"_s, u"采购单"_s, u"采购明细"_s, u"出入库单"_s,
-                                     u"出入库明细"_s, u"工作记录"_s, u"产品仓库分布"_s};
+        const QStringList emptied = {u"产品类别月销售统计"_s,
+                                     u"进货单"_s,
+                                     u"进货明细"_s,
+                                     u"外购单"_s,
+                                     u"外购明细"_s,
+                                     u"操作记录"_s,
+                                     u"销货单"_s,
+                                     u"销货明细"_s,
+                                     u"采购单"_s,
+                                     u"采购明细"_s,
+                                     u"出入库单"_s,
+                                     u"出入库明细"_s,
+                                     u"工作记录"_s,
+                                     u"产品仓库分布"_s};
         for (const QString& table : emptied) {
             const QString column = table == u"产品类别月销售统计"_s ? u"产品类别"_s
                                    : table == u"操作记录"_s         ? u"操作内容"_s
@@ -70,9 +86,9 @@ protected:
 
     QStringList product(const QString& name)
     {
-        return rows(u"SELECT * FROM 产品 WHERE 产品名称=%1"_s.arg(db::quote(name)),
-                    {u"仓库数"_s, u"门店数"_s, u"库存数"_s, u"上期盘存"_s, u"入库数"_s,
-                     u"出库数"_s});
+        return rows(
+            u"SELECT * FROM 产品 WHERE 产品名称=%1"_s.arg(db::quote(name)),
+            {u"仓库数"_s, u"门店数"_s, u"库存数"_s, u"上期盘存"_s, u"入库数"_s, u"出库数"_s});
     }
     QStringList movements()
     {
@@ -92,10 +108,10 @@ protected:
 TEST_F(DataClearing, YesKeepsProductsAndCarriesTheWarehouseStockOver)
 {
     fillEverything();
-    addProduct(u"三人沙发"_s, u"10"_s, u"0"_s);
-    addProduct(u"茶几"_s, u"-5"_s, u"3"_s);
-    addProduct(u"餐桌"_s, u"4"_s, u"-4"_s, u"000"_s);
-    addProduct(u"衣柜"_s, u"2"_s, u"-2"_s);
+    addSofa(u"三人沙发"_s, 10, 0);
+    addSofa(u"茶几"_s, -5, 3);
+    addSofa(u"餐桌"_s, 4, -4, u"000"_s);
+    addSofa(u"衣柜"_s, 2, -2);
 
     clear(ui::IDYES);
 
@@ -111,27 +127,27 @@ TEST_F(DataClearing, YesKeepsProductsAndCarriesTheWarehouseStockOver)
                            u"茶几|沙发|套|001|一号仓|0|0|初始化|入库|是|2009-3-7|0"_s,
                            u"餐桌|沙发|套|000|门店|4|4|初始化|入库|是|2009-3-7|0"_s,
                            u"衣柜|沙发|套|001|一号仓|2|2|初始化|入库|是|2009-3-7|0"_s}));
-    const QStringList emptied = {u"产品类别月销售统计"_s, u"进货单"_s, u"进货明细"_s,
-                                 u"外购单"_s, u"外购明细"_s, u"操作记录"_s, u"销货单"_s,
-                                 u"销货明细"_s, u"采购单"_s, u"采购明细"_s, u"出入库单"_s,
-                                 u"工作记录"_s, u"产品仓库分布"_s};
+    const QStringList emptied = {
+        u"产品类别月销售统计"_s, u"进货单"_s,   u"进货明细"_s,    u"外购单"_s, u"外购明细"_s,
+        u"操作记录"_s,           u"销货单"_s,   u"销货明细"_s,    u"采购单"_s, u"采购明细"_s,
+        u"出入库单"_s,           u"工作记录"_s, u"产品仓库分布"_s};
     for (const QString& table : emptied)
-        EXPECT_EQ(count(table), 0) << table.toStdString();
+        EXPECT_EQ(countOf(connection(), table), 0) << table.toStdString();
     EXPECT_EQ(rows(u"SELECT * FROM 收支明细表"_s,
                    {u"收支类别"_s, u"收支名称"_s, u"收"_s, u"支"_s, u"支付方式"_s, u"现金"_s,
                     u"信用卡"_s, u"活期"_s, u"定期"_s, u"债权"_s, u"债务"_s, u"净资产"_s}),
               QStringList{u"合计项|初始化|0|0|现金|0|0|0|0|0|0|0"_s});
-    EXPECT_EQ(count(u"客户"_s), 1);
-    EXPECT_EQ(count(u"生产单"_s), 1);
-    EXPECT_EQ(count(u"固定资产"_s), 1);
-    EXPECT_EQ(count(u"仓库"_s), 1);
-    EXPECT_EQ(count(u"用户密码"_s), 1);
+    EXPECT_EQ(countOf(connection(), u"客户"_s), 1);
+    EXPECT_EQ(countOf(connection(), u"生产单"_s), 1);
+    EXPECT_EQ(countOf(connection(), u"固定资产"_s), 1);
+    EXPECT_EQ(countOf(connection(), u"仓库"_s), 1);
+    EXPECT_EQ(countOf(connection(), u"用户密码"_s), 1);
 }
 
 TEST_F(DataClearing, ProductWithoutStockGetsZerosAndNoMovement)
 {
-    addProduct(u"空柜"_s, u"0"_s, u"0"_s);
-    addProduct(u"抵消"_s, u"-3"_s, u"-1"_s);
+    addSofa(u"空柜"_s, 0, 0);
+    addSofa(u"抵消"_s, -3, -1);
     clear(ui::IDYES);
     EXPECT_EQ(product(u"空柜"_s), QStringList{u"0|0|0|0|0|0"_s});
     EXPECT_EQ(product(u"抵消"_s), QStringList{u"0|0|0|0|0|0"_s});
@@ -141,22 +157,22 @@ TEST_F(DataClearing, ProductWithoutStockGetsZerosAndNoMovement)
 TEST_F(DataClearing, NoEmptiesTheProductsAndWritesNoMovement)
 {
     fillEverything();
-    addProduct(u"三人沙发"_s, u"10"_s, u"0"_s);
+    addSofa(u"三人沙发"_s, 10, 0);
     clear(ui::IDNO);
-    EXPECT_EQ(count(u"产品"_s), 0);
-    EXPECT_EQ(count(u"出入库明细"_s), 0);
-    EXPECT_EQ(count(u"收支明细表"_s), 1);
-    EXPECT_EQ(count(u"客户"_s), 1);
+    EXPECT_EQ(countOf(connection(), u"产品"_s), 0);
+    EXPECT_EQ(countOf(connection(), u"出入库明细"_s), 0);
+    EXPECT_EQ(countOf(connection(), u"收支明细表"_s), 1);
+    EXPECT_EQ(countOf(connection(), u"客户"_s), 1);
 }
 
 TEST_F(DataClearing, CancelChangesNothing)
 {
     fillEverything();
-    addProduct(u"三人沙发"_s, u"10"_s, u"0"_s);
+    addSofa(u"三人沙发"_s, 10, 0);
     clear(ui::IDCANCEL);
     EXPECT_EQ(product(u"三人沙发"_s), QStringList{u"10|0|99|7|5|6"_s});
-    EXPECT_EQ(count(u"进货单"_s), 2);
-    EXPECT_EQ(count(u"收支明细表"_s), 2);
+    EXPECT_EQ(countOf(connection(), u"进货单"_s), 2);
+    EXPECT_EQ(countOf(connection(), u"收支明细表"_s), 2);
     EXPECT_TRUE(m_progress.isEmpty());
     EXPECT_TRUE(m_panes.isEmpty());
 }
@@ -172,7 +188,7 @@ TEST_F(DataClearing, AnEmptyLedgerGetsItsBalanceRow)
 TEST_F(DataClearing, AnErrorLeavesEverythingAsItWas)
 {
     fillEverything();
-    addProduct(u"三人沙发"_s, u"10"_s, u"0"_s);
+    addSofa(u"三人沙发"_s, 10, 0);
     // A ledger without the balance columns: the last step fails after all the others ran.
     execute(u"DROP TABLE 收支明细表"_s);
     execute(u"CREATE TABLE 收支明细表 (序号 int IDENTITY(1,1), 收支类别 char(50))"_s);
@@ -182,9 +198,9 @@ TEST_F(DataClearing, AnErrorLeavesEverythingAsItWas)
 
     ASSERT_EQ(MessageBox::shown().size(), 2);
     EXPECT_EQ(MessageBox::shown().at(1).caption, u"提示"_s);
-    EXPECT_EQ(count(u"产品"_s), 1);
-    EXPECT_EQ(count(u"进货单"_s), 2);
-    EXPECT_EQ(count(u"出入库明细"_s), 2);
+    EXPECT_EQ(countOf(connection(), u"产品"_s), 1);
+    EXPECT_EQ(countOf(connection(), u"进货单"_s), 2);
+    EXPECT_EQ(countOf(connection(), u"出入库明细"_s), 2);
     EXPECT_EQ(product(u"三人沙发"_s), QStringList{u"10|0|99|7|5|6"_s});
     // The progress bar is hidden again and the status bar back to normal.
     EXPECT_EQ(m_progress.last(), 0);
@@ -207,11 +223,11 @@ TEST_F(DataClearing, ProgressCountsRowsAndStatusNamesEachTable)
     EXPECT_EQ(m_progress.at(100), 1);
     EXPECT_EQ(m_progress.at(121), 22);
 
-    EXPECT_EQ(m_panes,
-              (QStringList{u"1:产品"_s, u"1:月销售统计"_s, u"1:进货单"_s, u"1:进货明细"_s,
-                           u"1:外购单"_s, u"1:外购明细"_s, u"1:操作记录"_s, u"1:销货单"_s,
-                           u"1:销货明细"_s, u"1:采购单"_s, u"1:采购明细"_s, u"1:出入库单"_s,
-                           u"1:出入库明细"_s, u"1:产品(仓库)"_s, u"1:产品(门店)"_s,
-                           u"1:产品(盘存)"_s, u"1:工作记录"_s, u"1:仓库分布"_s, u"1:收支明细"_s,
-                           u"0:就绪"_s, u"1:在线用户"_s}));
+    EXPECT_EQ(m_panes, (QStringList{u"1:产品"_s,       u"1:月销售统计"_s, u"1:进货单"_s,
+                                    u"1:进货明细"_s,   u"1:外购单"_s,     u"1:外购明细"_s,
+                                    u"1:操作记录"_s,   u"1:销货单"_s,     u"1:销货明细"_s,
+                                    u"1:采购单"_s,     u"1:采购明细"_s,   u"1:出入库单"_s,
+                                    u"1:出入库明细"_s, u"1:产品(仓库)"_s, u"1:产品(门店)"_s,
+                                    u"1:产品(盘存)"_s, u"1:工作记录"_s,   u"1:仓库分布"_s,
+                                    u"1:收支明细"_s,   u"0:就绪"_s,       u"1:在线用户"_s}));
 }

@@ -40,13 +40,6 @@ protected:
     {
         return rows(connection(), sql, columns);
     }
-    int count(const QString& table)
-    {
-        using namespace Qt::StringLiterals;
-        db::Recordset rs(connection(), u"SELECT * FROM "_s + table);
-        return rs.recordCount();
-    }
-
     static QByteArray fileBytes(const QString& path)
     {
         QFile f(path);

@@ -1,8 +1,8 @@
 #include "documents/TradeQueryDlg.h"
-#include "AddRow.h"
 #include "PdfText.h"
 #include "PressButton.h"
 #include "ShopTest.h"
+#include "TestRows.h"
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
 #include "core/Rights.h"
@@ -40,17 +40,13 @@ protected:
         openShop(options, QDateTime(QDate(2024, 3, 20), QTime(9, 0)));
         print::Printer::setTestMode(true);
     }
-    qint64 addRow(const QString& table, const QString& key, const QMap<QString, QVariant>& columns)
-    {
-        return ::addRow(db(), table, key, columns);
-    }
     qint64 addSaleLine(double quantity, double price, const QString& settled, const QString& date,
                        const QString& name = u"书桌"_s)
     {
         if (!m_sale)
-            m_sale =
-                addRow(u"销货单"_s, u"销货单编码"_s, {{u"应收金额"_s, 100}, {u"已收金额"_s, 0}});
-        return addRow(u"销货明细"_s, u"序号"_s,
+            m_sale = addRow(db(), u"销货单"_s, u"销货单编码"_s,
+                            {{u"应收金额"_s, 100}, {u"已收金额"_s, 0}});
+        return addRow(db(), u"销货明细"_s, u"序号"_s,
                       {{u"销货单编码"_s, m_sale},
                        {u"产品编码"_s, 5},
                        {u"产品"_s, name},
@@ -309,14 +305,14 @@ TEST_F(TradeQueryDlgTest, SaveRefusesAQuantityThatIsNotANumber)
 
 TEST_F(TradeQueryDlgTest, DeleteAsksAndRemovesTheSelectedOutsourcedLine)
 {
-    addRow(u"外购明细"_s, u"序号"_s,
+    addRow(db(), u"外购明细"_s, u"序号"_s,
            {{u"外购单编码"_s, 4},
             {u"产品编码"_s, 8},
             {u"产品名称"_s, u"柜"_s},
             {u"数量"_s, 1},
             {u"单价"_s, 20},
             {u"日期"_s, u"2024-3-6"_s}});
-    addRow(u"外购明细"_s, u"序号"_s,
+    addRow(db(), u"外购明细"_s, u"序号"_s,
            {{u"外购单编码"_s, 4},
             {u"产品编码"_s, 9},
             {u"产品名称"_s, u"椅"_s},

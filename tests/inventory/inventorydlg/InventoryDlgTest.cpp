@@ -1,9 +1,9 @@
 #include "inventory/InventoryDlg.h"
-#include "AddRow.h"
 #include "PdfText.h"
 #include "PgTestServer.h"
 #include "PressButton.h"
 #include "ShopFixture.h"
+#include "TestRows.h"
 #include "core/MervantaApp.h"
 #include "core/Rights.h"
 #include "inventory/InventoryDialogs.h"
@@ -71,46 +71,17 @@ protected:
 
     db::Connection& db() { return *theApp.m_pConnection; }
 
-    qint64 insert(const QString& table, const QString& key, const Columns& values)
+    // A product of the list, numbered in the order the test adds them.
+    qint64 addListedProduct(const QString& name, Columns columns = {})
     {
-        return addRow(db(), table, key, values);
-    }
-    qint64 addProduct(const QString& name, Columns columns = {})
-    {
-        columns.insert(u"产品名称"_s, name);
-        if (!columns.contains(u"产品类别"_s))
-            columns.insert(u"产品类别"_s, u"仓库一家具"_s);
-        if (!columns.contains(u"仓库代号"_s))
-            columns.insert(u"仓库代号"_s, u"001"_s);
         columns.insert(u"序号"_s, ++m_nSerial);
-        return insert(u"产品"_s, u"产品编码"_s, columns);
-    }
-    void addMovement(qint64 product, const QString& date, double qty, const QString& direction,
-                     double price = 0)
-    {
-        insert(u"出入库明细"_s, u"序号"_s,
-               {{u"产品编码"_s, product},
-                {u"日期"_s, date},
-                {u"数量"_s, qty},
-                {u"出入库"_s, direction},
-                {u"单价"_s, price},
-                {u"出入库单编码"_s, 0}});
-    }
-    QVariant scalar(const QString& sql)
-    {
-        db::Recordset rs(db(), sql);
-        return rs.isEOF() ? QVariant() : rs.value(0);
+        return addProduct(db(), name, columns);
     }
     double figure(qint64 product, const QString& column)
     {
-        return scalar(u"SELECT %1 FROM 产品 WHERE 产品编码=%2"_s.arg(column).arg(product))
+        return scalarOf(db(), u"SELECT %1 FROM 产品 WHERE 产品编码=%2"_s.arg(column).arg(product))
             .toDouble();
     }
-    int count(const QString& table, const QString& where = u"1=1"_s)
-    {
-        return scalar(u"SELECT COUNT(*) FROM %1 WHERE %2"_s.arg(table, where)).toInt();
-    }
-
     static QLineEdit* edit(QWidget& dlg, const char* name)
     {
         return dlg.findChild<QLineEdit*>(QString::fromLatin1(name));
@@ -174,8 +145,8 @@ protected:
 
 TEST_F(InventoryDlgTest, RightsAndWarehouseBitsDecideWhoOpensAndWhatIsListed)
 {
-    addProduct(u"一号"_s, {{u"仓库代号"_s, u"001"_s}});
-    addProduct(u"二号"_s, {{u"仓库代号"_s, u"002"_s}});
+    addListedProduct(u"一号"_s, {{u"仓库代号"_s, u"001"_s}});
+    addListedProduct(u"二号"_s, {{u"仓库代号"_s, u"002"_s}});
     const struct
     {
         int rights;
@@ -259,30 +230,30 @@ TEST_F(InventoryDlgTest, ColumnsFollowTheEditionFlagAndTheWarehouse)
 TEST_F(InventoryDlgTest, MarksTotalsFiltersAndSearch)
 {
     // 门店 3, 仓库 4, 库存 8: red while the journal agrees (4), green when it does not (5).
-    addProduct(u"红桌"_s, {{u"门店数"_s, 3.0},
-                           {u"仓库数"_s, 4.0},
-                           {u"库存数"_s, 8.0},
-                           {u"上期盘存"_s, 1.0},
-                           {u"入库数"_s, 5.0},
-                           {u"出库数"_s, 2.0},
-                           {u"成本价"_s, 1.005},
-                           {u"零售价"_s, 2.0},
-                           {u"出库金额"_s, 1.234},
-                           {u"拼音码"_s, u"hz"_s}});
-    addProduct(u"绿桌"_s, {{u"门店数"_s, 3.0},
-                           {u"仓库数"_s, 4.0},
-                           {u"库存数"_s, 8.0},
-                           {u"上期盘存"_s, 5.0},
-                           {u"成本价"_s, 1.0},
-                           {u"零售价"_s, 0.333},
-                           {u"门店基数"_s, 10.0}});
-    addProduct(u"大柜"_s, {{u"门店数"_s, 0.0},
-                           {u"仓库数"_s, -2.0},
-                           {u"库存数"_s, -2.0},
-                           {u"上期盘存"_s, -2.0},
-                           {u"成本价"_s, 10.0},
-                           {u"零售价"_s, 10.0},
-                           {u"产品类别"_s, u"仓库一柜子"_s}});
+    addListedProduct(u"红桌"_s, {{u"门店数"_s, 3.0},
+                                 {u"仓库数"_s, 4.0},
+                                 {u"库存数"_s, 8.0},
+                                 {u"上期盘存"_s, 1.0},
+                                 {u"入库数"_s, 5.0},
+                                 {u"出库数"_s, 2.0},
+                                 {u"成本价"_s, 1.005},
+                                 {u"零售价"_s, 2.0},
+                                 {u"出库金额"_s, 1.234},
+                                 {u"拼音码"_s, u"hz"_s}});
+    addListedProduct(u"绿桌"_s, {{u"门店数"_s, 3.0},
+                                 {u"仓库数"_s, 4.0},
+                                 {u"库存数"_s, 8.0},
+                                 {u"上期盘存"_s, 5.0},
+                                 {u"成本价"_s, 1.0},
+                                 {u"零售价"_s, 0.333},
+                                 {u"门店基数"_s, 10.0}});
+    addListedProduct(u"大柜"_s, {{u"门店数"_s, 0.0},
+                                 {u"仓库数"_s, -2.0},
+                                 {u"库存数"_s, -2.0},
+                                 {u"上期盘存"_s, -2.0},
+                                 {u"成本价"_s, 10.0},
+                                 {u"零售价"_s, 10.0},
+                                 {u"产品类别"_s, u"仓库一柜子"_s}});
     writeCategories();
     CInventoryDlg dlg;
     dlg.initDialog();
@@ -356,7 +327,7 @@ TEST_F(InventoryDlgTest, FillProgressMovesEveryTenthRowAndWraps)
     QList<int> shown;
     SetProgressHandler([&](int v) { shown.append(v); });
     for (int i = 0; i < 9; ++i)
-        addProduct(u"件"_s);
+        addListedProduct(u"件"_s);
     {
         CInventoryDlg dlg;
         dlg.initDialog();
@@ -364,7 +335,7 @@ TEST_F(InventoryDlgTest, FillProgressMovesEveryTenthRowAndWraps)
     }
     db::Transaction transaction(db());
     for (int i = 9; i < 1010; ++i)
-        addProduct(u"件"_s);
+        addListedProduct(u"件"_s);
     transaction.commit();
     shown.clear();
     CInventoryDlg dlg;
@@ -380,7 +351,7 @@ TEST_F(InventoryDlgTest, FillProgressMovesEveryTenthRowAndWraps)
 TEST_F(InventoryDlgTest, MonthStepsAndTheLinkedDialogs)
 {
     const qint64 desk =
-        addProduct(u"书桌"_s, {{u"仓库数"_s, 7.0}, {u"门店数"_s, 1.0}, {u"单位"_s, u"张"_s}});
+        addListedProduct(u"书桌"_s, {{u"仓库数"_s, 7.0}, {u"门店数"_s, 1.0}, {u"单位"_s, u"张"_s}});
     CInventoryDlg dlg;
     dlg.initDialog();
     EXPECT_EQ(edit(dlg, "dateFromEdit")->text(), u"2024-03-1"_s);
@@ -428,17 +399,17 @@ TEST_F(InventoryDlgTest, MonthStepsAndTheLinkedDialogs)
 
 TEST_F(InventoryDlgTest, PrintKeepsItsWidthFileAndExportLeavesOutIdleRows)
 {
-    addProduct(u"00123"_s, {{u"规格型号"_s, u"大"_s},
-                            {u"单位"_s, u"张"_s},
-                            {u"最后进价"_s, 7.5},
-                            {u"仓库数"_s, 9.0},
-                            {u"上期盘存"_s, 10.0},
-                            {u"入库数"_s, 5.0},
-                            {u"出库数"_s, 3.0},
-                            {u"出库金额"_s, 11.0},
-                            {u"备注"_s, u"备注甲"_s}});
-    addProduct(u"闲置"_s, {{u"仓库数"_s, 0.0}, {u"上期盘存"_s, 0.0}});
-    addProduct(u"末件"_s, {{u"仓库数"_s, 1.0}});
+    addListedProduct(u"00123"_s, {{u"规格型号"_s, u"大"_s},
+                                  {u"单位"_s, u"张"_s},
+                                  {u"最后进价"_s, 7.5},
+                                  {u"仓库数"_s, 9.0},
+                                  {u"上期盘存"_s, 10.0},
+                                  {u"入库数"_s, 5.0},
+                                  {u"出库数"_s, 3.0},
+                                  {u"出库金额"_s, 11.0},
+                                  {u"备注"_s, u"备注甲"_s}});
+    addListedProduct(u"闲置"_s, {{u"仓库数"_s, 0.0}, {u"上期盘存"_s, 0.0}});
+    addListedProduct(u"末件"_s, {{u"仓库数"_s, 1.0}});
     CInventoryDlg dlg;
     dlg.initDialog();
     ASSERT_EQ(dlg.m_nRowCount, 4);
@@ -491,8 +462,9 @@ TEST_F(InventoryDlgTest, PrintKeepsItsWidthFileAndExportLeavesOutIdleRows)
 
 TEST_P(InventoryDlgWriteTest, SaveWritesTheEditedCellsOnly)
 {
-    const qint64 desk = addProduct(u"书桌"_s, {{u"仓库数"_s, 1.23456789}, {u"备注"_s, u"旧"_s}});
-    const qint64 shelf = addProduct(u"书柜"_s, {{u"仓库数"_s, 2.0}});
+    const qint64 desk =
+        addListedProduct(u"书桌"_s, {{u"仓库数"_s, 1.23456789}, {u"备注"_s, u"旧"_s}});
+    const qint64 shelf = addListedProduct(u"书柜"_s, {{u"仓库数"_s, 2.0}});
     CInventoryDlg dlg;
     dlg.initDialog();
     EXPECT_TRUE(button(dlg, "saveButton")->isHidden());
@@ -505,24 +477,25 @@ TEST_P(InventoryDlgWriteTest, SaveWritesTheEditedCellsOnly)
     db().execute(u"UPDATE 产品 SET 仓库数=9 WHERE 产品编码=%1"_s.arg(shelf));
     PressButton(&dlg, u"saveButton"_s);
     EXPECT_EQ(MessageBox::shownTexts(), QStringList());
-    EXPECT_EQ(scalar(u"SELECT 备注 FROM 产品 WHERE 产品编码=%1"_s.arg(desk)).toString(), u"新"_s);
+    EXPECT_EQ(scalarOf(db(), u"SELECT 备注 FROM 产品 WHERE 产品编码=%1"_s.arg(desk)).toString(),
+              u"新"_s);
     EXPECT_DOUBLE_EQ(figure(desk, u"仓库数"_s), 1.23456789);
     EXPECT_EQ(figure(shelf, u"仓库数"_s), 9);
-    EXPECT_EQ(count(u"产品"_s), 2);
-    EXPECT_EQ(count(u"操作记录"_s, u"操作模块='库存' AND 操作内容='保存'"_s), 1);
+    EXPECT_EQ(countOf(db(), u"产品"_s), 2);
+    EXPECT_EQ(countOf(db(), u"操作记录"_s, u"操作模块='库存' AND 操作内容='保存'"_s), 1);
 }
 
 TEST_P(InventoryDlgWriteTest, SplitAndAssemblyMoveTheCountsAndRefreshTheRow)
 {
-    const qint64 cupboard = addProduct(
+    const qint64 cupboard = addListedProduct(
         u"柜子"_s,
         {{u"规格型号"_s, u"1.8m"_s}, {u"仓库数"_s, 5.0}, {u"门店数"_s, 1.0}, {u"库存数"_s, 6.0}});
-    const qint64 door = addProduct(u"门板"_s, {{u"仓库数"_s, 0.0}, {u"门店数"_s, 2.0}});
-    const qint64 body = addProduct(u"柜体"_s);
-    const qint64 plain = addProduct(u"凳子"_s);
+    const qint64 door = addListedProduct(u"门板"_s, {{u"仓库数"_s, 0.0}, {u"门店数"_s, 2.0}});
+    const qint64 body = addListedProduct(u"柜体"_s);
+    const qint64 plain = addListedProduct(u"凳子"_s);
     for (const auto& [part, name, qty] :
          {std::tuple{door, u"门板"_s, 2}, std::tuple{body, u"柜体"_s, 1}})
-        insert(u"产品拆分表"_s, {},
+        addRow(db(), u"产品拆分表"_s, {},
                {{u"大产品编码"_s, cupboard},
                 {u"大产品名称"_s, u"柜子"_s},
                 {u"小产品编码"_s, part},
@@ -548,8 +521,8 @@ TEST_P(InventoryDlgWriteTest, SplitAndAssemblyMoveTheCountsAndRefreshTheRow)
     EXPECT_EQ(figure(door, u"仓库数"_s), 2);
     EXPECT_EQ(figure(door, u"库存数"_s), 4);
     EXPECT_EQ(figure(body, u"仓库数"_s), 1);
-    EXPECT_EQ(count(u"出入库明细"_s, u"理由='拆分出库' AND 数量=1 AND 内部调整='是'"_s), 1);
-    EXPECT_EQ(count(u"出入库明细"_s, u"理由='拆分入库' AND 单价=0"_s), 2);
+    EXPECT_EQ(countOf(db(), u"出入库明细"_s, u"理由='拆分出库' AND 数量=1 AND 内部调整='是'"_s), 1);
+    EXPECT_EQ(countOf(db(), u"出入库明细"_s, u"理由='拆分入库' AND 单价=0"_s), 2);
     EXPECT_EQ(dlg.cellText(row, u"仓库数"_s), u"4"_s);
     EXPECT_EQ(dlg.cellText(row, u"库存数"_s), u"5"_s);
 
@@ -560,7 +533,7 @@ TEST_P(InventoryDlgWriteTest, SplitAndAssemblyMoveTheCountsAndRefreshTheRow)
               QStringList{u"确实要把:2个门板,1个柜体,组合成1个柜子(1.8m)吗?"_s});
     EXPECT_EQ(figure(cupboard, u"仓库数"_s), 5);
     EXPECT_EQ(figure(door, u"仓库数"_s), 0);
-    EXPECT_EQ(count(u"出入库明细"_s, u"理由='组合出库'"_s), 2);
+    EXPECT_EQ(countOf(db(), u"出入库明细"_s, u"理由='组合出库'"_s), 2);
     EXPECT_EQ(dlg.cellText(row, u"仓库数"_s), u"5"_s);
     EXPECT_EQ(dlg.cellText(row, u"库存数"_s), u"6"_s);
 
@@ -592,25 +565,25 @@ TEST_P(InventoryDlgWriteTest, SplitAndAssemblyMoveTheCountsAndRefreshTheRow)
     EXPECT_TRUE(MessageBox::shownTexts()[1].contains(u"柜体"_s));
     EXPECT_EQ(figure(cupboard, u"仓库数"_s), 5.5);
     EXPECT_EQ(figure(door, u"仓库数"_s), 0);
-    EXPECT_EQ(count(u"出入库明细"_s), 6);
+    EXPECT_EQ(countOf(db(), u"出入库明细"_s), 6);
     UnregisterDialog(u"CPurchaseDlg"_s);
 }
 
 TEST_P(InventoryDlgWriteTest, StatisticsStoreTheRangeAndKeepLaterPostings)
 {
     const qint64 desk =
-        addProduct(u"书桌"_s, {{u"仓库数"_s, 13.0}, {u"门店数"_s, 0.0}, {u"库存数"_s, 13.0}});
+        addListedProduct(u"书桌"_s, {{u"仓库数"_s, 13.0}, {u"门店数"_s, 0.0}, {u"库存数"_s, 13.0}});
     const qint64 chair =
-        addProduct(u"椅子"_s, {{u"仓库数"_s, 12.0}, {u"门店数"_s, 0.0}, {u"库存数"_s, 12.0}});
+        addListedProduct(u"椅子"_s, {{u"仓库数"_s, 12.0}, {u"门店数"_s, 0.0}, {u"库存数"_s, 12.0}});
     const qint64 stool =
-        addProduct(u"凳子"_s, {{u"仓库数"_s, 3.0}, {u"门店数"_s, 2.0}, {u"库存数"_s, 6.0}});
+        addListedProduct(u"凳子"_s, {{u"仓库数"_s, 3.0}, {u"门店数"_s, 2.0}, {u"库存数"_s, 6.0}});
     for (qint64 p : {desk, chair}) {
-        addMovement(p, u"2024-1-10"_s, 10, u"入库"_s);
-        addMovement(p, u"2024-2-1"_s, 5, u"入库"_s);
-        addMovement(p, u"2024-2-2"_s, 3, u"出库"_s);
-        addMovement(p, u"2024-3-1"_s, 4, u"入库"_s);
-        addMovement(p, u"2024-3-5"_s, 2, u"出库"_s, 3.5);
-        addMovement(p, u"2024-3-20"_s, 1, u"出库"_s, 4);
+        addMovement(db(), p, u"2024-1-10"_s, 10, u"入库"_s, {{u"单价"_s, 0.0}});
+        addMovement(db(), p, u"2024-2-1"_s, 5, u"入库"_s, {{u"单价"_s, 0.0}});
+        addMovement(db(), p, u"2024-2-2"_s, 3, u"出库"_s, {{u"单价"_s, 0.0}});
+        addMovement(db(), p, u"2024-3-1"_s, 4, u"入库"_s, {{u"单价"_s, 0.0}});
+        addMovement(db(), p, u"2024-3-5"_s, 2, u"出库"_s, {{u"单价"_s, 3.5}});
+        addMovement(db(), p, u"2024-3-20"_s, 1, u"出库"_s, {{u"单价"_s, 4}});
     }
     CInventoryDlg dlg;
     dlg.initDialog();
@@ -621,7 +594,7 @@ TEST_P(InventoryDlgWriteTest, StatisticsStoreTheRangeAndKeepLaterPostings)
     edit(dlg, "dateFromEdit")->setText(u"2024-13-01"_s);
     PressButton(&dlg, u"statisticsButton"_s);
     EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"日期1格式不对！"_s});
-    EXPECT_EQ(count(u"操作记录"_s), 0);
+    EXPECT_EQ(countOf(db(), u"操作记录"_s), 0);
 
     MessageBox::clear();
     edit(dlg, "dateFromEdit")->setText(u"2024-3-1"_s);
@@ -645,9 +618,9 @@ TEST_P(InventoryDlgWriteTest, StatisticsStoreTheRangeAndKeepLaterPostings)
     EXPECT_EQ(dlg.cellText(s, u"入库数"_s), QString());
     EXPECT_EQ(dlg.cellText(s, u"上期盘存"_s), u"0"_s);
     EXPECT_EQ(figure(stool, u"库存数"_s), 5);
-    EXPECT_EQ(scalar(u"SELECT 备注 FROM 产品 WHERE 产品编码=%1"_s.arg(stool)).toString(),
+    EXPECT_EQ(scalarOf(db(), u"SELECT 备注 FROM 产品 WHERE 产品编码=%1"_s.arg(stool)).toString(),
               u"改过"_s);
-    EXPECT_EQ(count(u"操作记录"_s, u"操作模块='库存' AND 操作内容='保存'"_s), 1);
+    EXPECT_EQ(countOf(db(), u"操作记录"_s, u"操作模块='库存' AND 操作内容='保存'"_s), 1);
 
     // A later 保存 writes neither the figures nor 库存数 again.
     db().execute(u"UPDATE 产品 SET 入库数=99, 库存数=7 WHERE 产品编码=%1"_s.arg(stool));
@@ -656,19 +629,19 @@ TEST_P(InventoryDlgWriteTest, StatisticsStoreTheRangeAndKeepLaterPostings)
     EXPECT_EQ(MessageBox::shownTexts(), QStringList());
     EXPECT_EQ(figure(stool, u"入库数"_s), 99);
     EXPECT_EQ(figure(stool, u"库存数"_s), 7);
-    EXPECT_EQ(scalar(u"SELECT 备注 FROM 产品 WHERE 产品编码=%1"_s.arg(stool)).toString(),
+    EXPECT_EQ(scalarOf(db(), u"SELECT 备注 FROM 产品 WHERE 产品编码=%1"_s.arg(stool)).toString(),
               u"再改"_s);
 }
 
 TEST_P(InventoryDlgWriteTest, YearEndAsksThenSetsTheOpeningCellsForTheNextSave)
 {
     platform::Clock::setFixedNow(QDateTime(QDate(2024, 1, 15), QTime(9, 0)));
-    const qint64 desk = addProduct(u"书桌"_s, {{u"仓库数"_s, 12.0}, {u"成本价"_s, 5.0}});
-    const qint64 idle = addProduct(u"闲置"_s, {{u"仓库数"_s, 0.0}});
-    addMovement(desk, u"2023-2-1"_s, 10, u"入库"_s);
-    addMovement(desk, u"2023-3-1"_s, 5, u"入库"_s);
-    addMovement(desk, u"2023-4-1"_s, 3, u"出库"_s);
-    addMovement(idle, u"2023-4-1"_s, 2.5, u"入库"_s);
+    const qint64 desk = addListedProduct(u"书桌"_s, {{u"仓库数"_s, 12.0}, {u"成本价"_s, 5.0}});
+    const qint64 idle = addListedProduct(u"闲置"_s, {{u"仓库数"_s, 0.0}});
+    addMovement(db(), desk, u"2023-2-1"_s, 10, u"入库"_s, {{u"单价"_s, 0.0}});
+    addMovement(db(), desk, u"2023-3-1"_s, 5, u"入库"_s, {{u"单价"_s, 0.0}});
+    addMovement(db(), desk, u"2023-4-1"_s, 3, u"出库"_s, {{u"单价"_s, 0.0}});
+    addMovement(db(), idle, u"2023-4-1"_s, 2.5, u"入库"_s, {{u"单价"_s, 0.0}});
     writeCategories();
     CInventoryDlg dlg;
     dlg.initDialog();
@@ -688,14 +661,15 @@ TEST_P(InventoryDlgWriteTest, YearEndAsksThenSetsTheOpeningCellsForTheNextSave)
     PressButton(&dlg, u"yearEndButton"_s);
     ASSERT_EQ(MessageBox::shown().size(), 1);
     EXPECT_TRUE(MessageBox::shownTexts()[0].startsWith(u"　　　　　　请做好备份再盘点！！！"_s));
-    EXPECT_EQ(count(u"出入库明细"_s), 4);
+    EXPECT_EQ(countOf(db(), u"出入库明细"_s), 4);
 
     MessageBox::queueAnswer(ui::IDYES);
     PressButton(&dlg, u"yearEndButton"_s);
-    EXPECT_EQ(count(u"出入库明细"_s), 2);
-    EXPECT_EQ(count(u"出入库明细"_s, u"产品编码=%1 AND 数量=12 AND 理由='上年度盘点'"_s.arg(desk)),
+    EXPECT_EQ(countOf(db(), u"出入库明细"_s), 2);
+    EXPECT_EQ(countOf(db(), u"出入库明细"_s,
+                      u"产品编码=%1 AND 数量=12 AND 理由='上年度盘点'"_s.arg(desk)),
               1);
-    EXPECT_EQ(count(u"出入库明细"_s, u"产品编码=%1 AND 数量=2.5"_s.arg(idle)), 1);
+    EXPECT_EQ(countOf(db(), u"出入库明细"_s, u"产品编码=%1 AND 数量=2.5"_s.arg(idle)), 1);
     EXPECT_EQ(dlg.cellText(1, u"上期盘存"_s), u"12"_s);
     EXPECT_EQ(figure(desk, u"上期盘存"_s), 0); // 产品 is left to the save
     EXPECT_TRUE(button(dlg, "saveButton")->isEnabled());
@@ -733,18 +707,18 @@ TEST_F(InventoryDlgTest, DISABLED_Screenshot)
     int i = 0;
     for (const char16_t* name : names) {
         ++i;
-        addProduct(QString::fromUtf16(name), {{u"规格型号"_s, u"1.%1m"_s.arg(i)},
-                                              {u"单位"_s, u"张"_s},
-                                              {u"仓库数"_s, 2.0 * i},
-                                              {u"门店数"_s, 1.0},
-                                              {u"库存数"_s, 2.0 * i + (i % 3)},
-                                              {u"上期盘存"_s, 2.0 * i - (i % 2)},
-                                              {u"入库数"_s, 3.0},
-                                              {u"出库数"_s, 3.0},
-                                              {u"成本价"_s, 100.0 * i},
-                                              {u"零售价"_s, 150.0 * i},
-                                              {u"供应商"_s, u"木材厂"_s},
-                                              {u"备注"_s, u"样品"_s}});
+        addListedProduct(QString::fromUtf16(name), {{u"规格型号"_s, u"1.%1m"_s.arg(i)},
+                                                    {u"单位"_s, u"张"_s},
+                                                    {u"仓库数"_s, 2.0 * i},
+                                                    {u"门店数"_s, 1.0},
+                                                    {u"库存数"_s, 2.0 * i + (i % 3)},
+                                                    {u"上期盘存"_s, 2.0 * i - (i % 2)},
+                                                    {u"入库数"_s, 3.0},
+                                                    {u"出库数"_s, 3.0},
+                                                    {u"成本价"_s, 100.0 * i},
+                                                    {u"零售价"_s, 150.0 * i},
+                                                    {u"供应商"_s, u"木材厂"_s},
+                                                    {u"备注"_s, u"样品"_s}});
     }
     CInventoryDlg dlg;
     dlg.initDialog();

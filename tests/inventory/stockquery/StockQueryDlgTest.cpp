@@ -38,34 +38,25 @@ protected:
         print::Printer::setTestMode(true);
     }
 
-    qint64 addProduct(double warehouseQty)
+    // A desk of 仓库一办公 with one in the shop.
+    qint64 addDesk(double warehouseQty)
     {
-        db::Recordset rs(db(), u"SELECT * FROM 产品 WHERE 1=0"_s);
-        rs.addNew();
-        rs.setValue(u"产品类别"_s, u"仓库一办公"_s);
-        rs.setValue(u"产品名称"_s, u"书桌"_s);
-        rs.setValue(u"仓库数"_s, warehouseQty);
-        rs.setValue(u"门店数"_s, 1.0);
-        rs.setValue(u"库存数"_s, warehouseQty + 1);
-        rs.update();
-        return rs.value(u"产品编码"_s).toLongLong();
+        return addProduct(db(), {{u"产品类别"_s, u"仓库一办公"_s},
+                                 {u"产品名称"_s, u"书桌"_s},
+                                 {u"仓库数"_s, warehouseQty},
+                                 {u"门店数"_s, 1.0},
+                                 {u"库存数"_s, warehouseQty + 1}});
     }
-    qint64 addMovement(qint64 product, const QString& date, double qty, const QString& direction,
-                       const QString& remark = {}, const QString& warehouse = u"001"_s)
+
+    // A movement of a desk in a warehouse, with a remark when one is given.
+    qint64 addDeskMovement(qint64 product, const QString& date, double qty,
+                           const QString& direction, const QString& remark = {},
+                           const QString& warehouse = u"001"_s)
     {
-        db::Recordset rs(db(), u"SELECT * FROM 出入库明细 WHERE 1=0"_s);
-        rs.addNew();
-        rs.setValue(u"产品编码"_s, product);
-        rs.setValue(u"产品名称"_s, u"书桌"_s);
-        rs.setValue(u"日期"_s, date);
-        rs.setValue(u"数量"_s, qty);
-        rs.setValue(u"出入库"_s, direction);
-        rs.setValue(u"出入库单编码"_s, 0);
-        rs.setValue(u"仓库代号"_s, warehouse);
+        TestColumns columns{{u"产品名称"_s, u"书桌"_s}, {u"仓库代号"_s, warehouse}};
         if (!remark.isEmpty())
-            rs.setValue(u"备注"_s, remark);
-        rs.update();
-        return rs.value(u"序号"_s).toLongLong();
+            columns.insert(u"备注"_s, remark);
+        return addMovement(db(), product, date, qty, direction, columns);
     }
     static void press(CStockQueryDlg& dlg, const char* name)
     {
@@ -89,9 +80,9 @@ protected:
 
 TEST_F(StockQueryDlgTest, RightsAndWarehousesDecideWhatIsListed)
 {
-    const qint64 p = addProduct(0);
-    addMovement(p, u"2024-3-1"_s, 1, u"入库"_s, {}, u"001"_s);
-    addMovement(p, u"2024-3-2"_s, 2, u"入库"_s, {}, u"002"_s);
+    const qint64 p = addDesk(0);
+    addDeskMovement(p, u"2024-3-1"_s, 1, u"入库"_s, {}, u"001"_s);
+    addDeskMovement(p, u"2024-3-2"_s, 2, u"入库"_s, {}, u"002"_s);
     struct Case
     {
         int rights;
@@ -120,10 +111,10 @@ TEST_F(StockQueryDlgTest, RightsAndWarehousesDecideWhatIsListed)
 
 TEST_F(StockQueryDlgTest, OpensOnTheMonthWithBalancesAndTheColumnOrder)
 {
-    const qint64 p = addProduct(30);
-    addMovement(p, u"2024-3-1"_s, 5, u"出库"_s);
-    addMovement(p, u"2024-3-2"_s, 3, u"入库"_s);
-    addMovement(p, u"2024-2-2"_s, 4, u"入库"_s);
+    const qint64 p = addDesk(30);
+    addDeskMovement(p, u"2024-3-1"_s, 5, u"出库"_s);
+    addDeskMovement(p, u"2024-3-2"_s, 3, u"入库"_s);
+    addDeskMovement(p, u"2024-2-2"_s, 4, u"入库"_s);
     ASSERT_TRUE(text::writeLines(m_shop->file(u"出入库明细显示字段.txt"_s),
                                  {u"号"_s, u"单号"_s, u"发生日期"_s}));
     CStockQueryDlg dlg;
@@ -170,9 +161,9 @@ TEST_F(StockQueryDlgTest, OpensOnTheMonthWithBalancesAndTheColumnOrder)
 
 TEST_F(StockQueryDlgTest, EachDateButtonRefusesABadBoxWithItsOwnText)
 {
-    const qint64 p = addProduct(0);
-    addMovement(p, u"2024-3-1"_s, 5, u"入库"_s);
-    addMovement(p, u"2024-3-2"_s, 3, u"出库"_s);
+    const qint64 p = addDesk(0);
+    addDeskMovement(p, u"2024-3-1"_s, 5, u"入库"_s);
+    addDeskMovement(p, u"2024-3-2"_s, 3, u"出库"_s);
     CStockQueryDlg dlg;
     dlg.initDialog();
     ASSERT_EQ(dlg.m_nRowCount, 3);
@@ -202,12 +193,12 @@ TEST_F(StockQueryDlgTest, EachDateButtonRefusesABadBoxWithItsOwnText)
 
 TEST_F(StockQueryDlgTest, WalkingForwardMendsStaleBalancesAndBackwardLeavesThem)
 {
-    const qint64 a = addProduct(0);
-    const qint64 b = addProduct(0);
-    addMovement(a, u"2024-3-1"_s, 4, u"入库"_s);
-    addMovement(b, u"2024-3-2"_s, 2, u"入库"_s);
-    addMovement(b, u"2024-3-2"_s, 5, u"出库"_s);
-    addMovement(b, u"2024-3-1"_s, 6, u"入库"_s);
+    const qint64 a = addDesk(0);
+    const qint64 b = addDesk(0);
+    addDeskMovement(a, u"2024-3-1"_s, 4, u"入库"_s);
+    addDeskMovement(b, u"2024-3-2"_s, 2, u"入库"_s);
+    addDeskMovement(b, u"2024-3-2"_s, 5, u"出库"_s);
+    addDeskMovement(b, u"2024-3-1"_s, 6, u"入库"_s);
     CGridCtrl source;
     source.SetRowCount(3);
     source.SetColumnCount(3);
@@ -238,9 +229,9 @@ TEST_F(StockQueryDlgTest, WalkingForwardMendsStaleBalancesAndBackwardLeavesThem)
 
 TEST_F(StockQueryDlgTest, ReconcileAsksAndAddsTheCorrectingMovement)
 {
-    const qint64 p = addProduct(30);
-    addMovement(p, u"2024-3-1"_s, 50, u"入库"_s);
-    addMovement(p, u"2024-3-2"_s, 15, u"出库"_s);
+    const qint64 p = addDesk(30);
+    addDeskMovement(p, u"2024-3-1"_s, 50, u"入库"_s);
+    addDeskMovement(p, u"2024-3-2"_s, 15, u"出库"_s);
     CStockQueryDlg dlg;
     dlg.m_strProductCode = QString::number(p);
     dlg.m_strProductName = u"书桌"_s;
@@ -269,10 +260,10 @@ TEST_F(StockQueryDlgTest, ReconcileAsksAndAddsTheCorrectingMovement)
 
 TEST_F(StockQueryDlgTest, ContentSearchKeepsTheNetAndEditsGoBackCellByCell)
 {
-    const qint64 p = addProduct(0);
-    addMovement(p, u"2024-3-1"_s, 1.23456, u"入库"_s, u"甲乙"_s);
-    addMovement(p, u"2024-3-2"_s, 2, u"出库"_s, u"甲"_s);
-    addMovement(p, u"2024-3-3"_s, 4, u"入库"_s, u"乙"_s);
+    const qint64 p = addDesk(0);
+    addDeskMovement(p, u"2024-3-1"_s, 1.23456, u"入库"_s, u"甲乙"_s);
+    addDeskMovement(p, u"2024-3-2"_s, 2, u"出库"_s, u"甲"_s);
+    addDeskMovement(p, u"2024-3-3"_s, 4, u"入库"_s, u"乙"_s);
     CStockQueryDlg dlg;
     dlg.initDialog();
     edit(dlg, "searchEdit")->setText(u"甲，乙"_s);
@@ -314,9 +305,9 @@ TEST_F(StockQueryDlgTest, ChartDrawsADayAtTwoPixels)
     } cases[] = {{2024, 730}, {2023, 728}};
     for (const Case& c : cases) {
         platform::Clock::setFixedNow(QDateTime(QDate(c.year, 12, 31), QTime(9, 0)));
-        const qint64 p = addProduct(0);
-        addMovement(p, u"%1-1-1"_s.arg(c.year), 10, u"出库"_s); // the day scale: 10
-        addMovement(p, u"%1-12-31"_s.arg(c.year), 5, u"出库"_s);
+        const qint64 p = addDesk(0);
+        addDeskMovement(p, u"%1-1-1"_s.arg(c.year), 10, u"出库"_s); // the day scale: 10
+        addDeskMovement(p, u"%1-12-31"_s.arg(c.year), 5, u"出库"_s);
         CStockQueryDlg dlg;
         dlg.m_strProductCode = QString::number(p);
         dlg.initDialog();
@@ -346,8 +337,8 @@ TEST_F(StockQueryDlgTest, ChartDrawsADayAtTwoPixels)
 
 TEST_F(StockQueryDlgTest, PrintUsesTheWidthFileAndTheMovementColumns)
 {
-    const qint64 p = addProduct(0);
-    addMovement(p, u"2024-3-1"_s, 2, u"入库"_s, u"备注甲"_s);
+    const qint64 p = addDesk(0);
+    addDeskMovement(p, u"2024-3-1"_s, 2, u"入库"_s, u"备注甲"_s);
     CStockQueryDlg dlg;
     dlg.initDialog();
     const QString pdf = m_shop->file(u"list.pdf"_s);
@@ -376,10 +367,10 @@ namespace {
 TEST_F(StockQueryDlgTest, DISABLED_Screenshot)
 {
     const QString out = qEnvironmentVariable("MERVANTA_SHOTS", u"/tmp"_s) + u'/';
-    const qint64 p = addProduct(12);
+    const qint64 p = addDesk(12);
     for (int m = 1; m <= 3; ++m) {
-        addMovement(p, u"2024-%1-3"_s.arg(m), 10.0 * m, u"入库"_s, u"采购"_s);
-        addMovement(p, u"2024-%1-9"_s.arg(m), 4.0 * m, u"出库"_s, u"销售"_s);
+        addDeskMovement(p, u"2024-%1-3"_s.arg(m), 10.0 * m, u"入库"_s, u"采购"_s);
+        addDeskMovement(p, u"2024-%1-9"_s.arg(m), 4.0 * m, u"出库"_s, u"销售"_s);
     }
     CStockQueryDlg dlg;
     dlg.m_strProductCode = QString::number(p);

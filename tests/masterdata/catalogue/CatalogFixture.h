@@ -37,25 +37,21 @@ protected:
 
     db::Connection& connection() { return db(); }
 
-    // Adds a product and returns its code.
-    QString addProduct(const QString& category, const QString& name, const QString& warehouse,
-                       int serial, double shop = 0, double stock = 0, const QString& model = {})
+    // Adds a product of the catalogue at that place in its order; returns its code.
+    QString addListedProduct(const QString& category, const QString& name, const QString& warehouse,
+                             int serial, double shop = 0, double stock = 0,
+                             const QString& model = {})
     {
         using namespace Qt::StringLiterals;
-        db::Recordset rs(connection(), u"SELECT * FROM 产品 Where 1=0"_s);
-        rs.addNew();
-        rs.setValue(u"产品类别"_s, category);
-        rs.setValue(u"产品名称"_s, name);
-        rs.setValue(u"规格型号"_s, model);
-        rs.setValue(u"仓库代号"_s, warehouse);
-        rs.setValue(u"序号"_s, serial);
-        rs.setValue(u"门店数"_s, shop);
-        rs.setValue(u"仓库数"_s, stock);
-        rs.setValue(u"库存数"_s, shop + stock);
-        rs.update();
-        return rs.value(u"产品编码"_s).toString();
+        return QString::number(addProduct(connection(), {{u"产品类别"_s, category},
+                                                         {u"产品名称"_s, name},
+                                                         {u"规格型号"_s, model},
+                                                         {u"仓库代号"_s, warehouse},
+                                                         {u"序号"_s, serial},
+                                                         {u"门店数"_s, shop},
+                                                         {u"仓库数"_s, stock},
+                                                         {u"库存数"_s, shop + stock}}));
     }
-
     QVariant stored(const QString& code, const QString& column)
     {
         using namespace Qt::StringLiterals;

@@ -28,10 +28,10 @@ protected:
 
 TEST_F(CatalogListTest, OperatorsSeeTheirWarehousesProducts)
 {
-    addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
-    addProduct(u"二号仓椅子"_s, u"乙"_s, u"002"_s, 2);
-    addProduct(u"三号仓床"_s, u"丙"_s, u"003"_s, 3);
-    addProduct(u"其它"_s, u"丁"_s, u"O'K"_s, 4);
+    addListedProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
+    addListedProduct(u"二号仓椅子"_s, u"乙"_s, u"002"_s, 2);
+    addListedProduct(u"三号仓床"_s, u"丙"_s, u"003"_s, 3);
+    addListedProduct(u"其它"_s, u"丁"_s, u"O'K"_s, 4);
 
     const int rights02 = (RIGHT_WAREHOUSE << 0) | (RIGHT_WAREHOUSE << 2) | RIGHT_SALES;
     struct Case
@@ -54,10 +54,10 @@ TEST_F(CatalogListTest, OperatorsSeeTheirWarehousesProducts)
 
 TEST_F(CatalogListTest, CategoryConditionSelectsTheSubtreeOrTheCategory)
 {
-    addProduct(u"一号仓"_s, u"甲"_s, u"001"_s, 1);
-    addProduct(u"一号仓沙发"_s, u"乙"_s, u"001"_s, 2);
-    addProduct(u"二号仓"_s, u"丙"_s, u"002"_s, 3);
-    addProduct(u"一号仓's"_s, u"丁"_s, u"001"_s, 4);
+    addListedProduct(u"一号仓"_s, u"甲"_s, u"001"_s, 1);
+    addListedProduct(u"一号仓沙发"_s, u"乙"_s, u"001"_s, 2);
+    addListedProduct(u"二号仓"_s, u"丙"_s, u"002"_s, 3);
+    addListedProduct(u"一号仓's"_s, u"丁"_s, u"001"_s, 4);
     const QString base = baseQuery(RIGHTS_ADMIN, false);
     EXPECT_EQ(listed(base + CategoryCondition(u"一号仓"_s, true)), (QSet<QString>{u"甲"_s}));
     EXPECT_EQ(listed(base + CategoryCondition(u"一号仓"_s, false)),

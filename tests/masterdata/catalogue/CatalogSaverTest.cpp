@@ -62,7 +62,7 @@ TEST_P(CatalogSaverTest, RowReaderShowsWhatGetFieldTextShows)
         u"系数1=0, 上期盘存=123456789.98765, 出库金额=-2.50005"_s,
     };
     for (int i = 0; i < updates.size(); ++i) {
-        const QString code = addProduct(u"一号仓沙发"_s, u"甲%1"_s.arg(i), u"001"_s, i + 1);
+        const QString code = addListedProduct(u"一号仓沙发"_s, u"甲%1"_s.arg(i), u"001"_s, i + 1);
         connection().execute(u"UPDATE 产品 SET "_s + updates[i] + u" WHERE 产品编码="_s + code);
     }
     CCatalogSaver saver(connection());
@@ -114,7 +114,7 @@ TEST_P(CatalogSaverTest, AddProductStoresThePicture)
 
 TEST_P(CatalogSaverTest, SecondSaveAddsNothing)
 {
-    addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
+    addListedProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
     CCatalogSaver saver(connection());
     QVector<QStringList> rows = fill(saver);
     QStringList typed(33);
@@ -132,7 +132,7 @@ TEST_P(CatalogSaverTest, SecondSaveAddsNothing)
 
 TEST_P(CatalogSaverTest, SaveWritesOnlyChangedCells)
 {
-    const QString code = addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1, 0, 10);
+    const QString code = addListedProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1, 0, 10);
     CCatalogSaver saver(connection());
     QVector<QStringList> rows = fill(saver);
 
@@ -150,7 +150,7 @@ TEST_P(CatalogSaverTest, SaveWritesOnlyChangedCells)
 
 TEST_P(CatalogSaverTest, EditedStockKeepsTheStockRule)
 {
-    const QString code = addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1, 5, 10);
+    const QString code = addListedProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1, 5, 10);
     CCatalogSaver saver(connection());
     QVector<QStringList> rows = fill(saver);
     connection().execute(u"UPDATE 产品 SET 仓库数=仓库数+3, 库存数=库存数+3 WHERE 产品编码="_s +
@@ -169,7 +169,7 @@ TEST_P(CatalogSaverTest, EditedStockKeepsTheStockRule)
 
 TEST_P(CatalogSaverTest, RefusedValueStopsTheSaveUntilItIsCorrected)
 {
-    const QString code = addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
+    const QString code = addListedProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
     CCatalogSaver saver(connection());
     QVector<QStringList> rows = fill(saver);
     rows[0][13] = u"12a"_s;
@@ -191,7 +191,7 @@ TEST_P(CatalogSaverTest, RefusedValueStopsTheSaveUntilItIsCorrected)
 
 TEST_P(CatalogSaverTest, PriceSetElsewhereIsNotOverwrittenByAStaleList)
 {
-    const QString code = addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
+    const QString code = addListedProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
     CCatalogSaver saver(connection());
     QVector<QStringList> rows = fill(saver);
     connection().execute(u"UPDATE 产品 SET 零售价=99 WHERE 产品编码="_s + code);
@@ -214,8 +214,8 @@ TEST_P(CatalogSaverTest, PriceSetElsewhereIsNotOverwrittenByAStaleList)
 
 TEST_P(CatalogSaverTest, DataErrorAbandonsTheWholeSave)
 {
-    const QString a = addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
-    addProduct(u"一号仓沙发"_s, u"乙"_s, u"001"_s, 2);
+    const QString a = addListedProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
+    addListedProduct(u"一号仓沙发"_s, u"乙"_s, u"001"_s, 2);
     CCatalogSaver saver(connection());
     QVector<QStringList> rows = fill(saver);
     rows[0][3] = u"丙"_s;
@@ -249,9 +249,9 @@ TEST_P(CatalogSaverTest, ChangeKeepsEmptiedNumbersAndMovesStockByTheDifference)
 
 TEST_P(CatalogSaverTest, DeleteAndClear)
 {
-    const QString a = addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
-    addProduct(u"一号仓沙发皮"_s, u"乙"_s, u"001"_s, 2);
-    addProduct(u"二号仓椅子"_s, u"丙"_s, u"002"_s, 3);
+    const QString a = addListedProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
+    addListedProduct(u"一号仓沙发皮"_s, u"乙"_s, u"001"_s, 2);
+    addListedProduct(u"二号仓椅子"_s, u"丙"_s, u"002"_s, 3);
     CCatalogSaver saver(connection());
     EXPECT_FALSE(saver.DeleteProduct(u""_s));
     EXPECT_FALSE(saver.DeleteProduct(u"9999"_s));
@@ -264,10 +264,10 @@ TEST_P(CatalogSaverTest, DeleteAndClear)
 
 TEST_P(CatalogSaverTest, RenameFollowsTheCategoryPrefix)
 {
-    const QString a = addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
-    const QString b = addProduct(u"一号仓沙发皮"_s, u"乙"_s, u"001"_s, 2);
-    const QString c = addProduct(u"二号仓一号仓沙发"_s, u"丙"_s, u"002"_s, 3);
-    const QString d = addProduct(u"ABxAB"_s, u"丁"_s, u"002"_s, 4);
+    const QString a = addListedProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
+    const QString b = addListedProduct(u"一号仓沙发皮"_s, u"乙"_s, u"001"_s, 2);
+    const QString c = addListedProduct(u"二号仓一号仓沙发"_s, u"丙"_s, u"002"_s, 3);
+    const QString d = addListedProduct(u"ABxAB"_s, u"丁"_s, u"002"_s, 4);
     CCatalogSaver saver(connection());
     QVector<QStringList> rows = fill(saver);
     EXPECT_EQ(saver.RenameCategory(rows, u"一号仓沙发"_s, u"一号仓软沙发"_s), 2);
@@ -281,8 +281,8 @@ TEST_P(CatalogSaverTest, RenameFollowsTheCategoryPrefix)
 
 TEST_P(CatalogSaverTest, RenumberSetsSerialsAndWarehouses)
 {
-    const QString a = addProduct(u"二号仓沙发"_s, u"甲"_s, u"001"_s, 5);
-    const QString b = addProduct(u"其它"_s, u"乙"_s, u"001"_s, 6);
+    const QString a = addListedProduct(u"二号仓沙发"_s, u"甲"_s, u"001"_s, 5);
+    const QString b = addListedProduct(u"其它"_s, u"乙"_s, u"001"_s, 6);
     CCatalogSaver saver(connection());
     QStringList unmatched;
     const QStringList serials =
@@ -298,7 +298,8 @@ TEST_P(CatalogSaverTest, RenumberSetsSerialsAndWarehouses)
 
 TEST_P(CatalogSaverTest, AddToPlanTwiceLeavesOneRowPerTable)
 {
-    const QString code = addProduct(u"一号仓成品沙发"_s, u"沙发"_s, u"001"_s, 7, 0, 0, u"3+1"_s);
+    const QString code =
+        addListedProduct(u"一号仓成品沙发"_s, u"沙发"_s, u"001"_s, 7, 0, 0, u"3+1"_s);
     connection().execute(
         u"INSERT INTO 生产计划表 (产品编码, 产品名称, 月计划) VALUES (999, 'x', 5)"_s);
     CCatalogSaver saver(connection());
@@ -319,8 +320,8 @@ TEST_P(CatalogSaverTest, AddToPlanTwiceLeavesOneRowPerTable)
 
 TEST_P(CatalogSaverTest, LongPlanNameIsCutToTheColumn)
 {
-    const QString code =
-        addProduct(u"一号仓成品"_s, QString(20, u'沙'), u"001"_s, 1, 0, 0, QString(20, u'规'));
+    const QString code = addListedProduct(u"一号仓成品"_s, QString(20, u'沙'), u"001"_s, 1, 0, 0,
+                                          QString(20, u'规'));
     CCatalogSaver saver(connection());
     saver.AddToPlan(code);
     db::Recordset rs(connection(), u"SELECT * FROM 生产计划表 WHERE 产品编码="_s + code);
@@ -348,8 +349,8 @@ TEST_P(CatalogSaverTest, DecimalFactorsAreRefusedBeforeAnythingIsWritten)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         connection().execute(u"DELETE FROM 产品"_s);
-        const QString first = addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
-        const QString second = addProduct(u"一号仓沙发"_s, u"乙"_s, u"001"_s, 2);
+        const QString first = addListedProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
+        const QString second = addListedProduct(u"一号仓沙发"_s, u"乙"_s, u"001"_s, 2);
         CCatalogSaver saver(connection());
         QVector<QStringList> rows = fill(saver);
         rows[0][3] = u"甲2"_s; // an earlier row's change goes nowhere either
@@ -371,7 +372,7 @@ TEST_P(CatalogSaverTest, DecimalFactorsAreRefusedBeforeAnythingIsWritten)
 // the stored value.
 TEST_P(CatalogSaverTest, FilledCellsOnlyLeaveEmptiedCellsStored)
 {
-    const QString code = addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
+    const QString code = addListedProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
     connection().execute(u"UPDATE 产品 SET 备注='老款', 供应商='林木' WHERE 产品编码="_s + code);
     CCatalogSaver saver(connection());
     QVector<QStringList> rows = fill(saver);
@@ -409,7 +410,7 @@ TEST_P(CatalogSaverTest, StockFollowsTheRuleAndShowsAsTheStockText)
     for (const Case& c : cases) {
         SCOPED_TRACE((c.shop + u'/' + c.warehouse).toStdString());
         connection().execute(u"DELETE FROM 产品"_s);
-        const QString code = addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1, 1, 2);
+        const QString code = addListedProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1, 1, 2);
         CCatalogSaver saver(connection());
         QVector<QStringList> rows = fill(saver);
         rows[0][16] = c.shop;

@@ -68,9 +68,9 @@ protected:
 
 TEST_F(CatalogDialogTest, OperatorsSeeTheirWarehousesProducts)
 {
-    addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
-    addProduct(u"二号仓椅子"_s, u"乙"_s, u"002"_s, 2);
-    addProduct(u"三号仓"_s, u"丙"_s, u"003"_s, 3);
+    addListedProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
+    addListedProduct(u"二号仓椅子"_s, u"乙"_s, u"002"_s, 2);
+    addListedProduct(u"三号仓"_s, u"丙"_s, u"003"_s, 3);
     struct Case
     {
         int rights;
@@ -124,9 +124,9 @@ TEST_F(CatalogDialogTest, ColumnsAndOperatorTree)
 
 TEST_F(CatalogDialogTest, CategoryFilterAndExactCategory)
 {
-    addProduct(u"一号仓"_s, u"甲"_s, u"001"_s, 1);
-    addProduct(u"一号仓沙发"_s, u"乙"_s, u"001"_s, 2);
-    addProduct(u"二号仓椅子"_s, u"丙"_s, u"002"_s, 3);
+    addListedProduct(u"一号仓"_s, u"甲"_s, u"001"_s, 1);
+    addListedProduct(u"一号仓沙发"_s, u"乙"_s, u"001"_s, 2);
+    addListedProduct(u"二号仓椅子"_s, u"丙"_s, u"002"_s, 3);
     CProductCatalogDlg dlg;
     dlg.initDialog();
     dlg.m_tree->setCurrentItem(item(dlg, u"一号仓"_s));
@@ -141,7 +141,7 @@ TEST_F(CatalogDialogTest, CategoryFilterAndExactCategory)
 TEST_F(CatalogDialogTest, AddBelowTheCurrentRowAndSaveTwice)
 {
     for (int i = 1; i <= 5; ++i)
-        addProduct(u"一号仓沙发"_s, u"品%1"_s.arg(i), u"001"_s, i);
+        addListedProduct(u"一号仓沙发"_s, u"品%1"_s.arg(i), u"001"_s, i);
     CProductCatalogDlg dlg;
     dlg.initDialog();
     dlg.m_tree->setCurrentItem(item(dlg, u"一号仓沙发"_s));
@@ -174,7 +174,7 @@ TEST_F(CatalogDialogTest, AddBelowTheCurrentRowAndSaveTwice)
 
 TEST_F(CatalogDialogTest, GridEditOfStockKeepsTheRule)
 {
-    const QString code = addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1, 1, 2);
+    const QString code = addListedProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1, 1, 2);
     CProductCatalogDlg dlg;
     dlg.initDialog();
     dlg.SetCellText(1, 17, u"4"_s);
@@ -188,8 +188,8 @@ TEST_F(CatalogDialogTest, GridEditOfStockKeepsTheRule)
 
 TEST_F(CatalogDialogTest, AdministratorsRenameFollowsProductsAndFile)
 {
-    const QString a = addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
-    const QString b = addProduct(u"一号仓成品沙发"_s, u"乙"_s, u"001"_s, 2);
+    const QString a = addListedProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
+    const QString b = addListedProduct(u"一号仓成品沙发"_s, u"乙"_s, u"001"_s, 2);
     for (int rights : {RIGHT_WAREHOUSE, RIGHTS_ADMIN}) {
         g_nUserRights = rights;
         CProductCatalogDlg dlg;
@@ -227,7 +227,7 @@ TEST_F(CatalogDialogTest, MoveUpSwapsAndSavesAtOnce)
 {
     QStringList codes;
     for (int i = 1; i <= 5; ++i)
-        codes.append(addProduct(u"一号仓沙发"_s, u"品%1"_s.arg(i), u"001"_s, i));
+        codes.append(addListedProduct(u"一号仓沙发"_s, u"品%1"_s.arg(i), u"001"_s, i));
     CProductCatalogDlg dlg;
     dlg.initDialog();
     focusRow(dlg, 4);
@@ -253,7 +253,7 @@ TEST_F(CatalogDialogTest, MoveUpSwapsAndSavesAtOnce)
 TEST_F(CatalogDialogTest, FillReportsProgressAndHidesTheBar)
 {
     for (int i = 1; i <= 25; ++i)
-        addProduct(u"一号仓沙发"_s, u"沙发%1"_s.arg(i), u"001"_s, i);
+        addListedProduct(u"一号仓沙发"_s, u"沙发%1"_s.arg(i), u"001"_s, i);
     QList<int> shown;
     SetProgressHandler([&shown](int nPos) { shown.append(nPos); });
     CProductCatalogDlg dlg;
@@ -293,9 +293,9 @@ TEST_F(CatalogDialogTest, OpensOverTheMainViewWithTheControlsStretched)
 
 TEST_F(CatalogDialogTest, SearchKeepsMatchingRows)
 {
-    addProduct(u"一号仓沙发"_s, u"红沙发"_s, u"001"_s, 1);
-    addProduct(u"一号仓沙发"_s, u"蓝沙发"_s, u"001"_s, 2);
-    addProduct(u"二号仓椅子"_s, u"红椅"_s, u"002"_s, 3);
+    addListedProduct(u"一号仓沙发"_s, u"红沙发"_s, u"001"_s, 1);
+    addListedProduct(u"一号仓沙发"_s, u"蓝沙发"_s, u"001"_s, 2);
+    addListedProduct(u"二号仓椅子"_s, u"红椅"_s, u"002"_s, 3);
     CProductCatalogDlg dlg;
     dlg.initDialog();
     auto* query = dlg.findChild<QLineEdit*>(u"queryEdit"_s);
@@ -322,7 +322,7 @@ TEST_F(CatalogDialogTest, SearchKeepsMatchingRows)
 
 TEST_F(CatalogDialogTest, PrintCreatesTheWidthsFileAndExcelExportsVisibleColumns)
 {
-    const QString code = addProduct(u"一号仓沙发"_s, u"沙发"_s, u"001"_s, 1);
+    const QString code = addListedProduct(u"一号仓沙发"_s, u"沙发"_s, u"001"_s, 1);
     connection().execute(u"UPDATE 产品 SET 规格型号='00123' WHERE 产品编码="_s + code);
     CProductCatalogDlg dlg;
     dlg.initDialog();
@@ -345,8 +345,8 @@ TEST_F(CatalogDialogTest, PrintCreatesTheWidthsFileAndExcelExportsVisibleColumns
 
 TEST_F(CatalogDialogTest, AddToPlanFromTheList)
 {
-    addProduct(u"一号仓成品沙发"_s, u"沙发"_s, u"001"_s, 1, 0, 0, u"3+1"_s);
-    addProduct(u"一号仓沙发"_s, u"椅"_s, u"001"_s, 2);
+    addListedProduct(u"一号仓成品沙发"_s, u"沙发"_s, u"001"_s, 1, 0, 0, u"3+1"_s);
+    addListedProduct(u"一号仓沙发"_s, u"椅"_s, u"001"_s, 2);
     CProductCatalogDlg dlg;
     dlg.initDialog();
     EXPECT_FALSE(dlg.findChild<QPushButton*>(u"planButton"_s)->isHidden());
@@ -364,8 +364,8 @@ TEST_F(CatalogDialogTest, AddToPlanFromTheList)
 
 TEST_F(CatalogDialogTest, ClearDeletesTheSelectedCategoryOnly)
 {
-    addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
-    addProduct(u"二号仓椅子"_s, u"乙"_s, u"002"_s, 2);
+    addListedProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
+    addListedProduct(u"二号仓椅子"_s, u"乙"_s, u"002"_s, 2);
     CProductCatalogDlg dlg;
     dlg.initDialog();
     dlg.m_tree->setCurrentItem(item(dlg, u"一号仓"_s));
@@ -406,8 +406,8 @@ TEST_F(CatalogDialogTest, DISABLED_Screenshots)
     const QString out = qEnvironmentVariable("MERVANTA_SHOTS", u"/tmp"_s) + u'/';
     const QStringList names = {u"三人沙发"_s, u"贵妃椅"_s, u"转角沙发"_s, u"单人沙发"_s};
     for (int i = 0; i < 24; ++i)
-        addProduct(i % 3 ? u"一号仓沙发"_s : u"一号仓成品沙发"_s, names[i % 4], u"001"_s, i + 1, 0,
-                   i * 1.5, u"%1+1"_s.arg(i % 4 + 1));
+        addListedProduct(i % 3 ? u"一号仓沙发"_s : u"一号仓成品沙发"_s, names[i % 4], u"001"_s,
+                         i + 1, 0, i * 1.5, u"%1+1"_s.arg(i % 4 + 1));
     CProductCatalogDlg dlg;
     dlg.initDialog();
     dlg.resize(1100, 650);
@@ -451,7 +451,7 @@ TEST_F(CatalogDialogTest, ThisCustomersCategoryColumnOffersItsFiveRawMaterials)
 
 TEST_F(CatalogDialogTest, RefusedPriceStaysUnsavedUntilCorrected)
 {
-    const QString code = addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
+    const QString code = addListedProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
     CProductCatalogDlg dlg;
     dlg.initDialog();
     dlg.SetCellText(1, 13, u"12a"_s);
@@ -472,7 +472,7 @@ TEST_F(CatalogDialogTest, RefusedPriceStaysUnsavedUntilCorrected)
 
 TEST_F(CatalogDialogTest, SavingAProductDeletedElsewhereIsReported)
 {
-    const QString code = addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
+    const QString code = addListedProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
     CProductCatalogDlg dlg;
     dlg.initDialog();
     connection().execute(u"DELETE FROM 产品 WHERE 产品编码="_s + code);
@@ -486,7 +486,7 @@ TEST_F(CatalogDialogTest, SavingAProductDeletedElsewhereIsReported)
 // A rename stores the category and what the operator typed, never an emptied cell.
 TEST_F(CatalogDialogTest, RenameStoresOnlyTheFilledCells)
 {
-    const QString code = addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
+    const QString code = addListedProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
     connection().execute(u"UPDATE 产品 SET 备注='老款' WHERE 产品编码="_s + code);
     CProductCatalogDlg dlg;
     dlg.initDialog();
@@ -505,7 +505,7 @@ TEST_F(CatalogDialogTest, RenameStoresOnlyTheFilledCells)
 
 TEST_F(CatalogDialogTest, GridShowsStockAsTheStockText)
 {
-    addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1, 1.234, -3);
+    addListedProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1, 1.234, -3);
     CProductCatalogDlg dlg;
     dlg.initDialog();
     EXPECT_EQ(dlg.CellText(1, 15), u"-1.77"_s);
@@ -515,7 +515,7 @@ TEST_F(CatalogDialogTest, GridShowsStockAsTheStockText)
 // With the edition flag set every category takes new products, also after a search.
 TEST_F(CatalogDialogTest, ChoosingACategoryAfterASearchEnablesAdd)
 {
-    addProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
+    addListedProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
     for (const bool edition : {true, false}) {
         SCOPED_TRACE(edition);
         theApp.m_bSimpleEdition = edition;

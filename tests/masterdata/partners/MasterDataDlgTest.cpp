@@ -162,7 +162,7 @@ TEST_F(MasterDataDlgTest, StaffWithoutCategoryFileGetsTheRootAndCopiesTheWarehou
     // 存盘 stays disabled until the next edit; even run again, the handler adds nothing.
     EXPECT_FALSE(dlg.findChild<QPushButton*>(u"okButton"_s)->isEnabled());
     dlg.OnOK();
-    EXPECT_EQ(count(u"SELECT * FROM 员工"_s), 2);
+    EXPECT_EQ(rowCountOf(db(), u"SELECT * FROM 员工"_s), 2);
 
     dlg.OnCancel();
     EXPECT_EQ(text::readLines(m_folder.file(u"员工列表宽.txt"_s)).size(), dlg.m_nFieldCount + 1);

@@ -45,12 +45,6 @@ protected:
     // Another workstation on the shop's database.
     std::unique_ptr<db::Connection> otherWorkstation() const { return m_shop->open(); }
 
-    int count(const QString& statement)
-    {
-        db::Recordset rs(db(), statement);
-        return rs.recordCount();
-    }
-
     // One column of every row of a statement, as display texts.
     QStringList column(const QString& statement, const QString& field)
     {

@@ -87,11 +87,11 @@ TEST_P(PartnerRules, StaffListsShowTheOperatorsWarehousesOnly)
     const int rights = RIGHT_DISPATCH | W(0) | W(2);
     const QString staff = baseQuery(u"员工"_s, rights, false);
     EXPECT_EQ(column(staff, u"仓库代号"_s), (QStringList{u"001"_s, u"003"_s}));
-    EXPECT_EQ(count(baseQuery(u"员工"_s, rights, true)), 3);
-    EXPECT_EQ(count(baseQuery(u"员工"_s, RIGHTS_ADMIN, false)), 3);
+    EXPECT_EQ(rowCountOf(db(), baseQuery(u"员工"_s, rights, true)), 3);
+    EXPECT_EQ(rowCountOf(db(), baseQuery(u"员工"_s, RIGHTS_ADMIN, false)), 3);
     EXPECT_EQ(baseQuery(u"客户"_s, rights, false), u"SELECT * FROM 客户  where 1=1 "_s);
     // Rights only for warehouses that are not loaded still give a statement: it lists nothing.
-    EXPECT_EQ(count(baseQuery(u"员工"_s, RIGHT_DISPATCH | W(6), false)), 0);
+    EXPECT_EQ(rowCountOf(db(), baseQuery(u"员工"_s, RIGHT_DISPATCH | W(6), false)), 0);
 }
 
 TEST_P(PartnerRules, CategoryTakesItsSubcategoriesAndQuotes)
@@ -102,8 +102,8 @@ TEST_P(PartnerRules, CategoryTakesItsSubcategoriesAndQuotes)
     const QString base = baseQuery(u"员工"_s, RIGHTS_ADMIN, false);
     EXPECT_EQ(column(PartnerCategoryQuery(base, u"员工"_s, u"车间"_s), u"员工类别"_s),
               (QStringList{u"车间"_s, u"车间一组"_s}));
-    EXPECT_EQ(count(PartnerCategoryQuery(base, u"员工"_s, u"O'Brien"_s)), 1);
-    EXPECT_EQ(count(PartnerCategoryQuery(base, u"员工"_s, QString())), 4);
+    EXPECT_EQ(rowCountOf(db(), PartnerCategoryQuery(base, u"员工"_s, u"O'Brien"_s)), 1);
+    EXPECT_EQ(rowCountOf(db(), PartnerCategoryQuery(base, u"员工"_s, QString())), 4);
 }
 
 TEST_P(PartnerRules, SecondSaveDoesNotDuplicateAnAddedRow)
@@ -143,7 +143,7 @@ TEST_P(PartnerRules, RequiredCellsStopTheSaveInOrder)
         EXPECT_FALSE(savePartners(u"员工"_s, rows));
         EXPECT_EQ(MessageBox::shownTexts(), QStringList{c.message});
     }
-    EXPECT_EQ(count(u"SELECT * FROM 员工"_s), 0);
+    EXPECT_EQ(rowCountOf(db(), u"SELECT * FROM 员工"_s), 0);
 }
 
 TEST_P(PartnerRules, TooLongFixedTextIsCutOnTheOperatorsWord)
@@ -159,7 +159,7 @@ TEST_P(PartnerRules, TooLongFixedTextIsCutOnTheOperatorsWord)
     ASSERT_EQ(MessageBox::shown().size(), 1);
     EXPECT_EQ(MessageBox::shown()[0].text,
               u"abcdefghijkl\r\n\r\n 姓名字段太长了!多了2个字符。是否自动丢弃多余部分？"_s);
-    EXPECT_EQ(count(u"SELECT * FROM 员工"_s), 0);
+    EXPECT_EQ(rowCountOf(db(), u"SELECT * FROM 员工"_s), 0);
 
     MessageBox::queueAnswer(ui::IDYES);
     GridRows cut = rowsWithName(u"abcdefghijkl"_s);

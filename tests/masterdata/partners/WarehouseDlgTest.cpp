@@ -176,7 +176,7 @@ TEST_F(WarehouseDlgTest, StockListFillsFiltersSavesAndPrints)
     dlg.m_grid.SetFocusCell(1, 3);
     PressButton(&dlg, u"deleteButton"_s);
     EXPECT_EQ(dlg.m_grid.GetRowCount(), 2);
-    EXPECT_EQ(count(u"SELECT * FROM 产品仓库分布"_s), 2);
+    EXPECT_EQ(rowCountOf(db(), u"SELECT * FROM 产品仓库分布"_s), 2);
 
     g_nPrintColumns[1] = 1;
     PressButton(&dlg, u"printButton"_s);

@@ -191,7 +191,7 @@ TEST_P(WarehouseRules, StockFiltersAndSave)
               QStringList{u"2"_s});
     EXPECT_EQ(column(WarehouseStockQuery(u"001"_s, false, true), u"产品编码"_s),
               QStringList{u"1"_s});
-    EXPECT_EQ(count(WarehouseStockQuery(u"001"_s, false, false)), 3);
+    EXPECT_EQ(rowCountOf(db(), WarehouseStockQuery(u"001"_s, false, false)), 3);
 
     const QString list = WarehouseStockQuery(u"001"_s, false, false);
     db::Recordset rs(db(), list);

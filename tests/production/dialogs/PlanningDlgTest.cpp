@@ -94,15 +94,6 @@ protected:
         rs.setValue(u"仓库代号"_s, u"001"_s);
         rs.update();
     }
-    void addProduct(int code, const QString& name, double stock, double price)
-    {
-        db().execute(u"INSERT INTO 产品 (产品编码, 产品类别, 产品名称, 单位, 最后进价, 库存数, "
-                     u"门店数, 仓库数, 供应商, 仓库代号) VALUES (%1, '材料', %2, '米', %3, %4, 0, "
-                     u"%4, '供方', '002')"_s.arg(code)
-                         .arg(db::quote(name))
-                         .arg(price)
-                         .arg(stock));
-    }
     void bill(const QString& product, int code, const QString& lines)
     {
         const QString key = bom::KeyText(product, QString::number(code));
@@ -195,8 +186,8 @@ TEST_F(PlanningDlgTest, PurchaseNeedsAreComputedSavedOnceAndPrinted)
     addOrder(1, u"2024-3-1"_s, u"001"_s);
     addLine(1, 100, u"沙发"_s, u"2"_s);
     addLine(1, 60, u"茶几"_s, u"1"_s);
-    addProduct(31, u"布料"_s, 5, 3);
-    addProduct(60, u"茶几"_s, 0, 100);
+    addMaterial(db(), 31, u"布料"_s, 5, 3, u"供方"_s, u"002"_s);
+    addMaterial(db(), 60, u"茶几"_s, 0, 100, u"供方"_s, u"002"_s);
     bill(u"沙发"_s, 100, u"面料\r\n 布料[31]:4\r\n 螺丝:1"_s);
     db().execute(u"INSERT INTO 采购单 (采购单编码, 备注) VALUES (4, '无效')"_s);
     CProductionPurchaseDlg dlg;
@@ -397,7 +388,7 @@ TEST_F(PlanningDlgTest, SalesListIsReadOnlyAndDailyPlanBecomesOrderOne)
     PressButton(&sales, u"deleteButton"_s);
     EXPECT_EQ(stored(u"SELECT COUNT(*) FROM 产品类别月销售统计"_s), u"0"_s);
 
-    addProduct(31, u"布料"_s, 20, 2);
+    addMaterial(db(), 31, u"布料"_s, 20, 2, u"供方"_s, u"002"_s);
     bill(u"沙发"_s, 12, u" 布料[31]:4.5"_s);
     db().execute(u"INSERT INTO 生产计划表 (产品编码, 产品名称, 月计划, 排序号) VALUES (12, "
                  u"'沙发(大)', 10, 1)"_s);

@@ -14,17 +14,12 @@ namespace {
 class PurchaseNeedsFixture : public PostingFixture
 {
 protected:
-    void addProduct(int code, const QString& name, double stock, double price = 2,
-                    const QString& remark = QString())
+    // A material of its own supplier (供方<code>) and warehouse (00<code>), under its code.
+    void addOwnSuppliersMaterial(int code, const QString& name, double stock, double price = 2,
+                                 const QString& remark = QString())
     {
-        conn().execute(
-            u"INSERT INTO 产品 (产品编码, 产品类别, 产品名称, 单位, 最后进价, 库存数, 门店数, "
-            u"仓库数, 供应商, 仓库代号, 备注) VALUES (%1, '材料', %2, '米', %3, %4, 0, %4, "
-            u"'供方%1', '00%1', %5)"_s.arg(code)
-                .arg(db::quote(name))
-                .arg(price)
-                .arg(stock)
-                .arg(db::quote(remark)));
+        ::addMaterial(conn(), code, name, stock, price, u"供方%1"_s.arg(code), u"00%1"_s.arg(code),
+                      {{u"备注"_s, remark.isNull() ? u""_s : remark}});
     }
     void bill(const QString& product, int code, const QString& lines)
     {
@@ -70,8 +65,8 @@ TEST_P(PurchaseNeeds, MaterialsAreNettedAcrossLinesInMemory)
 {
     if (!ready())
         return;
-    addProduct(31, u"布料"_s, 6, 3.5, u"数量不足"_s);
-    addProduct(32, u"海绵"_s, 10, 1.25);
+    addOwnSuppliersMaterial(31, u"布料"_s, 6, 3.5, u"数量不足"_s);
+    addOwnSuppliersMaterial(32, u"海绵"_s, 10, 1.25);
     bill(u"沙发"_s, 100, u" 布料[31]:4\r\n 海绵[32]:6"_s);
     bill(u"椅子"_s, 101, u" 布料[31]:5\r\n 海绵[32]:3"_s);
     const QStringList before = products();
@@ -98,11 +93,11 @@ TEST_P(PurchaseNeeds, SubAssembliesPassOnlyTheirShortfall)
 {
     if (!ready())
         return;
-    addProduct(40, u"框架"_s, 2);
-    addProduct(41, u"木方"_s, 100);
-    addProduct(42, u"钉子"_s, 0, 0.5);
-    addProduct(50, u"扶手"_s, 8);
-    addProduct(51, u"皮革"_s, 100);
+    addOwnSuppliersMaterial(40, u"框架"_s, 2);
+    addOwnSuppliersMaterial(41, u"木方"_s, 100);
+    addOwnSuppliersMaterial(42, u"钉子"_s, 0, 0.5);
+    addOwnSuppliersMaterial(50, u"扶手"_s, 8);
+    addOwnSuppliersMaterial(51, u"皮革"_s, 100);
     bill(
         u"沙发"_s, 100,
         u" 框架[40]:1\r\n  木方[41]:3\r\n  钉子[42]:1\r\n 扶手[50]:1\r\n  皮革[51]:2\r\n 钉子[42]:1.5"_s);
@@ -118,8 +113,8 @@ TEST_P(PurchaseNeeds, TemplateBillsHeadingsAndCodesThatAreNoProduct)
 {
     if (!ready())
         return;
-    addProduct(31, u"布料"_s, 0);
-    addProduct(41, u"木方"_s, 0);
+    addOwnSuppliersMaterial(31, u"布料"_s, 0);
+    addOwnSuppliersMaterial(41, u"木方"_s, 0);
     bill(u"沙发"_s, 100,
          u"面料\r\n 布料[31]:2\r\n木架\r\n 木方[41]:1\r\n 螺丝:3\r\n 胶水[abc]:1"
          u"\r\n  布料[31]:7\r\n 油漆[77]:1"_s);
@@ -134,7 +129,7 @@ TEST_P(PurchaseNeeds, ProductWithoutBillIsBoughtItselfWithPaddedFigures)
 {
     if (!ready())
         return;
-    addProduct(60, u"茶几"_s, 2, 100);
+    addOwnSuppliersMaterial(60, u"茶几"_s, 2, 100);
     const CPurchaseNeeds needs = build(
         {line(u"茶几"_s, 60, u"5"_s), line(u"茶几"_s, 60, u"1"_s), line(u"无名"_s, 61, u"3"_s)});
     ASSERT_EQ(needs.rows.size(), 3);
@@ -158,7 +153,7 @@ TEST_P(PurchaseNeeds, StockLeftLoweredByOlderRunsIsRestored)
 {
     if (!ready())
         return;
-    addProduct(31, u"布料"_s, 6, 1, u"修改了库存数数量不足"_s);
+    addOwnSuppliersMaterial(31, u"布料"_s, 6, 1, u"修改了库存数数量不足"_s);
     conn().execute(u"UPDATE 产品 SET 库存数=1 WHERE 产品编码=31"_s);
     build({});
     EXPECT_EQ(products(), QStringList{u"31|6|数量不足"_s});
@@ -251,9 +246,9 @@ TEST_P(PurchasePlan, RebuildsOrderOneFromThePlan)
 {
     if (!ready())
         return;
-    addProduct(31, u"布料"_s, 20, 2);
-    addProduct(40, u"框架"_s, 3, 10);
-    addProduct(41, u"木方"_s, 100, 1);
+    addOwnSuppliersMaterial(31, u"布料"_s, 20, 2);
+    addOwnSuppliersMaterial(40, u"框架"_s, 3, 10);
+    addOwnSuppliersMaterial(41, u"木方"_s, 100, 1);
     bill(u"沙发"_s, 12, u" 布料[31]:4.5\r\n 框架[40]:1\r\n  木方[41]:6"_s);
     conn().execute(u"INSERT INTO 采购单 (采购单编码, 备注) VALUES (5, '')"_s);
     conn().execute(u"INSERT INTO 采购明细 (采购单编码, 产品编码, 产品名称) VALUES (1, 99, '旧')"_s);
@@ -289,7 +284,7 @@ TEST_P(PurchasePlan, MaterialsOfSeveralRowsMergeByCode)
 {
     if (!ready())
         return;
-    addProduct(31, u"布料"_s, 20, 2);
+    addOwnSuppliersMaterial(31, u"布料"_s, 20, 2);
     bill(u"沙发"_s, 12, u" 布料[31]:4"_s);
     bill(u"椅子"_s, 13, u" 红布[31]:1.5"_s);
     conn().execute(u"INSERT INTO 采购单 (采购单编码, 经手人) VALUES (1, '李四')"_s);

@@ -141,12 +141,6 @@ protected:
         MessageBox::clear();
     }
 
-    int count(const QString& table) const
-    {
-        db::Recordset rs(*theApp.m_pConnection, u"SELECT COUNT(*) FROM "_s + table);
-        return rs.value(0).toInt();
-    }
-
     std::unique_ptr<ShopFixture> m_shop;
 };
 
@@ -302,7 +296,7 @@ TEST_P(ContinueChecksTest, TellsARefusedCellOrBoxBeforeAskingAnything)
         box->setText(c.typed);
     else
         d.quantity(c.cell);
-    const int ledgerRows = count(u"收支明细表"_s);
+    const int ledgerRows = countOf(*theApp.m_pConnection, u"收支明细表"_s);
     MessageBox::clear();
     MessageBox::queueAnswer(ui::IDYES);
     PressButton(d.dlg.get(), u"continueButton"_s);
@@ -312,8 +306,8 @@ TEST_P(ContinueChecksTest, TellsARefusedCellOrBoxBeforeAskingAnything)
     }
     EXPECT_EQ(d.lines(), 2);
     EXPECT_TRUE(d.dlg->findChild<QPushButton*>(u"continueButton"_s)->isEnabled());
-    EXPECT_EQ(count(c.lineTable), 0);
-    EXPECT_EQ(count(u"收支明细表"_s), ledgerRows);
+    EXPECT_EQ(countOf(*theApp.m_pConnection, c.lineTable), 0);
+    EXPECT_EQ(countOf(*theApp.m_pConnection, u"收支明细表"_s), ledgerRows);
     d.dlg->hide();
 }
 

@@ -61,14 +61,11 @@ protected:
         MessageBox::clear();
     }
 
-    QVariant scalar(const QString& sql)
-    {
-        db::Recordset rs(*theApp.m_pConnection, sql);
-        return rs.isEOF() ? QVariant() : rs.value(0);
-    }
     double figure(const QString& product, const QString& column)
     {
-        return scalar(u"SELECT %1 FROM 产品 WHERE 产品名称='%2'"_s.arg(column, product)).toDouble();
+        return scalarOf(*theApp.m_pConnection,
+                        u"SELECT %1 FROM 产品 WHERE 产品名称='%2'"_s.arg(column, product))
+            .toDouble();
     }
 
     // One cash receipt of one product through the purchase dialog, into `store`.
@@ -132,13 +129,16 @@ TEST_P(RoundTripTest, PurchasesAndACashSaleMoveStockCostAndCash)
     }
     EXPECT_DOUBLE_EQ(ReadLedgerBalances(*theApp.m_pConnection)[CLedgerAccount::Cash], -2510);
     // The documents the document query lists: two receipts and the sale, with their totals.
-    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM 进货单 WHERE 应付金额 IN (2000, 1560) AND "
-                     "已付金额=应付金额"_s)
+    EXPECT_EQ(scalarOf(*theApp.m_pConnection,
+                       u"SELECT COUNT(*) FROM 进货单 WHERE 应付金额 IN (2000, 1560) AND "
+                       "已付金额=应付金额"_s)
                   .toInt(),
               2);
-    EXPECT_EQ(
-        scalar(u"SELECT COUNT(*) FROM 销货单 WHERE 应收金额=1050 AND 已收金额=1050"_s).toInt(), 1);
-    EXPECT_EQ(scalar(u"SELECT SUM(数量) FROM 销货明细"_s).toDouble(), 3);
+    EXPECT_EQ(scalarOf(*theApp.m_pConnection,
+                       u"SELECT COUNT(*) FROM 销货单 WHERE 应收金额=1050 AND 已收金额=1050"_s)
+                  .toInt(),
+              1);
+    EXPECT_EQ(scalarOf(*theApp.m_pConnection, u"SELECT SUM(数量) FROM 销货明细"_s).toDouble(), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RoundTripTest, shopEngines(), ShopEngineName());

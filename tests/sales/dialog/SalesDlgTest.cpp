@@ -126,12 +126,6 @@ protected:
         return rs.value(0).toString();
     }
 
-    int count(const QString& table)
-    {
-        db::Recordset rs(*theApp.m_pConnection, u"SELECT COUNT(*) FROM "_s + table);
-        return rs.value(0).toInt();
-    }
-
     // The operator types the whole text into a box.
     static void type(CSalesDlg& dlg, const char* name, const QString& text)
     {
@@ -158,7 +152,7 @@ TEST_P(SalesDlgTest, OrdersListOnlyFinishedGoodsAndNeedAFinishedGoodsWarehouse)
     ASSERT_EQ(dlg.m_nCatalogueRows, 3);
     EXPECT_EQ(dlg.CatalogueText(1, 3), u"书桌"_s);
     EXPECT_EQ(dlg.CatalogueText(2, 3), u"椅子"_s);
-    EXPECT_EQ(count(u"生产单"_s), 1);
+    EXPECT_EQ(countOf(*theApp.m_pConnection, u"生产单"_s), 1);
     // The order line offers the five states in their order.
     const int status = dlg.m_nLineColumn[8];
     EXPECT_EQ(dlg.m_gridLines.m_strChoices[status][1], u"未下料"_s);
@@ -173,7 +167,7 @@ TEST_P(SalesDlgTest, OrdersListOnlyFinishedGoodsAndNeedAFinishedGoodsWarehouse)
     raw.initDialog();
     EXPECT_TRUE(raw.isEnded());
     EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"无此操作权限!"_s});
-    EXPECT_EQ(count(u"生产单"_s), 1);
+    EXPECT_EQ(countOf(*theApp.m_pConnection, u"生产单"_s), 1);
 
     // A sale needs the sales right.
     MessageBox::clear();
@@ -181,7 +175,7 @@ TEST_P(SalesDlgTest, OrdersListOnlyFinishedGoodsAndNeedAFinishedGoodsWarehouse)
     sale.initDialog();
     EXPECT_TRUE(sale.isEnded());
     EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"无此操作权限!"_s});
-    EXPECT_EQ(count(u"销货单"_s), 0);
+    EXPECT_EQ(countOf(*theApp.m_pConnection, u"销货单"_s), 0);
 }
 
 TEST_P(SalesDlgTest, FirstFillStopsAt51RowsAndFindSearchesEveryField)
@@ -555,7 +549,7 @@ TEST_P(SalesDlgTest, ReturnStaysOpenOnARefusalAndClosesAfterTheSave)
     PressButton(&dlg, u"cancelButton"_s);
     EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"确实赊帐15.00元吗?"_s});
     EXPECT_TRUE(dlg.isEnded());
-    EXPECT_EQ(count(u"销货明细"_s), 1);
+    EXPECT_EQ(countOf(*theApp.m_pConnection, u"销货明细"_s), 1);
     EXPECT_EQ(text::readLines(s->file(u"销售配置.txt"_s)),
               (QStringList{u"1"_s, u"0"_s, u"0"_s, u"0"_s}));
 }
@@ -579,7 +573,7 @@ TEST_P(SalesDlgTest, ContinueStoresAndStartsTheNextDocument)
         dlg.m_strDocType = c.docType;
         dlg.initDialog();
         PressButton(&dlg, u"continueButton"_s); // no line: nothing happens
-        EXPECT_EQ(count(c.headerTable), 1);
+        EXPECT_EQ(countOf(*theApp.m_pConnection, c.headerTable), 1);
         dlg.OnCatalogueClick(1);
         ASSERT_EQ(dlg.m_nLineRows, 2);
         const QString firstKey = dlg.m_strDocKey;
@@ -591,8 +585,8 @@ TEST_P(SalesDlgTest, ContinueStoresAndStartsTheNextDocument)
         PressButton(&dlg, u"continueButton"_s);
         EXPECT_EQ(MessageBox::shownTexts().size(), 1);
         EXPECT_FALSE(dlg.isEnded());
-        EXPECT_EQ(count(c.lineTable), 1);
-        EXPECT_EQ(count(c.headerTable), 2);
+        EXPECT_EQ(countOf(*theApp.m_pConnection, c.lineTable), 1);
+        EXPECT_EQ(countOf(*theApp.m_pConnection, c.headerTable), 2);
         EXPECT_EQ(dlg.m_nLineRows, 1);
         EXPECT_EQ(dlg.m_gridLines.GetRowCount(), 1);
         EXPECT_NE(dlg.m_strDocKey, firstKey);
@@ -888,13 +882,13 @@ TEST_P(SalesDlgTest, NewProductNoticeForADuplicateStoresNothing)
     });
     PressButton(&dlg, u"okButton"_s);
     EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"“成品库书桌”中已有“书桌(1.2米)”"_s});
-    EXPECT_EQ(count(u"产品"_s), 3);
+    EXPECT_EQ(countOf(*theApp.m_pConnection, u"产品"_s), 3);
     EXPECT_EQ(dlg.m_nLineRows, 1);
 
     MessageBox::clear();
     model = u"1.5米"_s;
     PressButton(&dlg, u"okButton"_s);
-    ASSERT_EQ(count(u"产品"_s), 4);
+    ASSERT_EQ(countOf(*theApp.m_pConnection, u"产品"_s), 4);
     ASSERT_EQ(dlg.m_nLineRows, 2);
     EXPECT_EQ(dlg.LineText(1, 5), u"书桌"_s);
     EXPECT_EQ(dlg.LineText(1, 21), u"1.5米"_s);

@@ -151,7 +151,7 @@ TEST_P(OrderReadsTest, InputsAndTheirRefusals)
     Q_UNUSED(empty);
 
     // A product without 规格型号 matches an order line without 规格.
-    const qint64 plain = addProduct({{u"产品名称"_s, u"凳子"_s}});
+    const qint64 plain = addProduct(conn(), {{u"产品名称"_s, u"凳子"_s}});
     const qint64 stools = addOrder(u"S1"_s);
     addOrderLine(stools, plain, u"凳子"_s, QString(), 4.0);
     COrderReadInput stoolInput;

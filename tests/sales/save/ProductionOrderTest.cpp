@@ -112,6 +112,22 @@ TEST_P(ProductionOrderTest, MergeAppendsToTheOrderWithTheNumberAndGivesTheRowBac
     EXPECT_EQ(log.value(u"操作内容"_s).toString(), u"生产单编码:%1 单据编号:A7"_s.arg(existing));
 }
 
+TEST_P(ProductionOrderTest, ANumberHoldingPlaceMarksFindsTheOrderWithIt)
+{
+    if (!ready())
+        return;
+    for (const QString& number : {u"%2"_s, u"A%1%2"_s}) {
+        const qint64 existing = existingOrder(number);
+        CSalesDocument doc = order(number);
+        m_answers = {true, true};
+        ASSERT_TRUE(save(doc).saved);
+        EXPECT_EQ(m_questions, (QStringList{u"“"_s + number + u"”单据编号已存在,是否合并？"_s,
+                                            u"确定要保存吗?"_s}));
+        EXPECT_EQ(doc.docKey, QString::number(existing));
+        m_questions.clear();
+    }
+}
+
 TEST_P(ProductionOrderTest, DeclinedAfterAMergeWritesNothingAndKeepsTheOwnKey)
 {
     if (!ready())

@@ -31,15 +31,15 @@ protected:
 
     qint64 addDesk()
     {
-        return m_desk = addProduct({{u"产品类别"_s, u"办公"_s},
-                                    {u"产品名称"_s, u"书桌"_s},
-                                    {u"规格型号"_s, u"1.2米"_s},
-                                    {u"单位"_s, u"张"_s},
-                                    {u"门店数"_s, 0.0},
-                                    {u"仓库数"_s, 300.0},
-                                    {u"库存数"_s, 300.0},
-                                    {u"出库数"_s, 0.0},
-                                    {u"产品编号"_s, u"A1,B7"_s}});
+        return m_desk = addProduct(conn(), {{u"产品类别"_s, u"办公"_s},
+                                            {u"产品名称"_s, u"书桌"_s},
+                                            {u"规格型号"_s, u"1.2米"_s},
+                                            {u"单位"_s, u"张"_s},
+                                            {u"门店数"_s, 0.0},
+                                            {u"仓库数"_s, 300.0},
+                                            {u"库存数"_s, 300.0},
+                                            {u"出库数"_s, 0.0},
+                                            {u"产品编号"_s, u"A1,B7"_s}});
     }
 
     CSalesDocument document(const QString& docType = u"销售单"_s)

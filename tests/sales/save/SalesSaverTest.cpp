@@ -356,7 +356,7 @@ TEST_P(SalesSaverTest, ANameWithAQuoteIsBoundAndCounts)
 {
     if (!ready())
         return;
-    const qint64 code = addProduct({{u"产品名称"_s, u"A'B 桌"_s}, {u"仓库数"_s, 5.0}});
+    const qint64 code = addProduct(conn(), {{u"产品名称"_s, u"A'B 桌"_s}, {u"仓库数"_s, 5.0}});
     CSalesDocument doc = document();
     doc.credit = true;
     CSalesLine l =

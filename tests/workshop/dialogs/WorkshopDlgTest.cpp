@@ -49,49 +49,46 @@ protected:
         print::Printer::setTestMode(true);
         CWorkshopDlg::ReminderFlag() = true;
 
-        m_product = add(u"产品"_s, {{u"产品名称"_s, u"三人沙发"_s},
-                                    {u"仓库代号"_s, u"002"_s},
-                                    {u"产品类别"_s, u"成品仓沙发"_s}});
-        m_semi = add(u"产品"_s, {{u"产品名称"_s, u"沙发框架"_s},
-                                 {u"仓库代号"_s, u"001"_s},
-                                 {u"仓库数"_s, 10},
-                                 {u"库存数"_s, 10}});
-        m_line = add(u"生产明细"_s, {{u"生产单编码"_s, 1},
-                                     {u"产品编码"_s, m_product},
-                                     {u"产品名称"_s, u"三人沙发"_s},
-                                     {u"规格"_s, u"2米"_s},
-                                     {u"完成情况"_s, u"未下料"_s},
-                                     {u"仓库代号"_s, u"001"_s},
-                                     {u"工序"_s, 1}});
-        m_cutting = add(u"工序"_s, {{u"名称"_s, u"裁剪"_s},
-                                    {u"所属组"_s, u"一组"_s},
-                                    {u"工序类别"_s, u"车间木工"_s},
-                                    {u"仓库代号"_s, u"001"_s},
-                                    {u"排序号"_s, u"3"_s},
-                                    {u"半成品编码"_s, m_semi},
-                                    {u"半成品名称"_s, u"沙发框架"_s},
-                                    {u"半成品工资"_s, 12.5},
-                                    {u"工资每工时"_s, 0}});
-        add(u"工序"_s, {{u"名称"_s, u"缝制"_s},
-                        {u"仓库代号"_s, u"001"_s},
-                        {u"排序号"_s, u"4"_s},
-                        {u"半成品编码"_s, 0},
-                        {u"工序类别"_s, u"车间缝纫"_s}});
+        m_product = addRow(db(), u"产品"_s,
+                           {{u"产品名称"_s, u"三人沙发"_s},
+                            {u"仓库代号"_s, u"002"_s},
+                            {u"产品类别"_s, u"成品仓沙发"_s}});
+        m_semi = addRow(db(), u"产品"_s,
+                        {{u"产品名称"_s, u"沙发框架"_s},
+                         {u"仓库代号"_s, u"001"_s},
+                         {u"仓库数"_s, 10},
+                         {u"库存数"_s, 10}});
+        m_line = addRow(db(), u"生产明细"_s,
+                        {{u"生产单编码"_s, 1},
+                         {u"产品编码"_s, m_product},
+                         {u"产品名称"_s, u"三人沙发"_s},
+                         {u"规格"_s, u"2米"_s},
+                         {u"完成情况"_s, u"未下料"_s},
+                         {u"仓库代号"_s, u"001"_s},
+                         {u"工序"_s, 1}});
+        m_cutting = addRow(db(), u"工序"_s,
+                           {{u"名称"_s, u"裁剪"_s},
+                            {u"所属组"_s, u"一组"_s},
+                            {u"工序类别"_s, u"车间木工"_s},
+                            {u"仓库代号"_s, u"001"_s},
+                            {u"排序号"_s, u"3"_s},
+                            {u"半成品编码"_s, m_semi},
+                            {u"半成品名称"_s, u"沙发框架"_s},
+                            {u"半成品工资"_s, 12.5},
+                            {u"工资每工时"_s, 0}});
+        addRow(db(), u"工序"_s,
+               {{u"名称"_s, u"缝制"_s},
+                {u"仓库代号"_s, u"001"_s},
+                {u"排序号"_s, u"4"_s},
+                {u"半成品编码"_s, 0},
+                {u"工序类别"_s, u"车间缝纫"_s}});
         for (const auto& [name, no] : {std::pair{u"王五"_s, u"E1"_s}, std::pair{u"赵六"_s, u"E2"_s},
                                        std::pair{u"孙七"_s, u"E3"_s}})
-            add(u"员工"_s, {{u"姓名"_s, name},
-                            {u"工号"_s, no},
-                            {u"仓库代号"_s, u"001"_s},
-                            {u"员工类别"_s, u"车间木工"_s}});
-    }
-    qint64 add(const QString& table, const Values& values)
-    {
-        db::Recordset rs(db(), u"SELECT * FROM %1 WHERE 1=0"_s.arg(table));
-        rs.addNew();
-        for (auto it = values.begin(); it != values.end(); ++it)
-            rs.setValue(it.key(), it.value());
-        rs.update();
-        return rs.value(0).toLongLong();
+            addRow(db(), u"员工"_s,
+                   {{u"姓名"_s, name},
+                    {u"工号"_s, no},
+                    {u"仓库代号"_s, u"001"_s},
+                    {u"员工类别"_s, u"车间木工"_s}});
     }
     static QString cell(const CGridCtrl& grid, int row, const QString& title)
     {
@@ -188,10 +185,11 @@ TEST_P(WorkshopDlgTest, DispatchThreeEmployeesSaveTwiceAndDispatch)
 
 TEST_F(WorkshopDlgTest, WageStandardRatesAndNoOrderRows)
 {
-    add(u"产品工序工资"_s, {{u"产品编码"_s, m_product},
-                            {u"工序编码"_s, m_cutting},
-                            {u"工时工资"_s, 20},
-                            {u"计件工资"_s, 9}});
+    addRow(db(), u"产品工序工资"_s,
+           {{u"产品编码"_s, m_product},
+            {u"工序编码"_s, m_cutting},
+            {u"工时工资"_s, 20},
+            {u"计件工资"_s, 9}});
     CWorkshopDlg dlg;
     dispatchOn(dlg);
     click(dlg.m_gridEmployees, 1, 2);
@@ -212,10 +210,11 @@ TEST_F(WorkshopDlgTest, WageStandardRatesAndNoOrderRows)
 
 TEST_F(WorkshopDlgTest, CategoryFiltersProcessesAndEmployeesAndWagesOpenForTheLine)
 {
-    add(u"员工"_s, {{u"姓名"_s, u"周八"_s},
-                    {u"工号"_s, u"E4"_s},
-                    {u"仓库代号"_s, u"001"_s},
-                    {u"员工类别"_s, u"车间缝纫"_s}});
+    addRow(db(), u"员工"_s,
+           {{u"姓名"_s, u"周八"_s},
+            {u"工号"_s, u"E4"_s},
+            {u"仓库代号"_s, u"001"_s},
+            {u"员工类别"_s, u"车间缝纫"_s}});
     ASSERT_TRUE(text::writeLines(theApp.m_strDataFolder + u"工序类别.txt"_s,
                                  {u"全部"_s, u" 车间"_s, u"  木工"_s, u"  缝纫"_s, u" 其他"_s}));
     CWorkshopDlg dlg;
@@ -350,26 +349,28 @@ TEST_F(WorkshopDlgTest, IssueDeleteAndDetail)
 
 TEST_P(WorkshopDlgTest, AcceptanceOfALinesStep)
 {
-    add(u"工作记录"_s, {{u"工号"_s, u"E1"_s},
-                        {u"姓名"_s, u"王五"_s},
-                        {u"生产单序号"_s, m_line},
-                        {u"工序编码"_s, m_cutting},
-                        {u"工序名称"_s, u"裁剪"_s},
-                        {u"工时"_s, 3},
-                        {u"工资工时"_s, 10},
-                        {u"产品编码"_s, m_semi},
-                        {u"合格数"_s, 5},
-                        {u"产品总数"_s, 5},
-                        {u"消耗数"_s, 2},
-                        {u"派工时间"_s, u"2026-3-9"_s},
-                        {u"仓库代号"_s, u"001"_s}});
-    add(u"工作记录"_s, {{u"工号"_s, u"E2"_s},
-                        {u"姓名"_s, u"赵六"_s},
-                        {u"生产单序号"_s, m_line},
-                        {u"工序编码"_s, m_cutting},
-                        {u"工序名称"_s, u"裁剪"_s},
-                        {u"派工时间"_s, u"2026-3-9"_s},
-                        {u"仓库代号"_s, u"001"_s}});
+    addRow(db(), u"工作记录"_s,
+           {{u"工号"_s, u"E1"_s},
+            {u"姓名"_s, u"王五"_s},
+            {u"生产单序号"_s, m_line},
+            {u"工序编码"_s, m_cutting},
+            {u"工序名称"_s, u"裁剪"_s},
+            {u"工时"_s, 3},
+            {u"工资工时"_s, 10},
+            {u"产品编码"_s, m_semi},
+            {u"合格数"_s, 5},
+            {u"产品总数"_s, 5},
+            {u"消耗数"_s, 2},
+            {u"派工时间"_s, u"2026-3-9"_s},
+            {u"仓库代号"_s, u"001"_s}});
+    addRow(db(), u"工作记录"_s,
+           {{u"工号"_s, u"E2"_s},
+            {u"姓名"_s, u"赵六"_s},
+            {u"生产单序号"_s, m_line},
+            {u"工序编码"_s, m_cutting},
+            {u"工序名称"_s, u"裁剪"_s},
+            {u"派工时间"_s, u"2026-3-9"_s},
+            {u"仓库代号"_s, u"001"_s}});
     CWorkshopDlg dlg;
     dispatchOn(dlg, 2);
     EXPECT_FALSE(dlg.button(u"dispatchButton"_s)->isVisible() &&
@@ -390,18 +391,19 @@ TEST_P(WorkshopDlgTest, AcceptanceOfALinesStep)
 
 TEST_F(WorkshopDlgTest, AcceptanceWithoutAnOrder)
 {
-    add(u"工作记录"_s, {{u"工号"_s, u"E1"_s},
-                        {u"姓名"_s, u"王五"_s},
-                        {u"生产单序号"_s, 0},
-                        {u"工序编码"_s, m_cutting},
-                        {u"工序名称"_s, u"裁剪"_s},
-                        {u"工资产品"_s, 2},
-                        {u"产品编码"_s, m_semi},
-                        {u"合格数"_s, 4},
-                        {u"产品总数"_s, 4},
-                        {u"消耗数"_s, 0},
-                        {u"派工时间"_s, u"2026-3-9"_s},
-                        {u"仓库代号"_s, u"001"_s}});
+    addRow(db(), u"工作记录"_s,
+           {{u"工号"_s, u"E1"_s},
+            {u"姓名"_s, u"王五"_s},
+            {u"生产单序号"_s, 0},
+            {u"工序编码"_s, m_cutting},
+            {u"工序名称"_s, u"裁剪"_s},
+            {u"工资产品"_s, 2},
+            {u"产品编码"_s, m_semi},
+            {u"合格数"_s, 4},
+            {u"产品总数"_s, 4},
+            {u"消耗数"_s, 0},
+            {u"派工时间"_s, u"2026-3-9"_s},
+            {u"仓库代号"_s, u"001"_s}});
     CWorkshopDlg dlg;
     dlg.m_nMode = 2;
     dlg.initDialog();
@@ -446,12 +448,13 @@ TEST_F(WorkshopDlgTest, EmployeeWidthFileAndProcessSave)
 
 TEST_P(WorkshopDlgTest, ProcessWagesOfAPresetProduct)
 {
-    add(u"产品工序工资"_s, {{u"产品编码"_s, m_product},
-                            {u"工序编码"_s, m_cutting},
-                            {u"工序名称"_s, u"裁剪"_s},
-                            {u"工时工资"_s, 20},
-                            {u"计件工资"_s, 9},
-                            {u"仓库代号"_s, u"002"_s}});
+    addRow(db(), u"产品工序工资"_s,
+           {{u"产品编码"_s, m_product},
+            {u"工序编码"_s, m_cutting},
+            {u"工序名称"_s, u"裁剪"_s},
+            {u"工时工资"_s, 20},
+            {u"计件工资"_s, 9},
+            {u"仓库代号"_s, u"002"_s}});
     CProcessWageDlg dlg;
     dlg.m_strProductCode = QString::number(m_product);
     dlg.initDialog();
@@ -482,26 +485,28 @@ TEST_P(WorkshopDlgTest, ProcessWagesOfAPresetProduct)
 
 TEST_P(WorkshopDlgTest, EmployeeStatisticsAndPrints)
 {
-    add(u"工作记录"_s, {{u"工号"_s, u"E1"_s},
-                        {u"姓名"_s, u"王五"_s},
-                        {u"工序编码"_s, m_cutting},
-                        {u"工序名称"_s, u"裁剪"_s},
-                        {u"工资"_s, 12.5},
-                        {u"产品总数"_s, 10},
-                        {u"合格数"_s, 9},
-                        {u"派工时间"_s, u"2026-3-2"_s},
-                        {u"验收时间"_s, u"2026-3-3"_s},
-                        {u"仓库代号"_s, u"001"_s}});
-    add(u"工作记录"_s, {{u"工号"_s, u"E1"_s},
-                        {u"姓名"_s, u"王五"_s},
-                        {u"工序编码"_s, m_cutting},
-                        {u"工序名称"_s, u"裁剪"_s},
-                        {u"工资"_s, 3},
-                        {u"产品总数"_s, 5},
-                        {u"合格数"_s, 5},
-                        {u"派工时间"_s, u"2026-3-2"_s},
-                        {u"验收时间"_s, u"2026-3-4"_s},
-                        {u"仓库代号"_s, u"001"_s}});
+    addRow(db(), u"工作记录"_s,
+           {{u"工号"_s, u"E1"_s},
+            {u"姓名"_s, u"王五"_s},
+            {u"工序编码"_s, m_cutting},
+            {u"工序名称"_s, u"裁剪"_s},
+            {u"工资"_s, 12.5},
+            {u"产品总数"_s, 10},
+            {u"合格数"_s, 9},
+            {u"派工时间"_s, u"2026-3-2"_s},
+            {u"验收时间"_s, u"2026-3-3"_s},
+            {u"仓库代号"_s, u"001"_s}});
+    addRow(db(), u"工作记录"_s,
+           {{u"工号"_s, u"E1"_s},
+            {u"姓名"_s, u"王五"_s},
+            {u"工序编码"_s, m_cutting},
+            {u"工序名称"_s, u"裁剪"_s},
+            {u"工资"_s, 3},
+            {u"产品总数"_s, 5},
+            {u"合格数"_s, 5},
+            {u"派工时间"_s, u"2026-3-2"_s},
+            {u"验收时间"_s, u"2026-3-4"_s},
+            {u"仓库代号"_s, u"001"_s}});
     CEmployeeDlg dlg;
     dlg.initDialog();
     ASSERT_FALSE(dlg.isEnded());
@@ -556,8 +561,8 @@ TEST_P(WorkshopDlgTest, EmployeeStatisticsAndPrints)
 
 TEST_F(WorkshopDlgTest, OldRecordsDeletedAfterTheQuestion)
 {
-    add(u"工作记录"_s, {{u"姓名"_s, u"王五"_s}, {u"派工时间"_s, u"2025-12-30"_s}});
-    add(u"工作记录"_s, {{u"姓名"_s, u"王五"_s}, {u"派工时间"_s, u"2026-1-2"_s}});
+    addRow(db(), u"工作记录"_s, {{u"姓名"_s, u"王五"_s}, {u"派工时间"_s, u"2025-12-30"_s}});
+    addRow(db(), u"工作记录"_s, {{u"姓名"_s, u"王五"_s}, {u"派工时间"_s, u"2026-1-2"_s}});
     CEmployeeDlg dlg;
     dlg.initDialog();
     MessageBox::queueAnswer(ui::IDNO);

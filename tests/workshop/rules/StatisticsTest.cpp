@@ -54,11 +54,12 @@ protected:
     qint64 employee(const QString& name, const QVariant& staffNo,
                     const QString& warehouse = u"001"_s)
     {
-        return add(u"员工"_s, {{u"姓名"_s, name},
-                               {u"工号"_s, staffNo},
-                               {u"仓库代号"_s, warehouse},
-                               {u"当月业绩"_s, 99},
-                               {u"合格率"_s, 50}});
+        return addRow(conn(), u"员工"_s,
+                      {{u"姓名"_s, name},
+                       {u"工号"_s, staffNo},
+                       {u"仓库代号"_s, warehouse},
+                       {u"当月业绩"_s, 99},
+                       {u"合格率"_s, 50}});
     }
     QVariant figure(qint64 key, const QString& column)
     {
@@ -114,9 +115,10 @@ TEST_P(Statistics, ProcessPassRates)
 {
     if (!ready())
         return;
-    const qint64 cut = add(u"工序"_s, {{u"名称"_s, u"裁剪"_s}, {u"仓库代号"_s, u"001"_s}});
-    const qint64 sew =
-        add(u"工序"_s, {{u"名称"_s, u"缝制"_s}, {u"仓库代号"_s, u"001"_s}, {u"合格率"_s, 40}});
+    const qint64 cut =
+        addRow(conn(), u"工序"_s, {{u"名称"_s, u"裁剪"_s}, {u"仓库代号"_s, u"001"_s}});
+    const qint64 sew = addRow(
+        conn(), u"工序"_s, {{u"名称"_s, u"缝制"_s}, {u"仓库代号"_s, u"001"_s}, {u"合格率"_s, 40}});
     addWork({{u"工序编码"_s, cut},
              {u"产品总数"_s, 3},
              {u"合格数"_s, 2},
@@ -155,7 +157,7 @@ TEST_P(Statistics, ListsFollowTheOperatorsWarehouses)
     const qint64 work = addWork({{u"工号"_s, u"E1"_s}, {u"派工时间"_s, u"2026-3-9"_s}});
     addWork({{u"工号"_s, u"E1"_s}, {u"派工时间"_s, u"2026-4-9"_s}});
     EXPECT_EQ(db::Recordset(conn(), EmployeeListQuery(m_context)).recordCount(), 1);
-    db::Recordset list(conn(), EmployeeWorkQuery(WorkListQuery(m_context), u"E1"_s, m_period));
+    db::Recordset list = OpenEmployeeWork(conn(), WorkListQuery(m_context), u"E1"_s, m_period);
     ASSERT_EQ(list.recordCount(), 1);
     EXPECT_EQ(list.value(0).toLongLong(), work);
     // Rights only for a warehouse that is not loaded: empty lists, valid statements.

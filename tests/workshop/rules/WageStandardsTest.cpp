@@ -20,7 +20,7 @@ TEST_P(WageStandards, AddedTwiceStoredTwiceOnce)
 {
     if (!ready())
         return;
-    const qint64 sofa = addProduct(u"三人沙发"_s);
+    const qint64 sofa = addSofa(u"三人沙发"_s);
     GridRows rows{rowFor(sofa), rowFor(sofa)};
     EXPECT_TRUE(rows[0][wagecol::Key].isEmpty());
     CFilledRecords filled;
@@ -40,7 +40,7 @@ TEST_P(WageStandards, AddedTwiceStoredTwiceOnce)
     EXPECT_EQ(rowsOf(list), 2);
     EXPECT_TRUE(DeleteWageRecord(conn(), rows[0][wagecol::Key]));
     EXPECT_EQ(count(u"产品工序工资"_s), 1);
-    const qint64 chair = addProduct(u"椅子"_s);
+    const qint64 chair = addSofa(u"椅子"_s);
     GridRows chairRows{rowFor(chair)};
     ASSERT_TRUE(SaveWageRows(m_context, chairRows, filled, report));
     EXPECT_EQ(DeleteWageRecords(conn(), list), 1);
@@ -51,9 +51,9 @@ TEST_P(WageStandards, PresetProductAndFinishedGoodsWarehouses)
 {
     if (!ready())
         return;
-    const qint64 sofa = addProduct(u"三人沙发"_s);
-    addProduct(u"椅子"_s);
-    addProduct(u"框架"_s, 1, 0, u"001"_s);
+    const qint64 sofa = addSofa(u"三人沙发"_s);
+    addSofa(u"椅子"_s);
+    addSofa(u"框架"_s, 1, 0, u"001"_s);
     // An operator of both warehouses sees the finished-goods one only.
     m_context.rights = 0x800 | 0x4000 | 0x8000;
     EXPECT_EQ(rowsOf(ProductListQuery(m_context, {})), 2);

@@ -124,11 +124,12 @@ TEST_P(WorkRecords, WageStandardReplacesTheRatesButNotTheWage)
 {
     if (!ready())
         return;
-    add(u"产品工序工资"_s, {{u"产品编码"_s, 15},
-                            {u"工序编码"_s, 7},
-                            {u"工时工资"_s, 20},
-                            {u"计件工资"_s, 9.5},
-                            {u"仓库代号"_s, u"002"_s}});
+    addRow(conn(), u"产品工序工资"_s,
+           {{u"产品编码"_s, 15},
+            {u"工序编码"_s, 7},
+            {u"工时工资"_s, 20},
+            {u"计件工资"_s, 9.5},
+            {u"仓库代号"_s, u"002"_s}});
     const COrderLineCells orderLine = line();
     QStringList row = DispatchRow({u"3"_s, u"王五"_s, u"E1"_s}, cutting(), &orderLine, kNow);
     const auto standard = FindWageStandard(conn(), orderLine.productCode, u"7"_s);
@@ -204,7 +205,7 @@ protected:
         if (!ready())
             return;
         m_line = addLine(1);
-        m_product = addProduct(u"沙发框架"_s);
+        m_product = addSofa(u"沙发框架"_s);
     }
     qint64 m_line = 0;
     qint64 m_product = 0;

@@ -24,36 +24,27 @@ protected:
         m_context.now = QDateTime(QDate(2026, 3, 10), QTime(14, 30, 0));
     }
 
-    qint64 add(const QString& table, const Values& values, db::Connection* connection = nullptr)
+    // A sofa of 成品仓 with the stock given.
+    qint64 addSofa(const QString& name, double warehouseQty = 10, double shopQty = 2,
+                   const QString& warehouse = u"002"_s)
     {
-        db::Recordset rs(connection ? *connection : conn(),
-                         u"SELECT * FROM %1 WHERE 1=0"_s.arg(table));
-        rs.addNew();
-        for (auto it = values.begin(); it != values.end(); ++it)
-            rs.setValue(it.key(), it.value());
-        rs.update();
-        return rs.value(0).toLongLong();
-    }
-
-    qint64 addProduct(const QString& name, double warehouseQty = 10, double shopQty = 2,
-                      const QString& warehouse = u"002"_s)
-    {
-        return add(u"产品"_s, {{u"产品类别"_s, u"成品仓沙发"_s},
-                               {u"产品名称"_s, name},
-                               {u"仓库数"_s, warehouseQty},
-                               {u"门店数"_s, shopQty},
-                               {u"库存数"_s, warehouseQty + shopQty},
-                               {u"仓库代号"_s, warehouse}});
+        return addProduct(conn(), {{u"产品类别"_s, u"成品仓沙发"_s},
+                                   {u"产品名称"_s, name},
+                                   {u"仓库数"_s, warehouseQty},
+                                   {u"门店数"_s, shopQty},
+                                   {u"库存数"_s, warehouseQty + shopQty},
+                                   {u"仓库代号"_s, warehouse}});
     }
 
     qint64 addLine(int mask = 0)
     {
-        return add(u"生产明细"_s, {{u"生产单编码"_s, 1},
-                                   {u"产品名称"_s, u"三人沙发"_s},
-                                   {u"规格"_s, u"2米"_s},
-                                   {u"完成情况"_s, u"未下料"_s},
-                                   {u"仓库代号"_s, u"001"_s},
-                                   {u"工序"_s, mask}});
+        return addRow(conn(), u"生产明细"_s,
+                      {{u"生产单编码"_s, 1},
+                       {u"产品名称"_s, u"三人沙发"_s},
+                       {u"规格"_s, u"2米"_s},
+                       {u"完成情况"_s, u"未下料"_s},
+                       {u"仓库代号"_s, u"001"_s},
+                       {u"工序"_s, mask}});
     }
 
     // A dispatched record on a line, not yet accepted.
@@ -76,7 +67,7 @@ protected:
                     {u"仓库代号"_s, u"001"_s}};
         for (auto it = values.begin(); it != values.end(); ++it)
             v[it.key()] = it.value();
-        return add(u"工作记录"_s, v, connection);
+        return addRow(connection ? *connection : conn(), u"工作记录"_s, v);
     }
 
     QVariant value(const QString& table, const QString& key, qint64 keyValue, const QString& column)
