@@ -93,7 +93,8 @@ CInventoryDlg::CInventoryDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new 
 {
     m_ui->setupUi(this);
     DDX_Grid(this, 1004, m_grid);
-    m_categories = new CCategoryTreePanel(m_ui->tree, this);
+    m_categories = m_pane.SetCategoryTree(
+        m_ui->tree, nullptr, [this](QTreeWidgetItem* item) { OnCategoryChosen(item); });
     new CPictureFrame(m_ui->logoFrame, nullptr);
 
     connect(m_ui->statisticsButton, &QPushButton::clicked, this, &CInventoryDlg::OnStatistics);
@@ -112,8 +113,6 @@ CInventoryDlg::CInventoryDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new 
     for (QCheckBox* box : {m_ui->belowShopBaseCheck, m_ui->zeroStockOnlyCheck,
                            m_ui->hideZeroShopCheck, m_ui->hideZeroWarehouseCheck})
         connect(box, &QCheckBox::clicked, this, &CInventoryDlg::OnFilterChanged);
-    connect(m_categories, &CCategoryTreePanel::categoryChosen, this,
-            &CInventoryDlg::OnCategoryChosen);
     connect(&m_grid, &CGridCtrl::notify, this, [this](const GRIDNOTIFY& n) {
         if (n.code == GRIDN_FOCUSCHANGED && n.row >= 1)
             OnGridClick(n.row, n.column);

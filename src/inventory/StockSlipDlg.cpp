@@ -97,7 +97,9 @@ CStockSlipDlg::CStockSlipDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new 
     m_templateSize = size();
     DDX_Grid(this, 1001, m_gridCatalogue);
     DDX_Grid(this, 1003, m_gridLines);
-    m_categories = new CCategoryTreePanel(m_ui->tree, this);
+    m_categories =
+        m_pane.SetCategoryTree(m_ui->tree, m_ui->editCategoriesButton,
+                               [this](QTreeWidgetItem* item) { OnCategorySelChanging(item); });
     new CPictureFrame(m_ui->pictureFrame, &m_picture);
 
     connect(m_ui->okButton, &QPushButton::clicked, this, &CStockSlipDlg::OnOK);
@@ -107,8 +109,6 @@ CStockSlipDlg::CStockSlipDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new 
     connect(m_ui->queryButton, &QPushButton::clicked, this, &CStockSlipDlg::OnStockQuery);
     connect(m_ui->printButton, &QPushButton::clicked, this, &CStockSlipDlg::OnPrint);
     connect(m_ui->addProductButton, &QPushButton::clicked, this, &CStockSlipDlg::OnAddProduct);
-    connect(m_ui->editCategoriesButton, &QPushButton::clicked, this,
-            &CStockSlipDlg::OnEditCategories);
     connect(m_ui->readOrderButton, &QPushButton::clicked, this,
             &CStockSlipDlg::ImportProductionOrder);
     connect(m_ui->readReceiptButton, &QPushButton::clicked, this,
@@ -116,8 +116,6 @@ CStockSlipDlg::CStockSlipDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new 
     connect(m_ui->stockChangeCheck, &QCheckBox::clicked, this, &CStockSlipDlg::OnStockChangeBox);
     connect(m_ui->docNoEdit, &QLineEdit::textEdited, this, &CStockSlipDlg::OnDocNoChanged);
     connect(m_ui->dateEdit, &QLineEdit::textEdited, this, &CStockSlipDlg::OnDateChanged);
-    connect(m_categories, &CCategoryTreePanel::categoryChosen, this,
-            &CStockSlipDlg::OnCategorySelChanging);
     m_gridCatalogue.OnFocusChanged(this, [this](int row, int) { OnCatalogueClick(row); });
     m_gridLines.OnFocusChanged(this, [this](int row, int) { OnLineGridClick(row); });
     m_pane.SetSearchRow({m_ui->searchEdit, m_ui->findButton}, m_ui->searchEdit, m_ui->findButton,
@@ -403,11 +401,6 @@ void CStockSlipDlg::OnCategorySelChanging(QTreeWidgetItem* item)
     m_strCategoryPath = m_categories->GetCategoryPath(item);
     RunGuarded(this, [&] { FillCatalogue(); });
     m_nCatalogueRow = m_nCatalogueRowCount > 1 ? 1 : 0;
-}
-
-void CStockSlipDlg::OnEditCategories()
-{
-    m_categories->OnEditCategories();
 }
 
 void CStockSlipDlg::OnFind()

@@ -46,7 +46,7 @@ public:
     void OnCatalogueClick(int row);
     void OnStockLineDialog();
     void OnCategorySelChanging(QTreeWidgetItem* item);
-    void OnEditCategories();
+    void OnEditCategories() { m_pane.OnEditCategories(); }
     void OnFind();
     void OnAddProduct();
     void OnPrint();

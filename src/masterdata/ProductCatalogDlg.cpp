@@ -84,7 +84,9 @@ CProductCatalogDlg::CProductCatalogDlg(QWidget* parent)
         m_nFieldColumn[i] = m_nColumnField[i] = i;
     DDX_Grid(this, 1004, m_grid);
     new CPictureFrame(m_ui->pictureFrame, &m_picture);
-    m_categories = new CCategoryTreePanel(m_tree, this);
+    m_categories =
+        m_pane.SetCategoryTree(m_tree, m_ui->editCategoriesButton,
+                               [this](QTreeWidgetItem* item) { OnTreeSelChanging(item); });
 
     connect(m_ui->okButton, &QPushButton::clicked, this, &CProductCatalogDlg::OnOK);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &CProductCatalogDlg::OnCancel);
@@ -94,16 +96,12 @@ CProductCatalogDlg::CProductCatalogDlg(QWidget* parent)
     connect(m_ui->queryButton, &QPushButton::clicked, this, &CProductCatalogDlg::OnQuery);
     connect(m_ui->printButton, &QPushButton::clicked, this, &CProductCatalogDlg::OnPrint);
     connect(m_ui->excelButton, &QPushButton::clicked, this, &CProductCatalogDlg::OnExcel);
-    connect(m_ui->editCategoriesButton, &QPushButton::clicked, this,
-            &CProductCatalogDlg::OnEditCategories);
     connect(m_ui->exactCheck, &QCheckBox::clicked, this, &CProductCatalogDlg::OnExactCategory);
     connect(m_ui->clearButton, &QPushButton::clicked, this, &CProductCatalogDlg::OnClearAll);
     connect(m_ui->upButton, &QPushButton::clicked, this, &CProductCatalogDlg::OnMoveUp);
     connect(m_ui->downButton, &QPushButton::clicked, this, &CProductCatalogDlg::OnMoveDown);
     connect(m_ui->renumberButton, &QPushButton::clicked, this, &CProductCatalogDlg::OnRenumber);
     connect(m_ui->planButton, &QPushButton::clicked, this, &CProductCatalogDlg::OnAddToPlan);
-    connect(m_categories, &CCategoryTreePanel::categoryChosen, this,
-            &CProductCatalogDlg::OnTreeSelChanging);
     connect(m_categories, &CCategoryTreePanel::categoryMoved, this,
             &CProductCatalogDlg::OnCategoryMoved);
     connect(m_categories, &CCategoryTreePanel::itemAdded, this, [this](const QString& path) {
@@ -720,11 +718,6 @@ void CProductCatalogDlg::OnCategoryMoved(const QString& oldPath, const QString& 
         SaveRows(rows, true);
     m_strCategory = newPath;
     m_ui->addButton->setEnabled(true);
-}
-
-void CProductCatalogDlg::OnEditCategories()
-{
-    m_categories->OnEditCategories();
 }
 
 void CProductCatalogDlg::OnQuery()

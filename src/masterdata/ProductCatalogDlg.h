@@ -36,7 +36,7 @@ public:
     void OnQuery();
     void OnPrint();
     void OnExcel();
-    void OnEditCategories();
+    void OnEditCategories() { m_pane.OnEditCategories(); }
     void OnExactCategory();
     void OnClearAll();
     void OnMoveUp();

@@ -80,7 +80,7 @@ CPurchaseDlg::CPurchaseDlg(QWidget* parent) : CDocumentEntryDlg(parent), m_ui(ne
     m_templateSize = size();
     DDX_Grid(this, 1001, m_gridCatalogue);
     DDX_Grid(this, 1002, m_gridLines);
-    AttachCategoryTree(m_ui->tree);
+    AttachCategoryTree(m_ui->tree, m_ui->editCategoriesButton);
     new CPictureFrame(m_ui->pictureFrame, &m_picture, {/*border=*/false, /*reportMissing=*/true});
     AttachSearchRow({m_ui->searchEdit, m_ui->findButton, m_ui->searchLabel}, m_ui->searchEdit,
                     m_ui->findButton);
@@ -111,8 +111,6 @@ CPurchaseDlg::CPurchaseDlg(QWidget* parent) : CDocumentEntryDlg(parent), m_ui(ne
     connect(m_ui->readOrderButton, &QPushButton::clicked, this, &CPurchaseDlg::OnReadOrder);
     connect(m_ui->readSupplierButton, &QPushButton::clicked, this, &CPurchaseDlg::OnReadSupplier);
     connect(m_ui->historyButton, &QPushButton::clicked, this, &CPurchaseDlg::OnTradeHistory);
-    connect(m_ui->editCategoriesButton, &QPushButton::clicked, this,
-            &CDocumentEntryDlg::OnEditCategories);
     connect(m_ui->roundCheck, &QCheckBox::clicked, this, &CPurchaseDlg::OnRound);
     connect(m_ui->creditCheck, &QCheckBox::clicked, this, &CPurchaseDlg::OnCreditClicked);
     connect(m_ui->cashCheck, &QCheckBox::clicked, this, &CPurchaseDlg::OnCashClicked);

@@ -97,7 +97,7 @@ CSalesDlg::CSalesDlg(QWidget* parent) : CDocumentEntryDlg(parent), m_ui(new Ui::
     m_templateSize = size();
     DDX_Grid(this, 1027, m_gridCatalogue);
     DDX_Grid(this, 1028, m_gridLines);
-    AttachCategoryTree(m_ui->tree);
+    AttachCategoryTree(m_ui->tree, m_ui->editCategoriesButton);
     // A shop without a logo shows an empty frame, without a word.
     m_pictureFrame = new CPictureFrame(m_ui->pictureFrame, &m_picture,
                                        {/*border=*/false, /*reportMissing=*/false});
@@ -111,8 +111,6 @@ CSalesDlg::CSalesDlg(QWidget* parent) : CDocumentEntryDlg(parent), m_ui(new Ui::
     connect(m_ui->readOrderButton, &QPushButton::clicked, this, &CSalesDlg::OnReadOrder);
     connect(m_ui->pickOrderButton, &QPushButton::clicked, this, &CSalesDlg::OnPickOrder);
     connect(m_ui->customerCombo, &QComboBox::activated, this, &CSalesDlg::OnSelchangeCustomer);
-    connect(m_ui->editCategoriesButton, &QPushButton::clicked, this,
-            &CDocumentEntryDlg::OnEditCategories);
     connect(m_ui->historyButton, &QPushButton::clicked, this, &CSalesDlg::OnTradeHistory);
     connect(m_ui->detailButton, &QPushButton::clicked, this, &CSalesDlg::OnDetail);
     connect(m_ui->discountButton, &QPushButton::clicked, this, &CSalesDlg::OnDiscount);

@@ -1,12 +1,14 @@
 #include "ui/CataloguePane.h"
 
 #include "platform/db/Recordset.h"
+#include "ui/CategoryTreePanel.h"
 #include "ui/Picture.h"
 #include "ui/Progress.h"
 #include "ui/grid/GridCtrl.h"
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
+#include <QTreeWidgetItem>
 
 #include <algorithm>
 
@@ -26,6 +28,24 @@ CCataloguePane::CCataloguePane(QWidget* dialog, CGridCtrl& grid) : m_dialog(dial
 }
 
 CCataloguePane::~CCataloguePane() = default;
+
+CCategoryTreePanel* CCataloguePane::SetCategoryTree(CDragTreeCtrl* tree,
+                                                    QAbstractButton* editButton,
+                                                    std::function<void(QTreeWidgetItem*)> chosen)
+{
+    m_categories = new CCategoryTreePanel(tree, m_dialog);
+    connect(m_categories, &CCategoryTreePanel::categoryChosen, this,
+            [chosen = std::move(chosen)](QTreeWidgetItem* item) { chosen(item); });
+    if (editButton)
+        connect(editButton, &QAbstractButton::clicked, this, &CCataloguePane::OnEditCategories);
+    return m_categories;
+}
+
+void CCataloguePane::OnEditCategories()
+{
+    if (m_categories)
+        m_categories->OnEditCategories();
+}
 
 int CCataloguePane::FillRows(db::Recordset& rs, const RowTexts& texts, const Fill& how)
 {

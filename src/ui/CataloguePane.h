@@ -9,9 +9,12 @@
 
 #include <functional>
 
+class CCategoryTreePanel;
+class CDragTreeCtrl;
 class CGridCtrl;
 class CPicture;
 class QAbstractButton;
+class QTreeWidgetItem;
 class QLineEdit;
 class QWidget;
 namespace db {
@@ -39,6 +42,15 @@ class CCataloguePane : public QObject
 public:
     CCataloguePane(QWidget* dialog, CGridCtrl& grid);
     ~CCataloguePane() override;
+
+    // --- the category tree ---
+
+    // The tree of product categories over the template's tree control: a category chosen runs
+    // `chosen` with its item; `editButton` (编辑类别, when there is one) opens the tree's editor.
+    // The dialog sets what the tree stores and loads it.
+    CCategoryTreePanel* SetCategoryTree(CDragTreeCtrl* tree, QAbstractButton* editButton,
+                                        std::function<void(QTreeWidgetItem* item)> chosen);
+    void OnEditCategories();
 
     // --- the fill ---
 
@@ -120,6 +132,7 @@ private:
 
     QWidget* m_dialog;
     CGridCtrl& m_grid;
+    CCategoryTreePanel* m_categories = nullptr;
     QVector<quint32> m_formats;
     int m_nRowsRead = 0;
     QVector<QPointer<QWidget>> m_searchRow;

@@ -71,11 +71,10 @@ bool CDocumentEntryDlg::UpdateData(bool save)
     return m_exchange.Save(this);
 }
 
-void CDocumentEntryDlg::AttachCategoryTree(CDragTreeCtrl* tree)
+void CDocumentEntryDlg::AttachCategoryTree(CDragTreeCtrl* tree, QAbstractButton* editButton)
 {
-    m_categories = new CCategoryTreePanel(tree, this);
-    connect(m_categories, &CCategoryTreePanel::categoryChosen, this,
-            &CDocumentEntryDlg::OnTreeSelChanging);
+    m_categories = m_pane.SetCategoryTree(
+        tree, editButton, [this](QTreeWidgetItem* item) { OnTreeSelChanging(item); });
 }
 
 void CDocumentEntryDlg::LoadOperatorCategories(const QString& treeFile)
@@ -88,11 +87,6 @@ void CDocumentEntryDlg::LoadOperatorCategories(const QString& treeFile)
 void CDocumentEntryDlg::OnTreeSelChanging(QTreeWidgetItem* item)
 {
     OpenCategory(m_categories->GetCategoryPath(item));
-}
-
-void CDocumentEntryDlg::OnEditCategories()
-{
-    m_categories->OnEditCategories();
 }
 
 CDocumentEntryDlg::~CDocumentEntryDlg() = default;

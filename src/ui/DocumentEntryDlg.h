@@ -42,7 +42,7 @@ public:
     void OnTreeSelChanging(QTreeWidgetItem* item);
     // 查找: the products holding the search text, the search box keeping the focus.
     void OnFind();
-    void OnEditCategories();
+    void OnEditCategories() { m_pane.OnEditCategories(); }
     // Saves the document as it stands; false when it was not saved (the operator was told).
     virtual bool SaveDocument() = 0;
 
@@ -98,8 +98,8 @@ protected:
     // did not complete.
     bool SaveForNext(QWidget* continueButton);
 
-    // The category tree over the template's tree control.
-    void AttachCategoryTree(CDragTreeCtrl* tree);
+    // The category tree over the template's tree control, edited with `editButton`.
+    void AttachCategoryTree(CDragTreeCtrl* tree, QAbstractButton* editButton);
     // The tree of the categories the operator may see (the tree file), whose changes never go
     // into the shop's category file.
     void LoadOperatorCategories(const QString& treeFile);

@@ -203,17 +203,21 @@ TEST_P(CataloguePaneTest, ListsSearchesTakesAndShowsThePicture)
     d.dlg->hide();
 }
 
+// The dialogs with splitter bars first; the cost dialog has none.
 const PaneCase kPaneCases[] = {
     {"purchase", &Purchase, true, true},
     {"sales", &Sales, true, true},
     {"stockslip", &StockSlip, false, false},
     {"cost", &Cost, false, false},
 };
+const PaneCase* const kWithSplitters = kPaneCases + 3;
 
-INSTANTIATE_TEST_SUITE_P(Dialogs, CataloguePaneTest, ::testing::ValuesIn(kPaneCases),
-                         [](const ::testing::TestParamInfo<PaneCase>& param) {
-                             return std::string(param.param.dialog);
-                         });
+std::string paneCaseName(const ::testing::TestParamInfo<PaneCase>& param)
+{
+    return param.param.dialog;
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, CataloguePaneTest, ::testing::ValuesIn(kPaneCases), paneCaseName);
 
 class CatalogueSplittersTest : public DocumentDialogsFixture,
                                public ::testing::TestWithParam<PaneCase>
@@ -251,16 +255,8 @@ TEST_P(CatalogueSplittersTest, BarsFollowTheDialogSize)
     d.dlg->hide();
 }
 
-const PaneCase kSplitterCases[] = {
-    {"purchase", &Purchase, true, true},
-    {"sales", &Sales, true, true},
-    {"stockslip", &StockSlip, false, false},
-};
-
-INSTANTIATE_TEST_SUITE_P(Dialogs, CatalogueSplittersTest, ::testing::ValuesIn(kSplitterCases),
-                         [](const ::testing::TestParamInfo<PaneCase>& param) {
-                             return std::string(param.param.dialog);
-                         });
+INSTANTIATE_TEST_SUITE_P(Dialogs, CatalogueSplittersTest,
+                         ::testing::ValuesIn(kPaneCases, kWithSplitters), paneCaseName);
 
 struct ContinueCase
 {
