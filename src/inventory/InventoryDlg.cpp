@@ -22,7 +22,6 @@
 #include "ui/CategoryTreePanel.h"
 #include "ui/DispatchRegistry.h"
 #include "ui/DragTreeCtrl.h"
-#include "ui/PictureFrame.h"
 #include "ui/Progress.h"
 #include "ui/ShowReport.h"
 #include "ui/print/ExportGrid.h"
@@ -95,7 +94,7 @@ CInventoryDlg::CInventoryDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new 
     DDX_Grid(this, 1004, m_grid);
     m_categories = m_pane.SetCategoryTree(
         m_ui->tree, nullptr, [this](QTreeWidgetItem* item) { OnCategoryChosen(item); });
-    new CPictureFrame(m_ui->logoFrame, nullptr);
+    m_pane.SetPicture(m_ui->logoFrame, nullptr, {});
 
     connect(m_ui->statisticsButton, &QPushButton::clicked, this, &CInventoryDlg::OnStatistics);
     connect(m_ui->closeButton, &QPushButton::clicked, this, &CInventoryDlg::OnCancel);

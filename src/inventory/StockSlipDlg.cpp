@@ -16,7 +16,6 @@
 #include "ui/CategoryTreePanel.h"
 #include "ui/DispatchRegistry.h"
 #include "ui/DragTreeCtrl.h"
-#include "ui/PictureFrame.h"
 #include "ui/Progress.h"
 #include "ui/ShowReport.h"
 #include "ui/print/PrintGrid.h"
@@ -100,7 +99,7 @@ CStockSlipDlg::CStockSlipDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new 
     m_categories =
         m_pane.SetCategoryTree(m_ui->tree, m_ui->editCategoriesButton,
                                [this](QTreeWidgetItem* item) { OnCategorySelChanging(item); });
-    new CPictureFrame(m_ui->pictureFrame, &m_picture);
+    m_pane.SetPicture(m_ui->pictureFrame, &m_picture, {});
 
     connect(m_ui->okButton, &QPushButton::clicked, this, &CStockSlipDlg::OnOK);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &CStockSlipDlg::OnCancel);
@@ -416,17 +415,13 @@ void CStockSlipDlg::OnFind()
                          SlipCatalogueQuery(PostingContextFromApp(), QString(), u"产品编码"_s));
         CCataloguePane::Fill how;
         how.search = m_strSearchText;
-        how.firstRow = [this](const db::Recordset& r) {
-            CCataloguePane::ReadPicture(r, m_picture);
-            m_ui->pictureFrame->update();
-        };
+        how.firstRow = [this](const db::Recordset& r) { m_pane.ShowPictureOf(r); };
         m_nCatalogueRowCount = FillCatalogueRows(rs, how);
         if (m_nCatalogueRowCount > 1) {
             m_nCatalogueRow = 1;
         } else if (m_nCatalogueRow != 0) {
             m_nCatalogueRow = 0;
-            m_picture.FreePictureData();
-            m_ui->pictureFrame->update();
+            m_pane.ShowLogo();
         }
     });
     if (m_nCatalogueRowCount <= 1)
@@ -475,8 +470,7 @@ void CStockSlipDlg::OnCatalogueClick(int r)
         MessageBox::show(this, u"编码为空，请检查数据"_s, u"提示"_s);
         return;
     }
-    m_picture.FreePictureData();
-    m_ui->pictureFrame->update();
+    m_pane.ShowLogo();
     m_product = ProductOfRow(r);
     m_strCategoryPath = m_product.category;
     if (theApp.m_bSimpleEdition) {

@@ -15,7 +15,6 @@
 #include "ui/DragTreeCtrl.h"
 #include "ui/MainFrame.h"
 #include "ui/MervantaView.h"
-#include "ui/PictureFrame.h"
 #include "ui/Progress.h"
 #include "ui/ShowReport.h"
 #include "ui/TreeFile.h"
@@ -83,7 +82,7 @@ CProductCatalogDlg::CProductCatalogDlg(QWidget* parent)
     for (int i = 0; i < 38; ++i)
         m_nFieldColumn[i] = m_nColumnField[i] = i;
     DDX_Grid(this, 1004, m_grid);
-    new CPictureFrame(m_ui->pictureFrame, &m_picture);
+    m_pane.SetPicture(m_ui->pictureFrame, &m_picture, {});
     m_categories =
         m_pane.SetCategoryTree(m_tree, m_ui->editCategoriesButton,
                                [this](QTreeWidgetItem* item) { OnTreeSelChanging(item); });
@@ -350,13 +349,9 @@ void CProductCatalogDlg::FillRows(const CSearchTerms* terms)
             return;
         }
         rs.moveFirst();
-        m_picture.FreePictureData();
-        if (m_nPicturePosition > 0) {
-            const QByteArray bytes = rs.value(m_szFieldNames[m_nPicturePosition]).toByteArray();
-            if (!bytes.isEmpty())
-                m_picture.LoadPictureData(bytes);
-        }
-        m_ui->pictureFrame->update();
+        m_pane.ShowPicture(m_nPicturePosition > 0
+                               ? rs.value(m_szFieldNames[m_nPicturePosition]).toByteArray()
+                               : QByteArray());
 
         const int count = rs.recordCount();
         m_saver->ReserveLoaded(count);
@@ -502,21 +497,18 @@ void CProductCatalogDlg::OnGridFocusChanged(int row, int col)
 
 void CProductCatalogDlg::ShowPicture(const QString& code)
 {
-    m_picture.FreePictureData();
+    QByteArray bytes;
     if (m_nPicturePosition > 0) {
         try {
             db::Recordset rs(*m_pApp->m_pConnection,
                              u"SELECT * FROM 产品 WHERE 产品编码=%1"_s.arg(numberOf(code)));
-            if (!rs.isEmpty()) {
-                const QByteArray bytes = rs.value(m_szFieldNames[m_nPicturePosition]).toByteArray();
-                if (!bytes.isEmpty())
-                    m_picture.LoadPictureData(bytes);
-            }
+            if (!rs.isEmpty())
+                bytes = rs.value(m_szFieldNames[m_nPicturePosition]).toByteArray();
         } catch (const db::DbError& e) {
             ShowError(e.description());
         }
     }
-    m_ui->pictureFrame->update();
+    m_pane.ShowPicture(bytes);
 }
 
 void CProductCatalogDlg::OnGridEndEdit(int row, int col)

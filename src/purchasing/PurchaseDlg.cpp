@@ -18,7 +18,6 @@
 #include "ui/CategoryTreePanel.h"
 #include "ui/DispatchRegistry.h"
 #include "ui/DragTreeCtrl.h"
-#include "ui/PictureFrame.h"
 #include "ui/ShowReport.h"
 #include "ui/print/PrintGrid.h"
 #include "ui_PurchaseDlg.h"
@@ -81,7 +80,7 @@ CPurchaseDlg::CPurchaseDlg(QWidget* parent) : CDocumentEntryDlg(parent), m_ui(ne
     DDX_Grid(this, 1001, m_gridCatalogue);
     DDX_Grid(this, 1002, m_gridLines);
     AttachCategoryTree(m_ui->tree, m_ui->editCategoriesButton);
-    new CPictureFrame(m_ui->pictureFrame, &m_picture, {/*border=*/false, /*reportMissing=*/true});
+    m_pane.SetPicture(m_ui->pictureFrame, &m_picture, {/*border=*/false, /*reportMissing=*/true});
     AttachSearchRow({m_ui->searchEdit, m_ui->findButton, m_ui->searchLabel}, m_ui->searchEdit,
                     m_ui->findButton);
     const auto ids = [this](std::initializer_list<int> list) {
@@ -321,10 +320,7 @@ void CPurchaseDlg::OpenCatalogue(const QString& statement, bool search)
 {
     CCataloguePane::Fill how;
     if (!search) {
-        how.firstRow = [this](const db::Recordset& rs) {
-            CCataloguePane::ReadPicture(rs, m_picture);
-            m_ui->pictureFrame->update();
-        };
+        how.firstRow = [this](const db::Recordset& rs) { m_pane.ShowPictureOf(rs); };
     }
     FillCatalogueRows(statement, search, how);
 }

@@ -26,7 +26,6 @@
 #include "ui/CategoryTreePanel.h"
 #include "ui/DispatchRegistry.h"
 #include "ui/DragTreeCtrl.h"
-#include "ui/PictureFrame.h"
 #include "ui/Progress.h"
 #include "ui/ShowReport.h"
 #include "ui_SalesDlg.h"
@@ -99,8 +98,7 @@ CSalesDlg::CSalesDlg(QWidget* parent) : CDocumentEntryDlg(parent), m_ui(new Ui::
     DDX_Grid(this, 1028, m_gridLines);
     AttachCategoryTree(m_ui->tree, m_ui->editCategoriesButton);
     // A shop without a logo shows an empty frame, without a word.
-    m_pictureFrame = new CPictureFrame(m_ui->pictureFrame, &m_picture,
-                                       {/*border=*/false, /*reportMissing=*/false});
+    m_pane.SetPicture(m_ui->pictureFrame, &m_picture, {/*border=*/false, /*reportMissing=*/false});
 
     connect(m_ui->okButton, &QPushButton::clicked, this, &CSalesDlg::OnOK);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &CSalesDlg::OnCancel);
@@ -197,7 +195,7 @@ void CSalesDlg::OnInitDialog()
     }
 
     CPostingContext context = PostingContextFromApp();
-    ShowLogo();
+    m_pane.ShowLogo();
     LoadOperatorCategories(BuildOperatorCategoryFile(context, m_nWarehouseRight));
     SetControlLayout(kLayout, int(std::size(kLayout)));
 
@@ -297,19 +295,6 @@ void CSalesDlg::resizeEvent(QResizeEvent* event)
 CSalesOptions CSalesDlg::Options() const
 {
     return {m_bCredit != 0, m_bCash != 0, m_bReduceStock != 0, m_bAutoStockOut != 0};
-}
-
-void CSalesDlg::ShowLogo()
-{
-    m_picture.FreePictureData();
-    m_pictureFrame->Refresh();
-}
-
-void CSalesDlg::ShowPicture(const QByteArray& bytes)
-{
-    if (bytes.isEmpty() || !m_picture.LoadPictureData(bytes))
-        return;
-    m_pictureFrame->Refresh();
 }
 
 void CSalesDlg::BuildCatalogueColumns()
@@ -412,16 +397,13 @@ void CSalesDlg::OpenCatalogue(const QString& statement, bool search)
     CCataloguePane::Fill how;
     how.limit = m_bFullCatalogue ? 0 : kFirstFillRows;
     how.progress = [](int read, int) { return read % 10 == 0 ? FillProgressValue(read) : 0; };
-    how.firstRow = [this](const db::Recordset& rs) {
-        const int picture = rs.fieldIndex(u"图片"_s);
-        if (picture >= 0)
-            ShowPicture(rs.value(picture).toByteArray());
-    };
+    // A first product without a picture leaves the one shown.
+    how.firstRow = [this](const db::Recordset& rs) { m_pane.ShowPictureOf(rs, true); };
     FillCatalogueRows(statement, search, how);
     // Only the first fill is cut short.
     m_bFullCatalogue = true;
     if (search && m_nCatalogueRows == 1 && chosen > 0)
-        ShowLogo();
+        m_pane.ShowLogo();
 }
 
 void CSalesDlg::OnCatalogueClick(int row)

@@ -10,8 +10,6 @@
 
 #include <memory>
 
-class CPictureFrame;
-
 namespace Ui {
 class CSalesDlg;
 }
@@ -115,14 +113,11 @@ private:
     void SetPayment(bool credit);
     void ApplyMode();
     void PickOrder(int mode);
-    void ShowPicture(const QByteArray& bytes);
-    void ShowLogo();
     int ChosenLine();
     CSalesOptions Options() const;
 
     std::unique_ptr<Ui::CSalesDlg> m_ui;
     CSalesKind m_kind;
-    CPictureFrame* m_pictureFrame = nullptr;
     CSplitterBar& m_wndVSplitter = m_pane.Vertical();
     CSplitterBar& m_wndHSplitter = m_pane.Horizontal();
     QSize m_templateSize;

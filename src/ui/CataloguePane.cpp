@@ -109,13 +109,31 @@ int CCataloguePane::FillRows(db::Connection& connection, const QString& statemen
     return FillRows(rs, texts, how);
 }
 
-void CCataloguePane::ReadPicture(const db::Recordset& rs, CPicture& picture)
+void CCataloguePane::SetPicture(QWidget* place, CPicture* picture, CPictureFrame::Options options)
 {
-    picture.FreePictureData();
+    m_picture = picture;
+    m_pictureFrame = new CPictureFrame(place, picture, options);
+}
+
+void CCataloguePane::ShowPicture(const QByteArray& bytes, bool keepWhenNone)
+{
+    if (!m_picture)
+        return;
+    if (keepWhenNone) {
+        if (bytes.isEmpty() || !m_picture->LoadPictureData(bytes))
+            return;
+    } else {
+        m_picture->FreePictureData();
+        if (!bytes.isEmpty())
+            m_picture->LoadPictureData(bytes);
+    }
+    m_pictureFrame->Refresh();
+}
+
+void CCataloguePane::ShowPictureOf(const db::Recordset& rs, bool keepWhenNone)
+{
     const int field = rs.fieldIndex(u"图片"_s);
-    const QByteArray bytes = field >= 0 ? rs.value(field).toByteArray() : QByteArray();
-    if (!bytes.isEmpty())
-        picture.LoadPictureData(bytes);
+    ShowPicture(field >= 0 ? rs.value(field).toByteArray() : QByteArray(), keepWhenNone);
 }
 
 void CCataloguePane::SetSearchRow(QVector<QWidget*> leftToRight, QWidget* stretch,

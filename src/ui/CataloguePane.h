@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/PictureFrame.h"
 #include "ui/SplitterBar.h"
 
 #include <QObject>
@@ -78,8 +79,18 @@ public:
                  const Fill& how);
     // The records the last fill read from its statement.
     int RowsRead() const { return m_nRowsRead; }
-    // The picture stored with the statement's current product (none when it has none).
-    static void ReadPicture(const db::Recordset& rs, CPicture& picture);
+
+    // --- the picture ---
+
+    // The frame over `place` paints `picture` (the dialog's own member), or the shop's logo
+    // while it holds none.
+    void SetPicture(QWidget* place, CPicture* picture, CPictureFrame::Options options);
+    // The product's picture from its stored bytes; none, the logo. With `keepWhenNone`, bytes
+    // that hold no picture leave the one shown.
+    void ShowPicture(const QByteArray& bytes, bool keepWhenNone = false);
+    // The picture stored with the statement's current product.
+    void ShowPictureOf(const db::Recordset& rs, bool keepWhenNone = false);
+    void ShowLogo() { ShowPicture({}); }
 
     // --- the search row ---
 
@@ -133,6 +144,8 @@ private:
     QWidget* m_dialog;
     CGridCtrl& m_grid;
     CCategoryTreePanel* m_categories = nullptr;
+    CPicture* m_picture = nullptr;
+    CPictureFrame* m_pictureFrame = nullptr;
     QVector<quint32> m_formats;
     int m_nRowsRead = 0;
     QVector<QPointer<QWidget>> m_searchRow;
