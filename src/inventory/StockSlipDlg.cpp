@@ -390,8 +390,14 @@ void CStockSlipDlg::FillCatalogue(db::Recordset& rs)
 
 void CStockSlipDlg::FillCatalogue()
 {
-    db::Recordset rs(*theApp.m_pConnection,
-                     SlipCatalogueQuery(PostingContextFromApp(), m_strCategoryPath));
+    const QString statement = SlipCatalogueQuery(PostingContextFromApp(), m_strCategoryPath);
+    db::Recordset rs;
+    // Until a fill has stopped at its limit, one product more than it shows tells whether it
+    // must; the rest is not read.
+    if (m_bFirstFillDone)
+        rs.open(*theApp.m_pConnection, statement);
+    else
+        rs.openInPortions(*theApp.m_pConnection, statement, kFirstFillRows + 1);
     FillCatalogue(rs);
 }
 
