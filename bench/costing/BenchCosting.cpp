@@ -2,11 +2,12 @@
 // SQLite calls, in the same run, on a shop of 10^5 products:
 //   calculate: the needs of a three-level bill of about 10^3 lines (every material out of
 //              stock, so every level is exploded), against one hand-written statement reading
-//              those products with every column taken as a QString;
+//              those products, every column read typed as its display text;
 //   analyse:   the stock-out analysis over the movements (a thousand products each issued ten
 //              materials, the rest of the movements sales), bills written afresh each time,
 //              against one hand-written movement query plus the same file writes (each
-//              bill replaced whole, as every bill is written).
+//              bill replaced whole, as every bill is written); both ask the engine only for
+//              the movements whose 理由 can be a key text (LIKE '%]%').
 // The ratios are printed at the end.
 
 #include "../support/BenchSupport.h"
@@ -157,21 +158,8 @@ void BM_CalculateRaw(benchmark::State& state)
                             u"WHERE 产品编码 IN ("_s +
                             shop().billCodes.join(u',') + u')')
                                .toUtf8();
-    for (auto _ : state) {
-        sqlite3_stmt* stmt = nullptr;
-        check(sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr), db);
-        std::vector<QStringList> rows;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            QStringList cells;
-            for (int c = 0; c < 6; ++c)
-                cells.append(
-                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
-                                      sqlite3_column_bytes(stmt, c)));
-            rows.push_back(std::move(cells));
-        }
-        sqlite3_finalize(stmt);
-        benchmark::DoNotOptimize(rows.size());
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bench::rawRows(db, sql.constData()).size());
     sqlite3_close_v2(db);
 }
 
@@ -206,7 +194,7 @@ void BM_AnalyseRaw(benchmark::State& state)
         sqlite3_stmt* stmt = nullptr;
         check(sqlite3_prepare_v2(db,
                                  "SELECT 理由, 产品名称, 产品编码, 数量 FROM 出入库明细 "
-                                 "WHERE 理由<>''",
+                                 "WHERE 理由 LIKE '%]%'",
                                  -1, &stmt, nullptr),
               db);
         QHash<QString, QStringList> lines;

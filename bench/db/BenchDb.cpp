@@ -1,5 +1,7 @@
 // The data layer against the same work done with raw SQLite calls, in the same run:
-//   walk:   open "SELECT * FROM 产品" on 10^5 rows of 30 columns and read every field as text
+//   walk:   open "SELECT * FROM 产品" on 10^5 rows of 30 columns and read every field as text,
+//           against the statement stepped by hand, every value read typed and made the same
+//           display text (and, apart, stepped with only SQLite's own text of each value)
 //   insert: AddNew + assignments + Update of 10^4 rows in one transaction
 // The ratios are printed at the end. BenchPg.cpp adds the same on the server database.
 
@@ -15,6 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <sqlite3.h>
 #include <string>
 
@@ -84,7 +87,7 @@ struct Fixture
     std::unique_ptr<db::Connection> connection;
     sqlite3* raw = nullptr;
 
-    Fixture()
+    explicit Fixture(int rows)
     {
         path = dir.filePath(u"ERP.db"_s);
         connection = db::Connection::createSqlite(path);
@@ -92,20 +95,24 @@ struct Fixture
         connection->execute(createStatement(u"新产品"_s));
         sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
         sqlite3_busy_timeout(raw, 5000);
-        rawInsert(raw, "产品", 0, kRows);
+        rawInsert(raw, "产品", 0, rows);
     }
     ~Fixture() { sqlite3_close_v2(raw); }
 };
 
-Fixture& fixture()
+// The database with `rows` products (10^5 unless the walk asks for another size).
+Fixture& fixture(int rows = kRows)
 {
-    static Fixture f;
-    return f;
+    static std::map<int, std::unique_ptr<Fixture>> fixtures;
+    auto& f = fixtures[rows];
+    if (!f)
+        f = std::make_unique<Fixture>(rows);
+    return *f;
 }
 
 void BM_WalkLayer(benchmark::State& state)
 {
-    Fixture& f = fixture();
+    Fixture& f = fixture(int(state.range(0)));
     for (auto _ : state) {
         qint64 chars = 0;
         db::Recordset rs(*f.connection, u"SELECT * FROM 产品"_s);
@@ -118,20 +125,20 @@ void BM_WalkLayer(benchmark::State& state)
     }
 }
 
+// The walk by hand: the same statement stepped, every value read typed and made the program's
+// display text (bench::DisplayColumns), as the layer's walk does through db::displayText.
 void BM_WalkRaw(benchmark::State& state)
 {
-    Fixture& f = fixture();
+    Fixture& f = fixture(int(state.range(0)));
     for (auto _ : state) {
         qint64 chars = 0;
         sqlite3_stmt* stmt = nullptr;
         check(sqlite3_prepare_v2(f.raw, "SELECT * FROM 产品 ORDER BY rowid", -1, &stmt, nullptr),
               f.raw);
-        const int columns = sqlite3_column_count(stmt);
+        bench::DisplayColumns columns(stmt);
         while (sqlite3_step(stmt) == SQLITE_ROW) {
-            for (int c = 0; c < columns; ++c) {
-                const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-                chars += QString::fromUtf8(text, sqlite3_column_bytes(stmt, c)).size();
-            }
+            for (int c = 0; c < columns.count(); ++c)
+                chars += columns.text(stmt, c).size();
         }
         sqlite3_finalize(stmt);
         benchmark::DoNotOptimize(chars);
@@ -140,7 +147,7 @@ void BM_WalkRaw(benchmark::State& state)
 
 void BM_WalkRawBytesOnly(benchmark::State& state)
 {
-    Fixture& f = fixture();
+    Fixture& f = fixture(int(state.range(0)));
     for (auto _ : state) {
         qint64 bytes = 0;
         sqlite3_stmt* stmt = nullptr;
@@ -211,9 +218,19 @@ void BM_InsertRaw(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_WalkLayer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_WalkRaw)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_WalkRawBytesOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_WalkLayer)
+    ->Arg(10000)
+    ->Arg(kRows)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK(BM_WalkRaw)
+    ->Arg(10000)
+    ->Arg(kRows)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK(BM_WalkRawBytesOnly)->Arg(kRows)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_InsertLayer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_InsertRaw)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -240,10 +257,14 @@ int main(int argc, char** argv)
                     l->second, r->second, l->second / r->second, aim);
     };
     std::printf("\n");
-    ratio("walk 10^5 rows x 30 fields as text", "BM_WalkLayer/min_time:2.000",
-          "BM_WalkRaw/min_time:2.000", 1.5);
-    ratio("walk vs raw without text conversion", "BM_WalkLayer/min_time:2.000",
-          "BM_WalkRawBytesOnly/min_time:2.000", 1.5);
+    ratio("walk 10^4 rows x 30 fields as text", "BM_WalkLayer/10000/min_time:2.000",
+          "BM_WalkRaw/10000/min_time:2.000", 1.5);
+    ratio("walk 10^5 rows x 30 fields as text", "BM_WalkLayer/100000/min_time:2.000",
+          "BM_WalkRaw/100000/min_time:2.000", 1.5);
+    ratio("walk 10^6 rows x 30 fields as text", "BM_WalkLayer/1000000/min_time:2.000",
+          "BM_WalkRaw/1000000/min_time:2.000", 1.5);
+    ratio("walk vs raw without text conversion", "BM_WalkLayer/100000/min_time:2.000",
+          "BM_WalkRawBytesOnly/100000/min_time:2.000", 1.5);
     ratio("insert 10^4 rows in one transaction", "BM_InsertLayer/min_time:2.000",
           "BM_InsertRaw/min_time:2.000", 2.0);
     ratio("server: walk 10^5 rows x 30 fields as text", "BM_PgWalkLayer/min_time:2.000",

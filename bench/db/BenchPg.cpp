@@ -126,7 +126,7 @@ void BM_PgWalkLayer(benchmark::State& state)
 void BM_PgWalkRaw(benchmark::State& state)
 {
     PgFixture& f = *pgFixture();
-    const std::string sql = "SELECT 产品编码," + columnList() + " FROM 产品 ORDER BY 产品编码";
+    const std::string sql = "SELECT 产品编码," + columnList() + " FROM 产品";
     for (auto _ : state)
         benchmark::DoNotOptimize(bench::readPgTexts(f.raw, QByteArray::fromStdString(sql)).chars);
 }

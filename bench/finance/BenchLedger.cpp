@@ -1,7 +1,7 @@
 // The cash ledger against the same work done with raw SQLite calls, in the same run:
 //   open: the ledger dialog made and initialised (净资产 rewritten, every journal row listed
-//         with its texts and the sums of 收 and 支), against stepping the same statement and
-//         taking every column as a QString;
+//         with its texts and the sums of 收 and 支), against the same UPDATE and stepping the
+//         same statement, every column read typed as its display text and the rows kept;
 //   post: 10^4 cash expenses through the posting routine, one transaction each, against one
 //         prepared INSERT plus one prepared UPDATE of the balance row per transaction.
 //   list: the listing rule alone (no grid), to tell the two halves of the opening apart.
@@ -124,19 +124,15 @@ void BM_OpenRaw(benchmark::State& state)
     for (auto _ : state) {
         exec(db, "UPDATE 收支明细表 SET 净资产=COALESCE(现金,0)+COALESCE(信用卡,0)+COALESCE(活期,0)"
                  "+COALESCE(定期,0)+COALESCE(债权,0)+COALESCE(债务,0) WHERE 序号=1");
-        sqlite3_stmt* stmt = nullptr;
-        check(sqlite3_prepare_v2(db, "SELECT * FROM 收支明细表 ORDER BY 序号", -1, &stmt, nullptr),
-              db);
-        const int columns = sqlite3_column_count(stmt);
+        sqlite3_stmt* stmt = bench::prepare(db, "SELECT * FROM 收支明细表 ORDER BY 序号");
+        bench::DisplayColumns columns(stmt);
         std::vector<QStringList> rows;
         double income = 0, expense = 0;
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             QStringList cells;
-            cells.reserve(columns);
-            for (int c = 0; c < columns; ++c) {
-                const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-                cells.append(QString::fromUtf8(text, sqlite3_column_bytes(stmt, c)));
-            }
+            cells.reserve(columns.count());
+            for (int c = 0; c < columns.count(); ++c)
+                cells.append(columns.text(stmt, c));
             income += sqlite3_column_double(stmt, 4);
             expense += sqlite3_column_double(stmt, 5);
             rows.push_back(std::move(cells));

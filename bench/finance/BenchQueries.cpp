@@ -1,8 +1,8 @@
 // The query tool and today's income against the same work done with raw SQLite calls, in the
 // same run:
 //   query fill: 我的查询 made and initialised on a statement of 10^5 rows x 20 columns (the
-//               rows read and listed with their texts), against stepping the same statement and
-//               taking every column as a QString;
+//               rows read and listed with their texts), against stepping the same statement,
+//               every column read typed as its display text;
 //   day totals: the year's daily cash over 10^6 purchase and sale documents, against the same
 //               grouped sums prepared and stepped by hand.
 

@@ -2,7 +2,7 @@
 // same run, on a shop of 10^5 products:
 //   category: a click on a warehouse in the tree (the catalogue refilled with its products)
 //   find:     查找 with a word (every product read in table order, the rows holding it kept)
-// against preparing the same statement, stepping it and taking every column as a QString; and
+// against the same statement stepped by hand, each column taken as its display text; and
 //   save:     a stock-in slip of 50 lines through the slip saver (movement rows, log row, each
 //             product's counters and serial list, header, one transaction)
 // against hand-written prepared statements writing the same rows in one transaction.

@@ -2,9 +2,11 @@
 // a shop of 10^4 products and 10^6 movements over three years, one product holding 10^5 of them:
 //   open:    the query without a product (the current month listed)
 //            against the month's rows read by hand with the same text conversion;
-//   product: the query opened for the 10^5-row product (every balance rewritten, its month
-//            listed) against one hand-written window-function UPDATE of 库存余数 and that read,
-//            both on balances written once before;
+//   product: the query opened for the 10^5-row product whose balances are current (its
+//            balances read and checked, nothing written, its month listed) against the same
+//            balance read stepped by hand with the running balance compared row by row, and the
+//            month read; the bench counts the commits of the open (none when balances are
+//            current);
 //   next:    下一个 to a product whose balances are current
 //            against a plain read of its rows.
 // The ratios are printed at the end. With a PostgreSQL server reachable, the product and 下一个
@@ -28,6 +30,9 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -36,7 +41,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using bench::check;
-using bench::exec;
 using bench::RatioReporter;
 
 constexpr int kProducts = 10000;
@@ -100,36 +104,104 @@ void BM_OpenRaw(benchmark::State& state)
     sqlite3_close_v2(db);
 }
 
-void runProductDialog(benchmark::State& state)
+// commits, when given, counts the commits made to the shop (reported as the counter commits).
+void runProductDialog(benchmark::State& state, const std::function<qint64()>& commits)
 {
-    // As the raw statement finds them: the balances written once before.
+    // As the user mostly finds them: the balances written once before.
     RecomputeRunningBalance(*theApp.m_pConnection, kBigProduct, false);
+    bench::FirstIteration first(state, commits ? "product dialog" : "product dialog server");
     int rows = 0;
+    const qint64 before = commits ? commits() : 0;
     for (auto _ : state) {
-        CStockQueryDlg dlg;
-        dlg.m_strProductCode = QString::number(kBigProduct);
-        dlg.m_strProductName = u"布艺沙发"_s;
-        dlg.initDialog();
-        rows = dlg.m_nRowCount - 1;
+        first.time([&] {
+            CStockQueryDlg dlg;
+            dlg.m_strProductCode = QString::number(kBigProduct);
+            dlg.m_strProductName = u"布艺沙发"_s;
+            dlg.initDialog();
+            rows = dlg.m_nRowCount - 1;
+        });
     }
     state.counters["rows"] = rows;
+    if (commits)
+        state.counters["commits"] = double(commits() - before);
+}
+
+// The commits other connections made to the shop's file since it was opened (SQLite's
+// data_version moves with each).
+qint64 sqliteCommits()
+{
+    static sqlite3* watcher = [] {
+        sqlite3* db = nullptr;
+        check(sqlite3_open(shopDatabase().toUtf8().constData(), &db), db);
+        return db;
+    }();
+    static qint64 base = -1;
+    sqlite3_stmt* stmt = bench::prepare(watcher, "PRAGMA data_version");
+    check(sqlite3_step(stmt), watcher);
+    const qint64 version = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    if (base < 0)
+        base = version;
+    return version - base;
 }
 
 void BM_ProductDialog(benchmark::State& state)
 {
     logIn();
-    runProductDialog(state);
+    runProductDialog(state, sqliteCommits);
 }
 
-// The hand-written side: one window-function UPDATE of the big product's balances, its month
-// read, and the walked product's rows read.
-const char* const kBalanceUpdate =
-    "UPDATE 出入库明细 SET 库存余数 = r.b FROM (SELECT 序号 AS k, "
-    "SUM(CASE WHEN 出入库='入库' THEN COALESCE(数量,0) ELSE -COALESCE(数量,0) END) "
-    "OVER (ORDER BY 日期, 序号 ROWS UNBOUNDED PRECEDING) + FIRST_VALUE(CASE WHEN "
-    "出入库='入库' THEN 0 ELSE 2*COALESCE(数量,0) END) OVER (ORDER BY 日期, 序号 ROWS "
-    "UNBOUNDED PRECEDING) AS b FROM 出入库明细 WHERE 产品编码=1) r WHERE "
-    "出入库明细.序号 = r.k";
+// The hand-written side: the big product's balances read in the order they run and compared with
+// the running balance (they are current: nothing to write), its month read, and the walked
+// product's rows read.
+const char* const kBalanceRows = "SELECT 序号, 数量, 出入库, 库存余数 FROM 出入库明细 WHERE "
+                                 "产品编码 = 1 ORDER BY 日期, 序号";
+const char* const kPgBalanceRows = "SELECT 序号, 数量, 出入库, 库存余数 FROM 出入库明细 WHERE "
+                                   "产品编码 = 1 ORDER BY 日期 NULLS FIRST, 序号";
+
+// The running balance by hand: the first row holds its own quantity, each later one adds 入库 and
+// subtracts the rest. Returns the rows whose stored balance differs.
+struct HandBalance
+{
+    bool first = true;
+    double balance = 0;
+    int differing = 0;
+    void next(double quantity, bool in, bool storedNull, double stored)
+    {
+        balance = first ? quantity : balance + (in ? quantity : -quantity);
+        first = false;
+        differing += storedNull || stored != balance ? 1 : 0;
+    }
+};
+
+int checkBalances(sqlite3* db)
+{
+    sqlite3_stmt* stmt = bench::prepare(db, kBalanceRows);
+    HandBalance running;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const char* direction = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
+        running.next(sqlite3_column_double(stmt, 1),
+                     direction && std::strncmp(direction, "入库", 6) == 0,
+                     sqlite3_column_type(stmt, 3) == SQLITE_NULL, sqlite3_column_double(stmt, 3));
+    }
+    sqlite3_finalize(stmt);
+    return running.differing;
+}
+
+int checkBalances(PGconn* raw)
+{
+    PGresult* r = PQexec(raw, kPgBalanceRows);
+    bench::checkPg(r, raw);
+    HandBalance running;
+    for (int row = 0; row < PQntuples(r); ++row) {
+        const char* direction = PQgetvalue(r, row, 2);
+        running.next(std::strtod(PQgetvalue(r, row, 1), nullptr),
+                     std::strncmp(direction, "入库", 6) == 0, PQgetisnull(r, row, 3) != 0,
+                     std::strtod(PQgetvalue(r, row, 3), nullptr));
+    }
+    PQclear(r);
+    return running.differing;
+}
 const char* const kBigMonthRows = "SELECT * FROM 出入库明细 WHERE 产品编码=1 AND "
                                   "日期>='2024-12-01 00:00:00' AND 日期<='2024-12-20 00:00:00' "
                                   "ORDER BY 日期";
@@ -137,13 +209,18 @@ const char* const kWalkedRows = "SELECT * FROM 出入库明细 WHERE 产品编�
 
 void BM_ProductRaw(benchmark::State& state)
 {
+    // As the program's side finds them: the balances written once before (set-up, not timed).
+    logIn();
+    RecomputeRunningBalance(*theApp.m_pConnection, kBigProduct, false);
     sqlite3* db = openRaw();
     size_t rows = 0;
+    bench::FirstIteration first(state, "product raw");
     for (auto _ : state) {
-        exec(db, "BEGIN IMMEDIATE");
-        exec(db, kBalanceUpdate);
-        exec(db, "COMMIT");
-        rows = bench::rawRows(db, kBigMonthRows).size();
+        first.time([&] {
+            if (checkBalances(db) != 0)
+                state.SkipWithError("the balances are not current");
+            rows = bench::rawRows(db, kBigMonthRows).size();
+        });
     }
     state.counters["rows"] = double(rows);
     sqlite3_close_v2(db);
@@ -214,7 +291,7 @@ void onServer(benchmark::State& state, void (*run)(benchmark::State&))
 
 void BM_PgProductDialog(benchmark::State& state)
 {
-    onServer(state, runProductDialog);
+    onServer(state, [](benchmark::State& s) { runProductDialog(s, {}); });
 }
 
 void BM_PgProductRaw(benchmark::State& state)
@@ -222,9 +299,8 @@ void BM_PgProductRaw(benchmark::State& state)
     PGconn* raw = pgShop()->raw;
     int rows = 0;
     for (auto _ : state) {
-        bench::exec(raw, u"BEGIN"_s);
-        bench::exec(raw, QString::fromUtf8(kBalanceUpdate));
-        bench::exec(raw, u"COMMIT"_s);
+        if (checkBalances(raw) != 0)
+            state.SkipWithError("the balances are not current");
         rows = bench::readPgTexts(raw, kBigMonthRows).rows;
     }
     state.counters["rows"] = rows;

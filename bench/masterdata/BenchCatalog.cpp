@@ -3,8 +3,10 @@
 //             product the administrator sees, in 序号 order)
 //   category: a click on a warehouse in the tree (the list refilled with its products)
 //   search:   查询 with a word (every product read, the rows holding the word kept)
-// against preparing the same statement, stepping it and taking every column as a QString.
-// Shops of 10^4 and 10^5 products; the ratios are printed at the end.
+// against the same statement prepared and stepped by hand, every column read typed and kept as the
+// program's display text (bench::rawRows), the rows kept as the dialog keeps its list.
+// Shops of 10^4, 10^5 and 10^6 products; the ratios, the first iterations in the process and the
+// open's peak memory are printed at the end (run bench/fresh.sh for first runs in fresh processes).
 
 #include "../support/BenchSupport.h"
 #include "../support/DialogRun.h"
@@ -23,6 +25,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -226,15 +229,25 @@ void BM_OpenDialog(benchmark::State& state)
     Shop& s = shop(int(state.range(0)));
     logIn(s);
     statusWindow();
+    bench::FirstIteration first(state, "open dialog " + std::to_string(s.products));
+    double peak = 0;
     for (auto _ : state) {
-        auto dlg = std::make_unique<CProductCatalogDlg>();
-        dlg->initDialog();
+        state.PauseTiming();
+        bench::resetPeakMemory();
+        state.ResumeTiming();
+        std::unique_ptr<CProductCatalogDlg> dlg;
+        first.time([&] {
+            dlg = std::make_unique<CProductCatalogDlg>();
+            dlg->initDialog();
+        });
+        state.PauseTiming();
+        peak = std::max(peak, bench::peakMemoryMb());
         if (dlg->m_nRowCount != s.products + 1)
             state.SkipWithError("the list is not complete");
-        state.PauseTiming();
         dlg.reset();
         state.ResumeTiming();
     }
+    state.counters["peak_MB"] = peak;
     theApp.m_pConnection.reset();
 }
 
@@ -242,13 +255,22 @@ void BM_OpenRaw(benchmark::State& state)
 {
     Shop& s = shop(int(state.range(0)));
     sqlite3* db = openRaw(s);
+    bench::FirstIteration first(state, "open raw " + std::to_string(s.products));
+    double peak = 0;
     for (auto _ : state) {
-        auto rows = bench::rawRows(db, "SELECT * FROM 产品 Where 1=1 Order by 序号");
+        state.PauseTiming();
+        bench::resetPeakMemory();
+        state.ResumeTiming();
+        std::vector<QStringList> rows;
+        first.time(
+            [&] { rows = bench::rawRows(db, "SELECT * FROM 产品 Where 1=1 Order by 序号"); });
         // The dialog keeps its rows while it is open: neither side's clean-up is measured.
         state.PauseTiming();
+        peak = std::max(peak, bench::peakMemoryMb());
         rows.clear();
         state.ResumeTiming();
     }
+    state.counters["peak_MB"] = peak;
     sqlite3_close_v2(db);
 }
 
@@ -260,8 +282,9 @@ void BM_CategoryDialog(benchmark::State& state)
     CProductCatalogDlg dlg;
     dlg.initDialog();
     QTreeWidgetItem* item = warehouseItem(dlg, u"一号仓"_s);
+    bench::FirstIteration first(state, "category dialog " + std::to_string(s.products));
     for (auto _ : state)
-        dlg.OnTreeSelChanging(item);
+        first.time([&] { dlg.OnTreeSelChanging(item); });
     state.counters["rows"] = dlg.m_nRowCount - 1;
 }
 
@@ -270,9 +293,13 @@ void BM_CategoryRaw(benchmark::State& state)
     Shop& s = shop(int(state.range(0)));
     sqlite3* db = openRaw(s);
     int rows = 0;
+    bench::FirstIteration first(state, "category raw " + std::to_string(s.products));
     for (auto _ : state) {
-        auto read = bench::rawRows(
-            db, "SELECT * FROM 产品 Where 1=1 AND (产品类别 LIKE '一号仓%') Order by 序号");
+        std::vector<QStringList> read;
+        first.time([&] {
+            read = bench::rawRows(
+                db, "SELECT * FROM 产品 Where 1=1 AND (产品类别 LIKE '一号仓%') Order by 序号");
+        });
         rows = int(read.size());
         state.PauseTiming();
         read.clear();
@@ -290,8 +317,9 @@ void BM_SearchDialog(benchmark::State& state)
     CProductCatalogDlg dlg;
     dlg.initDialog();
     dlg.findChild<QLineEdit*>(u"queryEdit"_s)->setText(u"皮沙发"_s);
+    bench::FirstIteration first(state, "search dialog " + std::to_string(s.products));
     for (auto _ : state)
-        dlg.OnQuery();
+        first.time([&] { dlg.OnQuery(); });
     state.counters["rows"] = dlg.m_nRowCount - 1;
 }
 
@@ -300,14 +328,18 @@ void BM_SearchRaw(benchmark::State& state)
     Shop& s = shop(int(state.range(0)));
     sqlite3* db = openRaw(s);
     int rows = 0;
-    for (auto _ : state)
-        rows = int(bench::rawRows(db, "SELECT * FROM 产品 Where 1=1 ", u"皮沙发"_s).size());
+    bench::FirstIteration first(state, "search raw " + std::to_string(s.products));
+    for (auto _ : state) {
+        first.time([&] {
+            rows = int(bench::rawRows(db, "SELECT * FROM 产品 Where 1=1 ", u"皮沙发"_s).size());
+        });
+    }
     state.counters["rows"] = rows;
     sqlite3_close_v2(db);
 }
 
-BENCHMARK(BM_OpenDialog)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenRaw)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenDialog)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenRaw)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CategoryDialog)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CategoryRaw)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchDialog)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -320,14 +352,26 @@ int main(int argc, char** argv)
     bench::DialogBenchmarkRun run(argc, argv);
     const RatioReporter& reporter = run.Run();
     for (const char* what : {"Open", "Category", "Search"}) {
-        for (const char* n : {"10000", "100000"}) {
-            const auto dialog = reporter.times.find(std::string("BM_") + what + "Dialog/" + n);
-            const auto raw = reporter.times.find(std::string("BM_") + what + "Raw/" + n);
+        for (const char* n : {"10000", "100000", "1000000"}) {
+            const std::string dialogName = std::string("BM_") + what + "Dialog/" + n;
+            const std::string rawName = std::string("BM_") + what + "Raw/" + n;
+            const auto dialog = reporter.times.find(dialogName);
+            const auto raw = reporter.times.find(rawName);
             if (dialog == reporter.times.end() || raw == reporter.times.end())
                 continue;
-            std::printf("%-9s %6s products   dialog %8.1f ms   raw %7.1f ms   ratio %5.2f\n", what,
-                        n, dialog->second, raw->second, dialog->second / raw->second);
+            std::printf("%-9s %7s products   dialog %8.1f ms   raw %7.1f ms   ratio %5.2f", what, n,
+                        dialog->second, raw->second, dialog->second / raw->second);
+            reporter.PrintFirst(dialogName, rawName);
+            std::printf("\n");
         }
+    }
+    for (const char* n : {"10000", "100000", "1000000"}) {
+        const auto peak = reporter.peaks.find(std::string("BM_OpenDialog/") + n);
+        const auto rawPeak = reporter.peaks.find(std::string("BM_OpenRaw/") + n);
+        if (peak != reporter.peaks.end())
+            std::printf(
+                "Open      %7s products   peak memory of the open %7.0f MB   raw %7.0f MB\n", n,
+                peak->second, rawPeak != reporter.peaks.end() ? rawPeak->second : 0.0);
     }
     return 0;
 }

@@ -1,6 +1,6 @@
 // 日期查询 of the production-order query against the same rows read with raw SQLite calls in the
 // same run: a month of 1000 orders and 10^5 lines, both lists filled (the lines in 日期 order)
-// against preparing the two statements, stepping them and taking every column as a QString.
+// against preparing the two statements, stepping them and taking every column as its display text.
 // The ratio is printed at the end.
 
 #include "../support/BenchSupport.h"

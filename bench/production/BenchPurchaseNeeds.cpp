@@ -2,8 +2,10 @@
 // shop of 10^5 products: 计算采购单 over 10^3 production-order lines and 生成采购计划 over 10^3
 // plan rows, each line's product with a bill of five materials drawn from 5000 materials (3932 of
 // them used). The hand-written side reads every bill file and the products its materials name with
-// one prepared statement per code, taking every column as a QString. The ratios are printed at the
-// end.
+// one prepared statement per code, every column read typed as its display text; for the plan it
+// also writes what 生成采购计划 writes (the header of order 1, its lines deleted and one line per
+// distinct material inserted with one prepared INSERT, one transaction). The ratios are printed at
+// the end.
 
 #include "../support/BenchSupport.h"
 #include "core/ProgramFolder.h"
@@ -17,12 +19,15 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <cstdio>
 #include <memory>
+#include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -105,8 +110,13 @@ Shop& shop()
     return *s;
 }
 
-// By hand: every bill file read and its materials looked up, each column as a QString.
-size_t handRead(sqlite3* db)
+// A product as the hand-written side reads it: every column's display text.
+using HandProduct =
+    QStringList; // 产品编码, 产品类别, 产品名称, 单位, 仓库代号, 供应商, 最后进价, 库存数
+
+// By hand: every bill file read and its materials looked up, each column as its display text;
+// each material's product kept with the quantity the bills need of it, in first-seen order.
+std::vector<std::pair<HandProduct, double>> handRead(sqlite3* db)
 {
     sqlite3_stmt* stmt = nullptr;
     check(sqlite3_prepare_v2(db,
@@ -114,7 +124,9 @@ size_t handRead(sqlite3* db)
                              "最后进价, 库存数 FROM 产品 WHERE 产品编码=?",
                              -1, &stmt, nullptr),
           db);
-    size_t cells = 0;
+    bench::DisplayColumns columns(stmt);
+    std::vector<std::pair<HandProduct, double>> needs;
+    QHash<QString, size_t> byCode;
     for (const COrderLineNeed& line : shop().lines) {
         QFile file(bom::FilePath(shop().folder, bom::KeyText(line.name, line.code), u".txt"_s));
         if (!file.open(QIODevice::ReadOnly))
@@ -124,16 +136,57 @@ size_t handRead(sqlite3* db)
             const bom::CMaterial m = bom::ParseMaterial(lines[i]);
             sqlite3_bind_int64(stmt, 1, m.code.toLongLong());
             while (sqlite3_step(stmt) == SQLITE_ROW) {
-                for (int c = 0; c < 8; ++c) {
-                    const char* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-                    cells += QString::fromUtf8(t, sqlite3_column_bytes(stmt, c)).size();
+                HandProduct product;
+                for (int c = 0; c < 8; ++c)
+                    product.append(columns.text(stmt, c));
+                const auto found = byCode.constFind(product[0]);
+                if (found != byCode.constEnd()) {
+                    needs[*found].second += m.quantity * 3;
+                } else {
+                    byCode.insert(product[0], needs.size());
+                    needs.emplace_back(std::move(product), m.quantity * 3);
                 }
             }
             sqlite3_reset(stmt);
         }
     }
     sqlite3_finalize(stmt);
-    return cells;
+    return needs;
+}
+
+// By hand: the plan's writes, one transaction.
+void handWritePlan(sqlite3* db, const std::vector<std::pair<HandProduct, double>>& needs)
+{
+    bench::exec(db, "BEGIN IMMEDIATE");
+    bench::exec(db, "UPDATE 采购单 SET 日期='2024-03-31 00:00:00', 经手人='张三' WHERE "
+                    "采购单编码=1");
+    if (sqlite3_changes(db) == 0)
+        bench::exec(db, "INSERT INTO 采购单 (采购单编码, 日期, 经手人) VALUES (1, "
+                        "'2024-03-31 00:00:00', '张三')");
+    bench::exec(db, "DELETE FROM 采购明细 WHERE 采购单编码=1");
+    sqlite3_stmt* insert = bench::prepare(
+        db,
+        "INSERT INTO 采购明细 (采购单编码, 产品编码, 产品类别, 产品名称, 单位, 仓库代号, 供应商, "
+        "单价, 需求量, 现有数, 拟购数, 金额) VALUES (1,?,?,?,?,?,?,?,?,?,?,?)");
+    for (const auto& [product, need] : needs) {
+        sqlite3_bind_int64(insert, 1, product[0].toLongLong());
+        for (int c = 1; c <= 5; ++c) {
+            const QByteArray text = product[c].toUtf8();
+            sqlite3_bind_text(insert, c + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        }
+        const double price = product[6].toDouble();
+        const double stock = product[7].toDouble();
+        const double toBuy = need > stock ? need - stock : 0;
+        sqlite3_bind_double(insert, 7, price);
+        sqlite3_bind_double(insert, 8, need);
+        sqlite3_bind_double(insert, 9, stock);
+        sqlite3_bind_double(insert, 10, toBuy);
+        sqlite3_bind_double(insert, 11, toBuy * price);
+        check(sqlite3_step(insert), db);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    bench::exec(db, "COMMIT");
 }
 
 void BM_PurchaseNeeds(benchmark::State& state)
@@ -176,13 +229,30 @@ void BM_HandRead(benchmark::State& state)
     check(sqlite3_open_v2(shop().path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr),
           db);
     for (auto _ : state)
-        benchmark::DoNotOptimize(handRead(db));
+        benchmark::DoNotOptimize(handRead(db).size());
+    sqlite3_close(db);
+}
+
+void BM_HandPlan(benchmark::State& state)
+{
+    shop();
+    sqlite3* db = nullptr;
+    check(sqlite3_open(shop().path.toUtf8().constData(), &db), db);
+    size_t lines = 0;
+    for (auto _ : state) {
+        const auto needs = handRead(db);
+        handWritePlan(db, needs);
+        lines = needs.size();
+    }
+    if (lines != size_t(kPlanned))
+        state.SkipWithError(("not every material planned: " + std::to_string(lines)).c_str());
     sqlite3_close(db);
 }
 
 BENCHMARK(BM_PurchaseNeeds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PurchasePlan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HandRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HandPlan)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -195,11 +265,12 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto raw = reporter.times.find("BM_HandRead");
-    for (const char* name : {"BM_PurchaseNeeds", "BM_PurchasePlan"}) {
+    for (const auto& [name, hand] : {std::pair{"BM_PurchaseNeeds", "BM_HandRead"},
+                                     std::pair{"BM_PurchasePlan", "BM_HandPlan"}}) {
+        const auto raw = reporter.times.find(hand);
         const auto measured = reporter.times.find(name);
         if (measured != reporter.times.end() && raw != reporter.times.end())
-            std::printf("%-18s %d lines   %8.1f ms   hand read %7.1f ms   ratio %5.2f\n", name,
+            std::printf("%-18s %d lines   %8.1f ms   by hand %7.1f ms   ratio %5.2f\n", name,
                         kLines, measured->second, raw->second, measured->second / raw->second);
     }
     shop().connection.reset();

@@ -4,7 +4,7 @@
 //           every product in 序号 order, header row reserved, lines set up)
 //   search: 查找 with a word (every product read in table order, the rows holding the word in
 //           any field kept)
-// against preparing the same statement, stepping it and taking every column as a QString.
+// against preparing the same statement, stepping it and taking every column as its display text.
 // The ratios are printed at the end.
 
 #include "../support/BenchSupport.h"

@@ -1,7 +1,9 @@
 // The trade history of one product over 10^6 sales lines (10^5 products), and the set-up of the
 // purchase-order lines editor over 10^5 lines, each read as the dialogs read them (every field's
 // display text; the lines remembered for the write-back), against the same statements stepped
-// by hand with every column taken as a QString. The ratios are printed at the end.
+// by hand, every column read typed as its display text (and, for the editor, each line's texts
+// kept in read order, as the editor keeps a copy of each line and looks one up only when a save
+// asks). The ratios are printed at the end.
 
 #include "../support/BenchSupport.h"
 #include "core/ProgramFolder.h"
@@ -19,6 +21,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -116,18 +119,18 @@ double readHistory(const db::BoundStatement& statement)
     return totals.amount;
 }
 
-// The same by hand: the indexed statement, every column as a QString, the totals.
+// The same by hand: the indexed statement, every column's display text, the totals.
 double readRaw(const char* sql, int quantityColumn, int priceColumn)
 {
     sqlite3_stmt* stmt = nullptr;
     check(sqlite3_prepare_v2(rawDb(), sql, -1, &stmt, nullptr), rawDb());
     sqlite3_bind_int(stmt, 1, kProduct);
+    bench::DisplayColumns columns(stmt);
     double amount = 0;
     qsizetype chars = 0;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
-        for (int c = 0; c < sqlite3_column_count(stmt); ++c)
-            chars += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)))
-                         .size();
+        for (int c = 0; c < columns.count(); ++c)
+            chars += columns.text(stmt, c).size();
         amount +=
             sqlite3_column_double(stmt, quantityColumn) * sqlite3_column_double(stmt, priceColumn);
     }
@@ -185,15 +188,16 @@ void BM_OrderLinesSetUpRaw(benchmark::State& state)
         check(
             sqlite3_prepare_v2(rawDb(), "SELECT * FROM 采购明细 ORDER BY 序号", -1, &stmt, nullptr),
             rawDb());
-        QHash<QString, QStringList> filled;
+        bench::DisplayColumns columns(stmt);
+        std::vector<QStringList> filled;
         double amount = 0;
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             QStringList row;
-            for (int c = 0; c < sqlite3_column_count(stmt); ++c)
-                row.append(
-                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c))));
+            row.reserve(columns.count());
+            for (int c = 0; c < columns.count(); ++c)
+                row.append(columns.text(stmt, c));
             amount += sqlite3_column_double(stmt, 15);
-            filled.insert(row[0], row);
+            filled.push_back(std::move(row));
         }
         sqlite3_finalize(stmt);
         benchmark::DoNotOptimize(amount);

@@ -1,7 +1,8 @@
 // The document query (销售单查询) against the same work done with raw SQLite calls, in the same
 // run, on a shop of 10^5 sales with 10^6 lines over three years:
-//   open:  the dialog opened on the current month (both lists filled)
-//          against the month's sales and lines read by hand with the same text conversion;
+//   open:  the dialog opened on the current month (its log row committed, both lists filled)
+//          against the same log row written by hand and the month's sales and lines read,
+//          every column typed as its display text;
 //   click: a click on a sale (its lines listed)
 //          against a hand-written read of that sale's lines.
 // The ratios are printed at the end.
@@ -144,6 +145,7 @@ void BM_OpenRaw(benchmark::State& state)
     size_t sales = 0;
     size_t lines = 0;
     for (auto _ : state) {
+        bench::rawOperationLog(db, "2024-12-31 09:00:00", "2024-12-24", "销售单查询");
         sales = bench::rawRows(db, "SELECT * FROM 销货单 WHERE 销货日期>='2024-12-01 00:00:00' "
                                    "AND 销货日期<='2024-12-31 00:00:00' AND "
                                    "COALESCE(备注,'')<>'无效' ORDER BY 销货单编码")

@@ -1,6 +1,7 @@
 // The trade query's 显示全部 in 销售查询 over 10^6 sales lines against the same rows read with raw
-// SQLite calls in the same run, every column turned into its text as the list shows it and the
-// totals added up. The ratio is printed at the end.
+// SQLite calls in the same run, every column read typed and turned into the program's display
+// text as the list shows it, each row's texts made and the totals added up. The ratio is printed
+// at the end.
 
 #include "../support/BenchSupport.h"
 #include "../support/DialogRun.h"
@@ -11,7 +12,6 @@
 #include "documents/TradeQueryDlg.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Connection.h"
-#include "posting/FieldText.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -101,35 +101,18 @@ void BM_ShowAllRaw(benchmark::State& state)
     check(sqlite3_open(shopDatabase().toUtf8().constData(), &db), db);
     size_t rows = 0;
     for (auto _ : state) {
-        sqlite3_stmt* stmt = nullptr;
-        check(sqlite3_prepare_v2(db, "SELECT * FROM 销货明细 WHERE 1=1", -1, &stmt, nullptr), db);
-        const int columns = sqlite3_column_count(stmt);
+        sqlite3_stmt* stmt = bench::prepare(db, "SELECT * FROM 销货明细 WHERE 1=1");
+        bench::DisplayColumns columns(stmt);
         qint64 chars = 0;
         size_t read = 0;
         double amount = 0;
         double cost = 0;
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             QStringList cells;
-            cells.reserve(columns + 1);
+            cells.reserve(columns.count() + 1);
             cells.append(QString::number(++read));
-            for (int c = 0; c < columns; ++c) {
-                switch (sqlite3_column_type(stmt, c)) {
-                case SQLITE_NULL:
-                    cells.append(QString());
-                    break;
-                case SQLITE_FLOAT:
-                    cells.append(fieldtext::DecimalText(sqlite3_column_double(stmt, c)));
-                    break;
-                default: {
-                    QString text = QString::fromUtf8(
-                        reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
-                        sqlite3_column_bytes(stmt, c));
-                    if (text.endsWith(u" 00:00:00"_s))
-                        text.chop(9);
-                    cells.append(text);
-                }
-                }
-            }
+            for (int c = 0; c < columns.count(); ++c)
+                cells.append(columns.text(stmt, c));
             const double q = sqlite3_column_double(stmt, 6);
             amount += q * sqlite3_column_double(stmt, 8);
             cost += q * sqlite3_column_double(stmt, 14);

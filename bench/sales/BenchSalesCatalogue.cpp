@@ -1,10 +1,13 @@
 // The sales dialog's catalogue against the same statement stepped by hand, in the same run:
 //   open: the dialog made and initialised (rights, category tree, the header row reserved, the
 //         first fill of 51 products, in 序号 order)
+//         against the statement prepared and stepped by hand for the 51 rows the dialog shows,
+//         each column read typed and kept as the program's display text;
 //   root: a click on the tree's root (every product filled)
-// against preparing the statement, stepping it and taking every column as a QString. The first
-// fill reads only the 51 rows it shows (rows_read), so the open no longer grows with the
-// catalogue. 10^5 products; the ratios are printed at the end.
+//         against the same for every row.
+// The first fill reads only the 51 rows it shows (rows_read, at most 100), so the open no longer
+// grows with the catalogue. 10^5 products; the ratios and the first iterations in the process are
+// printed at the end.
 
 #include "../support/BenchSupport.h"
 #include "../support/DialogRun.h"
@@ -87,12 +90,12 @@ void logIn(Shop& s)
     bench::logInAsAdministrator(s.path, s.folder, {u"001"_s}, {u"成品库"_s});
 }
 
-// Every column of every row of the statement as a QString.
-std::vector<QStringList> rawRead(const Shop& s)
+// Every column of the statement's first `limit` rows as its display text.
+std::vector<QStringList> rawRead(const Shop& s, size_t limit)
 {
     sqlite3* db = nullptr;
     check(sqlite3_open_v2(s.path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), db);
-    std::vector<QStringList> rows = bench::rawRows(db, kStatement);
+    std::vector<QStringList> rows = bench::rawRows(db, kStatement, {}, limit);
     sqlite3_close_v2(db);
     return rows;
 }
@@ -101,9 +104,13 @@ void BM_OpenDialog(benchmark::State& state)
 {
     Shop& s = shop();
     logIn(s);
+    bench::FirstIteration first(state, "open dialog");
     for (auto _ : state) {
-        auto dlg = std::make_unique<CSalesDlg>();
-        dlg->initDialog();
+        std::unique_ptr<CSalesDlg> dlg;
+        first.time([&] {
+            dlg = std::make_unique<CSalesDlg>();
+            dlg->initDialog();
+        });
         if (dlg->m_nCatalogueRows != 52)
             state.SkipWithError("the first fill is not 51 rows");
         // The first fill reads only the products it shows.
@@ -117,15 +124,27 @@ void BM_OpenDialog(benchmark::State& state)
     theApp.m_pConnection.reset();
 }
 
-void BM_Raw(benchmark::State& state)
+void runRaw(benchmark::State& state, size_t limit, const char* name)
 {
     Shop& s = shop();
+    bench::FirstIteration first(state, name);
     for (auto _ : state) {
-        auto rows = rawRead(s);
+        std::vector<QStringList> rows;
+        first.time([&] { rows = rawRead(s, limit); });
         state.PauseTiming();
         rows.clear();
         state.ResumeTiming();
     }
+}
+
+void BM_OpenRaw(benchmark::State& state)
+{
+    runRaw(state, 51, "open raw");
+}
+
+void BM_RootRaw(benchmark::State& state)
+{
+    runRaw(state, size_t(-1), "root raw");
 }
 
 void BM_RootDialog(benchmark::State& state)
@@ -135,8 +154,9 @@ void BM_RootDialog(benchmark::State& state)
     CSalesDlg dlg;
     dlg.initDialog();
     QTreeWidgetItem* root = dlg.findChild<QTreeWidget*>(u"tree"_s)->topLevelItem(0);
+    bench::FirstIteration first(state, "root dialog");
     for (auto _ : state) {
-        dlg.OnTreeSelChanging(root);
+        first.time([&] { dlg.OnTreeSelChanging(root); });
         if (dlg.m_nCatalogueRows != kProducts + 1)
             state.SkipWithError("the fill is not complete");
     }
@@ -144,7 +164,8 @@ void BM_RootDialog(benchmark::State& state)
 
 BENCHMARK(BM_OpenDialog)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RootDialog)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Raw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenRaw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RootRaw)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -153,6 +174,7 @@ int main(int argc, char** argv)
     bench::DialogBenchmarkRun run(argc, argv);
     const RatioReporter& reporter = run.Run();
     for (const char* what : {"Open", "Root"})
-        reporter.PrintDialogRatio(what, std::string("BM_") + what + "Dialog", "BM_Raw");
+        reporter.PrintDialogRatio(what, std::string("BM_") + what + "Dialog",
+                                  std::string("BM_") + what + "Raw");
     return 0;
 }

@@ -1,6 +1,8 @@
-// 统计员工业绩 over 10^6 work records of 10^3 employees against the one grouped query that totals
-// them, written by hand; 删除3个月前数据 of the same records against one hand-written DELETE. Each
-// delete runs on a fresh copy of the shop. The ratios are printed at the end.
+// 统计员工业绩 over 10^6 work records of 10^3 employees (the records totalled, every employee's
+// counters written, one transaction) against the one grouped query that totals them and one
+// prepared UPDATE per employee writing the same counters, in one transaction, written by hand;
+// 删除3个月前数据 of the same records against one hand-written DELETE. Each delete runs on a fresh
+// copy of the shop. The ratios are printed at the end.
 
 #include "../support/BenchSupport.h"
 #include "core/ProgramFolder.h"
@@ -10,10 +12,12 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <array>
 #include <cstdio>
 #include <memory>
 
@@ -128,9 +132,9 @@ void BM_EmployeeStatistics(benchmark::State& state)
 void BM_EmployeeStatisticsRaw(benchmark::State& state)
 {
     sqlite3* db = nullptr;
-    check(sqlite3_open_v2(shop().path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr),
-          db);
+    check(sqlite3_open(shop().path.toUtf8().constData(), &db), db);
     for (auto _ : state) {
+        bench::exec(db, "BEGIN IMMEDIATE");
         sqlite3_stmt* stmt = nullptr;
         check(sqlite3_prepare_v2(db,
                                  "SELECT TRIM(工号), SUM(工资), SUM(工时), SUM(产品总数), "
@@ -139,11 +143,34 @@ void BM_EmployeeStatisticsRaw(benchmark::State& state)
                                  "00:00:00' GROUP BY TRIM(工号)",
                                  -1, &stmt, nullptr),
               db);
-        double total = 0;
-        while (sqlite3_step(stmt) == SQLITE_ROW)
-            total += sqlite3_column_double(stmt, 1);
+        QHash<QString, std::array<double, 4>> sums;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            sums.insert(
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))),
+                {sqlite3_column_double(stmt, 1), sqlite3_column_double(stmt, 2),
+                 sqlite3_column_double(stmt, 3), sqlite3_column_double(stmt, 4)});
+        }
         sqlite3_finalize(stmt);
-        benchmark::DoNotOptimize(total);
+        sqlite3_stmt* employees = bench::prepare(db, "SELECT rowid, TRIM(工号) FROM 员工");
+        sqlite3_stmt* update = bench::prepare(db, "UPDATE 员工 SET 当月业绩=?, 业务量=?, 送检=?, "
+                                                  "合格=?, 不合格=?, 合格率=? WHERE rowid=?");
+        while (sqlite3_step(employees) == SQLITE_ROW) {
+            const auto found = sums.constFind(QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(employees, 1))));
+            const std::array<double, 4> v =
+                found != sums.constEnd() ? *found : std::array<double, 4>{};
+            const double rate =
+                v[2] > 0 ? QString::asprintf("%.2f", v[3] * 100 / v[2]).toDouble() : 0;
+            const double values[] = {v[0], v[1], v[2], v[3], v[2] - v[3], rate};
+            for (int k = 0; k < 6; ++k)
+                sqlite3_bind_double(update, k + 1, values[k]);
+            sqlite3_bind_int64(update, 7, sqlite3_column_int64(employees, 0));
+            check(sqlite3_step(update), db);
+            sqlite3_reset(update);
+        }
+        sqlite3_finalize(update);
+        sqlite3_finalize(employees);
+        bench::exec(db, "COMMIT");
     }
     sqlite3_close(db);
 }

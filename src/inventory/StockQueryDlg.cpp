@@ -315,8 +315,9 @@ void CStockQueryDlg::OnInitDialog()
         m_strSearch = m_strProductName;
     }
     const bool ready = RunGuarded(this, [&] {
+        // Balances that are current, as they mostly are, are only read.
         if (product)
-            RecomputeRunningBalance(*theApp.m_pConnection, *product, false);
+            RecomputeRunningBalance(*theApp.m_pConnection, *product, true);
         // Only the fields are wanted here; the list opens on the current month.
         m_pRecordset =
             std::make_unique<db::Recordset>(*theApp.m_pConnection, m_strSQL + u" AND 1=0"_s);

@@ -50,6 +50,9 @@ const LAYOUTENTRY kLayout[] = {
     {1, LAYOUT_MOVE_XY, 100},    {2, LAYOUT_MOVE_XY, 100},    {1190, LAYOUT_GROW_X_MOVE_Y, 100},
 };
 
+// The fill reads the products this many at a time.
+constexpr int kFillPortionRows = 4096;
+
 // Grid column k shows table position kColumnOrder[k].
 const int kColumnOrder[] = {0,  1,  2,  3,  6,  4,  7,  17, 19, 26, 27, 20, 5,  8,  9,  10, 11,
                             12, 13, 14, 15, 16, 18, 22, 23, 24, 25, 28, 29, 30, 21, 31, 32};
@@ -341,7 +344,10 @@ void CProductCatalogDlg::FillRows(const CSearchTerms* terms)
     m_saver->ClearLoaded();
     QVector<QStringList> kept; // the grid texts of the rows a search keeps
     try {
-        db::Recordset rs(*m_pApp->m_pConnection, m_strListQuery);
+        // One walk from the first product to the last: the rows read are let go as the list
+        // takes them, so a catalogue of any size holds one portion of them at a time.
+        db::Recordset rs;
+        rs.openForward(*m_pApp->m_pConnection, m_strListQuery, kFillPortionRows);
         if (rs.isEmpty()) {
             m_nRowCount = 1;
             m_nCurRow = 0;
@@ -353,11 +359,7 @@ void CProductCatalogDlg::FillRows(const CSearchTerms* terms)
                                ? rs.value(m_szFieldNames[m_nPicturePosition]).toByteArray()
                                : QByteArray());
 
-        const int count = rs.recordCount();
-        m_saver->ReserveLoaded(count);
         m_grid.m_bRedrawEnabled = false;
-        if (!terms)
-            m_grid.SetRowCount(count + 1);
         quint32 formats[38] = {};
         for (int k = 1; k <= m_nFieldCount; ++k)
             formats[k] = (leftAligned(m_szFieldNames[m_nColumnField[k]]) ? CGridCtrl::DT_LEFT
@@ -389,6 +391,7 @@ void CProductCatalogDlg::FillRows(const CSearchTerms* terms)
                 kept.append(texts);
                 continue;
             }
+            m_grid.SetRowCount(row + 1);
             m_grid.SetRowHeight(row, 18);
             m_grid.SetItemTexts(row, 0, texts);
             for (int k = 1; k <= m_nFieldCount; ++k)

@@ -20,19 +20,31 @@ void FillListGrid(CGridCtrl& grid, db::Recordset& rs, const CColumnMap& map, CFi
 {
     if (filled)
         filled->Clear();
-    QVector<QStringList> rows;
-    for (rs.moveFirst(); !rs.isEOF(); rs.moveNext()) {
-        QStringList row = ListRowTexts(rs, map, int(rows.size()) + 1);
-        if (keep && !keep(rs, row))
-            continue;
-        if (filled)
-            filled->Remember(rs);
-        rows.append(std::move(row));
-    }
-    grid.SetRowCount(int(rows.size()) + 1);
-    for (int r = 0; r < rows.size(); ++r) {
-        grid.SetRowHeight(r + 1, 18);
-        grid.SetItemTexts(r + 1, 0, rows[r]);
+    // Each row goes into the grid as it is read (the grid grows by doubling), drawn once at the
+    // end; nothing holds the texts of every row besides the grid.
+    struct RedrawOff
+    {
+        CGridCtrl& grid;
+        bool was;
+        ~RedrawOff() { grid.m_bRedrawEnabled = was; }
+    };
+    {
+        RedrawOff redrawOff{grid, grid.m_bRedrawEnabled};
+        grid.m_bRedrawEnabled = false;
+        int kept = 0;
+        for (rs.moveFirst(); !rs.isEOF(); rs.moveNext()) {
+            const QStringList row = ListRowTexts(rs, map, kept + 1);
+            if (keep && !keep(rs, row))
+                continue;
+            if (filled)
+                filled->Remember(rs);
+            ++kept;
+            if (kept >= grid.GetRowCount())
+                grid.SetRowCount(kept + 1);
+            grid.SetRowHeight(kept, 18);
+            grid.SetItemTexts(kept, 0, row);
+        }
+        grid.SetRowCount(kept + 1);
     }
     grid.UpdateScrollBars();
     grid.viewport()->update();

@@ -9,8 +9,8 @@
 #include "posting/Report.h"
 
 #include <QFile>
+#include <QVarLengthArray>
 
-#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -63,22 +63,6 @@ bool isCode(const QString& code)
     bool ok = false;
     code.trimmed().toLongLong(&ok);
     return ok;
-}
-
-// A number as the program shows it: four decimals, then trailing zeros and the point cut.
-QString decimalText(double value)
-{
-    char buffer[400];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 4);
-    qsizetype n = result.ptr - buffer;
-    if (std::memchr(buffer, '.', size_t(n))) {
-        while (n > 0 && buffer[n - 1] == '0')
-            --n;
-        while (n > 0 && buffer[n - 1] == '.')
-            --n;
-    }
-    return QString::fromLatin1(buffer, n);
 }
 
 QString trimRightBlanks(QString s)
@@ -134,8 +118,8 @@ CCatalogRowReader::CCatalogRowReader(const CCatalogSaver& saver, db::Recordset& 
     m_stock = saver.Position(u"库存数"_s);
 }
 
-// The texts CMervantaApp::GetFieldText gives, taken here straight from the value for the kinds
-// a product row holds (texts, numbers, counts); anything else goes through GetFieldText itself.
+// The texts CMervantaApp::GetFieldText gives: each field's display text straight from what the
+// recordset read (no value made per cell), 库存数 with its two decimals.
 QStringList CCatalogRowReader::Row() const
 {
     const QStringList& names = m_saver.m_names;
@@ -157,43 +141,14 @@ QStringList CCatalogRowReader::Row() const
             row.append(QString());
             continue;
         }
-        if (type == db::FieldType::Boolean || type == db::FieldType::Date) {
-            row.append(fieldtext::FieldText(m_rs, names[p]));
-            continue;
-        }
-        const QVariant value = m_rs.value(c.index);
-        if (value.isNull()) {
-            row.append(QString());
-            continue;
-        }
-        const int kind = value.typeId();
-        switch (type) {
-        case db::FieldType::Single:
-        case db::FieldType::Double:
-            if (kind == QMetaType::Double) {
-                row.append(p == m_stock ? TrimmedNumberText(value.toDouble())
-                                        : decimalText(value.toDouble()));
+        if (p == m_stock && (type == db::FieldType::Single || type == db::FieldType::Double)) {
+            const QVariant value = m_rs.value(c.index);
+            if (value.typeId() == QMetaType::Double) {
+                row.append(TrimmedNumberText(value.toDouble()));
                 continue;
             }
-            break;
-        case db::FieldType::SmallInt:
-        case db::FieldType::Integer:
-            if (kind == QMetaType::Int || kind == QMetaType::LongLong) {
-                row.append(QString::number(value.toLongLong()));
-                continue;
-            }
-            break;
-        case db::FieldType::FixedText:
-        case db::FieldType::Text:
-            if (kind == QMetaType::QString) {
-                row.append(trimRightBlanks(value.toString()));
-                continue;
-            }
-            break;
-        default:
-            break;
         }
-        row.append(fieldtext::FieldText(m_rs, names[p]));
+        row.append(m_rs.text(c.index));
     }
     return row;
 }
@@ -233,17 +188,11 @@ QStringList CCatalogSaver::ReadRow(const QString& code)
 
 void CCatalogSaver::ClearLoaded()
 {
-    m_loaded.clear();
+    m_loaded.clear(); // its keys are texts of the chunks: gone first
     m_loadedChunks.clear();
     m_loadedAt.clear();
     m_loadedEnds.clear();
-}
-
-void CCatalogSaver::ReserveLoaded(int rows)
-{
-    m_loaded.reserve(rows);
-    m_loadedAt.reserve(size_t(rows));
-    m_loadedEnds.reserve(size_t(rows) * size_t(m_names.size()));
+    m_longEnds.clear();
 }
 
 void CCatalogSaver::RememberLoaded(const QStringList& row)
@@ -254,12 +203,6 @@ void CCatalogSaver::RememberLoaded(const QStringList& row)
     if (code.isEmpty())
         return;
     const size_t width = size_t(m_names.size());
-    auto it = m_loaded.find(code);
-    if (it == m_loaded.end()) {
-        it = m_loaded.insert(code, int(m_loadedAt.size()));
-        m_loadedAt.emplace_back();
-        m_loadedEnds.resize(m_loadedEnds.size() + width);
-    }
     qsizetype length = 0;
     for (size_t p = 0; p < width && p < size_t(row.size()); ++p)
         length += row[qsizetype(p)].size();
@@ -270,15 +213,35 @@ void CCatalogSaver::RememberLoaded(const QStringList& row)
         m_loadedChunks.back().reserve(qMax(kChunk, length));
     }
     QString& chunk = m_loadedChunks.back();
-    const size_t slot = size_t(*it);
     const qsizetype start = chunk.size();
-    m_loadedAt[slot] = {quint32(m_loadedChunks.size() - 1), quint32(start)};
-    quint32* ends = &m_loadedEnds[slot * width];
+    QVarLengthArray<quint32, 64> ends(static_cast<qsizetype>(width));
     for (size_t p = 0; p < width; ++p) {
         if (p < size_t(row.size()))
             chunk.append(row[qsizetype(p)]);
         ends[p] = quint32(chunk.size() - start);
     }
+
+    auto it = m_loaded.find(code);
+    if (it == m_loaded.end()) {
+        // The key is the code as the chunk holds it: no text of its own per row.
+        qsizetype blanks = 0;
+        while (row[1][blanks].isSpace())
+            ++blanks;
+        const QChar* text = chunk.constData() + start + row[0].size() + blanks;
+        it = m_loaded.insert(QString::fromRawData(text, code.size()), int(m_loadedAt.size()));
+        m_loadedAt.emplace_back();
+        m_loadedEnds.resize(m_loadedEnds.size() + width);
+    }
+    const int slot = *it;
+    m_loadedAt[size_t(slot)] = {quint32(m_loadedChunks.size() - 1), quint32(start)};
+    if (length > 0xFFFF) {
+        m_longEnds[slot].assign(ends.begin(), ends.end());
+        return;
+    }
+    m_longEnds.erase(slot);
+    quint16* shortEnds = &m_loadedEnds[size_t(slot) * width];
+    for (size_t p = 0; p < width; ++p)
+        shortEnds[p] = quint16(ends[p]);
 }
 
 QStringView CCatalogSaver::LoadedCell(int slot, int p) const
@@ -286,10 +249,19 @@ QStringView CCatalogSaver::LoadedCell(int slot, int p) const
     const size_t width = size_t(m_names.size());
     if (p < 0 || size_t(p) >= width)
         return {};
-    const quint32* ends = &m_loadedEnds[size_t(slot) * width];
-    const quint32 from = p == 0 ? 0 : ends[p - 1];
+    quint32 from = 0;
+    quint32 to = 0;
+    const auto longEnds = m_longEnds.empty() ? m_longEnds.end() : m_longEnds.find(slot);
+    if (longEnds != m_longEnds.end()) {
+        from = p == 0 ? 0 : longEnds->second[size_t(p) - 1];
+        to = longEnds->second[size_t(p)];
+    } else {
+        const quint16* ends = &m_loadedEnds[size_t(slot) * width];
+        from = p == 0 ? 0 : ends[p - 1];
+        to = ends[p];
+    }
     const auto [chunk, start] = m_loadedAt[size_t(slot)];
-    return QStringView(m_loadedChunks[chunk]).mid(qsizetype(start) + from, ends[p] - from);
+    return QStringView(m_loadedChunks[chunk]).mid(qsizetype(start) + from, to - from);
 }
 
 void CCatalogSaver::keepStockRule(const QString& code)

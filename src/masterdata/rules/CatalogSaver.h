@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVector>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 namespace db {
@@ -74,7 +75,6 @@ public:
 
     // The texts a row had when the list was filled (or last saved); 存盘 writes only what differs.
     void ClearLoaded();
-    void ReserveLoaded(int rows); // room for a fill of that many rows
     void RememberLoaded(const QStringList& row);
     bool IsLoaded(const QString& code) const { return m_loaded.contains(code.trimmed()); }
 
@@ -138,13 +138,16 @@ private:
     QVector<db::FieldInfo> m_fields; // by position - 1
     int m_picture = -1;
     // The remembered rows, their texts back to back in chunks that never move (a list of 10^5
-    // products would otherwise keep millions of small strings): code -> slot; a slot's text is
-    // in chunk m_loadedAt[slot].first from m_loadedAt[slot].second on, its cells ending at the
-    // slot's FieldCount() + 1 ends counted from there. A row remembered again is appended anew.
+    // products would otherwise keep millions of small strings): code -> slot, the code's text
+    // being the one in the chunk; a slot's text is in chunk m_loadedAt[slot].first from
+    // m_loadedAt[slot].second on, its cells ending at the slot's FieldCount() + 1 ends counted
+    // from there (two bytes each; a row of more than 65535 characters keeps its ends in
+    // m_longEnds). A row remembered again is appended anew.
     QHash<QString, int> m_loaded;
     std::vector<QString> m_loadedChunks;
     std::vector<std::pair<quint32, quint32>> m_loadedAt;
-    std::vector<quint32> m_loadedEnds;
+    std::vector<quint16> m_loadedEnds;
+    std::unordered_map<int, std::vector<quint32>> m_longEnds;
 
     friend class CCatalogRowReader;
 };

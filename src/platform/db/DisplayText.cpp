@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -83,6 +84,28 @@ QString valueText(const QVariant& value)
 
 QString decimalText(double value)
 {
+    // Most stored figures are whole ten-thousandths (prices, counts): when value * 10^4 is a
+    // whole number below 2^50, the exact value lies within a sixteenth of a ten-thousandth of it,
+    // so rounding to four decimals gives that number, written here with whole-number steps.
+    const double scaled = value * 10000;
+    if (std::fabs(scaled) < 1125899906842624.0 && scaled == std::floor(scaled) &&
+        !(scaled == 0 && std::signbit(value))) {
+        const qint64 units = qint64(scaled);
+        const quint64 magnitude = units < 0 ? quint64(-units) : quint64(units);
+        char buffer[32];
+        char* p = buffer;
+        if (units < 0)
+            *p++ = '-';
+        p = std::to_chars(p, buffer + sizeof buffer, magnitude / 10000).ptr;
+        if (quint64 fraction = magnitude % 10000; fraction != 0) {
+            *p++ = '.';
+            for (quint64 digit = 1000; fraction != 0; digit /= 10) {
+                *p++ = char('0' + fraction / digit);
+                fraction %= digit;
+            }
+        }
+        return QString::fromLatin1(buffer, p - buffer);
+    }
     // to_chars never looks at the C locale, which may write a comma.
     char buffer[400];
     const auto result =

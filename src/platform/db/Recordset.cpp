@@ -117,6 +117,12 @@ public:
         return row;
     }
     void popRow() { --m_rows; }
+    // Every row let go, the blocks back to the pool.
+    void clear()
+    {
+        m_blocks.clear();
+        m_rows = 0;
+    }
     Cell* at(int row) const
     {
         return reinterpret_cast<Cell*>(m_blocks[size_t(row / m_blockRows)].get()) +
@@ -150,6 +156,12 @@ public:
         m_used += n;
     }
     const char* data(const Cell& c) const { return m_chunks[c.s.chunk].get() + c.s.offset; }
+    void clear()
+    {
+        m_chunks.clear();
+        m_used = 0;
+        m_capacity = 0;
+    }
 
 private:
     std::vector<Block> m_chunks;
@@ -250,6 +262,10 @@ struct Recordset::Data final : ResultSink
     // reading in portions
     std::unique_ptr<RowCursor> cursor;
     int portionRows = 0;
+    // A forward walk holds only the portion it stands in: the rows before it are let go
+    // (passedLive counts the live ones).
+    bool forward = false;
+    int passedLive = 0;
 
     ~Data() override { cursor.reset(); }
 
@@ -270,6 +286,25 @@ struct Recordset::Data final : ResultSink
     {
         while (cursor && p >= rows)
             fetchMore();
+    }
+    // The walk has passed every row held: a forward walk lets them go before the next portion.
+    void letGoPassed()
+    {
+        if (!forward)
+            return;
+        passedLive += rows - deletedCount;
+        cells.clear();
+        arena.clear();
+        keys.clear();
+        deleted.clear();
+        rows = 0;
+        deletedCount = 0;
+        pos = 0;
+    }
+    void requireBackward() const
+    {
+        if (passedLive > 0)
+            throw DbError(u"记录集只能向前读取，已经读过的记录不能再回去。"_s);
     }
 
     // --- ResultSink
@@ -602,7 +637,7 @@ struct Recordset::Data final : ResultSink
 
     void requireUpdatable() const
     {
-        if (!updatable)
+        if (!updatable || forward)
             throw DbError(u"这个查询的结果是只读的，不能修改。"_s);
         if (cursor)
             throw DbError(u"记录集还没有读完，不能修改。"_s);
@@ -779,6 +814,12 @@ void Recordset::openInPortions(Connection& connection, const QString& jetSql, in
     openWith(connection, jetSql, qMax(1, portionRows), {});
 }
 
+void Recordset::openForward(Connection& connection, const QString& jetSql, int portionRows)
+{
+    openInPortions(connection, jetSql, portionRows);
+    d->forward = true;
+}
+
 bool Recordset::isReading() const
 {
     return data().cursor != nullptr;
@@ -890,7 +931,7 @@ bool Recordset::isEmpty() const
 int Recordset::recordCount() const
 {
     const Data& r = data();
-    return r.rows - r.deletedCount;
+    return r.passedLive + r.rows - r.deletedCount;
 }
 
 int Recordset::position() const
@@ -899,8 +940,8 @@ int Recordset::position() const
     if (r.pos < 0)
         return -1;
     if (r.deletedCount == 0)
-        return r.pos;
-    int live = 0;
+        return r.passedLive + r.pos;
+    int live = r.passedLive;
     for (int i = 0; i < r.pos && i < r.rows; ++i)
         live += r.deleted[i] ? 0 : 1;
     return live;
@@ -909,9 +950,11 @@ int Recordset::position() const
 void Recordset::moveFirst()
 {
     Data& r = data();
+    r.requireBackward();
     r.store();
     r.pos = r.nextLive(0);
     while (r.cursor && r.pos >= r.rows) {
+        r.letGoPassed();
         r.fetchMore();
         r.pos = r.nextLive(r.pos);
     }
@@ -925,6 +968,7 @@ void Recordset::moveNext()
     r.store();
     r.pos = r.nextLive(r.pos + 1);
     while (r.cursor && r.pos >= r.rows) {
+        r.letGoPassed();
         r.fetchMore();
         r.pos = r.nextLive(r.pos);
     }
@@ -935,6 +979,8 @@ void Recordset::movePrevious()
     Data& r = data();
     if (r.pos < 0)
         throw DbError(u"已经到了记录集的开头。"_s);
+    if (r.pos == 0)
+        r.requireBackward();
     r.store();
     r.pos = r.previousLive(r.pos - 1);
 }
@@ -942,6 +988,8 @@ void Recordset::movePrevious()
 void Recordset::moveLast()
 {
     Data& r = data();
+    if (r.forward)
+        throw DbError(u"记录集只能向前读取，不能直接到最后一条。"_s);
     r.store();
     r.readUpTo(INT_MAX);
     r.pos = r.previousLive(r.rows - 1);
@@ -952,11 +1000,17 @@ void Recordset::moveLast()
 void Recordset::moveTo(int row)
 {
     Data& r = data();
-    while (r.cursor && row >= recordCount())
+    if (r.forward && row < r.passedLive)
+        r.requireBackward();
+    while (r.cursor && row >= recordCount()) {
+        if (r.pos >= r.rows)
+            r.letGoPassed();
         r.fetchMore();
+    }
     if (row < 0 || row >= recordCount())
         throw DbError(u"没有第 %1 行。"_s.arg(row + 1));
     r.store();
+    row -= r.passedLive;
     if (r.deletedCount == 0) {
         r.pos = row;
         return;

@@ -29,6 +29,11 @@ public:
     // The same, the rows read portionRows at a time as the walk reaches them instead of all at
     // open: a big result shows its first rows at once. recordCount() counts the rows read so far.
     void openInPortions(Connection& connection, const QString& jetSql, int portionRows);
+    // The same for one walk from the first row to the last (a list's fill): the rows of a portion
+    // are let go once the walk passes them, so that it holds one portion whatever the number of
+    // rows. Read only; going back to a row let go (moveFirst, movePrevious, moveTo) and moveLast
+    // throw DbError. recordCount() counts the rows read so far.
+    void openForward(Connection& connection, const QString& jetSql, int portionRows);
     // Whether rows remain to be read; stopReading() keeps the rows read so far and reads no more.
     bool isReading() const;
     void stopReading();

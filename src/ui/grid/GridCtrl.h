@@ -1,6 +1,8 @@
 #pragma once
 
+#include "ui/grid/GridCellEnds.h"
 #include "ui/grid/GridDefs.h"
+#include "ui/grid/GridStyles.h"
 #include "ui/grid/GridTitleLayout.h"
 
 #include <QAbstractScrollArea>
@@ -341,17 +343,10 @@ protected:
 
 private:
     // Storage: one record per row holding all its texts back to back, so that a filled row
-    // costs one text buffer instead of one object per cell. Colours are numbers into the grid's
-    // few distinct colours, so that tinting every cell of a long list costs nothing per cell;
-    // images, item data and fonts are rare and kept per row by column.
-    struct CellSlot
-    {
-        quint32 end = 0; // end of the cell's text in CGridRow::text
-        quint32 format = 0;
-        quint32 state = 0;
-        quint16 back = 0; // 0: the grid's colour, else m_colours[back - 1]
-        quint16 fore = 0;
-    };
+    // costs one text buffer instead of one object per cell. A row's cell styles (format, state,
+    // colours) are one shared row of m_styles: rows that look alike, as the rows of a list do,
+    // cost a number each. Colours are numbers into the grid's few distinct colours; images, item
+    // data and fonts are rare and kept per row by column.
     struct CellExtra
     {
         int image = -1;
@@ -362,15 +357,28 @@ private:
     struct CGridRow
     {
         QString text;
-        std::vector<CellSlot> cells;
+        CGridCellEnds ends; // end of each cell's text in text
+        quint32 style = 0;  // the row's cell styles in m_styles
         std::unique_ptr<std::map<int, CellExtra>> extras;
     };
 
+    CGridStyles::Style CellStyle(int nRow, int nCol) const
+    {
+        return m_styles.Cell(m_rowCells[size_t(nRow)].style, nCol);
+    }
+    // Sets one field of a cell's style; a fill that sets what the cell already has (the format a
+    // new row took from the row above) costs a comparison.
+    void SetCellStyle(int nRow, int nCol, CGridStyles::Field field, quint32 value)
+    {
+        quint32& style = m_rowCells[size_t(nRow)].style;
+        if (CGridStyles::Get(m_styles.Cell(style, nCol), field) != value)
+            style = m_styles.With(style, nCol, field, value);
+    }
     static quint64 SelKey(int row, int col) { return (quint64(quint32(col)) << 32) | quint32(row); }
     QStringView CellText(int nRow, int nCol) const;
     const CellExtra* Extra(int nRow, int nCol) const;
     CellExtra& ExtraFor(int nRow, int nCol);
-    void AppendCells(CGridRow& row, int nRow, int count);
+    void AppendCells(CGridRow& row, int count);
     CGridRow MakeRow(int nRow);
     // The number of a colour among m_colours (added when new); 0 for an invalid colour.
     quint16 ColourNumber(const QColor& cr);
@@ -409,6 +417,7 @@ private:
     bool AcceptsDrops() const; // drag and drop on and the grid editable
 
     std::vector<CGridRow> m_rowCells;
+    CGridStyles m_styles;
     std::vector<QColor> m_colours; // every distinct cell colour set so far
     std::vector<int> m_rowHeights;
     std::vector<int> m_columnWidths;

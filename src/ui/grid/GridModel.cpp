@@ -104,8 +104,8 @@ void DDX_Grid(QWidget* dialog, int id, CGridCtrl& grid)
 QStringView CGridCtrl::CellText(int nRow, int nCol) const
 {
     const CGridRow& r = m_rowCells[size_t(nRow)];
-    const quint32 start = nCol == 0 ? 0 : r.cells[size_t(nCol) - 1].end;
-    return QStringView(r.text).mid(qsizetype(start), qsizetype(r.cells[size_t(nCol)].end - start));
+    const quint32 start = nCol == 0 ? 0 : r.ends[size_t(nCol) - 1];
+    return QStringView(r.text).mid(qsizetype(start), qsizetype(r.ends[size_t(nCol)] - start));
 }
 
 const CGridCtrl::CellExtra* CGridCtrl::Extra(int nRow, int nCol) const
@@ -125,26 +125,21 @@ CGridCtrl::CellExtra& CGridCtrl::ExtraFor(int nRow, int nCol)
     return (*r.extras)[nCol];
 }
 
-// New cells take the format of the cell above them, so a formatted title row passes its
-// alignment down to every row added later.
-void CGridCtrl::AppendCells(CGridRow& row, int nRow, int count)
+// Empty cells at the end of a row (their styles are the default ones).
+void CGridCtrl::AppendCells(CGridRow& row, int count)
 {
-    const quint32 end = row.cells.empty() ? 0 : row.cells.back().end;
-    for (int i = 0; i < count; ++i) {
-        const int col = int(row.cells.size());
-        CellSlot slot;
-        slot.end = end;
-        if (nRow > 0 && size_t(col) < m_rowCells[size_t(nRow) - 1].cells.size())
-            slot.format = m_rowCells[size_t(nRow) - 1].cells[size_t(col)].format;
-        row.cells.push_back(slot);
-    }
+    const quint32 end = row.ends.empty() ? 0 : row.ends.back();
+    row.ends.resize(row.ends.size() + size_t(count), end);
 }
 
+// New cells take the format of the cell above them, so a formatted title row passes its
+// alignment down to every row added later.
 CGridCtrl::CGridRow CGridCtrl::MakeRow(int nRow)
 {
     CGridRow row;
-    row.cells.reserve(size_t(m_nColumnCount));
-    AppendCells(row, nRow, m_nColumnCount);
+    row.ends.resize(size_t(m_nColumnCount), 0);
+    if (nRow > 0)
+        row.style = m_styles.FormatsOnly(m_rowCells[size_t(nRow) - 1].style);
     return row;
 }
 
@@ -170,7 +165,7 @@ bool CGridCtrl::SetRowCount(int nRows)
     if (nRows < m_nRowCount) {
         for (int r = nRows; r < m_nRowCount; ++r) {
             for (int c = 0; c < m_nColumnCount; ++c) {
-                if (m_rowCells[size_t(r)].cells[size_t(c)].state & GRIDIS_SELECTED)
+                if (CellStyle(r, c).state & GRIDIS_SELECTED)
                     m_mapSelected.remove(SelKey(r, c));
                 m_mapPrevSelected.remove(SelKey(r, c));
             }
@@ -212,15 +207,16 @@ bool CGridCtrl::SetColumnCount(int nCols)
         for (int r = 0; r < m_nRowCount; ++r) {
             CGridRow& row = m_rowCells[size_t(r)];
             for (int c = nCols; c < m_nColumnCount; ++c) {
-                if (row.cells[size_t(c)].state & GRIDIS_SELECTED)
+                if (CellStyle(r, c).state & GRIDIS_SELECTED)
                     m_mapSelected.remove(SelKey(r, c));
                 m_mapPrevSelected.remove(SelKey(r, c));
                 if (row.extras)
                     row.extras->erase(c);
             }
-            const quint32 keep = nCols == 0 ? 0 : row.cells[size_t(nCols) - 1].end;
+            const quint32 keep = nCols == 0 ? 0 : row.ends[size_t(nCols) - 1];
             row.text.truncate(qsizetype(keep));
-            row.cells.resize(size_t(nCols));
+            row.ends.resize(size_t(nCols), 0);
+            row.style = m_styles.Cut(row.style, nCols);
         }
         m_columnWidths.resize(size_t(nCols));
         m_nColumnCount = nCols;
@@ -230,7 +226,7 @@ bool CGridCtrl::SetColumnCount(int nCols)
         m_columnWidths.resize(size_t(nCols), m_nDefaultColumnWidth);
         m_nColumnCount = nCols;
         for (int r = 0; r < m_nRowCount; ++r)
-            AppendCells(m_rowCells[size_t(r)], r, nCols - old);
+            AppendCells(m_rowCells[size_t(r)], nCols - old);
         ColsChanged(old);
     }
     if (m_bRedrawEnabled) {
@@ -310,6 +306,7 @@ bool CGridCtrl::DeleteAllItems()
     m_columnWidths.clear();
     m_rowHeights.clear();
     m_rowCells.clear();
+    m_styles.Clear();
     m_colours.clear();
     m_cellFocus = CCellID();
     m_nRowCount = m_nColumnCount = m_nFixedRowCount = m_nFixedColumnCount = 0;
@@ -430,8 +427,8 @@ bool CGridCtrl::SetItemText(int nRow, int nCol, const QString& text)
     if (!IsValidCell(nRow, nCol))
         return false;
     CGridRow& r = m_rowCells[size_t(nRow)];
-    const quint32 start = nCol == 0 ? 0 : r.cells[size_t(nCol) - 1].end;
-    const quint32 oldLen = r.cells[size_t(nCol)].end - start;
+    const quint32 start = nCol == 0 ? 0 : r.ends[size_t(nCol) - 1];
+    const quint32 oldLen = r.ends[size_t(nCol)] - start;
     if (oldLen == 0 && text.isEmpty())
         return true;
     if (start == r.text.size()) {
@@ -442,8 +439,8 @@ bool CGridCtrl::SetItemText(int nRow, int nCol, const QString& text)
     }
     const qint64 delta = qint64(text.size()) - qint64(oldLen);
     if (delta != 0) {
-        for (size_t c = size_t(nCol); c < r.cells.size(); ++c)
-            r.cells[c].end = quint32(qint64(r.cells[c].end) + delta);
+        for (size_t c = size_t(nCol); c < r.ends.size(); ++c)
+            r.ends.set(c, quint32(qint64(r.ends[c]) + delta));
     }
     if (r.text.capacity() > 2 * r.text.size() + 64)
         r.text.squeeze();
@@ -458,8 +455,8 @@ bool CGridCtrl::SetItemTexts(int nRow, int nFirstCol, const QStringList& texts)
     const int last = int(qMin(qsizetype(nFirstCol) + texts.size(), qsizetype(m_nColumnCount)));
     if (last <= nFirstCol)
         return true;
-    const quint32 start = nFirstCol == 0 ? 0 : r.cells[size_t(nFirstCol) - 1].end;
-    const quint32 oldEnd = r.cells[size_t(last) - 1].end;
+    const quint32 start = nFirstCol == 0 ? 0 : r.ends[size_t(nFirstCol) - 1];
+    const quint32 oldEnd = r.ends[size_t(last) - 1];
     qsizetype length = 0;
     for (int c = nFirstCol; c < last; ++c)
         length += texts[c - nFirstCol].size();
@@ -468,13 +465,13 @@ bool CGridCtrl::SetItemTexts(int nRow, int nFirstCol, const QStringList& texts)
     text.append(QStringView(r.text).left(qsizetype(start)));
     for (int c = nFirstCol; c < last; ++c) {
         text.append(texts[c - nFirstCol]);
-        r.cells[size_t(c)].end = quint32(text.size());
+        r.ends.set(size_t(c), quint32(text.size()));
     }
     const qint64 delta = qint64(text.size()) - qint64(oldEnd);
     text.append(QStringView(r.text).mid(qsizetype(oldEnd)));
     if (delta != 0) {
-        for (size_t c = size_t(last); c < r.cells.size(); ++c)
-            r.cells[c].end = quint32(qint64(r.cells[c].end) + delta);
+        for (size_t c = size_t(last); c < r.ends.size(); ++c)
+            r.ends.set(c, quint32(qint64(r.ends[c]) + delta));
     }
     r.text = std::move(text);
     return true;
@@ -542,14 +539,13 @@ bool CGridCtrl::SetItemState(int nRow, int nCol, quint32 state)
 {
     if (!IsValidCell(nRow, nCol))
         return false;
-    CellSlot& slot = m_rowCells[size_t(nRow)].cells[size_t(nCol)];
-    const bool was = slot.state & GRIDIS_SELECTED;
+    const bool was = CellStyle(nRow, nCol).state & GRIDIS_SELECTED;
     const bool now = state & GRIDIS_SELECTED;
     if (was && !now)
         m_mapSelected.remove(SelKey(nRow, nCol));
     else if (!was && now)
         m_mapSelected.insert(SelKey(nRow, nCol), CCellID(nRow, nCol));
-    slot.state = state;
+    SetCellStyle(nRow, nCol, CGridStyles::State, state);
     return true;
 }
 
@@ -557,14 +553,14 @@ quint32 CGridCtrl::GetItemState(int nRow, int nCol) const
 {
     if (!IsValidCell(nRow, nCol))
         return 0;
-    return m_rowCells[size_t(nRow)].cells[size_t(nCol)].state;
+    return CellStyle(nRow, nCol).state;
 }
 
 bool CGridCtrl::SetItemFormat(int nRow, int nCol, quint32 nFormat)
 {
     if (!IsValidCell(nRow, nCol))
         return false;
-    m_rowCells[size_t(nRow)].cells[size_t(nCol)].format = nFormat;
+    SetCellStyle(nRow, nCol, CGridStyles::Format, nFormat);
     return true;
 }
 
@@ -572,7 +568,7 @@ quint32 CGridCtrl::GetItemFormat(int nRow, int nCol) const
 {
     if (!IsValidCell(nRow, nCol))
         return 0;
-    return m_rowCells[size_t(nRow)].cells[size_t(nCol)].format;
+    return CellStyle(nRow, nCol).format;
 }
 
 bool CGridCtrl::SetItemImage(int nRow, int nCol, int iImage)
@@ -651,7 +647,7 @@ bool CGridCtrl::SetCellBackColor(int nRow, int nCol, const QColor& cr)
 {
     if (!IsValidCell(nRow, nCol))
         return false;
-    m_rowCells[size_t(nRow)].cells[size_t(nCol)].back = ColourNumber(cr);
+    SetCellStyle(nRow, nCol, CGridStyles::Back, ColourNumber(cr));
     return true;
 }
 
@@ -659,17 +655,21 @@ QColor CGridCtrl::GetCellBackColor(int nRow, int nCol) const
 {
     if (!IsValidCell(nRow, nCol))
         return QColor();
-    return ColourOf(m_rowCells[size_t(nRow)].cells[size_t(nCol)].back);
+    return ColourOf(CellStyle(nRow, nCol).back);
 }
 
 bool CGridCtrl::SetItemFormats(int nRow, int nFirstCol, const QVector<quint32>& formats)
 {
     if (!IsValidCell(nRow, nFirstCol))
         return false;
-    std::vector<CellSlot>& cells = m_rowCells[size_t(nRow)].cells;
+    quint32& style = m_rowCells[size_t(nRow)].style;
     const int last = int(qMin(qsizetype(nFirstCol) + formats.size(), qsizetype(m_nColumnCount)));
+    CGridStyles::Row cells = m_styles.At(style);
+    if (cells.size() < size_t(last))
+        cells.resize(size_t(last));
     for (int c = nFirstCol; c < last; ++c)
         cells[size_t(c)].format = formats[c - nFirstCol];
+    style = m_styles.Intern(std::move(cells));
     return true;
 }
 
@@ -678,9 +678,13 @@ bool CGridCtrl::SetCellBackColors(int nRow, int nFirstCol, int nLastCol, const Q
     if (!IsValidCell(nRow, nFirstCol) || !IsValidCell(nRow, nLastCol))
         return false;
     const quint16 number = ColourNumber(cr);
-    std::vector<CellSlot>& cells = m_rowCells[size_t(nRow)].cells;
+    quint32& style = m_rowCells[size_t(nRow)].style;
+    CGridStyles::Row cells = m_styles.At(style);
+    if (cells.size() <= size_t(nLastCol))
+        cells.resize(size_t(nLastCol) + 1);
     for (int c = nFirstCol; c <= nLastCol; ++c)
         cells[size_t(c)].back = number;
+    style = m_styles.Intern(std::move(cells));
     return true;
 }
 
@@ -688,7 +692,7 @@ bool CGridCtrl::SetCellTextColor(int nRow, int nCol, const QColor& cr)
 {
     if (!IsValidCell(nRow, nCol))
         return false;
-    m_rowCells[size_t(nRow)].cells[size_t(nCol)].fore = ColourNumber(cr);
+    SetCellStyle(nRow, nCol, CGridStyles::Fore, ColourNumber(cr));
     return true;
 }
 
@@ -696,7 +700,7 @@ QColor CGridCtrl::GetCellTextColor(int nRow, int nCol) const
 {
     if (!IsValidCell(nRow, nCol))
         return QColor();
-    return ColourOf(m_rowCells[size_t(nRow)].cells[size_t(nCol)].fore);
+    return ColourOf(CellStyle(nRow, nCol).fore);
 }
 
 // ---------------------------------------------------------------- font
@@ -770,7 +774,8 @@ void CGridCtrl::SelectRange(int nMinRow, int nMinCol, int nMaxRow, int nMaxCol, 
     // after single removals, and every later walk of an emptied map of 10^6 cells would pay.
     for (const CCellID& cell : std::as_const(m_mapSelected))
         if (IsValidCell(cell))
-            m_rowCells[size_t(cell.row)].cells[size_t(cell.col)].state &= ~GRIDIS_SELECTED;
+            SetCellStyle(cell.row, cell.col, CGridStyles::State,
+                         CellStyle(cell.row, cell.col).state & ~GRIDIS_SELECTED);
     m_mapSelected = QHash<quint64, CCellID>();
     for (const CCellID& cell : std::as_const(m_mapPrevSelected))
         SetItemState(cell.row, cell.col, GetItemState(cell.row, cell.col) | GRIDIS_SELECTED);

@@ -1,7 +1,9 @@
 #include "DbFixture.h"
 
+#include "platform/db/DisplayText.h"
 #include "platform/db/Value.h"
 
+#include <charconv>
 #include <clocale>
 
 // Every assigned value is converted by the column's declared type before it is stored.
@@ -119,4 +121,46 @@ TEST(NumberText, FormatsShortestRoundTrip)
     EXPECT_FALSE(db::parseNumberText(u"1e"_s));
     EXPECT_FALSE(db::parseNumberText(u"-"_s));
     EXPECT_EQ(*db::parseNumberText(u"+.5"_s), 0.5);
+}
+
+// Shown numbers: four decimals rounded from the exact value, then trailing zeros and the point
+// cut; the quick path for whole ten-thousandths writes what the general one writes.
+TEST(NumberText, DecimalTextRoundsToFourDecimals)
+{
+    const struct
+    {
+        double value;
+        const char* text;
+    } cases[] = {{0, "0"},
+                 {-0.0, "-0"},
+                 {3, "3"},
+                 {-3, "-3"},
+                 {2.5, "2.5"},
+                 {0.1, "0.1"},
+                 {-0.0001, "-0.0001"},
+                 {1234.5678, "1234.5678"},
+                 {0.12345, "0.1235"},
+                 {0.00005, "0.0001"},
+                 {0.00004, "0"},
+                 {1e15, "1000000000000000"},
+                 {-2e-5, "-0"},
+                 {80 * 0.6, "48"},
+                 {1.0 / 3, "0.3333"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(db::decimalText(c.value), QString::fromLatin1(c.text)) << c.value;
+    // Against to_chars' own rounding over a spread of figures a shop holds.
+    for (int i = -200000; i <= 200000; i += 7) {
+        for (const double value : {i / 10000.0, i * 0.37, i / 3.0, i * 12.5 * 0.85}) {
+            char buffer[400];
+            const auto end =
+                std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 4)
+                    .ptr;
+            QString expected = QString::fromLatin1(buffer, end - buffer);
+            while (expected.endsWith(u'0'))
+                expected.chop(1);
+            if (expected.endsWith(u'.'))
+                expected.chop(1);
+            ASSERT_EQ(db::decimalText(value), expected) << value;
+        }
+    }
 }

@@ -449,3 +449,39 @@ TEST_P(RecordsetTest, ReadsInPortionsAsTheWalkGoesOn)
         ++n;
     EXPECT_EQ(n, 7);
 }
+
+TEST_P(RecordsetTest, ForwardWalkHoldsOnePortionAndNeverGoesBack)
+{
+    for (int i = 1; i <= 7; ++i)
+        addWarehouse(u"00%1"_s.arg(i), u"库%1"_s.arg(i), i);
+    db::Recordset rs;
+    rs.openForward(conn(), u"SELECT * FROM 仓库 ORDER BY 仓库代号"_s, 3);
+    QStringList walked;
+    QList<int> positions, counts;
+    for (rs.moveFirst(); !rs.isEOF(); rs.moveNext()) {
+        walked << rs.text(u"仓库名称"_s) + u'/' + rs.text(u"产品数量"_s);
+        positions << rs.position();
+        counts << rs.recordCount();
+    }
+    EXPECT_EQ(walked, (QStringList{u"库1/1"_s, u"库2/2"_s, u"库3/3"_s, u"库4/4"_s, u"库5/5"_s,
+                                   u"库6/6"_s, u"库7/7"_s}));
+    EXPECT_EQ(positions, (QList<int>{0, 1, 2, 3, 4, 5, 6}));
+    // The rows read so far: a portion at a time.
+    EXPECT_EQ(counts, (QList<int>{3, 3, 3, 6, 6, 6, 7}));
+    EXPECT_EQ(rs.recordCount(), 7);
+    EXPECT_FALSE(errorOf([&] { rs.moveFirst(); }).isEmpty());
+    EXPECT_FALSE(errorOf([&] { rs.moveTo(1); }).isEmpty());
+    EXPECT_FALSE(errorOf([&] { rs.moveLast(); }).isEmpty());
+
+    // Within the portion it stands in, the walk may still move; editing is refused.
+    db::Recordset again;
+    again.openForward(conn(), u"SELECT * FROM 仓库 ORDER BY 仓库代号"_s, 3);
+    again.moveTo(1);
+    EXPECT_EQ(again.text(u"仓库名称"_s), u"库2"_s);
+    again.movePrevious();
+    EXPECT_EQ(again.text(u"仓库名称"_s), u"库1"_s);
+    EXPECT_FALSE(errorOf([&] { again.setValue(u"备注"_s, u"x"_s); }).isEmpty());
+    again.moveTo(5);
+    EXPECT_EQ(again.text(u"仓库名称"_s), u"库6"_s);
+    EXPECT_EQ(again.position(), 5);
+}

@@ -387,3 +387,57 @@ TEST(GridModel, DeleteRowKeepsTheFocusCell)
         }
     }
 }
+
+// Rows that look alike share their styles: a change to one row's cell leaves the others as they
+// were, and cells cut off by fewer columns come back plain.
+TEST(GridModel, RowsStyledAlikeChangeApart)
+{
+    const QColor tint(204, 232, 207), ink(1, 2, 3);
+    CGridCtrl grid(5, 4, 1, 1);
+    for (int r = 1; r < 5; ++r) {
+        grid.SetItemFormats(r, 1, {0x811, 0x810, 0x811});
+        grid.SetCellBackColors(r, 1, 3, tint);
+    }
+    grid.SetCellTextColor(2, 3, ink);
+    grid.SetItemFormat(3, 1, 0x1);
+    grid.SetItemState(4, 2, GRIDIS_READONLY);
+    for (int r = 1; r < 5; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(grid.GetCellTextColor(r, 3), r == 2 ? ink : QColor());
+        EXPECT_EQ(grid.GetItemFormat(r, 1), r == 3 ? 0x1u : 0x811u);
+        EXPECT_EQ(grid.GetItemState(r, 2), r == 4 ? quint32(GRIDIS_READONLY) : 0u);
+        EXPECT_EQ(grid.GetCellBackColor(r, 2), tint);
+    }
+    grid.SetColumnCount(2);
+    grid.SetColumnCount(4);
+    for (int r = 1; r < 5; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(grid.GetItemFormat(r, 1), r == 3 ? 0x1u : 0x811u);
+        EXPECT_EQ(grid.GetCellBackColor(r, 1), tint);
+        for (int c = 2; c < 4; ++c) {
+            EXPECT_EQ(grid.GetItemFormat(r, c), 0u);
+            EXPECT_EQ(grid.GetItemState(r, c), 0u);
+            EXPECT_FALSE(grid.GetCellBackColor(r, c).isValid());
+            EXPECT_FALSE(grid.GetCellTextColor(r, c).isValid());
+        }
+    }
+}
+
+// A row's texts past 65535 characters read back as written, before and after the long one.
+TEST(GridModel, LongRowTextsReadBack)
+{
+    CGridCtrl grid(2, 4, 1, 1);
+    const QString longText(70000, u'长');
+    grid.SetItemTexts(1, 0, {u"1"_s, u"前"_s, u"中"_s, u"后"_s});
+    grid.SetItemText(1, 2, longText);
+    EXPECT_EQ(grid.GetItemText(1, 1), u"前"_s);
+    EXPECT_EQ(grid.GetItemText(1, 2), longText);
+    EXPECT_EQ(grid.GetItemText(1, 3), u"后"_s);
+    grid.SetItemText(1, 2, u"短"_s);
+    EXPECT_EQ(grid.GetItemText(1, 2), u"短"_s);
+    EXPECT_EQ(grid.GetItemText(1, 3), u"后"_s);
+    grid.SetColumnCount(3);
+    grid.SetColumnCount(4);
+    EXPECT_EQ(grid.GetItemText(1, 2), u"短"_s);
+    EXPECT_EQ(grid.GetItemText(1, 3), QString());
+}
