@@ -145,10 +145,7 @@ CInventoryDlg::~CInventoryDlg() = default;
 
 void CInventoryDlg::UpdateData(bool save)
 {
-    if (save)
-        m_exchange.Save(this);
-    else
-        m_exchange.Load();
+    m_exchange.Exchange(this, save);
 }
 
 void CInventoryDlg::OnInitDialog()

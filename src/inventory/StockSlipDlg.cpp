@@ -148,10 +148,7 @@ CStockSlipDlg::~CStockSlipDlg() = default;
 
 void CStockSlipDlg::UpdateData(bool save)
 {
-    if (save)
-        m_exchange.Save(this);
-    else
-        m_exchange.Load();
+    m_exchange.Exchange(this, save);
 }
 
 void CStockSlipDlg::OnInitDialog()

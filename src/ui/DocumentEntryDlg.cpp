@@ -64,11 +64,7 @@ bool CDocumentEntryDlg::SaveForNext(QWidget* continueButton)
 
 bool CDocumentEntryDlg::UpdateData(bool save)
 {
-    if (!save) {
-        m_exchange.Load();
-        return true;
-    }
-    return m_exchange.Save(this);
+    return m_exchange.Exchange(this, save);
 }
 
 void CDocumentEntryDlg::AttachCategoryTree(CDragTreeCtrl* tree, QAbstractButton* editButton)
