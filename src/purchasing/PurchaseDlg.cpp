@@ -304,6 +304,8 @@ void CPurchaseDlg::BuildLineColumns()
     case CPurchaseKind::Split:
         hidden = {1, 2, 3, 4};
         break;
+    default: // the kinds of the other dialogs
+        break;
     }
     for (int field : hidden) {
         if (field <= m_nLineFields)
@@ -599,7 +601,7 @@ bool CPurchaseDlg::SaveDocument()
         return false;
     CPurchaseDocument doc = Document();
     CPurchaseSaver saver(PostingContextFromApp());
-    if (!CheckBeforeSave(this, [&] { return saver.CheckCells(doc); }))
+    if (!CheckBeforeSave(this, [&] { return saver.Check(doc); }))
         return false;
     const CPurchaseSaveResult result = saver.Save(doc, QuestionBox());
     // Cells the operator agreed to cut stay cut.

@@ -785,15 +785,10 @@ bool CSalesDlg::SaveDocument()
     if (!UpdateData(true))
         return false;
     CSalesDocument doc = GatherDocument();
-    if (!CheckBeforeSave(this, [&] {
-            QVector<CSalesLine> lines = doc.lines;
-            bool declined = false;
-            return CheckSalesLineCells(
-                *theApp.m_pConnection, m_kind.order ? u"生产明细"_s : u"销货明细"_s, lines,
-                [](const QString&) { return true; }, &declined);
-        }))
+    CSalesSaver saver(PostingContextFromApp());
+    if (!CheckBeforeSave(this, [&] { return saver.Check(doc); }))
         return false;
-    const CSalesSaveResult result = CSalesSaver(PostingContextFromApp()).Save(doc, QuestionBox());
+    const CSalesSaveResult result = saver.Save(doc, QuestionBox());
     // What the save brought to the lines and header (cells it cut, the remark it stored).
     SetGridLines(doc.lines);
     m_strDocNo = doc.docNo;

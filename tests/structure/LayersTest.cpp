@@ -5,10 +5,14 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -114,6 +118,83 @@ bool isWindowingHeader(const QString& target)
     return false;
 }
 
+// A source file and its header are one unit ("sales/rules/SalesSaver").
+QString unitOf(const QString& relativePath)
+{
+    const qsizetype dot = relativePath.lastIndexOf(u'.');
+    return dot < 0 ? relativePath : relativePath.left(dot);
+}
+
+// The units that include each other in a circle, each circle as the includes that close it.
+QStringList includeCircles(const QString& root, const QList<Include>& includes)
+{
+    QHash<QString, QStringList> edges;           // unit -> units it includes
+    QHash<QPair<QString, QString>, QString> why; // (from, to) -> the first include line
+    for (const Include& inc : includes) {
+        if (inc.target.startsWith(u'<') || !QFile::exists(root + u'/' + inc.target))
+            continue;
+        const QString from = unitOf(inc.file);
+        const QString to = unitOf(inc.target);
+        if (from == to || edges[from].contains(to))
+            continue;
+        edges[from].append(to);
+        why.insert({from, to}, u"%1:%2 includes %3"_s.arg(inc.file).arg(inc.line).arg(inc.target));
+    }
+    // Strongly connected units (Tarjan), visited in name order so that a failure reads the same
+    // every run.
+    QHash<QString, int> index;
+    QHash<QString, int> low;
+    QStringList stack;
+    QSet<QString> onStack;
+    QList<QStringList> components;
+    std::function<void(const QString&)> visit = [&](const QString& unit) {
+        index.insert(unit, int(index.size()));
+        low.insert(unit, index[unit]);
+        stack.append(unit);
+        onStack.insert(unit);
+        QStringList next = edges.value(unit);
+        next.sort();
+        for (const QString& to : next) {
+            if (!index.contains(to)) {
+                visit(to);
+                low[unit] = qMin(low[unit], low[to]);
+            } else if (onStack.contains(to)) {
+                low[unit] = qMin(low[unit], index[to]);
+            }
+        }
+        if (low[unit] != index[unit])
+            return;
+        QStringList component;
+        QString member;
+        do {
+            member = stack.takeLast();
+            onStack.remove(member);
+            component.append(member);
+        } while (member != unit);
+        if (component.size() > 1)
+            components.append(component);
+    };
+    QStringList units = edges.keys();
+    units.sort();
+    for (const QString& unit : units) {
+        if (!index.contains(unit))
+            visit(unit);
+    }
+    QStringList circles;
+    for (QStringList component : components) {
+        component.sort();
+        QStringList lines;
+        for (const QString& from : component) {
+            for (const QString& to : component) {
+                if (why.contains({from, to}))
+                    lines.append(u"  "_s + why.value({from, to}));
+            }
+        }
+        circles.append(component.join(u", "_s) + u":\n"_s + lines.join(u'\n'));
+    }
+    return circles;
+}
+
 TEST(Layers, IncludesNeverRunBackUp)
 {
     const QString root = QString::fromUtf8(MERVANTA_SOURCE_DIR);
@@ -142,6 +223,38 @@ TEST(Layers, IncludesNeverRunBackUp)
             wrong.append(u"%1:%2 includes %3"_s.arg(inc.file).arg(inc.line).arg(inc.target));
     }
     EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
+}
+
+// A header and its source count as one unit: A.cpp including B.h while B.h includes A.h is a
+// circle, though no header includes itself.
+//
+// Four older circles stay for now: the connection that makes its engine's backend while the
+// backend's interface names the connection, the display texts read from a recordset that shows
+// them, the test seams that their dialogs report to, and the navigation bar's popup menu that
+// takes the bar's command identifiers. They are listed so that the
+// list can only shrink: one that is broken fails here until it is taken off.
+TEST(Layers, NoIncludeCircle)
+{
+    static const QStringList known = {
+        u"platform/db/Backend, platform/db/Connection, platform/db/JetTranslator, "
+        "platform/db/PgBackend, platform/db/QueryRows, platform/db/SqliteBackend"_s,
+        u"platform/db/DisplayText, platform/db/Recordset"_s,
+        u"platform/ui/Dialog, platform/ui/FileDialog, platform/ui/MessageBox, "
+        "platform/ui/TestMode"_s,
+        u"ui/IconPopupMenu, ui/OutBarCtrl"_s};
+    const QString root = QString::fromUtf8(MERVANTA_SOURCE_DIR);
+    QStringList unknown;
+    QStringList seen;
+    for (const QString& circle : includeCircles(root, includesOf(root))) {
+        const QString units = circle.section(u":\n"_s, 0, 0);
+        seen.append(units);
+        if (!known.contains(units))
+            unknown.append(circle);
+    }
+    EXPECT_TRUE(unknown.isEmpty()) << unknown.join(u'\n').toStdString();
+    for (const QString& units : known)
+        EXPECT_TRUE(seen.contains(units))
+            << "no longer a circle, take it off: " << units.toStdString();
 }
 
 } // namespace
