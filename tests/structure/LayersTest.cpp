@@ -227,34 +227,11 @@ TEST(Layers, IncludesNeverRunBackUp)
 
 // A header and its source count as one unit: A.cpp including B.h while B.h includes A.h is a
 // circle, though no header includes itself.
-//
-// Four older circles stay for now: the connection that makes its engine's backend while the
-// backend's interface names the connection, the display texts read from a recordset that shows
-// them, the test seams that their dialogs report to, and the navigation bar's popup menu that
-// takes the bar's command identifiers. They are listed so that the
-// list can only shrink: one that is broken fails here until it is taken off.
 TEST(Layers, NoIncludeCircle)
 {
-    static const QStringList known = {
-        u"platform/db/Backend, platform/db/Connection, platform/db/JetTranslator, "
-        "platform/db/PgBackend, platform/db/QueryRows, platform/db/SqliteBackend"_s,
-        u"platform/db/DisplayText, platform/db/Recordset"_s,
-        u"platform/ui/Dialog, platform/ui/FileDialog, platform/ui/MessageBox, "
-        "platform/ui/TestMode"_s,
-        u"ui/IconPopupMenu, ui/OutBarCtrl"_s};
     const QString root = QString::fromUtf8(MERVANTA_SOURCE_DIR);
-    QStringList unknown;
-    QStringList seen;
-    for (const QString& circle : includeCircles(root, includesOf(root))) {
-        const QString units = circle.section(u":\n"_s, 0, 0);
-        seen.append(units);
-        if (!known.contains(units))
-            unknown.append(circle);
-    }
-    EXPECT_TRUE(unknown.isEmpty()) << unknown.join(u'\n').toStdString();
-    for (const QString& units : known)
-        EXPECT_TRUE(seen.contains(units))
-            << "no longer a circle, take it off: " << units.toStdString();
+    const QStringList circles = includeCircles(root, includesOf(root));
+    EXPECT_TRUE(circles.isEmpty()) << circles.join(u'\n').toStdString();
 }
 
 } // namespace

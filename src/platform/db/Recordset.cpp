@@ -809,9 +809,10 @@ void Recordset::open(Connection& connection, const QString& jetSql, const QVaria
     openWith(connection, jetSql, 0, values);
 }
 
-void Recordset::openInPortions(Connection& connection, const QString& jetSql, int portionRows)
+void Recordset::openInPortions(Connection& connection, const QString& jetSql, int portionRows,
+                               const QVariantList& values)
 {
-    openWith(connection, jetSql, qMax(1, portionRows), {});
+    openWith(connection, jetSql, qMax(1, portionRows), values);
 }
 
 void Recordset::openForward(Connection& connection, const QString& jetSql, int portionRows)
