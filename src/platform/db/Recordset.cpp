@@ -851,7 +851,7 @@ void Recordset::openWith(Connection& connection, const QString& jetSql, int port
     data->typeHints = st.columnTypes;
     if (portionRows > 0) {
         data->portionRows = portionRows;
-        data->cursor = b.openCursor(st.sql, *data);
+        data->cursor = b.openCursor(st.sql, values, *data);
         data->fetchMore();
     } else {
         b.query(st.sql, values, *data);
