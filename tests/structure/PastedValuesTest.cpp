@@ -35,7 +35,6 @@ const QHash<QString, int>& composedListAllowance()
     static const QHash<QString, int> allowance = {
         {u"posting/TextRules.cpp"_s, 1},
         {u"masterdata/rules/CatalogRules.cpp"_s, 6},
-        {u"workshop/rules/WorkshopQueries.cpp"_s, 1},
     };
     return allowance;
 }
