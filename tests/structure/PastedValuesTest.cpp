@@ -27,9 +27,9 @@ struct CPaste
 
 // What is still written into statement text, by file; a file not named keeps none, and the
 // counts only go down. TextRules.cpp keeps its one for good: the LIKE condition, whose pattern the
-// translator reads only when it is written out. The others are list statements composed as text
-// for the dialogs that open them (a filter chosen in a list, a date range, the warehouses an
-// operator may see), which keep them and add to them.
+// translator reads only when it is written out. CatalogRules.cpp still writes the product
+// catalogue's warehouse filter and exact category as text: the document dialogs, the new-product
+// entry and the catalogue keep that statement as text and add to it.
 const QHash<QString, int>& composedListAllowance()
 {
     static const QHash<QString, int> allowance = {
