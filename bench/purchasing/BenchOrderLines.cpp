@@ -165,7 +165,7 @@ void BM_OrderLinesSetUp(benchmark::State& state)
 {
     const COrderLineFilters filters = OrderLineFilters(0, true, {}, WarehouseRights{});
     for (auto _ : state) {
-        db::Recordset rs(connection(), filters.lines);
+        db::Recordset rs(connection(), filters.lines.sql, filters.lines.values);
         CFilledRecords filled;
         double amount = 0;
         QStringList texts;

@@ -325,7 +325,7 @@ void CProductCatalogDlg::SaveRows(QVector<QStringList>& rows, bool filledOnly)
     m_ui->progress->hide();
 }
 
-void CProductCatalogDlg::OpenList(const QString& statement, const CSearchTerms* terms)
+void CProductCatalogDlg::OpenList(const db::BoundStatement& statement, const CSearchTerms* terms)
 {
     m_strListQuery = statement;
     FillRows(terms);
@@ -347,7 +347,8 @@ void CProductCatalogDlg::FillRows(const CSearchTerms* terms)
         // One walk from the first product to the last: the rows read are let go as the list
         // takes them, so a catalogue of any size holds one portion of them at a time.
         db::Recordset rs;
-        rs.openForward(*m_pApp->m_pConnection, m_strListQuery, kFillPortionRows);
+        rs.openForward(*m_pApp->m_pConnection, m_strListQuery.sql, kFillPortionRows,
+                       m_strListQuery.values);
         if (rs.isEmpty()) {
             m_nRowCount = 1;
             m_nCurRow = 0;
@@ -439,7 +440,7 @@ void CProductCatalogDlg::OnTreeSelChanging(QTreeWidgetItem* item)
         return;
     }
     UpdateData(true);
-    QString statement = m_strBaseQuery;
+    db::BoundStatement statement = m_strBaseQuery;
     if (!m_strCategory.isEmpty())
         statement += CategoryCondition(m_strCategory, m_bExactCategory);
     m_bGridReady = false;

@@ -69,8 +69,8 @@ public:
     CCataloguePane m_pane{this, m_grid};
     int m_nRowCount = 1;
     int m_nCurRow = 0;
-    QString m_strBaseQuery;
-    QString m_strListQuery; // the statement of the list now shown
+    db::BoundStatement m_strBaseQuery;
+    db::BoundStatement m_strListQuery; // the statement of the list now shown
     int m_nFieldCount = 0;
     QString m_szFieldNames[38];
     int m_nFieldWidths[38] = {};
@@ -89,7 +89,7 @@ protected:
 
 private:
     void UpdateData(bool save);
-    void OpenList(const QString& statement, const CSearchTerms* terms = nullptr);
+    void OpenList(const db::BoundStatement& statement, const CSearchTerms* terms = nullptr);
     void FillRows(const CSearchTerms* terms);
     QStringList RowCells(int row) const;
     void SetRowCells(int row, const QStringList& cells);

@@ -11,7 +11,8 @@
 using namespace Qt::StringLiterals;
 
 CNewProductEntry::CNewProductEntry(QWidget* parent, db::Connection& connection,
-                                   const QString& category, const QString& catalogueFilter)
+                                   const QString& category,
+                                   const db::BoundStatement& catalogueFilter)
     : m_parent(parent), m_connection(connection), m_category(category),
       m_catalogueFilter(catalogueFilter)
 {
@@ -38,8 +39,9 @@ bool CNewProductEntry::RunForm()
     m_picturePath = form.m_strPicturePath;
     m_listedIn.reset();
     return RunGuarded(m_parent, [&] {
-        db::Recordset rs(m_connection,
-                         m_catalogueFilter + u" AND 产品名称="_s + db::quote(m_fields.name));
+        const db::BoundStatement sameName =
+            m_catalogueFilter + db::BoundStatement(u" AND 产品名称=?"_s, {m_fields.name});
+        db::Recordset rs(m_connection, sameName.sql, sameName.values);
         for (; !rs.isEOF() && !m_listedIn; rs.moveNext()) {
             if (TrimTrailingBlanks(fieldtext::FieldText(rs, u"产品名称"_s)) == m_fields.name &&
                 TrimTrailingBlanks(fieldtext::FieldText(rs, u"规格型号"_s)) == m_fields.model)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "masterdata/rules/CatalogSaver.h"
+#include "platform/db/BoundStatement.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,7 +22,7 @@ class CNewProductEntry
 public:
     // catalogueFilter: the statement of the products the dialog may list.
     CNewProductEntry(QWidget* parent, db::Connection& connection, const QString& category,
-                     const QString& catalogueFilter);
+                     const db::BoundStatement& catalogueFilter);
     ~CNewProductEntry();
 
     // The form, then the same name and model looked up among the listed products. False when
@@ -39,7 +40,7 @@ private:
     QWidget* m_parent;
     db::Connection& m_connection;
     QString m_category;
-    QString m_catalogueFilter;
+    db::BoundStatement m_catalogueFilter;
     std::unique_ptr<CCatalogSaver> m_saver;
     CProductFields m_fields;
     QString m_picturePath;

@@ -318,7 +318,7 @@ void CPurchaseDlg::BuildLineColumns()
 
 // A search keeps the rows where any field (hidden ones too) holds the text; a listing shows the
 // first product's picture.
-void CPurchaseDlg::OpenCatalogue(const QString& statement, bool search)
+void CPurchaseDlg::OpenCatalogue(const db::BoundStatement& statement, bool search)
 {
     CCataloguePane::Fill how;
     if (!search) {

@@ -69,7 +69,7 @@ protected:
 private:
     void BuildCatalogueColumns(const db::Recordset& rs);
     void BuildLineColumns();
-    void OpenCatalogue(const QString& statement, bool search) override;
+    void OpenCatalogue(const db::BoundStatement& statement, bool search) override;
     void AppendDirectLine();
     void ReadOptionFile();
     void WriteOptionFile();

@@ -3,13 +3,13 @@
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
 #include "core/Rights.h"
+#include "masterdata/rules/CatalogRules.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 #include "platform/text/GbkText.h"
 #include "platform/ui/MessageBox.h"
 #include "posting/FieldText.h"
-#include "posting/TextRules.h"
 #include "purchasing/rules/PurchaseLines.h"
 #include "purchasing/rules/PurchaseOrderLines.h"
 #include "ui/CategoryTreePanel.h"
@@ -197,9 +197,9 @@ QString CPurchaseOrderLinesDlg::CatalogueText(int row, int field) const
     return m_gridCatalogue.GetItemText(row, m_nCatalogueColumn[field]);
 }
 
-void CPurchaseOrderLinesDlg::FillCatalogue(const QString& statement)
+void CPurchaseOrderLinesDlg::FillCatalogue(const db::BoundStatement& statement)
 {
-    db::Recordset rs(*theApp.m_pConnection, statement);
+    db::Recordset rs(*theApp.m_pConnection, statement.sql, statement.values);
     m_gridCatalogue.SetRowCount(1);
     m_gridCatalogue.SetRowCount(rs.recordCount() + 1);
     const auto leftAligned = [this](int c) {
@@ -283,9 +283,9 @@ void CPurchaseOrderLinesDlg::OnCategorySelChanging(QTreeWidgetItem* item)
                          u"提示"_s);
         return;
     }
-    QString statement = m_strCatalogueFilter;
+    db::BoundStatement statement = m_strCatalogueFilter;
     if (!path.isEmpty())
-        statement += u" AND ("_s + textrules::LikePrefix(u"产品类别"_s, path) + u')';
+        statement += CategoryCondition(path, false);
     RunGuarded(this, [&] { FillCatalogue(statement + u" Order by 序号"_s); });
 }
 

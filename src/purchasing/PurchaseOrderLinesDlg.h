@@ -36,7 +36,7 @@ public:
     void OnCategorySelChanging(QTreeWidgetItem* item);
     void OnCatalogueClick(int row);
     void OnOrderClick(int row);
-    void FillCatalogue(const QString& statement);
+    void FillCatalogue(const db::BoundStatement& statement);
     void FillOrders(const db::BoundStatement& statement);
     void FillLines(const db::BoundStatement& statement);
 
@@ -46,9 +46,9 @@ public:
     QString CatalogueText(int row, int field) const;
 
     WarehouseRights m_nWarehouseRight{};
-    QString m_strCatalogueFilter;
-    QString m_strLineFilter;
-    QString m_strOrderFilter;
+    db::BoundStatement m_strCatalogueFilter;
+    db::BoundStatement m_strLineFilter;
+    db::BoundStatement m_strOrderFilter;
 
     CDropDownGridCtrl m_gridCatalogue;
     CDropDownGridCtrl m_gridLines;

@@ -391,7 +391,7 @@ void CSalesDlg::FillLineChoices()
 
 // The first fill after opening stops at 51 products; a search keeps the rows where any field
 // (hidden ones too) holds the text. The first product listed shows its picture.
-void CSalesDlg::OpenCatalogue(const QString& statement, bool search)
+void CSalesDlg::OpenCatalogue(const db::BoundStatement& statement, bool search)
 {
     const int chosen = m_nCatalogueRow;
     CCataloguePane::Fill how;

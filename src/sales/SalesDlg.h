@@ -104,7 +104,7 @@ private:
     void BuildCatalogueColumns();
     void BuildLineColumns();
     void FillLineChoices();
-    void OpenCatalogue(const QString& statement, bool search) override;
+    void OpenCatalogue(const db::BoundStatement& statement, bool search) override;
     // The stored fields of a catalogue row, by field number.
     CProductRow CatalogueProduct(int row) const;
     void AppendDirectLine();

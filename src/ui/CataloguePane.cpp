@@ -98,14 +98,14 @@ int CCataloguePane::FillRows(db::Recordset& rs, const RowTexts& texts, const Fil
     return row;
 }
 
-int CCataloguePane::FillRows(db::Connection& connection, const QString& statement,
+int CCataloguePane::FillRows(db::Connection& connection, const db::BoundStatement& statement,
                              const RowTexts& texts, const Fill& how)
 {
     db::Recordset rs;
     if (how.limit > 0)
-        rs.openInPortions(connection, statement, how.limit);
+        rs.openInPortions(connection, statement.sql, how.limit, statement.values);
     else
-        rs.open(connection, statement);
+        rs.open(connection, statement.sql, statement.values);
     return FillRows(rs, texts, how);
 }
 

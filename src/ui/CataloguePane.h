@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/BoundStatement.h"
 #include "ui/PictureFrame.h"
 #include "ui/SplitterBar.h"
 
@@ -75,8 +76,8 @@ public:
     // The same from a statement opened here: a fill with a limit reads the statement's rows only
     // as far as it keeps them, so that a big catalogue shows its first rows without reading the
     // rest.
-    int FillRows(db::Connection& connection, const QString& statement, const RowTexts& texts,
-                 const Fill& how);
+    int FillRows(db::Connection& connection, const db::BoundStatement& statement,
+                 const RowTexts& texts, const Fill& how);
     // The records the last fill read from its statement.
     int RowsRead() const { return m_nRowsRead; }
 

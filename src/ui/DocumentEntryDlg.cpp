@@ -1,12 +1,12 @@
 #include "ui/DocumentEntryDlg.h"
 
 #include "core/MervantaApp.h"
+#include "masterdata/rules/CatalogRules.h"
 #include "platform/db/Recordset.h"
 #include "platform/text/GbkText.h"
 #include "platform/ui/MessageBox.h"
 #include "posting/FieldText.h"
 #include "posting/ListColumns.h"
-#include "posting/TextRules.h"
 #include "ui/CategoryTreePanel.h"
 #include "ui/ShowReport.h"
 
@@ -111,9 +111,9 @@ void CDocumentEntryDlg::FillCatalogue()
 void CDocumentEntryDlg::OpenCategory(const QString& category)
 {
     m_strItemCategory = category;
-    QString statement = m_strCatalogueFilter;
+    db::BoundStatement statement = m_strCatalogueFilter;
     if (!m_strItemCategory.isEmpty())
-        statement += u" AND ("_s + textrules::LikePrefix(u"产品类别"_s, m_strItemCategory) + u')';
+        statement += CategoryCondition(m_strItemCategory, false);
     RunGuarded(this, [&] { OpenCatalogue(statement + u" Order by 序号"_s, false); });
 }
 
@@ -135,7 +135,7 @@ void CDocumentEntryDlg::OnFind()
         m_searchEdit->setFocus();
 }
 
-void CDocumentEntryDlg::FillCatalogueRows(const QString& statement, bool search,
+void CDocumentEntryDlg::FillCatalogueRows(const db::BoundStatement& statement, bool search,
                                           CCataloguePane::Fill how)
 {
     m_bCatalogueReady = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/BoundStatement.h"
 #include "posting/PartnerFigures.h"
 #include "posting/Report.h"
 #include "ui/CataloguePane.h"
@@ -64,8 +65,8 @@ public:
     int m_bCash = 0;
     QString m_strWarehouseCode;
 
-    QString m_strCatalogueFilter; // the statement of every product the operator may list
-    QString m_strItemCategory;    // the category chosen in the tree or the catalogue
+    db::BoundStatement m_strCatalogueFilter; // every product the operator may list
+    QString m_strItemCategory;               // the category chosen in the tree or the catalogue
 
     CDropDownGridCtrl m_gridCatalogue;
     CDropDownGridCtrl m_gridLines;
@@ -114,10 +115,11 @@ protected:
                          QAbstractButton* findButton);
 
     // Fills the catalogue from the statement; a search keeps the rows holding m_strSearch.
-    virtual void OpenCatalogue(const QString& statement, bool search) = 0;
+    virtual void OpenCatalogue(const db::BoundStatement& statement, bool search) = 0;
     // The fill every OpenCatalogue makes: the rows in the catalogue's column order, the first row
     // chosen. `how` brings the dialog's own limit, progress and picture.
-    void FillCatalogueRows(const QString& statement, bool search, CCataloguePane::Fill how);
+    void FillCatalogueRows(const db::BoundStatement& statement, bool search,
+                           CCataloguePane::Fill how);
 
     // Titles (cut to 20 bytes) and widths (by widthOf) of the recordset's fields by field
     // number; entry 0 is the row-number column "序号", 40 wide. Returns the number of fields

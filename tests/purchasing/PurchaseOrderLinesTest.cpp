@@ -78,11 +78,11 @@ TEST_P(PurchaseOrderLinesTest, WarehouseRightsLimitAllThreeLists)
         EXPECT_EQ(filters.refused, c.refused) << c.rights;
         if (c.refused)
             continue;
-        db::Recordset orders(conn(), filters.orders);
-        EXPECT_EQ(orders.recordCount(), c.orders) << filters.orders.toStdString();
-        db::Recordset lines(conn(), filters.lines);
-        EXPECT_EQ(lines.recordCount(), c.orders) << filters.lines.toStdString();
-        db::Recordset products(conn(), filters.catalogue);
+        db::Recordset orders(conn(), filters.orders.sql, filters.orders.values);
+        EXPECT_EQ(orders.recordCount(), c.orders) << filters.orders.sql.toStdString();
+        db::Recordset lines(conn(), filters.lines.sql, filters.lines.values);
+        EXPECT_EQ(lines.recordCount(), c.orders) << filters.lines.sql.toStdString();
+        db::Recordset products(conn(), filters.catalogue.sql, filters.catalogue.values);
         EXPECT_TRUE(products.isEOF());
     }
     // The orders of one day: from its midnight to the next.

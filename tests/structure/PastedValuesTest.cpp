@@ -27,14 +27,11 @@ struct CPaste
 
 // What is still written into statement text, by file; a file not named keeps none, and the
 // counts only go down. TextRules.cpp keeps its one for good: the LIKE condition, whose pattern the
-// translator reads only when it is written out. CatalogRules.cpp still writes the product
-// catalogue's warehouse filter and exact category as text: the document dialogs, the new-product
-// entry and the catalogue keep that statement as text and add to it.
+// translator reads only when it is written out.
 const QHash<QString, int>& composedListAllowance()
 {
     static const QHash<QString, int> allowance = {
         {u"posting/TextRules.cpp"_s, 1},
-        {u"masterdata/rules/CatalogRules.cpp"_s, 6},
     };
     return allowance;
 }

@@ -2,7 +2,6 @@
 
 #include "core/PinyinCode.h"
 #include "core/Rights.h"
-#include "platform/db/Connection.h"
 #include "platform/db/Value.h"
 #include "platform/text/GbkText.h"
 #include "posting/FieldText.h"
@@ -13,31 +12,34 @@
 
 using namespace Qt::StringLiterals;
 
-QString CatalogBaseQuery(int userRights, bool simpleEdition, const QStringList& warehouseCodes,
-                         const WarehouseRights& allowed)
+db::BoundStatement CatalogWarehouseCondition(int userRights, bool simpleEdition,
+                                             const QStringList& warehouseCodes,
+                                             const WarehouseRights& allowed)
 {
     if (userRights == RIGHTS_ADMIN || warehouseCodes.isEmpty() || simpleEdition)
-        return u"SELECT * FROM 产品 Where 1=1 "_s;
-    QString query;
+        return {u"Where 1=1 "_s};
+    QStringList codes;
     for (int i = 0; i < warehouseCodes.size(); ++i) {
-        if (!IsWarehouseAllowed(allowed, i))
-            continue;
-        if (query.isEmpty())
-            query = u"SELECT * FROM 产品 Where (仓库代号=%1 "_s.arg(db::quote(warehouseCodes[i]));
-        else
-            query += u" OR 仓库代号=%1 "_s.arg(db::quote(warehouseCodes[i]));
+        if (IsWarehouseAllowed(allowed, i))
+            codes.append(warehouseCodes[i]);
     }
-    // Rights that name no loaded warehouse: an empty list rather than a broken statement.
-    if (query.isEmpty())
-        return u"SELECT * FROM 产品 Where (1=0) "_s;
-    return query + u") "_s;
+    // Rights that name no loaded warehouse: "(1=0)", an empty list rather than a broken statement.
+    return u"Where "_s + WarehouseFilter(codes) + u" "_s;
 }
 
-QString CategoryCondition(const QString& path, bool exact)
+db::BoundStatement CatalogBaseQuery(int userRights, bool simpleEdition,
+                                    const QStringList& warehouseCodes,
+                                    const WarehouseRights& allowed)
+{
+    return u"SELECT * FROM 产品 "_s +
+           CatalogWarehouseCondition(userRights, simpleEdition, warehouseCodes, allowed);
+}
+
+db::BoundStatement CategoryCondition(const QString& path, bool exact)
 {
     if (exact)
-        return u" AND (产品类别=%1)"_s.arg(db::quote(path));
-    return u" AND ("_s + textrules::LikePrefix(u"产品类别"_s, path) + u')';
+        return {u" AND (产品类别=?)"_s, {path}};
+    return {u" AND ("_s + textrules::LikePrefix(u"产品类别"_s, path) + u')'};
 }
 
 int WarehouseOfCategory(const QString& path, const QStringList& warehouseNames)

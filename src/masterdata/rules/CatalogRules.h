@@ -1,6 +1,7 @@
 #pragma once
 
 #include "masterdata/rules/CategoryFile.h"
+#include "platform/db/BoundStatement.h"
 #include "platform/db/FieldInfo.h"
 #include "posting/SearchTerms.h"
 
@@ -12,15 +13,23 @@ struct CPostingContext;
 // The list rules of the product catalogue that need no window: the list statement, the category
 // condition, the search terms, the stock text and the row-move target.
 
-// The statement of the operator's products, without category condition and order. The
-// administrator, an operator of a shop without warehouses and everyone while the edition flag is
-// set see every product; any other operator sees the products of the warehouses they may use
-// (indexes below warehouseCodes.size()), and none at all when no such warehouse is loaded.
-QString CatalogBaseQuery(int userRights, bool simpleEdition, const QStringList& warehouseCodes,
-                         const WarehouseRights& allowed);
+// The warehouse condition of the operator's products, from "Where" on: the administrator, an
+// operator of a shop without warehouses and everyone while the edition flag is set see every
+// product ("Where 1=1 "); any other operator sees the products of the warehouses they may use
+// (indexes below warehouseCodes.size()), their codes bound, and none at all when no such
+// warehouse is loaded. The orders and lines of the purchase-order editor take the same condition.
+db::BoundStatement CatalogWarehouseCondition(int userRights, bool simpleEdition,
+                                             const QStringList& warehouseCodes,
+                                             const WarehouseRights& allowed);
+// The statement of the operator's products, without category condition and order:
+// "SELECT * FROM 产品 " and the warehouse condition.
+db::BoundStatement CatalogBaseQuery(int userRights, bool simpleEdition,
+                                    const QStringList& warehouseCodes,
+                                    const WarehouseRights& allowed);
 
-// " AND (产品类别='p')" for the exact category, else the category with everything below it.
-QString CategoryCondition(const QString& path, bool exact);
+// " AND (产品类别=?)" with the path bound for the exact category, else the category with
+// everything below it (the path taken literally in a LIKE prefix).
+db::BoundStatement CategoryCondition(const QString& path, bool exact);
 
 // The index of the first warehouse whose name begins the category path, or -1.
 int WarehouseOfCategory(const QString& path, const QStringList& warehouseNames);

@@ -502,10 +502,10 @@ bool CCatalogSaver::DeleteProduct(const QString& code)
     return true;
 }
 
-int CCatalogSaver::DeleteListed(const QString& listStatement)
+int CCatalogSaver::DeleteListed(const db::BoundStatement& listStatement)
 {
     db::Transaction transaction(m_connection);
-    db::Recordset rs(m_connection, listStatement);
+    db::Recordset rs(m_connection, listStatement.sql, listStatement.values);
     int count = 0;
     rs.moveFirst();
     while (!rs.isEOF()) {
@@ -534,14 +534,14 @@ int CCatalogSaver::RenameCategory(QVector<QStringList>& rows, const QString& old
     return changed;
 }
 
-QStringList CCatalogSaver::Renumber(const QString& listStatement, int first,
+QStringList CCatalogSaver::Renumber(const db::BoundStatement& listStatement, int first,
                                     const QStringList& warehouseNames,
                                     const QStringList& warehouseCodes, QStringList* unmatched,
                                     const std::function<void(int)>& progress)
 {
     QStringList serials;
     db::Transaction transaction(m_connection);
-    db::Recordset rs(m_connection, listStatement);
+    db::Recordset rs(m_connection, listStatement.sql, listStatement.values);
     int n = first;
     int count = 0;
     for (rs.moveFirst(); !rs.isEOF(); rs.moveNext()) {

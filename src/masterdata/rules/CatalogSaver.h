@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/BoundStatement.h"
 #include "platform/db/FieldInfo.h"
 
 #include <QHash>
@@ -101,7 +102,7 @@ public:
     // 删除: false when no record has that code.
     bool DeleteProduct(const QString& code);
     // 清空: deletes every product the statement lists; returns how many.
-    int DeleteListed(const QString& listStatement);
+    int DeleteListed(const db::BoundStatement& listStatement);
 
     // Renames a category in the rows' 产品类别 (rows whose category begins with oldPath get every
     // occurrence replaced); returns the number of rows changed. SaveRows stores them.
@@ -112,9 +113,9 @@ public:
     // code of the warehouse whose name begins its category. Returns the 序号 texts in list order;
     // *unmatched receives one "第n条记录 <category> 没有对应的仓库代号" per product without
     // warehouse.
-    QStringList Renumber(const QString& listStatement, int first, const QStringList& warehouseNames,
-                         const QStringList& warehouseCodes, QStringList* unmatched,
-                         const std::function<void(int)>& progress = {});
+    QStringList Renumber(const db::BoundStatement& listStatement, int first,
+                         const QStringList& warehouseNames, const QStringList& warehouseCodes,
+                         QStringList* unmatched, const std::function<void(int)>& progress = {});
 
     // 加入计划: puts the product into 生产计划表 and 生产计划月表 (one row each, plan figures
     // kept). Returns the plan name; empty when no product has the code.

@@ -815,9 +815,10 @@ void Recordset::openInPortions(Connection& connection, const QString& jetSql, in
     openWith(connection, jetSql, qMax(1, portionRows), values);
 }
 
-void Recordset::openForward(Connection& connection, const QString& jetSql, int portionRows)
+void Recordset::openForward(Connection& connection, const QString& jetSql, int portionRows,
+                            const QVariantList& values)
 {
-    openInPortions(connection, jetSql, portionRows);
+    openInPortions(connection, jetSql, portionRows, values);
     d->forward = true;
 }
 

@@ -34,7 +34,8 @@ public:
     // are let go once the walk passes them, so that it holds one portion whatever the number of
     // rows. Read only; going back to a row let go (moveFirst, movePrevious, moveTo) and moveLast
     // throw DbError. recordCount() counts the rows read so far.
-    void openForward(Connection& connection, const QString& jetSql, int portionRows);
+    void openForward(Connection& connection, const QString& jetSql, int portionRows,
+                     const QVariantList& values = {});
     // Whether rows remain to be read; stopReading() keeps the rows read so far and reads no more.
     bool isReading() const;
     void stopReading();

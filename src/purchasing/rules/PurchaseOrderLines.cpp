@@ -22,8 +22,9 @@ COrderLineFilters OrderLineFilters(int userRights, bool simpleEdition,
 {
     COrderLineFilters filters;
     filters.catalogue = CatalogBaseQuery(userRights, simpleEdition, warehouseCodes, allowed);
-    // The same warehouse condition on the orders and their lines.
-    const QString condition = filters.catalogue.mid(filters.catalogue.indexOf(u"Where"_s));
+    // The catalogue's warehouse condition on the orders and their lines too.
+    const db::BoundStatement condition =
+        CatalogWarehouseCondition(userRights, simpleEdition, warehouseCodes, allowed);
     filters.orders = u"SELECT * FROM 采购单 "_s + condition;
     filters.lines = u"SELECT * FROM 采购明细 "_s + condition;
     if (userRights != RIGHTS_ADMIN && !simpleEdition && !warehouseCodes.isEmpty()) {

@@ -13,13 +13,13 @@
 // operator sees, the day of the orders, and 保存 and 删除 of the lines (采购明细).
 
 // The base statements of the three lists, each with its warehouse condition (the operator's
-// warehouses, or every row for the administrator, a shop without warehouses and the edition
-// flag). refused: an operator whose rights name none of the loaded warehouses.
+// warehouses, their codes bound, or every row for the administrator, a shop without warehouses
+// and the edition flag). refused: an operator whose rights name none of the loaded warehouses.
 struct COrderLineFilters
 {
-    QString catalogue; // 产品
-    QString orders;    // 采购单
-    QString lines;     // 采购明细
+    db::BoundStatement catalogue; // 产品
+    db::BoundStatement orders;    // 采购单
+    db::BoundStatement lines;     // 采购明细
     bool refused = false;
 };
 COrderLineFilters OrderLineFilters(int userRights, bool simpleEdition,

@@ -11,22 +11,22 @@ namespace {
 class CatalogListTest : public CatalogFixture
 {
 protected:
-    QSet<QString> listed(const QString& statement)
+    QSet<QString> listed(const db::BoundStatement& statement)
     {
         QSet<QString> names;
-        db::Recordset rs(connection(), statement);
+        db::Recordset rs(connection(), statement.sql, statement.values);
         for (rs.moveFirst(); !rs.isEOF(); rs.moveNext())
             names.insert(rs.value(u"产品名称"_s).toString());
         return names;
     }
-    QString baseQuery(int rights, bool simple)
+    db::BoundStatement baseQuery(int rights, bool simple)
     {
         return CatalogBaseQuery(rights, simple, {u"001"_s, u"002"_s, u"003"_s},
                                 WarehouseRightsOf(rights));
     }
 };
 
-TEST_F(CatalogListTest, OperatorsSeeTheirWarehousesProducts)
+TEST_P(CatalogListTest, OperatorsSeeTheirWarehousesProducts)
 {
     addListedProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
     addListedProduct(u"二号仓椅子"_s, u"乙"_s, u"002"_s, 2);
@@ -52,18 +52,57 @@ TEST_F(CatalogListTest, OperatorsSeeTheirWarehousesProducts)
             << c.rights << c.simple;
 }
 
-TEST_F(CatalogListTest, CategoryConditionSelectsTheSubtreeOrTheCategory)
+TEST_P(CatalogListTest, CategoryConditionSelectsTheSubtreeOrTheCategory)
 {
     addListedProduct(u"一号仓"_s, u"甲"_s, u"001"_s, 1);
     addListedProduct(u"一号仓沙发"_s, u"乙"_s, u"001"_s, 2);
     addListedProduct(u"二号仓"_s, u"丙"_s, u"002"_s, 3);
     addListedProduct(u"一号仓's"_s, u"丁"_s, u"001"_s, 4);
-    const QString base = baseQuery(RIGHTS_ADMIN, false);
+    const db::BoundStatement base = baseQuery(RIGHTS_ADMIN, false);
     EXPECT_EQ(listed(base + CategoryCondition(u"一号仓"_s, true)), (QSet<QString>{u"甲"_s}));
     EXPECT_EQ(listed(base + CategoryCondition(u"一号仓"_s, false)),
               (QSet<QString>{u"甲"_s, u"乙"_s, u"丁"_s}));
     EXPECT_EQ(listed(base + CategoryCondition(u"一号仓's"_s, true)), (QSet<QString>{u"丁"_s}));
 }
+
+// A warehouse code and a category path holding an apostrophe, "%2" and "?" reach the catalogue as
+// values: the operator's products of that warehouse and category, and the statement's text the
+// same whatever they hold, so that one prepared statement serves every path and code.
+TEST_P(CatalogListTest, OddCodesAndPathsReachTheCatalogueAsValues)
+{
+    const QString code = u"0'1%2"_s;
+    const QString path = u"O'Neil %2?号"_s;
+    addListedProduct(path, u"甲"_s, code, 1);
+    addListedProduct(path + u"沙发"_s, u"乙"_s, code, 2);
+    addListedProduct(path, u"丙"_s, u"002"_s, 3);
+    // What the path would pick if "%" and "?" were pattern characters.
+    addListedProduct(u"O'Neil 12?号"_s, u"丁"_s, code, 4);
+
+    const int rights = (RIGHT_WAREHOUSE << 0) | RIGHT_SALES;
+    const auto base = [&](const QStringList& codes) {
+        return CatalogBaseQuery(rights, false, codes, WarehouseRightsOf(rights));
+    };
+    const db::BoundStatement odd = base({code, u"002"_s, u"003"_s});
+    struct Case
+    {
+        db::BoundStatement condition;
+        QSet<QString> expected;
+    };
+    const QList<Case> cases = {
+        {{}, {u"甲"_s, u"乙"_s, u"丁"_s}},
+        {CategoryCondition(path, true), {u"甲"_s}},
+        {CategoryCondition(path, false), {u"甲"_s, u"乙"_s}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(listed(odd + c.condition + u" Order by 序号"_s), c.expected)
+            << c.condition.sql.toStdString();
+
+    EXPECT_EQ(odd.sql, base({u"001"_s, u"002"_s, u"003"_s}).sql);
+    EXPECT_EQ(odd.values, QVariantList{code});
+    EXPECT_EQ(CategoryCondition(path, true).sql, CategoryCondition(u"一号仓"_s, true).sql);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, CatalogListTest, shopEngines(), ShopEngineName());
 
 TEST(CatalogRules, SearchTerms)
 {
