@@ -504,8 +504,8 @@ void CProductCatalogDlg::ShowPicture(const QString& code)
     QByteArray bytes;
     if (m_nPicturePosition > 0) {
         try {
-            db::Recordset rs(*m_pApp->m_pConnection,
-                             u"SELECT * FROM 产品 WHERE 产品编码=%1"_s.arg(numberOf(code)));
+            db::Recordset rs(*m_pApp->m_pConnection, u"SELECT * FROM 产品 WHERE 产品编码=?"_s,
+                             {numberOf(code)});
             if (!rs.isEmpty())
                 bytes = rs.value(m_szFieldNames[m_nPicturePosition]).toByteArray();
         } catch (const db::DbError& e) {
@@ -610,8 +610,8 @@ void CProductCatalogDlg::OnEdit()
     CProductDetailDlg form(this);
     form.m_columns = m_saver->Columns();
     try {
-        db::Recordset rs(*m_pApp->m_pConnection,
-                         u"SELECT * FROM 产品 WHERE 产品编码=%1"_s.arg(numberOf(code)));
+        db::Recordset rs(*m_pApp->m_pConnection, u"SELECT * FROM 产品 WHERE 产品编码=?"_s,
+                         {numberOf(code)});
         if (rs.isEmpty())
             return;
         if (m_nPicturePosition > 0) {

@@ -636,8 +636,8 @@ void CPurchaseDlg::OnContinue()
 
 void CPurchaseDlg::FillLines()
 {
-    db::Recordset rs(*theApp.m_pConnection, u"SELECT * FROM 产品拆分表 WHERE 大产品编码=%1"_s.arg(
-                                                ProductCodeOf(m_strProductCode).value_or(0)));
+    db::Recordset rs(*theApp.m_pConnection, u"SELECT * FROM 产品拆分表 WHERE 大产品编码=?"_s,
+                     {ProductCodeOf(m_strProductCode).value_or(0)});
     m_gridLines.SetRowCount(rs.recordCount() + 1);
     int row = 1;
     for (; !rs.isEOF(); rs.moveNext(), ++row) {
