@@ -10,6 +10,21 @@
 #include <unordered_map>
 #include <vector>
 
+// One catalogue row's texts end to end, as a fill reads it: the text of position p runs from
+// ends[p - 1] (0 for p = 0) to ends[p]. A fill keeps one and reads each row into it.
+struct CCatalogRowTexts
+{
+    QString text;
+    std::vector<quint32> ends;
+
+    QStringView Cell(size_t p) const
+    {
+        const quint32 from = p == 0 ? 0 : ends[p - 1];
+        return QStringView(text).mid(qsizetype(from), qsizetype(ends[p] - from));
+    }
+    QStringList Cells() const;
+};
+
 namespace db {
 class Connection;
 class Recordset;
@@ -76,6 +91,7 @@ public:
     // The texts a row had when the list was filled (or last saved); 存盘 writes only what differs.
     void ClearLoaded();
     void RememberLoaded(const QStringList& row);
+    void RememberLoaded(const CCatalogRowTexts& row);
     bool IsLoaded(const QString& code) const { return m_loaded.contains(code.trimmed()); }
 
     // Which cells SaveRows writes: every cell changed since the fill (存盘), or only the changed
@@ -160,6 +176,8 @@ public:
     CCatalogRowReader(const CCatalogSaver& saver, db::Recordset& rs);
     // The texts of the current record by position, row[0] empty.
     QStringList Row() const;
+    // The same texts into row (its buffers reused from one row to the next).
+    void Read(CCatalogRowTexts& row) const;
 
 private:
     struct Column
