@@ -203,6 +203,7 @@ void CCatalogSaver::ClearLoaded()
     m_loadedAt.clear();
     m_loadedEnds.clear();
     m_longEnds.clear();
+    m_indexed = 0;
 }
 
 void CCatalogSaver::RememberLoaded(const QStringList& row)
@@ -237,17 +238,11 @@ void CCatalogSaver::RememberLoaded(const CCatalogRowTexts& row)
     const qsizetype start = chunk.size();
     chunk.append(QStringView(row.text).left(length));
 
-    // The key is the code as the chunk holds it: no text of its own per row.
-    const qsizetype codeAt = start + (code.data() - row.text.constData());
-    auto it = m_loaded.find(QString::fromRawData(chunk.constData() + codeAt, code.size()));
-    if (it == m_loaded.end()) {
-        it = m_loaded.insert(QString::fromRawData(chunk.constData() + codeAt, code.size()),
-                             int(m_loadedAt.size()));
-        m_loadedAt.emplace_back();
-        m_loadedEnds.resize(m_loadedEnds.size() + width);
-    }
-    const int slot = *it;
-    m_loadedAt[size_t(slot)] = {quint32(m_loadedChunks.size() - 1), quint32(start)};
+    // A new slot each time: the index of codes is brought up to date when it is first asked
+    // (Loaded()), not row by row during a fill; a code remembered again finds its latest slot.
+    const int slot = int(m_loadedAt.size());
+    m_loadedAt.emplace_back(quint32(m_loadedChunks.size() - 1), quint32(start));
+    m_loadedEnds.resize(m_loadedEnds.size() + width);
     auto endOf = [&](size_t p) { return p < given ? row.ends[p] : quint32(length); };
     if (length > 0xFFFF) {
         std::vector<quint32>& ends = m_longEnds[slot];
@@ -256,10 +251,28 @@ void CCatalogSaver::RememberLoaded(const CCatalogRowTexts& row)
             ends[p] = endOf(p);
         return;
     }
-    m_longEnds.erase(slot);
     quint16* shortEnds = &m_loadedEnds[size_t(slot) * width];
     for (size_t p = 0; p < width; ++p)
         shortEnds[p] = quint16(endOf(p));
+}
+
+const QHash<QString, int>& CCatalogSaver::Loaded() const
+{
+    if (m_indexed < m_loadedAt.size()) {
+        m_loaded.reserve(qsizetype(m_loadedAt.size()));
+        for (; m_indexed < m_loadedAt.size(); ++m_indexed) {
+            // The key is the code as the chunk holds it: no text of its own per row.
+            const QStringView code = LoadedCell(int(m_indexed), 1).trimmed();
+            m_loaded.insert(QString::fromRawData(code.data(), code.size()), int(m_indexed));
+        }
+    }
+    return m_loaded;
+}
+
+void CCatalogSaver::ForgetLoaded(const QString& code)
+{
+    Loaded();
+    m_loaded.remove(code);
 }
 
 QStringView CCatalogSaver::LoadedCell(int slot, int p) const
@@ -319,7 +332,7 @@ int CCatalogSaver::SaveRows(QVector<QStringList>& rows, const std::function<void
     for (QStringList& row : rows) {
         while (row.size() <= count)
             row.append(QString());
-        const auto found = m_loaded.constFind(row[1].trimmed());
+        const auto found = Loaded().constFind(row[1].trimmed());
         const int slot = found != m_loaded.constEnd() && !row[1].trimmed().isEmpty() ? *found : -1;
         for (int p : cellsToWrite(row, slot, cells)) {
             const db::FieldInfo& field = m_fields[p - 1];
@@ -341,7 +354,7 @@ int CCatalogSaver::SaveRows(QVector<QStringList>& rows, const std::function<void
             progress(r);
         QStringList& row = rows[r];
         const QString code = row[1].trimmed();
-        const auto found = m_loaded.constFind(code);
+        const auto found = Loaded().constFind(code);
         const bool known = !code.isEmpty() && found != m_loaded.constEnd();
         const int slot = known ? *found : -1;
 
@@ -516,7 +529,7 @@ bool CCatalogSaver::DeleteProduct(const QString& code)
         return false;
     rs.deleteCurrent();
     transaction.commit();
-    m_loaded.remove(code.trimmed());
+    ForgetLoaded(code.trimmed());
     return true;
 }
 
@@ -527,7 +540,7 @@ int CCatalogSaver::DeleteListed(const QString& listStatement)
     int count = 0;
     rs.moveFirst();
     while (!rs.isEOF()) {
-        m_loaded.remove(fieldtext::FieldText(rs, m_names[1]));
+        ForgetLoaded(fieldtext::FieldText(rs, m_names[1]));
         rs.deleteCurrent();
         rs.moveNext();
         ++count;

@@ -92,7 +92,7 @@ public:
     void ClearLoaded();
     void RememberLoaded(const QStringList& row);
     void RememberLoaded(const CCatalogRowTexts& row);
-    bool IsLoaded(const QString& code) const { return m_loaded.contains(code.trimmed()); }
+    bool IsLoaded(const QString& code) const { return Loaded().contains(code.trimmed()); }
 
     // Which cells SaveRows writes: every cell changed since the fill (存盘), or only the changed
     // cells that hold a text (a category rename or move, which never empties a cell).
@@ -148,6 +148,8 @@ private:
 
     // Cell p of the row remembered in `slot`.
     QStringView LoadedCell(int slot, int p) const;
+    const QHash<QString, int>& Loaded() const; // the index of codes, brought up to date
+    void ForgetLoaded(const QString& code);
 
     db::Connection& m_connection;
     QStringList m_names;
@@ -159,7 +161,8 @@ private:
     // m_loadedAt[slot].second on, its cells ending at the slot's FieldCount() + 1 ends counted
     // from there (two bytes each; a row of more than 65535 characters keeps its ends in
     // m_longEnds). A row remembered again is appended anew.
-    QHash<QString, int> m_loaded;
+    mutable QHash<QString, int> m_loaded;
+    mutable size_t m_indexed = 0; // the slots m_loaded has taken in
     std::vector<QString> m_loadedChunks;
     std::vector<std::pair<quint32, quint32>> m_loadedAt;
     std::vector<quint16> m_loadedEnds;
