@@ -119,7 +119,7 @@ void BM_WalkLayer(benchmark::State& state)
         const int fields = rs.fieldCount();
         for (; !rs.isEOF(); rs.moveNext()) {
             for (int i = 0; i < fields; ++i)
-                chars += db::displayText(rs, i).size();
+                chars += rs.text(i).size();
         }
         benchmark::DoNotOptimize(chars);
     }

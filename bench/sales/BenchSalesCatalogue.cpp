@@ -5,7 +5,9 @@
 //         each column read typed and kept as the program's display text;
 //   root: a click on the tree's root (every product filled)
 //         against the same for every row.
-// 10^5 products; the ratios and the first iterations in the process are printed at the end.
+// The first fill reads only the 51 rows it shows (rows_read, at most 100), so the open no longer
+// grows with the catalogue. 10^5 products; the ratios and the first iterations in the process are
+// printed at the end.
 
 #include "../support/BenchSupport.h"
 #include "../support/DialogRun.h"
@@ -111,6 +113,10 @@ void BM_OpenDialog(benchmark::State& state)
         });
         if (dlg->m_nCatalogueRows != 52)
             state.SkipWithError("the first fill is not 51 rows");
+        // The first fill reads only the products it shows.
+        state.counters["rows_read"] = dlg->m_pane.RowsRead();
+        if (dlg->m_pane.RowsRead() > 100)
+            state.SkipWithError("the first fill read more than 100 rows");
         state.PauseTiming();
         dlg.reset();
         state.ResumeTiming();

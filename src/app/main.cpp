@@ -1,22 +1,10 @@
+#include "app/ProgramDialogs.h"
 #include "core/MervantaApp.h"
-#include "costing/CostingDialogs.h"
-#include "documents/DocumentDialogs.h"
-#include "finance/FinanceDialogs.h"
-#include "inventory/InventoryDialogs.h"
-#include "masterdata/MasterdataDialogs.h"
 #include "platform/ui/ProgramFont.h"
-#include "production/ProductionOrderQueryDlg.h"
-#include "purchasing/PurchasingDialogs.h"
-#include "queries/QueryDialogs.h"
-#include "sales/SalesDialogs.h"
-#include "shell/CoreCommands.h"
 #include "shell/Startup.h"
 #include "ui/MainFrame.h"
-#include "workshop/WorkshopDialogs.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QTranslator>
 
 using namespace Qt::StringLiterals;
 
@@ -30,22 +18,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"Mervanta"_s);
     ui::ApplyProgramFont();
-    // The standard buttons and dialogs (是/否, 确定/取消, file and print dialogs) in Chinese.
-    QTranslator standardTexts;
-    if (standardTexts.load(u"qtbase_zh_CN"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&standardTexts);
+    InstallStandardTexts();
 
-    RegisterCoreCommands();
-    RegisterMasterdataDialogs();
-    RegisterFinanceDialogs();
-    RegisterProductionDialogs();
-    RegisterCostingDialogs();
-    RegisterPurchasingDialogs();
-    RegisterQueryDialogs();
-    RegisterInventoryDialogs();
-    RegisterSalesDialogs();
-    RegisterWorkshopDialogs();
-    RegisterDocumentDialogs();
+    RegisterProgramDialogs();
     startup::ReportRefusedTextFiles();
     startup::ProtectDatabaseFiles();
     startup::SetMainWindowFactory(

@@ -117,20 +117,20 @@ void CDataClearing::ResetStock()
     db::Recordset moves(m_connection, u"SELECT * FROM 出入库明细 "_s);
     db::Recordset products(m_connection, u"SELECT * FROM 产品"_s);
     for (products.moveFirst(); !products.isEOF(); products.moveNext()) {
-        const QString warehouseText = db::displayText(products, u"仓库数"_s);
+        const QString warehouseText = products.text(u"仓库数"_s);
         const double w = decimalValue(warehouseText);
-        const double m = decimalValue(db::displayText(products, u"门店数"_s));
+        const double m = decimalValue(products.text(u"门店数"_s));
         const double s = w + m;
         if (s == 0) {
             for (const QString& column : {u"库存数"_s, u"上期盘存"_s, u"入库数"_s, u"出库数"_s})
                 products.setValue(column, u"0"_s);
         } else {
             products.setValue(u"库存数"_s, s);
-            const QString code = db::displayText(products, u"仓库代号"_s);
+            const QString code = products.text(u"仓库代号"_s);
             moves.addNew();
             for (const QString& column :
                  {u"产品编码"_s, u"产品类别"_s, u"产品名称"_s, u"单位"_s, u"仓库代号"_s})
-                moves.setValue(column, db::displayText(products, column));
+                moves.setValue(column, products.text(column));
             moves.setValue(u"仓库名称"_s, WarehouseName(code));
             moves.setValue(u"数量"_s, warehouseText);
             moves.setValue(u"库存余数"_s, warehouseText);

@@ -12,8 +12,8 @@ QStringList LoadWarehouseTables(db::Connection& connection)
     g_nWarehouseCount = 0;
     db::Recordset rs(connection, u"SELECT * FROM 仓库"_s);
     for (; !rs.isEOF() && g_nWarehouseCount < MAX_WAREHOUSES; rs.moveNext()) {
-        const QString code = db::displayText(rs, u"仓库代号"_s);
-        const QString name = db::displayText(rs, u"仓库名称"_s);
+        const QString code = rs.text(u"仓库代号"_s);
+        const QString name = rs.text(u"仓库名称"_s);
         g_strWarehouseCodes[g_nWarehouseCount] = code;
         g_strWarehouseNames[g_nWarehouseCount] = name;
         if (name == u"门店"_s)

@@ -89,14 +89,14 @@ CProductCostDlg::CProductCostDlg(QWidget* parent)
     m_exchange.WholeNumber(m_ui->unitsEdit, &m_nUnits);
     DDX_Grid(this, 1004, m_productGrid);
     DDX_Grid(this, 1005, m_needsGrid);
-    m_categories = new CCategoryTreePanel(m_ui->categoryTree, this);
+    m_categories =
+        m_pane.SetCategoryTree(m_ui->categoryTree, nullptr,
+                               [this](QTreeWidgetItem* item) { OnSelchangingCategoryTree(item); });
     // The list only follows the tree here: no tree menu, no renames, no drags.
     m_categories->SetStoresChanges(false);
     m_ui->categoryTree->setContextMenuPolicy(Qt::NoContextMenu);
     m_ui->categoryTree->setDragEnabled(false);
     m_ui->categoryTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    connect(m_categories, &CCategoryTreePanel::categoryChosen, this,
-            &CProductCostDlg::OnSelchangingCategoryTree);
 
     connect(m_ui->okButton, &QPushButton::clicked, this, &CProductCostDlg::OnOK);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &CProductCostDlg::OnCancel);

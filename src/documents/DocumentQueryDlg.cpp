@@ -13,6 +13,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 #include "platform/ui/MessageBox.h"
+#include "posting/DocumentKinds.h"
 #include "posting/FieldText.h"
 #include "posting/Months.h"
 #include "posting/SearchTerms.h"
@@ -42,9 +43,9 @@ constexpr int kRowHeight = 18;
 
 // Line slots the commands read (the same in every line table that has them).
 constexpr int kLineKey = 1;
-constexpr int kLineQuantity = 7;
+constexpr int kLineQuantity = LineFields(CDocKind::Sale).quantityField;
 constexpr int kLinePrice = 9;
-constexpr int kLineSettled = 11;
+constexpr int kLineSettled = LineFields(CDocKind::Sale).payField;
 constexpr int kLineAmount = 20;
 constexpr int kLineApproved = 22;
 

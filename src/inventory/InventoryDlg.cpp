@@ -22,7 +22,6 @@
 #include "ui/CategoryTreePanel.h"
 #include "ui/DispatchRegistry.h"
 #include "ui/DragTreeCtrl.h"
-#include "ui/PictureFrame.h"
 #include "ui/Progress.h"
 #include "ui/ShowReport.h"
 #include "ui/print/ExportGrid.h"
@@ -93,8 +92,9 @@ CInventoryDlg::CInventoryDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new 
 {
     m_ui->setupUi(this);
     DDX_Grid(this, 1004, m_grid);
-    m_categories = new CCategoryTreePanel(m_ui->tree, this);
-    new CPictureFrame(m_ui->logoFrame, nullptr);
+    m_categories = m_pane.SetCategoryTree(
+        m_ui->tree, nullptr, [this](QTreeWidgetItem* item) { OnCategoryChosen(item); });
+    m_pane.SetPicture(m_ui->logoFrame, nullptr, {});
 
     connect(m_ui->statisticsButton, &QPushButton::clicked, this, &CInventoryDlg::OnStatistics);
     connect(m_ui->closeButton, &QPushButton::clicked, this, &CInventoryDlg::OnCancel);
@@ -112,8 +112,6 @@ CInventoryDlg::CInventoryDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new 
     for (QCheckBox* box : {m_ui->belowShopBaseCheck, m_ui->zeroStockOnlyCheck,
                            m_ui->hideZeroShopCheck, m_ui->hideZeroWarehouseCheck})
         connect(box, &QCheckBox::clicked, this, &CInventoryDlg::OnFilterChanged);
-    connect(m_categories, &CCategoryTreePanel::categoryChosen, this,
-            &CInventoryDlg::OnCategoryChosen);
     connect(&m_grid, &CGridCtrl::notify, this, [this](const GRIDNOTIFY& n) {
         if (n.code == GRIDN_FOCUSCHANGED && n.row >= 1)
             OnGridClick(n.row, n.column);
@@ -129,34 +127,25 @@ CInventoryDlg::CInventoryDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new 
          {1007, 1009, 1116, 1010, 1135, 1011, 1012, 1136, 1110, 1113, 1111, 1114, 1112, 1115})
         totals.append(control(id));
     m_pane.SetNeighbours({{m_ui->tree}, {&m_grid, m_ui->searchEdit}, {}, totals}, {});
+
+    m_exchange.Text(m_ui->searchEdit, &m_strSearch);
+    m_exchange.Check(m_ui->belowShopBaseCheck, &m_bBelowShopBase);
+    m_exchange.Check(m_ui->zeroStockOnlyCheck, &m_bZeroStockOnly);
+    m_exchange.Check(m_ui->hideZeroShopCheck, &m_bHideZeroShop);
+    m_exchange.Check(m_ui->hideZeroWarehouseCheck, &m_bHideZeroWarehouse);
+    m_exchange.Date(m_ui->dateFromEdit, &m_strDateFrom);
+    m_exchange.Date(m_ui->dateToEdit, &m_strDateTo);
+    m_exchange.Shown(m_ui->quantityEdit, &m_totals.quantity);
+    m_exchange.Shown(m_ui->costEdit, &m_totals.cost);
+    m_exchange.Shown(m_ui->marketValueEdit, &m_totals.marketValue);
+    m_exchange.Shown(m_ui->amountEdit, &m_totals.amount);
 }
 
 CInventoryDlg::~CInventoryDlg() = default;
 
 void CInventoryDlg::UpdateData(bool save)
 {
-    if (save) {
-        m_strSearch = m_ui->searchEdit->text();
-        m_bBelowShopBase = m_ui->belowShopBaseCheck->isChecked();
-        m_bZeroStockOnly = m_ui->zeroStockOnlyCheck->isChecked();
-        m_bHideZeroShop = m_ui->hideZeroShopCheck->isChecked();
-        m_bHideZeroWarehouse = m_ui->hideZeroWarehouseCheck->isChecked();
-        m_strDateFrom = m_ui->dateFromEdit->text();
-        m_strDateTo = m_ui->dateToEdit->text();
-        return;
-    }
-    m_ui->searchEdit->setText(m_strSearch);
-    m_ui->belowShopBaseCheck->setChecked(m_bBelowShopBase);
-    m_ui->zeroStockOnlyCheck->setChecked(m_bZeroStockOnly);
-    m_ui->hideZeroShopCheck->setChecked(m_bHideZeroShop);
-    m_ui->hideZeroWarehouseCheck->setChecked(m_bHideZeroWarehouse);
-    m_ui->dateFromEdit->setText(m_strDateFrom);
-    m_ui->dateToEdit->setText(m_strDateTo);
-    auto number = [](double v) { return QString::number(v, 'g', 15); };
-    m_ui->quantityEdit->setText(number(m_totals.quantity));
-    m_ui->costEdit->setText(number(m_totals.cost));
-    m_ui->marketValueEdit->setText(number(m_totals.marketValue));
-    m_ui->amountEdit->setText(number(m_totals.amount));
+    m_exchange.Exchange(this, save);
 }
 
 void CInventoryDlg::OnInitDialog()
@@ -714,9 +703,12 @@ void CInventoryDlg::OnCancel()
 void CInventoryDlg::resizeEvent(QResizeEvent* event)
 {
     CLayoutDialog::resizeEvent(event);
-    if (m_pane.SplittersCreated() || !m_ui || !isInitialised() || isEnded())
+    if (!m_ui || !isInitialised() || isEnded())
         return;
-    m_pane.CreateSplitters(m_ui->splitterPlace->geometry(), 1020);
+    m_pane.OnDialogResized();
+    if (m_pane.SplittersCreated())
+        return;
+    m_pane.CreateSplitters({m_ui->splitterPlace, m_ui->splitterPlace->geometry(), 1020});
     QRect grid = m_grid.geometry();
     grid.setBottom(m_ui->costLabel->geometry().top() - 10);
     m_grid.setGeometry(grid);

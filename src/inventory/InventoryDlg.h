@@ -6,6 +6,7 @@
 #include "posting/GridWriteBack.h"
 #include "posting/ListColumns.h"
 #include "ui/CataloguePane.h"
+#include "ui/DataExchange.h"
 #include "ui/LayoutDialog.h"
 #include "ui/Picture.h"
 #include "ui/grid/DropDownGridCtrl.h"
@@ -50,10 +51,10 @@ public:
     WarehouseRights m_bWarehouseRight{};
 
     QString m_strSearch;
-    bool m_bBelowShopBase = false;
-    bool m_bZeroStockOnly = false;
-    bool m_bHideZeroShop = false;
-    bool m_bHideZeroWarehouse = false;
+    int m_bBelowShopBase = 0;
+    int m_bZeroStockOnly = 0;
+    int m_bHideZeroShop = 0;
+    int m_bHideZeroWarehouse = 0;
     CInventoryTotals m_totals;
     QString m_strDateFrom;
     QString m_strDateTo;
@@ -98,6 +99,7 @@ private:
     void openPartsEditor(int row);
 
     std::unique_ptr<Ui::CInventoryDlg> m_ui;
+    CDataExchange m_exchange;
     CCategoryTreePanel* m_categories = nullptr;
     std::unique_ptr<db::Recordset> m_pRecordset; // the listed products as read
     CFilledRecords m_filled;

@@ -10,6 +10,7 @@
 #include "platform/print/Printer.h"
 #include "platform/ui/MessageBox.h"
 #include "posting/ClickedSearch.h"
+#include "posting/DocumentKinds.h"
 #include "posting/FieldText.h"
 #include "posting/Months.h"
 #include "posting/SearchTerms.h"
@@ -44,8 +45,8 @@ constexpr int kSlip = 2;
 constexpr int kDate = 3;
 constexpr int kCode = 4;
 constexpr int kCategory = 5;
-constexpr int kQuantity = 7;
-constexpr int kDirection = 11;
+constexpr int kQuantity = LineFields(CDocKind::StockSlip).quantityField;
+constexpr int kDirection = LineFields(CDocKind::StockSlip).directionField;
 constexpr int kWarehouseCode = 16;
 
 const LAYOUTENTRY kLayout[] = {

@@ -16,7 +16,6 @@
 #include "ui/CategoryTreePanel.h"
 #include "ui/DispatchRegistry.h"
 #include "ui/DragTreeCtrl.h"
-#include "ui/PictureFrame.h"
 #include "ui/Progress.h"
 #include "ui/ShowReport.h"
 #include "ui/print/PrintGrid.h"
@@ -97,8 +96,10 @@ CStockSlipDlg::CStockSlipDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new 
     m_templateSize = size();
     DDX_Grid(this, 1001, m_gridCatalogue);
     DDX_Grid(this, 1003, m_gridLines);
-    m_categories = new CCategoryTreePanel(m_ui->tree, this);
-    new CPictureFrame(m_ui->pictureFrame, &m_picture);
+    m_categories =
+        m_pane.SetCategoryTree(m_ui->tree, m_ui->editCategoriesButton,
+                               [this](QTreeWidgetItem* item) { OnCategorySelChanging(item); });
+    m_pane.SetPicture(m_ui->pictureFrame, &m_picture, {});
 
     connect(m_ui->okButton, &QPushButton::clicked, this, &CStockSlipDlg::OnOK);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &CStockSlipDlg::OnCancel);
@@ -107,8 +108,6 @@ CStockSlipDlg::CStockSlipDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new 
     connect(m_ui->queryButton, &QPushButton::clicked, this, &CStockSlipDlg::OnStockQuery);
     connect(m_ui->printButton, &QPushButton::clicked, this, &CStockSlipDlg::OnPrint);
     connect(m_ui->addProductButton, &QPushButton::clicked, this, &CStockSlipDlg::OnAddProduct);
-    connect(m_ui->editCategoriesButton, &QPushButton::clicked, this,
-            &CStockSlipDlg::OnEditCategories);
     connect(m_ui->readOrderButton, &QPushButton::clicked, this,
             &CStockSlipDlg::ImportProductionOrder);
     connect(m_ui->readReceiptButton, &QPushButton::clicked, this,
@@ -116,8 +115,6 @@ CStockSlipDlg::CStockSlipDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new 
     connect(m_ui->stockChangeCheck, &QCheckBox::clicked, this, &CStockSlipDlg::OnStockChangeBox);
     connect(m_ui->docNoEdit, &QLineEdit::textEdited, this, &CStockSlipDlg::OnDocNoChanged);
     connect(m_ui->dateEdit, &QLineEdit::textEdited, this, &CStockSlipDlg::OnDateChanged);
-    connect(m_categories, &CCategoryTreePanel::categoryChosen, this,
-            &CStockSlipDlg::OnCategorySelChanging);
     m_gridCatalogue.OnFocusChanged(this, [this](int row, int) { OnCatalogueClick(row); });
     m_gridLines.OnFocusChanged(this, [this](int row, int) { OnLineGridClick(row); });
     m_pane.SetSearchRow({m_ui->searchEdit, m_ui->findButton}, m_ui->searchEdit, m_ui->findButton,
@@ -135,33 +132,23 @@ CStockSlipDlg::CStockSlipDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new 
                           {m_ui->slipNoLabel, m_ui->slipNoEdit, m_ui->docNoLabel, m_ui->docNoEdit,
                            m_ui->dateEdit, m_ui->dateLabel},
                           {}});
+
+    m_exchange.Text(m_ui->searchEdit, &m_strSearchText);
+    m_exchange.Text(m_ui->remarkEdit, &m_strRemark);
+    m_exchange.Text(m_ui->approverEdit, &m_strApprover);
+    m_exchange.Text(m_ui->handlerEdit, &m_strHandler);
+    m_exchange.Shown(m_ui->slipNoEdit, &m_strSlipNo);
+    m_exchange.Date(m_ui->dateEdit, &m_strDate);
+    m_exchange.Text(m_ui->docNoEdit, &m_strDocNo);
+    m_exchange.Check(m_ui->stockChangeCheck, &m_bStockChange);
+    m_exchange.Shown(m_ui->totalEdit, &m_dQuantityTotal);
 }
 
 CStockSlipDlg::~CStockSlipDlg() = default;
 
 void CStockSlipDlg::UpdateData(bool save)
 {
-    if (save) {
-        m_strSearchText = m_ui->searchEdit->text();
-        m_strRemark = m_ui->remarkEdit->text();
-        m_strApprover = m_ui->approverEdit->text();
-        m_strHandler = m_ui->handlerEdit->text();
-        m_strDate = m_ui->dateEdit->text();
-        m_strDocNo = m_ui->docNoEdit->text();
-        m_bStockChange = m_ui->stockChangeCheck->isChecked();
-        return;
-    }
-    const QSignalBlocker blockDocNo(m_ui->docNoEdit);
-    const QSignalBlocker blockDate(m_ui->dateEdit);
-    m_ui->searchEdit->setText(m_strSearchText);
-    m_ui->remarkEdit->setText(m_strRemark);
-    m_ui->approverEdit->setText(m_strApprover);
-    m_ui->handlerEdit->setText(m_strHandler);
-    m_ui->slipNoEdit->setText(m_strSlipNo);
-    m_ui->dateEdit->setText(m_strDate);
-    m_ui->docNoEdit->setText(m_strDocNo);
-    m_ui->stockChangeCheck->setChecked(m_bStockChange);
-    m_ui->totalEdit->setText(QString::number(m_dQuantityTotal, 'g', 15));
+    m_exchange.Exchange(this, save);
 }
 
 void CStockSlipDlg::OnInitDialog()
@@ -400,8 +387,14 @@ void CStockSlipDlg::FillCatalogue(db::Recordset& rs)
 
 void CStockSlipDlg::FillCatalogue()
 {
-    db::Recordset rs(*theApp.m_pConnection,
-                     SlipCatalogueQuery(PostingContextFromApp(), m_strCategoryPath));
+    const QString statement = SlipCatalogueQuery(PostingContextFromApp(), m_strCategoryPath);
+    db::Recordset rs;
+    // Until a fill has stopped at its limit, one product more than it shows tells whether it
+    // must; the rest is not read.
+    if (m_bFirstFillDone)
+        rs.open(*theApp.m_pConnection, statement);
+    else
+        rs.openInPortions(*theApp.m_pConnection, statement, kFirstFillRows + 1);
     FillCatalogue(rs);
 }
 
@@ -410,11 +403,6 @@ void CStockSlipDlg::OnCategorySelChanging(QTreeWidgetItem* item)
     m_strCategoryPath = m_categories->GetCategoryPath(item);
     RunGuarded(this, [&] { FillCatalogue(); });
     m_nCatalogueRow = m_nCatalogueRowCount > 1 ? 1 : 0;
-}
-
-void CStockSlipDlg::OnEditCategories()
-{
-    m_categories->OnEditCategories();
 }
 
 void CStockSlipDlg::OnFind()
@@ -430,17 +418,13 @@ void CStockSlipDlg::OnFind()
                          SlipCatalogueQuery(PostingContextFromApp(), QString(), u"产品编码"_s));
         CCataloguePane::Fill how;
         how.search = m_strSearchText;
-        how.firstRow = [this](const db::Recordset& r) {
-            CCataloguePane::ReadPicture(r, m_picture);
-            m_ui->pictureFrame->update();
-        };
+        how.firstRow = [this](const db::Recordset& r) { m_pane.ShowPictureOf(r); };
         m_nCatalogueRowCount = FillCatalogueRows(rs, how);
         if (m_nCatalogueRowCount > 1) {
             m_nCatalogueRow = 1;
         } else if (m_nCatalogueRow != 0) {
             m_nCatalogueRow = 0;
-            m_picture.FreePictureData();
-            m_ui->pictureFrame->update();
+            m_pane.ShowLogo();
         }
     });
     if (m_nCatalogueRowCount <= 1)
@@ -489,8 +473,7 @@ void CStockSlipDlg::OnCatalogueClick(int r)
         MessageBox::show(this, u"编码为空，请检查数据"_s, u"提示"_s);
         return;
     }
-    m_picture.FreePictureData();
-    m_ui->pictureFrame->update();
+    m_pane.ShowLogo();
     m_product = ProductOfRow(r);
     m_strCategoryPath = m_product.category;
     if (theApp.m_bSimpleEdition) {
@@ -763,17 +746,19 @@ CSlipReadInput CStockSlipDlg::ReadInput()
 
 void CStockSlipDlg::ImportProductionOrder()
 {
-    const CSlipReadInput input = ReadInput();
-    CSlipRead read;
-    if (RunGuarded(this, [&] { read = ReadProductionOrder(PostingContextFromApp(), input); }))
-        ApplyRead(read);
+    Import(&ReadProductionOrder);
 }
 
 void CStockSlipDlg::ImportPurchaseReceipt()
 {
+    Import(&ReadPurchaseReceipt);
+}
+
+void CStockSlipDlg::Import(CSlipRead (*readDocument)(const CPostingContext&, const CSlipReadInput&))
+{
     const CSlipReadInput input = ReadInput();
     CSlipRead read;
-    if (RunGuarded(this, [&] { read = ReadPurchaseReceipt(PostingContextFromApp(), input); }))
+    if (RunGuarded(this, [&] { read = readDocument(PostingContextFromApp(), input); }))
         ApplyRead(read);
 }
 
@@ -804,12 +789,13 @@ void CStockSlipDlg::resizeEvent(QResizeEvent* event)
     CLayoutDialog::resizeEvent(event);
     if (!m_ui || !isInitialised() || isEnded())
         return;
-    m_pane.ArrangeSearchRow();
+    m_pane.OnDialogResized();
     if (m_pane.SplittersCreated())
         return;
-    QRect place = m_ui->hSplitterPlace->geometry();
+    // The horizontal bar lies 10 pixels above the lines' group, 5 pixels high.
+    const QRect place = m_ui->hSplitterPlace->geometry();
     const int bottom = m_ui->linesGroup->geometry().top() - 10;
-    place = QRect(place.left(), bottom - 5, place.width(), 5);
-    m_ui->hSplitterPlace->setGeometry(place);
-    m_pane.CreateSplitters(m_ui->vSplitterPlace->geometry(), 1020, place, 1021);
+    m_pane.CreateSplitters(
+        {m_ui->vSplitterPlace, m_ui->vSplitterPlace->geometry(), 1020},
+        {m_ui->hSplitterPlace, QRect(place.left(), bottom - 5, place.width(), 5), 1021});
 }

@@ -5,6 +5,7 @@
 #include "inventory/rules/StockSlipSaver.h"
 #include "masterdata/rules/CategoryFile.h"
 #include "ui/CataloguePane.h"
+#include "ui/DataExchange.h"
 #include "ui/LayoutDialog.h"
 #include "ui/Picture.h"
 #include "ui/grid/DropDownGridCtrl.h"
@@ -45,7 +46,7 @@ public:
     void OnCatalogueClick(int row);
     void OnStockLineDialog();
     void OnCategorySelChanging(QTreeWidgetItem* item);
-    void OnEditCategories();
+    void OnEditCategories() { m_pane.OnEditCategories(); }
     void OnFind();
     void OnAddProduct();
     void OnPrint();
@@ -106,8 +107,11 @@ private:
     void ShowFoundPicture(const QString& code);
     CSlipReadInput ReadInput();
     void ApplyRead(const CSlipRead& read);
+    // A document read into the slip (a production order, a purchase receipt).
+    void Import(CSlipRead (*readDocument)(const CPostingContext&, const CSlipReadInput&));
 
     std::unique_ptr<Ui::CStockSlipDlg> m_ui;
+    CDataExchange m_exchange;
     CCategoryTreePanel* m_categories = nullptr;
     QSize m_templateSize;
     CSlipProduct m_product;                 // the last clicked catalogue product

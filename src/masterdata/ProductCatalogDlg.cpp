@@ -15,7 +15,6 @@
 #include "ui/DragTreeCtrl.h"
 #include "ui/MainFrame.h"
 #include "ui/MervantaView.h"
-#include "ui/PictureFrame.h"
 #include "ui/Progress.h"
 #include "ui/ShowReport.h"
 #include "ui/TreeFile.h"
@@ -89,8 +88,10 @@ CProductCatalogDlg::CProductCatalogDlg(QWidget* parent)
     for (int i = 0; i < 38; ++i)
         m_nFieldColumn[i] = m_nColumnField[i] = i;
     DDX_Grid(this, 1004, m_grid);
-    new CPictureFrame(m_ui->pictureFrame, &m_picture);
-    m_categories = new CCategoryTreePanel(m_tree, this);
+    m_pane.SetPicture(m_ui->pictureFrame, &m_picture, {});
+    m_categories =
+        m_pane.SetCategoryTree(m_tree, m_ui->editCategoriesButton,
+                               [this](QTreeWidgetItem* item) { OnTreeSelChanging(item); });
 
     connect(m_ui->okButton, &QPushButton::clicked, this, &CProductCatalogDlg::OnOK);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &CProductCatalogDlg::OnCancel);
@@ -100,16 +101,12 @@ CProductCatalogDlg::CProductCatalogDlg(QWidget* parent)
     connect(m_ui->queryButton, &QPushButton::clicked, this, &CProductCatalogDlg::OnQuery);
     connect(m_ui->printButton, &QPushButton::clicked, this, &CProductCatalogDlg::OnPrint);
     connect(m_ui->excelButton, &QPushButton::clicked, this, &CProductCatalogDlg::OnExcel);
-    connect(m_ui->editCategoriesButton, &QPushButton::clicked, this,
-            &CProductCatalogDlg::OnEditCategories);
     connect(m_ui->exactCheck, &QCheckBox::clicked, this, &CProductCatalogDlg::OnExactCategory);
     connect(m_ui->clearButton, &QPushButton::clicked, this, &CProductCatalogDlg::OnClearAll);
     connect(m_ui->upButton, &QPushButton::clicked, this, &CProductCatalogDlg::OnMoveUp);
     connect(m_ui->downButton, &QPushButton::clicked, this, &CProductCatalogDlg::OnMoveDown);
     connect(m_ui->renumberButton, &QPushButton::clicked, this, &CProductCatalogDlg::OnRenumber);
     connect(m_ui->planButton, &QPushButton::clicked, this, &CProductCatalogDlg::OnAddToPlan);
-    connect(m_categories, &CCategoryTreePanel::categoryChosen, this,
-            &CProductCatalogDlg::OnTreeSelChanging);
     connect(m_categories, &CCategoryTreePanel::categoryMoved, this,
             &CProductCatalogDlg::OnCategoryMoved);
     connect(m_categories, &CCategoryTreePanel::itemAdded, this, [this](const QString& path) {
@@ -360,13 +357,9 @@ void CProductCatalogDlg::FillRows(const CSearchTerms* terms)
             return;
         }
         rs.moveFirst();
-        m_picture.FreePictureData();
-        if (m_nPicturePosition > 0) {
-            const QByteArray bytes = rs.value(m_szFieldNames[m_nPicturePosition]).toByteArray();
-            if (!bytes.isEmpty())
-                m_picture.LoadPictureData(bytes);
-        }
-        m_ui->pictureFrame->update();
+        m_pane.ShowPicture(m_nPicturePosition > 0
+                               ? rs.value(m_szFieldNames[m_nPicturePosition]).toByteArray()
+                               : QByteArray());
 
         m_grid.m_bRedrawEnabled = false;
         quint32 formats[38] = {};
@@ -534,21 +527,18 @@ void CProductCatalogDlg::OnGridFocusChanged(int row, int col)
 
 void CProductCatalogDlg::ShowPicture(const QString& code)
 {
-    m_picture.FreePictureData();
+    QByteArray bytes;
     if (m_nPicturePosition > 0) {
         try {
             db::Recordset rs(*m_pApp->m_pConnection,
                              u"SELECT * FROM 产品 WHERE 产品编码=%1"_s.arg(numberOf(code)));
-            if (!rs.isEmpty()) {
-                const QByteArray bytes = rs.value(m_szFieldNames[m_nPicturePosition]).toByteArray();
-                if (!bytes.isEmpty())
-                    m_picture.LoadPictureData(bytes);
-            }
+            if (!rs.isEmpty())
+                bytes = rs.value(m_szFieldNames[m_nPicturePosition]).toByteArray();
         } catch (const db::DbError& e) {
             ShowError(e.description());
         }
     }
-    m_ui->pictureFrame->update();
+    m_pane.ShowPicture(bytes);
 }
 
 void CProductCatalogDlg::OnGridEndEdit(int row, int col)
@@ -623,13 +613,19 @@ void CProductCatalogDlg::OnAdd()
     m_grid.viewport()->update();
 }
 
-void CProductCatalogDlg::OnEdit()
+int CProductCatalogDlg::FocusedRow(const QString& noneChosen)
 {
     const int r = m_grid.GetFocusCell().row;
-    if (r <= 0) {
-        MessageBox::info(this, u"请选择要编辑的行！"_s);
+    if (r <= 0)
+        MessageBox::info(this, noneChosen);
+    return r;
+}
+
+void CProductCatalogDlg::OnEdit()
+{
+    const int r = FocusedRow(u"请选择要编辑的行！"_s);
+    if (r <= 0)
         return;
-    }
     m_nCurRow = r;
     m_strCategory = CellText(r, 2);
     const QString code = CellText(r, 1);
@@ -696,11 +692,9 @@ void CProductCatalogDlg::OnEdit()
 
 void CProductCatalogDlg::OnDelete()
 {
-    const int r = m_grid.GetFocusCell().row;
-    if (r <= 0) {
-        MessageBox::info(this, u"请选择要删除的行！"_s);
+    const int r = FocusedRow(u"请选择要删除的行！"_s);
+    if (r <= 0)
         return;
-    }
     const QString code = CellText(r, 1);
     const QString name = CellText(r, 3);
     if (MessageBox::question(this, u"确实要删除“"_s + name + u"”吗？"_s,
@@ -746,11 +740,6 @@ void CProductCatalogDlg::OnCategoryMoved(const QString& oldPath, const QString& 
         SaveRows(rows, true);
     m_strCategory = newPath;
     m_ui->addButton->setEnabled(true);
-}
-
-void CProductCatalogDlg::OnEditCategories()
-{
-    m_categories->OnEditCategories();
 }
 
 void CProductCatalogDlg::OnQuery()
@@ -969,8 +958,11 @@ void CProductCatalogDlg::OnAddToPlan()
 void CProductCatalogDlg::resizeEvent(QResizeEvent* event)
 {
     CLayoutDialog::resizeEvent(event);
-    if (!m_pane.SplittersCreated() && m_ui && isInitialised()) {
-        m_pane.CreateSplitters(m_ui->splitterPlace->geometry(), 1001);
+    if (!m_ui || !isInitialised())
+        return;
+    m_pane.OnDialogResized();
+    if (!m_pane.SplittersCreated()) {
+        m_pane.CreateSplitters({m_ui->splitterPlace, m_ui->splitterPlace->geometry(), 1001});
         QRect grid = m_grid.geometry();
         grid.setBottom(m_ui->addButton->geometry().top() - 20);
         m_grid.setGeometry(grid);

@@ -36,7 +36,7 @@ public:
     void OnQuery();
     void OnPrint();
     void OnExcel();
-    void OnEditCategories();
+    void OnEditCategories() { m_pane.OnEditCategories(); }
     void OnExactCategory();
     void OnClearAll();
     void OnMoveUp();
@@ -99,6 +99,8 @@ private:
     void InsertGridRow(int row);
     void SwapRows(int a, int b);
     void ShowPicture(const QString& code);
+    // The grid's focus row; 0 or less, the operator told `noneChosen`.
+    int FocusedRow(const QString& noneChosen);
     void ShowError(const QString& description);
     QPushButton* button(int ctrlId) const;
 

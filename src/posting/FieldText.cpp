@@ -108,12 +108,12 @@ QString DisplayText(db::FieldType type, const QVariant& value)
 
 QString FieldText(const db::Recordset& rs, const QString& field)
 {
-    return db::displayText(rs, field);
+    return rs.text(field);
 }
 
 QString FieldText(const db::Recordset& rs, int index)
 {
-    return db::displayText(rs, index);
+    return rs.text(index);
 }
 
 bool IsNumericText(const QString& text, QString* message)

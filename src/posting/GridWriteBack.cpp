@@ -2,6 +2,7 @@
 
 #include "FieldText.h"
 #include "Report.h"
+#include "SaveRunner.h"
 #include "TextRules.h"
 
 #include "platform/db/Recordset.h"
@@ -210,4 +211,23 @@ void CGridWriteBack::Apply(GridRows& rows, CFilledRecords& filled) const
         SetGridCell(rows[r], 1, key);
     for (const auto& [key, values] : m_stored)
         filled.Remember(key, values);
+}
+
+bool WriteBackInTransaction(db::Connection& connection, CReport& report,
+                            const std::function<void()>& write, const std::function<void()>& apply)
+{
+    if (!RefusableTransaction(connection, report, write))
+        return false;
+    apply();
+    return true;
+}
+
+bool WriteBackGrid(db::Connection& connection, const QString& statement,
+                   const CWriteBackOptions& options, GridRows& rows, CFilledRecords& filled,
+                   CReport& report, const ProgressFn& progress)
+{
+    CGridWriteBack writer(connection, statement, options);
+    return WriteBackInTransaction(
+        connection, report, [&] { writer.Write(rows, filled, progress); },
+        [&] { writer.Apply(rows, filled); });
 }

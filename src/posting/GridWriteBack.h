@@ -10,6 +10,7 @@
 
 #include "platform/db/Recordset.h"
 
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -89,3 +90,15 @@ private:
     QVector<QPair<int, QString>> m_newKeys;
     QVector<QPair<QString, QVector<QVariant>>> m_stored;
 };
+
+class CReport;
+
+// A grid write-back in a transaction of its own: write runs inside it (the writers' Write and the
+// writes that go with them), apply after the commit (the writers' Apply). A refusal thrown inside
+// rolls it all back and goes into report: false. A data-layer error goes on to the caller.
+bool WriteBackInTransaction(db::Connection& connection, CReport& report,
+                            const std::function<void()>& write, const std::function<void()>& apply);
+// The same for one grid written back to the table of statement.
+bool WriteBackGrid(db::Connection& connection, const QString& statement,
+                   const CWriteBackOptions& options, GridRows& rows, CFilledRecords& filled,
+                   CReport& report, const ProgressFn& progress = {});

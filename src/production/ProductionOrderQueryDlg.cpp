@@ -7,6 +7,7 @@
 #include "platform/print/Printer.h"
 #include "platform/text/GbkText.h"
 #include "platform/ui/MessageBox.h"
+#include "posting/DocumentKinds.h"
 #include "posting/FieldText.h"
 #include "posting/Report.h"
 #include "production/ProductionLineDlg.h"
@@ -47,7 +48,7 @@ constexpr int kOrderCustomer = 7;
 constexpr int kOrderStatus = 8;
 constexpr int kOrderNumber = 10;
 constexpr int kLineName = 5;
-constexpr int kLineQuantity = 7;
+constexpr int kLineQuantity = LineFields(CDocKind::ProductionOrder).quantityField;
 constexpr int kLineStatus = 8;
 constexpr int kLineRemark = 9;
 constexpr int kLineModel = 10;

@@ -4,6 +4,7 @@
 #include "core/UserRights.h"
 #include "platform/print/Printer.h"
 #include "platform/ui/MessageBox.h"
+#include "posting/DocumentKinds.h"
 #include "posting/FieldText.h"
 #include "posting/Report.h"
 #include "production/rules/PlanRules.h"
@@ -30,7 +31,7 @@ constexpr int kLineCode = 3;
 constexpr int kLineCategory = 4;
 constexpr int kLineName = 5;
 constexpr int kLineUnit = 6;
-constexpr int kLineQuantity = 7;
+constexpr int kLineQuantity = LineFields(CDocKind::ProductionOrder).quantityField;
 constexpr int kLineWarehouse = 22;
 
 const LAYOUTENTRY kLayout[] = {

@@ -18,7 +18,6 @@
 #include "ui/CategoryTreePanel.h"
 #include "ui/DispatchRegistry.h"
 #include "ui/DragTreeCtrl.h"
-#include "ui/PictureFrame.h"
 #include "ui/ShowReport.h"
 #include "ui/print/PrintGrid.h"
 #include "ui_PurchaseDlg.h"
@@ -80,8 +79,8 @@ CPurchaseDlg::CPurchaseDlg(QWidget* parent) : CDocumentEntryDlg(parent), m_ui(ne
     m_templateSize = size();
     DDX_Grid(this, 1001, m_gridCatalogue);
     DDX_Grid(this, 1002, m_gridLines);
-    AttachCategoryTree(m_ui->tree);
-    new CPictureFrame(m_ui->pictureFrame, &m_picture, {/*border=*/false, /*reportMissing=*/true});
+    AttachCategoryTree(m_ui->tree, m_ui->editCategoriesButton);
+    m_pane.SetPicture(m_ui->pictureFrame, &m_picture, {/*border=*/false, /*reportMissing=*/true});
     AttachSearchRow({m_ui->searchEdit, m_ui->findButton, m_ui->searchLabel}, m_ui->searchEdit,
                     m_ui->findButton);
     const auto ids = [this](std::initializer_list<int> list) {
@@ -111,8 +110,6 @@ CPurchaseDlg::CPurchaseDlg(QWidget* parent) : CDocumentEntryDlg(parent), m_ui(ne
     connect(m_ui->readOrderButton, &QPushButton::clicked, this, &CPurchaseDlg::OnReadOrder);
     connect(m_ui->readSupplierButton, &QPushButton::clicked, this, &CPurchaseDlg::OnReadSupplier);
     connect(m_ui->historyButton, &QPushButton::clicked, this, &CPurchaseDlg::OnTradeHistory);
-    connect(m_ui->editCategoriesButton, &QPushButton::clicked, this,
-            &CDocumentEntryDlg::OnEditCategories);
     connect(m_ui->roundCheck, &QCheckBox::clicked, this, &CPurchaseDlg::OnRound);
     connect(m_ui->creditCheck, &QCheckBox::clicked, this, &CPurchaseDlg::OnCreditClicked);
     connect(m_ui->cashCheck, &QCheckBox::clicked, this, &CPurchaseDlg::OnCashClicked);
@@ -136,15 +133,6 @@ CPurchaseDlg::CPurchaseDlg(QWidget* parent) : CDocumentEntryDlg(parent), m_ui(ne
 }
 
 CPurchaseDlg::~CPurchaseDlg() = default;
-
-bool CPurchaseDlg::UpdateData(bool save)
-{
-    if (!save) {
-        m_exchange.Load();
-        return true;
-    }
-    return m_exchange.Save(this);
-}
 
 void CPurchaseDlg::OnInitDialog()
 {
@@ -316,6 +304,8 @@ void CPurchaseDlg::BuildLineColumns()
     case CPurchaseKind::Split:
         hidden = {1, 2, 3, 4};
         break;
+    default: // the kinds of the other dialogs
+        break;
     }
     for (int field : hidden) {
         if (field <= m_nLineFields)
@@ -332,10 +322,7 @@ void CPurchaseDlg::OpenCatalogue(const QString& statement, bool search)
 {
     CCataloguePane::Fill how;
     if (!search) {
-        how.firstRow = [this](const db::Recordset& rs) {
-            CCataloguePane::ReadPicture(rs, m_picture);
-            m_ui->pictureFrame->update();
-        };
+        how.firstRow = [this](const db::Recordset& rs) { m_pane.ShowPictureOf(rs); };
     }
     FillCatalogueRows(statement, search, how);
 }
@@ -614,7 +601,7 @@ bool CPurchaseDlg::SaveDocument()
         return false;
     CPurchaseDocument doc = Document();
     CPurchaseSaver saver(PostingContextFromApp());
-    if (!CheckBeforeSave(this, [&] { return saver.CheckCells(doc); }))
+    if (!CheckBeforeSave(this, [&] { return saver.Check(doc); }))
         return false;
     const CPurchaseSaveResult result = saver.Save(doc, QuestionBox());
     // Cells the operator agreed to cut stay cut.
@@ -843,22 +830,14 @@ void CPurchaseDlg::resizeEvent(QResizeEvent* event)
     CLayoutDialog::resizeEvent(event);
     if (!isInitialised())
         return;
-    m_pane.ArrangeSearchRow();
+    m_pane.OnDialogResized();
+    if (m_pane.SplittersCreated())
+        return;
+    // The template's place of the horizontal bar lies between the catalogue and the document's
+    // header fields; the bar is 5 pixels high at its top whatever the layout made of it.
     QWidget* vPlace = GetDlgItem(1020);
     QWidget* hPlace = GetDlgItem(1021);
-    if (!m_pane.SplittersCreated()) {
-        // The template's place of the bar lies between the catalogue and the document's header
-        // fields; 5 pixels high whatever the layout made of it.
-        const QRect h = hPlace->geometry();
-        hPlace->setGeometry(h.left(), h.top(), h.width(), 5);
-        m_pane.CreateSplitters(vPlace->geometry(), 1020, hPlace->geometry(), 1021);
-        return;
-    }
-    // The bars keep their place and follow the dialog's size as their places do.
-    QRect v = m_wndVSplitter.geometry();
-    v.setBottom(vPlace->geometry().bottom());
-    m_wndVSplitter.setGeometry(v);
-    QRect h = m_wndHSplitter.geometry();
-    h.setRight(hPlace->geometry().right());
-    m_wndHSplitter.setGeometry(h);
+    const QRect h = hPlace->geometry();
+    m_pane.CreateSplitters({vPlace, vPlace->geometry(), 1020},
+                           {hPlace, QRect(h.left(), h.top(), h.width(), 5), 1021});
 }

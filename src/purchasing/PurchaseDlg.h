@@ -3,7 +3,6 @@
 #include "masterdata/rules/CategoryFile.h"
 #include "purchasing/rules/OrderReading.h"
 #include "purchasing/rules/PurchaseSaver.h"
-#include "ui/DataExchange.h"
 #include "ui/DocumentEntryDlg.h"
 #include "ui/Picture.h"
 #include "ui/SplitterBar.h"
@@ -68,8 +67,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // Controls to members (false when a number box was refused) or members to controls.
-    bool UpdateData(bool save) override;
     void BuildCatalogueColumns(const db::Recordset& rs);
     void BuildLineColumns();
     void OpenCatalogue(const QString& statement, bool search) override;
@@ -84,7 +81,6 @@ private:
     QVector<qint64> OrderLineKeys() const;
 
     std::unique_ptr<Ui::CPurchaseDlg> m_ui;
-    CDataExchange m_exchange;
     CPurchaseKind m_kind;
     QSize m_templateSize;
 };

@@ -26,7 +26,6 @@
 #include "ui/CategoryTreePanel.h"
 #include "ui/DispatchRegistry.h"
 #include "ui/DragTreeCtrl.h"
-#include "ui/PictureFrame.h"
 #include "ui/Progress.h"
 #include "ui/ShowReport.h"
 #include "ui_SalesDlg.h"
@@ -97,10 +96,9 @@ CSalesDlg::CSalesDlg(QWidget* parent) : CDocumentEntryDlg(parent), m_ui(new Ui::
     m_templateSize = size();
     DDX_Grid(this, 1027, m_gridCatalogue);
     DDX_Grid(this, 1028, m_gridLines);
-    AttachCategoryTree(m_ui->tree);
+    AttachCategoryTree(m_ui->tree, m_ui->editCategoriesButton);
     // A shop without a logo shows an empty frame, without a word.
-    m_pictureFrame = new CPictureFrame(m_ui->pictureFrame, &m_picture,
-                                       {/*border=*/false, /*reportMissing=*/false});
+    m_pane.SetPicture(m_ui->pictureFrame, &m_picture, {/*border=*/false, /*reportMissing=*/false});
 
     connect(m_ui->okButton, &QPushButton::clicked, this, &CSalesDlg::OnOK);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &CSalesDlg::OnCancel);
@@ -111,8 +109,6 @@ CSalesDlg::CSalesDlg(QWidget* parent) : CDocumentEntryDlg(parent), m_ui(new Ui::
     connect(m_ui->readOrderButton, &QPushButton::clicked, this, &CSalesDlg::OnReadOrder);
     connect(m_ui->pickOrderButton, &QPushButton::clicked, this, &CSalesDlg::OnPickOrder);
     connect(m_ui->customerCombo, &QComboBox::activated, this, &CSalesDlg::OnSelchangeCustomer);
-    connect(m_ui->editCategoriesButton, &QPushButton::clicked, this,
-            &CDocumentEntryDlg::OnEditCategories);
     connect(m_ui->historyButton, &QPushButton::clicked, this, &CSalesDlg::OnTradeHistory);
     connect(m_ui->detailButton, &QPushButton::clicked, this, &CSalesDlg::OnDetail);
     connect(m_ui->discountButton, &QPushButton::clicked, this, &CSalesDlg::OnDiscount);
@@ -165,17 +161,6 @@ CSalesDlg::CSalesDlg(QWidget* parent) : CDocumentEntryDlg(parent), m_ui(new Ui::
 
 CSalesDlg::~CSalesDlg() = default;
 
-// Reading stops at a number box that holds no number: it says so, takes the focus there, and that
-// member and every one exchanged after it keep their values; the caller goes on all the same.
-bool CSalesDlg::UpdateData(bool save)
-{
-    if (!save) {
-        m_exchange.Load();
-        return true;
-    }
-    return m_exchange.Save(this);
-}
-
 void CSalesDlg::OnInitDialog()
 {
     resize(m_templateSize);
@@ -210,7 +195,7 @@ void CSalesDlg::OnInitDialog()
     }
 
     CPostingContext context = PostingContextFromApp();
-    ShowLogo();
+    m_pane.ShowLogo();
     LoadOperatorCategories(BuildOperatorCategoryFile(context, m_nWarehouseRight));
     SetControlLayout(kLayout, int(std::size(kLayout)));
 
@@ -294,33 +279,22 @@ void CSalesDlg::resizeEvent(QResizeEvent* event)
     CLayoutDialog::resizeEvent(event);
     if (!m_ui || !isInitialised())
         return;
-    m_pane.ArrangeSearchRow();
+    m_pane.OnDialogResized();
     if (m_pane.SplittersCreated())
         return;
-    // The horizontal bar lies in the gap below the catalogue, 5 pixels high.
+    // The horizontal bar lies in the gap below the catalogue, 5 pixels high; both bars reach 500
+    // pixels beyond their places.
     const QRect place = m_ui->hSplitterPlace->geometry();
     m_pane.CreateSplitters(
-        m_ui->vSplitterPlace->geometry().adjusted(0, 0, 0, 500), 1020,
-        QRect(place.left(), m_ui->catalogueGroup->geometry().bottom() + 2, place.width() + 500, 5),
-        1021);
+        {m_ui->vSplitterPlace, m_ui->vSplitterPlace->geometry().adjusted(0, 0, 0, 500), 1020},
+        {m_ui->hSplitterPlace,
+         QRect(place.left(), m_ui->catalogueGroup->geometry().bottom() + 2, place.width() + 500, 5),
+         1021});
 }
 
 CSalesOptions CSalesDlg::Options() const
 {
     return {m_bCredit != 0, m_bCash != 0, m_bReduceStock != 0, m_bAutoStockOut != 0};
-}
-
-void CSalesDlg::ShowLogo()
-{
-    m_picture.FreePictureData();
-    m_pictureFrame->Refresh();
-}
-
-void CSalesDlg::ShowPicture(const QByteArray& bytes)
-{
-    if (bytes.isEmpty() || !m_picture.LoadPictureData(bytes))
-        return;
-    m_pictureFrame->Refresh();
 }
 
 void CSalesDlg::BuildCatalogueColumns()
@@ -423,16 +397,13 @@ void CSalesDlg::OpenCatalogue(const QString& statement, bool search)
     CCataloguePane::Fill how;
     how.limit = m_bFullCatalogue ? 0 : kFirstFillRows;
     how.progress = [](int read, int) { return read % 10 == 0 ? FillProgressValue(read) : 0; };
-    how.firstRow = [this](const db::Recordset& rs) {
-        const int picture = rs.fieldIndex(u"图片"_s);
-        if (picture >= 0)
-            ShowPicture(rs.value(picture).toByteArray());
-    };
+    // A first product without a picture leaves the one shown.
+    how.firstRow = [this](const db::Recordset& rs) { m_pane.ShowPictureOf(rs, true); };
     FillCatalogueRows(statement, search, how);
     // Only the first fill is cut short.
     m_bFullCatalogue = true;
     if (search && m_nCatalogueRows == 1 && chosen > 0)
-        ShowLogo();
+        m_pane.ShowLogo();
 }
 
 void CSalesDlg::OnCatalogueClick(int row)
@@ -484,12 +455,18 @@ void CSalesDlg::AppendLine(const CSalesLine& line)
     m_ui->printButton->setEnabled(true);
 }
 
+CProductRow CSalesDlg::CatalogueProduct(int row) const
+{
+    CProductRow product = EmptyPurchaseLine(m_nCatalogueFields);
+    for (int k = 1; k <= m_nCatalogueFields; ++k)
+        product[k] = CatalogueText(row, k);
+    return product;
+}
+
 void CSalesDlg::AppendDirectLine()
 {
     const int r = m_nCatalogueRow;
-    CProductRow product = EmptyPurchaseLine(m_nCatalogueFields);
-    for (int k = 1; k <= m_nCatalogueFields; ++k)
-        product[k] = CatalogueText(r, k);
+    const CProductRow product = CatalogueProduct(r);
     CSalesLineHeader header;
     header.docKey = m_strDocKey;
     header.date = m_strDate;
@@ -571,9 +548,7 @@ void CSalesDlg::AddLineFromCatalogue()
         return;
     if (m_strSearch != CatalogueText(r, 3) && !CatalogueText(r, 5).contains(m_strSearch))
         return;
-    CProductRow product = EmptyPurchaseLine(m_nCatalogueFields);
-    for (int k = 1; k <= m_nCatalogueFields; ++k)
-        product[k] = CatalogueText(r, k);
+    const CProductRow product = CatalogueProduct(r);
     CSalesLineHeader header;
     header.docKey = m_strDocKey;
     header.date = m_strDate;
@@ -810,15 +785,10 @@ bool CSalesDlg::SaveDocument()
     if (!UpdateData(true))
         return false;
     CSalesDocument doc = GatherDocument();
-    if (!CheckBeforeSave(this, [&] {
-            QVector<CSalesLine> lines = doc.lines;
-            bool declined = false;
-            return CheckSalesLineCells(
-                *theApp.m_pConnection, m_kind.order ? u"生产明细"_s : u"销货明细"_s, lines,
-                [](const QString&) { return true; }, &declined);
-        }))
+    CSalesSaver saver(PostingContextFromApp());
+    if (!CheckBeforeSave(this, [&] { return saver.Check(doc); }))
         return false;
-    const CSalesSaveResult result = CSalesSaver(PostingContextFromApp()).Save(doc, QuestionBox());
+    const CSalesSaveResult result = saver.Save(doc, QuestionBox());
     // What the save brought to the lines and header (cells it cut, the remark it stored).
     SetGridLines(doc.lines);
     m_strDocNo = doc.docNo;

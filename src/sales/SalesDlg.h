@@ -4,14 +4,11 @@
 #include "posting/ListColumns.h"
 #include "sales/rules/SalesKind.h"
 #include "sales/rules/SalesLines.h"
-#include "ui/DataExchange.h"
 #include "ui/DocumentEntryDlg.h"
 #include "ui/Picture.h"
 #include "ui/SplitterBar.h"
 
 #include <memory>
-
-class CPictureFrame;
 
 namespace Ui {
 class CSalesDlg;
@@ -104,26 +101,23 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    bool UpdateData(bool save) override;
     void BuildCatalogueColumns();
     void BuildLineColumns();
     void FillLineChoices();
     void OpenCatalogue(const QString& statement, bool search) override;
+    // The stored fields of a catalogue row, by field number.
+    CProductRow CatalogueProduct(int row) const;
     void AppendDirectLine();
     void AppendLine(const CSalesLine& line);
     void Recalc(QLineEdit* keyed);
     void SetPayment(bool credit);
     void ApplyMode();
     void PickOrder(int mode);
-    void ShowPicture(const QByteArray& bytes);
-    void ShowLogo();
     int ChosenLine();
     CSalesOptions Options() const;
 
     std::unique_ptr<Ui::CSalesDlg> m_ui;
-    CDataExchange m_exchange;
     CSalesKind m_kind;
-    CPictureFrame* m_pictureFrame = nullptr;
     CSplitterBar& m_wndVSplitter = m_pane.Vertical();
     CSplitterBar& m_wndHSplitter = m_pane.Horizontal();
     QSize m_templateSize;

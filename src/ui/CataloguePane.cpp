@@ -1,12 +1,14 @@
 #include "ui/CataloguePane.h"
 
 #include "platform/db/Recordset.h"
+#include "ui/CategoryTreePanel.h"
 #include "ui/Picture.h"
 #include "ui/Progress.h"
 #include "ui/grid/GridCtrl.h"
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
+#include <QTreeWidgetItem>
 
 #include <algorithm>
 
@@ -27,6 +29,24 @@ CCataloguePane::CCataloguePane(QWidget* dialog, CGridCtrl& grid) : m_dialog(dial
 
 CCataloguePane::~CCataloguePane() = default;
 
+CCategoryTreePanel* CCataloguePane::SetCategoryTree(CDragTreeCtrl* tree,
+                                                    QAbstractButton* editButton,
+                                                    std::function<void(QTreeWidgetItem*)> chosen)
+{
+    m_categories = new CCategoryTreePanel(tree, m_dialog);
+    connect(m_categories, &CCategoryTreePanel::categoryChosen, this,
+            [chosen = std::move(chosen)](QTreeWidgetItem* item) { chosen(item); });
+    if (editButton)
+        connect(editButton, &QAbstractButton::clicked, this, &CCataloguePane::OnEditCategories);
+    return m_categories;
+}
+
+void CCataloguePane::OnEditCategories()
+{
+    if (m_categories)
+        m_categories->OnEditCategories();
+}
+
 int CCataloguePane::FillRows(db::Recordset& rs, const RowTexts& texts, const Fill& how)
 {
     const int count = rs.recordCount();
@@ -37,7 +57,12 @@ int CCataloguePane::FillRows(db::Recordset& rs, const RowTexts& texts, const Fil
     bool progressShown = false;
     int row = 1;
     int read = 0;
-    for (; !rs.isEOF() && (how.limit <= 0 || row <= how.limit); rs.moveNext()) {
+    // The walk never steps past the last row kept: a statement read in portions reads no more.
+    for (bool first = true; how.limit <= 0 || row <= how.limit; first = false) {
+        if (!first)
+            rs.moveNext();
+        if (rs.isEOF())
+            break;
         ++read;
         if (how.progress && (!shown.isValid() || shown.elapsed() >= kProgressEvery)) {
             if (const int position = how.progress(read, count); position > 0) {
@@ -65,6 +90,7 @@ int CCataloguePane::FillRows(db::Recordset& rs, const RowTexts& texts, const Fil
     }
     if (progressShown)
         ReportProgress(0);
+    m_nRowsRead = rs.recordCount();
     m_grid.SetRowCount(row);
     m_grid.m_bRedrawEnabled = true;
     m_grid.UpdateScrollBars();
@@ -72,13 +98,42 @@ int CCataloguePane::FillRows(db::Recordset& rs, const RowTexts& texts, const Fil
     return row;
 }
 
-void CCataloguePane::ReadPicture(const db::Recordset& rs, CPicture& picture)
+int CCataloguePane::FillRows(db::Connection& connection, const QString& statement,
+                             const RowTexts& texts, const Fill& how)
 {
-    picture.FreePictureData();
+    db::Recordset rs;
+    if (how.limit > 0)
+        rs.openInPortions(connection, statement, how.limit);
+    else
+        rs.open(connection, statement);
+    return FillRows(rs, texts, how);
+}
+
+void CCataloguePane::SetPicture(QWidget* place, CPicture* picture, CPictureFrame::Options options)
+{
+    m_picture = picture;
+    m_pictureFrame = new CPictureFrame(place, picture, options);
+}
+
+void CCataloguePane::ShowPicture(const QByteArray& bytes, bool keepWhenNone)
+{
+    if (!m_picture)
+        return;
+    if (keepWhenNone) {
+        if (bytes.isEmpty() || !m_picture->LoadPictureData(bytes))
+            return;
+    } else {
+        m_picture->FreePictureData();
+        if (!bytes.isEmpty())
+            m_picture->LoadPictureData(bytes);
+    }
+    m_pictureFrame->Refresh();
+}
+
+void CCataloguePane::ShowPictureOf(const db::Recordset& rs, bool keepWhenNone)
+{
     const int field = rs.fieldIndex(u"图片"_s);
-    const QByteArray bytes = field >= 0 ? rs.value(field).toByteArray() : QByteArray();
-    if (!bytes.isEmpty())
-        picture.LoadPictureData(bytes);
+    ShowPicture(field >= 0 ? rs.value(field).toByteArray() : QByteArray(), keepWhenNone);
 }
 
 void CCataloguePane::SetSearchRow(QVector<QWidget*> leftToRight, QWidget* stretch,
@@ -135,17 +190,44 @@ void CCataloguePane::SetNeighbours(Neighbours vertical, Neighbours horizontal)
     m_horizontalNeighbours = std::move(horizontal);
 }
 
-void CCataloguePane::CreateSplitters(const QRect& vertical, int verticalId, const QRect& horizontal,
-                                     int horizontalId)
+void CCataloguePane::CreateSplitters(const Bar& vertical, const Bar& horizontal)
 {
     m_bSplittersCreated = true;
-    if (!vertical.isNull()) {
-        m_vertical.Create(vertical, m_dialog, verticalId);
+    if (vertical.place) {
+        m_vertical.Create(vertical.rect, m_dialog, vertical.id);
         m_vertical.SetRange(200, 500);
+        m_verticalPlace = vertical.place;
+        m_nVerticalOverhang = m_vertical.geometry().bottom() - vertical.place->geometry().bottom();
     }
-    if (!horizontal.isNull()) {
-        m_horizontal.Create(horizontal, m_dialog, horizontalId);
+    if (horizontal.place) {
+        m_horizontal.Create(horizontal.rect, m_dialog, horizontal.id);
         m_horizontal.SetRange(200, 500);
+        m_horizontalPlace = horizontal.place;
+        m_nHorizontalOverhang =
+            m_horizontal.geometry().right() - horizontal.place->geometry().right();
+    }
+}
+
+void CCataloguePane::OnDialogResized()
+{
+    ArrangeSearchRow();
+    FollowPlaces();
+}
+
+// Only the far end follows: the bar's place across (and its near end, which the other bar's
+// drag moves) stays where the operator left it.
+void CCataloguePane::FollowPlaces()
+{
+    if (m_verticalPlace && m_vertical.parentWidget()) {
+        QRect r = m_vertical.geometry();
+        r.setBottom(std::max(r.top(), m_verticalPlace->geometry().bottom() + m_nVerticalOverhang));
+        m_vertical.setGeometry(r);
+    }
+    if (m_horizontalPlace && m_horizontal.parentWidget()) {
+        QRect r = m_horizontal.geometry();
+        r.setRight(
+            std::max(r.left(), m_horizontalPlace->geometry().right() + m_nHorizontalOverhang));
+        m_horizontal.setGeometry(r);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/PictureFrame.h"
 #include "ui/SplitterBar.h"
 
 #include <QObject>
@@ -9,14 +10,18 @@
 
 #include <functional>
 
+class CCategoryTreePanel;
+class CDragTreeCtrl;
 class CGridCtrl;
 class CPicture;
 class QAbstractButton;
+class QTreeWidgetItem;
 class QLineEdit;
 class QWidget;
 namespace db {
+class Connection;
 class Recordset;
-}
+} // namespace db
 
 // The catalogue beside a document or list: its grid, the quick search row below or above it and
 // the two splitter bars between the category tree, the catalogue and the rest of the dialog. The
@@ -29,7 +34,8 @@ class Recordset;
 // - The search row: its controls keep their order from left to right and never cover each other;
 //   the search box takes the room the others leave.
 // - The splitter bars: made over their placeholders once the dialog has its size; a drag moves
-//   and resizes the neighbours the dialog named.
+//   and resizes the neighbours the dialog named; they lengthen and shorten with their places when
+//   the dialog is resized.
 class CCataloguePane : public QObject
 {
     Q_OBJECT
@@ -37,6 +43,15 @@ class CCataloguePane : public QObject
 public:
     CCataloguePane(QWidget* dialog, CGridCtrl& grid);
     ~CCataloguePane() override;
+
+    // --- the category tree ---
+
+    // The tree of product categories over the template's tree control: a category chosen runs
+    // `chosen` with its item; `editButton` (编辑类别, when there is one) opens the tree's editor.
+    // The dialog sets what the tree stores and loads it.
+    CCategoryTreePanel* SetCategoryTree(CDragTreeCtrl* tree, QAbstractButton* editButton,
+                                        std::function<void(QTreeWidgetItem* item)> chosen);
+    void OnEditCategories();
 
     // --- the fill ---
 
@@ -57,8 +72,25 @@ public:
     void SetFormats(QVector<quint32> formats) { m_formats = std::move(formats); }
     // Replaces the grid's rows by the statement's; returns the grid's row count (title included).
     int FillRows(db::Recordset& rs, const RowTexts& texts, const Fill& how);
-    // The picture stored with the statement's current product (none when it has none).
-    static void ReadPicture(const db::Recordset& rs, CPicture& picture);
+    // The same from a statement opened here: a fill with a limit reads the statement's rows only
+    // as far as it keeps them, so that a big catalogue shows its first rows without reading the
+    // rest.
+    int FillRows(db::Connection& connection, const QString& statement, const RowTexts& texts,
+                 const Fill& how);
+    // The records the last fill read from its statement.
+    int RowsRead() const { return m_nRowsRead; }
+
+    // --- the picture ---
+
+    // The frame over `place` paints `picture` (the dialog's own member), or the shop's logo
+    // while it holds none.
+    void SetPicture(QWidget* place, CPicture* picture, CPictureFrame::Options options);
+    // The product's picture from its stored bytes; none, the logo. With `keepWhenNone`, bytes
+    // that hold no picture leave the one shown.
+    void ShowPicture(const QByteArray& bytes, bool keepWhenNone = false);
+    // The picture stored with the statement's current product.
+    void ShowPictureOf(const db::Recordset& rs, bool keepWhenNone = false);
+    void ShowLogo() { ShowPicture({}); }
 
     // --- the search row ---
 
@@ -82,10 +114,23 @@ public:
         QVector<QWidget*> shiftBack; // moved by d the other way (the stock list's totals)
     };
     void SetNeighbours(Neighbours vertical, Neighbours horizontal);
-    // Makes the bars over the rectangles given (a null one: no such bar); both are dragged 200
-    // pixels back and 500 on, as the dialogs have them.
-    void CreateSplitters(const QRect& vertical, int verticalId, const QRect& horizontal = {},
-                         int horizontalId = 0);
+    // A bar over its placeholder: made on `rect` (the place's rectangle or one the dialog makes
+    // from it); as the dialog is resized, the bar's far end (a vertical bar's bottom, a
+    // horizontal bar's right) keeps its distance to the place's far end, which the layout table
+    // moves.
+    struct Bar
+    {
+        QWidget* place = nullptr;
+        QRect rect;
+        int id = 0;
+    };
+    // Makes the bars (one without a place: no such bar); both are dragged 200 pixels back and
+    // 500 on, as the dialogs have them.
+    void CreateSplitters(const Bar& vertical, const Bar& horizontal);
+    void CreateSplitters(const Bar& vertical) { CreateSplitters(vertical, Bar()); }
+    // After the dialog's layout moved its controls: the search row placed again and the bars
+    // lengthened with their places.
+    void OnDialogResized();
     bool SplittersCreated() const { return m_bSplittersCreated; }
     CSplitterBar& Vertical() { return m_vertical; }
     CSplitterBar& Horizontal() { return m_horizontal; }
@@ -94,10 +139,15 @@ public:
 
 private:
     void Move(const Neighbours& neighbours, int d, bool sideways);
+    void FollowPlaces();
 
     QWidget* m_dialog;
     CGridCtrl& m_grid;
+    CCategoryTreePanel* m_categories = nullptr;
+    CPicture* m_picture = nullptr;
+    CPictureFrame* m_pictureFrame = nullptr;
     QVector<quint32> m_formats;
+    int m_nRowsRead = 0;
     QVector<QPointer<QWidget>> m_searchRow;
     QVector<int> m_searchGaps; // [i]: the template's gap before control i
     QPointer<QWidget> m_searchStretch;
@@ -105,5 +155,9 @@ private:
     Neighbours m_horizontalNeighbours;
     CSplitterBar m_vertical;
     CSplitterBar m_horizontal;
+    QPointer<QWidget> m_verticalPlace;
+    QPointer<QWidget> m_horizontalPlace;
+    int m_nVerticalOverhang = 0;   // the bar's bottom below its place's
+    int m_nHorizontalOverhang = 0; // the bar's right beyond its place's
     bool m_bSplittersCreated = false;
 };

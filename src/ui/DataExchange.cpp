@@ -118,6 +118,14 @@ bool CDataExchange::Save(QWidget* parent) const
     return true;
 }
 
+bool CDataExchange::Exchange(QWidget* parent, bool save) const
+{
+    if (save)
+        return Save(parent);
+    Load();
+    return true;
+}
+
 void CDataExchange::Load(std::initializer_list<const QWidget*> keep) const
 {
     for (const Binding& b : m_bindings) {

@@ -44,6 +44,8 @@ public:
     // handler writing computed values never starts another one. Boxes in `keep` are not rewritten
     // (the box being typed in, so that "8." can become "8.5").
     void Load(std::initializer_list<const QWidget*> keep = {}) const;
+    // A dialog's UpdateData: Save with `save`, else Load (true then).
+    bool Exchange(QWidget* parent, bool save) const;
 
     static QString NumberText(double value);
 

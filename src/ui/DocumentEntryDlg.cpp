@@ -62,11 +62,15 @@ bool CDocumentEntryDlg::SaveForNext(QWidget* continueButton)
     return true;
 }
 
-void CDocumentEntryDlg::AttachCategoryTree(CDragTreeCtrl* tree)
+bool CDocumentEntryDlg::UpdateData(bool save)
 {
-    m_categories = new CCategoryTreePanel(tree, this);
-    connect(m_categories, &CCategoryTreePanel::categoryChosen, this,
-            &CDocumentEntryDlg::OnTreeSelChanging);
+    return m_exchange.Exchange(this, save);
+}
+
+void CDocumentEntryDlg::AttachCategoryTree(CDragTreeCtrl* tree, QAbstractButton* editButton)
+{
+    m_categories = m_pane.SetCategoryTree(
+        tree, editButton, [this](QTreeWidgetItem* item) { OnTreeSelChanging(item); });
 }
 
 void CDocumentEntryDlg::LoadOperatorCategories(const QString& treeFile)
@@ -79,11 +83,6 @@ void CDocumentEntryDlg::LoadOperatorCategories(const QString& treeFile)
 void CDocumentEntryDlg::OnTreeSelChanging(QTreeWidgetItem* item)
 {
     OpenCategory(m_categories->GetCategoryPath(item));
-}
-
-void CDocumentEntryDlg::OnEditCategories()
-{
-    m_categories->OnEditCategories();
 }
 
 CDocumentEntryDlg::~CDocumentEntryDlg() = default;
@@ -140,12 +139,12 @@ void CDocumentEntryDlg::FillCatalogueRows(const QString& statement, bool search,
                                           CCataloguePane::Fill how)
 {
     m_bCatalogueReady = false;
-    db::Recordset rs(*theApp.m_pConnection, statement);
     const CColumnMap map =
         ColumnMapFrom(QVector<int>(m_nCatalogueOrder, m_nCatalogueOrder + m_nCatalogueFields + 1));
     how.search = search ? m_strSearch : QString();
     m_nCatalogueRows = m_pane.FillRows(
-        rs, [&map](const db::Recordset& r, int row) { return ListRowTexts(r, map, row); }, how);
+        *theApp.m_pConnection, statement,
+        [&map](const db::Recordset& r, int row) { return ListRowTexts(r, map, row); }, how);
     m_nCatalogueRow = m_nCatalogueRows > 1 ? 1 : 0;
     m_bCatalogueReady = true;
 }

@@ -3,6 +3,7 @@
 #include "posting/PartnerFigures.h"
 #include "posting/Report.h"
 #include "ui/CataloguePane.h"
+#include "ui/DataExchange.h"
 #include "ui/LayoutDialog.h"
 #include "ui/grid/DropDownGridCtrl.h"
 
@@ -41,7 +42,7 @@ public:
     void OnTreeSelChanging(QTreeWidgetItem* item);
     // 查找: the products holding the search text, the search box keeping the focus.
     void OnFind();
-    void OnEditCategories();
+    void OnEditCategories() { m_pane.OnEditCategories(); }
     // Saves the document as it stands; false when it was not saved (the operator was told).
     virtual bool SaveDocument() = 0;
 
@@ -97,14 +98,16 @@ protected:
     // did not complete.
     bool SaveForNext(QWidget* continueButton);
 
-    // The category tree over the template's tree control.
-    void AttachCategoryTree(CDragTreeCtrl* tree);
+    // The category tree over the template's tree control, edited with `editButton`.
+    void AttachCategoryTree(CDragTreeCtrl* tree, QAbstractButton* editButton);
     // The tree of the categories the operator may see (the tree file), whose changes never go
     // into the shop's category file.
     void LoadOperatorCategories(const QString& treeFile);
 
-    // Controls to members (false when a number box was refused) or members to controls.
-    virtual bool UpdateData(bool save) = 0;
+    // Controls to members or members to controls through m_exchange. Reading stops at a number
+    // box that holds no number: it says so, takes the focus there, and that member and every one
+    // bound after it keep their values (false then); the handlers go on all the same.
+    bool UpdateData(bool save);
 
     // The search row below the lists, from left to right; 查找 runs OnFind.
     void AttachSearchRow(QVector<QWidget*> leftToRight, QLineEdit* searchEdit,
@@ -159,4 +162,5 @@ protected:
 
     CCategoryTreePanel* m_categories = nullptr;
     QLineEdit* m_searchEdit = nullptr;
+    CDataExchange m_exchange; // the header's boxes, bound by each dialog in its own order
 };

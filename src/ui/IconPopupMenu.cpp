@@ -1,7 +1,7 @@
 #include "IconPopupMenu.h"
 
+#include "NavigationCommands.h"
 #include "NavigationIcons.h"
-#include "OutBarCtrl.h"
 
 CIconPopupMenu::CIconPopupMenu(QWidget* parent) : QMenu(parent) {}
 

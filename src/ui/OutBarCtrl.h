@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NavigationCommands.h"
 #include <QPlainTextEdit>
 #include <QList>
 #include <QPixmap>
@@ -29,14 +30,6 @@ enum {
     NAVBARN_FOLDERRENAMED = 3,
     NAVBARN_ITEMDRAGGED = 4,
     NAVBARN_FOLDERCHANGED = 5,
-};
-
-// Right-click menu commands.
-enum {
-    ID_NAVBAR_LARGEICONS = 32771,
-    ID_NAVBAR_SMALLICONS = 32772,
-    ID_NAVBAR_RENAME = 50002,
-    ID_NAVBAR_REMOVE = 50003,
 };
 
 // Hit kinds of HitTest.

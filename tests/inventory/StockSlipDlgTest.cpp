@@ -593,8 +593,11 @@ TEST_P(StockSlipDlgTest, CatalogueFirstFillFindAndNewProduct)
     dlg.initDialog();
     EXPECT_EQ(dlg.m_nCatalogueRowCount, 52);
     EXPECT_TRUE(dlg.m_bFirstFillDone);
+    // The first fill reads one product more than it shows, not the whole catalogue.
+    EXPECT_EQ(dlg.m_pane.RowsRead(), 52);
     dlg.OnCategorySelChanging(nullptr);
     EXPECT_EQ(dlg.m_nCatalogueRowCount, 61);
+    EXPECT_EQ(dlg.m_pane.RowsRead(), 60);
 
     // No category yet: no form.
     dlg.m_strCategoryPath.clear();

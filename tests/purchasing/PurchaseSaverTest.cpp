@@ -311,6 +311,27 @@ TEST_P(PurchaseSaverTest, CreditChecksTheSuppliersFirst)
     EXPECT_EQ(scalar(u"SELECT 积分 FROM 供应商 WHERE 供应商='编乙'"_s).toDouble(), 150);
 }
 
+// The dialog runs the checks alone before it asks anything; the save itself refuses the cell
+// before its first question too.
+TEST_P(PurchaseSaverTest, ABadCellIsRefusedBeforeAnyQuestion)
+{
+    if (!ready())
+        return;
+    addWorkedProducts();
+    CPurchaseDocument doc = document(u"进货单"_s);
+    doc.credit = false;
+    doc.docNo = u"J7"_s;
+    doc.lines = {receiptLine(doc, m_p2, u"1"_s, u"件"_s, u"10"_s, u"门店"_s),
+                 receiptLine(doc, m_p2, u"abc"_s, u"件"_s, u"10"_s, u"门店"_s)};
+    EXPECT_EQ(CPurchaseSaver(m_context).Check(doc).RefusalText(), u"abc数字中有非法字符！"_s);
+    const CPurchaseSaveResult result = save(doc);
+    EXPECT_FALSE(result.saved);
+    EXPECT_EQ(result.report.RefusalText(), u"abc数字中有非法字符！"_s);
+    EXPECT_TRUE(m_questions.isEmpty());
+    EXPECT_EQ(count(u"进货明细"_s), 0);
+    EXPECT_FALSE(QFile::exists(m_context.appFolder + u"进货单单据编号.txt"_s));
+}
+
 TEST_P(PurchaseSaverTest, TooLongCellsAreCutOnlyWhenTheOperatorAgrees)
 {
     if (!ready())

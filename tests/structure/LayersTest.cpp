@@ -5,10 +5,14 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -114,6 +118,83 @@ bool isWindowingHeader(const QString& target)
     return false;
 }
 
+// A source file and its header are one unit ("sales/rules/SalesSaver").
+QString unitOf(const QString& relativePath)
+{
+    const qsizetype dot = relativePath.lastIndexOf(u'.');
+    return dot < 0 ? relativePath : relativePath.left(dot);
+}
+
+// The units that include each other in a circle, each circle as the includes that close it.
+QStringList includeCircles(const QString& root, const QList<Include>& includes)
+{
+    QHash<QString, QStringList> edges;           // unit -> units it includes
+    QHash<QPair<QString, QString>, QString> why; // (from, to) -> the first include line
+    for (const Include& inc : includes) {
+        if (inc.target.startsWith(u'<') || !QFile::exists(root + u'/' + inc.target))
+            continue;
+        const QString from = unitOf(inc.file);
+        const QString to = unitOf(inc.target);
+        if (from == to || edges[from].contains(to))
+            continue;
+        edges[from].append(to);
+        why.insert({from, to}, u"%1:%2 includes %3"_s.arg(inc.file).arg(inc.line).arg(inc.target));
+    }
+    // Strongly connected units (Tarjan), visited in name order so that a failure reads the same
+    // every run.
+    QHash<QString, int> index;
+    QHash<QString, int> low;
+    QStringList stack;
+    QSet<QString> onStack;
+    QList<QStringList> components;
+    std::function<void(const QString&)> visit = [&](const QString& unit) {
+        index.insert(unit, int(index.size()));
+        low.insert(unit, index[unit]);
+        stack.append(unit);
+        onStack.insert(unit);
+        QStringList next = edges.value(unit);
+        next.sort();
+        for (const QString& to : next) {
+            if (!index.contains(to)) {
+                visit(to);
+                low[unit] = qMin(low[unit], low[to]);
+            } else if (onStack.contains(to)) {
+                low[unit] = qMin(low[unit], index[to]);
+            }
+        }
+        if (low[unit] != index[unit])
+            return;
+        QStringList component;
+        QString member;
+        do {
+            member = stack.takeLast();
+            onStack.remove(member);
+            component.append(member);
+        } while (member != unit);
+        if (component.size() > 1)
+            components.append(component);
+    };
+    QStringList units = edges.keys();
+    units.sort();
+    for (const QString& unit : units) {
+        if (!index.contains(unit))
+            visit(unit);
+    }
+    QStringList circles;
+    for (QStringList component : components) {
+        component.sort();
+        QStringList lines;
+        for (const QString& from : component) {
+            for (const QString& to : component) {
+                if (why.contains({from, to}))
+                    lines.append(u"  "_s + why.value({from, to}));
+            }
+        }
+        circles.append(component.join(u", "_s) + u":\n"_s + lines.join(u'\n'));
+    }
+    return circles;
+}
+
 TEST(Layers, IncludesNeverRunBackUp)
 {
     const QString root = QString::fromUtf8(MERVANTA_SOURCE_DIR);
@@ -142,6 +223,15 @@ TEST(Layers, IncludesNeverRunBackUp)
             wrong.append(u"%1:%2 includes %3"_s.arg(inc.file).arg(inc.line).arg(inc.target));
     }
     EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
+}
+
+// A header and its source count as one unit: A.cpp including B.h while B.h includes A.h is a
+// circle, though no header includes itself.
+TEST(Layers, NoIncludeCircle)
+{
+    const QString root = QString::fromUtf8(MERVANTA_SOURCE_DIR);
+    const QStringList circles = includeCircles(root, includesOf(root));
+    EXPECT_TRUE(circles.isEmpty()) << circles.join(u'\n').toStdString();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/ui/ProgramFont.h"
 #include "platform/ui/TestMode.h"
+#include "platform/ui/TestSeams.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -3,14 +3,10 @@
 // navigation bar or the menu opens it and saved as PNG. Run through tools/manual-screenshots.sh.
 //   manual_screenshots <picture folder>
 
+#include "app/ProgramDialogs.h"
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
 #include "core/ProgramFolder.h"
-#include "costing/CostingDialogs.h"
-#include "documents/DocumentDialogs.h"
-#include "finance/FinanceDialogs.h"
-#include "inventory/InventoryDialogs.h"
-#include "masterdata/MasterdataDialogs.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 #include "platform/text/GbkText.h"
@@ -19,26 +15,19 @@
 #include "platform/ui/ProgramFont.h"
 #include "platform/ui/TestMode.h"
 #include "production/ProductionOrderQueryDlg.h"
-#include "purchasing/PurchasingDialogs.h"
-#include "queries/QueryDialogs.h"
-#include "sales/SalesDialogs.h"
-#include "shell/CoreCommands.h"
 #include "shell/LoginDlg.h"
 #include "shell/Startup.h"
 #include "ui/DispatchRegistry.h"
 #include "ui/DispatchTable.h"
 #include "ui/DocumentEntryDlg.h"
 #include "ui/MainFrame.h"
-#include "workshop/WorkshopDialogs.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QTemporaryDir>
-#include <QTranslator>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -203,25 +192,13 @@ int main(int argc, char** argv)
     }
     g_pictures = QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + u'/';
     QDir().mkpath(g_pictures);
-    QTranslator standardTexts;
-    if (standardTexts.load(u"qtbase_zh_CN"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&standardTexts);
+    InstallStandardTexts();
 
     // Nothing waits for a hand: every dialog is answered by onModal, message boxes by their
     // first button.
     ui::setTestMode(true);
     ui::Dialog::setModalHandler(onModal);
-    RegisterCoreCommands();
-    RegisterMasterdataDialogs();
-    RegisterFinanceDialogs();
-    RegisterProductionDialogs();
-    RegisterCostingDialogs();
-    RegisterPurchasingDialogs();
-    RegisterQueryDialogs();
-    RegisterInventoryDialogs();
-    RegisterSalesDialogs();
-    RegisterWorkshopDialogs();
-    RegisterDocumentDialogs();
+    RegisterProgramDialogs();
     startup::SetMainWindowFactory(
         [] { return new CMainFrame(FrameEnvFromApp([] { QCoreApplication::quit(); })); });
     if (!prepareDemoFolder(QDir(home.path()).absolutePath() + u'/'))

@@ -6,6 +6,7 @@
 #include "platform/text/GbkText.h"
 #include "posting/CashLedger.h"
 #include "posting/FieldText.h"
+#include "posting/SaveRunner.h"
 
 using namespace Qt::StringLiterals;
 
@@ -49,22 +50,34 @@ QString CreditSettleQuestion(CTradeMode mode, double amount)
     return form.arg(QString::asprintf("%.2f", amount));
 }
 
-CCreditSettleResult SettleCreditLines(const CPostingContext& context, CTradeMode mode,
-                                      const QVector<CCreditLine>& lines, double questionAmount,
-                                      const AskFn& ask)
+namespace {
+
+// The question, then every line in one transaction.
+class CCreditSettleSave : public CSavePhases
 {
-    CCreditSettleResult result;
-    const CTradeModeInfo& info = TradeModeInfo(mode);
-    if (!info.IsAccount())
-        return result;
-    if (!ask(CreditSettleQuestion(mode, questionAmount)))
-        return result;
-    result.asked = true;
-    const CDocumentModeInfo& document = DocumentModeInfo(info.document);
-    const bool receivable = mode == CTradeMode::Receivables;
-    db::Connection& connection = context.Db();
-    try {
-        db::Transaction transaction(connection);
+public:
+    CCreditSettleSave(const CPostingContext& context, CTradeMode mode,
+                      const QVector<CCreditLine>& lines, double questionAmount)
+        : m_context(context), m_mode(mode), m_lines(lines), m_questionAmount(questionAmount)
+    {
+    }
+
+    void Check(CReport&) override {}
+
+    bool Ask(const AskFn& ask, CReport&) override
+    {
+        m_asked = ask(CreditSettleQuestion(m_mode, m_questionAmount));
+        return m_asked;
+    }
+
+    void Write(CReport&) override
+    {
+        const CPostingContext& context = m_context;
+        const QVector<CCreditLine>& lines = m_lines;
+        const CTradeModeInfo& info = TradeModeInfo(m_mode);
+        const CDocumentModeInfo& document = DocumentModeInfo(info.document);
+        const bool receivable = m_mode == CTradeMode::Receivables;
+        db::Connection& connection = context.Db();
         for (int i = 0; i < lines.size(); ++i) {
             const CCreditLine& line = lines[i];
             bool serialOk = false;
@@ -95,14 +108,38 @@ CCreditSettleResult SettleCreditLines(const CPostingContext& context, CTradeMode
                 }
             }
             PostLine(context, receivable, line, amount);
-            result.settled.append(i);
-            result.amounts.append(amount);
+            m_settled.append(i);
+            m_amounts.append(amount);
         }
-        transaction.commit();
-    } catch (const db::DbError& error) {
-        result.settled.clear();
-        result.amounts.clear();
-        result.report.Refuse(error.description());
+    }
+
+    bool m_asked = false;
+    QVector<int> m_settled;
+    QVector<double> m_amounts;
+
+private:
+    const CPostingContext& m_context;
+    const CTradeMode m_mode;
+    const QVector<CCreditLine>& m_lines;
+    const double m_questionAmount;
+};
+
+} // namespace
+
+CCreditSettleResult SettleCreditLines(const CPostingContext& context, CTradeMode mode,
+                                      const QVector<CCreditLine>& lines, double questionAmount,
+                                      const AskFn& ask)
+{
+    CCreditSettleResult result;
+    if (!TradeModeInfo(mode).IsAccount())
+        return result;
+    CCreditSettleSave settle(context, mode, lines, questionAmount);
+    const CSaveResult saved = RunSave(context.Db(), settle, ask);
+    result.asked = settle.m_asked;
+    result.report = saved.report;
+    if (saved.saved) {
+        result.settled = settle.m_settled;
+        result.amounts = settle.m_amounts;
     }
     return result;
 }

@@ -1,9 +1,9 @@
 #include "DocumentLayout.h"
 
-#include "Guarded.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 #include "posting/FieldText.h"
+#include "posting/SaveRunner.h"
 
 #include <utility>
 

@@ -11,19 +11,23 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+CDocumentModeInfo ModeOf(CDocKind kind, CDocumentMode mode, const QString& title)
+{
+    CDocumentModeInfo info;
+    static_cast<CDocumentKind&>(info) = DocumentKind(kind);
+    info.mode = mode;
+    info.title = title;
+    return info;
+}
+
 const std::array<CDocumentModeInfo, 5>& Modes()
 {
     static const std::array<CDocumentModeInfo, 5> modes{{
-        {CDocumentMode::Sales, u"销售单查询"_s, u"销货单"_s, u"销货单编码"_s, u"销货日期"_s,
-         u"客户名"_s, u"应收金额"_s, u"已收金额"_s, u"销货明细"_s, RIGHT_SALES_QUERY},
-        {CDocumentMode::Receipt, u"进货单查询"_s, u"进货单"_s, u"进货单编码"_s, u"进货日期"_s,
-         u"供应商"_s, u"应付金额"_s, u"已付金额"_s, u"进货明细"_s, RIGHT_PURCHASE_QUERY},
-        {CDocumentMode::Outsourced, u"外购单查询"_s, u"外购单"_s, u"外购单编码"_s, u"进货日期"_s,
-         u"供应商"_s, u"应付金额"_s, u"已付金额"_s, u"外购明细"_s, RIGHT_PROCUREMENT},
-        {CDocumentMode::StockSlip, u"出入库单查询"_s, u"出入库单"_s, u"出入库单编码"_s, u"日期"_s,
-         u"出入库"_s, QString(), QString(), u"出入库明细"_s, RIGHT_STOCK_SLIP_QUERY},
-        {CDocumentMode::PurchaseOrder, u"采购单查询"_s, u"采购单"_s, u"采购单编码"_s, u"日期"_s,
-         QString(), QString(), QString(), u"采购明细"_s, RIGHT_PROCUREMENT},
+        ModeOf(CDocKind::Sale, CDocumentMode::Sales, u"销售单查询"_s),
+        ModeOf(CDocKind::Receipt, CDocumentMode::Receipt, u"进货单查询"_s),
+        ModeOf(CDocKind::Outsourced, CDocumentMode::Outsourced, u"外购单查询"_s),
+        ModeOf(CDocKind::StockSlip, CDocumentMode::StockSlip, u"出入库单查询"_s),
+        ModeOf(CDocKind::PurchaseOrder, CDocumentMode::PurchaseOrder, u"采购单查询"_s),
     }};
     return modes;
 }
@@ -89,7 +93,7 @@ bool DocumentQueryAllowed(int rights, CDocumentMode mode)
     if (rights == RIGHTS_ADMIN)
         return true;
     const int warehouseBits = RIGHT_WAREHOUSE * 0xff;
-    return (rights & DocumentModeInfo(mode).right) != 0 && (rights & warehouseBits) != 0;
+    return (rights & DocumentModeInfo(mode).queryRight) != 0 && (rights & warehouseBits) != 0;
 }
 
 QString DocumentWindowTitle(CDocumentMode mode, const QString& filter)
@@ -142,7 +146,7 @@ std::optional<CDocumentConditions> RangeConditions(CDocumentMode mode, const QSt
 {
     const CDocumentModeInfo& info = DocumentModeInfo(mode);
     const std::optional<QString> headerRange = RangeCondition(info.dateColumn, from, to);
-    const std::optional<QString> lineRange = RangeCondition(u"日期"_s, from, to);
+    const std::optional<QString> lineRange = RangeCondition(info.lineDateColumn, from, to);
     if (!headerRange || !lineRange)
         return std::nullopt;
     return CDocumentConditions{*headerRange + partnerCondition +

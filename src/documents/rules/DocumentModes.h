@@ -1,5 +1,6 @@
 #pragma once
 
+#include "posting/DocumentKinds.h"
 #include "posting/PostingContext.h"
 
 #include <QDate>
@@ -11,18 +12,11 @@
 // Its title picks the kind; everything else follows from the table in DocumentModes.cpp.
 enum class CDocumentMode { Sales, Receipt, Outsourced, StockSlip, PurchaseOrder };
 
-struct CDocumentModeInfo
+// A mode lists the documents of one kind of the document table.
+struct CDocumentModeInfo : CDocumentKind
 {
     CDocumentMode mode;
-    QString title;         // "销售单查询", ...
-    QString headerTable;   // 销货单, 进货单, 外购单, 出入库单, 采购单
-    QString keyColumn;     // the header's key, also a column of the lines
-    QString dateColumn;    // the header's date (the lines' is always 日期)
-    QString partnerColumn; // 客户名 / 供应商 / 出入库; "" for purchase orders
-    QString dueColumn;     // "" outside the three trading modes
-    QString paidColumn;
-    QString lineTable;
-    int right; // the function right besides a warehouse bit
+    QString title; // "销售单查询", ...
 
     bool IsTrading() const { return !dueColumn.isEmpty(); }
 };

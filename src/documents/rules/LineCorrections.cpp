@@ -1,12 +1,12 @@
 #include "LineCorrections.h"
 
-#include "Guarded.h"
 #include "core/OperationLog.h"
 #include "core/Rights.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 #include "posting/CashLedger.h"
 #include "posting/FieldText.h"
+#include "posting/SaveRunner.h"
 #include "posting/TextRules.h"
 
 using namespace Qt::StringLiterals;

@@ -1,6 +1,5 @@
 #include "Returns.h"
 
-#include "Guarded.h"
 #include "LineCorrections.h"
 #include "core/OperationLog.h"
 #include "inventory/rules/SlipLines.h"
@@ -10,6 +9,7 @@
 #include "platform/text/GbkText.h"
 #include "posting/CashLedger.h"
 #include "posting/FieldText.h"
+#include "posting/SaveRunner.h"
 #include "posting/StockPosting.h"
 
 #include <QStringList>
@@ -245,8 +245,9 @@ void Finish(const CPostingContext& context, const CDocumentModeInfo& info, const
 
 QString OptionPath(const CPostingContext& context, CDocumentMode mode)
 {
-    return context.appFolder +
-           (mode == CDocumentMode::Sales ? u"销售配置.txt"_s : u"进货配置.txt"_s);
+    // An outsourced purchase is returned as a goods receipt is.
+    const CDocKind kind = mode == CDocumentMode::Sales ? CDocKind::Sale : CDocKind::Receipt;
+    return context.appFolder + DocumentKind(kind).optionFile;
 }
 
 CReturnResult ReturnTradeLine(const CPostingContext& context, const CDocumentModeInfo& info,

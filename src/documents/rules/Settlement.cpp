@@ -5,6 +5,7 @@
 #include "platform/db/Recordset.h"
 #include "posting/CashLedger.h"
 #include "posting/FieldText.h"
+#include "posting/SaveRunner.h"
 
 #include <QRegularExpression>
 
@@ -115,41 +116,53 @@ qint64 ProductionOrderOfRemark(const QString& remark)
     return m.hasMatch() ? m.captured(1).toLongLong() : 0;
 }
 
-CSettleResult SettleDocument(const CPostingContext& context, const CSettleRequest& request,
-                             const AskFn& ask)
-{
-    CSettleResult result;
-    const CDocumentModeInfo& info = DocumentModeInfo(request.mode);
-    if (!info.IsTrading())
-        return result;
-    db::Connection& connection = context.Db();
-    try {
-        const CHeaderFigures seen = ReadHeader(connection, info, request.key);
-        if (!seen.found) {
-            result.report.Refuse(u"请重新选择!"_s, CReport::Style::PlainPrompt);
-            return result;
-        }
-        double amount = seen.due - seen.paid;
-        if (request.partial) {
-            amount = fieldtext::LeadingNumber(request.amountText);
-            if (!(seen.due - seen.paid > amount)) {
-                result.report.Refuse(u"请选择全额结帐!"_s, CReport::Style::PlainPrompt);
-                return result;
-            }
-        }
-        const QString question =
-            info.mode == CDocumentMode::Sales ? u"确实收入%1元吗？"_s : u"确实支付%1元吗？"_s;
-        if (!ask(question.arg(fieldtext::FixedText(amount, 2))))
-            return result;
+namespace {
 
-        db::Transaction transaction(connection);
+// 结帐 and 结部分帐 as a save: the figures read and checked, the question, then the writes.
+class CSettleSave : public CSavePhases
+{
+public:
+    CSettleSave(const CPostingContext& context, const CSettleRequest& request)
+        : m_context(context), m_request(request), m_info(DocumentModeInfo(request.mode))
+    {
+    }
+
+    void Check(CReport& report) override
+    {
+        m_seen = ReadHeader(m_context.Db(), m_info, m_request.key);
+        if (!m_seen.found) {
+            report.Refuse(u"请重新选择!"_s, CReport::Style::PlainPrompt);
+            return;
+        }
+        m_amount = m_seen.due - m_seen.paid;
+        if (m_request.partial) {
+            m_amount = fieldtext::LeadingNumber(m_request.amountText);
+            if (!(m_seen.due - m_seen.paid > m_amount))
+                report.Refuse(u"请选择全额结帐!"_s, CReport::Style::PlainPrompt);
+        }
+    }
+
+    bool Ask(const AskFn& ask, CReport&) override
+    {
+        const QString question =
+            m_info.mode == CDocumentMode::Sales ? u"确实收入%1元吗？"_s : u"确实支付%1元吗？"_s;
+        return ask(question.arg(fieldtext::FixedText(m_amount, 2)));
+    }
+
+    void Write(CReport&) override
+    {
+        const CPostingContext& context = m_context;
+        db::Connection& connection = context.Db();
+        const CDocumentModeInfo& info = m_info;
+        const CSettleRequest& request = m_request;
+        const double amount = m_amount;
         // The header's row is locked before it is read again, so a settle of the same document
         // on another workstation waits here and then finds the figures it changed.
         const QString where = u" WHERE %1=?"_s.arg(info.keyColumn);
         connection.execute(u"UPDATE %1 SET %2=%2"_s.arg(info.headerTable, info.paidColumn) + where,
                            {request.key});
         const CHeaderFigures now = ReadHeader(connection, info, request.key);
-        if (!now.found || now.due != seen.due || (!request.partial && now.paid != seen.paid))
+        if (!now.found || now.due != m_seen.due || (!request.partial && now.paid != m_seen.paid))
             throw CRefusal(kSettledElsewhere);
         if (request.partial && !(now.due - now.paid > amount))
             throw CRefusal(u"请选择全额结帐!"_s, CReport::Style::PlainPrompt);
@@ -176,13 +189,31 @@ CSettleResult SettleDocument(const CPostingContext& context, const CSettleReques
         PostSettlement(context, info, request.key, now.supplier, amount);
         AppendOperationLog(connection, context.now, context.operatorName, info.title,
                            request.partial ? u"结部分帐"_s : u"结帐"_s);
-        transaction.commit();
-        result.settled = true;
-        result.amount = amount;
-    } catch (const CRefusal& refusal) {
-        result.report.Append(refusal.Report());
-    } catch (const db::DbError& error) {
-        result.report.Refuse(error.description());
     }
+
+    double Amount() const { return m_amount; }
+
+private:
+    const CPostingContext& m_context;
+    const CSettleRequest& m_request;
+    const CDocumentModeInfo& m_info;
+    CHeaderFigures m_seen;
+    double m_amount = 0;
+};
+
+} // namespace
+
+CSettleResult SettleDocument(const CPostingContext& context, const CSettleRequest& request,
+                             const AskFn& ask)
+{
+    CSettleResult result;
+    if (!DocumentModeInfo(request.mode).IsTrading())
+        return result;
+    CSettleSave settle(context, request);
+    CSaveResult saved = RunSave(context.Db(), settle, ask);
+    result.settled = saved.saved;
+    result.report = std::move(saved.report);
+    if (result.settled)
+        result.amount = settle.Amount();
     return result;
 }

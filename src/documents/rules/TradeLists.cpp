@@ -6,6 +6,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Recordset.h"
 #include "posting/FieldText.h"
+#include "posting/SaveRunner.h"
 #include "purchasing/rules/TradeHistory.h"
 
 #include <array>
@@ -14,24 +15,31 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+CTradeModeInfo TradeModeOf(CTradeMode mode, const QString& title, int rights,
+                           CDocumentMode document)
+{
+    return {mode, title, DocumentModeInfo(document).lineTable, rights, document};
+}
+
 const std::array<CTradeModeInfo, 5>& Modes()
 {
     static const std::array<CTradeModeInfo, 5> modes{{
-        {CTradeMode::Purchases, u"进货查询"_s, u"进货明细"_s, RIGHT_PURCHASE_QUERY,
-         CDocumentMode::Receipt},
-        {CTradeMode::Outsourced, u"外购查询"_s, u"外购明细"_s, RIGHT_PROCUREMENT,
-         CDocumentMode::Outsourced},
-        {CTradeMode::Sales, u"销售查询"_s, u"销货明细"_s, RIGHT_SALES_QUERY, CDocumentMode::Sales},
-        {CTradeMode::Payables, u"应付帐款"_s, u"进货明细"_s,
-         RIGHT_PURCHASE_QUERY | RIGHT_PROCUREMENT, CDocumentMode::Receipt},
-        {CTradeMode::Receivables, u"应收帐款"_s, u"销货明细"_s, RIGHT_SALES_QUERY,
-         CDocumentMode::Sales},
+        TradeModeOf(CTradeMode::Purchases, u"进货查询"_s, RIGHT_PURCHASE_QUERY,
+                    CDocumentMode::Receipt),
+        TradeModeOf(CTradeMode::Outsourced, u"外购查询"_s, RIGHT_PROCUREMENT,
+                    CDocumentMode::Outsourced),
+        TradeModeOf(CTradeMode::Sales, u"销售查询"_s, RIGHT_SALES_QUERY, CDocumentMode::Sales),
+        TradeModeOf(CTradeMode::Payables, u"应付帐款"_s, RIGHT_PURCHASE_QUERY | RIGHT_PROCUREMENT,
+                    CDocumentMode::Receipt),
+        TradeModeOf(CTradeMode::Receivables, u"应收帐款"_s, RIGHT_SALES_QUERY,
+                    CDocumentMode::Sales),
     }};
     return modes;
 }
 
 // Line-table columns the layout moves or resizes.
-constexpr int kSettled = 11;
+// 结帐情况 stands at the same place in the three line tables.
+constexpr int kSettled = LineFields(CDocKind::Sale).payField;
 constexpr int kMaxFields = 37;
 
 } // namespace
@@ -214,22 +222,13 @@ QString TotalText(double value)
 CReport SaveTradeRows(const CPostingContext& context, CTradeMode mode, GridRows rows,
                       CFilledRecords& filled)
 {
-    CReport report;
-    try {
-        db::Transaction transaction(context.Db());
+    return Guarded([&](CReport& report) {
         CWriteBackOptions options;
         options.addRows = false;
         options.skipFields = {u"图片"_s};
-        CGridWriteBack writer(context.Db(), TradeLinesStatement(context, mode), options);
-        writer.Write(rows, filled);
-        transaction.commit();
-        writer.Apply(rows, filled);
-    } catch (const CRefusal& refusal) {
-        report.Append(refusal.Report());
-    } catch (const db::DbError& error) {
-        report.Refuse(error.description());
-    }
-    return report;
+        WriteBackGrid(context.Db(), TradeLinesStatement(context, mode), options, rows, filled,
+                      report);
+    });
 }
 
 bool DeleteTradeLine(const CPostingContext& context, CTradeMode mode, const CTradeLineTexts& line)

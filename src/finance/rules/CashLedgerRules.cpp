@@ -4,6 +4,7 @@
 #include "platform/db/Recordset.h"
 #include "platform/db/Value.h"
 #include "posting/FieldText.h"
+#include "posting/SaveRunner.h"
 
 using namespace Qt::StringLiterals;
 
@@ -149,17 +150,7 @@ CLedgerPosting CCashLedgerPostings::TransferPosting(CLedgerTransfer transfer, do
 
 template <typename Write> CReport CCashLedgerPostings::Run(Write&& write)
 {
-    CReport report;
-    try {
-        db::Transaction transaction(m_context.Db());
-        write();
-        transaction.commit();
-    } catch (const CRefusal& refusal) {
-        report.Append(refusal.Report());
-    } catch (const db::DbError& error) {
-        report.Refuse(error.description());
-    }
-    return report;
+    return Guarded([&](CReport&) { InTransaction(m_context.Db(), write); });
 }
 
 CReport CCashLedgerPostings::AddEntry(const CIncomeExpenseEntry& entry)

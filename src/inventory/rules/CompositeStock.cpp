@@ -2,6 +2,7 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
+#include "posting/SaveRunner.h"
 #include "posting/StockPosting.h"
 
 using namespace Qt::StringLiterals;
@@ -70,8 +71,8 @@ std::optional<CCompositeCounts> MoveCompositeStock(const CPostingContext& contex
     db::Connection& connection = *context.connection;
     const bool split = move == CompositeMove::Split;
     const QString date = context.now.date().toString(u"yyyy-MM-dd"_s);
-    try {
-        db::Transaction transaction(connection);
+    std::optional<CCompositeCounts> counts;
+    RefusableTransaction(connection, report, [&] {
         // Every row is locked and read before anything moves, so a product deleted since the
         // list was filled stops the whole move.
         // They are locked in code order, as every save locks products, so that two moves never
@@ -114,10 +115,7 @@ std::optional<CCompositeCounts> MoveCompositeStock(const CPostingContext& contex
                                                          split ? u"入库"_s : u"出库"_s, date));
         }
         const std::optional<CProductFigures> after = ReadProductFigures(connection, composite);
-        transaction.commit();
-        return CCompositeCounts{after->warehouseQty, after->stockQty};
-    } catch (const CRefusal& refusal) {
-        report.Append(refusal.Report());
-        return std::nullopt;
-    }
+        counts = CCompositeCounts{after->warehouseQty, after->stockQty};
+    });
+    return counts;
 }

@@ -190,15 +190,12 @@ bool SaveInventoryRows(const CPostingContext& context, const QString& statement,
                        CFilledRecords& filled, CReport& report, const ProgressFn& progress)
 {
     CGridWriteBack writer(context.Db(), statement, InventoryWriteBackOptions());
-    try {
-        db::Transaction transaction(context.Db());
-        writer.Write(rows, filled, progress);
-        AppendOperationLog(context.Db(), context.now, context.operatorName, u"库存"_s, u"保存"_s);
-        transaction.commit();
-    } catch (const CRefusal& refusal) {
-        report.Append(refusal.Report());
-        return false;
-    }
-    writer.Apply(rows, filled);
-    return true;
+    return WriteBackInTransaction(
+        context.Db(), report,
+        [&] {
+            writer.Write(rows, filled, progress);
+            AppendOperationLog(context.Db(), context.now, context.operatorName, u"库存"_s,
+                               u"保存"_s);
+        },
+        [&] { writer.Apply(rows, filled); });
 }

@@ -474,17 +474,7 @@ bool SaveMovementRows(const CPostingContext& context, const QString& statement, 
     CWriteBackOptions options;
     options.addRows = false;
     options.emptyKeeps = true;
-    CGridWriteBack writer(context.Db(), statement, options);
-    try {
-        db::Transaction transaction(context.Db());
-        writer.Write(rows, filled);
-        transaction.commit();
-    } catch (const CRefusal& refusal) {
-        report.Append(refusal.Report());
-        return false;
-    }
-    writer.Apply(rows, filled);
-    return true;
+    return WriteBackGrid(context.Db(), statement, options, rows, filled, report);
 }
 
 bool DeleteMovement(db::Connection& connection, const QString& key)

@@ -4,8 +4,10 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Recordset.h"
+#include "posting/DocumentKinds.h"
 #include "posting/DocumentRows.h"
 #include "posting/FieldText.h"
+#include "posting/SaveRunner.h"
 #include "posting/SlipSerials.h"
 #include "posting/StockPosting.h"
 #include "posting/TextRules.h"
@@ -202,62 +204,83 @@ void CStockSlipSaver::writeOrderChanges(const CStockSlip& slip)
     }
 }
 
-CStockSlipSaveResult CStockSlipSaver::Save(CStockSlip& slip, const AskFn& ask)
+// The phases of a slip's save. The lines post from a copy, so that the slip the dialog holds
+// takes the warehouse the lines leave only once the save is stored.
+class CStockSlipSavePhases : public CSavePhases
 {
-    CStockSlipSaveResult result;
-    CReport& report = result.report;
-    db::Connection& connection = m_context.Db();
-    const qint64 key = slip.slipKey.trimmed().toLongLong();
-    try {
-        if (slip.lines.isEmpty()) {
-            db::Transaction transaction(connection);
-            VoidDocumentRow(connection, u"出入库单"_s, u"出入库单编码"_s, key);
-            transaction.commit();
-            result.saved = true;
-            return result;
-        }
-        report = checkCells(slip);
-        if (report.Refused())
-            return result;
-        if (!ask || !ask(slip.mode == CStockSlip::Out ? u"确实出库吗?"_s : u"确实入库吗?"_s))
-            return result;
+public:
+    CStockSlipSavePhases(CStockSlipSaver& saver, CStockSlip& slip)
+        : m_saver(saver), m_slip(slip), m_saved(slip)
+    {
+    }
 
-        CStockSlip saved = slip;
-        CReport notices;
-        db::Transaction transaction(connection);
-        writeLines(saved);
-        AppendOperationLog(connection, m_context.now, m_context.operatorName, saved.Direction(),
-                           u"出入库单编码:"_s + saved.slipKey + u" 单据编号:"_s + saved.docNo);
+    void Check(CReport& report) override
+    {
+        if (!m_slip.lines.isEmpty())
+            report.Append(m_saver.checkCells(m_slip));
+    }
+
+    bool Ask(const AskFn& ask, CReport&) override
+    {
+        if (m_slip.lines.isEmpty())
+            return true;
+        return ask && ask(m_slip.mode == CStockSlip::Out ? u"确实出库吗?"_s : u"确实入库吗?"_s);
+    }
+
+    void Write(CReport& notices) override
+    {
+        const CPostingContext& context = m_saver.m_context;
+        db::Connection& connection = context.Db();
+        if (m_slip.lines.isEmpty()) {
+            const CDocumentKind& kind = DocumentKind(CDocKind::StockSlip);
+            VoidDocumentRow(connection, kind.headerTable, kind.keyColumn,
+                            m_slip.slipKey.trimmed().toLongLong());
+            return;
+        }
+        m_saver.writeLines(m_saved);
+        AppendOperationLog(connection, context.now, context.operatorName, m_saved.Direction(),
+                           u"出入库单编码:"_s + m_saved.slipKey + u" 单据编号:"_s + m_saved.docNo);
         // The slip's products are locked at once, in code order, before a line moves one, so
         // that saves sharing products never wait for each other in opposite orders.
         QVector<qint64> codes;
-        for (const CStockSlipLine& line : saved.lines) {
+        for (const CStockSlipLine& line : m_saved.lines) {
             if (const std::optional<qint64> code = ProductCodeOf(cell(line, u"产品编码"_s)))
                 codes.append(*code);
         }
         CDocumentProducts products(connection, codes);
-        for (const CStockSlipLine& line : saved.lines)
-            postLine(saved, line, products, notices);
-        writeHeader(saved);
-        writeOrderChanges(saved);
-        transaction.commit();
-        slip.lineWarehouseCode = saved.lineWarehouseCode;
-        report.Append(notices);
-        result.saved = true;
-    } catch (const CRefusal& refusal) {
-        report.Append(refusal.Report());
-    } catch (const db::DbError& error) {
-        report.Refuse(error.description());
+        for (const CStockSlipLine& line : m_saved.lines)
+            m_saver.postLine(m_saved, line, products, notices);
+        m_saver.writeHeader(m_saved);
+        m_saver.writeOrderChanges(m_saved);
     }
-    return result;
+
+    void Committed() override { m_slip.lineWarehouseCode = m_saved.lineWarehouseCode; }
+
+private:
+    CStockSlipSaver& m_saver;
+    CStockSlip& m_slip;
+    CStockSlip m_saved;
+};
+
+CStockSlipSaveResult CStockSlipSaver::Save(CStockSlip& slip, const AskFn& ask)
+{
+    CStockSlipSavePhases phases(*this, slip);
+    return RunSave(m_context.Db(), phases, ask);
+}
+
+CReport CStockSlipSaver::Check(CStockSlip& slip)
+{
+    CStockSlipSavePhases phases(*this, slip);
+    return CheckSave(phases);
 }
 
 qint64 CStockSlipSaver::Reserve(int mode)
 {
+    const CDocumentKind& kind = DocumentKind(CDocKind::StockSlip);
     CDocumentReservation reservation;
-    reservation.table = u"出入库单"_s;
-    reservation.keyColumn = u"出入库单编码"_s;
-    reservation.columns.append({u"日期"_s, m_context.now.date()});
+    reservation.table = kind.headerTable;
+    reservation.keyColumn = kind.keyColumn;
+    reservation.columns.append({kind.dateColumn, m_context.now.date()});
     reservation.columns.append({u"经手人"_s, m_context.operatorName});
     reservation.columns.append({u"出入库"_s, mode == CStockSlip::Out ? kOut : kIn});
     reservation.columns.append({u"仓库代号"_s, m_context.warehouseCode});

@@ -2,6 +2,7 @@
 
 #include "posting/PostingContext.h"
 #include "posting/Report.h"
+#include "posting/SaveRunner.h"
 
 #include <QHash>
 #include <QString>
@@ -44,11 +45,8 @@ struct CStockSlip
     QString Direction() const;
 };
 
-struct CStockSlipSaveResult
-{
-    bool saved = false; // written, or voided for want of lines; false keeps the dialog open
-    CReport report;     // to be shown now, in order
-};
+// saved: written, or voided for want of lines; false keeps the dialog open.
+using CStockSlipSaveResult = CSaveResult;
 
 // Saves a stock slip: every cell checked and the question asked before anything is written,
 // then one transaction holding the slip's movement rows, the log row, each line's product
@@ -59,12 +57,16 @@ public:
     explicit CStockSlipSaver(CPostingContext context) : m_context(std::move(context)) {}
 
     CStockSlipSaveResult Save(CStockSlip& slip, const AskFn& ask);
+    // The save's checks alone: the refusal a save would begin with, nothing asked or written.
+    CReport Check(CStockSlip& slip);
 
     // The header row a new slip owns from the moment its dialog opens: a void row claimed again
     // or a new one, dated today, the operator as 经手人, the direction, the current warehouse.
     qint64 Reserve(int mode);
 
 private:
+    friend class CStockSlipSavePhases;
+
     CReport checkCells(const CStockSlip& slip);
     void writeLines(const CStockSlip& slip);
     void postLine(CStockSlip& slip, const CStockSlipLine& line, CDocumentProducts& products,

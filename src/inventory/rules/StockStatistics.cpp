@@ -7,6 +7,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Value.h"
 #include "posting/FieldText.h"
+#include "posting/SaveRunner.h"
 #include "posting/StockPosting.h"
 
 #include <QHash>
@@ -88,8 +89,7 @@ RunStockStatistics(const CStatisticsRun& run, CReport& report)
     const QVariantList sumValues{from, to, from, to, from, to, from, from, to};
 
     QVector<std::optional<CStatisticsCells>> cells(run.rows.size());
-    try {
-        db::Transaction transaction(connection);
+    const bool written = RefusableTransaction(connection, report, [&] {
         QHash<qint64, CSums> figures;
         for (const QVariantList& row : QueryRows(b, sums, sumValues)) {
             figures.insert(row[0].toLongLong(), {row[1].toDouble(), row[2].toDouble(),
@@ -141,10 +141,8 @@ RunStockStatistics(const CStatisticsRun& run, CReport& report)
             run.alsoWrite();
         AppendOperationLog(connection, run.context.now, run.context.operatorName, u"库存"_s,
                            u"保存"_s);
-        transaction.commit();
-    } catch (const CRefusal& refused) {
-        report.Append(refused.Report());
+    });
+    if (!written)
         return std::nullopt;
-    }
     return cells;
 }

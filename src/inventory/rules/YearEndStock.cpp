@@ -5,6 +5,7 @@
 #include "platform/db/Backend.h"
 #include "platform/db/Connection.h"
 #include "platform/db/InList.h"
+#include "posting/DocumentKinds.h"
 
 using namespace Qt::StringLiterals;
 
@@ -91,21 +92,21 @@ QHash<qint64, QString> CarryStockForward(const CPostingContext& context,
         QString table, dateColumn, condition;
     };
     const QString carriedReason = u"(%1 IS NULL OR %1<>'上年度盘点')"_s.arg(n(u"理由"_s));
-    const QString payable = n(u"应付金额"_s) + u'=' + n(u"已付金额"_s);
-    const QString receivable = n(u"应收金额"_s) + u'=' + n(u"已收金额"_s);
     const QString paid = n(u"结帐情况"_s) + u"='现金'"_s;
-    const QVector<Pass> passes = {
-        {u"出入库单"_s, u"日期"_s, {}},
-        {u"出入库明细"_s, u"日期"_s, carriedReason},
-        {u"进货单"_s, u"进货日期"_s, payable},
-        {u"进货明细"_s, u"日期"_s, paid},
-        {u"外购单"_s, u"进货日期"_s, payable},
-        {u"外购明细"_s, u"日期"_s, paid},
-        {u"销货单"_s, u"销货日期"_s, receivable},
-        {u"销货明细"_s, u"日期"_s, paid},
-        {u"采购单"_s, u"日期"_s, {}},
-        {u"采购明细"_s, u"日期"_s, {}},
-    };
+    // Each kind's settled headers (due = paid), then its lines: the paid ones of a trading
+    // kind, the slips' own movements (not the carried balances).
+    QVector<Pass> passes;
+    for (CDocKind k : {CDocKind::StockSlip, CDocKind::Receipt, CDocKind::Outsourced, CDocKind::Sale,
+                       CDocKind::PurchaseOrder}) {
+        const CDocumentKind& kind = DocumentKind(k);
+        const bool trading = !kind.dueColumn.isEmpty();
+        passes.append({kind.headerTable, kind.dateColumn,
+                       trading ? n(kind.dueColumn) + u'=' + n(kind.paidColumn) : QString()});
+        passes.append({kind.lineTable, kind.lineDateColumn,
+                       trading                    ? paid
+                       : k == CDocKind::StockSlip ? carriedReason
+                                                  : QString()});
+    }
     for (const Pass& pass : passes) {
         step();
         QString sql = u"DELETE FROM %1 WHERE %2<?"_s.arg(n(pass.table), n(pass.dateColumn));

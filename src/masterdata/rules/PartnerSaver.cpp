@@ -209,18 +209,9 @@ bool writeBack(db::Connection& connection, const QString& table, GridRows& rows,
     CWriteBackOptions options;
     options.addRows = addRows;
     options.skipFields = {u"图片"_s};
-    CGridWriteBack rowsBack(connection, u"SELECT * FROM "_s + table, options);
-    try {
-        db::Transaction transaction(connection);
-        rowsBack.Write(rows, filled, progress);
-        transaction.commit();
-    } catch (const CRefusal& refusal) {
-        report.Append(refusal.Report());
-        return false;
-    }
     // The rows learn their keys only once they are stored for good.
-    rowsBack.Apply(rows, filled);
-    return true;
+    return WriteBackGrid(connection, u"SELECT * FROM "_s + table, options, rows, filled, report,
+                         progress);
 }
 
 } // namespace

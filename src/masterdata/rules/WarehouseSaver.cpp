@@ -83,17 +83,7 @@ bool SaveTableGridRows(const CPostingContext& context, const QString& statement,
 
     CWriteBackOptions options;
     options.trim = trim;
-    CGridWriteBack writeBack(context.Db(), statement, options);
-    try {
-        db::Transaction transaction(context.Db());
-        writeBack.Write(rows, filled);
-        transaction.commit();
-    } catch (const CRefusal& refusal) {
-        report.Append(refusal.Report());
-        return false;
-    }
-    writeBack.Apply(rows, filled);
-    return true;
+    return WriteBackGrid(context.Db(), statement, options, rows, filled, report);
 }
 
 bool DeleteWarehouse(db::Connection& connection, const QString& key)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Connection.h"
+#include "Engine.h"
 #include "FieldInfo.h"
-#include "JetTranslator.h"
+#include "Statement.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -70,7 +70,7 @@ class Backend
 public:
     virtual ~Backend() = default;
 
-    virtual Connection::Engine engine() const = 0;
+    virtual Engine engine() const = 0;
     virtual bool isOpen() const = 0;
     virtual void close() = 0;
 

@@ -355,21 +355,4 @@ void Transaction::commit()
     m_done = true;
 }
 
-QString quote(const QString& text)
-{
-    QString out = text;
-    out.replace(u'\'', u"''"_s);
-    return u'\'' + out + u'\'';
-}
-
-QString dateLiteral(const QString& isoDateOrDateTime)
-{
-    return u'#' + canonicalDateLiteral(isoDateOrDateTime) + u'#';
-}
-
-QDateTime dateValue(const QString& isoDateOrDateTime)
-{
-    return dateLiteralValue(isoDateOrDateTime);
-}
-
 } // namespace db

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "DbError.h"
+#include "Engine.h"
+#include "Literals.h"
 
 #include <QDateTime>
 #include <QString>
@@ -18,7 +20,7 @@ class Backend;
 class Connection
 {
 public:
-    enum class Engine { Sqlite, Postgres };
+    using Engine = db::Engine;
 
     // Opens an existing SQLite database file; a missing file is an error (never created silently).
     static std::unique_ptr<Connection> openSqlite(const QString& path);
@@ -89,11 +91,5 @@ private:
     bool m_done = false;
 };
 
-// A text value as an SQL literal: 'O''Brien'. The only way values enter statement text.
-QString quote(const QString& text);
-// A date value as the literal the program writes into statements: #2008-1-5#.
-QString dateLiteral(const QString& isoDateOrDateTime);
-// The same date as a value to bind; throws DbError when the text is no date.
-QDateTime dateValue(const QString& isoDateOrDateTime);
 
 } // namespace db

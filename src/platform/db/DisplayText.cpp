@@ -1,6 +1,5 @@
 #include "DisplayText.h"
 
-#include "Recordset.h"
 
 #include "platform/text/GbkText.h"
 
@@ -149,16 +148,6 @@ QString displayText(FieldType type, const QVariant& value)
     default:
         return trimRightBlanks(valueText(value));
     }
-}
-
-QString displayText(const Recordset& rs, const QString& field)
-{
-    return rs.text(field);
-}
-
-QString displayText(const Recordset& rs, int index)
-{
-    return rs.text(index);
 }
 
 QString dateText(const QDate& date, int seconds)

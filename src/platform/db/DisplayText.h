@@ -8,15 +8,10 @@
 
 namespace db {
 
-class Recordset;
-
 // How a stored value reads on every screen, list and printout of the program: numbers with at
 // most four decimals and no trailing zeros, booleans "是"/"否", dates "2008-1-5" or
 // "2008-1-5 9:05:03", NULL and pictures "", trailing blanks cut.
 QString displayText(FieldType type, const QVariant& value);
-// The display text of a field of the recordset's current row; throws DbError for an unknown one.
-QString displayText(const Recordset& rs, const QString& field);
-QString displayText(const Recordset& rs, int index);
 
 // A value as text, the way a value given to a field reads before it is checked: booleans
 // "-1"/"0", dates as above, GBK bytes decoded, NULL "".

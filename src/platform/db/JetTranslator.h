@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FieldInfo.h"
+#include "Statement.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -12,63 +13,6 @@
 namespace db {
 
 class Backend;
-
-struct Token
-{
-    enum class Kind {
-        Space,
-        Word,       // keyword, function or plain name (also digit-leading names such as 1日)
-        Identifier, // a name written [like this] or "like this"
-        Number,
-        String, // text is the value, quotes undone
-        Date,   // text between the # signs
-        Punct,
-    };
-    Kind kind;
-    QString text;
-};
-
-// Splits a statement of the old dialect into tokens; throws DbError on an unterminated string,
-// bracket or date literal.
-std::vector<Token> tokenize(const QString& sql);
-
-// What the translator learned about a statement while translating it.
-struct TranslatedStatement
-{
-    enum class Kind { Select, Insert, Update, Delete, CreateTable, AlterTable, OtherDdl, Other };
-    Kind kind = Kind::Other;
-    QString sql;
-    QString table;          // the one table of a SELECT, the target of DDL and DML
-    bool updatable = false; // "SELECT * FROM <table> ...": the insertion key is column 0
-    // Declared type of each item of the select list that computes a value whose type the
-    // translator knows ("DATETIME" for Max of a date column or DateAdd(...), "INTEGER" for
-    // Count, "DOUBLE" for Sum); empty where the engine's type stands.
-    QStringList columnTypes;
-    // INSERT/UPDATE: the values bound to a "?" that is the whole value written into a column,
-    // by the mark's position among the statement's marks. The connection converts such a value by
-    // its column before binding it (as an assignment to a recordset field does), so the statement
-    // passes it to the engine as it is.
-    QHash<int, FieldInfo> boundFields;
-    bool isDdl() const
-    {
-        return kind == Kind::CreateTable || kind == Kind::AlterTable || kind == Kind::OtherDdl;
-    }
-
-    // CREATE TABLE: the columns, the table's own constraints; ALTER TABLE ... ADD: the column.
-    QVector<ColumnDefinition> columns;
-    QStringList tableConstraints;
-    bool ifNotExists = false;
-    // ALTER TABLE ... ADD an automatic key where the engine cannot: the connection rebuilds the
-    // table with the column added.
-    bool addsAutoKey = false;
-    QString newColumn;
-    // ALTER TABLE ... ALTER [COLUMN] c SET DEFAULT v: the column and the default as the engine
-    // writes it (an engine that cannot change a default in place rebuilds the table).
-    QString alteredColumn;
-    QString columnDefault;
-    // "CREATE TABLE t" without columns (the old DDL added every column afterwards).
-    bool createsEmptyTable = false;
-};
 
 // Translates statements written in the old Jet dialect into the backend's: #date# literals become
 // canonical date literals, digit-leading and bracketed names are quoted, Jet column types become

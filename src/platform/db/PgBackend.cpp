@@ -1,6 +1,7 @@
 #include "PgBackend.h"
 
 #include "DbError.h"
+#include "Literals.h"
 #include "Value.h"
 
 #include <QFileInfo>

@@ -37,7 +37,7 @@ public:
               Role role = Role::Owner);
     ~PgBackend() override;
 
-    Connection::Engine engine() const override { return Connection::Engine::Postgres; }
+    Engine engine() const override { return Engine::Postgres; }
     bool isOpen() const override { return m_conn != nullptr; }
     void close() override;
 

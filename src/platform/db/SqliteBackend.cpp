@@ -1,6 +1,7 @@
 #include "SqliteBackend.h"
 
 #include "DbError.h"
+#include "Literals.h"
 #include "QueryRows.h"
 #include "SqliteFunctions.h"
 #include "Value.h"

@@ -20,7 +20,7 @@ public:
     SqliteBackend(const QString& path, bool create);
     ~SqliteBackend() override;
 
-    Connection::Engine engine() const override { return Connection::Engine::Sqlite; }
+    Engine engine() const override { return Engine::Sqlite; }
     bool isOpen() const override { return m_db != nullptr; }
     void close() override;
 

@@ -1,9 +1,5 @@
 #include "TestMode.h"
 
-#include "platform/clock/Clock.h"
-#include "Dialog.h"
-#include "FileDialog.h"
-#include "MessageBox.h"
 
 namespace ui {
 
@@ -19,14 +15,6 @@ void setTestMode(bool on)
 bool testMode()
 {
     return g_testMode;
-}
-
-void resetTestSeams()
-{
-    MessageBox::clear();
-    FileDialog::clear();
-    platform::Clock::reset();
-    Dialog::clearTestSeam();
 }
 
 } // namespace ui

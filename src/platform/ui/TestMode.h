@@ -7,8 +7,4 @@ namespace ui {
 void setTestMode(bool on);
 bool testMode();
 
-// Forgets everything the seams recorded or were given (boxes, queued answers and file names,
-// the fixed clock, the modal handler). The test runner calls it before each test.
-void resetTestSeams();
-
 } // namespace ui

@@ -275,15 +275,6 @@ void CheckEditedCells(const QVector<db::FieldInfo>& fields, GridRows& rows,
     }
 }
 
-QVector<db::FieldInfo> TableFields(db::Connection& connection, const QString& table)
-{
-    QVector<db::FieldInfo> fields;
-    db::Recordset shape(connection, u"SELECT * FROM %1 WHERE 1=0"_s.arg(table));
-    for (int i = 0; i < shape.fieldCount(); ++i)
-        fields.append(shape.fieldInfo(i));
-    return fields;
-}
-
 bool SavePlanGrid(const CPostingContext& context, const QString& table, const QString& statement,
                   GridRows& rows, CFilledRecords& filled, CReport& report)
 {
@@ -293,30 +284,27 @@ bool SavePlanGrid(const CPostingContext& context, const QString& table, const QS
     CWriteBackOptions options;
     options.skipFields = {kPicture};
     CGridWriteBack writeBack(connection, statement, options);
-    try {
-        db::Transaction transaction(connection);
-        // The list shows a stored 0 empty: compare with what the list showed.
-        GridRows compared = rows;
-        for (QStringList& row : compared) {
-            const QVector<QVariant>* before = filled.Find(textrules::TrimmedRight(row.value(1)));
-            if (!before)
-                continue;
-            for (int c = 2; c <= fields.size() && c < row.size(); ++c) {
-                if (row[c].isEmpty() &&
-                    fieldtext::DisplayText(fields[c - 1].type, before->value(c - 1)) == u"0"_s)
-                    row[c] = u"0"_s;
+    return WriteBackInTransaction(
+        connection, report,
+        [&] {
+            // The list shows a stored 0 empty: compare with what the list showed.
+            GridRows compared = rows;
+            for (QStringList& row : compared) {
+                const QVector<QVariant>* before =
+                    filled.Find(textrules::TrimmedRight(row.value(1)));
+                if (!before)
+                    continue;
+                for (int c = 2; c <= fields.size() && c < row.size(); ++c) {
+                    if (row[c].isEmpty() &&
+                        fieldtext::DisplayText(fields[c - 1].type, before->value(c - 1)) == u"0"_s)
+                        row[c] = u"0"_s;
+                }
             }
-        }
-        writeBack.Write(compared, filled);
-        if (isPlan(table))
-            synchronisePlans(context, table, statement);
-        transaction.commit();
-    } catch (const CRefusal& refusal) {
-        report.Append(refusal.Report());
-        return false;
-    }
-    writeBack.Apply(rows, filled);
-    return true;
+            writeBack.Write(compared, filled);
+            if (isPlan(table))
+                synchronisePlans(context, table, statement);
+        },
+        [&] { writeBack.Apply(rows, filled); });
 }
 
 QString SheetCellName(int row, int column)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "posting/GridRows.h"
+#include "posting/SaveRunner.h"
 
 #include <QDate>
 #include <QString>
@@ -67,8 +68,6 @@ void ClearPlanRows(const CPostingContext& context, const QString& table, const Q
 // 删除 of the record of that key.
 void DeletePlanRow(const CPostingContext& context, const QString& table, const QString& key);
 
-// The fields of a table in order.
-QVector<db::FieldInfo> TableFields(db::Connection& connection, const QString& table);
 // The cells of an edited list before it is written back: a text its field refuses is reported
 // and the cell put back to what was filled, so that the rest of the row is saved; with
 // zeroEmptied an emptied number that held a value becomes 0.

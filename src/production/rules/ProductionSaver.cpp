@@ -9,6 +9,7 @@
 #include "posting/PostingContext.h"
 #include "posting/ProductReads.h"
 #include "posting/Report.h"
+#include "posting/SaveRunner.h"
 #include "posting/TextRules.h"
 
 #include <QHash>
@@ -31,8 +32,7 @@ bool writeRows(const CPostingContext& context, const QString& statement, GridRow
 {
     CReport notices;
     QVector<QPair<QString, QVector<QVariant>>> stored;
-    try {
-        db::Transaction transaction(context.Db());
+    const bool written = RefusableTransaction(context.Db(), report, [&] {
         AppendOperationLog(context.Db(), context.now, context.operatorName, kModule, kind.logText);
         db::Recordset rs(context.Db(), statement);
         const int fieldCount = rs.fieldCount();
@@ -85,11 +85,9 @@ bool writeRows(const CPostingContext& context, const QString& statement, GridRow
             stored.append({key, RecordValues(rs)});
         }
         rs.close();
-        transaction.commit();
-    } catch (const CRefusal& refusal) {
-        report.Append(refusal.Report());
+    });
+    if (!written)
         return false;
-    }
     report.Append(notices);
     for (const auto& [key, values] : std::as_const(stored))
         filled.Remember(key, values);

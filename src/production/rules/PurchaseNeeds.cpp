@@ -191,18 +191,16 @@ bool SaveOrderAndLineLists(const CPostingContext& context, const QString& orderS
     options.skipFields = {u"图片"_s};
     CGridWriteBack orders(connection, orderStatement, options);
     CGridWriteBack lines(connection, lineStatement, options);
-    try {
-        db::Transaction transaction(connection);
-        orders.Write(orderRows, orderFilled);
-        lines.Write(lineRows, lineFilled);
-        transaction.commit();
-    } catch (const CRefusal& refusal) {
-        report.Append(refusal.Report());
-        return false;
-    }
-    orders.Apply(orderRows, orderFilled);
-    lines.Apply(lineRows, lineFilled);
-    return true;
+    return WriteBackInTransaction(
+        connection, report,
+        [&] {
+            orders.Write(orderRows, orderFilled);
+            lines.Write(lineRows, lineFilled);
+        },
+        [&] {
+            orders.Apply(orderRows, orderFilled);
+            lines.Apply(lineRows, lineFilled);
+        });
 }
 
 // ---- 计算采购单 ---------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "platform/db/Recordset.h"
 #include "posting/FieldText.h"
 #include "posting/ProductReads.h"
+#include "posting/SaveRunner.h"
 #include "posting/TextRules.h"
 
 using namespace Qt::StringLiterals;
@@ -51,8 +52,7 @@ QString OrderLinesCondition(qint64 orderKey)
 CReport SaveOrderLines(const CPostingContext& context, const QString& statement, GridRows& rows,
                        CFilledRecords& filled, const ProgressFn& progress)
 {
-    CReport report;
-    try {
+    return Guarded([&](CReport& report) {
         db::Connection& connection = context.Db();
         const db::Recordset shape(connection, u"SELECT * FROM 采购明细 WHERE 1=0"_s);
         // A value its field refuses stays out of the save: the cell goes back to what is stored.
@@ -76,17 +76,8 @@ CReport SaveOrderLines(const CPostingContext& context, const QString& statement,
             if (key.isEmpty() && row.value(kReceiptKeyField).trimmed().isEmpty())
                 SetGridCell(row, kReceiptKeyField, u"0"_s);
         }
-        db::Transaction transaction(connection);
-        CGridWriteBack writeBack(connection, statement);
-        writeBack.Write(rows, filled, progress);
-        transaction.commit();
-        writeBack.Apply(rows, filled);
-    } catch (const CRefusal& refusal) {
-        report.Append(refusal.Report());
-    } catch (const db::DbError& error) {
-        report.Refuse(error.description());
-    }
-    return report;
+        WriteBackGrid(connection, statement, {}, rows, filled, report, progress);
+    });
 }
 
 bool OrderLineStored(db::Connection& connection, const QString& key)
@@ -100,18 +91,14 @@ bool OrderLineStored(db::Connection& connection, const QString& key)
 
 CReport DeleteOrderLine(const CPostingContext& context, const QString& key)
 {
-    CReport report;
-    try {
-        db::Transaction transaction(context.Db());
-        const qint64 number = key.trimmed().toLongLong();
-        if (IsKeyValue(double(number))) {
+    return Guarded([&](CReport&) {
+        InTransaction(context.Db(), [&] {
+            const qint64 number = key.trimmed().toLongLong();
+            if (!IsKeyValue(double(number)))
+                return;
             db::Recordset rs(context.Db(), u"SELECT * FROM 采购明细 WHERE 序号=?"_s, {number});
             if (!rs.isEOF())
                 rs.deleteCurrent();
-        }
-        transaction.commit();
-    } catch (const db::DbError& error) {
-        report.Refuse(error.description());
-    }
-    return report;
+        });
+    });
 }

@@ -7,6 +7,7 @@
 #include "posting/CashLedger.h"
 #include "posting/DocumentRows.h"
 #include "posting/FieldText.h"
+#include "posting/SaveRunner.h"
 #include "posting/TextRules.h"
 
 #include <QHash>
@@ -94,54 +95,25 @@ QString cellTrimmed(const CPurchaseLine& line, int field)
     return TrimTrailingBlanks(LineCell(line, field));
 }
 
-QVector<db::FieldInfo> lineFields(db::Connection& connection, const QString& table)
-{
-    const db::Recordset rs(connection, u"SELECT * FROM %1 WHERE 1=0"_s.arg(table));
-    QVector<db::FieldInfo> fields;
-    for (int i = 0; i < rs.fieldCount(); ++i)
-        fields.append(rs.fieldInfo(i));
-    return fields;
-}
-
 bool isNumberField(db::FieldType type)
 {
     return type == db::FieldType::Integer || type == db::FieldType::SmallInt ||
            type == db::FieldType::Double || type == db::FieldType::Single;
 }
 
-template <typename Write> void runInTransaction(db::Connection& connection, Write&& write)
-{
-    db::Transaction transaction(connection);
-    write();
-    transaction.commit();
-}
-
 } // namespace
 
-CReport CPurchaseSaver::checkLines(CPurchaseDocument& doc, const CPurchaseKind& kind,
-                                   const AskFn& ask, bool* declined)
+CReport CPurchaseSaver::checkLines(const CPurchaseDocument& doc, const CPurchaseKind& kind,
+                                   const QVector<db::FieldInfo>& fields)
 {
     CReport report;
-    const QVector<db::FieldInfo> fields = lineFields(m_context.Db(), kind.lineTable);
-    for (CPurchaseLine& line : doc.lines) {
+    for (const CPurchaseLine& line : doc.lines) {
         for (int k = 2; k <= fields.size(); ++k) {
             const db::FieldInfo& field = fields[k - 1];
             const QString text = cellTrimmed(line, k);
             if (text.isEmpty())
                 continue;
-            if (field.type == db::FieldType::FixedText || field.type == db::FieldType::Text) {
-                const int excess = textrules::Excess(field, text);
-                if (excess > 0) {
-                    const QString question = text + u"\r\n\r\n "_s + field.name + u"字段太长了!"_s +
-                                             u"多了%1个字符。"_s.arg(excess) +
-                                             u"是否自动丢弃多余部分？"_s;
-                    if (!ask || !ask(question)) {
-                        *declined = true;
-                        return report;
-                    }
-                    SetLineCell(line, k, textrules::CutToColumn(field, text));
-                }
-            } else if (field.type == db::FieldType::Date) {
+            if (field.type == db::FieldType::Date) {
                 if (!fieldtext::IsDateText(text)) {
                     report.Refuse(text + u"日期格式不对！"_s, Style::PlainPrompt);
                     return report;
@@ -336,7 +308,7 @@ CLinePosting CPurchaseSaver::postLine(const CPurchaseDocument& doc, const CPurch
         row.warehouseCode = cellTrimmed(line, kind.warehouseField);
         row.documentKey = doc.docKey;
         row.quantity = qty > 0 ? qty : -qty;
-        row.reason = qty > 0 ? kind.StockInReason() : u"退货"_s;
+        row.reason = qty > 0 ? kind.stockInReason : kind.stockOutReason;
         row.remark = qty > 0 ? cellTrimmed(line, kind.remarkField) : u"退货自动减少"_s;
         row.direction = qty > 0 ? u"入库"_s : u"出库"_s;
         row.date = doc.date;
@@ -416,132 +388,159 @@ void CPurchaseSaver::postMoney(const CPurchaseDocument& doc, double cashOut, dou
     PostLedger(m_context, posting);
 }
 
-CReport CPurchaseSaver::CheckCells(CPurchaseDocument doc)
+// The phases of one purchase save over the document the dialog holds.
+class CPurchaseSavePhases : public CSavePhases
 {
-    bool declined = false;
-    return checkLines(
-        doc, CPurchaseKind::Of(doc.docType), [](const QString&) { return true; }, &declined);
+public:
+    CPurchaseSavePhases(CPurchaseSaver& saver, CPurchaseDocument& doc)
+        : m_saver(saver), m_doc(doc), m_kind(CPurchaseKind::Of(doc.docType))
+    {
+    }
+
+    void Check(CReport& report) override
+    {
+        if (m_kind.kind != CPurchaseKind::Split) {
+            if (text::gbkLength(m_doc.remark) > kRemarkBytes) {
+                report.Refuse(u"备注长度不能大于50！"_s);
+                return;
+            }
+            if (m_doc.lines.isEmpty())
+                return;
+        }
+        report.Append(m_saver.checkLines(m_doc, m_kind, lineFields()));
+    }
+
+    bool Ask(const AskFn& ask, CReport& report) override
+    {
+        if (m_kind.kind == CPurchaseKind::Split)
+            return AskLineCuts(lineFields(), m_doc.lines, ask, TrimTrailingBlanks);
+        if (m_doc.lines.isEmpty())
+            return true;
+        StoreDocumentNumber(m_saver.m_context.appFolder, m_kind.docType, m_doc.docNo);
+        if (m_kind.Posts() && !askMoney(ask, report))
+            return false;
+        if (report.Refused())
+            return true;
+        if (!AskLineCuts(lineFields(), m_doc.lines, ask, TrimTrailingBlanks))
+            return false;
+        if (m_kind.Posts())
+            report.Append(m_saver.checkUnitFactors(m_doc, m_kind));
+        return true;
+    }
+
+    void Write(CReport& notices) override
+    {
+        if (m_kind.kind == CPurchaseKind::Split) {
+            m_saver.writeSplitLines(m_doc, m_kind);
+            return;
+        }
+        if (m_doc.lines.isEmpty()) {
+            VoidDocumentRow(db(), m_kind.headerTable, m_kind.keyColumn,
+                            m_doc.docKey.trimmed().toLongLong());
+            return;
+        }
+        m_saver.writeDocument(m_doc, m_kind, notices);
+    }
+
+private:
+    db::Connection& db() const { return m_saver.m_context.Db(); }
+    // The line table's fields, read once for the checks and the questions.
+    const QVector<db::FieldInfo>& lineFields()
+    {
+        if (m_fields.isEmpty())
+            m_fields = TableFields(db(), m_kind.lineTable);
+        return m_fields;
+    }
+
+    // 赊帐: line by line, a supplier not stored yet is added at once when the operator agrees (a
+    // line without one refuses the save there, the suppliers added before it staying), then the
+    // credit amount; cash: the amount paid out.
+    bool askMoney(const AskFn& ask, CReport& report)
+    {
+        if (!m_doc.credit)
+            return ask &&
+                   ask(u"确实支出"_s + QString::asprintf("%.2f", m_doc.total) + u"元现金吗?"_s);
+        for (const CPurchaseLine& line : m_doc.lines) {
+            const QString supplier = cellTrimmed(line, m_kind.supplierField);
+            if (supplier.isEmpty()) {
+                report.Refuse(u"赊帐时，供应商不能为空！"_s, Style::PlainPrompt);
+                return true;
+            }
+            bool pending = false;
+            for (const CPendingLineWrites& w : m_doc.pending)
+                pending |= w.partner.table == SupplierColumns().table && w.partnerName == supplier;
+            if (pending || PartnerExists(db(), SupplierColumns(), supplier))
+                continue;
+            if (!ask ||
+                !ask(QString(u"供应商库中没有“%1”,是否现在将其加入供应商库？"_s).arg(supplier)))
+                return false;
+            InTransaction(db(), [&] { AddPartnerName(db(), SupplierColumns(), supplier); });
+        }
+        return ask && ask(QString::asprintf("%.2f", m_doc.total - m_doc.advance)
+                              .prepend(u"确实赊帐"_s)
+                              .append(u"元吗?"_s));
+    }
+
+    CPurchaseSaver& m_saver;
+    CPurchaseDocument& m_doc;
+    const CPurchaseKind m_kind;
+    QVector<db::FieldInfo> m_fields;
+};
+
+void CPurchaseSaver::writeDocument(CPurchaseDocument& doc, const CPurchaseKind& kind,
+                                   CReport& notices)
+{
+    db::Connection& connection = m_context.Db();
+    writeLines(doc, kind);
+    double due = 0;
+    double paid = doc.advance;
+    double cashOut = 0;
+    double debt = 0;
+    if (kind.Posts()) {
+        CDocumentProducts products(connection, productCodes(doc, kind));
+        for (const CPurchaseLine& line : doc.lines) {
+            const CLinePosting posted = postLine(doc, kind, line, products, notices);
+            if (!posted.posted)
+                continue;
+            const QString pay = LineCell(line, kind.payField);
+            const double value = posted.quantity * posted.price;
+            const double amount = fieldtext::ReadBack(value, 2);
+            due += value;
+            if (pay == u"现金"_s) {
+                paid += value;
+                cashOut += amount;
+            } else if (pay == u"赊帐"_s) {
+                debt -= amount;
+            }
+        }
+        due += doc.otherExpense;
+        if (!doc.credit)
+            paid += doc.otherExpense;
+    }
+    writeHeader(doc, kind, due, paid, notices);
+    if (kind.Posts()) {
+        if (doc.otherExpense != 0) {
+            if (doc.credit)
+                debt -= doc.otherExpense;
+            else
+                cashOut += doc.otherExpense;
+        }
+        postMoney(doc, cashOut, debt);
+    }
+    ApplyPendingLineWrites(connection, doc.pending);
+    markOrderLines(doc, kind);
 }
 
 CPurchaseSaveResult CPurchaseSaver::Save(CPurchaseDocument& doc, const AskFn& ask)
 {
-    CPurchaseSaveResult result;
-    CReport& report = result.report;
-    const CPurchaseKind kind = CPurchaseKind::Of(doc.docType);
-    db::Connection& connection = m_context.Db();
-    try {
-        bool declined = false;
-        if (kind.kind == CPurchaseKind::Split) {
-            report = checkLines(doc, kind, ask, &declined);
-            if (declined || report.Refused())
-                return result;
-            runInTransaction(connection, [&] { writeSplitLines(doc, kind); });
-            result.saved = true;
-            return result;
-        }
-        if (text::gbkLength(doc.remark) > kRemarkBytes) {
-            report.Refuse(u"备注长度不能大于50！"_s);
-            return result;
-        }
-        const qint64 key = doc.docKey.trimmed().toLongLong();
-        if (doc.lines.isEmpty()) {
-            runInTransaction(connection, [&] {
-                VoidDocumentRow(connection, kind.headerTable, kind.keyColumn, key);
-            });
-            result.saved = true;
-            return result;
-        }
-        StoreDocumentNumber(m_context.appFolder, kind.docType, doc.docNo);
+    CPurchaseSavePhases phases(*this, doc);
+    return RunSave(m_context.Db(), phases, ask);
+}
 
-        if (kind.Posts()) {
-            if (doc.credit) {
-                for (const CPurchaseLine& line : doc.lines) {
-                    const QString supplier = cellTrimmed(line, kind.supplierField);
-                    if (supplier.isEmpty()) {
-                        report.Refuse(u"赊帐时，供应商不能为空！"_s, Style::PlainPrompt);
-                        return result;
-                    }
-                    bool pending = false;
-                    for (const CPendingLineWrites& w : doc.pending) {
-                        pending |=
-                            w.partner.table == SupplierColumns().table && w.partnerName == supplier;
-                    }
-                    if (pending || PartnerExists(connection, SupplierColumns(), supplier))
-                        continue;
-                    if (!ask || !ask(QString(u"供应商库中没有“%1”,是否现在将其加入供应商库？"_s)
-                                         .arg(supplier)))
-                        return result;
-                    runInTransaction(connection, [&] {
-                        AddPartnerName(connection, SupplierColumns(), supplier);
-                    });
-                }
-                if (!ask || !ask(QString::asprintf("%.2f", doc.total - doc.advance)
-                                     .prepend(u"确实赊帐"_s)
-                                     .append(u"元吗?"_s)))
-                    return result;
-            } else if (!ask || !ask(u"确实支出"_s + QString::asprintf("%.2f", doc.total) +
-                                    u"元现金吗?"_s)) {
-                return result;
-            }
-        }
-        report.Append(checkLines(doc, kind, ask, &declined));
-        if (declined || report.Refused())
-            return result;
-        if (kind.Posts()) {
-            report.Append(checkUnitFactors(doc, kind));
-            if (report.Refused())
-                return result;
-        }
-
-        CReport notices;
-        db::Transaction transaction(connection);
-        writeLines(doc, kind);
-        double due = 0;
-        double paid = doc.advance;
-        double cashOut = 0;
-        double debt = 0;
-        if (kind.Posts()) {
-            CDocumentProducts products(connection, productCodes(doc, kind));
-            for (const CPurchaseLine& line : doc.lines) {
-                const CLinePosting posted = postLine(doc, kind, line, products, notices);
-                if (!posted.posted)
-                    continue;
-                const QString pay = LineCell(line, kind.payField);
-                const double value = posted.quantity * posted.price;
-                const double amount = fieldtext::ReadBack(value, 2);
-                due += value;
-                if (pay == u"现金"_s) {
-                    paid += value;
-                    cashOut += amount;
-                } else if (pay == u"赊帐"_s) {
-                    debt -= amount;
-                }
-            }
-            due += doc.otherExpense;
-            if (!doc.credit)
-                paid += doc.otherExpense;
-        }
-        writeHeader(doc, kind, due, paid, notices);
-        if (kind.Posts()) {
-            if (doc.otherExpense != 0) {
-                if (doc.credit)
-                    debt -= doc.otherExpense;
-                else
-                    cashOut += doc.otherExpense;
-            }
-            postMoney(doc, cashOut, debt);
-        }
-        ApplyPendingLineWrites(connection, doc.pending);
-        markOrderLines(doc, kind);
-        transaction.commit();
-        report.Append(notices);
-        result.saved = true;
-    } catch (const CRefusal& refusal) {
-        report.Append(refusal.Report());
-    } catch (const db::DbError& error) {
-        report.Refuse(error.description());
-    }
-    return result;
+CReport CPurchaseSaver::Check(CPurchaseDocument& doc)
+{
+    CPurchaseSavePhases phases(*this, doc);
+    return CheckSave(phases);
 }
 
 qint64 CPurchaseSaver::Reserve(const QString& docType, const QString& warehouseCode)
@@ -571,19 +570,16 @@ CReport CPurchaseSaver::DeleteSplitPair(const QString& productCode, const QStrin
         report.Refuse(u"产品编码必须是整数！"_s);
         return report;
     }
-    try {
+    return Guarded([&](CReport&) {
         db::Connection& connection = m_context.Db();
-        runInTransaction(connection, [&] {
+        InTransaction(connection, [&] {
             db::Recordset rs(connection,
                              u"select * from 产品拆分表 where 大产品编码=? and 小产品编码=?"_s,
                              {QVariant(*product), QVariant(*part)});
             if (!rs.isEOF())
                 rs.deleteCurrent();
         });
-    } catch (const db::DbError& error) {
-        report.Refuse(error.description());
-    }
-    return report;
+    });
 }
 
 void CPurchaseSaver::markOrderLines(const CPurchaseDocument& doc, const CPurchaseKind& kind)

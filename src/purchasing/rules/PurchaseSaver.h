@@ -5,6 +5,7 @@
 #include "posting/PartnerFigures.h"
 #include "posting/PostingContext.h"
 #include "posting/Report.h"
+#include "posting/SaveRunner.h"
 #include "posting/StockPosting.h"
 
 #include <QHash>
@@ -35,11 +36,8 @@ struct CPurchaseDocument
     QVector<qint64> orderLines;
 };
 
-struct CPurchaseSaveResult
-{
-    bool saved = false; // the document is stored, or voided for want of lines
-    CReport report;     // notices and refusals in order, to be shown now
-};
+// saved: the document is stored, or voided for want of lines.
+using CPurchaseSaveResult = CSaveResult;
 
 // One line's posting to its product, for tests and the save.
 struct CLinePosting
@@ -49,8 +47,8 @@ struct CLinePosting
     double price = 0;
 };
 
-// Saves a purchase-side document: checks and questions first (the number file is written before
-// the questions, and a supplier the operator agrees to add is stored at once), then one
+// Saves a purchase-side document: the checks, then the questions (the number file is written
+// before them, and a supplier the operator agrees to add is stored at once), then one
 // transaction holding the lines, each line's stock posting, the header, the cash ledger and the
 // line editor's pending writes. A refusal or a data-layer error inside rolls everything back and
 // comes back in the report.
@@ -60,9 +58,8 @@ public:
     explicit CPurchaseSaver(CPostingContext context) : m_context(std::move(context)) {}
 
     CPurchaseSaveResult Save(CPurchaseDocument& doc, const AskFn& ask);
-    // The refusals of the save's cell checks, with no question asked and nothing written, so that
-    // the dialog tells a refused cell before the save asks anything.
-    CReport CheckCells(CPurchaseDocument doc);
+    // The save's checks alone: the refusal a save would begin with, nothing asked or written.
+    CReport Check(CPurchaseDocument& doc);
 
     // The reserved header row of a new document of that kind: today's date, the operator, the
     // given warehouse code (empty when the dialog opens). Returns the key.
@@ -73,9 +70,12 @@ public:
     CReport DeleteSplitPair(const QString& productCode, const QString& partCode);
 
 private:
-    CReport checkLines(CPurchaseDocument& doc, const CPurchaseKind& kind, const AskFn& ask,
-                       bool* declined);
+    friend class CPurchaseSavePhases;
+
+    CReport checkLines(const CPurchaseDocument& doc, const CPurchaseKind& kind,
+                       const QVector<db::FieldInfo>& fields);
     CReport checkUnitFactors(const CPurchaseDocument& doc, const CPurchaseKind& kind);
+    void writeDocument(CPurchaseDocument& doc, const CPurchaseKind& kind, CReport& notices);
     void writeLines(const CPurchaseDocument& doc, const CPurchaseKind& kind);
     void writeSplitLines(const CPurchaseDocument& doc, const CPurchaseKind& kind);
     // The codes the lines name, for the products locked and read at once in the transaction.

@@ -3,6 +3,7 @@
 #include "platform/db/Recordset.h"
 #include "platform/text/GbkText.h"
 #include "posting/FieldText.h"
+#include "posting/SaveRunner.h"
 
 #include <QRegularExpression>
 
@@ -98,20 +99,14 @@ bool ApplyPrintWidthFile(const QString& path, QVector<int>* widths)
 
 CReport DeleteCashLine(const CPostingContext& context, const QString& table, qint64 key)
 {
-    CReport report;
-    try {
-        db::Transaction transaction(context.Db());
-        db::Recordset rs(context.Db(), u"SELECT * FROM %1 WHERE 序号=?"_s.arg(table), {key});
-        if (!rs.isEOF()) {
-            if (fieldtext::FieldText(rs, u"结帐情况"_s) != u"现金"_s) {
-                report.Refuse(u"未结帐，不能删除！"_s);
-                return report;
-            }
+    return Guarded([&](CReport&) {
+        InTransaction(context.Db(), [&] {
+            db::Recordset rs(context.Db(), u"SELECT * FROM %1 WHERE 序号=?"_s.arg(table), {key});
+            if (rs.isEOF())
+                return;
+            if (fieldtext::FieldText(rs, u"结帐情况"_s) != u"现金"_s)
+                throw CRefusal(u"未结帐，不能删除！"_s);
             rs.deleteCurrent();
-        }
-        transaction.commit();
-    } catch (const db::DbError& error) {
-        report.Refuse(error.description());
-    }
-    return report;
+        });
+    });
 }

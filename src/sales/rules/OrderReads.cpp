@@ -2,6 +2,7 @@
 
 #include "SalesPosting.h"
 #include "platform/db/Recordset.h"
+#include "posting/DocumentKinds.h"
 #include "posting/FieldText.h"
 #include "posting/ProductReads.h"
 #include "posting/StockPosting.h"
@@ -17,20 +18,21 @@ using Style = CReport::Style;
 
 // Positions in 生产明细.
 namespace orderline {
-constexpr int kDocKey = 2;
-constexpr int kCode = 3;
-constexpr int kCategory = 4;
-constexpr int kName = 5;
-constexpr int kUnit = 6;
-constexpr int kQuantity = 7;
-constexpr int kState = 8;
-constexpr int kRemark = 9;
-constexpr int kModel = 10;
-constexpr int kColour = 11;
-constexpr int kDelivery = 14;
-constexpr int kWarehouse = 22;
-constexpr int kDate = 25;
-constexpr int kCustomer = 29;
+inline constexpr const CLineFields& kLine = LineFields(CDocKind::ProductionOrder);
+constexpr int kDocKey = kLine.keyField;
+constexpr int kCode = kLine.codeField;
+constexpr int kCategory = kLine.categoryField;
+constexpr int kName = kLine.nameField;
+constexpr int kUnit = kLine.unitField;
+constexpr int kQuantity = kLine.quantityField;
+constexpr int kState = kLine.statusField;
+constexpr int kRemark = kLine.remarkField;
+constexpr int kModel = kLine.specField;
+constexpr int kColour = kLine.colorField;
+constexpr int kDelivery = kLine.deliveryDateField;
+constexpr int kWarehouse = kLine.warehouseField;
+constexpr int kDate = kLine.dateField;
+constexpr int kCustomer = kLine.customerField;
 } // namespace orderline
 
 struct CProductTexts

@@ -72,50 +72,59 @@ void addCustomerIfNew(db::Connection& connection, const QString& customer)
 
 } // namespace
 
-CSalesSaveResult SaveProductionOrder(const CPostingContext& context, CSalesDocument& doc,
-                                     const AskFn& ask)
+const QVector<db::FieldInfo>& CProductionOrderSave::lineFields()
 {
-    CSalesSaveResult result;
-    CReport& report = result.report;
-    db::Connection& connection = context.Db();
-    const qint64 ownKey = doc.docKey.trimmed().toLongLong();
-    try {
-        qint64 mergeKey = 0;
-        if (!doc.docNo.isEmpty()) {
-            mergeKey = orderWithNumber(connection, doc.docNo, ownKey);
-            if (mergeKey != 0 &&
-                (!ask || !ask(u"“"_s + doc.docNo + u"”单据编号已存在,是否合并？"_s)))
-                return result;
-        }
-        bool declined = false;
-        report.Append(CheckSalesLineCells(connection, u"生产明细"_s, doc.lines, ask, &declined));
-        if (declined || report.Refused())
-            return result;
-        if (!ask || !ask(u"确定要保存吗?"_s))
-            return result;
-        StoreDocumentNumber(context.appFolder, kOrder, doc.docNo);
-        if (!doc.customer.isEmpty())
-            text::writeValue(DefaultCustomerFile(context.appFolder, kOrder), doc.customer);
-        const QString customer = textrules::TrimmedRight(doc.customer);
+    if (m_fields.isEmpty())
+        m_fields = TableFields(m_context.Db(), u"生产明细"_s);
+    return m_fields;
+}
 
-        const qint64 key = mergeKey != 0 ? mergeKey : ownKey;
-        db::Transaction transaction(connection);
-        if (mergeKey != 0)
-            VoidDocumentRow(connection, kOrder, u"生产单编码"_s, ownKey);
-        AppendOperationLog(connection, context.now, context.operatorName, kOrder,
-                           u"生产单编码:"_s + QString::number(key) + u" 单据编号:"_s + doc.docNo);
-        if (mergeKey == 0)
-            writeHeader(connection, key, doc);
-        addCustomerIfNew(connection, customer);
-        WriteSalesLines(connection, u"生产明细"_s, QString::number(key), doc.lines, false);
-        transaction.commit();
-        doc.customer = customer;
-        doc.docKey = QString::number(key);
-        result.saved = true;
-    } catch (const CRefusal& refusal) {
-        report.Append(refusal.Report());
-    } catch (const db::DbError& error) {
-        report.Refuse(error.description());
+void CProductionOrderSave::Check(CReport& report)
+{
+    report.Append(CheckSalesLineCells(lineFields(), m_doc.lines));
+}
+
+bool CProductionOrderSave::Ask(const AskFn& ask, CReport&)
+{
+    db::Connection& connection = m_context.Db();
+    const qint64 ownKey = m_doc.docKey.trimmed().toLongLong();
+    if (!m_doc.docNo.isEmpty()) {
+        m_mergeKey = orderWithNumber(connection, m_doc.docNo, ownKey);
+        if (m_mergeKey != 0 &&
+            (!ask || !ask(u"“"_s + m_doc.docNo + u"”单据编号已存在,是否合并？"_s)))
+            return false;
     }
-    return result;
+    if (!AskLineCuts(lineFields(), m_doc.lines, ask, textrules::TrimmedRight))
+        return false;
+    if (!ask || !ask(u"确定要保存吗?"_s))
+        return false;
+    StoreDocumentNumber(m_context.appFolder, kOrder, m_doc.docNo);
+    if (!m_doc.customer.isEmpty())
+        text::writeValue(DefaultCustomerFile(m_context.appFolder, kOrder), m_doc.customer);
+    m_customer = textrules::TrimmedRight(m_doc.customer);
+    return true;
+}
+
+void CProductionOrderSave::Write(CReport&)
+{
+    db::Connection& connection = m_context.Db();
+    const qint64 ownKey = m_doc.docKey.trimmed().toLongLong();
+    const qint64 key = m_mergeKey != 0 ? m_mergeKey : ownKey;
+    if (m_mergeKey != 0)
+        VoidDocumentRow(connection, kOrder, u"生产单编码"_s, ownKey);
+    AppendOperationLog(connection, m_context.now, m_context.operatorName, kOrder,
+                       u"生产单编码:"_s + QString::number(key) + u" 单据编号:"_s + m_doc.docNo);
+    if (m_mergeKey == 0)
+        writeHeader(connection, key, m_doc);
+    addCustomerIfNew(connection, m_customer);
+    WriteSalesLines(connection, u"生产明细"_s, QString::number(key), m_doc.lines, false);
+}
+
+void CProductionOrderSave::Committed()
+{
+    m_doc.customer = m_customer;
+    if (m_mergeKey != 0)
+        m_doc.docKey = QString::number(m_mergeKey);
+    else
+        m_doc.docKey = QString::number(m_doc.docKey.trimmed().toLongLong());
 }

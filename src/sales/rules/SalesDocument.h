@@ -1,6 +1,8 @@
 #pragma once
 
 #include "posting/PartnerFigures.h"
+#include "posting/Report.h"
+#include "posting/SaveRunner.h"
 
 #include <QString>
 #include <QStringList>
@@ -52,3 +54,11 @@ struct CSalesDocument
     QString orderLink;
     QVector<COrderLineMark> orderMarks;
 };
+
+using CSalesSaveResult = CSaveResult;
+
+// The file in the program folder that keeps the customer of the last document of a kind
+// ("销售单默认销售客户.txt", "生产单默认订单客户.txt"); 继续 offers it for the next one.
+QString DefaultCustomerFile(const QString& appFolder, const QString& docType);
+// Its first line; false when the file cannot be read (the customer box then keeps its text).
+bool ReadDefaultCustomer(const QString& appFolder, const QString& docType, QString* customer);

@@ -1,8 +1,8 @@
 #include "SalesKind.h"
 
-#include "core/Rights.h"
-
 #include <QStringList>
+
+#include <array>
 
 using namespace Qt::StringLiterals;
 
@@ -61,64 +61,31 @@ std::vector<std::pair<int, int>> CSalesKind::FixedLineWidths() const
     return widths;
 }
 
+namespace {
+
+// A sale's [0] and an order's [1].
+const std::array<CSalesTexts, 2>& SalesTexts()
+{
+    static const std::array<CSalesTexts, 2> texts{{
+        {u"销售"_s, u"销售单"_s, u"单据编号:"_s, u"销货日期:"_s, u"读订单"_s, u"进销明细"_s,
+         u"销售单默认销售客户.txt"_s},
+        {u"订单/生产单"_s, u"订单/生产单"_s, u"生产单号:"_s, u"订货日期:"_s, u"读计划单"_s,
+         u"出入库明细"_s, u"生产单默认订单客户.txt"_s},
+    }};
+    return texts;
+}
+
+} // namespace
+
 CSalesKind CSalesKind::Of(const QString& docType)
 {
+    const CDocKind kind = docType == DocumentKind(CDocKind::ProductionOrder).docType
+                              ? CDocKind::ProductionOrder
+                              : CDocKind::Sale;
     CSalesKind k;
-    if (docType == u"生产单"_s) {
-        k.order = true;
-        k.docType = docType;
-        k.right = RIGHT_PRODUCTION;
-        k.headerTable = u"生产单"_s;
-        k.keyColumn = u"生产单编码"_s;
-        k.lineTable = u"生产明细"_s;
-        k.title = u"订单/生产单"_s;
-        k.linesTitle = u"订单/生产单"_s;
-        k.docNoLabel = u"生产单号:"_s;
-        k.dateLabel = u"订货日期:"_s;
-        k.readButton = u"读计划单"_s;
-        k.historyButton = u"出入库明细"_s;
-        k.numberKind = docType;
-        k.customerFile = u"生产单默认订单客户.txt"_s;
-        k.unitField = 6;
-        k.statusField = 8;
-        k.remarkField = 9;
-        k.specField = 10;
-        k.colorField = 11;
-        k.deliveryDateField = 14;
-        k.warehouseField = 22;
-        k.priceField = 23;
-        k.amountField = 24;
-        k.dateField = 25;
-        k.customerField = 29;
-        return k;
-    }
-    k.docType = u"销售单"_s;
-    k.right = RIGHT_SALES;
-    k.headerTable = u"销货单"_s;
-    k.keyColumn = u"销货单编码"_s;
-    k.lineTable = u"销货明细"_s;
-    k.title = u"销售"_s;
-    k.linesTitle = u"销售单"_s;
-    k.docNoLabel = u"单据编号:"_s;
-    k.dateLabel = u"销货日期:"_s;
-    k.readButton = u"读订单"_s;
-    k.historyButton = u"进销明细"_s;
+    static_cast<CDocumentKind&>(k) = DocumentKind(kind);
+    static_cast<CSalesTexts&>(k) = SalesTexts()[kind == CDocKind::Sale ? 0 : 1];
+    k.order = kind == CDocKind::ProductionOrder;
     k.numberKind = k.docType;
-    k.customerFile = u"销售单默认销售客户.txt"_s;
-    k.optionFile = u"销售配置.txt"_s;
-    k.dateField = 6;
-    k.unitField = 8;
-    k.priceField = 9;
-    k.storeField = 10;
-    k.payField = 11;
-    k.customerField = 12;
-    k.pinyinField = 14;
-    k.costField = 15;
-    k.serialField = 16;
-    k.staffField = 17;
-    k.remarkField = 18;
-    k.warehouseField = 19;
-    k.amountField = 20;
-    k.specField = 21;
     return k;
 }

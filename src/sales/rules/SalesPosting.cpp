@@ -4,6 +4,7 @@
 #include "platform/db/Recordset.h"
 #include "platform/text/GbkText.h"
 #include "posting/FieldText.h"
+#include "posting/SaveRunner.h"
 #include "posting/StockPosting.h"
 #include "posting/TextRules.h"
 
@@ -51,32 +52,16 @@ QString SalesCell(const CSalesLine& line, int position)
     return line.value(position);
 }
 
-CReport CheckSalesLineCells(db::Connection& connection, const QString& table,
-                            QVector<CSalesLine>& lines, const AskFn& ask, bool* declined)
+CReport CheckSalesLineCells(const QVector<db::FieldInfo>& fields, const QVector<CSalesLine>& lines)
 {
     CReport report;
-    const db::Recordset rs(connection, u"SELECT * FROM %1 WHERE 1=0"_s.arg(table));
-    for (CSalesLine& line : lines) {
-        for (int k = 2; k <= rs.fieldCount(); ++k) {
-            const db::FieldInfo& field = rs.fieldInfo(k - 1);
+    for (const CSalesLine& line : lines) {
+        for (int k = 2; k <= fields.size(); ++k) {
+            const db::FieldInfo& field = fields[k - 1];
             const QString text = trimmedCell(line, k);
             if (text.isEmpty())
                 continue;
-            if (isTextField(field)) {
-                const int excess = textrules::Excess(field, text);
-                if (excess == 0)
-                    continue;
-                const QString question = text + u"\r\n\r\n "_s + field.name + u"字段太长了!"_s +
-                                         u"多了%1个字符。"_s.arg(excess) +
-                                         u"是否自动丢弃多余部分？"_s;
-                if (!ask || !ask(question)) {
-                    *declined = true;
-                    return report;
-                }
-                while (line.size() <= k)
-                    line.append(QString());
-                line[k] = textrules::CutToColumn(field, text);
-            } else if (field.type == db::FieldType::Date) {
+            if (field.type == db::FieldType::Date) {
                 if (!fieldtext::IsDateText(text)) {
                     report.Refuse(text + u"日期格式不对！"_s, Style::PlainPrompt);
                     return report;
@@ -226,7 +211,7 @@ CSaleMoney PostSaleLines(const CPostingContext& context, const CSalesDocument& d
                 row.warehouseCode = trimmedCell(line, kWarehouse);
                 row.documentKey = doc.docKey.trimmed();
                 row.quantity = qty;
-                row.reason = u"销售出库"_s;
+                row.reason = DocumentKind(CDocKind::Sale).stockOutReason;
                 row.direction = u"出库"_s;
                 row.remark = u"销售自动增加"_s;
                 row.date = doc.date;

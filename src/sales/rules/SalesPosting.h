@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SalesDocument.h"
+#include "posting/DocumentKinds.h"
 #include "posting/PostingContext.h"
 #include "posting/Report.h"
 
@@ -9,34 +10,34 @@
 
 // Positions of the cells of a sales line in 销货明细 (1 is the automatic key).
 namespace salesline {
-constexpr int kDocKey = 2;
-constexpr int kCode = 3;
-constexpr int kCategory = 4;
-constexpr int kName = 5;
-constexpr int kDate = 6;
-constexpr int kQuantity = 7;
-constexpr int kUnit = 8;
-constexpr int kPrice = 9;
-constexpr int kStore = 10;
-constexpr int kPayment = 11;
-constexpr int kCustomer = 12;
-constexpr int kCost = 15;
-constexpr int kSerials = 16;
-constexpr int kRemark = 18;
-constexpr int kWarehouse = 19;
-constexpr int kModel = 21;
-constexpr int kOrderKey = 23;
+inline constexpr const CLineFields& kLine = LineFields(CDocKind::Sale);
+constexpr int kDocKey = kLine.keyField;
+constexpr int kCode = kLine.codeField;
+constexpr int kCategory = kLine.categoryField;
+constexpr int kName = kLine.nameField;
+constexpr int kDate = kLine.dateField;
+constexpr int kQuantity = kLine.quantityField;
+constexpr int kUnit = kLine.unitField;
+constexpr int kPrice = kLine.priceField;
+constexpr int kStore = kLine.storeField;
+constexpr int kPayment = kLine.payField;
+constexpr int kCustomer = kLine.customerField;
+constexpr int kCost = kLine.costField;
+constexpr int kSerials = kLine.serialField;
+constexpr int kRemark = kLine.remarkField;
+constexpr int kWarehouse = kLine.warehouseField;
+constexpr int kModel = kLine.specField;
+constexpr int kOrderKey = kLine.orderKeyField;
 } // namespace salesline
 
 // The cell of a line at a position; "" past its end.
 QString SalesCell(const CSalesLine& line, int position);
 
-// The check pass over the cells of the lines of a line table (销货明细 or 生产明细), positions 2
-// on, trailing blanks removed: a text too long for its column is cut when the operator agrees
-// (the cut text goes back into the line); a date or number the column cannot take is refused.
-// *declined is set when the operator would not have a text cut.
-CReport CheckSalesLineCells(db::Connection& connection, const QString& table,
-                            QVector<CSalesLine>& lines, const AskFn& ask, bool* declined);
+// The check pass over the cells of the lines of a line table (销货明细 or 生产明细, its fields
+// given in order), positions 2
+// on, trailing blanks removed: a date or number the column cannot take is refused. (A text too
+// long for its column is the save's question, AskLineCuts.)
+CReport CheckSalesLineCells(const QVector<db::FieldInfo>& fields, const QVector<CSalesLine>& lines);
 
 // Appends the lines to the line table under the document key: positions 3 on, each non-empty
 // cell converted to its column (trimmed, or as the grid holds it for an order). A cell the

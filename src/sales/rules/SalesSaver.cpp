@@ -1,6 +1,7 @@
 #include "SalesSaver.h"
 
 #include "ProductionOrder.h"
+#include "SalesKind.h"
 #include "SalesPosting.h"
 #include "core/OperationLog.h"
 #include "platform/db/Backend.h"
@@ -9,6 +10,7 @@
 #include "posting/CashLedger.h"
 #include "posting/DocumentRows.h"
 #include "posting/PartnerFigures.h"
+#include "posting/SaveRunner.h"
 #include "posting/TextRules.h"
 
 #include <QSet>
@@ -118,28 +120,14 @@ void markOrderLines(db::Connection& connection, const CSalesDocument& doc)
 
 } // namespace
 
-QString DefaultCustomerFile(const QString& appFolder, const QString& docType)
-{
-    return appFolder + docType +
-           (docType == kOrder ? u"默认订单客户.txt"_s : u"默认销售客户.txt"_s);
-}
-
-bool ReadDefaultCustomer(const QString& appFolder, const QString& docType, QString* customer)
-{
-    bool ok = false;
-    const QString line = text::readFirstLine(DefaultCustomerFile(appFolder, docType), &ok);
-    if (ok)
-        *customer = line;
-    return ok;
-}
-
 qint64 CSalesSaver::Reserve(const QString& docType, const QString& warehouseCode)
 {
-    const bool order = docType == kOrder;
+    const CSalesKind kind = CSalesKind::Of(docType);
+    const bool order = kind.order;
     CDocumentReservation reservation;
-    reservation.table = order ? kOrder : u"销货单"_s;
-    reservation.keyColumn = order ? u"生产单编码"_s : u"销货单编码"_s;
-    reservation.columns.append({order ? u"日期"_s : u"销货日期"_s, m_context.now.date()});
+    reservation.table = kind.headerTable;
+    reservation.keyColumn = kind.keyColumn;
+    reservation.columns.append({kind.dateColumn, m_context.now.date()});
     reservation.columns.append({u"经手人"_s, m_context.operatorName});
     reservation.columns.append({u"仓库代号"_s, warehouseCode});
     if (order)
@@ -147,79 +135,126 @@ qint64 CSalesSaver::Reserve(const QString& docType, const QString& warehouseCode
     return ReserveDocumentRow(m_context.Db(), reservation);
 }
 
+namespace {
+
+// The phases of a sale's save, and of either kind's when it has no lines (the reserved row is
+// given back).
+class CSaleSave : public CSavePhases
+{
+public:
+    CSaleSave(const CPostingContext& context, CSalesDocument& doc) : m_context(context), m_doc(doc)
+    {
+    }
+
+    void Check(CReport& report) override
+    {
+        if (m_doc.lines.isEmpty())
+            return;
+        if (text::gbkLength(m_doc.remark) > kRemarkBytes) {
+            report.Refuse(u"备注长度不能大于50！"_s);
+            return;
+        }
+        report.Append(CheckSalesLineCells(lineFields(), m_doc.lines));
+    }
+
+    bool Ask(const AskFn& ask, CReport& report) override
+    {
+        if (m_doc.lines.isEmpty())
+            return true;
+        StoreDocumentNumber(m_context.appFolder, kSale, m_doc.docNo);
+        if (!m_doc.customer.isEmpty())
+            text::writeValue(DefaultCustomerFile(m_context.appFolder, kSale), m_doc.customer);
+        if (!askMoney(ask, report))
+            return false;
+        if (report.Refused())
+            return true;
+        return AskLineCuts(lineFields(), m_doc.lines, ask, textrules::TrimmedRight);
+    }
+
+    void Write(CReport& notices) override
+    {
+        db::Connection& connection = m_context.Db();
+        if (m_doc.lines.isEmpty()) {
+            const CSalesKind kind = CSalesKind::Of(m_doc.docType);
+            VoidDocumentRow(connection, kind.headerTable, kind.keyColumn,
+                            m_doc.docKey.trimmed().toLongLong());
+            return;
+        }
+        WriteSalesLines(connection, u"销货明细"_s, m_doc.docKey, m_doc.lines, true);
+        AppendOperationLog(connection, m_context.now, m_context.operatorName, kSale,
+                           u"销售单编码:"_s + m_doc.docKey.trimmed() + u" 单据编号:"_s +
+                               m_doc.docNo);
+        const CSaleMoney money = PostSaleLines(m_context, m_doc, notices);
+        m_remark = writeSaleHeader(connection, m_doc, money);
+        postSaleMoney(m_context, m_doc, money);
+        ApplyPendingLineWrites(connection, m_doc.pending);
+        markOrderLines(connection, m_doc);
+    }
+
+    void Committed() override
+    {
+        if (!m_doc.lines.isEmpty())
+            m_doc.remark = m_remark;
+    }
+
+private:
+    const QVector<db::FieldInfo>& lineFields()
+    {
+        if (m_fields.isEmpty())
+            m_fields = TableFields(m_context.Db(), u"销货明细"_s);
+        return m_fields;
+    }
+
+    // 赊帐: line by line, a customer not stored yet is added at once when the operator agrees (a
+    // line without one refuses the save there), then the credit amount; cash: the amount taken.
+    bool askMoney(const AskFn& ask, CReport& report)
+    {
+        db::Connection& connection = m_context.Db();
+        if (!m_doc.credit)
+            return ask &&
+                   ask(u"确实收入"_s + QString::asprintf("%.2f", m_doc.total) + u"元现金吗?"_s);
+        for (const CSalesLine& line : m_doc.lines) {
+            const QString customer = textrules::TrimmedRight(SalesCell(line, kCustomer));
+            if (customer.isEmpty()) {
+                report.Refuse(u"赊帐时，客户名不能为空！"_s, Style::PlainPrompt);
+                return true;
+            }
+            if (customerPending(m_doc, customer) ||
+                PartnerExists(connection, CustomerColumns(), customer))
+                continue;
+            if (!ask || !ask(u"客户库中没有“%1”,是否现在将其加入客户库？"_s.arg(customer)))
+                return false;
+            InTransaction(connection,
+                          [&] { AddPartnerName(connection, CustomerColumns(), customer); });
+        }
+        return ask && ask(u"确实赊帐"_s + QString::asprintf("%.2f", m_doc.total - m_doc.advance) +
+                          u"元吗?"_s);
+    }
+
+    const CPostingContext& m_context;
+    CSalesDocument& m_doc;
+    QString m_remark;
+    QVector<db::FieldInfo> m_fields; // of 销货明细, read once for the checks and the questions
+};
+
+} // namespace
+
 CSalesSaveResult CSalesSaver::Save(CSalesDocument& doc, const AskFn& ask)
 {
-    CSalesSaveResult result;
-    CReport& report = result.report;
-    db::Connection& connection = m_context.Db();
-    const bool order = doc.docType == kOrder;
-    try {
-        if (doc.lines.isEmpty()) {
-            db::Transaction transaction(connection);
-            VoidDocumentRow(connection, order ? kOrder : u"销货单"_s,
-                            order ? u"生产单编码"_s : u"销货单编码"_s,
-                            doc.docKey.trimmed().toLongLong());
-            transaction.commit();
-            result.saved = true;
-            return result;
-        }
-        if (order)
-            return SaveProductionOrder(m_context, doc, ask);
-
-        if (text::gbkLength(doc.remark) > kRemarkBytes) {
-            report.Refuse(u"备注长度不能大于50！"_s);
-            return result;
-        }
-        StoreDocumentNumber(m_context.appFolder, kSale, doc.docNo);
-        if (!doc.customer.isEmpty())
-            text::writeValue(DefaultCustomerFile(m_context.appFolder, kSale), doc.customer);
-
-        if (doc.credit) {
-            for (const CSalesLine& line : doc.lines) {
-                const QString customer = textrules::TrimmedRight(SalesCell(line, kCustomer));
-                if (customer.isEmpty()) {
-                    report.Refuse(u"赊帐时，客户名不能为空！"_s, Style::PlainPrompt);
-                    return result;
-                }
-                if (customerPending(doc, customer) ||
-                    PartnerExists(connection, CustomerColumns(), customer))
-                    continue;
-                if (!ask || !ask(u"客户库中没有“%1”,是否现在将其加入客户库？"_s.arg(customer)))
-                    return result;
-                db::Transaction transaction(connection);
-                AddPartnerName(connection, CustomerColumns(), customer);
-                transaction.commit();
-            }
-            if (!ask || !ask(u"确实赊帐"_s + QString::asprintf("%.2f", doc.total - doc.advance) +
-                             u"元吗?"_s))
-                return result;
-        } else if (!ask ||
-                   !ask(u"确实收入"_s + QString::asprintf("%.2f", doc.total) + u"元现金吗?"_s)) {
-            return result;
-        }
-        bool declined = false;
-        report.Append(CheckSalesLineCells(connection, u"销货明细"_s, doc.lines, ask, &declined));
-        if (declined || report.Refused())
-            return result;
-
-        CReport notices;
-        db::Transaction transaction(connection);
-        WriteSalesLines(connection, u"销货明细"_s, doc.docKey, doc.lines, true);
-        AppendOperationLog(connection, m_context.now, m_context.operatorName, kSale,
-                           u"销售单编码:"_s + doc.docKey.trimmed() + u" 单据编号:"_s + doc.docNo);
-        const CSaleMoney money = PostSaleLines(m_context, doc, notices);
-        const QString remark = writeSaleHeader(connection, doc, money);
-        postSaleMoney(m_context, doc, money);
-        ApplyPendingLineWrites(connection, doc.pending);
-        markOrderLines(connection, doc);
-        transaction.commit();
-        doc.remark = remark;
-        report.Append(notices);
-        result.saved = true;
-    } catch (const CRefusal& refusal) {
-        report.Append(refusal.Report());
-    } catch (const db::DbError& error) {
-        report.Refuse(error.description());
+    if (doc.docType == kOrder && !doc.lines.isEmpty()) {
+        CProductionOrderSave phases(m_context, doc);
+        return RunSave(m_context.Db(), phases, ask);
     }
-    return result;
+    CSaleSave phases(m_context, doc);
+    return RunSave(m_context.Db(), phases, ask);
+}
+
+CReport CSalesSaver::Check(CSalesDocument& doc)
+{
+    if (doc.docType == kOrder && !doc.lines.isEmpty()) {
+        CProductionOrderSave phases(m_context, doc);
+        return CheckSave(phases);
+    }
+    CSaleSave phases(m_context, doc);
+    return CheckSave(phases);
 }

@@ -189,15 +189,5 @@ bool SaveListRows(const CPostingContext& context, const QString& listQuery, Grid
 {
     CWriteBackOptions options;
     options.skipFields = {u"图片"_s};
-    CGridWriteBack writer(context.Db(), listQuery, options);
-    try {
-        db::Transaction transaction(context.Db());
-        writer.Write(rows, filled);
-        transaction.commit();
-    } catch (const CRefusal& refusal) {
-        report.Append(refusal.Report());
-        return false;
-    }
-    writer.Apply(rows, filled);
-    return true;
+    return WriteBackGrid(context.Db(), listQuery, options, rows, filled, report);
 }

@@ -42,18 +42,16 @@ bool WriteKeyedRows(const CPostingContext& context, const QString& table,
 {
     GridRows stored = rows;
     CGridWriteBack writer(context.Db(), KeyedRowsStatement(table, rows));
-    try {
-        db::Transaction transaction(context.Db());
-        CutComposedTexts(context.Db(), table, stored, composedColumns);
-        writer.Write(stored, filled);
-        if (alsoInside)
-            alsoInside();
-        transaction.commit();
-    } catch (const CRefusal& refusal) {
-        report.Append(refusal.Report());
-        return false;
-    }
-    writer.Apply(stored, filled);
-    rows = stored;
-    return true;
+    return WriteBackInTransaction(
+        context.Db(), report,
+        [&] {
+            CutComposedTexts(context.Db(), table, stored, composedColumns);
+            writer.Write(stored, filled);
+            if (alsoInside)
+                alsoInside();
+        },
+        [&] {
+            writer.Apply(stored, filled);
+            rows = stored;
+        });
 }

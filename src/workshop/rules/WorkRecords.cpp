@@ -286,39 +286,38 @@ bool AcceptWorkRows(const CPostingContext& context, GridRows& rows, CFilledRecor
 
     CReport notices;
     CGridWriteBack writer(context.Db(), KeyedRowsStatement(u"工作记录"_s, stored));
-    try {
-        db::Transaction transaction(context.Db());
-        for (int r = 0; r < stored.size(); ++r) {
-            if (!accept[r])
-                continue;
-            QStringList& row = stored[r];
-            row[workcol::AcceptTime] = moment;
-            const std::optional<qint64> line = KeyNumber(row[workcol::OrderLine]);
-            if (!line || *line == 0 || !orderLineExists(context.Db(), *line))
-                continue;
-            if (row[workcol::ProcessCode].trimmed().isEmpty()) {
-                notices.Notice(u"工序编码为空,忽略"_s, CReport::Style::PlainPrompt);
-                continue;
-            }
-            if (bit != 0)
-                markStep(context.Db(), *line, bit);
-        }
-        CutComposedTexts(context.Db(), u"工作记录"_s, stored, composedColumns());
-        writer.Write(stored, filled);
-        for (int r = 0; r < stored.size(); ++r) {
-            if (accept[r])
-                bookSemiFinished(context, stored[r], notices);
-        }
-        AppendOperationLog(context.Db(), context.now, context.operatorName, u"验收"_s, {});
-        transaction.commit();
-    } catch (const CRefusal& refusal) {
-        report.Append(decisions);
-        report.Append(refusal.Report());
-        return false;
-    }
-    writer.Apply(stored, filled);
-    rows = stored;
     report.Append(decisions);
-    report.Append(notices);
-    return true;
+    const bool written = WriteBackInTransaction(
+        context.Db(), report,
+        [&] {
+            for (int r = 0; r < stored.size(); ++r) {
+                if (!accept[r])
+                    continue;
+                QStringList& row = stored[r];
+                row[workcol::AcceptTime] = moment;
+                const std::optional<qint64> line = KeyNumber(row[workcol::OrderLine]);
+                if (!line || *line == 0 || !orderLineExists(context.Db(), *line))
+                    continue;
+                if (row[workcol::ProcessCode].trimmed().isEmpty()) {
+                    notices.Notice(u"工序编码为空,忽略"_s, CReport::Style::PlainPrompt);
+                    continue;
+                }
+                if (bit != 0)
+                    markStep(context.Db(), *line, bit);
+            }
+            CutComposedTexts(context.Db(), u"工作记录"_s, stored, composedColumns());
+            writer.Write(stored, filled);
+            for (int r = 0; r < stored.size(); ++r) {
+                if (accept[r])
+                    bookSemiFinished(context, stored[r], notices);
+            }
+            AppendOperationLog(context.Db(), context.now, context.operatorName, u"验收"_s, {});
+        },
+        [&] {
+            writer.Apply(stored, filled);
+            rows = stored;
+        });
+    if (written)
+        report.Append(notices);
+    return written;
 }

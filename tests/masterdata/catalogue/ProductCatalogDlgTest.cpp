@@ -1,5 +1,6 @@
 #include "masterdata/ProductCatalogDlg.h"
 #include "CatalogFixture.h"
+#include "PictureBytes.h"
 #include "PressButton.h"
 #include "masterdata/MasterdataDialogs.h"
 #include "masterdata/ProductDetailDlg.h"
@@ -136,6 +137,26 @@ TEST_F(CatalogDialogTest, CategoryFilterAndExactCategory)
     EXPECT_EQ(listedNames(dlg), (QSet<QString>{u"甲"_s}));
     dlg.m_tree->setCurrentItem(dlg.m_categories->m_hRoot);
     EXPECT_EQ(listedNames(dlg).size(), 3);
+}
+
+// The frame shows the first listed product's picture, then that of the product clicked, and the
+// logo for a product without one.
+TEST_F(CatalogDialogTest, PictureFollowsTheChosenProduct)
+{
+    addProduct(connection(), {{u"产品类别"_s, u"一号仓沙发"_s},
+                              {u"产品名称"_s, u"甲"_s},
+                              {u"仓库代号"_s, u"001"_s},
+                              {u"序号"_s, 1},
+                              {u"图片"_s, PictureBytes()}});
+    addListedProduct(u"一号仓沙发"_s, u"乙"_s, u"001"_s, 2);
+    CProductCatalogDlg dlg;
+    dlg.initDialog();
+    ASSERT_EQ(dlg.m_nRowCount, 3);
+    EXPECT_TRUE(dlg.m_picture.IsLoaded());
+    focusRow(dlg, 2);
+    EXPECT_FALSE(dlg.m_picture.IsLoaded());
+    focusRow(dlg, 1);
+    EXPECT_TRUE(dlg.m_picture.IsLoaded());
 }
 
 TEST_F(CatalogDialogTest, AddBelowTheCurrentRowAndSaveTwice)

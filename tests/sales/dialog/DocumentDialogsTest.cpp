@@ -11,6 +11,7 @@
 #include "platform/ui/MessageBox.h"
 #include "purchasing/PurchaseDlg.h"
 #include "sales/SalesDlg.h"
+#include "ui/SplitterBar.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -202,17 +203,60 @@ TEST_P(CataloguePaneTest, ListsSearchesTakesAndShowsThePicture)
     d.dlg->hide();
 }
 
+// The dialogs with splitter bars first; the cost dialog has none.
 const PaneCase kPaneCases[] = {
     {"purchase", &Purchase, true, true},
     {"sales", &Sales, true, true},
     {"stockslip", &StockSlip, false, false},
     {"cost", &Cost, false, false},
 };
+const PaneCase* const kWithSplitters = kPaneCases + 3;
 
-INSTANTIATE_TEST_SUITE_P(Dialogs, CataloguePaneTest, ::testing::ValuesIn(kPaneCases),
-                         [](const ::testing::TestParamInfo<PaneCase>& param) {
-                             return std::string(param.param.dialog);
-                         });
+std::string paneCaseName(const ::testing::TestParamInfo<PaneCase>& param)
+{
+    return param.param.dialog;
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, CataloguePaneTest, ::testing::ValuesIn(kPaneCases), paneCaseName);
+
+class CatalogueSplittersTest : public DocumentDialogsFixture,
+                               public ::testing::TestWithParam<PaneCase>
+{
+};
+
+// The bars between the tree and the lists and between the catalogue and the lines lengthen with
+// the dialog, and shorten again, wherever a drag has put them.
+TEST_P(CatalogueSplittersTest, BarsFollowTheDialogSize)
+{
+    Dialog d = GetParam().open();
+    ASSERT_FALSE(d.dlg->isEnded());
+    d.dlg->show();
+    d.dlg->resize(d.dlg->size() + QSize(10, 10));
+    QCoreApplication::processEvents();
+    const QList<CSplitterBar*> bars = d.dlg->findChildren<CSplitterBar*>();
+    ASSERT_EQ(bars.size(), 2);
+    CSplitterBar* vertical = bars[0]->orientation() == SPLITBAR_VERTICAL ? bars[0] : bars[1];
+    CSplitterBar* horizontal = vertical == bars[0] ? bars[1] : bars[0];
+    ASSERT_EQ(horizontal->orientation(), SPLITBAR_HORIZONTAL);
+    Q_EMIT vertical->moved(30);
+    Q_EMIT horizontal->moved(20);
+    const QRect v = vertical->geometry();
+    const QRect h = horizontal->geometry();
+
+    d.dlg->resize(d.dlg->size() + QSize(300, 200));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(vertical->geometry(), v.adjusted(0, 0, 0, 200));
+    EXPECT_EQ(horizontal->geometry(), h.adjusted(0, 0, 300, 0));
+
+    d.dlg->resize(d.dlg->size() - QSize(300, 200));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(vertical->geometry(), v);
+    EXPECT_EQ(horizontal->geometry(), h);
+    d.dlg->hide();
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, CatalogueSplittersTest,
+                         ::testing::ValuesIn(kPaneCases, kWithSplitters), paneCaseName);
 
 struct ContinueCase
 {

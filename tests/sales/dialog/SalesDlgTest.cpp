@@ -191,10 +191,13 @@ TEST_P(SalesDlgTest, FirstFillStopsAt51RowsAndFindSearchesEveryField)
     dlg.initDialog();
     ASSERT_FALSE(dlg.isEnded());
     EXPECT_EQ(dlg.m_nCatalogueRows, 52);
+    // The first fill reads the products it shows, not the whole catalogue.
+    EXPECT_EQ(dlg.m_pane.RowsRead(), 51);
     EXPECT_EQ(dlg.findChild<QLineEdit*>(u"docNoEdit"_s)->text(), u"42"_s);
     QTreeWidget* tree = dlg.findChild<QTreeWidget*>(u"tree"_s);
     dlg.OnTreeSelChanging(tree->topLevelItem(0));
     EXPECT_EQ(dlg.m_nCatalogueRows, 61);
+    EXPECT_EQ(dlg.m_pane.RowsRead(), 60);
     dlg.OnTreeSelChanging(tree->topLevelItem(0)->child(0)->child(1)); // 椅子
     ASSERT_EQ(dlg.m_nCatalogueRows, 2);
     EXPECT_EQ(dlg.m_strItemCategory, u"成品库椅子"_s);

@@ -9,28 +9,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSet>
 #include <QSizeGrip>
 #include <QStyle>
-#include <iostream>
-#include <set>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Overlaps inside the product catalogue area of the dialogs that show the catalogue (category
-// tree, catalogue grid, quick search, picture frame and their splitters). That area becomes one
-// pane that lays out its own children; until it has, its overlaps are known and listed here,
-// "dialog class|control|control" with the two names in sorted order. Empty this list when the
-// pane is in.
-const std::set<QString> kCatalogueAreaOverlaps = {
-    // The search edit grows to the right under its label and the 查找 button follows the edge.
-    u"CPurchaseDlg|findButton#1025 \"查找\"|searchLabel#1155 \"在此输入关键字快速查找\""_s,
-    u"CPurchaseDlg|searchEdit#1023|searchLabel#1155 \"在此输入关键字快速查找\""_s,
-    // The catalogue grid reaches down over the label of the query box.
-    u"CProductCatalogDlg|gridPlace#1004|queryLabel#1155 \"在此输入查询内容\""_s,
-};
 
 // A frame drawn around other controls: a plain frame or an empty framed label.
 bool isFrameAround(const QWidget* w)
@@ -69,15 +53,13 @@ QString controlName(const QWidget* w)
 
 struct Overlap
 {
-    QString key; // "dialog class|control|control"
     const QWidget* first;
     const QWidget* second;
 };
 
 // The pairs of sibling controls that the dialog shows (or would show: it need not be on screen)
 // whose rectangles share a pixel, below the dialog and inside its plain containers.
-void collectOverlaps(const QString& dialogClass, const QWidget* dialog, const QWidget* parent,
-                     QList<Overlap>& out)
+void collectOverlaps(const QWidget* dialog, const QWidget* parent, QList<Overlap>& out)
 {
     QList<const QWidget*> controls;
     for (const QObject* o : parent->children()) {
@@ -87,7 +69,7 @@ void collectOverlaps(const QString& dialogClass, const QWidget* dialog, const QW
         if (w->width() <= 0 || w->height() <= 0)
             continue;
         if (isContainer(w))
-            collectOverlaps(dialogClass, dialog, w, out);
+            collectOverlaps(dialog, w, out);
         // A group box frames its neighbours; a layer that lets the mouse through is painting
         // over the dialog (a chart), not a control.
         if (qobject_cast<const QGroupBox*>(w) || w->testAttribute(Qt::WA_TransparentForMouseEvents))
@@ -106,7 +88,7 @@ void collectOverlaps(const QString& dialogClass, const QWidget* dialog, const QW
                 continue;
             if (controlName(b) < controlName(a))
                 std::swap(a, b);
-            out.append({dialogClass + u'|' + controlName(a) + u'|' + controlName(b), a, b});
+            out.append(Overlap{a, b});
         }
     }
 }
@@ -126,7 +108,6 @@ class ControlOverlapTest : public RegisteredDialogTest
 TEST_F(ControlOverlapTest, NoControlCoversAnother)
 {
     QStringList failures;
-    QSet<QString> expectedSeen;
     int dialogs = 0;
     const QStringList notOpened = visitEveryDialog([&](const DialogCase& c, ui::Dialog& dlg) {
         ++dialogs;
@@ -141,12 +122,8 @@ TEST_F(ControlOverlapTest, NoControlCoversAnother)
             dlg.resize(size);
             QCoreApplication::processEvents();
             QList<Overlap> overlaps;
-            collectOverlaps(c.className, &dlg, &dlg, overlaps);
+            collectOverlaps(&dlg, &dlg, overlaps);
             for (const Overlap& o : overlaps) {
-                if (kCatalogueAreaOverlaps.count(o.key)) {
-                    expectedSeen.insert(o.key);
-                    continue;
-                }
                 failures << u"%1 at %2x%3: %4 [%5] overlaps %6 [%7]"_s.arg(c.name)
                                 .arg(size.width())
                                 .arg(size.height())
@@ -160,11 +137,6 @@ TEST_F(ControlOverlapTest, NoControlCoversAnother)
     failures.removeDuplicates();
     EXPECT_TRUE(failures.isEmpty()) << failures.size() << " overlaps:\n"
                                     << failures.join(u'\n').toStdString();
-    for (const QString& key : kCatalogueAreaOverlaps) {
-        if (!expectedSeen.contains(key))
-            std::cout << "note: listed catalogue overlap no longer seen: " << key.toStdString()
-                      << '\n';
-    }
 }
 
 } // namespace

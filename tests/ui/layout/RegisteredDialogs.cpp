@@ -1,13 +1,9 @@
 #include "RegisteredDialogs.h"
 
-#include "costing/CostingDialogs.h"
-#include "documents/DocumentDialogs.h"
+#include "app/ProgramDialogs.h"
 #include "documents/TradeQueryDlg.h"
-#include "finance/FinanceDialogs.h"
 #include "finance/IncomeExpenseEntryDlg.h"
-#include "inventory/InventoryDialogs.h"
 #include "inventory/StockLineDlg.h"
-#include "masterdata/MasterdataDialogs.h"
 #include "masterdata/ProductDetailDlg.h"
 #include "masterdata/WarehouseDlg.h"
 #include "platform/db/Connection.h"
@@ -15,20 +11,15 @@
 #include "platform/ui/MessageBox.h"
 #include "production/ProductionOrderQueryDlg.h"
 #include "purchasing/LineItemDlg.h"
-#include "purchasing/PurchasingDialogs.h"
-#include "queries/QueryDialogs.h"
 #include "sales/CustomerOrderPickDlg.h"
 #include "sales/DiscountCalcDlg.h"
-#include "sales/SalesDialogs.h"
 #include "shell/AboutDlg.h"
-#include "shell/CoreCommands.h"
 #include "shell/LoginDlg.h"
 #include "shell/NetworkSettingsDlg.h"
 #include "ui/AmountDlg.h"
 #include "ui/DispatchTable.h"
 #include "ui/TreeTextEditDlg.h"
 #include "workshop/WorkRecordDlg.h"
-#include "workshop/WorkshopDialogs.h"
 
 #include <QCoreApplication>
 
@@ -51,17 +42,7 @@ QString describe(const DialogMembers& m)
 void registerAll()
 {
     static const bool once = [] {
-        RegisterCoreCommands();
-        RegisterMasterdataDialogs();
-        RegisterFinanceDialogs();
-        RegisterProductionDialogs();
-        RegisterCostingDialogs();
-        RegisterPurchasingDialogs();
-        RegisterQueryDialogs();
-        RegisterInventoryDialogs();
-        RegisterSalesDialogs();
-        RegisterWorkshopDialogs();
-        RegisterDocumentDialogs();
+        RegisterProgramDialogs();
         return true;
     }();
     Q_UNUSED(once);

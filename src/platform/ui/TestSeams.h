@@ -1,0 +1,9 @@
+#pragma once
+
+namespace ui {
+
+// Forgets everything the seams recorded or were given (boxes, queued answers and file names,
+// the fixed clock, the modal handler). The test runner calls it before each test.
+void resetTestSeams();
+
+} // namespace ui
