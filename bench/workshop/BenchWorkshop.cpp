@@ -124,7 +124,7 @@ void BM_EmployeeStatistics(benchmark::State& state)
 {
     std::unique_ptr<db::Connection> connection = db::Connection::openSqlite(shop().path);
     const CPostingContext context = contextOn(*connection);
-    const QString employees = EmployeeListQuery(context);
+    const db::BoundStatement employees = EmployeeListQuery(context);
     for (auto _ : state)
         benchmark::DoNotOptimize(RunEmployeeStatistics(context, employees, kPeriod));
 }

@@ -248,7 +248,8 @@ bool CDocumentQueryDlg::Setup()
         db::Connection& connection = *theApp.m_pConnection;
         BuildHeaderColumns(
             ReadDocumentList(connection, m_mode, m_strHeaderSql + u" AND 1=0"_s).fields);
-        db::Recordset lines(connection, m_strLineSql + u" AND 1=0"_s);
+        const db::BoundStatement none = m_strLineSql + u" AND 1=0"_s;
+        db::Recordset lines(connection, none.sql, none.values);
         BuildLineColumns(FieldsOf(lines));
     });
     if (!built)
@@ -378,7 +379,7 @@ void CDocumentQueryDlg::FillDetailGrid()
     double quantityTotal = 0;
     double amountTotal = 0;
     const bool read = RunGuarded(this, [&] {
-        db::Recordset rs(*theApp.m_pConnection, m_strLineListed);
+        db::Recordset rs(*theApp.m_pConnection, m_strLineListed.sql, m_strLineListed.values);
         for (; !rs.isEOF(); rs.moveNext()) {
             const int d = int(rows.size()) + 1;
             ReportProgress(ProgressOf(d));
@@ -441,7 +442,8 @@ void CDocumentQueryDlg::FillDetailGrid()
     UpdateData(false);
 }
 
-void CDocumentQueryDlg::QueryLists(const QString& headerSql, const QString& lineSql)
+void CDocumentQueryDlg::QueryLists(const db::BoundStatement& headerSql,
+                                   const db::BoundStatement& lineSql)
 {
     m_strHeaderListed = headerSql;
     FillDocumentGrid();
@@ -503,7 +505,7 @@ void CDocumentQueryDlg::OnDocumentSelChanged(int row, int column)
         ShowButtons({kReturn}, true);
         break;
     }
-    m_strLineListed = m_strLineSql + u" AND (%1=%2)"_s.arg(info.keyColumn).arg(m_nSelectedKey);
+    m_strLineListed = m_strLineSql + DocumentKeyCondition(m_mode, m_nSelectedKey);
     FillDetailGrid();
     if (m_mode == CDocumentMode::PurchaseOrder)
         EnableButtons({kPartialReturn}, !m_editedHeaderCells.isEmpty());
@@ -610,7 +612,7 @@ void CDocumentQueryDlg::OnOK()
     QVector<qint64> keys;
     QVector<QStringList> lineRows;
     QVector<qint64> lineKeys;
-    const QString lineSql = m_strLineSql + conditions->lines;
+    const db::BoundStatement lineSql = m_strLineSql + conditions->lines;
     const bool read = RunGuarded(this, [&] {
         db::Connection& connection = *theApp.m_pConnection;
         const CDocumentList list =
@@ -621,7 +623,7 @@ void CDocumentQueryDlg::OnOK()
                 keys.append(list.keys[i]);
             }
         }
-        db::Recordset rs(connection, lineSql);
+        db::Recordset rs(connection, lineSql.sql, lineSql.values);
         for (; !rs.isEOF(); rs.moveNext()) {
             QStringList texts = ListRowTexts(rs, m_lineColumns, int(lineRows.size()) + 1);
             if (LineRowKept(texts, terms, creditOnly, settledColumn)) {

@@ -39,10 +39,10 @@ public:
     std::array<int, 8> m_bWarehouseAllowed{};
     // The base statements of the mode (partner and warehouse conditions) and the statements the
     // two lists were last filled from; a refill reads them again.
-    QString m_strHeaderSql;
-    QString m_strLineSql;
-    QString m_strHeaderListed;
-    QString m_strLineListed;
+    db::BoundStatement m_strHeaderSql;
+    db::BoundStatement m_strLineSql;
+    db::BoundStatement m_strHeaderListed;
+    db::BoundStatement m_strLineListed;
 
     CDropDownGridCtrl m_gridHeaders;
     CDropDownGridCtrl m_gridLines;
@@ -121,7 +121,7 @@ private:
     void BuildHeaderColumns(const QVector<db::FieldInfo>& fields);
     void BuildLineColumns(const QVector<db::FieldInfo>& fields);
     void ShowHeaderRows(const QVector<QStringList>& rows);
-    void QueryLists(const QString& headerSql, const QString& lineSql);
+    void QueryLists(const db::BoundStatement& headerSql, const db::BoundStatement& lineSql);
     QWidget* command(int id);
     void ShowButtons(std::initializer_list<int> ids, bool visible);
     void EnableButtons(std::initializer_list<int> ids, bool enabled);

@@ -146,12 +146,13 @@ void CTradeQueryDlg::UpdateData(bool save)
     m_ui->profitEdit->setText(m_strProfit);
 }
 
-bool CTradeQueryDlg::open(const QString& statement)
+bool CTradeQueryDlg::open(const db::BoundStatement& statement)
 {
     // The list's rows go before the next statement reads its own.
     m_pRecordset.reset();
     return RunGuarded(this, [&] {
-        m_pRecordset = std::make_unique<db::Recordset>(*theApp.m_pConnection, statement);
+        m_pRecordset =
+            std::make_unique<db::Recordset>(*theApp.m_pConnection, statement.sql, statement.values);
         m_strListed = statement;
     });
 }
@@ -303,9 +304,9 @@ void CTradeQueryDlg::OnGridEndEdit(int row)
 void CTradeQueryDlg::OnSearch()
 {
     UpdateData(true);
-    QString statement = m_strBaseSql;
+    db::BoundStatement statement = m_strBaseSql;
     if (!m_strDateFrom.isEmpty() && !m_strDateTo.isEmpty()) {
-        const std::optional<QString> dates = TradeDateClause(m_strDateFrom, m_strDateTo);
+        const std::optional<db::BoundStatement> dates = TradeDateClause(m_strDateFrom, m_strDateTo);
         if (!dates)
             return;
         statement += *dates;
@@ -333,7 +334,7 @@ void CTradeQueryDlg::OnShowAll()
 void CTradeQueryDlg::OnDateQuery()
 {
     UpdateData(true);
-    const std::optional<QString> dates = TradeDateClause(m_strDateFrom, m_strDateTo);
+    const std::optional<db::BoundStatement> dates = TradeDateClause(m_strDateFrom, m_strDateTo);
     if (!dates)
         return;
     if (open(m_strBaseSql + *dates))

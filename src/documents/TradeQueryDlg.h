@@ -51,7 +51,7 @@ public:
     QString m_strTitle;
     QString m_strTable;
 
-    QString m_strBaseSql;
+    db::BoundStatement m_strBaseSql;
     std::unique_ptr<db::Recordset> m_pRecordset;
     int m_nFieldCount = 0;
     QStringList m_strFieldName;
@@ -92,7 +92,7 @@ protected:
 
 private:
     void UpdateData(bool save);
-    bool open(const QString& statement);
+    bool open(const db::BoundStatement& statement);
     void buildColumns();
     void fill(const std::optional<CSearchTerms>& search);
     CCreditLine creditLine(int row) const;
@@ -102,5 +102,5 @@ private:
     CTradeMode m_mode = CTradeMode::Purchases;
     CTradeLayout m_layout;
     CFilledRecords m_filled;
-    QString m_strListed; // the statement of the listed rows (删除 lists it again)
+    db::BoundStatement m_strListed; // the statement of the listed rows (删除 lists it again)
 };

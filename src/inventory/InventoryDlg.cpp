@@ -185,12 +185,13 @@ void CInventoryDlg::OnInitDialog()
     m_ui->searchEdit->setFocus();
 }
 
-bool CInventoryDlg::open(const QString& statement)
+bool CInventoryDlg::open(const db::BoundStatement& statement)
 {
     // The columns come with the first statement; every later one lists the same table.
     if (m_fields.isEmpty()) {
         if (!RunGuarded(this, [&] {
-                db::Recordset rs(*theApp.m_pConnection, m_strSQL + u" AND 1=0"_s);
+                const db::BoundStatement none = m_strSQL + u" AND 1=0"_s;
+                db::Recordset rs(*theApp.m_pConnection, none.sql, none.values);
                 m_fields = FieldsOf(rs);
             }))
             return false;
@@ -254,7 +255,8 @@ void CInventoryDlg::FillGrid()
               opening = columnOf(u"上期盘存"_s), in = columnOf(u"入库数"_s),
               out = columnOf(u"出库数"_s);
     const bool read = RunGuarded(this, [&] {
-        m_pRecordset = std::make_unique<db::Recordset>(*theApp.m_pConnection, m_strListed);
+        m_pRecordset = std::make_unique<db::Recordset>(*theApp.m_pConnection, m_strListed.sql,
+                                                       m_strListed.values);
         db::Recordset& rs = *m_pRecordset;
         // The grid grows once, and each cell's text goes straight from the record into it.
         m_grid.SetRowCount(rs.recordCount() + 1);
@@ -329,7 +331,8 @@ void CInventoryDlg::OnSearch()
     forgetFilled();
     QVector<QStringList> rows;
     const bool read = RunGuarded(this, [&] {
-        m_pRecordset = std::make_unique<db::Recordset>(*theApp.m_pConnection, m_strListed);
+        m_pRecordset = std::make_unique<db::Recordset>(*theApp.m_pConnection, m_strListed.sql,
+                                                       m_strListed.values);
         db::Recordset& rs = *m_pRecordset;
         const int stock = rs.fieldIndex(u"库存数"_s), cost = rs.fieldIndex(u"成本价"_s),
                   retail = rs.fieldIndex(u"零售价"_s);

@@ -38,8 +38,8 @@ public:
 
     CDropDownGridCtrl m_grid;
     CCataloguePane m_pane{this, m_grid};
-    QString m_strSQL;    // the operator's products, no category, box or order
-    QString m_strListed; // the statement of the rows the grid shows
+    db::BoundStatement m_strSQL;    // the operator's products, no category, box or order
+    db::BoundStatement m_strListed; // the statement of the rows the grid shows
     int m_nFieldCount = 0;
     QVector<db::FieldInfo> m_fields;
     int m_nRowCount = 1;
@@ -89,7 +89,7 @@ protected:
 
 private:
     void UpdateData(bool save);
-    bool open(const QString& statement);
+    bool open(const db::BoundStatement& statement);
     void buildColumns();
     void showTotals();
     GridRows rowsForSave();

@@ -270,10 +270,11 @@ MovementDirection CStockQueryDlg::direction() const
     return MovementDirection::Both;
 }
 
-bool CStockQueryDlg::open(const QString& statement)
+bool CStockQueryDlg::open(const db::BoundStatement& statement)
 {
     return RunGuarded(this, [&] {
-        m_pRecordset = std::make_unique<db::Recordset>(*theApp.m_pConnection, statement);
+        m_pRecordset =
+            std::make_unique<db::Recordset>(*theApp.m_pConnection, statement.sql, statement.values);
         m_strListed = statement;
     });
 }
@@ -320,8 +321,9 @@ void CStockQueryDlg::OnInitDialog()
         if (product)
             RecomputeRunningBalance(*theApp.m_pConnection, *product, true);
         // Only the fields are wanted here; the list opens on the current month.
+        const db::BoundStatement none = m_strSQL + u" AND 1=0"_s;
         m_pRecordset =
-            std::make_unique<db::Recordset>(*theApp.m_pConnection, m_strSQL + u" AND 1=0"_s);
+            std::make_unique<db::Recordset>(*theApp.m_pConnection, none.sql, none.values);
         buildColumns();
     });
     if (!ready) {
@@ -450,13 +452,13 @@ void CStockQueryDlg::FillGrid()
     m_pChart->update();
 }
 
-std::optional<QString> CStockQueryDlg::dateRangeCondition(const QString& fromRefusal,
-                                                          const QString& toRefusal)
+std::optional<db::BoundStatement> CStockQueryDlg::dateRangeCondition(const QString& fromRefusal,
+                                                                     const QString& toRefusal)
 {
     UpdateData(true);
     QString refusal;
-    std::optional<QString> condition = DateRangeCondition(m_strDateFrom, m_strDateTo, direction(),
-                                                          fromRefusal, toRefusal, &refusal);
+    std::optional<db::BoundStatement> condition = DateRangeCondition(
+        m_strDateFrom, m_strDateTo, direction(), fromRefusal, toRefusal, &refusal);
     if (!condition)
         MessageBox::show(this, refusal, u"提示"_s);
     return condition;
@@ -464,7 +466,7 @@ std::optional<QString> CStockQueryDlg::dateRangeCondition(const QString& fromRef
 
 void CStockQueryDlg::OnDateQuery()
 {
-    const std::optional<QString> condition =
+    const std::optional<db::BoundStatement> condition =
         dateRangeCondition(u"日期1格式不对！"_s, u"日期2格式不对！"_s);
     if (!condition)
         return;
@@ -520,7 +522,7 @@ void CStockQueryDlg::showOneDirection(const int& clicked, int& other)
 
 void CStockQueryDlg::OnSearch()
 {
-    const std::optional<QString> condition =
+    const std::optional<db::BoundStatement> condition =
         dateRangeCondition(u"日期格1式不对！"_s, u"日期格2式不对！"_s);
     if (!condition)
         return;
@@ -628,10 +630,12 @@ void CStockQueryDlg::walk(bool forward)
     const bool ready = RunGuarded(this, [&] {
         // Listed in the order the balance runs, so the list itself shows whether it is current.
         m_strListed = m_strSQL + u" order by 日期, 序号 "_s;
-        m_pRecordset = std::make_unique<db::Recordset>(*theApp.m_pConnection, m_strListed);
+        m_pRecordset = std::make_unique<db::Recordset>(*theApp.m_pConnection, m_strListed.sql,
+                                                       m_strListed.values);
         if (forward && !RunningBalanceCurrent(*m_pRecordset) &&
             RecomputeRunningBalance(*theApp.m_pConnection, *product, true) > 0)
-            m_pRecordset = std::make_unique<db::Recordset>(*theApp.m_pConnection, m_strListed);
+            m_pRecordset = std::make_unique<db::Recordset>(*theApp.m_pConnection, m_strListed.sql,
+                                                           m_strListed.values);
     });
     if (!ready)
         return;
@@ -717,7 +721,8 @@ void CStockQueryDlg::ReconcileStock()
         return;
     if (!RunGuarded(this, [&] {
             AppendReconcilingMovement(PostingContextFromApp(), product, difference);
-            m_pRecordset = std::make_unique<db::Recordset>(*theApp.m_pConnection, m_strListed);
+            m_pRecordset = std::make_unique<db::Recordset>(*theApp.m_pConnection, m_strListed.sql,
+                                                           m_strListed.values);
         }))
         return;
     FillGrid();
@@ -746,9 +751,9 @@ void CStockQueryDlg::TakeStock()
     const CQueryProduct product = queryProduct();
     if (!RunGuarded(this, [&] {
             ::TakeStock(PostingContextFromApp(), product);
-            m_pRecordset = std::make_unique<db::Recordset>(*theApp.m_pConnection,
-                                                           m_strSQL + u" Order by 日期"_s);
             m_strListed = m_strSQL + u" Order by 日期"_s;
+            m_pRecordset = std::make_unique<db::Recordset>(*theApp.m_pConnection, m_strListed.sql,
+                                                           m_strListed.values);
         }))
         return;
     if (product.warehouseQty > 0) {

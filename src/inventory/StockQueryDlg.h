@@ -63,7 +63,7 @@ public:
     int m_nSourceRow = 0;
 
     std::array<int, 8> m_bWarehouseAllowed{};
-    QString m_strSQL;
+    db::BoundStatement m_strSQL;
     std::unique_ptr<db::Recordset> m_pRecordset;
     CDropDownGridCtrl m_grid;
     int m_nRowCount = 1;
@@ -112,11 +112,12 @@ private:
     MovementDirection direction() const;
     // The condition of the date boxes' range and the direction, read from the dialog; none, after
     // the refusal of the box that holds no date, when one does not.
-    std::optional<QString> dateRangeCondition(const QString& fromRefusal, const QString& toRefusal);
+    std::optional<db::BoundStatement> dateRangeCondition(const QString& fromRefusal,
+                                                         const QString& toRefusal);
     // The 入库 and 出库 boxes: the one clicked (read back from the dialog) clears the other when
     // checked, and the list shows the direction left checked, or both.
     void showOneDirection(const int& clicked, int& other);
-    bool open(const QString& statement);
+    bool open(const db::BoundStatement& statement);
     void buildColumns();
     // The listed rows go into the grid as they are read: beginRows empties it, addRow puts a
     // row in (row number, texts, formats, the direction's tint), endRows shows them.
@@ -136,5 +137,6 @@ private:
     QVector<quint32> m_rowFormats; // of columns 1.. of a listed row
     int m_nShownRows = 1;          // grid rows filled so far, the title row included
     CFilledRecords m_filled;
-    QString m_strListed; // the statement of the rows the grid shows (保存 writes back through it)
+    db::BoundStatement
+        m_strListed; // the statement of the rows the grid shows (保存 writes back through it)
 };

@@ -387,14 +387,16 @@ void CStockSlipDlg::FillCatalogue(db::Recordset& rs)
 
 void CStockSlipDlg::FillCatalogue()
 {
-    const QString statement = SlipCatalogueQuery(PostingContextFromApp(), m_strCategoryPath);
+    const db::BoundStatement statement =
+        SlipCatalogueQuery(PostingContextFromApp(), m_strCategoryPath);
     db::Recordset rs;
     // Until a fill has stopped at its limit, one product more than it shows tells whether it
     // must; the rest is not read.
     if (m_bFirstFillDone)
-        rs.open(*theApp.m_pConnection, statement);
+        rs.open(*theApp.m_pConnection, statement.sql, statement.values);
     else
-        rs.openInPortions(*theApp.m_pConnection, statement, kFirstFillRows + 1);
+        rs.openInPortions(*theApp.m_pConnection, statement.sql, kFirstFillRows + 1,
+                          statement.values);
     FillCatalogue(rs);
 }
 
@@ -414,8 +416,9 @@ void CStockSlipDlg::OnFind()
     RunGuarded(this, [&] {
         // Table order, every column searched, hidden ones too; the first product found shows its
         // picture.
-        db::Recordset rs(*theApp.m_pConnection,
-                         SlipCatalogueQuery(PostingContextFromApp(), QString(), u"产品编码"_s));
+        const db::BoundStatement statement =
+            SlipCatalogueQuery(PostingContextFromApp(), QString(), u"产品编码"_s);
+        db::Recordset rs(*theApp.m_pConnection, statement.sql, statement.values);
         CCataloguePane::Fill how;
         how.search = m_strSearchText;
         how.firstRow = [this](const db::Recordset& r) { m_pane.ShowPictureOf(r); };

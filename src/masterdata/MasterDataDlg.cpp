@@ -207,9 +207,10 @@ void CMasterDataDlg::OnInitDialog()
     m_ui->entryEdit->setFocus();
 }
 
-void CMasterDataDlg::reopen(const QString& statement)
+void CMasterDataDlg::reopen(const db::BoundStatement& statement)
 {
-    m_pRecordset = std::make_unique<db::Recordset>(*theApp.m_pConnection, statement);
+    m_pRecordset =
+        std::make_unique<db::Recordset>(*theApp.m_pConnection, statement.sql, statement.values);
 }
 
 void CMasterDataDlg::FillGrid()

@@ -34,7 +34,7 @@ public:
     QString m_strTable;
     QWidget* m_pParent = nullptr;
     std::array<bool, 8> m_bWarehouseAllowed{};
-    QString m_strBaseQuery;
+    db::BoundStatement m_strBaseQuery;
     std::unique_ptr<db::Recordset> m_pRecordset;
     CFilledRecords m_filled; // the records as the grid was filled
     int m_nFieldCount = 0;
@@ -87,7 +87,7 @@ protected:
 
 private:
     void UpdateData(bool save);
-    void reopen(const QString& statement);
+    void reopen(const db::BoundStatement& statement);
     GridRows gridRows() const;
     void putGridRows(const GridRows& rows);
     QString categoryFile() const;

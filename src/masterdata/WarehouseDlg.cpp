@@ -281,10 +281,11 @@ CWarehouseStockDlg::CWarehouseStockDlg(QWidget* parent)
 
 CWarehouseStockDlg::~CWarehouseStockDlg() = default;
 
-void CWarehouseStockDlg::open(const QString& statement)
+void CWarehouseStockDlg::open(const db::BoundStatement& statement)
 {
     m_strStatement = statement;
-    m_pRecordset = std::make_unique<db::Recordset>(*theApp.m_pConnection, statement);
+    m_pRecordset =
+        std::make_unique<db::Recordset>(*theApp.m_pConnection, statement.sql, statement.values);
 }
 
 void CWarehouseStockDlg::OnInitDialog()
@@ -363,7 +364,8 @@ void CWarehouseStockDlg::OnSave()
         m_pRecordset.reset();
         const bool saved = SaveTableGridRows(PostingContextFromApp(), m_strStatement, rows,
                                              m_filled, report, false);
-        m_pRecordset = std::make_unique<db::Recordset>(*theApp.m_pConnection, m_strStatement);
+        m_pRecordset = std::make_unique<db::Recordset>(*theApp.m_pConnection, m_strStatement.sql,
+                                                       m_strStatement.values);
         if (saved) {
             for (int r = 1; r <= rows.size(); ++r)
                 m_grid.SetItemText(r, 1, rows[r - 1].value(1));

@@ -86,13 +86,13 @@ public:
     void OnOK() override {}
 
     QWidget* control(int id) const { return GetDlgItem(id); }
-    QString currentStatement() const { return m_strStatement; }
+    db::BoundStatement currentStatement() const { return m_strStatement; }
 
 protected:
     void OnInitDialog() override;
 
 private:
-    void open(const QString& statement);
+    void open(const db::BoundStatement& statement);
     std::unique_ptr<Ui::CWarehouseStockDlg> m_ui;
-    QString m_strStatement;
+    db::BoundStatement m_strStatement;
 };

@@ -101,7 +101,7 @@ const QVector<QVariant>* CFilledRecords::Find(const QString& key) const
     return &m_values.emplace(key, std::move(values)).first->second;
 }
 
-CGridWriteBack::CGridWriteBack(db::Connection& connection, QString statement,
+CGridWriteBack::CGridWriteBack(db::Connection& connection, db::BoundStatement statement,
                                CWriteBackOptions options)
     : m_connection(connection), m_statement(std::move(statement)), m_options(std::move(options))
 {
@@ -119,7 +119,7 @@ void CGridWriteBack::Write(const GridRows& rows, const CFilledRecords& filled,
     m_newKeys.clear();
     m_stored.clear();
 
-    db::Recordset rs(m_connection, m_statement);
+    db::Recordset rs(m_connection, m_statement.sql, m_statement.values);
     const int fieldCount = rs.fieldCount();
     QHash<QString, int> positions;
     for (rs.moveFirst(); !rs.isEOF(); rs.moveNext()) {
@@ -222,7 +222,7 @@ bool WriteBackInTransaction(db::Connection& connection, CReport& report,
     return true;
 }
 
-bool WriteBackGrid(db::Connection& connection, const QString& statement,
+bool WriteBackGrid(db::Connection& connection, const db::BoundStatement& statement,
                    const CWriteBackOptions& options, GridRows& rows, CFilledRecords& filled,
                    CReport& report, const ProgressFn& progress)
 {

@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include "platform/db/BoundStatement.h"
 #include "platform/db/Recordset.h"
 
 #include <functional>
@@ -63,9 +64,9 @@ struct CWriteBackOptions
     bool emptyKeeps = false; // an emptied cell leaves its field as it is
 };
 
-// Writes a list's grid back to the table of one statement, row by row matched by the table's
-// automatic key in grid column 1: the cells the operator changed since the fill are assigned
-// through the field-text rules, rows without a key are added, their new keys read back.
+// Writes a list's grid back to the table of one statement (its values bound), row by row matched by
+// the table's automatic key in grid column 1: the cells the operator changed since the fill are
+// assigned through the field-text rules, rows without a key are added, their new keys read back.
 //
 // Write runs inside the caller's transaction and stops it with a CRefusal when a changed cell
 // was changed meanwhile by another workstation, when the record of a changed row was deleted
@@ -74,7 +75,8 @@ struct CWriteBackOptions
 class CGridWriteBack
 {
 public:
-    CGridWriteBack(db::Connection& connection, QString statement, CWriteBackOptions options = {});
+    CGridWriteBack(db::Connection& connection, db::BoundStatement statement,
+                   CWriteBackOptions options = {});
 
     void Write(const GridRows& rows, const CFilledRecords& filled, const ProgressFn& progress = {});
     void Apply(GridRows& rows, CFilledRecords& filled) const;
@@ -85,7 +87,7 @@ private:
     QString cellText(const QStringList& row, int column) const;
 
     db::Connection& m_connection;
-    QString m_statement;
+    db::BoundStatement m_statement;
     CWriteBackOptions m_options;
     QVector<QPair<int, QString>> m_newKeys;
     QVector<QPair<QString, QVector<QVariant>>> m_stored;
@@ -99,6 +101,6 @@ class CReport;
 bool WriteBackInTransaction(db::Connection& connection, CReport& report,
                             const std::function<void()>& write, const std::function<void()>& apply);
 // The same for one grid written back to the table of statement.
-bool WriteBackGrid(db::Connection& connection, const QString& statement,
+bool WriteBackGrid(db::Connection& connection, const db::BoundStatement& statement,
                    const CWriteBackOptions& options, GridRows& rows, CFilledRecords& filled,
                    CReport& report, const ProgressFn& progress = {});

@@ -36,10 +36,20 @@ QStringList CPostingContext::PermittedWarehouseCodes() const
     return codes;
 }
 
-QString CPostingContext::PermittedWarehouseFilter(const QString& column) const
+db::BoundStatement CPostingContext::PermittedWarehouseFilter(const QString& column) const
 {
+    return WarehouseFilter(PermittedWarehouseCodes(), column);
+}
+
+db::BoundStatement WarehouseFilter(const QStringList& codes, const QString& column)
+{
+    if (codes.isEmpty())
+        return {u"(1=0)"_s};
     QStringList terms;
-    for (const QString& code : PermittedWarehouseCodes())
-        terms.append(column + u'=' + db::quote(code));
-    return terms.isEmpty() ? u"(1=0)"_s : u'(' + terms.join(u" OR "_s) + u')';
+    QVariantList values;
+    for (const QString& code : codes) {
+        terms.append(column + u"=?"_s);
+        values.append(code);
+    }
+    return {u'(' + terms.join(u" OR "_s) + u')', values};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/BoundStatement.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -37,7 +39,13 @@ struct CPostingContext
     // The codes of the loaded warehouses (at most the first eight) the operator holds a right
     // for, in table order. Empty when the rights name only warehouses that are not loaded.
     QStringList PermittedWarehouseCodes() const;
-    // "(仓库代号='001' OR 仓库代号='003')" over PermittedWarehouseCodes(), values quoted;
-    // "(1=0)" when there is none, so the list is empty rather than the statement broken.
-    QString PermittedWarehouseFilter(const QString& column = QStringLiteral("仓库代号")) const;
+    // WarehouseFilter over PermittedWarehouseCodes().
+    db::BoundStatement
+    PermittedWarehouseFilter(const QString& column = QStringLiteral("仓库代号")) const;
 };
+
+// "(仓库代号=? OR 仓库代号=?)" with the codes bound, one mark a code in their order; "(1=0)" when
+// there is none, so the list is empty rather than the statement broken. column: the program's own
+// name of the column holding the code.
+db::BoundStatement WarehouseFilter(const QStringList& codes,
+                                   const QString& column = QStringLiteral("仓库代号"));

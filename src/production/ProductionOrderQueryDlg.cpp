@@ -312,15 +312,17 @@ void CProductionOrderQueryDlg::OnSplitterMoved(int distance)
     update();
 }
 
-void CProductionOrderQueryDlg::openOrders(const QString& statement)
+void CProductionOrderQueryDlg::openOrders(const db::BoundStatement& statement)
 {
-    m_pOrderRs = std::make_unique<db::Recordset>(*theApp.m_pConnection, statement);
+    m_pOrderRs =
+        std::make_unique<db::Recordset>(*theApp.m_pConnection, statement.sql, statement.values);
     m_strOrderQuery = statement;
 }
 
-void CProductionOrderQueryDlg::openLines(const QString& statement)
+void CProductionOrderQueryDlg::openLines(const db::BoundStatement& statement)
 {
-    m_pLineRs = std::make_unique<db::Recordset>(*theApp.m_pConnection, statement);
+    m_pLineRs =
+        std::make_unique<db::Recordset>(*theApp.m_pConnection, statement.sql, statement.values);
     m_strLineQuery = statement;
 }
 
@@ -366,7 +368,7 @@ void CProductionOrderQueryDlg::OnDateQuery()
     UpdateData(true);
     const CListQueries q = DateQueries(m_strOrderSql, m_strLineSql, m_strDateFrom, m_strDateTo,
                                        m_strContent, m_bSortByDeliveryDate != 0);
-    if (q.orders.isEmpty())
+    if (q.orders.sql.isEmpty())
         return;
     RunGuarded(this, [&] {
         openOrders(q.orders);

@@ -54,8 +54,8 @@ public:
 
     std::unique_ptr<db::Recordset> m_pOrderRs;
     std::unique_ptr<db::Recordset> m_pLineRs;
-    QString m_strOrderSql;
-    QString m_strLineSql;
+    db::BoundStatement m_strOrderSql;
+    db::BoundStatement m_strLineSql;
     std::array<bool, 8> m_bWarehouseRight{};
 
     int m_nOrderRows = 1;
@@ -111,8 +111,8 @@ public:
 
     QWidget* control(int id) const { return GetDlgItem(id); }
     // The statements behind the two lists as last opened.
-    const QString& orderQuery() const { return m_strOrderQuery; }
-    const QString& lineQuery() const { return m_strLineQuery; }
+    const db::BoundStatement& orderQuery() const { return m_strOrderQuery; }
+    const db::BoundStatement& lineQuery() const { return m_strLineQuery; }
 
 protected:
     void OnInitDialog() override;
@@ -123,8 +123,8 @@ private:
     QString companyName() const;
     void setupGrid(CDropDownGridCtrl& grid, const QStringList& names, const QVector<int>& widths,
                    const QVector<int>& fieldOfColumn, const QColor& back);
-    void openOrders(const QString& statement);
-    void openLines(const QString& statement);
+    void openOrders(const db::BoundStatement& statement);
+    void openLines(const db::BoundStatement& statement);
     void runStatusQuery();
     void stepMonth(int direction);
     void clearLineGrid();
@@ -144,8 +144,8 @@ private:
     CColumnMap m_lineMap;
     CFilledRecords m_orderFilled;
     CFilledRecords m_lineFilled;
-    QString m_strOrderQuery;
-    QString m_strLineQuery;
+    db::BoundStatement m_strOrderQuery;
+    db::BoundStatement m_strLineQuery;
     bool m_bSplitterCreated = false;
 };
 

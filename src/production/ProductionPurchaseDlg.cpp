@@ -160,15 +160,17 @@ void CProductionPurchaseDlg::OnInitDialog()
     UpdateData(false);
 }
 
-void CProductionPurchaseDlg::openOrders(const QString& statement)
+void CProductionPurchaseDlg::openOrders(const db::BoundStatement& statement)
 {
-    m_pOrderRs = std::make_unique<db::Recordset>(*theApp.m_pConnection, statement);
+    m_pOrderRs =
+        std::make_unique<db::Recordset>(*theApp.m_pConnection, statement.sql, statement.values);
     m_strOrderQuery = statement;
 }
 
-void CProductionPurchaseDlg::openLines(const QString& statement)
+void CProductionPurchaseDlg::openLines(const db::BoundStatement& statement)
 {
-    m_pLineRs = std::make_unique<db::Recordset>(*theApp.m_pConnection, statement);
+    m_pLineRs =
+        std::make_unique<db::Recordset>(*theApp.m_pConnection, statement.sql, statement.values);
     m_strLineQuery = statement;
 }
 

@@ -31,7 +31,7 @@ public:
     CDropDownGridCtrl m_gridPurchase;
     int m_nStatus = -1;
     std::array<bool, 8> m_bWarehouseRight{};
-    QString m_strOrderSql;
+    db::BoundStatement m_strOrderSql;
     QString m_strOrderNo;
     int m_nPurchaseRows = 1;
     QString m_strPurchaseOrderNo;
@@ -46,8 +46,8 @@ public:
     void OnPrint();
 
     // The statements behind the two lists as last opened.
-    const QString& orderQuery() const { return m_strOrderQuery; }
-    const QString& lineQuery() const { return m_strLineQuery; }
+    const db::BoundStatement& orderQuery() const { return m_strOrderQuery; }
+    const db::BoundStatement& lineQuery() const { return m_strLineQuery; }
 
 protected:
     void OnInitDialog() override;
@@ -56,8 +56,8 @@ private:
     void UpdateData(bool save);
     void setupGrid(CDropDownGridCtrl& grid, const QVector<db::FieldInfo>& fields,
                    const QVector<QPair<int, int>>& widths);
-    void openOrders(const QString& statement);
-    void openLines(const QString& statement);
+    void openOrders(const db::BoundStatement& statement);
+    void openLines(const db::BoundStatement& statement);
     static GridRows gridRows(const CGridCtrl& grid);
 
     std::unique_ptr<Ui::CProductionPurchaseDlg> m_ui;
@@ -65,6 +65,6 @@ private:
     std::unique_ptr<db::Recordset> m_pLineRs;
     CFilledRecords m_orderFilled;
     CFilledRecords m_lineFilled;
-    QString m_strOrderQuery;
-    QString m_strLineQuery;
+    db::BoundStatement m_strOrderQuery;
+    db::BoundStatement m_strLineQuery;
 };

@@ -221,9 +221,9 @@ void CPurchaseOrderLinesDlg::FillCatalogue(const QString& statement)
     m_gridCatalogue.update();
 }
 
-void CPurchaseOrderLinesDlg::FillOrders(const QString& statement)
+void CPurchaseOrderLinesDlg::FillOrders(const db::BoundStatement& statement)
 {
-    db::Recordset rs(*theApp.m_pConnection, statement);
+    db::Recordset rs(*theApp.m_pConnection, statement.sql, statement.values);
     m_gridOrders.SetRowCount(1);
     m_gridOrders.SetRowCount(rs.recordCount() + 1);
     const int remark = rs.fieldIndex(u"备注"_s);
@@ -243,9 +243,9 @@ void CPurchaseOrderLinesDlg::FillOrders(const QString& statement)
     m_gridOrders.update();
 }
 
-void CPurchaseOrderLinesDlg::FillLines(const QString& statement)
+void CPurchaseOrderLinesDlg::FillLines(const db::BoundStatement& statement)
 {
-    db::Recordset rs(*theApp.m_pConnection, statement);
+    db::Recordset rs(*theApp.m_pConnection, statement.sql, statement.values);
     m_strLineStatement = statement;
     m_filled.Clear();
     const int count = rs.recordCount();
@@ -303,7 +303,7 @@ void CPurchaseOrderLinesDlg::OnDateChange()
         m_gridLines.SetRowCount(1);
         m_nLineRows = 1;
         m_filled.Clear();
-        m_strLineStatement.clear();
+        m_strLineStatement = {};
         m_gridLines.update();
         return;
     }
@@ -368,7 +368,7 @@ GridRows CPurchaseOrderLinesDlg::LineRows() const
 
 void CPurchaseOrderLinesDlg::OnSave()
 {
-    if (m_nLineRows <= 1 || m_strLineStatement.isEmpty())
+    if (m_nLineRows <= 1 || m_strLineStatement.sql.isEmpty())
         return;
     GridRows rows = LineRows();
     const CReport report =

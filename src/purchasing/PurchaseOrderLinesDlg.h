@@ -37,8 +37,8 @@ public:
     void OnCatalogueClick(int row);
     void OnOrderClick(int row);
     void FillCatalogue(const QString& statement);
-    void FillOrders(const QString& statement);
-    void FillLines(const QString& statement);
+    void FillOrders(const db::BoundStatement& statement);
+    void FillLines(const db::BoundStatement& statement);
 
     // Line cells by field number of 采购明细; catalogue cells by field number of 产品.
     QString LineText(int row, int field) const;
@@ -76,7 +76,7 @@ public:
     // The order whose lines are shown ("" while the lines of every order are shown), and the
     // statement they were filled from.
     QString m_strShownOrder;
-    QString m_strLineStatement;
+    db::BoundStatement m_strLineStatement;
 
 protected:
     void OnInitDialog() override;

@@ -143,7 +143,8 @@ void CEmployeeDlg::OnInitDialog()
         m_strEmployeeSql = EmployeeListQuery(context);
         m_strWorkSql = WorkListQuery(context);
         m_strUpperSql = m_strEmployeeSql;
-        m_pEmployeeRs = std::make_unique<db::Recordset>(*theApp.m_pConnection, m_strUpperSql);
+        m_pEmployeeRs = std::make_unique<db::Recordset>(*theApp.m_pConnection, m_strUpperSql.sql,
+                                                        m_strUpperSql.values);
         QVector<int> widths =
             WorkshopListWidths(WorkshopList::EmployeeUpper, FieldsOf(*m_pEmployeeRs));
         bool ok = false;
@@ -153,8 +154,9 @@ void CEmployeeDlg::OnInitDialog()
         setupUpper(widths);
         FillEmployeeGrid();
         // Only the fields: the lower grid starts with its title row.
+        const db::BoundStatement noWork = m_strWorkSql + u" AND 1=0"_s;
         m_pWorkRecordRs =
-            std::make_unique<db::Recordset>(*theApp.m_pConnection, m_strWorkSql + u" AND 1=0"_s);
+            std::make_unique<db::Recordset>(*theApp.m_pConnection, noWork.sql, noWork.values);
         workshopgrid::Setup(
             m_gridWork, *m_pWorkRecordRs, PlainColumnMap(m_pWorkRecordRs->fieldCount()),
             WorkshopListWidths(WorkshopList::EmployeeLower, FieldsOf(*m_pWorkRecordRs)), kPale,
@@ -247,7 +249,8 @@ void CEmployeeDlg::OnEmployeeStatistics()
         RunEmployeeStatistics(context, m_strEmployeeSql, *checked, progress);
         m_strUpperSql = m_strEmployeeSql;
         m_bShowsProcesses = false;
-        m_pEmployeeRs = std::make_unique<db::Recordset>(context.Db(), m_strUpperSql);
+        m_pEmployeeRs =
+            std::make_unique<db::Recordset>(context.Db(), m_strUpperSql.sql, m_strUpperSql.values);
         setupUpper(WorkshopListWidths(WorkshopList::EmployeeUpper, FieldsOf(*m_pEmployeeRs)));
         FillEmployeeGrid();
         m_pWorkRecordRs = std::make_unique<db::Recordset>(OpenAcceptedWork(context.Db(), *checked));
@@ -263,26 +266,28 @@ void CEmployeeDlg::OnProcessPassRate()
     const std::optional<CWorkPeriod> checked = period();
     if (!checked)
         return;
-    const QString processSql = ProcessListQuery(PostingContextFromApp());
+    const db::BoundStatement processSql = ProcessListQuery(PostingContextFromApp());
     runCounted(processSql, [&](const CPostingContext& context, const ProgressFn& progress) {
         RunProcessPassRates(context, processSql, *checked, progress);
         m_strUpperSql = processSql;
         m_bShowsProcesses = true;
-        m_pEmployeeRs = std::make_unique<db::Recordset>(context.Db(), m_strUpperSql);
+        m_pEmployeeRs =
+            std::make_unique<db::Recordset>(context.Db(), m_strUpperSql.sql, m_strUpperSql.values);
         setupUpper(WorkshopListWidths(WorkshopList::ProcessUpper, FieldsOf(*m_pEmployeeRs)));
         FillEmployeeGrid();
     });
 }
 
 void CEmployeeDlg::runCounted(
-    const QString& listQuery,
+    const db::BoundStatement& listQuery,
     const std::function<void(const CPostingContext&, const ProgressFn&)>& step)
 {
     m_progress->setRange(0, 0);
     m_progress->show();
     RunGuarded(this, [&] {
         const CPostingContext context = PostingContextFromApp();
-        m_progress->setRange(0, qMax(1, db::Recordset(context.Db(), listQuery).recordCount()));
+        m_progress->setRange(
+            0, qMax(1, db::Recordset(context.Db(), listQuery.sql, listQuery.values).recordCount()));
         step(context, [this](int n) { m_progress->setValue(n); });
     });
     m_progress->hide();

@@ -32,9 +32,9 @@ public:
     CDropDownGridCtrl m_gridWork;
     std::unique_ptr<db::Recordset> m_pEmployeeRs;
     std::unique_ptr<db::Recordset> m_pWorkRecordRs;
-    QString m_strEmployeeSql;
-    QString m_strWorkSql;
-    QString m_strUpperSql; // the statement the upper grid shows (员工 or 工序)
+    db::BoundStatement m_strEmployeeSql;
+    db::BoundStatement m_strWorkSql;
+    db::BoundStatement m_strUpperSql; // the statement the upper grid shows (员工 or 工序)
     bool m_bShowsProcesses = false;
     CFilledRecords m_upperFilled;
 
@@ -61,7 +61,7 @@ private:
     void FillWorkRecordGrid();
     void setupUpper(const QVector<int>& widths);
     // A statistics pass with the progress bar counting the rows of its list.
-    void runCounted(const QString& listQuery,
+    void runCounted(const db::BoundStatement& listQuery,
                     const std::function<void(const CPostingContext&, const ProgressFn&)>& step);
     void printGrid(CGridCtrl& grid, const QString& title, const QList<int>& columns);
 

@@ -120,8 +120,9 @@ void CProcessWageDlg::OnInitDialog()
 
     const bool ready = RunGuarded(this, [&] {
         m_strProductSql = ProductListQuery(context, {});
-        m_pProductRs = std::make_unique<db::Recordset>(*theApp.m_pConnection,
-                                                       ProductListQuery(context, m_strProductCode));
+        const db::BoundStatement products = ProductListQuery(context, m_strProductCode);
+        m_pProductRs =
+            std::make_unique<db::Recordset>(*theApp.m_pConnection, products.sql, products.values);
         m_productMap = WageProductColumnMap(m_pProductRs->fieldCount());
         workshopgrid::Setup(m_gridProducts, *m_pProductRs, m_productMap,
                             WorkshopListWidths(WorkshopList::WageProducts, FieldsOf(*m_pProductRs)),
@@ -131,7 +132,8 @@ void CProcessWageDlg::OnInitDialog()
         m_strWageSql = WageBaseQuery(context);
         m_strWageQuery = m_strProductCode.isEmpty() ? m_strWageSql + u" AND 1=0"_s
                                                     : WageRowsQuery(m_strWageSql, m_strProductCode);
-        m_pWageRs = std::make_unique<db::Recordset>(*theApp.m_pConnection, m_strWageQuery);
+        m_pWageRs = std::make_unique<db::Recordset>(*theApp.m_pConnection, m_strWageQuery.sql,
+                                                    m_strWageQuery.values);
         workshopgrid::Setup(m_gridWages, *m_pWageRs, PlainColumnMap(m_pWageRs->fieldCount()),
                             WorkshopListWidths(WorkshopList::Wages, FieldsOf(*m_pWageRs)),
                             QColor(70, 160, 80), true);
@@ -140,7 +142,8 @@ void CProcessWageDlg::OnInitDialog()
             FillWageGrid();
 
         m_strProcessSql = ProcessBaseQuery(context);
-        m_pProcessRs = std::make_unique<db::Recordset>(*theApp.m_pConnection, m_strProcessSql);
+        m_pProcessRs = std::make_unique<db::Recordset>(*theApp.m_pConnection, m_strProcessSql.sql,
+                                                       m_strProcessSql.values);
         workshopgrid::Setup(
             m_gridProcesses, *m_pProcessRs, PlainColumnMap(m_pProcessRs->fieldCount()),
             WorkshopListWidths(WorkshopList::WageProcesses, FieldsOf(*m_pProcessRs)),
@@ -192,8 +195,10 @@ void CProcessWageDlg::OnSelchangingProcessTree(QTreeWidgetItem* item)
 {
     const QString path = m_pProcessPanel->GetCategoryPath(item);
     RunGuarded(this, [&] {
-        m_pProcessRs = std::make_unique<db::Recordset>(
-            *theApp.m_pConnection, m_strProcessSql + CategoryCondition(u"工序类别"_s, path));
+        const db::BoundStatement processes =
+            m_strProcessSql + CategoryCondition(u"工序类别"_s, path);
+        m_pProcessRs =
+            std::make_unique<db::Recordset>(*theApp.m_pConnection, processes.sql, processes.values);
         FillProcessGrid();
     });
     button(u"addAllButton"_s)->setEnabled(true);
@@ -205,7 +210,8 @@ void CProcessWageDlg::OnProductGridClick(int row)
     const int column = m_productMap.columnOfField.value(1);
     m_strWageQuery = WageRowsQuery(m_strWageSql, m_gridProducts.GetItemText(row, column));
     RunGuarded(this, [&] {
-        m_pWageRs = std::make_unique<db::Recordset>(*theApp.m_pConnection, m_strWageQuery);
+        m_pWageRs = std::make_unique<db::Recordset>(*theApp.m_pConnection, m_strWageQuery.sql,
+                                                    m_strWageQuery.values);
         FillWageGrid();
     });
 }

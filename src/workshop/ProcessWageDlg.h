@@ -36,10 +36,10 @@ public:
     std::unique_ptr<db::Recordset> m_pProductRs;
     std::unique_ptr<db::Recordset> m_pProcessRs;
     std::unique_ptr<db::Recordset> m_pWageRs;
-    QString m_strProductSql;
-    QString m_strProcessSql;
-    QString m_strWageSql;
-    QString m_strWageQuery; // the statement the wage grid shows
+    db::BoundStatement m_strProductSql;
+    db::BoundStatement m_strProcessSql;
+    db::BoundStatement m_strWageSql;
+    db::BoundStatement m_strWageQuery; // the statement the wage grid shows
     CFilledRecords m_wageFilled;
     CColumnMap m_productMap;
 

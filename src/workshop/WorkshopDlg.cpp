@@ -177,7 +177,7 @@ void CWorkshopDlg::OnInitDialog()
         openList(m_pOrderRs,
                  WarehouseFilteredQuery(
                      context, flags, u"生产明细"_s,
-                     u") AND (完成情况='未下料' OR 完成情况='已下料')"_s,
+                     u" AND (完成情况='未下料' OR 完成情况='已下料')"_s,
                      u"SELECT * FROM 生产明细 where (完成情况='未下料' OR 完成情况='已下料') "_s));
         m_strProcessSql = WarehouseFilteredQuery(context, flags, u"工序"_s);
         m_strEmployeeSql = WarehouseFilteredQuery(context, flags, u"员工"_s);
@@ -199,9 +199,9 @@ void CWorkshopDlg::OnInitDialog()
     m_nWorkRows = 1;
 }
 
-void CWorkshopDlg::openList(std::unique_ptr<db::Recordset>& rs, const QString& statement)
+void CWorkshopDlg::openList(std::unique_ptr<db::Recordset>& rs, const db::BoundStatement& statement)
 {
-    rs = std::make_unique<db::Recordset>(*theApp.m_pConnection, statement);
+    rs = std::make_unique<db::Recordset>(*theApp.m_pConnection, statement.sql, statement.values);
 }
 
 void CWorkshopDlg::setupList(CGridCtrl& grid, db::Recordset& rs, WorkshopList list, bool fill)
@@ -274,7 +274,8 @@ void CWorkshopDlg::OnOrderGridClick(int row)
     const QString key = orderCells(row).key;
     if (key.trimmed().isEmpty())
         return;
-    QString statement = m_strWorkSql + u" AND "_s + KeyCondition(u"生产单序号"_s, key) + u' ';
+    db::BoundStatement statement =
+        m_strWorkSql + u" AND "_s + KeyCondition(u"生产单序号"_s, key) + u" "_s;
     if (m_nMode == 2)
         statement += u" AND (验收时间 is null) "_s;
     RunGuarded(this, [&] {
@@ -295,7 +296,7 @@ void CWorkshopDlg::OnProcessGridClick(int row)
         button(u"dispatchButton"_s)->setEnabled(true);
         return;
     }
-    QString statement;
+    db::BoundStatement statement;
     if (m_bNoOrderAccept)
         statement = m_strWorkSql + u" AND ("_s + KeyCondition(u"工序编码"_s, process.code) +
                     u")  AND (生产单序号=0) AND (验收时间 is null) "_s;

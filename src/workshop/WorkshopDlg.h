@@ -39,9 +39,9 @@ public:
     std::unique_ptr<db::Recordset> m_pProcessRs;
     std::unique_ptr<db::Recordset> m_pEmployeeRs;
     std::unique_ptr<db::Recordset> m_pWorkRecordRs;
-    QString m_strProcessSql;
-    QString m_strEmployeeSql;
-    QString m_strWorkSql;
+    db::BoundStatement m_strProcessSql;
+    db::BoundStatement m_strEmployeeSql;
+    db::BoundStatement m_strWorkSql;
     CFilledRecords m_workFilled;
 
     int m_nOrderRow = 0;
@@ -76,7 +76,7 @@ protected:
 
 private:
     void buildControls();
-    void openList(std::unique_ptr<db::Recordset>& rs, const QString& statement);
+    void openList(std::unique_ptr<db::Recordset>& rs, const db::BoundStatement& statement);
     void setupList(CGridCtrl& grid, db::Recordset& rs, WorkshopList list, bool fill);
     void FillWorkGrid();
     void RecalculateAll();

@@ -9,7 +9,7 @@ namespace {
 class DocumentModesTest : public DocumentFixture
 {
 protected:
-    QVector<qint64> listed(const QString& sql)
+    QVector<qint64> listed(const db::BoundStatement& sql)
     {
         return ReadDocumentList(conn(), CDocumentMode::Sales, sql).keys;
     }
@@ -89,15 +89,15 @@ TEST_P(DocumentWarehouseTest, OperatorsSeeTheirWarehousesUnlessTheFlagIsSet)
         rs.setValue(u"仓库代号"_s, code);
         rs.update();
     }
-    const QString header = DocumentHeaderBase(context, CDocumentMode::Sales, QString());
-    const QString lines = DocumentLineBase(context, CDocumentMode::Sales, QString());
+    const db::BoundStatement header = DocumentHeaderBase(context, CDocumentMode::Sales, QString());
+    const db::BoundStatement lines = DocumentLineBase(context, CDocumentMode::Sales, QString());
     const CDocumentList list = ReadDocumentList(conn(), CDocumentMode::Sales, header);
     const int expected = c.none ? 0 : c.allWarehouses ? 2 : 1;
     ASSERT_EQ(list.rows.size(), expected);
     if (expected == 1) {
         EXPECT_EQ(list.rows[0][11], u"001"_s);
     }
-    db::Recordset rs(conn(), lines); // the line statement is as valid
+    db::Recordset rs(conn(), lines.sql, lines.values); // the line statement is as valid
     EXPECT_TRUE(rs.isEOF());
 }
 
@@ -128,7 +128,7 @@ TEST_P(DocumentModesTest, OpensOnTheMonthWithoutVoidDocumentsAndSumsTheBalance)
 
     const auto conditions = DateQueryConditions(CDocumentMode::Sales, range.from, range.to, false);
     ASSERT_TRUE(conditions);
-    const QString base = DocumentHeaderBase(m_context, CDocumentMode::Sales, QString());
+    const db::BoundStatement base = DocumentHeaderBase(m_context, CDocumentMode::Sales, QString());
     CDocumentList list =
         ReadDocumentList(conn(), CDocumentMode::Sales,
                          base + conditions->header + DocumentHeaderOrder(CDocumentMode::Sales));
@@ -164,10 +164,11 @@ TEST_P(DocumentModesTest, PartnerNamesAreQuotedAndRecentDaysStartAtMidnight)
     const auto partner = PartnerQueryConditions(CDocumentMode::Sales, u"2024-3-1"_s, u"2024-3-7"_s,
                                                 u"木'工坊"_s, false);
     ASSERT_TRUE(partner);
-    const QString base = DocumentHeaderBase(m_context, CDocumentMode::Sales, QString());
+    const db::BoundStatement base = DocumentHeaderBase(m_context, CDocumentMode::Sales, QString());
     EXPECT_EQ(listed(base + partner->header), (QVector<qint64>{quoted}));
-    db::Recordset lines(conn(), DocumentLineBase(m_context, CDocumentMode::Sales, QString()) +
-                                    partner->lines);
+    const db::BoundStatement partnerLines =
+        DocumentLineBase(m_context, CDocumentMode::Sales, QString()) + partner->lines;
+    db::Recordset lines(conn(), partnerLines.sql, partnerLines.values);
     EXPECT_FALSE(lines.isEOF());
     // The partner list opens the query with the name as its filter.
     EXPECT_EQ(listed(DocumentHeaderBase(m_context, CDocumentMode::Sales, u"木'工坊"_s)),
@@ -176,13 +177,14 @@ TEST_P(DocumentModesTest, PartnerNamesAreQuotedAndRecentDaysStartAtMidnight)
     // 只显示 7 天 on 2024-3-7: from 3-1 00:00:00 on, the range boxes playing no part.
     const qint64 first = addSale(u"2024-3-1 00:00:00"_s, 5, 0);
     addSale(u"2024-2-29 23:59:59"_s, 5, 0);
-    const QString recent =
+    const db::BoundStatement recent =
         RecentHeaderCondition(CDocumentMode::Sales, QDate(2024, 3, 7), true, 7, false);
     EXPECT_TRUE(listed(base + recent).contains(first));
     EXPECT_EQ(listed(base + recent).size(), 3);
-    EXPECT_EQ(RecentHeaderCondition(CDocumentMode::Sales, QDate(2024, 3, 7), false, 7, true),
+    EXPECT_EQ(RecentHeaderCondition(CDocumentMode::Sales, QDate(2024, 3, 7), false, 7, true).sql,
               u" AND 应收金额>已收金额"_s);
-    db::Recordset none(conn(), DocumentLinesOf(CDocumentMode::Sales, -1));
+    const db::BoundStatement noLines = DocumentLinesOf(CDocumentMode::Sales, -1);
+    db::Recordset none(conn(), noLines.sql, noLines.values);
     EXPECT_TRUE(none.isEOF());
 }
 
@@ -198,7 +200,9 @@ TEST_P(DocumentModesTest, SlipLinesLeaveOutTheAutomaticRows)
            {{u"出入库单编码"_s, 0}, {u"出入库"_s, u"入库"_s}, {u"日期"_s, u"2024-3-2"_s}});
     addRow(conn(), u"出入库明细"_s, u"序号"_s,
            {{u"出入库单编码"_s, slip}, {u"出入库"_s, u"出库"_s}, {u"日期"_s, u"2024-3-2"_s}});
-    db::Recordset rs(conn(), DocumentLineBase(m_context, CDocumentMode::StockSlip, u"入库"_s));
+    const db::BoundStatement lines =
+        DocumentLineBase(m_context, CDocumentMode::StockSlip, u"入库"_s);
+    db::Recordset rs(conn(), lines.sql, lines.values);
     EXPECT_EQ(rs.recordCount(), 1);
     EXPECT_EQ(ReadDocumentList(conn(), CDocumentMode::StockSlip,
                                DocumentHeaderBase(m_context, CDocumentMode::StockSlip, u"入库"_s))

@@ -51,7 +51,7 @@ TEST(TradeLists, SearchEndingsAndSeparators)
 TEST(TradeLists, DateClauseTakesWholeDatesOnly)
 {
     EXPECT_TRUE(TradeDateClause(u"2012-3-01"_s, u"2012-3-15"_s).has_value());
-    EXPECT_TRUE(TradeDateClause(u"2012-3-01"_s, u"2012-3-15"_s)->endsWith(u"ORDER By 日期"_s));
+    EXPECT_TRUE(TradeDateClause(u"2012-3-01"_s, u"2012-3-15"_s)->sql.endsWith(u"ORDER By 日期"_s));
     for (const QString& bad : {u""_s, u"2012-13-01"_s, u"2012-1-01#) OR (1=1"_s, u"3月"_s})
         EXPECT_FALSE(TradeDateClause(bad, u"2012-3-15"_s).has_value()) << bad.toStdString();
 }
@@ -64,10 +64,10 @@ protected:
         db::Recordset rs(conn(), u"SELECT * FROM %1 WHERE 1=0"_s.arg(table));
         return FieldsOf(rs);
     }
-    CTradeList list(CTradeMode mode, const QString& sql,
+    CTradeList list(CTradeMode mode, const db::BoundStatement& sql,
                     const std::optional<CSearchTerms>& search = std::nullopt)
     {
-        db::Recordset rs(conn(), sql);
+        db::Recordset rs(conn(), sql.sql, sql.values);
         return ReadTradeList(rs, mode, TradeLayout(mode, FieldsOf(rs), false), search);
     }
     QStringList column(const CTradeList& l, int gridColumn)
@@ -116,12 +116,12 @@ TEST_P(TradeListsTest, AccountModeListsCreditLinesOfThePermittedWarehouses)
     for (const Case& c : cases) {
         m_context.rights = c.rights;
         m_context.simpleEdition = c.simple;
-        const QString sql = TradeBaseStatement(m_context, CTradeMode::Receivables);
+        const db::BoundStatement sql = TradeBaseStatement(m_context, CTradeMode::Receivables);
         const CTradeList l = list(CTradeMode::Receivables, sql);
-        EXPECT_EQ(column(l, 20), c.amounts) << sql.toStdString(); // 金额 in the account mode
+        EXPECT_EQ(column(l, 20), c.amounts) << sql.sql.toStdString(); // 金额 in the account mode
     }
     m_context.rights = RIGHTS_ADMIN;
-    EXPECT_EQ(TradeBaseStatement(m_context, CTradeMode::Receivables),
+    EXPECT_EQ(TradeBaseStatement(m_context, CTradeMode::Receivables).sql,
               u"SELECT * FROM 销货明细 WHERE 结帐情况='赊帐' "_s);
 }
 
@@ -134,7 +134,7 @@ TEST_P(TradeListsTest, FillLeavesVoidLinesOutSearchKeepsThemAndTotals)
     addSaleLine(sale, 3, 10, u"赊帐"_s,
                 {{u"进价"_s, 4}, {u"产品"_s, u"书桌"_s}, {u"备注"_s, u"无效"_s}});
     addSaleLine(sale, 1, 7, u"现金"_s, {{u"进价"_s, 5}, {u"产品"_s, u"椅子"_s}});
-    const QString sql = TradeBaseStatement(m_context, CTradeMode::Sales);
+    const db::BoundStatement sql = TradeBaseStatement(m_context, CTradeMode::Sales);
 
     const CTradeList filled = list(CTradeMode::Sales, sql);
     EXPECT_EQ(filled.rows.size(), 2);
@@ -212,7 +212,8 @@ TEST_P(TradeListsTest, SaveWritesEditedCellsOnlyAndNeverAdds)
     const qint64 first = addSaleLine(sale, 2, 12.34567, u"赊帐"_s);
     const qint64 second = addSaleLine(sale, 1, 30, u"赊帐"_s);
     const CTradeMode mode = CTradeMode::Receivables;
-    db::Recordset rs(conn(), TradeBaseStatement(m_context, mode));
+    const db::BoundStatement statement = TradeBaseStatement(m_context, mode);
+    db::Recordset rs(conn(), statement.sql, statement.values);
     const CTradeLayout layout = TradeLayout(mode, FieldsOf(rs), false);
     CTradeList l = ReadTradeList(rs, mode, layout);
     GridRows rows = TableRows(l, layout);

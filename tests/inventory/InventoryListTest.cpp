@@ -9,10 +9,10 @@ namespace {
 class InventoryListTest : public InventoryFixture
 {
 protected:
-    QStringList listed(const QString& sql)
+    QStringList listed(const db::BoundStatement& sql)
     {
         QStringList names;
-        db::Recordset rs(conn(), sql);
+        db::Recordset rs(conn(), sql.sql, sql.values);
         for (; !rs.isEOF(); rs.moveNext())
             names << rs.value(u"产品名称"_s).toString().trimmed();
         return names;

@@ -15,10 +15,10 @@ protected:
         addProduct(conn(),
                    {{u"产品类别"_s, category}, {u"产品名称"_s, name}, {u"仓库代号"_s, warehouse}});
     }
-    QStringList names(const QString& sql)
+    QStringList names(const db::BoundStatement& sql)
     {
         QStringList result;
-        for (db::Recordset rs(conn(), sql); !rs.isEOF(); rs.moveNext())
+        for (db::Recordset rs(conn(), sql.sql, sql.values); !rs.isEOF(); rs.moveNext())
             result.append(rs.value(u"产品名称"_s).toString());
         return result;
     }

@@ -30,9 +30,9 @@ protected:
         return out;
     }
 
-    int rows(const QString& sql)
+    int rows(const db::BoundStatement& sql)
     {
-        db::Recordset rs(conn(), sql);
+        db::Recordset rs(conn(), sql.sql, sql.values);
         int n = 0;
         for (; !rs.isEOF(); rs.moveNext())
             ++n;
@@ -146,7 +146,7 @@ TEST_P(StockMovementsTest, DateRangeTakesWholeDatesOnly)
                                     u"日期格1式不对！"_s, u"日期格2式不对！"_s, &refusal));
     EXPECT_EQ(refusal, u"日期格2式不对！"_s);
 
-    const QString base = MovementBaseQuery(m_context, p);
+    const db::BoundStatement base = MovementBaseQuery(m_context, p);
     const auto both = DateRangeCondition(u"2024-1-1"_s, u"2024/1/31"_s, MovementDirection::Both, {},
                                          {}, &refusal);
     ASSERT_TRUE(both);

@@ -86,8 +86,9 @@ TEST_P(PurchaseOrderLinesTest, WarehouseRightsLimitAllThreeLists)
         EXPECT_TRUE(products.isEOF());
     }
     // The orders of one day: from its midnight to the next.
-    db::Recordset day(conn(),
-                      u"SELECT * FROM 采购单 Where 1=1 "_s + OrderDayCondition(QDate(2024, 5, 7)));
+    const db::BoundStatement oneDay =
+        u"SELECT * FROM 采购单 Where 1=1 "_s + OrderDayCondition(QDate(2024, 5, 7));
+    db::Recordset day(conn(), oneDay.sql, oneDay.values);
     ASSERT_EQ(day.recordCount(), 1);
     EXPECT_EQ(day.value(0).toInt(), 8);
 }

@@ -27,22 +27,14 @@ struct CPaste
 
 // What is still written into statement text, by file; a file not named keeps none, and the
 // counts only go down. TextRules.cpp keeps its one for good: the LIKE condition, whose pattern the
-// translator reads only when it is written out. The others are list statements composed as text
-// for the dialogs that open them (a filter chosen in a list, a date range, the warehouses an
-// operator may see), which keep them and add to them.
+// translator reads only when it is written out. CatalogRules.cpp still writes the product
+// catalogue's warehouse filter and exact category as text: the document dialogs, the new-product
+// entry and the catalogue keep that statement as text and add to it.
 const QHash<QString, int>& composedListAllowance()
 {
     static const QHash<QString, int> allowance = {
         {u"posting/TextRules.cpp"_s, 1},
-        {u"documents/rules/DocumentModes.cpp"_s, 12},
-        {u"documents/rules/TradeLists.cpp"_s, 2},
-        {u"inventory/rules/StockMovements.cpp"_s, 3},
         {u"masterdata/rules/CatalogRules.cpp"_s, 6},
-        {u"masterdata/rules/WarehouseSaver.cpp"_s, 1},
-        {u"production/rules/ProductionQuery.cpp"_s, 6},
-        {u"production/rules/PurchaseNeeds.cpp"_s, 2},
-        {u"purchasing/rules/PurchaseOrderLines.cpp"_s, 5},
-        {u"workshop/rules/WorkshopQueries.cpp"_s, 1},
     };
     return allowance;
 }

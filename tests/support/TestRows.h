@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/BoundStatement.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 
@@ -122,8 +123,8 @@ inline int countOf(db::Connection& connection, const QString& table, const QStri
 }
 
 // The rows a statement gives.
-inline int rowCountOf(db::Connection& connection, const QString& sql)
+inline int rowCountOf(db::Connection& connection, const db::BoundStatement& sql)
 {
-    db::Recordset rs(connection, sql);
+    db::Recordset rs(connection, sql.sql, sql.values);
     return rs.recordCount();
 }

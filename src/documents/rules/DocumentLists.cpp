@@ -6,12 +6,12 @@
 
 using namespace Qt::StringLiterals;
 
-CDocumentList ReadDocumentList(db::Connection& connection, CDocumentMode mode, const QString& sql,
-                               bool withVoid)
+CDocumentList ReadDocumentList(db::Connection& connection, CDocumentMode mode,
+                               const db::BoundStatement& statement, bool withVoid)
 {
     const CDocumentModeInfo& info = DocumentModeInfo(mode);
     CDocumentList list;
-    db::Recordset rs(connection, sql);
+    db::Recordset rs(connection, statement.sql, statement.values);
     list.fields = FieldsOf(rs);
     QVector<int> identity;
     for (int c = 0; c <= list.fields.size(); ++c)

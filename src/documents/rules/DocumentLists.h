@@ -21,8 +21,8 @@ struct CDocumentList
     QVector<qint64> keys;
     double balance = 0; // Σ (due − paid) over the rows, to the cent
 };
-CDocumentList ReadDocumentList(db::Connection& connection, CDocumentMode mode, const QString& sql,
-                               bool withVoid = false);
+CDocumentList ReadDocumentList(db::Connection& connection, CDocumentMode mode,
+                               const db::BoundStatement& statement, bool withVoid = false);
 
 // A line cell as the line list shows it. 金额 is 数量 × 单价 "%.2f" when that is not 0;
 // 单价 and 金额 get ".00" after a whole number and "0" after one decimal.

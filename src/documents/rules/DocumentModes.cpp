@@ -1,8 +1,6 @@
 #include "DocumentModes.h"
 
 #include "core/Rights.h"
-#include "platform/db/Connection.h"
-#include "platform/db/Value.h"
 #include "posting/FieldText.h"
 
 #include <array>
@@ -32,20 +30,15 @@ const std::array<CDocumentModeInfo, 5>& Modes()
     return modes;
 }
 
-QString Literal(const QDate& date, bool withMidnight = false)
-{
-    return db::dateLiteral(withMidnight ? date.toString(u"yyyy-MM-dd 00:00:00"_s)
-                                        : date.toString(u"yyyy-MM-dd"_s));
-}
-
-// " AND (<column>>=#from#) AND (<column><=#to#) " over two whole dates.
-std::optional<QString> RangeCondition(const QString& column, const QString& from, const QString& to)
+// " AND (<column>>=?) AND (<column><=?) " over two whole dates, each bound as its midnight.
+std::optional<db::BoundStatement> RangeCondition(const QString& column, const QString& from,
+                                                 const QString& to)
 {
     const std::optional<QDate> first = fieldtext::WholeDate(from);
     const std::optional<QDate> last = fieldtext::WholeDate(to);
     if (!first || !last)
         return std::nullopt;
-    return u" AND (%1>=%2) AND (%1<=%3) "_s.arg(column, Literal(*first), Literal(*last));
+    return db::BoundStatement{u" AND (%1>=?) AND (%1<=?) "_s.arg(column), {*first, *last}};
 }
 
 // The header's open-balance condition: due above paid (the 赊帐 box) or due and paid differing.
@@ -53,7 +46,7 @@ QString OpenCondition(const CDocumentModeInfo& info, const QString& comparison)
 {
     if (!info.IsTrading())
         return {};
-    return u" AND %1%2%3"_s.arg(info.dueColumn, comparison, info.paidColumn);
+    return u" AND "_s + info.dueColumn + comparison + info.paidColumn;
 }
 
 QString CreditLines(const CDocumentModeInfo& info, bool creditOnly)
@@ -61,16 +54,22 @@ QString CreditLines(const CDocumentModeInfo& info, bool creditOnly)
     return creditOnly && info.IsTrading() ? u" AND 结帐情况='赊帐'"_s : QString();
 }
 
-QString BaseStatement(const CPostingContext& context, const CDocumentModeInfo& info,
-                      const QString& table, const QString& filter)
+// " AND <partner>=?" with the name bound.
+db::BoundStatement PartnerCondition(const CDocumentModeInfo& info, const QString& partner)
 {
-    QString sql = u"SELECT * FROM %1 WHERE 1=1"_s.arg(table);
+    return {u" AND %1=?"_s.arg(info.partnerColumn), {partner}};
+}
+
+db::BoundStatement BaseStatement(const CPostingContext& context, const CDocumentModeInfo& info,
+                                 const QString& table, const QString& filter)
+{
+    db::BoundStatement statement(u"SELECT * FROM %1 WHERE 1=1"_s.arg(table));
     if (!info.partnerColumn.isEmpty() &&
         (info.mode == CDocumentMode::StockSlip || !filter.isEmpty()))
-        sql += u" AND %1=%2"_s.arg(info.partnerColumn, db::quote(filter));
+        statement += PartnerCondition(info, filter);
     if (!context.SeesAllWarehouses())
-        sql += u" AND "_s + context.PermittedWarehouseFilter();
-    return sql;
+        statement += u" AND "_s + context.PermittedWarehouseFilter();
+    return statement;
 }
 
 } // namespace
@@ -108,20 +107,21 @@ QString DocumentGroupTitle(const QString& title)
     return title.left(3);
 }
 
-QString DocumentHeaderBase(const CPostingContext& context, CDocumentMode mode,
-                           const QString& filter)
+db::BoundStatement DocumentHeaderBase(const CPostingContext& context, CDocumentMode mode,
+                                      const QString& filter)
 {
     const CDocumentModeInfo& info = DocumentModeInfo(mode);
     return BaseStatement(context, info, info.headerTable, filter);
 }
 
-QString DocumentLineBase(const CPostingContext& context, CDocumentMode mode, const QString& filter)
+db::BoundStatement DocumentLineBase(const CPostingContext& context, CDocumentMode mode,
+                                    const QString& filter)
 {
     const CDocumentModeInfo& info = DocumentModeInfo(mode);
-    QString sql = BaseStatement(context, info, info.lineTable, filter);
+    db::BoundStatement statement = BaseStatement(context, info, info.lineTable, filter);
     if (mode == CDocumentMode::StockSlip)
-        sql += u" AND 出入库单编码>0"_s;
-    return sql;
+        statement.sql += u" AND 出入库单编码>0"_s;
+    return statement;
 }
 
 QString DocumentHeaderOrder(CDocumentMode mode)
@@ -142,11 +142,12 @@ namespace {
 std::optional<CDocumentConditions> RangeConditions(CDocumentMode mode, const QString& from,
                                                    const QString& to, bool creditOnly,
                                                    const QString& openComparison,
-                                                   const QString& partnerCondition = QString())
+                                                   const db::BoundStatement& partnerCondition = {})
 {
     const CDocumentModeInfo& info = DocumentModeInfo(mode);
-    const std::optional<QString> headerRange = RangeCondition(info.dateColumn, from, to);
-    const std::optional<QString> lineRange = RangeCondition(info.lineDateColumn, from, to);
+    const std::optional<db::BoundStatement> headerRange = RangeCondition(info.dateColumn, from, to);
+    const std::optional<db::BoundStatement> lineRange =
+        RangeCondition(info.lineDateColumn, from, to);
     if (!headerRange || !lineRange)
         return std::nullopt;
     return CDocumentConditions{*headerRange + partnerCondition +
@@ -169,8 +170,7 @@ std::optional<CDocumentConditions> PartnerQueryConditions(CDocumentMode mode, co
     const CDocumentModeInfo& info = DocumentModeInfo(mode);
     if (!info.IsTrading())
         return std::nullopt;
-    return RangeConditions(mode, from, to, creditOnly, u"<>"_s,
-                           u" AND %1=%2"_s.arg(info.partnerColumn, db::quote(partner)));
+    return RangeConditions(mode, from, to, creditOnly, u"<>"_s, PartnerCondition(info, partner));
 }
 
 std::optional<CDocumentConditions> ContentQueryConditions(CDocumentMode mode, const QString& from,
@@ -179,23 +179,28 @@ std::optional<CDocumentConditions> ContentQueryConditions(CDocumentMode mode, co
     return RangeConditions(mode, from, to, creditOnly, u"<>"_s);
 }
 
-QString RecentHeaderCondition(CDocumentMode mode, const QDate& today, bool recentOnly, int days,
-                              bool creditOnly)
+db::BoundStatement RecentHeaderCondition(CDocumentMode mode, const QDate& today, bool recentOnly,
+                                         int days, bool creditOnly)
 {
     const CDocumentModeInfo& info = DocumentModeInfo(mode);
-    QString condition;
+    db::BoundStatement condition;
     if (recentOnly)
-        condition +=
-            u" AND %1>=%2"_s.arg(info.dateColumn, Literal(today.addDays(-(days - 1)), true));
+        condition += {u" AND %1>=?"_s.arg(info.dateColumn),
+                      {QDateTime(today.addDays(-(days - 1)), QTime(0, 0))}};
     if (creditOnly)
         condition += OpenCondition(info, u">"_s);
     return condition;
 }
 
-QString DocumentLinesOf(CDocumentMode mode, qint64 key)
+db::BoundStatement DocumentLinesOf(CDocumentMode mode, qint64 key)
 {
     const CDocumentModeInfo& info = DocumentModeInfo(mode);
-    return u"SELECT * FROM %1 WHERE %2=%3"_s.arg(info.lineTable, info.keyColumn).arg(key);
+    return {u"SELECT * FROM %1 WHERE %2=?"_s.arg(info.lineTable, info.keyColumn), {key}};
+}
+
+db::BoundStatement DocumentKeyCondition(CDocumentMode mode, qint64 key)
+{
+    return {u" AND (%1=?)"_s.arg(DocumentModeInfo(mode).keyColumn), {key}};
 }
 
 std::optional<int> DaysFromText(const QString& text, QString* refusal)

@@ -37,9 +37,10 @@ QString DocumentGroupTitle(const QString& title);
 // The lists' statements without date range and order: the partner (a trading mode's partner
 // name, "入库"/"出库" for slips; purchase orders take none; "" = every partner) and the
 // operator's warehouses. Slip lines leave out the automatic rows (出入库单编码 0).
-QString DocumentHeaderBase(const CPostingContext& context, CDocumentMode mode,
-                           const QString& filter);
-QString DocumentLineBase(const CPostingContext& context, CDocumentMode mode, const QString& filter);
+db::BoundStatement DocumentHeaderBase(const CPostingContext& context, CDocumentMode mode,
+                                      const QString& filter);
+db::BoundStatement DocumentLineBase(const CPostingContext& context, CDocumentMode mode,
+                                    const QString& filter);
 // " Order by <key>" for the statement the query opens with.
 QString DocumentHeaderOrder(CDocumentMode mode);
 
@@ -54,8 +55,8 @@ CDocumentRange OpeningRange(const QDate& today);
 // The conditions one query appends to the two base statements.
 struct CDocumentConditions
 {
-    QString header;
-    QString lines;
+    db::BoundStatement header;
+    db::BoundStatement lines;
 };
 
 // 日期查询: the range (to-date up to its midnight), with 赊帐 the open documents and the credit
@@ -73,11 +74,13 @@ std::optional<CDocumentConditions> ContentQueryConditions(CDocumentMode mode, co
 
 // 只显示 N 天 and 赊帐: the header condition (the range boxes play no part) from today − (N − 1)
 // at 00:00:00; with 赊帐 the open documents.
-QString RecentHeaderCondition(CDocumentMode mode, const QDate& today, bool recentOnly, int days,
-                              bool creditOnly);
+db::BoundStatement RecentHeaderCondition(CDocumentMode mode, const QDate& today, bool recentOnly,
+                                         int days, bool creditOnly);
 // The lines of one document by its key, without partner or warehouse condition (the recent
 // filter shows the first listed document's; key -1 lists nothing).
-QString DocumentLinesOf(CDocumentMode mode, qint64 key);
+db::BoundStatement DocumentLinesOf(CDocumentMode mode, qint64 key);
+// " AND (<key>=?)" with the key bound: the lines of the document chosen in the header list.
+db::BoundStatement DocumentKeyCondition(CDocumentMode mode, qint64 key);
 
 // The days box: a whole number from 1 to 365. *refusal the box's message otherwise.
 std::optional<int> DaysFromText(const QString& text, QString* refusal);

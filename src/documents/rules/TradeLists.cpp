@@ -66,26 +66,27 @@ bool TradeQueryAllowed(int rights, CTradeMode mode)
     return function && HasAnyWarehouseRight(rights);
 }
 
-QString TradeBaseStatement(const CPostingContext& context, CTradeMode mode)
+db::BoundStatement TradeBaseStatement(const CPostingContext& context, CTradeMode mode)
 {
     const CTradeModeInfo& info = TradeModeInfo(mode);
     if (!info.IsAccount())
         return TradeLinesStatement(context, mode);
     if (context.SeesAllWarehouses())
         return u"SELECT * FROM %1 WHERE 结帐情况='赊帐' "_s.arg(info.table);
-    return u"SELECT * FROM %1 Where (结帐情况='赊帐') AND %2 "_s.arg(
-        info.table, context.PermittedWarehouseFilter());
+    return u"SELECT * FROM %1 Where (结帐情况='赊帐') AND "_s.arg(info.table) +
+           context.PermittedWarehouseFilter() + u" "_s;
 }
 
-QString TradeLinesStatement(const CPostingContext& context, CTradeMode mode)
+db::BoundStatement TradeLinesStatement(const CPostingContext& context, CTradeMode mode)
 {
     const CTradeModeInfo& info = TradeModeInfo(mode);
     if (context.SeesAllWarehouses())
         return u"SELECT * FROM %1 WHERE 1=1 "_s.arg(info.table);
-    return u"SELECT * FROM %1 Where %2 "_s.arg(info.table, context.PermittedWarehouseFilter());
+    return u"SELECT * FROM %1 Where "_s.arg(info.table) + context.PermittedWarehouseFilter() +
+           u" "_s;
 }
 
-std::optional<QString> TradeDateClause(const QString& from, const QString& to)
+std::optional<db::BoundStatement> TradeDateClause(const QString& from, const QString& to)
 {
     // The lines' 日期 range is the same for every document kind.
     const std::optional<CDocumentConditions> range =
@@ -240,11 +241,12 @@ bool DeleteTradeLine(const CPostingContext& context, CTradeMode mode, const CTra
     if (!keyOk || !productOk)
         return false;
     db::Transaction transaction(context.Db());
-    db::Recordset rs(
-        context.Db(),
+    const db::BoundStatement statement =
         TradeLinesStatement(context, mode) +
+        db::BoundStatement{
             u"AND %1=? AND 产品编码=? ORDER BY 序号"_s.arg(TradeModeInfo(mode).KeyColumn()),
-        {key, product});
+            {key, product}};
+    db::Recordset rs(context.Db(), statement.sql, statement.values);
     for (; !rs.isEOF(); rs.moveNext()) {
         if (fieldtext::FieldText(rs, u"日期"_s) == line.date &&
             fieldtext::FieldText(rs, u"数量"_s) == line.quantity &&

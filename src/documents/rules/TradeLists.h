@@ -46,12 +46,12 @@ bool TradeQueryAllowed(int rights, CTradeMode mode);
 
 // The list's statement without dates or order: the account modes' credit lines, the operator's
 // warehouses unless he sees them all.
-QString TradeBaseStatement(const CPostingContext& context, CTradeMode mode);
+db::BoundStatement TradeBaseStatement(const CPostingContext& context, CTradeMode mode);
 // Every line of the mode's table the operator may see, credit or not: what 保存 and 删除 find
 // their lines in, so a line settled a moment ago is still found.
-QString TradeLinesStatement(const CPostingContext& context, CTradeMode mode);
-// " AND (日期>=#from#) AND (日期<=#to#) ORDER By 日期" over two whole dates; none otherwise.
-std::optional<QString> TradeDateClause(const QString& from, const QString& to);
+db::BoundStatement TradeLinesStatement(const CPostingContext& context, CTradeMode mode);
+// " AND (日期>=?) AND (日期<=?) ORDER By 日期" over two whole dates; none otherwise.
+std::optional<db::BoundStatement> TradeDateClause(const QString& from, const QString& to);
 
 // How the grid shows the table's columns in a mode.
 struct CTradeLayout

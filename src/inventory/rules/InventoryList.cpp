@@ -24,16 +24,17 @@ bool CompositeButtonsShown(const CPostingContext& context)
     return context.warehouseName.contains(u"成品库"_s) || IsAdministratorRights(context.rights);
 }
 
-QString InventoryBaseQuery(const CPostingContext& context)
+db::BoundStatement InventoryBaseQuery(const CPostingContext& context)
 {
     if (context.simpleEdition || context.SeesAllWarehouses())
         return u"SELECT * FROM 产品 where 1=1 "_s;
-    return u"SELECT * FROM 产品 Where "_s + context.PermittedWarehouseFilter() + u' ';
+    return u"SELECT * FROM 产品 Where "_s + context.PermittedWarehouseFilter() + u" "_s;
 }
 
-QString InventoryFilteredQuery(const QString& base, const CInventoryFilter& filter)
+db::BoundStatement InventoryFilteredQuery(const db::BoundStatement& base,
+                                          const CInventoryFilter& filter)
 {
-    QString sql = base;
+    db::BoundStatement sql = base;
     if (!filter.categoryPath.isEmpty())
         sql += u" AND ("_s + textrules::LikePrefix(u"产品类别"_s, filter.categoryPath) + u')';
     if (filter.belowShopBase)
@@ -186,8 +187,9 @@ CWriteBackOptions InventoryWriteBackOptions()
     return options;
 }
 
-bool SaveInventoryRows(const CPostingContext& context, const QString& statement, GridRows& rows,
-                       CFilledRecords& filled, CReport& report, const ProgressFn& progress)
+bool SaveInventoryRows(const CPostingContext& context, const db::BoundStatement& statement,
+                       GridRows& rows, CFilledRecords& filled, CReport& report,
+                       const ProgressFn& progress)
 {
     CGridWriteBack writer(context.Db(), statement, InventoryWriteBackOptions());
     return WriteBackInTransaction(

@@ -20,7 +20,7 @@ bool CompositeButtonsShown(const CPostingContext& context);
 // The list's statement without category, filter boxes or order: the operator's warehouses while
 // the edition flag is clear (an operator with none of the loaded warehouses lists nothing), else
 // every product.
-QString InventoryBaseQuery(const CPostingContext& context);
+db::BoundStatement InventoryBaseQuery(const CPostingContext& context);
 
 struct CInventoryFilter
 {
@@ -31,7 +31,8 @@ struct CInventoryFilter
     bool hideZeroWarehouse = false; // 仓库数为0不显示
 };
 // The base statement narrowed by the tree and the boxes, in the list's order.
-QString InventoryFilteredQuery(const QString& base, const CInventoryFilter& filter);
+db::BoundStatement InventoryFilteredQuery(const db::BoundStatement& base,
+                                          const CInventoryFilter& filter);
 
 // Grid column → position of 产品 (1-based): the list's fixed order of the first 32 positions,
 // further columns in their own place.
@@ -90,5 +91,6 @@ CWriteBackOptions InventoryWriteBackOptions();
 // 保存: in one transaction the cells edited since the fill (rows in position order, matched by
 // 产品编码), a cell changed meanwhile elsewhere refusing the save, a row without a 产品编码
 // skipped, 图片 never written, and the log row 库存/保存. false when refused.
-bool SaveInventoryRows(const CPostingContext& context, const QString& statement, GridRows& rows,
-                       CFilledRecords& filled, CReport& report, const ProgressFn& progress = {});
+bool SaveInventoryRows(const CPostingContext& context, const db::BoundStatement& statement,
+                       GridRows& rows, CFilledRecords& filled, CReport& report,
+                       const ProgressFn& progress = {});

@@ -15,10 +15,10 @@ bool StockSlipAllowed(int rights)
            ((rights & RIGHT_STOCK_SLIP) && HasAnyWarehouseRight(rights));
 }
 
-QString SlipCatalogueQuery(const CPostingContext& context, const QString& categoryPath,
-                           const QString& orderColumn)
+db::BoundStatement SlipCatalogueQuery(const CPostingContext& context, const QString& categoryPath,
+                                      const QString& orderColumn)
 {
-    QString sql = u"SELECT * FROM 产品 WHERE 1=1"_s;
+    db::BoundStatement sql(u"SELECT * FROM 产品 WHERE 1=1"_s);
     if (!context.SeesAllWarehouses())
         sql += u" AND "_s + context.PermittedWarehouseFilter();
     if (!categoryPath.isEmpty())

@@ -14,5 +14,5 @@ bool StockSlipAllowed(int rights);
 // the loaded ones (none when no loaded warehouse is permitted). A category path keeps the
 // products of that category and below. Ordered by 序号, or by the column given (查找 lists in
 // table order: 产品编码).
-QString SlipCatalogueQuery(const CPostingContext& context, const QString& categoryPath,
-                           const QString& orderColumn = QStringLiteral("序号"));
+db::BoundStatement SlipCatalogueQuery(const CPostingContext& context, const QString& categoryPath,
+                                      const QString& orderColumn = QStringLiteral("序号"));

@@ -26,13 +26,13 @@ bool StockQueryAllowed(int rights)
            ((rights & RIGHT_STOCK_SLIP_QUERY) && HasAnyWarehouseRight(rights));
 }
 
-QString MovementBaseQuery(const CPostingContext& context, std::optional<qint64> product)
+db::BoundStatement MovementBaseQuery(const CPostingContext& context, std::optional<qint64> product)
 {
     if (product)
-        return u"SELECT * FROM 出入库明细 where 产品编码=%1 "_s.arg(*product);
+        return {u"SELECT * FROM 出入库明细 where 产品编码=? "_s, {*product}};
     if (context.SeesAllWarehouses())
         return u"SELECT * FROM 出入库明细 where 1=1 "_s;
-    return u"SELECT * FROM 出入库明细 Where "_s + context.PermittedWarehouseFilter() + u' ';
+    return u"SELECT * FROM 出入库明细 Where "_s + context.PermittedWarehouseFilter() + u" "_s;
 }
 
 QString DirectionCondition(MovementDirection direction)
@@ -48,18 +48,10 @@ QString DirectionCondition(MovementDirection direction)
     return {};
 }
 
-namespace {
-
-QString DateLiteral(const QDate& date)
-{
-    return u"#%1-%2-%3#"_s.arg(date.year()).arg(date.month()).arg(date.day());
-}
-
-} // namespace
-
-std::optional<QString> DateRangeCondition(const QString& from, const QString& to,
-                                          MovementDirection direction, const QString& fromRefusal,
-                                          const QString& toRefusal, QString* refusal)
+std::optional<db::BoundStatement> DateRangeCondition(const QString& from, const QString& to,
+                                                     MovementDirection direction,
+                                                     const QString& fromRefusal,
+                                                     const QString& toRefusal, QString* refusal)
 {
     const std::optional<QDate> first = fieldtext::WholeDate(from);
     if (!first) {
@@ -71,8 +63,8 @@ std::optional<QString> DateRangeCondition(const QString& from, const QString& to
         *refusal = toRefusal;
         return std::nullopt;
     }
-    return DirectionCondition(direction) + u" AND (日期>="_s + DateLiteral(*first) +
-           u") AND (日期<="_s + DateLiteral(*last) + u") "_s;
+    return DirectionCondition(direction) +
+           db::BoundStatement{u" AND (日期>=?) AND (日期<=?) "_s, {*first, *last}};
 }
 
 CDateRangeTexts CurrentMonthRange(const QDate& today)
@@ -468,8 +460,8 @@ QStringList MovementCaptions(const QString& appFolder, const QVector<db::FieldIn
     return captions;
 }
 
-bool SaveMovementRows(const CPostingContext& context, const QString& statement, GridRows& rows,
-                      CFilledRecords& filled, CReport& report)
+bool SaveMovementRows(const CPostingContext& context, const db::BoundStatement& statement,
+                      GridRows& rows, CFilledRecords& filled, CReport& report)
 {
     CWriteBackOptions options;
     options.addRows = false;

@@ -27,15 +27,16 @@ bool StockQueryAllowed(int rights);
 
 // The list's statement without date range and order: one product's movements in every
 // warehouse, or, without a product, those of the warehouses the operator may see.
-QString MovementBaseQuery(const CPostingContext& context, std::optional<qint64> product);
+db::BoundStatement MovementBaseQuery(const CPostingContext& context, std::optional<qint64> product);
 
 enum class MovementDirection { Both, In, Out };
 
-// " AND (日期>=#from#) AND (日期<=#to#) ", led by the direction's clause. Both texts must be whole
-// dates: none (and *refusal the message) otherwise, so a typed text never reaches the statement.
-std::optional<QString> DateRangeCondition(const QString& from, const QString& to,
-                                          MovementDirection direction, const QString& fromRefusal,
-                                          const QString& toRefusal, QString* refusal);
+// " AND (日期>=?) AND (日期<=?) " with the two dates bound, led by the direction's clause. Both
+// texts must be whole dates: none (and *refusal the message) otherwise.
+std::optional<db::BoundStatement> DateRangeCondition(const QString& from, const QString& to,
+                                                     MovementDirection direction,
+                                                     const QString& fromRefusal,
+                                                     const QString& toRefusal, QString* refusal);
 // " AND 出入库='入库'" / " AND 出入库='出库'" / "".
 QString DirectionCondition(MovementDirection direction);
 
@@ -161,8 +162,8 @@ QStringList MovementCaptions(const QString& appFolder, const QVector<db::FieldIn
 
 // 保存: the cells changed since the fill written back in one transaction (an emptied cell keeps
 // its field); a cell changed meanwhile elsewhere refuses the save. false when refused.
-bool SaveMovementRows(const CPostingContext& context, const QString& statement, GridRows& rows,
-                      CFilledRecords& filled, CReport& report);
+bool SaveMovementRows(const CPostingContext& context, const db::BoundStatement& statement,
+                      GridRows& rows, CFilledRecords& filled, CReport& report);
 // 删除 of one movement by its 序号; nothing is recomputed. false when no movement has the key.
 bool DeleteMovement(db::Connection& connection, const QString& key);
 

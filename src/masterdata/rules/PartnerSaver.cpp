@@ -168,31 +168,26 @@ bool PartnerListAllowed(const QString& table, int rights)
     return function && HasAnyWarehouseRight(rights);
 }
 
-QString PartnerBaseQuery(const CPostingContext& context, const QString& table)
+db::BoundStatement PartnerBaseQuery(const CPostingContext& context, const QString& table)
 {
     const CPartnerTable* info = FindPartnerTable(table);
     if (!info || !info->warehouseFiltered)
         return u"SELECT * FROM %1  where 1=1 "_s.arg(table);
     if (context.SeesAllWarehouses())
         return u"SELECT * FROM %1 where 1=1 "_s.arg(table);
-    const QStringList codes = context.PermittedWarehouseCodes();
     // Rights only for warehouses that are not loaded: a valid statement that lists nothing.
-    if (codes.isEmpty())
-        return u"SELECT * FROM %1 Where (1=0) "_s.arg(table);
-    QStringList terms;
-    for (const QString& code : codes)
-        terms.append(u"仓库代号="_s + db::quote(code) + u' ');
-    return u"SELECT * FROM %1 Where ("_s.arg(table) + terms.join(u" OR "_s) + u") "_s;
+    return u"SELECT * FROM %1 Where "_s.arg(table) + context.PermittedWarehouseFilter() + u" "_s;
 }
 
-QString PartnerCategoryQuery(const QString& baseQuery, const QString& table, const QString& path)
+db::BoundStatement PartnerCategoryQuery(const db::BoundStatement& baseQuery, const QString& table,
+                                        const QString& path)
 {
     if (path.isEmpty())
         return baseQuery;
-    return baseQuery + u" AND ("_s + textrules::LikePrefix(table + u"类别"_s, path) + u')';
+    return baseQuery + u" AND ("_s + textrules::LikePrefix(table + u"类别"_s, path) + u")"_s;
 }
 
-QString PartnerNonZeroQuery(const QString& baseQuery, const QString& table)
+db::BoundStatement PartnerNonZeroQuery(const db::BoundStatement& baseQuery, const QString& table)
 {
     const CPartnerTable* info = FindPartnerTable(table);
     if (!info || info->balanceColumn.isEmpty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/BoundStatement.h"
 #include "posting/GridRows.h"
 #include "posting/Months.h"
 #include "posting/Report.h"
@@ -38,11 +39,12 @@ const CPartnerTable* FindPartnerTable(const QString& table);
 bool PartnerListAllowed(const QString& table, int rights);
 
 // The list statement without a category, for the context's operator, warehouses and edition.
-QString PartnerBaseQuery(const CPostingContext& context, const QString& table);
+db::BoundStatement PartnerBaseQuery(const CPostingContext& context, const QString& table);
 // The rows of a category and of every category below it.
-QString PartnerCategoryQuery(const QString& baseQuery, const QString& table, const QString& path);
+db::BoundStatement PartnerCategoryQuery(const db::BoundStatement& baseQuery, const QString& table,
+                                        const QString& path);
 // Partners whose balance is not 0, across all categories.
-QString PartnerNonZeroQuery(const QString& baseQuery, const QString& table);
+db::BoundStatement PartnerNonZeroQuery(const db::BoundStatement& baseQuery, const QString& table);
 
 // 存盘 of a partner list: checks every row first (lengths, dates, numbers, required cells; a
 // too long text may be cut on the operator's answer, which changes the row) and writes nothing

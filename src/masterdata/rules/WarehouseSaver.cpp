@@ -60,12 +60,12 @@ GridRows TableGridRows(db::Recordset& rs, CFilledRecords* filled)
     return rows;
 }
 
-bool SaveTableGridRows(const CPostingContext& context, const QString& statement, GridRows& rows,
-                       CFilledRecords& filled, CReport& report, bool trim)
+bool SaveTableGridRows(const CPostingContext& context, const db::BoundStatement& statement,
+                       GridRows& rows, CFilledRecords& filled, CReport& report, bool trim)
 {
     QVector<db::FieldInfo> fields;
     {
-        db::Recordset shape(context.Db(), statement);
+        db::Recordset shape(context.Db(), statement.sql, statement.values);
         for (int i = 0; i < shape.fieldCount(); ++i)
             fields.append(shape.fieldInfo(i));
     }
@@ -156,12 +156,12 @@ int FillWarehouseProducts(db::Connection& connection, const QString& code, const
     return count;
 }
 
-QString WarehouseStockQuery(const QString& code, bool hideZero, bool onlyZero)
+db::BoundStatement WarehouseStockQuery(const QString& code, bool hideZero, bool onlyZero)
 {
-    const QString base = u"SELECT * FROM 产品仓库分布 WHERE 仓库代号="_s + db::quote(code);
+    const QString base = u"SELECT * FROM 产品仓库分布 WHERE 仓库代号=?"_s;
     if (hideZero)
-        return base + u" AND 产品数量>0"_s;
+        return {base + u" AND 产品数量>0"_s, {code}};
     if (onlyZero)
-        return base + u" AND 产品数量=0"_s;
-    return base + u' ';
+        return {base + u" AND 产品数量=0"_s, {code}};
+    return {base + u' ', {code}};
 }

@@ -2,6 +2,8 @@
 
 #include "PartnerSaver.h"
 
+#include "platform/db/BoundStatement.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -30,8 +32,8 @@ GridRows TableGridRows(db::Recordset& rs, CFilledRecords* filled = nullptr);
 // fill of a row whose key is found there, and every row without a key as a new record that gets
 // its key in column 1. Cells are trimmed when `trim` is set. Texts longer than their column are
 // refused before anything is written. false = nothing written, *report says why.
-bool SaveTableGridRows(const CPostingContext& context, const QString& statement, GridRows& rows,
-                       CFilledRecords& filled, CReport& report, bool trim);
+bool SaveTableGridRows(const CPostingContext& context, const db::BoundStatement& statement,
+                       GridRows& rows, CFilledRecords& filled, CReport& report, bool trim);
 
 // Deletes the warehouse with that key. The warehouses after it move up one row, and with them
 // the operators' warehouse rights, in the same transaction. False when there is no such row.
@@ -42,4 +44,4 @@ bool DeleteWarehouse(db::Connection& connection, const QString& key);
 int FillWarehouseProducts(db::Connection& connection, const QString& code, const QString& name);
 
 // The statements of the warehouse stock list.
-QString WarehouseStockQuery(const QString& code, bool hideZero, bool onlyZero);
+db::BoundStatement WarehouseStockQuery(const QString& code, bool hideZero, bool onlyZero);

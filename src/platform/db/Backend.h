@@ -173,8 +173,9 @@ public:
     // hold them all in memory.
     virtual void queryInPortions(const QString& sql, ResultSink& sink) { query(sql, {}, sink); }
     // A query whose rows the sink receives portion by portion as fetch() is called (the columns
-    // at once). Opened inside a transaction, it ends with it.
-    virtual std::unique_ptr<RowCursor> openCursor(const QString& sql, ResultSink& sink) = 0;
+    // at once), params bound to its marks. Opened inside a transaction, it ends with it.
+    virtual std::unique_ptr<RowCursor> openCursor(const QString& sql, const QVariantList& params,
+                                                  ResultSink& sink) = 0;
     // The transactions begun between these two see the database as it was when each began
     // (one consistent view for a copy), whatever other workstations write meanwhile.
     // A session of its own for statements that may only read (see Connection::openReader);

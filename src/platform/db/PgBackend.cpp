@@ -460,8 +460,7 @@ QString PgBackend::readerRoleName()
     return ownerRoleName() + u"_reader"_s;
 }
 
-PgBackend::PgBackend(const QString& host, const QString& schema, const QString& password,
-                     Role role)
+PgBackend::PgBackend(const QString& host, const QString& schema, const QString& password, Role role)
     : m_host(host), m_schema(schema.isEmpty() ? u"public"_s : schema), m_password(password),
       m_role(role)
 {
@@ -621,7 +620,8 @@ void PgBackend::grantReader()
     if (PQntuples(role.get()) == 0)
         throw DbError(u"服务器上没有只读角色 "_s + reader +
                       u"，非管理员的查询不能执行。请数据库管理员建立它："
-                      u"CREATE ROLE "_s + quoteIdentifier(reader) + u" LOGIN PASSWORD '…'"_s);
+                      u"CREATE ROLE "_s +
+                      quoteIdentifier(reader) + u" LOGIN PASSWORD '…'"_s);
     const QString support = kSupportSchema;
     const QString missing =
         u"SELECT NOT has_schema_privilege($1, $2, 'USAGE') "
@@ -634,11 +634,10 @@ void PgBackend::grantReader()
     if (QByteArray(PQgetvalue(check.get(), 0, 0)) != "t")
         return;
     const QString r = quoteIdentifier(reader);
-    QString grants = u"SELECT pg_advisory_xact_lock(%1, 0); "_s.arg(kReaderLock) +
-                     u"GRANT USAGE ON SCHEMA "_s + quoteIdentifier(m_schema) + u", "_s +
-                     quoteIdentifier(support) + u" TO "_s + r +
-                     u"; GRANT SELECT ON ALL TABLES IN SCHEMA "_s + quoteIdentifier(m_schema) +
-                     u" TO "_s + r;
+    QString grants =
+        u"SELECT pg_advisory_xact_lock(%1, 0); "_s.arg(kReaderLock) + u"GRANT USAGE ON SCHEMA "_s +
+        quoteIdentifier(m_schema) + u", "_s + quoteIdentifier(support) + u" TO "_s + r +
+        u"; GRANT SELECT ON ALL TABLES IN SCHEMA "_s + quoteIdentifier(m_schema) + u" TO "_s + r;
     if (QByteArray(PQgetvalue(check.get(), 0, 1)) == "t")
         grants += u"; REVOKE ALL ON "_s + quoteIdentifier(m_schema) + u'.' +
                   quoteIdentifier(kPasswordTable) + u" FROM "_s + r;
@@ -974,7 +973,7 @@ void PgBackend::queryInPortions(const QString& sql, ResultSink& sink)
 class PgBackend::Cursor final : public RowCursor
 {
 public:
-    Cursor(PgBackend& backend, const QString& sql, ResultSink& sink)
+    Cursor(PgBackend& backend, const QString& sql, const QVariantList& params, ResultSink& sink)
         : m_backend(backend), m_sink(sink), m_name(u"mv_cursor_%1"_s.arg(++backend.m_cursors)),
           m_depth(backend.transactionDepth())
     {
@@ -983,7 +982,7 @@ public:
         const QString hold = m_backend.transactionDepth() == 0
                                  ? u" NO SCROLL CURSOR WITH HOLD FOR "_s
                                  : u" NO SCROLL CURSOR FOR "_s;
-        m_backend.execute(u"DECLARE "_s + m_name + hold + sql);
+        m_backend.execute(u"DECLARE "_s + m_name + hold + sql, params);
         // No rows yet, the columns at once.
         m_backend.query(u"FETCH FORWARD 0 FROM "_s + m_name, {}, sink);
     }
@@ -1011,9 +1010,10 @@ private:
     int m_depth;
 };
 
-std::unique_ptr<RowCursor> PgBackend::openCursor(const QString& sql, ResultSink& sink)
+std::unique_ptr<RowCursor> PgBackend::openCursor(const QString& sql, const QVariantList& params,
+                                                 ResultSink& sink)
 {
-    return std::make_unique<Cursor>(*this, sql, sink);
+    return std::make_unique<Cursor>(*this, sql, params, sink);
 }
 
 void PgBackend::beginSnapshot()

@@ -80,7 +80,8 @@ public:
     qint64 nextAutoKey(const QString& table, const QString& column) override;
     void continueAutoKeys(const QString& table, const QString& column, qint64 next) override;
     void queryInPortions(const QString& sql, ResultSink& sink) override;
-    std::unique_ptr<RowCursor> openCursor(const QString& sql, ResultSink& sink) override;
+    std::unique_ptr<RowCursor> openCursor(const QString& sql, const QVariantList& params,
+                                          ResultSink& sink) override;
     void beginSnapshot() override;
     void endSnapshot() override;
     qint64 lastInsertId(const QString& table) override;

@@ -810,9 +810,10 @@ void Recordset::open(Connection& connection, const QString& jetSql, const QVaria
     openWith(connection, jetSql, 0, values);
 }
 
-void Recordset::openInPortions(Connection& connection, const QString& jetSql, int portionRows)
+void Recordset::openInPortions(Connection& connection, const QString& jetSql, int portionRows,
+                               const QVariantList& values)
 {
-    openWith(connection, jetSql, qMax(1, portionRows), {});
+    openWith(connection, jetSql, qMax(1, portionRows), values);
 }
 
 void Recordset::openForward(Connection& connection, const QString& jetSql, int portionRows)
@@ -851,7 +852,7 @@ void Recordset::openWith(Connection& connection, const QString& jetSql, int port
     data->typeHints = st.columnTypes;
     if (portionRows > 0) {
         data->portionRows = portionRows;
-        data->cursor = b.openCursor(st.sql, *data);
+        data->cursor = b.openCursor(st.sql, values, *data);
         data->fetchMore();
     } else {
         b.query(st.sql, values, *data);

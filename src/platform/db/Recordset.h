@@ -28,7 +28,8 @@ public:
     void open(Connection& connection, const QString& jetSql, const QVariantList& values = {});
     // The same, the rows read portionRows at a time as the walk reaches them instead of all at
     // open: a big result shows its first rows at once. recordCount() counts the rows read so far.
-    void openInPortions(Connection& connection, const QString& jetSql, int portionRows);
+    void openInPortions(Connection& connection, const QString& jetSql, int portionRows,
+                        const QVariantList& values = {});
     // The same for one walk from the first row to the last (a list's fill): the rows of a portion
     // are let go once the walk passes them, so that it holds one portion whatever the number of
     // rows. Read only; going back to a row let go (moveFirst, movePrevious, moveTo) and moveLast

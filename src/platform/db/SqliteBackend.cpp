@@ -299,13 +299,14 @@ void SqliteBackend::query(const QString& sql, const QVariantList& params, Result
 class SqliteBackend::Cursor final : public RowCursor
 {
 public:
-    Cursor(SqliteBackend& backend, const QString& sql, ResultSink& sink)
+    Cursor(SqliteBackend& backend, const QString& sql, const QVariantList& params, ResultSink& sink)
         : m_backend(backend), m_sql(sql), m_sink(sink)
     {
         m_backend.cached(sql);
         auto it = m_backend.m_cache.find(sql);
         m_stmt = std::move(it->second);
         m_backend.m_cache.erase(it);
+        m_backend.bind(m_stmt.get(), params, sql);
         ++m_backend.m_statements;
         m_rc = sqlite3_step(m_stmt.get());
         m_columns = putColumns(m_stmt.get(), sink);
@@ -335,9 +336,10 @@ private:
     int m_rc = SQLITE_DONE;
 };
 
-std::unique_ptr<RowCursor> SqliteBackend::openCursor(const QString& sql, ResultSink& sink)
+std::unique_ptr<RowCursor> SqliteBackend::openCursor(const QString& sql, const QVariantList& params,
+                                                     ResultSink& sink)
 {
-    return std::make_unique<Cursor>(*this, sql, sink);
+    return std::make_unique<Cursor>(*this, sql, params, sink);
 }
 
 qint64 SqliteBackend::lastInsertId(const QString&)

@@ -58,7 +58,8 @@ public:
 
     int execute(const QString& sql, const QVariantList& params = {}) override;
     void query(const QString& sql, const QVariantList& params, ResultSink& sink) override;
-    std::unique_ptr<RowCursor> openCursor(const QString& sql, ResultSink& sink) override;
+    std::unique_ptr<RowCursor> openCursor(const QString& sql, const QVariantList& params,
+                                          ResultSink& sink) override;
     int insert(const QString& table, const QString& sql, const QVariantList& params = {}) override;
     // Rebuilds the table: SQLite cannot change a default in place.
     void setColumnDefault(const QString& table, const QString& column,

@@ -49,7 +49,8 @@ bool ProductionEditAllowed(int rights)
     return IsAdministratorRights(rights) || (rights & RIGHT_PRODUCTION);
 }
 
-QString ProductionOrderBaseQuery(const CPostingContext& context, const QString& companyName)
+db::BoundStatement ProductionOrderBaseQuery(const CPostingContext& context,
+                                            const QString& companyName)
 {
     if (context.SeesAllWarehouses())
         return u"SELECT * FROM 生产单 WHERE 1=1 "_s;
@@ -71,20 +72,18 @@ QString ProductionOrderBaseQuery(const CPostingContext& context, const QString& 
                 codes[0] = target;
         }
     }
-    QStringList terms;
-    for (const QString& code : std::as_const(codes))
-        terms.append(u"仓库代号="_s + db::quote(code) + u' ');
-    return u"SELECT * FROM 生产单 Where ("_s + terms.join(u" OR "_s) + u") "_s;
+    return u"SELECT * FROM 生产单 Where "_s + WarehouseFilter(codes) + u" "_s;
 }
 
-QString ProductionLineBaseQuery(const QString& orderBaseQuery)
+db::BoundStatement ProductionLineBaseQuery(const db::BoundStatement& orderBaseQuery)
 {
-    QString lines = orderBaseQuery;
+    db::BoundStatement statement = orderBaseQuery;
+    QString& lines = statement.sql;
     const QString from = u"FROM 生产单 "_s;
     const qsizetype at = lines.indexOf(from);
     if (at >= 0)
         lines.replace(at, from.size(), u"FROM 生产明细 "_s);
-    return lines;
+    return statement;
 }
 
 QString UnpaddedDate(const QDate& date)
@@ -92,59 +91,65 @@ QString UnpaddedDate(const QDate& date)
     return u"%1-%2-%3"_s.arg(date.year()).arg(date.month()).arg(date.day());
 }
 
-CDateRange InitialDateRange(db::Connection& connection, const QString& orderBaseQuery,
+CDateRange InitialDateRange(db::Connection& connection, const db::BoundStatement& orderBaseQuery,
                             const QDate& today)
 {
     CDateRange range{UnpaddedDate(today.addDays(-1)), UnpaddedDate(today)};
     // The newest order the list would show, in one statement: a range that ends today holds
     // orders up to today's midnight, and an order without remark is not void.
-    db::Recordset rs(connection, orderBaseQuery + u" AND (日期<="_s + db::dateLiteral(range.to) +
-                                     u") AND (备注 IS NULL OR 备注<>'无效') order by 日期 DESC"_s);
+    const db::BoundStatement newest =
+        orderBaseQuery +
+        db::BoundStatement{
+            u" AND (日期<=?) AND (备注 IS NULL OR 备注<>'无效') order by 日期 DESC"_s,
+            {db::dateValue(range.to)}};
+    db::Recordset rs(connection, newest.sql, newest.values);
     if (rs.isEOF())
         return range;
-    const QDate newest = rs.value(u"日期"_s).toDateTime().date();
-    if (newest.isValid() && newest < today.addDays(-1))
-        range.from = UnpaddedDate(newest);
+    const QDate newestDay = rs.value(u"日期"_s).toDateTime().date();
+    if (newestDay.isValid() && newestDay < today.addDays(-1))
+        range.from = UnpaddedDate(newestDay);
     return range;
 }
 
-QString DateRangeClause(const QString& from, const QString& to, const QString& content,
-                        bool byWarehouse)
+db::BoundStatement DateRangeClause(const QString& from, const QString& to, const QString& content,
+                                   bool byWarehouse)
 {
-    QString clause = u" AND (日期>="_s + db::dateLiteral(from) + u") AND (日期<="_s +
-                     db::dateLiteral(to) + u") "_s;
+    db::BoundStatement clause{u" AND (日期>=?) AND (日期<=?) "_s,
+                              {db::dateValue(from), db::dateValue(to)}};
     if (byWarehouse && content.startsWith(u"00"_s))
-        clause += u"AND 仓库代号="_s + db::quote(content);
+        clause += {u"AND 仓库代号=?"_s, {content}};
     return clause;
 }
 
-CListQueries DateQueries(const QString& orderBase, const QString& lineBase, const QString& from,
-                         const QString& to, const QString& content, bool byDelivery)
+CListQueries DateQueries(const db::BoundStatement& orderBase, const db::BoundStatement& lineBase,
+                         const QString& from, const QString& to, const QString& content,
+                         bool byDelivery)
 {
     if (!fieldtext::IsDateText(from) || !fieldtext::IsDateText(to))
         return {};
-    const QString range = DateRangeClause(from, to, content, true);
+    const db::BoundStatement range = DateRangeClause(from, to, content, true);
     return {orderBase + range + orderClause(byDelivery, u" order by 单据编号"_s),
             lineBase + range + orderClause(byDelivery, u" order by 日期"_s)};
 }
 
-CListQueries StatusQueries(const QString& orderBase, const QString& lineBase, int status,
-                           bool byDelivery)
+CListQueries StatusQueries(const db::BoundStatement& orderBase, const db::BoundStatement& lineBase,
+                           int status, bool byDelivery)
 {
     const QStringList& words = ProductionStatusWords();
     const bool chosen = status >= 0 && status < words.size();
-    const QString condition = chosen ? u" AND 完成情况="_s + db::quote(words[status]) : QString();
-    QString orders = orderBase + condition;
+    const db::BoundStatement condition =
+        chosen ? db::BoundStatement{u" AND 完成情况=?"_s, {words[status]}} : db::BoundStatement();
+    db::BoundStatement orders = orderBase + condition;
     if (status == 3)
-        orders = u"SELECT * FROM 生产单 where 完成情况='已取消'"_s;
+        orders = db::BoundStatement(u"SELECT * FROM 生产单 where 完成情况='已取消'"_s);
     return {orders + orderClause(byDelivery, u" order by 单据编号"_s),
             lineBase + condition + orderClause(byDelivery, u" order by 日期"_s)};
 }
 
-CListQueries ContentQueries(const QString& orderBase, const QString& lineBase, const QString& from,
-                            const QString& to, bool byDelivery)
+CListQueries ContentQueries(const db::BoundStatement& orderBase, const db::BoundStatement& lineBase,
+                            const QString& from, const QString& to, bool byDelivery)
 {
-    const QString range = DateRangeClause(from, to, QString(), false);
+    const db::BoundStatement range = DateRangeClause(from, to, QString(), false);
     return {orderBase + range + orderClause(byDelivery, u" order by 日期"_s),
             lineBase + range + orderClause(byDelivery, QString())};
 }
@@ -168,12 +173,12 @@ bool RowContains(const QStringList& row, const QString& content)
     return false;
 }
 
-QString OrderLinesQuery(const QString& orderCode)
+db::BoundStatement OrderLinesQuery(const QString& orderCode)
 {
     qint64 code = 0;
     if (!parseCode(orderCode, &code))
         return u"SELECT * FROM 生产明细 WHERE 1=0"_s;
-    return u"SELECT * FROM 生产明细 WHERE 生产单编码=%1"_s.arg(code);
+    return {u"SELECT * FROM 生产明细 WHERE 生产单编码=?"_s, {code}};
 }
 
 int FillLineCustomers(db::Connection& connection, const QString& orderCode, const QString& customer)
@@ -182,7 +187,8 @@ int FillLineCustomers(db::Connection& connection, const QString& orderCode, cons
         return 0;
     int changed = 0;
     db::Transaction transaction(connection);
-    db::Recordset rs(connection, OrderLinesQuery(orderCode));
+    const db::BoundStatement lines = OrderLinesQuery(orderCode);
+    db::Recordset rs(connection, lines.sql, lines.values);
     if (rs.fieldIndex(u"客户"_s) < 0)
         return 0;
     // The line's column is narrower than the order's: the copy is cut to it.

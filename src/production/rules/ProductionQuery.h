@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/BoundStatement.h"
 #include "posting/ListColumns.h"
 
 #include "posting/Months.h"
@@ -34,9 +35,10 @@ bool ProductionEditAllowed(int rights);
 // warehouses, or every order for the administrator, without warehouses or in the simple
 // edition. A list of exactly one warehouse is moved to the warehouse whose orders that shop
 // keeps (by the company name of the main view).
-QString ProductionOrderBaseQuery(const CPostingContext& context, const QString& companyName);
+db::BoundStatement ProductionOrderBaseQuery(const CPostingContext& context,
+                                            const QString& companyName);
 // The same filter over the lines.
-QString ProductionLineBaseQuery(const QString& orderBaseQuery);
+db::BoundStatement ProductionLineBaseQuery(const db::BoundStatement& orderBaseQuery);
 
 // A date as the boxes show it: 2024-3-5.
 QString UnpaddedDate(const QDate& date);
@@ -48,39 +50,40 @@ struct CDateRange
 };
 // The range the list opens with: yesterday to today, reaching back to the newest order that is
 // not void and dated today or earlier when that one is older.
-CDateRange InitialDateRange(db::Connection& connection, const QString& orderBaseQuery,
+CDateRange InitialDateRange(db::Connection& connection, const db::BoundStatement& orderBaseQuery,
                             const QDate& today);
 
-// " AND (日期>=#from#) AND (日期<=#to#) ", with the warehouse of a content beginning "00" when
-// byWarehouse.
-QString DateRangeClause(const QString& from, const QString& to, const QString& content,
-                        bool byWarehouse);
+// " AND (日期>=?) AND (日期<=?) " with the two dates bound, and the warehouse of a content
+// beginning "00" when byWarehouse.
+db::BoundStatement DateRangeClause(const QString& from, const QString& to, const QString& content,
+                                   bool byWarehouse);
 
 struct CListQueries
 {
-    QString orders;
-    QString lines;
+    db::BoundStatement orders;
+    db::BoundStatement lines;
 };
 // 日期查询: nothing (empty texts) when a date is not a date.
-CListQueries DateQueries(const QString& orderBase, const QString& lineBase, const QString& from,
-                         const QString& to, const QString& content, bool byDelivery);
+CListQueries DateQueries(const db::BoundStatement& orderBase, const db::BoundStatement& lineBase,
+                         const QString& from, const QString& to, const QString& content,
+                         bool byDelivery);
 // The status radios, status 0..4 (-1 none). 已取消 lists the cancelled orders of every
 // warehouse.
-CListQueries StatusQueries(const QString& orderBase, const QString& lineBase, int status,
-                           bool byDelivery);
+CListQueries StatusQueries(const db::BoundStatement& orderBase, const db::BoundStatement& lineBase,
+                           int status, bool byDelivery);
 // The production lists leave out the order headers the sales dialog keeps in reserve (备注
 // "无效"): a filter of list rows that keeps every other record of rs's statement.
 std::function<bool(const db::Recordset&, const QStringList&)>
 WithoutVoidHeaders(const db::Recordset& rs);
 
 // 内容查询: the statements whose rows are then kept by RowContains.
-CListQueries ContentQueries(const QString& orderBase, const QString& lineBase, const QString& from,
-                            const QString& to, bool byDelivery);
+CListQueries ContentQueries(const db::BoundStatement& orderBase, const db::BoundStatement& lineBase,
+                            const QString& from, const QString& to, bool byDelivery);
 // Whether any of a row's field texts (column 1 on) holds the content.
 bool RowContains(const QStringList& row, const QString& content);
 
 // The lines of one order; a code that is no number has none.
-QString OrderLinesQuery(const QString& orderCode);
+db::BoundStatement OrderLinesQuery(const QString& orderCode);
 // Gives the lines of the order that have no 客户 the order's one (one transaction); the number
 // of lines changed.
 int FillLineCustomers(db::Connection& connection, const QString& orderCode,

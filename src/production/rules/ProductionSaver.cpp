@@ -26,7 +26,7 @@ struct CSaveKind
     QString notFound;
 };
 
-bool writeRows(const CPostingContext& context, const QString& statement, GridRows& rows,
+bool writeRows(const CPostingContext& context, const db::BoundStatement& statement, GridRows& rows,
                CFilledRecords& filled, CReport& report, const ProgressFn& progress,
                const CSaveKind& kind)
 {
@@ -34,7 +34,7 @@ bool writeRows(const CPostingContext& context, const QString& statement, GridRow
     QVector<QPair<QString, QVector<QVariant>>> stored;
     const bool written = RefusableTransaction(context.Db(), report, [&] {
         AppendOperationLog(context.Db(), context.now, context.operatorName, kModule, kind.logText);
-        db::Recordset rs(context.Db(), statement);
+        db::Recordset rs(context.Db(), statement.sql, statement.values);
         const int fieldCount = rs.fieldCount();
         QHash<QString, int> positions;
         for (rs.moveFirst(); !rs.isEOF(); rs.moveNext()) {
@@ -105,15 +105,17 @@ void CutLineTexts(QStringList& row)
     }
 }
 
-bool SaveProductionOrders(const CPostingContext& context, const QString& statement, GridRows& rows,
-                          CFilledRecords& filled, CReport& report, const ProgressFn& progress)
+bool SaveProductionOrders(const CPostingContext& context, const db::BoundStatement& statement,
+                          GridRows& rows, CFilledRecords& filled, CReport& report,
+                          const ProgressFn& progress)
 {
     return writeRows(context, statement, rows, filled, report, progress,
                      {u"保存订单"_s, u"未找到生产单"_s});
 }
 
-bool SaveProductionLines(const CPostingContext& context, const QString& statement, GridRows& rows,
-                         CFilledRecords& filled, CReport& report, const ProgressFn& progress)
+bool SaveProductionLines(const CPostingContext& context, const db::BoundStatement& statement,
+                         GridRows& rows, CFilledRecords& filled, CReport& report,
+                         const ProgressFn& progress)
 {
     for (QStringList& row : rows)
         CutLineTexts(row);

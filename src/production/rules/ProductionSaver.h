@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/BoundStatement.h"
 #include "posting/GridRows.h"
 
 #include <QString>
@@ -17,12 +18,14 @@ struct CPostingContext;
 // a key is never written; an empty cell leaves its field alone; only cells that differ from the
 // list as filled are written, and one of those changed meanwhile on another workstation stops
 // the save whole. A text a field's type refuses is reported and that field left unchanged.
-bool SaveProductionOrders(const CPostingContext& context, const QString& statement, GridRows& rows,
-                          CFilledRecords& filled, CReport& report, const ProgressFn& progress = {});
+bool SaveProductionOrders(const CPostingContext& context, const db::BoundStatement& statement,
+                          GridRows& rows, CFilledRecords& filled, CReport& report,
+                          const ProgressFn& progress = {});
 // The same for the lines; 技术要求 is first cut to 100 and 备注 to 50 GBK bytes (whole
 // characters), and the cut texts stay in the rows.
-bool SaveProductionLines(const CPostingContext& context, const QString& statement, GridRows& rows,
-                         CFilledRecords& filled, CReport& report, const ProgressFn& progress = {});
+bool SaveProductionLines(const CPostingContext& context, const db::BoundStatement& statement,
+                         GridRows& rows, CFilledRecords& filled, CReport& report,
+                         const ProgressFn& progress = {});
 
 // Field positions of the line texts the save cuts.
 constexpr int kLineRemarkField = 9;

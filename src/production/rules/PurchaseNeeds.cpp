@@ -154,34 +154,31 @@ int RestoreMarkedPurchaseStock(db::Connection& connection)
 
 // ---- The production-order purchase list -------------------------------------------------------
 
-QString PurchaseOrderListQuery(const CPostingContext& context)
+db::BoundStatement PurchaseOrderListQuery(const CPostingContext& context)
 {
+    // Rights only for warehouses that are not loaded list every order here.
     QStringList codes;
-    if (!IsAdministratorRights(context.rights) && !context.simpleEdition) {
-        for (int i = 0; i < qMin(int(context.warehouseCodes.size()), RIGHT_WAREHOUSE_SLOTS); ++i) {
-            if (HasWarehouseRight(context.rights, i))
-                codes << u"仓库代号="_s + db::quote(context.warehouseCodes[i]);
-        }
-    }
+    if (!IsAdministratorRights(context.rights) && !context.simpleEdition)
+        codes = context.PermittedWarehouseCodes();
     if (codes.isEmpty())
         return u"SELECT * FROM 生产单 WHERE 1=1 "_s;
-    return u"SELECT * FROM 生产单 WHERE ("_s + codes.join(u" OR "_s) + u") "_s;
+    return u"SELECT * FROM 生产单 WHERE "_s + WarehouseFilter(codes) + u" "_s;
 }
 
-QString StatusOrderQuery(const QString& orderQuery, int status)
+db::BoundStatement StatusOrderQuery(const db::BoundStatement& orderQuery, int status)
 {
-    return orderQuery + u" AND 完成情况="_s + db::quote(ProductionStatusWords().value(status));
+    return orderQuery +
+           db::BoundStatement{u" AND 完成情况=?"_s, {ProductionStatusWords().value(status)}};
 }
 
-QString StatusLineQuery(int status)
+db::BoundStatement StatusLineQuery(int status)
 {
-    return u"SELECT * FROM 生产明细 WHERE 完成情况="_s +
-           db::quote(ProductionStatusWords().value(status));
+    return {u"SELECT * FROM 生产明细 WHERE 完成情况=?"_s, {ProductionStatusWords().value(status)}};
 }
 
-bool SaveOrderAndLineLists(const CPostingContext& context, const QString& orderStatement,
+bool SaveOrderAndLineLists(const CPostingContext& context, const db::BoundStatement& orderStatement,
                            GridRows& orderRows, CFilledRecords& orderFilled,
-                           const QString& lineStatement, GridRows& lineRows,
+                           const db::BoundStatement& lineStatement, GridRows& lineRows,
                            CFilledRecords& lineFilled, CReport& report)
 {
     db::Connection& connection = context.Db();

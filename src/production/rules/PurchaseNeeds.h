@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/BoundStatement.h"
 #include "posting/GridRows.h"
 #include "production/bom/BomFiles.h"
 
@@ -87,16 +88,16 @@ int RestoreMarkedPurchaseStock(db::Connection& connection);
 
 // The orders of the operator's warehouses (every order for the administrator, without
 // warehouses or in the simple edition), without ordering clause.
-QString PurchaseOrderListQuery(const CPostingContext& context);
+db::BoundStatement PurchaseOrderListQuery(const CPostingContext& context);
 // The orders and lines of a status (0..4); the lines of every warehouse.
-QString StatusOrderQuery(const QString& orderQuery, int status);
-QString StatusLineQuery(int status);
+db::BoundStatement StatusOrderQuery(const db::BoundStatement& orderQuery, int status);
+db::BoundStatement StatusLineQuery(int status);
 
 // 保存 of the order and line lists in one transaction: the cells changed since the fill, keyless
 // rows added; a cell its field refuses is reported and left as it was. false when refused.
-bool SaveOrderAndLineLists(const CPostingContext& context, const QString& orderStatement,
+bool SaveOrderAndLineLists(const CPostingContext& context, const db::BoundStatement& orderStatement,
                            GridRows& orderRows, CFilledRecords& orderFilled,
-                           const QString& lineStatement, GridRows& lineRows,
+                           const db::BoundStatement& lineStatement, GridRows& lineRows,
                            CFilledRecords& lineFilled, CReport& report);
 
 // ---- 计算采购单: the purchase needs of production-order lines ----------------------------------

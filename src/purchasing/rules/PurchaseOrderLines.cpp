@@ -14,11 +14,6 @@ namespace {
 
 constexpr int kReceiptKeyField = 10; // 进货单编码
 
-QString dayLiteral(QDate day)
-{
-    return day.toString(u"yyyy-MM-dd 00:00:00"_s);
-}
-
 } // namespace
 
 COrderLineFilters OrderLineFilters(int userRights, bool simpleEdition,
@@ -39,18 +34,19 @@ COrderLineFilters OrderLineFilters(int userRights, bool simpleEdition,
     return filters;
 }
 
-QString OrderDayCondition(QDate day)
+db::BoundStatement OrderDayCondition(QDate day)
 {
-    return u" AND (日期>=#%1# AND 日期<#%2#) "_s.arg(dayLiteral(day), dayLiteral(day.addDays(1)));
+    return {u" AND (日期>=? AND 日期<?) "_s,
+            {QDateTime(day, QTime(0, 0)), QDateTime(day.addDays(1), QTime(0, 0))}};
 }
 
-QString OrderLinesCondition(qint64 orderKey)
+db::BoundStatement OrderLinesCondition(qint64 orderKey)
 {
-    return u" AND 采购单编码=%1"_s.arg(orderKey);
+    return {u" AND 采购单编码=?"_s, {orderKey}};
 }
 
-CReport SaveOrderLines(const CPostingContext& context, const QString& statement, GridRows& rows,
-                       CFilledRecords& filled, const ProgressFn& progress)
+CReport SaveOrderLines(const CPostingContext& context, const db::BoundStatement& statement,
+                       GridRows& rows, CFilledRecords& filled, const ProgressFn& progress)
 {
     return Guarded([&](CReport& report) {
         db::Connection& connection = context.Db();

@@ -26,18 +26,19 @@ COrderLineFilters OrderLineFilters(int userRights, bool simpleEdition,
                                    const QStringList& warehouseCodes,
                                    const WarehouseRights& allowed);
 
-// " AND (日期>=#d 00:00:00# AND 日期<#d+1 00:00:00#) ": the orders of one day.
-QString OrderDayCondition(QDate day);
-// " AND 采购单编码=k": the lines of one order.
-QString OrderLinesCondition(qint64 orderKey);
+// " AND (日期>=? AND 日期<?) " with the day's midnight and the next one's bound: the orders of one
+// day.
+db::BoundStatement OrderDayCondition(QDate day);
+// " AND 采购单编码=?" with the key bound: the lines of one order.
+db::BoundStatement OrderLinesCondition(qint64 orderKey);
 
 // 保存: the lines grid (rows by field number of 采购明细, the key 序号 in column 1) written back to
 // the lines of statement: only the cells changed since the fill, new rows added (进货单编码 0) and
 // their keys put into rows. A value a field refuses is reported and left as stored (rows then hold
 // the stored text), the rest of the row is written. A cell changed meanwhile on another
 // workstation, or a line deleted there, stops the save with nothing written.
-CReport SaveOrderLines(const CPostingContext& context, const QString& statement, GridRows& rows,
-                       CFilledRecords& filled, const ProgressFn& progress = {});
+CReport SaveOrderLines(const CPostingContext& context, const db::BoundStatement& statement,
+                       GridRows& rows, CFilledRecords& filled, const ProgressFn& progress = {});
 
 // Whether a line with that 序号 is stored.
 bool OrderLineStored(db::Connection& connection, const QString& key);

@@ -14,17 +14,17 @@
 
 using namespace Qt::StringLiterals;
 
-QString EmployeeListQuery(const CPostingContext& context)
+db::BoundStatement EmployeeListQuery(const CPostingContext& context)
 {
     return WarehouseFilteredQuery(context, WorkshopWarehouseFlags(context.rights), u"员工"_s);
 }
 
-QString WorkListQuery(const CPostingContext& context)
+db::BoundStatement WorkListQuery(const CPostingContext& context)
 {
     return WarehouseFilteredQuery(context, WorkshopWarehouseFlags(context.rights), u"工作记录"_s);
 }
 
-QString ProcessListQuery(const CPostingContext& context)
+db::BoundStatement ProcessListQuery(const CPostingContext& context)
 {
     return WarehouseFilteredQuery(context, WorkshopWarehouseFlags(context.rights), u"工序"_s);
 }
@@ -41,12 +41,13 @@ std::optional<CWorkPeriod> CheckWorkPeriod(const QString& from, const QString& t
     return CWorkPeriod{*ParseDateText(from), *ParseDateText(to)};
 }
 
-db::Recordset OpenEmployeeWork(db::Connection& connection, const QString& workListQuery,
+db::Recordset OpenEmployeeWork(db::Connection& connection, const db::BoundStatement& workListQuery,
                                const QString& staffNo, const CWorkPeriod& period)
 {
-    return db::Recordset(connection,
-                         workListQuery + u" AND 工号=? AND (派工时间>=? AND 派工时间<?)"_s,
-                         {staffNo, period.from, period.to});
+    const db::BoundStatement work =
+        workListQuery + db::BoundStatement{u" AND 工号=? AND (派工时间>=? AND 派工时间<?)"_s,
+                                           {staffNo, period.from, period.to}};
+    return db::Recordset(connection, work.sql, work.values);
 }
 
 db::Recordset OpenAcceptedWork(db::Connection& connection, const CWorkPeriod& period)
@@ -111,11 +112,11 @@ QHash<QString, QVector<double>> periodSums(db::Connection& connection, const QSt
 }
 
 // Every row of the list gets its counters from put, in the caller's transaction.
-int writeCounters(db::Connection& connection, const QString& listQuery, const ProgressFn& progress,
-                  const std::function<void(db::Recordset&)>& put)
+int writeCounters(db::Connection& connection, const db::BoundStatement& listQuery,
+                  const ProgressFn& progress, const std::function<void(db::Recordset&)>& put)
 {
     int written = 0;
-    db::Recordset rs(connection, listQuery);
+    db::Recordset rs(connection, listQuery.sql, listQuery.values);
     for (; !rs.isEOF(); rs.moveNext()) {
         put(rs);
         rs.update();
@@ -129,8 +130,9 @@ int writeCounters(db::Connection& connection, const QString& listQuery, const Pr
 
 } // namespace
 
-int RunEmployeeStatistics(const CPostingContext& context, const QString& employeeListQuery,
-                          const CWorkPeriod& period, const ProgressFn& progress)
+int RunEmployeeStatistics(const CPostingContext& context,
+                          const db::BoundStatement& employeeListQuery, const CWorkPeriod& period,
+                          const ProgressFn& progress)
 {
     db::Transaction transaction(context.Db());
     QHash<QString, QVector<double>> byStaffNo = periodSums(
@@ -155,7 +157,7 @@ int RunEmployeeStatistics(const CPostingContext& context, const QString& employe
     return written;
 }
 
-int RunProcessPassRates(const CPostingContext& context, const QString& processListQuery,
+int RunProcessPassRates(const CPostingContext& context, const db::BoundStatement& processListQuery,
                         const CWorkPeriod& period, const ProgressFn& progress)
 {
     db::Transaction transaction(context.Db());
@@ -184,8 +186,8 @@ int DeleteOldWorkRecords(db::Connection& connection, const QDate& cutoff)
     return deleted;
 }
 
-bool SaveListRows(const CPostingContext& context, const QString& listQuery, GridRows& rows,
-                  CFilledRecords& filled, CReport& report)
+bool SaveListRows(const CPostingContext& context, const db::BoundStatement& listQuery,
+                  GridRows& rows, CFilledRecords& filled, CReport& report)
 {
     CWriteBackOptions options;
     options.skipFields = {u"图片"_s};

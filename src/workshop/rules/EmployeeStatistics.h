@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/BoundStatement.h"
 #include "posting/GridRows.h"
 
 #include <QDate>
@@ -16,9 +17,9 @@ class CReport;
 struct CPostingContext;
 
 // The statements of the employee screen for the operator's warehouses.
-QString EmployeeListQuery(const CPostingContext& context);
-QString WorkListQuery(const CPostingContext& context);
-QString ProcessListQuery(const CPostingContext& context);
+db::BoundStatement EmployeeListQuery(const CPostingContext& context);
+db::BoundStatement WorkListQuery(const CPostingContext& context);
+db::BoundStatement ProcessListQuery(const CPostingContext& context);
 
 // A period of the two date boxes, from inclusive to exclusive, checked before it reaches a
 // statement.
@@ -30,7 +31,7 @@ struct CWorkPeriod
 // None, with the refusal in report, when a box holds no real date.
 std::optional<CWorkPeriod> CheckWorkPeriod(const QString& from, const QString& to, CReport& report);
 // The work of one employee (by 工号) dispatched in the period, within the work list's warehouses.
-db::Recordset OpenEmployeeWork(db::Connection& connection, const QString& workListQuery,
+db::Recordset OpenEmployeeWork(db::Connection& connection, const db::BoundStatement& workListQuery,
                                const QString& staffNo, const CWorkPeriod& period);
 // Every record accepted in the period, of all warehouses.
 db::Recordset OpenAcceptedWork(db::Connection& connection, const CWorkPeriod& period);
@@ -40,10 +41,11 @@ db::Recordset OpenAcceptedWork(db::Connection& connection, const CWorkPeriod& pe
 // Σ 工时, 送检 Σ 产品总数, 合格 Σ 合格数, 不合格 送检 − 合格, 合格率 合格 × 100 / 送检 to two
 // decimals (0 without 送检). The records are totalled by one grouped query. Returns the number of
 // employees written.
-int RunEmployeeStatistics(const CPostingContext& context, const QString& employeeListQuery,
-                          const CWorkPeriod& period, const ProgressFn& progress = {});
+int RunEmployeeStatistics(const CPostingContext& context,
+                          const db::BoundStatement& employeeListQuery, const CWorkPeriod& period,
+                          const ProgressFn& progress = {});
 // 统计工序合格率: the same four quality figures for every process of the list, by 工序编码.
-int RunProcessPassRates(const CPostingContext& context, const QString& processListQuery,
+int RunProcessPassRates(const CPostingContext& context, const db::BoundStatement& processListQuery,
                         const CWorkPeriod& period, const ProgressFn& progress = {});
 
 // 删除3个月前数据: every work record of every warehouse dispatched before the cutoff, in one
@@ -52,5 +54,5 @@ int DeleteOldWorkRecords(db::Connection& connection, const QDate& cutoff);
 
 // 存盘 of the upper list (员工, or 工序 after the pass rates): the changed cells written back in
 // one transaction, new rows added. false = nothing written; report says why.
-bool SaveListRows(const CPostingContext& context, const QString& listQuery, GridRows& rows,
-                  CFilledRecords& filled, CReport& report);
+bool SaveListRows(const CPostingContext& context, const db::BoundStatement& listQuery,
+                  GridRows& rows, CFilledRecords& filled, CReport& report);

@@ -28,10 +28,10 @@ QStringList NewWageRow(const CWageProductCells& product, const CWageProcessCells
     return row;
 }
 
-QString ProductListQuery(const CPostingContext& context, const QString& productCode)
+db::BoundStatement ProductListQuery(const CPostingContext& context, const QString& productCode)
 {
-    const QString base = WarehouseFilteredQuery(context, FinishedGoodsFlags(context), u"产品"_s,
-                                                u") "_s, u"SELECT * FROM 产品 where 1=1"_s);
+    const db::BoundStatement base = WarehouseFilteredQuery(
+        context, FinishedGoodsFlags(context), u"产品"_s, u" "_s, u"SELECT * FROM 产品 where 1=1"_s);
     if (productCode.trimmed().isEmpty())
         return base + u" Order by 序号"_s;
     return base + u" AND "_s + KeyCondition(u"产品编码"_s, productCode) + u" Order by 序号"_s;
@@ -45,19 +45,20 @@ QString ProductCategoryQuery(const QString& path)
            u") Order by 序号"_s;
 }
 
-QString WageBaseQuery(const CPostingContext& context)
+db::BoundStatement WageBaseQuery(const CPostingContext& context)
 {
-    return WarehouseFilteredQuery(context, FinishedGoodsFlags(context), u"产品工序工资"_s, u") "_s,
+    return WarehouseFilteredQuery(context, FinishedGoodsFlags(context), u"产品工序工资"_s, u" "_s,
                                   u"SELECT * FROM 产品工序工资 Where 1=1 "_s);
 }
 
-QString ProcessBaseQuery(const CPostingContext& context)
+db::BoundStatement ProcessBaseQuery(const CPostingContext& context)
 {
-    return WarehouseFilteredQuery(context, FinishedGoodsFlags(context), u"工序"_s, u") "_s,
+    return WarehouseFilteredQuery(context, FinishedGoodsFlags(context), u"工序"_s, u" "_s,
                                   u"SELECT * FROM 工序 Where 1=1 "_s);
 }
 
-QString WageRowsQuery(const QString& wageBaseQuery, const QString& productCode)
+db::BoundStatement WageRowsQuery(const db::BoundStatement& wageBaseQuery,
+                                 const QString& productCode)
 {
     return wageBaseQuery + u" AND "_s + KeyCondition(u"产品编码"_s, productCode);
 }
@@ -76,10 +77,11 @@ bool DeleteWageRecord(db::Connection& connection, const QString& key)
     return number && connection.execute(u"DELETE FROM 产品工序工资 WHERE 序号=?"_s, {*number}) > 0;
 }
 
-int DeleteWageRecords(db::Connection& connection, const QString& wageRowsQuery)
+int DeleteWageRecords(db::Connection& connection, const db::BoundStatement& wageRowsQuery)
 {
     static const QString head = u"SELECT * FROM 产品工序工资 "_s;
-    if (!wageRowsQuery.startsWith(head, Qt::CaseInsensitive))
+    if (!wageRowsQuery.sql.startsWith(head, Qt::CaseInsensitive))
         return 0;
-    return connection.execute(u"DELETE FROM 产品工序工资 "_s + wageRowsQuery.mid(head.size()));
+    return connection.execute(u"DELETE FROM 产品工序工资 "_s + wageRowsQuery.sql.mid(head.size()),
+                              wageRowsQuery.values);
 }

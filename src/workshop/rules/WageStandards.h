@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/BoundStatement.h"
 #include "posting/GridRows.h"
 
 #include <QString>
@@ -49,12 +50,13 @@ struct CWageProcessCells
 QStringList NewWageRow(const CWageProductCells& product, const CWageProcessCells& process);
 
 // The statements of the wage dialog, for the finished-goods warehouses of the operator.
-QString ProductListQuery(const CPostingContext& context, const QString& productCode);
+db::BoundStatement ProductListQuery(const CPostingContext& context, const QString& productCode);
 QString ProductCategoryQuery(const QString& path);
-QString WageBaseQuery(const CPostingContext& context);
-QString ProcessBaseQuery(const CPostingContext& context);
+db::BoundStatement WageBaseQuery(const CPostingContext& context);
+db::BoundStatement ProcessBaseQuery(const CPostingContext& context);
 // The wage rows of one product under the base statement; a code that is no number lists none.
-QString WageRowsQuery(const QString& wageBaseQuery, const QString& productCode);
+db::BoundStatement WageRowsQuery(const db::BoundStatement& wageBaseQuery,
+                                 const QString& productCode);
 
 // 保存: the rows in one transaction; changed cells of stored rows, new rows added with their new
 // keys put into column 1. false = nothing written; report says why.
@@ -63,4 +65,4 @@ bool SaveWageRows(const CPostingContext& context, GridRows& rows, CFilledRecords
 // <: deletes the stored row at once; false when there was none.
 bool DeleteWageRecord(db::Connection& connection, const QString& key);
 // <<: deletes every row of the statement of the wage list at once; the number deleted.
-int DeleteWageRecords(db::Connection& connection, const QString& wageRowsQuery);
+int DeleteWageRecords(db::Connection& connection, const db::BoundStatement& wageRowsQuery);

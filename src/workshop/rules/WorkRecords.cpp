@@ -149,11 +149,12 @@ QString FormWage(const QString& hours, const QString& perHour, const QString& pe
     return QString::asprintf("%.2f", wage);
 }
 
-GridRows ReadWorkRows(db::Connection& connection, const QString& statement, CFilledRecords& filled)
+GridRows ReadWorkRows(db::Connection& connection, const db::BoundStatement& statement,
+                      CFilledRecords& filled)
 {
     filled.Clear();
     GridRows rows;
-    db::Recordset rs(connection, statement);
+    db::Recordset rs(connection, statement.sql, statement.values);
     for (int n = 1; !rs.isEOF(); rs.moveNext(), ++n) {
         QStringList row{QString::number(n)};
         for (int i = 0; i < rs.fieldCount(); ++i)

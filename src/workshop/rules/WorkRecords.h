@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/BoundStatement.h"
 #include "posting/GridRows.h"
 #include "posting/Report.h"
 
@@ -118,7 +119,8 @@ QString FormWage(const QString& hours, const QString& perHour, const QString& pe
                  const QString& passed);
 
 // Reads the records of a statement on 工作记录 as work rows and remembers them as filled.
-GridRows ReadWorkRows(db::Connection& connection, const QString& statement, CFilledRecords& filled);
+GridRows ReadWorkRows(db::Connection& connection, const db::BoundStatement& statement,
+                      CFilledRecords& filled);
 
 // 保存 / 派工: every row in one transaction, the changed cells of stored rows written, rows
 // without a key added and their new keys put into column 1 (so a second save adds nothing).

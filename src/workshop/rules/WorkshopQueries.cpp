@@ -47,27 +47,26 @@ WarehouseRights FinishedGoodsFlags(const CPostingContext& context)
     return flags;
 }
 
-QString WarehouseFilteredQuery(const CPostingContext& context, const WarehouseRights& flags,
-                               const QString& table, const QString& tail, const QString& unfiltered)
+db::BoundStatement WarehouseFilteredQuery(const CPostingContext& context,
+                                          const WarehouseRights& flags, const QString& table,
+                                          const QString& tail, const QString& unfiltered)
 {
     if (IsAdministratorRights(context.rights) || context.warehouseCodes.isEmpty() ||
         context.simpleEdition)
         return unfiltered;
-    QStringList terms;
+    QStringList codes;
     for (int i = 0; i < context.warehouseCodes.size(); ++i) {
         if (IsWarehouseAllowed(flags, i))
-            terms.append(u"仓库代号="_s + db::quote(context.warehouseCodes[i]) + u' ');
+            codes.append(context.warehouseCodes[i]);
     }
     // Rights only for warehouses that are not loaded: a valid statement that lists nothing.
-    if (terms.isEmpty())
-        terms.append(u"1=0 "_s);
-    return u"SELECT * FROM %1 Where ("_s.arg(table) + terms.join(u" OR "_s) + tail;
+    return u"SELECT * FROM %1 Where "_s.arg(table) + WarehouseFilter(codes) + tail;
 }
 
-QString WarehouseFilteredQuery(const CPostingContext& context, const WarehouseRights& flags,
-                               const QString& table)
+db::BoundStatement WarehouseFilteredQuery(const CPostingContext& context,
+                                          const WarehouseRights& flags, const QString& table)
 {
-    return WarehouseFilteredQuery(context, flags, table, u") "_s,
+    return WarehouseFilteredQuery(context, flags, table, u" "_s,
                                   u"SELECT * FROM %1 where 1=1 "_s.arg(table));
 }
 
@@ -97,10 +96,12 @@ std::optional<qint64> KeyNumber(const QString& text)
     return key;
 }
 
-QString KeyCondition(const QString& column, const QString& cell)
+db::BoundStatement KeyCondition(const QString& column, const QString& cell)
 {
     const std::optional<qint64> key = KeyNumber(cell);
-    return key ? u"%1=%2"_s.arg(column).arg(*key) : u"1=0"_s;
+    if (!key)
+        return u"1=0"_s;
+    return {column + u"=?"_s, {*key}};
 }
 
 CPeriodTexts MonthPeriod(const QDate& today)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "masterdata/rules/CategoryFile.h"
+#include "platform/db/BoundStatement.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -22,15 +23,15 @@ WarehouseRights WorkshopWarehouseFlags(int rights);
 // finished-goods warehouses only).
 WarehouseRights FinishedGoodsFlags(const CPostingContext& context);
 
-// "SELECT * FROM <table> Where (仓库代号='a'  OR 仓库代号='b' ) " + tail for the flagged loaded
-// warehouses; `unfiltered` for the administrator, without warehouses or in the simple edition.
-// Flags that name no loaded warehouse give a statement that lists nothing.
-QString WarehouseFilteredQuery(const CPostingContext& context, const WarehouseRights& flags,
-                               const QString& table, const QString& tail,
-                               const QString& unfiltered);
-// The common case: tail ") " and unfiltered "SELECT * FROM <table> where 1=1 ".
-QString WarehouseFilteredQuery(const CPostingContext& context, const WarehouseRights& flags,
-                               const QString& table);
+// "SELECT * FROM <table> Where (仓库代号=? OR 仓库代号=?)" + tail with the codes of the flagged
+// loaded warehouses bound; `unfiltered` for the administrator, without warehouses or in the
+// simple edition. Flags that name no loaded warehouse give a statement that lists nothing.
+db::BoundStatement WarehouseFilteredQuery(const CPostingContext& context,
+                                          const WarehouseRights& flags, const QString& table,
+                                          const QString& tail, const QString& unfiltered);
+// The common case: tail " " and unfiltered "SELECT * FROM <table> where 1=1 ".
+db::BoundStatement WarehouseFilteredQuery(const CPostingContext& context,
+                                          const WarehouseRights& flags, const QString& table);
 
 // The process categories' tree of an operator: makes their copy of "工序类别.txt" and returns
 // the file the tree loads, always that copy; without a master file its name, which loads nothing.
@@ -41,9 +42,9 @@ QString CategoryCondition(const QString& column, const QString& path);
 
 // A key as a cell holds it: a whole number, blanks around allowed; none otherwise.
 std::optional<qint64> KeyNumber(const QString& text);
-// "<column>=<number>" for a cell's key, or "1=0" when the cell holds no number, so that a typed
-// text never reaches a statement and an empty key finds nothing.
-QString KeyCondition(const QString& column, const QString& cell);
+// "<column>=?" with a cell's key bound, or "1=0" when the cell holds no number, so that an empty
+// key or a typed text finds nothing.
+db::BoundStatement KeyCondition(const QString& column, const QString& cell);
 
 // The current month as the employee screen shows it: "2026-3-01 00:00:00" to the first of the
 // next month (the month not padded).

@@ -46,10 +46,10 @@ protected:
     std::unique_ptr<db::Connection> otherWorkstation() const { return m_shop->open(); }
 
     // One column of every row of a statement, as display texts.
-    QStringList column(const QString& statement, const QString& field)
+    QStringList column(const db::BoundStatement& statement, const QString& field)
     {
         QStringList values;
-        db::Recordset rs(db(), statement);
+        db::Recordset rs(db(), statement.sql, statement.values);
         for (; !rs.isEOF(); rs.moveNext())
             values.append(theApp.GetFieldText(rs, field));
         return values;

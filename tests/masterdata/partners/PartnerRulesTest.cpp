@@ -15,7 +15,7 @@ constexpr int W(int i)
 class PartnerRules : public PartnerFixture
 {
 protected:
-    static QString baseQuery(const QString& table, int rights, bool simpleEdition)
+    static db::BoundStatement baseQuery(const QString& table, int rights, bool simpleEdition)
     {
         CPostingContext context = PostingContextFromApp();
         context.rights = rights;
@@ -85,11 +85,11 @@ TEST_P(PartnerRules, StaffListsShowTheOperatorsWarehousesOnly)
     db().execute(u"INSERT INTO 客户 (客户名) VALUES ('乙')"_s);
 
     const int rights = RIGHT_DISPATCH | W(0) | W(2);
-    const QString staff = baseQuery(u"员工"_s, rights, false);
+    const db::BoundStatement staff = baseQuery(u"员工"_s, rights, false);
     EXPECT_EQ(column(staff, u"仓库代号"_s), (QStringList{u"001"_s, u"003"_s}));
     EXPECT_EQ(rowCountOf(db(), baseQuery(u"员工"_s, rights, true)), 3);
     EXPECT_EQ(rowCountOf(db(), baseQuery(u"员工"_s, RIGHTS_ADMIN, false)), 3);
-    EXPECT_EQ(baseQuery(u"客户"_s, rights, false), u"SELECT * FROM 客户  where 1=1 "_s);
+    EXPECT_EQ(baseQuery(u"客户"_s, rights, false).sql, u"SELECT * FROM 客户  where 1=1 "_s);
     // Rights only for warehouses that are not loaded still give a statement: it lists nothing.
     EXPECT_EQ(rowCountOf(db(), baseQuery(u"员工"_s, RIGHT_DISPATCH | W(6), false)), 0);
 }
@@ -99,7 +99,7 @@ TEST_P(PartnerRules, CategoryTakesItsSubcategoriesAndQuotes)
     for (const char16_t* category : {u"车间", u"车间一组", u"仓库", u"O'Brien组"})
         db().execute(u"INSERT INTO 员工 (姓名, 员工类别) VALUES ('甲', %1)"_s.arg(
             db::quote(QString::fromUtf16(category))));
-    const QString base = baseQuery(u"员工"_s, RIGHTS_ADMIN, false);
+    const db::BoundStatement base = baseQuery(u"员工"_s, RIGHTS_ADMIN, false);
     EXPECT_EQ(column(PartnerCategoryQuery(base, u"员工"_s, u"车间"_s), u"员工类别"_s),
               (QStringList{u"车间"_s, u"车间一组"_s}));
     EXPECT_EQ(rowCountOf(db(), PartnerCategoryQuery(base, u"员工"_s, u"O'Brien"_s)), 1);
@@ -205,7 +205,7 @@ TEST_P(PartnerRules, CustomerBalanceAndTheNonZeroFilter)
     ComputePartnerBalances(db(), u"客户"_s, u"2024-3-1"_s, u"2024-3-31"_s, rows);
     EXPECT_EQ(rows[0][17], u"0.00"_s);
     EXPECT_EQ(rows[1][17], u"8.00"_s);
-    const QString base = baseQuery(u"客户"_s, RIGHTS_ADMIN, false);
+    const db::BoundStatement base = baseQuery(u"客户"_s, RIGHTS_ADMIN, false);
     EXPECT_EQ(column(PartnerNonZeroQuery(base, u"客户"_s), u"客户名"_s), QStringList{u"李家"_s});
 }
 

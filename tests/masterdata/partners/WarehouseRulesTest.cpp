@@ -13,7 +13,7 @@ using ui::MessageBox;
 namespace {
 
 // 存盘 of a table grid as the dialogs run it: the report shown once the save has ended.
-bool saveTable(const QString& statement, GridRows& rows, bool trim)
+bool saveTable(const db::BoundStatement& statement, GridRows& rows, bool trim)
 {
     CFilledRecords filled;
     CReport report;
@@ -173,7 +173,7 @@ TEST_P(WarehouseRules, FillProductsAddsMissingRowsOnce)
 
     EXPECT_EQ(FillWarehouseProducts(db(), u"001"_s, u"一号仓"_s), 2);
     EXPECT_EQ(FillWarehouseProducts(db(), u"001"_s, u"一号仓"_s), 0);
-    const QString list = WarehouseStockQuery(u"001"_s, false, false);
+    const db::BoundStatement list = WarehouseStockQuery(u"001"_s, false, false);
     EXPECT_EQ(column(list, u"产品名称"_s), (QStringList{u"桌"_s, u"椅"_s}));
     EXPECT_EQ(column(list, u"产品数量"_s), (QStringList{u"0"_s, u"0"_s}));
     EXPECT_EQ(column(list, u"产品规格"_s), (QStringList{u"大"_s, u"大"_s}));
@@ -193,8 +193,8 @@ TEST_P(WarehouseRules, StockFiltersAndSave)
               QStringList{u"1"_s});
     EXPECT_EQ(rowCountOf(db(), WarehouseStockQuery(u"001"_s, false, false)), 3);
 
-    const QString list = WarehouseStockQuery(u"001"_s, false, false);
-    db::Recordset rs(db(), list);
+    const db::BoundStatement list = WarehouseStockQuery(u"001"_s, false, false);
+    db::Recordset rs(db(), list.sql, list.values);
     GridRows rows = TableGridRows(rs);
     rs.close();
     rows[0][5] = u"7"_s;

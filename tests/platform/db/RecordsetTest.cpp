@@ -455,6 +455,25 @@ TEST_P(RecordsetTest, ReadsInPortionsAsTheWalkGoesOn)
     EXPECT_EQ(n, 7);
 }
 
+TEST_P(RecordsetTest, PortionsBindTheStatementsValues)
+{
+    // Names a pasted text would break: an apostrophe, and a "%2" that an .arg() would fill.
+    const QStringList stored = {u"木'工坊"_s, u"百分%2"_s, u"库3"_s, u"木'工坊"_s};
+    for (int i = 0; i < stored.size(); ++i)
+        addWarehouse(u"00%1"_s.arg(i + 1), stored[i]);
+    for (const QString& name : {u"木'工坊"_s, u"百分%2"_s}) {
+        db::Recordset rs;
+        rs.openInPortions(conn(), u"SELECT * FROM 仓库 WHERE 仓库名称=? ORDER BY 仓库代号"_s, 1,
+                          {name});
+        QStringList walked;
+        for (; !rs.isEOF(); rs.moveNext())
+            walked << rs.value(u"仓库代号"_s).toString().trimmed();
+        EXPECT_EQ(walked,
+                  name == u"百分%2"_s ? QStringList{u"002"_s} : (QStringList{u"001"_s, u"004"_s}))
+            << name.toStdString();
+    }
+}
+
 TEST_P(RecordsetTest, ForwardWalkHoldsOnePortionAndNeverGoesBack)
 {
     for (int i = 1; i <= 7; ++i)

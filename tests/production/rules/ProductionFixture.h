@@ -101,9 +101,9 @@ protected:
         return texts;
     }
 
-    int rowsOf(const QString& statement)
+    int rowsOf(const db::BoundStatement& statement)
     {
-        db::Recordset rs(conn(), statement);
+        db::Recordset rs(conn(), statement.sql, statement.values);
         return rs.recordCount();
     }
 };

@@ -14,10 +14,10 @@ constexpr int W(int i)
 class ProductionQuery : public ProductionFixture
 {
 protected:
-    QStringList codesOf(const QString& statement)
+    QStringList codesOf(const db::BoundStatement& statement)
     {
         QStringList codes;
-        db::Recordset rs(conn(), statement);
+        db::Recordset rs(conn(), statement.sql, statement.values);
         for (; !rs.isEOF(); rs.moveNext())
             codes.append(fieldtext::FieldText(rs, 0));
         return codes;
@@ -65,11 +65,14 @@ TEST(ProductionBaseQuery, WarehouseFilterAndTheOneWarehouseMoves)
         int rights;
         bool simple;
         QString company;
-        QString expected;
+        db::BoundStatement expected;
     };
-    const QString all = u"SELECT * FROM 生产单 WHERE 1=1 "_s;
+    const db::BoundStatement all(u"SELECT * FROM 生产单 WHERE 1=1 "_s);
     auto one = [](const QString& code) {
-        return u"SELECT * FROM 生产单 Where (仓库代号='%1' ) "_s.arg(code);
+        return db::BoundStatement{u"SELECT * FROM 生产单 Where (仓库代号=?) "_s, {code}};
+    };
+    auto same = [](const db::BoundStatement& a, const db::BoundStatement& b) {
+        return a.sql == b.sql && a.values == b.values;
     };
     const int q = RIGHT_PRODUCTION_QUERY;
     const Case cases[] = {
@@ -83,20 +86,23 @@ TEST(ProductionBaseQuery, WarehouseFilterAndTheOneWarehouseMoves)
         {q | W(0), false, u"Dovrel家具"_s, one(u"003"_s)},
         {q | W(5), false, u"Dovrel家具"_s, one(u"004"_s)},
         {q | W(2), false, u"Dovrel家具"_s, one(u"003"_s)},
-        {q | W(0) | W(2), false, u"XX公司"_s,
-         u"SELECT * FROM 生产单 Where (仓库代号='001'  OR 仓库代号='003' ) "_s},
+        {q | W(0) | W(2),
+         false,
+         u"XX公司"_s,
+         {u"SELECT * FROM 生产单 Where (仓库代号=? OR 仓库代号=?) "_s, {u"001"_s, u"003"_s}}},
     };
     for (const Case& c : cases) {
         context.rights = c.rights;
         context.simpleEdition = c.simple;
-        EXPECT_EQ(ProductionOrderBaseQuery(context, c.company), c.expected) << c.rights;
+        const db::BoundStatement statement = ProductionOrderBaseQuery(context, c.company);
+        EXPECT_TRUE(same(statement, c.expected)) << c.rights << ' ' << statement.sql.toStdString();
     }
     context.rights = q | W(2);
     context.simpleEdition = false;
-    EXPECT_EQ(ProductionLineBaseQuery(ProductionOrderBaseQuery(context, u"XX"_s)),
-              u"SELECT * FROM 生产明细 Where (仓库代号='004' ) "_s);
+    EXPECT_TRUE(same(ProductionLineBaseQuery(ProductionOrderBaseQuery(context, u"XX"_s)),
+                     {u"SELECT * FROM 生产明细 Where (仓库代号=?) "_s, {u"004"_s}}));
     context.warehouseCodes.clear();
-    EXPECT_EQ(ProductionOrderBaseQuery(context, u"XX"_s), all);
+    EXPECT_TRUE(same(ProductionOrderBaseQuery(context, u"XX"_s), all));
 }
 
 TEST_P(ProductionQuery, OperatorsSeeTheOrdersOfTheirWarehouse)
@@ -178,9 +184,9 @@ TEST_P(ProductionQuery, DateQueryByWarehouseAndStatusQueries)
     addLine(1, {{u"完成情况"_s, u"已取消"_s}, {u"日期"_s, u"2024-3-5"_s}});
     addLine(2,
             {{u"完成情况"_s, u"已取消"_s}, {u"仓库代号"_s, u"002"_s}, {u"日期"_s, u"2024-3-6"_s}});
-    const QString orders = u"SELECT * FROM 生产单 Where (仓库代号='001' ) "_s;
-    const QString lines = ProductionLineBaseQuery(orders);
-    const QString all = u"SELECT * FROM 生产单 WHERE 1=1 "_s;
+    const db::BoundStatement orders{u"SELECT * FROM 生产单 Where (仓库代号=?) "_s, {u"001"_s}};
+    const db::BoundStatement lines = ProductionLineBaseQuery(orders);
+    const db::BoundStatement all(u"SELECT * FROM 生产单 WHERE 1=1 "_s);
 
     CListQueries q = DateQueries(all, ProductionLineBaseQuery(all), u"2024-3-1"_s, u"2024-3-31"_s,
                                  u"001"_s, false);
@@ -191,8 +197,8 @@ TEST_P(ProductionQuery, DateQueryByWarehouseAndStatusQueries)
                     false);
     EXPECT_EQ(rowsOf(q.orders), 0);
     q = DateQueries(all, lines, u"2024-3"_s, u"2024-3-31"_s, QString(), false);
-    EXPECT_TRUE(q.orders.isEmpty());
-    EXPECT_TRUE(q.lines.isEmpty());
+    EXPECT_TRUE(q.orders.sql.isEmpty());
+    EXPECT_TRUE(q.lines.sql.isEmpty());
 
     // 已取消: the cancelled orders of every warehouse, the lines of the operator's only.
     q = StatusQueries(orders, lines, 3, false);
@@ -212,10 +218,10 @@ TEST_P(ProductionQuery, ContentQueryKeepsVoidOrdersAndMatchesHiddenColumns)
     addOrder(1, u"2024-3-5"_s, u"001"_s, u"王家"_s, u"沙发"_s, u"未下料"_s, u"无效"_s);
     addOrder(2, u"2024-3-6"_s, u"002"_s, u"O'Brien"_s);
     addOrder(3, u"2024-3-6"_s, u"003"_s, u"李家"_s);
-    const QString all = u"SELECT * FROM 生产单 WHERE 1=1 "_s;
+    const db::BoundStatement all(u"SELECT * FROM 生产单 WHERE 1=1 "_s);
     const CListQueries q =
         ContentQueries(all, ProductionLineBaseQuery(all), u"2024-3-1"_s, u"2024-3-31"_s, false);
-    db::Recordset rs(conn(), q.orders);
+    db::Recordset rs(conn(), q.orders.sql, q.orders.values);
     QVector<db::FieldInfo> fields = FieldsOf(rs);
     const CColumnMap map = OrderColumnMap(int(fields.size()));
     auto kept = [&](const QString& content) {

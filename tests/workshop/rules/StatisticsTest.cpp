@@ -156,15 +156,15 @@ TEST_P(Statistics, ListsFollowTheOperatorsWarehouses)
     employee(u"孙七"_s, u"E3"_s, u"002"_s);
     const qint64 work = addWork({{u"工号"_s, u"E1"_s}, {u"派工时间"_s, u"2026-3-9"_s}});
     addWork({{u"工号"_s, u"E1"_s}, {u"派工时间"_s, u"2026-4-9"_s}});
-    EXPECT_EQ(db::Recordset(conn(), EmployeeListQuery(m_context)).recordCount(), 1);
+    EXPECT_EQ(rowCountOf(conn(), EmployeeListQuery(m_context)), 1);
     db::Recordset list = OpenEmployeeWork(conn(), WorkListQuery(m_context), u"E1"_s, m_period);
     ASSERT_EQ(list.recordCount(), 1);
     EXPECT_EQ(list.value(0).toLongLong(), work);
     // Rights only for a warehouse that is not loaded: empty lists, valid statements.
     m_context.rights = 0x800 | (0x4000 << 5);
-    EXPECT_EQ(db::Recordset(conn(), EmployeeListQuery(m_context)).recordCount(), 0);
+    EXPECT_EQ(rowCountOf(conn(), EmployeeListQuery(m_context)), 0);
     m_context.rights = 99;
-    EXPECT_EQ(db::Recordset(conn(), EmployeeListQuery(m_context)).recordCount(), 2);
+    EXPECT_EQ(rowCountOf(conn(), EmployeeListQuery(m_context)), 2);
 }
 
 TEST_P(Statistics, ListSaveWritesEditedCells)
@@ -172,11 +172,11 @@ TEST_P(Statistics, ListSaveWritesEditedCells)
     if (!ready())
         return;
     const qint64 key = employee(u"王五"_s, u"E1"_s);
-    const QString query = EmployeeListQuery(m_context);
+    const db::BoundStatement query = EmployeeListQuery(m_context);
     CFilledRecords filled;
     GridRows rows;
     {
-        db::Recordset rs(conn(), query);
+        db::Recordset rs(conn(), query.sql, query.values);
         QStringList row{u"1"_s};
         for (int i = 0; i < rs.fieldCount(); ++i)
             row.append(fieldtext::FieldText(rs, i));

@@ -13,7 +13,7 @@ protected:
         return NewWageRow({QString::number(product), u"三人沙发"_s, u"2米"_s},
                           {process, u"裁剪"_s, u"20"_s, u"12.5"_s, u"002"_s});
     }
-    int rowsOf(const QString& statement) { return db::Recordset(conn(), statement).recordCount(); }
+    int rowsOf(const db::BoundStatement& statement) { return rowCountOf(conn(), statement); }
 };
 
 TEST_P(WageStandards, AddedTwiceStoredTwiceOnce)
@@ -36,7 +36,7 @@ TEST_P(WageStandards, AddedTwiceStoredTwiceOnce)
             .toDouble(),
         13);
 
-    const QString list = WageRowsQuery(WageBaseQuery(m_context), QString::number(sofa));
+    const db::BoundStatement list = WageRowsQuery(WageBaseQuery(m_context), QString::number(sofa));
     EXPECT_EQ(rowsOf(list), 2);
     EXPECT_TRUE(DeleteWageRecord(conn(), rows[0][wagecol::Key]));
     EXPECT_EQ(count(u"产品工序工资"_s), 1);
