@@ -26,6 +26,9 @@
 #include <QPainter>
 #include <QResizeEvent>
 
+#include <charconv>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 using ui::MessageBox;
 
@@ -342,7 +345,6 @@ void CProductCatalogDlg::FillRows(const CSearchTerms* terms)
 {
     m_grid.SetRowCount(1);
     m_saver->ClearLoaded();
-    QVector<QStringList> kept; // the grid texts of the rows a search keeps
     try {
         // One walk from the first product to the last: the rows read are let go as the list
         // takes them, so a catalogue of any size holds one portion of them at a time.
@@ -367,7 +369,29 @@ void CProductCatalogDlg::FillRows(const CSearchTerms* terms)
                                                                          : CGridCtrl::DT_CENTER) |
                          CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX;
         const CCatalogRowReader reader(*m_saver, rs);
-        QStringList texts; // grid columns 0 .. m_nFieldCount of one row
+        CCatalogRowTexts cells; // the row as read, by position
+        const int columns = m_nFieldCount + 1;
+        std::vector<quint32> ends(static_cast<size_t>(columns));
+        std::vector<QStringView> views;
+        // The grid's text of a row: its number, then each column's field, end to end.
+        auto gridText = [&](int row, std::vector<quint32>& rowEnds) {
+            QString text;
+            text.reserve(cells.text.size() + 12);
+            char number[16];
+            text.append(QLatin1StringView(number, std::to_chars(number, number + 16, row).ptr));
+            rowEnds[0] = quint32(text.size());
+            for (int k = 1; k < columns; ++k) {
+                text.append(cells.Cell(size_t(m_nColumnField[k])));
+                rowEnds[size_t(k)] = quint32(text.size());
+            }
+            return text;
+        };
+        struct KeptRow
+        {
+            QString text;
+            std::vector<quint32> ends;
+        };
+        std::vector<KeptRow> kept; // the grid texts of the rows a search keeps
         // The status bar paints each position it is given at once: it is given one a frame
         // (every 40 ms) at most, not one every ten rows.
         QElapsedTimer shown;
@@ -378,33 +402,36 @@ void CProductCatalogDlg::FillRows(const CSearchTerms* terms)
                 ReportProgress(FillProgressValue(e));
                 shown.start();
             }
-            const QStringList cells = reader.Row();
+            reader.Read(cells);
             m_saver->RememberLoaded(cells);
-            if (terms && !RowMatches(cells, *terms))
-                continue;
-            const int row = terms ? int(kept.size()) + 1 : e;
-            texts.clear();
-            texts.reserve(m_nFieldCount + 1);
-            texts.append(QString::number(row));
-            for (int k = 1; k <= m_nFieldCount; ++k)
-                texts.append(cells[m_nColumnField[k]]);
             if (terms) {
-                kept.append(texts);
+                views.resize(cells.ends.size());
+                for (size_t p = 0; p < views.size(); ++p)
+                    views[p] = cells.Cell(p);
+                if (!RowMatches(views.data(), qsizetype(views.size()), *terms))
+                    continue;
+                KeptRow k{QString(), std::vector<quint32>(size_t(columns))};
+                k.text = gridText(int(kept.size()) + 1, k.ends);
+                kept.push_back(std::move(k));
                 continue;
             }
-            m_grid.SetRowCount(row + 1);
-            m_grid.SetRowHeight(row, 18);
-            m_grid.SetItemTexts(row, 0, texts);
-            for (int k = 1; k <= m_nFieldCount; ++k)
-                m_grid.SetItemFormat(row, k, formats[k]);
+            m_grid.SetRowCount(e + 1);
+            m_grid.SetRowHeight(e, 18);
+            m_grid.SetRowText(e, gridText(e, ends), ends.data(), columns);
+            // A new row takes its cells' formats from the row above: only the first needs them.
+            if (e == 1) {
+                for (int k = 1; k <= m_nFieldCount; ++k)
+                    m_grid.SetItemFormat(1, k, formats[k]);
+            }
         }
         if (terms) {
             m_grid.SetRowCount(int(kept.size()) + 1);
-            for (int i = 0; i < kept.size(); ++i) {
-                m_grid.SetRowHeight(i + 1, 18);
-                m_grid.SetItemTexts(i + 1, 0, kept[i]);
+            for (size_t i = 0; i < kept.size(); ++i) {
+                const int row = int(i) + 1;
+                m_grid.SetRowHeight(row, 18);
+                m_grid.SetRowText(row, std::move(kept[i].text), kept[i].ends.data(), columns);
                 for (int k = 1; k <= m_nFieldCount; ++k)
-                    m_grid.SetItemFormat(i + 1, k, formats[k]);
+                    m_grid.SetItemFormat(row, k, formats[k]);
             }
             e = int(kept.size());
         }

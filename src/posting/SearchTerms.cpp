@@ -21,12 +21,14 @@ CSearchTerms SplitSearchText(const QString& text)
     return terms;
 }
 
-bool RowMatches(const QStringList& cells, const CSearchTerms& terms)
+namespace {
+
+template <typename Cells> bool matches(const Cells& cells, const CSearchTerms& terms)
 {
     auto found = [&](const QString& term) {
         if (term.isEmpty())
             return true;
-        for (const QString& cell : cells) {
+        for (const auto& cell : cells) {
             if (cell.contains(term))
                 return true;
         }
@@ -41,4 +43,23 @@ bool RowMatches(const QStringList& cells, const CSearchTerms& terms)
         return found(terms.term1) || found(terms.term2);
     }
     return false;
+}
+
+} // namespace
+
+bool RowMatches(const QStringList& cells, const CSearchTerms& terms)
+{
+    return matches(cells, terms);
+}
+
+bool RowMatches(const QStringView* cells, qsizetype count, const CSearchTerms& terms)
+{
+    struct Span
+    {
+        const QStringView* b;
+        const QStringView* e;
+        const QStringView* begin() const { return b; }
+        const QStringView* end() const { return e; }
+    };
+    return matches(Span{cells, cells + count}, terms);
 }

@@ -17,3 +17,5 @@ CSearchTerms SplitSearchText(const QString& text);
 // Whether a row (its cells, hidden ones included) stays in the search result. An empty term is
 // found in every row.
 bool RowMatches(const QStringList& cells, const CSearchTerms& terms);
+// The same for a row read as count cells (a fill that keeps a row's texts end to end).
+bool RowMatches(const QStringView* cells, qsizetype count, const CSearchTerms& terms);

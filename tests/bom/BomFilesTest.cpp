@@ -159,6 +159,19 @@ TEST(Writing, FigureTexts)
     EXPECT_EQ(PaddedFigureText(4.5), u"    4.5"_s);
     EXPECT_EQ(PaddedFigureText(10), u"   10"_s);
     EXPECT_EQ(PaddedFigureText(0), u"    0"_s);
+    // Padded to eight with the decimals, then cut: the cut figure may be shorter than eight.
+    const std::pair<double, const char*> padded[] = {{-0.0, "   -0"},
+                                                     {-0.004, "   -0"},
+                                                     {-3.1, "   -3.1"},
+                                                     {2.675, "    2.67"},
+                                                     {99999.995, "99999.99"},
+                                                     {12345.6, "12345.6"},
+                                                     {1e20, "100000000000000000000"},
+                                                     {0.125, "    0.13"},
+                                                     {-2.625, "   -2.63"},
+                                                     {0.375, "    0.38"}};
+    for (const auto& [value, text] : padded)
+        EXPECT_EQ(PaddedFigureText(value), QString::fromUtf8(text)) << value;
     EXPECT_EQ(MaterialLine(u"布料"_s, u"31"_s, 2.5), u" 布料[31]:2.5"_s);
 }
 

@@ -118,39 +118,49 @@ CCatalogRowReader::CCatalogRowReader(const CCatalogSaver& saver, db::Recordset& 
     m_stock = saver.Position(u"库存数"_s);
 }
 
+QStringList CCatalogRowTexts::Cells() const
+{
+    QStringList cells;
+    cells.reserve(qsizetype(ends.size()));
+    for (size_t p = 0; p < ends.size(); ++p)
+        cells.append(Cell(p).toString());
+    return cells;
+}
+
 // The texts CMervantaApp::GetFieldText gives: each field's display text straight from what the
 // recordset read (no value made per cell), 库存数 with its two decimals.
-QStringList CCatalogRowReader::Row() const
+void CCatalogRowReader::Read(CCatalogRowTexts& row) const
 {
     const QStringList& names = m_saver.m_names;
-    QStringList row;
-    row.reserve(names.size());
-    row.append(QString());
+    row.text.resize(0);
+    row.ends.resize(size_t(names.size()));
+    row.ends[0] = 0;
     for (int p = 1; p < names.size(); ++p) {
         const Column& c = m_columns[size_t(p)];
-        if (p == m_saver.m_picture) {
-            row.append(QString());
-            continue;
-        }
-        if (c.index < 0) {
-            row.append(fieldtext::FieldText(m_rs, names[p])); // reports the unknown column
-            continue;
-        }
         const auto type = db::FieldType(c.type);
-        if (type == db::FieldType::Binary) {
-            row.append(QString());
-            continue;
-        }
-        if (p == m_stock && (type == db::FieldType::Single || type == db::FieldType::Double)) {
+        if (p == m_saver.m_picture || (c.index >= 0 && type == db::FieldType::Binary)) {
+            // no text
+        } else if (c.index < 0) {
+            row.text.append(fieldtext::FieldText(m_rs, names[p])); // reports the unknown column
+        } else if (p == m_stock &&
+                   (type == db::FieldType::Single || type == db::FieldType::Double)) {
             const QVariant value = m_rs.value(c.index);
-            if (value.typeId() == QMetaType::Double) {
-                row.append(TrimmedNumberText(value.toDouble()));
-                continue;
-            }
+            if (value.typeId() == QMetaType::Double)
+                row.text.append(TrimmedNumberText(value.toDouble()));
+            else
+                m_rs.appendText(c.index, row.text);
+        } else {
+            m_rs.appendText(c.index, row.text);
         }
-        row.append(m_rs.text(c.index));
+        row.ends[size_t(p)] = quint32(row.text.size());
     }
-    return row;
+}
+
+QStringList CCatalogRowReader::Row() const
+{
+    CCatalogRowTexts row;
+    Read(row);
+    return row.Cells();
 }
 
 CCatalogSaver::CCatalogSaver(db::Connection& connection) : m_connection(connection)
@@ -193,19 +203,31 @@ void CCatalogSaver::ClearLoaded()
     m_loadedAt.clear();
     m_loadedEnds.clear();
     m_longEnds.clear();
+    m_indexed = 0;
 }
 
 void CCatalogSaver::RememberLoaded(const QStringList& row)
 {
-    if (row.size() < 2)
+    CCatalogRowTexts texts;
+    texts.ends.reserve(size_t(row.size()));
+    for (const QString& cell : row) {
+        texts.text.append(cell);
+        texts.ends.push_back(quint32(texts.text.size()));
+    }
+    RememberLoaded(texts);
+}
+
+void CCatalogSaver::RememberLoaded(const CCatalogRowTexts& row)
+{
+    if (row.ends.size() < 2)
         return;
-    const QString code = row[1].trimmed();
+    const QStringView shownCode = row.Cell(1);
+    const QStringView code = shownCode.trimmed();
     if (code.isEmpty())
         return;
     const size_t width = size_t(m_names.size());
-    qsizetype length = 0;
-    for (size_t p = 0; p < width && p < size_t(row.size()); ++p)
-        length += row[qsizetype(p)].size();
+    const size_t given = std::min(width, row.ends.size());
+    const qsizetype length = qsizetype(row.ends[given - 1]);
     constexpr qsizetype kChunk = 64 * 1024;
     if (m_loadedChunks.empty() ||
         m_loadedChunks.back().size() + length > m_loadedChunks.back().capacity()) {
@@ -214,34 +236,43 @@ void CCatalogSaver::RememberLoaded(const QStringList& row)
     }
     QString& chunk = m_loadedChunks.back();
     const qsizetype start = chunk.size();
-    QVarLengthArray<quint32, 64> ends(static_cast<qsizetype>(width));
-    for (size_t p = 0; p < width; ++p) {
-        if (p < size_t(row.size()))
-            chunk.append(row[qsizetype(p)]);
-        ends[p] = quint32(chunk.size() - start);
-    }
+    chunk.append(QStringView(row.text).left(length));
 
-    auto it = m_loaded.find(code);
-    if (it == m_loaded.end()) {
-        // The key is the code as the chunk holds it: no text of its own per row.
-        qsizetype blanks = 0;
-        while (row[1][blanks].isSpace())
-            ++blanks;
-        const QChar* text = chunk.constData() + start + row[0].size() + blanks;
-        it = m_loaded.insert(QString::fromRawData(text, code.size()), int(m_loadedAt.size()));
-        m_loadedAt.emplace_back();
-        m_loadedEnds.resize(m_loadedEnds.size() + width);
-    }
-    const int slot = *it;
-    m_loadedAt[size_t(slot)] = {quint32(m_loadedChunks.size() - 1), quint32(start)};
+    // A new slot each time: the index of codes is brought up to date when it is first asked
+    // (Loaded()), not row by row during a fill; a code remembered again finds its latest slot.
+    const int slot = int(m_loadedAt.size());
+    m_loadedAt.emplace_back(quint32(m_loadedChunks.size() - 1), quint32(start));
+    m_loadedEnds.resize(m_loadedEnds.size() + width);
+    auto endOf = [&](size_t p) { return p < given ? row.ends[p] : quint32(length); };
     if (length > 0xFFFF) {
-        m_longEnds[slot].assign(ends.begin(), ends.end());
+        std::vector<quint32>& ends = m_longEnds[slot];
+        ends.resize(width);
+        for (size_t p = 0; p < width; ++p)
+            ends[p] = endOf(p);
         return;
     }
-    m_longEnds.erase(slot);
     quint16* shortEnds = &m_loadedEnds[size_t(slot) * width];
     for (size_t p = 0; p < width; ++p)
-        shortEnds[p] = quint16(ends[p]);
+        shortEnds[p] = quint16(endOf(p));
+}
+
+const QHash<QString, int>& CCatalogSaver::Loaded() const
+{
+    if (m_indexed < m_loadedAt.size()) {
+        m_loaded.reserve(qsizetype(m_loadedAt.size()));
+        for (; m_indexed < m_loadedAt.size(); ++m_indexed) {
+            // The key is the code as the chunk holds it: no text of its own per row.
+            const QStringView code = LoadedCell(int(m_indexed), 1).trimmed();
+            m_loaded.insert(QString::fromRawData(code.data(), code.size()), int(m_indexed));
+        }
+    }
+    return m_loaded;
+}
+
+void CCatalogSaver::ForgetLoaded(const QString& code)
+{
+    Loaded();
+    m_loaded.remove(code);
 }
 
 QStringView CCatalogSaver::LoadedCell(int slot, int p) const
@@ -301,7 +332,7 @@ int CCatalogSaver::SaveRows(QVector<QStringList>& rows, const std::function<void
     for (QStringList& row : rows) {
         while (row.size() <= count)
             row.append(QString());
-        const auto found = m_loaded.constFind(row[1].trimmed());
+        const auto found = Loaded().constFind(row[1].trimmed());
         const int slot = found != m_loaded.constEnd() && !row[1].trimmed().isEmpty() ? *found : -1;
         for (int p : cellsToWrite(row, slot, cells)) {
             const db::FieldInfo& field = m_fields[p - 1];
@@ -323,7 +354,7 @@ int CCatalogSaver::SaveRows(QVector<QStringList>& rows, const std::function<void
             progress(r);
         QStringList& row = rows[r];
         const QString code = row[1].trimmed();
-        const auto found = m_loaded.constFind(code);
+        const auto found = Loaded().constFind(code);
         const bool known = !code.isEmpty() && found != m_loaded.constEnd();
         const int slot = known ? *found : -1;
 
@@ -498,7 +529,7 @@ bool CCatalogSaver::DeleteProduct(const QString& code)
         return false;
     rs.deleteCurrent();
     transaction.commit();
-    m_loaded.remove(code.trimmed());
+    ForgetLoaded(code.trimmed());
     return true;
 }
 
@@ -509,7 +540,7 @@ int CCatalogSaver::DeleteListed(const db::BoundStatement& listStatement)
     int count = 0;
     rs.moveFirst();
     while (!rs.isEOF()) {
-        m_loaded.remove(fieldtext::FieldText(rs, m_names[1]));
+        ForgetLoaded(fieldtext::FieldText(rs, m_names[1]));
         rs.deleteCurrent();
         rs.moveNext();
         ++count;

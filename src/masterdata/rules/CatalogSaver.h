@@ -11,6 +11,21 @@
 #include <unordered_map>
 #include <vector>
 
+// One catalogue row's texts end to end, as a fill reads it: the text of position p runs from
+// ends[p - 1] (0 for p = 0) to ends[p]. A fill keeps one and reads each row into it.
+struct CCatalogRowTexts
+{
+    QString text;
+    std::vector<quint32> ends;
+
+    QStringView Cell(size_t p) const
+    {
+        const quint32 from = p == 0 ? 0 : ends[p - 1];
+        return QStringView(text).mid(qsizetype(from), qsizetype(ends[p] - from));
+    }
+    QStringList Cells() const;
+};
+
 namespace db {
 class Connection;
 class Recordset;
@@ -77,7 +92,8 @@ public:
     // The texts a row had when the list was filled (or last saved); 存盘 writes only what differs.
     void ClearLoaded();
     void RememberLoaded(const QStringList& row);
-    bool IsLoaded(const QString& code) const { return m_loaded.contains(code.trimmed()); }
+    void RememberLoaded(const CCatalogRowTexts& row);
+    bool IsLoaded(const QString& code) const { return Loaded().contains(code.trimmed()); }
 
     // Which cells SaveRows writes: every cell changed since the fill (存盘), or only the changed
     // cells that hold a text (a category rename or move, which never empties a cell).
@@ -133,6 +149,8 @@ private:
 
     // Cell p of the row remembered in `slot`.
     QStringView LoadedCell(int slot, int p) const;
+    const QHash<QString, int>& Loaded() const; // the index of codes, brought up to date
+    void ForgetLoaded(const QString& code);
 
     db::Connection& m_connection;
     QStringList m_names;
@@ -144,7 +162,8 @@ private:
     // m_loadedAt[slot].second on, its cells ending at the slot's FieldCount() + 1 ends counted
     // from there (two bytes each; a row of more than 65535 characters keeps its ends in
     // m_longEnds). A row remembered again is appended anew.
-    QHash<QString, int> m_loaded;
+    mutable QHash<QString, int> m_loaded;
+    mutable size_t m_indexed = 0; // the slots m_loaded has taken in
     std::vector<QString> m_loadedChunks;
     std::vector<std::pair<quint32, quint32>> m_loadedAt;
     std::vector<quint16> m_loadedEnds;
@@ -161,6 +180,8 @@ public:
     CCatalogRowReader(const CCatalogSaver& saver, db::Recordset& rs);
     // The texts of the current record by position, row[0] empty.
     QStringList Row() const;
+    // The same texts into row (its buffers reused from one row to the next).
+    void Read(CCatalogRowTexts& row) const;
 
 private:
     struct Column

@@ -81,7 +81,7 @@ QString valueText(const QVariant& value)
     }
 }
 
-QString decimalText(double value)
+int decimalChars(double value, char* out)
 {
     // Most stored figures are whole ten-thousandths (prices, counts): when value * 10^4 is a
     // whole number below 2^50, the exact value lies within a sixteenth of a ten-thousandth of it,
@@ -91,11 +91,10 @@ QString decimalText(double value)
         !(scaled == 0 && std::signbit(value))) {
         const qint64 units = qint64(scaled);
         const quint64 magnitude = units < 0 ? quint64(-units) : quint64(units);
-        char buffer[32];
-        char* p = buffer;
+        char* p = out;
         if (units < 0)
             *p++ = '-';
-        p = std::to_chars(p, buffer + sizeof buffer, magnitude / 10000).ptr;
+        p = std::to_chars(p, out + kDecimalChars, magnitude / 10000).ptr;
         if (quint64 fraction = magnitude % 10000; fraction != 0) {
             *p++ = '.';
             for (quint64 digit = 1000; fraction != 0; digit /= 10) {
@@ -103,20 +102,24 @@ QString decimalText(double value)
                 fraction %= digit;
             }
         }
-        return QString::fromLatin1(buffer, p - buffer);
+        return int(p - out);
     }
     // to_chars never looks at the C locale, which may write a comma.
-    char buffer[400];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 4);
+    const auto result = std::to_chars(out, out + kDecimalChars, value, std::chars_format::fixed, 4);
     const char* end = result.ptr;
-    if (std::find(static_cast<const char*>(buffer), end, '.') != end) {
-        while (end > buffer && end[-1] == '0')
+    if (std::find(static_cast<const char*>(out), end, '.') != end) {
+        while (end > out && end[-1] == '0')
             --end;
-        while (end > buffer && end[-1] == '.')
+        while (end > out && end[-1] == '.')
             --end;
     }
-    return QString::fromLatin1(buffer, end - buffer);
+    return int(end - out);
+}
+
+QString decimalText(double value)
+{
+    char buffer[kDecimalChars];
+    return QString::fromLatin1(buffer, decimalChars(value, buffer));
 }
 
 QString displayText(FieldType type, const QVariant& value)

@@ -22,5 +22,8 @@ QString dateText(const QDate& date, int seconds);
 
 // Four decimals, then the trailing zeros and the point cut (2.5 -> "2.5", 3 -> "3").
 QString decimalText(double value);
+// The same characters written to out (kDecimalChars at least); returns how many.
+constexpr int kDecimalChars = 400;
+int decimalChars(double value, char* out);
 
 } // namespace db

@@ -6,6 +6,7 @@
 #include "Value.h"
 
 #include <QHash>
+#include <QStringDecoder>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -1129,6 +1130,75 @@ QString Recordset::text(int index) const
             return QString();
     }
     return displayText(f.type, value(index));
+}
+
+namespace {
+
+void appendLatin1(QString& out, const char* t, int n)
+{
+    out.append(QLatin1StringView(t, n));
+}
+
+// UTF-8 decoded straight into the end of out, as QString::fromUtf8 decodes it (a leading byte
+// order mark dropped); a UTF-16 text is never longer than its UTF-8 bytes.
+void appendUtf8(QString& out, const char* t, int n)
+{
+    const qsizetype at = out.size();
+    out.resize(at + n);
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QChar* end = decoder.appendToBuffer(out.data() + at, QByteArrayView(t, n));
+    out.resize(end - out.constData());
+}
+
+} // namespace
+
+void Recordset::appendText(int index, QString& out) const
+{
+    const Data& r = data();
+    if (index < 0 || index >= r.fieldCount() || r.mode != Data::Mode::None) {
+        out.append(text(index));
+        return;
+    }
+    r.requireRow();
+    const FieldType type = r.fields[index].type;
+    const Cell& c = r.cell(r.pos, index);
+    char buffer[kDecimalChars];
+    switch (type) {
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+        if (c.kind == Cell::Int) {
+            appendLatin1(out, buffer, int(std::to_chars(buffer, buffer + 24, c.i).ptr - buffer));
+            return;
+        }
+        break;
+    case FieldType::Single:
+    case FieldType::Double:
+        if (c.kind == Cell::Real) {
+            appendLatin1(out, buffer, decimalChars(c.d, buffer));
+            return;
+        }
+        if (c.kind == Cell::Int) {
+            appendLatin1(out, buffer, decimalChars(double(c.i), buffer));
+            return;
+        }
+        break;
+    case FieldType::FixedText:
+    case FieldType::Text:
+        if (c.kind == Cell::Text) {
+            const char* t = r.arena.data(c);
+            int n = int(c.length);
+            while (n > 0 && t[n - 1] == ' ')
+                --n;
+            appendUtf8(out, t, n);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    if (c.kind == Cell::Null && type != FieldType::Boolean)
+        return;
+    out.append(text(index));
 }
 
 QString Recordset::text(const QString& name) const

@@ -66,6 +66,8 @@ public:
     // The field as every list shows it (db::displayText), composed straight from what was read.
     QString text(int index) const;
     QString text(const QString& name) const;
+    // text(index) appended to out, without a string of its own (a list's fill building a row).
+    void appendText(int index, QString& out) const;
 
     // Editing. setValue converts by the column's declared type and throws DbError on a value the
     // column cannot hold ("12a" into a number, "2008-13-45" into a date, too long a text).

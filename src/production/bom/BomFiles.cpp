@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 
 using namespace Qt::StringLiterals;
@@ -230,6 +233,23 @@ QVector<qint64> ProductCodesOf(const QStringList& codes)
 
 QString PaddedFigureText(double value)
 {
+    // "%8.2f" with the trailing zeros and the point cut; to_chars writes the same digits
+    // (exactly rounded, never a locale's comma) without a formatted string per figure, except
+    // on an exact tie (x.xx5, a fraction of eighths), which the format rounds away from zero.
+    const double fraction = std::fabs(value) - std::floor(std::fabs(value));
+    if (std::isfinite(value) && std::fmod(fraction * 8, 2.0) != 1.0) {
+        char digits[400];
+        const char* end =
+            std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 2).ptr;
+        const qsizetype pad = std::max<qsizetype>(0, 8 - (end - digits));
+        while (end > digits && end[-1] == '0')
+            --end;
+        if (end > digits && end[-1] == '.')
+            --end;
+        QString s(pad, u' ');
+        s.append(QLatin1StringView(digits, end - digits));
+        return s;
+    }
     QString s = QString::asprintf("%8.2f", value);
     while (s.endsWith(u'0'))
         s.chop(1);

@@ -131,6 +131,9 @@ public:
     // each would set them (texts past the last column are left out); a fill builds each row's
     // text in one piece this way. False for a cell outside the grid.
     bool SetItemTexts(int nRow, int nFirstCol, const QStringList& texts);
+    // Every cell's text of a row at once: the texts end to end, cell c ending at ends[c] (one end
+    // for each column). A list's fill composes a row's text once and hands it over whole.
+    bool SetRowText(int nRow, QString text, const quint32* ends, int count);
     virtual QString GetItemText(int nRow, int nCol) const;
     bool SetItem(const GRIDITEM* pItem);
     bool GetItem(GRIDITEM* pItem) const;

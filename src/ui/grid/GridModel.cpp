@@ -477,6 +477,18 @@ bool CGridCtrl::SetItemTexts(int nRow, int nFirstCol, const QStringList& texts)
     return true;
 }
 
+bool CGridCtrl::SetRowText(int nRow, QString text, const quint32* ends, int count)
+{
+    if (nRow < 0 || nRow >= m_nRowCount || count != m_nColumnCount ||
+        (count > 0 && ends[count - 1] != quint32(text.size())))
+        return false;
+    CGridRow& r = m_rowCells[size_t(nRow)];
+    for (int c = 0; c < count; ++c)
+        r.ends.set(size_t(c), ends[c]);
+    r.text = std::move(text);
+    return true;
+}
+
 QString CGridCtrl::GetItemText(int nRow, int nCol) const
 {
     if (!IsValidCell(nRow, nCol))

@@ -262,6 +262,35 @@ TEST_P(CatalogSaverTest, DeleteAndClear)
     EXPECT_EQ(productCount(), 1);
 }
 
+// A save compares a row with the row last remembered for its code, whether that was before or
+// after the codes were first looked up; a deleted product is no longer known.
+TEST_P(CatalogSaverTest, RowsAreComparedWithTheirLastRememberedTexts)
+{
+    const QString a = addListedProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
+    const QString b = addListedProduct(u"一号仓沙发"_s, u"乙"_s, u"001"_s, 2);
+    CCatalogSaver saver(connection());
+    QVector<QStringList> rows = fill(saver);
+    const int price = saver.Position(u"零售价"_s);
+    EXPECT_TRUE(saver.IsLoaded(a));
+
+    // Changed elsewhere and remembered again as the list shows it now: the same texts save
+    // nothing, a change of them is checked against them and written.
+    connection().execute(u"UPDATE 产品 SET 零售价=99 WHERE 产品编码="_s + b);
+    rows[1][price] = u"99"_s;
+    saver.RememberLoaded(rows[1]);
+    QVector<QStringList> same = {rows[1]};
+    EXPECT_EQ(saver.SaveRows(same), 0);
+    rows[1][price] = u"7"_s;
+    QVector<QStringList> changed = {rows[1]};
+    EXPECT_EQ(saver.SaveRows(changed), 1);
+    EXPECT_EQ(stored(b, u"零售价"_s).toDouble(), 7.0);
+
+    EXPECT_TRUE(saver.DeleteProduct(a));
+    saver.RememberLoaded(rows[1]);
+    EXPECT_FALSE(saver.IsLoaded(a));
+    EXPECT_TRUE(saver.IsLoaded(b));
+}
+
 TEST_P(CatalogSaverTest, RenameFollowsTheCategoryPrefix)
 {
     const QString a = addListedProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);

@@ -390,6 +390,7 @@ TEST_P(RecordsetTest, TextOfAFieldIsTheDisplayTextOfItsValue)
         u"NULL, 1, #2008-1-5#, 'y', 1"_s,
         u"0, 1, #2008-1-5#, 'y', 1"_s,
         u"-3, 1, #2008-1-5#, 'y', 1"_s,
+        u"1, 1, #2008-1-5#, '\uFEFF表 ', 1"_s,
     };
     for (const QString& row : rows)
         conn().execute(u"INSERT INTO 值 (数, 整, 日, 文, 真) VALUES ("_s + row + u')');
@@ -399,6 +400,10 @@ TEST_P(RecordsetTest, TextOfAFieldIsTheDisplayTextOfItsValue)
         for (int i = 0; i < rs.fieldCount(); ++i) {
             EXPECT_EQ(rs.text(i), db::displayText(rs.fieldInfo(i).type, rs.value(i)))
                 << "row " << n << " field " << i;
+            // A fill's row built end to end holds the same texts.
+            QString row = u"前"_s;
+            rs.appendText(i, row);
+            EXPECT_EQ(row, u"前"_s + rs.text(i)) << "row " << n << " field " << i;
         }
     }
     EXPECT_EQ(n, rows.size());

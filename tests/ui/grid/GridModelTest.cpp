@@ -441,3 +441,30 @@ TEST(GridModel, LongRowTextsReadBack)
     EXPECT_EQ(grid.GetItemText(1, 2), u"短"_s);
     EXPECT_EQ(grid.GetItemText(1, 3), QString());
 }
+
+TEST(GridModel, RowTextHandedOverWholeReadsAsItsCells)
+{
+    CGridCtrl grid(2, 3, 1, 1);
+    const quint32 ends[] = {1, 1, 3};
+    EXPECT_TRUE(grid.SetRowText(1, u"9甲乙"_s, ends, 3));
+    EXPECT_EQ(grid.GetItemText(1, 0), u"9"_s);
+    EXPECT_EQ(grid.GetItemText(1, 1), QString());
+    EXPECT_EQ(grid.GetItemText(1, 2), u"甲乙"_s);
+    grid.SetItemText(1, 1, u"丙"_s);
+    EXPECT_EQ(grid.GetItemText(1, 2), u"甲乙"_s);
+
+    // A text that is not one end per column, or ends that miss its length, change nothing.
+    const quint32 short2[] = {1, 2};
+    EXPECT_FALSE(grid.SetRowText(1, u"12"_s, short2, 2));
+    const quint32 past[] = {1, 2, 9};
+    EXPECT_FALSE(grid.SetRowText(1, u"123"_s, past, 3));
+    EXPECT_FALSE(grid.SetRowText(2, u"123"_s, ends, 3));
+    EXPECT_EQ(grid.GetItemText(1, 1), u"丙"_s);
+
+    // Ends past 65535 are kept whole.
+    const QString longText(70000, u'长');
+    const quint32 wide[] = {1, 70001, 70002};
+    EXPECT_TRUE(grid.SetRowText(1, u"1"_s + longText + u"尾"_s, wide, 3));
+    EXPECT_EQ(grid.GetItemText(1, 1), longText);
+    EXPECT_EQ(grid.GetItemText(1, 2), u"尾"_s);
+}
