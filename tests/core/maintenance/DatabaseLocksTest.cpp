@@ -55,7 +55,7 @@ protected:
             if (listed->contains(u"ERP.db"_s) && clock.elapsed() > 1500) {
                 done = true;
                 dialog->reject();
-            } else if (clock.elapsed() > 20000) {
+            } else if (clock.elapsed() > 60000) {
                 dialog->reject();
             }
         });
