@@ -19,6 +19,14 @@ namespace db {
 
 namespace {
 
+// A stored text as it is shown: its trailing blanks cut.
+int lengthWithoutTrailingBlanks(const char* text, int length)
+{
+    while (length > 0 && text[length - 1] == ' ')
+        --length;
+    return length;
+}
+
 // One value of the snapshot in 16 bytes: numbers and dates inline, texts and bytes as a slice of
 // the recordset's text chunks (no allocation per cell). Trivial, so blocks need no construction.
 struct Cell
@@ -1113,10 +1121,7 @@ QString Recordset::text(int index) const
         case FieldType::Text:
             if (c.kind == Cell::Text) {
                 const char* t = r.arena.data(c);
-                int n = int(c.length);
-                while (n > 0 && t[n - 1] == ' ')
-                    --n;
-                return QString::fromUtf8(t, n);
+                return QString::fromUtf8(t, lengthWithoutTrailingBlanks(t, int(c.length)));
             }
             break;
         case FieldType::Date:
@@ -1186,10 +1191,7 @@ void Recordset::appendText(int index, QString& out) const
     case FieldType::Text:
         if (c.kind == Cell::Text) {
             const char* t = r.arena.data(c);
-            int n = int(c.length);
-            while (n > 0 && t[n - 1] == ' ')
-                --n;
-            appendUtf8(out, t, n);
+            appendUtf8(out, t, lengthWithoutTrailingBlanks(t, int(c.length)));
             return;
         }
         break;
