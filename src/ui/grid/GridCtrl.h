@@ -421,8 +421,9 @@ private:
 
     std::vector<CGridRow> m_rowCells;
     // The rows of a list cut from thousands to a few (a click that lists one document's lines
-    // after the month's): let go of once the event loop turns, after the new rows are painted, or
-    // at once when the grid grows again.
+    // after the month's, a search's matches after the whole catalogue): let go of once the event
+    // loop turns, after the new rows are painted, or at once when the grid grows past a thousand
+    // rows again.
     std::vector<CGridRow> m_droppedRows;
     void DropRows(int nRows);
     void ReleaseDroppedRows();

@@ -13,6 +13,14 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// Rows dropped by the thousand are let go once the event loop turns (fewer go at once), unless
+// the grid grows past as many rows again before that.
+constexpr size_t kReleasedLater = 1000;
+
+} // namespace
+
 CGridCtrl::CGridCtrl(int nRows, int nCols, int nFixedRows, int nFixedCols, QWidget* parent)
     : QAbstractScrollArea(parent)
 {
@@ -188,7 +196,10 @@ bool CGridCtrl::SetRowCount(int nRows)
         m_nRowCount = nRows;
         RowsChanged(nRows);
     } else {
-        ReleaseDroppedRows();
+        // A few new rows (the matches of a search) leave the dropped ones for the event loop;
+        // a list as long again does not hold both.
+        if (size_t(nRows) > kReleasedLater)
+            ReleaseDroppedRows();
         const int old = m_nRowCount;
         // Geometric growth: lists that grow a row at a time must not copy every row each time.
         if (size_t(nRows) > m_rowCells.capacity())
@@ -208,7 +219,6 @@ bool CGridCtrl::SetRowCount(int nRows)
 
 void CGridCtrl::DropRows(int nRows)
 {
-    constexpr size_t kReleasedLater = 1000; // fewer dropped rows go at once
     const size_t kept = size_t(nRows);
     if (m_rowCells.size() - kept < kReleasedLater || kept > m_rowCells.size() / 2) {
         m_rowCells.resize(kept);

@@ -318,9 +318,13 @@ TEST(GridModel, ListCutToAFewRowsAndGrownAgain)
         if (loopTurned)
             QCoreApplication::processEvents();
 
+        EXPECT_TRUE(grid.SetRowCount(6)); // a few rows: the dropped ones may still wait
+        EXPECT_EQ(grid.GetItemText(5, 1), QString());
+        grid.SetItemText(5, 1, u"新"_s);
         EXPECT_TRUE(grid.SetRowCount(4001));
         EXPECT_EQ(grid.GetItemText(3, 1), u"行3"_s);
-        for (int r : {4, 4000}) {
+        EXPECT_EQ(grid.GetItemText(5, 1), u"新"_s);
+        for (int r : {4, 6, 4000}) {
             EXPECT_EQ(grid.GetItemText(r, 1), QString()) << r;
             EXPECT_EQ(grid.GetItemFormat(r, 2), 0x810u) << r;
             EXPECT_FALSE(grid.GetItemState(r, 1) & GRIDIS_SELECTED) << r;
