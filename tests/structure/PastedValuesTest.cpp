@@ -26,13 +26,10 @@ struct CPaste
 };
 
 // What is still written into statement text, by file; a file not named keeps none, and the
-// counts only go down. TextRules.cpp keeps its one for good: the LIKE condition, whose pattern the
-// translator reads only when it is written out.
+// counts only go down.
 const QHash<QString, int>& composedListAllowance()
 {
-    static const QHash<QString, int> allowance = {
-        {u"posting/TextRules.cpp"_s, 1},
-    };
+    static const QHash<QString, int> allowance = {};
     return allowance;
 }
 
@@ -161,7 +158,7 @@ int lineAt(const QString& code, qsizetype at)
 QVector<CPaste> pastesIn(const QString& relative, const QString& text)
 {
     static const QRegularExpression valueText(
-        uR"(\b(db::quote|(?!QStringLiteral|LiteralPattern)\w*[Ll]iteral\w*|QString::number|formatNumber|asprintf)\s*\()"_s);
+        uR"(\b(db::quote|(?!QStringLiteral)\w*[Ll]iteral\w*|QString::number|formatNumber|asprintf)\s*\()"_s);
     const CSource source = readSource(text);
     const QString& code = source.code;
     QVector<CPaste> pastes;

@@ -9,6 +9,7 @@
 #include "posting/PostingContext.h"
 #include "posting/ProductReads.h"
 #include "posting/Report.h"
+#include "posting/StockPosting.h"
 #include "posting/TextRules.h"
 #include "production/rules/PlanRules.h"
 #include "production/rules/ProductionQuery.h"
@@ -142,14 +143,7 @@ void CStockExplosion::node(const bom::CBomTree& tree, int index, double units, c
 
 int RestoreMarkedPurchaseStock(db::Connection& connection)
 {
-    db::Transaction transaction(connection);
-    const int restored = connection.execute(
-        u"UPDATE 产品 SET 库存数=COALESCE(仓库数,0)+COALESCE(门店数,0), 备注=REPLACE(备注,?,'') "
-        u"WHERE "_s +
-            textrules::LikePrefix(u"备注"_s, kMarker),
-        {kMarker});
-    transaction.commit();
-    return restored;
+    return RestoreMarkedStock(connection, kMarker);
 }
 
 // ---- The production-order purchase list -------------------------------------------------------
