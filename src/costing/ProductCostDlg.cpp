@@ -612,8 +612,8 @@ void CProductCostDlg::OnAddProduct()
     const bool done = RunGuarded(this, [&] {
         db::Connection& connection = *theApp.m_pConnection;
         db::Transaction transaction(connection);
-        db::Recordset same(connection,
-                           u"SELECT 产品类别 FROM 产品 WHERE 产品名称="_s + db::quote(fields.name));
+        db::Recordset same(connection, u"SELECT 产品类别 FROM 产品 WHERE 产品名称=?"_s,
+                           {fields.name});
         if (!same.isEOF()) {
             refusal = u"“"_s + fieldtext::FieldText(same, 0) + u"”中已有“"_s + fields.name + u"”"_s;
             return;
