@@ -69,6 +69,9 @@ public:
     static int HealMarkedStock(db::Connection& connection);
 
 private:
+    // AccumulateMaterialNeeds with the tree's nodes parsed once (materials[i]: node i).
+    void Accumulate(const CBomTree& tree, const QVector<CMaterial>& materials, int node, double k);
+
     db::Connection& m_connection;
     QHash<QString, CProductFacts> m_products;
     QHash<QString, double> m_stock; // what is left of each product's stock during the run
