@@ -217,7 +217,12 @@ bool IsProductCode(const QString& code)
 
 QString ProductCodeKey(const QString& code)
 {
-    return IsProductCode(code) ? QString::number(code.toLongLong()) : QString();
+    if (!IsProductCode(code))
+        return QString();
+    // A code without leading zeros is its own key (the code as the table gives it back).
+    if (code.size() == 1 || code.front() != u'0')
+        return code;
+    return QString::number(code.toLongLong());
 }
 
 QVector<qint64> ProductCodesOf(const QStringList& codes)
