@@ -141,7 +141,11 @@ int CCataloguePane::FillFrom(db::Recordset& rs, const RowTexts* texts, const CCo
         // A new row takes its formats from the row above: the rows after the first find theirs
         // set already.
         m_grid.SetRowCount(row + 1);
-        if (!map) {
+        if (map && how.shown) {
+            for (int c = 0; c < columns; ++c)
+                cells.append(cell(c).toString());
+        }
+        if (!map || how.shown) {
             if (how.shown)
                 how.shown(cells);
             m_grid.SetItemTexts(row, 0, cells);
