@@ -59,7 +59,6 @@ void CMaterialNeeds::Calculate(const CBomTree& tree, int units)
 {
     m_rows.clear();
     m_rowOfName.clear();
-    m_stock.clear();
     m_materialCost = 0;
     // Each node's text parsed once, for the codes read and for the explosion.
     QVector<CMaterial> materials(tree.Count());
@@ -70,10 +69,8 @@ void CMaterialNeeds::Calculate(const CBomTree& tree, int units)
             codes << materials[i].code;
     }
     m_products = ReadProducts(m_connection, codes);
-    m_stock.reserve(m_products.size());
-    for (auto it = m_products.cbegin(); it != m_products.cend(); ++it)
-        m_stock.insert(it.key(), it->stock);
     m_rowOfName.reserve(codes.size());
+    m_rows.reserve(codes.size());
     for (int child : tree.Root().children)
         Accumulate(tree, materials, child, units);
     m_materialCost = fieldtext::ReadBack(m_materialCost / units, 2);
@@ -96,21 +93,21 @@ void CMaterialNeeds::Accumulate(const CBomTree& tree, const QVector<CMaterial>& 
     if (!m.valid)
         return;
     const QString key = ProductCodeKey(m.code);
-    const auto product = m_products.constFind(key);
-    const bool found = !key.isEmpty() && product != m_products.cend();
+    const auto product = m_products.find(key);
+    const bool found = !key.isEmpty() && product != m_products.end();
     const double need = m.quantity * k;
     m_materialCost += need * (found ? product->costPrice : 0.0);
 
     double stock = 0;
     bool covered = false;
     if (found) {
-        stock = m_stock.value(key);
+        stock = product->stock;
         const double rest = stock - need;
         if (rest >= 0) {
-            m_stock[key] = rest;
+            product->stock = rest;
             covered = true;
         } else if (!hasChildren) {
-            m_stock[key] = 0;
+            product->stock = 0;
         }
     }
 
