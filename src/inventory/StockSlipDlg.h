@@ -47,7 +47,7 @@ public:
     void OnStockLineDialog();
     void OnCategorySelChanging(QTreeWidgetItem* item);
     void OnEditCategories() { m_pane.OnEditCategories(); }
-    void OnFind();
+    void OnFind() { m_pane.OnFind(); }
     void OnAddProduct();
     void OnPrint();
     void ImportProductionOrder();
@@ -104,6 +104,9 @@ private:
     void ClearLines();
     CSlipHeader Header() const;
     CSlipProduct ProductOfRow(int row) const;
+    // 查找's search: every product holding the text; a click's product taken into the lines.
+    void FindProducts(const QString& text);
+    void TakeProduct(int row);
     void ShowFoundPicture(const QString& code);
     CSlipReadInput ReadInput();
     void ApplyRead(const CSlipRead& read);

@@ -29,7 +29,8 @@ public:
     // Handlers, as the buttons and notifications call them.
     void OnOK() override;     // 增加新名称
     void OnCancel() override; // 返回 (also Esc and the close box): saves first
-    void OnCatalogueClick(int row) override;
+    void CatalogueRowTaken(int row) override;
+    void TakeCatalogueProduct(int row) override;
     void OnEditLineItem();
     void AddLineFromCatalogue();
     void OnDeleteLine();
