@@ -101,6 +101,15 @@ CInventoryDlg::CInventoryDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new 
     m_pane.Attach(pane);
     m_categories = m_pane.Categories();
     m_pane.OnCategoryChosen([this](QTreeWidgetItem* item) { OnCategoryChosen(item); });
+    CCataloguePane::Bars bars;
+    bars.vertical = [this] { return CCataloguePane::Bar{m_ui->splitterPlace->geometry(), 1020}; };
+    // Once the dialog has its size, the list reaches down to 10 pixels above the totals.
+    bars.made = [this] {
+        QRect grid = m_grid.geometry();
+        grid.setBottom(m_ui->costLabel->geometry().top() - 10);
+        m_grid.setGeometry(grid);
+    };
+    m_pane.SetBars(std::move(bars));
     CCataloguePane::Search search;
     search.text = [this] {
         UpdateData(true);
@@ -717,10 +726,4 @@ void CInventoryDlg::resizeEvent(QResizeEvent* event)
     if (!m_ui || !isInitialised() || isEnded())
         return;
     m_pane.OnDialogResized();
-    if (m_pane.SplittersCreated())
-        return;
-    m_pane.CreateSplitters({m_ui->splitterPlace->geometry(), 1020});
-    QRect grid = m_grid.geometry();
-    grid.setBottom(m_ui->costLabel->geometry().top() - 10);
-    m_grid.setGeometry(grid);
 }

@@ -108,6 +108,15 @@ CStockSlipDlg::CStockSlipDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new 
     m_pane.Attach(pane);
     m_categories = m_pane.Categories();
     m_pane.OnCategoryChosen([this](QTreeWidgetItem* item) { OnCategorySelChanging(item); });
+    // The horizontal bar lies 10 pixels above the lines' group, 5 pixels high.
+    CCataloguePane::Bars bars;
+    bars.vertical = [this] { return CCataloguePane::Bar{m_ui->vSplitterPlace->geometry(), 1020}; };
+    bars.horizontal = [this] {
+        const QRect place = m_ui->hSplitterPlace->geometry();
+        const int bottom = m_ui->linesGroup->geometry().top() - 10;
+        return CCataloguePane::Bar{QRect(place.left(), bottom - 5, place.width(), 5), 1021};
+    };
+    m_pane.SetBars(std::move(bars));
     DDX_Grid(this, 1003, m_gridLines);
 
     connect(m_ui->okButton, &QPushButton::clicked, this, &CStockSlipDlg::OnOK);
@@ -809,11 +818,4 @@ void CStockSlipDlg::resizeEvent(QResizeEvent* event)
     if (!m_ui || !isInitialised() || isEnded())
         return;
     m_pane.OnDialogResized();
-    if (m_pane.SplittersCreated())
-        return;
-    // The horizontal bar lies 10 pixels above the lines' group, 5 pixels high.
-    const QRect place = m_ui->hSplitterPlace->geometry();
-    const int bottom = m_ui->linesGroup->geometry().top() - 10;
-    m_pane.CreateSplitters({m_ui->vSplitterPlace->geometry(), 1020},
-                           {QRect(place.left(), bottom - 5, place.width(), 5), 1021});
 }

@@ -99,6 +99,15 @@ CProductCatalogDlg::CProductCatalogDlg(QWidget* parent)
     m_pane.Attach(pane);
     m_categories = m_pane.Categories();
     m_pane.OnCategoryChosen([this](QTreeWidgetItem* item) { OnTreeSelChanging(item); });
+    CCataloguePane::Bars bars;
+    bars.vertical = [this] { return CCataloguePane::Bar{m_ui->splitterPlace->geometry(), 1001}; };
+    // Once the dialog has its size, the list reaches down to 20 pixels above the buttons.
+    bars.made = [this] {
+        QRect grid = m_grid.geometry();
+        grid.setBottom(m_ui->addButton->geometry().top() - 20);
+        m_grid.setGeometry(grid);
+    };
+    m_pane.SetBars(std::move(bars));
     // 查找 without a text lists every product again.
     CCataloguePane::Search search;
     search.text = [this] {
@@ -971,10 +980,4 @@ void CProductCatalogDlg::resizeEvent(QResizeEvent* event)
     if (!m_ui || !isInitialised())
         return;
     m_pane.OnDialogResized();
-    if (!m_pane.SplittersCreated()) {
-        m_pane.CreateSplitters({m_ui->splitterPlace->geometry(), 1001});
-        QRect grid = m_grid.geometry();
-        grid.setBottom(m_ui->addButton->geometry().top() - 20);
-        m_grid.setGeometry(grid);
-    }
 }

@@ -90,6 +90,15 @@ CPurchaseDlg::CPurchaseDlg(QWidget* parent) : CDocumentEntryDlg(parent), m_ui(ne
     pane.verticalPlace = GetDlgItem(1020);
     pane.horizontalPlace = GetDlgItem(1021);
     AttachCatalogue(pane, MessageBox::Icon::Information);
+    // The template's place of the horizontal bar lies between the catalogue and the document's
+    // header fields; the bar is 5 pixels high at its top whatever the layout made of it.
+    CCataloguePane::Bars bars;
+    bars.vertical = [this] { return CCataloguePane::Bar{GetDlgItem(1020)->geometry(), 1020}; };
+    bars.horizontal = [this] {
+        const QRect h = GetDlgItem(1021)->geometry();
+        return CCataloguePane::Bar{QRect(h.left(), h.top(), h.width(), 5), 1021};
+    };
+    m_pane.SetBars(std::move(bars));
     DDX_Grid(this, 1002, m_gridLines);
     const auto ids = [this](std::initializer_list<int> list) {
         QVector<QWidget*> controls;
@@ -832,11 +841,4 @@ void CPurchaseDlg::resizeEvent(QResizeEvent* event)
     if (!isInitialised())
         return;
     m_pane.OnDialogResized();
-    if (m_pane.SplittersCreated())
-        return;
-    // The template's place of the horizontal bar lies between the catalogue and the document's
-    // header fields; the bar is 5 pixels high at its top whatever the layout made of it.
-    const QRect h = GetDlgItem(1021)->geometry();
-    m_pane.CreateSplitters({GetDlgItem(1020)->geometry(), 1020},
-                           {QRect(h.left(), h.top(), h.width(), 5), 1021});
 }

@@ -108,6 +108,20 @@ CSalesDlg::CSalesDlg(QWidget* parent) : CDocumentEntryDlg(parent), m_ui(new Ui::
     pane.verticalPlace = m_ui->vSplitterPlace;
     pane.horizontalPlace = m_ui->hSplitterPlace;
     AttachCatalogue(pane, MessageBox::Icon::None);
+    // The horizontal bar lies in the gap below the catalogue, 5 pixels high; both bars reach 500
+    // pixels beyond their places.
+    CCataloguePane::Bars bars;
+    bars.vertical = [this] {
+        return CCataloguePane::Bar{m_ui->vSplitterPlace->geometry().adjusted(0, 0, 0, 500), 1020};
+    };
+    bars.horizontal = [this] {
+        const QRect place = m_ui->hSplitterPlace->geometry();
+        return CCataloguePane::Bar{QRect(place.left(),
+                                         m_ui->catalogueGroup->geometry().bottom() + 2,
+                                         place.width() + 500, 5),
+                                   1021};
+    };
+    m_pane.SetBars(std::move(bars));
     DDX_Grid(this, 1028, m_gridLines);
 
     connect(m_ui->okButton, &QPushButton::clicked, this, &CSalesDlg::OnOK);
@@ -288,15 +302,6 @@ void CSalesDlg::resizeEvent(QResizeEvent* event)
     if (!m_ui || !isInitialised())
         return;
     m_pane.OnDialogResized();
-    if (m_pane.SplittersCreated())
-        return;
-    // The horizontal bar lies in the gap below the catalogue, 5 pixels high; both bars reach 500
-    // pixels beyond their places.
-    const QRect place = m_ui->hSplitterPlace->geometry();
-    m_pane.CreateSplitters(
-        {m_ui->vSplitterPlace->geometry().adjusted(0, 0, 0, 500), 1020},
-        {QRect(place.left(), m_ui->catalogueGroup->geometry().bottom() + 2, place.width() + 500, 5),
-         1021});
 }
 
 CSalesOptions CSalesDlg::Options() const

@@ -271,7 +271,14 @@ void CCataloguePane::CreateSplitters(const Bar& vertical, const Bar& horizontal)
 void CCataloguePane::OnDialogResized()
 {
     ArrangeSearchRow();
-    FollowPlaces();
+    if (m_bSplittersCreated) {
+        FollowPlaces();
+        return;
+    }
+    CreateSplitters(m_bars.vertical ? m_bars.vertical() : Bar(),
+                    m_bars.horizontal ? m_bars.horizontal() : Bar());
+    if (m_bars.made)
+        m_bars.made();
 }
 
 // Only the far end follows: the bar's place across (and its near end, which the other bar's

@@ -186,12 +186,19 @@ public:
         QRect rect;
         int id = 0;
     };
-    // Makes the bars over the places the controls named (one without a place: no such bar); both
-    // are dragged 200 pixels back and 500 on, as the dialogs have them.
-    void CreateSplitters(const Bar& vertical, const Bar& horizontal);
-    void CreateSplitters(const Bar& vertical) { CreateSplitters(vertical, Bar()); }
-    // After the dialog's layout moved its controls: the search row placed again and the bars
-    // lengthened with their places.
+    // The bars over the places the controls named (one without a place: no such bar), made when
+    // the dialog first has its size: `vertical` and `horizontal` give their rectangles from the
+    // places as the layout left them, `made` runs once they are there. Both are dragged 200
+    // pixels back and 500 on, as the dialogs have them.
+    struct Bars
+    {
+        std::function<Bar()> vertical;
+        std::function<Bar()> horizontal;
+        std::function<void()> made;
+    };
+    void SetBars(Bars bars) { m_bars = std::move(bars); }
+    // After the dialog's layout moved its controls: the search row placed again; the bars made
+    // the first time, lengthened with their places after.
     void OnDialogResized();
     bool SplittersCreated() const { return m_bSplittersCreated; }
     CSplitterBar& Vertical() { return m_vertical; }
@@ -200,6 +207,7 @@ public:
     void OnHorizontalMoved(int distance);
 
 private:
+    void CreateSplitters(const Bar& vertical, const Bar& horizontal);
     void Move(const Neighbours& neighbours, int d, bool sideways);
     void FollowPlaces();
 
@@ -216,6 +224,7 @@ private:
     QVector<int> m_searchGaps; // [i]: the template's gap before control i of the search row
     Neighbours m_verticalNeighbours;
     Neighbours m_horizontalNeighbours;
+    Bars m_bars;
     CSplitterBar m_vertical;
     CSplitterBar m_horizontal;
     int m_nVerticalOverhang = 0;   // the bar's bottom below its place's
