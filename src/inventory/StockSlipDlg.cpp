@@ -451,7 +451,7 @@ void CStockSlipDlg::FindProducts(const QString& text)
         db::Recordset rs(*theApp.m_pConnection, statement.sql, statement.values);
         CCataloguePane::Fill how;
         how.search = text;
-        how.firstRow = [this](const db::Recordset& r) { m_pane.ShowPictureOf(r); };
+        how.pictureOfFirst = true;
         m_nCatalogueRowCount = FillCatalogueRows(rs, how);
         if (m_nCatalogueRowCount > 1) {
             m_nCatalogueRow = 1;

@@ -338,9 +338,7 @@ void CPurchaseDlg::BuildLineColumns()
 void CPurchaseDlg::OpenCatalogue(const db::BoundStatement& statement, bool search)
 {
     CCataloguePane::Fill how;
-    if (!search) {
-        how.firstRow = [this](const db::Recordset& rs) { m_pane.ShowPictureOf(rs); };
-    }
+    how.pictureOfFirst = !search;
     FillCatalogueRows(statement, search, how);
 }
 

@@ -410,7 +410,8 @@ void CSalesDlg::OpenCatalogue(const db::BoundStatement& statement, bool search)
     how.limit = m_bFullCatalogue ? 0 : kFirstFillRows;
     how.progress = [](int read, int) { return read % 10 == 0 ? FillProgressValue(read) : 0; };
     // A first product without a picture leaves the one shown.
-    how.firstRow = [this](const db::Recordset& rs) { m_pane.ShowPictureOf(rs, true); };
+    how.pictureOfFirst = true;
+    how.keepPicture = true;
     FillCatalogueRows(statement, search, how);
     // Only the first fill is cut short.
     m_bFullCatalogue = true;

@@ -159,8 +159,8 @@ int CCataloguePane::FillRows(db::Recordset& rs, const RowTexts& texts, const Fil
             std::none_of(cells.begin() + 1, cells.end(),
                          [&](const QString& cell) { return cell.contains(how.search); }))
             continue;
-        if (row == 1 && how.firstRow)
-            how.firstRow(rs);
+        if (row == 1 && how.pictureOfFirst)
+            ShowPictureOf(rs, how.keepPicture);
         if (how.shown)
             how.shown(cells);
         if (row >= m_grid.GetRowCount())

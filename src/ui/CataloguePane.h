@@ -134,8 +134,10 @@ public:
         int limit = 0;  // at most that many rows (0: all)
         // The status bar position after `read` of `count` records (0: none shown).
         std::function<int(int read, int count)> progress;
-        // The first row kept, with the statement on its record (its picture, say).
-        std::function<void(const db::Recordset& rs)> firstRow;
+        // The first row kept shows its product's picture in the frame (none: the logo); with
+        // `keepPicture`, a first product without one leaves the picture shown.
+        bool pictureOfFirst = false;
+        bool keepPicture = false;
         // A kept row's texts as they are shown (a note in place of a searched text, say).
         std::function<void(QStringList& texts)> shown;
     };
