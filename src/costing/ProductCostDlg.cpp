@@ -253,15 +253,15 @@ QStringList CProductCostDlg::GridRow(int row) const
     return cells;
 }
 
-void CProductCostDlg::FillProductGrid(const QString& statement)
+void CProductCostDlg::FillProductGrid(const db::BoundStatement& statement)
 {
     m_productGrid.SetRowCount(1);
     RunGuarded(this, [&] {
         const QSet<QString> files = billFiles(DataFolder());
-        db::Recordset rs(*theApp.m_pConnection, statement);
+        db::Recordset rs(*theApp.m_pConnection, statement.sql, statement.values);
         CCatalogRowReader reader(*m_saver, rs);
         CCataloguePane::Fill how;
-        if (statement.startsWith(u"Select * from 产品 "_s))
+        if (statement.sql.startsWith(u"Select * from 产品 "_s))
             how.search = m_strSearch;
         // A product with a bill says so in its remark.
         how.shown = [&](QStringList& cells) {
@@ -284,9 +284,10 @@ void CProductCostDlg::FillProductGrid(const QString& statement)
 void CProductCostDlg::OnSelchangingCategoryTree(QTreeWidgetItem* item)
 {
     m_strCategoryPath = m_categories->GetCategoryPath(item);
-    QString statement = u"SELECT * FROM 产品"_s;
+    db::BoundStatement statement(u"SELECT * FROM 产品"_s);
     if (!m_strCategoryPath.isEmpty())
-        statement += u" WHERE ("_s + textrules::LikePrefix(u"产品类别"_s, m_strCategoryPath) + u')';
+        statement +=
+            u" WHERE ("_s + textrules::LikePrefix(u"产品类别"_s, m_strCategoryPath) + u")"_s;
     FillProductGrid(statement + u" Order by 序号"_s);
     m_nSelectedRow = m_productGrid.GetRowCount() > 1 ? 1 : 0;
 }
@@ -378,8 +379,8 @@ void CProductCostDlg::OnSetfocusBomText()
     UpdateData(false);
     const QString code = close > open ? piece.mid(open + 1, close - open - 1) : QString();
     // A code that is no number lists nothing, rather than going into the statement.
-    FillProductGrid(u"Select * from 产品 where 产品编码="_s +
-                    (bom::IsProductCode(code) ? code : u"-1"_s));
+    FillProductGrid({u"Select * from 产品 where 产品编码=?"_s,
+                     {bom::IsProductCode(code) ? code.toLongLong() : qlonglong(-1)}});
 }
 
 void CProductCostDlg::OnUseAsMaterial()
@@ -613,8 +614,8 @@ void CProductCostDlg::OnAddProduct()
     const bool done = RunGuarded(this, [&] {
         db::Connection& connection = *theApp.m_pConnection;
         db::Transaction transaction(connection);
-        db::Recordset same(connection,
-                           u"SELECT 产品类别 FROM 产品 WHERE 产品名称="_s + db::quote(fields.name));
+        db::Recordset same(connection, u"SELECT 产品类别 FROM 产品 WHERE 产品名称=?"_s,
+                           {fields.name});
         if (!same.isEOF()) {
             refusal = u"“"_s + fieldtext::FieldText(same, 0) + u"”中已有“"_s + fields.name + u"”"_s;
             return;

@@ -75,7 +75,7 @@ public:
     void OnEditProduct();
 
     // Opens the product grid on a statement and fills it.
-    void FillProductGrid(const QString& statement);
+    void FillProductGrid(const db::BoundStatement& statement);
     void LoadBomTree(const QString& keyText);
 
 protected:
