@@ -216,7 +216,6 @@ void CProductCostDlg::OnInitDialog()
                                                     : 0;
         m_productGrid.SetColumnWidth(k, width);
     }
-    m_productGrid.m_crBack = QColor(255, 255, 224);
     m_productGrid.m_bEditable = false;
     FillProductGrid(u"SELECT * FROM 产品 Order by 序号"_s);
 

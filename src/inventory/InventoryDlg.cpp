@@ -242,7 +242,6 @@ void CInventoryDlg::buildColumns()
     m_strFieldNames = FieldTitles(m_fields);
     m_map = InventoryColumnMap(m_nFieldCount);
     m_nFieldWidths = InventoryFieldWidths(m_fields, PostingContextFromApp());
-    m_grid.m_crBack = QColor(255, 255, 224);
     m_grid.m_bEditable = true;
     m_grid.SetRowCount(1);
     m_grid.SetColumnCount(m_map.Columns());

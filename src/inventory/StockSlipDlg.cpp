@@ -318,7 +318,6 @@ void CStockSlipDlg::BuildCatalogueGrid()
     }
     m_pane.SetFormats(m_catalogueFormat);
     m_gridCatalogue.m_bEditable = false;
-    m_gridCatalogue.m_crBack = QColor(255, 255, 224);
 }
 
 QString CStockSlipDlg::LineText(int row, const QString& field) const

@@ -107,7 +107,6 @@ private:
     // 查找's search: every product holding the text; a click's product taken into the lines.
     void FindProducts(const QString& text);
     void TakeProduct(int row);
-    void ShowFoundPicture(const QString& code);
     CSlipReadInput ReadInput();
     void ApplyRead(const CSlipRead& read);
     // A document read into the slip (a production order, a purchase receipt).

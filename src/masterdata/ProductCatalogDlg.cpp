@@ -279,7 +279,6 @@ void CProductCatalogDlg::OnInitDialog()
         m_grid.SetItemFormat(0, k, CGridCtrl::kCentredCell);
         m_grid.SetColumnWidth(k, m_nFieldWidths[m_nColumnField[k]]);
     }
-    m_grid.m_crBack = QColor(255, 255, 224);
     m_grid.m_bEditable = true;
 
     OpenList(m_strBaseQuery + u" Order by 序号"_s);

@@ -35,6 +35,8 @@ void CCataloguePane::Attach(const Controls& controls)
     m_controls = controls;
     if (controls.gridId)
         DDX_Grid(m_dialog, controls.gridId, m_grid);
+    // Every catalogue lies on pale yellow.
+    m_grid.m_crBack = QColor(255, 255, 224);
     if (controls.tree) {
         m_categories = new CCategoryTreePanel(controls.tree, m_dialog);
         connect(m_categories, &CCategoryTreePanel::categoryChosen, this,

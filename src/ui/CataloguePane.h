@@ -68,8 +68,8 @@ public:
         QWidget* verticalPlace = nullptr;          // the splitter bars' placeholders
         QWidget* horizontalPlace = nullptr;
     };
-    // Takes the controls: the grid over its place, the category tree (with 编辑类别) and the
-    // picture frame made; the search row keeps the template's gaps.
+    // Takes the controls: the grid over its place on pale yellow, the category tree (with
+    // 编辑类别) and the picture frame made; the search row keeps the template's gaps.
     void Attach(const Controls& controls);
     CDragTreeCtrl* Tree() const { return m_controls.tree; }
     QLineEdit* SearchEdit() const { return m_controls.searchEdit; }

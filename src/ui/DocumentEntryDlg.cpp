@@ -174,7 +174,6 @@ void CDocumentEntryDlg::SetUpCatalogueGrid()
     SetUpGrid(m_gridCatalogue, m_nCatalogueFields, m_szCatalogueTitle, m_nCatalogueWidth,
               m_nCatalogueOrder);
     m_gridCatalogue.m_bEditable = false;
-    m_gridCatalogue.m_crBack = QColor(255, 255, 224);
 }
 
 void CDocumentEntryDlg::SetUpLineGrid()

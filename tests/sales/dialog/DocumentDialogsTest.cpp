@@ -370,8 +370,9 @@ class SharedPaneTest : public DocumentDialogsFixture,
 {
 };
 
-// 查找 in every dialog on the pane: an empty search box does nothing; a search that finds
-// products, and one that finds none, leave the focus where the dialog has always put it.
+// 查找 in every dialog on the pane (whose catalogue lies on pale yellow): an empty search box does
+// nothing; a search that finds products, and one that finds none, leave the focus where the
+// dialog has always put it.
 TEST_P(SharedPaneTest, FindLeavesTheFocusWhereTheDialogPutsIt)
 {
     const SharedPaneCase& c = GetParam();
@@ -383,6 +384,7 @@ TEST_P(SharedPaneTest, FindLeavesTheFocusWhereTheDialogPutsIt)
     ASSERT_NE(search, nullptr);
     ASSERT_NE(d.pane->FindButton(), nullptr);
     EXPECT_EQ(search->window(), d.dlg.get());
+    EXPECT_EQ(d.grid->m_crBack, QColor(255, 255, 224));
 
     const int listed = d.grid->GetRowCount();
     search->clear();
