@@ -161,7 +161,7 @@ CInventoryDlg::CInventoryDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new 
     for (int id :
          {1007, 1009, 1116, 1010, 1135, 1011, 1012, 1136, 1110, 1113, 1111, 1114, 1112, 1115})
         totals.append(control(id));
-    m_pane.SetNeighbours({{m_ui->tree}, {&m_grid, m_ui->searchEdit}, {}, totals}, {});
+    m_pane.SetNeighbours({{}, {}, {}, totals}, {});
 
     m_exchange.Text(m_ui->searchEdit, &m_strSearch);
     m_exchange.Check(m_ui->belowShopBaseCheck, &m_bBelowShopBase);

@@ -154,13 +154,12 @@ CStockSlipDlg::CStockSlipDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new 
     m_pane.SetClick(std::move(click));
     // The vertical bar trades width between the tree and the lists, the horizontal one height
     // between the catalogue and the lines.
-    m_pane.SetNeighbours({{m_ui->tree},
-                          {&m_gridCatalogue, &m_gridLines, &m_pane.Horizontal(), m_ui->searchEdit,
-                           m_ui->linesGroup, m_ui->catalogueGroup, m_ui->remarkEdit},
+    m_pane.SetNeighbours({{},
+                          {&m_gridLines, m_ui->linesGroup, m_ui->catalogueGroup, m_ui->remarkEdit},
                           {m_ui->slipNoLabel, m_ui->slipNoEdit, m_ui->docNoEdit, m_ui->docNoLabel,
                            m_ui->remarkLabel},
                           {}},
-                         {{&m_gridCatalogue, m_ui->catalogueGroup},
+                         {{m_ui->catalogueGroup},
                           {&m_gridLines, m_ui->linesGroup},
                           {m_ui->slipNoLabel, m_ui->slipNoEdit, m_ui->docNoLabel, m_ui->docNoEdit,
                            m_ui->dateEdit, m_ui->dateLabel},

@@ -166,7 +166,7 @@ CProductCatalogDlg::CProductCatalogDlg(QWidget* parent)
         else if (n.code == GRIDN_ENDEDIT)
             OnGridEndEdit(n.row, n.column);
     });
-    m_pane.SetNeighbours({{m_tree}, {&m_grid, m_ui->queryEdit}, {m_ui->queryLabel}, {}}, {});
+    m_pane.SetNeighbours({{}, {}, {m_ui->queryLabel}, {}}, {});
 }
 
 CProductCatalogDlg::~CProductCatalogDlg() = default;

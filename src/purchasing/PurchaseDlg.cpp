@@ -108,12 +108,11 @@ CPurchaseDlg::CPurchaseDlg(QWidget* parent) : CDocumentEntryDlg(parent), m_ui(ne
     };
     // The vertical bar trades width between the tree and everything right of it; the horizontal
     // one height between the catalogue and the document below it.
-    m_pane.SetNeighbours({{m_ui->tree},
-                          QVector<QWidget*>{&m_gridCatalogue, &m_gridLines, &m_wndHSplitter} +
-                              ids({1029, 1066, 1023, 1026, 1022}),
+    m_pane.SetNeighbours({{},
+                          QVector<QWidget*>{&m_gridLines} + ids({1029, 1066, 1026, 1022}),
                           ids({1155, 1007, 1009, 1107, 1067, 1011, 1013}),
                           {}},
-                         {{&m_gridCatalogue, m_ui->catalogueGroup},
+                         {{m_ui->catalogueGroup},
                           {m_ui->linesGroup, &m_gridLines},
                           ids({1007, 1009, 1107, 1012, 1008}),
                           {}});

@@ -147,15 +147,15 @@ CSalesDlg::CSalesDlg(QWidget* parent) : CDocumentEntryDlg(parent), m_ui(new Ui::
     // labels and boxes before the remark and the left buttons move along with the lists' left
     // edge. The horizontal one trades height between the catalogue and the lines.
     m_pane.SetNeighbours(
-        {{m_ui->tree},
-         {&m_gridCatalogue, &m_gridLines, &m_wndHSplitter, m_ui->buttonsGroup, m_ui->searchEdit,
-          m_ui->linesGroup, m_ui->catalogueGroup, m_ui->remarkEdit},
+        {{},
+         {&m_gridLines, m_ui->buttonsGroup, m_ui->linesGroup, m_ui->catalogueGroup,
+          m_ui->remarkEdit},
          {m_ui->docNoLabel, m_ui->docKeyEdit, m_ui->docNoEdit, m_ui->orderNameLabel,
           m_ui->orderNameEdit, m_ui->remarkLabel, m_ui->handlerLabel, m_ui->handlerEdit,
           m_ui->searchLabel, m_ui->okButton, m_ui->discountButton, m_ui->creditCheck,
           m_ui->cashCheck, m_ui->reduceStockCheck, m_ui->autoStockOutCheck},
          {}},
-        {{&m_gridCatalogue, m_ui->catalogueGroup},
+        {{m_ui->catalogueGroup},
          {&m_gridLines, m_ui->linesGroup},
          {m_ui->docNoLabel, m_ui->docKeyEdit, m_ui->docNoEdit, m_ui->orderNameLabel,
           m_ui->orderNameEdit, m_ui->dateEdit, m_ui->dateLabel, m_ui->customerLabel,

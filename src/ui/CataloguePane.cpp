@@ -2,6 +2,7 @@
 
 #include "platform/db/Recordset.h"
 #include "ui/CategoryTreePanel.h"
+#include "ui/DragTreeCtrl.h"
 #include "ui/Picture.h"
 #include "ui/Progress.h"
 #include "ui/grid/GridCtrl.h"
@@ -251,6 +252,15 @@ void CCataloguePane::ArrangeSearchRow()
 
 void CCataloguePane::SetNeighbours(Neighbours vertical, Neighbours horizontal)
 {
+    if (m_controls.tree)
+        vertical.grow.prepend(m_controls.tree);
+    QVector<QWidget*> narrowed = {&m_grid};
+    if (m_controls.horizontalPlace)
+        narrowed.append(&m_horizontal);
+    if (m_controls.searchEdit)
+        narrowed.append(m_controls.searchEdit);
+    vertical.shrink = narrowed + vertical.shrink;
+    horizontal.grow.prepend(&m_grid);
     m_verticalNeighbours = std::move(vertical);
     m_horizontalNeighbours = std::move(horizontal);
 }

@@ -170,7 +170,9 @@ public:
     // --- the splitter bars ---
 
     // What a drag of d pixels does: `grow` widen (taller) by d, `shrink` narrow (shorter) by d
-    // from the left (top), `shift` move by d.
+    // from the left (top), `shift` move by d. The pane's own controls move by its rule, which the
+    // dialog adds to: the vertical bar trades width between the tree and the catalogue with the
+    // search box and the horizontal bar; the horizontal bar makes the catalogue taller.
     struct Neighbours
     {
         QVector<QWidget*> grow;

@@ -13,6 +13,7 @@
 #include "platform/ui/MessageBox.h"
 #include "purchasing/PurchaseDlg.h"
 #include "sales/SalesDlg.h"
+#include "ui/DragTreeCtrl.h"
 #include "ui/SplitterBar.h"
 
 #include <QAbstractButton>
@@ -464,8 +465,8 @@ const SharedPaneCase kSharedPaneCases[] = {
     {"catalogue", &CataloguePane, Focus::BoxSelected, MessageBox::Icon::None},
     {"cost", &CostPane, Focus::Stays, MessageBox::Icon::None},
 };
-// The cost dialog's list looks at no product code on a click.
-const SharedPaneCase* const kTakingClicks = std::end(kSharedPaneCases) - 1;
+// The cost dialog's list has no splitter bar and looks at no product code on a click.
+const SharedPaneCase* const kCostCase = std::end(kSharedPaneCases) - 1;
 
 std::string sharedPaneCaseName(const ::testing::TestParamInfo<SharedPaneCase>& param)
 {
@@ -475,7 +476,44 @@ std::string sharedPaneCaseName(const ::testing::TestParamInfo<SharedPaneCase>& p
 INSTANTIATE_TEST_SUITE_P(Dialogs, SharedPaneTest, ::testing::ValuesIn(kSharedPaneCases),
                          sharedPaneCaseName);
 INSTANTIATE_TEST_SUITE_P(Dialogs, PaneClickTest,
-                         ::testing::ValuesIn(std::begin(kSharedPaneCases), kTakingClicks),
+                         ::testing::ValuesIn(std::begin(kSharedPaneCases), kCostCase),
+                         sharedPaneCaseName);
+
+class PaneBarsTest : public SharedPaneTest
+{
+};
+
+// The pane's own part of a drag, whatever the dialog adds: the vertical bar widens the tree and
+// narrows the catalogue and the search box from the left; the horizontal one, where there is
+// one, makes the catalogue taller.
+TEST_P(PaneBarsTest, DragsTradeWidthBetweenTheTreeAndTheCatalogue)
+{
+    PaneDialog d = GetParam().open();
+    ASSERT_FALSE(d.dlg->isEnded());
+    d.dlg->show();
+    d.dlg->resize(d.dlg->size() + QSize(10, 10));
+    QCoreApplication::processEvents();
+    ASSERT_NE(d.pane->Vertical().parentWidget(), nullptr);
+    QWidget* tree = d.pane->Tree();
+    QWidget* search = d.pane->SearchEdit();
+    const QRect treeBefore = tree->geometry();
+    const QRect gridBefore = d.grid->geometry();
+    const QRect searchBefore = search->geometry();
+
+    Q_EMIT d.pane->Vertical().moved(30);
+    EXPECT_EQ(tree->geometry(), treeBefore.adjusted(0, 0, 30, 0));
+    EXPECT_EQ(d.grid->geometry(), gridBefore.adjusted(30, 0, 0, 0));
+    EXPECT_EQ(search->geometry().left(), searchBefore.left() + 30);
+
+    if (d.pane->Horizontal().parentWidget()) {
+        Q_EMIT d.pane->Horizontal().moved(20);
+        EXPECT_EQ(d.grid->geometry(), gridBefore.adjusted(30, 0, 0, 20));
+    }
+    d.dlg->hide();
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, PaneBarsTest,
+                         ::testing::ValuesIn(std::begin(kSharedPaneCases), kCostCase),
                          sharedPaneCaseName);
 
 struct ContinueCase
