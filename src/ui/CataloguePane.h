@@ -43,8 +43,8 @@ class Recordset;
 // - The search row: its controls keep their order from left to right and never cover each other;
 //   the search box takes the room the others leave.
 // - The splitter bars: made over their placeholders once the dialog has its size; a drag moves
-//   and resizes the neighbours the dialog named; they lengthen and shorten with their places when
-//   the dialog is resized.
+//   and resizes the pane's own controls and the neighbours the dialog named; they lengthen and
+//   shorten with their places when the dialog is resized.
 class CCataloguePane : public QObject
 {
     Q_OBJECT
