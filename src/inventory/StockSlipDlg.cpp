@@ -450,13 +450,9 @@ void CStockSlipDlg::FindProducts(const QString& text)
         CCataloguePane::Fill how;
         how.search = text;
         how.pictureOfFirst = true;
+        how.logoWhenNone = m_nCatalogueRow != 0;
         m_nCatalogueRowCount = FillCatalogueRows(rs, how);
-        if (m_nCatalogueRowCount > 1) {
-            m_nCatalogueRow = 1;
-        } else if (m_nCatalogueRow != 0) {
-            m_nCatalogueRow = 0;
-            m_pane.ShowLogo();
-        }
+        m_nCatalogueRow = m_nCatalogueRowCount > 1 ? 1 : 0;
     });
 }
 

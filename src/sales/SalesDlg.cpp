@@ -405,18 +405,16 @@ void CSalesDlg::FillLineChoices()
 // (hidden ones too) holds the text. The first product listed shows its picture.
 void CSalesDlg::OpenCatalogue(const db::BoundStatement& statement, bool search)
 {
-    const int chosen = m_nCatalogueRow;
     CCataloguePane::Fill how;
     how.limit = m_bFullCatalogue ? 0 : kFirstFillRows;
     how.progress = [](int read, int) { return read % 10 == 0 ? FillProgressValue(read) : 0; };
     // A first product without a picture leaves the one shown.
     how.pictureOfFirst = true;
     how.keepPicture = true;
+    how.logoWhenNone = search && m_nCatalogueRow > 0;
     FillCatalogueRows(statement, search, how);
     // Only the first fill is cut short.
     m_bFullCatalogue = true;
-    if (search && m_nCatalogueRows == 1 && chosen > 0)
-        m_pane.ShowLogo();
 }
 
 // A row clicked gives the search box the product's name.

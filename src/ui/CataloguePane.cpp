@@ -181,6 +181,8 @@ int CCataloguePane::FillRows(db::Recordset& rs, const RowTexts& texts, const Fil
     m_grid.m_bRedrawEnabled = true;
     m_grid.UpdateScrollBars();
     m_grid.viewport()->update();
+    if (row == 1 && how.logoWhenNone)
+        ShowLogo();
     return row;
 }
 

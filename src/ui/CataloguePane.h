@@ -138,6 +138,9 @@ public:
         // `keepPicture`, a first product without one leaves the picture shown.
         bool pictureOfFirst = false;
         bool keepPicture = false;
+        // A fill that keeps no row shows the logo (a search that found nothing after a product
+        // had been chosen, say).
+        bool logoWhenNone = false;
         // A kept row's texts as they are shown (a note in place of a searched text, say).
         std::function<void(QStringList& texts)> shown;
     };

@@ -156,6 +156,8 @@ struct PaneCase
     // whether it still shows after a search that found only 椅子, which has none.
     bool pictureAtOpening;
     bool pictureAfterSearch;
+    // Whether a picture still shows after a product was taken and a search then found nothing.
+    bool pictureAfterNothingFound;
 };
 
 class CataloguePaneTest : public DocumentDialogsFixture, public ::testing::TestWithParam<PaneCase>
@@ -204,15 +206,20 @@ TEST_P(CataloguePaneTest, ListsSearchesTakesAndShowsThePicture)
         d.click(1);
         EXPECT_EQ(d.lines(), before + 1);
     }
+
+    search->setText(u"无此产品"_s);
+    QTest::mouseClick(find, Qt::LeftButton);
+    EXPECT_EQ(d.rows(), 1);
+    EXPECT_EQ(d.pictureLoaded(), c.pictureAfterNothingFound);
     d.dlg->hide();
 }
 
 // The dialogs with splitter bars first; the cost dialog has none.
 const PaneCase kPaneCases[] = {
-    {"purchase", &Purchase, true, true},
-    {"sales", &Sales, true, true},
-    {"stockslip", &StockSlip, false, false},
-    {"cost", &Cost, false, false},
+    {"purchase", &Purchase, true, true, true},
+    {"sales", &Sales, true, true, false},
+    {"stockslip", &StockSlip, false, false, false},
+    {"cost", &Cost, false, false, false},
 };
 const PaneCase* const kWithSplitters = kPaneCases + 3;
 
