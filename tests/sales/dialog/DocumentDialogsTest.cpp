@@ -12,6 +12,7 @@
 #include "platform/text/GbkText.h"
 #include "platform/ui/MessageBox.h"
 #include "purchasing/PurchaseDlg.h"
+#include "purchasing/PurchaseOrderLinesDlg.h"
 #include "sales/SalesDlg.h"
 #include "ui/DragTreeCtrl.h"
 #include "ui/SplitterBar.h"
@@ -353,6 +354,23 @@ PaneDialog CataloguePane()
     return p;
 }
 
+// The purchase-order lines dialog takes a clicked product under the order whose lines it shows:
+// one order of the day, chosen.
+PaneDialog OrderLinesPane()
+{
+    theApp.m_pConnection->execute(
+        u"INSERT INTO 采购单 (采购单编码, 日期, 仓库代号, 备注) VALUES (1, ?, '001', '')"_s,
+        {platform::Clock::now()});
+    auto dlg = std::make_unique<CPurchaseOrderLinesDlg>();
+    dlg->initDialog();
+    CPurchaseOrderLinesDlg* d = dlg.get();
+    d->OnOrderClick(1);
+    PaneDialog p = PaneOf(std::move(dlg), d->m_gridCatalogue);
+    p.click = [d](int row) { d->OnCatalogueClick(row); };
+    p.lines = [d] { return d->m_nLineRows; };
+    return p;
+}
+
 // The grid column titled 产品编码.
 int codeColumn(const CGridCtrl& grid)
 {
@@ -484,6 +502,13 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, SharedPaneTest, ::testing::ValuesIn(kSharedPan
                          sharedPaneCaseName);
 INSTANTIATE_TEST_SUITE_P(Dialogs, PaneClickTest,
                          ::testing::ValuesIn(std::begin(kSharedPaneCases), kCostCase),
+                         sharedPaneCaseName);
+
+// Catalogues without a search row or splitter bars.
+const SharedPaneCase kClickOnlyCases[] = {
+    {"orderlines", &OrderLinesPane, Focus::Stays, MessageBox::Icon::None},
+};
+INSTANTIATE_TEST_SUITE_P(ClickOnly, PaneClickTest, ::testing::ValuesIn(kClickOnlyCases),
                          sharedPaneCaseName);
 
 class PaneBarsTest : public SharedPaneTest
