@@ -87,11 +87,16 @@ CProductCostDlg::CProductCostDlg(QWidget* parent)
     m_exchange.Number(m_ui->quantityEdit, &m_dQuantity);
     m_exchange.Text(m_ui->searchEdit, &m_strSearch);
     m_exchange.WholeNumber(m_ui->unitsEdit, &m_nUnits);
-    DDX_Grid(this, 1004, m_productGrid);
+    CCataloguePane::Controls pane;
+    pane.gridId = 1004;
+    pane.tree = m_ui->categoryTree;
+    pane.searchEdit = m_ui->searchEdit;
+    pane.findButton = m_ui->findButton;
+    pane.searchRow = {m_ui->searchEdit, m_ui->findButton, m_ui->addButton, m_ui->editButton};
+    m_pane.Attach(pane);
     DDX_Grid(this, 1005, m_needsGrid);
-    m_categories =
-        m_pane.SetCategoryTree(m_ui->categoryTree, nullptr,
-                               [this](QTreeWidgetItem* item) { OnSelchangingCategoryTree(item); });
+    m_categories = m_pane.Categories();
+    m_pane.OnCategoryChosen([this](QTreeWidgetItem* item) { OnSelchangingCategoryTree(item); });
     // The list only follows the tree here: no tree menu, no renames, no drags.
     m_categories->SetStoresChanges(false);
     m_ui->categoryTree->setContextMenuPolicy(Qt::NoContextMenu);
@@ -100,8 +105,13 @@ CProductCostDlg::CProductCostDlg(QWidget* parent)
 
     connect(m_ui->okButton, &QPushButton::clicked, this, &CProductCostDlg::OnOK);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &CProductCostDlg::OnCancel);
-    m_pane.SetSearchRow({m_ui->searchEdit, m_ui->findButton, m_ui->addButton, m_ui->editButton},
-                        m_ui->searchEdit, m_ui->findButton, [this] { OnFind(); });
+    CCataloguePane::Search search;
+    search.text = [this] {
+        UpdateData(true);
+        return m_strSearch;
+    };
+    search.find = [this](const QString&) { FillProductGrid(u"Select * from 产品 "_s); };
+    m_pane.SetSearch(std::move(search));
     connect(m_ui->useAsProductButton, &QPushButton::clicked, this,
             &CProductCostDlg::OnUseAsProduct);
     connect(m_ui->useAsMaterialButton, &QPushButton::clicked, this,
@@ -206,7 +216,6 @@ void CProductCostDlg::OnInitDialog()
                                                     : 0;
         m_productGrid.SetColumnWidth(k, width);
     }
-    m_productGrid.m_crBack = QColor(255, 255, 224);
     m_productGrid.m_bEditable = false;
     FillProductGrid(u"SELECT * FROM 产品 Order by 序号"_s);
 
@@ -291,14 +300,6 @@ void CProductCostDlg::OnProductGridFocusChanged(int row)
         m_ui->quantityLabel->setText(u"“"_s + m_productGrid.GetItemText(row, kName) + u"”用量"_s);
         UpdateData(false);
     }
-}
-
-void CProductCostDlg::OnFind()
-{
-    UpdateData(true);
-    if (m_strSearch.isEmpty())
-        return;
-    FillProductGrid(u"Select * from 产品 "_s);
 }
 
 void CProductCostDlg::LoadBomTree(const QString& keyText)

@@ -55,7 +55,7 @@ public:
 
     void OnSelchangingCategoryTree(QTreeWidgetItem* item);
     void OnProductGridFocusChanged(int row);
-    void OnFind();
+    void OnFind() { m_pane.OnFind(); }
     void OnUseAsProduct();
     void OnUseAsMaterial();
     void OnSetfocusBomText();

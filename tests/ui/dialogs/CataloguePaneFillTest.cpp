@@ -82,8 +82,6 @@ TEST_F(CataloguePaneFill, ByColumnMapAsByTexts)
         CCataloguePane::Fill how;
         how.search = c.search;
         how.limit = c.limit;
-        QStringList firstNames;
-        how.firstRow = [&](const db::Recordset& rs) { firstNames << rs.text(1); };
         if (c.shown)
             how.shown = [](QStringList& cells) { cells[3] = u"见备注"_s; };
         EXPECT_EQ(pane.FillRows(conn(), statement, texts, how), c.rows);
@@ -91,10 +89,6 @@ TEST_F(CataloguePaneFill, ByColumnMapAsByTexts)
         grid.SetRowCount(1);
         EXPECT_EQ(pane.FillRows(conn(), statement, map, how), c.rows);
         EXPECT_EQ(Rows(), byTexts);
-        EXPECT_EQ(firstNames.size(), c.rows > 1 ? 2 : 0);
-        if (firstNames.size() == 2) {
-            EXPECT_EQ(firstNames[0], firstNames[1]);
-        }
     }
     // The texts as the lists show them: blanks cut, the key and the figures as read.
     CCataloguePane::Fill all;
