@@ -385,6 +385,12 @@ QStringList CStockSlipDlg::CatalogueRowTexts(int row, const QStringList& cells) 
     return texts;
 }
 
+QStringView CStockSlipDlg::CatalogueCell(const CCatalogRowTexts& record, int c) const
+{
+    const auto p = size_t(m_catalogueFieldOfColumn[c]);
+    return p < record.ends.size() ? record.Cell(p) : QStringView();
+}
+
 void CStockSlipDlg::SetCatalogueRow(int row, const QStringList& cells)
 {
     m_gridCatalogue.SetRowHeight(row, 18);
@@ -393,11 +399,36 @@ void CStockSlipDlg::SetCatalogueRow(int row, const QStringList& cells)
         m_gridCatalogue.SetItemFormat(row, c, m_catalogueFormat[c]);
 }
 
-int CStockSlipDlg::FillCatalogueRows(db::Recordset& rs, const CCataloguePane::Fill& how)
+int CStockSlipDlg::FillCatalogueRows(db::Recordset& rs, CCataloguePane::Fill how)
 {
     const CCatalogRowReader reader(*m_saver, rs);
+    CCatalogRowTexts record; // the current record's texts, read once
+    bool read = false;
+    if (!how.search.isEmpty()) {
+        // A search looks into the record's texts before a row is made of them.
+        how.kept = [&, search = std::exchange(how.search, QString())](const db::Recordset&) {
+            reader.Read(record);
+            read = true;
+            for (int c = 1; c < m_catalogueFieldOfColumn.size(); ++c) {
+                if (CatalogueCell(record, c).contains(search))
+                    return true;
+            }
+            return false;
+        };
+    }
     return m_pane.FillRows(
-        rs, [&](const db::Recordset&, int row) { return CatalogueRowTexts(row, reader.Row()); },
+        rs,
+        [&](const db::Recordset&, int row) {
+            if (!read)
+                reader.Read(record);
+            read = false;
+            QStringList texts;
+            texts.reserve(m_catalogueFieldOfColumn.size());
+            texts.append(QString::number(row));
+            for (int c = 1; c < m_catalogueFieldOfColumn.size(); ++c)
+                texts.append(CatalogueCell(record, c).toString());
+            return texts;
+        },
         how);
 }
 
@@ -447,7 +478,10 @@ void CStockSlipDlg::FindProducts(const QString& text)
         // picture.
         const db::BoundStatement statement =
             SlipCatalogueQuery(PostingContextFromApp(), QString(), u"产品编码"_s);
-        db::Recordset rs(*theApp.m_pConnection, statement.sql, statement.values);
+        // One walk over the catalogue, holding one portion of it at a time.
+        db::Recordset rs;
+        rs.openForward(*theApp.m_pConnection, statement.sql, CCataloguePane::kFillPortionRows,
+                       statement.values);
         CCataloguePane::Fill how;
         how.search = text;
         how.pictureOfFirst = true;

@@ -15,11 +15,12 @@
 
 namespace Ui {
 class CStockSlipDlg;
-}
+} // namespace Ui
 namespace db {
 class Recordset;
 }
 class CCatalogSaver;
+struct CCatalogRowTexts;
 class CCategoryTreePanel;
 class QTreeWidgetItem;
 
@@ -99,7 +100,9 @@ private:
     void FillCatalogue(db::Recordset& rs);
     void SetCatalogueRow(int row, const QStringList& cells);
     QStringList CatalogueRowTexts(int row, const QStringList& cells) const;
-    int FillCatalogueRows(db::Recordset& rs, const CCataloguePane::Fill& how);
+    int FillCatalogueRows(db::Recordset& rs, CCataloguePane::Fill how);
+    // The text of catalogue column c in a record's texts (empty past its fields).
+    QStringView CatalogueCell(const CCatalogRowTexts& record, int c) const;
     void AppendLine(const CStockSlipLine& line);
     void ClearLines();
     CSlipHeader Header() const;

@@ -159,10 +159,12 @@ int CCataloguePane::FillRows(db::Connection& connection, const db::BoundStatemen
 void CCataloguePane::Open(db::Recordset& rs, db::Connection& connection,
                           const db::BoundStatement& statement, const Fill& how)
 {
+    // The fill walks its statement once from the first row to the last: without a limit it holds
+    // one portion of rows at a time, however many the catalogue has.
     if (how.limit > 0)
         rs.openInPortions(connection, statement.sql, how.limit, statement.values);
     else
-        rs.open(connection, statement.sql, statement.values);
+        rs.openForward(connection, statement.sql, kFillPortionRows, statement.values);
 }
 
 int CCataloguePane::FillFrom(db::Recordset& rs, const RowTexts* texts, const CColumnMap* map,
@@ -199,6 +201,8 @@ int CCataloguePane::FillFrom(db::Recordset& rs, const RowTexts* texts, const CCo
             }
             shown.start();
         }
+        if (how.kept && !how.kept(rs))
+            continue;
         QStringList cells;
         if (map) {
             line.clear();

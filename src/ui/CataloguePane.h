@@ -127,6 +127,8 @@ public:
 
     // --- the fill ---
 
+    // The rows a fill without a limit holds at a time while it walks its statement.
+    static constexpr int kFillPortionRows = 4096;
     // The display texts of the current record: [0] the row number, [c] the text of column c.
     using RowTexts = std::function<QStringList(const db::Recordset& rs, int row)>;
     struct Fill
@@ -142,6 +144,9 @@ public:
         // A fill that keeps no row shows the logo (a search that found nothing after a product
         // had been chosen, say).
         bool logoWhenNone = false;
+        // Whether the current record is kept, for a dialog that tells it from the record more
+        // cheaply than from its row's texts (none: every record, or `search` on the texts).
+        std::function<bool(const db::Recordset& rs)> kept;
         // A kept row's texts as they are shown (a note in place of a searched text, say).
         std::function<void(QStringList& texts)> shown;
     };
