@@ -409,6 +409,37 @@ TEST_P(RecordsetTest, TextOfAFieldIsTheDisplayTextOfItsValue)
     EXPECT_EQ(n, rows.size());
 }
 
+// A field read as a day: the date of a date and time, of a text that reads as one; none for
+// NULL and what is no date.
+TEST_P(RecordsetTest, DateOfAFieldIsTheDayOfItsValue)
+{
+    conn().execute(
+        u"CREATE TABLE 日子 (编码 int IDENTITY(1,1), 日 datetime, 文 char(20), 数 double)"_s);
+    struct Case
+    {
+        QString row;
+        std::optional<QDate> day, textDay;
+    };
+    const Case cases[] = {
+        {u"#2008-1-5#, '2008-1-6', 1"_s, QDate(2008, 1, 5), QDate(2008, 1, 6)},
+        {u"#2024-12-31 23:59:59#, '2024-2-29 9:05:03', 2"_s, QDate(2024, 12, 31),
+         QDate(2024, 2, 29)},
+        {u"NULL, NULL, NULL"_s, std::nullopt, std::nullopt},
+        {u"#1999-3-1 0:00:01#, '布艺沙发', 3"_s, QDate(1999, 3, 1), std::nullopt},
+    };
+    for (const Case& c : cases)
+        conn().execute(u"INSERT INTO 日子 (日, 文, 数) VALUES ("_s + c.row + u')');
+    db::Recordset rs(conn(), u"SELECT 日, 文, 数 FROM 日子 ORDER BY 编码"_s);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row.toStdString());
+        ASSERT_FALSE(rs.isEOF());
+        EXPECT_EQ(rs.date(0), c.day);
+        EXPECT_EQ(rs.date(1), c.textDay);
+        EXPECT_EQ(rs.date(2), std::nullopt);
+        rs.moveNext();
+    }
+}
+
 TEST_P(RecordsetTest, ReadsInPortionsAsTheWalkGoesOn)
 {
     for (int i = 1; i <= 7; ++i)
