@@ -742,12 +742,7 @@ PgBackend::ResultPtr PgBackend::pipelined(const QString& sql, const QVariantList
         if (it != m_prepared.end()) {
             name = it.value();
         } else {
-            if (m_prepared.size() >= kPreparedLimit) {
-                m_prepared.clear();
-                m_guardsPrepared = false;
-                run(u"DEALLOCATE ALL"_s);
-            }
-            name = "mv_" + QByteArray::number(++m_preparedCount);
+            name = nextPreparedName();
             prepare = true;
             text = numberPlaceholders(sql).toUtf8();
         }
@@ -766,6 +761,19 @@ PgBackend::ResultPtr PgBackend::pipelined(const QString& sql, const QVariantList
     }
     const Params p(params);
     const int n = int(params.size());
+    if (!guarded && !prepare) {
+        // A statement prepared before, alone: nothing to send along either.
+        ResultPtr r(PQexecPrepared(m_conn, name.constData(), n, p.values.data(), p.lengths.data(),
+                                   p.formats.data(), 0));
+        const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+            return r;
+        const char* state = r ? PQresultErrorField(r.get(), PG_DIAG_SQLSTATE) : nullptr;
+        // "cached plan must not change result type"
+        if (state && qstrcmp(state, "0A000") == 0)
+            return nullptr;
+        fail(r.get(), sql);
+    }
 
     if (PQenterPipelineMode(m_conn) != 1)
         fail(nullptr, sql);
@@ -845,6 +853,30 @@ PgBackend::ResultPtr PgBackend::pipelined(const QString& sql, const QVariantList
     if (!main)
         fail(nullptr, sql);
     return main;
+}
+
+QByteArray PgBackend::nextPreparedName()
+{
+    if (m_prepared.size() >= kPreparedLimit) {
+        m_prepared.clear();
+        m_guardsPrepared = false;
+        run(u"DEALLOCATE ALL"_s);
+    }
+    return "mv_" + QByteArray::number(++m_preparedCount);
+}
+
+void PgBackend::prepare(const QString& sql, int values)
+{
+    requireOpen();
+    // A failure inside a transaction would abandon it: there the first run prepares.
+    if (values == 0 || transactionDepth() > 0 || m_prepared.contains(sql))
+        return;
+    const QByteArray name = nextPreparedName();
+    ResultPtr r(PQprepare(m_conn, name.constData(), numberPlaceholders(sql).toUtf8().constData(),
+                          values, nullptr));
+    if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK)
+        fail(r.get(), sql);
+    m_prepared.insert(sql, name);
 }
 
 int PgBackend::execute(const QString& sql, const QVariantList& params)

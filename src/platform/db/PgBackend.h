@@ -72,6 +72,7 @@ public:
 
     int execute(const QString& sql, const QVariantList& params = {}) override;
     void query(const QString& sql, const QVariantList& params, ResultSink& sink) override;
+    void prepare(const QString& sql, int values) override;
     int insert(const QString& table, const QString& sql, const QVariantList& params = {}) override;
     void setColumnDefault(const QString& table, const QString& column,
                           const QString& defaultSql) override;
@@ -135,6 +136,8 @@ private:
     ResultPtr statement(const QString& sql, const QVariantList& params);
     ResultPtr send(const QString& sql, const QVariantList& params);
     ResultPtr pipelined(const QString& sql, const QVariantList& params);
+    // The name the next statement prepared takes (those of the connection let go at the limit).
+    QByteArray nextPreparedName();
     void prepareSession();
     void installSupport();
     // Declared type texts of a table's columns by attribute number, for query results.

@@ -828,6 +828,17 @@ void Recordset::open(Connection& connection, const QString& jetSql, const QVaria
     openWith(connection, jetSql, 0, values);
 }
 
+void Recordset::prepare(Connection& connection, const QString& jetSql, int values)
+{
+    if (!connection.isOpen())
+        throw DbError(u"数据库连接已经关闭。"_s);
+    Backend& b = connection.backend();
+    const TranslatedStatement st = b.translated(jetSql, true);
+    if (st.kind != TranslatedStatement::Kind::Select)
+        throw DbError(u"只有 SELECT 语句才能打开记录集：\n"_s + jetSql);
+    b.prepare(st.sql, values);
+}
+
 void Recordset::openInPortions(Connection& connection, const QString& jetSql, int portionRows,
                                const QVariantList& values)
 {

@@ -29,6 +29,10 @@ public:
     Recordset& operator=(Recordset&&) noexcept;
 
     void open(Connection& connection, const QString& jetSql, const QVariantList& values = {});
+    // Makes ready what an open of this statement with values values bound runs (its translation
+    // and the engine's preparation, kept by the connection), so that its first open costs what
+    // the later ones do. Reads nothing.
+    static void prepare(Connection& connection, const QString& jetSql, int values);
     // The same, the rows read portionRows at a time as the walk reaches them instead of all at
     // open: a big result shows its first rows at once. recordCount() counts the rows read so far.
     void openInPortions(Connection& connection, const QString& jetSql, int portionRows,

@@ -440,6 +440,34 @@ TEST_P(RecordsetTest, DateOfAFieldIsTheDayOfItsValue)
     }
 }
 
+// A statement made ready before its first open runs nothing and reads the same rows; only a
+// SELECT is made ready.
+TEST_P(RecordsetTest, PreparedStatementOpensAsBefore)
+{
+    addWarehouse(u"001"_s, u"库1"_s);
+    addWarehouse(u"002"_s, u"库2"_s);
+    const QString sql = u"SELECT * FROM 仓库 WHERE 仓库代号=? ORDER BY 编码"_s;
+    const qint64 before = conn().statementCount();
+    db::Recordset::prepare(conn(), sql, 1);
+    db::Recordset::prepare(conn(), sql, 1); // once is enough
+    EXPECT_EQ(conn().statementCount(), before);
+    EXPECT_EQ(names(u"SELECT * FROM 仓库 WHERE 1=1"_s).size(), 2);
+    db::Recordset rs(conn(), sql, {u"002"_s});
+    ASSERT_FALSE(rs.isEOF());
+    EXPECT_EQ(rs.text(u"仓库名称"_s), u"库2"_s);
+    rs.setValue(u"备注"_s, u"看过"_s);
+    rs.update();
+    EXPECT_EQ(names(u"SELECT * FROM 仓库 WHERE 备注='看过'"_s), QStringList{u"库2"_s});
+    EXPECT_FALSE(errorOf([&] {
+                     db::Recordset::prepare(conn(), u"DELETE FROM 仓库 WHERE 编码=?"_s, 1);
+                 }).isEmpty());
+    // Inside a transaction, and again after it, as the first open would find it.
+    db::Transaction transaction(conn());
+    db::Recordset::prepare(conn(), u"SELECT * FROM 仓库 WHERE 编码=?"_s, 1);
+    EXPECT_EQ(db::Recordset(conn(), u"SELECT * FROM 仓库 WHERE 编码=?"_s, {1}).recordCount(), 1);
+    transaction.commit();
+}
+
 TEST_P(RecordsetTest, ReadsInPortionsAsTheWalkGoesOn)
 {
     for (int i = 1; i <= 7; ++i)
