@@ -235,11 +235,14 @@ void runNextDialog(benchmark::State& state)
     source.SetItemText(0, 1, u"产品编码"_s);
     source.SetItemText(0, 2, u"产品名称"_s);
     source.SetItemText(1, 1, QString::number(kBigProduct));
+    source.SetItemText(1, 2, u"布艺沙发"_s);
     source.SetItemText(2, 1, QString::number(kWalkedProduct));
     source.SetItemText(2, 2, u"布艺沙发2"_s);
     RecomputeRunningBalance(*theApp.m_pConnection, kWalkedProduct, false);
+    // Opened as the lists open it: their product's code and name, the list to walk through.
     CStockQueryDlg dlg;
     dlg.m_strProductCode = QString::number(kBigProduct);
+    dlg.m_strProductName = u"布艺沙发"_s;
     dlg.m_pSourceGrid = &source;
     dlg.m_nSourceRow = 1;
     dlg.initDialog();
