@@ -222,9 +222,16 @@ QVector<QVariantList> BalanceRows(db::Backend& backend, qint64 product)
 int RecomputeRunningBalance(db::Connection& connection, qint64 product, bool onlyChanged)
 {
     db::Backend& backend = connection.backend();
-    // Balances that are current, as they mostly are, cost one read and no write lock.
-    if (onlyChanged && BalanceWrites(BalanceRows(backend, product), true).isEmpty())
-        return 0;
+    // Balances that are current, as they mostly are, cost one read (kept compact, no value made
+    // for a row) and no write lock.
+    if (onlyChanged) {
+        db::Recordset rows(connection,
+                           u"SELECT 序号, 数量, 出入库, 库存余数 FROM 出入库明细 WHERE 产品编码=? "
+                           "ORDER BY 日期, 序号"_s,
+                           {product});
+        if (RunningBalanceCurrent(rows))
+            return 0;
+    }
     db::Transaction transaction(connection);
     const int written = UpdateFromValues(backend, u"出入库明细"_s, u"序号"_s, {u"库存余数"_s},
                                          BalanceWrites(BalanceRows(backend, product), onlyChanged));
@@ -241,7 +248,7 @@ bool RunningBalanceCurrent(db::Recordset& listed)
     bool current = true;
     for (listed.moveFirst(); current && !listed.isEOF(); listed.moveNext()) {
         const double balance =
-            running.Next(NullableNumber(listed.value(quantity)), listed.text(direction));
+            running.Next(NullableNumber(listed.value(quantity)), listed.text(direction).trimmed());
         current = IsBalance(NullableNumber(listed.value(stored)), balance);
     }
     listed.moveFirst();
