@@ -304,7 +304,7 @@ void BM_PgProductRaw(benchmark::State& state)
     for (auto _ : state) {
         if (checkBalances(raw) != 0)
             state.SkipWithError("the balances are not current");
-        rows = bench::readPgTexts(raw, kBigMonthRows).rows;
+        rows = bench::readPgDisplayTexts(raw, kBigMonthRows).rows;
     }
     state.counters["rows"] = rows;
 }
@@ -319,7 +319,7 @@ void BM_PgNextRaw(benchmark::State& state)
     PGconn* raw = pgShop()->raw;
     int rows = 0;
     for (auto _ : state)
-        rows = bench::readPgTexts(raw, kWalkedRows).rows;
+        rows = bench::readPgDisplayTexts(raw, kWalkedRows).rows;
     state.counters["rows"] = rows;
 }
 
