@@ -7,10 +7,12 @@
 //            balance read stepped by hand with the running balance compared row by row, and the
 //            month read; the bench counts the commits of the open (none when balances are
 //            current);
-//   next:    下一个 to a product whose balances are current
-//            against a plain read of its rows.
+//   next:    下一个 to a product whose balances are current (the dialog opened as the lists
+//            open it: a product's code and name and the list to walk through), its rows listed
+//            and checked, against a plain read of its rows with the same text conversion.
 // The ratios are printed at the end. With a PostgreSQL server reachable, the product and 下一个
-// are measured on the server too, against the same statements sent through raw libpq.
+// are measured on the server too, against the same statements sent through raw libpq, each value
+// turned into the program's display text (bench::readPgDisplayTexts).
 
 #include "../support/DialogRun.h"
 #include "InventoryPgShop.h"
