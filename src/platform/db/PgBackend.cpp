@@ -1068,25 +1068,10 @@ void PgBackend::query(const QString& sql, const QVariantList& params, ResultSink
 {
     ResultPtr r = statement(sql, params);
     PGresult* res = r.get();
-    const int columns = PQnfields(res);
-    // The insertion key is never a field, except as the leading key of an updatable statement.
-    const bool keepLeadingKey = sink.wantsLeadingKey();
-    std::vector<int> shown;
-    std::vector<Oid> types;
-    QStringList names, declared;
-    for (int c = 0; c < columns; ++c) {
-        const QString name = fromUtf8(PQfname(res, c));
-        if (name == kRowKey && !(c == 0 && keepLeadingKey))
-            continue;
-        shown.push_back(c);
-        types.push_back(PQftype(res, c));
-        names << name;
-        const Oid table = PQftable(res, c);
-        const int column = PQftablecol(res, c);
-        declared << (table != InvalidOid && column > 0 ? declaredTypesOf(table).value(column)
-                                                       : QString());
-    }
-    sink.setColumns(names, declared);
+    const ResultLayout& layout = layoutOf(sql, res, sink.wantsLeadingKey());
+    const std::vector<int>& shown = layout.shown;
+    const std::vector<Oid>& types = layout.types;
+    sink.setColumns(layout.names, layout.declared);
     const int rows = PQntuples(res);
     for (int row = 0; row < rows; ++row) {
         sink.beginRow();
@@ -1146,6 +1131,49 @@ void PgBackend::query(const QString& sql, const QVariantList& params, ResultSink
             }
         }
     }
+}
+
+const PgBackend::ResultLayout& PgBackend::layoutOf(const QString& sql, pg_result* result,
+                                                   bool leadingKey)
+{
+    const int columns = PQnfields(result);
+    auto same = [&](const ResultLayout& l) {
+        if (l.leadingKey != leadingKey || int(l.resultNames.size()) != columns)
+            return false;
+        for (int c = 0; c < columns; ++c) {
+            if (PQftype(result, c) != l.resultTypes[size_t(c)] ||
+                PQftable(result, c) != l.resultTables[size_t(c)] ||
+                PQftablecol(result, c) != l.resultTableColumns[size_t(c)] ||
+                l.resultNames[size_t(c)] != PQfname(result, c))
+                return false;
+        }
+        return true;
+    };
+    if (const auto it = m_layouts.constFind(sql); it != m_layouts.constEnd() && same(*it))
+        return *it;
+    ResultLayout layout;
+    layout.leadingKey = leadingKey;
+    for (int c = 0; c < columns; ++c) {
+        const Oid table = PQftable(result, c);
+        const int column = PQftablecol(result, c);
+        layout.resultNames.emplace_back(PQfname(result, c));
+        layout.resultTypes.push_back(PQftype(result, c));
+        layout.resultTables.push_back(table);
+        layout.resultTableColumns.push_back(column);
+        // The insertion key is never a field, except as the leading key of an updatable
+        // statement.
+        const QString name = fromUtf8(PQfname(result, c));
+        if (name == kRowKey && !(c == 0 && leadingKey))
+            continue;
+        layout.shown.push_back(c);
+        layout.types.push_back(PQftype(result, c));
+        layout.names << name;
+        layout.declared << (table != InvalidOid && column > 0 ? declaredTypesOf(table).value(column)
+                                                              : QString());
+    }
+    if (m_layouts.size() >= kPreparedLimit)
+        m_layouts.clear();
+    return *m_layouts.insert(sql, std::move(layout));
 }
 
 qint64 PgBackend::lastInsertId(const QString&)
@@ -1224,6 +1252,7 @@ void PgBackend::forgetSchema()
 {
     m_columns.clear();
     m_declared.clear();
+    m_layouts.clear();
     m_keys.clear();
 }
 
