@@ -109,11 +109,13 @@ void CMovementFigures::AddFilledRow(std::optional<double> quantity, const QStrin
     }
     if (!date)
         return;
-    const int d = DayOfYear(*date, today);
-    if (d < 0)
+    // DayOfYear and WeekOfYear from the date's parts, taken once (every listed row counts here).
+    int year = 0, m = 0, day = 0;
+    date->getDate(&year, &m, &day);
+    if (year < today.year())
         return;
-    const int w = WeekOfYear(*date, today);
-    const int m = date->month();
+    const int d = int(date->toJulianDay() - QDate(year, 1, 1).toJulianDay());
+    const int w = (d + 6) / 7;
     if (in) {
         Raise(dayInMax, dayIn[d] += q);
         Raise(weekInMax, weekIn[w] += q);
