@@ -87,11 +87,16 @@ CProductCostDlg::CProductCostDlg(QWidget* parent)
     m_exchange.Number(m_ui->quantityEdit, &m_dQuantity);
     m_exchange.Text(m_ui->searchEdit, &m_strSearch);
     m_exchange.WholeNumber(m_ui->unitsEdit, &m_nUnits);
-    DDX_Grid(this, 1004, m_productGrid);
+    CCataloguePane::Controls pane;
+    pane.gridId = 1004;
+    pane.tree = m_ui->categoryTree;
+    pane.searchEdit = m_ui->searchEdit;
+    pane.findButton = m_ui->findButton;
+    pane.searchRow = {m_ui->searchEdit, m_ui->findButton, m_ui->addButton, m_ui->editButton};
+    m_pane.Attach(pane);
     DDX_Grid(this, 1005, m_needsGrid);
-    m_categories =
-        m_pane.SetCategoryTree(m_ui->categoryTree, nullptr,
-                               [this](QTreeWidgetItem* item) { OnSelchangingCategoryTree(item); });
+    m_categories = m_pane.Categories();
+    m_pane.OnCategoryChosen([this](QTreeWidgetItem* item) { OnSelchangingCategoryTree(item); });
     // The list only follows the tree here: no tree menu, no renames, no drags.
     m_categories->SetStoresChanges(false);
     m_ui->categoryTree->setContextMenuPolicy(Qt::NoContextMenu);
@@ -100,8 +105,13 @@ CProductCostDlg::CProductCostDlg(QWidget* parent)
 
     connect(m_ui->okButton, &QPushButton::clicked, this, &CProductCostDlg::OnOK);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &CProductCostDlg::OnCancel);
-    m_pane.SetSearchRow({m_ui->searchEdit, m_ui->findButton, m_ui->addButton, m_ui->editButton},
-                        m_ui->searchEdit, m_ui->findButton, [this] { OnFind(); });
+    CCataloguePane::Search search;
+    search.text = [this] {
+        UpdateData(true);
+        return m_strSearch;
+    };
+    search.find = [this](const QString&) { FillProductGrid(u"Select * from 产品 "_s); };
+    m_pane.SetSearch(std::move(search));
     connect(m_ui->useAsProductButton, &QPushButton::clicked, this,
             &CProductCostDlg::OnUseAsProduct);
     connect(m_ui->useAsMaterialButton, &QPushButton::clicked, this,
@@ -206,7 +216,6 @@ void CProductCostDlg::OnInitDialog()
                                                     : 0;
         m_productGrid.SetColumnWidth(k, width);
     }
-    m_productGrid.m_crBack = QColor(255, 255, 224);
     m_productGrid.m_bEditable = false;
     FillProductGrid(u"SELECT * FROM 产品 Order by 序号"_s);
 
@@ -243,15 +252,15 @@ QStringList CProductCostDlg::GridRow(int row) const
     return cells;
 }
 
-void CProductCostDlg::FillProductGrid(const QString& statement)
+void CProductCostDlg::FillProductGrid(const db::BoundStatement& statement)
 {
     m_productGrid.SetRowCount(1);
     RunGuarded(this, [&] {
         const QSet<QString> files = billFiles(DataFolder());
-        db::Recordset rs(*theApp.m_pConnection, statement);
+        db::Recordset rs(*theApp.m_pConnection, statement.sql, statement.values);
         CCatalogRowReader reader(*m_saver, rs);
         CCataloguePane::Fill how;
-        if (statement.startsWith(u"Select * from 产品 "_s))
+        if (statement.sql.startsWith(u"Select * from 产品 "_s))
             how.search = m_strSearch;
         // A product with a bill says so in its remark.
         how.shown = [&](QStringList& cells) {
@@ -274,9 +283,10 @@ void CProductCostDlg::FillProductGrid(const QString& statement)
 void CProductCostDlg::OnSelchangingCategoryTree(QTreeWidgetItem* item)
 {
     m_strCategoryPath = m_categories->GetCategoryPath(item);
-    QString statement = u"SELECT * FROM 产品"_s;
+    db::BoundStatement statement(u"SELECT * FROM 产品"_s);
     if (!m_strCategoryPath.isEmpty())
-        statement += u" WHERE ("_s + textrules::LikePrefix(u"产品类别"_s, m_strCategoryPath) + u')';
+        statement +=
+            u" WHERE ("_s + textrules::LikePrefix(u"产品类别"_s, m_strCategoryPath) + u")"_s;
     FillProductGrid(statement + u" Order by 序号"_s);
     m_nSelectedRow = m_productGrid.GetRowCount() > 1 ? 1 : 0;
 }
@@ -290,14 +300,6 @@ void CProductCostDlg::OnProductGridFocusChanged(int row)
         m_ui->quantityLabel->setText(u"“"_s + m_productGrid.GetItemText(row, kName) + u"”用量"_s);
         UpdateData(false);
     }
-}
-
-void CProductCostDlg::OnFind()
-{
-    UpdateData(true);
-    if (m_strSearch.isEmpty())
-        return;
-    FillProductGrid(u"Select * from 产品 "_s);
 }
 
 void CProductCostDlg::LoadBomTree(const QString& keyText)
@@ -376,8 +378,8 @@ void CProductCostDlg::OnSetfocusBomText()
     UpdateData(false);
     const QString code = close > open ? piece.mid(open + 1, close - open - 1) : QString();
     // A code that is no number lists nothing, rather than going into the statement.
-    FillProductGrid(u"Select * from 产品 where 产品编码="_s +
-                    (bom::IsProductCode(code) ? code : u"-1"_s));
+    FillProductGrid({u"Select * from 产品 where 产品编码=?"_s,
+                     {bom::IsProductCode(code) ? code.toLongLong() : qlonglong(-1)}});
 }
 
 void CProductCostDlg::OnUseAsMaterial()
@@ -611,8 +613,8 @@ void CProductCostDlg::OnAddProduct()
     const bool done = RunGuarded(this, [&] {
         db::Connection& connection = *theApp.m_pConnection;
         db::Transaction transaction(connection);
-        db::Recordset same(connection,
-                           u"SELECT 产品类别 FROM 产品 WHERE 产品名称="_s + db::quote(fields.name));
+        db::Recordset same(connection, u"SELECT 产品类别 FROM 产品 WHERE 产品名称=?"_s,
+                           {fields.name});
         if (!same.isEOF()) {
             refusal = u"“"_s + fieldtext::FieldText(same, 0) + u"”中已有“"_s + fields.name + u"”"_s;
             return;

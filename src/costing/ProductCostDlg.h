@@ -55,7 +55,7 @@ public:
 
     void OnSelchangingCategoryTree(QTreeWidgetItem* item);
     void OnProductGridFocusChanged(int row);
-    void OnFind();
+    void OnFind() { m_pane.OnFind(); }
     void OnUseAsProduct();
     void OnUseAsMaterial();
     void OnSetfocusBomText();
@@ -75,7 +75,7 @@ public:
     void OnEditProduct();
 
     // Opens the product grid on a statement and fills it.
-    void FillProductGrid(const QString& statement);
+    void FillProductGrid(const db::BoundStatement& statement);
     void LoadBomTree(const QString& keyText);
 
 protected:

@@ -91,14 +91,49 @@ int Wrapped(int value)
 CInventoryDlg::CInventoryDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new Ui::CInventoryDlg)
 {
     m_ui->setupUi(this);
-    DDX_Grid(this, 1004, m_grid);
-    m_categories = m_pane.SetCategoryTree(
-        m_ui->tree, nullptr, [this](QTreeWidgetItem* item) { OnCategoryChosen(item); });
-    m_pane.SetPicture(m_ui->logoFrame, nullptr, {});
+    CCataloguePane::Controls pane;
+    pane.gridId = 1004;
+    pane.tree = m_ui->tree;
+    pane.pictureFrame = m_ui->logoFrame; // the logo only
+    pane.searchEdit = m_ui->searchEdit;
+    pane.findButton = m_ui->searchButton;
+    pane.verticalPlace = m_ui->splitterPlace;
+    m_pane.Attach(pane);
+    m_categories = m_pane.Categories();
+    m_pane.OnCategoryChosen([this](QTreeWidgetItem* item) { OnCategoryChosen(item); });
+    CCataloguePane::Bars bars;
+    bars.vertical = [this] { return CCataloguePane::Bar{m_ui->splitterPlace->geometry(), 1020}; };
+    // Once the dialog has its size, the list reaches down to 10 pixels above the totals.
+    bars.made = [this] {
+        QRect grid = m_grid.geometry();
+        grid.setBottom(m_ui->costLabel->geometry().top() - 10);
+        m_grid.setGeometry(grid);
+    };
+    m_pane.SetBars(std::move(bars));
+    CCataloguePane::Search search;
+    search.text = [this] {
+        UpdateData(true);
+        return m_strSearch;
+    };
+    search.find = [this](const QString& text) { ListFound(text); };
+    m_pane.SetSearch(std::move(search));
+    CCataloguePane::Click click;
+    // Any row clicked adds its cell's text to the search box's.
+    click.taken = [this](int row, int column) {
+        UpdateData(true);
+        const QString cell = m_grid.GetItemText(row, column);
+        m_strSearch = SearchWithClickedText(m_strSearch, cell);
+        m_nCurrentRow = row;
+        UpdateData(false);
+    };
+    click.product = [this](int, int) {
+        m_ui->splitButton->setEnabled(true);
+        m_ui->combineButton->setEnabled(true);
+    };
+    m_pane.SetClick(std::move(click));
 
     connect(m_ui->statisticsButton, &QPushButton::clicked, this, &CInventoryDlg::OnStatistics);
     connect(m_ui->closeButton, &QPushButton::clicked, this, &CInventoryDlg::OnCancel);
-    connect(m_ui->searchButton, &QPushButton::clicked, this, &CInventoryDlg::OnSearch);
     connect(m_ui->saveButton, &QPushButton::clicked, this, &CInventoryDlg::OnSave);
     connect(m_ui->printButton, &QPushButton::clicked, this, &CInventoryDlg::OnPrint);
     connect(m_ui->excelButton, &QPushButton::clicked, this, &CInventoryDlg::OnExportExcel);
@@ -126,7 +161,7 @@ CInventoryDlg::CInventoryDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new 
     for (int id :
          {1007, 1009, 1116, 1010, 1135, 1011, 1012, 1136, 1110, 1113, 1111, 1114, 1112, 1115})
         totals.append(control(id));
-    m_pane.SetNeighbours({{m_ui->tree}, {&m_grid, m_ui->searchEdit}, {}, totals}, {});
+    m_pane.SetNeighbours({{}, {}, {}, totals}, {});
 
     m_exchange.Text(m_ui->searchEdit, &m_strSearch);
     m_exchange.Check(m_ui->belowShopBaseCheck, &m_bBelowShopBase);
@@ -207,7 +242,6 @@ void CInventoryDlg::buildColumns()
     m_strFieldNames = FieldTitles(m_fields);
     m_map = InventoryColumnMap(m_nFieldCount);
     m_nFieldWidths = InventoryFieldWidths(m_fields, PostingContextFromApp());
-    m_grid.m_crBack = QColor(255, 255, 224);
     m_grid.m_bEditable = true;
     m_grid.SetRowCount(1);
     m_grid.SetColumnCount(m_map.Columns());
@@ -318,15 +352,12 @@ void CInventoryDlg::OnCategoryChosen(QTreeWidgetItem* item)
     OnFilterChanged();
 }
 
-void CInventoryDlg::OnSearch()
+void CInventoryDlg::ListFound(const QString& text)
 {
-    UpdateData(true);
-    if (m_strSearch.isEmpty())
-        return;
     m_strCategoryPath.clear();
     if (!open(m_strSQL))
         return;
-    const CSearchTerms terms = SplitSearchText(m_strSearch);
+    const CSearchTerms terms = SplitSearchText(text);
     m_totals.StartSearch();
     forgetFilled();
     QVector<QStringList> rows;
@@ -360,21 +391,6 @@ void CInventoryDlg::OnSearch()
     m_grid.UpdateScrollBars();
     m_grid.viewport()->update();
     showTotals();
-}
-
-void CInventoryDlg::OnGridClick(int row, int column)
-{
-    UpdateData(true);
-    const QString cell = m_grid.GetItemText(row, column);
-    m_strSearch = SearchWithClickedText(m_strSearch, cell);
-    m_nCurrentRow = row;
-    UpdateData(false);
-    if (m_grid.GetItemText(row, 1).trimmed().isEmpty()) {
-        MessageBox::show(this, u"编码为空，请检查数据"_s, u"提示"_s);
-        return;
-    }
-    m_ui->splitButton->setEnabled(true);
-    m_ui->combineButton->setEnabled(true);
 }
 
 void CInventoryDlg::forgetFilled()
@@ -709,10 +725,4 @@ void CInventoryDlg::resizeEvent(QResizeEvent* event)
     if (!m_ui || !isInitialised() || isEnded())
         return;
     m_pane.OnDialogResized();
-    if (m_pane.SplittersCreated())
-        return;
-    m_pane.CreateSplitters({m_ui->splitterPlace, m_ui->splitterPlace->geometry(), 1020});
-    QRect grid = m_grid.geometry();
-    grid.setBottom(m_ui->costLabel->geometry().top() - 10);
-    m_grid.setGeometry(grid);
 }

@@ -62,8 +62,8 @@ public:
     void FillGrid();
     void OnFilterChanged();
     void OnCategoryChosen(QTreeWidgetItem* item);
-    void OnSearch();
-    void OnGridClick(int row, int column);
+    void OnSearch() { m_pane.OnFind(); }
+    void OnGridClick(int row, int column) { m_pane.OnClick(row, column); }
     void OnSave();
     void OnPrint();
     void OnExportExcel();
@@ -89,6 +89,8 @@ protected:
 
 private:
     void UpdateData(bool save);
+    // The products holding every term of the search text, instead of the filtered list.
+    void ListFound(const QString& text);
     bool open(const db::BoundStatement& statement);
     void buildColumns();
     void showTotals();

@@ -94,12 +94,30 @@ CStockSlipDlg::CStockSlipDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new 
 {
     m_ui->setupUi(this);
     m_templateSize = size();
-    DDX_Grid(this, 1001, m_gridCatalogue);
+    CCataloguePane::Controls pane;
+    pane.gridId = 1001;
+    pane.tree = m_ui->tree;
+    pane.editCategories = m_ui->editCategoriesButton;
+    pane.pictureFrame = m_ui->pictureFrame;
+    pane.picture = &m_picture;
+    pane.searchEdit = m_ui->searchEdit;
+    pane.findButton = m_ui->findButton;
+    pane.searchRow = {m_ui->searchEdit, m_ui->findButton};
+    pane.verticalPlace = m_ui->vSplitterPlace;
+    pane.horizontalPlace = m_ui->hSplitterPlace;
+    m_pane.Attach(pane);
+    m_categories = m_pane.Categories();
+    m_pane.OnCategoryChosen([this](QTreeWidgetItem* item) { OnCategorySelChanging(item); });
+    // The horizontal bar lies 10 pixels above the lines' group, 5 pixels high.
+    CCataloguePane::Bars bars;
+    bars.vertical = [this] { return CCataloguePane::Bar{m_ui->vSplitterPlace->geometry(), 1020}; };
+    bars.horizontal = [this] {
+        const QRect place = m_ui->hSplitterPlace->geometry();
+        const int bottom = m_ui->linesGroup->geometry().top() - 10;
+        return CCataloguePane::Bar{QRect(place.left(), bottom - 5, place.width(), 5), 1021};
+    };
+    m_pane.SetBars(std::move(bars));
     DDX_Grid(this, 1003, m_gridLines);
-    m_categories =
-        m_pane.SetCategoryTree(m_ui->tree, m_ui->editCategoriesButton,
-                               [this](QTreeWidgetItem* item) { OnCategorySelChanging(item); });
-    m_pane.SetPicture(m_ui->pictureFrame, &m_picture, {});
 
     connect(m_ui->okButton, &QPushButton::clicked, this, &CStockSlipDlg::OnOK);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &CStockSlipDlg::OnCancel);
@@ -117,17 +135,31 @@ CStockSlipDlg::CStockSlipDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new 
     connect(m_ui->dateEdit, &QLineEdit::textEdited, this, &CStockSlipDlg::OnDateChanged);
     m_gridCatalogue.OnFocusChanged(this, [this](int row, int) { OnCatalogueClick(row); });
     m_gridLines.OnFocusChanged(this, [this](int row, int) { OnLineGridClick(row); });
-    m_pane.SetSearchRow({m_ui->searchEdit, m_ui->findButton}, m_ui->searchEdit, m_ui->findButton,
-                        [this] { OnFind(); });
+    CCataloguePane::Search search;
+    search.text = [this] {
+        UpdateData(true);
+        return m_strSearchText;
+    };
+    search.find = [this](const QString& text) { FindProducts(text); };
+    search.focus = CCataloguePane::SearchFocus::BoxWhenNoneFound;
+    m_pane.SetSearch(std::move(search));
+    CCataloguePane::Click click;
+    // Any row clicked gives the search box the product's name.
+    click.taken = [this](int row, int) {
+        m_strSearchText = CatalogueText(row, u"产品名称"_s);
+        m_nCatalogueRow = row;
+    };
+    click.product = [this](int row, int) { TakeProduct(row); };
+    click.code = [this](int row) { return CatalogueText(row, u"产品编码"_s).trimmed(); };
+    m_pane.SetClick(std::move(click));
     // The vertical bar trades width between the tree and the lists, the horizontal one height
     // between the catalogue and the lines.
-    m_pane.SetNeighbours({{m_ui->tree},
-                          {&m_gridCatalogue, &m_gridLines, &m_pane.Horizontal(), m_ui->searchEdit,
-                           m_ui->linesGroup, m_ui->catalogueGroup, m_ui->remarkEdit},
+    m_pane.SetNeighbours({{},
+                          {&m_gridLines, m_ui->linesGroup, m_ui->catalogueGroup, m_ui->remarkEdit},
                           {m_ui->slipNoLabel, m_ui->slipNoEdit, m_ui->docNoEdit, m_ui->docNoLabel,
                            m_ui->remarkLabel},
                           {}},
-                         {{&m_gridCatalogue, m_ui->catalogueGroup},
+                         {{m_ui->catalogueGroup},
                           {&m_gridLines, m_ui->linesGroup},
                           {m_ui->slipNoLabel, m_ui->slipNoEdit, m_ui->docNoLabel, m_ui->docNoEdit,
                            m_ui->dateEdit, m_ui->dateLabel},
@@ -285,7 +317,6 @@ void CStockSlipDlg::BuildCatalogueGrid()
     }
     m_pane.SetFormats(m_catalogueFormat);
     m_gridCatalogue.m_bEditable = false;
-    m_gridCatalogue.m_crBack = QColor(255, 255, 224);
 }
 
 QString CStockSlipDlg::LineText(int row, const QString& field) const
@@ -407,11 +438,8 @@ void CStockSlipDlg::OnCategorySelChanging(QTreeWidgetItem* item)
     m_nCatalogueRow = m_nCatalogueRowCount > 1 ? 1 : 0;
 }
 
-void CStockSlipDlg::OnFind()
+void CStockSlipDlg::FindProducts(const QString& text)
 {
-    UpdateData(true);
-    if (m_strSearchText.isEmpty())
-        return;
     m_strCategoryPath.clear();
     RunGuarded(this, [&] {
         // Table order, every column searched, hidden ones too; the first product found shows its
@@ -420,18 +448,12 @@ void CStockSlipDlg::OnFind()
             SlipCatalogueQuery(PostingContextFromApp(), QString(), u"产品编码"_s);
         db::Recordset rs(*theApp.m_pConnection, statement.sql, statement.values);
         CCataloguePane::Fill how;
-        how.search = m_strSearchText;
-        how.firstRow = [this](const db::Recordset& r) { m_pane.ShowPictureOf(r); };
+        how.search = text;
+        how.pictureOfFirst = true;
+        how.logoWhenNone = m_nCatalogueRow != 0;
         m_nCatalogueRowCount = FillCatalogueRows(rs, how);
-        if (m_nCatalogueRowCount > 1) {
-            m_nCatalogueRow = 1;
-        } else if (m_nCatalogueRow != 0) {
-            m_nCatalogueRow = 0;
-            m_pane.ShowLogo();
-        }
+        m_nCatalogueRow = m_nCatalogueRowCount > 1 ? 1 : 0;
     });
-    if (m_nCatalogueRowCount <= 1)
-        m_ui->searchEdit->setFocus();
 }
 
 CSlipProduct CStockSlipDlg::ProductOfRow(int r) const
@@ -468,14 +490,11 @@ CSlipHeader CStockSlipDlg::Header() const
 void CStockSlipDlg::OnCatalogueClick(int r)
 {
     UpdateData(true);
-    if (r < 1 || r >= m_nCatalogueRowCount)
-        return;
-    m_strSearchText = CatalogueText(r, u"产品名称"_s);
-    m_nCatalogueRow = r;
-    if (CatalogueText(r, u"产品编码"_s).trimmed().isEmpty()) {
-        MessageBox::show(this, u"编码为空，请检查数据"_s, u"提示"_s);
-        return;
-    }
+    m_pane.OnClick(r);
+}
+
+void CStockSlipDlg::TakeProduct(int r)
+{
     m_pane.ShowLogo();
     m_product = ProductOfRow(r);
     m_strCategoryPath = m_product.category;
@@ -793,12 +812,4 @@ void CStockSlipDlg::resizeEvent(QResizeEvent* event)
     if (!m_ui || !isInitialised() || isEnded())
         return;
     m_pane.OnDialogResized();
-    if (m_pane.SplittersCreated())
-        return;
-    // The horizontal bar lies 10 pixels above the lines' group, 5 pixels high.
-    const QRect place = m_ui->hSplitterPlace->geometry();
-    const int bottom = m_ui->linesGroup->geometry().top() - 10;
-    m_pane.CreateSplitters(
-        {m_ui->vSplitterPlace, m_ui->vSplitterPlace->geometry(), 1020},
-        {m_ui->hSplitterPlace, QRect(place.left(), bottom - 5, place.width(), 5), 1021});
 }

@@ -47,7 +47,7 @@ public:
     void OnStockLineDialog();
     void OnCategorySelChanging(QTreeWidgetItem* item);
     void OnEditCategories() { m_pane.OnEditCategories(); }
-    void OnFind();
+    void OnFind() { m_pane.OnFind(); }
     void OnAddProduct();
     void OnPrint();
     void ImportProductionOrder();
@@ -104,7 +104,9 @@ private:
     void ClearLines();
     CSlipHeader Header() const;
     CSlipProduct ProductOfRow(int row) const;
-    void ShowFoundPicture(const QString& code);
+    // 查找's search: every product holding the text; a click's product taken into the lines.
+    void FindProducts(const QString& text);
+    void TakeProduct(int row);
     CSlipReadInput ReadInput();
     void ApplyRead(const CSlipRead& read);
     // A document read into the slip (a production order, a purchase receipt).

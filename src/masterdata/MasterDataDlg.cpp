@@ -10,7 +10,6 @@
 #include "platform/ui/MessageBox.h"
 #include "posting/GridWriteBack.h"
 #include "posting/Report.h"
-#include "posting/TextRules.h"
 #include "ui/CategoryTreePanel.h"
 #include "ui/DispatchRegistry.h"
 #include "ui/DragTreeCtrl.h"
@@ -480,9 +479,9 @@ void CMasterDataDlg::OnViewTrade()
         CMervantaView* view = frame ? frame->GetView() : nullptr;
         if (view) {
             guarded([&] {
+                const db::BoundStatement processes = CMervantaView::ProcessChartSql(m_strCategory);
                 view->m_pProcessSet = std::make_unique<db::Recordset>(
-                    *theApp.m_pConnection, u"SELECT * FROM 工序 Where "_s +
-                                               textrules::LikePrefix(u"工序类别"_s, m_strCategory));
+                    *theApp.m_pConnection, processes.sql, processes.values);
                 view->m_nChartMode = CHART_IDLE;
                 view->update();
             });

@@ -87,18 +87,64 @@ CProductCatalogDlg::CProductCatalogDlg(QWidget* parent)
     m_tree = m_ui->tree;
     for (int i = 0; i < 38; ++i)
         m_nFieldColumn[i] = m_nColumnField[i] = i;
-    DDX_Grid(this, 1004, m_grid);
-    m_pane.SetPicture(m_ui->pictureFrame, &m_picture, {});
-    m_categories =
-        m_pane.SetCategoryTree(m_tree, m_ui->editCategoriesButton,
-                               [this](QTreeWidgetItem* item) { OnTreeSelChanging(item); });
+    CCataloguePane::Controls pane;
+    pane.gridId = 1004;
+    pane.tree = m_tree;
+    pane.editCategories = m_ui->editCategoriesButton;
+    pane.pictureFrame = m_ui->pictureFrame;
+    pane.picture = &m_picture;
+    pane.searchEdit = m_ui->queryEdit;
+    pane.findButton = m_ui->queryButton;
+    pane.verticalPlace = m_ui->splitterPlace;
+    m_pane.Attach(pane);
+    m_categories = m_pane.Categories();
+    m_pane.OnCategoryChosen([this](QTreeWidgetItem* item) { OnTreeSelChanging(item); });
+    CCataloguePane::Bars bars;
+    bars.vertical = [this] { return CCataloguePane::Bar{m_ui->splitterPlace->geometry(), 1001}; };
+    // Once the dialog has its size, the list reaches down to 20 pixels above the buttons.
+    bars.made = [this] {
+        QRect grid = m_grid.geometry();
+        grid.setBottom(m_ui->addButton->geometry().top() - 20);
+        m_grid.setGeometry(grid);
+    };
+    m_pane.SetBars(std::move(bars));
+    // 查找 without a text lists every product again.
+    CCataloguePane::Search search;
+    search.text = [this] {
+        UpdateData(true);
+        m_strCategory.clear();
+        return m_strQuery;
+    };
+    search.find = [this](const QString& text) { ListFound(text); };
+    search.none = [this] { OpenList(m_strBaseQuery); };
+    search.focus = CCataloguePane::SearchFocus::BoxSelected;
+    m_pane.SetSearch(std::move(search));
+    CCataloguePane::Click click;
+    // A click on the picture's column takes nothing.
+    click.counts = [this](int column) {
+        return m_bGridReady && column >= 0 && column <= m_nFieldCount &&
+               m_nColumnField[column] != m_nPicturePosition;
+    };
+    click.taken = [this](int row, int column) {
+        m_ui->deleteButton->setEnabled(true);
+        m_ui->editButton->setEnabled(true);
+        m_ui->upButton->setEnabled(true);
+        m_ui->downButton->setEnabled(true);
+        m_strQuery = m_grid.GetItemText(row, column);
+        m_nCurRow = row;
+    };
+    click.product = [this](int row, int) {
+        ShowPicture(CellText(row, 1));
+        UpdateData(false);
+    };
+    click.code = [this](int row) { return CellText(row, 1); };
+    m_pane.SetClick(std::move(click));
 
     connect(m_ui->okButton, &QPushButton::clicked, this, &CProductCatalogDlg::OnOK);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &CProductCatalogDlg::OnCancel);
     connect(m_ui->addButton, &QPushButton::clicked, this, &CProductCatalogDlg::OnAdd);
     connect(m_ui->editButton, &QPushButton::clicked, this, &CProductCatalogDlg::OnEdit);
     connect(m_ui->deleteButton, &QPushButton::clicked, this, &CProductCatalogDlg::OnDelete);
-    connect(m_ui->queryButton, &QPushButton::clicked, this, &CProductCatalogDlg::OnQuery);
     connect(m_ui->printButton, &QPushButton::clicked, this, &CProductCatalogDlg::OnPrint);
     connect(m_ui->excelButton, &QPushButton::clicked, this, &CProductCatalogDlg::OnExcel);
     connect(m_ui->exactCheck, &QCheckBox::clicked, this, &CProductCatalogDlg::OnExactCategory);
@@ -120,7 +166,7 @@ CProductCatalogDlg::CProductCatalogDlg(QWidget* parent)
         else if (n.code == GRIDN_ENDEDIT)
             OnGridEndEdit(n.row, n.column);
     });
-    m_pane.SetNeighbours({{m_tree}, {&m_grid, m_ui->queryEdit}, {m_ui->queryLabel}, {}}, {});
+    m_pane.SetNeighbours({{}, {}, {m_ui->queryLabel}, {}}, {});
 }
 
 CProductCatalogDlg::~CProductCatalogDlg() = default;
@@ -233,7 +279,6 @@ void CProductCatalogDlg::OnInitDialog()
         m_grid.SetItemFormat(0, k, CGridCtrl::kCentredCell);
         m_grid.SetColumnWidth(k, m_nFieldWidths[m_nColumnField[k]]);
     }
-    m_grid.m_crBack = QColor(255, 255, 224);
     m_grid.m_bEditable = true;
 
     OpenList(m_strBaseQuery + u" Order by 序号"_s);
@@ -505,27 +550,6 @@ void CProductCatalogDlg::OnExactCategory()
     OpenList(m_strBaseQuery + CategoryCondition(m_strCategory, m_bExactCategory));
 }
 
-void CProductCatalogDlg::OnGridFocusChanged(int row, int col)
-{
-    if (!m_bGridReady || row < 1 || col < 0 || col > m_nFieldCount)
-        return;
-    if (m_nColumnField[col] == m_nPicturePosition)
-        return;
-    m_ui->deleteButton->setEnabled(true);
-    m_ui->editButton->setEnabled(true);
-    m_ui->upButton->setEnabled(true);
-    m_ui->downButton->setEnabled(true);
-    m_strQuery = m_grid.GetItemText(row, col);
-    m_nCurRow = row;
-    const QString code = CellText(row, 1);
-    if (code.isEmpty()) {
-        MessageBox::show(this, u"编码为空，请检查数据"_s, u"提示"_s);
-        return;
-    }
-    ShowPicture(code);
-    UpdateData(false);
-}
-
 void CProductCatalogDlg::ShowPicture(const QString& code)
 {
     QByteArray bytes;
@@ -743,15 +767,10 @@ void CProductCatalogDlg::OnCategoryMoved(const QString& oldPath, const QString& 
     m_ui->addButton->setEnabled(true);
 }
 
-void CProductCatalogDlg::OnQuery()
+// The products holding every term, hidden columns too; the list is for looking only.
+void CProductCatalogDlg::ListFound(const QString& text)
 {
-    UpdateData(true);
-    m_strCategory.clear();
-    if (m_strQuery.isEmpty()) {
-        OpenList(m_strBaseQuery);
-        return;
-    }
-    const CSearchTerms terms = SplitSearchText(m_strQuery);
+    const CSearchTerms terms = SplitSearchText(text);
     OpenList(m_strBaseQuery, &terms);
     m_ui->okButton->setEnabled(false);
     m_ui->addButton->setEnabled(false);
@@ -759,8 +778,6 @@ void CProductCatalogDlg::OnQuery()
     m_ui->deleteButton->setEnabled(false);
     m_ui->upButton->hide();
     m_ui->downButton->hide();
-    m_ui->queryEdit->setFocus();
-    m_ui->queryEdit->selectAll();
 }
 
 void CProductCatalogDlg::OnPrint()
@@ -962,10 +979,4 @@ void CProductCatalogDlg::resizeEvent(QResizeEvent* event)
     if (!m_ui || !isInitialised())
         return;
     m_pane.OnDialogResized();
-    if (!m_pane.SplittersCreated()) {
-        m_pane.CreateSplitters({m_ui->splitterPlace, m_ui->splitterPlace->geometry(), 1001});
-        QRect grid = m_grid.geometry();
-        grid.setBottom(m_ui->addButton->geometry().top() - 20);
-        m_grid.setGeometry(grid);
-    }
 }

@@ -33,7 +33,7 @@ public:
     void OnAdd();
     void OnEdit();
     void OnDelete();
-    void OnQuery();
+    void OnQuery() { m_pane.OnFind(); }
     void OnPrint();
     void OnExcel();
     void OnEditCategories() { m_pane.OnEditCategories(); }
@@ -46,7 +46,7 @@ public:
     void OnTreeSelChanging(QTreeWidgetItem* item);
     // The administrator renamed or moved a category: the listed products follow it.
     void OnCategoryMoved(const QString& oldPath, const QString& newPath);
-    void OnGridFocusChanged(int row, int col);
+    void OnGridFocusChanged(int row, int col) { m_pane.OnClick(row, col); }
     void OnGridEndEdit(int row, int col);
 
     void FillGrid();
@@ -99,6 +99,8 @@ private:
     void InsertGridRow(int row);
     void SwapRows(int a, int b);
     void ShowPicture(const QString& code);
+    // 查找's search: the products holding every term of the text.
+    void ListFound(const QString& text);
     // The grid's focus row; 0 or less, the operator told `noneChosen`.
     int FocusedRow(const QString& noneChosen);
     void ShowError(const QString& description);

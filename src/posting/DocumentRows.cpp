@@ -21,11 +21,12 @@ qint64 claimVoidedRow(db::Connection& connection, const CDocumentReservation& r)
 {
     db::Backend& b = connection.backend();
     const QString table = b.quoteIdentifier(r.table);
-    const QString key = b.quoteIdentifier(r.keyColumn);
-    const QString remark = b.quoteIdentifier(u"备注"_s);
-    const QString sql = u"UPDATE "_s + table + u" SET "_s + remark + u"=? WHERE "_s + remark +
-                        u"=? AND "_s + key + u"=(SELECT MIN("_s + key + u") FROM "_s + table +
-                        u" WHERE "_s + remark + u"=? AND "_s + key + u"<>?) RETURNING "_s + key;
+    const QString keyColumn = b.quoteIdentifier(r.keyColumn);
+    const QString remarkColumn = b.quoteIdentifier(u"备注"_s);
+    const QString sql = u"UPDATE "_s + table + u" SET "_s + remarkColumn + u"=? WHERE "_s +
+                        remarkColumn + u"=? AND "_s + keyColumn + u"=(SELECT MIN("_s + keyColumn +
+                        u") FROM "_s + table + u" WHERE "_s + remarkColumn + u"=? AND "_s +
+                        keyColumn + u"<>?) RETURNING "_s + keyColumn;
     return db::QueryWholeNumber(
         b, sql, {QVariant(QString()), QVariant(kVoid), QVariant(kVoid), QVariant(r.keptKey)});
 }

@@ -19,10 +19,10 @@ QString cutName(db::Connection& connection, const QString& table, const QString&
 void applyPartner(db::Connection& connection, const CPendingLineWrites& w)
 {
     db::Backend& b = connection.backend();
-    const QString points = b.quoteIdentifier(u"积分"_s);
+    const QString pointsColumn = b.quoteIdentifier(u"积分"_s);
     const int moved =
-        b.execute(u"UPDATE "_s + b.quoteIdentifier(w.partner.table) + u" SET "_s + points +
-                      u"=COALESCE("_s + points + u",0)+?,"_s + b.quoteIdentifier(u"打折"_s) +
+        b.execute(u"UPDATE "_s + b.quoteIdentifier(w.partner.table) + u" SET "_s + pointsColumn +
+                      u"=COALESCE("_s + pointsColumn + u",0)+?,"_s + b.quoteIdentifier(u"打折"_s) +
                       u"=? WHERE "_s + b.quoteIdentifier(w.partner.nameColumn) + u"=?"_s,
                   {QVariant(w.points), QVariant(w.discount), QVariant(w.partnerName)});
     if (moved > 0)
@@ -90,9 +90,9 @@ int MovePartnerFigure(db::Connection& connection, const CPartnerColumns& partner
                       const QString& name, const QString& column, double delta)
 {
     db::Backend& b = connection.backend();
-    const QString target = b.quoteIdentifier(column);
-    return b.execute(u"UPDATE "_s + b.quoteIdentifier(partner.table) + u" SET "_s + target +
-                         u"=COALESCE("_s + target + u",0)+? WHERE "_s +
+    const QString targetColumn = b.quoteIdentifier(column);
+    return b.execute(u"UPDATE "_s + b.quoteIdentifier(partner.table) + u" SET "_s + targetColumn +
+                         u"=COALESCE("_s + targetColumn + u",0)+? WHERE "_s +
                          b.quoteIdentifier(partner.nameColumn) + u"=?"_s,
                      {QVariant(delta), QVariant(name)});
 }

@@ -350,3 +350,16 @@ bool TakeBackStockJournalRow(db::Connection& connection, const QString& document
         connection.execute(u"DELETE FROM 出入库明细 WHERE 序号=?"_s, {key});
     return true;
 }
+
+int RestoreMarkedStock(db::Connection& connection, const QString& marker)
+{
+    const db::BoundStatement statement =
+        db::BoundStatement(u"UPDATE 产品 SET 库存数=COALESCE(仓库数,0)+COALESCE(门店数,0), "
+                           u"备注=REPLACE(备注,?,'') WHERE "_s,
+                           {marker}) +
+        textrules::LikePrefix(u"备注"_s, marker);
+    db::Transaction transaction(connection);
+    const int restored = connection.execute(statement.sql, statement.values);
+    transaction.commit();
+    return restored;
+}

@@ -154,3 +154,8 @@ void AppendStockJournalRow(db::Connection& connection, const CStockJournalRow& r
 bool TakeBackStockJournalRow(db::Connection& connection, const QString& documentKey,
                              qint64 productCode, const QString& direction,
                              std::optional<double> quantity = std::nullopt);
+
+// The products a calculation marked by writing `marker` at the start of 备注 (it set their 库存数
+// for its own figures): 库存数 back to 仓库数 + 门店数 and the marker taken out of the remark, in
+// one transaction of its own. Returns how many products it restored.
+int RestoreMarkedStock(db::Connection& connection, const QString& marker);

@@ -1,6 +1,5 @@
 #include "TextRules.h"
 
-#include "platform/db/Connection.h"
 #include "platform/text/GbkText.h"
 
 using namespace Qt::StringLiterals;
@@ -40,31 +39,39 @@ QString CutToColumn(const db::FieldInfo& field, const QString& text)
     return cut;
 }
 
-QString LikeCondition(const QString& column, const QString& pattern)
-{
-    return column + u" LIKE "_s + db::quote(pattern);
-}
+namespace {
 
-QString LikePrefix(const QString& column, const QString& prefix)
-{
-    return LikeCondition(column, LiteralPattern(prefix) + u'%');
-}
+// The escape character of the program's bound patterns: it marks a wildcard (and itself) that
+// stands for itself. Not the backslash, which category paths hold as an ordinary character.
+constexpr QChar kEscape = u'!';
 
-QString LiteralPattern(const QString& text)
+QString EscapedText(const QString& text)
 {
-    // The dialect's own escape: a pattern character inside brackets stands for itself.
     QString pattern;
     pattern.reserve(text.size() + 4);
     for (QChar c : text) {
-        if (c == u'%' || c == u'_' || c == u'[' || c == u'#' || c == u'?') {
-            pattern += u'[';
-            pattern += c;
-            pattern += u']';
-        } else {
-            pattern += c;
-        }
+        if (c == u'%' || c == u'_' || c == kEscape)
+            pattern += kEscape;
+        pattern += c;
     }
     return pattern;
+}
+
+db::BoundStatement LikeBound(const QString& column, const QString& pattern)
+{
+    return {column + u" LIKE ? ESCAPE '!'"_s, {pattern}};
+}
+
+} // namespace
+
+db::BoundStatement LikePrefix(const QString& column, const QString& prefix)
+{
+    return LikeBound(column, EscapedText(prefix) + u'%');
+}
+
+db::BoundStatement LikeContaining(const QString& column, const QString& text)
+{
+    return LikeBound(column, u'%' + EscapedText(text) + u'%');
 }
 
 } // namespace textrules

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "platform/db/BoundStatement.h"
 #include "platform/db/FieldInfo.h"
 
 #include <QString>
 
-// Lengths of texts for their columns, and texts as statement fragments.
+// Lengths of texts for their columns, and texts as bound patterns.
 namespace textrules {
 
 // The text without the white space at its end (leading blanks stay).
@@ -18,14 +19,11 @@ int Excess(const db::FieldInfo& field, const QString& text);
 // A text the program composes, cut to its column on a character boundary.
 QString CutToColumn(const db::FieldInfo& field, const QString& text);
 
-// "column LIKE '<pattern>'": the one condition whose value is written into the statement, as
-// the translator reads the character classes of a pattern written there ([a-c], #, ?, and the
-// bracketed escapes of LiteralPattern), which a bound pattern would lose.
-QString LikeCondition(const QString& column, const QString& pattern);
-// "column LIKE '<prefix>%'": the rows whose column begins with prefix, the prefix taken
-// literally (a category named "a_b" matches only itself and what lies below it).
-QString LikePrefix(const QString& column, const QString& prefix);
-// A text as a pattern that matches only itself.
-QString LiteralPattern(const QString& text);
+// "column LIKE ? ESCAPE '!'" with the rows' pattern bound: the rows whose column begins with
+// prefix, the prefix taken literally (a category named "a_b" matches only itself and what lies
+// below it). The text is the same whatever the prefix, so one prepared statement serves them all.
+db::BoundStatement LikePrefix(const QString& column, const QString& prefix);
+// The same for the rows whose column holds text anywhere.
+db::BoundStatement LikeContaining(const QString& column, const QString& text);
 
 } // namespace textrules

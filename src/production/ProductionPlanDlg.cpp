@@ -138,7 +138,8 @@ void CProductionPlanDlg::OnInitDialog()
 void CProductionPlanDlg::openList()
 {
     m_strListQuery = PlanListQuery(m_strTable, m_strCategoryPath);
-    m_pPlanRs = std::make_unique<db::Recordset>(*theApp.m_pConnection, m_strListQuery);
+    m_pPlanRs = std::make_unique<db::Recordset>(*theApp.m_pConnection, m_strListQuery.sql,
+                                                m_strListQuery.values);
 }
 
 void CProductionPlanDlg::markRow(int r)

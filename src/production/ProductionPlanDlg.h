@@ -49,7 +49,7 @@ public:
     void OnAutoAllocate();
     void OnGeneratePurchasePlan();
 
-    const QString& listQuery() const { return m_strListQuery; }
+    const db::BoundStatement& listQuery() const { return m_strListQuery; }
     CCategoryTreePanel* categories() const { return m_categories; }
 
 protected:
@@ -66,6 +66,6 @@ private:
     CCategoryTreePanel* m_categories = nullptr;
     std::unique_ptr<db::Recordset> m_pPlanRs;
     CFilledRecords m_filled;
-    QString m_strListQuery;
+    db::BoundStatement m_strListQuery;
     QVector<bool> m_leftAligned;
 };

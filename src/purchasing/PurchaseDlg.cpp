@@ -77,12 +77,29 @@ CPurchaseDlg::CPurchaseDlg(QWidget* parent) : CDocumentEntryDlg(parent), m_ui(ne
 {
     m_ui->setupUi(this);
     m_templateSize = size();
-    DDX_Grid(this, 1001, m_gridCatalogue);
+    CCataloguePane::Controls pane;
+    pane.gridId = 1001;
+    pane.tree = m_ui->tree;
+    pane.editCategories = m_ui->editCategoriesButton;
+    pane.pictureFrame = m_ui->pictureFrame;
+    pane.picture = &m_picture;
+    pane.pictureOptions = {/*border=*/false, /*reportMissing=*/true};
+    pane.searchEdit = m_ui->searchEdit;
+    pane.findButton = m_ui->findButton;
+    pane.searchRow = {m_ui->searchEdit, m_ui->findButton, m_ui->searchLabel};
+    pane.verticalPlace = GetDlgItem(1020);
+    pane.horizontalPlace = GetDlgItem(1021);
+    AttachCatalogue(pane, MessageBox::Icon::Information);
+    // The template's place of the horizontal bar lies between the catalogue and the document's
+    // header fields; the bar is 5 pixels high at its top whatever the layout made of it.
+    CCataloguePane::Bars bars;
+    bars.vertical = [this] { return CCataloguePane::Bar{GetDlgItem(1020)->geometry(), 1020}; };
+    bars.horizontal = [this] {
+        const QRect h = GetDlgItem(1021)->geometry();
+        return CCataloguePane::Bar{QRect(h.left(), h.top(), h.width(), 5), 1021};
+    };
+    m_pane.SetBars(std::move(bars));
     DDX_Grid(this, 1002, m_gridLines);
-    AttachCategoryTree(m_ui->tree, m_ui->editCategoriesButton);
-    m_pane.SetPicture(m_ui->pictureFrame, &m_picture, {/*border=*/false, /*reportMissing=*/true});
-    AttachSearchRow({m_ui->searchEdit, m_ui->findButton, m_ui->searchLabel}, m_ui->searchEdit,
-                    m_ui->findButton);
     const auto ids = [this](std::initializer_list<int> list) {
         QVector<QWidget*> controls;
         for (int id : list)
@@ -91,12 +108,11 @@ CPurchaseDlg::CPurchaseDlg(QWidget* parent) : CDocumentEntryDlg(parent), m_ui(ne
     };
     // The vertical bar trades width between the tree and everything right of it; the horizontal
     // one height between the catalogue and the document below it.
-    m_pane.SetNeighbours({{m_ui->tree},
-                          QVector<QWidget*>{&m_gridCatalogue, &m_gridLines, &m_wndHSplitter} +
-                              ids({1029, 1066, 1023, 1026, 1022}),
+    m_pane.SetNeighbours({{},
+                          QVector<QWidget*>{&m_gridLines} + ids({1029, 1066, 1026, 1022}),
                           ids({1155, 1007, 1009, 1107, 1067, 1011, 1013}),
                           {}},
-                         {{&m_gridCatalogue, m_ui->catalogueGroup},
+                         {{m_ui->catalogueGroup},
                           {m_ui->linesGroup, &m_gridLines},
                           ids({1007, 1009, 1107, 1012, 1008}),
                           {}});
@@ -321,21 +337,12 @@ void CPurchaseDlg::BuildLineColumns()
 void CPurchaseDlg::OpenCatalogue(const db::BoundStatement& statement, bool search)
 {
     CCataloguePane::Fill how;
-    if (!search) {
-        how.firstRow = [this](const db::Recordset& rs) { m_pane.ShowPictureOf(rs); };
-    }
+    how.pictureOfFirst = !search;
     FillCatalogueRows(statement, search, how);
 }
 
-void CPurchaseDlg::OnCatalogueClick(int row)
+void CPurchaseDlg::TakeCatalogueProduct(int row)
 {
-    if (!m_bCatalogueReady || row <= 0 || row >= m_nCatalogueRows)
-        return;
-    m_nCatalogueRow = row;
-    if (CatalogueText(row, 1).trimmed().isEmpty()) {
-        MessageBox::info(this, u"编码为空，请检查数据"_s);
-        return;
-    }
     m_strItemCategory = CatalogueText(row, 2);
     if (theApp.m_bSimpleEdition) {
         // The editor runs after the click has been handled.
@@ -831,13 +838,4 @@ void CPurchaseDlg::resizeEvent(QResizeEvent* event)
     if (!isInitialised())
         return;
     m_pane.OnDialogResized();
-    if (m_pane.SplittersCreated())
-        return;
-    // The template's place of the horizontal bar lies between the catalogue and the document's
-    // header fields; the bar is 5 pixels high at its top whatever the layout made of it.
-    QWidget* vPlace = GetDlgItem(1020);
-    QWidget* hPlace = GetDlgItem(1021);
-    const QRect h = hPlace->geometry();
-    m_pane.CreateSplitters({vPlace, vPlace->geometry(), 1020},
-                           {hPlace, QRect(h.left(), h.top(), h.width(), 5), 1021});
 }

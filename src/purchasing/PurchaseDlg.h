@@ -30,7 +30,6 @@ public:
     // Handlers, as the buttons and notifications call them.
     void OnOK() override;     // 增加新名称
     void OnCancel() override; // 返回 (and the close box): saves first
-    void OnCatalogueClick(int row) override;
     void OnEditLineItem();
     void OnAddLine();
     void OnLineClick(int row) override;
@@ -70,6 +69,7 @@ private:
     void BuildCatalogueColumns(const db::Recordset& rs);
     void BuildLineColumns();
     void OpenCatalogue(const db::BoundStatement& statement, bool search) override;
+    void TakeCatalogueProduct(int row) override;
     void AppendDirectLine();
     void ReadOptionFile();
     void WriteOptionFile();

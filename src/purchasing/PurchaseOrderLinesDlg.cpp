@@ -10,6 +10,7 @@
 #include "platform/text/GbkText.h"
 #include "platform/ui/MessageBox.h"
 #include "posting/FieldText.h"
+#include "posting/ListColumns.h"
 #include "purchasing/rules/PurchaseLines.h"
 #include "purchasing/rules/PurchaseOrderLines.h"
 #include "ui/CategoryTreePanel.h"
@@ -55,10 +56,19 @@ CPurchaseOrderLinesDlg::CPurchaseOrderLinesDlg(QWidget* parent)
         m_nCatalogueOrder[i] = m_nCatalogueColumn[i] = i;
         m_nLineOrder[i] = m_nLineColumn[i] = i;
     }
-    DDX_Grid(this, 1001, m_gridCatalogue);
+    CCataloguePane::Controls pane;
+    pane.gridId = 1001;
+    pane.tree = m_ui->tree;
+    m_pane.Attach(pane);
+    m_categories = m_pane.Categories();
+    m_pane.OnCategoryChosen([this](QTreeWidgetItem* item) { OnCategorySelChanging(item); });
+    CCataloguePane::Click click;
+    click.taken = [this](int row, int) { m_nCatalogueRow = row; };
+    click.code = [this](int row) { return CatalogueText(row, 1).trimmed(); };
+    click.product = [this](int row, int) { AddCatalogueLine(row); };
+    m_pane.SetClick(std::move(click));
     DDX_Grid(this, 1002, m_gridLines);
     DDX_Grid(this, 1003, m_gridOrders);
-    m_categories = new CCategoryTreePanel(m_ui->tree, this);
 
     connect(m_ui->okButton, &QPushButton::clicked, this, &CPurchaseOrderLinesDlg::OnOK);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &CPurchaseOrderLinesDlg::OnCancel);
@@ -66,8 +76,6 @@ CPurchaseOrderLinesDlg::CPurchaseOrderLinesDlg(QWidget* parent)
     connect(m_ui->deleteButton, &QPushButton::clicked, this, &CPurchaseOrderLinesDlg::OnDeleteLine);
     connect(m_ui->excelButton, &QPushButton::clicked, this, &CPurchaseOrderLinesDlg::OnExcel);
     connect(m_ui->dayEdit, &QDateEdit::dateChanged, this, &CPurchaseOrderLinesDlg::OnDateChange);
-    connect(m_categories, &CCategoryTreePanel::categoryChosen, this,
-            &CPurchaseOrderLinesDlg::OnCategorySelChanging);
     m_gridCatalogue.OnFocusChanged(this, [this](int row, int) { OnCatalogueClick(row); });
     m_gridOrders.OnFocusChanged(this, [this](int row, int) { OnOrderClick(row); });
 }
@@ -125,7 +133,16 @@ void CPurchaseOrderLinesDlg::OnInitDialog()
                       {11, 0},  {4, 0},    {13, 0}, {14, 0}, {15, 0},  {16, 0},  {18, 0},
                       {22, 0},  {23, 0},   {24, 0}, {25, 0}, {21, 0},  {28, 0}});
         m_gridCatalogue.m_bEditable = false;
-        m_gridCatalogue.m_crBack = QColor(255, 255, 224);
+        // Names, categories and sizes read from the left, every other field centred.
+        QVector<quint32> formats(m_nCatalogueFields + 1, 0);
+        for (int c = 1; c <= m_nCatalogueFields; ++c) {
+            const QString& title = m_szCatalogueTitle[m_nCatalogueOrder[c]];
+            const bool left =
+                title == u"产品名称"_s || title == u"产品类别"_s || title == u"规格型号"_s;
+            formats[c] = CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX |
+                         (left ? CGridCtrl::DT_LEFT : CGridCtrl::DT_CENTER);
+        }
+        m_pane.SetFormats(std::move(formats));
         FillCatalogue(m_strCatalogueFilter + u" Order by 序号"_s);
 
         int identity[38];
@@ -199,26 +216,11 @@ QString CPurchaseOrderLinesDlg::CatalogueText(int row, int field) const
 
 void CPurchaseOrderLinesDlg::FillCatalogue(const db::BoundStatement& statement)
 {
-    db::Recordset rs(*theApp.m_pConnection, statement.sql, statement.values);
-    m_gridCatalogue.SetRowCount(1);
-    m_gridCatalogue.SetRowCount(rs.recordCount() + 1);
-    const auto leftAligned = [this](int c) {
-        const QString& title = m_szCatalogueTitle[m_nCatalogueOrder[c]];
-        return title == u"产品名称"_s || title == u"产品类别"_s || title == u"规格型号"_s;
-    };
-    const int flags = CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX;
-    int row = 1;
-    for (; !rs.isEOF(); rs.moveNext(), ++row) {
-        m_gridCatalogue.SetRowHeight(row, 18);
-        m_gridCatalogue.SetItemText(row, 0, QString::number(row));
-        for (int c = 1; c <= m_nCatalogueFields; ++c) {
-            m_gridCatalogue.SetItemText(row, c, fieldtext::FieldText(rs, m_nCatalogueOrder[c] - 1));
-            m_gridCatalogue.SetItemFormat(
-                row, c, flags | (leftAligned(c) ? CGridCtrl::DT_LEFT : CGridCtrl::DT_CENTER));
-        }
-    }
-    m_nCatalogueRows = row;
-    m_gridCatalogue.update();
+    const CColumnMap map =
+        ColumnMapFrom(QVector<int>(m_nCatalogueOrder, m_nCatalogueOrder + m_nCatalogueFields + 1));
+    m_nCatalogueRows = m_pane.FillRows(
+        *theApp.m_pConnection, statement,
+        [&map](const db::Recordset& rs, int row) { return ListRowTexts(rs, map, row); }, {});
 }
 
 void CPurchaseOrderLinesDlg::FillOrders(const db::BoundStatement& statement)
@@ -322,16 +324,9 @@ void CPurchaseOrderLinesDlg::OnOrderClick(int row)
     RunGuarded(this, [&] { FillLines(m_strLineFilter + OrderLinesCondition(key.toLongLong())); });
 }
 
-void CPurchaseOrderLinesDlg::OnCatalogueClick(int row)
+// A listed product with a code clicked in the catalogue.
+void CPurchaseOrderLinesDlg::AddCatalogueLine(int row)
 {
-    if (row < 1 || row >= m_nCatalogueRows)
-        return;
-    m_nCatalogueRow = row;
-    const QString code = CatalogueText(row, 1);
-    if (code.trimmed().isEmpty()) {
-        MessageBox::show(this, u"编码为空，请检查数据"_s, u"提示"_s);
-        return;
-    }
     // A line belongs to the order whose lines are shown.
     if (m_strShownOrder.isEmpty()) {
         MessageBox::info(this, u"请先选择一个采购单！"_s);
@@ -342,7 +337,7 @@ void CPurchaseOrderLinesDlg::OnCatalogueClick(int row)
     m_gridLines.SetRowHeight(line, 18);
     m_gridLines.SetItemText(line, 0, QString::number(line));
     SetLineText(line, 2, m_strShownOrder);
-    SetLineText(line, 3, code);
+    SetLineText(line, 3, CatalogueText(row, 1));
     SetLineText(line, 4, CatalogueText(row, 2));
     SetLineText(line, 5,
                 LineProductName(CatalogueText(row, 3), CatalogueText(row, 6),

@@ -2,6 +2,7 @@
 
 #include "masterdata/rules/CategoryFile.h"
 #include "posting/GridWriteBack.h"
+#include "ui/CataloguePane.h"
 #include "ui/LayoutDialog.h"
 #include "ui/grid/DropDownGridCtrl.h"
 
@@ -34,7 +35,7 @@ public:
     void OnExcel();
     void OnDateChange();
     void OnCategorySelChanging(QTreeWidgetItem* item);
-    void OnCatalogueClick(int row);
+    void OnCatalogueClick(int row) { m_pane.OnClick(row); }
     void OnOrderClick(int row);
     void FillCatalogue(const db::BoundStatement& statement);
     void FillOrders(const db::BoundStatement& statement);
@@ -53,6 +54,8 @@ public:
     CDropDownGridCtrl m_gridCatalogue;
     CDropDownGridCtrl m_gridLines;
     CDropDownGridCtrl m_gridOrders;
+    // The category tree and the catalogue (no search row, picture or splitter bars here).
+    CCataloguePane m_pane{this, m_gridCatalogue};
     int m_nCatalogueRows = 1;
     int m_nLineRows = 1;
     int m_nOrderRows = 1;
@@ -87,6 +90,7 @@ private:
                       int* order, int* column, int* fields,
                       const std::initializer_list<std::pair<int, int>>& fixed);
     GridRows LineRows() const;
+    void AddCatalogueLine(int row);
 
     std::unique_ptr<Ui::CPurchaseOrderLinesDlg> m_ui;
     CCategoryTreePanel* m_categories = nullptr;

@@ -94,11 +94,35 @@ CSalesDlg::CSalesDlg(QWidget* parent) : CDocumentEntryDlg(parent), m_ui(new Ui::
 {
     m_ui->setupUi(this);
     m_templateSize = size();
-    DDX_Grid(this, 1027, m_gridCatalogue);
-    DDX_Grid(this, 1028, m_gridLines);
-    AttachCategoryTree(m_ui->tree, m_ui->editCategoriesButton);
+    CCataloguePane::Controls pane;
+    pane.gridId = 1027;
+    pane.tree = m_ui->tree;
+    pane.editCategories = m_ui->editCategoriesButton;
+    pane.pictureFrame = m_ui->pictureFrame;
+    pane.picture = &m_picture;
     // A shop without a logo shows an empty frame, without a word.
-    m_pane.SetPicture(m_ui->pictureFrame, &m_picture, {/*border=*/false, /*reportMissing=*/false});
+    pane.pictureOptions = {/*border=*/false, /*reportMissing=*/false};
+    pane.searchEdit = m_ui->searchEdit;
+    pane.findButton = m_ui->findButton;
+    pane.searchRow = {m_ui->searchLabel, m_ui->searchEdit, m_ui->findButton};
+    pane.verticalPlace = m_ui->vSplitterPlace;
+    pane.horizontalPlace = m_ui->hSplitterPlace;
+    AttachCatalogue(pane, MessageBox::Icon::None);
+    // The horizontal bar lies in the gap below the catalogue, 5 pixels high; both bars reach 500
+    // pixels beyond their places.
+    CCataloguePane::Bars bars;
+    bars.vertical = [this] {
+        return CCataloguePane::Bar{m_ui->vSplitterPlace->geometry().adjusted(0, 0, 0, 500), 1020};
+    };
+    bars.horizontal = [this] {
+        const QRect place = m_ui->hSplitterPlace->geometry();
+        return CCataloguePane::Bar{QRect(place.left(),
+                                         m_ui->catalogueGroup->geometry().bottom() + 2,
+                                         place.width() + 500, 5),
+                                   1021};
+    };
+    m_pane.SetBars(std::move(bars));
+    DDX_Grid(this, 1028, m_gridLines);
 
     connect(m_ui->okButton, &QPushButton::clicked, this, &CSalesDlg::OnOK);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &CSalesDlg::OnCancel);
@@ -119,21 +143,19 @@ CSalesDlg::CSalesDlg(QWidget* parent) : CDocumentEntryDlg(parent), m_ui(new Ui::
     connect(m_ui->dateEdit, &QLineEdit::textEdited, this, &CSalesDlg::OnChangeDate);
     connect(m_ui->deliveryDateEdit, &QLineEdit::textEdited, this, &CSalesDlg::OnChangeDeliveryDate);
     connect(m_ui->docNoEdit, &QLineEdit::textEdited, this, &CSalesDlg::OnChangeDocNo);
-    AttachSearchRow({m_ui->searchLabel, m_ui->searchEdit, m_ui->findButton}, m_ui->searchEdit,
-                    m_ui->findButton);
     // The vertical bar trades width between the tree and the lists: the header's left part, the
     // labels and boxes before the remark and the left buttons move along with the lists' left
     // edge. The horizontal one trades height between the catalogue and the lines.
     m_pane.SetNeighbours(
-        {{m_ui->tree},
-         {&m_gridCatalogue, &m_gridLines, &m_wndHSplitter, m_ui->buttonsGroup, m_ui->searchEdit,
-          m_ui->linesGroup, m_ui->catalogueGroup, m_ui->remarkEdit},
+        {{},
+         {&m_gridLines, m_ui->buttonsGroup, m_ui->linesGroup, m_ui->catalogueGroup,
+          m_ui->remarkEdit},
          {m_ui->docNoLabel, m_ui->docKeyEdit, m_ui->docNoEdit, m_ui->orderNameLabel,
           m_ui->orderNameEdit, m_ui->remarkLabel, m_ui->handlerLabel, m_ui->handlerEdit,
           m_ui->searchLabel, m_ui->okButton, m_ui->discountButton, m_ui->creditCheck,
           m_ui->cashCheck, m_ui->reduceStockCheck, m_ui->autoStockOutCheck},
          {}},
-        {{&m_gridCatalogue, m_ui->catalogueGroup},
+        {{m_ui->catalogueGroup},
          {&m_gridLines, m_ui->linesGroup},
          {m_ui->docNoLabel, m_ui->docKeyEdit, m_ui->docNoEdit, m_ui->orderNameLabel,
           m_ui->orderNameEdit, m_ui->dateEdit, m_ui->dateLabel, m_ui->customerLabel,
@@ -280,16 +302,6 @@ void CSalesDlg::resizeEvent(QResizeEvent* event)
     if (!m_ui || !isInitialised())
         return;
     m_pane.OnDialogResized();
-    if (m_pane.SplittersCreated())
-        return;
-    // The horizontal bar lies in the gap below the catalogue, 5 pixels high; both bars reach 500
-    // pixels beyond their places.
-    const QRect place = m_ui->hSplitterPlace->geometry();
-    m_pane.CreateSplitters(
-        {m_ui->vSplitterPlace, m_ui->vSplitterPlace->geometry().adjusted(0, 0, 0, 500), 1020},
-        {m_ui->hSplitterPlace,
-         QRect(place.left(), m_ui->catalogueGroup->geometry().bottom() + 2, place.width() + 500, 5),
-         1021});
 }
 
 CSalesOptions CSalesDlg::Options() const
@@ -393,31 +405,28 @@ void CSalesDlg::FillLineChoices()
 // (hidden ones too) holds the text. The first product listed shows its picture.
 void CSalesDlg::OpenCatalogue(const db::BoundStatement& statement, bool search)
 {
-    const int chosen = m_nCatalogueRow;
     CCataloguePane::Fill how;
     how.limit = m_bFullCatalogue ? 0 : kFirstFillRows;
     how.progress = [](int read, int) { return read % 10 == 0 ? FillProgressValue(read) : 0; };
     // A first product without a picture leaves the one shown.
-    how.firstRow = [this](const db::Recordset& rs) { m_pane.ShowPictureOf(rs, true); };
+    how.pictureOfFirst = true;
+    how.keepPicture = true;
+    how.logoWhenNone = search && m_nCatalogueRow > 0;
     FillCatalogueRows(statement, search, how);
     // Only the first fill is cut short.
     m_bFullCatalogue = true;
-    if (search && m_nCatalogueRows == 1 && chosen > 0)
-        m_pane.ShowLogo();
 }
 
-void CSalesDlg::OnCatalogueClick(int row)
+// A row clicked gives the search box the product's name.
+void CSalesDlg::CatalogueRowTaken(int row)
 {
-    if (!m_bCatalogueReady || row <= 0 || row >= m_nCatalogueRows)
-        return;
     UpdateData(true);
     m_strSearch = CatalogueText(row, 3);
     m_nCatalogueRow = row;
-    if (CatalogueText(row, 1).trimmed().isEmpty()) {
-        MessageBox::show(this, u"编码为空，请检查数据"_s, u"提示"_s, MessageBox::Buttons::Ok,
-                         MessageBox::Icon::None);
-        return;
-    }
+}
+
+void CSalesDlg::TakeCatalogueProduct(int row)
+{
     UpdateData(false);
     m_strItemCategory = CatalogueText(row, 2);
     m_strItemName = CatalogueText(row, 3);

@@ -29,7 +29,6 @@ public:
     // Handlers, as the buttons and notifications call them.
     void OnOK() override;     // 增加新名称
     void OnCancel() override; // 返回 (also Esc and the close box): saves first
-    void OnCatalogueClick(int row) override;
     void OnEditLineItem();
     void AddLineFromCatalogue();
     void OnDeleteLine();
@@ -105,6 +104,8 @@ private:
     void BuildLineColumns();
     void FillLineChoices();
     void OpenCatalogue(const db::BoundStatement& statement, bool search) override;
+    void CatalogueRowTaken(int row) override;
+    void TakeCatalogueProduct(int row) override;
     // The stored fields of a catalogue row, by field number.
     CProductRow CatalogueProduct(int row) const;
     void AppendDirectLine();

@@ -2,12 +2,14 @@
 
 #include "platform/db/Recordset.h"
 #include "ui/CategoryTreePanel.h"
+#include "ui/DragTreeCtrl.h"
 #include "ui/Picture.h"
 #include "ui/Progress.h"
 #include "ui/grid/GridCtrl.h"
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QTreeWidgetItem>
 
 #include <algorithm>
@@ -29,22 +31,106 @@ CCataloguePane::CCataloguePane(QWidget* dialog, CGridCtrl& grid) : m_dialog(dial
 
 CCataloguePane::~CCataloguePane() = default;
 
-CCategoryTreePanel* CCataloguePane::SetCategoryTree(CDragTreeCtrl* tree,
-                                                    QAbstractButton* editButton,
-                                                    std::function<void(QTreeWidgetItem*)> chosen)
+void CCataloguePane::Attach(const Controls& controls)
 {
-    m_categories = new CCategoryTreePanel(tree, m_dialog);
-    connect(m_categories, &CCategoryTreePanel::categoryChosen, this,
-            [chosen = std::move(chosen)](QTreeWidgetItem* item) { chosen(item); });
-    if (editButton)
-        connect(editButton, &QAbstractButton::clicked, this, &CCataloguePane::OnEditCategories);
-    return m_categories;
+    m_controls = controls;
+    if (controls.gridId)
+        DDX_Grid(m_dialog, controls.gridId, m_grid);
+    // Every catalogue lies on pale yellow.
+    m_grid.m_crBack = QColor(255, 255, 224);
+    if (controls.tree) {
+        m_categories = new CCategoryTreePanel(controls.tree, m_dialog);
+        connect(m_categories, &CCategoryTreePanel::categoryChosen, this,
+                [this](QTreeWidgetItem* item) {
+                    if (m_chosen)
+                        m_chosen(item);
+                });
+    }
+    if (controls.editCategories)
+        connect(controls.editCategories, &QAbstractButton::clicked, this,
+                &CCataloguePane::OnEditCategories);
+    if (controls.pictureFrame)
+        m_pictureFrame =
+            new CPictureFrame(controls.pictureFrame, controls.picture, controls.pictureOptions);
+    m_searchGaps.clear();
+    const QVector<QWidget*>& row = controls.searchRow;
+    for (int i = 0; i < row.size(); ++i) {
+        const int gap = i == 0 ? 0 : row[i]->x() - row[i - 1]->geometry().right() - 1;
+        m_searchGaps.append(std::max(2, gap));
+    }
+    if (controls.findButton)
+        connect(controls.findButton, &QAbstractButton::clicked, this, &CCataloguePane::OnFind);
+}
+
+void CCataloguePane::OnCategoryChosen(std::function<void(QTreeWidgetItem*)> chosen)
+{
+    m_chosen = std::move(chosen);
 }
 
 void CCataloguePane::OnEditCategories()
 {
     if (m_categories)
         m_categories->OnEditCategories();
+}
+
+void CCataloguePane::SetSearch(Search search)
+{
+    m_search = std::move(search);
+}
+
+void CCataloguePane::OnFind()
+{
+    if (!m_search.text)
+        return;
+    const QString text = m_search.text();
+    if (text.isEmpty()) {
+        if (m_search.none)
+            m_search.none();
+        return;
+    }
+    if (m_search.find)
+        m_search.find(text);
+    QLineEdit* box = m_controls.searchEdit;
+    if (!box)
+        return;
+    switch (m_search.focus) {
+    case SearchFocus::Stays:
+        break;
+    case SearchFocus::BoxWhenNoneFound:
+        if (m_grid.GetRowCount() > 1)
+            break;
+        [[fallthrough]];
+    case SearchFocus::Box:
+        box->setFocus();
+        break;
+    case SearchFocus::BoxSelected:
+        box->setFocus();
+        box->selectAll();
+        break;
+    }
+}
+
+void CCataloguePane::SetClick(Click click)
+{
+    m_click = std::move(click);
+}
+
+void CCataloguePane::OnClick(int row, int column)
+{
+    if (m_click.counts && !m_click.counts(column))
+        return;
+    if (row < 1 || row >= m_grid.GetRowCount())
+        return;
+    if (m_click.taken)
+        m_click.taken(row, column);
+    const QString code = m_click.code ? m_click.code(row) : m_grid.GetItemText(row, 1).trimmed();
+    if (code.isEmpty()) {
+        ui::MessageBox::show(m_dialog, u"编码为空，请检查数据"_s, u"提示"_s,
+                             ui::MessageBox::Buttons::Ok, m_click.icon);
+        return;
+    }
+    if (m_click.product)
+        m_click.product(row, column);
 }
 
 int CCataloguePane::FillRows(db::Recordset& rs, const RowTexts& texts, const Fill& how)
@@ -76,8 +162,8 @@ int CCataloguePane::FillRows(db::Recordset& rs, const RowTexts& texts, const Fil
             std::none_of(cells.begin() + 1, cells.end(),
                          [&](const QString& cell) { return cell.contains(how.search); }))
             continue;
-        if (row == 1 && how.firstRow)
-            how.firstRow(rs);
+        if (row == 1 && how.pictureOfFirst)
+            ShowPictureOf(rs, how.keepPicture);
         if (how.shown)
             how.shown(cells);
         if (row >= m_grid.GetRowCount())
@@ -95,6 +181,8 @@ int CCataloguePane::FillRows(db::Recordset& rs, const RowTexts& texts, const Fil
     m_grid.m_bRedrawEnabled = true;
     m_grid.UpdateScrollBars();
     m_grid.viewport()->update();
+    if (row == 1 && how.logoWhenNone)
+        ShowLogo();
     return row;
 }
 
@@ -109,23 +197,18 @@ int CCataloguePane::FillRows(db::Connection& connection, const db::BoundStatemen
     return FillRows(rs, texts, how);
 }
 
-void CCataloguePane::SetPicture(QWidget* place, CPicture* picture, CPictureFrame::Options options)
-{
-    m_picture = picture;
-    m_pictureFrame = new CPictureFrame(place, picture, options);
-}
-
 void CCataloguePane::ShowPicture(const QByteArray& bytes, bool keepWhenNone)
 {
-    if (!m_picture)
+    CPicture* picture = m_controls.picture;
+    if (!picture)
         return;
     if (keepWhenNone) {
-        if (bytes.isEmpty() || !m_picture->LoadPictureData(bytes))
+        if (bytes.isEmpty() || !picture->LoadPictureData(bytes))
             return;
     } else {
-        m_picture->FreePictureData();
+        picture->FreePictureData();
         if (!bytes.isEmpty())
-            m_picture->LoadPictureData(bytes);
+            picture->LoadPictureData(bytes);
     }
     m_pictureFrame->Refresh();
 }
@@ -136,34 +219,19 @@ void CCataloguePane::ShowPictureOf(const db::Recordset& rs, bool keepWhenNone)
     ShowPicture(field >= 0 ? rs.value(field).toByteArray() : QByteArray(), keepWhenNone);
 }
 
-void CCataloguePane::SetSearchRow(QVector<QWidget*> leftToRight, QWidget* stretch,
-                                  QAbstractButton* findButton, std::function<void()> find)
-{
-    m_searchRow.clear();
-    m_searchGaps.clear();
-    for (QWidget* w : leftToRight) {
-        const int gap =
-            m_searchRow.isEmpty() ? 0 : w->x() - m_searchRow.last()->geometry().right() - 1;
-        m_searchGaps.append(std::max(2, gap));
-        m_searchRow.append(w);
-    }
-    m_searchStretch = stretch;
-    if (findButton)
-        connect(findButton, &QAbstractButton::clicked, this, [find = std::move(find)] { find(); });
-}
-
 void CCataloguePane::ArrangeSearchRow()
 {
     QVector<QWidget*> row;
     QVector<int> gaps;
-    for (int i = 0; i < m_searchRow.size(); ++i) {
-        QWidget* w = m_searchRow[i];
-        if (w && !w->isHidden()) {
+    QWidget* stretch = m_controls.searchEdit;
+    for (int i = 0; i < m_controls.searchRow.size(); ++i) {
+        QWidget* w = m_controls.searchRow[i];
+        if (!w->isHidden()) {
             gaps.append(row.isEmpty() ? 0 : m_searchGaps[i]);
             row.append(w);
         }
     }
-    if (row.size() < 2 || !m_searchStretch || !row.contains(m_searchStretch.data()))
+    if (row.size() < 2 || !stretch || !row.contains(stretch))
         return;
     // The room the row spans now: the others keep their widths and gaps, the search box takes the
     // rest (never less than 40 pixels).
@@ -173,12 +241,12 @@ void CCataloguePane::ArrangeSearchRow()
         right = std::max(right, w->geometry().right());
     int fixed = 0;
     for (int i = 0; i < row.size(); ++i)
-        fixed += gaps[i] + (row[i] == m_searchStretch ? 0 : row[i]->width());
+        fixed += gaps[i] + (row[i] == stretch ? 0 : row[i]->width());
     const int stretchWidth = std::max(40, right - left + 1 - fixed);
     for (int i = 0; i < row.size(); ++i) {
         QWidget* w = row[i];
         left += gaps[i];
-        const int width = w == m_searchStretch ? stretchWidth : w->width();
+        const int width = w == stretch ? stretchWidth : w->width();
         w->setGeometry(left, w->y(), width, w->height());
         left += width;
     }
@@ -186,6 +254,15 @@ void CCataloguePane::ArrangeSearchRow()
 
 void CCataloguePane::SetNeighbours(Neighbours vertical, Neighbours horizontal)
 {
+    if (m_controls.tree)
+        vertical.grow.prepend(m_controls.tree);
+    QVector<QWidget*> narrowed = {&m_grid};
+    if (m_controls.horizontalPlace)
+        narrowed.append(&m_horizontal);
+    if (m_controls.searchEdit)
+        narrowed.append(m_controls.searchEdit);
+    vertical.shrink = narrowed + vertical.shrink;
+    horizontal.grow.prepend(&m_grid);
     m_verticalNeighbours = std::move(vertical);
     m_horizontalNeighbours = std::move(horizontal);
 }
@@ -193,40 +270,45 @@ void CCataloguePane::SetNeighbours(Neighbours vertical, Neighbours horizontal)
 void CCataloguePane::CreateSplitters(const Bar& vertical, const Bar& horizontal)
 {
     m_bSplittersCreated = true;
-    if (vertical.place) {
+    if (QWidget* place = m_controls.verticalPlace) {
         m_vertical.Create(vertical.rect, m_dialog, vertical.id);
         m_vertical.SetRange(200, 500);
-        m_verticalPlace = vertical.place;
-        m_nVerticalOverhang = m_vertical.geometry().bottom() - vertical.place->geometry().bottom();
+        m_nVerticalOverhang = m_vertical.geometry().bottom() - place->geometry().bottom();
     }
-    if (horizontal.place) {
+    if (QWidget* place = m_controls.horizontalPlace) {
         m_horizontal.Create(horizontal.rect, m_dialog, horizontal.id);
         m_horizontal.SetRange(200, 500);
-        m_horizontalPlace = horizontal.place;
-        m_nHorizontalOverhang =
-            m_horizontal.geometry().right() - horizontal.place->geometry().right();
+        m_nHorizontalOverhang = m_horizontal.geometry().right() - place->geometry().right();
     }
 }
 
 void CCataloguePane::OnDialogResized()
 {
     ArrangeSearchRow();
-    FollowPlaces();
+    if (m_bSplittersCreated) {
+        FollowPlaces();
+        return;
+    }
+    CreateSplitters(m_bars.vertical ? m_bars.vertical() : Bar(),
+                    m_bars.horizontal ? m_bars.horizontal() : Bar());
+    if (m_bars.made)
+        m_bars.made();
 }
 
 // Only the far end follows: the bar's place across (and its near end, which the other bar's
 // drag moves) stays where the operator left it.
 void CCataloguePane::FollowPlaces()
 {
-    if (m_verticalPlace && m_vertical.parentWidget()) {
+    if (m_controls.verticalPlace && m_vertical.parentWidget()) {
         QRect r = m_vertical.geometry();
-        r.setBottom(std::max(r.top(), m_verticalPlace->geometry().bottom() + m_nVerticalOverhang));
+        r.setBottom(
+            std::max(r.top(), m_controls.verticalPlace->geometry().bottom() + m_nVerticalOverhang));
         m_vertical.setGeometry(r);
     }
-    if (m_horizontalPlace && m_horizontal.parentWidget()) {
+    if (m_controls.horizontalPlace && m_horizontal.parentWidget()) {
         QRect r = m_horizontal.geometry();
-        r.setRight(
-            std::max(r.left(), m_horizontalPlace->geometry().right() + m_nHorizontalOverhang));
+        r.setRight(std::max(r.left(), m_controls.horizontalPlace->geometry().right() +
+                                          m_nHorizontalOverhang));
         m_horizontal.setGeometry(r);
     }
 }

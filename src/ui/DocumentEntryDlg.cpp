@@ -10,7 +10,6 @@
 #include "ui/CategoryTreePanel.h"
 #include "ui/ShowReport.h"
 
-#include <QLineEdit>
 #include <QTreeWidgetItem>
 
 #include <cmath>
@@ -67,10 +66,28 @@ bool CDocumentEntryDlg::UpdateData(bool save)
     return m_exchange.Exchange(this, save);
 }
 
-void CDocumentEntryDlg::AttachCategoryTree(CDragTreeCtrl* tree, QAbstractButton* editButton)
+void CDocumentEntryDlg::AttachCatalogue(const CCataloguePane::Controls& controls,
+                                        ui::MessageBox::Icon codeIcon)
 {
-    m_categories = m_pane.SetCategoryTree(
-        tree, editButton, [this](QTreeWidgetItem* item) { OnTreeSelChanging(item); });
+    m_pane.Attach(controls);
+    m_categories = m_pane.Categories();
+    m_pane.OnCategoryChosen([this](QTreeWidgetItem* item) { OnTreeSelChanging(item); });
+    CCataloguePane::Search search;
+    search.text = [this] {
+        // A refused number box is told; the search goes on all the same.
+        UpdateData(true);
+        return m_strSearch;
+    };
+    search.find = [this](const QString&) { FindInCatalogue(); };
+    search.focus = CCataloguePane::SearchFocus::Box;
+    m_pane.SetSearch(std::move(search));
+    CCataloguePane::Click click;
+    click.counts = [this](int) { return m_bCatalogueReady; };
+    click.taken = [this](int row, int) { CatalogueRowTaken(row); };
+    click.product = [this](int row, int) { TakeCatalogueProduct(row); };
+    click.code = [this](int row) { return CatalogueText(row, 1).trimmed(); };
+    click.icon = codeIcon;
+    m_pane.SetClick(std::move(click));
 }
 
 void CDocumentEntryDlg::LoadOperatorCategories(const QString& treeFile)
@@ -117,24 +134,6 @@ void CDocumentEntryDlg::OpenCategory(const QString& category)
     RunGuarded(this, [&] { OpenCatalogue(statement + u" Order by 序号"_s, false); });
 }
 
-void CDocumentEntryDlg::AttachSearchRow(QVector<QWidget*> leftToRight, QLineEdit* searchEdit,
-                                        QAbstractButton* findButton)
-{
-    m_searchEdit = searchEdit;
-    m_pane.SetSearchRow(std::move(leftToRight), searchEdit, findButton, [this] { OnFind(); });
-}
-
-void CDocumentEntryDlg::OnFind()
-{
-    // A refused number box is told; the search goes on all the same.
-    UpdateData(true);
-    if (m_strSearch.isEmpty())
-        return;
-    FindInCatalogue();
-    if (m_searchEdit)
-        m_searchEdit->setFocus();
-}
-
 void CDocumentEntryDlg::FillCatalogueRows(const db::BoundStatement& statement, bool search,
                                           CCataloguePane::Fill how)
 {
@@ -175,7 +174,6 @@ void CDocumentEntryDlg::SetUpCatalogueGrid()
     SetUpGrid(m_gridCatalogue, m_nCatalogueFields, m_szCatalogueTitle, m_nCatalogueWidth,
               m_nCatalogueOrder);
     m_gridCatalogue.m_bEditable = false;
-    m_gridCatalogue.m_crBack = QColor(255, 255, 224);
 }
 
 void CDocumentEntryDlg::SetUpLineGrid()

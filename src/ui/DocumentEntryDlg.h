@@ -12,9 +12,6 @@
 #include <QVector>
 
 class CCategoryTreePanel;
-class CDragTreeCtrl;
-class QAbstractButton;
-class QLineEdit;
 class QTreeWidgetItem;
 namespace db {
 class Recordset;
@@ -42,13 +39,14 @@ public:
     // A category chosen in the tree: its products are listed.
     void OnTreeSelChanging(QTreeWidgetItem* item);
     // 查找: the products holding the search text, the search box keeping the focus.
-    void OnFind();
+    void OnFind() { m_pane.OnFind(); }
     void OnEditCategories() { m_pane.OnEditCategories(); }
     // Saves the document as it stands; false when it was not saved (the operator was told).
     virtual bool SaveDocument() = 0;
 
-    // A row of the catalogue or of the lines gets the focus.
-    virtual void OnCatalogueClick(int row) = 0;
+    // A row of the catalogue or of the lines gets the focus. A listed catalogue row is taken
+    // (CatalogueRowTaken), then, when its product has a code, TakeCatalogueProduct runs.
+    void OnCatalogueClick(int row) { m_pane.OnClick(row); }
     virtual void OnLineClick(int row) = 0;
 
     // The document's header as both kinds of dialog hold it.
@@ -99,8 +97,12 @@ protected:
     // did not complete.
     bool SaveForNext(QWidget* continueButton);
 
-    // The category tree over the template's tree control, edited with `editButton`.
-    void AttachCategoryTree(CDragTreeCtrl* tree, QAbstractButton* editButton);
+    // The catalogue pane over the template's controls: a category chosen lists its products,
+    // 查找 the products holding m_strSearch, a click on a product without a code is told with
+    // `codeIcon`.
+    void AttachCatalogue(const CCataloguePane::Controls& controls, ui::MessageBox::Icon codeIcon);
+    virtual void CatalogueRowTaken(int row) { m_nCatalogueRow = row; }
+    virtual void TakeCatalogueProduct(int row) = 0;
     // The tree of the categories the operator may see (the tree file), whose changes never go
     // into the shop's category file.
     void LoadOperatorCategories(const QString& treeFile);
@@ -109,10 +111,6 @@ protected:
     // box that holds no number: it says so, takes the focus there, and that member and every one
     // bound after it keep their values (false then); the handlers go on all the same.
     bool UpdateData(bool save);
-
-    // The search row below the lists, from left to right; 查找 runs OnFind.
-    void AttachSearchRow(QVector<QWidget*> leftToRight, QLineEdit* searchEdit,
-                         QAbstractButton* findButton);
 
     // Fills the catalogue from the statement; a search keeps the rows holding m_strSearch.
     virtual void OpenCatalogue(const db::BoundStatement& statement, bool search) = 0;
@@ -163,6 +161,5 @@ protected:
     AskFn QuestionBox();
 
     CCategoryTreePanel* m_categories = nullptr;
-    QLineEdit* m_searchEdit = nullptr;
     CDataExchange m_exchange; // the header's boxes, bound by each dialog in its own order
 };

@@ -73,23 +73,24 @@ void CMervantaView::OnInitialUpdate()
     OnTimer();
 }
 
-void CMervantaView::OpenProcessSet(const QString& sql)
+void CMervantaView::OpenProcessSet(const db::BoundStatement& statement)
 {
     db::Connection* connection = m_pApp && m_pApp->connection ? m_pApp->connection() : nullptr;
     if (!connection)
         return;
     try {
-        auto set = std::make_unique<db::Recordset>(*connection, sql);
+        auto set = std::make_unique<db::Recordset>(*connection, statement.sql, statement.values);
         m_pProcessSet = std::move(set);
     } catch (const db::DbError& e) {
         ui::MessageBox::info(this, e.description());
     }
 }
 
-QString CMervantaView::ProcessChartSql(const QString& category)
+db::BoundStatement CMervantaView::ProcessChartSql(const QString& category)
 {
     // The category is taken literally: a "_" or "%" in its name matches only itself.
-    return u"SELECT * FROM 工序 Where "_s + textrules::LikePrefix(u"工序类别"_s, category);
+    return db::BoundStatement(u"SELECT * FROM 工序 Where "_s) +
+           textrules::LikePrefix(u"工序类别"_s, category);
 }
 
 void CMervantaView::ShowProcessChart(const QString& category)
@@ -122,7 +123,8 @@ void CMervantaView::OnTimer()
     if (!connection || !connection->isOpen())
         return;
     try {
-        m_pUserSet = std::make_unique<db::Recordset>(*connection, u"SELECT 用户名, 备注 FROM 用户密码"_s);
+        m_pUserSet =
+            std::make_unique<db::Recordset>(*connection, u"SELECT 用户名, 备注 FROM 用户密码"_s);
         QString online;
         for (m_pUserSet->moveFirst(); !m_pUserSet->isEOF(); m_pUserSet->moveNext()) {
             if (m_pUserSet->value(u"备注"_s).toString() == u"在线"_s)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Picture.h"
+#include "platform/db/BoundStatement.h"
 
 #include <QImage>
 #include <QPoint>
@@ -24,8 +25,8 @@ struct CFrameEnv
     QString appFolder;                           // ends in "/"
     QString dataFolder;                          // ends in "/"
     QString operatorName;
-    bool administrator = false;                  // rights value 99
-    std::function<void()> shutdown;              // the application's normal end (marks 离线1)
+    bool administrator = false;     // rights value 99
+    std::function<void()> shutdown; // the application's normal end (marks 离线1)
 };
 
 enum { CHART_HIDDEN = -1, CHART_IDLE = 0, CHART_MOVE = 1, CHART_WIDEN = 2, CHART_HEIGHTEN = 3 };
@@ -51,12 +52,16 @@ public:
     // with the category text, taken literally).
     void ShowProcessChart(const QString& category);
     // The partner lists hide the chart whenever they open.
-    void HideProcessChart() { m_nChartMode = CHART_HIDDEN; update(); }
+    void HideProcessChart()
+    {
+        m_nChartMode = CHART_HIDDEN;
+        update();
+    }
 
     // The rectangle of a box at grid cell (x, y), w cells wide and h cells high.
     QRect ChartBoxRect(int x, int y, int w, int h) const;
     // The statement the chart of a category reads.
-    static QString ProcessChartSql(const QString& category);
+    static db::BoundStatement ProcessChartSql(const QString& category);
 
     QString m_strOnlineUsers;
     int m_nChartMode = CHART_HIDDEN;
@@ -88,7 +93,7 @@ private:
     Box ReadBox() const; // the current row of the process set
     CProgStatusBar* StatusBar() const;
     void ApplyDrag();
-    void OpenProcessSet(const QString& sql);
+    void OpenProcessSet(const db::BoundStatement& statement);
 
     int m_nTimerId = 0;
 };

@@ -185,8 +185,9 @@ void CProcessWageDlg::OnSelchangingProductTree(QTreeWidgetItem* item)
 {
     const QString path = m_pProductPanel->GetCategoryPath(item);
     RunGuarded(this, [&] {
+        const db::BoundStatement products = ProductCategoryQuery(path);
         m_pProductRs =
-            std::make_unique<db::Recordset>(*theApp.m_pConnection, ProductCategoryQuery(path));
+            std::make_unique<db::Recordset>(*theApp.m_pConnection, products.sql, products.values);
         FillProductGrid();
     });
 }

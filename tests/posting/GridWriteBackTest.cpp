@@ -160,18 +160,30 @@ TEST_P(GridWriteBackTest, LikePrefixTakesTheCategoryLiterally)
 {
     if (!ready())
         return;
+    // The names of the customers whose category the condition keeps.
+    auto kept = [&](const db::BoundStatement& condition) {
+        const db::BoundStatement statement = u"SELECT 客户名 FROM 客户 WHERE "_s + condition;
+        QStringList names;
+        for (db::Recordset rs(conn(), statement.sql, statement.values); !rs.isEOF(); rs.moveNext())
+            names << rs.value(0).toString();
+        names.sort();
+        return names.join(u';');
+    };
     conn().execute(u"UPDATE 客户 SET 客户类别='a_b' WHERE 客户名='甲'"_s);
     conn().execute(u"UPDATE 客户 SET 客户类别='axb' WHERE 客户名='乙'"_s);
-    db::Recordset rs(conn(), u"SELECT 客户名 FROM 客户 WHERE "_s +
-                                 textrules::LikePrefix(u"客户类别"_s, u"a_"_s));
-    ASSERT_EQ(rs.recordCount(), 1);
-    EXPECT_EQ(rs.value(0).toString(), u"甲"_s);
+    EXPECT_EQ(kept(textrules::LikePrefix(u"客户类别"_s, u"a_"_s)), u"甲"_s);
+    EXPECT_EQ(kept(textrules::LikePrefix(u"客户类别"_s, u"A"_s)), u"乙;甲"_s);
 
-    conn().execute(u"UPDATE 客户 SET 客户类别='50%[折]#1?' WHERE 客户名='乙'"_s);
-    db::Recordset odd(conn(), u"SELECT 客户名 FROM 客户 WHERE "_s +
-                                  textrules::LikePrefix(u"客户类别"_s, u"50%[折]#1?"_s));
-    ASSERT_EQ(odd.recordCount(), 1);
-    EXPECT_EQ(odd.value(0).toString(), u"乙"_s);
+    conn().execute(u"UPDATE 客户 SET 客户类别='50%[折]#1?!\\' WHERE 客户名='乙'"_s);
+    EXPECT_EQ(kept(textrules::LikePrefix(u"客户类别"_s, u"50%[折]#1?!\\"_s)), u"乙"_s);
+    EXPECT_EQ(kept(textrules::LikePrefix(u"客户类别"_s, u"50_"_s)), u""_s);
+    EXPECT_EQ(kept(textrules::LikeContaining(u"客户类别"_s, u"[折]#"_s)), u"乙"_s);
+    EXPECT_EQ(kept(textrules::LikeContaining(u"客户类别"_s, u"!\\"_s)), u"乙"_s);
+    EXPECT_EQ(kept(textrules::LikeContaining(u"客户类别"_s, u"%["_s)), u"乙"_s);
+    EXPECT_EQ(kept(textrules::LikeContaining(u"客户类别"_s, u"_b"_s)), u"甲"_s);
+    // One statement text for every value: the data layer prepares it once.
+    EXPECT_EQ(textrules::LikePrefix(u"客户类别"_s, u"a"_s).sql,
+              textrules::LikePrefix(u"客户类别"_s, u"%'!"_s).sql);
 }
 
 // A list remembers what it read: exact values of every type, whatever the recordset it read

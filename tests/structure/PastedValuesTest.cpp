@@ -26,13 +26,10 @@ struct CPaste
 };
 
 // What is still written into statement text, by file; a file not named keeps none, and the
-// counts only go down. TextRules.cpp keeps its one for good: the LIKE condition, whose pattern the
-// translator reads only when it is written out.
+// counts only go down.
 const QHash<QString, int>& composedListAllowance()
 {
-    static const QHash<QString, int> allowance = {
-        {u"posting/TextRules.cpp"_s, 1},
-    };
+    static const QHash<QString, int> allowance = {};
     return allowance;
 }
 
@@ -106,6 +103,16 @@ bool isName(const QString& argument)
     return name.match(argument.trimmed()).hasMatch();
 }
 
+// Whether a variable joined into statement text with "+" holds statement text: a name (above)
+// or a fragment named for what it is (a condition, a clause, a filter, a field's expression, a
+// table's alias, an operator).
+bool isFragmentVariable(const QString& operand)
+{
+    static const QRegularExpression fragment(
+        uR"((^|[.>])(\w*([Cc]ondition|[Cc]lause|[Ff]ilter|[Ff]ield|[Ss]ql|[Tt]ail|[Ww]here|[Ss]ets|[Mm]arks|Alias|Operator))$)"_s);
+    return isName(operand) || fragment.match(operand).hasMatch();
+}
+
 // The arguments of the call whose "(" is at open; end: the index after its ")".
 QStringList argumentsAt(const QString& code, qsizetype open, qsizetype* end)
 {
@@ -161,7 +168,7 @@ int lineAt(const QString& code, qsizetype at)
 QVector<CPaste> pastesIn(const QString& relative, const QString& text)
 {
     static const QRegularExpression valueText(
-        uR"(\b(db::quote|(?!QStringLiteral|LiteralPattern)\w*[Ll]iteral\w*|QString::number|formatNumber|asprintf)\s*\()"_s);
+        uR"(\b(db::quote|(?!QStringLiteral)\w*[Ll]iteral\w*|QString::number|formatNumber|asprintf)\s*\()"_s);
     const CSource source = readSource(text);
     const QString& code = source.code;
     QVector<CPaste> pastes;
@@ -225,6 +232,19 @@ QVector<CPaste> pastesIn(const QString& relative, const QString& text)
                 pastes.append(
                     {relative, lineAt(code, from + m.capturedStart()), m.captured(1) + u"(…)"_s});
             }
+            // A variable joined with "+": a call's result is checked by what it calls (above),
+            // a literal is statement text, anything else must hold statement text itself.
+            static const QRegularExpression joined(
+                uR"(\+=?\s*([A-Za-z_](?:\w|::|\.|->)*)(?=\s*([^\w\s(:.\-]|$|-[^>])))"_s);
+            for (auto it = joined.globalMatch(bare); it.hasNext();) {
+                const auto m = it.next();
+                const QString operand = m.captured(1);
+                if (operand == u"u"_s || operand.startsWith(u"db::BoundStatement"_s) ||
+                    isFragmentVariable(operand))
+                    continue;
+                pastes.append(
+                    {relative, lineAt(code, from + m.capturedStart()), u"+ "_s + operand});
+            }
             for (qsizetype at = bare.indexOf(u".arg("_s); at >= 0;
                  at = bare.indexOf(u".arg("_s, at + 1)) {
                 qsizetype after = 0;
@@ -278,6 +298,13 @@ TEST(PastedValues, TheCheckFindsEachWayOfPastingAValue)
         {u"b.execute(u\"DELETE FROM %1 WHERE %2=?\"_s.arg(n(u\"产品\"_s), "
          "b.quoteIdentifier(shape.fieldInfo(0).name)), {k});"_s,
          0},
+        // A variable joined with "+" holds a value unless it is named for a name or a fragment.
+        {u"c.execute(u\"SELECT * FROM 产品 WHERE 名称='\"_s + name + u\"'\"_s);"_s, 1},
+        {u"Recordset rs(db(), u\"SELECT * FROM 产品 WHERE 产品编码=\"_s + material.code);"_s, 1},
+        {u"c.execute(u\"UPDATE \"_s + table + u\" SET \"_s + dateColumn + u\"=?\"_s, {d});"_s, 0},
+        {u"Recordset rs(db(), u\"SELECT * FROM 产品 WHERE 1=1\"_s + condition + orderClause);"_s,
+         0},
+        {u"auto s = u\"SELECT * FROM 产品 WHERE \"_s + WarehouseFilter(codes) + tail;"_s, 0},
         // Messages are no statements.
         {u"report.Refuse(u\"第%1行的%2已被改为“%3”\"_s.arg(r + 1).arg(name, text));"_s, 0},
         // A value in a comment is no paste: // WHERE x=\" + db::quote(y)

@@ -42,11 +42,11 @@ std::optional<db::BoundStatement> RangeCondition(const QString& column, const QS
 }
 
 // The header's open-balance condition: due above paid (the 赊帐 box) or due and paid differing.
-QString OpenCondition(const CDocumentModeInfo& info, const QString& comparison)
+QString OpenCondition(const CDocumentModeInfo& info, const QString& comparisonOperator)
 {
     if (!info.IsTrading())
         return {};
-    return u" AND "_s + info.dueColumn + comparison + info.paidColumn;
+    return u" AND "_s + info.dueColumn + comparisonOperator + info.paidColumn;
 }
 
 QString CreditLines(const CDocumentModeInfo& info, bool creditOnly)

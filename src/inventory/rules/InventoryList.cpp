@@ -36,7 +36,7 @@ db::BoundStatement InventoryFilteredQuery(const db::BoundStatement& base,
 {
     db::BoundStatement sql = base;
     if (!filter.categoryPath.isEmpty())
-        sql += u" AND ("_s + textrules::LikePrefix(u"产品类别"_s, filter.categoryPath) + u')';
+        sql += u" AND ("_s + textrules::LikePrefix(u"产品类别"_s, filter.categoryPath) + u")"_s;
     if (filter.belowShopBase)
         sql += u" AND 库存数<门店基数 AND 门店基数>0 "_s;
     if (filter.zeroStockOnly)

@@ -22,6 +22,6 @@ db::BoundStatement SlipCatalogueQuery(const CPostingContext& context, const QStr
     if (!context.SeesAllWarehouses())
         sql += u" AND "_s + context.PermittedWarehouseFilter();
     if (!categoryPath.isEmpty())
-        sql += u" AND ("_s + textrules::LikePrefix(u"产品类别"_s, categoryPath) + u')';
+        sql += u" AND ("_s + textrules::LikePrefix(u"产品类别"_s, categoryPath) + u")"_s;
     return sql + u" ORDER BY "_s + orderColumn;
 }

@@ -188,9 +188,11 @@ void COrderReader::readBill(const QString& productName, const QString& code, dou
         // A code that is no number names no product.
         if (!material.valid || !bom::IsProductCode(material.code))
             continue;
-        db::Recordset found(db(), u"SELECT * FROM 产品 WHERE "_s +
-                                      textrules::LikePrefix(u"产品类别"_s, m_input.categoryPath) +
-                                      u" AND 产品编码="_s + material.code);
+        const db::BoundStatement statement =
+            u"SELECT * FROM 产品 WHERE "_s +
+            textrules::LikePrefix(u"产品类别"_s, m_input.categoryPath) +
+            db::BoundStatement(u" AND 产品编码=?"_s, {material.code.toLongLong()});
+        db::Recordset found(db(), statement.sql, statement.values);
         if (found.isEOF())
             continue;
         const QString warehouseCode = cellText(found, u"仓库代号"_s);

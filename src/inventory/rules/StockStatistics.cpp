@@ -74,18 +74,20 @@ RunStockStatistics(const CStatisticsRun& run, CReport& report)
     const QDateTime from(RangeDate(run.from), QTime(0, 0));
     const QDateTime to(RangeDate(run.to), QTime(0, 0));
     const QString dateColumn = n(u"日期"_s), qtyColumn = n(u"数量"_s), dirColumn = n(u"出入库"_s);
-    const QString inRange = u" AND "_s + dateColumn + u">=? AND "_s + dateColumn + u"<=?"_s;
-    const QString before = u" AND "_s + dateColumn + u"<?"_s;
-    const QString isIn = dirColumn + u"='入库'"_s, isOut = dirColumn + u"='出库'"_s;
-    // The in and out of the range, the amount out, and the balance before it, for every product
-    // moved up to the range's end.
+    const QString inRangeCondition =
+        u" AND "_s + dateColumn + u">=? AND "_s + dateColumn + u"<=?"_s;
+    const QString beforeCondition = u" AND "_s + dateColumn + u"<?"_s;
+    const QString inCondition = dirColumn + u"='入库'"_s, outCondition = dirColumn + u"='出库'"_s;
+    // The in and out of the range, the amount out, and the balance beforeCondition it, for every
+    // product moved up to the range's end.
     const QString sums =
-        u"SELECT "_s + n(u"产品编码"_s) + u", SUM(CASE WHEN "_s + isIn + inRange + u" THEN "_s +
-        qtyColumn + u" END), SUM(CASE WHEN "_s + isOut + inRange + u" THEN "_s + qtyColumn +
-        u" END), SUM(CASE WHEN "_s + isOut + inRange + u" THEN "_s + qtyColumn + u" * "_s +
-        n(u"单价"_s) + u" END), SUM(CASE WHEN "_s + isIn + before + u" THEN "_s + qtyColumn +
-        u" WHEN "_s + isOut + before + u" THEN -"_s + qtyColumn + u" END) FROM "_s +
-        n(u"出入库明细"_s) + u" WHERE "_s + dateColumn + u"<=? GROUP BY "_s + n(u"产品编码"_s);
+        u"SELECT "_s + n(u"产品编码"_s) + u", SUM(CASE WHEN "_s + inCondition + inRangeCondition +
+        u" THEN "_s + qtyColumn + u" END), SUM(CASE WHEN "_s + outCondition + inRangeCondition +
+        u" THEN "_s + qtyColumn + u" END), SUM(CASE WHEN "_s + outCondition + inRangeCondition +
+        u" THEN "_s + qtyColumn + u" * "_s + n(u"单价"_s) + u" END), SUM(CASE WHEN "_s +
+        inCondition + beforeCondition + u" THEN "_s + qtyColumn + u" WHEN "_s + outCondition +
+        beforeCondition + u" THEN -"_s + qtyColumn + u" END) FROM "_s + n(u"出入库明细"_s) +
+        u" WHERE "_s + dateColumn + u"<=? GROUP BY "_s + n(u"产品编码"_s);
     const QVariantList sumValues{from, to, from, to, from, to, from, from, to};
 
     QVector<std::optional<CStatisticsCells>> cells(run.rows.size());

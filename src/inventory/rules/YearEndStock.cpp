@@ -36,12 +36,13 @@ QHash<qint64, QString> CarryStockForward(const CPostingContext& context,
     // The older movements (one mark, the cut-off bound to it) and the kept row of a product (its
     // first stock-in by key, else its first stock-out), with the table's alias as prefix ("m." or
     // "").
-    auto olderCondition = [&](const QString& m) {
-        return m + n(u"日期"_s) + u"<? AND "_s + m + dirColumn + u" IN ('入库','出库')"_s;
+    auto olderCondition = [&](const QString& tableAlias) {
+        return tableAlias + n(u"日期"_s) + u"<? AND "_s + tableAlias + dirColumn +
+               u" IN ('入库','出库')"_s;
     };
-    auto keptKeyColumn = [&](const QString& m) {
-        return u"COALESCE(MIN(CASE WHEN "_s + m + dirColumn + u"='入库' THEN "_s + m + keyColumn +
-               u" END), MIN("_s + m + keyColumn + u"))"_s;
+    auto keptKeyColumn = [&](const QString& tableAlias) {
+        return u"COALESCE(MIN(CASE WHEN "_s + tableAlias + dirColumn + u"='入库' THEN "_s +
+               tableAlias + keyColumn + u" END), MIN("_s + tableAlias + keyColumn + u"))"_s;
     };
     auto step = [&progress] {
         if (progress)

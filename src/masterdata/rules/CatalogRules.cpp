@@ -39,7 +39,7 @@ db::BoundStatement CategoryCondition(const QString& path, bool exact)
 {
     if (exact)
         return {u" AND (产品类别=?)"_s, {path}};
-    return {u" AND ("_s + textrules::LikePrefix(u"产品类别"_s, path) + u')'};
+    return u" AND ("_s + textrules::LikePrefix(u"产品类别"_s, path) + u")"_s;
 }
 
 int WarehouseOfCategory(const QString& path, const QStringList& warehouseNames)

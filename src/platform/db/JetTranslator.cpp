@@ -436,6 +436,15 @@ public:
         next = s + 1;
         const QString notWord = negated ? u"NOT "_s : QString();
         const int end = operandEnd(s + 1, to);
+        // An escape the statement names itself ("LIKE ? ESCAPE '!'") is kept on every engine, and
+        // the pattern is taken as it is: the program's bound patterns mark their literal
+        // wildcards with it.
+        if (end > s + 1 && end + 1 < to && isWord(at(end), u"escape") &&
+            at(end + 1).kind == Token::Kind::String) {
+            next = end + 2;
+            return notWord + m_backend.likeOperator() + u" ("_s + emitRange(s + 1, end).trimmed() +
+                   u") ESCAPE "_s + quoteString(at(end + 1).text);
+        }
         if (end == s + 2 && at(s + 1).kind == Token::Kind::String) {
             const QString& pattern = at(s + 1).text;
             next = s + 2;
@@ -460,10 +469,10 @@ public:
     // it (a logical word, a clause word, a comma or a closing bracket).
     int operandEnd(int from, int to) const
     {
-        static const QStringList closers = {u"and"_s,    u"or"_s,    u"order"_s,  u"group"_s,
-                                            u"having"_s, u"then"_s,  u"when"_s,   u"else"_s,
-                                            u"end"_s,    u"union"_s, u"where"_s,  u"not"_s,
-                                            u"is"_s,     u"in"_s,    u"between"_s};
+        static const QStringList closers = {u"and"_s,    u"or"_s,    u"order"_s,   u"group"_s,
+                                            u"having"_s, u"then"_s,  u"when"_s,    u"else"_s,
+                                            u"end"_s,    u"union"_s, u"where"_s,   u"not"_s,
+                                            u"is"_s,     u"in"_s,    u"between"_s, u"escape"_s};
         int depth = 0;
         for (int s = from; s < to; ++s) {
             const Token& t = at(s);

@@ -4,7 +4,7 @@
 #include "platform/db/Recordset.h"
 #include "posting/FieldText.h"
 #include "posting/ProductReads.h"
-#include "posting/TextRules.h"
+#include "posting/StockPosting.h"
 
 #include <QSet>
 
@@ -130,14 +130,7 @@ void CMaterialNeeds::AccumulateMaterialNeeds(const CBomTree& tree, int node, dou
 
 int CMaterialNeeds::HealMarkedStock(db::Connection& connection)
 {
-    db::Transaction transaction(connection);
-    const int healed = connection.execute(
-        u"UPDATE 产品 SET 库存数=COALESCE(仓库数,0)+COALESCE(门店数,0), 备注=REPLACE(备注,?,'') "
-        u"WHERE "_s +
-            textrules::LikePrefix(u"备注"_s, kMarker),
-        {kMarker});
-    transaction.commit();
-    return healed;
+    return RestoreMarkedStock(connection, kMarker);
 }
 
 // ---- The stock-out analysis -----------------------------------------------------------------

@@ -62,7 +62,7 @@ QString monthColumn(const QDate& today)
 
 // The current month's target of the listed plan rows carried to the other plan.
 void synchronisePlans(const CPostingContext& context, const QString& table,
-                      const QString& statement)
+                      const db::BoundStatement& statement)
 {
     db::Connection& connection = context.Db();
     const bool daily = table == DailyPlanTable();
@@ -70,7 +70,7 @@ void synchronisePlans(const CPostingContext& context, const QString& table,
     const QString month = monthColumn(context.now.date());
     const QString source = daily ? u"月计划"_s : month;
     const QString target = daily ? month : u"月计划"_s;
-    db::Recordset listed(connection, statement);
+    db::Recordset listed(connection, statement.sql, statement.values);
     for (; !listed.isEOF(); listed.moveNext()) {
         const QString code = fieldtext::FieldText(listed, u"产品编码"_s).trimmed();
         if (!isKey(code))
@@ -126,9 +126,9 @@ bool ProductionPurchaseAllowed(int rights, int warehouseCount)
     return (rights & RIGHT_PRODUCTION_QUERY) != 0 && anyLoadedWarehouse(rights, warehouseCount);
 }
 
-QString PlanListQuery(const QString& table, const QString& categoryPath)
+db::BoundStatement PlanListQuery(const QString& table, const QString& categoryPath)
 {
-    QString sql = u"SELECT * FROM "_s + table;
+    db::BoundStatement sql(u"SELECT * FROM "_s + table);
     if (!categoryPath.isEmpty())
         sql += u" WHERE "_s + textrules::LikePrefix(u"产品类别"_s, categoryPath);
     sql += isPlan(table) ? u" ORDER BY 排序号, 编码"_s : u" ORDER BY 编码"_s;
@@ -275,8 +275,9 @@ void CheckEditedCells(const QVector<db::FieldInfo>& fields, GridRows& rows,
     }
 }
 
-bool SavePlanGrid(const CPostingContext& context, const QString& table, const QString& statement,
-                  GridRows& rows, CFilledRecords& filled, CReport& report)
+bool SavePlanGrid(const CPostingContext& context, const QString& table,
+                  const db::BoundStatement& statement, GridRows& rows, CFilledRecords& filled,
+                  CReport& report)
 {
     db::Connection& connection = context.Db();
     const QVector<db::FieldInfo> fields = TableFields(connection, table);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/BoundStatement.h"
 #include "posting/GridRows.h"
 #include "posting/SaveRunner.h"
 
@@ -33,7 +34,7 @@ bool PlanAllowed(int rights, int warehouseCount);
 bool ProductionPurchaseAllowed(int rights, int warehouseCount);
 
 // The list statement of a table (the plans by 排序号), narrowed to a category path.
-QString PlanListQuery(const QString& table, const QString& categoryPath = QString());
+db::BoundStatement PlanListQuery(const QString& table, const QString& categoryPath = QString());
 
 // Column widths by grid column (index 0 the row number), from the fields of the list.
 struct CPlanColumn
@@ -78,8 +79,9 @@ void CheckEditedCells(const QVector<db::FieldInfo>& fields, GridRows& rows,
 // 0; a cell its field refuses is reported and left as it was, the rest is saved), keyless rows
 // added, then the listed rows' current-month target copied to the other plan by 产品编码, the
 // partner's row created when missing. One transaction. false when refused.
-bool SavePlanGrid(const CPostingContext& context, const QString& table, const QString& statement,
-                  GridRows& rows, CFilledRecords& filled, CReport& report);
+bool SavePlanGrid(const CPostingContext& context, const QString& table,
+                  const db::BoundStatement& statement, GridRows& rows, CFilledRecords& filled,
+                  CReport& report);
 
 // EXCEL导入 of a worksheet (the dialog finds the sheet "sheet1" in the file): cells by row and
 // column from 0, as text the way the spreadsheet program shows a value (12, 12.5).

@@ -127,9 +127,9 @@ CListQueries DateQueries(const db::BoundStatement& orderBase, const db::BoundSta
 {
     if (!fieldtext::IsDateText(from) || !fieldtext::IsDateText(to))
         return {};
-    const db::BoundStatement range = DateRangeClause(from, to, content, true);
-    return {orderBase + range + orderClause(byDelivery, u" order by 单据编号"_s),
-            lineBase + range + orderClause(byDelivery, u" order by 日期"_s)};
+    const db::BoundStatement rangeCondition = DateRangeClause(from, to, content, true);
+    return {orderBase + rangeCondition + orderClause(byDelivery, u" order by 单据编号"_s),
+            lineBase + rangeCondition + orderClause(byDelivery, u" order by 日期"_s)};
 }
 
 CListQueries StatusQueries(const db::BoundStatement& orderBase, const db::BoundStatement& lineBase,
@@ -149,9 +149,9 @@ CListQueries StatusQueries(const db::BoundStatement& orderBase, const db::BoundS
 CListQueries ContentQueries(const db::BoundStatement& orderBase, const db::BoundStatement& lineBase,
                             const QString& from, const QString& to, bool byDelivery)
 {
-    const db::BoundStatement range = DateRangeClause(from, to, QString(), false);
-    return {orderBase + range + orderClause(byDelivery, u" order by 日期"_s),
-            lineBase + range + orderClause(byDelivery, QString())};
+    const db::BoundStatement rangeCondition = DateRangeClause(from, to, QString(), false);
+    return {orderBase + rangeCondition + orderClause(byDelivery, u" order by 日期"_s),
+            lineBase + rangeCondition + orderClause(byDelivery, QString())};
 }
 
 std::function<bool(const db::Recordset&, const QStringList&)>

@@ -9,6 +9,7 @@
 #include "posting/PostingContext.h"
 #include "posting/ProductReads.h"
 #include "posting/Report.h"
+#include "posting/StockPosting.h"
 #include "posting/TextRules.h"
 #include "production/rules/PlanRules.h"
 #include "production/rules/ProductionQuery.h"
@@ -142,14 +143,7 @@ void CStockExplosion::node(const bom::CBomTree& tree, int index, double units, c
 
 int RestoreMarkedPurchaseStock(db::Connection& connection)
 {
-    db::Transaction transaction(connection);
-    const int restored = connection.execute(
-        u"UPDATE 产品 SET 库存数=COALESCE(仓库数,0)+COALESCE(门店数,0), 备注=REPLACE(备注,?,'') "
-        u"WHERE "_s +
-            textrules::LikePrefix(u"备注"_s, kMarker),
-        {kMarker});
-    transaction.commit();
-    return restored;
+    return RestoreMarkedStock(connection, kMarker);
 }
 
 // ---- The production-order purchase list -------------------------------------------------------
@@ -355,18 +349,18 @@ void writePlanHeader(db::Connection& connection, const CPostingContext& context)
 {
     db::Backend& b = connection.backend();
     const QString table = b.quoteIdentifier(u"采购单"_s);
-    const QString key = b.quoteIdentifier(u"采购单编码"_s);
-    const QString date = b.quoteIdentifier(u"日期"_s);
-    const QString author = b.quoteIdentifier(u"经手人"_s);
+    const QString keyColumn = b.quoteIdentifier(u"采购单编码"_s);
+    const QString dateColumn = b.quoteIdentifier(u"日期"_s);
+    const QString authorColumn = b.quoteIdentifier(u"经手人"_s);
     const QVariant today = QDateTime(context.now.date(), QTime(0, 0));
-    const int updated = b.execute(u"UPDATE "_s + table + u" SET "_s + date + u"=?, "_s + author +
-                                      u"=? WHERE "_s + key + u"=1"_s,
+    const int updated = b.execute(u"UPDATE "_s + table + u" SET "_s + dateColumn + u"=?, "_s +
+                                      authorColumn + u"=? WHERE "_s + keyColumn + u"=1"_s,
                                   {today, context.operatorName});
     if (updated > 0)
         return;
     const qint64 next = b.nextAutoKey(u"采购单"_s, u"采购单编码"_s);
-    b.execute(u"INSERT INTO "_s + table + u" ("_s + key + u", "_s + date + u", "_s + author +
-                  u") VALUES (1, ?, ?)"_s,
+    b.execute(u"INSERT INTO "_s + table + u" ("_s + keyColumn + u", "_s + dateColumn + u", "_s +
+                  authorColumn + u") VALUES (1, ?, ?)"_s,
               {today, context.operatorName});
     // The key was given, not drawn: later orders continue above it.
     b.continueAutoKeys(u"采购单"_s, u"采购单编码"_s, std::max<qint64>(next, 2));

@@ -191,7 +191,8 @@ CStatementRun RunUserStatement(const CPostingContext& context, const QString& st
     const bool administrator = context.rights == RIGHTS_ADMIN;
     if (!administrator && NamesPasswordTable(statement))
         throw CRefusal(PasswordTableRefusal());
-    const db::TranslatedStatement translated = db::JetTranslator(own.backend()).translate(statement);
+    const db::TranslatedStatement translated =
+        db::JetTranslator(own.backend()).translate(statement);
     CStatementRun run;
     if (translated.kind == db::TranslatedStatement::Kind::Select && !SelectsIntoTable(statement)) {
         if (!administrator)
@@ -357,7 +358,7 @@ QString JoinSearchText(const QString& value1, const QString& andOr, const QStrin
 QString AddCondition(const QString& statement, const QString& condition)
 {
     const QString s = WithoutEnd(statement);
-    const QString cond = condition.trimmed();
+    const QString addedCondition = condition.trimmed();
     const QVector<CStatementWord> words = StatementWords(s);
     int where = -1;
     for (int i = 0; i < words.size(); ++i) {
@@ -376,9 +377,9 @@ QString AddCondition(const QString& statement, const QString& condition)
     if (where >= 0) {
         const qsizetype from = words[where].to;
         const qsizetype to = clauseEnd(where + 1);
-        const QString own = s.mid(from, to - from).trimmed();
-        QString result =
-            s.left(words[where].from) + u"WHERE ("_s + cond + u") AND ("_s + own + u")"_s;
+        const QString ownCondition = s.mid(from, to - from).trimmed();
+        QString result = s.left(words[where].from) + u"WHERE ("_s + addedCondition + u") AND ("_s +
+                         ownCondition + u")"_s;
         if (to < s.size())
             result += u' ' + s.mid(to);
         return result;
@@ -391,7 +392,7 @@ QString AddCondition(const QString& statement, const QString& condition)
         }
     }
     const qsizetype to = clauseEnd(fromWord);
-    QString result = s.left(to).trimmed() + u" WHERE "_s + cond;
+    QString result = s.left(to).trimmed() + u" WHERE "_s + addedCondition;
     if (to < s.size())
         result += u' ' + s.mid(to);
     return result;

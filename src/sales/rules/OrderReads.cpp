@@ -230,12 +230,10 @@ db::Recordset OpenCustomerOrderLines(db::Connection& connection, const QString& 
     if (mode == 0)
         return db::Recordset(connection, u"SELECT * FROM 生产明细 WHERE 客户=?"_s + tail,
                              {name, kOrderPickFrom});
-    return db::Recordset(
-        connection,
-        u"SELECT * FROM 生产明细 WHERE "_s +
-            textrules::LikeCondition(u"客户"_s, u'%' + textrules::LiteralPattern(name) + u'%') +
-            tail,
-        {kOrderPickFrom});
+    const db::BoundStatement statement = db::BoundStatement(u"SELECT * FROM 生产明细 WHERE "_s) +
+                                         textrules::LikeContaining(u"客户"_s, name) +
+                                         db::BoundStatement(tail, {kOrderPickFrom});
+    return db::Recordset(connection, statement.sql, statement.values);
 }
 
 QString NoOpenOrderLinesText(const QString& customer)

@@ -37,7 +37,7 @@ db::BoundStatement ProductListQuery(const CPostingContext& context, const QStrin
     return base + u" AND "_s + KeyCondition(u"产品编码"_s, productCode) + u" Order by 序号"_s;
 }
 
-QString ProductCategoryQuery(const QString& path)
+db::BoundStatement ProductCategoryQuery(const QString& path)
 {
     if (path.isEmpty())
         return u"SELECT * FROM 产品 Order by 序号"_s;

@@ -51,7 +51,7 @@ QStringList NewWageRow(const CWageProductCells& product, const CWageProcessCells
 
 // The statements of the wage dialog, for the finished-goods warehouses of the operator.
 db::BoundStatement ProductListQuery(const CPostingContext& context, const QString& productCode);
-QString ProductCategoryQuery(const QString& path);
+db::BoundStatement ProductCategoryQuery(const QString& path);
 db::BoundStatement WageBaseQuery(const CPostingContext& context);
 db::BoundStatement ProcessBaseQuery(const CPostingContext& context);
 // The wage rows of one product under the base statement; a code that is no number lists none.

@@ -78,11 +78,11 @@ QString ProcessCategoryTreeFile(const CPostingContext& context, const WarehouseR
                                  : master;
 }
 
-QString CategoryCondition(const QString& column, const QString& path)
+db::BoundStatement CategoryCondition(const QString& column, const QString& path)
 {
     if (path.isEmpty())
         return {};
-    return u" AND ("_s + textrules::LikePrefix(column, path) + u')';
+    return u" AND ("_s + textrules::LikePrefix(column, path) + u")"_s;
 }
 
 std::optional<qint64> KeyNumber(const QString& text)

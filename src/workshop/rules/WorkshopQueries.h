@@ -38,7 +38,7 @@ db::BoundStatement WarehouseFilteredQuery(const CPostingContext& context,
 QString ProcessCategoryTreeFile(const CPostingContext& context, const WarehouseRights& flags);
 
 // " AND (<column> LIKE '<path>%')" for a category path, "" for the root (empty path).
-QString CategoryCondition(const QString& column, const QString& path);
+db::BoundStatement CategoryCondition(const QString& column, const QString& path);
 
 // A key as a cell holds it: a whole number, blanks around allowed; none otherwise.
 std::optional<qint64> KeyNumber(const QString& text);

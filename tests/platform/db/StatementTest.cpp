@@ -197,6 +197,10 @@ const QueryCase kQueryCases[] = {
      "a\\b"},
     {"SELECT 工序名 FROM 工序 WHERE (工序名 LIKE Left(工序名, 2) & '%') AND 仓库代号='002'",
      "a\\b"},
+    // an escape the statement names: the marked wildcard stands for itself, letter case aside
+    {"SELECT 工序名 FROM 工序 WHERE 工序名 LIKE 'A!_%' ESCAPE '!'", ""},
+    {"SELECT 工序名 FROM 工序 WHERE 工序名 LIKE 'A\\%' ESCAPE '!'", "a\\b"},
+    {"SELECT 工序名 FROM 工序 WHERE 工序名 NOT LIKE '%!%%' ESCAPE '!' AND 仓库代号='002'", "a\\b"},
     // "text" is a text; a derived table needs no name; names in any letter case
     {"SELECT 名称 FROM 产品 WHERE 名称=\"铅笔\"", "铅笔"},
     {"SELECT COUNT(*) FROM (SELECT 序号 FROM 产品 WHERE 序号 > 1)", "1"},
@@ -367,8 +371,12 @@ TEST_P(DbTest, BooleanColumnsCompareWithTheOldTruthValues)
     conn().execute(u"INSERT INTO 标志表 (名, 布尔) VALUES ('真', True)"_s);
     conn().execute(u"INSERT INTO 标志表 (名, 布尔) VALUES ('假', False)"_s);
     const std::pair<QString, QString> cases[] = {
-        {u"布尔=-1"_s, u"真"_s},      {u"布尔 = -1"_s, u"真"_s}, {u"布尔<>-1"_s, u"假"_s},
-        {u"布尔=0"_s, u"假"_s},       {u"布尔=True"_s, u"真"_s}, {u"标志表.布尔=-1"_s, u"真"_s},
+        {u"布尔=-1"_s, u"真"_s},
+        {u"布尔 = -1"_s, u"真"_s},
+        {u"布尔<>-1"_s, u"假"_s},
+        {u"布尔=0"_s, u"假"_s},
+        {u"布尔=True"_s, u"真"_s},
+        {u"标志表.布尔=-1"_s, u"真"_s},
         {u"布尔=False AND 名='假'"_s, u"假"_s},
     };
     for (const auto& [condition, name] : cases) {

@@ -112,11 +112,11 @@ protected:
                                 order.isEmpty() ? u"NULL"_s : order));
     }
     // The list as the dialog fills it.
-    GridRows fill(const QString& statement)
+    GridRows fill(const db::BoundStatement& statement)
     {
         m_filled.Clear();
         GridRows rows;
-        db::Recordset rs(conn(), statement);
+        db::Recordset rs(conn(), statement.sql, statement.values);
         for (; !rs.isEOF(); rs.moveNext()) {
             m_filled.Remember(rs);
             QStringList row = {QString::number(rows.size() + 1)};
@@ -145,7 +145,7 @@ TEST_P(PlanSave, DailySaveWritesBackAndCarriesTheTargetToTheMonth)
     addDaily(33, u"5"_s, u"0"_s, u"3"_s, u"椅子"_s);
     conn().execute(u"INSERT INTO 生产计划月表 (产品编码, 产品名称, [5月], [4月]) VALUES (32, "
                    u"'旧名', 1, 9)"_s);
-    const QString statement = PlanListQuery(DailyPlanTable(), u"沙发"_s);
+    const db::BoundStatement statement = PlanListQuery(DailyPlanTable(), u"沙发"_s);
     GridRows rows = fill(statement);
     ASSERT_EQ(rows.size(), 2);
     rows[0][5] = u"12"_s; // 月计划
@@ -186,7 +186,7 @@ TEST_P(PlanSave, MonthlySaveFillsTheDailyTargetAndSkipsRowsWithoutCode)
         u"INSERT INTO 生产计划月表 (产品编码, 产品名称, [5月]) VALUES (32, 'B', NULL)"_s);
     conn().execute(u"INSERT INTO 生产计划月表 (产品名称, [5月]) VALUES ('无编码', 4)"_s);
     addDaily(32, u"9"_s, u""_s, u""_s);
-    const QString statement = PlanListQuery(MonthlyPlanTable());
+    const db::BoundStatement statement = PlanListQuery(MonthlyPlanTable());
     GridRows rows = fill(statement);
     CReport report;
     ASSERT_TRUE(SavePlanGrid(m_context, MonthlyPlanTable(), statement, rows, m_filled, report));
@@ -225,7 +225,7 @@ TEST_P(PlanSave, ImportUpdatesMatchesAddsTheRestAndStopsAtABadCell)
         return;
     addDaily(31, u"10"_s, u"4"_s, u"1"_s);
     addDaily(32, u"7"_s, u"2"_s, u"2"_s);
-    const QString statement = PlanListQuery(DailyPlanTable());
+    const db::BoundStatement statement = PlanListQuery(DailyPlanTable());
     GridRows rows = fill(statement);
     // Sheet rows from 2: A 产品编码, B 产品类别, C 产品名称, D 月计划, E 1日 ...
     QMap<QPair<int, int>, QString> sheet;

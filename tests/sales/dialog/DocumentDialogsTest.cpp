@@ -4,15 +4,20 @@
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
 #include "costing/ProductCostDlg.h"
+#include "inventory/InventoryDlg.h"
 #include "inventory/StockSlipDlg.h"
+#include "masterdata/ProductCatalogDlg.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Recordset.h"
 #include "platform/text/GbkText.h"
 #include "platform/ui/MessageBox.h"
 #include "purchasing/PurchaseDlg.h"
+#include "purchasing/PurchaseOrderLinesDlg.h"
 #include "sales/SalesDlg.h"
+#include "ui/DragTreeCtrl.h"
 #include "ui/SplitterBar.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -152,6 +157,8 @@ struct PaneCase
     // whether it still shows after a search that found only 椅子, which has none.
     bool pictureAtOpening;
     bool pictureAfterSearch;
+    // Whether a picture still shows after a product was taken and a search then found nothing.
+    bool pictureAfterNothingFound;
 };
 
 class CataloguePaneTest : public DocumentDialogsFixture, public ::testing::TestWithParam<PaneCase>
@@ -200,15 +207,20 @@ TEST_P(CataloguePaneTest, ListsSearchesTakesAndShowsThePicture)
         d.click(1);
         EXPECT_EQ(d.lines(), before + 1);
     }
+
+    search->setText(u"无此产品"_s);
+    QTest::mouseClick(find, Qt::LeftButton);
+    EXPECT_EQ(d.rows(), 1);
+    EXPECT_EQ(d.pictureLoaded(), c.pictureAfterNothingFound);
     d.dlg->hide();
 }
 
 // The dialogs with splitter bars first; the cost dialog has none.
 const PaneCase kPaneCases[] = {
-    {"purchase", &Purchase, true, true},
-    {"sales", &Sales, true, true},
-    {"stockslip", &StockSlip, false, false},
-    {"cost", &Cost, false, false},
+    {"purchase", &Purchase, true, true, true},
+    {"sales", &Sales, true, true, false},
+    {"stockslip", &StockSlip, false, false, false},
+    {"cost", &Cost, false, false, false},
 };
 const PaneCase* const kWithSplitters = kPaneCases + 3;
 
@@ -257,6 +269,284 @@ TEST_P(CatalogueSplittersTest, BarsFollowTheDialogSize)
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, CatalogueSplittersTest,
                          ::testing::ValuesIn(kPaneCases, kWithSplitters), paneCaseName);
+
+// The catalogue pane of one dialog and how the dialog reports a click on its catalogue.
+struct PaneDialog
+{
+    std::unique_ptr<ui::Dialog> dlg;
+    CCataloguePane* pane = nullptr;
+    CGridCtrl* grid = nullptr;
+    std::function<void(int row)> click; // as the grid reports a click on the row's third cell
+    std::function<int()> lines;         // the document's lines (title row included), -1: none
+};
+
+template <class Dlg> PaneDialog PaneOf(std::unique_ptr<Dlg> dlg, CGridCtrl& grid)
+{
+    PaneDialog d;
+    d.pane = &dlg->m_pane;
+    d.grid = &grid;
+    d.lines = [] { return -1; };
+    d.dlg = std::move(dlg);
+    return d;
+}
+
+PaneDialog PurchasePane()
+{
+    auto dlg = std::make_unique<CPurchaseDlg>();
+    dlg->initDialog();
+    CPurchaseDlg* d = dlg.get();
+    PaneDialog p = PaneOf(std::move(dlg), d->m_gridCatalogue);
+    p.click = [d](int row) { d->OnCatalogueClick(row); };
+    p.lines = [d] { return d->m_nLineRows; };
+    return p;
+}
+
+PaneDialog SalesPane()
+{
+    auto dlg = std::make_unique<CSalesDlg>();
+    dlg->initDialog();
+    CSalesDlg* d = dlg.get();
+    PaneDialog p = PaneOf(std::move(dlg), d->m_gridCatalogue);
+    p.click = [d](int row) { d->OnCatalogueClick(row); };
+    p.lines = [d] { return d->m_nLineRows; };
+    return p;
+}
+
+PaneDialog StockSlipPane()
+{
+    auto dlg = std::make_unique<CStockSlipDlg>();
+    dlg->m_nMode = 2;
+    dlg->initDialog();
+    CStockSlipDlg* d = dlg.get();
+    PaneDialog p = PaneOf(std::move(dlg), d->m_gridCatalogue);
+    p.click = [d](int row) { d->OnCatalogueClick(row); };
+    p.lines = [d] { return d->m_nLineRowCount; };
+    return p;
+}
+
+PaneDialog CostPane()
+{
+    auto dlg = std::make_unique<CProductCostDlg>();
+    dlg->initDialog();
+    CProductCostDlg* d = dlg.get();
+    PaneDialog p = PaneOf(std::move(dlg), d->m_productGrid);
+    p.click = [d](int row) { d->m_productGrid.SetFocusCell(row, 3); };
+    return p;
+}
+
+PaneDialog InventoryPane()
+{
+    auto dlg = std::make_unique<CInventoryDlg>();
+    dlg->initDialog();
+    CInventoryDlg* d = dlg.get();
+    PaneDialog p = PaneOf(std::move(dlg), d->m_grid);
+    p.click = [d](int row) { d->OnGridClick(row, 3); };
+    return p;
+}
+
+PaneDialog CataloguePane()
+{
+    auto dlg = std::make_unique<CProductCatalogDlg>();
+    dlg->initDialog();
+    CProductCatalogDlg* d = dlg.get();
+    PaneDialog p = PaneOf(std::move(dlg), d->m_grid);
+    p.click = [d](int row) { d->OnGridFocusChanged(row, 3); };
+    return p;
+}
+
+// The purchase-order lines dialog takes a clicked product under the order whose lines it shows:
+// one order of the day, chosen.
+PaneDialog OrderLinesPane()
+{
+    theApp.m_pConnection->execute(
+        u"INSERT INTO 采购单 (采购单编码, 日期, 仓库代号, 备注) VALUES (1, ?, '001', '')"_s,
+        {platform::Clock::now()});
+    auto dlg = std::make_unique<CPurchaseOrderLinesDlg>();
+    dlg->initDialog();
+    CPurchaseOrderLinesDlg* d = dlg.get();
+    d->OnOrderClick(1);
+    PaneDialog p = PaneOf(std::move(dlg), d->m_gridCatalogue);
+    p.click = [d](int row) { d->OnCatalogueClick(row); };
+    p.lines = [d] { return d->m_nLineRows; };
+    return p;
+}
+
+// The grid column titled 产品编码.
+int codeColumn(const CGridCtrl& grid)
+{
+    for (int c = 0; c < grid.GetColumnCount(); ++c) {
+        if (grid.GetItemText(0, c) == u"产品编码"_s)
+            return c;
+    }
+    return -1;
+}
+
+using Focus = CCataloguePane::SearchFocus;
+
+struct SharedPaneCase
+{
+    const char* dialog;
+    PaneDialog (*open)();
+    Focus focus;               // where 查找 leaves the focus
+    MessageBox::Icon codeIcon; // of the box telling a clicked product without a code
+};
+
+class SharedPaneTest : public DocumentDialogsFixture,
+                       public ::testing::TestWithParam<SharedPaneCase>
+{
+};
+
+// 查找 in every dialog on the pane (whose catalogue lies on pale yellow): an empty search box does
+// nothing; a search that finds products, and one that finds none, leave the focus where the
+// dialog has always put it.
+TEST_P(SharedPaneTest, FindLeavesTheFocusWhereTheDialogPutsIt)
+{
+    const SharedPaneCase& c = GetParam();
+    PaneDialog d = c.open();
+    ASSERT_FALSE(d.dlg->isEnded()) << MessageBox::shownTexts().join(u'|').toStdString();
+    d.dlg->show();
+    QCoreApplication::processEvents();
+    QLineEdit* search = d.pane->SearchEdit();
+    ASSERT_NE(search, nullptr);
+    ASSERT_NE(d.pane->FindButton(), nullptr);
+    EXPECT_EQ(search->window(), d.dlg.get());
+    EXPECT_EQ(d.grid->m_crBack, QColor(255, 255, 224));
+
+    const int listed = d.grid->GetRowCount();
+    search->clear();
+    d.grid->setFocus();
+    d.pane->OnFind();
+    EXPECT_EQ(d.grid->GetRowCount(), listed);
+    EXPECT_EQ(d.dlg->focusWidget(), d.grid);
+
+    const struct
+    {
+        QString text;
+        bool found;
+    } searches[] = {{u"ABC"_s, true}, {u"无此产品"_s, false}};
+    for (const auto& s : searches) {
+        SCOPED_TRACE(s.text.toStdString());
+        search->setText(s.text);
+        d.grid->setFocus();
+        QTest::mouseClick(d.pane->FindButton(), Qt::LeftButton);
+        EXPECT_EQ(d.grid->GetRowCount() > 1, s.found);
+        const bool onBox = c.focus == Focus::Box || c.focus == Focus::BoxSelected ||
+                           (c.focus == Focus::BoxWhenNoneFound && !s.found);
+        EXPECT_EQ(d.dlg->focusWidget() == search, onBox);
+        EXPECT_EQ(search->selectedText(), c.focus == Focus::BoxSelected ? s.text : QString());
+    }
+    d.dlg->hide();
+}
+
+class PaneClickTest : public SharedPaneTest
+{
+};
+
+// A click on the catalogue: the title row and rows past the last do nothing; a product whose
+// code cell is empty is told with the dialog's icon and taken nowhere; a product with a code is
+// taken without a word.
+TEST_P(PaneClickTest, TellsAProductWithoutACodeAndIgnoresRowsOutsideTheList)
+{
+    const SharedPaneCase& c = GetParam();
+    PaneDialog d = c.open();
+    ASSERT_FALSE(d.dlg->isEnded()) << MessageBox::shownTexts().join(u'|').toStdString();
+    d.dlg->show();
+    QCoreApplication::processEvents();
+    const int rows = d.grid->GetRowCount();
+    ASSERT_EQ(rows, 3);
+    const int code = codeColumn(*d.grid);
+    ASSERT_GT(code, 0);
+    const int lines = d.lines();
+
+    MessageBox::clear();
+    d.click(0);
+    d.click(rows);
+    EXPECT_TRUE(MessageBox::shown().isEmpty());
+    EXPECT_EQ(d.lines(), lines);
+
+    d.grid->SetItemText(1, code, QString());
+    d.click(1);
+    const QList<MessageBox::Shown> shown = MessageBox::shown();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].text, u"编码为空，请检查数据"_s);
+    EXPECT_EQ(shown[0].caption, u"提示"_s);
+    EXPECT_EQ(shown[0].icon, c.codeIcon);
+    EXPECT_EQ(d.lines(), lines);
+
+    MessageBox::clear();
+    d.click(2);
+    EXPECT_TRUE(MessageBox::shown().isEmpty());
+    if (lines >= 0) {
+        EXPECT_EQ(d.lines(), lines + 1);
+    }
+    d.dlg->hide();
+}
+
+const SharedPaneCase kSharedPaneCases[] = {
+    {"purchase", &PurchasePane, Focus::Box, MessageBox::Icon::Information},
+    {"sales", &SalesPane, Focus::Box, MessageBox::Icon::None},
+    {"stockslip", &StockSlipPane, Focus::BoxWhenNoneFound, MessageBox::Icon::None},
+    {"inventory", &InventoryPane, Focus::Stays, MessageBox::Icon::None},
+    {"catalogue", &CataloguePane, Focus::BoxSelected, MessageBox::Icon::None},
+    {"cost", &CostPane, Focus::Stays, MessageBox::Icon::None},
+};
+// The cost dialog's list has no splitter bar and looks at no product code on a click.
+const SharedPaneCase* const kCostCase = std::end(kSharedPaneCases) - 1;
+
+std::string sharedPaneCaseName(const ::testing::TestParamInfo<SharedPaneCase>& param)
+{
+    return param.param.dialog;
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, SharedPaneTest, ::testing::ValuesIn(kSharedPaneCases),
+                         sharedPaneCaseName);
+INSTANTIATE_TEST_SUITE_P(Dialogs, PaneClickTest,
+                         ::testing::ValuesIn(std::begin(kSharedPaneCases), kCostCase),
+                         sharedPaneCaseName);
+
+// Catalogues without a search row or splitter bars.
+const SharedPaneCase kClickOnlyCases[] = {
+    {"orderlines", &OrderLinesPane, Focus::Stays, MessageBox::Icon::None},
+};
+INSTANTIATE_TEST_SUITE_P(ClickOnly, PaneClickTest, ::testing::ValuesIn(kClickOnlyCases),
+                         sharedPaneCaseName);
+
+class PaneBarsTest : public SharedPaneTest
+{
+};
+
+// The pane's own part of a drag, whatever the dialog adds: the vertical bar widens the tree and
+// narrows the catalogue and the search box from the left; the horizontal one, where there is
+// one, makes the catalogue taller.
+TEST_P(PaneBarsTest, DragsTradeWidthBetweenTheTreeAndTheCatalogue)
+{
+    PaneDialog d = GetParam().open();
+    ASSERT_FALSE(d.dlg->isEnded());
+    d.dlg->show();
+    d.dlg->resize(d.dlg->size() + QSize(10, 10));
+    QCoreApplication::processEvents();
+    ASSERT_NE(d.pane->Vertical().parentWidget(), nullptr);
+    QWidget* tree = d.pane->Tree();
+    QWidget* search = d.pane->SearchEdit();
+    const QRect treeBefore = tree->geometry();
+    const QRect gridBefore = d.grid->geometry();
+    const QRect searchBefore = search->geometry();
+
+    Q_EMIT d.pane->Vertical().moved(30);
+    EXPECT_EQ(tree->geometry(), treeBefore.adjusted(0, 0, 30, 0));
+    EXPECT_EQ(d.grid->geometry(), gridBefore.adjusted(30, 0, 0, 0));
+    EXPECT_EQ(search->geometry().left(), searchBefore.left() + 30);
+
+    if (d.pane->Horizontal().parentWidget()) {
+        Q_EMIT d.pane->Horizontal().moved(20);
+        EXPECT_EQ(d.grid->geometry(), gridBefore.adjusted(30, 0, 0, 20));
+    }
+    d.dlg->hide();
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, PaneBarsTest,
+                         ::testing::ValuesIn(std::begin(kSharedPaneCases), kCostCase),
+                         sharedPaneCaseName);
 
 struct ContinueCase
 {
