@@ -455,8 +455,10 @@ void CStockQueryDlg::FillGrid()
         int read = 0;
         for (m_pRecordset->moveFirst(); !m_pRecordset->isEOF(); m_pRecordset->moveNext()) {
             const QVariant qty = quantity >= 0 ? m_pRecordset->value(quantity) : QVariant();
-            const QString dir =
-                directionField >= 0 ? m_pRecordset->text(directionField).trimmed() : QString();
+            m_cellText.resize(0);
+            if (directionField >= 0)
+                m_pRecordset->appendText(directionField, m_cellText);
+            const QStringView dir = QStringView(m_cellText).trimmed();
             const std::optional<QDate> day = date >= 0 ? m_pRecordset->date(date) : std::nullopt;
             if (!day) {
                 // A row without a date is left out of the list, but its quantity counts.

@@ -142,6 +142,7 @@ private:
     QVector<quint32> m_rowFormats; // of columns 1.. of a listed row
     int m_nShownRows = 1;          // grid rows filled so far, the title row included
     QString m_rowText;             // a row's texts composed for the grid
+    QString m_cellText;            // a field's text read for the figures
     std::vector<quint32> m_rowEnds;
     std::array<int, 2> m_styledRows{}; // the row of this fill styled as 入库, as 出库 (0: none)
     CFilledRecords m_filled;

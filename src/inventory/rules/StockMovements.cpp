@@ -96,7 +96,7 @@ void Raise(double& maximum, double value)
 
 } // namespace
 
-void CMovementFigures::AddFilledRow(std::optional<double> quantity, const QString& direction,
+void CMovementFigures::AddFilledRow(std::optional<double> quantity, QStringView direction,
                                     std::optional<QDate> date, const QDate& today)
 {
     const double q = quantity.value_or(0);
@@ -167,7 +167,7 @@ int CMovementFigures::NextMonthPlan(const QDate& today) const
     return plan / 3;
 }
 
-double CRunningBalance::Next(std::optional<double> quantity, const QString& direction)
+double CRunningBalance::Next(std::optional<double> quantity, QStringView direction)
 {
     const double q = quantity.value_or(0);
     if (m_first) {
@@ -248,9 +248,12 @@ bool RunningBalanceCurrent(db::Recordset& listed)
     const int stored = listed.fieldIndex(u"库存余数"_s);
     CRunningBalance running;
     bool current = true;
+    QString directionText; // one buffer for every row's
     for (listed.moveFirst(); current && !listed.isEOF(); listed.moveNext()) {
-        const double balance =
-            running.Next(NullableNumber(listed.value(quantity)), listed.text(direction).trimmed());
+        directionText.resize(0);
+        listed.appendText(direction, directionText);
+        const double balance = running.Next(NullableNumber(listed.value(quantity)),
+                                            QStringView(directionText).trimmed());
         current = IsBalance(NullableNumber(listed.value(stored)), balance);
     }
     listed.moveFirst();
