@@ -4,7 +4,9 @@
 //          against the same log row written by hand and the month's sales and lines read,
 //          every column typed as its display text;
 //   click: a click on a sale (its lines listed)
-//          against a hand-written read of that sale's lines.
+//          against a hand-written read of that sale's lines. The month's lines the first click
+//          drops from the line list are let go once the event loop turns (counter released_ms,
+//          timed apart).
 // The ratios are printed at the end.
 
 #include "../support/BenchSupport.h"
@@ -17,6 +19,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/db/Connection.h"
 
+#include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -171,6 +174,12 @@ void BM_ClickDialog(benchmark::State& state)
         lines = dlg.m_nLineRowCount - 1;
     }
     state.counters["lines"] = lines;
+    // The month's lines the first click dropped are let go when the event loop turns, after the
+    // click's rows are painted: that time, outside the measurement, as its own counter.
+    QElapsedTimer released;
+    released.start();
+    QCoreApplication::processEvents();
+    state.counters["released_ms"] = double(released.nsecsElapsed()) / 1e6;
 }
 
 void BM_ClickRaw(benchmark::State& state)

@@ -248,8 +248,10 @@ bool CDocumentQueryDlg::Setup()
         db::Connection& connection = *theApp.m_pConnection;
         BuildHeaderColumns(
             ReadDocumentList(connection, m_mode, m_strHeaderSql + u" AND 1=0"_s).fields);
-        const db::BoundStatement none = m_strLineSql + u" AND 1=0"_s;
-        db::Recordset lines(connection, none.sql, none.values);
+        // The line list's columns come from the statement a click on a document runs, asked for
+        // a key no document has: the first click finds it translated and prepared.
+        const db::BoundStatement clicked = LinesOfDocument(0);
+        db::Recordset lines(connection, clicked.sql, clicked.values);
         BuildLineColumns(FieldsOf(lines));
     });
     if (!built)
@@ -373,66 +375,87 @@ void CDocumentQueryDlg::FillDetailGrid()
             tinted.append(c);
     }
 
-    QVector<QStringList> rows;
-    QVector<CLineTint> tints;
+    // Each row goes into the grid as it is read, its texts composed in one string (the cells a
+    // role reads taken apart); nothing holds every row's texts besides the grid.
+    CGridCtrl& grid = m_gridLines;
+    const int columns = m_lineColumns.Columns();
+    const bool wholeRows = columns == grid.GetColumnCount();
+    std::vector<quint32> ends(static_cast<size_t>(columns));
     QVector<qint64> keys;
     double quantityTotal = 0;
     double amountTotal = 0;
+    const bool redraw = grid.m_bRedrawEnabled;
+    grid.m_bRedrawEnabled = false;
     const bool read = RunGuarded(this, [&] {
         db::Recordset rs(*theApp.m_pConnection, m_strLineListed.sql, m_strLineListed.values);
+        grid.SetRowCount(rs.recordCount() + 1);
+        QString text; // the row being composed; its room serves every row
         for (; !rs.isEOF(); rs.moveNext()) {
-            const int d = int(rows.size()) + 1;
+            const int d = int(keys.size()) + 1;
             ReportProgress(ProgressOf(d));
-            QStringList texts = ListRowTexts(rs, m_lineColumns, d);
+            text.clear();
+            text.append(QString::number(d));
+            ends[0] = quint32(text.size());
             double quantity = 0;
             double price = 0;
             CLineTint tint = CLineTint::None;
-            for (int c = 1; c < texts.size(); ++c) {
-                const QString& name = m_szLineFieldNames.value(m_lineColumns.fieldOfColumn[c]);
+            for (int c = 1; c < columns; ++c) {
+                const int field = m_lineColumns.fieldOfColumn[c] - 1;
+                if (roles[c] == Role::Plain) {
+                    rs.appendText(field, text);
+                    ends[size_t(c)] = quint32(text.size());
+                    continue;
+                }
+                QString cell = fieldtext::FieldText(rs, field);
+                const QString& name = m_szLineFieldNames.value(field + 1);
                 switch (roles[c]) {
                 case Role::Quantity:
-                    quantity = fieldtext::LeadingNumber(texts[c]);
+                    quantity = fieldtext::LeadingNumber(cell);
                     quantityTotal += quantity;
                     break;
                 case Role::Price:
-                    price = fieldtext::LeadingNumber(texts[c]);
-                    texts[c] = LineCellText(name, texts[c], quantity, price);
+                    price = fieldtext::LeadingNumber(cell);
+                    cell = LineCellText(name, cell, quantity, price);
                     break;
                 case Role::Amount:
-                    texts[c] = LineCellText(name, texts[c], quantity, price);
-                    amountTotal += fieldtext::LeadingNumber(texts[c]);
+                    cell = LineCellText(name, cell, quantity, price);
+                    amountTotal += fieldtext::LeadingNumber(cell);
                     break;
                 case Role::Tint:
-                    tint = LineTint(name, texts[c]);
+                    tint = LineTint(name, cell);
                     break;
                 case Role::Plain:
                     break;
                 }
+                text.append(cell);
+                ends[size_t(c)] = quint32(text.size());
             }
-            rows.append(std::move(texts));
-            tints.append(tint);
+            grid.SetRowHeight(d, kRowHeight);
+            if (wholeRows) {
+                grid.SetRowText(d, QString(text.constData(), text.size()), ends.data(), columns);
+            } else {
+                for (int c = 0; c < columns; ++c) {
+                    const quint32 from = c ? ends[size_t(c) - 1] : 0;
+                    grid.SetItemText(
+                        d, c, QStringView(text).mid(from, ends[size_t(c)] - from).toString());
+                }
+            }
+            for (int c = 0; c <= m_nLineFieldCount; ++c)
+                grid.SetItemFormat(d, c, formats[c]);
+            if (tint != CLineTint::None) {
+                const QColor& back = tint == CLineTint::Light ? kLightTint : kDarkTint;
+                for (int c : std::as_const(tinted))
+                    grid.SetCellBackColor(d, c, back);
+            }
             keys.append(rs.value(kLineKey - 1).toLongLong());
         }
     });
+    grid.m_bRedrawEnabled = redraw;
     ReportProgress(0);
     if (!read)
         return;
 
     m_lineKeys = keys;
-    CGridCtrl& grid = m_gridLines;
-    grid.SetRowCount(int(rows.size()) + 1);
-    for (int i = 0; i < rows.size(); ++i) {
-        const int r = i + 1;
-        grid.SetRowHeight(r, kRowHeight);
-        grid.SetItemTexts(r, 0, rows[i]);
-        for (int c = 0; c <= m_nLineFieldCount; ++c)
-            grid.SetItemFormat(r, c, formats[c]);
-        if (tints[i] != CLineTint::None) {
-            const QColor& back = tints[i] == CLineTint::Light ? kLightTint : kDarkTint;
-            for (int c : std::as_const(tinted))
-                grid.SetCellBackColor(r, c, back);
-        }
-    }
     m_nLineRowCount = grid.GetRowCount();
     ForgetSelectedLine();
     m_dQuantityTotal = Cents(quantityTotal);
@@ -473,6 +496,11 @@ void CDocumentQueryDlg::RefreshLists()
     FillDetailGrid();
 }
 
+db::BoundStatement CDocumentQueryDlg::LinesOfDocument(qint64 key) const
+{
+    return m_strLineSql + DocumentKeyCondition(m_mode, key);
+}
+
 QString CDocumentQueryDlg::LineText(int row, int slot) const
 {
     return m_gridLines.GetItemText(row, m_lineColumns.columnOfField.value(slot, -1));
@@ -505,7 +533,7 @@ void CDocumentQueryDlg::OnDocumentSelChanged(int row, int column)
         ShowButtons({kReturn}, true);
         break;
     }
-    m_strLineListed = m_strLineSql + DocumentKeyCondition(m_mode, m_nSelectedKey);
+    m_strLineListed = LinesOfDocument(m_nSelectedKey);
     FillDetailGrid();
     if (m_mode == CDocumentMode::PurchaseOrder)
         EnableButtons({kPartialReturn}, !m_editedHeaderCells.isEmpty());

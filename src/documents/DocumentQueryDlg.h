@@ -121,6 +121,8 @@ private:
     void BuildHeaderColumns(const QVector<db::FieldInfo>& fields);
     void BuildLineColumns(const QVector<db::FieldInfo>& fields);
     void ShowHeaderRows(const QVector<QStringList>& rows);
+    // The statement of the lines of the document with that key (a click lists them).
+    db::BoundStatement LinesOfDocument(qint64 key) const;
     void QueryLists(const db::BoundStatement& headerSql, const db::BoundStatement& lineSql);
     QWidget* command(int id);
     void ShowButtons(std::initializer_list<int> ids, bool visible);

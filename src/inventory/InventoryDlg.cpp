@@ -16,6 +16,7 @@
 #include "platform/ui/MessageBox.h"
 #include "posting/ClickedSearch.h"
 #include "posting/FieldText.h"
+#include "posting/ListColumns.h"
 #include "posting/Months.h"
 #include "posting/SearchTerms.h"
 #include "posting/StockPosting.h"
@@ -75,9 +76,8 @@ const LAYOUTENTRY kLayout[] = {
 
 bool leftAligned(const QString& field)
 {
-    static const QStringList kLeftFields = {u"产品名称"_s, u"产品类别"_s, u"规格型号"_s,
-                                            u"产品编号"_s, u"供应商"_s,   u"备注"_s};
-    return kLeftFields.contains(field);
+    static const QStringList kOtherLeftFields = {u"产品编号"_s, u"供应商"_s, u"备注"_s};
+    return IsProductTextField(field) || kOtherLeftFields.contains(field);
 }
 
 // A progress counter as the status bar takes it: 1..100, wrapping.

@@ -12,6 +12,7 @@
 #include "posting/ClickedSearch.h"
 #include "posting/DocumentKinds.h"
 #include "posting/FieldText.h"
+#include "posting/ListColumns.h"
 #include "posting/Months.h"
 #include "posting/SearchTerms.h"
 #include "posting/StockPosting.h"
@@ -387,7 +388,7 @@ void CStockQueryDlg::beginRows()
         const QString name = m_pRecordset && field >= 1 && field <= m_nFieldCount
                                  ? m_pRecordset->fieldInfo(field - 1).name
                                  : QString();
-        if (name == u"产品名称"_s || name == u"产品类别"_s || name == u"规格型号"_s)
+        if (IsProductTextField(name))
             m_rowFormats[c - 1] = kLeft;
     }
 }

@@ -13,6 +13,7 @@
 #include "platform/text/GbkText.h"
 #include "platform/ui/MessageBox.h"
 #include "posting/FieldText.h"
+#include "posting/ListColumns.h"
 #include "ui/CategoryTreePanel.h"
 #include "ui/DispatchRegistry.h"
 #include "ui/DragTreeCtrl.h"
@@ -85,7 +86,7 @@ int fieldWidth(const db::FieldInfo& field)
 
 bool leftAligned(const QString& field)
 {
-    return field == u"产品名称"_s || field == u"产品类别"_s || field == u"规格型号"_s;
+    return IsProductTextField(field);
 }
 
 } // namespace

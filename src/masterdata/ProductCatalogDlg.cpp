@@ -9,6 +9,7 @@
 #include "platform/db/Recordset.h"
 #include "platform/text/GbkText.h"
 #include "platform/ui/MessageBox.h"
+#include "posting/ListColumns.h"
 #include "posting/Report.h"
 #include "ui/CategoryTreePanel.h"
 #include "ui/DispatchRegistry.h"
@@ -68,8 +69,7 @@ bool hiddenPosition(int p)
 
 bool leftAligned(const QString& name)
 {
-    return name == u"产品名称"_s || name == u"产品类别"_s || name == u"规格型号"_s ||
-           name == u"供应商"_s || name == u"备注"_s;
+    return IsProductTextField(name) || name == u"供应商"_s || name == u"备注"_s;
 }
 
 int numberOf(const QString& text)

@@ -85,3 +85,8 @@ QStringList ListRowTexts(const db::Recordset& rs, const QVector<QVariant>& value
     }
     return texts;
 }
+
+bool IsProductTextField(const QString& field)
+{
+    return field == u"产品名称"_s || field == u"产品类别"_s || field == u"规格型号"_s;
+}

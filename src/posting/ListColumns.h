@@ -40,3 +40,7 @@ QStringList ListRowTexts(const db::Recordset& rs, const CColumnMap& map, int row
 // remembers them reads each value once.
 QStringList ListRowTexts(const db::Recordset& rs, const QVector<QVariant>& values,
                          const CColumnMap& map, int rowNumber);
+
+// A product's name, category and size read from the left in every list that shows them; the
+// other fields of a product list are centred.
+bool IsProductTextField(const QString& field);

@@ -137,10 +137,8 @@ void CPurchaseOrderLinesDlg::OnInitDialog()
         QVector<quint32> formats(m_nCatalogueFields + 1, 0);
         for (int c = 1; c <= m_nCatalogueFields; ++c) {
             const QString& title = m_szCatalogueTitle[m_nCatalogueOrder[c]];
-            const bool left =
-                title == u"产品名称"_s || title == u"产品类别"_s || title == u"规格型号"_s;
             formats[c] = CGridCtrl::DT_WORDBREAK | CGridCtrl::DT_NOPREFIX |
-                         (left ? CGridCtrl::DT_LEFT : CGridCtrl::DT_CENTER);
+                         (IsProductTextField(title) ? CGridCtrl::DT_LEFT : CGridCtrl::DT_CENTER);
         }
         m_pane.SetFormats(std::move(formats));
         FillCatalogue(m_strCatalogueFilter + u" Order by 序号"_s);

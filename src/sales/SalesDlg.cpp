@@ -327,9 +327,7 @@ void CSalesDlg::BuildCatalogueColumns()
     QVector<quint32> formats(m_nCatalogueFields + 1, 0);
     for (int k = 1; k <= m_nCatalogueFields; ++k) {
         const QString& title = m_szCatalogueTitle[m_nCatalogueOrder[k]];
-        const bool left =
-            title == u"产品名称"_s || title == u"产品类别"_s || title == u"规格型号"_s;
-        formats[k] = left ? CGridCtrl::DT_LEFT : CGridCtrl::DT_CENTER;
+        formats[k] = IsProductTextField(title) ? CGridCtrl::DT_LEFT : CGridCtrl::DT_CENTER;
     }
     m_pane.SetFormats(formats);
     SetUpCatalogueGrid();

@@ -1,6 +1,7 @@
 #include "ui/CataloguePane.h"
 
 #include "platform/db/Recordset.h"
+#include "posting/ListColumns.h"
 #include "ui/CategoryTreePanel.h"
 #include "ui/DragTreeCtrl.h"
 #include "ui/Picture.h"
@@ -13,6 +14,7 @@
 #include <QTreeWidgetItem>
 
 #include <algorithm>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -135,10 +137,50 @@ void CCataloguePane::OnClick(int row, int column)
 
 int CCataloguePane::FillRows(db::Recordset& rs, const RowTexts& texts, const Fill& how)
 {
+    return FillFrom(rs, &texts, nullptr, how);
+}
+
+int CCataloguePane::FillRows(db::Connection& connection, const db::BoundStatement& statement,
+                             const RowTexts& texts, const Fill& how)
+{
+    db::Recordset rs;
+    Open(rs, connection, statement, how);
+    return FillFrom(rs, &texts, nullptr, how);
+}
+
+int CCataloguePane::FillRows(db::Connection& connection, const db::BoundStatement& statement,
+                             const CColumnMap& columns, const Fill& how)
+{
+    db::Recordset rs;
+    Open(rs, connection, statement, how);
+    return FillFrom(rs, nullptr, &columns, how);
+}
+
+void CCataloguePane::Open(db::Recordset& rs, db::Connection& connection,
+                          const db::BoundStatement& statement, const Fill& how)
+{
+    if (how.limit > 0)
+        rs.openInPortions(connection, statement.sql, how.limit, statement.values);
+    else
+        rs.open(connection, statement.sql, statement.values);
+}
+
+int CCataloguePane::FillFrom(db::Recordset& rs, const RowTexts* texts, const CColumnMap* map,
+                             const Fill& how)
+{
     const int count = rs.recordCount();
     m_grid.m_bRedrawEnabled = false;
     m_grid.SetRowCount(1);
-    m_grid.SetRowCount((how.limit > 0 ? std::min(count, how.limit) : count) + 1);
+    // With a map each row is composed in one string straight from the record (its cell ends
+    // beside it) and handed to the grid whole; the search looks into each cell of it.
+    const int columns = map ? map->Columns() : 0;
+    const bool wholeRows = map && columns == m_grid.GetColumnCount();
+    std::vector<quint32> ends(static_cast<size_t>(columns));
+    QString line; // the row being composed; its room serves every row
+    auto cell = [&](int c) {
+        const quint32 from = c > 0 ? ends[size_t(c) - 1] : 0;
+        return QStringView(line).mid(from, ends[size_t(c)] - from);
+    };
     QElapsedTimer shown;
     bool progressShown = false;
     int row = 1;
@@ -157,18 +199,48 @@ int CCataloguePane::FillRows(db::Recordset& rs, const RowTexts& texts, const Fil
             }
             shown.start();
         }
-        QStringList cells = texts(rs, row);
-        if (!how.search.isEmpty() &&
-            std::none_of(cells.begin() + 1, cells.end(),
-                         [&](const QString& cell) { return cell.contains(how.search); }))
-            continue;
+        QStringList cells;
+        if (map) {
+            line.clear();
+            line.append(QString::number(row));
+            ends[0] = quint32(line.size());
+            for (int c = 1; c < columns; ++c) {
+                rs.appendText(map->fieldOfColumn[c] - 1, line);
+                ends[size_t(c)] = quint32(line.size());
+            }
+            if (!how.search.isEmpty()) {
+                bool found = false;
+                for (int c = 1; c < columns && !found; ++c)
+                    found = cell(c).contains(how.search);
+                if (!found)
+                    continue;
+            }
+        } else {
+            cells = (*texts)(rs, row);
+            if (!how.search.isEmpty() &&
+                std::none_of(cells.begin() + 1, cells.end(),
+                             [&](const QString& text) { return text.contains(how.search); }))
+                continue;
+        }
         if (row == 1 && how.pictureOfFirst)
             ShowPictureOf(rs, how.keepPicture);
-        if (how.shown)
-            how.shown(cells);
-        if (row >= m_grid.GetRowCount())
-            m_grid.SetRowCount(row + 1);
-        m_grid.SetItemTexts(row, 0, cells);
+        // A new row takes its formats from the row above: the rows after the first find theirs
+        // set already.
+        m_grid.SetRowCount(row + 1);
+        if (map && how.shown) {
+            for (int c = 0; c < columns; ++c)
+                cells.append(cell(c).toString());
+        }
+        if (!map || how.shown) {
+            if (how.shown)
+                how.shown(cells);
+            m_grid.SetItemTexts(row, 0, cells);
+        } else if (wholeRows) {
+            m_grid.SetRowText(row, QString(line.constData(), line.size()), ends.data(), columns);
+        } else {
+            for (int c = 0; c < columns; ++c)
+                m_grid.SetItemText(row, c, cell(c).toString());
+        }
         for (int c = 1; c < m_formats.size(); ++c)
             m_grid.SetItemFormat(row, c, m_formats[c]);
         m_grid.SetRowHeight(row, kRowHeight);
@@ -184,17 +256,6 @@ int CCataloguePane::FillRows(db::Recordset& rs, const RowTexts& texts, const Fil
     if (row == 1 && how.logoWhenNone)
         ShowLogo();
     return row;
-}
-
-int CCataloguePane::FillRows(db::Connection& connection, const db::BoundStatement& statement,
-                             const RowTexts& texts, const Fill& how)
-{
-    db::Recordset rs;
-    if (how.limit > 0)
-        rs.openInPortions(connection, statement.sql, how.limit, statement.values);
-    else
-        rs.open(connection, statement.sql, statement.values);
-    return FillRows(rs, texts, how);
 }
 
 void CCataloguePane::ShowPicture(const QByteArray& bytes, bool keepWhenNone)

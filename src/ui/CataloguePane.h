@@ -13,6 +13,7 @@
 #include <functional>
 
 class CCategoryTreePanel;
+struct CColumnMap;
 class CDragTreeCtrl;
 class CGridCtrl;
 class CPicture;
@@ -153,6 +154,10 @@ public:
     // rest.
     int FillRows(db::Connection& connection, const db::BoundStatement& statement,
                  const RowTexts& texts, const Fill& how);
+    // The same where column c shows the text of field columns.fieldOfColumn[c] as read (column 0
+    // the row number): each row composed in one string straight from the record.
+    int FillRows(db::Connection& connection, const db::BoundStatement& statement,
+                 const CColumnMap& columns, const Fill& how);
     // The records the last fill read from its statement.
     int RowsRead() const { return m_nRowsRead; }
 
@@ -214,6 +219,11 @@ public:
     void OnHorizontalMoved(int distance);
 
 private:
+    static void Open(db::Recordset& rs, db::Connection& connection,
+                     const db::BoundStatement& statement, const Fill& how);
+    // The fill behind every FillRows: the texts of a row from `texts`, or straight from the
+    // record by `map`.
+    int FillFrom(db::Recordset& rs, const RowTexts* texts, const CColumnMap* map, const Fill& how);
     void CreateSplitters(const Bar& vertical, const Bar& horizontal);
     void Move(const Neighbours& neighbours, int d, bool sideways);
     void FollowPlaces();

@@ -141,9 +141,7 @@ void CDocumentEntryDlg::FillCatalogueRows(const db::BoundStatement& statement, b
     const CColumnMap map =
         ColumnMapFrom(QVector<int>(m_nCatalogueOrder, m_nCatalogueOrder + m_nCatalogueFields + 1));
     how.search = search ? m_strSearch : QString();
-    m_nCatalogueRows = m_pane.FillRows(
-        *theApp.m_pConnection, statement,
-        [&map](const db::Recordset& r, int row) { return ListRowTexts(r, map, row); }, how);
+    m_nCatalogueRows = m_pane.FillRows(*theApp.m_pConnection, statement, map, how);
     m_nCatalogueRow = m_nCatalogueRows > 1 ? 1 : 0;
     m_bCatalogueReady = true;
 }

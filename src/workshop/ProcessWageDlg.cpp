@@ -5,6 +5,7 @@
 #include "core/MervantaApp.h"
 #include "masterdata/rules/CategoryFile.h"
 #include "platform/ui/MessageBox.h"
+#include "posting/ListColumns.h"
 #include "posting/PostingContext.h"
 #include "posting/Report.h"
 #include "ui/CategoryTreePanel.h"
@@ -160,9 +161,8 @@ void CProcessWageDlg::FillProductGrid()
     for (int r = 1; r < m_gridProducts.GetRowCount(); ++r) {
         for (int c = 1; c < m_gridProducts.GetColumnCount(); ++c) {
             const QString title = m_gridProducts.GetItemText(0, c);
-            const bool left =
-                title == u"产品名称"_s || title == u"产品类别"_s || title == u"规格型号"_s;
-            m_gridProducts.SetItemFormat(r, c, left ? CGridCtrl::DT_LEFT : CGridCtrl::DT_CENTER);
+            m_gridProducts.SetItemFormat(
+                r, c, IsProductTextField(title) ? CGridCtrl::DT_LEFT : CGridCtrl::DT_CENTER);
         }
     }
     m_nProductRow = m_gridProducts.GetRowCount() > 1 ? 1 : 0;

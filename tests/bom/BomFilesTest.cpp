@@ -147,6 +147,14 @@ TEST(Material, Grammar)
     EXPECT_FALSE(IsProductCode(u"3 1"_s));
     EXPECT_FALSE(IsProductCode(u"1 OR 1=1"_s));
     EXPECT_FALSE(IsProductCode(QString()));
+    // The key a code is looked up by: leading zeros dropped, a code naming no product empty.
+    const std::pair<QString, QString> keys[] = {
+        {u"31"_s, u"31"_s},     {u"031"_s, u"31"_s},  {u"0"_s, u"0"_s},
+        {u"000"_s, u"0"_s},     {u"3a"_s, QString()}, {u"1234567890123456"_s, QString()},
+        {QString(), QString()},
+    };
+    for (const auto& [code, key] : keys)
+        EXPECT_EQ(ProductCodeKey(code), key) << code.toStdString();
 }
 
 TEST(Writing, FigureTexts)

@@ -186,19 +186,20 @@ CBomTree CBomTree::FromBoxText(const QString& text)
 CMaterial ParseMaterial(const QString& nodeText)
 {
     CMaterial m;
-    const QString t = nodeText.mid(leadingBlanks(nodeText));
+    // Looked at through views: only the three parts kept are copied.
+    const QStringView t = QStringView(nodeText).mid(leadingBlanks(nodeText));
     const qsizetype colon = t.indexOf(u':');
     if (colon < 0)
         return m;
-    const QString head = t.left(colon);
+    const QStringView head = t.left(colon);
     const qsizetype open = head.indexOf(u'[');
     const qsizetype close = head.indexOf(u']');
     if (open < 0 || close < 0)
         return m;
     m.valid = true;
-    m.name = head.left(open);
-    m.code = close > open ? head.mid(open + 1, close - open - 1) : QString();
-    m.quantityText = t.mid(colon + 1);
+    m.name = head.left(open).toString();
+    m.code = close > open ? head.mid(open + 1, close - open - 1).toString() : QString();
+    m.quantityText = t.mid(colon + 1).toString();
     m.quantity = fieldtext::LeadingNumber(m.quantityText);
     return m;
 }
@@ -216,7 +217,12 @@ bool IsProductCode(const QString& code)
 
 QString ProductCodeKey(const QString& code)
 {
-    return IsProductCode(code) ? QString::number(code.toLongLong()) : QString();
+    if (!IsProductCode(code))
+        return QString();
+    // A code without leading zeros is its own key (the code as the table gives it back).
+    if (code.size() == 1 || code.front() != u'0')
+        return code;
+    return QString::number(code.toLongLong());
 }
 
 QVector<qint64> ProductCodesOf(const QStringList& codes)
@@ -238,17 +244,18 @@ QString PaddedFigureText(double value)
     // on an exact tie (x.xx5, a fraction of eighths), which the format rounds away from zero.
     const double fraction = std::fabs(value) - std::floor(std::fabs(value));
     if (std::isfinite(value) && std::fmod(fraction * 8, 2.0) != 1.0) {
-        char digits[400];
+        // The padding first, then the digits: the figure's text made in one piece.
+        char text[408];
+        char* const digits = text + 8;
         const char* end =
-            std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 2).ptr;
+            std::to_chars(digits, text + sizeof text, value, std::chars_format::fixed, 2).ptr;
         const qsizetype pad = std::max<qsizetype>(0, 8 - (end - digits));
+        std::fill(digits - pad, digits, ' ');
         while (end > digits && end[-1] == '0')
             --end;
         if (end > digits && end[-1] == '.')
             --end;
-        QString s(pad, u' ');
-        s.append(QLatin1StringView(digits, end - digits));
-        return s;
+        return QString::fromLatin1(digits - pad, end - (digits - pad));
     }
     QString s = QString::asprintf("%8.2f", value);
     while (s.endsWith(u'0'))

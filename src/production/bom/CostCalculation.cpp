@@ -34,6 +34,7 @@ QStringList CodesOfText(const QString& text)
 QHash<QString, CProductFacts> ReadProducts(db::Connection& connection, const QStringList& codes)
 {
     QHash<QString, CProductFacts> products;
+    products.reserve(codes.size());
     ReadProductRows(connection, u"产品编码, 产品名称, 规格型号, 单位, 成本价, 库存数"_s,
                     ProductCodesOf(codes), [&products](const db::Recordset& rs) {
                         CProductFacts p;
@@ -58,45 +59,55 @@ void CMaterialNeeds::Calculate(const CBomTree& tree, int units)
 {
     m_rows.clear();
     m_rowOfName.clear();
-    m_stock.clear();
     m_materialCost = 0;
+    // Each node's text parsed once, for the codes read and for the explosion.
+    QVector<CMaterial> materials(tree.Count());
     QStringList codes;
     for (int i = 1; i < tree.Count(); ++i) {
-        const CMaterial m = ParseMaterial(tree.Node(i).text);
-        if (m.valid)
-            codes << m.code;
+        materials[i] = ParseMaterial(tree.Node(i).text);
+        if (materials[i].valid)
+            codes << materials[i].code;
     }
     m_products = ReadProducts(m_connection, codes);
-    for (auto it = m_products.cbegin(); it != m_products.cend(); ++it)
-        m_stock.insert(it.key(), it->stock);
+    m_rowOfName.reserve(codes.size());
+    m_rows.reserve(codes.size());
     for (int child : tree.Root().children)
-        AccumulateMaterialNeeds(tree, child, units);
+        Accumulate(tree, materials, child, units);
     m_materialCost = fieldtext::ReadBack(m_materialCost / units, 2);
 }
 
 void CMaterialNeeds::AccumulateMaterialNeeds(const CBomTree& tree, int node, double k)
 {
+    QVector<CMaterial> materials(tree.Count());
+    for (int i = 1; i < tree.Count(); ++i)
+        materials[i] = ParseMaterial(tree.Node(i).text);
+    Accumulate(tree, materials, node, k);
+}
+
+void CMaterialNeeds::Accumulate(const CBomTree& tree, const QVector<CMaterial>& materials, int node,
+                                double k)
+{
     const CBomNode& n = tree.Node(node);
     const bool hasChildren = !n.children.isEmpty();
-    const CMaterial m = ParseMaterial(n.text);
+    const CMaterial& m = materials[node];
     if (!m.valid)
         return;
     const QString key = ProductCodeKey(m.code);
-    const auto product = m_products.constFind(key);
-    const bool found = !key.isEmpty() && product != m_products.cend();
+    const auto product = m_products.find(key);
+    const bool found = !key.isEmpty() && product != m_products.end();
     const double need = m.quantity * k;
     m_materialCost += need * (found ? product->costPrice : 0.0);
 
     double stock = 0;
     bool covered = false;
     if (found) {
-        stock = m_stock.value(key);
+        stock = product->stock;
         const double rest = stock - need;
         if (rest >= 0) {
-            m_stock[key] = rest;
+            product->stock = rest;
             covered = true;
         } else if (!hasChildren) {
-            m_stock[key] = 0;
+            product->stock = 0;
         }
     }
 
@@ -124,7 +135,7 @@ void CMaterialNeeds::AccumulateMaterialNeeds(const CBomTree& tree, int node, dou
 
     if (hasChildren && !covered) {
         for (int child : n.children)
-            AccumulateMaterialNeeds(tree, child, need - stock);
+            Accumulate(tree, materials, child, need - stock);
     }
 }
 

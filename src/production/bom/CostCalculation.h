@@ -69,9 +69,12 @@ public:
     static int HealMarkedStock(db::Connection& connection);
 
 private:
+    // AccumulateMaterialNeeds with the tree's nodes parsed once (materials[i]: node i).
+    void Accumulate(const CBomTree& tree, const QVector<CMaterial>& materials, int node, double k);
+
     db::Connection& m_connection;
+    // The products read, by code key; their stock is what is left of it as the run goes on.
     QHash<QString, CProductFacts> m_products;
-    QHash<QString, double> m_stock; // what is left of each product's stock during the run
     QVector<CNeedRow> m_rows;
     QHash<QString, int> m_rowOfName; // the row of each material name in m_rows
     double m_materialCost = 0;

@@ -423,6 +423,13 @@ private:
     bool AcceptsDrops() const; // drag and drop on and the grid editable
 
     std::vector<CGridRow> m_rowCells;
+    // The rows of a list cut from thousands to a few (a click that lists one document's lines
+    // after the month's, a search's matches after the whole catalogue): let go of once the event
+    // loop turns, after the new rows are painted, or at once when the grid grows past a thousand
+    // rows again.
+    std::vector<CGridRow> m_droppedRows;
+    void DropRows(int nRows);
+    void ReleaseDroppedRows();
     CGridStyles m_styles;
     std::vector<QColor> m_colours; // every distinct cell colour set so far
     std::vector<int> m_rowHeights;

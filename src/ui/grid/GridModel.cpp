@@ -5,11 +5,21 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Rows dropped by the thousand are let go once the event loop turns (fewer go at once), unless
+// the grid grows past as many rows again before that.
+constexpr size_t kReleasedLater = 1000;
+
+} // namespace
 
 CGridCtrl::CGridCtrl(int nRows, int nCols, int nFixedRows, int nFixedCols, QWidget* parent)
     : QAbstractScrollArea(parent)
@@ -163,18 +173,33 @@ bool CGridCtrl::SetRowCount(int nRows)
         SetFocusCell(-1, -1);
 
     if (nRows < m_nRowCount) {
-        for (int r = nRows; r < m_nRowCount; ++r) {
-            for (int c = 0; c < m_nColumnCount; ++c) {
-                if (CellStyle(r, c).state & GRIDIS_SELECTED)
-                    m_mapSelected.remove(SelKey(r, c));
-                m_mapPrevSelected.remove(SelKey(r, c));
-            }
+        // The dropped rows' cells leave the selection maps: the maps' entries are visited, not
+        // every dropped cell (a list of thousands of rows cut to a few has none selected).
+        const auto dropped = [&](const CCellID& cell) {
+            return cell.row >= nRows && cell.row < m_nRowCount && cell.col >= 0 &&
+                   cell.col < m_nColumnCount;
+        };
+        for (auto it = m_mapSelected.begin(); it != m_mapSelected.end();) {
+            if (dropped(*it) && (CellStyle(it->row, it->col).state & GRIDIS_SELECTED))
+                it = m_mapSelected.erase(it);
+            else
+                ++it;
         }
-        m_rowCells.resize(size_t(nRows));
+        for (auto it = m_mapPrevSelected.begin(); it != m_mapPrevSelected.end();) {
+            if (dropped(*it))
+                it = m_mapPrevSelected.erase(it);
+            else
+                ++it;
+        }
+        DropRows(nRows);
         m_rowHeights.resize(size_t(nRows));
         m_nRowCount = nRows;
         RowsChanged(nRows);
     } else {
+        // A few new rows (the matches of a search) leave the dropped ones for the event loop;
+        // a list as long again does not hold both.
+        if (size_t(nRows) > kReleasedLater)
+            ReleaseDroppedRows();
         const int old = m_nRowCount;
         // Geometric growth: lists that grow a row at a time must not copy every row each time.
         if (size_t(nRows) > m_rowCells.capacity())
@@ -190,6 +215,28 @@ bool CGridCtrl::SetRowCount(int nRows)
         viewport()->update();
     }
     return true;
+}
+
+void CGridCtrl::DropRows(int nRows)
+{
+    const size_t kept = size_t(nRows);
+    if (m_rowCells.size() - kept < kReleasedLater || kept > m_rowCells.size() / 2) {
+        m_rowCells.resize(kept);
+        return;
+    }
+    ReleaseDroppedRows();
+    std::vector<CGridRow> rows;
+    rows.reserve(kept);
+    std::move(m_rowCells.begin(), m_rowCells.begin() + std::ptrdiff_t(kept),
+              std::back_inserter(rows));
+    m_droppedRows.swap(m_rowCells);
+    m_rowCells.swap(rows);
+    QTimer::singleShot(0, this, &CGridCtrl::ReleaseDroppedRows);
+}
+
+void CGridCtrl::ReleaseDroppedRows()
+{
+    std::vector<CGridRow>().swap(m_droppedRows);
 }
 
 bool CGridCtrl::SetColumnCount(int nCols)

@@ -316,6 +316,48 @@ TEST(GridModel, SelectionMapFollowsTheStates)
     EXPECT_EQ(grid.GetSelectedRange(), CCellRange(4, 4, -1, -1));
 }
 
+// A list cut from thousands of rows to a few (a click listing one document's lines after the
+// month's): the kept rows stay as they were, the dropped cells leave the selection, and rows
+// added again start empty with the formats of the row above, whether or not the event loop
+// turned (and let go of the dropped rows) in between.
+TEST(GridModel, ListCutToAFewRowsAndGrownAgain)
+{
+    for (const bool loopTurned : {false, true}) {
+        SCOPED_TRACE(loopTurned ? "the event loop turned" : "no event loop");
+        CGridCtrl grid(5001, 3, 1, 1);
+        for (int r = 1; r < 5001; ++r) {
+            grid.SetItemText(r, 1, u"行"_s + QString::number(r));
+            grid.SetItemFormat(r, 2, r == 3 ? 0x810u : 0x811u);
+        }
+        grid.SetItemState(2, 1, GRIDIS_SELECTED);
+        grid.SetItemState(4000, 1, GRIDIS_SELECTED);
+        grid.SetItemState(4001, 2, GRIDIS_SELECTED);
+        ASSERT_EQ(grid.GetSelectedCount(), 3);
+
+        EXPECT_TRUE(grid.SetRowCount(4));
+        EXPECT_EQ(grid.GetRowCount(), 4);
+        EXPECT_EQ(grid.GetSelectedCount(), 1);
+        EXPECT_EQ(grid.GetSelectedRange(), CCellRange(2, 1, 2, 1));
+        EXPECT_EQ(grid.GetItemText(3, 1), u"行3"_s);
+        EXPECT_EQ(grid.GetItemText(4, 1), QString());
+        if (loopTurned)
+            QCoreApplication::processEvents();
+
+        EXPECT_TRUE(grid.SetRowCount(6)); // a few rows: the dropped ones may still wait
+        EXPECT_EQ(grid.GetItemText(5, 1), QString());
+        grid.SetItemText(5, 1, u"新"_s);
+        EXPECT_TRUE(grid.SetRowCount(4001));
+        EXPECT_EQ(grid.GetItemText(3, 1), u"行3"_s);
+        EXPECT_EQ(grid.GetItemText(5, 1), u"新"_s);
+        for (int r : {4, 6, 4000}) {
+            EXPECT_EQ(grid.GetItemText(r, 1), QString()) << r;
+            EXPECT_EQ(grid.GetItemFormat(r, 2), 0x810u) << r;
+            EXPECT_FALSE(grid.GetItemState(r, 1) & GRIDIS_SELECTED) << r;
+        }
+        EXPECT_EQ(grid.GetSelectedCount(), 1);
+    }
+}
+
 TEST(GridModel, SelectionKeysDoNotCollideBeyondRow65535)
 {
     CGridCtrl grid(70000, 3, 1, 1);
