@@ -7,10 +7,12 @@
 //            balance read stepped by hand with the running balance compared row by row, and the
 //            month read; the bench counts the commits of the open (none when balances are
 //            current);
-//   next:    下一个 to a product whose balances are current
-//            against a plain read of its rows.
+//   next:    下一个 to a product whose balances are current (the dialog opened as the lists
+//            open it: a product's code and name and the list to walk through), its rows listed
+//            and checked, against a plain read of its rows with the same text conversion.
 // The ratios are printed at the end. With a PostgreSQL server reachable, the product and 下一个
-// are measured on the server too, against the same statements sent through raw libpq.
+// are measured on the server too, against the same statements sent through raw libpq, each value
+// turned into the program's display text (bench::readPgDisplayTexts).
 
 #include "../support/DialogRun.h"
 #include "InventoryPgShop.h"
@@ -235,11 +237,14 @@ void runNextDialog(benchmark::State& state)
     source.SetItemText(0, 1, u"产品编码"_s);
     source.SetItemText(0, 2, u"产品名称"_s);
     source.SetItemText(1, 1, QString::number(kBigProduct));
+    source.SetItemText(1, 2, u"布艺沙发"_s);
     source.SetItemText(2, 1, QString::number(kWalkedProduct));
     source.SetItemText(2, 2, u"布艺沙发2"_s);
     RecomputeRunningBalance(*theApp.m_pConnection, kWalkedProduct, false);
+    // Opened as the lists open it: their product's code and name, the list to walk through.
     CStockQueryDlg dlg;
     dlg.m_strProductCode = QString::number(kBigProduct);
+    dlg.m_strProductName = u"布艺沙发"_s;
     dlg.m_pSourceGrid = &source;
     dlg.m_nSourceRow = 1;
     dlg.initDialog();
@@ -301,7 +306,7 @@ void BM_PgProductRaw(benchmark::State& state)
     for (auto _ : state) {
         if (checkBalances(raw) != 0)
             state.SkipWithError("the balances are not current");
-        rows = bench::readPgTexts(raw, kBigMonthRows).rows;
+        rows = bench::readPgDisplayTexts(raw, kBigMonthRows).rows;
     }
     state.counters["rows"] = rows;
 }
@@ -316,7 +321,7 @@ void BM_PgNextRaw(benchmark::State& state)
     PGconn* raw = pgShop()->raw;
     int rows = 0;
     for (auto _ : state)
-        rows = bench::readPgTexts(raw, kWalkedRows).rows;
+        rows = bench::readPgDisplayTexts(raw, kWalkedRows).rows;
     state.counters["rows"] = rows;
 }
 

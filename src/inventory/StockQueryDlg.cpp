@@ -18,6 +18,7 @@
 #include "posting/StockPosting.h"
 #include "ui/ChartText.h"
 #include "ui/DataExchange.h"
+#include "ui/ListGridFill.h"
 #include "ui/MainFrame.h"
 #include "ui/Progress.h"
 #include "ui/RowDeletion.h"
@@ -65,18 +66,11 @@ const LAYOUTENTRY kLayout[] = {
     {1013, LAYOUT_MOVE_XY, 100}, {1002, LAYOUT_MOVE_XY, 100}, {2, LAYOUT_MOVE_XY, 100},
 };
 
-std::optional<QDate> DateOf(const QVariant& value)
+// The list of a product walked to from its movements' statement (MovementBaseQuery): in the
+// order the balance runs, so the list itself shows whether the balances are current.
+db::BoundStatement WalkStatement(const db::BoundStatement& movements)
 {
-    if (value.isNull())
-        return std::nullopt;
-    if (value.typeId() == QMetaType::QDateTime)
-        return value.toDateTime().date();
-    if (value.typeId() == QMetaType::QDate)
-        return value.toDate();
-    const std::optional<QDateTime> parsed = db::parseDateTimeText(value.toString());
-    if (!parsed)
-        return std::nullopt;
-    return parsed->date();
+    return movements + u" order by 日期, 序号 "_s;
 }
 
 } // namespace
@@ -326,6 +320,12 @@ void CStockQueryDlg::OnInitDialog()
         m_pRecordset =
             std::make_unique<db::Recordset>(*theApp.m_pConnection, none.sql, none.values);
         buildColumns();
+        // 下一个 and 上一个 find their statement ready: the first click costs what the others do.
+        if (m_pSourceGrid) {
+            const db::BoundStatement walked =
+                WalkStatement(MovementBaseQuery(PostingContextFromApp(), product.value_or(0)));
+            db::Recordset::prepare(*theApp.m_pConnection, walked.sql, int(walked.values.size()));
+        }
     });
     if (!ready) {
         EndDialog(ui::IDCANCEL);
@@ -381,6 +381,8 @@ void CStockQueryDlg::beginRows()
     m_grid.SetRowCount(1);
     m_nShownRows = 1;
     m_rowFormats.fill(kCentred, qMax(0, m_map.Columns() - 1));
+    m_rowEnds.assign(size_t(m_map.Columns()), 0);
+    m_styledRows = {0, 0};
     for (int c = 1; c < m_map.Columns(); ++c) {
         const int field = m_map.fieldOfColumn[c];
         const QString name = m_pRecordset && field >= 1 && field <= m_nFieldCount
@@ -391,16 +393,42 @@ void CStockQueryDlg::beginRows()
     }
 }
 
-void CStockQueryDlg::addRow(const QStringList& texts, bool in)
+int CStockQueryDlg::takeRow()
 {
     const int r = m_nShownRows++;
     // The grid grows by doubling: a row at a time would copy it for every row.
     if (r >= m_grid.GetRowCount())
         m_grid.SetRowCount(qMax(64, 2 * r));
     m_grid.SetRowHeight(r, 18);
-    m_grid.SetItemTexts(r, 0, texts);
+    return r;
+}
+
+void CStockQueryDlg::styleRow(int r, bool in)
+{
+    // The rows of one direction look alike: the first is styled, the others copy it.
+    int& like = m_styledRows[in ? 0 : 1];
+    if (like > 0 && m_grid.CopyRowStyles(like, r))
+        return;
     m_grid.SetItemFormats(r, 1, m_rowFormats);
     m_grid.SetCellBackColors(r, 1, m_map.Columns() - 1, in ? kInColour : kOutColour);
+    like = r;
+}
+
+void CStockQueryDlg::addRow(const QStringList& texts, bool in)
+{
+    const int r = takeRow();
+    m_grid.SetItemTexts(r, 0, texts);
+    styleRow(r, in);
+}
+
+void CStockQueryDlg::addRecordRow(bool in)
+{
+    const int r = takeRow();
+    ListRowText(*m_pRecordset, m_map, r, m_rowText, m_rowEnds.data());
+    if (!m_grid.SetRowText(r, QString(m_rowText.constData(), m_rowText.size()), m_rowEnds.data(),
+                           int(m_rowEnds.size())))
+        m_grid.SetItemTexts(r, 0, ListRowTexts(*m_pRecordset, m_map, r));
+    styleRow(r, in);
 }
 
 void CStockQueryDlg::endRows()
@@ -416,6 +444,8 @@ void CStockQueryDlg::FillGrid()
     m_filled.Clear();
     m_figures = CMovementFigures();
     beginRows();
+    // The rows go in unseen and are shown once (emptied first, the list starts at its top).
+    std::optional<CGridRedrawOff> redrawOff(m_grid);
     if (m_pRecordset) {
         const int total = qMax(1, m_pRecordset->recordCount());
         // Room for every row read: the grid makes its rows once.
@@ -426,11 +456,11 @@ void CStockQueryDlg::FillGrid()
         int read = 0;
         for (m_pRecordset->moveFirst(); !m_pRecordset->isEOF(); m_pRecordset->moveNext()) {
             const QVariant qty = quantity >= 0 ? m_pRecordset->value(quantity) : QVariant();
-            const QString dir = directionField >= 0
-                                    ? m_pRecordset->value(directionField).toString().trimmed()
-                                    : QString();
-            const std::optional<QDate> day =
-                date >= 0 ? DateOf(m_pRecordset->value(date)) : std::nullopt;
+            m_cellText.resize(0);
+            if (directionField >= 0)
+                m_pRecordset->appendText(directionField, m_cellText);
+            const QStringView dir = QStringView(m_cellText).trimmed();
+            const std::optional<QDate> day = date >= 0 ? m_pRecordset->date(date) : std::nullopt;
             if (!day) {
                 // A row without a date is left out of the list, but its quantity counts.
                 m_figures.AddFilledRow(qty.isNull() ? std::nullopt : std::optional(qty.toDouble()),
@@ -439,12 +469,14 @@ void CStockQueryDlg::FillGrid()
             }
             m_figures.AddFilledRow(qty.isNull() ? std::nullopt : std::optional(qty.toDouble()), dir,
                                    day, m_today);
-            addRow(ListRowTexts(*m_pRecordset, m_map, m_nShownRows), dir == u"入库"_s);
+            addRecordRow(dir == u"入库"_s);
             m_filled.Remember(*m_pRecordset);
             if (++read % 1000 == 0)
                 ReportProgress(int(qint64(read) * 100 / total));
         }
     }
+    m_grid.SetRowCount(m_nShownRows);
+    redrawOff.reset();
     endRows();
     m_ui->reconcileButton->setEnabled(m_dWarehouseQty != m_figures.inTotal - m_figures.outTotal);
     m_nNextMonthPlan = m_figures.NextMonthPlan(m_today);
@@ -537,6 +569,7 @@ void CStockQueryDlg::OnSearch()
     m_figures.ResetForSearch();
     m_filled.Clear();
     beginRows();
+    std::optional<CGridRedrawOff> redrawOff(m_grid);
     const int quantity = m_pRecordset->fieldIndex(u"数量"_s);
     const int directionField = m_pRecordset->fieldIndex(u"出入库"_s);
     const int date = m_pRecordset->fieldIndex(u"日期"_s);
@@ -549,11 +582,12 @@ void CStockQueryDlg::OnSearch()
                                 ? m_pRecordset->value(directionField).toString().trimmed()
                                 : QString();
         m_figures.AddSearchedRow(qty.isNull() ? std::nullopt : std::optional(qty.toDouble()), dir,
-                                 date >= 0 ? DateOf(m_pRecordset->value(date)) : std::nullopt,
-                                 m_today);
+                                 date >= 0 ? m_pRecordset->date(date) : std::nullopt, m_today);
         addRow(texts, dir == u"入库"_s);
         m_filled.Remember(*m_pRecordset);
     }
+    m_grid.SetRowCount(m_nShownRows);
+    redrawOff.reset();
     endRows();
     UpdateData(false);
     m_ui->searchEdit->setFocus();
@@ -619,7 +653,8 @@ void CStockQueryDlg::walk(bool forward)
         *member = c > 0 ? fieldtext::LeadingNumber(m_pSourceGrid->GetItemText(m_nSourceRow, c)) : 0;
     }
     m_pChart->m_dShopBase = m_dShopBase;
-    showControls({1174, 1175}, m_dShopQty != 0);
+    m_ui->shopQtyLabel->setVisible(m_dShopQty != 0);
+    m_ui->shopQtyEdit->setVisible(m_dShopQty != 0);
     m_strSearch = m_strProductName;
     UpdateData(false);
     const std::optional<qint64> product = ProductCodeOf(m_strProductCode);
@@ -629,8 +664,7 @@ void CStockQueryDlg::walk(bool forward)
     }
     m_strSQL = MovementBaseQuery(PostingContextFromApp(), product);
     const bool ready = RunGuarded(this, [&] {
-        // Listed in the order the balance runs, so the list itself shows whether it is current.
-        m_strListed = m_strSQL + u" order by 日期, 序号 "_s;
+        m_strListed = WalkStatement(m_strSQL);
         m_pRecordset = std::make_unique<db::Recordset>(*theApp.m_pConnection, m_strListed.sql,
                                                        m_strListed.values);
         if (forward && !RunningBalanceCurrent(*m_pRecordset) &&

@@ -13,6 +13,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace Ui {
 class CStockQueryDlg;
@@ -120,10 +121,14 @@ private:
     bool open(const db::BoundStatement& statement);
     void buildColumns();
     // The listed rows go into the grid as they are read: beginRows empties it, addRow puts a
-    // row in (row number, texts, formats, the direction's tint), endRows shows them.
+    // row in (row number, texts, formats, the direction's tint), addRecordRow the same with the
+    // texts of the recordset's current record, endRows shows them.
     void beginRows();
     void addRow(const QStringList& texts, bool in);
+    void addRecordRow(bool in);
     void endRows();
+    int takeRow();                 // the next grid row, 18 high
+    void styleRow(int r, bool in); // its formats and the direction's tint
     void walk(bool forward);
     CQueryProduct queryProduct() const;
     void showControls(std::initializer_list<int> ids, bool visible);
@@ -136,6 +141,10 @@ private:
     QVector<int> m_nColumnWidths;
     QVector<quint32> m_rowFormats; // of columns 1.. of a listed row
     int m_nShownRows = 1;          // grid rows filled so far, the title row included
+    QString m_rowText;             // a row's texts composed for the grid
+    QString m_cellText;            // a field's text read for the figures
+    std::vector<quint32> m_rowEnds;
+    std::array<int, 2> m_styledRows{}; // the row of this fill styled as 入库, as 出库 (0: none)
     CFilledRecords m_filled;
     db::BoundStatement
         m_strListed; // the statement of the rows the grid shows (保存 writes back through it)

@@ -7,12 +7,37 @@
 #include <QStringList>
 #include <QVector>
 
+#include <charconv>
+
+CGridRedrawOff::CGridRedrawOff(CGridCtrl& grid) : m_grid(grid), m_was(grid.m_bRedrawEnabled)
+{
+    grid.m_bRedrawEnabled = false;
+}
+
+CGridRedrawOff::~CGridRedrawOff()
+{
+    m_grid.m_bRedrawEnabled = m_was;
+}
+
 CColumnMap PlainColumnMap(int fieldCount)
 {
     QVector<int> fieldOfColumn;
     for (int f = 0; f <= fieldCount; ++f)
         fieldOfColumn.append(f);
     return ColumnMapFrom(fieldOfColumn);
+}
+
+void ListRowText(const db::Recordset& rs, const CColumnMap& map, int rowNumber, QString& text,
+                 quint32* ends)
+{
+    text.resize(0);
+    char number[16];
+    text.append(QLatin1StringView(number, std::to_chars(number, number + 16, rowNumber).ptr));
+    ends[0] = quint32(text.size());
+    for (int c = 1; c < map.Columns(); ++c) {
+        rs.appendText(map.fieldOfColumn[c] - 1, text);
+        ends[c] = quint32(text.size());
+    }
 }
 
 void FillListGrid(CGridCtrl& grid, db::Recordset& rs, const CColumnMap& map, CFilledRecords* filled,
@@ -22,15 +47,8 @@ void FillListGrid(CGridCtrl& grid, db::Recordset& rs, const CColumnMap& map, CFi
         filled->Clear();
     // Each row goes into the grid as it is read (the grid grows by doubling), drawn once at the
     // end; nothing holds the texts of every row besides the grid.
-    struct RedrawOff
     {
-        CGridCtrl& grid;
-        bool was;
-        ~RedrawOff() { grid.m_bRedrawEnabled = was; }
-    };
-    {
-        RedrawOff redrawOff{grid, grid.m_bRedrawEnabled};
-        grid.m_bRedrawEnabled = false;
+        const CGridRedrawOff redrawOff(grid);
         int kept = 0;
         for (rs.moveFirst(); !rs.isEOF(); rs.moveNext()) {
             const QStringList row = ListRowTexts(rs, map, kept + 1);

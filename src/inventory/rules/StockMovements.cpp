@@ -96,7 +96,7 @@ void Raise(double& maximum, double value)
 
 } // namespace
 
-void CMovementFigures::AddFilledRow(std::optional<double> quantity, const QString& direction,
+void CMovementFigures::AddFilledRow(std::optional<double> quantity, QStringView direction,
                                     std::optional<QDate> date, const QDate& today)
 {
     const double q = quantity.value_or(0);
@@ -109,11 +109,13 @@ void CMovementFigures::AddFilledRow(std::optional<double> quantity, const QStrin
     }
     if (!date)
         return;
-    const int d = DayOfYear(*date, today);
-    if (d < 0)
+    // DayOfYear and WeekOfYear from the date's parts, taken once (every listed row counts here).
+    int year = 0, m = 0, day = 0;
+    date->getDate(&year, &m, &day);
+    if (year < today.year())
         return;
-    const int w = WeekOfYear(*date, today);
-    const int m = date->month();
+    const int d = int(date->toJulianDay() - QDate(year, 1, 1).toJulianDay());
+    const int w = (d + 6) / 7;
     if (in) {
         Raise(dayInMax, dayIn[d] += q);
         Raise(weekInMax, weekIn[w] += q);
@@ -165,7 +167,7 @@ int CMovementFigures::NextMonthPlan(const QDate& today) const
     return plan / 3;
 }
 
-double CRunningBalance::Next(std::optional<double> quantity, const QString& direction)
+double CRunningBalance::Next(std::optional<double> quantity, QStringView direction)
 {
     const double q = quantity.value_or(0);
     if (m_first) {
@@ -222,9 +224,16 @@ QVector<QVariantList> BalanceRows(db::Backend& backend, qint64 product)
 int RecomputeRunningBalance(db::Connection& connection, qint64 product, bool onlyChanged)
 {
     db::Backend& backend = connection.backend();
-    // Balances that are current, as they mostly are, cost one read and no write lock.
-    if (onlyChanged && BalanceWrites(BalanceRows(backend, product), true).isEmpty())
-        return 0;
+    // Balances that are current, as they mostly are, cost one read (kept compact, no value made
+    // for a row) and no write lock.
+    if (onlyChanged) {
+        db::Recordset rows(connection,
+                           u"SELECT 序号, 数量, 出入库, 库存余数 FROM 出入库明细 WHERE 产品编码=? "
+                           "ORDER BY 日期, 序号"_s,
+                           {product});
+        if (RunningBalanceCurrent(rows))
+            return 0;
+    }
     db::Transaction transaction(connection);
     const int written = UpdateFromValues(backend, u"出入库明细"_s, u"序号"_s, {u"库存余数"_s},
                                          BalanceWrites(BalanceRows(backend, product), onlyChanged));
@@ -239,9 +248,12 @@ bool RunningBalanceCurrent(db::Recordset& listed)
     const int stored = listed.fieldIndex(u"库存余数"_s);
     CRunningBalance running;
     bool current = true;
+    QString directionText; // one buffer for every row's
     for (listed.moveFirst(); current && !listed.isEOF(); listed.moveNext()) {
-        const double balance =
-            running.Next(NullableNumber(listed.value(quantity)), listed.text(direction));
+        directionText.resize(0);
+        listed.appendText(direction, directionText);
+        const double balance = running.Next(NullableNumber(listed.value(quantity)),
+                                            QStringView(directionText).trimmed());
         current = IsBalance(NullableNumber(listed.value(stored)), balance);
     }
     listed.moveFirst();

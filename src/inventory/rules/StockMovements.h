@@ -67,7 +67,7 @@ struct CMovementFigures
 
     // A filled row: 数量 (none = NULL) counts in the totals by direction; a row with a date of
     // the current year counts in the chart too.
-    void AddFilledRow(std::optional<double> quantity, const QString& direction,
+    void AddFilledRow(std::optional<double> quantity, QStringView direction,
                       std::optional<QDate> date, const QDate& today);
     // A row kept by the content search: 入库 adds to inTotal, 出库 subtracts from it (so the box
     // shows the net); only the day figures count it.
@@ -87,7 +87,7 @@ class CRunningBalance
 {
 public:
     // The balance after this row.
-    double Next(std::optional<double> quantity, const QString& direction);
+    double Next(std::optional<double> quantity, QStringView direction);
 
 private:
     bool m_first = true;

@@ -135,6 +135,10 @@ public:
     virtual void setColumnDefault(const QString& table, const QString& column,
                                   const QString& defaultSql) = 0;
     virtual void query(const QString& sql, const QVariantList& params, ResultSink& sink) = 0;
+    // Makes a statement that will run with values values bound ready before its first run: the
+    // engine's preparation, kept for the runs of the same text. Nothing where there is nothing to
+    // keep (a server statement without values, or inside a transaction).
+    virtual void prepare(const QString& sql, int values) = 0;
     // The automatic key of the row the last INSERT wrote.
     virtual qint64 lastInsertId(const QString& table) = 0;
     // Statements run through execute() and query() so far (catalogue look-ups and transaction

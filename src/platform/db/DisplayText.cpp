@@ -1,6 +1,5 @@
 #include "DisplayText.h"
 
-
 #include "platform/text/GbkText.h"
 
 #include <QDateTime>
@@ -28,10 +27,9 @@ QString trimRightBlanks(QString s)
 
 // Dates as the shop has always seen them: no leading zeros in month, day and hour. Every listed
 // row shows one or two of these, so they are composed in place.
-QString composeDate(const QDate& d, bool withTime, int hour, int minute, int second)
+int composeDateChars(const QDate& d, bool withTime, int hour, int minute, int second, char* buffer)
 {
-    char buffer[64];
-    char* const end = buffer + sizeof buffer;
+    char* const end = buffer + kDateChars;
     int year = 0, month = 0, day = 0;
     d.getDate(&year, &month, &day);
     char* p = std::to_chars(buffer, end, year).ptr;
@@ -48,7 +46,13 @@ QString composeDate(const QDate& d, bool withTime, int hour, int minute, int sec
             *p++ = char('0' + part % 10);
         }
     }
-    return QString::fromLatin1(buffer, p - buffer);
+    return int(p - buffer);
+}
+
+QString composeDate(const QDate& d, bool withTime, int hour, int minute, int second)
+{
+    char buffer[kDateChars];
+    return QString::fromLatin1(buffer, composeDateChars(d, withTime, hour, minute, second, buffer));
 }
 
 QString dateText(const QDateTime& moment)
@@ -153,6 +157,12 @@ QString displayText(FieldType type, const QVariant& value)
 QString dateText(const QDate& date, int seconds)
 {
     return composeDate(date, seconds != 0, seconds / 3600, seconds / 60 % 60, seconds % 60);
+}
+
+int dateChars(const QDate& date, int seconds, char* out)
+{
+    return composeDateChars(date, seconds != 0, seconds / 3600, seconds / 60 % 60, seconds % 60,
+                            out);
 }
 
 } // namespace db

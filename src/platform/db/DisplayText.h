@@ -19,6 +19,9 @@ QString valueText(const QVariant& value);
 
 // A date with seconds from its midnight as dates are shown above.
 QString dateText(const QDate& date, int seconds);
+// The same characters written to out (kDateChars at least); returns how many.
+constexpr int kDateChars = 64;
+int dateChars(const QDate& date, int seconds, char* out);
 
 // Four decimals, then the trailing zeros and the point cut (2.5 -> "2.5", 3 -> "3").
 QString decimalText(double value);

@@ -742,12 +742,7 @@ PgBackend::ResultPtr PgBackend::pipelined(const QString& sql, const QVariantList
         if (it != m_prepared.end()) {
             name = it.value();
         } else {
-            if (m_prepared.size() >= kPreparedLimit) {
-                m_prepared.clear();
-                m_guardsPrepared = false;
-                run(u"DEALLOCATE ALL"_s);
-            }
-            name = "mv_" + QByteArray::number(++m_preparedCount);
+            name = nextPreparedName();
             prepare = true;
             text = numberPlaceholders(sql).toUtf8();
         }
@@ -766,6 +761,19 @@ PgBackend::ResultPtr PgBackend::pipelined(const QString& sql, const QVariantList
     }
     const Params p(params);
     const int n = int(params.size());
+    if (!guarded && !prepare) {
+        // A statement prepared before, alone: nothing to send along either.
+        ResultPtr r(PQexecPrepared(m_conn, name.constData(), n, p.values.data(), p.lengths.data(),
+                                   p.formats.data(), 0));
+        const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+            return r;
+        const char* state = r ? PQresultErrorField(r.get(), PG_DIAG_SQLSTATE) : nullptr;
+        // "cached plan must not change result type"
+        if (state && qstrcmp(state, "0A000") == 0)
+            return nullptr;
+        fail(r.get(), sql);
+    }
 
     if (PQenterPipelineMode(m_conn) != 1)
         fail(nullptr, sql);
@@ -845,6 +853,30 @@ PgBackend::ResultPtr PgBackend::pipelined(const QString& sql, const QVariantList
     if (!main)
         fail(nullptr, sql);
     return main;
+}
+
+QByteArray PgBackend::nextPreparedName()
+{
+    if (m_prepared.size() >= kPreparedLimit) {
+        m_prepared.clear();
+        m_guardsPrepared = false;
+        run(u"DEALLOCATE ALL"_s);
+    }
+    return "mv_" + QByteArray::number(++m_preparedCount);
+}
+
+void PgBackend::prepare(const QString& sql, int values)
+{
+    requireOpen();
+    // A failure inside a transaction would abandon it: there the first run prepares.
+    if (values == 0 || transactionDepth() > 0 || m_prepared.contains(sql))
+        return;
+    const QByteArray name = nextPreparedName();
+    ResultPtr r(PQprepare(m_conn, name.constData(), numberPlaceholders(sql).toUtf8().constData(),
+                          values, nullptr));
+    if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK)
+        fail(r.get(), sql);
+    m_prepared.insert(sql, name);
 }
 
 int PgBackend::execute(const QString& sql, const QVariantList& params)
@@ -1036,25 +1068,10 @@ void PgBackend::query(const QString& sql, const QVariantList& params, ResultSink
 {
     ResultPtr r = statement(sql, params);
     PGresult* res = r.get();
-    const int columns = PQnfields(res);
-    // The insertion key is never a field, except as the leading key of an updatable statement.
-    const bool keepLeadingKey = sink.wantsLeadingKey();
-    std::vector<int> shown;
-    std::vector<Oid> types;
-    QStringList names, declared;
-    for (int c = 0; c < columns; ++c) {
-        const QString name = fromUtf8(PQfname(res, c));
-        if (name == kRowKey && !(c == 0 && keepLeadingKey))
-            continue;
-        shown.push_back(c);
-        types.push_back(PQftype(res, c));
-        names << name;
-        const Oid table = PQftable(res, c);
-        const int column = PQftablecol(res, c);
-        declared << (table != InvalidOid && column > 0 ? declaredTypesOf(table).value(column)
-                                                       : QString());
-    }
-    sink.setColumns(names, declared);
+    const ResultLayout& layout = layoutOf(sql, res, sink.wantsLeadingKey());
+    const std::vector<int>& shown = layout.shown;
+    const std::vector<Oid>& types = layout.types;
+    sink.setColumns(layout.names, layout.declared);
     const int rows = PQntuples(res);
     for (int row = 0; row < rows; ++row) {
         sink.beginRow();
@@ -1114,6 +1131,49 @@ void PgBackend::query(const QString& sql, const QVariantList& params, ResultSink
             }
         }
     }
+}
+
+const PgBackend::ResultLayout& PgBackend::layoutOf(const QString& sql, pg_result* result,
+                                                   bool leadingKey)
+{
+    const int columns = PQnfields(result);
+    auto same = [&](const ResultLayout& l) {
+        if (l.leadingKey != leadingKey || int(l.resultNames.size()) != columns)
+            return false;
+        for (int c = 0; c < columns; ++c) {
+            if (PQftype(result, c) != l.resultTypes[size_t(c)] ||
+                PQftable(result, c) != l.resultTables[size_t(c)] ||
+                PQftablecol(result, c) != l.resultTableColumns[size_t(c)] ||
+                l.resultNames[size_t(c)] != PQfname(result, c))
+                return false;
+        }
+        return true;
+    };
+    if (const auto it = m_layouts.constFind(sql); it != m_layouts.constEnd() && same(*it))
+        return *it;
+    ResultLayout layout;
+    layout.leadingKey = leadingKey;
+    for (int c = 0; c < columns; ++c) {
+        const Oid table = PQftable(result, c);
+        const int column = PQftablecol(result, c);
+        layout.resultNames.emplace_back(PQfname(result, c));
+        layout.resultTypes.push_back(PQftype(result, c));
+        layout.resultTables.push_back(table);
+        layout.resultTableColumns.push_back(column);
+        // The insertion key is never a field, except as the leading key of an updatable
+        // statement.
+        const QString name = fromUtf8(PQfname(result, c));
+        if (name == kRowKey && !(c == 0 && leadingKey))
+            continue;
+        layout.shown.push_back(c);
+        layout.types.push_back(PQftype(result, c));
+        layout.names << name;
+        layout.declared << (table != InvalidOid && column > 0 ? declaredTypesOf(table).value(column)
+                                                              : QString());
+    }
+    if (m_layouts.size() >= kPreparedLimit)
+        m_layouts.clear();
+    return *m_layouts.insert(sql, std::move(layout));
 }
 
 qint64 PgBackend::lastInsertId(const QString&)
@@ -1192,6 +1252,7 @@ void PgBackend::forgetSchema()
 {
     m_columns.clear();
     m_declared.clear();
+    m_layouts.clear();
     m_keys.clear();
 }
 

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <memory>
+#include <vector>
 
 struct pg_conn;
 struct pg_result;
@@ -72,6 +73,7 @@ public:
 
     int execute(const QString& sql, const QVariantList& params = {}) override;
     void query(const QString& sql, const QVariantList& params, ResultSink& sink) override;
+    void prepare(const QString& sql, int values) override;
     int insert(const QString& table, const QString& sql, const QVariantList& params = {}) override;
     void setColumnDefault(const QString& table, const QString& column,
                           const QString& defaultSql) override;
@@ -135,10 +137,26 @@ private:
     ResultPtr statement(const QString& sql, const QVariantList& params);
     ResultPtr send(const QString& sql, const QVariantList& params);
     ResultPtr pipelined(const QString& sql, const QVariantList& params);
+    // The name the next statement prepared takes (those of the connection let go at the limit).
+    QByteArray nextPreparedName();
     void prepareSession();
     void installSupport();
     // Declared type texts of a table's columns by attribute number, for query results.
     const QHash<int, QString>& declaredTypesOf(unsigned int tableOid);
+    // How a statement's result reaches a sink: the columns passed on (the insertion key left
+    // out unless it leads an updatable statement's), their types, names and declared types.
+    // Worked out once per statement text and used again while its result has the same columns.
+    struct ResultLayout
+    {
+        bool leadingKey = false;
+        std::vector<QByteArray> resultNames; // every column of the result, as sent
+        std::vector<unsigned int> resultTypes, resultTables;
+        std::vector<int> resultTableColumns;
+        std::vector<int> shown;
+        std::vector<unsigned int> types; // of the shown columns
+        QStringList names, declared;
+    };
+    const ResultLayout& layoutOf(const QString& sql, pg_result* result, bool leadingKey);
 
     pg_conn* m_conn = nullptr;
     QString m_host;
@@ -149,6 +167,7 @@ private:
     mutable QHash<QString, QString> m_keys; // table -> insertion key expression
     QHash<QString, QVector<ColumnMeta>> m_columns;
     QHash<unsigned int, QHash<int, QString>> m_declared;
+    QHash<QString, ResultLayout> m_layouts; // statement -> the layout of its last result
     qint64 m_statements = 0;
     qint64 m_lastInsertId = 0;
     QHash<QString, QByteArray> m_prepared; // statement -> name of its prepared form

@@ -115,6 +115,7 @@ public:
     {
         m_width = qMax(1, width);
         m_blockRows = qMax(1, int(kBlockBytes / (sizeof(Cell) * size_t(m_width))));
+        m_lastRow = -1;
     }
     Cell* appendRow()
     {
@@ -131,14 +132,22 @@ public:
     {
         m_blocks.clear();
         m_rows = 0;
+        m_lastRow = -1;
     }
     Cell* at(int row) const
     {
-        return reinterpret_cast<Cell*>(m_blocks[size_t(row / m_blockRows)].get()) +
-               size_t(row % m_blockRows) * size_t(m_width);
+        // A row's fields are read one after another: its place is worked out once.
+        if (row != m_lastRow) {
+            m_lastCells = reinterpret_cast<Cell*>(m_blocks[size_t(row / m_blockRows)].get()) +
+                          size_t(row % m_blockRows) * size_t(m_width);
+            m_lastRow = row;
+        }
+        return m_lastCells;
     }
 
 private:
+    mutable int m_lastRow = -1;
+    mutable Cell* m_lastCells = nullptr;
     std::vector<Block> m_blocks;
     int m_width = 1;
     int m_blockRows = 1;
@@ -178,10 +187,11 @@ private:
     size_t m_capacity = 0;
 };
 
-// The server's text of a number when it already reads as decimalText() writes that number: a
-// plain decimal of at most 15 significant digits and, without trailing zeros, at most four
-// decimals (such a double rounds back to exactly these digits). Empty otherwise.
-QString plainDecimal(const char* t, int n)
+// The length of the server's text of a number that already reads as decimalText() writes that
+// number once its trailing zeros (and a point left alone) are cut: a plain decimal of at most 15
+// significant digits and, so cut, at most four decimals (such a double rounds back to exactly
+// these digits). -1 otherwise.
+int plainDecimalLength(const char* t, int n)
 {
     int i = 0;
     if (i < n && t[i] == '-')
@@ -191,7 +201,7 @@ QString plainDecimal(const char* t, int n)
         ++i;
     const int intEnd = i;
     if (intEnd == intStart || (t[intStart] == '0' && intEnd - intStart > 1))
-        return QString();
+        return -1;
     int end = i;
     if (i < n && t[i] == '.') {
         ++i;
@@ -199,17 +209,17 @@ QString plainDecimal(const char* t, int n)
         while (i < n && t[i] >= '0' && t[i] <= '9')
             ++i;
         if (i == fracStart)
-            return QString();
+            return -1;
         end = i;
         while (end > fracStart && t[end - 1] == '0')
             --end;
         if (end == fracStart)
             end = intEnd;
         else if (end - fracStart > 4)
-            return QString();
+            return -1;
     }
     if (i != n)
-        return QString();
+        return -1;
     int significant = 0;
     bool leading = true;
     for (int k = intStart; k < end; ++k) {
@@ -219,8 +229,8 @@ QString plainDecimal(const char* t, int n)
         ++significant;
     }
     if (significant > 15 || (significant == 0 && intStart == 1))
-        return QString(); // "-0" is written by decimalText itself
-    return QString::fromLatin1(t, end);
+        return -1; // "-0" is written by decimalText itself
+    return end;
 }
 
 const QString kModified = u"此行已被其他用户修改或删除，无法保存修改。请重新打开后再试。"_s;
@@ -818,6 +828,17 @@ void Recordset::open(Connection& connection, const QString& jetSql, const QVaria
     openWith(connection, jetSql, 0, values);
 }
 
+void Recordset::prepare(Connection& connection, const QString& jetSql, int values)
+{
+    if (!connection.isOpen())
+        throw DbError(u"数据库连接已经关闭。"_s);
+    Backend& b = connection.backend();
+    const TranslatedStatement st = b.translated(jetSql, true);
+    if (st.kind != TranslatedStatement::Kind::Select)
+        throw DbError(u"只有 SELECT 语句才能打开记录集：\n"_s + jetSql);
+    b.prepare(st.sql, values);
+}
+
 void Recordset::openInPortions(Connection& connection, const QString& jetSql, int portionRows,
                                const QVariantList& values)
 {
@@ -1108,9 +1129,9 @@ QString Recordset::text(int index) const
         case FieldType::Single:
         case FieldType::Double:
             if (c.kind == Cell::NumberText) {
-                QString plain = plainDecimal(r.arena.data(c), int(c.length));
-                if (!plain.isEmpty())
-                    return plain;
+                const char* t = r.arena.data(c);
+                if (const int plain = plainDecimalLength(t, int(c.length)); plain >= 0)
+                    return QString::fromLatin1(t, plain);
             }
             if (const Cell n = r.resolved(c); n.kind == Cell::Real)
                 return decimalText(n.d);
@@ -1145,9 +1166,14 @@ void appendLatin1(QString& out, const char* t, int n)
 }
 
 // UTF-8 decoded straight into the end of out, as QString::fromUtf8 decodes it (a leading byte
-// order mark dropped); a UTF-16 text is never longer than its UTF-8 bytes.
+// order mark dropped); a UTF-16 text is never longer than its UTF-8 bytes. Plain ASCII, as codes
+// and numbers stored as text are, is widened as it is.
 void appendUtf8(QString& out, const char* t, int n)
 {
+    if (std::all_of(t, t + n, [](char ch) { return (ch & 0x80) == 0; })) {
+        appendLatin1(out, t, n);
+        return;
+    }
     const qsizetype at = out.size();
     out.resize(at + n);
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
@@ -1186,6 +1212,20 @@ void Recordset::appendText(int index, QString& out) const
             appendLatin1(out, buffer, decimalChars(double(c.i), buffer));
             return;
         }
+        if (c.kind == Cell::NumberText) {
+            const char* t = r.arena.data(c);
+            if (const int plain = plainDecimalLength(t, int(c.length)); plain >= 0) {
+                appendLatin1(out, t, plain);
+                return;
+            }
+        }
+        break;
+    case FieldType::Date:
+        if (c.kind == Cell::Date) {
+            appendLatin1(out, buffer,
+                         dateChars(QDate::fromJulianDay(c.i / 86400), int(c.i % 86400), buffer));
+            return;
+        }
         break;
     case FieldType::FixedText:
     case FieldType::Text:
@@ -1201,6 +1241,29 @@ void Recordset::appendText(int index, QString& out) const
     if (c.kind == Cell::Null && type != FieldType::Boolean)
         return;
     out.append(text(index));
+}
+
+std::optional<QDate> Recordset::date(int index) const
+{
+    const Data& r = data();
+    if (index >= 0 && index < r.fieldCount() && r.mode == Data::Mode::None) {
+        r.requireRow();
+        const Cell& c = r.cell(r.pos, index);
+        if (c.kind == Cell::Date)
+            return QDate::fromJulianDay(c.i / 86400);
+        if (c.kind == Cell::Null)
+            return std::nullopt;
+    }
+    const QVariant v = value(index);
+    if (v.isNull())
+        return std::nullopt;
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate();
+    if (const std::optional<QDateTime> parsed = parseDateTimeText(v.toString()))
+        return parsed->date();
+    return std::nullopt;
 }
 
 QString Recordset::text(const QString& name) const

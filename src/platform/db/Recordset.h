@@ -3,8 +3,11 @@
 #include "Connection.h"
 #include "FieldInfo.h"
 
+#include <QDate>
 #include <QVariant>
 #include <QVector>
+
+#include <optional>
 
 namespace db {
 
@@ -26,6 +29,10 @@ public:
     Recordset& operator=(Recordset&&) noexcept;
 
     void open(Connection& connection, const QString& jetSql, const QVariantList& values = {});
+    // Makes ready what an open of this statement with values values bound runs (its translation
+    // and the engine's preparation, kept by the connection), so that its first open costs what
+    // the later ones do. Reads nothing.
+    static void prepare(Connection& connection, const QString& jetSql, int values);
     // The same, the rows read portionRows at a time as the walk reaches them instead of all at
     // open: a big result shows its first rows at once. recordCount() counts the rows read so far.
     void openInPortions(Connection& connection, const QString& jetSql, int portionRows,
@@ -68,6 +75,10 @@ public:
     QString text(const QString& name) const;
     // text(index) appended to out, without a string of its own (a list's fill building a row).
     void appendText(int index, QString& out) const;
+    // The field's value as a day: the date of a date and time or of a QDate, or the text that
+    // reads as a date; none for NULL and anything else. A date read is taken straight from the
+    // snapshot (no date and time made).
+    std::optional<QDate> date(int index) const;
 
     // Editing. setValue converts by the column's declared type and throws DbError on a value the
     // column cannot hold ("12a" into a number, "2008-13-45" into a date, too long a text).

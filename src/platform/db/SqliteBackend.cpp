@@ -281,6 +281,11 @@ void putRow(sqlite3_stmt* stmt, int columns, ResultSink& sink)
 
 } // namespace
 
+void SqliteBackend::prepare(const QString& sql, int)
+{
+    cached(sql);
+}
+
 void SqliteBackend::query(const QString& sql, const QVariantList& params, ResultSink& sink)
 {
     sqlite3_stmt* stmt = cached(sql);

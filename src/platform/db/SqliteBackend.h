@@ -58,6 +58,7 @@ public:
 
     int execute(const QString& sql, const QVariantList& params = {}) override;
     void query(const QString& sql, const QVariantList& params, ResultSink& sink) override;
+    void prepare(const QString& sql, int values) override;
     std::unique_ptr<RowCursor> openCursor(const QString& sql, const QVariantList& params,
                                           ResultSink& sink) override;
     int insert(const QString& table, const QString& sql, const QVariantList& params = {}) override;

@@ -156,6 +156,9 @@ public:
     // outside the grid.
     bool SetItemFormats(int nRow, int nFirstCol, const QVector<quint32>& formats);
     bool SetCellBackColors(int nRow, int nFirstCol, int nLastCol, const QColor& cr);
+    // Row nRow's cells take the styles (formats, states, colours) of row nFrom's cells: a fill
+    // whose rows look alike styles one row and copies it. False for a row outside the grid.
+    bool CopyRowStyles(int nFrom, int nRow);
     bool SetCellTextColor(int nRow, int nCol, const QColor& cr);
     QColor GetCellTextColor(int nRow, int nCol) const;
 

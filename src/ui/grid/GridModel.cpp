@@ -747,6 +747,27 @@ bool CGridCtrl::SetCellBackColors(int nRow, int nFirstCol, int nLastCol, const Q
     return true;
 }
 
+bool CGridCtrl::CopyRowStyles(int nFrom, int nRow)
+{
+    if (nFrom < 0 || nFrom >= m_nRowCount || nRow < 0 || nRow >= m_nRowCount)
+        return false;
+    const quint32 from = m_rowCells[size_t(nFrom)].style;
+    quint32& style = m_rowCells[size_t(nRow)].style;
+    if (style == from)
+        return true;
+    // The selected-cell map follows the states, as SetItemState keeps it.
+    for (int c = 0; c < m_nColumnCount; ++c) {
+        const bool was = m_styles.Cell(style, c).state & GRIDIS_SELECTED;
+        const bool now = m_styles.Cell(from, c).state & GRIDIS_SELECTED;
+        if (was && !now)
+            m_mapSelected.remove(SelKey(nRow, c));
+        else if (!was && now)
+            m_mapSelected.insert(SelKey(nRow, c), CCellID(nRow, c));
+    }
+    style = from;
+    return true;
+}
+
 bool CGridCtrl::SetCellTextColor(int nRow, int nCol, const QColor& cr)
 {
     if (!IsValidCell(nRow, nCol))

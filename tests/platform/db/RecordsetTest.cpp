@@ -409,6 +409,65 @@ TEST_P(RecordsetTest, TextOfAFieldIsTheDisplayTextOfItsValue)
     EXPECT_EQ(n, rows.size());
 }
 
+// A field read as a day: the date of a date and time, of a text that reads as one; none for
+// NULL and what is no date.
+TEST_P(RecordsetTest, DateOfAFieldIsTheDayOfItsValue)
+{
+    conn().execute(
+        u"CREATE TABLE 日子 (编码 int IDENTITY(1,1), 日 datetime, 文 char(20), 数 double)"_s);
+    struct Case
+    {
+        QString row;
+        std::optional<QDate> day, textDay;
+    };
+    const Case cases[] = {
+        {u"#2008-1-5#, '2008-1-6', 1"_s, QDate(2008, 1, 5), QDate(2008, 1, 6)},
+        {u"#2024-12-31 23:59:59#, '2024-2-29 9:05:03', 2"_s, QDate(2024, 12, 31),
+         QDate(2024, 2, 29)},
+        {u"NULL, NULL, NULL"_s, std::nullopt, std::nullopt},
+        {u"#1999-3-1 0:00:01#, '布艺沙发', 3"_s, QDate(1999, 3, 1), std::nullopt},
+    };
+    for (const Case& c : cases)
+        conn().execute(u"INSERT INTO 日子 (日, 文, 数) VALUES ("_s + c.row + u')');
+    db::Recordset rs(conn(), u"SELECT 日, 文, 数 FROM 日子 ORDER BY 编码"_s);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row.toStdString());
+        ASSERT_FALSE(rs.isEOF());
+        EXPECT_EQ(rs.date(0), c.day);
+        EXPECT_EQ(rs.date(1), c.textDay);
+        EXPECT_EQ(rs.date(2), std::nullopt);
+        rs.moveNext();
+    }
+}
+
+// A statement made ready before its first open runs nothing and reads the same rows; only a
+// SELECT is made ready.
+TEST_P(RecordsetTest, PreparedStatementOpensAsBefore)
+{
+    addWarehouse(u"001"_s, u"库1"_s);
+    addWarehouse(u"002"_s, u"库2"_s);
+    const QString sql = u"SELECT * FROM 仓库 WHERE 仓库代号=? ORDER BY 编码"_s;
+    const qint64 before = conn().statementCount();
+    db::Recordset::prepare(conn(), sql, 1);
+    db::Recordset::prepare(conn(), sql, 1); // once is enough
+    EXPECT_EQ(conn().statementCount(), before);
+    EXPECT_EQ(names(u"SELECT * FROM 仓库 WHERE 1=1"_s).size(), 2);
+    db::Recordset rs(conn(), sql, {u"002"_s});
+    ASSERT_FALSE(rs.isEOF());
+    EXPECT_EQ(rs.text(u"仓库名称"_s), u"库2"_s);
+    rs.setValue(u"备注"_s, u"看过"_s);
+    rs.update();
+    EXPECT_EQ(names(u"SELECT * FROM 仓库 WHERE 备注='看过'"_s), QStringList{u"库2"_s});
+    EXPECT_FALSE(errorOf([&] {
+                     db::Recordset::prepare(conn(), u"DELETE FROM 仓库 WHERE 编码=?"_s, 1);
+                 }).isEmpty());
+    // Inside a transaction, and again after it, as the first open would find it.
+    db::Transaction transaction(conn());
+    db::Recordset::prepare(conn(), u"SELECT * FROM 仓库 WHERE 编码=?"_s, 1);
+    EXPECT_EQ(db::Recordset(conn(), u"SELECT * FROM 仓库 WHERE 编码=?"_s, {1}).recordCount(), 1);
+    transaction.commit();
+}
+
 TEST_P(RecordsetTest, ReadsInPortionsAsTheWalkGoesOn)
 {
     for (int i = 1; i <= 7; ++i)

@@ -218,6 +218,31 @@ TEST(GridModel, RowFormatsAndTintAtOnce)
     EXPECT_FALSE(grid.GetCellBackColor(1, 0).isValid());
 }
 
+// A row copies another's styles whole, the selection map following the states; nothing for a
+// row outside the grid.
+TEST(GridModel, RowStylesCopied)
+{
+    const QColor tint(204, 232, 207);
+    CGridCtrl grid(4, 3, 1, 1);
+    grid.SetItemFormats(1, 1, {0x811, 0x810});
+    grid.SetCellBackColors(1, 1, 2, tint);
+    grid.SetItemState(1, 2, GRIDIS_SELECTED);
+    grid.SetItemState(2, 1, GRIDIS_SELECTED);
+    EXPECT_TRUE(grid.CopyRowStyles(1, 2));
+    for (int c = 0; c < 3; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(grid.GetItemFormat(2, c), grid.GetItemFormat(1, c));
+        EXPECT_EQ(grid.GetCellBackColor(2, c), grid.GetCellBackColor(1, c));
+        EXPECT_EQ(grid.GetItemState(2, c), grid.GetItemState(1, c));
+    }
+    EXPECT_EQ(grid.GetSelectedCount(), 2); // (1,2) and (2,2); (2,1) no longer
+    EXPECT_TRUE(grid.CopyRowStyles(3, 2));
+    EXPECT_EQ(grid.GetSelectedCount(), 1);
+    EXPECT_FALSE(grid.GetCellBackColor(2, 1).isValid());
+    EXPECT_FALSE(grid.CopyRowStyles(1, 4));
+    EXPECT_FALSE(grid.CopyRowStyles(-1, 2));
+}
+
 // Texts of a row share one buffer: any order of writes must read back exactly.
 TEST(GridModel, TextsReadBackWhateverTheOrderOfWrites)
 {
