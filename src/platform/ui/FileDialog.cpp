@@ -4,11 +4,13 @@
 #include "TestMode.h"
 
 #include <QAbstractFileIconProvider>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QIcon>
 #include <QMimeDatabase>
 #include <QQueue>
+#include <QTemporaryDir>
 
 namespace ui {
 
@@ -82,12 +84,22 @@ QString choose(bool save, QWidget* parent, const QString& caption, const QString
         return name;
     }
 
-    // The dialog of the desktop may look into the files it lists; ours only by name.
+    // The dialog of the desktop may look into the files it lists; ours only by name. A dialog
+    // lists its first folder in a thread of its own as it is made, before it has the provider:
+    // it is made on an empty folder, and turns to the caller's once the provider is set.
     NameOnlyIconProvider icons;
-    QFileDialog dialog(parent, caption, initialPath, filter);
+    const QTemporaryDir empty;
+    QFileDialog dialog(parent, caption, empty.isValid() ? empty.path() : QDir::rootPath(), filter);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::DontUseCustomDirectoryIcons);
     dialog.setIconProvider(&icons);
+    const QFileInfo initial(initialPath.isEmpty() ? QDir::currentPath() : initialPath);
+    if (initial.isDir()) {
+        dialog.setDirectory(initial.absoluteFilePath());
+    } else {
+        dialog.setDirectory(initial.absolutePath());
+        dialog.selectFile(initial.fileName());
+    }
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(defaultSuffix);

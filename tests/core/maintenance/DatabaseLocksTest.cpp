@@ -7,9 +7,11 @@
 #include "shell/Startup.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QLineEdit>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -30,8 +32,10 @@ protected:
     }
 
     // Shows the real open-file dialog on the program folder, as 数据恢复 does, and closes it
-    // once it has listed the folder with every file's icon and type.
-    static bool showRealDialog(const QString& folder, QStringList* listed)
+    // once it has listed the folder with every file's icon and type; `shown`: the folder and the
+    // file name it offered.
+    static bool showRealDialog(const QString& folder, QStringList* listed,
+                               QStringList* shown = nullptr)
     {
         bool done = false;
         QElapsedTimer clock;
@@ -54,6 +58,10 @@ protected:
             // The file information is gathered in a thread of the model: it has its time.
             if (listed->contains(u"ERP.db"_s) && clock.elapsed() > 1500) {
                 done = true;
+                if (shown) {
+                    const auto* name = dialog->findChild<QLineEdit*>(u"fileNameEdit"_s);
+                    *shown = {dialog->directory().absolutePath(), name ? name->text() : QString()};
+                }
                 dialog->reject();
             } else if (clock.elapsed() > 60000) {
                 dialog->reject();
@@ -86,7 +94,9 @@ TEST_F(DatabaseLocks, FileDialogOnTheProgramFolderLeavesTheLocksAndTheJournalInP
     ASSERT_GT(indexLocks, 0);
 
     QStringList listed;
-    ASSERT_TRUE(showRealDialog(m_shop.path(), &listed)) << listed.join(u' ').toStdString();
+    QStringList shown;
+    ASSERT_TRUE(showRealDialog(m_shop.path(), &listed, &shown)) << listed.join(u' ').toStdString();
+    EXPECT_EQ(shown, (QStringList{QDir(m_shop.path()).absolutePath(), u"ERP备份(2009).db"_s}));
 
     EXPECT_EQ(filelocks::heldByThisProcess(database), databaseLocks);
     EXPECT_EQ(filelocks::heldByThisProcess(database + u"-shm"_s), indexLocks);
