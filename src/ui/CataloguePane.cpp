@@ -4,6 +4,7 @@
 #include "posting/ListColumns.h"
 #include "ui/CategoryTreePanel.h"
 #include "ui/DragTreeCtrl.h"
+#include "ui/ListGridFill.h"
 #include "ui/Picture.h"
 #include "ui/Progress.h"
 #include "ui/grid/GridCtrl.h"
@@ -205,13 +206,7 @@ int CCataloguePane::FillFrom(db::Recordset& rs, const RowTexts* texts, const CCo
             continue;
         QStringList cells;
         if (map) {
-            line.clear();
-            line.append(QString::number(row));
-            ends[0] = quint32(line.size());
-            for (int c = 1; c < columns; ++c) {
-                rs.appendText(map->fieldOfColumn[c] - 1, line);
-                ends[size_t(c)] = quint32(line.size());
-            }
+            ListRowText(rs, *map, row, line, ends.data());
             if (!how.search.isEmpty()) {
                 bool found = false;
                 for (int c = 1; c < columns && !found; ++c)
