@@ -1,5 +1,6 @@
 #include "ui/LayoutDialog.h"
 
+#include <QHash>
 #include <QResizeEvent>
 
 CLayoutDialog::CLayoutDialog(QWidget* parent) : ui::Dialog(parent) {}
@@ -25,8 +26,17 @@ bool CLayoutDialog::SetControlLayout(const LAYOUTENTRY* table, int count)
 {
     if (!table || count <= 0)
         return false;
+    // The controls by number from one walk of the children (the first of a number, as
+    // GetDlgItem finds it), not a walk for every entry of the table.
+    QHash<int, QWidget*> byId;
+    const auto children = findChildren<QWidget*>();
+    for (QWidget* child : children) {
+        const QVariant id = child->property("ctrlId");
+        if (id.isValid() && !byId.contains(id.toInt()))
+            byId.insert(id.toInt(), child);
+    }
     m_layout.SetTable(table, count, size(),
-                      [this](unsigned nID) { return GetDlgItem(int(nID)); });
+                      [&byId](unsigned nID) { return byId.value(int(nID)); });
     return true;
 }
 
