@@ -35,8 +35,7 @@ bool CLayoutDialog::SetControlLayout(const LAYOUTENTRY* table, int count)
         if (id.isValid() && !byId.contains(id.toInt()))
             byId.insert(id.toInt(), child);
     }
-    m_layout.SetTable(table, count, size(),
-                      [&byId](unsigned nID) { return byId.value(int(nID)); });
+    m_layout.SetTable(table, count, size(), [&byId](unsigned nID) { return byId.value(int(nID)); });
     return true;
 }
 
