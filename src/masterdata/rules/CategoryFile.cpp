@@ -99,10 +99,12 @@ QString BuildOperatorCategoryFile(const CPostingContext& context, const Warehous
         return master;
 
     const QStringList copy = OperatorCategoryLines(lines, context.warehouseNames, allowed);
+    // The copy is made at every open and mostly holds these lines already: it is then left as it
+    // is rather than written and synced again.
     const QString own = context.dataFolder + context.operatorName + fileName;
-    text::writeLines(own, copy);
+    text::writeLinesIfChanged(own, copy);
     if (context.dataFolder != context.appFolder)
-        text::writeLines(context.appFolder + context.operatorName + fileName, copy);
+        text::writeLinesIfChanged(context.appFolder + context.operatorName + fileName, copy);
     return context.simpleEdition ? master : own;
 }
 

@@ -277,12 +277,33 @@ bool writeBytes(const QString& path, const QByteArray& bytes)
     return file.commit();
 }
 
-bool writeLines(const QString& path, const QStringList& lines)
+namespace {
+
+QByteArray lineBytes(const QStringList& lines)
 {
     QByteArray bytes;
     for (const QString& line : lines) {
         bytes += toGbk(line);
         bytes += "\r\n";
+    }
+    return bytes;
+}
+
+} // namespace
+
+bool writeLines(const QString& path, const QStringList& lines)
+{
+    return writeBytes(path, lineBytes(lines));
+}
+
+bool writeLinesIfChanged(const QString& path, const QStringList& lines)
+{
+    const QByteArray bytes = lineBytes(lines);
+    {
+        QFile file(path);
+        if (file.size() == bytes.size() && file.open(QIODevice::ReadOnly) &&
+            file.readAll() == bytes)
+            return true;
     }
     return writeBytes(path, bytes);
 }

@@ -54,6 +54,8 @@ QStringList readLines(const QString& path, bool* ok = nullptr);
 QString readFirstLine(const QString& path, bool* ok = nullptr);
 // Writes go to a temporary file that replaces the old one only when complete; false on failure.
 bool writeLines(const QString& path, const QStringList& lines);
+// The same, leaving a file that holds exactly these bytes already as it is (true then too).
+bool writeLinesIfChanged(const QString& path, const QStringList& lines);
 // A single-value file: exactly the bytes of value, no line end.
 bool writeValue(const QString& path, const QString& value);
 bool writeBytes(const QString& path, const QByteArray& bytes);

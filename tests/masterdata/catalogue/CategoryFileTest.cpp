@@ -3,8 +3,10 @@
 #include "platform/text/GbkText.h"
 #include "ui/ShowReport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 
@@ -76,6 +78,37 @@ TEST_F(CategoryFileTest, WritesTheOperatorsCopyAndLoadsIt)
     QFile file(load);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), text::toGbk(u"全部\r\n 一号仓\r\n  沙发\r\n"_s));
+}
+
+// A copy already holding its lines is left as it is; any other copy is written anew.
+TEST_F(CategoryFileTest, OperatorsCopyIsWrittenOnlyWhenItDiffers)
+{
+    writeMaster();
+    const QString copy = m_folder.file(u"张三产品类别.txt"_s);
+    const QByteArray expected = text::toGbk(u"全部\r\n 一号仓\r\n  沙发\r\n"_s);
+    const QDateTime old(QDate(2001, 2, 3), QTime(4, 5, 6));
+    struct Case
+    {
+        QByteArray held;
+        bool kept;
+    };
+    const QList<Case> cases = {
+        {expected, true},
+        {text::toGbk(u"全部\r\n 一号仓\r\n  椅子\r\n"_s), false}, // same size, other bytes
+        {text::toGbk(u"全部\n 一号仓\n  沙发\n"_s), false},
+        {QByteArray(), false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(text::writeBytes(copy, c.held));
+        QFile file(copy);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
+        file.close();
+        BuildOperatorCategoryFile(PostingContextFromApp(), WarehouseRightsOf(RIGHT_WAREHOUSE));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), expected) << c.held.size();
+        EXPECT_EQ(QFileInfo(copy).lastModified() == old, c.kept) << c.held.size();
+    }
 }
 
 TEST_F(CategoryFileTest, NetworkModeAlsoWritesTheWorkstationsCopy)
