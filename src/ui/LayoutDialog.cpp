@@ -1,6 +1,5 @@
 #include "ui/LayoutDialog.h"
 
-#include <QHash>
 #include <QResizeEvent>
 
 CLayoutDialog::CLayoutDialog(QWidget* parent) : ui::Dialog(parent) {}
@@ -26,15 +25,8 @@ bool CLayoutDialog::SetControlLayout(const LAYOUTENTRY* table, int count)
 {
     if (!table || count <= 0)
         return false;
-    // The controls by number from one walk of the children (the first of a number, as
-    // GetDlgItem finds it), not a walk for every entry of the table.
-    QHash<int, QWidget*> byId;
-    const auto children = findChildren<QWidget*>();
-    for (QWidget* child : children) {
-        const QVariant id = child->property("ctrlId");
-        if (id.isValid() && !byId.contains(id.toInt()))
-            byId.insert(id.toInt(), child);
-    }
+    // The controls by number from one walk of the children, not a walk for every entry.
+    const QHash<int, QWidget*> byId = DlgItems();
     m_layout.SetTable(table, count, size(), [&byId](unsigned nID) { return byId.value(int(nID)); });
     return true;
 }

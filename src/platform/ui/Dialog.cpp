@@ -64,6 +64,18 @@ void Dialog::EndDialog(int result)
         done(result);
 }
 
+QHash<int, QWidget*> Dialog::DlgItems() const
+{
+    QHash<int, QWidget*> items;
+    const auto children = findChildren<QWidget*>();
+    for (QWidget* child : children) {
+        const QVariant id = child->property("ctrlId");
+        if (id.isValid() && !items.contains(id.toInt()))
+            items.insert(id.toInt(), child);
+    }
+    return items;
+}
+
 QWidget* Dialog::GetDlgItem(int ctrlId) const
 {
     const auto children = findChildren<QWidget*>();

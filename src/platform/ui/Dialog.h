@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
 #include <QStringList>
 
 #include <functional>
@@ -34,6 +35,9 @@ public:
     int DoModal();
     void EndDialog(int result);
     QWidget* GetDlgItem(int ctrlId) const;
+    // Every numbered control by its number, from one walk of the children (the one GetDlgItem
+    // finds where two share a number).
+    QHash<int, QWidget*> DlgItems() const;
 
     // Runs OnInitDialog unless it already ran.
     void initDialog();
