@@ -441,6 +441,11 @@ void CStockQueryDlg::endRows()
 
 void CStockQueryDlg::FillGrid()
 {
+    fillRows(nullptr);
+}
+
+bool CStockQueryDlg::fillRows(CBalanceCheck* check)
+{
     m_filled.Clear();
     m_figures = CMovementFigures();
     beginRows();
@@ -460,17 +465,19 @@ void CStockQueryDlg::FillGrid()
             if (directionField >= 0)
                 m_pRecordset->appendText(directionField, m_cellText);
             const QStringView dir = QStringView(m_cellText).trimmed();
+            const std::optional<double> number =
+                qty.isNull() ? std::nullopt : std::optional(qty.toDouble());
+            if (check && !check->Next(*m_pRecordset, number, dir))
+                return false;
             const std::optional<QDate> day = date >= 0 ? m_pRecordset->date(date) : std::nullopt;
             if (!day) {
                 // A row without a date is left out of the list, but its quantity counts.
-                m_figures.AddFilledRow(qty.isNull() ? std::nullopt : std::optional(qty.toDouble()),
-                                       dir, std::nullopt, m_today);
+                m_figures.AddFilledRow(number, dir, std::nullopt, m_today);
                 continue;
             }
-            m_figures.AddFilledRow(qty.isNull() ? std::nullopt : std::optional(qty.toDouble()), dir,
-                                   day, m_today);
+            m_figures.AddFilledRow(number, dir, day, m_today);
             addRecordRow(dir == u"入库"_s);
-            m_filled.Remember(*m_pRecordset);
+            m_filled.Keep(*m_pRecordset);
             if (++read % 1000 == 0)
                 ReportProgress(int(qint64(read) * 100 / total));
         }
@@ -483,6 +490,7 @@ void CStockQueryDlg::FillGrid()
     UpdateData(false);
     update();
     m_pChart->update();
+    return true;
 }
 
 std::optional<db::BoundStatement> CStockQueryDlg::dateRangeCondition(const QString& fromRefusal,
@@ -584,7 +592,7 @@ void CStockQueryDlg::OnSearch()
         m_figures.AddSearchedRow(qty.isNull() ? std::nullopt : std::optional(qty.toDouble()), dir,
                                  date >= 0 ? m_pRecordset->date(date) : std::nullopt, m_today);
         addRow(texts, dir == u"入库"_s);
-        m_filled.Remember(*m_pRecordset);
+        m_filled.Keep(*m_pRecordset);
     }
     m_grid.SetRowCount(m_nShownRows);
     redrawOff.reset();
@@ -656,25 +664,38 @@ void CStockQueryDlg::walk(bool forward)
     m_ui->shopQtyLabel->setVisible(m_dShopQty != 0);
     m_ui->shopQtyEdit->setVisible(m_dShopQty != 0);
     m_strSearch = m_strProductName;
-    UpdateData(false);
+    // The boxes are filled once: by the fill, or here when the product is not listed.
     const std::optional<qint64> product = ProductCodeOf(m_strProductCode);
     if (!product) {
+        UpdateData(false);
         MessageBox::info(this, u"产品编码“%1”不是数字！"_s.arg(m_strProductCode));
         return;
     }
     m_strSQL = MovementBaseQuery(PostingContextFromApp(), product);
-    const bool ready = RunGuarded(this, [&] {
-        m_strListed = WalkStatement(m_strSQL);
+    auto reopen = [this] {
         m_pRecordset = std::make_unique<db::Recordset>(*theApp.m_pConnection, m_strListed.sql,
                                                        m_strListed.values);
-        if (forward && !RunningBalanceCurrent(*m_pRecordset) &&
-            RecomputeRunningBalance(*theApp.m_pConnection, *product, true) > 0)
-            m_pRecordset = std::make_unique<db::Recordset>(*theApp.m_pConnection, m_strListed.sql,
-                                                           m_strListed.values);
-    });
-    if (!ready)
+    };
+    if (!RunGuarded(this, [&] {
+            m_strListed = WalkStatement(m_strSQL);
+            reopen();
+        })) {
+        UpdateData(false);
         return;
-    FillGrid();
+    }
+    // Going forward, the list's own read checks the balances (it reads them in the order they
+    // run); when one is not current they are written and the list read again.
+    std::optional<CBalanceCheck> check;
+    if (forward)
+        check.emplace(*m_pRecordset);
+    if (!fillRows(check ? &*check : nullptr)) {
+        // Should the write fail (the operator is told), the list shows the rows as read.
+        RunGuarded(this, [&] {
+            if (RecomputeRunningBalance(*theApp.m_pConnection, *product, true) > 0)
+                reopen();
+        });
+        FillGrid();
+    }
     if (IsAdministratorRights(g_nUserRights))
         m_ui->reconcileButton->show();
     m_ui->stocktakeButton->show();

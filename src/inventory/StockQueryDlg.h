@@ -129,6 +129,9 @@ private:
     void endRows();
     int takeRow();                 // the next grid row, 18 high
     void styleRow(int r, bool in); // its formats and the direction's tint
+    // FillGrid's rows; with check, the stored balances are checked as the rows are read and the
+    // fill stops, false, at the first that is not current.
+    bool fillRows(CBalanceCheck* check);
     void walk(bool forward);
     CQueryProduct queryProduct() const;
     void showControls(std::initializer_list<int> ids, bool visible);

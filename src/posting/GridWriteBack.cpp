@@ -33,7 +33,7 @@ QString CFilledRecords::KeyOf(const db::Recordset& rs)
 void CFilledRecords::Clear()
 {
     m_copies.clear();
-    m_unindexed.clear();
+    m_indexed = 0;
     m_rows.clear();
     m_values.clear();
 }
@@ -47,9 +47,22 @@ QString CFilledRecords::Remember(const db::Recordset& rs)
         Remember(key, RecordValues(rs));
         return key;
     }
-    m_values.erase(key);
-    m_unindexed.emplace_back(key, m_copies.append(rs));
+    m_copies.append(rs);
     return key;
+}
+
+void CFilledRecords::Keep(const db::Recordset& rs)
+{
+    if (rs.isEditing())
+        Remember(rs);
+    else
+        m_copies.append(rs);
+}
+
+bool CFilledRecords::IsEmpty() const
+{
+    Index();
+    return m_rows.isEmpty() && m_values.empty();
 }
 
 void CFilledRecords::Remember(const db::Recordset& rs, QVector<QVariant> values)
@@ -77,12 +90,22 @@ void CFilledRecords::Forget(const QString& key)
 
 void CFilledRecords::Index() const
 {
-    if (m_unindexed.empty())
+    const int copies = m_copies.rowCount();
+    if (m_indexed >= copies)
         return;
-    m_rows.reserve(m_rows.size() + qsizetype(m_unindexed.size()));
-    for (auto& [key, row] : m_unindexed)
-        m_rows.insert(std::move(key), row);
-    m_unindexed = {};
+    m_rows.reserve(m_rows.size() + copies - m_indexed);
+    // A copy's key is its first field's text as the grid shows it; a record without one is
+    // not remembered, a later copy of a key stands for it.
+    for (; m_indexed < copies; ++m_indexed) {
+        if (m_copies.fieldCount(m_indexed) == 0)
+            continue;
+        QString key = textrules::TrimmedRight(fieldtext::DisplayText(
+            m_copies.fieldInfo(m_indexed, 0).type, m_copies.value(m_indexed, 0)));
+        if (key.isEmpty())
+            continue;
+        m_values.erase(key);
+        m_rows.insert(std::move(key), m_indexed);
+    }
 }
 
 const QVector<QVariant>* CFilledRecords::Find(const QString& key) const

@@ -32,11 +32,14 @@ public:
     void Clear();
     // Remembers the current record of rs; returns its key.
     QString Remember(const db::Recordset& rs);
+    // The same without the key: it is made from the copy at the first look-up (a fill that only
+    // remembers makes no text per row).
+    void Keep(const db::Recordset& rs);
     // The same with the record's values already read (RecordValues(rs)).
     void Remember(const db::Recordset& rs, QVector<QVariant> values);
     void Remember(const QString& key, QVector<QVariant> values);
     void Forget(const QString& key);
-    bool IsEmpty() const { return m_unindexed.empty() && m_rows.isEmpty() && m_values.empty(); }
+    bool IsEmpty() const;
     // The remembered values of a record, null when none; valid until the record is remembered
     // again, forgotten or cleared.
     const QVector<QVariant>* Find(const QString& key) const;
@@ -49,8 +52,9 @@ private:
     void Index() const;
 
     db::RowCopies m_copies;
-    // Copies by key; a fill only appends, the keys are hashed at the first look-up.
-    mutable std::vector<std::pair<QString, int>> m_unindexed;
+    // Copies by key; a fill only appends, the keys are made and hashed at the first look-up:
+    // the copies from m_indexed on are not in m_rows yet.
+    mutable int m_indexed = 0;
     mutable QHash<QString, int> m_rows;
     // Values given, and copies made into values by Find.
     mutable std::unordered_map<QString, QVector<QVariant>> m_values;

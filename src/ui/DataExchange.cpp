@@ -9,6 +9,8 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -73,6 +75,13 @@ void CDataExchange::Shown(QLineEdit* box, const double* member, NumberFormat sho
 
 QString CDataExchange::NumberText(double value)
 {
+    // A whole number of at most 15 digits reads the same in its 15 significant digits: its
+    // digits are written straight (a total refilled with every list costs no rounding search).
+    if (value == std::trunc(value) && std::fabs(value) < 1e15) {
+        char digits[24];
+        const char* end = std::to_chars(digits, digits + sizeof digits, qint64(value)).ptr;
+        return QString::fromLatin1(digits, end - digits);
+    }
     return QString::number(value, 'g', 15);
 }
 

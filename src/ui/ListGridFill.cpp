@@ -55,7 +55,7 @@ void FillListGrid(CGridCtrl& grid, db::Recordset& rs, const CColumnMap& map, CFi
             if (keep && !keep(rs, row))
                 continue;
             if (filled)
-                filled->Remember(rs);
+                filled->Keep(rs);
             ++kept;
             if (kept >= grid.GetRowCount())
                 grid.SetRowCount(kept + 1);

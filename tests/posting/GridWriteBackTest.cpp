@@ -199,7 +199,7 @@ TEST_P(GridWriteBackTest, RememberedValuesAreThoseOfTheFill)
                    "('2024-03-01 10:05:00', 7, '书桌', 1.23456, NULL)"_s);
     conn().execute(u"INSERT INTO 出入库明细 (日期, 产品编码, 产品名称, 数量, 备注) VALUES "
                    "(NULL, NULL, '', -2, '备注 ')"_s);
-    CFilledRecords filled;
+    CFilledRecords filled, kept; // remembered with their keys, kept without (made when looked up)
     EXPECT_TRUE(filled.IsEmpty());
     QHash<QString, QVector<QVariant>> read;
     for (const QString& statement :
@@ -210,6 +210,7 @@ TEST_P(GridWriteBackTest, RememberedValuesAreThoseOfTheFill)
             // The third list has the keys of the first: its values replace theirs.
             read.insert(CFilledRecords::KeyOf(rs), RecordValues(rs));
             EXPECT_EQ(filled.Remember(rs), CFilledRecords::KeyOf(rs));
+            kept.Keep(rs);
         }
         if (statement.contains(u"客户"_s)) {
             // The recordset changes the row it read; the list's memory does not.
@@ -219,15 +220,35 @@ TEST_P(GridWriteBackTest, RememberedValuesAreThoseOfTheFill)
         }
     }
     ASSERT_EQ(read.size(), 4);
-    for (auto it = read.cbegin(); it != read.cend(); ++it) {
-        SCOPED_TRACE(it.key().toStdString());
-        const QVector<QVariant>* found = filled.Find(it.key());
-        ASSERT_NE(found, nullptr);
-        ASSERT_EQ(found->size(), it.value().size());
-        for (qsizetype f = 0; f < found->size(); ++f) {
-            EXPECT_TRUE(SameValue(found->at(f), it.value()[f])) << f;
-            EXPECT_EQ(found->at(f).typeId(), it.value()[f].typeId()) << f;
+    for (const CFilledRecords* records : {&filled, &kept}) {
+        for (auto it = read.cbegin(); it != read.cend(); ++it) {
+            SCOPED_TRACE(it.key().toStdString());
+            const QVector<QVariant>* found = records->Find(it.key());
+            ASSERT_NE(found, nullptr);
+            ASSERT_EQ(found->size(), it.value().size());
+            for (qsizetype f = 0; f < found->size(); ++f) {
+                EXPECT_TRUE(SameValue(found->at(f), it.value()[f])) << f;
+                EXPECT_EQ(found->at(f).typeId(), it.value()[f].typeId()) << f;
+            }
         }
+    }
+
+    // A copy kept after values given replaces them; a record without a key is not remembered.
+    {
+        db::Recordset rs(conn(),
+                         u"SELECT 备注, 序号 FROM 出入库明细 WHERE 序号>2 ORDER BY 序号 DESC"_s);
+        const QString key = CFilledRecords::KeyOf(rs);
+        ASSERT_EQ(key, u"备注"_s);
+        kept.Remember(key, {QVariant(1)});
+        kept.Keep(rs);
+        ASSERT_NE(kept.Find(key), nullptr);
+        EXPECT_EQ(kept.Find(key)->size(), 2);
+        CFilledRecords keyless;
+        rs.moveNext();
+        ASSERT_TRUE(CFilledRecords::KeyOf(rs).isEmpty());
+        keyless.Keep(rs);
+        EXPECT_TRUE(keyless.IsEmpty());
+        EXPECT_EQ(keyless.Find(QString()), nullptr);
     }
 
     // Values given later replace the copy; forgetting leaves nothing.

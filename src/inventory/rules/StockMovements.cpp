@@ -245,19 +245,30 @@ bool RunningBalanceCurrent(db::Recordset& listed)
 {
     const int quantity = listed.fieldIndex(u"数量"_s);
     const int direction = listed.fieldIndex(u"出入库"_s);
-    const int stored = listed.fieldIndex(u"库存余数"_s);
-    CRunningBalance running;
-    bool current = true;
+    CBalanceCheck check(listed);
     QString directionText; // one buffer for every row's
-    for (listed.moveFirst(); current && !listed.isEOF(); listed.moveNext()) {
+    for (listed.moveFirst(); check.Current() && !listed.isEOF(); listed.moveNext()) {
         directionText.resize(0);
         listed.appendText(direction, directionText);
-        const double balance = running.Next(NullableNumber(listed.value(quantity)),
-                                            QStringView(directionText).trimmed());
-        current = IsBalance(NullableNumber(listed.value(stored)), balance);
+        check.Next(listed, NullableNumber(listed.value(quantity)),
+                   QStringView(directionText).trimmed());
     }
     listed.moveFirst();
-    return current;
+    return check.Current();
+}
+
+CBalanceCheck::CBalanceCheck(const db::Recordset& listed)
+    : m_stored(listed.fieldIndex(u"库存余数"_s))
+{
+}
+
+bool CBalanceCheck::Next(const db::Recordset& listed, std::optional<double> quantity,
+                         QStringView direction)
+{
+    if (m_current)
+        m_current =
+            IsBalance(NullableNumber(listed.value(m_stored)), m_running.Next(quantity, direction));
+    return m_current;
 }
 
 CReport CheckSlipHeaders(db::Connection& connection, const QVector<CListedMovement>& rows)

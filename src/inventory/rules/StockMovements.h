@@ -104,6 +104,23 @@ int RecomputeRunningBalance(db::Connection& connection, qint64 product, bool onl
 // no read of its own. Leaves listed on its first row.
 bool RunningBalanceCurrent(db::Recordset& listed);
 
+// The same check made row by row while a list reads those rows for its own use (its fill): fed
+// each row's 数量 and 出入库 as the list read them, with listed standing on that row.
+class CBalanceCheck
+{
+public:
+    explicit CBalanceCheck(const db::Recordset& listed);
+    // Whether the stored balances are current up to this row; once one is not, the rest are not
+    // looked at.
+    bool Next(const db::Recordset& listed, std::optional<double> quantity, QStringView direction);
+    bool Current() const { return m_current; }
+
+private:
+    CRunningBalance m_running;
+    int m_stored;
+    bool m_current = true;
+};
+
 // The product a query was opened for, as the movements a count writes take it.
 struct CQueryProduct
 {

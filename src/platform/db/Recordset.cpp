@@ -1477,6 +1477,17 @@ int RowCopies::fieldCount(int row) const
     return d->segmentOf(row, &local).rows->fieldCount();
 }
 
+const FieldInfo& RowCopies::fieldInfo(int row, int field) const
+{
+    if (!d)
+        throw DbError(u"没有第 %1 行的副本。"_s.arg(row));
+    int local = 0;
+    const Recordset::Data& rows = *d->segmentOf(row, &local).rows;
+    if (field < 0 || field >= rows.fieldCount())
+        throw DbError(u"没有第 %1 个字段。"_s.arg(field));
+    return rows.fields[field];
+}
+
 QVariant RowCopies::value(int row, int field) const
 {
     if (!d)

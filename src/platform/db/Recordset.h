@@ -117,6 +117,7 @@ public:
     int append(const Recordset& rs);
     int rowCount() const;
     int fieldCount(int row) const;
+    const FieldInfo& fieldInfo(int row, int field) const;
     QVariant value(int row, int field) const;
     void clear();
 

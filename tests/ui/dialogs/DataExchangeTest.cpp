@@ -116,6 +116,28 @@ TEST(DataExchange, LoadShowsTheMembersWithoutNotifyingAndSkipsTheBoxBeingTyped)
     EXPECT_DOUBLE_EQ(total, 0.1 + 0.2);
 }
 
+// A number box shows its member in 15 significant digits, whole numbers and fractions alike.
+TEST(DataExchange, NumbersShowInFifteenSignificantDigits)
+{
+    const std::pair<double, QString> cases[] = {
+        {0, u"0"_s},
+        {-0.0, u"0"_s},
+        {90, u"90"_s},
+        {-3, u"-3"_s},
+        {100000, u"100000"_s},
+        {999999999999999, u"999999999999999"_s},
+        {-123456789012345, u"-123456789012345"_s},
+        {1e15, u"1e+15"_s},
+        {0.1 + 0.2, u"0.3"_s},
+        {2.5, u"2.5"_s},
+        {1e-5, u"1e-05"_s},
+    };
+    for (const auto& [value, text] : cases) {
+        EXPECT_EQ(CDataExchange::NumberText(value), text) << value;
+        EXPECT_EQ(CDataExchange::NumberText(value), QString::number(value, 'g', 15)) << value;
+    }
+}
+
 TEST(DataExchange, ChecksStopAtTheFirstFailureAndFocusItsControl)
 {
     MessageBox::clear();
