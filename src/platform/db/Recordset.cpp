@@ -1428,6 +1428,15 @@ struct RowCopies::Data
         *local = row - it->first;
         return *it;
     }
+
+    // The copies holding the row, with the field checked.
+    const Recordset::Data& rowsOf(int row, int field, int* local) const
+    {
+        const Recordset::Data& copies = *segmentOf(row, local).rows;
+        if (field < 0 || field >= copies.fieldCount())
+            throw DbError(u"没有第 %1 个字段。"_s.arg(field));
+        return copies;
+    }
 };
 
 RowCopies::RowCopies() = default;
@@ -1482,10 +1491,7 @@ const FieldInfo& RowCopies::fieldInfo(int row, int field) const
     if (!d)
         throw DbError(u"没有第 %1 行的副本。"_s.arg(row));
     int local = 0;
-    const Recordset::Data& rows = *d->segmentOf(row, &local).rows;
-    if (field < 0 || field >= rows.fieldCount())
-        throw DbError(u"没有第 %1 个字段。"_s.arg(field));
-    return rows.fields[field];
+    return d->rowsOf(row, field, &local).fields[field];
 }
 
 QVariant RowCopies::value(int row, int field) const
@@ -1493,9 +1499,7 @@ QVariant RowCopies::value(int row, int field) const
     if (!d)
         throw DbError(u"没有第 %1 行的副本。"_s.arg(row));
     int local = 0;
-    const Recordset::Data& rows = *d->segmentOf(row, &local).rows;
-    if (field < 0 || field >= rows.fieldCount())
-        throw DbError(u"没有第 %1 个字段。"_s.arg(field));
+    const Recordset::Data& rows = d->rowsOf(row, field, &local);
     return rows.cellValue(rows.cell(local, field), rows.fields[field]);
 }
 
