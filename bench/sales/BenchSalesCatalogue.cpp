@@ -11,6 +11,7 @@
 
 #include "../support/BenchSupport.h"
 #include "../support/DialogRun.h"
+#include "../support/ProgramStart.h"
 #include "../support/ShopLogIn.h"
 #include "core/MervantaApp.h"
 #include "platform/text/GbkText.h"
@@ -88,6 +89,7 @@ Shop& shop()
 void logIn(Shop& s)
 {
     bench::logInAsAdministrator(s.path, s.folder, {u"001"_s}, {u"成品库"_s});
+    bench::startAsTheProgram();
 }
 
 // Every column of the statement's first `limit` rows as its display text.
