@@ -443,7 +443,7 @@ void CInventoryDlg::OnSave()
     CReport report;
     RunGuarded(this, [&] {
         SaveInventoryRows(PostingContextFromApp(), m_strListed, rows, filled(), report,
-                          [bar](int row) { bar->setValue(row); });
+                          PacedBarSteps(bar));
     });
     bar->hide();
     ShowReport(this, report);

@@ -26,6 +26,14 @@ void ReportProgress(int nPos)
         handler()(nPos);
 }
 
+std::function<void(int)> PacedBarSteps(QProgressBar* bar)
+{
+    return [bar, pace = CProgressPace()](int position) mutable {
+        if (pace.Due())
+            bar->setValue(position);
+    };
+}
+
 void SetProgressHandler(ProgressHandler h)
 {
     handler() = std::move(h);

@@ -40,6 +40,10 @@ private:
     QElapsedTimer m_last;
 };
 
+// The steps of an operation that moves a dialog's own bar, one position a frame at most (the bar
+// is hidden when the operation ends, so no position is lost that would be seen).
+std::function<void(int)> PacedBarSteps(QProgressBar* bar);
+
 // The main window installs itself as the receiver; without one ReportProgress does nothing.
 using ProgressHandler = std::function<void(int)>;
 void SetProgressHandler(ProgressHandler handler);

@@ -174,6 +174,22 @@ TEST(ProgressPace, OnePositionAFrame)
     }
 }
 
+// A dialog's own bar, moved by every step of a long operation, moves once a frame at most.
+TEST(ProgressPace, ADialogsBarMovesOnceAFrame)
+{
+    QProgressBar bar;
+    bar.setRange(0, 50000);
+    int moves = 0;
+    QObject::connect(&bar, &QProgressBar::valueChanged, [&moves] { ++moves; });
+    const std::function<void(int)> step = PacedBarSteps(&bar);
+    QElapsedTimer spent;
+    spent.start();
+    for (int i = 1; i <= 50000; ++i)
+        step(i);
+    EXPECT_GE(moves, 1);
+    EXPECT_LE(moves, spent.elapsed() / CProgressPace::kFrameMs + 1);
+}
+
 TEST_F(MainFrame, ToolbarMenuAndWindowFrame)
 {
     auto frame = makeFrame();
