@@ -185,10 +185,13 @@ CFieldRefusal CheckFieldText(const db::FieldInfo& field, const QString& text)
 bool PutFieldText(db::Recordset& rs, const QString& field, const QVariant& value,
                   CFieldRefusal* refusal)
 {
-    const db::FieldType type = rs.fieldInfo(field).type;
+    // The field is looked up once: a line's row puts a dozen cells.
+    const int index = rs.fieldIndex(field);
+    const db::FieldType type = index < 0 ? rs.fieldInfo(field).type : rs.fieldInfo(index).type;
     QString text = ValueText(value);
 
-    if (rs.isNull(field) && text.isEmpty())
+    const QVariant current = rs.value(index);
+    if ((!current.isValid() || current.isNull()) && text.isEmpty())
         return true;
     if (value.isNull())
         return false;
@@ -218,7 +221,7 @@ bool PutFieldText(db::Recordset& rs, const QString& field, const QVariant& value
     default:
         break;
     }
-    rs.setValue(field, toWrite);
+    rs.setValue(index, toWrite);
     return true;
 }
 

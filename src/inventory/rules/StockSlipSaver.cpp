@@ -22,9 +22,8 @@ const QString kOut = u"出库"_s;
 
 // The fields a line writes, in table order: everything after the slip key (序号 is the
 // table's own).
-QVector<db::FieldInfo> lineFields(db::Connection& connection)
+QVector<db::FieldInfo> lineFields(const db::Recordset& rs)
 {
-    db::Recordset rs(connection, u"SELECT * FROM 出入库明细 WHERE 1=0"_s);
     QVector<db::FieldInfo> fields;
     for (int i = 0; i < rs.fieldCount(); ++i) {
         const db::FieldInfo& field = rs.fieldInfo(i);
@@ -54,7 +53,8 @@ QString CStockSlip::Direction() const
 CReport CStockSlipSaver::checkCells(const CStockSlip& slip)
 {
     CReport report;
-    const QVector<db::FieldInfo> fields = lineFields(m_context.Db());
+    const QVector<db::FieldInfo> fields =
+        lineFields(db::Recordset(m_context.Db(), u"SELECT * FROM 出入库明细 WHERE 1=0"_s));
     for (const CStockSlipLine& line : slip.lines) {
         for (const db::FieldInfo& field : fields) {
             const QString text = cell(line, field.name);
@@ -78,7 +78,7 @@ CReport CStockSlipSaver::checkCells(const CStockSlip& slip)
 void CStockSlipSaver::writeLines(const CStockSlip& slip)
 {
     db::Recordset rs(m_context.Db(), u"SELECT * FROM 出入库明细 WHERE 1=0"_s);
-    const QVector<db::FieldInfo> fields = lineFields(m_context.Db());
+    const QVector<db::FieldInfo> fields = lineFields(rs);
     const qint64 key = slip.slipKey.trimmed().toLongLong();
     for (const CStockSlipLine& line : slip.lines) {
         rs.addNew();

@@ -39,8 +39,8 @@ void SqliteBackend::StmtDeleter::operator()(sqlite3_stmt* stmt) const
 
 SqliteBackend::Lease::~Lease()
 {
+    // The bindings stay: the next use binds every value again (or clears them, see execute).
     sqlite3_reset(m_stmt);
-    sqlite3_clear_bindings(m_stmt);
 }
 
 SqliteBackend::SqliteBackend(const QString& path, bool create) : m_path(path)
@@ -203,9 +203,10 @@ void SqliteBackend::bind(sqlite3_stmt* stmt, const QVariantList& params, const Q
                 break;
             }
             default: {
-                const QString text = v.toString();
-                rc = sqlite3_bind_text16(stmt, at, text.utf16(), int(text.size() * 2),
-                                         SQLITE_TRANSIENT);
+                // The file holds UTF-8: bound as UTF-8, the engine converts nothing.
+                const QByteArray text = v.toString().toUtf8();
+                rc = sqlite3_bind_text(stmt, at, text.constData(), int(text.size()),
+                                       SQLITE_TRANSIENT);
                 break;
             }
             }
@@ -223,6 +224,8 @@ int SqliteBackend::execute(const QString& sql, const QVariantList& params)
     Lease lease(stmt);
     if (!params.isEmpty())
         bind(stmt, params, sql);
+    else
+        sqlite3_clear_bindings(stmt);
     ++m_statements;
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
