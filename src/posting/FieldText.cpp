@@ -252,7 +252,13 @@ QString FixedText(double value, int decimals)
 
 double ReadBack(double value, int decimals)
 {
-    return LeadingNumber(FixedText(value, decimals));
+    // The digits FixedText writes, read back without the padding (which the reading skips).
+    char buffer[400];
+    const auto written =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    double back = 0;
+    const auto read = std::from_chars(buffer, written.ptr, back);
+    return read.ec == std::errc() ? back : 0.0;
 }
 
 double LeadingNumber(const QString& text)

@@ -119,19 +119,19 @@ void CountSaleInStatistics(db::Connection& connection, const QString& key, int d
 {
     db::Backend& b = connection.backend();
     auto q = [&b](const QString& name) { return b.quoteIdentifier(name); };
-    const QString dayColumn = u"%1日"_s.arg(day);
-    const QString table = q(u"产品类别月销售统计"_s);
     // Composed once per day and engine: every line of a sale moves its row with it.
     thread_local QHash<int, QString> updates;
     const int updateKey = day | (int(connection.engine()) << 8);
     auto it = updates.constFind(updateKey);
     if (it == updates.constEnd()) {
+        const QString dayColumn = u"%1日"_s.arg(day);
         auto moved = [&q](const QString& column) {
             return q(column) + u"=COALESCE("_s + q(column) + u",0)+?"_s;
         };
-        it = updates.insert(updateKey, u"UPDATE "_s + table + u" SET "_s + moved(dayColumn) + u',' +
-                                           moved(u"小计"_s) + u',' + moved(u"合计"_s) +
-                                           u" WHERE "_s + q(u"产品类别"_s) + u"=?"_s);
+        it = updates.insert(updateKey, u"UPDATE "_s + q(u"产品类别月销售统计"_s) + u" SET "_s +
+                                           moved(dayColumn) + u',' + moved(u"小计"_s) + u',' +
+                                           moved(u"合计"_s) + u" WHERE "_s + q(u"产品类别"_s) +
+                                           u"=?"_s);
     }
     const QString& update = *it;
     const QVariantList params{quantity, quantity, quantity, key};
@@ -139,9 +139,10 @@ void CountSaleInStatistics(db::Connection& connection, const QString& key, int d
     // write to it: taking it only once a row turns out missing would come after the update had
     // already claimed the table, and two sales doing so at once would wait for each other.
     if (connection.engine() == db::Connection::Engine::Postgres)
-        b.execute(u"LOCK TABLE "_s + table + u" IN SHARE ROW EXCLUSIVE MODE"_s);
+        b.execute(u"LOCK TABLE "_s + q(u"产品类别月销售统计"_s) + u" IN SHARE ROW EXCLUSIVE MODE"_s);
     if (b.execute(update, params) > 0)
         return;
+    const QString dayColumn = u"%1日"_s.arg(day);
     db::Recordset rs(connection, u"SELECT * FROM 产品类别月销售统计 WHERE 1=0"_s);
     rs.addNew();
     rs.setValue(u"产品类别"_s, key);
