@@ -182,13 +182,45 @@ CFieldRefusal CheckFieldText(const db::FieldInfo& field, const QString& text)
     return check(field.name, field.type, text);
 }
 
+namespace {
+
+// What PutFieldText assigns once the text passed its check: an empty text leaves a NULL field
+// NULL, gives a number 0 and a date nothing.
+void assignChecked(db::Recordset& rs, int index, const QVariant& value, const QString& text)
+{
+    const QVariant current = rs.value(index);
+    if ((!current.isValid() || current.isNull()) && text.isEmpty())
+        return;
+    QVariant toWrite = value;
+    switch (rs.fieldInfo(index).type) {
+    case db::FieldType::SmallInt:
+    case db::FieldType::Integer:
+        if (text.isEmpty())
+            toWrite = QVariant(0);
+        break;
+    case db::FieldType::Double:
+        if (text.isEmpty())
+            toWrite = QVariant(0.0);
+        break;
+    case db::FieldType::Date:
+        if (text.isEmpty())
+            return;
+        break;
+    default:
+        break;
+    }
+    rs.setValue(index, toWrite);
+}
+
+} // namespace
+
 bool PutFieldText(db::Recordset& rs, const QString& field, const QVariant& value,
                   CFieldRefusal* refusal)
 {
     // The field is looked up once: a line's row puts a dozen cells.
     const int index = rs.fieldIndex(field);
     const db::FieldType type = index < 0 ? rs.fieldInfo(field).type : rs.fieldInfo(index).type;
-    QString text = ValueText(value);
+    const QString text = ValueText(value);
 
     const QVariant current = rs.value(index);
     if ((!current.isValid() || current.isNull()) && text.isEmpty())
@@ -202,27 +234,13 @@ bool PutFieldText(db::Recordset& rs, const QString& field, const QVariant& value
             *refusal = found;
         return false;
     }
-
-    QVariant toWrite = value;
-    switch (type) {
-    case db::FieldType::SmallInt:
-    case db::FieldType::Integer:
-        if (text.isEmpty())
-            toWrite = QVariant(0);
-        break;
-    case db::FieldType::Double:
-        if (text.isEmpty())
-            toWrite = QVariant(0.0);
-        break;
-    case db::FieldType::Date:
-        if (text.isEmpty())
-            return true;
-        break;
-    default:
-        break;
-    }
-    rs.setValue(index, toWrite);
+    assignChecked(rs, index, value, text);
     return true;
+}
+
+void PutCheckedFieldText(db::Recordset& rs, int index, const QString& text)
+{
+    assignChecked(rs, index, QVariant(text), text);
 }
 
 QString DecimalText(double value)

@@ -79,19 +79,22 @@ void CStockSlipSaver::writeLines(const CStockSlip& slip)
 {
     db::Recordset rs(m_context.Db(), u"SELECT * FROM 出入库明细 WHERE 1=0"_s);
     const QVector<db::FieldInfo> fields = lineFields(rs);
+    QVector<int> positions;
+    for (const db::FieldInfo& field : fields)
+        positions.append(rs.fieldIndex(field.name));
     const qint64 key = slip.slipKey.trimmed().toLongLong();
     for (const CStockSlipLine& line : slip.lines) {
         rs.addNew();
         rs.setValue(u"出入库单编码"_s, key);
-        for (const db::FieldInfo& field : fields) {
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            const db::FieldInfo& field = fields[i];
             QString text = cell(line, field.name);
             if (text.isEmpty())
                 continue;
             if (isText(field))
                 text = textrules::CutToColumn(field, text);
-            fieldtext::CFieldRefusal refusal;
-            if (!fieldtext::PutFieldText(rs, field.name, text, &refusal) && !refusal.IsEmpty())
-                throw CRefusal(refusal.messages.join(u"\r\n"_s), Style::Application);
+            // checkCells passed every cell already.
+            fieldtext::PutCheckedFieldText(rs, positions[i], text);
         }
         rs.update();
     }

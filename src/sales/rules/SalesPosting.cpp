@@ -83,21 +83,27 @@ CReport CheckSalesLineCells(const QVector<db::FieldInfo>& fields, const QVector<
 }
 
 void WriteSalesLines(db::Connection& connection, const QString& table, const QString& docKey,
-                     const QVector<CSalesLine>& lines, bool trimmed)
+                     const QVector<CSalesLine>& lines, CSalesLineCells cells)
 {
     db::Recordset rs(connection, u"SELECT * FROM %1 WHERE 1=0"_s.arg(table));
     const int fields = rs.fieldCount();
+    const bool checked = cells == CSalesLineCells::Checked;
+    const qint64 key = docKey.trimmed().toLongLong();
     for (const CSalesLine& line : lines) {
         rs.addNew();
-        rs.setValue(1, docKey.trimmed().toLongLong());
+        rs.setValue(1, key);
         for (int k = 3; k <= fields; ++k) {
             const db::FieldInfo& field = rs.fieldInfo(k - 1);
-            QString text = trimmed ? trimmedCell(line, k) : SalesCell(line, k);
+            QString text = checked ? trimmedCell(line, k) : SalesCell(line, k);
             // A cell of blanks is empty for every column but a text one.
             if (text.isEmpty() || (!isTextField(field) && text.trimmed().isEmpty()))
                 continue;
             if (isTextField(field))
                 text = textrules::CutToColumn(field, text);
+            if (checked) {
+                fieldtext::PutCheckedFieldText(rs, k - 1, text);
+                continue;
+            }
             fieldtext::CFieldRefusal refusal;
             if (!fieldtext::PutFieldText(rs, field.name, text, &refusal) && !refusal.IsEmpty())
                 throw CRefusal(refusal.messages.join(u"\r\n"_s), Style::Application);
