@@ -57,8 +57,10 @@ CReport CStockSlipSaver::checkCells(const CStockSlip& slip)
         lineFields(db::Recordset(m_context.Db(), u"SELECT * FROM 出入库明细 WHERE 1=0"_s));
     for (const CStockSlipLine& line : slip.lines) {
         for (const db::FieldInfo& field : fields) {
+            if (isText(field))
+                continue;
             const QString text = cell(line, field.name);
-            if (text.isEmpty() || isText(field))
+            if (text.isEmpty())
                 continue;
             const fieldtext::CFieldRefusal refusal = fieldtext::CheckFieldText(field, text);
             if (!refusal.IsEmpty()) {
