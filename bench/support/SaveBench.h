@@ -101,8 +101,7 @@ public:
     // program's file writes are. The file is named apart from the program's own.
     void WriteNumberFile(const char* kind, const char* number = "")
     {
-        const std::string path =
-            runFolder().path().toStdString() + "/raw" + kind + "单据编号.txt";
+        const std::string path = runFolder().path().toStdString() + "/raw" + kind + "单据编号.txt";
         const std::string temporary = path + ".new";
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         const size_t size = std::char_traits<char>::length(number);
