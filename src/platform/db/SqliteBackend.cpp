@@ -245,17 +245,23 @@ int SqliteBackend::execute(const QString& sql, const QVariantList& params)
 namespace {
 
 // Column names and declared types are final after the first step (a statement re-prepared after a
-// schema change may have more columns).
-int putColumns(sqlite3_stmt* stmt, ResultSink& sink)
+// schema change may have more columns). They are read once per preparation of the statement.
+int putColumns(sqlite3_stmt* stmt, QStringList& names, QStringList& types, int& prepared,
+               ResultSink& sink)
 {
     const int columns = sqlite3_column_count(stmt);
-    QStringList names, types;
-    names.reserve(columns);
-    types.reserve(columns);
-    for (int c = 0; c < columns; ++c) {
-        names << QString::fromUtf8(sqlite3_column_name(stmt, c));
-        const char* decl = sqlite3_column_decltype(stmt, c);
-        types << (decl ? QString::fromUtf8(decl) : QString());
+    const int now = sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
+    if (prepared != now || names.size() != columns) {
+        names.clear();
+        types.clear();
+        names.reserve(columns);
+        types.reserve(columns);
+        for (int c = 0; c < columns; ++c) {
+            names << QString::fromUtf8(sqlite3_column_name(stmt, c));
+            const char* decl = sqlite3_column_decltype(stmt, c);
+            types << (decl ? QString::fromUtf8(decl) : QString());
+        }
+        prepared = now;
     }
     sink.setColumns(names, types);
     return columns;
@@ -304,7 +310,7 @@ void SqliteBackend::query(const QString& sql, const QVariantList& params, Result
     bind(prepared, params, sql);
     ++m_statements;
     int rc = sqlite3_step(stmt);
-    const int columns = putColumns(stmt, sink);
+    const int columns = putColumns(stmt, prepared.names, prepared.types, prepared.prepared, sink);
     for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt))
         putRow(stmt, columns, sink);
     if (rc != SQLITE_DONE)
@@ -325,7 +331,8 @@ public:
         m_backend.bind(m_prepared, params, sql);
         ++m_backend.m_statements;
         m_rc = sqlite3_step(m_prepared.stmt.get());
-        m_columns = putColumns(m_prepared.stmt.get(), sink);
+        m_columns = putColumns(m_prepared.stmt.get(), m_prepared.names, m_prepared.types,
+                               m_prepared.prepared, sink);
         check();
     }
     bool fetch(int rows) override

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QStringList>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -113,6 +114,11 @@ private:
     {
         std::vector<QByteArray> texts; // declared first: let go after the statement
         StmtPtr stmt;
+        // The result's column names and declared types, read at the first query and again
+        // whenever the engine prepared the statement anew (after a change of the tables).
+        QStringList names;
+        QStringList types;
+        int prepared = -1; // the engine's count of preparations anew when they were read
     };
 
     void requireOpen() const;
