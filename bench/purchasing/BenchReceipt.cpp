@@ -1,7 +1,8 @@
 // A goods receipt of 50 cash lines saved through the purchase saver, against hand-written
 // statements writing the same rows, in the same run: per line the 进货明细 row, the product's
 // units read, its 成本价/仓库数/库存数/入库数/最后进价/产品编号 moved, the 出入库明细 row; then
-// the header, the ledger's balance row and its posting row; one transaction.
+// the header, the ledger's balance row and its posting row; one transaction. Both write the
+// document-number file (synced) before it.
 // A catalogue of 10^5 products; the ratio is printed at the end.
 
 #include "../support/BenchSupport.h"
@@ -134,6 +135,7 @@ void BM_SaveRaw(benchmark::State& state)
         state.PauseTiming();
         bench::RawSave save(state, makeDatabase(u"raw.db"_s),
                             "INSERT INTO 进货单 (进货日期,经手人) VALUES ('2012-05-03','张三')");
+        save.WriteNumberFile("进货单");
         sqlite3* db = save.Db();
         const sqlite3_int64 key = save.Key();
         sqlite3_stmt* line = nullptr;

@@ -2,8 +2,8 @@
 // the same rows, in the same run: per line the 销货明细 row, the product read and its
 // 仓库数/库存数/出库数/零售价/单位/产品编号 set, the 出入库明细 row, the product's row of
 // 产品类别月销售统计 moved; then the log row, the header, the ledger's balance row and its
-// posting row; one transaction. 10^5 products and 10^5 statistics rows; the ratio is printed at
-// the end.
+// posting row; one transaction. Both write the document-number file (synced) before it.
+// 10^5 products and 10^5 statistics rows; the ratio is printed at the end.
 
 #include "../support/BenchSupport.h"
 #include "../support/SaveBench.h"
@@ -128,6 +128,7 @@ void BM_SaveRaw(benchmark::State& state)
         state.PauseTiming();
         bench::RawSave save(state, makeDatabase(u"raw.db"_s),
                             "INSERT INTO 销货单 (销货日期,经手人) VALUES ('2012-05-07','张三')");
+        save.WriteNumberFile("销售单");
         sqlite3* db = save.Db();
         const sqlite3_int64 key = save.Key();
         sqlite3_stmt* line = nullptr;

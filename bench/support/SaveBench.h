@@ -13,6 +13,10 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <memory>
 
 namespace bench {
@@ -90,6 +94,22 @@ public:
         sqlite3_bind_int64(header, 1, m_key);
         check(sqlite3_step(header), m_db);
         sqlite3_finalize(header);
+    }
+
+    // The document-number file the saver writes before its transaction (the number as typed,
+    // here none): written to a new file, synced to disk and put in place by a rename, as the
+    // program's file writes are. The file is named apart from the program's own.
+    void WriteNumberFile(const char* kind, const char* number = "")
+    {
+        const std::string path = runFolder().path().toStdString() + "/raw" + kind + "单据编号.txt";
+        const std::string temporary = path + ".new";
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const size_t size = std::char_traits<char>::length(number);
+        if (fd < 0 || ::write(fd, number, size) != ssize_t(size) || ::fdatasync(fd) != 0 ||
+            ::close(fd) != 0 || std::rename(temporary.c_str(), path.c_str()) != 0) {
+            std::fprintf(stderr, "number file: %s\n", path.c_str());
+            std::abort();
+        }
     }
 
     void Commit()

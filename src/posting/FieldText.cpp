@@ -182,26 +182,17 @@ CFieldRefusal CheckFieldText(const db::FieldInfo& field, const QString& text)
     return check(field.name, field.type, text);
 }
 
-bool PutFieldText(db::Recordset& rs, const QString& field, const QVariant& value,
-                  CFieldRefusal* refusal)
+namespace {
+
+// What PutFieldText assigns once the text passed its check: an empty text leaves a NULL field
+// NULL, gives a number 0 and a date nothing.
+void assignChecked(db::Recordset& rs, int index, const QVariant& value, const QString& text)
 {
-    const db::FieldType type = rs.fieldInfo(field).type;
-    QString text = ValueText(value);
-
-    if (rs.isNull(field) && text.isEmpty())
-        return true;
-    if (value.isNull())
-        return false;
-
-    const CFieldRefusal found = check(field, type, text);
-    if (!found.IsEmpty()) {
-        if (refusal)
-            *refusal = found;
-        return false;
-    }
-
+    const QVariant current = rs.value(index);
+    if ((!current.isValid() || current.isNull()) && text.isEmpty())
+        return;
     QVariant toWrite = value;
-    switch (type) {
+    switch (rs.fieldInfo(index).type) {
     case db::FieldType::SmallInt:
     case db::FieldType::Integer:
         if (text.isEmpty())
@@ -213,13 +204,43 @@ bool PutFieldText(db::Recordset& rs, const QString& field, const QVariant& value
         break;
     case db::FieldType::Date:
         if (text.isEmpty())
-            return true;
+            return;
         break;
     default:
         break;
     }
-    rs.setValue(field, toWrite);
+    rs.setValue(index, toWrite);
+}
+
+} // namespace
+
+bool PutFieldText(db::Recordset& rs, const QString& field, const QVariant& value,
+                  CFieldRefusal* refusal)
+{
+    // The field is looked up once: a line's row puts a dozen cells.
+    const int index = rs.fieldIndex(field);
+    const db::FieldType type = index < 0 ? rs.fieldInfo(field).type : rs.fieldInfo(index).type;
+    const QString text = ValueText(value);
+
+    const QVariant current = rs.value(index);
+    if ((!current.isValid() || current.isNull()) && text.isEmpty())
+        return true;
+    if (value.isNull())
+        return false;
+
+    const CFieldRefusal found = check(field, type, text);
+    if (!found.IsEmpty()) {
+        if (refusal)
+            *refusal = found;
+        return false;
+    }
+    assignChecked(rs, index, value, text);
     return true;
+}
+
+void PutCheckedFieldText(db::Recordset& rs, int index, const QString& text)
+{
+    assignChecked(rs, index, QVariant(text), text);
 }
 
 QString DecimalText(double value)
@@ -249,7 +270,13 @@ QString FixedText(double value, int decimals)
 
 double ReadBack(double value, int decimals)
 {
-    return LeadingNumber(FixedText(value, decimals));
+    // The digits FixedText writes, read back without the padding (which the reading skips).
+    char buffer[400];
+    const auto written =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    double back = 0;
+    const auto read = std::from_chars(buffer, written.ptr, back);
+    return read.ec == std::errc() ? back : 0.0;
 }
 
 double LeadingNumber(const QString& text)

@@ -52,6 +52,11 @@ CFieldRefusal CheckFieldText(const db::FieldInfo& field, const QString& text);
 bool PutFieldText(db::Recordset& rs, const QString& field, const QVariant& value,
                   CFieldRefusal* refusal);
 
+// The assignment of PutFieldText for a text that the save's own checks passed already (the
+// check of CheckFieldText, of the same field and text): the field by its position, nothing checked
+// twice.
+void PutCheckedFieldText(db::Recordset& rs, int index, const QString& text);
+
 // The text a value reads as before it is checked (a date as shown, a boolean "-1"/"0").
 QString ValueText(const QVariant& value);
 

@@ -24,6 +24,9 @@ int Excess(const db::FieldInfo& field, const QString& text)
     const bool isText = field.type == db::FieldType::FixedText || field.type == db::FieldType::Text;
     if (!isText || field.definedSize <= 0)
         return 0;
+    // A character takes at most two GBK bytes: a text that fits so needs no conversion to tell.
+    if (text.size() * 2 <= field.definedSize)
+        return 0;
     return qMax(0, ColumnLength(field, text) - field.definedSize);
 }
 

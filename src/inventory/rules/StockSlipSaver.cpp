@@ -22,9 +22,8 @@ const QString kOut = u"出库"_s;
 
 // The fields a line writes, in table order: everything after the slip key (序号 is the
 // table's own).
-QVector<db::FieldInfo> lineFields(db::Connection& connection)
+QVector<db::FieldInfo> lineFields(const db::Recordset& rs)
 {
-    db::Recordset rs(connection, u"SELECT * FROM 出入库明细 WHERE 1=0"_s);
     QVector<db::FieldInfo> fields;
     for (int i = 0; i < rs.fieldCount(); ++i) {
         const db::FieldInfo& field = rs.fieldInfo(i);
@@ -54,11 +53,14 @@ QString CStockSlip::Direction() const
 CReport CStockSlipSaver::checkCells(const CStockSlip& slip)
 {
     CReport report;
-    const QVector<db::FieldInfo> fields = lineFields(m_context.Db());
+    const QVector<db::FieldInfo> fields =
+        lineFields(db::Recordset(m_context.Db(), u"SELECT * FROM 出入库明细 WHERE 1=0"_s));
     for (const CStockSlipLine& line : slip.lines) {
         for (const db::FieldInfo& field : fields) {
+            if (isText(field))
+                continue;
             const QString text = cell(line, field.name);
-            if (text.isEmpty() || isText(field))
+            if (text.isEmpty())
                 continue;
             const fieldtext::CFieldRefusal refusal = fieldtext::CheckFieldText(field, text);
             if (!refusal.IsEmpty()) {
@@ -78,20 +80,23 @@ CReport CStockSlipSaver::checkCells(const CStockSlip& slip)
 void CStockSlipSaver::writeLines(const CStockSlip& slip)
 {
     db::Recordset rs(m_context.Db(), u"SELECT * FROM 出入库明细 WHERE 1=0"_s);
-    const QVector<db::FieldInfo> fields = lineFields(m_context.Db());
+    const QVector<db::FieldInfo> fields = lineFields(rs);
+    QVector<int> positions;
+    for (const db::FieldInfo& field : fields)
+        positions.append(rs.fieldIndex(field.name));
     const qint64 key = slip.slipKey.trimmed().toLongLong();
     for (const CStockSlipLine& line : slip.lines) {
         rs.addNew();
         rs.setValue(u"出入库单编码"_s, key);
-        for (const db::FieldInfo& field : fields) {
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            const db::FieldInfo& field = fields[i];
             QString text = cell(line, field.name);
             if (text.isEmpty())
                 continue;
             if (isText(field))
                 text = textrules::CutToColumn(field, text);
-            fieldtext::CFieldRefusal refusal;
-            if (!fieldtext::PutFieldText(rs, field.name, text, &refusal) && !refusal.IsEmpty())
-                throw CRefusal(refusal.messages.join(u"\r\n"_s), Style::Application);
+            // checkCells passed every cell already.
+            fieldtext::PutCheckedFieldText(rs, positions[i], text);
         }
         rs.update();
     }

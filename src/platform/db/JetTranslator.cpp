@@ -7,6 +7,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -1440,6 +1441,26 @@ QString translateUpdate(const Emitter& e, TranslatedStatement& st)
 
 } // namespace
 
+namespace {
+
+// The text of an operator token; the marks and commas a statement is full of share one text
+// each instead of a text per token.
+QString punctText(const QString& sql, int at, int length)
+{
+    static const std::array<QString, 128> single = [] {
+        std::array<QString, 128> texts;
+        for (char16_t c = 0; c < 128; ++c)
+            texts[c] = QString(QChar(c));
+        return texts;
+    }();
+    const char16_t c = sql[at].unicode();
+    if (length == 1 && c < 128)
+        return single[c];
+    return sql.mid(at, length);
+}
+
+} // namespace
+
 std::vector<Token> tokenize(const QString& sql)
 {
     std::vector<Token> tokens;
@@ -1510,17 +1531,15 @@ std::vector<Token> tokenize(const QString& sql)
                 ++i;
             tokens.push_back({Token::Kind::Number, sql.mid(start, i - start)});
         } else {
-            static const char16_t* const twoChar[] = {u"<>", u"<=", u">=", u"!=", u"||", u"=="};
-            QString op(c);
-            if (i + 1 < n) {
-                QString two = sql.mid(i, 2);
-                for (const char16_t* t : twoChar) {
-                    if (two == QStringView(t))
-                        op = two;
-                }
+            static const char16_t twoChar[][2] = {{u'<', u'>'}, {u'<', u'='}, {u'>', u'='},
+                                                  {u'!', u'='}, {u'|', u'|'}, {u'=', u'='}};
+            int length = 1;
+            for (const auto& two : twoChar) {
+                if (i + 1 < n && c == two[0] && sql[i + 1] == two[1])
+                    length = 2;
             }
-            i += op.size();
-            tokens.push_back({Token::Kind::Punct, op});
+            tokens.push_back({Token::Kind::Punct, punctText(sql, i, length)});
+            i += length;
         }
     }
     return tokens;

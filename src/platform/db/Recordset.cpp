@@ -1080,6 +1080,10 @@ const FieldInfo& Recordset::fieldInfo(const QString& name) const
 int Recordset::fieldIndex(const QString& name) const
 {
     const Data& r = data();
+    // The names are kept in lower case; one already so (every Chinese name) is found as it is.
+    const auto it = r.byName.constFind(name);
+    if (it != r.byName.constEnd())
+        return it.value();
     return r.byName.value(name.toLower(), -1);
 }
 

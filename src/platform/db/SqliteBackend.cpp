@@ -39,8 +39,8 @@ void SqliteBackend::StmtDeleter::operator()(sqlite3_stmt* stmt) const
 
 SqliteBackend::Lease::~Lease()
 {
+    // The bindings stay: the next use binds every value again (or clears them, see execute).
     sqlite3_reset(m_stmt);
-    sqlite3_clear_bindings(m_stmt);
 }
 
 SqliteBackend::SqliteBackend(const QString& path, bool create) : m_path(path)
@@ -125,12 +125,12 @@ void SqliteBackend::run(const char* sql)
     }
 }
 
-sqlite3_stmt* SqliteBackend::cached(const QString& sql)
+SqliteBackend::Prepared& SqliteBackend::cached(const QString& sql)
 {
     requireOpen();
     auto it = m_cache.find(sql);
     if (it != m_cache.end())
-        return it->second.get();
+        return it->second;
     if (m_cache.size() >= kCacheLimit)
         m_cache.clear();
     const QByteArray utf8 = sql.toUtf8();
@@ -150,14 +150,25 @@ sqlite3_stmt* SqliteBackend::cached(const QString& sql)
             throw DbError(u"一次只能执行一条语句：\n"_s + sql);
         }
     }
-    m_cache.emplace(sql, StmtPtr(stmt));
-    return stmt;
+    Prepared& prepared = m_cache[sql];
+    prepared.stmt.reset(stmt);
+    return prepared;
 }
 
-void SqliteBackend::bind(sqlite3_stmt* stmt, const QVariantList& params, const QString& sql)
+void SqliteBackend::bind(Prepared& prepared, const QVariantList& params, const QString& sql)
 {
+    sqlite3_stmt* stmt = prepared.stmt.get();
     if (sqlite3_bind_parameter_count(stmt) != params.size())
         throw DbError(u"语句的参数个数不符：\n"_s + sql);
+    // The texts are kept with the statement and bound where they are; those of the binding
+    // before are let go once every value is bound anew.
+    std::vector<QByteArray> texts;
+    texts.reserve(size_t(params.size()));
+    auto bindText = [&texts, stmt](int at, QByteArray text) {
+        texts.push_back(std::move(text));
+        return sqlite3_bind_text(stmt, at, texts.back().constData(), int(texts.back().size()),
+                                 SQLITE_STATIC);
+    };
     for (int i = 0; i < params.size(); ++i) {
         const QVariant& v = params[i];
         const int at = i + 1;
@@ -189,40 +200,39 @@ void SqliteBackend::bind(sqlite3_stmt* stmt, const QVariantList& params, const Q
                                          SQLITE_TRANSIENT);
                 break;
             }
-            case QMetaType::QDateTime: {
-                const QByteArray text = canonicalDateTime(v.toDateTime()).toLatin1();
-                rc = sqlite3_bind_text(stmt, at, text.constData(), int(text.size()),
-                                       SQLITE_TRANSIENT);
+            case QMetaType::QDateTime:
+                rc = bindText(at, canonicalDateTime(v.toDateTime()).toLatin1());
                 break;
-            }
-            case QMetaType::QDate: {
-                const QByteArray text =
-                    canonicalDateTime(QDateTime(v.toDate(), QTime(0, 0))).toLatin1();
-                rc = sqlite3_bind_text(stmt, at, text.constData(), int(text.size()),
-                                       SQLITE_TRANSIENT);
+            case QMetaType::QDate:
+                rc = bindText(at, canonicalDateTime(QDateTime(v.toDate(), QTime(0, 0))).toLatin1());
                 break;
-            }
-            default: {
-                const QString text = v.toString();
-                rc = sqlite3_bind_text16(stmt, at, text.utf16(), int(text.size() * 2),
-                                         SQLITE_TRANSIENT);
+            default:
+                // The file holds UTF-8: bound as UTF-8, the engine converts nothing.
+                rc = bindText(at, v.toString().toUtf8());
                 break;
-            }
             }
         }
-        if (rc != SQLITE_OK)
+        if (rc != SQLITE_OK) {
+            // Values of both bindings stay bound: their texts stay with the statement.
+            for (QByteArray& text : texts)
+                prepared.texts.push_back(std::move(text));
             fail(QString(), sql);
+        }
     }
+    prepared.texts.swap(texts);
 }
 
 int SqliteBackend::execute(const QString& sql, const QVariantList& params)
 {
     requireOpen();
     // One statement: a text that holds a second one is refused before anything runs.
-    sqlite3_stmt* stmt = cached(sql);
+    Prepared& prepared = cached(sql);
+    sqlite3_stmt* stmt = prepared.stmt.get();
     Lease lease(stmt);
     if (!params.isEmpty())
-        bind(stmt, params, sql);
+        bind(prepared, params, sql);
+    else
+        sqlite3_clear_bindings(stmt);
     ++m_statements;
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -235,17 +245,23 @@ int SqliteBackend::execute(const QString& sql, const QVariantList& params)
 namespace {
 
 // Column names and declared types are final after the first step (a statement re-prepared after a
-// schema change may have more columns).
-int putColumns(sqlite3_stmt* stmt, ResultSink& sink)
+// schema change may have more columns). They are read once per preparation of the statement.
+int putColumns(sqlite3_stmt* stmt, QStringList& names, QStringList& types, int& prepared,
+               ResultSink& sink)
 {
     const int columns = sqlite3_column_count(stmt);
-    QStringList names, types;
-    names.reserve(columns);
-    types.reserve(columns);
-    for (int c = 0; c < columns; ++c) {
-        names << QString::fromUtf8(sqlite3_column_name(stmt, c));
-        const char* decl = sqlite3_column_decltype(stmt, c);
-        types << (decl ? QString::fromUtf8(decl) : QString());
+    const int now = sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
+    if (prepared != now || names.size() != columns) {
+        names.clear();
+        types.clear();
+        names.reserve(columns);
+        types.reserve(columns);
+        for (int c = 0; c < columns; ++c) {
+            names << QString::fromUtf8(sqlite3_column_name(stmt, c));
+            const char* decl = sqlite3_column_decltype(stmt, c);
+            types << (decl ? QString::fromUtf8(decl) : QString());
+        }
+        prepared = now;
     }
     sink.setColumns(names, types);
     return columns;
@@ -288,12 +304,13 @@ void SqliteBackend::prepare(const QString& sql, int)
 
 void SqliteBackend::query(const QString& sql, const QVariantList& params, ResultSink& sink)
 {
-    sqlite3_stmt* stmt = cached(sql);
+    Prepared& prepared = cached(sql);
+    sqlite3_stmt* stmt = prepared.stmt.get();
     Lease lease(stmt);
-    bind(stmt, params, sql);
+    bind(prepared, params, sql);
     ++m_statements;
     int rc = sqlite3_step(stmt);
-    const int columns = putColumns(stmt, sink);
+    const int columns = putColumns(stmt, prepared.names, prepared.types, prepared.prepared, sink);
     for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt))
         putRow(stmt, columns, sink);
     if (rc != SQLITE_DONE)
@@ -309,19 +326,20 @@ public:
     {
         m_backend.cached(sql);
         auto it = m_backend.m_cache.find(sql);
-        m_stmt = std::move(it->second);
+        m_prepared = std::move(it->second);
         m_backend.m_cache.erase(it);
-        m_backend.bind(m_stmt.get(), params, sql);
+        m_backend.bind(m_prepared, params, sql);
         ++m_backend.m_statements;
-        m_rc = sqlite3_step(m_stmt.get());
-        m_columns = putColumns(m_stmt.get(), sink);
+        m_rc = sqlite3_step(m_prepared.stmt.get());
+        m_columns = putColumns(m_prepared.stmt.get(), m_prepared.names, m_prepared.types,
+                               m_prepared.prepared, sink);
         check();
     }
     bool fetch(int rows) override
     {
         for (int n = 0; n < rows && m_rc == SQLITE_ROW; ++n) {
-            putRow(m_stmt.get(), m_columns, m_sink);
-            m_rc = sqlite3_step(m_stmt.get());
+            putRow(m_prepared.stmt.get(), m_columns, m_sink);
+            m_rc = sqlite3_step(m_prepared.stmt.get());
         }
         check();
         return m_rc == SQLITE_ROW;
@@ -336,7 +354,7 @@ private:
     SqliteBackend& m_backend;
     QString m_sql;
     ResultSink& m_sink;
-    StmtPtr m_stmt;
+    Prepared m_prepared;
     int m_columns = 0;
     int m_rc = SQLITE_DONE;
 };
@@ -359,7 +377,7 @@ QStringList SqliteBackend::tableNames()
     static const QString sql =
         u"SELECT name FROM sqlite_schema WHERE type='table' AND name NOT LIKE 'sqlite!_%' "
         "ESCAPE '!' ORDER BY rowid"_s;
-    sqlite3_stmt* stmt = cached(sql);
+    sqlite3_stmt* stmt = cached(sql).stmt.get();
     Lease lease(stmt);
     QStringList names;
     int rc;
@@ -657,9 +675,10 @@ void SqliteBackend::setColumnDefault(const QString& table, const QString& column
     const QString createSql = u"SELECT sql FROM sqlite_schema WHERE type='table' AND name=?"_s;
     QString create;
     {
-        sqlite3_stmt* stmt = cached(createSql);
+        Prepared& prepared = cached(createSql);
+        sqlite3_stmt* stmt = prepared.stmt.get();
         Lease lease(stmt);
-        bind(stmt, {table}, createSql);
+        bind(prepared, {table}, createSql);
         if (sqlite3_step(stmt) == SQLITE_ROW)
             create = fromUtf8(sqlite3_column_text(stmt, 0));
     }
@@ -685,18 +704,20 @@ void SqliteBackend::setColumnDefault(const QString& table, const QString& column
     {
         const QString sql = u"SELECT sql FROM sqlite_schema WHERE tbl_name=? AND type IN "
                             "('index','trigger') AND sql IS NOT NULL ORDER BY rowid"_s;
-        sqlite3_stmt* stmt = cached(sql);
+        Prepared& prepared = cached(sql);
+        sqlite3_stmt* stmt = prepared.stmt.get();
         Lease lease(stmt);
-        bind(stmt, {table}, sql);
+        bind(prepared, {table}, sql);
         while (sqlite3_step(stmt) == SQLITE_ROW)
             dependents << fromUtf8(sqlite3_column_text(stmt, 0));
     }
     std::optional<qint64> used; // the highest automatic key ever handed out
     if (create.contains(u"AUTOINCREMENT"_s, Qt::CaseInsensitive)) {
         const QString sql = u"SELECT seq FROM sqlite_sequence WHERE name=?"_s;
-        sqlite3_stmt* stmt = cached(sql);
+        Prepared& prepared = cached(sql);
+        sqlite3_stmt* stmt = prepared.stmt.get();
         Lease lease(stmt);
-        bind(stmt, {table}, sql);
+        bind(prepared, {table}, sql);
         if (sqlite3_step(stmt) == SQLITE_ROW)
             used = sqlite3_column_int64(stmt, 0);
     }

@@ -2,9 +2,12 @@
 
 #include "Backend.h"
 
+#include <QByteArray>
 #include <QHash>
+#include <QStringList>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -105,17 +108,30 @@ private:
         sqlite3_stmt* m_stmt;
     };
 
+    // A prepared statement with the texts bound to it, which the engine reads where they are
+    // (no copy of its own) until the statement is bound anew or finalized.
+    struct Prepared
+    {
+        std::vector<QByteArray> texts; // declared first: let go after the statement
+        StmtPtr stmt;
+        // The result's column names and declared types, read at the first query and again
+        // whenever the engine prepared the statement anew (after a change of the tables).
+        QStringList names;
+        QStringList types;
+        int prepared = -1; // the engine's count of preparations anew when they were read
+    };
+
     void requireOpen() const;
     [[noreturn]] void fail(const QString& what, const QString& sql) const;
-    sqlite3_stmt* cached(const QString& sql);
+    Prepared& cached(const QString& sql);
     class Cursor;
-    void bind(sqlite3_stmt* stmt, const QVariantList& params, const QString& sql);
+    void bind(Prepared& prepared, const QVariantList& params, const QString& sql);
     void run(const char* sql); // internal statements (pragmas, transaction control)
     void registerFunctions();
 
     sqlite3* m_db = nullptr;
     QString m_path;
-    std::unordered_map<QString, StmtPtr> m_cache;
+    std::unordered_map<QString, Prepared> m_cache;
     QHash<QString, QVector<ColumnMeta>> m_columns;
     qint64 m_statements = 0;
 };

@@ -117,7 +117,8 @@ void CProductionOrderSave::Write(CReport&)
     if (m_mergeKey == 0)
         writeHeader(connection, key, m_doc);
     addCustomerIfNew(connection, m_customer);
-    WriteSalesLines(connection, u"生产明细"_s, QString::number(key), m_doc.lines, false);
+    WriteSalesLines(connection, u"生产明细"_s, QString::number(key), m_doc.lines,
+                    CSalesLineCells::AsHeld);
 }
 
 void CProductionOrderSave::Committed()

@@ -83,21 +83,27 @@ CReport CheckSalesLineCells(const QVector<db::FieldInfo>& fields, const QVector<
 }
 
 void WriteSalesLines(db::Connection& connection, const QString& table, const QString& docKey,
-                     const QVector<CSalesLine>& lines, bool trimmed)
+                     const QVector<CSalesLine>& lines, CSalesLineCells cells)
 {
     db::Recordset rs(connection, u"SELECT * FROM %1 WHERE 1=0"_s.arg(table));
     const int fields = rs.fieldCount();
+    const bool checked = cells == CSalesLineCells::Checked;
+    const qint64 key = docKey.trimmed().toLongLong();
     for (const CSalesLine& line : lines) {
         rs.addNew();
-        rs.setValue(1, docKey.trimmed().toLongLong());
+        rs.setValue(1, key);
         for (int k = 3; k <= fields; ++k) {
             const db::FieldInfo& field = rs.fieldInfo(k - 1);
-            QString text = trimmed ? trimmedCell(line, k) : SalesCell(line, k);
+            QString text = checked ? trimmedCell(line, k) : SalesCell(line, k);
             // A cell of blanks is empty for every column but a text one.
             if (text.isEmpty() || (!isTextField(field) && text.trimmed().isEmpty()))
                 continue;
             if (isTextField(field))
                 text = textrules::CutToColumn(field, text);
+            if (checked) {
+                fieldtext::PutCheckedFieldText(rs, k - 1, text);
+                continue;
+            }
             fieldtext::CFieldRefusal refusal;
             if (!fieldtext::PutFieldText(rs, field.name, text, &refusal) && !refusal.IsEmpty())
                 throw CRefusal(refusal.messages.join(u"\r\n"_s), Style::Application);
@@ -119,19 +125,19 @@ void CountSaleInStatistics(db::Connection& connection, const QString& key, int d
 {
     db::Backend& b = connection.backend();
     auto q = [&b](const QString& name) { return b.quoteIdentifier(name); };
-    const QString dayColumn = u"%1日"_s.arg(day);
-    const QString table = q(u"产品类别月销售统计"_s);
     // Composed once per day and engine: every line of a sale moves its row with it.
     thread_local QHash<int, QString> updates;
     const int updateKey = day | (int(connection.engine()) << 8);
     auto it = updates.constFind(updateKey);
     if (it == updates.constEnd()) {
+        const QString dayColumn = u"%1日"_s.arg(day);
         auto moved = [&q](const QString& column) {
             return q(column) + u"=COALESCE("_s + q(column) + u",0)+?"_s;
         };
-        it = updates.insert(updateKey, u"UPDATE "_s + table + u" SET "_s + moved(dayColumn) + u',' +
-                                           moved(u"小计"_s) + u',' + moved(u"合计"_s) +
-                                           u" WHERE "_s + q(u"产品类别"_s) + u"=?"_s);
+        it = updates.insert(updateKey, u"UPDATE "_s + q(u"产品类别月销售统计"_s) + u" SET "_s +
+                                           moved(dayColumn) + u',' + moved(u"小计"_s) + u',' +
+                                           moved(u"合计"_s) + u" WHERE "_s + q(u"产品类别"_s) +
+                                           u"=?"_s);
     }
     const QString& update = *it;
     const QVariantList params{quantity, quantity, quantity, key};
@@ -139,9 +145,11 @@ void CountSaleInStatistics(db::Connection& connection, const QString& key, int d
     // write to it: taking it only once a row turns out missing would come after the update had
     // already claimed the table, and two sales doing so at once would wait for each other.
     if (connection.engine() == db::Connection::Engine::Postgres)
-        b.execute(u"LOCK TABLE "_s + table + u" IN SHARE ROW EXCLUSIVE MODE"_s);
+        b.execute(u"LOCK TABLE "_s + q(u"产品类别月销售统计"_s) +
+                  u" IN SHARE ROW EXCLUSIVE MODE"_s);
     if (b.execute(update, params) > 0)
         return;
+    const QString dayColumn = u"%1日"_s.arg(day);
     db::Recordset rs(connection, u"SELECT * FROM 产品类别月销售统计 WHERE 1=0"_s);
     rs.addNew();
     rs.setValue(u"产品类别"_s, key);

@@ -39,11 +39,16 @@ QString SalesCell(const CSalesLine& line, int position);
 // long for its column is the save's question, AskLineCuts.)
 CReport CheckSalesLineCells(const QVector<db::FieldInfo>& fields, const QVector<CSalesLine>& lines);
 
+// The cells of the lines WriteSalesLines writes.
+enum class CSalesLineCells {
+    Checked, // trimmed, and passed CheckSalesLineCells already (a sale): not checked again
+    AsHeld,  // as the grid holds them (an order): each checked as it is written
+};
+
 // Appends the lines to the line table under the document key: positions 3 on, each non-empty
-// cell converted to its column (trimmed, or as the grid holds it for an order). A cell the
-// column refuses stops the save.
+// cell converted to its column. A cell the column refuses stops the save.
 void WriteSalesLines(db::Connection& connection, const QString& table, const QString& docKey,
-                     const QVector<CSalesLine>& lines, bool trimmed);
+                     const QVector<CSalesLine>& lines, CSalesLineCells cells);
 
 // The row of 产品类别月销售统计 a product counts under: 产品名称, and (规格型号) when it has one,
 // cut to 50 GBK bytes on a character boundary.

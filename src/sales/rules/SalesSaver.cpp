@@ -180,7 +180,8 @@ public:
                             m_doc.docKey.trimmed().toLongLong());
             return;
         }
-        WriteSalesLines(connection, u"销货明细"_s, m_doc.docKey, m_doc.lines, true);
+        WriteSalesLines(connection, u"销货明细"_s, m_doc.docKey, m_doc.lines,
+                        CSalesLineCells::Checked);
         AppendOperationLog(connection, m_context.now, m_context.operatorName, kSale,
                            u"销售单编码:"_s + m_doc.docKey.trimmed() + u" 单据编号:"_s +
                                m_doc.docNo);

@@ -109,4 +109,30 @@ TEST_P(WorkstationsTest, FailedStatementLeavesTheTransactionUsable)
     EXPECT_EQ(count(u"收支明细表"_s), 2);
 }
 
+// The local file: a statement read before keeps no columns of its own. A column another
+// workstation renamed or added shows in the next read of the same statement.
+TEST_P(WorkstationsTest, ColumnsChangedElsewhereShowInTheNextReadOfTheSameStatement)
+{
+    if (engineUnderTest() != Engine::Sqlite)
+        GTEST_SKIP() << "the server keeps the columns a statement was prepared with";
+    conn().execute(u"INSERT INTO 收支明细表 (收支类别, 金额) VALUES ('甲', 1)"_s);
+    const QString sql = u"SELECT * FROM 收支明细表 WHERE 金额=?"_s;
+    EXPECT_EQ(db::Recordset(conn(), sql, {1}).fieldInfo(1).name, u"收支类别"_s);
+
+    auto second = other();
+    second->backend().execute(
+        u"ALTER TABLE \"收支明细表\" RENAME COLUMN \"收支类别\" TO \"类别\""_s);
+    const db::Recordset renamed(conn(), sql, {1});
+    ASSERT_EQ(renamed.fieldCount(), 3);
+    EXPECT_EQ(renamed.fieldInfo(1).name, u"类别"_s);
+    EXPECT_EQ(renamed.value(1).toString(), u"甲"_s);
+
+    second->execute(u"ALTER TABLE 收支明细表 ADD 备注 char(20)"_s);
+    second->execute(u"UPDATE 收支明细表 SET 备注='改过'"_s);
+    const db::Recordset added(conn(), sql, {1});
+    ASSERT_EQ(added.fieldCount(), 4);
+    EXPECT_EQ(added.fieldInfo(3).name, u"备注"_s);
+    EXPECT_EQ(added.value(3).toString(), u"改过"_s);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, WorkstationsTest, allEngines(), EngineParamName());
