@@ -418,9 +418,9 @@ void putDate(ResultSink& sink, const char* text, int length)
         memcpy(buf + 10, " 00:00:00", 9);
         sink.putText(buf, 19);
     } else if (length > 19 && text[10] == ' ' && text[4] == '-') {
-        sink.putText(text, 19); // fractions of a second or a zone offset cut
+        sink.putHeldText(text, 19); // fractions of a second or a zone offset cut
     } else {
-        sink.putText(text, length);
+        sink.putHeldText(text, length);
     }
 }
 
@@ -983,6 +983,12 @@ struct Counting final : ResultSink
     void putText(const char* t, int n) override { target.putText(t, n); }
     void putNumberText(const char* t, int n) override { target.putNumberText(t, n); }
     void putBlob(const void* d, int n) override { target.putBlob(d, n); }
+    void holdResult(std::shared_ptr<const void> owner) override
+    {
+        target.holdResult(std::move(owner));
+    }
+    void putHeldText(const char* t, int n) override { target.putHeldText(t, n); }
+    void putHeldNumberText(const char* t, int n) override { target.putHeldNumberText(t, n); }
 };
 
 } // namespace
@@ -1066,12 +1072,14 @@ void PgBackend::endSnapshot()
 
 void PgBackend::query(const QString& sql, const QVariantList& params, ResultSink& sink)
 {
-    ResultPtr r = statement(sql, params);
-    PGresult* res = r.get();
+    // The result's texts stay where libpq put them for as long as the sink keeps the result.
+    const std::shared_ptr<const pg_result> held(statement(sql, params).release(), ResultDeleter());
+    const PGresult* res = held.get();
     const ResultLayout& layout = layoutOf(sql, res, sink.wantsLeadingKey());
     const std::vector<int>& shown = layout.shown;
     const std::vector<Oid>& types = layout.types;
     sink.setColumns(layout.names, layout.declared);
+    sink.holdResult(held);
     const int rows = PQntuples(res);
     for (int row = 0; row < rows; ++row) {
         sink.beginRow();
@@ -1108,7 +1116,7 @@ void PgBackend::query(const QString& sql, const QVariantList& params, ResultSink
             }
             case kFloat8Oid:
             case kNumericOid:
-                sink.putNumberText(value, length);
+                sink.putHeldNumberText(value, length);
                 break;
             case kDateOid:
             case kTimestampOid:
@@ -1126,14 +1134,14 @@ void PgBackend::query(const QString& sql, const QVariantList& params, ResultSink
                 break;
             }
             default:
-                sink.putText(value, length);
+                sink.putHeldText(value, length);
                 break;
             }
         }
     }
 }
 
-const PgBackend::ResultLayout& PgBackend::layoutOf(const QString& sql, pg_result* result,
+const PgBackend::ResultLayout& PgBackend::layoutOf(const QString& sql, const pg_result* result,
                                                    bool leadingKey)
 {
     const int columns = PQnfields(result);

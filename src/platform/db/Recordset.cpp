@@ -11,6 +11,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -27,8 +29,9 @@ int lengthWithoutTrailingBlanks(const char* text, int length)
     return length;
 }
 
-// One value of the snapshot in 16 bytes: numbers and dates inline, texts and bytes as a slice of
-// the recordset's text chunks (no allocation per cell). Trivial, so blocks need no construction.
+// One value of the snapshot in 16 bytes: numbers and dates inline, texts and bytes where they
+// lie: in the recordset's text chunks (no allocation per cell), or, held, in the result the
+// server sent, which the recordset keeps. Trivial, so blocks need no construction.
 struct Cell
 {
     // NumberText: a number as the server wrote it, read as a number when first used as a value
@@ -37,14 +40,11 @@ struct Cell
     union {
         qint64 i;
         double d;
-        struct
-        {
-            quint32 chunk;
-            quint32 offset;
-        } s;
+        const char* p;
     };
     quint32 length;
     Kind kind;
+    bool held; // p points into a result the recordset holds, not into its chunks
 
     static Cell null()
     {
@@ -52,6 +52,7 @@ struct Cell
         c.i = 0;
         c.length = 0;
         c.kind = Null;
+        c.held = false;
         return c;
     }
 };
@@ -166,14 +167,15 @@ public:
             m_chunks.push_back(takeBlock(m_capacity));
             m_used = 0;
         }
-        c.s.chunk = quint32(m_chunks.size() - 1);
-        c.s.offset = quint32(m_used);
+        char* to = m_chunks.back().get() + m_used;
+        c.p = to;
         c.length = quint32(n);
+        c.held = false;
         if (n)
-            std::memcpy(m_chunks.back().get() + m_used, data, n);
+            std::memcpy(to, data, n);
         m_used += n;
     }
-    const char* data(const Cell& c) const { return m_chunks[c.s.chunk].get() + c.s.offset; }
+    static const char* data(const Cell& c) { return c.p; }
     void clear()
     {
         m_chunks.clear();
@@ -235,6 +237,59 @@ int plainDecimalLength(const char* t, int n)
 
 const QString kModified = u"此行已被其他用户修改或删除，无法保存修改。请重新打开后再试。"_s;
 
+// What a recordset works out from the columns of its statement's result: its fields (named and
+// typed by their declared types), which of them take their type from the first value read, and
+// the look-up by name; for an updatable statement also the fields as the table declares them.
+// A list opened again (a refill, 下一个) finds the same columns: kept for the next open.
+struct ColumnShape
+{
+    // what the shape was worked out from
+    QStringList names, declared, hints;
+    bool keyed = false;
+    bool used = false;
+
+    QVector<FieldInfo> fields;
+    std::vector<char> inferType;
+    bool inferring = false;
+    int shownEnd = 0;
+    QHash<QString, int> byName; // lower-case name -> index
+    // An updatable statement's fields once its table's columns (kept, so that the same list of
+    // columns is known again) were applied.
+    bool tableApplied = false;
+    QVector<ColumnMeta> tableColumns;
+    QVector<FieldInfo> tableFields;
+
+    bool matches(const QStringList& n, const QStringList& d, const QStringList& h, bool k) const
+    {
+        return used && keyed == k && names == n && declared == d && hints == h;
+    }
+};
+
+// The shapes of the statements opened last (a handful of lists are open at a time).
+ColumnShape& shapeFor(const QStringList& names, const QStringList& declared,
+                      const QStringList& hints, bool keyed, bool* found)
+{
+    constexpr int kShapes = 16;
+    thread_local ColumnShape shapes[kShapes];
+    thread_local int next = 0;
+    for (ColumnShape& s : shapes) {
+        if (s.matches(names, declared, hints, keyed)) {
+            *found = true;
+            return s;
+        }
+    }
+    ColumnShape& s = shapes[next];
+    next = (next + 1) % kShapes;
+    s = ColumnShape();
+    s.names = names;
+    s.declared = declared;
+    s.hints = hints;
+    s.keyed = keyed;
+    s.used = true;
+    *found = false;
+    return s;
+}
+
 } // namespace
 
 struct Recordset::Data final : ResultSink
@@ -243,8 +298,9 @@ struct Recordset::Data final : ResultSink
     Backend* backend = nullptr;
     QString table;
     bool updatable = false;
-    bool keyed = false;    // column 0 of the result is the hidden insertion key
-    QStringList typeHints; // declared types the translator knows for computed columns
+    bool keyed = false;           // column 0 of the result is the hidden insertion key
+    QStringList typeHints;        // declared types the translator knows for computed columns
+    ColumnShape* shape = nullptr; // of the columns, while the open works them out
 
     QVector<FieldInfo> fields;
     QHash<QString, int> byName; // lower-case name -> index
@@ -252,6 +308,8 @@ struct Recordset::Data final : ResultSink
     bool inferring = false;
     CellStore cells;
     Arena arena;
+    // The results whose texts held cells point into.
+    std::vector<std::shared_ptr<const void>> held;
     Cell* current = nullptr; // row being read
     std::vector<qint64> keys;
     std::vector<quint8> deleted;
@@ -314,6 +372,7 @@ struct Recordset::Data final : ResultSink
         passedLive += rows - deletedCount;
         cells.clear();
         arena.clear();
+        held.clear();
         keys.clear();
         deleted.clear();
         rows = 0;
@@ -330,8 +389,24 @@ struct Recordset::Data final : ResultSink
     bool wantsLeadingKey() const override { return keyed; }
     void setColumns(const QStringList& names, const QStringList& declaredTypes) override
     {
-        fields.clear();
-        inferType.clear();
+        width = int(names.size());
+        bool found = false;
+        shape = &shapeFor(names, declaredTypes, typeHints, keyed, &found);
+        if (!found)
+            workOutColumns(names, declaredTypes);
+        fields = shape->fields;
+        inferType = shape->inferType;
+        inferring = inferring || shape->inferring;
+        shownEnd = shape->shownEnd;
+        cells.setWidth(int(fields.size()));
+    }
+
+    // The shape of the columns names, their types declared as declaredTypes.
+    void workOutColumns(const QStringList& names, const QStringList& declaredTypes)
+    {
+        QVector<FieldInfo> shaped;
+        std::vector<char> typeRead;
+        bool anyRead = false;
         const int first = keyed ? 1 : 0;
         // Helper columns of the translation (ranks of a TOP with ties) come last and are no
         // fields.
@@ -351,12 +426,16 @@ struct Recordset::Data final : ResultSink
                 info.type = type;
                 info.definedSize = size;
             }
-            inferType.push_back(!known);
-            inferring = inferring || !known;
-            fields << info;
+            typeRead.push_back(!known);
+            anyRead = anyRead || !known;
+            shaped << info;
         }
-        width = int(names.size());
-        cells.setWidth(int(fields.size()));
+        for (int i = 0; i < shaped.size(); ++i)
+            shape->byName.insert(shaped[i].name.toLower(), i);
+        shape->fields = std::move(shaped);
+        shape->inferType = std::move(typeRead);
+        shape->inferring = anyRead;
+        shape->shownEnd = shownEnd;
     }
 
     void beginRow() override
@@ -435,7 +514,39 @@ struct Recordset::Data final : ResultSink
         });
     }
 
-    void putText(const char* utf8, int length) override
+    void putText(const char* utf8, int length) override { putTextCell(utf8, length, false); }
+
+    void holdResult(std::shared_ptr<const void> owner) override
+    {
+        held.push_back(std::move(owner));
+    }
+
+    void putHeldText(const char* utf8, int length) override
+    {
+        putTextCell(utf8, length, !held.empty());
+    }
+
+    void putHeldNumberText(const char* text, int length) override
+    {
+        if (held.empty()) {
+            putNumberText(text, length);
+            return;
+        }
+        putShown(FieldType::Double, [&](Cell& c) {
+            c.kind = Cell::NumberText;
+            pointAt(c, text, length);
+        });
+    }
+
+    // The cell refers to the text where it lies, in a result held.
+    static void pointAt(Cell& c, const char* text, int length)
+    {
+        c.p = text;
+        c.length = quint32(length);
+        c.held = true;
+    }
+
+    void putTextCell(const char* utf8, int length, bool inHeld)
     {
         putShown(FieldType::Text, [&](Cell& c) {
             qint64 packed;
@@ -445,7 +556,10 @@ struct Recordset::Data final : ResultSink
                 c.i = packed;
             } else {
                 c.kind = Cell::Text;
-                arena.store(c, utf8, length);
+                if (inHeld)
+                    pointAt(c, utf8, length);
+                else
+                    arena.store(c, utf8, length);
             }
         });
     }
@@ -888,6 +1002,19 @@ void Recordset::openWith(Connection& connection, const QString& jetSql, int port
         b.query(st.sql, values, *data);
     }
 
+    ColumnShape* shape = std::exchange(data->shape, nullptr);
+    if (data->updatable && shape && !shape->inferring && shape->tableApplied) {
+        // The table's columns are those the shape was given last time: the same fields.
+        const QVector<ColumnMeta> columns = b.tableColumns(data->table);
+        if (columns.constData() == shape->tableColumns.constData() &&
+            columns.size() == shape->tableColumns.size()) {
+            data->fields = shape->tableFields;
+            data->byName = shape->byName;
+            data->pos = 0;
+            d = std::move(data);
+            return;
+        }
+    }
     if (data->updatable) {
         // Types, sizes and the automatic key as the table declares them.
         auto matches = [&data](const QVector<ColumnMeta>& columns) {
@@ -900,25 +1027,38 @@ void Recordset::openWith(Connection& connection, const QString& jetSql, int port
             return true;
         };
         QVector<ColumnMeta> columns = b.tableColumns(data->table);
-        if (!matches(columns)) {
+        const bool matchedAtOnce = matches(columns);
+        if (!matchedAtOnce) {
             b.schemaChanged(); // changed by another connection
             columns = b.tableColumns(data->table);
         }
         if (matches(columns)) {
             for (int i = 0; i < columns.size(); ++i) {
+                // Read through a const reference: the columns stay the backend's own list, which
+                // the shape knows again by where it lies.
+                const ColumnMeta& column = std::as_const(columns)[i];
                 FieldInfo& info = data->fields[i];
                 FieldType type;
                 int size = 0;
-                if (fieldTypeFromDeclared(columns[i].declaredType, type, size)) {
+                if (fieldTypeFromDeclared(column.declaredType, type, size)) {
                     info.type = type;
                     info.definedSize = size;
                 }
-                info.autoIncrement = columns[i].autoIncrement;
+                info.autoIncrement = column.autoIncrement;
             }
         }
+        if (shape && !shape->inferring && matchedAtOnce) {
+            shape->tableApplied = true;
+            shape->tableColumns = columns;
+            shape->tableFields = data->fields;
+        }
     }
-    for (int i = 0; i < data->fields.size(); ++i)
-        data->byName.insert(data->fields[i].name.toLower(), i);
+    if (shape) {
+        data->byName = shape->byName;
+    } else {
+        for (int i = 0; i < data->fields.size(); ++i)
+            data->byName.insert(data->fields[i].name.toLower(), i);
+    }
     data->pos = 0;
     d = std::move(data);
 }
@@ -1417,6 +1557,26 @@ struct RowCopies::Data
     };
     std::vector<Segment> segments;
     int rows = 0;
+    // The results the copies' held texts lie in, kept with them (lastHeld: the last one taken).
+    std::vector<std::shared_ptr<const void>> held;
+    std::unordered_set<const void*> heldSet;
+    const void* lastHeld = nullptr;
+
+    // Keeps every result that from holds. A recordset's results only grow at the end, and each
+    // is held by one recordset: when its last one is kept, all of them are.
+    void keepResultsOf(const Recordset::Data& from)
+    {
+        const void* last = from.held.back().get();
+        if (last == lastHeld)
+            return;
+        if (!heldSet.count(last)) {
+            for (const std::shared_ptr<const void>& owner : from.held) {
+                if (heldSet.insert(owner.get()).second)
+                    held.push_back(owner);
+            }
+        }
+        lastHeld = last;
+    }
 
     const Segment& segmentOf(int row, int* local) const
     {
@@ -1460,13 +1620,19 @@ int RowCopies::append(const Recordset& rs)
         segment.first = d->rows;
         d->segments.push_back(std::move(segment));
     }
+    // Texts in the results the recordset holds are shared, not copied, unless the recordset lets
+    // its rows go as it walks (the copies then keep only what they copied).
+    const bool share = !from.forward && !from.held.empty();
+    if (share)
+        d->keepResultsOf(from);
     Recordset::Data& to = *d->segments.back().rows;
     Cell* target = to.cells.appendRow();
     const Cell* source = from.cells.at(from.pos);
     for (int f = 0; f < from.fieldCount(); ++f) {
         Cell c = source[f];
-        if (c.kind == Cell::Text || c.kind == Cell::Blob || c.kind == Cell::NumberText)
-            to.arena.store(c, from.arena.data(source[f]), int(c.length));
+        if ((c.kind == Cell::Text || c.kind == Cell::Blob || c.kind == Cell::NumberText) &&
+            !(share && c.held))
+            to.arena.store(c, source[f].p, int(c.length));
         target[f] = c;
     }
     ++to.rows;

@@ -103,7 +103,8 @@ private:
 
 // Rows copied from recordsets as they were read, to compare with later (what a list showed when
 // it was filled). A row costs a copy of what was read, no value per field: value() makes the
-// value that Recordset::value gave for the row when it was copied.
+// value that Recordset::value gave for the row when it was copied. The texts of a server's
+// result are not copied: the copies keep the result, as the recordset does.
 class RowCopies
 {
 public:

@@ -568,3 +568,71 @@ TEST_P(RecordsetTest, ForwardWalkHoldsOnePortionAndNeverGoesBack)
     EXPECT_EQ(again.text(u"仓库名称"_s), u"库6"_s);
     EXPECT_EQ(again.position(), 5);
 }
+
+// Rows copied from recordsets give the values read, after the recordsets changed them or are
+// gone: a snapshot read at once, one read in portions, and a forward walk that lets its rows go.
+TEST_P(RecordsetTest, RowCopiesOutliveTheirRecordsets)
+{
+    for (int i = 1; i <= 5; ++i)
+        addWarehouse(u"00%1"_s.arg(i), u"库%1"_s.arg(i), i + 0.25);
+    const QString sql = u"SELECT * FROM 仓库 ORDER BY 仓库代号"_s;
+    enum class Open { AtOnce, InPortions, Forward };
+    db::RowCopies copies;
+    QList<QVariantList> read;
+    for (const Open how : {Open::AtOnce, Open::InPortions, Open::Forward}) {
+        db::Recordset rs;
+        if (how == Open::AtOnce)
+            rs.open(conn(), sql);
+        else if (how == Open::InPortions)
+            rs.openInPortions(conn(), sql, 2);
+        else
+            rs.openForward(conn(), sql, 2);
+        for (rs.moveFirst(); !rs.isEOF(); rs.moveNext()) {
+            QVariantList values;
+            for (int f = 0; f < rs.fieldCount(); ++f)
+                values << rs.value(f);
+            read << values;
+            EXPECT_EQ(copies.append(rs), read.size() - 1);
+        }
+        if (how == Open::AtOnce) {
+            rs.moveFirst();
+            rs.setValue(u"仓库名称"_s, u"改过的名称"_s);
+            rs.update();
+        }
+    }
+    ASSERT_EQ(copies.rowCount(), 15);
+    EXPECT_EQ(read[0][2].toString(), u"库1"_s);
+    for (int row = 0; row < copies.rowCount(); ++row) {
+        ASSERT_EQ(copies.fieldCount(row), read[row].size());
+        for (int f = 0; f < copies.fieldCount(row); ++f) {
+            EXPECT_EQ(copies.value(row, f), read[row][f]) << row << ' ' << f;
+            EXPECT_EQ(copies.value(row, f).typeId(), read[row][f].typeId()) << row << ' ' << f;
+        }
+    }
+}
+
+// A statement opened again after its table was made anew finds the new table's columns, though
+// their names are the same.
+TEST_P(RecordsetTest, StatementOpenedAgainFindsItsTableMadeAnew)
+{
+    const QString sql = u"SELECT * FROM 临时"_s;
+    conn().execute(u"CREATE TABLE 临时 (编码 int IDENTITY(1,1), 值 char(10))"_s);
+    conn().execute(u"INSERT INTO 临时 (值) VALUES ('12')"_s);
+    for (int open = 0; open < 2; ++open) {
+        db::Recordset rs(conn(), sql);
+        EXPECT_EQ(rs.fieldInfo(u"值"_s).type, FieldType::FixedText);
+        EXPECT_EQ(rs.fieldInfo(u"值"_s).definedSize, 10);
+        EXPECT_TRUE(rs.fieldInfo(u"编码"_s).autoIncrement);
+        EXPECT_EQ(rs.value(u"值"_s), QVariant(u"12"_s));
+    }
+    conn().execute(u"DROP TABLE 临时"_s);
+    conn().execute(u"CREATE TABLE 临时 (编码 int, 值 double)"_s);
+    conn().execute(u"INSERT INTO 临时 (编码, 值) VALUES (1, 12)"_s);
+    db::Recordset rs(conn(), sql);
+    EXPECT_EQ(rs.fieldInfo(u"值"_s).type, FieldType::Double);
+    EXPECT_FALSE(rs.fieldInfo(u"编码"_s).autoIncrement);
+    EXPECT_EQ(rs.value(u"值"_s), QVariant(12.0));
+    rs.setValue(u"值"_s, 13.5);
+    rs.update();
+    EXPECT_EQ(db::Recordset(conn(), sql).value(u"值"_s), QVariant(13.5));
+}
