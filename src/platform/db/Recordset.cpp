@@ -550,7 +550,7 @@ struct Recordset::Data final : ResultSink
     {
         putShown(FieldType::Text, [&](Cell& c) {
             qint64 packed;
-            if (fields[field()].type == FieldType::Date &&
+            if (std::as_const(fields)[field()].type == FieldType::Date &&
                 parseCanonicalUtf8(utf8, length, packed)) {
                 c.kind = Cell::Date;
                 c.i = packed;
@@ -1381,6 +1381,28 @@ void Recordset::appendText(int index, QString& out) const
     if (c.kind == Cell::Null && type != FieldType::Boolean)
         return;
     out.append(text(index));
+}
+
+std::optional<double> Recordset::number(int index) const
+{
+    const Data& r = data();
+    if (index >= 0 && index < r.fieldCount() && r.mode == Data::Mode::None) {
+        r.requireRow();
+        const FieldType type = r.fields[index].type;
+        const bool numeric = type == FieldType::SmallInt || type == FieldType::Integer ||
+                             type == FieldType::Single || type == FieldType::Double;
+        const Cell c = r.resolved(r.cell(r.pos, index));
+        if (c.kind == Cell::Null)
+            return std::nullopt;
+        if (numeric && c.kind == Cell::Int)
+            return double(c.i);
+        if (numeric && c.kind == Cell::Real)
+            return c.d;
+    }
+    const QVariant v = value(index);
+    if (!v.isValid())
+        return std::nullopt;
+    return v.toDouble();
 }
 
 std::optional<QDate> Recordset::date(int index) const

@@ -75,6 +75,9 @@ public:
     QString text(const QString& name) const;
     // text(index) appended to out, without a string of its own (a list's fill building a row).
     void appendText(int index, QString& out) const;
+    // The field's value as a number, as value(index).toDouble() gives it; none for NULL. A number
+    // read is taken straight from the snapshot (no QVariant made).
+    std::optional<double> number(int index) const;
     // The field's value as a day: the date of a date and time or of a QDate, or the text that
     // reads as a date; none for NULL and anything else. A date read is taken straight from the
     // snapshot (no date and time made).

@@ -636,3 +636,33 @@ TEST_P(RecordsetTest, StatementOpenedAgainFindsItsTableMadeAnew)
     rs.update();
     EXPECT_EQ(db::Recordset(conn(), sql).value(u"值"_s), QVariant(13.5));
 }
+
+// A field's number is its value as a number, whatever the field and the value: NULL none, a text
+// what its value converts to, an edited field its pending value.
+TEST_P(RecordsetTest, NumberOfAFieldIsItsValueAsANumber)
+{
+    addWarehouse(u"001"_s, u"库1"_s, 2.5);
+    addWarehouse(u"002"_s, u"12"_s, -3);
+    conn().execute(u"INSERT INTO 仓库 (仓库代号) VALUES ('003')"_s);
+    for (const QString& sql : {u"SELECT * FROM 仓库 ORDER BY 编码"_s,
+                               u"SELECT 编码, 产品数量 * 2 AS 双倍, 仓库名称 FROM 仓库"_s}) {
+        db::Recordset rs(conn(), sql);
+        int rows = 0;
+        for (; !rs.isEOF(); rs.moveNext(), ++rows) {
+            for (int f = 0; f < rs.fieldCount(); ++f) {
+                const QVariant value = rs.value(f);
+                EXPECT_EQ(rs.number(f),
+                          value.isValid() ? std::optional(value.toDouble()) : std::nullopt)
+                    << sql.toStdString() << ' ' << rows << ' ' << f;
+            }
+        }
+        EXPECT_EQ(rows, 3);
+    }
+    db::Recordset rs(conn(), u"SELECT * FROM 仓库 ORDER BY 编码"_s);
+    const int quantity = rs.fieldIndex(u"产品数量"_s);
+    EXPECT_EQ(rs.number(quantity), 2.5);
+    rs.setValue(quantity, 7);
+    EXPECT_EQ(rs.number(quantity), 7.0);
+    rs.moveLast();
+    EXPECT_EQ(rs.number(quantity), std::nullopt);
+}
