@@ -1085,12 +1085,13 @@ void PgBackend::query(const QString& sql, const QVariantList& params, ResultSink
         sink.beginRow();
         for (size_t i = 0; i < shown.size(); ++i) {
             const int c = shown[i];
-            if (PQgetisnull(res, row, c)) {
+            // Only an empty value may be NULL.
+            const int length = PQgetlength(res, row, c);
+            if (length == 0 && PQgetisnull(res, row, c)) {
                 sink.putNull();
                 continue;
             }
             const char* value = PQgetvalue(res, row, c);
-            const int length = PQgetlength(res, row, c);
             switch (types[i]) {
             case kBoolOid:
                 sink.putInteger(value[0] == 't' ? 1 : 0);

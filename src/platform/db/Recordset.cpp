@@ -21,9 +21,18 @@ namespace db {
 
 namespace {
 
-// A stored text as it is shown: its trailing blanks cut.
+// A stored text as it is shown: its trailing blanks cut. A fixed-size text the server pads to
+// its size mostly ends in blanks: eight of them are passed at a time.
 int lengthWithoutTrailingBlanks(const char* text, int length)
 {
+    constexpr quint64 kBlanks = 0x2020202020202020ull;
+    while (length >= 8) {
+        quint64 last;
+        std::memcpy(&last, text + length - 8, 8);
+        if (last != kBlanks)
+            break;
+        length -= 8;
+    }
     while (length > 0 && text[length - 1] == ' ')
         --length;
     return length;
@@ -120,12 +129,17 @@ public:
     }
     Cell* appendRow()
     {
+        Cell* row = appendUnfilledRow();
+        std::fill(row, row + m_width, Cell::null());
+        return row;
+    }
+    // A row whose cells the caller writes, every one of them.
+    Cell* appendUnfilledRow()
+    {
         const size_t block = size_t(m_rows / m_blockRows);
         if (block == m_blocks.size())
             m_blocks.push_back(takeBlock(sizeof(Cell) * size_t(m_blockRows) * size_t(m_width)));
-        Cell* row = at(m_rows++);
-        std::fill(row, row + m_width, Cell::null());
-        return row;
+        return at(m_rows++);
     }
     void popRow() { --m_rows; }
     // Every row let go, the blocks back to the pool.
@@ -1321,6 +1335,58 @@ void appendUtf8(QString& out, const char* t, int n)
     out.resize(end - out.constData());
 }
 
+// The display text of cell c of a field of type type, appended to out straight from the
+// snapshot; false where it needs the field's value (a flag, a text that is no number, ...).
+bool appendCellText(const Cell& c, FieldType type, QString& out)
+{
+    char buffer[kDecimalChars];
+    switch (type) {
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+        if (c.kind == Cell::Int) {
+            appendLatin1(out, buffer, int(std::to_chars(buffer, buffer + 24, c.i).ptr - buffer));
+            return true;
+        }
+        break;
+    case FieldType::Single:
+    case FieldType::Double:
+        if (c.kind == Cell::Real) {
+            appendLatin1(out, buffer, decimalChars(c.d, buffer));
+            return true;
+        }
+        if (c.kind == Cell::Int) {
+            appendLatin1(out, buffer, decimalChars(double(c.i), buffer));
+            return true;
+        }
+        if (c.kind == Cell::NumberText) {
+            const char* t = c.p;
+            if (const int plain = plainDecimalLength(t, int(c.length)); plain >= 0) {
+                appendLatin1(out, t, plain);
+                return true;
+            }
+        }
+        break;
+    case FieldType::Date:
+        if (c.kind == Cell::Date) {
+            appendLatin1(out, buffer,
+                         dateChars(QDate::fromJulianDay(c.i / 86400), int(c.i % 86400), buffer));
+            return true;
+        }
+        break;
+    case FieldType::FixedText:
+    case FieldType::Text:
+        if (c.kind == Cell::Text) {
+            const char* t = c.p;
+            appendUtf8(out, t, lengthWithoutTrailingBlanks(t, int(c.length)));
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return c.kind == Cell::Null && type != FieldType::Boolean;
+}
+
 } // namespace
 
 void Recordset::appendText(int index, QString& out) const
@@ -1331,56 +1397,30 @@ void Recordset::appendText(int index, QString& out) const
         return;
     }
     r.requireRow();
-    const FieldType type = r.fields[index].type;
-    const Cell& c = r.cell(r.pos, index);
-    char buffer[kDecimalChars];
-    switch (type) {
-    case FieldType::SmallInt:
-    case FieldType::Integer:
-        if (c.kind == Cell::Int) {
-            appendLatin1(out, buffer, int(std::to_chars(buffer, buffer + 24, c.i).ptr - buffer));
-            return;
+    if (!appendCellText(r.cell(r.pos, index), r.fields[index].type, out))
+        out.append(text(index));
+}
+
+void Recordset::appendTexts(const int* fields, int count, QString& out, quint32* ends) const
+{
+    const Data& r = data();
+    if (r.mode != Data::Mode::None) {
+        for (int i = 0; i < count; ++i) {
+            appendText(fields[i], out);
+            ends[i] = quint32(out.size());
         }
-        break;
-    case FieldType::Single:
-    case FieldType::Double:
-        if (c.kind == Cell::Real) {
-            appendLatin1(out, buffer, decimalChars(c.d, buffer));
-            return;
-        }
-        if (c.kind == Cell::Int) {
-            appendLatin1(out, buffer, decimalChars(double(c.i), buffer));
-            return;
-        }
-        if (c.kind == Cell::NumberText) {
-            const char* t = r.arena.data(c);
-            if (const int plain = plainDecimalLength(t, int(c.length)); plain >= 0) {
-                appendLatin1(out, t, plain);
-                return;
-            }
-        }
-        break;
-    case FieldType::Date:
-        if (c.kind == Cell::Date) {
-            appendLatin1(out, buffer,
-                         dateChars(QDate::fromJulianDay(c.i / 86400), int(c.i % 86400), buffer));
-            return;
-        }
-        break;
-    case FieldType::FixedText:
-    case FieldType::Text:
-        if (c.kind == Cell::Text) {
-            const char* t = r.arena.data(c);
-            appendUtf8(out, t, lengthWithoutTrailingBlanks(t, int(c.length)));
-            return;
-        }
-        break;
-    default:
-        break;
-    }
-    if (c.kind == Cell::Null && type != FieldType::Boolean)
         return;
-    out.append(text(index));
+    }
+    r.requireRow();
+    const Cell* row = r.cells.at(r.pos);
+    const FieldInfo* info = r.fields.constData();
+    const int known = r.fieldCount();
+    for (int i = 0; i < count; ++i) {
+        const int f = fields[i];
+        if (f < 0 || f >= known || !appendCellText(row[f], info[f].type, out))
+            out.append(text(f));
+        ends[i] = quint32(out.size());
+    }
 }
 
 std::optional<double> Recordset::number(int index) const
@@ -1648,14 +1688,15 @@ int RowCopies::append(const Recordset& rs)
     if (share)
         d->keepResultsOf(from);
     Recordset::Data& to = *d->segments.back().rows;
-    Cell* target = to.cells.appendRow();
+    Cell* target = to.cells.appendUnfilledRow();
     const Cell* source = from.cells.at(from.pos);
-    for (int f = 0; f < from.fieldCount(); ++f) {
-        Cell c = source[f];
+    const int width = from.fieldCount();
+    std::copy(source, source + width, target);
+    for (int f = 0; f < width; ++f) {
+        Cell& c = target[f];
         if ((c.kind == Cell::Text || c.kind == Cell::Blob || c.kind == Cell::NumberText) &&
             !(share && c.held))
             to.arena.store(c, source[f].p, int(c.length));
-        target[f] = c;
     }
     ++to.rows;
     return d->rows++;

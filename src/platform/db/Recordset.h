@@ -75,6 +75,9 @@ public:
     QString text(const QString& name) const;
     // text(index) appended to out, without a string of its own (a list's fill building a row).
     void appendText(int index, QString& out) const;
+    // appendText of each of the count fields in turn, ends[i] the length of out after the i-th
+    // (a list's row, the row looked up once).
+    void appendTexts(const int* fields, int count, QString& out, quint32* ends) const;
     // The field's value as a number, as value(index).toDouble() gives it; none for NULL. A number
     // read is taken straight from the snapshot (no QVariant made).
     std::optional<double> number(int index) const;

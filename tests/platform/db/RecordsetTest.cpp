@@ -666,3 +666,30 @@ TEST_P(RecordsetTest, NumberOfAFieldIsItsValueAsANumber)
     rs.moveLast();
     EXPECT_EQ(rs.number(quantity), std::nullopt);
 }
+
+// A text is shown without its trailing blanks, however many the column's size pads it with;
+// blanks inside it stay.
+TEST_P(RecordsetTest, TextsLoseTheirTrailingBlanksOnly)
+{
+    const QStringList stored = {u""_s,         u" "_s,          u"        "_s,
+                                u"a b"_s,      u"a b       "_s, u"12345678 "_s,
+                                u" 1234567"_s, u"木工 坊  "_s,  u"x                 "_s};
+    for (int i = 0; i < stored.size(); ++i)
+        addWarehouse(u"%1"_s.arg(i, 3, 10, QChar(u'0')), stored[i]);
+    db::Recordset rs(conn(), u"SELECT 仓库名称, 备注 FROM 仓库 ORDER BY 仓库代号"_s);
+    for (const QString& text : stored) {
+        ASSERT_FALSE(rs.isEOF());
+        QString shown = text;
+        while (shown.endsWith(u' '))
+            shown.chop(1);
+        QString row;
+        quint32 ends[2];
+        const int fields[] = {0, 1};
+        rs.appendTexts(fields, 2, row, ends);
+        EXPECT_EQ(rs.text(0), shown) << text.toStdString();
+        EXPECT_EQ(row, shown) << text.toStdString();
+        EXPECT_EQ(ends[0], quint32(shown.size()));
+        EXPECT_EQ(ends[1], quint32(shown.size()));
+        rs.moveNext();
+    }
+}
