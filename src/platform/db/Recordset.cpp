@@ -136,8 +136,7 @@ public:
     // A row whose cells the caller writes, every one of them.
     Cell* appendUnfilledRow()
     {
-        const size_t block = size_t(m_rows / m_blockRows);
-        if (block == m_blocks.size())
+        if (size_t(m_rows) == m_blocks.size() * size_t(m_blockRows))
             m_blocks.push_back(takeBlock(sizeof(Cell) * size_t(m_blockRows) * size_t(m_width)));
         return at(m_rows++);
     }
@@ -151,10 +150,17 @@ public:
     }
     Cell* at(int row) const
     {
-        // A row's fields are read one after another: its place is worked out once.
+        // A row's fields are read one after another, and the rows mostly in order: a row's place
+        // is worked out once, the next one's from it within its block.
         if (row != m_lastRow) {
-            m_lastCells = reinterpret_cast<Cell*>(m_blocks[size_t(row / m_blockRows)].get()) +
-                          size_t(row % m_blockRows) * size_t(m_width);
+            if (row == m_lastRow + 1 && m_lastRow >= 0 && m_lastPlace + 1 < m_blockRows) {
+                ++m_lastPlace;
+                m_lastCells += m_width;
+            } else {
+                m_lastPlace = row % m_blockRows;
+                m_lastCells = reinterpret_cast<Cell*>(m_blocks[size_t(row / m_blockRows)].get()) +
+                              size_t(m_lastPlace) * size_t(m_width);
+            }
             m_lastRow = row;
         }
         return m_lastCells;
@@ -162,6 +168,7 @@ public:
 
 private:
     mutable int m_lastRow = -1;
+    mutable int m_lastPlace = 0; // m_lastRow's place in its block
     mutable Cell* m_lastCells = nullptr;
     std::vector<Block> m_blocks;
     int m_width = 1;
@@ -1734,7 +1741,14 @@ QVariant RowCopies::value(int row, int field) const
 
 void RowCopies::clear()
 {
-    d.reset();
+    // Kept for the next fill: the list of segments and the set of results.
+    if (!d)
+        return;
+    d->segments.clear();
+    d->rows = 0;
+    d->held.clear();
+    d->heldSet.clear();
+    d->lastHeld = nullptr;
 }
 
 } // namespace db

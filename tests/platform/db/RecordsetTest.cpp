@@ -609,6 +609,14 @@ TEST_P(RecordsetTest, RowCopiesOutliveTheirRecordsets)
             EXPECT_EQ(copies.value(row, f).typeId(), read[row][f].typeId()) << row << ' ' << f;
         }
     }
+    // Cleared, the copies start again from the next recordset.
+    copies.clear();
+    EXPECT_EQ(copies.rowCount(), 0);
+    db::Recordset rs(conn(), u"SELECT 仓库名称 FROM 仓库 WHERE 仓库代号='002'"_s);
+    EXPECT_EQ(copies.append(rs), 0);
+    rs.close();
+    EXPECT_EQ(copies.value(0, 0), QVariant(u"库2"_s));
+    EXPECT_EQ(copies.fieldCount(0), 1);
 }
 
 // A statement opened again after its table was made anew finds the new table's columns, though
