@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <QTimeZone>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <charconv>
 #include <libpq-fe.h>
@@ -403,10 +404,11 @@ struct Params
             lengths[i] = int(data[i].size());
         }
     }
-    std::vector<QByteArray> data;
-    std::vector<const char*> values;
-    std::vector<int> lengths;
-    std::vector<int> formats;
+    // A statement's few values take no memory of their own (most statements bind one or two).
+    QVarLengthArray<QByteArray, 8> data;
+    QVarLengthArray<const char*, 8> values;
+    QVarLengthArray<int, 8> lengths;
+    QVarLengthArray<int, 8> formats;
 };
 
 // Canonical 'YYYY-MM-DD HH:MM:SS' from the server's ISO output of a date or timestamp.
