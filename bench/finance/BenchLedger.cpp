@@ -9,6 +9,7 @@
 
 #include "../support/BenchSupport.h"
 #include "../support/DialogRun.h"
+#include "../support/ProgramStart.h"
 #include "BenchQueries.h"
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
@@ -89,6 +90,7 @@ void logIn(const QString& path)
     theApp.m_strDataFolder = theApp.m_strAppFolder;
     theApp.m_strOperator = u"张三"_s;
     g_nUserRights = RIGHTS_ADMIN;
+    bench::startAsTheProgram();
 }
 
 void BM_OpenDialog(benchmark::State& state)

@@ -10,6 +10,7 @@
 // The ratios are printed at the end.
 
 #include "../support/DialogRun.h"
+#include "../support/ProgramStart.h"
 #include "InventoryShop.h"
 #include "inventory/InventoryDlg.h"
 #include "inventory/rules/StockStatistics.h"
@@ -70,6 +71,7 @@ const QString& shopDatabase()
 void logIn(const QString& database)
 {
     bench::logInToShop(database, kToday);
+    bench::startAsTheProgram();
 }
 
 sqlite3* openRaw(const QString& database)

@@ -10,6 +10,7 @@
 
 #include "../support/BenchSupport.h"
 #include "../support/DialogRun.h"
+#include "../support/ProgramStart.h"
 #include "../support/SaveBench.h"
 #include "../support/ShopLogIn.h"
 #include "core/MervantaApp.h"
@@ -104,6 +105,7 @@ void logIn()
 {
     bench::logInAsAdministrator(shopDatabase(), bench::runFolder().path() + u'/',
                                 bench::textList(kWarehouseCodes), bench::textList(kWarehouseNames));
+    bench::startAsTheProgram();
     QStringList lines = {u"全部"_s};
     for (const char* w : kWarehouseNames) {
         lines.append(u" "_s + QString::fromUtf8(w));

@@ -15,6 +15,7 @@
 // turned into the program's display text (bench::readPgDisplayTexts).
 
 #include "../support/DialogRun.h"
+#include "../support/ProgramStart.h"
 #include "InventoryPgShop.h"
 #include "InventoryShop.h"
 #include "core/Globals.h"
@@ -72,6 +73,7 @@ void logIn()
 {
     if (!theApp.m_pConnection)
         bench::logInToShop(shopDatabase(), kToday);
+    bench::startAsTheProgram();
 }
 
 sqlite3* openRaw()

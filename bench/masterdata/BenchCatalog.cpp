@@ -10,18 +10,17 @@
 
 #include "../support/BenchSupport.h"
 #include "../support/DialogRun.h"
+#include "../support/ProgramStart.h"
 #include "../support/ShopLogIn.h"
 #include "core/MervantaApp.h"
 #include "core/ProgramFolder.h"
 #include "masterdata/ProductCatalogDlg.h"
 #include "platform/text/GbkText.h"
 #include "ui/CategoryTreePanel.h"
-#include "ui/Progress.h"
 
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTreeWidgetItem>
-#include <QVBoxLayout>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -188,22 +187,7 @@ void logIn(Shop& s)
 {
     bench::logInAsAdministrator(s.path, s.folder, bench::textList(kWarehouseCodes),
                                 bench::textList(kWarehouseNames));
-}
-
-QWidget& statusWindow()
-{
-    static QWidget* window = [] {
-        auto* w = new QWidget;
-        auto* bar = new CProgStatusBar(w);
-        auto* layout = new QVBoxLayout(w);
-        layout->addStretch(1);
-        layout->addWidget(bar);
-        w->resize(1000, 80);
-        w->show();
-        SetProgressHandler([bar](int nPos) { bar->SetProgress(nPos); });
-        return w;
-    }();
-    return *window;
+    bench::startAsTheProgram();
 }
 
 sqlite3* openRaw(const Shop& s)
@@ -228,7 +212,6 @@ void BM_OpenDialog(benchmark::State& state)
 {
     Shop& s = shop(int(state.range(0)));
     logIn(s);
-    statusWindow();
     bench::FirstIteration first(state, "open dialog " + std::to_string(s.products));
     double peak = 0;
     for (auto _ : state) {
@@ -278,7 +261,6 @@ void BM_CategoryDialog(benchmark::State& state)
 {
     Shop& s = shop(int(state.range(0)));
     logIn(s);
-    statusWindow();
     CProductCatalogDlg dlg;
     dlg.initDialog();
     QTreeWidgetItem* item = warehouseItem(dlg, u"一号仓"_s);
@@ -313,7 +295,6 @@ void BM_SearchDialog(benchmark::State& state)
 {
     Shop& s = shop(int(state.range(0)));
     logIn(s);
-    statusWindow();
     CProductCatalogDlg dlg;
     dlg.initDialog();
     dlg.findChild<QLineEdit*>(u"queryEdit"_s)->setText(u"皮沙发"_s);

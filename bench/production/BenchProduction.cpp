@@ -5,6 +5,7 @@
 
 #include "../support/BenchSupport.h"
 #include "../support/DialogRun.h"
+#include "../support/ProgramStart.h"
 #include "../support/ShopLogIn.h"
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
@@ -69,6 +70,7 @@ void BM_DateQueryDialog(benchmark::State& state)
 {
     shopDatabase();
     g_nUserRights = RIGHTS_ADMIN;
+    bench::startAsTheProgram();
     CProductionOrderQueryDlg dlg;
     dlg.initDialog();
     dlg.findChild<QLineEdit*>(u"dateFromEdit"_s)->setText(u"2024-3-1"_s);

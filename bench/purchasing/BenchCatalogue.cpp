@@ -9,6 +9,7 @@
 
 #include "../support/BenchSupport.h"
 #include "../support/DialogRun.h"
+#include "../support/ProgramStart.h"
 #include "../support/ShopLogIn.h"
 #include "core/MervantaApp.h"
 #include "platform/text/GbkText.h"
@@ -103,6 +104,7 @@ void logIn()
     Shop& s = shop();
     bench::logInAsAdministrator(s.path, s.folder, {u"001"_s, u"002"_s, u"003"_s},
                                 {u"一号仓"_s, u"二号仓"_s, u"三号仓"_s});
+    bench::startAsTheProgram();
 }
 
 const QString kWord = u"乳胶床垫7号"_s;

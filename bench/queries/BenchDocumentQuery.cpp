@@ -11,6 +11,7 @@
 
 #include "../support/BenchSupport.h"
 #include "../support/DialogRun.h"
+#include "../support/ProgramStart.h"
 #include "../support/ShopLogIn.h"
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
@@ -111,6 +112,7 @@ const QString& shopDatabase()
 void logIn()
 {
     bench::stayLoggedInToShop(shopDatabase(), kToday);
+    bench::startAsTheProgram();
 }
 
 sqlite3* openRaw()

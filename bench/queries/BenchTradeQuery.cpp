@@ -5,6 +5,7 @@
 
 #include "../support/BenchSupport.h"
 #include "../support/DialogRun.h"
+#include "../support/ProgramStart.h"
 #include "../support/ShopLogIn.h"
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
@@ -79,6 +80,7 @@ const QString& shopDatabase()
 void logIn()
 {
     bench::stayLoggedInToShop(shopDatabase(), kToday);
+    bench::startAsTheProgram();
 }
 
 void BM_ShowAllDialog(benchmark::State& state)

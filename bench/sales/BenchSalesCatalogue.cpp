@@ -1,8 +1,12 @@
 // The sales dialog's catalogue against the same statement stepped by hand, in the same run:
 //   open: the dialog made and initialised (rights, category tree, the header row reserved, the
-//         first fill of 51 products, in 序号 order)
-//         against the statement prepared and stepped by hand for the 51 rows the dialog shows,
-//         each column read typed and kept as the program's display text;
+//         first fill of 51 products, in 序号 order, the line columns and choices)
+//         against the same done by hand on a connection kept across opens, as the program keeps
+//         its own, each statement prepared once: the same form made, the category file and the
+//         operator's copy read and compared, the product columns, the 51 rows the dialog shows
+//         with each column read typed and kept as the program's display text, the header row
+//         reserved (the claim of a voided row, then the insert, one commit), the line table's
+//         columns, the customers and the warehouses, and the option, number and customer files;
 //   root: a click on the tree's root (every product filled)
 //         against the same for every row.
 // The first fill reads only the 51 rows it shows (rows_read, at most 100), so the open no longer
@@ -11,11 +15,15 @@
 
 #include "../support/BenchSupport.h"
 #include "../support/DialogRun.h"
+#include "../support/ProgramStart.h"
 #include "../support/ShopLogIn.h"
 #include "core/MervantaApp.h"
 #include "platform/text/GbkText.h"
 #include "sales/SalesDlg.h"
+#include "ui_SalesDlg.h"
 
+#include <QDialog>
+#include <QFile>
 #include <QTreeWidget>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -88,6 +96,7 @@ Shop& shop()
 void logIn(Shop& s)
 {
     bench::logInAsAdministrator(s.path, s.folder, {u"001"_s}, {u"成品库"_s});
+    bench::startAsTheProgram();
 }
 
 // Every column of the statement's first `limit` rows as its display text.
@@ -137,9 +146,139 @@ void runRaw(benchmark::State& state, size_t limit, const char* name)
     }
 }
 
+// The open done by hand (see the head of this file), its statements prepared at their first use
+// and kept with the connection.
+class RawOpen
+{
+public:
+    explicit RawOpen(const Shop& s) : m_shop(s)
+    {
+        check(sqlite3_open(s.path.toUtf8().constData(), &m_db), m_db);
+    }
+    ~RawOpen()
+    {
+        for (sqlite3_stmt* stmt : m_kept)
+            sqlite3_finalize(stmt);
+        sqlite3_close_v2(m_db);
+    }
+
+    // The dialog's form, with the 51 rows' texts and the reserved key.
+    struct Opened
+    {
+        std::unique_ptr<QDialog> form;
+        std::unique_ptr<Ui::CSalesDlg> ui;
+        std::vector<QStringList> rows;
+        QStringList customers;
+        QStringList stores;
+        sqlite3_int64 key = 0;
+    };
+
+    Opened open()
+    {
+        Opened o;
+        o.form = std::make_unique<QDialog>();
+        o.ui = std::make_unique<Ui::CSalesDlg>();
+        o.ui->setupUi(o.form.get());
+        const QByteArray categories = readFile(u"产品类别.txt"_s);
+        benchmark::DoNotOptimize(categories == readFile(u"张三产品类别.txt"_s));
+        step(kept(0, "SELECT * FROM 产品 Where 1=0"));
+        sqlite3_stmt* rows = kept(1, kStatement);
+        bench::DisplayColumns columns(rows);
+        while (o.rows.size() < 51 && sqlite3_step(rows) == SQLITE_ROW) {
+            QStringList cells;
+            cells.reserve(columns.count());
+            for (int c = 0; c < columns.count(); ++c)
+                cells.append(columns.text(rows, c));
+            o.rows.push_back(std::move(cells));
+        }
+        sqlite3_reset(rows);
+        step(kept(2, "BEGIN IMMEDIATE"));
+        sqlite3_stmt* claim =
+            kept(3, "UPDATE 销货单 SET 备注=? WHERE 备注=? AND 销货单编码=(SELECT "
+                    "MIN(销货单编码) FROM 销货单 WHERE 备注=? AND 销货单编码<>?) "
+                    "RETURNING 销货单编码");
+        sqlite3_bind_text(claim, 1, "", -1, SQLITE_STATIC);
+        sqlite3_bind_text(claim, 2, "无效", -1, SQLITE_STATIC);
+        sqlite3_bind_text(claim, 3, "无效", -1, SQLITE_STATIC);
+        sqlite3_bind_int64(claim, 4, 0);
+        if (sqlite3_step(claim) == SQLITE_ROW)
+            o.key = sqlite3_column_int64(claim, 0);
+        sqlite3_reset(claim);
+        if (o.key == 0) {
+            sqlite3_stmt* insert =
+                kept(4, "INSERT INTO 销货单 (销货日期,经手人,仓库代号) VALUES (?,?,?)");
+            sqlite3_bind_text(insert, 1, "2024-03-20 00:00:00", -1, SQLITE_STATIC);
+            sqlite3_bind_text(insert, 2, "张三", -1, SQLITE_STATIC);
+            sqlite3_bind_text(insert, 3, "001", -1, SQLITE_STATIC);
+            step(insert);
+            o.key = sqlite3_last_insert_rowid(m_db);
+        }
+        step(kept(5, "COMMIT"));
+        step(kept(6, "SELECT * FROM 销货明细 WHERE 1=0"));
+        o.customers = texts(kept(7, "SELECT 客户名 FROM 客户 ORDER BY 客户编码"));
+        o.stores = texts(kept(8, "SELECT 仓库名称 FROM 仓库 ORDER BY 仓库代号"));
+        for (const QString& file :
+             {u"销售配置.txt"_s, u"销货单单据编号.txt"_s, u"销售单默认销售客户.txt"_s})
+            benchmark::DoNotOptimize(readFile(file));
+        return o;
+    }
+
+private:
+    sqlite3_stmt* kept(size_t slot, const char* sql)
+    {
+        if (m_kept.size() <= slot)
+            m_kept.resize(slot + 1, nullptr);
+        if (!m_kept[slot])
+            check(sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_kept[slot],
+                                     nullptr),
+                  m_db);
+        return m_kept[slot];
+    }
+    void step(sqlite3_stmt* stmt)
+    {
+        const int rc = sqlite3_step(stmt);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            check(rc, m_db);
+        sqlite3_reset(stmt);
+    }
+    static QStringList texts(sqlite3_stmt* stmt)
+    {
+        QStringList all;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            if (sqlite3_column_type(stmt, 0) != SQLITE_NULL)
+                all.append(
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))));
+        }
+        sqlite3_reset(stmt);
+        return all;
+    }
+    QByteArray readFile(const QString& name) const
+    {
+        QFile file(m_shop.folder + name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    const Shop& m_shop;
+    sqlite3* m_db = nullptr;
+    std::vector<sqlite3_stmt*> m_kept;
+};
+
 void BM_OpenRaw(benchmark::State& state)
 {
-    runRaw(state, 51, "open raw");
+    Shop& s = shop();
+    logIn(s);
+    RawOpen raw(s);
+    bench::FirstIteration first(state, "open raw");
+    for (auto _ : state) {
+        RawOpen::Opened opened;
+        first.time([&] { opened = raw.open(); });
+        if (opened.rows.size() != 51 || opened.key == 0)
+            state.SkipWithError("the open is not complete");
+        state.PauseTiming();
+        opened = {};
+        state.ResumeTiming();
+    }
+    theApp.m_pConnection.reset();
 }
 
 void BM_RootRaw(benchmark::State& state)

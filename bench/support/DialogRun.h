@@ -4,6 +4,7 @@
 // the time zone read once as the program reads it, nothing modal waiting for an answer.
 
 #include "BenchSupport.h"
+#include "platform/ui/ProgramFont.h"
 #include "platform/ui/TestMode.h"
 
 #include <QApplication>
@@ -26,6 +27,8 @@ class DialogBenchmarkRun : private DialogEnvironment, public ApplicationBenchmar
 public:
     DialogBenchmarkRun(int& argc, char** argv) : ApplicationBenchmarkRun(argc, argv)
     {
+        // The program's own font, as the program sets it before its first window.
+        ui::ApplyProgramFont();
         // Nothing modal may wait for an answer in a measurement.
         ui::setTestMode(true);
     }

@@ -390,9 +390,12 @@ void CDocumentQueryDlg::FillDetailGrid()
         db::Recordset rs(*theApp.m_pConnection, m_strLineListed.sql, m_strLineListed.values);
         grid.SetRowCount(rs.recordCount() + 1);
         QString text; // the row being composed; its room serves every row
+        // A sale's few lines are listed within a frame, without the bar.
+        CProgressPace pace(CProgressPace::First::AfterAFrame);
         for (; !rs.isEOF(); rs.moveNext()) {
             const int d = int(keys.size()) + 1;
-            ReportProgress(ProgressOf(d));
+            if (pace.Due())
+                ReportProgress(ProgressOf(d));
             text.clear();
             text.append(QString::number(d));
             ends[0] = quint32(text.size());

@@ -16,7 +16,6 @@
 #include "ui/print/PrintGrid.h"
 #include "ui_CashLedgerDlg.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -194,12 +193,10 @@ void CCashLedgerDlg::RecalcBalances()
     m_nRowCount = 1;
     Guarded([this] {
         // The status bar paints each position at once: one a frame (40 ms) at most.
-        QElapsedTimer shown;
-        const CLedgerListing listing = ShowRows(m_strView, nullptr, [&shown](int row) {
-            if (row % 10 == 0 && (!shown.isValid() || shown.elapsed() >= 40)) {
+        CProgressPace pace;
+        const CLedgerListing listing = ShowRows(m_strView, nullptr, [&pace](int row) {
+            if (row % 10 == 0 && pace.Due())
                 ReportProgress(1 + (row / 10) % 100);
-                shown.start();
-            }
         });
         ReportProgress(0);
         if (m_nRowCount <= 1)

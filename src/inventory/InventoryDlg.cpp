@@ -443,7 +443,7 @@ void CInventoryDlg::OnSave()
     CReport report;
     RunGuarded(this, [&] {
         SaveInventoryRows(PostingContextFromApp(), m_strListed, rows, filled(), report,
-                          [bar](int row) { bar->setValue(row); });
+                          PacedBarSteps(bar));
     });
     bar->hide();
     ShowReport(this, report);
@@ -546,7 +546,11 @@ void CInventoryDlg::OnStatistics()
     QProgressBar* bar = m_ui->progress;
     bar->setRange(1, std::max(1, m_nRowCount));
     bar->show();
-    run.progress = [bar](int row) {
+    // Both bars move one position a frame at most: painting one costs more than a product.
+    CProgressPace pace;
+    run.progress = [bar, &pace](int row) {
+        if (!pace.Due())
+            return;
         bar->setValue(row + 1);
         ReportProgress(Wrapped(row + 2));
     };
@@ -616,10 +620,14 @@ void CInventoryDlg::OnYearEndStocktake()
     if (MessageBox::question(this, YearEndQuestion(), MessageBox::Icon::Information) != ui::IDYES)
         return;
     int counter = 0;
+    CProgressPace pace;
     QHash<qint64, QString> opening;
     const bool done = RunGuarded(this, [&] {
-        opening = CarryStockForward(PostingContextFromApp(),
-                                    [&counter] { ReportProgress(Wrapped(++counter)); });
+        opening = CarryStockForward(PostingContextFromApp(), [&counter, &pace] {
+            ++counter;
+            if (pace.Due())
+                ReportProgress(Wrapped(counter));
+        });
     });
     ReportProgress(0);
     if (!done)

@@ -23,7 +23,6 @@
 #include "ui/print/PrintGrid.h"
 #include "ui_ProductCatalogDlg.h"
 
-#include <QElapsedTimer>
 #include <QPainter>
 #include <QResizeEvent>
 
@@ -439,14 +438,12 @@ void CProductCatalogDlg::FillRows(const CSearchTerms* terms)
         std::vector<KeptRow> kept; // the grid texts of the rows a search keeps
         // The status bar paints each position it is given at once: it is given one a frame
         // (every 40 ms) at most, not one every ten rows.
-        QElapsedTimer shown;
+        CProgressPace pace;
         int e = 0;
         for (; !rs.isEOF(); rs.moveNext()) {
             ++e;
-            if (e % 10 == 0 && (!shown.isValid() || shown.elapsed() >= 40)) {
+            if (e % 10 == 0 && pace.Due())
                 ReportProgress(FillProgressValue(e));
-                shown.start();
-            }
             reader.Read(cells);
             m_saver->RememberLoaded(cells);
             if (terms) {

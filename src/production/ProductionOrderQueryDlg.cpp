@@ -19,6 +19,7 @@
 #include "ui/ListGridFill.h"
 #include "ui/MainFrame.h"
 #include "ui/MervantaView.h"
+#include "ui/Progress.h"
 #include "ui/RadioGroup.h"
 #include "ui/RowDeletion.h"
 #include "ui/ShowReport.h"
@@ -523,7 +524,7 @@ void CProductionOrderQueryDlg::saveWithProgress(
     m_progress->setRange(0, rowCount);
     m_progress->show();
     CReport report;
-    RunGuarded(this, [&] { save(report, [this](int r) { m_progress->setValue(r); }); });
+    RunGuarded(this, [&] { save(report, PacedBarSteps(m_progress)); });
     m_progress->hide();
     ShowReport(this, report);
 }

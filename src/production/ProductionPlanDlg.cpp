@@ -12,6 +12,7 @@
 #include "production/rules/PlanRules.h"
 #include "production/rules/PurchaseNeeds.h"
 #include "ui/CategoryTreePanel.h"
+#include "ui/Progress.h"
 #include "ui/ShowReport.h"
 #include "ui/print/ExportGrid.h"
 #include "ui/print/PrintGrid.h"
@@ -344,8 +345,7 @@ void CProductionPlanDlg::OnGeneratePurchasePlan()
     m_ui->progress->show();
     CReport report;
     RunGuarded(this, [&] {
-        GeneratePurchasePlan(PostingContextFromApp(), plan, report,
-                             [this](int i) { m_ui->progress->setValue(i); });
+        GeneratePurchasePlan(PostingContextFromApp(), plan, report, PacedBarSteps(m_ui->progress));
     });
     m_ui->progress->hide();
     ShowReport(this, report);

@@ -11,6 +11,7 @@
 #include "production/rules/ProductionQuery.h"
 #include "production/rules/PurchaseNeeds.h"
 #include "ui/ListGridFill.h"
+#include "ui/Progress.h"
 #include "ui/RadioGroup.h"
 #include "ui/ShowReport.h"
 #include "ui/print/PrintGrid.h"
@@ -264,7 +265,7 @@ void CProductionPurchaseDlg::BuildPurchaseNeeds()
     CPurchaseNeeds needs;
     RunGuarded(this, [&] {
         needs = ::BuildPurchaseNeeds(*theApp.m_pConnection, theApp.m_strDataFolder, lines,
-                                     [this](int i) { m_ui->progress->setValue(i); });
+                                     PacedBarSteps(m_ui->progress));
     });
     m_ui->progress->hide();
     m_gridPurchase.SetRowCount(int(needs.rows.size()) + 1);

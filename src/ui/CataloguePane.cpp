@@ -10,7 +10,6 @@
 #include "ui/grid/GridCtrl.h"
 
 #include <QAbstractButton>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTreeWidgetItem>
 
@@ -22,7 +21,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kRowHeight = 18;
-constexpr int kProgressEvery = 40; // ms: the status bar moves a frame at most
 
 } // namespace
 
@@ -184,7 +182,7 @@ int CCataloguePane::FillFrom(db::Recordset& rs, const RowTexts* texts, const CCo
         const quint32 from = c > 0 ? ends[size_t(c) - 1] : 0;
         return QStringView(line).mid(from, ends[size_t(c)] - from);
     };
-    QElapsedTimer shown;
+    CProgressPace pace;
     bool progressShown = false;
     int row = 1;
     int read = 0;
@@ -195,12 +193,11 @@ int CCataloguePane::FillFrom(db::Recordset& rs, const RowTexts* texts, const CCo
         if (rs.isEOF())
             break;
         ++read;
-        if (how.progress && (!shown.isValid() || shown.elapsed() >= kProgressEvery)) {
+        if (how.progress && pace.Due()) {
             if (const int position = how.progress(read, count); position > 0) {
                 ReportProgress(position);
                 progressShown = true;
             }
-            shown.start();
         }
         if (how.kept && !how.kept(rs))
             continue;

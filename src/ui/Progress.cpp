@@ -5,6 +5,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QStyle>
+#include <QStyleFactory>
 
 using namespace Qt::StringLiterals;
 
@@ -24,6 +26,14 @@ void ReportProgress(int nPos)
         handler()(nPos);
 }
 
+std::function<void(int)> PacedBarSteps(QProgressBar* bar)
+{
+    return [bar, pace = CProgressPace()](int position) mutable {
+        if (pace.Due())
+            bar->setValue(position);
+    };
+}
+
 void SetProgressHandler(ProgressHandler h)
 {
     handler() = std::move(h);
@@ -34,9 +44,9 @@ CProgStatusBar::CProgStatusBar(QWidget* parent) : QStatusBar(parent)
     setObjectName(u"CProgStatusBar"_s);
     setSizeGripEnabled(false);
     // Each pane is as wide as its initial string, as the panes always were.
-    const QString initial[kPaneCount] = {
-        u"在线用户"_s + QString(109, u' '), u"说明"_s + QString(8, u' '), u"大写"_s, u"数字"_s,
-        u"滚动"_s};
+    const QString initial[kPaneCount] = {u"在线用户"_s + QString(109, u' '),
+                                         u"说明"_s + QString(8, u' '), u"大写"_s, u"数字"_s,
+                                         u"滚动"_s};
     const int ids[kPaneCount] = {ID_INDICATOR_ONLINE, ID_INDICATOR_LABEL, ID_INDICATOR_CAPS,
                                  ID_INDICATOR_NUM, ID_INDICATOR_SCRL};
     // The panes stand from the left at their own widths; the rest of the bar stays empty.
@@ -67,6 +77,12 @@ CProgStatusBar::CProgStatusBar(QWidget* parent) : QStatusBar(parent)
     m_wndProgress->setProperty("ctrlId", 1);
     m_wndProgress->setRange(0, 100);
     m_wndProgress->setTextVisible(false);
+    // A flat bar, drawn by the plain built-in style: the default style draws a shaded, rounded
+    // bar whose every paint costs a fill of hundreds of rows.
+    if (QStyle* plain = QStyleFactory::create(u"Windows"_s)) {
+        plain->setParent(m_wndProgress);
+        m_wndProgress->setStyle(plain);
+    }
     m_wndProgress->hide();
 }
 
@@ -79,14 +95,26 @@ void CProgStatusBar::SetProgress(int nPos)
 {
     m_nPos = nPos;
     const bool show = nPos != 0;
-    if (show != IsProgressShown()) {
+    if (!show && !IsProgressShown())
+        return; // hidden already, at 0
+    const bool shownOrHidden = show != IsProgressShown();
+    if (shownOrHidden) {
         m_wndProgress->setVisible(show);
         PlaceProgress();
     }
     // The control keeps positions inside its range: above 100 is a full bar.
-    m_wndProgress->setValue(qBound(0, nPos, 100));
+    const int value = qBound(0, nPos, 100);
     // The sender works on the GUI thread and gives the event loop no turn until it is done, so
-    // the bar (or the pane it uncovers) is painted now.
+    // the bar (or the pane it uncovers) is painted now: once a frame at most, since painting the
+    // bar costs far more than a row of a fill that reports every row. A position in between is
+    // kept in the control and painted with the next one, or when the event loop turns.
+    if (!m_paint.Due() && show && !shownOrHidden) {
+        m_wndProgress->setUpdatesEnabled(false);
+        m_wndProgress->setValue(value);
+        m_wndProgress->setUpdatesEnabled(true);
+        return;
+    }
+    m_wndProgress->setValue(value);
     if (show)
         m_wndProgress->repaint();
     else
@@ -106,7 +134,8 @@ QString CProgStatusBar::GetPaneText(int nPane) const
 
 bool CProgStatusBar::eventFilter(QObject* watched, QEvent* event)
 {
-    if ((watched == m_panes[0] || watched == m_wndPanes) && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+    if ((watched == m_panes[0] || watched == m_wndPanes) &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Move))
         PlaceProgress();
     return QStatusBar::eventFilter(watched, event);
 }
@@ -114,7 +143,7 @@ bool CProgStatusBar::eventFilter(QObject* watched, QEvent* event)
 void CProgStatusBar::PlaceProgress()
 {
     const QRect pane = m_panes[0]->geometry();
-    m_wndProgress->setGeometry(QRect(m_panes[0]->parentWidget()->mapTo(this, pane.topLeft()),
-                                     pane.size()));
+    m_wndProgress->setGeometry(
+        QRect(m_panes[0]->parentWidget()->mapTo(this, pane.topLeft()), pane.size()));
     m_wndProgress->raise();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QStatusBar>
 #include <functional>
 
@@ -10,6 +11,38 @@ class QProgressBar;
 // ...) run on the GUI thread and report how far they are. They call ReportProgress without knowing
 // the main window: 1..100 shows the bar over the first status pane at that position, 0 hides it.
 void ReportProgress(int nPos);
+
+// A long operation's positions, one a frame at most: the status bar paints each position at once,
+// which costs far more than a row of a fill. Due() is true at the first call (or, for an operation
+// that is mostly over within a frame, only once a frame has passed: a bar shown and hidden within
+// one frame would never be seen) and then once a frame has passed since it was last true.
+class CProgressPace
+{
+public:
+    static constexpr qint64 kFrameMs = 40;
+    enum class First { AtOnce, AfterAFrame };
+
+    explicit CProgressPace(First first = First::AtOnce)
+    {
+        if (first == First::AfterAFrame)
+            m_last.start();
+    }
+
+    bool Due()
+    {
+        if (m_last.isValid() && m_last.elapsed() < kFrameMs)
+            return false;
+        m_last.start();
+        return true;
+    }
+
+private:
+    QElapsedTimer m_last;
+};
+
+// The steps of an operation that moves a dialog's own bar, one position a frame at most (the bar
+// is hidden when the operation ends, so no position is lost that would be seen).
+std::function<void(int)> PacedBarSteps(QProgressBar* bar);
 
 // The main window installs itself as the receiver; without one ReportProgress does nothing.
 using ProgressHandler = std::function<void(int)>;
@@ -54,4 +87,5 @@ private:
     QLabel* m_panes[kPaneCount] = {};
     QProgressBar* m_wndProgress = nullptr;
     int m_nPos = 0;
+    CProgressPace m_paint; // the bar painted at once, one position a frame at most
 };

@@ -8,6 +8,7 @@
 #include "platform/ui/MessageBox.h"
 #include "posting/PostingContext.h"
 #include "posting/Report.h"
+#include "ui/Progress.h"
 #include "ui/ShowReport.h"
 #include "ui/print/PrintGrid.h"
 #include "workshop/rules/WorkshopLists.h"
@@ -288,7 +289,7 @@ void CEmployeeDlg::runCounted(
         const CPostingContext context = PostingContextFromApp();
         m_progress->setRange(
             0, qMax(1, db::Recordset(context.Db(), listQuery.sql, listQuery.values).recordCount()));
-        step(context, [this](int n) { m_progress->setValue(n); });
+        step(context, PacedBarSteps(m_progress));
     });
     m_progress->hide();
 }

@@ -1,19 +1,20 @@
+#include "ui/MainFrame.h"
 #include "FrameFixture.h"
 #include "platform/text/GbkText.h"
 #include "platform/ui/MessageBox.h"
 #include "ui/DispatchTable.h"
-#include "ui/MainFrame.h"
 #include "ui/Progress.h"
 #include "ui/ThinSplitterWnd.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QFile>
-#include <QTest>
 #include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -121,6 +122,74 @@ TEST_F(MainFrame, ProgressBarLiesOnTheFirstPane)
     EXPECT_TRUE(progress->isHidden());
 }
 
+// A fill that reports every row gets the bar painted one position a frame at most; the control
+// always holds the last position, painted when the event loop turns.
+TEST_F(MainFrame, ProgressOfEveryRowIsPaintedOnceAFrame)
+{
+    auto frame = makeFrame();
+    frame->show();
+    QApplication::processEvents();
+    QProgressBar* progress = statusBar(*frame)->GetProgressCtrl();
+    struct PaintCount : QObject
+    {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } count;
+    progress->installEventFilter(&count);
+
+    QElapsedTimer spent;
+    spent.start();
+    for (int row = 1; row <= 20000; ++row)
+        ReportProgress((row - 1) % 100 + 1);
+    ReportProgress(37);
+    const qint64 frames = spent.elapsed() / CProgressPace::kFrameMs + 1;
+    EXPECT_GE(count.paints, 1);
+    EXPECT_LE(count.paints, frames + 1);
+    EXPECT_EQ(progress->value(), 37);
+    const int painted = count.paints;
+    QApplication::processEvents();
+    EXPECT_GT(count.paints, painted); // the last position once the loop turns
+    ReportProgress(0);
+    EXPECT_TRUE(progress->isHidden());
+}
+
+TEST(ProgressPace, OnePositionAFrame)
+{
+    for (const auto first : {CProgressPace::First::AtOnce, CProgressPace::First::AfterAFrame}) {
+        QElapsedTimer spent;
+        spent.start();
+        CProgressPace pace(first);
+        const bool firstDue = pace.Due();
+        const bool secondDue = pace.Due();
+        if (spent.elapsed() < CProgressPace::kFrameMs) {
+            EXPECT_EQ(firstDue, first == CProgressPace::First::AtOnce);
+            EXPECT_FALSE(secondDue);
+        }
+        QTest::qSleep(int(CProgressPace::kFrameMs) + 5);
+        EXPECT_TRUE(pace.Due());
+    }
+}
+
+// A dialog's own bar, moved by every step of a long operation, moves once a frame at most.
+TEST(ProgressPace, ADialogsBarMovesOnceAFrame)
+{
+    QProgressBar bar;
+    bar.setRange(0, 50000);
+    int moves = 0;
+    QObject::connect(&bar, &QProgressBar::valueChanged, [&moves] { ++moves; });
+    const std::function<void(int)> step = PacedBarSteps(&bar);
+    QElapsedTimer spent;
+    spent.start();
+    for (int i = 1; i <= 50000; ++i)
+        step(i);
+    EXPECT_GE(moves, 1);
+    EXPECT_LE(moves, spent.elapsed() / CProgressPace::kFrameMs + 1);
+}
+
 TEST_F(MainFrame, ToolbarMenuAndWindowFrame)
 {
     auto frame = makeFrame();
@@ -132,7 +201,8 @@ TEST_F(MainFrame, ToolbarMenuAndWindowFrame)
         EXPECT_GE(button->minimumWidth(), 50);
         EXPECT_LE(button->maximumWidth(), 90);
     }
-    EXPECT_EQ(texts, (QStringList{u"产品"_s, u"进货"_s, u"销售"_s, u"库存"_s, u"财务"_s, u"退出"_s}));
+    EXPECT_EQ(texts,
+              (QStringList{u"产品"_s, u"进货"_s, u"销售"_s, u"库存"_s, u"财务"_s, u"退出"_s}));
     // The toolbar's 库存 and the menu's 库存 are one command.
     EXPECT_EQ(frame->GetToolBar()->actions()[3]->data().toInt(), 65535);
     EXPECT_EQ(frame->GetCommandAction(ID_STOCK)->data().toInt(), 65535);
@@ -235,7 +305,9 @@ TEST_F(ProcessChart, AdministratorDragsBoxes)
         {"move", {250, 200}, {530, 330}, u"7|6|3|2"_s},
         {"widen from 3 px inside the right edge", {397, 200}, {470, 200}, u"2|1|5|2"_s},
         {"widen from 3 px outside it", {403, 200}, {290, 200}, u"2|1|2|2"_s},
-        {"widen with the mouse left of the box keeps the width", {397, 200}, {100, 200},
+        {"widen with the mouse left of the box keeps the width",
+         {397, 200},
+         {100, 200},
          u"2|1|3|2"_s},
         {"heighten", {300, 238}, {300, 300}, u"2|1|3|5"_s},
     };
@@ -272,8 +344,8 @@ TEST_F(ProcessChart, LaterBoxWinsAndOnlyTheAdministratorDrags)
 
 TEST_F(ProcessChart, CategoryIsTakenLiterally)
 {
-    const QStringList categories = {u"沙发"_s,   u"沙发/皮"_s, u"O'Neil"_s, u"O'Neil/a"_s,
-                                    u"50%棉"_s, u"50X棉"_s,  u"a_b"_s,    u"axb"_s};
+    const QStringList categories = {u"沙发"_s,  u"沙发/皮"_s, u"O'Neil"_s, u"O'Neil/a"_s,
+                                    u"50%棉"_s, u"50X棉"_s,   u"a_b"_s,    u"axb"_s};
     for (const QString& c : categories)
         addProcess(c, c, 0, 0, 1, 1);
     auto frame = makeFrame();
