@@ -411,19 +411,27 @@ struct Params
     QVarLengthArray<int, 8> formats;
 };
 
-// Canonical 'YYYY-MM-DD HH:MM:SS' from the server's ISO output of a date or timestamp.
-void putDate(ResultSink& sink, const char* text, int length)
+// The values of a result whose texts a sink may hold where they lie (about 4 MB of libpq's own
+// besides the texts).
+constexpr qint64 kHeldValues = qint64(1) << 18;
+
+// Canonical 'YYYY-MM-DD HH:MM:SS' from the server's ISO output of a date or timestamp (held: the
+// text lies in a result given to the sink to hold).
+void putDate(ResultSink& sink, const char* text, int length, bool held)
 {
     if (length == 10) {
         char buf[19];
         memcpy(buf, text, 10);
         memcpy(buf + 10, " 00:00:00", 9);
         sink.putText(buf, 19);
-    } else if (length > 19 && text[10] == ' ' && text[4] == '-') {
-        sink.putHeldText(text, 19); // fractions of a second or a zone offset cut
-    } else {
-        sink.putHeldText(text, length);
+        return;
     }
+    // fractions of a second or a zone offset cut
+    const int n = length > 19 && text[10] == ' ' && text[4] == '-' ? 19 : length;
+    if (held)
+        sink.putHeldText(text, n);
+    else
+        sink.putText(text, n);
 }
 
 } // namespace
@@ -1074,15 +1082,19 @@ void PgBackend::endSnapshot()
 
 void PgBackend::query(const QString& sql, const QVariantList& params, ResultSink& sink)
 {
-    // The result's texts stay where libpq put them for as long as the sink keeps the result.
-    const std::shared_ptr<const pg_result> held(statement(sql, params).release(), ResultDeleter());
-    const PGresult* res = held.get();
+    const std::shared_ptr<const pg_result> kept(statement(sql, params).release(), ResultDeleter());
+    const PGresult* res = kept.get();
     const ResultLayout& layout = layoutOf(sql, res, sink.wantsLeadingKey());
     const std::vector<int>& shown = layout.shown;
     const std::vector<Oid>& types = layout.types;
     sink.setColumns(layout.names, layout.declared);
-    sink.holdResult(held);
     const int rows = PQntuples(res);
+    // The texts of a result of a list's size stay where libpq put them for as long as the sink
+    // keeps the result; a bigger one's are copied (libpq keeps more than the texts for each
+    // value, and a snapshot kept is kept compact).
+    const bool hold = qint64(rows) * qint64(shown.size()) <= kHeldValues;
+    if (hold)
+        sink.holdResult(kept);
     for (int row = 0; row < rows; ++row) {
         sink.beginRow();
         for (size_t i = 0; i < shown.size(); ++i) {
@@ -1119,12 +1131,15 @@ void PgBackend::query(const QString& sql, const QVariantList& params, ResultSink
             }
             case kFloat8Oid:
             case kNumericOid:
-                sink.putHeldNumberText(value, length);
+                if (hold)
+                    sink.putHeldNumberText(value, length);
+                else
+                    sink.putNumberText(value, length);
                 break;
             case kDateOid:
             case kTimestampOid:
             case kTimestampTzOid:
-                putDate(sink, value, length);
+                putDate(sink, value, length, hold);
                 break;
             case kByteaOid: {
                 size_t size = 0;
@@ -1137,7 +1152,10 @@ void PgBackend::query(const QString& sql, const QVariantList& params, ResultSink
                 break;
             }
             default:
-                sink.putHeldText(value, length);
+                if (hold)
+                    sink.putHeldText(value, length);
+                else
+                    sink.putText(value, length);
                 break;
             }
         }

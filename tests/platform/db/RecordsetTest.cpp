@@ -701,3 +701,27 @@ TEST_P(RecordsetTest, TextsLoseTheirTrailingBlanksOnly)
         rs.moveNext();
     }
 }
+
+// A result with more values than a server's result is held for reads as a small one does, and its
+// rows copied keep their values.
+TEST_P(RecordsetTest, BigResultsReadAsSmallOnes)
+{
+    addWarehouse(u"001"_s, u"库 1"_s, 1.5);
+    for (int i = 0; i < 17; ++i) // 2^17 rows of five fields
+        conn().execute(u"INSERT INTO 仓库 (仓库代号, 仓库名称, 产品数量) "
+                       "SELECT 仓库代号, 仓库名称, 产品数量 FROM 仓库"_s);
+    db::RowCopies copies;
+    int name = -1;
+    {
+        db::Recordset rs(conn(), u"SELECT * FROM 仓库"_s);
+        EXPECT_EQ(rs.recordCount(), 1 << 17);
+        name = rs.fieldIndex(u"仓库名称"_s);
+        rs.moveLast();
+        EXPECT_EQ(rs.text(name), u"库 1"_s);
+        EXPECT_EQ(rs.value(u"产品数量"_s), QVariant(1.5));
+        EXPECT_EQ(rs.number(rs.fieldIndex(u"产品数量"_s)), 1.5);
+        EXPECT_FALSE(rs.value(u"备注"_s).isValid());
+        copies.append(rs);
+    }
+    EXPECT_EQ(copies.value(0, name), QVariant(u"库 1"_s));
+}
