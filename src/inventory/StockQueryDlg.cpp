@@ -460,13 +460,12 @@ bool CStockQueryDlg::fillRows(CBalanceCheck* check)
         const int date = m_pRecordset->fieldIndex(u"日期"_s);
         int read = 0;
         for (m_pRecordset->moveFirst(); !m_pRecordset->isEOF(); m_pRecordset->moveNext()) {
-            const QVariant qty = quantity >= 0 ? m_pRecordset->value(quantity) : QVariant();
+            const std::optional<double> number =
+                quantity >= 0 ? m_pRecordset->number(quantity) : std::nullopt;
             m_cellText.resize(0);
             if (directionField >= 0)
                 m_pRecordset->appendText(directionField, m_cellText);
             const QStringView dir = QStringView(m_cellText).trimmed();
-            const std::optional<double> number =
-                qty.isNull() ? std::nullopt : std::optional(qty.toDouble());
             if (check && !check->Next(*m_pRecordset, number, dir))
                 return false;
             const std::optional<QDate> day = date >= 0 ? m_pRecordset->date(date) : std::nullopt;
@@ -671,7 +670,7 @@ void CStockQueryDlg::walk(bool forward)
         MessageBox::info(this, u"产品编码“%1”不是数字！"_s.arg(m_strProductCode));
         return;
     }
-    m_strSQL = MovementBaseQuery(PostingContextFromApp(), product);
+    m_strSQL = ProductMovementsQuery(*product);
     auto reopen = [this] {
         m_pRecordset = std::make_unique<db::Recordset>(*theApp.m_pConnection, m_strListed.sql,
                                                        m_strListed.values);

@@ -5,6 +5,7 @@
 #include "ui/grid/GridCtrl.h"
 
 #include <QStringList>
+#include <QVarLengthArray>
 #include <QVector>
 
 #include <charconv>
@@ -34,10 +35,11 @@ void ListRowText(const db::Recordset& rs, const CColumnMap& map, int rowNumber, 
     char number[16];
     text.append(QLatin1StringView(number, std::to_chars(number, number + 16, rowNumber).ptr));
     ends[0] = quint32(text.size());
-    for (int c = 1; c < map.Columns(); ++c) {
-        rs.appendText(map.fieldOfColumn[c] - 1, text);
-        ends[c] = quint32(text.size());
-    }
+    // The recordset's fields of columns 1 on (the map counts the row number as field 0).
+    QVarLengthArray<int, 64> fields(qMax(0, map.Columns() - 1));
+    for (int c = 1; c < map.Columns(); ++c)
+        fields[c - 1] = map.fieldOfColumn[c] - 1;
+    rs.appendTexts(fields.constData(), int(fields.size()), text, ends + 1);
 }
 
 void FillListGrid(CGridCtrl& grid, db::Recordset& rs, const CColumnMap& map, CFilledRecords* filled,

@@ -26,10 +26,15 @@ bool StockQueryAllowed(int rights)
            ((rights & RIGHT_STOCK_SLIP_QUERY) && HasAnyWarehouseRight(rights));
 }
 
+db::BoundStatement ProductMovementsQuery(qint64 product)
+{
+    return {u"SELECT * FROM 出入库明细 where 产品编码=? "_s, {product}};
+}
+
 db::BoundStatement MovementBaseQuery(const CPostingContext& context, std::optional<qint64> product)
 {
     if (product)
-        return {u"SELECT * FROM 出入库明细 where 产品编码=? "_s, {*product}};
+        return ProductMovementsQuery(*product);
     if (context.SeesAllWarehouses())
         return u"SELECT * FROM 出入库明细 where 1=1 "_s;
     return u"SELECT * FROM 出入库明细 Where "_s + context.PermittedWarehouseFilter() + u" "_s;
@@ -250,8 +255,7 @@ bool RunningBalanceCurrent(db::Recordset& listed)
     for (listed.moveFirst(); check.Current() && !listed.isEOF(); listed.moveNext()) {
         directionText.resize(0);
         listed.appendText(direction, directionText);
-        check.Next(listed, NullableNumber(listed.value(quantity)),
-                   QStringView(directionText).trimmed());
+        check.Next(listed, listed.number(quantity), QStringView(directionText).trimmed());
     }
     listed.moveFirst();
     return check.Current();
@@ -266,8 +270,7 @@ bool CBalanceCheck::Next(const db::Recordset& listed, std::optional<double> quan
                          QStringView direction)
 {
     if (m_current)
-        m_current =
-            IsBalance(NullableNumber(listed.value(m_stored)), m_running.Next(quantity, direction));
+        m_current = IsBalance(listed.number(m_stored), m_running.Next(quantity, direction));
     return m_current;
 }
 

@@ -28,6 +28,8 @@ bool StockQueryAllowed(int rights);
 // The list's statement without date range and order: one product's movements in every
 // warehouse, or, without a product, those of the warehouses the operator may see.
 db::BoundStatement MovementBaseQuery(const CPostingContext& context, std::optional<qint64> product);
+// The same for one product (which needs nothing of the operator's).
+db::BoundStatement ProductMovementsQuery(qint64 product);
 
 enum class MovementDirection { Both, In, Out };
 

@@ -12,6 +12,7 @@
 #include <QVector>
 
 #include <charconv>
+#include <memory>
 
 namespace db {
 
@@ -51,6 +52,13 @@ public:
             putText(text, length); // NaN, Infinity
     }
     virtual void putBlob(const void* data, int length) = 0;
+    // Texts of a result that the engine's library keeps in memory of its own: given once per
+    // result, before its rows; what putHeldText and putHeldNumberText hand over lies there and
+    // stays while owner lives (a backend calls them only for a result it gave here). A receiver
+    // that keeps owner may keep those texts where they lie.
+    virtual void holdResult(std::shared_ptr<const void> /*owner*/) {}
+    virtual void putHeldText(const char* utf8, int length) { putText(utf8, length); }
+    virtual void putHeldNumberText(const char* text, int length) { putNumberText(text, length); }
 };
 
 // The rows of a query handed over in portions as the reader asks for them; ends with its

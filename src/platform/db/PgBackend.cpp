@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <QTimeZone>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <charconv>
 #include <libpq-fe.h>
@@ -403,25 +404,34 @@ struct Params
             lengths[i] = int(data[i].size());
         }
     }
-    std::vector<QByteArray> data;
-    std::vector<const char*> values;
-    std::vector<int> lengths;
-    std::vector<int> formats;
+    // A statement's few values take no memory of their own (most statements bind one or two).
+    QVarLengthArray<QByteArray, 8> data;
+    QVarLengthArray<const char*, 8> values;
+    QVarLengthArray<int, 8> lengths;
+    QVarLengthArray<int, 8> formats;
 };
 
-// Canonical 'YYYY-MM-DD HH:MM:SS' from the server's ISO output of a date or timestamp.
-void putDate(ResultSink& sink, const char* text, int length)
+// The values of a result whose texts a sink may hold where they lie (about 4 MB of libpq's own
+// besides the texts).
+constexpr qint64 kHeldValues = qint64(1) << 18;
+
+// Canonical 'YYYY-MM-DD HH:MM:SS' from the server's ISO output of a date or timestamp (held: the
+// text lies in a result given to the sink to hold).
+void putDate(ResultSink& sink, const char* text, int length, bool held)
 {
     if (length == 10) {
         char buf[19];
         memcpy(buf, text, 10);
         memcpy(buf + 10, " 00:00:00", 9);
         sink.putText(buf, 19);
-    } else if (length > 19 && text[10] == ' ' && text[4] == '-') {
-        sink.putText(text, 19); // fractions of a second or a zone offset cut
-    } else {
-        sink.putText(text, length);
+        return;
     }
+    // fractions of a second or a zone offset cut
+    const int n = length > 19 && text[10] == ' ' && text[4] == '-' ? 19 : length;
+    if (held)
+        sink.putHeldText(text, n);
+    else
+        sink.putText(text, n);
 }
 
 } // namespace
@@ -983,6 +993,12 @@ struct Counting final : ResultSink
     void putText(const char* t, int n) override { target.putText(t, n); }
     void putNumberText(const char* t, int n) override { target.putNumberText(t, n); }
     void putBlob(const void* d, int n) override { target.putBlob(d, n); }
+    void holdResult(std::shared_ptr<const void> owner) override
+    {
+        target.holdResult(std::move(owner));
+    }
+    void putHeldText(const char* t, int n) override { target.putHeldText(t, n); }
+    void putHeldNumberText(const char* t, int n) override { target.putHeldNumberText(t, n); }
 };
 
 } // namespace
@@ -1066,23 +1082,30 @@ void PgBackend::endSnapshot()
 
 void PgBackend::query(const QString& sql, const QVariantList& params, ResultSink& sink)
 {
-    ResultPtr r = statement(sql, params);
-    PGresult* res = r.get();
+    const std::shared_ptr<const pg_result> kept(statement(sql, params).release(), ResultDeleter());
+    const PGresult* res = kept.get();
     const ResultLayout& layout = layoutOf(sql, res, sink.wantsLeadingKey());
     const std::vector<int>& shown = layout.shown;
     const std::vector<Oid>& types = layout.types;
     sink.setColumns(layout.names, layout.declared);
     const int rows = PQntuples(res);
+    // The texts of a result of a list's size stay where libpq put them for as long as the sink
+    // keeps the result; a bigger one's are copied (libpq keeps more than the texts for each
+    // value, and a snapshot kept is kept compact).
+    const bool hold = qint64(rows) * qint64(shown.size()) <= kHeldValues;
+    if (hold)
+        sink.holdResult(kept);
     for (int row = 0; row < rows; ++row) {
         sink.beginRow();
         for (size_t i = 0; i < shown.size(); ++i) {
             const int c = shown[i];
-            if (PQgetisnull(res, row, c)) {
+            // Only an empty value may be NULL.
+            const int length = PQgetlength(res, row, c);
+            if (length == 0 && PQgetisnull(res, row, c)) {
                 sink.putNull();
                 continue;
             }
             const char* value = PQgetvalue(res, row, c);
-            const int length = PQgetlength(res, row, c);
             switch (types[i]) {
             case kBoolOid:
                 sink.putInteger(value[0] == 't' ? 1 : 0);
@@ -1108,12 +1131,15 @@ void PgBackend::query(const QString& sql, const QVariantList& params, ResultSink
             }
             case kFloat8Oid:
             case kNumericOid:
-                sink.putNumberText(value, length);
+                if (hold)
+                    sink.putHeldNumberText(value, length);
+                else
+                    sink.putNumberText(value, length);
                 break;
             case kDateOid:
             case kTimestampOid:
             case kTimestampTzOid:
-                putDate(sink, value, length);
+                putDate(sink, value, length, hold);
                 break;
             case kByteaOid: {
                 size_t size = 0;
@@ -1126,14 +1152,17 @@ void PgBackend::query(const QString& sql, const QVariantList& params, ResultSink
                 break;
             }
             default:
-                sink.putText(value, length);
+                if (hold)
+                    sink.putHeldText(value, length);
+                else
+                    sink.putText(value, length);
                 break;
             }
         }
     }
 }
 
-const PgBackend::ResultLayout& PgBackend::layoutOf(const QString& sql, pg_result* result,
+const PgBackend::ResultLayout& PgBackend::layoutOf(const QString& sql, const pg_result* result,
                                                    bool leadingKey)
 {
     const int columns = PQnfields(result);

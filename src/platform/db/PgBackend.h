@@ -156,7 +156,7 @@ private:
         std::vector<unsigned int> types; // of the shown columns
         QStringList names, declared;
     };
-    const ResultLayout& layoutOf(const QString& sql, pg_result* result, bool leadingKey);
+    const ResultLayout& layoutOf(const QString& sql, const pg_result* result, bool leadingKey);
 
     pg_conn* m_conn = nullptr;
     QString m_host;

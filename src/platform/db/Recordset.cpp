@@ -11,6 +11,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -19,16 +21,26 @@ namespace db {
 
 namespace {
 
-// A stored text as it is shown: its trailing blanks cut.
+// A stored text as it is shown: its trailing blanks cut. A fixed-size text the server pads to
+// its size mostly ends in blanks: eight of them are passed at a time.
 int lengthWithoutTrailingBlanks(const char* text, int length)
 {
+    constexpr quint64 kBlanks = 0x2020202020202020ull;
+    while (length >= 8) {
+        quint64 last;
+        std::memcpy(&last, text + length - 8, 8);
+        if (last != kBlanks)
+            break;
+        length -= 8;
+    }
     while (length > 0 && text[length - 1] == ' ')
         --length;
     return length;
 }
 
-// One value of the snapshot in 16 bytes: numbers and dates inline, texts and bytes as a slice of
-// the recordset's text chunks (no allocation per cell). Trivial, so blocks need no construction.
+// One value of the snapshot in 16 bytes: numbers and dates inline, texts and bytes where they
+// lie: in the recordset's text chunks (no allocation per cell), or, held, in the result the
+// server sent, which the recordset keeps. Trivial, so blocks need no construction.
 struct Cell
 {
     // NumberText: a number as the server wrote it, read as a number when first used as a value
@@ -37,14 +49,11 @@ struct Cell
     union {
         qint64 i;
         double d;
-        struct
-        {
-            quint32 chunk;
-            quint32 offset;
-        } s;
+        const char* p;
     };
     quint32 length;
     Kind kind;
+    bool held; // p points into a result the recordset holds, not into its chunks
 
     static Cell null()
     {
@@ -52,6 +61,7 @@ struct Cell
         c.i = 0;
         c.length = 0;
         c.kind = Null;
+        c.held = false;
         return c;
     }
 };
@@ -119,12 +129,16 @@ public:
     }
     Cell* appendRow()
     {
-        const size_t block = size_t(m_rows / m_blockRows);
-        if (block == m_blocks.size())
-            m_blocks.push_back(takeBlock(sizeof(Cell) * size_t(m_blockRows) * size_t(m_width)));
-        Cell* row = at(m_rows++);
+        Cell* row = appendUnfilledRow();
         std::fill(row, row + m_width, Cell::null());
         return row;
+    }
+    // A row whose cells the caller writes, every one of them.
+    Cell* appendUnfilledRow()
+    {
+        if (size_t(m_rows) == m_blocks.size() * size_t(m_blockRows))
+            m_blocks.push_back(takeBlock(sizeof(Cell) * size_t(m_blockRows) * size_t(m_width)));
+        return at(m_rows++);
     }
     void popRow() { --m_rows; }
     // Every row let go, the blocks back to the pool.
@@ -136,10 +150,17 @@ public:
     }
     Cell* at(int row) const
     {
-        // A row's fields are read one after another: its place is worked out once.
+        // A row's fields are read one after another, and the rows mostly in order: a row's place
+        // is worked out once, the next one's from it within its block.
         if (row != m_lastRow) {
-            m_lastCells = reinterpret_cast<Cell*>(m_blocks[size_t(row / m_blockRows)].get()) +
-                          size_t(row % m_blockRows) * size_t(m_width);
+            if (row == m_lastRow + 1 && m_lastRow >= 0 && m_lastPlace + 1 < m_blockRows) {
+                ++m_lastPlace;
+                m_lastCells += m_width;
+            } else {
+                m_lastPlace = row % m_blockRows;
+                m_lastCells = reinterpret_cast<Cell*>(m_blocks[size_t(row / m_blockRows)].get()) +
+                              size_t(m_lastPlace) * size_t(m_width);
+            }
             m_lastRow = row;
         }
         return m_lastCells;
@@ -147,6 +168,7 @@ public:
 
 private:
     mutable int m_lastRow = -1;
+    mutable int m_lastPlace = 0; // m_lastRow's place in its block
     mutable Cell* m_lastCells = nullptr;
     std::vector<Block> m_blocks;
     int m_width = 1;
@@ -166,14 +188,15 @@ public:
             m_chunks.push_back(takeBlock(m_capacity));
             m_used = 0;
         }
-        c.s.chunk = quint32(m_chunks.size() - 1);
-        c.s.offset = quint32(m_used);
+        char* to = m_chunks.back().get() + m_used;
+        c.p = to;
         c.length = quint32(n);
+        c.held = false;
         if (n)
-            std::memcpy(m_chunks.back().get() + m_used, data, n);
+            std::memcpy(to, data, n);
         m_used += n;
     }
-    const char* data(const Cell& c) const { return m_chunks[c.s.chunk].get() + c.s.offset; }
+    static const char* data(const Cell& c) { return c.p; }
     void clear()
     {
         m_chunks.clear();
@@ -235,6 +258,59 @@ int plainDecimalLength(const char* t, int n)
 
 const QString kModified = u"此行已被其他用户修改或删除，无法保存修改。请重新打开后再试。"_s;
 
+// What a recordset works out from the columns of its statement's result: its fields (named and
+// typed by their declared types), which of them take their type from the first value read, and
+// the look-up by name; for an updatable statement also the fields as the table declares them.
+// A list opened again (a refill, 下一个) finds the same columns: kept for the next open.
+struct ColumnShape
+{
+    // what the shape was worked out from
+    QStringList names, declared, hints;
+    bool keyed = false;
+    bool used = false;
+
+    QVector<FieldInfo> fields;
+    std::vector<char> inferType;
+    bool inferring = false;
+    int shownEnd = 0;
+    QHash<QString, int> byName; // lower-case name -> index
+    // An updatable statement's fields once its table's columns (kept, so that the same list of
+    // columns is known again) were applied.
+    bool tableApplied = false;
+    QVector<ColumnMeta> tableColumns;
+    QVector<FieldInfo> tableFields;
+
+    bool matches(const QStringList& n, const QStringList& d, const QStringList& h, bool k) const
+    {
+        return used && keyed == k && names == n && declared == d && hints == h;
+    }
+};
+
+// The shapes of the statements opened last (a handful of lists are open at a time).
+ColumnShape& shapeFor(const QStringList& names, const QStringList& declared,
+                      const QStringList& hints, bool keyed, bool* found)
+{
+    constexpr int kShapes = 16;
+    thread_local ColumnShape shapes[kShapes];
+    thread_local int next = 0;
+    for (ColumnShape& s : shapes) {
+        if (s.matches(names, declared, hints, keyed)) {
+            *found = true;
+            return s;
+        }
+    }
+    ColumnShape& s = shapes[next];
+    next = (next + 1) % kShapes;
+    s = ColumnShape();
+    s.names = names;
+    s.declared = declared;
+    s.hints = hints;
+    s.keyed = keyed;
+    s.used = true;
+    *found = false;
+    return s;
+}
+
 } // namespace
 
 struct Recordset::Data final : ResultSink
@@ -243,8 +319,9 @@ struct Recordset::Data final : ResultSink
     Backend* backend = nullptr;
     QString table;
     bool updatable = false;
-    bool keyed = false;    // column 0 of the result is the hidden insertion key
-    QStringList typeHints; // declared types the translator knows for computed columns
+    bool keyed = false;           // column 0 of the result is the hidden insertion key
+    QStringList typeHints;        // declared types the translator knows for computed columns
+    ColumnShape* shape = nullptr; // of the columns, while the open works them out
 
     QVector<FieldInfo> fields;
     QHash<QString, int> byName; // lower-case name -> index
@@ -252,6 +329,8 @@ struct Recordset::Data final : ResultSink
     bool inferring = false;
     CellStore cells;
     Arena arena;
+    // The results whose texts held cells point into.
+    std::vector<std::shared_ptr<const void>> held;
     Cell* current = nullptr; // row being read
     std::vector<qint64> keys;
     std::vector<quint8> deleted;
@@ -314,6 +393,7 @@ struct Recordset::Data final : ResultSink
         passedLive += rows - deletedCount;
         cells.clear();
         arena.clear();
+        held.clear();
         keys.clear();
         deleted.clear();
         rows = 0;
@@ -330,8 +410,24 @@ struct Recordset::Data final : ResultSink
     bool wantsLeadingKey() const override { return keyed; }
     void setColumns(const QStringList& names, const QStringList& declaredTypes) override
     {
-        fields.clear();
-        inferType.clear();
+        width = int(names.size());
+        bool found = false;
+        shape = &shapeFor(names, declaredTypes, typeHints, keyed, &found);
+        if (!found)
+            workOutColumns(names, declaredTypes);
+        fields = shape->fields;
+        inferType = shape->inferType;
+        inferring = inferring || shape->inferring;
+        shownEnd = shape->shownEnd;
+        cells.setWidth(int(fields.size()));
+    }
+
+    // The shape of the columns names, their types declared as declaredTypes.
+    void workOutColumns(const QStringList& names, const QStringList& declaredTypes)
+    {
+        QVector<FieldInfo> shaped;
+        std::vector<char> typeRead;
+        bool anyRead = false;
         const int first = keyed ? 1 : 0;
         // Helper columns of the translation (ranks of a TOP with ties) come last and are no
         // fields.
@@ -351,12 +447,16 @@ struct Recordset::Data final : ResultSink
                 info.type = type;
                 info.definedSize = size;
             }
-            inferType.push_back(!known);
-            inferring = inferring || !known;
-            fields << info;
+            typeRead.push_back(!known);
+            anyRead = anyRead || !known;
+            shaped << info;
         }
-        width = int(names.size());
-        cells.setWidth(int(fields.size()));
+        for (int i = 0; i < shaped.size(); ++i)
+            shape->byName.insert(shaped[i].name.toLower(), i);
+        shape->fields = std::move(shaped);
+        shape->inferType = std::move(typeRead);
+        shape->inferring = anyRead;
+        shape->shownEnd = shownEnd;
     }
 
     void beginRow() override
@@ -435,17 +535,52 @@ struct Recordset::Data final : ResultSink
         });
     }
 
-    void putText(const char* utf8, int length) override
+    void putText(const char* utf8, int length) override { putTextCell(utf8, length, false); }
+
+    void holdResult(std::shared_ptr<const void> owner) override
+    {
+        held.push_back(std::move(owner));
+    }
+
+    void putHeldText(const char* utf8, int length) override
+    {
+        putTextCell(utf8, length, !held.empty());
+    }
+
+    void putHeldNumberText(const char* text, int length) override
+    {
+        if (held.empty()) {
+            putNumberText(text, length);
+            return;
+        }
+        putShown(FieldType::Double, [&](Cell& c) {
+            c.kind = Cell::NumberText;
+            pointAt(c, text, length);
+        });
+    }
+
+    // The cell refers to the text where it lies, in a result held.
+    static void pointAt(Cell& c, const char* text, int length)
+    {
+        c.p = text;
+        c.length = quint32(length);
+        c.held = true;
+    }
+
+    void putTextCell(const char* utf8, int length, bool inHeld)
     {
         putShown(FieldType::Text, [&](Cell& c) {
             qint64 packed;
-            if (fields[field()].type == FieldType::Date &&
+            if (std::as_const(fields)[field()].type == FieldType::Date &&
                 parseCanonicalUtf8(utf8, length, packed)) {
                 c.kind = Cell::Date;
                 c.i = packed;
             } else {
                 c.kind = Cell::Text;
-                arena.store(c, utf8, length);
+                if (inHeld)
+                    pointAt(c, utf8, length);
+                else
+                    arena.store(c, utf8, length);
             }
         });
     }
@@ -888,6 +1023,19 @@ void Recordset::openWith(Connection& connection, const QString& jetSql, int port
         b.query(st.sql, values, *data);
     }
 
+    ColumnShape* shape = std::exchange(data->shape, nullptr);
+    if (data->updatable && shape && !shape->inferring && shape->tableApplied) {
+        // The table's columns are those the shape was given last time: the same fields.
+        const QVector<ColumnMeta> columns = b.tableColumns(data->table);
+        if (columns.constData() == shape->tableColumns.constData() &&
+            columns.size() == shape->tableColumns.size()) {
+            data->fields = shape->tableFields;
+            data->byName = shape->byName;
+            data->pos = 0;
+            d = std::move(data);
+            return;
+        }
+    }
     if (data->updatable) {
         // Types, sizes and the automatic key as the table declares them.
         auto matches = [&data](const QVector<ColumnMeta>& columns) {
@@ -900,25 +1048,38 @@ void Recordset::openWith(Connection& connection, const QString& jetSql, int port
             return true;
         };
         QVector<ColumnMeta> columns = b.tableColumns(data->table);
-        if (!matches(columns)) {
+        const bool matchedAtOnce = matches(columns);
+        if (!matchedAtOnce) {
             b.schemaChanged(); // changed by another connection
             columns = b.tableColumns(data->table);
         }
         if (matches(columns)) {
             for (int i = 0; i < columns.size(); ++i) {
+                // Read through a const reference: the columns stay the backend's own list, which
+                // the shape knows again by where it lies.
+                const ColumnMeta& column = std::as_const(columns)[i];
                 FieldInfo& info = data->fields[i];
                 FieldType type;
                 int size = 0;
-                if (fieldTypeFromDeclared(columns[i].declaredType, type, size)) {
+                if (fieldTypeFromDeclared(column.declaredType, type, size)) {
                     info.type = type;
                     info.definedSize = size;
                 }
-                info.autoIncrement = columns[i].autoIncrement;
+                info.autoIncrement = column.autoIncrement;
             }
         }
+        if (shape && !shape->inferring && matchedAtOnce) {
+            shape->tableApplied = true;
+            shape->tableColumns = columns;
+            shape->tableFields = data->fields;
+        }
     }
-    for (int i = 0; i < data->fields.size(); ++i)
-        data->byName.insert(data->fields[i].name.toLower(), i);
+    if (shape) {
+        data->byName = shape->byName;
+    } else {
+        for (int i = 0; i < data->fields.size(); ++i)
+            data->byName.insert(data->fields[i].name.toLower(), i);
+    }
     data->pos = 0;
     d = std::move(data);
 }
@@ -1185,6 +1346,58 @@ void appendUtf8(QString& out, const char* t, int n)
     out.resize(end - out.constData());
 }
 
+// The display text of cell c of a field of type type, appended to out straight from the
+// snapshot; false where it needs the field's value (a flag, a text that is no number, ...).
+bool appendCellText(const Cell& c, FieldType type, QString& out)
+{
+    char buffer[kDecimalChars];
+    switch (type) {
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+        if (c.kind == Cell::Int) {
+            appendLatin1(out, buffer, int(std::to_chars(buffer, buffer + 24, c.i).ptr - buffer));
+            return true;
+        }
+        break;
+    case FieldType::Single:
+    case FieldType::Double:
+        if (c.kind == Cell::Real) {
+            appendLatin1(out, buffer, decimalChars(c.d, buffer));
+            return true;
+        }
+        if (c.kind == Cell::Int) {
+            appendLatin1(out, buffer, decimalChars(double(c.i), buffer));
+            return true;
+        }
+        if (c.kind == Cell::NumberText) {
+            const char* t = c.p;
+            if (const int plain = plainDecimalLength(t, int(c.length)); plain >= 0) {
+                appendLatin1(out, t, plain);
+                return true;
+            }
+        }
+        break;
+    case FieldType::Date:
+        if (c.kind == Cell::Date) {
+            appendLatin1(out, buffer,
+                         dateChars(QDate::fromJulianDay(c.i / 86400), int(c.i % 86400), buffer));
+            return true;
+        }
+        break;
+    case FieldType::FixedText:
+    case FieldType::Text:
+        if (c.kind == Cell::Text) {
+            const char* t = c.p;
+            appendUtf8(out, t, lengthWithoutTrailingBlanks(t, int(c.length)));
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return c.kind == Cell::Null && type != FieldType::Boolean;
+}
+
 } // namespace
 
 void Recordset::appendText(int index, QString& out) const
@@ -1195,56 +1408,52 @@ void Recordset::appendText(int index, QString& out) const
         return;
     }
     r.requireRow();
-    const FieldType type = r.fields[index].type;
-    const Cell& c = r.cell(r.pos, index);
-    char buffer[kDecimalChars];
-    switch (type) {
-    case FieldType::SmallInt:
-    case FieldType::Integer:
-        if (c.kind == Cell::Int) {
-            appendLatin1(out, buffer, int(std::to_chars(buffer, buffer + 24, c.i).ptr - buffer));
-            return;
+    if (!appendCellText(r.cell(r.pos, index), r.fields[index].type, out))
+        out.append(text(index));
+}
+
+void Recordset::appendTexts(const int* fields, int count, QString& out, quint32* ends) const
+{
+    const Data& r = data();
+    if (r.mode != Data::Mode::None) {
+        for (int i = 0; i < count; ++i) {
+            appendText(fields[i], out);
+            ends[i] = quint32(out.size());
         }
-        break;
-    case FieldType::Single:
-    case FieldType::Double:
-        if (c.kind == Cell::Real) {
-            appendLatin1(out, buffer, decimalChars(c.d, buffer));
-            return;
-        }
-        if (c.kind == Cell::Int) {
-            appendLatin1(out, buffer, decimalChars(double(c.i), buffer));
-            return;
-        }
-        if (c.kind == Cell::NumberText) {
-            const char* t = r.arena.data(c);
-            if (const int plain = plainDecimalLength(t, int(c.length)); plain >= 0) {
-                appendLatin1(out, t, plain);
-                return;
-            }
-        }
-        break;
-    case FieldType::Date:
-        if (c.kind == Cell::Date) {
-            appendLatin1(out, buffer,
-                         dateChars(QDate::fromJulianDay(c.i / 86400), int(c.i % 86400), buffer));
-            return;
-        }
-        break;
-    case FieldType::FixedText:
-    case FieldType::Text:
-        if (c.kind == Cell::Text) {
-            const char* t = r.arena.data(c);
-            appendUtf8(out, t, lengthWithoutTrailingBlanks(t, int(c.length)));
-            return;
-        }
-        break;
-    default:
-        break;
-    }
-    if (c.kind == Cell::Null && type != FieldType::Boolean)
         return;
-    out.append(text(index));
+    }
+    r.requireRow();
+    const Cell* row = r.cells.at(r.pos);
+    const FieldInfo* info = r.fields.constData();
+    const int known = r.fieldCount();
+    for (int i = 0; i < count; ++i) {
+        const int f = fields[i];
+        if (f < 0 || f >= known || !appendCellText(row[f], info[f].type, out))
+            out.append(text(f));
+        ends[i] = quint32(out.size());
+    }
+}
+
+std::optional<double> Recordset::number(int index) const
+{
+    const Data& r = data();
+    if (index >= 0 && index < r.fieldCount() && r.mode == Data::Mode::None) {
+        r.requireRow();
+        const FieldType type = r.fields[index].type;
+        const bool numeric = type == FieldType::SmallInt || type == FieldType::Integer ||
+                             type == FieldType::Single || type == FieldType::Double;
+        const Cell c = r.resolved(r.cell(r.pos, index));
+        if (c.kind == Cell::Null)
+            return std::nullopt;
+        if (numeric && c.kind == Cell::Int)
+            return double(c.i);
+        if (numeric && c.kind == Cell::Real)
+            return c.d;
+    }
+    const QVariant v = value(index);
+    if (!v.isValid())
+        return std::nullopt;
+    return v.toDouble();
 }
 
 std::optional<QDate> Recordset::date(int index) const
@@ -1421,6 +1630,26 @@ struct RowCopies::Data
     };
     std::vector<Segment> segments;
     int rows = 0;
+    // The results the copies' held texts lie in, kept with them (lastHeld: the last one taken).
+    std::vector<std::shared_ptr<const void>> held;
+    std::unordered_set<const void*> heldSet;
+    const void* lastHeld = nullptr;
+
+    // Keeps every result that from holds. A recordset's results only grow at the end, and each
+    // is held by one recordset: when its last one is kept, all of them are.
+    void keepResultsOf(const Recordset::Data& from)
+    {
+        const void* last = from.held.back().get();
+        if (last == lastHeld)
+            return;
+        if (!heldSet.count(last)) {
+            for (const std::shared_ptr<const void>& owner : from.held) {
+                if (heldSet.insert(owner.get()).second)
+                    held.push_back(owner);
+            }
+        }
+        lastHeld = last;
+    }
 
     const Segment& segmentOf(int row, int* local) const
     {
@@ -1464,14 +1693,21 @@ int RowCopies::append(const Recordset& rs)
         segment.first = d->rows;
         d->segments.push_back(std::move(segment));
     }
+    // Texts in the results the recordset holds are shared, not copied, unless the recordset lets
+    // its rows go as it walks (the copies then keep only what they copied).
+    const bool share = !from.forward && !from.held.empty();
+    if (share)
+        d->keepResultsOf(from);
     Recordset::Data& to = *d->segments.back().rows;
-    Cell* target = to.cells.appendRow();
+    Cell* target = to.cells.appendUnfilledRow();
     const Cell* source = from.cells.at(from.pos);
-    for (int f = 0; f < from.fieldCount(); ++f) {
-        Cell c = source[f];
-        if (c.kind == Cell::Text || c.kind == Cell::Blob || c.kind == Cell::NumberText)
-            to.arena.store(c, from.arena.data(source[f]), int(c.length));
-        target[f] = c;
+    const int width = from.fieldCount();
+    std::copy(source, source + width, target);
+    for (int f = 0; f < width; ++f) {
+        Cell& c = target[f];
+        if ((c.kind == Cell::Text || c.kind == Cell::Blob || c.kind == Cell::NumberText) &&
+            !(share && c.held))
+            to.arena.store(c, source[f].p, int(c.length));
     }
     ++to.rows;
     return d->rows++;
@@ -1509,7 +1745,14 @@ QVariant RowCopies::value(int row, int field) const
 
 void RowCopies::clear()
 {
-    d.reset();
+    // Kept for the next fill: the list of segments and the set of results.
+    if (!d)
+        return;
+    d->segments.clear();
+    d->rows = 0;
+    d->held.clear();
+    d->heldSet.clear();
+    d->lastHeld = nullptr;
 }
 
 } // namespace db

@@ -75,6 +75,12 @@ public:
     QString text(const QString& name) const;
     // text(index) appended to out, without a string of its own (a list's fill building a row).
     void appendText(int index, QString& out) const;
+    // appendText of each of the count fields in turn, ends[i] the length of out after the i-th
+    // (a list's row, the row looked up once).
+    void appendTexts(const int* fields, int count, QString& out, quint32* ends) const;
+    // The field's value as a number, as value(index).toDouble() gives it; none for NULL. A number
+    // read is taken straight from the snapshot (no QVariant made).
+    std::optional<double> number(int index) const;
     // The field's value as a day: the date of a date and time or of a QDate, or the text that
     // reads as a date; none for NULL and anything else. A date read is taken straight from the
     // snapshot (no date and time made).
@@ -103,7 +109,8 @@ private:
 
 // Rows copied from recordsets as they were read, to compare with later (what a list showed when
 // it was filled). A row costs a copy of what was read, no value per field: value() makes the
-// value that Recordset::value gave for the row when it was copied.
+// value that Recordset::value gave for the row when it was copied. The texts of a server's
+// result are not copied: the copies keep the result, as the recordset does.
 class RowCopies
 {
 public:

@@ -755,8 +755,9 @@ bool CGridCtrl::CopyRowStyles(int nFrom, int nRow)
     quint32& style = m_rowCells[size_t(nRow)].style;
     if (style == from)
         return true;
-    // The selected-cell map follows the states, as SetItemState keeps it.
-    for (int c = 0; c < m_nColumnCount; ++c) {
+    // The selected-cell map follows the states, as SetItemState keeps it. With the map empty no
+    // cell of either row is selected: nothing to follow.
+    for (int c = 0; c < m_nColumnCount && !m_mapSelected.isEmpty(); ++c) {
         const bool was = m_styles.Cell(style, c).state & GRIDIS_SELECTED;
         const bool now = m_styles.Cell(from, c).state & GRIDIS_SELECTED;
         if (was && !now)

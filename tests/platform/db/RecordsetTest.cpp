@@ -568,3 +568,160 @@ TEST_P(RecordsetTest, ForwardWalkHoldsOnePortionAndNeverGoesBack)
     EXPECT_EQ(again.text(u"仓库名称"_s), u"库6"_s);
     EXPECT_EQ(again.position(), 5);
 }
+
+// Rows copied from recordsets give the values read, after the recordsets changed them or are
+// gone: a snapshot read at once, one read in portions, and a forward walk that lets its rows go.
+TEST_P(RecordsetTest, RowCopiesOutliveTheirRecordsets)
+{
+    for (int i = 1; i <= 5; ++i)
+        addWarehouse(u"00%1"_s.arg(i), u"库%1"_s.arg(i), i + 0.25);
+    const QString sql = u"SELECT * FROM 仓库 ORDER BY 仓库代号"_s;
+    enum class Open { AtOnce, InPortions, Forward };
+    db::RowCopies copies;
+    QList<QVariantList> read;
+    for (const Open how : {Open::AtOnce, Open::InPortions, Open::Forward}) {
+        db::Recordset rs;
+        if (how == Open::AtOnce)
+            rs.open(conn(), sql);
+        else if (how == Open::InPortions)
+            rs.openInPortions(conn(), sql, 2);
+        else
+            rs.openForward(conn(), sql, 2);
+        for (rs.moveFirst(); !rs.isEOF(); rs.moveNext()) {
+            QVariantList values;
+            for (int f = 0; f < rs.fieldCount(); ++f)
+                values << rs.value(f);
+            read << values;
+            EXPECT_EQ(copies.append(rs), read.size() - 1);
+        }
+        if (how == Open::AtOnce) {
+            rs.moveFirst();
+            rs.setValue(u"仓库名称"_s, u"改过的名称"_s);
+            rs.update();
+        }
+    }
+    ASSERT_EQ(copies.rowCount(), 15);
+    EXPECT_EQ(read[0][2].toString(), u"库1"_s);
+    for (int row = 0; row < copies.rowCount(); ++row) {
+        ASSERT_EQ(copies.fieldCount(row), read[row].size());
+        for (int f = 0; f < copies.fieldCount(row); ++f) {
+            EXPECT_EQ(copies.value(row, f), read[row][f]) << row << ' ' << f;
+            EXPECT_EQ(copies.value(row, f).typeId(), read[row][f].typeId()) << row << ' ' << f;
+        }
+    }
+    // Cleared, the copies start again from the next recordset.
+    copies.clear();
+    EXPECT_EQ(copies.rowCount(), 0);
+    db::Recordset rs(conn(), u"SELECT 仓库名称 FROM 仓库 WHERE 仓库代号='002'"_s);
+    EXPECT_EQ(copies.append(rs), 0);
+    rs.close();
+    EXPECT_EQ(copies.value(0, 0), QVariant(u"库2"_s));
+    EXPECT_EQ(copies.fieldCount(0), 1);
+}
+
+// A statement opened again after its table was made anew finds the new table's columns, though
+// their names are the same.
+TEST_P(RecordsetTest, StatementOpenedAgainFindsItsTableMadeAnew)
+{
+    const QString sql = u"SELECT * FROM 临时"_s;
+    conn().execute(u"CREATE TABLE 临时 (编码 int IDENTITY(1,1), 值 char(10))"_s);
+    conn().execute(u"INSERT INTO 临时 (值) VALUES ('12')"_s);
+    for (int open = 0; open < 2; ++open) {
+        db::Recordset rs(conn(), sql);
+        EXPECT_EQ(rs.fieldInfo(u"值"_s).type, FieldType::FixedText);
+        EXPECT_EQ(rs.fieldInfo(u"值"_s).definedSize, 10);
+        EXPECT_TRUE(rs.fieldInfo(u"编码"_s).autoIncrement);
+        EXPECT_EQ(rs.value(u"值"_s), QVariant(u"12"_s));
+    }
+    conn().execute(u"DROP TABLE 临时"_s);
+    conn().execute(u"CREATE TABLE 临时 (编码 int, 值 double)"_s);
+    conn().execute(u"INSERT INTO 临时 (编码, 值) VALUES (1, 12)"_s);
+    db::Recordset rs(conn(), sql);
+    EXPECT_EQ(rs.fieldInfo(u"值"_s).type, FieldType::Double);
+    EXPECT_FALSE(rs.fieldInfo(u"编码"_s).autoIncrement);
+    EXPECT_EQ(rs.value(u"值"_s), QVariant(12.0));
+    rs.setValue(u"值"_s, 13.5);
+    rs.update();
+    EXPECT_EQ(db::Recordset(conn(), sql).value(u"值"_s), QVariant(13.5));
+}
+
+// A field's number is its value as a number, whatever the field and the value: NULL none, a text
+// what its value converts to, an edited field its pending value.
+TEST_P(RecordsetTest, NumberOfAFieldIsItsValueAsANumber)
+{
+    addWarehouse(u"001"_s, u"库1"_s, 2.5);
+    addWarehouse(u"002"_s, u"12"_s, -3);
+    conn().execute(u"INSERT INTO 仓库 (仓库代号) VALUES ('003')"_s);
+    for (const QString& sql : {u"SELECT * FROM 仓库 ORDER BY 编码"_s,
+                               u"SELECT 编码, 产品数量 * 2 AS 双倍, 仓库名称 FROM 仓库"_s}) {
+        db::Recordset rs(conn(), sql);
+        int rows = 0;
+        for (; !rs.isEOF(); rs.moveNext(), ++rows) {
+            for (int f = 0; f < rs.fieldCount(); ++f) {
+                const QVariant value = rs.value(f);
+                EXPECT_EQ(rs.number(f),
+                          value.isValid() ? std::optional(value.toDouble()) : std::nullopt)
+                    << sql.toStdString() << ' ' << rows << ' ' << f;
+            }
+        }
+        EXPECT_EQ(rows, 3);
+    }
+    db::Recordset rs(conn(), u"SELECT * FROM 仓库 ORDER BY 编码"_s);
+    const int quantity = rs.fieldIndex(u"产品数量"_s);
+    EXPECT_EQ(rs.number(quantity), 2.5);
+    rs.setValue(quantity, 7);
+    EXPECT_EQ(rs.number(quantity), 7.0);
+    rs.moveLast();
+    EXPECT_EQ(rs.number(quantity), std::nullopt);
+}
+
+// A text is shown without its trailing blanks, however many the column's size pads it with;
+// blanks inside it stay.
+TEST_P(RecordsetTest, TextsLoseTheirTrailingBlanksOnly)
+{
+    const QStringList stored = {u""_s,         u" "_s,          u"        "_s,
+                                u"a b"_s,      u"a b       "_s, u"12345678 "_s,
+                                u" 1234567"_s, u"木工 坊  "_s,  u"x                 "_s};
+    for (int i = 0; i < stored.size(); ++i)
+        addWarehouse(u"%1"_s.arg(i, 3, 10, QChar(u'0')), stored[i]);
+    db::Recordset rs(conn(), u"SELECT 仓库名称, 备注 FROM 仓库 ORDER BY 仓库代号"_s);
+    for (const QString& text : stored) {
+        ASSERT_FALSE(rs.isEOF());
+        QString shown = text;
+        while (shown.endsWith(u' '))
+            shown.chop(1);
+        QString row;
+        quint32 ends[2];
+        const int fields[] = {0, 1};
+        rs.appendTexts(fields, 2, row, ends);
+        EXPECT_EQ(rs.text(0), shown) << text.toStdString();
+        EXPECT_EQ(row, shown) << text.toStdString();
+        EXPECT_EQ(ends[0], quint32(shown.size()));
+        EXPECT_EQ(ends[1], quint32(shown.size()));
+        rs.moveNext();
+    }
+}
+
+// A result with more values than a server's result is held for reads as a small one does, and its
+// rows copied keep their values.
+TEST_P(RecordsetTest, BigResultsReadAsSmallOnes)
+{
+    addWarehouse(u"001"_s, u"库 1"_s, 1.5);
+    for (int i = 0; i < 17; ++i) // 2^17 rows of five fields
+        conn().execute(u"INSERT INTO 仓库 (仓库代号, 仓库名称, 产品数量) "
+                       "SELECT 仓库代号, 仓库名称, 产品数量 FROM 仓库"_s);
+    db::RowCopies copies;
+    int name = -1;
+    {
+        db::Recordset rs(conn(), u"SELECT * FROM 仓库"_s);
+        EXPECT_EQ(rs.recordCount(), 1 << 17);
+        name = rs.fieldIndex(u"仓库名称"_s);
+        rs.moveLast();
+        EXPECT_EQ(rs.text(name), u"库 1"_s);
+        EXPECT_EQ(rs.value(u"产品数量"_s), QVariant(1.5));
+        EXPECT_EQ(rs.number(rs.fieldIndex(u"产品数量"_s)), 1.5);
+        EXPECT_FALSE(rs.value(u"备注"_s).isValid());
+        copies.append(rs);
+    }
+    EXPECT_EQ(copies.value(0, name), QVariant(u"库 1"_s));
+}
