@@ -6,10 +6,8 @@
 // benchmark's first run starts from here, as the operator's first open does; nothing of the
 // measured dialog runs before it.
 
-#include "core/Globals.h"
 #include "core/Login.h"
 #include "core/MervantaApp.h"
-#include "platform/db/Connection.h"
 #include "shell/LoginDlg.h"
 #include "ui/MainFrame.h"
 
@@ -22,7 +20,6 @@ namespace bench {
 // Once in a process: later calls find the main window made.
 inline void startAsTheProgram()
 {
-    using namespace Qt::StringLiterals;
     // Kept to the end of the process, as the program keeps it (QApplication ends before statics).
     static CMainFrame* mainWindow = nullptr;
     if (mainWindow)
@@ -31,11 +28,7 @@ inline void startAsTheProgram()
         CLoginDlg login;
         login.show();
         QCoreApplication::processEvents();
-        db::Connection& connection = *theApp.m_pConnection;
-        db::Transaction transaction(connection);
-        MarkLogin(connection, theApp.m_strOperator, &theApp.m_strLastLoginDate);
-        theApp.WriteOperationLog(theApp.m_strOperator, u"登录"_s, u"IP:"_s + GetLocalIPAddress(0));
-        transaction.commit();
+        WriteLogin(*theApp.m_pConnection, theApp.m_strOperator, &theApp.m_strLastLoginDate);
     }
     mainWindow = new CMainFrame(FrameEnvFromApp([] {}));
     if (QScreen* screen = QGuiApplication::primaryScreen())

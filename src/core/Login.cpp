@@ -1,8 +1,9 @@
 #include "Login.h"
 
+#include "OperationLog.h"
+#include "platform/clock/Clock.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
-#include "platform/clock/Clock.h"
 
 #include <QHostAddress>
 #include <QNetworkInterface>
@@ -87,6 +88,16 @@ int MarkLogin(db::Connection& connection, const QString& user, QString* previous
     return rights;
 }
 
+int WriteLogin(db::Connection& connection, const QString& user, QString* previousLoginDate)
+{
+    db::Transaction transaction(connection);
+    const int rights = MarkLogin(connection, user, previousLoginDate);
+    AppendOperationLog(connection, platform::Clock::now(), user, u"登录"_s,
+                       u"IP:"_s + GetLocalIPAddress(0));
+    transaction.commit();
+    return rights;
+}
+
 bool MarkOperatorOffline(db::Connection& connection, const QString& user, const QString& mark)
 {
     if (user.isEmpty())
@@ -136,7 +147,9 @@ QString GetLocalIPAddress(int index)
             continue;
         if (n++ == index) {
             const quint32 v = a.toIPv4Address();
-            return u"%1.%2.%3.%4"_s.arg((v >> 24) & 0xFF).arg((v >> 16) & 0xFF).arg((v >> 8) & 0xFF)
+            return u"%1.%2.%3.%4"_s.arg((v >> 24) & 0xFF)
+                .arg((v >> 16) & 0xFF)
+                .arg((v >> 8) & 0xFF)
                 .arg(v & 0xFF);
         }
     }

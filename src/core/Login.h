@@ -21,6 +21,10 @@ LoginRefusal CheckLogin(db::Connection& connection, const QString& user, const Q
 // its previous 登录日期 ("%Y-%m-%d", "" when empty). The caller runs it inside its transaction.
 int MarkLogin(db::Connection& connection, const QString& user, QString* previousLoginDate);
 
+// The log-in's write, in one transaction of its own: the user marked (MarkLogin) and the log row
+// 登录 with this workstation's address. Returns the row's 权限.
+int WriteLogin(db::Connection& connection, const QString& user, QString* previousLoginDate);
+
 // Sets 备注 of the first row of user to mark ("离线1" at shutdown, "离线" from the exit command).
 // An empty user marks nothing. Returns whether a row was marked.
 bool MarkOperatorOffline(db::Connection& connection, const QString& user, const QString& mark);

@@ -145,10 +145,7 @@ void CLoginDlg::OnOK()
                 m_ui->comboUser->setFocus();
             return;
         }
-        db::Transaction transaction(connection);
-        m_nRights = MarkLogin(connection, m_strUser, &theApp.m_strLastLoginDate);
-        theApp.WriteOperationLog(m_strUser, u"登录"_s, u"IP:"_s + GetLocalIPAddress(0));
-        transaction.commit();
+        m_nRights = WriteLogin(connection, m_strUser, &theApp.m_strLastLoginDate);
     } catch (const db::DbError& e) {
         ui::MessageBox::info(this, e.description());
         return;
