@@ -503,11 +503,6 @@ QString SqliteBackend::insertionKey(const QString&) const
     return u"rowid"_s;
 }
 
-QString SqliteBackend::starColumns(const QString&)
-{
-    return u"*"_s;
-}
-
 QString SqliteBackend::functionName(const QString& name) const
 {
     // LEFT and RIGHT are join words in SQLite; quoted they call the registered functions.

@@ -33,7 +33,6 @@ public:
     QString likeOperator() const override;
     QString nullSafeEquals(const QString& lhs, const QString& rhs) const override;
     QString insertionKey(const QString& table) const override;
-    QString starColumns(const QString& table) override;
     QString functionName(const QString& name) const override;
     QString booleanLiteral(bool value) const override
     {
