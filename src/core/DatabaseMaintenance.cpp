@@ -258,7 +258,8 @@ public:
             for (const db::sqlitefile::SchemaObject& object :
                  db::sqlitefile::schemaObjects(m_path)) {
                 if (isStatistics(object))
-                    copy->backend().execute(u"DROP TABLE "_s + object.name);
+                    copy->backend().execute(u"DROP TABLE "_s +
+                                            copy->backend().quoteIdentifier(object.name));
             }
             copy->close();
             return onlyProgramObjects(error);
