@@ -657,10 +657,6 @@ QString withoutDefault(const QString& item)
     return item;
 }
 
-} // namespace
-
-namespace {
-
 // The text with each run of blanks outside quotes made one space.
 QString foldBlanks(const QString& text)
 {
