@@ -36,9 +36,11 @@ public:
 
     // Puts the database at source in place of the current one. The file must be one of this
     // program's databases: a copy of it, brought to the current schema, must hold every table
-    // the program needs; the current database stays until the restored one is in and opens, and
-    // the connection is reopened on it. On the server the file's tables
-    // replace the server's in one transaction, on the same connection.
+    // the program needs, each defined as the program defines it (columns, types, constraints,
+    // defaults), and nothing else; statistics in the file are not taken. The reason of a refusal
+    // names the table and the column or constraint. The current database stays until the
+    // restored one is in and opens, and the connection is reopened on it. On the server the
+    // file's tables replace the server's in one transaction, on the same connection.
     bool Restore(const QString& source, QString* error);
 
     // Writes a compacted copy, on the disk before it is renamed over the database file (on the
