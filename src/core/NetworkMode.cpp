@@ -4,6 +4,11 @@
 #include "platform/db/Backend.h"
 #include "platform/db/Connection.h"
 #include "platform/text/GbkText.h"
+#include "platform/text/OwnerOnlyFile.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
 
 namespace startup {
 
@@ -41,9 +46,54 @@ QString ServerPasswordLinePrefix()
     return QStringLiteral("密码=");
 }
 
+namespace {
+
+QString serverFile(const QString& appFolder)
+{
+    return appFolder + QStringLiteral("服务器IP.txt");
+}
+
+bool holdsPassword(const QStringList& lines)
+{
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (lines[i].startsWith(ServerPasswordLinePrefix()))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QStringList ReadServerFile(const QString& appFolder)
+{
+    const QString file = serverFile(appFolder);
+    const QStringList lines = text::readLines(file);
+    // The owner role's password: no other local user reads it. A file this user does not own
+    // stays as it is.
+    struct stat info
+    {
+    };
+    const QByteArray name = QFile::encodeName(file);
+    if (holdsPassword(lines) && ::stat(name.constData(), &info) == 0 &&
+        (info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        ::chmod(name.constData(), S_IRUSR | S_IWUSR);
+    return lines;
+}
+
+bool WriteServerFile(const QString& appFolder, const QString& server)
+{
+    const QString file = serverFile(appFolder);
+    QStringList lines = ReadServerFile(appFolder);
+    if (lines.size() > 1) {
+        lines[0] = server;
+        return text::writeOwnerOnlyLines(file, lines);
+    }
+    return text::writeOwnerOnlyValue(file, server);
+}
+
 QString ServerPassword(const QString& appFolder)
 {
-    const QStringList lines = text::readLines(appFolder + QStringLiteral("服务器IP.txt"));
+    const QStringList lines = ReadServerFile(appFolder);
     for (qsizetype i = 1; i < lines.size(); ++i) {
         if (lines[i].startsWith(ServerPasswordLinePrefix()))
             return lines[i].mid(ServerPasswordLinePrefix().size());
