@@ -53,13 +53,14 @@ QString serverFile(const QString& appFolder)
     return appFolder + QStringLiteral("服务器IP.txt");
 }
 
-bool holdsPassword(const QStringList& lines)
+// The password line, after the server's; -1 when there is none.
+qsizetype passwordLine(const QStringList& lines)
 {
     for (qsizetype i = 1; i < lines.size(); ++i) {
         if (lines[i].startsWith(ServerPasswordLinePrefix()))
-            return true;
+            return i;
     }
-    return false;
+    return -1;
 }
 
 } // namespace
@@ -74,7 +75,7 @@ QStringList ReadServerFile(const QString& appFolder)
     {
     };
     const QByteArray name = QFile::encodeName(file);
-    if (holdsPassword(lines) && ::stat(name.constData(), &info) == 0 &&
+    if (passwordLine(lines) >= 0 && ::stat(name.constData(), &info) == 0 &&
         (info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
         ::chmod(name.constData(), S_IRUSR | S_IWUSR);
     return lines;
@@ -94,11 +95,8 @@ bool WriteServerFile(const QString& appFolder, const QString& server)
 QString ServerPassword(const QString& appFolder)
 {
     const QStringList lines = ReadServerFile(appFolder);
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        if (lines[i].startsWith(ServerPasswordLinePrefix()))
-            return lines[i].mid(ServerPasswordLinePrefix().size());
-    }
-    return {};
+    const qsizetype line = passwordLine(lines);
+    return line < 0 ? QString() : lines[line].mid(ServerPasswordLinePrefix().size());
 }
 
 } // namespace startup
