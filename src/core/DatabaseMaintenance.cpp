@@ -10,6 +10,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/SqliteBackend.h"
 #include "platform/db/SqliteMaintenance.h"
+#include "platform/text/ChosenFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -356,9 +357,12 @@ QString CDatabaseMaintenance::ProposedRestoreName(int year)
 
 bool CDatabaseMaintenance::IsDatabaseFile(const QString& path) const
 {
+    // By what the file is (a hard link or a bind mount of the database is the database), and by
+    // name for the files SQLite has not made yet.
     const QString file = canonical(path);
     for (const QString& suffix : {u""_s, u"-wal"_s, u"-shm"_s, u"-journal"_s}) {
-        if (file == canonical(DatabaseFile() + suffix))
+        const QString own = DatabaseFile() + suffix;
+        if (text::isSameFile(path, own) || file == canonical(own))
             return true;
     }
     return false;

@@ -22,8 +22,9 @@ public:
     QString CompactionFile() const;
 
     // Whether path is the local database file or one of the files SQLite keeps beside it
-    // (-wal, -shm, -journal): the connection's own, never to be written, nor opened in this
-    // process outside the connection (closing it would drop the connection's locks).
+    // (-wal, -shm, -journal), under any name (a hard link, a bind mount): the connection's own,
+    // never to be written, nor opened in this process outside the connection (closing it would
+    // drop the connection's locks). Decided without opening path.
     bool IsDatabaseFile(const QString& path) const;
 
     // "ERP备份(2009年03月07日).db", "ERP备份(2009).db"
