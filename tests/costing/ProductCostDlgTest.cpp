@@ -271,7 +271,8 @@ TEST_F(ProductCostDlgTest, CalculatePrintAndWorkbook)
     EXPECT_EQ(opened, QStringList{target});
     EXPECT_EQ(MessageBox::shownTexts(),
               QStringList{u"无法打开成本核算表。系统中没有能打开这种文件的程序。\n"
-                          u"成本核算表已保存在："_s + target});
+                          u"成本核算表已保存在："_s +
+                          target});
     ASSERT_EQ(ui::FileDialog::shown().size(), 1);
     EXPECT_TRUE(ui::FileDialog::shown()[0].initialPath.endsWith(u"沙发A.xlsx"_s));
     xlsx::Reader reader;
