@@ -7,9 +7,9 @@
 #include "masterdata/rules/CatalogSaver.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/Value.h"
+#include "platform/ui/DesktopFiles.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
-#include "platform/ui/TestMode.h"
 #include "platform/xlsx/WorkbookTemplate.h"
 #include "posting/FieldText.h"
 #include "posting/TextRules.h"
@@ -25,7 +25,6 @@
 #include "ui/print/PrintGrid.h"
 #include "ui_ProductCostDlg.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
@@ -34,7 +33,6 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTextBlock>
-#include <QUrl>
 
 using namespace Qt::StringLiterals;
 using ui::MessageBox;
@@ -578,8 +576,10 @@ void CProductCostDlg::OnExportExcel()
         MessageBox::app(u"创建Excel服务失败! "_s + QDir::toNativeSeparators(path));
         return;
     }
-    if (!ui::testMode())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    const QString failure = ui::DesktopFiles::open(path);
+    if (!failure.isEmpty())
+        MessageBox::info(this, u"无法打开成本核算表。%1\n成本核算表已保存在：%2"_s.arg(
+                                   failure, QDir::toNativeSeparators(path)));
 }
 
 // ---- 增加, 修改 --------------------------------------------------------------------------------

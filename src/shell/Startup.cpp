@@ -174,7 +174,7 @@ bool CMervantaApp::InitInstance()
     // A second copy on the same folder would share the database and the settings files with
     // the first: it says so and stops before it opens or writes anything.
     if (folderLock().Acquire(m_strAppFolder, &error) != CProgramFolderLock::Result::Held) {
-        ui::MessageBox::app(error);
+        ui::MessageBox::info(nullptr, error);
         return false;
     }
     if (CProgramFolder::Prepare(m_strAppFolder, &error) == CProgramFolder::State::Failed) {

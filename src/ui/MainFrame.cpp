@@ -12,13 +12,12 @@
 #include "core/MervantaApp.h"
 #include "core/Rights.h"
 #include "platform/db/Connection.h"
+#include "platform/ui/DesktopFiles.h"
 #include "platform/ui/MessageBox.h"
-#include "platform/ui/TestMode.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,12 +38,6 @@ CMainFrame* s_pMainFrame = nullptr;
 std::function<void(int)>& exitHandler()
 {
     static std::function<void(int)> h;
-    return h;
-}
-
-std::function<bool(const QUrl&)>& openUrlHandler()
-{
-    static std::function<bool(const QUrl&)> h;
     return h;
 }
 
@@ -118,11 +111,6 @@ CMainFrame* CMainFrame::Instance()
 void CMainFrame::SetExitHandler(std::function<void(int)> handler)
 {
     exitHandler() = std::move(handler);
-}
-
-void CMainFrame::SetOpenUrlHandler(std::function<bool(const QUrl&)> handler)
-{
-    openUrlHandler() = std::move(handler);
 }
 
 bool CMainFrame::OnCreate()
@@ -375,8 +363,11 @@ void CMainFrame::OnExit()
 void CMainFrame::OnHelpManual()
 {
     const QString manual = CProgramFolder::ManualFile(m_env.appFolder);
-    const auto refuse = [this](const QString& file) {
-        ui::MessageBox::info(this, u"无法打开操作说明：%1"_s.arg(QDir::toNativeSeparators(file)));
+    const auto refuse = [this](const QString& file, const QString& why = QString()) {
+        QString text = u"无法打开操作说明：%1"_s.arg(QDir::toNativeSeparators(file));
+        if (!why.isEmpty())
+            text += u'\n' + why;
+        ui::MessageBox::info(this, text);
     };
     if (manual.isEmpty()) {
         refuse(CProgramFolder::ShopManualFile(m_env.appFolder));
@@ -386,23 +377,26 @@ void CMainFrame::OnHelpManual()
     if (manual == CProgramFolder::ShopManualFile(m_env.appFolder)) {
         // The shop's document opens as a copy, so that an edit in the word processor never
         // changes it.
-        const QString copyDir = QDir::tempPath() + u"/mervanta-manual/"_s;
-        QDir().mkpath(copyDir);
+        QString error;
+        const QString copyDir = ui::DesktopFiles::privateFolder(u"manual"_s, &error);
+        if (copyDir.isEmpty()) {
+            refuse(manual, error);
+            return;
+        }
         shown = copyDir + QFileInfo(manual).fileName();
         QFile::remove(shown);
-        if (!QFile::copy(manual, shown)) {
+        QFile source(manual);
+        QFile copy(shown);
+        if (!source.open(QIODevice::ReadOnly) || !ui::DesktopFiles::createPrivateFile(copy) ||
+            copy.write(source.readAll()) != source.size() || !copy.flush()) {
+            copy.remove();
             refuse(manual);
             return;
         }
     }
-    const QUrl url = QUrl::fromLocalFile(shown);
-    bool opened;
-    if (openUrlHandler())
-        opened = openUrlHandler()(url);
-    else
-        opened = ui::testMode() ? true : QDesktopServices::openUrl(url);
-    if (!opened)
-        refuse(manual);
+    const QString failure = ui::DesktopFiles::open(shown);
+    if (!failure.isEmpty())
+        refuse(manual, failure);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)

@@ -7,7 +7,6 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPixmap>
-#include <QUrl>
 #include <functional>
 
 class CProgStatusBar;
@@ -50,10 +49,9 @@ public:
     void OnHelpManual();
     void OnCompanyInfo(bool narrowColumn);
 
-    // Test seams: how the process ends after 退出 (default: at once, exit code 0), and how the
-    // manual is handed to the desktop (default: the desktop's application; nothing in test mode).
+    // Test seam: how the process ends after 退出 (default: at once, exit code 0). The manual
+    // reaches the desktop through ui::DesktopFiles and its seam.
     static void SetExitHandler(std::function<void(int)> handler);
-    static void SetOpenUrlHandler(std::function<bool(const QUrl&)> handler);
 
     CFrameEnv m_env;
     const CFrameEnv* m_pApp = nullptr;

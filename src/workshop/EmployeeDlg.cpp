@@ -62,9 +62,9 @@ void CEmployeeDlg::buildControls()
     resize(1000, 640);
     workshopgrid::MakeGroup(this, u"员工"_s, QRect(5, 36, 990, 250), kUpperGroup);
     workshopgrid::MakeGroup(this, u"工作实绩"_s, QRect(5, 290, 990, 345), kLowerGroup);
-    workshopgrid::Place(this, m_gridEmployees, kUpperGrid, QRect(12, 54, 976, 225),
+    workshopgrid::Place(this, m_gridEmployees, kUpperGrid, QRect(12, 56, 976, 223),
                         u"employeeGrid"_s);
-    workshopgrid::Place(this, m_gridWork, kLowerGrid, QRect(12, 308, 976, 320), u"workGrid"_s);
+    workshopgrid::Place(this, m_gridWork, kLowerGrid, QRect(12, 310, 976, 318), u"workGrid"_s);
     auto* label = new QLabel(u"日期:"_s, this);
     label->setGeometry(10, 10, 40, 22);
     m_fromEdit = new QLineEdit(this);

@@ -85,15 +85,15 @@ void CWorkshopDlg::buildControls()
     workshopgrid::MakeGroup(this, u"工序"_s, QRect(5, 205, 490, 215), 0);
     workshopgrid::MakeGroup(this, u"员工"_s, QRect(500, 205, 495, 215), kEmployeeGroup);
     workshopgrid::MakeGroup(this, u"派工单"_s, QRect(5, 423, 990, 205), kWorkGroup);
-    workshopgrid::Place(this, m_gridOrders, kOrderGrid, QRect(12, 20, 976, 175), u"orderGrid"_s);
+    workshopgrid::Place(this, m_gridOrders, kOrderGrid, QRect(12, 22, 976, 173), u"orderGrid"_s);
     // The lists only follow the tree here: no tree menu, no renames, no drags.
     m_pTreePanel = workshopgrid::PlaceFollowedTree(this, m_pProcessTree, kTree,
-                                                   QRect(12, 223, 160, 165), u"processTree"_s);
-    workshopgrid::Place(this, m_gridProcesses, kProcessGrid, QRect(178, 223, 310, 190),
+                                                   QRect(12, 225, 160, 163), u"processTree"_s);
+    workshopgrid::Place(this, m_gridProcesses, kProcessGrid, QRect(178, 225, 310, 188),
                         u"processGrid"_s);
-    workshopgrid::Place(this, m_gridEmployees, kEmployeeGrid, QRect(507, 223, 481, 190),
+    workshopgrid::Place(this, m_gridEmployees, kEmployeeGrid, QRect(507, 225, 481, 188),
                         u"employeeGrid"_s);
-    workshopgrid::Place(this, m_gridWork, kWorkGrid, QRect(12, 441, 976, 180), u"workGrid"_s);
+    workshopgrid::Place(this, m_gridWork, kWorkGrid, QRect(12, 443, 976, 178), u"workGrid"_s);
 
     auto* issue = workshopgrid::MakeButton(this, u"半成品出库"_s, "issueButton", kIssueButton,
                                            QRect(12, 391, 160, 24));

@@ -6,6 +6,7 @@
 #include "platform/db/Recordset.h"
 #include "platform/print/Printer.h"
 #include "platform/text/GbkText.h"
+#include "platform/ui/DesktopFiles.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/xlsx/Reader.h"
@@ -257,9 +258,21 @@ TEST_F(ProductCostDlgTest, CalculatePrintAndWorkbook)
         EXPECT_TRUE(printed.contains(t)) << t.toStdString() << printed.toStdString();
 
     // The cost workbook from the seeded template.
+    // A desktop with nothing to open it: the operator learns where it was saved.
     const QString target = m_shop->file(u"沙发A.xlsx"_s);
     ui::FileDialog::queueFileName(target);
+    QStringList opened;
+    ui::DesktopFiles::setHandler([&](const QString& path) {
+        opened << path;
+        return u"系统中没有能打开这种文件的程序。"_s;
+    });
+    MessageBox::clear();
     child(dlg, u"excelButton"_s)->click();
+    EXPECT_EQ(opened, QStringList{target});
+    EXPECT_EQ(MessageBox::shownTexts(),
+              QStringList{u"无法打开成本核算表。系统中没有能打开这种文件的程序。\n"
+                          u"成本核算表已保存在："_s +
+                          target});
     ASSERT_EQ(ui::FileDialog::shown().size(), 1);
     EXPECT_TRUE(ui::FileDialog::shown()[0].initialPath.endsWith(u"沙发A.xlsx"_s));
     xlsx::Reader reader;

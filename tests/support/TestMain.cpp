@@ -3,6 +3,8 @@
 #include "platform/ui/TestSeams.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -29,6 +31,12 @@ int main(int argc, char** argv)
     // The program's font, so that what tests measure is what the operator sees.
     ui::ApplyProgramFont();
     ui::setTestMode(true);
+    // Files handed to the desktop go to the user's cache folder, and file dialogs keep their
+    // state in the user's settings: the run's own, not the user's.
+    const QTemporaryDir cache;
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+    const QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new SeamReset);
     return RUN_ALL_TESTS();

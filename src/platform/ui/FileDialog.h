@@ -4,7 +4,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
+class QFileDialog;
 class QWidget;
 
 namespace ui {
@@ -26,6 +28,14 @@ public:
                                    const QString& initialPath, const QString& filter,
                                    const QString& defaultSuffix = QString(),
                                    bool confirmOverwrite = true);
+
+    // The dialog the two calls run, made but not shown: in Chinese whatever the system's
+    // language, listing files by their names only (it never opens them), sized so that names,
+    // sizes, types and dates show whole.
+    static std::unique_ptr<QFileDialog> make(bool save, QWidget* parent, const QString& caption,
+                                             const QString& initialPath, const QString& filter,
+                                             const QString& defaultSuffix = QString(),
+                                             bool confirmOverwrite = true);
 
     struct Shown
     {

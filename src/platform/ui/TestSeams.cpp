@@ -1,5 +1,6 @@
 #include "TestSeams.h"
 
+#include "DesktopFiles.h"
 #include "Dialog.h"
 #include "FileDialog.h"
 #include "MessageBox.h"
@@ -11,6 +12,7 @@ void resetTestSeams()
 {
     MessageBox::clear();
     FileDialog::clear();
+    DesktopFiles::clear();
     platform::Clock::reset();
     Dialog::clearTestSeam();
 }

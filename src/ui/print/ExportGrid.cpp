@@ -2,16 +2,15 @@
 
 #include "PrintGrid.h"
 
+#include "platform/ui/DesktopFiles.h"
 #include "platform/ui/MessageBox.h"
-#include "platform/ui/TestMode.h"
 #include "platform/xlsx/Workbook.h"
 
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
-#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -20,7 +19,6 @@ namespace {
 struct Seam
 {
     bool suppressOpen = false;
-    std::function<bool(const QString&)> opener;
     QString lastPath;
     QString folder;
 };
@@ -58,18 +56,31 @@ bool asNumber(const QString& s, double* value)
     return ok;
 }
 
-QString newExportPath()
+// A new, empty file for the export, readable by the user alone; "" with *error when there is
+// no folder to put it in.
+QString newExportPath(QString* error)
 {
     QString folder = seam().folder;
-    if (folder.isEmpty())
-        folder = QDir::tempPath() + u"/mervanta-export/"_s;
+    if (folder.isEmpty()) {
+        folder = ui::DesktopFiles::privateFolder(u"export"_s, error);
+        if (folder.isEmpty())
+            return QString();
+    }
     if (!folder.endsWith(u'/'))
         folder += u'/';
     QDir().mkpath(folder);
     const QString stamp = QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmss"_s);
     QString path = folder + u"导出-"_s + stamp + u".xlsx"_s;
-    for (int n = 2; QFile::exists(path); ++n)
+    for (int n = 2;; ++n) {
+        QFile file(path);
+        if (ui::DesktopFiles::createPrivateFile(file))
+            break;
+        if (!QFile::exists(path) && !QFileInfo(path).isSymLink()) {
+            *error = u"无法写入工作表文件 %1"_s.arg(path);
+            return QString();
+        }
         path = folder + u"导出-"_s + stamp + u"-"_s + QString::number(n) + u".xlsx"_s;
+    }
     return path;
 }
 
@@ -106,24 +117,24 @@ bool WriteExportWorkbook(const QString& path, const QList<ExportSheet>& sheets, 
 
 QString ExportSheetsToExcel(const QList<ExportSheet>& sheets, QWidget* parent)
 {
-    const QString path = newExportPath();
     QString error;
+    const QString path = newExportPath(&error);
+    if (path.isEmpty()) {
+        ui::MessageBox::info(parent, error);
+        return QString();
+    }
     if (!WriteExportWorkbook(path, sheets, &error)) {
         ui::MessageBox::info(parent, u"无法写入工作表文件 %1：%2"_s.arg(path, error));
         return QString();
     }
     seam().lastPath = path;
-    bool opened;
-    if (seam().opener)
-        opened = seam().opener(path);
-    else if (seam().suppressOpen || ui::testMode())
+    if (seam().suppressOpen)
         return path;
-    else
-        opened = QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     // The workbook is written all the same: the operator is told where to find it.
-    if (!opened)
-        ui::MessageBox::show(
-            parent, u"Cannot   start   Excel.\n"_s + QDir::toNativeSeparators(path), u"Mervanta"_s);
+    const QString failure = ui::DesktopFiles::open(path);
+    if (!failure.isEmpty())
+        ui::MessageBox::info(parent, u"无法打开导出的工作表。%1\n工作表已保存在：%2"_s.arg(
+                                         failure, QDir::toNativeSeparators(path)));
     return path;
 }
 
@@ -171,11 +182,6 @@ QString ExportGridColumnsToExcel(const PrintGridSource& grid, const QList<Export
 void ExportSeam::setSuppressOpen(bool on)
 {
     seam().suppressOpen = on;
-}
-
-void ExportSeam::setOpener(std::function<bool(const QString&)> opener)
-{
-    seam().opener = std::move(opener);
 }
 
 QString ExportSeam::lastPath()

@@ -6,8 +6,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 class CGridCtrl;
 class QWidget;
 
@@ -33,8 +31,9 @@ struct ExportColumn
 // when the file cannot be written.
 bool WriteExportWorkbook(const QString& path, const QList<ExportSheet>& sheets, QString* error);
 
-// Writes the sheets into a new workbook file and opens it in the desktop's spreadsheet
-// program, where the operator saves, prints or discards it. Failures are shown to the operator.
+// Writes the sheets into a new workbook file, readable by the user alone, and opens it in the
+// desktop's spreadsheet program, where the operator saves, prints or discards it. Failures are
+// shown to the operator; one that leaves the file unopened says where it is.
 // Returns the file written, or "" on failure.
 QString ExportSheetsToExcel(const QList<ExportSheet>& sheets, QWidget* parent = nullptr);
 
@@ -54,16 +53,13 @@ QString ExportGridColumnsToExcel(const PrintGridSource& grid, const QList<Export
                                  int rowCount, QWidget* parent = nullptr);
 
 // Test seam: the workbook is written but never opened; the path of the last export is kept.
-// Nothing is opened while the program's test mode is on, either.
+// What opens it otherwise is the desktop's seam (ui::DesktopFiles).
 class ExportSeam
 {
 public:
     static void setSuppressOpen(bool on);
-    // Opens the written file in place of the desktop (false: it could not be opened); an empty
-    // function gives the desktop back.
-    static void setOpener(std::function<bool(const QString&)> opener);
     static QString lastPath();
-    // The folder new exports are written to (default: a folder under the system's temporary
-    // folder).
+    // The folder new exports are written to (default: the user's private folder "export" of
+    // ui::DesktopFiles).
     static void setFolder(const QString& folder);
 };

@@ -259,6 +259,8 @@ TEST_F(StartupTest, SecondCopyOnTheSameFolderSaysSoAndWritesNothing)
     ASSERT_EQ(texts.size(), 1);
     EXPECT_TRUE(texts[0].startsWith(u"程序已经在运行！"_s)) << texts[0].toStdString();
     EXPECT_TRUE(texts[0].contains(m_shop.path())) << texts[0].toStdString();
+    // Titled as the program's other refusals.
+    EXPECT_EQ(ui::MessageBox::shown()[0].caption, u"提示"_s);
     EXPECT_TRUE(ui::Dialog::modalRuns().isEmpty()); // no login
     EXPECT_FALSE(theApp.m_pConnection);
     EXPECT_EQ(folderState(m_shop.path()), before);

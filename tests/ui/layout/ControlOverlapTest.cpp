@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QSizeGrip>
 #include <QStyle>
+#include <QStyleOption>
 
 using namespace Qt::StringLiterals;
 
@@ -100,6 +101,26 @@ QString rectText(const QRect& r)
 
 class ControlOverlapTest : public RegisteredDialogTest
 {
+protected:
+    // Each dialog at the size it opens with and, when the operator can resize it, at sizes that
+    // move and stretch what its layout table manages.
+    QStringList visitEverySize(const std::function<void(const DialogCase&, ui::Dialog&)>& look)
+    {
+        return visitEveryDialog([&](const DialogCase& c, ui::Dialog& dlg) {
+            const QSize opening = dlg.size();
+            QList<QSize> sizes = {opening};
+            if (qobject_cast<CLayoutDialog*>(&dlg)) {
+                const QSize large(std::max(1400, opening.width() + 300),
+                                  std::max(900, opening.height() + 200));
+                sizes << (opening + large) / 2 << large;
+            }
+            for (const QSize& size : sizes) {
+                dlg.resize(size);
+                QCoreApplication::processEvents();
+                look(c, dlg);
+            }
+        });
+    }
 };
 
 // Every registered dialog, as each caller opens it, at the size it opens with and, when the
@@ -109,33 +130,113 @@ TEST_F(ControlOverlapTest, NoControlCoversAnother)
 {
     QStringList failures;
     int dialogs = 0;
-    const QStringList notOpened = visitEveryDialog([&](const DialogCase& c, ui::Dialog& dlg) {
+    const QStringList notOpened = visitEverySize([&](const DialogCase& c, ui::Dialog& dlg) {
         ++dialogs;
-        const QSize opening = dlg.size();
-        QList<QSize> sizes = {opening};
-        if (qobject_cast<CLayoutDialog*>(&dlg)) {
-            const QSize large(std::max(1400, opening.width() + 300),
-                              std::max(900, opening.height() + 200));
-            sizes << (opening + large) / 2 << large;
-        }
-        for (const QSize& size : sizes) {
-            dlg.resize(size);
-            QCoreApplication::processEvents();
-            QList<Overlap> overlaps;
-            collectOverlaps(&dlg, &dlg, overlaps);
-            for (const Overlap& o : overlaps) {
-                failures << u"%1 at %2x%3: %4 [%5] overlaps %6 [%7]"_s.arg(c.name)
-                                .arg(size.width())
-                                .arg(size.height())
-                                .arg(controlName(o.first), rectText(o.first->geometry()),
-                                     controlName(o.second), rectText(o.second->geometry()));
-            }
+        QList<Overlap> overlaps;
+        collectOverlaps(&dlg, &dlg, overlaps);
+        for (const Overlap& o : overlaps) {
+            failures << u"%1 at %2x%3: %4 [%5] overlaps %6 [%7]"_s.arg(c.name)
+                            .arg(dlg.width())
+                            .arg(dlg.height())
+                            .arg(controlName(o.first), rectText(o.first->geometry()),
+                                 controlName(o.second), rectText(o.second->geometry()));
         }
     });
     EXPECT_GT(dialogs, 25);
     EXPECT_TRUE(notOpened.isEmpty()) << notOpened.join(u"; "_s).toStdString();
     failures.removeDuplicates();
     EXPECT_TRUE(failures.isEmpty()) << failures.size() << " overlaps:\n"
+                                    << failures.join(u'\n').toStdString();
+}
+
+// The style's options of a group box, which it keeps to itself.
+struct GroupBoxOptions : QGroupBox
+{
+    static QStyleOptionGroupBox of(const QGroupBox* group)
+    {
+        QStyleOptionGroupBox option;
+        (group->*(&GroupBoxOptions::initStyleOption))(&option);
+        return option;
+    }
+};
+
+// Where a control framed by the group box may lie, in the group box's coordinates: inside the
+// frame's line and below the title the style draws.
+QRect groupBoxInside(const QGroupBox* group)
+{
+    const QStyleOptionGroupBox option = GroupBoxOptions::of(group);
+    const QStyle* style = group->style();
+    const QRect frame =
+        style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, group);
+    const int line = std::max(1, option.lineWidth + option.midLineWidth);
+    QRect inside = frame.adjusted(line, line, -line, -line);
+    if (!group->title().isEmpty()) {
+        const QRect title =
+            style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+        inside.setTop(std::max(inside.top(), title.bottom() + 1));
+    }
+    return inside;
+}
+
+// The controls a group box frames (its children, and the siblings laid over it as the dialog
+// templates place them) that reach its frame line or its title.
+void collectFrameCrossings(const QWidget* dialog, const QWidget* parent, QList<Overlap>& out)
+{
+    QList<const QWidget*> shown;
+    for (const QObject* o : parent->children()) {
+        const auto* w = qobject_cast<const QWidget*>(o);
+        if (w && !w->isWindow() && w->isVisibleTo(dialog) && w->width() > 0 && w->height() > 0 &&
+            !qobject_cast<const QSizeGrip*>(w) &&
+            !w->testAttribute(Qt::WA_TransparentForMouseEvents))
+            shown << w;
+    }
+    for (const QWidget* w : shown) {
+        if (isContainer(w))
+            collectFrameCrossings(dialog, w, out);
+        const auto* group = qobject_cast<const QGroupBox*>(w);
+        if (!group)
+            continue;
+        const QRect inside = groupBoxInside(group);
+        for (const QObject* o : group->children()) {
+            const auto* child = qobject_cast<const QWidget*>(o);
+            if (child && !child->isWindow() && child->isVisibleTo(dialog) &&
+                !inside.contains(child->geometry()))
+                out.append(Overlap{group, child});
+        }
+        const QRect insideHere = inside.translated(group->pos());
+        for (const QWidget* other : shown) {
+            if (other == group || !other->geometry().intersects(group->geometry()))
+                continue;
+            // A frame or panel drawn around the whole group box is not framed by it.
+            if (other->geometry().contains(group->geometry()))
+                continue;
+            if (!insideHere.contains(other->geometry()))
+                out.append(Overlap{group, other});
+        }
+    }
+}
+
+// No group box's frame line or title runs through a control it frames.
+TEST_F(ControlOverlapTest, NoGroupBoxFrameRunsThroughAControl)
+{
+    QStringList failures;
+    visitEverySize([&](const DialogCase& c, ui::Dialog& dlg) {
+        QList<Overlap> crossings;
+        collectFrameCrossings(&dlg, &dlg, crossings);
+        for (const Overlap& o : crossings) {
+            const auto* group = static_cast<const QGroupBox*>(o.first);
+            const QRect inside = groupBoxInside(group).translated(
+                o.second->parentWidget() == group ? QPoint() : group->pos());
+            failures << u"%1 at %2x%3: %4 [%5] reaches the frame or title of %6 [inside %7]"_s
+                            .arg(c.name)
+                            .arg(dlg.width())
+                            .arg(dlg.height())
+                            .arg(controlName(o.second), rectText(o.second->geometry()),
+                                 controlName(group), rectText(inside));
+        }
+    });
+    failures.removeDuplicates();
+    EXPECT_TRUE(failures.isEmpty()) << failures.size() << " controls on a group box's frame:\n"
                                     << failures.join(u'\n').toStdString();
 }
 

@@ -1,5 +1,7 @@
 #include "../frame/FrameFixture.h"
+#include "FakeXdgOpen.h"
 #include "platform/text/GbkText.h"
+#include "platform/ui/DesktopFiles.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/MessageBox.h"
 #include "ui/DispatchTable.h"
@@ -84,9 +86,9 @@ protected:
             return int(ui::IDOK);
         });
         CMainFrame::SetExitHandler([this](int code) { exitCodes.append(code); });
-        CMainFrame::SetOpenUrlHandler([this](const QUrl& url) {
-            opened.append(url);
-            return true;
+        ui::DesktopFiles::setHandler([this](const QString& path) {
+            opened.append(path);
+            return QString();
         });
     }
     void TearDown() override
@@ -95,7 +97,6 @@ protected:
                                    u"CSalesDlg"_s, u"CPermissionDlg"_s, u"CCompanyInfoDlg"_s})
             UnregisterDialog(cls);
         CMainFrame::SetExitHandler({});
-        CMainFrame::SetOpenUrlHandler({});
         frame.reset();
     }
     void makeFrame()
@@ -122,7 +123,7 @@ protected:
     std::unique_ptr<CMainFrame> frame;
     QList<ModalRun> runs;
     QList<int> exitCodes;
-    QList<QUrl> opened;
+    QStringList opened;
 };
 
 } // namespace
@@ -218,7 +219,7 @@ TEST_F(FrameDispatch, ManualOpensTheDeliveredManualUnlessTheShopPutItsOwnThere)
     frame->GetCommandAction(ID_HELP_MANUAL)->trigger();
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(ui::MessageBox::shown().isEmpty());
-    QFile delivered(opened[0].toLocalFile());
+    QFile delivered(opened[0]);
     EXPECT_EQ(QFileInfo(delivered).fileName(), u"ERP使用说明.html"_s);
     ASSERT_TRUE(delivered.open(QIODevice::ReadOnly));
     EXPECT_TRUE(
@@ -232,16 +233,27 @@ TEST_F(FrameDispatch, ManualOpensTheDeliveredManualUnlessTheShopPutItsOwnThere)
     manual.close();
     frame->GetCommandAction(ID_HELP_MANUAL)->trigger();
     ASSERT_EQ(opened.size(), 2);
-    QFile copy(opened[1].toLocalFile());
+    QFile copy(opened[1]);
     EXPECT_EQ(QFileInfo(copy).fileName(), u"ERP使用说明.doc"_s);
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), "shop manual");
     EXPECT_TRUE(ui::MessageBox::shown().isEmpty());
+    // In the user's own folder, readable by the user alone.
+    EXPECT_EQ(QFileInfo(copy).absolutePath(),
+              QDir::cleanPath(qEnvironmentVariable("XDG_CACHE_HOME")) + u"/mervanta/manual"_s);
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(copy.permissions() & others, QFileDevice::Permissions());
+    EXPECT_EQ(QFile::permissions(QFileInfo(copy).absolutePath()) & others,
+              QFileDevice::Permissions());
 }
 
-TEST_F(FrameDispatch, ManualThatDoesNotOpenNamesTheFile)
+TEST_F(FrameDispatch, ManualThatDoesNotOpenNamesTheFileAndWhy)
 {
-    CMainFrame::SetOpenUrlHandler([](const QUrl&) { return false; });
+    // A desktop with nothing to open a .doc: xdg-open ends with 3.
+    const FakeXdgOpen opener(3);
+    ui::DesktopFiles::setHandler(ui::DesktopFiles::openWithDesktop);
     QFile manual(m_folder.file(u"ERP使用说明.doc"_s));
     ASSERT_TRUE(manual.open(QIODevice::WriteOnly));
     manual.close();
@@ -249,7 +261,10 @@ TEST_F(FrameDispatch, ManualThatDoesNotOpenNamesTheFile)
     frame->GetCommandAction(ID_HELP_MANUAL)->trigger();
     ASSERT_EQ(ui::MessageBox::shown().size(), 1);
     EXPECT_EQ(ui::MessageBox::shown()[0].text,
-              u"无法打开操作说明：%1"_s.arg(QDir::toNativeSeparators(manual.fileName())));
+              u"无法打开操作说明：%1\n系统中没有能打开这种文件的程序。"_s.arg(
+                  QDir::toNativeSeparators(manual.fileName())));
+    ASSERT_EQ(opener.opened().size(), 1);
+    EXPECT_EQ(QFileInfo(opener.opened()[0]).fileName(), u"ERP使用说明.doc"_s);
 }
 
 TEST_F(FrameDispatch, ConfigTxtForOperatorsBuiltInForTheAdministrator)

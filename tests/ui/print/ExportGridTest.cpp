@@ -1,13 +1,18 @@
+#include "FakeXdgOpen.h"
 #include "PrintTestSupport.h"
 #include "QStringPrint.h"
+#include "ScopedEnv.h"
 #include "TestFolder.h"
+#include "platform/ui/DesktopFiles.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/xlsx/Reader.h"
 #include "platform/xlsx/Workbook.h"
 #include "ui/grid/GridCtrl.h"
 #include "ui/print/ExportGrid.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -148,20 +153,57 @@ TEST_F(ExportGridTest, ExportsAGridControl)
     EXPECT_EQ(r.columnCount(), 2);
 }
 
-TEST_F(ExportGridTest, FailedStartNamesTheWrittenFile)
+// A desktop with nothing to open a worksheet: xdg-open ends with 3. The worksheet stays, and
+// the operator learns where it is.
+TEST_F(ExportGridTest, FailedOpenSaysWhereTheWorksheetIs)
 {
-    QString opened;
-    ExportSeam::setOpener([&](const QString& path) {
-        opened = path;
-        return false;
-    });
+    const FakeXdgOpen opener(3);
+    ui::DesktopFiles::setHandler(ui::DesktopFiles::openWithDesktop);
     const TableSource grid({{u"序号"_s, u"名称"_s}, {u"1"_s, u"x"_s}}, {40, 60});
     const QString path = ExportGridToExcel(grid, {u"名称"_s}, 2, 1);
-    ExportSeam::setOpener({});
     ASSERT_FALSE(path.isEmpty());
-    EXPECT_EQ(opened, path);
+    EXPECT_EQ(opener.opened(), QStringList{path});
     EXPECT_TRUE(QFile::exists(path));
     ASSERT_EQ(ui::MessageBox::shown().size(), 1);
-    EXPECT_EQ(ui::MessageBox::shown()[0].caption, u"Mervanta"_s);
-    EXPECT_EQ(ui::MessageBox::shownTexts()[0], u"Cannot   start   Excel.\n"_s + path);
+    EXPECT_EQ(ui::MessageBox::shown()[0].caption, u"提示"_s);
+    EXPECT_EQ(ui::MessageBox::shownTexts()[0],
+              u"无法打开导出的工作表。系统中没有能打开这种文件的程序。\n工作表已保存在："_s + path);
+}
+
+TEST_F(ExportGridTest, OpenedWorksheetSaysNothing)
+{
+    const FakeXdgOpen opener(0);
+    ui::DesktopFiles::setHandler(ui::DesktopFiles::openWithDesktop);
+    const TableSource grid({{u"序号"_s, u"名称"_s}, {u"1"_s, u"x"_s}}, {40, 60});
+    const QString path = ExportGridToExcel(grid, {u"名称"_s}, 2, 1);
+    EXPECT_EQ(opener.opened(), QStringList{path});
+    EXPECT_TRUE(ui::MessageBox::shown().isEmpty());
+}
+
+// Without a folder of its own the export goes to the user's private one, the file readable by
+// the user alone; what another user made there first is not used.
+TEST_F(ExportGridTest, WorksheetsGoToTheUsersPrivateFolder)
+{
+    ExportSeam::setFolder(QString());
+    const ScopedEnv cache("XDG_CACHE_HOME", QFile::encodeName(m_dir.path()));
+    const TableSource grid({{u"序号"_s, u"名称"_s}, {u"1"_s, u"x"_s}}, {40, 60});
+    const QString path = ExportGridToExcel(grid, {u"名称"_s}, 2, 1);
+    EXPECT_EQ(QFileInfo(path).absolutePath(), m_dir.file(u"mervanta/export"_s));
+    EXPECT_EQ(QFile::permissions(path) & 0x0fff, QFileDevice::ReadUser | QFileDevice::WriteUser);
+    EXPECT_EQ(QFile::permissions(QFileInfo(path).absolutePath()) & 0x0fff,
+              QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    Reader r;
+    ASSERT_TRUE(r.open(path)) << r.errorString().toStdString();
+    EXPECT_EQ(r.text(u"A2"_s), u"x"_s);
+
+    // A link put in the folder's place beforehand: nothing is written through it.
+    TestFolder elsewhere;
+    const QString folder = m_dir.file(u"mervanta/export"_s);
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QFile::link(elsewhere.path(), folder));
+    EXPECT_TRUE(ExportGridToExcel(grid, {u"名称"_s}, 2, 1).isEmpty());
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+    ASSERT_EQ(ui::MessageBox::shown().size(), 1);
+    EXPECT_TRUE(ui::MessageBox::shownTexts()[0].contains(u"“"_s + folder + u"”"_s))
+        << ui::MessageBox::shownTexts()[0].toStdString();
 }
