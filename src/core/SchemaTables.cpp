@@ -475,11 +475,34 @@ const CSchemaTable* FindShippedTable(const QString& name)
     return nullptr;
 }
 
-const CSchemaTable& CreatedTable(const QString& name)
+namespace {
+
+const QHash<QString, CSchemaTable>& createdTables()
 {
     static const QHash<QString, CSchemaTable> tables = buildCreatedTables();
-    auto it = tables.constFind(name);
-    Q_ASSERT(it != tables.constEnd());
+    return tables;
+}
+
+} // namespace
+
+QStringList ProgramTableNames()
+{
+    QStringList names;
+    for (const CSchemaTable& table : ShippedTables())
+        names << table.name;
+    QStringList created = createdTables().keys();
+    created.sort();
+    for (const QString& name : created) {
+        if (!names.contains(name))
+            names << name;
+    }
+    return names;
+}
+
+const CSchemaTable& CreatedTable(const QString& name)
+{
+    auto it = createdTables().constFind(name);
+    Q_ASSERT(it != createdTables().constEnd());
     return *it;
 }
 

@@ -37,6 +37,10 @@ struct CSchemaAddition
 const QVector<CSchemaTable>& ShippedTables();
 const CSchemaTable* FindShippedTable(const QString& name);
 
+// The names of every table of the program's schema (the shipped ones and those the upgrade
+// creates): kSchemaTableCount of them.
+QStringList ProgramTableNames();
+
 // Creates every shipped table that is missing: one CREATE TABLE per table in its own
 // transaction (the ledger's balance row with it). Returns the number of tables created.
 int CreateShippedTables(db::Connection& connection);

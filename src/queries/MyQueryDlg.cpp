@@ -188,6 +188,7 @@ void CMyQueryDlg::FillRows(const CLedgerSearch* search, CSearchColumns columns)
     m_bCancelFill = false;
     int r = 0;
     int read = 0;
+    QString failure;
     if (m_recordset) {
         m_recordset->moveFirst();
         while (!m_recordset->isEOF()) {
@@ -221,7 +222,14 @@ void CMyQueryDlg::FillRows(const CLedgerSearch* search, CSearchColumns columns)
             }
             if (m_bCancelFill || !m_recordset)
                 break;
-            m_recordset->moveNext();
+            // A later portion may fail on the server (a row the statement cannot compute, the
+            // reader's timeout): the rows read so far stay.
+            try {
+                m_recordset->moveNext();
+            } catch (const db::DbError& error) {
+                failure = error.description();
+                break;
+            }
         }
         if (m_recordset)
             m_recordset->stopReading();
@@ -233,6 +241,8 @@ void CMyQueryDlg::FillRows(const CLedgerSearch* search, CSearchColumns columns)
     m_grid.UpdateScrollBars();
     m_grid.viewport()->update();
     UpdateData(false);
+    if (!failure.isEmpty())
+        MessageBox::show(this, failure, u"提示"_s);
 }
 
 void CMyQueryDlg::OnCancel()

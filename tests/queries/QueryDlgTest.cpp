@@ -443,6 +443,29 @@ TEST_P(QueryDlgTest, LongFillShowsProgressAndStopsOnCancel)
     EXPECT_TRUE(dlg.isEnded());
 }
 
+// On the server an operator's rows come portion by portion: a row the statement cannot compute
+// fails a later portion, and the rows before it stay listed under the server's description.
+TEST_P(QueryDlgTest, OperatorsLaterPortionThatFailsKeepsTheRowsRead)
+{
+    if (GetParam() != ShopOptions::Engine::Postgres)
+        GTEST_SKIP() << "a server's portions";
+    g_nUserRights = 0x1000;
+    const QString file = theApp.m_strAppFolder + u"序列.Sql"_s;
+    ASSERT_TRUE(
+        text::writeLines(file, {u"SELECT g, 1 / (6 - g) AS x FROM generate_series(1, 9) AS g"_s}));
+    CMyQueryDlg dlg;
+    dlg.initDialog();
+    dlg.m_nFillPortion = 2;
+    ui::FileDialog::queueFileName(file);
+    PressButton(&dlg, u"openFileButton"_s);
+    ui::FileDialog::clear();
+    ASSERT_EQ(texts().size(), 1);
+    EXPECT_TRUE(texts().first().contains(u"division by zero"_s)) << texts().first().toStdString();
+    EXPECT_EQ(dlg.m_nRowCount, 5);
+    EXPECT_EQ(dlg.m_grid.GetItemText(4, 1), u"4"_s);
+    EXPECT_FALSE(dlg.isEnded());
+}
+
 class DailyCashChartTest : public QueryDlgTest
 {
 protected:

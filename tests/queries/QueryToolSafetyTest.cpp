@@ -3,6 +3,7 @@
 
 #include "platform/db/Backend.h"
 #include "platform/db/JetTranslator.h"
+#include "platform/db/PgBackend.h"
 #include "posting/Report.h"
 
 using namespace Qt::StringLiterals;
@@ -158,11 +159,120 @@ TEST_P(QueryToolServerTest, AnOperatorCannotMoveSequencesOrEndSessions)
     db::Recordset rs(*otherWorkstation, u"SELECT COUNT(*) FROM 产品"_s);
     EXPECT_EQ(rs.value(0).toInt(), 1);
     // The reader role itself has no right on the passwords, whatever a statement names.
-    std::unique_ptr<db::Connection> reader = conn().openReader();
+    std::unique_ptr<db::Connection> reader = conn().openReader(ProgramTableNames());
     ASSERT_TRUE(reader);
     EXPECT_THROW(db::Recordset(*reader, u"SELECT * FROM 用户密码"_s), db::DbError);
     EXPECT_THROW(reader->execute(u"DELETE FROM 产品"_s), db::DbError);
     EXPECT_EQ(count(u"产品"_s), 1);
+}
+
+// An operator's statement leaves nothing behind and holds nothing once its rows are let go.
+TEST_P(QueryToolServerTest, AnOperatorsStatementLeavesNothingBehind)
+{
+    if (!conn().isServer())
+        GTEST_SKIP() << "a server's sessions";
+    auto otherWorkstation = other();
+    const QString lockFree = u"SELECT pg_try_advisory_lock(hashtext(current_schema())) AS f"_s;
+    auto lockIsFree = [&] {
+        const bool free = db::Recordset(*otherWorkstation, lockFree).value(0).toBool();
+        if (free)
+            otherWorkstation->backend().execute(u"SELECT pg_advisory_unlock_all()"_s);
+        return free;
+    };
+    const struct
+    {
+        QString statement;
+        int portionRows; // 0: read whole at once
+    } cases[] = {
+        {u"SELECT COUNT(lo_from_bytea(0, decode('00', 'hex'))) AS n FROM 产品"_s, 100},
+        {u"SELECT COUNT(lo_from_bytea(0, decode('00', 'hex'))) AS n FROM 产品"_s, 0},
+        {u"SELECT pg_advisory_lock(hashtext(current_schema())) AS l, g FROM "
+         u"generate_series(1, 1000) AS g"_s,
+         100},
+        {u"SELECT pg_advisory_lock(hashtext(current_schema())) AS l FROM 产品"_s, 0},
+    };
+    const QString largeObjects = u"SELECT COUNT(*) FROM pg_largeobject_metadata"_s;
+    const int largeObjectsBefore = scalar(largeObjects).toInt();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statement.toStdString() + " / " + std::to_string(c.portionRows));
+        CStatementRun run = RunUserStatement(m_clerk, c.statement, c.portionRows);
+        ASSERT_TRUE(run.rows);
+        // Rows still to come hold the transaction and what it took; rows read whole hold
+        // nothing.
+        EXPECT_EQ(lockIsFree(), !run.rows->isReading());
+        run.rows.reset();
+        run.session.reset();
+        EXPECT_TRUE(lockIsFree());
+        EXPECT_EQ(scalar(largeObjects).toInt(), largeObjectsBefore);
+    }
+    // Read to the end, the rows let go of the lock before the dialog lets go of them.
+    CStatementRun run = RunUserStatement(m_clerk, cases[2].statement, 100);
+    while (!run.rows->isEOF())
+        run.rows->moveNext();
+    EXPECT_TRUE(lockIsFree());
+}
+
+// The rows come as they are read: a statement that fails at its 5000th row still gives its
+// first portion, and the failure comes with the portion that reaches it.
+TEST_P(QueryToolServerTest, AnOperatorsRowsComeInPortions)
+{
+    if (!conn().isServer())
+        GTEST_SKIP() << "a server's cursor";
+    CStatementRun run = RunUserStatement(
+        m_clerk, u"SELECT g, 1 / (5000 - g) AS x FROM generate_series(1, 10000) AS g"_s, 100);
+    ASSERT_TRUE(run.rows);
+    EXPECT_EQ(run.rows->value(u"g"_s).toInt(), 1);
+    EXPECT_EQ(run.rows->recordCount(), 100);
+    const QString failure = errorOf([&] {
+        while (!run.rows->isEOF())
+            run.rows->moveNext();
+    });
+    EXPECT_TRUE(failure.contains(u"division by zero"_s)) << failure.toStdString();
+    EXPECT_EQ(run.rows->recordCount(), 4900);
+}
+
+TEST_P(QueryToolServerTest, AStatementPastTheTimeoutIsCancelledWithAMessage)
+{
+    if (!conn().isServer())
+        GTEST_SKIP() << "a server's statement timeout";
+    struct Timeout
+    {
+        Timeout() { db::PgBackend::setReaderStatementTimeout(500); }
+        ~Timeout() { db::PgBackend::setReaderStatementTimeout(5 * 60 * 1000); }
+    } timeout;
+    const QString message = runWalked(m_clerk, u"SELECT pg_sleep(2) AS s FROM 产品"_s);
+    EXPECT_TRUE(message.startsWith(u"查询超时：语句执行超过了 0.5 秒，已被取消。\n"_s))
+        << message.toStdString();
+    // The administrator's statements have no such limit.
+    EXPECT_TRUE(runWalked(m_context, u"SELECT pg_sleep(0.7) AS s FROM 产品"_s).isEmpty());
+}
+
+// The reader reads the program's own tables and nothing else: not a view, not a table the
+// administrator made, before (which earlier versions gave it) or after its first query; a table
+// the database administrator grants it on purpose, it reads.
+TEST_P(QueryToolServerTest, AnOperatorReadsTheProgramsTablesAlone)
+{
+    if (!conn().isServer())
+        GTEST_SKIP() << "a server's rights";
+    db::Backend& owner = conn().backend();
+    const QString schema = owner.quoteIdentifier(m_schema->name());
+    const QString reader = owner.quoteIdentifier(db::PgBackend::readerRoleName());
+    owner.execute(u"CREATE VIEW 在线用户 AS SELECT * FROM 用户密码"_s);
+    conn().execute(u"CREATE TABLE 旧表 (a int)"_s);
+    // As an earlier version left the reader: every table of the schema, views included.
+    owner.execute(u"GRANT USAGE ON SCHEMA "_s + schema + u" TO "_s + reader);
+    owner.execute(u"GRANT SELECT ON ALL TABLES IN SCHEMA "_s + schema + u" TO "_s + reader);
+    EXPECT_EQ(runWalked(m_clerk, u"SELECT 产品名称 FROM 产品"_s), QString());
+    owner.execute(u"CREATE VIEW 产品视图 AS SELECT 产品名称 FROM 产品"_s);
+    conn().execute(u"CREATE TABLE 新表 (a int)"_s);
+    for (const QString& relation : {u"在线用户"_s, u"旧表"_s, u"产品视图"_s, u"新表"_s}) {
+        const QString refusal = runWalked(m_clerk, u"SELECT * FROM "_s + relation);
+        EXPECT_TRUE(refusal.startsWith(u"数据库错误："_s) && refusal.contains(relation))
+            << refusal.toStdString();
+    }
+    owner.execute(u"GRANT SELECT ON 新表 TO "_s + reader);
+    EXPECT_EQ(runWalked(m_clerk, u"SELECT * FROM 新表"_s), QString());
+    EXPECT_EQ(runWalked(m_clerk, u"SELECT * FROM 新表"_s), QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, QueryToolServerTest, ::testing::Values(Engine::Postgres),

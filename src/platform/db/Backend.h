@@ -190,7 +190,10 @@ public:
     // (one consistent view for a copy), whatever other workstations write meanwhile.
     // A session of its own for statements that may only read (see Connection::openReader);
     // null where the engine has no such thing.
-    virtual std::unique_ptr<Backend> openReader() { return nullptr; }
+    virtual std::unique_ptr<Backend> openReader(const QStringList& /*readableTables*/)
+    {
+        return nullptr;
+    }
     virtual void beginSnapshot() {}
     virtual void endSnapshot() {}
 

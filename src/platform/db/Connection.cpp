@@ -89,11 +89,11 @@ std::unique_ptr<Connection> Connection::openPostgres(const QString& host, const 
         new Connection(std::make_unique<PgBackend>(host, schema, password)));
 }
 
-std::unique_ptr<Connection> Connection::openReader()
+std::unique_ptr<Connection> Connection::openReader(const QStringList& readableTables)
 {
     if (!isOpen())
         throw DbError(u"数据库连接已经关闭。"_s);
-    std::unique_ptr<Backend> reader = m_backend->openReader();
+    std::unique_ptr<Backend> reader = m_backend->openReader(readableTables);
     return reader ? std::unique_ptr<Connection>(new Connection(std::move(reader))) : nullptr;
 }
 

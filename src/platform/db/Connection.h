@@ -59,10 +59,12 @@ public:
     bool tableExists(const QString& table);
 
     // A session of its own for the statements of an operator who may only read: on a server,
-    // the reader role's, in read-only transactions, able to read every table but 用户密码 and
-    // nothing more. Null on the local file, whose queries cannot write. Throws DbError when the
-    // server has no reader role.
-    std::unique_ptr<Connection> openReader();
+    // the reader role's, able to read readableTables (the program's own) but 用户密码 and
+    // nothing more. Its statements run in read-only transactions that always roll back, and the
+    // session's advisory locks go with them; a statement is cancelled after the reader's
+    // statement timeout. Null on the local file, whose queries cannot write. Throws DbError when
+    // the server has no reader role.
+    std::unique_ptr<Connection> openReader(const QStringList& readableTables);
 
     // Statements sent to the engine so far (the schema tests count them).
     qint64 statementCount() const;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <charconv>
 #include <libpq-fe.h>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -25,7 +26,7 @@ const QString kSupportSchema = u"mervanta"_s;
 // Statements with values prepared per connection, at most (then prepared anew).
 constexpr int kPreparedLimit = 200;
 // Raise when the functions below change: the next connection replaces them.
-constexpr int kSupportVersion = 5;
+constexpr int kSupportVersion = 6;
 // Advisory lock classes: installing the support objects, and the schema upgrade.
 constexpr int kSupportLock = 0x4D565350;
 constexpr int kUpgradeLock = 0x4D565550;
@@ -33,6 +34,8 @@ constexpr int kUpgradeLock = 0x4D565550;
 constexpr int kReaderLock = 0x4D565252;
 // The table the reader role may never read: the operators' passwords.
 const QString kPasswordTable = u"用户密码"_s;
+// Query canceled: by the statement timeout, in a reader session.
+const char* const kCanceledState = "57014";
 
 // Type OIDs of the built-in types the results carry.
 constexpr Oid kBoolOid = 16;
@@ -463,11 +466,35 @@ bool hasPasswordFile()
     return QFileInfo(path).isFile();
 }
 
+// What an operator is told of a statement the reader's timeout cancelled.
+QString statementTimeoutText(qint64 milliseconds)
+{
+    const QString span = milliseconds % 60000 == 0 ? u"%1 分钟"_s.arg(milliseconds / 60000)
+                                                   : u"%1 秒"_s.arg(double(milliseconds) / 1000);
+    return u"查询超时：语句执行超过了 "_s + span + u"，已被取消。"_s;
+}
+
+// A list of texts as one array value of the server's ("{"a","b"}").
+QString textArray(const QStringList& texts)
+{
+    QStringList quoted;
+    for (QString t : texts)
+        quoted << u'"' + t.replace(u"\\"_s, u"\\\\"_s).replace(u"\""_s, u"\\\""_s) + u'"';
+    return u'{' + quoted.join(u',') + u'}';
+}
+
 } // namespace
 
 QString PgBackend::readerRoleName()
 {
     return ownerRoleName() + u"_reader"_s;
+}
+
+int PgBackend::s_readerTimeout = 5 * 60 * 1000;
+
+void PgBackend::setReaderStatementTimeout(int milliseconds)
+{
+    s_readerTimeout = milliseconds;
 }
 
 PgBackend::PgBackend(const QString& host, const QString& schema, const QString& password, Role role)
@@ -564,8 +591,16 @@ void PgBackend::prepareSession()
     run(u"SET DateStyle TO ISO, YMD; SET extra_float_digits TO 1; "
         "SET standard_conforming_strings TO on; SET client_min_messages TO warning; "
         "SET lock_timeout TO %1"_s.arg(kLockWaitMilliseconds));
-    if (m_role == Role::Reader)
+    if (m_role == Role::Reader) {
         run(u"SET default_transaction_read_only TO on"_s);
+        // An operator's statement is cancelled after a while, sooner where the role says so.
+        ResultPtr r = runQuery(
+            u"SELECT s.t, set_config('statement_timeout', s.t::text, false) FROM (SELECT CASE "
+            "WHEN setting::bigint > 0 AND setting::bigint < $1 THEN setting::bigint ELSE $1 END "
+            "AS t FROM pg_settings WHERE name = 'statement_timeout') s"_s,
+            {qint64(s_readerTimeout)});
+        m_statementTimeout = QByteArray(PQgetvalue(r.get(), 0, 0)).toLongLong();
+    }
     // now() and Date() give the workstation's local time, as the file database did.
     const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
     if (!zone.isEmpty()) {
@@ -603,6 +638,9 @@ void PgBackend::installSupport()
                 "SCHEMA mervanta"_s);
             for (const char* sql : kSupportSql)
                 run(QString::fromUtf8(sql));
+            // The schemas whose reader was given the program's tables alone (see grantReader).
+            run(u"CREATE TABLE IF NOT EXISTS mervanta.reader_grants (schema_name text, "
+                "reader text, PRIMARY KEY (schema_name, reader))"_s);
             run(u"CREATE OR REPLACE FUNCTION mervanta.support_version() RETURNS integer "
                 "LANGUAGE sql IMMUTABLE AS $$SELECT %1$$"_s.arg(kSupportVersion));
             run(u"COMMIT"_s);
@@ -623,7 +661,7 @@ void PgBackend::installSupport()
         throw DbError(u"数据库中没有模式“"_s + m_schema + u"”。"_s);
 }
 
-void PgBackend::grantReader()
+void PgBackend::grantReader(const QStringList& tables)
 {
     const QString reader = readerRoleName();
     ResultPtr role = runQuery(u"SELECT 1 FROM pg_roles WHERE rolname = $1"_s, {reader});
@@ -632,30 +670,76 @@ void PgBackend::grantReader()
                       u"，非管理员的查询不能执行。请数据库管理员建立它："
                       u"CREATE ROLE "_s +
                       quoteIdentifier(reader) + u" LOGIN PASSWORD '…'"_s);
+    QStringList readable = tables;
+    readable.removeAll(kPasswordTable);
+    const QString readableArray = textArray(readable);
     const QString support = kSupportSchema;
     const QString missing =
         u"SELECT NOT has_schema_privilege($1, $2, 'USAGE') "
         "OR NOT has_schema_privilege($1, $3, 'USAGE') "
         "OR EXISTS (SELECT 1 FROM pg_tables t WHERE t.schemaname = $2 AND t.tableowner = "
-        "current_user AND (t.tablename = $4) = has_table_privilege($1, format('%I.%I', "
-        "t.schemaname, t.tablename), 'SELECT')), "
-        "to_regclass(format('%I.%I', $2, $4)) IS NOT NULL"_s;
-    ResultPtr check = runQuery(missing, {reader, m_schema, support, kPasswordTable});
+        "current_user AND t.tablename = ANY ($4::text[]) AND NOT has_table_privilege($1, "
+        "format('%I.%I', t.schemaname, t.tablename), 'SELECT')) "
+        "OR coalesce(has_table_privilege($1, p.oid, 'SELECT, INSERT, UPDATE, DELETE, TRUNCATE, "
+        "REFERENCES, TRIGGER') OR has_any_column_privilege($1, p.oid, 'SELECT, INSERT, UPDATE, "
+        "REFERENCES'), false) "
+        "OR NOT g.done, p.oid IS NOT NULL, g.done "
+        "FROM (SELECT to_regclass(format('%I.%I', $2::text, $5::text))::oid AS oid) p, "
+        "(SELECT EXISTS (SELECT 1 FROM mervanta.reader_grants WHERE schema_name = $2::text AND "
+        "reader = $1::text) AS done) g"_s;
+    ResultPtr check = runQuery(missing, {reader, m_schema, support, readableArray, kPasswordTable});
     if (QByteArray(PQgetvalue(check.get(), 0, 0)) != "t")
         return;
+    const bool passwords = QByteArray(PQgetvalue(check.get(), 0, 1)) == "t";
+    const bool tightened = QByteArray(PQgetvalue(check.get(), 0, 2)) == "t";
     const QString r = quoteIdentifier(reader);
-    QString grants =
-        u"SELECT pg_advisory_xact_lock(%1, 0); "_s.arg(kReaderLock) + u"GRANT USAGE ON SCHEMA "_s +
-        quoteIdentifier(m_schema) + u", "_s + quoteIdentifier(support) + u" TO "_s + r +
-        u"; GRANT SELECT ON ALL TABLES IN SCHEMA "_s + quoteIdentifier(m_schema) + u" TO "_s + r;
-    if (QByteArray(PQgetvalue(check.get(), 0, 1)) == "t")
-        grants += u"; REVOKE ALL ON "_s + quoteIdentifier(m_schema) + u'.' +
-                  quoteIdentifier(kPasswordTable) + u" FROM "_s + r;
+    const QString schema = quoteIdentifier(m_schema);
     const bool own = transactionDepth() == 0;
     if (own)
         run(u"BEGIN"_s);
     try {
+        run(u"SELECT pg_advisory_xact_lock(%1, 0)"_s.arg(kReaderLock));
+        QString grants = u"GRANT USAGE ON SCHEMA "_s + schema + u", "_s + quoteIdentifier(support) +
+                         u" TO "_s + r;
+        // The program's own tables alone: not a view, not a table the administrator made (he
+        // grants one on purpose himself), not a table made later.
+        ResultPtr present = runQuery(
+            u"SELECT format('%I.%I', schemaname, tablename) FROM pg_tables WHERE schemaname = $1 "
+            "AND tableowner = current_user AND tablename = ANY ($2::text[]) ORDER BY 1"_s,
+            {m_schema, readableArray});
+        QStringList names;
+        for (int i = 0; i < PQntuples(present.get()); ++i)
+            names << fromUtf8(PQgetvalue(present.get(), i, 0));
+        if (!names.isEmpty())
+            grants += u"; GRANT SELECT ON "_s + names.join(u", "_s) + u" TO "_s + r;
+        if (passwords)
+            grants += u"; REVOKE ALL ON "_s + schema + u'.' + quoteIdentifier(kPasswordTable) +
+                      u" FROM "_s + r;
+        if (!tightened) {
+            // Earlier versions gave the reader every table of the schema, views included, again
+            // whenever a table was added: taken back once, so that what the database
+            // administrator grants afterwards stays.
+            ResultPtr broad = runQuery(
+                u"SELECT format('REVOKE ALL ON %I.%I FROM %I', n.nspname, c.relname, $1::text) "
+                "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                "WHERE n.nspname = $2 AND c.relkind IN ('r', 'p', 'v', 'm', 'f', 'S') "
+                "AND pg_get_userbyid(c.relowner) = current_user "
+                "AND NOT c.relname = ANY ($3::text[]) AND EXISTS (SELECT 1 FROM "
+                "aclexplode(c.relacl) a JOIN pg_roles o ON o.oid = a.grantee WHERE o.rolname = "
+                "$1) ORDER BY 1"_s,
+                {reader, m_schema, readableArray});
+            for (int i = 0; i < PQntuples(broad.get()); ++i)
+                grants += u"; "_s + fromUtf8(PQgetvalue(broad.get(), i, 0));
+            grants += u"; ALTER DEFAULT PRIVILEGES IN SCHEMA "_s + schema +
+                      u" REVOKE ALL ON TABLES FROM "_s + r +
+                      u"; ALTER DEFAULT PRIVILEGES IN SCHEMA "_s + schema +
+                      u" REVOKE ALL ON SEQUENCES FROM "_s + r;
+        }
         run(grants);
+        if (!tightened)
+            runQuery(u"INSERT INTO mervanta.reader_grants (schema_name, reader) VALUES ($1, $2) "
+                     "ON CONFLICT DO NOTHING"_s,
+                     {m_schema, reader});
         if (own)
             run(u"COMMIT"_s);
     } catch (...) {
@@ -665,10 +749,10 @@ void PgBackend::grantReader()
     }
 }
 
-std::unique_ptr<Backend> PgBackend::openReader()
+std::unique_ptr<Backend> PgBackend::openReader(const QStringList& readableTables)
 {
     requireOpen();
-    grantReader();
+    grantReader(readableTables);
     return std::make_unique<PgBackend>(m_host, m_schema, m_password, Role::Reader);
 }
 
@@ -691,6 +775,9 @@ void PgBackend::fail(pg_result* result, const QString& sql) const
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     if (state && (qstrcmp(state, "55P03") == 0 || qstrcmp(state, "40P01") == 0))
         text = LockWaitText() + u'\n' + text;
+    else if (state && qstrcmp(state, kCanceledState) == 0 && m_role == Role::Reader &&
+             m_statementTimeout > 0)
+        text = statementTimeoutText(m_statementTimeout) + u'\n' + text;
     throw DbError(text);
 }
 
@@ -1024,40 +1111,67 @@ class PgBackend::Cursor final : public RowCursor
 {
 public:
     Cursor(PgBackend& backend, const QString& sql, const QVariantList& params, ResultSink& sink)
-        : m_backend(backend), m_sink(sink), m_name(u"mv_cursor_%1"_s.arg(++backend.m_cursors)),
-          m_depth(backend.transactionDepth())
+        : m_backend(backend), m_sink(sink), m_name(u"mv_cursor_%1"_s.arg(++backend.m_cursors))
     {
-        // Outside a transaction the cursor is held: the server keeps the rows for the later
-        // portions, and no transaction stays open while the reader walks.
-        const QString hold = m_backend.transactionDepth() == 0
-                                 ? u" NO SCROLL CURSOR WITH HOLD FOR "_s
-                                 : u" NO SCROLL CURSOR FOR "_s;
-        m_backend.execute(u"DECLARE "_s + m_name + hold + sql, params);
-        // No rows yet, the columns at once.
-        m_backend.query(u"FETCH FORWARD 0 FROM "_s + m_name, {}, sink);
+        // Outside a transaction the program's own cursor is held: the server keeps the rows for
+        // the later portions, and no transaction stays open while the reader walks. A reader's
+        // rows are never held (the server would build the whole result before the first row,
+        // and what the statement made would be committed): they come in a read-only
+        // transaction of their own that ends with them.
+        const bool outside = backend.transactionDepth() == 0;
+        if (outside && backend.m_role == Role::Reader)
+            m_ownLevel = backend.openTransaction();
+        m_depth = backend.transactionDepth();
+        const QString kind = outside && m_ownLevel == 0 ? u" NO SCROLL CURSOR WITH HOLD FOR "_s
+                                                        : u" NO SCROLL CURSOR FOR "_s;
+        try {
+            m_backend.execute(u"DECLARE "_s + m_name + kind + sql, params);
+            // No rows yet, the columns at once.
+            m_backend.query(u"FETCH FORWARD 0 FROM "_s + m_name, {}, sink);
+        } catch (...) {
+            end();
+            throw;
+        }
     }
     ~Cursor() override
     {
         try {
             // A cursor of a transaction that has ended is gone with it.
-            if (m_backend.isOpen() && m_backend.transactionDepth() >= m_depth)
+            if (m_ownLevel == 0 && m_backend.isOpen() && m_backend.transactionDepth() >= m_depth)
                 m_backend.execute(u"CLOSE "_s + m_name);
         } catch (...) {
             // Ends with its transaction anyway.
         }
+        end();
     }
     bool fetch(int rows) override
     {
         Counting counting(m_sink, false);
-        m_backend.query(u"FETCH FORWARD %1 FROM "_s.arg(rows) + m_name, {}, counting);
-        return counting.rows == rows;
+        try {
+            m_backend.query(u"FETCH FORWARD %1 FROM "_s.arg(rows) + m_name, {}, counting);
+        } catch (...) {
+            end();
+            throw;
+        }
+        const bool more = counting.rows == rows;
+        if (!more)
+            end();
+        return more;
     }
 
 private:
+    // The reader's own transaction ends: rolled back, its locks let go.
+    void end()
+    {
+        if (m_ownLevel > 0)
+            m_backend.closeTransaction(std::exchange(m_ownLevel, 0), false);
+    }
+
     PgBackend& m_backend;
     ResultSink& m_sink;
     QString m_name;
-    int m_depth;
+    int m_ownLevel = 0;
+    int m_depth = 0;
 };
 
 std::unique_ptr<RowCursor> PgBackend::openCursor(const QString& sql, const QVariantList& params,
@@ -1289,18 +1403,40 @@ void PgBackend::forgetSchema()
 
 void PgBackend::beginTransaction()
 {
-    run(u"BEGIN"_s);
+    run(m_role == Role::Reader ? u"BEGIN READ ONLY"_s : u"BEGIN"_s);
 }
 
 void PgBackend::commitTransaction()
 {
-    run(u"COMMIT"_s);
+    // Nothing an operator's statement made outlives it (a large object, ...).
+    if (m_role == Role::Reader)
+        endReaderTransaction();
+    else
+        run(u"COMMIT"_s);
 }
 
 void PgBackend::rollbackTransaction()
 {
-    if (m_conn && PQtransactionStatus(m_conn) != PQTRANS_IDLE)
+    if (m_role == Role::Reader)
+        endReaderTransaction();
+    else if (m_conn && PQtransactionStatus(m_conn) != PQTRANS_IDLE)
         run(u"ROLLBACK"_s);
+}
+
+void PgBackend::endReaderTransaction()
+{
+    if (!m_conn)
+        return;
+    // A session's advisory locks outlive a rollback; an operator's must not hold up another
+    // workstation's upgrade or restore while the rows are shown.
+    const bool open = PQtransactionStatus(m_conn) != PQTRANS_IDLE;
+    try {
+        run(open ? u"ROLLBACK; SELECT pg_advisory_unlock_all()"_s
+                 : u"SELECT pg_advisory_unlock_all()"_s);
+    } catch (...) {
+        close(); // the session's end lets go of everything it held
+        throw;
+    }
 }
 
 void PgBackend::lockForUpgrade()

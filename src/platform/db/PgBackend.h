@@ -102,8 +102,15 @@ public:
     // The reader role of the program's role.
     static QString readerRoleName();
     // A session of the reader role on the same database and schema, after the reader was given
-    // what it may read: every table of the schema but 用户密码, and nothing else.
-    std::unique_ptr<Backend> openReader() override;
+    // what it may read: readableTables (the program's own) but 用户密码, and nothing else.
+    // Its transactions are read-only and end in ROLLBACK, even when committed, and its
+    // session-level advisory locks are let go with them; a cursor opened outside a transaction
+    // reads in a transaction of its own that ends with its rows.
+    std::unique_ptr<Backend> openReader(const QStringList& readableTables) override;
+    // How long a statement of a reader session may run before the server cancels it; a shorter
+    // statement_timeout that the database administrator set for the role wins. Five minutes
+    // unless set (for sessions opened afterwards).
+    static void setReaderStatementTimeout(int milliseconds);
 
 protected:
     void forgetSchema() override;
@@ -124,8 +131,11 @@ private:
     using ResultPtr = std::unique_ptr<pg_result, ResultDeleter>;
 
     pg_conn* connectAs(const QString& user, const QByteArray& password) const;
-    // Lets the reader role read the schema's tables (but 用户密码), where it cannot yet.
-    void grantReader();
+    // Lets the reader role read the tables (but 用户密码) where it cannot yet; once per schema,
+    // takes back what earlier versions gave it on everything else.
+    void grantReader(const QStringList& tables);
+    // Ends a reader's transaction: rolled back, its session's advisory locks let go.
+    void endReaderTransaction();
     void requireOpen() const;
     [[noreturn]] void fail(pg_result* result, const QString& sql) const;
     // Runs the program's own fixed texts, which may hold several statements (no parameters, not
@@ -175,6 +185,8 @@ private:
     bool m_upgradeLocked = false;
     bool m_snapshot = false;
     int m_cursors = 0;
+    qint64 m_statementTimeout = 0; // a reader session's, in milliseconds
+    static int s_readerTimeout;
 };
 
 } // namespace db

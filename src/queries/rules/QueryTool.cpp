@@ -1,6 +1,7 @@
 #include "queries/rules/QueryTool.h"
 
 #include "core/Rights.h"
+#include "core/SchemaTables.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/JetTranslator.h"
@@ -196,7 +197,7 @@ CStatementRun RunUserStatement(const CPostingContext& context, const QString& st
     CStatementRun run;
     if (translated.kind == db::TranslatedStatement::Kind::Select && !SelectsIntoTable(statement)) {
         if (!administrator)
-            run.session = own.openReader();
+            run.session = own.openReader(ProgramTableNames());
         db::Connection& connection = run.session ? *run.session : own;
         run.rows = std::make_unique<db::Recordset>();
         run.isQuery = true;

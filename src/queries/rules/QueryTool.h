@@ -55,7 +55,8 @@ struct CStatementRun
 // "无此操作权限!" (a CRefusal) and nothing runs. More than one statement is refused. A statement
 // the database rejects throws db::DbError with the engine's description.
 // Any other operator's query may only read: on a server it runs in a session of the reader role
-// (CStatementRun::session), and a statement that names 用户密码 is refused (PasswordTableRefusal).
+// (CStatementRun::session), which reads the program's own tables alone, in a read-only transaction
+// that ends with its rows; a statement that names 用户密码 is refused (PasswordTableRefusal).
 // With portionRows, a query's rows are read that many at a time as the walk reaches them.
 CStatementRun RunUserStatement(const CPostingContext& context, const QString& statement,
                                int portionRows = 0);

@@ -69,6 +69,12 @@ TEST_F(SchemaTest, FreshDatabaseHoldsTheWholeSchema)
 {
     auto connection = freshDatabase();
     EXPECT_EQ(connection->tableNames().size(), kSchemaTableCount);
+    // The program's list of its tables (what the server's reader may read) is what it makes.
+    QStringList made = connection->tableNames();
+    QStringList listed = ProgramTableNames();
+    made.sort();
+    listed.sort();
+    EXPECT_EQ(made, listed);
 
     for (const auto& [table, count] : UpgradedColumnCounts())
         EXPECT_EQ(ColumnsOf(*connection, table).size(), count) << table.toStdString();
