@@ -60,7 +60,8 @@ public:
 
     // A session of its own for the statements of an operator who may only read: on a server,
     // the reader role's, in read-only transactions, able to read every table but 用户密码 and
-    // nothing more. Null on the local file, whose queries cannot write. Throws DbError when the
+    // nothing more; on the local file, a read-only connection whose statements may only read,
+    // call functions that compute, and read every table but 用户密码. Throws DbError when the
     // server has no reader role.
     std::unique_ptr<Connection> openReader();
 
@@ -73,6 +74,9 @@ private:
     explicit Connection(std::unique_ptr<Backend> backend);
     std::unique_ptr<Backend> m_backend;
 };
+
+// What a reader's statement that reads 用户密码 is refused with.
+QString ReaderPasswordRefusal();
 
 // Runs the code between construction and commit() as one transaction; rolls back unless
 // committed. Guards nest (the inner ones become savepoints).
@@ -90,6 +94,5 @@ private:
     int m_level = 0;
     bool m_done = false;
 };
-
 
 } // namespace db
