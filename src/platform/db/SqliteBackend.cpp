@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <optional>
 #include <sqlite3.h>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -238,9 +239,10 @@ void SqliteBackend::fail(const QString& what, const QString& sql) const
     // A reader's statement the authorizer refused (a function refused fails as an error of its
     // own, not as SQLITE_AUTH).
     if (m_db && !m_refused.isEmpty()) {
-        if (m_refused == ReaderPasswordRefusal())
-            throw DbError(m_refused);
-        throw DbError(m_refused + u"\n语句："_s + sql);
+        const QString refused = std::exchange(m_refused, QString());
+        if (refused == ReaderPasswordRefusal())
+            throw DbError(refused);
+        throw DbError(refused + u"\n语句："_s + sql);
     }
     QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : what;
     QString text = u"数据库错误："_s + message;

@@ -156,7 +156,7 @@ private:
     // authorizer lets pass.
     bool m_trusted = false;
     // On a reader: why the authorizer refused the statement being prepared.
-    QString m_refused;
+    mutable QString m_refused;
 };
 
 } // namespace db
