@@ -17,6 +17,8 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"Mervanta"_s);
+    // Wayland matches a window to its menu entry (and so to its icon) by the entry's file name.
+    QGuiApplication::setDesktopFileName(u"mervanta"_s);
     ui::ApplyProgramFont();
     InstallStandardTexts();
 

@@ -8,10 +8,13 @@
 #include "platform/db/Backend.h"
 #include "platform/db/DatabaseTransfer.h"
 #include "platform/db/DbError.h"
+#include "platform/db/SqliteBackend.h"
 #include "platform/db/SqliteMaintenance.h"
+#include "platform/text/ChosenFile.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -86,9 +89,9 @@ bool renameOver(const QString& from, const QString& to, QString* error)
     return true;
 }
 
-// How a schema entry is compared with the program's own: tables by name (an older copy's
-// columns differ until the upgrade has added the later ones), everything else by its whole
-// statement, since an index, trigger or view of a known name may do anything else.
+// How a schema entry is compared with the program's own: a table by name here (its definition
+// is compared column by column, see tableDifference), everything else by its whole statement,
+// since an index, trigger or view of a known name may do anything else.
 QString schemaKey(const db::sqlitefile::SchemaObject& object)
 {
     if (object.type == u"table"_s)
@@ -96,21 +99,36 @@ QString schemaKey(const db::sqlitefile::SchemaObject& object)
     return object.type + u' ' + object.name + u' ' + object.table + u' ' + object.sql;
 }
 
-// SQLite's own entries: its counters and statistics, and the indexes of a table's constraints
-// (which come with the table). A trigger or view is never one of them, whatever its name.
+// SQLite's own entries: the counters of the automatic keys and the indexes of a table's
+// constraints (which come with the table). A trigger or view is never one of them, whatever its
+// name; statistics are dropped before the comparison.
 bool isEngineEntry(const db::sqlitefile::SchemaObject& object)
 {
-    if (!object.name.startsWith(u"sqlite_"_s))
-        return false;
-    return object.type == u"table"_s || (object.type == u"index"_s && object.sql.isEmpty());
+    if (object.type == u"table"_s)
+        return object.name == u"sqlite_sequence"_s;
+    return object.name.startsWith(u"sqlite_"_s) && object.type == u"index"_s &&
+           object.sql.isEmpty();
 }
 
-// The schema entries a database of this program holds: those of a new database made by the
-// program's own code (the delivered tables, then the upgrade with its indexes and whatever
-// helpers it makes). Made once a run, in a scratch folder.
-const QSet<QString>* programSchema(QString* error)
+// The statistics the engine's planner reads (sqlite_stat1, sqlite_stat4, ...).
+bool isStatistics(const db::sqlitefile::SchemaObject& object)
 {
-    static std::optional<QSet<QString>> schema;
+    return object.type == u"table"_s && object.name.startsWith(u"sqlite_stat"_s);
+}
+
+// The schema of a new database made by the program's own code (the delivered tables, then the
+// upgrade with its indexes and whatever helpers it makes): the keys of its entries and the
+// statement of each table.
+struct CProgramSchema
+{
+    QSet<QString> keys;
+    QHash<QString, QString> tables;
+};
+
+// Made once a run, in a scratch folder.
+const CProgramSchema* programSchema(QString* error)
+{
+    static std::optional<CProgramSchema> schema;
     if (schema)
         return &*schema;
     QTemporaryDir folder;
@@ -121,24 +139,73 @@ const QSet<QString>* programSchema(QString* error)
     const QString path = folder.filePath(u"ERP.db"_s);
     if (!CProgramFolder::CreateDatabase(path, error))
         return nullptr;
-    QSet<QString> keys;
+    CProgramSchema made;
     try {
         for (const db::sqlitefile::SchemaObject& object : db::sqlitefile::schemaObjects(path)) {
-            if (!isEngineEntry(object))
-                keys.insert(schemaKey(object));
+            if (isEngineEntry(object))
+                continue;
+            made.keys.insert(schemaKey(object));
+            if (object.type == u"table"_s)
+                made.tables.insert(object.name, object.sql);
         }
     } catch (const db::DbError& e) {
         *error = e.description();
         return nullptr;
     }
-    schema = keys;
+    schema = made;
     return &*schema;
+}
+
+// Where a table of a file differs from the program's table of that name, in words naming the
+// column or constraint; empty when the two are defined alike (columns in order, types,
+// constraints and defaults). Throws DbError when a statement cannot be read.
+QString tableDifference(const QString& table, const QString& fileSql, const QString& programSql)
+{
+    const db::SqliteTableDefinition file = db::sqliteTableDefinition(fileSql);
+    const db::SqliteTableDefinition program = db::sqliteTableDefinition(programSql);
+    QStringList programColumns;
+    for (const db::SqliteTableItem& item : program.items)
+        programColumns << item.column;
+    QStringList fileColumns;
+    for (const db::SqliteTableItem& item : file.items)
+        fileColumns << item.column;
+
+    for (const db::SqliteTableItem& item : file.items) {
+        if (item.column.isEmpty() && !program.items.contains(item))
+            return u"表“%1”有本系统没有的约束: %2"_s.arg(table, item.text);
+        if (!item.column.isEmpty() && !programColumns.contains(item.column))
+            return u"表“%1”有本系统没有的列“%2”: %3"_s.arg(table, item.column, item.text);
+    }
+    for (const db::SqliteTableItem& item : program.items) {
+        if (item.column.isEmpty() && !file.items.contains(item))
+            return u"表“%1”缺少约束: %2"_s.arg(table, item.text);
+        if (!item.column.isEmpty() && !fileColumns.contains(item.column))
+            return u"表“%1”缺少列“%2”"_s.arg(table, item.column);
+    }
+    for (qsizetype i = 0; i < program.items.size() && i < file.items.size(); ++i) {
+        const db::SqliteTableItem& expected = program.items.at(i);
+        const db::SqliteTableItem& found = file.items.at(i);
+        if (found.column != expected.column) {
+            return u"表“%1”的第%2项是“%3”，本系统在这里是“%4”"_s.arg(table).arg(i + 1).arg(
+                found.column.isEmpty() ? found.text : found.column,
+                expected.column.isEmpty() ? expected.text : expected.column);
+        }
+        if (found.text != expected.text) {
+            return u"表“%1”的列“%2”与本系统的定义不同: %3 (应为: %4)"_s.arg(
+                table, found.column, found.text, expected.text);
+        }
+    }
+    if (file.tail != program.tail)
+        return u"表“%1”的定义与本系统不同: %2 (应为: %3)"_s.arg(table, file.tail, program.tail);
+    return QString();
 }
 
 // A copy of a database file brought to this program's schema, to be restored from. The file is
 // refused unless it holds every table the program needs after the upgrade (an old backup gains
-// the tables and columns that came later) and nothing the program does not make itself: a
-// trigger or view brought in with a restore would run with every later statement.
+// the tables and columns that came later), each defined as the program defines it, and nothing
+// the program does not make itself: a trigger or view brought in with a restore would run with
+// every later statement, a constraint of a table the program writes would refuse its rows.
+// Statistics the file brings are not trusted: they go.
 class CRestoreCopy
 {
 public:
@@ -188,6 +255,13 @@ public:
                 *error = u"数据表不全"_s;
                 return false;
             }
+            // The program makes no statistics on the local database: the planner works without.
+            for (const db::sqlitefile::SchemaObject& object :
+                 db::sqlitefile::schemaObjects(m_path)) {
+                if (isStatistics(object))
+                    copy->backend().execute(u"DROP TABLE "_s +
+                                            copy->backend().quoteIdentifier(object.name));
+            }
             copy->close();
             return onlyProgramObjects(error);
         } catch (const db::DbError& e) {
@@ -199,13 +273,25 @@ public:
 private:
     bool onlyProgramObjects(QString* error) const
     {
-        const QSet<QString>* program = programSchema(error);
+        const CProgramSchema* program = programSchema(error);
         if (!program)
             return false;
         QStringList foreign;
         for (const db::sqlitefile::SchemaObject& object : db::sqlitefile::schemaObjects(m_path)) {
-            if (!isEngineEntry(object) && !program->contains(schemaKey(object)))
+            if (isEngineEntry(object))
+                continue;
+            if (!program->keys.contains(schemaKey(object))) {
                 foreign << object.type + u' ' + object.name;
+                continue;
+            }
+            if (object.type == u"table"_s) {
+                const QString difference =
+                    tableDifference(object.name, object.sql, program->tables.value(object.name));
+                if (!difference.isEmpty()) {
+                    *error = difference;
+                    return false;
+                }
+            }
         }
         if (foreign.isEmpty())
             return true;
@@ -271,9 +357,12 @@ QString CDatabaseMaintenance::ProposedRestoreName(int year)
 
 bool CDatabaseMaintenance::IsDatabaseFile(const QString& path) const
 {
+    // By what the file is (a hard link or a bind mount of the database is the database), and by
+    // name for the files SQLite has not made yet.
     const QString file = canonical(path);
     for (const QString& suffix : {u""_s, u"-wal"_s, u"-shm"_s, u"-journal"_s}) {
-        if (file == canonical(DatabaseFile() + suffix))
+        const QString own = DatabaseFile() + suffix;
+        if (text::isSameFile(path, own) || file == canonical(own))
             return true;
     }
     return false;

@@ -22,8 +22,9 @@ public:
     QString CompactionFile() const;
 
     // Whether path is the local database file or one of the files SQLite keeps beside it
-    // (-wal, -shm, -journal): the connection's own, never to be written, nor opened in this
-    // process outside the connection (closing it would drop the connection's locks).
+    // (-wal, -shm, -journal), under any name (a hard link, a bind mount): the connection's own,
+    // never to be written, nor opened in this process outside the connection (closing it would
+    // drop the connection's locks). Decided without opening path.
     bool IsDatabaseFile(const QString& path) const;
 
     // "ERP备份(2009年03月07日).db", "ERP备份(2009).db"
@@ -36,9 +37,11 @@ public:
 
     // Puts the database at source in place of the current one. The file must be one of this
     // program's databases: a copy of it, brought to the current schema, must hold every table
-    // the program needs; the current database stays until the restored one is in and opens, and
-    // the connection is reopened on it. On the server the file's tables
-    // replace the server's in one transaction, on the same connection.
+    // the program needs, each defined as the program defines it (columns, types, constraints,
+    // defaults), and nothing else; statistics in the file are not taken. The reason of a refusal
+    // names the table and the column or constraint. The current database stays until the
+    // restored one is in and opens, and the connection is reopened on it. On the server the
+    // file's tables replace the server's in one transaction, on the same connection.
     bool Restore(const QString& source, QString* error);
 
     // Writes a compacted copy, on the disk before it is renamed over the database file (on the

@@ -4,6 +4,11 @@
 #include "platform/db/Backend.h"
 #include "platform/db/Connection.h"
 #include "platform/text/GbkText.h"
+#include "platform/text/OwnerOnlyFile.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
 
 namespace startup {
 
@@ -41,14 +46,57 @@ QString ServerPasswordLinePrefix()
     return QStringLiteral("密码=");
 }
 
-QString ServerPassword(const QString& appFolder)
+namespace {
+
+QString serverFile(const QString& appFolder)
 {
-    const QStringList lines = text::readLines(appFolder + QStringLiteral("服务器IP.txt"));
+    return appFolder + QStringLiteral("服务器IP.txt");
+}
+
+// The password line, after the server's; -1 when there is none.
+qsizetype passwordLine(const QStringList& lines)
+{
     for (qsizetype i = 1; i < lines.size(); ++i) {
         if (lines[i].startsWith(ServerPasswordLinePrefix()))
-            return lines[i].mid(ServerPasswordLinePrefix().size());
+            return i;
     }
-    return {};
+    return -1;
+}
+
+} // namespace
+
+QStringList ReadServerFile(const QString& appFolder)
+{
+    const QString file = serverFile(appFolder);
+    const QStringList lines = text::readLines(file);
+    // The owner role's password: no other local user reads it. A file this user does not own
+    // stays as it is.
+    struct stat info
+    {
+    };
+    const QByteArray name = QFile::encodeName(file);
+    if (passwordLine(lines) >= 0 && ::stat(name.constData(), &info) == 0 &&
+        (info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        ::chmod(name.constData(), S_IRUSR | S_IWUSR);
+    return lines;
+}
+
+bool WriteServerFile(const QString& appFolder, const QString& server)
+{
+    const QString file = serverFile(appFolder);
+    QStringList lines = ReadServerFile(appFolder);
+    if (lines.size() > 1) {
+        lines[0] = server;
+        return text::writeOwnerOnlyLines(file, lines);
+    }
+    return text::writeOwnerOnlyValue(file, server);
+}
+
+QString ServerPassword(const QString& appFolder)
+{
+    const QStringList lines = ReadServerFile(appFolder);
+    const qsizetype line = passwordLine(lines);
+    return line < 0 ? QString() : lines[line].mid(ServerPasswordLinePrefix().size());
 }
 
 } // namespace startup

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace db {
@@ -19,6 +20,14 @@ namespace startup {
 std::unique_ptr<db::Connection> OpenServerDatabase(const QString& server,
                                                    const QString& schema = QString(),
                                                    const QString& password = QString());
+
+// The lines of 服务器IP.txt in the program folder. A file that holds a password line and that
+// others than its owner may read is made its owner's alone (0600) first.
+QStringList ReadServerFile(const QString& appFolder);
+// Puts server in the first line of 服务器IP.txt, keeping the lines after it (a password line the
+// shop added); a file of one line has no line end. Written for its owner alone (0600). False
+// when it cannot be written.
+bool WriteServerFile(const QString& appFolder, const QString& server);
 
 // The shop's own password of the database role: a line "密码=…" of 服务器IP.txt in the program
 // folder, after the server's line. Empty when there is none.

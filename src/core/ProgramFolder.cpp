@@ -10,7 +10,13 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 using namespace Qt::StringLiterals;
 
@@ -239,17 +245,62 @@ CProgramFolderLock::Result CProgramFolderLock::Acquire(const QString& folder, QS
         *error = u"无法创建程序目录“%1”。"_s.arg(folder);
         return Result::Failed;
     }
-    auto lock = std::make_unique<QLockFile>(LockFile(folder));
-    // Held as long as the holder runs, however long that is; a holder that died (its process
-    // is gone) leaves a stale lock that is taken over.
-    lock->setStaleLockTime(0);
-    if (lock->tryLock(0)) {
-        m_lock = std::move(lock);
+    const QString path = LockFile(folder);
+    const QByteArray name = QFile::encodeName(path);
+    // Another copy starting or ending at the same moment may remove or replace the file between
+    // the steps: each such change starts the round again.
+    for (int round = 0; round < 20; ++round) {
+        // Anything but a regular file in its place (a symlink, a pipe) is no lock: the name
+        // itself goes, what a symlink points to stays as it is.
+        struct stat found
+        {
+        };
+        if (::lstat(name.constData(), &found) == 0 && !S_ISREG(found.st_mode) &&
+            ::unlink(name.constData()) != 0 && errno != ENOENT)
+            break;
+        const int fd =
+            ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            // A symlink put there since: removed by the next round.
+            if (errno == ELOOP || errno == ENOENT)
+                continue;
+            // A lock file this user may not open (a copy cannot hold what it cannot open): made
+            // openable again, on the file itself.
+            if (errno == EACCES &&
+                ::fchmodat(AT_FDCWD, name.constData(), 0600, AT_SYMLINK_NOFOLLOW) == 0)
+                continue;
+            break;
+        }
+        struct stat opened
+        {
+        };
+        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            ::close(fd);
+            continue;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int failure = errno;
+            ::close(fd);
+            if (failure == EWOULDBLOCK) {
+                *error =
+                    u"程序已经在运行！\n程序目录“%1”正由另一个已打开的程序使用。"_s.arg(folder);
+                return Result::InUse;
+            }
+            break;
+        }
+        // A copy that ended meanwhile removed the file it held: the lock counts only on the file
+        // that bears the name now.
+        struct stat current
+        {
+        };
+        if (::lstat(name.constData(), &current) != 0 || current.st_dev != opened.st_dev ||
+            current.st_ino != opened.st_ino) {
+            ::close(fd);
+            continue;
+        }
+        m_fd = fd;
+        m_path = path;
         return Result::Held;
-    }
-    if (lock->error() == QLockFile::LockFailedError) {
-        *error = u"程序已经在运行！\n程序目录“%1”正由另一个已打开的程序使用。"_s.arg(folder);
-        return Result::InUse;
     }
     *error = u"无法写入程序目录“%1”。"_s.arg(folder);
     return Result::Failed;
@@ -257,7 +308,21 @@ CProgramFolderLock::Result CProgramFolderLock::Acquire(const QString& folder, QS
 
 void CProgramFolderLock::Release()
 {
-    if (m_lock)
-        m_lock->unlock();
-    m_lock.reset();
+    if (m_fd < 0)
+        return;
+    // Removed while still held, and only while it is still the file this run holds: a copy that
+    // opened it meanwhile finds the name gone once it gets the lock, and starts again.
+    const QByteArray name = QFile::encodeName(m_path);
+    struct stat held
+    {
+    };
+    struct stat current
+    {
+    };
+    if (::fstat(m_fd, &held) == 0 && ::lstat(name.constData(), &current) == 0 &&
+        held.st_dev == current.st_dev && held.st_ino == current.st_ino)
+        ::unlink(name.constData());
+    ::close(m_fd);
+    m_fd = -1;
+    m_path.clear();
 }

@@ -7,8 +7,6 @@
 #include <functional>
 #include <memory>
 
-class QLockFile;
-
 // The program folder: home of the database (local mode) and of the per-workstation settings
 // files. A missing or empty folder is set up on first start with the default files and a new
 // database, which is what installing the program used to do.
@@ -75,7 +73,10 @@ public:
         InUse,  // another running copy holds it
         Failed, // the lock file cannot be written; see the error text
     };
-    // Creates the folder when it is missing. A lock file that a killed run left is taken over.
+    // Creates the folder when it is missing. The hold is an exclusive lock on the lock file,
+    // which the kernel lets go with the holder's process: a lock file that no running copy holds
+    // is taken over, whatever its age or content. A symlink or anything else that is not a
+    // regular file in its place is removed itself; what a symlink points to is never touched.
     Result Acquire(const QString& folder, QString* error);
     // Lets the folder go (the lock file is removed); nothing when none is held.
     void Release();
@@ -83,5 +84,6 @@ public:
     static QString LockFile(const QString& folder);
 
 private:
-    std::unique_ptr<QLockFile> m_lock;
+    int m_fd = -1;
+    QString m_path;
 };

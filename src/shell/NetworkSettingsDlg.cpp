@@ -1,6 +1,7 @@
 #include "shell/NetworkSettingsDlg.h"
 
 #include "core/MervantaApp.h"
+#include "core/NetworkMode.h"
 #include "platform/text/GbkText.h"
 #include "platform/ui/MessageBox.h"
 #include "ui_NetworkSettingsDlg.h"
@@ -77,14 +78,7 @@ void CNetworkSettingsDlg::OnOK()
     m_strServer = m_ui->serverEdit->text();
     // Files that cannot be written are not reported: the dialog ends with IDOK all the same.
     // A password line the shop added after the server's line stays.
-    const QString file = theApp.m_strAppFolder + u"服务器IP.txt"_s;
-    QStringList lines = text::readLines(file);
-    if (lines.size() > 1) {
-        lines[0] = m_strServer;
-        text::writeLines(file, lines);
-    } else {
-        text::writeValue(file, m_strServer);
-    }
+    startup::WriteServerFile(theApp.m_strAppFolder, m_strServer);
     text::writeBytes(theApp.m_strAppFolder + u"DataSql.UDL"_s, DataLinkBytes(m_strServer));
     EndDialog(ui::IDOK);
 }

@@ -1,6 +1,6 @@
 #include "shell/Startup.h"
 
-#include "core/DatabaseMaintenance.h"
+#include "core/ChosenFiles.h"
 #include "core/Login.h"
 #include "core/MervantaApp.h"
 #include "core/NetworkMode.h"
@@ -72,11 +72,7 @@ void ReportRefusedTextFiles()
 
 void ProtectDatabaseFiles()
 {
-    ui::FileDialog::setGuard([](const QString& path) {
-        if (theApp.m_bNetworkMode || !CDatabaseMaintenance(theApp).IsDatabaseFile(path))
-            return QString();
-        return u"“%1”是正在使用的数据库文件，不能在这里选用！"_s.arg(path);
-    });
+    ui::FileDialog::setGuard([](const QString& path) { return ChosenFileRefusal(theApp, path); });
 }
 
 void SetNetworkOpener(NetworkOpener opener)

@@ -33,9 +33,10 @@ void SetMainWindowFactory(MainWindowFactory factory);
 // text waiting to be shown is not queued twice.
 void ReportRefusedTextFiles();
 
-// The file dialogs never hand out the local database's own files (ERP.db, -wal, -shm): a
-// picture, query or spreadsheet read from them, or a file written over them, would break the
-// running database.
+// The file dialogs never hand out the local database's own files (ERP.db, -wal, -shm, under any
+// name): a picture, query or spreadsheet read from them, or a file written over them, would break
+// the running database. Nor anything that is not a regular file, which reading may never end
+// (ChosenFileRefusal).
 void ProtectDatabaseFiles();
 
 // Runs the network settings dialog without a parent and returns its result (IDOK: 服务器IP.txt

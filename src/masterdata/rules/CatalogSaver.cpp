@@ -4,6 +4,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/Value.h"
+#include "platform/text/ChosenFile.h"
 #include "posting/FieldText.h"
 #include "posting/ProductReads.h"
 #include "posting/Report.h"
@@ -37,9 +38,13 @@ void putText(db::Recordset& rs, const QString& name, const QString& value)
     throw CRefusal(report);
 }
 
-// A picture file into 图片 of the current row; an empty or unreadable file leaves it alone.
+// A picture file into 图片 of the current row; an empty or unreadable file leaves it alone, and
+// so does one that became a pipe or a device since it was chosen: reading it could hold the
+// save's transaction for ever.
 void saveFileToField(db::Recordset& rs, const QString& path)
 {
+    if (text::isPresentButNotRegular(path))
+        return;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;

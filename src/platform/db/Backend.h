@@ -93,10 +93,8 @@ public:
     virtual QString likeOperator() const = 0;
     // "a IS b" where NULL equals NULL.
     virtual QString nullSafeEquals(const QString& lhs, const QString& rhs) const = 0;
-    // The hidden insertion key of a table as an expression ("rowid"), and the select list that
-    // stands for "*" without that key.
+    // The insertion key of a table as an expression ("rowid").
     virtual QString insertionKey(const QString& table) const = 0;
-    virtual QString starColumns(const QString& table) = 0;
     // How a function of the old dialect is called (some names are keywords of the engine).
     virtual QString functionName(const QString& name) const = 0;
     // "LIMIT n" appended for the old "TOP n".

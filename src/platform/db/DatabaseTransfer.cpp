@@ -215,8 +215,14 @@ void replaceFromSqliteFile(Connection& target, const QString& sourcePath, const 
         for (const QString& table : target.tableNames())
             to.execute(u"DROP TABLE "_s + to.quoteIdentifier(table));
         to.schemaChanged();
-        for (const QString& table : source->tableNames())
+        QStringList tables;
+        for (const QString& table : source->tableNames()) {
             copyTable(*source, target, table, done);
+            tables << to.quoteIdentifier(table);
+        }
+        // The planner's statistics of the new tables, made here rather than taken from the file.
+        if (to.isServer() && !tables.isEmpty())
+            to.execute(u"ANALYZE "_s + tables.join(u", "_s));
         transaction.commit();
     } catch (...) {
         to.schemaChanged();

@@ -24,7 +24,7 @@ void copyToSqliteFile(Connection& source, const QString& targetPath, const Table
 
 // Replaces every table of the connection's database by the tables of the SQLite database file at
 // sourcePath, in one transaction: on failure the database keeps its old content. The file itself
-// is only read.
+// is only read; its statistics are not taken (the server's are made anew for the new tables).
 void replaceFromSqliteFile(Connection& target, const QString& sourcePath,
                            const TableDone& done = {});
 

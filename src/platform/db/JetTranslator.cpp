@@ -1200,8 +1200,11 @@ TranslatedStatement translateSelect(const Emitter& e, bool withKey)
     if (!star)
         st.columnTypes = itemTypes(e, listStart, fromAt < 0 ? n : fromAt);
     QString list;
+    // "*" itself, not the columns known now: a statement prepared on the server then follows a
+    // column another workstation adds or renames (the hidden insertion key it brings along is
+    // never shown as a field).
     if (st.updatable)
-        list = keyExpr + u", "_s + b.starColumns(st.table);
+        list = keyExpr + u", *"_s;
     else if (star && (joined || !singleTable) && !united && fromAt >= 0 && !grouped)
         list = joinedStar(e);
     if (list.isEmpty())

@@ -727,11 +727,13 @@ PgBackend::ResultPtr PgBackend::statement(const QString& sql, const QVariantList
     ++m_statements;
     ResultPtr r = pipelined(sql, params);
     if (!r) {
-        // A statement prepared before a change of the structure may no longer fit its result:
+        // A statement prepared before another workstation changed the structure no longer fits
+        // its result: what this connection knew of the tables goes, and the statement is
         // prepared anew, once.
         m_prepared.clear();
         m_guardsPrepared = false;
         run(u"DEALLOCATE ALL"_s);
+        schemaChanged();
         r = pipelined(sql, params);
     }
     return r;
@@ -1408,18 +1410,6 @@ QString PgBackend::insertionKey(const QString& table) const
         // No such table: the statement itself reports it.
     }
     return key;
-}
-
-QString PgBackend::starColumns(const QString& table)
-{
-    try {
-        QStringList names;
-        for (const ColumnMeta& c : tableColumns(table))
-            names << quoteIdentifier(c.name);
-        return names.join(u", "_s);
-    } catch (const DbError&) {
-        return u"*"_s;
-    }
 }
 
 QString PgBackend::functionName(const QString& name) const

@@ -48,7 +48,6 @@ public:
     QString likeOperator() const override;
     QString nullSafeEquals(const QString& lhs, const QString& rhs) const override;
     QString insertionKey(const QString& table) const override;
-    QString starColumns(const QString& table) override;
     QString functionName(const QString& name) const override;
     QString booleanLiteral(bool value) const override;
     QString storedValue(const FieldInfo& field, const QString& expression) const override;

@@ -648,11 +648,6 @@ QString SqliteBackend::insertionKey(const QString&) const
     return u"rowid"_s;
 }
 
-QString SqliteBackend::starColumns(const QString&)
-{
-    return u"*"_s;
-}
-
 QString SqliteBackend::functionName(const QString& name) const
 {
     // LEFT and RIGHT are join words in SQLite; quoted they call the registered functions.
@@ -807,7 +802,47 @@ QString withoutDefault(const QString& item)
     return item;
 }
 
+// The text with each run of blanks outside quotes made one space.
+QString foldBlanks(const QString& text)
+{
+    QString folded;
+    for (qsizetype i = 0; i < text.size();) {
+        if (isQuote(text.at(i))) {
+            const qsizetype end = skipQuoted(text, i);
+            folded += text.mid(i, end - i);
+            i = end;
+        } else if (text.at(i).isSpace()) {
+            while (i < text.size() && text.at(i).isSpace())
+                ++i;
+            folded += u' ';
+        } else {
+            folded += text.at(i++);
+        }
+    }
+    return folded.trimmed();
+}
+
 } // namespace
+
+SqliteTableDefinition sqliteTableDefinition(const QString& createSql)
+{
+    const CreateText parts = splitCreateText(createSql);
+    SqliteTableDefinition definition;
+    definition.tail = foldBlanks(parts.tail);
+    for (const QString& item : parts.items) {
+        SqliteTableItem entry;
+        entry.column = itemColumn(item);
+        if (entry.column.isEmpty()) {
+            entry.text = foldBlanks(item);
+        } else {
+            // The name as the column is called, however it was quoted.
+            const qsizetype end = isQuote(item.at(0)) ? skipQuoted(item, 0) : entry.column.size();
+            entry.text = foldBlanks(entry.column + u' ' + item.mid(end));
+        }
+        definition.items << entry;
+    }
+    return definition;
+}
 
 void SqliteBackend::setColumnDefault(const QString& table, const QString& column,
                                      const QString& defaultSql)

@@ -33,7 +33,6 @@ public:
     QString likeOperator() const override;
     QString nullSafeEquals(const QString& lhs, const QString& rhs) const override;
     QString insertionKey(const QString& table) const override;
-    QString starColumns(const QString& table) override;
     QString functionName(const QString& name) const override;
     QString booleanLiteral(bool value) const override
     {
@@ -158,5 +157,25 @@ private:
     // On a reader: why the authorizer refused the statement being prepared.
     mutable QString m_refused;
 };
+
+// A table's stored CREATE TABLE statement read item by item: each column definition with the
+// column's name unquoted, each table constraint without a name, blanks outside quotes folded
+// into one; `tail` is what follows the column list. Tables made by the same statements read the
+// same. Throws DbError when the statement cannot be read.
+struct SqliteTableItem
+{
+    QString column; // empty for a table constraint
+    QString text;
+    bool operator==(const SqliteTableItem& other) const
+    {
+        return column == other.column && text == other.text;
+    }
+};
+struct SqliteTableDefinition
+{
+    QVector<SqliteTableItem> items;
+    QString tail;
+};
+SqliteTableDefinition sqliteTableDefinition(const QString& createSql);
 
 } // namespace db

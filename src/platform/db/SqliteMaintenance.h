@@ -12,6 +12,11 @@ class Connection;
 // description; a copy that fails leaves its destination as it was.
 namespace sqlitefile {
 
+// What the user reads when the engine fails on a whole file: the reason in words, by the
+// engine's result code, then the engine's own text on a line of its own, marked as the engine's:
+// "文件不是数据库，或已损坏。\n数据库引擎的说明：file is not a database".
+QString engineFailure(int resultCode, const QString& engineText);
+
 // Creates an empty file that only its owner may read and write: a database holds the shop's
 // prices and its operators' passwords. Throws when the file exists or cannot be made.
 void createPrivateFile(const QString& path);

@@ -1,4 +1,5 @@
 #include "GbkText.h"
+#include "OwnerOnlyFile.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -7,7 +8,10 @@
 #include <algorithm>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <iconv.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 namespace text {
 
@@ -289,6 +293,32 @@ QByteArray lineBytes(const QStringList& lines)
     return bytes;
 }
 
+// Written beside path and renamed over it when complete, as QSaveFile does; mkostemp makes the
+// file 0600 before its first byte.
+bool writeOwnerOnly(const QString& path, const QByteArray& bytes)
+{
+    QByteArray temporary = QFile::encodeName(path) + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    const bool complete = written == bytes.size() && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !complete ||
+        ::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
+        ::unlink(temporary.constData());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool writeLines(const QString& path, const QStringList& lines)
@@ -311,6 +341,16 @@ bool writeLinesIfChanged(const QString& path, const QStringList& lines)
 bool writeValue(const QString& path, const QString& value)
 {
     return writeBytes(path, toGbk(value));
+}
+
+bool writeOwnerOnlyLines(const QString& path, const QStringList& lines)
+{
+    return writeOwnerOnly(path, lineBytes(lines));
+}
+
+bool writeOwnerOnlyValue(const QString& path, const QString& value)
+{
+    return writeOwnerOnly(path, toGbk(value));
 }
 
 } // namespace text

@@ -1,8 +1,12 @@
 #include "FileLocks.h"
 #include "MaintenanceFixture.h"
 #include "core/DatabaseMaintenance.h"
+#include "core/Login.h"
+#include "core/SchemaTables.h"
+#include "finance/rules/CashLedgerRules.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Backend.h"
+#include "platform/db/SqliteMaintenance.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/MaintenanceCommands.h"
@@ -186,14 +190,25 @@ TEST_F(BackupRestore, RestoreRefusesWhatIsNotThisProgramsDatabase)
     db::Connection::createSqlite(usersOnly)->execute(
         u"CREATE TABLE 用户密码 (用户名 char(10), 密码 char(10))"_s);
 
-    for (const QString& source : {textFile, otherDb, usersOnly, m_shop.file(u"不存在.db"_s)}) {
+    const QString missing = m_shop.file(u"不存在.db"_s);
+    // The reason in words; the engine's own text, where it has one, on a line of its own.
+    const QList<QPair<QString, QString>> cases = {
+        {textFile, u"\n文件不是数据库，或已损坏。\n数据库引擎的说明：file is not a database"_s},
+        {otherDb, u"\n"_s + otherDb + u": 没有表 用户密码"_s},
+        {usersOnly, u"\n缺少数据表: "_s},
+        {missing,
+         u"\n"_s + missing + u": 无法打开文件。\n数据库引擎的说明：unable to open database file"_s},
+    };
+    for (const auto& [source, reason] : cases) {
         MessageBox::clear();
         MessageBox::queueAnswer(ui::IDYES);
         FileDialog::queueFileName(source);
         commands().OnDataRestore();
         const QStringList texts = MessageBox::shownTexts();
         ASSERT_EQ(texts.size(), 2);
-        EXPECT_TRUE(texts[1].startsWith(u"数据恢复失败"_s)) << texts[1].toStdString();
+        EXPECT_TRUE(texts[1].startsWith(u"数据恢复失败，原有数据未作改动!\n"_s + source +
+                                        u" 不是本系统的数据库文件!"_s + reason))
+            << texts[1].toStdString();
         EXPECT_EQ(customers(), QStringList{u"张三"_s});
     }
     EXPECT_EQ(fileBytes(textFile), QByteArray("not a database\r\n"));
@@ -376,6 +391,182 @@ TEST_F(BackupRestore, RestoreRefusesAFileWithObjectsTheProgramDoesNotMake)
     ASSERT_TRUE(CDatabaseMaintenance(theApp).Restore(clean, &error)) << error.toStdString();
     EXPECT_EQ(customers(), QStringList{u"张三"_s});
 }
+
+namespace {
+
+// A file whose tables were changed after the backup: refused with the table and the column or
+// constraint named (named), or restored and sound (named empty).
+struct AlteredFile
+{
+    const char* what;
+    std::function<void(db::Connection& file, const QString& path)> alter;
+    QString named;
+};
+
+// Makes `table` of the file anew from its stored statement with `from` replaced by `to`, with
+// its rows and the program's indexes: a table defined otherwise than the program defines it.
+void redefine(db::Connection& file, const QString& path, const QString& table, const QString& from,
+              const QString& to)
+{
+    QString sql;
+    for (const db::sqlitefile::SchemaObject& object : db::sqlitefile::schemaObjects(path)) {
+        if (object.type == u"table"_s && object.name == table)
+            sql = object.sql;
+    }
+    ASSERT_TRUE(sql.contains(from)) << sql.toStdString();
+    QStringList columns;
+    for (const db::ColumnMeta& column : file.backend().tableColumns(table))
+        columns << column.name;
+    db::Backend& b = file.backend();
+    b.execute(u"ALTER TABLE \"%1\" RENAME TO \"%1_old\""_s.arg(table));
+    b.execute(sql.replace(from, to));
+    b.execute(u"INSERT INTO \"%1\" SELECT * FROM \"%1_old\""_s.arg(table));
+    b.execute(u"DROP TABLE \"%1_old\""_s.arg(table));
+    for (const QString& statement : IndexStatements(table, columns))
+        b.execute(statement);
+    b.schemaChanged();
+}
+
+void PrintTo(const AlteredFile& file, std::ostream* os)
+{
+    *os << file.what;
+}
+
+class RestoreAlteredFile : public BackupRestore, public ::testing::WithParamInterface<AlteredFile>
+{
+};
+
+} // namespace
+
+// A table of the program defined otherwise in the file (a constraint of a table the program
+// writes refuses its rows: with CHECK (0) in 操作记录 nobody could log in) is refused before
+// anything changes; what the upgrade completes, and statistics (which go), restore. After a
+// restore the administrator and an operator log in and save.
+TEST_P(RestoreAlteredFile, IsRefusedWithWhatDiffersOrRestoresSound)
+{
+    const AlteredFile& c = GetParam();
+    execute(u"INSERT INTO 用户密码 (用户名, 密码, 权限) VALUES ('甲', '1', 16388)"_s);
+    addCustomer(u"张三"_s);
+    const QString file = m_shop.file(u"改过.db"_s);
+    QString error;
+    ASSERT_TRUE(CDatabaseMaintenance(theApp).Backup(file, &error)) << error.toStdString();
+    {
+        auto altered = db::Connection::openSqlite(file);
+        c.alter(*altered, file);
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+    addCustomer(u"李四"_s);
+    const QByteArray database = fileBytes(databaseFile());
+    const QByteArray journal = fileBytes(databaseFile() + u"-wal"_s);
+
+    if (!c.named.isEmpty()) {
+        EXPECT_FALSE(CDatabaseMaintenance(theApp).Restore(file, &error));
+        EXPECT_TRUE(error.startsWith(file + u" 不是本系统的数据库文件!\n"_s))
+            << error.toStdString();
+        EXPECT_TRUE(error.contains(c.named)) << error.toStdString();
+        EXPECT_EQ(fileBytes(databaseFile()), database);
+        EXPECT_EQ(fileBytes(databaseFile() + u"-wal"_s), journal);
+        EXPECT_EQ(customers(), (QStringList{u"张三"_s, u"李四"_s}));
+        return;
+    }
+
+    ASSERT_TRUE(CDatabaseMaintenance(theApp).Restore(file, &error)) << error.toStdString();
+    EXPECT_EQ(customers(), QStringList{u"张三"_s});
+    for (const db::sqlitefile::SchemaObject& object : db::sqlitefile::schemaObjects(databaseFile()))
+        EXPECT_FALSE(object.name.startsWith(u"sqlite_stat"_s)) << object.name.toStdString();
+    const QList<QPair<QString, int>> operators = {{u"管理员"_s, 99}, {u"甲"_s, 16388}};
+    for (const auto& [name, rights] : operators) {
+        SCOPED_TRACE(name.toStdString());
+        QString previous;
+        EXPECT_EQ(WriteLogin(connection(), name, &previous), rights);
+        CPostingContext context;
+        context.connection = &connection();
+        context.operatorName = name;
+        context.rights = rights;
+        context.now = QDateTime(QDate(2009, 3, 7), QTime(10, 30));
+        CIncomeExpenseEntry entry;
+        entry.nKind = 0;
+        entry.strDate = u"2009-3-7"_s;
+        entry.strCategory = u"日常"_s;
+        entry.strName = name;
+        entry.strIncome = u"100"_s;
+        entry.strIncomeMethod = u"现金"_s;
+        const CReport report = CCashLedgerPostings(context).AddEntry(entry);
+        EXPECT_FALSE(report.Refused()) << report.RefusalText().toStdString();
+    }
+    EXPECT_EQ(rows(u"SELECT * FROM 操作记录 WHERE 操作模块='登录'"_s, {u"操作员"_s}),
+              (QStringList{u"管理员"_s, u"甲"_s}));
+    EXPECT_EQ(rows(u"SELECT * FROM 收支明细表 WHERE 收支类别='日常'"_s, {u"收支名称"_s}),
+              (QStringList{u"管理员"_s, u"甲"_s}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RestoreAlteredFile,
+    ::testing::Values(
+        AlteredFile{"ExtraConstrainedColumn",
+                    [](db::Connection& file, const QString&) {
+                        file.backend().execute(u"DELETE FROM 操作记录"_s);
+                        file.backend().execute(
+                            u"ALTER TABLE 操作记录 ADD COLUMN 备用 INTEGER CHECK (0)"_s);
+                    },
+                    u"表“操作记录”有本系统没有的列“备用”: 备用 INTEGER CHECK (0)"_s},
+        AlteredFile{"ChangedType",
+                    [](db::Connection& file, const QString& path) {
+                        redefine(file, path, u"用户密码"_s, u"\"密码\" CHAR(10) COLLATE NOCASE"_s,
+                                 u"\"密码\" INTEGER"_s);
+                    },
+                    u"表“用户密码”的列“密码”与本系统的定义不同: 密码 INTEGER"_s},
+        AlteredFile{"DroppedKeyConstraint",
+                    [](db::Connection& file, const QString& path) {
+                        redefine(file, path, u"操作记录"_s,
+                                 u"\"序号\" INTEGER PRIMARY KEY AUTOINCREMENT"_s,
+                                 u"\"序号\" INTEGER"_s);
+                    },
+                    u"表“操作记录”的列“序号”与本系统的定义不同: 序号 INTEGER ("_s},
+        AlteredFile{
+            "AddedNotNull",
+            [](db::Connection& file, const QString& path) {
+                redefine(file, path, u"用户密码"_s, u"\"用户名\" CHAR(10) COLLATE NOCASE"_s,
+                         u"\"用户名\" CHAR(10) COLLATE NOCASE NOT NULL"_s);
+            },
+            u"表“用户密码”的列“用户名”与本系统的定义不同: 用户名 CHAR(10) COLLATE NOCASE NOT NULL"_s},
+        AlteredFile{"ChangedDefault",
+                    [](db::Connection& file, const QString& path) {
+                        redefine(file, path, u"用户密码"_s, u"\"权限\" INTEGER"_s,
+                                 u"\"权限\" INTEGER DEFAULT 99"_s);
+                    },
+                    u"表“用户密码”的列“权限”"_s},
+        AlteredFile{"TableConstraint",
+                    [](db::Connection& file, const QString& path) {
+                        redefine(file, path, u"用户密码"_s, u"\"登录日期\" DATETIME"_s,
+                                 u"\"登录日期\" DATETIME, CHECK (length(密码) < 8)"_s);
+                    },
+                    u"表“用户密码”有本系统没有的约束: CHECK (length(密码) < 8)"_s},
+        AlteredFile{
+            "Statistics",
+            [](db::Connection& file, const QString&) {
+                file.backend().execute(u"ANALYZE"_s);
+                file.backend().execute(u"DELETE FROM sqlite_stat1"_s);
+                file.backend().execute(
+                    u"INSERT INTO sqlite_stat1 VALUES ('操作记录', 'ix_操作记录_日期', '1 1')"_s);
+            },
+            QString()},
+        AlteredFile{"OlderVersion",
+                    [](db::Connection& file, const QString& path) {
+                        // Tables and columns that came later, and a default the upgrade gives.
+                        db::Backend& b = file.backend();
+                        b.execute(u"DROP TABLE 产品拆分表"_s);
+                        b.execute(u"DROP TABLE 工作记录"_s);
+                        b.execute(u"ALTER TABLE 产品 DROP COLUMN 出库金额"_s);
+                        b.execute(u"ALTER TABLE 产品 DROP COLUMN 上期盘存"_s);
+                        b.schemaChanged();
+                        redefine(file, path, u"出入库明细"_s,
+                                 u"\"出入库单编码\" INTEGER DEFAULT 0"_s,
+                                 u"\"出入库单编码\" INTEGER"_s);
+                    },
+                    QString()}),
+    [](const ::testing::TestParamInfo<AlteredFile>& file) { return std::string(file.param.what); });
 
 // The restore works on a copy of its own under a hidden name: an operator's file of any name in
 // the program folder stays, and nothing of the copy is left.

@@ -1,8 +1,13 @@
 #include "FileLocks.h"
 #include "MaintenanceFixture.h"
+#include "PipeWatch.h"
+#include "PressButton.h"
+#include "core/DatabaseMaintenance.h"
+#include "masterdata/ProductDetailDlg.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/TestMode.h"
+#include "queries/MyQueryDlg.h"
 #include "shell/MaintenanceCommands.h"
 #include "shell/Startup.h"
 
@@ -13,6 +18,12 @@
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QTimer>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -149,5 +160,178 @@ TEST_F(DatabaseLocks, FileDialogsNeverHandOutTheDatabaseFiles)
     ui::FileDialog::queueFileName(databaseFile());
     EXPECT_EQ(ui::FileDialog::getOpenFileName(nullptr, QString(), QString(), QString()),
               databaseFile());
+    ui::FileDialog::setGuard({});
+}
+
+namespace {
+
+enum class Chosen { HardLink, Pipe };
+enum class Command { OpenQueryFile, ChangePicture, Restore, Backup };
+
+class ChosenFiles : public DatabaseLocks,
+                    public ::testing::WithParamInterface<std::tuple<Command, Chosen>>
+{
+protected:
+    void SetUp() override
+    {
+        startup::ProtectDatabaseFiles();
+        theApp.m_strDataFolder = m_shop.path();
+        theApp.m_bNetworkMode = 0;
+    }
+    void TearDown() override
+    {
+        ui::FileDialog::setGuard({});
+        ui::FileDialog::clear();
+        DatabaseLocks::TearDown();
+    }
+
+    // Runs the command, choosing path in its file dialog; the texts of its message boxes.
+    static QStringList choose(Command command, const QString& path)
+    {
+        ui::MessageBox::clear();
+        ui::FileDialog::queueFileName(path);
+        switch (command) {
+        case Command::OpenQueryFile: {
+            CMyQueryDlg dlg;
+            dlg.initDialog();
+            PressButton(&dlg, u"openFileButton"_s);
+            break;
+        }
+        case Command::ChangePicture: {
+            CProductDetailDlg dlg;
+            dlg.m_strCategory = u"沙发"_s;
+            dlg.initDialog();
+            dlg.OnChangePicture();
+            EXPECT_EQ(dlg.m_strPicturePath, QString());
+            break;
+        }
+        case Command::Restore:
+            ui::MessageBox::queueAnswer(ui::IDYES);
+            CMaintenanceCommands().OnDataRestore();
+            break;
+        case Command::Backup:
+            ui::MessageBox::queueAnswer(ui::IDYES);
+            CMaintenanceCommands().OnDataBackup();
+            break;
+        }
+        return ui::MessageBox::shownTexts();
+    }
+};
+
+QString suffixOf(Command command)
+{
+    switch (command) {
+    case Command::OpenQueryFile:
+        return u"Sql"_s;
+    case Command::ChangePicture:
+        return u"jpg"_s;
+    case Command::Restore:
+    case Command::Backup:
+        break;
+    }
+    return u"db"_s;
+}
+
+} // namespace
+
+// A file chosen in a dialog is judged by what it is before anything opens it: the database under
+// another name (opened and closed here it would lose the connection's locks, and another program
+// would then take its journal away), and a pipe (whose reading waits for a writer for ever).
+TEST_P(ChosenFiles, AreRefusedWithoutOpeningThem)
+{
+    const auto [command, chosen] = GetParam();
+    const QString database = databaseFile();
+    addCustomer(u"张三"_s);
+    const int databaseLocks = filelocks::heldByThisProcess(database);
+    const int indexLocks = filelocks::heldByThisProcess(database + u"-shm"_s);
+    ASSERT_GT(databaseLocks, 0);
+    ASSERT_GT(indexLocks, 0);
+
+    const QString path = m_shop.file(u"选中的."_s + suffixOf(command));
+    std::optional<PipeWatch> watch;
+    QString refusal;
+    if (chosen == Chosen::HardLink) {
+        ASSERT_EQ(
+            ::link(QFile::encodeName(database).constData(), QFile::encodeName(path).constData()),
+            0);
+        refusal = u"“%1”是正在使用的数据库文件，不能在这里选用！"_s.arg(path);
+    } else {
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        watch.emplace(path);
+        refusal = u"“%1”不是普通文件，不能在这里选用！"_s.arg(path);
+    }
+
+    const QStringList texts = choose(command, path);
+    if (watch) {
+        EXPECT_FALSE(watch->stop()) << "the pipe was opened";
+    }
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_EQ(texts.last(), refusal);
+    EXPECT_EQ(texts.count(refusal), 1);
+    EXPECT_EQ(texts.size(), command == Command::Restore || command == Command::Backup ? 2 : 1)
+        << texts.join(u'\n').toStdString();
+
+    EXPECT_EQ(filelocks::heldByThisProcess(database), databaseLocks);
+    EXPECT_EQ(filelocks::heldByThisProcess(database + u"-shm"_s), indexLocks);
+    EXPECT_EQ(customersSeenElsewhere(), QStringList{u"张三"_s});
+    addCustomer(u"李四"_s);
+    EXPECT_TRUE(QFile::exists(database + u"-wal"_s));
+    EXPECT_EQ(customersSeenElsewhere(), (QStringList{u"张三"_s, u"李四"_s}));
+}
+
+std::string caseName(const ::testing::TestParamInfo<std::tuple<Command, Chosen>>& param)
+{
+    static const char* const names[] = {"OpenQueryFile", "ChangePicture", "Restore", "Backup"};
+    return std::string(names[int(std::get<0>(param.param))]) +
+           (std::get<1>(param.param) == Chosen::HardLink ? "HardLink" : "Pipe");
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, ChosenFiles,
+                         ::testing::Combine(::testing::Values(Command::OpenQueryFile,
+                                                              Command::ChangePicture,
+                                                              Command::Restore, Command::Backup),
+                                            ::testing::Values(Chosen::HardLink, Chosen::Pipe)),
+                         caseName);
+
+// Backup and restore, also when asked without a dialog, never take the database under another
+// name for a file of their own.
+TEST_F(DatabaseLocks, BackupAndRestoreRefuseAHardLinkOfTheDatabase)
+{
+    const QString database = databaseFile();
+    addCustomer(u"张三"_s);
+    const int databaseLocks = filelocks::heldByThisProcess(database);
+    const QString link = m_shop.file(u"备份.db"_s);
+    ASSERT_EQ(::link(QFile::encodeName(database).constData(), QFile::encodeName(link).constData()),
+              0);
+    theApp.m_strDataFolder = m_shop.path();
+    QString error;
+    EXPECT_FALSE(CDatabaseMaintenance(theApp).Backup(link, &error));
+    EXPECT_EQ(error, link + u": 不能备份到数据库文件本身"_s);
+    EXPECT_FALSE(CDatabaseMaintenance(theApp).Restore(link, &error));
+    EXPECT_EQ(error, link + u": 这就是当前的数据库文件"_s);
+    EXPECT_EQ(filelocks::heldByThisProcess(database), databaseLocks);
+    EXPECT_EQ(customersSeenElsewhere(), QStringList{u"张三"_s});
+}
+
+// Only a regular file is any file in network mode: a pipe is refused there too.
+TEST_F(DatabaseLocks, APipeIsRefusedInNetworkModeToo)
+{
+    startup::ProtectDatabaseFiles();
+    theApp.m_bNetworkMode = 1;
+    const QString pipe = m_shop.file(u"管道.Sql"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    ui::MessageBox::clear();
+    ui::FileDialog::queueFileName(pipe);
+    EXPECT_EQ(ui::FileDialog::getOpenFileName(nullptr, QString(), QString(), QString()), QString());
+    EXPECT_EQ(ui::MessageBox::shownTexts(),
+              QStringList{u"“%1”不是普通文件，不能在这里选用！"_s.arg(pipe)});
+    // A folder is no file either; a file to be saved that is not there yet is.
+    ui::MessageBox::clear();
+    ui::FileDialog::queueFileName(m_shop.path());
+    EXPECT_EQ(ui::FileDialog::getSaveFileName(nullptr, QString(), QString(), QString()), QString());
+    EXPECT_EQ(ui::MessageBox::shownTexts().size(), 1);
+    const QString fresh = m_shop.file(u"新.db"_s);
+    ui::FileDialog::queueFileName(fresh);
+    EXPECT_EQ(ui::FileDialog::getSaveFileName(nullptr, QString(), QString(), QString()), fresh);
     ui::FileDialog::setGuard({});
 }

@@ -5,8 +5,11 @@
 #include "core/NetworkMode.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -132,4 +135,90 @@ TEST_F(NetworkSettings, DISABLED_Screenshot)
     dlg.show();
     QApplication::processEvents();
     dlg.grab().save(out + u"network.png"_s);
+}
+
+namespace {
+
+mode_t modeOf(const QString& path)
+{
+    struct stat info
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+struct ServerFileCase
+{
+    const char* name;
+    QStringList before; // empty: no file
+    QStringList after;
+};
+
+std::string serverFileCaseName(const ::testing::TestParamInfo<ServerFileCase>& param)
+{
+    return param.param.name;
+}
+
+class ServerFileWritten : public NetworkSettings,
+                          public ::testing::WithParamInterface<ServerFileCase>
+{
+};
+
+} // namespace
+
+// The owner role's password is the owner's alone: the server file is written 0600 in the
+// shared program folder, whatever it was before and whatever the umask lets through.
+TEST_P(ServerFileWritten, IsTheOwnersAlone)
+{
+    const QString path = file(u"服务器IP.txt"_s);
+    const mode_t mask = ::umask(022);
+    if (!GetParam().before.isEmpty()) {
+        ASSERT_TRUE(text::writeLines(path, GetParam().before));
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    }
+    CNetworkSettingsDlg dlg;
+    dlg.initDialog();
+    dlg.serverEdit()->setText(u"10.0.0.6"_s);
+    dlg.accept();
+    ::umask(mask);
+    EXPECT_EQ(text::readLines(path), GetParam().after);
+    EXPECT_EQ(modeOf(path), mode_t(0600));
+    EXPECT_EQ(QDir(m_shop.path()).entryList({u"服务器IP.txt*"_s}, QDir::Files | QDir::Hidden),
+              QStringList{u"服务器IP.txt"_s});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ServerFileWritten,
+                         ::testing::Values(ServerFileCase{"New", {}, {u"10.0.0.6"_s}},
+                                           ServerFileCase{
+                                               "ServerOnly", {u"10.0.0.5"_s}, {u"10.0.0.6"_s}},
+                                           ServerFileCase{"WithPassword",
+                                                          {u"10.0.0.5"_s, u"密码=店里的密码"_s},
+                                                          {u"10.0.0.6"_s, u"密码=店里的密码"_s}}),
+                         serverFileCaseName);
+
+// A server file that others may read is made the owner's alone as soon as its password is read;
+// one without a password is left as the shop made it.
+TEST_F(NetworkSettings, AServerFileWithAPasswordIsTightenedWhenRead)
+{
+    const QString path = file(u"服务器IP.txt"_s);
+    struct Case
+    {
+        QStringList lines;
+        QString password;
+        mode_t mode;
+    };
+    const Case cases[] = {
+        {{u"10.0.0.5"_s, u"密码=店里的密码"_s}, u"店里的密码"_s, 0600},
+        {{u"10.0.0.5"_s, u"备注"_s}, QString(), 0644},
+        {{u"密码=x"_s}, QString(), 0644},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines.join(u'|').toStdString());
+        ASSERT_TRUE(text::writeLines(path, c.lines));
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+        const QByteArray before = fileBytes(path);
+        EXPECT_EQ(startup::ServerPassword(m_shop.path()), c.password);
+        EXPECT_EQ(modeOf(path), c.mode);
+        EXPECT_EQ(fileBytes(path), before);
+    }
 }

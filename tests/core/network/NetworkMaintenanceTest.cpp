@@ -12,6 +12,7 @@
 #include "core/SchemaUpgrade.h"
 #include "platform/db/Backend.h"
 #include "platform/db/Connection.h"
+#include "platform/db/QueryRows.h"
 #include "platform/db/Recordset.h"
 
 #include <QSet>
@@ -244,6 +245,42 @@ TEST_F(ServerMaintenanceTest, RestoreRefusesABackupWithATriggerAdded)
     EXPECT_TRUE(error.contains(u"trigger 登录提权"_s)) << error.toStdString();
     EXPECT_EQ(contentOf(*m_server), changed);
     EXPECT_NE(changed, before);
+}
+
+// A table of the program defined otherwise in the file (a constraint that would refuse every log
+// row) is refused on the server as well; the file's statistics never reach it, and after the
+// sound file is restored the administrator logs in.
+TEST_F(ServerMaintenanceTest, RestoreRefusesATableDefinedOtherwiseAndTakesNoStatistics)
+{
+    fill(*m_server);
+    const QString backup = m_shop->file(u"ERP备份.db"_s);
+    useApp(m_shop->open(), u"/net/srv/ERP/"_s, true);
+    QString error;
+    ASSERT_TRUE(CDatabaseMaintenance(theApp).Backup(backup, &error)) << error.toStdString();
+    const QString altered = m_shop->file(u"改过.db"_s);
+    ASSERT_TRUE(QFile::copy(backup, altered));
+    db::Connection::openSqlite(altered)->backend().execute(
+        u"ALTER TABLE 操作记录 ADD COLUMN 备用 INTEGER CHECK (0)"_s);
+    db::Connection::openSqlite(backup)->backend().execute(u"ANALYZE"_s);
+    m_server->execute(u"DELETE FROM 产品"_s);
+    const auto changed = contentOf(*m_server);
+
+    EXPECT_FALSE(CDatabaseMaintenance(theApp).Restore(altered, &error));
+    EXPECT_TRUE(error.startsWith(altered + u" 不是本系统的数据库文件!\n"_s)) << error.toStdString();
+    EXPECT_TRUE(error.contains(u"表“操作记录”有本系统没有的列“备用”"_s)) << error.toStdString();
+    EXPECT_EQ(contentOf(*m_server), changed);
+
+    ASSERT_TRUE(CDatabaseMaintenance(theApp).Restore(backup, &error)) << error.toStdString();
+    EXPECT_FALSE(m_server->tableExists(u"sqlite_stat1"_s));
+    // The server's own statistics of the new tables, made by the restore.
+    EXPECT_GT(db::QueryWholeNumber(m_server->backend(),
+                                   u"SELECT count(*) FROM pg_stats "
+                                   u"WHERE schemaname = current_schema() AND tablename = '产品'"_s),
+              0);
+    EXPECT_EQ(rowsOf(*m_server, u"产品"_s).size(), 1);
+    QString previous;
+    EXPECT_EQ(WriteLogin(*theApp.m_pConnection, u"管理员"_s, &previous), 99);
+    theApp.m_pConnection.reset();
 }
 
 TEST_F(ServerMaintenanceTest, FailedRestoreLeavesTheServerDatabaseAsItWas)

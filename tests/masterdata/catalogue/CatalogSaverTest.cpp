@@ -1,10 +1,13 @@
 #include "masterdata/rules/CatalogSaver.h"
 #include "CatalogFixture.h"
+#include "PipeWatch.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/MessageBox.h"
 #include "posting/Report.h"
 
 #include <QFile>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -110,6 +113,20 @@ TEST_P(CatalogSaverTest, AddProductStoresThePicture)
     const QStringList row = saver.AddProduct(sofa(), u"1"_s, picture);
     EXPECT_EQ(stored(row[1], u"图片"_s).toByteArray(), QByteArray("\xff\xd8picture"));
     EXPECT_EQ(row[21], QString()); // a picture shows as an empty text
+}
+
+// The picture is read again when the product is saved: a pipe put in its place since it was
+// chosen is left out, and the save does not wait on it.
+TEST_P(CatalogSaverTest, APictureThatBecameAPipeIsLeftOut)
+{
+    const QString picture = m_folder.file(u"p.jpg"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(picture).constData(), 0600), 0);
+    PipeWatch watch(picture);
+    CCatalogSaver saver(connection());
+    const QStringList row = saver.AddProduct(sofa(), u"1"_s, picture);
+    EXPECT_FALSE(watch.stop()) << "the pipe was opened";
+    ASSERT_FALSE(row.isEmpty());
+    EXPECT_TRUE(stored(row[1], u"图片"_s).isNull());
 }
 
 TEST_P(CatalogSaverTest, SecondSaveAddsNothing)

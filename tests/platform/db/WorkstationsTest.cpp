@@ -109,12 +109,10 @@ TEST_P(WorkstationsTest, FailedStatementLeavesTheTransactionUsable)
     EXPECT_EQ(count(u"收支明细表"_s), 2);
 }
 
-// The local file: a statement read before keeps no columns of its own. A column another
-// workstation renamed or added shows in the next read of the same statement.
+// A statement read before keeps no columns of its own (on the server it is prepared anew): a
+// column another workstation renamed or added shows in the next read of the same statement.
 TEST_P(WorkstationsTest, ColumnsChangedElsewhereShowInTheNextReadOfTheSameStatement)
 {
-    if (engineUnderTest() != Engine::Sqlite)
-        GTEST_SKIP() << "the server keeps the columns a statement was prepared with";
     conn().execute(u"INSERT INTO 收支明细表 (收支类别, 金额) VALUES ('甲', 1)"_s);
     const QString sql = u"SELECT * FROM 收支明细表 WHERE 金额=?"_s;
     EXPECT_EQ(db::Recordset(conn(), sql, {1}).fieldInfo(1).name, u"收支类别"_s);
@@ -133,6 +131,16 @@ TEST_P(WorkstationsTest, ColumnsChangedElsewhereShowInTheNextReadOfTheSameStatem
     ASSERT_EQ(added.fieldCount(), 4);
     EXPECT_EQ(added.fieldInfo(3).name, u"备注"_s);
     EXPECT_EQ(added.value(3).toString(), u"改过"_s);
+
+    // Inside a transaction too, where the statement runs under a savepoint of its own.
+    second->execute(u"ALTER TABLE 收支明细表 ADD 经手人 char(10)"_s);
+    db::Transaction guard(conn());
+    const db::Recordset inTransaction(conn(), sql, {1});
+    ASSERT_EQ(inTransaction.fieldCount(), 5);
+    EXPECT_EQ(inTransaction.fieldInfo(4).name, u"经手人"_s);
+    conn().execute(u"UPDATE 收支明细表 SET 经手人='乙'"_s);
+    guard.commit();
+    EXPECT_EQ(scalar(u"SELECT 经手人 FROM 收支明细表"_s).toString(), u"乙"_s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, WorkstationsTest, allEngines(), EngineParamName());
