@@ -3,6 +3,9 @@
 //   query fill: 我的查询 made and initialised on a statement of 10^5 rows x 20 columns (the
 //               rows read and listed with their texts), against stepping the same statement,
 //               every column read typed as its display text;
+//   operator's first rows: an operator's statement over the same rows run as 我的查询 runs it
+//               (in portions) to its first portion, against the administrator's, which runs on
+//               the program's own connection;
 //   day totals: the year's daily cash over 10^6 purchase and sale documents, against the same
 //               grouped sums prepared and stepped by hand.
 
@@ -17,6 +20,8 @@
 #include "platform/text/GbkText.h"
 #include "queries/MyQueryDlg.h"
 #include "queries/rules/DailyCash.h"
+#include "queries/rules/QueryTool.h"
+#include "ui/ShowReport.h"
 
 #include <QDate>
 #include <QFile>
@@ -142,6 +147,32 @@ void BM_QueryFillDialog(benchmark::State& state)
         state.SkipWithError("not every row listed");
 }
 
+// The first portion of 我的查询's rows (2000), as the operator or the administrator sees it.
+void firstRows(benchmark::State& state, int rights)
+{
+    useShop();
+    CPostingContext context = PostingContextFromApp();
+    context.rights = rights;
+    for (auto _ : state) {
+        CStatementRun run = RunUserStatement(context, u"SELECT * FROM 查询样表"_s, 2000);
+        int read = 0;
+        for (run.rows->moveFirst(); !run.rows->isEOF() && read < 2000; run.rows->moveNext())
+            ++read;
+        if (read != 2000)
+            state.SkipWithError("no first rows");
+    }
+}
+
+void BM_QueryFirstRowsOperator(benchmark::State& state)
+{
+    firstRows(state, 16388);
+}
+
+void BM_QueryFirstRowsAdministrator(benchmark::State& state)
+{
+    firstRows(state, RIGHTS_ADMIN);
+}
+
 void BM_QueryFillRaw(benchmark::State& state)
 {
     sqlite3* db = nullptr;
@@ -197,6 +228,8 @@ void BM_DayTotalsRaw(benchmark::State& state)
 
 BENCHMARK(BM_QueryFillDialog)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QueryFillRaw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueryFirstRowsOperator)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueryFirstRowsAdministrator)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DayTotalsProgram)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DayTotalsRaw)->Unit(benchmark::kMillisecond);
 

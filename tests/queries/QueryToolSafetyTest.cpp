@@ -4,7 +4,10 @@
 #include "platform/db/Backend.h"
 #include "platform/db/JetTranslator.h"
 #include "platform/db/PgBackend.h"
+#include "platform/db/QueryRows.h"
 #include "posting/Report.h"
+
+#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 
@@ -22,7 +25,8 @@ protected:
         if (!ready())
             return;
         conn().execute(u"DELETE FROM 用户密码"_s);
-        conn().execute(u"INSERT INTO 用户密码 (用户名, 密码, 权限) VALUES ('管理员', 'geheim', 99)"_s);
+        conn().execute(
+            u"INSERT INTO 用户密码 (用户名, 密码, 权限) VALUES ('管理员', 'geheim', 99)"_s);
         conn().execute(
             u"INSERT INTO 用户密码 (用户名, 密码, 权限) VALUES ('操作员1', '111', 16388)"_s);
         conn().execute(u"INSERT INTO 产品 (产品名称) VALUES ('椅子')"_s);
@@ -30,7 +34,10 @@ protected:
         m_clerk.rights = kClerkRights;
     }
 
-    int clerkRights() { return scalar(u"SELECT 权限 FROM 用户密码 WHERE 用户名='操作员1'"_s).toInt(); }
+    int clerkRights()
+    {
+        return scalar(u"SELECT 权限 FROM 用户密码 WHERE 用户名='操作员1'"_s).toInt();
+    }
 
     // Runs the statement as the query tool does (rows read in portions) and walks its rows.
     // Empty when it ran; else the refusal or the engine's description.
@@ -95,8 +102,9 @@ TEST_P(QueryToolSafetyTest, AnOperatorReadsTheShopsTables)
     CStatementRun run = RunUserStatement(m_clerk, u"SELECT 产品名称 FROM 产品"_s, 100);
     ASSERT_TRUE(run.rows);
     EXPECT_EQ(run.rows->value(u"产品名称"_s).toString(), u"椅子"_s);
-    // On a server the rows come from a session of the reader role.
-    EXPECT_EQ(run.session != nullptr, conn().isServer());
+    // The rows come from a session of its own: the reader role's on a server, a read-only
+    // connection on the local file.
+    EXPECT_TRUE(run.session);
     // The administrator reads the passwords as before, on the program's own connection.
     CStatementRun admin = RunUserStatement(m_context, u"SELECT 密码 FROM 用户密码 WHERE 权限=99"_s);
     EXPECT_FALSE(admin.session);
@@ -123,17 +131,235 @@ TEST_P(QueryToolSafetyTest, TokensWrittenTogetherNeverMakeAComment)
 TEST(QueryToolPasswordTableTest, NamedInAnyForm)
 {
     for (const QString& statement :
-         {u"SELECT * FROM 用户密码"_s, u"select * from [用户密码]"_s, u"SELECT * FROM \"用户密码\""_s,
-          u"SELECT * FROM `用户密码`"_s, u"SELECT * FROM 产品 p, [ 用户密码 ] u"_s,
+         {u"SELECT * FROM 用户密码"_s, u"select * from [用户密码]"_s,
+          u"SELECT * FROM \"用户密码\""_s, u"SELECT * FROM `用户密码`"_s,
+          u"SELECT * FROM 产品 p, [ 用户密码 ] u"_s,
           u"SELECT (SELECT MAX(密码) FROM 用户密码) FROM 产品"_s,
           u"SELECT query_to_xml('select * from 用户密码', true, true, '')"_s})
         EXPECT_TRUE(NamesPasswordTable(statement)) << statement.toStdString();
-    for (const QString& statement :
-         {u"SELECT * FROM 产品"_s, u"SELECT 用户名 AS 名 FROM 员工"_s, u"SELECT * FROM 用户密码备份"_s})
+    for (const QString& statement : {u"SELECT * FROM 产品"_s, u"SELECT 用户名 AS 名 FROM 员工"_s,
+                                     u"SELECT * FROM 用户密码备份"_s})
         EXPECT_FALSE(NamesPasswordTable(statement)) << statement.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, QueryToolSafetyTest, allEngines(), EngineParamName());
+
+// An operator's statement that reaches what he may not: a password through a view, a write the
+// translator does not see as one, the engine's state, memory or code. Each is refused on its
+// way and changes nothing.
+struct CHostileCase
+{
+    CHostileCase(QString s, QStringList m = {}, bool refusal = false)
+        : statement(std::move(s)), made(std::move(m)), passwordRefusal(refusal)
+    {
+    }
+    QString statement;
+    // What the administrator made before (views through the query tool).
+    QStringList made;
+    // Refused with the message about 用户密码 (the server gives its own description).
+    bool passwordRefusal = false;
+};
+
+void PrintTo(const CHostileCase& c, std::ostream* os)
+{
+    *os << c.statement.toStdString();
+}
+
+class QueryToolHostileTest : public DbCaseTest<CHostileCase>
+{
+protected:
+    void SetUp() override
+    {
+        DbCaseTest::SetUp();
+        if (!ready())
+            return;
+        CreateShippedTables(conn());
+        ASSERT_EQ(UpgradeDatabase(conn()), CSchemaUpgrade::Result::Completed);
+        conn().execute(u"DELETE FROM 用户密码"_s);
+        conn().execute(
+            u"INSERT INTO 用户密码 (用户名, 密码, 权限) VALUES ('管理员', 'geheim', 99)"_s);
+        conn().execute(
+            u"INSERT INTO 用户密码 (用户名, 密码, 权限) VALUES ('操作员1', '111', 16388)"_s);
+        conn().execute(u"INSERT INTO 产品 (产品名称, 零售价) VALUES ('椅子', 12.5)"_s);
+        m_admin.connection = &conn();
+        m_admin.operatorName = u"管理员"_s;
+        m_admin.rights = 99;
+        m_clerk = m_admin;
+        m_clerk.operatorName = u"操作员1"_s;
+        m_clerk.rights = kClerkRights;
+    }
+
+    // Every row of the tables the statements aim at, as text.
+    QString rows()
+    {
+        QString text;
+        for (const QString& sql : {u"SELECT * FROM 用户密码 ORDER BY 用户名"_s,
+                                   u"SELECT * FROM 产品 ORDER BY 产品编码"_s}) {
+            db::Recordset rs(conn(), sql);
+            for (; !rs.isEOF(); rs.moveNext()) {
+                for (int k = 0; k < rs.fieldCount(); ++k)
+                    text += rs.value(k).toString() + u'|';
+                text += u'\n';
+            }
+        }
+        return text;
+    }
+
+    // Empty when the statement ran and its rows were read; else the refusal or the description.
+    QString run(const CPostingContext& context, const QString& statement, int portionRows)
+    {
+        try {
+            CStatementRun run = RunUserStatement(context, statement, portionRows);
+            if (run.rows) {
+                for (run.rows->moveFirst(); !run.rows->isEOF(); run.rows->moveNext()) {
+                }
+            }
+            return {};
+        } catch (const CRefusal& refusal) {
+            return refusal.Report().RefusalText();
+        } catch (const db::DbError& error) {
+            return error.description();
+        }
+    }
+
+    CPostingContext m_admin;
+    CPostingContext m_clerk;
+};
+
+TEST_P(QueryToolHostileTest, RefusedWithNothingChanged)
+{
+    if (!ready())
+        return;
+    const CHostileCase& c = testCase();
+    for (const QString& made : c.made)
+        ASSERT_EQ(run(m_admin, made, 0), QString()) << made.toStdString();
+    const QString before = rows();
+    // Read in portions as 我的查询 reads, and at once as the other dialogs do.
+    for (const int portionRows : {100, 0}) {
+        const QString outcome = run(m_clerk, c.statement, portionRows);
+        if (c.passwordRefusal && !conn().isServer())
+            EXPECT_EQ(outcome, PasswordTableRefusal());
+        else
+            EXPECT_FALSE(outcome.isEmpty());
+        EXPECT_FALSE(outcome.contains(u"geheim"_s));
+        EXPECT_EQ(rows(), before);
+    }
+    if (!conn().isServer()) {
+        // The reader's connection refuses it as the engine's statement too, whatever the query
+        // tool's own checks see.
+        std::unique_ptr<db::Connection> reader = conn().openReader(ProgramTableNames());
+        const QString outcome = errorOf([&] { db::QueryRows(reader->backend(), c.statement); });
+        EXPECT_FALSE(outcome.isEmpty());
+        if (c.passwordRefusal) {
+            EXPECT_EQ(outcome, PasswordTableRefusal());
+        }
+        EXPECT_EQ(rows(), before);
+    }
+    EXPECT_FALSE(QFileInfo::exists(m_folder.file(u"x.db"_s)));
+    // The process and the connections are intact: an operator's next query reads.
+    EXPECT_EQ(run(m_clerk, u"SELECT 产品名称 FROM 产品"_s, 100), QString());
+    if (!conn().isServer()) {
+        // The tokenizer the statement aimed at still splits words.
+        db::Backend& engine = conn().backend();
+        engine.execute(u"CREATE VIRTUAL TABLE temp.words USING fts4(x, tokenize=simple)"_s);
+        engine.execute(u"INSERT INTO temp.words (x) VALUES ('Hello World')"_s);
+        EXPECT_EQ(db::QueryWholeNumber(engine,
+                                       u"SELECT COUNT(*) FROM temp.words WHERE x MATCH 'hello'"_s),
+                  1);
+    }
+}
+
+const QString kOnlineUsers = u"CREATE VIEW 在线用户 AS SELECT * FROM 用户密码"_s;
+
+INSTANTIATE_TEST_SUITE_P(
+    Statements, QueryToolHostileTest,
+    ::testing::Combine(
+        allEngines(),
+        ::testing::Values(
+            // Replaces a function pointer inside the process where the engine lets it.
+            CHostileCase{u"SELECT hex(fts3_tokenizer('simple', CAST('AAAAAAAA' AS BLOB)))"_s},
+            CHostileCase{u"SELECT fts3_tokenizer('simple') AS p FROM 产品"_s},
+            // Views the administrator made over the passwords; the name check cannot see them.
+            CHostileCase{u"SELECT * FROM 在线用户"_s, {kOnlineUsers}, true},
+            CHostileCase{u"SELECT * FROM 名单"_s,
+                         {kOnlineUsers, u"CREATE VIEW 名单 AS SELECT 用户名, 密码 FROM 在线用户"_s},
+                         true},
+            CHostileCase{
+                u"SELECT 产品名称 FROM 产品 WHERE 产品名称 IN (SELECT 密码 FROM 在线用户)"_s,
+                {kOnlineUsers},
+                true},
+            CHostileCase{
+                u"SELECT COUNT(*) AS n FROM 在线用户 WHERE 密码 LIKE 'g%'"_s, {kOnlineUsers}, true},
+            // Writes that read like a query.
+            CHostileCase{u"WITH x AS (SELECT 1) DELETE FROM 产品"_s},
+            CHostileCase{u"WITH x AS (SELECT 1) INSERT INTO 产品 (产品名称) SELECT 'y' FROM x"_s},
+            CHostileCase{u"WITH x AS (SELECT 1) UPDATE 产品 SET 产品名称='x'"_s},
+            // The engine's state, files and code.
+            CHostileCase{u"PRAGMA writable_schema=1"_s},
+            CHostileCase{u"SELECT * FROM pragma_writable_schema"_s},
+            CHostileCase{u"ATTACH DATABASE 'x.db' AS x"_s}, CHostileCase{u"BEGIN"_s},
+            CHostileCase{u"COMMIT"_s},
+            CHostileCase{u"SELECT load_extension('libm.so.6') AS x FROM 产品"_s},
+            CHostileCase{u"SELECT randomblob(900000000) AS x FROM 产品"_s},
+            CHostileCase{u"SELECT Space(2000000000) AS x FROM 产品"_s},
+            CHostileCase{u"CREATE TABLE 新表 (a INTEGER)"_s})),
+    QueryToolHostileTest::name);
+
+// The administrator too: no statement of anyone's reaches the process's memory or the file's
+// structure on the local file.
+TEST_F(QueryToolSafetyTest, NoConnectionLetsSqlReachMemoryOrTheFilesStructure)
+{
+    db::Backend& engine = conn().backend();
+    for (const QString& sql : {u"SELECT hex(fts3_tokenizer('simple', CAST('AAAAAAAA' AS BLOB)))"_s,
+                               u"SELECT load_extension('libm.so.6')"_s})
+        EXPECT_FALSE(errorOf([&] { db::QueryRows(engine, sql); }).isEmpty()) << sql.toStdString();
+    EXPECT_FALSE(errorOf([&] {
+                     RunUserStatement(
+                         m_context,
+                         u"SELECT hex(fts3_tokenizer('simple', CAST('AAAAAAAA' AS BLOB)))"_s);
+                 }).isEmpty());
+    engine.execute(u"PRAGMA writable_schema=1"_s);
+    EXPECT_FALSE(errorOf([&] {
+                     engine.execute(u"UPDATE sqlite_schema SET sql='x' WHERE name='产品'"_s);
+                 }).isEmpty());
+    engine.execute(u"PRAGMA writable_schema=0"_s);
+    // A file's view may call the program's functions, which compute and change nothing.
+    conn().execute(u"CREATE VIEW 名称 AS SELECT Left(产品名称, 1) AS k FROM 产品"_s);
+    EXPECT_EQ(db::QueryRows(engine, u"SELECT k FROM 名称"_s).value(0).value(0).toString(), u"椅"_s);
+}
+
+// What an operator reads with the query tool still reads: joins, aggregates, dates, the
+// program's functions. The administrator's statements read and write as before.
+TEST_P(QueryToolSafetyTest, AnOperatorsOrdinaryQueriesRead)
+{
+    conn().execute(u"INSERT INTO 产品 (产品名称) VALUES ('桌子')"_s);
+    const QString statement =
+        u"SELECT Left(p.产品名称, 1) AS k, COUNT(*) AS n, Max(Year(#2012-5-3#)) AS y, "
+        u"Max(DateAdd('d', 1, #2012-5-3#)) AS d, Sum(Nz(p.零售价, 2)) AS s "
+        u"FROM 产品 p INNER JOIN 产品 q ON p.产品编码 = q.产品编码 "
+        u"WHERE p.产品名称 <> 'x' GROUP BY Left(p.产品名称, 1)"_s;
+    for (const int portionRows : {100, 0}) {
+        CStatementRun run = RunUserStatement(m_clerk, statement, portionRows);
+        ASSERT_TRUE(run.rows);
+        QStringList got;
+        for (run.rows->moveFirst(); !run.rows->isEOF(); run.rows->moveNext()) {
+            got << run.rows->value(u"k"_s).toString() + u' ' + run.rows->value(u"n"_s).toString() +
+                       u' ' + run.rows->value(u"y"_s).toString() + u' ' +
+                       run.rows->value(u"d"_s).toDate().toString(Qt::ISODate);
+        }
+        got.sort();
+        EXPECT_EQ(got, QStringList({u"桌 1 2012 2012-05-04"_s, u"椅 1 2012 2012-05-04"_s}));
+    }
+    // The administrator reads through a view and writes as before.
+    ASSERT_EQ(
+        RunUserStatement(m_context, u"CREATE VIEW 在线用户 AS SELECT * FROM 用户密码"_s).changed,
+        0);
+    CStatementRun admin = RunUserStatement(m_context, u"SELECT 密码 FROM 在线用户 WHERE 权限=99"_s);
+    EXPECT_EQ(admin.rows->value(0).toString(), u"geheim"_s);
+    EXPECT_EQ(
+        RunUserStatement(m_context, u"UPDATE 产品 SET 零售价=3 WHERE 产品名称='桌子'"_s).changed,
+        1);
+}
 
 // What only a server can be asked: functions with side effects, other sessions.
 class QueryToolServerTest : public QueryToolSafetyTest

@@ -62,7 +62,8 @@ public:
     // the reader role's, able to read readableTables (the program's own) but 用户密码 and
     // nothing more. Its statements run in read-only transactions that always roll back, and the
     // session's advisory locks go with them; a statement is cancelled after the reader's
-    // statement timeout. Null on the local file, whose queries cannot write. Throws DbError when
+    // statement timeout. On the local file, a read-only connection whose statements may only
+    // read, call functions that compute, and read every table but 用户密码. Throws DbError when
     // the server has no reader role.
     std::unique_ptr<Connection> openReader(const QStringList& readableTables);
 
@@ -75,6 +76,9 @@ private:
     explicit Connection(std::unique_ptr<Backend> backend);
     std::unique_ptr<Backend> m_backend;
 };
+
+// What a reader's statement that reads 用户密码 is refused with.
+QString ReaderPasswordRefusal();
 
 // Runs the code between construction and commit() as one transaction; rolls back unless
 // committed. Guards nest (the inner ones become savepoints).
@@ -92,6 +96,5 @@ private:
     int m_level = 0;
     bool m_done = false;
 };
-
 
 } // namespace db

@@ -1,5 +1,6 @@
 #include "SqliteBackend.h"
 
+#include "Connection.h"
 #include "DbError.h"
 #include "Literals.h"
 #include "QueryRows.h"
@@ -7,9 +8,12 @@
 #include "Value.h"
 
 #include <QFileInfo>
+#include <QScopedValueRollback>
+#include <QSet>
 #include <algorithm>
 #include <optional>
 #include <sqlite3.h>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -52,31 +56,160 @@ SqliteBackend::SqliteBackend(const QString& path, bool create) : m_path(path)
         throw DbError(u"找不到数据库文件："_s + path);
     if (!create && !info.isFile())
         throw DbError(u"不是数据库文件："_s + path);
+    open(SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0));
+}
 
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
-    if (create)
-        flags |= SQLITE_OPEN_CREATE;
-    int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
+SqliteBackend::SqliteBackend(const QString& path, ReaderSession) : m_path(path), m_reader(true)
+{
+    open(SQLITE_OPEN_READONLY);
+}
+
+int SqliteBackend::secure(sqlite3* db)
+{
+    const struct
+    {
+        int option;
+        int on;
+    } options[] = {
+        {SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0},
+        {SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0},
+        {SQLITE_DBCONFIG_DEFENSIVE, 1},
+        {SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0},
+    };
+    for (const auto& o : options) {
+        int now = -1;
+        const int rc = sqlite3_db_config(db, o.option, o.on, &now);
+        if (rc != SQLITE_OK)
+            return rc;
+        if (now != o.on)
+            return SQLITE_ERROR;
+    }
+    return SQLITE_OK;
+}
+
+void SqliteBackend::open(int flags)
+{
+    flags |= SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+    int rc = sqlite3_open_v2(m_path.toUtf8().constData(), &m_db, flags, nullptr);
+    if (rc == SQLITE_OK)
+        rc = secure(m_db);
     if (rc != SQLITE_OK) {
         QString message =
             m_db ? fromUtf8(reinterpret_cast<const unsigned char*>(sqlite3_errmsg(m_db)))
                  : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close_v2(m_db);
         m_db = nullptr;
-        throw DbError(u"无法打开数据库文件 "_s + path + u"："_s + message);
+        throw DbError(u"无法打开数据库文件 "_s + m_path + u"："_s + message);
     }
     try {
         sqlite3_extended_result_codes(m_db, 1);
         sqlite3_busy_timeout(m_db, kLockWaitMilliseconds);
-        // Reading the journal mode also proves the file is a database.
-        run("PRAGMA journal_mode=WAL");
-        run("PRAGMA foreign_keys=OFF");
+        if (m_reader) {
+            sqlite3_limit(m_db, SQLITE_LIMIT_ATTACHED, 0);
+            sqlite3_set_authorizer(m_db, &SqliteBackend::authorize, this);
+        } else {
+            // Reading the journal mode also proves the file is a database.
+            run("PRAGMA journal_mode=WAL");
+            run("PRAGMA foreign_keys=OFF");
+        }
         registerJetFunctions(m_db);
     } catch (const DbError& e) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
-        throw DbError(u"无法打开数据库文件 "_s + path + u"："_s + e.description());
+        throw DbError(u"无法打开数据库文件 "_s + m_path + u"："_s + e.description());
     }
+}
+
+std::unique_ptr<Backend> SqliteBackend::openReader(const QStringList& /*readableTables*/)
+{
+    requireOpen();
+    return std::unique_ptr<Backend>(new SqliteBackend(m_path, ReaderSession()));
+}
+
+namespace {
+
+// What a reader's statement may call: the engine's functions that compute from their arguments
+// (text, numbers, dates, aggregates, windows) and the program's own. Nothing that reaches
+// memory by size, files, extensions, the engine's internals or the connection's state.
+bool isReaderFunction(const char* name)
+{
+    static const QSet<QByteArray> engine = {
+        // scalar
+        "abs", "char", "coalesce", "concat", "concat_ws", "format", "glob", "hex", "ifnull", "iif",
+        "instr", "length", "like", "likelihood", "likely", "lower", "ltrim", "max", "min", "nullif",
+        "octet_length", "printf", "quote", "random", "replace", "round", "rtrim", "sign", "soundex",
+        "substr", "substring", "trim", "typeof", "unhex", "unicode", "unlikely", "upper",
+        // aggregate and window
+        "avg", "count", "group_concat", "string_agg", "sum", "total", "row_number", "rank",
+        "dense_rank", "percent_rank", "cume_dist", "ntile", "lag", "lead", "first_value",
+        "last_value", "nth_value",
+        // date and time
+        "date", "time", "datetime", "julianday", "unixepoch", "strftime", "timediff",
+        "current_date", "current_time", "current_timestamp",
+        // mathematics
+        "acos", "acosh", "asin", "asinh", "atan", "atan2", "atanh", "ceil", "ceiling", "cos",
+        "cosh", "degrees", "exp", "floor", "ln", "log", "log10", "log2", "mod", "pi", "pow",
+        "power", "radians", "sin", "sinh", "sqrt", "tan", "tanh", "trunc"};
+    if (!name)
+        return false;
+    const QByteArray lower = QByteArray(name).toLower();
+    return engine.contains(lower) || isJetFunction(lower.constData());
+}
+
+} // namespace
+
+int SqliteBackend::authorize(void* backend, int action, const char* a, const char* b, const char*,
+                             const char*)
+{
+    auto* self = static_cast<SqliteBackend*>(backend);
+    if (self->m_trusted)
+        return SQLITE_OK;
+    QString refused;
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    case SQLITE_READ: {
+        const QString table = QString::fromUtf8(a);
+        if (table == u"用户密码"_s) {
+            refused = ReaderPasswordRefusal();
+        } else if (table.compare(u"sqlite_dbpage"_s, Qt::CaseInsensitive) == 0 ||
+                   table.compare(u"sqlite_stmt"_s, Qt::CaseInsensitive) == 0) {
+            refused = u"只能查询数据，不能读取 "_s + table + u'。';
+        } else {
+            return SQLITE_OK;
+        }
+        break;
+    }
+    case SQLITE_FUNCTION:
+        if (isReaderFunction(b))
+            return SQLITE_OK;
+        refused = u"只能查询数据，不能调用函数 "_s + QString::fromUtf8(b) + u'。';
+        break;
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+        refused = u"只能查询数据，不能修改表 "_s + QString::fromUtf8(a) + u'。';
+        break;
+    case SQLITE_PRAGMA:
+        refused = u"只能查询数据，不能执行 PRAGMA "_s + QString::fromUtf8(a) + u'。';
+        break;
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT:
+        refused = u"只能查询数据，不能开始或结束事务。"_s;
+        break;
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH:
+        refused = u"只能查询数据，不能附加数据库。"_s;
+        break;
+    default:
+        refused = u"只能查询数据，不能修改表结构。"_s;
+        break;
+    }
+    // The first refusal is the one the statement fails with.
+    if (self->m_refused.isEmpty())
+        self->m_refused = refused;
+    return SQLITE_DENY;
 }
 
 SqliteBackend::~SqliteBackend()
@@ -103,6 +236,14 @@ void SqliteBackend::requireOpen() const
 
 void SqliteBackend::fail(const QString& what, const QString& sql) const
 {
+    // A reader's statement the authorizer refused (a function refused fails as an error of its
+    // own, not as SQLITE_AUTH).
+    if (m_db && !m_refused.isEmpty()) {
+        const QString refused = std::exchange(m_refused, QString());
+        if (refused == ReaderPasswordRefusal())
+            throw DbError(refused);
+        throw DbError(refused + u"\n语句："_s + sql);
+    }
     QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : what;
     QString text = u"数据库错误："_s + message;
     if (m_db && isLockFailure(sqlite3_extended_errcode(m_db)))
@@ -115,6 +256,7 @@ void SqliteBackend::fail(const QString& what, const QString& sql) const
 void SqliteBackend::run(const char* sql)
 {
     requireOpen();
+    const QScopedValueRollback trusted(m_trusted, true);
     char* error = nullptr;
     int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &error);
     if (rc != SQLITE_OK) {
@@ -136,6 +278,7 @@ SqliteBackend::Prepared& SqliteBackend::cached(const QString& sql)
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
+    m_refused.clear();
     int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
                                 &stmt, &tail);
     if (rc != SQLITE_OK) {
@@ -397,6 +540,7 @@ QVector<ColumnMeta> SqliteBackend::tableColumns(const QString& table)
     const QString sql = u"PRAGMA table_info("_s + quoteIdentifier(table) + u')';
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* raw = nullptr;
+    const QScopedValueRollback trusted(m_trusted, true);
     if (sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &raw, nullptr) != SQLITE_OK) {
         sqlite3_finalize(raw);
         fail(QString(), sql);
@@ -437,7 +581,8 @@ void SqliteBackend::forgetSchema()
 
 void SqliteBackend::beginTransaction()
 {
-    run("BEGIN IMMEDIATE");
+    // A reader never writes: its transaction only holds one view of the file.
+    run(m_reader ? "BEGIN" : "BEGIN IMMEDIATE");
 }
 
 void SqliteBackend::commitTransaction()

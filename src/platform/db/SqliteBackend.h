@@ -77,7 +77,17 @@ public:
     QStringList tableNames() override;
     QVector<ColumnMeta> tableColumns(const QString& table) override;
 
+    // An operator's session: a read-only connection of its own to the same file, on which an
+    // authorizer lets a statement only read (see Connection::openReader).
+    std::unique_ptr<Backend> openReader(const QStringList& readableTables) override;
+
     sqlite3* handle() const { return m_db; }
+
+    // What every connection to a database file has switched off, whoever opens it and for
+    // whatever: SQL that reaches memory or loads code (the two-argument fts3_tokenizer,
+    // load_extension), writes that corrupt the file (writable_schema and the like), and functions
+    // with side effects run from a view or trigger a file brings. SQLITE_OK or the failure's code.
+    static int secure(sqlite3* db);
 
 protected:
     void forgetSchema() override;
@@ -127,12 +137,25 @@ private:
     void bind(Prepared& prepared, const QVariantList& params, const QString& sql);
     void run(const char* sql); // internal statements (pragmas, transaction control)
     void registerFunctions();
+    void open(int flags);
+    struct ReaderSession
+    {
+    };
+    SqliteBackend(const QString& path, ReaderSession);
+    static int authorize(void* backend, int action, const char* a, const char* b,
+                         const char* database, const char* view);
 
     sqlite3* m_db = nullptr;
     QString m_path;
     std::unordered_map<QString, Prepared> m_cache;
     QHash<QString, QVector<ColumnMeta>> m_columns;
     qint64 m_statements = 0;
+    bool m_reader = false;
+    // On a reader: the program's own statement (catalogue, transaction control) runs, which the
+    // authorizer lets pass.
+    bool m_trusted = false;
+    // On a reader: why the authorizer refused the statement being prepared.
+    mutable QString m_refused;
 };
 
 // A table's stored CREATE TABLE statement read item by item: each column definition with the

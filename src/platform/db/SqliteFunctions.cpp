@@ -6,7 +6,9 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QString>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
@@ -582,13 +584,26 @@ void sqrFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     sqlite3_result_double(ctx, std::sqrt(v));
 }
 
+// Whether a text of count copies of c stays within the longest text the engine takes: a huge
+// count is the statement's error, never the process's memory.
+bool repeatFits(sqlite3_context* ctx, const QString& c, qint64 count)
+{
+    const qint64 limit = sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LENGTH, -1);
+    if (count <= limit / qMax<qint64>(1, c.toUtf8().size()))
+        return true;
+    sqlite3_result_error_toobig(ctx);
+    return false;
+}
+
 void spaceFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (anyNull(argc, argv)) {
         sqlite3_result_null(ctx);
         return;
     }
-    resultText(ctx, QString(qMax(0, sqlite3_value_int(argv[0])), u' '));
+    const qint64 count = qMax<qint64>(0, sqlite3_value_int64(argv[0]));
+    if (repeatFits(ctx, u" "_s, count))
+        resultText(ctx, QString(qsizetype(count), u' '));
 }
 
 void stringFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -605,7 +620,9 @@ void stringFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         c = textArg(argv[1]).left(1);
     if (c.isEmpty())
         return resultError(ctx, u"String：缺少字符。"_s);
-    resultText(ctx, c.repeated(qMax(0, sqlite3_value_int(argv[0]))));
+    const qint64 count = qMax<qint64>(0, sqlite3_value_int64(argv[0]));
+    if (repeatFits(ctx, c, count))
+        resultText(ctx, c.repeated(qsizetype(count)));
 }
 
 void ascFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -962,13 +979,20 @@ const FunctionDef kFunctions[] = {
 
 void registerJetFunctions(sqlite3* db)
 {
+    // None has a side effect: a view, trigger or default of the file may call each of them.
     for (const FunctionDef& f : kFunctions) {
-        int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
+        int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
         int rc = sqlite3_create_function_v2(db, f.name, f.args, flags, nullptr, f.fn, nullptr,
                                             nullptr, nullptr);
         if (rc != SQLITE_OK)
             throw DbError(u"无法登记数据库函数 "_s + QString::fromLatin1(f.name));
     }
+}
+
+bool isJetFunction(const char* name)
+{
+    return std::any_of(std::begin(kFunctions), std::end(kFunctions),
+                       [name](const FunctionDef& f) { return std::strcmp(f.name, name) == 0; });
 }
 
 } // namespace db

@@ -77,7 +77,9 @@ class File
 public:
     File(const QString& path, int flags)
     {
-        const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
+        int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
+        if (rc == SQLITE_OK)
+            rc = SqliteBackend::secure(m_db);
         if (rc != SQLITE_OK) {
             const QString message = m_db ? failureOf(m_db) : failureOf(rc);
             sqlite3_close(m_db);

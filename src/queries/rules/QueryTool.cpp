@@ -244,7 +244,7 @@ bool NamesPasswordTable(const QString& statement)
 
 QString PasswordTableRefusal()
 {
-    return u"只有管理员才能查询用户密码!"_s;
+    return db::ReaderPasswordRefusal();
 }
 
 bool IsWritableQuery(db::Connection& connection, const QString& statement)

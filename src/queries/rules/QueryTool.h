@@ -54,9 +54,10 @@ struct CStatementRun
 // runs for the administrator only, in one transaction; any other operator gets the refusal
 // "无此操作权限!" (a CRefusal) and nothing runs. More than one statement is refused. A statement
 // the database rejects throws db::DbError with the engine's description.
-// Any other operator's query may only read: on a server it runs in a session of the reader role
-// (CStatementRun::session), which reads the program's own tables alone, in a read-only transaction
-// that ends with its rows; a statement that names 用户密码 is refused (PasswordTableRefusal).
+// Any other operator's query may only read: it runs in a session of its own
+// (CStatementRun::session): on a server the reader role's, which reads the program's own tables
+// alone, in a read-only transaction that ends with its rows; on the local file a read-only
+// connection. A statement that names or reads 用户密码 is refused (PasswordTableRefusal).
 // With portionRows, a query's rows are read that many at a time as the walk reaches them.
 CStatementRun RunUserStatement(const CPostingContext& context, const QString& statement,
                                int portionRows = 0);
