@@ -78,4 +78,9 @@ void Backend::rollbackLevel(int level)
     }
 }
 
+QString ReaderPasswordRefusal()
+{
+    return u"只有管理员才能查询用户密码!"_s;
+}
+
 } // namespace db

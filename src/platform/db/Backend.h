@@ -246,4 +246,7 @@ private:
     QHash<QString, QVector<FieldInfo>> m_fields;
 };
 
+// What a reader's statement that reads 用户密码 is refused with.
+QString ReaderPasswordRefusal();
+
 } // namespace db

@@ -89,11 +89,6 @@ std::unique_ptr<Connection> Connection::openPostgres(const QString& host, const 
         new Connection(std::make_unique<PgBackend>(host, schema, password)));
 }
 
-QString ReaderPasswordRefusal()
-{
-    return u"只有管理员才能查询用户密码!"_s;
-}
-
 std::unique_ptr<Connection> Connection::openReader(const QStringList& readableTables)
 {
     if (!isOpen())

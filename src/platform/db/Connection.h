@@ -77,9 +77,6 @@ private:
     std::unique_ptr<Backend> m_backend;
 };
 
-// What a reader's statement that reads 用户密码 is refused with.
-QString ReaderPasswordRefusal();
-
 // Runs the code between construction and commit() as one transaction; rolls back unless
 // committed. Guards nest (the inner ones become savepoints).
 class Transaction

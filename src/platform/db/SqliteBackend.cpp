@@ -1,6 +1,5 @@
 #include "SqliteBackend.h"
 
-#include "Connection.h"
 #include "DbError.h"
 #include "Literals.h"
 #include "QueryRows.h"

@@ -2,6 +2,7 @@
 
 #include "core/Rights.h"
 #include "core/SchemaTables.h"
+#include "platform/db/Backend.h" // ReaderPasswordRefusal
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/JetTranslator.h"
