@@ -13,6 +13,24 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Runs the statement as the query tool does and walks its rows. Empty when it ran and its rows
+// were read; else the refusal or the engine's description.
+QString RunAndWalk(const CPostingContext& context, const QString& statement, int portionRows)
+{
+    try {
+        CStatementRun run = RunUserStatement(context, statement, portionRows);
+        if (run.rows) {
+            for (run.rows->moveFirst(); !run.rows->isEOF(); run.rows->moveNext()) {
+            }
+        }
+        return {};
+    } catch (const CRefusal& refusal) {
+        return refusal.Report().RefusalText();
+    } catch (const db::DbError& error) {
+        return error.description();
+    }
+}
+
 // An operator with the rights of a shop clerk: 销货 and the first warehouse.
 constexpr int kClerkRights = 16388;
 
@@ -40,21 +58,9 @@ protected:
     }
 
     // Runs the statement as the query tool does (rows read in portions) and walks its rows.
-    // Empty when it ran; else the refusal or the engine's description.
     QString runWalked(const CPostingContext& context, const QString& statement)
     {
-        try {
-            CStatementRun run = RunUserStatement(context, statement, 100);
-            if (run.rows) {
-                for (run.rows->moveFirst(); !run.rows->isEOF(); run.rows->moveNext()) {
-                }
-            }
-            return {};
-        } catch (const CRefusal& refusal) {
-            return refusal.Report().RefusalText();
-        } catch (const db::DbError& error) {
-            return error.description();
-        }
+        return RunAndWalk(context, statement, 100);
     }
 
     CPostingContext m_clerk;
@@ -205,21 +211,9 @@ protected:
         return text;
     }
 
-    // Empty when the statement ran and its rows were read; else the refusal or the description.
     QString run(const CPostingContext& context, const QString& statement, int portionRows)
     {
-        try {
-            CStatementRun run = RunUserStatement(context, statement, portionRows);
-            if (run.rows) {
-                for (run.rows->moveFirst(); !run.rows->isEOF(); run.rows->moveNext()) {
-                }
-            }
-            return {};
-        } catch (const CRefusal& refusal) {
-            return refusal.Report().RefusalText();
-        } catch (const db::DbError& error) {
-            return error.description();
-        }
+        return RunAndWalk(context, statement, portionRows);
     }
 
     CPostingContext m_admin;

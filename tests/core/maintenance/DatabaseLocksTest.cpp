@@ -41,6 +41,18 @@ protected:
         return filelocks::readInOtherProcess(databaseFile(),
                                              u"SELECT 客户名 FROM 客户 ORDER BY 客户名"_s);
     }
+    // The connection still holds the locks it held, so what it writes next stays in the journal
+    // every process uses (张三 was written before, 李四 is written here).
+    void expectLocksKeptAndJournalShared(int databaseLocks, int indexLocks)
+    {
+        const QString database = databaseFile();
+        EXPECT_EQ(filelocks::heldByThisProcess(database), databaseLocks);
+        EXPECT_EQ(filelocks::heldByThisProcess(database + u"-shm"_s), indexLocks);
+        EXPECT_EQ(customersSeenElsewhere(), QStringList{u"张三"_s});
+        addCustomer(u"李四"_s);
+        EXPECT_TRUE(QFile::exists(database + u"-wal"_s));
+        EXPECT_EQ(customersSeenElsewhere(), (QStringList{u"张三"_s, u"李四"_s}));
+    }
 
     // Shows the real open-file dialog on the program folder, as 数据恢复 does, and closes it
     // once it has listed the folder with every file's icon and type; `shown`: the folder and the
@@ -109,13 +121,8 @@ TEST_F(DatabaseLocks, FileDialogOnTheProgramFolderLeavesTheLocksAndTheJournalInP
     ASSERT_TRUE(showRealDialog(m_shop.path(), &listed, &shown)) << listed.join(u' ').toStdString();
     EXPECT_EQ(shown, (QStringList{QDir(m_shop.path()).absolutePath(), u"ERP备份(2009).db"_s}));
 
-    EXPECT_EQ(filelocks::heldByThisProcess(database), databaseLocks);
-    EXPECT_EQ(filelocks::heldByThisProcess(database + u"-shm"_s), indexLocks);
-    EXPECT_EQ(customersSeenElsewhere(), QStringList{u"张三"_s});
     // Written after the other process closed the file: still in the journal every process uses.
-    addCustomer(u"李四"_s);
-    EXPECT_TRUE(QFile::exists(database + u"-wal"_s));
-    EXPECT_EQ(customersSeenElsewhere(), (QStringList{u"张三"_s, u"李四"_s}));
+    expectLocksKeptAndJournalShared(databaseLocks, indexLocks);
 }
 
 // No file dialog hands out the database's own files, whatever they are chosen for: read as a
@@ -271,12 +278,7 @@ TEST_P(ChosenFiles, AreRefusedWithoutOpeningThem)
     EXPECT_EQ(texts.size(), command == Command::Restore || command == Command::Backup ? 2 : 1)
         << texts.join(u'\n').toStdString();
 
-    EXPECT_EQ(filelocks::heldByThisProcess(database), databaseLocks);
-    EXPECT_EQ(filelocks::heldByThisProcess(database + u"-shm"_s), indexLocks);
-    EXPECT_EQ(customersSeenElsewhere(), QStringList{u"张三"_s});
-    addCustomer(u"李四"_s);
-    EXPECT_TRUE(QFile::exists(database + u"-wal"_s));
-    EXPECT_EQ(customersSeenElsewhere(), (QStringList{u"张三"_s, u"李四"_s}));
+    expectLocksKeptAndJournalShared(databaseLocks, indexLocks);
 }
 
 std::string caseName(const ::testing::TestParamInfo<std::tuple<Command, Chosen>>& param)
