@@ -89,12 +89,18 @@ private:
     QMimeDatabase m_mimeTypes;
 };
 
+// The operator's language, whatever LANG says.
+QLocale chinese()
+{
+    return QLocale(QLocale::Chinese, QLocale::China);
+}
+
 // The model names the types in a thread of its own, in the default locale: it is Chinese from
 // before the dialog's model is made until after it is gone.
 class ChineseDefaultLocale
 {
 public:
-    ChineseDefaultLocale() { QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China)); }
+    ChineseDefaultLocale() { QLocale::setDefault(chinese()); }
     ~ChineseDefaultLocale() { QLocale::setDefault(m_previous); }
     ChineseDefaultLocale(const ChineseDefaultLocale&) = delete;
     ChineseDefaultLocale& operator=(const ChineseDefaultLocale&) = delete;
@@ -122,7 +128,7 @@ public:
     }
 
 private:
-    const QLocale m_chinese{QLocale::Chinese, QLocale::China};
+    const QLocale m_chinese = chinese();
 };
 
 // The program's file dialog: Chinese whatever LANG says, and wide enough that each column of the
@@ -136,7 +142,7 @@ public:
     {
         setOption(QFileDialog::DontUseNativeDialog);
         setOption(QFileDialog::DontUseCustomDirectoryIcons);
-        setLocale(QLocale(QLocale::Chinese, QLocale::China));
+        setLocale(chinese());
         setIconProvider(&nameOnlyIcons());
         setProxyModel(new ChineseFileColumns(this));
         setViewMode(QFileDialog::Detail);
