@@ -457,8 +457,8 @@ TEST_P(QueryToolServerTest, AStatementPastTheTimeoutIsCancelledWithAMessage)
         GTEST_SKIP() << "a server's statement timeout";
     struct Timeout
     {
-        Timeout() { db::PgBackend::setReaderStatementTimeout(500); }
-        ~Timeout() { db::PgBackend::setReaderStatementTimeout(5 * 60 * 1000); }
+        Timeout() { db::SetReaderStatementLimit(500); }
+        ~Timeout() { db::SetReaderStatementLimit(5 * 60 * 1000); }
     } timeout;
     const QString message = runWalked(m_clerk, u"SELECT pg_sleep(2) AS s FROM 产品"_s);
     EXPECT_TRUE(message.startsWith(u"查询超时：语句执行超过了 0.5 秒，已被取消。\n"_s))

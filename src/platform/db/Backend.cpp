@@ -83,4 +83,25 @@ QString ReaderPasswordRefusal()
     return u"只有管理员才能查询用户密码!"_s;
 }
 
+namespace {
+int g_readerLimit = 5 * 60 * 1000;
+} // namespace
+
+int ReaderStatementLimit()
+{
+    return g_readerLimit;
+}
+
+void SetReaderStatementLimit(int milliseconds)
+{
+    g_readerLimit = milliseconds;
+}
+
+QString ReaderTimeoutText(qint64 milliseconds)
+{
+    const QString span = milliseconds % 60000 == 0 ? u"%1 分钟"_s.arg(milliseconds / 60000)
+                                                   : u"%1 秒"_s.arg(double(milliseconds) / 1000);
+    return u"查询超时：语句执行超过了 "_s + span + u"，已被取消。"_s;
+}
+
 } // namespace db

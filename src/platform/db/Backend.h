@@ -249,4 +249,12 @@ private:
 // What a reader's statement that reads 用户密码 is refused with.
 QString ReaderPasswordRefusal();
 
+// How long an operator's statement may live, all its portions together, on either engine
+// (milliseconds; five minutes). A server role's shorter statement_timeout wins there. The tests
+// shorten it; sessions opened afterwards take the new value.
+int ReaderStatementLimit();
+void SetReaderStatementLimit(int milliseconds);
+// What an operator is told of a statement stopped at its limit.
+QString ReaderTimeoutText(qint64 milliseconds);
+
 } // namespace db

@@ -466,14 +466,6 @@ bool hasPasswordFile()
     return QFileInfo(path).isFile();
 }
 
-// What an operator is told of a statement the reader's timeout cancelled.
-QString statementTimeoutText(qint64 milliseconds)
-{
-    const QString span = milliseconds % 60000 == 0 ? u"%1 分钟"_s.arg(milliseconds / 60000)
-                                                   : u"%1 秒"_s.arg(double(milliseconds) / 1000);
-    return u"查询超时：语句执行超过了 "_s + span + u"，已被取消。"_s;
-}
-
 // A list of texts as one array value of the server's ("{"a","b"}").
 QString textArray(const QStringList& texts)
 {
@@ -488,13 +480,6 @@ QString textArray(const QStringList& texts)
 QString PgBackend::readerRoleName()
 {
     return ownerRoleName() + u"_reader"_s;
-}
-
-int PgBackend::s_readerTimeout = 5 * 60 * 1000;
-
-void PgBackend::setReaderStatementTimeout(int milliseconds)
-{
-    s_readerTimeout = milliseconds;
 }
 
 PgBackend::PgBackend(const QString& host, const QString& schema, const QString& password, Role role)
@@ -598,7 +583,7 @@ void PgBackend::prepareSession()
             u"SELECT s.t, set_config('statement_timeout', s.t::text, false) FROM (SELECT CASE "
             "WHEN setting::bigint > 0 AND setting::bigint < $1 THEN setting::bigint ELSE $1 END "
             "AS t FROM pg_settings WHERE name = 'statement_timeout') s"_s,
-            {qint64(s_readerTimeout)});
+            {qint64(ReaderStatementLimit())});
         m_statementTimeout = QByteArray(PQgetvalue(r.get(), 0, 0)).toLongLong();
     }
     // now() and Date() give the workstation's local time, as the file database did.
@@ -777,7 +762,7 @@ void PgBackend::fail(pg_result* result, const QString& sql) const
         text = LockWaitText() + u'\n' + text;
     else if (state && qstrcmp(state, kCanceledState) == 0 && m_role == Role::Reader &&
              m_statementTimeout > 0)
-        text = statementTimeoutText(m_statementTimeout) + u'\n' + text;
+        text = ReaderTimeoutText(m_statementTimeout) + u'\n' + text;
     throw DbError(text);
 }
 

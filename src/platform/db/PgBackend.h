@@ -107,10 +107,6 @@ public:
     // session-level advisory locks are let go with them; a cursor opened outside a transaction
     // reads in a transaction of its own that ends with its rows.
     std::unique_ptr<Backend> openReader(const QStringList& readableTables) override;
-    // How long a statement of a reader session may run before the server cancels it; a shorter
-    // statement_timeout that the database administrator set for the role wins. Five minutes
-    // unless set (for sessions opened afterwards).
-    static void setReaderStatementTimeout(int milliseconds);
 
 protected:
     void forgetSchema() override;
@@ -186,7 +182,6 @@ private:
     bool m_snapshot = false;
     int m_cursors = 0;
     qint64 m_statementTimeout = 0; // a reader session's, in milliseconds
-    static int s_readerTimeout;
 };
 
 } // namespace db
