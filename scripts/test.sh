@@ -27,6 +27,6 @@ if command -v clang++ >/dev/null &&
         -DCMAKE_CXX_FLAGS_RELEASE=-O1 -DCMAKE_C_FLAGS_RELEASE=-O1 -DMERVANTA_LIBFUZZER=ON \
         -Dfuzz_seconds=${MERVANTA_FUZZ_SECONDS:-10} >/dev/null
     cmake --build "$fuzz_build" -j "$jobs" --target fuzz_tree_file fuzz_navigation_config \
-        fuzz_bill_of_materials fuzz_saved_query fuzz_gbk_lines
+        fuzz_bill_of_materials fuzz_saved_query fuzz_gbk_lines fuzz_sql_functions
     ctest --test-dir "$fuzz_build" --output-on-failure -j "$jobs" --timeout 120 -L libfuzzer
 fi

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <new>
 #include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
@@ -26,8 +28,10 @@ QString textArg(sqlite3_value* v)
 
 void resultText(sqlite3_context* ctx, const QString& text)
 {
+    // A text longer than the connection takes is the statement's error ("too big").
     const QByteArray utf8 = text.toUtf8();
-    sqlite3_result_text(ctx, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    sqlite3_result_text64(ctx, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT,
+                          SQLITE_UTF8);
 }
 
 void resultError(sqlite3_context* ctx, const QString& message)
@@ -48,6 +52,47 @@ bool anyNull(int argc, sqlite3_value** argv)
 std::optional<QDateTime> dateArg(sqlite3_value* v)
 {
     return parseDateTimeText(textArg(v));
+}
+
+QString outOfRangeText()
+{
+    return u"数值超出整数范围。"_s;
+}
+
+// A number as a whole number of 64 bits, cut towards zero; nothing for what lies outside (the
+// conversion would be undefined there).
+std::optional<qint64> wholeNumber(double v)
+{
+    // -2^63 and 2^63 are exact doubles.
+    if (!(v >= -9223372036854775808.0 && v < 9223372036854775808.0))
+        return std::nullopt;
+    return qint64(v);
+}
+
+void resultWhole(sqlite3_context* ctx, double v)
+{
+    if (const std::optional<qint64> n = wholeNumber(v))
+        sqlite3_result_int64(ctx, *n);
+    else
+        resultError(ctx, outOfRangeText());
+}
+
+// A count or a position: its argument as a whole number, the far ends kept within the int range
+// (a text is never longer than that).
+int countArg(sqlite3_value* v)
+{
+    const double d = sqlite3_value_type(v) == SQLITE_INTEGER ? double(sqlite3_value_int64(v))
+                                                             : sqlite3_value_double(v);
+    if (std::isnan(d))
+        return 0;
+    return int(std::clamp(std::trunc(d), double(std::numeric_limits<int>::min()),
+                          double(std::numeric_limits<int>::max())));
+}
+
+// A date the canonical form can hold (years 1 to 9999).
+bool isStorableDate(const QDateTime& dt)
+{
+    return dt.isValid() && dt.date().year() >= 1 && dt.date().year() <= 9999;
 }
 
 template <int Part> void datePart(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -124,7 +169,7 @@ void leftFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         sqlite3_result_null(ctx);
         return;
     }
-    resultText(ctx, textArg(argv[0]).left(qMax(0, sqlite3_value_int(argv[1]))));
+    resultText(ctx, textArg(argv[0]).left(qMax(0, countArg(argv[1]))));
 }
 
 void rightFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -133,7 +178,7 @@ void rightFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         sqlite3_result_null(ctx);
         return;
     }
-    resultText(ctx, textArg(argv[0]).right(qMax(0, sqlite3_value_int(argv[1]))));
+    resultText(ctx, textArg(argv[0]).right(qMax(0, countArg(argv[1]))));
 }
 
 void midFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -143,8 +188,8 @@ void midFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         return;
     }
     const QString text = textArg(argv[0]);
-    const int start = qMax(1, sqlite3_value_int(argv[1])) - 1;
-    const int length = argc > 2 ? qMax(0, sqlite3_value_int(argv[2])) : -1;
+    const int start = qMax(1, countArg(argv[1])) - 1;
+    const int length = argc > 2 ? qMax(0, countArg(argv[2])) : -1;
     resultText(ctx, text.mid(start, length));
 }
 
@@ -157,31 +202,34 @@ void lenFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     sqlite3_result_int(ctx, characterCount(textArg(argv[0])));
 }
 
-void intFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+double roundedDown(double v)
 {
-    if (anyNull(argc, argv)) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    sqlite3_result_int64(ctx, qint64(std::floor(sqlite3_value_double(argv[0]))));
+    return std::floor(v);
 }
 
-void fixFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+double cutToWhole(double v)
 {
-    if (anyNull(argc, argv)) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    sqlite3_result_int64(ctx, qint64(std::trunc(sqlite3_value_double(argv[0]))));
+    return std::trunc(v);
 }
 
-void roundToIntFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+double roundedAwayFromZero(double v)
+{
+    return std::round(v);
+}
+
+// Int, Fix, CInt and CLng: a whole number as it is, another rounded by Round; one beyond 64 bits
+// is the statement's error, as on the server.
+template <double (*Round)(double)>
+void wholeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (anyNull(argc, argv)) {
         sqlite3_result_null(ctx);
         return;
     }
-    sqlite3_result_int64(ctx, qint64(std::round(sqlite3_value_double(argv[0]))));
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER)
+        sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
+    else
+        resultWhole(ctx, Round(sqlite3_value_double(argv[0])));
 }
 
 void doubleFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -376,9 +424,25 @@ QString formatDateTime(const QDateTime& dt, const QString& pattern)
     return out;
 }
 
+// Moves a date by amount intervals: nothing for an interval the old dialect does not know, an
+// invalid date where the move leaves every date the canonical form holds.
 std::optional<QDateTime> addToDate(const QString& interval, double amount, const QDateTime& dt)
 {
+    // Each interval with more of it than twenty thousand years hold.
+    static const struct
+    {
+        const char16_t* code;
+        double farthest;
+    } kIntervals[] = {{u"yyyy", 2e4}, {u"q", 8e4},   {u"m", 2.4e5},  {u"y", 7.4e6},
+                      {u"d", 7.4e6},  {u"w", 7.4e6}, {u"ww", 1.1e6}, {u"h", 1.8e8},
+                      {u"n", 1.1e10}, {u"s", 6.4e11}};
     const QString i = interval.trimmed().toLower();
+    const auto known = std::find_if(std::begin(kIntervals), std::end(kIntervals),
+                                    [&i](const auto& k) { return i == QStringView(k.code); });
+    if (known == std::end(kIntervals))
+        return std::nullopt;
+    if (!(std::fabs(amount) <= known->farthest))
+        return QDateTime();
     const qint64 n = qint64(std::trunc(amount));
     if (i == u"yyyy")
         return dt.addYears(int(n));
@@ -394,9 +458,7 @@ std::optional<QDateTime> addToDate(const QString& interval, double amount, const
         return dt.addSecs(n * 3600);
     if (i == u"n")
         return dt.addSecs(n * 60);
-    if (i == u"s")
-        return dt.addSecs(n);
-    return std::nullopt;
+    return dt.addSecs(n);
 }
 
 std::optional<qint64> dateDifference(const QString& interval, const QDateTime& a,
@@ -481,6 +543,8 @@ void dateAddFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     std::optional<QDateTime> r = addToDate(textArg(argv[0]), sqlite3_value_double(argv[1]), *dt);
     if (!r)
         return resultError(ctx, u"DateAdd：无效的间隔“"_s + textArg(argv[0]) + u"”。"_s);
+    if (!isStorableDate(*r))
+        return resultError(ctx, u"DateAdd：结果超出日期的范围。"_s);
     resultText(ctx, canonicalDateTime(*r));
 }
 
@@ -523,14 +587,17 @@ void dateSerialFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         sqlite3_result_null(ctx);
         return;
     }
-    int year = sqlite3_value_int(argv[0]);
-    if (year >= 0 && year < 100)
-        year += year < 30 ? 2000 : 1900;
+    // Beyond these no month or day count reaches a year the canonical form holds.
+    const int year = countArg(argv[0]);
+    const int months = countArg(argv[1]);
+    const int days = countArg(argv[2]);
+    if (year < -100000 || year > 100000 || std::abs(months) > 200000 || std::abs(days) > 5000000)
+        return resultError(ctx, u"DateSerial：无效的日期。"_s);
     // Months and days beyond their range carry over, as the old engine counted.
-    const QDate d = QDate(year, 1, 1)
-                        .addMonths(sqlite3_value_int(argv[1]) - 1)
-                        .addDays(sqlite3_value_int(argv[2]) - 1);
-    if (!d.isValid())
+    const QDate d = QDate(year >= 0 && year < 100 ? year + (year < 30 ? 2000 : 1900) : year, 1, 1)
+                        .addMonths(months - 1)
+                        .addDays(days - 1);
+    if (!isStorableDate(QDateTime(d, QTime(0, 0))))
         return resultError(ctx, u"DateSerial：无效的日期。"_s);
     resultText(ctx, canonicalDateTime(QDateTime(d, QTime(0, 0))));
 }
@@ -584,15 +651,22 @@ void sqrFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     sqlite3_result_double(ctx, std::sqrt(v));
 }
 
-// Whether a text of count copies of c stays within the longest text the engine takes: a huge
-// count is the statement's error, never the process's memory.
-bool repeatFits(sqlite3_context* ctx, const QString& c, qint64 count)
+// count copies of c as the result: a text longer than the engine takes is the statement's error
+// ("too big"), never the process's memory. The text is made once, in the engine's own memory.
+void resultRepeated(sqlite3_context* ctx, const QString& c, qint64 count)
 {
+    const QByteArray unit = c.toUtf8();
     const qint64 limit = sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LENGTH, -1);
-    if (count <= limit / qMax<qint64>(1, c.toUtf8().size()))
-        return true;
-    sqlite3_result_error_toobig(ctx);
-    return false;
+    if (unit.isEmpty() || count > limit / unit.size())
+        return sqlite3_result_error_toobig(ctx);
+    const sqlite3_uint64 bytes = sqlite3_uint64(count) * sqlite3_uint64(unit.size());
+    char* text = static_cast<char*>(sqlite3_malloc64(bytes + 1));
+    if (!text)
+        return sqlite3_result_error_nomem(ctx);
+    for (sqlite3_uint64 at = 0; at < bytes; at += sqlite3_uint64(unit.size()))
+        std::memcpy(text + at, unit.constData(), size_t(unit.size()));
+    text[bytes] = '\0';
+    sqlite3_result_text64(ctx, text, bytes, sqlite3_free, SQLITE_UTF8);
 }
 
 void spaceFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -601,9 +675,7 @@ void spaceFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         sqlite3_result_null(ctx);
         return;
     }
-    const qint64 count = qMax<qint64>(0, sqlite3_value_int64(argv[0]));
-    if (repeatFits(ctx, u" "_s, count))
-        resultText(ctx, QString(qsizetype(count), u' '));
+    resultRepeated(ctx, u" "_s, qMax(0, countArg(argv[0])));
 }
 
 void stringFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -615,14 +687,12 @@ void stringFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     QString c;
     if (sqlite3_value_type(argv[1]) == SQLITE_INTEGER ||
         sqlite3_value_type(argv[1]) == SQLITE_FLOAT)
-        c = QString(QChar(char16_t(sqlite3_value_int(argv[1]))));
+        c = QString(QChar(char16_t(countArg(argv[1]))));
     else
         c = textArg(argv[1]).left(1);
     if (c.isEmpty())
         return resultError(ctx, u"String：缺少字符。"_s);
-    const qint64 count = qMax<qint64>(0, sqlite3_value_int64(argv[0]));
-    if (repeatFits(ctx, c, count))
-        resultText(ctx, c.repeated(qsizetype(count)));
+    resultRepeated(ctx, c, qMax(0, countArg(argv[0])));
 }
 
 void ascFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -643,7 +713,7 @@ void chrFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         sqlite3_result_null(ctx);
         return;
     }
-    resultText(ctx, QString(QChar(char16_t(sqlite3_value_int(argv[0])))));
+    resultText(ctx, QString(QChar(char16_t(countArg(argv[0])))));
 }
 
 // InStr([start,] text, sought): 1-based position without regard to case, 0 when absent.
@@ -653,7 +723,7 @@ void inStrFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         sqlite3_result_null(ctx);
         return;
     }
-    const int start = argc == 3 ? sqlite3_value_int(argv[0]) : 1;
+    const int start = argc == 3 ? countArg(argv[0]) : 1;
     if (start < 1)
         return resultError(ctx, u"InStr：起始位置必须大于0。"_s);
     const QString text = textArg(argv[argc - 2]);
@@ -672,7 +742,8 @@ void roundFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         sqlite3_result_null(ctx);
         return;
     }
-    const int decimals = argc > 1 ? sqlite3_value_int(argv[1]) : 0;
+    // Beyond these the scale is no longer a finite number.
+    const int decimals = argc > 1 ? std::clamp(countArg(argv[1]), -308, 308) : 0;
     const double scale = std::pow(10.0, decimals);
     const double v = sqlite3_value_double(argv[0]);
     const double r = std::nearbyint(v * scale) / scale;
@@ -682,18 +753,37 @@ void roundFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         sqlite3_result_double(ctx, r);
 }
 
-// a \ b and a Mod b: the operands rounded to whole numbers (halves to even), then divided.
+// An operand of \ and Mod: a whole number as it is, another rounded (halves to even).
+std::optional<qint64> wholeOperand(sqlite3_value* v)
+{
+    if (sqlite3_value_type(v) == SQLITE_INTEGER)
+        return sqlite3_value_int64(v);
+    return wholeNumber(std::nearbyint(sqlite3_value_double(v)));
+}
+
+// a \ b and a Mod b: the operands rounded to whole numbers (halves to even), then divided. An
+// operand or a quotient beyond 64 bits is the statement's error, as on the server.
 template <bool Remainder> void wholeDivision(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (anyNull(argc, argv)) {
         sqlite3_result_null(ctx);
         return;
     }
-    const qint64 a = qint64(std::nearbyint(sqlite3_value_double(argv[0])));
-    const qint64 b = qint64(std::nearbyint(sqlite3_value_double(argv[1])));
-    if (b == 0)
+    const std::optional<qint64> a = wholeOperand(argv[0]);
+    const std::optional<qint64> b = wholeOperand(argv[1]);
+    if (!a || !b)
+        return resultError(ctx, outOfRangeText());
+    if (*b == 0)
         return resultError(ctx, u"除数为零。"_s);
-    sqlite3_result_int64(ctx, Remainder ? a % b : a / b);
+    if (*b == -1) {
+        // The one quotient that does not fit: the smallest number negated.
+        if (Remainder)
+            return sqlite3_result_int64(ctx, 0);
+        if (*a == std::numeric_limits<qint64>::min())
+            return resultError(ctx, outOfRangeText());
+        return sqlite3_result_int64(ctx, -*a);
+    }
+    sqlite3_result_int64(ctx, Remainder ? *a % *b : *a / *b);
 }
 
 void powerFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -724,9 +814,12 @@ void plusFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         return std::nullopt;
     };
     if (ta == SQLITE_INTEGER && tb == SQLITE_INTEGER) {
+        // A sum beyond 64 bits goes on as a number with a fraction, as the engine's own "+".
         const qint64 a = sqlite3_value_int64(argv[0]), b = sqlite3_value_int64(argv[1]);
-        sqlite3_result_int64(ctx, minus ? a - b : a + b);
-        return;
+        qint64 r = 0;
+        if (!(minus ? qSubOverflow(a, b, &r) : qAddOverflow(a, b, &r)))
+            return sqlite3_result_int64(ctx, r);
+        return sqlite3_result_double(ctx, minus ? double(a) - double(b) : double(a) + double(b));
     }
     const std::optional<QDateTime> da =
         ta == SQLITE_TEXT ? parseDateTimeText(textArg(argv[0])) : std::nullopt;
@@ -735,9 +828,14 @@ void plusFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     const std::optional<double> na = number(argv[0], ta);
     const std::optional<double> nb = number(argv[1], tb);
     if (da && nb) {
-        // Days, fractions as the time of day.
+        // Days, fractions as the time of day; beyond four million days no date is left.
+        if (!(std::fabs(*nb) <= 4e6))
+            return resultError(ctx, u"日期加减的结果超出日期的范围。"_s);
         const qint64 seconds = qint64(std::llround(*nb * 86400.0));
-        resultText(ctx, canonicalDateTime(da->addSecs(minus ? -seconds : seconds)));
+        const QDateTime moved = da->addSecs(minus ? -seconds : seconds);
+        if (!isStorableDate(moved))
+            return resultError(ctx, u"日期加减的结果超出日期的范围。"_s);
+        resultText(ctx, canonicalDateTime(moved));
         return;
     }
     if (da && db && minus) {
@@ -857,7 +955,8 @@ void resultValue(sqlite3_context* ctx, const QVariant& v)
         break;
     case QMetaType::QByteArray: {
         const QByteArray bytes = v.toByteArray();
-        sqlite3_result_blob(ctx, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        sqlite3_result_blob64(ctx, bytes.constData(), sqlite3_uint64(bytes.size()),
+                              SQLITE_TRANSIENT);
         break;
     }
     default:
@@ -935,10 +1034,10 @@ const FunctionDef kFunctions[] = {
     {"mid", 2, midFunction, true},
     {"mid", 3, midFunction, true},
     {"len", 1, lenFunction, true},
-    {"int", 1, intFunction, true},
-    {"fix", 1, fixFunction, true},
-    {"cint", 1, roundToIntFunction, true},
-    {"clng", 1, roundToIntFunction, true},
+    {"int", 1, wholeFunction<roundedDown>, true},
+    {"fix", 1, wholeFunction<cutToWhole>, true},
+    {"cint", 1, wholeFunction<roundedAwayFromZero>, true},
+    {"clng", 1, wholeFunction<roundedAwayFromZero>, true},
     {"cdbl", 1, doubleFunction, true},
     {"csng", 1, doubleFunction, true},
     {"cstr", 1, cstrFunction, true},
@@ -975,6 +1074,26 @@ const FunctionDef kFunctions[] = {
     {"round", 2, roundFunction, true},
 };
 
+// Every call goes through here: nothing a function throws (memory running out inside a text's
+// conversion) may cross the engine's own frames, which were not made to pass it on.
+void guardedCall(sqlite3_context* ctx, int argc, sqlite3_value** argv) noexcept
+{
+    const auto* f = static_cast<const FunctionDef*>(sqlite3_user_data(ctx));
+    try {
+        f->fn(ctx, argc, argv);
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(ctx);
+    } catch (const DbError& e) {
+        try {
+            resultError(ctx, e.description());
+        } catch (...) {
+            sqlite3_result_error_nomem(ctx);
+        }
+    } catch (...) {
+        sqlite3_result_error(ctx, "函数执行失败。", -1);
+    }
+}
+
 } // namespace
 
 void registerJetFunctions(sqlite3* db)
@@ -982,11 +1101,19 @@ void registerJetFunctions(sqlite3* db)
     // None has a side effect: a view, trigger or default of the file may call each of them.
     for (const FunctionDef& f : kFunctions) {
         int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
-        int rc = sqlite3_create_function_v2(db, f.name, f.args, flags, nullptr, f.fn, nullptr,
-                                            nullptr, nullptr);
+        int rc = sqlite3_create_function_v2(db, f.name, f.args, flags, const_cast<FunctionDef*>(&f),
+                                            guardedCall, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK)
             throw DbError(u"无法登记数据库函数 "_s + QString::fromLatin1(f.name));
     }
+}
+
+std::vector<std::pair<const char*, int>> jetFunctionSignatures()
+{
+    std::vector<std::pair<const char*, int>> signatures;
+    for (const FunctionDef& f : kFunctions)
+        signatures.emplace_back(f.name, f.args);
+    return signatures;
 }
 
 bool isJetFunction(const char* name)

@@ -4,7 +4,10 @@
 #include "core/TreeFileNodes.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/JetTranslator.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/SqliteBackend.h"
+#include "platform/db/SqliteFunctions.h"
 #include "platform/text/GbkText.h"
 #include "posting/PostingContext.h"
 #include "posting/Report.h"
@@ -18,7 +21,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <memory>
+#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -30,6 +36,11 @@ struct CShared
     QTemporaryDir dir;
     std::unique_ptr<db::Connection> connection;
     CPostingContext context;
+    // The in-memory database the program's SQL functions are called on, and each function's
+    // call statement by its place in the signatures.
+    std::unique_ptr<db::SqliteBackend> memory;
+    std::vector<std::pair<const char*, int>> signatures;
+    std::vector<sqlite3_stmt*> calls;
 };
 
 CShared& shared()
@@ -173,6 +184,205 @@ void gbkLines(const QByteArray& bytes)
     }
 }
 
+// The longest value the in-memory database takes, and the steps a statement may take there: a
+// statement's memory and time stay small whatever it asks for.
+constexpr int kMemoryValueLimit = 1 << 20;
+constexpr int kMemorySteps = 2000000;
+
+// Values that sit at the edges of what the functions convert.
+const QList<QByteArray>& notableTexts()
+{
+    static const QList<QByteArray> texts = {"",         "abc",
+                                            "2008-1-5", "2008-1-5 9:05:03",
+                                            "yyyy",     "q",
+                                            "m",        "y",
+                                            "d",        "w",
+                                            "ww",       "h",
+                                            "n",        "s",
+                                            "#,##0.00", "yyyy-mm-dd hh:nn:ss",
+                                            "1e308",    "-9223372036854775808",
+                                            "\xff\xfe", "沙发"};
+    return texts;
+}
+
+const double kNotableNumbers[] = {0.0,
+                                  -1.0,
+                                  1.0,
+                                  0.5,
+                                  -0.5,
+                                  1e300,
+                                  -1e300,
+                                  9.3e18,
+                                  -9.3e18,
+                                  9223372036854775808.0,
+                                  -9223372036854775808.0,
+                                  std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity(),
+                                  2147483648.0,
+                                  -2147483649.0,
+                                  4e6};
+
+const qint64 kNotableWholes[] = {std::numeric_limits<qint64>::min(),
+                                 std::numeric_limits<qint64>::max(),
+                                 -1,
+                                 0,
+                                 1,
+                                 2,
+                                 2147483647,
+                                 -2147483648LL,
+                                 4294967297LL,
+                                 1000000000};
+
+// Reads the fuzzer's bytes in order; past their end it gives zeros.
+struct CByteReader
+{
+    const QByteArray& bytes;
+    qsizetype at = 0;
+    bool atEnd() const { return at >= bytes.size(); }
+    quint8 byte() { return at < bytes.size() ? quint8(bytes[at++]) : 0; }
+    QByteArray take(qsizetype n)
+    {
+        const QByteArray piece = bytes.mid(at, n);
+        at += piece.size();
+        return piece;
+    }
+    template <typename T> T value()
+    {
+        T v{};
+        const QByteArray raw = take(sizeof(T));
+        std::memcpy(&v, raw.constData(), size_t(raw.size()));
+        return v;
+    }
+};
+
+// Binds the next argument as the bytes choose: NULL, a whole number, a number with a fraction, a
+// text (any bytes, valid UTF-8 or not), a blob, or a value from the edges.
+void bindArgument(sqlite3_stmt* stmt, int at, CByteReader& in)
+{
+    switch (in.byte() % 8) {
+    case 0:
+        sqlite3_bind_null(stmt, at);
+        break;
+    case 1:
+        sqlite3_bind_int64(stmt, at, in.value<qint64>());
+        break;
+    case 2:
+        sqlite3_bind_double(stmt, at, in.value<double>());
+        break;
+    case 3: {
+        const QByteArray text = in.take(in.byte());
+        sqlite3_bind_text64(stmt, at, text.constData(), sqlite3_uint64(text.size()),
+                            SQLITE_TRANSIENT, SQLITE_UTF8);
+        break;
+    }
+    case 4: {
+        const QByteArray blob = in.take(in.byte() % 16);
+        sqlite3_bind_blob64(stmt, at, blob.constData(), sqlite3_uint64(blob.size()),
+                            SQLITE_TRANSIENT);
+        break;
+    }
+    case 5: {
+        const QByteArray& text = notableTexts()[in.byte() % notableTexts().size()];
+        sqlite3_bind_text64(stmt, at, text.constData(), sqlite3_uint64(text.size()),
+                            SQLITE_TRANSIENT, SQLITE_UTF8);
+        break;
+    }
+    case 6:
+        sqlite3_bind_double(stmt, at, kNotableNumbers[in.byte() % std::size(kNotableNumbers)]);
+        break;
+    default:
+        sqlite3_bind_int64(stmt, at, kNotableWholes[in.byte() % std::size(kNotableWholes)]);
+        break;
+    }
+}
+
+// Steps a statement to its end or its error: an error always comes with a description.
+void stepThrough(sqlite3* handle, sqlite3_stmt* stmt, const QByteArray& what)
+{
+    int rc;
+    int rows = 0;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW && rows++ < 50) {
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+            sqlite3_column_text(stmt, c);
+    }
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        const char* message = sqlite3_errmsg(handle);
+        check(message && *message, "an error of a function without a description",
+              QString::fromUtf8(what));
+    }
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+}
+
+// A statement of the old dialect translated and run on an in-memory database (the text before
+// the first zero byte), then the program's SQL functions called with the values the bytes after
+// it choose: each call gives its result or the statement's error with a description; nothing
+// crashes, hangs or takes memory beyond the value limit.
+void sqlFunctions(const QByteArray& bytes)
+{
+    CShared& s = shared();
+    sqlite3* handle = s.memory->handle();
+    const qsizetype cut = bytes.indexOf('\0');
+    const QString statement = QString::fromUtf8(bytes.left(cut < 0 ? bytes.size() : cut));
+    try {
+        const db::TranslatedStatement translated =
+            db::JetTranslator(*s.memory).translate(statement);
+        if (translated.kind == db::TranslatedStatement::Kind::Select) {
+            const QByteArray sql = translated.sql.toUtf8();
+            sqlite3_stmt* stmt = nullptr;
+            if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &stmt, nullptr) ==
+                    SQLITE_OK &&
+                stmt) {
+                stepThrough(handle, stmt, sql);
+            }
+            sqlite3_finalize(stmt);
+        }
+    } catch (const db::DbError& error) {
+        check(!error.description().isEmpty(), "a statement refused without a description");
+    }
+    if (cut < 0)
+        return;
+    CByteReader in{bytes, cut + 1};
+    for (int calls = 0; calls < 16 && !in.atEnd(); ++calls) {
+        const size_t f = in.byte() % s.signatures.size();
+        sqlite3_stmt* stmt = s.calls[f];
+        for (int a = 1; a <= s.signatures[f].second; ++a)
+            bindArgument(stmt, a, in);
+        stepThrough(handle, stmt, QByteArray(s.signatures[f].first));
+    }
+    db::Recordset rs(*s.connection, u"SELECT COUNT(*) FROM 产品"_s);
+    check(rs.text(0) == u"1"_s, "a function changed data");
+}
+
+// The bytes of calls to the named function with the arguments' bytes (see bindArgument).
+QByteArray functionCall(const char* name, const QByteArray& arguments)
+{
+    const auto signatures = db::jetFunctionSignatures();
+    for (size_t f = 0; f < signatures.size(); ++f) {
+        if (qstrcmp(signatures[f].first, name) == 0)
+            return QByteArray(1, char(f)) + arguments;
+    }
+    fail("no such function", QString::fromLatin1(name));
+}
+
+QByteArray notableNumber(double v)
+{
+    for (size_t i = 0; i < std::size(kNotableNumbers); ++i) {
+        if (kNotableNumbers[i] == v)
+            return QByteArray("\x06", 1) + char(i);
+    }
+    fail("not a notable number");
+}
+
+QByteArray notableWhole(qint64 v)
+{
+    for (size_t i = 0; i < std::size(kNotableWholes); ++i) {
+        if (kNotableWholes[i] == v)
+            return QByteArray("\x07", 1) + char(i);
+    }
+    fail("not a notable whole number");
+}
+
 } // namespace
 
 void InitTargets()
@@ -193,6 +403,32 @@ void InitTargets()
     s.context.rights = 1;
     s.context.dataFolder = scratch(u"data/"_s);
     s.context.appFolder = s.dir.path() + u'/';
+
+    s.memory = std::make_unique<db::SqliteBackend>(u":memory:"_s, true);
+    sqlite3* handle = s.memory->handle();
+    sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, kMemoryValueLimit);
+    // A statement that would run for long is interrupted: the fuzzer looks for crashes, not for
+    // statements that take their time.
+    sqlite3_progress_handler(
+        handle, kMemorySteps, [](void*) { return 1; }, nullptr);
+    s.memory->execute(u"CREATE TABLE 产品 (产品编码 INTEGER, 产品名称 TEXT, 单价 DOUBLE, "
+                      u"日期 DATETIME, 图片 BLOB)"_s);
+    s.memory->execute(u"INSERT INTO 产品 VALUES (1, '沙发', 12.5, '2008-01-05 00:00:00', "
+                      u"x'00ff')"_s);
+    s.signatures = db::jetFunctionSignatures();
+    for (const auto& [name, args] : s.signatures) {
+        // Spelt as statements call it (some names are words of the engine).
+        QByteArray sql =
+            "SELECT " + s.memory->functionName(QString::fromLatin1(name)).toUtf8() + '(';
+        for (int a = 0; a < args; ++a)
+            sql += a ? ", ?" : "?";
+        sql += ')';
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &stmt, nullptr) !=
+            SQLITE_OK)
+            fail("a function's call did not prepare", QString::fromUtf8(sql));
+        s.calls.push_back(stmt);
+    }
 }
 
 const QVector<CFileTarget>& FileTargets()
@@ -243,6 +479,38 @@ const QVector<CFileTarget>& FileTargets()
           "DateAdd('m',1,",
           "TOP 1 ",
           " LIKE '[!a-c]%'"}},
+        {"sql_functions",
+         sqlFunctions,
+         {"SELECT 1e300 \\ -1 AS x FROM 产品", "SELECT (-9.3e18) \\ -1 AS x FROM 产品",
+          "SELECT -9223372036854775808 Mod -1 AS x FROM 产品",
+          "SELECT 7 \\ 2 AS a, -7 Mod 3 AS b, Int(-2.5) AS c, Fix(1e300) AS d, CInt(9.3e18) AS e, "
+          "Space(2000000000) AS f, String(99999999999, 'x') AS g, Left(产品名称, 9999999999) AS h, "
+          "Mid(产品名称, -9999999999, 1e20) AS i, Round(单价, 99999) AS j, Chr(-1) AS k, "
+          "Format(1e300, '#,##0.00') AS l, DateAdd('yyyy', 1e300, 日期) AS m, "
+          "DateSerial(2147483647, -2147483648, 1) AS n, 日期 + 1e300 AS o FROM 产品",
+          QByteArray("SELECT Len(产品名称) FROM 产品") + '\0' +
+              functionCall("mv_idiv", notableNumber(1e300) + notableNumber(-1.0)) +
+              functionCall("mv_idiv", notableNumber(-9.3e18) + notableWhole(-1)) +
+              functionCall("mv_mod",
+                           notableWhole(std::numeric_limits<qint64>::min()) + notableWhole(-1)) +
+              functionCall("mv_plus", notableWhole(std::numeric_limits<qint64>::max()) +
+                                          notableWhole(1) + notableWhole(0)) +
+              functionCall("dateadd", QByteArray("\x05\x04", 2) + notableNumber(1e300) +
+                                          QByteArray("\x05\x02", 2)) +
+              functionCall("space", notableWhole(std::numeric_limits<qint64>::max())) +
+              functionCall("mv_store", QByteArray("\x05\x03\x07\x07\x07\x00\x00", 7))},
+         {"\\",         " Mod ",       "Int(",
+          "Fix(",       "CInt(",       "CLng(",
+          "Space(",     "String(",     "Left(",
+          "Mid(",       "Right(",      "Round(",
+          "DateAdd('",  "DateSerial(", "Format(",
+          "Chr(",       "InStr(",      "Val(",
+          "Str(",       "1e300",       "-9223372036854775808",
+          "9.3e18",     "-1",          "'yyyy'",
+          "#2008-1-5#", " FROM 产品",  "日期",
+          "单价",       "产品名称",    QByteArray(1, '\0'),
+          "\x07",       "\x06",        "\x05",
+          "\xff"}},
         {"gbk_lines",
          gbkLines,
          {"第一行\r\n第二行\r\r\n\xa1\xa1全角\r\n", "a\xff\x81\x40\x81"},

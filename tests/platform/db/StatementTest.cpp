@@ -337,6 +337,25 @@ TEST_P(DbTest, UnknownIntervalIsAnErrorNotAnotherResult)
                  }).isEmpty());
 }
 
+// A value beyond what a function's result holds is the statement's error on both engines, with
+// a description; it never ends the process (the smallest whole number divided by -1 once did).
+TEST_P(DbTest, ValuesBeyondAFunctionsRangeAreTheStatementsError)
+{
+    for (const char* sql :
+         {"SELECT 1e300 \\ -1", "SELECT (-9.3e18) \\ -1", "SELECT -9223372036854775808 \\ -1",
+          "SELECT 9.3e18 Mod 2", "SELECT Int(1e300)", "SELECT Fix(-1e300)", "SELECT CInt(9.3e18)",
+          "SELECT DateAdd('yyyy', 1e300, #2008-1-5#)", "SELECT DateAdd('s', -1e300, #2008-1-5#)",
+          "SELECT DateSerial(2147483647, 1, 1)", "SELECT DateSerial(2008, 1, -2147483648)",
+          "SELECT #2008-1-5# + 1e300", "SELECT Space(2000000000) & 'x'"}) {
+        const QString message = errorOf([&] { rowsOf(conn(), QString::fromUtf8(sql)); });
+        EXPECT_FALSE(message.isEmpty()) << sql;
+    }
+    // What still fits gives its value.
+    EXPECT_EQ(rowsOf(conn(), u"SELECT -9223372036854775808 Mod -1, 7 \\ -1, -7 Mod -1, "
+                             u"Int(-2.5), DateAdd('yyyy', 1, #9998-1-5#)"_s),
+              u"0|-7|0|-3|9999-01-05 00:00:00"_s);
+}
+
 TEST_P(DbTest, ExecuteReturnsTheRowsChangedAndNothingForDdl)
 {
     ShopFixture::create(conn());
