@@ -250,14 +250,24 @@ CProgramFolderLock::Result CProgramFolderLock::Acquire(const QString& folder, QS
     // Another copy starting or ending at the same moment may remove or replace the file between
     // the steps: each such change starts the round again.
     for (int round = 0; round < 20; ++round) {
-        // Anything but a regular file in its place (a symlink, a pipe) is no lock: the name
-        // itself goes, what a symlink points to stays as it is.
+        // Anything but a regular file in its place (a symlink, a pipe, an empty folder) is no
+        // lock: the name itself goes, what a symlink points to stays as it is. A folder that
+        // holds something is the user's to clear.
         struct stat found
         {
         };
-        if (::lstat(name.constData(), &found) == 0 && !S_ISREG(found.st_mode) &&
-            ::unlink(name.constData()) != 0 && errno != ENOENT)
-            break;
+        if (::lstat(name.constData(), &found) == 0 && !S_ISREG(found.st_mode)) {
+            const bool folderInPlace = S_ISDIR(found.st_mode);
+            if ((folderInPlace ? ::rmdir(name.constData()) : ::unlink(name.constData())) != 0 &&
+                errno != ENOENT) {
+                if (folderInPlace) {
+                    *error = u"程序目录“%1”中有一个名为“.running.lock”的文件夹，程序无法在那里"
+                             u"建立运行标记。\n请删除文件夹“%2”后再启动程序。"_s.arg(folder, path);
+                    return Result::Failed;
+                }
+                break;
+            }
+        }
         const int fd =
             ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
         if (fd < 0) {

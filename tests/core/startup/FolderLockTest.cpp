@@ -28,7 +28,8 @@ enum class Leftover {
     Unreadable,
     Symlink,
     DanglingSymlink,
-    Pipe
+    Pipe,
+    EmptyFolder
 };
 
 constexpr uid_t kNobody = 65534;
@@ -125,6 +126,9 @@ TEST_P(FolderLock, ALockFileThatNoCopyHoldsIsTakenOver)
     case Leftover::Pipe:
         ASSERT_EQ(::mkfifo(QFile::encodeName(m_lockFile).constData(), 0600), 0);
         break;
+    case Leftover::EmptyFolder:
+        ASSERT_TRUE(QDir().mkdir(m_lockFile));
+        break;
     }
 
     QString error;
@@ -161,9 +165,9 @@ TEST_P(FolderLock, ALockFileThatNoCopyHoldsIsTakenOver)
 
 std::string leftoverName(const ::testing::TestParamInfo<Leftover>& param)
 {
-    static const char* const names[] = {"Empty",      "Garbled", "NamesARunningProcess",
-                                        "Unreadable", "Symlink", "DanglingSymlink",
-                                        "Pipe"};
+    static const char* const names[] = {"Empty",      "Garbled",    "NamesARunningProcess",
+                                        "Unreadable", "Symlink",    "DanglingSymlink",
+                                        "Pipe",       "EmptyFolder"};
     return names[int(param.param)];
 }
 
@@ -171,8 +175,24 @@ INSTANTIATE_TEST_SUITE_P(Leftovers, FolderLock,
                          ::testing::Values(Leftover::Empty, Leftover::Garbled,
                                            Leftover::NamesARunningProcess, Leftover::Unreadable,
                                            Leftover::Symlink, Leftover::DanglingSymlink,
-                                           Leftover::Pipe),
+                                           Leftover::Pipe, Leftover::EmptyFolder),
                          leftoverName);
+
+// A folder of that name that holds something is not removed: the message names it and says what
+// to do, and the start goes on once it is gone.
+TEST_F(FolderLock, AFolderInThePlaceOfTheLockIsNamed)
+{
+    ASSERT_TRUE(QDir().mkpath(m_lockFile + u"/旧文件"_s));
+    CProgramFolderLock lock;
+    QString error;
+    EXPECT_EQ(lock.Acquire(m_folder, &error), CProgramFolderLock::Result::Failed);
+    EXPECT_EQ(error, u"程序目录“%1”中有一个名为“.running.lock”的文件夹，程序无法在那里建立运行"
+                     u"标记。\n请删除文件夹“%2”后再启动程序。"_s.arg(m_folder, m_lockFile));
+    EXPECT_TRUE(QFileInfo::exists(m_lockFile + u"/旧文件"_s));
+    ASSERT_TRUE(QDir(m_lockFile).removeRecursively());
+    EXPECT_EQ(lock.Acquire(m_folder, &error), CProgramFolderLock::Result::Held)
+        << error.toStdString();
+}
 
 // A copy that runs holds its folder however long it runs; once it has ended, the next start
 // takes the folder.
