@@ -5,6 +5,8 @@
 #include "platform/text/GbkText.h"
 #include "posting/FieldText.h"
 
+#include <QFile>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -313,6 +315,22 @@ TEST_P(QueryRulesTest, QueryFilesGiveTheirFirstLine)
     ASSERT_TRUE(text::writeLines(path, {u"SELECT * FROM 收支明细表"_s, u"DELETE FROM x"_s}));
     EXPECT_EQ(QueryFileStatement(path), u"SELECT * FROM 收支明细表"_s);
     EXPECT_FALSE(QueryFileStatement(m_folder.file(u"none.Sql"_s)).has_value());
+}
+
+// A query file saved by a Linux editor (UTF-8, with or without its mark) runs as written.
+TEST_P(QueryRulesTest, QueryFilesWrittenInUtf8RunAsWritten)
+{
+    const QString statement = u"SELECT 物品名称 FROM 固定资产 WHERE 物品名称<>'沙发'"_s;
+    for (const QByteArray& mark : {QByteArray(), QByteArray("\xEF\xBB\xBF")}) {
+        const QString path = m_folder.file(u"b.Sql"_s);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(mark + statement.toUtf8() + "\n");
+        file.close();
+        ASSERT_EQ(QueryFileStatement(path), statement);
+        CStatementRun run = RunUserStatement(m_context, *QueryFileStatement(path));
+        EXPECT_TRUE(run.isQuery);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, QueryRulesTest, allEngines(), EngineParamName());

@@ -1,8 +1,11 @@
 #include "GbkText.h"
+
 #include "OwnerOnlyFile.h"
+#include "UserText.h"
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <QtEndian>
 
 #include <algorithm>
@@ -254,6 +257,33 @@ QStringList readLines(const QString& path, bool* ok)
     return lines;
 }
 
+namespace {
+
+// The bytes of the first line, every CR and LF at its end removed.
+QByteArray firstLineBytes(const QByteArray& all)
+{
+    const qsizetype end = all.indexOf('\n');
+    QByteArray line = end < 0 ? all : all.left(end + 1);
+    while (!line.isEmpty() && (line.endsWith('\n') || line.endsWith('\r')))
+        line.chop(1);
+    return line;
+}
+
+constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
+
+bool isUtf8Text(const QByteArray& bytes)
+{
+    if (bytes.startsWith(kUtf8Mark))
+        return true;
+    if (std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x80; }))
+        return false;
+    QStringDecoder utf8(QStringConverter::Utf8);
+    [[maybe_unused]] const QString decoded = utf8.decode(bytes);
+    return !utf8.hasError();
+}
+
+} // namespace
+
 QString readFirstLine(const QString& path, bool* ok)
 {
     QByteArray all;
@@ -262,11 +292,31 @@ QString readFirstLine(const QString& path, bool* ok)
         *ok = read;
     if (!read)
         return {};
-    const qsizetype end = all.indexOf('\n');
-    QByteArray line = end < 0 ? all : all.left(end + 1);
-    while (!line.isEmpty() && (line.endsWith('\n') || line.endsWith('\r')))
-        line.chop(1);
-    return fromGbk(line);
+    return fromGbk(firstLineBytes(all));
+}
+
+QString fromGbkOrUtf8(const QByteArray& bytes)
+{
+    if (!isUtf8Text(bytes))
+        return fromGbk(bytes);
+    // The decoder drops the mark at the start.
+    QStringDecoder utf8(QStringConverter::Utf8);
+    return utf8.decode(bytes);
+}
+
+QString readFirstLineGbkOrUtf8(const QString& path, bool* ok)
+{
+    QByteArray all;
+    const bool read = readFile(path, &all);
+    if (ok)
+        *ok = read;
+    if (!read)
+        return {};
+    const QByteArray line = firstLineBytes(all);
+    if (!isUtf8Text(all))
+        return fromGbk(line);
+    QStringDecoder utf8(QStringConverter::Utf8);
+    return utf8.decode(line);
 }
 
 bool writeBytes(const QString& path, const QByteArray& bytes)

@@ -7,6 +7,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/JetTranslator.h"
 #include "platform/text/GbkText.h"
+#include "platform/text/UserText.h"
 #include "posting/FieldText.h"
 #include "posting/PostingContext.h"
 
@@ -125,7 +126,7 @@ QString MyQueryFileName()
 std::optional<QString> QueryFileStatement(const QString& path)
 {
     bool ok = false;
-    const QString line = text::readFirstLine(path, &ok);
+    const QString line = text::readFirstLineGbkOrUtf8(path, &ok);
     if (!ok)
         return std::nullopt;
     return line;

@@ -22,7 +22,8 @@ struct CPostingContext;
 // The statement of the fixed-asset register and of a query tool without 我的查询.txt.
 QString DefaultQueryStatement();
 QString MyQueryFileName();
-// The statement on the first line of a query file (GBK); nullopt when the file cannot be read.
+// The statement on the first line of a query file, written in GBK or, as the editors of a Linux
+// desktop write it, in UTF-8 (see text::fromGbkOrUtf8); nullopt when the file cannot be read.
 std::optional<QString> QueryFileStatement(const QString& path);
 
 struct CQueryColumn

@@ -1,5 +1,6 @@
 #include "platform/text/GbkText.h"
 #include "TestFolder.h"
+#include "platform/text/UserText.h"
 
 #include <QDir>
 #include <QFile>
@@ -222,4 +223,43 @@ TEST(GbkTextFiles, FilesOverTheLimitAreRefusedWithAMessage)
         }
     }
     text::setRefusalReporter({});
+}
+
+// A file a user wrote with an editor of his own: UTF-8 where its bytes say so, GBK as the shop's
+// files always were. The whole file tells the encoding; its first line is the text.
+TEST(GbkText, UserWrittenTextIsReadInTheEncodingItWasWrittenIn)
+{
+    const QString statement = u"SELECT * FROM 产品 WHERE 名称='沙发'"_s;
+    const QString second = u"第二行"_s;
+    const struct
+    {
+        const char* name;
+        QByteArray bytes; // the first line
+        QByteArray below; // the lines below it
+        QString text;
+    } cases[] = {
+        {"GBK", text::toGbk(statement), text::toGbk(second), statement},
+        {"UTF-8", statement.toUtf8(), second.toUtf8(), statement},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + statement.toUtf8(), second.toUtf8(), statement},
+        {"ASCII", "SELECT 1", "", u"SELECT 1"_s},
+        {"ASCII with the mark", "\xEF\xBB\xBFSELECT 1", "", u"SELECT 1"_s},
+        // GBK whose bytes start like UTF-8 but do not go on as it
+        {"GBK that looks like UTF-8 at first", text::toGbk(u"页面"_s), "", u"页面"_s},
+        // a UTF-8 first line above a GBK one: the file is no UTF-8
+        {"UTF-8 line in a GBK file", "SELECT 1", text::toGbk(second), u"SELECT 1"_s},
+        {"empty", "", "", QString()},
+    };
+    TestFolder folder;
+    const QString path = folder.file(u"a.Sql"_s);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(text::fromGbkOrUtf8(c.bytes), c.text);
+        putBytes(path, c.bytes + "\r\n" + c.below + "\r\n");
+        bool ok = false;
+        EXPECT_EQ(text::readFirstLineGbkOrUtf8(path, &ok), c.text);
+        EXPECT_TRUE(ok);
+    }
+    bool ok = true;
+    EXPECT_EQ(text::readFirstLineGbkOrUtf8(folder.file(u"none.Sql"_s), &ok), QString());
+    EXPECT_FALSE(ok);
 }
