@@ -36,7 +36,12 @@ void resultText(sqlite3_context* ctx, const QString& text)
 
 void resultError(sqlite3_context* ctx, const QString& message)
 {
-    const QByteArray utf8 = message.toUtf8();
+    // A description quotes the value it refuses: a long one is cut, or the engine would drop the
+    // whole description as too long, and a zero character would end it where it stands.
+    constexpr qsizetype kLongest = 500;
+    QString text = message.size() <= kLongest ? message : message.left(kLongest) + u'…';
+    text.replace(QChar(0), u' ');
+    const QByteArray utf8 = text.toUtf8();
     sqlite3_result_error(ctx, utf8.constData(), int(utf8.size()));
 }
 
@@ -976,8 +981,7 @@ void storeFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
     try {
         resultValue(ctx, convertForField(field, valueArg(argv[0])));
     } catch (const DbError& e) {
-        const QByteArray message = e.description().toUtf8();
-        sqlite3_result_error(ctx, message.constData(), int(message.size()));
+        resultError(ctx, e.description());
     }
 }
 

@@ -33,6 +33,11 @@ namespace {
 
 struct CShared
 {
+    ~CShared()
+    {
+        for (sqlite3_stmt* stmt : calls)
+            sqlite3_finalize(stmt);
+    }
     QTemporaryDir dir;
     std::unique_ptr<db::Connection> connection;
     CPostingContext context;
