@@ -1,4 +1,5 @@
 #include "DbFixture.h"
+#include "ScopedReaderLimit.h"
 
 #include "platform/db/Backend.h"
 #include "platform/db/QueryRows.h"
@@ -7,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <optional>
 #include <sqlite3.h>
 
 // An operator's read-only session on the local file: what its statements may read, how long they
@@ -30,12 +32,6 @@ protected:
             conn().execute(u"INSERT INTO 产品 (产品名称) VALUES (?)"_s, {u"产品%1"_s.arg(i)});
         m_reader = conn().openReader(kReadable);
     }
-    void TearDown() override
-    {
-        m_reader.reset();
-        db::SetReaderStatementLimit(5 * 60 * 1000);
-        DbTest::TearDown();
-    }
     QString readerError(const QString& sql)
     {
         return errorOf([&] { db::QueryRows(m_reader->backend(), sql); });
@@ -43,10 +39,11 @@ protected:
     // The reader's statements from now on end after milliseconds.
     void limitTo(int milliseconds)
     {
-        db::SetReaderStatementLimit(milliseconds);
+        m_limit.emplace(milliseconds);
         m_reader = conn().openReader(kReadable);
     }
 
+    std::optional<ScopedReaderLimit> m_limit;
     std::unique_ptr<db::Connection> m_reader;
 };
 
