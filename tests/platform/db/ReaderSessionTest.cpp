@@ -125,6 +125,10 @@ TEST_F(ReaderSessionTest, ValuesStayBoundedAndStoredPicturesRead)
           u"SELECT replace(printf('%.*c', 1000000, 'x'), 'x', 'xxxxxxxxxx') AS r FROM 产品"_s})
         EXPECT_TRUE(readerError(sql).contains(u"string or blob too big"_s)) << sql.toStdString();
     EXPECT_LT(sqlite3_memory_highwater(0), 3 * bound);
+    // Nor does the engine take a statement longer than any an operator types.
+    const QString longStatement =
+        u"SELECT '"_s + QString(db::SqliteBackend::kReaderSqlBytes, u'x') + u"' AS x FROM 产品"_s;
+    EXPECT_TRUE(readerError(longStatement).startsWith(u"数据库错误：statement too long"_s));
 
     const QByteArray picture(bound - 1024 * 1024, '\xab');
     conn().execute(u"UPDATE 产品 SET 图片 = ? WHERE 产品编码 = 7"_s, {picture});
