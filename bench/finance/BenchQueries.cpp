@@ -3,9 +3,10 @@
 //   query fill: 我的查询 made and initialised on a statement of 10^5 rows x 20 columns (the
 //               rows read and listed with their texts), against stepping the same statement,
 //               every column read typed as its display text;
-//   operator's first rows: an operator's statement over the same rows run as 我的查询 runs it
-//               (in portions) to its first portion, against the administrator's, which runs on
-//               the program's own connection;
+//   operator's first rows: an operator's "SELECT * FROM 产品" over 10^5 products run as
+//               我的查询 runs it (in portions) to its first portion, against the administrator's,
+//               which runs on the program's own connection (an operator reads the program's own
+//               tables alone, so not the user's table of the query fill);
 //   day totals: the year's daily cash over 10^6 purchase and sale documents, against the same
 //               grouped sums prepared and stepped by hand.
 
@@ -41,6 +42,7 @@ using bench::check;
 using bench::exec;
 
 constexpr int kQueryRows = 100000;
+constexpr int kProducts = 100000;
 constexpr int kDocuments = 1000000; // half purchases, half sales
 
 void fill(sqlite3* db, const char* sql, int rows, void (*bindRow)(sqlite3_stmt*, int))
@@ -118,6 +120,24 @@ const QString& shopDatabase()
             sqlite3_bind_text(st, 1, dateOf(i).c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_double(st, 2, i % 7 == 0 ? -12.5 : (i % 500) * 1.5);
         };
+        fill(db,
+             "INSERT INTO 产品 (产品类别, 产品名称, 规格型号, 单位, 零售价, 最后进价, 库存数, "
+             "门店数, 备注) VALUES (?, ?, ?, '件', ?, ?, ?, ?, ?)",
+             kProducts, [](sqlite3_stmt* st, int i) {
+                 const std::string n = std::to_string(i);
+                 const std::string category = "类别" + std::to_string(i % 50);
+                 const std::string name = "产品" + n;
+                 const std::string model = std::to_string(i % 300) + "x" + std::to_string(i % 70);
+                 const std::string remark = "备注" + n;
+                 sqlite3_bind_text(st, 1, category.c_str(), -1, SQLITE_TRANSIENT);
+                 sqlite3_bind_text(st, 2, name.c_str(), -1, SQLITE_TRANSIENT);
+                 sqlite3_bind_text(st, 3, model.c_str(), -1, SQLITE_TRANSIENT);
+                 sqlite3_bind_double(st, 4, i % 997 * 1.25);
+                 sqlite3_bind_double(st, 5, i % 991 * 0.75);
+                 sqlite3_bind_double(st, 6, i % 40);
+                 sqlite3_bind_double(st, 7, i % 20);
+                 sqlite3_bind_text(st, 8, remark.c_str(), -1, SQLITE_TRANSIENT);
+             });
         fill(db, "INSERT INTO 进货单 (进货日期, 应付金额) VALUES (?, ?)", kDocuments / 2, document);
         fill(db, "INSERT INTO 销货单 (销货日期, 应收金额) VALUES (?, ?)", kDocuments / 2, document);
         sqlite3_close(db);
@@ -147,14 +167,15 @@ void BM_QueryFillDialog(benchmark::State& state)
         state.SkipWithError("not every row listed");
 }
 
-// The first portion of 我的查询's rows (2000), as the operator or the administrator sees it.
+// The first portion of the products' rows (2000) in 我的查询, as the operator or the
+// administrator sees it.
 void firstRows(benchmark::State& state, int rights)
 {
     useShop();
     CPostingContext context = PostingContextFromApp();
     context.rights = rights;
     for (auto _ : state) {
-        CStatementRun run = RunUserStatement(context, u"SELECT * FROM 查询样表"_s, 2000);
+        CStatementRun run = RunUserStatement(context, u"SELECT * FROM 产品"_s, 2000);
         int read = 0;
         for (run.rows->moveFirst(); !run.rows->isEOF() && read < 2000; run.rows->moveNext())
             ++read;

@@ -1,10 +1,9 @@
 #include "MervantaApp.h"
 
+#include "ProductPicture.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Recordset.h"
 #include "platform/text/GbkText.h"
-
-#include <QFile>
 
 using namespace Qt::StringLiterals;
 
@@ -26,13 +25,12 @@ QString CMervantaApp::MidDbcs(const QString& text, int from, int to)
 
 bool CMervantaApp::SaveFileToField(db::Recordset& rs, const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const CPictureFile picture = ReadPictureFile(path);
+    if (!picture.readable || !picture.refusal.isEmpty())
         return false;
-    const QByteArray bytes = file.readAll();
-    if (bytes.isEmpty())
+    if (picture.bytes.isEmpty())
         return true;
-    rs.setValue(u"图片"_s, bytes);
+    rs.setValue(u"图片"_s, picture.bytes);
     rs.update();
     return true;
 }

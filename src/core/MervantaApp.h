@@ -50,7 +50,8 @@ public:
     bool IsDateText(const QString& text);
     // The characters whose first GBK byte lies in [from, to); never splits a character.
     QString MidDbcs(const QString& text, int from, int to);
-    // Stores a file's bytes into 图片 of the current row and updates it; false when unreadable.
+    // Stores a file's bytes into 图片 of the current row and updates it; false when unreadable
+    // or larger than a picture may be (kPictureMaxBytes), and nothing is stored then.
     bool SaveFileToField(db::Recordset& rs, const QString& path);
     // Exact (case-sensitive) test for a user table; false on any data-layer error.
     bool TableExists(const QString& table);

@@ -2,6 +2,7 @@
 
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
+#include "core/ProductPicture.h"
 #include "masterdata/rules/CatalogRules.h"
 #include "platform/text/GbkText.h"
 #include "platform/ui/FileDialog.h"
@@ -284,6 +285,10 @@ void CProductDetailDlg::OnChangePicture()
         ui::FileDialog::getOpenFileName(this, QString(), QString(), u"图片(*.jpg)"_s);
     if (path.isEmpty())
         return;
+    if (const QString refusal = PictureFileRefusal(path); !refusal.isEmpty()) {
+        ui::MessageBox::info(this, refusal);
+        return;
+    }
     m_strPicturePath = path;
     m_picture.FreePictureData();
     m_picture.LoadPictureFile(path);

@@ -6,6 +6,7 @@
 #include "platform/db/DbError.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/WaitCursor.h"
 #include "posting/ClickedSearch.h"
 #include "posting/FieldText.h"
 #include "ui/DispatchRegistry.h"
@@ -34,6 +35,16 @@ const LAYOUTENTRY kLayout[] = {
     {1001, LAYOUT_GROW_XY, 100},       {1098, LAYOUT_GROW_X_MOVE_Y, 100},
     {1190, LAYOUT_GROW_X_MOVE_Y, 100},
 };
+
+// Runs the statement as the query tool does, the wait cursor shown while the engine works on it
+// (the window's thread waits); false when it failed, its description shown.
+bool RunShowingBusy(QWidget* parent, const QString& statement, int portionRows, CStatementRun& run)
+{
+    return RunGuarded(parent, [&] {
+        const ui::WaitCursor busy;
+        run = RunUserStatement(PostingContextFromApp(), statement, portionRows);
+    });
+}
 
 } // namespace
 
@@ -113,9 +124,7 @@ void CMyQueryDlg::OnInitDialog()
 bool CMyQueryDlg::RunStatement(const QString& statement, bool hideKey, bool selectAndOr)
 {
     CStatementRun run;
-    if (!RunGuarded(this, [&] {
-            run = RunUserStatement(PostingContextFromApp(), statement, m_nFillPortion);
-        }))
+    if (!RunShowingBusy(this, statement, m_nFillPortion, run))
         return false; // the grid stays as it was
     if (!run.isQuery)
         return false;
@@ -128,9 +137,7 @@ bool CMyQueryDlg::RunStatement(const QString& statement, bool hideKey, bool sele
 bool CMyQueryDlg::OpenRows(const QString& statement)
 {
     CStatementRun run;
-    if (!RunGuarded(this, [&] {
-            run = RunUserStatement(PostingContextFromApp(), statement, m_nFillPortion);
-        }))
+    if (!RunShowingBusy(this, statement, m_nFillPortion, run))
         return false;
     TakeRows(run);
     return true;
@@ -190,6 +197,8 @@ void CMyQueryDlg::FillRows(const CLedgerSearch* search, CSearchColumns columns)
     int read = 0;
     QString failure;
     if (m_recordset) {
+        // The later portions are read from the database as the fill reaches them.
+        const ui::WaitCursor busy;
         m_recordset->moveFirst();
         while (!m_recordset->isEOF()) {
             QStringList texts;

@@ -1,10 +1,12 @@
 #include "PgTestServer.h"
 #include "PressButton.h"
+#include "ScopedReaderLimit.h"
 #include "ShopFixture.h"
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
 #include "core/Rights.h"
 #include "platform/clock/Clock.h"
+#include "platform/db/Backend.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 #include "platform/print/Printer.h"
@@ -19,8 +21,10 @@
 #include "ui/print/ExportGrid.h"
 
 #include <QComboBox>
+#include <QCursor>
 #include <QFile>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QProcess>
@@ -31,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using ui::MessageBox;
@@ -464,6 +469,46 @@ TEST_P(QueryDlgTest, OperatorsLaterPortionThatFailsKeepsTheRowsRead)
     EXPECT_EQ(dlg.m_nRowCount, 5);
     EXPECT_EQ(dlg.m_grid.GetItemText(4, 1), u"4"_s);
     EXPECT_FALSE(dlg.isEnded());
+}
+
+// An operator's statement that would run for ever ends at the limit with its message: the
+// dialog stays with the rows it had and goes on. The wait cursor shows while the rows are read
+// and is gone afterwards.
+TEST_P(QueryDlgTest, OperatorsEndlessStatementEndsAtTheLimit)
+{
+    g_nUserRights = 16388;
+    for (int i = 1; i <= 51; ++i)
+        db().execute(u"INSERT INTO 产品 (产品名称) VALUES (?)"_s, {u"产品%1"_s.arg(i)});
+    const QString file = theApp.m_strAppFolder + u"交叉.Sql"_s;
+    ASSERT_TRUE(text::writeLines(file, {u"SELECT COUNT(*) AS n FROM 产品 a, 产品 b, 产品 c, "
+                                        u"产品 d, 产品 e, 产品 f, 产品 g, 产品 h"_s}));
+    CMyQueryDlg dlg;
+    dlg.initDialog();
+    ASSERT_EQ(dlg.m_nRowCount, 4);
+    {
+        const ScopedReaderLimit limit(300);
+        ui::FileDialog::queueFileName(file);
+        PressButton(&dlg, u"openFileButton"_s);
+        ui::FileDialog::clear();
+    }
+    ASSERT_EQ(texts().size(), 1);
+    EXPECT_TRUE(texts().first().startsWith(db::ReaderTimeoutText(300) + u'\n'))
+        << texts().first().toStdString();
+    EXPECT_FALSE(dlg.isEnded());
+    EXPECT_EQ(dlg.m_nRowCount, 4);
+    EXPECT_EQ(dlg.m_strSQL, u"SELECT * FROM 固定资产"_s);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    dlg.m_nFillPortion = 1;
+    std::optional<Qt::CursorShape> whileFilling;
+    QTimer::singleShot(0, &dlg, [&whileFilling] {
+        if (const QCursor* cursor = QGuiApplication::overrideCursor())
+            whileFilling = cursor->shape();
+    });
+    PressButton(&dlg, u"fuzzyButton"_s);
+    EXPECT_EQ(whileFilling, Qt::WaitCursor);
+    EXPECT_EQ(dlg.m_nRowCount, 4);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 class DailyCashChartTest : public QueryDlgTest

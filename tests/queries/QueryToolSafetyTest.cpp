@@ -1,12 +1,15 @@
 #include "PostingFixture.h"
+#include "ScopedReaderLimit.h"
 #include "queries/rules/QueryTool.h"
 
+#include "core/ProductPicture.h"
 #include "platform/db/Backend.h"
 #include "platform/db/JetTranslator.h"
 #include "platform/db/PgBackend.h"
 #include "platform/db/QueryRows.h"
 #include "posting/Report.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
@@ -296,7 +299,15 @@ INSTANTIATE_TEST_SUITE_P(
             CHostileCase{u"SELECT load_extension('libm.so.6') AS x FROM 产品"_s},
             CHostileCase{u"SELECT randomblob(900000000) AS x FROM 产品"_s},
             CHostileCase{u"SELECT Space(2000000000) AS x FROM 产品"_s},
-            CHostileCase{u"CREATE TABLE 新表 (a INTEGER)"_s})),
+            CHostileCase{u"CREATE TABLE 新表 (a INTEGER)"_s},
+            // The engine's own tables, which show what the passwords take, and relations the
+            // administrator made.
+            CHostileCase{u"SELECT name, ncell, payload FROM dbstat WHERE name = '用户密码'"_s},
+            CHostileCase{u"SELECT sql FROM sqlite_schema"_s},
+            CHostileCase{u"SELECT * FROM pragma_table_info('用户密码')"_s},
+            CHostileCase{u"SELECT * FROM 私表"_s, {u"CREATE TABLE 私表 (a INTEGER)"_s}},
+            CHostileCase{u"SELECT * FROM 产品视图"_s,
+                         {u"CREATE VIEW 产品视图 AS SELECT 产品名称 FROM 产品"_s}})),
     QueryToolHostileTest::name);
 
 // The administrator too: no statement of anyone's reaches the process's memory or the file's
@@ -353,6 +364,46 @@ TEST_P(QueryToolSafetyTest, AnOperatorsOrdinaryQueriesRead)
     EXPECT_EQ(
         RunUserStatement(m_context, u"UPDATE 产品 SET 零售价=3 WHERE 产品名称='桌子'"_s).changed,
         1);
+}
+
+// A statement that would run for ever ends at the operator's limit with its message, read
+// whole or in portions, and his next statement reads.
+TEST_P(QueryToolSafetyTest, AnOperatorsEndlessStatementEndsAtTheLimit)
+{
+    for (int i = 2; i <= 51; ++i)
+        conn().execute(u"INSERT INTO 产品 (产品名称) VALUES (?)"_s, {u"产品%1"_s.arg(i)});
+    const ScopedReaderLimit limit(300);
+    const QString crossJoin = u"SELECT COUNT(*) AS n FROM 产品 a, 产品 b, 产品 c, 产品 d, 产品 e, "
+                              u"产品 f, 产品 g, 产品 h"_s;
+    for (const int portionRows : {100, 0}) {
+        SCOPED_TRACE(portionRows);
+        QElapsedTimer clock;
+        clock.start();
+        const QString message = RunAndWalk(m_clerk, crossJoin, portionRows);
+        EXPECT_TRUE(message.startsWith(db::ReaderTimeoutText(300) + u'\n'))
+            << message.toStdString();
+        EXPECT_LT(clock.elapsed(), 10000);
+        CStatementRun next =
+            RunUserStatement(m_clerk, u"SELECT COUNT(*) AS n FROM 产品"_s, portionRows);
+        EXPECT_EQ(next.rows->value(u"n"_s).toInt(), 51);
+    }
+}
+
+// Every row the program stores reads on an operator's session: a product with a picture as
+// large as the program lets one be, sorted with the others.
+TEST_P(QueryToolSafetyTest, AProductWithTheLargestPictureReads)
+{
+    const QByteArray picture(kPictureMaxBytes, '\x5a');
+    conn().execute(u"INSERT INTO 产品 (产品名称, 图片) VALUES ('沙发', ?)"_s, {picture});
+    for (const int portionRows : {100, 0}) {
+        CStatementRun run =
+            RunUserStatement(m_clerk, u"SELECT * FROM 产品 ORDER BY 产品名称"_s, portionRows);
+        ASSERT_TRUE(run.rows);
+        while (!run.rows->isEOF() && run.rows->value(u"产品名称"_s).toString() != u"沙发"_s)
+            run.rows->moveNext();
+        ASSERT_FALSE(run.rows->isEOF());
+        EXPECT_EQ(run.rows->value(u"图片"_s).toByteArray(), picture);
+    }
 }
 
 // What only a server can be asked: functions with side effects, other sessions.

@@ -1,15 +1,14 @@
 #include "CatalogSaver.h"
 
+#include "core/ProductPicture.h"
 #include "masterdata/rules/CatalogRules.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/Value.h"
-#include "platform/text/ChosenFile.h"
 #include "posting/FieldText.h"
 #include "posting/ProductReads.h"
 #include "posting/Report.h"
 
-#include <QFile>
 #include <QVarLengthArray>
 
 #include <cmath>
@@ -38,20 +37,24 @@ void putText(db::Recordset& rs, const QString& name, const QString& value)
     throw CRefusal(report);
 }
 
-// A picture file into 图片 of the current row; an empty or unreadable file leaves it alone, and
-// so does one that became a pipe or a device since it was chosen: reading it could hold the
-// save's transaction for ever.
-void saveFileToField(db::Recordset& rs, const QString& path)
+// The picture a save stores, read before its transaction begins; one over the cap refuses the
+// save before anything is written.
+QByteArray pictureToStore(const QString& path)
 {
-    if (text::isPresentButNotRegular(path))
+    if (path.isEmpty())
+        return QByteArray();
+    CPictureFile picture = ReadPictureFile(path);
+    if (!picture.refusal.isEmpty())
+        throw CRefusal(picture.refusal);
+    return std::move(picture.bytes);
+}
+
+// The picture into 图片 of the current row; no bytes (an empty or unreadable file) leave it alone.
+void storePicture(db::Recordset& rs, const QByteArray& picture)
+{
+    if (picture.isEmpty())
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray bytes = file.readAll();
-    if (bytes.isEmpty())
-        return;
-    rs.setValue(u"图片"_s, bytes);
+    rs.setValue(u"图片"_s, picture);
     rs.update();
 }
 
@@ -492,6 +495,7 @@ void CCatalogSaver::putFields(db::Recordset& rs, const CProductFields& f, const 
 QStringList CCatalogSaver::AddProduct(const CProductFields& fields, const QString& serial,
                                       const QString& picturePath)
 {
+    const QByteArray picture = pictureToStore(picturePath);
     db::Transaction transaction(m_connection);
     db::Recordset rs(m_connection, u"SELECT * FROM 产品 Where 1=0"_s);
     rs.addNew();
@@ -499,8 +503,7 @@ QStringList CCatalogSaver::AddProduct(const CProductFields& fields, const QStrin
     putText(rs, u"序号"_s, serial);
     rs.update();
     const QString code = fieldtext::FieldText(rs, m_names[1]);
-    if (!picturePath.isEmpty())
-        saveFileToField(rs, picturePath);
+    storePicture(rs, picture);
     keepStockRule(code);
     QStringList row = ReadRow(code);
     transaction.commit();
@@ -511,14 +514,14 @@ QStringList CCatalogSaver::AddProduct(const CProductFields& fields, const QStrin
 QStringList CCatalogSaver::ChangeProduct(const QStringList& shown, const CProductFields& fields,
                                          const QString& picturePath)
 {
+    const QByteArray picture = pictureToStore(picturePath);
     db::Transaction transaction(m_connection);
     db::Recordset rs = productOfCode(shown.value(1));
     if (rs.isEmpty())
         return {};
     putFields(rs, fields, &shown);
     rs.update();
-    if (!picturePath.isEmpty())
-        saveFileToField(rs, picturePath);
+    storePicture(rs, picture);
     keepStockRule(shown.value(1));
     QStringList row = ReadRow(shown.value(1));
     transaction.commit();

@@ -21,6 +21,17 @@ namespace db {
 namespace {
 
 constexpr int kCacheLimit = 200;
+// How many of the engine's steps a reader's statement makes between two looks at the clock:
+// some hundred microseconds of work, so that the look costs nothing measurable and a statement
+// ends within a moment of its limit.
+constexpr int kProgressSteps = 10000;
+const QString kPasswordTable = u"用户密码"_s;
+
+// Table names as the engine compares them: without regard to letter case.
+QString foldedName(const QString& name)
+{
+    return name.toLower();
+}
 
 // Another connection held the file longer than the busy timeout.
 bool isLockFailure(int rc)
@@ -58,8 +69,13 @@ SqliteBackend::SqliteBackend(const QString& path, bool create) : m_path(path)
     open(SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0));
 }
 
-SqliteBackend::SqliteBackend(const QString& path, ReaderSession) : m_path(path), m_reader(true)
+SqliteBackend::SqliteBackend(const QString& path, const ReaderSession& session)
+    : m_path(path), m_reader(true), m_statementLimit(ReaderStatementLimit())
 {
+    for (const QString& table : session.readableTables) {
+        if (table.compare(kPasswordTable, Qt::CaseInsensitive) != 0)
+            m_readable.insert(foldedName(table));
+    }
     open(SQLITE_OPEN_READONLY);
 }
 
@@ -105,6 +121,9 @@ void SqliteBackend::open(int flags)
         sqlite3_busy_timeout(m_db, kLockWaitMilliseconds);
         if (m_reader) {
             sqlite3_limit(m_db, SQLITE_LIMIT_ATTACHED, 0);
+            sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, kReaderValueBytes);
+            sqlite3_limit(m_db, SQLITE_LIMIT_SQL_LENGTH, kReaderSqlBytes);
+            sqlite3_progress_handler(m_db, kProgressSteps, &SqliteBackend::onProgress, this);
             sqlite3_set_authorizer(m_db, &SqliteBackend::authorize, this);
         } else {
             // Reading the journal mode also proves the file is a database.
@@ -119,10 +138,58 @@ void SqliteBackend::open(int flags)
     }
 }
 
-std::unique_ptr<Backend> SqliteBackend::openReader(const QStringList& /*readableTables*/)
+std::unique_ptr<Backend> SqliteBackend::openReader(const QStringList& readableTables)
 {
     requireOpen();
-    return std::unique_ptr<Backend>(new SqliteBackend(m_path, ReaderSession()));
+    return std::unique_ptr<Backend>(new SqliteBackend(m_path, ReaderSession{readableTables}));
+}
+
+// Makes deadline the one the progress handler checks while it lives.
+class SqliteBackend::Deadline
+{
+public:
+    Deadline(SqliteBackend& backend, Clock::time_point deadline)
+        : m_backend(backend), m_before(std::exchange(backend.m_deadline, deadline))
+    {
+        m_backend.m_timedOut = false;
+    }
+    ~Deadline() { m_backend.m_deadline = m_before; }
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+
+private:
+    SqliteBackend& m_backend;
+    Clock::time_point m_before;
+};
+
+SqliteBackend::Clock::time_point SqliteBackend::statementDeadline() const
+{
+    if (!m_reader || m_statementLimit <= 0)
+        return {};
+    return Clock::now() + std::chrono::milliseconds(m_statementLimit);
+}
+
+int SqliteBackend::onProgress(void* backend)
+{
+    auto* self = static_cast<SqliteBackend*>(backend);
+    if (self->m_deadline == Clock::time_point() || Clock::now() < self->m_deadline)
+        return 0;
+    self->m_timedOut = true;
+    return 1; // the statement fails with SQLITE_INTERRUPT; the connection goes on
+}
+
+void SqliteBackend::readViews()
+{
+    const QScopedValueRollback trusted(m_trusted, true);
+    static const QString sql = u"SELECT name FROM sqlite_schema WHERE type='view'"_s;
+    sqlite3_stmt* stmt = cached(sql).stmt.get();
+    Lease lease(stmt);
+    m_views.clear();
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        m_views.insert(foldedName(fromUtf8(sqlite3_column_text(stmt, 0))));
+    if (rc != SQLITE_DONE)
+        fail(QString(), sql);
 }
 
 namespace {
@@ -157,8 +224,8 @@ bool isReaderFunction(const char* name)
 
 } // namespace
 
-int SqliteBackend::authorize(void* backend, int action, const char* a, const char* b, const char*,
-                             const char*)
+int SqliteBackend::authorize(void* backend, int action, const char* a, const char* b,
+                             const char* database, const char* view)
 {
     auto* self = static_cast<SqliteBackend*>(backend);
     if (self->m_trusted)
@@ -167,19 +234,16 @@ int SqliteBackend::authorize(void* backend, int action, const char* a, const cha
     switch (action) {
     case SQLITE_SELECT:
     case SQLITE_RECURSIVE:
-        return SQLITE_OK;
-    case SQLITE_READ: {
-        const QString table = QString::fromUtf8(a);
-        if (table == u"用户密码"_s) {
-            refused = ReaderPasswordRefusal();
-        } else if (table.compare(u"sqlite_dbpage"_s, Qt::CaseInsensitive) == 0 ||
-                   table.compare(u"sqlite_stmt"_s, Qt::CaseInsensitive) == 0) {
-            refused = u"只能查询数据，不能读取 "_s + table + u'。';
-        } else {
+        // A view's select shows its name here even where no column of it is read.
+        if (!view || !self->m_views.contains(foldedName(QString::fromUtf8(view))))
             return SQLITE_OK;
-        }
+        refused = self->readRefusal(QString::fromUtf8(view), database, nullptr);
         break;
-    }
+    case SQLITE_READ:
+        refused = self->readRefusal(QString::fromUtf8(a), database, view);
+        if (refused.isEmpty())
+            return SQLITE_OK;
+        break;
     case SQLITE_FUNCTION:
         if (isReaderFunction(b))
             return SQLITE_OK;
@@ -205,10 +269,43 @@ int SqliteBackend::authorize(void* backend, int action, const char* a, const cha
         refused = u"只能查询数据，不能修改表结构。"_s;
         break;
     }
-    // The first refusal is the one the statement fails with.
-    if (self->m_refused.isEmpty())
+    const bool catalogue =
+        (action == SQLITE_READ || action == SQLITE_INSERT || action == SQLITE_UPDATE ||
+         action == SQLITE_DELETE) &&
+        (qstrcmp(a, "sqlite_master") == 0 || qstrcmp(a, "sqlite_temp_master") == 0);
+    if (catalogue) {
+        // The engine declares one of its own virtual tables (dbstat, pragma_…) through its
+        // catalogue as the table is first named: let on (nothing is read or written), so that
+        // the statement is refused for naming that table. A statement that got no further is
+        // refused all the same once prepared.
+        if (self->m_refused.isEmpty())
+            self->m_refused = refused;
+        return SQLITE_IGNORE;
+    }
+    // The first refusal that stops the statement is the one it fails with.
+    if (!std::exchange(self->m_refusalStops, true))
         self->m_refused = refused;
     return SQLITE_DENY;
+}
+
+QString SqliteBackend::readRefusal(const QString& table, const char* database,
+                                   const char* context) const
+{
+    // As the server's reader role: the program's own tables but the passwords, no view (a view
+    // reads with its owner's rights there), no table the administrator made, nothing of the
+    // engine's own (its catalogue, statistics, pages, statements, pragmas).
+    if (table.compare(kPasswordTable, Qt::CaseInsensitive) == 0)
+        return ReaderPasswordRefusal();
+    // A table read from inside a view names the view as its context (a common table
+    // expression's reads name the expression, which is no view).
+    if (context && m_views.contains(foldedName(QString::fromUtf8(context))))
+        return u"只能查询程序的数据表，不能读取视图 "_s + QString::fromUtf8(context) + u'。';
+    const QString folded = foldedName(table);
+    if (m_views.contains(folded))
+        return u"只能查询程序的数据表，不能读取视图 "_s + table + u'。';
+    if ((!database || qstrcmp(database, "main") == 0) && m_readable.contains(folded))
+        return QString();
+    return u"只能查询程序的数据表，不能读取 "_s + table + u'。';
 }
 
 SqliteBackend::~SqliteBackend()
@@ -235,10 +332,19 @@ void SqliteBackend::requireOpen() const
 
 void SqliteBackend::fail(const QString& what, const QString& sql) const
 {
+    // A reader's statement the progress handler stopped at its limit, told as the server's is.
+    if (m_db && std::exchange(m_timedOut, false)) {
+        QString text = ReaderTimeoutText(m_statementLimit) + u"\n数据库错误："_s +
+                       QString::fromUtf8(sqlite3_errstr(SQLITE_INTERRUPT));
+        if (!sql.isEmpty())
+            text += u"\n语句："_s + sql;
+        throw DbError(text);
+    }
     // A reader's statement the authorizer refused (a function refused fails as an error of its
     // own, not as SQLITE_AUTH).
     if (m_db && !m_refused.isEmpty()) {
         const QString refused = std::exchange(m_refused, QString());
+        m_refusalStops = false;
         if (refused == ReaderPasswordRefusal())
             throw DbError(refused);
         throw DbError(refused + u"\n语句："_s + sql);
@@ -277,9 +383,14 @@ SqliteBackend::Prepared& SqliteBackend::cached(const QString& sql)
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
+    if (m_reader && !m_trusted)
+        readViews(); // the administrator may have made one since the last statement
     m_refused.clear();
+    m_refusalStops = false;
     int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
                                 &stmt, &tail);
+    if (rc == SQLITE_OK && !m_refused.isEmpty())
+        rc = SQLITE_AUTH; // refused where the engine was let go on
     if (rc != SQLITE_OK) {
         sqlite3_finalize(stmt);
         fail(QString(), sql);
@@ -376,6 +487,7 @@ int SqliteBackend::execute(const QString& sql, const QVariantList& params)
     else
         sqlite3_clear_bindings(stmt);
     ++m_statements;
+    const Deadline running(*this, statementDeadline());
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     }
@@ -451,6 +563,7 @@ void SqliteBackend::query(const QString& sql, const QVariantList& params, Result
     Lease lease(stmt);
     bind(prepared, params, sql);
     ++m_statements;
+    const Deadline running(*this, statementDeadline());
     int rc = sqlite3_step(stmt);
     const int columns = putColumns(stmt, prepared.names, prepared.types, prepared.prepared, sink);
     for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt))
@@ -459,12 +572,13 @@ void SqliteBackend::query(const QString& sql, const QVariantList& params, Result
         fail(QString(), sql);
 }
 
-// A statement of its own, stepped as far as each portion needs.
+// A statement of its own, stepped as far as each portion needs. On a reader its limit counts
+// from its opening: the portions together end there, however long the walk waits between them.
 class SqliteBackend::Cursor final : public RowCursor
 {
 public:
     Cursor(SqliteBackend& backend, const QString& sql, const QVariantList& params, ResultSink& sink)
-        : m_backend(backend), m_sql(sql), m_sink(sink)
+        : m_backend(backend), m_sql(sql), m_sink(sink), m_deadline(backend.statementDeadline())
     {
         m_backend.cached(sql);
         auto it = m_backend.m_cache.find(sql);
@@ -472,6 +586,7 @@ public:
         m_backend.m_cache.erase(it);
         m_backend.bind(m_prepared, params, sql);
         ++m_backend.m_statements;
+        const Deadline running(m_backend, m_deadline);
         m_rc = sqlite3_step(m_prepared.stmt.get());
         m_columns = putColumns(m_prepared.stmt.get(), m_prepared.names, m_prepared.types,
                                m_prepared.prepared, sink);
@@ -479,6 +594,11 @@ public:
     }
     bool fetch(int rows) override
     {
+        const Deadline running(m_backend, m_deadline);
+        if (m_rc == SQLITE_ROW && m_deadline != Clock::time_point() && Clock::now() >= m_deadline) {
+            m_backend.m_timedOut = true;
+            m_rc = SQLITE_INTERRUPT;
+        }
         for (int n = 0; n < rows && m_rc == SQLITE_ROW; ++n) {
             putRow(m_prepared.stmt.get(), m_columns, m_sink);
             m_rc = sqlite3_step(m_prepared.stmt.get());
@@ -496,6 +616,7 @@ private:
     SqliteBackend& m_backend;
     QString m_sql;
     ResultSink& m_sink;
+    const Clock::time_point m_deadline;
     Prepared m_prepared;
     int m_columns = 0;
     int m_rc = SQLITE_DONE;
@@ -516,6 +637,7 @@ qint64 SqliteBackend::lastInsertId(const QString&)
 QStringList SqliteBackend::tableNames()
 {
     requireOpen();
+    const QScopedValueRollback trusted(m_trusted, true);
     static const QString sql =
         u"SELECT name FROM sqlite_schema WHERE type='table' AND name NOT LIKE 'sqlite!_%' "
         "ESCAPE '!' ORDER BY rowid"_s;

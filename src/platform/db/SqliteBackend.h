@@ -4,7 +4,9 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QStringList>
+#include <chrono>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -78,8 +80,17 @@ public:
     QVector<ColumnMeta> tableColumns(const QString& table) override;
 
     // An operator's session: a read-only connection of its own to the same file, on which an
-    // authorizer lets a statement only read (see Connection::openReader).
+    // authorizer lets a statement only read readableTables (see Connection::openReader), each
+    // statement ends at ReaderStatementLimit() and no value grows past kReaderValueBytes.
     std::unique_ptr<Backend> openReader(const QStringList& readableTables) override;
+
+    // The largest text or bytes, and the largest row the engine builds (a sorted or grouped
+    // one), that a reader's statement may make: a little above the largest value the program
+    // stores, a product's picture with its row. What an operator asks for beyond it fails at
+    // once instead of taking the memory.
+    static constexpr int kReaderValueBytes = 9 * 1024 * 1024;
+    // The longest statement text a reader prepares: far above any query an operator types.
+    static constexpr int kReaderSqlBytes = 1000 * 1000;
 
     sqlite3* handle() const { return m_db; }
 
@@ -140,10 +151,23 @@ private:
     void open(int flags);
     struct ReaderSession
     {
+        QStringList readableTables;
     };
-    SqliteBackend(const QString& path, ReaderSession);
+    SqliteBackend(const QString& path, const ReaderSession& session);
     static int authorize(void* backend, int action, const char* a, const char* b,
                          const char* database, const char* view);
+    // Why the authorizer refuses a reader's statement to read table (from inside view or common
+    // table expression context, when not null); empty when it may.
+    QString readRefusal(const QString& table, const char* database, const char* context) const;
+    // The views of the file, which a reader's statement may not read (the names case-folded).
+    void readViews();
+
+    using Clock = std::chrono::steady_clock;
+    // While a reader's statement steps: the moment it ends at, which the progress handler checks.
+    class Deadline;
+    // When a reader's statement opened now ends; none (the epoch) off a reader.
+    Clock::time_point statementDeadline() const;
+    static int onProgress(void* backend);
 
     sqlite3* m_db = nullptr;
     QString m_path;
@@ -154,8 +178,19 @@ private:
     // On a reader: the program's own statement (catalogue, transaction control) runs, which the
     // authorizer lets pass.
     bool m_trusted = false;
-    // On a reader: why the authorizer refused the statement being prepared.
+    // On a reader: why the authorizer refused the statement being prepared, and whether that
+    // refusal stopped the engine (a later one is then never its cause).
     mutable QString m_refused;
+    mutable bool m_refusalStops = false;
+    // On a reader: the tables its statements may read and the views they may not, case-folded.
+    QSet<QString> m_readable;
+    QSet<QString> m_views;
+    // On a reader: how long a statement may live (milliseconds, taken when the session opened),
+    // the moment the statement being stepped ends at, and whether the progress handler stopped
+    // it there.
+    int m_statementLimit = 0;
+    Clock::time_point m_deadline{};
+    mutable bool m_timedOut = false;
 };
 
 // A table's stored CREATE TABLE statement read item by item: each column definition with the

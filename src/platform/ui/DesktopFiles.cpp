@@ -1,12 +1,11 @@
 #include "DesktopFiles.h"
 
 #include "TestMode.h"
+#include "WaitCursor.h"
 
-#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -99,23 +98,6 @@ int openPrivateLevel(int parent, const QString& name, const QString& path, QStri
     }
     return folder.release();
 }
-
-class WaitCursor
-{
-public:
-    WaitCursor()
-    {
-        if (qGuiApp)
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~WaitCursor()
-    {
-        if (qGuiApp)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 } // namespace
 

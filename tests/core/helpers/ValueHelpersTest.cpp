@@ -1,5 +1,6 @@
 #include "TestFolder.h"
 #include "core/MervantaApp.h"
+#include "core/ProductPicture.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Recordset.h"
@@ -313,6 +314,16 @@ TEST_F(ValueHelpers, SaveFileToField)
     EXPECT_TRUE(theApp.SaveFileToField(rs, picture));
     EXPECT_EQ(stored(u"图片"_s).toByteArray(), bytes);
     EXPECT_TRUE(MessageBox::shown().isEmpty());
+
+    // A file larger than a picture may be stores nothing.
+    const QString large = m_folder.file(u"大.jpg"_s);
+    {
+        QFile f(large);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(kPictureMaxBytes + 1));
+    }
+    EXPECT_FALSE(theApp.SaveFileToField(rs, large));
+    EXPECT_EQ(stored(u"图片"_s).toByteArray(), bytes);
 }
 
 TEST_F(ValueHelpers, TableExistsComparesExactly)

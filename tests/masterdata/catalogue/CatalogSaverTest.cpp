@@ -1,6 +1,7 @@
 #include "masterdata/rules/CatalogSaver.h"
 #include "CatalogFixture.h"
 #include "PipeWatch.h"
+#include "core/ProductPicture.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/MessageBox.h"
 #include "posting/Report.h"
@@ -127,6 +128,57 @@ TEST_P(CatalogSaverTest, APictureThatBecameAPipeIsLeftOut)
     EXPECT_FALSE(watch.stop()) << "the pipe was opened";
     ASSERT_FALSE(row.isEmpty());
     EXPECT_TRUE(stored(row[1], u"图片"_s).isNull());
+}
+
+// A picture larger than the program stores refuses the save before anything is written, new
+// product or changed one; one of the largest size stores.
+TEST_P(CatalogSaverTest, APictureOverTheCapRefusesTheSave)
+{
+    const QString code = addListedProduct(u"一号仓沙发"_s, u"甲"_s, u"001"_s, 1);
+    CCatalogSaver saver(connection());
+    const QStringList shown = fill(saver).value(0);
+    const QString picture = m_folder.file(u"p.jpg"_s);
+    struct Case
+    {
+        qint64 size;
+        bool stored;
+    };
+    for (const Case& c : {Case{kPictureMaxBytes + 1, false}, Case{kPictureMaxBytes, true}}) {
+        SCOPED_TRACE(c.size);
+        {
+            QFile file(picture);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_TRUE(file.resize(c.size));
+        }
+        const int products = productCount();
+        CProductFields changed = sofa();
+        changed.name = u"乙"_s;
+        QString added;
+        QString changeRefused;
+        try {
+            added = saver.AddProduct(sofa(), u"2"_s, picture).value(1);
+        } catch (const CRefusal& refusal) {
+            added = refusal.Report().RefusalText();
+        }
+        try {
+            saver.ChangeProduct(shown, changed, picture);
+        } catch (const CRefusal& refusal) {
+            changeRefused = refusal.Report().RefusalText();
+        }
+        if (c.stored) {
+            EXPECT_EQ(stored(added, u"图片"_s).toByteArray().size(), c.size);
+            EXPECT_EQ(stored(code, u"图片"_s).toByteArray().size(), c.size);
+            EXPECT_EQ(changeRefused, QString());
+        } else {
+            const QString message =
+                u"图片文件太大（8.1 MB），产品图片不能超过 8 MB，请选用较小的图片。"_s;
+            EXPECT_EQ(added, message);
+            EXPECT_EQ(changeRefused, message);
+            EXPECT_EQ(productCount(), products);
+            EXPECT_EQ(stored(code, u"产品名称"_s).toString().trimmed(), u"甲"_s);
+            EXPECT_TRUE(stored(code, u"图片"_s).isNull());
+        }
+    }
 }
 
 TEST_P(CatalogSaverTest, SecondSaveAddsNothing)

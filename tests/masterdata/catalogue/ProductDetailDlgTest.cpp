@@ -212,6 +212,28 @@ TEST_F(ProductDetailTest, ChangePictureKeepsTheChosenFile)
     EXPECT_TRUE(dlg.m_picture.IsLoaded());
 }
 
+// A picture over the cap is refused as it is chosen: the form keeps the picture it had.
+TEST_F(ProductDetailTest, ChangePictureRefusesAFileOverTheCap)
+{
+    const QString picture = m_folder.file(u"sofa.jpg"_s);
+    {
+        QFile file(picture);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(12 * 1024 * 1024 + 1024 * 1024 / 2));
+    }
+    CProductDetailDlg dlg;
+    preset(dlg);
+    dlg.initDialog();
+    MessageBox::clear();
+    ui::FileDialog::queueFileName(picture);
+    dlg.OnChangePicture();
+    ASSERT_EQ(MessageBox::shown().size(), 1);
+    EXPECT_EQ(MessageBox::shown().first().text,
+              u"图片文件太大（12.5 MB），产品图片不能超过 8 MB，请选用较小的图片。"_s);
+    EXPECT_EQ(dlg.m_strPicturePath, QString());
+    EXPECT_FALSE(dlg.m_picture.IsLoaded());
+}
+
 TEST_F(ProductDetailTest, MissingLogoIsReportedOnce)
 {
     CProductDetailDlg dlg;
