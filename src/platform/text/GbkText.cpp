@@ -232,15 +232,23 @@ bool readFile(const QString& path, QByteArray* bytes)
     return true;
 }
 
-QStringList readLines(const QString& path, bool* ok)
+namespace {
+
+// The whole file as readFile reads it (nothing when it cannot), and in *ok whether it could.
+QByteArray readReporting(const QString& path, bool* ok)
 {
     QByteArray all;
     const bool read = readFile(path, &all);
     if (ok)
         *ok = read;
-    if (!read)
-        return {};
+    return read ? all : QByteArray();
+}
 
+} // namespace
+
+QStringList readLines(const QString& path, bool* ok)
+{
+    const QByteArray all = readReporting(path, ok);
     QStringList lines;
     qsizetype begin = 0;
     while (begin < all.size()) {
@@ -282,41 +290,31 @@ bool isUtf8Text(const QByteArray& bytes)
     return !utf8.hasError();
 }
 
+QString decoded(const QByteArray& bytes, bool utf8)
+{
+    if (!utf8)
+        return fromGbk(bytes);
+    // The decoder drops the mark at the start.
+    QStringDecoder decoder(QStringConverter::Utf8);
+    return decoder.decode(bytes);
+}
+
 } // namespace
 
 QString readFirstLine(const QString& path, bool* ok)
 {
-    QByteArray all;
-    const bool read = readFile(path, &all);
-    if (ok)
-        *ok = read;
-    if (!read)
-        return {};
-    return fromGbk(firstLineBytes(all));
+    return fromGbk(firstLineBytes(readReporting(path, ok)));
 }
 
 QString fromGbkOrUtf8(const QByteArray& bytes)
 {
-    if (!isUtf8Text(bytes))
-        return fromGbk(bytes);
-    // The decoder drops the mark at the start.
-    QStringDecoder utf8(QStringConverter::Utf8);
-    return utf8.decode(bytes);
+    return decoded(bytes, isUtf8Text(bytes));
 }
 
 QString readFirstLineGbkOrUtf8(const QString& path, bool* ok)
 {
-    QByteArray all;
-    const bool read = readFile(path, &all);
-    if (ok)
-        *ok = read;
-    if (!read)
-        return {};
-    const QByteArray line = firstLineBytes(all);
-    if (!isUtf8Text(all))
-        return fromGbk(line);
-    QStringDecoder utf8(QStringConverter::Utf8);
-    return utf8.decode(line);
+    const QByteArray all = readReporting(path, ok);
+    return decoded(firstLineBytes(all), isUtf8Text(all));
 }
 
 bool writeBytes(const QString& path, const QByteArray& bytes)
