@@ -85,7 +85,18 @@ QString ReaderPasswordRefusal()
 
 namespace {
 int g_readerLimit = 5 * 60 * 1000;
+qint64 g_readerResultLimit = qint64(512) * 1024 * 1024;
 } // namespace
+
+qint64 ReaderResultLimit()
+{
+    return g_readerResultLimit;
+}
+
+void SetReaderResultLimit(qint64 bytes)
+{
+    g_readerResultLimit = bytes;
+}
 
 int ReaderStatementLimit()
 {
@@ -102,6 +113,14 @@ QString ReaderTimeoutText(qint64 milliseconds)
     const QString span = milliseconds % 60000 == 0 ? u"%1 分钟"_s.arg(milliseconds / 60000)
                                                    : u"%1 秒"_s.arg(double(milliseconds) / 1000);
     return u"查询超时：语句执行超过了 "_s + span + u"，已被取消。"_s;
+}
+
+QString ReaderResultTooLargeText(qint64 bytes)
+{
+    const QString size = bytes % (1024 * 1024) == 0 ? u"%1 MB"_s.arg(bytes / (1024 * 1024))
+                                                    : u"%1 字节"_s.arg(bytes);
+    return u"查询结果太大：读出的数据超过了 "_s + size +
+           u"，其余的行不再读取。请缩小查询的范围。"_s;
 }
 
 } // namespace db

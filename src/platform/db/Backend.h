@@ -256,5 +256,13 @@ int ReaderStatementLimit();
 void SetReaderStatementLimit(int milliseconds);
 // What an operator is told of a statement stopped at its limit.
 QString ReaderTimeoutText(qint64 milliseconds);
+// The most an operator's statement on the local file hands over, all its rows together (bytes;
+// 512 MB): the query tool keeps every row it shows, so the rows are bounded as the values are,
+// far above the shop's whole catalogue without its pictures. The tests lower it; sessions
+// opened afterwards take the new value.
+qint64 ReaderResultLimit();
+void SetReaderResultLimit(qint64 bytes);
+// What an operator is told of a statement whose rows together pass bytes.
+QString ReaderResultTooLargeText(qint64 bytes);
 
 } // namespace db

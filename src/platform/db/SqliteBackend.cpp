@@ -70,7 +70,8 @@ SqliteBackend::SqliteBackend(const QString& path, bool create) : m_path(path)
 }
 
 SqliteBackend::SqliteBackend(const QString& path, const ReaderSession& session)
-    : m_path(path), m_reader(true), m_statementLimit(ReaderStatementLimit())
+    : m_path(path), m_reader(true), m_statementLimit(ReaderStatementLimit()),
+      m_resultLimit(ReaderResultLimit())
 {
     for (const QString& table : session.readableTables) {
         if (table.compare(kPasswordTable, Qt::CaseInsensitive) != 0)
@@ -566,8 +567,11 @@ void SqliteBackend::query(const QString& sql, const QVariantList& params, Result
     const Deadline running(*this, statementDeadline());
     int rc = sqlite3_step(stmt);
     const int columns = putColumns(stmt, prepared.names, prepared.types, prepared.prepared, sink);
-    for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt))
+    qint64 bytes = 0;
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
+        countRow(stmt, columns, bytes);
         putRow(stmt, columns, sink);
+    }
     if (rc != SQLITE_DONE)
         fail(QString(), sql);
 }
@@ -600,6 +604,7 @@ public:
             m_rc = SQLITE_INTERRUPT;
         }
         for (int n = 0; n < rows && m_rc == SQLITE_ROW; ++n) {
+            m_backend.countRow(m_prepared.stmt.get(), m_columns, m_bytes);
             putRow(m_prepared.stmt.get(), m_columns, m_sink);
             m_rc = sqlite3_step(m_prepared.stmt.get());
         }
@@ -620,7 +625,24 @@ private:
     Prepared m_prepared;
     int m_columns = 0;
     int m_rc = SQLITE_DONE;
+    qint64 m_bytes = 0; // of the rows handed over so far
 };
+
+void SqliteBackend::countRow(sqlite3_stmt* stmt, int columns, qint64& bytes) const
+{
+    if (!m_reader)
+        return;
+    // A cell's own size besides its bytes, as the rows are kept.
+    constexpr qint64 kCell = 16;
+    for (int c = 0; c < columns; ++c) {
+        // Asked of a number, the engine would turn it into a text first.
+        const int type = sqlite3_column_type(stmt, c);
+        bytes += kCell +
+                 (type == SQLITE_TEXT || type == SQLITE_BLOB ? sqlite3_column_bytes(stmt, c) : 0);
+    }
+    if (bytes > m_resultLimit)
+        throw DbError(ReaderResultTooLargeText(m_resultLimit));
+}
 
 std::unique_ptr<RowCursor> SqliteBackend::openCursor(const QString& sql, const QVariantList& params,
                                                      ResultSink& sink)

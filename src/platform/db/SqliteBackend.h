@@ -168,6 +168,9 @@ private:
     // When a reader's statement opened now ends; none (the epoch) off a reader.
     Clock::time_point statementDeadline() const;
     static int onProgress(void* backend);
+    // On a reader: adds the row the statement stands on to bytes, the statement's rows so far;
+    // throws DbError once they pass the reader's bound (ReaderResultLimit()).
+    void countRow(sqlite3_stmt* stmt, int columns, qint64& bytes) const;
 
     sqlite3* m_db = nullptr;
     QString m_path;
@@ -189,6 +192,7 @@ private:
     // the moment the statement being stepped ends at, and whether the progress handler stopped
     // it there.
     int m_statementLimit = 0;
+    qint64 m_resultLimit = 0; // bytes, taken when the session opened
     Clock::time_point m_deadline{};
     mutable bool m_timedOut = false;
 };

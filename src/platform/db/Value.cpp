@@ -22,26 +22,45 @@ struct TypeWord
 };
 
 const TypeWord kTypeWords[] = {
-    {u"int", FieldType::Integer, false},        {u"integer", FieldType::Integer, false},
-    {u"long", FieldType::Integer, false},       {u"counter", FieldType::Integer, false},
+    {u"int", FieldType::Integer, false},
+    {u"integer", FieldType::Integer, false},
+    {u"long", FieldType::Integer, false},
+    {u"counter", FieldType::Integer, false},
     {u"autoincrement", FieldType::Integer, false},
-    {u"smallint", FieldType::SmallInt, false},  {u"short", FieldType::SmallInt, false},
-    {u"tinyint", FieldType::SmallInt, false},   {u"byte", FieldType::SmallInt, false},
-    {u"single", FieldType::Single, false},      {u"real", FieldType::Single, false},
-    {u"double", FieldType::Double, false},      {u"float", FieldType::Double, false},
-    {u"numeric", FieldType::Double, false},     {u"decimal", FieldType::Double, false},
-    {u"money", FieldType::Double, false},       {u"currency", FieldType::Double, false},
-    {u"datetime", FieldType::Date, false},      {u"date", FieldType::Date, false},
-    {u"time", FieldType::Date, false},          {u"timestamp", FieldType::Date, false},
-    {u"bit", FieldType::Boolean, false},        {u"yesno", FieldType::Boolean, false},
-    {u"logical", FieldType::Boolean, false},    {u"boolean", FieldType::Boolean, false},
-    {u"char", FieldType::FixedText, true},      {u"nchar", FieldType::FixedText, true},
-    {u"character", FieldType::FixedText, true}, {u"varchar", FieldType::Text, true},
-    {u"nvarchar", FieldType::Text, true},       {u"memo", FieldType::Text, false},
-    {u"longtext", FieldType::Text, false},      {u"note", FieldType::Text, false},
-    {u"image", FieldType::Binary, false},       {u"longbinary", FieldType::Binary, false},
-    {u"oleobject", FieldType::Binary, false},   {u"blob", FieldType::Binary, false},
-    {u"binary", FieldType::Binary, false},      {u"varbinary", FieldType::Binary, false},
+    {u"smallint", FieldType::SmallInt, false},
+    {u"short", FieldType::SmallInt, false},
+    {u"tinyint", FieldType::SmallInt, false},
+    {u"byte", FieldType::SmallInt, false},
+    {u"single", FieldType::Single, false},
+    {u"real", FieldType::Single, false},
+    {u"double", FieldType::Double, false},
+    {u"float", FieldType::Double, false},
+    {u"numeric", FieldType::Double, false},
+    {u"decimal", FieldType::Double, false},
+    {u"money", FieldType::Double, false},
+    {u"currency", FieldType::Double, false},
+    {u"datetime", FieldType::Date, false},
+    {u"date", FieldType::Date, false},
+    {u"time", FieldType::Date, false},
+    {u"timestamp", FieldType::Date, false},
+    {u"bit", FieldType::Boolean, false},
+    {u"yesno", FieldType::Boolean, false},
+    {u"logical", FieldType::Boolean, false},
+    {u"boolean", FieldType::Boolean, false},
+    {u"char", FieldType::FixedText, true},
+    {u"nchar", FieldType::FixedText, true},
+    {u"character", FieldType::FixedText, true},
+    {u"varchar", FieldType::Text, true},
+    {u"nvarchar", FieldType::Text, true},
+    {u"memo", FieldType::Text, false},
+    {u"longtext", FieldType::Text, false},
+    {u"note", FieldType::Text, false},
+    {u"image", FieldType::Binary, false},
+    {u"longbinary", FieldType::Binary, false},
+    {u"oleobject", FieldType::Binary, false},
+    {u"blob", FieldType::Binary, false},
+    {u"binary", FieldType::Binary, false},
+    {u"varbinary", FieldType::Binary, false},
 };
 
 bool isDigit(QChar c)
@@ -80,8 +99,8 @@ QString rightTrimmed(const QString& text)
 
 bool isTextual(const QVariant& v)
 {
-    return v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray
-           || v.typeId() == QMetaType::QChar;
+    return v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray ||
+           v.typeId() == QMetaType::QChar;
 }
 
 double toNumber(const FieldInfo& field, const QVariant& value, bool& isNull)
@@ -267,8 +286,7 @@ QDateTime unpackDateTime(qint64 packed)
 
 bool parseCanonicalUtf8(const char* s, int length, qint64& packed)
 {
-    if (length != 19 || s[4] != '-' || s[7] != '-' || s[10] != ' ' || s[13] != ':'
-        || s[16] != ':')
+    if (length != 19 || s[4] != '-' || s[7] != '-' || s[10] != ' ' || s[13] != ':' || s[16] != ':')
         return false;
     auto num = [s](int at, int width, int& out) {
         out = 0;
@@ -280,8 +298,8 @@ bool parseCanonicalUtf8(const char* s, int length, qint64& packed)
         return true;
     };
     int y, mo, d, h, mi, se;
-    if (!num(0, 4, y) || !num(5, 2, mo) || !num(8, 2, d) || !num(11, 2, h) || !num(14, 2, mi)
-        || !num(17, 2, se))
+    if (!num(0, 4, y) || !num(5, 2, mo) || !num(8, 2, d) || !num(11, 2, h) || !num(14, 2, mi) ||
+        !num(17, 2, se))
         return false;
     if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || se > 59)
         return false;
@@ -446,8 +464,8 @@ QVariant convertForField(const FieldInfo& field, const QVariant& value)
         const QString text = value.toString().trimmed();
         if (text.isEmpty())
             return QVariant();
-        if (text.compare(u"true", Qt::CaseInsensitive) == 0 || text == u"-1" || text == u"1"
-            || text == u"是")
+        if (text.compare(u"true", Qt::CaseInsensitive) == 0 || text == u"-1" || text == u"1" ||
+            text == u"是")
             return QVariant(true);
         if (text.compare(u"false", Qt::CaseInsensitive) == 0 || text == u"0" || text == u"否")
             return QVariant(false);
@@ -485,8 +503,7 @@ QVariant convertForField(const FieldInfo& field, const QVariant& value)
         }
         text = rightTrimmed(text);
         if (field.definedSize > 0 && characterCount(text) > field.definedSize)
-            refuse(field, value,
-                   u"太长，此字段最多%1个字符。"_s.arg(field.definedSize));
+            refuse(field, value, u"太长，此字段最多%1个字符。"_s.arg(field.definedSize));
         return QVariant(text);
     }
     case FieldType::Binary:

@@ -102,6 +102,36 @@ TEST_F(ReaderSessionTest, TheLimitCoversEveryPortionOfAStatement)
     EXPECT_EQ(db::QueryWholeNumber(m_reader->backend(), u"SELECT COUNT(*) FROM 产品"_s), 51);
 }
 
+// The rows of a statement together are bounded too: values of some kilobytes over a cross join
+// end at the bound, read whole or in portions, and the rows before it stay read.
+TEST_F(ReaderSessionTest, AStatementsRowsTogetherStayBounded)
+{
+    EXPECT_EQ(db::ReaderResultTooLargeText(db::ReaderResultLimit()),
+              u"查询结果太大：读出的数据超过了 512 MB，其余的行不再读取。请缩小查询的范围。"_s);
+    struct Bound
+    {
+        Bound() { db::SetReaderResultLimit(8 * 1024 * 1024); }
+        ~Bound() { db::SetReaderResultLimit(qint64(512) * 1024 * 1024); }
+    } bound;
+    m_reader = conn().openReader(kReadable);
+    const QString big = u"SELECT printf('%.*c', 100000, 'x') AS x FROM 产品 a, 产品 b"_s;
+    const QString expected = db::ReaderResultTooLargeText(8 * 1024 * 1024);
+    EXPECT_EQ(readerError(big), expected);
+    db::Recordset rows;
+    rows.openInPortions(*m_reader, big, 20);
+    const QString failure = errorOf([&] {
+        while (!rows.isEOF())
+            rows.moveNext();
+    });
+    EXPECT_EQ(failure, expected);
+    EXPECT_EQ(rows.recordCount(), 8 * 1024 * 1024 / (100000 + 16));
+    // Rows within the bound read whole, and the session goes on.
+    EXPECT_EQ(
+        db::QueryRows(m_reader->backend(), u"SELECT printf('%.*c', 100000, 'x') AS x FROM 产品"_s)
+            .size(),
+        51);
+}
+
 // No value a statement makes grows past the bound, and none the program stores is refused: a
 // picture as large as the program lets one be, in a row sorted with the others.
 TEST_F(ReaderSessionTest, ValuesStayBoundedAndStoredPicturesRead)
