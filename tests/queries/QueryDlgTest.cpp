@@ -1,11 +1,15 @@
 #include "PgTestServer.h"
 #include "PressButton.h"
+#include "ScopedEnv.h"
 #include "ShopFixture.h"
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
 #include "core/Rights.h"
 #include "platform/clock/Clock.h"
+#include "platform/db/Backend.h"
 #include "platform/db/Connection.h"
+#include "platform/db/PgBackend.h"
+#include "platform/db/QueryRows.h"
 #include "platform/db/Recordset.h"
 #include "platform/print/Printer.h"
 #include "platform/text/GbkText.h"
@@ -26,11 +30,13 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using ui::MessageBox;
@@ -463,6 +469,50 @@ TEST_P(QueryDlgTest, OperatorsLaterPortionThatFailsKeepsTheRowsRead)
     EXPECT_TRUE(texts().first().contains(u"division by zero"_s)) << texts().first().toStdString();
     EXPECT_EQ(dlg.m_nRowCount, 5);
     EXPECT_EQ(dlg.m_grid.GetItemText(4, 1), u"4"_s);
+    EXPECT_FALSE(dlg.isEnded());
+}
+
+// An operator's rows that the fill reaches only after his statement's limit are let go: the
+// rows read stay listed and he is told. On the server the statement's transaction (and what it
+// held) ended at the limit, while the fill stood still.
+TEST_P(QueryDlgTest, OperatorsRowsReachedAfterTheLimitAreLetGo)
+{
+    g_nUserRights = 0x1000;
+    for (int i = 0; i < 7; ++i)
+        db().execute(u"INSERT INTO 固定资产 (物品名称, 数量) VALUES ('多', 2)"_s);
+    const QByteArray application = "mv_let_go_" + QByteArray::number(getpid());
+    const ScopedEnv named("PGAPPNAME", application);
+    struct Limit
+    {
+        Limit() { db::SetReaderStatementLimit(1000); }
+        ~Limit() { db::SetReaderStatementLimit(5 * 60 * 1000); }
+    } limit;
+    CMyQueryDlg dlg;
+    dlg.initDialog();
+    ASSERT_EQ(dlg.m_nRowCount, 11);
+    dlg.m_nFillPortion = 2;
+    const bool server = GetParam() == ShopOptions::Engine::Postgres;
+    qint64 sessions = -1;
+    // The fill stands still after its first portion (the workstation busy) past the limit.
+    QTimer::singleShot(0, &dlg, [&] {
+        QThread::msleep(1800);
+        if (server)
+            sessions = db::QueryWholeNumber(
+                db().backend(),
+                u"SELECT COUNT(*) FROM pg_stat_activity WHERE application_name = ? AND "
+                u"usename = ?"_s,
+                {QString::fromLatin1(application), db::PgBackend::readerRoleName()});
+    });
+    PressButton(&dlg, u"fuzzyButton"_s);
+    EXPECT_EQ(texts(), QStringList{db::ReaderLetGoText(1000)});
+    ASSERT_FALSE(MessageBox::shown().isEmpty());
+    EXPECT_EQ(MessageBox::shown().last().caption, u"提示"_s);
+    EXPECT_EQ(dlg.m_nRowCount, 3);
+    EXPECT_EQ(dlg.m_grid.GetItemText(2, 0), u"2"_s);
+    EXPECT_FALSE(dlg.m_recordset->isReading());
+    if (server) {
+        EXPECT_EQ(sessions, 0);
+    }
     EXPECT_FALSE(dlg.isEnded());
 }
 
