@@ -109,7 +109,11 @@ public:
     // what it may read: readableTables (the program's own) but 用户密码, and nothing else.
     // Its transactions are read-only and end in ROLLBACK, even when committed, and its
     // session-level advisory locks are let go with them; a cursor opened outside a transaction
-    // reads in a transaction of its own that ends with its rows.
+    // reads in a transaction of its own that ends with its rows. A statement is refused before
+    // it runs when it calls what an operator may not (PgReaderCalls); from its first command to
+    // its last portion it lives no longer than the reader's limit: each command runs on the
+    // server under the time left (and the transaction left idle after it), and the program
+    // cancels one still running at the limit.
     std::unique_ptr<Backend> openReader(const QStringList& readableTables) override;
 
 protected:
