@@ -489,13 +489,12 @@ TEST_P(QueryToolServerTest, AnOperatorsStatementCallsOnlyWhatComputes)
         {u"SELECT 产品名称 FROM 产品 WHERE 产品名称 <> CStr(query_to_xml('SELECT "
          u"pg_advisory_lock(1)', 'true', 'true', ''))"_s,
          u"query_to_xml"_s},
+        // Where the plan does not show what a statement computes.
+        {u"SELECT * FROM (VALUES (pg_advisory_lock(hashtext(current_schema())))) AS v"_s,
+         u"pg_advisory_lock"_s},
     };
-    // Refused by the program; set_config() may be refused by the server first where the shop
-    // took it away from every role but the program's (as the test server did).
     auto refused = [](const QString& outcome, const QString& function) {
-        return outcome.startsWith(db::ReaderFunctionRefusal(function) + u"\n语句："_s) ||
-               (function == u"set_config"_s && outcome.startsWith(u"数据库错误："_s) &&
-                outcome.contains(function));
+        return outcome.startsWith(db::ReaderFunctionRefusal(function) + u"\n语句："_s);
     };
     const QString nap = u"SELECT mv_test_nap(2) AS n FROM 产品"_s;
     for (const auto& c : cases) {

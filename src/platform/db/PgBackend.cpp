@@ -1293,8 +1293,8 @@ void PgBackend::screen(const QString& sql, const QVariantList& params)
     auto refuse = [&sql](const QString& function) {
         throw DbError(ReaderFunctionRefusal(function) + u"\n语句："_s + sql);
     };
-    if (const QString runner = PgReaderCalls::runsStatementText(sql); !runner.isEmpty())
-        refuse(runner);
+    if (const QString named = m_calls->refusedInStatement(sql); !named.isEmpty())
+        refuse(named);
     const QString explain = u"EXPLAIN (VERBOSE, FORMAT JSON) "_s;
     ResultPtr plan;
     try {

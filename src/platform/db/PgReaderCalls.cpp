@@ -230,32 +230,129 @@ const QSet<QString>& engineFunctions()
     return names;
 }
 
-// What the plan writes as name( that is no call of a function: SQL syntax, and the types of
-// casts with their modifiers ("::character varying(10)", "::numeric(10,2)").
+// What a statement or a plan writes before a parenthesis that is no call of a function: SQL
+// syntax, and the types of casts with their modifiers ("::character varying(10)",
+// "numeric(10,2)").
 const QSet<QString>& syntaxWords()
 {
     static const QSet<QString> words = {
-        u"coalesce"_s,     u"nullif"_s,
-        u"greatest"_s,     u"least"_s,
-        u"row"_s,          u"array"_s,
-        u"exists"_s,       u"extract"_s,
-        u"overlay"_s,      u"position"_s,
-        u"substring"_s,    u"trim"_s,
-        u"normalize"_s,    u"operator"_s,
-        u"grouping"_s,     u"cast"_s,
-        u"from"_s,         u"any"_s,
-        u"all"_s,          u"some"_s,
-        u"current_time"_s, u"current_timestamp"_s,
-        u"localtime"_s,    u"localtimestamp"_s,
-        u"varying"_s,      u"numeric"_s,
-        u"decimal"_s,      u"character"_s,
-        u"char"_s,         u"varchar"_s,
-        u"bpchar"_s,       u"timestamp"_s,
-        u"timestamptz"_s,  u"time"_s,
-        u"timetz"_s,       u"interval"_s,
-        u"bit"_s,          u"varbit"_s,
-        u"float"_s,        u"text"_s,
+        u"coalesce"_s,
+        u"nullif"_s,
+        u"greatest"_s,
+        u"least"_s,
+        u"row"_s,
+        u"array"_s,
+        u"exists"_s,
+        u"extract"_s,
+        u"overlay"_s,
+        u"position"_s,
+        u"substring"_s,
+        u"trim"_s,
+        u"normalize"_s,
+        u"operator"_s,
+        u"grouping"_s,
+        u"cast"_s,
+        u"from"_s,
+        u"any"_s,
+        u"all"_s,
+        u"some"_s,
+        u"current_time"_s,
+        u"current_timestamp"_s,
+        u"localtime"_s,
+        u"localtimestamp"_s,
+        u"varying"_s,
+        u"numeric"_s,
+        u"decimal"_s,
+        u"character"_s,
+        u"char"_s,
+        u"varchar"_s,
+        u"bpchar"_s,
+        u"timestamp"_s,
+        u"timestamptz"_s,
+        u"time"_s,
+        u"timetz"_s,
+        u"interval"_s,
+        u"bit"_s,
+        u"varbit"_s,
+        u"float"_s,
+        u"text"_s,
         u"citext"_s,
+        // keywords a statement may write before a parenthesis
+        u"select"_s,
+        u"distinct"_s,
+        u"where"_s,
+        u"and"_s,
+        u"or"_s,
+        u"not"_s,
+        u"in"_s,
+        u"is"_s,
+        u"between"_s,
+        u"like"_s,
+        u"ilike"_s,
+        u"similar"_s,
+        u"escape"_s,
+        u"join"_s,
+        u"inner"_s,
+        u"left"_s,
+        u"right"_s,
+        u"full"_s,
+        u"outer"_s,
+        u"cross"_s,
+        u"natural"_s,
+        u"lateral"_s,
+        u"on"_s,
+        u"using"_s,
+        u"group"_s,
+        u"by"_s,
+        u"having"_s,
+        u"order"_s,
+        u"asc"_s,
+        u"desc"_s,
+        u"nulls"_s,
+        u"first"_s,
+        u"last"_s,
+        u"limit"_s,
+        u"offset"_s,
+        u"fetch"_s,
+        u"next"_s,
+        u"rows"_s,
+        u"only"_s,
+        u"ties"_s,
+        u"union"_s,
+        u"except"_s,
+        u"intersect"_s,
+        u"with"_s,
+        u"recursive"_s,
+        u"values"_s,
+        u"case"_s,
+        u"when"_s,
+        u"then"_s,
+        u"else"_s,
+        u"end"_s,
+        u"over"_s,
+        u"partition"_s,
+        u"range"_s,
+        u"groups"_s,
+        u"preceding"_s,
+        u"following"_s,
+        u"unbounded"_s,
+        u"current"_s,
+        u"filter"_s,
+        u"within"_s,
+        u"collate"_s,
+        u"at"_s,
+        u"zone"_s,
+        u"as"_s,
+        u"rollup"_s,
+        u"cube"_s,
+        u"sets"_s,
+        u"leading"_s,
+        u"trailing"_s,
+        u"both"_s,
+        u"for"_s,
+        u"null"_s,
+        u"true"_s,
+        u"false"_s,
     };
     return words;
 }
@@ -469,6 +566,45 @@ QStringList PgReaderCalls::callsIn(const QString& expression)
         dotted = false;
     }
     return calls;
+}
+
+QString PgReaderCalls::refusedInStatement(const QString& sql) const
+{
+    if (const QString runner = runsStatementText(sql); !runner.isEmpty())
+        return runner.toLower();
+    const std::vector<Lexeme> lexemes = lex(sql);
+    QString chain;
+    bool dotted = false;
+    bool afterAs = false; // the chain names an alias, whose column list may follow
+    for (size_t i = 0; i < lexemes.size(); ++i) {
+        const Lexeme& l = lexemes[i];
+        if (l.kind == Lexeme::Kind::Name) {
+            if (!(dotted && !chain.isEmpty())) {
+                afterAs = i > 0 && lexemes[i - 1].kind == Lexeme::Kind::Name &&
+                          lexemes[i - 1].text.compare(u"as"_s, Qt::CaseInsensitive) == 0;
+                chain = l.text;
+            } else {
+                chain += u'.' + l.text;
+            }
+            dotted = false;
+            continue;
+        }
+        if (l.kind == Lexeme::Kind::Dot && !chain.isEmpty() && !dotted) {
+            dotted = true;
+            continue;
+        }
+        // A call however it is spaced; a name in quotes is read in any letter case, and named
+        // as the plan names it.
+        if (l.kind == Lexeme::Kind::Open && !chain.isEmpty() && !dotted && !afterAs) {
+            const QString call = chain.toLower();
+            if (!allowed(call))
+                return call.startsWith(kEngineSchema + u'.') ? call.mid(kEngineSchema.size() + 1)
+                                                             : call;
+        }
+        chain.clear();
+        dotted = false;
+    }
+    return QString();
 }
 
 QString PgReaderCalls::runsStatementText(const QString& sql)

@@ -24,6 +24,14 @@ public:
     // empty when it calls none. A plan that cannot be read names "EXPLAIN".
     QString refusedIn(const QByteArray& planJson) const;
 
+    // The same judged on the statement's text (in the server's dialect): the first function
+    // named before a parenthesis that an operator may not call, or one that runs a statement of
+    // its own named anywhere (runsStatementText). The plan does not show every expression it
+    // computes (those of LIMIT and OFFSET, of VALUES lists, of window frames), so the text is
+    // read as well; a name the plan resolves elsewhere than its spelling says is the plan's to
+    // judge.
+    QString refusedInStatement(const QString& sql) const;
+
     // A function named in the statement that runs a statement of its own from a text: the
     // server may run such a function while it plans (it is stable), before a plan can be read,
     // so it is refused by its name, in any spelling. Empty when none is named.

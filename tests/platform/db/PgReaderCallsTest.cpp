@@ -97,6 +97,38 @@ TEST(PgReaderCallsTest, StatementRunnersAreFoundByTheirNameInAnySpelling)
         EXPECT_EQ(db::PgReaderCalls::runsStatementText(c.sql), c.found) << c.sql.toStdString();
 }
 
+// The plan does not show every expression it computes (LIMIT, VALUES lists, window frames): the
+// statement's own calls are judged too, however they are spaced or quoted; an alias's column
+// list and the syntax written before a parenthesis are no calls.
+TEST(PgReaderCallsTest, TheStatementsOwnCallsAreJudgedToo)
+{
+    const struct
+    {
+        QString sql;
+        QString refused;
+    } cases[] = {
+        {u"SELECT * FROM (VALUES (pg_sleep(1))) AS v"_s, u"pg_sleep"_s},
+        {u"SELECT g FROM generate_series(1, 3) AS g LIMIT length(set_config('a.b', '1', "
+         u"false))"_s,
+         u"set_config"_s},
+        {u"SELECT sum(g) OVER (ORDER BY g ROWS BETWEEN length(pg_catalog.set_config('a.b', '1', "
+         u"false)) PRECEDING AND CURRENT ROW) FROM generate_series(1, 3) AS g"_s,
+         u"set_config"_s},
+        {u"SELECT \"SET_CONFIG\" /* */ ('a', 'b', false)"_s, u"set_config"_s},
+        {u"SELECT query_to_xml('x', true, true, '')"_s, u"query_to_xml"_s},
+        {u"SELECT a FROM generate_series(1, 3) AS g(a) WHERE a IN (1, 2) AND NOT EXISTS (SELECT "
+         u"1) ORDER BY a LIMIT (2) OFFSET (0)"_s,
+         {}},
+        {u"SELECT CAST(x AS numeric(10,2)), COUNT(*) FILTER (WHERE x > 1), mervanta.\"left\"(y, "
+         u"1), year(d) FROM t LEFT JOIN (SELECT 1) AS s ON (true)"_s,
+         {}},
+        {u"SELECT 'set_config(1)' AS \"pg_sleep(\", $$pg_sleep(1)$$ FROM t"_s, {}},
+    };
+    const db::PgReaderCalls calls(kOwn);
+    for (const auto& c : cases)
+        EXPECT_EQ(calls.refusedInStatement(c.sql), c.refused) << c.sql.toStdString();
+}
+
 // On the server: what the program's translation makes of an operator's statement, as the server
 // resolves and plans it. Every spelling of a refused function is named; what operators read
 // with the program's functions is not refused.
@@ -121,9 +153,9 @@ protected:
     QString refusedIn(const QString& jetSql)
     {
         const QString sql = conn().backend().translated(jetSql).sql;
-        const QString runner = db::PgReaderCalls::runsStatementText(sql);
-        if (!runner.isEmpty())
-            return runner;
+        const QString named = m_calls->refusedInStatement(sql);
+        if (!named.isEmpty())
+            return named;
         const QVector<QVariantList> plan =
             db::QueryRows(conn().backend(), u"EXPLAIN (VERBOSE, FORMAT JSON) "_s + sql);
         return m_calls->refusedIn(plan.value(0).value(0).toString().toUtf8());
@@ -162,6 +194,10 @@ TEST_P(PgReaderCallsServerTest, EverySpellingOfARefusedFunctionIsNamed)
         {u"SELECT current_setting('statement_timeout') AS t FROM 产品"_s, u"current_setting"_s},
         {u"SELECT query_to_xml('select 1', 'true', 'true', '') AS x FROM 产品"_s,
          u"query_to_xml"_s},
+        // Expressions the plan does not show.
+        {u"SELECT * FROM (VALUES (pg_sleep(1))) AS v"_s, u"pg_sleep"_s},
+        {u"SELECT 产品名称 FROM 产品 LIMIT Len(set_config('a.b', '1', 'false'))"_s,
+         u"set_config"_s},
     };
     for (const auto& c : cases)
         EXPECT_EQ(refusedIn(c.statement), c.refused) << c.statement.toStdString();
