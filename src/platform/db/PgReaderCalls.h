@@ -10,9 +10,10 @@ namespace db {
 
 // What an operator's statement may call on the server: the same kinds of functions as on the
 // local file (text, numbers, dates, aggregates, windows, generated rows) and the program's own.
-// Judged on what the server resolved, never on the spelling: the plan it would run
+// Judged on what the server resolved, not on the spelling alone: the plan it would run
 // (EXPLAIN (VERBOSE, FORMAT JSON)) writes every call as [schema.]name( in its expressions,
-// qualified where the search path would not find that very function.
+// qualified where the search path would not find that very function; the statement's own text
+// answers for the few expressions a plan does not show.
 class PgReaderCalls
 {
 public:
