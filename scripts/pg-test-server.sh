@@ -3,7 +3,7 @@
 # Initialises a cluster in a temporary folder, starts it on a free port of 127.0.0.1 only,
 # creates role "erp" (the program's default database password), the query tool's reader role
 # "erp_reader", a role "erp_shop" with a password of its own (the tests of a shop that set its own
-# password) and database "erp" (UTF8), and
+# password) and database "erp" (UTF8), where set_config() is left to erp alone, and
 # exports PGHOST/PGPORT for the tests (and MERVANTA_REQUIRE_PG=1 on CI, so that a missing server
 # fails the tests instead of skipping them). The server stops when the sourcing shell exits.
 # Installs nothing: scripts/deps.sh lists postgresql. Sourcing it again while its server runs
@@ -78,6 +78,13 @@ mervanta_pg_start() {
         "${psql[@]}" -c "CREATE ROLE erp_shop LOGIN PASSWORD 'shop-own-pw' IN ROLE erp" >/dev/null &&
         "${psql[@]}" -c "CREATE DATABASE erp OWNER erp ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0" >/dev/null || {
         echo "pg-test-server: could not create the roles and database erp" >&2
+        return 1
+    }
+    # As README advises a shop: set_config() for the program's role alone, so that the tests
+    # prove the reader's session is set up without it.
+    "$bindir/psql" -X -q -v ON_ERROR_STOP=1 -h "$MERVANTA_PG_DIR" -p "$port" -U postgres -d erp \
+        -c "REVOKE EXECUTE ON FUNCTION set_config(text, text, boolean) FROM PUBLIC; GRANT EXECUTE ON FUNCTION set_config(text, text, boolean) TO erp" >/dev/null || {
+        echo "pg-test-server: could not take set_config away from the other roles" >&2
         return 1
     }
 

@@ -232,7 +232,8 @@ void CMyQueryDlg::FillRows(const CLedgerSearch* search, CSearchColumns columns)
             if (m_bCancelFill || !m_recordset)
                 break;
             // A later portion may fail on the server (a row the statement cannot compute, the
-            // reader's timeout): the rows read so far stay.
+            // reader's limit reached while it runs): the rows read so far stay. Rows the fill
+            // reaches after the limit are let go.
             try {
                 m_recordset->moveNext();
             } catch (const db::DbError& error) {
@@ -240,8 +241,11 @@ void CMyQueryDlg::FillRows(const CLedgerSearch* search, CSearchColumns columns)
                 break;
             }
         }
-        if (m_recordset)
+        if (m_recordset) {
+            if (failure.isEmpty() && m_recordset->wasLetGo() && m_session)
+                failure = RowsLetGoMessage(*m_session);
             m_recordset->stopReading();
+        }
     }
     ReportProgress(0);
     m_bFilling = false;

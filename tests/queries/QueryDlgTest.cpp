@@ -1,5 +1,6 @@
 #include "PgTestServer.h"
 #include "PressButton.h"
+#include "ScopedEnv.h"
 #include "ScopedReaderLimit.h"
 #include "ShopFixture.h"
 #include "core/Globals.h"
@@ -8,6 +9,8 @@
 #include "platform/clock/Clock.h"
 #include "platform/db/Backend.h"
 #include "platform/db/Connection.h"
+#include "platform/db/PgBackend.h"
+#include "platform/db/QueryRows.h"
 #include "platform/db/Recordset.h"
 #include "platform/print/Printer.h"
 #include "platform/text/GbkText.h"
@@ -30,12 +33,14 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <ctime>
 #include <optional>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using ui::MessageBox;
@@ -509,6 +514,46 @@ TEST_P(QueryDlgTest, OperatorsEndlessStatementEndsAtTheLimit)
     EXPECT_EQ(whileFilling, Qt::WaitCursor);
     EXPECT_EQ(dlg.m_nRowCount, 4);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// An operator's rows that the fill reaches only after his statement's limit are let go: the
+// rows read stay listed and he is told. On the server the statement's transaction (and what it
+// held) ended at the limit, while the fill stood still.
+TEST_P(QueryDlgTest, OperatorsRowsReachedAfterTheLimitAreLetGo)
+{
+    g_nUserRights = 0x1000;
+    for (int i = 0; i < 7; ++i)
+        db().execute(u"INSERT INTO 固定资产 (物品名称, 数量) VALUES ('多', 2)"_s);
+    const QByteArray application = "mv_let_go_" + QByteArray::number(getpid());
+    const ScopedEnv named("PGAPPNAME", application);
+    const ScopedReaderLimit limit(1000);
+    CMyQueryDlg dlg;
+    dlg.initDialog();
+    ASSERT_EQ(dlg.m_nRowCount, 11);
+    dlg.m_nFillPortion = 2;
+    const bool server = GetParam() == ShopOptions::Engine::Postgres;
+    qint64 sessions = -1;
+    // The fill stands still after its first portion (the workstation busy) past the limit.
+    QTimer::singleShot(0, &dlg, [&] {
+        QThread::msleep(1800);
+        if (server)
+            sessions = db::QueryWholeNumber(
+                db().backend(),
+                u"SELECT COUNT(*) FROM pg_stat_activity WHERE application_name = ? AND "
+                u"usename = ?"_s,
+                {QString::fromLatin1(application), db::PgBackend::readerRoleName()});
+    });
+    PressButton(&dlg, u"fuzzyButton"_s);
+    EXPECT_EQ(texts(), QStringList{db::ReaderLetGoText(1000)});
+    ASSERT_FALSE(MessageBox::shown().isEmpty());
+    EXPECT_EQ(MessageBox::shown().last().caption, u"提示"_s);
+    EXPECT_EQ(dlg.m_nRowCount, 3);
+    EXPECT_EQ(dlg.m_grid.GetItemText(2, 0), u"2"_s);
+    EXPECT_FALSE(dlg.m_recordset->isReading());
+    if (server) {
+        EXPECT_EQ(sessions, 0);
+    }
+    EXPECT_FALSE(dlg.isEnded());
 }
 
 class DailyCashChartTest : public QueryDlgTest

@@ -11,6 +11,11 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -36,6 +41,45 @@ QString RunAndWalk(const CPostingContext& context, const QString& statement, int
 
 // An operator with the rights of a shop clerk: 销货 and the first warehouse.
 constexpr int kClerkRights = 16388;
+
+// A heavy statement's stand-in on the server: mv_test_nap(seconds) sleeps, then gives 1. It lives
+// in the program's schema, whose functions an operator may call, so that it passes where
+// pg_sleep() does not.
+void EnsureNap(db::Connection& owner)
+{
+    try {
+        owner.backend().execute(
+            u"CREATE OR REPLACE FUNCTION mervanta.mv_test_nap(seconds double precision) RETURNS "
+            u"integer LANGUAGE plpgsql VOLATILE AS $$BEGIN PERFORM pg_sleep(seconds); RETURN 1; "
+            u"END$$"_s);
+        // What the server holds the statement to while it computes a row.
+        owner.backend().execute(
+            u"CREATE OR REPLACE FUNCTION mervanta.mv_test_setting(name text) RETURNS text "
+            u"LANGUAGE plpgsql STABLE AS $$BEGIN RETURN current_setting(name); END$$"_s);
+    } catch (const db::DbError&) {
+        // Made at the same moment by a test in another process.
+    }
+}
+
+// A setting of milliseconds as the server shows it ("1490ms", "2s").
+qint64 Milliseconds(const QString& setting)
+{
+    if (setting.endsWith(u"ms"_s))
+        return setting.chopped(2).toLongLong();
+    if (setting.endsWith(u"s"_s))
+        return setting.chopped(1).toLongLong() * 1000;
+    return -1;
+}
+
+// The reader sessions on the server whose workstation named itself application.
+qint64 ReaderSessionsOf(db::Connection& owner, const QByteArray& application)
+{
+    return db::QueryWholeNumber(
+        owner.backend(),
+        u"SELECT COUNT(*) FROM pg_stat_activity WHERE application_name = ? "
+        u"AND usename = ?"_s,
+        {QString::fromLatin1(application), db::PgBackend::readerRoleName()});
+}
 
 class QueryToolSafetyTest : public PostingFixture
 {
@@ -437,11 +481,15 @@ TEST_P(QueryToolServerTest, AnOperatorCannotMoveSequencesOrEndSessions)
     EXPECT_EQ(count(u"产品"_s), 1);
 }
 
-// An operator's statement leaves nothing behind and holds nothing once its rows are let go.
-TEST_P(QueryToolServerTest, AnOperatorsStatementLeavesNothingBehind)
+// An operator's statement calls only what computes: a function that changes the session, takes
+// a lock, sleeps, signals or makes an object is refused before the statement runs, in every
+// spelling. Nothing changes, nothing is held, and the limit stays in force on the same session.
+TEST_P(QueryToolServerTest, AnOperatorsStatementCallsOnlyWhatComputes)
 {
     if (!conn().isServer())
-        GTEST_SKIP() << "a server's sessions";
+        GTEST_SKIP() << "a server's functions";
+    const ScopedReaderLimit limit(500);
+    EnsureNap(conn());
     auto otherWorkstation = other();
     const QString lockFree = u"SELECT pg_try_advisory_lock(hashtext(current_schema())) AS f"_s;
     auto lockIsFree = [&] {
@@ -450,37 +498,59 @@ TEST_P(QueryToolServerTest, AnOperatorsStatementLeavesNothingBehind)
             otherWorkstation->backend().execute(u"SELECT pg_advisory_unlock_all()"_s);
         return free;
     };
+    const QString largeObjects = u"SELECT COUNT(*) FROM pg_largeobject_metadata"_s;
+    const int largeObjectsBefore = scalar(largeObjects).toInt();
     const struct
     {
         QString statement;
-        int portionRows; // 0: read whole at once
+        QString function;
     } cases[] = {
-        {u"SELECT COUNT(lo_from_bytea(0, decode('00', 'hex'))) AS n FROM 产品"_s, 100},
-        {u"SELECT COUNT(lo_from_bytea(0, decode('00', 'hex'))) AS n FROM 产品"_s, 0},
+        {u"SELECT set_config('statement_timeout', '0', 'false') AS x FROM 产品"_s, u"set_config"_s},
+        {u"SELECT SET_CONFIG('statement_timeout', '0', 'false') AS x FROM 产品"_s, u"set_config"_s},
+        {u"SELECT [set_config]('statement_timeout', '0', 'false') AS x FROM 产品"_s,
+         u"set_config"_s},
+        {u"SELECT pg_catalog.set_config('statement_timeout', '0', 'false') AS x FROM 产品"_s,
+         u"set_config"_s},
+        {u"SELECT [pg_catalog].[set_config]('statement_timeout', '0', 'false') AS x FROM 产品"_s,
+         u"set_config"_s},
+        // In the first row only, the later portions then without a limit.
+        {u"SELECT IIf(g = 1, set_config('statement_timeout', '0', 'false'), '') AS x, g FROM "
+         u"generate_series(1, 300) AS g"_s,
+         u"set_config"_s},
+        {u"SELECT pg_sleep(1) AS s FROM 产品"_s, u"pg_sleep"_s},
         {u"SELECT pg_advisory_lock(hashtext(current_schema())) AS l, g FROM "
          u"generate_series(1, 1000) AS g"_s,
-         100},
-        {u"SELECT pg_advisory_lock(hashtext(current_schema())) AS l FROM 产品"_s, 0},
+         u"pg_advisory_lock"_s},
+        {u"SELECT pg_advisory_xact_lock(hashtext(current_schema())) AS l FROM 产品"_s,
+         u"pg_advisory_xact_lock"_s},
+        {u"SELECT pg_notify('mervanta', 'x') AS n FROM 产品"_s, u"pg_notify"_s},
+        {u"SELECT COUNT(lo_from_bytea(0, decode('00', 'hex'))) AS n FROM 产品"_s,
+         u"lo_from_bytea"_s},
+        {u"SELECT 产品名称 FROM 产品 WHERE 产品名称 <> CStr(query_to_xml('SELECT "
+         u"pg_advisory_lock(1)', 'true', 'true', ''))"_s,
+         u"query_to_xml"_s},
+        // Where the plan does not show what a statement computes.
+        {u"SELECT * FROM (VALUES (pg_advisory_lock(hashtext(current_schema())))) AS v"_s,
+         u"pg_advisory_lock"_s},
     };
-    const QString largeObjects = u"SELECT COUNT(*) FROM pg_largeobject_metadata"_s;
-    const int largeObjectsBefore = scalar(largeObjects).toInt();
+    auto refused = [](const QString& outcome, const QString& function) {
+        return outcome.startsWith(db::ReaderFunctionRefusal(function) + u"\n语句："_s);
+    };
+    const QString nap = u"SELECT mv_test_nap(2) AS n FROM 产品"_s;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.statement.toStdString() + " / " + std::to_string(c.portionRows));
-        CStatementRun run = RunUserStatement(m_clerk, c.statement, c.portionRows);
-        ASSERT_TRUE(run.rows);
-        // Rows still to come hold the transaction and what it took; rows read whole hold
-        // nothing.
-        EXPECT_EQ(lockIsFree(), !run.rows->isReading());
-        run.rows.reset();
-        run.session.reset();
+        SCOPED_TRACE(c.statement.toStdString());
+        const QString outcome = runWalked(m_clerk, c.statement);
+        EXPECT_TRUE(refused(outcome, c.function)) << outcome.toStdString();
+        std::unique_ptr<db::Connection> reader = conn().openReader(ProgramTableNames());
+        db::Recordset rs;
+        const QString onSession = errorOf([&] { rs.openInPortions(*reader, c.statement, 100); });
+        EXPECT_TRUE(refused(onSession, c.function)) << onSession.toStdString();
+        const QString late = errorOf([&] { rs.openInPortions(*reader, nap, 100); });
+        EXPECT_TRUE(late.startsWith(db::ReaderTimeoutText(500) + u'\n')) << late.toStdString();
         EXPECT_TRUE(lockIsFree());
         EXPECT_EQ(scalar(largeObjects).toInt(), largeObjectsBefore);
+        EXPECT_EQ(clerkRights(), kClerkRights);
     }
-    // Read to the end, the rows let go of the lock before the dialog lets go of them.
-    CStatementRun run = RunUserStatement(m_clerk, cases[2].statement, 100);
-    while (!run.rows->isEOF())
-        run.rows->moveNext();
-    EXPECT_TRUE(lockIsFree());
 }
 
 // The rows come as they are read: a statement that fails at its 5000th row still gives its
@@ -506,16 +576,107 @@ TEST_P(QueryToolServerTest, AStatementPastTheTimeoutIsCancelledWithAMessage)
 {
     if (!conn().isServer())
         GTEST_SKIP() << "a server's statement timeout";
-    struct Timeout
-    {
-        Timeout() { db::SetReaderStatementLimit(500); }
-        ~Timeout() { db::SetReaderStatementLimit(5 * 60 * 1000); }
-    } timeout;
-    const QString message = runWalked(m_clerk, u"SELECT pg_sleep(2) AS s FROM 产品"_s);
+    const ScopedReaderLimit limit(500);
+    EnsureNap(conn());
+    const QString message = runWalked(m_clerk, u"SELECT mv_test_nap(2) AS s FROM 产品"_s);
     EXPECT_TRUE(message.startsWith(u"查询超时：语句执行超过了 0.5 秒，已被取消。\n"_s))
         << message.toStdString();
     // The administrator's statements have no such limit.
     EXPECT_TRUE(runWalked(m_context, u"SELECT pg_sleep(0.7) AS s FROM 产品"_s).isEmpty());
+}
+
+// The limit is the statement's whole life: a walk whose portions each take less than the limit
+// is cancelled when together they reach it.
+TEST_P(QueryToolServerTest, AWalkOfManyPortionsEndsAtTheLimit)
+{
+    if (!conn().isServer())
+        GTEST_SKIP() << "a server's statement timeout";
+    const ScopedReaderLimit limit(1500);
+    EnsureNap(conn());
+    QElapsedTimer clock;
+    clock.start();
+    CStatementRun run = RunUserStatement(
+        m_clerk,
+        u"SELECT g, mv_test_nap(IIf(g Mod 100 = 1, 0.9, 0)) AS n FROM generate_series(1, 400) "
+        u"AS g"_s,
+        100);
+    ASSERT_TRUE(run.rows);
+    const QString failure = errorOf([&] {
+        while (!run.rows->isEOF())
+            run.rows->moveNext();
+    });
+    EXPECT_TRUE(failure.startsWith(db::ReaderTimeoutText(1500) + u'\n')) << failure.toStdString();
+    EXPECT_EQ(run.rows->recordCount(), 100);
+    EXPECT_LT(clock.elapsed(), 2800); // four portions of 0.9 s ran 3.6 s before
+}
+
+// Each portion runs on the server under the time the statement has left, and so does the
+// transaction left idle after it: the server ends either at the limit by itself, whatever
+// became of the workstation. A workstation that has gone is noticed within a second.
+TEST_P(QueryToolServerTest, EachPortionRunsUnderTheTimeLeft)
+{
+    if (!conn().isServer())
+        GTEST_SKIP() << "a server's settings";
+    const ScopedReaderLimit limit(2000);
+    EnsureNap(conn());
+    CStatementRun run = RunUserStatement(
+        m_clerk,
+        u"SELECT g, mv_test_setting('statement_timeout') AS t, "
+        u"mv_test_setting('idle_in_transaction_session_timeout') AS i, "
+        u"mv_test_setting('client_connection_check_interval') AS c, "
+        u"mv_test_nap(IIf(g = 1, 0.5, 0)) AS n FROM generate_series(1, 200) AS g"_s,
+        100);
+    ASSERT_TRUE(run.rows);
+    const qint64 first = Milliseconds(run.rows->value(u"t"_s).toString());
+    EXPECT_GT(first, 1500);
+    EXPECT_LE(first, 2000);
+    EXPECT_EQ(run.rows->value(u"c"_s).toString(), u"1s"_s);
+    run.rows->moveTo(100);
+    const qint64 second = Milliseconds(run.rows->value(u"t"_s).toString());
+    EXPECT_GT(second, 0);
+    EXPECT_LT(second, 1550);
+    EXPECT_EQ(Milliseconds(run.rows->value(u"i"_s).toString()), second);
+}
+
+// A workstation that dies while a portion computes leaves nothing running on the server past
+// the statement's limit, although the server cannot tell while it computes that no one waits.
+TEST_P(QueryToolServerTest, AKilledWorkstationsStatementEndsOnTheServer)
+{
+    if (!conn().isServer())
+        GTEST_SKIP() << "a server's sessions";
+    const ScopedReaderLimit limit(2000);
+    EnsureNap(conn());
+    const QByteArray application = "mv_killed_" + QByteArray::number(getpid());
+    const QString schema = m_schema->name();
+    CPostingContext clerk = m_clerk;
+    const pid_t workstation = fork();
+    ASSERT_GE(workstation, 0);
+    if (workstation == 0) {
+        // The workstation: its first portion takes 1.5 s, its second would take a minute. It
+        // never returns into the test.
+        qputenv("PGAPPNAME", application);
+        try {
+            std::unique_ptr<db::Connection> own =
+                db::Connection::openPostgres(PgTestSchema::host(), schema);
+            clerk.connection = own.get();
+            RunAndWalk(clerk,
+                       u"SELECT g, mv_test_nap(IIf(g = 1, 1.5, IIf(g = 101, 60, 0))) AS n FROM "
+                       u"generate_series(1, 200) AS g"_s,
+                       100);
+        } catch (...) {
+        }
+        _exit(0);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (ReaderSessionsOf(conn(), application) == 0 && !clock.hasExpired(10000))
+        QThread::msleep(20);
+    clock.restart(); // the statement begins about now
+    QThread::msleep(1800);
+    kill(workstation, SIGKILL);
+    waitpid(workstation, nullptr, 0);
+    QThread::msleep(ulong(qMax<qint64>(0, 3000 - clock.elapsed())));
+    EXPECT_EQ(ReaderSessionsOf(conn(), application), 0);
 }
 
 // The reader reads the program's own tables and nothing else: not a view, not a table the

@@ -108,11 +108,31 @@ void SetReaderStatementLimit(int milliseconds)
     g_readerLimit = milliseconds;
 }
 
+QString ReaderFunctionRefusal(const QString& function)
+{
+    return u"只能查询数据，不能调用函数 "_s + function + u'。';
+}
+
+namespace {
+
+// "5 分钟", "1.5 秒"
+QString limitSpan(qint64 milliseconds)
+{
+    return milliseconds % 60000 == 0 ? u"%1 分钟"_s.arg(milliseconds / 60000)
+                                     : u"%1 秒"_s.arg(double(milliseconds) / 1000);
+}
+
+} // namespace
+
 QString ReaderTimeoutText(qint64 milliseconds)
 {
-    const QString span = milliseconds % 60000 == 0 ? u"%1 分钟"_s.arg(milliseconds / 60000)
-                                                   : u"%1 秒"_s.arg(double(milliseconds) / 1000);
-    return u"查询超时：语句执行超过了 "_s + span + u"，已被取消。"_s;
+    return u"查询超时：语句执行超过了 "_s + limitSpan(milliseconds) + u"，已被取消。"_s;
+}
+
+QString ReaderLetGoText(qint64 milliseconds)
+{
+    return u"查询已超过 "_s + limitSpan(milliseconds) +
+           u"，其余的记录不再读取。表格中是已经读到的记录。"_s;
 }
 
 QString ReaderResultTooLargeText(qint64 bytes)

@@ -71,6 +71,12 @@ public:
     virtual bool fetch(int rows) = 0;
 };
 
+// How long an operator's statement may live, all its portions together, on either engine
+// (milliseconds; five minutes). A server role's shorter statement_timeout wins there. The tests
+// shorten it; sessions opened afterwards take the new value.
+int ReaderStatementLimit();
+void SetReaderStatementLimit(int milliseconds);
+
 // One database engine. Every difference between engines is one virtual here; the translator,
 // the recordset and the connection are written once against this interface.
 class Backend
@@ -194,6 +200,10 @@ public:
     {
         return nullptr;
     }
+    // How long an operator's statement on a session of openReader() may live, all its portions
+    // together (milliseconds): the shared limit, unless the engine holds the session to a
+    // shorter one.
+    virtual qint64 readerStatementLimit() const { return ReaderStatementLimit(); }
     virtual void beginSnapshot() {}
     virtual void endSnapshot() {}
 
@@ -248,12 +258,10 @@ private:
 
 // What a reader's statement that reads 用户密码 is refused with.
 QString ReaderPasswordRefusal();
+// What a reader's statement that calls a function an operator may not call is refused with
+// (the statement follows on a line of its own).
+QString ReaderFunctionRefusal(const QString& function);
 
-// How long an operator's statement may live, all its portions together, on either engine
-// (milliseconds; five minutes). A server role's shorter statement_timeout wins there. The tests
-// shorten it; sessions opened afterwards take the new value.
-int ReaderStatementLimit();
-void SetReaderStatementLimit(int milliseconds);
 // What an operator is told of a statement stopped at its limit.
 QString ReaderTimeoutText(qint64 milliseconds);
 // The most an operator's statement on the local file hands over, all its rows together (bytes;
@@ -264,5 +272,8 @@ qint64 ReaderResultLimit();
 void SetReaderResultLimit(qint64 bytes);
 // What an operator is told of a statement whose rows together pass bytes.
 QString ReaderResultTooLargeText(qint64 bytes);
+// What an operator is told when the limit passed while rows were still to be read: the rows read
+// stay, the rest is let go.
+QString ReaderLetGoText(qint64 milliseconds);
 
 } // namespace db

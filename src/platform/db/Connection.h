@@ -61,10 +61,11 @@ public:
     // A session of its own for the statements of an operator who may only read: on a server,
     // the reader role's, able to read readableTables (the program's own) but 用户密码 and
     // nothing more. Its statements run in read-only transactions that always roll back, and the
-    // session's advisory locks go with them; a statement is cancelled after the reader's
-    // statement timeout. On the local file, a read-only connection whose statements may only
-    // read, call functions that compute, and read every table but 用户密码. Throws DbError when
-    // the server has no reader role.
+    // session's advisory locks go with them; they may call only functions that compute, and a
+    // statement lives no longer than the reader's limit (ReaderStatementLimit), all its portions
+    // together. On the local file, a read-only connection whose statements may only read, call
+    // functions that compute, and read every table but 用户密码. Throws DbError when the server
+    // has no reader role.
     std::unique_ptr<Connection> openReader(const QStringList& readableTables);
 
     // Statements sent to the engine so far (the schema tests count them).

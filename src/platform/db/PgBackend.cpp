@@ -2,14 +2,20 @@
 
 #include "DbError.h"
 #include "Literals.h"
+#include "PgReaderCalls.h"
 #include "Value.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTimeZone>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <climits>
 #include <libpq-fe.h>
+#include <poll.h>
 #include <utility>
 #include <vector>
 
@@ -34,8 +40,15 @@ constexpr int kUpgradeLock = 0x4D565550;
 constexpr int kReaderLock = 0x4D565252;
 // The table the reader role may never read: the operators' passwords.
 const QString kPasswordTable = u"用户密码"_s;
-// Query canceled: by the statement timeout, in a reader session.
+// Query canceled: by the statement timeout or by the program, in a reader session; and a
+// reader's transaction left idle past the limit, ended by the server with its session.
 const char* const kCanceledState = "57014";
+const char* const kIdleEndedState = "25P03";
+// How often the server looks whether the workstation of a reader's running statement is still
+// there (milliseconds).
+constexpr int kConnectionCheck = 1000;
+// How long a cancelled statement's answer is waited for before its session is given up.
+constexpr int kCancelGrace = 5000;
 
 // Type OIDs of the built-in types the results carry.
 constexpr Oid kBoolOid = 16;
@@ -444,6 +457,31 @@ void PgBackend::ResultDeleter::operator()(pg_result* result) const
     PQclear(result);
 }
 
+// The life of one operator's statement on a reader session: from its first command to its last
+// rows (a cursor's portions together) every command runs under the time left.
+class PgBackend::StatementClock
+{
+public:
+    explicit StatementClock(PgBackend& backend)
+        : m_backend(backend),
+          m_own(backend.m_role == Role::Reader && backend.m_deadline.isForever())
+    {
+        if (m_own)
+            m_backend.m_deadline = QDeadlineTimer(m_backend.m_statementTimeout);
+    }
+    ~StatementClock()
+    {
+        if (m_own)
+            m_backend.m_deadline = QDeadlineTimer(QDeadlineTimer::Forever);
+    }
+    StatementClock(const StatementClock&) = delete;
+    StatementClock& operator=(const StatementClock&) = delete;
+
+private:
+    PgBackend& m_backend;
+    bool m_own;
+};
+
 namespace {
 
 // The role the program logs in as: PGUSER, else "erp".
@@ -571,29 +609,66 @@ void PgBackend::close()
     m_snapshot = false;
 }
 
+QString PgBackend::escapedLiteral(const QString& text) const
+{
+    const QByteArray utf8 = text.toUtf8();
+    char* escaped = PQescapeLiteral(m_conn, utf8.constData(), size_t(utf8.size()));
+    if (!escaped)
+        throw DbError(fromUtf8(PQerrorMessage(m_conn)).trimmed());
+    const QString literal = fromUtf8(escaped);
+    PQfreemem(escaped);
+    return literal;
+}
+
+QString PgBackend::escapedIdentifier(const QString& name) const
+{
+    const QByteArray utf8 = name.toUtf8();
+    char* escaped = PQescapeIdentifier(m_conn, utf8.constData(), size_t(utf8.size()));
+    if (!escaped)
+        throw DbError(fromUtf8(PQerrorMessage(m_conn)).trimmed());
+    const QString identifier = fromUtf8(escaped);
+    PQfreemem(escaped);
+    return identifier;
+}
+
+// The session's settings are made with SET alone, never with set_config(): a shop may take
+// that function away from every role but the program's own.
 void PgBackend::prepareSession()
 {
     run(u"SET DateStyle TO ISO, YMD; SET extra_float_digits TO 1; "
         "SET standard_conforming_strings TO on; SET client_min_messages TO warning; "
         "SET lock_timeout TO %1"_s.arg(kLockWaitMilliseconds));
     if (m_role == Role::Reader) {
-        run(u"SET default_transaction_read_only TO on"_s);
-        // An operator's statement is cancelled after a while, sooner where the role says so.
+        // An operator's statement is cancelled after a while, sooner where the role says so;
+        // what it may call is judged against the program's own functions too.
         ResultPtr r = runQuery(
-            u"SELECT s.t, set_config('statement_timeout', s.t::text, false) FROM (SELECT CASE "
-            "WHEN setting::bigint > 0 AND setting::bigint < $1 THEN setting::bigint ELSE $1 END "
-            "AS t FROM pg_settings WHERE name = 'statement_timeout') s"_s,
-            {qint64(ReaderStatementLimit())});
-        m_statementTimeout = QByteArray(PQgetvalue(r.get(), 0, 0)).toLongLong();
+            u"SELECT (SELECT setting::bigint FROM pg_settings WHERE name = 'statement_timeout'), "
+            "(SELECT coalesce(json_agg(DISTINCT p.proname), '[]') FROM pg_proc p JOIN "
+            "pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = $1)"_s,
+            {kSupportSchema});
+        const qint64 role = QByteArray(PQgetvalue(r.get(), 0, 0)).toLongLong();
+        const qint64 limit = ReaderStatementLimit();
+        m_statementTimeout = role > 0 && role < limit ? role : limit;
+        QSet<QString> own;
+        for (const QJsonValue& name :
+             QJsonDocument::fromJson(QByteArray(PQgetvalue(r.get(), 0, 1))).array())
+            own.insert(name.toString().toLower());
+        m_calls = std::make_unique<PgReaderCalls>(std::move(own));
+        // The same limit holds a transaction left idle with rows still to read; and where the
+        // server can tell (version 14 on), a statement whose workstation has gone stops within
+        // a second instead of at the limit.
+        QString settings =
+            u"SET default_transaction_read_only TO on; SET statement_timeout TO "
+            "%1; SET idle_in_transaction_session_timeout TO %1"_s.arg(m_statementTimeout);
+        if (PQserverVersion(m_conn) >= 140000)
+            settings += u"; SET client_connection_check_interval TO %1"_s.arg(kConnectionCheck);
+        run(settings);
     }
     // now() and Date() give the workstation's local time, as the file database did.
     const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
     if (!zone.isEmpty()) {
-        const QByteArray utf8 = zone.toUtf8();
-        const char* values[] = {utf8.constData()};
         // An unknown zone name leaves the server's.
-        ResultPtr r(PQexecParams(m_conn, "SELECT set_config('TimeZone', $1, false)", 1, nullptr,
-                                 values, nullptr, nullptr, 0));
+        ResultPtr r(PQexec(m_conn, (u"SET TimeZone TO "_s + escapedLiteral(zone)).toUtf8()));
     }
     installSupport();
 }
@@ -637,12 +712,14 @@ void PgBackend::installSupport()
         run(u"SELECT pg_advisory_unlock(%1, 0)"_s.arg(kSupportLock));
         citextSchema = support().first;
     }
-    m_searchPath = quoteIdentifier(m_schema);
+    m_searchPath = escapedIdentifier(m_schema);
     if (citextSchema != m_schema)
-        m_searchPath += u", "_s + quoteIdentifier(citextSchema);
-    ResultPtr r = runQuery(u"SELECT set_config('search_path', $1, false), current_schema()"_s,
-                           {m_searchPath});
-    if (fromUtf8(PQgetvalue(r.get(), 0, 1)) != m_schema)
+        m_searchPath += u", "_s + escapedIdentifier(citextSchema);
+    const QString sql = u"SET search_path TO "_s + m_searchPath + u"; SELECT current_schema()"_s;
+    ResultPtr r(PQexec(m_conn, sql.toUtf8().constData()));
+    if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK)
+        fail(r.get(), sql);
+    if (fromUtf8(PQgetvalue(r.get(), 0, 0)) != m_schema)
         throw DbError(u"数据库中没有模式“"_s + m_schema + u"”。"_s);
 }
 
@@ -760,8 +837,9 @@ void PgBackend::fail(pg_result* result, const QString& sql) const
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     if (state && (qstrcmp(state, "55P03") == 0 || qstrcmp(state, "40P01") == 0))
         text = LockWaitText() + u'\n' + text;
-    else if (state && qstrcmp(state, kCanceledState) == 0 && m_role == Role::Reader &&
-             m_statementTimeout > 0)
+    else if (state &&
+             (qstrcmp(state, kCanceledState) == 0 || qstrcmp(state, kIdleEndedState) == 0) &&
+             m_role == Role::Reader && m_statementTimeout > 0)
         text = ReaderTimeoutText(m_statementTimeout) + u'\n' + text;
     throw DbError(text);
 }
@@ -818,6 +896,11 @@ PgBackend::ResultPtr PgBackend::statement(const QString& sql, const QVariantList
 PgBackend::ResultPtr PgBackend::pipelined(const QString& sql, const QVariantList& params)
 {
     const bool guarded = transactionDepth() > 0;
+    // An operator's statement past its limit sends nothing more.
+    const bool limited = m_role == Role::Reader && !m_deadline.isForever();
+    const qint64 left = limited ? m_deadline.remainingTime() : -1;
+    if (limited && left <= 0)
+        throw DbError(ReaderTimeoutText(m_statementTimeout));
     QByteArray name;
     bool prepare = false;
     QByteArray text;
@@ -869,6 +952,16 @@ PgBackend::ResultPtr PgBackend::pipelined(const QString& sql, const QVariantList
         }
         ++sent;
     };
+    if (limited && guarded) {
+        // The time left bounds the command on the server as well, and the transaction left
+        // idle after it: a workstation that has gone keeps neither past the limit.
+        const QByteArray time = QByteArray::number(left);
+        for (const QByteArray& setting :
+             {"SET LOCAL statement_timeout TO " + time,
+              "SET LOCAL idle_in_transaction_session_timeout TO " + time})
+            check(PQsendQueryParams(m_conn, setting.constData(), 0, nullptr, nullptr, nullptr,
+                                    nullptr, 0));
+    }
     // The savepoint commands too are parsed once per connection.
     const bool prepareGuards = guarded && !m_guardsPrepared;
     const int guardsAt = prepareGuards ? sent : -1;
@@ -899,6 +992,8 @@ PgBackend::ResultPtr PgBackend::pipelined(const QString& sql, const QVariantList
     ResultPtr error;
     bool prepared = false;
     for (int i = 0; i < sent; ++i) {
+        if (limited)
+            awaitResult();
         ResultPtr r(PQgetResult(m_conn));
         while (PGresult* more = PQgetResult(m_conn))
             PQclear(more);
@@ -914,6 +1009,8 @@ PgBackend::ResultPtr PgBackend::pipelined(const QString& sql, const QVariantList
             main = std::move(r);
     }
     // The end of the pipeline.
+    if (limited)
+        awaitResult();
     while (PGresult* r = PQgetResult(m_conn)) {
         const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
         PQclear(r);
@@ -965,6 +1062,8 @@ void PgBackend::prepare(const QString& sql, int values)
 
 int PgBackend::execute(const QString& sql, const QVariantList& params)
 {
+    const StatementClock clock(*this);
+    screen(sql, params);
     ResultPtr r = statement(sql, params);
     return QByteArray(PQcmdTuples(r.get())).toInt();
 }
@@ -1081,14 +1180,16 @@ void PgBackend::queryInPortions(const QString& sql, ResultSink& sink)
 {
     // A cursor keeps large tables out of memory: the server hands them over in portions.
     constexpr int kRowsPerFetch = 2000;
-    execute(u"DECLARE mv_portions NO SCROLL CURSOR FOR "_s + sql);
+    const StatementClock clock(*this);
+    screen(sql, {});
+    statement(u"DECLARE mv_portions NO SCROLL CURSOR FOR "_s + sql, {});
     for (;;) {
         Counting counting(sink, true);
-        query(u"FETCH FORWARD %1 FROM mv_portions"_s.arg(kRowsPerFetch), {}, counting);
+        readInto(u"FETCH FORWARD %1 FROM mv_portions"_s.arg(kRowsPerFetch), {}, counting);
         if (counting.rows < kRowsPerFetch)
             break;
     }
-    execute(u"CLOSE mv_portions"_s);
+    statement(u"CLOSE mv_portions"_s, {});
 }
 
 // A server cursor: each portion is one FETCH.
@@ -1096,7 +1197,8 @@ class PgBackend::Cursor final : public RowCursor
 {
 public:
     Cursor(PgBackend& backend, const QString& sql, const QVariantList& params, ResultSink& sink)
-        : m_backend(backend), m_sink(sink), m_name(u"mv_cursor_%1"_s.arg(++backend.m_cursors))
+        : m_backend(backend), m_clock(backend), m_sink(sink),
+          m_name(u"mv_cursor_%1"_s.arg(++backend.m_cursors))
     {
         // Outside a transaction the program's own cursor is held: the server keeps the rows for
         // the later portions, and no transaction stays open while the reader walks. A reader's
@@ -1110,9 +1212,10 @@ public:
         const QString kind = outside && m_ownLevel == 0 ? u" NO SCROLL CURSOR WITH HOLD FOR "_s
                                                         : u" NO SCROLL CURSOR FOR "_s;
         try {
-            m_backend.execute(u"DECLARE "_s + m_name + kind + sql, params);
+            m_backend.screen(sql, params);
+            m_backend.statement(u"DECLARE "_s + m_name + kind + sql, params);
             // No rows yet, the columns at once.
-            m_backend.query(u"FETCH FORWARD 0 FROM "_s + m_name, {}, sink);
+            m_backend.readInto(u"FETCH FORWARD 0 FROM "_s + m_name, {}, sink);
         } catch (...) {
             end();
             throw;
@@ -1123,7 +1226,7 @@ public:
         try {
             // A cursor of a transaction that has ended is gone with it.
             if (m_ownLevel == 0 && m_backend.isOpen() && m_backend.transactionDepth() >= m_depth)
-                m_backend.execute(u"CLOSE "_s + m_name);
+                m_backend.statement(u"CLOSE "_s + m_name, {});
         } catch (...) {
             // Ends with its transaction anyway.
         }
@@ -1133,7 +1236,7 @@ public:
     {
         Counting counting(m_sink, false);
         try {
-            m_backend.query(u"FETCH FORWARD %1 FROM "_s.arg(rows) + m_name, {}, counting);
+            m_backend.readInto(u"FETCH FORWARD %1 FROM "_s.arg(rows) + m_name, {}, counting);
         } catch (...) {
             end();
             throw;
@@ -1153,6 +1256,8 @@ private:
     }
 
     PgBackend& m_backend;
+    // Every portion within the operator's limit, from the first command on.
+    StatementClock m_clock;
     ResultSink& m_sink;
     QString m_name;
     int m_ownLevel = 0;
@@ -1181,7 +1286,78 @@ void PgBackend::endSnapshot()
     run(u"SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL READ COMMITTED"_s);
 }
 
+void PgBackend::screen(const QString& sql, const QVariantList& params)
+{
+    if (m_role != Role::Reader || !m_calls)
+        return;
+    auto refuse = [&sql](const QString& function) {
+        throw DbError(ReaderFunctionRefusal(function) + u"\n语句："_s + sql);
+    };
+    if (const QString named = m_calls->refusedInStatement(sql); !named.isEmpty())
+        refuse(named);
+    const QString explain = u"EXPLAIN (VERBOSE, FORMAT JSON) "_s;
+    ResultPtr plan;
+    try {
+        plan = statement(explain + sql, params);
+    } catch (const DbError& e) {
+        // Told as the statement's own failure (a table it may not read, a mistake in it).
+        QString description = e.description();
+        throw DbError(description.replace(u"\n语句："_s + explain, u"\n语句："_s));
+    }
+    if (PQntuples(plan.get()) < 1)
+        refuse(u"EXPLAIN"_s);
+    const QString refused = m_calls->refusedIn(QByteArray(PQgetvalue(plan.get(), 0, 0)));
+    if (!refused.isEmpty())
+        refuse(refused);
+}
+
+void PgBackend::awaitResult()
+{
+    bool cancelled = false;
+    QDeadlineTimer grace;
+    while (PQisBusy(m_conn)) {
+        qint64 wait = (cancelled ? grace : m_deadline).remainingTime();
+        if (wait == 0 && !cancelled) {
+            // The limit: the server is asked to cancel, and answers with the statement's
+            // failure.
+            if (PGcancel* cancel = PQgetCancel(m_conn)) {
+                char error[256];
+                PQcancel(cancel, error, int(sizeof error));
+                PQfreeCancel(cancel);
+            }
+            cancelled = true;
+            grace = QDeadlineTimer(kCancelGrace);
+            continue;
+        }
+        if (wait == 0) {
+            // No answer from the server: the session is given up, and what it held with it.
+            close();
+            throw DbError(ReaderTimeoutText(m_statementTimeout));
+        }
+        pollfd ready{PQsocket(m_conn), POLLIN, 0};
+        const int n = ::poll(&ready, 1, wait < 0 ? -1 : int(qMin<qint64>(wait, INT_MAX)));
+        if (n < 0 && errno != EINTR)
+            return;
+        // A connection that failed: the next result says so.
+        if (n > 0 && PQconsumeInput(m_conn) == 0)
+            return;
+    }
+}
+
+qint64 PgBackend::readerStatementLimit() const
+{
+    return m_role == Role::Reader && m_statementTimeout > 0 ? m_statementTimeout
+                                                            : ReaderStatementLimit();
+}
+
 void PgBackend::query(const QString& sql, const QVariantList& params, ResultSink& sink)
+{
+    const StatementClock clock(*this);
+    screen(sql, params);
+    readInto(sql, params, sink);
+}
+
+void PgBackend::readInto(const QString& sql, const QVariantList& params, ResultSink& sink)
 {
     const std::shared_ptr<const pg_result> kept(statement(sql, params).release(), ResultDeleter());
     const PGresult* res = kept.get();

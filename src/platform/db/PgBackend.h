@@ -2,6 +2,7 @@
 
 #include "Backend.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <memory>
 #include <vector>
@@ -10,6 +11,8 @@ struct pg_conn;
 struct pg_result;
 
 namespace db {
+
+class PgReaderCalls;
 
 // The shared database of network mode: PostgreSQL through libpq.
 //
@@ -83,6 +86,7 @@ public:
     void queryInPortions(const QString& sql, ResultSink& sink) override;
     std::unique_ptr<RowCursor> openCursor(const QString& sql, const QVariantList& params,
                                           ResultSink& sink) override;
+    qint64 readerStatementLimit() const override;
     void beginSnapshot() override;
     void endSnapshot() override;
     qint64 lastInsertId(const QString& table) override;
@@ -105,7 +109,11 @@ public:
     // what it may read: readableTables (the program's own) but 用户密码, and nothing else.
     // Its transactions are read-only and end in ROLLBACK, even when committed, and its
     // session-level advisory locks are let go with them; a cursor opened outside a transaction
-    // reads in a transaction of its own that ends with its rows.
+    // reads in a transaction of its own that ends with its rows. A statement is refused before
+    // it runs when it calls what an operator may not (PgReaderCalls); from its first command to
+    // its last portion it lives no longer than the reader's limit: each command runs on the
+    // server under the time left (and the transaction left idle after it), and the program
+    // cancels one still running at the limit.
     std::unique_ptr<Backend> openReader(const QStringList& readableTables) override;
 
 protected:
@@ -120,6 +128,7 @@ protected:
 
 private:
     class Cursor;
+    class StatementClock;
     struct ResultDeleter
     {
         void operator()(pg_result* result) const;
@@ -146,6 +155,18 @@ private:
     QByteArray nextPreparedName();
     void prepareSession();
     void installSupport();
+    // Texts and names as SET takes them (the session's settings).
+    QString escapedLiteral(const QString& text) const;
+    QString escapedIdentifier(const QString& name) const;
+    // An operator's statement (a reader session) is refused before it runs when it calls what an
+    // operator may not (see PgReaderCalls): the plan the server would run is read first, in the
+    // same transaction and under the same limit.
+    void screen(const QString& sql, const QVariantList& params);
+    // Waits until the next result of an operator's statement is in; at its deadline the server
+    // is asked to cancel the statement.
+    void awaitResult();
+    // A statement's rows handed to sink.
+    void readInto(const QString& sql, const QVariantList& params, ResultSink& sink);
     // Declared type texts of a table's columns by attribute number, for query results.
     const QHash<int, QString>& declaredTypesOf(unsigned int tableOid);
     // How a statement's result reaches a sink: the columns passed on (the insertion key left
@@ -182,6 +203,10 @@ private:
     bool m_snapshot = false;
     int m_cursors = 0;
     qint64 m_statementTimeout = 0; // a reader session's, in milliseconds
+    // What an operator's statement may call (a reader session).
+    std::unique_ptr<PgReaderCalls> m_calls;
+    // When the operator's statement running on a reader session reaches its limit.
+    QDeadlineTimer m_deadline{QDeadlineTimer::Forever};
 };
 
 } // namespace db

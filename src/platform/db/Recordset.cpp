@@ -5,6 +5,7 @@
 #include "JetTranslator.h"
 #include "Value.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QStringDecoder>
 #include <algorithm>
@@ -364,11 +365,21 @@ struct Recordset::Data final : ResultSink
     // (passedLive counts the live ones).
     bool forward = false;
     int passedLive = 0;
+    // The rows still to read when the walk reaches them past this many milliseconds from the
+    // open are let go (0: never).
+    QElapsedTimer opened;
+    qint64 readingLimit = 0;
+    bool letGo = false;
 
     ~Data() override { cursor.reset(); }
 
     void fetchMore()
     {
+        if (readingLimit > 0 && opened.hasExpired(readingLimit)) {
+            cursor.reset();
+            letGo = true;
+            return;
+        }
         bool more = false;
         try {
             more = cursor->fetch(portionRows);
@@ -997,6 +1008,16 @@ void Recordset::stopReading()
     data().cursor.reset();
 }
 
+void Recordset::letGoAfter(qint64 milliseconds)
+{
+    data().readingLimit = milliseconds;
+}
+
+bool Recordset::wasLetGo() const
+{
+    return data().letGo;
+}
+
 void Recordset::openWith(Connection& connection, const QString& jetSql, int portionRows,
                          const QVariantList& values)
 {
@@ -1017,6 +1038,7 @@ void Recordset::openWith(Connection& connection, const QString& jetSql, int port
     data->typeHints = st.columnTypes;
     if (portionRows > 0) {
         data->portionRows = portionRows;
+        data->opened.start();
         data->cursor = b.openCursor(st.sql, values, *data);
         data->fetchMore();
     } else {

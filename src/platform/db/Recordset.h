@@ -46,6 +46,11 @@ public:
     // Whether rows remain to be read; stopReading() keeps the rows read so far and reads no more.
     bool isReading() const;
     void stopReading();
+    // Rows still to be read when the walk reaches them more than milliseconds after the open are
+    // let go (an operator's statement past its limit, its transaction ended): the walk ends at
+    // the rows read, and wasLetGo() then tells.
+    void letGoAfter(qint64 milliseconds);
+    bool wasLetGo() const;
     bool isOpen() const;
     void close(); // stores pending changes first
 

@@ -2,7 +2,7 @@
 
 #include "core/Rights.h"
 #include "core/SchemaTables.h"
-#include "platform/db/Backend.h" // ReaderPasswordRefusal
+#include "platform/db/Backend.h" // the reader's refusals and limit
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/JetTranslator.h"
@@ -204,8 +204,11 @@ CStatementRun RunUserStatement(const CPostingContext& context, const QString& st
         run.rows = std::make_unique<db::Recordset>();
         run.isQuery = true;
         if (portionRows > 0) {
-            // Read as the walk goes on; a transaction would end before the walk does.
+            // Read as the walk goes on; a transaction would end before the walk does. An
+            // operator's rows not reached within his statement's limit are let go.
             run.rows->openInPortions(connection, statement, portionRows);
+            if (run.session)
+                run.rows->letGoAfter(connection.backend().readerStatementLimit());
             return run;
         }
         // Read inside a transaction that is never committed: whatever a query might change on
@@ -247,6 +250,11 @@ bool NamesPasswordTable(const QString& statement)
 QString PasswordTableRefusal()
 {
     return db::ReaderPasswordRefusal();
+}
+
+QString RowsLetGoMessage(db::Connection& session)
+{
+    return db::ReaderLetGoText(session.backend().readerStatementLimit());
 }
 
 bool IsWritableQuery(db::Connection& connection, const QString& statement)

@@ -59,9 +59,14 @@ struct CStatementRun
 // (CStatementRun::session): on a server the reader role's, which reads the program's own tables
 // alone, in a read-only transaction that ends with its rows; on the local file a read-only
 // connection. A statement that names or reads 用户密码 is refused (PasswordTableRefusal).
-// With portionRows, a query's rows are read that many at a time as the walk reaches them.
+// With portionRows, a query's rows are read that many at a time as the walk reaches them; an
+// operator's statement lives no longer than its limit (db::ReaderStatementLimit): a portion
+// running then is cancelled (db::DbError), and the rows the walk reaches later are let go
+// (Recordset::wasLetGo, RowsLetGoMessage).
 CStatementRun RunUserStatement(const CPostingContext& context, const QString& statement,
                                int portionRows = 0);
+// What the operator is told when the rows of his statement on session were let go.
+QString RowsLetGoMessage(db::Connection& session);
 
 // Whether a statement names the table of the operators' passwords anywhere (as a name, bracketed,
 // quoted or inside a text), in any letter case.

@@ -1,0 +1,233 @@
+#include "platform/db/PgReaderCalls.h"
+#include "DbFixture.h"
+#include "platform/db/Backend.h"
+#include "platform/db/QueryRows.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QSet<QString> kOwn = {u"year"_s, u"left"_s, u"mv_plus"_s};
+
+// A plan of one node whose output is the expression, as the server writes it.
+QByteArray PlanOf(const QString& expression, const QJsonObject& node = {})
+{
+    QJsonObject plan = node;
+    if (!plan.contains(u"Node Type"_s))
+        plan.insert(u"Node Type"_s, u"Result"_s);
+    plan.insert(u"Output"_s, QJsonArray{expression});
+    return QJsonDocument(QJsonArray{QJsonObject{{u"Plan"_s, plan}}}).toJson();
+}
+
+TEST(PgReaderCallsTest, TheFirstCallAnOperatorMayNotMakeIsNamed)
+{
+    const struct
+    {
+        QString expression;
+        QString refused;
+    } cases[] = {
+        {u"set_config('statement_timeout'::text, '0'::text, false)"_s, u"set_config"_s},
+        {u"pg_catalog.set_config('a'::text, 'b'::text, false)"_s, u"set_config"_s},
+        {u"lower((pg_sleep('1'::double precision))::text)"_s, u"pg_sleep"_s},
+        {u"(\"产品\".\"产品名称\" || public.nap(1))"_s, u"public.nap"_s},
+        // The program's own, unqualified or in its schema, and the engine's that compute.
+        {u"(year(\"产品\".\"日期\") + mervanta.\"len\"((\"产品\".\"产品名称\")::text))"_s, {}},
+        {u"concat(mervanta.\"left\"((\"产品\".\"产品名称\")::text, 1), pg_catalog.upper('a'))"_s,
+         {}},
+        // Texts and quoted names that read like calls.
+        {u"('set_config(x)'::text || \"a(b\".\"c(\")"_s, {}},
+        {u"'it''s pg_sleep(1)'::text"_s, {}},
+        {u"E'it\\'s pg_sleep(1)'::text"_s, {}},
+        // Casts with modifiers and the syntax written with a parenthesis.
+        {u"((\"产品\".\"规格\")::character varying(10))::numeric(10,2)"_s, {}},
+        {u"(now())::timestamp(0) without time zone"_s, {}},
+        {u"CASE WHEN (x > 1) THEN COALESCE(y, 0) ELSE NULLIF(z, 1) END"_s, {}},
+        {u"((x = ANY ('{1,2}'::integer[])) AND (NOT (hashed SubPlan 1)) AND EXISTS(SubPlan 2))"_s,
+         {}},
+        {u"ROW(1, 2), ARRAY(SubPlan 3), GREATEST(a, b), EXTRACT(year FROM d)"_s, {}},
+        {u"(x OPERATOR(pg_catalog.~~*) 'a%'::text)"_s, {}},
+        {u"row_number() OVER (?), count(*) FILTER (WHERE (g > 1))"_s, {}},
+    };
+    const db::PgReaderCalls calls(kOwn);
+    for (const auto& c : cases)
+        EXPECT_EQ(calls.refusedIn(PlanOf(c.expression)), c.refused) << c.expression.toStdString();
+}
+
+TEST(PgReaderCallsTest, AFunctionScanIsJudgedByItsFunctionANodesNamesAreNot)
+{
+    const db::PgReaderCalls calls(kOwn);
+    const QJsonObject scan{{u"Node Type"_s, u"Function Scan"_s},
+                           {u"Function Name"_s, u"pg_advisory_lock"_s},
+                           {u"Schema"_s, u"pg_catalog"_s},
+                           {u"Alias"_s, u"g"_s}};
+    EXPECT_EQ(calls.refusedIn(PlanOf(u"1"_s, scan)), u"pg_advisory_lock"_s);
+    const QJsonObject series{{u"Node Type"_s, u"Function Scan"_s},
+                             {u"Function Name"_s, u"generate_series"_s},
+                             {u"Schema"_s, u"pg_catalog"_s},
+                             {u"Alias"_s, u"pg_sleep("_s},
+                             {u"CTE Name"_s, u"set_config("_s}};
+    EXPECT_EQ(calls.refusedIn(PlanOf(u"g.g"_s, series)), QString());
+    EXPECT_EQ(calls.refusedIn("not a plan"), u"EXPLAIN"_s);
+}
+
+// The functions the server may run while it plans are refused by their name, however written;
+// a name inside a text or a comment is no call.
+TEST(PgReaderCallsTest, StatementRunnersAreFoundByTheirNameInAnySpelling)
+{
+    const struct
+    {
+        QString sql;
+        QString found;
+    } cases[] = {
+        {u"SELECT query_to_xml('select 1', true, true, '')"_s, u"query_to_xml"_s},
+        {u"SELECT * FROM t WHERE a = CAST(\"QUERY_TO_XML\" ('x', true, true, '') AS text)"_s,
+         u"QUERY_TO_XML"_s},
+        {u"SELECT pg_catalog.cursor_to_xml('c', 1, true, true, '')"_s, u"cursor_to_xml"_s},
+        // a dollar-quoted text whose quote would hide the call from a reader of '' alone
+        {u"SELECT $$'$$ || query_to_xml('x', true, true, '') || ''''"_s, u"query_to_xml"_s},
+        {u"SELECT U&\"\\0071uery_to_xml\"('x', true, true, '')"_s, u"u&"_s},
+        {u"SELECT 'query_to_xml(1)' AS a, $x$query_to_xml$x$ AS b /* query_to_xml */"_s, {}},
+        {u"SELECT E'\\'query_to_xml' AS a -- query_to_xml\n FROM t"_s, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(db::PgReaderCalls::runsStatementText(c.sql), c.found) << c.sql.toStdString();
+}
+
+// The plan does not show every expression it computes (LIMIT, VALUES lists, window frames): the
+// statement's own calls are judged too, however they are spaced or quoted; an alias's column
+// list and the syntax written before a parenthesis are no calls.
+TEST(PgReaderCallsTest, TheStatementsOwnCallsAreJudgedToo)
+{
+    const struct
+    {
+        QString sql;
+        QString refused;
+    } cases[] = {
+        {u"SELECT * FROM (VALUES (pg_sleep(1))) AS v"_s, u"pg_sleep"_s},
+        {u"SELECT g FROM generate_series(1, 3) AS g LIMIT length(set_config('a.b', '1', "
+         u"false))"_s,
+         u"set_config"_s},
+        {u"SELECT sum(g) OVER (ORDER BY g ROWS BETWEEN length(pg_catalog.set_config('a.b', '1', "
+         u"false)) PRECEDING AND CURRENT ROW) FROM generate_series(1, 3) AS g"_s,
+         u"set_config"_s},
+        {u"SELECT \"SET_CONFIG\" /* */ ('a', 'b', false)"_s, u"set_config"_s},
+        {u"SELECT query_to_xml('x', true, true, '')"_s, u"query_to_xml"_s},
+        {u"SELECT a FROM generate_series(1, 3) AS g(a) WHERE a IN (1, 2) AND NOT EXISTS (SELECT "
+         u"1) ORDER BY a LIMIT (2) OFFSET (0)"_s,
+         {}},
+        {u"SELECT CAST(x AS numeric(10,2)), COUNT(*) FILTER (WHERE x > 1), mervanta.\"left\"(y, "
+         u"1), year(d) FROM t LEFT JOIN (SELECT 1) AS s ON (true)"_s,
+         {}},
+        {u"SELECT 'set_config(1)' AS \"pg_sleep(\", $$pg_sleep(1)$$ FROM t"_s, {}},
+    };
+    const db::PgReaderCalls calls(kOwn);
+    for (const auto& c : cases)
+        EXPECT_EQ(calls.refusedInStatement(c.sql), c.refused) << c.sql.toStdString();
+}
+
+// On the server: what the program's translation makes of an operator's statement, as the server
+// resolves and plans it. Every spelling of a refused function is named; what operators read
+// with the program's functions is not refused.
+class PgReaderCallsServerTest : public DbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (!ready())
+            return;
+        conn().execute(u"CREATE TABLE 产品 (产品编码 int IDENTITY(1,1), 产品名称 varchar(50), "
+                       u"规格 char(10), 零售价 double, 日期 datetime)"_s);
+        QSet<QString> own;
+        for (const QVariantList& row : db::QueryRows(
+                 conn().backend(), u"SELECT p.proname::text FROM pg_proc p JOIN pg_namespace n ON "
+                                   u"n.oid = p.pronamespace WHERE n.nspname = 'mervanta'"_s))
+            own.insert(row.value(0).toString());
+        m_calls = std::make_unique<db::PgReaderCalls>(own);
+    }
+
+    QString refusedIn(const QString& jetSql)
+    {
+        const QString sql = conn().backend().translated(jetSql).sql;
+        const QString named = m_calls->refusedInStatement(sql);
+        if (!named.isEmpty())
+            return named;
+        const QVector<QVariantList> plan =
+            db::QueryRows(conn().backend(), u"EXPLAIN (VERBOSE, FORMAT JSON) "_s + sql);
+        return m_calls->refusedIn(plan.value(0).value(0).toString().toUtf8());
+    }
+
+    std::unique_ptr<db::PgReaderCalls> m_calls;
+};
+
+TEST_P(PgReaderCallsServerTest, EverySpellingOfARefusedFunctionIsNamed)
+{
+    const struct
+    {
+        QString statement;
+        QString refused;
+    } cases[] = {
+        {u"SELECT set_config('statement_timeout', '0', 'false') AS x FROM 产品"_s, u"set_config"_s},
+        {u"SELECT SET_CONFIG('statement_timeout', '0', 'false') AS x FROM 产品"_s, u"set_config"_s},
+        {u"SELECT [set_config]('statement_timeout', '0', 'false') AS x FROM 产品"_s,
+         u"set_config"_s},
+        {u"SELECT pg_catalog.set_config('statement_timeout', '0', 'false') AS x FROM 产品"_s,
+         u"set_config"_s},
+        {u"SELECT [pg_catalog].[set_config]('statement_timeout', '0', 'false') AS x FROM 产品"_s,
+         u"set_config"_s},
+        {u"SELECT 产品名称 FROM 产品 WHERE 产品名称 <> set_config('statement_timeout', '0', "
+         u"'false')"_s,
+         u"set_config"_s},
+        {u"SELECT g FROM generate_series(1, 3) AS g WHERE g > (SELECT Len(set_config('a.b', "
+         u"'c', 'false')) FROM 产品)"_s,
+         u"set_config"_s},
+        {u"SELECT pg_sleep(1) AS s FROM 产品"_s, u"pg_sleep"_s},
+        {u"SELECT * FROM pg_advisory_lock(1)"_s, u"pg_advisory_lock"_s},
+        {u"SELECT pg_try_advisory_xact_lock(1) AS l FROM 产品"_s, u"pg_try_advisory_xact_lock"_s},
+        {u"SELECT pg_notify('a', 'b') AS n FROM 产品"_s, u"pg_notify"_s},
+        {u"SELECT lo_from_bytea(0, decode('00', 'hex')) AS o FROM 产品"_s, u"lo_from_bytea"_s},
+        {u"SELECT pg_terminate_backend(1) AS t FROM 产品"_s, u"pg_terminate_backend"_s},
+        {u"SELECT current_setting('statement_timeout') AS t FROM 产品"_s, u"current_setting"_s},
+        {u"SELECT query_to_xml('select 1', 'true', 'true', '') AS x FROM 产品"_s,
+         u"query_to_xml"_s},
+        // Expressions the plan does not show.
+        {u"SELECT * FROM (VALUES (pg_sleep(1))) AS v"_s, u"pg_sleep"_s},
+        {u"SELECT 产品名称 FROM 产品 LIMIT Len(set_config('a.b', '1', 'false'))"_s,
+         u"set_config"_s},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(refusedIn(c.statement), c.refused) << c.statement.toStdString();
+}
+
+TEST_P(PgReaderCallsServerTest, WhatOperatorsReadIsNotRefused)
+{
+    for (const QString& statement : {
+             u"SELECT Left(产品名称, 2) AS a, Mid(产品名称, 2, 1) AS b, Len(规格) AS c, "
+             u"UCase(产品名称) & '-' & Trim(规格) AS d, InStr(产品名称, 'x') AS e FROM 产品"_s,
+             u"SELECT Year(日期) AS y, Month(日期) AS m, DateAdd('d', 1, 日期) AS d, "
+             u"DateDiff('m', 日期, #2012-5-3#) AS n, Format(日期, 'yyyy-mm') AS f, "
+             u"DatePart('q', 日期) AS q, Now() AS t, Date() AS u FROM 产品"_s,
+             u"SELECT Nz(零售价, 0) AS a, IIf(零售价 > 1, 'a', 'b') AS b, Val(规格) AS c, "
+             u"Int(零售价) AS d, Round(零售价, 2) AS e, Abs(零售价) AS f, CStr(零售价) AS g, "
+             u"零售价 \\ 2 AS h, 零售价 Mod 3 AS i FROM 产品"_s,
+             u"SELECT 规格, COUNT(*) AS n, Sum(零售价) AS s, Max(日期) AS m, Avg(零售价) AS a "
+             u"FROM 产品 WHERE 产品名称 LIKE '[a-c]*' AND 日期 BETWEEN #2012-1-1# AND #2012-12-31# "
+             u"GROUP BY 规格 HAVING COUNT(*) > 1 ORDER BY 规格"_s,
+             u"SELECT DISTINCT p.产品名称 FROM 产品 p INNER JOIN 产品 q ON p.产品编码 = q.产品编码 "
+             u"WHERE p.零售价 IN (SELECT 零售价 FROM 产品 WHERE 规格 IS NULL) OR EXISTS (SELECT 1 "
+             u"FROM 产品 r WHERE r.产品编码 = p.产品编码 + 1)"_s,
+             u"SELECT TOP 5 产品名称, CDate('2012-5-3') AS d, CInt(零售价) AS i FROM 产品 ORDER BY "
+             u"零售价 DESC"_s,
+             u"SELECT g, 1 / (5000 - g) AS x FROM generate_series(1, 10) AS g"_s,
+         })
+        EXPECT_EQ(refusedIn(statement), QString()) << statement.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, PgReaderCallsServerTest, ::testing::Values(Engine::Postgres),
+                         EngineParamName());
+
+} // namespace
