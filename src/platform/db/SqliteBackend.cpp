@@ -248,7 +248,7 @@ int SqliteBackend::authorize(void* backend, int action, const char* a, const cha
     case SQLITE_FUNCTION:
         if (isReaderFunction(b))
             return SQLITE_OK;
-        refused = u"只能查询数据，不能调用函数 "_s + QString::fromUtf8(b) + u'。';
+        refused = ReaderFunctionRefusal(QString::fromUtf8(b));
         break;
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
