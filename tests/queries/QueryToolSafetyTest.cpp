@@ -1,5 +1,6 @@
 #include "PostingFixture.h"
 #include "ScopedReaderLimit.h"
+#include "SetConfigSpellings.h"
 #include "queries/rules/QueryTool.h"
 
 #include "core/ProductPicture.h"
@@ -500,19 +501,12 @@ TEST_P(QueryToolServerTest, AnOperatorsStatementCallsOnlyWhatComputes)
     };
     const QString largeObjects = u"SELECT COUNT(*) FROM pg_largeobject_metadata"_s;
     const int largeObjectsBefore = scalar(largeObjects).toInt();
-    const struct
+    struct Case
     {
         QString statement;
         QString function;
-    } cases[] = {
-        {u"SELECT set_config('statement_timeout', '0', 'false') AS x FROM 产品"_s, u"set_config"_s},
-        {u"SELECT SET_CONFIG('statement_timeout', '0', 'false') AS x FROM 产品"_s, u"set_config"_s},
-        {u"SELECT [set_config]('statement_timeout', '0', 'false') AS x FROM 产品"_s,
-         u"set_config"_s},
-        {u"SELECT pg_catalog.set_config('statement_timeout', '0', 'false') AS x FROM 产品"_s,
-         u"set_config"_s},
-        {u"SELECT [pg_catalog].[set_config]('statement_timeout', '0', 'false') AS x FROM 产品"_s,
-         u"set_config"_s},
+    };
+    std::vector<Case> cases = {
         // In the first row only, the later portions then without a limit.
         {u"SELECT IIf(g = 1, set_config('statement_timeout', '0', 'false'), '') AS x, g FROM "
          u"generate_series(1, 300) AS g"_s,
@@ -533,6 +527,8 @@ TEST_P(QueryToolServerTest, AnOperatorsStatementCallsOnlyWhatComputes)
         {u"SELECT * FROM (VALUES (pg_advisory_lock(hashtext(current_schema())))) AS v"_s,
          u"pg_advisory_lock"_s},
     };
+    for (const QString& statement : SetConfigSpellings())
+        cases.push_back({statement, u"set_config"_s});
     auto refused = [](const QString& outcome, const QString& function) {
         return outcome.startsWith(db::ReaderFunctionRefusal(function) + u"\n语句："_s);
     };

@@ -609,26 +609,16 @@ void PgBackend::close()
     m_snapshot = false;
 }
 
-QString PgBackend::escapedLiteral(const QString& text) const
+QString PgBackend::escaped(const QString& text, Escape kind) const
 {
     const QByteArray utf8 = text.toUtf8();
-    char* escaped = PQescapeLiteral(m_conn, utf8.constData(), size_t(utf8.size()));
+    char* escaped = (kind == Escape::Literal ? PQescapeLiteral : PQescapeIdentifier)(
+        m_conn, utf8.constData(), size_t(utf8.size()));
     if (!escaped)
         throw DbError(fromUtf8(PQerrorMessage(m_conn)).trimmed());
-    const QString literal = fromUtf8(escaped);
+    const QString result = fromUtf8(escaped);
     PQfreemem(escaped);
-    return literal;
-}
-
-QString PgBackend::escapedIdentifier(const QString& name) const
-{
-    const QByteArray utf8 = name.toUtf8();
-    char* escaped = PQescapeIdentifier(m_conn, utf8.constData(), size_t(utf8.size()));
-    if (!escaped)
-        throw DbError(fromUtf8(PQerrorMessage(m_conn)).trimmed());
-    const QString identifier = fromUtf8(escaped);
-    PQfreemem(escaped);
-    return identifier;
+    return result;
 }
 
 // The session's settings are made with SET alone, never with set_config(): a shop may take
@@ -668,7 +658,8 @@ void PgBackend::prepareSession()
     const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
     if (!zone.isEmpty()) {
         // An unknown zone name leaves the server's.
-        ResultPtr r(PQexec(m_conn, (u"SET TimeZone TO "_s + escapedLiteral(zone)).toUtf8()));
+        ResultPtr r(
+            PQexec(m_conn, (u"SET TimeZone TO "_s + escaped(zone, Escape::Literal)).toUtf8()));
     }
     installSupport();
 }
@@ -712,9 +703,9 @@ void PgBackend::installSupport()
         run(u"SELECT pg_advisory_unlock(%1, 0)"_s.arg(kSupportLock));
         citextSchema = support().first;
     }
-    m_searchPath = escapedIdentifier(m_schema);
+    m_searchPath = escaped(m_schema, Escape::Identifier);
     if (citextSchema != m_schema)
-        m_searchPath += u", "_s + escapedIdentifier(citextSchema);
+        m_searchPath += u", "_s + escaped(citextSchema, Escape::Identifier);
     const QString sql = u"SET search_path TO "_s + m_searchPath + u"; SELECT current_schema()"_s;
     ResultPtr r(PQexec(m_conn, sql.toUtf8().constData()));
     if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK)

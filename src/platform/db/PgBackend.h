@@ -155,9 +155,9 @@ private:
     QByteArray nextPreparedName();
     void prepareSession();
     void installSupport();
-    // Texts and names as SET takes them (the session's settings).
-    QString escapedLiteral(const QString& text) const;
-    QString escapedIdentifier(const QString& name) const;
+    // A text or a name as SET takes it (the session's settings).
+    enum class Escape { Literal, Identifier };
+    QString escaped(const QString& text, Escape kind) const;
     // An operator's statement (a reader session) is refused before it runs when it calls what an
     // operator may not (see PgReaderCalls): the plan the server would run is read first, in the
     // same transaction and under the same limit.

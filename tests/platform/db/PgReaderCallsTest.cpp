@@ -1,5 +1,6 @@
 #include "platform/db/PgReaderCalls.h"
 #include "DbFixture.h"
+#include "SetConfigSpellings.h"
 #include "platform/db/Backend.h"
 #include "platform/db/QueryRows.h"
 
@@ -171,14 +172,6 @@ TEST_P(PgReaderCallsServerTest, EverySpellingOfARefusedFunctionIsNamed)
         QString statement;
         QString refused;
     } cases[] = {
-        {u"SELECT set_config('statement_timeout', '0', 'false') AS x FROM 产品"_s, u"set_config"_s},
-        {u"SELECT SET_CONFIG('statement_timeout', '0', 'false') AS x FROM 产品"_s, u"set_config"_s},
-        {u"SELECT [set_config]('statement_timeout', '0', 'false') AS x FROM 产品"_s,
-         u"set_config"_s},
-        {u"SELECT pg_catalog.set_config('statement_timeout', '0', 'false') AS x FROM 产品"_s,
-         u"set_config"_s},
-        {u"SELECT [pg_catalog].[set_config]('statement_timeout', '0', 'false') AS x FROM 产品"_s,
-         u"set_config"_s},
         {u"SELECT 产品名称 FROM 产品 WHERE 产品名称 <> set_config('statement_timeout', '0', "
          u"'false')"_s,
          u"set_config"_s},
@@ -201,6 +194,8 @@ TEST_P(PgReaderCallsServerTest, EverySpellingOfARefusedFunctionIsNamed)
     };
     for (const auto& c : cases)
         EXPECT_EQ(refusedIn(c.statement), c.refused) << c.statement.toStdString();
+    for (const QString& statement : SetConfigSpellings())
+        EXPECT_EQ(refusedIn(statement), u"set_config"_s) << statement.toStdString();
 }
 
 TEST_P(PgReaderCallsServerTest, WhatOperatorsReadIsNotRefused)
