@@ -13,6 +13,9 @@
 
 using namespace Qt::StringLiterals;
 using Seq = std::vector<std::tuple<int, int, int>>;
+// A bound on waiting for what the event loop does next: gross, so that a busy machine never
+// decides a verdict.
+constexpr int kGrossWaitMs = 10000;
 
 TEST(GridView, BigGridKeepsTitlesAndHasTheRightRanges)
 {
@@ -424,7 +427,9 @@ TEST(GridView, AReleaseLostToAModalFormStopsTheAutoScroll)
     QCursor::setPos(below);
     EXPECT_EQ(forms, 1);
     EXPECT_EQ(grid.GetFocusCell(), CCellID(3, 2));
-    QTest::qWait(6 * grid.m_nAutoScrollPeriod);
+    // However late a busy machine turns the event loop, the drag ends without a step.
+    EXPECT_TRUE(QTest::qWaitFor([&grid] { return grid.m_nAutoScrollTimer == 0; }, kGrossWaitMs));
+    QTest::qWait(2 * grid.m_nAutoScrollPeriod);
     EXPECT_EQ(forms, 1);
     EXPECT_EQ(grid.GetFocusCell(), CCellID(3, 2));
     EXPECT_EQ(grid.m_nAutoScrollTimer, 0);
@@ -466,7 +471,8 @@ TEST(GridView, AutoScrollEndsWhenTheDragIsLost)
             grid.hide();
         }
         const CCellID focus = grid.GetFocusCell();
-        QTest::qWait(4 * grid.m_nAutoScrollPeriod);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&grid] { return grid.m_nAutoScrollTimer == 0; }, kGrossWaitMs));
         EXPECT_EQ(grid.GetFocusCell(), focus);
         EXPECT_EQ(grid.m_nAutoScrollTimer, 0);
         EXPECT_EQ(grid.m_nMouseMode, GRIDMOUSE_NONE);
@@ -482,7 +488,7 @@ TEST(GridView, AutoScrollMovesWhileTheButtonIsHeld)
     ShowGrid(grid, 400, 200);
     QTest::mousePress(grid.viewport(), Qt::LeftButton, Qt::NoModifier, CellPoint(grid, 3, 2));
     QCursor::setPos(grid.viewport()->mapToGlobal(QPoint(50, grid.viewport()->height() + 40)));
-    QTest::qWait(6 * grid.m_nAutoScrollPeriod);
+    EXPECT_TRUE(QTest::qWaitFor([&grid] { return grid.GetFocusCell().row > 3; }, kGrossWaitMs));
     EXPECT_GT(grid.GetFocusCell().row, 3);
     EXPECT_EQ(grid.GetSelectedRange().minRow, 3);
     QTest::mouseRelease(grid.viewport(), Qt::LeftButton, Qt::NoModifier, CellPoint(grid, 5, 2));
@@ -528,5 +534,6 @@ TEST(GridView, ClearingAHugeSelectionGivesBackItsMemory)
     EXPECT_EQ(grid.GetSelectedCount(), 1);
     EXPECT_LT(grid.GetSelectionCapacity(), 1000);
     const qint64 after = pressKeys();
-    EXPECT_LT(after, 4 * before + 20'000'000) << before << " ns before, " << after << " after";
+    // Gross, so that a busy machine never decides it: a selection kept whole costs far more.
+    EXPECT_LT(after, 10 * before + 200'000'000) << before << " ns before, " << after << " after";
 }
