@@ -134,7 +134,11 @@ QString foldedText(QString text)
     QChar* d = text.data();
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
-        if (d[i].isHighSurrogate() && i + 1 < n && d[i + 1].isLowSurrogate()) {
+        const char16_t u = d[i].unicode();
+        if (u < 0x80) {
+            if (u >= u'A' && u <= u'Z')
+                d[i] = QChar(char16_t(u + (u'a' - u'A')));
+        } else if (d[i].isHighSurrogate() && i + 1 < n && d[i + 1].isLowSurrogate()) {
             const char32_t folded =
                 QChar::toCaseFolded(QChar::surrogateToUcs4(d[i].unicode(), d[i + 1].unicode()));
             if (QChar::requiresSurrogates(folded)) {
@@ -173,13 +177,17 @@ public:
         const qsizetype m = m_sought.size();
         if (m == 0)
             return from <= text.size() ? from : -1;
+        const char16_t* t = text.utf16();
+        const char16_t* p = QStringView(m_sought).utf16();
+        const qsizetype* border = m_border.data();
         qsizetype k = 0;
         for (qsizetype i = from; i < text.size(); ++i) {
-            while (k > 0 && text[i] != m_sought[k])
-                k = m_border[k - 1];
-            if (text[i] == m_sought[k] && ++k == m)
+            while (k > 0 && t[i] != p[k])
+                k = border[k - 1];
+            if (t[i] == p[k] && ++k == m)
                 return i - m + 1;
-            clock.step();
+            if ((i & 0xffff) == 0)
+                clock.step(0x10000);
         }
         return -1;
     }

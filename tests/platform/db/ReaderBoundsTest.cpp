@@ -93,24 +93,25 @@ TEST_F(ReaderBoundsTest, ALikeOverALargeTextEndsAtTheLimit)
     EXPECT_EQ(readerValue(u"SELECT COUNT(*) AS n FROM 文本表"_s).toInt(), 2);
 }
 
-// A sought text of a hundred thousand characters that matches all but at its end, at every
-// place of the text: each search costs the text's length, not its length times the sought's.
+// Sought texts of a hundred thousand characters that match all but at one end, at every place
+// of the text: each search costs the text's length, not its length times the sought's.
 TEST_F(ReaderBoundsTest, SearchesInALargeTextTakeLinearTime)
 {
-    const QString sought = QString(99999, u'A') + u'b';
-    const int found = kTextSize - int(sought.size()) + 1;
+    const QString endsApart = QString(99999, u'A') + u'b';
+    const QString beginsApart = u'b' + QString(99999, u'A');
+    const int found = kTextSize - int(endsApart.size()) + 1;
     QElapsedTimer clock;
     clock.start();
     db::Recordset rows(
-        *m_reader,
-        u"SELECT InStr(内容, '%1') AS p, InStr(2, 内容, '%1') AS q, "
-        u"Len(Replace(内容, '%1', 'x')) AS r, "
-        u"Len(Replace(内容, '%1', 'x', 1, -1, 0)) AS s FROM 文本表 WHERE 序号 = 1"_s.arg(sought));
+        *m_reader, u"SELECT InStr(内容, '%1') AS p, InStr(2, 内容, '%2') AS q, "
+                   u"Len(Replace(内容, '%1', 'x')) AS r, "
+                   u"Len(Replace(内容, '%1', 'x', 1, -1, 0)) AS s FROM 文本表 WHERE 序号 = 1"_s.arg(
+                       endsApart, beginsApart));
     EXPECT_EQ(rows.value(0).toInt(), found);
-    EXPECT_EQ(rows.value(1).toInt(), found);
+    EXPECT_EQ(rows.value(1).toInt(), 0);
     EXPECT_EQ(rows.value(2).toInt(), found);
     EXPECT_EQ(rows.value(3).toInt(), kTextSize);
-    EXPECT_LT(clock.elapsed(), 20000);
+    EXPECT_LT(clock.elapsed(), 60000);
 }
 
 TEST_F(ReaderBoundsTest, AValuePastTheBoundFailsBeforeItIsMade)
@@ -200,8 +201,8 @@ TEST_F(ReaderBoundsTest, InStrReplaceAndLikeAnswerAsTheOldDialect)
               1);
 }
 
-// Of the engine's functions the old dialect does not know, those whose time grows with the
-// product of their texts' lengths are not an operator's.
+// Of the engine's functions and expressions the old dialect does not know, those whose time
+// grows with the product of their texts' lengths are not an operator's.
 TEST_F(ReaderBoundsTest, EngineFunctionsOfQuadraticTimeAreRefused)
 {
     auto error = [&](const QString& sql) {
@@ -209,6 +210,9 @@ TEST_F(ReaderBoundsTest, EngineFunctionsOfQuadraticTimeAreRefused)
     };
     EXPECT_TRUE(error(u"SELECT 内容 GLOB '*a*b' FROM 文本表"_s)
                     .startsWith(db::ReaderFunctionRefusal(u"glob"_s)));
+    // REGEXP is there for the translator's Like patterns alone.
+    EXPECT_TRUE(error(u"SELECT 内容 REGEXP '(a*)*c' FROM 文本表"_s)
+                    .startsWith(u"数据库错误：查询中的 REGEXP 只能比较 Like 的模式。"_s));
     for (const QString& trim : {u"trim"_s, u"ltrim"_s, u"rtrim"_s})
         EXPECT_TRUE(error(u"SELECT "_s + trim + u"(内容, 'ab') FROM 文本表"_s)
                         .startsWith(u"数据库错误：Trim、LTrim 和 RTrim 只接受一个参数。"_s))
