@@ -1375,14 +1375,14 @@ void regexpFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         const QString expression = textArg(argv[0]);
         made->like = likeExpression(expression);
         if (!made->like) {
-            if (static_cast<const Registration*>(sqlite3_user_data(ctx))->clock.expired)
-                return resultError(ctx, u"查询中的 REGEXP 只能比较 Like 的模式。"_s);
             made->other.emplace(expression, QRegularExpression::CaseInsensitiveOption |
                                                 QRegularExpression::DotMatchesEverythingOption);
             if (!made->other->isValid()) {
                 sqlite3_result_error(ctx, "invalid pattern", -1);
                 return;
             }
+            if (static_cast<const Registration*>(sqlite3_user_data(ctx))->clock.expired)
+                return resultError(ctx, u"查询中的 REGEXP 只能比较 Like 的模式。"_s);
         }
         sqlite3_set_auxdata(ctx, 0, made.release(),
                             [](void* p) { delete static_cast<CompiledExpression*>(p); });
