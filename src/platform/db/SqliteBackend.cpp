@@ -124,6 +124,7 @@ void SqliteBackend::open(int flags)
             sqlite3_limit(m_db, SQLITE_LIMIT_ATTACHED, 0);
             sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, kReaderValueBytes);
             sqlite3_limit(m_db, SQLITE_LIMIT_SQL_LENGTH, kReaderSqlBytes);
+            sqlite3_limit(m_db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, kReaderPatternBytes);
             sqlite3_progress_handler(m_db, kProgressSteps, &SqliteBackend::onProgress, this);
             sqlite3_set_authorizer(m_db, &SqliteBackend::authorize, this);
         } else {
@@ -131,7 +132,13 @@ void SqliteBackend::open(int flags)
             run("PRAGMA journal_mode=WAL");
             run("PRAGMA foreign_keys=OFF");
         }
-        registerJetFunctions(m_db);
+        // A reader's functions look at its statement's clock as they go, as its progress
+        // handler does between the engine's steps.
+        const StatementClock clock =
+            m_reader ? StatementClock{&SqliteBackend::onProgress, this} : StatementClock{};
+        registerJetFunctions(m_db, clock);
+        if (m_reader)
+            registerReaderFunctions(m_db, clock);
     } catch (const DbError& e) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -197,13 +204,16 @@ namespace {
 
 // What a reader's statement may call: the engine's functions that compute from their arguments
 // (text, numbers, dates, aggregates, windows) and the program's own. Nothing that reaches
-// memory by size, files, extensions, the engine's internals or the connection's state.
+// memory by size, files, extensions, the engine's internals or the connection's state. What
+// they make stays under the reader's value bound and costs its length (group_concat, printf);
+// GLOB, whose time grows with its pattern times its text, is not among them (the old dialect
+// has none), and LIKE, Replace and Trim are the reader's own (registerReaderFunctions).
 bool isReaderFunction(const char* name)
 {
     static const QSet<QByteArray> engine = {
         // scalar
-        "abs", "char", "coalesce", "concat", "concat_ws", "format", "glob", "hex", "ifnull", "iif",
-        "instr", "length", "like", "likelihood", "likely", "lower", "ltrim", "max", "min", "nullif",
+        "abs", "char", "coalesce", "concat", "concat_ws", "format", "hex", "ifnull", "iif", "instr",
+        "length", "like", "likelihood", "likely", "lower", "ltrim", "max", "min", "nullif",
         "octet_length", "printf", "quote", "random", "replace", "round", "rtrim", "sign", "soundex",
         "substr", "substring", "trim", "typeof", "unhex", "unicode", "unlikely", "upper",
         // aggregate and window

@@ -91,6 +91,9 @@ public:
     static constexpr int kReaderValueBytes = 9 * 1024 * 1024;
     // The longest statement text a reader prepares: far above any query an operator types.
     static constexpr int kReaderSqlBytes = 1000 * 1000;
+    // The longest Like pattern (in bytes) a reader's statement may give: a shop looks for a few
+    // words, and a pattern's cost grows with its length times the text's.
+    static constexpr int kReaderPatternBytes = 1000;
 
     sqlite3* handle() const { return m_db; }
 

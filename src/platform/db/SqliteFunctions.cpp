@@ -1,17 +1,24 @@
 #include "SqliteFunctions.h"
 
 #include "DbError.h"
+#include "SqliteBackend.h"
 #include "Value.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QString>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
+#include <optional>
 #include <sqlite3.h>
+#include <string>
+#include <string_view>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -52,6 +59,246 @@ bool anyNull(int argc, sqlite3_value** argv)
             return true;
     }
     return false;
+}
+
+struct FunctionDef;
+
+// What a call finds as its user data: its definition and the clock of its connection.
+struct Registration
+{
+    const FunctionDef* def;
+    StatementClock clock;
+};
+
+// Thrown inside a call whose statement ran past its end: the call fails as the progress handler
+// ends a statement.
+struct PastDeadline
+{
+};
+
+// The statement's clock, looked at every so many steps of a long call (about a millisecond's).
+class StepClock
+{
+public:
+    explicit StepClock(sqlite3_context* ctx)
+        : m_clock(static_cast<const Registration*>(sqlite3_user_data(ctx))->clock)
+    {
+    }
+    void step(qint64 steps = 1)
+    {
+        m_steps += steps;
+        if (m_steps < kStepsPerLook)
+            return;
+        m_steps = 0;
+        if (m_clock.expired && m_clock.expired(m_clock.arg) != 0)
+            throw PastDeadline();
+    }
+
+private:
+    static constexpr qint64 kStepsPerLook = qint64(1) << 20;
+    StatementClock m_clock;
+    qint64 m_steps = 0;
+};
+
+// The largest text or bytes the program's functions make: the bound of every value an operator's
+// statement makes, which the largest stored value (a product's picture) stays under. A result
+// beyond it fails before it is built.
+qint64 valueCap(sqlite3_context* ctx)
+{
+    return std::min<qint64>(sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LENGTH, -1),
+                            SqliteBackend::kReaderValueBytes);
+}
+
+void resultTooLong(sqlite3_context* ctx, const QString& function)
+{
+    const QString cap = QString::number(double(valueCap(ctx)) / (1024 * 1024), 'g', 3);
+    resultError(ctx, function + u"：结果超过 "_s + cap + u" MB，超出了一个值的上限。"_s);
+}
+
+void resultCappedText(sqlite3_context* ctx, const QString& text, const QString& function)
+{
+    // Every character takes at least one byte.
+    if (text.size() > valueCap(ctx))
+        return resultTooLong(ctx, function);
+    const QByteArray utf8 = text.toUtf8();
+    if (utf8.size() > valueCap(ctx))
+        return resultTooLong(ctx, function);
+    sqlite3_result_text64(ctx, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT,
+                          SQLITE_UTF8);
+}
+
+// A text case-folded character by character, each fold as long as the character, so that a
+// place in it is the same place in the text: what a comparison without regard to case compares.
+QString foldedText(QString text)
+{
+    QChar* d = text.data();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = d[i].unicode();
+        if (u < 0x80) {
+            if (u >= u'A' && u <= u'Z')
+                d[i] = QChar(char16_t(u + (u'a' - u'A')));
+        } else if (d[i].isHighSurrogate() && i + 1 < n && d[i + 1].isLowSurrogate()) {
+            const char32_t folded =
+                QChar::toCaseFolded(QChar::surrogateToUcs4(d[i].unicode(), d[i + 1].unicode()));
+            if (QChar::requiresSurrogates(folded)) {
+                d[i] = QChar(QChar::highSurrogate(folded));
+                d[i + 1] = QChar(QChar::lowSurrogate(folded));
+            }
+            ++i;
+        } else if (!d[i].isSurrogate()) {
+            const char32_t folded = QChar::toCaseFolded(char32_t(d[i].unicode()));
+            if (!QChar::requiresSurrogates(folded))
+                d[i] = QChar(char16_t(folded));
+        }
+    }
+    return text;
+}
+
+// Finds a text in another in steps linear in both (the prefix table of Knuth, Morris and Pratt):
+// a long, repetitive sought text in megabytes costs no more than reading them.
+class TextFinder
+{
+public:
+    explicit TextFinder(QString sought) : m_sought(std::move(sought)), m_border(m_sought.size())
+    {
+        for (qsizetype i = 1, k = 0; i < m_sought.size(); ++i) {
+            while (k > 0 && m_sought[i] != m_sought[k])
+                k = m_border[k - 1];
+            if (m_sought[i] == m_sought[k])
+                ++k;
+            m_border[i] = k;
+        }
+    }
+    qsizetype size() const { return m_sought.size(); }
+    // The first place of the sought text in text at or after from; -1 when there is none.
+    qsizetype find(QStringView text, qsizetype from, StepClock& clock) const
+    {
+        const qsizetype m = m_sought.size();
+        if (m == 0)
+            return from <= text.size() ? from : -1;
+        const char16_t* t = text.utf16();
+        const char16_t* p = QStringView(m_sought).utf16();
+        const qsizetype* border = m_border.data();
+        qsizetype k = 0;
+        for (qsizetype i = from; i < text.size(); ++i) {
+            while (k > 0 && t[i] != p[k])
+                k = border[k - 1];
+            if (t[i] == p[k] && ++k == m)
+                return i - m + 1;
+            if ((i & 0xffff) == 0)
+                clock.step(0x10000);
+        }
+        return -1;
+    }
+
+private:
+    QString m_sought;
+    std::vector<qsizetype> m_border;
+};
+
+// A pattern of Like: single characters (a given one, any one, one of a set) in pieces between
+// stars. Each piece is matched at its first place that fits and no trial is taken back, so the
+// work is at most the text's length times the pattern's, and the statement's clock is looked at
+// as it goes.
+class WildcardPattern
+{
+public:
+    // How characters compare: the engine's LIKE folds the ASCII letters alone, a regular
+    // expression without regard to case every letter.
+    enum class Fold { Ascii, Unicode };
+    struct Unit
+    {
+        enum class Kind { Given, Any, Set } kind = Kind::Given;
+        char32_t c = 0;
+        bool negated = false;
+        std::vector<std::pair<char32_t, char32_t>> ranges;
+    };
+
+    explicit WildcardPattern(Fold fold) : m_fold(fold) { m_pieces.emplace_back(); }
+    void add(Unit unit)
+    {
+        if (unit.kind == Unit::Kind::Given)
+            unit.c = fold(unit.c);
+        m_pieces.back().push_back(std::move(unit));
+    }
+    void addStar() { m_pieces.emplace_back(); }
+    void neverMatch() { m_never = true; }
+
+    bool matches(const std::u32string& text, StepClock& clock) const
+    {
+        if (m_never)
+            return false;
+        const Piece& first = m_pieces.front();
+        if (m_pieces.size() == 1)
+            return first.size() == text.size() && fitsAt(first, text, 0, clock);
+        const Piece& last = m_pieces.back();
+        if (first.size() + last.size() > text.size() || !fitsAt(first, text, 0, clock))
+            return false;
+        const size_t end = text.size() - last.size();
+        size_t at = first.size();
+        for (size_t p = 1; p + 1 < m_pieces.size(); ++p) {
+            const Piece& piece = m_pieces[p];
+            for (;; ++at) {
+                if (at + piece.size() > end)
+                    return false;
+                if (fitsAt(piece, text, at, clock))
+                    break;
+            }
+            at += piece.size();
+        }
+        return fitsAt(last, text, end, clock);
+    }
+
+private:
+    using Piece = std::vector<Unit>;
+
+    char32_t fold(char32_t c) const
+    {
+        if (m_fold == Fold::Unicode)
+            return QChar::toCaseFolded(c);
+        return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c;
+    }
+    bool inSet(const Unit& unit, char32_t c) const
+    {
+        return std::any_of(unit.ranges.begin(), unit.ranges.end(),
+                           [c](const auto& r) { return c >= r.first && c <= r.second; });
+    }
+    bool fits(const Unit& unit, char32_t c) const
+    {
+        switch (unit.kind) {
+        case Unit::Kind::Any:
+            return true;
+        case Unit::Kind::Given:
+            return fold(c) == unit.c;
+        case Unit::Kind::Set:
+            break;
+        }
+        const bool in = inSet(unit, c) || inSet(unit, QChar::toLower(c)) ||
+                        inSet(unit, QChar::toUpper(c)) || inSet(unit, QChar::toCaseFolded(c));
+        return in != unit.negated;
+    }
+    bool fitsAt(const Piece& piece, const std::u32string& text, size_t at, StepClock& clock) const
+    {
+        for (size_t i = 0; i < piece.size(); ++i) {
+            if (!fits(piece[i], text[at + i])) {
+                clock.step(qint64(i) + 1);
+                return false;
+            }
+        }
+        clock.step(qint64(piece.size()) + 1);
+        return true;
+    }
+
+    Fold m_fold;
+    std::vector<Piece> m_pieces;
+    bool m_never = false;
+};
+
+// A Like pattern (in bytes) longer than the connection takes.
+QString patternTooLongText(int longest)
+{
+    return u"Like 的模式太长：超过了 %1 个字节，请缩短模式。"_s.arg(longest);
 }
 
 std::optional<QDateTime> dateArg(sqlite3_value* v)
@@ -656,14 +903,13 @@ void sqrFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     sqlite3_result_double(ctx, std::sqrt(v));
 }
 
-// count copies of c as the result: a text longer than the engine takes is the statement's error
-// ("too big"), never the process's memory. The text is made once, in the engine's own memory.
-void resultRepeated(sqlite3_context* ctx, const QString& c, qint64 count)
+// count copies of c as the result: a text longer than a value may be is the statement's error,
+// found before anything is made. The text is made once, in the engine's own memory.
+void resultRepeated(sqlite3_context* ctx, const QString& c, qint64 count, const QString& function)
 {
     const QByteArray unit = c.toUtf8();
-    const qint64 limit = sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LENGTH, -1);
-    if (unit.isEmpty() || count > limit / unit.size())
-        return sqlite3_result_error_toobig(ctx);
+    if (unit.isEmpty() || count > valueCap(ctx) / unit.size())
+        return resultTooLong(ctx, function);
     const sqlite3_uint64 bytes = sqlite3_uint64(count) * sqlite3_uint64(unit.size());
     char* text = static_cast<char*>(sqlite3_malloc64(bytes + 1));
     if (!text)
@@ -680,7 +926,7 @@ void spaceFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         sqlite3_result_null(ctx);
         return;
     }
-    resultRepeated(ctx, u" "_s, qMax(0, countArg(argv[0])));
+    resultRepeated(ctx, u" "_s, qMax(0, countArg(argv[0])), u"Space"_s);
 }
 
 void stringFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -697,7 +943,7 @@ void stringFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         c = textArg(argv[1]).left(1);
     if (c.isEmpty())
         return resultError(ctx, u"String：缺少字符。"_s);
-    resultRepeated(ctx, c, qMax(0, countArg(argv[0])));
+    resultRepeated(ctx, c, qMax(0, countArg(argv[0])), u"String"_s);
 }
 
 void ascFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -731,13 +977,54 @@ void inStrFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     const int start = argc == 3 ? countArg(argv[0]) : 1;
     if (start < 1)
         return resultError(ctx, u"InStr：起始位置必须大于0。"_s);
-    const QString text = textArg(argv[argc - 2]);
-    const QString sought = textArg(argv[argc - 1]);
+    const QString text = foldedText(textArg(argv[argc - 2]));
     if (start > text.size()) {
         sqlite3_result_int(ctx, 0);
         return;
     }
-    sqlite3_result_int(ctx, int(text.indexOf(sought, start - 1, Qt::CaseInsensitive)) + 1);
+    StepClock clock(ctx);
+    const TextFinder sought(foldedText(textArg(argv[argc - 1])));
+    sqlite3_result_int(ctx, int(sought.find(text, start - 1, clock)) + 1);
+}
+
+// Replace(text, find, with[, start[, count[, compare]]]): the text from start on, with the first
+// count places of find (-1: all) replaced; found without regard to case, as InStr finds, unless
+// compare is 0.
+void replaceFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const int start = argc > 3 ? countArg(argv[3]) : 1;
+    if (start < 1)
+        return resultError(ctx, u"Replace：起始位置必须大于0。"_s);
+    const int count = argc > 4 ? countArg(argv[4]) : -1;
+    if (count < -1)
+        return resultError(ctx, u"Replace：替换次数不能小于 -1。"_s);
+    const bool anyCase = argc < 6 || countArg(argv[5]) != 0;
+    const QString text = textArg(argv[0]).mid(start - 1);
+    const QString find = textArg(argv[1]);
+    if (find.isEmpty() || count == 0)
+        return resultCappedText(ctx, text, u"Replace"_s);
+    const QString with = textArg(argv[2]);
+    const QString searched = anyCase ? foldedText(text) : text;
+    const TextFinder finder(anyCase ? foldedText(find) : find);
+    StepClock clock(ctx);
+    QString out;
+    qsizetype from = 0;
+    for (int done = 0; count < 0 || done < count; ++done) {
+        const qsizetype at = finder.find(searched, from, clock);
+        if (at < 0)
+            break;
+        out += QStringView(text).mid(from, at - from);
+        out += with;
+        from = at + finder.size();
+        if (out.size() > valueCap(ctx))
+            return resultTooLong(ctx, u"Replace"_s);
+    }
+    out += QStringView(text).mid(from);
+    resultCappedText(ctx, out, u"Replace"_s);
 }
 
 // Round(x[, decimals]): halves go to the even neighbour, as the old engine rounded.
@@ -862,6 +1149,14 @@ void plusFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 // a & b: NULL joins as an empty text.
 void concatFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
+    qint64 bytes = 0;
+    for (int i = 0; i < argc; ++i) {
+        const int type = sqlite3_value_type(argv[i]);
+        if (type != SQLITE_NULL && type != SQLITE_FLOAT)
+            bytes += sqlite3_value_bytes(argv[i]);
+    }
+    if (bytes > valueCap(ctx))
+        return resultTooLong(ctx, u"&"_s);
     QString out;
     for (int i = 0; i < argc; ++i) {
         switch (sqlite3_value_type(argv[i])) {
@@ -875,7 +1170,7 @@ void concatFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             break;
         }
     }
-    resultText(ctx, out);
+    resultCappedText(ctx, out, u"&"_s);
 }
 
 // Format(value, pattern) for the patterns statements use: dates with yyyy/mm/dd/hh/nn/ss, and
@@ -985,33 +1280,227 @@ void storeFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
     }
 }
 
+// The expression the translator makes of a Like pattern with [..], # or ? ("^", "$", ".", ".*",
+// sets and escaped characters) as a pattern; nothing for any other expression.
+std::optional<WildcardPattern> likeExpression(const QString& expression)
+{
+    using Unit = WildcardPattern::Unit;
+    const std::u32string re = expression.toStdU32String();
+    if (re.size() < 2 || re.front() != U'^' || re.back() != U'$')
+        return std::nullopt;
+    const size_t end = re.size() - 1;
+    // One character at i, escaped or not; false for an escape the expression gives a meaning.
+    auto literal = [&re, end](size_t& i, char32_t& c) {
+        if (re[i] != U'\\') {
+            c = re[i++];
+            return true;
+        }
+        if (i + 1 >= end || (re[i + 1] < 128 && std::isalnum(int(re[i + 1]))))
+            return false;
+        c = re[i + 1];
+        i += 2;
+        return true;
+    };
+    WildcardPattern pattern(WildcardPattern::Fold::Unicode);
+    for (size_t i = 1; i < end;) {
+        const char32_t c = re[i];
+        if (c == U'.') {
+            if (i + 1 < end && re[i + 1] == U'*') {
+                pattern.addStar();
+                i += 2;
+            } else {
+                pattern.add(Unit{Unit::Kind::Any, 0, false, {}});
+                ++i;
+            }
+        } else if (c == U'[') {
+            Unit set{Unit::Kind::Set, 0, false, {}};
+            ++i;
+            if (i < end && re[i] == U'^') {
+                set.negated = true;
+                ++i;
+            }
+            while (i < end && re[i] != U']') {
+                char32_t low = 0, high = 0;
+                if (re[i] == U'[' || !literal(i, low))
+                    return std::nullopt;
+                high = low;
+                if (i + 1 < end && re[i] == U'-' && re[i + 1] != U']') {
+                    ++i;
+                    if (re[i] == U'[' || !literal(i, high) || high < low)
+                        return std::nullopt;
+                }
+                set.ranges.emplace_back(low, high);
+            }
+            if (i >= end || set.ranges.empty())
+                return std::nullopt;
+            ++i;
+            pattern.add(std::move(set));
+        } else if (std::u32string_view(U"^$|?*+(){}]").find(c) != std::u32string_view::npos) {
+            return std::nullopt;
+        } else {
+            char32_t given = 0;
+            if (!literal(i, given))
+                return std::nullopt;
+            pattern.add(Unit{Unit::Kind::Given, given, false, {}});
+        }
+    }
+    return pattern;
+}
+
+// A Like pattern as the translator's expression, compiled once for the rows of a statement.
+struct CompiledExpression
+{
+    std::optional<WildcardPattern> like;
+    std::optional<QRegularExpression> other;
+};
+
 // regexp(pattern, value): "value REGEXP pattern", without regard to case; the compiled pattern
-// is kept for the rows of one statement.
+// is kept for the rows of one statement. The expressions the translator makes of Like patterns
+// are matched in bounded steps under the statement's clock; an operator's statement may use no
+// other (the old dialect has none), the program's own may.
 void regexpFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (anyNull(argc, argv)) {
         sqlite3_result_null(ctx);
         return;
     }
-    auto* re = static_cast<QRegularExpression*>(sqlite3_get_auxdata(ctx, 0));
-    if (!re) {
-        re = new QRegularExpression(textArg(argv[0]),
-                                    QRegularExpression::CaseInsensitiveOption |
-                                        QRegularExpression::DotMatchesEverythingOption);
-        if (!re->isValid()) {
-            delete re;
-            sqlite3_result_error(ctx, "invalid pattern", -1);
-            return;
+    const int longest =
+        sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1);
+    // The expression of a Like pattern has at most five characters for each of the pattern's.
+    if (sqlite3_value_bytes(argv[0]) > qint64(longest) * 5 + 2)
+        return resultError(ctx, patternTooLongText(longest));
+    auto* compiled = static_cast<CompiledExpression*>(sqlite3_get_auxdata(ctx, 0));
+    if (!compiled) {
+        auto made = std::make_unique<CompiledExpression>();
+        const QString expression = textArg(argv[0]);
+        made->like = likeExpression(expression);
+        if (!made->like) {
+            made->other.emplace(expression, QRegularExpression::CaseInsensitiveOption |
+                                                QRegularExpression::DotMatchesEverythingOption);
+            if (!made->other->isValid()) {
+                sqlite3_result_error(ctx, "invalid pattern", -1);
+                return;
+            }
+            if (static_cast<const Registration*>(sqlite3_user_data(ctx))->clock.expired)
+                return resultError(ctx, u"查询中的 REGEXP 只能比较 Like 的模式。"_s);
         }
-        sqlite3_set_auxdata(ctx, 0, re,
-                            [](void* p) { delete static_cast<QRegularExpression*>(p); });
-        re = static_cast<QRegularExpression*>(sqlite3_get_auxdata(ctx, 0));
-        if (!re) {
+        sqlite3_set_auxdata(ctx, 0, made.release(),
+                            [](void* p) { delete static_cast<CompiledExpression*>(p); });
+        compiled = static_cast<CompiledExpression*>(sqlite3_get_auxdata(ctx, 0));
+        if (!compiled) {
             sqlite3_result_error_nomem(ctx);
             return;
         }
     }
-    sqlite3_result_int(ctx, re->match(textArg(argv[1])).hasMatch() ? 1 : 0);
+    if (compiled->other) {
+        sqlite3_result_int(ctx, compiled->other->match(textArg(argv[1])).hasMatch() ? 1 : 0);
+        return;
+    }
+    StepClock clock(ctx);
+    std::u32string text = textArg(argv[1]).toStdU32String();
+    bool matches = compiled->like->matches(text, clock);
+    // "$" also stands before a line end that ends the text.
+    if (!matches && !text.empty() && text.back() == U'\n') {
+        text.pop_back();
+        matches = compiled->like->matches(text, clock);
+    }
+    sqlite3_result_int(ctx, matches ? 1 : 0);
+}
+
+// A text's characters as the engine's LIKE reads them: up to the first zero character, a
+// malformed sequence read as the engine reads it.
+std::u32string likeCharacters(const unsigned char* z)
+{
+    // The bits a lead byte from 0xc0 on gives its character.
+    static const unsigned char kLead[64] = {
+        0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+        22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
+        12, 13, 14, 15, 0,  1,  2,  3,  4,  5,  6,  7,  0,  1,  2,  3,  0,  1,  0,  0};
+    std::u32string out;
+    while (*z) {
+        char32_t c = *z++;
+        if (c >= 0xc0) {
+            c = kLead[c - 0xc0];
+            while ((*z & 0xc0) == 0x80)
+                c = (c << 6) + (*z++ & 0x3f);
+            if (c < 0x80 || (c & 0xFFFFF800) == 0xD800 || (c & 0xFFFFFFFE) == 0xFFFE)
+                c = 0xFFFD;
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+// A pattern of the engine's LIKE with its escape character (0: none).
+struct CompiledLike
+{
+    WildcardPattern pattern{WildcardPattern::Fold::Ascii};
+    char32_t escape = 0;
+};
+
+CompiledLike likePattern(const std::u32string& text, char32_t escape)
+{
+    using Unit = WildcardPattern::Unit;
+    CompiledLike like;
+    like.escape = escape;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char32_t c = text[i];
+        if (escape != 0 && c == escape) {
+            // An escape that ends the pattern leaves it nothing to match.
+            if (++i == text.size())
+                like.pattern.neverMatch();
+            else
+                like.pattern.add(Unit{Unit::Kind::Given, text[i], false, {}});
+        } else if (c == U'%') {
+            like.pattern.addStar();
+        } else if (c == U'_') {
+            like.pattern.add(Unit{Unit::Kind::Any, 0, false, {}});
+        } else {
+            like.pattern.add(Unit{Unit::Kind::Given, c, false, {}});
+        }
+    }
+    return like;
+}
+
+// like(pattern, text[, escape]): the engine's LIKE with its answers, in bounded steps under the
+// statement's clock, and a pattern longer than the connection takes refused with our message.
+void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    const int longest =
+        sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1);
+    if (sqlite3_value_bytes(argv[0]) > longest)
+        return resultError(ctx, patternTooLongText(longest));
+    char32_t escape = 0;
+    if (argc == 3) {
+        const unsigned char* given = sqlite3_value_text(argv[2]);
+        if (!given)
+            return sqlite3_result_null(ctx);
+        const std::u32string escapes = likeCharacters(given);
+        if (escapes.size() != 1)
+            return resultError(ctx, u"Like：ESCAPE 必须是一个字符。"_s);
+        escape = escapes.front();
+    }
+    const unsigned char* pattern = sqlite3_value_text(argv[0]);
+    const unsigned char* text = sqlite3_value_text(argv[1]);
+    if (!pattern || !text)
+        return sqlite3_result_null(ctx);
+    auto* compiled = static_cast<CompiledLike*>(sqlite3_get_auxdata(ctx, 0));
+    if (!compiled || compiled->escape != escape) {
+        sqlite3_set_auxdata(ctx, 0, new CompiledLike(likePattern(likeCharacters(pattern), escape)),
+                            [](void* p) { delete static_cast<CompiledLike*>(p); });
+        compiled = static_cast<CompiledLike*>(sqlite3_get_auxdata(ctx, 0));
+        if (!compiled)
+            return sqlite3_result_error_nomem(ctx);
+    }
+    StepClock clock(ctx);
+    sqlite3_result_int(ctx, compiled->pattern.matches(likeCharacters(text), clock) ? 1 : 0);
+}
+
+// Trim, LTrim and RTrim of the old dialect take the text alone; the engine's set of characters to
+// cut costs the set's length for every character cut.
+void trimSetFunction(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    resultError(ctx, u"Trim、LTrim 和 RTrim 只接受一个参数。"_s);
 }
 
 struct FunctionDef
@@ -1078,13 +1567,25 @@ const FunctionDef kFunctions[] = {
     {"round", 2, roundFunction, true},
 };
 
+// What an operator's connection calls in place of the engine's own functions of these names.
+const FunctionDef kReaderFunctions[] = {
+    {"like", 2, likeFunction, true},       {"like", 3, likeFunction, true},
+    {"replace", 3, replaceFunction, true}, {"replace", 4, replaceFunction, true},
+    {"replace", 5, replaceFunction, true}, {"replace", 6, replaceFunction, true},
+    {"trim", 2, trimSetFunction, true},    {"ltrim", 2, trimSetFunction, true},
+    {"rtrim", 2, trimSetFunction, true},
+};
+
 // Every call goes through here: nothing a function throws (memory running out inside a text's
 // conversion) may cross the engine's own frames, which were not made to pass it on.
 void guardedCall(sqlite3_context* ctx, int argc, sqlite3_value** argv) noexcept
 {
-    const auto* f = static_cast<const FunctionDef*>(sqlite3_user_data(ctx));
+    const auto* r = static_cast<const Registration*>(sqlite3_user_data(ctx));
     try {
-        f->fn(ctx, argc, argv);
+        r->def->fn(ctx, argc, argv);
+    } catch (const PastDeadline&) {
+        // The connection tells it as the end of the statement at its limit.
+        sqlite3_result_error_code(ctx, SQLITE_INTERRUPT);
     } catch (const std::bad_alloc&) {
         sqlite3_result_error_nomem(ctx);
     } catch (const DbError& e) {
@@ -1100,16 +1601,33 @@ void guardedCall(sqlite3_context* ctx, int argc, sqlite3_value** argv) noexcept
 
 } // namespace
 
-void registerJetFunctions(sqlite3* db)
+namespace {
+
+template <size_t N>
+void registerFunctions(sqlite3* db, const FunctionDef (&functions)[N], StatementClock clock)
 {
     // None has a side effect: a view, trigger or default of the file may call each of them.
-    for (const FunctionDef& f : kFunctions) {
+    for (const FunctionDef& f : functions) {
         int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
-        int rc = sqlite3_create_function_v2(db, f.name, f.args, flags, const_cast<FunctionDef*>(&f),
-                                            guardedCall, nullptr, nullptr, nullptr);
+        // The engine lets the registration go with the connection (or at once, when it fails).
+        int rc = sqlite3_create_function_v2(db, f.name, f.args, flags, new Registration{&f, clock},
+                                            guardedCall, nullptr, nullptr,
+                                            [](void* p) { delete static_cast<Registration*>(p); });
         if (rc != SQLITE_OK)
             throw DbError(u"无法登记数据库函数 "_s + QString::fromLatin1(f.name));
     }
+}
+
+} // namespace
+
+void registerJetFunctions(sqlite3* db, StatementClock clock)
+{
+    registerFunctions(db, kFunctions, clock);
+}
+
+void registerReaderFunctions(sqlite3* db, StatementClock clock)
+{
+    registerFunctions(db, kReaderFunctions, clock);
 }
 
 std::vector<std::pair<const char*, int>> jetFunctionSignatures()

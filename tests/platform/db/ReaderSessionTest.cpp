@@ -151,9 +151,13 @@ TEST_F(ReaderSessionTest, ValuesStayBoundedAndStoredPicturesRead)
     // Other values fail with the engine's description.
     for (const QString& sql :
          {u"SELECT group_concat(printf('%.*c', 1000000, 'x')) AS g FROM 产品"_s,
-          u"SELECT hex(printf('%.*c', 5000000, 'x')) AS h FROM 产品"_s,
-          u"SELECT replace(printf('%.*c', 1000000, 'x'), 'x', 'xxxxxxxxxx') AS r FROM 产品"_s})
+          u"SELECT hex(printf('%.*c', 5000000, 'x')) AS h FROM 产品"_s})
         EXPECT_TRUE(readerError(sql).contains(u"string or blob too big"_s)) << sql.toStdString();
+    // Replace is the program's, which refuses before it builds.
+    EXPECT_TRUE(
+        readerError(u"SELECT replace(printf('%.*c', 1000000, 'x'), 'x', 'xxxxxxxxxx') AS r "
+                    u"FROM 产品"_s)
+            .startsWith(u"数据库错误：Replace：结果超过 9 MB，超出了一个值的上限。"_s));
     EXPECT_LT(sqlite3_memory_highwater(0), 3 * bound);
     // Nor does the engine take a statement longer than any an operator types.
     const QString longStatement =

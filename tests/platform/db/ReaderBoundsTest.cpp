@@ -1,0 +1,224 @@
+#include "DbFixture.h"
+#include "ScopedReaderLimit.h"
+
+#include "platform/db/Backend.h"
+#include "platform/db/QueryRows.h"
+#include "platform/db/SqliteBackend.h"
+
+#include <QElapsedTimer>
+
+#include <optional>
+
+// What an operator's statement on the local file may cost inside one call of a function, where
+// the engine cannot stop it: searches and patterns over megabytes end within the statement's
+// limit, and no function builds a value past the bound of one.
+namespace {
+
+// A stored text just under the bound of one value, all "a" but its last character, "b".
+constexpr int kTextSize = 8 * 1024 * 1024;
+const QStringList kReadable = {u"文本表"_s};
+
+class ReaderBoundsTest : public DbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        conn().execute(u"CREATE TABLE 文本表 (序号 int IDENTITY(1,1), 内容 memo)"_s);
+        conn().execute(u"INSERT INTO 文本表 (内容) VALUES (?)"_s,
+                       {QString(kTextSize - 1, u'a') + u'b'});
+        conn().execute(u"INSERT INTO 文本表 (内容) VALUES ('短')"_s);
+        m_reader = conn().openReader(kReadable);
+    }
+    // The reader's statements from now on end after milliseconds.
+    void limitTo(int milliseconds)
+    {
+        m_limit.emplace(milliseconds);
+        m_reader = conn().openReader(kReadable);
+    }
+    QString readerError(const QString& jetSql)
+    {
+        return errorOf([&] { db::Recordset(*m_reader, jetSql); });
+    }
+    QVariant readerValue(const QString& jetSql)
+    {
+        db::Recordset rows(*m_reader, jetSql);
+        return rows.value(0);
+    }
+
+    std::optional<ScopedReaderLimit> m_limit;
+    std::unique_ptr<db::Connection> m_reader;
+};
+
+QString tooLong(const QString& function)
+{
+    return u"数据库错误："_s + function + u"：结果超过 9 MB，超出了一个值的上限。"_s;
+}
+
+const QString kPatternTooLong = u"数据库错误：Like 的模式太长：超过了 1000 个字节，请缩短模式。"_s;
+
+TEST_F(ReaderBoundsTest, ALongLikePatternFailsAtOnce)
+{
+    const QString tail = QString(49999, u'a');
+    for (const QString& pattern : {u"%"_s + tail, u"#"_s + tail, u"%"_s + QString(999, u'a')}) {
+        QElapsedTimer clock;
+        clock.start();
+        const QString sql =
+            u"SELECT 序号 FROM 文本表 WHERE 内容 Like '"_s + pattern + u"' ORDER BY 序号"_s;
+        if (pattern.size() > db::SqliteBackend::kReaderPatternBytes)
+            EXPECT_TRUE(readerError(sql).startsWith(kPatternTooLong))
+                << readerError(sql).left(200).toStdString();
+        else
+            EXPECT_EQ(readerError(sql), QString());
+        EXPECT_LT(clock.elapsed(), 10000);
+    }
+}
+
+// The worst patterns the bound lets through (a long piece tried at every place of the text) end
+// with the statement at its limit, on the engine's LIKE and on patterns with sets alike.
+TEST_F(ReaderBoundsTest, ALikeOverALargeTextEndsAtTheLimit)
+{
+    limitTo(300);
+    const QString piece = QString(990, u'_') + u'c';
+    for (const QString& pattern : {u"%"_s + piece + u'%', u"%"_s + piece + u"#%"_s}) {
+        QElapsedTimer clock;
+        clock.start();
+        const QString error =
+            readerError(u"SELECT 序号 FROM 文本表 WHERE 内容 Like '"_s + pattern + u'\'');
+        EXPECT_TRUE(error.startsWith(db::ReaderTimeoutText(300) + u"\n数据库错误："_s))
+            << error.left(200).toStdString();
+        EXPECT_LT(clock.elapsed(), 10000);
+    }
+    // The session goes on.
+    EXPECT_EQ(readerValue(u"SELECT COUNT(*) AS n FROM 文本表"_s).toInt(), 2);
+}
+
+// Sought texts of a hundred thousand characters that match all but at one end, at every place
+// of the text: each search costs the text's length, not its length times the sought's.
+TEST_F(ReaderBoundsTest, SearchesInALargeTextTakeLinearTime)
+{
+    const QString endsApart = QString(99999, u'A') + u'b';
+    const QString beginsApart = u'b' + QString(99999, u'A');
+    const int found = kTextSize - int(endsApart.size()) + 1;
+    QElapsedTimer clock;
+    clock.start();
+    db::Recordset rows(
+        *m_reader, u"SELECT InStr(内容, '%1') AS p, InStr(2, 内容, '%2') AS q, "
+                   u"Len(Replace(内容, '%1', 'x')) AS r, "
+                   u"Len(Replace(内容, '%1', 'x', 1, -1, 0)) AS s FROM 文本表 WHERE 序号 = 1"_s.arg(
+                       endsApart, beginsApart));
+    EXPECT_EQ(rows.value(0).toInt(), found);
+    EXPECT_EQ(rows.value(1).toInt(), 0);
+    EXPECT_EQ(rows.value(2).toInt(), found);
+    EXPECT_EQ(rows.value(3).toInt(), kTextSize);
+    EXPECT_LT(clock.elapsed(), 60000);
+}
+
+TEST_F(ReaderBoundsTest, AValuePastTheBoundFailsBeforeItIsMade)
+{
+    const struct
+    {
+        QString expression;
+        QString function;
+    } cases[] = {
+        {u"String(3000000000, 'a')"_s, u"String"_s},
+        {u"String(4000000, '字')"_s, u"String"_s},
+        {u"Space(10000000)"_s, u"Space"_s},
+        {u"内容 & 内容"_s, u"&"_s},
+        {u"Replace(内容, 'a', 'aa')"_s, u"Replace"_s},
+        {u"Replace(内容, 'b', String(2000000, 'x'))"_s, u"Replace"_s},
+    };
+    for (const auto& c : cases) {
+        QElapsedTimer clock;
+        clock.start();
+        const QString sql = u"SELECT "_s + c.expression + u" AS v FROM 文本表 WHERE 序号 = 1"_s;
+        EXPECT_TRUE(readerError(sql).startsWith(tooLong(c.function)))
+            << c.expression.toStdString() << ": " << readerError(sql).toStdString();
+        EXPECT_LT(clock.elapsed(), 10000);
+    }
+    // The program's own statements meet the same bound.
+    EXPECT_TRUE(errorOf([&] {
+                    db::Recordset(conn(), u"SELECT String(3000000000, 'a') AS v"_s);
+                }).startsWith(tooLong(u"String"_s)));
+    // What stays under it is made.
+    EXPECT_EQ(
+        readerValue(u"SELECT Len(内容 & String(1000, '字')) AS v FROM 文本表 WHERE 序号 = 1"_s)
+            .toInt(),
+        kTextSize + 1000);
+}
+
+// The old dialect's answers over ordinary texts.
+TEST_F(ReaderBoundsTest, InStrReplaceAndLikeAnswerAsTheOldDialect)
+{
+    const struct
+    {
+        QString expression;
+        QVariant expected; // invalid: Null
+    } cases[] = {
+        {u"InStr('abcabc', 'c')"_s, 3},
+        {u"InStr(4, 'abcabc', 'c')"_s, 6},
+        {u"InStr('xxABCabc', 'cA')"_s, 5},
+        {u"InStr('abc', 'x')"_s, 0},
+        {u"InStr(5, 'abc', 'a')"_s, 0},
+        {u"InStr(2, 'abc', '')"_s, 2},
+        {u"InStr('产品编码', '编码')"_s, 3},
+        {u"InStr(Null, 'a')"_s, QVariant()},
+        {u"InStr('abc', Null)"_s, QVariant()},
+        {u"Replace('aXbxc', 'x', '-')"_s, u"a-b-c"_s},
+        {u"Replace('aXbxc', 'x', '-', 1, -1, 0)"_s, u"aXb-c"_s},
+        {u"Replace('abcabc', 'b', '', 3)"_s, u"cac"_s},
+        {u"Replace('abab', 'A', 'x', 1, 1)"_s, u"xbab"_s},
+        {u"Replace('aaa', 'aa', 'b')"_s, u"ba"_s},
+        {u"Replace('abc', '', 'x')"_s, u"abc"_s},
+        {u"Replace('abc', 'a', 'x', 5)"_s, u""_s},
+        {u"Replace('产品A', 'a', '乙')"_s, u"产品乙"_s},
+        {u"Replace(Null, 'a', 'b')"_s, QVariant()},
+        {u"Replace('abc', 'a', Null)"_s, QVariant()},
+        {u"'ABC' Like 'a%'"_s, 1},
+        {u"'ÄB' Like 'ä%'"_s, 0},
+        {u"'a_c' Like 'a_c'"_s, 1},
+        {u"'abcbc' Like '%b_'"_s, 1},
+        {u"'abcbd' Like 'a%c'"_s, 0},
+        {u"'' Like '%'"_s, 1},
+        {u"'产品12' Like '产品#'"_s, 0},
+        {u"'产品1' Like '产品#'"_s, 1},
+        {u"'Bx' Like '[a-c]?'"_s, 1},
+        {u"'dx' Like '[!a-c]x'"_s, 1},
+        {u"'ÄX' Like 'ä[x]'"_s, 1},
+        {u"'a1b2' Like '%#%#'"_s, 1},
+    };
+    for (const auto& c : cases) {
+        const QVariant value = readerValue(u"SELECT ("_s + c.expression + u") AS v"_s);
+        if (!c.expected.isValid())
+            EXPECT_TRUE(value.isNull()) << c.expression.toStdString();
+        else
+            EXPECT_EQ(value.toString(), c.expected.toString()) << c.expression.toStdString();
+    }
+    // An escape the statement names keeps its wildcards literal.
+    EXPECT_EQ(db::QueryWholeNumber(m_reader->backend(),
+                                   u"SELECT ('a%c' LIKE 'a!%c' ESCAPE '!') + ('abc' LIKE 'a!%c' "
+                                   u"ESCAPE '!') * 10 + ('a!' LIKE 'a!' ESCAPE '!') * 100"_s),
+              1);
+}
+
+// Of the engine's functions and expressions the old dialect does not know, those whose time
+// grows with the product of their texts' lengths are not an operator's.
+TEST_F(ReaderBoundsTest, EngineFunctionsOfQuadraticTimeAreRefused)
+{
+    auto error = [&](const QString& sql) {
+        return errorOf([&] { db::QueryRows(m_reader->backend(), sql); });
+    };
+    EXPECT_TRUE(error(u"SELECT 内容 GLOB '*a*b' FROM 文本表"_s)
+                    .startsWith(db::ReaderFunctionRefusal(u"glob"_s)));
+    // REGEXP is there for the translator's Like patterns alone.
+    EXPECT_TRUE(error(u"SELECT 内容 REGEXP '(a*)*c' FROM 文本表"_s)
+                    .startsWith(u"数据库错误：查询中的 REGEXP 只能比较 Like 的模式。"_s));
+    for (const QString& trim : {u"trim"_s, u"ltrim"_s, u"rtrim"_s})
+        EXPECT_TRUE(error(u"SELECT "_s + trim + u"(内容, 'ab') FROM 文本表"_s)
+                        .startsWith(u"数据库错误：Trim、LTrim 和 RTrim 只接受一个参数。"_s))
+            << trim.toStdString();
+    EXPECT_EQ(db::QueryRows(m_reader->backend(), u"SELECT trim('  x ') AS t"_s)[0][0].toString(),
+              u"x"_s);
+}
+
+} // namespace
