@@ -442,6 +442,8 @@ void PgBackend::installSupport()
             run(u"BEGIN"_s);
             run(u"CREATE SCHEMA IF NOT EXISTS mervanta; CREATE EXTENSION IF NOT EXISTS citext "
                 "SCHEMA mervanta"_s);
+            // The definitions name the type citext wherever a shop had installed it.
+            run(u"SET LOCAL search_path TO "_s + escaped(support().first, Escape::Identifier));
             for (const QString& sql : pgJetFunctionDefinitions())
                 run(sql);
             // The schemas whose reader was given the program's tables alone (see grantReader).
