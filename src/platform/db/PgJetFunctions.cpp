@@ -1,0 +1,887 @@
+#include "PgJetFunctions.h"
+
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace db {
+
+namespace {
+
+// The functions of the old dialect, as the local database registers them (same names, same
+// results), in the support schema.
+const char* const kPgJetFunctions[] = {
+    // Functions whose results became citext or whose counts take any number are made anew.
+    R"(DROP FUNCTION IF EXISTS mervanta."left"(text, integer), mervanta."right"(text, integer), mervanta."mid"(text, integer), mervanta."mid"(text, integer, integer), mervanta."len"(anyelement), mervanta."cstr"(anyelement), mervanta."cstr"(text), mervanta."str"(double precision), mervanta."nz"(text), mervanta."ucase"(text), mervanta."lcase"(text), mervanta.chr(double precision))",
+    R"(DROP FUNCTION IF EXISTS mervanta."format"(timestamp), mervanta."format"(double precision), mervanta."format"(text), mervanta."format"(text, text), mervanta."format"(timestamp, text), mervanta."format"(double precision, text))",
+    // Texts of numbers and dates as the old engine writes them: at most 15 significant digits, no
+    // trailing zeros, an exponent only past 1E15 or below 1E-4.
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_numtext(double precision) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$SELECT CASE WHEN n = 0 THEN '0' WHEN abs(n) >= 1e15 OR abs(n) < 0.0001 THEN regexp_replace(upper(btrim(to_char(n, '9.99999999999999EEEE'))), '\.?0*E', 'E') ELSE trim_scale(n)::text END FROM (SELECT $1::numeric AS n) s$$)",
+    // A date without its time, a time of day (on the day the old engine counts from) without its
+    // date.
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_datetext(timestamp) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$SELECT to_char($1, CASE WHEN $1 = date_trunc('day', $1) THEN 'YYYY-FMMM-FMDD' WHEN $1 < '1899-12-31' AND $1 >= '1899-12-30' THEN 'FMHH24:MI:SS' ELSE 'YYYY-FMMM-FMDD FMHH24:MI:SS' END)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_astext(text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$SELECT $1$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_astext(double precision) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_numtext($1)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_astext(timestamp) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_datetext($1)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_astext(boolean) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$SELECT CASE WHEN $1 THEN '-1' ELSE '0' END$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."year"(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT extract(year FROM $1)::integer$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."month"(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT extract(month FROM $1)::integer$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."day"(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT extract(day FROM $1)::integer$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."hour"(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT extract(hour FROM $1)::integer$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."minute"(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT extract(minute FROM $1)::integer$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."second"(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT floor(extract(second FROM $1))::integer$$)",
+    // Sunday = 1
+    R"(CREATE OR REPLACE FUNCTION mervanta."weekday"(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT extract(dow FROM $1)::integer + 1$$)",
+    // The week starting on another day: 1 Sunday, 2 Monday, ... 7 Saturday; 0 the system's
+    // (Monday, in the shop's locale).
+    R"(CREATE OR REPLACE FUNCTION mervanta."weekday"(timestamp, double precision) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT (extract(dow FROM $1)::integer + 7 - CASE WHEN round($2) < 1 THEN 2 ELSE round($2)::integer END + 1) % 7 + 1$$)",
+    // The workstation's clock in its own time zone (the session's), to the second.
+    R"(CREATE OR REPLACE FUNCTION mervanta."now"() RETURNS timestamp LANGUAGE sql VOLATILE AS $$SELECT date_trunc('second', clock_timestamp()::timestamp)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."date"() RETURNS timestamp LANGUAGE sql VOLATILE AS $$SELECT date_trunc('day', clock_timestamp()::timestamp)$$)",
+    // The leading number of a text; 0 when there is none.
+    R"(CREATE OR REPLACE FUNCTION mervanta."val"(text) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT CASE WHEN m ~ '[0-9]' THEN m::double precision ELSE 0 END FROM (SELECT substring(btrim($1) FROM '^[+-]?[0-9]*\.?[0-9]*') AS m) s$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."left"(text, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.left($1, greatest(round($2)::integer, 0))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."right"(text, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.right($1, greatest(round($2)::integer, 0))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."mid"(text, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT substr($1, greatest(round($2)::integer, 1))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."mid"(text, double precision, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT substr($1, greatest(round($2)::integer, 1), greatest(round($3)::integer, 0))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."len"(text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT char_length($1)$$)",
+    
+    R"(CREATE OR REPLACE FUNCTION mervanta."int"(double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT floor($1)::bigint$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."fix"(double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT trunc($1)::bigint$$)",
+    // Half away from zero, as the local database rounds.
+    // Halves to the even neighbour; beyond the old engine's Integer or Long the value is out of range.
+    R"(CREATE OR REPLACE FUNCTION mervanta."cint"(double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT $1::smallint::bigint$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."clng"(double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT $1::integer::bigint$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."cdbl"(double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT $1$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."csng"(double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT $1$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."cstr"(text) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT $1$$)",
+    
+    // A leading blank where a minus sign would stand.
+    R"(CREATE OR REPLACE FUNCTION mervanta."str"(double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT (CASE WHEN $1 < 0 THEN '' ELSE ' ' END || mervanta.mv_numtext($1))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."nz"(anycompatible, anycompatible) RETURNS anycompatible LANGUAGE sql IMMUTABLE AS $$SELECT coalesce($1, $2)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."nz"(integer) RETURNS integer LANGUAGE sql IMMUTABLE AS $$SELECT coalesce($1, 0)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."nz"(bigint) RETURNS bigint LANGUAGE sql IMMUTABLE AS $$SELECT coalesce($1, 0)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."nz"(double precision) RETURNS double precision LANGUAGE sql IMMUTABLE AS $$SELECT coalesce($1, 0)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."nz"(numeric) RETURNS numeric LANGUAGE sql IMMUTABLE AS $$SELECT coalesce($1, 0)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."nz"(text) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT coalesce($1, '')$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."ucase"(text) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT upper($1)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."lcase"(text) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT lower($1)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."iif"(boolean, anycompatible, anycompatible) RETURNS anycompatible LANGUAGE sql IMMUTABLE AS $$SELECT CASE WHEN $1 THEN $2 ELSE $3 END$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."format"(timestamp) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_datetext($1)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."format"(double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_numtext($1)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."format"(text) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT $1$$)",
+    
+    // Date arithmetic and the other functions of the old dialect; intervals yyyy q m y d w ww h n
+    // s.
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_interval(text, double precision) RETURNS interval LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    n bigint := trunc($2);
+BEGIN
+    RETURN CASE lower(btrim($1))
+        WHEN 'yyyy' THEN make_interval(years => n::integer) WHEN 'q' THEN make_interval(months => 3 * n::integer)
+        WHEN 'm' THEN make_interval(months => n::integer) WHEN 'y' THEN make_interval(days => n::integer)
+        WHEN 'd' THEN make_interval(days => n::integer) WHEN 'w' THEN make_interval(days => n::integer)
+        WHEN 'ww' THEN make_interval(days => 7 * n::integer) WHEN 'h' THEN make_interval(hours => n::integer)
+        WHEN 'n' THEN make_interval(mins => n::integer) WHEN 's' THEN make_interval(secs => n)
+    END;
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_check_interval(text, text) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    IF lower(btrim($1)) NOT IN ('yyyy', 'q', 'm', 'y', 'd', 'w', 'ww', 'h', 'n', 's') THEN
+        RAISE EXCEPTION USING MESSAGE = $2 || '：无效的间隔“' || $1 || '”。';
+    END IF;
+    RETURN lower(btrim($1));
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.cdate(timestamp) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT date_trunc('second', $1)$$)",
+    // Dates read from text: y-m-d, y/m/d or y.m.d, m/d/y or m-d-y (a two-digit year 30..99 is
+    // 19xx, else 20xx), with or without a time (h:mm or h:mm:ss, AM/PM or 上午/下午), or a time
+    // alone (on the day the old engine counts from).
+    R"(CREATE OR REPLACE FUNCTION mervanta.cdate(text) RETURNS timestamp LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    v text := upper(btrim($1));
+    m text[];
+    d date;
+    h integer := 0;
+    mi integer := 0;
+    s integer := 0;
+    half text;
+BEGIN
+    m := regexp_match(v, '^(?:([0-9]{4})[-/.]([0-9]{1,2})[-/.]([0-9]{1,2})|([0-9]{1,2})([-/])([0-9]{1,2})\5([0-9]{4}|[0-9]{2}))?(?:(?:^| +)([0-9]{1,2}):([0-9]{1,2})(?::([0-9]{1,2}))? *(AM|PM|上午|下午)?)?$');
+    IF m IS NOT NULL THEN
+        m := m[1:4] || m[6:];
+    END IF;
+    IF m IS NULL OR v = '' THEN
+        RAISE EXCEPTION USING MESSAGE = 'CDate：“' || $1 || '”不是日期。';
+    END IF;
+    BEGIN
+        IF m[1] IS NOT NULL THEN
+            d := make_date(m[1]::integer, m[2]::integer, m[3]::integer);
+        ELSIF m[6] IS NOT NULL THEN
+            d := make_date(CASE WHEN length(m[6]) = 4 THEN m[6]::integer WHEN m[6]::integer < 30 THEN 2000 + m[6]::integer ELSE 1900 + m[6]::integer END, m[4]::integer, m[5]::integer);
+        ELSE
+            d := DATE '1899-12-30';
+        END IF;
+        IF m[7] IS NOT NULL THEN
+            h := m[7]::integer;
+            mi := m[8]::integer;
+            s := coalesce(m[9]::integer, 0);
+            half := m[10];
+            IF half IS NOT NULL AND (h < 1 OR h > 12) THEN
+                RAISE EXCEPTION 'hour';
+            ELSIF half IN ('PM', '下午') AND h < 12 THEN
+                h := h + 12;
+            ELSIF half IN ('AM', '上午') AND h = 12 THEN
+                h := 0;
+            END IF;
+        END IF;
+        RETURN d + make_time(h, mi, s);
+    EXCEPTION WHEN others THEN
+        RAISE EXCEPTION USING MESSAGE = 'CDate：“' || $1 || '”不是日期。';
+    END;
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.datevalue(timestamp) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT date_trunc('day', $1)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.datevalue(text) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT date_trunc('day', mervanta.cdate($1))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.dateadd(text, double precision, timestamp) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT ($3 + mervanta.mv_interval(mervanta.mv_check_interval($1, 'DateAdd'), $2))::timestamp(0)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.dateadd(text, double precision, text) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.dateadd($1, $2, mervanta.cdate($3))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.datediff(text, timestamp, timestamp) RETURNS bigint LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    i text := mervanta.mv_check_interval($1, 'DateDiff');
+    da date := $2::date;
+    db date := $3::date;
+BEGIN
+    RETURN CASE i
+        WHEN 'yyyy' THEN extract(year FROM db) - extract(year FROM da)
+        WHEN 'q' THEN (extract(year FROM db) * 4 + extract(quarter FROM db)) - (extract(year FROM da) * 4 + extract(quarter FROM da))
+        WHEN 'm' THEN (extract(year FROM db) * 12 + extract(month FROM db)) - (extract(year FROM da) * 12 + extract(month FROM da))
+        WHEN 'y' THEN db - da WHEN 'd' THEN db - da
+        WHEN 'w' THEN trunc((db - da) / 7.0)
+        WHEN 'ww' THEN ((db - extract(dow FROM db)::integer) - (da - extract(dow FROM da)::integer)) / 7
+        WHEN 'h' THEN floor(extract(epoch FROM $3) / 3600) - floor(extract(epoch FROM $2) / 3600)
+        WHEN 'n' THEN floor(extract(epoch FROM $3) / 60) - floor(extract(epoch FROM $2) / 60)
+        ELSE extract(epoch FROM $3) - extract(epoch FROM $2) END;
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.datediff(text, text, text) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.datediff($1, mervanta.cdate($2), mervanta.cdate($3))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.datediff(text, timestamp, text) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.datediff($1, $2, mervanta.cdate($3))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.datediff(text, text, timestamp) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.datediff($1, mervanta.cdate($2), $3)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.datepart(text, timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT CASE mervanta.mv_check_interval($1, 'DatePart')
+        WHEN 'yyyy' THEN extract(year FROM $2) WHEN 'q' THEN extract(quarter FROM $2) WHEN 'm' THEN extract(month FROM $2)
+        WHEN 'y' THEN extract(doy FROM $2) WHEN 'd' THEN extract(day FROM $2) WHEN 'w' THEN extract(dow FROM $2) + 1
+        WHEN 'ww' THEN floor((extract(doy FROM $2) + extract(dow FROM date_trunc('year', $2)) - 1) / 7) + 1
+        WHEN 'h' THEN extract(hour FROM $2) WHEN 'n' THEN extract(minute FROM $2) ELSE floor(extract(second FROM $2)) END::integer$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.datepart(text, text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.datepart($1, mervanta.cdate($2))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.dateserial(double precision, double precision, double precision) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT make_timestamp(CASE WHEN $1 >= 0 AND $1 < 30 THEN $1::integer + 2000 WHEN $1 >= 30 AND $1 < 100 THEN $1::integer + 1900 ELSE $1::integer END, 1, 1, 0, 0, 0) + make_interval(months => $2::integer - 1, days => $3::integer - 1)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."isnull"(anyelement) RETURNS integer LANGUAGE sql IMMUTABLE AS $$SELECT CASE WHEN $1 IS NULL THEN -1 ELSE 0 END$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."isnull"(text) RETURNS integer LANGUAGE sql IMMUTABLE AS $$SELECT CASE WHEN $1 IS NULL THEN -1 ELSE 0 END$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.sgn(double precision) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT sign($1)::integer$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.sqr(double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT sqrt($1)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.space(double precision) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$SELECT repeat(' ', greatest($1::integer, 0))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.string(double precision, text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$SELECT repeat(left($2, 1), greatest($1::integer, 0))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.string(double precision, integer) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$SELECT repeat(chr($2), greatest($1::integer, 0))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."asc"(text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT ascii($1)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.chr(double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.chr(round($1)::integer)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.instr(text, text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT strpos(lower($1), lower($2))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.instr(double precision, text, text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT CASE WHEN strpos(lower(substr($2, $1::integer)), lower($3)) = 0 THEN 0 ELSE strpos(lower(substr($2, $1::integer)), lower($3)) + $1::integer - 1 END$$)",
+    // Whole-number division and remainder of the operands rounded to whole numbers.
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_idiv(double precision, double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.round($1)::bigint / pg_catalog.round($2)::bigint$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_mod(double precision, double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.round($1)::bigint % pg_catalog.round($2)::bigint$$)",
+    // "+" and "-" of operands whose kinds the statement does not show, chosen by their types.
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_plus(text, text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$SELECT $1 || $2$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_plus(double precision, double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT $1 + $2$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_plus(timestamp, double precision) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT ($1 + make_interval(secs => round($2 * 86400)))::timestamp(0)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_minus(double precision, double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT $1 - $2$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_minus(timestamp, double precision) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT ($1 - make_interval(secs => round($2 * 86400)))::timestamp(0)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_minus(timestamp, timestamp) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT extract(epoch FROM $1 - $2)::double precision / 86400$$)",
+    // Halves to the even neighbour (the server's rounding of a double).
+    R"(CREATE OR REPLACE FUNCTION mervanta."round"(double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.round($1)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."round"(double precision, double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.round($1 * 10 ^ $2::integer) / 10 ^ $2::integer$$)",
+    // What a statement writes into a text column of a declared size, or a date column: converted
+    // and refused as an assignment to a recordset field is (same descriptions).
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_text(text, integer, text) RETURNS text LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+    v text := rtrim($1, ' ');
+BEGIN
+    IF v IS NOT NULL AND $2 > 0 AND char_length(v) > $2 THEN
+        RAISE EXCEPTION USING MESSAGE = $3 || ':' || $1 || ' 太长，此字段最多' || $2 || '个字符。';
+    END IF;
+    RETURN v;
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_date(timestamp, text) RETURNS timestamp LANGUAGE sql IMMUTABLE AS $$SELECT date_trunc('second', $1)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_date(text, text) RETURNS timestamp LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+    v text := btrim($1);
+BEGIN
+    IF v IS NULL OR v = '' THEN
+        RETURN NULL;
+    END IF;
+    IF v ~ '^[0-9]{4}[-/][0-9]{1,2}[-/][0-9]{1,2}( +[0-9]{1,2}(:[0-9]{1,2}){1,2})?$' THEN
+        BEGIN
+            RETURN replace(v, '/', '-')::timestamp(0);
+        EXCEPTION WHEN others THEN
+            NULL;
+        END;
+    END IF;
+    RAISE EXCEPTION USING MESSAGE = $2 || ':' || $1 || ' 不是有效的日期，正确的格式是2000-01-01 00:00:00。';
+END
+$$)",
+    // A text read as a number where the function takes one; else the function's error.
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_number(text, text) RETURNS double precision LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    v text := btrim($1);
+BEGIN
+    IF v ~ '^[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?$' THEN
+        RETURN v::double precision;
+    ELSIF lower(v) = 'true' THEN
+        RETURN -1;
+    ELSIF lower(v) = 'false' THEN
+        RETURN 0;
+    END IF;
+    RAISE EXCEPTION USING MESSAGE = $2 || '：“' || $1 || '”不是数字。';
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.cint(text) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.cint(mervanta.mv_number($1, 'CInt'))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.clng(text) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.clng(mervanta.mv_number($1, 'CLng'))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.cdbl(text) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_number($1, 'CDbl')$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.csng(text) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_number($1, 'CSng')$$)",
+    // Currency keeps four decimals, halves to the even neighbour.
+    R"(CREATE OR REPLACE FUNCTION mervanta.ccur(double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT (CASE WHEN abs(v - trunc(v)) = 0.5 THEN trunc(v) + CASE WHEN trunc(v) % 2 = 0 THEN 0 ELSE sign(v) END ELSE round(v) END / 10000)::double precision FROM (SELECT $1::numeric * 10000 AS v) s$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.ccur(text) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.ccur(mervanta.mv_number($1, 'CCur'))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.cbyte(double precision) RETURNS integer LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    IF round($1) < 0 OR round($1) > 255 THEN
+        RAISE EXCEPTION USING ERRCODE = '22003', MESSAGE = 'CByte: value out of range';
+    END IF;
+    RETURN round($1)::integer;
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.cbyte(text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.cbyte(mervanta.mv_number($1, 'CByte'))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.cbool(double precision) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT CASE WHEN $1 <> 0 THEN -1 ELSE 0 END$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.cbool(boolean) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT CASE WHEN $1 THEN -1 ELSE 0 END$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.cbool(text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.cbool(mervanta.mv_number($1, 'CBool'))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.cdate(double precision) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT (TIMESTAMP '1899-12-30' + make_interval(secs => round($1 * 86400)))::timestamp(0)$$)",
+    // A number or a Yes/No as a condition: true when it is not 0 (Null: false).
+    R"(CREATE OR REPLACE FUNCTION mervanta.iif(double precision, anycompatible, anycompatible) RETURNS anycompatible LANGUAGE sql IMMUTABLE AS $$SELECT CASE WHEN $1 <> 0 THEN $2 ELSE $3 END$$)",
+    // A number and a text mixed: the number as its text.
+    R"(CREATE OR REPLACE FUNCTION mervanta.iif(boolean, double precision, text) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT (CASE WHEN $1 THEN mervanta.mv_numtext($2) ELSE $3 END)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.iif(boolean, text, double precision) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT (CASE WHEN $1 THEN $2 ELSE mervanta.mv_numtext($3) END)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.iif(boolean, timestamp, text) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT (CASE WHEN $1 THEN mervanta.mv_datetext($2) ELSE $3 END)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.iif(boolean, text, timestamp) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT (CASE WHEN $1 THEN $2 ELSE mervanta.mv_datetext($3) END)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.iif(double precision, double precision, text) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT mervanta.iif($1 <> 0, $2, $3)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.iif(double precision, text, double precision) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT mervanta.iif($1 <> 0, $2, $3)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.nz(double precision, text) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT coalesce(mervanta.mv_numtext($1), $2)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.nz(text, double precision) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT coalesce($1, mervanta.mv_numtext($2))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.nz(timestamp, text) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT coalesce(mervanta.mv_datetext($1), $2)$$)",
+    // Texts: blanks trimmed (only blanks), reversed, searched from the end (without regard to
+    // case).
+    R"(CREATE OR REPLACE FUNCTION mervanta.ltrim(text) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.ltrim($1, ' ')$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.rtrim(text) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.rtrim($1, ' ')$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."trim"(text) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.btrim($1, ' ')$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.strreverse(text) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.reverse($1)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.instrrev(text, text, double precision) RETURNS integer LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    n integer := char_length($1);
+    upto integer := CASE WHEN $3 = -1 THEN n ELSE least(round($3)::integer, n) END;
+    found integer;
+BEGIN
+    IF upto < 1 THEN
+        RETURN 0;
+    ELSIF $2 = '' THEN
+        RETURN upto;
+    END IF;
+    found := strpos(reverse(lower(left($1, upto))), reverse(lower($2)));
+    RETURN CASE WHEN found = 0 THEN 0 ELSE upto - found - char_length($2) + 2 END;
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.instrrev(text, text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.instrrev($1, $2, -1)$$)",
+    // 0: the texts' binary order; 1 and the query's default: without regard to case.
+    R"(CREATE OR REPLACE FUNCTION mervanta.strcomp(text, text, double precision) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT CASE WHEN $3 = 0 THEN CASE WHEN $1 COLLATE "C" < $2 COLLATE "C" THEN -1 WHEN $1 COLLATE "C" > $2 COLLATE "C" THEN 1 ELSE 0 END ELSE CASE WHEN lower($1) COLLATE "C" < lower($2) COLLATE "C" THEN -1 WHEN lower($1) COLLATE "C" > lower($2) COLLATE "C" THEN 1 ELSE 0 END END$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.strcomp(text, text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.strcomp($1, $2, 1)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.isnumeric(text) RETURNS integer LANGUAGE sql IMMUTABLE AS $$SELECT CASE WHEN btrim($1) ~ '^[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?$' THEN -1 ELSE 0 END$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.isnumeric(double precision) RETURNS integer LANGUAGE sql IMMUTABLE AS $$SELECT CASE WHEN $1 IS NULL THEN 0 ELSE -1 END$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.isnumeric(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE AS $$SELECT 0$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.isdate(text) RETURNS integer LANGUAGE plpgsql IMMUTABLE AS $$
+BEGIN
+    IF $1 IS NULL THEN
+        RETURN 0;
+    END IF;
+    PERFORM mervanta.cdate($1);
+    RETURN -1;
+EXCEPTION WHEN others THEN
+    RETURN 0;
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.isdate(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE AS $$SELECT CASE WHEN $1 IS NULL THEN 0 ELSE -1 END$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.isdate(double precision) RETURNS integer LANGUAGE sql IMMUTABLE AS $$SELECT 0$$)",
+    // Choose(n, a, b, ...): the n-th (rounded), Null past the end.
+    R"(CREATE OR REPLACE FUNCTION mervanta.choose(double precision, VARIADIC anycompatiblearray) RETURNS anycompatible LANGUAGE sql IMMUTABLE AS $$SELECT $2[round($1)::integer]$$)",
+    // The shop's locale: 一月 / 1月, 星期五 / 周五 (Sunday first unless the third argument says another
+    // first day).
+    R"(CREATE OR REPLACE FUNCTION mervanta.monthname(double precision, boolean) RETURNS citext LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    n integer := round($1)::integer;
+BEGIN
+    IF n < 1 OR n > 12 THEN
+        RAISE EXCEPTION USING MESSAGE = 'MonthName：无效的月份' || n || '。';
+    END IF;
+    RETURN CASE WHEN $2 THEN n || '月' ELSE (ARRAY['一月', '二月', '三月', '四月', '五月', '六月', '七月', '八月', '九月', '十月', '十一月', '十二月'])[n] END;
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.monthname(double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.monthname($1, false)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.monthname(double precision, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.monthname($1, $2 <> 0)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.weekdayname(double precision, boolean, double precision) RETURNS citext LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    n integer := round($1)::integer;
+    first integer := CASE WHEN round($3) < 1 THEN 2 ELSE round($3)::integer END;
+    d integer;
+BEGIN
+    IF n < 1 OR n > 7 THEN
+        RAISE EXCEPTION USING MESSAGE = 'WeekdayName：无效的星期' || n || '。';
+    END IF;
+    d := (n + first - 2) % 7 + 1;
+    RETURN CASE WHEN $2 THEN '周' ELSE '星期' END || (ARRAY['日', '一', '二', '三', '四', '五', '六'])[d];
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.weekdayname(double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.weekdayname($1, false, 1)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.weekdayname(double precision, boolean) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.weekdayname($1, $2, 1)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.weekdayname(double precision, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.weekdayname($1, $2 <> 0, 1)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.weekdayname(double precision, double precision, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.weekdayname($1, $2 <> 0, $3)$$)",
+    // Times of day fall on the day the old engine counts from.
+    R"(CREATE OR REPLACE FUNCTION mervanta."time"() RETURNS timestamp LANGUAGE sql VOLATILE AS $$SELECT TIMESTAMP '1899-12-30' + date_trunc('second', clock_timestamp()::time)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.timeserial(double precision, double precision, double precision) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT TIMESTAMP '1899-12-30' + make_interval(hours => round($1)::integer, mins => round($2)::integer, secs => round($3))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.timevalue(timestamp) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT TIMESTAMP '1899-12-30' + $1::time$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.timevalue(text) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.timevalue(mervanta.cdate($1))$$)",
+    // The natural logarithm; the angles in radians.
+    R"(CREATE OR REPLACE FUNCTION mervanta.log(double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT ln($1)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.atn(double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT atan($1)$$)",
+    // Hex and Oct of the rounded number, negative ones as the old engine's 16- or 32-bit
+    // complement.
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_radix(double precision, integer) RETURNS citext LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    n bigint := round($1)::bigint;
+    digits text := '';
+BEGIN
+    IF n < -2147483648 OR n > 2147483647 THEN
+        RAISE EXCEPTION USING ERRCODE = '22003', MESSAGE = 'value out of range';
+    ELSIF n < 0 THEN
+        n := n + CASE WHEN n >= -32768 THEN 65536 ELSE 4294967296 END;
+    END IF;
+    LOOP
+        digits := substr('0123456789ABCDEF', (n % $2)::integer + 1, 1) || digits;
+        n := n / $2;
+        EXIT WHEN n = 0;
+    END LOOP;
+    RETURN digits;
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.hex(double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_radix($1, 16)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.oct(double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_radix($1, 8)$$)",
+    // Aggregates: the first and the last row's value in the order the call gives (Null included);
+    // deviations and variances of the sample and of the whole.
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_first_step(anycompatiblearray, anycompatible) RETURNS anycompatiblearray LANGUAGE sql IMMUTABLE AS $$SELECT CASE WHEN cardinality($1) = 0 THEN ARRAY[$2] ELSE $1 END$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_last_step(anycompatiblearray, anycompatible) RETURNS anycompatiblearray LANGUAGE sql IMMUTABLE AS $$SELECT ARRAY[$2]$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_held(anycompatiblearray) RETURNS anycompatible LANGUAGE sql IMMUTABLE AS $$SELECT $1[1]$$)",
+    R"(CREATE OR REPLACE AGGREGATE mervanta."first"(anycompatible) (SFUNC = mervanta.mv_first_step, STYPE = anycompatiblearray, FINALFUNC = mervanta.mv_held, INITCOND = '{}'))",
+    R"(CREATE OR REPLACE AGGREGATE mervanta."last"(anycompatible) (SFUNC = mervanta.mv_last_step, STYPE = anycompatiblearray, FINALFUNC = mervanta.mv_held, INITCOND = '{}'))",
+    // At most 15 significant digits, as the old engine computed them.
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_stdev(double precision[]) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT float8_stddev_samp($1)::numeric::double precision$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_stdevp(double precision[]) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT float8_stddev_pop($1)::numeric::double precision$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_var(double precision[]) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT float8_var_samp($1)::numeric::double precision$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_varp(double precision[]) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT float8_var_pop($1)::numeric::double precision$$)",
+    R"(CREATE OR REPLACE AGGREGATE mervanta.stdev(double precision) (SFUNC = float8_accum, STYPE = double precision[], FINALFUNC = mervanta.mv_stdev, INITCOND = '{0,0,0}', PARALLEL = SAFE))",
+    R"(CREATE OR REPLACE AGGREGATE mervanta.stdevp(double precision) (SFUNC = float8_accum, STYPE = double precision[], FINALFUNC = mervanta.mv_stdevp, INITCOND = '{0,0,0}', PARALLEL = SAFE))",
+    R"(CREATE OR REPLACE AGGREGATE mervanta.var(double precision) (SFUNC = float8_accum, STYPE = double precision[], FINALFUNC = mervanta.mv_var, INITCOND = '{0,0,0}', PARALLEL = SAFE))",
+    R"(CREATE OR REPLACE AGGREGATE mervanta.varp(double precision) (SFUNC = float8_accum, STYPE = double precision[], FINALFUNC = mervanta.mv_varp, INITCOND = '{0,0,0}', PARALLEL = SAFE))",
+    // Two texts: compared without regard to case, as the tables' text is.
+    R"(CREATE OR REPLACE FUNCTION mervanta.iif(boolean, text, text) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT CASE WHEN $1 THEN $2 ELSE $3 END$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.iif(double precision, text, text) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT CASE WHEN $1 <> 0 THEN $2 ELSE $3 END$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.nz(text, text) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT coalesce($1, $2)$$)",
+    // InStr(start, number, text).
+    R"(CREATE OR REPLACE FUNCTION mervanta.instr(double precision, double precision, text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.instr($1, mervanta.mv_numtext($2), $3)$$)",
+    // Format of a number by the old engine's patterns: sections "positive;negative;zero", 0 and #
+    // digits, "." and "," (groups), "%", "quoted" and \escaped text; rounded half away from zero.
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_numformat(double precision, text) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    sections text[] := ARRAY[]::text[];
+    section text := '';
+    c text;
+    quoted boolean := false;
+    i integer := 1;
+    pattern text;
+    x numeric := $1::numeric;
+    signed boolean;
+    -- the pattern read into pieces: kind 'd' (a digit place), 'l' (copied text), '.' the point
+    kinds text[] := ARRAY[]::text[];
+    texts text[] := ARRAY[]::text[];
+    pointAt integer := 0;
+    groups boolean := false;
+    percent boolean := false;
+    decimals integer := 0;
+    zerosAfter integer := 0;
+    zerosBefore integer := 0;
+    firstZero boolean := false;
+    digits text;
+    whole text;
+    fraction text;
+    result text := '';
+    k integer;
+    n integer;
+    places integer := 0;
+BEGIN
+    WHILE i <= length($2) LOOP
+        c := substr($2, i, 1);
+        IF c = '"' THEN
+            quoted := NOT quoted;
+            section := section || c;
+        ELSIF c = '\' AND NOT quoted THEN
+            section := section || substr($2, i, 2);
+            i := i + 1;
+        ELSIF c = ';' AND NOT quoted THEN
+            sections := sections || section;
+            section := '';
+        ELSE
+            section := section || c;
+        END IF;
+        i := i + 1;
+    END LOOP;
+    sections := sections || section;
+    IF x < 0 AND cardinality(sections) >= 2 AND sections[2] <> '' THEN
+        pattern := sections[2];
+        x := -x;
+        signed := false;
+    ELSIF x = 0 AND cardinality(sections) >= 3 AND sections[3] <> '' THEN
+        pattern := sections[3];
+        signed := false;
+    ELSE
+        pattern := sections[1];
+        signed := x < 0;
+        x := abs(x);
+    END IF;
+    i := 1;
+    WHILE i <= length(pattern) LOOP
+        c := substr(pattern, i, 1);
+        IF c = '"' THEN
+            n := strpos(substr(pattern, i + 1), '"');
+            IF n = 0 THEN
+                n := length(pattern) - i + 1;
+            END IF;
+            kinds := kinds || 'l'::text;
+            texts := texts || substr(pattern, i + 1, n - 1);
+            i := i + n;
+        ELSIF c = '\' THEN
+            kinds := kinds || 'l'::text;
+            texts := texts || substr(pattern, i + 1, 1);
+            i := i + 1;
+        ELSIF c IN ('0', '#') THEN
+            kinds := kinds || 'd'::text;
+            texts := texts || c;
+            IF pointAt > 0 THEN
+                decimals := decimals + 1;
+                IF c = '0' THEN
+                    zerosAfter := decimals;
+                END IF;
+            ELSIF c = '0' OR firstZero THEN
+                firstZero := true;
+                zerosBefore := zerosBefore + 1;
+            END IF;
+        ELSIF c = '.' AND pointAt = 0 THEN
+            kinds := kinds || '.'::text;
+            texts := texts || c;
+            pointAt := cardinality(kinds);
+        ELSIF c = ',' THEN
+            groups := groups OR pointAt = 0;
+        ELSE
+            IF c = '%' THEN
+                percent := true;
+            END IF;
+            kinds := kinds || 'l'::text;
+            texts := texts || c;
+        END IF;
+        i := i + 1;
+    END LOOP;
+    IF percent THEN
+        x := x * 100;
+    END IF;
+    x := round(x, decimals);
+    whole := trunc(x)::text;
+    fraction := rtrim(substr(to_char(x - trunc(x), 'FM0.' || repeat('0', greatest(decimals, 1))), 3), '0');
+    IF length(fraction) < zerosAfter THEN
+        fraction := rpad(fraction, zerosAfter, '0');
+    END IF;
+    IF whole = '0' THEN
+        whole := '';
+    END IF;
+    IF length(whole) < zerosBefore THEN
+        whole := lpad(whole, zerosBefore, '0');
+    END IF;
+    IF groups THEN
+        digits := '';
+        n := length(whole);
+        FOR k IN 1 .. n LOOP
+            digits := digits || substr(whole, k, 1);
+            IF (n - k) % 3 = 0 AND k < n THEN
+                digits := digits || ',';
+            END IF;
+        END LOOP;
+        whole := digits;
+    END IF;
+    -- the whole digits fill the places before the point from the right; what is left over goes
+    -- to the first place
+    FOR k IN 1 .. coalesce(nullif(pointAt, 0) - 1, cardinality(kinds)) LOOP
+        IF kinds[k] = 'd' THEN
+            places := places + 1;
+        END IF;
+    END LOOP;
+    n := places;
+    FOR k IN REVERSE coalesce(nullif(pointAt, 0) - 1, cardinality(kinds)) .. 1 LOOP
+        IF kinds[k] = 'd' THEN
+            n := n - 1;
+            IF n = 0 THEN
+                texts[k] := whole;
+            ELSE
+                texts[k] := right(whole, 1);
+                whole := left(whole, greatest(length(whole) - 1, 0));
+            END IF;
+        END IF;
+    END LOOP;
+    IF places = 0 THEN
+        result := whole;
+    END IF;
+    n := 0;
+    FOR k IN 1 .. cardinality(kinds) LOOP
+        IF kinds[k] = 'd' AND pointAt > 0 AND k > pointAt THEN
+            n := n + 1;
+            texts[k] := substr(fraction, n, 1);
+        END IF;
+        result := result || texts[k];
+    END LOOP;
+    RETURN CASE WHEN signed THEN '-' ELSE '' END || result;
+END
+$$)",
+    // Format of a date by the old engine's patterns: yyyy yy y q m mm mmm mmmm d dd ddd dddd ddddd
+    // dddddd h hh n nn s ss w ww, AM/PM am/pm A/P a/p AMPM (the 12-hour clock), in either letter
+    // case; "mm" after h/hh or before s/ss is minutes; "quoted" and \escaped text and everything
+    // else copied.
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_dateformat(timestamp, text) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    parts text[];
+    codes text[];
+    result text := '';
+    part text;
+    code text;
+    previous text := '';
+    following text;
+    n integer;
+    twelve boolean;
+    hour integer := extract(hour FROM $1)::integer;
+BEGIN
+    SELECT array_agg(m[1] ORDER BY o), array_agg(CASE WHEN m[1] ~* '^(am/pm|a/p|ampm|c|y+|q|m+|n+|d+|h+|s+|w+)$' THEN lower(m[1]) ELSE '' END ORDER BY o)
+      INTO parts, codes
+      FROM regexp_matches($2, '(am/pm|a/p|ampm|c|yyyy|yy|y|q|m+|n+|d+|h+|s+|w+|"[^"]*"|\\.|[^ymqndhswapc"\\]+|.)', 'gi') WITH ORDINALITY AS r(m, o);
+    n := coalesce(array_length(parts, 1), 0);
+    twelve := 'am/pm' = ANY(codes) OR 'a/p' = ANY(codes) OR 'ampm' = ANY(codes);
+    FOR i IN 1 .. n LOOP
+        part := parts[i];
+        code := codes[i];
+        IF code = '' THEN
+            IF left(part, 1) = '"' THEN
+                result := result || substr(part, 2, length(part) - 2);
+            ELSIF left(part, 1) = '\' THEN
+                result := result || substr(part, 2);
+            ELSE
+                result := result || part;
+            END IF;
+            CONTINUE;
+        END IF;
+        IF left(code, 1) IN ('n', 'h', 's', 'w') AND length(code) > 2 THEN
+            code := left(code, 2);
+        ELSIF left(code, 1) = 'm' AND length(code) > 4 THEN
+            code := 'mmmm';
+        END IF;
+        IF code IN ('m', 'mm') THEN
+            following := '';
+            FOR j IN i + 1 .. n LOOP
+                IF codes[j] <> '' THEN
+                    following := codes[j];
+                    EXIT;
+                END IF;
+            END LOOP;
+            IF left(previous, 1) = 'h' OR left(following, 1) = 's' THEN
+                code := CASE WHEN code = 'mm' THEN 'nn' ELSE 'n' END;
+            END IF;
+        END IF;
+        previous := codes[i];
+        result := result || CASE code
+            WHEN 'yyyy' THEN to_char($1, 'YYYY') WHEN 'yy' THEN to_char($1, 'YY')
+            WHEN 'y' THEN to_char($1, 'FMDDD') WHEN 'q' THEN to_char($1, 'Q')
+            WHEN 'mmmm' THEN mervanta.monthname(extract(month FROM $1), false)
+            WHEN 'mmm' THEN mervanta.monthname(extract(month FROM $1), true)
+            WHEN 'mm' THEN to_char($1, 'MM') WHEN 'm' THEN to_char($1, 'FMMM')
+            WHEN 'dddddd' THEN to_char($1, 'YYYY"年"FMMM"月"FMDD"日"')
+            WHEN 'ddddd' THEN to_char($1, 'YYYY-FMMM-FMDD')
+            WHEN 'dddd' THEN mervanta.weekdayname(extract(dow FROM $1) + 1, false, 1)
+            WHEN 'ddd' THEN mervanta.weekdayname(extract(dow FROM $1) + 1, true, 1)
+            WHEN 'dd' THEN to_char($1, 'DD') WHEN 'd' THEN to_char($1, 'FMDD')
+            WHEN 'hh' THEN lpad(CASE WHEN twelve THEN ((hour + 11) % 12 + 1)::text ELSE hour::text END, 2, '0')
+            WHEN 'h' THEN CASE WHEN twelve THEN ((hour + 11) % 12 + 1)::text ELSE hour::text END
+            WHEN 'nn' THEN to_char($1, 'MI') WHEN 'n' THEN to_char($1, 'FMMI')
+            WHEN 'ss' THEN to_char($1, 'SS') WHEN 's' THEN to_char($1, 'FMSS')
+            WHEN 'w' THEN (extract(dow FROM $1)::integer + 1)::text
+            WHEN 'ww' THEN ((extract(doy FROM $1)::integer + extract(dow FROM date_trunc('year', $1))::integer - 1) / 7 + 1)::text
+            WHEN 'c' THEN mervanta.mv_datetext($1)
+            WHEN 'ampm' THEN CASE WHEN hour < 12 THEN '上午' ELSE '下午' END
+            WHEN 'am/pm' THEN CASE WHEN hour < 12 THEN left(part, 1) || substr(part, 2, 1) ELSE substr(part, 4, 1) || substr(part, 5, 1) END
+            WHEN 'a/p' THEN CASE WHEN hour < 12 THEN left(part, 1) ELSE substr(part, 3, 1) END
+            ELSE part END;
+    END LOOP;
+    RETURN result;
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."format"(timestamp, text) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT (CASE lower(btrim($2))
+    WHEN '' THEN mervanta.mv_datetext($1) WHEN 'general date' THEN mervanta.mv_datetext($1)
+    WHEN 'long date' THEN mervanta.mv_dateformat($1, 'dddddd') WHEN 'medium date' THEN mervanta.mv_dateformat($1, 'yy-mm-dd')
+    WHEN 'short date' THEN mervanta.mv_dateformat($1, 'ddddd') WHEN 'long time' THEN mervanta.mv_dateformat($1, 'h:nn:ss')
+    WHEN 'medium time' THEN mervanta.mv_dateformat($1, 'hh:nn AMPM') WHEN 'short time' THEN mervanta.mv_dateformat($1, 'h:nn')
+    ELSE mervanta.mv_dateformat($1, $2) END)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."format"(double precision, text) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT (CASE lower(btrim($2))
+    WHEN '' THEN mervanta.mv_numtext($1) WHEN 'general number' THEN mervanta.mv_numtext($1)
+    WHEN 'currency' THEN '¥' || mervanta.mv_numformat($1, '#,##0.00') WHEN 'fixed' THEN mervanta.mv_numformat($1, '0.00')
+    WHEN 'standard' THEN mervanta.mv_numformat($1, '#,##0.00') WHEN 'percent' THEN mervanta.mv_numformat($1, '0.00%')
+    WHEN 'scientific' THEN upper(btrim(to_char($1::numeric, '0.00EEEE')))
+    WHEN 'yes/no' THEN CASE WHEN $1 <> 0 THEN 'Yes' ELSE 'No' END WHEN 'true/false' THEN CASE WHEN $1 <> 0 THEN 'True' ELSE 'False' END
+    WHEN 'on/off' THEN CASE WHEN $1 <> 0 THEN 'On' ELSE 'Off' END
+    ELSE mervanta.mv_numformat($1, $2) END)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."format"(text, text) RETURNS citext LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    IF $2 = '>' THEN
+        RETURN upper($1);
+    ELSIF $2 = '<' THEN
+        RETURN lower($1);
+    ELSIF mervanta.isnumeric($1) <> 0 THEN
+        RETURN mervanta."format"($1::double precision, $2);
+    ELSIF mervanta.isdate($1) <> 0 THEN
+        RETURN mervanta."format"(mervanta.cdate($1), $2);
+    END IF;
+    RETURN $1;
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."format"(boolean, text) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta."format"(CASE WHEN $1 THEN -1 ELSE 0 END::double precision, $2)$$)",
+    // Not inlined into an operator's statement: the text it makes has a bounded size.
+    R"(CREATE OR REPLACE FUNCTION mervanta.formatnumber(double precision, double precision) RETURNS citext LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    IF round($2) > 15 THEN
+        RAISE EXCEPTION USING ERRCODE = '22003', MESSAGE = 'FormatNumber: value out of range';
+    END IF;
+    RETURN mervanta.mv_numformat($1, '#,##0' || CASE WHEN round($2) > 0 THEN '.' || repeat('0', round($2)::integer) WHEN round($2) < 0 THEN '.00' ELSE '' END);
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.formatnumber(double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.formatnumber($1, 2)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.formatcurrency(double precision, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT ('¥' || mervanta.formatnumber($1, $2))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.formatcurrency(double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.formatcurrency($1, 2)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.formatpercent(double precision, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT (mervanta.formatnumber($1 * 100, $2) || '%')$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.formatpercent(double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.formatpercent($1, 2)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.formatdatetime(timestamp, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta."format"($1, CASE round($2) WHEN 1 THEN 'Long Date' WHEN 2 THEN 'Short Date' WHEN 3 THEN 'Long Time' WHEN 4 THEN 'hh:nn' ELSE '' END)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.formatdatetime(timestamp) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.formatdatetime($1, 0)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.formatdatetime(text, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.formatdatetime(mervanta.cdate($1), $2)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.formatdatetime(text) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.formatdatetime(mervanta.cdate($1), 0)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."weekday"(text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta."weekday"(mervanta.cdate($1))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."weekday"(text, double precision) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta."weekday"(mervanta.cdate($1), $2)$$)",
+    // The week of the year that holds 1 January, weeks starting on the given day.
+    R"(CREATE OR REPLACE FUNCTION mervanta.datepart(text, timestamp, double precision) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT CASE mervanta.mv_check_interval($1, 'DatePart')
+        WHEN 'w' THEN mervanta."weekday"($2, $3)
+        WHEN 'ww' THEN (extract(doy FROM $2)::integer + mervanta."weekday"(date_trunc('year', $2), $3) - 2) / 7 + 1
+        ELSE mervanta.datepart($1, $2) END$$)",
+    // The first week of the year: 1 (and 0) the one holding 1 January, 2 the first with four days
+    // of the new year, 3 the first whole week; a day before it belongs to the last week of the
+    // year before.
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_week(date, integer, integer) RETURNS integer LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    year integer := extract(year FROM $1)::integer;
+    firstWeek date;
+    jan1 date;
+    wd integer;
+BEGIN
+    FOR back IN 0 .. 1 LOOP
+        jan1 := make_date(year - back, 1, 1);
+        wd := mervanta."weekday"(jan1, $2);
+        firstWeek := CASE
+            WHEN $3 = 2 AND wd > 4 THEN jan1 + (8 - wd)
+            WHEN $3 = 3 AND wd > 1 THEN jan1 + (8 - wd)
+            ELSE jan1 - (wd - 1) END;
+        IF $1 >= firstWeek THEN
+            RETURN ($1 - firstWeek) / 7 + 1;
+        END IF;
+    END LOOP;
+    RETURN 1;
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.datepart(text, timestamp, double precision, double precision) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT CASE WHEN mervanta.mv_check_interval($1, 'DatePart') = 'ww' THEN mervanta.mv_week($2::date, CASE WHEN round($3) < 1 THEN 2 ELSE round($3)::integer END, round($4)::integer) ELSE mervanta.datepart($1, $2, $3) END$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.datepart(text, text, double precision, double precision) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.datepart($1, mervanta.cdate($2), $3, $4)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.datepart(text, text, double precision) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.datepart($1, mervanta.cdate($2), $3)$$)",
+    // Weeks between: the first days of the week (given day) passed.
+    R"(CREATE OR REPLACE FUNCTION mervanta.datediff(text, timestamp, timestamp, double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT CASE WHEN mervanta.mv_check_interval($1, 'DateDiff') = 'ww'
+        THEN ((($3::date - mervanta."weekday"($3, $4) + 1) - ($2::date - mervanta."weekday"($2, $4) + 1)) / 7)::bigint
+        ELSE mervanta.datediff($1, $2, $3) END$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.datediff(text, timestamp, timestamp, double precision, double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.datediff($1, $2, $3, $4)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.datediff(text, text, text, double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.datediff($1, mervanta.cdate($2), mervanta.cdate($3), $4)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.datediff(text, timestamp, text, double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.datediff($1, $2, mervanta.cdate($3), $4)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.datediff(text, text, timestamp, double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.datediff($1, mervanta.cdate($2), $3, $4)$$)",
+};
+
+// The names the translator calls in the support schema.
+const char16_t* const kSupportFunctions[] = {
+    u"year",
+    u"month",
+    u"day",
+    u"hour",
+    u"minute",
+    u"second",
+    u"weekday",
+    u"now",
+    u"date",
+    u"val",
+    u"left",
+    u"right",
+    u"mid",
+    u"len",
+    u"int",
+    u"fix",
+    u"cint",
+    u"clng",
+    u"cdbl",
+    u"csng",
+    u"cstr",
+    u"str",
+    u"nz",
+    u"ucase",
+    u"lcase",
+    u"iif",
+    u"format",
+    u"cdate",
+    u"datevalue",
+    u"dateadd",
+    u"datediff",
+    u"datepart",
+    u"dateserial",
+    u"isnull",
+    u"sgn",
+    u"sqr",
+    u"space",
+    u"string",
+    u"asc",
+    u"chr",
+    u"instr",
+    u"round",
+    u"ccur",
+    u"cbyte",
+    u"cbool",
+    u"ltrim",
+    u"rtrim",
+    u"trim",
+    u"strreverse",
+    u"instrrev",
+    u"strcomp",
+    u"isnumeric",
+    u"isdate",
+    u"choose",
+    u"switch",
+    u"monthname",
+    u"weekdayname",
+    u"time",
+    u"timeserial",
+    u"timevalue",
+    u"log",
+    u"atn",
+    u"hex",
+    u"oct",
+    u"formatnumber",
+    u"formatcurrency",
+    u"formatpercent",
+    u"formatdatetime",
+    u"first",
+    u"last",
+    u"stdev",
+    u"stdevp",
+    u"var",
+    u"varp",
+};
+
+// The functions that take a text and are given a number or a date: the number in its shortest
+// form, the date as the program shows it, then the text's function.
+struct TextTaker
+{
+    const char* name;
+    const char* rest; // the arguments after the text
+    int restCount;
+    const char* returns;
+};
+constexpr TextTaker kTextTakers[] = {
+    {"\"left\"", ", double precision", 1, "citext"},
+    {"\"right\"", ", double precision", 1, "citext"},
+    {"mid", ", double precision", 1, "citext"},
+    {"mid", ", double precision, double precision", 2, "citext"},
+    {"len", "", 0, "integer"},
+    {"ucase", "", 0, "citext"},
+    {"lcase", "", 0, "citext"},
+    {"ltrim", "", 0, "citext"},
+    {"rtrim", "", 0, "citext"},
+    {"\"trim\"", "", 0, "citext"},
+    {"strreverse", "", 0, "citext"},
+    {"cstr", "", 0, "citext"},
+    {"\"asc\"", "", 0, "integer"},
+    {"val", "", 0, "double precision"},
+    {"instr", ", text", 1, "integer"},
+    {"instrrev", ", text", 1, "integer"},
+    {"instrrev", ", text, double precision", 2, "integer"},
+};
+
+// Switch(condition, value, ...) for up to this many pairs.
+constexpr int kSwitchPairs = 12;
+
+} // namespace
+
+QStringList pgJetFunctionDefinitions()
+{
+    QStringList definitions;
+    for (const char* sql : kPgJetFunctions)
+        definitions << QString::fromUtf8(sql);
+    const std::pair<const char*, const char*> givens[] = {{"double precision", "mv_numtext"},
+                                                          {"timestamp", "mv_datetext"}};
+    for (const TextTaker& f : kTextTakers) {
+        QString call;
+        for (int i = 0; i < f.restCount; ++i)
+            call += u", $"_s + QString::number(i + 2);
+        for (const auto& [type, asText] : givens)
+            definitions << u"CREATE OR REPLACE FUNCTION mervanta.%1(%2%3) RETURNS %4 LANGUAGE sql "
+                           "IMMUTABLE STRICT AS $$SELECT mervanta.%1(mervanta.%5($1)%6)$$"_s.arg(
+                               QString::fromUtf8(f.name), QString::fromUtf8(type),
+                               QString::fromUtf8(f.rest), QString::fromUtf8(f.returns),
+                               QString::fromUtf8(asText), call);
+    }
+    for (int pairs = 1; pairs <= kSwitchPairs; ++pairs) {
+        QStringList arguments, choices;
+        for (int i = 0; i < pairs; ++i) {
+            arguments << u"boolean, anycompatible"_s;
+            choices << u"WHEN $%1 THEN $%2"_s.arg(2 * i + 1).arg(2 * i + 2);
+        }
+        definitions << u"CREATE OR REPLACE FUNCTION mervanta.switch(%1) RETURNS anycompatible "
+                       "LANGUAGE sql IMMUTABLE AS $$SELECT CASE %2 END$$"_s.arg(
+                           arguments.join(u", "_s), choices.join(u' '));
+    }
+    return definitions;
+}
+
+QString pgJetFunctionName(const QString& name)
+{
+    const QString lower = name.toLower();
+    for (const char16_t* f : kSupportFunctions) {
+        if (lower == QStringView(f))
+            return u"mervanta.\""_s + lower + u'"';
+    }
+    return name;
+}
+
+} // namespace db
