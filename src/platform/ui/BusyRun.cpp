@@ -75,7 +75,7 @@ public:
         m_time = new QLabel(this);
         layout->addWidget(m_time, 2, 0);
         m_button = new QPushButton(u"取消"_s, this);
-        // Enter meant for the window below never ends the statement.
+        // Only a deliberate press ends the statement: Enter does not.
         m_button->setAutoDefault(false);
         layout->addWidget(m_button, 2, 1, Qt::AlignRight);
         connect(m_button, &QPushButton::clicked, this, &BusyBox::pressCancel);
