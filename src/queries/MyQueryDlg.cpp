@@ -3,7 +3,9 @@
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
 #include "core/Rights.h"
+#include "platform/db/Backend.h"
 #include "platform/db/DbError.h"
+#include "platform/ui/BusyRun.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WaitCursor.h"
@@ -36,14 +38,26 @@ const LAYOUTENTRY kLayout[] = {
     {1190, LAYOUT_GROW_X_MOVE_Y, 100},
 };
 
-// Runs the statement as the query tool does, the wait cursor shown while the engine works on it
-// (the window's thread waits); false when it failed, its description shown.
+// Runs the statement as the query tool does, on a session of its own and a thread of its own:
+// the window goes on painting, and once it has run a moment the busy box offers 取消. false when
+// it failed (its description shown) or was cancelled (the operator told so); run is then empty.
 bool RunShowingBusy(QWidget* parent, const QString& statement, int portionRows, CStatementRun& run)
 {
-    return RunGuarded(parent, [&] {
+    bool cancelled = false;
+    const bool done = RunGuarded(parent, [&] {
         const ui::WaitCursor busy;
-        run = RunUserStatement(PostingContextFromApp(), statement, portionRows);
+        CUserStatement user(PostingContextFromApp(), statement, true);
+        cancelled = ui::BusyRun::run(
+                        parent, statement, [&] { run = user.Run(portionRows); },
+                        [&user] { user.Session().backend().interrupt(); }) ==
+                    ui::BusyRun::Outcome::Cancelled;
+        user.Ended();
     });
+    if (!cancelled)
+        return done;
+    run = CStatementRun();
+    MessageBox::show(parent, CMyQueryDlg::CancelledMessage(), u"提示"_s);
+    return false;
 }
 
 } // namespace
@@ -68,6 +82,11 @@ CMyQueryDlg::CMyQueryDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new Ui::
 }
 
 CMyQueryDlg::~CMyQueryDlg() = default;
+
+QString CMyQueryDlg::CancelledMessage()
+{
+    return u"查询已取消。"_s;
+}
 
 bool CMyQueryDlg::IsAdmin() const
 {
@@ -129,7 +148,7 @@ bool CMyQueryDlg::RunStatement(const QString& statement, bool hideKey, bool sele
     if (!run.isQuery)
         return false;
     m_strSQL = statement;
-    TakeRows(run);
+    TakeRows(run, statement);
     SetUpColumns(hideKey, selectAndOr);
     return true;
 }
@@ -139,16 +158,30 @@ bool CMyQueryDlg::OpenRows(const QString& statement)
     CStatementRun run;
     if (!RunShowingBusy(this, statement, m_nFillPortion, run))
         return false;
-    TakeRows(run);
+    TakeRows(run, statement);
     return true;
 }
 
-void CMyQueryDlg::TakeRows(CStatementRun& run)
+void CMyQueryDlg::TakeRows(CStatementRun& run, const QString& statement)
 {
     // The old rows end before the session they were read from.
     m_recordset.reset();
     m_session = std::move(run.session);
     m_recordset = std::move(run.rows);
+    m_strRowsSQL = statement;
+}
+
+bool CMyQueryDlg::MoveToNextRow()
+{
+    db::Recordset& rows = *m_recordset;
+    if (!m_session || !rows.isReading() || rows.position() + 1 < rows.recordCount()) {
+        rows.moveNext();
+        return true;
+    }
+    db::Connection& session = *m_session;
+    return ui::BusyRun::run(
+               this, m_strRowsSQL, [&rows] { rows.moveNext(); },
+               [&session] { session.backend().interrupt(); }) == ui::BusyRun::Outcome::Done;
 }
 
 void CMyQueryDlg::SetUpColumns(bool hideKey, bool selectAndOr)
@@ -232,10 +265,13 @@ void CMyQueryDlg::FillRows(const CLedgerSearch* search, CSearchColumns columns)
             if (m_bCancelFill || !m_recordset)
                 break;
             // A later portion may fail on the server (a row the statement cannot compute, the
-            // reader's limit reached while it runs): the rows read so far stay. Rows the fill
-            // reaches after the limit are let go.
+            // reader's limit reached while it runs) or be cancelled: the rows read so far stay.
+            // Rows the fill reaches after the limit are let go.
             try {
-                m_recordset->moveNext();
+                if (!MoveToNextRow()) {
+                    failure = CancelledMessage();
+                    break;
+                }
             } catch (const db::DbError& error) {
                 failure = error.description();
                 break;

@@ -24,9 +24,11 @@ public:
     int m_nMode = 0;
     QString m_strSQL;
     CDropDownGridCtrl m_grid;
-    // The reader's own session the rows come from, for an operator who may only read.
+    // The session of its own the rows come from: the reader's for an operator who may only
+    // read, a second one of the program's for the administrator.
     std::unique_ptr<db::Connection> m_session;
     std::unique_ptr<db::Recordset> m_recordset;
+    QString m_strRowsSQL; // the statement the rows come from
     int m_nRowCount = 1;
     int m_nColumnCount = 0;
     QVector<CQueryColumn> m_columns;
@@ -57,6 +59,9 @@ public:
     void OnExactQuery();
     void OnGridClick(int row, int column);
 
+    // What the operator is told of a statement he cancelled in the busy box.
+    static QString CancelledMessage();
+
 protected:
     void OnInitDialog() override;
 
@@ -69,7 +74,10 @@ private:
     // Runs the statement as a query of the operator; the grid's rows come from it. false when it
     // did not run (the description shown).
     bool OpenRows(const QString& statement);
-    void TakeRows(CStatementRun& run);
+    void TakeRows(CStatementRun& run, const QString& statement);
+    // Moves to the next row; one still to be read from the database is read as the statement
+    // ran (its own thread, the busy box). false when the operator cancelled the read.
+    bool MoveToNextRow();
     // Reads the rows of the base statement again after a write.
     void Reload();
     void FillRows(const CLedgerSearch* search, CSearchColumns columns);

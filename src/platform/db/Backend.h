@@ -204,6 +204,13 @@ public:
     // together (milliseconds): the shared limit, unless the engine holds the session to a
     // shorter one.
     virtual qint64 readerStatementLimit() const { return ReaderStatementLimit(); }
+    // A second session as the same user on the same database, for a statement that may run long
+    // on a thread of its own while this one goes on serving the window; null where the engine
+    // has no such thing.
+    virtual std::unique_ptr<Backend> openSession() { return nullptr; }
+    // Ends the statement running on this session at once; called from another thread (the
+    // operator's 取消). The statement fails as one the engine cancelled; nothing when none runs.
+    virtual void interrupt() {}
     virtual void beginSnapshot() {}
     virtual void endSnapshot() {}
 

@@ -97,6 +97,16 @@ std::unique_ptr<Connection> Connection::openReader(const QStringList& readableTa
     return reader ? std::unique_ptr<Connection>(new Connection(std::move(reader))) : nullptr;
 }
 
+std::unique_ptr<Connection> Connection::openSession()
+{
+    if (!isOpen())
+        throw DbError(u"数据库连接已经关闭。"_s);
+    std::unique_ptr<Backend> session = m_backend->openSession();
+    if (!session)
+        throw DbError(u"不能再打开一个数据库连接。"_s);
+    return std::unique_ptr<Connection>(new Connection(std::move(session)));
+}
+
 Connection::Engine Connection::engine() const
 {
     return m_backend->engine();

@@ -67,6 +67,10 @@ public:
     // functions that compute, and read every table but 用户密码. Throws DbError when the server
     // has no reader role.
     std::unique_ptr<Connection> openReader(const QStringList& readableTables);
+    // A second session of this one's: the same database as the same user (the local file opened
+    // again, the same role on the server). A statement that may run long runs there on a thread
+    // of its own, which Backend::interrupt() ends, while this one serves the window.
+    std::unique_ptr<Connection> openSession();
 
     // Statements sent to the engine so far (the schema tests count them).
     qint64 statementCount() const;

@@ -307,6 +307,7 @@ PgBackend::PgBackend(const QString& host, const QString& schema, const QString& 
     }
     PQsetNoticeProcessor(
         m_conn, [](void*, const char*) {}, nullptr);
+    m_cancel = PQgetCancel(m_conn);
     try {
         prepareSession();
     } catch (const DbError& e) {
@@ -355,6 +356,10 @@ void PgBackend::close()
     m_columns.clear();
     m_declared.clear();
     m_keys.clear();
+    if (m_cancel) {
+        const std::lock_guard lock(m_cancelLock);
+        PQfreeCancel(std::exchange(m_cancel, nullptr));
+    }
     if (m_conn) {
         PQfinish(m_conn);
         m_conn = nullptr;
@@ -564,6 +569,21 @@ std::unique_ptr<Backend> PgBackend::openReader(const QStringList& readableTables
     requireOpen();
     grantReader(readableTables);
     return std::make_unique<PgBackend>(m_host, m_schema, m_password, Role::Reader);
+}
+
+std::unique_ptr<Backend> PgBackend::openSession()
+{
+    requireOpen();
+    return std::make_unique<PgBackend>(m_host, m_schema, m_password, m_role);
+}
+
+void PgBackend::interrupt()
+{
+    const std::lock_guard lock(m_cancelLock);
+    if (m_cancel) {
+        char error[256];
+        PQcancel(m_cancel, error, int(sizeof error));
+    }
 }
 
 void PgBackend::requireOpen() const

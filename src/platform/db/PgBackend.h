@@ -5,8 +5,10 @@
 #include <QDeadlineTimer>
 #include <QHash>
 #include <memory>
+#include <mutex>
 #include <vector>
 
+struct pg_cancel;
 struct pg_conn;
 struct pg_result;
 
@@ -115,6 +117,9 @@ public:
     // server under the time left (and the transaction left idle after it), and the program
     // cancels one still running at the limit.
     std::unique_ptr<Backend> openReader(const QStringList& readableTables) override;
+    std::unique_ptr<Backend> openSession() override;
+    // Asks the server to cancel the command running on the session.
+    void interrupt() override;
 
 protected:
     void forgetSchema() override;
@@ -185,6 +190,10 @@ private:
     const ResultLayout& layoutOf(const QString& sql, const pg_result* result, bool leadingKey);
 
     pg_conn* m_conn = nullptr;
+    // What interrupt() asks the server with, made when the session opened (another thread uses
+    // it, never m_conn); the lock keeps it while a cancel is sent.
+    pg_cancel* m_cancel = nullptr;
+    std::mutex m_cancelLock;
     QString m_host;
     QString m_schema;
     QString m_password;

@@ -152,6 +152,21 @@ std::unique_ptr<Backend> SqliteBackend::openReader(const QStringList& readableTa
     return std::unique_ptr<Backend>(new SqliteBackend(m_path, ReaderSession{readableTables}));
 }
 
+std::unique_ptr<Backend> SqliteBackend::openSession()
+{
+    requireOpen();
+    if (m_reader)
+        return nullptr;
+    return std::make_unique<SqliteBackend>(m_path, false);
+}
+
+void SqliteBackend::interrupt()
+{
+    // The engine's one call that another thread may make on a connection in use.
+    if (m_db)
+        sqlite3_interrupt(m_db);
+}
+
 // Makes deadline the one the progress handler checks while it lives.
 class SqliteBackend::Deadline
 {

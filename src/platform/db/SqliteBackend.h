@@ -83,6 +83,9 @@ public:
     // authorizer lets a statement only read readableTables (see Connection::openReader), each
     // statement ends at ReaderStatementLimit() and no value grows past kReaderValueBytes.
     std::unique_ptr<Backend> openReader(const QStringList& readableTables) override;
+    // Another read-write connection to the file (null on a reader).
+    std::unique_ptr<Backend> openSession() override;
+    void interrupt() override;
 
     // The largest text or bytes, and the largest row the engine builds (a sorted or grouped
     // one), that a reader's statement may make: a little above the largest value the program

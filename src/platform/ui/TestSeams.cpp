@@ -1,5 +1,6 @@
 #include "TestSeams.h"
 
+#include "BusyRun.h"
 #include "DesktopFiles.h"
 #include "Dialog.h"
 #include "FileDialog.h"
@@ -11,6 +12,7 @@ namespace ui {
 void resetTestSeams()
 {
     MessageBox::clear();
+    BusyRun::clear();
     FileDialog::clear();
     DesktopFiles::clear();
     platform::Clock::reset();

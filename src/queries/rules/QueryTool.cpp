@@ -188,7 +188,14 @@ bool SelectsIntoTable(const QString& statement)
 CStatementRun RunUserStatement(const CPostingContext& context, const QString& statement,
                                int portionRows)
 {
-    db::Connection& own = context.Db();
+    return CUserStatement(context, statement, false).Run(portionRows);
+}
+
+CUserStatement::CUserStatement(const CPostingContext& context, const QString& statement,
+                               bool ownSession)
+    : m_own(context.Db()), m_statement(statement)
+{
+    db::Connection& own = m_own;
     if (HoldsMoreThanOneStatement(statement))
         throw db::DbError(u"一次只能执行一条语句：\n"_s + statement);
     const bool administrator = context.rights == RIGHTS_ADMIN;
@@ -196,32 +203,58 @@ CStatementRun RunUserStatement(const CPostingContext& context, const QString& st
         throw CRefusal(PasswordTableRefusal());
     const db::TranslatedStatement translated =
         db::JetTranslator(own.backend()).translate(statement);
-    CStatementRun run;
-    if (translated.kind == db::TranslatedStatement::Kind::Select && !SelectsIntoTable(statement)) {
+    m_query =
+        translated.kind == db::TranslatedStatement::Kind::Select && !SelectsIntoTable(statement);
+    if (m_query) {
+        m_reader = !administrator;
         if (!administrator)
-            run.session = own.openReader(ProgramTableNames());
-        db::Connection& connection = run.session ? *run.session : own;
+            m_session = own.openReader(ProgramTableNames());
+    } else if (!administrator) {
+        throw CRefusal(u"无此操作权限!"_s);
+    }
+    if (!m_session && ownSession)
+        m_session = own.openSession();
+    m_runsOn = m_session ? m_session.get() : &own;
+}
+
+CUserStatement::~CUserStatement() = default;
+
+db::Connection& CUserStatement::Session() const
+{
+    return *m_runsOn;
+}
+
+void CUserStatement::Ended()
+{
+    if (m_runsOn != &m_own && !m_query)
+        m_own.backend().schemaChanged();
+}
+
+CStatementRun CUserStatement::Run(int portionRows)
+{
+    db::Connection& connection = *m_runsOn;
+    CStatementRun run;
+    if (m_query) {
         run.rows = std::make_unique<db::Recordset>();
         run.isQuery = true;
         if (portionRows > 0) {
             // Read as the walk goes on; a transaction would end before the walk does. An
             // operator's rows not reached within his statement's limit are let go.
-            run.rows->openInPortions(connection, statement, portionRows);
-            if (run.session)
+            run.rows->openInPortions(connection, m_statement, portionRows);
+            if (m_reader)
                 run.rows->letGoAfter(connection.backend().readerStatementLimit());
-            return run;
+        } else {
+            // Read inside a transaction that is never committed: whatever a query might change
+            // on its way is undone.
+            db::Transaction readOnly(connection);
+            run.rows->open(connection, m_statement);
         }
-        // Read inside a transaction that is never committed: whatever a query might change on
-        // its way is undone.
-        db::Transaction readOnly(connection);
-        run.rows->open(connection, statement);
-        return run;
+    } else {
+        db::Transaction guard(connection);
+        run.changed = connection.execute(m_statement);
+        guard.commit();
     }
-    if (!administrator)
-        throw CRefusal(u"无此操作权限!"_s);
-    db::Transaction guard(own);
-    run.changed = own.execute(statement);
-    guard.commit();
+    run.session = std::move(m_session);
     return run;
 }
 

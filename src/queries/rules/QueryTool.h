@@ -65,6 +65,35 @@ struct CStatementRun
 // (Recordset::wasLetGo, RowsLetGoMessage).
 CStatementRun RunUserStatement(const CPostingContext& context, const QString& statement,
                                int portionRows = 0);
+
+// RunUserStatement in two steps, for a window that stays alive while the statement runs: made on
+// the window's thread (the checks, and the session it runs on opened), then run on another
+// thread, where it touches its session alone. ownSession: the administrator's statement too runs
+// on a session of its own (Connection::openSession) instead of the program's connection.
+class CUserStatement
+{
+public:
+    CUserStatement(const CPostingContext& context, const QString& statement, bool ownSession);
+    ~CUserStatement();
+    CUserStatement(const CUserStatement&) = delete;
+    CUserStatement& operator=(const CUserStatement&) = delete;
+
+    // Runs it, once; the session goes with the run.
+    CStatementRun Run(int portionRows = 0);
+    // The connection it runs on: Backend::interrupt() ends it from the window's thread.
+    db::Connection& Session() const;
+    // On the window's thread afterwards: the program's connection forgets what it knew of the
+    // tables, which a statement on a session of its own may have changed.
+    void Ended();
+
+private:
+    db::Connection& m_own;
+    QString m_statement;
+    bool m_query = false;
+    bool m_reader = false;
+    std::unique_ptr<db::Connection> m_session;
+    db::Connection* m_runsOn = nullptr;
+};
 // What the operator is told when the rows of his statement on session were let go.
 QString RowsLetGoMessage(db::Connection& session);
 
