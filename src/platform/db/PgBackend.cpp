@@ -32,7 +32,7 @@ const QString kSupportSchema = u"mervanta"_s;
 // Statements with values prepared per connection, at most (then prepared anew).
 constexpr int kPreparedLimit = 200;
 // Raise when the functions below change: the next connection replaces them.
-constexpr int kSupportVersion = 6;
+constexpr int kSupportVersion = 7;
 // Advisory lock classes: installing the support objects, and the schema upgrade.
 constexpr int kSupportLock = 0x4D565350;
 constexpr int kUpgradeLock = 0x4D565550;
@@ -247,18 +247,59 @@ $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."isnull"(text) RETURNS integer LANGUAGE sql IMMUTABLE AS $$SELECT CASE WHEN $1 IS NULL THEN -1 ELSE 0 END$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.sgn(double precision) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT sign($1)::integer$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.sqr(double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT sqrt($1)$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.space(double precision) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$SELECT repeat(' ', greatest($1::integer, 0))$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.string(double precision, text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$SELECT repeat(left($2, 1), greatest($1::integer, 0))$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.string(double precision, integer) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$SELECT repeat(chr($2), greatest($1::integer, 0))$$)",
+    // A text made is at most 9 MB (as an operator's values on the local file), refused before
+    // it is made.
+    R"(CREATE OR REPLACE FUNCTION mervanta.space(double precision) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    IF $1 > 9437184 THEN
+        RAISE EXCEPTION USING MESSAGE = '函数 Space 要生成的文字超过了 9 MB。';
+    END IF;
+    RETURN repeat(' ', greatest($1::integer, 0));
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.string(double precision, text) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    IF $1 * octet_length(left($2, 1)) > 9437184 THEN
+        RAISE EXCEPTION USING MESSAGE = '函数 String 要生成的文字超过了 9 MB。';
+    END IF;
+    RETURN repeat(left($2, 1), greatest($1::integer, 0));
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.string(double precision, integer) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    IF $1 * octet_length(chr($2)) > 9437184 THEN
+        RAISE EXCEPTION USING MESSAGE = '函数 String 要生成的文字超过了 9 MB。';
+    END IF;
+    RETURN repeat(chr($2), greatest($1::integer, 0));
+END
+$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."asc"(text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT ascii($1)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.chr(double precision) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.chr($1::integer)$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.instr(text, text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT strpos(lower($1), lower($2))$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.instr(double precision, text, text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT CASE WHEN strpos(lower(substr($2, $1::integer)), lower($3)) = 0 THEN 0 ELSE strpos(lower(substr($2, $1::integer)), lower($3)) + $1::integer - 1 END$$)",
+    // Searches in pieces (mv_find, made further down).
+    R"(CREATE OR REPLACE FUNCTION mervanta.instr(text, text) RETURNS integer LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    RETURN mervanta.mv_find(lower($1), lower($2), 1);
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.instr(double precision, text, text) RETURNS integer LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    p integer := mervanta.mv_find(lower($2), lower($3), $1::integer);
+BEGIN
+    RETURN CASE WHEN p = 0 THEN 0 ELSE p - greatest($1::integer, 1) + $1::integer END;
+END
+$$)",
     // Whole-number division and remainder of the operands rounded to whole numbers.
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_idiv(double precision, double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.round($1)::bigint / pg_catalog.round($2)::bigint$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_mod(double precision, double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.round($1)::bigint % pg_catalog.round($2)::bigint$$)",
     // "+" and "-" of operands whose kinds the statement does not show, chosen by their types.
-    R"(CREATE OR REPLACE FUNCTION mervanta.mv_plus(text, text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$SELECT $1 || $2$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_plus(text, text) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    IF octet_length($1) + octet_length($2) > 9437184 THEN
+        RAISE EXCEPTION USING MESSAGE = '运算 + 要生成的文字超过了 9 MB。';
+    END IF;
+    RETURN $1 || $2;
+END
+$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_plus(double precision, double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT $1 + $2$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_plus(timestamp, double precision) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT ($1 + make_interval(secs => round($2 * 86400)))::timestamp(0)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_minus(double precision, double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT $1 - $2$$)",
@@ -295,6 +336,117 @@ BEGIN
         END;
     END IF;
     RAISE EXCEPTION USING MESSAGE = $2 || ':' || $1 || ' 不是有效的日期，正确的格式是2000-01-01 00:00:00。';
+END
+$$)",
+    // Where $2 first stands in $1 at or after character $3; 0 when nowhere. The engine's search
+    // sees no cancel while it runs and may take the text's length times the sought text's: it
+    // searches pieces that each cost at most some milliseconds, and a cancel is seen between.
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_find(text, text, integer) RETURNS integer LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    n integer := char_length($1);
+    m integer := char_length($2);
+    at integer := greatest($3, 1);
+    step integer;
+    p integer;
+BEGIN
+    IF m = 0 THEN
+        RETURN at;
+    END IF;
+    step := greatest(20000000 / m, 1);
+    WHILE at + m - 1 <= n LOOP
+        p := strpos(substr($1, at, step + m - 1), $2);
+        IF p > 0 THEN
+            RETURN p + at - 1;
+        END IF;
+        at := at + step;
+    END LOOP;
+    RETURN 0;
+END
+$$)",
+    // The old dialect's Replace(text, find, with[, start[, count[, compare]]]): the text from
+    // start on, the first count finds (-1: all) replaced; compare 0 tells letter case apart, by
+    // default it does not, as InStr.
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_replace(text, text, text, double precision DEFAULT 1, double precision DEFAULT -1, double precision DEFAULT 1) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    s text;
+    hay text;
+    find text := $2;
+    m integer := char_length($2);
+    at integer := 1;
+    p integer;
+    piece text;
+    done integer := 0;
+    parts text[] := '{}';
+    size bigint := 0;
+BEGIN
+    IF $4 < 1 OR $5 < -1 THEN
+        RAISE EXCEPTION USING MESSAGE = '函数 Replace 的起始位置须大于 0，次数须不小于 -1。';
+    END IF;
+    s := substr($1, $4::integer);
+    IF m = 0 OR $5 = 0 THEN
+        RETURN s;
+    END IF;
+    hay := s;
+    IF $6 <> 0 THEN
+        hay := lower(s);
+        find := lower($2);
+    END IF;
+    LOOP
+        p := mervanta.mv_find(hay, find, at);
+        EXIT WHEN p = 0;
+        piece := substr(s, at, p - at);
+        size := size + octet_length(piece) + octet_length($3);
+        IF size > 9437184 THEN
+            RAISE EXCEPTION USING MESSAGE = '函数 Replace 要生成的文字超过了 9 MB。';
+        END IF;
+        parts := parts || piece;
+        parts := parts || $3;
+        at := p + m;
+        done := done + 1;
+        EXIT WHEN $5 > 0 AND done >= $5;
+    END LOOP;
+    piece := substr(s, at);
+    IF size + octet_length(piece) > 9437184 THEN
+        RAISE EXCEPTION USING MESSAGE = '函数 Replace 要生成的文字超过了 9 MB。';
+    END IF;
+    RETURN array_to_string(parts || piece, '');
+END
+$$)",
+    // The old dialect's "&": values of any two types as texts, NULL as an empty one, joined; a
+    // NULL or a text written in the statement first takes the second.
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_cat(anyelement, anycompatible) RETURNS text LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+    a text := concat($1);
+    b text := concat($2);
+BEGIN
+    IF octet_length(a) + octet_length(b) > 9437184 THEN
+        RAISE EXCEPTION USING MESSAGE = '运算 & 要生成的文字超过了 9 MB。';
+    END IF;
+    RETURN a || b;
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_cat(text, anycompatible) RETURNS text LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+    a text := concat($1);
+    b text := concat($2);
+BEGIN
+    IF octet_length(a) + octet_length(b) > 9437184 THEN
+        RAISE EXCEPTION USING MESSAGE = '运算 & 要生成的文字超过了 9 MB。';
+    END IF;
+    RETURN a || b;
+END
+$$)",
+    // The plan of an operator's statement, given to the workstation only when it is of a size
+    // the workstation reads (a plan shows the constants the server computed while planning).
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_plan(text, integer) RETURNS text LANGUAGE plpgsql VOLATILE SECURITY INVOKER AS $$
+DECLARE
+    plan text;
+BEGIN
+    EXECUTE 'EXPLAIN (VERBOSE, FORMAT JSON) ' || $1 INTO plan;
+    IF octet_length(plan) > $2 THEN
+        RAISE EXCEPTION USING MESSAGE = '查询的执行计划超过了 ' || ($2 / 1048576) || ' MB，不能执行。请缩短语句中很长的文字或数值列表。', ERRCODE = '54000';
+    END IF;
+    RETURN plan;
 END
 $$)",
 };
@@ -630,20 +782,25 @@ void PgBackend::prepareSession()
         "SET lock_timeout TO %1"_s.arg(kLockWaitMilliseconds));
     if (m_role == Role::Reader) {
         // An operator's statement is cancelled after a while, sooner where the role says so;
-        // what it may call is judged against the program's own functions too.
+        // what it may call is judged against the program's own functions too, and a name the
+        // server has no function of is left for the server to report.
         ResultPtr r = runQuery(
             u"SELECT (SELECT setting::bigint FROM pg_settings WHERE name = 'statement_timeout'), "
             "(SELECT coalesce(json_agg(DISTINCT p.proname), '[]') FROM pg_proc p JOIN "
-            "pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = $1)"_s,
+            "pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = $1), "
+            "(SELECT coalesce(json_agg(DISTINCT lower(proname)), '[]') FROM pg_proc)"_s,
             {kSupportSchema});
         const qint64 role = QByteArray(PQgetvalue(r.get(), 0, 0)).toLongLong();
         const qint64 limit = ReaderStatementLimit();
         m_statementTimeout = role > 0 && role < limit ? role : limit;
-        QSet<QString> own;
-        for (const QJsonValue& name :
-             QJsonDocument::fromJson(QByteArray(PQgetvalue(r.get(), 0, 1))).array())
-            own.insert(name.toString().toLower());
-        m_calls = std::make_unique<PgReaderCalls>(std::move(own));
+        auto names = [&r](int column) {
+            QSet<QString> set;
+            for (const QJsonValue& name :
+                 QJsonDocument::fromJson(QByteArray(PQgetvalue(r.get(), 0, column))).array())
+                set.insert(name.toString().toLower());
+            return set;
+        };
+        m_calls = std::make_unique<PgReaderCalls>(names(1), names(2), m_schema);
         // The same limit holds a transaction left idle with rows still to read; and where the
         // server can tell (version 14 on), a statement whose workstation has gone stops within
         // a second instead of at the limit.
@@ -1286,20 +1443,28 @@ void PgBackend::screen(const QString& sql, const QVariantList& params)
     };
     if (const QString named = m_calls->refusedInStatement(sql); !named.isEmpty())
         refuse(named);
-    const QString explain = u"EXPLAIN (VERBOSE, FORMAT JSON) "_s;
+    // The server plans the statement and hands the plan over only when it is of a size the
+    // workstation reads: a plan shows the constants computed while planning, of any size. The
+    // program's own statements with values are planned as they are.
+    const QString explain = params.isEmpty()
+                                ? u"SELECT mervanta.mv_plan(?, %1)"_s.arg(PgReaderCalls::kPlanBytes)
+                                : u"EXPLAIN (VERBOSE, FORMAT JSON) "_s + sql;
     ResultPtr plan;
     try {
-        plan = statement(explain + sql, params);
+        plan = statement(explain, params.isEmpty() ? QVariantList{sql} : params);
     } catch (const DbError& e) {
         // Told as the statement's own failure (a table it may not read, a mistake in it).
         QString description = e.description();
-        throw DbError(description.replace(u"\n语句："_s + explain, u"\n语句："_s));
+        const qsizetype at = description.indexOf(u"\n语句："_s + explain);
+        if (at >= 0)
+            description.truncate(at);
+        throw DbError(description + u"\n语句："_s + sql);
     }
     if (PQntuples(plan.get()) < 1)
         refuse(u"EXPLAIN"_s);
-    const QString refused = m_calls->refusedIn(QByteArray(PQgetvalue(plan.get(), 0, 0)));
-    if (!refused.isEmpty())
-        refuse(refused);
+    const QString refusal = m_calls->refusalIn(QByteArray(PQgetvalue(plan.get(), 0, 0)));
+    if (!refusal.isEmpty())
+        throw DbError(refusal + u"\n语句："_s + sql);
 }
 
 void PgBackend::awaitResult()
@@ -1703,6 +1868,10 @@ QString PgBackend::insertionKey(const QString& table) const
 QString PgBackend::functionName(const QString& name) const
 {
     const QString lower = name.toLower();
+    // The text type's own replace (in the same schema) would win over the program's for its
+    // columns: the program's goes by a name of its own.
+    if (lower == u"replace")
+        return kSupportSchema + u".mv_replace"_s;
     for (const char16_t* f : kSupportFunctions) {
         if (lower == QStringView(f))
             return kSupportSchema + u".\""_s + lower + u'"';
