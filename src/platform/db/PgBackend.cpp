@@ -441,8 +441,12 @@ $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_plan(text, integer) RETURNS text LANGUAGE plpgsql VOLATILE SECURITY INVOKER AS $$
 DECLARE
     plan text;
+    c refcursor;
 BEGIN
-    EXECUTE 'EXPLAIN (VERBOSE, FORMAT JSON) ' || $1 INTO plan;
+    -- A cursor takes one statement alone, as the workstation's own EXPLAIN would.
+    OPEN c NO SCROLL FOR EXECUTE 'EXPLAIN (VERBOSE, FORMAT JSON) ' || $1;
+    FETCH c INTO plan;
+    CLOSE c;
     IF octet_length(plan) > $2 THEN
         RAISE EXCEPTION USING MESSAGE = '查询的执行计划超过了 ' || ($2 / 1048576) || ' MB，不能执行。请缩短语句中很长的文字或数值列表。', ERRCODE = '54000';
     END IF;

@@ -117,6 +117,7 @@ const QSet<QString>& unboundedFunctions()
         u"array_cat"_s, u"array_fill"_s, u"string_agg"_s, u"array_agg"_s, u"xmlagg"_s,
         u"json_agg"_s, u"jsonb_agg"_s, u"json_object_agg"_s, u"jsonb_object_agg"_s, u"strpos"_s,
         u"position"_s, u"replace"_s, u"split_part"_s, u"string_to_array"_s, u"string_to_table"_s,
+        u"translate"_s,
         // the program's look at a statement's plan, which only the program calls
         u"mv_plan"_s};
     return names;

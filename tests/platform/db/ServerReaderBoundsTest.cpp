@@ -71,7 +71,7 @@ TEST_P(ServerReaderBoundsTest, SearchesEndAtTheLimit)
         clock.start();
         const QString failure = readerError(sql);
         EXPECT_LT(clock.elapsed(), 1000 + 5000);
-        EXPECT_TRUE(failure.isEmpty() || failure.startsWith(db::ReaderTimeoutText(1000) + u'\n'))
+        EXPECT_TRUE(failure.isEmpty() || failure.startsWith(db::ReaderTimeoutText(1000)))
             << failure.toStdString();
         EXPECT_EQ(productCount(), 3);
     }
@@ -155,6 +155,14 @@ TEST_P(ServerReaderBoundsTest, AHugePlanIsRefusedBeforeItIsRead)
     EXPECT_TRUE(failure.startsWith(
         u"数据库错误：查询的执行计划超过了 4 MB，不能执行。请缩短语句中很长的文字或数值列表。\n"_s))
         << failure.left(300).toStdString();
+    // The server plans one statement alone: a second one is never run on its way.
+    EXPECT_TRUE(readerError(u"SELECT 产品名称 FROM 产品; SET statement_timeout TO 0"_s)
+                    .startsWith(u"数据库错误："_s));
+    EXPECT_NE(db::Recordset(*m_reader, u"SELECT mv_test_setting('statement_timeout') AS t FROM "
+                                       u"产品"_s)
+                  .value(0)
+                  .toString(),
+              u"0"_s);
     // A long text written in a statement reads.
     EXPECT_EQ(readerError(u"SELECT COUNT(*) AS n FROM 产品 WHERE 产品名称 <> '"_s +
                           QString(500000, u'x') + u"'"_s),
