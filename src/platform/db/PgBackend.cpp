@@ -1457,6 +1457,8 @@ void PgBackend::screen(const QString& sql, const QVariantList& params)
     try {
         plan = statement(explain, params.isEmpty() ? QVariantList{sql} : params);
     } catch (const DbError& e) {
+        if (const QString relation = PgReaderCalls::catalogueNamedIn(sql); !relation.isEmpty())
+            throw DbError(PgReaderCalls::relationRefusal(relation) + u"\n语句："_s + sql);
         // Told as the statement's own failure (a table it may not read, a mistake in it).
         QString description = e.description();
         const qsizetype at = description.indexOf(u"\n语句："_s + explain);

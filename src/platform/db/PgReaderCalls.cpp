@@ -393,6 +393,38 @@ QString PgReaderCalls::runsStatementText(const QString& sql)
     return QString();
 }
 
+QString PgReaderCalls::relationRefusal(const QString& relation)
+{
+    return u"只能查询程序的数据表，不能读取 "_s + relation + u'。';
+}
+
+QString PgReaderCalls::catalogueNamedIn(const QString& sql)
+{
+    const std::vector<Lexeme> lexemes = lex(sql);
+    for (size_t i = 0; i < lexemes.size(); ++i) {
+        const Lexeme& l = lexemes[i];
+        const bool qualifies = i > 0 && lexemes[i - 1].kind == Lexeme::Kind::Dot;
+        if (l.kind != Lexeme::Kind::Name || qualifies)
+            continue;
+        const QString name = l.text.toLower();
+        const bool schema = i + 2 < lexemes.size() && lexemes[i + 1].kind == Lexeme::Kind::Dot &&
+                            lexemes[i + 2].kind == Lexeme::Kind::Name;
+        if (schema &&
+            (name == kEngineSchema || name == u"information_schema" || name == u"pg_toast")) {
+            const bool call = i + 3 < lexemes.size() && lexemes[i + 3].kind == Lexeme::Kind::Open &&
+                              lexemes[i + 3].from == lexemes[i + 2].to;
+            if (!call)
+                return name == kEngineSchema ? lexemes[i + 2].text
+                                             : l.text + u'.' + lexemes[i + 2].text;
+            continue;
+        }
+        const bool call = i + 1 < lexemes.size() && lexemes[i + 1].kind == Lexeme::Kind::Open;
+        if (name.startsWith(u"pg_"_s) && !call)
+            return l.text;
+    }
+    return QString();
+}
+
 bool PgReaderCalls::allowed(const QString& call) const
 {
     const qsizetype dot = call.lastIndexOf(u'.');
@@ -516,8 +548,7 @@ void PgReaderCalls::check(const QJsonValue& value, const QString& key, Finding* 
         }
         // The engine's catalogue and whatever else lies outside the program's tables.
         if (object.contains(u"Relation Name"_s) && !m_tables.isEmpty() && schema != m_tables) {
-            found->refusal = u"只能查询程序的数据表，不能读取 "_s +
-                             object.value(u"Relation Name"_s).toString() + u'。';
+            found->refusal = relationRefusal(object.value(u"Relation Name"_s).toString());
             return;
         }
         for (auto it = object.begin(); it != object.end(); ++it)

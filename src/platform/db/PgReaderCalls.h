@@ -63,6 +63,15 @@ public:
     // written; texts, quoted names and comments skipped as the server reads them.
     static QStringList callsIn(const QString& expression);
 
+    // The first relation of the server's own the statement names (a name beginning pg_, or
+    // one of the schemas pg_catalog, information_schema), as written; empty when none. The
+    // plan tells what a statement reads; this names it where the statement cannot be planned
+    // at all (the program orders a statement's rows by the insertion key of its tables, which
+    // the server's have not).
+    static QString catalogueNamedIn(const QString& sql);
+    // The refusal of a relation outside the program's tables, as the local file words it.
+    static QString relationRefusal(const QString& relation);
+
     // What is wrong with the first LIKE pattern of a plan's expression that is not a text of at
     // most kPatternChars characters (the refusal's text); empty when there is none.
     static QString patternRefusalIn(const QString& expression);

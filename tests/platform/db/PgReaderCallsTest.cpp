@@ -208,6 +208,20 @@ TEST(PgReaderCallsTest, APlanReadsTheProgramsTablesAlone)
               u"只能查询程序的数据表，不能读取 pg_authid。"_s);
     EXPECT_EQ(calls.refusalIn(PlanOf(u"pg_sleep(1)"_s, own)),
               db::ReaderFunctionRefusal(u"pg_sleep"_s));
+    // Named in a statement that cannot be planned.
+    const struct
+    {
+        QString sql;
+        QString named;
+    } cases[] = {
+        {u"SELECT * FROM pg_class ORDER BY pg_class._rowkey"_s, u"pg_class"_s},
+        {u"SELECT * FROM \"PG_ROLES\""_s, u"PG_ROLES"_s},
+        {u"SELECT x FROM pg_catalog . pg_proc"_s, u"pg_proc"_s},
+        {u"SELECT * FROM information_schema.tables"_s, u"information_schema.tables"_s},
+        {u"SELECT pg_sleep(1), pg_catalog.upper('a'), 'pg_class' AS \"a\" FROM 产品"_s, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(db::PgReaderCalls::catalogueNamedIn(c.sql), c.named) << c.sql.toStdString();
 }
 
 // On the server: what the program's translation makes of an operator's statement, as the server

@@ -178,6 +178,10 @@ TEST_P(ServerReaderBoundsTest, TheCatalogueAndLongLikePatternsAreRefused)
         QString refusal; // the first line
     } cases[] = {
         {u"SELECT COUNT(*) AS n FROM pg_class"_s, u"只能查询程序的数据表，不能读取 pg_class。"_s},
+        {u"SELECT * FROM pg_class"_s, u"只能查询程序的数据表，不能读取 pg_class。"_s},
+        {u"SELECT rolname, rolpassword FROM pg_roles"_s,
+         u"只能查询程序的数据表，不能读取 pg_roles。"_s},
+        {u"SELECT * FROM pg_catalog.pg_authid"_s, u"只能查询程序的数据表，不能读取 pg_authid。"_s},
         {u"SELECT Max(c.relname) AS n FROM pg_catalog.pg_class AS c, 产品"_s,
          u"只能查询程序的数据表，不能读取 pg_class。"_s},
         {u"SELECT Max(rolname) AS n FROM pg_roles"_s,
