@@ -47,11 +47,12 @@ public:
     QString refusalIn(const QByteArray& planJson) const;
 
     // The same judged on the statement's text (in the server's dialect): the first function
-    // named before a parenthesis that an operator may not call, or one that runs a statement of
-    // its own named anywhere (runsStatementText). The plan does not show every expression it
-    // computes (those of LIMIT and OFFSET, of VALUES lists, of window frames), so the text is
-    // read as well; a name the plan resolves elsewhere than its spelling says is the plan's to
-    // judge.
+    // named before a parenthesis that an operator may not call (of those the server has: any
+    // other name is the server's to report), one he may not write (see above), or one that runs
+    // a statement of its own named anywhere (runsStatementText). The plan does not show every
+    // expression it computes (those of LIMIT and OFFSET, of VALUES lists, of window frames), so the
+    // text is read as well; a name the plan resolves elsewhere than its spelling says is the plan's
+    // to judge.
     QString refusedInStatement(const QString& sql) const;
 
     // A function named in the statement that runs a statement of its own from a text: the
