@@ -2,8 +2,9 @@
 #
 # Initialises a cluster in a temporary folder, starts it on a free port of 127.0.0.1 only,
 # creates role "erp" (the program's default database password), the query tool's reader role
-# "erp_reader" with its bounds of memory and temporary files as README sets them, a role "erp_shop" with a password of its own (the tests of a shop that set its own
-# password) and database "erp" (UTF8), where set_config() is left to erp alone, and
+# "erp_reader" with the bounds of memory and temporary files README requires, a role "erp_shop"
+# with a password of its own (the tests of a shop that set its own password) and database "erp"
+# (UTF8), where set_config() is left to erp alone, and
 # exports PGHOST/PGPORT for the tests (and MERVANTA_REQUIRE_PG=1 on CI, so that a missing server
 # fails the tests instead of skipping them). The server stops when the sourcing shell exits.
 # Installs nothing: scripts/deps.sh lists postgresql. Sourcing it again while its server runs

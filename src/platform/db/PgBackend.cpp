@@ -310,7 +310,7 @@ $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."round"(double precision, double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.round($1 * 10 ^ $2::integer) / 10 ^ $2::integer$$)",
     // What a statement writes into a text column of a declared size, or a date column: converted
     // and refused as an assignment to a recordset field is (same descriptions).
-    R"(CREATE OR REPLACE FUNCTION mervanta.mv_text(text, integer, text) RETURNS text LANGUAGE plpgsql IMMUTABLE AS $$
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_text(text, integer, text) RETURNS text LANGUAGE plpgsql STABLE AS $$
 DECLARE
     v text := rtrim($1, ' ');
 BEGIN
@@ -414,7 +414,7 @@ END
 $$)",
     // The old dialect's "&": values of any two types as texts, NULL as an empty one, joined; a
     // NULL or a text written in the statement first takes the second.
-    R"(CREATE OR REPLACE FUNCTION mervanta.mv_cat(anyelement, anycompatible) RETURNS text LANGUAGE plpgsql IMMUTABLE AS $$
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_cat(anyelement, anycompatible) RETURNS text LANGUAGE plpgsql STABLE AS $$
 DECLARE
     a text := concat($1);
     b text := concat($2);
@@ -425,7 +425,7 @@ BEGIN
     RETURN a || b;
 END
 $$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.mv_cat(text, anycompatible) RETURNS text LANGUAGE plpgsql IMMUTABLE AS $$
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_cat(text, anycompatible) RETURNS text LANGUAGE plpgsql STABLE AS $$
 DECLARE
     a text := concat($1);
     b text := concat($2);
