@@ -2,8 +2,9 @@
 #
 # Initialises a cluster in a temporary folder, starts it on a free port of 127.0.0.1 only,
 # creates role "erp" (the program's default database password), the query tool's reader role
-# "erp_reader", a role "erp_shop" with a password of its own (the tests of a shop that set its own
-# password) and database "erp" (UTF8), where set_config() is left to erp alone, and
+# "erp_reader" with the bounds of memory and temporary files README requires, a role "erp_shop"
+# with a password of its own (the tests of a shop that set its own password) and database "erp"
+# (UTF8), where set_config() is left to erp alone, and
 # exports PGHOST/PGPORT for the tests (and MERVANTA_REQUIRE_PG=1 on CI, so that a missing server
 # fails the tests instead of skipping them). The server stops when the sourcing shell exits.
 # Installs nothing: scripts/deps.sh lists postgresql. Sourcing it again while its server runs
@@ -75,6 +76,7 @@ mervanta_pg_start() {
     local psql=("$bindir/psql" -X -q -v ON_ERROR_STOP=1 -h "$MERVANTA_PG_DIR" -p "$port" -U postgres -d postgres)
     "${psql[@]}" -c "CREATE ROLE erp LOGIN PASSWORD '758204913'" >/dev/null &&
         "${psql[@]}" -c "CREATE ROLE erp_reader LOGIN PASSWORD '758204913'" >/dev/null &&
+        "${psql[@]}" -c "ALTER ROLE erp_reader SET temp_file_limit = '1GB'" -c "ALTER ROLE erp_reader SET work_mem = '16MB'" >/dev/null &&
         "${psql[@]}" -c "CREATE ROLE erp_shop LOGIN PASSWORD 'shop-own-pw' IN ROLE erp" >/dev/null &&
         "${psql[@]}" -c "CREATE DATABASE erp OWNER erp ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0" >/dev/null || {
         echo "pg-test-server: could not create the roles and database erp" >&2

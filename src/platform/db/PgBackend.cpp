@@ -390,20 +390,25 @@ void PgBackend::prepareSession()
         "SET lock_timeout TO %1"_s.arg(kLockWaitMilliseconds));
     if (m_role == Role::Reader) {
         // An operator's statement is cancelled after a while, sooner where the role says so;
-        // what it may call is judged against the program's own functions too.
+        // what it may call is judged against the program's own functions too, and a name the
+        // server has no function of is left for the server to report.
         ResultPtr r = runQuery(
             u"SELECT (SELECT setting::bigint FROM pg_settings WHERE name = 'statement_timeout'), "
             "(SELECT coalesce(json_agg(DISTINCT p.proname), '[]') FROM pg_proc p JOIN "
-            "pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = $1)"_s,
+            "pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = $1), "
+            "(SELECT coalesce(json_agg(DISTINCT lower(proname)), '[]') FROM pg_proc)"_s,
             {kSupportSchema});
         const qint64 role = QByteArray(PQgetvalue(r.get(), 0, 0)).toLongLong();
         const qint64 limit = ReaderStatementLimit();
         m_statementTimeout = role > 0 && role < limit ? role : limit;
-        QSet<QString> own;
-        for (const QJsonValue& name :
-             QJsonDocument::fromJson(QByteArray(PQgetvalue(r.get(), 0, 1))).array())
-            own.insert(name.toString().toLower());
-        m_calls = std::make_unique<PgReaderCalls>(std::move(own));
+        auto names = [&r](int column) {
+            QSet<QString> set;
+            for (const QJsonValue& name :
+                 QJsonDocument::fromJson(QByteArray(PQgetvalue(r.get(), 0, column))).array())
+                set.insert(name.toString().toLower());
+            return set;
+        };
+        m_calls = std::make_unique<PgReaderCalls>(names(1), names(2), m_schema);
         // The same limit holds a transaction left idle with rows still to read; and where the
         // server can tell (version 14 on), a statement whose workstation has gone stops within
         // a second instead of at the limit.
@@ -1063,20 +1068,30 @@ void PgBackend::screen(const QString& sql, const QVariantList& params)
     };
     if (const QString named = m_calls->refusedInStatement(sql); !named.isEmpty())
         refuse(named);
-    const QString explain = u"EXPLAIN (VERBOSE, FORMAT JSON) "_s;
+    // The server plans the statement and hands the plan over only when it is of a size the
+    // workstation reads: a plan shows the constants computed while planning, of any size. The
+    // program's own statements with values are planned as they are.
+    const QString explain = params.isEmpty()
+                                ? u"SELECT mervanta.mv_plan(?, %1)"_s.arg(PgReaderCalls::kPlanBytes)
+                                : u"EXPLAIN (VERBOSE, FORMAT JSON) "_s + sql;
     ResultPtr plan;
     try {
-        plan = statement(explain + sql, params);
+        plan = statement(explain, params.isEmpty() ? QVariantList{sql} : params);
     } catch (const DbError& e) {
+        if (const QString relation = PgReaderCalls::catalogueNamedIn(sql); !relation.isEmpty())
+            throw DbError(PgReaderCalls::relationRefusal(relation) + u"\n语句："_s + sql);
         // Told as the statement's own failure (a table it may not read, a mistake in it).
         QString description = e.description();
-        throw DbError(description.replace(u"\n语句："_s + explain, u"\n语句："_s));
+        const qsizetype at = description.indexOf(u"\n语句："_s + explain);
+        if (at >= 0)
+            description.truncate(at);
+        throw DbError(description + u"\n语句："_s + sql);
     }
     if (PQntuples(plan.get()) < 1)
         refuse(u"EXPLAIN"_s);
-    const QString refused = m_calls->refusedIn(QByteArray(PQgetvalue(plan.get(), 0, 0)));
-    if (!refused.isEmpty())
-        refuse(refused);
+    const QString refusal = m_calls->refusalIn(QByteArray(PQgetvalue(plan.get(), 0, 0)));
+    if (!refusal.isEmpty())
+        throw DbError(refusal + u"\n语句："_s + sql);
 }
 
 void PgBackend::awaitResult()

@@ -71,7 +71,7 @@ public:
     }
     QString concatenate(const QString& lhs, const QString& rhs) const override
     {
-        return QStringLiteral("concat(") + lhs + QStringLiteral(", ") + rhs + u')';
+        return QStringLiteral("mervanta.mv_cat(") + lhs + QStringLiteral(", ") + rhs + u')';
     }
     QString nullsOrder(bool descending) const override;
 

@@ -12,7 +12,7 @@ namespace {
 // results), in the support schema.
 const char* const kPgJetFunctions[] = {
     // Functions whose results became citext or whose counts take any number are made anew.
-    R"(DROP FUNCTION IF EXISTS mervanta."left"(text, integer), mervanta."right"(text, integer), mervanta."mid"(text, integer), mervanta."mid"(text, integer, integer), mervanta."len"(anyelement), mervanta."cstr"(anyelement), mervanta."cstr"(text), mervanta."str"(double precision), mervanta."nz"(text), mervanta."ucase"(text), mervanta."lcase"(text), mervanta.chr(double precision))",
+    R"(DROP FUNCTION IF EXISTS mervanta."left"(text, integer), mervanta."right"(text, integer), mervanta."mid"(text, integer), mervanta."mid"(text, integer, integer), mervanta."len"(anyelement), mervanta."cstr"(anyelement), mervanta."cstr"(text), mervanta."str"(double precision), mervanta."nz"(text), mervanta."ucase"(text), mervanta."lcase"(text), mervanta.chr(double precision), mervanta.space(double precision), mervanta.string(double precision, text), mervanta.string(double precision, integer))",
     R"(DROP FUNCTION IF EXISTS mervanta."format"(timestamp), mervanta."format"(double precision), mervanta."format"(text), mervanta."format"(text, text), mervanta."format"(timestamp, text), mervanta."format"(double precision, text))",
     // Texts of numbers and dates as the old engine writes them: at most 15 significant digits, no
     // trailing zeros, an exponent only past 1E15 or below 1E-4.
@@ -178,18 +178,56 @@ $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."isnull"(text) RETURNS integer LANGUAGE sql IMMUTABLE AS $$SELECT CASE WHEN $1 IS NULL THEN -1 ELSE 0 END$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.sgn(double precision) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT sign($1)::integer$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.sqr(double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT sqrt($1)$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.space(double precision) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$SELECT repeat(' ', greatest($1::integer, 0))$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.string(double precision, text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$SELECT repeat(left($2, 1), greatest($1::integer, 0))$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.string(double precision, integer) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$SELECT repeat(chr($2), greatest($1::integer, 0))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.space(double precision) RETURNS citext LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    IF $1 > 9437184 THEN
+        RAISE EXCEPTION USING MESSAGE = '函数 Space 要生成的文字超过了 9 MB。';
+    END IF;
+    RETURN repeat(' ', greatest($1::integer, 0));
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.string(double precision, text) RETURNS citext LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    IF $1 * octet_length(left($2, 1)) > 9437184 THEN
+        RAISE EXCEPTION USING MESSAGE = '函数 String 要生成的文字超过了 9 MB。';
+    END IF;
+    RETURN repeat(left($2, 1), greatest($1::integer, 0));
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.string(double precision, integer) RETURNS citext LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    IF $1 * octet_length(chr($2)) > 9437184 THEN
+        RAISE EXCEPTION USING MESSAGE = '函数 String 要生成的文字超过了 9 MB。';
+    END IF;
+    RETURN repeat(chr($2), greatest($1::integer, 0));
+END
+$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."asc"(text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT ascii($1)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.chr(double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.chr(round($1)::integer)$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.instr(text, text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT strpos(lower($1), lower($2))$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.instr(double precision, text, text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT CASE WHEN strpos(lower(substr($2, $1::integer)), lower($3)) = 0 THEN 0 ELSE strpos(lower(substr($2, $1::integer)), lower($3)) + $1::integer - 1 END$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.instr(text, text) RETURNS integer LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    RETURN mervanta.mv_find(lower($1), lower($2), 1);
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.instr(double precision, text, text) RETURNS integer LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    p integer := mervanta.mv_find(lower($2), lower($3), $1::integer);
+BEGIN
+    RETURN CASE WHEN p = 0 THEN 0 ELSE p - greatest($1::integer, 1) + $1::integer END;
+END
+$$)",
     // Whole-number division and remainder of the operands rounded to whole numbers.
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_idiv(double precision, double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.round($1)::bigint / pg_catalog.round($2)::bigint$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_mod(double precision, double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.round($1)::bigint % pg_catalog.round($2)::bigint$$)",
     // "+" and "-" of operands whose kinds the statement does not show, chosen by their types.
-    R"(CREATE OR REPLACE FUNCTION mervanta.mv_plus(text, text) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$SELECT $1 || $2$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_plus(text, text) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    IF octet_length($1) + octet_length($2) > 9437184 THEN
+        RAISE EXCEPTION USING MESSAGE = '运算 + 要生成的文字超过了 9 MB。';
+    END IF;
+    RETURN $1 || $2;
+END
+$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_plus(double precision, double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT $1 + $2$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_plus(timestamp, double precision) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT ($1 + make_interval(secs => round($2 * 86400)))::timestamp(0)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_minus(double precision, double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT $1 - $2$$)",
@@ -200,7 +238,7 @@ $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."round"(double precision, double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.round($1 * 10 ^ $2::integer) / 10 ^ $2::integer$$)",
     // What a statement writes into a text column of a declared size, or a date column: converted
     // and refused as an assignment to a recordset field is (same descriptions).
-    R"(CREATE OR REPLACE FUNCTION mervanta.mv_text(text, integer, text) RETURNS text LANGUAGE plpgsql IMMUTABLE AS $$
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_text(text, integer, text) RETURNS text LANGUAGE plpgsql STABLE AS $$
 DECLARE
     v text := rtrim($1, ' ');
 BEGIN
@@ -729,6 +767,122 @@ $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.datediff(text, text, text, double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.datediff($1, mervanta.cdate($2), mervanta.cdate($3), $4)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.datediff(text, timestamp, text, double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.datediff($1, $2, mervanta.cdate($3), $4)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.datediff(text, text, timestamp, double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.datediff($1, mervanta.cdate($2), $3, $4)$$)",
+    // Where $2 first stands in $1 at or after character $3; 0 when nowhere. The engine's search
+    // sees no cancel while it runs and may take the text's length times the sought text's: it
+    // searches pieces that each cost at most some milliseconds, and a cancel is seen between.
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_find(text, text, integer) RETURNS integer LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    n integer := char_length($1);
+    m integer := char_length($2);
+    at integer := greatest($3, 1);
+    step integer;
+    p integer;
+BEGIN
+    IF m = 0 THEN
+        RETURN at;
+    END IF;
+    step := greatest(20000000 / m, 1);
+    WHILE at + m - 1 <= n LOOP
+        p := strpos(substr($1, at, step + m - 1), $2);
+        IF p > 0 THEN
+            RETURN p + at - 1;
+        END IF;
+        at := at + step;
+    END LOOP;
+    RETURN 0;
+END
+$$)",
+    // The old dialect's Replace(text, find, with[, start[, count[, compare]]]): the text from
+    // start on, the first count finds (-1: all) replaced; compare 0 tells letter case apart, by
+    // default it does not, as InStr.
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_replace(text, text, text, double precision DEFAULT 1, double precision DEFAULT -1, double precision DEFAULT 1) RETURNS citext LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    s text;
+    hay text;
+    find text := $2;
+    m integer := char_length($2);
+    at integer := 1;
+    p integer;
+    piece text;
+    done integer := 0;
+    parts text[] := '{}';
+    size bigint := 0;
+BEGIN
+    IF $4 < 1 OR $5 < -1 THEN
+        RAISE EXCEPTION USING MESSAGE = '函数 Replace 的起始位置须大于 0，次数须不小于 -1。';
+    END IF;
+    s := substr($1, $4::integer);
+    IF m = 0 OR $5 = 0 THEN
+        RETURN s;
+    END IF;
+    hay := s;
+    IF $6 <> 0 THEN
+        hay := lower(s);
+        find := lower($2);
+    END IF;
+    LOOP
+        p := mervanta.mv_find(hay, find, at);
+        EXIT WHEN p = 0;
+        piece := substr(s, at, p - at);
+        size := size + octet_length(piece) + octet_length($3);
+        IF size > 9437184 THEN
+            RAISE EXCEPTION USING MESSAGE = '函数 Replace 要生成的文字超过了 9 MB。';
+        END IF;
+        parts := parts || piece;
+        parts := parts || $3;
+        at := p + m;
+        done := done + 1;
+        EXIT WHEN $5 > 0 AND done >= $5;
+    END LOOP;
+    piece := substr(s, at);
+    IF size + octet_length(piece) > 9437184 THEN
+        RAISE EXCEPTION USING MESSAGE = '函数 Replace 要生成的文字超过了 9 MB。';
+    END IF;
+    RETURN array_to_string(parts || piece, '');
+END
+$$)",
+    // The old dialect's "&": values of any two types as their texts (numbers in the old engine's
+    // shortest form), NULL as an empty one, joined; a NULL or a text written in the statement
+    // first takes the second.
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_cat(anyelement, anycompatible) RETURNS citext LANGUAGE plpgsql STABLE AS $$
+DECLARE
+    a text := coalesce(mervanta.mv_astext($1), '');
+    b text := coalesce(mervanta.mv_astext($2), '');
+BEGIN
+    IF octet_length(a) + octet_length(b) > 9437184 THEN
+        RAISE EXCEPTION USING MESSAGE = '运算 & 要生成的文字超过了 9 MB。';
+    END IF;
+    RETURN a || b;
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_cat(text, anycompatible) RETURNS citext LANGUAGE plpgsql STABLE AS $$
+DECLARE
+    a text := coalesce(mervanta.mv_astext($1), '');
+    b text := coalesce(mervanta.mv_astext($2), '');
+BEGIN
+    IF octet_length(a) + octet_length(b) > 9437184 THEN
+        RAISE EXCEPTION USING MESSAGE = '运算 & 要生成的文字超过了 9 MB。';
+    END IF;
+    RETURN a || b;
+END
+$$)",
+    // The plan of an operator's statement, given to the workstation only when it is of a size
+    // the workstation reads (a plan shows the constants the server computed while planning).
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_plan(text, integer) RETURNS text LANGUAGE plpgsql VOLATILE SECURITY INVOKER AS $$
+DECLARE
+    plan text;
+    c refcursor;
+BEGIN
+    -- A cursor takes one statement alone, as the workstation's own EXPLAIN would.
+    OPEN c NO SCROLL FOR EXECUTE 'EXPLAIN (VERBOSE, FORMAT JSON) ' || $1;
+    FETCH c INTO plan;
+    CLOSE c;
+    IF octet_length(plan) > $2 THEN
+        RAISE EXCEPTION USING MESSAGE = '查询的执行计划超过了 ' || ($2 / 1048576) || ' MB，不能执行。请缩短语句中很长的文字或数值列表。', ERRCODE = '54000';
+    END IF;
+    RETURN plan;
+END
+$$)",
 };
 
 // The names the translator calls in the support schema.
@@ -877,6 +1031,10 @@ QStringList pgJetFunctionDefinitions()
 QString pgJetFunctionName(const QString& name)
 {
     const QString lower = name.toLower();
+    // The text type's own replace (in the same schema) would win over the program's for its
+    // columns: the program's goes by a name of its own.
+    if (lower == u"replace")
+        return u"mervanta.mv_replace"_s;
     for (const char16_t* f : kSupportFunctions) {
         if (lower == QStringView(f))
             return u"mervanta.\""_s + lower + u'"';

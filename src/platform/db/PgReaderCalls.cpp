@@ -1,5 +1,7 @@
 #include "PgReaderCalls.h"
 
+#include "Backend.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -100,6 +102,31 @@ const QSet<QString>& statementRunners()
     static const QSet<QString> names = {u"query_to_xml"_s, u"query_to_xmlschema"_s,
                                         u"query_to_xml_and_xmlschema"_s, u"cursor_to_xml"_s,
                                         u"cursor_to_xmlschema"_s};
+    return names;
+}
+
+// The engine's functions an operator may not write: they make a value of any size from small
+// ones, or search a text without seeing a cancel. The program's own functions (String, Space,
+// InStr, Replace, "&") do the same bounded; the server may show these inside them in a plan.
+const QSet<QString>& unboundedFunctions()
+{
+    static const QSet<QString> names = {
+        u"repeat"_s, u"lpad"_s, u"rpad"_s, u"overlay"_s, u"concat"_s, u"concat_ws"_s, u"format"_s,
+        u"textcat"_s, u"quote_ident"_s, u"quote_literal"_s, u"quote_nullable"_s, u"encode"_s,
+        u"regexp_replace"_s, u"array_to_string"_s, u"array_append"_s, u"array_prepend"_s,
+        u"array_cat"_s, u"array_fill"_s, u"string_agg"_s, u"array_agg"_s, u"xmlagg"_s,
+        u"json_agg"_s, u"jsonb_agg"_s, u"json_object_agg"_s, u"jsonb_object_agg"_s, u"strpos"_s,
+        u"position"_s, u"replace"_s, u"split_part"_s, u"string_to_array"_s, u"string_to_table"_s,
+        u"translate"_s,
+        // the program's look at a statement's plan, which only the program calls
+        u"mv_plan"_s};
+    return names;
+}
+
+// The program's own functions that share a name with one of those, called in its schema.
+const QSet<QString>& ownOfTheSameName()
+{
+    static const QSet<QString> names = {u"format"_s};
     return names;
 }
 
@@ -267,7 +294,18 @@ std::vector<Lexeme> lex(const QString& s)
 
 } // namespace
 
-PgReaderCalls::PgReaderCalls(QSet<QString> ownFunctions) : m_own(std::move(ownFunctions)) {}
+struct PgReaderCalls::Finding
+{
+    QString function; // a function an operator may not call
+    QString refusal;  // the refusal's text, of whatever was found first
+};
+
+PgReaderCalls::PgReaderCalls(QSet<QString> ownFunctions, QSet<QString> serverFunctions,
+                             QString tablesSchema)
+    : m_own(std::move(ownFunctions)), m_server(std::move(serverFunctions)),
+      m_tables(std::move(tablesSchema))
+{
+}
 
 QStringList PgReaderCalls::callsIn(const QString& expression)
 {
@@ -332,7 +370,8 @@ QString PgReaderCalls::refusedInStatement(const QString& sql) const
         // as the plan names it.
         if (l.kind == Lexeme::Kind::Open && !chain.isEmpty() && !dotted && !afterAs) {
             const QString call = chain.toLower();
-            if (!allowed(call))
+            // A name the server does not know is no function it could run: it says so itself.
+            if (!writable(call) || (!allowed(call) && known(call)))
                 return call.startsWith(kEngineSchema + u'.') ? call.mid(kEngineSchema.size() + 1)
                                                              : call;
         }
@@ -354,10 +393,44 @@ QString PgReaderCalls::runsStatementText(const QString& sql)
     return QString();
 }
 
+QString PgReaderCalls::relationRefusal(const QString& relation)
+{
+    return u"只能查询程序的数据表，不能读取 "_s + relation + u'。';
+}
+
+QString PgReaderCalls::catalogueNamedIn(const QString& sql)
+{
+    const std::vector<Lexeme> lexemes = lex(sql);
+    for (size_t i = 0; i < lexemes.size(); ++i) {
+        const Lexeme& l = lexemes[i];
+        const bool qualifies = i > 0 && lexemes[i - 1].kind == Lexeme::Kind::Dot;
+        if (l.kind != Lexeme::Kind::Name || qualifies)
+            continue;
+        const QString name = l.text.toLower();
+        const bool schema = i + 2 < lexemes.size() && lexemes[i + 1].kind == Lexeme::Kind::Dot &&
+                            lexemes[i + 2].kind == Lexeme::Kind::Name;
+        if (schema &&
+            (name == kEngineSchema || name == u"information_schema" || name == u"pg_toast")) {
+            const bool call = i + 3 < lexemes.size() && lexemes[i + 3].kind == Lexeme::Kind::Open &&
+                              lexemes[i + 3].from == lexemes[i + 2].to;
+            if (!call)
+                return name == kEngineSchema ? lexemes[i + 2].text
+                                             : l.text + u'.' + lexemes[i + 2].text;
+            continue;
+        }
+        const bool call = i + 1 < lexemes.size() && lexemes[i + 1].kind == Lexeme::Kind::Open;
+        if (name.startsWith(u"pg_"_s) && !call)
+            return l.text;
+    }
+    return QString();
+}
+
 bool PgReaderCalls::allowed(const QString& call) const
 {
     const qsizetype dot = call.lastIndexOf(u'.');
     const QString name = call.mid(dot + 1);
+    if (name == u"mv_plan")
+        return false;
     if (dot < 0)
         return engineFunctions().contains(name) || syntaxWords().contains(name) ||
                m_own.contains(name);
@@ -367,50 +440,144 @@ bool PgReaderCalls::allowed(const QString& call) const
     return schema == kEngineSchema && engineFunctions().contains(name);
 }
 
-void PgReaderCalls::check(const QJsonValue& value, const QString& key, QString* refused) const
+bool PgReaderCalls::writable(const QString& call) const
 {
-    if (!refused->isEmpty())
+    const qsizetype dot = call.lastIndexOf(u'.');
+    const QString name = call.mid(dot + 1);
+    if (!unboundedFunctions().contains(name))
+        return true;
+    return dot >= 0 && call.left(dot) == kOwnSchema && ownOfTheSameName().contains(name);
+}
+
+bool PgReaderCalls::known(const QString& call) const
+{
+    const QString name = call.mid(call.lastIndexOf(u'.') + 1);
+    return m_server.isEmpty() || m_server.contains(name) || m_own.contains(name);
+}
+
+QString PgReaderCalls::patternRefusalIn(const QString& expression)
+{
+    const qsizetype n = expression.size();
+    auto skipQuoted = [&expression, n](qsizetype at) {
+        const QChar quote = expression[at];
+        qsizetype j = at + 1;
+        while (j < n) {
+            if (expression[j] == quote) {
+                if (j + 1 < n && expression[j + 1] == quote) {
+                    j += 2;
+                    continue;
+                }
+                return j + 1;
+            }
+            ++j;
+        }
+        return n;
+    };
+    const QString expressionRefusal =
+        u"LIKE 的模式只能是写在语句中的文字（最多 %1 个字符），不能是字段或表达式。"_s.arg(
+            kPatternChars);
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = expression[i];
+        if (c == u'\'' || c == u'"') {
+            i = skipQuoted(i);
+            continue;
+        }
+        // The operators of LIKE and ILIKE (~~, ~~*, !~~, !~~*), written bare or as
+        // OPERATOR(schema.~~).
+        if (c != u'~' || i + 1 >= n || expression[i + 1] != u'~') {
+            ++i;
+            continue;
+        }
+        qsizetype j = i + 2;
+        if (j < n && expression[j] == u'*')
+            ++j;
+        if (j < n && expression[j] == u')')
+            ++j;
+        while (j < n && expression[j].isSpace())
+            ++j;
+        for (const QString& quantifier : {u"ANY ("_s, u"ALL ("_s}) {
+            if (QStringView(expression).mid(j).startsWith(quantifier))
+                j += quantifier.size();
+        }
+        if (j >= n || expression[j] != u'\'')
+            return expressionRefusal;
+        const qsizetype end = skipQuoted(j);
+        const qsizetype chars = QStringView(expression).mid(j + 1, end - j - 2).size() -
+                                expression.mid(j + 1, end - j - 2).count(u"''"_s);
+        if (chars > kPatternChars)
+            return u"LIKE 的模式太长：最多 %1 个字符。"_s.arg(kPatternChars);
+        i = end;
+    }
+    return QString();
+}
+
+void PgReaderCalls::check(const QJsonValue& value, const QString& key, Finding* found) const
+{
+    if (!found->refusal.isEmpty())
         return;
+    auto refuseCall = [found](const QString& call) {
+        found->function =
+            call.startsWith(kEngineSchema + u'.') ? call.mid(kEngineSchema.size() + 1) : call;
+        found->refusal = ReaderFunctionRefusal(found->function);
+    };
     if (value.isString()) {
         if (nameKeys().contains(key))
             return;
-        for (const QString& call : callsIn(value.toString())) {
+        const QString expression = value.toString();
+        for (const QString& call : callsIn(expression)) {
             if (!allowed(call)) {
-                *refused = call;
+                refuseCall(call);
                 return;
             }
         }
+        found->refusal = patternRefusalIn(expression);
     } else if (value.isArray()) {
         for (const QJsonValue& item : value.toArray())
-            check(item, key, refused);
+            check(item, key, found);
     } else if (value.isObject()) {
         const QJsonObject object = value.toObject();
+        const QString schema = object.value(u"Schema"_s).toString();
         if (object.contains(u"Function Name"_s)) {
             const QString name = object.value(u"Function Name"_s).toString().toLower();
-            const QString schema = object.value(u"Schema"_s).toString().toLower();
-            const QString call = schema.isEmpty() ? name : schema + u'.' + name;
+            const QString call = schema.isEmpty() ? name : schema.toLower() + u'.' + name;
             if (!allowed(call)) {
-                *refused = schema == kEngineSchema ? name : call;
+                refuseCall(call);
                 return;
             }
         }
+        // The engine's catalogue and whatever else lies outside the program's tables.
+        if (object.contains(u"Relation Name"_s) && !m_tables.isEmpty() && schema != m_tables) {
+            found->refusal = relationRefusal(object.value(u"Relation Name"_s).toString());
+            return;
+        }
         for (auto it = object.begin(); it != object.end(); ++it)
-            check(it.value(), it.key(), refused);
+            check(it.value(), it.key(), found);
     }
+}
+
+PgReaderCalls::Finding PgReaderCalls::walk(const QByteArray& planJson) const
+{
+    Finding found;
+    QJsonParseError error;
+    const QJsonDocument plan = QJsonDocument::fromJson(planJson, &error);
+    if (error.error != QJsonParseError::NoError || plan.isNull()) {
+        found.function = u"EXPLAIN"_s;
+        found.refusal = ReaderFunctionRefusal(found.function);
+        return found;
+    }
+    check(plan.isArray() ? QJsonValue(plan.array()) : QJsonValue(plan.object()), QString(), &found);
+    return found;
 }
 
 QString PgReaderCalls::refusedIn(const QByteArray& planJson) const
 {
-    QJsonParseError error;
-    const QJsonDocument plan = QJsonDocument::fromJson(planJson, &error);
-    if (error.error != QJsonParseError::NoError || plan.isNull())
-        return u"EXPLAIN"_s;
-    QString refused;
-    check(plan.isArray() ? QJsonValue(plan.array()) : QJsonValue(plan.object()), QString(),
-          &refused);
-    if (refused.startsWith(kEngineSchema + u'.'))
-        refused = refused.mid(kEngineSchema.size() + 1);
-    return refused;
+    return walk(planJson).function;
+}
+
+QString PgReaderCalls::refusalIn(const QByteArray& planJson) const
+{
+    return walk(planJson).refusal;
 }
 
 } // namespace db

@@ -8,29 +8,51 @@
 
 namespace db {
 
-// What an operator's statement may call on the server: the same kinds of functions as on the
-// local file (text, numbers, dates, aggregates, windows, generated rows) and the program's own.
-// Judged on what the server resolved, not on the spelling alone: the plan it would run
-// (EXPLAIN (VERBOSE, FORMAT JSON)) writes every call as [schema.]name( in its expressions,
-// qualified where the search path would not find that very function; the statement's own text
-// answers for the few expressions a plan does not show.
+// What an operator's statement may call and read on the server: the same kinds of functions as
+// on the local file (text, numbers, dates, aggregates, windows, generated rows) and the
+// program's own, and the program's tables alone. Judged on what the server resolved, not on the
+// spelling alone: the plan it would run (EXPLAIN (VERBOSE, FORMAT JSON)) writes every call as
+// [schema.]name( in its expressions, qualified where the search path would not find that very
+// function, and every table it scans with its schema; the statement's own text answers for the
+// few expressions a plan does not show.
+//
+// Some of the engine's functions make a value of any size (repeat, lpad, string_agg,
+// array_agg, ...) or search without seeing a cancel (strpos, position, replace, ...): an
+// operator may not write them (the program's own functions give the old dialect's String,
+// Space, InStr, Replace and "&" bounded), while a plan may show them inside the program's own
+// functions that the server expanded. A LIKE's pattern, matched without a cancel either, is a
+// text written in the statement of at most kPatternChars characters.
 class PgReaderCalls
 {
 public:
     // ownFunctions: the names of the functions in the program's schema (its own and those of
-    // the text type it installs there).
-    explicit PgReaderCalls(QSet<QString> ownFunctions);
+    // the text type it installs there). serverFunctions: the names of every function the server
+    // has (empty: any name is taken as one); a name it does not have is left for the server to
+    // report. tablesSchema: the schema of the program's tables, the only one a plan may scan.
+    PgReaderCalls(QSet<QString> ownFunctions, QSet<QString> serverFunctions = {},
+                  QString tablesSchema = {});
+
+    // The longest LIKE pattern an operator's statement may have, in characters.
+    static constexpr int kPatternChars = 100;
+    // The largest plan the workstation reads, in bytes.
+    static constexpr int kPlanBytes = 4 * 1024 * 1024;
 
     // The first function the plan calls that an operator may not call, as the plan names it;
     // empty when it calls none. A plan that cannot be read names "EXPLAIN".
     QString refusedIn(const QByteArray& planJson) const;
 
+    // Why the plan may not run, as the first line of the statement's failure: a function it
+    // calls, a relation outside the program's tables that it reads, a LIKE pattern that is no
+    // short text. Empty when it may run.
+    QString refusalIn(const QByteArray& planJson) const;
+
     // The same judged on the statement's text (in the server's dialect): the first function
-    // named before a parenthesis that an operator may not call, or one that runs a statement of
-    // its own named anywhere (runsStatementText). The plan does not show every expression it
-    // computes (those of LIMIT and OFFSET, of VALUES lists, of window frames), so the text is
-    // read as well; a name the plan resolves elsewhere than its spelling says is the plan's to
-    // judge.
+    // named before a parenthesis that an operator may not call (of those the server has: any
+    // other name is the server's to report), one he may not write (see above), or one that runs
+    // a statement of its own named anywhere (runsStatementText). The plan does not show every
+    // expression it computes (those of LIMIT and OFFSET, of VALUES lists, of window frames), so the
+    // text is read as well; a name the plan resolves elsewhere than its spelling says is the plan's
+    // to judge.
     QString refusedInStatement(const QString& sql) const;
 
     // A function named in the statement that runs a statement of its own from a text: the
@@ -42,12 +64,32 @@ public:
     // written; texts, quoted names and comments skipped as the server reads them.
     static QStringList callsIn(const QString& expression);
 
+    // The first relation of the server's own the statement names (a name beginning pg_, or
+    // one of the schemas pg_catalog, information_schema), as written; empty when none. The
+    // plan tells what a statement reads; this names it where the statement cannot be planned
+    // at all (the program orders a statement's rows by the insertion key of its tables, which
+    // the server's have not).
+    static QString catalogueNamedIn(const QString& sql);
+    // The refusal of a relation outside the program's tables, as the local file words it.
+    static QString relationRefusal(const QString& relation);
+
+    // What is wrong with the first LIKE pattern of a plan's expression that is not a text of at
+    // most kPatternChars characters (the refusal's text); empty when there is none.
+    static QString patternRefusalIn(const QString& expression);
+
 private:
+    struct Finding;
     bool allowed(const QString& call) const;
-    // Walks the plan: the calls of every expression, the function of every function scan.
-    void check(const QJsonValue& value, const QString& key, QString* refused) const;
+    bool writable(const QString& call) const;
+    bool known(const QString& call) const;
+    // Walks the plan: the calls of every expression, the function of every function scan, the
+    // relation of every scan.
+    void check(const QJsonValue& value, const QString& key, Finding* found) const;
+    Finding walk(const QByteArray& planJson) const;
 
     QSet<QString> m_own;
+    QSet<QString> m_server;
+    QString m_tables;
 };
 
 } // namespace db

@@ -130,6 +130,100 @@ TEST(PgReaderCallsTest, TheStatementsOwnCallsAreJudgedToo)
         EXPECT_EQ(calls.refusedInStatement(c.sql), c.refused) << c.sql.toStdString();
 }
 
+// Functions that make values of any size or search without a cancel are refused by their name
+// in the statement (in a plan they may stand inside the program's own functions); a name the
+// server has no function of is left for the server to report.
+TEST(PgReaderCallsTest, UnboundedFunctionsAreRefusedByNameUnknownOnesLeftToTheServer)
+{
+    const struct
+    {
+        QString sql;
+        QString refused;
+    } cases[] = {
+        {u"SELECT repeat('x', 100000000) FROM t"_s, u"repeat"_s},
+        {u"SELECT array_length(array_agg(a || b), 1) FROM t"_s, u"array_agg"_s},
+        {u"SELECT \"STRING_AGG\"(a, ',') FROM t"_s, u"string_agg"_s},
+        {u"SELECT pg_catalog.lpad(a, 1000000000) FROM t"_s, u"lpad"_s},
+        {u"SELECT position('b' IN a), OVERLAY(a PLACING 'x' FROM 1) FROM t"_s, u"position"_s},
+        {u"SELECT mervanta.strpos(a, 'b') FROM t"_s, u"mervanta.strpos"_s},
+        {u"SELECT \"format\"('%s', a) FROM t"_s, u"format"_s},
+        {u"SELECT mervanta.mv_plan('SELECT 1', 10) FROM t"_s, u"mervanta.mv_plan"_s},
+        {u"SELECT public.nap(1) FROM t"_s, u"public.nap"_s},
+        // The program's own Format, Replace and "&"; functions no engine has.
+        {u"SELECT mervanta.\"format\"(d, 'yyyy'), mervanta.mv_replace(a, 'b', 'c'), "
+         u"mervanta.mv_cat(a, 1) FROM t"_s,
+         {}},
+        {u"SELECT switch(a = 'x', 1) FROM t"_s, {}},
+        {u"SELECT no_such.thing(1) FROM t"_s, {}},
+    };
+    const db::PgReaderCalls calls(
+        {u"format"_s, u"strpos"_s, u"mv_plan"_s, u"mv_cat"_s, u"mv_replace"_s},
+        {u"repeat"_s, u"array_agg"_s, u"array_length"_s, u"string_agg"_s, u"lpad"_s, u"position"_s,
+         u"overlay"_s, u"strpos"_s, u"format"_s, u"nap"_s},
+        u"shop"_s);
+    for (const auto& c : cases)
+        EXPECT_EQ(calls.refusedInStatement(c.sql), c.refused) << c.sql.toStdString();
+    EXPECT_EQ(calls.refusedIn(PlanOf(u"mervanta.mv_plan('SELECT 1'::text, 10)"_s)),
+              u"mervanta.mv_plan"_s);
+}
+
+// A LIKE matches without a cancel, for as long as the text's length times the pattern's: its
+// pattern is a text written in the statement, and a short one.
+TEST(PgReaderCallsTest, ALikePatternIsAShortText)
+{
+    const QString tooLong = u"LIKE 的模式太长：最多 100 个字符。"_s;
+    const QString notText =
+        u"LIKE 的模式只能是写在语句中的文字（最多 100 个字符），不能是字段或表达式。"_s;
+    const struct
+    {
+        QString expression;
+        QString refusal;
+    } cases[] = {
+        {u"(t.a ~~* 'a%'::text)"_s, {}},
+        {u"(t.a ~~ '"_s + QString(99, u'x') + u"'''::text)"_s, {}},
+        {u"(t.a !~~* '"_s + QString(101, u'x') + u"'::text)"_s, tooLong},
+        {u"(t.a ~~* ANY ('{a,b}'::citext[]))"_s, {}},
+        {u"(x OPERATOR(pg_catalog.~~*) 'a%'::text)"_s, {}},
+        {u"(t.b ~~* like_escape((t.b || 'x'::text), ''::text))"_s, notText},
+        {u"(t.a !~~ t.b)"_s, notText},
+        {u"(t.a ~* '^a'::text) AND ('x ~~ y'::text = \"~~\")"_s, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(db::PgReaderCalls::patternRefusalIn(c.expression), c.refusal)
+            << c.expression.toStdString();
+}
+
+// The program's tables alone: a scan of any other schema's relation is refused as the local
+// file refuses its catalogue.
+TEST(PgReaderCallsTest, APlanReadsTheProgramsTablesAlone)
+{
+    const db::PgReaderCalls calls(kOwn, {}, u"shop"_s);
+    const QJsonObject own{
+        {u"Node Type"_s, u"Seq Scan"_s}, {u"Relation Name"_s, u"产品"_s}, {u"Schema"_s, u"shop"_s}};
+    EXPECT_EQ(calls.refusalIn(PlanOf(u"\"产品\".\"产品名称\""_s, own)), QString());
+    const QJsonObject catalogue{{u"Node Type"_s, u"Seq Scan"_s},
+                                {u"Relation Name"_s, u"pg_authid"_s},
+                                {u"Schema"_s, u"pg_catalog"_s}};
+    EXPECT_EQ(calls.refusalIn(PlanOf(u"1"_s, catalogue)),
+              u"只能查询程序的数据表，不能读取 pg_authid。"_s);
+    EXPECT_EQ(calls.refusalIn(PlanOf(u"pg_sleep(1)"_s, own)),
+              db::ReaderFunctionRefusal(u"pg_sleep"_s));
+    // Named in a statement that cannot be planned.
+    const struct
+    {
+        QString sql;
+        QString named;
+    } cases[] = {
+        {u"SELECT * FROM pg_class ORDER BY pg_class._rowkey"_s, u"pg_class"_s},
+        {u"SELECT * FROM \"PG_ROLES\""_s, u"PG_ROLES"_s},
+        {u"SELECT x FROM pg_catalog . pg_proc"_s, u"pg_proc"_s},
+        {u"SELECT * FROM information_schema.tables"_s, u"information_schema.tables"_s},
+        {u"SELECT pg_sleep(1), pg_catalog.upper('a'), 'pg_class' AS \"a\" FROM 产品"_s, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(db::PgReaderCalls::catalogueNamedIn(c.sql), c.named) << c.sql.toStdString();
+}
+
 // On the server: what the program's translation makes of an operator's statement, as the server
 // resolves and plans it. Every spelling of a refused function is named; what operators read
 // with the program's functions is not refused.

@@ -1,0 +1,216 @@
+#include "DbFixture.h"
+#include "ScopedReaderLimit.h"
+
+#include "platform/db/Backend.h"
+#include "platform/db/PgReaderCalls.h"
+#include "platform/db/QueryRows.h"
+
+#include <QElapsedTimer>
+
+#include <optional>
+
+// An operator's statement on the server: no call outlives the limit by more than a moment, no
+// value it makes grows past its bound, its plan is read only when small, and it reads the
+// program's tables alone.
+namespace {
+
+class ServerReaderBoundsTest : public DbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (!ready())
+            return;
+        conn().execute(u"CREATE TABLE 产品 (产品编码 int IDENTITY(1,1), 产品名称 varchar(50))"_s);
+        for (int i = 1; i <= 3; ++i)
+            conn().execute(u"INSERT INTO 产品 (产品名称) VALUES (?)"_s, {u"产品%1"_s.arg(i)});
+        try {
+            // What the server holds a reader's session to.
+            conn().backend().execute(
+                u"CREATE OR REPLACE FUNCTION mervanta.mv_test_setting(name text) RETURNS text "
+                u"LANGUAGE plpgsql STABLE AS $$BEGIN RETURN current_setting(name); END$$"_s);
+        } catch (const db::DbError&) {
+            // Made at the same moment by a test in another process.
+        }
+        m_reader = conn().openReader({u"产品"_s});
+    }
+    // The reader's statements from now on end after milliseconds.
+    void limitTo(int milliseconds)
+    {
+        m_limit.emplace(milliseconds);
+        m_reader = conn().openReader({u"产品"_s});
+    }
+    QString readerError(const QString& jetSql)
+    {
+        return errorOf([&] { db::Recordset(*m_reader, jetSql); });
+    }
+    int productCount()
+    {
+        return db::Recordset(*m_reader, u"SELECT COUNT(*) FROM 产品"_s).value(0).toInt();
+    }
+
+    std::optional<ScopedReaderLimit> m_limit;
+    std::unique_ptr<db::Connection> m_reader;
+};
+
+// The searches that ran two minutes past the limit: a sought text of a hundred thousand
+// characters that nearly matches at each of three million places.
+TEST_P(ServerReaderBoundsTest, SearchesEndAtTheLimit)
+{
+    limitTo(1000);
+    const QString near = u"String(3000000, 'a') & 产品名称, 'b' & String(100000, 'a')"_s;
+    const QString likeNear =
+        u"String(9000000, 'a') & 产品名称 LIKE '*"_s + QString(98, u'a') + u"b'"_s;
+    for (const QString& sql : {u"SELECT InStr("_s + near + u") AS x FROM 产品"_s,
+                               u"SELECT InStr(2, "_s + near + u") AS x FROM 产品"_s,
+                               u"SELECT Replace("_s + near + u", 'c') AS x FROM 产品"_s,
+                               u"SELECT COUNT(*) AS n FROM 产品 WHERE "_s + likeNear}) {
+        SCOPED_TRACE(sql.toStdString());
+        QElapsedTimer clock;
+        clock.start();
+        const QString failure = readerError(sql);
+        EXPECT_LT(clock.elapsed(), 1000 + 5000);
+        EXPECT_TRUE(failure.isEmpty() || failure.startsWith(db::ReaderTimeoutText(1000)))
+            << failure.toStdString();
+        EXPECT_EQ(productCount(), 3);
+    }
+    // Nothing of the cancelled statements holds the table.
+    conn().execute(u"ALTER TABLE 产品 ADD COLUMN 备注 varchar(10)"_s);
+}
+
+TEST_P(ServerReaderBoundsTest, MadeTextsStayBoundedAndOrdinaryOnesAreAsBefore)
+{
+    const struct
+    {
+        QString sql;
+        QString failure; // empty: the statement reads
+    } cases[] = {
+        {u"SELECT String(9500000, 'x') AS s FROM 产品"_s,
+         u"函数 String 要生成的文字超过了 9 MB。"_s},
+        {u"SELECT Len(String(产品编码 * 3000000, 'x') & 产品名称) AS s FROM 产品"_s, {}},
+        {u"SELECT String(4000000, 20013) AS s FROM 产品"_s,
+         u"函数 String 要生成的文字超过了 9 MB。"_s},
+        {u"SELECT Space(9500000) & 产品名称 AS s FROM 产品"_s,
+         u"函数 Space 要生成的文字超过了 9 MB。"_s},
+        {u"SELECT String(产品编码 + 5000000, 'x') & 产品名称 & String(产品编码 + 5000000, 'y') "
+         u"AS s FROM 产品"_s,
+         u"运算 & 要生成的文字超过了 9 MB。"_s},
+        {u"SELECT Replace(String(1000, 'x') & 产品名称, 'X', String(10000, 'y')) AS s FROM 产品"_s,
+         u"函数 Replace 要生成的文字超过了 9 MB。"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql.toStdString());
+        const QString failure = readerError(c.sql);
+        if (c.failure.isEmpty())
+            EXPECT_EQ(failure, QString());
+        else
+            EXPECT_TRUE(failure.startsWith(u"数据库错误："_s + c.failure + u'\n'))
+                << failure.toStdString();
+    }
+    db::Recordset rows(
+        *m_reader,
+        u"SELECT String(3, 'ab') & Space(2) & 产品名称 & Null & 2 AS s, Replace(产品名称, '品', "
+        u"'物') AS r, Replace('aXbxc', 'x', '-', 2, 1) AS c, Replace('aXbxc', 'x', '-', 1, -1, 0) "
+        u"AS b, InStr(产品名称, '品') AS i, InStr(3, 'abcABC', 'B') AS j FROM 产品 WHERE "
+        u"产品编码 = 1"_s);
+    EXPECT_EQ(rows.value(u"s"_s).toString(), u"aaa  产品12"_s);
+    EXPECT_EQ(rows.value(u"r"_s).toString(), u"产物1"_s);
+    EXPECT_EQ(rows.value(u"c"_s).toString(), u"-bxc"_s);
+    EXPECT_EQ(rows.value(u"b"_s).toString(), u"aXb-c"_s);
+    EXPECT_EQ(rows.value(u"i"_s).toInt(), 2);
+    EXPECT_EQ(rows.value(u"j"_s).toInt(), 5);
+}
+
+TEST_P(ServerReaderBoundsTest, WhatMakesValuesOfAnySizeIsRefusedByName)
+{
+    const struct
+    {
+        QString sql;
+        QString function;
+    } cases[] = {
+        {u"SELECT array_length(array_agg(repeat('x', 100000000) & p.产品名称), 1) AS n FROM 产品 "
+         u"AS p, 产品 AS q"_s,
+         u"array_agg"_s},
+        {u"SELECT repeat('x', 100) AS x FROM 产品"_s, u"repeat"_s},
+        {u"SELECT string_agg(产品名称, ',') AS x FROM 产品"_s, u"string_agg"_s},
+        {u"SELECT lpad(产品名称, 100000000, 'x') AS x FROM 产品"_s, u"lpad"_s},
+        {u"SELECT strpos(产品名称, 'x') AS x FROM 产品"_s, u"strpos"_s},
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE(readerError(c.sql).startsWith(db::ReaderFunctionRefusal(c.function) + u'\n'))
+            << c.sql.toStdString();
+    // A function no engine has is the server's to report.
+    const QString unknown = readerError(u"SELECT NoSuchFunction(产品名称) AS x FROM 产品"_s);
+    EXPECT_TRUE(unknown.startsWith(u"数据库错误："_s) && unknown.contains(u"does not exist"_s))
+        << unknown.toStdString();
+}
+
+// The plan of a statement is handed over only when it is small: a plan that holds a constant
+// the server computed while planning is refused by its size, on the server.
+TEST_P(ServerReaderBoundsTest, AHugePlanIsRefusedBeforeItIsRead)
+{
+    const QString failure =
+        readerError(u"SELECT 产品名称 FROM 产品 WHERE 产品名称 = String(5000000, 'x')"_s);
+    EXPECT_TRUE(failure.startsWith(
+        u"数据库错误：查询的执行计划超过了 4 MB，不能执行。请缩短语句中很长的文字或数值列表。\n"_s))
+        << failure.left(300).toStdString();
+    // The server plans one statement alone: a second one is never run on its way.
+    EXPECT_TRUE(readerError(u"SELECT 产品名称 FROM 产品; SET statement_timeout TO 0"_s)
+                    .startsWith(u"数据库错误："_s));
+    EXPECT_NE(db::Recordset(*m_reader, u"SELECT mv_test_setting('statement_timeout') AS t FROM "
+                                       u"产品"_s)
+                  .value(0)
+                  .toString(),
+              u"0"_s);
+    // A long text written in a statement reads.
+    EXPECT_EQ(readerError(u"SELECT COUNT(*) AS n FROM 产品 WHERE 产品名称 <> '"_s +
+                          QString(500000, u'x') + u"'"_s),
+              QString());
+}
+
+TEST_P(ServerReaderBoundsTest, TheCatalogueAndLongLikePatternsAreRefused)
+{
+    const QString longPattern = QString(101, u'a');
+    const struct
+    {
+        QString sql;
+        QString refusal; // the first line
+    } cases[] = {
+        {u"SELECT COUNT(*) AS n FROM pg_class"_s, u"只能查询程序的数据表，不能读取 pg_class。"_s},
+        {u"SELECT * FROM pg_class"_s, u"只能查询程序的数据表，不能读取 pg_class。"_s},
+        {u"SELECT rolname, rolpassword FROM pg_roles"_s,
+         u"只能查询程序的数据表，不能读取 pg_roles。"_s},
+        {u"SELECT * FROM pg_catalog.pg_authid"_s, u"只能查询程序的数据表，不能读取 pg_authid。"_s},
+        {u"SELECT Max(c.relname) AS n FROM pg_catalog.pg_class AS c, 产品"_s,
+         u"只能查询程序的数据表，不能读取 pg_class。"_s},
+        {u"SELECT Max(rolname) AS n FROM pg_roles"_s,
+         u"只能查询程序的数据表，不能读取 pg_authid。"_s},
+        {u"SELECT Max(prosrc) AS n FROM pg_proc"_s, u"只能查询程序的数据表，不能读取 pg_proc。"_s},
+        {u"SELECT 产品名称 FROM 产品 WHERE 产品名称 LIKE '"_s + longPattern + u"'"_s,
+         u"LIKE 的模式太长：最多 100 个字符。"_s},
+        {u"SELECT 产品名称 FROM 产品 WHERE 产品名称 LIKE 产品名称 & '*'"_s,
+         u"LIKE 的模式只能是写在语句中的文字（最多 100 个字符），不能是字段或表达式。"_s},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(readerError(c.sql).section(u'\n', 0, 0), c.refusal) << c.sql.toStdString();
+    EXPECT_EQ(db::Recordset(*m_reader, u"SELECT COUNT(*) FROM 产品 WHERE 产品名称 LIKE '*品"_s +
+                                           QString(97, u'?') + u"' OR 产品名称 LIKE '[a-c]*'"_s)
+                  .value(0)
+                  .toInt(),
+              0);
+}
+
+// As README sets the reader role up, and the test server with it.
+TEST_P(ServerReaderBoundsTest, TheReaderRolesMemoryAndTemporaryFilesAreBounded)
+{
+    db::Recordset rows(*m_reader, u"SELECT mv_test_setting('temp_file_limit') AS t, "
+                                  u"mv_test_setting('work_mem') AS w FROM 产品"_s);
+    EXPECT_EQ(rows.value(u"t"_s).toString(), u"1GB"_s);
+    EXPECT_EQ(rows.value(u"w"_s).toString(), u"16MB"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ServerReaderBoundsTest, ::testing::Values(Engine::Postgres),
+                         EngineParamName());
+
+} // namespace
