@@ -36,9 +36,15 @@ QString jetNumberText(double value)
 
 QString textArg(sqlite3_value* v)
 {
-    // A number stored with a fraction reads as its shortest text, never SQLite's "3980.0".
+    // A number stored with a fraction reads as its shortest text, never SQLite's "3980.0"; a
+    // whole number as long as the old engine's numbers were exact.
     if (sqlite3_value_type(v) == SQLITE_FLOAT)
         return jetNumberText(sqlite3_value_double(v));
+    if (sqlite3_value_type(v) == SQLITE_INTEGER) {
+        const qint64 n = sqlite3_value_int64(v);
+        if (n <= -1000000000000000LL || n >= 1000000000000000LL)
+            return jetNumberText(double(n));
+    }
     const unsigned char* t = sqlite3_value_text(v);
     return t ? QString::fromUtf8(reinterpret_cast<const char*>(t), sqlite3_value_bytes(v))
              : QString();
@@ -342,10 +348,7 @@ void cstrFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         sqlite3_result_null(ctx);
         return;
     }
-    if (sqlite3_value_type(argv[0]) == SQLITE_FLOAT)
-        resultText(ctx, formatNumber(sqlite3_value_double(argv[0])));
-    else
-        resultText(ctx, textArg(argv[0]));
+    resultText(ctx, textArg(argv[0]));
 }
 
 // Str(n): the number with a leading blank where a minus sign would stand.
@@ -362,7 +365,7 @@ void strFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     if (!n)
         return resultError(ctx, u"Str：“"_s + textArg(argv[0]) + u"”不是数字。"_s);
     const QString text =
-        type == SQLITE_INTEGER ? QString::number(sqlite3_value_int64(argv[0])) : formatNumber(*n);
+        type == SQLITE_INTEGER ? QString::number(sqlite3_value_int64(argv[0])) : jetNumberText(*n);
     resultText(ctx, *n < 0 ? text : u' ' + text);
 }
 
@@ -1447,37 +1450,42 @@ bool truthOf(sqlite3_value* v)
 
 // CInt, CLng, CByte: halves go to the even neighbour, as the old engine converted; beyond the
 // type's range the statement fails.
-template <qint64 Low, qint64 High>
-void convertWhole(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+template <int Kind> void convertWhole(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
+    static const struct
+    {
+        const char* name;
+        qint64 low;
+        qint64 high;
+    } kTypes[] = {{"CInt", -32768, 32767}, {"CLng", -2147483648LL, 2147483647}, {"CByte", 0, 255}};
+    const qint64 Low = kTypes[Kind].low, High = kTypes[Kind].high;
     if (anyNull(argc, argv)) {
         sqlite3_result_null(ctx);
         return;
     }
-    double rounded = 0;
     if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
         const qint64 n = sqlite3_value_int64(argv[0]);
         if (n < Low || n > High)
             return resultError(ctx, outOfRangeText());
         return sqlite3_result_int64(ctx, n);
     }
-    const std::optional<double> v = numberArg(ctx, argv[0], "CInt");
+    const std::optional<double> v = numberArg(ctx, argv[0], kTypes[Kind].name);
     if (!v)
         return;
-    rounded = std::nearbyint(*v);
+    const double rounded = std::nearbyint(*v);
     if (!(rounded >= double(Low) && rounded <= double(High)))
         return resultError(ctx, outOfRangeText());
     sqlite3_result_int64(ctx, qint64(rounded));
 }
 
 // CDbl, CSng: the number a value converts to.
-void convertDouble(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+template <bool Single> void convertDouble(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (anyNull(argc, argv)) {
         sqlite3_result_null(ctx);
         return;
     }
-    if (const std::optional<double> v = numberArg(ctx, argv[0], "CDbl"))
+    if (const std::optional<double> v = numberArg(ctx, argv[0], Single ? "CSng" : "CDbl"))
         sqlite3_result_double(ctx, *v);
 }
 
@@ -2070,10 +2078,10 @@ const FunctionDef kFunctions[] = {
     {"len", 1, lenFunction, true},
     {"int", 1, wholeFunction<roundedDown>, true},
     {"fix", 1, wholeFunction<cutToWhole>, true},
-    {"cint", 1, convertWhole<-32768, 32767>, true},
-    {"clng", 1, convertWhole<-2147483648LL, 2147483647>, true},
-    {"cdbl", 1, convertDouble, true},
-    {"csng", 1, convertDouble, true},
+    {"cint", 1, convertWhole<0>, true},
+    {"clng", 1, convertWhole<1>, true},
+    {"cdbl", 1, convertDouble<false>, true},
+    {"csng", 1, convertDouble<true>, true},
     {"cstr", 1, cstrFunction, true},
     {"str", 1, strFunction, true},
     {"nz", 1, nzFunction, true},
@@ -2116,7 +2124,7 @@ const FunctionDef kFunctions[] = {
     {"time", 0, timeFunction, false},
     {"timeserial", 3, timeSerialFunction, true},
     {"timevalue", 1, timeValueFunction, true},
-    {"cbyte", 1, convertWhole<0, 255>, true},
+    {"cbyte", 1, convertWhole<2>, true},
     {"ccur", 1, ccurFunction, true},
     {"cbool", 1, cboolFunction, true},
     {"switch", -1, switchFunction, true},

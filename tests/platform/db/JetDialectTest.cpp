@@ -119,6 +119,10 @@ const JetCase kCases[] = {
     {"SELECT UCase(零售价), Trim(零售价), StrReverse(零售价) FROM 产品 WHERE 产品编码 = 3",
      "3980|3980|0893"},
     {"SELECT 零售价 & '元' FROM 产品 WHERE 产品编码 = 3", "3980元"},
+    {"SELECT CStr(980 * 1.13), CStr(10 ^ 15), CStr(123456789012345678), CStr(0.00001), "
+     "CStr(0.0001), "
+     "Str(980 * 1.13)",
+     "1107.4|1E+15|1.23456789012346E+17|1E-05|0.0001| 1107.4"},
     // and a text given where a number is taken is read as one
     {"SELECT CInt(Right(产品代号, 2)) + 1, CLng('12'), CDbl('2.5') * 2 FROM 产品 WHERE 产品编码 = "
      "3",
@@ -159,6 +163,10 @@ const JetCase kCases[] = {
      "Format(销货日期, 'Medium Date'), Format(销货日期, 'Short Time'), "
      "Format(销货日期, 'Long Time'), Format(销货日期, 'General Date') FROM 销货单 WHERE 单号 = 4",
      "2024-2-3|2024年2月3日|24-02-03|9:05|9:05:03|2024-2-3 9:05:03"},
+    // a number with a date pattern is a day count, a date with a number pattern its day count
+    {"SELECT Format(45296, 'yyyy-mm-dd'), Format(销货日期, '0.00'), Format('abc', '>'), "
+     "Format('12.5', '0.00') FROM 销货单 WHERE 单号 = 2",
+     "2024-01-05|45296.60|ABC|12.50"},
     {"SELECT Format(销货日期) FROM 销货单 WHERE 单号 IN (1, 2) ORDER BY 单号",
      "2024-1-5\n2024-1-5 14:30:00"},
     // the date parts
@@ -208,6 +216,8 @@ const JetCase kCases[] = {
     {"SELECT IsNumeric('12.5'), IsNumeric('12a'), IsNumeric(库存数), IsNumeric(颜色) FROM 产品 "
      "WHERE 产品编码 = 3",
      "-1|0|0|0"},
+    {"SELECT IsNumeric('1,234.5'), IsNumeric(' -3 '), IsNumeric(''), IsNumeric('1e3')",
+     "-1|-1|0|-1"},
     {"SELECT IsDate('2024-2-29'), IsDate('2024-2-30'), IsDate(销货日期), IsDate('abc') FROM 销货单 "
      "WHERE 单号 = 1",
      "-1|0|-1|0"},
@@ -223,6 +233,10 @@ const JetCase kCases[] = {
      "DatePart('ww', #2024-1-7#), DatePart('yyyy', 销货日期), DatePart('h', #2024-1-5 14:30#) "
      "FROM 销货单 WHERE 单号 = 5",
      "4|9|1|2|2024|14"},
+    {"SELECT DatePart('ww', #2021-1-1#, 2, 2), DatePart('ww', #2021-1-4#, 2, 2), "
+     "DatePart('ww', #2021-1-2#, 1, 3), DatePart('ww', #2021-1-3#, 1, 3), "
+     "Format(#2021-1-1#, 'ww', 2, 2)",
+     "53|1|52|1|53"},
     {"SELECT DateDiff('d', #2024-1-5#, 销货日期), DateDiff('m', #2024-1-5#, 销货日期), "
      "DateDiff('q', #2023-12-31#, 销货日期), DateDiff('w', #2024-1-5#, 销货日期), "
      "DateDiff('ww', #2024-1-6#, #2024-1-7#), DateDiff('ww', #2024-1-6#, #2024-1-7#, 2) "
@@ -253,6 +267,9 @@ const JetCase kCases[] = {
      "1.2247|1.0954|1.5|1.2"},
     {"SELECT StDev(数量), Var(数量), VarP(数量) FROM 销货单 WHERE 单号 = 1", "||0"},
 
+    {"SELECT CDate('3/5/2024'), DateSerial(2024, 2, 29), DateAdd('n', 30, 销货日期) FROM 销货单 "
+     "WHERE 单号 = 2",
+     "2024-3-5|2024-2-29|2024-1-5 15:00:00"},
     // division by zero is the statement's error
     {"SELECT 库存数 \\ 0 FROM 产品 WHERE 产品编码 = 1", "!division by zero"},
     {"SELECT 12 Mod 库存数 FROM 产品 WHERE 产品编码 = 2", "!division by zero"},
@@ -261,5 +278,19 @@ const JetCase kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Jet, JetDialectTest,
                          ::testing::Combine(allEngines(), ::testing::ValuesIn(kCases)),
                          JetDialectTest::name);
+
+// The local engine's divisor of "/" (the translator wraps each one in it): 0 fails as the server
+// does, any other value passes as it is.
+TEST_F(DbTest, TheLocalDivisorRefusesZero)
+{
+    for (const QString& zero : {u"0"_s, u"0.0"_s, u"'0'"_s})
+        EXPECT_TRUE(errorOf([&] {
+                        scalar(u"SELECT mv_divisor("_s + zero + u')');
+                    }).contains(u"division by zero"_s))
+            << zero.toStdString();
+    EXPECT_EQ(scalar(u"SELECT mv_divisor(2.5)"_s).toDouble(), 2.5);
+    EXPECT_EQ(scalar(u"SELECT 5 / mv_divisor(2)"_s).toDouble(), 2.5);
+    EXPECT_TRUE(scalar(u"SELECT mv_divisor(NULL)"_s).isNull());
+}
 
 } // namespace
