@@ -758,10 +758,12 @@ QString formatNumberSection(double value, const QString& section, bool minus)
             int zeros = 0;
             for (const Part& q : parts)
                 zeros += q.kind == 'i' && q.placeholder == u'0' ? 1 : 0;
-            QString digits = whole.rightJustified(qMin(zeros, wholePlaces), u'0');
-            for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
-                digits.insert(at, u',');
-            out += digits;
+            const QString digits = whole.rightJustified(qMin(zeros, wholePlaces), u'0');
+            for (qsizetype at = 0; at < digits.size(); ++at) {
+                if (at > 0 && (digits.size() - at) % 3 == 0)
+                    out += u',';
+                out += digits[at];
+            }
         } else {
             const qsizetype k = place++;
             if (offset < 0 && k == 0)
