@@ -129,6 +129,8 @@ const JetCase kCases[] = {
      "12|12|5"},
     {"SELECT CInt(2.5), CInt(3.5), CInt(-2.5), CLng(1.5), CByte(3.5)", "2|4|-2|2|4"},
     {"SELECT CByte(256)", "!"},
+    {"SELECT CInt(32768)", "!"},
+    {"SELECT CInt('abc')", "!"},
     {"SELECT CCur(1.23456), CSng('1.5'), CBool(5), CBool(0), CBool('True')", "1.2346|1.5|-1|0|-1"},
 
     // Nz: a Null read as text is "", a second argument replaces it
@@ -226,6 +228,7 @@ const JetCase kCases[] = {
     {"SELECT MonthName(1), MonthName(12, True), WeekdayName(6), WeekdayName(6, True), "
      "WeekdayName(1, False, 2)",
      "一月|12月|星期五|周五|星期一"},
+    {"SELECT MonthName(13)", "!"},
     {"SELECT Weekday(销货日期), Weekday(销货日期, 2), Weekday(销货日期, 7) FROM 销货单 "
      "WHERE 单号 = 5",
      "5|4|6"},
