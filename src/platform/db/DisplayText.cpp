@@ -147,8 +147,12 @@ QString displayText(FieldType type, const QVariant& value)
         return ok ? decimalText(d) : trimRightBlanks(valueText(value));
     }
     case FieldType::SmallInt:
-    case FieldType::Integer:
-        return QString::number(value.toLongLong());
+    case FieldType::Integer: {
+        // A column computed by the old dialect may mix whole numbers and texts (IIf, Nz).
+        bool ok = false;
+        const qint64 n = value.toLongLong(&ok);
+        return ok ? QString::number(n) : trimRightBlanks(valueText(value));
+    }
     default:
         return trimRightBlanks(valueText(value));
     }

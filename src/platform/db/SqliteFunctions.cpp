@@ -9,6 +9,7 @@
 #include <QString>
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -26,8 +27,31 @@ namespace db {
 
 namespace {
 
+// A number as the old engine writes it where a text is taken (CStr, Len(3980), the & join): at
+// most 15 significant digits, no trailing zeros, the exponent form only far from 1 ("1E+15",
+// "1E-05").
+QString jetNumberText(double value)
+{
+    if (value == 0 || !std::isfinite(value))
+        return value == 0 ? u"0"_s : formatNumber(value);
+    QString text = QString::number(value, 'g', 15);
+    const qsizetype e = text.indexOf(u'e');
+    if (e >= 0)
+        text[e] = u'E';
+    return text;
+}
+
 QString textArg(sqlite3_value* v)
 {
+    // A number stored with a fraction reads as its shortest text, never SQLite's "3980.0"; a
+    // whole number as long as the old engine's numbers were exact.
+    if (sqlite3_value_type(v) == SQLITE_FLOAT)
+        return jetNumberText(sqlite3_value_double(v));
+    if (sqlite3_value_type(v) == SQLITE_INTEGER) {
+        const qint64 n = sqlite3_value_int64(v);
+        if (n <= -1000000000000000LL || n >= 1000000000000000LL)
+            return jetNumberText(double(n));
+    }
     const unsigned char* t = sqlite3_value_text(v);
     return t ? QString::fromUtf8(reinterpret_cast<const char*>(t), sqlite3_value_bytes(v))
              : QString();
@@ -61,6 +85,87 @@ bool anyNull(int argc, sqlite3_value** argv)
     return false;
 }
 
+// The old engine's day zero: a date is the days since it, the time of day its fraction.
+QDate dayZero()
+{
+    return QDate(1899, 12, 30);
+}
+
+// The date of a day count; nothing outside the years 100 to 9999 the old engine held.
+std::optional<QDateTime> serialDate(double v)
+{
+    if (!(v > -657435.0 && v < 2958466.0))
+        return std::nullopt;
+    const double whole = std::trunc(v);
+    // Before day zero the fraction still counts forwards from the day's midnight.
+    qint64 seconds = std::llround(std::fabs(v - whole) * 86400.0);
+    QDate day = dayZero().addDays(qint64(whole));
+    if (seconds >= 86400) {
+        day = day.addDays(1);
+        seconds -= 86400;
+    }
+    return QDateTime(day, QTime(0, 0).addSecs(int(seconds)));
+}
+
+double serialOf(const QDateTime& dt)
+{
+    const qint64 days = dayZero().daysTo(dt.date());
+    const double time = (dt.time().msecsSinceStartOfDay() / 1000) / 86400.0;
+    return days >= 0 ? double(days) + time : double(days) - time;
+}
+
+// Texts the old engine read as dates: the stored form, "2024-3-5", "2024/3/5", "3/5/2024" (month
+// first), each with a time ("10:30", "10:30:00 PM") or without, and a time alone, on day zero.
+std::optional<QDateTime> jetDateText(const QString& text)
+{
+    if (std::optional<QDateTime> dt = parseDateTimeText(text))
+        return dt;
+    static const QRegularExpression form(
+        uR"(^\s*(?:([0-9]{1,4})([-/.])([0-9]{1,2})\2([0-9]{1,4}))?\s*)"
+        uR"((?:([0-9]{1,2}):([0-9]{1,2})(?::([0-9]{1,2}))?\s*(am|pm|a|p)?)?\s*$)"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch() || (m.capturedLength(1) == 0 && m.capturedLength(5) == 0))
+        return std::nullopt;
+    QDate date = dayZero();
+    if (m.capturedLength(1) > 0) {
+        const int a = m.captured(1).toInt(), b = m.captured(3).toInt(), c = m.captured(4).toInt();
+        const qsizetype lastDigits = m.capturedLength(4);
+        if (m.capturedLength(1) >= 3) {
+            if (lastDigits > 2)
+                return std::nullopt;
+            date = QDate(a, b, c);
+        } else {
+            if (lastDigits == 3)
+                return std::nullopt;
+            // Two digits of a year: the old engine's window, 1930 to 2029.
+            const int year = lastDigits <= 2 ? c + (c < 30 ? 2000 : 1900) : c;
+            date = QDate(year, a, b);
+        }
+        if (!date.isValid() || date.year() < 100)
+            return std::nullopt;
+    }
+    int hour = 0, minute = 0, second = 0;
+    if (m.capturedLength(5) > 0) {
+        hour = m.captured(5).toInt();
+        minute = m.captured(6).toInt();
+        second = m.captured(7).toInt();
+        const QString half = m.captured(8).toLower();
+        if (!half.isEmpty()) {
+            if (hour > 12)
+                return std::nullopt;
+            if (half.startsWith(u'p') && hour < 12)
+                hour += 12;
+            else if (half.startsWith(u'a') && hour == 12)
+                hour = 0;
+        }
+        if (hour > 23 || minute > 59 || second > 59)
+            return std::nullopt;
+    }
+    return QDateTime(date, QTime(hour, minute, second));
+}
+
+// A date argument: a stored date, a text the old engine read as one, or a day count.
 struct FunctionDef;
 
 // What a call finds as its user data: its definition and the clock of its connection.
@@ -303,7 +408,15 @@ QString patternTooLongText(int longest)
 
 std::optional<QDateTime> dateArg(sqlite3_value* v)
 {
-    return parseDateTimeText(textArg(v));
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        return serialDate(sqlite3_value_double(v));
+    case SQLITE_TEXT:
+        return jetDateText(textArg(v));
+    default:
+        return std::nullopt;
+    }
 }
 
 QString outOfRangeText()
@@ -378,9 +491,6 @@ template <int Part> void datePart(sqlite3_context* ctx, int argc, sqlite3_value*
     case 5:
         value = dt->time().second();
         break;
-    case 6:
-        value = dt->date().dayOfWeek() % 7 + 1;
-        break; // Sunday = 1
     }
     sqlite3_result_int(ctx, value);
 }
@@ -464,12 +574,7 @@ double cutToWhole(double v)
     return std::trunc(v);
 }
 
-double roundedAwayFromZero(double v)
-{
-    return std::round(v);
-}
-
-// Int, Fix, CInt and CLng: a whole number as it is, another rounded by Round; one beyond 64 bits
+// Int and Fix: a whole number as it is, another rounded by Round; one beyond 64 bits
 // is the statement's error, as on the server.
 template <double (*Round)(double)>
 void wholeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -484,25 +589,13 @@ void wholeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         resultWhole(ctx, Round(sqlite3_value_double(argv[0])));
 }
 
-void doubleFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
-{
-    if (anyNull(argc, argv)) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    sqlite3_result_double(ctx, sqlite3_value_double(argv[0]));
-}
-
 void cstrFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (anyNull(argc, argv)) {
         sqlite3_result_null(ctx);
         return;
     }
-    if (sqlite3_value_type(argv[0]) == SQLITE_FLOAT)
-        resultText(ctx, formatNumber(sqlite3_value_double(argv[0])));
-    else
-        resultText(ctx, textArg(argv[0]));
+    resultText(ctx, textArg(argv[0]));
 }
 
 // Str(n): the number with a leading blank where a minus sign would stand.
@@ -519,7 +612,7 @@ void strFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     if (!n)
         return resultError(ctx, u"Str：“"_s + textArg(argv[0]) + u"”不是数字。"_s);
     const QString text =
-        type == SQLITE_INTEGER ? QString::number(sqlite3_value_int64(argv[0])) : formatNumber(*n);
+        type == SQLITE_INTEGER ? QString::number(sqlite3_value_int64(argv[0])) : jetNumberText(*n);
     resultText(ctx, *n < 0 ? text : u' ' + text);
 }
 
@@ -530,7 +623,7 @@ void nzFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     else if (argc > 1)
         sqlite3_result_value(ctx, argv[1]);
     else
-        sqlite3_result_int(ctx, 0);
+        sqlite3_result_text(ctx, "", 0, SQLITE_STATIC); // a Null read as text, as a query shows it
 }
 
 void caseFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool upper)
@@ -555,45 +648,86 @@ void lcaseFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 
 // --- dates and texts of the old dialect
 
-// Day of the week, Sunday = 1.
-int weekdayOf(const QDate& d)
+// The names the shop's Chinese system gives months and days (Sunday first).
+const char16_t* const kMonthNames[] = {u"一月", u"二月", u"三月", u"四月", u"五月",   u"六月",
+                                       u"七月", u"八月", u"九月", u"十月", u"十一月", u"十二月"};
+const char16_t* const kDayNames[] = {u"星期日", u"星期一", u"星期二", u"星期三",
+                                     u"星期四", u"星期五", u"星期六"};
+const char16_t* const kShortDayNames[] = {u"周日", u"周一", u"周二", u"周三",
+                                          u"周四", u"周五", u"周六"};
+
+QString monthName(int month, bool abbreviated)
 {
-    return d.dayOfWeek() % 7 + 1;
+    return abbreviated ? QString::number(month) + u'月'
+                       : QString::fromUtf16(kMonthNames[month - 1]);
 }
 
-// Week of the year, the week of 1 January being the first, weeks starting on Sunday.
-int weekOfYear(const QDate& d)
+// Day of the week counted from firstDay (1 = Sunday ... 7 = Saturday; 0 is the system's first
+// day, Monday on the shop's Chinese system).
+int weekdayOf(const QDate& d, int firstDay = 1)
 {
-    return (d.dayOfYear() + weekdayOf(QDate(d.year(), 1, 1)) - 2) / 7 + 1;
+    if (firstDay == 0)
+        firstDay = 2;
+    return (d.dayOfWeek() % 7 - (firstDay - 1) + 7) % 7 + 1;
 }
 
-// One code of a date pattern at i (yyyy yy y q mm m nn n dd d hh h ss s ww w); empty for
-// literal text.
-QString dateCodeAt(const QString& pattern, int i)
+// Week of the year, weeks starting on firstDay. firstWeek: 0 or 1 the week of 1 January is the
+// first, 2 the first week with four days of the year, 3 the first whole week; the days before
+// belong to the last week of the year before.
+int weekOfYear(const QDate& d, int firstDay = 1, int firstWeek = 1)
 {
-    const QChar c = pattern[i].toLower();
-    if (!QStringView(u"ymqndhsw").contains(c))
-        return QString();
-    int n = 1;
-    while (i + n < pattern.size() && pattern[i + n].toLower() == c)
-        ++n;
-    if (c == u'y')
-        n = n >= 4 ? 4 : (n >= 2 ? 2 : 1);
-    else
-        n = qMin(n, c == u'q' ? 1 : 2);
-    return QString(n, c);
+    const QDate jan1(d.year(), 1, 1);
+    const int jan1Day = weekdayOf(jan1, firstDay);
+    QDate start = jan1.addDays(1 - jan1Day);
+    if ((firstWeek == 2 && jan1Day > 4) || (firstWeek == 3 && jan1Day > 1))
+        start = start.addDays(7);
+    if (d < start)
+        return d.year() > 1 ? weekOfYear(QDate(d.year() - 1, 12, 31), firstDay, firstWeek) : 1;
+    return int(start.daysTo(d) / 7) + 1;
 }
 
-QString formatDateTime(const QDateTime& dt, const QString& pattern)
+QString twoDigits(int v)
 {
-    // The codes first, so that "mm" can look at its neighbours: after h/hh or before s/ss it
-    // means minutes, otherwise the month.
+    return QString::number(v).rightJustified(2, u'0');
+}
+
+QString shortDate(const QDate& d)
+{
+    return u"%1-%2-%3"_s.arg(d.year()).arg(d.month()).arg(d.day());
+}
+
+QString longDate(const QDate& d)
+{
+    return u"%1年%2月%3日"_s.arg(d.year()).arg(d.month()).arg(d.day());
+}
+
+QString longTime(const QTime& t)
+{
+    return u"%1:%2:%3"_s.arg(t.hour()).arg(twoDigits(t.minute()), twoDigits(t.second()));
+}
+
+// A date as the old engine wrote it without a pattern: the date, its time when it has one, the
+// time alone on day zero.
+QString generalDate(const QDateTime& dt)
+{
+    const bool midnight = dt.time() == QTime(0, 0);
+    if (dt.date() == dayZero() && !midnight)
+        return longTime(dt.time());
+    return midnight ? shortDate(dt.date()) : shortDate(dt.date()) + u' ' + longTime(dt.time());
+}
+
+// A date by a pattern of the old engine's codes: d dd ddd dddd ddddd dddddd, m mm mmm mmmm, y yy
+// yyyy, q, w ww, h hh, n nn, s ss, c, AM/PM am/pm A/P a/p AMPM; "text" and \c as they stand.
+QString formatDateTime(const QDateTime& dt, const QString& pattern, int firstDay = 1,
+                       int firstWeek = 1)
+{
     struct Part
     {
         QString code; // empty: literal
-        QString text;
+        QString text; // the literal, or the letters of an AM/PM code as written
     };
     std::vector<Part> parts;
+    bool twelveHours = false;
     for (int i = 0; i < pattern.size();) {
         const QChar c = pattern[i];
         if (c == u'"') {
@@ -608,21 +742,44 @@ QString formatDateTime(const QDateTime& dt, const QString& pattern)
             i += 2;
             continue;
         }
-        QString code = dateCodeAt(pattern, i);
-        if (code.isEmpty()) {
+        const QStringView rest = QStringView(pattern).mid(i);
+        bool half = false;
+        for (const char16_t* form : {u"am/pm", u"a/p", u"ampm"}) {
+            const QStringView f(form);
+            if (rest.startsWith(f, Qt::CaseInsensitive)) {
+                parts.push_back({u"a"_s, rest.left(f.size()).toString()});
+                i += int(f.size());
+                twelveHours = half = true;
+                break;
+            }
+        }
+        if (half)
+            continue;
+        const QChar l = c.toLower();
+        if (!QStringView(u"ymdhnsqwc").contains(l)) {
             parts.push_back({QString(), QString(c)});
             ++i;
             continue;
         }
         int run = 1;
-        while (i + run < pattern.size() && pattern[i + run].toLower() == code[0])
+        while (i + run < pattern.size() && pattern[i + run].toLower() == l)
             ++run;
-        parts.push_back({code, QString()});
-        i += code[0] == u'y' || code[0] == u'q' ? code.size() : run;
+        int take = run;
+        if (l == u'y')
+            take = run >= 4 ? 4 : (run >= 2 ? 2 : 1);
+        else if (l == u'q' || l == u'c')
+            take = 1;
+        else if (l == u'm')
+            take = qMin(run, 4);
+        else if (l == u'd')
+            take = qMin(run, 6);
+        else
+            take = qMin(run, 2);
+        parts.push_back({QString(take, l), QString()});
+        i += take;
     }
     const QDate d = dt.date();
     const QTime t = dt.time();
-    auto two = [](int v) { return QString::number(v).rightJustified(2, u'0'); };
     QString out;
     QString previous;
     for (size_t k = 0; k < parts.size(); ++k) {
@@ -632,7 +789,8 @@ QString formatDateTime(const QDateTime& dt, const QString& pattern)
             continue;
         }
         QString kind = code;
-        if (code[0] == u'm') {
+        if (code == u"m" || code == u"mm") {
+            // After h/hh or before s/ss it means minutes, otherwise the month.
             QString following;
             for (size_t j = k + 1; j < parts.size() && following.isEmpty(); ++j)
                 following = parts[j].code;
@@ -640,40 +798,333 @@ QString formatDateTime(const QDateTime& dt, const QString& pattern)
                 kind = code == u"mm" ? u"nn"_s : u"n"_s;
         }
         previous = code;
-        if (kind == u"yyyy")
+        const int hour = twelveHours ? (t.hour() % 12 == 0 ? 12 : t.hour() % 12) : t.hour();
+        if (kind == u"a") {
+            const QString& form = parts[k].text;
+            const bool pm = t.hour() >= 12;
+            if (form.size() == 4)
+                out += pm ? u"下午"_s : u"上午"_s;
+            else if (form.size() == 5)
+                out += pm ? form.mid(3, 2) : form.left(2);
+            else
+                out += pm ? form.mid(2, 1) : form.left(1);
+        } else if (kind == u"yyyy")
             out += QString::number(d.year());
         else if (kind == u"yy")
-            out += two(d.year() % 100);
+            out += twoDigits(d.year() % 100);
         else if (kind == u"y")
             out += QString::number(d.dayOfYear());
         else if (kind == u"q")
             out += QString::number((d.month() - 1) / 3 + 1);
+        else if (kind == u"mmmm")
+            out += monthName(d.month(), false);
+        else if (kind == u"mmm")
+            out += monthName(d.month(), true);
         else if (kind == u"mm")
-            out += two(d.month());
+            out += twoDigits(d.month());
         else if (kind == u"m")
             out += QString::number(d.month());
+        else if (kind == u"dddddd")
+            out += longDate(d);
+        else if (kind == u"ddddd")
+            out += shortDate(d);
+        else if (kind == u"dddd")
+            out += QString::fromUtf16(kDayNames[d.dayOfWeek() % 7]);
+        else if (kind == u"ddd")
+            out += QString::fromUtf16(kShortDayNames[d.dayOfWeek() % 7]);
         else if (kind == u"dd")
-            out += two(d.day());
+            out += twoDigits(d.day());
         else if (kind == u"d")
             out += QString::number(d.day());
         else if (kind == u"hh")
-            out += two(t.hour());
+            out += twoDigits(hour);
         else if (kind == u"h")
-            out += QString::number(t.hour());
+            out += QString::number(hour);
         else if (kind == u"nn")
-            out += two(t.minute());
+            out += twoDigits(t.minute());
         else if (kind == u"n")
             out += QString::number(t.minute());
         else if (kind == u"ss")
-            out += two(t.second());
+            out += twoDigits(t.second());
         else if (kind == u"s")
             out += QString::number(t.second());
         else if (kind == u"ww")
-            out += QString::number(weekOfYear(d));
+            out += QString::number(weekOfYear(d, firstDay, firstWeek));
         else if (kind == u"w")
-            out += QString::number(weekdayOf(d));
+            out += QString::number(weekdayOf(d, firstDay));
+        else if (kind == u"c")
+            out += generalDate(dt);
     }
     return out;
+}
+
+// The digits of a number's magnitude rounded to decimals places, halves away from zero, from its
+// 15 significant digits as the old engine saw a double ("2.345" to two places is "2.35"). whole
+// has no leading zeros ("" for less than 1).
+struct RoundedDigits
+{
+    QByteArray whole;
+    QByteArray fraction;
+};
+
+RoundedDigits roundedDigits(double magnitude, int decimals)
+{
+    QByteArray digits;
+    int point = 0;
+    if (magnitude != 0) {
+        char buffer[64];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
+                                          std::chars_format::scientific, 14);
+        const QByteArray text(buffer, int(result.ptr - buffer));
+        const qsizetype e = text.indexOf('e');
+        digits = text.left(1) + text.mid(2, e - 2);
+        point = text.mid(e + 1).toInt() + 1;
+    }
+    if (point < 0) {
+        digits.prepend(QByteArray(-point, '0'));
+        point = 0;
+    }
+    const int keep = point + decimals;
+    if (digits.size() < keep)
+        digits.append(QByteArray(keep - digits.size(), '0'));
+    const bool up = digits.size() > keep && digits[keep] >= '5';
+    digits.truncate(keep);
+    if (up) {
+        int i = keep - 1;
+        while (i >= 0 && digits[i] == '9')
+            digits[i--] = '0';
+        if (i < 0) {
+            digits.prepend('1');
+            ++point;
+        } else {
+            ++digits[i];
+        }
+    }
+    RoundedDigits r;
+    r.whole = digits.left(point);
+    qsizetype zeros = 0;
+    while (zeros < r.whole.size() && r.whole[zeros] == '0')
+        ++zeros;
+    r.whole.remove(0, zeros);
+    r.fraction = digits.mid(point);
+    return r;
+}
+
+// The sections of a pattern, split at ";" outside quotes.
+QStringList patternSections(const QString& pattern)
+{
+    QStringList sections{QString()};
+    bool quoted = false;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        if (c == u'\\' && !quoted && i + 1 < pattern.size()) {
+            sections.last() += c;
+            sections.last() += pattern[++i];
+            continue;
+        }
+        if (c == u'"')
+            quoted = !quoted;
+        if (c == u';' && !quoted) {
+            sections << QString();
+            continue;
+        }
+        sections.last() += c;
+    }
+    return sections;
+}
+
+// One section of a number pattern: 0 a digit always shown, # a digit shown where there is one,
+// "." the decimal point, "," between digits groups the thousands, "%" multiplies by 100; quoted
+// text, \c and other characters stand as written. minus: a negative value writes its sign first.
+QString formatNumberSection(double value, const QString& section, bool minus)
+{
+    struct Part
+    {
+        char kind; // 'l' literal, 'i' whole digit, 'f' fraction digit, '.' the point
+        QChar placeholder;
+        QString text;
+    };
+    std::vector<Part> parts;
+    bool point = false, grouping = false, percent = false;
+    int wholePlaces = 0;
+    for (qsizetype i = 0; i < section.size(); ++i) {
+        const QChar c = section[i];
+        if (c == u'"') {
+            const qsizetype close = section.indexOf(u'"', i + 1);
+            const qsizetype end = close < 0 ? section.size() : close;
+            parts.push_back({'l', QChar(), section.mid(i + 1, end - i - 1)});
+            i = end;
+        } else if (c == u'\\' && i + 1 < section.size()) {
+            parts.push_back({'l', QChar(), QString(section[++i])});
+        } else if (c == u'0' || c == u'#') {
+            parts.push_back({point ? 'f' : 'i', c, QString()});
+            wholePlaces += point ? 0 : 1;
+        } else if (c == u'.' && !point) {
+            point = true;
+            parts.push_back({'.', QChar(), QString()});
+        } else if (c == u',' && !point && wholePlaces > 0) {
+            grouping = true;
+        } else {
+            percent = percent || c == u'%';
+            parts.push_back({'l', QChar(), QString(c)});
+        }
+    }
+    const double scaled = std::fabs(percent ? value * 100 : value);
+    if (!std::isfinite(scaled))
+        return jetNumberText(value);
+    QString placeholders; // the fraction's, in order
+    for (const Part& p : parts) {
+        if (p.kind == 'f')
+            placeholders += p.placeholder;
+    }
+    const RoundedDigits r = roundedDigits(scaled, int(placeholders.size()));
+    qsizetype shown = placeholders.size();
+    while (shown > 0 && placeholders[shown - 1] == u'#' && r.fraction[shown - 1] == '0')
+        --shown;
+    const QString whole = QString::fromLatin1(r.whole);
+    QString out;
+    if (minus && value < 0 && (!r.whole.isEmpty() || r.fraction.count('0') != r.fraction.size()))
+        out += u'-';
+    // The whole digits fill the placeholders from the right; the first takes any more there are.
+    const qsizetype offset = wholePlaces - whole.size();
+    int place = 0, fractionPlace = 0;
+    for (const Part& p : parts) {
+        if (p.kind == 'l') {
+            out += p.text;
+        } else if (p.kind == '.') {
+            if (wholePlaces == 0)
+                out += whole;
+            out += u'.';
+        } else if (p.kind == 'f') {
+            if (fractionPlace < shown)
+                out += QLatin1Char(r.fraction[fractionPlace]);
+            ++fractionPlace;
+        } else if (grouping) {
+            if (place++ > 0)
+                continue;
+            int zeros = 0;
+            for (const Part& q : parts)
+                zeros += q.kind == 'i' && q.placeholder == u'0' ? 1 : 0;
+            const QString digits = whole.rightJustified(qMin(zeros, wholePlaces), u'0');
+            for (qsizetype at = 0; at < digits.size(); ++at) {
+                if (at > 0 && (digits.size() - at) % 3 == 0)
+                    out += u',';
+                out += digits[at];
+            }
+        } else {
+            const qsizetype k = place++;
+            if (offset < 0 && k == 0)
+                out += whole.left(1 - offset);
+            else if (k - offset >= 0)
+                out += whole[k - offset];
+            else if (p.placeholder == u'0')
+                out += u'0';
+        }
+    }
+    return out;
+}
+
+// A number by a pattern of up to three sections: positive; negative (written without its sign);
+// zero. An empty section takes the first one's place.
+QString formatJetNumber(double value, const QString& pattern)
+{
+    const QStringList sections = patternSections(pattern);
+    if (value < 0 && sections.size() > 1 && !sections[1].isEmpty())
+        return formatNumberSection(value, sections[1], false);
+    if (value == 0 && sections.size() > 2 && !sections[2].isEmpty())
+        return formatNumberSection(value, sections[2], false);
+    if (sections[0].isEmpty())
+        return jetNumberText(value);
+    return formatNumberSection(value, sections[0], true);
+}
+
+// The shop's currency: "¥1,234.50", a negative amount "¥-1,234.50".
+QString currencyText(double value, const QString& digits)
+{
+    const QString amount = formatJetNumber(std::fabs(value), digits);
+    return (value < 0 && amount.contains(QRegularExpression(u"[1-9]"_s)) ? u"¥-"_s : u"¥"_s) +
+           amount;
+}
+
+// The named formats for numbers; nothing for another pattern.
+std::optional<QString> namedNumberFormat(double value, const QString& name)
+{
+    const QString n = name.trimmed().toLower();
+    if (n == u"general number")
+        return jetNumberText(value);
+    if (n == u"currency")
+        return currencyText(value, u"#,##0.00"_s);
+    if (n == u"fixed")
+        return formatJetNumber(value, u"0.00"_s);
+    if (n == u"standard")
+        return formatJetNumber(value, u"#,##0.00"_s);
+    if (n == u"percent")
+        return formatJetNumber(value, u"0.00%"_s);
+    if (n == u"scientific") {
+        if (value == 0)
+            return u"0.00E+00"_s;
+        const int exponent = int(std::floor(std::log10(std::fabs(value))));
+        double mantissa = value / std::pow(10.0, exponent);
+        QString digits = formatJetNumber(mantissa, u"0.00"_s);
+        int e = exponent;
+        if (digits.startsWith(u"10.") || digits.startsWith(u"-10.")) {
+            digits = formatJetNumber(mantissa / 10, u"0.00"_s);
+            ++e;
+        }
+        return digits + (e < 0 ? u"E-"_s : u"E+"_s) + twoDigits(std::abs(e));
+    }
+    if (n == u"yes/no")
+        return value != 0 ? u"Yes"_s : u"No"_s;
+    if (n == u"true/false")
+        return value != 0 ? u"True"_s : u"False"_s;
+    if (n == u"on/off")
+        return value != 0 ? u"On"_s : u"Off"_s;
+    return std::nullopt;
+}
+
+// The named formats for dates, as the shop's Chinese system wrote them; nothing for another.
+std::optional<QString> namedDateFormat(const QDateTime& dt, const QString& name)
+{
+    const QString n = name.trimmed().toLower();
+    if (n == u"general date")
+        return generalDate(dt);
+    if (n == u"long date")
+        return longDate(dt.date());
+    if (n == u"medium date")
+        return formatDateTime(dt, u"yy-mm-dd"_s);
+    if (n == u"short date")
+        return shortDate(dt.date());
+    if (n == u"long time")
+        return longTime(dt.time());
+    if (n == u"medium time")
+        return formatDateTime(dt, u"hh:nn AMPM"_s);
+    if (n == u"short time")
+        return formatDateTime(dt, u"h:nn"_s);
+    return std::nullopt;
+}
+
+// Whether a pattern formats a date: it has date codes and no digit placeholders.
+bool isDatePattern(const QString& pattern)
+{
+    if (namedDateFormat(QDateTime(dayZero(), QTime(0, 0)), pattern))
+        return true;
+    if (namedNumberFormat(0, pattern))
+        return false;
+    bool quoted = false, code = false;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        if (c == u'"')
+            quoted = !quoted;
+        else if (quoted)
+            continue;
+        else if (c == u'\\')
+            ++i;
+        else if (c == u'0' || c == u'#')
+            return false;
+        else if (QStringView(u"ymdhnsqwc").contains(c.toLower()))
+            code = true;
+    }
+    return code;
 }
 
 // Moves a date by amount intervals: nothing for an interval the old dialect does not know, an
@@ -714,7 +1165,7 @@ std::optional<QDateTime> addToDate(const QString& interval, double amount, const
 }
 
 std::optional<qint64> dateDifference(const QString& interval, const QDateTime& a,
-                                     const QDateTime& b)
+                                     const QDateTime& b, int firstDay)
 {
     const QString i = interval.trimmed().toLower();
     const QDate da = a.date(), db = b.date();
@@ -733,9 +1184,11 @@ std::optional<qint64> dateDifference(const QString& interval, const QDateTime& a
     if (i == u"w")
         return (db.toJulianDay() - da.toJulianDay()) / 7;
     if (i == u"ww") {
-        // Sundays crossed
-        auto sunday = [&](const QDate& d) { return d.toJulianDay() - (weekdayOf(d) - 1); };
-        return (sunday(db) - sunday(da)) / 7;
+        // The first days of the week crossed
+        auto weekStart = [&](const QDate& d) {
+            return d.toJulianDay() - (weekdayOf(d, firstDay) - 1);
+        };
+        return (weekStart(db) - weekStart(da)) / 7;
     }
     auto floorDiv = [](qint64 x, qint64 y) { return x >= 0 ? x / y : -((-x + y - 1) / y); };
     if (i == u"h")
@@ -747,7 +1200,8 @@ std::optional<qint64> dateDifference(const QString& interval, const QDateTime& a
     return std::nullopt;
 }
 
-std::optional<int> datePartOf(const QString& interval, const QDateTime& dt)
+std::optional<int> datePartOf(const QString& interval, const QDateTime& dt, int firstDay,
+                              int firstWeek)
 {
     const QString i = interval.trimmed().toLower();
     const QDate d = dt.date();
@@ -762,9 +1216,9 @@ std::optional<int> datePartOf(const QString& interval, const QDateTime& dt)
     if (i == u"d")
         return d.day();
     if (i == u"w")
-        return weekdayOf(d);
+        return weekdayOf(d, firstDay);
     if (i == u"ww")
-        return weekOfYear(d);
+        return weekOfYear(d, firstDay, firstWeek);
     if (i == u"h")
         return dt.time().hour();
     if (i == u"n")
@@ -774,7 +1228,7 @@ std::optional<int> datePartOf(const QString& interval, const QDateTime& dt)
     return std::nullopt;
 }
 
-// A date argument: a stored date, or a text in a form the old engine read.
+// A date argument, or the statement's error.
 std::optional<QDateTime> requireDate(sqlite3_context* ctx, sqlite3_value* v, const char* function)
 {
     std::optional<QDateTime> dt = dateArg(v);
@@ -800,6 +1254,19 @@ void dateAddFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     resultText(ctx, canonicalDateTime(*r));
 }
 
+// The optional first day of the week (0 to 7) and first week of the year (0 to 3) from argument
+// from on; false, with the statement's error, for others.
+bool weekArgs(sqlite3_context* ctx, int argc, sqlite3_value** argv, int from, int& firstDay,
+              int& firstWeek, const char* function)
+{
+    firstDay = argc > from ? countArg(argv[from]) : 1;
+    firstWeek = argc > from + 1 ? countArg(argv[from + 1]) : 1;
+    if (firstDay >= 0 && firstDay <= 7 && firstWeek >= 0 && firstWeek <= 3)
+        return true;
+    resultError(ctx, QString::fromUtf8(function) + u"：无效的星期参数。"_s);
+    return false;
+}
+
 void dateDiffFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (anyNull(argc, argv)) {
@@ -812,7 +1279,10 @@ void dateDiffFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     std::optional<QDateTime> b = requireDate(ctx, argv[2], "DateDiff");
     if (!b)
         return;
-    std::optional<qint64> r = dateDifference(textArg(argv[0]), *a, *b);
+    int firstDay = 1, firstWeek = 1;
+    if (!weekArgs(ctx, argc, argv, 3, firstDay, firstWeek, "DateDiff"))
+        return;
+    std::optional<qint64> r = dateDifference(textArg(argv[0]), *a, *b, firstDay);
     if (!r)
         return resultError(ctx, u"DateDiff：无效的间隔“"_s + textArg(argv[0]) + u"”。"_s);
     sqlite3_result_int64(ctx, *r);
@@ -827,7 +1297,10 @@ void datePartFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     std::optional<QDateTime> dt = requireDate(ctx, argv[1], "DatePart");
     if (!dt)
         return;
-    std::optional<int> r = datePartOf(textArg(argv[0]), *dt);
+    int firstDay = 1, firstWeek = 1;
+    if (!weekArgs(ctx, argc, argv, 2, firstDay, firstWeek, "DatePart"))
+        return;
+    std::optional<int> r = datePartOf(textArg(argv[0]), *dt, firstDay, firstWeek);
     if (!r)
         return resultError(ctx, u"DatePart：无效的间隔“"_s + textArg(argv[0]) + u"”。"_s);
     sqlite3_result_int(ctx, *r);
@@ -1066,7 +1539,7 @@ template <bool Remainder> void wholeDivision(sqlite3_context* ctx, int argc, sql
     if (!a || !b)
         return resultError(ctx, outOfRangeText());
     if (*b == 0)
-        return resultError(ctx, u"除数为零。"_s);
+        return resultError(ctx, u"division by zero"_s);
     if (*b == -1) {
         // The one quotient that does not fit: the smallest number negated.
         if (Remainder)
@@ -1163,7 +1636,7 @@ void concatFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         case SQLITE_NULL:
             break;
         case SQLITE_FLOAT:
-            out += formatNumber(sqlite3_value_double(argv[i]));
+            out += jetNumberText(sqlite3_value_double(argv[i]));
             break;
         default:
             out += textArg(argv[i]);
@@ -1173,8 +1646,9 @@ void concatFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     resultCappedText(ctx, out, u"&"_s);
 }
 
-// Format(value, pattern) for the patterns statements use: dates with yyyy/mm/dd/hh/nn/ss, and
-// numbers with "0", "0.00", "#,##0.00".
+// Format(value[, pattern[, firstday[, firstweek]]]): numbers by digit patterns or a named format,
+// dates by date codes or a named format (a number as a date where the pattern is one, a date as
+// its day count where the pattern is for numbers), other texts as they are.
 void formatFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
@@ -1182,38 +1656,604 @@ void formatFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         return;
     }
     const QString pattern = argc > 1 ? textArg(argv[1]) : QString();
+    int firstDay = 1, firstWeek = 1;
+    if (!weekArgs(ctx, argc, argv, 2, firstDay, firstWeek, "Format"))
+        return;
     const int type = sqlite3_value_type(argv[0]);
-    if (type == SQLITE_TEXT) {
-        if (std::optional<QDateTime> dt = dateArg(argv[0])) {
-            if (pattern.isEmpty()) {
-                const QDateTime& d = *dt;
-                resultText(ctx, d.time() == QTime(0, 0) ? d.toString(u"yyyy-M-d"_s)
-                                                        : d.toString(u"yyyy-M-d H:mm:ss"_s));
-                return;
-            }
-            resultText(ctx, formatDateTime(*dt, pattern));
-            return;
+    std::optional<double> number;
+    std::optional<QDateTime> date;
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+        number = sqlite3_value_double(argv[0]);
+    } else if (type == SQLITE_TEXT) {
+        const QString text = textArg(argv[0]);
+        date = jetDateText(text);
+        if (!date)
+            number = parseNumberText(text);
+        if (!date && !number) {
+            if (pattern == u">" || pattern == u"<")
+                return resultText(ctx, pattern == u">" ? text.toUpper() : text.toLower());
+            return resultText(ctx, text);
         }
-        resultText(ctx, textArg(argv[0]));
+    } else {
+        return resultText(ctx, textArg(argv[0]));
+    }
+    if (pattern.trimmed().isEmpty()) {
+        if (date)
+            return resultText(ctx, generalDate(*date));
+        return resultText(ctx, type == SQLITE_INTEGER
+                                   ? QString::number(sqlite3_value_int64(argv[0]))
+                                   : jetNumberText(*number));
+    }
+    if (number && isDatePattern(pattern)) {
+        date = serialDate(*number);
+        if (!date)
+            return resultError(ctx, u"Format：数值超出日期的范围。"_s);
+    }
+    if (date && !isDatePattern(pattern))
+        number = serialOf(*date);
+    else if (date) {
+        const std::optional<QString> named = namedDateFormat(*date, pattern);
+        return resultText(ctx,
+                          named ? *named : formatDateTime(*date, pattern, firstDay, firstWeek));
+    }
+    const std::optional<QString> named = namedNumberFormat(*number, pattern);
+    resultText(ctx, named ? *named : formatJetNumber(*number, pattern));
+}
+
+// --- conversions, choices and the rest of the old engine's functions
+
+// A number argument as the old engine converts one: a number as it is, a text that reads as a
+// number, or as a date (its day count), "True" and "False"; another text is the statement's error.
+std::optional<double> numberArg(sqlite3_context* ctx, sqlite3_value* v, const char* function)
+{
+    const int type = sqlite3_value_type(v);
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
+        return sqlite3_value_double(v);
+    const QString text = textArg(v);
+    if (type == SQLITE_TEXT) {
+        if (std::optional<double> n = parseNumberText(text))
+            return n;
+        if (std::optional<QDateTime> d = jetDateText(text))
+            return serialOf(*d);
+        if (text.trimmed().compare(u"true", Qt::CaseInsensitive) == 0)
+            return -1.0;
+        if (text.trimmed().compare(u"false", Qt::CaseInsensitive) == 0)
+            return 0.0;
+    }
+    resultError(ctx, QString::fromUtf8(function) + u"：“"_s + text + u"”不是数字。"_s);
+    return std::nullopt;
+}
+
+// A value as a condition: true when it is a number other than 0 (Null and texts that are no
+// number are false).
+bool truthOf(sqlite3_value* v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        return sqlite3_value_int64(v) != 0;
+    case SQLITE_FLOAT:
+        return sqlite3_value_double(v) != 0;
+    case SQLITE_TEXT: {
+        const QString text = textArg(v).trimmed();
+        if (text.compare(u"true", Qt::CaseInsensitive) == 0)
+            return true;
+        const std::optional<double> n = parseNumberText(text);
+        return n && *n != 0;
+    }
+    default:
+        return false;
+    }
+}
+
+// CInt, CLng, CByte: halves go to the even neighbour, as the old engine converted; beyond the
+// type's range the statement fails.
+template <int Kind> void convertWhole(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    static const struct
+    {
+        const char* name;
+        qint64 low;
+        qint64 high;
+    } kTypes[] = {{"CInt", -32768, 32767}, {"CLng", -2147483648LL, 2147483647}, {"CByte", 0, 255}};
+    const qint64 Low = kTypes[Kind].low, High = kTypes[Kind].high;
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
         return;
     }
-    const double value = sqlite3_value_double(argv[0]);
-    if (pattern.isEmpty()) {
-        resultText(ctx, formatNumber(value));
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
+        const qint64 n = sqlite3_value_int64(argv[0]);
+        if (n < Low || n > High)
+            return resultError(ctx, outOfRangeText());
+        return sqlite3_result_int64(ctx, n);
+    }
+    const std::optional<double> v = numberArg(ctx, argv[0], kTypes[Kind].name);
+    if (!v)
+        return;
+    const double rounded = std::nearbyint(*v);
+    if (!(rounded >= double(Low) && rounded <= double(High)))
+        return resultError(ctx, outOfRangeText());
+    sqlite3_result_int64(ctx, qint64(rounded));
+}
+
+// CDbl, CSng: the number a value converts to.
+template <bool Single> void convertDouble(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
         return;
     }
-    const int dot = pattern.indexOf(u'.');
-    const int decimals = dot < 0 ? 0 : int(pattern.size() - dot - 1);
-    QString text = QString::number(value, 'f', decimals);
-    if (pattern.contains(u',')) {
-        int intEnd = text.indexOf(u'.');
-        if (intEnd < 0)
-            intEnd = text.size();
-        const int intStart = text.startsWith(u'-') ? 1 : 0;
-        for (int i = intEnd - 3; i > intStart; i -= 3)
-            text.insert(i, u',');
+    if (const std::optional<double> v = numberArg(ctx, argv[0], Single ? "CSng" : "CDbl"))
+        sqlite3_result_double(ctx, *v);
+}
+
+// CCur: four decimals, halves to the even neighbour, within the old engine's currency range.
+void ccurFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const std::optional<double> v = numberArg(ctx, argv[0], "CCur");
+    if (!v)
+        return;
+    if (!(std::fabs(*v) < 922337203685477.0))
+        return resultError(ctx, outOfRangeText());
+    sqlite3_result_double(ctx, std::nearbyint(*v * 10000) / 10000);
+}
+
+void cboolFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (const std::optional<double> v = numberArg(ctx, argv[0], "CBool"))
+        sqlite3_result_int(ctx, *v != 0 ? -1 : 0);
+}
+
+// Switch(condition, value, ...): the value of the first true condition, Null when none is.
+void switchFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (argc == 0 || argc % 2 != 0)
+        return resultError(ctx, u"Switch：参数必须是成对的条件和值。"_s);
+    for (int i = 0; i < argc; i += 2) {
+        if (truthOf(argv[i]))
+            return sqlite3_result_value(ctx, argv[i + 1]);
+    }
+    sqlite3_result_null(ctx);
+}
+
+// Choose(index, value1, ...): the index-th value (the index rounded), Null beyond them.
+void chooseFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (argc < 2)
+        return resultError(ctx, u"Choose：缺少参数。"_s);
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    const std::optional<double> v = numberArg(ctx, argv[0], "Choose");
+    if (!v)
+        return;
+    const double index = std::nearbyint(*v);
+    if (index >= 1 && index < argc)
+        return sqlite3_result_value(ctx, argv[int(index)]);
+    sqlite3_result_null(ctx);
+}
+
+void isNumericFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    bool numeric = false;
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        numeric = true;
+        break;
+    case SQLITE_TEXT: {
+        // Thousands separators between the digits read as the number.
+        QString text = textArg(argv[0]).trimmed();
+        static const QRegularExpression grouped(u"^[-+]?[0-9]{1,3}(,[0-9]{3})+(\\.[0-9]*)?$"_s);
+        if (grouped.match(text).hasMatch())
+            text.remove(u',');
+        numeric = parseNumberText(text).has_value();
+        break;
+    }
+    default:
+        break;
+    }
+    sqlite3_result_int(ctx, numeric ? -1 : 0);
+}
+
+void isDateFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    const bool date =
+        sqlite3_value_type(argv[0]) == SQLITE_TEXT && jetDateText(textArg(argv[0])).has_value();
+    sqlite3_result_int(ctx, date ? -1 : 0);
+}
+
+// StrComp(a, b[, compare]): -1, 0 or 1; compare 0 by the characters' codes, else (the default in
+// a query) without regard to case.
+void strCompFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const int compare = argc > 2 ? countArg(argv[2]) : 1;
+    if (compare < 0 || compare > 2)
+        return resultError(ctx, u"StrComp：无效的比较方式。"_s);
+    const int r = textArg(argv[0]).compare(textArg(argv[1]),
+                                           compare == 0 ? Qt::CaseSensitive : Qt::CaseInsensitive);
+    sqlite3_result_int(ctx, r < 0 ? -1 : (r > 0 ? 1 : 0));
+}
+
+void monthNameFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const int month = countArg(argv[0]);
+    if (month < 1 || month > 12)
+        return resultError(ctx, u"MonthName：月份必须在1到12之间。"_s);
+    resultText(ctx, monthName(month, argc > 1 && truthOf(argv[1])));
+}
+
+// WeekdayName(day[, abbreviated[, firstday]]): day counted from firstday (Sunday by default).
+void weekdayNameFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const int day = countArg(argv[0]);
+    int firstDay = argc > 2 ? countArg(argv[2]) : 1;
+    if (day < 1 || day > 7 || firstDay < 0 || firstDay > 7)
+        return resultError(ctx, u"WeekdayName：星期必须在1到7之间。"_s);
+    if (firstDay == 0)
+        firstDay = 2;
+    const int sundayBased = (day - 1 + firstDay - 1) % 7;
+    const bool abbreviated = argc > 1 && truthOf(argv[1]);
+    resultText(ctx, QString::fromUtf16(abbreviated ? kShortDayNames[sundayBased]
+                                                   : kDayNames[sundayBased]));
+}
+
+void weekdayFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const std::optional<QDateTime> dt = requireDate(ctx, argv[0], "Weekday");
+    int firstDay = 1, firstWeek = 1;
+    if (dt && weekArgs(ctx, argc, argv, 1, firstDay, firstWeek, "Weekday"))
+        sqlite3_result_int(ctx, weekdayOf(dt->date(), firstDay));
+}
+
+// Time(): the time of day, on day zero as the old engine held a time alone.
+void timeFunction(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    resultText(ctx, canonicalDateTime(QDateTime(dayZero(), QTime::currentTime())));
+}
+
+void timeSerialFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    double seconds = 0;
+    for (int i = 0; i < 3; ++i) {
+        const std::optional<double> v = numberArg(ctx, argv[i], "TimeSerial");
+        if (!v)
+            return;
+        seconds += std::nearbyint(*v) * (i == 0 ? 3600 : (i == 1 ? 60 : 1));
+    }
+    const std::optional<QDateTime> dt = serialDate(seconds / 86400);
+    if (!dt)
+        return resultError(ctx, u"TimeSerial：无效的时间。"_s);
+    resultText(ctx, canonicalDateTime(*dt));
+}
+
+void timeValueFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (const std::optional<QDateTime> dt = requireDate(ctx, argv[0], "TimeValue"))
+        resultText(ctx, canonicalDateTime(QDateTime(dayZero(), dt->time())));
+}
+
+// Log, Exp, Atn, Cos, Sin, Tan, Abs: a number's function; Log is the natural logarithm.
+template <int Kind> void mathFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    static const char* const kNames[] = {"Log", "Exp", "Atn", "Cos", "Sin", "Tan", "Abs"};
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (Kind == 6 && sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
+        const qint64 n = sqlite3_value_int64(argv[0]);
+        if (n == std::numeric_limits<qint64>::min())
+            return resultError(ctx, outOfRangeText());
+        return sqlite3_result_int64(ctx, n < 0 ? -n : n);
+    }
+    const std::optional<double> v = numberArg(ctx, argv[0], kNames[Kind]);
+    if (!v)
+        return;
+    double r = 0;
+    switch (Kind) {
+    case 0:
+        if (!(*v > 0))
+            return resultError(ctx, u"Log：参数必须大于0。"_s);
+        r = std::log(*v);
+        break;
+    case 1:
+        r = std::exp(*v);
+        break;
+    case 2:
+        r = std::atan(*v);
+        break;
+    case 3:
+        r = std::cos(*v);
+        break;
+    case 4:
+        r = std::sin(*v);
+        break;
+    case 5:
+        r = std::tan(*v);
+        break;
+    default:
+        r = std::fabs(*v);
+        break;
+    }
+    if (!std::isfinite(r))
+        return resultError(ctx, outOfRangeText());
+    sqlite3_result_double(ctx, r);
+}
+
+// Hex, Oct: a whole number's digits; a negative one in 16 bits, or 32 where 16 do not hold it.
+template <int Base> void radixFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const int type = sqlite3_value_type(argv[0]);
+    if (Base == 16 && (type == SQLITE_BLOB ||
+                       (type == SQLITE_TEXT && !parseNumberText(textArg(argv[0])).has_value()))) {
+        // Bytes and other texts keep the engine's own meaning of hex(): their bytes' digits.
+        const int size = sqlite3_value_bytes(argv[0]);
+        const qint64 limit = sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LENGTH, -1);
+        if (2 * qint64(size) > limit)
+            return sqlite3_result_error_toobig(ctx);
+        const void* bytes =
+            type == SQLITE_BLOB ? sqlite3_value_blob(argv[0]) : sqlite3_value_text(argv[0]);
+        const QByteArray digits =
+            QByteArray::fromRawData(static_cast<const char*>(bytes), size).toHex().toUpper();
+        sqlite3_result_text64(ctx, digits.constData(), sqlite3_uint64(digits.size()),
+                              SQLITE_TRANSIENT, SQLITE_UTF8);
+        return;
+    }
+    const std::optional<double> v = numberArg(ctx, argv[0], Base == 16 ? "Hex" : "Oct");
+    if (!v)
+        return;
+    const double n = std::nearbyint(*v);
+    if (!(n >= -2147483648.0 && n <= 4294967295.0))
+        return resultError(ctx, outOfRangeText());
+    qint64 bits = qint64(n);
+    if (bits < 0)
+        bits += bits >= -32768 ? 65536 : 4294967296LL;
+    resultText(ctx, QString::number(bits, Base).toUpper());
+}
+
+// LTrim, RTrim, Trim: the blanks at the start, the end or both cut.
+template <bool Start, bool End>
+void trimFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QString text = textArg(argv[0]);
+    qsizetype from = 0, to = text.size();
+    while (Start && from < to && text[from] == u' ')
+        ++from;
+    while (End && to > from && text[to - 1] == u' ')
+        --to;
+    resultText(ctx, text.mid(from, to - from));
+}
+
+void strReverseFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QString text = textArg(argv[0]);
+    QString out;
+    out.reserve(text.size());
+    // By characters: a pair of surrogates stays in its order.
+    for (qsizetype i = text.size(); i > 0;) {
+        const qsizetype n =
+            i >= 2 && text[i - 1].isLowSurrogate() && text[i - 2].isHighSurrogate() ? 2 : 1;
+        i -= n;
+        out += QStringView(text).mid(i, n);
+    }
+    resultText(ctx, out);
+}
+
+// InStrRev(text, sought[, start[, compare]]): the last position at which sought lies within the
+// first start characters (all of them by default), without regard to case unless compare is 0.
+void inStrRevFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QString text = textArg(argv[0]);
+    const QString sought = textArg(argv[1]);
+    int start = argc > 2 ? countArg(argv[2]) : -1;
+    const int compare = argc > 3 ? countArg(argv[3]) : 1;
+    if ((start < 1 && start != -1) || compare < 0 || compare > 2)
+        return resultError(ctx, u"InStrRev：无效的参数。"_s);
+    if (start == -1)
+        start = int(text.size());
+    if (start > text.size()) {
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
+    if (sought.isEmpty()) {
+        sqlite3_result_int(ctx, start);
+        return;
+    }
+    const qsizetype at = QStringView(text).left(start).lastIndexOf(
+        sought, -1, compare == 0 ? Qt::CaseSensitive : Qt::CaseInsensitive);
+    sqlite3_result_int(ctx, int(at) + 1);
+}
+
+// A tri-state argument of the Format… functions: -1 true, 0 false, -2 (or none) the default.
+bool triState(int argc, sqlite3_value** argv, int at, bool byDefault)
+{
+    if (argc <= at)
+        return byDefault;
+    const int v = countArg(argv[at]);
+    return v == -2 ? byDefault : v != 0;
+}
+
+// FormatNumber, FormatCurrency, FormatPercent (value[, decimals[, leading digit[, parentheses[,
+// grouping]]]]): two decimals by default, as the shop's system wrote numbers.
+template <int Kind> void formatAmountFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    static const char* const kNames[] = {"FormatNumber", "FormatCurrency", "FormatPercent"};
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    std::optional<double> v = numberArg(ctx, argv[0], kNames[Kind]);
+    if (!v)
+        return;
+    int decimals = argc > 1 ? countArg(argv[1]) : -1;
+    if (decimals == -1)
+        decimals = 2;
+    if (decimals < 0 || decimals > 99)
+        return resultError(ctx, QString::fromUtf8(kNames[Kind]) + u"：无效的小数位数。"_s);
+    const bool leading = triState(argc, argv, 2, true);
+    const bool parentheses = triState(argc, argv, 3, false);
+    const bool grouping = triState(argc, argv, 4, true);
+    QString digits = grouping ? (leading ? u"#,##0"_s : u"#,###"_s) : (leading ? u"0"_s : u"#"_s);
+    if (decimals > 0)
+        digits += u'.' + QString(decimals, u'0');
+    if (Kind == 2) {
+        digits += u'%';
+    }
+    QString text;
+    if (Kind == 1) {
+        text = currencyText(*v, digits);
+        if (parentheses && text.startsWith(u"¥-"))
+            text = u"(¥"_s + text.mid(2) + u')';
+    } else {
+        text = formatJetNumber(*v, parentheses ? digits + u";("_s + digits + u')' : digits);
     }
     resultText(ctx, text);
+}
+
+// FormatDateTime(date[, format]): 0 the general form, 1 long date, 2 short date, 3 long time,
+// 4 short time.
+void formatDateTimeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const std::optional<QDateTime> dt = requireDate(ctx, argv[0], "FormatDateTime");
+    if (!dt)
+        return;
+    static const char16_t* const kNames[] = {u"general date", u"long date", u"short date",
+                                             u"long time", u"short time"};
+    const int kind = argc > 1 ? countArg(argv[1]) : 0;
+    if (kind < 0 || kind > 4)
+        return resultError(ctx, u"FormatDateTime：无效的格式。"_s);
+    resultText(ctx, *namedDateFormat(*dt, QString::fromUtf16(kNames[kind])));
+}
+
+// mv_divisor(b): the divisor of "/" as it is; 0 is the statement's error, as on the server.
+void divisorFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    const int type = sqlite3_value_type(argv[0]);
+    const bool zero = (type == SQLITE_INTEGER && sqlite3_value_int64(argv[0]) == 0) ||
+                      (type == SQLITE_FLOAT && sqlite3_value_double(argv[0]) == 0) ||
+                      (type == SQLITE_TEXT && parseNumberText(textArg(argv[0])).value_or(1) == 0);
+    if (zero)
+        return resultError(ctx, u"division by zero"_s);
+    sqlite3_result_value(ctx, argv[0]);
+}
+
+// --- aggregates
+
+// First, Last: the value of the first or the last row that reaches the aggregate, Null as well.
+template <bool Last> void firstLastStep(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    auto** kept = static_cast<sqlite3_value**>(sqlite3_aggregate_context(ctx, sizeof(void*) + 1));
+    if (!kept)
+        return sqlite3_result_error_nomem(ctx);
+    bool& seen = reinterpret_cast<bool*>(kept + 1)[0];
+    if (seen && !Last)
+        return;
+    sqlite3_value* copy = sqlite3_value_dup(argv[0]);
+    if (!copy)
+        return sqlite3_result_error_nomem(ctx);
+    sqlite3_value_free(*kept);
+    *kept = copy;
+    seen = true;
+}
+
+void firstLastFinal(sqlite3_context* ctx)
+{
+    auto** kept = static_cast<sqlite3_value**>(sqlite3_aggregate_context(ctx, 0));
+    if (!kept || !*kept)
+        return sqlite3_result_null(ctx);
+    sqlite3_result_value(ctx, *kept);
+    sqlite3_value_free(*kept);
+    *kept = nullptr;
+}
+
+// StDev, StDevP, Var, VarP over the numbers that are not Null (running mean and squares).
+struct Spread
+{
+    qint64 count;
+    double mean;
+    double squares;
+};
+
+void spreadStep(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    auto* s = static_cast<Spread*>(sqlite3_aggregate_context(ctx, sizeof(Spread)));
+    if (!s)
+        return sqlite3_result_error_nomem(ctx);
+    const int type = sqlite3_value_type(argv[0]);
+    if (type == SQLITE_NULL)
+        return;
+    std::optional<double> v;
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
+        v = sqlite3_value_double(argv[0]);
+    else
+        v = parseNumberText(textArg(argv[0]));
+    if (!v)
+        return resultError(ctx, u"“"_s + textArg(argv[0]) + u"”不是数字。"_s);
+    ++s->count;
+    const double delta = *v - s->mean;
+    s->mean += delta / double(s->count);
+    s->squares += delta * (*v - s->mean);
+}
+
+template <bool Population, bool Root> void spreadFinal(sqlite3_context* ctx)
+{
+    const auto* s = static_cast<Spread*>(sqlite3_aggregate_context(ctx, 0));
+    const qint64 n = s ? s->count : 0;
+    if (n < (Population ? 1 : 2))
+        return sqlite3_result_null(ctx);
+    const double variance = std::max(0.0, s->squares / double(Population ? n : n - 1));
+    sqlite3_result_double(ctx, Root ? std::sqrt(variance) : variance);
 }
 
 QVariant valueArg(sqlite3_value* v)
@@ -1518,7 +2558,7 @@ const FunctionDef kFunctions[] = {
     {"hour", 1, datePart<3>, true},
     {"minute", 1, datePart<4>, true},
     {"second", 1, datePart<5>, true},
-    {"weekday", 1, datePart<6>, true},
+    {"weekday", 1, weekdayFunction, true},
     {"now", 0, nowFunction, false},
     {"date", 0, dateFunction, false},
     {"val", 1, valFunction, true},
@@ -1529,10 +2569,10 @@ const FunctionDef kFunctions[] = {
     {"len", 1, lenFunction, true},
     {"int", 1, wholeFunction<roundedDown>, true},
     {"fix", 1, wholeFunction<cutToWhole>, true},
-    {"cint", 1, wholeFunction<roundedAwayFromZero>, true},
-    {"clng", 1, wholeFunction<roundedAwayFromZero>, true},
-    {"cdbl", 1, doubleFunction, true},
-    {"csng", 1, doubleFunction, true},
+    {"cint", 1, convertWhole<0>, true},
+    {"clng", 1, convertWhole<1>, true},
+    {"cdbl", 1, convertDouble<false>, true},
+    {"csng", 1, convertDouble<true>, true},
     {"cstr", 1, cstrFunction, true},
     {"str", 1, strFunction, true},
     {"nz", 1, nzFunction, true},
@@ -1565,7 +2605,94 @@ const FunctionDef kFunctions[] = {
     {"instr", 3, inStrFunction, true},
     {"round", 1, roundFunction, true},
     {"round", 2, roundFunction, true},
+    {"weekday", 2, weekdayFunction, true},
+    {"datediff", 4, dateDiffFunction, true},
+    {"datediff", 5, dateDiffFunction, true},
+    {"datepart", 3, datePartFunction, true},
+    {"datepart", 4, datePartFunction, true},
+    {"format", 3, formatFunction, true},
+    {"format", 4, formatFunction, true},
+    {"time", 0, timeFunction, false},
+    {"timeserial", 3, timeSerialFunction, true},
+    {"timevalue", 1, timeValueFunction, true},
+    {"cbyte", 1, convertWhole<2>, true},
+    {"ccur", 1, ccurFunction, true},
+    {"cbool", 1, cboolFunction, true},
+    {"switch", -1, switchFunction, true},
+    {"choose", -1, chooseFunction, true},
+    {"isnumeric", 1, isNumericFunction, true},
+    {"isdate", 1, isDateFunction, true},
+    {"strcomp", 2, strCompFunction, true},
+    {"strcomp", 3, strCompFunction, true},
+    {"monthname", 1, monthNameFunction, true},
+    {"monthname", 2, monthNameFunction, true},
+    {"weekdayname", 1, weekdayNameFunction, true},
+    {"weekdayname", 2, weekdayNameFunction, true},
+    {"weekdayname", 3, weekdayNameFunction, true},
+    {"log", 1, mathFunction<0>, true},
+    {"exp", 1, mathFunction<1>, true},
+    {"atn", 1, mathFunction<2>, true},
+    {"cos", 1, mathFunction<3>, true},
+    {"sin", 1, mathFunction<4>, true},
+    {"tan", 1, mathFunction<5>, true},
+    {"abs", 1, mathFunction<6>, true},
+    {"hex", 1, radixFunction<16>, true},
+    {"oct", 1, radixFunction<8>, true},
+    {"ltrim", 1, trimFunction<true, false>, true},
+    {"rtrim", 1, trimFunction<false, true>, true},
+    {"trim", 1, trimFunction<true, true>, true},
+    {"strreverse", 1, strReverseFunction, true},
+    {"instrrev", 2, inStrRevFunction, true},
+    {"instrrev", 3, inStrRevFunction, true},
+    {"instrrev", 4, inStrRevFunction, true},
+    {"formatnumber", 1, formatAmountFunction<0>, true},
+    {"formatnumber", 2, formatAmountFunction<0>, true},
+    {"formatnumber", 3, formatAmountFunction<0>, true},
+    {"formatnumber", 4, formatAmountFunction<0>, true},
+    {"formatnumber", 5, formatAmountFunction<0>, true},
+    {"formatcurrency", 1, formatAmountFunction<1>, true},
+    {"formatcurrency", 2, formatAmountFunction<1>, true},
+    {"formatcurrency", 3, formatAmountFunction<1>, true},
+    {"formatcurrency", 4, formatAmountFunction<1>, true},
+    {"formatcurrency", 5, formatAmountFunction<1>, true},
+    {"formatpercent", 1, formatAmountFunction<2>, true},
+    {"formatpercent", 2, formatAmountFunction<2>, true},
+    {"formatpercent", 3, formatAmountFunction<2>, true},
+    {"formatpercent", 4, formatAmountFunction<2>, true},
+    {"formatpercent", 5, formatAmountFunction<2>, true},
+    {"formatdatetime", 1, formatDateTimeFunction, true},
+    {"formatdatetime", 2, formatDateTimeFunction, true},
+    {"mv_divisor", 1, divisorFunction, true},
 };
+
+struct AggregateDef
+{
+    const char* name;
+    void (*step)(sqlite3_context*, int, sqlite3_value**);
+    void (*final)(sqlite3_context*);
+};
+
+// The old engine's aggregates of one argument; First and Last take the rows in the order they
+// reach the aggregate (table order for a plain scan).
+const AggregateDef kAggregates[] = {
+    {"first", firstLastStep<false>, firstLastFinal},
+    {"last", firstLastStep<true>, firstLastFinal},
+    {"stdev", spreadStep, spreadFinal<false, true>},
+    {"stdevp", spreadStep, spreadFinal<true, true>},
+    {"var", spreadStep, spreadFinal<false, false>},
+    {"varp", spreadStep, spreadFinal<true, false>},
+};
+
+// The steps of the aggregates, guarded as the calls are.
+void guardedStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) noexcept
+{
+    const auto* a = static_cast<const AggregateDef*>(sqlite3_user_data(ctx));
+    try {
+        a->step(ctx, argc, argv);
+    } catch (...) {
+        sqlite3_result_error_nomem(ctx);
+    }
+}
 
 // What an operator's connection calls in place of the engine's own functions of these names.
 const FunctionDef kReaderFunctions[] = {
@@ -1623,6 +2750,12 @@ void registerFunctions(sqlite3* db, const FunctionDef (&functions)[N], Statement
 void registerJetFunctions(sqlite3* db, StatementClock clock)
 {
     registerFunctions(db, kFunctions, clock);
+    for (const AggregateDef& a : kAggregates) {
+        const int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS | SQLITE_DETERMINISTIC;
+        if (sqlite3_create_function_v2(db, a.name, 1, flags, const_cast<AggregateDef*>(&a), nullptr,
+                                       guardedStep, a.final, nullptr) != SQLITE_OK)
+            throw DbError(u"无法登记数据库函数 "_s + QString::fromLatin1(a.name));
+    }
 }
 
 void registerReaderFunctions(sqlite3* db, StatementClock clock)
@@ -1635,13 +2768,17 @@ std::vector<std::pair<const char*, int>> jetFunctionSignatures()
     std::vector<std::pair<const char*, int>> signatures;
     for (const FunctionDef& f : kFunctions)
         signatures.emplace_back(f.name, f.args);
+    for (const AggregateDef& a : kAggregates)
+        signatures.emplace_back(a.name, 1);
     return signatures;
 }
 
 bool isJetFunction(const char* name)
 {
     return std::any_of(std::begin(kFunctions), std::end(kFunctions),
-                       [name](const FunctionDef& f) { return std::strcmp(f.name, name) == 0; });
+                       [name](const FunctionDef& f) { return std::strcmp(f.name, name) == 0; }) ||
+           std::any_of(std::begin(kAggregates), std::end(kAggregates),
+                       [name](const AggregateDef& a) { return std::strcmp(a.name, name) == 0; });
 }
 
 } // namespace db

@@ -1,0 +1,300 @@
+#include "DbFixture.h"
+
+#include "platform/db/Recordset.h"
+
+// The old engine's answers to an operator's statements, worked out by hand, as the query tool's
+// grid shows them: each row's cells as the grid writes them, joined by "|", the rows by "\n". A
+// statement that must fail gives "!" and a part of its description. Every row runs on both
+// engines against the same small shop, in the operator's own read-only session.
+namespace {
+
+struct JetCase
+{
+    const char* statement;
+    const char* answer;
+};
+
+void PrintTo(const JetCase& c, std::ostream* os)
+{
+    *os << c.statement;
+}
+
+// 产品 (5 rows, in this order), 客户 (3), 销货单 (5 sales in January and February 2024).
+void createShop(db::Connection& c)
+{
+    c.execute(
+        u"CREATE TABLE 产品 (产品编码 int IDENTITY(1,1), 产品代号 char(10), 产品名称 char(50), "
+        u"颜色 char(10), 零售价 double, 库存数 int)"_s);
+    c.execute(u"CREATE TABLE 客户 (客户编号 char(10), 客户名称 char(50))"_s);
+    c.execute(u"CREATE TABLE 销货单 (单号 int IDENTITY(1,1), 销货日期 datetime, 客户编号 char(10), "
+              u"产品代号 char(10), 数量 int, 金额 double)"_s);
+    const QVariant none;
+    const QVariantList products[] = {
+        {u"A01"_s, u"Oak Table 120"_s, u"原木色"_s, 1899.5, 12},
+        {u"A02"_s, u"oak chair"_s, u"原木色"_s, 399, 0},
+        {u"B11"_s, u"Walnut Bed 180"_s, u"胡桃色"_s, 3980, none},
+        {u"B12"_s, u"PINE SHELF"_s, none, 980.25, 5},
+        {u"C07"_s, u"Sofa 3P"_s, u"灰色"_s, 1599, 3},
+    };
+    for (const QVariantList& p : products)
+        c.execute(
+            u"INSERT INTO 产品 (产品代号, 产品名称, 颜色, 零售价, 库存数) VALUES (?, ?, ?, ?, ?)"_s,
+            p);
+    for (const auto& [code, name] :
+         {std::pair{u"K001"_s, u"张三家具"_s}, {u"K002"_s, u"李四"_s}, {u"K003"_s, u"Wang Ltd"_s}})
+        c.execute(u"INSERT INTO 客户 (客户编号, 客户名称) VALUES (?, ?)"_s, {code, name});
+    const QVariantList sales[] = {
+        {u"2024-01-05 00:00:00"_s, u"K001"_s, u"A01"_s, 2, 3799},
+        {u"2024-01-05 14:30:00"_s, u"K002"_s, u"A02"_s, 4, 1596},
+        {u"2024-01-20 00:00:00"_s, u"K001"_s, u"B11"_s, 1, 3980},
+        {u"2024-02-03 09:05:03"_s, u"K003"_s, u"A01"_s, 1, 1899.5},
+        {u"2024-02-29 00:00:00"_s, u"K002"_s, u"C07"_s, 2, 3198},
+    };
+    for (const QVariantList& s : sales) {
+        QVariantList values = s;
+        values[0] = QDateTime::fromString(s[0].toString(), u"yyyy-MM-dd HH:mm:ss"_s);
+        c.execute(u"INSERT INTO 销货单 (销货日期, 客户编号, 产品代号, 数量, 金额) "
+                  u"VALUES (?, ?, ?, ?, ?)"_s,
+                  values);
+    }
+}
+
+const QStringList kShopTables = {u"产品"_s, u"客户"_s, u"销货单"_s};
+
+// The grid's texts of every row a statement gives, or "!" and the error's description.
+QString gridOf(db::Connection& c, const QString& statement)
+{
+    try {
+        db::Recordset rs(c, statement);
+        QStringList rows;
+        for (rs.moveFirst(); !rs.isEOF(); rs.moveNext()) {
+            QStringList cells;
+            for (int i = 0; i < rs.fieldCount(); ++i)
+                cells << rs.text(i);
+            rows << cells.join(u'|');
+        }
+        return rows.join(u'\n');
+    } catch (const db::DbError& e) {
+        return u'!' + e.description();
+    }
+}
+
+class JetDialectTest : public DbCaseTest<JetCase>
+{
+};
+
+TEST_P(JetDialectTest, GivesTheOldEnginesAnswer)
+{
+    if (!ready())
+        return;
+    createShop(conn());
+    const std::unique_ptr<db::Connection> reader = conn().openReader(kShopTables);
+    const QString statement = QString::fromUtf8(testCase().statement);
+    const QString expected = QString::fromUtf8(testCase().answer);
+    const QString answer = gridOf(*reader, statement);
+    if (expected.startsWith(u'!'))
+        EXPECT_TRUE(answer.startsWith(u'!') && answer.contains(expected.mid(1)))
+            << answer.toStdString();
+    else
+        EXPECT_EQ(answer, expected);
+}
+
+// Add a row: the statement as the operator writes it, and the grid's texts the old engine shows.
+const JetCase kCases[] = {
+    // the fixture as the grid shows it
+    {"SELECT 产品代号, 产品名称, 颜色, 零售价, 库存数 FROM 产品 WHERE 产品编码 <= 3",
+     "A01|Oak Table 120|原木色|1899.5|12\nA02|oak chair|原木色|399|0\nB11|Walnut Bed "
+     "180|胡桃色|3980|"},
+    {"SELECT COUNT(*), Sum(数量), Sum(金额) FROM 销货单", "5|10|14472.5"},
+
+    // a number given where a text is taken is written in its shortest form
+    {"SELECT Len(3980), Right(1599, 1), Left(1599, 2), Mid(1899.5, 4)", "4|9|15|9.5"},
+    {"SELECT Len(零售价), Left(零售价, 2), InStr(零售价, '.') FROM 产品 WHERE 产品编码 IN (1, 3) "
+     "ORDER BY 产品编码",
+     "6|18|5\n4|39|0"},
+    {"SELECT Right(Year(销货日期), 2) & '年' & Month(销货日期) & '月' FROM 销货单 WHERE 单号 = 4",
+     "24年2月"},
+    {"SELECT CStr(零售价), CStr(3980), CStr(0.5), CStr(-0.5) FROM 产品 WHERE 产品编码 = 4",
+     "980.25|3980|0.5|-0.5"},
+    {"SELECT UCase(零售价), Trim(零售价), StrReverse(零售价) FROM 产品 WHERE 产品编码 = 3",
+     "3980|3980|0893"},
+    {"SELECT 零售价 & '元' FROM 产品 WHERE 产品编码 = 3", "3980元"},
+    {"SELECT 980 * 1.13 & '元', 0.1 + 0.2 & ''", "1107.4元|0.3"},
+    {"SELECT CStr(980 * 1.13), CStr(10 ^ 15), CStr(123456789012345678), CStr(0.00001), "
+     "CStr(0.0001), "
+     "Str(980 * 1.13)",
+     "1107.4|1E+15|1.23456789012346E+17|1E-05|0.0001| 1107.4"},
+    // and a text given where a number is taken is read as one
+    {"SELECT CInt(Right(产品代号, 2)) + 1, CLng('12'), CDbl('2.5') * 2 FROM 产品 WHERE 产品编码 = "
+     "3",
+     "12|12|5"},
+    {"SELECT CInt(2.5), CInt(3.5), CInt(-2.5), CLng(1.5), CByte(3.5)", "2|4|-2|2|4"},
+    {"SELECT CByte(256)", "!"},
+    {"SELECT CInt(32768)", "!"},
+    {"SELECT CInt('abc')", "!"},
+    {"SELECT CCur(1.23456), CSng('1.5'), CBool(5), CBool(0), CBool('True')", "1.2346|1.5|-1|0|-1"},
+
+    // Nz: a Null read as text is "", a second argument replaces it
+    {"SELECT Nz(颜色), Count(*) FROM 产品 GROUP BY Nz(颜色) ORDER BY Nz(颜色)",
+     "|1\n原木色|2\n灰色|1\n胡桃色|1"},
+    {"SELECT Nz(库存数, '无'), Nz(颜色, '未定') FROM 产品 WHERE 产品编码 IN (3, 4) "
+     "ORDER BY 产品编码",
+     "无|胡桃色\n5|未定"},
+
+    // Format: digits, rounding half away from zero, sections
+    {"SELECT Format(8.5, '0'), Format(9.5, '0'), Format(-8.5, '0'), Format(2.345, '0.00')",
+     "9|10|-9|2.35"},
+    {"SELECT Format(7, '0000'), Format(0.125, '0.0%'), Format(1234567.891, '#,##0'), "
+     "Format(1234567.891, '#,##0.00')",
+     "0007|12.5%|1,234,568|1,234,567.89"},
+    {"SELECT Format(0.5, '#.##'), Format(3, '#.##'), Format(0, '#'), Format(12.3, '00.000')",
+     ".5|3.||12.300"},
+    {"SELECT Format(-5, '0;(0)'), Format(5, '0;(0)'), Format(0, '0;(0);\"零\"'), "
+     "Format(-1899.5, '#,##0.00')",
+     "(5)|5|零|-1,899.50"},
+    {"SELECT Format(零售价, '¥#,##0.00') FROM 产品 WHERE 产品编码 = 1", "¥1,899.50"},
+    // the named formats
+    {"SELECT Format(3980, 'General Number'), Format(980 * 1.13, 'General Number'), "
+     "Format(1234.5, 'Fixed'), Format(1234.5, 'Standard'), Format(0.125, 'Percent')",
+     "3980|1107.4|1234.50|1,234.50|12.50%"},
+    {"SELECT Format(1899.5, 'Currency'), Format(-1899.5, 'Currency'), Format(0, 'Currency')",
+     "¥1,899.50|¥-1,899.50|¥0.00"},
+    {"SELECT Format(-1, 'Yes/No'), Format(0, 'Yes/No'), Format(3, 'True/False'), "
+     "Format(0, 'On/Off')",
+     "Yes|No|True|Off"},
+    {"SELECT Format(销货日期, 'Short Date'), Format(销货日期, 'Long Date'), "
+     "Format(销货日期, 'Medium Date'), Format(销货日期, 'Short Time'), "
+     "Format(销货日期, 'Long Time'), Format(销货日期, 'General Date') FROM 销货单 WHERE 单号 = 4",
+     "2024-2-3|2024年2月3日|24-02-03|9:05|9:05:03|2024-2-3 9:05:03"},
+    // a number with a date pattern is a day count, a date with a number pattern its day count
+    {"SELECT Format(45296, 'yyyy-mm-dd'), Format(销货日期, '0.00'), Format('abc', '>'), "
+     "Format('12.5', '0.00') FROM 销货单 WHERE 单号 = 2",
+     "2024-01-05|45296.60|ABC|12.50"},
+    {"SELECT Format(销货日期) FROM 销货单 WHERE 单号 IN (1, 2) ORDER BY 单号",
+     "2024-1-5\n2024-1-5 14:30:00"},
+    // the date parts
+    {"SELECT Format(销货日期, 'd dd ddd dddd') FROM 销货单 WHERE 单号 = 5", "29 29 周四 星期四"},
+    {"SELECT Format(销货日期, 'm mm mmm mmmm yy yyyy') FROM 销货单 WHERE 单号 = 4",
+     "2 02 2月 二月 24 2024"},
+    {"SELECT Format(销货日期, 'h:nn AM/PM'), Format(销货日期, 'hh:nn:ss am/pm'), "
+     "Format(销货日期, 'h:nn AMPM') FROM 销货单 WHERE 单号 = 2",
+     "2:30 PM|02:30:00 pm|2:30 下午"},
+    {"SELECT Format(销货日期, 'h:n:s A/P'), Format(销货日期, 'q w ww y') FROM 销货单 "
+     "WHERE 单号 = 4",
+     "9:5:3 A|1 7 5 34"},
+    {"SELECT Format(销货日期, 'q w ww y') FROM 销货单 WHERE 单号 = 5", "1 5 9 60"},
+
+    // FormatNumber, FormatCurrency, FormatPercent, FormatDateTime
+    {"SELECT FormatNumber(1234.5), FormatNumber(1234.567, 1), FormatNumber(-0.5, 0), "
+     "FormatCurrency(1234.5), FormatPercent(0.125), FormatPercent(0.5, 0)",
+     "1,234.50|1,234.6|-1|¥1,234.50|12.50%|50%"},
+    {"SELECT FormatDateTime(销货日期), FormatDateTime(销货日期, 1), FormatDateTime(销货日期, 2), "
+     "FormatDateTime(销货日期, 3), FormatDateTime(销货日期, 4) FROM 销货单 WHERE 单号 = 2",
+     "2024-1-5 14:30:00|2024年1月5日|2024-1-5|14:30:00|14:30"},
+
+    // mathematics: Log is the natural logarithm
+    {"SELECT Log(100), Exp(1), Atn(1) * 4, Abs(-2.5), Cos(0), Sin(0), Tan(0)",
+     "4.6052|2.7183|3.1416|2.5|1|0|0"},
+    {"SELECT Abs(库存数 - 10) FROM 产品 WHERE 产品编码 IN (1, 3) ORDER BY 产品编码", "2\n"},
+    {"SELECT Hex(255), Hex(-1), Hex(-70000), Oct(8), Hex(1.5)", "FF|FFFF|FFFEEE90|10|2"},
+    {"SELECT Log(0)", "!"},
+
+    // texts
+    {"SELECT '[' & LTrim('  a  ') & ']', '[' & RTrim('  a  ') & ']', '[' & Trim('  a  ') & ']'",
+     "[a  ]|[  a]|[a]"},
+    {"SELECT StrReverse('abc'), InStrRev('a.b.c', '.'), InStrRev('a.b.c', '.', 3), "
+     "InStrRev('abc', 'z'), InStrRev('axbX', 'x')",
+     "cba|4|2|0|4"},
+    {"SELECT StrComp('abc', 'ABC'), StrComp('a', 'b'), StrComp('b', 'a'), "
+     "StrComp('abc', 'ABC', 0), StrComp('abc', 'ABC', 1)",
+     "0|-1|1|1|0"},
+    {"SELECT 产品名称 FROM 产品 WHERE StrComp(产品名称, 'OAK CHAIR') = 0", "oak chair"},
+
+    // choices
+    {"SELECT Switch(库存数 > 5, '多', 库存数 > 0, '少', True, '无') FROM 产品 ORDER BY 产品编码",
+     "多\n无\n无\n少\n少"},
+    {"SELECT Choose(2, 'a', 'b', 'c'), Choose(4, 'a', 'b', 'c'), Choose(1.7, 'a', 'b')", "b||b"},
+    {"SELECT IIf(库存数 > 0, 库存数, '缺货') FROM 产品 WHERE 产品编码 <= 2 ORDER BY 产品编码",
+     "12\n缺货"},
+    {"SELECT IsNumeric('12.5'), IsNumeric('12a'), IsNumeric(库存数), IsNumeric(颜色) FROM 产品 "
+     "WHERE 产品编码 = 3",
+     "-1|0|0|0"},
+    {"SELECT IsNumeric('1,234.5'), IsNumeric(' -3 '), IsNumeric(''), IsNumeric('1e3')",
+     "-1|-1|0|-1"},
+    {"SELECT IsDate('2024-2-29'), IsDate('2024-2-30'), IsDate(销货日期), IsDate('abc') FROM 销货单 "
+     "WHERE 单号 = 1",
+     "-1|0|-1|0"},
+
+    // dates
+    {"SELECT MonthName(1), MonthName(12, True), WeekdayName(6), WeekdayName(6, True), "
+     "WeekdayName(1, False, 2)",
+     "一月|12月|星期五|周五|星期一"},
+    {"SELECT MonthName(13)", "!"},
+    {"SELECT Weekday(销货日期), Weekday(销货日期, 2), Weekday(销货日期, 7) FROM 销货单 "
+     "WHERE 单号 = 5",
+     "5|4|6"},
+    {"SELECT DatePart('w', 销货日期, 2), DatePart('ww', 销货日期), DatePart('ww', #2024-1-7#, 2), "
+     "DatePart('ww', #2024-1-7#), DatePart('yyyy', 销货日期), DatePart('h', #2024-1-5 14:30#) "
+     "FROM 销货单 WHERE 单号 = 5",
+     "4|9|1|2|2024|14"},
+    {"SELECT DatePart('ww', #2021-1-1#, 2, 2), DatePart('ww', #2021-1-4#, 2, 2), "
+     "DatePart('ww', #2021-1-2#, 1, 3), DatePart('ww', #2021-1-3#, 1, 3), "
+     "Format(#2021-1-1#, 'ww', 2, 2)",
+     "53|1|52|1|53"},
+    {"SELECT DateDiff('d', #2024-1-5#, 销货日期), DateDiff('m', #2024-1-5#, 销货日期), "
+     "DateDiff('q', #2023-12-31#, 销货日期), DateDiff('w', #2024-1-5#, 销货日期), "
+     "DateDiff('ww', #2024-1-6#, #2024-1-7#), DateDiff('ww', #2024-1-6#, #2024-1-7#, 2) "
+     "FROM 销货单 WHERE 单号 = 5",
+     "55|1|1|7|1|0"},
+    {"SELECT DateDiff('y', 销货日期, #2024-1-1#), DateDiff('h', 销货日期, #2024-2-3 11:00#), "
+     "DateDiff('n', 销货日期, #2024-2-3 11:00#), DateDiff('s', 销货日期, #2024-2-3 9:06#) "
+     "FROM 销货单 WHERE 单号 = 4",
+     "-33|2|115|57"},
+    {"SELECT Format(CDate('2024-3-5'), 'yyyy-mm-dd hh:nn'), "
+     "Format(CDate('2024/3/5'), 'yyyy-mm-dd hh:nn'), Format(CDate('3/5/2024'), 'yyyy-mm-dd "
+     "hh:nn'), "
+     "Format(CDate('2024-3-5 10:30'), 'yyyy-mm-dd hh:nn'), "
+     "Format(CDate('10:30:00 PM'), 'hh:nn:ss')",
+     "2024-03-05 00:00|2024-03-05 00:00|2024-03-05 00:00|2024-03-05 10:30|22:30:00"},
+    {"SELECT CDate('2024-2-30')", "!"},
+    {"SELECT Format(TimeSerial(14, 30, 0), 'hh:nn:ss'), Format(TimeSerial(25, -30, 0), 'd h:nn'), "
+     "Format(TimeValue('2:30 PM'), 'hh:nn'), Hour(TimeValue('2024-3-5 10:30'))",
+     "14:30:00|31 0:30|14:30|10"},
+    {"SELECT Len(Format(Time(), 'hh:nn:ss')), IsDate(Time()), Year(Time())", "8|-1|1899"},
+
+    // aggregates: First and Last in table order, the deviations and variances of 数量 (2 4 1 1 2)
+    {"SELECT First(产品名称), Last(产品名称), First(颜色), Last(库存数) FROM 产品",
+     "Oak Table 120|Sofa 3P|原木色|3"},
+    {"SELECT 客户编号, First(单号), Last(金额) FROM 销货单 GROUP BY 客户编号 ORDER BY 客户编号",
+     "K001|1|3980\nK002|2|3198\nK003|4|1899.5"},
+    {"SELECT StDev(数量), StDevP(数量), Var(数量), VarP(数量) FROM 销货单",
+     "1.2247|1.0954|1.5|1.2"},
+    {"SELECT StDev(数量), Var(数量), VarP(数量) FROM 销货单 WHERE 单号 = 1", "||0"},
+
+    {"SELECT CDate('3/5/2024'), DateSerial(2024, 2, 29), DateAdd('n', 30, 销货日期) FROM 销货单 "
+     "WHERE 单号 = 2",
+     "2024-3-5|2024-2-29|2024-1-5 15:00:00"},
+    // division by zero is the statement's error
+    {"SELECT 库存数 \\ 0 FROM 产品 WHERE 产品编码 = 1", "!division by zero"},
+    {"SELECT 12 Mod 库存数 FROM 产品 WHERE 产品编码 = 2", "!division by zero"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Jet, JetDialectTest,
+                         ::testing::Combine(allEngines(), ::testing::ValuesIn(kCases)),
+                         JetDialectTest::name);
+
+// The local engine's divisor of "/" (the translator wraps each one in it): 0 fails as the server
+// does, any other value passes as it is.
+TEST_F(DbTest, TheLocalDivisorRefusesZero)
+{
+    for (const QString& zero : {u"0"_s, u"0.0"_s, u"'0'"_s})
+        EXPECT_TRUE(errorOf([&] {
+                        scalar(u"SELECT mv_divisor("_s + zero + u')');
+                    }).contains(u"division by zero"_s))
+            << zero.toStdString();
+    EXPECT_EQ(scalar(u"SELECT mv_divisor(2.5)"_s).toDouble(), 2.5);
+    EXPECT_EQ(scalar(u"SELECT 5 / mv_divisor(2)"_s).toDouble(), 2.5);
+    EXPECT_TRUE(scalar(u"SELECT mv_divisor(NULL)"_s).isNull());
+}
+
+} // namespace
