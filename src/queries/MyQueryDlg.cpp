@@ -149,6 +149,7 @@ void CMyQueryDlg::TakeRows(CStatementRun& run)
     m_recordset.reset();
     m_session = std::move(run.session);
     m_recordset = std::move(run.rows);
+    m_strRowsSQL = run.statement;
 }
 
 void CMyQueryDlg::SetUpColumns(bool hideKey, bool selectAndOr)
@@ -237,7 +238,7 @@ void CMyQueryDlg::FillRows(const CLedgerSearch* search, CSearchColumns columns)
             try {
                 m_recordset->moveNext();
             } catch (const db::DbError& error) {
-                failure = error.description();
+                failure = UserStatementFailure(error, m_strRowsSQL).description();
                 break;
             }
         }

@@ -27,6 +27,7 @@ public:
     // The reader's own session the rows come from, for an operator who may only read.
     std::unique_ptr<db::Connection> m_session;
     std::unique_ptr<db::Recordset> m_recordset;
+    QString m_strRowsSQL; // the statement of m_recordset's rows
     int m_nRowCount = 1;
     int m_nColumnCount = 0;
     QVector<CQueryColumn> m_columns;

@@ -420,17 +420,32 @@ TEST_P(QueryToolSafetyTest, AnOperatorsEndlessStatementEndsAtTheLimit)
     const ScopedReaderLimit limit(300);
     const QString crossJoin = u"SELECT COUNT(*) AS n FROM 产品 a, 产品 b, 产品 c, 产品 d, 产品 e, "
                               u"产品 f, 产品 g, 产品 h"_s;
-    for (const int portionRows : {100, 0}) {
-        SCOPED_TRACE(portionRows);
-        QElapsedTimer clock;
-        clock.start();
-        const QString message = RunAndWalk(m_clerk, crossJoin, portionRows);
-        EXPECT_TRUE(message.startsWith(db::ReaderTimeoutText(300) + u'\n'))
+    // One form whenever the limit falls: the line, the engine's text (or the server's words
+    // where it was never sent the statement), the statement as the operator wrote it.
+    auto expectTimedOut = [&crossJoin](const QString& message) {
+        const QStringList lines = message.split(u'\n');
+        ASSERT_EQ(lines.size(), 3) << message.toStdString();
+        EXPECT_EQ(lines[0], db::ReaderTimeoutText(300));
+        EXPECT_TRUE(lines[1].startsWith(u"数据库错误："_s) && lines[1].size() > 6)
             << message.toStdString();
-        EXPECT_LT(clock.elapsed(), 10000);
-        CStatementRun next =
-            RunUserStatement(m_clerk, u"SELECT COUNT(*) AS n FROM 产品"_s, portionRows);
-        EXPECT_EQ(next.rows->value(u"n"_s).toInt(), 51);
+        EXPECT_EQ(lines[2], u"语句："_s + crossJoin);
+    };
+    for (const bool beforeTheFirstCommand : {false, true}) {
+        // The limit already spent when the statement's clock starts.
+        db::SetReaderTimeSpentBeforeStart(beforeTheFirstCommand ? 300 : 0);
+        for (const int portionRows : {100, 0}) {
+            SCOPED_TRACE(std::to_string(portionRows) + (beforeTheFirstCommand ? " before" : ""));
+            QElapsedTimer clock;
+            clock.start();
+            expectTimedOut(RunAndWalk(m_clerk, crossJoin, portionRows));
+            EXPECT_LT(clock.elapsed(), 10000);
+        }
+        db::SetReaderTimeSpentBeforeStart(0);
+        for (const int portionRows : {100, 0}) {
+            CStatementRun next =
+                RunUserStatement(m_clerk, u"SELECT COUNT(*) AS n FROM 产品"_s, portionRows);
+            EXPECT_EQ(next.rows->value(u"n"_s).toInt(), 51);
+        }
     }
 }
 

@@ -96,19 +96,53 @@ QString WithoutEnd(const QString& statement)
     return statement.left(end);
 }
 
-bool HoldsMoreThanOneStatement(const QString& statement)
+// What the checks of an operator's statement read, from one pass over its tokens.
+struct CStatementChecks
 {
-    const std::vector<db::Token> tokens = db::tokenize(statement);
+    bool namesPasswordTable = false;
+    // SELECT ... INTO makes a table: it changes data although it reads like a query.
+    bool selectsInto = false;
+    bool holdsMoreThanOneStatement = false;
+};
+
+CStatementChecks ChecksOf(const QString& statement)
+{
+    static const QString kTable = u"用户密码"_s;
+    CStatementChecks checks;
+    int depth = 0;
     bool afterSemicolon = false;
-    for (const db::Token& token : tokens) {
+    for (const db::Token& token : db::tokenize(statement)) {
         if (token.kind == db::Token::Kind::Space)
             continue;
-        if (afterSemicolon && !(token.kind == db::Token::Kind::Punct && token.text == u";"_s))
-            return true;
-        if (token.kind == db::Token::Kind::Punct && token.text == u";"_s)
-            afterSemicolon = true;
+        const bool semicolon = token.kind == db::Token::Kind::Punct && token.text == u";"_s;
+        if (afterSemicolon && !semicolon)
+            checks.holdsMoreThanOneStatement = true;
+        afterSemicolon = afterSemicolon || semicolon;
+        switch (token.kind) {
+        case db::Token::Kind::Word:
+            if (depth == 0 && token.text.compare(u"INTO"_s, Qt::CaseInsensitive) == 0)
+                checks.selectsInto = true;
+            [[fallthrough]];
+        case db::Token::Kind::Identifier:
+            if (token.text.trimmed().compare(kTable, Qt::CaseInsensitive) == 0)
+                checks.namesPasswordTable = true;
+            break;
+        case db::Token::Kind::String:
+            // A text may name it too: a quoted name, or a statement the server runs from a text.
+            if (token.text.contains(kTable, Qt::CaseInsensitive))
+                checks.namesPasswordTable = true;
+            break;
+        case db::Token::Kind::Punct:
+            if (token.text == u"("_s)
+                ++depth;
+            else if (token.text == u")"_s)
+                --depth;
+            break;
+        default:
+            break;
+        }
     }
-    return false;
+    return checks;
 }
 
 } // namespace
@@ -174,30 +208,20 @@ QVector<CQueryColumn> QueryColumns(const db::Recordset& rs)
 
 namespace {
 
-// SELECT ... INTO makes a table: it changes data although it reads like a query.
-bool SelectsIntoTable(const QString& statement)
-{
-    const QVector<CStatementWord> words = StatementWords(statement);
-    return std::any_of(words.cbegin(), words.cend(), [](const CStatementWord& word) {
-        return word.depth == 0 && word.upper == u"INTO"_s;
-    });
-}
-
-} // namespace
-
-CStatementRun RunUserStatement(const CPostingContext& context, const QString& statement,
-                               int portionRows)
+CStatementRun RunStatement(const CPostingContext& context, const QString& statement,
+                           int portionRows)
 {
     db::Connection& own = context.Db();
-    if (HoldsMoreThanOneStatement(statement))
+    const CStatementChecks checks = ChecksOf(statement);
+    if (checks.holdsMoreThanOneStatement)
         throw db::DbError(u"一次只能执行一条语句：\n"_s + statement);
     const bool administrator = context.rights == RIGHTS_ADMIN;
-    if (!administrator && NamesPasswordTable(statement))
+    if (!administrator && checks.namesPasswordTable)
         throw CRefusal(PasswordTableRefusal());
     const db::TranslatedStatement translated =
         db::JetTranslator(own.backend()).translate(statement);
     CStatementRun run;
-    if (translated.kind == db::TranslatedStatement::Kind::Select && !SelectsIntoTable(statement)) {
+    if (translated.kind == db::TranslatedStatement::Kind::Select && !checks.selectsInto) {
         if (!administrator)
             run.session = own.openReader(ProgramTableNames());
         db::Connection& connection = run.session ? *run.session : own;
@@ -225,26 +249,28 @@ CStatementRun RunUserStatement(const CPostingContext& context, const QString& st
     return run;
 }
 
+} // namespace
+
+CStatementRun RunUserStatement(const CPostingContext& context, const QString& statement,
+                               int portionRows)
+{
+    try {
+        CStatementRun run = RunStatement(context, statement, portionRows);
+        run.statement = statement;
+        return run;
+    } catch (const db::DbError& error) {
+        throw UserStatementFailure(error, statement);
+    }
+}
+
+db::DbError UserStatementFailure(const db::DbError& error, const QString& statement)
+{
+    return error.withStatement(statement);
+}
+
 bool NamesPasswordTable(const QString& statement)
 {
-    static const QString kTable = u"用户密码"_s;
-    for (const db::Token& token : db::tokenize(statement)) {
-        switch (token.kind) {
-        case db::Token::Kind::Word:
-        case db::Token::Kind::Identifier:
-            if (token.text.trimmed().compare(kTable, Qt::CaseInsensitive) == 0)
-                return true;
-            break;
-        case db::Token::Kind::String:
-            // A text may name it too: a quoted name, or a statement the server runs from a text.
-            if (token.text.contains(kTable, Qt::CaseInsensitive))
-                return true;
-            break;
-        default:
-            break;
-        }
-    }
-    return false;
+    return ChecksOf(statement).namesPasswordTable;
 }
 
 QString PasswordTableRefusal()

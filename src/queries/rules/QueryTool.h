@@ -1,6 +1,7 @@
 #pragma once
 
 #include "finance/rules/LedgerListing.h"
+#include "platform/db/DbError.h"
 #include "platform/db/FieldInfo.h"
 #include "platform/db/Recordset.h"
 #include "posting/GridRows.h"
@@ -47,6 +48,7 @@ struct CStatementRun
     // the rows).
     std::unique_ptr<db::Connection> session;
     std::unique_ptr<db::Recordset> rows; // a query's rows
+    QString statement;                   // as the operator wrote it
     int changed = 0;
 };
 
@@ -65,6 +67,9 @@ struct CStatementRun
 // (Recordset::wasLetGo, RowsLetGoMessage).
 CStatementRun RunUserStatement(const CPostingContext& context, const QString& statement,
                                int portionRows = 0);
+// A failure of the operator's statement (also of a later portion of its rows) as he is told it:
+// naming the statement as he wrote it, not as the engine was sent it.
+db::DbError UserStatementFailure(const db::DbError& error, const QString& statement);
 // What the operator is told when the rows of his statement on session were let go.
 QString RowsLetGoMessage(db::Connection& session);
 
