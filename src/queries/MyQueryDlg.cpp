@@ -273,7 +273,7 @@ void CMyQueryDlg::FillRows(const CLedgerSearch* search, CSearchColumns columns)
                     break;
                 }
             } catch (const db::DbError& error) {
-                failure = error.description();
+                failure = UserStatementFailure(error, m_strRowsSQL).description();
                 break;
             }
         }

@@ -1,5 +1,6 @@
 #include "Progress.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -18,7 +19,30 @@ ProgressHandler& handler()
     return h;
 }
 
+CProgressPace::Clock& paceClock()
+{
+    static CProgressPace::Clock clock;
+    return clock;
+}
+
 } // namespace
+
+void CProgressPace::SetClock(Clock clock)
+{
+    paceClock() = std::move(clock);
+}
+
+qint64 CProgressPace::Now()
+{
+    if (paceClock())
+        return paceClock()();
+    static QElapsedTimer monotonic = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return monotonic.elapsed();
+}
 
 void ReportProgress(int nPos)
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QStatusBar>
 #include <functional>
+#include <limits>
 
 class QLabel;
 class QProgressBar;
@@ -22,22 +22,30 @@ public:
     static constexpr qint64 kFrameMs = 40;
     enum class First { AtOnce, AfterAFrame };
 
+    // The clock every pace reads, in milliseconds; by default the monotonic clock. The tests set
+    // one they move themselves (an empty clock puts the monotonic one back).
+    using Clock = std::function<qint64()>;
+    static void SetClock(Clock clock);
+    static qint64 Now();
+
     explicit CProgressPace(First first = First::AtOnce)
     {
         if (first == First::AfterAFrame)
-            m_last.start();
+            m_last = Now();
     }
 
     bool Due()
     {
-        if (m_last.isValid() && m_last.elapsed() < kFrameMs)
+        const qint64 now = Now();
+        if (m_last != kNever && now - m_last < kFrameMs)
             return false;
-        m_last.start();
+        m_last = now;
         return true;
     }
 
 private:
-    QElapsedTimer m_last;
+    static constexpr qint64 kNever = std::numeric_limits<qint64>::min();
+    qint64 m_last = kNever; // when Due() was last true
 };
 
 // The steps of an operation that moves a dialog's own bar, one position a frame at most (the bar

@@ -1,6 +1,7 @@
 #include "documents/DocumentQueryDlg.h"
 #include "DocumentRows.h"
 #include "PressButton.h"
+#include "ScopedPaceClock.h"
 #include "ShopTest.h"
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
@@ -16,7 +17,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -210,14 +210,13 @@ TEST_F(DocumentQueryDlgTest, LinesShowAmountsPaddedAndRowsTintedBySettlement)
     openQuery(dlg, u"销售单查询"_s, u"销货单"_s);
     QList<int> progress;
     SetProgressHandler([&progress](int position) { progress.append(position); });
-    QElapsedTimer spent;
-    spent.start();
-    clickDocument(dlg, sale);
+    {
+        const ScopedPaceClock withinAFrame; // stands still: the lines are listed within a frame
+        clickDocument(dlg, sale);
+    }
     SetProgressHandler({});
     // A sale's few lines, listed within a frame, never show the bar (it would flash unseen).
-    if (spent.elapsed() < CProgressPace::kFrameMs) {
-        EXPECT_EQ(progress, QList<int>{0});
-    }
+    EXPECT_EQ(progress, QList<int>{0});
     EXPECT_EQ(lineSlot(dlg, 9), (QStringList{u"12.00"_s, u"12.50"_s}));
     EXPECT_EQ(lineSlot(dlg, 20), (QStringList{u"36.00"_s, u"25.00"_s}));
     // 金额 shows in column 10, 规格 in column 6; the key and 结帐情况 are hidden.

@@ -535,13 +535,19 @@ TEST_P(QueryDlgTest, OperatorsRowsReachedAfterTheLimitAreLetGo)
     qint64 sessions = -1;
     // The fill stands still after its first portion (the workstation busy) past the limit.
     QTimer::singleShot(0, &dlg, [&] {
+        QElapsedTimer still;
+        still.start();
         QThread::msleep(1800);
-        if (server)
+        // The server ends the session by itself, however late a busy machine lets it.
+        while (server && sessions != 0 && !still.hasExpired(10 * 1000)) {
             sessions = db::QueryWholeNumber(
                 db().backend(),
                 u"SELECT COUNT(*) FROM pg_stat_activity WHERE application_name = ? AND "
                 u"usename = ?"_s,
                 {QString::fromLatin1(application), db::PgBackend::readerRoleName()});
+            if (sessions != 0)
+                QThread::msleep(50);
+        }
     });
     PressButton(&dlg, u"fuzzyButton"_s);
     EXPECT_EQ(texts(), QStringList{db::ReaderLetGoText(1000)});

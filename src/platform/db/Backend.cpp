@@ -85,6 +85,7 @@ QString ReaderPasswordRefusal()
 
 namespace {
 int g_readerLimit = 5 * 60 * 1000;
+int g_readerSpentBeforeStart = 0;
 qint64 g_readerResultLimit = qint64(512) * 1024 * 1024;
 } // namespace
 
@@ -108,6 +109,16 @@ void SetReaderStatementLimit(int milliseconds)
     g_readerLimit = milliseconds;
 }
 
+int ReaderTimeSpentBeforeStart()
+{
+    return g_readerSpentBeforeStart;
+}
+
+void SetReaderTimeSpentBeforeStart(int milliseconds)
+{
+    g_readerSpentBeforeStart = milliseconds;
+}
+
 QString ReaderFunctionRefusal(const QString& function)
 {
     return u"只能查询数据，不能调用函数 "_s + function + u'。';
@@ -127,6 +138,111 @@ QString limitSpan(qint64 milliseconds)
 QString ReaderTimeoutText(qint64 milliseconds)
 {
     return u"查询超时：语句执行超过了 "_s + limitSpan(milliseconds) + u"，已被取消。"_s;
+}
+
+QString ReaderTimeoutEngineText()
+{
+    return u"canceling statement due to statement timeout"_s;
+}
+
+namespace {
+
+// The first name an engine's text writes between double quotes: relation "产品" does not exist.
+QString quotedName(const QString& text)
+{
+    const qsizetype from = text.indexOf(u'"');
+    const qsizetype to = from < 0 ? -1 : text.indexOf(u'"', from + 1);
+    return to < 0 ? QString() : text.mid(from + 1, to - from - 1);
+}
+
+// The name between a prefix and a suffix: "column t.x does not exist".
+QString nameBetween(const QString& text, const QString& prefix, const QString& suffix)
+{
+    if (!text.startsWith(prefix))
+        return {};
+    const qsizetype end = text.indexOf(suffix, prefix.size());
+    return end < 0 ? QString() : text.mid(prefix.size(), end - prefix.size()).trimmed();
+}
+
+QString namedText(const QString& what, const QString& name)
+{
+    // A hidden insertion key the translation asked for is the program's name, not the
+    // operator's (a view has none): he is not told of it.
+    const QString last = name.section(u'.', -1);
+    if (name.isEmpty() || last == u"_rowkey"_s ||
+        last.compare(u"rowid"_s, Qt::CaseInsensitive) == 0)
+        return {};
+    return what + u"“"_s + name + u"”不存在。"_s;
+}
+
+QString syntaxErrorText()
+{
+    return u"语句有语法错误。"_s;
+}
+
+QString divisionByZeroText()
+{
+    return u"除数为零。"_s;
+}
+
+QString outOfRangeText()
+{
+    return u"数值超出范围。"_s;
+}
+
+// The server's words, told by the SQLSTATE.
+QString serverFailureText(const QString& text, const QByteArray& state)
+{
+    if (state == "42P01") // relation "x" does not exist; missing FROM-clause entry for table "x"
+        return namedText(u"表"_s, quotedName(text));
+    if (state == "42703") { // column "x" does not exist; column t.x does not exist
+        const QString quoted = quotedName(text);
+        return namedText(u"字段"_s, quoted.isEmpty()
+                                        ? nameBetween(text, u"column "_s, u" does not exist"_s)
+                                        : quoted);
+    }
+    if (state == "42883") { // function x(integer) does not exist (not: operator does not exist)
+        QString name = nameBetween(text, u"function "_s, u"("_s);
+        name = name.mid(name.lastIndexOf(u'.') + 1); // without the schema
+        return namedText(u"函数"_s, name.remove(u'"'));
+    }
+    if (state == "42601")
+        return syntaxErrorText();
+    if (state == "22012")
+        return divisionByZeroText();
+    if (state == "22003")
+        return outOfRangeText();
+    return {};
+}
+
+// The local engine's words, and those of the program's own functions on it.
+QString localFailureText(const QString& text)
+{
+    static const QString kNoSuch[][2] = {{u"no such table: "_s, u"表"_s},
+                                         {u"no such column: "_s, u"字段"_s},
+                                         {u"no such function: "_s, u"函数"_s}};
+    for (const auto& [prefix, what] : kNoSuch) {
+        if (text.startsWith(prefix))
+            return namedText(what, text.mid(prefix.size()).trimmed());
+    }
+    if (text.endsWith(u"syntax error"_s) || text == u"incomplete input"_s ||
+        text.startsWith(u"unrecognized token"_s))
+        return syntaxErrorText();
+    // The program's own functions say it in the server's words or, as some did, in Chinese.
+    if (text == u"division by zero"_s || text == divisionByZeroText())
+        return divisionByZeroText();
+    if (text == u"integer overflow"_s || text.endsWith(u"out of range"_s) ||
+        text == u"数值超出整数范围。"_s)
+        return outOfRangeText();
+    return {};
+}
+
+} // namespace
+
+QString StatementFailureText(const QString& engineText, const QByteArray& sqlState)
+{
+    return sqlState.isEmpty() ? localFailureText(engineText)
+                              : serverFailureText(engineText, sqlState);
 }
 
 QString ReaderLetGoText(qint64 milliseconds)

@@ -76,6 +76,10 @@ public:
 // shorten it; sessions opened afterwards take the new value.
 int ReaderStatementLimit();
 void SetReaderStatementLimit(int milliseconds);
+// Time counted against an operator's statement before its first command (the tests: a limit that
+// falls before the engine is sent anything); 0 otherwise.
+int ReaderTimeSpentBeforeStart();
+void SetReaderTimeSpentBeforeStart(int milliseconds);
 
 // One database engine. Every difference between engines is one virtual here; the translator,
 // the recordset and the connection are written once against this interface.
@@ -271,6 +275,15 @@ QString ReaderFunctionRefusal(const QString& function);
 
 // What an operator is told of a statement stopped at its limit.
 QString ReaderTimeoutText(qint64 milliseconds);
+// The engine's text of a statement stopped at its limit before the engine began it (the
+// server's words for a statement past its time).
+QString ReaderTimeoutEngineText();
+
+// What the user is told first of a statement the engine rejected, for the failures every
+// operator meets (no such table, column or function, a syntax error, a division by zero, a value
+// out of range) in either engine's words (sqlState: the server's SQLSTATE, empty for the local
+// engine); empty for any other failure.
+QString StatementFailureText(const QString& engineText, const QByteArray& sqlState = {});
 // The most an operator's statement on the local file hands over, all its rows together (bytes;
 // 512 MB): the query tool keeps every row it shows, so the rows are bounded as the values are,
 // far above the shop's whole catalogue without its pictures. The tests lower it; sessions

@@ -222,7 +222,8 @@ public:
           m_own(backend.m_role == Role::Reader && backend.m_deadline.isForever())
     {
         if (m_own)
-            m_backend.m_deadline = QDeadlineTimer(m_backend.m_statementTimeout);
+            m_backend.m_deadline = QDeadlineTimer(
+                qMax<qint64>(0, m_backend.m_statementTimeout - ReaderTimeSpentBeforeStart()));
     }
     ~StatementClock()
     {
@@ -603,18 +604,24 @@ void PgBackend::fail(pg_result* result, const QString& sql) const
         result ? fromUtf8(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY)) : QString();
     if (message.isEmpty())
         message = fromUtf8(m_conn ? PQerrorMessage(m_conn) : "").trimmed();
-    QString text = u"数据库错误："_s + message;
-    if (!sql.isEmpty())
-        text += u"\n语句："_s + sql;
+    const QByteArray state =
+        result ? QByteArray(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QByteArray();
+    QString lead;
     // A lock held elsewhere past the wait limit, or a deadlock the server broke by failing us.
-    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
-    if (state && (qstrcmp(state, "55P03") == 0 || qstrcmp(state, "40P01") == 0))
-        text = LockWaitText() + u'\n' + text;
-    else if (state &&
-             (qstrcmp(state, kCanceledState) == 0 || qstrcmp(state, kIdleEndedState) == 0) &&
-             m_role == Role::Reader && m_statementTimeout > 0)
-        text = ReaderTimeoutText(m_statementTimeout) + u'\n' + text;
-    throw DbError(text);
+    if (state == "55P03" || state == "40P01")
+        lead = LockWaitText();
+    else if ((state == kCanceledState || state == kIdleEndedState) && m_role == Role::Reader &&
+             m_statementTimeout > 0)
+        lead = ReaderTimeoutText(m_statementTimeout);
+    else if (!state.isEmpty())
+        lead = StatementFailureText(message, state);
+    throw DbError(lead, message, sql);
+}
+
+// An operator's statement whose limit passed before the server answered or was asked.
+void PgBackend::timedOut(const QString& sql) const
+{
+    throw DbError(ReaderTimeoutText(m_statementTimeout), ReaderTimeoutEngineText(), sql);
 }
 
 void PgBackend::run(const QString& sql)
@@ -673,7 +680,7 @@ PgBackend::ResultPtr PgBackend::pipelined(const QString& sql, const QVariantList
     const bool limited = m_role == Role::Reader && !m_deadline.isForever();
     const qint64 left = limited ? m_deadline.remainingTime() : -1;
     if (limited && left <= 0)
-        throw DbError(ReaderTimeoutText(m_statementTimeout));
+        timedOut(sql);
     QByteArray name;
     bool prepare = false;
     QByteArray text;
@@ -766,7 +773,7 @@ PgBackend::ResultPtr PgBackend::pipelined(const QString& sql, const QVariantList
     bool prepared = false;
     for (int i = 0; i < sent; ++i) {
         if (limited)
-            awaitResult();
+            awaitResult(sql);
         ResultPtr r(PQgetResult(m_conn));
         while (PGresult* more = PQgetResult(m_conn))
             PQclear(more);
@@ -783,7 +790,7 @@ PgBackend::ResultPtr PgBackend::pipelined(const QString& sql, const QVariantList
     }
     // The end of the pipeline.
     if (limited)
-        awaitResult();
+        awaitResult(sql);
     while (PGresult* r = PQgetResult(m_conn)) {
         const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
         PQclear(r);
@@ -1064,7 +1071,7 @@ void PgBackend::screen(const QString& sql, const QVariantList& params)
     if (m_role != Role::Reader || !m_calls)
         return;
     auto refuse = [&sql](const QString& function) {
-        throw DbError(ReaderFunctionRefusal(function) + u"\n语句："_s + sql);
+        throw DbError(ReaderFunctionRefusal(function), QString(), sql);
     };
     if (const QString named = m_calls->refusedInStatement(sql); !named.isEmpty())
         refuse(named);
@@ -1081,11 +1088,7 @@ void PgBackend::screen(const QString& sql, const QVariantList& params)
         if (const QString relation = PgReaderCalls::catalogueNamedIn(sql); !relation.isEmpty())
             throw DbError(PgReaderCalls::relationRefusal(relation) + u"\n语句："_s + sql);
         // Told as the statement's own failure (a table it may not read, a mistake in it).
-        QString description = e.description();
-        const qsizetype at = description.indexOf(u"\n语句："_s + explain);
-        if (at >= 0)
-            description.truncate(at);
-        throw DbError(description + u"\n语句："_s + sql);
+        throw e.withStatement(sql);
     }
     if (PQntuples(plan.get()) < 1)
         refuse(u"EXPLAIN"_s);
@@ -1094,7 +1097,7 @@ void PgBackend::screen(const QString& sql, const QVariantList& params)
         throw DbError(refusal + u"\n语句："_s + sql);
 }
 
-void PgBackend::awaitResult()
+void PgBackend::awaitResult(const QString& sql)
 {
     bool cancelled = false;
     QDeadlineTimer grace;
@@ -1115,7 +1118,7 @@ void PgBackend::awaitResult()
         if (wait == 0) {
             // No answer from the server: the session is given up, and what it held with it.
             close();
-            throw DbError(ReaderTimeoutText(m_statementTimeout));
+            timedOut(sql);
         }
         pollfd ready{PQsocket(m_conn), POLLIN, 0};
         const int n = ::poll(&ready, 1, wait < 0 ? -1 : int(qMin<qint64>(wait, INT_MAX)));

@@ -148,6 +148,7 @@ private:
     void endReaderTransaction();
     void requireOpen() const;
     [[noreturn]] void fail(pg_result* result, const QString& sql) const;
+    [[noreturn]] void timedOut(const QString& sql) const;
     // Runs the program's own fixed texts, which may hold several statements (no parameters, not
     // counted; never a text that holds anything typed); throws on failure.
     void run(const QString& sql);
@@ -168,8 +169,8 @@ private:
     // same transaction and under the same limit.
     void screen(const QString& sql, const QVariantList& params);
     // Waits until the next result of an operator's statement is in; at its deadline the server
-    // is asked to cancel the statement.
-    void awaitResult();
+    // is asked to cancel the statement (sql: the statement a failure names).
+    void awaitResult(const QString& sql);
     // A statement's rows handed to sink.
     void readInto(const QString& sql, const QVariantList& params, ResultSink& sink);
     // Declared type texts of a table's columns by attribute number, for query results.

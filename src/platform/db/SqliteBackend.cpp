@@ -39,6 +39,13 @@ bool isLockFailure(int rc)
     return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
 }
 
+// The failure of sql told from the engine's code and text.
+DbError statementFailure(int rc, const QString& message, const QString& sql)
+{
+    const QString lead = isLockFailure(rc) ? LockWaitText() : StatementFailureText(message);
+    return DbError(lead, message, sql);
+}
+
 QString fromUtf8(const unsigned char* text)
 {
     return QString::fromUtf8(reinterpret_cast<const char*>(text));
@@ -189,7 +196,8 @@ SqliteBackend::Clock::time_point SqliteBackend::statementDeadline() const
 {
     if (!m_reader || m_statementLimit <= 0)
         return {};
-    return Clock::now() + std::chrono::milliseconds(m_statementLimit);
+    return Clock::now() +
+           std::chrono::milliseconds(m_statementLimit - ReaderTimeSpentBeforeStart());
 }
 
 int SqliteBackend::onProgress(void* backend)
@@ -359,13 +367,9 @@ void SqliteBackend::requireOpen() const
 void SqliteBackend::fail(const QString& what, const QString& sql) const
 {
     // A reader's statement the progress handler stopped at its limit, told as the server's is.
-    if (m_db && std::exchange(m_timedOut, false)) {
-        QString text = ReaderTimeoutText(m_statementLimit) + u"\n数据库错误："_s +
-                       QString::fromUtf8(sqlite3_errstr(SQLITE_INTERRUPT));
-        if (!sql.isEmpty())
-            text += u"\n语句："_s + sql;
-        throw DbError(text);
-    }
+    if (m_db && std::exchange(m_timedOut, false))
+        throw DbError(ReaderTimeoutText(m_statementLimit),
+                      QString::fromUtf8(sqlite3_errstr(SQLITE_INTERRUPT)), sql);
     // A reader's statement the authorizer refused (a function refused fails as an error of its
     // own, not as SQLITE_AUTH).
     if (m_db && !m_refused.isEmpty()) {
@@ -373,15 +377,10 @@ void SqliteBackend::fail(const QString& what, const QString& sql) const
         m_refusalStops = false;
         if (refused == ReaderPasswordRefusal())
             throw DbError(refused);
-        throw DbError(refused + u"\n语句："_s + sql);
+        throw DbError(refused, QString(), sql);
     }
-    QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : what;
-    QString text = u"数据库错误："_s + message;
-    if (m_db && isLockFailure(sqlite3_extended_errcode(m_db)))
-        text = LockWaitText() + u'\n' + text;
-    if (!sql.isEmpty())
-        text += u"\n语句："_s + sql;
-    throw DbError(text);
+    const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : what;
+    throw statementFailure(m_db ? sqlite3_extended_errcode(m_db) : SQLITE_ERROR, message, sql);
 }
 
 void SqliteBackend::run(const char* sql)
@@ -393,8 +392,7 @@ void SqliteBackend::run(const char* sql)
     if (rc != SQLITE_OK) {
         QString message = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_free(error);
-        const QString lead = isLockFailure(rc) ? LockWaitText() + u'\n' : QString();
-        throw DbError(lead + u"数据库错误："_s + message + u"\n语句："_s + QString::fromUtf8(sql));
+        throw statementFailure(rc, message, QString::fromUtf8(sql));
     }
 }
 

@@ -96,19 +96,53 @@ QString WithoutEnd(const QString& statement)
     return statement.left(end);
 }
 
-bool HoldsMoreThanOneStatement(const QString& statement)
+// What the checks of an operator's statement read, from one pass over its tokens.
+struct CStatementChecks
 {
-    const std::vector<db::Token> tokens = db::tokenize(statement);
+    bool namesPasswordTable = false;
+    // SELECT ... INTO makes a table: it changes data although it reads like a query.
+    bool selectsInto = false;
+    bool holdsMoreThanOneStatement = false;
+};
+
+CStatementChecks ChecksOf(const QString& statement)
+{
+    static const QString kTable = u"用户密码"_s;
+    CStatementChecks checks;
+    int depth = 0;
     bool afterSemicolon = false;
-    for (const db::Token& token : tokens) {
+    for (const db::Token& token : db::tokenize(statement)) {
         if (token.kind == db::Token::Kind::Space)
             continue;
-        if (afterSemicolon && !(token.kind == db::Token::Kind::Punct && token.text == u";"_s))
-            return true;
-        if (token.kind == db::Token::Kind::Punct && token.text == u";"_s)
-            afterSemicolon = true;
+        const bool semicolon = token.kind == db::Token::Kind::Punct && token.text == u";"_s;
+        if (afterSemicolon && !semicolon)
+            checks.holdsMoreThanOneStatement = true;
+        afterSemicolon = afterSemicolon || semicolon;
+        switch (token.kind) {
+        case db::Token::Kind::Word:
+            if (depth == 0 && token.text.compare(u"INTO"_s, Qt::CaseInsensitive) == 0)
+                checks.selectsInto = true;
+            [[fallthrough]];
+        case db::Token::Kind::Identifier:
+            if (token.text.trimmed().compare(kTable, Qt::CaseInsensitive) == 0)
+                checks.namesPasswordTable = true;
+            break;
+        case db::Token::Kind::String:
+            // A text may name it too: a quoted name, or a statement the server runs from a text.
+            if (token.text.contains(kTable, Qt::CaseInsensitive))
+                checks.namesPasswordTable = true;
+            break;
+        case db::Token::Kind::Punct:
+            if (token.text == u"("_s)
+                ++depth;
+            else if (token.text == u")"_s)
+                --depth;
+            break;
+        default:
+            break;
+        }
     }
-    return false;
+    return checks;
 }
 
 } // namespace
@@ -172,19 +206,6 @@ QVector<CQueryColumn> QueryColumns(const db::Recordset& rs)
     return columns;
 }
 
-namespace {
-
-// SELECT ... INTO makes a table: it changes data although it reads like a query.
-bool SelectsIntoTable(const QString& statement)
-{
-    const QVector<CStatementWord> words = StatementWords(statement);
-    return std::any_of(words.cbegin(), words.cend(), [](const CStatementWord& word) {
-        return word.depth == 0 && word.upper == u"INTO"_s;
-    });
-}
-
-} // namespace
-
 CStatementRun RunUserStatement(const CPostingContext& context, const QString& statement,
                                int portionRows)
 {
@@ -195,26 +216,31 @@ CUserStatement::CUserStatement(const CPostingContext& context, const QString& st
                                bool ownSession)
     : m_own(context.Db()), m_statement(statement)
 {
-    db::Connection& own = m_own;
-    if (HoldsMoreThanOneStatement(statement))
-        throw db::DbError(u"一次只能执行一条语句：\n"_s + statement);
-    const bool administrator = context.rights == RIGHTS_ADMIN;
-    if (!administrator && NamesPasswordTable(statement))
-        throw CRefusal(PasswordTableRefusal());
-    const db::TranslatedStatement translated =
-        db::JetTranslator(own.backend()).translate(statement);
-    m_query =
-        translated.kind == db::TranslatedStatement::Kind::Select && !SelectsIntoTable(statement);
-    if (m_query) {
-        m_reader = !administrator;
-        if (!administrator)
-            m_session = own.openReader(ProgramTableNames());
-    } else if (!administrator) {
-        throw CRefusal(u"无此操作权限!"_s);
+    try {
+        db::Connection& own = m_own;
+        const CStatementChecks checks = ChecksOf(statement);
+        if (checks.holdsMoreThanOneStatement)
+            throw db::DbError(u"一次只能执行一条语句：\n"_s + statement);
+        const bool administrator = context.rights == RIGHTS_ADMIN;
+        if (!administrator && checks.namesPasswordTable)
+            throw CRefusal(PasswordTableRefusal());
+        const db::TranslatedStatement translated =
+            db::JetTranslator(own.backend()).translate(statement);
+        m_query =
+            translated.kind == db::TranslatedStatement::Kind::Select && !checks.selectsInto;
+        if (m_query) {
+            m_reader = !administrator;
+            if (!administrator)
+                m_session = own.openReader(ProgramTableNames());
+        } else if (!administrator) {
+            throw CRefusal(u"无此操作权限!"_s);
+        }
+        if (!m_session && ownSession)
+            m_session = own.openSession();
+        m_runsOn = m_session ? m_session.get() : &own;
+    } catch (const db::DbError& error) {
+        throw UserStatementFailure(error, statement);
     }
-    if (!m_session && ownSession)
-        m_session = own.openSession();
-    m_runsOn = m_session ? m_session.get() : &own;
 }
 
 CUserStatement::~CUserStatement() = default;
@@ -234,50 +260,43 @@ CStatementRun CUserStatement::Run(int portionRows)
 {
     db::Connection& connection = *m_runsOn;
     CStatementRun run;
-    if (m_query) {
-        run.rows = std::make_unique<db::Recordset>();
-        run.isQuery = true;
-        if (portionRows > 0) {
-            // Read as the walk goes on; a transaction would end before the walk does. An
-            // operator's rows not reached within his statement's limit are let go.
-            run.rows->openInPortions(connection, m_statement, portionRows);
-            if (m_reader)
-                run.rows->letGoAfter(connection.backend().readerStatementLimit());
+    run.statement = m_statement;
+    try {
+        if (m_query) {
+            run.rows = std::make_unique<db::Recordset>();
+            run.isQuery = true;
+            if (portionRows > 0) {
+                // Read as the walk goes on; a transaction would end before the walk does. An
+                // operator's rows not reached within his statement's limit are let go.
+                run.rows->openInPortions(connection, m_statement, portionRows);
+                if (m_reader)
+                    run.rows->letGoAfter(connection.backend().readerStatementLimit());
+            } else {
+                // Read inside a transaction that is never committed: whatever a query might
+                // change on its way is undone.
+                db::Transaction readOnly(connection);
+                run.rows->open(connection, m_statement);
+            }
         } else {
-            // Read inside a transaction that is never committed: whatever a query might change
-            // on its way is undone.
-            db::Transaction readOnly(connection);
-            run.rows->open(connection, m_statement);
+            db::Transaction guard(connection);
+            run.changed = connection.execute(m_statement);
+            guard.commit();
         }
-    } else {
-        db::Transaction guard(connection);
-        run.changed = connection.execute(m_statement);
-        guard.commit();
+    } catch (const db::DbError& error) {
+        throw UserStatementFailure(error, m_statement);
     }
     run.session = std::move(m_session);
     return run;
 }
 
+db::DbError UserStatementFailure(const db::DbError& error, const QString& statement)
+{
+    return error.withStatement(statement);
+}
+
 bool NamesPasswordTable(const QString& statement)
 {
-    static const QString kTable = u"用户密码"_s;
-    for (const db::Token& token : db::tokenize(statement)) {
-        switch (token.kind) {
-        case db::Token::Kind::Word:
-        case db::Token::Kind::Identifier:
-            if (token.text.trimmed().compare(kTable, Qt::CaseInsensitive) == 0)
-                return true;
-            break;
-        case db::Token::Kind::String:
-            // A text may name it too: a quoted name, or a statement the server runs from a text.
-            if (token.text.contains(kTable, Qt::CaseInsensitive))
-                return true;
-            break;
-        default:
-            break;
-        }
-    }
-    return false;
+    return ChecksOf(statement).namesPasswordTable;
 }
 
 QString PasswordTableRefusal()

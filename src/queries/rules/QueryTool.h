@@ -1,6 +1,7 @@
 #pragma once
 
 #include "finance/rules/LedgerListing.h"
+#include "platform/db/DbError.h"
 #include "platform/db/FieldInfo.h"
 #include "platform/db/Recordset.h"
 #include "posting/GridRows.h"
@@ -47,6 +48,7 @@ struct CStatementRun
     // the rows).
     std::unique_ptr<db::Connection> session;
     std::unique_ptr<db::Recordset> rows; // a query's rows
+    QString statement;                   // as the operator wrote it
     int changed = 0;
 };
 
@@ -54,7 +56,8 @@ struct CStatementRun
 // one, and what it might change is rolled back. A statement that changes data (or the structure)
 // runs for the administrator only, in one transaction; any other operator gets the refusal
 // "无此操作权限!" (a CRefusal) and nothing runs. More than one statement is refused. A statement
-// the database rejects throws db::DbError with the engine's description.
+// the database rejects throws db::DbError: the common failures in words of the operator's own
+// (db::StatementFailureText), the engine's text, and the statement as he wrote it.
 // Any other operator's query may only read: it runs in a session of its own
 // (CStatementRun::session): on a server the reader role's, which reads the program's own tables
 // alone, in a read-only transaction that ends with its rows; on the local file a read-only
@@ -94,6 +97,10 @@ private:
     std::unique_ptr<db::Connection> m_session;
     db::Connection* m_runsOn = nullptr;
 };
+
+// A failure of the operator's statement (also of a later portion of its rows) as he is told it:
+// naming the statement as he wrote it, not as the engine was sent it.
+db::DbError UserStatementFailure(const db::DbError& error, const QString& statement);
 // What the operator is told when the rows of his statement on session were let go.
 QString RowsLetGoMessage(db::Connection& session);
 

@@ -617,10 +617,12 @@ TEST_F(MasterDataDlgTest, RefusalIsShownWithNoTransactionOpen)
     int depth = -1;
     MessageBox::setShowHandler([&](const MessageBox::Shown&) {
         depth = db().backend().transactionDepth();
-        QElapsedTimer timer;
-        timer.start();
-        other->execute(u"UPDATE 客户 SET 备注='在看提示' WHERE 客户名='王家'"_s);
-        wroteAtOnce = timer.elapsed() < 1000;
+        // A row still held would fail the write after the lock wait.
+        try {
+            other->execute(u"UPDATE 客户 SET 备注='在看提示' WHERE 客户名='王家'"_s);
+            wroteAtOnce = true;
+        } catch (const db::DbError&) {
+        }
     });
     QTest::mouseClick(dlg.findChild<QPushButton*>(u"okButton"_s), Qt::LeftButton);
     MessageBox::setShowHandler({});

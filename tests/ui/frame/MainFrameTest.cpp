@@ -1,5 +1,6 @@
 #include "ui/MainFrame.h"
 #include "FrameFixture.h"
+#include "ScopedPaceClock.h"
 #include "platform/text/GbkText.h"
 #include "platform/ui/MessageBox.h"
 #include "ui/DispatchTable.h"
@@ -9,7 +10,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
@@ -126,6 +126,7 @@ TEST_F(MainFrame, ProgressBarLiesOnTheFirstPane)
 // always holds the last position, painted when the event loop turns.
 TEST_F(MainFrame, ProgressOfEveryRowIsPaintedOnceAFrame)
 {
+    ScopedPaceClock clock;
     auto frame = makeFrame();
     frame->show();
     QApplication::processEvents();
@@ -141,14 +142,17 @@ TEST_F(MainFrame, ProgressOfEveryRowIsPaintedOnceAFrame)
     } count;
     progress->installEventFilter(&count);
 
-    QElapsedTimer spent;
-    spent.start();
-    for (int row = 1; row <= 20000; ++row)
+    // 20000 rows of a tenth of a millisecond each: two seconds on the paces' clock.
+    for (int row = 1; row <= 20000; ++row) {
         ReportProgress((row - 1) % 100 + 1);
+        if (row % 10 == 0)
+            clock.advance(1);
+    }
     ReportProgress(37);
-    const qint64 frames = spent.elapsed() / CProgressPace::kFrameMs + 1;
-    EXPECT_GE(count.paints, 1);
-    EXPECT_LE(count.paints, frames + 1);
+    // Once a frame; the bar appearing and the last position may each paint once more.
+    const qint64 frames = clock.now() / CProgressPace::kFrameMs + 1;
+    EXPECT_GE(count.paints, frames);
+    EXPECT_LE(count.paints, frames + 2);
     EXPECT_EQ(progress->value(), 37);
     const int painted = count.paints;
     QApplication::processEvents();
@@ -159,35 +163,35 @@ TEST_F(MainFrame, ProgressOfEveryRowIsPaintedOnceAFrame)
 
 TEST(ProgressPace, OnePositionAFrame)
 {
+    ScopedPaceClock clock;
     for (const auto first : {CProgressPace::First::AtOnce, CProgressPace::First::AfterAFrame}) {
-        QElapsedTimer spent;
-        spent.start();
         CProgressPace pace(first);
-        const bool firstDue = pace.Due();
-        const bool secondDue = pace.Due();
-        if (spent.elapsed() < CProgressPace::kFrameMs) {
-            EXPECT_EQ(firstDue, first == CProgressPace::First::AtOnce);
-            EXPECT_FALSE(secondDue);
-        }
-        QTest::qSleep(int(CProgressPace::kFrameMs) + 5);
+        EXPECT_EQ(pace.Due(), first == CProgressPace::First::AtOnce);
+        EXPECT_FALSE(pace.Due());
+        clock.advance(CProgressPace::kFrameMs - 1);
+        EXPECT_FALSE(pace.Due());
+        clock.advance(1);
         EXPECT_TRUE(pace.Due());
+        EXPECT_FALSE(pace.Due());
     }
 }
 
 // A dialog's own bar, moved by every step of a long operation, moves once a frame at most.
 TEST(ProgressPace, ADialogsBarMovesOnceAFrame)
 {
+    ScopedPaceClock clock;
     QProgressBar bar;
     bar.setRange(0, 50000);
     int moves = 0;
     QObject::connect(&bar, &QProgressBar::valueChanged, [&moves] { ++moves; });
     const std::function<void(int)> step = PacedBarSteps(&bar);
-    QElapsedTimer spent;
-    spent.start();
-    for (int i = 1; i <= 50000; ++i)
+    // Half a second on the paces' clock.
+    for (int i = 1; i <= 50000; ++i) {
         step(i);
-    EXPECT_GE(moves, 1);
-    EXPECT_LE(moves, spent.elapsed() / CProgressPace::kFrameMs + 1);
+        if (i % 100 == 0)
+            clock.advance(1);
+    }
+    EXPECT_EQ(moves, clock.now() / CProgressPace::kFrameMs + 1);
 }
 
 TEST_F(MainFrame, ToolbarMenuAndWindowFrame)

@@ -1,0 +1,160 @@
+#include "PostingFixture.h"
+#include "ScopedReaderLimit.h"
+#include "queries/rules/QueryTool.h"
+
+#include "core/Rights.h"
+#include "platform/db/Backend.h"
+#include "posting/Report.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// What the query tool tells of a statement: empty when it ran and its rows were walked.
+QString Outcome(const CPostingContext& context, const QString& statement, int portionRows)
+{
+    try {
+        CStatementRun run = RunUserStatement(context, statement, portionRows);
+        if (run.rows) {
+            try {
+                for (run.rows->moveFirst(); !run.rows->isEOF(); run.rows->moveNext()) {
+                }
+            } catch (const db::DbError& error) {
+                return UserStatementFailure(error, run.statement).description();
+            }
+        }
+        return {};
+    } catch (const CRefusal& refusal) {
+        return refusal.Report().RefusalText();
+    } catch (const db::DbError& error) {
+        return error.description();
+    }
+}
+
+// A statement's failure in its one form: lead, the engine's text, the statement as written.
+void ExpectFailureForm(const QString& message, const QString& lead, const QString& statement)
+{
+    const QStringList lines = message.split(u'\n');
+    ASSERT_EQ(lines.size(), 3) << message.toStdString();
+    EXPECT_EQ(lines[0], lead) << message.toStdString();
+    EXPECT_TRUE(lines[1].startsWith(u"数据库错误："_s) && lines[1].size() > 6)
+        << message.toStdString();
+    EXPECT_EQ(lines[2], u"语句："_s + statement);
+}
+
+// An operator with the rights of a shop clerk.
+constexpr int kClerkRights = 16388;
+
+class QueryToolMessagesTest : public PostingFixture
+{
+protected:
+    void SetUp() override
+    {
+        PostingFixture::SetUp();
+        if (!ready())
+            return;
+        for (int i = 1; i <= 51; ++i)
+            conn().execute(u"INSERT INTO 产品 (产品名称) VALUES (?)"_s, {u"产品%1"_s.arg(i)});
+        m_clerk = m_context;
+        m_clerk.rights = kClerkRights;
+        m_administrator = m_context;
+        m_administrator.rights = RIGHTS_ADMIN;
+    }
+
+    CPostingContext m_clerk;
+    CPostingContext m_administrator;
+};
+
+// The failures an operator meets most are told in words of his own, the engine's text below, and
+// the statement as he wrote it (not as it was translated), on either engine, in his session and
+// the administrator's, whether the rows are read at once or in portions.
+TEST_P(QueryToolMessagesTest, AFailedStatementIsToldInTheOperatorsWords)
+{
+    struct Case
+    {
+        QString statement;
+        QString lead;
+    };
+    const Case cases[] = {
+        {u"SELECT * FROM 产口表"_s, u"表“产口表”不存在。"_s},
+        {u"SELECT 产品名 FROM 产品"_s, u"字段“产品名”不存在。"_s},
+        {u"SELECT 产品名称, FROM 产品"_s, u"语句有语法错误。"_s},
+        {u"SELECT 产品名称 FROM 产品 WHERE"_s, u"语句有语法错误。"_s},
+        {u"SELECT 5 \\ 0 AS x FROM 产品"_s, u"除数为零。"_s},
+        {u"SELECT CLng(1E20) AS x FROM 产品"_s, u"数值超出范围。"_s},
+    };
+    for (const CPostingContext* who : {&m_clerk, &m_administrator}) {
+        for (const int portionRows : {0, 20}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(c.statement.toStdString() + " rights " + std::to_string(who->rights) +
+                             " portion " + std::to_string(portionRows));
+                ExpectFailureForm(Outcome(*who, c.statement, portionRows), c.lead, c.statement);
+            }
+        }
+    }
+}
+
+// A function neither engine knows is named as the engine was sent it.
+TEST_P(QueryToolMessagesTest, AnUnknownFunctionIsNamed)
+{
+    const QString statement = u"SELECT Frobnicate(产品名称) AS x FROM 产品"_s;
+    const QString message = Outcome(m_administrator, statement, 0);
+    ExpectFailureForm(message, message.section(u'\n', 0, 0), statement);
+    EXPECT_EQ(message.section(u'\n', 0, 0).toLower(), u"函数“frobnicate”不存在。"_s)
+        << message.toStdString();
+}
+
+// Where a failure of a later portion comes while the rows are walked, it too names the statement
+// as the operator wrote it.
+TEST_P(QueryToolMessagesTest, ALaterPortionsFailureNamesTheStatementAsWritten)
+{
+    conn().execute(u"UPDATE 产品 SET 库存数 = 1"_s);
+    conn().execute(u"UPDATE 产品 SET 库存数 = 0 WHERE 产品名称 = '产品40'"_s);
+    const QString statement = u"SELECT 产品名称, 10 \\ 库存数 AS x FROM 产品 ORDER BY 产品编码"_s;
+    for (const CPostingContext* who : {&m_clerk, &m_administrator}) {
+        SCOPED_TRACE(who->rights);
+        ExpectFailureForm(Outcome(*who, statement, 10), u"除数为零。"_s, statement);
+    }
+}
+
+// The description of the engine's own words, without the program: the mapping both engines use.
+TEST(StatementFailureTextTest, BothEnginesWordsMapToOneText)
+{
+    struct Case
+    {
+        QString engineText;
+        QByteArray state;
+        QString lead;
+    };
+    const Case cases[] = {
+        {u"no such table: 产口表"_s, {}, u"表“产口表”不存在。"_s},
+        {u"relation \"产口表\" does not exist"_s, "42P01", u"表“产口表”不存在。"_s},
+        {u"no such column: 产品名"_s, {}, u"字段“产品名”不存在。"_s},
+        {u"column \"产品名\" does not exist"_s, "42703", u"字段“产品名”不存在。"_s},
+        {u"column p.产品名 does not exist"_s, "42703", u"字段“p.产品名”不存在。"_s},
+        {u"column 产品视图._rowkey does not exist"_s, "42703", QString()},
+        {u"no such column: 产品视图.rowid"_s, {}, QString()},
+        {u"no such function: frobnicate"_s, {}, u"函数“frobnicate”不存在。"_s},
+        {u"function mervanta.frobnicate(text) does not exist"_s, "42883",
+         u"函数“frobnicate”不存在。"_s},
+        {u"operator does not exist: text + integer"_s, "42883", QString()},
+        {u"near \"FROM\": syntax error"_s, {}, u"语句有语法错误。"_s},
+        {u"incomplete input"_s, {}, u"语句有语法错误。"_s},
+        {u"syntax error at or near \"FROM\""_s, "42601", u"语句有语法错误。"_s},
+        {u"division by zero"_s, {}, u"除数为零。"_s},
+        {u"division by zero"_s, "22012", u"除数为零。"_s},
+        {u"除数为零。"_s, {}, u"除数为零。"_s},
+        {u"数值超出整数范围。"_s, {}, u"数值超出范围。"_s},
+        {u"integer overflow"_s, {}, u"数值超出范围。"_s},
+        {u"bigint out of range"_s, "22003", u"数值超出范围。"_s},
+        {u"database is locked"_s, {}, QString()},
+        {u"permission denied for table 旧表"_s, "42501", QString()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(db::StatementFailureText(c.engineText, c.state), c.lead)
+            << c.engineText.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, QueryToolMessagesTest, allEngines(), EngineParamName());
+
+} // namespace
