@@ -29,6 +29,7 @@ public:
 
 private:
     TranslatedStatement translateTokens(const QString& jetSql, bool withKey) const;
+    TranslatedStatement translateParsed(std::vector<Token> tokens, bool withKey) const;
 
     Backend& m_backend;
 };

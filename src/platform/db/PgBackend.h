@@ -71,6 +71,10 @@ public:
     {
         return QStringLiteral("concat(") + lhs + QStringLiteral(", ") + rhs + u')';
     }
+    QString condition(const QString& expression) const override
+    {
+        return u'(' + expression + QStringLiteral(") <> 0");
+    }
     QString nullsOrder(bool descending) const override;
 
     int execute(const QString& sql, const QVariantList& params = {}) override;
