@@ -1642,6 +1642,80 @@ QString translateSubquery(const Emitter& e, int from, int to)
     return translateSelect(e, false, from, to).sql;
 }
 
+// The statement of a crosstab with a column for each value: literals as the statement writes
+// them, names as the columns are called.
+QString crosstabSql(const Backend& b, const QStringList& parts, const QStringList& literals,
+                    const QStringList& names)
+{
+    QString sql = parts.value(0);
+    for (int i = 0; i < literals.size(); ++i)
+        sql += u", "_s + parts.value(1) + literals[i] + parts.value(2) + u" AS "_s +
+               b.quoteIdentifier(names[i]);
+    return sql + u' ' + parts.value(3);
+}
+
+// TRANSFORM agg(x) SELECT rows FROM ... GROUP BY rows PIVOT p [IN (v, ...)]: a row for each group
+// with a column for each value of p (ascending, or the values IN names), each holding agg(x) of
+// the group's rows with that value.
+TranslatedStatement translateCrosstab(const Emitter& e)
+{
+    TranslatedStatement st;
+    st.kind = TranslatedStatement::Kind::Select;
+    st.crosstab = true;
+    const int n = e.count();
+    int selectAt = -1, fromAt = -1, groupAt = -1, groupEnd = -1, pivotAt = -1, inAt = -1;
+    for (int i = 1, depth = 0; i < n; ++i) {
+        const Token& t = e.at(i);
+        if (isPunct(t, u"("))
+            ++depth;
+        else if (isPunct(t, u")"))
+            --depth;
+        else if (depth != 0)
+            continue;
+        else if (selectAt < 0 && isWord(t, u"select"))
+            selectAt = i;
+        else if (selectAt >= 0 && fromAt < 0 && isWord(t, u"from"))
+            fromAt = i;
+        else if (fromAt >= 0 && groupAt < 0 && isWord(t, u"group"))
+            groupAt = i;
+        else if (groupAt >= 0 && groupEnd < 0 && isWord(t, u"having"))
+            groupEnd = i;
+        else if (isWord(t, u"pivot"))
+            pivotAt = i;
+        else if (pivotAt >= 0 && isWord(t, u"in") && i + 1 < n && isPunct(e.at(i + 1), u"("))
+            inAt = i;
+    }
+    if (selectAt < 0 || fromAt < 0 || groupAt < 0 || pivotAt < 0 || pivotAt < groupAt ||
+        !isAggregate(e.at(1)) || !(2 < n && isPunct(e.at(2), u"(")))
+        throw DbError(u"语句有语法错误。\nTRANSFORM 语句的写法是：TRANSFORM 合计函数(字段) SELECT "
+                      u"行标题 FROM 表 GROUP BY 行标题 PIVOT 列标题"_s);
+    if (groupEnd < 0)
+        groupEnd = pivotAt;
+    Backend& b = e.m_backend;
+    const int close = e.matching(2);
+    const QString argument =
+        close == 4 && isPunct(e.at(3), u"*") ? u"1"_s : e.emitRange(3, close).trimmed();
+    const QString pivot = e.emitRange(pivotAt + 1, inAt >= 0 ? inAt : n).trimmed();
+    st.crosstabParts = {
+        u"SELECT "_s + e.emitRange(selectAt + 1, fromAt).trimmed(),
+        b.functionName(e.at(1).text.toLower()) + u"(CASE WHEN "_s + pivot + u" = "_s,
+        u" THEN "_s + argument + u" END)"_s,
+        e.emitRange(fromAt, pivotAt).trimmed() + u" ORDER BY "_s +
+            e.emitRange(groupAt + 2, groupEnd).trimmed()};
+    if (inAt >= 0) {
+        QStringList literals, names;
+        for (auto [a, z] : splitItems(e, inAt + 2, e.matching(inAt + 1))) {
+            literals << e.emitRange(a, z).trimmed();
+            names << (z == a + 1 ? e.at(a).text : literals.back());
+        }
+        st.sql = crosstabSql(b, st.crosstabParts, literals, names);
+        return st;
+    }
+    st.pivotValuesSql = u"SELECT DISTINCT "_s + pivot + u' ' +
+                        e.emitRange(fromAt, groupAt).trimmed() + u" ORDER BY 1"_s;
+    return st;
+}
+
 // The value of a literal [from, to): 'text', 12, -3.5, #2008-1-5#, True, NULL.
 std::optional<QVariant> literalValue(const Emitter& e, int from, int to)
 {
@@ -2236,6 +2310,8 @@ TranslatedStatement JetTranslator::translateParsed(std::vector<Token> tokens, bo
     }
     if (e.wordAt(0, u"select"))
         return translateSelect(e, withKey, 0, e.count());
+    if (e.wordAt(0, u"transform"))
+        return translateCrosstab(e);
     if (e.wordAt(0, u"create") && e.wordAt(1, u"table"))
         return translateCreateTable(e);
     if (e.wordAt(0, u"alter") && e.wordAt(1, u"table"))
@@ -2268,6 +2344,44 @@ TranslatedStatement JetTranslator::translateParsed(std::vector<Token> tokens, bo
     }
     st.sql = e.emitRange(from, e.count());
     return st;
+}
+
+namespace {
+
+// The values of a PIVOT expression as literals of the statement and as column names.
+class PivotValues : public ResultSink
+{
+public:
+    QStringList literals;
+    QStringList names;
+    void setColumns(const QStringList&, const QStringList&) override {}
+    void beginRow() override {}
+    // A group without a value has no column of its own.
+    void putNull() override {}
+    void putInteger(qint64 value) override { add(QString::number(value), QString::number(value)); }
+    void putDouble(double value) override { add(formatNumber(value), formatNumber(value)); }
+    void putText(const char* utf8, int length) override
+    {
+        const QString text = QString::fromUtf8(utf8, length);
+        add(quoteString(text), text);
+    }
+    void putBlob(const void*, int) override {}
+
+private:
+    void add(const QString& literal, const QString& name)
+    {
+        literals << literal;
+        names << name;
+    }
+};
+
+} // namespace
+
+void JetTranslator::readPivotValues(TranslatedStatement& st) const
+{
+    PivotValues values;
+    m_backend.query(st.pivotValuesSql, {}, values);
+    st.sql = crosstabSql(m_backend, st.crosstabParts, values.literals, values.names);
 }
 
 QDateTime dateLiteralValue(const QString& literal)

@@ -63,6 +63,9 @@ struct TranslatedStatement
     // engine's dialect) that reads them, in ascending order; sql is complete only once they are
     // read (Backend::translated reads them, and never keeps such a translation).
     QString pivotValuesSql;
+    // A crosstab's statement around its value columns: the head (SELECT and the row headings),
+    // a cell's text before and after the PIVOT value, the tail (FROM ... ORDER BY).
+    QStringList crosstabParts;
     bool isDdl() const
     {
         return kind == Kind::CreateTable || kind == Kind::AlterTable || kind == Kind::OtherDdl;
