@@ -128,6 +128,9 @@ public:
     // The divisor of "/": an engine that answers NULL for a division by zero is made to fail as
     // the other does.
     virtual QString divisor(const QString& expression) const { return expression; }
+    // Appended inside the call of First or Last: the rows in table order (key: the insertion
+    // key). Empty where the engine hands an aggregate the rows in that order by itself.
+    virtual QString aggregateOrder(const QString& /*key*/) const { return QString(); }
     // A value used as a condition: true when it is neither 0 nor NULL.
     virtual QString condition(const QString& expression) const { return expression; }
     // Appended to an ORDER BY item: NULL first in ascending order, last in descending order.

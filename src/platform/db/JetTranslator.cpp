@@ -920,7 +920,7 @@ public:
     {
         int from;
         int to;
-        enum Kind { Caseless, Divisor, Truth, Condition, TextNz } kind;
+        enum Kind { Caseless, Divisor, Truth, Condition, TextNz, TableOrder } kind;
     };
 
     static bool isTextFunction(const Token& t)
@@ -1119,6 +1119,8 @@ public:
                 }
                 if (isTextFunction(t))
                     m_wraps.push_back({s, close + 1, Wrap::Caseless});
+                if ((isWord(t, u"first") || isWord(t, u"last")) && args.size() == 1)
+                    m_wraps.push_back({s, close + 1, Wrap::TableOrder});
                 int extent = 1;
                 if (isWord(t, u"nz") && args.size() == 1) {
                     const Target* c = columnAt(s + 2, close, extent);
@@ -1187,13 +1189,27 @@ public:
         const Wrap& w = m_wraps[i];
         m_active[i] = 1;
         QString inner;
-        if (w.kind == Wrap::TextNz)
+        if (w.kind == Wrap::TableOrder) {
+            // The rows of the table the aggregate reads (the next one the statement names).
+            QString key;
+            for (const ScopeTable& t : m_scope) {
+                if (t.at > w.from && !t.resolved.isEmpty()) {
+                    key = m_backend.aggregateOrder(
+                        (t.alias.isEmpty() ? m_backend.quoteIdentifier(t.resolved) : t.alias) +
+                        u'.' + m_backend.insertionKey(t.resolved));
+                    break;
+                }
+            }
+            inner = emitRange(w.from, w.to - 1).trimmed() + key + u')';
+        } else if (w.kind == Wrap::TextNz)
             inner = m_backend.functionName(at(w.from).text) + u'(' +
                     emitRange(w.from + 2, w.to - 1).trimmed() + u", '')"_s;
         else
             inner = emitRange(w.from, w.to).trimmed();
         m_active[i] = 0;
         switch (w.kind) {
+        case Wrap::TableOrder:
+            return inner;
         case Wrap::Caseless:
         case Wrap::TextNz:
             return m_backend.caseless(inner);

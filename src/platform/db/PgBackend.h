@@ -71,6 +71,10 @@ public:
     {
         return QStringLiteral("concat(") + lhs + QStringLiteral(", ") + rhs + u')';
     }
+    QString aggregateOrder(const QString& key) const override
+    {
+        return QStringLiteral(" ORDER BY ") + key;
+    }
     QString condition(const QString& expression) const override
     {
         return u'(' + expression + QStringLiteral(") <> 0");

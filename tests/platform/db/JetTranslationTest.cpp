@@ -104,6 +104,7 @@ const JetCase kJetCases[] = {
     {"SELECT IIf(库存数, '有', '无') FROM 产品", "有;无;有"},
     {"SELECT 产品编码 FROM 产品 WHERE NOT 库存数", "2"},
     {"SELECT 产品编码 FROM 产品 WHERE 库存数 AND 零售价 BETWEEN 400 AND 500", "3"},
+    {"SELECT 'Bx' Like '[a-c]?' AS v, 'Bx' Like 'b%'", "-1|-1"},
     // a text column's Nz is an empty text
     {"SELECT 产品编码 FROM 产品 WHERE Nz(备注) = ''", "1;3"},
     // texts compare without regard to case
