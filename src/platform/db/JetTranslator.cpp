@@ -70,8 +70,8 @@ bool isClauseWord(const Token& t)
     return false;
 }
 
-const char16_t* const kAggregates[] = {u"count", u"sum",   u"avg", u"min",    u"max",
-                                       u"first", u"last",  u"stdev", u"stdevp", u"var", u"varp"};
+const char16_t* const kAggregates[] = {u"count", u"sum",   u"avg",    u"min", u"max", u"first",
+                                       u"last",  u"stdev", u"stdevp", u"var", u"varp"};
 
 bool isAggregate(const Token& t)
 {
@@ -925,12 +925,19 @@ public:
 
     static bool isTextFunction(const Token& t)
     {
-        static const char16_t* const names[] = {
-            u"trim",     u"ltrim",          u"rtrim",          u"ucase",          u"lcase",
-            u"left",     u"right",          u"mid",            u"replace",        u"space",
-            u"string",   u"strreverse",     u"format",         u"formatnumber",   u"cstr",
-            u"chr",      u"hex",            u"oct",            u"monthname",      u"weekdayname",
-            u"str",      u"formatcurrency", u"formatpercent",  u"formatdatetime", u"strconv"};
+        static const char16_t* const names[] = {u"trim",          u"ltrim",
+                                                u"rtrim",         u"ucase",
+                                                u"lcase",         u"left",
+                                                u"right",         u"mid",
+                                                u"replace",       u"space",
+                                                u"string",        u"strreverse",
+                                                u"format",        u"formatnumber",
+                                                u"cstr",          u"chr",
+                                                u"hex",           u"oct",
+                                                u"monthname",     u"weekdayname",
+                                                u"str",           u"formatcurrency",
+                                                u"formatpercent", u"formatdatetime",
+                                                u"strconv"};
         for (const char16_t* w : names) {
             if (t.text.compare(QStringView(w), Qt::CaseInsensitive) == 0)
                 return true;
@@ -942,11 +949,11 @@ public:
     bool callsFunction(int s) const
     {
         static const char16_t* const keywords[] = {
-            u"in",    u"exists", u"values", u"and",  u"or",    u"not",   u"on",     u"where",
-            u"when",  u"then",   u"else",   u"select", u"from", u"join", u"as",    u"by",
-            u"having", u"into",  u"table",  u"is",   u"like",  u"between", u"set", u"union",
-            u"all",   u"any",    u"some",   u"over", u"key",   u"references", u"case", u"end",
-            u"xor",   u"mod",    u"with",   u"distinct", u"top", u"percent", u"pivot"};
+            u"in",     u"exists", u"values", u"and",      u"or",   u"not",        u"on",   u"where",
+            u"when",   u"then",   u"else",   u"select",   u"from", u"join",       u"as",   u"by",
+            u"having", u"into",   u"table",  u"is",       u"like", u"between",    u"set",  u"union",
+            u"all",    u"any",    u"some",   u"over",     u"key",  u"references", u"case", u"end",
+            u"xor",    u"mod",    u"with",   u"distinct", u"top",  u"percent",    u"pivot"};
         const Token& t = at(s);
         if (t.kind != Token::Kind::Word || isDigit(t.text[0]) || s + 1 >= count() ||
             !isPunct(at(s + 1), u"("))
@@ -962,8 +969,8 @@ public:
     // or a combination by AND, OR, NOT, outside its parentheses and CASE expressions.
     bool isConditionRange(int from, int to) const
     {
-        static const char16_t* const words[] = {u"like", u"in",  u"between", u"is",  u"exists",
-                                                u"and",  u"or",  u"not",     u"xor"};
+        static const char16_t* const words[] = {u"like", u"in", u"between", u"is", u"exists",
+                                                u"and",  u"or", u"not",     u"xor"};
         int depth = 0, cases = 0;
         for (int s = from; s < to; ++s) {
             const Token& t = at(s);
@@ -1071,9 +1078,13 @@ public:
 
     void findWraps()
     {
+        bool assigning = false; // within an UPDATE's SET list
         for (int s = 0; s < count(); ++s) {
             const Token& t = at(s);
+            if (isWord(t, u"set") && wordAt(0, u"update"))
+                assigning = true;
             if (isWord(t, u"where") || isWord(t, u"having") || isWord(t, u"on")) {
+                assigning = false;
                 markCondition(s + 1, conditionEnd(s));
             } else if (isWord(t, u"when")) {
                 int then = s + 1;
@@ -1131,9 +1142,12 @@ public:
                        !(s > 0 && (isWord(at(s - 1), u"in") || callsFunction(s - 1)))) {
                 // (a > 0) = True: a comparison in parentheses taken as a value.
                 const int close = matching(s);
-                const bool valueBefore = s > 0 && (isComparison(at(s - 1)) || precedence(s - 1) > 0);
-                const bool valueAfter =
-                    close + 1 < count() && (isComparison(at(close + 1)) || precedence(close + 1) > 0);
+                // (Not the "=" of an UPDATE's SET, which writes the condition as it is.)
+                const bool valueBefore =
+                    s > 0 && (isComparison(at(s - 1)) || precedence(s - 1) > 0) &&
+                    !(assigning && isPunct(at(s - 1), u"="));
+                const bool valueAfter = close + 1 < count() &&
+                                        (isComparison(at(close + 1)) || precedence(close + 1) > 0);
                 if ((valueBefore || valueAfter) && isConditionRange(s + 1, close)) {
                     m_wraps.push_back({s, close + 1, Wrap::Truth});
                     markCondition(s + 1, close);
@@ -1218,8 +1232,7 @@ public:
         case Wrap::Condition:
             return m_backend.condition(inner);
         case Wrap::Truth:
-            return u"(CASE WHEN "_s + inner + u" THEN -1 WHEN NOT ("_s + inner +
-                   u") THEN 0 END)"_s;
+            return u"(CASE WHEN "_s + inner + u" THEN -1 WHEN NOT ("_s + inner + u") THEN 0 END)"_s;
         }
         return inner;
     }
@@ -1574,10 +1587,14 @@ TranslatedStatement translateSelect(const Emitter& e, bool withKey, int from, in
     // "The first row" and "table order" are the order rows were added in, and an updatable
     // recordset addresses its rows by the insertion key: a statement on one table that does not
     // group is ordered by that key (after its own ORDER BY, to keep ties in table order). SQLite
-    // reads a table in rowid order anyway, so the key costs nothing there; on the server it is
-    // the table's automatic key (indexed) or its hidden row key. A statement that groups, joins,
-    // unites or drops duplicates has no table order to keep, and a subquery's order is unseen
-    // unless its TOP picks rows by it.
+    // reads a table in rowid order anyway, so the key costs nothing there. On the server it is
+    // the table's automatic key (an index scan gives the order) or, in a table without one, its
+    // hidden row key, which costs a sort before the first row; it stays there too, because the
+    // server hands out a table's rows in the order they were last written, and a document's
+    // lines read after an edit must still come in the order they were added. A statement that
+    // groups (an aggregate anywhere outside a subquery makes it one group), joins, unites or
+    // drops duplicates has no table order to keep, and a subquery's order is unseen unless its
+    // TOP picks rows by it.
     const bool orderable = singleTable && !grouped && !aggregate && !unionOrJoin && !distinct &&
                            (!subquery || top >= 0);
     const bool star = fromAt == listStart + 1 && isPunct(e.at(listStart), u"*");
@@ -1606,8 +1623,7 @@ TranslatedStatement translateSelect(const Emitter& e, bool withKey, int from, in
         // when the statement orders them.
         const QString order = orderAt >= 0 ? e.emitRange(orderAt, end)
                                            : (orderable ? u"ORDER BY "_s + keyExpr : QString());
-        const QString sequence =
-            orderAt >= 0 && orderable ? order + u", "_s + keyExpr : order;
+        const QString sequence = orderAt >= 0 && orderable ? order + u", "_s + keyExpr : order;
         const QString place = orderAt >= 0 ? u"rank() OVER ("_s + order + u')'
                                            : u"row_number() OVER ("_s + sequence + u')';
         st.sql = u"SELECT * FROM (SELECT "_s + list + u", "_s + place +
@@ -1712,12 +1728,12 @@ TranslatedStatement translateCrosstab(const Emitter& e)
     const QString argument =
         close == 4 && isPunct(e.at(3), u"*") ? u"1"_s : e.emitRange(3, close).trimmed();
     const QString pivot = e.emitRange(pivotAt + 1, inAt >= 0 ? inAt : n).trimmed();
-    st.crosstabParts = {
-        u"SELECT "_s + e.emitRange(selectAt + 1, fromAt).trimmed(),
-        b.functionName(e.at(1).text.toLower()) + u"(CASE WHEN "_s + pivot + u" = "_s,
-        u" THEN "_s + argument + u" END)"_s,
-        e.emitRange(fromAt, pivotAt).trimmed() + u" ORDER BY "_s +
-            e.emitRange(groupAt + 2, groupEnd).trimmed()};
+    st.crosstabParts = {u"SELECT "_s + e.emitRange(selectAt + 1, fromAt).trimmed(),
+                        b.functionName(e.at(1).text.toLower()) + u"(CASE WHEN "_s + pivot +
+                            u" = "_s,
+                        u" THEN "_s + argument + u" END)"_s,
+                        e.emitRange(fromAt, pivotAt).trimmed() + u" ORDER BY "_s +
+                            e.emitRange(groupAt + 2, groupEnd).trimmed()};
     if (inAt >= 0) {
         QStringList literals, names;
         for (auto [a, z] : splitItems(e, inAt + 2, e.matching(inAt + 1))) {
@@ -2288,8 +2304,9 @@ void readChecks(const std::vector<Token>& tokens, TranslatedStatement& st)
         // CAST is the engines' own, and each converts differently from the old dialect's
         // functions.
         if (isWord(t, u"cast") && st.refusal.isEmpty())
-            st.refusal = u"语句有语法错误。\nCAST 不是查询语句的函数：请用 CInt、CLng、CDbl、CStr 或 "
-                         u"CDate 转换类型。"_s;
+            st.refusal =
+                u"语句有语法错误。\nCAST 不是查询语句的函数：请用 CInt、CLng、CDbl、CStr 或 "
+                u"CDate 转换类型。"_s;
         const bool semicolon = isPunct(t, u";");
         if (afterSemicolon && !semicolon)
             st.holdsMoreThanOneStatement = true;

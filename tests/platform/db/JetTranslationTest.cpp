@@ -57,7 +57,7 @@ QString RowsOf(db::Connection& c, const QString& sql, bool withNames = false)
 struct JetCase
 {
     const char* query;
-    const char* rows;      // with the field names first for a crosstab
+    const char* rows;                    // with the field names first for a crosstab
     const char* needsOnServer = nullptr; // a server function still to come: skipped there
 };
 
@@ -79,9 +79,8 @@ TEST_P(JetTranslationTest, GivesTheOldEnginesAnswer)
         GTEST_SKIP() << c.needsOnServer;
     const QString query = QString::fromUtf8(c.query);
     QString rows;
-    const QString message = errorOf([&] {
-        rows = RowsOf(conn(), query, query.startsWith(u"TRANSFORM"_s));
-    });
+    const QString message =
+        errorOf([&] { rows = RowsOf(conn(), query, query.startsWith(u"TRANSFORM"_s)); });
     EXPECT_TRUE(message.isEmpty()) << c.query << ": " << message.toStdString();
     EXPECT_EQ(rows, QString::fromUtf8(c.rows)) << c.query;
 }
@@ -123,7 +122,8 @@ const JetCase kJetCases[] = {
     // TOP n PERCENT (rounded up, ties kept), TOP inside a subquery
     {"SELECT TOP 50 PERCENT 产品编码 FROM 产品 ORDER BY 零售价 DESC", "1;3"},
     {"SELECT TOP 34 PERCENT 产品编码 FROM 产品", "1;2"},
-    {"SELECT 产品名称 FROM 产品 WHERE 产品编码 IN (SELECT TOP 1 产品编码 FROM 产品 ORDER BY 零售价)",
+    {"SELECT 产品名称 FROM 产品 WHERE 产品编码 IN (SELECT TOP 1 产品编码 FROM 产品 ORDER BY "
+     "零售价)",
      "Pine Chair"},
     // the crosstab: a column per PIVOT value, ascending, or the values IN names
     {"TRANSFORM Sum(金额) SELECT 客户 FROM 销货单 GROUP BY 客户 PIVOT Format(日期, 'yyyy-mm')",
@@ -153,8 +153,9 @@ TEST_P(DbTest, DivisionByZeroFails)
     if (!conn().isServer())
         GTEST_SKIP() << "the local file's divisor check (mv_divisor) is still to come";
     CreateShop(conn());
-    EXPECT_TRUE(errorOf([&] { RowsOf(conn(), u"SELECT 零售价 / 库存数 FROM 产品"_s); })
-                    .contains(u"division by zero"_s));
+    EXPECT_TRUE(errorOf([&] {
+                    RowsOf(conn(), u"SELECT 零售价 / 库存数 FROM 产品"_s);
+                }).contains(u"division by zero"_s));
     EXPECT_EQ(RowsOf(conn(), u"SELECT 零售价 / 4 FROM 产品 WHERE 库存数 = 0"_s), u"30.125"_s);
 }
 
