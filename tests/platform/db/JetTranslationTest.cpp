@@ -146,6 +146,9 @@ TEST_P(DbTest, CrosstabColumnsFollowTheRows)
     EXPECT_EQ(RowsOf(conn(), query, true), u"客户|2024;A|130;B|50;C|NULL"_s);
     conn().execute(u"INSERT INTO 销货单 VALUES (5, 'B', #2023-12-30#, 7)"_s);
     EXPECT_EQ(RowsOf(conn(), query, true), u"客户|2023|2024;A|NULL|130;B|7|50;C|NULL|NULL"_s);
+    // An operator's session reads the values itself.
+    const std::unique_ptr<db::Connection> reader = conn().openReader({u"销货单"_s});
+    EXPECT_EQ(RowsOf(*reader, query, true), u"客户|2023|2024;A|NULL|130;B|7|50;C|NULL|NULL"_s);
 }
 
 TEST_P(DbTest, DivisionByZeroFails)
