@@ -126,6 +126,17 @@ public:
     // two texts joined, a date moved by days, two dates subtracted into days; another mix is an
     // error, never a silent 0.
     virtual QString plus(const QString& lhs, const QString& rhs, bool minus) const = 0;
+    // A text-valued call of the dialect or a "&" join, compared as the old engine compared every
+    // text: without regard to case (the server's functions return the caseless text type).
+    virtual QString caseless(const QString& expression) const { return expression; }
+    // The divisor of "/": an engine that answers NULL for a division by zero is made to fail as
+    // the other does.
+    virtual QString divisor(const QString& expression) const { return expression; }
+    // Appended inside the call of First or Last: the rows in table order (key: the insertion
+    // key). Empty where the engine hands an aggregate the rows in that order by itself.
+    virtual QString aggregateOrder(const QString& /*key*/) const { return QString(); }
+    // A value used as a condition: true when it is neither 0 nor NULL.
+    virtual QString condition(const QString& expression) const { return expression; }
     // Appended to an ORDER BY item: NULL first in ascending order, last in descending order.
     virtual QString nullsOrder(bool descending) const = 0;
     // An expression written into a column by a statement, wrapped so that the engine converts it

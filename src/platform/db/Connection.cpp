@@ -283,6 +283,11 @@ TranslatedStatement Backend::translated(const QString& jetSql, bool withKey)
     if (it != cache.constEnd())
         return it.value();
     TranslatedStatement st = JetTranslator(*this).translate(jetSql, withKey);
+    if (!st.pivotValuesSql.isEmpty()) {
+        // A crosstab's columns are the values its rows hold now: read each time, never kept.
+        JetTranslator(*this).readPivotValues(st);
+        return st;
+    }
     if (keepsTranslation(st.kind)) {
         if (cache.size() >= kTranslationLimit)
             cache.clear();

@@ -26,25 +26,6 @@ bool isDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
-bool isPlainNumber(const QString& word)
-{
-    // 12, 12e5 (a word that starts with a digit and has other letters is a name: 1日, 12月)
-    int i = 0;
-    while (i < word.size() && isDigit(word[i]))
-        ++i;
-    if (i == word.size())
-        return true;
-    if (word[i] != u'e' && word[i] != u'E')
-        return false;
-    ++i;
-    int digits = 0;
-    while (i < word.size() && isDigit(word[i])) {
-        ++i;
-        ++digits;
-    }
-    return digits > 0 && i == word.size();
-}
-
 QString quoteString(const QString& value)
 {
     QString out;
@@ -89,8 +70,8 @@ bool isClauseWord(const Token& t)
     return false;
 }
 
-const char16_t* const kAggregates[] = {u"count", u"sum",  u"avg",   u"min", u"max",
-                                       u"first", u"last", u"stdev", u"var"};
+const char16_t* const kAggregates[] = {u"count", u"sum",   u"avg",    u"min", u"max", u"first",
+                                       u"last",  u"stdev", u"stdevp", u"var", u"varp"};
 
 bool isAggregate(const Token& t)
 {
@@ -174,31 +155,78 @@ bool isTextField(const Target* c)
 }
 
 // The date between two "#": year first when the first number has four digits (2024-3-6,
-// 2024/3/6), else month/day/year as the old engine reads it (3/6/2024, 3-6-2024); a time may
-// follow either.
+// 2024/3/6), else month/day/year as the old engine reads it (3/6/2024, 3-6-2024); a time may follow
+// either (23:59, 10:30:00 AM), or stand alone on the old engine's day zero (#10:30#).
 std::optional<QDateTime> parseDateLiteralText(const QString& text)
 {
     const QString s = text.trimmed();
-    int digits = 0;
-    while (digits < s.size() && isDigit(s[digits]))
-        ++digits;
-    if (digits != 1 && digits != 2)
-        return parseDateTimeText(s);
-    const QChar sep = digits < s.size() ? s[digits] : QChar();
-    if (sep != u'/' && sep != u'-')
+    const int n = s.size();
+    int pos = 0;
+    // Digits at pos (at most four) into value; how many there were.
+    auto number = [&](int& value) {
+        const int start = pos;
+        value = 0;
+        while (pos < n && isDigit(s[pos]) && pos - start < 4)
+            value = value * 10 + (s[pos++].unicode() - u'0');
+        return pos - start;
+    };
+    int year = 1899, month = 12, day = 30;
+    const bool timeOnly = [&] {
+        int i = 0;
+        while (i < n && isDigit(s[i]))
+            ++i;
+        return i > 0 && i < n && s[i] == u':';
+    }();
+    if (!timeOnly) {
+        int a = 0, b = 0, c = 0;
+        const int aDigits = number(a);
+        if (aDigits == 0 || pos >= n || (s[pos] != u'/' && s[pos] != u'-'))
+            return std::nullopt;
+        const QChar sep = s[pos++];
+        const int bDigits = number(b);
+        if (bDigits == 0 || bDigits > 2 || pos >= n || s[pos] != sep)
+            return std::nullopt;
+        ++pos;
+        const int cDigits = number(c);
+        if (aDigits == 4 && cDigits >= 1 && cDigits <= 2) {
+            year = a, month = b, day = c;
+        } else if (aDigits <= 2 && cDigits == 4) {
+            year = c, month = a, day = b;
+        } else {
+            return std::nullopt;
+        }
+        if (pos < n && s[pos] != u' ' && s[pos] != u'T')
+            return std::nullopt;
+        while (pos < n && (s[pos] == u' ' || s[pos] == u'T'))
+            ++pos;
+    }
+    int hour = 0, minute = 0, second = 0;
+    if (pos < n) {
+        if (number(hour) == 0 || hour > 23 || pos >= n || s[pos] != u':')
+            return std::nullopt;
+        ++pos;
+        if (number(minute) == 0 || minute > 59)
+            return std::nullopt;
+        if (pos < n && s[pos] == u':') {
+            ++pos;
+            if (number(second) == 0 || second > 59)
+                return std::nullopt;
+        }
+        while (pos < n && s[pos] == u' ')
+            ++pos;
+        if (pos < n) {
+            const QStringView marker = QStringView(s).mid(pos);
+            const bool am = marker.compare(u"AM", Qt::CaseInsensitive) == 0;
+            const bool pm = marker.compare(u"PM", Qt::CaseInsensitive) == 0;
+            if ((!am && !pm) || hour < 1 || hour > 12)
+                return std::nullopt;
+            hour = hour % 12 + (pm ? 12 : 0);
+        }
+    }
+    const QDate date(year, month, day);
+    if (!date.isValid())
         return std::nullopt;
-    const int second = s.indexOf(sep, digits + 1);
-    if (second < 0)
-        return std::nullopt;
-    int end = second + 1;
-    while (end < s.size() && isDigit(s[end]))
-        ++end;
-    const QString year = s.mid(second + 1, end - second - 1);
-    const QString day = s.mid(digits + 1, second - digits - 1);
-    if (year.size() != 4 || day.isEmpty() || day.size() > 2 ||
-        !std::all_of(day.cbegin(), day.cend(), [](QChar c) { return isDigit(c); }))
-        return std::nullopt;
-    return parseDateTimeText(year + sep + s.left(digits) + sep + day + s.mid(end));
+    return QDateTime(date, QTime(hour, minute, second));
 }
 
 // A LIKE pattern with the old engine's character classes ([a-c], [!a-c]), "#" for a digit and
@@ -243,6 +271,9 @@ QString patternRegex(const QString& pattern)
     }
     return out + u'$';
 }
+
+class Emitter;
+QString translateSubquery(const Emitter& e, int from, int to);
 
 // Emits statements token by token; the structure-aware parts work on the indices of the
 // significant (non-blank) tokens.
@@ -505,8 +536,9 @@ public:
         if (const ScopeTable* table = scopeTableAt(s); table && !table->resolved.isEmpty())
             return m_backend.quoteIdentifier(table->resolved);
         if (t.kind == Token::Kind::Word && !isDigit(t.text[0]) && s + 1 < count() &&
-            isPunct(at(s + 1), u"("))
+            isPunct(at(s + 1), u"(")) {
             return m_backend.functionName(t.text);
+        }
         if (isWord(t, u"not") && s + 1 < to && isWord(at(s + 1), u"like"))
             return emitLike(s + 1, to, next, true);
         if (isWord(t, u"like"))
@@ -621,6 +653,19 @@ public:
                 if (!isPunct(t, u","))
                     orderLists.pop_back();
             }
+            if (s > from && m_sig[s] > m_sig[s - 1] + 1 && isPunct(t, u"(") &&
+                wordAt(s + 1, u"select") &&
+                (wordAt(s + 2, u"top") || (wordAt(s + 2, u"distinct") && wordAt(s + 3, u"top"))))
+                out += u' ';
+            if (isPunct(t, u"(") && wordAt(s + 1, u"select") &&
+                (wordAt(s + 2, u"top") || (wordAt(s + 2, u"distinct") && wordAt(s + 3, u"top")))) {
+                // A subquery with a TOP of its own.
+                const int close = matching(s);
+                out += u'(' + translateSubquery(*this, s + 1, close);
+                ++depth;
+                s = close;
+                continue;
+            }
             if (isPunct(t, u"("))
                 ++depth;
             else if (isPunct(t, u")"))
@@ -636,7 +681,14 @@ public:
             }
             if (inOrder && isWord(t, u"desc"))
                 descending = true;
-            if (const Operation* op = operationAt(s, to)) {
+            const Operation* op = operationAt(s, to);
+            const int w = wrapAt(s, to);
+            if (w >= 0 && (!op || m_wraps[size_t(w)].to >= op->to)) {
+                out += emitWrap(size_t(w));
+                s = m_wraps[size_t(w)].to;
+                continue;
+            }
+            if (op) {
                 out += emitOperation(*op);
                 s = op->to;
                 continue;
@@ -844,7 +896,7 @@ public:
             return call(u"mv_mod"_s, left, right);
         case Operation::Join:
             // NULL joins as an empty text.
-            return m_backend.concatenate(left, right);
+            return m_backend.caseless(m_backend.concatenate(left, right));
         case Operation::TextPlus:
             return u'(' + left + u" || "_s + right + u')';
         case Operation::Plus:
@@ -859,6 +911,330 @@ public:
                    u") * 86400, "_s + left + u')';
         }
         return QString();
+    }
+
+    // --- values and conditions where the engines differ from the old dialect: a comparison
+    // used as a value is -1 or 0, a value used as a condition is true unless 0 or NULL, texts
+    // compare without regard to case, a division by zero fails.
+    struct Wrap
+    {
+        int from;
+        int to;
+        enum Kind { Caseless, Divisor, Truth, Condition, TextNz, TableOrder } kind;
+    };
+
+    static bool isTextFunction(const Token& t)
+    {
+        static const char16_t* const names[] = {u"trim",          u"ltrim",
+                                                u"rtrim",         u"ucase",
+                                                u"lcase",         u"left",
+                                                u"right",         u"mid",
+                                                u"replace",       u"space",
+                                                u"string",        u"strreverse",
+                                                u"format",        u"formatnumber",
+                                                u"cstr",          u"chr",
+                                                u"hex",           u"oct",
+                                                u"monthname",     u"weekdayname",
+                                                u"str",           u"formatcurrency",
+                                                u"formatpercent", u"formatdatetime",
+                                                u"strconv"};
+        for (const char16_t* w : names) {
+            if (t.text.compare(QStringView(w), Qt::CaseInsensitive) == 0)
+                return true;
+        }
+        return false;
+    }
+
+    // Whether the word at s calls a function (not a keyword before a parenthesis).
+    bool callsFunction(int s) const
+    {
+        static const char16_t* const keywords[] = {
+            u"in",     u"exists", u"values", u"and",      u"or",   u"not",        u"on",   u"where",
+            u"when",   u"then",   u"else",   u"select",   u"from", u"join",       u"as",   u"by",
+            u"having", u"into",   u"table",  u"is",       u"like", u"between",    u"set",  u"union",
+            u"all",    u"any",    u"some",   u"over",     u"key",  u"references", u"case", u"end",
+            u"xor",    u"mod",    u"with",   u"distinct", u"top",  u"percent",    u"pivot"};
+        const Token& t = at(s);
+        if (t.kind != Token::Kind::Word || isDigit(t.text[0]) || s + 1 >= count() ||
+            !isPunct(at(s + 1), u"("))
+            return false;
+        for (const char16_t* w : keywords) {
+            if (t.text.compare(QStringView(w), Qt::CaseInsensitive) == 0)
+                return false;
+        }
+        return scopeTableAt(s) == nullptr;
+    }
+
+    // Whether [from, to) is a condition by itself: a comparison, LIKE, IN, BETWEEN, IS, EXISTS
+    // or a combination by AND, OR, NOT, outside its parentheses and CASE expressions.
+    bool isConditionRange(int from, int to) const
+    {
+        static const char16_t* const words[] = {u"like", u"in", u"between", u"is", u"exists",
+                                                u"and",  u"or", u"not",     u"xor"};
+        int depth = 0, cases = 0;
+        for (int s = from; s < to; ++s) {
+            const Token& t = at(s);
+            if (isPunct(t, u"("))
+                ++depth;
+            else if (isPunct(t, u")"))
+                --depth;
+            else if (isWord(t, u"case"))
+                ++cases;
+            else if (isWord(t, u"end"))
+                --cases;
+            else if (depth == 0 && cases == 0) {
+                if (isComparison(t))
+                    return true;
+                for (const char16_t* w : words) {
+                    if (isWord(t, w))
+                        return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    // A condition [from, to): each operand of AND, OR and NOT that is a value is made a
+    // condition.
+    void markCondition(int from, int to)
+    {
+        int depth = 0, cases = 0;
+        bool between = false;
+        int start = from;
+        auto operand = [&](int a, int b) {
+            while (a < b && isWord(at(a), u"not"))
+                ++a;
+            if (a >= b)
+                return;
+            if (isPunct(at(a), u"(") && matching(a) == b - 1 && !wordAt(a + 1, u"select")) {
+                markCondition(a + 1, b - 1);
+                return;
+            }
+            if (isConditionRange(a, b))
+                return;
+            int extent = 1;
+            const Target* c = columnAt(a, b, extent);
+            if (c && a + extent == b && c->known && c->field.type == FieldType::Boolean)
+                return;
+            m_wraps.push_back({a, b, Wrap::Condition});
+        };
+        for (int s = from; s < to; ++s) {
+            const Token& t = at(s);
+            if (isPunct(t, u"("))
+                ++depth;
+            else if (isPunct(t, u")"))
+                --depth;
+            else if (isWord(t, u"case"))
+                ++cases;
+            else if (isWord(t, u"end"))
+                --cases;
+            else if (depth == 0 && cases == 0 && isWord(t, u"between"))
+                between = true;
+            else if (depth == 0 && cases == 0 &&
+                     (isWord(t, u"and") || isWord(t, u"or") || isWord(t, u"xor"))) {
+                if (between && isWord(t, u"and")) {
+                    between = false;
+                    continue;
+                }
+                operand(start, s);
+                start = s + 1;
+            }
+        }
+        operand(start, to);
+    }
+
+    // A value [from, to) that is a condition becomes -1 or 0.
+    void markValue(int from, int to)
+    {
+        if (from < to && isConditionRange(from, to)) {
+            m_wraps.push_back({from, to, Wrap::Truth});
+            markCondition(from, to);
+        }
+    }
+
+    // Where a condition ends that starts after WHERE, HAVING or ON at s.
+    int conditionEnd(int s) const
+    {
+        int depth = 0;
+        for (int i = s + 1; i < count(); ++i) {
+            const Token& t = at(i);
+            if (isPunct(t, u"(")) {
+                ++depth;
+            } else if (isPunct(t, u")")) {
+                if (--depth < 0)
+                    return i;
+            } else if (depth == 0 &&
+                       (isWord(t, u"group") || isWord(t, u"order") || isWord(t, u"having") ||
+                        isWord(t, u"union") || isWord(t, u"where") || isWord(t, u"join") ||
+                        isWord(t, u"inner") || isWord(t, u"limit") || isWord(t, u"pivot") ||
+                        ((isWord(t, u"left") || isWord(t, u"right") || isWord(t, u"full")) &&
+                         !(i + 1 < count() && isPunct(at(i + 1), u"("))) ||
+                        isPunct(t, u";"))) {
+                return i;
+            }
+        }
+        return count();
+    }
+
+    void findWraps()
+    {
+        bool assigning = false; // within an UPDATE's SET list
+        for (int s = 0; s < count(); ++s) {
+            const Token& t = at(s);
+            if (isWord(t, u"set") && wordAt(0, u"update"))
+                assigning = true;
+            if (isWord(t, u"where") || isWord(t, u"having") || isWord(t, u"on")) {
+                assigning = false;
+                markCondition(s + 1, conditionEnd(s));
+            } else if (isWord(t, u"when")) {
+                int then = s + 1;
+                for (int depth = 0; then < count(); ++then) {
+                    if (isPunct(at(then), u"("))
+                        ++depth;
+                    else if (isPunct(at(then), u")"))
+                        --depth;
+                    else if (depth == 0 && isWord(at(then), u"then"))
+                        break;
+                }
+                markCondition(s + 1, then);
+            } else if (isWord(t, u"select")) {
+                int p = s + 1;
+                if (wordAt(p, u"distinct") || wordAt(p, u"distinctrow"))
+                    ++p;
+                if (wordAt(p, u"top"))
+                    p += wordAt(p + 2, u"percent") ? 3 : 2;
+                int end = p;
+                for (int depth = 0; end < count(); ++end) {
+                    if (isPunct(at(end), u"("))
+                        ++depth;
+                    else if (isPunct(at(end), u")") && --depth < 0)
+                        break;
+                    else if (depth == 0 && (isWord(at(end), u"from") || isWord(at(end), u"into")))
+                        break;
+                }
+                for (auto [a, b] : items(p, end)) {
+                    if (b - a >= 3 && wordAt(b - 2, u"as"))
+                        b -= 2;
+                    markValue(a, b);
+                }
+            } else if (callsFunction(s)) {
+                const int close = matching(s + 1);
+                const auto args = items(s + 2, close);
+                const bool iif = isWord(t, u"iif");
+                const bool choices = isWord(t, u"switch");
+                for (size_t k = 0; k < args.size(); ++k) {
+                    if ((iif && k == 0) || (choices && k % 2 == 0))
+                        markCondition(args[k].first, args[k].second);
+                    else
+                        markValue(args[k].first, args[k].second);
+                }
+                if (isTextFunction(t))
+                    m_wraps.push_back({s, close + 1, Wrap::Caseless});
+                if ((isWord(t, u"first") || isWord(t, u"last")) && args.size() == 1)
+                    m_wraps.push_back({s, close + 1, Wrap::TableOrder});
+                int extent = 1;
+                if (isWord(t, u"nz") && args.size() == 1) {
+                    const Target* c = columnAt(s + 2, close, extent);
+                    if (isTextField(c) && s + 2 + extent == close)
+                        m_wraps.push_back({s, close + 1, Wrap::TextNz});
+                }
+            } else if (isPunct(t, u"(") && !wordAt(s + 1, u"select") &&
+                       !(s > 0 && (isWord(at(s - 1), u"in") || callsFunction(s - 1)))) {
+                // (a > 0) = True: a comparison in parentheses taken as a value.
+                const int close = matching(s);
+                // (Not the "=" of an UPDATE's SET, which writes the condition as it is.)
+                const bool valueBefore =
+                    s > 0 && (isComparison(at(s - 1)) || precedence(s - 1) > 0) &&
+                    !(assigning && isPunct(at(s - 1), u"="));
+                const bool valueAfter = close + 1 < count() &&
+                                        (isComparison(at(close + 1)) || precedence(close + 1) > 0);
+                if ((valueBefore || valueAfter) && isConditionRange(s + 1, close)) {
+                    m_wraps.push_back({s, close + 1, Wrap::Truth});
+                    markCondition(s + 1, close);
+                }
+            } else if (isPunct(t, u"/") && !isSign(s)) {
+                const auto [from, to] = operands(s);
+                (void)from;
+                const bool literal = to == s + 2 && at(s + 1).kind == Token::Kind::Number &&
+                                     parseNumberText(at(s + 1).text).value_or(0) != 0;
+                if (to > s + 1 && !literal)
+                    m_wraps.push_back({s + 1, to, Wrap::Divisor});
+            }
+        }
+        m_active.assign(m_wraps.size(), 0);
+    }
+
+    // The comma-separated items [from, to) at the top level.
+    std::vector<std::pair<int, int>> items(int from, int to) const
+    {
+        std::vector<std::pair<int, int>> out;
+        int depth = 0;
+        int start = from;
+        for (int i = from; i < to; ++i) {
+            if (isPunct(at(i), u"("))
+                ++depth;
+            else if (isPunct(at(i), u")"))
+                --depth;
+            else if (depth == 0 && isPunct(at(i), u",")) {
+                out.emplace_back(start, i);
+                start = i + 1;
+            }
+        }
+        if (start < to)
+            out.emplace_back(start, to);
+        return out;
+    }
+
+    // The widest wrap not being written that starts at s and ends within the range; -1 if none.
+    int wrapAt(int s, int to) const
+    {
+        int best = -1;
+        for (size_t i = 0; i < m_wraps.size(); ++i) {
+            const Wrap& w = m_wraps[i];
+            if (w.from == s && w.to <= to && !m_active[i] &&
+                (best < 0 || w.to > m_wraps[size_t(best)].to))
+                best = int(i);
+        }
+        return best;
+    }
+
+    QString emitWrap(size_t i) const
+    {
+        const Wrap& w = m_wraps[i];
+        m_active[i] = 1;
+        QString inner;
+        if (w.kind == Wrap::TableOrder) {
+            // The rows of the table the aggregate reads (the next one the statement names).
+            QString key;
+            for (const ScopeTable& t : m_scope) {
+                if (t.at > w.from && !t.resolved.isEmpty()) {
+                    key = m_backend.aggregateOrder(
+                        (t.alias.isEmpty() ? m_backend.quoteIdentifier(t.resolved) : t.alias) +
+                        u'.' + m_backend.insertionKey(t.resolved));
+                    break;
+                }
+            }
+            inner = emitRange(w.from, w.to - 1).trimmed() + key + u')';
+        } else if (w.kind == Wrap::TextNz)
+            inner = m_backend.functionName(at(w.from).text) + u'(' +
+                    emitRange(w.from + 2, w.to - 1).trimmed() + u", '')"_s;
+        else
+            inner = emitRange(w.from, w.to).trimmed();
+        m_active[i] = 0;
+        switch (w.kind) {
+        case Wrap::TableOrder:
+            return inner;
+        case Wrap::Caseless:
+        case Wrap::TextNz:
+            return m_backend.caseless(inner);
+        case Wrap::Divisor:
+            return m_backend.divisor(inner);
+        case Wrap::Condition:
+            return m_backend.condition(inner);
+        case Wrap::Truth:
+            return u"(CASE WHEN "_s + inner + u" THEN -1 WHEN NOT ("_s + inner + u") THEN 0 END)"_s;
+        }
+        return inner;
     }
 
     QString nameAt(int s) const
@@ -887,6 +1263,8 @@ public:
     std::vector<ScopeTable> m_scope;
     std::vector<int> m_aliasAfter;
     std::vector<Operation> m_operations;
+    std::vector<Wrap> m_wraps;
+    mutable std::vector<char> m_active; // the wraps being written
 };
 
 // The comma-separated items [from, to) at the top level, as [begin, end) ranges.
@@ -1119,47 +1497,64 @@ QString joinedStar(const Emitter& e)
     return items.join(u", "_s);
 }
 
-TranslatedStatement translateSelect(const Emitter& e, bool withKey)
+// A SELECT [from, to): the whole statement, or a subquery in parentheses that the old dialect
+// let carry a TOP of its own.
+TranslatedStatement translateSelect(const Emitter& e, bool withKey, int from, int to)
 {
     TranslatedStatement st;
     st.kind = TranslatedStatement::Kind::Select;
-    const int n = e.count();
-    int p = 1;
+    const bool subquery = from > 0;
+    const int n = to;
+    int p = from + 1;
     bool distinct = false;
     int top = -1;
-    int topAt = -1;
+    QString percent; // TOP n PERCENT: n
     if (e.wordAt(p, u"distinct") || e.wordAt(p, u"distinctrow")) {
         distinct = true;
         ++p;
     }
     if (e.wordAt(p, u"top") && p + 1 < n && e.at(p + 1).kind == Token::Kind::Number) {
-        topAt = p;
         top = e.at(p + 1).text.toInt();
         p += 2;
+        if (e.wordAt(p, u"percent")) {
+            percent = e.at(p - 1).text;
+            ++p;
+        }
     }
     const int listStart = p;
 
-    // Top-level structure.
+    // Top-level structure. An aggregate anywhere outside a subquery (Round(Avg(x), 2),
+    // Nz(Sum(x), 0)) makes the statement one group.
     int fromAt = -1, orderAt = -1, limitAt = -1;
     bool grouped = false, aggregate = false, unionOrJoin = false, joined = false, united = false;
     int depth = 0;
+    std::vector<bool> opened; // each open "(": whether it opens a subquery
+    int subqueries = 0;
     for (int i = p; i < n; ++i) {
         const Token& t = e.at(i);
         if (isPunct(t, u"(")) {
+            opened.push_back(e.wordAt(i + 1, u"select"));
+            subqueries += opened.back() ? 1 : 0;
             ++depth;
             continue;
         }
         if (isPunct(t, u")")) {
+            if (!opened.empty()) {
+                subqueries -= opened.back() ? 1 : 0;
+                opened.pop_back();
+            }
             --depth;
             continue;
         }
+        if (subqueries == 0 && isAggregate(t) && i + 1 < n && isPunct(e.at(i + 1), u"("))
+            aggregate = true;
         if (depth != 0)
             continue;
+        if (isWord(t, u"into"))
+            st.selectsInto = true;
         if (fromAt < 0) {
             if (isWord(t, u"from"))
                 fromAt = i;
-            else if (isAggregate(t) && i + 1 < n && isPunct(e.at(i + 1), u"("))
-                aggregate = true;
             continue;
         }
         if (isWord(t, u"group") || isWord(t, u"having"))
@@ -1189,15 +1584,27 @@ TranslatedStatement translateSelect(const Emitter& e, bool withKey)
         }
         singleTable = q >= n || isClauseWord(e.at(q));
     }
-    const bool orderable = singleTable && !grouped && !aggregate && !unionOrJoin && !distinct;
+    // "The first row" and "table order" are the order rows were added in, and an updatable
+    // recordset addresses its rows by the insertion key: a statement on one table that does not
+    // group is ordered by that key (after its own ORDER BY, to keep ties in table order). SQLite
+    // reads a table in rowid order anyway, so the key costs nothing there. On the server it is
+    // the table's automatic key (an index scan gives the order) or, in a table without one, its
+    // hidden row key, which costs a sort before the first row; it stays there too, because the
+    // server hands out a table's rows in the order they were last written, and a document's
+    // lines read after an edit must still come in the order they were added. A statement that
+    // groups (an aggregate anywhere outside a subquery makes it one group), joins, unites or
+    // drops duplicates has no table order to keep, and a subquery's order is unseen unless its
+    // TOP picks rows by it.
+    const bool orderable = singleTable && !grouped && !aggregate && !unionOrJoin && !distinct &&
+                           (!subquery || top >= 0);
     const bool star = fromAt == listStart + 1 && isPunct(e.at(listStart), u"*");
-    st.updatable = withKey && orderable && star && alias.isEmpty() && top < 0;
+    st.updatable = withKey && orderable && star && alias.isEmpty() && top < 0 && !subquery;
 
     Backend& b = e.m_backend;
     const QString keyExpr =
         b.quoteIdentifier(alias.isEmpty() ? st.table : alias) + u'.' + b.insertionKey(st.table);
 
-    if (!star)
+    if (!star && !subquery)
         st.columnTypes = itemTypes(e, listStart, fromAt < 0 ? n : fromAt);
     QString list;
     // "*" itself, not the columns known now: a statement prepared on the server then follows a
@@ -1205,21 +1612,37 @@ TranslatedStatement translateSelect(const Emitter& e, bool withKey)
     // never shown as a field).
     if (st.updatable)
         list = keyExpr + u", *"_s;
-    else if (star && (joined || !singleTable) && !united && fromAt >= 0 && !grouped)
+    else if (star && (joined || !singleTable) && !united && fromAt >= 0 && !grouped && !subquery)
         list = joinedStar(e);
     if (list.isEmpty())
         list = e.emitRange(listStart, fromAt < 0 ? n : fromAt);
-    (void)topAt;
 
     const int end = limitAt >= 0 ? limitAt : n;
+    if (!percent.isEmpty() && fromAt >= 0 && limitAt < 0) {
+        // TOP n PERCENT: n per cent of the rows, rounded up, with the rows tied at the last place
+        // when the statement orders them.
+        const QString order = orderAt >= 0 ? e.emitRange(orderAt, end)
+                                           : (orderable ? u"ORDER BY "_s + keyExpr : QString());
+        const QString sequence = orderAt >= 0 && orderable ? order + u", "_s + keyExpr : order;
+        const QString place = orderAt >= 0 ? u"rank() OVER ("_s + order + u')'
+                                           : u"row_number() OVER ("_s + sequence + u')';
+        st.sql = u"SELECT * FROM (SELECT "_s + list + u", "_s + place +
+                 u" AS _mv_rank, row_number() OVER ("_s + sequence +
+                 u") AS _mv_row, count(*) OVER () AS _mv_count "_s +
+                 e.emitRange(fromAt, orderAt >= 0 ? orderAt : end) +
+                 u") AS _mv_top WHERE (_mv_rank - 1) * 100 < "_s + percent +
+                 u" * _mv_count ORDER BY _mv_row"_s;
+        return st;
+    }
     if (top >= 0 && orderAt >= 0 && !distinct && limitAt < 0 && !b.limitWithTies(top).isEmpty()) {
         st.sql =
             u"SELECT "_s + list + u' ' + e.emitRange(fromAt, end) + u' ' + b.limitWithTies(top);
         return st;
     }
-    if (top >= 0 && orderAt >= 0 && !distinct && limitAt < 0) {
+    if (top >= 0 && orderAt >= 0 && !distinct && limitAt < 0 && !subquery) {
         // The rows tied at the last place come too, as the old engine gave them: ranked by the
-        // order, then kept in it.
+        // order, then kept in it. (A subquery's single column has no room for the ranks: there
+        // the engine without ties takes the first n.)
         const QString order = e.emitRange(orderAt, end);
         const QString sequence = order + (orderable ? u", "_s + keyExpr : QString());
         st.sql = u"SELECT * FROM (SELECT "_s + list + u", rank() OVER ("_s + order +
@@ -1243,6 +1666,85 @@ TranslatedStatement translateSelect(const Emitter& e, bool withKey)
     if (top >= 0)
         out += u' ' + b.limitClause(top);
     st.sql = out;
+    return st;
+}
+
+QString translateSubquery(const Emitter& e, int from, int to)
+{
+    return translateSelect(e, false, from, to).sql;
+}
+
+// The statement of a crosstab with a column for each value: literals as the statement writes
+// them, names as the columns are called.
+QString crosstabSql(const Backend& b, const QStringList& parts, const QStringList& literals,
+                    const QStringList& names)
+{
+    QString sql = parts.value(0);
+    for (int i = 0; i < literals.size(); ++i)
+        sql += u", "_s + parts.value(1) + literals[i] + parts.value(2) + u" AS "_s +
+               b.quoteIdentifier(names[i]);
+    return sql + u' ' + parts.value(3);
+}
+
+// TRANSFORM agg(x) SELECT rows FROM ... GROUP BY rows PIVOT p [IN (v, ...)]: a row for each group
+// with a column for each value of p (ascending, or the values IN names), each holding agg(x) of
+// the group's rows with that value.
+TranslatedStatement translateCrosstab(const Emitter& e)
+{
+    TranslatedStatement st;
+    st.kind = TranslatedStatement::Kind::Select;
+    st.crosstab = true;
+    const int n = e.count();
+    int selectAt = -1, fromAt = -1, groupAt = -1, groupEnd = -1, pivotAt = -1, inAt = -1;
+    for (int i = 1, depth = 0; i < n; ++i) {
+        const Token& t = e.at(i);
+        if (isPunct(t, u"("))
+            ++depth;
+        else if (isPunct(t, u")"))
+            --depth;
+        else if (depth != 0)
+            continue;
+        else if (selectAt < 0 && isWord(t, u"select"))
+            selectAt = i;
+        else if (selectAt >= 0 && fromAt < 0 && isWord(t, u"from"))
+            fromAt = i;
+        else if (fromAt >= 0 && groupAt < 0 && isWord(t, u"group"))
+            groupAt = i;
+        else if (groupAt >= 0 && groupEnd < 0 && isWord(t, u"having"))
+            groupEnd = i;
+        else if (isWord(t, u"pivot"))
+            pivotAt = i;
+        else if (pivotAt >= 0 && isWord(t, u"in") && i + 1 < n && isPunct(e.at(i + 1), u"("))
+            inAt = i;
+    }
+    if (selectAt < 0 || fromAt < 0 || groupAt < 0 || pivotAt < 0 || pivotAt < groupAt ||
+        !isAggregate(e.at(1)) || !(2 < n && isPunct(e.at(2), u"(")))
+        throw DbError(u"语句有语法错误。\nTRANSFORM 语句的写法是：TRANSFORM 合计函数(字段) SELECT "
+                      u"行标题 FROM 表 GROUP BY 行标题 PIVOT 列标题"_s);
+    if (groupEnd < 0)
+        groupEnd = pivotAt;
+    Backend& b = e.m_backend;
+    const int close = e.matching(2);
+    const QString argument =
+        close == 4 && isPunct(e.at(3), u"*") ? u"1"_s : e.emitRange(3, close).trimmed();
+    const QString pivot = e.emitRange(pivotAt + 1, inAt >= 0 ? inAt : n).trimmed();
+    st.crosstabParts = {u"SELECT "_s + e.emitRange(selectAt + 1, fromAt).trimmed(),
+                        b.functionName(e.at(1).text.toLower()) + u"(CASE WHEN "_s + pivot +
+                            u" = "_s,
+                        u" THEN "_s + argument + u" END)"_s,
+                        e.emitRange(fromAt, pivotAt).trimmed() + u" ORDER BY "_s +
+                            e.emitRange(groupAt + 2, groupEnd).trimmed()};
+    if (inAt >= 0) {
+        QStringList literals, names;
+        for (auto [a, z] : splitItems(e, inAt + 2, e.matching(inAt + 1))) {
+            literals << e.emitRange(a, z).trimmed();
+            names << (z == a + 1 ? e.at(a).text : literals.back());
+        }
+        st.sql = crosstabSql(b, st.crosstabParts, literals, names);
+        return st;
+    }
+    st.pivotValuesSql = u"SELECT DISTINCT "_s + pivot + u' ' +
+                        e.emitRange(fromAt, groupAt).trimmed() + u" ORDER BY 1"_s;
     return st;
 }
 
@@ -1462,6 +1964,21 @@ QString punctText(const QString& sql, int at, int length)
     return sql.mid(at, length);
 }
 
+// Past the exponent of a number at at ("e5", "E-3", "e+10"); at itself when none follows.
+int exponentEnd(const QString& sql, int at)
+{
+    if (at >= sql.size() || (sql[at] != u'e' && sql[at] != u'E'))
+        return at;
+    int j = at + 1;
+    if (j < sql.size() && (sql[j] == u'+' || sql[j] == u'-'))
+        ++j;
+    if (j >= sql.size() || !isDigit(sql[j]))
+        return at;
+    while (j < sql.size() && isDigit(sql[j]))
+        ++j;
+    return j;
+}
+
 } // namespace
 
 std::vector<Token> tokenize(const QString& sql)
@@ -1505,33 +2022,43 @@ std::vector<Token> tokenize(const QString& sql)
             closing(c, c, Token::Kind::Identifier, false);
         } else if (c == u'#') {
             closing(c, c, Token::Kind::Date, false);
+        } else if (isDigit(c)) {
+            // A number: digits, a fraction, an exponent (1e-300, 1.5E+3). Digits that run on
+            // into letters make a name (1日, 12月).
+            const int start = i;
+            int j = i;
+            while (j < n && isDigit(sql[j]))
+                ++j;
+            bool fraction = false;
+            if (j + 1 < n && sql[j] == u'.' && isDigit(sql[j + 1])) {
+                fraction = true;
+                for (++j; j < n && isDigit(sql[j]);)
+                    ++j;
+            } else if (j < n && sql[j] == u'.' && !(j + 1 < n && isWordChar(sql[j + 1]))) {
+                fraction = true;
+                ++j;
+            }
+            j = exponentEnd(sql, j);
+            if (!fraction && j < n && isWordChar(sql[j])) {
+                while (j < n && isWordChar(sql[j]))
+                    ++j;
+                tokens.push_back({Token::Kind::Word, sql.mid(start, j - start)});
+            } else {
+                tokens.push_back({Token::Kind::Number, sql.mid(start, j - start)});
+            }
+            i = j;
         } else if (isWordChar(c)) {
             int start = i;
             while (i < n && isWordChar(sql[i]))
                 ++i;
-            QString word = sql.mid(start, i - start);
-            if (isDigit(c) && isPlainNumber(word)) {
-                // 12.7 and 1.5e3 continue after the point.
-                if (i + 1 < n && sql[i] == u'.' && isDigit(sql[i + 1]) && !word.contains(u'e') &&
-                    !word.contains(u'E')) {
-                    ++i;
-                    while (i < n && (isDigit(sql[i]) || sql[i] == u'e' || sql[i] == u'E'))
-                        ++i;
-                    word = sql.mid(start, i - start);
-                } else if (i < n && sql[i] == u'.' && !(i + 1 < n && isWordChar(sql[i + 1]))) {
-                    ++i;
-                    word = sql.mid(start, i - start);
-                }
-                tokens.push_back({Token::Kind::Number, word});
-            } else {
-                tokens.push_back({Token::Kind::Word, word});
-            }
+            tokens.push_back({Token::Kind::Word, sql.mid(start, i - start)});
         } else if (c == u'.' && i + 1 < n && isDigit(sql[i + 1]) &&
                    (tokens.empty() || (tokens.back().kind != Token::Kind::Word &&
                                        tokens.back().kind != Token::Kind::Identifier))) {
             int start = i++;
             while (i < n && isDigit(sql[i]))
                 ++i;
+            i = exponentEnd(sql, i);
             tokens.push_back({Token::Kind::Number, sql.mid(start, i - start)});
         } else {
             static const char16_t twoChar[][2] = {{u'<', u'>'}, {u'<', u'='}, {u'>', u'='},
@@ -1750,9 +2277,59 @@ std::optional<QString> updateWithJoins(const std::vector<Token>& all)
 
 } // namespace
 
+namespace {
+
+// What the query tool checks of an operator's statement, from its tokens.
+void readChecks(const std::vector<Token>& tokens, TranslatedStatement& st)
+{
+    static const QString kPasswordTable = u"用户密码"_s;
+    bool afterSemicolon = false;
+    for (const Token& t : tokens) {
+        switch (t.kind) {
+        case Token::Kind::Space:
+            continue;
+        case Token::Kind::Word:
+        case Token::Kind::Identifier:
+            if (t.text.trimmed().compare(kPasswordTable, Qt::CaseInsensitive) == 0)
+                st.namesPasswordTable = true;
+            break;
+        case Token::Kind::String:
+            // A text may name it too: a quoted name, or a statement the server runs from a text.
+            if (t.text.contains(kPasswordTable, Qt::CaseInsensitive))
+                st.namesPasswordTable = true;
+            break;
+        default:
+            break;
+        }
+        // CAST is the engines' own, and each converts differently from the old dialect's
+        // functions.
+        if (isWord(t, u"cast") && st.refusal.isEmpty())
+            st.refusal =
+                u"语句有语法错误。\nCAST 不是查询语句的函数：请用 CInt、CLng、CDbl、CStr 或 "
+                u"CDate 转换类型。"_s;
+        const bool semicolon = isPunct(t, u";");
+        if (afterSemicolon && !semicolon)
+            st.holdsMoreThanOneStatement = true;
+        afterSemicolon = afterSemicolon || semicolon;
+    }
+}
+
+} // namespace
+
 TranslatedStatement JetTranslator::translateTokens(const QString& jetSql, bool withKey) const
 {
     std::vector<Token> tokens = tokenize(jetSql);
+    TranslatedStatement checks;
+    readChecks(tokens, checks);
+    TranslatedStatement st = translateParsed(std::move(tokens), withKey);
+    st.namesPasswordTable = checks.namesPasswordTable;
+    st.holdsMoreThanOneStatement = checks.holdsMoreThanOneStatement;
+    st.refusal = checks.refusal;
+    return st;
+}
+
+TranslatedStatement JetTranslator::translateParsed(std::vector<Token> tokens, bool withKey) const
+{
     if (const std::optional<QString> rewritten = updateWithJoins(tokens))
         return translateTokens(*rewritten, withKey);
     Emitter e(m_backend, std::move(tokens));
@@ -1762,9 +2339,12 @@ TranslatedStatement JetTranslator::translateTokens(const QString& jetSql, bool w
     if (!ddl) {
         e.findScope();
         e.findOperations();
+        e.findWraps();
     }
     if (e.wordAt(0, u"select"))
-        return translateSelect(e, withKey);
+        return translateSelect(e, withKey, 0, e.count());
+    if (e.wordAt(0, u"transform"))
+        return translateCrosstab(e);
     if (e.wordAt(0, u"create") && e.wordAt(1, u"table"))
         return translateCreateTable(e);
     if (e.wordAt(0, u"alter") && e.wordAt(1, u"table"))
@@ -1797,6 +2377,44 @@ TranslatedStatement JetTranslator::translateTokens(const QString& jetSql, bool w
     }
     st.sql = e.emitRange(from, e.count());
     return st;
+}
+
+namespace {
+
+// The values of a PIVOT expression as literals of the statement and as column names.
+class PivotValues : public ResultSink
+{
+public:
+    QStringList literals;
+    QStringList names;
+    void setColumns(const QStringList&, const QStringList&) override {}
+    void beginRow() override {}
+    // A group without a value has no column of its own.
+    void putNull() override {}
+    void putInteger(qint64 value) override { add(QString::number(value), QString::number(value)); }
+    void putDouble(double value) override { add(formatNumber(value), formatNumber(value)); }
+    void putText(const char* utf8, int length) override
+    {
+        const QString text = QString::fromUtf8(utf8, length);
+        add(quoteString(text), text);
+    }
+    void putBlob(const void*, int) override {}
+
+private:
+    void add(const QString& literal, const QString& name)
+    {
+        literals << literal;
+        names << name;
+    }
+};
+
+} // namespace
+
+void JetTranslator::readPivotValues(TranslatedStatement& st) const
+{
+    PivotValues values;
+    m_backend.query(st.pivotValuesSql, {}, values);
+    st.sql = crosstabSql(m_backend, st.crosstabParts, values.literals, values.names);
 }
 
 QDateTime dateLiteralValue(const QString& literal)

@@ -24,11 +24,16 @@ public:
     explicit JetTranslator(Backend& backend) : m_backend(backend) {}
     TranslatedStatement translate(const QString& jetSql, bool withKey = false) const;
 
+    // A crosstab whose columns are the values of its PIVOT expression: reads them (in ascending
+    // order) and completes st.sql with a column for each.
+    void readPivotValues(TranslatedStatement& st) const;
+
     // Jet column type ("int", "char(10)", "int IDENTITY(1,1)") -> type class; false when unknown.
     static bool jetColumnType(const QString& typeText, FieldType& type, int& size, bool& autoKey);
 
 private:
     TranslatedStatement translateTokens(const QString& jetSql, bool withKey) const;
+    TranslatedStatement translateParsed(std::vector<Token> tokens, bool withKey) const;
 
     Backend& m_backend;
 };

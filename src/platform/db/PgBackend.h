@@ -73,6 +73,14 @@ public:
     {
         return QStringLiteral("mervanta.mv_cat(") + lhs + QStringLiteral(", ") + rhs + u')';
     }
+    QString aggregateOrder(const QString& key) const override
+    {
+        return QStringLiteral(" ORDER BY ") + key;
+    }
+    QString condition(const QString& expression) const override
+    {
+        return u'(' + expression + QStringLiteral(") <> 0");
+    }
     QString nullsOrder(bool descending) const override;
 
     int execute(const QString& sql, const QVariantList& params = {}) override;

@@ -57,6 +57,14 @@ public:
     {
         return QStringLiteral("mv_cat(") + lhs + QStringLiteral(", ") + rhs + u')';
     }
+    QString caseless(const QString& expression) const override
+    {
+        return u'(' + expression + QStringLiteral(" COLLATE NOCASE)");
+    }
+    QString divisor(const QString& expression) const override
+    {
+        return QStringLiteral("mv_divisor(") + expression + u')';
+    }
     // SQLite sorts NULL first in ascending order already.
     QString nullsOrder(bool) const override { return QString(); }
 

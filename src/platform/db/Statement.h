@@ -46,6 +46,26 @@ struct TranslatedStatement
     // its column before binding it (as an assignment to a recordset field does), so the statement
     // passes it to the engine as it is.
     QHash<int, FieldInfo> boundFields;
+
+    // What the query tool checks of an operator's statement, read on the translator's one pass
+    // over its tokens: it names the table 用户密码 (as a name, a bracketed name or inside a text),
+    // it is a SELECT ... INTO (which makes a table), a second statement follows a ";", it is a
+    // crosstab (TRANSFORM ... PIVOT ...; kind is Select).
+    bool namesPasswordTable = false;
+    bool selectsInto = false;
+    bool holdsMoreThanOneStatement = false;
+    bool crosstab = false;
+    // Why an operator's statement is refused although the engines would run it (CAST, which
+    // converts otherwise than the old dialect's functions); empty when it is not. The program's
+    // own statements never write it.
+    QString refusal;
+    // A crosstab whose columns are the values its PIVOT expression takes: the statement (in the
+    // engine's dialect) that reads them, in ascending order; sql is complete only once they are
+    // read (Backend::translated reads them, and never keeps such a translation).
+    QString pivotValuesSql;
+    // A crosstab's statement around its value columns: the head (SELECT and the row headings),
+    // a cell's text before and after the PIVOT value, the tail (FROM ... ORDER BY).
+    QStringList crosstabParts;
     bool isDdl() const
     {
         return kind == Kind::CreateTable || kind == Kind::AlterTable || kind == Kind::OtherDdl;

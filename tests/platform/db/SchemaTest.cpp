@@ -274,7 +274,7 @@ TEST_P(DbTest, JetFunctionsAreAvailable)
         {u"Format(d, 'yyyy-mm-dd')"_s, u"2024-03-09"_s},
         {u"Format(1234.5, '#,##0.00')"_s, u"1,234.50"_s},
         {u"s & '!'"_s, u"ABCdef!"_s},
-        {u"Year(Date()) >= 2024"_s, 1},
+        {u"Year(Date()) >= 2024"_s, -1},
         {u"Len(Now())"_s, 19},
     };
     for (const Case& c : cases) {

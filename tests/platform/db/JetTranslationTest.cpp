@@ -1,0 +1,199 @@
+#include "DbFixture.h"
+
+#include "platform/db/JetTranslator.h"
+#include "platform/db/Value.h"
+
+// An operator's statements in the old dialect on a small shop, with the old engine's answers
+// worked out by hand: the same rows on both engines.
+namespace {
+
+void CreateShop(db::Connection& c)
+{
+    c.execute(u"CREATE TABLE 产品 (产品编码 int IDENTITY(1,1), 产品名称 char(20), 零售价 double, "
+              "库存数 int, 备注 varchar(20))"_s);
+    c.execute(u"INSERT INTO 产品 (产品名称, 零售价, 库存数) VALUES ('Oak Table 120', 980, 3)"_s);
+    c.execute(u"INSERT INTO 产品 (产品名称, 零售价, 库存数, 备注) VALUES ('Pine Chair', 120.5, 0, "
+              "'样品')"_s);
+    c.execute(u"INSERT INTO 产品 (产品名称, 零售价, 库存数) VALUES ('oak shelf', 450, 12)"_s);
+    c.execute(u"CREATE TABLE 销货单 (单号 int, 客户 char(10), 日期 datetime, 金额 double)"_s);
+    c.execute(u"INSERT INTO 销货单 VALUES (1, 'A', #2024-1-5#, 100)"_s);
+    c.execute(u"INSERT INTO 销货单 VALUES (2, 'B', #2024-1-20 10:30#, 50)"_s);
+    c.execute(u"INSERT INTO 销货单 VALUES (3, 'A', #2024-2-3#, 30)"_s);
+    c.execute(u"INSERT INTO 销货单 VALUES (4, 'C', #2024-2-10#, NULL)"_s);
+}
+
+QString Shown(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return u"NULL"_s;
+    if (v.typeId() == QMetaType::QDateTime)
+        return db::canonicalDateTime(v.toDateTime());
+    if (v.typeId() == QMetaType::Double)
+        return db::formatNumber(v.toDouble());
+    return v.toString();
+}
+
+// The rows of a query, fields joined by "|", rows by ";"; the first line names the fields when
+// withNames.
+QString RowsOf(db::Connection& c, const QString& sql, bool withNames = false)
+{
+    db::Recordset rs(c, sql);
+    QStringList rows;
+    if (withNames) {
+        QStringList names;
+        for (int i = 0; i < rs.fieldCount(); ++i)
+            names << rs.fieldInfo(i).name;
+        rows << names.join(u'|');
+    }
+    for (; !rs.isEOF(); rs.moveNext()) {
+        QStringList fields;
+        for (int i = 0; i < rs.fieldCount(); ++i)
+            fields << Shown(rs.value(i));
+        rows << fields.join(u'|');
+    }
+    return rows.join(u';');
+}
+
+struct JetCase
+{
+    const char* query;
+    const char* rows;                    // with the field names first for a crosstab
+    const char* needsOnServer = nullptr; // a server function still to come: skipped there
+};
+
+class JetTranslationTest : public DbCaseTest<JetCase>
+{
+protected:
+    void SetUp() override
+    {
+        DbFixture::SetUp();
+        if (ready())
+            CreateShop(conn());
+    }
+};
+
+TEST_P(JetTranslationTest, GivesTheOldEnginesAnswer)
+{
+    const JetCase& c = testCase();
+    if (c.needsOnServer && conn().isServer())
+        GTEST_SKIP() << c.needsOnServer;
+    const QString query = QString::fromUtf8(c.query);
+    QString rows;
+    const QString message =
+        errorOf([&] { rows = RowsOf(conn(), query, query.startsWith(u"TRANSFORM"_s)); });
+    EXPECT_TRUE(message.isEmpty()) << c.query << ": " << message.toStdString();
+    EXPECT_EQ(rows, QString::fromUtf8(c.rows)) << c.query;
+}
+
+const char* const kCaseless = "the server's text functions returning the caseless text type";
+
+const JetCase kJetCases[] = {
+    // aggregates inside an expression make the statement one group
+    {"SELECT Round(Avg(零售价), 2) AS 均价 FROM 产品", "516.83"},
+    {"SELECT Nz(Sum(金额), 0) FROM 销货单 WHERE 客户='D'", "0"},
+    {"SELECT (Sum(零售价) - Sum(库存数)) FROM 产品", "1535.5"},
+    {"SELECT IIf(Count(*) > 0, '有', '无') FROM 产品", "有"},
+    {"SELECT Max(零售价) + 1 FROM 产品 WHERE 库存数 > 0", "981"},
+    // a comparison as a value is -1 or 0; a value as a condition is true unless 0 or Null
+    {"SELECT Sum(库存数 > 0) FROM 产品", "-2"},
+    {"SELECT 产品名称 FROM 产品 WHERE (库存数 > 0) = True", "Oak Table 120;oak shelf"},
+    {"SELECT 零售价 > 200 AS 贵 FROM 产品", "-1;0;-1"},
+    {"SELECT 产品编码 FROM 产品 WHERE IsNull(备注)", "1;3"},
+    {"SELECT IIf(IsNull(备注), '正常', 备注) FROM 产品", "正常;样品;正常"},
+    {"SELECT IIf(库存数, '有', '无') FROM 产品", "有;无;有"},
+    {"SELECT 产品编码 FROM 产品 WHERE NOT 库存数", "2"},
+    {"SELECT 产品编码 FROM 产品 WHERE 库存数 AND 零售价 BETWEEN 400 AND 500", "3"},
+    {"SELECT 'Bx' Like '[a-c]?' AS v, 'Bx' Like 'b%'", "-1|-1"},
+    // a text column's Nz is an empty text
+    {"SELECT 产品编码 FROM 产品 WHERE Nz(备注) = ''", "1;3"},
+    // texts compare without regard to case
+    {"SELECT 产品编码 FROM 产品 WHERE 产品名称 = Trim(' OAK TABLE 120 ')", "1", kCaseless},
+    {"SELECT 产品编码 FROM 产品 WHERE 产品名称 = 'oak ' & 'TABLE 120'", "1", kCaseless},
+    {"SELECT 产品编码 FROM 产品 WHERE Left(产品名称, 3) = 'OAK'", "1;3", kCaseless},
+    {"SELECT 产品编码 FROM 产品 WHERE UCase(产品名称) = 'oak shelf'", "3", kCaseless},
+    {"SELECT 产品编码 FROM 产品 WHERE 'oak table 120' IN (SELECT UCase(产品名称) FROM 产品)",
+     "1;2;3", kCaseless},
+    // numbers with exponents; dates month first with a time of day
+    {"SELECT 1e-300 * 0 + 2, 1.5E+3, .5e1", "2|1500|5"},
+    {"SELECT 单号 FROM 销货单 WHERE 日期 = #1/5/2024#", "1"},
+    {"SELECT 单号 FROM 销货单 WHERE 日期 = #1/20/2024 10:30:00 AM#", "2"},
+    {"SELECT #1/5/2024 10:30 PM#, #2008/1/5 23:59#, #12:15:30 AM#",
+     "2024-01-05 22:30:00|2008-01-05 23:59:00|1899-12-30 00:15:30"},
+    // TOP n PERCENT (rounded up, ties kept), TOP inside a subquery
+    {"SELECT TOP 50 PERCENT 产品编码 FROM 产品 ORDER BY 零售价 DESC", "1;3"},
+    {"SELECT TOP 34 PERCENT 产品编码 FROM 产品", "1;2"},
+    {"SELECT 产品名称 FROM 产品 WHERE 产品编码 IN (SELECT TOP 1 产品编码 FROM 产品 ORDER BY "
+     "零售价)",
+     "Pine Chair"},
+    // the crosstab: a column per PIVOT value, ascending, or the values IN names
+    {"TRANSFORM Sum(金额) SELECT 客户 FROM 销货单 GROUP BY 客户 PIVOT Format(日期, 'yyyy-mm')",
+     "客户|2024-01|2024-02;A|100|30;B|50|NULL;C|NULL|NULL"},
+    {"TRANSFORM Sum(金额) SELECT 客户 FROM 销货单 WHERE 单号 > 1 GROUP BY 客户 PIVOT "
+     "Format(日期, 'yyyy-mm') IN ('2024-02', '2023-12')",
+     "客户|2024-02|2023-12;A|30|NULL;B|NULL|NULL;C|NULL|NULL"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, JetTranslationTest,
+                         ::testing::Combine(allEngines(), ::testing::ValuesIn(kJetCases)),
+                         JetTranslationTest::name);
+
+// A crosstab's columns follow the rows: its translation is read again each time.
+TEST_P(DbTest, CrosstabColumnsFollowTheRows)
+{
+    CreateShop(conn());
+    const QString query =
+        u"TRANSFORM Sum(金额) SELECT 客户 FROM 销货单 GROUP BY 客户 PIVOT Year(日期)"_s;
+    EXPECT_EQ(RowsOf(conn(), query, true), u"客户|2024;A|130;B|50;C|NULL"_s);
+    conn().execute(u"INSERT INTO 销货单 VALUES (5, 'B', #2023-12-30#, 7)"_s);
+    EXPECT_EQ(RowsOf(conn(), query, true), u"客户|2023|2024;A|NULL|130;B|7|50;C|NULL|NULL"_s);
+    // An operator's session reads the values itself.
+    const std::unique_ptr<db::Connection> reader = conn().openReader({u"销货单"_s});
+    EXPECT_EQ(RowsOf(*reader, query, true), u"客户|2023|2024;A|NULL|130;B|7|50;C|NULL|NULL"_s);
+}
+
+TEST_P(DbTest, DivisionByZeroFails)
+{
+    if (!conn().isServer())
+        GTEST_SKIP() << "the local file's divisor check (mv_divisor) is still to come";
+    CreateShop(conn());
+    EXPECT_TRUE(errorOf([&] {
+                    RowsOf(conn(), u"SELECT 零售价 / 库存数 FROM 产品"_s);
+                }).contains(u"division by zero"_s));
+    EXPECT_EQ(RowsOf(conn(), u"SELECT 零售价 / 4 FROM 产品 WHERE 库存数 = 0"_s), u"30.125"_s);
+}
+
+// What the query tool checks of an operator's statement comes with its one translation.
+TEST_P(DbTest, TranslationCarriesTheQueryToolsChecks)
+{
+    CreateShop(conn());
+    struct Check
+    {
+        QString statement;
+        bool password, into, more, crosstab, refused;
+    };
+    const Check checks[] = {
+        {u"SELECT * FROM [用户密码 ]"_s, true, false, false, false, false},
+        {u"SELECT '用户密码' AS t FROM 产品"_s, true, false, false, false, false},
+        {u"SELECT * INTO 副本 FROM 产品"_s, false, true, false, false, false},
+        {u"SELECT 产品编码 FROM 产品 WHERE 产品编码 IN (SELECT 产品编码 FROM 产品);;"_s, false,
+         false, false, false, false},
+        {u"SELECT 1; DELETE FROM 产品"_s, false, false, true, false, false},
+        {u"TRANSFORM Sum(金额) SELECT 客户 FROM 销货单 GROUP BY 客户 PIVOT 单号"_s, false, false,
+         false, true, false},
+        {u"SELECT CAST(零售价 AS int) FROM 产品"_s, false, false, false, false, true},
+    };
+    for (const Check& c : checks) {
+        const db::TranslatedStatement st =
+            db::JetTranslator(conn().backend()).translate(c.statement);
+        EXPECT_EQ(st.namesPasswordTable, c.password) << c.statement.toStdString();
+        EXPECT_EQ(st.selectsInto, c.into) << c.statement.toStdString();
+        EXPECT_EQ(st.holdsMoreThanOneStatement, c.more) << c.statement.toStdString();
+        EXPECT_EQ(st.crosstab, c.crosstab) << c.statement.toStdString();
+        EXPECT_EQ(!st.refusal.isEmpty(), c.refused) << c.statement.toStdString();
+        if (c.crosstab) {
+            EXPECT_EQ(st.kind, db::TranslatedStatement::Kind::Select);
+        }
+    }
+}
+
+} // namespace
