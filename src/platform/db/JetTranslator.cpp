@@ -2316,6 +2316,13 @@ void readChecks(const std::vector<Token>& tokens, TranslatedStatement& st)
 
 } // namespace
 
+TranslatedStatement JetTranslator::checksOf(const QString& jetSql)
+{
+    TranslatedStatement checks;
+    readChecks(tokenize(jetSql), checks);
+    return checks;
+}
+
 TranslatedStatement JetTranslator::translateTokens(const QString& jetSql, bool withKey) const
 {
     std::vector<Token> tokens = tokenize(jetSql);

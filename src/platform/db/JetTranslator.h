@@ -23,6 +23,9 @@ class JetTranslator
 public:
     explicit JetTranslator(Backend& backend) : m_backend(backend) {}
     TranslatedStatement translate(const QString& jetSql, bool withKey = false) const;
+    // The checks translate() reads from a statement's tokens alone (the password table, more
+    // than one statement, a refusal), without a translation.
+    static TranslatedStatement checksOf(const QString& jetSql);
 
     // A crosstab whose columns are the values of its PIVOT expression: reads them (in ascending
     // order) and completes st.sql with a column for each.

@@ -96,54 +96,6 @@ QString WithoutEnd(const QString& statement)
     return statement.left(end);
 }
 
-// What the checks of an operator's statement read, from one pass over its tokens.
-struct CStatementChecks
-{
-    bool namesPasswordTable = false;
-    // SELECT ... INTO makes a table: it changes data although it reads like a query.
-    bool selectsInto = false;
-    bool holdsMoreThanOneStatement = false;
-};
-
-CStatementChecks ChecksOf(const QString& statement)
-{
-    static const QString kTable = u"用户密码"_s;
-    CStatementChecks checks;
-    int depth = 0;
-    bool afterSemicolon = false;
-    for (const db::Token& token : db::tokenize(statement)) {
-        if (token.kind == db::Token::Kind::Space)
-            continue;
-        const bool semicolon = token.kind == db::Token::Kind::Punct && token.text == u";"_s;
-        if (afterSemicolon && !semicolon)
-            checks.holdsMoreThanOneStatement = true;
-        afterSemicolon = afterSemicolon || semicolon;
-        switch (token.kind) {
-        case db::Token::Kind::Word:
-            if (depth == 0 && token.text.compare(u"INTO"_s, Qt::CaseInsensitive) == 0)
-                checks.selectsInto = true;
-            [[fallthrough]];
-        case db::Token::Kind::Identifier:
-            if (token.text.trimmed().compare(kTable, Qt::CaseInsensitive) == 0)
-                checks.namesPasswordTable = true;
-            break;
-        case db::Token::Kind::String:
-            // A text may name it too: a quoted name, or a statement the server runs from a text.
-            if (token.text.contains(kTable, Qt::CaseInsensitive))
-                checks.namesPasswordTable = true;
-            break;
-        case db::Token::Kind::Punct:
-            if (token.text == u"("_s)
-                ++depth;
-            else if (token.text == u")"_s)
-                --depth;
-            break;
-        default:
-            break;
-        }
-    }
-    return checks;
-}
 
 } // namespace
 
@@ -218,16 +170,18 @@ CUserStatement::CUserStatement(const CPostingContext& context, const QString& st
 {
     try {
         db::Connection& own = m_own;
-        const CStatementChecks checks = ChecksOf(statement);
-        if (checks.holdsMoreThanOneStatement)
-            throw db::DbError(u"一次只能执行一条语句：\n"_s + statement);
-        const bool administrator = context.rights == RIGHTS_ADMIN;
-        if (!administrator && checks.namesPasswordTable)
-            throw CRefusal(PasswordTableRefusal());
+        // The checks come with the statement's one translation.
         const db::TranslatedStatement translated =
             db::JetTranslator(own.backend()).translate(statement);
+        if (translated.holdsMoreThanOneStatement)
+            throw db::DbError(u"一次只能执行一条语句：\n"_s + statement);
+        const bool administrator = context.rights == RIGHTS_ADMIN;
+        if (!administrator && translated.namesPasswordTable)
+            throw CRefusal(PasswordTableRefusal());
+        if (!translated.refusal.isEmpty())
+            throw db::DbError(translated.refusal);
         m_query =
-            translated.kind == db::TranslatedStatement::Kind::Select && !checks.selectsInto;
+            translated.kind == db::TranslatedStatement::Kind::Select && !translated.selectsInto;
         if (m_query) {
             m_reader = !administrator;
             if (!administrator)
@@ -296,7 +250,7 @@ db::DbError UserStatementFailure(const db::DbError& error, const QString& statem
 
 bool NamesPasswordTable(const QString& statement)
 {
-    return ChecksOf(statement).namesPasswordTable;
+    return db::JetTranslator::checksOf(statement).namesPasswordTable;
 }
 
 QString PasswordTableRefusal()

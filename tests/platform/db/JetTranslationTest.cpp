@@ -58,7 +58,6 @@ struct JetCase
 {
     const char* query;
     const char* rows;                    // with the field names first for a crosstab
-    const char* needsOnServer = nullptr; // a server function still to come: skipped there
 };
 
 class JetTranslationTest : public DbCaseTest<JetCase>
@@ -75,8 +74,6 @@ protected:
 TEST_P(JetTranslationTest, GivesTheOldEnginesAnswer)
 {
     const JetCase& c = testCase();
-    if (c.needsOnServer && conn().isServer())
-        GTEST_SKIP() << c.needsOnServer;
     const QString query = QString::fromUtf8(c.query);
     QString rows;
     const QString message =
@@ -84,8 +81,6 @@ TEST_P(JetTranslationTest, GivesTheOldEnginesAnswer)
     EXPECT_TRUE(message.isEmpty()) << c.query << ": " << message.toStdString();
     EXPECT_EQ(rows, QString::fromUtf8(c.rows)) << c.query;
 }
-
-const char* const kCaseless = "the server's text functions returning the caseless text type";
 
 const JetCase kJetCases[] = {
     // aggregates inside an expression make the statement one group
@@ -107,12 +102,12 @@ const JetCase kJetCases[] = {
     // a text column's Nz is an empty text
     {"SELECT 产品编码 FROM 产品 WHERE Nz(备注) = ''", "1;3"},
     // texts compare without regard to case
-    {"SELECT 产品编码 FROM 产品 WHERE 产品名称 = Trim(' OAK TABLE 120 ')", "1", kCaseless},
-    {"SELECT 产品编码 FROM 产品 WHERE 产品名称 = 'oak ' & 'TABLE 120'", "1", kCaseless},
-    {"SELECT 产品编码 FROM 产品 WHERE Left(产品名称, 3) = 'OAK'", "1;3", kCaseless},
-    {"SELECT 产品编码 FROM 产品 WHERE UCase(产品名称) = 'oak shelf'", "3", kCaseless},
+    {"SELECT 产品编码 FROM 产品 WHERE 产品名称 = Trim(' OAK TABLE 120 ')", "1"},
+    {"SELECT 产品编码 FROM 产品 WHERE 产品名称 = 'oak ' & 'TABLE 120'", "1"},
+    {"SELECT 产品编码 FROM 产品 WHERE Left(产品名称, 3) = 'OAK'", "1;3"},
+    {"SELECT 产品编码 FROM 产品 WHERE UCase(产品名称) = 'oak shelf'", "3"},
     {"SELECT 产品编码 FROM 产品 WHERE 'oak table 120' IN (SELECT UCase(产品名称) FROM 产品)",
-     "1;2;3", kCaseless},
+     "1;2;3"},
     // numbers with exponents; dates month first with a time of day
     {"SELECT 1e-300 * 0 + 2, 1.5E+3, .5e1", "2|1500|5"},
     {"SELECT 单号 FROM 销货单 WHERE 日期 = #1/5/2024#", "1"},
@@ -153,8 +148,6 @@ TEST_P(DbTest, CrosstabColumnsFollowTheRows)
 
 TEST_P(DbTest, DivisionByZeroFails)
 {
-    if (!conn().isServer())
-        GTEST_SKIP() << "the local file's divisor check (mv_divisor) is still to come";
     CreateShop(conn());
     EXPECT_TRUE(errorOf([&] {
                     RowsOf(conn(), u"SELECT 零售价 / 库存数 FROM 产品"_s);
