@@ -206,7 +206,9 @@ CStatementRun RunUserStatement(const CPostingContext& context, const QString& st
         if (portionRows > 0) {
             // Read as the walk goes on; a transaction would end before the walk does. An
             // operator's rows not reached within his statement's limit are let go.
-            run.rows->openInPortions(connection, statement, portionRows);
+            // The grid shows a binary value as an empty cell: its bytes are not kept.
+            run.rows->openInPortions(connection, statement, portionRows, {},
+                                     db::Recordset::Binary::Length);
             if (run.session)
                 run.rows->letGoAfter(connection.backend().readerStatementLimit());
             return run;
