@@ -22,7 +22,8 @@ struct ByteCount
 
 // A snapshot of the rows of one statement, read at open (the original used client-side cursors).
 // Values: NULL = invalid QVariant; SmallInt/Integer = int; Single/Double = double; Date = QDateTime
-// (local, seconds); Boolean = bool; text = QString without trailing blanks; Binary = QByteArray.
+// (local, seconds); Boolean = bool; text = QString without trailing blanks; Binary = QByteArray
+// (ByteCount where only the length was read).
 //
 // A statement "SELECT * FROM <table> ..." on one table is updatable: addNew/setValue/update,
 // deleteCurrent. Rows come in insertion order when the statement has no ORDER BY.
