@@ -8,6 +8,7 @@
 #include "platform/db/JetTranslator.h"
 #include "platform/db/PgBackend.h"
 #include "platform/db/QueryRows.h"
+#include "posting/FieldText.h"
 #include "posting/Report.h"
 
 #include <QElapsedTimer>
@@ -450,7 +451,8 @@ TEST_P(QueryToolSafetyTest, AnOperatorsEndlessStatementEndsAtTheLimit)
 }
 
 // Every row the program stores reads on an operator's session: a product with a picture as
-// large as the program lets one be, sorted with the others.
+// large as the program lets one be, sorted with the others. The grid's portions keep the
+// picture as its length; read whole, its bytes.
 TEST_P(QueryToolSafetyTest, AProductWithTheLargestPictureReads)
 {
     const QByteArray picture(kPictureMaxBytes, '\x5a');
@@ -462,8 +464,57 @@ TEST_P(QueryToolSafetyTest, AProductWithTheLargestPictureReads)
         while (!run.rows->isEOF() && run.rows->value(u"产品名称"_s).toString() != u"沙发"_s)
             run.rows->moveNext();
         ASSERT_FALSE(run.rows->isEOF());
-        EXPECT_EQ(run.rows->value(u"图片"_s).toByteArray(), picture);
+        if (portionRows > 0)
+            EXPECT_EQ(run.rows->value(u"图片"_s).value<db::ByteCount>(),
+                      db::ByteCount{kPictureMaxBytes});
+        else
+            EXPECT_EQ(run.rows->value(u"图片"_s).toByteArray(), picture);
     }
+}
+
+// The grid shows a picture as an empty cell, and the query tool keeps no more of it: a shop's
+// pictures together far past the bound on an operator's rows read whole, the other columns
+// shown and written back as before, the pictures left as they are.
+TEST_P(QueryToolSafetyTest, PicturesAreKeptAsTheirLengthAndRowsWriteBackAsBefore)
+{
+    constexpr int kPicture = 64 * 1024;
+    for (int i = 1; i <= 20; ++i)
+        conn().execute(u"INSERT INTO 产品 (产品名称, 图片) VALUES (?, ?)"_s,
+                       {u"产品%1"_s.arg(i), QByteArray(kPicture, char(i))});
+    struct Bound
+    {
+        Bound() { db::SetReaderResultLimit(512 * 1024); }
+        ~Bound() { db::SetReaderResultLimit(qint64(512) * 1024 * 1024); }
+    } bound;
+    const QString statement = u"SELECT * FROM 产品"_s;
+    for (const CPostingContext* context : {&m_clerk, &m_context}) {
+        CStatementRun run = RunUserStatement(*context, statement, 7);
+        db::Recordset& rs = *run.rows;
+        const QVector<CQueryColumn> columns = QueryColumns(rs);
+        const int picture = rs.fieldIndex(u"图片"_s);
+        CFilledRecords filled;
+        QStringList keys;
+        GridRows rows;
+        for (rs.moveFirst(); !rs.isEOF(); rs.moveNext()) {
+            filled.Remember(rs);
+            keys << CFilledRecords::KeyOf(rs);
+            QStringList row{QString::number(rows.size() + 1)};
+            for (int k = 0; k < rs.fieldCount(); ++k)
+                row << fieldtext::FieldText(rs, k);
+            rows << row;
+            EXPECT_TRUE(row[picture + 1].isEmpty());
+        }
+        ASSERT_EQ(rows.size(), 21);
+        EXPECT_EQ(rows[5][rs.fieldIndex(u"产品名称"_s) + 1], u"产品5"_s);
+        if (context != &m_context)
+            continue;
+        rows[5][rs.fieldIndex(u"产品名称"_s) + 1] = u"产品五"_s;
+        const CReport report = WriteBackQuery(m_context, statement, rows, keys, columns, filled);
+        EXPECT_FALSE(report.Refused()) << report.RefusalText().toStdString();
+    }
+    EXPECT_EQ(count(u"产品"_s, u"产品名称='产品五'"_s), 1);
+    EXPECT_EQ(scalar(u"SELECT 图片 FROM 产品 WHERE 产品名称='产品五'"_s).toByteArray(),
+              QByteArray(kPicture, char(5)));
 }
 
 // What only a server can be asked: functions with side effects, other sessions.

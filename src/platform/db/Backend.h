@@ -52,6 +52,11 @@ public:
             putText(text, length); // NaN, Infinity
     }
     virtual void putBlob(const void* data, int length) = 0;
+    // Whether the receiver keeps the bytes of a binary value in column (of those handed over); one
+    // it does not keep is handed over as its length alone (putBlobLength), and a reader counts
+    // no more of it against its bound than of a number.
+    virtual bool keepsBytesOf(int /*column*/) const { return true; }
+    virtual void putBlobLength(qint64 /*length*/) { putNull(); }
     // Texts of a result that the engine's library keeps in memory of its own: given once per
     // result, before its rows; what putHeldText and putHeldNumberText hand over lies there and
     // stays while owner lives (a backend calls them only for a result it gave here). A receiver
@@ -295,10 +300,10 @@ QString ReaderTimeoutEngineText();
 // out of range) in either engine's words (sqlState: the server's SQLSTATE, empty for the local
 // engine); empty for any other failure.
 QString StatementFailureText(const QString& engineText, const QByteArray& sqlState = {});
-// The most an operator's statement on the local file hands over, all its rows together (bytes;
+// The most an operator's statement hands over, all its rows together, on either engine (bytes;
 // 512 MB): the query tool keeps every row it shows, so the rows are bounded as the values are,
-// far above the shop's whole catalogue without its pictures. The tests lower it; sessions
-// opened afterwards take the new value.
+// far above the shop's whole catalogue, whose pictures it keeps as their lengths. The tests
+// lower it; sessions opened afterwards take the new value.
 qint64 ReaderResultLimit();
 void SetReaderResultLimit(qint64 bytes);
 // What an operator is told of a statement whose rows together pass bytes.

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <exception>
 #include <libpq-fe.h>
 #include <poll.h>
 #include <utility>
@@ -946,6 +947,8 @@ struct Counting final : ResultSink
     void putText(const char* t, int n) override { target.putText(t, n); }
     void putNumberText(const char* t, int n) override { target.putNumberText(t, n); }
     void putBlob(const void* d, int n) override { target.putBlob(d, n); }
+    bool keepsBytesOf(int column) const override { return target.keepsBytesOf(column); }
+    void putBlobLength(qint64 n) override { target.putBlobLength(n); }
     void holdResult(std::shared_ptr<const void> owner) override
     {
         target.holdResult(std::move(owner));
@@ -978,7 +981,8 @@ class PgBackend::Cursor final : public RowCursor
 public:
     Cursor(PgBackend& backend, const QString& sql, const QVariantList& params, ResultSink& sink)
         : m_backend(backend), m_clock(backend), m_sink(sink),
-          m_name(u"mv_cursor_%1"_s.arg(++backend.m_cursors))
+          m_name(u"mv_cursor_%1"_s.arg(++backend.m_cursors)),
+          m_bound(backend.m_role == Role::Reader ? ReaderResultLimit() : 0)
     {
         // Outside a transaction the program's own cursor is held: the server keeps the rows for
         // the later portions, and no transaction stays open while the reader walks. A reader's
@@ -1015,8 +1019,14 @@ public:
     bool fetch(int rows) override
     {
         Counting counting(m_sink, false);
+        const QString fetch = u"FETCH FORWARD %1 FROM "_s.arg(rows) + m_name;
         try {
-            m_backend.readInto(u"FETCH FORWARD %1 FROM "_s.arg(rows) + m_name, {}, counting);
+            if (m_ownLevel > 0) {
+                readRowByRow(fetch, counting);
+            } else {
+                m_backend.readInto(fetch, {}, counting);
+                m_backend.m_mostRowsFetched = std::max(m_backend.m_mostRowsFetched, counting.rows);
+            }
         } catch (...) {
             end();
             throw;
@@ -1035,6 +1045,105 @@ private:
             m_backend.closeTransaction(std::exchange(m_ownLevel, 0), false);
     }
 
+    // A reader's portion, one row at a time: libpq holds no more than the row being handed
+    // over, however large the portion's rows are (a whole portion of pictures or of made texts
+    // would take gigabytes before its first row), and the rows together end at the reader's
+    // bound as on the local file. The transaction is the cursor's own: a failure ends it, no
+    // savepoint is needed. The portion runs under the time left, as every statement of a
+    // reader's transaction does, set in the same round trip (the text is the program's own).
+    void readRowByRow(const QString& sql, ResultSink& sink)
+    {
+        PgBackend& b = m_backend;
+        b.requireOpen();
+        ++b.m_statements;
+        const bool limited = !b.m_deadline.isForever();
+        const qint64 left = limited ? b.m_deadline.remainingTime() : -1;
+        if (limited && left <= 0)
+            throw DbError(ReaderTimeoutText(b.m_statementTimeout));
+        QByteArray text;
+        if (limited) {
+            const QByteArray time = QByteArray::number(left);
+            text = "SET LOCAL statement_timeout TO " + time +
+                   "; SET LOCAL idle_in_transaction_session_timeout TO " + time + "; ";
+        }
+        text += sql.toUtf8();
+        if (PQsendQuery(b.m_conn, text.constData()) != 1)
+            b.fail(nullptr, sql);
+        PQsetSingleRowMode(b.m_conn);
+        std::exception_ptr failure;
+        ResultPtr error;
+        for (;;) {
+            if (limited)
+                b.awaitResult();
+            ResultPtr r(PQgetResult(b.m_conn));
+            if (!r)
+                break;
+            const ExecStatusType status = PQresultStatus(r.get());
+            if (status == PGRES_COMMAND_OK)
+                continue;
+            if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK) {
+                if (!error)
+                    error = std::move(r);
+                continue;
+            }
+            if (failure || error)
+                continue;
+            try {
+                b.m_mostRowsFetched = std::max(b.m_mostRowsFetched, PQntuples(r.get()));
+                count(sql, r.get(), sink);
+                b.putResult(sql, std::move(r), sink, false);
+            } catch (...) {
+                failure = std::current_exception();
+                // The rest of the portion is not wanted: the server stops sending it.
+                if (PGcancel* cancel = PQgetCancel(b.m_conn)) {
+                    char message[256];
+                    PQcancel(cancel, message, int(sizeof message));
+                    PQfreeCancel(cancel);
+                }
+            }
+        }
+        if (failure)
+            std::rethrow_exception(failure);
+        if (error)
+            b.fail(error.get(), sql);
+    }
+
+    // Adds the rows of result to the bytes read so far, as the sink keeps them; throws once
+    // they pass the reader's bound.
+    void count(const QString& sql, const pg_result* result, const ResultSink& sink)
+    {
+        if (m_bound <= 0)
+            return;
+        // A cell's own size besides its bytes, as the rows are kept.
+        constexpr qint64 kCell = 16;
+        const ResultLayout& layout = m_backend.layoutOf(sql, result, sink.wantsLeadingKey());
+        for (int row = 0; row < PQntuples(result); ++row) {
+            for (size_t i = 0; i < layout.shown.size(); ++i) {
+                const qint64 length = PQgetlength(result, row, layout.shown[i]);
+                m_bytes += kCell;
+                switch (layout.types[i]) {
+                case kBoolOid:
+                case kInt2Oid:
+                case kInt4Oid:
+                case kInt8Oid:
+                case kOidOid:
+                case kFloat4Oid:
+                    break;
+                case kByteaOid:
+                    // Written as hex, two digits a byte.
+                    if (sink.keepsBytesOf(int(i)))
+                        m_bytes += length / 2;
+                    break;
+                default:
+                    m_bytes += length;
+                    break;
+                }
+            }
+            if (m_bytes > m_bound)
+                throw DbError(ReaderResultTooLargeText(m_bound));
+        }
+    }
+
     PgBackend& m_backend;
     // Every portion within the operator's limit, from the first command on.
     StatementClock m_clock;
@@ -1042,6 +1151,9 @@ private:
     QString m_name;
     int m_ownLevel = 0;
     int m_depth = 0;
+    // A reader's rows together: their bound (none off a reader) and the bytes read so far.
+    const qint64 m_bound;
+    qint64 m_bytes = 0;
 };
 
 std::unique_ptr<RowCursor> PgBackend::openCursor(const QString& sql, const QVariantList& params,
@@ -1145,7 +1257,12 @@ void PgBackend::query(const QString& sql, const QVariantList& params, ResultSink
 
 void PgBackend::readInto(const QString& sql, const QVariantList& params, ResultSink& sink)
 {
-    const std::shared_ptr<const pg_result> kept(statement(sql, params).release(), ResultDeleter());
+    putResult(sql, statement(sql, params), sink, true);
+}
+
+void PgBackend::putResult(const QString& sql, ResultPtr answer, ResultSink& sink, bool mayHold)
+{
+    const std::shared_ptr<const pg_result> kept(answer.release(), ResultDeleter());
     const PGresult* res = kept.get();
     const ResultLayout& layout = layoutOf(sql, res, sink.wantsLeadingKey());
     const std::vector<int>& shown = layout.shown;
@@ -1155,7 +1272,7 @@ void PgBackend::readInto(const QString& sql, const QVariantList& params, ResultS
     // The texts of a result of a list's size stay where libpq put them for as long as the sink
     // keeps the result; a bigger one's are copied (libpq keeps more than the texts for each
     // value, and a snapshot kept is kept compact).
-    const bool hold = qint64(rows) * qint64(shown.size()) <= kHeldValues;
+    const bool hold = mayHold && qint64(rows) * qint64(shown.size()) <= kHeldValues;
     if (hold)
         sink.holdResult(kept);
     for (int row = 0; row < rows; ++row) {
@@ -1205,12 +1322,21 @@ void PgBackend::readInto(const QString& sql, const QVariantList& params, ResultS
                 putDate(sink, value, length, hold);
                 break;
             case kByteaOid: {
+                if (!sink.keepsBytesOf(int(i)) && length >= 2 && value[0] == '\\' &&
+                    value[1] == 'x') {
+                    // Its length alone: hex, two digits a byte.
+                    sink.putBlobLength((length - 2) / 2);
+                    break;
+                }
                 size_t size = 0;
                 unsigned char* bytes =
                     PQunescapeBytea(reinterpret_cast<const unsigned char*>(value), &size);
                 if (!bytes)
                     throw DbError(u"无法读取二进制数据。"_s);
-                sink.putBlob(bytes, int(size));
+                if (sink.keepsBytesOf(int(i)))
+                    sink.putBlob(bytes, int(size));
+                else
+                    sink.putBlobLength(qint64(size));
                 PQfreemem(bytes);
                 break;
             }

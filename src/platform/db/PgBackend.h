@@ -101,6 +101,9 @@ public:
     void endSnapshot() override;
     qint64 lastInsertId(const QString& table) override;
     qint64 statementCount() const override { return m_statements; }
+    // The most rows of a cursor's portion held in this session's memory at once (the tests see
+    // a reader's portions read row by row).
+    int mostRowsFetchedAtOnce() const { return m_mostRowsFetched; }
 
     QStringList tableNames() override;
     QVector<ColumnMeta> tableColumns(const QString& table) override;
@@ -181,6 +184,9 @@ private:
     void awaitResult(const QString& sql);
     // A statement's rows handed to sink.
     void readInto(const QString& sql, const QVariantList& params, ResultSink& sink);
+    // The rows of answer, the result of sql, handed to sink; mayHold: sink may keep the result
+    // and the texts where they lie (a result of a list's size).
+    void putResult(const QString& sql, ResultPtr answer, ResultSink& sink, bool mayHold);
     // Declared type texts of a table's columns by attribute number, for query results.
     const QHash<int, QString>& declaredTypesOf(unsigned int tableOid);
     // How a statement's result reaches a sink: the columns passed on (the insertion key left
@@ -213,6 +219,7 @@ private:
     QHash<unsigned int, QHash<int, QString>> m_declared;
     QHash<QString, ResultLayout> m_layouts; // statement -> the layout of its last result
     qint64 m_statements = 0;
+    int m_mostRowsFetched = 0;
     qint64 m_lastInsertId = 0;
     QHash<QString, QByteArray> m_prepared; // statement -> name of its prepared form
     qint64 m_preparedCount = 0;

@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -45,8 +46,8 @@ int lengthWithoutTrailingBlanks(const char* text, int length)
 struct Cell
 {
     // NumberText: a number as the server wrote it, read as a number when first used as a value
-    // (lists show most of them as written).
-    enum Kind : quint8 { Null, Int, Real, Text, Blob, Date, NumberText };
+    // (lists show most of them as written). BlobLength: binary bytes not kept, i their number.
+    enum Kind : quint8 { Null, Int, Real, Text, Blob, Date, NumberText, BlobLength };
     union {
         qint64 i;
         double d;
@@ -370,22 +371,37 @@ struct Recordset::Data final : ResultSink
     QElapsedTimer opened;
     qint64 readingLimit = 0;
     bool letGo = false;
+    // A portion failed after some of its rows were read: the walk meets the failure past them.
+    std::exception_ptr failure;
+    // Binary values kept as their length alone.
+    bool binaryLengths = false;
 
     ~Data() override { cursor.reset(); }
 
+    // Whether the walk has rows still to read, or a failure still to meet.
+    bool reading() const { return cursor || failure; }
+
     void fetchMore()
     {
+        if (failure) {
+            // Met once, as a failing portion is.
+            std::rethrow_exception(std::exchange(failure, nullptr));
+        }
         if (readingLimit > 0 && opened.hasExpired(readingLimit)) {
             cursor.reset();
             letGo = true;
             return;
         }
         bool more = false;
+        const int before = rows;
         try {
             more = cursor->fetch(portionRows);
         } catch (...) {
             cursor.reset();
-            throw;
+            if (rows == before)
+                throw;
+            failure = std::current_exception();
+            return;
         }
         if (!more)
             cursor.reset();
@@ -393,7 +409,7 @@ struct Recordset::Data final : ResultSink
     // Reads until the row at p is read or no rows remain.
     void readUpTo(int p)
     {
-        while (cursor && p >= rows)
+        while (reading() && p >= rows)
             fetchMore();
     }
     // The walk has passed every row held: a forward walk lets them go before the next portion.
@@ -604,6 +620,26 @@ struct Recordset::Data final : ResultSink
         });
     }
 
+    // A value of a field shown as binary (or whose type its first value sets) goes as its
+    // length; a binary value in a text column stays, shown as it always was.
+    bool keepsBytesOf(int index) const override
+    {
+        if (!binaryLengths)
+            return true;
+        const int f = index - (keyed ? 1 : 0);
+        if (f < 0 || f >= int(fields.size()))
+            return f < 0;
+        return fields[f].type != FieldType::Binary && !(inferring && inferType[size_t(f)]);
+    }
+
+    void putBlobLength(qint64 length) override
+    {
+        putShown(FieldType::Binary, [length](Cell& c) {
+            c.kind = Cell::BlobLength;
+            c.i = length;
+        });
+    }
+
     // --- cells
     int fieldCount() const { return int(fields.size()); }
     const Cell& cell(int row, int f) const { return cells.at(row)[f]; }
@@ -717,6 +753,8 @@ struct Recordset::Data final : ResultSink
         }
         case Cell::Blob:
             return QVariant(bytes(c));
+        case Cell::BlobLength:
+            return QVariant::fromValue(ByteCount{c.i});
         case Cell::Date:
             return QVariant(dateOf(c.i));
         case Cell::NumberText:
@@ -740,6 +778,8 @@ struct Recordset::Data final : ResultSink
             return QVariant(text(c));
         case Cell::Blob:
             return QVariant(bytes(c));
+        case Cell::BlobLength:
+            throw DbError(u"二进制字段只读出了长度，不能修改。"_s);
         case Cell::Date:
             return QVariant(dateOf(c.i));
         case Cell::NumberText:
@@ -804,7 +844,7 @@ struct Recordset::Data final : ResultSink
     {
         if (!updatable || forward)
             throw DbError(u"这个查询的结果是只读的，不能修改。"_s);
-        if (cursor)
+        if (reading())
             throw DbError(u"记录集还没有读完，不能修改。"_s);
     }
 
@@ -986,9 +1026,9 @@ void Recordset::prepare(Connection& connection, const QString& jetSql, int value
 }
 
 void Recordset::openInPortions(Connection& connection, const QString& jetSql, int portionRows,
-                               const QVariantList& values)
+                               const QVariantList& values, Binary binary)
 {
-    openWith(connection, jetSql, qMax(1, portionRows), values);
+    openWith(connection, jetSql, qMax(1, portionRows), values, binary);
 }
 
 void Recordset::openForward(Connection& connection, const QString& jetSql, int portionRows,
@@ -1000,12 +1040,14 @@ void Recordset::openForward(Connection& connection, const QString& jetSql, int p
 
 bool Recordset::isReading() const
 {
-    return data().cursor != nullptr;
+    return data().reading();
 }
 
 void Recordset::stopReading()
 {
-    data().cursor.reset();
+    Data& r = data();
+    r.cursor.reset();
+    r.failure = nullptr;
 }
 
 void Recordset::letGoAfter(qint64 milliseconds)
@@ -1019,7 +1061,7 @@ bool Recordset::wasLetGo() const
 }
 
 void Recordset::openWith(Connection& connection, const QString& jetSql, int portionRows,
-                         const QVariantList& values)
+                         const QVariantList& values, Binary binary)
 {
     if (isOpen())
         close();
@@ -1036,6 +1078,7 @@ void Recordset::openWith(Connection& connection, const QString& jetSql, int port
     data->updatable = st.updatable;
     data->keyed = st.updatable;
     data->typeHints = st.columnTypes;
+    data->binaryLengths = binary == Binary::Length;
     if (portionRows > 0) {
         data->portionRows = portionRows;
         data->opened.start();
@@ -1168,7 +1211,7 @@ void Recordset::moveFirst()
     r.requireBackward();
     r.store();
     r.pos = r.nextLive(0);
-    while (r.cursor && r.pos >= r.rows) {
+    while (r.reading() && r.pos >= r.rows) {
         r.letGoPassed();
         r.fetchMore();
         r.pos = r.nextLive(r.pos);
@@ -1182,7 +1225,7 @@ void Recordset::moveNext()
         throw DbError(u"已经到了记录集的末尾。"_s);
     r.store();
     r.pos = r.nextLive(r.pos + 1);
-    while (r.cursor && r.pos >= r.rows) {
+    while (r.reading() && r.pos >= r.rows) {
         r.letGoPassed();
         r.fetchMore();
         r.pos = r.nextLive(r.pos);
@@ -1217,7 +1260,7 @@ void Recordset::moveTo(int row)
     Data& r = data();
     if (r.forward && row < r.passedLive)
         r.requireBackward();
-    while (r.cursor && row >= recordCount()) {
+    while (r.reading() && row >= recordCount()) {
         if (r.pos >= r.rows)
             r.letGoPassed();
         r.fetchMore();

@@ -11,9 +11,19 @@
 
 namespace db {
 
+// The value of a binary field that a recordset read as its length alone
+// (Recordset::Binary::Length).
+struct ByteCount
+{
+    qint64 bytes = 0;
+    bool operator==(const ByteCount& other) const { return bytes == other.bytes; }
+    bool operator!=(const ByteCount& other) const { return bytes != other.bytes; }
+};
+
 // A snapshot of the rows of one statement, read at open (the original used client-side cursors).
 // Values: NULL = invalid QVariant; SmallInt/Integer = int; Single/Double = double; Date = QDateTime
-// (local, seconds); Boolean = bool; text = QString without trailing blanks; Binary = QByteArray.
+// (local, seconds); Boolean = bool; text = QString without trailing blanks; Binary = QByteArray
+// (ByteCount where only the length was read).
 //
 // A statement "SELECT * FROM <table> ..." on one table is updatable: addNew/setValue/update,
 // deleteCurrent. Rows come in insertion order when the statement has no ORDER BY.
@@ -33,10 +43,15 @@ public:
     // and the engine's preparation, kept by the connection), so that its first open costs what
     // the later ones do. Reads nothing.
     static void prepare(Connection& connection, const QString& jetSql, int values);
+    // What is kept of a binary value: its bytes, or their number alone (a list that shows such a
+    // value as an empty cell need not hold the pictures it reads); value() then gives a ByteCount.
+    enum class Binary { Bytes, Length };
     // The same, the rows read portionRows at a time as the walk reaches them instead of all at
     // open: a big result shows its first rows at once. recordCount() counts the rows read so far.
+    // A portion that fails after some of its rows were read keeps them: the walk meets the
+    // failure past the last of them.
     void openInPortions(Connection& connection, const QString& jetSql, int portionRows,
-                        const QVariantList& values = {});
+                        const QVariantList& values = {}, Binary binary = Binary::Bytes);
     // The same for one walk from the first row to the last (a list's fill): the rows of a portion
     // are let go once the walk passes them, so that it holds one portion whatever the number of
     // rows. Read only; going back to a row let go (moveFirst, movePrevious, moveTo) and moveLast
@@ -108,7 +123,7 @@ private:
     struct Data;
     Data& data() const; // throws when not open
     void openWith(Connection& connection, const QString& jetSql, int portionRows,
-                  const QVariantList& values);
+                  const QVariantList& values, Binary binary = Binary::Bytes);
     std::unique_ptr<Data> d;
 };
 
@@ -139,3 +154,5 @@ private:
 };
 
 } // namespace db
+
+Q_DECLARE_METATYPE(db::ByteCount)

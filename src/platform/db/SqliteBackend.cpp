@@ -564,11 +564,12 @@ void putRow(sqlite3_stmt* stmt, int columns, ResultSink& sink)
             sink.putText(reinterpret_cast<const char*>(text), sqlite3_column_bytes(stmt, c));
             break;
         }
-        default: {
-            const void* data = sqlite3_column_blob(stmt, c);
-            sink.putBlob(data, sqlite3_column_bytes(stmt, c));
+        default:
+            if (sink.keepsBytesOf(c))
+                sink.putBlob(sqlite3_column_blob(stmt, c), sqlite3_column_bytes(stmt, c));
+            else
+                sink.putBlobLength(sqlite3_column_bytes(stmt, c));
             break;
-        }
         }
     }
 }
@@ -592,7 +593,7 @@ void SqliteBackend::query(const QString& sql, const QVariantList& params, Result
     const int columns = putColumns(stmt, prepared.names, prepared.types, prepared.prepared, sink);
     qint64 bytes = 0;
     for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
-        countRow(stmt, columns, bytes);
+        countRow(stmt, columns, sink, bytes);
         putRow(stmt, columns, sink);
     }
     if (rc != SQLITE_DONE)
@@ -627,7 +628,7 @@ public:
             m_rc = SQLITE_INTERRUPT;
         }
         for (int n = 0; n < rows && m_rc == SQLITE_ROW; ++n) {
-            m_backend.countRow(m_prepared.stmt.get(), m_columns, m_bytes);
+            m_backend.countRow(m_prepared.stmt.get(), m_columns, m_sink, m_bytes);
             putRow(m_prepared.stmt.get(), m_columns, m_sink);
             m_rc = sqlite3_step(m_prepared.stmt.get());
         }
@@ -651,7 +652,8 @@ private:
     qint64 m_bytes = 0; // of the rows handed over so far
 };
 
-void SqliteBackend::countRow(sqlite3_stmt* stmt, int columns, qint64& bytes) const
+void SqliteBackend::countRow(sqlite3_stmt* stmt, int columns, const ResultSink& sink,
+                             qint64& bytes) const
 {
     if (!m_reader)
         return;
@@ -660,8 +662,8 @@ void SqliteBackend::countRow(sqlite3_stmt* stmt, int columns, qint64& bytes) con
     for (int c = 0; c < columns; ++c) {
         // Asked of a number, the engine would turn it into a text first.
         const int type = sqlite3_column_type(stmt, c);
-        bytes += kCell +
-                 (type == SQLITE_TEXT || type == SQLITE_BLOB ? sqlite3_column_bytes(stmt, c) : 0);
+        const bool kept = type == SQLITE_TEXT || (type == SQLITE_BLOB && sink.keepsBytesOf(c));
+        bytes += kCell + (kept ? sqlite3_column_bytes(stmt, c) : 0);
     }
     if (bytes > m_resultLimit)
         throw DbError(ReaderResultTooLargeText(m_resultLimit));

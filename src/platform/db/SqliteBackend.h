@@ -183,8 +183,9 @@ private:
     Clock::time_point statementDeadline() const;
     static int onProgress(void* backend);
     // On a reader: adds the row the statement stands on to bytes, the statement's rows so far;
-    // throws DbError once they pass the reader's bound (ReaderResultLimit()).
-    void countRow(sqlite3_stmt* stmt, int columns, qint64& bytes) const;
+    // throws DbError once they pass the reader's bound (ReaderResultLimit()). Counted as sink
+    // keeps them.
+    void countRow(sqlite3_stmt* stmt, int columns, const ResultSink& sink, qint64& bytes) const;
 
     sqlite3* m_db = nullptr;
     QString m_path;

@@ -222,7 +222,9 @@ CStatementRun CUserStatement::Run(int portionRows)
             if (portionRows > 0) {
                 // Read as the walk goes on; a transaction would end before the walk does. An
                 // operator's rows not reached within his statement's limit are let go.
-                run.rows->openInPortions(connection, m_statement, portionRows);
+                // The grid shows a binary value as an empty cell: its bytes are not kept.
+                run.rows->openInPortions(connection, m_statement, portionRows, {},
+                                         db::Recordset::Binary::Length);
                 if (m_reader)
                     run.rows->letGoAfter(connection.backend().readerStatementLimit());
             } else {
