@@ -1074,7 +1074,7 @@ private:
         ResultPtr error;
         for (;;) {
             if (limited)
-                b.awaitResult();
+                b.awaitResult(sql);
             ResultPtr r(PQgetResult(b.m_conn));
             if (!r)
                 break;
