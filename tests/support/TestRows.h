@@ -3,6 +3,7 @@
 #include "platform/db/BoundStatement.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/Value.h"
 
 #include <QMap>
 #include <QString>
@@ -127,4 +128,40 @@ inline int rowCountOf(db::Connection& connection, const db::BoundStatement& sql)
 {
     db::Recordset rs(connection, sql.sql, sql.values);
     return rs.recordCount();
+}
+
+// A value as the tables of cases write it: dates canonical, numbers shortest, NULL as "NULL".
+inline QString shownValue(const QVariant& v)
+{
+    using namespace Qt::StringLiterals;
+    if (!v.isValid() || v.isNull())
+        return u"NULL"_s;
+    if (v.typeId() == QMetaType::QDateTime)
+        return db::canonicalDateTime(v.toDateTime());
+    if (v.typeId() == QMetaType::Double)
+        return db::formatNumber(v.toDouble());
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? u"True"_s : u"False"_s;
+    return v.toString();
+}
+
+// The rows of a query, fields joined by "|", rows by ";"; the first row names the fields when
+// withNames.
+inline QString queryRows(db::Connection& c, const QString& sql, bool withNames = false)
+{
+    db::Recordset rs(c, sql);
+    QStringList rows;
+    if (withNames) {
+        QStringList names;
+        for (int i = 0; i < rs.fieldCount(); ++i)
+            names << rs.fieldInfo(i).name;
+        rows << names.join(u'|');
+    }
+    for (; !rs.isEOF(); rs.moveNext()) {
+        QStringList fields;
+        for (int i = 0; i < rs.fieldCount(); ++i)
+            fields << shownValue(rs.value(i));
+        rows << fields.join(u'|');
+    }
+    return rows.join(u';');
 }

@@ -844,26 +844,22 @@ $$)",
     // The old dialect's "&": values of any two types as their texts (numbers in the old engine's
     // shortest form), NULL as an empty one, joined; a NULL or a text written in the statement
     // first takes the second.
-    R"(CREATE OR REPLACE FUNCTION mervanta.mv_cat(anyelement, anycompatible) RETURNS citext LANGUAGE plpgsql STABLE AS $$
-DECLARE
-    a text := coalesce(mervanta.mv_astext($1), '');
-    b text := coalesce(mervanta.mv_astext($2), '');
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_join(text, text) RETURNS citext LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 BEGIN
-    IF octet_length(a) + octet_length(b) > 9437184 THEN
+    IF octet_length($1) + octet_length($2) > 9437184 THEN
         RAISE EXCEPTION USING MESSAGE = '运算 & 要生成的文字超过了 9 MB。';
     END IF;
-    RETURN a || b;
+    RETURN $1 || $2;
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_cat(anyelement, anycompatible) RETURNS citext LANGUAGE plpgsql STABLE AS $$
+BEGIN
+    RETURN mervanta.mv_join(coalesce(mervanta.mv_astext($1), ''), coalesce(mervanta.mv_astext($2), ''));
 END
 $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_cat(text, anycompatible) RETURNS citext LANGUAGE plpgsql STABLE AS $$
-DECLARE
-    a text := coalesce(mervanta.mv_astext($1), '');
-    b text := coalesce(mervanta.mv_astext($2), '');
 BEGIN
-    IF octet_length(a) + octet_length(b) > 9437184 THEN
-        RAISE EXCEPTION USING MESSAGE = '运算 & 要生成的文字超过了 9 MB。';
-    END IF;
-    RETURN a || b;
+    RETURN mervanta.mv_join(coalesce(mervanta.mv_astext($1), ''), coalesce(mervanta.mv_astext($2), ''));
 END
 $$)",
     // The plan of an operator's statement, given to the workstation only when it is of a size

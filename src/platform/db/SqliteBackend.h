@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Backend.h"
+#include "SqliteFunctions.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -99,7 +100,7 @@ public:
     // one), that a reader's statement may make: a little above the largest value the program
     // stores, a product's picture with its row. What an operator asks for beyond it fails at
     // once instead of taking the memory.
-    static constexpr int kReaderValueBytes = 9 * 1024 * 1024;
+    static constexpr int kReaderValueBytes = kMadeValueBytes;
     // The longest statement text a reader prepares: far above any query an operator types.
     static constexpr int kReaderSqlBytes = 1000 * 1000;
     // The longest Like pattern (in bytes) a reader's statement may give: a shop looks for a few

@@ -1,7 +1,6 @@
 #include "SqliteFunctions.h"
 
 #include "DbError.h"
-#include "SqliteBackend.h"
 #include "Value.h"
 
 #include <QDateTime>
@@ -205,13 +204,12 @@ private:
     qint64 m_steps = 0;
 };
 
-// The largest text or bytes the program's functions make: the bound of every value an operator's
-// statement makes, which the largest stored value (a product's picture) stays under. A result
-// beyond it fails before it is built.
+// The largest value a function here makes on this connection; a result beyond it fails before it
+// is built.
 qint64 valueCap(sqlite3_context* ctx)
 {
     return std::min<qint64>(sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LENGTH, -1),
-                            SqliteBackend::kReaderValueBytes);
+                            kMadeValueBytes);
 }
 
 void resultTooLong(sqlite3_context* ctx, const QString& function)

@@ -277,6 +277,35 @@ const JetCase kCases[] = {
     // division by zero is the statement's error
     {"SELECT 库存数 \\ 0 FROM 产品 WHERE 产品编码 = 1", "!division by zero"},
     {"SELECT 12 Mod 库存数 FROM 产品 WHERE 产品编码 = 2", "!division by zero"},
+    // a computed count, a number or a date where a text is taken, on the server's types
+    {"SELECT Left(产品名称, InStr(产品名称, ' ') - 1), Mid(产品代号, Len(产品代号) \\ 2), "
+     "Left(产品名称, 库存数 / 4) FROM 产品 WHERE 产品编码 = 1",
+     "Oak|A01|Oak"},
+    {"SELECT Len(销货日期), Left(销货日期, 4), InStr(1, 金额, '.') FROM 销货单 WHERE 单号 = 4",
+     "16|2024|5"},
+    {"SELECT CStr(980 * 1.13), Len(980 * 1.13), Format(980 * 1.13), Str(980 * 1.13)",
+     "1107.4|6|1107.4| 1107.4"},
+    // text the functions give compares without regard to case
+    {"SELECT 产品名称 FROM 产品 WHERE 产品名称 = Trim(' OAK TABLE 120 ')", "Oak Table 120"},
+    {"SELECT 产品代号 FROM 产品 WHERE Left(产品名称, 3) = 'OAK' ORDER BY 产品编码", "A01\nA02"},
+    {"SELECT 产品代号 FROM 产品 WHERE 产品名称 IN (SELECT UCase(产品名称) FROM 产品 WHERE 产品编码 "
+     "= 4)",
+     "B12"},
+    {"SELECT 客户名称 FROM 销货单 INNER JOIN 客户 ON UCase(销货单.客户编号) = LCase(客户.客户编号) "
+     "WHERE 单号 = 4",
+     "Wang Ltd"},
+    {"SELECT 产品代号 FROM 产品 WHERE IIf(库存数 > 0, 产品名称, 'x') = 'oak table 120' OR "
+     "Nz(颜色, 'none') = 'NONE' ORDER BY 产品编码",
+     "A01\nB12"},
+    // IIf's condition may be a number; IsNull's answer is one
+    {"SELECT IIf(库存数, 'y', 'n'), IIf(IsNull(颜色), '无色', 颜色) FROM 产品 WHERE 产品编码 IN "
+     "(2, 4) "
+     "ORDER BY 产品编码",
+     "n|原木色\ny|无色"},
+    // choices
+    {"SELECT Switch(库存数 > 5, '多', 库存数 > 0, '少', 产品编码 > 0, '无') FROM 产品 "
+     "ORDER BY 产品编码",
+     "多\n无\n无\n少\n少"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Jet, JetDialectTest,

@@ -1,4 +1,5 @@
 #include "DbFixture.h"
+#include "TestRows.h"
 
 #include "platform/db/JetTranslator.h"
 #include "platform/db/Value.h"
@@ -22,37 +23,6 @@ void CreateShop(db::Connection& c)
     c.execute(u"INSERT INTO 销货单 VALUES (4, 'C', #2024-2-10#, NULL)"_s);
 }
 
-QString Shown(const QVariant& v)
-{
-    if (!v.isValid() || v.isNull())
-        return u"NULL"_s;
-    if (v.typeId() == QMetaType::QDateTime)
-        return db::canonicalDateTime(v.toDateTime());
-    if (v.typeId() == QMetaType::Double)
-        return db::formatNumber(v.toDouble());
-    return v.toString();
-}
-
-// The rows of a query, fields joined by "|", rows by ";"; the first line names the fields when
-// withNames.
-QString RowsOf(db::Connection& c, const QString& sql, bool withNames = false)
-{
-    db::Recordset rs(c, sql);
-    QStringList rows;
-    if (withNames) {
-        QStringList names;
-        for (int i = 0; i < rs.fieldCount(); ++i)
-            names << rs.fieldInfo(i).name;
-        rows << names.join(u'|');
-    }
-    for (; !rs.isEOF(); rs.moveNext()) {
-        QStringList fields;
-        for (int i = 0; i < rs.fieldCount(); ++i)
-            fields << Shown(rs.value(i));
-        rows << fields.join(u'|');
-    }
-    return rows.join(u';');
-}
 
 struct JetCase
 {
@@ -77,7 +47,7 @@ TEST_P(JetTranslationTest, GivesTheOldEnginesAnswer)
     const QString query = QString::fromUtf8(c.query);
     QString rows;
     const QString message =
-        errorOf([&] { rows = RowsOf(conn(), query, query.startsWith(u"TRANSFORM"_s)); });
+        errorOf([&] { rows = queryRows(conn(), query, query.startsWith(u"TRANSFORM"_s)); });
     EXPECT_TRUE(message.isEmpty()) << c.query << ": " << message.toStdString();
     EXPECT_EQ(rows, QString::fromUtf8(c.rows)) << c.query;
 }
@@ -138,21 +108,21 @@ TEST_P(DbTest, CrosstabColumnsFollowTheRows)
     CreateShop(conn());
     const QString query =
         u"TRANSFORM Sum(金额) SELECT 客户 FROM 销货单 GROUP BY 客户 PIVOT Year(日期)"_s;
-    EXPECT_EQ(RowsOf(conn(), query, true), u"客户|2024;A|130;B|50;C|NULL"_s);
+    EXPECT_EQ(queryRows(conn(), query, true), u"客户|2024;A|130;B|50;C|NULL"_s);
     conn().execute(u"INSERT INTO 销货单 VALUES (5, 'B', #2023-12-30#, 7)"_s);
-    EXPECT_EQ(RowsOf(conn(), query, true), u"客户|2023|2024;A|NULL|130;B|7|50;C|NULL|NULL"_s);
+    EXPECT_EQ(queryRows(conn(), query, true), u"客户|2023|2024;A|NULL|130;B|7|50;C|NULL|NULL"_s);
     // An operator's session reads the values itself.
     const std::unique_ptr<db::Connection> reader = conn().openReader({u"销货单"_s});
-    EXPECT_EQ(RowsOf(*reader, query, true), u"客户|2023|2024;A|NULL|130;B|7|50;C|NULL|NULL"_s);
+    EXPECT_EQ(queryRows(*reader, query, true), u"客户|2023|2024;A|NULL|130;B|7|50;C|NULL|NULL"_s);
 }
 
 TEST_P(DbTest, DivisionByZeroFails)
 {
     CreateShop(conn());
     EXPECT_TRUE(errorOf([&] {
-                    RowsOf(conn(), u"SELECT 零售价 / 库存数 FROM 产品"_s);
+                    queryRows(conn(), u"SELECT 零售价 / 库存数 FROM 产品"_s);
                 }).contains(u"division by zero"_s));
-    EXPECT_EQ(RowsOf(conn(), u"SELECT 零售价 / 4 FROM 产品 WHERE 库存数 = 0"_s), u"30.125"_s);
+    EXPECT_EQ(queryRows(conn(), u"SELECT 零售价 / 4 FROM 产品 WHERE 库存数 = 0"_s), u"30.125"_s);
 }
 
 // What the query tool checks of an operator's statement comes with its one translation.

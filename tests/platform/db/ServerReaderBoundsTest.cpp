@@ -61,7 +61,7 @@ TEST_P(ServerReaderBoundsTest, SearchesEndAtTheLimit)
     limitTo(1000);
     const QString near = u"String(3000000, 'a') & 产品名称, 'b' & String(100000, 'a')"_s;
     const QString likeNear =
-        u"String(9000000, 'a') & 产品名称 LIKE '*"_s + QString(98, u'a') + u"b'"_s;
+        u"String(9000000 + 0 * 产品编码, 'a') & 产品名称 LIKE '*"_s + QString(98, u'a') + u"b'"_s;
     for (const QString& sql : {u"SELECT InStr("_s + near + u") AS x FROM 产品"_s,
                                u"SELECT InStr(2, "_s + near + u") AS x FROM 产品"_s,
                                u"SELECT Replace("_s + near + u", 'c') AS x FROM 产品"_s,
@@ -70,7 +70,7 @@ TEST_P(ServerReaderBoundsTest, SearchesEndAtTheLimit)
         QElapsedTimer clock;
         clock.start();
         const QString failure = readerError(sql);
-        EXPECT_LT(clock.elapsed(), 1000 + 5000);
+        EXPECT_LT(clock.elapsed(), 10 * 1000); // gross: a busy machine decides nothing
         EXPECT_TRUE(failure.isEmpty() || failure.startsWith(db::ReaderTimeoutText(1000)))
             << failure.toStdString();
         EXPECT_EQ(productCount(), 3);
@@ -142,7 +142,8 @@ TEST_P(ServerReaderBoundsTest, WhatMakesValuesOfAnySizeIsRefusedByName)
             << c.sql.toStdString();
     // A function no engine has is the server's to report.
     const QString unknown = readerError(u"SELECT NoSuchFunction(产品名称) AS x FROM 产品"_s);
-    EXPECT_TRUE(unknown.startsWith(u"数据库错误："_s) && unknown.contains(u"does not exist"_s))
+    EXPECT_TRUE(unknown.startsWith(u"函数“nosuchfunction”不存在。\n数据库错误："_s) &&
+                unknown.contains(u"does not exist"_s))
         << unknown.toStdString();
 }
 

@@ -1,4 +1,5 @@
 #include "DbFixture.h"
+#include "TestRows.h"
 
 #include "platform/db/Value.h"
 
@@ -34,33 +35,6 @@ public:
     }
 };
 
-// A value as the tables of cases write it: dates canonical, numbers shortest, NULL as "NULL".
-inline QString shown(const QVariant& v)
-{
-    if (!v.isValid() || v.isNull())
-        return u"NULL"_s;
-    if (v.typeId() == QMetaType::QDateTime)
-        return db::canonicalDateTime(v.toDateTime());
-    if (v.typeId() == QMetaType::Double)
-        return db::formatNumber(v.toDouble());
-    if (v.typeId() == QMetaType::Bool)
-        return v.toBool() ? u"True"_s : u"False"_s;
-    return v.toString();
-}
-
-// The rows of a query, fields joined by "|", rows by ";".
-inline QString rowsOf(db::Connection& c, const QString& sql)
-{
-    db::Recordset rs(c, sql);
-    QStringList rows;
-    for (; !rs.isEOF(); rs.moveNext()) {
-        QStringList fields;
-        for (int i = 0; i < rs.fieldCount(); ++i)
-            fields << shown(rs.value(i));
-        rows << fields.join(u'|');
-    }
-    return rows.join(u';');
-}
 
 struct WriteCase
 {
@@ -89,7 +63,7 @@ TEST_P(StatementWriteTest, ValuesAreCheckedByTheDeclaredType)
         EXPECT_FALSE(message.isEmpty()) << c.statement;
     else
         EXPECT_TRUE(message.isEmpty()) << c.statement << ": " << message.toStdString();
-    EXPECT_EQ(rowsOf(conn(), QString::fromUtf8(c.check)), QString::fromUtf8(c.rows)) << c.statement;
+    EXPECT_EQ(queryRows(conn(), QString::fromUtf8(c.check)), QString::fromUtf8(c.rows)) << c.statement;
 }
 
 const WriteCase kWriteCases[] = {
@@ -136,7 +110,7 @@ TEST_P(DbTest, DateWrittenAsTextIsFoundByItsTime)
 {
     ShopFixture::create(conn());
     EXPECT_EQ(conn().execute(u"UPDATE 固定资产 SET 购买日期='2008-1-5 9:05' WHERE 编码=2"_s), 1);
-    EXPECT_EQ(rowsOf(conn(), u"SELECT 编码 FROM 固定资产 WHERE 购买日期>=#2008-1-5 9:00# AND "
+    EXPECT_EQ(queryRows(conn(), u"SELECT 编码 FROM 固定资产 WHERE 购买日期>=#2008-1-5 9:00# AND "
                              "购买日期<#2008-1-5 10:00#"_s),
               u"2"_s);
 }
@@ -162,7 +136,7 @@ TEST_P(StatementQueryTest, GivesTheOldEnginesResult)
 {
     const QueryCase& c = testCase();
     QString rows;
-    const QString message = errorOf([&] { rows = rowsOf(conn(), QString::fromUtf8(c.query)); });
+    const QString message = errorOf([&] { rows = queryRows(conn(), QString::fromUtf8(c.query)); });
     EXPECT_TRUE(message.isEmpty()) << c.query << ": " << message.toStdString();
     EXPECT_EQ(rows, QString::fromUtf8(c.rows)) << c.query;
 }
@@ -235,7 +209,7 @@ TEST_P(DbTest, DateLiteralThatIsNoDateIsRefused)
     for (const char* literal : {"#13/1/2024#", "#2/30/2024#", "#3/6/24#", "#3/6#", "#3/6-2024#",
                                 "#123/1/2024#", "#3/6/2024 25:00#", "#24-3-6#"}) {
         const QString message =
-            errorOf([&] { rowsOf(conn(), u"SELECT "_s + QString::fromUtf8(literal)); });
+            errorOf([&] { queryRows(conn(), u"SELECT "_s + QString::fromUtf8(literal)); });
         EXPECT_TRUE(message.contains(u"无法识别的日期"_s))
             << literal << ": " << message.toStdString();
     }
@@ -263,10 +237,10 @@ TEST_P(DbTest, NamesMatchWhateverTheirLetterCase)
 {
     conn().execute(u"CREATE TABLE Users (UserName char(10), Age int)"_s);
     conn().execute(u"INSERT INTO users (username, AGE) VALUES ('Li', 30)"_s);
-    EXPECT_EQ(rowsOf(conn(), u"SELECT USERNAME, users.age FROM USERS WHERE Age > 20"_s),
+    EXPECT_EQ(queryRows(conn(), u"SELECT USERNAME, users.age FROM USERS WHERE Age > 20"_s),
               u"Li|30"_s);
     EXPECT_EQ(conn().execute(u"UPDATE USERS SET AGE = AGE + 1"_s), 1);
-    EXPECT_EQ(rowsOf(conn(), u"SELECT * FROM users"_s), u"Li|31"_s);
+    EXPECT_EQ(queryRows(conn(), u"SELECT * FROM users"_s), u"Li|31"_s);
 }
 
 const QueryCase kFunctionCases[] = {
@@ -329,11 +303,11 @@ INSTANTIATE_TEST_SUITE_P(Functions, StatementQueryTest,
 
 TEST_P(DbTest, UnknownIntervalIsAnErrorNotAnotherResult)
 {
-    EXPECT_FALSE(errorOf([&] { rowsOf(conn(), u"SELECT DateAdd('x',1,#2008-1-5#)"_s); }).isEmpty());
-    EXPECT_FALSE(errorOf([&] { rowsOf(conn(), u"SELECT NoSuchFunction(1)"_s); }).isEmpty());
+    EXPECT_FALSE(errorOf([&] { queryRows(conn(), u"SELECT DateAdd('x',1,#2008-1-5#)"_s); }).isEmpty());
+    EXPECT_FALSE(errorOf([&] { queryRows(conn(), u"SELECT NoSuchFunction(1)"_s); }).isEmpty());
     // a text and a date added: refused, not a silent number
     EXPECT_FALSE(errorOf([&] {
-                     rowsOf(conn(), u"SELECT Left('ab', 1) + DateAdd('d', 1, #2008-1-5#)"_s);
+                     queryRows(conn(), u"SELECT Left('ab', 1) + DateAdd('d', 1, #2008-1-5#)"_s);
                  }).isEmpty());
 }
 
@@ -347,11 +321,11 @@ TEST_P(DbTest, ValuesBeyondAFunctionsRangeAreTheStatementsError)
           "SELECT DateAdd('yyyy', 1e300, #2008-1-5#)", "SELECT DateAdd('s', -1e300, #2008-1-5#)",
           "SELECT DateSerial(2147483647, 1, 1)", "SELECT DateSerial(2008, 1, -2147483648)",
           "SELECT #2008-1-5# + 1e300", "SELECT Space(2000000000) & 'x'"}) {
-        const QString message = errorOf([&] { rowsOf(conn(), QString::fromUtf8(sql)); });
+        const QString message = errorOf([&] { queryRows(conn(), QString::fromUtf8(sql)); });
         EXPECT_FALSE(message.isEmpty()) << sql;
     }
     // What still fits gives its value.
-    EXPECT_EQ(rowsOf(conn(), u"SELECT -9223372036854775808 Mod -1, 7 \\ -1, -7 Mod -1, "
+    EXPECT_EQ(queryRows(conn(), u"SELECT -9223372036854775808 Mod -1, 7 \\ -1, -7 Mod -1, "
                              u"Int(-2.5), DateAdd('yyyy', 1, #9998-1-5#)"_s),
               u"0|-7|0|-3|9999-01-05 00:00:00"_s);
 }
