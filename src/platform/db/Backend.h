@@ -137,6 +137,10 @@ public:
     // The divisor of "/": an engine that answers NULL for a division by zero is made to fail as
     // the other does.
     virtual QString divisor(const QString& expression) const { return expression; }
+    // A date column given to a function that takes a text: the text the old engine makes of a
+    // date ("2024-2-3 9:05:03"), where the engine's functions cannot tell a stored date from a
+    // text.
+    virtual QString dateAsText(const QString& expression) const { return expression; }
     // Appended inside the call of First or Last: the rows in table order (key: the insertion
     // key). Empty where the engine hands an aggregate the rows in that order by itself.
     virtual QString aggregateOrder(const QString& /*key*/) const { return QString(); }

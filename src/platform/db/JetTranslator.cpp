@@ -920,7 +920,7 @@ public:
     {
         int from;
         int to;
-        enum Kind { Caseless, Divisor, Truth, Condition, TextNz, TableOrder } kind;
+        enum Kind { Caseless, Divisor, Truth, Condition, TextNz, TableOrder, DateText } kind;
     };
 
     static bool isTextFunction(const Token& t)
@@ -938,6 +938,28 @@ public:
                                                 u"str",           u"formatcurrency",
                                                 u"formatpercent", u"formatdatetime",
                                                 u"strconv"};
+        for (const char16_t* w : names) {
+            if (t.text.compare(QStringView(w), Qt::CaseInsensitive) == 0)
+                return true;
+        }
+        return false;
+    }
+
+    // The old dialect's functions whose value is a text or a number as the row decides: their
+    // text compares without regard to case like any other.
+    static bool isChoiceFunction(const Token& t)
+    {
+        return isWord(t, u"iif") || isWord(t, u"nz") || isWord(t, u"switch") ||
+               isWord(t, u"choose");
+    }
+
+    // The old dialect's functions that read a date given to them as its text (Format reads it as
+    // a date).
+    static bool takesDateAsText(const Token& t)
+    {
+        static const char16_t* const names[] = {u"left",  u"right", u"mid",   u"len",
+                                                u"instr", u"trim",  u"ltrim", u"rtrim",
+                                                u"ucase", u"lcase", u"cstr",  u"strreverse"};
         for (const char16_t* w : names) {
             if (t.text.compare(QStringView(w), Qt::CaseInsensitive) == 0)
                 return true;
@@ -1122,22 +1144,28 @@ public:
                 const auto args = items(s + 2, close);
                 const bool iif = isWord(t, u"iif");
                 const bool choices = isWord(t, u"switch");
+                const bool takesText = takesDateAsText(t);
                 for (size_t k = 0; k < args.size(); ++k) {
                     if ((iif && k == 0) || (choices && k % 2 == 0))
                         markCondition(args[k].first, args[k].second);
                     else
                         markValue(args[k].first, args[k].second);
+                    int extent = 1;
+                    const Target* c = columnAt(args[k].first, args[k].second, extent);
+                    if (takesText && c && c->known && c->field.type == FieldType::Date &&
+                        args[k].first + extent == args[k].second)
+                        m_wraps.push_back({args[k].first, args[k].second, Wrap::DateText});
                 }
-                if (isTextFunction(t))
+                int extent = 1;
+                const bool textNz = isWord(t, u"nz") && args.size() == 1 &&
+                                    isTextField(columnAt(s + 2, close, extent)) &&
+                                    s + 2 + extent == close;
+                if (isTextFunction(t) || (isChoiceFunction(t) && !textNz))
                     m_wraps.push_back({s, close + 1, Wrap::Caseless});
                 if ((isWord(t, u"first") || isWord(t, u"last")) && args.size() == 1)
                     m_wraps.push_back({s, close + 1, Wrap::TableOrder});
-                int extent = 1;
-                if (isWord(t, u"nz") && args.size() == 1) {
-                    const Target* c = columnAt(s + 2, close, extent);
-                    if (isTextField(c) && s + 2 + extent == close)
-                        m_wraps.push_back({s, close + 1, Wrap::TextNz});
-                }
+                if (textNz)
+                    m_wraps.push_back({s, close + 1, Wrap::TextNz});
             } else if (isPunct(t, u"(") && !wordAt(s + 1, u"select") &&
                        !(s > 0 && (isWord(at(s - 1), u"in") || callsFunction(s - 1)))) {
                 // (a > 0) = True: a comparison in parentheses taken as a value.
@@ -1229,6 +1257,8 @@ public:
             return m_backend.caseless(inner);
         case Wrap::Divisor:
             return m_backend.divisor(inner);
+        case Wrap::DateText:
+            return m_backend.dateAsText(inner);
         case Wrap::Condition:
             return m_backend.condition(inner);
         case Wrap::Truth:

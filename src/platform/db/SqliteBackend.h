@@ -66,6 +66,11 @@ public:
     {
         return QStringLiteral("mv_divisor(") + expression + u')';
     }
+    // The local file keeps a date as its canonical text; the old engine's Format writes it.
+    QString dateAsText(const QString& expression) const override
+    {
+        return QStringLiteral("format(") + expression + u')';
+    }
     // SQLite sorts NULL first in ascending order already.
     QString nullsOrder(bool) const override { return QString(); }
 
