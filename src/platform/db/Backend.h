@@ -137,6 +137,11 @@ public:
     // The divisor of "/": an engine that answers NULL for a division by zero is made to fail as
     // the other does.
     virtual QString divisor(const QString& expression) const { return expression; }
+    // "a + b" of two texts the statement shows as texts: joined, NULL when either is.
+    virtual QString joinTexts(const QString& lhs, const QString& rhs) const
+    {
+        return u'(' + lhs + QStringLiteral(" || ") + rhs + u')';
+    }
     // A date column given to a function that takes a text: the text the old engine makes of a
     // date ("2024-2-3 9:05:03"), where the engine's functions cannot tell a stored date from a
     // text.

@@ -898,7 +898,7 @@ public:
             // NULL joins as an empty text.
             return m_backend.caseless(m_backend.concatenate(left, right));
         case Operation::TextPlus:
-            return u'(' + left + u" || "_s + right + u')';
+            return m_backend.joinTexts(left, right);
         case Operation::Plus:
         case Operation::Minus:
             // Operands whose kind only the values tell: the engine decides row by row.

@@ -69,6 +69,12 @@ public:
                       : QStringLiteral("mervanta.mv_plus(")) +
                lhs + QStringLiteral(", ") + rhs + u')';
     }
+    // The engine's || makes a text of any size: the program's join ends at the made values'
+    // bound.
+    QString joinTexts(const QString& lhs, const QString& rhs) const override
+    {
+        return QStringLiteral("mervanta.mv_plus(") + lhs + QStringLiteral(", ") + rhs + u')';
+    }
     QString concatenate(const QString& lhs, const QString& rhs) const override
     {
         return QStringLiteral("mervanta.mv_cat(") + lhs + QStringLiteral(", ") + rhs + u')';

@@ -106,7 +106,7 @@ const QSet<QString>& statementRunners()
 }
 
 // The engine's functions an operator may not write: they make a value of any size from small
-// ones, or search a text without seeing a cancel. The program's own functions (String, Space,
+// ones, or search a text without seeing a cancel (the trims of a set of characters too). The program's own functions (String, Space,
 // InStr, Replace, "&") do the same bounded; the server may show these inside them in a plan.
 const QSet<QString>& unboundedFunctions()
 {
@@ -117,7 +117,7 @@ const QSet<QString>& unboundedFunctions()
         u"array_cat"_s, u"array_fill"_s, u"string_agg"_s, u"array_agg"_s, u"xmlagg"_s,
         u"json_agg"_s, u"jsonb_agg"_s, u"json_object_agg"_s, u"jsonb_object_agg"_s, u"strpos"_s,
         u"position"_s, u"replace"_s, u"split_part"_s, u"string_to_array"_s, u"string_to_table"_s,
-        u"translate"_s,
+        u"translate"_s, u"btrim"_s, u"ltrim"_s, u"rtrim"_s,
         // the program's look at a statement's plan, which only the program calls
         u"mv_plan"_s};
     return names;
@@ -126,7 +126,7 @@ const QSet<QString>& unboundedFunctions()
 // The program's own functions that share a name with one of those, called in its schema.
 const QSet<QString>& ownOfTheSameName()
 {
-    static const QSet<QString> names = {u"format"_s};
+    static const QSet<QString> names = {u"format"_s, u"ltrim"_s, u"rtrim"_s};
     return names;
 }
 

@@ -275,6 +275,7 @@ const JetCase kCases[] = {
      "WHERE 单号 = 2",
      "2024-3-5|2024-2-29|2024-1-5 15:00:00"},
     // division by zero is the statement's error
+    {"SELECT 零售价 / 库存数 FROM 产品 WHERE 产品编码 = 2", "!除数为零。"},
     {"SELECT 库存数 \\ 0 FROM 产品 WHERE 产品编码 = 1", "!division by zero"},
     {"SELECT 12 Mod 库存数 FROM 产品 WHERE 产品编码 = 2", "!division by zero"},
     // a computed count, a number or a date where a text is taken, on the server's types

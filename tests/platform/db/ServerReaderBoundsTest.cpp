@@ -136,6 +136,8 @@ TEST_P(ServerReaderBoundsTest, WhatMakesValuesOfAnySizeIsRefusedByName)
         {u"SELECT string_agg(产品名称, ',') AS x FROM 产品"_s, u"string_agg"_s},
         {u"SELECT lpad(产品名称, 100000000, 'x') AS x FROM 产品"_s, u"lpad"_s},
         {u"SELECT strpos(产品名称, 'x') AS x FROM 产品"_s, u"strpos"_s},
+        {u"SELECT btrim(产品名称, 'ab') AS x FROM 产品"_s, u"btrim"_s},
+        {u"SELECT pg_catalog.ltrim(产品名称, 'ab') AS x FROM 产品"_s, u"pg_catalog.ltrim"_s},
     };
     for (const auto& c : cases)
         EXPECT_TRUE(readerError(c.sql).startsWith(db::ReaderFunctionRefusal(c.function) + u'\n'))
