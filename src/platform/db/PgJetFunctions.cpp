@@ -14,6 +14,8 @@ const char* const kPgJetFunctions[] = {
     // Functions whose results became citext or whose counts take any number are made anew.
     R"(DROP FUNCTION IF EXISTS mervanta."left"(text, integer), mervanta."right"(text, integer), mervanta."mid"(text, integer), mervanta."mid"(text, integer, integer), mervanta."len"(anyelement), mervanta."cstr"(anyelement), mervanta."cstr"(text), mervanta."str"(double precision), mervanta."nz"(text), mervanta."ucase"(text), mervanta."lcase"(text), mervanta.chr(double precision), mervanta.space(double precision), mervanta.string(double precision, text), mervanta.string(double precision, integer))",
     R"(DROP FUNCTION IF EXISTS mervanta."format"(timestamp), mervanta."format"(double precision), mervanta."format"(text), mervanta."format"(text, text), mervanta."format"(timestamp, text), mervanta."format"(double precision, text))",
+    // Format is one function per type of value, with the week's arguments defaulted.
+    R"(DROP FUNCTION IF EXISTS mervanta."format"(boolean, text), mervanta.mv_dateformat(timestamp, text))",
     // Texts of numbers and dates as the old engine writes them: at most 15 significant digits, no
     // trailing zeros, an exponent only past 1E15 or below 1E-4.
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_numtext(double precision) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$SELECT CASE WHEN n = 0 THEN '0' WHEN abs(n) >= 1e15 OR abs(n) < 0.0001 THEN regexp_replace(upper(btrim(to_char(n, '9.99999999999999EEEE'))), '\.?0*E', 'E') ELSE trim_scale(n)::text END FROM (SELECT $1::numeric AS n) s$$)",
@@ -338,7 +340,9 @@ $$)",
     // 0: the texts' binary order; 1 and the query's default: without regard to case.
     R"(CREATE OR REPLACE FUNCTION mervanta.strcomp(text, text, double precision) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT CASE WHEN $3 = 0 THEN CASE WHEN $1 COLLATE "C" < $2 COLLATE "C" THEN -1 WHEN $1 COLLATE "C" > $2 COLLATE "C" THEN 1 ELSE 0 END ELSE CASE WHEN lower($1) COLLATE "C" < lower($2) COLLATE "C" THEN -1 WHEN lower($1) COLLATE "C" > lower($2) COLLATE "C" THEN 1 ELSE 0 END END$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.strcomp(text, text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.strcomp($1, $2, 1)$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.isnumeric(text) RETURNS integer LANGUAGE sql IMMUTABLE AS $$SELECT CASE WHEN btrim($1) ~ '^[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?$' THEN -1 ELSE 0 END$$)",
+    // Thousands separators between the digits read as the number.
+    R"(CREATE OR REPLACE FUNCTION mervanta.isnumeric(text) RETURNS integer LANGUAGE sql IMMUTABLE AS $$SELECT CASE WHEN btrim($1) ~ '^[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?$'
+        OR btrim($1) ~ '^[+-]?[0-9]{1,3}(,[0-9]{3})+(\.[0-9]*)?$' THEN -1 ELSE 0 END$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.isnumeric(double precision) RETURNS integer LANGUAGE sql IMMUTABLE AS $$SELECT CASE WHEN $1 IS NULL THEN 0 ELSE -1 END$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.isnumeric(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE AS $$SELECT 0$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.isdate(text) RETURNS integer LANGUAGE plpgsql IMMUTABLE AS $$
@@ -603,7 +607,7 @@ $$)",
     // dddddd h hh n nn s ss w ww, AM/PM am/pm A/P a/p AMPM (the 12-hour clock), in either letter
     // case; "mm" after h/hh or before s/ss is minutes; "quoted" and \escaped text and everything
     // else copied.
-    R"(CREATE OR REPLACE FUNCTION mervanta.mv_dateformat(timestamp, text) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_dateformat(timestamp, text, integer, integer) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 DECLARE
     parts text[];
     codes text[];
@@ -667,8 +671,8 @@ BEGIN
             WHEN 'h' THEN CASE WHEN twelve THEN ((hour + 11) % 12 + 1)::text ELSE hour::text END
             WHEN 'nn' THEN to_char($1, 'MI') WHEN 'n' THEN to_char($1, 'FMMI')
             WHEN 'ss' THEN to_char($1, 'SS') WHEN 's' THEN to_char($1, 'FMSS')
-            WHEN 'w' THEN (extract(dow FROM $1)::integer + 1)::text
-            WHEN 'ww' THEN ((extract(doy FROM $1)::integer + extract(dow FROM date_trunc('year', $1))::integer - 1) / 7 + 1)::text
+            WHEN 'w' THEN mervanta."weekday"($1, $3)::text
+            WHEN 'ww' THEN mervanta.mv_week($1::date, CASE WHEN $3 < 1 THEN 2 ELSE $3 END, $4)::text
             WHEN 'c' THEN mervanta.mv_datetext($1)
             WHEN 'ampm' THEN CASE WHEN hour < 12 THEN '上午' ELSE '下午' END
             WHEN 'am/pm' THEN CASE WHEN hour < 12 THEN left(part, 1) || substr(part, 2, 1) ELSE substr(part, 4, 1) || substr(part, 5, 1) END
@@ -678,35 +682,114 @@ BEGIN
     RETURN result;
 END
 $$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta."format"(timestamp, text) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT (CASE lower(btrim($2))
-    WHEN '' THEN mervanta.mv_datetext($1) WHEN 'general date' THEN mervanta.mv_datetext($1)
-    WHEN 'long date' THEN mervanta.mv_dateformat($1, 'dddddd') WHEN 'medium date' THEN mervanta.mv_dateformat($1, 'yy-mm-dd')
-    WHEN 'short date' THEN mervanta.mv_dateformat($1, 'ddddd') WHEN 'long time' THEN mervanta.mv_dateformat($1, 'h:nn:ss')
-    WHEN 'medium time' THEN mervanta.mv_dateformat($1, 'hh:nn AMPM') WHEN 'short time' THEN mervanta.mv_dateformat($1, 'h:nn')
-    ELSE mervanta.mv_dateformat($1, $2) END)$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta."format"(double precision, text) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT (CASE lower(btrim($2))
-    WHEN '' THEN mervanta.mv_numtext($1) WHEN 'general number' THEN mervanta.mv_numtext($1)
-    WHEN 'currency' THEN '¥' || mervanta.mv_numformat($1, '#,##0.00') WHEN 'fixed' THEN mervanta.mv_numformat($1, '0.00')
-    WHEN 'standard' THEN mervanta.mv_numformat($1, '#,##0.00') WHEN 'percent' THEN mervanta.mv_numformat($1, '0.00%')
-    WHEN 'scientific' THEN upper(btrim(to_char($1::numeric, '0.00EEEE')))
-    WHEN 'yes/no' THEN CASE WHEN $1 <> 0 THEN 'Yes' ELSE 'No' END WHEN 'true/false' THEN CASE WHEN $1 <> 0 THEN 'True' ELSE 'False' END
-    WHEN 'on/off' THEN CASE WHEN $1 <> 0 THEN 'On' ELSE 'Off' END
-    ELSE mervanta.mv_numformat($1, $2) END)$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta."format"(text, text) RETURNS citext LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+    // Whether a Format pattern is for dates: a named date format, or date codes without digit
+    // places.
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_isdatepattern(text) RETURNS boolean LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    quoted boolean := false;
+    code boolean := false;
+    i integer := 1;
+    c text;
 BEGIN
+    IF lower(btrim($1)) IN ('general date', 'long date', 'medium date', 'short date', 'long time', 'medium time', 'short time') THEN
+        RETURN true;
+    ELSIF lower(btrim($1)) IN ('general number', 'currency', 'fixed', 'standard', 'percent', 'scientific', 'yes/no', 'true/false', 'on/off') THEN
+        RETURN false;
+    END IF;
+    WHILE i <= length($1) LOOP
+        c := lower(substr($1, i, 1));
+        IF c = '"' THEN
+            quoted := NOT quoted;
+        ELSIF quoted THEN
+            NULL;
+        ELSIF c = '\' THEN
+            i := i + 1;
+        ELSIF c IN ('0', '#') THEN
+            RETURN false;
+        ELSIF c IN ('y', 'm', 'd', 'h', 'n', 's', 'q', 'w', 'c') THEN
+            code := true;
+        END IF;
+        i := i + 1;
+    END LOOP;
+    RETURN code;
+END
+$$)",
+    // A date as the old engine's day count from 1899-12-30, the time of day (whole seconds) its
+    // fraction, and back; before day zero the fraction still counts forwards from midnight.
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_serialof(timestamp) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT CASE WHEN d >= 0 THEN d + t ELSE d - t END FROM (SELECT ($1::date - DATE '1899-12-30')::double precision AS d, floor(extract(epoch FROM $1::time))::double precision / 86400 AS t) s$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_serialdate(double precision, text) RETURNS timestamp LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    whole double precision := trunc($1);
+BEGIN
+    IF NOT ($1 > -657435 AND $1 < 2958466) THEN
+        RAISE EXCEPTION USING MESSAGE = $2 || '：数值超出日期的范围。';
+    END IF;
+    RETURN TIMESTAMP '1899-12-30' + make_interval(days => whole::integer) + make_interval(secs => round((abs($1 - whole) * 86400)::numeric)::double precision);
+END
+$$)",
+    // Format's first day of the week (0 to 7, 0 the system's Monday) and first week of the year
+    // (0 to 3), whole numbers; else the statement's error.
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_formatweek(double precision, double precision) RETURNS integer[] LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    IF NOT (trunc($1) BETWEEN 0 AND 7 AND trunc($2) BETWEEN 0 AND 3) THEN
+        RAISE EXCEPTION USING MESSAGE = 'Format：无效的星期参数。';
+    END IF;
+    RETURN ARRAY[trunc($1)::integer, trunc($2)::integer];
+END
+$$)",
+    // Format(value, pattern, firstdayofweek, firstweekofyear): a date given a pattern for numbers
+    // is its day count, a number given one for dates the date of that day count.
+    R"(CREATE OR REPLACE FUNCTION mervanta."format"(timestamp, text, double precision DEFAULT 1, double precision DEFAULT 1) RETURNS citext LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    week integer[] := mervanta.mv_formatweek($3, $4);
+BEGIN
+    IF btrim($2) <> '' AND NOT mervanta.mv_isdatepattern($2) THEN
+        RETURN mervanta."format"(mervanta.mv_serialof($1), $2, $3, $4);
+    END IF;
+    RETURN CASE lower(btrim($2))
+        WHEN '' THEN mervanta.mv_datetext($1) WHEN 'general date' THEN mervanta.mv_datetext($1)
+        WHEN 'long date' THEN mervanta.mv_dateformat($1, 'dddddd', week[1], week[2])
+        WHEN 'medium date' THEN mervanta.mv_dateformat($1, 'yy-mm-dd', week[1], week[2])
+        WHEN 'short date' THEN mervanta.mv_dateformat($1, 'ddddd', week[1], week[2])
+        WHEN 'long time' THEN mervanta.mv_dateformat($1, 'h:nn:ss', week[1], week[2])
+        WHEN 'medium time' THEN mervanta.mv_dateformat($1, 'hh:nn AMPM', week[1], week[2])
+        WHEN 'short time' THEN mervanta.mv_dateformat($1, 'h:nn', week[1], week[2])
+        ELSE mervanta.mv_dateformat($1, $2, week[1], week[2]) END;
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."format"(double precision, text, double precision DEFAULT 1, double precision DEFAULT 1) RETURNS citext LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    PERFORM mervanta.mv_formatweek($3, $4);
+    IF btrim($2) <> '' AND mervanta.mv_isdatepattern($2) THEN
+        RETURN mervanta."format"(mervanta.mv_serialdate($1, 'Format'), $2, $3, $4);
+    END IF;
+    RETURN CASE lower(btrim($2))
+        WHEN '' THEN mervanta.mv_numtext($1) WHEN 'general number' THEN mervanta.mv_numtext($1)
+        WHEN 'currency' THEN '¥' || mervanta.mv_numformat($1, '#,##0.00') WHEN 'fixed' THEN mervanta.mv_numformat($1, '0.00')
+        WHEN 'standard' THEN mervanta.mv_numformat($1, '#,##0.00') WHEN 'percent' THEN mervanta.mv_numformat($1, '0.00%')
+        WHEN 'scientific' THEN upper(btrim(to_char($1::numeric, '0.00EEEE')))
+        WHEN 'yes/no' THEN CASE WHEN $1 <> 0 THEN 'Yes' ELSE 'No' END WHEN 'true/false' THEN CASE WHEN $1 <> 0 THEN 'True' ELSE 'False' END
+        WHEN 'on/off' THEN CASE WHEN $1 <> 0 THEN 'On' ELSE 'Off' END
+        ELSE mervanta.mv_numformat($1, $2) END;
+END
+$$)",
+    // A text as the date or number it reads as (no thousands separators), else as it is.
+    R"(CREATE OR REPLACE FUNCTION mervanta."format"(text, text, double precision DEFAULT 1, double precision DEFAULT 1) RETURNS citext LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    PERFORM mervanta.mv_formatweek($3, $4);
     IF $2 = '>' THEN
         RETURN upper($1);
     ELSIF $2 = '<' THEN
         RETURN lower($1);
-    ELSIF mervanta.isnumeric($1) <> 0 THEN
-        RETURN mervanta."format"($1::double precision, $2);
+    ELSIF btrim($1) ~ '^[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?$' THEN
+        RETURN mervanta."format"(btrim($1)::double precision, $2, $3, $4);
     ELSIF mervanta.isdate($1) <> 0 THEN
-        RETURN mervanta."format"(mervanta.cdate($1), $2);
+        RETURN mervanta."format"(mervanta.cdate($1), $2, $3, $4);
     END IF;
     RETURN $1;
 END
 $$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta."format"(boolean, text) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta."format"(CASE WHEN $1 THEN -1 ELSE 0 END::double precision, $2)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."format"(boolean, text, double precision DEFAULT 1, double precision DEFAULT 1) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta."format"(CASE WHEN $1 THEN -1 ELSE 0 END::double precision, $2, $3, $4)$$)",
     // Not inlined into an operator's statement: the text it makes has a bounded size.
     R"(CREATE OR REPLACE FUNCTION mervanta.formatnumber(double precision, double precision) RETURNS citext LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 BEGIN

@@ -307,6 +307,11 @@ const JetCase kCases[] = {
     {"SELECT Switch(库存数 > 5, '多', 库存数 > 0, '少', 产品编码 > 0, '无') FROM 产品 "
      "ORDER BY 产品编码",
      "多\n无\n无\n少\n少"},
+    // Format: day counts before day zero, the week's arguments and their bounds
+    {"SELECT Format(-1.25, 'yyyy-mm-dd hh:nn'), Format(#1899-12-29 06:00#, '0.00'), "
+     "Format(#2021-1-3#, 'w ww', 0, 3), Format(5, '0', 2, 2)",
+     "1899-12-29 06:00|-1.25|7 52|5"},
+    {"SELECT Format(5, '0', 9)", "!无效的星期参数"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Jet, JetDialectTest,
