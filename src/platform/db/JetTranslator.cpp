@@ -535,8 +535,9 @@ public:
             return u") AS "_s + m_backend.quoteIdentifier(u"_mv_d"_s + QString::number(s));
         if (const ScopeTable* table = scopeTableAt(s); table && !table->resolved.isEmpty())
             return m_backend.quoteIdentifier(table->resolved);
+        // A function named with its schema is the engine's own, not the old dialect's.
         if (t.kind == Token::Kind::Word && !isDigit(t.text[0]) && s + 1 < count() &&
-            isPunct(at(s + 1), u"(")) {
+            isPunct(at(s + 1), u"(") && !(s > 0 && isPunct(at(s - 1), u"."))) {
             return m_backend.functionName(t.text);
         }
         if (isWord(t, u"not") && s + 1 < to && isWord(at(s + 1), u"like"))

@@ -137,11 +137,13 @@ TEST_P(ServerReaderBoundsTest, WhatMakesValuesOfAnySizeIsRefusedByName)
         {u"SELECT lpad(产品名称, 100000000, 'x') AS x FROM 产品"_s, u"lpad"_s},
         {u"SELECT strpos(产品名称, 'x') AS x FROM 产品"_s, u"strpos"_s},
         {u"SELECT btrim(产品名称, 'ab') AS x FROM 产品"_s, u"btrim"_s},
-        {u"SELECT pg_catalog.ltrim(产品名称, 'ab') AS x FROM 产品"_s, u"pg_catalog.ltrim"_s},
+        {u"SELECT pg_catalog.ltrim(产品名称, 'ab') AS x FROM 产品"_s, u"ltrim"_s},
     };
-    for (const auto& c : cases)
-        EXPECT_TRUE(readerError(c.sql).startsWith(db::ReaderFunctionRefusal(c.function) + u'\n'))
-            << c.sql.toStdString();
+    for (const auto& c : cases) {
+        const QString error = readerError(c.sql);
+        EXPECT_TRUE(error.startsWith(db::ReaderFunctionRefusal(c.function) + u'\n'))
+            << c.sql.toStdString() << "\n" << error.toStdString();
+    }
     // A function no engine has is the server's to report.
     const QString unknown = readerError(u"SELECT NoSuchFunction(产品名称) AS x FROM 产品"_s);
     EXPECT_TRUE(unknown.startsWith(u"函数“nosuchfunction”不存在。\n数据库错误："_s) &&
