@@ -439,7 +439,7 @@ TEST_P(QueryToolSafetyTest, AnOperatorsEndlessStatementEndsAtTheLimit)
             QElapsedTimer clock;
             clock.start();
             expectTimedOut(RunAndWalk(m_clerk, crossJoin, portionRows));
-            EXPECT_LT(clock.elapsed(), 10000);
+            EXPECT_LT(clock.elapsed(), 10000); // gross: over 30 times the limit
         }
         db::SetReaderTimeSpentBeforeStart(0);
         for (const int portionRows : {100, 0}) {

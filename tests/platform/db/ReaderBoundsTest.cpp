@@ -16,6 +16,11 @@ namespace {
 
 // A stored text just under the bound of one value, all "a" but its last character, "b".
 constexpr int kTextSize = 8 * 1024 * 1024;
+// Bounds on elapsed time, gross so that a busy machine decides nothing: what they guard against
+// (a search costing its text's length times the sought text's, a call that never looks at the
+// clock) takes minutes to hours.
+constexpr qint64 kGrossMs = 10000;
+constexpr qint64 kGrossLinearMs = 60000;
 const QStringList kReadable = {u"文本表"_s};
 
 class ReaderBoundsTest : public DbTest
@@ -70,7 +75,7 @@ TEST_F(ReaderBoundsTest, ALongLikePatternFailsAtOnce)
                 << readerError(sql).left(200).toStdString();
         else
             EXPECT_EQ(readerError(sql), QString());
-        EXPECT_LT(clock.elapsed(), 10000);
+        EXPECT_LT(clock.elapsed(), kGrossMs);
     }
 }
 
@@ -87,7 +92,7 @@ TEST_F(ReaderBoundsTest, ALikeOverALargeTextEndsAtTheLimit)
             readerError(u"SELECT 序号 FROM 文本表 WHERE 内容 Like '"_s + pattern + u'\'');
         EXPECT_TRUE(error.startsWith(db::ReaderTimeoutText(300) + u"\n数据库错误："_s))
             << error.left(200).toStdString();
-        EXPECT_LT(clock.elapsed(), 10000);
+        EXPECT_LT(clock.elapsed(), kGrossMs);
     }
     // The session goes on.
     EXPECT_EQ(readerValue(u"SELECT COUNT(*) AS n FROM 文本表"_s).toInt(), 2);
@@ -111,7 +116,7 @@ TEST_F(ReaderBoundsTest, SearchesInALargeTextTakeLinearTime)
     EXPECT_EQ(rows.value(1).toInt(), 0);
     EXPECT_EQ(rows.value(2).toInt(), found);
     EXPECT_EQ(rows.value(3).toInt(), kTextSize);
-    EXPECT_LT(clock.elapsed(), 60000);
+    EXPECT_LT(clock.elapsed(), kGrossLinearMs);
 }
 
 TEST_F(ReaderBoundsTest, AValuePastTheBoundFailsBeforeItIsMade)
@@ -134,7 +139,7 @@ TEST_F(ReaderBoundsTest, AValuePastTheBoundFailsBeforeItIsMade)
         const QString sql = u"SELECT "_s + c.expression + u" AS v FROM 文本表 WHERE 序号 = 1"_s;
         EXPECT_TRUE(readerError(sql).startsWith(tooLong(c.function)))
             << c.expression.toStdString() << ": " << readerError(sql).toStdString();
-        EXPECT_LT(clock.elapsed(), 10000);
+        EXPECT_LT(clock.elapsed(), kGrossMs);
     }
     // The program's own statements meet the same bound.
     EXPECT_TRUE(errorOf([&] {
