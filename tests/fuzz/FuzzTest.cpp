@@ -3,7 +3,7 @@
 #include "TestFolder.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
-#include "platform/db/JetTranslator.h"
+#include "platform/db/jet/JetTranslator.h"
 #include "platform/xlsx/Reader.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include "core/ProductPicture.h"
 #include "platform/db/Backend.h"
-#include "platform/db/JetTranslator.h"
+#include "platform/db/jet/JetTranslator.h"
 #include "platform/db/PgBackend.h"
 #include "platform/db/QueryRows.h"
 #include "posting/FieldText.h"

@@ -35,7 +35,7 @@ int layerOf(const QString& folder)
 {
     if (folder == u"platform/text"_s || folder == u"platform/clock"_s)
         return 0;
-    if (folder == u"platform/db"_s)
+    if (folder == u"platform/db"_s || folder == u"platform/db/jet"_s)
         return 1;
     if (folder == u"core"_s)
         return 2;
@@ -218,7 +218,9 @@ TEST(Layers, IncludesNeverRunBackUp)
         const int b = layerOf(to);
         // Subsystems may use each other's dialogs (the sales dialog opens the purchase line
         // editor) and rules; nothing else within a layer, and nothing above.
-        const bool sideways = a == b && (a == 9 || a == 5 || a == 4);
+        // The dialect's folder belongs to the data layer: the backends call the translator and
+        // the translator asks its backend.
+        const bool sideways = a == b && (a == 9 || a == 5 || a == 4 || a == 1);
         if (b > a || (b == a && !sideways))
             wrong.append(u"%1:%2 includes %3"_s.arg(inc.file).arg(inc.line).arg(inc.target));
     }

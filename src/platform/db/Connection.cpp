@@ -1,7 +1,7 @@
 #include "Connection.h"
 
 #include "Backend.h"
-#include "JetTranslator.h"
+#include "platform/db/jet/JetTranslator.h"
 #include "PgBackend.h"
 #include "SqliteBackend.h"
 #include "Value.h"

@@ -1,6 +1,6 @@
 #include "Literals.h"
 
-#include "JetTranslator.h"
+#include "platform/db/jet/JetTranslator.h"
 
 using namespace Qt::StringLiterals;
 

@@ -2,7 +2,7 @@
 
 #include "DbError.h"
 #include "Literals.h"
-#include "PgJetFunctions.h"
+#include "platform/db/jet/PgJetFunctions.h"
 #include "PgReaderCalls.h"
 #include "Value.h"
 

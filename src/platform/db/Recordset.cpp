@@ -2,7 +2,7 @@
 
 #include "Backend.h"
 #include "DisplayText.h"
-#include "JetTranslator.h"
+#include "platform/db/jet/JetTranslator.h"
 #include "Value.h"
 
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 #include "DbError.h"
 #include "Literals.h"
 #include "QueryRows.h"
-#include "SqliteFunctions.h"
+#include "platform/db/jet/SqliteFunctions.h"
 #include "Value.h"
 
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Backend.h"
-#include "SqliteFunctions.h"
+#include "platform/db/jet/SqliteFunctions.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -5,7 +5,7 @@
 #include "platform/db/Backend.h" // the reader's refusals and limit
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
-#include "platform/db/JetTranslator.h"
+#include "platform/db/jet/JetTranslator.h"
 #include "platform/text/GbkText.h"
 #include "platform/text/UserText.h"
 #include "posting/FieldText.h"

@@ -1,7 +1,7 @@
 #include "DbFixture.h"
 #include "TestRows.h"
 
-#include "platform/db/JetTranslator.h"
+#include "platform/db/jet/JetTranslator.h"
 #include "platform/db/Value.h"
 
 // An operator's statements in the old dialect on a small shop, with the old engine's answers

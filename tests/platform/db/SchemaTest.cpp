@@ -1,7 +1,7 @@
 #include "DbFixture.h"
 
 #include "platform/db/Backend.h"
-#include "platform/db/JetTranslator.h"
+#include "platform/db/jet/JetTranslator.h"
 #include "platform/db/Value.h"
 
 using db::FieldType;

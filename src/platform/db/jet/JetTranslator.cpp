@@ -1,8 +1,8 @@
-#include "JetTranslator.h"
+#include "platform/db/jet/JetTranslator.h"
 
-#include "Backend.h"
-#include "DbError.h"
-#include "Value.h"
+#include "platform/db/Backend.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Value.h"
 
 #include <QHash>
 

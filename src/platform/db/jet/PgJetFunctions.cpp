@@ -1,4 +1,4 @@
-#include "PgJetFunctions.h"
+#include "platform/db/jet/PgJetFunctions.h"
 
 #include <utility>
 

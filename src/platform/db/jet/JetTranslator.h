@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FieldInfo.h"
-#include "Statement.h"
+#include "platform/db/FieldInfo.h"
+#include "platform/db/Statement.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,7 +1,7 @@
-#include "SqliteFunctions.h"
+#include "platform/db/jet/SqliteFunctions.h"
 
-#include "DbError.h"
-#include "Value.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Value.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
