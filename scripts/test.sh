@@ -36,10 +36,10 @@ cmake --build "$fuzz_build" -j "$jobs" --target "${fuzzers[@]/#/fuzz_}"
 ctest --test-dir "$fuzz_build" --output-on-failure -j "$jobs" --timeout 120 -L libfuzzer \
     --no-tests=error
 
-# One line for the fuzzers: how many ran, and how many inputs each tried (libFuzzer's final
-# statistics in the log of the run).
+# One line for the fuzzers: how many ran, and how many inputs each tried (libFuzzer's last line,
+# "Done N runs in S second(s)", in the log of the run).
 runs=$(awk '/^[0-9]+\/[0-9]+ Test: libfuzzer_/ { name = substr($3, 11) }
-            /^stat::number_executed_units:/ { printf " %s %s", name, $2; ran++ }
+            /^Done [0-9]+ runs in / { printf " %s %s", name, $2; ran++ }
             END { printf "|%d", ran }' "$fuzz_build/Testing/Temporary/LastTest.log")
 ran=${runs##*|}
 if [ "$ran" -ne ${#fuzzers[@]} ]; then
