@@ -4,16 +4,29 @@
 # creates role "erp" (the program's default database password), the query tool's reader role
 # "erp_reader" with the bounds of memory and temporary files README requires, a role "erp_shop"
 # with a password of its own (the tests of a shop that set its own password) and database "erp"
-# (UTF8), where set_config() is left to erp alone, and
-# exports PGHOST/PGPORT for the tests (and MERVANTA_REQUIRE_PG=1 on CI, so that a missing server
-# fails the tests instead of skipping them). The server stops when the sourcing shell exits.
-# Installs nothing: scripts/deps.sh lists postgresql. Sourcing it again while its server runs
-# does nothing.
+# (UTF8), where set_config() is left to erp alone.
+#
+# Then it decides every connection setting of the shell for that server: it removes each
+# exported PG* variable (PGPASSWORD, PGUSER, PGDATABASE, PGSERVICE, PGHOSTADDR, PGOPTIONS,
+# PGSSL*, ... which libpq and the program would otherwise read) and MERVANTA_SKIP_PG, and
+# exports PGHOST/PGPORT of the server, PGPASSFILE naming no file (so that ~/.pgpass is not read)
+# and PGSSLMODE/PGGSSENCMODE=disable (the server has neither). The tests then connect as the
+# program's default role with its default password, whatever the shell had set, and a test that
+# cannot connect fails with the reason. Sourcing it again while its server runs starts nothing
+# but sets these again. The server stops when the sourcing shell exits.
+# Installs nothing: scripts/deps.sh lists postgresql. Returns non-zero when no server could be
+# started.
 
 mervanta_pg_start() {
-    if [ -n "${MERVANTA_PG_DIR:-}" ] && [ -f "$MERVANTA_PG_DIR/data/postmaster.pid" ]; then
+    if [ -n "${MERVANTA_PG_DIR:-}" ] && [ -f "$MERVANTA_PG_DIR/data/postmaster.pid" ] &&
+        [ -n "${MERVANTA_PG_PORT:-}" ]; then
+        mervanta_pg_environment
         return 0
     fi
+
+    # No setting of the calling shell reaches the server's tools either.
+    unset MERVANTA_PG_PORT
+    mervanta_pg_environment
 
     local bindir=""
     if [ -n "${MERVANTA_PG_BINDIR:-}" ]; then
@@ -28,9 +41,8 @@ mervanta_pg_start() {
         done
     fi
     if [ -z "$bindir" ]; then
-        echo "pg-test-server: no PostgreSQL server binaries found; the tests labelled pg will be skipped" >&2
-        [ "${CI:-}" = "true" ] && export MERVANTA_REQUIRE_PG=1
-        return 0
+        echo "pg-test-server: no PostgreSQL server binaries found (scripts/deps.sh installs them)" >&2
+        return 1
     fi
 
     # The server refuses to run as root: run it as the postgres system user then.
@@ -90,12 +102,40 @@ mervanta_pg_start() {
         return 1
     }
 
-    export PGHOST=127.0.0.1
-    export PGPORT=$port
-    if [ "${CI:-}" = "true" ]; then
-        export MERVANTA_REQUIRE_PG=1
-    fi
+    MERVANTA_PG_PORT=$port
+    export MERVANTA_PG_PORT
+    mervanta_pg_environment
     echo "pg-test-server: PostgreSQL for the tests on 127.0.0.1:$port ($MERVANTA_PG_DIR)" >&2
+}
+
+# The connection settings of the shell: those of the server alone. Says which of the shell's own
+# settings it removed or replaced.
+mervanta_pg_environment() {
+    local name changed=()
+    local -A before=()
+    for name in $(compgen -e); do
+        case $name in
+        PG* | MERVANTA_SKIP_PG)
+            before[$name]=${!name}
+            unset "$name"
+            ;;
+        esac
+    done
+    if [ -n "${MERVANTA_PG_PORT:-}" ]; then
+        export PGHOST=127.0.0.1
+        export PGPORT=$MERVANTA_PG_PORT
+        export PGPASSFILE=$MERVANTA_PG_DIR/no-password-file
+        export PGSSLMODE=disable
+        export PGGSSENCMODE=disable
+    fi
+    for name in "${!before[@]}"; do
+        if [ -z "${!name+set}" ] || [ "${!name}" != "${before[$name]}" ]; then
+            changed+=("$name")
+        fi
+    done
+    if [ ${#changed[@]} -gt 0 ]; then
+        echo "pg-test-server: the tests do not use the shell's ${changed[*]}" >&2
+    fi
 }
 
 mervanta_pg_stop() {
@@ -105,7 +145,7 @@ mervanta_pg_stop() {
         "${as_owner[@]}" "$MERVANTA_PG_BINDIR/pg_ctl" -D "$MERVANTA_PG_DIR/data" -m immediate stop >/dev/null 2>&1 || true
         rm -rf "$MERVANTA_PG_DIR"
     fi
-    unset MERVANTA_PG_DIR
+    unset MERVANTA_PG_DIR MERVANTA_PG_PORT
 }
 
 mervanta_pg_start

@@ -1,10 +1,12 @@
 #include "DbFixture.h"
 #include "StationShop.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QThread>
 
 #include <algorithm>
@@ -172,6 +174,23 @@ protected:
         return found;
     }
 
+    static QString stderrOf(QProcess& station)
+    {
+        const QString text = QString::fromUtf8(station.readAllStandardError()).trimmed();
+        return text.isEmpty() ? QString() : u" (it wrote: "_s + text + u')';
+    }
+
+    // The headers reserved by a save that never committed.
+    int savesCutOff()
+    {
+        m_interrupted = 0;
+        const auto none = [](qint64, int) {};
+        expectDocuments(u"进货单"_s, u"进货单编码"_s, none);
+        expectDocuments(u"销货单"_s, u"销货单编码"_s, none);
+        expectDocuments(u"出入库单"_s, u"出入库单编码"_s, none);
+        return m_interrupted;
+    }
+
     // Calls check(key, n) for every header of the table: n lines by its 备注 "n<lines>", or 0 for
     // a row reserved by a save that never happened.
     template <typename Check>
@@ -214,54 +233,106 @@ protected:
     }
 };
 
-// A workstation killed at random moments, mostly in the middle of a save: every document is
-// whole or absent, and the figures are those of exactly the documents that exist.
+// A workstation killed at random moments, mostly in the middle of a save, until enough saves were
+// cut off after their reservation and documents of every kind were left: every document is whole
+// or absent, and the figures are those of exactly the documents that exist.
 TEST_P(StationTest, KilledWorkstationLeavesEveryDocumentWholeOrAbsent)
 {
     if (!ready())
         return;
-    const int kills = m_schema ? 50 : 200;
+    // Gross: a quiet machine needs seconds for the kills, a heavily loaded one about a minute, and
+    // every wait of a kill ends at the same cap.
+    constexpr int kCapSeconds = STATION_KILL_CAP_SECONDS;
+    constexpr int kEnoughCutOff = 20;
+    const QStringList kinds = {u"receipt"_s, u"sale"_s,   u"credit"_s, u"slipin"_s,
+                               u"slipout"_s, u"ledger"_s, u"settle"_s};
+    const QDeadlineTimer cap(kCapSeconds * 1000);
+    QElapsedTimer killing;
+    killing.start();
+    auto left = [&] { return int(std::max<qint64>(cap.remainingTime(), 0)); };
     QRandomGenerator random(20120503);
-    int killed = 0;
-    for (int run = 0; run < kills; ++run) {
+    QSet<QString> saved; // the kinds of the saves the workstations reported done
+    int kills = 0, killed = 0, cutOff = 0;
+    QString missed; // what a workstation had not done when it ended or the cap ran out
+    auto giveUp = [&](QProcess& station, const QString& what) {
+        missed = what + stderrOf(station);
+        station.kill();
+        station.waitForFinished(kCapSeconds * 1000);
+    };
+    while (cutOff < kEnoughCutOff || saved.size() < kinds.size()) {
         QProcess station;
         station.start(QStringLiteral(SCENARIO_STATION), stationArguments(random.generate(), 0));
-        ASSERT_TRUE(station.waitForStarted(5000));
-        ASSERT_TRUE(station.waitForReadyRead(10000)) << station.readAllStandardError().data();
-        ASSERT_TRUE(station.readLine().startsWith("ready"));
+        if (!station.waitForStarted(left())) {
+            giveUp(station, u"started"_s);
+            break;
+        }
+        QByteArray output;
+        // The ready line, then the first save's.
+        auto waitForLines = [&](int lines) {
+            while (output.count('\n') < lines && !cap.hasExpired()) {
+                const bool more = station.waitForReadyRead(left());
+                output += station.readAllStandardOutput();
+                if (!more && station.state() == QProcess::NotRunning)
+                    break;
+            }
+            return output.count('\n') >= lines;
+        };
+        if (!waitForLines(1)) {
+            giveUp(station, u"said it was ready"_s);
+            break;
+        }
+        EXPECT_TRUE(output.startsWith("ready\n")) << output.data();
         // Kill somewhere in the saves that follow the first one, wherever the machine's speed
         // puts them: a random moment within one and a half times what the first save took.
         QElapsedTimer first;
         first.start();
-        QByteArray output;
-        while (!output.contains('\n') && first.elapsed() < 30000) {
-            station.waitForReadyRead(1000);
-            output += station.readAllStandardOutput();
+        if (!waitForLines(2)) {
+            giveUp(station, u"saved once"_s);
+            break;
         }
-        ASSERT_TRUE(output.contains('\n')) << "the workstation saved nothing in 30 s";
         const qint64 once = std::max<qint64>(first.nsecsElapsed() / 1000, 1000);
         QThread::usleep(random.bounded(once * 3 / 2));
         station.kill();
-        ASSERT_TRUE(station.waitForFinished(10000));
+        ++kills;
+        // A killed process always ends; the bound only keeps a broken one from hanging the test.
+        EXPECT_TRUE(station.waitForFinished(kCapSeconds * 1000));
         if (station.exitStatus() == QProcess::CrashExit)
             ++killed;
+        output += station.readAllStandardOutput();
+        for (const QByteArray& line : output.split('\n')) {
+            if (line.startsWith("ok "))
+                saved.insert(QString::fromUtf8(line.split(' ').value(1)));
+        }
+        cutOff = savesCutOff();
+        if (cap.hasExpired())
+            break;
+    }
+    const qint64 killingSeconds = killing.elapsed() / 1000;
+    const std::string done =
+        "after " + std::to_string(kills) + " kills in " + std::to_string(killingSeconds) +
+        " s of at most " + std::to_string(kCapSeconds) + " s, " + std::to_string(cutOff) +
+        " saves cut off, saved: " + QStringList(saved.values()).join(u' ').toStdString();
+    if (!missed.isEmpty()) {
+        ADD_FAILURE() << "a workstation had not " << missed.toStdString()
+                      << " when it ended or the cap ran out (" << done << ")";
     }
     EXPECT_EQ(killed, kills);
     const CFound found = expectWholeOrAbsent();
-    std::printf("left by %d kills: %d receipts, %d cash sales, %d credit sales, %d slips, %d "
-                "ledger entries, %d settlements, %d saves cut off after their reservation\n",
-                kills, found.receipts, found.cashSales, found.creditSales,
-                found.slipsIn + found.slipsOut, found.entries, found.settlements,
-                found.interrupted);
-    // The kills left documents of every kind behind.
+    std::printf(
+        "left by %d kills in %lld s: %d receipts, %d cash sales, %d credit sales, %d slips, "
+        "%d ledger entries, %d settlements, %d saves cut off after their reservation\n",
+        kills, qlonglong(killingSeconds), found.receipts, found.cashSales, found.creditSales,
+        found.slipsIn + found.slipsOut, found.entries, found.settlements, found.interrupted);
+    // Enough kills came while a document was being saved, not only between two saves, and the
+    // kills left documents of every kind behind.
+    EXPECT_GE(found.interrupted, kEnoughCutOff) << done;
     EXPECT_GT(found.receipts, 0);
     EXPECT_GT(found.cashSales, 0);
     EXPECT_GT(found.creditSales, 0);
-    EXPECT_GT(found.slipsIn + found.slipsOut, 0);
+    EXPECT_GT(found.slipsIn, 0);
+    EXPECT_GT(found.slipsOut, 0);
     EXPECT_GT(found.entries, 0);
     EXPECT_GT(found.settlements, 0);
-    // Many kills came while a document was being saved, not only between two saves.
-    EXPECT_GT(found.interrupted, kills / 5);
 }
 
 // Four workstations save at once on the same products and ledger: a save either succeeds or

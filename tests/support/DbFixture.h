@@ -56,7 +56,7 @@ protected:
         m_schema.reset();
     }
 
-    // Whether SetUp gave the test a database (false: skipped for want of a server).
+    // Whether SetUp gave the test a database (false: failed or skipped for want of a server).
     bool ready() const { return m_db != nullptr; }
 
     QString path() const { return m_folder.file(u"ERP.db"_s); }

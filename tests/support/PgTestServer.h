@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 // The PostgreSQL server the tests labelled "pg" run against (scripts/pg-test-server.sh starts one
-// and exports PGHOST/PGPORT). Each test gets a schema of its own, dropped afterwards, so that
-// tests running in parallel never meet.
+// and sets the connection variables for it). Each test gets a schema of its own, dropped
+// afterwards, so that tests running in parallel never meet.
 class PgTestSchema
 {
 public:
@@ -22,7 +22,8 @@ public:
         return host.isEmpty() ? QStringLiteral("127.0.0.1") : host;
     }
 
-    // Connects once per process; an empty text when the server answers, else why not.
+    // Connects once per process; an empty text when the server lets the program's role in, else
+    // why not (no server, a refused password, a missing role or database alike).
     static const QString& unavailableReason()
     {
         static const QString reason = [] {
@@ -36,18 +37,23 @@ public:
         return reason;
     }
 
-    // Empty when the server answers; else the message the test is skipped (or failed) with.
+    // Empty when the server lets the tests in; else the message the test fails with.
     static std::string missing()
     {
         const QString& reason = unavailableReason();
         if (reason.isEmpty())
             return {};
-        return "no PostgreSQL test server at " + host().toStdString() + ":" +
-               qEnvironmentVariable("PGPORT").toStdString() + " (" + reason.toStdString() +
-               "); scripts/pg-test-server.sh starts one";
+        const QString port = qEnvironmentVariable("PGPORT");
+        return "cannot use the PostgreSQL test server at " + host().toStdString() + ":" +
+               (port.isEmpty() ? std::string("5432") : port.toStdString()) + ": " +
+               reason.toStdString() + "\n(source scripts/pg-test-server.sh to start one; " +
+               kSkipVariable + "=1 skips the tests on PostgreSQL on purpose)";
     }
 
-    static bool required() { return !qEnvironmentVariableIsEmpty("MERVANTA_REQUIRE_PG"); }
+    // The variable a contributor sets by hand to leave the tests on PostgreSQL out: they skip
+    // without connecting. Nothing else turns them into skips.
+    static constexpr const char* kSkipVariable = "MERVANTA_SKIP_PG";
+    static bool skipped() { return qEnvironmentVariable(kSkipVariable) == QStringLiteral("1"); }
 
     // Creates a fresh schema; throws db::DbError.
     PgTestSchema()
@@ -84,15 +90,15 @@ private:
     QString m_name;
 };
 
-// In a void SetUp(): skips the test when no server answers, or fails it when MERVANTA_REQUIRE_PG
-// is set (CI), so that a missing server is never mistaken for passing tests.
+// In a void SetUp(): fails the test, with the reason, when the server does not let it in, so that
+// a missing server or a refused password is never mistaken for passing tests; skips it only when
+// MERVANTA_SKIP_PG=1 asks for that.
 #define MERVANTA_REQUIRE_PG_SERVER()                                                               \
     do {                                                                                           \
+        if (PgTestSchema::skipped())                                                               \
+            GTEST_SKIP() << PgTestSchema::kSkipVariable                                            \
+                         << "=1 leaves the tests on PostgreSQL out";                               \
         const std::string mervantaPgMissing = PgTestSchema::missing();                             \
-        if (!mervantaPgMissing.empty()) {                                                          \
-            if (PgTestSchema::required())                                                          \
-                FAIL() << mervantaPgMissing << " and MERVANTA_REQUIRE_PG is set";                  \
-            else                                                                                   \
-                GTEST_SKIP() << mervantaPgMissing;                                                 \
-        }                                                                                          \
+        if (!mervantaPgMissing.empty())                                                            \
+            FAIL() << mervantaPgMissing;                                                           \
     } while (false)

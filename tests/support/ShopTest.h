@@ -23,8 +23,8 @@ protected:
 
     // Opens the shop on the test's engine (whatever options.engine says) with message boxes
     // answered by the test and none recorded; a valid now stops the clock there. A server test
-    // without a server is skipped (or failed) here and m_shop stays empty: the caller's SetUp
-    // returns then.
+    // the server does not let in fails here (or is skipped where MERVANTA_SKIP_PG=1 asks for it)
+    // and m_shop stays empty: the caller's SetUp returns then.
     void openShop(ShopOptions options, const QDateTime& now = {});
 
     void TearDown() override;
