@@ -174,8 +174,8 @@ TEST_P(QueryBusyTest, QuickStatementShowsNoBox)
     EXPECT_TRUE(MessageBox::shown().isEmpty());
 }
 
-// A later portion that the fill waits for is cancelled like the statement: the rows shown stay,
-// and the operator is told.
+// A later portion that the fill waits for is cancelled like the statement: the rows shown stay
+// (and those of the portion that came before 取消 reached the engine), and the operator is told.
 TEST_P(QueryBusyTest, LaterPortionCancelledKeepsTheRowsShown)
 {
     g_nUserRights = kClerkRights;
@@ -192,8 +192,10 @@ TEST_P(QueryBusyTest, LaterPortionCancelledKeepsTheRowsShown)
     runStatement(dlg, u"SELECT 数量 AS n FROM 固定资产 UNION ALL "_s + kEndless, false);
     EXPECT_EQ(filling, 1);
     EXPECT_EQ(MessageBox::shownTexts(), QStringList{CMyQueryDlg::CancelledMessage()});
-    EXPECT_EQ(dlg.m_nRowCount, 3);
-    EXPECT_EQ(dlg.m_grid.GetItemText(2, 1), u"1"_s);
+    // Every row of 固定资产 shows 1; the rows of the endless part never come.
+    EXPECT_TRUE(dlg.m_nRowCount == 3 || dlg.m_nRowCount == 4) << dlg.m_nRowCount;
+    for (int r = 1; r < dlg.m_nRowCount; ++r)
+        EXPECT_EQ(dlg.m_grid.GetItemText(r, 1), u"1"_s);
     EXPECT_FALSE(dlg.m_recordset->isReading());
     EXPECT_FALSE(dlg.m_bFilling);
     EXPECT_EQ(db::Recordset(db(), u"SELECT COUNT(*) AS n FROM 固定资产"_s).value(0).toInt(), 3);

@@ -492,12 +492,10 @@ TEST_P(QueryToolSafetyTest, PicturesAreKeptAsTheirLengthAndRowsWriteBackAsBefore
         db::Recordset& rs = *run.rows;
         const QVector<CQueryColumn> columns = QueryColumns(rs);
         const int picture = rs.fieldIndex(u"图片"_s);
-        CFilledRecords filled;
-        QStringList keys;
+        QVector<QVector<QVariant>> read;
         GridRows rows;
         for (rs.moveFirst(); !rs.isEOF(); rs.moveNext()) {
-            filled.Remember(rs);
-            keys << CFilledRecords::KeyOf(rs);
+            read << RecordValues(rs);
             QStringList row{QString::number(rows.size() + 1)};
             for (int k = 0; k < rs.fieldCount(); ++k)
                 row << fieldtext::FieldText(rs, k);
@@ -509,7 +507,9 @@ TEST_P(QueryToolSafetyTest, PicturesAreKeptAsTheirLengthAndRowsWriteBackAsBefore
         if (context != &m_context)
             continue;
         rows[5][rs.fieldIndex(u"产品名称"_s) + 1] = u"产品五"_s;
-        const CReport report = WriteBackQuery(m_context, statement, rows, keys, columns, filled);
+        const std::optional<CQueryRowEdit> edit = QueryRowEdit(6, rows[5], read[5], columns);
+        ASSERT_TRUE(edit);
+        const CReport report = WriteQueryRows(conn(), statement, columns, {*edit}).report;
         EXPECT_FALSE(report.Refused()) << report.RefusalText().toStdString();
     }
     EXPECT_EQ(count(u"产品"_s, u"产品名称='产品五'"_s), 1);
