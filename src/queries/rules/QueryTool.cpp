@@ -11,8 +11,6 @@
 #include "posting/FieldText.h"
 #include "posting/PostingContext.h"
 
-#include <QHash>
-
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
