@@ -19,7 +19,11 @@
 #include "ui_MyQueryDlg.h"
 
 #include <QCoreApplication>
+#include <QProgressBar>
 #include <QPushButton>
+
+#include <exception>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using ui::MessageBox;
@@ -38,26 +42,85 @@ const LAYOUTENTRY kLayout[] = {
     {1190, LAYOUT_GROW_X_MOVE_Y, 100},
 };
 
+bool StoppedAtCancel(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const db::DbError& error) {
+        return db::WasInterrupted(error);
+    } catch (...) {
+        return false;
+    }
+}
+
+enum class WorkOutcome { Done, Stopped, Failed };
+
+// Runs work on a thread of its own with the busy box; 取消 interrupts what runs on session. What
+// the work did decides, never whether 取消 was pressed: Done when it ended (a 取消 that came too
+// late to stop it included; *pressed tells), Stopped when the engine stopped it at 取消 (nothing
+// of it stays), Failed when it failed (its description shown, once the work has ended).
+WorkOutcome RunOnWorker(QWidget* parent, const QString& what, db::Connection& session,
+                        const std::function<void()>& work, bool* pressed = nullptr)
+{
+    std::exception_ptr failure;
+    const bool cancelPressed = ui::BusyRun::run(
+                                   parent, what,
+                                   [&] {
+                                       try {
+                                           work();
+                                       } catch (...) {
+                                           failure = std::current_exception();
+                                       }
+                                   },
+                                   [&session] { session.backend().interrupt(); }) ==
+                               ui::BusyRun::Outcome::Cancelled;
+    if (pressed)
+        *pressed = cancelPressed;
+    if (!failure)
+        return WorkOutcome::Done;
+    if (StoppedAtCancel(failure))
+        return WorkOutcome::Stopped;
+    RunGuarded(parent, [&failure] { std::rethrow_exception(failure); });
+    return WorkOutcome::Failed;
+}
+
 // Runs the statement as the query tool does, on a session of its own and a thread of its own:
 // the window goes on painting, and once it has run a moment the busy box offers 取消. false when
-// it failed (its description shown) or was cancelled (the operator told so); run is then empty.
-bool RunShowingBusy(QWidget* parent, const QString& statement, int portionRows, CStatementRun& run)
+// it failed (its description shown) or the engine stopped it at 取消 (the operator told so); run
+// is then empty. A statement that ended before 取消 reached it gives its result: a query the rows
+// read by then and no more (*readCancelled), a statement that changes data the number of rows it
+// changed, told.
+bool RunShowingBusy(QWidget* parent, const QString& statement, int portionRows, CStatementRun& run,
+                    bool* readCancelled)
 {
-    bool cancelled = false;
-    const bool done = RunGuarded(parent, [&] {
-        const ui::WaitCursor busy;
-        CUserStatement user(PostingContextFromApp(), statement, true);
-        cancelled = ui::BusyRun::run(
-                        parent, statement, [&] { run = user.Run(portionRows); },
-                        [&user] { user.Session().backend().interrupt(); }) ==
-                    ui::BusyRun::Outcome::Cancelled;
-        user.Ended();
-    });
-    if (!cancelled)
-        return done;
-    run = CStatementRun();
-    MessageBox::show(parent, CMyQueryDlg::CancelledMessage(), u"提示"_s);
-    return false;
+    const ui::WaitCursor busy;
+    std::unique_ptr<CUserStatement> user;
+    if (!RunGuarded(parent, [&] {
+            user = std::make_unique<CUserStatement>(PostingContextFromApp(), statement, true);
+        }))
+        return false;
+    bool pressed = false;
+    const WorkOutcome outcome = RunOnWorker(
+        parent, statement, user->Session(), [&] { run = user->Run(portionRows); }, &pressed);
+    user->Ended();
+    if (outcome != WorkOutcome::Done) {
+        run = CStatementRun();
+        if (outcome == WorkOutcome::Stopped)
+            MessageBox::show(parent, CMyQueryDlg::CancelledMessage(), u"提示"_s);
+        return false;
+    }
+    if (pressed && !run.isQuery)
+        MessageBox::show(parent, CMyQueryDlg::EndedBeforeCancelMessage(run.changed), u"提示"_s);
+    if (pressed && run.rows && run.rows->isReading()) {
+        run.rows->stopReading();
+        *readCancelled = true;
+    }
+    return true;
+}
+
+size_t TextsHash(const QStringList& texts)
+{
+    return qHashRange(texts.cbegin(), texts.cend());
 }
 
 } // namespace
@@ -86,6 +149,21 @@ CMyQueryDlg::~CMyQueryDlg() = default;
 QString CMyQueryDlg::CancelledMessage()
 {
     return u"查询已取消。"_s;
+}
+
+QString CMyQueryDlg::EndedBeforeCancelMessage(int changed)
+{
+    return u"取消之前语句已经执行完毕，更改了 %1 行。"_s.arg(changed);
+}
+
+QString CMyQueryDlg::SaveCancelledMessage()
+{
+    return u"存盘已取消，没有写入任何数据。"_s;
+}
+
+QString CMyQueryDlg::DeleteCancelledMessage()
+{
+    return u"删除已取消，没有删除任何记录。"_s;
 }
 
 bool CMyQueryDlg::IsAdmin() const
@@ -143,12 +221,14 @@ void CMyQueryDlg::OnInitDialog()
 bool CMyQueryDlg::RunStatement(const QString& statement, bool hideKey, bool selectAndOr)
 {
     CStatementRun run;
-    if (!RunShowingBusy(this, statement, m_nFillPortion, run))
+    bool readCancelled = false;
+    if (!RunShowingBusy(this, statement, m_nFillPortion, run, &readCancelled))
         return false; // the grid stays as it was
     if (!run.isQuery)
         return false;
     m_strSQL = statement;
     TakeRows(run, statement);
+    m_bReadCancelled = readCancelled;
     SetUpColumns(hideKey, selectAndOr);
     return true;
 }
@@ -156,9 +236,11 @@ bool CMyQueryDlg::RunStatement(const QString& statement, bool hideKey, bool sele
 bool CMyQueryDlg::OpenRows(const QString& statement)
 {
     CStatementRun run;
-    if (!RunShowingBusy(this, statement, m_nFillPortion, run))
+    bool readCancelled = false;
+    if (!RunShowingBusy(this, statement, m_nFillPortion, run, &readCancelled))
         return false;
     TakeRows(run, statement);
+    m_bReadCancelled = readCancelled;
     return true;
 }
 
@@ -169,19 +251,36 @@ void CMyQueryDlg::TakeRows(CStatementRun& run, const QString& statement)
     m_session = std::move(run.session);
     m_recordset = std::move(run.rows);
     m_strRowsSQL = statement;
+    m_deletedRecords.clear();
+    m_storedRecords.clear();
 }
 
-bool CMyQueryDlg::MoveToNextRow()
+void CMyQueryDlg::MoveToNextRow()
 {
     db::Recordset& rows = *m_recordset;
     if (!m_session || !rows.isReading() || rows.position() + 1 < rows.recordCount()) {
         rows.moveNext();
-        return true;
+        return;
     }
     db::Connection& session = *m_session;
-    return ui::BusyRun::run(
-               this, m_strRowsSQL, [&rows] { rows.moveNext(); },
-               [&session] { session.backend().interrupt(); }) == ui::BusyRun::Outcome::Done;
+    std::exception_ptr failure;
+    const bool pressed = ui::BusyRun::run(
+                             this, m_strRowsSQL,
+                             [&] {
+                                 try {
+                                     rows.moveNext();
+                                 } catch (...) {
+                                     failure = std::current_exception();
+                                 }
+                             },
+                             [&session] { session.backend().interrupt(); }) ==
+                         ui::BusyRun::Outcome::Cancelled;
+    if (failure)
+        std::rethrow_exception(failure);
+    if (pressed) {
+        rows.stopReading();
+        m_bReadCancelled = true;
+    }
 }
 
 void CMyQueryDlg::SetUpColumns(bool hideKey, bool selectAndOr)
@@ -220,8 +319,9 @@ void CMyQueryDlg::FillGrid()
 
 void CMyQueryDlg::FillRows(const CLedgerSearch* search, CSearchColumns columns)
 {
-    m_filled.Clear();
-    m_keys.clear();
+    m_copies.clear();
+    m_positions.clear();
+    m_filledHashes.clear();
     m_grid.SetRowCount(1);
     m_nRowCount = 1;
     m_bFilling = true;
@@ -234,14 +334,20 @@ void CMyQueryDlg::FillRows(const CLedgerSearch* search, CSearchColumns columns)
         const ui::WaitCursor busy;
         m_recordset->moveFirst();
         while (!m_recordset->isEOF()) {
+            const int position = m_recordset->position();
+            // A record written by 存盘 shows as stored; one deleted by 删除 is gone.
+            const auto stored = m_storedRecords.constFind(position);
+            const bool written = stored != m_storedRecords.constEnd();
             QStringList texts;
             texts.reserve(m_columns.size());
             texts << QString::number(r + 1);
             for (int k = 1; k < m_columns.size(); ++k)
-                texts << fieldtext::FieldText(*m_recordset, k - 1);
+                texts << (written ? fieldtext::DisplayText(m_columns[k].type, stored->value(k - 1))
+                                  : fieldtext::FieldText(*m_recordset, k - 1));
             ++read;
-            if (!search ||
-                SearchKeepsRow(*search, columns, texts, m_columns, m_strField1, m_strField2)) {
+            if (!m_deletedRecords.contains(position) &&
+                (!search ||
+                 SearchKeepsRow(*search, columns, texts, m_columns, m_strField1, m_strField2))) {
                 ++r;
                 // The grid grows by at least a portion at a time (each growth copies the rows
                 // it holds) and is cut to the rows shown at the end.
@@ -249,7 +355,9 @@ void CMyQueryDlg::FillRows(const CLedgerSearch* search, CSearchColumns columns)
                     m_grid.SetRowCount(qMax(r + m_nFillPortion, 2 * r) + 1);
                 m_grid.SetRowHeight(r, 18);
                 m_grid.SetItemTexts(r, 0, texts);
-                m_keys << m_filled.Remember(*m_recordset);
+                m_copies.append(*m_recordset);
+                m_positions << position;
+                m_filledHashes << TextsHash(texts);
             }
             // A long result: the status bar follows, and the operator may go on working or
             // stop the fill with 返回 and keep the rows read so far. The rows are read portion
@@ -268,12 +376,11 @@ void CMyQueryDlg::FillRows(const CLedgerSearch* search, CSearchColumns columns)
             // reader's limit reached while it runs) or be cancelled: the rows read so far stay.
             // Rows the fill reaches after the limit are let go.
             try {
-                if (!MoveToNextRow()) {
-                    failure = CancelledMessage();
-                    break;
-                }
+                MoveToNextRow();
             } catch (const db::DbError& error) {
-                failure = UserStatementFailure(error, m_strRowsSQL).description();
+                failure = db::WasInterrupted(error)
+                              ? CancelledMessage()
+                              : UserStatementFailure(error, m_strRowsSQL).description();
                 break;
             }
         }
@@ -283,6 +390,8 @@ void CMyQueryDlg::FillRows(const CLedgerSearch* search, CSearchColumns columns)
             m_recordset->stopReading();
         }
     }
+    if (std::exchange(m_bReadCancelled, false) && failure.isEmpty())
+        failure = CancelledMessage();
     ReportProgress(0);
     m_bFilling = false;
     m_nRowCount = r + 1;
@@ -303,6 +412,47 @@ void CMyQueryDlg::OnCancel()
     CLayoutDialog::OnCancel();
 }
 
+db::Connection& CMyQueryDlg::WriteSession()
+{
+    if (m_session)
+        return *m_session;
+    if (!m_writeSession)
+        m_writeSession = theApp.m_pConnection->openSession();
+    return *m_writeSession;
+}
+
+QStringList CMyQueryDlg::RowTexts(int row) const
+{
+    QStringList texts;
+    texts.reserve(m_nColumnCount + 1);
+    for (int c = 0; c <= m_nColumnCount; ++c)
+        texts << m_grid.GetItemText(row, c);
+    return texts;
+}
+
+QVector<QVariant> CMyQueryDlg::RowShown(int row) const
+{
+    const int copy = row - 1;
+    if (copy < 0 || copy >= m_copies.rowCount())
+        return {};
+    if (const auto stored = m_storedRecords.constFind(m_positions.value(copy));
+        stored != m_storedRecords.constEnd())
+        return *stored;
+    QVector<QVariant> values;
+    values.reserve(m_copies.fieldCount(copy));
+    for (int f = 0; f < m_copies.fieldCount(copy); ++f)
+        values << m_copies.value(copy, f);
+    return values;
+}
+
+void CMyQueryDlg::ShowRecord(int row, const QVector<QVariant>& values)
+{
+    for (int k = 1; k < m_columns.size(); ++k)
+        m_grid.SetItemText(row, k, fieldtext::DisplayText(m_columns[k].type, values.value(k - 1)));
+    if (row - 1 < m_filledHashes.size())
+        m_filledHashes[row - 1] = TextsHash(RowTexts(row));
+}
+
 void CMyQueryDlg::OnOK()
 {
     if (m_bFilling || !IsAdmin() || !m_bRowsAreRecords)
@@ -311,24 +461,55 @@ void CMyQueryDlg::OnOK()
         MessageBox::info(this, NotWritableMessage());
         return;
     }
-    GridRows rows;
+    // The rows the operator changed, found in memory: only a row whose texts changed is compared
+    // with what the fill read of it.
+    QVector<CQueryRowEdit> edits;
+    bool writes = false;
     for (int r = 1; r < m_nRowCount; ++r) {
-        QStringList row;
-        for (int c = 0; c <= m_nColumnCount; ++c)
-            row << m_grid.GetItemText(r, c);
-        rows << row;
+        const QStringList texts = RowTexts(r);
+        if (r - 1 < m_filledHashes.size() && TextsHash(texts) == m_filledHashes[r - 1])
+            continue;
+        if (auto edit = QueryRowEdit(r, texts, RowShown(r), m_columns)) {
+            writes = writes || !edit->cells.isEmpty();
+            edits << std::move(*edit);
+        }
     }
-    m_ui->progressBar->show();
-    m_ui->progressBar->setRange(0, m_nRowCount);
-    CReport report;
-    const bool done = RunGuarded(this, [&] {
-        report = WriteBackQuery(PostingContextFromApp(), m_strSQL, rows, m_keys, m_columns,
-                                m_filled, [this](int r) { m_ui->progressBar->setValue(r); });
-    });
-    m_ui->progressBar->hide();
-    ShowReport(this, report);
-    if (done && !report.Refused())
-        Reload();
+    QProgressBar* bar = m_ui->progressBar;
+    bar->show();
+    bar->setRange(0, m_nRowCount);
+    CQueryWrite written;
+    WorkOutcome outcome = WorkOutcome::Done;
+    db::Connection* session = nullptr;
+    if (writes && !RunGuarded(this, [&] { session = &WriteSession(); }))
+        outcome = WorkOutcome::Failed;
+    if (session) {
+        // The worker reaches the bar through the window's thread.
+        const ProgressFn progress = [bar](int r) {
+            QMetaObject::invokeMethod(bar, [bar, r] { bar->setValue(r); }, Qt::QueuedConnection);
+        };
+        outcome = RunOnWorker(this, u"存盘"_s, *session, [&] {
+            written = WriteQueryRows(*session, m_strSQL, m_columns, edits, progress);
+        });
+    }
+    bar->hide();
+    if (outcome == WorkOutcome::Stopped)
+        MessageBox::show(this, SaveCancelledMessage(), u"提示"_s);
+    if (outcome != WorkOutcome::Done)
+        return; // the rows stay as the operator left them
+    ShowReport(this, written.report);
+    if (written.report.Refused())
+        return;
+    // The edited rows show what is stored now, as a fill would show them; nothing is read again.
+    QHash<int, const QVector<QVariant>*> storedByRow;
+    for (const auto& [row, values] : std::as_const(written.stored))
+        storedByRow.insert(row, &values);
+    for (const CQueryRowEdit& edit : std::as_const(edits)) {
+        const QVector<QVariant>* stored = storedByRow.value(edit.row);
+        if (stored)
+            m_storedRecords.insert(m_positions.value(edit.row - 1), *stored);
+        ShowRecord(edit.row, stored ? *stored : edit.shown);
+    }
+    m_grid.viewport()->update();
 }
 
 void CMyQueryDlg::OnAdd()
@@ -349,21 +530,22 @@ void CMyQueryDlg::OnDelete()
         MessageBox::info(this, NotWritableMessage());
         return;
     }
+    const QVector<QVariant> shown = RowShown(r);
+    db::Connection* session = nullptr;
+    if (!RunGuarded(this, [&] { session = &WriteSession(); }))
+        return;
     CReport report;
-    const bool done = RunGuarded(this, [&] {
-        report = DeleteQueryRecord(PostingContextFromApp(), m_strSQL, m_keys.value(r - 1));
+    const WorkOutcome outcome = RunOnWorker(this, u"删除"_s, *session, [&] {
+        report = DeleteQueryRow(*session, m_strSQL, m_columns, shown);
     });
+    if (outcome == WorkOutcome::Stopped)
+        MessageBox::show(this, DeleteCancelledMessage(), u"提示"_s);
+    if (outcome != WorkOutcome::Done)
+        return;
     ShowReport(this, report);
-    if (done)
-        Reload();
-}
-
-void CMyQueryDlg::Reload()
-{
-    // The same statement gives the same columns: the set-up (hidden 编码, the chosen fields)
-    // stays as it is.
-    if (OpenRows(m_strSQL))
-        FillGrid();
+    // Deleted now or before by another workstation, the record is gone from the rows.
+    m_deletedRecords.insert(m_positions.value(r - 1));
+    FillGrid();
 }
 
 void CMyQueryDlg::OnPrint()

@@ -4,6 +4,9 @@
 #include "ui/LayoutDialog.h"
 #include "ui/grid/DropDownGridCtrl.h"
 
+#include <QHash>
+#include <QSet>
+
 #include <memory>
 
 namespace Ui {
@@ -61,6 +64,11 @@ public:
 
     // What the operator is told of a statement he cancelled in the busy box.
     static QString CancelledMessage();
+    // ... of a statement that changed data and ended before his 取消 reached it.
+    static QString EndedBeforeCancelMessage(int changed);
+    // ... of 存盘 and 删除 he cancelled: nothing was written.
+    static QString SaveCancelledMessage();
+    static QString DeleteCancelledMessage();
 
 protected:
     void OnInitDialog() override;
@@ -76,15 +84,32 @@ private:
     bool OpenRows(const QString& statement);
     void TakeRows(CStatementRun& run, const QString& statement);
     // Moves to the next row; one still to be read from the database is read as the statement
-    // ran (its own thread, the busy box). false when the operator cancelled the read.
-    bool MoveToNextRow();
-    // Reads the rows of the base statement again after a write.
-    void Reload();
+    // ran (its own thread, the busy box). A read 取消 stopped throws; one that ended before it
+    // gives its rows and reads no more (m_bReadCancelled).
+    void MoveToNextRow();
     void FillRows(const CLedgerSearch* search, CSearchColumns columns);
+    // The session 存盘 and 删除 write on, on the worker: the statement's own.
+    db::Connection& WriteSession();
+    QStringList RowTexts(int row) const;
+    // The values of the record grid row `row` shows, as read or as 存盘 stored them.
+    QVector<QVariant> RowShown(int row) const;
+    // Grid row `row` shows the record's values as a fill shows them.
+    void ShowRecord(int row, const QVector<QVariant>& values);
     void ShowGuardedButtons(bool saveEnabled, bool deleteShown);
     bool IsAdmin() const;
 
     std::unique_ptr<Ui::CMyQueryDlg> m_ui;
-    CFilledRecords m_filled;
-    QStringList m_keys;
+    // Of each grid row: a copy of its record as read (m_copies row r - 1), the record's place in
+    // m_recordset, a hash of the texts it was filled with (a row whose texts hash alike was not
+    // edited).
+    db::RowCopies m_copies;
+    QVector<int> m_positions;
+    QVector<size_t> m_filledHashes;
+    // Records of m_recordset deleted by 删除, and those 存盘 wrote, as stored: the rows are not
+    // read again from the database after a write.
+    QSet<int> m_deletedRecords;
+    QHash<int, QVector<QVariant>> m_storedRecords;
+    // The operator's 取消 came after the rows being read had come: the fill says so at its end.
+    bool m_bReadCancelled = false;
+    std::unique_ptr<db::Connection> m_writeSession;
 };

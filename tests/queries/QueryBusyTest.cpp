@@ -18,9 +18,13 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+#include <thread>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -79,8 +83,80 @@ protected:
                                     {QString::fromLatin1(application)});
     }
 
+    // The grid column of a field.
+    static int columnOf(const CMyQueryDlg& dlg, const QString& title)
+    {
+        for (int c = 1; c <= dlg.m_nColumnCount; ++c)
+            if (dlg.m_grid.GetItemText(0, c) == title)
+                return c;
+        return -1;
+    }
+
+    // 数量 of the asset, as another workstation reads it; "" when it is gone.
+    QString countOf(const QString& name)
+    {
+        db::Recordset rs(db(), u"SELECT 数量 FROM 固定资产 WHERE 物品名称 = ?"_s, {name});
+        return rs.isEOF() ? QString() : rs.value(0).toString();
+    }
+
     std::unique_ptr<ShopFixture> m_shop;
 };
+
+// Another workstation writing to the shop's database on a thread of its own, over and over, until
+// stopped: the failures it met.
+class CWritingWorkstation
+{
+public:
+    explicit CWritingWorkstation(std::unique_ptr<db::Connection> connection)
+        : m_connection(std::move(connection)), m_thread([this] { run(); })
+    {
+        while (m_writes == 0 && m_failures.empty())
+            QThread::msleep(5);
+    }
+    ~CWritingWorkstation() { stop(); }
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    int writes() const { return m_writes; }
+    const std::vector<std::string>& failures() const { return m_failures; }
+
+private:
+    void run()
+    {
+        for (int i = 0; !m_stop; ++i) {
+            try {
+                m_connection->execute(u"UPDATE 产品 SET 备注 = ? WHERE 产品名称 = '产品1'"_s,
+                                      {QString::number(i)});
+                ++m_writes;
+            } catch (const db::DbError& e) {
+                m_failures.push_back(e.description().toStdString());
+                ++m_writes;
+            }
+            QThread::msleep(2);
+        }
+    }
+    std::unique_ptr<db::Connection> m_connection;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_writes{0};
+    std::vector<std::string> m_failures;
+    std::thread m_thread;
+};
+
+// Waits until condition holds; gross: the work it waits for takes milliseconds.
+bool WaitUntil(const std::function<bool()>& condition)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!condition()) {
+        if (waited.hasExpired(60000))
+            return false;
+        QThread::msleep(10);
+    }
+    return true;
+}
 
 // A clock that runs a quarter second at each look: the box shows after the first looks and its
 // seconds go on, whatever the machine's speed.
@@ -174,8 +250,8 @@ TEST_P(QueryBusyTest, QuickStatementShowsNoBox)
     EXPECT_TRUE(MessageBox::shown().isEmpty());
 }
 
-// A later portion that the fill waits for is cancelled like the statement: the rows shown stay,
-// and the operator is told.
+// A later portion that the fill waits for is cancelled like the statement: the rows shown stay
+// (and those of the portion that came before 取消 reached the engine), and the operator is told.
 TEST_P(QueryBusyTest, LaterPortionCancelledKeepsTheRowsShown)
 {
     g_nUserRights = kClerkRights;
@@ -192,11 +268,212 @@ TEST_P(QueryBusyTest, LaterPortionCancelledKeepsTheRowsShown)
     runStatement(dlg, u"SELECT 数量 AS n FROM 固定资产 UNION ALL "_s + kEndless, false);
     EXPECT_EQ(filling, 1);
     EXPECT_EQ(MessageBox::shownTexts(), QStringList{CMyQueryDlg::CancelledMessage()});
-    EXPECT_EQ(dlg.m_nRowCount, 3);
-    EXPECT_EQ(dlg.m_grid.GetItemText(2, 1), u"1"_s);
+    // Every row of 固定资产 shows 1; the rows of the endless part never come.
+    EXPECT_TRUE(dlg.m_nRowCount == 3 || dlg.m_nRowCount == 4) << dlg.m_nRowCount;
+    for (int r = 1; r < dlg.m_nRowCount; ++r)
+        EXPECT_EQ(dlg.m_grid.GetItemText(r, 1), u"1"_s);
     EXPECT_FALSE(dlg.m_recordset->isReading());
     EXPECT_FALSE(dlg.m_bFilling);
     EXPECT_EQ(db::Recordset(db(), u"SELECT COUNT(*) AS n FROM 固定资产"_s).value(0).toInt(), 3);
+}
+
+// 存盘 and 删除 read again only the rows they write, by key, never the grid's statement: after a
+// statement that would count for hours, cancelled before its first row or at its later rows,
+// they end at once, another workstation writes all the while, and the grid is filled again after
+// 删除 from the rows it holds.
+TEST_P(QueryBusyTest, SaveAndDeleteAfterAnEndlessStatementEndAtOnce)
+{
+    g_nUserRights = RIGHTS_ADMIN;
+    const QString count = u"(SELECT COUNT(*) FROM 产品 a, 产品 b, 产品 c, 产品 d, 产品 e, 产品 f, "
+                          u"产品 g, 产品 h) < 0"_s;
+    const struct
+    {
+        const char* name;
+        QString statement;
+    } cases[] = {
+        // Its first two rows come at once, the count begins at the third.
+        {"later rows never end", u"SELECT * FROM 固定资产 WHERE 物品名称 LIKE 'x*' OR "_s + count},
+        {"cancelled before its first row", u"SELECT * FROM 固定资产 WHERE "_s + count},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().execute(u"DELETE FROM 固定资产"_s);
+        for (const QString& name : {u"x甲"_s, u"x乙"_s, u"丙"_s})
+            db().execute(u"INSERT INTO 固定资产 (物品名称, 数量) VALUES (?, 1)"_s, {name});
+        BusyRun::clear();
+        MessageBox::clear();
+        CMyQueryDlg dlg;
+        dlg.initDialog();
+        dlg.m_nFillPortion = 2;
+        BusyRun::setClock(QuarterSecondPerLook());
+        BusyRun::setShowHandler([](const BusyRun::Shown& shown) {
+            if (shown.seconds >= 1)
+                BusyRun::pressCancel();
+        });
+        runStatement(dlg, c.statement, true);
+        EXPECT_EQ(MessageBox::shownTexts(), QStringList{CMyQueryDlg::CancelledMessage()});
+        const int name = columnOf(dlg, u"物品名称"_s);
+        const int number = columnOf(dlg, u"数量"_s);
+        ASSERT_GE(dlg.m_nRowCount, 3);
+        ASSERT_EQ(dlg.m_grid.GetItemText(1, name), u"x甲"_s);
+        ASSERT_EQ(dlg.m_grid.GetItemText(2, name), u"x乙"_s);
+        const int rows = dlg.m_nRowCount;
+        BusyRun::clear();
+        MessageBox::clear();
+
+        CWritingWorkstation other(m_shop->open());
+        QElapsedTimer took;
+        took.start();
+        dlg.m_grid.SetItemText(1, number, u"7"_s);
+        PressButton(&dlg, u"okButton"_s);
+        dlg.m_grid.SetFocusCell(2, name);
+        PressButton(&dlg, u"deleteButton"_s);
+        EXPECT_LT(took.elapsed(), 60000); // gross: the statement counts for hours
+        other.stop();
+        EXPECT_EQ(other.failures(), std::vector<std::string>());
+        EXPECT_TRUE(MessageBox::shown().isEmpty()) << MessageBox::shownTexts().join(u'|').toStdString();
+        EXPECT_EQ(countOf(u"x甲"_s), u"7"_s);
+        EXPECT_EQ(countOf(u"x乙"_s), QString());
+        EXPECT_EQ(countOf(u"丙"_s), u"1"_s);
+        // The grid holds the rows it had, the one deleted gone, the one written as stored.
+        EXPECT_EQ(dlg.m_nRowCount, rows - 1);
+        EXPECT_EQ(dlg.m_grid.GetItemText(1, name), u"x甲"_s);
+        EXPECT_EQ(dlg.m_grid.GetItemText(1, number), u"7"_s);
+        for (int r = 1; r < dlg.m_nRowCount; ++r)
+            EXPECT_NE(dlg.m_grid.GetItemText(r, name), u"x乙"_s);
+        EXPECT_FALSE(dlg.isEnded());
+    }
+}
+
+// 取消 while 存盘 or 删除 writes rolls it back: nothing of it is written, the grid stays as the
+// operator left it, and the next 存盘 writes.
+TEST_P(QueryBusyTest, CancelDuringSaveOrDeleteWritesNothing)
+{
+    g_nUserRights = RIGHTS_ADMIN;
+    // Writing 数量 99, or deleting x乙, never ends (a trigger another workstation made).
+    if (server()) {
+        db().backend().execute(
+            u"CREATE FUNCTION mv_test_endless() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN "
+            u"IF TG_OP = 'DELETE' THEN IF OLD.\"物品名称\" = 'x乙' THEN PERFORM pg_sleep(3600); "
+            u"END IF; RETURN OLD; END IF; IF NEW.\"数量\" = 99 THEN PERFORM pg_sleep(3600); "
+            u"END IF; RETURN NEW; END$$"_s);
+        db().backend().execute(u"CREATE TRIGGER mv_test_endless BEFORE UPDATE OR DELETE ON "
+                               u"\"固定资产\" FOR EACH ROW EXECUTE FUNCTION mv_test_endless()"_s);
+    } else {
+        const QString endless = u" BEGIN SELECT COUNT(*) FROM 产品 a, 产品 b, 产品 c, 产品 d, "
+                                u"产品 e, 产品 f, 产品 g, 产品 h; END"_s;
+        db().backend().execute(u"CREATE TRIGGER mv_test_endless_update BEFORE UPDATE ON 固定资产 "
+                               u"WHEN NEW.数量 = 99"_s + endless);
+        db().backend().execute(u"CREATE TRIGGER mv_test_endless_delete BEFORE DELETE ON 固定资产 "
+                               u"WHEN OLD.物品名称 = 'x乙'"_s + endless);
+    }
+    CMyQueryDlg dlg;
+    dlg.initDialog();
+    ASSERT_EQ(dlg.m_nRowCount, 4);
+    const int name = columnOf(dlg, u"物品名称"_s);
+    const int number = columnOf(dlg, u"数量"_s);
+    BusyRun::setClock(QuarterSecondPerLook());
+    QStringList boxes;
+    BusyRun::setShowHandler([&](const BusyRun::Shown& shown) {
+        if (shown.seconds == 0)
+            boxes << shown.text;
+        if (shown.seconds >= 1)
+            BusyRun::pressCancel();
+    });
+    QElapsedTimer took;
+    took.start();
+    dlg.m_grid.SetItemText(1, number, u"5"_s);  // written first
+    dlg.m_grid.SetItemText(3, number, u"99"_s); // never ends
+    PressButton(&dlg, u"okButton"_s);
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{CMyQueryDlg::SaveCancelledMessage()});
+    EXPECT_EQ(countOf(u"x甲"_s), u"1"_s);
+    EXPECT_EQ(countOf(u"丙"_s), u"1"_s);
+    EXPECT_EQ(dlg.m_grid.GetItemText(1, number), u"5"_s);
+    EXPECT_EQ(dlg.m_grid.GetItemText(3, number), u"99"_s);
+
+    MessageBox::clear();
+    dlg.m_grid.SetFocusCell(2, name);
+    PressButton(&dlg, u"deleteButton"_s);
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{CMyQueryDlg::DeleteCancelledMessage()});
+    EXPECT_EQ(countOf(u"x乙"_s), u"1"_s);
+    EXPECT_EQ(dlg.m_nRowCount, 4);
+    EXPECT_LT(took.elapsed(), 60000); // gross: either would run for an hour
+    EXPECT_EQ(boxes, QStringList({u"存盘"_s, u"删除"_s}));
+
+    // The session the dialog writes on goes on.
+    BusyRun::clear();
+    MessageBox::clear();
+    dlg.m_grid.SetItemText(3, number, u"2"_s);
+    PressButton(&dlg, u"okButton"_s);
+    EXPECT_TRUE(MessageBox::shown().isEmpty()) << MessageBox::shownTexts().join(u'|').toStdString();
+    EXPECT_EQ(countOf(u"x甲"_s), u"5"_s);
+    EXPECT_EQ(countOf(u"丙"_s), u"2"_s);
+}
+
+// A 取消 that reaches the work after it has ended changes nothing of it: the operator is told what
+// it did. Each work waits for another workstation until its box shows; then that workstation lets
+// go, the work's result is awaited where another workstation sees it, and only then is 取消 pressed.
+TEST_P(QueryBusyTest, ACancelAfterTheWorkEndedReportsWhatItDid)
+{
+    g_nUserRights = RIGHTS_ADMIN;
+    CMyQueryDlg dlg;
+    dlg.initDialog();
+    const int name = columnOf(dlg, u"物品名称"_s);
+    const int number = columnOf(dlg, u"数量"_s);
+    const struct
+    {
+        const char* name;
+        std::function<void()> work;
+        QString count; // of 丙 once it ran
+        QStringList messages;
+    } cases[] = {
+        {"a statement that changes data",
+         [&] {
+             runStatement(dlg, u"UPDATE 固定资产 SET 数量 = 数量 + 5 WHERE 物品名称 = '丙'"_s, false);
+         },
+         u"6"_s, QStringList{CMyQueryDlg::EndedBeforeCancelMessage(1)}},
+        {"存盘",
+         [&] {
+             dlg.m_grid.SetItemText(3, number, u"8"_s);
+             PressButton(&dlg, u"okButton"_s);
+         },
+         u"8"_s, QStringList()},
+        {"删除",
+         [&] {
+             dlg.m_grid.SetFocusCell(3, name);
+             PressButton(&dlg, u"deleteButton"_s);
+         },
+         QString(), QStringList()},
+    };
+    auto other = m_shop->open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BusyRun::clear();
+        MessageBox::clear();
+        // The grid shows the rows as they are now.
+        dlg.findChild<QLineEdit*>(u"searchEdit"_s)->clear();
+        PressButton(&dlg, u"fuzzyButton"_s);
+        ASSERT_EQ(dlg.m_grid.GetItemText(3, name), u"丙"_s);
+        // Every write of 丙 waits for the other workstation.
+        auto hold = std::make_unique<db::Transaction>(*other);
+        other->backend().lockRowsForWrites(u"固定资产"_s, u"物品名称"_s, {u"丙"_s});
+        BusyRun::setClock(QuarterSecondPerLook());
+        bool ended = false;
+        BusyRun::setShowHandler([&](const BusyRun::Shown&) {
+            if (!hold)
+                return;
+            hold.reset();
+            ended = WaitUntil([&] { return countOf(u"丙"_s) == c.count; });
+            BusyRun::pressCancel();
+        });
+        c.work();
+        EXPECT_TRUE(ended);
+        EXPECT_FALSE(hold) << "no box showed";
+        EXPECT_EQ(countOf(u"丙"_s), c.count);
+        EXPECT_EQ(MessageBox::shownTexts(), c.messages);
+    }
+    EXPECT_EQ(dlg.m_nRowCount, 3);
+    EXPECT_EQ(dlg.m_grid.GetItemText(2, name), u"x乙"_s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, QueryBusyTest, shopEngines(), ShopEngineName());

@@ -1,3 +1,4 @@
+#include "FakeXdgOpen.h"
 #include "PgTestServer.h"
 #include "PressButton.h"
 #include "ScopedEnv.h"
@@ -14,6 +15,7 @@
 #include "platform/db/Recordset.h"
 #include "platform/print/Printer.h"
 #include "platform/text/GbkText.h"
+#include "platform/ui/DesktopFiles.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
@@ -22,10 +24,12 @@
 #include "queries/MyQueryDlg.h"
 #include "ui/Progress.h"
 #include "ui/print/ExportGrid.h"
+#include "ui/print/PrintSettingsDlg.h"
 
 #include <QComboBox>
 #include <QCursor>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QImage>
@@ -310,6 +314,56 @@ TEST_F(QueryDlgTest, PrintIsUntitledWithTheColumnsShown)
     // 编码 is hidden on screen, so it is not printed either; the page has no title.
     EXPECT_FALSE(text.contains(u"编码"_s)) << text.toStdString();
     EXPECT_FALSE(text.contains(u"固定资产"_s));
+}
+
+// A result longer than a page: 每页行数 offers a page's worth, which the settings take.
+TEST_F(QueryDlgTest, PrintOfManyRowsOffersRowsPerPageInRange)
+{
+    for (int i = 0; i < 120; ++i)
+        db().execute(u"INSERT INTO 固定资产 (物品名称, 数量) VALUES (?, 1)"_s, {u"件%1"_s.arg(i)});
+    QTemporaryDir dir;
+    print::Printer::setTestMode(true);
+    print::Printer::setTestOutput(dir.filePath(u"query.pdf"_s));
+    std::optional<int> offered;
+    ui::Dialog::setModalHandler([&offered](ui::Dialog& d) {
+        if (auto* settings = dynamic_cast<CPrintSettingsDlg*>(&d))
+            offered = settings->m_nRowsPerPage;
+        d.OnOK();
+        return d.isEnded() ? d.endResult() : int(ui::IDCANCEL);
+    });
+    {
+        CMyQueryDlg dlg;
+        dlg.initDialog();
+        ASSERT_EQ(dlg.m_nRowCount, 124);
+        PressButton(&dlg, u"printButton"_s);
+    }
+    ui::Dialog::clearTestSeam();
+    print::Printer::setTestMode(false);
+    EXPECT_EQ(offered, kPrintRowsRange.second);
+    EXPECT_TRUE(texts().isEmpty()) << texts().join(u'|').toStdString();
+    EXPECT_TRUE(QFileInfo(dir.filePath(u"query.pdf"_s)).size() > 0);
+}
+
+// A desktop slow to answer (it may yet find no application): the operator is told where the
+// worksheet is.
+TEST_F(QueryDlgTest, ExcelSaysWhereTheFileIsWhenTheDesktopHasNotAnswered)
+{
+    QTemporaryDir dir;
+    ExportSeam::setFolder(dir.path());
+    ExportSeam::setSuppressOpen(false);
+    const FakeXdgOpen opener(3, 2);
+    ui::DesktopFiles::setHandler(ui::DesktopFiles::openWithDesktop);
+    ui::DesktopFiles::setWait(300);
+    CMyQueryDlg dlg;
+    dlg.initDialog();
+    PressButton(&dlg, u"excelButton"_s);
+    ui::DesktopFiles::clear();
+    ExportSeam::setFolder(QString());
+    const QString path = ExportSeam::lastPath();
+    ASSERT_FALSE(path.isEmpty());
+    EXPECT_TRUE(QFileInfo(path).isAbsolute());
+    EXPECT_EQ(texts(), QStringList{u"工作表已保存在："_s + path +
+                                   u"\n桌面还没有打开它；如果稍后仍没有打开，请到这个位置找它。"_s});
 }
 
 TEST_F(QueryDlgTest, ExcelHasTheShownColumnsAndRows)

@@ -266,47 +266,166 @@ TEST(QuerySearchTest, TermsKeepRows)
     EXPECT_FALSE(IsTypedStatement(u"Select 1"_s));
 }
 
+// The grid of a statement as the query tool fills it: its rows read in portions, each row's
+// texts, the key of its record and what was read of it.
+struct CFilledGrid
+{
+    CStatementRun run;
+    QVector<CQueryColumn> columns;
+    GridRows rows;
+    db::RowCopies read;
+
+    CFilledGrid(const CPostingContext& context, const QString& statement)
+        : run(RunUserStatement(context, statement, 7))
+    {
+        db::Recordset& rs = *run.rows;
+        columns = QueryColumns(rs);
+        for (rs.moveFirst(); !rs.isEOF(); rs.moveNext()) {
+            QStringList row{QString::number(rows.size() + 1)};
+            for (int k = 0; k < rs.fieldCount(); ++k)
+                row << fieldtext::FieldText(rs, k);
+            rows << row;
+            read.append(rs);
+        }
+    }
+    QVector<QVariant> shown(int r) const
+    {
+        QVector<QVariant> values;
+        for (int f = 0; f < read.fieldCount(r); ++f)
+            values << read.value(r, f);
+        return values;
+    }
+    QVector<CQueryRowEdit> edits() const
+    {
+        QVector<CQueryRowEdit> all;
+        for (int r = 0; r < rows.size(); ++r) {
+            if (auto edit = QueryRowEdit(r + 1, rows[r], shown(r), columns))
+                all << *edit;
+        }
+        return all;
+    }
+};
+
 TEST_P(QueryRulesTest, WriteBackStoresChangedCellsAndReportsRefusals)
 {
     addAsset(u"甲"_s, 1);
     addAsset(u"乙"_s, 2);
-    CStatementRun run = RunUserStatement(m_context, DefaultQueryStatement());
-    const QVector<CQueryColumn> columns = QueryColumns(*run.rows);
-    CFilledRecords filled;
-    QStringList keys;
-    GridRows rows;
-    db::Recordset& rs = *run.rows;
-    for (rs.moveFirst(); !rs.isEOF(); rs.moveNext()) {
-        filled.Remember(rs);
-        keys << CFilledRecords::KeyOf(rs);
-        QStringList row{QString::number(rows.size() + 1)};
-        for (int k = 0; k < rs.fieldCount(); ++k)
-            row << fieldtext::FieldText(rs, k);
-        rows << row;
-    }
+    addAsset(u"丙"_s, 3);
+    CFilledGrid grid(m_context, DefaultQueryStatement());
     const int name = 2, price = 4, count = 5;
-    rows[0][1] = u"999"_s; // the first field is never written
-    rows[0][name] = u"甲二"_s;
-    rows[0][price] = u"12a"_s; // refused
-    rows[1][name] = QString(); // an emptied cell keeps its value
-    rows[1][count] = u"7"_s;
-    const CReport report =
-        WriteBackQuery(m_context, DefaultQueryStatement(), rows, keys, columns, filled);
-    EXPECT_FALSE(report.Refused());
-    EXPECT_TRUE(report.Texts().contains(u"单价 12a失败"_s))
-        << report.Texts().join(u'|').toStdString();
-    EXPECT_EQ(names(u"SELECT * FROM 固定资产 ORDER BY 编码"_s), (QStringList{u"甲二"_s, u"乙"_s}));
+    grid.rows[0][1] = u"999"_s; // the first field is never written
+    grid.rows[0][name] = u"甲二"_s;
+    grid.rows[0][price] = u"12a"_s; // refused
+    grid.rows[1][name] = QString(); // an emptied cell keeps its value
+    grid.rows[1][count] = u"7"_s;
+    grid.rows[2][1] = u"998"_s; // nothing to write in this row
+    const QVector<CQueryRowEdit> edits = grid.edits();
+    ASSERT_EQ(edits.size(), 3);
+    EXPECT_TRUE(edits[2].cells.isEmpty());
+    const CQueryWrite written =
+        WriteQueryRows(conn(), DefaultQueryStatement(), grid.columns, edits);
+    EXPECT_FALSE(written.report.Refused());
+    EXPECT_EQ(written.report.Texts(), QStringList({u"单价:12a数据中有非法字符!"_s, u"单价 12a失败"_s}))
+        << written.report.Texts().join(u'|').toStdString();
+    EXPECT_EQ(names(u"SELECT * FROM 固定资产 ORDER BY 编码"_s),
+              (QStringList{u"甲二"_s, u"乙"_s, u"丙"_s}));
     EXPECT_EQ(scalar(u"SELECT 单价 FROM 固定资产 WHERE 物品名称='甲二'"_s).toDouble(), 10);
     EXPECT_EQ(scalar(u"SELECT 数量 FROM 固定资产 WHERE 物品名称='乙'"_s).toDouble(), 7);
+    // What is stored now, for the grid to show.
+    ASSERT_EQ(written.stored.size(), 2);
+    EXPECT_EQ(written.stored[1].first, 2);
+    EXPECT_EQ(written.stored[1].second.value(count - 1).toDouble(), 7);
 
     // A join or computed columns are not one table's rows.
     const QString join =
         u"SELECT a.物品名称, b.数量 FROM 固定资产 a INNER JOIN 固定资产 b ON a.编码=b.编码"_s;
-    EXPECT_EQ(WriteBackQuery(m_context, join, rows, keys, columns, filled).RefusalText(),
+    EXPECT_EQ(WriteQueryRows(conn(), join, grid.columns, edits).report.RefusalText(),
               NotWritableMessage());
-    EXPECT_EQ(DeleteQueryRecord(m_context, join, keys[0]).RefusalText(), NotWritableMessage());
-    EXPECT_FALSE(DeleteQueryRecord(m_context, DefaultQueryStatement(), keys[0]).Refused());
-    EXPECT_EQ(names(DefaultQueryStatement()), QStringList{u"乙"_s});
+    EXPECT_EQ(DeleteQueryRow(conn(), join, grid.columns, edits[0].shown).RefusalText(),
+              NotWritableMessage());
+    EXPECT_FALSE(
+        DeleteQueryRow(conn(), DefaultQueryStatement(), grid.columns, edits[0].shown).Refused());
+    EXPECT_EQ(names(DefaultQueryStatement()), (QStringList{u"乙"_s, u"丙"_s}));
+}
+
+// The rows are read again by their key alone, never through the statement, and compared with
+// what the grid read: a statement that would run for hours writes its edited rows at once, and
+// another workstation's change or deletion of a row stops the write with nothing written.
+TEST_P(QueryRulesTest, WriteBackReadsTheRowsByKeyAndSeesOtherWorkstations)
+{
+    for (int i = 1; i <= 30; ++i)
+        conn().execute(u"INSERT INTO 产品 (产品名称) VALUES (?)"_s, {u"产品%1"_s.arg(i)});
+    addAsset(u"甲"_s, 1);
+    addAsset(u"乙"_s, 2);
+    // 30^8 rows counted for any row the first condition leaves.
+    const QString endless =
+        u"SELECT * FROM 固定资产 WHERE 编码 < 0 OR (SELECT COUNT(*) FROM 产品 a, 产品 b, 产品 c, "
+        u"产品 d, 产品 e, 产品 f, 产品 g, 产品 h) < 0"_s;
+    const struct
+    {
+        const char* name;
+        QString otherWorkstation; // run before the write
+        QString refusal;          // empty: written
+    } cases[] = {
+        {"unchanged", QString(), QString()},
+        {"another field changed", u"UPDATE 固定资产 SET 备注='x' WHERE 物品名称='乙'"_s,
+         QString()},
+        {"the edited field changed", u"UPDATE 固定资产 SET 数量=5 WHERE 物品名称='乙'"_s,
+         u"第2行的数量已被其他工作站改为“5”，本次存盘没有写入任何数据。"_s},
+        {"the row deleted", u"DELETE FROM 固定资产 WHERE 物品名称='乙'"_s,
+         u"第2行的记录已被其他工作站删除，本次存盘没有写入任何数据。"_s},
+    };
+    auto otherWorkstation = other();
+    const int count = 5;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        conn().execute(u"DELETE FROM 固定资产"_s);
+        addAsset(u"甲"_s, 1);
+        addAsset(u"乙"_s, 2);
+        CFilledGrid grid(m_context, DefaultQueryStatement());
+        grid.rows[0][count] = u"11"_s;
+        grid.rows[1][count] = u"12"_s;
+        const QVector<CQueryRowEdit> edits = grid.edits();
+        if (!c.otherWorkstation.isEmpty())
+            otherWorkstation->execute(c.otherWorkstation);
+        QString refusal;
+        try {
+            WriteQueryRows(conn(), endless, grid.columns, edits);
+        } catch (const CRefusal& r) {
+            refusal = r.Report().RefusalText();
+        }
+        EXPECT_EQ(refusal, c.refusal);
+        const double first = c.refusal.isEmpty() ? 11 : 1;
+        EXPECT_EQ(scalar(u"SELECT 数量 FROM 固定资产 WHERE 物品名称='甲'"_s).toDouble(), first);
+    }
+    // 删除 of a record another workstation deleted first.
+    CFilledGrid grid(m_context, DefaultQueryStatement());
+    otherWorkstation->execute(u"DELETE FROM 固定资产 WHERE 物品名称='甲'"_s);
+    EXPECT_EQ(DeleteQueryRow(conn(), endless, grid.columns, grid.shown(0)).RefusalText(),
+              u"该记录已被其他工作站删除。"_s);
+}
+
+// A key shared by several records (the first field of a table that has no key): the row written
+// and the row deleted are the records the grid showed, told apart by what was read of them.
+TEST_P(QueryRulesTest, ARowWhoseKeyOthersShareIsTheRecordShown)
+{
+    conn().execute(u"CREATE TABLE 名册 (类别 CHAR(10), 名称 CHAR(10))"_s);
+    for (const auto& [kind, name] : {std::pair{u"桌"_s, u"甲"_s}, std::pair{u"桌"_s, u"乙"_s},
+                                     std::pair{u"椅"_s, u"丙"_s}})
+        conn().execute(u"INSERT INTO 名册 (类别, 名称) VALUES (?, ?)"_s, {kind, name});
+    const QString statement = u"SELECT * FROM 名册 WHERE 名称 <> '丙'"_s;
+    CFilledGrid grid(m_context, statement);
+    ASSERT_EQ(grid.rows.size(), 2);
+    grid.rows[0][2] = u"甲二"_s;
+    EXPECT_FALSE(WriteQueryRows(conn(), statement, grid.columns, grid.edits()).report.Refused());
+    auto count = [this](const QString& where) {
+        return scalar(u"SELECT COUNT(*) FROM 名册 WHERE "_s + where).toInt();
+    };
+    EXPECT_EQ(count(u"名称 IN ('甲二', '乙', '丙')"_s), 3);
+    EXPECT_FALSE(
+        DeleteQueryRow(conn(), statement, grid.columns, grid.shown(1)).Refused());
+    EXPECT_EQ(count(u"名称 = '乙'"_s), 0);
+    EXPECT_EQ(count(u"1=1"_s), 2);
 }
 
 TEST_P(QueryRulesTest, QueryFilesGiveTheirFirstLine)

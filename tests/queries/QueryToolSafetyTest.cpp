@@ -492,12 +492,10 @@ TEST_P(QueryToolSafetyTest, PicturesAreKeptAsTheirLengthAndRowsWriteBackAsBefore
         db::Recordset& rs = *run.rows;
         const QVector<CQueryColumn> columns = QueryColumns(rs);
         const int picture = rs.fieldIndex(u"图片"_s);
-        CFilledRecords filled;
-        QStringList keys;
+        QVector<QVector<QVariant>> read;
         GridRows rows;
         for (rs.moveFirst(); !rs.isEOF(); rs.moveNext()) {
-            filled.Remember(rs);
-            keys << CFilledRecords::KeyOf(rs);
+            read << RecordValues(rs);
             QStringList row{QString::number(rows.size() + 1)};
             for (int k = 0; k < rs.fieldCount(); ++k)
                 row << fieldtext::FieldText(rs, k);
@@ -509,7 +507,9 @@ TEST_P(QueryToolSafetyTest, PicturesAreKeptAsTheirLengthAndRowsWriteBackAsBefore
         if (context != &m_context)
             continue;
         rows[5][rs.fieldIndex(u"产品名称"_s) + 1] = u"产品五"_s;
-        const CReport report = WriteBackQuery(m_context, statement, rows, keys, columns, filled);
+        const std::optional<CQueryRowEdit> edit = QueryRowEdit(6, rows[5], read[5], columns);
+        ASSERT_TRUE(edit);
+        const CReport report = WriteQueryRows(conn(), statement, columns, {*edit}).report;
         EXPECT_FALSE(report.Refused()) << report.RefusalText().toStdString();
     }
     EXPECT_EQ(count(u"产品"_s, u"产品名称='产品五'"_s), 1);
@@ -517,10 +517,70 @@ TEST_P(QueryToolSafetyTest, PicturesAreKeptAsTheirLengthAndRowsWriteBackAsBefore
               QByteArray(kPicture, char(5)));
 }
 
+// The administrator's rows read in portions end where an operator's do, with the same message:
+// the rows read before the portion that passes the bound stay.
+TEST_P(QueryToolSafetyTest, TheAdministratorsRowsEndAtTheOperatorsBound)
+{
+    for (int i = 1; i <= 20; ++i)
+        conn().execute(u"INSERT INTO 产品 (产品名称) VALUES (?)"_s, {u"产品%1"_s.arg(i)});
+    constexpr qint64 kBound = 256 * 1024;
+    struct Bound
+    {
+        Bound() { db::SetReaderResultLimit(kBound); }
+        ~Bound() { db::SetReaderResultLimit(qint64(512) * 1024 * 1024); }
+    } bound;
+    // 21 rows of some 30 KB each.
+    const QString statement = u"SELECT 产品名称 & String(30000, 'x') AS t FROM 产品"_s;
+    for (const CPostingContext* context : {&m_clerk, &m_context}) {
+        SCOPED_TRACE(context->rights);
+        CStatementRun run = RunUserStatement(*context, statement, 4);
+        ASSERT_TRUE(run.rows);
+        int read = 0;
+        QString failure;
+        try {
+            for (run.rows->moveFirst(); !run.rows->isEOF(); run.rows->moveNext())
+                ++read;
+        } catch (const db::DbError& e) {
+            failure = e.description();
+        }
+        EXPECT_TRUE(failure.startsWith(db::ReaderResultTooLargeText(kBound))) << failure.toStdString();
+        EXPECT_GE(read, 4);
+        EXPECT_LT(read, 21);
+    }
+}
+
 // What only a server can be asked: functions with side effects, other sessions.
 class QueryToolServerTest : public QueryToolSafetyTest
 {
 };
+
+// The administrator's statement is never built whole on the server before its first row (a held
+// cursor would): its first portion comes while its later rows would nap for days, read row by row,
+// and its transaction ends with the rows.
+TEST_P(QueryToolServerTest, TheAdministratorsFirstRowsComeAtOnce)
+{
+    if (!conn().isServer())
+        GTEST_SKIP() << "a server's cursor";
+    EnsureNap(conn());
+    QElapsedTimer clock;
+    clock.start();
+    CStatementRun run = RunUserStatement(
+        m_context,
+        u"SELECT g, mv_test_nap(IIf(g > 100, 3600, 0)) AS n FROM generate_series(1, 200) AS g"_s,
+        100);
+    ASSERT_TRUE(run.rows && run.session);
+    EXPECT_EQ(run.rows->recordCount(), 100);
+    EXPECT_LT(clock.elapsed(), 60000); // gross: built whole it would nap for 100 hours
+    auto& session = static_cast<db::PgBackend&>(run.session->backend());
+    EXPECT_EQ(session.mostRowsFetchedAtOnce(), 1);
+    const qint64 pid = db::QueryWholeNumber(session, u"SELECT pg_backend_pid()"_s, {});
+    run.rows->stopReading();
+    EXPECT_EQ(db::QueryWholeNumber(conn().backend(),
+                                   u"SELECT COUNT(*) FROM pg_stat_activity WHERE pid = ? AND "
+                                   u"state = 'idle'"_s,
+                                   {pid}),
+              1);
+}
 
 TEST_P(QueryToolServerTest, AnOperatorCannotMoveSequencesOrEndSessions)
 {

@@ -1,5 +1,7 @@
 #include "Backend.h"
 
+#include "DbError.h"
+
 using namespace Qt::StringLiterals;
 
 namespace db {
@@ -134,6 +136,16 @@ QString limitSpan(qint64 milliseconds)
 }
 
 } // namespace
+
+QString InterruptedText()
+{
+    return u"语句已被取消。"_s;
+}
+
+bool WasInterrupted(const DbError& error)
+{
+    return error.lead() == InterruptedText();
+}
 
 QString ReaderTimeoutText(qint64 milliseconds)
 {

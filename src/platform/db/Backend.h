@@ -16,6 +16,8 @@
 
 namespace db {
 
+class DbError;
+
 // A column of a table as the engine's catalogue declares it.
 struct ColumnMeta
 {
@@ -297,6 +299,11 @@ QString ReaderPasswordRefusal();
 // What a reader's statement that calls a function an operator may not call is refused with
 // (the statement follows on a line of its own).
 QString ReaderFunctionRefusal(const QString& function);
+
+// What a statement that Backend::interrupt() stopped fails with first (the operator's 取消
+// reached the engine while it ran): on either engine, nothing of it stays.
+QString InterruptedText();
+bool WasInterrupted(const DbError& error);
 
 // What an operator is told of a statement stopped at its limit.
 QString ReaderTimeoutText(qint64 milliseconds);

@@ -69,7 +69,10 @@ public:
     std::unique_ptr<Connection> openReader(const QStringList& readableTables);
     // A second session of this one's: the same database as the same user (the local file opened
     // again, the same role on the server). A statement that may run long runs there on a thread
-    // of its own, which Backend::interrupt() ends, while this one serves the window.
+    // of its own, which Backend::interrupt() ends, while this one serves the window. It is for a
+    // user's statements: rows read in portions there come, on a server, in a transaction of
+    // their own that ends with them (never a cursor the server builds whole first), and on both
+    // engines a statement's rows together end at the reader's bound (ReaderResultLimit).
     std::unique_ptr<Connection> openSession();
 
     // Statements sent to the engine so far (the schema tests count them).

@@ -581,7 +581,9 @@ std::unique_ptr<Backend> PgBackend::openReader(const QStringList& readableTables
 std::unique_ptr<Backend> PgBackend::openSession()
 {
     requireOpen();
-    return std::make_unique<PgBackend>(m_host, m_schema, m_password, m_role);
+    auto session = std::make_unique<PgBackend>(m_host, m_schema, m_password, m_role);
+    session->m_userSession = true;
+    return session;
 }
 
 void PgBackend::interrupt()
@@ -590,13 +592,24 @@ void PgBackend::interrupt()
     if (m_cancel) {
         char error[256];
         PQcancel(m_cancel, error, int(sizeof error));
+        m_interruptAsked = true;
     }
+}
+
+bool PgBackend::interruptedByRequest() const
+{
+    // A cancel being sent is waited for: the failure it caused may come back before it returns.
+    const std::lock_guard lock(m_cancelLock);
+    return m_interruptAsked.exchange(false);
 }
 
 void PgBackend::requireOpen() const
 {
     if (!m_conn)
         throw DbError(u"数据库连接已经关闭。"_s);
+    // Every command begins here: a cancel asked for an earlier one, which ended first, is not
+    // this one's.
+    m_interruptAsked = false;
 }
 
 void PgBackend::fail(pg_result* result, const QString& sql) const
@@ -611,6 +624,8 @@ void PgBackend::fail(pg_result* result, const QString& sql) const
     // A lock held elsewhere past the wait limit, or a deadlock the server broke by failing us.
     if (state == "55P03" || state == "40P01")
         lead = LockWaitText();
+    else if (state == kCanceledState && interruptedByRequest())
+        lead = InterruptedText();
     else if ((state == kCanceledState || state == kIdleEndedState) && m_role == Role::Reader &&
              m_statementTimeout > 0)
         lead = ReaderTimeoutText(m_statementTimeout);
@@ -982,15 +997,16 @@ public:
     Cursor(PgBackend& backend, const QString& sql, const QVariantList& params, ResultSink& sink)
         : m_backend(backend), m_clock(backend), m_sink(sink),
           m_name(u"mv_cursor_%1"_s.arg(++backend.m_cursors)),
-          m_bound(backend.m_role == Role::Reader ? ReaderResultLimit() : 0)
+          m_bound(backend.m_role == Role::Reader || backend.m_userSession ? ReaderResultLimit() : 0)
     {
         // Outside a transaction the program's own cursor is held: the server keeps the rows for
-        // the later portions, and no transaction stays open while the reader walks. A reader's
-        // rows are never held (the server would build the whole result before the first row,
-        // and what the statement made would be committed): they come in a read-only
-        // transaction of their own that ends with them.
+        // the later portions, and no transaction stays open while the reader walks. A user's
+        // rows (a reader's, the administrator's on his own session) are never held (the server
+        // would build the whole result before the first row, and what the statement made would
+        // be committed): they come in a transaction of their own (read-only for a reader) that
+        // ends with them, rolled back.
         const bool outside = backend.transactionDepth() == 0;
-        if (outside && backend.m_role == Role::Reader)
+        if (outside && (backend.m_role == Role::Reader || backend.m_userSession))
             m_ownLevel = backend.openTransaction();
         m_depth = backend.transactionDepth();
         const QString kind = outside && m_ownLevel == 0 ? u" NO SCROLL CURSOR WITH HOLD FOR "_s

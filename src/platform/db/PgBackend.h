@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 #include <QHash>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -134,8 +135,12 @@ public:
     // server under the time left (and the transaction left idle after it), and the program
     // cancels one still running at the limit.
     std::unique_ptr<Backend> openReader(const QStringList& readableTables) override;
+    // A session for a user's statements (the administrator's query tool): a cursor opened
+    // outside a transaction reads in a transaction of its own that ends with its rows, rolled
+    // back, as a reader's does, and its rows together end at the reader's bound.
     std::unique_ptr<Backend> openSession() override;
-    // Asks the server to cancel the command running on the session.
+    // Asks the server to cancel the command running on the session; the command then fails
+    // with InterruptedText().
     void interrupt() override;
 
 protected:
@@ -164,6 +169,8 @@ private:
     // Ends a reader's transaction: rolled back, its session's advisory locks let go.
     void endReaderTransaction();
     void requireOpen() const;
+    // Whether interrupt() asked the server to cancel the command now failing; asks once.
+    bool interruptedByRequest() const;
     [[noreturn]] void fail(pg_result* result, const QString& sql) const;
     [[noreturn]] void timedOut(const QString& sql) const;
     // Runs the program's own fixed texts, which may hold several statements (no parameters, not
@@ -214,7 +221,9 @@ private:
     // What interrupt() asks the server with, made when the session opened (another thread uses
     // it, never m_conn); the lock keeps it while a cancel is sent.
     pg_cancel* m_cancel = nullptr;
-    std::mutex m_cancelLock;
+    mutable std::mutex m_cancelLock;
+    mutable std::atomic<bool> m_interruptAsked{false};
+    bool m_userSession = false; // opened by openSession()
     QString m_host;
     QString m_schema;
     QString m_password;

@@ -42,7 +42,10 @@ bool isLockFailure(int rc)
 // The failure of sql told from the engine's code and text.
 DbError statementFailure(int rc, const QString& message, const QString& sql)
 {
-    const QString lead = isLockFailure(rc) ? LockWaitText() : StatementFailureText(message);
+    // An interrupt comes only from Backend::interrupt() here (a reader's limit is told before).
+    const QString lead = isLockFailure(rc)                 ? LockWaitText()
+                         : (rc & 0xff) == SQLITE_INTERRUPT ? InterruptedText()
+                                                           : StatementFailureText(message);
     return DbError(lead, message, sql);
 }
 
@@ -164,7 +167,10 @@ std::unique_ptr<Backend> SqliteBackend::openSession()
     requireOpen();
     if (m_reader)
         return nullptr;
-    return std::make_unique<SqliteBackend>(m_path, false);
+    // A user's statements run there: their rows together end at the reader's bound.
+    auto session = std::make_unique<SqliteBackend>(m_path, false);
+    session->m_resultLimit = ReaderResultLimit();
+    return session;
 }
 
 void SqliteBackend::interrupt()
@@ -655,7 +661,7 @@ private:
 void SqliteBackend::countRow(sqlite3_stmt* stmt, int columns, const ResultSink& sink,
                              qint64& bytes) const
 {
-    if (!m_reader)
+    if (m_resultLimit <= 0)
         return;
     // A cell's own size besides its bytes, as the rows are kept.
     constexpr qint64 kCell = 16;

@@ -97,7 +97,8 @@ public:
     // authorizer lets a statement only read readableTables (see Connection::openReader), each
     // statement ends at ReaderStatementLimit() and no value grows past kReaderValueBytes.
     std::unique_ptr<Backend> openReader(const QStringList& readableTables) override;
-    // Another read-write connection to the file (null on a reader).
+    // Another read-write connection to the file (null on a reader), for a user's statements: the
+    // rows of one together end at the reader's bound.
     std::unique_ptr<Backend> openSession() override;
     void interrupt() override;
 
@@ -213,7 +214,9 @@ private:
     // the moment the statement being stepped ends at, and whether the progress handler stopped
     // it there.
     int m_statementLimit = 0;
-    qint64 m_resultLimit = 0; // bytes, taken when the session opened
+    // On a reader and a session of openSession(): the most its statement's rows may take (bytes,
+    // taken when the session opened; 0: no bound).
+    qint64 m_resultLimit = 0;
     Clock::time_point m_deadline{};
     mutable bool m_timedOut = false;
 };

@@ -29,6 +29,7 @@ struct Seam
 {
     DesktopFiles::Handler handler;
     int wait = DefaultWaitMsecs;
+    bool answered = true;
 };
 
 Seam& seam()
@@ -136,6 +137,7 @@ bool DesktopFiles::createPrivateFile(QFile& file)
 
 QString DesktopFiles::open(const QString& path)
 {
+    seam().answered = true;
     if (seam().handler)
         return seam().handler(path);
     if (ui::testMode())
@@ -159,8 +161,10 @@ QString DesktopFiles::openWithDesktop(const QString& path)
         return u"xdg-open 无法运行。"_s;
     }
     if (!process->waitForFinished(wait) && process->state() != QProcess::NotRunning) {
-        // Still busy: it has found the application and runs it until the file is closed.
+        // Still busy: it has found the application and runs it until the file is closed, or it is
+        // still looking for one.
         QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        seam().answered = false;
         return QString();
     }
     const bool crashed = process->exitStatus() == QProcess::CrashExit;
@@ -180,6 +184,11 @@ QString DesktopFiles::openWithDesktop(const QString& path)
     }
 }
 
+bool DesktopFiles::lastOpenAnswered()
+{
+    return seam().answered;
+}
+
 void DesktopFiles::setHandler(Handler handler)
 {
     seam().handler = std::move(handler);
@@ -194,6 +203,7 @@ void DesktopFiles::clear()
 {
     seam().handler = nullptr;
     seam().wait = DefaultWaitMsecs;
+    seam().answered = true;
 }
 
 } // namespace ui

@@ -31,6 +31,9 @@ public:
     static QString open(const QString& path);
     // The same, always through xdg-open, whatever the test seam.
     static QString openWithDesktop(const QString& path);
+    // Whether the opener of the last open answered within its wait: one still busy may yet fail
+    // (a desktop slow to find the application), so the operator is told where the file is.
+    static bool lastOpenAnswered();
 
     // Test seam: in test mode nothing reaches the desktop; a handler set here answers in its place
     // (openWithDesktop, to run xdg-open all the same). Cleared between tests.

@@ -11,8 +11,6 @@
 #include "posting/FieldText.h"
 #include "posting/PostingContext.h"
 
-#include <QHash>
-
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -161,7 +159,11 @@ QVector<CQueryColumn> QueryColumns(const db::Recordset& rs)
 CStatementRun RunUserStatement(const CPostingContext& context, const QString& statement,
                                int portionRows)
 {
-    return CUserStatement(context, statement, false).Run(portionRows);
+    // Rows read in portions come from a session of their own, the administrator's too.
+    CUserStatement user(context, statement, portionRows > 0);
+    CStatementRun run = user.Run(portionRows);
+    user.Ended();
+    return run;
 }
 
 CUserStatement::CUserStatement(const CPostingContext& context, const QString& statement,
@@ -220,9 +222,11 @@ CStatementRun CUserStatement::Run(int portionRows)
             run.rows = std::make_unique<db::Recordset>();
             run.isQuery = true;
             if (portionRows > 0) {
-                // Read as the walk goes on; a transaction would end before the walk does. An
-                // operator's rows not reached within his statement's limit are let go.
-                // The grid shows a binary value as an empty cell: its bytes are not kept.
+                // Read as the walk goes on, on a session of their own: on the server in a
+                // transaction of their own that ends with them (Connection::openSession), never
+                // built whole before the first row. An operator's rows not reached within his
+                // statement's limit are let go. The grid shows a binary value as an empty cell:
+                // its bytes are not kept.
                 run.rows->openInPortions(connection, m_statement, portionRows, {},
                                          db::Recordset::Binary::Length);
                 if (m_reader)
@@ -434,56 +438,125 @@ std::optional<QString> ExactCondition(const CExactQuery& query)
 
 namespace {
 
-QHash<QString, int> PositionsByKey(db::Recordset& rs)
+// The table of a statement whose rows are one table's records with its key; empty for any other.
+QString WritableTable(db::Connection& connection, const QString& statement)
 {
-    QHash<QString, int> positions;
-    for (rs.moveFirst(); !rs.isEOF(); rs.moveNext())
-        positions.insert(CFilledRecords::KeyOf(rs), rs.position());
-    return positions;
+    const db::TranslatedStatement st =
+        db::JetTranslator(connection.backend()).translate(statement, true);
+    return st.updatable ? st.table : QString();
+}
+
+// Whether the current record still holds what the grid read of it (a binary value was read as
+// its length alone and is not compared).
+bool HoldsWhatWasRead(const db::Recordset& rs, const QVector<QVariant>& shown)
+{
+    for (int f = 0; f < rs.fieldCount() && f < shown.size(); ++f) {
+        if (rs.fieldInfo(f).type != db::FieldType::Binary && !SameValue(rs.value(f), shown[f]))
+            return false;
+    }
+    return true;
+}
+
+// Opens rs on the record of a grid row, read by its key alone: the table's records whose first
+// field holds what the grid read, the one still holding every value read where several share
+// the key. false when none is left.
+bool OpenRecord(db::Recordset& rs, db::Connection& session, const QString& table,
+                const QString& keyField, const QVector<QVariant>& shown)
+{
+    if (shown.isEmpty())
+        return false;
+    rs.open(session, u"SELECT * FROM ["_s + table + u"] WHERE ["_s + keyField + u"]=?"_s,
+            {shown[0]});
+    int found = -1;
+    for (rs.moveFirst(); !rs.isEOF(); rs.moveNext()) {
+        if (found < 0)
+            found = rs.position();
+        if (HoldsWhatWasRead(rs, shown)) {
+            found = rs.position();
+            break;
+        }
+    }
+    if (found < 0)
+        return false;
+    rs.moveTo(found);
+    return true;
+}
+
+// The current record's values as the grid reads them: a binary value as its length.
+QVector<QVariant> ValuesAsRead(const db::Recordset& rs)
+{
+    QVector<QVariant> values = RecordValues(rs);
+    for (QVariant& value : values) {
+        if (value.typeId() == QMetaType::QByteArray)
+            value = QVariant::fromValue(db::ByteCount{value.toByteArray().size()});
+    }
+    return values;
 }
 
 } // namespace
 
-CReport WriteBackQuery(const CPostingContext& context, const QString& statement,
-                       const GridRows& rows, const QStringList& keys,
-                       const QVector<CQueryColumn>& columns, const CFilledRecords& filled,
-                       const ProgressFn& progress)
+std::optional<CQueryRowEdit> QueryRowEdit(int row, const QStringList& cells,
+                                          const QVector<QVariant>& shown,
+                                          const QVector<CQueryColumn>& columns)
 {
-    CReport report;
-    db::Connection& connection = context.Db();
-    if (!IsWritableQuery(connection, statement)) {
-        report.Refuse(NotWritableMessage());
-        return report;
-    }
-    db::Transaction guard(connection);
-    db::Recordset rs(connection, statement);
-    const QHash<QString, int> positions = PositionsByKey(rs);
-    for (int r = 0; r < rows.size() && r < keys.size(); ++r) {
-        if (progress)
-            progress(r + 1);
-        const QVector<QVariant>* shown = filled.Find(keys[r]);
-        const auto at = positions.find(keys[r]);
-        if (!shown)
+    if (shown.isEmpty() || shown[0].isNull())
+        return std::nullopt;
+    CQueryRowEdit edit;
+    bool differs = false;
+    for (int k = 1; k < columns.size(); ++k) {
+        const QString t = cells.value(k);
+        if (t == fieldtext::DisplayText(columns[k].type, shown.value(k - 1)))
             continue;
-        if (at == positions.end())
+        differs = true;
+        if (k >= 2 && !t.isEmpty() && columns[k].title != u"图片"_s)
+            edit.cells.append({k, t});
+    }
+    if (!differs)
+        return std::nullopt;
+    edit.row = row;
+    edit.shown = shown;
+    return edit;
+}
+
+CQueryWrite WriteQueryRows(db::Connection& session, const QString& statement,
+                           const QVector<CQueryColumn>& columns,
+                           const QVector<CQueryRowEdit>& edits, const ProgressFn& progress)
+{
+    CQueryWrite result;
+    const QString table = WritableTable(session, statement);
+    if (table.isEmpty()) {
+        result.report.Refuse(NotWritableMessage());
+        return result;
+    }
+    QVariantList keys;
+    for (const CQueryRowEdit& edit : edits) {
+        if (!edit.cells.isEmpty() && !edit.shown.isEmpty())
+            keys << edit.shown[0];
+    }
+    if (keys.isEmpty() || columns.size() < 2)
+        return result;
+    const QString keyField = columns[1].title;
+    CReport& report = result.report;
+    db::Transaction guard(session);
+    // Other workstations wait for these few rows, and for nothing else, until the write ends.
+    session.backend().lockRowsForWrites(table, keyField, keys);
+    for (const CQueryRowEdit& edit : edits) {
+        if (edit.cells.isEmpty())
+            continue;
+        if (progress)
+            progress(edit.row);
+        db::Recordset rs;
+        if (!OpenRecord(rs, session, table, keyField, edit.shown))
             throw CRefusal(
-                u"第%1行的记录已被其他工作站删除，本次存盘没有写入任何数据。"_s.arg(r + 1));
-        rs.moveTo(*at);
-        const QStringList& cells = rows[r];
-        for (int k = 2; k < columns.size(); ++k) {
+                u"第%1行的记录已被其他工作站删除，本次存盘没有写入任何数据。"_s.arg(edit.row));
+        for (const auto& [k, t] : edit.cells) {
             const QString& title = columns[k].title;
-            const QString t = k < cells.size() ? cells[k] : QString();
-            if (t.isEmpty() || title == u"图片"_s)
-                continue;
             const int field = rs.fieldIndex(title);
-            if (field < 0 || field >= shown->size())
+            if (field < 0)
                 continue;
-            const db::FieldType type = rs.fieldInfo(field).type;
-            if (t == fieldtext::DisplayText(type, shown->at(field)))
-                continue;
-            if (!SameValue(rs.value(field), shown->at(field)))
+            if (!SameValue(rs.value(field), edit.shown.value(k - 1)))
                 throw CRefusal(
-                    u"第%1行的%2已被其他工作站改为“%3”，本次存盘没有写入任何数据。"_s.arg(r + 1)
+                    u"第%1行的%2已被其他工作站改为“%3”，本次存盘没有写入任何数据。"_s.arg(edit.row)
                         .arg(title, fieldtext::FieldText(rs, field)));
             fieldtext::CFieldRefusal refusal;
             if (!fieldtext::PutFieldText(rs, title, t, &refusal)) {
@@ -494,29 +567,34 @@ CReport WriteBackQuery(const CPostingContext& context, const QString& statement,
         }
         if (rs.isEditing())
             rs.update();
+        result.stored.append({edit.row, ValuesAsRead(rs)});
     }
     guard.commit();
-    return report;
+    return result;
 }
 
-CReport DeleteQueryRecord(const CPostingContext& context, const QString& statement,
-                          const QString& key)
+CReport DeleteQueryRow(db::Connection& session, const QString& statement,
+                       const QVector<CQueryColumn>& columns, const QVector<QVariant>& shown)
 {
     CReport report;
-    db::Connection& connection = context.Db();
-    if (!IsWritableQuery(connection, statement)) {
+    const QString table = WritableTable(session, statement);
+    if (table.isEmpty()) {
         report.Refuse(NotWritableMessage());
         return report;
     }
-    db::Transaction guard(connection);
-    db::Recordset rs(connection, statement);
-    const QHash<QString, int> positions = PositionsByKey(rs);
-    const auto at = positions.find(key);
-    if (at == positions.end()) {
-        report.Refuse(u"该记录已被其他工作站删除。"_s);
+    const QString deleted = u"该记录已被其他工作站删除。"_s;
+    if (shown.isEmpty() || columns.size() < 2) {
+        report.Refuse(deleted);
         return report;
     }
-    rs.moveTo(*at);
+    const QString keyField = columns[1].title;
+    db::Transaction guard(session);
+    session.backend().lockRowsForWrites(table, keyField, {shown[0]});
+    db::Recordset rs;
+    if (!OpenRecord(rs, session, table, keyField, shown)) {
+        report.Refuse(deleted);
+        return report;
+    }
     rs.deleteCurrent();
     guard.commit();
     return report;

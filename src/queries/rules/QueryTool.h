@@ -62,7 +62,9 @@ struct CStatementRun
 // (CStatementRun::session): on a server the reader role's, which reads the program's own tables
 // alone, in a read-only transaction that ends with its rows; on the local file a read-only
 // connection. A statement that names or reads 用户密码 is refused (PasswordTableRefusal).
-// With portionRows, a query's rows are read that many at a time as the walk reaches them; an
+// With portionRows, a query's rows are read that many at a time as the walk reaches them, on a
+// session of their own for the administrator too (see CUserStatement), and together they end at
+// the reader's bound (db::ReaderResultLimit, a failure of the portion that passes it); an
 // operator's statement lives no longer than its limit (db::ReaderStatementLimit): a portion
 // running then is cancelled (db::DbError), and the rows the walk reaches later are let go
 // (Recordset::wasLetGo, RowsLetGoMessage).
@@ -163,16 +165,43 @@ std::optional<QString> ExactCondition(const CExactQuery& query);
 
 // --- write-back
 
-// The grid's rows back into the statement's table. keys[r] is the key (first field as shown) of
-// the record grid row r + 1 showed; filled holds what the rows showed. For each row the non-empty
-// cells of columns 2..n that differ from what was shown are stored, the first field and a column
-// "图片" never; a value the field refuses gives its messages and "<title> <text>失败" and the other
-// cells are still stored. Runs in one transaction; progress gets each row number.
-CReport WriteBackQuery(const CPostingContext& context, const QString& statement,
-                       const GridRows& rows, const QStringList& keys,
-                       const QVector<CQueryColumn>& columns, const CFilledRecords& filled,
-                       const ProgressFn& progress = {});
+// A grid row that differs from what the fill showed: the values read of the record it showed
+// (the first field its key) and the cells to store: the non-empty cells of grid columns 2..n
+// that are not what the fill showed, the first field and a column "图片" never (an emptied cell
+// keeps its field's value).
+struct CQueryRowEdit
+{
+    int row = 0; // grid row, 1 ..
+    QVector<QVariant> shown;
+    QVector<QPair<int, QString>> cells; // grid column, text
+};
 
-// Deletes the record of the key from the statement's table, in one transaction.
-CReport DeleteQueryRecord(const CPostingContext& context, const QString& statement,
-                          const QString& key);
+// Grid row `row` (its cells by grid column) as the operator left it, against the values the
+// fill read of its record; none when it shows what the fill showed or its record has no key.
+std::optional<CQueryRowEdit> QueryRowEdit(int row, const QStringList& cells,
+                                          const QVector<QVariant>& shown,
+                                          const QVector<CQueryColumn>& columns);
+
+// What a write-back stored: each written row's record as it is stored now (grid row, values;
+// a binary value as its length, as the grid read it).
+struct CQueryWrite
+{
+    CReport report;
+    QVector<QPair<int, QVector<QVariant>>> stored;
+};
+
+// The edited rows written back to the table of statement on session, each record read again by
+// its key alone (never the statement), in one short transaction. Before a cell is stored its
+// field is compared with what the grid read: a record another workstation deleted, or a field it
+// changed, stops the write with nothing written (a CRefusal). A value the field refuses gives its
+// messages and "<title> <text>失败" in the report, and the other cells are still stored. progress
+// gets each grid row written. A statement that is not one table's rows is refused.
+CQueryWrite WriteQueryRows(db::Connection& session, const QString& statement,
+                           const QVector<CQueryColumn>& columns,
+                           const QVector<CQueryRowEdit>& edits, const ProgressFn& progress = {});
+
+// Deletes the record of a grid row (the values the grid read of it) from the table of statement,
+// read again by its key alone, in one short transaction. A record already deleted is refused in
+// the report.
+CReport DeleteQueryRow(db::Connection& session, const QString& statement,
+                       const QVector<CQueryColumn>& columns, const QVector<QVariant>& shown);

@@ -135,6 +135,9 @@ QString ExportSheetsToExcel(const QList<ExportSheet>& sheets, QWidget* parent)
     if (!failure.isEmpty())
         ui::MessageBox::info(parent, u"无法打开导出的工作表。%1\n工作表已保存在：%2"_s.arg(
                                          failure, QDir::toNativeSeparators(path)));
+    else if (!ui::DesktopFiles::lastOpenAnswered())
+        ui::MessageBox::info(parent, u"工作表已保存在：%1\n桌面还没有打开它；如果稍后仍没有打开，"
+                                     u"请到这个位置找它。"_s.arg(QDir::toNativeSeparators(path)));
     return path;
 }
 

@@ -8,6 +8,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 int g_nPrintColumns[kPrintColumnSlots] = {};
@@ -92,7 +94,8 @@ bool PrintGridRows(const PrintGridSource& grid, const QString& gridTitle, const 
     CPrintSettingsDlg dlg(parent);
     dlg.m_nLeftMargin = 100;
     dlg.m_nTopMargin = 50;
-    dlg.m_nRowsPerPage = grid.rowCount() - 1;
+    // All rows on a page, as far as a page holds them.
+    dlg.m_nRowsPerPage = std::min(grid.rowCount() - 1, kPrintRowsRange.second);
     dlg.m_strTitle = gridTitle;
     dlg.m_nTitleFontHeight = 50;
     dlg.m_nBodyFontHeight = 30;
