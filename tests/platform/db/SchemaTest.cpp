@@ -275,7 +275,7 @@ TEST_P(DbTest, JetFunctionsAreAvailable)
         {u"Format(1234.5, '#,##0.00')"_s, u"1,234.50"_s},
         {u"s & '!'"_s, u"ABCdef!"_s},
         {u"Year(Date()) >= 2024"_s, -1},
-        {u"Len(Now())"_s, 19},
+        {u"Len(Format(Now(), 'yyyy-mm-dd hh:nn:ss'))"_s, 19},
     };
     for (const Case& c : cases) {
         const QVariant v = scalar(u"SELECT "_s + c.expr + u" FROM t"_s);
