@@ -10,6 +10,7 @@
 // (built whole before the first row), on the program's own session.
 
 #include "../support/PgBench.h"
+#include "PictureShop.h"
 
 #include "core/SchemaTables.h"
 #include "core/SchemaUpgrade.h"
@@ -34,33 +35,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kProducts = 300;
-constexpr int kPicture = 4 * 1024 * 1024;
 constexpr int kPortion = 2000;
 constexpr int kClerkRights = 16388;
 constexpr int kAdministratorRights = 99;
-
-long peakMegabytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
-}
-
-void fill(db::Connection& connection)
-{
-    CreateShippedTables(connection);
-    if (UpgradeDatabase(connection) != CSchemaUpgrade::Result::Completed)
-        std::abort();
-    // Bytes that do not compress, as a photograph's.
-    QRandomGenerator random(62);
-    QByteArray picture(kPicture, '\0');
-    for (int i = 0; i < kProducts; ++i) {
-        random.fillRange(reinterpret_cast<quint32*>(picture.data()), kPicture / 4);
-        connection.execute(u"INSERT INTO 产品 (产品名称, 图片) VALUES (?, ?)"_s,
-                           {u"产品%1"_s.arg(i), picture});
-    }
-}
 
 // One case, in a process of its own: where is the SQLite file or the server's schema.
 int runCase(bool server, const QString& who, const QString& where)
@@ -73,7 +50,7 @@ int runCase(bool server, const QString& who, const QString& where)
     context.operatorName = u"操作员1"_s;
     context.rights = who == u"operator"_s ? kClerkRights : kAdministratorRights;
     const QString statement = u"SELECT * FROM 产品"_s;
-    const long before = peakMegabytes();
+    const long before = bench::peakMegabytes();
     QElapsedTimer clock;
     clock.start();
     int rows = 0;
@@ -108,7 +85,7 @@ int runCase(bool server, const QString& who, const QString& where)
     const qint64 ms = clock.elapsed();
     std::printf("%-7s %-14s %5d rows %8lld ms %7ld MB peak (%ld MB before)%s%s\n",
                 server ? "server" : "sqlite", who.toUtf8().constData(), rows, ms,
-                peakMegabytes(), before, failure.isEmpty() ? "" : "  failed: ",
+                bench::peakMegabytes(), before, failure.isEmpty() ? "" : "  failed: ",
                 failure.toUtf8().constData());
     return failure.isEmpty() ? 0 : 1;
 }
@@ -153,7 +130,7 @@ int main(int argc, char** argv)
         where = QDir(folder.path()).filePath(u"ERP.db"_s);
         connection = db::Connection::createSqlite(where);
     }
-    fill(*connection);
+    bench::fillPictureShop(*connection, true);
     // The reader role given what it may read, as at an operator's first query.
     CPostingContext clerk;
     clerk.connection = connection.get();
@@ -162,7 +139,7 @@ int main(int argc, char** argv)
     connection.reset();
     std::printf("%d products, a picture of %d MiB each; the first portion of \"SELECT * FROM "
                 "产品\" (portions of %d rows):\n",
-                kProducts, kPicture / 1024 / 1024, kPortion);
+                bench::kPictureProducts, bench::kPictureBytes / 1024 / 1024, kPortion);
     for (const char* who : {"operator", "administrator"})
         spawnCase(argv[0], server, who, where);
     if (before)

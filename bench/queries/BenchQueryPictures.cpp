@@ -7,6 +7,7 @@
 // "bytes" reads the same rows keeping the pictures' bytes, as the query tool did before.
 
 #include "../support/PgBench.h"
+#include "PictureShop.h"
 
 #include "core/SchemaTables.h"
 #include "core/SchemaUpgrade.h"
@@ -28,31 +29,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kProducts = 300;
-constexpr int kPicture = 4 * 1024 * 1024;
 constexpr int kPortion = 2000;
 // An operator with the rights of a shop clerk.
 constexpr int kClerkRights = 16388;
-
-long peakMegabytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
-}
-
-void fill(db::Connection& connection)
-{
-    CreateShippedTables(connection);
-    if (UpgradeDatabase(connection) != CSchemaUpgrade::Result::Completed)
-        std::abort();
-    QByteArray picture(kPicture, '\0');
-    for (int i = 0; i < kProducts; ++i) {
-        picture.fill(char(i));
-        connection.execute(u"INSERT INTO 产品 (产品名称, 图片) VALUES (?, ?)"_s,
-                           {u"产品%1"_s.arg(i), picture});
-    }
-}
 
 // The query tool's run and fill; the rows shown.
 int walk(const CPostingContext& clerk, bool bytes)
@@ -103,8 +82,8 @@ int main(int argc, char** argv)
     } else {
         connection = db::Connection::createSqlite(QDir(folder.path()).filePath(u"ERP.db"_s));
     }
-    fill(*connection);
-    const long before = peakMegabytes();
+    bench::fillPictureShop(*connection, false);
+    const long before = bench::peakMegabytes();
     CPostingContext clerk;
     clerk.connection = connection.get();
     clerk.operatorName = u"操作员1"_s;
@@ -116,8 +95,8 @@ int main(int argc, char** argv)
         std::printf("failed: %s\n", e.description().toUtf8().constData());
     }
     std::printf("%s%s: %d of %d rows, peak %ld MB (%ld MB before the statement)\n",
-                server ? "server" : "sqlite", bytes ? ", bytes kept" : "", rows, kProducts,
-                peakMegabytes(), before);
+                server ? "server" : "sqlite", bytes ? ", bytes kept" : "", rows, bench::kPictureProducts,
+                bench::peakMegabytes(), before);
     connection.reset();
     if (admin)
         admin->backend().execute(u"DROP SCHEMA "_s + schema + u" CASCADE"_s);
