@@ -110,7 +110,8 @@ public:
     explicit CWritingWorkstation(std::unique_ptr<db::Connection> connection)
         : m_connection(std::move(connection)), m_thread([this] { run(); })
     {
-        while (m_writes == 0 && m_failures.empty())
+        // A write that failed counts too: the test then sees its failure.
+        while (m_writes == 0)
             QThread::msleep(5);
     }
     ~CWritingWorkstation() { stop(); }
@@ -120,7 +121,7 @@ public:
         if (m_thread.joinable())
             m_thread.join();
     }
-    int writes() const { return m_writes; }
+    // After stop().
     const std::vector<std::string>& failures() const { return m_failures; }
 
 private:
