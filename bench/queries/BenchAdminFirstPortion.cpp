@@ -1,10 +1,10 @@
 // The administrator's first portion in the query tool beside an operator's: 300 products with a
-// picture of 4 MiB each (bytes that do not compress), "SELECT * FROM 产品" run as the query tool runs it (a session of its own,
-// rows read in portions of 2000) and its first portion taken as the grid takes it (every field's
-// text, a copy of each row kept for 存盘). Each case runs in a fresh process of its own, which
-// prints the time from the statement's start to its first portion shown and the process's peak
-// memory (and its memory before the statement). Not a timing of many runs: one run as the
-// operator meets it.
+// picture of 4 MiB each (bytes that do not compress), "SELECT * FROM 产品" run as the query tool
+// runs it (a session of its own, rows read in portions of 2000) and its first portion taken as the
+// grid takes it (every field's text, a copy of each row kept for 存盘). Each case runs in a fresh
+// process of its own, which prints the time from the statement's start to its first portion shown
+// and the process's peak memory (and its memory before the statement). Not a timing of many runs:
+// one run as the operator meets it.
 //   bench_admin_first_portion sqlite|server [before]
 // "before" adds the administrator's statement read as it was before: a cursor the server holds
 // (built whole before the first row), on the program's own session.

@@ -63,17 +63,17 @@ WorkOutcome RunOnWorker(QWidget* parent, const QString& what, db::Connection& se
                         const std::function<void()>& work, bool* pressed = nullptr)
 {
     std::exception_ptr failure;
-    const bool cancelPressed = ui::BusyRun::run(
-                                   parent, what,
-                                   [&] {
-                                       try {
-                                           work();
-                                       } catch (...) {
-                                           failure = std::current_exception();
-                                       }
-                                   },
-                                   [&session] { session.backend().interrupt(); }) ==
-                               ui::BusyRun::Outcome::Cancelled;
+    const bool cancelPressed =
+        ui::BusyRun::run(
+            parent, what,
+            [&] {
+                try {
+                    work();
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            },
+            [&session] { session.backend().interrupt(); }) == ui::BusyRun::Outcome::Cancelled;
     if (pressed)
         *pressed = cancelPressed;
     if (!failure)
@@ -264,17 +264,17 @@ void CMyQueryDlg::MoveToNextRow()
     }
     db::Connection& session = *m_session;
     std::exception_ptr failure;
-    const bool pressed = ui::BusyRun::run(
-                             this, m_strRowsSQL,
-                             [&] {
-                                 try {
-                                     rows.moveNext();
-                                 } catch (...) {
-                                     failure = std::current_exception();
-                                 }
-                             },
-                             [&session] { session.backend().interrupt(); }) ==
-                         ui::BusyRun::Outcome::Cancelled;
+    const bool pressed =
+        ui::BusyRun::run(
+            this, m_strRowsSQL,
+            [&] {
+                try {
+                    rows.moveNext();
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            },
+            [&session] { session.backend().interrupt(); }) == ui::BusyRun::Outcome::Cancelled;
     if (failure)
         std::rethrow_exception(failure);
     if (pressed) {
@@ -485,7 +485,8 @@ void CMyQueryDlg::OnOK()
     if (session) {
         // The worker reaches the bar through the window's thread.
         const ProgressFn progress = [bar](int r) {
-            QMetaObject::invokeMethod(bar, [bar, r] { bar->setValue(r); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                bar, [bar, r] { bar->setValue(r); }, Qt::QueuedConnection);
         };
         outcome = RunOnWorker(this, u"存盘"_s, *session, [&] {
             written = WriteQueryRows(*session, m_strSQL, m_columns, edits, progress);

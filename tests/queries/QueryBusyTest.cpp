@@ -110,7 +110,8 @@ public:
     explicit CWritingWorkstation(std::unique_ptr<db::Connection> connection)
         : m_connection(std::move(connection)), m_thread([this] { run(); })
     {
-        while (m_writes == 0 && m_failures.empty())
+        // A write that failed counts too: the test then sees its failure.
+        while (m_writes == 0)
             QThread::msleep(5);
     }
     ~CWritingWorkstation() { stop(); }
@@ -120,7 +121,7 @@ public:
         if (m_thread.joinable())
             m_thread.join();
     }
-    int writes() const { return m_writes; }
+    // After stop().
     const std::vector<std::string>& failures() const { return m_failures; }
 
 private:
@@ -331,7 +332,8 @@ TEST_P(QueryBusyTest, SaveAndDeleteAfterAnEndlessStatementEndAtOnce)
         EXPECT_LT(took.elapsed(), 60000); // gross: the statement counts for hours
         other.stop();
         EXPECT_EQ(other.failures(), std::vector<std::string>());
-        EXPECT_TRUE(MessageBox::shown().isEmpty()) << MessageBox::shownTexts().join(u'|').toStdString();
+        EXPECT_TRUE(MessageBox::shown().isEmpty())
+            << MessageBox::shownTexts().join(u'|').toStdString();
         EXPECT_EQ(countOf(u"x甲"_s), u"7"_s);
         EXPECT_EQ(countOf(u"x乙"_s), QString());
         EXPECT_EQ(countOf(u"丙"_s), u"1"_s);
@@ -363,9 +365,11 @@ TEST_P(QueryBusyTest, CancelDuringSaveOrDeleteWritesNothing)
         const QString endless = u" BEGIN SELECT COUNT(*) FROM 产品 a, 产品 b, 产品 c, 产品 d, "
                                 u"产品 e, 产品 f, 产品 g, 产品 h; END"_s;
         db().backend().execute(u"CREATE TRIGGER mv_test_endless_update BEFORE UPDATE ON 固定资产 "
-                               u"WHEN NEW.数量 = 99"_s + endless);
+                               u"WHEN NEW.数量 = 99"_s +
+                               endless);
         db().backend().execute(u"CREATE TRIGGER mv_test_endless_delete BEFORE DELETE ON 固定资产 "
-                               u"WHEN OLD.物品名称 = 'x乙'"_s + endless);
+                               u"WHEN OLD.物品名称 = 'x乙'"_s +
+                               endless);
     }
     CMyQueryDlg dlg;
     dlg.initDialog();
@@ -412,7 +416,8 @@ TEST_P(QueryBusyTest, CancelDuringSaveOrDeleteWritesNothing)
 
 // A 取消 that reaches the work after it has ended changes nothing of it: the operator is told what
 // it did. Each work waits for another workstation until its box shows; then that workstation lets
-// go, the work's result is awaited where another workstation sees it, and only then is 取消 pressed.
+// go, the work's result is awaited where another workstation sees it, and only then is 取消
+// pressed.
 TEST_P(QueryBusyTest, ACancelAfterTheWorkEndedReportsWhatItDid)
 {
     g_nUserRights = RIGHTS_ADMIN;
@@ -429,7 +434,8 @@ TEST_P(QueryBusyTest, ACancelAfterTheWorkEndedReportsWhatItDid)
     } cases[] = {
         {"a statement that changes data",
          [&] {
-             runStatement(dlg, u"UPDATE 固定资产 SET 数量 = 数量 + 5 WHERE 物品名称 = '丙'"_s, false);
+             runStatement(dlg, u"UPDATE 固定资产 SET 数量 = 数量 + 5 WHERE 物品名称 = '丙'"_s,
+                          false);
          },
          u"6"_s, QStringList{CMyQueryDlg::EndedBeforeCancelMessage(1)}},
         {"存盘",

@@ -362,8 +362,9 @@ TEST_F(QueryDlgTest, ExcelSaysWhereTheFileIsWhenTheDesktopHasNotAnswered)
     const QString path = ExportSeam::lastPath();
     ASSERT_FALSE(path.isEmpty());
     EXPECT_TRUE(QFileInfo(path).isAbsolute());
-    EXPECT_EQ(texts(), QStringList{u"工作表已保存在："_s + path +
-                                   u"\n桌面还没有打开它；如果稍后仍没有打开，请到这个位置找它。"_s});
+    EXPECT_EQ(texts(),
+              QStringList{u"工作表已保存在："_s + path +
+                          u"\n桌面还没有打开它；如果稍后仍没有打开，请到这个位置找它。"_s});
 }
 
 TEST_F(QueryDlgTest, ExcelHasTheShownColumnsAndRows)

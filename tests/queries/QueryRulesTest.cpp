@@ -325,7 +325,8 @@ TEST_P(QueryRulesTest, WriteBackStoresChangedCellsAndReportsRefusals)
     const CQueryWrite written =
         WriteQueryRows(conn(), DefaultQueryStatement(), grid.columns, edits);
     EXPECT_FALSE(written.report.Refused());
-    EXPECT_EQ(written.report.Texts(), QStringList({u"单价:12a数据中有非法字符!"_s, u"单价 12a失败"_s}))
+    EXPECT_EQ(written.report.Texts(),
+              QStringList({u"单价:12a数据中有非法字符!"_s, u"单价 12a失败"_s}))
         << written.report.Texts().join(u'|').toStdString();
     EXPECT_EQ(names(u"SELECT * FROM 固定资产 ORDER BY 编码"_s),
               (QStringList{u"甲二"_s, u"乙"_s, u"丙"_s}));
@@ -368,8 +369,7 @@ TEST_P(QueryRulesTest, WriteBackReadsTheRowsByKeyAndSeesOtherWorkstations)
         QString refusal;          // empty: written
     } cases[] = {
         {"unchanged", QString(), QString()},
-        {"another field changed", u"UPDATE 固定资产 SET 备注='x' WHERE 物品名称='乙'"_s,
-         QString()},
+        {"another field changed", u"UPDATE 固定资产 SET 备注='x' WHERE 物品名称='乙'"_s, QString()},
         {"the edited field changed", u"UPDATE 固定资产 SET 数量=5 WHERE 物品名称='乙'"_s,
          u"第2行的数量已被其他工作站改为“5”，本次存盘没有写入任何数据。"_s},
         {"the row deleted", u"DELETE FROM 固定资产 WHERE 物品名称='乙'"_s,
@@ -410,8 +410,8 @@ TEST_P(QueryRulesTest, WriteBackReadsTheRowsByKeyAndSeesOtherWorkstations)
 TEST_P(QueryRulesTest, ARowWhoseKeyOthersShareIsTheRecordShown)
 {
     conn().execute(u"CREATE TABLE 名册 (类别 CHAR(10), 名称 CHAR(10))"_s);
-    for (const auto& [kind, name] : {std::pair{u"桌"_s, u"甲"_s}, std::pair{u"桌"_s, u"乙"_s},
-                                     std::pair{u"椅"_s, u"丙"_s}})
+    for (const auto& [kind, name] :
+         {std::pair{u"桌"_s, u"甲"_s}, std::pair{u"桌"_s, u"乙"_s}, std::pair{u"椅"_s, u"丙"_s}})
         conn().execute(u"INSERT INTO 名册 (类别, 名称) VALUES (?, ?)"_s, {kind, name});
     const QString statement = u"SELECT * FROM 名册 WHERE 名称 <> '丙'"_s;
     CFilledGrid grid(m_context, statement);
@@ -422,8 +422,7 @@ TEST_P(QueryRulesTest, ARowWhoseKeyOthersShareIsTheRecordShown)
         return scalar(u"SELECT COUNT(*) FROM 名册 WHERE "_s + where).toInt();
     };
     EXPECT_EQ(count(u"名称 IN ('甲二', '乙', '丙')"_s), 3);
-    EXPECT_FALSE(
-        DeleteQueryRow(conn(), statement, grid.columns, grid.shown(1)).Refused());
+    EXPECT_FALSE(DeleteQueryRow(conn(), statement, grid.columns, grid.shown(1)).Refused());
     EXPECT_EQ(count(u"名称 = '乙'"_s), 0);
     EXPECT_EQ(count(u"1=1"_s), 2);
 }

@@ -543,7 +543,8 @@ TEST_P(QueryToolSafetyTest, TheAdministratorsRowsEndAtTheOperatorsBound)
         } catch (const db::DbError& e) {
             failure = e.description();
         }
-        EXPECT_TRUE(failure.startsWith(db::ReaderResultTooLargeText(kBound))) << failure.toStdString();
+        EXPECT_TRUE(failure.startsWith(db::ReaderResultTooLargeText(kBound)))
+            << failure.toStdString();
         EXPECT_GE(read, 4);
         EXPECT_LT(read, 21);
     }
