@@ -1,8 +1,8 @@
 # Starts a throw-away PostgreSQL server for the tests labelled "pg" (source this file).
 #
 # Initialises a cluster in a temporary folder, starts it on a free port of 127.0.0.1 only,
-# creates role "erp" (the program's default database password), the query tool's reader role
-# "erp_reader" with the bounds of memory and temporary files README requires, a role "erp_shop"
+# creates role "erp" (the program's default database password; its temporary files bounded as
+# README advises), the query tool's reader role "erp_reader" with the bounds of memory and temporary files README requires, a role "erp_shop"
 # with a password of its own (the tests of a shop that set its own password) and database "erp"
 # (UTF8), where set_config() is left to erp alone.
 #
@@ -89,6 +89,7 @@ mervanta_pg_start() {
     "${psql[@]}" -c "CREATE ROLE erp LOGIN PASSWORD '758204913'" >/dev/null &&
         "${psql[@]}" -c "CREATE ROLE erp_reader LOGIN PASSWORD '758204913'" >/dev/null &&
         "${psql[@]}" -c "ALTER ROLE erp_reader SET temp_file_limit = '1GB'" -c "ALTER ROLE erp_reader SET work_mem = '16MB'" >/dev/null &&
+        "${psql[@]}" -c "ALTER ROLE erp SET temp_file_limit = '10GB'" >/dev/null &&
         "${psql[@]}" -c "CREATE ROLE erp_shop LOGIN PASSWORD 'shop-own-pw' IN ROLE erp" >/dev/null &&
         "${psql[@]}" -c "CREATE DATABASE erp OWNER erp ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0" >/dev/null || {
         echo "pg-test-server: could not create the roles and database erp" >&2
