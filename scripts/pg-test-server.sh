@@ -2,8 +2,9 @@
 #
 # Initialises a cluster in a temporary folder, starts it on a free port of 127.0.0.1 only,
 # creates role "erp" (the program's default database password; its temporary files bounded as
-# README advises), the query tool's reader role "erp_reader" with the bounds of memory and temporary files README requires, a role "erp_shop"
-# with a password of its own (the tests of a shop that set its own password) and database "erp"
+# README advises), the query tool's reader role "erp_reader" with the bounds of memory and
+# temporary files README requires, a role "erp_shop" with a password of its own (the tests of a
+# shop that set its own password) and database "erp"
 # (UTF8), where set_config() is left to erp alone.
 #
 # Then it decides every connection setting of the shell for that server: it removes each
