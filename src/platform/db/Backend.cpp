@@ -263,6 +263,24 @@ QString ReaderLetGoText(qint64 milliseconds)
            u"，其余的记录不再读取。表格中是已经读到的记录。"_s;
 }
 
+QString ReaderColumnsRefusal(int columns)
+{
+    const QString limit = u"查询结果最多 %1 列"_s.arg(kReaderColumns);
+    return columns < 0 ? limit + u'。' : limit + u"，这条语句有 %1 列。"_s.arg(columns);
+}
+
+QString ReaderShapeRefusal(const QStringList& headings)
+{
+    if (headings.size() > kReaderColumns)
+        return ReaderColumnsRefusal(int(headings.size()));
+    for (const QString& heading : headings) {
+        if (heading.size() > kReaderHeadingChars)
+            return u"查询结果的列标题最多 %1 个字符：“%2…”太长。"_s.arg(kReaderHeadingChars)
+                .arg(heading.left(kReaderHeadingChars / 2));
+    }
+    return QString();
+}
+
 QString ReaderResultTooLargeText(qint64 bytes)
 {
     const QString size = bytes % (1024 * 1024) == 0 ? u"%1 MB"_s.arg(bytes / (1024 * 1024))

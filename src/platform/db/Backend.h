@@ -144,10 +144,9 @@ public:
     {
         return u'(' + lhs + QStringLiteral(" || ") + rhs + u')';
     }
-    // A date column given to a function that takes a text: the text the old engine makes of a
-    // date ("2024-2-3 9:05:03"), where the engine's functions cannot tell a stored date from a
-    // text.
-    virtual QString dateAsText(const QString& expression) const { return expression; }
+    // A date where a text is taken (given to a function that takes a text, joined by "&", tested
+    // by LIKE): the text the old engine makes of a date ("2024-2-3 9:05:03").
+    virtual QString dateAsText(const QString& expression) const = 0;
     // Appended inside the call of First or Last: the rows in table order (key: the insertion
     // key). Empty where the engine hands an aggregate the rows in that order by itself.
     virtual QString aggregateOrder(const QString& /*key*/) const { return QString(); }
@@ -327,5 +326,16 @@ QString ReaderResultTooLargeText(qint64 bytes);
 // What an operator is told when the limit passed while rows were still to be read: the rows read
 // stay, the rest is let go.
 QString ReaderLetGoText(qint64 milliseconds);
+
+// The shape of an operator's result as the old engine had it: at most this many columns, each
+// heading (a crosstab's too) of at most this many characters.
+constexpr int kReaderColumns = 255;
+constexpr int kReaderHeadingChars = 64;
+// What an operator is told of a result of the headings given (in order) that passes either
+// bound; empty when it has neither.
+QString ReaderShapeRefusal(const QStringList& headings);
+// What an operator is told of a result of more columns than kReaderColumns (columns: how many,
+// or -1 when the engine did not say).
+QString ReaderColumnsRefusal(int columns);
 
 } // namespace db

@@ -25,20 +25,26 @@ QString trimRightBlanks(QString s)
     return s;
 }
 
-// Dates as the shop has always seen them: no leading zeros in month, day and hour. Every listed
-// row shows one or two of these, so they are composed in place.
+// Dates as the shop has always seen them: no leading zeros in month, day and hour; a time of day
+// on the old engine's day zero (1899-12-30, what its time functions give) as the time alone. Every
+// listed row shows one or two of these, so they are composed in place.
 int composeDateChars(const QDate& d, bool withTime, int hour, int minute, int second, char* buffer)
 {
     char* const end = buffer + kDateChars;
     int year = 0, month = 0, day = 0;
     d.getDate(&year, &month, &day);
-    char* p = std::to_chars(buffer, end, year).ptr;
-    *p++ = '-';
-    p = std::to_chars(p, end, month).ptr;
-    *p++ = '-';
-    p = std::to_chars(p, end, day).ptr;
+    char* p = buffer;
+    const bool timeAlone = withTime && year == 1899 && month == 12 && day == 30;
+    if (!timeAlone) {
+        p = std::to_chars(p, end, year).ptr;
+        *p++ = '-';
+        p = std::to_chars(p, end, month).ptr;
+        *p++ = '-';
+        p = std::to_chars(p, end, day).ptr;
+    }
     if (withTime) {
-        *p++ = ' ';
+        if (!timeAlone)
+            *p++ = ' ';
         p = std::to_chars(p, end, hour).ptr;
         for (const int part : {minute, second}) {
             *p++ = ':';

@@ -3,12 +3,14 @@
 #include "DbError.h"
 #include "Literals.h"
 #include "platform/db/jet/PgJetFunctions.h"
+#include "PgQueryTree.h"
 #include "PgReaderCalls.h"
 #include "Value.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimeZone>
 #include <QVarLengthArray>
 #include <algorithm>
@@ -353,6 +355,7 @@ PgBackend::~PgBackend()
 
 void PgBackend::close()
 {
+    m_parser.reset();
     m_prepared.clear();
     m_guardsPrepared = false;
     m_columns.clear();
@@ -411,6 +414,10 @@ void PgBackend::prepareSession()
             return set;
         };
         m_calls = std::make_unique<PgReaderCalls>(names(1), names(2), m_schema);
+        // And by the server's own numbers of each function, operator and type.
+        ResultPtr identities = runQuery(PgIdentities::query());
+        m_calls->setIdentities(
+            PgIdentities::fromJson(QByteArray(PQgetvalue(identities.get(), 0, 0))));
         // The same limit holds a transaction left idle with rows still to read; and where the
         // server can tell (version 14 on), a statement whose workstation has gone stops within
         // a second instead of at the limit.
@@ -1006,16 +1013,31 @@ public:
         // be committed): they come in a transaction of their own (read-only for a reader) that
         // ends with them, rolled back.
         const bool outside = backend.transactionDepth() == 0;
-        if (outside && (backend.m_role == Role::Reader || backend.m_userSession))
+        const bool reader = backend.m_role == Role::Reader;
+        // A reader's statement is judged before its own transaction opens: the server parses
+        // it in a transaction of its own.
+        if (outside && reader)
+            m_backend.screen(sql, params);
+        if (outside && (reader || backend.m_userSession))
             m_ownLevel = backend.openTransaction();
         m_depth = backend.transactionDepth();
         const QString kind = outside && m_ownLevel == 0 ? u" NO SCROLL CURSOR WITH HOLD FOR "_s
                                                         : u" NO SCROLL CURSOR FOR "_s;
         try {
-            m_backend.screen(sql, params);
+            if (!(outside && reader))
+                m_backend.screen(sql, params);
             m_backend.statement(u"DECLARE "_s + m_name + kind + sql, params);
-            // No rows yet, the columns at once.
-            m_backend.readInto(u"FETCH FORWARD 0 FROM "_s + m_name, {}, sink);
+            // No rows yet, the columns at once; an operator's result of more columns or longer
+            // headings than the old engine had is refused before a row is made.
+            const QString columns = u"FETCH FORWARD 0 FROM "_s + m_name;
+            ResultPtr shape = m_backend.statement(columns, {});
+            if (reader) {
+                const QString refusal = ReaderShapeRefusal(
+                    m_backend.layoutOf(columns, shape.get(), sink.wantsLeadingKey()).names);
+                if (!refusal.isEmpty())
+                    throw DbError(refusal, QString(), sql);
+            }
+            m_backend.putResult(columns, std::move(shape), sink, true);
         } catch (...) {
             end();
             throw;
@@ -1037,7 +1059,7 @@ public:
         Counting counting(m_sink, false);
         const QString fetch = u"FETCH FORWARD %1 FROM "_s.arg(rows) + m_name;
         try {
-            if (m_ownLevel > 0) {
+            if (m_ownLevel > 0 || m_backend.m_role == Role::Reader) {
                 readRowByRow(fetch, counting);
             } else {
                 m_backend.readInto(fetch, {}, counting);
@@ -1203,6 +1225,11 @@ void PgBackend::screen(const QString& sql, const QVariantList& params)
     };
     if (const QString named = m_calls->refusedInStatement(sql); !named.isEmpty())
         refuse(named);
+    // What the statement uses, by what the server resolved each call to. The program's own
+    // statements with values are the program's.
+    ResultPtr syntaxError;
+    const bool judged =
+        !params.isEmpty() || !m_calls->hasIdentities() || judgeTree(sql, syntaxError);
     // The server plans the statement and hands the plan over only when it is of a size the
     // workstation reads: a plan shows the constants computed while planning, of any size. The
     // program's own statements with values are planned as they are.
@@ -1218,11 +1245,184 @@ void PgBackend::screen(const QString& sql, const QVariantList& params)
         // Told as the statement's own failure (a table it may not read, a mistake in it).
         throw e.withStatement(sql);
     }
+    // A statement the server parsed alone but not as a view is not run unjudged.
+    if (!judged)
+        fail(syntaxError.get(), sql);
     if (PQntuples(plan.get()) < 1)
         refuse(u"EXPLAIN"_s);
     const QString refusal = m_calls->refusalIn(QByteArray(PQgetvalue(plan.get(), 0, 0)));
     if (!refusal.isEmpty())
         throw DbError(refusal + u"\n语句："_s + sql);
+}
+
+bool PgBackend::judgeTree(const QString& sql, ResultPtr& syntaxError)
+{
+    const std::optional<ParsedStatement> parsed = parsedTree(sql, syntaxError);
+    if (!parsed)
+        return false;
+    if (parsed->tree.isEmpty())
+        throw DbError(u"查询的执行计划超过了 %1 MB，不能执行。请缩短语句中很长的文字或数值列表。"_s.arg(
+                          PgReaderCalls::kPlanBytes / (1024 * 1024)),
+                      QString(), sql);
+    const std::optional<PgTreeValue> tree = PgTreeValue::parse(parsed->tree);
+    if (!tree)
+        throw DbError(ReaderFunctionRefusal(u"EXPLAIN"_s), QString(), sql);
+    // The first relation it reads outside the program's tables, named as the statement names it.
+    for (quint32 oid : PgReaderCalls::relationsInTree(*tree)) {
+        if (const auto it = parsed->outside.constFind(oid); it != parsed->outside.cend())
+            throw DbError(PgReaderCalls::relationRefusal(it.value()) + u"\n语句："_s + sql);
+    }
+    const PgReaderCalls::TreeFinding found = m_calls->refusalInTree(*tree);
+    if (found.kind != PgReaderCalls::TreeFinding::Kind::None)
+        throw DbError(treeRefusal(found), QString(), sql);
+    // The server holds whatever a row computes until the row is done: bounded before it runs.
+    if (m_calls->rowBytesInTree(*tree) > PgReaderCalls::kRowBytes)
+        throw DbError(PgReaderCalls::rowRefusal(), QString(), sql);
+    return true;
+}
+
+std::optional<PgBackend::ParsedStatement> PgBackend::parsedTree(const QString& sql,
+                                                                ResultPtr& syntaxError)
+{
+    if (transactionDepth() > 0) {
+        if (!m_parser || !m_parser->isOpen())
+            m_parser = std::make_unique<PgBackend>(m_host, m_schema, m_password, Role::Reader);
+        m_parser->m_deadline = m_deadline;
+        struct Release
+        {
+            PgBackend& parser;
+            ~Release() { parser.m_deadline = QDeadlineTimer(QDeadlineTimer::Forever); }
+        } release{*m_parser};
+        return m_parser->parsedTree(sql, syntaxError);
+    }
+    requireOpen();
+    const bool limited = !m_deadline.isForever();
+    const qint64 left = limited ? m_deadline.remainingTime() : -1;
+    if (limited && left <= 0)
+        timedOut(sql);
+    QByteArray body = sql.toUtf8();
+    while (!body.isEmpty() && (body.endsWith(';') || body.endsWith(' ') || body.endsWith('\n') ||
+                               body.endsWith('\r') || body.endsWith('\t')))
+        body.chop(1);
+    // Each command alone, in the protocol that takes one statement a command: what the
+    // operator wrote is parsed as the query of a view and nothing else.
+    std::vector<QByteArray> commands = {"BEGIN READ WRITE"};
+    if (limited)
+        commands.push_back("SET LOCAL statement_timeout TO " + QByteArray::number(left));
+    commands.push_back("CREATE TEMP VIEW mv_parsed AS SELECT 1 AS mv_one FROM (\n" + body +
+                       "\n) AS mv_parsed_rows");
+    const size_t readAt = commands.size();
+    // The tree, and the relations it reads outside the program's tables (named as the
+    // statement names them), in the same round trip.
+    commands.push_back(
+        "SELECT CASE WHEN octet_length(s.t) <= " + QByteArray::number(PgReaderCalls::kPlanBytes) +
+        " THEN s.t ELSE '' END, (SELECT json_object_agg(c.oid, c.relname) FROM "
+        "pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace WHERE "
+        "c.oid IN (SELECT m[1]::oid FROM regexp_matches(s.t, ':relid ([0-9]+)', 'g') AS m) AND "
+        "c.oid <> 'pg_temp.mv_parsed'::pg_catalog.regclass AND n.nspname <> $1) FROM (SELECT "
+        "r.ev_action::text AS t FROM pg_catalog.pg_rewrite r WHERE r.ev_class = "
+        "'pg_temp.mv_parsed'::pg_catalog.regclass) s");
+    commands.push_back("ROLLBACK");
+    const QByteArray schema = m_schema.toUtf8();
+    const char* schemaValue = schema.constData();
+    if (PQenterPipelineMode(m_conn) != 1)
+        fail(nullptr, sql);
+    for (size_t i = 0; i < commands.size(); ++i) {
+        const bool read = i == readAt;
+        if (PQsendQueryParams(m_conn, commands[i].constData(), read ? 1 : 0, nullptr,
+                              read ? &schemaValue : nullptr, nullptr, nullptr, 0) != 1) {
+            PQexitPipelineMode(m_conn);
+            fail(nullptr, sql);
+        }
+    }
+    if (PQpipelineSync(m_conn) != 1) {
+        PQexitPipelineMode(m_conn);
+        fail(nullptr, sql);
+    }
+    ResultPtr error;
+    ResultPtr tree;
+    for (size_t i = 0; i < commands.size(); ++i) {
+        if (limited)
+            awaitResult(sql);
+        ResultPtr r(PQgetResult(m_conn));
+        while (PGresult* more = PQgetResult(m_conn))
+            PQclear(more);
+        const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+        const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+        if (!ok && !error && status != PGRES_PIPELINE_ABORTED)
+            error = std::move(r);
+        else if (ok && i == readAt)
+            tree = std::move(r);
+    }
+    if (limited)
+        awaitResult(sql);
+    while (PGresult* r = PQgetResult(m_conn)) {
+        const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+        PQclear(r);
+        if (sync)
+            break;
+    }
+    PQexitPipelineMode(m_conn);
+    if (PQtransactionStatus(m_conn) != PQTRANS_IDLE)
+        PQclear(PQexec(m_conn, "ROLLBACK"));
+    if (error) {
+        const QByteArray state(PQresultErrorField(error.get(), PG_DIAG_SQLSTATE));
+        // A mistake the server finds while it reads the statement (its syntax, a name, a type,
+        // a literal) is found alike in its plan, which tells it as the statement's own.
+        if ((state.startsWith("42") && state != "42501") || state.startsWith("22")) {
+            syntaxError = std::move(error);
+            return std::nullopt;
+        }
+        // More columns than the server takes in a result.
+        if (state == "54011")
+            throw DbError(ReaderColumnsRefusal(-1), QString(), sql);
+        fail(error.get(), sql);
+    }
+    if (!tree || PQntuples(tree.get()) < 1)
+        fail(nullptr, sql);
+    ParsedStatement parsed;
+    parsed.tree = QByteArray(PQgetvalue(tree.get(), 0, 0), PQgetlength(tree.get(), 0, 0));
+    const QJsonObject outside =
+        QJsonDocument::fromJson(QByteArray(PQgetvalue(tree.get(), 0, 1))).object();
+    for (auto it = outside.begin(); it != outside.end(); ++it)
+        parsed.outside.insert(it.key().toUInt(), it.value().toString());
+    return parsed;
+}
+
+QString PgBackend::treeRefusal(const PgReaderCalls::TreeFinding& finding)
+{
+    using Kind = PgReaderCalls::TreeFinding::Kind;
+    if (finding.kind == Kind::Said)
+        return finding.said;
+    const QString oid = QString::number(finding.oid);
+    QString lookup;
+    switch (finding.kind) {
+    case Kind::Function:
+        // A function that takes or gives the catalogue's names or numbers reads the catalogue.
+        lookup = u"SELECT p.proname, (p.proargtypes::oid[] || p.prorettype) && ARRAY(SELECT t.oid "
+                 "FROM pg_catalog.pg_type t WHERE t.typname ~ '^_?(reg[a-z]*|name|oid)$') FROM "
+                 "pg_catalog.pg_proc p WHERE p.oid = $1::oid"_s;
+        break;
+    case Kind::Operator:
+        lookup = u"SELECT o.oprname, false FROM pg_catalog.pg_operator o WHERE o.oid = $1::oid"_s;
+        break;
+    default:
+        lookup = u"SELECT pg_catalog.format_type($1::oid, NULL), false"_s;
+        break;
+    }
+    QString name = oid;
+    bool catalogue = false;
+    try {
+        ResultPtr r = runQuery(lookup, {oid});
+        if (PQntuples(r.get()) > 0) {
+            name = fromUtf8(PQgetvalue(r.get(), 0, 0));
+            catalogue = QByteArray(PQgetvalue(r.get(), 0, 1)) == "t";
+        }
+    } catch (const DbError&) {
+        // Named by its number.
+    }
+    return catalogue ? PgReaderCalls::relationRefusal(name)
+                     : PgReaderCalls::treeRefusal(finding, name);
 }
 
 void PgBackend::awaitResult(const QString& sql)
@@ -1266,6 +1466,15 @@ qint64 PgBackend::readerStatementLimit() const
 
 void PgBackend::query(const QString& sql, const QVariantList& params, ResultSink& sink)
 {
+    if (m_role == Role::Reader) {
+        // Row by row within the reader's bound, as a cursor's portions are: a result read whole
+        // would hold whatever the statement made before a row of it could be counted.
+        constexpr int kRowsPerPortion = 1000;
+        Cursor cursor(*this, sql, params, sink);
+        while (cursor.fetch(kRowsPerPortion)) {
+        }
+        return;
+    }
     const StatementClock clock(*this);
     screen(sql, params);
     readInto(sql, params, sink);
@@ -1492,6 +1701,11 @@ void PgBackend::forgetSchema()
 
 void PgBackend::beginTransaction()
 {
+    // An operator's statement in the reader's transaction, which is read-only, is parsed on a
+    // session of its own (parsedTree): opened with the transaction, outside the statement's time.
+    if (m_role == Role::Reader && m_deadline.isForever() && m_calls &&
+        (!m_parser || !m_parser->isOpen()))
+        m_parser = std::make_unique<PgBackend>(m_host, m_schema, m_password, Role::Reader);
     run(m_role == Role::Reader ? u"BEGIN READ ONLY"_s : u"BEGIN"_s);
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "Backend.h"
+#include "PgReaderCalls.h"
 
 #include <QDeadlineTimer>
 #include <QHash>
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 struct pg_cancel;
@@ -15,7 +17,6 @@ struct pg_result;
 
 namespace db {
 
-class PgReaderCalls;
 
 // The shared database of network mode: PostgreSQL through libpq.
 //
@@ -79,6 +80,10 @@ public:
     QString concatenate(const QString& lhs, const QString& rhs) const override
     {
         return QStringLiteral("mervanta.mv_cat(") + lhs + QStringLiteral(", ") + rhs + u')';
+    }
+    QString dateAsText(const QString& expression) const override
+    {
+        return QStringLiteral("mervanta.mv_datetext(") + expression + u')';
     }
     QString aggregateOrder(const QString& key) const override
     {
@@ -192,6 +197,23 @@ private:
     // operator may not (see PgReaderCalls): the plan the server would run is read first, in the
     // same transaction and under the same limit.
     void screen(const QString& sql, const QVariantList& params);
+    // An operator's statement as the server parses it, judged by the identity of what it uses
+    // (PgReaderCalls::refusalInTree); throws the refusal. False when the server could not parse
+    // it for its syntax: the plan then tells the operator so (syntaxError: the server's answer).
+    bool judgeTree(const QString& sql, ResultPtr& syntaxError);
+    // The statement's parse tree as the server keeps that of a view: a view of it is made in a
+    // transaction of its own that is rolled back (a reader's transaction is read-only: inside
+    // one, on a session of its own), with the relations it reads outside the program's tables.
+    // Its tree is empty when larger than the workstation reads; null with syntaxError set when
+    // the server could not parse the statement.
+    struct ParsedStatement
+    {
+        QByteArray tree;
+        QHash<quint32, QString> outside; // relations outside the program's tables, by number
+    };
+    std::optional<ParsedStatement> parsedTree(const QString& sql, ResultPtr& syntaxError);
+    // The refusal of what the judge of a tree found, naming it as the server does.
+    QString treeRefusal(const PgReaderCalls::TreeFinding& finding);
     // Waits until the next result of an operator's statement is in; at its deadline the server
     // is asked to cancel the statement (sql: the statement a failure names).
     void awaitResult(const QString& sql);
@@ -245,6 +267,8 @@ private:
     qint64 m_statementTimeout = 0; // a reader session's, in milliseconds
     // What an operator's statement may call (a reader session).
     std::unique_ptr<PgReaderCalls> m_calls;
+    // The reader session that parses an operator's statement while this one is in a transaction.
+    std::unique_ptr<PgBackend> m_parser;
     // When the operator's statement running on a reader session reaches its limit.
     QDeadlineTimer m_deadline{QDeadlineTimer::Forever};
 };

@@ -1,11 +1,14 @@
 #include "PgReaderCalls.h"
 
 #include "Backend.h"
+#include "PgQueryTree.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -292,7 +295,477 @@ std::vector<Lexeme> lex(const QString& s)
     return out;
 }
 
+// --- the statement as the server parsed it
+
+// The engine's functions of these names whose arguments and result are of the types an
+// operator's values have: each computes from its arguments in time linear in them, looks at
+// nothing else, and makes a value no larger than they are (or of a few characters).
+const char* const kLinearFunctions[] = {
+    // text
+    "ascii", "bit_length", "char_length", "character_length", "chr", "initcap", "left", "length",
+    "lower", "md5", "octet_length", "right", "reverse", "starts_with", "substr", "substring",
+    "upper", "btrim", "ltrim", "rtrim", "to_hex",
+    // numbers
+    "abs", "cbrt", "ceil", "ceiling", "degrees", "div", "exp", "floor", "gcd", "lcm", "ln", "log",
+    "log10", "min_scale", "mod", "pi", "pow", "power", "radians", "random", "round", "scale",
+    "sign", "sqrt", "trim_scale", "trunc", "width_bucket", "acos", "acosd", "acosh", "asin",
+    "asind", "asinh", "atan", "atand", "atan2", "atan2d", "atanh", "cos", "cosd", "cosh", "cot",
+    "cotd", "sin", "sind", "sinh", "tan", "tand", "tanh",
+    // conversions between those types (a cast)
+    "int2", "int4", "int8", "float4", "float8", "numeric", "text", "varchar", "bool", "date",
+    "time", "timetz", "timestamp", "timestamptz", "interval",
+    // dates and times
+    "age", "clock_timestamp", "date_bin", "date_part", "date_trunc", "extract", "isfinite",
+    "justify_days", "justify_hours", "justify_interval", "make_date", "make_interval", "make_time",
+    "make_timestamp", "make_timestamptz", "now", "statement_timestamp", "timeofday", "timezone",
+    "transaction_timestamp",
+    // generated rows, aggregates and windows
+    "generate_series", "avg", "count", "sum", "max", "min", "bool_and", "bool_or", "every",
+    "stddev", "stddev_pop", "stddev_samp", "variance", "var_pop", "var_samp", "corr", "covar_pop",
+    "covar_samp", "regr_avgx", "regr_avgy", "regr_count", "regr_intercept", "regr_r2",
+    "regr_slope", "regr_sxx", "regr_sxy", "regr_syy", "mode", "percentile_cont",
+    "percentile_disc", "row_number", "rank", "dense_rank", "percent_rank", "cume_dist", "ntile",
+    "lag", "lead", "first_value", "last_value", "nth_value"};
+// Of those, the forms whose second argument is a text: a regular expression (substring), a set
+// of characters cut at each place (btrim, ltrim, rtrim).
+const char* const kSecondTextForms = "substring,btrim,ltrim,rtrim";
+// The text type of the program's schema: its comparisons, conversions and aggregates.
+const char* const kCitextFunctions[] = {
+    "citext",         "citext_cmp",         "citext_eq",          "citext_ne",
+    "citext_lt",      "citext_le",          "citext_gt",          "citext_ge",
+    "citext_hash",    "citext_larger",      "citext_smaller",     "citext_pattern_cmp",
+    "citext_pattern_lt", "citext_pattern_le", "citext_pattern_gt", "citext_pattern_ge",
+    "min",            "max"};
+// The functions whose second argument is a pattern: its cost grows with its length times the
+// text's, and the engine matches it without a look at a cancel.
+struct PatternFunction
+{
+    const char* name;
+    PgIdentities::Pattern kind;
+};
+constexpr PgIdentities::Pattern kLike = PgIdentities::Pattern::Like;
+constexpr PgIdentities::Pattern kExpression = PgIdentities::Pattern::Expression;
+constexpr PgIdentities::Pattern kFormat = PgIdentities::Pattern::Format;
+constexpr PatternFunction kPatternFunctions[] = {
+    {"textlike", kLike},           {"textnlike", kLike},          {"texticlike", kLike},
+    {"texticnlike", kLike},        {"bpcharlike", kLike},         {"bpcharnlike", kLike},
+    {"bpchariclike", kLike},       {"bpcharicnlike", kLike},      {"like", kLike},
+    {"notlike", kLike},            {"textregexeq", kExpression},  {"textregexne", kExpression},
+    {"texticregexeq", kExpression}, {"texticregexne", kExpression},
+    {"bpcharregexeq", kExpression}, {"bpcharregexne", kExpression},
+    {"bpcharicregexeq", kExpression}, {"bpcharicregexne", kExpression},
+    {"to_char", kFormat},          {"to_date", kFormat},          {"to_timestamp", kFormat},
+    {"to_number", kFormat},
+};
+// The operators of those types that compare or compute in time linear in their operands, with a
+// result of a few bytes.
+const char* const kLinearOperators = "=,<>,<,<=,>,>=,+,-,*,/,%,^,@,|/,||/,&,|,#,<<,>>";
+// The types an operator's values may have (besides the program's text type): Yes/No, bytes,
+// numbers, texts, a literal not yet typed, dates and times, a row of values.
+const char* const kValueTypes = "16,17,20,21,23,25,700,701,705,1042,1043,1082,1083,1114,1184,1186,"
+                                "1266,1700,2249";
+// What a declaration names where its call has one of those types.
+const char* const kPolymorphicTypes = "2276,2283,5077";
+// The types of the server's catalogue (names, numbers and references of its objects).
+const char* const kCatalogueTypes = "^_?(reg[a-z]*|name|oid|oidvector|int2vector|tid|xid|xid8|cid|"
+                                   "aclitem|pg_[a-z_]*|txid_snapshot)$";
+
+QString quotedList(const QStringList& items)
+{
+    QStringList quoted;
+    for (const QString& item : items)
+        quoted << u'\'' + item + u'\'';
+    return u"ARRAY["_s + quoted.join(u',') + u"]::text[]"_s;
+}
+
+template <size_t N> QStringList namesOf(const char* const (&names)[N])
+{
+    QStringList out;
+    for (const char* name : names)
+        out << QString::fromLatin1(name);
+    return out;
+}
+
+// The parse tree's nodes an operator's statement may hold: the parts of a query and the
+// expressions that compute from values (an array constructor only as a list of IN).
+const QSet<QByteArray>& treeNodes()
+{
+    static const QSet<QByteArray> nodes = {
+        "QUERY",         "RANGETBLENTRY",    "ALIAS",           "FROMEXPR",
+        "JOINEXPR",      "RANGETBLREF",      "TARGETENTRY",     "VAR",
+        "CONST",         "FUNCEXPR",         "NAMEDARGEXPR",    "OPEXPR",
+        "DISTINCTEXPR",  "NULLIFEXPR",       "SCALARARRAYOPEXPR", "BOOLEXPR",
+        "SUBLINK",       "CASEEXPR",         "CASEWHEN",        "CASETESTEXPR",
+        "COALESCEEXPR",  "MINMAXEXPR",       "NULLTEST",        "BOOLEANTEST",
+        "RELABELTYPE",   "COERCEVIAIO",      "AGGREF",          "WINDOWFUNC",
+        "WINDOWCLAUSE",  "SORTGROUPCLAUSE",  "SETOPERATIONSTMT", "COMMONTABLEEXPR",
+        "CTESEARCHCLAUSE", "CTECYCLECLAUSE", "ROWEXPR",         "ROWCOMPAREEXPR",
+        "SQLVALUEFUNCTION", "RANGETBLFUNCTION", "GROUPINGSET",  "GROUPINGFUNC",
+        "COLLATEEXPR",   "FIELDSELECT",      "RTEPERMISSIONINFO", "PARAM",
+        "SUBSCRIPTINGREF"};
+    return nodes;
+}
+
+// The fields of a node that hold a type (or a list of types).
+const QSet<QByteArray>& typeFields()
+{
+    static const QSet<QByteArray> fields = {
+        "consttype",  "vartype",     "funcresulttype", "opresulttype", "resulttype",
+        "aggtype",    "wintype",     "casetype",       "coalescetype", "minmaxtype",
+        "row_typeid", "paramtype",   "typeId",         "type",         "element_typeid",
+        "aggargtypes", "colTypes",   "coltypes",       "funccoltypes", "ctecoltypes",
+        "refelemtype", "refrestype"};
+    return fields;
+}
+
+// The session's own values the SQL words name that are no date or time: the roles and names of
+// the server's objects.
+QString sessionValueName(qint64 op)
+{
+    static const char* const names[] = {"current_role", "current_user", "user", "session_user",
+                                        "current_catalog", "current_schema"};
+    return op >= 9 && op < 15 ? QString::fromLatin1(names[op - 9]) : u"?"_s;
+}
+constexpr qint64 kLastTimeValue = 8; // CURRENT_DATE ... LOCALTIMESTAMP(n)
+constexpr qint64 kArraySubLink = 6;
+
+// A constant's characters (a text's value after its length word).
+qint64 constantChars(const PgTreeValue& constant)
+{
+    const PgTreeValue* value = constant.field("constvalue");
+    if (!value)
+        return 0;
+    const QByteArray& bytes = value->text;
+    const qsizetype from = constant.field("constlen") && constant.field("constlen")->number() == -1
+                               ? 4
+                               : 0;
+    qint64 chars = 0;
+    for (qsizetype i = from; i < bytes.size(); ++i) {
+        if ((uchar(bytes[i]) & 0xc0) != 0x80)
+            ++chars;
+    }
+    return chars;
+}
+
+class TreeJudge
+{
+public:
+    explicit TreeJudge(const PgIdentities& ids) : m_ids(ids) {}
+
+    PgReaderCalls::TreeFinding found;
+
+    void walk(const PgTreeValue& v)
+    {
+        if (done())
+            return;
+        if (v.kind == PgTreeValue::Kind::List) {
+            for (const PgTreeValue& item : v.items)
+                walk(item);
+        } else if (v.kind == PgTreeValue::Kind::Node) {
+            node(v);
+        }
+    }
+
+private:
+    using Kind = PgReaderCalls::TreeFinding::Kind;
+
+    bool done() const { return found.kind != Kind::None; }
+    void refuse(Kind kind, quint32 oid)
+    {
+        if (!done())
+            found = {kind, oid, {}};
+    }
+    void say(const QString& refusal)
+    {
+        if (!done())
+            found = {Kind::Said, 0, refusal};
+    }
+
+    static const PgTreeValue* argument(const PgTreeValue& n, size_t at)
+    {
+        const PgTreeValue* args = n.field("args");
+        if (!args || args->kind != PgTreeValue::Kind::List || args->items.size() <= at)
+            return nullptr;
+        return &args->items[at];
+    }
+
+    void node(const PgTreeValue& n)
+    {
+        if (n.isNode("ARRAYEXPR")) {
+            say(PgReaderCalls::constructRefusal(u"ARRAY"_s));
+            return;
+        }
+        if (!treeNodes().contains(n.text)) {
+            say(PgReaderCalls::constructRefusal(QString::fromLatin1(n.text)));
+            return;
+        }
+        if (n.isNode("SUBLINK") && n.field("subLinkType") &&
+            n.field("subLinkType")->number() == kArraySubLink) {
+            say(PgReaderCalls::constructRefusal(u"ARRAY"_s));
+            return;
+        }
+        if (n.isNode("SQLVALUEFUNCTION") && n.field("op") &&
+            n.field("op")->number() > kLastTimeValue) {
+            say(PgReaderCalls::relationRefusal(sessionValueName(n.field("op")->number())));
+            return;
+        }
+        types(n);
+        if (done())
+            return;
+        if (n.isNode("SUBSCRIPTINGREF")) {
+            subscript(n);
+            return;
+        }
+        const PgTreeValue* skipped = nullptr; // an IN list, walked here
+        if (n.isNode("FUNCEXPR")) {
+            function(quint32(n.field("funcid") ? n.field("funcid")->number() : 0), n);
+            // The values given for a variadic function's last argument, as the server gathers
+            // them.
+            const PgTreeValue* args = n.field("args");
+            if (n.field("funcvariadic") && n.field("funcvariadic")->text == "true" && args &&
+                !args->items.empty() && args->items.back().isNode("ARRAYEXPR")) {
+                skipped = &args->items.back();
+                if (const PgTreeValue* element = skipped->field("element_typeid"))
+                    type(quint32(element->number()));
+            }
+        } else if (n.isNode("AGGREF") || n.isNode("WINDOWFUNC")) {
+            const PgTreeValue* f = n.field(n.isNode("AGGREF") ? "aggfnoid" : "winfnoid");
+            const quint32 oid = quint32(f ? f->number() : 0);
+            if (!m_ids.functions.contains(oid))
+                refuse(Kind::Function, oid);
+        } else if (n.isNode("OPEXPR") || n.isNode("DISTINCTEXPR") || n.isNode("NULLIFEXPR") ||
+                   n.isNode("SCALARARRAYOPEXPR")) {
+            skipped = operation(n);
+        } else if (n.isNode("ROWCOMPAREEXPR")) {
+            if (const PgTreeValue* opnos = n.field("opnos")) {
+                for (const PgTreeValue& o : opnos->items) {
+                    if (o.text != "o" && !m_ids.operators.contains(quint32(o.number())))
+                        refuse(Kind::Operator, quint32(o.number()));
+                }
+            }
+        }
+        for (const PgTreeField& f : n.fields) {
+            if (done())
+                return;
+            if (skipped && &f.value == n.field("args")) {
+                for (const PgTreeValue& item : f.value.items) {
+                    if (&item == skipped) {
+                        if (const PgTreeValue* elements = item.field("elements"))
+                            walk(*elements);
+                    } else {
+                        walk(item);
+                    }
+                }
+                continue;
+            }
+            walk(f.value);
+        }
+    }
+
+    // One element of a list the statement writes (Choose's values): no slice, nothing assigned.
+    void subscript(const PgTreeValue& n)
+    {
+        const PgTreeValue* container = n.field("refexpr");
+        const PgTreeValue* lower = n.field("reflowerindexpr");
+        const PgTreeValue* assigned = n.field("refassgnexpr");
+        if (!container || !container->isNode("ARRAYEXPR") ||
+            (lower && lower->kind == PgTreeValue::Kind::List && !lower->items.empty()) ||
+            (assigned && assigned->kind == PgTreeValue::Kind::Node)) {
+            say(PgReaderCalls::constructRefusal(u"ARRAY"_s));
+            return;
+        }
+        if (const PgTreeValue* element = container->field("element_typeid"))
+            type(quint32(element->number()));
+        if (const PgTreeValue* elements = container->field("elements"))
+            walk(*elements);
+        if (const PgTreeValue* index = n.field("refupperindexpr"))
+            walk(*index);
+    }
+
+    void types(const PgTreeValue& n)
+    {
+        for (const PgTreeField& f : n.fields) {
+            if (!typeFields().contains(f.name))
+                continue;
+            if (f.value.kind == PgTreeValue::Kind::List) {
+                for (const PgTreeValue& t : f.value.items) {
+                    if (t.text != "o")
+                        type(quint32(t.number()));
+                }
+            } else {
+                type(quint32(f.value.number()));
+            }
+        }
+    }
+
+    void type(quint32 oid)
+    {
+        if (oid == 0 || m_ids.types.contains(oid))
+            return;
+        if (const auto it = m_ids.catalogueTypes.constFind(oid); it != m_ids.catalogueTypes.cend())
+            say(PgReaderCalls::relationRefusal(it.value()));
+        else
+            refuse(Kind::Type, oid);
+    }
+
+    void function(quint32 oid, const PgTreeValue& call)
+    {
+        if (const auto it = m_ids.patterns.constFind(oid); it != m_ids.patterns.cend()) {
+            if (const PgTreeValue* p = argument(call, 1))
+                pattern(*p, it.value());
+            return;
+        }
+        if (!m_ids.functions.contains(oid) && !m_ids.escapes.contains(oid))
+            refuse(Kind::Function, oid);
+    }
+
+    // An operator, judged by its function; returns the IN list of an "= ANY" to walk as its
+    // elements (an array constructor of its own is refused).
+    const PgTreeValue* operation(const PgTreeValue& n)
+    {
+        const quint32 opno = quint32(n.field("opno") ? n.field("opno")->number() : 0);
+        const auto it = m_ids.operators.constFind(opno);
+        if (it == m_ids.operators.cend()) {
+            refuse(Kind::Operator, opno);
+            return nullptr;
+        }
+        const PgTreeValue* right = argument(n, 1);
+        const bool list = n.isNode("SCALARARRAYOPEXPR") && right && right->isNode("ARRAYEXPR");
+        if (list && right->field("element_typeid"))
+            type(quint32(right->field("element_typeid")->number()));
+        const auto p = m_ids.patterns.constFind(it.value());
+        if (p != m_ids.patterns.cend() && right) {
+            if (!list) {
+                pattern(*right, p.value());
+            } else if (const PgTreeValue* elements = right->field("elements")) {
+                for (const PgTreeValue& e : elements->items)
+                    pattern(e, p.value());
+            }
+        }
+        return list ? right : nullptr;
+    }
+
+    // A pattern: a text written in the statement (its LIKE escape marked or not), of a bounded
+    // length.
+    void pattern(const PgTreeValue& given, PgIdentities::Pattern kind)
+    {
+        const PgTreeValue* v = &given;
+        for (;;) {
+            if (v->isNode("RELABELTYPE") || v->isNode("COERCEVIAIO") || v->isNode("COLLATEEXPR")) {
+                v = v->field("arg");
+            } else if (v->isNode("FUNCEXPR") && v->field("funcid") &&
+                       m_ids.escapes.contains(quint32(v->field("funcid")->number()))) {
+                if (const PgTreeValue* escape = argument(*v, 1); escape && !escape->isNode("CONST"))
+                    return say(PgReaderCalls::patternRefusal(kind, false));
+                v = argument(*v, 0);
+            } else {
+                break;
+            }
+            if (!v)
+                return say(PgReaderCalls::patternRefusal(kind, false));
+        }
+        if (!v->isNode("CONST"))
+            return say(PgReaderCalls::patternRefusal(kind, false));
+        if (v->field("constisnull") && v->field("constisnull")->text == "true")
+            return;
+        const qint64 longest = kind == PgIdentities::Pattern::Expression
+                                   ? PgReaderCalls::kPatternExpressionChars
+                                   : PgReaderCalls::kPatternChars;
+        if (constantChars(*v) > longest)
+            say(PgReaderCalls::patternRefusal(kind, true));
+    }
+
+    const PgIdentities& m_ids;
+};
+
 } // namespace
+
+QString PgIdentities::query()
+{
+    QStringList patterns;
+    for (const PatternFunction& p : kPatternFunctions)
+        patterns << u"('%1', '%2')"_s.arg(QString::fromLatin1(p.name),
+                                          QString(QLatin1Char(char(p.kind))));
+    return uR"(WITH types AS (
+    SELECT array_agg(t.oid) AS allowed FROM pg_catalog.pg_type t
+    WHERE t.oid = ANY('{%1}'::oid[]) OR (t.typname = 'citext' AND t.typnamespace IN
+        (SELECT extnamespace FROM pg_catalog.pg_extension WHERE extname = 'citext'))
+), members AS (
+    SELECT d.objid, e.extname FROM pg_catalog.pg_depend d
+    JOIN pg_catalog.pg_extension e ON e.oid = d.refobjid
+    WHERE d.classid = 'pg_catalog.pg_proc'::pg_catalog.regclass AND d.deptype = 'e'
+), engine AS (
+    SELECT p.oid, p.proname, p.pronargs, p.proargtypes, (p.proargtypes::oid[] || p.prorettype) <@
+        (types.allowed || '{%2}'::oid[]) AS typed
+    FROM pg_catalog.pg_proc p, types
+    WHERE p.pronamespace = 'pg_catalog'::pg_catalog.regnamespace
+        OR p.oid IN (SELECT objid FROM members WHERE extname = 'citext')
+), patterns AS (
+    SELECT e.oid, k.kind FROM engine e JOIN (VALUES %3) AS k(name, kind) ON e.proname = k.name
+    WHERE e.typed
+)
+SELECT json_build_object(
+    'types', (SELECT allowed FROM types),
+    'catalogue', (SELECT coalesce(json_object_agg(t.oid, t.typname), '{}') FROM pg_catalog.pg_type t
+        WHERE t.typnamespace = 'pg_catalog'::pg_catalog.regnamespace AND t.typname ~ '%4'),
+    'functions', (SELECT coalesce(json_agg(f.oid), '[]') FROM (
+        SELECT e.oid FROM engine e WHERE e.typed AND e.proname = ANY(%5)
+            AND e.oid NOT IN (SELECT objid FROM members)
+            AND NOT (e.proname = ANY(string_to_array('%6', ',')) AND e.pronargs > 1
+                AND e.proargtypes[1] <> 'pg_catalog.int4'::pg_catalog.regtype)
+        UNION ALL SELECT e.oid FROM engine e WHERE e.proname = ANY(%7)
+            AND e.oid IN (SELECT objid FROM members WHERE extname = 'citext')
+        UNION ALL SELECT p.oid FROM pg_catalog.pg_proc p JOIN pg_catalog.pg_namespace n
+            ON n.oid = p.pronamespace WHERE n.nspname = 'mervanta' AND p.proname <> 'mv_plan'
+            AND p.oid NOT IN (SELECT objid FROM members)) f),
+    'patterns', (SELECT coalesce(json_object_agg(oid, kind), '{}') FROM patterns),
+    'escapes', (SELECT coalesce(json_agg(oid), '[]') FROM engine WHERE proname = 'like_escape'),
+    'makers', (SELECT coalesce(json_agg(p.oid), '[]') FROM pg_catalog.pg_proc p JOIN
+        pg_catalog.pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = 'mervanta'
+        AND p.proname IN ('string', 'space', 'mv_replace')),
+    'texts', (SELECT array_agg(t) FROM types, unnest(types.allowed) AS t
+        WHERE t IN (17, 25, 705, 1042, 1043) OR t NOT IN (%9)),
+    'operators', (SELECT coalesce(json_object_agg(o.oid, o.oprcode::oid), '{}')
+        FROM pg_catalog.pg_operator o, types
+        WHERE (o.oprleft = 0 OR o.oprleft = ANY(types.allowed)) AND o.oprright = ANY(types.allowed)
+            AND o.oprresult = ANY(types.allowed) AND (o.oprname = ANY(string_to_array('%8', ','))
+            OR o.oprcode::oid IN (SELECT oid FROM patterns WHERE kind <> 'f'))))
+)"_s.arg(QString::fromLatin1(kValueTypes), QString::fromLatin1(kPolymorphicTypes),
+         patterns.join(u", "_s), QString::fromLatin1(kCatalogueTypes),
+         quotedList(namesOf(kLinearFunctions)), QString::fromLatin1(kSecondTextForms),
+         quotedList(namesOf(kCitextFunctions)), QString::fromLatin1(kLinearOperators),
+         QString::fromLatin1(kValueTypes));
+}
+
+PgIdentities PgIdentities::fromJson(const QByteArray& json)
+{
+    PgIdentities ids;
+    const QJsonObject o = QJsonDocument::fromJson(json).object();
+    auto oidOf = [](const QJsonValue& v) {
+        return quint32(v.isString() ? v.toString().toLongLong() : qint64(v.toDouble()));
+    };
+    for (const QJsonValue& v : o.value(u"types"_s).toArray())
+        ids.types.insert(oidOf(v));
+    for (const QJsonValue& v : o.value(u"functions"_s).toArray())
+        ids.functions.insert(oidOf(v));
+    for (const QJsonValue& v : o.value(u"escapes"_s).toArray())
+        ids.escapes.insert(oidOf(v));
+    for (const QJsonValue& v : o.value(u"makers"_s).toArray())
+        ids.makers.insert(oidOf(v));
+    for (const QJsonValue& v : o.value(u"texts"_s).toArray())
+        ids.textTypes.insert(oidOf(v));
+    const QJsonObject catalogue = o.value(u"catalogue"_s).toObject();
+    for (auto it = catalogue.begin(); it != catalogue.end(); ++it)
+        ids.catalogueTypes.insert(it.key().toUInt(), it.value().toString());
+    const QJsonObject patterns = o.value(u"patterns"_s).toObject();
+    for (auto it = patterns.begin(); it != patterns.end(); ++it)
+        ids.patterns.insert(it.key().toUInt(),
+                            PgIdentities::Pattern(it.value().toString().toLatin1().at(0)));
+    const QJsonObject operators = o.value(u"operators"_s).toObject();
+    for (auto it = operators.begin(); it != operators.end(); ++it)
+        ids.operators.insert(it.key().toUInt(), oidOf(it.value()));
+    return ids;
+}
 
 struct PgReaderCalls::Finding
 {
@@ -473,9 +946,7 @@ QString PgReaderCalls::patternRefusalIn(const QString& expression)
         }
         return n;
     };
-    const QString expressionRefusal =
-        u"LIKE 的模式只能是写在语句中的文字（最多 %1 个字符），不能是字段或表达式。"_s.arg(
-            kPatternChars);
+    const QString expressionRefusal = patternRefusal(PgIdentities::Pattern::Like, false);
     qsizetype i = 0;
     while (i < n) {
         const QChar c = expression[i];
@@ -506,7 +977,7 @@ QString PgReaderCalls::patternRefusalIn(const QString& expression)
         const qsizetype chars = QStringView(expression).mid(j + 1, end - j - 2).size() -
                                 expression.mid(j + 1, end - j - 2).count(u"''"_s);
         if (chars > kPatternChars)
-            return u"LIKE 的模式太长：最多 %1 个字符。"_s.arg(kPatternChars);
+            return patternRefusal(PgIdentities::Pattern::Like, true);
         i = end;
     }
     return QString();
@@ -578,6 +1049,231 @@ QString PgReaderCalls::refusedIn(const QByteArray& planJson) const
 QString PgReaderCalls::refusalIn(const QByteArray& planJson) const
 {
     return walk(planJson).refusal;
+}
+
+} // namespace db
+
+namespace db {
+
+void PgReaderCalls::setIdentities(PgIdentities identities)
+{
+    m_identities = std::move(identities);
+}
+
+namespace {
+
+void collectRelations(const PgTreeValue& v, QList<quint32>& relations)
+{
+    if (v.kind == PgTreeValue::Kind::List) {
+        for (const PgTreeValue& item : v.items)
+            collectRelations(item, relations);
+        return;
+    }
+    if (v.kind != PgTreeValue::Kind::Node)
+        return;
+    if (v.isNode("RANGETBLENTRY") && v.field("rtekind") && v.field("rtekind")->number() == 0 &&
+        v.field("relid")) {
+        const quint32 relid = quint32(v.field("relid")->number());
+        if (!relations.contains(relid))
+            relations << relid;
+    }
+    for (const PgTreeField& f : v.fields)
+        collectRelations(f.value, relations);
+}
+
+} // namespace
+
+QList<quint32> PgReaderCalls::relationsInTree(const PgTreeValue& tree)
+{
+    QList<quint32> relations;
+    collectRelations(tree, relations);
+    return relations;
+}
+
+PgReaderCalls::TreeFinding PgReaderCalls::refusalInTree(const PgTreeValue& tree) const
+{
+    if (!m_identities)
+        return {};
+    TreeJudge judge(*m_identities);
+    judge.walk(tree);
+    return judge.found;
+}
+
+QString PgReaderCalls::treeRefusal(const TreeFinding& finding, const QString& name)
+{
+    switch (finding.kind) {
+    case TreeFinding::Kind::None:
+        return QString();
+    case TreeFinding::Kind::Function:
+    case TreeFinding::Kind::Operator:
+        return ReaderFunctionRefusal(name);
+    case TreeFinding::Kind::Type:
+        return typeRefusal(name);
+    case TreeFinding::Kind::Said:
+        break;
+    }
+    return finding.said;
+}
+
+QString PgReaderCalls::typeRefusal(const QString& type)
+{
+    return u"只能查询数据，不能使用类型 "_s + type + u'。';
+}
+
+QString PgReaderCalls::constructRefusal(const QString& construct)
+{
+    return u"只能查询数据，不能使用 "_s + construct + u'。';
+}
+
+QString PgReaderCalls::patternRefusal(PgIdentities::Pattern kind, bool tooLong)
+{
+    if (kind == PgIdentities::Pattern::Format)
+        return tooLong ? u"日期或数字的格式太长：最多 %1 个字符。"_s.arg(kPatternChars)
+                       : u"日期或数字的格式只能是写在语句中的文字（最多 %1 个字符），"
+                         u"不能是字段或表达式。"_s.arg(kPatternChars);
+    return tooLong ? u"LIKE 的模式太长：最多 %1 个字符。"_s.arg(kPatternChars)
+                   : u"LIKE 的模式只能是写在语句中的文字（最多 %1 个字符），不能是字段或表达式。"_s.arg(
+                         kPatternChars);
+}
+
+} // namespace db
+
+namespace db {
+
+namespace {
+
+// The most bytes of one value a function of the program makes.
+constexpr qint64 kValueBytes = 9 * 1024 * 1024;
+// A number, a date, a Yes/No, a node that makes no value.
+constexpr qint64 kSmall = 16;
+
+class RowMeasure
+{
+public:
+    explicit RowMeasure(const PgIdentities& ids) : m_ids(ids) {}
+
+    qint64 total = 0;
+
+    // The most bytes the value of v holds; what v computes is added to total.
+    qint64 size(const PgTreeValue& v)
+    {
+        if (v.kind == PgTreeValue::Kind::List) {
+            qint64 sum = 0;
+            for (const PgTreeValue& item : v.items)
+                sum = std::min(kValueBytes, sum + size(item));
+            return sum;
+        }
+        if (v.kind != PgTreeValue::Kind::Node)
+            return 0;
+        if (v.isNode("CONST")) {
+            const PgTreeValue* value = v.field("constvalue");
+            return text(v, "consttype") && value ? value->text.size() : kSmall;
+        }
+        if (v.isNode("VAR")) {
+            if (!text(v, "vartype"))
+                return kSmall;
+            const qint64 typmod = v.field("vartypmod") ? v.field("vartypmod")->number() : -1;
+            // varchar(n), char(n): n characters of at most four bytes
+            return typmod > 4 ? std::min(kValueBytes, (typmod - 4) * 4) : kValueBytes;
+        }
+        if (v.isNode("QUERY")) {
+            for (const PgTreeField& f : v.fields)
+                size(f.value);
+            return 0;
+        }
+        // What the node is given: its arguments, or whatever it holds.
+        qint64 given = 0;
+        const PgTreeValue* args = v.field("args");
+        for (const PgTreeField& f : v.fields)
+            given = std::min(kValueBytes, given + size(f.value));
+        qint64 made = kSmall;
+        if (v.isNode("FUNCEXPR") && v.field("funcid") &&
+            m_ids.makers.contains(quint32(v.field("funcid")->number()))) {
+            made = kValueBytes;
+            // a count written in the statement says how long
+            if (const std::optional<double> n = countIn(args))
+                made = *n > 0 ? std::min(kValueBytes, qint64(std::min(*n, double(kValueBytes))) * 4)
+                              : 0;
+        } else if (resultIsText(v)) {
+            made = given;
+        }
+        total += made;
+        return made;
+    }
+
+private:
+    // The first argument's number where the statement writes it (through its conversions).
+    static std::optional<double> countIn(const PgTreeValue* args)
+    {
+        const PgTreeValue* v = args && !args->items.empty() ? &args->items.front() : nullptr;
+        while (v && (v->isNode("RELABELTYPE") ||
+                     (v->isNode("FUNCEXPR") && v->field("funcformat") &&
+                      v->field("funcformat")->number() != 0))) {
+            const PgTreeValue* inner = v->field(v->isNode("FUNCEXPR") ? "args" : "arg");
+            v = inner && inner->kind == PgTreeValue::Kind::List
+                    ? (inner->items.size() == 1 ? &inner->items.front() : nullptr)
+                    : inner;
+        }
+        if (!v || !v->isNode("CONST") || !v->field("consttype") || !v->field("constvalue"))
+            return std::nullopt;
+        const QByteArray& bytes = v->field("constvalue")->text;
+        if (bytes.size() < 8)
+            return std::nullopt;
+        switch (v->field("consttype")->number()) {
+        case 20: {
+            qint64 n = 0;
+            std::memcpy(&n, bytes.constData(), sizeof n);
+            return double(n);
+        }
+        case 21:
+        case 23: {
+            qint32 n = 0;
+            std::memcpy(&n, bytes.constData(), sizeof n);
+            return double(n);
+        }
+        case 701: {
+            double d = 0;
+            std::memcpy(&d, bytes.constData(), sizeof d);
+            return d;
+        }
+        default:
+            return std::nullopt;
+        }
+    }
+
+    bool text(const PgTreeValue& n, const char* field) const
+    {
+        const PgTreeValue* t = n.field(field);
+        return t && m_ids.textTypes.contains(quint32(t->number()));
+    }
+    bool resultIsText(const PgTreeValue& n) const
+    {
+        for (const char* f : {"funcresulttype", "opresulttype", "resulttype", "aggtype", "wintype",
+                              "casetype", "coalescetype", "minmaxtype"}) {
+            if (n.field(f))
+                return text(n, f);
+        }
+        return false;
+    }
+
+    const PgIdentities& m_ids;
+};
+
+} // namespace
+
+qint64 PgReaderCalls::rowBytesInTree(const PgTreeValue& tree) const
+{
+    if (!m_identities)
+        return 0;
+    RowMeasure measure(*m_identities);
+    measure.size(tree);
+    return measure.total;
+}
+
+QString PgReaderCalls::rowRefusal()
+{
+    return u"查询的一行要生成的文字可能超过 %1 MB，不能执行。请减少语句中生成长文字的函数和运算。"_s.arg(
+        kRowBytes / (1024 * 1024));
 }
 
 } // namespace db

@@ -1,12 +1,42 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
+#include <QList>
 #include <QJsonValue>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace db {
+
+struct PgTreeValue;
+
+// The server's numbers of what an operator's statement may use, read once per session: the types
+// its values may have, the functions known to run in linear time with bounded output (the
+// engine's that compute and the program's own), the operators among them, the functions whose
+// second argument is a pattern, and the types of the server's catalogue.
+struct PgIdentities
+{
+    // What a pattern function's pattern is.
+    enum class Pattern : char { Like = 'l', Expression = 'r', Format = 'f' };
+
+    QSet<quint32> types;
+    QHash<quint32, QString> catalogueTypes;
+    QSet<quint32> functions;
+    QHash<quint32, Pattern> patterns;
+    QSet<quint32> escapes; // like_escape, which only marks a LIKE pattern's escape
+    QHash<quint32, quint32> operators; // each with its function
+    // The program's functions that make a text of up to a value's bound from a count (String,
+    // Space) or by replacing (Replace), and the types that hold texts or bytes.
+    QSet<quint32> makers;
+    QSet<quint32> textTypes;
+
+    // The statement that reads them (one row, one JSON value), and what it reads.
+    static QString query();
+    static PgIdentities fromJson(const QByteArray& json);
+};
 
 // What an operator's statement may call and read on the server: the same kinds of functions as
 // on the local file (text, numbers, dates, aggregates, windows, generated rows) and the
@@ -77,6 +107,41 @@ public:
     // most kPatternChars characters (the refusal's text); empty when there is none.
     static QString patternRefusalIn(const QString& expression);
 
+    // The first thing an operator's statement uses that he may not, judged on the tree the
+    // server parsed it into by the identity of each function, operator and type, whatever the
+    // statement spelled (an operator, a function, a cast): functions and operators outside
+    // identities, values of other types (the catalogue's among them), array constructors, and
+    // patterns that are no short text written in the statement.
+    struct TreeFinding
+    {
+        enum class Kind { None, Function, Operator, Type, Said };
+        Kind kind = Kind::None;
+        quint32 oid = 0;
+        QString said; // Said: the refusal's text
+    };
+    TreeFinding refusalInTree(const PgTreeValue& tree) const;
+    // The most bytes the values one row of the tree makes may hold together: every text it
+    // computes is held until the row is done, each as long as its arguments together (a
+    // column's as its declared size, or a whole value's), a text made from a count as long as
+    // the count says (a whole value's when the statement does not write it).
+    qint64 rowBytesInTree(const PgTreeValue& tree) const;
+    // The most a row of an operator's statement may make so, and its refusal.
+    static constexpr qint64 kRowBytes = qint64(512) * 1024 * 1024;
+    static QString rowRefusal();
+    // The relations the tree reads (by the server's numbers), in the order it names them.
+    static QList<quint32> relationsInTree(const PgTreeValue& tree);
+    // The refusal of a finding, what it names called by its name on the server.
+    static QString treeRefusal(const TreeFinding& finding, const QString& name);
+    // The refusals of a type, of a construct (ARRAY, XML, ...) and of a pattern that is no short
+    // text written in the statement (tooLong: one that is, but too long).
+    static QString typeRefusal(const QString& type);
+    static QString constructRefusal(const QString& construct);
+    static QString patternRefusal(PgIdentities::Pattern kind, bool tooLong);
+    // The longest expression a LIKE pattern becomes (its sets, digits and escapes spelled out).
+    static constexpr int kPatternExpressionChars = 6 * kPatternChars;
+    void setIdentities(PgIdentities identities);
+    bool hasIdentities() const { return m_identities.has_value(); }
+
 private:
     struct Finding;
     bool allowed(const QString& call) const;
@@ -90,6 +155,7 @@ private:
     QSet<QString> m_own;
     QSet<QString> m_server;
     QString m_tables;
+    std::optional<PgIdentities> m_identities;
 };
 
 } // namespace db

@@ -81,7 +81,8 @@ SqliteBackend::SqliteBackend(const QString& path, bool create) : m_path(path)
 
 SqliteBackend::SqliteBackend(const QString& path, const ReaderSession& session)
     : m_path(path), m_reader(true), m_statementLimit(ReaderStatementLimit()),
-      m_resultLimit(ReaderResultLimit())
+      m_resultLimit(ReaderResultLimit()),
+      m_store(std::make_unique<SqliteReaderStore>(ReaderTemporaryLimit(), ReaderMemoryLimit()))
 {
     for (const QString& table : session.readableTables) {
         if (table.compare(kPasswordTable, Qt::CaseInsensitive) != 0)
@@ -116,7 +117,8 @@ int SqliteBackend::secure(sqlite3* db)
 void SqliteBackend::open(int flags)
 {
     flags |= SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
-    int rc = sqlite3_open_v2(m_path.toUtf8().constData(), &m_db, flags, nullptr);
+    int rc = sqlite3_open_v2(m_path.toUtf8().constData(), &m_db, flags,
+                             m_store ? m_store->vfsName() : nullptr);
     if (rc == SQLITE_OK)
         rc = secure(m_db);
     if (rc != SQLITE_OK) {
@@ -180,12 +182,14 @@ void SqliteBackend::interrupt()
         sqlite3_interrupt(m_db);
 }
 
-// Makes deadline the one the progress handler checks while it lives.
+// Makes deadline the one the progress handler checks while it lives, and on a reader counts the
+// engine's memory against its bound (fresh: from a statement's first step).
 class SqliteBackend::Deadline
 {
 public:
-    Deadline(SqliteBackend& backend, Clock::time_point deadline)
-        : m_backend(backend), m_before(std::exchange(backend.m_deadline, deadline))
+    Deadline(SqliteBackend& backend, Clock::time_point deadline, bool fresh = true)
+        : m_backend(backend), m_before(std::exchange(backend.m_deadline, deadline)),
+          m_memory(backend.m_store.get(), fresh)
     {
         m_backend.m_timedOut = false;
     }
@@ -196,6 +200,7 @@ public:
 private:
     SqliteBackend& m_backend;
     Clock::time_point m_before;
+    SqliteReaderStore::Scope m_memory;
 };
 
 SqliteBackend::Clock::time_point SqliteBackend::statementDeadline() const
@@ -204,6 +209,16 @@ SqliteBackend::Clock::time_point SqliteBackend::statementDeadline() const
         return {};
     return Clock::now() +
            std::chrono::milliseconds(m_statementLimit - ReaderTimeSpentBeforeStart());
+}
+
+bool SqliteBackend::pastDeadline()
+{
+    // A row handed over makes few of the engine's steps: a statement whose rows came after its
+    // limit (a sort that ran past it) ends at the next row.
+    if (m_deadline == Clock::time_point() || Clock::now() < m_deadline)
+        return false;
+    m_timedOut = true;
+    return true;
 }
 
 int SqliteBackend::onProgress(void* backend)
@@ -234,16 +249,18 @@ namespace {
 // What a reader's statement may call: the engine's functions that compute from their arguments
 // (text, numbers, dates, aggregates, windows) and the program's own. Nothing that reaches
 // memory by size, files, extensions, the engine's internals or the connection's state. What
-// they make stays under the reader's value bound and costs its length (group_concat, printf);
-// GLOB, whose time grows with its pattern times its text, is not among them (the old dialect
-// has none), and LIKE, Replace and Trim are the reader's own (registerReaderFunctions).
+// they make stays under the reader's value bound and costs its length (group_concat). Not among
+// them: printf, whose widths make a value of any length from nothing (nor the engine's format,
+// printf by another name, where the program's Format does not answer), and GLOB, whose time
+// grows with its pattern times its text (the old dialect has neither); LIKE, Replace and Trim
+// are the reader's own (registerReaderFunctions).
 bool isReaderFunction(const char* name)
 {
     static const QSet<QByteArray> engine = {
         // scalar
         "abs", "char", "coalesce", "concat", "concat_ws", "format", "hex", "ifnull", "iif", "instr",
         "length", "like", "likelihood", "likely", "lower", "ltrim", "max", "min", "nullif",
-        "octet_length", "printf", "quote", "random", "replace", "round", "rtrim", "sign", "soundex",
+        "octet_length", "quote", "random", "replace", "round", "rtrim", "sign", "soundex",
         "substr", "substring", "trim", "typeof", "unhex", "unicode", "unlikely", "upper",
         // aggregate and window
         "avg", "count", "group_concat", "string_agg", "sum", "total", "row_number", "rank",
@@ -376,6 +393,21 @@ void SqliteBackend::fail(const QString& what, const QString& sql) const
     if (m_db && std::exchange(m_timedOut, false))
         throw DbError(ReaderTimeoutText(m_statementLimit),
                       QString::fromUtf8(sqlite3_errstr(SQLITE_INTERRUPT)), sql);
+    // A reader's statement stopped at the bound of its temporary files or of its memory.
+    if (m_db && m_store) {
+        const bool temporary = m_store->takeTemporaryFull();
+        const bool memory = m_store->takeMemoryFull();
+        const QString engineText = QString::fromUtf8(sqlite3_errmsg(m_db));
+        if (temporary)
+            throw DbError(ReaderTemporaryFullText(m_store->temporaryLimit()), engineText, sql);
+        if (memory)
+            throw DbError(ReaderMemoryFullText(m_store->memoryLimit()), engineText, sql);
+        // A statement longer than a reader prepares, a result wider than the engine makes.
+        if (engineText == u"statement too long"_s)
+            throw DbError(u"语句太长：最多 %1 个字节。"_s.arg(kReaderSqlBytes), engineText, sql);
+        if (engineText.startsWith(u"too many columns in result set"_s))
+            throw DbError(ReaderColumnsRefusal(-1), engineText, sql);
+    }
     // A reader's statement the authorizer refused (a function refused fails as an error of its
     // own, not as SQLITE_AUTH).
     if (m_db && !m_refused.isEmpty()) {
@@ -433,9 +465,35 @@ SqliteBackend::Prepared& SqliteBackend::cached(const QString& sql)
             throw DbError(u"一次只能执行一条语句：\n"_s + sql);
         }
     }
+    if (m_reader && !m_trusted) {
+        if (const QString refusal = shapeRefusal(stmt, sql); !refusal.isEmpty()) {
+            sqlite3_finalize(stmt);
+            throw DbError(refusal, QString(), sql);
+        }
+    }
     Prepared& prepared = m_cache[sql];
     prepared.stmt.reset(stmt);
     return prepared;
+}
+
+QString SqliteBackend::shapeRefusal(sqlite3_stmt* stmt, const QString& sql) const
+{
+    // Counted as the operator sees them: without the insertion key an updatable result leads
+    // with. The engine heads an expression without a name of its own with its text: only the
+    // names the statement gives are headings of the old engine's.
+    const int columns = sqlite3_column_count(stmt);
+    QStringList headings;
+    for (int c = 0; c < columns; ++c) {
+        const char* name = sqlite3_column_name(stmt, c);
+        if (c == 0 && name && qstricmp(name, "rowid") == 0)
+            continue;
+        const QString heading = QString::fromUtf8(name);
+        const bool given = heading.size() <= kReaderHeadingChars ||
+                           sql.contains(u"AS "_s + quoteIdentifier(heading)) ||
+                           sql.contains(u"AS "_s + heading);
+        headings << (given ? heading : QString());
+    }
+    return ReaderShapeRefusal(headings);
 }
 
 void SqliteBackend::bind(Prepared& prepared, const QVariantList& params, const QString& sql)
@@ -599,6 +657,10 @@ void SqliteBackend::query(const QString& sql, const QVariantList& params, Result
     const int columns = putColumns(stmt, prepared.names, prepared.types, prepared.prepared, sink);
     qint64 bytes = 0;
     for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
+        if (pastDeadline()) {
+            rc = SQLITE_INTERRUPT;
+            break;
+        }
         countRow(stmt, columns, sink, bytes);
         putRow(stmt, columns, sink);
     }
@@ -628,12 +690,16 @@ public:
     }
     bool fetch(int rows) override
     {
-        const Deadline running(m_backend, m_deadline);
+        const Deadline running(m_backend, m_deadline, false);
         if (m_rc == SQLITE_ROW && m_deadline != Clock::time_point() && Clock::now() >= m_deadline) {
             m_backend.m_timedOut = true;
             m_rc = SQLITE_INTERRUPT;
         }
         for (int n = 0; n < rows && m_rc == SQLITE_ROW; ++n) {
+            if (m_backend.pastDeadline()) {
+                m_rc = SQLITE_INTERRUPT;
+                break;
+            }
             m_backend.countRow(m_prepared.stmt.get(), m_columns, m_sink, m_bytes);
             putRow(m_prepared.stmt.get(), m_columns, m_sink);
             m_rc = sqlite3_step(m_prepared.stmt.get());

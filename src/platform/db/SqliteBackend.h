@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Backend.h"
+#include "SqliteReaderStore.h"
 #include "platform/db/jet/SqliteFunctions.h"
 
 #include <QByteArray>
@@ -180,6 +181,9 @@ private:
     // Why the authorizer refuses a reader's statement to read table (from inside view or common
     // table expression context, when not null); empty when it may.
     QString readRefusal(const QString& table, const char* database, const char* context) const;
+    // Why a reader's prepared statement gives a result the old engine could not
+    // (ReaderShapeRefusal); empty when it may.
+    QString shapeRefusal(sqlite3_stmt* stmt, const QString& sql) const;
     // The views of the file, which a reader's statement may not read (the names case-folded).
     void readViews();
 
@@ -189,6 +193,8 @@ private:
     // When a reader's statement opened now ends; none (the epoch) off a reader.
     Clock::time_point statementDeadline() const;
     static int onProgress(void* backend);
+    // Whether the statement being stepped is past its end (then marked as stopped there).
+    bool pastDeadline();
     // On a reader: adds the row the statement stands on to bytes, the statement's rows so far;
     // throws DbError once they pass the reader's bound (ReaderResultLimit()). Counted as sink
     // keeps them.
@@ -219,6 +225,9 @@ private:
     qint64 m_resultLimit = 0;
     Clock::time_point m_deadline{};
     mutable bool m_timedOut = false;
+    // On a reader: its temporary files and the engine's memory, bounded (declared last: the
+    // connection closes before its file system goes).
+    std::unique_ptr<SqliteReaderStore> m_store;
 };
 
 // A table's stored CREATE TABLE statement read item by item: each column definition with the

@@ -1,87 +1,6 @@
-#include "DbFixture.h"
+#include "JetShop.h"
 
-#include "platform/db/Recordset.h"
-
-// The old engine's answers to an operator's statements, worked out by hand, as the query tool's
-// grid shows them: each row's cells as the grid writes them, joined by "|", the rows by "\n". A
-// statement that must fail gives "!" and a part of its description. Every row runs on both
-// engines against the same small shop, in the operator's own read-only session.
 namespace {
-
-struct JetCase
-{
-    const char* statement;
-    const char* answer;
-};
-
-void PrintTo(const JetCase& c, std::ostream* os)
-{
-    *os << c.statement;
-}
-
-// 产品 (5 rows, in this order), 客户 (3), 销货单 (5 sales in January and February 2024).
-void createShop(db::Connection& c)
-{
-    c.execute(
-        u"CREATE TABLE 产品 (产品编码 int IDENTITY(1,1), 产品代号 char(10), 产品名称 char(50), "
-        u"颜色 char(10), 零售价 double, 库存数 int)"_s);
-    c.execute(u"CREATE TABLE 客户 (客户编号 char(10), 客户名称 char(50))"_s);
-    c.execute(u"CREATE TABLE 销货单 (单号 int IDENTITY(1,1), 销货日期 datetime, 客户编号 char(10), "
-              u"产品代号 char(10), 数量 int, 金额 double)"_s);
-    const QVariant none;
-    const QVariantList products[] = {
-        {u"A01"_s, u"Oak Table 120"_s, u"原木色"_s, 1899.5, 12},
-        {u"A02"_s, u"oak chair"_s, u"原木色"_s, 399, 0},
-        {u"B11"_s, u"Walnut Bed 180"_s, u"胡桃色"_s, 3980, none},
-        {u"B12"_s, u"PINE SHELF"_s, none, 980.25, 5},
-        {u"C07"_s, u"Sofa 3P"_s, u"灰色"_s, 1599, 3},
-    };
-    for (const QVariantList& p : products)
-        c.execute(
-            u"INSERT INTO 产品 (产品代号, 产品名称, 颜色, 零售价, 库存数) VALUES (?, ?, ?, ?, ?)"_s,
-            p);
-    for (const auto& [code, name] :
-         {std::pair{u"K001"_s, u"张三家具"_s}, {u"K002"_s, u"李四"_s}, {u"K003"_s, u"Wang Ltd"_s}})
-        c.execute(u"INSERT INTO 客户 (客户编号, 客户名称) VALUES (?, ?)"_s, {code, name});
-    const QVariantList sales[] = {
-        {u"2024-01-05 00:00:00"_s, u"K001"_s, u"A01"_s, 2, 3799},
-        {u"2024-01-05 14:30:00"_s, u"K002"_s, u"A02"_s, 4, 1596},
-        {u"2024-01-20 00:00:00"_s, u"K001"_s, u"B11"_s, 1, 3980},
-        {u"2024-02-03 09:05:03"_s, u"K003"_s, u"A01"_s, 1, 1899.5},
-        {u"2024-02-29 00:00:00"_s, u"K002"_s, u"C07"_s, 2, 3198},
-    };
-    for (const QVariantList& s : sales) {
-        QVariantList values = s;
-        values[0] = QDateTime::fromString(s[0].toString(), u"yyyy-MM-dd HH:mm:ss"_s);
-        c.execute(u"INSERT INTO 销货单 (销货日期, 客户编号, 产品代号, 数量, 金额) "
-                  u"VALUES (?, ?, ?, ?, ?)"_s,
-                  values);
-    }
-}
-
-const QStringList kShopTables = {u"产品"_s, u"客户"_s, u"销货单"_s};
-
-// The grid's texts of every row a statement gives, or "!" and the error's description.
-QString gridOf(db::Connection& c, const QString& statement)
-{
-    try {
-        db::Recordset rs(c, statement);
-        QStringList rows;
-        for (rs.moveFirst(); !rs.isEOF(); rs.moveNext()) {
-            QStringList cells;
-            for (int i = 0; i < rs.fieldCount(); ++i)
-                cells << rs.text(i);
-            rows << cells.join(u'|');
-        }
-        return rows.join(u'\n');
-    } catch (const db::DbError& e) {
-        return u'!' + e.description();
-    }
-}
-
-class JetDialectTest : public DbCaseTest<JetCase>
-{
-};
 
 TEST_P(JetDialectTest, GivesTheOldEnginesAnswer)
 {
@@ -89,14 +8,7 @@ TEST_P(JetDialectTest, GivesTheOldEnginesAnswer)
         return;
     createShop(conn());
     const std::unique_ptr<db::Connection> reader = conn().openReader(kShopTables);
-    const QString statement = QString::fromUtf8(testCase().statement);
-    const QString expected = QString::fromUtf8(testCase().answer);
-    const QString answer = gridOf(*reader, statement);
-    if (expected.startsWith(u'!'))
-        EXPECT_TRUE(answer.startsWith(u'!') && answer.contains(expected.mid(1)))
-            << answer.toStdString();
-    else
-        EXPECT_EQ(answer, expected);
+    expectAnswer(*reader, testCase());
 }
 
 // Add a row: the statement as the operator writes it, and the grid's texts the old engine shows.
@@ -312,6 +224,66 @@ const JetCase kCases[] = {
      "Format(#2021-1-3#, 'w ww', 0, 3), Format(5, '0', 2, 2)",
      "1899-12-29 06:00|-1.25|7 52|5"},
     {"SELECT Format(5, '0', 9)", "!无效的星期参数"},
+
+    // a date compared with a text reads the text as a date
+    {"SELECT 单号 FROM 销货单 WHERE 销货日期 > '2024-2-1'", "4\n5"},
+    {"SELECT 单号 FROM 销货单 WHERE 销货日期 = '2024-1-20' OR '2024/2/29' = 销货日期", "3\n5"},
+    {"SELECT 单号 FROM 销货单 WHERE 销货日期 BETWEEN '2024-1-20' AND '2024-2-3'", "3"},
+    {"SELECT 单号 FROM 销货单 WHERE 销货日期 NOT IN ('2024-1-5', '2024-1-20', '2024-2-29')",
+     "2\n4"},
+    {"SELECT 单号 FROM 销货单 WHERE 销货日期 <> '2024-1-5' AND 销货日期 <= '1/20/2024'", "2\n3"},
+    // a text made by the statement, row by row
+    {"SELECT 单号 FROM 销货单 WHERE 销货日期 >= '2024-2-' & 数量", "4\n5"},
+    {"SELECT 单号 FROM 销货单 WHERE 销货日期 = 'abc'", "!"},
+    // a date plus or minus days is a date
+    {"SELECT 销货日期 + 1, 销货日期 - 7, 销货日期 + 0.5, 2 + 销货日期 FROM 销货单 WHERE 单号 = 3",
+     "2024-1-21|2024-1-13|2024-1-20 12:00:00|2024-1-22"},
+    {"SELECT CDate('2024-1-5') + 30, DateSerial(2024, 1, 31) + 1, "
+     "#2024-1-5# + TimeSerial(9, 30, 0)",
+     "2024-2-4|2024-2-1|2024-1-5 9:30:00"},
+    {"SELECT Max(销货日期 + 30), Min(销货日期) - 0.25 FROM 销货单", "2024-3-30|2024-1-4 18:00:00"},
+    {"SELECT 销货日期 - #2024-1-1#, (SELECT Max(销货日期) FROM 销货单) + 1 FROM 销货单 "
+     "WHERE 单号 = 2",
+     "4.6042|2024-3-1"},
+    {"SELECT IIf(数量 > 1, 销货日期, #2024-3-1#), Choose(2, #2024-1-1#, 销货日期 + 1) FROM 销货单 "
+     "WHERE 单号 IN (1, 4) ORDER BY 单号",
+     "2024-1-5|2024-1-6\n2024-3-1|2024-2-4 9:05:03"},
+    // a time of day alone
+    {"SELECT TimeValue(销货日期), TimeSerial(14, 30, 0), TimeValue('9:00') FROM 销货单 "
+     "WHERE 单号 = 4",
+     "9:05:03|14:30:00|9:00:00"},
+    // a date used as a text is the old engine's text of it
+    {"SELECT '日期：' & 销货日期, 销货日期 + 1 & '' FROM 销货单 WHERE 单号 = 4",
+     "日期：2024-2-3 9:05:03|2024-2-4 9:05:03"},
+    {"SELECT CStr(#2024-2-29#), Left(#2024-2-29#, 6), Len(#2024-2-29#), Mid(销货日期 + 1, 6) "
+     "FROM 销货单 WHERE 单号 = 1",
+     "2024-2-29|2024-2|9|1-6"},
+    {"SELECT 单号 FROM 销货单 WHERE 销货日期 LIKE '2024-2-%'", "4\n5"},
+    {"SELECT 单号 FROM 销货单 WHERE 销货日期 LIKE '2024-02%' OR 销货日期 + 1 LIKE '2024-1-6%'",
+     "1\n2"},
+    // Int and Fix of a date are the date without its time
+    {"SELECT Int(销货日期), Fix(销货日期) FROM 销货单 WHERE 单号 = 4", "2024-2-3|2024-2-3"},
+    {"SELECT 单号 FROM 销货单 WHERE Int(销货日期) = #2024-1-5#", "1\n2"},
+    {"SELECT Int(Now()) = Date(), Fix(Now()) = Date()", "-1|-1"},
+    // a UNION's column: dates stay dates, a text and a number make a text
+    {"SELECT 销货日期 FROM 销货单 WHERE 单号 = 4 UNION SELECT #2024-3-1 8:00# ORDER BY 1",
+     "2024-2-3 9:05:03\n2024-3-1 8:00:00"},
+    {"SELECT 库存数 FROM 产品 WHERE 产品编码 IN (1, 4) UNION ALL SELECT 产品代号 FROM 产品 "
+     "WHERE 产品编码 = 1 ORDER BY 1",
+     "12\n5\nA01"},
+
+    // a comparison used as a value is -1 or 0, in parentheses or not
+    {"SELECT 产品代号, (库存数 > 10) AS 多, (颜色 Is Null) AS 无色, ((零售价 < 1000)) FROM 产品 "
+     "ORDER BY 产品编码",
+     "A01|-1|0|0\nA02|0|0|-1\nB11||0|0\nB12|0|-1|-1\nC07|0|0|0"},
+    {"SELECT Sum((库存数 > 0)), Sum(库存数 > 0), Sum((颜色 Like '%色')) FROM 产品", "-3|-3|-4"},
+    {"SELECT (库存数 > 4), Count(*) FROM 产品 GROUP BY (库存数 > 4) ORDER BY (库存数 > 4)",
+     "|1\n-1|2\n0|2"},
+    {"SELECT 产品代号 FROM 产品 ORDER BY 库存数 > 4, 产品编码", "B11\nA01\nB12\nA02\nC07"},
+
+    // Nz without a second value: a Null number is "" in a query
+    {"SELECT Nz(库存数), Nz(零售价 * 2) FROM 产品 WHERE 产品编码 IN (2, 3) ORDER BY 产品编码",
+     "0|798\n|7960"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Jet, JetDialectTest,

@@ -1,4 +1,5 @@
 #include "platform/db/PgReaderCalls.h"
+#include "platform/db/PgQueryTree.h"
 #include "DbFixture.h"
 #include "SetConfigSpellings.h"
 #include "platform/db/Backend.h"
@@ -318,5 +319,36 @@ TEST_P(PgReaderCallsServerTest, WhatOperatorsReadIsNotRefused)
 
 INSTANTIATE_TEST_SUITE_P(Engines, PgReaderCallsServerTest, ::testing::Values(Engine::Postgres),
                          EngineParamName());
+
+// The server's text of a parse tree: nodes, fields, lists with their marks, names with escaped
+// blanks and brackets, and a constant's bytes read as the bytes they stand for.
+TEST(PgReaderCallsTest, AParseTreeIsReadAsTheServerWritesIt)
+{
+    const QByteArray text =
+        "({QUERY :commandType 1 :rtable ({RANGETBLENTRY :alias {ALIAS :aliasname a\\ b\\(c "
+        ":colnames (\"x\" \"\")} :rtekind 0 :relid 16390 :selectedCols (b 8 9)}) :targetList "
+        "({TARGETENTRY :expr {CONST :consttype 25 :constlen -1 :constbyval false :constisnull "
+        "false :constvalue 6 [ 24 0 0 0 97 -26 ]} :resname \\{n} {TARGETENTRY :expr {CONST "
+        ":consttype 25 :constisnull true :constvalue <>} :resname <>}) :sortClause <>})";
+    const std::optional<db::PgTreeValue> tree = db::PgTreeValue::parse(text);
+    ASSERT_TRUE(tree.has_value());
+    ASSERT_EQ(tree->items.size(), 1u);
+    const db::PgTreeValue& query = tree->items[0];
+    EXPECT_TRUE(query.isNode("QUERY"));
+    const db::PgTreeValue& rte = query.field("rtable")->items[0];
+    EXPECT_EQ(rte.field("alias")->field("aliasname")->text, QByteArray("a b(c"));
+    EXPECT_EQ(rte.field("relid")->number(), 16390);
+    EXPECT_EQ(rte.field("selectedCols")->items.size(), 3u);
+    const db::PgTreeValue& constant =
+        *query.field("targetList")->items[0].field("expr")->field("constvalue");
+    EXPECT_EQ(constant.text, QByteArray("\x18\0\0\0a\xe6", 6));
+    EXPECT_EQ(query.field("targetList")->items[0].field("resname")->text, QByteArray("{n"));
+    EXPECT_TRUE(query.field("targetList")->items[1].field("expr")->field("constvalue")->text.isEmpty());
+    EXPECT_EQ(db::PgReaderCalls::relationsInTree(*tree), QList<quint32>{16390});
+    for (const QByteArray& broken :
+         {QByteArray("({QUERY :a 1"), QByteArray("({QUERY :a 1})) x"),
+          QByteArray("({CONST :constvalue 4 [ 1 2 x ]})"), QByteArray(5000, '(')})
+        EXPECT_FALSE(db::PgTreeValue::parse(broken).has_value()) << broken.left(40).toStdString();
+}
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "DbFixture.h"
+#include "ResourceWatch.h"
 #include "ScopedReaderLimit.h"
 
 #include "platform/db/Backend.h"
 #include "platform/db/QueryRows.h"
 #include "platform/db/SqliteBackend.h"
+#include "platform/db/SqliteReaderStore.h"
 
 #include <QElapsedTimer>
 
@@ -179,18 +181,18 @@ TEST_F(ReaderBoundsTest, InStrReplaceAndLikeAnswerAsTheOldDialect)
         {u"Replace('产品A', 'a', '乙')"_s, u"产品乙"_s},
         {u"Replace(Null, 'a', 'b')"_s, QVariant()},
         {u"Replace('abc', 'a', Null)"_s, QVariant()},
-        {u"'ABC' Like 'a%'"_s, 1},
+        {u"'ABC' Like 'a%'"_s, -1},
         {u"'ÄB' Like 'ä%'"_s, 0},
-        {u"'a_c' Like 'a_c'"_s, 1},
-        {u"'abcbc' Like '%b_'"_s, 1},
+        {u"'a_c' Like 'a_c'"_s, -1},
+        {u"'abcbc' Like '%b_'"_s, -1},
         {u"'abcbd' Like 'a%c'"_s, 0},
-        {u"'' Like '%'"_s, 1},
+        {u"'' Like '%'"_s, -1},
         {u"'产品12' Like '产品#'"_s, 0},
-        {u"'产品1' Like '产品#'"_s, 1},
-        {u"'Bx' Like '[a-c]?'"_s, 1},
-        {u"'dx' Like '[!a-c]x'"_s, 1},
-        {u"'ÄX' Like 'ä[x]'"_s, 1},
-        {u"'a1b2' Like '%#%#'"_s, 1},
+        {u"'产品1' Like '产品#'"_s, -1},
+        {u"'Bx' Like '[a-c]?'"_s, -1},
+        {u"'dx' Like '[!a-c]x'"_s, -1},
+        {u"'ÄX' Like 'ä[x]'"_s, -1},
+        {u"'a1b2' Like '%#%#'"_s, -1},
     };
     for (const auto& c : cases) {
         const QVariant value = readerValue(u"SELECT ("_s + c.expression + u") AS v"_s);
@@ -224,6 +226,59 @@ TEST_F(ReaderBoundsTest, EngineFunctionsOfQuadraticTimeAreRefused)
             << trim.toStdString();
     EXPECT_EQ(db::QueryRows(m_reader->backend(), u"SELECT trim('  x ') AS t"_s)[0][0].toString(),
               u"x"_s);
+}
+
+// The engine's memory and temporary files of an operator's statement end at their bounds, as the
+// server's reader role's do: a row of many made values, a sort of large ones.
+TEST_F(ReaderBoundsTest, TheEnginesMemoryAndTemporaryFilesEndAtTheirBounds)
+{
+    constexpr qint64 kMb = 1024 * 1024;
+    struct Bounds
+    {
+        Bounds()
+        {
+            db::SetReaderMemoryLimit(64 * kMb);
+            db::SetReaderTemporaryLimit(32 * kMb);
+        }
+        ~Bounds()
+        {
+            db::SetReaderMemoryLimit(256 * kMb);
+            db::SetReaderTemporaryLimit(1024 * kMb);
+        }
+    } bounds;
+    limitTo(60000);
+    ASSERT_TRUE(db::SqliteReaderStore::countsMemory());
+    QStringList columns;
+    for (int i = 1; i <= 30; ++i)
+        columns << u"String(9000000, 'x') AS c%1"_s.arg(i);
+    {
+        ResourceWatch watch;
+        const QString error = readerError(u"SELECT "_s + columns.join(u", "_s) + u" FROM 文本表"_s);
+        const ResourceWatch::Figures used = watch.stop();
+        EXPECT_TRUE(error.startsWith(db::ReaderMemoryFullText(64 * kMb) + u'\n'))
+            << error.left(300).toStdString();
+        // gross: 30 columns of 9 MB would be 270 MB
+        EXPECT_LT(used.processPeak, 3 * 64 * kMb) << used.processPeak;
+        EXPECT_LT(used.milliseconds, kGrossMs);
+    }
+    {
+        ResourceWatch watch;
+        const QString error = readerError(
+            u"SELECT a.序号 FROM 文本表 AS a, 文本表 AS b, 文本表 AS c, 文本表 AS d "
+            u"ORDER BY a.内容 & b.序号 & c.序号 & d.序号"_s);
+        const ResourceWatch::Figures used = watch.stop();
+        EXPECT_TRUE(error.startsWith(db::ReaderTemporaryFullText(32 * kMb) + u'\n'))
+            << error.left(300).toStdString();
+        // gross: the sort would write 16 rows of 8 MB
+        EXPECT_LT(used.temporaryPeak, 2 * 32 * kMb) << used.temporaryPeak;
+        EXPECT_LT(used.processPeak, 3 * 64 * kMb) << used.processPeak;
+        EXPECT_LT(used.milliseconds, kGrossMs);
+    }
+    // The session goes on, and an ordinary sort and group still read.
+    EXPECT_EQ(readerValue(u"SELECT COUNT(*) AS n FROM (SELECT 内容 FROM 文本表 GROUP BY 内容 "
+                          u"ORDER BY 内容 DESC)"_s)
+                  .toInt(),
+              2);
 }
 
 } // namespace

@@ -114,7 +114,7 @@ TEST_F(ReaderSessionTest, AStatementsRowsTogetherStayBounded)
         ~Bound() { db::SetReaderResultLimit(qint64(512) * 1024 * 1024); }
     } bound;
     m_reader = conn().openReader(kReadable);
-    const QString big = u"SELECT printf('%.*c', 100000, 'x') AS x FROM 产品 a, 产品 b"_s;
+    const QString big = u"SELECT String(100000, 'x') AS x FROM 产品 a, 产品 b"_s;
     const QString expected = db::ReaderResultTooLargeText(8 * 1024 * 1024);
     EXPECT_EQ(readerError(big), expected);
     db::Recordset rows;
@@ -127,8 +127,7 @@ TEST_F(ReaderSessionTest, AStatementsRowsTogetherStayBounded)
     EXPECT_EQ(rows.recordCount(), 8 * 1024 * 1024 / (100000 + 16));
     // Rows within the bound read whole, and the session goes on.
     EXPECT_EQ(
-        db::QueryRows(m_reader->backend(), u"SELECT printf('%.*c', 100000, 'x') AS x FROM 产品"_s)
-            .size(),
+        db::QueryRows(m_reader->backend(), u"SELECT String(100000, 'x') AS x FROM 产品"_s).size(),
         51);
 }
 
@@ -137,32 +136,32 @@ TEST_F(ReaderSessionTest, AStatementsRowsTogetherStayBounded)
 TEST_F(ReaderSessionTest, ValuesStayBoundedAndStoredPicturesRead)
 {
     constexpr int bound = db::SqliteBackend::kReaderValueBytes;
-    // The engine gives up a printf's text as soon as it passes the bound (its value is then
-    // NULL) without taking the memory asked for; it still counts the width out, some
-    // nanoseconds a character, so the width here is a hundred million, not a billion.
+    // The engine's printf, whose widths make a value of any length from nothing, is not an
+    // operator's, nor the engine's format beyond the arguments of the program's Format.
     sqlite3_memory_highwater(1);
-    const QVector<QVariantList> printed = db::QueryRows(
-        m_reader->backend(),
-        u"SELECT printf('%.*c', 99999999, 'x') AS a, printf('%.*c', 99999999, 'y') AS b "
-        u"FROM 产品 WHERE 产品编码 = 1"_s);
-    EXPECT_LT(sqlite3_memory_highwater(0), 3 * bound);
-    ASSERT_EQ(printed.size(), 1);
-    EXPECT_EQ(printed[0], QVariantList({QVariant(), QVariant()}));
+    EXPECT_TRUE(readerError(u"SELECT printf('%.*c', 99999999, 'x') AS a FROM 产品"_s)
+                    .startsWith(db::ReaderFunctionRefusal(u"printf"_s)));
+    EXPECT_TRUE(readerError(u"SELECT format('%.*c%s', 99999999, 'x', 'y', 'z') AS a FROM 产品"_s)
+                    .startsWith(u"数据库错误：Format 需要 1 到 4 个参数。"_s));
+    for (const QString& blob : {u"zeroblob"_s, u"randomblob"_s})
+        EXPECT_TRUE(readerError(u"SELECT length("_s + blob + u"(999999999)) AS a FROM 产品"_s)
+                        .startsWith(db::ReaderFunctionRefusal(blob)))
+            << blob.toStdString();
     // Other values fail with the engine's description.
     for (const QString& sql :
-         {u"SELECT group_concat(printf('%.*c', 1000000, 'x')) AS g FROM 产品"_s,
-          u"SELECT hex(printf('%.*c', 5000000, 'x')) AS h FROM 产品"_s})
+         {u"SELECT group_concat(String(1000000, 'x')) AS g FROM 产品"_s,
+          u"SELECT hex(String(5000000, 'x')) AS h FROM 产品"_s})
         EXPECT_TRUE(readerError(sql).contains(u"string or blob too big"_s)) << sql.toStdString();
     // Replace is the program's, which refuses before it builds.
     EXPECT_TRUE(
-        readerError(u"SELECT replace(printf('%.*c', 1000000, 'x'), 'x', 'xxxxxxxxxx') AS r "
-                    u"FROM 产品"_s)
+        readerError(u"SELECT replace(String(1000000, 'x'), 'x', 'xxxxxxxxxx') AS r FROM 产品"_s)
             .startsWith(u"数据库错误：Replace：结果超过 9 MB，超出了一个值的上限。"_s));
     EXPECT_LT(sqlite3_memory_highwater(0), 3 * bound);
     // Nor does the engine take a statement longer than any an operator types.
     const QString longStatement =
         u"SELECT '"_s + QString(db::SqliteBackend::kReaderSqlBytes, u'x') + u"' AS x FROM 产品"_s;
-    EXPECT_TRUE(readerError(longStatement).startsWith(u"数据库错误：statement too long"_s));
+    EXPECT_TRUE(readerError(longStatement)
+                    .startsWith(u"语句太长：最多 1000000 个字节。\n数据库错误：statement too long"_s));
 
     const QByteArray picture(bound - 1024 * 1024, '\xab');
     conn().execute(u"UPDATE 产品 SET 图片 = ? WHERE 产品编码 = 7"_s, {picture});

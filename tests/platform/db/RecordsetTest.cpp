@@ -391,6 +391,8 @@ TEST_P(RecordsetTest, TextOfAFieldIsTheDisplayTextOfItsValue)
         u"0, 1, #2008-1-5#, 'y', 1"_s,
         u"-3, 1, #2008-1-5#, 'y', 1"_s,
         u"1, 1, #2008-1-5#, '\uFEFF表 ', 1"_s,
+        u"1, 1, #9:05:03#, 'y', 1"_s,
+        u"1, 1, #1899-12-30#, 'y', 1"_s,
     };
     for (const QString& row : rows)
         conn().execute(u"INSERT INTO 值 (数, 整, 日, 文, 真) VALUES ("_s + row + u')');

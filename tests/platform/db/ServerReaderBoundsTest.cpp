@@ -1,4 +1,5 @@
 #include "DbFixture.h"
+#include "ResourceWatch.h"
 #include "ScopedReaderLimit.h"
 
 #include "platform/db/Backend.h"
@@ -190,7 +191,7 @@ TEST_P(ServerReaderBoundsTest, TheCatalogueAndLongLikePatternsAreRefused)
         {u"SELECT Max(c.relname) AS n FROM pg_catalog.pg_class AS c, 产品"_s,
          u"只能查询程序的数据表，不能读取 pg_class。"_s},
         {u"SELECT Max(rolname) AS n FROM pg_roles"_s,
-         u"只能查询程序的数据表，不能读取 pg_authid。"_s},
+         u"只能查询程序的数据表，不能读取 pg_roles。"_s},
         {u"SELECT Max(prosrc) AS n FROM pg_proc"_s, u"只能查询程序的数据表，不能读取 pg_proc。"_s},
         {u"SELECT 产品名称 FROM 产品 WHERE 产品名称 LIKE '"_s + longPattern + u"'"_s,
          u"LIKE 的模式太长：最多 100 个字符。"_s},
@@ -204,6 +205,101 @@ TEST_P(ServerReaderBoundsTest, TheCatalogueAndLongLikePatternsAreRefused)
                   .value(0)
                   .toInt(),
               0);
+}
+
+// What reaches an unbounded function or the catalogue by another spelling than its name (an
+// operator, a function named like syntax, a cast, an array) is refused by what the server resolved
+// it to, before anything runs.
+TEST_P(ServerReaderBoundsTest, WhatAStatementUsesIsJudgedByItsIdentityNotItsSpelling)
+{
+    const QString big = u"String(9000000, 产品名称)"_s;
+    const QString likeRefusal =
+        u"LIKE 的模式只能是写在语句中的文字（最多 100 个字符），不能是字段或表达式。"_s;
+    const struct
+    {
+        QString sql;
+        QString refusal; // the first line
+    } cases[] = {
+        // the engine's join of texts, outside the bound of "&"
+        {u"SELECT Len(%1 || %1 || %1 || %1) AS n FROM 产品 WHERE 产品编码 = 1"_s.arg(big),
+         db::ReaderFunctionRefusal(u"||"_s)},
+        {u"SELECT 产品编码 || 'x' AS n FROM 产品"_s, db::ReaderFunctionRefusal(u"||"_s)},
+        // LIKE as a function, of the engine and of the program's text type
+        {u"SELECT like(%1, '%' & String(20000, 产品名称) & 'b') AS n FROM 产品"_s.arg(big),
+         likeRefusal},
+        {u"SELECT texticlike(产品名称, 产品名称 & '%') AS n FROM 产品"_s, likeRefusal},
+        {u"SELECT to_char(Date(), String(9000000, 'J') & 产品名称) AS d FROM 产品"_s,
+         db::PgReaderCalls::patternRefusal(db::PgIdentities::Pattern::Format, false)},
+        // the catalogue's names by a cast, a constant or the session
+        {u"SELECT (产品编码 + 16380)::regclass AS c FROM 产品"_s,
+         u"只能查询程序的数据表，不能读取 regclass。"_s},
+        {u"SELECT (产品编码 + 9)::oid::regrole AS c FROM 产品"_s,
+         u"只能查询程序的数据表，不能读取 regrole。"_s},
+        {u"SELECT 产品编码::regnamespace AS c FROM 产品"_s,
+         u"只能查询程序的数据表，不能读取 regnamespace。"_s},
+        {u"SELECT 'pg_read_file(text)'::regprocedure AS c FROM 产品"_s,
+         u"只能查询程序的数据表，不能读取 regprocedure。"_s},
+        {u"SELECT current_user AS c FROM 产品"_s, u"只能查询程序的数据表，不能读取 current_user。"_s},
+        // arrays made by the statement, and other values of any size
+        {u"SELECT cardinality(ARRAY(SELECT %1 FROM 产品)) AS n FROM 产品"_s.arg(big),
+         db::ReaderFunctionRefusal(u"cardinality"_s)},
+        {u"SELECT 产品编码 FROM 产品 WHERE 产品名称 = ANY(ARRAY(SELECT %1 FROM 产品))"_s.arg(big),
+         db::PgReaderCalls::constructRefusal(u"ARRAY"_s)},
+        {u"SELECT CAST(产品名称 AS char(10000000)) AS c FROM 产品"_s,
+         db::ReaderFunctionRefusal(u"bpchar"_s)},
+        {u"SELECT xmlelement(name x, 产品名称) AS x FROM 产品"_s,
+         db::PgReaderCalls::constructRefusal(u"XMLEXPR"_s)},
+        {u"SELECT 产品名称::xml AS x FROM 产品"_s, db::PgReaderCalls::typeRefusal(u"xml"_s)},
+    };
+    for (const auto& c : cases) {
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(readerError(c.sql).section(u'\n', 0, 0), c.refusal) << c.sql.toStdString();
+        EXPECT_LT(clock.elapsed(), 10 * 1000); // gross: refused before it runs
+    }
+    // Judged alike inside a transaction of the reader's, which is read-only.
+    {
+        db::Transaction view(*m_reader);
+        EXPECT_EQ(readerError(cases[0].sql).section(u'\n', 0, 0), cases[0].refusal);
+        EXPECT_EQ(productCount(), 3);
+    }
+    // The program's own translations of the same: the join, LIKE, lists and choices.
+    db::Recordset rows(*m_reader,
+                       u"SELECT Len(产品名称 & 产品编码) AS n, Choose(2, 'a', 产品名称) AS c FROM 产品 "
+                       u"WHERE 产品编码 IN (1, 3) AND 产品名称 Like '产品%' AND "
+                       u"产品名称 Like '[a-c产]品#' ORDER BY 产品编码"_s);
+    EXPECT_EQ(rows.value(u"n"_s).toInt(), 4);
+    EXPECT_EQ(rows.value(u"c"_s).toString(), u"产品1"_s);
+}
+
+// The server holds whatever a row computes until the row is done: a row whose made texts could
+// pass the bound together is refused before it runs, however each stays under its own; a few
+// such texts read.
+TEST_P(ServerReaderBoundsTest, ARowOfManyMadeTextsIsRefusedBeforeItRuns)
+{
+    QStringList columns;
+    for (int i = 1; i <= 60; ++i)
+        columns << u"String(9000000 + 产品编码, 'x') AS c%1"_s.arg(i);
+    ResourceWatch watch;
+    const QString error =
+        readerError(u"SELECT "_s + columns.join(u", "_s) + u" FROM 产品 WHERE 产品编码 = 1"_s);
+    const ResourceWatch::Figures used = watch.stop();
+    EXPECT_EQ(error.section(u'\n', 0, 0), db::PgReaderCalls::rowRefusal());
+    // gross: the row itself would be 540 MB
+    EXPECT_LT(used.serverPeak, qint64(256) * 1024 * 1024) << used.serverPeak;
+    EXPECT_LT(used.milliseconds, 10 * 1000);
+    RecordProperty("server_bytes", QString::number(used.serverPeak).toStdString());
+    // A crosstab's pivot is computed once for each of its columns.
+    const QString crosstab =
+        readerError(u"TRANSFORM Count(*) SELECT 产品编码 FROM 产品 GROUP BY 产品编码 PIVOT "
+                    u"Left(String(9000000 + 产品编码, 'x'), 3) & 产品编码"_s);
+    EXPECT_TRUE(crosstab.isEmpty()) << crosstab.toStdString();
+    EXPECT_EQ(db::Recordset(*m_reader, u"SELECT Len(String(9000000 + 产品编码, 'x') & String(3, "
+                                       u"'x')) AS n, Len(Space(9000000)) AS s FROM 产品 WHERE "
+                                       u"产品编码 = 1"_s)
+                  .value(0)
+                  .toInt(),
+              9000004);
 }
 
 // As README sets the reader role up, and the test server with it.

@@ -1,5 +1,7 @@
 #include "platform/db/jet/JetTranslator.h"
 
+#include "platform/db/jet/JetTypes.h"
+
 #include "platform/db/Backend.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Value.h"
@@ -150,8 +152,7 @@ bool isComparison(const Token& t)
 
 bool isTextField(const Target* c)
 {
-    return c && c->known &&
-           (c->field.type == FieldType::FixedText || c->field.type == FieldType::Text);
+    return c && c->known && JetTypes::ofField(c->field.type) == JetType::Text;
 }
 
 // The date between two "#": year first when the first number has four digits (2024-3-6,
@@ -277,7 +278,7 @@ QString translateSubquery(const Emitter& e, int from, int to);
 
 // Emits statements token by token; the structure-aware parts work on the indices of the
 // significant (non-blank) tokens.
-class Emitter
+class Emitter final : public JetTypeSource
 {
 public:
     // A table named in the statement (after FROM, JOIN, UPDATE, INTO) with its columns.
@@ -310,6 +311,8 @@ public:
         return name;
     }
 
+    Emitter(const Emitter&) = delete;
+    Emitter& operator=(const Emitter&) = delete;
     Emitter(Backend& backend, std::vector<Token> tokens)
         : m_backend(backend), m_tokens(std::move(tokens))
     {
@@ -324,7 +327,7 @@ public:
     }
 
     int count() const { return int(m_sig.size()); }
-    const Token& at(int s) const { return m_tokens[m_sig[s]]; }
+    const Token& at(int s) const override { return m_tokens[m_sig[s]]; }
     bool wordAt(int s, QStringView w) const { return s < count() && isWord(at(s), w); }
 
     // Finds the tables of the statement, so that names can be read as the columns they are.
@@ -416,6 +419,14 @@ public:
                 return c;
         }
         return nullptr;
+    }
+
+    std::optional<FieldType> columnTypeAt(int s, int to, int& extent) const override
+    {
+        const Target* c = columnAt(s, to, extent);
+        if (!c || !c->known)
+            return std::nullopt;
+        return c->field.type;
     }
 
     QString emitToken(const Token& t) const
@@ -624,12 +635,6 @@ public:
                 }
             }
         }
-        const bool likeFollows =
-            after < to &&
-            (isWord(at(after), u"like") ||
-             (isWord(at(after), u"not") && after + 1 < to && isWord(at(after + 1), u"like")));
-        if (likeFollows && c->known && !isTextField(c))
-            return m_backend.textOf(name);
         return name;
     }
 
@@ -667,10 +672,6 @@ public:
                 s = close;
                 continue;
             }
-            if (isPunct(t, u"("))
-                ++depth;
-            else if (isPunct(t, u")"))
-                --depth;
             if (s > from && m_sig[s] > m_sig[s - 1] + 1)
                 out += u' ';
             if (isWord(t, u"order") && s + 1 < to && isWord(at(s + 1), u"by")) {
@@ -694,6 +695,11 @@ public:
                 s = op->to;
                 continue;
             }
+            // (A wrap or an operation takes its parentheses with it.)
+            if (isPunct(t, u"("))
+                ++depth;
+            else if (isPunct(t, u")"))
+                --depth;
             int next = s + 1;
             out += emitAt(s, to, next);
             s = next;
@@ -711,7 +717,19 @@ public:
         int from;
         int op;
         int to;
-        enum Kind { Power, IntDiv, Mod, Join, TextPlus, DatePlus, DateMinus, Plus, Minus } kind;
+        enum Kind {
+            Power,
+            IntDiv,
+            Mod,
+            Join,
+            TextPlus,
+            DatePlus,
+            DateMinus,
+            DaysPlusDate,
+            DatePlusTime,
+            Plus,
+            Minus
+        } kind;
     };
 
     static bool isBoundary(const Token& t)
@@ -721,7 +739,7 @@ public:
             u"by",     u"order", u"group",   u"having", u"then", u"else",     u"when",     u"case",
             u"end",    u"like",  u"between", u"in",     u"is",   u"set",      u"values",   u"into",
             u"join",   u"inner", u"union",   u"asc",    u"desc", u"top",      u"distinct", u"limit",
-            u"xor",    u"eqv",   u"imp",     u"escape", u"over", u"partition"};
+            u"xor",    u"eqv",   u"imp",     u"escape", u"over", u"partition", u"pivot"};
         if (t.kind == Token::Kind::Punct)
             return t.text == u"," || t.text == u";" || isComparison(t);
         if (t.kind != Token::Kind::Word)
@@ -803,39 +821,6 @@ public:
         return {from, to};
     }
 
-    // What one operand [from, to) is, where the translator can tell: a literal or a column.
-    enum class Kind { Unknown, Text, Number, Date };
-    Kind operandKind(int from, int to) const
-    {
-        if (to - from == 1) {
-            switch (at(from).kind) {
-            case Token::Kind::String:
-                return Kind::Text;
-            case Token::Kind::Number:
-                return Kind::Number;
-            case Token::Kind::Date:
-                return Kind::Date;
-            default:
-                break;
-            }
-        }
-        int extent = 1;
-        const Target* c = columnAt(from, to, extent);
-        if (!c || from + extent != to || !c->known)
-            return Kind::Unknown;
-        switch (c->field.type) {
-        case FieldType::FixedText:
-        case FieldType::Text:
-            return Kind::Text;
-        case FieldType::Date:
-            return Kind::Date;
-        case FieldType::Binary:
-            return Kind::Unknown;
-        default:
-            return Kind::Number;
-        }
-    }
-
     void findOperations()
     {
         for (int k = 1; k + 1 < count(); ++k) {
@@ -855,16 +840,21 @@ public:
             else if (p == 4)
                 op.kind = Operation::Join;
             else {
-                const Kind left = operandKind(from, k);
-                const Kind right = operandKind(k + 1, to);
-                if (isPunct(at(k), u"+") && left == Kind::Text && right == Kind::Text)
+                const JetType left = m_types.typeOf(from, k);
+                const JetType right = m_types.typeOf(k + 1, to);
+                const bool plus = isPunct(at(k), u"+");
+                if (plus && left == JetType::Text && right == JetType::Text)
                     op.kind = Operation::TextPlus;
-                else if (left == Kind::Date && right == Kind::Number)
-                    op.kind = isPunct(at(k), u"+") ? Operation::DatePlus : Operation::DateMinus;
-                else if (left == Kind::Number && right == Kind::Number)
+                else if (left == JetType::Date && JetTypes::isNumeric(right))
+                    op.kind = plus ? Operation::DatePlus : Operation::DateMinus;
+                else if (plus && JetTypes::isNumeric(left) && right == JetType::Date)
+                    op.kind = Operation::DaysPlusDate;
+                else if (plus && left == JetType::Date && right == JetType::Date)
+                    op.kind = Operation::DatePlusTime; // a date and a time of day
+                else if (JetTypes::isNumeric(left) && JetTypes::isNumeric(right))
                     continue;
                 else
-                    op.kind = isPunct(at(k), u"+") ? Operation::Plus : Operation::Minus;
+                    op.kind = plus ? Operation::Plus : Operation::Minus;
             }
             m_operations.push_back(op);
         }
@@ -879,6 +869,12 @@ public:
                 best = &op;
         }
         return best;
+    }
+
+    // An operand [from, to) as emitted, a date made the old engine's text of it.
+    QString asText(int from, int to, const QString& emitted) const
+    {
+        return m_types.typeOf(from, to) == JetType::Date ? m_backend.dateAsText(emitted) : emitted;
     }
 
     QString emitOperation(const Operation& op) const
@@ -896,8 +892,9 @@ public:
         case Operation::Mod:
             return call(u"mv_mod"_s, left, right);
         case Operation::Join:
-            // NULL joins as an empty text.
-            return m_backend.caseless(m_backend.concatenate(left, right));
+            // NULL joins as an empty text, a date as the old engine wrote it.
+            return m_backend.caseless(m_backend.concatenate(asText(op.from, op.op, left),
+                                                            asText(op.op + 1, op.to, right)));
         case Operation::TextPlus:
             return m_backend.joinTexts(left, right);
         case Operation::Plus:
@@ -906,10 +903,16 @@ public:
             return m_backend.plus(left, right, op.kind == Operation::Minus);
         case Operation::DatePlus:
         case Operation::DateMinus:
-            // A number of days, fractions as the time of day.
+            // A number of days, fractions as the time of day to the nearest second.
+            return m_backend.plus(left, right, op.kind == Operation::DateMinus);
+        case Operation::DaysPlusDate:
+            return m_backend.plus(right, left, false);
+        case Operation::DatePlusTime:
+            // The second date's days and time since the old engine's day zero, added.
             return m_backend.functionName(u"dateadd"_s) + u"('s', "_s +
-                   (op.kind == Operation::DateMinus ? u"-"_s : QString()) + u"("_s + right +
-                   u") * 86400, "_s + left + u')';
+                   m_backend.functionName(u"datediff"_s) + u"('s', "_s +
+                   m_backend.dateLiteral(QDateTime(QDate(1899, 12, 30), QTime(0, 0))) + u", "_s +
+                   right + u"), "_s + left + u')';
         }
         return QString();
     }
@@ -921,7 +924,19 @@ public:
     {
         int from;
         int to;
-        enum Kind { Caseless, Divisor, Truth, Condition, TextNz, TableOrder, DateText } kind;
+        enum Kind {
+            Caseless,
+            Divisor,
+            Truth,
+            Condition,
+            TextNz,
+            TableOrder,
+            DateText,  // a date where a text is taken
+            ValueText, // a number or truth value where a text is taken
+            TextDate,  // a text compared with a date
+            DateOnly,  // Int or Fix of a date
+            UnionText, // a number or date in a column of a UNION that others fill with text
+        } kind;
     };
 
     static bool isTextFunction(const Token& t)
@@ -988,34 +1003,7 @@ public:
         return scopeTableAt(s) == nullptr;
     }
 
-    // Whether [from, to) is a condition by itself: a comparison, LIKE, IN, BETWEEN, IS, EXISTS
-    // or a combination by AND, OR, NOT, outside its parentheses and CASE expressions.
-    bool isConditionRange(int from, int to) const
-    {
-        static const char16_t* const words[] = {u"like", u"in", u"between", u"is", u"exists",
-                                                u"and",  u"or", u"not",     u"xor"};
-        int depth = 0, cases = 0;
-        for (int s = from; s < to; ++s) {
-            const Token& t = at(s);
-            if (isPunct(t, u"("))
-                ++depth;
-            else if (isPunct(t, u")"))
-                --depth;
-            else if (isWord(t, u"case"))
-                ++cases;
-            else if (isWord(t, u"end"))
-                --cases;
-            else if (depth == 0 && cases == 0) {
-                if (isComparison(t))
-                    return true;
-                for (const char16_t* w : words) {
-                    if (isWord(t, w))
-                        return true;
-                }
-            }
-        }
-        return false;
-    }
+    bool isConditionRange(int from, int to) const { return m_types.isCondition(from, to); }
 
     // A condition [from, to): each operand of AND, OR and NOT that is a value is made a
     // condition.
@@ -1066,12 +1054,18 @@ public:
         operand(start, to);
     }
 
-    // A value [from, to) that is a condition becomes -1 or 0.
+    // A value [from, to) that is a condition, in parentheses or not, becomes -1 or 0.
     void markValue(int from, int to)
     {
-        if (from < to && isConditionRange(from, to)) {
+        int a = from, b = to;
+        while (b - a > 2 && isPunct(at(a), u"(") && matching(a) == b - 1 &&
+               !wordAt(a + 1, u"select")) {
+            ++a;
+            --b;
+        }
+        if (a < b && isConditionRange(a, b)) {
             m_wraps.push_back({from, to, Wrap::Truth});
-            markCondition(from, to);
+            markCondition(a, b);
         }
     }
 
@@ -1151,16 +1145,15 @@ public:
                         markCondition(args[k].first, args[k].second);
                     else
                         markValue(args[k].first, args[k].second);
-                    int extent = 1;
-                    const Target* c = columnAt(args[k].first, args[k].second, extent);
-                    if (takesText && c && c->known && c->field.type == FieldType::Date &&
-                        args[k].first + extent == args[k].second)
+                    if (takesText && m_types.typeOf(args[k].first, args[k].second) == JetType::Date)
                         m_wraps.push_back({args[k].first, args[k].second, Wrap::DateText});
                 }
-                int extent = 1;
+                // Int and Fix of a date: the date without its time.
+                if ((isWord(t, u"int") || isWord(t, u"fix")) && args.size() == 1 &&
+                    m_types.typeOf(args[0].first, args[0].second) == JetType::Date)
+                    m_wraps.push_back({s, close + 1, Wrap::DateOnly});
                 const bool textNz = isWord(t, u"nz") && args.size() == 1 &&
-                                    isTextField(columnAt(s + 2, close, extent)) &&
-                                    s + 2 + extent == close;
+                                    m_types.typeOf(s + 2, close) == JetType::Text;
                 if (isTextFunction(t) || (isChoiceFunction(t) && !textNz))
                     m_wraps.push_back({s, close + 1, Wrap::Caseless});
                 if ((isWord(t, u"first") || isWord(t, u"last")) && args.size() == 1)
@@ -1181,6 +1174,14 @@ public:
                     m_wraps.push_back({s, close + 1, Wrap::Truth});
                     markCondition(s + 1, close);
                 }
+            } else if (isWord(t, u"by") && s > 0 &&
+                       (isWord(at(s - 1), u"group") || isWord(at(s - 1), u"order"))) {
+                // A condition grouped or sorted by is -1 or 0 there too.
+                for (auto [a, b] : items(s + 1, conditionEnd(s))) {
+                    if (b - a >= 2 && (isWord(at(b - 1), u"asc") || isWord(at(b - 1), u"desc")))
+                        --b;
+                    markValue(a, b);
+                }
             } else if (isPunct(t, u"/") && !isSign(s)) {
                 const auto [from, to] = operands(s);
                 (void)from;
@@ -1190,7 +1191,203 @@ public:
                     m_wraps.push_back({s + 1, to, Wrap::Divisor});
             }
         }
+        findConversions();
+        findUnionTexts();
         m_active.assign(m_wraps.size(), 0);
+    }
+
+    // The operand that ends before end: back to the operator or word before it.
+    int operandBefore(int end) const
+    {
+        int from = end;
+        for (int i = end - 1, depth = 0; i >= 0; --i) {
+            if (isPunct(at(i), u")")) {
+                ++depth;
+            } else if (isPunct(at(i), u"(")) {
+                if (--depth < 0)
+                    break;
+            } else if (depth == 0 && boundaryAt(i)) {
+                break;
+            }
+            from = i;
+        }
+        return from;
+    }
+
+    // The end of the operand that starts at from: up to the operator or word after it.
+    int operandAfter(int from) const
+    {
+        int to = from;
+        for (int i = from, depth = 0; i < count(); ++i) {
+            if (isPunct(at(i), u"(")) {
+                ++depth;
+            } else if (isPunct(at(i), u")")) {
+                if (--depth < 0)
+                    break;
+            } else if (depth == 0 && boundaryAt(i)) {
+                break;
+            }
+            to = i + 1;
+        }
+        return to;
+    }
+
+    // The operands compared with each other by the operator at s (=, <, ..., BETWEEN, IN, LIKE),
+    // the left one first; empty when s compares nothing.
+    std::vector<std::pair<int, int>> comparedAt(int s) const
+    {
+        const Token& t = at(s);
+        const bool like = isWord(t, u"like");
+        const bool between = isWord(t, u"between");
+        const bool in = isWord(t, u"in") && s + 1 < count() && isPunct(at(s + 1), u"(") &&
+                        !wordAt(s + 2, u"select");
+        if (!isComparison(t) && !like && !between && !in)
+            return {};
+        const int leftEnd = s > 0 && isWord(at(s - 1), u"not") && !isComparison(t) ? s - 1 : s;
+        std::vector<std::pair<int, int>> operands{{operandBefore(leftEnd), leftEnd}};
+        if (in) {
+            for (const auto& item : items(s + 2, matching(s + 1)))
+                operands.push_back(item);
+        } else if (between) {
+            const int low = operandAfter(s + 1);
+            operands.emplace_back(s + 1, low);
+            if (wordAt(low, u"and"))
+                operands.emplace_back(low + 1, operandAfter(low + 1));
+        } else if (!like) {
+            operands.emplace_back(s + 1, operandAfter(s + 1));
+        }
+        return operands;
+    }
+
+    // Values converted by type as the old engine compared them: a text compared with a date is
+    // read as a date, and LIKE tests the text of what it is given.
+    void findConversions()
+    {
+        // The "=" of an UPDATE's SET assigns: the column converts what it is given.
+        int setAt = -1, depth = 0;
+        for (int s = 0; s < count(); ++s) {
+            const Token& t = at(s);
+            if (isPunct(t, u"("))
+                ++depth;
+            else if (isPunct(t, u")"))
+                --depth;
+            else if (depth == 0 && isWord(t, u"set") && wordAt(0, u"update"))
+                setAt = s;
+            else if (depth == 0 && isWord(t, u"where"))
+                setAt = -1;
+            if (setAt >= 0 && depth == 0 && isPunct(t, u"="))
+                continue;
+            const auto operands = comparedAt(s);
+            if (operands.empty())
+                continue;
+            const auto [from, to] = operands.front();
+            if (from >= to)
+                continue;
+            if (isWord(at(s), u"like")) {
+                const JetType type = m_types.typeOf(from, to);
+                if (type == JetType::Date)
+                    m_wraps.push_back({from, to, Wrap::DateText});
+                else if (JetTypes::isNumeric(type))
+                    m_wraps.push_back({from, to, Wrap::ValueText});
+                continue;
+            }
+            bool dates = false;
+            for (const auto& [a, b] : operands)
+                dates = dates || m_types.typeOf(a, b) == JetType::Date;
+            if (!dates)
+                continue;
+            for (const auto& [a, b] : operands) {
+                if (m_types.typeOf(a, b) == JetType::Text)
+                    m_wraps.push_back({a, b, Wrap::TextDate});
+            }
+        }
+    }
+
+    // The select lists of a UNION: a column the others fill with text is text in every one,
+    // numbers and dates as the old engine wrote them.
+    void findUnionTexts()
+    {
+        // Each SELECT's list, by the depth it stands at, chained where a UNION joins them.
+        struct List
+        {
+            int depth;
+            std::vector<std::pair<int, int>> items;
+            bool continues; // a UNION before it joins it to the one before
+        };
+        std::vector<List> lists;
+        int depth = 0;
+        for (int s = 0; s < count(); ++s) {
+            if (isPunct(at(s), u"(")) {
+                ++depth;
+            } else if (isPunct(at(s), u")")) {
+                --depth;
+            } else if (isWord(at(s), u"select")) {
+                int p = s + 1;
+                if (wordAt(p, u"distinct") || wordAt(p, u"distinctrow"))
+                    ++p;
+                if (wordAt(p, u"top"))
+                    p += wordAt(p + 2, u"percent") ? 3 : 2;
+                int end = p;
+                for (int d = 0; end < count(); ++end) {
+                    if (isPunct(at(end), u"("))
+                        ++d;
+                    else if (isPunct(at(end), u")") && --d < 0)
+                        break;
+                    else if (d == 0 && (isWord(at(end), u"from") || isWord(at(end), u"union")))
+                        break;
+                }
+                const bool united = s > 0 && (wordAt(s - 1, u"union") ||
+                                              (wordAt(s - 1, u"all") && wordAt(s - 2, u"union")));
+                lists.push_back({depth, items(p, end), united});
+            }
+        }
+        // The lists of one UNION: each joined to the one before it at its depth.
+        std::vector<std::vector<const List*>> unions;
+        std::vector<size_t> unionOf(lists.size());
+        for (size_t l = 0; l < lists.size(); ++l) {
+            size_t before = l;
+            while (before > 0 && lists[before - 1].depth != lists[l].depth)
+                --before;
+            if (lists[l].continues && before > 0) {
+                unionOf[l] = unionOf[before - 1];
+            } else {
+                unionOf[l] = unions.size();
+                unions.emplace_back();
+            }
+            unions[unionOf[l]].push_back(&lists[l]);
+        }
+        for (const std::vector<const List*>& branches : unions) {
+            size_t columns = 0;
+            for (const List* list : branches)
+                columns = std::max(columns, list->items.size());
+            for (size_t column = 0; branches.size() > 1 && column < columns; ++column) {
+                bool text = false, other = false;
+                for (const List* list : branches) {
+                    if (column >= list->items.size())
+                        continue;
+                    const auto [a, b] = list->items[column];
+                    const JetType type = m_types.typeOf(a, itemEnd(a, b));
+                    text = text || type == JetType::Text;
+                    other = other || JetTypes::isNumeric(type) || type == JetType::Date;
+                }
+                if (!text || !other)
+                    continue;
+                for (const List* list : branches) {
+                    if (column >= list->items.size())
+                        continue;
+                    const auto [a, b] = list->items[column];
+                    const JetType type = m_types.typeOf(a, itemEnd(a, b));
+                    if (JetTypes::isNumeric(type) || type == JetType::Date)
+                        m_wraps.push_back({a, itemEnd(a, b), Wrap::UnionText});
+                }
+            }
+        }
+    }
+
+    // A select item [from, to) without its alias.
+    int itemEnd(int from, int to) const
+    {
+        return to - from >= 3 && wordAt(to - 2, u"as") ? to - 2 : to;
     }
 
     // The comma-separated items [from, to) at the top level.
@@ -1244,11 +1441,23 @@ public:
                 }
             }
             inner = emitRange(w.from, w.to - 1).trimmed() + key + u')';
-        } else if (w.kind == Wrap::TextNz)
+        } else if (w.kind == Wrap::TextNz) {
             inner = m_backend.functionName(at(w.from).text) + u'(' +
                     emitRange(w.from + 2, w.to - 1).trimmed() + u", '')"_s;
-        else
+        } else if (w.kind == Wrap::DateOnly) {
+            inner = emitRange(w.from + 2, w.to - 1).trimmed();
+        } else if (w.kind == Wrap::TextDate && w.to == w.from + 1 &&
+                   at(w.from).kind == Token::Kind::String) {
+            // A text written in the statement is read as a date once, here; one that is no
+            // date is left to the engine's CDate, which refuses it as the old engine did.
+            if (const std::optional<QDateTime> date = parseDateLiteralText(at(w.from).text)) {
+                m_active[i] = 0;
+                return m_backend.dateLiteral(*date);
+            }
             inner = emitRange(w.from, w.to).trimmed();
+        } else {
+            inner = emitRange(w.from, w.to).trimmed();
+        }
         m_active[i] = 0;
         switch (w.kind) {
         case Wrap::TableOrder:
@@ -1260,6 +1469,16 @@ public:
             return m_backend.divisor(inner);
         case Wrap::DateText:
             return m_backend.dateAsText(inner);
+        case Wrap::ValueText:
+            return m_backend.textOf(inner);
+        case Wrap::TextDate:
+            return m_backend.functionName(u"cdate"_s) + u'(' + inner + u')';
+        case Wrap::DateOnly:
+            return m_backend.functionName(u"datevalue"_s) + u'(' + inner + u')';
+        case Wrap::UnionText:
+            return m_types.typeOf(w.from, w.to) == JetType::Date
+                       ? m_backend.dateAsText(inner)
+                       : m_backend.functionName(u"cstr"_s) + u'(' + inner + u')';
         case Wrap::Condition:
             return m_backend.condition(inner);
         case Wrap::Truth:
@@ -1296,6 +1515,7 @@ public:
     std::vector<Operation> m_operations;
     std::vector<Wrap> m_wraps;
     mutable std::vector<char> m_active; // the wraps being written
+    JetTypes m_types{*this};
 };
 
 // The comma-separated items [from, to) at the top level, as [begin, end) ranges.
@@ -1447,42 +1667,34 @@ TranslatedStatement translateAlterTable(const Emitter& e)
     return st;
 }
 
-const char16_t* const kDateFunctions[] = {u"dateadd", u"dateserial", u"datevalue",
-                                          u"cdate",   u"now",        u"date"};
-
-// The declared type of a select item [from, to) where the translator knows it.
+// The declared type of a select item [from, to) where the translator knows it: a date or a text
+// as the old engine typed it (a date on the local file is its text otherwise), a count and a sum
+// as one type on both engines; a number otherwise keeps the engine's own, whole or not.
 QString itemType(const Emitter& e, int from, int to)
 {
-    // Without its alias ("... AS name" or a trailing name).
-    if (to - from >= 3 && e.wordAt(to - 2, u"as"))
-        to -= 2;
+    to = e.itemEnd(from, to);
     if (to <= from)
         return QString();
+    for (const Emitter::Wrap& w : e.m_wraps) {
+        if (w.kind == Emitter::Wrap::UnionText && w.from == from && w.to == to)
+            return u"TEXT"_s;
+    }
     const Token& first = e.at(from);
-    if (first.kind == Token::Kind::Date && to - from == 1)
-        return u"DATETIME"_s;
-    if (first.kind != Token::Kind::Word || from + 1 >= to || !isPunct(e.at(from + 1), u"(") ||
-        e.matching(from + 1) != to - 1)
-        return QString();
-    const QString f = first.text.toLower();
-    for (const char16_t* d : kDateFunctions) {
-        if (f == QStringView(d))
-            return u"DATETIME"_s;
-    }
-    if (f == u"count")
+    const bool call = first.kind == Token::Kind::Word && from + 1 < to &&
+                      isPunct(e.at(from + 1), u"(") && e.matching(from + 1) == to - 1;
+    if (call && isWord(first, u"count"))
         return u"INTEGER"_s;
-    int extent = 1;
-    const Target* column = to - from >= 4 ? e.columnAt(from + 2, to - 1, extent) : nullptr;
-    const bool single = column && from + 2 + extent == to - 1;
-    if (f == u"sum") {
-        if (single && column->known && column->field.type == FieldType::Date)
-            return QString();
-        return u"DOUBLE"_s;
-    }
-    if ((f == u"max" || f == u"min" || f == u"first" || f == u"last") && single && column->known &&
-        column->field.type == FieldType::Date)
+    switch (e.m_types.typeOf(from, to)) {
+    case JetType::Date:
         return u"DATETIME"_s;
-    return QString();
+    case JetType::Text:
+        return u"TEXT"_s;
+    case JetType::Number:
+    case JetType::Currency:
+        return call && isWord(first, u"sum") ? u"DOUBLE"_s : QString();
+    default:
+        return QString();
+    }
 }
 
 QStringList itemTypes(const Emitter& e, int from, int to)
@@ -2433,14 +2645,23 @@ public:
     void putDouble(double value) override { add(formatNumber(value), formatNumber(value)); }
     void putText(const char* utf8, int length) override
     {
+        // Every character takes at least one byte.
+        if (length > 4 * kReaderHeadingChars)
+            throw DbError(ReaderShapeRefusal({QString::fromUtf8(utf8, 4 * kReaderHeadingChars)}));
         const QString text = QString::fromUtf8(utf8, length);
         add(quoteString(text), text);
     }
     void putBlob(const void*, int) override {}
 
 private:
+    // Each value heads a column of its own: as many and as long as the old engine's columns,
+    // found as the values come, before the rest are read.
     void add(const QString& literal, const QString& name)
     {
+        if (names.size() >= kReaderColumns)
+            throw DbError(ReaderColumnsRefusal(-1));
+        if (const QString refusal = ReaderShapeRefusal({name}); !refusal.isEmpty())
+            throw DbError(refusal);
         literals << literal;
         names << name;
     }

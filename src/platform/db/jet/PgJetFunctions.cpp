@@ -61,10 +61,10 @@ const char* const kPgJetFunctions[] = {
     // A leading blank where a minus sign would stand.
     R"(CREATE OR REPLACE FUNCTION mervanta."str"(double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT (CASE WHEN $1 < 0 THEN '' ELSE ' ' END || mervanta.mv_numtext($1))$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."nz"(anycompatible, anycompatible) RETURNS anycompatible LANGUAGE sql IMMUTABLE AS $$SELECT coalesce($1, $2)$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta."nz"(integer) RETURNS integer LANGUAGE sql IMMUTABLE AS $$SELECT coalesce($1, 0)$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta."nz"(bigint) RETURNS bigint LANGUAGE sql IMMUTABLE AS $$SELECT coalesce($1, 0)$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta."nz"(double precision) RETURNS double precision LANGUAGE sql IMMUTABLE AS $$SELECT coalesce($1, 0)$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta."nz"(numeric) RETURNS numeric LANGUAGE sql IMMUTABLE AS $$SELECT coalesce($1, 0)$$)",
+    // Nz of a number without a second value: a Null is "" in a query, as on the local file; the
+    // column is then the numbers' texts.
+    R"(DROP FUNCTION IF EXISTS mervanta."nz"(integer), mervanta."nz"(bigint), mervanta."nz"(double precision), mervanta."nz"(numeric))",
+    R"(CREATE OR REPLACE FUNCTION mervanta."nz"(double precision) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT coalesce(mervanta.mv_numtext($1), '')$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."nz"(text) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT coalesce($1, '')$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."ucase"(text) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT upper($1)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."lcase"(text) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT lower($1)$$)",
@@ -205,19 +205,39 @@ BEGIN
 END
 $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."asc"(text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT ascii($1)$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.chr(double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.chr(round($1)::integer)$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.instr(text, text) RETURNS integer LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+    // A code from 1 to 65535 (a text holds no zero character here, and none beyond is one).
+    R"(CREATE OR REPLACE FUNCTION mervanta.chr(double precision) RETURNS citext LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 BEGIN
-    RETURN mervanta.mv_find(lower($1), lower($2), 1);
+    IF NOT (round($1) BETWEEN 1 AND 65535) OR round($1) BETWEEN 55296 AND 57343 THEN
+        RAISE EXCEPTION USING MESSAGE = 'Chr：字符编码必须在 1 到 65535 之间（代理码位除外）。';
+    END IF;
+    RETURN pg_catalog.chr(round($1)::integer);
 END
 $$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.instr(double precision, text, text) RETURNS integer LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+    // InStr(start, text, sought[, compare]): compare 0 tells letter case apart; 1, and 2 as a
+    // query reads it, do not.
+    R"(CREATE OR REPLACE FUNCTION mervanta.instr(double precision, text, text, double precision) RETURNS integer LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 DECLARE
-    p integer := mervanta.mv_find(lower($2), lower($3), $1::integer);
+    start integer := trunc(greatest(least($1, 2147483647), -2147483648))::integer;
 BEGIN
-    RETURN CASE WHEN p = 0 THEN 0 ELSE p - greatest($1::integer, 1) + $1::integer END;
+    IF start < 1 THEN
+        RAISE EXCEPTION USING MESSAGE = 'InStr：起始位置必须大于0。';
+    END IF;
+    IF trunc($4) NOT IN (0, 1, 2) THEN
+        RAISE EXCEPTION USING MESSAGE = 'InStr：无效的比较方式。';
+    END IF;
+    IF start > char_length($2) THEN
+        RETURN 0;
+    END IF;
+    IF trunc($4) = 0 THEN
+        RETURN mervanta.mv_find($2, $3, start);
+    END IF;
+    RETURN mervanta.mv_find(lower($2), lower($3), start);
 END
 $$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.instr(double precision, text, text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.instr($1, $2, $3, 1)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.instr(text, text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.instr(1, $1, $2, 1)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.instr(double precision, double precision, text, double precision) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.instr($1, mervanta.mv_numtext($2), $3, $4)$$)",
     // Whole-number division and remainder of the operands rounded to whole numbers.
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_idiv(double precision, double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.round($1)::bigint / pg_catalog.round($2)::bigint$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_mod(double precision, double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.round($1)::bigint % pg_catalog.round($2)::bigint$$)",
@@ -273,6 +293,10 @@ $$)",
 DECLARE
     v text := btrim($1);
 BEGIN
+    -- thousands separators between the digits, as the old engine read them
+    IF v ~ '^[+-]?[0-9]{1,3}(,[0-9]{3})+(\.[0-9]*)?$' THEN
+        v := replace(v, ',', '');
+    END IF;
     IF v ~ '^[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?$' THEN
         RETURN v::double precision;
     ELSIF lower(v) = 'true' THEN
@@ -321,22 +345,69 @@ $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.rtrim(text) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.rtrim($1, ' ')$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."trim"(text) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.btrim($1, ' ')$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.strreverse(text) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.reverse($1)$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.instrrev(text, text, double precision) RETURNS integer LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+    // InStrRev(text, sought[, start[, compare]]): the last place of sought within the first start
+    // characters (-1: all); compare 0 tells letter case apart. Searched from the end over the
+    // texts' bytes, each byte of the text read once (the prefix table of Knuth, Morris and
+    // Pratt): the engine's own search may cost the text's length times the sought text's
+    // without a look at a cancel, a loop here sees one at every step.
+    R"(CREATE OR REPLACE FUNCTION mervanta.instrrev(text, text, double precision, double precision) RETURNS integer LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 DECLARE
     n integer := char_length($1);
-    upto integer := CASE WHEN $3 = -1 THEN n ELSE least(round($3)::integer, n) END;
-    found integer;
+    upto integer;
+    hay bytea;
+    sought bytea;
+    h integer;
+    m integer;
+    border integer[];
+    k integer := 0;
+    c integer;
 BEGIN
-    IF upto < 1 THEN
+    IF ($3 < 1 AND $3 <> -1) OR round($4) NOT IN (0, 1, 2) THEN
+        RAISE EXCEPTION USING MESSAGE = 'InStrRev：无效的参数。';
+    END IF;
+    upto := CASE WHEN $3 = -1 THEN n ELSE round($3)::integer END;
+    IF upto > n THEN
         RETURN 0;
     ELSIF $2 = '' THEN
         RETURN upto;
     END IF;
-    found := strpos(reverse(lower(left($1, upto))), reverse(lower($2)));
-    RETURN CASE WHEN found = 0 THEN 0 ELSE upto - found - char_length($2) + 2 END;
+    hay := convert_to(CASE WHEN round($4) = 0 THEN left($1, upto) ELSE lower(left($1, upto)) END, 'UTF8');
+    sought := convert_to(CASE WHEN round($4) = 0 THEN $2 ELSE lower($2) END, 'UTF8');
+    h := octet_length(hay);
+    m := octet_length(sought);
+    IF m > h THEN
+        RETURN 0;
+    END IF;
+    -- border[j + 1]: the longest proper border of the first j + 1 bytes of sought read backwards
+    border := array_fill(0, ARRAY[m]);
+    FOR j IN 1 .. m - 1 LOOP
+        c := get_byte(sought, m - 1 - j);
+        WHILE k > 0 AND c <> get_byte(sought, m - 1 - k) LOOP
+            k := border[k];
+        END LOOP;
+        IF c = get_byte(sought, m - 1 - k) THEN
+            k := k + 1;
+        END IF;
+        border[j + 1] := k;
+    END LOOP;
+    k := 0;
+    FOR i IN 0 .. h - 1 LOOP
+        c := get_byte(hay, h - 1 - i);
+        WHILE k > 0 AND c <> get_byte(sought, m - 1 - k) LOOP
+            k := border[k];
+        END LOOP;
+        IF c = get_byte(sought, m - 1 - k) THEN
+            k := k + 1;
+        END IF;
+        IF k = m THEN
+            RETURN char_length(convert_from(substring(hay FROM 1 FOR h - 1 - i), 'UTF8')) + 1;
+        END IF;
+    END LOOP;
+    RETURN 0;
 END
 $$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.instrrev(text, text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.instrrev($1, $2, -1)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.instrrev(text, text, double precision) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.instrrev($1, $2, $3, 1)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.instrrev(text, text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.instrrev($1, $2, -1, 1)$$)",
     // 0: the texts' binary order; 1 and the query's default: without regard to case.
     R"(CREATE OR REPLACE FUNCTION mervanta.strcomp(text, text, double precision) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT CASE WHEN $3 = 0 THEN CASE WHEN $1 COLLATE "C" < $2 COLLATE "C" THEN -1 WHEN $1 COLLATE "C" > $2 COLLATE "C" THEN 1 ELSE 0 END ELSE CASE WHEN lower($1) COLLATE "C" < lower($2) COLLATE "C" THEN -1 WHEN lower($1) COLLATE "C" > lower($2) COLLATE "C" THEN 1 ELSE 0 END END$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.strcomp(text, text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.strcomp($1, $2, 1)$$)",
@@ -743,6 +814,9 @@ $$)",
 DECLARE
     week integer[] := mervanta.mv_formatweek($3, $4);
 BEGIN
+    IF char_length($2) > 255 THEN
+        RAISE EXCEPTION USING MESSAGE = 'Format：格式太长，最多 255 个字符。';
+    END IF;
     IF btrim($2) <> '' AND NOT mervanta.mv_isdatepattern($2) THEN
         RETURN mervanta."format"(mervanta.mv_serialof($1), $2, $3, $4);
     END IF;
@@ -759,6 +833,9 @@ END
 $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."format"(double precision, text, double precision DEFAULT 1, double precision DEFAULT 1) RETURNS citext LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 BEGIN
+    IF char_length($2) > 255 THEN
+        RAISE EXCEPTION USING MESSAGE = 'Format：格式太长，最多 255 个字符。';
+    END IF;
     PERFORM mervanta.mv_formatweek($3, $4);
     IF btrim($2) <> '' AND mervanta.mv_isdatepattern($2) THEN
         RETURN mervanta."format"(mervanta.mv_serialdate($1, 'Format'), $2, $3, $4);
@@ -776,6 +853,9 @@ $$)",
     // A text as the date or number it reads as (no thousands separators), else as it is.
     R"(CREATE OR REPLACE FUNCTION mervanta."format"(text, text, double precision DEFAULT 1, double precision DEFAULT 1) RETURNS citext LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 BEGIN
+    IF char_length($2) > 255 THEN
+        RAISE EXCEPTION USING MESSAGE = 'Format：格式太长，最多 255 个字符。';
+    END IF;
     PERFORM mervanta.mv_formatweek($3, $4);
     IF $2 = '>' THEN
         RETURN upper($1);
@@ -791,19 +871,53 @@ END
 $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."format"(boolean, text, double precision DEFAULT 1, double precision DEFAULT 1) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta."format"(CASE WHEN $1 THEN -1 ELSE 0 END::double precision, $2, $3, $4)$$)",
     // Not inlined into an operator's statement: the text it makes has a bounded size.
-    R"(CREATE OR REPLACE FUNCTION mervanta.formatnumber(double precision, double precision) RETURNS citext LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+    // FormatNumber, FormatCurrency, FormatPercent (kind 0, 1, 2) of (value[, decimals[, leading
+    // digit[, parentheses[, grouping]]]]): -1 decimals and -2 for the others take the defaults.
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_formatamount(integer, double precision, double precision DEFAULT -1, double precision DEFAULT -2, double precision DEFAULT -2, double precision DEFAULT -2) RETURNS citext LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    name text := (ARRAY['FormatNumber', 'FormatCurrency', 'FormatPercent'])[$1 + 1];
+    decimals integer := CASE WHEN trunc($3) = -1 THEN 2 ELSE trunc(greatest(least($3, 1000), -1000))::integer END;
+    lead boolean := trunc($4) = -2 OR trunc($4) <> 0;
+    parens boolean := trunc($5) <> -2 AND trunc($5) <> 0;
+    groups boolean := trunc($6) = -2 OR trunc($6) <> 0;
+    digits text;
+    amount text;
 BEGIN
-    IF round($2) > 15 THEN
-        RAISE EXCEPTION USING ERRCODE = '22003', MESSAGE = 'FormatNumber: value out of range';
+    IF decimals < 0 OR decimals > 99 THEN
+        RAISE EXCEPTION USING MESSAGE = name || '：无效的小数位数。';
     END IF;
-    RETURN mervanta.mv_numformat($1, '#,##0' || CASE WHEN round($2) > 0 THEN '.' || repeat('0', round($2)::integer) WHEN round($2) < 0 THEN '.00' ELSE '' END);
+    digits := CASE WHEN groups THEN CASE WHEN lead THEN '#,##0' ELSE '#,###' END ELSE CASE WHEN lead THEN '0' ELSE '#' END END;
+    IF decimals > 0 THEN
+        digits := digits || '.' || repeat('0', decimals);
+    END IF;
+    IF $1 = 2 THEN
+        digits := digits || '%';
+    END IF;
+    IF $1 = 1 THEN
+        amount := mervanta.mv_numformat(abs($2), digits);
+        IF $2 < 0 AND amount ~ '[1-9]' THEN
+            RETURN CASE WHEN parens THEN '(¥' || amount || ')' ELSE '¥-' || amount END;
+        END IF;
+        RETURN '¥' || amount;
+    END IF;
+    RETURN mervanta.mv_numformat($2, CASE WHEN parens THEN digits || ';(' || digits || ')' ELSE digits END);
 END
 $$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.formatnumber(double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.formatnumber($1, 2)$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.formatcurrency(double precision, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT ('¥' || mervanta.formatnumber($1, $2))$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.formatcurrency(double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.formatcurrency($1, 2)$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.formatpercent(double precision, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT (mervanta.formatnumber($1 * 100, $2) || '%')$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.formatpercent(double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.formatpercent($1, 2)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.formatnumber(double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_formatamount(0, $1)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.formatnumber(double precision, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_formatamount(0, $1, $2)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.formatnumber(double precision, double precision, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_formatamount(0, $1, $2, $3)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.formatnumber(double precision, double precision, double precision, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_formatamount(0, $1, $2, $3, $4)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.formatnumber(double precision, double precision, double precision, double precision, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_formatamount(0, $1, $2, $3, $4, $5)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.formatcurrency(double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_formatamount(1, $1)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.formatcurrency(double precision, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_formatamount(1, $1, $2)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.formatcurrency(double precision, double precision, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_formatamount(1, $1, $2, $3)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.formatcurrency(double precision, double precision, double precision, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_formatamount(1, $1, $2, $3, $4)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.formatcurrency(double precision, double precision, double precision, double precision, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_formatamount(1, $1, $2, $3, $4, $5)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.formatpercent(double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_formatamount(2, $1)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.formatpercent(double precision, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_formatamount(2, $1, $2)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.formatpercent(double precision, double precision, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_formatamount(2, $1, $2, $3)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.formatpercent(double precision, double precision, double precision, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_formatamount(2, $1, $2, $3, $4)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.formatpercent(double precision, double precision, double precision, double precision, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_formatamount(2, $1, $2, $3, $4, $5)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.formatdatetime(timestamp, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta."format"($1, CASE round($2) WHEN 1 THEN 'Long Date' WHEN 2 THEN 'Short Date' WHEN 3 THEN 'Long Time' WHEN 4 THEN 'hh:nn' ELSE '' END)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.formatdatetime(timestamp) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.formatdatetime($1, 0)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.formatdatetime(text, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.formatdatetime(mervanta.cdate($1), $2)$$)",
@@ -1069,10 +1183,81 @@ constexpr TextTaker kTextTakers[] = {
     {"instr", ", text", 1, "integer"},
     {"instrrev", ", text", 1, "integer"},
     {"instrrev", ", text, double precision", 2, "integer"},
+    {"instrrev", ", text, double precision, double precision", 3, "integer"},
 };
 
-// Switch(condition, value, ...) for up to this many pairs.
-constexpr int kSwitchPairs = 12;
+// The functions that take a date and are given a day count or a text instead: each such argument
+// read as a date (a day count as the old engine counted days, a text as CDate reads it), then the
+// date's function. params: d a date, n a number, t a text.
+struct DateTaker
+{
+    const char* name;
+    const char* jetName;
+    const char* params;
+    const char* returns;
+};
+constexpr DateTaker kDateTakers[] = {
+    {"\"year\"", "Year", "d", "integer"},
+    {"\"month\"", "Month", "d", "integer"},
+    {"\"day\"", "Day", "d", "integer"},
+    {"\"hour\"", "Hour", "d", "integer"},
+    {"\"minute\"", "Minute", "d", "integer"},
+    {"\"second\"", "Second", "d", "integer"},
+    {"\"weekday\"", "Weekday", "d", "integer"},
+    {"\"weekday\"", "Weekday", "dn", "integer"},
+    {"datepart", "DatePart", "td", "integer"},
+    {"datepart", "DatePart", "tdn", "integer"},
+    {"datepart", "DatePart", "tdnn", "integer"},
+    {"dateadd", "DateAdd", "tnd", "timestamp"},
+    {"datediff", "DateDiff", "tdd", "bigint"},
+    {"datediff", "DateDiff", "tddn", "bigint"},
+    {"datediff", "DateDiff", "tddnn", "bigint"},
+    {"datevalue", "DateValue", "d", "timestamp"},
+    {"timevalue", "TimeValue", "d", "timestamp"},
+    {"formatdatetime", "FormatDateTime", "d", "citext"},
+    {"formatdatetime", "FormatDateTime", "dn", "citext"},
+};
+
+// Each way of giving a DateTaker its dates, but the one with dates alone.
+QStringList dateTakerDefinitions(const DateTaker& f)
+{
+    const QString params = QString::fromUtf8(f.params);
+    int forms = 1;
+    for (QChar c : params)
+        forms *= c == u'd' ? 3 : 1;
+    QStringList definitions;
+    for (int form = 1; form < forms; ++form) {
+        QStringList types, args;
+        for (int i = 0, rest = form; i < params.size(); ++i) {
+            const QString arg = u'$' + QString::number(i + 1);
+            if (params[i] == u't') {
+                types << u"text"_s;
+                args << arg;
+            } else if (params[i] == u'n') {
+                types << u"double precision"_s;
+                args << arg;
+            } else {
+                const int given = rest % 3;
+                rest /= 3;
+                types << (given == 0 ? u"timestamp"_s
+                                     : (given == 1 ? u"text"_s : u"double precision"_s));
+                args << (given == 0 ? arg
+                                    : (given == 1 ? u"mervanta.cdate(%1)"_s.arg(arg)
+                                                  : u"mervanta.mv_serialdate(%1, '%2')"_s.arg(
+                                                        arg, QString::fromUtf8(f.jetName))));
+            }
+        }
+        definitions << u"CREATE OR REPLACE FUNCTION mervanta.%1(%2) RETURNS %3 LANGUAGE sql "
+                       "IMMUTABLE STRICT AS $$SELECT mervanta.%1(%4)$$"_s.arg(
+                           QString::fromUtf8(f.name), types.join(u", "_s),
+                           QString::fromUtf8(f.returns), args.join(u", "_s));
+    }
+    return definitions;
+}
+
+// Switch(condition, value, ...) for up to this many pairs: the most arguments a call takes on
+// the server.
+constexpr int kSwitchPairs = 50;
 
 } // namespace
 
@@ -1094,6 +1279,8 @@ QStringList pgJetFunctionDefinitions()
                                QString::fromUtf8(f.rest), QString::fromUtf8(f.returns),
                                QString::fromUtf8(asText), call);
     }
+    for (const DateTaker& f : kDateTakers)
+        definitions += dateTakerDefinitions(f);
     for (int pairs = 1; pairs <= kSwitchPairs; ++pairs) {
         QStringList arguments, choices;
         for (int i = 0; i < pairs; ++i) {

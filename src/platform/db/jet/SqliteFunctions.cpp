@@ -1429,32 +1429,49 @@ void ascFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     sqlite3_result_int(ctx, text[0].unicode());
 }
 
+std::optional<double> numberArg(sqlite3_context* ctx, sqlite3_value* v, const char* function);
+
+// Chr(code): the character of a code from 1 to 65535 (a text holds no zero character on the
+// server, and a code beyond is none); another code is the statement's error on both engines.
 void chrFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (anyNull(argc, argv)) {
         sqlite3_result_null(ctx);
         return;
     }
-    resultText(ctx, QString(QChar(char16_t(countArg(argv[0])))));
+    const std::optional<double> v = numberArg(ctx, argv[0], "Chr");
+    if (!v)
+        return;
+    const double code = std::nearbyint(*v);
+    if (!(code >= 1 && code <= 65535) || QChar::isSurrogate(char32_t(code)))
+        return resultError(ctx, u"Chr：字符编码必须在 1 到 65535 之间（代理码位除外）。"_s);
+    resultText(ctx, QString(QChar(char16_t(code))));
 }
 
-// InStr([start,] text, sought): 1-based position without regard to case, 0 when absent.
+// InStr([start,] text, sought[, compare]): 1-based position, 0 when absent; found without regard
+// to case (compare 1, and 2 as a query reads it) unless compare is 0. The compare argument comes
+// with start, as the old engine took it.
 void inStrFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (anyNull(argc, argv)) {
         sqlite3_result_null(ctx);
         return;
     }
-    const int start = argc == 3 ? countArg(argv[0]) : 1;
+    const int start = argc >= 3 ? countArg(argv[0]) : 1;
     if (start < 1)
         return resultError(ctx, u"InStr：起始位置必须大于0。"_s);
-    const QString text = foldedText(textArg(argv[argc - 2]));
+    const int compare = argc == 4 ? countArg(argv[3]) : 1;
+    if (compare < 0 || compare > 2)
+        return resultError(ctx, u"InStr：无效的比较方式。"_s);
+    const int textAt = argc >= 3 ? 1 : 0;
+    auto compared = [&](const QString& t) { return compare == 0 ? t : foldedText(t); };
+    const QString text = compared(textArg(argv[textAt]));
     if (start > text.size()) {
         sqlite3_result_int(ctx, 0);
         return;
     }
     StepClock clock(ctx);
-    const TextFinder sought(foldedText(textArg(argv[argc - 1])));
+    const TextFinder sought(compared(textArg(argv[textAt + 1])));
     sqlite3_result_int(ctx, int(sought.find(text, start - 1, clock)) + 1);
 }
 
@@ -1654,6 +1671,10 @@ void formatFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         return;
     }
     const QString pattern = argc > 1 ? textArg(argv[1]) : QString();
+    // A pattern is a few codes; each code is looked up at each of its places.
+    constexpr qsizetype kLongestPattern = 255;
+    if (pattern.size() > kLongestPattern)
+        return resultError(ctx, u"Format：格式太长，最多 %1 个字符。"_s.arg(kLongestPattern));
     int firstDay = 1, firstWeek = 1;
     if (!weekArgs(ctx, argc, argv, 2, firstDay, firstWeek, "Format"))
         return;
@@ -1700,6 +1721,16 @@ void formatFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 
 // --- conversions, choices and the rest of the old engine's functions
 
+// A text as the number it reads as, thousands separators between the digits taken as the old
+// engine took them ("1,234.5"); nothing for another text.
+std::optional<double> numberOfText(const QString& text)
+{
+    static const QRegularExpression grouped(u"^\\s*[-+]?[0-9]{1,3}(,[0-9]{3})+(\\.[0-9]*)?\\s*$"_s);
+    if (grouped.match(text).hasMatch())
+        return parseNumberText(QString(text).remove(u',').trimmed());
+    return parseNumberText(text);
+}
+
 // A number argument as the old engine converts one: a number as it is, a text that reads as a
 // number, or as a date (its day count), "True" and "False"; another text is the statement's error.
 std::optional<double> numberArg(sqlite3_context* ctx, sqlite3_value* v, const char* function)
@@ -1709,7 +1740,7 @@ std::optional<double> numberArg(sqlite3_context* ctx, sqlite3_value* v, const ch
         return sqlite3_value_double(v);
     const QString text = textArg(v);
     if (type == SQLITE_TEXT) {
-        if (std::optional<double> n = parseNumberText(text))
+        if (std::optional<double> n = numberOfText(text))
             return n;
         if (std::optional<QDateTime> d = jetDateText(text))
             return serialOf(*d);
@@ -1845,15 +1876,9 @@ void isNumericFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
     case SQLITE_FLOAT:
         numeric = true;
         break;
-    case SQLITE_TEXT: {
-        // Thousands separators between the digits read as the number.
-        QString text = textArg(argv[0]).trimmed();
-        static const QRegularExpression grouped(u"^[-+]?[0-9]{1,3}(,[0-9]{3})+(\\.[0-9]*)?$"_s);
-        if (grouped.match(text).hasMatch())
-            text.remove(u',');
-        numeric = parseNumberText(text).has_value();
+    case SQLITE_TEXT:
+        numeric = numberOfText(textArg(argv[0])).has_value();
         break;
-    }
     default:
         break;
     }
@@ -2104,9 +2129,19 @@ void inStrRevFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         sqlite3_result_int(ctx, start);
         return;
     }
-    const qsizetype at = QStringView(text).left(start).lastIndexOf(
-        sought, -1, compare == 0 ? Qt::CaseSensitive : Qt::CaseInsensitive);
-    sqlite3_result_int(ctx, int(at) + 1);
+    // The first place of the reversed sought text in the reversed text is the last place, found
+    // in steps linear in both under the statement's clock.
+    QString hay = text.left(start);
+    QString needle = sought;
+    if (compare != 0) {
+        hay = foldedText(std::move(hay));
+        needle = foldedText(std::move(needle));
+    }
+    std::reverse(hay.begin(), hay.end());
+    std::reverse(needle.begin(), needle.end());
+    StepClock clock(ctx);
+    const qsizetype at = TextFinder(needle).find(hay, 0, clock);
+    sqlite3_result_int(ctx, at < 0 ? 0 : int(hay.size() - at - needle.size()) + 1);
 }
 
 // A tri-state argument of the Format… functions: -1 true, 0 false, -2 (or none) the default.
@@ -2455,6 +2490,7 @@ std::u32string likeCharacters(const unsigned char* z)
         22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
         12, 13, 14, 15, 0,  1,  2,  3,  4,  5,  6,  7,  0,  1,  2,  3,  0,  1,  0,  0};
     std::u32string out;
+    out.reserve(std::strlen(reinterpret_cast<const char*>(z)));
     while (*z) {
         char32_t c = *z++;
         if (c >= 0xc0) {
@@ -2541,6 +2577,13 @@ void trimSetFunction(sqlite3_context* ctx, int, sqlite3_value**)
     resultError(ctx, u"Trim、LTrim 和 RTrim 只接受一个参数。"_s);
 }
 
+// The engine's format (printf by another name, widths of any size) where the old dialect's Format
+// takes none of the arguments.
+void formatBeyondFunction(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    resultError(ctx, u"Format 需要 1 到 4 个参数。"_s);
+}
+
 struct FunctionDef
 {
     const char* name;
@@ -2601,6 +2644,7 @@ const FunctionDef kFunctions[] = {
     {"chr", 1, chrFunction, true},
     {"instr", 2, inStrFunction, true},
     {"instr", 3, inStrFunction, true},
+    {"instr", 4, inStrFunction, true},
     {"round", 1, roundFunction, true},
     {"round", 2, roundFunction, true},
     {"weekday", 2, weekdayFunction, true},
@@ -2661,6 +2705,12 @@ const FunctionDef kFunctions[] = {
     {"formatdatetime", 1, formatDateTimeFunction, true},
     {"formatdatetime", 2, formatDateTimeFunction, true},
     {"mv_divisor", 1, divisorFunction, true},
+    // In place of the engine's own replace, which tells letter case apart and takes no start,
+    // count or compare.
+    {"replace", 3, replaceFunction, true},
+    {"replace", 4, replaceFunction, true},
+    {"replace", 5, replaceFunction, true},
+    {"replace", 6, replaceFunction, true},
 };
 
 struct AggregateDef
@@ -2694,11 +2744,9 @@ void guardedStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) noexcept
 
 // What an operator's connection calls in place of the engine's own functions of these names.
 const FunctionDef kReaderFunctions[] = {
-    {"like", 2, likeFunction, true},       {"like", 3, likeFunction, true},
-    {"replace", 3, replaceFunction, true}, {"replace", 4, replaceFunction, true},
-    {"replace", 5, replaceFunction, true}, {"replace", 6, replaceFunction, true},
-    {"trim", 2, trimSetFunction, true},    {"ltrim", 2, trimSetFunction, true},
-    {"rtrim", 2, trimSetFunction, true},
+    {"like", 2, likeFunction, true},     {"like", 3, likeFunction, true},
+    {"trim", 2, trimSetFunction, true},  {"ltrim", 2, trimSetFunction, true},
+    {"rtrim", 2, trimSetFunction, true}, {"format", -1, formatBeyondFunction, true},
 };
 
 // Every call goes through here: nothing a function throws (memory running out inside a text's
@@ -2706,6 +2754,12 @@ const FunctionDef kReaderFunctions[] = {
 void guardedCall(sqlite3_context* ctx, int argc, sqlite3_value** argv) noexcept
 {
     const auto* r = static_cast<const Registration*>(sqlite3_user_data(ctx));
+    // On a reader every call looks at the statement's clock first: the engine's progress handler
+    // counts its own steps, and a row of many calls makes few of them.
+    if (r->clock.expired && r->clock.expired(r->clock.arg) != 0) {
+        sqlite3_result_error_code(ctx, SQLITE_INTERRUPT);
+        return;
+    }
     try {
         r->def->fn(ctx, argc, argv);
     } catch (const PastDeadline&) {

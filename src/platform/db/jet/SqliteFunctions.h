@@ -24,8 +24,8 @@ struct StatementClock
 // Left, Mid, Right, Len, Int, Nz, Format, ...), as SQLite user functions.
 void registerJetFunctions(sqlite3* db, StatementClock clock = {});
 // On an operator's connection: the engine's functions whose time grows with the product of their
-// texts' lengths, each replaced by one that works in bounded steps under clock (LIKE, Replace
-// of three arguments) or refused (Trim with a set of characters).
+// texts' lengths, each replaced by one that works in bounded steps under clock (LIKE) or refused
+// (Trim with a set of characters). Replace is the program's own on every connection.
 void registerReaderFunctions(sqlite3* db, StatementClock clock);
 // Each of them by name (small letters) and count of arguments.
 std::vector<std::pair<const char*, int>> jetFunctionSignatures();

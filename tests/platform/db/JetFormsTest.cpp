@@ -1,0 +1,75 @@
+#include "JetShop.h"
+
+// The old engine's answers to the less common forms of its statements: every argument form of
+// its functions.
+namespace {
+
+const JetCase kFormCases[] = {
+    // InStr's compare: 0 tells letter case apart, 1 (and 2, a query's own way) does not; it comes
+    // with the start
+    {"SELECT InStr(1, 产品名称, 't', 0), InStr(1, 产品名称, 'T', 0), InStr(1, 产品名称, 't', 1), "
+     "InStr(6, 产品名称, 'A', 2), InStr(6, 产品名称, 'A', 0) FROM 产品 WHERE 产品编码 = 1",
+     "0|5|5|6|0"},
+    {"SELECT InStr('', ''), InStr(4, 'abc', 'c'), InStr(1, 12345, '3', 0), InStr(1, Null, 'a', 0)",
+     "0|0|3|"},
+    {"SELECT InStr(1, 'abc', 'b', 3)", "!InStr：无效的比较方式。"},
+    {"SELECT InStr(0, 'abc', 'b', 0)", "!InStr：起始位置必须大于0。"},
+    {"SELECT InStr(0, 'abc', 'b')", "!InStr：起始位置必须大于0。"},
+    // the conversions read thousands separators between the digits, as IsNumeric does; Val
+    // stops at the first
+    {"SELECT CLng('1,234'), CDbl('1,234.5'), CInt(' -1,234 '), CCur('1,234,567.125'), "
+     "CSng('+1,234.'), CBool('0,000'), Val('1,234')",
+     "1234|1234.5|-1234|1234567.125|1234|0|1"},
+    {"SELECT CLng('12,34')", "!CLng：“12,34”不是数字。"},
+    {"SELECT CByte('1,23')", "!CByte：“1,23”不是数字。"},
+    // Replace from a start (the text from there on), a number of times, by letter case
+    {"SELECT Replace('aAbA', 'a', 'x', 2), Replace('aAbA', 'a', 'x', 1, 2), "
+     "Replace('aAbA', 'a', 'x', 1, -1, 0), Replace(产品名称, 'A', '*', 3) FROM 产品 "
+     "WHERE 产品编码 = 1",
+     "xbx|xxbA|xAbA|k T*ble 120"},
+    // FormatNumber, FormatCurrency, FormatPercent: leading digit, parentheses, grouping (-2 the
+    // default)
+    {"SELECT FormatNumber(-0.5, 1, 0, -1, 0), FormatCurrency(-1234.5, 0, -1, -1), "
+     "FormatPercent(0.125, 1, 0, 0, 0), FormatNumber(1234.5, 1, -2, -2, -2), "
+     "FormatNumber(1234, -1, -1, 0, 0), FormatNumber(1, 20)",
+     "(.5)|(¥1,235)|12.5%|1,234.5|1234.00|1.00000000000000000000"},
+    {"SELECT FormatNumber(1, -2)", "!FormatNumber：无效的小数位数。"},
+    // a date given as a day count or as a text
+    {"SELECT Year(45296), Month('2024-3-5'), Hour(45296.75), Weekday(45296, 2), "
+     "DatePart('d', 45296), DateDiff('d', 45296, '2024-1-9'), DateAdd('d', 1, 45296), "
+     "FormatDateTime(45296.5, 2), DateValue(45296.5)",
+     "2024|3|18|5|5|4|2024-1-6|2024-1-5|2024-1-5"},
+    {"SELECT Day(CStr(销货日期)), DateDiff('d', CStr(销货日期), 45300) FROM 销货单 WHERE 单号 = 2",
+     "5|4"},
+    // Chr: the characters a text holds
+    {"SELECT Chr(65), Chr(20013), Chr(Null)", "A|中|"},
+    {"SELECT Chr(0)", "!Chr：字符编码必须在 1 到 65535 之间"},
+    {"SELECT Chr(65536)", "!Chr：字符编码必须在 1 到 65535 之间"},
+    // Switch with many pairs
+    {"SELECT Switch(False, 1, False, 2, False, 3, False, 4, False, 5, False, 6, False, 7, "
+     "False, 8, False, 9, False, 10, False, 11, False, 12, True, 13)",
+     "13"},
+};
+
+INSTANTIATE_TEST_SUITE_P(JetForms, JetDialectTest,
+                         ::testing::Combine(allEngines(), ::testing::ValuesIn(kFormCases)),
+                         JetDialectTest::name);
+
+// The administrator's statements run on the program's own connection: the same forms there.
+class JetFormsOnOwnConnectionTest : public JetDialectTest
+{
+};
+
+TEST_P(JetFormsOnOwnConnectionTest, GivesTheOldEnginesAnswer)
+{
+    if (!ready())
+        return;
+    createShop(conn());
+    expectAnswer(conn(), testCase());
+}
+
+INSTANTIATE_TEST_SUITE_P(JetForms, JetFormsOnOwnConnectionTest,
+                         ::testing::Combine(allEngines(), ::testing::ValuesIn(kFormCases)),
+                         JetFormsOnOwnConnectionTest::name);
+
+} // namespace
