@@ -1,7 +1,7 @@
 #include "JetShop.h"
 
 // The old engine's answers to the less common forms of its statements: every argument form of
-// its functions.
+// its functions, TOP with DISTINCT, the columns' headings.
 namespace {
 
 const JetCase kFormCases[] = {
@@ -49,6 +49,34 @@ const JetCase kFormCases[] = {
     {"SELECT Switch(False, 1, False, 2, False, 3, False, 4, False, 5, False, 6, False, 7, "
      "False, 8, False, 9, False, 10, False, 11, False, 12, True, 13)",
      "13"},
+
+    // TOP n with ORDER BY gives the rows tied at the last place too, after DISTINCT when the
+    // statement drops duplicates; TOP n PERCENT likewise (rounded up); tied rows in the order of
+    // the columns
+    {"SELECT DISTINCT TOP 2 客户编号, 产品代号 FROM 销货单 ORDER BY 客户编号",
+     "K001|A01\nK001|B11"},
+    {"SELECT DISTINCT TOP 3 客户编号, 产品代号 FROM 销货单 ORDER BY 客户编号",
+     "K001|A01\nK001|B11\nK002|A02\nK002|C07"},
+    {"SELECT DISTINCT TOP 1 客户编号 AS k FROM 销货单 ORDER BY k DESC", "K003"},
+    {"SELECT DISTINCT TOP 2 Month(销货日期), 客户编号 FROM 销货单 ORDER BY Month(销货日期)",
+     "1|K001\n1|K002"},
+    {"SELECT DISTINCT TOP 50 PERCENT 客户编号 FROM 销货单 ORDER BY 客户编号", "K001\nK002"},
+    {"SELECT DISTINCT TOP 50 PERCENT 颜色 FROM 产品", "\n原木色"},
+    {"SELECT TOP 1 客户编号, 产品代号 FROM 销货单 ORDER BY 客户编号", "K001|A01\nK001|B11"},
+    {"SELECT TOP 20 PERCENT 客户编号 FROM 销货单 ORDER BY 客户编号", "K001\nK001"},
+    {"SELECT 产品代号 FROM 产品 WHERE 产品代号 IN (SELECT DISTINCT TOP 1 产品代号 FROM 销货单 "
+     "ORDER BY 产品代号)",
+     "A01"},
+    {"SELECT DISTINCT 客户编号 FROM 销货单 ORDER BY 数量",
+     "!ORDER BY 中的“数量”不是查询的字段，不能与 DISTINCT 一起用。"},
+
+    // a column's name as the statement gives it, wherever the statement reads it again
+    {"SELECT 零售价 * 2 AS Total FROM 产品 WHERE 产品编码 <= 3 ORDER BY total DESC",
+     "7960\n3799\n798"},
+    {"SELECT x.Total, x.Expr1001 FROM (SELECT Sum(库存数) AS Total, Count(*), Max(零售价) "
+     "FROM 产品) AS x",
+     "20|3980"},
+    {"SELECT Expr1000 FROM (SELECT Sum(库存数) FROM 产品)", "20"},
 };
 
 INSTANTIATE_TEST_SUITE_P(JetForms, JetDialectTest,
@@ -71,5 +99,58 @@ TEST_P(JetFormsOnOwnConnectionTest, GivesTheOldEnginesAnswer)
 INSTANTIATE_TEST_SUITE_P(JetForms, JetFormsOnOwnConnectionTest,
                          ::testing::Combine(allEngines(), ::testing::ValuesIn(kFormCases)),
                          JetFormsOnOwnConnectionTest::name);
+
+// The headings of the columns, as the grid titles them.
+struct HeadingCase
+{
+    const char* statement;
+    const char* headings;
+};
+
+void PrintTo(const HeadingCase& c, std::ostream* os)
+{
+    *os << c.statement;
+}
+
+class JetHeadingTest : public DbCaseTest<HeadingCase>
+{
+};
+
+TEST_P(JetHeadingTest, HeadsColumnsAsTheOldEngine)
+{
+    if (!ready())
+        return;
+    createShop(conn());
+    const std::unique_ptr<db::Connection> reader = conn().openReader(kShopTables);
+    db::Recordset rs(*reader, QString::fromUtf8(testCase().statement));
+    QStringList headings;
+    for (int i = 0; i < rs.fieldCount(); ++i)
+        headings << rs.fieldInfo(i).name;
+    EXPECT_EQ(headings.join(u'|'), QString::fromUtf8(testCase().headings));
+}
+
+const HeadingCase kHeadingCases[] = {
+    // an alias as written, without brackets too
+    {"SELECT 产品代号 AS SKU, 库存数 AS [Qty], 颜色 Colour FROM 产品", "SKU|Qty|Colour"},
+    // a column by its name, another expression Expr1000, Expr1001, ... in the list's order
+    {"SELECT 零售价 * 库存数, Sum(库存数), 产品代号, 产品.产品名称, 1 FROM 产品 "
+     "GROUP BY 零售价, 库存数, 产品代号, 产品.产品名称",
+     "Expr1000|Expr1001|产品代号|产品名称|Expr1002"},
+    {"SELECT Null, True, -库存数, 'a', (库存数), Count(*) AS n, Trim(产品名称) FROM 产品 "
+     "GROUP BY 库存数, 产品名称",
+     "Expr1000|Expr1001|Expr1002|Expr1003|Expr1004|n|Expr1005"},
+    {"SELECT *, 零售价 * 2 FROM 产品", "产品编码|产品代号|产品名称|颜色|零售价|库存数|Expr1000"},
+    {"SELECT TOP 2 零售价 * 2 FROM 产品 ORDER BY 零售价", "Expr1000"},
+    {"SELECT DISTINCT TOP 2 Month(销货日期), 客户编号 FROM 销货单 ORDER BY Month(销货日期)",
+     "Expr1000|客户编号"},
+    {"SELECT 产品代号 & 'x' FROM 产品 UNION SELECT 客户编号 FROM 客户", "Expr1000"},
+    // a crosstab's columns are its row headings and the values
+    {"TRANSFORM Sum(数量) SELECT 客户编号 FROM 销货单 GROUP BY 客户编号 PIVOT Month(销货日期)",
+     "客户编号|1|2"},
+};
+
+INSTANTIATE_TEST_SUITE_P(JetForms, JetHeadingTest,
+                         ::testing::Combine(allEngines(), ::testing::ValuesIn(kHeadingCases)),
+                         JetHeadingTest::name);
 
 } // namespace

@@ -567,6 +567,8 @@ public:
         if (!c) {
             if (isName(t) && s + 1 < to && isPunct(at(s + 1), u"."))
                 return emitQualifier(s);
+            if (const QString alias = aliasAt(s); !alias.isEmpty())
+                return m_backend.quoteIdentifier(alias);
             return emitToken(t);
         }
         QString name = m_backend.quoteIdentifier(c->field.name);
@@ -936,6 +938,7 @@ public:
             TextDate,  // a text compared with a date
             DateOnly,  // Int or Fix of a date
             UnionText, // a number or date in a column of a UNION that others fill with text
+            Heading,   // an expression of a select list without a name of its own
         } kind;
     };
 
@@ -1483,8 +1486,178 @@ public:
             return m_backend.condition(inner);
         case Wrap::Truth:
             return u"(CASE WHEN "_s + inner + u" THEN -1 WHEN NOT ("_s + inner + u") THEN 0 END)"_s;
+        case Wrap::Heading:
+            return inner + u" AS "_s + m_backend.quoteIdentifier(m_headings.value(w.from));
         }
         return inner;
+    }
+
+    // --- the headings of a SELECT's columns, as the old engine gave them: an alias as written
+    // (the server would fold one written without brackets to small letters), a column's name, and
+    // Expr1000, Expr1001, ... for the other expressions of a list, in their order.
+
+    static bool isReservedWord(const Token& t)
+    {
+        static const char16_t* const words[] = {
+            u"select",    u"from",        u"where", u"and",   u"or",       u"not",    u"on",
+            u"as",        u"by",          u"order", u"group", u"having",   u"then",   u"else",
+            u"when",      u"case",        u"end",   u"like",  u"between",  u"in",     u"is",
+            u"null",      u"true",        u"false", u"set",   u"values",   u"into",   u"join",
+            u"inner",     u"left",        u"right", u"outer", u"full",     u"cross",  u"union",
+            u"all",       u"asc",         u"desc",  u"top",   u"percent",  u"limit",  u"distinct",
+            u"exists",    u"mod",         u"xor",   u"eqv",   u"imp",      u"escape", u"pivot",
+            u"transform", u"distinctrow", u"with",  u"over",  u"partition"};
+        if (t.kind != Token::Kind::Word)
+            return false;
+        for (const char16_t* w : words) {
+            if (t.text.compare(QStringView(w), Qt::CaseInsensitive) == 0)
+                return true;
+        }
+        return false;
+    }
+
+    // Whether the token at s ends a value (so that a name after it is the value's alias).
+    bool endsValue(int s) const
+    {
+        const Token& t = at(s);
+        if (isPunct(t, u")"))
+            return true;
+        if (t.kind == Token::Kind::Word)
+            return !isReservedWord(t) || isWord(t, u"null") || isWord(t, u"true") ||
+                   isWord(t, u"false") || isWord(t, u"end");
+        return t.kind != Token::Kind::Punct && t.kind != Token::Kind::Space;
+    }
+
+    void addAlias(const QString& name)
+    {
+        if (!m_aliases.contains(name.toLower()))
+            m_aliases.insert(name.toLower(), name);
+    }
+
+    // Each select list of a query: its aliases, and a heading for each expression without one.
+    void findHeadings()
+    {
+        int expressions = 0;
+        for (int s = 0; s < count(); ++s) {
+            if (!isWord(at(s), u"select"))
+                continue;
+            int p = s + 1;
+            if (wordAt(p, u"distinct") || wordAt(p, u"distinctrow"))
+                ++p;
+            if (wordAt(p, u"top"))
+                p += wordAt(p + 2, u"percent") ? 3 : 2;
+            int end = p;
+            for (int depth = 0; end < count(); ++end) {
+                if (isPunct(at(end), u"("))
+                    ++depth;
+                else if (isPunct(at(end), u")") && --depth < 0)
+                    break;
+                else if (depth == 0 && (isWord(at(end), u"from") || isWord(at(end), u"into") ||
+                                        isWord(at(end), u"union") || isWord(at(end), u"order")))
+                    break;
+            }
+            expressions = 0;
+            for (auto [a, b] : items(p, end)) {
+                if (b <= a || m_headings.contains(a))
+                    continue; // an empty item (the engine reports it), or one headed already
+                const Token& last = at(b - 1);
+                if (b - a >= 3 && wordAt(b - 2, u"as") && isName(last)) {
+                    addAlias(last.text);
+                    continue;
+                }
+                if (b - a >= 2 && isName(last) && !isReservedWord(last) && endsValue(b - 2) &&
+                    !isPunct(at(b - 2), u".")) {
+                    addAlias(last.text); // an alias written without AS
+                    continue;
+                }
+                const bool star = isPunct(last, u"*") && (b - a == 1 || isPunct(at(b - 2), u"."));
+                const bool column =
+                    isName(at(a)) && !isReservedWord(at(a)) &&
+                    (b - a == 1 || (b - a == 3 && isPunct(at(a + 1), u".") && isName(last)));
+                if (star || column)
+                    continue;
+                const QString heading = u"Expr"_s + QString::number(1000 + expressions++);
+                m_headings.insert(a, heading);
+                addAlias(heading);
+                m_wraps.insert(m_wraps.begin(), Wrap{a, b, Wrap::Heading});
+            }
+        }
+        m_active.assign(m_wraps.size(), 0);
+    }
+
+    // The heading of each item of the select list [from, to) as a name of the engine (empty for
+    // "*" and "t.*"), to read its column from the rows the list makes.
+    QStringList headingsOf(int from, int to) const
+    {
+        QStringList headings;
+        for (auto [a, b] : items(from, to)) {
+            const Token& last = at(std::max(a, b - 1));
+            QString name;
+            if (m_headings.contains(a))
+                name = m_headings.value(a);
+            else if (!isPunct(last, u"*") && isName(last))
+                name = m_aliases.value(last.text.toLower(), last.text);
+            if (!name.isEmpty() && b - a <= 3 && !m_headings.contains(a)) {
+                int extent = 1;
+                if (const Target* c = columnAt(a, b, extent); c && a + extent == b)
+                    name = c->field.name;
+            }
+            headings << (name.isEmpty() ? QString() : m_backend.quoteIdentifier(name));
+        }
+        return headings;
+    }
+
+    // The keys of the ORDER BY list [from, to) over the rows of the select list [listFrom,
+    // listTo): a key written as one of the list's items reads that item's column.
+    QStringList orderKeys(int from, int to, int listFrom, int listTo) const
+    {
+        const auto listItems = items(listFrom, listTo);
+        const QStringList headings = headingsOf(listFrom, listTo);
+        auto sameTokens = [&](int a, int b, int c, int d) {
+            if (b - a != d - c)
+                return false;
+            for (int i = 0; i < b - a; ++i) {
+                const Token& x = at(a + i);
+                const Token& y = at(c + i);
+                if (x.kind != y.kind || x.text.compare(y.text, Qt::CaseInsensitive) != 0)
+                    return false;
+            }
+            return true;
+        };
+        QStringList keys;
+        for (auto [a, b] : items(from, to)) {
+            const bool descending = wordAt(b - 1, u"desc");
+            if (descending || wordAt(b - 1, u"asc"))
+                --b;
+            QString key;
+            for (size_t i = 0; i < listItems.size() && key.isEmpty(); ++i) {
+                auto [c, d] = listItems[i];
+                if (d - c >= 3 && wordAt(d - 2, u"as"))
+                    d -= 2;
+                if (sameTokens(a, b, c, d))
+                    key = headings.value(int(i));
+            }
+            int extent = 1;
+            const Target* column = key.isEmpty() ? columnAt(a, b, extent) : nullptr;
+            if (column && a + extent == b && !headings.contains(QString()) &&
+                !headings.contains(m_backend.quoteIdentifier(column->field.name),
+                                   Qt::CaseInsensitive))
+                throw DbError(u"语句有语法错误：ORDER BY 中的“"_s + column->field.name +
+                              u"”不是查询的字段，不能与 DISTINCT 一起用。"_s);
+            if (key.isEmpty())
+                key = emitRange(a, b).trimmed();
+            keys << key + (descending ? u" DESC"_s : QString()) + m_backend.nullsOrder(descending);
+        }
+        return keys;
+    }
+
+    // A name the statement's select lists give a column, as they spell it; empty for another.
+    QString aliasAt(int s) const
+    {
+        const Token& t = at(s);
+        if (!isName(t) || isReservedWord(t) || (s + 1 < count() && isPunct(at(s + 1), u"(")))
+            return QString();
+        return m_aliases.value(t.text.toLower());
     }
 
     QString nameAt(int s) const
@@ -1514,6 +1687,8 @@ public:
     std::vector<int> m_aliasAfter;
     std::vector<Operation> m_operations;
     std::vector<Wrap> m_wraps;
+    QHash<int, QString> m_headings;     // by the first token of the expression they head
+    QHash<QString, QString> m_aliases;  // the select lists' column names, by their small letters
     mutable std::vector<char> m_active; // the wraps being written
     JetTypes m_types{*this};
 };
@@ -1861,6 +2036,38 @@ TranslatedStatement translateSelect(const Emitter& e, bool withKey, int from, in
         list = e.emitRange(listStart, fromAt < 0 ? n : fromAt);
 
     const int end = limitAt >= 0 ? limitAt : n;
+    if (distinct && orderAt >= 0 && fromAt >= 0)
+        e.orderKeys(orderAt + 2, end, listStart, fromAt); // the old engine's checks of the order
+    if (distinct && top >= 0 && fromAt >= 0 && limitAt < 0 &&
+        (orderAt >= 0 || !percent.isEmpty())) {
+        // DISTINCT with TOP: the distinct rows first, then the first n of them by the order with
+        // the rows tied at the last place, or n per cent of them; tied rows in the order of the
+        // columns, alike on both engines.
+        const QStringList headings = e.headingsOf(listStart, fromAt);
+        const bool anyStar = headings.contains(QString());
+        if (!anyStar || !subquery) {
+            const QStringList keys =
+                orderAt >= 0 ? e.orderKeys(orderAt + 2, end, listStart, fromAt) : QStringList();
+            QStringList sequence = keys;
+            for (const QString& heading : headings) {
+                if (!heading.isEmpty())
+                    sequence << heading + b.nullsOrder(false);
+            }
+            auto over = [](const QStringList& order) {
+                return order.isEmpty() ? u"()"_s : u"(ORDER BY "_s + order.join(u", "_s) + u')';
+            };
+            const QString kept = percent.isEmpty()
+                                     ? u"_mv_rank <= "_s + QString::number(top)
+                                     : u"(_mv_rank - 1) * 100 < "_s + percent + u" * _mv_count"_s;
+            st.sql = u"SELECT "_s + (anyStar ? u"*"_s : headings.join(u", "_s)) +
+                     u" FROM (SELECT *, rank() OVER "_s + over(keys.isEmpty() ? sequence : keys) +
+                     u" AS _mv_rank, row_number() OVER "_s + over(sequence) +
+                     u" AS _mv_row, count(*) OVER () AS _mv_count FROM (SELECT DISTINCT "_s + list +
+                     u' ' + e.emitRange(fromAt, orderAt >= 0 ? orderAt : end) +
+                     u") AS _mv_distinct) AS _mv_top WHERE "_s + kept + u" ORDER BY _mv_row"_s;
+            return st;
+        }
+    }
     if (!percent.isEmpty() && fromAt >= 0 && limitAt < 0) {
         // TOP n PERCENT: n per cent of the rows, rounded up, with the rows tied at the last place
         // when the statement orders them.
@@ -2590,6 +2797,8 @@ TranslatedStatement JetTranslator::translateParsed(std::vector<Token> tokens, bo
         e.findScope();
         e.findOperations();
         e.findWraps();
+        if (e.wordAt(0, u"select"))
+            e.findHeadings();
     }
     if (e.wordAt(0, u"select"))
         return translateSelect(e, withKey, 0, e.count());
