@@ -103,6 +103,14 @@ const JetCase kCases[] = {
     {"SELECT FormatDateTime(销货日期), FormatDateTime(销货日期, 1), FormatDateTime(销货日期, 2), "
      "FormatDateTime(销货日期, 3), FormatDateTime(销货日期, 4) FROM 销货单 WHERE 单号 = 2",
      "2024-1-5 14:30:00|2024年1月5日|2024-1-5|14:30:00|14:30"},
+    // their last arguments: leading digit, negatives in parentheses, grouping (as numbers or
+    // truth values); FormatDateTime's short time has two digits for the hour
+    {"SELECT FormatNumber(-0.5, 1, 0, -1), FormatCurrency(-1234.5, 2, -1, -1, 0), "
+     "FormatPercent(0.125, 1, True, False, True), FormatNumber(1234.5, -1, True, False, False)",
+     "(.5)|(¥1234.50)|12.5%|1234.50"},
+    {"SELECT FormatNumber(1, 100)", "!FormatNumber：无效的小数位数"},
+    {"SELECT FormatDateTime(销货日期, 4) FROM 销货单 WHERE 单号 = 4", "09:05"},
+    {"SELECT FormatDateTime(#2024-1-5#, 5)", "!FormatDateTime：无效的格式"},
 
     // mathematics: Log is the natural logarithm
     {"SELECT Log(100), Exp(1), Atn(1) * 4, Abs(-2.5), Cos(0), Sin(0), Tan(0)",
@@ -110,6 +118,18 @@ const JetCase kCases[] = {
     {"SELECT Abs(库存数 - 10) FROM 产品 WHERE 产品编码 IN (1, 3) ORDER BY 产品编码", "2\n"},
     {"SELECT Hex(255), Hex(-1), Hex(-70000), Oct(8), Hex(1.5)", "FF|FFFF|FFFEEE90|10|2"},
     {"SELECT Log(0)", "!"},
+    {"SELECT Hex(2147483647), Oct(-2147483648)", "7FFFFFFF|20000000000"},
+    {"SELECT Hex(2147483648)", "!数值超出范围"},
+    {"SELECT Log(-1)", "!Log：参数必须大于0"},
+    {"SELECT Sqr(-4)", "!Sqr：负数不能开平方"},
+    // a negative number to a fraction's power, 0 to a negative one
+    {"SELECT (-8) ^ (1 / 3)", "!"},
+    {"SELECT 0 ^ -1", "!"},
+    {"SELECT Exp(1000)", "!数值超出范围"},
+    {"SELECT 2 ^ 0.5 & '', CStr(1.5 ^ 0.5)", "1.4142135623731|1.22474487139159"},
+    // halves to the even neighbour; to more decimals than a number holds it stays as it is
+    {"SELECT Round(2.5), Round(0.125, 2), Round(3000, 400), Round(0.125, 400)",
+     "2|0.12|3000|0.125"},
 
     // texts
     {"SELECT '[' & LTrim('  a  ') & ']', '[' & RTrim('  a  ') & ']', '[' & Trim('  a  ') & ']'",
@@ -121,6 +141,24 @@ const JetCase kCases[] = {
      "StrComp('abc', 'ABC', 0), StrComp('abc', 'ABC', 1)",
      "0|-1|1|1|0"},
     {"SELECT 产品名称 FROM 产品 WHERE StrComp(产品名称, 'OAK CHAIR') = 0", "oak chair"},
+    {"SELECT StrComp('a', 'A', 0.4), StrComp(-0.5, 'a'), StrComp(12, '12', 0)", "1|-1|0"},
+    {"SELECT StrComp('a', 'b', 3)", "!StrComp：无效的比较方式"},
+    {"SELECT Asc('')", "!Asc：空的文本"},
+    // a count or a position given with a fraction is rounded, halves to the even neighbour
+    {"SELECT Mid('abcdef', 1.5), Mid('abcdef', 2.5, 1.5), Left('abcdef', 2.5), "
+     "Right('abcdef', 3.5), Chr(65.5), Replace('aaaa', 'a', 'b', 1.5, 1.5), "
+     "DateSerial(2024, 1.5, 2.5)",
+     "bcdef|bc|ab|cdef|B|bba|2024-2-2"},
+    // Chr of a code no text holds (0 neither: the server's texts cannot)
+    {"SELECT Chr(-1)", "!Chr：字符编码必须在 1 到 65535 之间"},
+    {"SELECT Chr(65536)", "!Chr：字符编码必须在 1 到 65535 之间"},
+    {"SELECT Replace('aaaa', 'a', 'b', 1, 2.5), MonthName(12.5)", "bbaa|十二月"},
+    {"SELECT Replace('abc', 'b', 'x', 0)", "!Replace：起始位置必须大于0"},
+    {"SELECT MonthName(1E10)", "!MonthName：月份必须在1到12之间"},
+    // a number where Replace takes a text is its text; a Null start gives Null as elsewhere
+    {"SELECT Replace(12312, 1, 9), Replace('a-b', '-', 0.5), '[' & Mid('abc', Null) & ']', "
+     "'[' & Format(12, Null) & ']'",
+     "92392|a0.5b|[]|[]"},
 
     // choices
     {"SELECT Switch(库存数 > 5, '多', 库存数 > 0, '少', True, '无') FROM 产品 ORDER BY 产品编码",
@@ -142,6 +180,12 @@ const JetCase kCases[] = {
      "WeekdayName(1, False, 2)",
      "一月|12月|星期五|周五|星期一"},
     {"SELECT MonthName(13)", "!"},
+    {"SELECT MonthName(0)", "!MonthName：月份必须在1到12之间"},
+    {"SELECT WeekdayName(8)", "!WeekdayName：星期必须在1到7之间"},
+    {"SELECT Weekday(销货日期, 8) FROM 销货单 WHERE 单号 = 1", "!Weekday：无效的星期参数"},
+    {"SELECT DatePart('d', 销货日期, 8) FROM 销货单 WHERE 单号 = 1", "!DatePart：无效的星期参数"},
+    {"SELECT DateDiff('h', 销货日期, 销货日期, 9) FROM 销货单 WHERE 单号 = 1",
+     "!DateDiff：无效的星期参数"},
     {"SELECT Weekday(销货日期), Weekday(销货日期, 2), Weekday(销货日期, 7) FROM 销货单 "
      "WHERE 单号 = 5",
      "5|4|6"},
@@ -169,6 +213,26 @@ const JetCase kCases[] = {
      "Format(CDate('10:30:00 PM'), 'hh:nn:ss')",
      "2024-03-05 00:00|2024-03-05 00:00|2024-03-05 00:00|2024-03-05 10:30|22:30:00"},
     {"SELECT CDate('2024-2-30')", "!"},
+    {"SELECT Format(CDate('12:00 上午'), 'hh:nn'), Format(TimeValue('2:30 下午'), 'hh:nn'), "
+     "Hour(TimeValue(Format(#2024-1-5 18:05#, 'Medium Time')))",
+     "00:00|14:30|18"},
+    // a text read as a date by the date's functions, one that is none named by the function
+    {"SELECT Day('3/5/2024'), Month('2024-2-29'), Hour('2024-1-5 14:30')", "5|2|14"},
+    // and a number as the date of that day count
+    {"SELECT Year(45296), Weekday(45296.5, 2), Format(DateValue(45296.75), 'yyyy-mm-dd'), "
+     "Format(TimeValue(45296.75), 'hh:nn'), FormatDateTime(45296.75, 4)",
+     "2024|5|2024-01-05|18:00|18:00"},
+    {"SELECT CDate(1E10)", "!CDate：“10000000000”不是日期"},
+    {"SELECT Year(-1E10)", "!Year：“-10000000000”不是日期"},
+    {"SELECT Year('abc')", "!Year：“abc”不是日期"},
+    {"SELECT DateValue('abc')", "!DateValue：“abc”不是日期"},
+    {"SELECT TimeValue('abc')", "!TimeValue：“abc”不是日期"},
+    {"SELECT DateSerial(-2, 1, 1)", "!DateSerial：无效的日期"},
+    {"SELECT DateAdd('yyyy', 8000, #2024-1-5#)", "!DateAdd：结果超出日期的范围"},
+    // a time or a day count before day zero: the day before it, the time counted forwards
+    {"SELECT Format(TimeSerial(-1, 5, 30), 'hh:nn:ss'), Format(CDate(-1.25), 'yyyy-mm-dd hh:nn'), "
+     "Weekday(TimeSerial(-1, 30, 5))",
+     "00:54:30|1899-12-29 06:00|7"},
     {"SELECT Format(TimeSerial(14, 30, 0), 'hh:nn:ss'), Format(TimeSerial(25, -30, 0), 'd h:nn'), "
      "Format(TimeValue('2:30 PM'), 'hh:nn'), Hour(TimeValue('2024-3-5 10:30'))",
      "14:30:00|31 0:30|14:30|10"},
@@ -224,6 +288,9 @@ const JetCase kCases[] = {
      "Format(#2021-1-3#, 'w ww', 0, 3), Format(5, '0', 2, 2)",
      "1899-12-29 06:00|-1.25|7 52|5"},
     {"SELECT Format(5, '0', 9)", "!无效的星期参数"},
+    // "<" and ">" change a text's letters, a number's text stays as it is
+    {"SELECT Format(3, '<'), Format('Ab', '<'), Format(2.5, '>'), Format('12', '>')",
+     "3|ab|2.5|12"},
 
     // a date compared with a text reads the text as a date
     {"SELECT 单号 FROM 销货单 WHERE 销货日期 > '2024-2-1'", "4\n5"},

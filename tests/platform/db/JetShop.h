@@ -19,7 +19,9 @@ inline void PrintTo(const JetCase& c, std::ostream* os)
     *os << c.statement;
 }
 
-// 产品 (5 rows, in this order), 客户 (3), 销货单 (5 sales in January and February 2024).
+// 产品 (5 rows, in this order), 客户 (3), 销货单 (5 sales in January and February 2024), 付款单
+// (5 payments: a column of each type, all but 已付 with a Null, 备注 with texts that read as a
+// number or a date).
 inline void createShop(db::Connection& c)
 {
     c.execute(
@@ -57,9 +59,27 @@ inline void createShop(db::Connection& c)
                   u"VALUES (?, ?, ?, ?, ?)"_s,
                   values);
     }
+    c.execute(
+        u"CREATE TABLE 付款单 (付款号 int IDENTITY(1,1), 付款日期 datetime, 客户编号 char(10), "
+        u"金额 currency, 件数 int, 已付 bit, 备注 varchar(20))"_s);
+    const QVariantList payments[] = {
+        {u"2024-01-05 00:00:00"_s, u"K001"_s, 1200.5, 2, true, u"12"_s},
+        {u"2024-01-31 18:05:09"_s, u"K002"_s, 3000, none, false, u"2024-2-1"_s},
+        {none, u"K003"_s, 0.1, 10, true, none},
+        {u"2024-02-29 00:00:00"_s, u"K001"_s, -45.25, 1, false, u"Oak 12"_s},
+        {u"2023-12-31 23:59:59"_s, none, none, 0, true, u"-3.5"_s},
+    };
+    for (const QVariantList& p : payments) {
+        QVariantList values = p;
+        if (!p[0].isNull())
+            values[0] = QDateTime::fromString(p[0].toString(), u"yyyy-MM-dd HH:mm:ss"_s);
+        c.execute(u"INSERT INTO 付款单 (付款日期, 客户编号, 金额, 件数, 已付, 备注) "
+                  u"VALUES (?, ?, ?, ?, ?, ?)"_s,
+                  values);
+    }
 }
 
-inline const QStringList kShopTables = {u"产品"_s, u"客户"_s, u"销货单"_s};
+inline const QStringList kShopTables = {u"产品"_s, u"客户"_s, u"销货单"_s, u"付款单"_s};
 
 // The grid's texts of every row a statement gives, or "!" and the error's description.
 inline QString gridOf(db::Connection& c, const QString& statement)

@@ -34,9 +34,24 @@ const char* const kPgJetFunctions[] = {
     R"(CREATE OR REPLACE FUNCTION mervanta."second"(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT floor(extract(second FROM $1))::integer$$)",
     // Sunday = 1
     R"(CREATE OR REPLACE FUNCTION mervanta."weekday"(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT extract(dow FROM $1)::integer + 1$$)",
+    // The first day of the week (0 to 7) and first week of the year (0 to 3) a function was given,
+    // rounded; the first day back, else the statement's error.
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_weekcheck(double precision, double precision, text) RETURNS double precision LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    IF NOT (round($1) BETWEEN 0 AND 7 AND round($2) BETWEEN 0 AND 3) THEN
+        RAISE EXCEPTION USING MESSAGE = $3 || '：无效的星期参数。';
+    END IF;
+    RETURN round($1);
+END
+$$)",
     // The week starting on another day: 1 Sunday, 2 Monday, ... 7 Saturday; 0 the system's
-    // (Monday, in the shop's locale).
-    R"(CREATE OR REPLACE FUNCTION mervanta."weekday"(timestamp, double precision) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT (extract(dow FROM $1)::integer + 7 - CASE WHEN round($2) < 1 THEN 2 ELSE round($2)::integer END + 1) % 7 + 1$$)",
+    // (Monday, in the shop's locale). The functions that check their week arguments are never
+    // inlined: a Null date gives Null before the check, as on the local file.
+    R"(CREATE OR REPLACE FUNCTION mervanta."weekday"(timestamp, double precision) RETURNS integer LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    RETURN (SELECT (extract(dow FROM $1)::integer + 7 - CASE WHEN d < 1 THEN 2 ELSE d::integer END + 1) % 7 + 1 FROM (SELECT mervanta.mv_weekcheck($2, 1, 'Weekday') AS d) s);
+END
+$$)",
     // The workstation's clock in its own time zone (the session's), to the second.
     R"(CREATE OR REPLACE FUNCTION mervanta."now"() RETURNS timestamp LANGUAGE sql VOLATILE AS $$SELECT date_trunc('second', clock_timestamp()::timestamp)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."date"() RETURNS timestamp LANGUAGE sql VOLATILE AS $$SELECT date_trunc('day', clock_timestamp()::timestamp)$$)",
@@ -144,10 +159,34 @@ BEGIN
     END;
 END
 $$)",
+    // A text read as a date for the function named, which the statement's error names.
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_cdate(text, text) RETURNS timestamp LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    RETURN mervanta.cdate($1);
+EXCEPTION WHEN raise_exception THEN
+    RAISE EXCEPTION USING MESSAGE = $2 || '：“' || $1 || '”不是日期。';
+END
+$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.datevalue(timestamp) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT date_trunc('day', $1)$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.datevalue(text) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT date_trunc('day', mervanta.cdate($1))$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.dateadd(text, double precision, timestamp) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT ($3 + mervanta.mv_interval(mervanta.mv_check_interval($1, 'DateAdd'), $2))::timestamp(0)$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.dateadd(text, double precision, text) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.dateadd($1, $2, mervanta.cdate($3))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.datevalue(text) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT date_trunc('day', mervanta.mv_cdate($1, 'DateValue'))$$)",
+    // Year, Month, ... Second of a text read as a date.
+    R"(CREATE OR REPLACE FUNCTION mervanta."year"(text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta."year"(mervanta.mv_cdate($1, 'Year'))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."month"(text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta."month"(mervanta.mv_cdate($1, 'Month'))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."day"(text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta."day"(mervanta.mv_cdate($1, 'Day'))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."hour"(text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta."hour"(mervanta.mv_cdate($1, 'Hour'))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."minute"(text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta."minute"(mervanta.mv_cdate($1, 'Minute'))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."second"(text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta."second"(mervanta.mv_cdate($1, 'Second'))$$)",
+    // A date DateAdd made outside the years 1 to 9999: the statement's error, as on the local file.
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_addeddate(timestamp) RETURNS timestamp LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    IF extract(year FROM $1) < 1 OR extract(year FROM $1) > 9999 THEN
+        RAISE EXCEPTION USING MESSAGE = 'DateAdd：结果超出日期的范围。';
+    END IF;
+    RETURN $1;
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.dateadd(text, double precision, timestamp) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_addeddate(($3 + mervanta.mv_interval(mervanta.mv_check_interval($1, 'DateAdd'), $2))::timestamp(0))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.dateadd(text, double precision, text) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.dateadd($1, $2, mervanta.mv_cdate($3, 'DateAdd'))$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.datediff(text, timestamp, timestamp) RETURNS bigint LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 DECLARE
     i text := mervanta.mv_check_interval($1, 'DateDiff');
@@ -166,20 +205,45 @@ BEGIN
         ELSE extract(epoch FROM $3) - extract(epoch FROM $2) END;
 END
 $$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.datediff(text, text, text) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.datediff($1, mervanta.cdate($2), mervanta.cdate($3))$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.datediff(text, timestamp, text) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.datediff($1, $2, mervanta.cdate($3))$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.datediff(text, text, timestamp) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.datediff($1, mervanta.cdate($2), $3)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.datediff(text, text, text) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.datediff($1, mervanta.mv_cdate($2, 'DateDiff'), mervanta.mv_cdate($3, 'DateDiff'))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.datediff(text, timestamp, text) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.datediff($1, $2, mervanta.mv_cdate($3, 'DateDiff'))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.datediff(text, text, timestamp) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.datediff($1, mervanta.mv_cdate($2, 'DateDiff'), $3)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.datepart(text, timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT CASE mervanta.mv_check_interval($1, 'DatePart')
         WHEN 'yyyy' THEN extract(year FROM $2) WHEN 'q' THEN extract(quarter FROM $2) WHEN 'm' THEN extract(month FROM $2)
         WHEN 'y' THEN extract(doy FROM $2) WHEN 'd' THEN extract(day FROM $2) WHEN 'w' THEN extract(dow FROM $2) + 1
         WHEN 'ww' THEN floor((extract(doy FROM $2) + extract(dow FROM date_trunc('year', $2)) - 1) / 7) + 1
         WHEN 'h' THEN extract(hour FROM $2) WHEN 'n' THEN extract(minute FROM $2) ELSE floor(extract(second FROM $2)) END::integer$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.datepart(text, text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.datepart($1, mervanta.cdate($2))$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.dateserial(double precision, double precision, double precision) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT make_timestamp(CASE WHEN $1 >= 0 AND $1 < 30 THEN $1::integer + 2000 WHEN $1 >= 30 AND $1 < 100 THEN $1::integer + 1900 ELSE $1::integer END, 1, 1, 0, 0, 0) + make_interval(months => $2::integer - 1, days => $3::integer - 1)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.datepart(text, text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.datepart($1, mervanta.mv_cdate($2, 'DatePart'))$$)",
+    // The year, months and days rounded as the local file rounds them; a two-digit year in this
+    // century or the last; a date outside the years 1 to 9999 the statement's error (months and
+    // days may bring a year before 1 into them, as there).
+    R"(CREATE OR REPLACE FUNCTION mervanta.dateserial(double precision, double precision, double precision) RETURNS timestamp LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    y double precision := round($1);
+    d timestamp;
+BEGIN
+    IF abs(y) > 100000 OR abs(round($2)) > 200000 OR abs(round($3)) > 5000000 THEN
+        RAISE EXCEPTION USING MESSAGE = 'DateSerial：无效的日期。';
+    END IF;
+    y := CASE WHEN y >= 0 AND y < 30 THEN y + 2000 WHEN y >= 30 AND y < 100 THEN y + 1900 ELSE y END;
+    d := make_timestamp(y::integer, 1, 1, 0, 0, 0) + make_interval(months => round($2)::integer - 1) + make_interval(days => round($3)::integer - 1);
+    IF extract(year FROM d) < 1 OR extract(year FROM d) > 9999 THEN
+        RAISE EXCEPTION USING MESSAGE = 'DateSerial：无效的日期。';
+    END IF;
+    RETURN d;
+END
+$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."isnull"(anyelement) RETURNS integer LANGUAGE sql IMMUTABLE AS $$SELECT CASE WHEN $1 IS NULL THEN -1 ELSE 0 END$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."isnull"(text) RETURNS integer LANGUAGE sql IMMUTABLE AS $$SELECT CASE WHEN $1 IS NULL THEN -1 ELSE 0 END$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.sgn(double precision) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT sign($1)::integer$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.sqr(double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT sqrt($1)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.sqr(double precision) RETURNS double precision LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    IF $1 < 0 THEN
+        RAISE EXCEPTION USING MESSAGE = 'Sqr：负数不能开平方。';
+    END IF;
+    RETURN sqrt($1);
+END
+$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.space(double precision) RETURNS citext LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 BEGIN
     IF $1 > 9437184 THEN
@@ -204,7 +268,14 @@ BEGIN
     RETURN repeat(chr($2), greatest($1::integer, 0));
 END
 $$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta."asc"(text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT ascii($1)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."asc"(text) RETURNS integer LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    IF $1 = '' THEN
+        RAISE EXCEPTION USING MESSAGE = 'Asc：空的文本。';
+    END IF;
+    RETURN ascii($1);
+END
+$$)",
     // A code from 1 to 65535 (a text holds no zero character here, and none beyond is one).
     R"(CREATE OR REPLACE FUNCTION mervanta.chr(double precision) RETURNS citext LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 BEGIN
@@ -257,7 +328,8 @@ $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_minus(timestamp, timestamp) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT extract(epoch FROM $1 - $2)::double precision / 86400$$)",
     // Halves to the even neighbour (the server's rounding of a double).
     R"(CREATE OR REPLACE FUNCTION mervanta."round"(double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.round($1)$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta."round"(double precision, double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.round($1 * 10 ^ $2::integer) / 10 ^ $2::integer$$)",
+    // To more decimals than a double holds the number stays as it is.
+    R"(CREATE OR REPLACE FUNCTION mervanta."round"(double precision, double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT CASE WHEN abs($1)::numeric * 10::numeric ^ d::numeric >= 4503599627370496 THEN $1 ELSE pg_catalog.round($1 * 10 ^ d) / 10 ^ d END FROM (SELECT least(greatest(round($2), -308), 308) AS d) s$$)",
     // What a statement writes into a text column of a declared size, or a date column: converted
     // and refused as an assignment to a recordset field is (same descriptions).
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_text(text, integer, text) RETURNS text LANGUAGE plpgsql STABLE AS $$
@@ -326,7 +398,21 @@ $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.cbool(double precision) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT CASE WHEN $1 <> 0 THEN -1 ELSE 0 END$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.cbool(boolean) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT CASE WHEN $1 THEN -1 ELSE 0 END$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.cbool(text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.cbool(mervanta.mv_number($1, 'CBool'))$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.cdate(double precision) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT (TIMESTAMP '1899-12-30' + make_interval(secs => round($1 * 86400)))::timestamp(0)$$)",
+    // A day count as the old engine read one for the function named: before day zero its fraction
+    // still counts forwards; outside the years the old engine held it is no date.
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_daycount(double precision, text) RETURNS timestamp LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    IF NOT ($1 > -657435 AND $1 < 2958466) THEN
+        RAISE EXCEPTION USING MESSAGE = $2 || '：“' || mervanta.mv_numtext($1) || '”不是日期。';
+    END IF;
+    RETURN mervanta.mv_serialdate($1, $2);
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.cdate(double precision) RETURNS timestamp LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    RETURN mervanta.mv_daycount($1, 'CDate');
+END
+$$)",
     // A number or a Yes/No as a condition: true when it is not 0 (Null: false).
     R"(CREATE OR REPLACE FUNCTION mervanta.iif(double precision, anycompatible, anycompatible) RETURNS anycompatible LANGUAGE sql IMMUTABLE AS $$SELECT CASE WHEN $1 <> 0 THEN $2 ELSE $3 END$$)",
     // A number and a text mixed: the number as its text.
@@ -409,7 +495,15 @@ $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.instrrev(text, text, double precision) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.instrrev($1, $2, $3, 1)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.instrrev(text, text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.instrrev($1, $2, -1, 1)$$)",
     // 0: the texts' binary order; 1 and the query's default: without regard to case.
-    R"(CREATE OR REPLACE FUNCTION mervanta.strcomp(text, text, double precision) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT CASE WHEN $3 = 0 THEN CASE WHEN $1 COLLATE "C" < $2 COLLATE "C" THEN -1 WHEN $1 COLLATE "C" > $2 COLLATE "C" THEN 1 ELSE 0 END ELSE CASE WHEN lower($1) COLLATE "C" < lower($2) COLLATE "C" THEN -1 WHEN lower($1) COLLATE "C" > lower($2) COLLATE "C" THEN 1 ELSE 0 END END$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_comparecheck(double precision) RETURNS double precision LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    IF NOT round($1) BETWEEN 0 AND 2 THEN
+        RAISE EXCEPTION USING MESSAGE = 'StrComp：无效的比较方式。';
+    END IF;
+    RETURN round($1);
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.strcomp(text, text, double precision) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT CASE WHEN mervanta.mv_comparecheck($3) = 0 THEN CASE WHEN $1 COLLATE "C" < $2 COLLATE "C" THEN -1 WHEN $1 COLLATE "C" > $2 COLLATE "C" THEN 1 ELSE 0 END ELSE CASE WHEN lower($1) COLLATE "C" < lower($2) COLLATE "C" THEN -1 WHEN lower($1) COLLATE "C" > lower($2) COLLATE "C" THEN 1 ELSE 0 END END$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.strcomp(text, text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.strcomp($1, $2, 1)$$)",
     // Thousands separators between the digits read as the number.
     R"(CREATE OR REPLACE FUNCTION mervanta.isnumeric(text) RETURNS integer LANGUAGE sql IMMUTABLE AS $$SELECT CASE WHEN btrim($1) ~ '^[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?$'
@@ -435,11 +529,12 @@ $$)",
     // first day).
     R"(CREATE OR REPLACE FUNCTION mervanta.monthname(double precision, boolean) RETURNS citext LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 DECLARE
-    n integer := round($1)::integer;
+    n integer;
 BEGIN
-    IF n < 1 OR n > 12 THEN
-        RAISE EXCEPTION USING MESSAGE = 'MonthName：无效的月份' || n || '。';
+    IF NOT round($1) BETWEEN 1 AND 12 THEN
+        RAISE EXCEPTION USING MESSAGE = 'MonthName：月份必须在1到12之间。';
     END IF;
+    n := round($1)::integer;
     RETURN CASE WHEN $2 THEN n || '月' ELSE (ARRAY['一月', '二月', '三月', '四月', '五月', '六月', '七月', '八月', '九月', '十月', '十一月', '十二月'])[n] END;
 END
 $$)",
@@ -447,13 +542,15 @@ $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.monthname(double precision, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.monthname($1, $2 <> 0)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.weekdayname(double precision, boolean, double precision) RETURNS citext LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 DECLARE
-    n integer := round($1)::integer;
-    first integer := CASE WHEN round($3) < 1 THEN 2 ELSE round($3)::integer END;
+    n integer;
+    first integer;
     d integer;
 BEGIN
-    IF n < 1 OR n > 7 THEN
-        RAISE EXCEPTION USING MESSAGE = 'WeekdayName：无效的星期' || n || '。';
+    IF NOT (round($1) BETWEEN 1 AND 7 AND round($3) BETWEEN 0 AND 7) THEN
+        RAISE EXCEPTION USING MESSAGE = 'WeekdayName：星期必须在1到7之间。';
     END IF;
+    n := round($1)::integer;
+    first := CASE WHEN round($3) < 1 THEN 2 ELSE round($3)::integer END;
     d := (n + first - 2) % 7 + 1;
     RETURN CASE WHEN $2 THEN '周' ELSE '星期' END || (ARRAY['日', '一', '二', '三', '四', '五', '六'])[d];
 END
@@ -464,12 +561,34 @@ $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.weekdayname(double precision, double precision, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.weekdayname($1, $2 <> 0, $3)$$)",
     // Times of day fall on the day the old engine counts from.
     R"(CREATE OR REPLACE FUNCTION mervanta."time"() RETURNS timestamp LANGUAGE sql VOLATILE AS $$SELECT TIMESTAMP '1899-12-30' + date_trunc('second', clock_timestamp()::time)$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.timeserial(double precision, double precision, double precision) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT TIMESTAMP '1899-12-30' + make_interval(hours => round($1)::integer, mins => round($2)::integer, secs => round($3))$$)",
+    // TimeSerial: the day count of its seconds, so that a negative one falls before day zero as
+    // the old engine counted (TimeSerial(-1, 5, 30) is 0:54:30 before it).
+    R"(CREATE OR REPLACE FUNCTION mervanta.timeserial(double precision, double precision, double precision) RETURNS timestamp LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    serial double precision := (round($1) * 3600 + round($2) * 60 + round($3)) / 86400;
+BEGIN
+    IF NOT (serial > -657435 AND serial < 2958466) THEN
+        RAISE EXCEPTION USING MESSAGE = 'TimeSerial：无效的时间。';
+    END IF;
+    RETURN mervanta.mv_serialdate(serial, 'TimeSerial');
+END
+$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.timevalue(timestamp) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT TIMESTAMP '1899-12-30' + $1::time$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.timevalue(text) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.timevalue(mervanta.cdate($1))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.timevalue(text) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.timevalue(mervanta.mv_cdate($1, 'TimeValue'))$$)",
     // The natural logarithm; the angles in radians.
-    R"(CREATE OR REPLACE FUNCTION mervanta.log(double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT ln($1)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.log(double precision) RETURNS double precision LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    IF NOT $1 > 0 THEN
+        RAISE EXCEPTION USING MESSAGE = 'Log：参数必须大于0。';
+    END IF;
+    RETURN ln($1);
+END
+$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.atn(double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT atan($1)$$)",
+    // "^" of doubles, as the local file computes it (not of the decimals the statement writes).
+    R"(CREATE OR REPLACE FUNCTION mervanta."power"(double precision, double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.power($1, $2)$$)",
+    // Exp of a double, as the local file computes it: beyond its range the statement fails.
+    R"(CREATE OR REPLACE FUNCTION mervanta."exp"(double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.exp($1)$$)",
     // Hex and Oct of the rounded number, negative ones as the old engine's 16- or 32-bit
     // complement.
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_radix(double precision, integer) RETURNS citext LANGUAGE plpgsql IMMUTABLE STRICT AS $$
@@ -799,13 +918,13 @@ BEGIN
 END
 $$)",
     // Format's first day of the week (0 to 7, 0 the system's Monday) and first week of the year
-    // (0 to 3), whole numbers; else the statement's error.
+    // (0 to 3), rounded to whole numbers; else the statement's error.
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_formatweek(double precision, double precision) RETURNS integer[] LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 BEGIN
-    IF NOT (trunc($1) BETWEEN 0 AND 7 AND trunc($2) BETWEEN 0 AND 3) THEN
+    IF NOT (round($1) BETWEEN 0 AND 7 AND round($2) BETWEEN 0 AND 3) THEN
         RAISE EXCEPTION USING MESSAGE = 'Format：无效的星期参数。';
     END IF;
-    RETURN ARRAY[trunc($1)::integer, trunc($2)::integer];
+    RETURN ARRAY[round($1)::integer, round($2)::integer];
 END
 $$)",
     // Format(value, pattern, firstdayofweek, firstweekofyear): a date given a pattern for numbers
@@ -817,7 +936,9 @@ BEGIN
     IF char_length($2) > 255 THEN
         RAISE EXCEPTION USING MESSAGE = 'Format：格式太长，最多 255 个字符。';
     END IF;
-    IF btrim($2) <> '' AND NOT mervanta.mv_isdatepattern($2) THEN
+    IF $2 IN ('>', '<') THEN
+        RETURN mervanta."format"(mervanta.mv_datetext($1), $2);
+    ELSIF btrim($2) <> '' AND NOT mervanta.mv_isdatepattern($2) THEN
         RETURN mervanta."format"(mervanta.mv_serialof($1), $2, $3, $4);
     END IF;
     RETURN CASE lower(btrim($2))
@@ -837,7 +958,9 @@ BEGIN
         RAISE EXCEPTION USING MESSAGE = 'Format：格式太长，最多 255 个字符。';
     END IF;
     PERFORM mervanta.mv_formatweek($3, $4);
-    IF btrim($2) <> '' AND mervanta.mv_isdatepattern($2) THEN
+    IF $2 IN ('>', '<') THEN
+        RETURN mervanta.mv_numtext($1);
+    ELSIF btrim($2) <> '' AND mervanta.mv_isdatepattern($2) THEN
         RETURN mervanta."format"(mervanta.mv_serialdate($1, 'Format'), $2, $3, $4);
     END IF;
     RETURN CASE lower(btrim($2))
@@ -918,17 +1041,28 @@ $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.formatpercent(double precision, double precision, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_formatamount(2, $1, $2, $3)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.formatpercent(double precision, double precision, double precision, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_formatamount(2, $1, $2, $3, $4)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.formatpercent(double precision, double precision, double precision, double precision, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_formatamount(2, $1, $2, $3, $4, $5)$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.formatdatetime(timestamp, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta."format"($1, CASE round($2) WHEN 1 THEN 'Long Date' WHEN 2 THEN 'Short Date' WHEN 3 THEN 'Long Time' WHEN 4 THEN 'hh:nn' ELSE '' END)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.formatdatetime(timestamp, double precision) RETURNS citext LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    IF NOT round($2) BETWEEN 0 AND 4 THEN
+        RAISE EXCEPTION USING MESSAGE = 'FormatDateTime：无效的格式。';
+    END IF;
+    RETURN mervanta."format"($1, CASE round($2) WHEN 1 THEN 'Long Date' WHEN 2 THEN 'Short Date' WHEN 3 THEN 'Long Time' WHEN 4 THEN 'hh:nn' ELSE '' END);
+END
+$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.formatdatetime(timestamp) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.formatdatetime($1, 0)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.formatdatetime(text, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.formatdatetime(mervanta.cdate($1), $2)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.formatdatetime(text) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.formatdatetime(mervanta.cdate($1), 0)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."weekday"(text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta."weekday"(mervanta.cdate($1))$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."weekday"(text, double precision) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta."weekday"(mervanta.cdate($1), $2)$$)",
     // The week of the year that holds 1 January, weeks starting on the given day.
-    R"(CREATE OR REPLACE FUNCTION mervanta.datepart(text, timestamp, double precision) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT CASE mervanta.mv_check_interval($1, 'DatePart')
+    R"(CREATE OR REPLACE FUNCTION mervanta.datepart(text, timestamp, double precision) RETURNS integer LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    RETURN (SELECT CASE WHEN mervanta.mv_weekcheck($3, 1, 'DatePart') IS NULL THEN NULL ELSE CASE mervanta.mv_check_interval($1, 'DatePart')
         WHEN 'w' THEN mervanta."weekday"($2, $3)
         WHEN 'ww' THEN (extract(doy FROM $2)::integer + mervanta."weekday"(date_trunc('year', $2), $3) - 2) / 7 + 1
-        ELSE mervanta.datepart($1, $2) END$$)",
+        ELSE mervanta.datepart($1, $2) END END);
+END
+$$)",
     // The first week of the year: 1 (and 0) the one holding 1 January, 2 the first with four days
     // of the new year, 3 the first whole week; a day before it belongs to the last week of the
     // year before.
@@ -953,17 +1087,29 @@ BEGIN
     RETURN 1;
 END
 $$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.datepart(text, timestamp, double precision, double precision) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT CASE WHEN mervanta.mv_check_interval($1, 'DatePart') = 'ww' THEN mervanta.mv_week($2::date, CASE WHEN round($3) < 1 THEN 2 ELSE round($3)::integer END, round($4)::integer) ELSE mervanta.datepart($1, $2, $3) END$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.datepart(text, text, double precision, double precision) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.datepart($1, mervanta.cdate($2), $3, $4)$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.datepart(text, text, double precision) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.datepart($1, mervanta.cdate($2), $3)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.datepart(text, timestamp, double precision, double precision) RETURNS integer LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    RETURN (SELECT CASE WHEN mervanta.mv_weekcheck($3, $4, 'DatePart') IS NULL THEN NULL WHEN mervanta.mv_check_interval($1, 'DatePart') = 'ww' THEN mervanta.mv_week($2::date, CASE WHEN round($3) < 1 THEN 2 ELSE round($3)::integer END, round($4)::integer) ELSE mervanta.datepart($1, $2, $3) END);
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.datepart(text, text, double precision, double precision) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.datepart($1, mervanta.mv_cdate($2, 'DatePart'), $3, $4)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.datepart(text, text, double precision) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.datepart($1, mervanta.mv_cdate($2, 'DatePart'), $3)$$)",
     // Weeks between: the first days of the week (given day) passed.
-    R"(CREATE OR REPLACE FUNCTION mervanta.datediff(text, timestamp, timestamp, double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT CASE WHEN mervanta.mv_check_interval($1, 'DateDiff') = 'ww'
+    R"(CREATE OR REPLACE FUNCTION mervanta.datediff(text, timestamp, timestamp, double precision) RETURNS bigint LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    RETURN (SELECT CASE WHEN mervanta.mv_weekcheck($4, 1, 'DateDiff') IS NULL THEN NULL WHEN mervanta.mv_check_interval($1, 'DateDiff') = 'ww'
         THEN ((($3::date - mervanta."weekday"($3, $4) + 1) - ($2::date - mervanta."weekday"($2, $4) + 1)) / 7)::bigint
-        ELSE mervanta.datediff($1, $2, $3) END$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.datediff(text, timestamp, timestamp, double precision, double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.datediff($1, $2, $3, $4)$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.datediff(text, text, text, double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.datediff($1, mervanta.cdate($2), mervanta.cdate($3), $4)$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.datediff(text, timestamp, text, double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.datediff($1, $2, mervanta.cdate($3), $4)$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.datediff(text, text, timestamp, double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.datediff($1, mervanta.cdate($2), $3, $4)$$)",
+        ELSE mervanta.datediff($1, $2, $3) END);
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.datediff(text, timestamp, timestamp, double precision, double precision) RETURNS bigint LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    RETURN (SELECT mervanta.datediff($1, $2, $3, mervanta.mv_weekcheck($4, $5, 'DateDiff')));
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.datediff(text, text, text, double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.datediff($1, mervanta.mv_cdate($2, 'DateDiff'), mervanta.mv_cdate($3, 'DateDiff'), $4)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.datediff(text, timestamp, text, double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.datediff($1, $2, mervanta.mv_cdate($3, 'DateDiff'), $4)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.datediff(text, text, timestamp, double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.datediff($1, mervanta.mv_cdate($2, 'DateDiff'), $3, $4)$$)",
     // Where $2 first stands in $1 at or after character $3; 0 when nowhere. The engine's search
     // sees no cancel while it runs and may take the text's length times the sought text's: it
     // searches pieces that each cost at most some milliseconds, and a cancel is seen between.
@@ -1004,12 +1150,16 @@ DECLARE
     done integer := 0;
     parts text[] := '{}';
     size bigint := 0;
+    times double precision := round($5);
 BEGIN
-    IF $4 < 1 OR $5 < -1 THEN
-        RAISE EXCEPTION USING MESSAGE = '函数 Replace 的起始位置须大于 0，次数须不小于 -1。';
+    -- Start and count rounded, in the local file's words.
+    IF round($4) < 1 THEN
+        RAISE EXCEPTION USING MESSAGE = 'Replace：起始位置必须大于0。';
+    ELSIF times < -1 THEN
+        RAISE EXCEPTION USING MESSAGE = 'Replace：替换次数不能小于 -1。';
     END IF;
     s := substr($1, $4::integer);
-    IF m = 0 OR $5 = 0 THEN
+    IF m = 0 OR times = 0 THEN
         RETURN s;
     END IF;
     hay := s;
@@ -1029,7 +1179,7 @@ BEGIN
         parts := parts || $3;
         at := p + m;
         done := done + 1;
-        EXIT WHEN $5 > 0 AND done >= $5;
+        EXIT WHEN times > 0 AND done >= times;
     END LOOP;
     piece := substr(s, at);
     IF size + octet_length(piece) > 9437184 THEN
@@ -1142,6 +1292,8 @@ const char16_t* const kSupportFunctions[] = {
     u"timevalue",
     u"log",
     u"atn",
+    u"exp",
+    u"power",
     u"hex",
     u"oct",
     u"formatnumber",
@@ -1259,6 +1411,50 @@ QStringList dateTakerDefinitions(const DateTaker& f)
 // the server.
 constexpr int kSwitchPairs = 50;
 
+// Replace given a number or a date where it takes a text: its text.
+QStringList replaceForms()
+{
+    QStringList forms;
+    const char* const types[] = {"text", "double precision", "timestamp"};
+    for (const char* a : types) {
+        for (const char* b : types) {
+            for (const char* c : types) {
+                if (a == types[0] && b == types[0] && c == types[0])
+                    continue;
+                forms << u"CREATE OR REPLACE FUNCTION mervanta.mv_replace(%1, %2, %3, double "
+                         "precision DEFAULT 1, double precision DEFAULT -1, double precision "
+                         "DEFAULT 1) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT "
+                         "mervanta.mv_replace(mervanta.mv_astext($1), mervanta.mv_astext($2), "
+                         "mervanta.mv_astext($3), $4, $5, $6)$$"_s.arg(QString::fromLatin1(a),
+                                                                       QString::fromLatin1(b),
+                                                                       QString::fromLatin1(c));
+            }
+        }
+    }
+    return forms;
+}
+
+// StrComp of a number or a date: compared as its text.
+QStringList strCompForms()
+{
+    QStringList forms;
+    const char* const types[] = {"text", "double precision", "timestamp"};
+    for (const char* a : types) {
+        for (const char* b : types) {
+            if (a == types[0] && b == types[0])
+                continue;
+            for (const bool compare : {false, true})
+                forms << u"CREATE OR REPLACE FUNCTION mervanta.strcomp(%1, %2%3) RETURNS integer "
+                         "LANGUAGE sql IMMUTABLE STRICT AS $$SELECT "
+                         "mervanta.strcomp(mervanta.mv_astext($1), mervanta.mv_astext($2)%4)$$"_s
+                             .arg(QString::fromLatin1(a), QString::fromLatin1(b),
+                                  compare ? u", double precision"_s : QString(),
+                                  compare ? u", $3"_s : QString());
+        }
+    }
+    return forms;
+}
+
 } // namespace
 
 QStringList pgJetFunctionDefinitions()
@@ -1281,6 +1477,7 @@ QStringList pgJetFunctionDefinitions()
     }
     for (const DateTaker& f : kDateTakers)
         definitions += dateTakerDefinitions(f);
+    definitions << strCompForms() << replaceForms();
     for (int pairs = 1; pairs <= kSwitchPairs; ++pairs) {
         QStringList arguments, choices;
         for (int i = 0; i < pairs; ++i) {

@@ -114,14 +114,15 @@ double serialOf(const QDateTime& dt)
 }
 
 // Texts the old engine read as dates: the stored form, "2024-3-5", "2024/3/5", "3/5/2024" (month
-// first), each with a time ("10:30", "10:30:00 PM") or without, and a time alone, on day zero.
+// first), each with a time ("10:30", "10:30:00 PM", "10:30 下午") or without, and a time alone,
+// on day zero.
 std::optional<QDateTime> jetDateText(const QString& text)
 {
     if (std::optional<QDateTime> dt = parseDateTimeText(text))
         return dt;
     static const QRegularExpression form(
         uR"(^\s*(?:([0-9]{1,4})([-/.])([0-9]{1,2})\2([0-9]{1,4}))?\s*)"
-        uR"((?:([0-9]{1,2}):([0-9]{1,2})(?::([0-9]{1,2}))?\s*(am|pm|a|p)?)?\s*$)"_s,
+        uR"((?:([0-9]{1,2}):([0-9]{1,2})(?::([0-9]{1,2}))?\s*(am|pm|a|p|上午|下午)?)?\s*$)"_s,
         QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = form.match(text);
     if (!m.hasMatch() || (m.capturedLength(1) == 0 && m.capturedLength(5) == 0))
@@ -153,9 +154,11 @@ std::optional<QDateTime> jetDateText(const QString& text)
         if (!half.isEmpty()) {
             if (hour > 12)
                 return std::nullopt;
-            if (half.startsWith(u'p') && hour < 12)
+            // The shop's locale writes 上午 and 下午 (Format's AMPM) for AM and PM.
+            const bool afternoon = half.startsWith(u'p') || half == u"下午";
+            if (afternoon && hour < 12)
                 hour += 12;
-            else if (half.startsWith(u'a') && hour == 12)
+            else if (!afternoon && hour == 12)
                 hour = 0;
         }
         if (hour > 23 || minute > 59 || second > 59)
@@ -440,15 +443,16 @@ void resultWhole(sqlite3_context* ctx, double v)
         resultError(ctx, outOfRangeText());
 }
 
-// A count or a position: its argument as a whole number, the far ends kept within the int range
-// (a text is never longer than that).
+// A count or a position: its argument as a whole number, halves to the even neighbour as the old
+// engine converted one (Mid(s, 2.5) starts at 2, Mid(s, 1.5) too), the far ends kept within the
+// int range (a text is never longer than that).
 int countArg(sqlite3_value* v)
 {
     const double d = sqlite3_value_type(v) == SQLITE_INTEGER ? double(sqlite3_value_int64(v))
                                                              : sqlite3_value_double(v);
     if (std::isnan(d))
         return 0;
-    return int(std::clamp(std::trunc(d), double(std::numeric_limits<int>::min()),
+    return int(std::clamp(std::nearbyint(d), double(std::numeric_limits<int>::min()),
                           double(std::numeric_limits<int>::max())));
 }
 
@@ -458,17 +462,18 @@ bool isStorableDate(const QDateTime& dt)
     return dt.isValid() && dt.date().year() >= 1 && dt.date().year() <= 9999;
 }
 
+std::optional<QDateTime> requireDate(sqlite3_context* ctx, sqlite3_value* v, const char* function);
+
 template <int Part> void datePart(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
+    static const char* const kNames[] = {"Year", "Month", "Day", "Hour", "Minute", "Second"};
     if (anyNull(argc, argv)) {
         sqlite3_result_null(ctx);
         return;
     }
-    std::optional<QDateTime> dt = dateArg(argv[0]);
-    if (!dt) {
-        sqlite3_result_error(ctx, "not a date", -1);
+    std::optional<QDateTime> dt = requireDate(ctx, argv[0], kNames[Part]);
+    if (!dt)
         return;
-    }
     int value = 0;
     switch (Part) {
     case 0:
@@ -543,7 +548,7 @@ void rightFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 
 void midFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+    if (anyNull(argc, argv)) {
         sqlite3_result_null(ctx);
         return;
     }
@@ -1526,7 +1531,9 @@ void roundFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     const int decimals = argc > 1 ? std::clamp(countArg(argv[1]), -308, 308) : 0;
     const double scale = std::pow(10.0, decimals);
     const double v = sqlite3_value_double(argv[0]);
-    const double r = std::nearbyint(v * scale) / scale;
+    // To more decimals than a double holds the number stays as it is.
+    const double r =
+        std::fabs(v * scale) >= 4503599627370496.0 ? v : std::nearbyint(v * scale) / scale;
     if (decimals == 0 && sqlite3_value_type(argv[0]) == SQLITE_INTEGER)
         sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
     else
@@ -1572,8 +1579,11 @@ void powerFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         sqlite3_result_null(ctx);
         return;
     }
-    sqlite3_result_double(ctx,
-                          std::pow(sqlite3_value_double(argv[0]), sqlite3_value_double(argv[1])));
+    // A negative number to a fraction's power, or 0 to a negative one, has no value.
+    const double r = std::pow(sqlite3_value_double(argv[0]), sqlite3_value_double(argv[1]));
+    if (!std::isfinite(r))
+        return resultError(ctx, outOfRangeText());
+    sqlite3_result_double(ctx, r);
 }
 
 // mv_plus(a, b, minus): "+" and "-" by what the operands hold.
@@ -1666,7 +1676,7 @@ void concatFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 // its day count where the pattern is for numbers), other texts as they are.
 void formatFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+    if (anyNull(argc, argv)) {
         sqlite3_result_null(ctx);
         return;
     }
@@ -1679,6 +1689,15 @@ void formatFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     if (!weekArgs(ctx, argc, argv, 2, firstDay, firstWeek, "Format"))
         return;
     const int type = sqlite3_value_type(argv[0]);
+    // ">" and "<" make the value's text upper or lower case (a number's has no letters).
+    if (pattern == u">" || pattern == u"<") {
+        if (type == SQLITE_INTEGER)
+            return resultText(ctx, QString::number(sqlite3_value_int64(argv[0])));
+        if (type == SQLITE_FLOAT)
+            return resultText(ctx, jetNumberText(sqlite3_value_double(argv[0])));
+        const QString text = textArg(argv[0]);
+        return resultText(ctx, pattern == u">" ? text.toUpper() : text.toLower());
+    }
     std::optional<double> number;
     std::optional<QDateTime> date;
     if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
@@ -2060,8 +2079,9 @@ template <int Base> void radixFunction(sqlite3_context* ctx, int argc, sqlite3_v
     const std::optional<double> v = numberArg(ctx, argv[0], Base == 16 ? "Hex" : "Oct");
     if (!v)
         return;
+    // The old engine's long integers alone, as the server takes them.
     const double n = std::nearbyint(*v);
-    if (!(n >= -2147483648.0 && n <= 4294967295.0))
+    if (!(n >= -2147483648.0 && n <= 2147483647.0))
         return resultError(ctx, outOfRangeText());
     qint64 bits = qint64(n);
     if (bits < 0)
@@ -2191,7 +2211,7 @@ template <int Kind> void formatAmountFunction(sqlite3_context* ctx, int argc, sq
 }
 
 // FormatDateTime(date[, format]): 0 the general form, 1 long date, 2 short date, 3 long time,
-// 4 short time.
+// 4 the 24-hour time with two digits each (09:05, where Format's Short Time writes 9:05).
 void formatDateTimeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (anyNull(argc, argv)) {
@@ -2202,11 +2222,12 @@ void formatDateTimeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv
     if (!dt)
         return;
     static const char16_t* const kNames[] = {u"general date", u"long date", u"short date",
-                                             u"long time", u"short time"};
+                                             u"long time"};
     const int kind = argc > 1 ? countArg(argv[1]) : 0;
     if (kind < 0 || kind > 4)
         return resultError(ctx, u"FormatDateTime：无效的格式。"_s);
-    resultText(ctx, *namedDateFormat(*dt, QString::fromUtf16(kNames[kind])));
+    resultText(ctx, kind == 4 ? formatDateTime(*dt, u"hh:nn"_s)
+                              : *namedDateFormat(*dt, QString::fromUtf16(kNames[kind])));
 }
 
 // mv_divisor(b): the divisor of "/" as it is; 0 is the statement's error, as on the server.

@@ -1,0 +1,707 @@
+#include "JetExpressions.h"
+#include "JetShop.h"
+
+#include "platform/db/jet/SqliteFunctions.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <set>
+
+// Both engines give one answer to whatever an operator writes: expressions of the old dialect made
+// from a fixed seed, each run as an operator's statement on the local file and on the server over
+// the same small shop, compared as the grid shows them. A disagreement is a fault of one engine.
+//
+// MERVANTA_JET_CASES sets how many expressions are made (3000), MERVANTA_JET_SEED the seed (2024),
+// MERVANTA_JET_SHOWN how many disagreements are shown (30); MERVANTA_JET_ALL=1 fails on the
+// classes left out below too.
+namespace {
+
+// What the place of each part takes, after parentheses and the choices (IIf's values, Nz,
+// Switch's values, Choose's values stand where the choice stands).
+template <typename F>
+bool anyInPlace(const JetExpr& e, JetType place, F&& f, const JetExpr* parent = nullptr)
+{
+    if (f(e, place, parent))
+        return true;
+    for (size_t i = 0; i < e.parts.size(); ++i) {
+        const JetExpr& part = e.parts[i];
+        const bool passesOn = e.kind == JetExpr::Kind::Parens || (e.name == u"iif"_s && i > 0) ||
+                              e.name == u"nz"_s || (e.name == u"switch"_s && i % 2 == 1) ||
+                              (e.name == u"choose"_s && i > 0);
+        if (anyInPlace(part, passesOn ? place : part.taken, f, &e))
+            return true;
+    }
+    return false;
+}
+
+// Whether a part of the case's expression is such that f(part, place, parent).
+template <typename F> bool anyPartOf(const JetAgreementCase& c, F&& f)
+{
+    const JetType top = c.form == JetForm::Where ? JetType::Boolean : JetType::Null;
+    return anyInPlace(c.expr, top, f);
+}
+
+bool isComparison(const JetExpr* e)
+{
+    static const QStringList ops = {u"="_s, u"<>"_s, u"<"_s,  u"<="_s,
+                                    u">"_s, u">="_s, u"in"_s, u"between"_s};
+    return e && e->kind == JetExpr::Kind::Operator && ops.contains(e->name);
+}
+
+bool isChoice(const JetExpr& e)
+{
+    return e.kind == JetExpr::Kind::Call &&
+           (e.name == u"iif"_s || e.name == u"switch"_s || e.name == u"choose"_s);
+}
+
+// Whether a choice gives the value of the whole (through parentheses and other choices).
+bool choiceOnTop(const JetExpr& e)
+{
+    if (e.kind == JetExpr::Kind::Parens)
+        return choiceOnTop(e.parts[0]);
+    return isChoice(e) || (e.kind == JetExpr::Kind::Call && e.name == u"nz"_s);
+}
+
+bool isArithmetic(const JetExpr* e)
+{
+    static const QStringList ops = {u"+"_s, u"-"_s, u"*"_s, u"/"_s, u"\\"_s, u"mod"_s, u"^"_s};
+    return e && e->kind == JetExpr::Kind::Operator && ops.contains(e->name);
+}
+
+// An answer's rows with every number's digits and sign taken out, in an order of their own.
+QString withoutDigits(const QString& answer)
+{
+    static const QRegularExpression digits(u"[0-9]+"_s);
+    QString shown = answer;
+    if (shown.startsWith(u'[') && shown.endsWith(u']'))
+        shown = shown.mid(1, shown.size() - 2);
+    QStringList rows = shown.replace(digits, u"0"_s).remove(u'-').split(u" | "_s);
+    rows.sort();
+    return rows.join(u" | "_s);
+}
+
+// What a failure names: the function whose words it is and the value it quotes
+// (DateValue：“abc”), else its lead.
+QString failureOf(const QString& answer)
+{
+    static const QRegularExpression function(u"^!数据库错误：(\\w+)：(“[^”]*”)?"_s);
+    const QRegularExpressionMatch m = function.match(answer);
+    return m.hasMatch() ? m.captured(0) : answer;
+}
+
+bool failsWith(const QString& answer, const QString& lead)
+{
+    return answer.startsWith(u'!') && answer.mid(1).startsWith(lead);
+}
+
+bool calls(const JetAgreementCase& c, const QString& function)
+{
+    return anyPartOf(c, [&](const JetExpr& e, JetType, const JetExpr*) {
+        return e.kind == JetExpr::Kind::Call && e.name == function;
+    });
+}
+
+// The classes of disagreement left out for now, each mended on another branch or not yet (the
+// word before the colon says where: the typed translation, the functions' argument forms,
+// InStrRev's bounds, the translation, a function, the server, the messages). Their expressions
+// still run: a disagreement of one is counted under the first entry that applies, not failed. When
+// a mend arrives its entry goes; an entry that counts none is told so.
+struct LeftOut
+{
+    const char* why;
+    std::function<bool(const JetAgreementCase&)> applies;
+    // When set, the entry takes only disagreements whose answers (as shown below) are such.
+    std::function<bool(const QString& local, const QString& server)> answers = {};
+};
+
+const std::vector<LeftOut>& leftOut()
+{
+    using C = const JetAgreementCase&;
+    using T = JetType;
+    static const std::vector<LeftOut> list = {
+        {"types: a date where a text or a number is taken (&, CStr, a text's function, LIKE, "
+         "compared with a text, Int) is its stored text on the local file",
+         [](C c) {
+             return anyPartOf(c, [](const JetExpr& e, T place, const JetExpr* parent) {
+                 return e.type == T::Date &&
+                        (place == T::Text || place == T::Number ||
+                         (parent && parent->name == u"format"_s && parent->parts.size() > 1 &&
+                          (parent->parts[1].text == u"'<'"_s ||
+                           parent->parts[1].text == u"'>'"_s)));
+             });
+         }},
+        {"types: a text or a number compared with a date is compared with its stored text on the "
+         "local file",
+         [](C c) {
+             return anyPartOf(c, [](const JetExpr& e, T place, const JetExpr* parent) {
+                 return e.type != T::Date && e.type != T::Null && place == T::Date &&
+                        isComparison(parent);
+             });
+         }},
+        {"types: a date plus or minus a number, or two dates' difference, is computed on its "
+         "stored text on the local file",
+         [](C c) {
+             return anyPartOf(c, [](const JetExpr& e, T, const JetExpr*) {
+                 return e.kind == JetExpr::Kind::Operator &&
+                        (e.name == u"+"_s || e.name == u"-"_s) &&
+                        std::any_of(e.parts.begin(), e.parts.end(),
+                                    [](const JetExpr& p) { return p.type == T::Date; });
+             });
+         }},
+        {"types: a truth value used as a number or a text is 1 on the local file, -1 on the server",
+         [](C c) {
+             return anyPartOf(c, [](const JetExpr& e, T place, const JetExpr*) {
+                 return e.type == T::Boolean && place != T::Boolean;
+             });
+         }},
+        {"types: Nz gives a Null number as \"\" on the local file, 0 on the server",
+         [](C c) { return calls(c, u"nz"_s); }},
+        {"types: a text compared with a number is compared as a text on the local file and "
+         "refused on the server",
+         [](C c) {
+             return anyPartOf(c, [](const JetExpr& e, T place, const JetExpr* parent) {
+                 return isComparison(parent) && ((e.type == T::Text && place == T::Number) ||
+                                                 (e.type == T::Number && place == T::Text));
+             });
+         }},
+        {"types: Null has no type on the server as an operand, a choice's value or the argument of "
+         "a function with forms for several types",
+         [](C c) {
+             return anyPartOf(c, [](const JetExpr& e, T, const JetExpr* parent) {
+                 static const QStringList aggregates = {
+                     u"sum"_s,    u"avg"_s, u"min"_s,  u"max"_s,   u"stdev"_s,
+                     u"stdevp"_s, u"var"_s, u"varp"_s, u"first"_s, u"last"_s};
+                 return e.type == T::Null && parent &&
+                        (parent->kind == JetExpr::Kind::Operator || isChoice(*parent) ||
+                         parent->name.startsWith(u"format"_s) || aggregates.contains(parent->name));
+             });
+         }},
+        {"types: an IIf, Switch or Choose gives its column the type of its first value on the "
+         "local file (a whole number cuts 0.1 to 0), of them all on the server; of values of two "
+         "types it is a number on one, a text on the other",
+         [](C c) {
+             return choiceOnTop(c.expr) || anyPartOf(c, [](const JetExpr& e, T, const JetExpr*) {
+                        if (!isChoice(e))
+                            return false;
+                        std::set<T> types;
+                        const size_t step = e.name == u"switch"_s ? 2 : 1;
+                        for (size_t i = 1; i < e.parts.size(); i += step) {
+                            if (e.parts[i].type != T::Null)
+                                types.insert(e.parts[i].type);
+                        }
+                        return types.size() > 1;
+                    });
+         }},
+        {"types: a text where an operator takes a number (+ - * / \\ Mod ^), or two texts added, "
+         "is read by what it holds on the local file, by the other operand's type on the server",
+         [](C c) {
+             return anyPartOf(c, [](const JetExpr& e, T place, const JetExpr* parent) {
+                 return (e.type == T::Text && place == T::Number && isArithmetic(parent)) ||
+                        (e.kind == JetExpr::Kind::Operator && e.name == u"+"_s &&
+                         std::any_of(e.parts.begin(), e.parts.end(),
+                                     [](const JetExpr& p) { return p.type == T::Text; }));
+             });
+         }},
+        {"types: a number LIKE a pattern is refused on the server",
+         [](C c) {
+             return anyPartOf(c, [](const JetExpr& e, T, const JetExpr*) {
+                 return e.name == u"like"_s && e.parts[0].type != T::Text;
+             });
+         }},
+        {"types: Format of a text without a pattern: the local file reads it as a date (its dates "
+         "are texts) or a number, the server keeps it as it is",
+         [](C c) {
+             return anyPartOf(c, [](const JetExpr& e, T, const JetExpr*) {
+                 return e.name == u"format"_s && e.parts[0].type == T::Text &&
+                        (e.parts.size() == 1 || e.parts[1].text == u"''"_s);
+             });
+         }},
+        {"types: a number written with a fraction is a decimal on the server, a double on the "
+         "local file and in the old engine: -0.5 * 0 or -Sin(0) is -0 on one, 0 on the other, "
+         "9 / 1.13 differs in its 15th digit",
+         [](C c) {
+             return anyPartOf(c, [](const JetExpr& e, T, const JetExpr*) {
+                 return (e.kind == JetExpr::Kind::Literal && e.type == T::Number &&
+                         (e.text.contains(u'.') || e.text.contains(u'E'))) ||
+                        e.name == u"neg"_s || e.name == u"-"_s;
+             });
+         },
+         [](const QString& local, const QString& server) {
+             return !local.startsWith(u'!') && !server.startsWith(u'!') &&
+                    withoutDigits(local) == withoutDigits(server);
+         }},
+        {"types: whole numbers are of 32 bits on the server, of 64 on the local file: a product or "
+         "a count past 2^31 fails on the server alone",
+         [](C) { return true; },
+         [](const QString& local, const QString& server) {
+             return !local.startsWith(u'!') && failsWith(server, u"数值超出范围"_s);
+         }},
+        {"forms: InStr, whose forms are being redone (the compare argument, numbers and Nulls "
+         "where it takes a text, a start below 1, empty texts)",
+         [](C c) { return calls(c, u"instr"_s); }},
+        {"forms: a text given to a function that takes a number is read as one with thousands "
+         "separators or as a date or a time ('1,234', '12:30') on the local file alone",
+         [](C c) {
+             return anyPartOf(c, [](const JetExpr& e, T place, const JetExpr* parent) {
+                 bool plainNumber = false;
+                 if (e.kind == JetExpr::Kind::Literal)
+                     e.text.mid(1, e.text.size() - 2).trimmed().toDouble(&plainNumber);
+                 return e.type == T::Text && place == T::Number && parent &&
+                        !isArithmetic(parent) && !plainNumber;
+             });
+         }},
+        {"bounds: InStrRev", [](C c) { return calls(c, u"instrrev"_s); }},
+        {"translation: Asc(...) before an operator is read as the word ASC and the call taken "
+         "apart",
+         [](C c) {
+             return anyPartOf(c, [](const JetExpr& e, T, const JetExpr* parent) {
+                 return e.name == u"asc"_s && parent && parent->kind == JetExpr::Kind::Operator &&
+                        &parent->parts[0] == &e;
+             });
+         }},
+        {"translation: a LIKE pattern that is no literal is refused on the server alone",
+         [](C c) {
+             return anyPartOf(c, [](const JetExpr& e, T, const JetExpr*) {
+                 return e.name == u"like"_s && e.parts[1].kind != JetExpr::Kind::Literal;
+             });
+         }},
+        {"translation: ORDER BY an expression with a part in parentheses that the translation "
+         "rewrites (an operation, a divisor) loses NULLS FIRST on the server: its Nulls come last",
+         [](C c) {
+             return c.form == JetForm::OrderBy &&
+                    anyPartOf(c, [](const JetExpr& e, T, const JetExpr* parent) {
+                        return parent && e.text.startsWith(u'(');
+                    });
+         }},
+        {"translation: texts compared by letter case on one engine: a literal text IN a list of "
+         "literals and a function's text on the local file, a choice of literal texts on the "
+         "server",
+         [](C c) {
+             return anyPartOf(c, [](const JetExpr& e, T, const JetExpr* parent) {
+                 const bool literalsOnly =
+                     isChoice(e) &&
+                     std::all_of(e.parts.begin() + 1, e.parts.end(), [](const JetExpr& p) {
+                         return p.kind == JetExpr::Kind::Literal || p.condition;
+                     });
+                 return (literalsOnly && isComparison(parent)) ||
+                        (e.name == u"in"_s && e.parts[0].kind == JetExpr::Kind::Literal &&
+                         std::any_of(e.parts.begin() + 1, e.parts.end(), [](const JetExpr& p) {
+                             return p.kind != JetExpr::Kind::Literal;
+                         }));
+             });
+         }},
+        {"translation: a division by zero the old engine never made fails on one engine: Null / 0 "
+         "on the local file, the value IIf, Switch or Choose did not take on the server",
+         [](C) { return true; },
+         [](const QString& local, const QString& server) {
+             return failsWith(local, u"除数为零"_s) != failsWith(server, u"除数为零"_s);
+         }},
+        {"translation: a part that fails is computed on one engine alone: the server leaves out "
+         "what a Null beside it, a constant or the function (IsNumeric of a date) makes needless, "
+         "and the value IIf, Switch or Choose does not take",
+         [](C c) {
+             return anyPartOf(c, [](const JetExpr& e, T, const JetExpr*) {
+                 return e.text == u"Null"_s || e.name == u"isnumeric"_s || e.name == u"isdate"_s ||
+                        isChoice(e) || e.name == u"in"_s || e.name == u"or"_s || e.name == u"and"_s;
+             });
+         },
+         [](const QString& local, const QString& server) {
+             return local.startsWith(u'!') != server.startsWith(u'!');
+         }},
+        {"translation: both fail, each on another part: the server computes the constant parts "
+         "when it plans the statement, before any row's",
+         [](C) { return true; },
+         [](const QString& local, const QString& server) {
+             static const QRegularExpression english(u"[A-Za-z]+ [A-Za-z]+"_s);
+             return local.startsWith(u'!') && server.startsWith(u'!') &&
+                    failureOf(local) != failureOf(server) && !local.contains(english) &&
+                    !server.contains(english) && !local.contains(u"不存在"_s) &&
+                    !server.contains(u"不存在"_s) && !local.endsWith(u'…') &&
+                    !server.endsWith(u'…');
+         }},
+        {"functions: a negative number Format, FormatNumber, ... round to 0 is -0 on the server, 0 "
+         "on the local file (the old engine's answer not worked out)",
+         [](C c) {
+             return anyPartOf(c, [](const JetExpr& e, T, const JetExpr*) {
+                 return e.name.startsWith(u"format"_s);
+             });
+         },
+         [](const QString& local, const QString& server) {
+             return QString(local).remove(u'-') == QString(server).remove(u'-');
+         }},
+        {"functions: the same, sorted or grouped by",
+         [](C c) {
+             return (c.form == JetForm::OrderBy || c.form == JetForm::GroupBy) &&
+                    anyPartOf(c, [](const JetExpr& e, T, const JetExpr*) {
+                        return e.name.startsWith(u"format"_s);
+                    });
+         },
+         [](const QString& local, const QString& server) {
+             return !local.startsWith(u'!') && !server.startsWith(u'!');
+         }},
+        {"functions: Format's text placeholders (@ & !) are on neither engine",
+         [](C c) {
+             return anyPartOf(c, [](const JetExpr& e, T, const JetExpr* parent) {
+                 return parent && parent->name == u"format"_s && &parent->parts[0] != &e &&
+                        e.text.contains(u'@');
+             });
+         }},
+        {"server: UCase, LCase and the caseless comparisons change the letters beyond ASCII as the "
+         "server database's locale says (C in the tests: not at all)",
+         [](C c) { return calls(c, u"chr"_s); },
+         [](const QString& local, const QString& server) {
+             return local.toLower() == server.toLower();
+         }},
+        {"messages: a refused value of more than 500 characters is cut in the local file's "
+         "description, whole in the server's",
+         [](C) { return true; },
+         [](const QString& local, const QString& server) {
+             return local.startsWith(u'!') && server.startsWith(u'!') &&
+                    (local.endsWith(u'…') || server.endsWith(u'…'));
+         }},
+        {"messages: a text made past 9 MB is refused in other words on each engine",
+         [](C) { return true; },
+         [](const QString& local, const QString& server) {
+             return local.contains(u"9 MB"_s) && server.contains(u"9 MB"_s);
+         }},
+        {"messages: both fail, told in other words (an engine's English text, a function said to "
+         "be missing that was given other types, a name of the translation's own)",
+         [](C) { return true; },
+         [](const QString& local, const QString& server) {
+             static const QRegularExpression english(u"数据库错误：.*[A-Za-z]+ [A-Za-z]+"_s);
+             return local.startsWith(u'!') && server.startsWith(u'!') &&
+                    (local.contains(english) || server.contains(english) ||
+                     local.contains(u"不存在"_s) || server.contains(u"不存在"_s));
+         }},
+    };
+    return list;
+}
+
+// One value as read and shown: what it is, its grid text, the value itself.
+struct Cell
+{
+    enum class Kind { Null, Number, Text, Date, Boolean, Other } kind = Kind::Null;
+    QString text;
+    QVariant value;
+
+    QString shown() const
+    {
+        static const char16_t* const marks[] = {u"Null", u"N:", u"T:", u"D:", u"B:", u"?:"};
+        return kind == Kind::Null ? u"Null"_s : QString::fromUtf16(marks[int(kind)]) + text;
+    }
+};
+
+Cell::Kind kindOf(const QVariant& v)
+{
+    if (v.isNull())
+        return Cell::Kind::Null;
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+        return Cell::Kind::Number;
+    case QMetaType::QString:
+        return Cell::Kind::Text;
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+        return Cell::Kind::Date;
+    case QMetaType::Bool:
+        return Cell::Kind::Boolean;
+    default:
+        return Cell::Kind::Other;
+    }
+}
+
+bool sameCell(const Cell& a, const Cell& b)
+{
+    if (a.kind != b.kind)
+        return false;
+    if (a.kind == Cell::Kind::Number) {
+        // A sum's last bits may come out otherwise on either; the grid writes every digit of a
+        // large number, those too.
+        const double x = a.value.toDouble(), y = b.value.toDouble();
+        return a.text == b.text ||
+               std::fabs(x - y) <= 1e-12 * std::max({1.0, std::fabs(x), std::fabs(y)});
+    }
+    return a.text == b.text && (a.kind == Cell::Kind::Null || a.value == b.value);
+}
+
+// What a statement gave: its rows, or the lead line of its failure.
+struct Answer
+{
+    bool failed = false;
+    QString message;
+    std::vector<std::vector<Cell>> rows;
+};
+
+Answer answerOf(db::Connection& c, const QString& statement)
+{
+    Answer answer;
+    try {
+        db::Recordset rs(c, statement);
+        for (rs.moveFirst(); !rs.isEOF(); rs.moveNext()) {
+            std::vector<Cell> row;
+            for (int i = 0; i < rs.fieldCount(); ++i) {
+                const QVariant v = rs.value(i);
+                row.push_back({kindOf(v), rs.text(i), v});
+            }
+            answer.rows.push_back(std::move(row));
+        }
+    } catch (const db::DbError& e) {
+        answer.failed = true;
+        answer.message = e.description().section(u'\n', 0, 0);
+    }
+    return answer;
+}
+
+// Column `column` of every row; or the failure.
+QString shownColumn(const Answer& a, int column)
+{
+    if (a.failed)
+        return u'!' + a.message;
+    QStringList rows;
+    for (const std::vector<Cell>& row : a.rows)
+        rows << row[size_t(column)].shown();
+    return u'[' + rows.join(u" | "_s) + u']';
+}
+
+QString shownRows(const Answer& a)
+{
+    if (a.failed)
+        return u'!' + a.message;
+    QStringList rows;
+    for (const std::vector<Cell>& row : a.rows) {
+        QStringList cells;
+        for (const Cell& cell : row)
+            cells << cell.shown();
+        rows << cells.join(u',');
+    }
+    return u'[' + rows.join(u" | "_s) + u']';
+}
+
+bool sameRows(const std::vector<std::vector<Cell>>& a, const std::vector<std::vector<Cell>>& b,
+              int column = -1)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t r = 0; r < a.size(); ++r) {
+        if (a[r].size() != b[r].size())
+            return false;
+        for (size_t i = 0; i < a[r].size(); ++i) {
+            if ((column < 0 || int(i) == column) && !sameCell(a[r][i], b[r][i]))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Groups come in an order of the engine's own: compared as a set, in the order of what they
+// show, then of their values (two groups may show the same).
+void sortRows(Answer& a)
+{
+    std::sort(a.rows.begin(), a.rows.end(), [](const auto& x, const auto& y) {
+        for (size_t i = 0; i < x.size() && i < y.size(); ++i) {
+            if (x[i].shown() != y[i].shown())
+                return x[i].shown() < y[i].shown();
+        }
+        for (size_t i = 0; i < x.size() && i < y.size(); ++i) {
+            if (x[i].kind == Cell::Kind::Number && y[i].kind == Cell::Kind::Number &&
+                x[i].value.toDouble() != y[i].value.toDouble())
+                return x[i].value.toDouble() < y[i].value.toDouble();
+        }
+        return false;
+    });
+}
+
+struct Disagreement
+{
+    const JetAgreementCase* c;
+    QString local;
+    QString server;
+};
+
+class Agreement
+{
+public:
+    Agreement(db::Connection& local, db::Connection& server) : m_local(local), m_server(server) {}
+
+    // The select items of one table, several to a statement; a statement that fails on either
+    // engine is split until the failing items stand alone.
+    void runItems(const std::vector<const JetAgreementCase*>& cases)
+    {
+        if (cases.empty())
+            return;
+        QStringList items;
+        for (size_t i = 0; i < cases.size(); ++i)
+            items << cases[i]->expr.text + u" AS 值"_s + QString::number(i + 1);
+        const QString statement =
+            u"SELECT "_s + items.join(u", "_s) + u" FROM "_s + cases.front()->table->name;
+        const Answer local = run(m_local, statement);
+        const Answer server = run(m_server, statement);
+        if (local.failed || server.failed) {
+            if (cases.size() == 1) {
+                if (!local.failed || !server.failed || local.message != server.message)
+                    disagree(*cases.front(), shownColumn(local, 0), shownColumn(server, 0));
+                return;
+            }
+            const auto half = cases.begin() + std::ptrdiff_t(cases.size() / 2);
+            runItems({cases.begin(), half});
+            runItems({half, cases.end()});
+            return;
+        }
+        for (size_t i = 0; i < cases.size(); ++i) {
+            if (!sameRows(local.rows, server.rows, int(i)))
+                disagree(*cases[i], shownColumn(local, int(i)), shownColumn(server, int(i)));
+        }
+    }
+
+    void runAlone(const JetAgreementCase& c)
+    {
+        const QString statement = jetCaseStatement(c);
+        Answer local = run(m_local, statement);
+        Answer server = run(m_server, statement);
+        if (c.form == JetForm::GroupBy) {
+            sortRows(local);
+            sortRows(server);
+        }
+        const bool same = local.failed || server.failed
+                              ? local.failed == server.failed && local.message == server.message
+                              : sameRows(local.rows, server.rows);
+        if (!same)
+            disagree(c, shownRows(local), shownRows(server));
+    }
+
+    const std::vector<Disagreement>& disagreements() const { return m_disagreements; }
+    int statements() const { return m_statements; }
+
+private:
+    Answer run(db::Connection& c, const QString& statement)
+    {
+        if (&c == &m_local)
+            ++m_statements;
+        return answerOf(c, statement);
+    }
+
+    void disagree(const JetAgreementCase& c, const QString& local, const QString& server)
+    {
+        m_disagreements.push_back({&c, local, server});
+    }
+
+    db::Connection& m_local;
+    db::Connection& m_server;
+    int m_statements = 0;
+    std::vector<Disagreement> m_disagreements;
+};
+
+int environmentNumber(const char* name, int otherwise)
+{
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue(name, &ok);
+    return ok ? n : otherwise;
+}
+
+QString formName(JetForm form)
+{
+    static const char16_t* const names[] = {u"item", u"aggregate", u"where", u"order by",
+                                            u"group by"};
+    return QString::fromUtf16(names[int(form)]);
+}
+
+class JetAgreementTest : public DbTest
+{
+};
+
+TEST_P(JetAgreementTest, BothEnginesGiveOneAnswer)
+{
+    if (!ready())
+        return;
+    const int count = environmentNumber("MERVANTA_JET_CASES", 3000);
+    const quint64 seed = quint64(environmentNumber("MERVANTA_JET_SEED", 2024));
+    const bool all = environmentNumber("MERVANTA_JET_ALL", 0) != 0;
+
+    std::unique_ptr<db::Connection> file = db::Connection::createSqlite(path());
+    createShop(*file);
+    createShop(conn());
+    const std::unique_ptr<db::Connection> local = file->openReader(kShopTables);
+    const std::unique_ptr<db::Connection> server = conn().openReader(kShopTables);
+
+    std::vector<JetAgreementCase> cases;
+    for (int n = 0; n < count; ++n)
+        cases.push_back(makeJetCase(seed, n));
+
+    Agreement agreement(*local, *server);
+    // Select items and aggregates batched by table, six to a statement.
+    std::map<std::pair<int, QString>, std::vector<const JetAgreementCase*>> batches;
+    for (const JetAgreementCase& c : cases) {
+        if (c.form == JetForm::Item || c.form == JetForm::Aggregate) {
+            auto& batch = batches[{int(c.form), c.table->name}];
+            batch.push_back(&c);
+            if (batch.size() == 6) {
+                agreement.runItems(batch);
+                batch.clear();
+            }
+        } else {
+            agreement.runAlone(c);
+        }
+    }
+    for (const auto& [key, batch] : batches)
+        agreement.runItems(batch);
+
+    std::vector<const Disagreement*> found;
+    std::vector<int> leftOutCounts(leftOut().size());
+    for (const Disagreement& d : agreement.disagreements()) {
+        const auto entry = std::find_if(leftOut().begin(), leftOut().end(), [&](const LeftOut& l) {
+            return l.applies(*d.c) && (!l.answers || l.answers(d.local, d.server));
+        });
+        if (entry != leftOut().end() && !all)
+            ++leftOutCounts[size_t(entry - leftOut().begin())];
+        else
+            found.push_back(&d);
+    }
+    std::cout << "Expressions: " << cases.size() << " made from seed " << seed << ", in "
+              << agreement.statements() << " statements on each engine\n";
+    for (size_t k = 0; k < leftOut().size(); ++k)
+        std::cout << "Left out " << leftOutCounts[k] << ": " << leftOut()[k].why
+                  << (leftOutCounts[k] == 0 ? " (none with this seed)" : "") << "\n";
+
+    EXPECT_TRUE(found.empty()) << found.size() << " disagreements (seed " << seed << ")";
+    const int shown = environmentNumber("MERVANTA_JET_SHOWN", 30);
+    for (size_t i = 0; i < found.size() && int(i) < shown; ++i) {
+        const Disagreement& d = *found[i];
+        ADD_FAILURE() << "case " << d.c->number << " of seed " << seed << ", "
+                      << formName(d.c->form).toStdString() << ": " << d.c->expr.text.toStdString()
+                      << "\n  statement: " << jetCaseStatement(*d.c).toStdString()
+                      << "\n  local file: " << d.local.toStdString()
+                      << "\n  server:     " << d.server.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Jet, JetAgreementTest, ::testing::Values(Engine::Postgres),
+                         EngineParamName());
+
+// The maker calls every function of the dialect in every argument count it takes, so that a
+// function added to the engines is added to what the test makes.
+TEST(JetAgreementMaker, CallsEveryFunctionOfTheDialect)
+{
+    const std::vector<JetSignature> made = madeJetFunctions();
+    for (const auto& [name, args] : db::jetFunctionSignatures()) {
+        const QString n = QString::fromLatin1(name);
+        // The translation's own (operators, stored values) and the clock's.
+        if (n.startsWith(u"mv_"_s) || n == u"regexp"_s || n == u"power"_s || n == u"now"_s ||
+            n == u"date"_s || n == u"time"_s)
+            continue;
+        EXPECT_TRUE(std::any_of(
+            made.begin(), made.end(),
+            [&](const JetSignature& s) {
+                return s.name == n && (s.most < 0 ? args < 0 : s.least <= args && args <= s.most);
+            }))
+            << name << " of " << args << " arguments";
+    }
+}
+
+} // namespace
