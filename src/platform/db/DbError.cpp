@@ -11,13 +11,27 @@ DbError::DbError(QString description)
 
 namespace {
 
+// A text told the user quotes at most this many characters of what the engines said: their
+// texts may quote a value a statement made, of megabytes.
+constexpr qsizetype kToldChars = 300;
+
+QString shortened(const QString& text)
+{
+    if (text.size() <= kToldChars)
+        return text;
+    qsizetype end = kToldChars;
+    if (text.at(end - 1).isHighSurrogate())
+        --end;
+    return text.left(end) + QStringLiteral("…");
+}
+
 QString composed(const QString& lead, const QString& engineText, const QString& statement)
 {
     QStringList lines;
     if (!lead.isEmpty())
-        lines << lead;
+        lines << shortened(lead);
     if (!engineText.isEmpty())
-        lines << QStringLiteral("数据库错误：") + engineText;
+        lines << QStringLiteral("数据库错误：") + shortened(engineText);
     if (!statement.isEmpty())
         lines << QStringLiteral("语句：") + statement;
     return lines.join(u'\n');

@@ -5,6 +5,7 @@
 #include "platform/db/Backend.h" // the reader's refusals and limit
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/jet/JetFailure.h"
 #include "platform/db/jet/JetTranslator.h"
 #include "platform/text/GbkText.h"
 #include "platform/text/UserText.h"
@@ -251,7 +252,7 @@ CStatementRun CUserStatement::Run(int portionRows)
 
 db::DbError UserStatementFailure(const db::DbError& error, const QString& statement)
 {
-    return error.withStatement(statement);
+    return db::OperatorStatementFailure(error, statement);
 }
 
 bool NamesPasswordTable(const QString& statement)

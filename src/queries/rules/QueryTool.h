@@ -57,7 +57,7 @@ struct CStatementRun
 // runs for the administrator only, in one transaction; any other operator gets the refusal
 // "无此操作权限!" (a CRefusal) and nothing runs. More than one statement is refused. A statement
 // the database rejects throws db::DbError: the common failures in words of the operator's own
-// (db::StatementFailureText), the engine's text, and the statement as he wrote it.
+// (db::OperatorStatementFailure), the engine's text, and the statement as he wrote it.
 // Any other operator's query may only read: it runs in a session of its own
 // (CStatementRun::session): on a server the reader role's, which reads the program's own tables
 // alone, in a read-only transaction that ends with its rows; on the local file a read-only

@@ -68,13 +68,16 @@ TEST_P(ServerReaderBoundsTest, SearchesEndAtTheLimit)
                                u"SELECT Replace("_s + near + u", 'c') AS x FROM 产品"_s,
                                u"SELECT COUNT(*) AS n FROM 产品 WHERE "_s + likeNear}) {
         SCOPED_TRACE(sql.toStdString());
+        // A session whose call did not stop in time is closed: each statement has its own, as in
+        // the query tool.
+        m_reader = conn().openReader({u"产品"_s});
         QElapsedTimer clock;
         clock.start();
         const QString failure = readerError(sql);
         EXPECT_LT(clock.elapsed(), 10 * 1000); // gross: a busy machine decides nothing
         EXPECT_TRUE(failure.isEmpty() || failure.startsWith(db::ReaderTimeoutText(1000)))
             << failure.toStdString();
-        EXPECT_EQ(productCount(), 3);
+        EXPECT_EQ(db::Recordset(conn(), u"SELECT COUNT(*) FROM 产品"_s).value(0).toInt(), 3);
     }
     // Nothing of the cancelled statements holds the table.
     conn().execute(u"ALTER TABLE 产品 ADD COLUMN 备注 varchar(10)"_s);

@@ -1393,10 +1393,11 @@ QStringList dateTakerDefinitions(const DateTaker& f)
                 rest /= 3;
                 types << (given == 0 ? u"timestamp"_s
                                      : (given == 1 ? u"text"_s : u"double precision"_s));
+                const QString name = QString::fromUtf8(f.jetName);
                 args << (given == 0 ? arg
-                                    : (given == 1 ? u"mervanta.cdate(%1)"_s.arg(arg)
-                                                  : u"mervanta.mv_serialdate(%1, '%2')"_s.arg(
-                                                        arg, QString::fromUtf8(f.jetName))));
+                                    : (given == 1 ? u"mervanta.mv_cdate(%1, '%2')"_s.arg(arg, name)
+                                                  : u"mervanta.mv_daycount(%1, '%2')"_s.arg(
+                                                        arg, name)));
             }
         }
         definitions << u"CREATE OR REPLACE FUNCTION mervanta.%1(%2) RETURNS %3 LANGUAGE sql "
