@@ -1294,13 +1294,23 @@ public:
                     m_wraps.push_back({from, to, Wrap::ValueText});
                 continue;
             }
-            bool dates = false;
-            for (const auto& [a, b] : operands)
-                dates = dates || m_types.typeOf(a, b) == JetType::Date;
+            bool dates = false, texts = false, numbers = false;
+            for (const auto& [a, b] : operands) {
+                const JetType type = m_types.typeOf(a, b);
+                dates = dates || type == JetType::Date;
+                texts = texts || type == JetType::Text;
+                numbers = numbers || type == JetType::Number || type == JetType::Currency;
+            }
+            // A text compared with a number: the old engine refused the statement.
+            if (texts && numbers && !dates)
+                throw DbError(u"标准表达式中数据类型不匹配：文本不能与数字比较。"_s);
             if (!dates)
                 continue;
+            // A text compared with a date is read as a date, a number as the date of that day
+            // count.
             for (const auto& [a, b] : operands) {
-                if (m_types.typeOf(a, b) == JetType::Text)
+                const JetType type = m_types.typeOf(a, b);
+                if (type == JetType::Text || type == JetType::Number || type == JetType::Currency)
                     m_wraps.push_back({a, b, Wrap::TextDate});
             }
         }
