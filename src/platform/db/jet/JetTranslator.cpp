@@ -557,6 +557,9 @@ public:
             return emitLike(s, to, next, false);
         if (isWord(t, u"true") || isWord(t, u"false"))
             return isWord(t, u"true") ? u"(-1)"_s : u"0"_s; // the old engine's truth values
+        if (t.kind == Token::Kind::Number &&
+            std::find(m_numberTexts.begin(), m_numberTexts.end(), s) != m_numberTexts.end())
+            return quoteString(t.text);
         if (t.kind == Token::Kind::Number && s + 2 < to && isComparison(at(s + 1))) {
             int extent = 1;
             if (isTextField(columnAt(s + 2, to, extent)))
@@ -576,6 +579,11 @@ public:
             name = emitQualifier(s) + u'.' + name;
         next = s + extent;
         const int after = next;
+        // A truth value an operator takes as a number or a text is -1 or 0, as the old engine
+        // stored it (the local file stores 1).
+        if (c->known && c->field.type == FieldType::Boolean &&
+            ((s > 0 && precedence(s - 1) > 0) || (after < count() && precedence(after) > 0)))
+            return u"(CASE WHEN "_s + name + u" THEN -1 WHEN NOT "_s + name + u" THEN 0 END)"_s;
         if (after + 1 < to && isComparison(at(after))) {
             // A text column compared with a number compares with the number's text (the number
             // is quoted, never the column cast, so that an index on it serves).
@@ -711,6 +719,31 @@ public:
         return out;
     }
 
+    // Whether [from, to) is a whole key of an ORDER BY or GROUP BY list, where the server takes
+    // a bare NULL for a column's number.
+    bool wholeSortKey(int from, int to) const
+    {
+        if (from == 0 || !(isPunct(at(from - 1), u",") || isWord(at(from - 1), u"by")))
+            return false;
+        if (to < count() && !(isPunct(at(to), u",") || isPunct(at(to), u")") ||
+                              isWord(at(to), u"asc") || isWord(at(to), u"desc") ||
+                              isWord(at(to), u"having") || isWord(at(to), u"order") ||
+                              isWord(at(to), u"union") || isWord(at(to), u"limit")))
+            return false;
+        for (int s = from - 1, depth = 0; s >= 0; --s) {
+            if (isPunct(at(s), u")"))
+                ++depth;
+            else if (isPunct(at(s), u"(") && --depth < 0)
+                return false;
+            else if (depth == 0 && isWord(at(s), u"by"))
+                return true;
+            else if (depth == 0 && (isWord(at(s), u"select") || isWord(at(s), u"from") ||
+                                    isWord(at(s), u"where") || isWord(at(s), u"on")))
+                return false;
+        }
+        return false;
+    }
+
     // --- the operators whose meaning differs between the dialects
 
     // An operator at op with its operands [from, op) and (op, to).
@@ -759,6 +792,9 @@ public:
         if ((isWord(at(s), u"left") || isWord(at(s), u"right")) &&
             !(s + 1 < count() && isPunct(at(s + 1), u"(")))
             return true;
+        // Asc(...) calls the function of that name; ASC alone ends a key of an order.
+        if (isWord(at(s), u"asc") && s + 1 < count() && isPunct(at(s + 1), u"("))
+            return false;
         return isBoundary(at(s));
     }
 
@@ -881,6 +917,10 @@ public:
 
     QString emitOperation(const Operation& op) const
     {
+        // Null in an operation but "&" makes Null, as the old engine computed it; the engines
+        // would need a type for it.
+        if (op.kind != Operation::Join && m_types.typeOf(op.from, op.to) == JetType::Null)
+            return wholeSortKey(op.from, op.to) ? u"CAST(NULL AS INTEGER)"_s : u"NULL"_s;
         const QString left = emitRange(op.from, op.op).trimmed();
         const QString right = emitRange(op.op + 1, op.to).trimmed();
         auto call = [&](const QString& name, const QString& a, const QString& b) {
@@ -1301,9 +1341,19 @@ public:
                 texts = texts || type == JetType::Text;
                 numbers = numbers || type == JetType::Number || type == JetType::Currency;
             }
-            // A text compared with a number: the old engine refused the statement.
-            if (texts && numbers && !dates)
-                throw DbError(u"标准表达式中数据类型不匹配：文本不能与数字比较。"_s);
+            // A text compared with a number: the old engine refused the statement, but for a
+            // number written in it, which is compared as its text on both engines.
+            if (texts && numbers && !dates) {
+                for (const auto& [a, b] : operands) {
+                    const JetType type = m_types.typeOf(a, b);
+                    if (type != JetType::Number && type != JetType::Currency)
+                        continue;
+                    if (b != a + 1 || at(a).kind != Token::Kind::Number)
+                        throw DbError(u"标准表达式中数据类型不匹配：文本不能与数字比较。"_s);
+                    m_numberTexts.push_back(a);
+                }
+                continue;
+            }
             if (!dates)
                 continue;
             // A text compared with a date is read as a date, a number as the date of that day
@@ -1697,6 +1747,7 @@ public:
     std::vector<int> m_aliasAfter;
     std::vector<Operation> m_operations;
     std::vector<Wrap> m_wraps;
+    std::vector<int> m_numberTexts; // numbers written in the statement, compared as texts
     QHash<int, QString> m_headings;     // by the first token of the expression they head
     QHash<QString, QString> m_aliases;  // the select lists' column names, by their small letters
     mutable std::vector<char> m_active; // the wraps being written
