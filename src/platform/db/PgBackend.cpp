@@ -458,19 +458,27 @@ void PgBackend::installSupport()
         // Two workstations that connect for the first time at once must not both create them.
         run(u"SELECT pg_advisory_lock(%1, 0)"_s.arg(kSupportLock));
         try {
-            run(u"BEGIN"_s);
-            run(u"CREATE SCHEMA IF NOT EXISTS mervanta; CREATE EXTENSION IF NOT EXISTS citext "
-                "SCHEMA mervanta"_s);
-            // The definitions name the type citext wherever a shop had installed it.
-            run(u"SET LOCAL search_path TO "_s + escaped(support().first, Escape::Identifier));
-            for (const QString& sql : pgJetFunctionDefinitions())
-                run(sql);
-            // The schemas whose reader was given the program's tables alone (see grantReader).
-            run(u"CREATE TABLE IF NOT EXISTS mervanta.reader_grants (schema_name text, "
-                "reader text, PRIMARY KEY (schema_name, reader))"_s);
-            run(u"CREATE OR REPLACE FUNCTION mervanta.support_version() RETURNS integer "
-                "LANGUAGE sql IMMUTABLE AS $$SELECT %1$$"_s.arg(kPgJetFunctionsVersion));
-            run(u"COMMIT"_s);
+            // Another workstation may have made them while this one waited: making them again
+            // would drop some and make them anew, under other numbers than those the other
+            // sessions judge their statements by.
+            const auto [schemaNow, hasVersionNow] = support();
+            if (schemaNow.isEmpty() || !hasVersionNow || version() < kPgJetFunctionsVersion) {
+                run(u"BEGIN"_s);
+                run(u"CREATE SCHEMA IF NOT EXISTS mervanta; CREATE EXTENSION IF NOT EXISTS "
+                    "citext SCHEMA mervanta"_s);
+                // The definitions name the type citext wherever a shop had installed it.
+                run(u"SET LOCAL search_path TO "_s +
+                    escaped(support().first, Escape::Identifier));
+                for (const QString& sql : pgJetFunctionDefinitions())
+                    run(sql);
+                // The schemas whose reader was given the program's tables alone (see
+                // grantReader).
+                run(u"CREATE TABLE IF NOT EXISTS mervanta.reader_grants (schema_name text, "
+                    "reader text, PRIMARY KEY (schema_name, reader))"_s);
+                run(u"CREATE OR REPLACE FUNCTION mervanta.support_version() RETURNS integer "
+                    "LANGUAGE sql IMMUTABLE AS $$SELECT %1$$"_s.arg(kPgJetFunctionsVersion));
+                run(u"COMMIT"_s);
+            }
         } catch (...) {
             PQclear(PQexec(m_conn, "ROLLBACK"));
             PQclear(PQexec(m_conn, "SELECT pg_advisory_unlock_all()"));
