@@ -654,6 +654,7 @@ TEST_P(JetAgreementTest, BothEnginesGiveOneAnswer)
 
     std::vector<const Disagreement*> found;
     std::vector<int> leftOutCounts(leftOut().size());
+    std::map<const Disagreement*, const char*> leftOutAs; // with MERVANTA_JET_ALL: the entry
     for (const Disagreement& d : agreement.disagreements()) {
         const auto entry = std::find_if(leftOut().begin(), leftOut().end(), [&](const LeftOut& l) {
             return l.applies(*d.c) && (!l.answers || l.answers(d.local, d.server));
@@ -662,6 +663,8 @@ TEST_P(JetAgreementTest, BothEnginesGiveOneAnswer)
             ++leftOutCounts[size_t(entry - leftOut().begin())];
         else
             found.push_back(&d);
+        if (entry != leftOut().end())
+            leftOutAs[&d] = entry->why;
     }
     std::cout << "Expressions: " << cases.size() << " made from seed " << seed << ", in "
               << agreement.statements() << " statements on each engine\n";
@@ -677,7 +680,9 @@ TEST_P(JetAgreementTest, BothEnginesGiveOneAnswer)
                       << formName(d.c->form).toStdString() << ": " << d.c->expr.text.toStdString()
                       << "\n  statement: " << jetCaseStatement(*d.c).toStdString()
                       << "\n  local file: " << d.local.toStdString()
-                      << "\n  server:     " << d.server.toStdString();
+                      << "\n  server:     " << d.server.toStdString()
+                      << (leftOutAs.count(&d) ? "\n  left out as: " + std::string(leftOutAs[&d])
+                                              : std::string());
     }
 }
 

@@ -557,6 +557,10 @@ public:
             return emitLike(s, to, next, false);
         if (isWord(t, u"true") || isWord(t, u"false"))
             return isWord(t, u"true") ? u"(-1)"_s : u"0"_s; // the old engine's truth values
+        // Null an arithmetic operator takes is a number's (the server would need to know which).
+        if (isWord(t, u"null") && ((s > 0 && precedence(s - 1) > 4) ||
+                                   (s + 1 < count() && precedence(s + 1) > 4)))
+            return u"CAST(NULL AS DOUBLE PRECISION)"_s;
         if (t.kind == Token::Kind::Number &&
             std::find(m_numberTexts.begin(), m_numberTexts.end(), s) != m_numberTexts.end())
             return quoteString(t.text);
@@ -978,6 +982,7 @@ public:
             TextDate,  // a text compared with a date
             DateOnly,  // Int or Fix of a date
             UnionText, // a number or date in a column of a UNION that others fill with text
+            TextNumber, // a text an arithmetic operator takes
             Heading,   // an expression of a select list without a name of its own
         } kind;
     };
@@ -1097,6 +1102,14 @@ public:
         operand(start, to);
     }
 
+    // Whether [from, to) is a column of truth values, alone.
+    bool isBooleanColumn(int from, int to) const
+    {
+        int extent = 1;
+        const Target* c = from < to ? columnAt(from, to, extent) : nullptr;
+        return c && c->known && c->field.type == FieldType::Boolean && from + extent == to;
+    }
+
     // A value [from, to) that is a condition, in parentheses or not, becomes -1 or 0.
     void markValue(int from, int to)
     {
@@ -1186,6 +1199,10 @@ public:
                 for (size_t k = 0; k < args.size(); ++k) {
                     if ((iif && k == 0) || (choices && k % 2 == 0))
                         markCondition(args[k].first, args[k].second);
+                    else if (isBooleanColumn(args[k].first, args[k].second))
+                        // A truth value a function takes as a value is -1 or 0 (the local file
+                        // stores 1, the server's functions take no truth values).
+                        m_wraps.push_back({args[k].first, args[k].second, Wrap::Truth});
                     else
                         markValue(args[k].first, args[k].second);
                     if (takesText && m_types.typeOf(args[k].first, args[k].second) == JetType::Date)
@@ -1227,14 +1244,16 @@ public:
                 }
             } else if (isPunct(t, u"/") && !isSign(s)) {
                 const auto [from, to] = operands(s);
-                (void)from;
                 const bool literal = to == s + 2 && at(s + 1).kind == Token::Kind::Number &&
                                      parseNumberText(at(s + 1).text).value_or(0) != 0;
-                if (to > s + 1 && !literal)
+                // Null divided by anything is Null: the old engine never looked at the divisor.
+                const bool nullDividend = m_types.typeOf(from, s) == JetType::Null;
+                if (to > s + 1 && !literal && !nullDividend)
                     m_wraps.push_back({s + 1, to, Wrap::Divisor});
             }
         }
         findConversions();
+        findNumberReads();
         findUnionTexts();
         m_active.assign(m_wraps.size(), 0);
     }
@@ -1363,6 +1382,34 @@ public:
                 if (type == JetType::Text || type == JetType::Number || type == JetType::Currency)
                     m_wraps.push_back({a, b, Wrap::TextDate});
             }
+        }
+    }
+
+    // A text an arithmetic operator takes is read as a number, as the old engine read it (a
+    // text that is none is the statement's error): the engines would read it each their own way.
+    void findNumberReads()
+    {
+        for (int k = 1; k + 1 < count(); ++k) {
+            const int p = precedence(k);
+            if (p == 0 || p == 4 || isSign(k))
+                continue;
+            const auto [from, to] = operands(k);
+            if (from == k || to == k + 1)
+                continue;
+            const JetType left = m_types.typeOf(from, k);
+            const JetType right = m_types.typeOf(k + 1, to);
+            if (p == 5) {
+                // "+" and "-": a text beside a number only (two texts join, a date moves).
+                if (left == JetType::Text && JetTypes::isNumeric(right))
+                    m_wraps.push_back({from, k, Wrap::TextNumber});
+                else if (right == JetType::Text && JetTypes::isNumeric(left))
+                    m_wraps.push_back({k + 1, to, Wrap::TextNumber});
+                continue;
+            }
+            if (left == JetType::Text)
+                m_wraps.push_back({from, k, Wrap::TextNumber});
+            if (right == JetType::Text)
+                m_wraps.push_back({k + 1, to, Wrap::TextNumber});
         }
     }
 
@@ -1538,6 +1585,8 @@ public:
             return m_backend.functionName(u"cdate"_s) + u'(' + inner + u')';
         case Wrap::DateOnly:
             return m_backend.functionName(u"datevalue"_s) + u'(' + inner + u')';
+        case Wrap::TextNumber:
+            return m_backend.functionName(u"cdbl"_s) + u'(' + inner + u')';
         case Wrap::UnionText:
             return m_types.typeOf(w.from, w.to) == JetType::Date
                        ? m_backend.dateAsText(inner)
