@@ -126,6 +126,13 @@ QString ReaderFunctionRefusal(const QString& function)
     return u"只能查询数据，不能调用函数 "_s + function + u'。';
 }
 
+QString ReaderLikePatternRefusal(bool tooLong)
+{
+    return tooLong ? u"LIKE 的模式太长：最多 %1 个字符。"_s.arg(kReaderPatternChars)
+                   : u"LIKE 的模式只能是写在语句中的文字（最多 %1 个字符），不能是字段或表达式。"_s.arg(
+                         kReaderPatternChars);
+}
+
 namespace {
 
 // "5 分钟", "1.5 秒"

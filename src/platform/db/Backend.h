@@ -234,6 +234,8 @@ public:
     // together (milliseconds): the shared limit, unless the engine holds the session to a
     // shorter one.
     virtual qint64 readerStatementLimit() const { return ReaderStatementLimit(); }
+    // Whether this is such a session: an operator's statements run on it.
+    virtual bool isReader() const { return false; }
     // A second session as the same user on the same database, for a statement that may run long
     // on a thread of its own while this one goes on serving the window; null where the engine
     // has no such thing.
@@ -298,6 +300,10 @@ QString ReaderPasswordRefusal();
 // What a reader's statement that calls a function an operator may not call is refused with
 // (the statement follows on a line of its own).
 QString ReaderFunctionRefusal(const QString& function);
+// The longest LIKE pattern a reader's statement may write, and what a pattern longer, or one that
+// is no text written in the statement, is refused with: their matching never looks at the clock.
+constexpr int kReaderPatternChars = 100;
+QString ReaderLikePatternRefusal(bool tooLong);
 
 // What a statement that Backend::interrupt() stopped fails with first (the operator's 取消
 // reached the engine while it ran): on either engine, nothing of it stays.

@@ -109,6 +109,7 @@ public:
     std::unique_ptr<RowCursor> openCursor(const QString& sql, const QVariantList& params,
                                           ResultSink& sink) override;
     qint64 readerStatementLimit() const override;
+    bool isReader() const override { return m_role == Role::Reader; }
     void beginSnapshot() override;
     void endSnapshot() override;
     qint64 lastInsertId(const QString& table) override;

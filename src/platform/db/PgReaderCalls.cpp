@@ -1131,9 +1131,7 @@ QString PgReaderCalls::patternRefusal(PgIdentities::Pattern kind, bool tooLong)
         return tooLong ? u"日期或数字的格式太长：最多 %1 个字符。"_s.arg(kPatternChars)
                        : u"日期或数字的格式只能是写在语句中的文字（最多 %1 个字符），"
                          u"不能是字段或表达式。"_s.arg(kPatternChars);
-    return tooLong ? u"LIKE 的模式太长：最多 %1 个字符。"_s.arg(kPatternChars)
-                   : u"LIKE 的模式只能是写在语句中的文字（最多 %1 个字符），不能是字段或表达式。"_s.arg(
-                         kPatternChars);
+    return ReaderLikePatternRefusal(tooLong);
 }
 
 } // namespace db

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/Backend.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -63,7 +65,7 @@ public:
                   QString tablesSchema = {});
 
     // The longest LIKE pattern an operator's statement may have, in characters.
-    static constexpr int kPatternChars = 100;
+    static constexpr int kPatternChars = kReaderPatternChars; // (Backend.h)
     // The largest plan the workstation reads, in bytes.
     static constexpr int kPlanBytes = 4 * 1024 * 1024;
 

@@ -98,6 +98,7 @@ public:
     // authorizer lets a statement only read readableTables (see Connection::openReader), each
     // statement ends at ReaderStatementLimit() and no value grows past kReaderValueBytes.
     std::unique_ptr<Backend> openReader(const QStringList& readableTables) override;
+    bool isReader() const override { return m_reader; }
     // Another read-write connection to the file (null on a reader), for a user's statements: the
     // rows of one together end at the reader's bound.
     std::unique_ptr<Backend> openSession() override;

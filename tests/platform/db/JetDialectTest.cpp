@@ -292,6 +292,22 @@ const JetCase kCases[] = {
     {"SELECT Format(3, '<'), Format('Ab', '<'), Format(2.5, '>'), Format('12', '>')",
      "3|ab|2.5|12"},
 
+    // a text compared with a number: refused, but for a number written beside it (its text)
+    {"SELECT 产品代号 FROM 产品 WHERE 产品名称 > 库存数", "!标准表达式中数据类型不匹配"},
+    {"SELECT COUNT(*) FROM 产品 WHERE '12:30' < 3", "5"},
+    // Null in arithmetic is Null, whatever the divisor
+    {"SELECT Null * Null, -Null, Null / 0, Null \\ 0, Null + 1", "||||"},
+    // a text an arithmetic operator takes is read as a number
+    {"SELECT 5 * '2', '10' / 4, 1 + '2', '7' - 2", "10|2.5|3|5"},
+    {"SELECT 5 * 'abc'", "!CDbl：“abc”不是数字"},
+    // a truth value an operator or a function takes is -1 or 0
+    {"SELECT 备注 & 已付, 已付 + 1, Abs(已付) FROM 付款单 WHERE 付款号 = 1", "12-1|0|1"},
+    // Asc(...) before an operator is the function, not the word of an order
+    {"SELECT 付款号 FROM 付款单 ORDER BY Asc(备注) - 48, 付款号", "3\n5\n1\n2\n4"},
+    // an operator's LIKE pattern is a text written in the statement, on both engines
+    {"SELECT 产品代号 FROM 产品 WHERE 产品名称 LIKE 颜色 & '*'",
+     "!LIKE 的模式只能是写在语句中的文字"},
+
     // a date compared with a text reads the text as a date
     {"SELECT 单号 FROM 销货单 WHERE 销货日期 > '2024-2-1'", "4\n5"},
     {"SELECT 单号 FROM 销货单 WHERE 销货日期 = '2024-1-20' OR '2024/2/29' = 销货日期", "3\n5"},

@@ -497,7 +497,10 @@ public:
                    m_backend.likeEscape();
         }
         // Any other pattern (a column, a parameter, an expression) runs to the end of its operand;
-        // its backslashes stay ordinary characters there too.
+        // its backslashes stay ordinary characters there too. An operator may not write one: the
+        // server matches it without looking at the clock, and both engines answer alike.
+        if (m_backend.isReader() && end > s + 1)
+            throw DbError(ReaderLikePatternRefusal(false));
         const QString escape = m_backend.likeEscape();
         if (escape.isEmpty())
             return notWord + m_backend.likeOperator();
