@@ -307,6 +307,9 @@ const JetCase kCases[] = {
     // an operator's LIKE pattern is a text written in the statement, on both engines
     {"SELECT 产品代号 FROM 产品 WHERE 产品名称 LIKE 颜色 & '*'",
      "!LIKE 的模式只能是写在语句中的文字"},
+    {"SELECT 产品代号 FROM 产品 WHERE 产品名称 LIKE (颜色 & '*')",
+     "!LIKE 的模式只能是写在语句中的文字"},
+    {"SELECT 产品代号 FROM 产品 WHERE 产品名称 LIKE ('oak%') AND NOT 产品名称 LIKE ('%e%')", "A02"},
 
     // a date compared with a text reads the text as a date
     {"SELECT 单号 FROM 销货单 WHERE 销货日期 > '2024-2-1'", "4\n5"},

@@ -488,9 +488,15 @@ public:
             return notWord + m_backend.likeOperator() + u" ("_s + emitRange(s + 1, end).trimmed() +
                    u") ESCAPE "_s + quoteString(at(end + 1).text);
         }
-        if (end == s + 2 && at(s + 1).kind == Token::Kind::String) {
-            const QString& pattern = at(s + 1).text;
-            next = s + 2;
+        // A text written in the statement, in parentheses or not.
+        int a = s + 1, b = end;
+        while (b - a >= 3 && isPunct(at(a), u"(") && matching(a) == b - 1) {
+            ++a;
+            --b;
+        }
+        if (b == a + 1 && at(a).kind == Token::Kind::String) {
+            const QString& pattern = at(a).text;
+            next = end;
             if (hasPatternClasses(pattern))
                 return m_backend.regexMatch(negated) + u' ' + quoteString(patternRegex(pattern));
             return notWord + m_backend.likeOperator() + u' ' + quoteString(pattern) +
@@ -549,15 +555,16 @@ public:
             return u") AS "_s + m_backend.quoteIdentifier(u"_mv_d"_s + QString::number(s));
         if (const ScopeTable* table = scopeTableAt(s); table && !table->resolved.isEmpty())
             return m_backend.quoteIdentifier(table->resolved);
+        // LIKE before a pattern in parentheses is still the operator.
+        if (isWord(t, u"not") && s + 1 < to && isWord(at(s + 1), u"like"))
+            return emitLike(s + 1, to, next, true);
+        if (isWord(t, u"like"))
+            return emitLike(s, to, next, false);
         // A function named with its schema is the engine's own, not the old dialect's.
         if (t.kind == Token::Kind::Word && !isDigit(t.text[0]) && s + 1 < count() &&
             isPunct(at(s + 1), u"(") && !(s > 0 && isPunct(at(s - 1), u"."))) {
             return m_backend.functionName(t.text);
         }
-        if (isWord(t, u"not") && s + 1 < to && isWord(at(s + 1), u"like"))
-            return emitLike(s + 1, to, next, true);
-        if (isWord(t, u"like"))
-            return emitLike(s, to, next, false);
         if (isWord(t, u"true") || isWord(t, u"false"))
             return isWord(t, u"true") ? u"(-1)"_s : u"0"_s; // the old engine's truth values
         // Null an arithmetic operator takes is a number's (the server would need to know which).
