@@ -993,6 +993,8 @@ public:
             DateOnly,  // Int or Fix of a date
             UnionText, // a number or date in a column of a UNION that others fill with text
             TextNumber, // a text an arithmetic operator takes
+            SwitchCase, // Switch(condition, value, ...) as a CASE: only the value taken is computed
+            ChooseCase, // Choose(index, value, ...) likewise
             Heading,   // an expression of a select list without a name of its own
         } kind;
     };
@@ -1218,6 +1220,28 @@ public:
                     if (takesText && m_types.typeOf(args[k].first, args[k].second) == JetType::Date)
                         m_wraps.push_back({args[k].first, args[k].second, Wrap::DateText});
                 }
+                // IIf, Switch and Choose of texts and other values: each value the text the old
+                // engine showed of it, so that the column is a text on both engines.
+                const bool choose = isWord(t, u"choose");
+                if (iif || choices || choose) {
+                    std::vector<std::pair<int, int>> values;
+                    for (size_t k = 0; k < args.size(); ++k) {
+                        if ((iif && k > 0) || (choices && k % 2 == 1) || (choose && k > 0))
+                            values.push_back(args[k]);
+                    }
+                    bool texts = false, others = false;
+                    for (const auto& [a, b] : values) {
+                        const JetType type = m_types.typeOf(a, b);
+                        texts = texts || type == JetType::Text;
+                        others = others || type == JetType::Date || JetTypes::isNumeric(type);
+                    }
+                    for (const auto& [a, b] : values) {
+                        const JetType type = m_types.typeOf(a, b);
+                        if (texts && others &&
+                            (type == JetType::Date || JetTypes::isNumeric(type)))
+                            m_wraps.push_back({a, b, Wrap::UnionText});
+                    }
+                }
                 // Int and Fix of a date: the date without its time.
                 if ((isWord(t, u"int") || isWord(t, u"fix")) && args.size() == 1 &&
                     m_types.typeOf(args[0].first, args[0].second) == JetType::Date)
@@ -1226,6 +1250,11 @@ public:
                                     m_types.typeOf(s + 2, close) == JetType::Text;
                 if (isTextFunction(t) || (isChoiceFunction(t) && !textNz))
                     m_wraps.push_back({s, close + 1, Wrap::Caseless});
+                // (Within the Caseless wrap, which the same range takes first.)
+                if (choices && args.size() >= 2 && args.size() % 2 == 0)
+                    m_wraps.push_back({s, close + 1, Wrap::SwitchCase});
+                if (choose && args.size() >= 2)
+                    m_wraps.push_back({s, close + 1, Wrap::ChooseCase});
                 if ((isWord(t, u"first") || isWord(t, u"last")) && args.size() == 1)
                     m_wraps.push_back({s, close + 1, Wrap::TableOrder});
                 if (textNz)
@@ -1566,6 +1595,22 @@ public:
                     emitRange(w.from + 2, w.to - 1).trimmed() + u", '')"_s;
         } else if (w.kind == Wrap::DateOnly) {
             inner = emitRange(w.from + 2, w.to - 1).trimmed();
+        } else if (w.kind == Wrap::SwitchCase || w.kind == Wrap::ChooseCase) {
+            // The old engine computed the value it took, not the others, on both engines alike;
+            // Choose's index rounded as Round rounds it.
+            const auto args = items(w.from + 2, w.to - 1);
+            const bool choose = w.kind == Wrap::ChooseCase;
+            auto part = [&](size_t k) {
+                return emitRange(args[k].first, args[k].second).trimmed();
+            };
+            inner = u"(CASE"_s;
+            if (choose)
+                inner += u' ' + m_backend.functionName(u"round"_s) + u'(' + part(0) + u')';
+            for (size_t k = choose ? 1 : 0; k < args.size(); k += choose ? 1 : 2) {
+                inner += choose ? u" WHEN "_s + QString::number(k) + u" THEN "_s + part(k)
+                                : u" WHEN "_s + part(k) + u" THEN "_s + part(k + 1);
+            }
+            inner += u" END)"_s;
         } else if (w.kind == Wrap::TextDate && w.to == w.from + 1 &&
                    at(w.from).kind == Token::Kind::String) {
             // A text written in the statement is read as a date once, here; one that is no
@@ -1595,6 +1640,9 @@ public:
             return m_backend.functionName(u"cdate"_s) + u'(' + inner + u')';
         case Wrap::DateOnly:
             return m_backend.functionName(u"datevalue"_s) + u'(' + inner + u')';
+        case Wrap::SwitchCase:
+        case Wrap::ChooseCase:
+            return inner;
         case Wrap::TextNumber:
             return m_backend.functionName(u"cdbl"_s) + u'(' + inner + u')';
         case Wrap::UnionText:
