@@ -567,10 +567,18 @@ public:
         }
         if (isWord(t, u"true") || isWord(t, u"false"))
             return isWord(t, u"true") ? u"(-1)"_s : u"0"_s; // the old engine's truth values
-        // Null an arithmetic operator takes is a number's (the server would need to know which).
-        if (isWord(t, u"null") && ((s > 0 && precedence(s - 1) > 4) ||
-                                   (s + 1 < count() && precedence(s + 1) > 4)))
-            return u"CAST(NULL AS DOUBLE PRECISION)"_s;
+        // Null an arithmetic operator takes, in parentheses or not, is a number's (the server
+        // would need to know which).
+        if (isWord(t, u"null")) {
+            int a = s, b = s + 1;
+            while (a > 0 && b < count() && isPunct(at(a - 1), u"(") && isPunct(at(b), u")") &&
+                   !(a > 1 && callsFunction(a - 2))) {
+                --a;
+                ++b;
+            }
+            if ((a > 0 && precedence(a - 1) > 4) || (b < count() && precedence(b) > 4))
+                return u"CAST(NULL AS DOUBLE PRECISION)"_s;
+        }
         if (t.kind == Token::Kind::Number &&
             std::find(m_numberTexts.begin(), m_numberTexts.end(), s) != m_numberTexts.end())
             return quoteString(t.text);

@@ -217,10 +217,18 @@ JetType JetTypes::functionType(QStringView name, const std::vector<JetType>& arg
     const auto argument = [&](size_t i) {
         return i < arguments.size() ? arguments[i] : JetType::Unknown;
     };
-    auto commonFrom = [&](size_t first, size_t step) {
+    // IIf, Switch and Choose of texts and other values give texts (the translation writes
+    // each other value as its text).
+    auto choiceOf = [](JetType a, JetType b) {
+        const auto other = [](JetType t) { return t == JetType::Date || isNumeric(t); };
+        if ((a == JetType::Text && other(b)) || (b == JetType::Text && other(a)))
+            return JetType::Text;
+        return common(a, b);
+    };
+    auto commonFrom = [&](size_t first, size_t step, bool choice) {
         JetType t = JetType::Null;
         for (size_t i = first; i < arguments.size(); i += step)
-            t = common(t, arguments[i]);
+            t = choice ? choiceOf(t, arguments[i]) : common(t, arguments[i]);
         return t == JetType::Null && arguments.size() <= first ? JetType::Unknown : t;
     };
     switch (found->rule) {
@@ -245,16 +253,16 @@ JetType JetTypes::functionType(QStringView name, const std::vector<JetType>& arg
     case Rule::Average:
         return argument(0) == JetType::Date ? JetType::Unknown : JetType::Number;
     case Rule::Arms:
-        return arguments.size() == 3 ? common(arguments[1], arguments[2]) : JetType::Unknown;
+        return arguments.size() == 3 ? choiceOf(arguments[1], arguments[2]) : JetType::Unknown;
     case Rule::Nz:
         if (arguments.size() == 1)
             return argument(0) == JetType::Text || argument(0) == JetType::Null ? JetType::Text
                                                                                 : JetType::Unknown;
-        return commonFrom(0, 1);
+        return commonFrom(0, 1, false);
     case Rule::Pairs:
-        return commonFrom(1, 2);
+        return commonFrom(1, 2, true);
     case Rule::Choices:
-        return commonFrom(1, 1);
+        return commonFrom(1, 1, true);
     }
     return JetType::Unknown;
 }
