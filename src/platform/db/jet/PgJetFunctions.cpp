@@ -76,10 +76,13 @@ $$)",
     // A leading blank where a minus sign would stand.
     R"(CREATE OR REPLACE FUNCTION mervanta."str"(double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT (CASE WHEN $1 < 0 THEN '' ELSE ' ' END || mervanta.mv_numtext($1))$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."nz"(anycompatible, anycompatible) RETURNS anycompatible LANGUAGE sql IMMUTABLE AS $$SELECT coalesce($1, $2)$$)",
-    // Nz of a number without a second value: a Null is "" in a query, as on the local file; the
-    // column is then the numbers' texts.
+    // Nz without a second value: a Null text (or a Null of no type) is "" in a query, as on the
+    // local file; any other value keeps its type. A column has one type here: a Null number, date
+    // or Yes/No stays Null, which the grid shows as the empty text.
     R"(DROP FUNCTION IF EXISTS mervanta."nz"(integer), mervanta."nz"(bigint), mervanta."nz"(double precision), mervanta."nz"(numeric))",
-    R"(CREATE OR REPLACE FUNCTION mervanta."nz"(double precision) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT coalesce(mervanta.mv_numtext($1), '')$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."nz"(double precision) RETURNS double precision LANGUAGE sql IMMUTABLE AS $$SELECT $1$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."nz"(timestamp) RETURNS timestamp LANGUAGE sql IMMUTABLE AS $$SELECT $1$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."nz"(boolean) RETURNS boolean LANGUAGE sql IMMUTABLE AS $$SELECT $1$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."nz"(text) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT coalesce($1, '')$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."ucase"(text) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT upper($1)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."lcase"(text) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT lower($1)$$)",
@@ -308,7 +311,6 @@ END
 $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.instr(double precision, text, text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.instr($1, $2, $3, 1)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.instr(text, text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.instr(1, $1, $2, 1)$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.instr(double precision, double precision, text, double precision) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.instr($1, mervanta.mv_numtext($2), $3, $4)$$)",
     // Whole-number division and remainder of the operands rounded to whole numbers.
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_idiv(double precision, double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.round($1)::bigint / pg_catalog.round($2)::bigint$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_mod(double precision, double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.round($1)::bigint % pg_catalog.round($2)::bigint$$)",
@@ -360,7 +362,8 @@ BEGIN
     RAISE EXCEPTION USING MESSAGE = $2 || ':' || $1 || ' 不是有效的日期，正确的格式是2000-01-01 00:00:00。';
 END
 $$)",
-    // A text read as a number where the function takes one; else the function's error.
+    // A text read as a number where the function takes one (a date or a time as its day count);
+    // else the function's error.
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_number(text, text) RETURNS double precision LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 DECLARE
     v text := btrim($1);
@@ -375,6 +378,8 @@ BEGIN
         RETURN -1;
     ELSIF lower(v) = 'false' THEN
         RETURN 0;
+    ELSIF mervanta.isdate(v) <> 0 THEN
+        RETURN mervanta.mv_serialof(mervanta.cdate(v));
     END IF;
     RAISE EXCEPTION USING MESSAGE = $2 || '：“' || $1 || '”不是数字。';
 END
@@ -425,6 +430,9 @@ $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.nz(double precision, text) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT coalesce(mervanta.mv_numtext($1), $2)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.nz(text, double precision) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT coalesce($1, mervanta.mv_numtext($2))$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.nz(timestamp, text) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT coalesce(mervanta.mv_datetext($1), $2)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.nz(text, timestamp) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT coalesce($1, mervanta.mv_datetext($2))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.nz(double precision, timestamp) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT coalesce(mervanta.mv_numtext($1), mervanta.mv_datetext($2))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.nz(timestamp, double precision) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT coalesce(mervanta.mv_datetext($1), mervanta.mv_numtext($2))$$)",
     // Texts: blanks trimmed (only blanks), reversed, searched from the end (without regard to
     // case).
     R"(CREATE OR REPLACE FUNCTION mervanta.ltrim(text) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.ltrim($1, ' ')$$)",
@@ -510,6 +518,7 @@ $$)",
         OR btrim($1) ~ '^[+-]?[0-9]{1,3}(,[0-9]{3})+(\.[0-9]*)?$' THEN -1 ELSE 0 END$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.isnumeric(double precision) RETURNS integer LANGUAGE sql IMMUTABLE AS $$SELECT CASE WHEN $1 IS NULL THEN 0 ELSE -1 END$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.isnumeric(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE AS $$SELECT 0$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.isnumeric(boolean) RETURNS integer LANGUAGE sql IMMUTABLE AS $$SELECT CASE WHEN $1 IS NULL THEN 0 ELSE -1 END$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.isdate(text) RETURNS integer LANGUAGE plpgsql IMMUTABLE AS $$
 BEGIN
     IF $1 IS NULL THEN
@@ -585,8 +594,16 @@ BEGIN
 END
 $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.atn(double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT atan($1)$$)",
-    // "^" of doubles, as the local file computes it (not of the decimals the statement writes).
-    R"(CREATE OR REPLACE FUNCTION mervanta."power"(double precision, double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.power($1, $2)$$)",
+    // "^" of doubles, as the local file computes it (not of the decimals the statement writes): a
+    // negative number to a fraction's power, or 0 to a negative one, is out of range there too.
+    R"(CREATE OR REPLACE FUNCTION mervanta."power"(double precision, double precision) RETURNS double precision LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    IF ($1 = 0 AND $2 < 0) OR ($1 < 0 AND $2 <> trunc($2)) THEN
+        RAISE EXCEPTION USING ERRCODE = '22003', MESSAGE = 'power: value out of range';
+    END IF;
+    RETURN pg_catalog.power($1, $2);
+END
+$$)",
     // Exp of a double, as the local file computes it: beyond its range the statement fails.
     R"(CREATE OR REPLACE FUNCTION mervanta."exp"(double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.exp($1)$$)",
     // Hex and Oct of the rounded number, negative ones as the old engine's 16- or 32-bit
@@ -631,8 +648,6 @@ $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.iif(boolean, text, text) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT CASE WHEN $1 THEN $2 ELSE $3 END$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.iif(double precision, text, text) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT CASE WHEN $1 <> 0 THEN $2 ELSE $3 END$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.nz(text, text) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT coalesce($1, $2)$$)",
-    // InStr(start, number, text).
-    R"(CREATE OR REPLACE FUNCTION mervanta.instr(double precision, double precision, text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.instr($1, mervanta.mv_numtext($2), $3)$$)",
     // Format of a number by the old engine's patterns: sections "positive;negative;zero", 0 and #
     // digits, "." and "," (groups), "%", "quoted" and \escaped text; rounded half away from zero.
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_numformat(double precision, text) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT AS $$
@@ -995,14 +1010,15 @@ $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."format"(boolean, text, double precision DEFAULT 1, double precision DEFAULT 1) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta."format"(CASE WHEN $1 THEN -1 ELSE 0 END::double precision, $2, $3, $4)$$)",
     // Not inlined into an operator's statement: the text it makes has a bounded size.
     // FormatNumber, FormatCurrency, FormatPercent (kind 0, 1, 2) of (value[, decimals[, leading
-    // digit[, parentheses[, grouping]]]]): -1 decimals and -2 for the others take the defaults.
+    // digit[, parentheses[, grouping]]]]), each rounded to a whole number (halves to the even one):
+    // -1 decimals and -2 for the others take the defaults.
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_formatamount(integer, double precision, double precision DEFAULT -1, double precision DEFAULT -2, double precision DEFAULT -2, double precision DEFAULT -2) RETURNS citext LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 DECLARE
     name text := (ARRAY['FormatNumber', 'FormatCurrency', 'FormatPercent'])[$1 + 1];
-    decimals integer := CASE WHEN trunc($3) = -1 THEN 2 ELSE trunc(greatest(least($3, 1000), -1000))::integer END;
-    lead boolean := trunc($4) = -2 OR trunc($4) <> 0;
-    parens boolean := trunc($5) <> -2 AND trunc($5) <> 0;
-    groups boolean := trunc($6) = -2 OR trunc($6) <> 0;
+    decimals integer := CASE WHEN round($3) = -1 THEN 2 ELSE round(greatest(least($3, 1000), -1000))::integer END;
+    lead boolean := round($4) = -2 OR round($4) <> 0;
+    parens boolean := round($5) <> -2 AND round($5) <> 0;
+    groups boolean := round($6) = -2 OR round($6) <> 0;
     digits text;
     amount text;
 BEGIN
@@ -1332,10 +1348,6 @@ constexpr TextTaker kTextTakers[] = {
     {"cstr", "", 0, "citext"},
     {"\"asc\"", "", 0, "integer"},
     {"val", "", 0, "double precision"},
-    {"instr", ", text", 1, "integer"},
-    {"instrrev", ", text", 1, "integer"},
-    {"instrrev", ", text, double precision", 2, "integer"},
-    {"instrrev", ", text, double precision, double precision", 3, "integer"},
 };
 
 // The functions that take a date and are given a day count or a text instead: each such argument
@@ -1456,6 +1468,92 @@ QStringList strCompForms()
     return forms;
 }
 
+// InStr and InStrRev given a number or a date for either text: its text.
+QStringList searchForms()
+{
+    QStringList forms;
+    const char* const types[] = {"text", "double precision", "timestamp"};
+    for (const char* a : types) {
+        for (const char* b : types) {
+            if (a == types[0] && b == types[0])
+                continue;
+            const QString x = QString::fromLatin1(a), y = QString::fromLatin1(b);
+            const auto form = [&](const QString& name, const QString& params, const QString& call) {
+                forms << u"CREATE OR REPLACE FUNCTION mervanta.%1(%2) RETURNS integer LANGUAGE "
+                         "sql IMMUTABLE STRICT AS $$SELECT mervanta.%1(%3)$$"_s.arg(name, params,
+                                                                                   call);
+            };
+            // InStr([start, ]text, sought[, compare])
+            form(u"instr"_s, x + u", "_s + y,
+                 u"1, mervanta.mv_astext($1), mervanta.mv_astext($2), 1"_s);
+            form(u"instr"_s, u"double precision, "_s + x + u", "_s + y,
+                 u"$1, mervanta.mv_astext($2), mervanta.mv_astext($3), 1"_s);
+            form(u"instr"_s, u"double precision, "_s + x + u", "_s + y + u", double precision"_s,
+                 u"$1, mervanta.mv_astext($2), mervanta.mv_astext($3), $4"_s);
+            // InStrRev(text, sought[, start[, compare]])
+            form(u"instrrev"_s, x + u", "_s + y,
+                 u"mervanta.mv_astext($1), mervanta.mv_astext($2), -1, 1"_s);
+            form(u"instrrev"_s, x + u", "_s + y + u", double precision"_s,
+                 u"mervanta.mv_astext($1), mervanta.mv_astext($2), $3, 1"_s);
+            form(u"instrrev"_s, x + u", "_s + y + u", double precision, double precision"_s,
+                 u"mervanta.mv_astext($1), mervanta.mv_astext($2), $3, $4"_s);
+        }
+    }
+    return forms;
+}
+
+// The functions that take a number and are given a text: the text read as the local file reads
+// it (thousands separators, a date's day count, True and False), else the function's error.
+struct NumberTaker
+{
+    const char* name;
+    const char* jetName;
+    int restCount; // the numbers after the first
+    const char* returns;
+};
+constexpr NumberTaker kNumberTakers[] = {
+    {"atn", "Atn", 0, "double precision"},
+    {"\"exp\"", "Exp", 0, "double precision"},
+    {"log", "Log", 0, "double precision"},
+    {"sqr", "Sqr", 0, "double precision"},
+    {"sgn", "Sgn", 0, "integer"},
+    {"\"int\"", "Int", 0, "bigint"},
+    {"fix", "Fix", 0, "bigint"},
+    {"hex", "Hex", 0, "citext"},
+    {"oct", "Oct", 0, "citext"},
+    {"str", "Str", 0, "citext"},
+    {"\"round\"", "Round", 0, "double precision"},
+    {"\"round\"", "Round", 1, "double precision"},
+    {"formatnumber", "FormatNumber", 0, "citext"},
+    {"formatnumber", "FormatNumber", 1, "citext"},
+    {"formatnumber", "FormatNumber", 2, "citext"},
+    {"formatnumber", "FormatNumber", 3, "citext"},
+    {"formatnumber", "FormatNumber", 4, "citext"},
+    {"formatcurrency", "FormatCurrency", 0, "citext"},
+    {"formatcurrency", "FormatCurrency", 1, "citext"},
+    {"formatcurrency", "FormatCurrency", 2, "citext"},
+    {"formatcurrency", "FormatCurrency", 3, "citext"},
+    {"formatcurrency", "FormatCurrency", 4, "citext"},
+    {"formatpercent", "FormatPercent", 0, "citext"},
+    {"formatpercent", "FormatPercent", 1, "citext"},
+    {"formatpercent", "FormatPercent", 2, "citext"},
+    {"formatpercent", "FormatPercent", 3, "citext"},
+    {"formatpercent", "FormatPercent", 4, "citext"},
+};
+
+QStringList numberTakerDefinitions(const NumberTaker& f)
+{
+    QString params = u"text"_s;
+    QString call = u"mervanta.mv_number($1, '%1')"_s.arg(QString::fromUtf8(f.jetName));
+    for (int i = 0; i < f.restCount; ++i) {
+        params += u", double precision"_s;
+        call += u", $"_s + QString::number(i + 2);
+    }
+    return {u"CREATE OR REPLACE FUNCTION mervanta.%1(%2) RETURNS %3 LANGUAGE sql IMMUTABLE "
+            "STRICT AS $$SELECT mervanta.%1(%4)$$"_s.arg(QString::fromUtf8(f.name), params,
+                                                         QString::fromUtf8(f.returns), call)};
+}
+
 } // namespace
 
 QStringList pgJetFunctionDefinitions()
@@ -1478,7 +1576,9 @@ QStringList pgJetFunctionDefinitions()
     }
     for (const DateTaker& f : kDateTakers)
         definitions += dateTakerDefinitions(f);
-    definitions << strCompForms() << replaceForms();
+    for (const NumberTaker& f : kNumberTakers)
+        definitions += numberTakerDefinitions(f);
+    definitions << strCompForms() << replaceForms() << searchForms();
     for (int pairs = 1; pairs <= kSwitchPairs; ++pairs) {
         QStringList arguments, choices;
         for (int i = 0; i < pairs; ++i) {
