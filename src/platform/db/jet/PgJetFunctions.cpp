@@ -90,6 +90,7 @@ $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."format"(timestamp) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_datetext($1)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."format"(double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_numtext($1)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."format"(text) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT $1$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."format"(boolean) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT CASE WHEN $1 THEN '-1' ELSE '0' END$$)",
     
     // Date arithmetic and the other functions of the old dialect; intervals yyyy q m y d w ww h n
     // s.
@@ -188,7 +189,12 @@ BEGIN
     RETURN $1;
 END
 $$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.dateadd(text, double precision, timestamp) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_addeddate(($3 + mervanta.mv_interval(mervanta.mv_check_interval($1, 'DateAdd'), $2))::timestamp(0))$$)",
+    // Not inlined: the date is worked out before the interval is checked, as on the local file.
+    R"(CREATE OR REPLACE FUNCTION mervanta.dateadd(text, double precision, timestamp) RETURNS timestamp LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    RETURN mervanta.mv_addeddate(($3 + mervanta.mv_interval(mervanta.mv_check_interval($1, 'DateAdd'), $2))::timestamp(0));
+END
+$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.dateadd(text, double precision, text) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.dateadd($1, $2, mervanta.mv_cdate($3, 'DateAdd'))$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.datediff(text, timestamp, timestamp) RETURNS bigint LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 DECLARE
@@ -425,6 +431,12 @@ $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.iif(boolean, text, double precision) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT (CASE WHEN $1 THEN $2 ELSE mervanta.mv_numtext($3) END)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.iif(boolean, timestamp, text) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT (CASE WHEN $1 THEN mervanta.mv_datetext($2) ELSE $3 END)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.iif(boolean, text, timestamp) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT (CASE WHEN $1 THEN $2 ELSE mervanta.mv_datetext($3) END)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.iif(boolean, double precision, timestamp) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT (CASE WHEN $1 THEN mervanta.mv_numtext($2) ELSE mervanta.mv_datetext($3) END)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.iif(boolean, timestamp, double precision) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT (CASE WHEN $1 THEN mervanta.mv_datetext($2) ELSE mervanta.mv_numtext($3) END)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.iif(double precision, timestamp, text) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT mervanta.iif($1 <> 0, $2, $3)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.iif(double precision, text, timestamp) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT mervanta.iif($1 <> 0, $2, $3)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.iif(double precision, double precision, timestamp) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT mervanta.iif($1 <> 0, $2, $3)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.iif(double precision, timestamp, double precision) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT mervanta.iif($1 <> 0, $2, $3)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.iif(double precision, double precision, text) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT mervanta.iif($1 <> 0, $2, $3)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.iif(double precision, text, double precision) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT mervanta.iif($1 <> 0, $2, $3)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.nz(double precision, text) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT coalesce(mervanta.mv_numtext($1), $2)$$)",
@@ -511,8 +523,17 @@ BEGIN
     RETURN round($1);
 END
 $$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.strcomp(text, text, double precision) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT CASE WHEN mervanta.mv_comparecheck($3) = 0 THEN CASE WHEN $1 COLLATE "C" < $2 COLLATE "C" THEN -1 WHEN $1 COLLATE "C" > $2 COLLATE "C" THEN 1 ELSE 0 END ELSE CASE WHEN lower($1) COLLATE "C" < lower($2) COLLATE "C" THEN -1 WHEN lower($1) COLLATE "C" > lower($2) COLLATE "C" THEN 1 ELSE 0 END END$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.strcomp(text, text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.strcomp($1, $2, 1)$$)",
+    // Neither strict nor inlined: a Null written as one of its texts does not spare the other its
+    // failure (the local file works out every argument first).
+    R"(CREATE OR REPLACE FUNCTION mervanta.strcomp(text, text, double precision) RETURNS integer LANGUAGE plpgsql IMMUTABLE AS $$
+BEGIN
+    IF $1 IS NULL OR $2 IS NULL OR $3 IS NULL THEN
+        RETURN NULL;
+    END IF;
+    RETURN CASE WHEN mervanta.mv_comparecheck($3) = 0 THEN CASE WHEN $1 COLLATE "C" < $2 COLLATE "C" THEN -1 WHEN $1 COLLATE "C" > $2 COLLATE "C" THEN 1 ELSE 0 END ELSE CASE WHEN lower($1) COLLATE "C" < lower($2) COLLATE "C" THEN -1 WHEN lower($1) COLLATE "C" > lower($2) COLLATE "C" THEN 1 ELSE 0 END END;
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.strcomp(text, text) RETURNS integer LANGUAGE sql IMMUTABLE AS $$SELECT mervanta.strcomp($1, $2, 1)$$)",
     // Thousands separators between the digits read as the number.
     R"(CREATE OR REPLACE FUNCTION mervanta.isnumeric(text) RETURNS integer LANGUAGE sql IMMUTABLE AS $$SELECT CASE WHEN btrim($1) ~ '^[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?$'
         OR btrim($1) ~ '^[+-]?[0-9]{1,3}(,[0-9]{3})+(\.[0-9]*)?$' THEN -1 ELSE 0 END$$)",
@@ -1447,7 +1468,7 @@ QStringList replaceForms()
     return forms;
 }
 
-// StrComp of a number or a date: compared as its text.
+// StrComp of a number or a date: compared as its text (not strict, as StrComp itself is not).
 QStringList strCompForms()
 {
     QStringList forms;
@@ -1458,7 +1479,7 @@ QStringList strCompForms()
                 continue;
             for (const bool compare : {false, true})
                 forms << u"CREATE OR REPLACE FUNCTION mervanta.strcomp(%1, %2%3) RETURNS integer "
-                         "LANGUAGE sql IMMUTABLE STRICT AS $$SELECT "
+                         "LANGUAGE sql IMMUTABLE AS $$SELECT "
                          "mervanta.strcomp(mervanta.mv_astext($1), mervanta.mv_astext($2)%4)$$"_s
                              .arg(QString::fromLatin1(a), QString::fromLatin1(b),
                                   compare ? u", double precision"_s : QString(),

@@ -567,6 +567,8 @@ void lenFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     sqlite3_result_int(ctx, characterCount(textArg(argv[0])));
 }
 
+std::optional<double> numberArg(sqlite3_context* ctx, sqlite3_value* v, const char* function);
+
 double roundedDown(double v)
 {
     return std::floor(v);
@@ -579,7 +581,7 @@ double cutToWhole(double v)
 
 // Int and Fix: a whole number as it is, another rounded by Round; one beyond 64 bits
 // is the statement's error, as on the server.
-template <double (*Round)(double)>
+template <double (*Round)(double), const char* Name>
 void wholeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (anyNull(argc, argv)) {
@@ -587,10 +589,12 @@ void wholeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         return;
     }
     if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER)
-        sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
-    else
-        resultWhole(ctx, Round(sqlite3_value_double(argv[0])));
+        return sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
+    if (const std::optional<double> v = numberArg(ctx, argv[0], Name))
+        resultWhole(ctx, Round(*v));
 }
+constexpr char kIntName[] = "Int";
+constexpr char kFixName[] = "Fix";
 
 void cstrFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
@@ -609,11 +613,9 @@ void strFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         return;
     }
     const int type = sqlite3_value_type(argv[0]);
-    std::optional<double> n = type == SQLITE_TEXT
-                                  ? parseNumberText(textArg(argv[0]))
-                                  : std::optional<double>(sqlite3_value_double(argv[0]));
+    const std::optional<double> n = numberArg(ctx, argv[0], "Str");
     if (!n)
-        return resultError(ctx, u"Str：“"_s + textArg(argv[0]) + u"”不是数字。"_s);
+        return;
     const QString text =
         type == SQLITE_INTEGER ? QString::number(sqlite3_value_int64(argv[0])) : jetNumberText(*n);
     resultText(ctx, *n < 0 ? text : u' ' + text);
@@ -1363,7 +1365,10 @@ void sgnFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         sqlite3_result_null(ctx);
         return;
     }
-    const double v = sqlite3_value_double(argv[0]);
+    const std::optional<double> n = numberArg(ctx, argv[0], "Sgn");
+    if (!n)
+        return;
+    const double v = *n;
     sqlite3_result_int(ctx, v > 0 ? 1 : (v < 0 ? -1 : 0));
 }
 
@@ -1373,7 +1378,10 @@ void sqrFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         sqlite3_result_null(ctx);
         return;
     }
-    const double v = sqlite3_value_double(argv[0]);
+    const std::optional<double> n = numberArg(ctx, argv[0], "Sqr");
+    if (!n)
+        return;
+    const double v = *n;
     if (v < 0)
         return resultError(ctx, u"Sqr：负数不能开平方。"_s);
     sqlite3_result_double(ctx, std::sqrt(v));
@@ -1530,7 +1538,10 @@ void roundFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     // Beyond these the scale is no longer a finite number.
     const int decimals = argc > 1 ? std::clamp(countArg(argv[1]), -308, 308) : 0;
     const double scale = std::pow(10.0, decimals);
-    const double v = sqlite3_value_double(argv[0]);
+    const std::optional<double> n = numberArg(ctx, argv[0], "Round");
+    if (!n)
+        return;
+    const double v = *n;
     // To more decimals than a double holds the number stays as it is.
     const double r =
         std::fabs(v * scale) >= 4503599627370496.0 ? v : std::nearbyint(v * scale) / scale;
@@ -2062,7 +2073,7 @@ template <int Base> void radixFunction(sqlite3_context* ctx, int argc, sqlite3_v
     }
     const int type = sqlite3_value_type(argv[0]);
     if (Base == 16 && (type == SQLITE_BLOB ||
-                       (type == SQLITE_TEXT && !parseNumberText(textArg(argv[0])).has_value()))) {
+                       (type == SQLITE_TEXT && !numberOfText(textArg(argv[0])).has_value()))) {
         // Bytes and other texts keep the engine's own meaning of hex(): their bytes' digits.
         const int size = sqlite3_value_bytes(argv[0]);
         const qint64 limit = sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LENGTH, -1);
@@ -2629,8 +2640,8 @@ const FunctionDef kFunctions[] = {
     {"mid", 2, midFunction, true},
     {"mid", 3, midFunction, true},
     {"len", 1, lenFunction, true},
-    {"int", 1, wholeFunction<roundedDown>, true},
-    {"fix", 1, wholeFunction<cutToWhole>, true},
+    {"int", 1, wholeFunction<roundedDown, kIntName>, true},
+    {"fix", 1, wholeFunction<cutToWhole, kFixName>, true},
     {"cint", 1, convertWhole<0>, true},
     {"clng", 1, convertWhole<1>, true},
     {"cdbl", 1, convertDouble<false>, true},
