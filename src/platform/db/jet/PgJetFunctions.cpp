@@ -615,6 +615,10 @@ BEGIN
 END
 $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.atn(double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT atan($1)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.cos(double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.cos($1)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.sin(double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.sin($1)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.tan(double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.tan($1)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.abs(double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.abs($1)$$)",
     // "^" of doubles, as the local file computes it (not of the decimals the statement writes): a
     // negative number to a fraction's power, or 0 to a negative one, is out of range there too.
     R"(CREATE OR REPLACE FUNCTION mervanta."power"(double precision, double precision) RETURNS double precision LANGUAGE plpgsql IMMUTABLE STRICT AS $$
@@ -1329,6 +1333,10 @@ const char16_t* const kSupportFunctions[] = {
     u"timevalue",
     u"log",
     u"atn",
+    u"cos",
+    u"sin",
+    u"tan",
+    u"abs",
     u"exp",
     u"power",
     u"hex",
@@ -1534,6 +1542,10 @@ struct NumberTaker
 };
 constexpr NumberTaker kNumberTakers[] = {
     {"atn", "Atn", 0, "double precision"},
+    {"cos", "Cos", 0, "double precision"},
+    {"sin", "Sin", 0, "double precision"},
+    {"tan", "Tan", 0, "double precision"},
+    {"abs", "Abs", 0, "double precision"},
     {"\"exp\"", "Exp", 0, "double precision"},
     {"log", "Log", 0, "double precision"},
     {"sqr", "Sqr", 0, "double precision"},
