@@ -384,6 +384,13 @@ const JetCase kCases[] = {
      "ORDER BY 产品编码",
      "0\n-1"},
     {"SELECT IsNumeric(已付) FROM 付款单 WHERE 付款号 = 2", "-1"},
+    // a pattern for texts: "@" a character or a blank, "&" a character or nothing, filled from
+    // the right, from the left after "!"
+    {"SELECT Format('001', '!@@@@@@') & 'x', Format('abc', '@@@@@'), Format(12, '(@@@)'), "
+     "Format('abcdef', '@@@'), Format('Oak', '>&&&&'), Format('ab', '!@-@-@') & 'x', "
+     "Format(销货日期, '@@@@@@@@@@') FROM 销货单 WHERE 单号 = 1",
+     "001   x|  abc|( 12)|abcdef|OAK|a-b- x|  2024-1-5"},
+    {"SELECT IsDate(0 \\ 库存数) FROM 产品 WHERE 产品编码 = 2", "!除数为零"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Jet, JetDialectTest,

@@ -538,7 +538,9 @@ $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.isnumeric(text) RETURNS integer LANGUAGE sql IMMUTABLE AS $$SELECT CASE WHEN btrim($1) ~ '^[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?$'
         OR btrim($1) ~ '^[+-]?[0-9]{1,3}(,[0-9]{3})+(\.[0-9]*)?$' THEN -1 ELSE 0 END$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.isnumeric(double precision) RETURNS integer LANGUAGE sql IMMUTABLE AS $$SELECT CASE WHEN $1 IS NULL THEN 0 ELSE -1 END$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.isnumeric(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE AS $$SELECT 0$$)",
+    // The value is worked out even where the answer does not depend on it: its failure is the
+    // statement's, as on the local file.
+    R"(CREATE OR REPLACE FUNCTION mervanta.isnumeric(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE AS $$SELECT CASE WHEN $1 IS NULL THEN 0 ELSE 0 END$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.isnumeric(boolean) RETURNS integer LANGUAGE sql IMMUTABLE AS $$SELECT CASE WHEN $1 IS NULL THEN 0 ELSE -1 END$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.isdate(text) RETURNS integer LANGUAGE plpgsql IMMUTABLE AS $$
 BEGIN
@@ -552,7 +554,7 @@ EXCEPTION WHEN others THEN
 END
 $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.isdate(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE AS $$SELECT CASE WHEN $1 IS NULL THEN 0 ELSE -1 END$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.isdate(double precision) RETURNS integer LANGUAGE sql IMMUTABLE AS $$SELECT 0$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.isdate(double precision) RETURNS integer LANGUAGE sql IMMUTABLE AS $$SELECT CASE WHEN $1 IS NULL THEN 0 ELSE 0 END$$)",
     // Choose(n, a, b, ...): the n-th (rounded), Null past the end.
     R"(CREATE OR REPLACE FUNCTION mervanta.choose(double precision, VARIADIC anycompatiblearray) RETURNS anycompatible LANGUAGE sql IMMUTABLE AS $$SELECT $2[round($1)::integer]$$)",
     // The shop's locale: 一月 / 1月, 星期五 / 周五 (Sunday first unless the third argument says another
@@ -967,6 +969,62 @@ BEGIN
     RETURN ARRAY[round($1)::integer, round($2)::integer];
 END
 $$)",
+    // A text by a pattern for texts (one with "@", a character or a blank, or "&", a character or
+    // nothing): its characters fill the places from the right, or from the left after "!"; those
+    // left over stand before the first place (after the last, from the left). "<" and ">" write it
+    // in small or capital letters; \x and "quoted" texts are written as they are.
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_textformat(text, text) RETURNS citext LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    v text := CASE WHEN strpos($2, '>') > 0 THEN upper($1) WHEN strpos($2, '<') > 0 THEN lower($1) ELSE $1 END;
+    fromleft boolean := strpos($2, '!') > 0;
+    places integer := char_length($2) - char_length(translate($2, '@&', ''));
+    shift integer;
+    over text := '';
+    out text := '';
+    place integer := 0;
+    i integer := 1;
+    c text;
+    e integer;
+BEGIN
+    shift := CASE WHEN fromleft THEN 0 ELSE char_length(v) - places END;
+    IF char_length(v) > places THEN
+        over := CASE WHEN fromleft THEN substr(v, places + 1) ELSE left(v, char_length(v) - places) END;
+    END IF;
+    WHILE i <= char_length($2) LOOP
+        c := substr($2, i, 1);
+        IF c IN ('@', '&') THEN
+            IF place = 0 AND NOT fromleft THEN
+                out := out || over;
+            END IF;
+            IF place + shift >= 0 AND place + shift < char_length(v) THEN
+                out := out || substr(v, place + shift + 1, 1);
+            ELSIF c = '@' THEN
+                out := out || ' ';
+            END IF;
+            place := place + 1;
+            IF place = places AND fromleft THEN
+                out := out || over;
+            END IF;
+        ELSIF c = '\' AND i < char_length($2) THEN
+            i := i + 1;
+            out := out || substr($2, i, 1);
+        ELSIF c = '"' THEN
+            e := strpos(substr($2, i + 1), '"');
+            IF e = 0 THEN
+                out := out || substr($2, i + 1);
+                i := char_length($2);
+            ELSE
+                out := out || substr($2, i + 1, e - 1);
+                i := i + e;
+            END IF;
+        ELSIF c NOT IN ('!', '<', '>') THEN
+            out := out || c;
+        END IF;
+        i := i + 1;
+    END LOOP;
+    RETURN out;
+END
+$$)",
     // Format(value, pattern, firstdayofweek, firstweekofyear): a date given a pattern for numbers
     // is its day count, a number given one for dates the date of that day count.
     R"(CREATE OR REPLACE FUNCTION mervanta."format"(timestamp, text, double precision DEFAULT 1, double precision DEFAULT 1) RETURNS citext LANGUAGE plpgsql IMMUTABLE STRICT AS $$
@@ -975,6 +1033,9 @@ DECLARE
 BEGIN
     IF char_length($2) > 255 THEN
         RAISE EXCEPTION USING MESSAGE = 'Format：格式太长，最多 255 个字符。';
+    END IF;
+    IF $2 ~ '[@&]' THEN
+        RETURN mervanta.mv_textformat(mervanta.mv_datetext($1), $2);
     END IF;
     IF $2 IN ('>', '<') THEN
         RETURN mervanta."format"(mervanta.mv_datetext($1), $2);
@@ -998,6 +1059,9 @@ BEGIN
         RAISE EXCEPTION USING MESSAGE = 'Format：格式太长，最多 255 个字符。';
     END IF;
     PERFORM mervanta.mv_formatweek($3, $4);
+    IF $2 ~ '[@&]' THEN
+        RETURN mervanta.mv_textformat(mervanta.mv_numtext($1), $2);
+    END IF;
     IF $2 IN ('>', '<') THEN
         RETURN mervanta.mv_numtext($1);
     ELSIF btrim($2) <> '' AND mervanta.mv_isdatepattern($2) THEN
@@ -1020,7 +1084,9 @@ BEGIN
         RAISE EXCEPTION USING MESSAGE = 'Format：格式太长，最多 255 个字符。';
     END IF;
     PERFORM mervanta.mv_formatweek($3, $4);
-    IF $2 = '>' THEN
+    IF $2 ~ '[@&]' THEN
+        RETURN mervanta.mv_textformat($1, $2);
+    ELSIF $2 = '>' THEN
         RETURN upper($1);
     ELSIF $2 = '<' THEN
         RETURN lower($1);

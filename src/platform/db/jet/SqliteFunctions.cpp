@@ -1682,9 +1682,63 @@ void concatFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     resultCappedText(ctx, out, u"&"_s);
 }
 
+// A pattern for texts: one with character places, "@" (a character or a blank) or "&" (a
+// character or nothing).
+bool isTextPattern(const QString& pattern)
+{
+    return pattern.contains(u'@') || pattern.contains(u'&');
+}
+
+// A text by a pattern for texts: its characters fill the places from the right, or from the left
+// after "!"; those left over stand before the first place (after the last, from the left). "<"
+// and ">" write it in small or capital letters; \x and "quoted" texts are written as they are.
+QString formatJetText(QString text, const QString& pattern)
+{
+    if (pattern.contains(u'>'))
+        text = text.toUpper();
+    else if (pattern.contains(u'<'))
+        text = text.toLower();
+    const bool fromLeft = pattern.contains(u'!');
+    qsizetype places = 0;
+    for (QChar c : pattern)
+        places += c == u'@' || c == u'&';
+    // The character each place takes: from the left, the text's first ones; from the right, its
+    // last ones.
+    const qsizetype shift = fromLeft ? 0 : text.size() - places;
+    const QString over = text.size() > places
+                             ? (fromLeft ? text.mid(places) : text.left(text.size() - places))
+                             : QString();
+    QString out;
+    qsizetype place = 0;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        if (c == u'@' || c == u'&') {
+            if (place == 0 && !fromLeft)
+                out += over;
+            const qsizetype from = place + shift;
+            if (from >= 0 && from < text.size())
+                out += text[from];
+            else if (c == u'@')
+                out += u' ';
+            if (++place == places && fromLeft)
+                out += over;
+        } else if (c == u'\\' && i + 1 < pattern.size()) {
+            out += pattern[++i];
+        } else if (c == u'"') {
+            const qsizetype end = pattern.indexOf(u'"', i + 1);
+            out += pattern.mid(i + 1, (end < 0 ? pattern.size() : end) - i - 1);
+            i = end < 0 ? pattern.size() : end;
+        } else if (c != u'!' && c != u'<' && c != u'>') {
+            out += c;
+        }
+    }
+    return out;
+}
+
 // Format(value[, pattern[, firstday[, firstweek]]]): numbers by digit patterns or a named format,
 // dates by date codes or a named format (a number as a date where the pattern is one, a date as
-// its day count where the pattern is for numbers), other texts as they are.
+// its day count where the pattern is for numbers), other texts as they are; a pattern for texts
+// takes the value's text.
 void formatFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (anyNull(argc, argv)) {
@@ -1700,6 +1754,18 @@ void formatFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     if (!weekArgs(ctx, argc, argv, 2, firstDay, firstWeek, "Format"))
         return;
     const int type = sqlite3_value_type(argv[0]);
+    if (isTextPattern(pattern)) {
+        static const QRegularExpression stored(
+            u"^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}$"_s);
+        QString text = type == SQLITE_INTEGER ? QString::number(sqlite3_value_int64(argv[0]))
+                       : type == SQLITE_FLOAT ? jetNumberText(sqlite3_value_double(argv[0]))
+                                              : textArg(argv[0]);
+        if (type == SQLITE_TEXT && stored.match(text).hasMatch()) {
+            if (const std::optional<QDateTime> date = jetDateText(text))
+                text = generalDate(*date);
+        }
+        return resultText(ctx, formatJetText(text, pattern));
+    }
     // ">" and "<" make the value's text upper or lower case (a number's has no letters).
     if (pattern == u">" || pattern == u"<") {
         if (type == SQLITE_INTEGER)
