@@ -662,6 +662,10 @@ $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_held(anycompatiblearray) RETURNS anycompatible LANGUAGE sql IMMUTABLE AS $$SELECT $1[1]$$)",
     R"(CREATE OR REPLACE AGGREGATE mervanta."first"(anycompatible) (SFUNC = mervanta.mv_first_step, STYPE = anycompatiblearray, FINALFUNC = mervanta.mv_held, INITCOND = '{}'))",
     R"(CREATE OR REPLACE AGGREGATE mervanta."last"(anycompatible) (SFUNC = mervanta.mv_last_step, STYPE = anycompatiblearray, FINALFUNC = mervanta.mv_held, INITCOND = '{}'))",
+    // Min and Max of Yes/No values, Yes being -1: Min is Yes when any is, Max when all are.
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_truth(boolean) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT CASE WHEN $1 THEN -1 ELSE 0 END$$)",
+    R"(CREATE OR REPLACE AGGREGATE mervanta.min(boolean) (SFUNC = pg_catalog.boolor_statefunc, STYPE = boolean, FINALFUNC = mervanta.mv_truth, PARALLEL = SAFE))",
+    R"(CREATE OR REPLACE AGGREGATE mervanta.max(boolean) (SFUNC = pg_catalog.booland_statefunc, STYPE = boolean, FINALFUNC = mervanta.mv_truth, PARALLEL = SAFE))",
     // At most 15 significant digits, as the old engine computed them.
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_stdev(double precision[]) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT float8_stddev_samp($1)::numeric::double precision$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_stdevp(double precision[]) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT float8_stddev_pop($1)::numeric::double precision$$)",
