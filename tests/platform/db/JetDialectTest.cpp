@@ -370,6 +370,11 @@ const JetCase kCases[] = {
      "InStr(1, 'aXa', 'x', 1), InStrRev('1,899.5', 9), InStrRev(#2024-1-5#, '-', 6), "
      "InStr('abc', Null) & 'x'",
      "5|2|0|2|5|5|x"},
+    // their start and compare are whole numbers, halves to the even one
+    {"SELECT InStr(2.5, 'abcabc', 'a'), InStr(1.5, 'oak chair', 'a'), InStrRev('abcabc', 'a', 3.5), "
+     "InStr(1.5, 'abc', ''), InStr(1, 'aXa', 'x', 0.5)",
+     "4|2|4|2|0"},
+    {"SELECT InStr(0.5, 'abc', 'a')", "!InStr：起始位置必须大于0"},
     // 0 to a negative power has no value
     {"SELECT 库存数 ^ -1 FROM 产品 WHERE 产品编码 = 2", "!数值超出范围"},
     // every argument is worked out, a Null one's neighbour too; a Null value is Null before its

@@ -295,21 +295,21 @@ BEGIN
 END
 $$)",
     // InStr(start, text, sought[, compare]): compare 0 tells letter case apart; 1, and 2 as a
-    // query reads it, do not.
+    // query reads it, do not. Start and compare are whole numbers, halves to the even one.
     R"(CREATE OR REPLACE FUNCTION mervanta.instr(double precision, text, text, double precision) RETURNS integer LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 DECLARE
-    start integer := trunc(greatest(least($1, 2147483647), -2147483648))::integer;
+    start integer := round(greatest(least($1, 2147483647), -2147483648))::integer;
 BEGIN
     IF start < 1 THEN
         RAISE EXCEPTION USING MESSAGE = 'InStr：起始位置必须大于0。';
     END IF;
-    IF trunc($4) NOT IN (0, 1, 2) THEN
+    IF round($4) NOT IN (0, 1, 2) THEN
         RAISE EXCEPTION USING MESSAGE = 'InStr：无效的比较方式。';
     END IF;
     IF start > char_length($2) THEN
         RETURN 0;
     END IF;
-    IF trunc($4) = 0 THEN
+    IF round($4) = 0 THEN
         RETURN mervanta.mv_find($2, $3, start);
     END IF;
     RETURN mervanta.mv_find(lower($2), lower($3), start);
@@ -468,10 +468,10 @@ DECLARE
     k integer := 0;
     c integer;
 BEGIN
-    IF ($3 < 1 AND $3 <> -1) OR round($4) NOT IN (0, 1, 2) THEN
+    IF (round($3) < 1 AND round($3) <> -1) OR round($4) NOT IN (0, 1, 2) THEN
         RAISE EXCEPTION USING MESSAGE = 'InStrRev：无效的参数。';
     END IF;
-    upto := CASE WHEN $3 = -1 THEN n ELSE round($3)::integer END;
+    upto := CASE WHEN round($3) = -1 THEN n ELSE round($3)::integer END;
     IF upto > n THEN
         RETURN 0;
     ELSIF $2 = '' THEN
