@@ -357,8 +357,8 @@ const JetCase kCases[] = {
 
     // a text given where a number is taken: thousands separators, a time as its day count
     {"SELECT CDbl('1,234.5'), FormatNumber('1,234', 1), Int('1,234.5'), Round(Atn('1,234'), 2), "
-     "Hex('1,234'), CInt('12:30')",
-     "1234.5|1,234.0|1234|1.57|4D2|1"},
+     "Hex('1,234'), CInt('12:30'), Abs('-1,234'), Cos('0'), Sgn('-1,234')",
+     "1234.5|1,234.0|1234|1.57|4D2|1|1234|1|-1"},
     {"SELECT Atn(颜色) FROM 产品 WHERE 产品编码 = 1", "!Atn：“原木色”不是数字"},
     // the amounts' decimals and choices are whole numbers, halves to the even one; -1 decimals
     // are two
