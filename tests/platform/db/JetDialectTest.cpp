@@ -370,6 +370,51 @@ const JetCase kCases[] = {
     // Nz without a second value: a Null number is "" in a query
     {"SELECT Nz(库存数), Nz(零售价 * 2) FROM 产品 WHERE 产品编码 IN (2, 3) ORDER BY 产品编码",
      "0|798\n|7960"},
+    // and a value that is not Null keeps its type: a number, a date
+    {"SELECT Nz(0) + 1, -Nz(1.13) * 2, Nz(Null) & 'x', Year(Nz(#2024-1-31 18:05:09#))",
+     "1|-2.26|x|2024"},
+
+    // a text given where a number is taken: thousands separators, a time as its day count
+    {"SELECT CDbl('1,234.5'), FormatNumber('1,234', 1), Int('1,234.5'), Round(Atn('1,234'), 2), "
+     "Hex('1,234'), CInt('12:30'), Abs('-1,234'), Cos('0'), Sgn('-1,234')",
+     "1234.5|1,234.0|1234|1.57|4D2|1|1234|1|-1"},
+    {"SELECT Atn(颜色) FROM 产品 WHERE 产品编码 = 1", "!Atn：“原木色”不是数字"},
+    // the amounts' decimals and choices are whole numbers, halves to the even one; -1 decimals
+    // are two
+    {"SELECT FormatCurrency(1200.5, 1.5), FormatNumber(2, 2.5), FormatPercent(0.5, -1), "
+     "FormatCurrency(-181, 0.5, -1, True)",
+     "¥1,200.50|2.00|50.00%|(¥181)"},
+    // InStr and InStrRev of numbers and dates as their texts; compare 0 tells case apart
+    {"SELECT InStr('Oak 120', 120), InStr(2, 3980, 9), InStr(1, 'aXa', 'x', 0), "
+     "InStr(1, 'aXa', 'x', 1), InStrRev('1,899.5', 9), InStrRev(#2024-1-5#, '-', 6), "
+     "InStr('abc', Null) & 'x'",
+     "5|2|0|2|5|5|x"},
+    // their start and compare are whole numbers, halves to the even one
+    {"SELECT InStr(2.5, 'abcabc', 'a'), InStr(1.5, 'oak chair', 'a'), InStrRev('abcabc', 'a', 3.5), "
+     "InStr(1.5, 'abc', ''), InStr(1, 'aXa', 'x', 0.5)",
+     "4|2|4|2|0"},
+    {"SELECT InStr(0.5, 'abc', 'a')", "!InStr：起始位置必须大于0"},
+    // 0 to a negative power has no value
+    {"SELECT 库存数 ^ -1 FROM 产品 WHERE 产品编码 = 2", "!数值超出范围"},
+    // every argument is worked out, a Null one's neighbour too; a Null value is Null before its
+    // week is looked at
+    {"SELECT StrComp(Format(零售价, '0.00', 9), Null) FROM 产品 WHERE 产品编码 = 1",
+     "!Format：无效的星期参数"},
+    {"SELECT Format(库存数, '0', 9) & 'x' FROM 产品 WHERE 产品编码 = 3", "x"},
+    {"SELECT DateAdd('x', 1, TimeValue(产品名称)) FROM 产品 WHERE 产品编码 = 1",
+     "!TimeValue：“Oak Table 120”不是日期"},
+    // IIf of a number and a date; IsNumeric of a Yes/No
+    {"SELECT IsDate(IIf(产品编码 = 1, 库存数, #2024-3-5#)) FROM 产品 WHERE 产品编码 IN (1, 2) "
+     "ORDER BY 产品编码",
+     "0\n-1"},
+    {"SELECT IsNumeric(已付) FROM 付款单 WHERE 付款号 = 2", "-1"},
+    // a pattern for texts: "@" a character or a blank, "&" a character or nothing, filled from
+    // the right, from the left after "!"
+    {"SELECT Format('001', '!@@@@@@') & 'x', Format('abc', '@@@@@'), Format(12, '(@@@)'), "
+     "Format('abcdef', '@@@'), Format('Oak', '>&&&&'), Format('ab', '!@-@-@') & 'x', "
+     "Format(销货日期, '@@@@@@@@@@') FROM 销货单 WHERE 单号 = 1",
+     "001   x|  abc|( 12)|abcdef|OAK|a-b- x|  2024-1-5"},
+    {"SELECT IsDate(0 \\ 库存数) FROM 产品 WHERE 产品编码 = 2", "!除数为零"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Jet, JetDialectTest,

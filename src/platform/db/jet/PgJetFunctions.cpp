@@ -76,10 +76,13 @@ $$)",
     // A leading blank where a minus sign would stand.
     R"(CREATE OR REPLACE FUNCTION mervanta."str"(double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT (CASE WHEN $1 < 0 THEN '' ELSE ' ' END || mervanta.mv_numtext($1))$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."nz"(anycompatible, anycompatible) RETURNS anycompatible LANGUAGE sql IMMUTABLE AS $$SELECT coalesce($1, $2)$$)",
-    // Nz of a number without a second value: a Null is "" in a query, as on the local file; the
-    // column is then the numbers' texts.
+    // Nz without a second value: a Null text (or a Null of no type) is "" in a query, as on the
+    // local file; any other value keeps its type. A column has one type here: a Null number, date
+    // or Yes/No stays Null, which the grid shows as the empty text.
     R"(DROP FUNCTION IF EXISTS mervanta."nz"(integer), mervanta."nz"(bigint), mervanta."nz"(double precision), mervanta."nz"(numeric))",
-    R"(CREATE OR REPLACE FUNCTION mervanta."nz"(double precision) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT coalesce(mervanta.mv_numtext($1), '')$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."nz"(double precision) RETURNS double precision LANGUAGE sql IMMUTABLE AS $$SELECT $1$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."nz"(timestamp) RETURNS timestamp LANGUAGE sql IMMUTABLE AS $$SELECT $1$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."nz"(boolean) RETURNS boolean LANGUAGE sql IMMUTABLE AS $$SELECT $1$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."nz"(text) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT coalesce($1, '')$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."ucase"(text) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT upper($1)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."lcase"(text) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT lower($1)$$)",
@@ -87,6 +90,7 @@ $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."format"(timestamp) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_datetext($1)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."format"(double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_numtext($1)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."format"(text) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT $1$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."format"(boolean) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT CASE WHEN $1 THEN '-1' ELSE '0' END$$)",
     
     // Date arithmetic and the other functions of the old dialect; intervals yyyy q m y d w ww h n
     // s.
@@ -185,7 +189,12 @@ BEGIN
     RETURN $1;
 END
 $$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.dateadd(text, double precision, timestamp) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_addeddate(($3 + mervanta.mv_interval(mervanta.mv_check_interval($1, 'DateAdd'), $2))::timestamp(0))$$)",
+    // Not inlined: the date is worked out before the interval is checked, as on the local file.
+    R"(CREATE OR REPLACE FUNCTION mervanta.dateadd(text, double precision, timestamp) RETURNS timestamp LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    RETURN mervanta.mv_addeddate(($3 + mervanta.mv_interval(mervanta.mv_check_interval($1, 'DateAdd'), $2))::timestamp(0));
+END
+$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.dateadd(text, double precision, text) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.dateadd($1, $2, mervanta.mv_cdate($3, 'DateAdd'))$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.datediff(text, timestamp, timestamp) RETURNS bigint LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 DECLARE
@@ -286,21 +295,21 @@ BEGIN
 END
 $$)",
     // InStr(start, text, sought[, compare]): compare 0 tells letter case apart; 1, and 2 as a
-    // query reads it, do not.
+    // query reads it, do not. Start and compare are whole numbers, halves to the even one.
     R"(CREATE OR REPLACE FUNCTION mervanta.instr(double precision, text, text, double precision) RETURNS integer LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 DECLARE
-    start integer := trunc(greatest(least($1, 2147483647), -2147483648))::integer;
+    start integer := round(greatest(least($1, 2147483647), -2147483648))::integer;
 BEGIN
     IF start < 1 THEN
         RAISE EXCEPTION USING MESSAGE = 'InStr：起始位置必须大于0。';
     END IF;
-    IF trunc($4) NOT IN (0, 1, 2) THEN
+    IF round($4) NOT IN (0, 1, 2) THEN
         RAISE EXCEPTION USING MESSAGE = 'InStr：无效的比较方式。';
     END IF;
     IF start > char_length($2) THEN
         RETURN 0;
     END IF;
-    IF trunc($4) = 0 THEN
+    IF round($4) = 0 THEN
         RETURN mervanta.mv_find($2, $3, start);
     END IF;
     RETURN mervanta.mv_find(lower($2), lower($3), start);
@@ -308,7 +317,6 @@ END
 $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.instr(double precision, text, text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.instr($1, $2, $3, 1)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.instr(text, text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.instr(1, $1, $2, 1)$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.instr(double precision, double precision, text, double precision) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.instr($1, mervanta.mv_numtext($2), $3, $4)$$)",
     // Whole-number division and remainder of the operands rounded to whole numbers.
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_idiv(double precision, double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.round($1)::bigint / pg_catalog.round($2)::bigint$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_mod(double precision, double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.round($1)::bigint % pg_catalog.round($2)::bigint$$)",
@@ -360,7 +368,8 @@ BEGIN
     RAISE EXCEPTION USING MESSAGE = $2 || ':' || $1 || ' 不是有效的日期，正确的格式是2000-01-01 00:00:00。';
 END
 $$)",
-    // A text read as a number where the function takes one; else the function's error.
+    // A text read as a number where the function takes one (a date or a time as its day count);
+    // else the function's error.
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_number(text, text) RETURNS double precision LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 DECLARE
     v text := btrim($1);
@@ -375,6 +384,8 @@ BEGIN
         RETURN -1;
     ELSIF lower(v) = 'false' THEN
         RETURN 0;
+    ELSIF mervanta.isdate(v) <> 0 THEN
+        RETURN mervanta.mv_serialof(mervanta.cdate(v));
     END IF;
     RAISE EXCEPTION USING MESSAGE = $2 || '：“' || $1 || '”不是数字。';
 END
@@ -420,11 +431,20 @@ $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.iif(boolean, text, double precision) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT (CASE WHEN $1 THEN $2 ELSE mervanta.mv_numtext($3) END)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.iif(boolean, timestamp, text) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT (CASE WHEN $1 THEN mervanta.mv_datetext($2) ELSE $3 END)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.iif(boolean, text, timestamp) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT (CASE WHEN $1 THEN $2 ELSE mervanta.mv_datetext($3) END)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.iif(boolean, double precision, timestamp) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT (CASE WHEN $1 THEN mervanta.mv_numtext($2) ELSE mervanta.mv_datetext($3) END)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.iif(boolean, timestamp, double precision) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT (CASE WHEN $1 THEN mervanta.mv_datetext($2) ELSE mervanta.mv_numtext($3) END)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.iif(double precision, timestamp, text) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT mervanta.iif($1 <> 0, $2, $3)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.iif(double precision, text, timestamp) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT mervanta.iif($1 <> 0, $2, $3)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.iif(double precision, double precision, timestamp) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT mervanta.iif($1 <> 0, $2, $3)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.iif(double precision, timestamp, double precision) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT mervanta.iif($1 <> 0, $2, $3)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.iif(double precision, double precision, text) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT mervanta.iif($1 <> 0, $2, $3)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.iif(double precision, text, double precision) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT mervanta.iif($1 <> 0, $2, $3)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.nz(double precision, text) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT coalesce(mervanta.mv_numtext($1), $2)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.nz(text, double precision) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT coalesce($1, mervanta.mv_numtext($2))$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.nz(timestamp, text) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT coalesce(mervanta.mv_datetext($1), $2)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.nz(text, timestamp) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT coalesce($1, mervanta.mv_datetext($2))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.nz(double precision, timestamp) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT coalesce(mervanta.mv_numtext($1), mervanta.mv_datetext($2))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.nz(timestamp, double precision) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT coalesce(mervanta.mv_datetext($1), mervanta.mv_numtext($2))$$)",
     // Texts: blanks trimmed (only blanks), reversed, searched from the end (without regard to
     // case).
     R"(CREATE OR REPLACE FUNCTION mervanta.ltrim(text) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.ltrim($1, ' ')$$)",
@@ -448,10 +468,10 @@ DECLARE
     k integer := 0;
     c integer;
 BEGIN
-    IF ($3 < 1 AND $3 <> -1) OR round($4) NOT IN (0, 1, 2) THEN
+    IF (round($3) < 1 AND round($3) <> -1) OR round($4) NOT IN (0, 1, 2) THEN
         RAISE EXCEPTION USING MESSAGE = 'InStrRev：无效的参数。';
     END IF;
-    upto := CASE WHEN $3 = -1 THEN n ELSE round($3)::integer END;
+    upto := CASE WHEN round($3) = -1 THEN n ELSE round($3)::integer END;
     IF upto > n THEN
         RETURN 0;
     ELSIF $2 = '' THEN
@@ -503,13 +523,25 @@ BEGIN
     RETURN round($1);
 END
 $$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.strcomp(text, text, double precision) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT CASE WHEN mervanta.mv_comparecheck($3) = 0 THEN CASE WHEN $1 COLLATE "C" < $2 COLLATE "C" THEN -1 WHEN $1 COLLATE "C" > $2 COLLATE "C" THEN 1 ELSE 0 END ELSE CASE WHEN lower($1) COLLATE "C" < lower($2) COLLATE "C" THEN -1 WHEN lower($1) COLLATE "C" > lower($2) COLLATE "C" THEN 1 ELSE 0 END END$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.strcomp(text, text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.strcomp($1, $2, 1)$$)",
+    // Neither strict nor inlined: a Null written as one of its texts does not spare the other its
+    // failure (the local file works out every argument first).
+    R"(CREATE OR REPLACE FUNCTION mervanta.strcomp(text, text, double precision) RETURNS integer LANGUAGE plpgsql IMMUTABLE AS $$
+BEGIN
+    IF $1 IS NULL OR $2 IS NULL OR $3 IS NULL THEN
+        RETURN NULL;
+    END IF;
+    RETURN CASE WHEN mervanta.mv_comparecheck($3) = 0 THEN CASE WHEN $1 COLLATE "C" < $2 COLLATE "C" THEN -1 WHEN $1 COLLATE "C" > $2 COLLATE "C" THEN 1 ELSE 0 END ELSE CASE WHEN lower($1) COLLATE "C" < lower($2) COLLATE "C" THEN -1 WHEN lower($1) COLLATE "C" > lower($2) COLLATE "C" THEN 1 ELSE 0 END END;
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.strcomp(text, text) RETURNS integer LANGUAGE sql IMMUTABLE AS $$SELECT mervanta.strcomp($1, $2, 1)$$)",
     // Thousands separators between the digits read as the number.
     R"(CREATE OR REPLACE FUNCTION mervanta.isnumeric(text) RETURNS integer LANGUAGE sql IMMUTABLE AS $$SELECT CASE WHEN btrim($1) ~ '^[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?$'
         OR btrim($1) ~ '^[+-]?[0-9]{1,3}(,[0-9]{3})+(\.[0-9]*)?$' THEN -1 ELSE 0 END$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.isnumeric(double precision) RETURNS integer LANGUAGE sql IMMUTABLE AS $$SELECT CASE WHEN $1 IS NULL THEN 0 ELSE -1 END$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.isnumeric(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE AS $$SELECT 0$$)",
+    // The value is worked out even where the answer does not depend on it: its failure is the
+    // statement's, as on the local file.
+    R"(CREATE OR REPLACE FUNCTION mervanta.isnumeric(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE AS $$SELECT CASE WHEN $1 IS NULL THEN 0 ELSE 0 END$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.isnumeric(boolean) RETURNS integer LANGUAGE sql IMMUTABLE AS $$SELECT CASE WHEN $1 IS NULL THEN 0 ELSE -1 END$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.isdate(text) RETURNS integer LANGUAGE plpgsql IMMUTABLE AS $$
 BEGIN
     IF $1 IS NULL THEN
@@ -522,7 +554,7 @@ EXCEPTION WHEN others THEN
 END
 $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.isdate(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE AS $$SELECT CASE WHEN $1 IS NULL THEN 0 ELSE -1 END$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.isdate(double precision) RETURNS integer LANGUAGE sql IMMUTABLE AS $$SELECT 0$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.isdate(double precision) RETURNS integer LANGUAGE sql IMMUTABLE AS $$SELECT CASE WHEN $1 IS NULL THEN 0 ELSE 0 END$$)",
     // Choose(n, a, b, ...): the n-th (rounded), Null past the end.
     R"(CREATE OR REPLACE FUNCTION mervanta.choose(double precision, VARIADIC anycompatiblearray) RETURNS anycompatible LANGUAGE sql IMMUTABLE AS $$SELECT $2[round($1)::integer]$$)",
     // The shop's locale: 一月 / 1月, 星期五 / 周五 (Sunday first unless the third argument says another
@@ -585,8 +617,20 @@ BEGIN
 END
 $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.atn(double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT atan($1)$$)",
-    // "^" of doubles, as the local file computes it (not of the decimals the statement writes).
-    R"(CREATE OR REPLACE FUNCTION mervanta."power"(double precision, double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.power($1, $2)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.cos(double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.cos($1)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.sin(double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.sin($1)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.tan(double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.tan($1)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.abs(double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.abs($1)$$)",
+    // "^" of doubles, as the local file computes it (not of the decimals the statement writes): a
+    // negative number to a fraction's power, or 0 to a negative one, is out of range there too.
+    R"(CREATE OR REPLACE FUNCTION mervanta."power"(double precision, double precision) RETURNS double precision LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    IF ($1 = 0 AND $2 < 0) OR ($1 < 0 AND $2 <> trunc($2)) THEN
+        RAISE EXCEPTION USING ERRCODE = '22003', MESSAGE = 'power: value out of range';
+    END IF;
+    RETURN pg_catalog.power($1, $2);
+END
+$$)",
     // Exp of a double, as the local file computes it: beyond its range the statement fails.
     R"(CREATE OR REPLACE FUNCTION mervanta."exp"(double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.exp($1)$$)",
     // Hex and Oct of the rounded number, negative ones as the old engine's 16- or 32-bit
@@ -618,6 +662,10 @@ $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_held(anycompatiblearray) RETURNS anycompatible LANGUAGE sql IMMUTABLE AS $$SELECT $1[1]$$)",
     R"(CREATE OR REPLACE AGGREGATE mervanta."first"(anycompatible) (SFUNC = mervanta.mv_first_step, STYPE = anycompatiblearray, FINALFUNC = mervanta.mv_held, INITCOND = '{}'))",
     R"(CREATE OR REPLACE AGGREGATE mervanta."last"(anycompatible) (SFUNC = mervanta.mv_last_step, STYPE = anycompatiblearray, FINALFUNC = mervanta.mv_held, INITCOND = '{}'))",
+    // Min and Max of Yes/No values, Yes being -1: Min is Yes when any is, Max when all are.
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_truth(boolean) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT CASE WHEN $1 THEN -1 ELSE 0 END$$)",
+    R"(CREATE OR REPLACE AGGREGATE mervanta.min(boolean) (SFUNC = pg_catalog.boolor_statefunc, STYPE = boolean, FINALFUNC = mervanta.mv_truth, PARALLEL = SAFE))",
+    R"(CREATE OR REPLACE AGGREGATE mervanta.max(boolean) (SFUNC = pg_catalog.booland_statefunc, STYPE = boolean, FINALFUNC = mervanta.mv_truth, PARALLEL = SAFE))",
     // At most 15 significant digits, as the old engine computed them.
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_stdev(double precision[]) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT float8_stddev_samp($1)::numeric::double precision$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_stdevp(double precision[]) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT float8_stddev_pop($1)::numeric::double precision$$)",
@@ -631,8 +679,6 @@ $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.iif(boolean, text, text) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT CASE WHEN $1 THEN $2 ELSE $3 END$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.iif(double precision, text, text) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT CASE WHEN $1 <> 0 THEN $2 ELSE $3 END$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.nz(text, text) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT coalesce($1, $2)$$)",
-    // InStr(start, number, text).
-    R"(CREATE OR REPLACE FUNCTION mervanta.instr(double precision, double precision, text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.instr($1, mervanta.mv_numtext($2), $3)$$)",
     // Format of a number by the old engine's patterns: sections "positive;negative;zero", 0 and #
     // digits, "." and "," (groups), "%", "quoted" and \escaped text; rounded half away from zero.
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_numformat(double precision, text) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT AS $$
@@ -927,6 +973,62 @@ BEGIN
     RETURN ARRAY[round($1)::integer, round($2)::integer];
 END
 $$)",
+    // A text by a pattern for texts (one with "@", a character or a blank, or "&", a character or
+    // nothing): its characters fill the places from the right, or from the left after "!"; those
+    // left over stand before the first place (after the last, from the left). "<" and ">" write it
+    // in small or capital letters; \x and "quoted" texts are written as they are.
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_textformat(text, text) RETURNS citext LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    v text := CASE WHEN strpos($2, '>') > 0 THEN upper($1) WHEN strpos($2, '<') > 0 THEN lower($1) ELSE $1 END;
+    fromleft boolean := strpos($2, '!') > 0;
+    places integer := char_length($2) - char_length(translate($2, '@&', ''));
+    shift integer;
+    over text := '';
+    out text := '';
+    place integer := 0;
+    i integer := 1;
+    c text;
+    e integer;
+BEGIN
+    shift := CASE WHEN fromleft THEN 0 ELSE char_length(v) - places END;
+    IF char_length(v) > places THEN
+        over := CASE WHEN fromleft THEN substr(v, places + 1) ELSE left(v, char_length(v) - places) END;
+    END IF;
+    WHILE i <= char_length($2) LOOP
+        c := substr($2, i, 1);
+        IF c IN ('@', '&') THEN
+            IF place = 0 AND NOT fromleft THEN
+                out := out || over;
+            END IF;
+            IF place + shift >= 0 AND place + shift < char_length(v) THEN
+                out := out || substr(v, place + shift + 1, 1);
+            ELSIF c = '@' THEN
+                out := out || ' ';
+            END IF;
+            place := place + 1;
+            IF place = places AND fromleft THEN
+                out := out || over;
+            END IF;
+        ELSIF c = '\' AND i < char_length($2) THEN
+            i := i + 1;
+            out := out || substr($2, i, 1);
+        ELSIF c = '"' THEN
+            e := strpos(substr($2, i + 1), '"');
+            IF e = 0 THEN
+                out := out || substr($2, i + 1);
+                i := char_length($2);
+            ELSE
+                out := out || substr($2, i + 1, e - 1);
+                i := i + e;
+            END IF;
+        ELSIF c NOT IN ('!', '<', '>') THEN
+            out := out || c;
+        END IF;
+        i := i + 1;
+    END LOOP;
+    RETURN out;
+END
+$$)",
     // Format(value, pattern, firstdayofweek, firstweekofyear): a date given a pattern for numbers
     // is its day count, a number given one for dates the date of that day count.
     R"(CREATE OR REPLACE FUNCTION mervanta."format"(timestamp, text, double precision DEFAULT 1, double precision DEFAULT 1) RETURNS citext LANGUAGE plpgsql IMMUTABLE STRICT AS $$
@@ -935,6 +1037,9 @@ DECLARE
 BEGIN
     IF char_length($2) > 255 THEN
         RAISE EXCEPTION USING MESSAGE = 'Format：格式太长，最多 255 个字符。';
+    END IF;
+    IF $2 ~ '[@&]' THEN
+        RETURN mervanta.mv_textformat(mervanta.mv_datetext($1), $2);
     END IF;
     IF $2 IN ('>', '<') THEN
         RETURN mervanta."format"(mervanta.mv_datetext($1), $2);
@@ -958,6 +1063,9 @@ BEGIN
         RAISE EXCEPTION USING MESSAGE = 'Format：格式太长，最多 255 个字符。';
     END IF;
     PERFORM mervanta.mv_formatweek($3, $4);
+    IF $2 ~ '[@&]' THEN
+        RETURN mervanta.mv_textformat(mervanta.mv_numtext($1), $2);
+    END IF;
     IF $2 IN ('>', '<') THEN
         RETURN mervanta.mv_numtext($1);
     ELSIF btrim($2) <> '' AND mervanta.mv_isdatepattern($2) THEN
@@ -980,7 +1088,9 @@ BEGIN
         RAISE EXCEPTION USING MESSAGE = 'Format：格式太长，最多 255 个字符。';
     END IF;
     PERFORM mervanta.mv_formatweek($3, $4);
-    IF $2 = '>' THEN
+    IF $2 ~ '[@&]' THEN
+        RETURN mervanta.mv_textformat($1, $2);
+    ELSIF $2 = '>' THEN
         RETURN upper($1);
     ELSIF $2 = '<' THEN
         RETURN lower($1);
@@ -995,14 +1105,15 @@ $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."format"(boolean, text, double precision DEFAULT 1, double precision DEFAULT 1) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta."format"(CASE WHEN $1 THEN -1 ELSE 0 END::double precision, $2, $3, $4)$$)",
     // Not inlined into an operator's statement: the text it makes has a bounded size.
     // FormatNumber, FormatCurrency, FormatPercent (kind 0, 1, 2) of (value[, decimals[, leading
-    // digit[, parentheses[, grouping]]]]): -1 decimals and -2 for the others take the defaults.
+    // digit[, parentheses[, grouping]]]]), each rounded to a whole number (halves to the even one):
+    // -1 decimals and -2 for the others take the defaults.
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_formatamount(integer, double precision, double precision DEFAULT -1, double precision DEFAULT -2, double precision DEFAULT -2, double precision DEFAULT -2) RETURNS citext LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 DECLARE
     name text := (ARRAY['FormatNumber', 'FormatCurrency', 'FormatPercent'])[$1 + 1];
-    decimals integer := CASE WHEN trunc($3) = -1 THEN 2 ELSE trunc(greatest(least($3, 1000), -1000))::integer END;
-    lead boolean := trunc($4) = -2 OR trunc($4) <> 0;
-    parens boolean := trunc($5) <> -2 AND trunc($5) <> 0;
-    groups boolean := trunc($6) = -2 OR trunc($6) <> 0;
+    decimals integer := CASE WHEN round($3) = -1 THEN 2 ELSE round(greatest(least($3, 1000), -1000))::integer END;
+    lead boolean := round($4) = -2 OR round($4) <> 0;
+    parens boolean := round($5) <> -2 AND round($5) <> 0;
+    groups boolean := round($6) = -2 OR round($6) <> 0;
     digits text;
     amount text;
 BEGIN
@@ -1292,6 +1403,10 @@ const char16_t* const kSupportFunctions[] = {
     u"timevalue",
     u"log",
     u"atn",
+    u"cos",
+    u"sin",
+    u"tan",
+    u"abs",
     u"exp",
     u"power",
     u"hex",
@@ -1332,10 +1447,6 @@ constexpr TextTaker kTextTakers[] = {
     {"cstr", "", 0, "citext"},
     {"\"asc\"", "", 0, "integer"},
     {"val", "", 0, "double precision"},
-    {"instr", ", text", 1, "integer"},
-    {"instrrev", ", text", 1, "integer"},
-    {"instrrev", ", text, double precision", 2, "integer"},
-    {"instrrev", ", text, double precision, double precision", 3, "integer"},
 };
 
 // The functions that take a date and are given a day count or a text instead: each such argument
@@ -1435,7 +1546,7 @@ QStringList replaceForms()
     return forms;
 }
 
-// StrComp of a number or a date: compared as its text.
+// StrComp of a number or a date: compared as its text (not strict, as StrComp itself is not).
 QStringList strCompForms()
 {
     QStringList forms;
@@ -1446,7 +1557,7 @@ QStringList strCompForms()
                 continue;
             for (const bool compare : {false, true})
                 forms << u"CREATE OR REPLACE FUNCTION mervanta.strcomp(%1, %2%3) RETURNS integer "
-                         "LANGUAGE sql IMMUTABLE STRICT AS $$SELECT "
+                         "LANGUAGE sql IMMUTABLE AS $$SELECT "
                          "mervanta.strcomp(mervanta.mv_astext($1), mervanta.mv_astext($2)%4)$$"_s
                              .arg(QString::fromLatin1(a), QString::fromLatin1(b),
                                   compare ? u", double precision"_s : QString(),
@@ -1454,6 +1565,96 @@ QStringList strCompForms()
         }
     }
     return forms;
+}
+
+// InStr and InStrRev given a number or a date for either text: its text.
+QStringList searchForms()
+{
+    QStringList forms;
+    const char* const types[] = {"text", "double precision", "timestamp"};
+    for (const char* a : types) {
+        for (const char* b : types) {
+            if (a == types[0] && b == types[0])
+                continue;
+            const QString x = QString::fromLatin1(a), y = QString::fromLatin1(b);
+            const auto form = [&](const QString& name, const QString& params, const QString& call) {
+                forms << u"CREATE OR REPLACE FUNCTION mervanta.%1(%2) RETURNS integer LANGUAGE "
+                         "sql IMMUTABLE STRICT AS $$SELECT mervanta.%1(%3)$$"_s.arg(name, params,
+                                                                                   call);
+            };
+            // InStr([start, ]text, sought[, compare])
+            form(u"instr"_s, x + u", "_s + y,
+                 u"1, mervanta.mv_astext($1), mervanta.mv_astext($2), 1"_s);
+            form(u"instr"_s, u"double precision, "_s + x + u", "_s + y,
+                 u"$1, mervanta.mv_astext($2), mervanta.mv_astext($3), 1"_s);
+            form(u"instr"_s, u"double precision, "_s + x + u", "_s + y + u", double precision"_s,
+                 u"$1, mervanta.mv_astext($2), mervanta.mv_astext($3), $4"_s);
+            // InStrRev(text, sought[, start[, compare]])
+            form(u"instrrev"_s, x + u", "_s + y,
+                 u"mervanta.mv_astext($1), mervanta.mv_astext($2), -1, 1"_s);
+            form(u"instrrev"_s, x + u", "_s + y + u", double precision"_s,
+                 u"mervanta.mv_astext($1), mervanta.mv_astext($2), $3, 1"_s);
+            form(u"instrrev"_s, x + u", "_s + y + u", double precision, double precision"_s,
+                 u"mervanta.mv_astext($1), mervanta.mv_astext($2), $3, $4"_s);
+        }
+    }
+    return forms;
+}
+
+// The functions that take a number and are given a text: the text read as the local file reads
+// it (thousands separators, a date's day count, True and False), else the function's error.
+struct NumberTaker
+{
+    const char* name;
+    const char* jetName;
+    int restCount; // the numbers after the first
+    const char* returns;
+};
+constexpr NumberTaker kNumberTakers[] = {
+    {"atn", "Atn", 0, "double precision"},
+    {"cos", "Cos", 0, "double precision"},
+    {"sin", "Sin", 0, "double precision"},
+    {"tan", "Tan", 0, "double precision"},
+    {"abs", "Abs", 0, "double precision"},
+    {"\"exp\"", "Exp", 0, "double precision"},
+    {"log", "Log", 0, "double precision"},
+    {"sqr", "Sqr", 0, "double precision"},
+    {"sgn", "Sgn", 0, "integer"},
+    {"\"int\"", "Int", 0, "bigint"},
+    {"fix", "Fix", 0, "bigint"},
+    {"hex", "Hex", 0, "citext"},
+    {"oct", "Oct", 0, "citext"},
+    {"str", "Str", 0, "citext"},
+    {"\"round\"", "Round", 0, "double precision"},
+    {"\"round\"", "Round", 1, "double precision"},
+    {"formatnumber", "FormatNumber", 0, "citext"},
+    {"formatnumber", "FormatNumber", 1, "citext"},
+    {"formatnumber", "FormatNumber", 2, "citext"},
+    {"formatnumber", "FormatNumber", 3, "citext"},
+    {"formatnumber", "FormatNumber", 4, "citext"},
+    {"formatcurrency", "FormatCurrency", 0, "citext"},
+    {"formatcurrency", "FormatCurrency", 1, "citext"},
+    {"formatcurrency", "FormatCurrency", 2, "citext"},
+    {"formatcurrency", "FormatCurrency", 3, "citext"},
+    {"formatcurrency", "FormatCurrency", 4, "citext"},
+    {"formatpercent", "FormatPercent", 0, "citext"},
+    {"formatpercent", "FormatPercent", 1, "citext"},
+    {"formatpercent", "FormatPercent", 2, "citext"},
+    {"formatpercent", "FormatPercent", 3, "citext"},
+    {"formatpercent", "FormatPercent", 4, "citext"},
+};
+
+QStringList numberTakerDefinitions(const NumberTaker& f)
+{
+    QString params = u"text"_s;
+    QString call = u"mervanta.mv_number($1, '%1')"_s.arg(QString::fromUtf8(f.jetName));
+    for (int i = 0; i < f.restCount; ++i) {
+        params += u", double precision"_s;
+        call += u", $"_s + QString::number(i + 2);
+    }
+    return {u"CREATE OR REPLACE FUNCTION mervanta.%1(%2) RETURNS %3 LANGUAGE sql IMMUTABLE "
+            "STRICT AS $$SELECT mervanta.%1(%4)$$"_s.arg(QString::fromUtf8(f.name), params,
+                                                         QString::fromUtf8(f.returns), call)};
 }
 
 } // namespace
@@ -1478,7 +1679,9 @@ QStringList pgJetFunctionDefinitions()
     }
     for (const DateTaker& f : kDateTakers)
         definitions += dateTakerDefinitions(f);
-    definitions << strCompForms() << replaceForms();
+    for (const NumberTaker& f : kNumberTakers)
+        definitions += numberTakerDefinitions(f);
+    definitions << strCompForms() << replaceForms() << searchForms();
     for (int pairs = 1; pairs <= kSwitchPairs; ++pairs) {
         QStringList arguments, choices;
         for (int i = 0; i < pairs; ++i) {

@@ -567,6 +567,8 @@ void lenFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     sqlite3_result_int(ctx, characterCount(textArg(argv[0])));
 }
 
+std::optional<double> numberArg(sqlite3_context* ctx, sqlite3_value* v, const char* function);
+
 double roundedDown(double v)
 {
     return std::floor(v);
@@ -579,7 +581,7 @@ double cutToWhole(double v)
 
 // Int and Fix: a whole number as it is, another rounded by Round; one beyond 64 bits
 // is the statement's error, as on the server.
-template <double (*Round)(double)>
+template <double (*Round)(double), const char* Name>
 void wholeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (anyNull(argc, argv)) {
@@ -587,10 +589,12 @@ void wholeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         return;
     }
     if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER)
-        sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
-    else
-        resultWhole(ctx, Round(sqlite3_value_double(argv[0])));
+        return sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
+    if (const std::optional<double> v = numberArg(ctx, argv[0], Name))
+        resultWhole(ctx, Round(*v));
 }
+constexpr char kIntName[] = "Int";
+constexpr char kFixName[] = "Fix";
 
 void cstrFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
@@ -609,11 +613,9 @@ void strFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         return;
     }
     const int type = sqlite3_value_type(argv[0]);
-    std::optional<double> n = type == SQLITE_TEXT
-                                  ? parseNumberText(textArg(argv[0]))
-                                  : std::optional<double>(sqlite3_value_double(argv[0]));
+    const std::optional<double> n = numberArg(ctx, argv[0], "Str");
     if (!n)
-        return resultError(ctx, u"Str：“"_s + textArg(argv[0]) + u"”不是数字。"_s);
+        return;
     const QString text =
         type == SQLITE_INTEGER ? QString::number(sqlite3_value_int64(argv[0])) : jetNumberText(*n);
     resultText(ctx, *n < 0 ? text : u' ' + text);
@@ -1363,7 +1365,10 @@ void sgnFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         sqlite3_result_null(ctx);
         return;
     }
-    const double v = sqlite3_value_double(argv[0]);
+    const std::optional<double> n = numberArg(ctx, argv[0], "Sgn");
+    if (!n)
+        return;
+    const double v = *n;
     sqlite3_result_int(ctx, v > 0 ? 1 : (v < 0 ? -1 : 0));
 }
 
@@ -1373,7 +1378,10 @@ void sqrFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         sqlite3_result_null(ctx);
         return;
     }
-    const double v = sqlite3_value_double(argv[0]);
+    const std::optional<double> n = numberArg(ctx, argv[0], "Sqr");
+    if (!n)
+        return;
+    const double v = *n;
     if (v < 0)
         return resultError(ctx, u"Sqr：负数不能开平方。"_s);
     sqlite3_result_double(ctx, std::sqrt(v));
@@ -1530,7 +1538,10 @@ void roundFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     // Beyond these the scale is no longer a finite number.
     const int decimals = argc > 1 ? std::clamp(countArg(argv[1]), -308, 308) : 0;
     const double scale = std::pow(10.0, decimals);
-    const double v = sqlite3_value_double(argv[0]);
+    const std::optional<double> n = numberArg(ctx, argv[0], "Round");
+    if (!n)
+        return;
+    const double v = *n;
     // To more decimals than a double holds the number stays as it is.
     const double r =
         std::fabs(v * scale) >= 4503599627370496.0 ? v : std::nearbyint(v * scale) / scale;
@@ -1671,9 +1682,63 @@ void concatFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     resultCappedText(ctx, out, u"&"_s);
 }
 
+// A pattern for texts: one with character places, "@" (a character or a blank) or "&" (a
+// character or nothing).
+bool isTextPattern(const QString& pattern)
+{
+    return pattern.contains(u'@') || pattern.contains(u'&');
+}
+
+// A text by a pattern for texts: its characters fill the places from the right, or from the left
+// after "!"; those left over stand before the first place (after the last, from the left). "<"
+// and ">" write it in small or capital letters; \x and "quoted" texts are written as they are.
+QString formatJetText(QString text, const QString& pattern)
+{
+    if (pattern.contains(u'>'))
+        text = text.toUpper();
+    else if (pattern.contains(u'<'))
+        text = text.toLower();
+    const bool fromLeft = pattern.contains(u'!');
+    qsizetype places = 0;
+    for (QChar c : pattern)
+        places += c == u'@' || c == u'&';
+    // The character each place takes: from the left, the text's first ones; from the right, its
+    // last ones.
+    const qsizetype shift = fromLeft ? 0 : text.size() - places;
+    const QString over = text.size() > places
+                             ? (fromLeft ? text.mid(places) : text.left(text.size() - places))
+                             : QString();
+    QString out;
+    qsizetype place = 0;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        if (c == u'@' || c == u'&') {
+            if (place == 0 && !fromLeft)
+                out += over;
+            const qsizetype from = place + shift;
+            if (from >= 0 && from < text.size())
+                out += text[from];
+            else if (c == u'@')
+                out += u' ';
+            if (++place == places && fromLeft)
+                out += over;
+        } else if (c == u'\\' && i + 1 < pattern.size()) {
+            out += pattern[++i];
+        } else if (c == u'"') {
+            const qsizetype end = pattern.indexOf(u'"', i + 1);
+            out += pattern.mid(i + 1, (end < 0 ? pattern.size() : end) - i - 1);
+            i = end < 0 ? pattern.size() : end;
+        } else if (c != u'!' && c != u'<' && c != u'>') {
+            out += c;
+        }
+    }
+    return out;
+}
+
 // Format(value[, pattern[, firstday[, firstweek]]]): numbers by digit patterns or a named format,
 // dates by date codes or a named format (a number as a date where the pattern is one, a date as
-// its day count where the pattern is for numbers), other texts as they are.
+// its day count where the pattern is for numbers), other texts as they are; a pattern for texts
+// takes the value's text.
 void formatFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (anyNull(argc, argv)) {
@@ -1689,6 +1754,18 @@ void formatFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     if (!weekArgs(ctx, argc, argv, 2, firstDay, firstWeek, "Format"))
         return;
     const int type = sqlite3_value_type(argv[0]);
+    if (isTextPattern(pattern)) {
+        static const QRegularExpression stored(
+            u"^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}$"_s);
+        QString text = type == SQLITE_INTEGER ? QString::number(sqlite3_value_int64(argv[0]))
+                       : type == SQLITE_FLOAT ? jetNumberText(sqlite3_value_double(argv[0]))
+                                              : textArg(argv[0]);
+        if (type == SQLITE_TEXT && stored.match(text).hasMatch()) {
+            if (const std::optional<QDateTime> date = jetDateText(text))
+                text = generalDate(*date);
+        }
+        return resultText(ctx, formatJetText(text, pattern));
+    }
     // ">" and "<" make the value's text upper or lower case (a number's has no letters).
     if (pattern == u">" || pattern == u"<") {
         if (type == SQLITE_INTEGER)
@@ -2062,7 +2139,7 @@ template <int Base> void radixFunction(sqlite3_context* ctx, int argc, sqlite3_v
     }
     const int type = sqlite3_value_type(argv[0]);
     if (Base == 16 && (type == SQLITE_BLOB ||
-                       (type == SQLITE_TEXT && !parseNumberText(textArg(argv[0])).has_value()))) {
+                       (type == SQLITE_TEXT && !numberOfText(textArg(argv[0])).has_value()))) {
         // Bytes and other texts keep the engine's own meaning of hex(): their bytes' digits.
         const int size = sqlite3_value_bytes(argv[0]);
         const qint64 limit = sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LENGTH, -1);
@@ -2629,8 +2706,8 @@ const FunctionDef kFunctions[] = {
     {"mid", 2, midFunction, true},
     {"mid", 3, midFunction, true},
     {"len", 1, lenFunction, true},
-    {"int", 1, wholeFunction<roundedDown>, true},
-    {"fix", 1, wholeFunction<cutToWhole>, true},
+    {"int", 1, wholeFunction<roundedDown, kIntName>, true},
+    {"fix", 1, wholeFunction<cutToWhole, kFixName>, true},
     {"cint", 1, convertWhole<0>, true},
     {"clng", 1, convertWhole<1>, true},
     {"cdbl", 1, convertDouble<false>, true},
