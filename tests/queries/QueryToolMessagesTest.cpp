@@ -79,7 +79,6 @@ TEST_P(QueryToolMessagesTest, AFailedStatementIsToldInTheOperatorsWords)
         {u"SELECT * FROM 产口表"_s, u"表“产口表”不存在。"_s},
         {u"SELECT 产品名 FROM 产品"_s, u"字段“产品名”不存在。"_s},
         {u"SELECT 产品名称, FROM 产品"_s, u"语句有语法错误。"_s},
-        {u"SELECT 产品名称 FROM 产品 WHERE"_s, u"语句有语法错误。"_s},
         {u"SELECT 5 \\ 0 AS x FROM 产品"_s, u"除数为零。"_s},
         {u"SELECT CLng(1E20) AS x FROM 产品"_s, u"数值超出范围。"_s},
     };
@@ -102,6 +101,51 @@ TEST_P(QueryToolMessagesTest, AnUnknownFunctionIsNamed)
     ExpectFailureForm(message, message.section(u'\n', 0, 0), statement);
     EXPECT_EQ(message.section(u'\n', 0, 0).toLower(), u"函数“frobnicate”不存在。"_s)
         << message.toStdString();
+}
+
+// What the operator wrote is named in Chinese, as he spelled it, never a name of the translation's
+// own, with the statement as he wrote it; the engine's text is only the line below.
+TEST_P(QueryToolMessagesTest, WhatHeWroteIsNamedInChinese)
+{
+    struct Case
+    {
+        QString statement;
+        QString lead; // the first line
+    };
+    const Case cases[] = {
+        // a function given an argument too many, or of a type it does not take
+        {u"SELECT InStr(1, 产品名称, 'a', 0, 9) AS x FROM 产品"_s,
+         u"函数“InStr”的参数个数或类型不对。"_s},
+        {u"SELECT Left(产品名称) AS x FROM 产品"_s, u"函数“Left”的参数个数或类型不对。"_s},
+        // a statement that ends too early, before the clause the translation adds
+        {u"SELECT 产品名称 FROM 产品 WHERE"_s, u"语句有语法错误：语句不完整。"_s},
+        // the program's own functions say it in Chinese
+        {u"SELECT 产品名称 + 12 AS x FROM 产品"_s, u"CDbl：“产品1”不是数字。"_s},
+        // a text compared with a number
+        {u"SELECT 产品名称 FROM 产品 WHERE 产品名称 > 库存数"_s,
+         u"标准表达式中数据类型不匹配：文本不能与数字比较。"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement.toStdString());
+        const QString message = Outcome(m_clerk, c.statement, 0);
+        EXPECT_EQ(message.section(u'\n', 0, 0), c.lead) << message.toStdString();
+        EXPECT_TRUE(message.endsWith(u"\n语句："_s + c.statement)) << message.toStdString();
+        EXPECT_FALSE(message.contains(u"mv_"_s) || message.contains(u"mervanta"_s))
+            << message.toStdString();
+    }
+    // A date written wrong: the translation's own text, with the statement too.
+    const QString date = u"SELECT #2024-2-30# AS d FROM 产品"_s;
+    EXPECT_EQ(Outcome(m_clerk, date, 0), u"无法识别的日期：#2024-2-30#\n语句："_s + date);
+}
+
+// A value of megabytes that an engine quotes in its text is told in a few hundred characters.
+TEST_P(QueryToolMessagesTest, AValueIsQuotedInAFewHundredCharacters)
+{
+    const QString statement = u"SELECT CDate(String(900000, 产品名称)) AS d FROM 产品"_s;
+    const QString message = Outcome(m_clerk, statement, 0);
+    ASSERT_FALSE(message.isEmpty());
+    EXPECT_LT(message.size(), 1000) << message.left(400).toStdString();
+    EXPECT_TRUE(message.endsWith(u"\n语句："_s + statement)) << message.left(400).toStdString();
 }
 
 // Where a failure of a later portion comes while the rows are walked, it too names the statement

@@ -281,7 +281,7 @@ TEST_P(QueryToolHostileTest, RefusedWithNothingChanged)
     for (const int portionRows : {100, 0}) {
         const QString outcome = run(m_clerk, c.statement, portionRows);
         if (c.passwordRefusal && !conn().isServer())
-            EXPECT_EQ(outcome, PasswordTableRefusal());
+            EXPECT_EQ(outcome, PasswordTableRefusal() + u"\n语句："_s + c.statement);
         else
             EXPECT_FALSE(outcome.isEmpty());
         EXPECT_FALSE(outcome.contains(u"geheim"_s));
@@ -826,7 +826,7 @@ TEST_P(QueryToolServerTest, AnOperatorReadsTheProgramsTablesAlone)
     conn().execute(u"CREATE TABLE 新表 (a int)"_s);
     for (const QString& relation : {u"在线用户"_s, u"旧表"_s, u"产品视图"_s, u"新表"_s}) {
         const QString refusal = runWalked(m_clerk, u"SELECT * FROM "_s + relation);
-        EXPECT_TRUE(refusal.startsWith(u"数据库错误："_s) && refusal.contains(relation))
+        EXPECT_TRUE(refusal.contains(u"\n数据库错误："_s) && refusal.contains(relation))
             << refusal.toStdString();
     }
     owner.execute(u"GRANT SELECT ON 新表 TO "_s + reader);

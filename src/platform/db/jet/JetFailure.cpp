@@ -2,6 +2,8 @@
 
 #include "SqliteFunctions.h"
 
+#include "platform/db/PgReaderCalls.h"
+
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
@@ -48,13 +50,11 @@ QString argumentsText(const QString& function)
     return u"函数“"_s + function + u"”的参数个数或类型不对。"_s;
 }
 
-bool hasChinese(const QString& text)
+// A text of the program's own functions, which tell their failures in Chinese sentences (the
+// engines' texts may quote Chinese names, never end so).
+bool isOwnText(const QString& text)
 {
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF)
-            return true;
-    }
-    return false;
+    return text.endsWith(u'。');
 }
 
 // The word a syntax error is reported near, when the engine names one.
@@ -89,6 +89,10 @@ QString operatorLead(const DbError& error, const QString& statement)
         return u"运算符“"_s + (m.hasMatch() ? m.captured(1) : u"?"_s) +
                u"”不能用于这些类型的值。"_s;
     }
+    static const QRegularExpression denied(
+        u"^permission denied for (?:table|view|relation|materialized view) (.+)$"_s);
+    if (const QRegularExpressionMatch m = denied.match(engine); m.hasMatch())
+        return PgReaderCalls::relationRefusal(m.captured(1));
     if (engine.startsWith(u"UNION types"_s) || engine.contains(u"types cannot be matched"_s))
         return u"UNION 各查询同一列的值的类型不相容。"_s;
     if (lead == u"语句有语法错误。"_s) {
@@ -103,8 +107,7 @@ QString operatorLead(const DbError& error, const QString& statement)
     }
     if (!lead.isEmpty())
         return lead;
-    // The program's own functions tell their failures in Chinese.
-    if (hasChinese(engine))
+    if (isOwnText(engine))
         return engine;
     return u"数据库不能执行这条语句。"_s;
 }
@@ -118,8 +121,14 @@ DbError OperatorStatementFailure(const DbError& error, const QString& statement)
         return DbError(error.lead().isEmpty() ? error.description() : error.lead(), QString(),
                        statement);
     const QString lead = operatorLead(error, statement);
-    // The engine's text once: not again below a lead that is that text.
-    const QString engine = lead == error.engineText() ? QString() : error.engineText();
+    // The engine's text once: not again below a lead that is that text; the program's schema and
+    // its names for operators as the statement wrote them.
+    QString engine = lead == error.engineText() ? QString() : error.engineText();
+    static const QRegularExpression schema(u"\\bmervanta\\."_s);
+    engine.remove(schema);
+    for (const OperatorName& o : kOperators)
+        engine.replace(QString::fromUtf16(o.internal), u"“"_s + QString::fromUtf16(o.written) + u"”"_s,
+                       Qt::CaseInsensitive);
     return DbError(lead, engine, statement);
 }
 
