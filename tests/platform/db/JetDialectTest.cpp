@@ -302,6 +302,14 @@ const JetCase kCases[] = {
     {"SELECT 5 * 'abc'", "!CDbl：“abc”不是数字"},
     // a truth value an operator or a function takes is -1 or 0
     {"SELECT 备注 & 已付, 已付 + 1, Abs(已付) FROM 付款单 WHERE 付款号 = 1", "12-1|0|1"},
+    // Nz of a value and Null: the other value, of its own type; Nz of a date stays a date
+    {"SELECT Nz(Null, 3) + 1, Nz(10, Null) / 4, 'd' & Nz(#2024-1-5 12:30#)", "4|2.5|d2024-1-5 12:30:00"},
+    // a truth value in parentheses an operator takes is -1 too
+    {"SELECT (已付) & 'x', Asc((已付) & 2.5) FROM 付款单 WHERE 付款号 = 1", "-1x|45"},
+    // Switch and Choose compute the value they take alone
+    {"SELECT Switch(库存数 = 0, 1, 库存数 <> 0, 10 \\ 库存数), Choose(1, 2, 1 \\ 库存数) "
+     "FROM 产品 WHERE 产品编码 = 2",
+     "1|2"},
     // Asc(...) before an operator is the function, not the word of an order
     {"SELECT 付款号 FROM 付款单 ORDER BY Asc(备注) - 48, 付款号", "3\n5\n1\n2\n4"},
     // an operator's LIKE pattern is a text written in the statement, on both engines

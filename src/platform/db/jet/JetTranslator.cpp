@@ -603,8 +603,15 @@ public:
         const int after = next;
         // A truth value an operator takes as a number or a text is -1 or 0, as the old engine
         // stored it (the local file stores 1).
+        int outerFrom = s, outerTo = after; // the column, in parentheses or not
+        while (outerFrom > 0 && outerTo < count() && isPunct(at(outerFrom - 1), u"(") &&
+               isPunct(at(outerTo), u")") && !(outerFrom > 1 && callsFunction(outerFrom - 2))) {
+            --outerFrom;
+            ++outerTo;
+        }
         if (c->known && c->field.type == FieldType::Boolean &&
-            ((s > 0 && precedence(s - 1) > 0) || (after < count() && precedence(after) > 0)))
+            ((outerFrom > 0 && precedence(outerFrom - 1) > 0) ||
+             (outerTo < count() && precedence(outerTo) > 0)))
             return u"(CASE WHEN "_s + name + u" THEN -1 WHEN NOT "_s + name + u" THEN 0 END)"_s;
         if (after + 1 < to && isComparison(at(after))) {
             // A text column compared with a number compares with the number's text (the number
@@ -1003,6 +1010,7 @@ public:
             TextNumber, // a text an arithmetic operator takes
             SwitchCase, // Switch(condition, value, ...) as a CASE: only the value taken is computed
             ChooseCase, // Choose(index, value, ...) likewise
+            NzOfNull,   // Nz(value, other) of which one is Null as written: the other one
             Heading,   // an expression of a select list without a name of its own
         } kind;
     };
@@ -1267,6 +1275,10 @@ public:
                     m_wraps.push_back({s, close + 1, Wrap::TableOrder});
                 if (textNz)
                     m_wraps.push_back({s, close + 1, Wrap::TextNz});
+                if (isWord(t, u"nz") && args.size() == 2 &&
+                    (m_types.typeOf(args[0].first, args[0].second) == JetType::Null ||
+                     m_types.typeOf(args[1].first, args[1].second) == JetType::Null))
+                    m_wraps.push_back({s, close + 1, Wrap::NzOfNull});
             } else if (isPunct(t, u"(") && !wordAt(s + 1, u"select") &&
                        !(s > 0 && (isWord(at(s - 1), u"in") || callsFunction(s - 1)))) {
                 // (a > 0) = True: a comparison in parentheses taken as a value.
@@ -1571,11 +1583,19 @@ public:
     // The widest wrap not being written that starts at s and ends within the range; -1 if none.
     int wrapAt(int s, int to) const
     {
+        // Of wraps over the same range, those that write the range anew (from its arguments)
+        // come innermost, so that the others still wrap what they write.
+        auto rewrites = [](Wrap::Kind k) {
+            return k == Wrap::TableOrder || k == Wrap::TextNz || k == Wrap::DateOnly ||
+                   k == Wrap::SwitchCase || k == Wrap::ChooseCase || k == Wrap::NzOfNull;
+        };
         int best = -1;
         for (size_t i = 0; i < m_wraps.size(); ++i) {
             const Wrap& w = m_wraps[i];
-            if (w.from == s && w.to <= to && !m_active[i] &&
-                (best < 0 || w.to > m_wraps[size_t(best)].to))
+            if (w.from != s || w.to > to || m_active[i])
+                continue;
+            const Wrap* b = best < 0 ? nullptr : &m_wraps[size_t(best)];
+            if (!b || w.to > b->to || (w.to == b->to && rewrites(b->kind) && !rewrites(w.kind)))
                 best = int(i);
         }
         return best;
@@ -1603,6 +1623,11 @@ public:
                     emitRange(w.from + 2, w.to - 1).trimmed() + u", '')"_s;
         } else if (w.kind == Wrap::DateOnly) {
             inner = emitRange(w.from + 2, w.to - 1).trimmed();
+        } else if (w.kind == Wrap::NzOfNull) {
+            // The one that is not Null (the server would not know the type of the Null).
+            const auto args = items(w.from + 2, w.to - 1);
+            const size_t kept = m_types.typeOf(args[0].first, args[0].second) == JetType::Null;
+            inner = u'(' + emitRange(args[kept].first, args[kept].second).trimmed() + u')';
         } else if (w.kind == Wrap::SwitchCase || w.kind == Wrap::ChooseCase) {
             // The old engine computed the value it took, not the others, on both engines alike;
             // Choose's index rounded as Round rounds it.
@@ -1650,6 +1675,7 @@ public:
             return m_backend.functionName(u"datevalue"_s) + u'(' + inner + u')';
         case Wrap::SwitchCase:
         case Wrap::ChooseCase:
+        case Wrap::NzOfNull:
             return inner;
         case Wrap::TextNumber:
             return m_backend.functionName(u"cdbl"_s) + u'(' + inner + u')';

@@ -257,6 +257,7 @@ JetType JetTypes::functionType(QStringView name, const std::vector<JetType>& arg
     case Rule::Nz:
         if (arguments.size() == 1)
             return argument(0) == JetType::Text || argument(0) == JetType::Null ? JetType::Text
+                   : argument(0) == JetType::Date                               ? JetType::Date
                                                                                 : JetType::Unknown;
         return commonFrom(0, 1, false);
     case Rule::Pairs:
