@@ -1633,6 +1633,10 @@ public:
             // Choose's index rounded as Round rounds it.
             const auto args = items(w.from + 2, w.to - 1);
             const bool choose = w.kind == Wrap::ChooseCase;
+            if (m_types.typeOf(w.from, w.to) == JetType::Null) {
+                m_active[i] = 0;
+                return u"NULL"_s; // of Nulls alone (the server would need a type)
+            }
             auto part = [&](size_t k) {
                 return emitRange(args[k].first, args[k].second).trimmed();
             };

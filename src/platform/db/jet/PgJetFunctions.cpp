@@ -1692,6 +1692,11 @@ QStringList pgJetFunctionDefinitions()
                        "LANGUAGE sql IMMUTABLE AS $$SELECT CASE %2 END$$"_s.arg(
                            arguments.join(u", "_s), choices.join(u' '));
     }
+    // None is computed while the server plans a statement: a value IIf, Switch or Choose does not
+    // take, or a part beside a Null or a False that makes it needless, fails as little there as
+    // in the old engine (and on the local file), which computed only what it used.
+    for (QString& definition : definitions)
+        definition.replace(u" IMMUTABLE"_s, u" STABLE"_s);
     return definitions;
 }
 
