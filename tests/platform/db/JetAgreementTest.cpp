@@ -46,43 +46,10 @@ template <typename F> bool anyPartOf(const JetAgreementCase& c, F&& f)
     return anyInPlace(c.expr, top, f);
 }
 
-bool isComparison(const JetExpr* e)
-{
-    static const QStringList ops = {u"="_s, u"<>"_s, u"<"_s,  u"<="_s,
-                                    u">"_s, u">="_s, u"in"_s, u"between"_s};
-    return e && e->kind == JetExpr::Kind::Operator && ops.contains(e->name);
-}
-
 bool isChoice(const JetExpr& e)
 {
     return e.kind == JetExpr::Kind::Call &&
            (e.name == u"iif"_s || e.name == u"switch"_s || e.name == u"choose"_s);
-}
-
-// Whether a choice gives the value of the whole (through parentheses and other choices).
-bool choiceOnTop(const JetExpr& e)
-{
-    if (e.kind == JetExpr::Kind::Parens)
-        return choiceOnTop(e.parts[0]);
-    return isChoice(e) || (e.kind == JetExpr::Kind::Call && e.name == u"nz"_s);
-}
-
-bool isArithmetic(const JetExpr* e)
-{
-    static const QStringList ops = {u"+"_s, u"-"_s, u"*"_s, u"/"_s, u"\\"_s, u"mod"_s, u"^"_s};
-    return e && e->kind == JetExpr::Kind::Operator && ops.contains(e->name);
-}
-
-// An answer's rows with every number's digits and sign taken out, in an order of their own.
-QString withoutDigits(const QString& answer)
-{
-    static const QRegularExpression digits(u"[0-9]+"_s);
-    QString shown = answer;
-    if (shown.startsWith(u'[') && shown.endsWith(u']'))
-        shown = shown.mid(1, shown.size() - 2);
-    QStringList rows = shown.replace(digits, u"0"_s).remove(u'-').split(u" | "_s);
-    rows.sort();
-    return rows.join(u" | "_s);
 }
 
 // What a failure names: the function whose words it is and the value it quotes
@@ -94,11 +61,6 @@ QString failureOf(const QString& answer)
     return m.hasMatch() ? m.captured(0) : answer;
 }
 
-bool failsWith(const QString& answer, const QString& lead)
-{
-    return answer.startsWith(u'!') && answer.mid(1).startsWith(lead);
-}
-
 bool calls(const JetAgreementCase& c, const QString& function)
 {
     return anyPartOf(c, [&](const JetExpr& e, JetType, const JetExpr*) {
@@ -106,11 +68,9 @@ bool calls(const JetAgreementCase& c, const QString& function)
     });
 }
 
-// The classes of disagreement left out for now, each mended on another branch or not yet (the
-// word before the colon says where: the typed translation, the functions' argument forms,
-// InStrRev's bounds, the translation, a function, the server, the messages). Their expressions
-// still run: a disagreement of one is counted under the first entry that applies, not failed. When
-// a mend arrives its entry goes; an entry that counts none is told so.
+// The classes of disagreement left out, each with its cause. Their expressions still run: a
+// disagreement of one is counted under the first entry that applies, not failed; an entry that
+// counts none is told so.
 struct LeftOut
 {
     const char* why;
@@ -124,259 +84,43 @@ const std::vector<LeftOut>& leftOut()
     using C = const JetAgreementCase&;
     using T = JetType;
     static const std::vector<LeftOut> list = {
-        {"types: a date where a text or a number is taken (&, CStr, a text's function, LIKE, "
-         "compared with a text, Int) is its stored text on the local file",
-         [](C c) {
-             return anyPartOf(c, [](const JetExpr& e, T place, const JetExpr* parent) {
-                 return e.type == T::Date &&
-                        (place == T::Text || place == T::Number ||
-                         (parent && parent->name == u"format"_s && parent->parts.size() > 1 &&
-                          (parent->parts[1].text == u"'<'"_s ||
-                           parent->parts[1].text == u"'>'"_s)));
-             });
-         }},
-        {"types: a text or a number compared with a date is compared with its stored text on the "
-         "local file",
-         [](C c) {
-             return anyPartOf(c, [](const JetExpr& e, T place, const JetExpr* parent) {
-                 return e.type != T::Date && e.type != T::Null && place == T::Date &&
-                        isComparison(parent);
-             });
-         }},
-        {"types: a date plus or minus a number, or two dates' difference, is computed on its "
-         "stored text on the local file",
-         [](C c) {
-             return anyPartOf(c, [](const JetExpr& e, T, const JetExpr*) {
-                 return e.kind == JetExpr::Kind::Operator &&
-                        (e.name == u"+"_s || e.name == u"-"_s) &&
-                        std::any_of(e.parts.begin(), e.parts.end(),
-                                    [](const JetExpr& p) { return p.type == T::Date; });
-             });
-         }},
-        {"types: a truth value used as a number or a text is 1 on the local file, -1 on the server",
-         [](C c) {
-             return anyPartOf(c, [](const JetExpr& e, T place, const JetExpr*) {
-                 return e.type == T::Boolean && place != T::Boolean;
-             });
-         }},
-        {"types: Nz gives a Null number as \"\" on the local file, 0 on the server",
-         [](C c) { return calls(c, u"nz"_s); }},
-        {"types: a text compared with a number is compared as a text on the local file and "
-         "refused on the server",
-         [](C c) {
-             return anyPartOf(c, [](const JetExpr& e, T place, const JetExpr* parent) {
-                 return isComparison(parent) && ((e.type == T::Text && place == T::Number) ||
-                                                 (e.type == T::Number && place == T::Text));
-             });
-         }},
-        {"types: Null has no type on the server as an operand, a choice's value or the argument of "
-         "a function with forms for several types",
-         [](C c) {
-             return anyPartOf(c, [](const JetExpr& e, T, const JetExpr* parent) {
-                 static const QStringList aggregates = {
-                     u"sum"_s,    u"avg"_s, u"min"_s,  u"max"_s,   u"stdev"_s,
-                     u"stdevp"_s, u"var"_s, u"varp"_s, u"first"_s, u"last"_s};
-                 return e.type == T::Null && parent &&
-                        (parent->kind == JetExpr::Kind::Operator || isChoice(*parent) ||
-                         parent->name.startsWith(u"format"_s) || aggregates.contains(parent->name));
-             });
-         }},
-        {"types: an IIf, Switch or Choose gives its column the type of its first value on the "
-         "local file (a whole number cuts 0.1 to 0), of them all on the server; of values of two "
-         "types it is a number on one, a text on the other",
-         [](C c) {
-             return choiceOnTop(c.expr) || anyPartOf(c, [](const JetExpr& e, T, const JetExpr*) {
-                        if (!isChoice(e))
-                            return false;
-                        std::set<T> types;
-                        const size_t step = e.name == u"switch"_s ? 2 : 1;
-                        for (size_t i = 1; i < e.parts.size(); i += step) {
-                            if (e.parts[i].type != T::Null)
-                                types.insert(e.parts[i].type);
-                        }
-                        return types.size() > 1;
-                    });
-         }},
-        {"types: a text where an operator takes a number (+ - * / \\ Mod ^), or two texts added, "
-         "is read by what it holds on the local file, by the other operand's type on the server",
-         [](C c) {
-             return anyPartOf(c, [](const JetExpr& e, T place, const JetExpr* parent) {
-                 return (e.type == T::Text && place == T::Number && isArithmetic(parent)) ||
-                        (e.kind == JetExpr::Kind::Operator && e.name == u"+"_s &&
-                         std::any_of(e.parts.begin(), e.parts.end(),
-                                     [](const JetExpr& p) { return p.type == T::Text; }));
-             });
-         }},
-        {"types: a number LIKE a pattern is refused on the server",
-         [](C c) {
-             return anyPartOf(c, [](const JetExpr& e, T, const JetExpr*) {
-                 return e.name == u"like"_s && e.parts[0].type != T::Text;
-             });
-         }},
-        {"types: Format of a text without a pattern: the local file reads it as a date (its dates "
-         "are texts) or a number, the server keeps it as it is",
-         [](C c) {
-             return anyPartOf(c, [](const JetExpr& e, T, const JetExpr*) {
-                 return e.name == u"format"_s && e.parts[0].type == T::Text &&
-                        (e.parts.size() == 1 || e.parts[1].text == u"''"_s);
-             });
-         }},
-        {"types: a number written with a fraction is a decimal on the server, a double on the "
-         "local file and in the old engine: -0.5 * 0 or -Sin(0) is -0 on one, 0 on the other, "
-         "9 / 1.13 differs in its 15th digit",
-         [](C c) {
-             return anyPartOf(c, [](const JetExpr& e, T, const JetExpr*) {
-                 return (e.kind == JetExpr::Kind::Literal && e.type == T::Number &&
-                         (e.text.contains(u'.') || e.text.contains(u'E'))) ||
-                        e.name == u"neg"_s || e.name == u"-"_s;
-             });
-         },
-         [](const QString& local, const QString& server) {
-             return !local.startsWith(u'!') && !server.startsWith(u'!') &&
-                    withoutDigits(local) == withoutDigits(server);
-         }},
-        {"types: whole numbers are of 32 bits on the server, of 64 on the local file: a product or "
-         "a count past 2^31 fails on the server alone",
+        {"order: both fail, each on another part: the engines compute the parts of an expression "
+         "in another order, and each tells the first that failed",
          [](C) { return true; },
          [](const QString& local, const QString& server) {
-             return !local.startsWith(u'!') && failsWith(server, u"数值超出范围"_s);
+             return local.startsWith(u'!') && server.startsWith(u'!') &&
+                    failureOf(local) != failureOf(server) && !local.contains(u"不存在"_s) &&
+                    !server.contains(u"不存在"_s);
          }},
-        {"forms: InStr, whose forms are being redone (the compare argument, numbers and Nulls "
-         "where it takes a text, a start below 1, empty texts)",
-         [](C c) { return calls(c, u"instr"_s); }},
-        {"forms: a text given to a function that takes a number is read as one with thousands "
-         "separators or as a date or a time ('1,234', '12:30') on the local file alone",
-         [](C c) {
-             return anyPartOf(c, [](const JetExpr& e, T place, const JetExpr* parent) {
-                 bool plainNumber = false;
-                 if (e.kind == JetExpr::Kind::Literal)
-                     e.text.mid(1, e.text.size() - 2).trimmed().toDouble(&plainNumber);
-                 return e.type == T::Text && place == T::Number && parent &&
-                        !isArithmetic(parent) && !plainNumber;
-             });
-         }},
-        {"bounds: InStrRev", [](C c) { return calls(c, u"instrrev"_s); }},
-        {"translation: Asc(...) before an operator is read as the word ASC and the call taken "
-         "apart",
-         [](C c) {
-             return anyPartOf(c, [](const JetExpr& e, T, const JetExpr* parent) {
-                 return e.name == u"asc"_s && parent && parent->kind == JetExpr::Kind::Operator &&
-                        &parent->parts[0] == &e;
-             });
-         }},
-        {"translation: a LIKE pattern that is no literal is refused on the server alone",
+        {"order: a part that fails is computed on one engine alone: beside a Null, a False or a "
+         "True that decides the whole (Null - x, x AND False, x OR True, IsNull, a choice), one "
+         "engine leaves it out",
          [](C c) {
              return anyPartOf(c, [](const JetExpr& e, T, const JetExpr*) {
-                 return e.name == u"like"_s && e.parts[1].kind != JetExpr::Kind::Literal;
-             });
-         }},
-        {"translation: ORDER BY an expression with a part in parentheses that the translation "
-         "rewrites (an operation, a divisor) loses NULLS FIRST on the server: its Nulls come last",
-         [](C c) {
-             return c.form == JetForm::OrderBy &&
-                    anyPartOf(c, [](const JetExpr& e, T, const JetExpr* parent) {
-                        return parent && e.text.startsWith(u'(');
-                    });
-         }},
-        {"translation: texts compared by letter case on one engine: a literal text IN a list of "
-         "literals and a function's text on the local file, a choice of literal texts on the "
-         "server",
-         [](C c) {
-             return anyPartOf(c, [](const JetExpr& e, T, const JetExpr* parent) {
-                 const bool literalsOnly =
-                     isChoice(e) &&
-                     std::all_of(e.parts.begin() + 1, e.parts.end(), [](const JetExpr& p) {
-                         return p.kind == JetExpr::Kind::Literal || p.condition;
-                     });
-                 return (literalsOnly && isComparison(parent)) ||
-                        (e.name == u"in"_s && e.parts[0].kind == JetExpr::Kind::Literal &&
-                         std::any_of(e.parts.begin() + 1, e.parts.end(), [](const JetExpr& p) {
-                             return p.kind != JetExpr::Kind::Literal;
-                         }));
-             });
-         }},
-        {"translation: a division by zero the old engine never made fails on one engine: Null / 0 "
-         "on the local file, the value IIf, Switch or Choose did not take on the server",
-         [](C) { return true; },
-         [](const QString& local, const QString& server) {
-             return failsWith(local, u"除数为零"_s) != failsWith(server, u"除数为零"_s);
-         }},
-        {"translation: a part that fails is computed on one engine alone: the server leaves out "
-         "what a Null beside it, a constant or the function (IsNumeric of a date) makes needless, "
-         "and the value IIf, Switch or Choose does not take",
-         [](C c) {
-             return anyPartOf(c, [](const JetExpr& e, T, const JetExpr*) {
-                 return e.text == u"Null"_s || e.name == u"isnumeric"_s || e.name == u"isdate"_s ||
-                        isChoice(e) || e.name == u"in"_s || e.name == u"or"_s || e.name == u"and"_s;
+                 return e.text == u"Null"_s || e.name == u"isnull"_s || e.name == u"and"_s ||
+                        e.name == u"or"_s || isChoice(e);
              });
          },
          [](const QString& local, const QString& server) {
              return local.startsWith(u'!') != server.startsWith(u'!');
          }},
-        {"translation: both fail, each on another part: the server computes the constant parts "
-         "when it plans the statement, before any row's",
-         [](C) { return true; },
-         [](const QString& local, const QString& server) {
-             static const QRegularExpression english(u"[A-Za-z]+ [A-Za-z]+"_s);
-             return local.startsWith(u'!') && server.startsWith(u'!') &&
-                    failureOf(local) != failureOf(server) && !local.contains(english) &&
-                    !server.contains(english) && !local.contains(u"不存在"_s) &&
-                    !server.contains(u"不存在"_s) && !local.endsWith(u'…') &&
-                    !server.endsWith(u'…');
-         }},
-        {"functions: a negative number Format, FormatNumber, ... round to 0 is -0 on the server, 0 "
-         "on the local file (the old engine's answer not worked out)",
+        {"types: a date with a text, or a number less a date, through + - \\ Mod: the local file "
+         "tells 类型不符 (or fails on another part first), the server has no form of the operator "
+         "for the pair",
          [](C c) {
              return anyPartOf(c, [](const JetExpr& e, T, const JetExpr*) {
-                 return e.name.startsWith(u"format"_s);
+                 return e.kind == JetExpr::Kind::Operator &&
+                        std::any_of(e.parts.begin(), e.parts.end(),
+                                    [](const JetExpr& p) { return p.type == T::Date; });
              });
          },
          [](const QString& local, const QString& server) {
-             return QString(local).remove(u'-') == QString(server).remove(u'-');
+             return local.startsWith(u'!') && server.contains(u"不存在"_s);
          }},
-        {"functions: the same, sorted or grouped by",
+        {"types: Nz of a Null number is \"\" on the local file and Null on the server (the grid "
+         "shows both empty); sorted or grouped by, the local file puts it last, the server first",
          [](C c) {
-             return (c.form == JetForm::OrderBy || c.form == JetForm::GroupBy) &&
-                    anyPartOf(c, [](const JetExpr& e, T, const JetExpr*) {
-                        return e.name.startsWith(u"format"_s);
-                    });
-         },
-         [](const QString& local, const QString& server) {
-             return !local.startsWith(u'!') && !server.startsWith(u'!');
-         }},
-        {"functions: Format's text placeholders (@ & !) are on neither engine",
-         [](C c) {
-             return anyPartOf(c, [](const JetExpr& e, T, const JetExpr* parent) {
-                 return parent && parent->name == u"format"_s && &parent->parts[0] != &e &&
-                        e.text.contains(u'@');
-             });
-         }},
-        {"server: UCase, LCase and the caseless comparisons change the letters beyond ASCII as the "
-         "server database's locale says (C in the tests: not at all)",
-         [](C c) { return calls(c, u"chr"_s); },
-         [](const QString& local, const QString& server) {
-             return local.toLower() == server.toLower();
-         }},
-        {"messages: a refused value of more than 500 characters is cut in the local file's "
-         "description, whole in the server's",
-         [](C) { return true; },
-         [](const QString& local, const QString& server) {
-             return local.startsWith(u'!') && server.startsWith(u'!') &&
-                    (local.endsWith(u'…') || server.endsWith(u'…'));
-         }},
-        {"messages: a text made past 9 MB is refused in other words on each engine",
-         [](C) { return true; },
-         [](const QString& local, const QString& server) {
-             return local.contains(u"9 MB"_s) && server.contains(u"9 MB"_s);
-         }},
-        {"messages: both fail, told in other words (an engine's English text, a function said to "
-         "be missing that was given other types, a name of the translation's own)",
-         [](C) { return true; },
-         [](const QString& local, const QString& server) {
-             static const QRegularExpression english(u"数据库错误：.*[A-Za-z]+ [A-Za-z]+"_s);
-             return local.startsWith(u'!') && server.startsWith(u'!') &&
-                    (local.contains(english) || server.contains(english) ||
-                     local.contains(u"不存在"_s) || server.contains(u"不存在"_s));
+             return (c.form == JetForm::OrderBy || c.form == JetForm::GroupBy) && calls(c, u"nz"_s);
          }},
     };
     return list;

@@ -303,9 +303,14 @@ const JetCase kCases[] = {
     // a truth value an operator or a function takes is -1 or 0
     {"SELECT 备注 & 已付, 已付 + 1, Abs(已付) FROM 付款单 WHERE 付款号 = 1", "12-1|0|1"},
     // Nz of a value and Null: the other value, of its own type; Nz of a date stays a date
-    {"SELECT Nz(Null, 3) + 1, Nz(10, Null) / 4, 'd' & Nz(#2024-1-5 12:30#)", "4|2.5|d2024-1-5 12:30:00"},
+    {"SELECT Nz(Null, 3) + 1, Nz(10, Null) / 4, 'd' & Nz(#2024-1-5 12:30#)",
+     "4|2.5|d2024-1-5 12:30:00"},
     // a truth value in parentheses an operator takes is -1 too
     {"SELECT (已付) & 'x', Asc((已付) & 2.5) FROM 付款单 WHERE 付款号 = 1", "-1x|45"},
+    // IIf, Switch and Choose compute the value they take alone, on the server too
+    {"SELECT IIf(库存数 = 0, 1, 10 \\ 库存数), IIf(库存数 > 0, 1 \\ 0, 2) FROM 产品 WHERE 产品编码 "
+     "= 2",
+     "1|2"},
     // Switch and Choose compute the value they take alone
     {"SELECT Switch(库存数 = 0, 1, 库存数 <> 0, 10 \\ 库存数), Choose(1, 2, 1 \\ 库存数) "
      "FROM 产品 WHERE 产品编码 = 2",
@@ -398,7 +403,8 @@ const JetCase kCases[] = {
      "InStr('abc', Null) & 'x'",
      "5|2|0|2|5|5|x"},
     // their start and compare are whole numbers, halves to the even one
-    {"SELECT InStr(2.5, 'abcabc', 'a'), InStr(1.5, 'oak chair', 'a'), InStrRev('abcabc', 'a', 3.5), "
+    {"SELECT InStr(2.5, 'abcabc', 'a'), InStr(1.5, 'oak chair', 'a'), InStrRev('abcabc', 'a', "
+     "3.5), "
      "InStr(1.5, 'abc', ''), InStr(1, 'aXa', 'x', 0.5)",
      "4|2|4|2|0"},
     {"SELECT InStr(0.5, 'abc', 'a')", "!InStr：起始位置必须大于0"},

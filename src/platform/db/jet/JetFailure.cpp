@@ -19,11 +19,10 @@ struct OperatorName
     const char16_t* internal;
     const char16_t* written;
 };
-constexpr OperatorName kOperators[] = {{u"mv_plus", u"+"},     {u"mv_minus", u"-"},
-                                       {u"mv_cat", u"&"},      {u"mv_join", u"&"},
-                                       {u"mv_idiv", u"\\"},    {u"mv_mod", u"Mod"},
-                                       {u"mv_power", u"^"},    {u"mv_like", u"LIKE"},
-                                       {u"mv_concat", u"&"}};
+constexpr OperatorName kOperators[] = {
+    {u"mv_plus", u"+"},  {u"mv_minus", u"-"},   {u"mv_cat", u"&"},
+    {u"mv_join", u"&"},  {u"mv_idiv", u"\\"},   {u"mv_mod", u"Mod"},
+    {u"mv_power", u"^"}, {u"mv_like", u"LIKE"}, {u"mv_concat", u"&"}};
 
 const char16_t* operatorOf(const QString& name)
 {
@@ -80,7 +79,8 @@ QString operatorLead(const DbError& error, const QString& statement)
             return argumentsText(spelledAsWritten(name, statement));
         return u"函数“"_s + spelledAsWritten(name, statement) + u"”不存在。"_s;
     }
-    static const QRegularExpression wrongCount(u"^wrong number of arguments to function ([^(]+)\\(\\)"_s);
+    static const QRegularExpression wrongCount(
+        u"^wrong number of arguments to function ([^(]+)\\(\\)"_s);
     if (const QRegularExpressionMatch m = wrongCount.match(engine); m.hasMatch())
         return argumentsText(spelledAsWritten(m.captured(1), statement));
     if (engine.startsWith(u"operator does not exist"_s)) {
@@ -127,8 +127,8 @@ DbError OperatorStatementFailure(const DbError& error, const QString& statement)
     static const QRegularExpression schema(u"\\bmervanta\\."_s);
     engine.remove(schema);
     for (const OperatorName& o : kOperators)
-        engine.replace(QString::fromUtf16(o.internal), u"“"_s + QString::fromUtf16(o.written) + u"”"_s,
-                       Qt::CaseInsensitive);
+        engine.replace(QString::fromUtf16(o.internal),
+                       u"“"_s + QString::fromUtf16(o.written) + u"”"_s, Qt::CaseInsensitive);
     return DbError(lead, engine, statement);
 }
 

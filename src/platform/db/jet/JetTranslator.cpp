@@ -754,10 +754,10 @@ public:
     {
         if (from == 0 || !(isPunct(at(from - 1), u",") || isWord(at(from - 1), u"by")))
             return false;
-        if (to < count() && !(isPunct(at(to), u",") || isPunct(at(to), u")") ||
-                              isWord(at(to), u"asc") || isWord(at(to), u"desc") ||
-                              isWord(at(to), u"having") || isWord(at(to), u"order") ||
-                              isWord(at(to), u"union") || isWord(at(to), u"limit")))
+        if (to < count() &&
+            !(isPunct(at(to), u",") || isPunct(at(to), u")") || isWord(at(to), u"asc") ||
+              isWord(at(to), u"desc") || isWord(at(to), u"having") || isWord(at(to), u"order") ||
+              isWord(at(to), u"union") || isWord(at(to), u"limit")))
             return false;
         for (int s = from - 1, depth = 0; s >= 0; --s) {
             if (isPunct(at(s), u")"))
@@ -799,11 +799,12 @@ public:
     static bool isBoundary(const Token& t)
     {
         static const char16_t* const words[] = {
-            u"select", u"from",  u"where",   u"and",    u"or",   u"not",      u"on",       u"as",
-            u"by",     u"order", u"group",   u"having", u"then", u"else",     u"when",     u"case",
-            u"end",    u"like",  u"between", u"in",     u"is",   u"set",      u"values",   u"into",
-            u"join",   u"inner", u"union",   u"asc",    u"desc", u"top",      u"distinct", u"limit",
-            u"xor",    u"eqv",   u"imp",     u"escape", u"over", u"partition", u"pivot"};
+            u"select", u"from",   u"where",     u"and",   u"or",      u"not",   u"on",
+            u"as",     u"by",     u"order",     u"group", u"having",  u"then",  u"else",
+            u"when",   u"case",   u"end",       u"like",  u"between", u"in",    u"is",
+            u"set",    u"values", u"into",      u"join",  u"inner",   u"union", u"asc",
+            u"desc",   u"top",    u"distinct",  u"limit", u"xor",     u"eqv",   u"imp",
+            u"escape", u"over",   u"partition", u"pivot"};
         if (t.kind == Token::Kind::Punct)
             return t.text == u"," || t.text == u";" || isComparison(t);
         if (t.kind != Token::Kind::Word)
@@ -1002,16 +1003,17 @@ public:
             Condition,
             TextNz,
             TableOrder,
-            DateText,  // a date where a text is taken
-            ValueText, // a number or truth value where a text is taken
-            TextDate,  // a text compared with a date
-            DateOnly,  // Int or Fix of a date
-            UnionText, // a number or date in a column of a UNION that others fill with text
+            DateText,   // a date where a text is taken
+            ValueText,  // a number or truth value where a text is taken
+            TextDate,   // a text compared with a date
+            DateOnly,   // Int or Fix of a date
+            UnionText,  // a number or date in a column of a UNION that others fill with text
             TextNumber, // a text an arithmetic operator takes
-            SwitchCase, // Switch(condition, value, ...) as a CASE: only the value taken is computed
+            SwitchCase, // Switch(condition, value, ...) or IIf as a CASE: only the value taken is
+                        // computed
             ChooseCase, // Choose(index, value, ...) likewise
             NzOfNull,   // Nz(value, other) of which one is Null as written: the other one
-            Heading,   // an expression of a select list without a name of its own
+            Heading,    // an expression of a select list without a name of its own
         } kind;
     };
 
@@ -1253,8 +1255,7 @@ public:
                     }
                     for (const auto& [a, b] : values) {
                         const JetType type = m_types.typeOf(a, b);
-                        if (texts && others &&
-                            (type == JetType::Date || JetTypes::isNumeric(type)))
+                        if (texts && others && (type == JetType::Date || JetTypes::isNumeric(type)))
                             m_wraps.push_back({a, b, Wrap::UnionText});
                     }
                 }
@@ -1267,7 +1268,16 @@ public:
                 if (isTextFunction(t) || (isChoiceFunction(t) && !textNz))
                     m_wraps.push_back({s, close + 1, Wrap::Caseless});
                 // (Within the Caseless wrap, which the same range takes first.)
-                if (choices && args.size() >= 2 && args.size() % 2 == 0)
+                // (IIf of a number and a date stays the server's function of the two types.)
+                const auto armTypes = [&](size_t k) {
+                    return m_types.typeOf(args[k].first, args[k].second);
+                };
+                const bool dateAndNumber =
+                    iif && args.size() == 3 &&
+                    ((armTypes(1) == JetType::Date && JetTypes::isNumeric(armTypes(2))) ||
+                     (armTypes(2) == JetType::Date && JetTypes::isNumeric(armTypes(1))));
+                if ((choices && args.size() >= 2 && args.size() % 2 == 0) ||
+                    (iif && args.size() == 3 && !dateAndNumber))
                     m_wraps.push_back({s, close + 1, Wrap::SwitchCase});
                 if (choose && args.size() >= 2)
                     m_wraps.push_back({s, close + 1, Wrap::ChooseCase});
@@ -1284,9 +1294,9 @@ public:
                 // (a > 0) = True: a comparison in parentheses taken as a value.
                 const int close = matching(s);
                 // (Not the "=" of an UPDATE's SET, which writes the condition as it is.)
-                const bool valueBefore =
-                    s > 0 && (isComparison(at(s - 1)) || precedence(s - 1) > 0) &&
-                    !(assigning && isPunct(at(s - 1), u"="));
+                const bool valueBefore = s > 0 &&
+                                         (isComparison(at(s - 1)) || precedence(s - 1) > 0) &&
+                                         !(assigning && isPunct(at(s - 1), u"="));
                 const bool valueAfter = close + 1 < count() &&
                                         (isComparison(at(close + 1)) || precedence(close + 1) > 0);
                 if ((valueBefore || valueAfter) && isConditionRange(s + 1, close)) {
@@ -1643,9 +1653,13 @@ public:
             inner = u"(CASE"_s;
             if (choose)
                 inner += u' ' + m_backend.functionName(u"round"_s) + u'(' + part(0) + u')';
+            const bool iif = isWord(at(w.from), u"iif");
             for (size_t k = choose ? 1 : 0; k < args.size(); k += choose ? 1 : 2) {
-                inner += choose ? u" WHEN "_s + QString::number(k) + u" THEN "_s + part(k)
-                                : u" WHEN "_s + part(k) + u" THEN "_s + part(k + 1);
+                if (iif && k == 2)
+                    inner += u" ELSE "_s + part(k);
+                else
+                    inner += choose ? u" WHEN "_s + QString::number(k) + u" THEN "_s + part(k)
+                                    : u" WHEN "_s + part(k) + u" THEN "_s + part(k + 1);
             }
             inner += u" END)"_s;
         } else if (w.kind == Wrap::TextDate && w.to == w.from + 1 &&
@@ -1892,7 +1906,7 @@ public:
     std::vector<int> m_aliasAfter;
     std::vector<Operation> m_operations;
     std::vector<Wrap> m_wraps;
-    std::vector<int> m_numberTexts; // numbers written in the statement, compared as texts
+    std::vector<int> m_numberTexts;     // numbers written in the statement, compared as texts
     QHash<int, QString> m_headings;     // by the first token of the expression they head
     QHash<QString, QString> m_aliases;  // the select lists' column names, by their small letters
     mutable std::vector<char> m_active; // the wraps being written

@@ -318,8 +318,18 @@ $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.instr(double precision, text, text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.instr($1, $2, $3, 1)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.instr(text, text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.instr(1, $1, $2, 1)$$)",
     // Whole-number division and remainder of the operands rounded to whole numbers.
-    R"(CREATE OR REPLACE FUNCTION mervanta.mv_idiv(double precision, double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.round($1)::bigint / pg_catalog.round($2)::bigint$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.mv_mod(double precision, double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.round($1)::bigint % pg_catalog.round($2)::bigint$$)",
+    // Not inlined: the server would divide written numbers while it plans, in a value IIf does
+    // not take too.
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_idiv(double precision, double precision) RETURNS bigint LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    RETURN pg_catalog.round($1)::bigint / pg_catalog.round($2)::bigint;
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_mod(double precision, double precision) RETURNS bigint LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    RETURN pg_catalog.round($1)::bigint % pg_catalog.round($2)::bigint;
+END
+$$)",
     // "+" and "-" of operands whose kinds the statement does not show, chosen by their types.
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_plus(text, text) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 BEGIN
