@@ -1,6 +1,7 @@
 #include "FakeXdgOpen.h"
 #include "PgTestServer.h"
 #include "PressButton.h"
+#include "ResourceWatch.h"
 #include "ScopedEnv.h"
 #include "ScopedReaderLimit.h"
 #include "ShopFixture.h"
@@ -569,6 +570,38 @@ TEST_P(QueryDlgTest, OperatorsEndlessStatementEndsAtTheLimit)
     EXPECT_EQ(whileFilling, Qt::WaitCursor);
     EXPECT_EQ(dlg.m_nRowCount, 4);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// An operator's large rows end at the bound as the dialog's process holds them: the rows as read
+// and the grid's texts of them together stay within a small multiple of it (a text counted
+// once, as read, let the process reach four times the bound).
+TEST_F(QueryDlgTest, OperatorsLargeRowsEndAtTheBoundAsTheWindowHoldsThem)
+{
+    g_nUserRights = 16388;
+    constexpr qint64 kBound = 48 * 1024 * 1024;
+    const struct Bound
+    {
+        Bound() { db::SetReaderResultLimit(kBound); }
+        ~Bound() { db::SetReaderResultLimit(qint64(512) * 1024 * 1024); }
+    } bound;
+    for (int i = 1; i <= 60; ++i)
+        db().execute(u"INSERT INTO 产品 (产品名称) VALUES (?)"_s, {u"产品%1"_s.arg(i)});
+    // 61 rows of 2 MB each: 122 MB of text.
+    const QString file = theApp.m_strAppFolder + u"大.Sql"_s;
+    ASSERT_TRUE(
+        text::writeLines(file, {u"SELECT String(2000000, 'x') & 产品编码 AS x FROM 产品"_s}));
+    CMyQueryDlg dlg;
+    dlg.initDialog();
+    ResourceWatch watch;
+    ui::FileDialog::queueFileName(file);
+    PressButton(&dlg, u"openFileButton"_s);
+    ui::FileDialog::clear();
+    const ResourceWatch::Figures figures = watch.stop();
+    ASSERT_EQ(texts().size(), 1);
+    EXPECT_EQ(texts().first().section(u'\n', 0, 0), db::ReaderResultTooLargeText(kBound));
+    EXPECT_GT(dlg.m_nRowCount, 1);
+    EXPECT_LT(dlg.m_nRowCount, 61);
+    EXPECT_LT(figures.processPeak, 2 * kBound) << figures.processPeak / (1024 * 1024) << " MB";
 }
 
 // An operator's rows that the fill reaches only after his statement's limit are let go: the

@@ -5,9 +5,9 @@
 
 #include "core/ProductPicture.h"
 #include "platform/db/Backend.h"
-#include "platform/db/jet/JetTranslator.h"
 #include "platform/db/PgBackend.h"
 #include "platform/db/QueryRows.h"
+#include "platform/db/jet/JetTranslator.h"
 #include "posting/FieldText.h"
 #include "posting/Report.h"
 
@@ -529,8 +529,8 @@ TEST_P(QueryToolSafetyTest, TheAdministratorsRowsEndAtTheOperatorsBound)
         Bound() { db::SetReaderResultLimit(kBound); }
         ~Bound() { db::SetReaderResultLimit(qint64(512) * 1024 * 1024); }
     } bound;
-    // 21 rows of some 30 KB each.
-    const QString statement = u"SELECT 产品名称 & String(30000, 'x') AS t FROM 产品"_s;
+    // 21 rows of some 10 KB each, 30 KB each as the process holds them.
+    const QString statement = u"SELECT 产品名称 & String(10000, 'x') AS t FROM 产品"_s;
     for (const CPostingContext* context : {&m_clerk, &m_context}) {
         SCOPED_TRACE(context->rights);
         CStatementRun run = RunUserStatement(*context, statement, 4);

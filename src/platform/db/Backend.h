@@ -327,6 +327,9 @@ QString StatementFailureText(const QString& engineText, const QByteArray& sqlSta
 // lower it; sessions opened afterwards take the new value.
 qint64 ReaderResultLimit();
 void SetReaderResultLimit(qint64 bytes);
+// A text's bytes count this many times against it, as the process holds them: once in the rows
+// as read, and up to twice again in the window's own text of it (two bytes a character).
+constexpr int kReaderHeldTextFactor = 3;
 // What an operator is told of a statement whose rows together pass bytes.
 QString ReaderResultTooLargeText(qint64 bytes);
 // What an operator is told when the limit passed while rows were still to be read: the rows read

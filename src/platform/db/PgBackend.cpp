@@ -2,10 +2,10 @@
 
 #include "DbError.h"
 #include "Literals.h"
-#include "platform/db/jet/PgJetFunctions.h"
 #include "PgQueryTree.h"
 #include "PgReaderCalls.h"
 #include "Value.h"
+#include "platform/db/jet/PgJetFunctions.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -467,8 +467,7 @@ void PgBackend::installSupport()
                 run(u"CREATE SCHEMA IF NOT EXISTS mervanta; CREATE EXTENSION IF NOT EXISTS "
                     "citext SCHEMA mervanta"_s);
                 // The definitions name the type citext wherever a shop had installed it.
-                run(u"SET LOCAL search_path TO "_s +
-                    escaped(support().first, Escape::Identifier));
+                run(u"SET LOCAL search_path TO "_s + escaped(support().first, Escape::Identifier));
                 for (const QString& sql : pgJetFunctionDefinitions())
                     run(sql);
                 // The schemas whose reader was given the program's tables alone (see
@@ -1181,7 +1180,7 @@ private:
                         m_bytes += length / 2;
                     break;
                 default:
-                    m_bytes += length;
+                    m_bytes += kReaderHeldTextFactor * length;
                     break;
                 }
             }
@@ -1269,9 +1268,10 @@ bool PgBackend::judgeTree(const QString& sql, ResultPtr& syntaxError)
     if (!parsed)
         return false;
     if (parsed->tree.isEmpty())
-        throw DbError(u"查询的执行计划超过了 %1 MB，不能执行。请缩短语句中很长的文字或数值列表。"_s.arg(
-                          PgReaderCalls::kPlanBytes / (1024 * 1024)),
-                      QString(), sql);
+        throw DbError(
+            u"查询的执行计划超过了 %1 MB，不能执行。请缩短语句中很长的文字或数值列表。"_s.arg(
+                PgReaderCalls::kPlanBytes / (1024 * 1024)),
+            QString(), sql);
     const std::optional<PgTreeValue> tree = PgTreeValue::parse(parsed->tree);
     if (!tree)
         throw DbError(ReaderFunctionRefusal(u"EXPLAIN"_s), QString(), sql);

@@ -3,8 +3,8 @@
 #include "DbError.h"
 #include "Literals.h"
 #include "QueryRows.h"
-#include "platform/db/jet/SqliteFunctions.h"
 #include "Value.h"
+#include "platform/db/jet/SqliteFunctions.h"
 
 #include <QFileInfo>
 #include <QScopedValueRollback>
@@ -260,8 +260,8 @@ bool isReaderFunction(const char* name)
         // scalar
         "abs", "char", "coalesce", "concat", "concat_ws", "format", "hex", "ifnull", "iif", "instr",
         "length", "like", "likelihood", "likely", "lower", "ltrim", "max", "min", "nullif",
-        "octet_length", "quote", "random", "replace", "round", "rtrim", "sign", "soundex",
-        "substr", "substring", "trim", "typeof", "unhex", "unicode", "unlikely", "upper",
+        "octet_length", "quote", "random", "replace", "round", "rtrim", "sign", "soundex", "substr",
+        "substring", "trim", "typeof", "unhex", "unicode", "unlikely", "upper",
         // aggregate and window
         "avg", "count", "group_concat", "string_agg", "sum", "total", "row_number", "rank",
         "dense_rank", "percent_rank", "cume_dist", "ntile", "lag", "lead", "first_value",
@@ -734,8 +734,10 @@ void SqliteBackend::countRow(sqlite3_stmt* stmt, int columns, const ResultSink& 
     for (int c = 0; c < columns; ++c) {
         // Asked of a number, the engine would turn it into a text first.
         const int type = sqlite3_column_type(stmt, c);
-        const bool kept = type == SQLITE_TEXT || (type == SQLITE_BLOB && sink.keepsBytesOf(c));
-        bytes += kCell + (kept ? sqlite3_column_bytes(stmt, c) : 0);
+        const qint64 held = type == SQLITE_TEXT                           ? kReaderHeldTextFactor
+                            : type == SQLITE_BLOB && sink.keepsBytesOf(c) ? 1
+                                                                          : 0;
+        bytes += kCell + held * sqlite3_column_bytes(stmt, c);
     }
     if (bytes > m_resultLimit)
         throw DbError(ReaderResultTooLargeText(m_resultLimit));

@@ -124,10 +124,11 @@ TEST_F(ReaderSessionTest, AStatementsRowsTogetherStayBounded)
             rows.moveNext();
     });
     EXPECT_EQ(failure, expected);
-    EXPECT_EQ(rows.recordCount(), 8 * 1024 * 1024 / (100000 + 16));
+    // A text counts as the process holds it: its bytes as read and the window's copy of it.
+    EXPECT_EQ(rows.recordCount(), 8 * 1024 * 1024 / (db::kReaderHeldTextFactor * 100000 + 16));
     // Rows within the bound read whole, and the session goes on.
     EXPECT_EQ(
-        db::QueryRows(m_reader->backend(), u"SELECT String(100000, 'x') AS x FROM 产品"_s).size(),
+        db::QueryRows(m_reader->backend(), u"SELECT String(50000, 'x') AS x FROM 产品"_s).size(),
         51);
 }
 
@@ -148,9 +149,8 @@ TEST_F(ReaderSessionTest, ValuesStayBoundedAndStoredPicturesRead)
                         .startsWith(db::ReaderFunctionRefusal(blob)))
             << blob.toStdString();
     // Other values fail with the engine's description.
-    for (const QString& sql :
-         {u"SELECT group_concat(String(1000000, 'x')) AS g FROM 产品"_s,
-          u"SELECT hex(String(5000000, 'x')) AS h FROM 产品"_s})
+    for (const QString& sql : {u"SELECT group_concat(String(1000000, 'x')) AS g FROM 产品"_s,
+                               u"SELECT hex(String(5000000, 'x')) AS h FROM 产品"_s})
         EXPECT_TRUE(readerError(sql).contains(u"string or blob too big"_s)) << sql.toStdString();
     // Replace is the program's, which refuses before it builds.
     EXPECT_TRUE(
@@ -160,8 +160,9 @@ TEST_F(ReaderSessionTest, ValuesStayBoundedAndStoredPicturesRead)
     // Nor does the engine take a statement longer than any an operator types.
     const QString longStatement =
         u"SELECT '"_s + QString(db::SqliteBackend::kReaderSqlBytes, u'x') + u"' AS x FROM 产品"_s;
-    EXPECT_TRUE(readerError(longStatement)
-                    .startsWith(u"语句太长：最多 1000000 个字节。\n数据库错误：statement too long"_s));
+    EXPECT_TRUE(
+        readerError(longStatement)
+            .startsWith(u"语句太长：最多 1000000 个字节。\n数据库错误：statement too long"_s));
 
     const QByteArray picture(bound - 1024 * 1024, '\xab');
     conn().execute(u"UPDATE 产品 SET 图片 = ? WHERE 产品编码 = 7"_s, {picture});
