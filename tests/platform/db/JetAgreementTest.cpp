@@ -104,19 +104,6 @@ const std::vector<LeftOut>& leftOut()
          [](const QString& local, const QString& server) {
              return local.startsWith(u'!') != server.startsWith(u'!');
          }},
-        {"types: a date with a text, or a number less a date, through + - \\ Mod: the local file "
-         "tells 类型不符 (or fails on another part first), the server has no form of the operator "
-         "for the pair",
-         [](C c) {
-             return anyPartOf(c, [](const JetExpr& e, T, const JetExpr*) {
-                 return e.kind == JetExpr::Kind::Operator &&
-                        std::any_of(e.parts.begin(), e.parts.end(),
-                                    [](const JetExpr& p) { return p.type == T::Date; });
-             });
-         },
-         [](const QString& local, const QString& server) {
-             return local.startsWith(u'!') && server.contains(u"不存在"_s);
-         }},
         {"types: Nz of a Null number is \"\" on the local file and Null on the server (the grid "
          "shows both empty); sorted or grouped by, the local file puts it last, the server first",
          [](C c) {

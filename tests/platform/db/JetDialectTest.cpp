@@ -315,6 +315,13 @@ const JetCase kCases[] = {
     {"SELECT Switch(库存数 = 0, 1, 库存数 <> 0, 10 \\ 库存数), Choose(1, 2, 1 \\ 库存数) "
      "FROM 产品 WHERE 产品编码 = 2",
      "1|2"},
+    // a date with a text: a number's text moves it, another text is the statement's error
+    {"SELECT #2024-1-20 12:00# + '2', '1' + #2024-1-20#, #2024-1-20# - '1'",
+     "2024-1-22 12:00:00|2024-1-21|2024-1-19"},
+    {"SELECT #2024-1-20# + 'a'", "!类型不符：“2024-01-20 00:00:00”+“a”"},
+    {"SELECT 'a' + #2024-1-20#", "!类型不符：“a”+“2024-01-20 00:00:00”"},
+    {"SELECT 1 - #2024-3-5#", "!类型不符：“1”-“2024-03-05 00:00:00”"},
+    {"SELECT 100000 \\ #2024-1-20#, 100000 Mod #2024-1-20#", "2|9378"},
     // Asc(...) before an operator is the function, not the word of an order
     {"SELECT 付款号 FROM 付款单 ORDER BY Asc(备注) - 48, 付款号", "3\n5\n1\n2\n4"},
     // an operator's LIKE pattern is a text written in the statement, on both engines

@@ -356,8 +356,9 @@ JetType JetTypes::compute(int from, int to) const
             return JetType::Null;
         if (left == JetType::Date && right == JetType::Date)
             return minus ? JetType::Number : JetType::Date;
-        if ((left == JetType::Date && isNumeric(right)) ||
-            (!minus && right == JetType::Date && isNumeric(left)))
+        // (A text with a date moves it when the text is a number, else fails.)
+        if ((left == JetType::Date && (isNumeric(right) || right == JetType::Text)) ||
+            (!minus && right == JetType::Date && (isNumeric(left) || left == JetType::Text)))
             return JetType::Date;
         if (!minus && left == JetType::Text && right == JetType::Text)
             return JetType::Text;

@@ -963,6 +963,49 @@ $$)",
     // A date as the old engine's day count from 1899-12-30, the time of day (whole seconds) its
     // fraction, and back; before day zero the fraction still counts forwards from midnight.
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_serialof(timestamp) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT CASE WHEN d >= 0 THEN d + t ELSE d - t END FROM (SELECT ($1::date - DATE '1899-12-30')::double precision AS d, floor(extract(epoch FROM $1::time))::double precision / 86400 AS t) s$$)",
+    // A date with a text, or a number less a date: a text that is a number moves the date by
+    // that many days, any other pair is the statement's error in the local file's words (a date
+    // written as it is stored there).
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_mismatch(text, text, text) RETURNS double precision LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    RAISE EXCEPTION USING MESSAGE = '类型不符：“' || $1 || '”' || $2 || '“' || $3 || '”';
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_stored(timestamp) RETURNS text LANGUAGE sql IMMUTABLE STRICT AS $$SELECT to_char($1, 'YYYY-MM-DD HH24:MI:SS')$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_plus(timestamp, text) RETURNS timestamp LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    IF mervanta.isnumeric($2) <> 0 THEN
+        RETURN mervanta.mv_plus($1, mervanta.cdbl($2));
+    END IF;
+    PERFORM mervanta.mv_mismatch(mervanta.mv_stored($1), '+', $2);
+    RETURN NULL;
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_plus(text, timestamp) RETURNS timestamp LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    IF mervanta.isnumeric($1) <> 0 THEN
+        RETURN mervanta.mv_plus($2, mervanta.cdbl($1));
+    END IF;
+    PERFORM mervanta.mv_mismatch($1, '+', mervanta.mv_stored($2));
+    RETURN NULL;
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_minus(timestamp, text) RETURNS timestamp LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    IF mervanta.isnumeric($2) <> 0 THEN
+        RETURN mervanta.mv_minus($1, mervanta.cdbl($2));
+    END IF;
+    PERFORM mervanta.mv_mismatch(mervanta.mv_stored($1), '-', $2);
+    RETURN NULL;
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_minus(text, timestamp) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_mismatch($1, '-', mervanta.mv_stored($2))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_minus(double precision, timestamp) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_mismatch(mervanta.mv_numtext($1), '-', mervanta.mv_stored($2))$$)",
+    // "\" and Mod of a date: its day count.
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_idiv(double precision, timestamp) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_idiv($1, mervanta.mv_serialof($2))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_idiv(timestamp, double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_idiv(mervanta.mv_serialof($1), $2)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_mod(double precision, timestamp) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_mod($1, mervanta.mv_serialof($2))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_mod(timestamp, double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_mod(mervanta.mv_serialof($1), $2)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_serialdate(double precision, text) RETURNS timestamp LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 DECLARE
     whole double precision := trunc($1);

@@ -1567,8 +1567,20 @@ template <bool Remainder> void wholeDivision(sqlite3_context* ctx, int argc, sql
         sqlite3_result_null(ctx);
         return;
     }
-    const std::optional<qint64> a = wholeOperand(argv[0]);
-    const std::optional<qint64> b = wholeOperand(argv[1]);
+    // A text (a date as the file stores it, a number's text) is read as a number is read
+    // elsewhere: a date as its day count.
+    bool told = false;
+    auto operand = [&](sqlite3_value* v) -> std::optional<qint64> {
+        if (told || sqlite3_value_type(v) != SQLITE_TEXT)
+            return told ? std::nullopt : wholeOperand(v);
+        const std::optional<double> n = numberArg(ctx, v, Remainder ? "Mod" : "\\");
+        told = !n;
+        return n ? wholeNumber(std::nearbyint(*n)) : std::nullopt;
+    };
+    const std::optional<qint64> a = operand(argv[0]);
+    const std::optional<qint64> b = operand(argv[1]);
+    if (told)
+        return;
     if (!a || !b)
         return resultError(ctx, outOfRangeText());
     if (*b == 0)
@@ -1634,6 +1646,16 @@ void plusFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             return resultError(ctx, u"日期加减的结果超出日期的范围。"_s);
         const qint64 seconds = qint64(std::llround(*nb * 86400.0));
         const QDateTime moved = da->addSecs(minus ? -seconds : seconds);
+        if (!isStorableDate(moved))
+            return resultError(ctx, u"日期加减的结果超出日期的范围。"_s);
+        resultText(ctx, canonicalDateTime(moved));
+        return;
+    }
+    if (db && na && !minus) {
+        // A number of days and a date: the date moved, as the other way round.
+        if (!(std::fabs(*na) <= 4e6))
+            return resultError(ctx, u"日期加减的结果超出日期的范围。"_s);
+        const QDateTime moved = db->addSecs(qint64(std::llround(*na * 86400.0)));
         if (!isStorableDate(moved))
             return resultError(ctx, u"日期加减的结果超出日期的范围。"_s);
         resultText(ctx, canonicalDateTime(moved));
