@@ -322,6 +322,9 @@ const JetCase kCases[] = {
     {"SELECT 'a' + #2024-1-20#", "!类型不符：“a”+“2024-01-20 00:00:00”"},
     {"SELECT 1 - #2024-3-5#", "!类型不符：“1”-“2024-03-05 00:00:00”"},
     {"SELECT 100000 \\ #2024-1-20#, 100000 Mod #2024-1-20#", "2|9378"},
+    // a comparison with Null, and Null divided, are Null on both engines, the rest not computed
+    {"SELECT COUNT(*) FROM 产品 WHERE TimeValue('原木色') <> Null - 产品编码", "0"},
+    {"SELECT ((Null \\ 产品编码) - MonthName(产品编码)) & '|' FROM 产品 WHERE 产品编码 = 1", "|"},
     // Asc(...) before an operator is the function, not the word of an order
     {"SELECT 付款号 FROM 付款单 ORDER BY Asc(备注) - 48, 付款号", "3\n5\n1\n2\n4"},
     // an operator's LIKE pattern is a text written in the statement, on both engines

@@ -1013,6 +1013,7 @@ public:
                         // computed
             ChooseCase, // Choose(index, value, ...) likewise
             NzOfNull,   // Nz(value, other) of which one is Null as written: the other one
+            NullValue,  // a comparison with Null as written: Null
             Heading,    // an expression of a select list without a name of its own
         } kind;
     };
@@ -1422,6 +1423,21 @@ public:
                     m_wraps.push_back({from, to, Wrap::ValueText});
                 continue;
             }
+            // A comparison with Null as written is Null, its other side never computed (the
+            // server would leave it out, the local file not); BETWEEN only of a Null value.
+            const bool between = isWord(at(s), u"between");
+            const bool in = isWord(at(s), u"in");
+            bool nullSide = false;
+            for (size_t k = 0; k < operands.size() && !in; ++k) {
+                if ((!between || k == 0) &&
+                    m_types.typeOf(operands[k].first, operands[k].second) == JetType::Null)
+                    nullSide = true;
+            }
+            if (nullSide) {
+                m_wraps.push_back(
+                    {operands.front().first, operands.back().second, Wrap::NullValue});
+                continue;
+            }
             bool dates = false, texts = false, numbers = false;
             for (const auto& [a, b] : operands) {
                 const JetType type = m_types.typeOf(a, b);
@@ -1597,7 +1613,8 @@ public:
         // come innermost, so that the others still wrap what they write.
         auto rewrites = [](Wrap::Kind k) {
             return k == Wrap::TableOrder || k == Wrap::TextNz || k == Wrap::DateOnly ||
-                   k == Wrap::SwitchCase || k == Wrap::ChooseCase || k == Wrap::NzOfNull;
+                   k == Wrap::SwitchCase || k == Wrap::ChooseCase || k == Wrap::NzOfNull ||
+                   k == Wrap::NullValue;
         };
         int best = -1;
         for (size_t i = 0; i < m_wraps.size(); ++i) {
@@ -1633,6 +1650,9 @@ public:
                     emitRange(w.from + 2, w.to - 1).trimmed() + u", '')"_s;
         } else if (w.kind == Wrap::DateOnly) {
             inner = emitRange(w.from + 2, w.to - 1).trimmed();
+        } else if (w.kind == Wrap::NullValue) {
+            m_active[i] = 0;
+            return u"NULL"_s;
         } else if (w.kind == Wrap::NzOfNull) {
             // The one that is not Null (the server would not know the type of the Null).
             const auto args = items(w.from + 2, w.to - 1);
@@ -1694,6 +1714,7 @@ public:
         case Wrap::SwitchCase:
         case Wrap::ChooseCase:
         case Wrap::NzOfNull:
+        case Wrap::NullValue:
             return inner;
         case Wrap::TextNumber:
             return m_backend.functionName(u"cdbl"_s) + u'(' + inner + u')';

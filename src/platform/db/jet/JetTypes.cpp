@@ -367,8 +367,12 @@ JetType JetTypes::compute(int from, int to) const
                                                                            : JetType::Number;
         return JetType::Unknown;
     }
-    if (product >= 0)
+    if (product >= 0) {
+        // Null multiplied, divided or raised is Null.
+        if (typeOf(from, product) == JetType::Null || typeOf(product + 1, to) == JetType::Null)
+            return JetType::Null;
         return JetType::Number;
+    }
     if (isPunct(at(from), u"-") || isPunct(at(from), u"+")) {
         const JetType operand = typeOf(from + 1, to);
         return operand == JetType::Boolean ? JetType::Number : operand;
