@@ -255,10 +255,10 @@ TEST_P(ServerReaderBoundsTest, WhatAStatementUsesIsJudgedByItsIdentityNotItsSpel
         {u"SELECT 产品名称::xml AS x FROM 产品"_s, db::PgReaderCalls::typeRefusal(u"xml"_s)},
     };
     for (const auto& c : cases) {
-        QElapsedTimer clock;
-        clock.start();
-        EXPECT_EQ(readerError(c.sql).section(u'\n', 0, 0), c.refusal) << c.sql.toStdString();
-        EXPECT_LT(clock.elapsed(), 10 * 1000); // gross: refused before it runs
+        const QString failure = readerError(c.sql);
+        EXPECT_EQ(failure.section(u'\n', 0, 0), c.refusal) << c.sql.toStdString();
+        // Refused before it runs: the program's judgement alone, no word of the engine's.
+        EXPECT_FALSE(failure.contains(u"数据库错误："_s)) << failure.left(300).toStdString();
     }
     // Judged alike inside a transaction of the reader's, which is read-only.
     {
