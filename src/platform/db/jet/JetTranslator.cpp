@@ -748,6 +748,28 @@ public:
         return out;
     }
 
+    // The select list of the SELECT at s, [first item, end): after DISTINCT and TOP, up to the
+    // FROM, INTO, UNION or ORDER BY that ends it.
+    std::pair<int, int> selectList(int s) const
+    {
+        int p = s + 1;
+        if (wordAt(p, u"distinct") || wordAt(p, u"distinctrow"))
+            ++p;
+        if (wordAt(p, u"top"))
+            p += wordAt(p + 2, u"percent") ? 3 : 2;
+        int end = p;
+        for (int depth = 0; end < count(); ++end) {
+            if (isPunct(at(end), u"("))
+                ++depth;
+            else if (isPunct(at(end), u")") && --depth < 0)
+                break;
+            else if (depth == 0 && (isWord(at(end), u"from") || isWord(at(end), u"into") ||
+                                    isWord(at(end), u"union") || isWord(at(end), u"order")))
+                break;
+        }
+        return {p, end};
+    }
+
     // Whether [from, to) is a whole key of an ORDER BY or GROUP BY list, where the server takes
     // a bare NULL for a column's number.
     bool wholeSortKey(int from, int to) const
@@ -1202,20 +1224,7 @@ public:
                 }
                 markCondition(s + 1, then);
             } else if (isWord(t, u"select")) {
-                int p = s + 1;
-                if (wordAt(p, u"distinct") || wordAt(p, u"distinctrow"))
-                    ++p;
-                if (wordAt(p, u"top"))
-                    p += wordAt(p + 2, u"percent") ? 3 : 2;
-                int end = p;
-                for (int depth = 0; end < count(); ++end) {
-                    if (isPunct(at(end), u"("))
-                        ++depth;
-                    else if (isPunct(at(end), u")") && --depth < 0)
-                        break;
-                    else if (depth == 0 && (isWord(at(end), u"from") || isWord(at(end), u"into")))
-                        break;
-                }
+                const auto [p, end] = selectList(s);
                 for (auto [a, b] : items(p, end)) {
                     if (b - a >= 3 && wordAt(b - 2, u"as"))
                         b -= 2;
@@ -1517,20 +1526,7 @@ public:
             } else if (isPunct(at(s), u")")) {
                 --depth;
             } else if (isWord(at(s), u"select")) {
-                int p = s + 1;
-                if (wordAt(p, u"distinct") || wordAt(p, u"distinctrow"))
-                    ++p;
-                if (wordAt(p, u"top"))
-                    p += wordAt(p + 2, u"percent") ? 3 : 2;
-                int end = p;
-                for (int d = 0; end < count(); ++end) {
-                    if (isPunct(at(end), u"("))
-                        ++d;
-                    else if (isPunct(at(end), u")") && --d < 0)
-                        break;
-                    else if (d == 0 && (isWord(at(end), u"from") || isWord(at(end), u"union")))
-                        break;
-                }
+                const auto [p, end] = selectList(s);
                 const bool united = s > 0 && (wordAt(s - 1, u"union") ||
                                               (wordAt(s - 1, u"all") && wordAt(s - 2, u"union")));
                 lists.push_back({depth, items(p, end), united});
@@ -1781,21 +1777,7 @@ public:
         for (int s = 0; s < count(); ++s) {
             if (!isWord(at(s), u"select"))
                 continue;
-            int p = s + 1;
-            if (wordAt(p, u"distinct") || wordAt(p, u"distinctrow"))
-                ++p;
-            if (wordAt(p, u"top"))
-                p += wordAt(p + 2, u"percent") ? 3 : 2;
-            int end = p;
-            for (int depth = 0; end < count(); ++end) {
-                if (isPunct(at(end), u"("))
-                    ++depth;
-                else if (isPunct(at(end), u")") && --depth < 0)
-                    break;
-                else if (depth == 0 && (isWord(at(end), u"from") || isWord(at(end), u"into") ||
-                                        isWord(at(end), u"union") || isWord(at(end), u"order")))
-                    break;
-            }
+            const auto [p, end] = selectList(s);
             expressions = 0;
             for (auto [a, b] : items(p, end)) {
                 if (b <= a || m_headings.contains(a))
