@@ -62,17 +62,18 @@ $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."mid"(text, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT substr($1, greatest(round($2)::integer, 1))$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."mid"(text, double precision, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT substr($1, greatest(round($2)::integer, 1), greatest(round($3)::integer, 0))$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."len"(text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT char_length($1)$$)",
-    
+
     R"(CREATE OR REPLACE FUNCTION mervanta."int"(double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT floor($1)::bigint$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."fix"(double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT trunc($1)::bigint$$)",
     // Half away from zero, as the local database rounds.
-    // Halves to the even neighbour; beyond the old engine's Integer or Long the value is out of range.
+    // Halves to the even neighbour; beyond the old engine's Integer or Long the value is out of
+    // range.
     R"(CREATE OR REPLACE FUNCTION mervanta."cint"(double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT $1::smallint::bigint$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."clng"(double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT $1::integer::bigint$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."cdbl"(double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT $1$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."csng"(double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT $1$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."cstr"(text) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT $1$$)",
-    
+
     // A leading blank where a minus sign would stand.
     R"(CREATE OR REPLACE FUNCTION mervanta."str"(double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT (CASE WHEN $1 < 0 THEN '' ELSE ' ' END || mervanta.mv_numtext($1))$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."nz"(anycompatible, anycompatible) RETURNS anycompatible LANGUAGE sql IMMUTABLE AS $$SELECT coalesce($1, $2)$$)",
@@ -91,7 +92,7 @@ $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."format"(double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_numtext($1)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."format"(text) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT $1$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."format"(boolean) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT CASE WHEN $1 THEN '-1' ELSE '0' END$$)",
-    
+
     // Date arithmetic and the other functions of the old dialect; intervals yyyy q m y d w ww h n
     // s.
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_interval(text, double precision) RETURNS interval LANGUAGE plpgsql IMMUTABLE STRICT AS $$
@@ -567,7 +568,8 @@ $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.isdate(double precision) RETURNS integer LANGUAGE sql IMMUTABLE AS $$SELECT CASE WHEN $1 IS NULL THEN 0 ELSE 0 END$$)",
     // Choose(n, a, b, ...): the n-th (rounded), Null past the end.
     R"(CREATE OR REPLACE FUNCTION mervanta.choose(double precision, VARIADIC anycompatiblearray) RETURNS anycompatible LANGUAGE sql IMMUTABLE AS $$SELECT $2[round($1)::integer]$$)",
-    // The shop's locale: 一月 / 1月, 星期五 / 周五 (Sunday first unless the third argument says another
+    // The shop's locale: 一月 / 1月, 星期五 / 周五 (Sunday first unless the third argument says
+    // another
     // first day).
     R"(CREATE OR REPLACE FUNCTION mervanta.monthname(double precision, boolean) RETURNS citext LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 DECLARE
@@ -1558,10 +1560,10 @@ QStringList dateTakerDefinitions(const DateTaker& f)
                 types << (given == 0 ? u"timestamp"_s
                                      : (given == 1 ? u"text"_s : u"double precision"_s));
                 const QString name = QString::fromUtf8(f.jetName);
-                args << (given == 0 ? arg
-                                    : (given == 1 ? u"mervanta.mv_cdate(%1, '%2')"_s.arg(arg, name)
-                                                  : u"mervanta.mv_daycount(%1, '%2')"_s.arg(
-                                                        arg, name)));
+                args << (given == 0
+                             ? arg
+                             : (given == 1 ? u"mervanta.mv_cdate(%1, '%2')"_s.arg(arg, name)
+                                           : u"mervanta.mv_daycount(%1, '%2')"_s.arg(arg, name)));
             }
         }
         definitions << u"CREATE OR REPLACE FUNCTION mervanta.%1(%2) RETURNS %3 LANGUAGE sql "
@@ -1577,25 +1579,32 @@ QStringList dateTakerDefinitions(const DateTaker& f)
 constexpr int kSwitchPairs = 50;
 
 // Replace given a number or a date where it takes a text: its text.
+// Each way of giving texts in the given places a number or a date (not texts alone), first
+// places slowest: the types of the places, in order.
+template <typename F> void forEachTextGiven(int places, F&& form)
+{
+    const QString types[] = {u"text"_s, u"double precision"_s, u"timestamp"_s};
+    int combinations = 1;
+    for (int i = 0; i < places; ++i)
+        combinations *= 3;
+    for (int n = 1; n < combinations; ++n) {
+        QStringList given;
+        for (int i = places - 1, rest = n; i >= 0; --i, rest /= 3)
+            given.prepend(types[rest % 3]);
+        form(given);
+    }
+}
+
 QStringList replaceForms()
 {
     QStringList forms;
-    const char* const types[] = {"text", "double precision", "timestamp"};
-    for (const char* a : types) {
-        for (const char* b : types) {
-            for (const char* c : types) {
-                if (a == types[0] && b == types[0] && c == types[0])
-                    continue;
-                forms << u"CREATE OR REPLACE FUNCTION mervanta.mv_replace(%1, %2, %3, double "
-                         "precision DEFAULT 1, double precision DEFAULT -1, double precision "
-                         "DEFAULT 1) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT "
-                         "mervanta.mv_replace(mervanta.mv_astext($1), mervanta.mv_astext($2), "
-                         "mervanta.mv_astext($3), $4, $5, $6)$$"_s.arg(QString::fromLatin1(a),
-                                                                       QString::fromLatin1(b),
-                                                                       QString::fromLatin1(c));
-            }
-        }
-    }
+    forEachTextGiven(3, [&](const QStringList& t) {
+        forms << u"CREATE OR REPLACE FUNCTION mervanta.mv_replace(%1, %2, %3, double "
+                 "precision DEFAULT 1, double precision DEFAULT -1, double precision "
+                 "DEFAULT 1) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT "
+                 "mervanta.mv_replace(mervanta.mv_astext($1), mervanta.mv_astext($2), "
+                 "mervanta.mv_astext($3), $4, $5, $6)$$"_s.arg(t[0], t[1], t[2]);
+    });
     return forms;
 }
 
@@ -1603,20 +1612,14 @@ QStringList replaceForms()
 QStringList strCompForms()
 {
     QStringList forms;
-    const char* const types[] = {"text", "double precision", "timestamp"};
-    for (const char* a : types) {
-        for (const char* b : types) {
-            if (a == types[0] && b == types[0])
-                continue;
-            for (const bool compare : {false, true})
-                forms << u"CREATE OR REPLACE FUNCTION mervanta.strcomp(%1, %2%3) RETURNS integer "
-                         "LANGUAGE sql IMMUTABLE AS $$SELECT "
-                         "mervanta.strcomp(mervanta.mv_astext($1), mervanta.mv_astext($2)%4)$$"_s
-                             .arg(QString::fromLatin1(a), QString::fromLatin1(b),
-                                  compare ? u", double precision"_s : QString(),
-                                  compare ? u", $3"_s : QString());
-        }
-    }
+    forEachTextGiven(2, [&](const QStringList& t) {
+        for (const bool compare : {false, true})
+            forms << u"CREATE OR REPLACE FUNCTION mervanta.strcomp(%1, %2%3) RETURNS integer "
+                     "LANGUAGE sql IMMUTABLE AS $$SELECT "
+                     "mervanta.strcomp(mervanta.mv_astext($1), mervanta.mv_astext($2)%4)$$"_s.arg(
+                         t[0], t[1], compare ? u", double precision"_s : QString(),
+                         compare ? u", $3"_s : QString());
+    });
     return forms;
 }
 
@@ -1624,33 +1627,28 @@ QStringList strCompForms()
 QStringList searchForms()
 {
     QStringList forms;
-    const char* const types[] = {"text", "double precision", "timestamp"};
-    for (const char* a : types) {
-        for (const char* b : types) {
-            if (a == types[0] && b == types[0])
-                continue;
-            const QString x = QString::fromLatin1(a), y = QString::fromLatin1(b);
-            const auto form = [&](const QString& name, const QString& params, const QString& call) {
-                forms << u"CREATE OR REPLACE FUNCTION mervanta.%1(%2) RETURNS integer LANGUAGE "
-                         "sql IMMUTABLE STRICT AS $$SELECT mervanta.%1(%3)$$"_s.arg(name, params,
-                                                                                   call);
-            };
-            // InStr([start, ]text, sought[, compare])
-            form(u"instr"_s, x + u", "_s + y,
-                 u"1, mervanta.mv_astext($1), mervanta.mv_astext($2), 1"_s);
-            form(u"instr"_s, u"double precision, "_s + x + u", "_s + y,
-                 u"$1, mervanta.mv_astext($2), mervanta.mv_astext($3), 1"_s);
-            form(u"instr"_s, u"double precision, "_s + x + u", "_s + y + u", double precision"_s,
-                 u"$1, mervanta.mv_astext($2), mervanta.mv_astext($3), $4"_s);
-            // InStrRev(text, sought[, start[, compare]])
-            form(u"instrrev"_s, x + u", "_s + y,
-                 u"mervanta.mv_astext($1), mervanta.mv_astext($2), -1, 1"_s);
-            form(u"instrrev"_s, x + u", "_s + y + u", double precision"_s,
-                 u"mervanta.mv_astext($1), mervanta.mv_astext($2), $3, 1"_s);
-            form(u"instrrev"_s, x + u", "_s + y + u", double precision, double precision"_s,
-                 u"mervanta.mv_astext($1), mervanta.mv_astext($2), $3, $4"_s);
-        }
-    }
+    forEachTextGiven(2, [&](const QStringList& t) {
+        const QString& x = t[0];
+        const QString& y = t[1];
+        const auto form = [&](const QString& name, const QString& params, const QString& call) {
+            forms << u"CREATE OR REPLACE FUNCTION mervanta.%1(%2) RETURNS integer LANGUAGE "
+                     "sql IMMUTABLE STRICT AS $$SELECT mervanta.%1(%3)$$"_s.arg(name, params, call);
+        };
+        // InStr([start, ]text, sought[, compare])
+        form(u"instr"_s, x + u", "_s + y,
+             u"1, mervanta.mv_astext($1), mervanta.mv_astext($2), 1"_s);
+        form(u"instr"_s, u"double precision, "_s + x + u", "_s + y,
+             u"$1, mervanta.mv_astext($2), mervanta.mv_astext($3), 1"_s);
+        form(u"instr"_s, u"double precision, "_s + x + u", "_s + y + u", double precision"_s,
+             u"$1, mervanta.mv_astext($2), mervanta.mv_astext($3), $4"_s);
+        // InStrRev(text, sought[, start[, compare]])
+        form(u"instrrev"_s, x + u", "_s + y,
+             u"mervanta.mv_astext($1), mervanta.mv_astext($2), -1, 1"_s);
+        form(u"instrrev"_s, x + u", "_s + y + u", double precision"_s,
+             u"mervanta.mv_astext($1), mervanta.mv_astext($2), $3, 1"_s);
+        form(u"instrrev"_s, x + u", "_s + y + u", double precision, double precision"_s,
+             u"mervanta.mv_astext($1), mervanta.mv_astext($2), $3, $4"_s);
+    });
     return forms;
 }
 
