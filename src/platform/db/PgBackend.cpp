@@ -698,6 +698,20 @@ PgBackend::ResultPtr PgBackend::statement(const QString& sql, const QVariantList
     }
     return r;
 }
+// The end of a pipeline of sql's commands: the sync reached (an operator's statement awaited
+// within its limit), the connection out of pipeline mode.
+void PgBackend::endPipeline(const QString& sql, bool limited)
+{
+    if (limited)
+        awaitResult(sql);
+    while (PGresult* r = PQgetResult(m_conn)) {
+        const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+        PQclear(r);
+        if (sync)
+            break;
+    }
+    PQexitPipelineMode(m_conn);
+}
 
 // Sends the statement with what surrounds it in one round trip: inside a transaction under a
 // savepoint of its own (the server abandons a transaction at its first failed statement; the
@@ -819,15 +833,7 @@ PgBackend::ResultPtr PgBackend::pipelined(const QString& sql, const QVariantList
             main = std::move(r);
     }
     // The end of the pipeline.
-    if (limited)
-        awaitResult(sql);
-    while (PGresult* r = PQgetResult(m_conn)) {
-        const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
-        PQclear(r);
-        if (sync)
-            break;
-    }
-    PQexitPipelineMode(m_conn);
+    endPipeline(sql, limited);
     if (prepared)
         m_prepared.insert(sql, name);
 
@@ -1362,15 +1368,7 @@ std::optional<PgBackend::ParsedStatement> PgBackend::parsedTree(const QString& s
         else if (ok && i == readAt)
             tree = std::move(r);
     }
-    if (limited)
-        awaitResult(sql);
-    while (PGresult* r = PQgetResult(m_conn)) {
-        const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
-        PQclear(r);
-        if (sync)
-            break;
-    }
-    PQexitPipelineMode(m_conn);
+    endPipeline(sql, limited);
     if (PQtransactionStatus(m_conn) != PQTRANS_IDLE)
         PQclear(PQexec(m_conn, "ROLLBACK"));
     if (error) {

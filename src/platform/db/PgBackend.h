@@ -17,7 +17,6 @@ struct pg_result;
 
 namespace db {
 
-
 // The shared database of network mode: PostgreSQL through libpq.
 //
 // How the server is made to behave as the local file does:
@@ -218,6 +217,8 @@ private:
     // Waits until the next result of an operator's statement is in; at its deadline the server
     // is asked to cancel the statement (sql: the statement a failure names).
     void awaitResult(const QString& sql);
+    // Reads a pipeline's remaining results up to its sync and leaves pipeline mode.
+    void endPipeline(const QString& sql, bool limited);
     // A statement's rows handed to sink.
     void readInto(const QString& sql, const QVariantList& params, ResultSink& sink);
     // The rows of answer, the result of sql, handed to sink; mayHold: sink may keep the result
