@@ -138,6 +138,10 @@ CSalesDlg::CSalesDlg(QWidget* parent) : CDocumentEntryDlg(parent), m_ui(new Ui::
     connect(m_ui->discountButton, &QPushButton::clicked, this, &CSalesDlg::OnDiscount);
     connect(m_ui->creditCheck, &QCheckBox::clicked, this, &CSalesDlg::OnCredit);
     connect(m_ui->cashCheck, &QCheckBox::clicked, this, &CSalesDlg::OnCash);
+    connect(&m_gridLines, &CGridCtrl::notify, this, [this](const GRIDNOTIFY& n) {
+        if (n.code == GRIDN_ENDEDIT)
+            OnLineEditEnd(n.row);
+    });
     connect(m_ui->otherIncomeEdit, &QLineEdit::textEdited, this, &CSalesDlg::RecalcTotal);
     connect(m_ui->otherExpenseEdit, &QLineEdit::textEdited, this, &CSalesDlg::OnChangeOtherExpense);
     connect(m_ui->dateEdit, &QLineEdit::textEdited, this, &CSalesDlg::OnChangeDate);
@@ -460,6 +464,8 @@ void CSalesDlg::AppendLine(const CSalesLine& line)
     LineAdded(row);
     m_ui->okButton->setEnabled(true);
     m_ui->printButton->setEnabled(true);
+    // The total counts the new line at once.
+    ShowLineAmounts();
 }
 
 CProductRow CSalesDlg::CatalogueProduct(int row) const
@@ -588,6 +594,8 @@ void CSalesDlg::OnDeleteLine()
     RemoveLine(row);
     m_ui->okButton->setEnabled(true);
     m_ui->deleteButton->setEnabled(false);
+    // The line's amount leaves the total with it.
+    ShowLineAmounts();
 }
 
 void CSalesDlg::OnLineClick(int row)
@@ -625,16 +633,63 @@ void CSalesDlg::OnCash()
 }
 
 // The total waits while the box it is keyed on holds an unfinished number; a bad number in
-// another box is reported and the total is computed from what the members held.
+// another box is reported and the total is computed from what the members held. No box but the
+// total is written back: 其它收入 and 其它支出 keep every keystroke the clerk typed.
 void CSalesDlg::Recalc(QLineEdit* keyed)
 {
     if (m_kind.order || TotalTextWaits(keyed->text()))
         return;
     UpdateData(true);
+    ShowLineAmounts();
+}
+
+void CSalesDlg::OnLineEditEnd(int row)
+{
+    if (row >= 1 && row < m_nLineRows)
+        ShowLineAmounts();
+}
+
+void CSalesDlg::ShowLineAmounts()
+{
     QVector<CSalesLine> lines = GridLines();
+    if (m_kind.order) {
+        RecalcLineAmounts(lines, m_kind);
+        SetGridLines(lines);
+        return;
+    }
     m_dTotal = RecalcSalesTotal(lines, m_kind, m_dOtherIncome, m_dOtherExpense);
     SetGridLines(lines);
-    UpdateData(false);
+    m_ui->totalEdit->setText(CDataExchange::NumberText(m_dTotal));
+}
+
+// A button pressed from the keyboard leaves the focus in the cell being typed; moving it to the
+// grid ends the edit as a click would.
+void CSalesDlg::EndLineEdit()
+{
+    if (m_gridLines.GetCellEditor())
+        m_gridLines.setFocus(Qt::OtherFocusReason);
+}
+
+bool CSalesDlg::DateBoxesHoldDates()
+{
+    struct DateBox
+    {
+        QLineEdit* box;
+        QString label;
+    };
+    QVector<DateBox> boxes{{m_ui->dateEdit, m_kind.dateLabel}};
+    if (m_kind.order)
+        boxes.append({m_ui->deliveryDateEdit, m_ui->deliveryDateLabel->text()});
+    for (const DateBox& d : boxes) {
+        const QString refusal = DateBoxRefusal(d.label, d.box->text());
+        if (refusal.isEmpty())
+            continue;
+        MessageBox::info(this, refusal);
+        d.box->setFocus(Qt::OtherFocusReason);
+        d.box->selectAll();
+        return false;
+    }
+    return true;
 }
 
 void CSalesDlg::RecalcTotal()
@@ -788,16 +843,19 @@ CSalesDocument CSalesDlg::GatherDocument() const
 
 bool CSalesDlg::SaveDocument()
 {
+    EndLineEdit();
     // A refused box or cell is told before the save asks anything.
-    if (!UpdateData(true))
+    if (!UpdateData(true) || (m_nLineRows > 1 && !DateBoxesHoldDates()))
         return false;
     CSalesDocument doc = GatherDocument();
     CSalesSaver saver(PostingContextFromApp());
     if (!CheckBeforeSave(this, [&] { return saver.Check(doc); }))
         return false;
     const CSalesSaveResult result = saver.Save(doc, QuestionBox());
-    // What the save brought to the lines and header (cells it cut, the remark it stored).
+    // What the save brought to the lines and header (cells it cut, the amounts and the total it
+    // worked out, the remark it stored).
     SetGridLines(doc.lines);
+    m_dTotal = doc.total;
     m_strDocNo = doc.docNo;
     m_strRemark = doc.remark;
     UpdateData(false);
@@ -807,6 +865,7 @@ bool CSalesDlg::SaveDocument()
 
 void CSalesDlg::OnCancel()
 {
+    EndLineEdit();
     RecalcTotal();
     if (!SaveDocument())
         return;
@@ -817,6 +876,7 @@ void CSalesDlg::OnCancel()
 
 void CSalesDlg::OnContinue()
 {
+    EndLineEdit();
     if (!SaveForNext(m_ui->continueButton))
         return;
     m_dOtherIncome = 0;

@@ -111,6 +111,16 @@ private:
     void AppendDirectLine();
     void AppendLine(const CSalesLine& line);
     void Recalc(QLineEdit* keyed);
+    // A cell of the lines typed (Enter, Tab, an arrow, a click elsewhere): its line's 金额 and
+    // the total follow at once.
+    void OnLineEditEnd(int row);
+    // Every line's 金额 and the total from the lines as they stand and the 其它收入 and 其它支出
+    // last read; only the lines and the total box are written.
+    void ShowLineAmounts();
+    // An edit still open in the lines ends before a save reads them.
+    void EndLineEdit();
+    // The first date box the save would refuse is told, with the focus in it.
+    bool DateBoxesHoldDates();
     void SetPayment(bool credit);
     void ApplyMode();
     void PickOrder(int mode);

@@ -1,5 +1,6 @@
 #include "ProductionOrder.h"
 
+#include "SalesLines.h"
 #include "SalesPosting.h"
 #include "core/OperationLog.h"
 #include "platform/db/Backend.h"
@@ -72,6 +73,12 @@ void addCustomerIfNew(db::Connection& connection, const QString& customer)
 
 } // namespace
 
+CProductionOrderSave::CProductionOrderSave(const CPostingContext& context, CSalesDocument& doc)
+    : m_context(context), m_doc(doc)
+{
+    RecalcLineAmounts(m_doc.lines, CSalesKind::Of(kOrder));
+}
+
 const QVector<db::FieldInfo>& CProductionOrderSave::lineFields()
 {
     if (m_fields.isEmpty())
@@ -81,6 +88,15 @@ const QVector<db::FieldInfo>& CProductionOrderSave::lineFields()
 
 void CProductionOrderSave::Check(CReport& report)
 {
+    const QString dates[][2] = {{CSalesKind::Of(kOrder).dateLabel, m_doc.date},
+                                {u"交货日期"_s, m_doc.deliveryDate}};
+    for (const auto& [label, text] : dates) {
+        const QString badDate = DateBoxRefusal(label, text);
+        if (!badDate.isEmpty()) {
+            report.Refuse(badDate);
+            return;
+        }
+    }
     report.Append(CheckSalesLineCells(lineFields(), m_doc.lines));
 }
 

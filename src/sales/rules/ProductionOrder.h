@@ -14,10 +14,8 @@
 class CProductionOrderSave : public CSavePhases
 {
 public:
-    CProductionOrderSave(const CPostingContext& context, CSalesDocument& doc)
-        : m_context(context), m_doc(doc)
-    {
-    }
+    // A line with a 单价 has its 金额 brought to 数量 × 单价 first.
+    CProductionOrderSave(const CPostingContext& context, CSalesDocument& doc);
 
     void Check(CReport& report) override;
     bool Ask(const AskFn& ask, CReport& report) override;

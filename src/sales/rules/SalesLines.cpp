@@ -1,5 +1,6 @@
 #include "SalesLines.h"
 
+#include "platform/db/Value.h"
 #include "platform/text/GbkText.h"
 #include "posting/FieldText.h"
 #include "purchasing/rules/PurchaseLines.h"
@@ -105,17 +106,47 @@ bool TotalTextWaits(const QString& text)
     return last == u'0' && text.size() >= 2 && text.at(text.size() - 2) == u'.';
 }
 
+double LineAmount(const CSalesLine& line, const CLineFields& fields)
+{
+    return fieldtext::ReadBack(fieldtext::LeadingNumber(LineCell(line, fields.quantityField)) *
+                                   fieldtext::LeadingNumber(LineCell(line, fields.priceField)),
+                               2);
+}
+
+void RecalcLineAmounts(QVector<CSalesLine>& lines, const CSalesKind& kind)
+{
+    for (CSalesLine& line : lines) {
+        if (kind.order && LineCell(line, kind.priceField).trimmed().isEmpty())
+            continue;
+        SetLineCell(line, kind.amountField, fieldtext::FixedText(LineAmount(line, kind), 2));
+    }
+}
+
 double RecalcSalesTotal(QVector<CSalesLine>& lines, const CSalesKind& kind, double otherIncome,
                         double otherExpense)
 {
-    double total = otherIncome - otherExpense;
-    for (CSalesLine& line : lines) {
-        const double amount = fieldtext::LeadingNumber(LineCell(line, kind.quantityField)) *
-                              fieldtext::LeadingNumber(LineCell(line, kind.priceField));
-        SetLineCell(line, kind.amountField, fieldtext::FixedText(amount, 2));
-        total += amount;
-    }
+    RecalcLineAmounts(lines, kind);
+    // Money is kept to the cent, 其它收入 and 其它支出 as well.
+    double total = fieldtext::ReadBack(otherIncome, 2) - fieldtext::ReadBack(otherExpense, 2);
+    for (const CSalesLine& line : lines)
+        total += LineAmount(line, kind);
     return fieldtext::ReadBack(total, 2);
+}
+
+bool IsRealDateText(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    return fieldtext::IsDateText(trimmed) && db::parseDateTimeText(trimmed).has_value();
+}
+
+QString DateBoxRefusal(const QString& label, const QString& text)
+{
+    if (text.trimmed().isEmpty() || IsRealDateText(text))
+        return QString();
+    QString name = label.trimmed();
+    if (name.endsWith(u':') || name.endsWith(u'：'))
+        name.chop(1);
+    return name + u':' + text.trimmed() + u" 不是有效的日期，正确的格式是2000-01-01。"_s;
 }
 
 std::optional<QString> CleanDocNo(const QString& text)

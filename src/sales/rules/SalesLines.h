@@ -57,10 +57,25 @@ CSalesLine EditorSalesLine(const CSalesKind& kind, int fields, const CProductRow
 // 其它收入 / 其它支出 while it is being typed: nothing is recomputed yet.
 bool TotalTextWaits(const QString& text);
 
-// 销售单: every line's 金额 := "%8.2f" of 数量 × 单价; the total 其它收入 − 其它支出 + the
-// unrounded sum, brought to two decimals.
+// A line's 金额: 数量 × 单价 to the cent. The grid shows it as soon as either is typed, the
+// save's question counts it and the save stores it; a 金额 typed over it does not count.
+double LineAmount(const CSalesLine& line, const CLineFields& fields);
+
+// Every line's 金额 := "%8.2f" of LineAmount; a production-order line only when it has a 单价
+// (an order's lines are usually taken without prices).
+void RecalcLineAmounts(QVector<CSalesLine>& lines, const CSalesKind& kind);
+
+// 销售单: every line's 金额 as RecalcLineAmounts; the total 其它收入 − 其它支出 (each to the
+// cent) + the lines' 金额.
 double RecalcSalesTotal(QVector<CSalesLine>& lines, const CSalesKind& kind, double otherIncome,
                         double otherExpense);
+
+// A date box or date cell holds a day the calendar has ("2024-2-30" does not), written
+// "2024-1-5" or "2024/1/5", a time of day allowed after it.
+bool IsRealDateText(const QString& text);
+// The refusal of a date box the clerk typed, named by the box's label ("销货日期:2024-2-30 不是
+// 有效的日期..."); "" when the box is empty or holds a real date.
+QString DateBoxRefusal(const QString& label, const QString& text);
 
 // 单据编号 without its surrounding blanks; none when a blank remains inside.
 std::optional<QString> CleanDocNo(const QString& text);

@@ -1,5 +1,6 @@
 #include "SalesPosting.h"
 
+#include "SalesLines.h"
 #include "platform/db/Backend.h"
 #include "platform/db/Recordset.h"
 #include "platform/text/GbkText.h"
@@ -62,7 +63,8 @@ CReport CheckSalesLineCells(const QVector<db::FieldInfo>& fields, const QVector<
             if (text.isEmpty())
                 continue;
             if (field.type == db::FieldType::Date) {
-                if (!fieldtext::IsDateText(text)) {
+                // A day the calendar does not have is as wrong as a misspelt one.
+                if (!IsRealDateText(text)) {
                     report.Refuse(text + u"日期格式不对！"_s, Style::PlainPrompt);
                     return report;
                 }
@@ -245,14 +247,16 @@ CSaleMoney PostSaleLines(const CPostingContext& context, const CSalesDocument& d
             CountSaleInStatistics(connection, statisticsKey, day, qty);
         }
 
-        money.amount = fix2(money.amount + price * qty);
+        // The line's 金额 as stored: the header, the ledger and the line agree to the cent.
+        const double amount = LineAmount(line, kLine);
+        money.amount = fix2(money.amount + amount);
         money.profit = fix2(money.profit + (price - cost) * qty);
         const QString pay = trimmedCell(line, kPayment);
         if (pay == kCash) {
-            money.cashLines = fix2(money.cashLines + price * qty);
-            money.cashIn += passedThrough ? fix2(price * qty - cost * qty) : fix2(price * qty);
+            money.cashLines = fix2(money.cashLines + amount);
+            money.cashIn += passedThrough ? fix2(price * qty - cost * qty) : amount;
         } else if (pay == kCredit) {
-            money.credit += fix2(price * qty);
+            money.credit += amount;
             if (passedThrough)
                 money.payables -= cost * qty;
         }

@@ -2,6 +2,7 @@
 
 #include "ProductionOrder.h"
 #include "SalesKind.h"
+#include "SalesLines.h"
 #include "SalesPosting.h"
 #include "core/OperationLog.h"
 #include "platform/db/Backend.h"
@@ -9,6 +10,7 @@
 #include "platform/text/GbkText.h"
 #include "posting/CashLedger.h"
 #include "posting/DocumentRows.h"
+#include "posting/FieldText.h"
 #include "posting/PartnerFigures.h"
 #include "posting/SaveRunner.h"
 #include "posting/TextRules.h"
@@ -118,6 +120,69 @@ void markOrderLines(db::Connection& connection, const CSalesDocument& doc)
     }
 }
 
+const QString kCash = u"现金"_s;
+const QString kCredit = u"赊帐"_s;
+
+QString paymentOf(const CSalesLine& line)
+{
+    return textrules::TrimmedRight(SalesCell(line, kPayment));
+}
+
+// The figures a sale's save writes, worked out once from its lines as they stand, whatever the
+// clerk typed last: money to the cent, a line without 结帐情况 takes the 赊帐 box's, every 金额
+// is 数量 × 单价, and the total the lines' 金额 with 其它收入 − 其它支出. When every line is paid
+// alike, the lines decide whether the sale is in cash or on credit.
+void settleSale(CSalesDocument& doc)
+{
+    doc.otherIncome = fieldtext::ReadBack(doc.otherIncome, 2);
+    doc.otherExpense = fieldtext::ReadBack(doc.otherExpense, 2);
+    bool anyCash = false;
+    bool anyCredit = false;
+    for (CSalesLine& line : doc.lines) {
+        if (paymentOf(line).isEmpty()) {
+            while (line.size() <= kPayment)
+                line.append(QString());
+            line[kPayment] = doc.credit ? kCredit : kCash;
+        }
+        anyCash = anyCash || paymentOf(line) == kCash;
+        anyCredit = anyCredit || paymentOf(line) == kCredit;
+    }
+    doc.total =
+        RecalcSalesTotal(doc.lines, CSalesKind::Of(kSale), doc.otherIncome, doc.otherExpense);
+    if (anyCash != anyCredit)
+        doc.credit = anyCredit;
+}
+
+// The lines' 金额 by payment.
+struct CPaymentSplit
+{
+    double cash = 0;
+    double credit = 0;
+    bool anyCash = false;
+    bool anyCredit = false;
+};
+
+CPaymentSplit splitPayment(const CSalesDocument& doc)
+{
+    CPaymentSplit split;
+    for (const CSalesLine& line : doc.lines) {
+        const double amount = LineAmount(line, kLine);
+        if (paymentOf(line) == kCash) {
+            split.cash += amount;
+            split.anyCash = true;
+        } else if (paymentOf(line) == kCredit) {
+            split.credit += amount;
+            split.anyCredit = true;
+        }
+    }
+    return split;
+}
+
+QString moneyText(double value)
+{
+    return QString::asprintf("%.2f", value);
+}
+
 } // namespace
 
 qint64 CSalesSaver::Reserve(const QString& docType, const QString& warehouseCode)
@@ -144,15 +209,35 @@ class CSaleSave : public CSavePhases
 public:
     CSaleSave(const CPostingContext& context, CSalesDocument& doc) : m_context(context), m_doc(doc)
     {
+        if (!m_doc.lines.isEmpty())
+            settleSale(m_doc);
     }
 
+    // Every refusal comes here, before the first question: nothing is asked or written then.
     void Check(CReport& report) override
     {
         if (m_doc.lines.isEmpty())
             return;
+        const QString badDate = DateBoxRefusal(CSalesKind::Of(kSale).dateLabel, m_doc.date);
+        if (!badDate.isEmpty()) {
+            report.Refuse(badDate);
+            return;
+        }
         if (text::gbkLength(m_doc.remark) > kRemarkBytes) {
             report.Refuse(u"备注长度不能大于50！"_s);
             return;
+        }
+        for (const CSalesLine& line : m_doc.lines) {
+            const QString payment = paymentOf(line);
+            if (payment != kCash && payment != kCredit) {
+                report.Refuse(payment + u"：结帐情况只能是现金或赊帐！"_s);
+                return;
+            }
+            if (payment == kCredit &&
+                textrules::TrimmedRight(SalesCell(line, kCustomer)).isEmpty()) {
+                report.Refuse(u"赊帐时，客户名不能为空！"_s, Style::PlainPrompt);
+                return;
+            }
         }
         report.Append(CheckSalesLineCells(lineFields(), m_doc.lines));
     }
@@ -206,20 +291,17 @@ private:
         return m_fields;
     }
 
-    // 赊帐: line by line, a customer not stored yet is added at once when the operator agrees (a
-    // line without one refuses the save there), then the credit amount; cash: the amount taken.
-    bool askMoney(const AskFn& ask, CReport& report)
+    // The lines on credit: a customer not stored yet is added at once when the operator agrees.
+    // Then the amounts as the save writes them: the cash taken, the credit given (less the
+    // advance); a sale paid partly in cash and partly on credit is asked about both.
+    bool askMoney(const AskFn& ask, CReport&)
     {
         db::Connection& connection = m_context.Db();
-        if (!m_doc.credit)
-            return ask &&
-                   ask(u"确实收入"_s + QString::asprintf("%.2f", m_doc.total) + u"元现金吗?"_s);
+        const CPaymentSplit split = splitPayment(m_doc);
         for (const CSalesLine& line : m_doc.lines) {
+            if (paymentOf(line) != kCredit)
+                continue;
             const QString customer = textrules::TrimmedRight(SalesCell(line, kCustomer));
-            if (customer.isEmpty()) {
-                report.Refuse(u"赊帐时，客户名不能为空！"_s, Style::PlainPrompt);
-                return true;
-            }
             if (customerPending(m_doc, customer) ||
                 PartnerExists(connection, CustomerColumns(), customer))
                 continue;
@@ -228,8 +310,22 @@ private:
             InTransaction(connection,
                           [&] { AddPartnerName(connection, CustomerColumns(), customer); });
         }
-        return ask && ask(u"确实赊帐"_s + QString::asprintf("%.2f", m_doc.total - m_doc.advance) +
-                          u"元吗?"_s);
+        const double extra = m_doc.otherIncome - m_doc.otherExpense;
+        if (split.anyCash) {
+            const double cash =
+                split.anyCredit ? fieldtext::ReadBack(split.cash + (m_doc.credit ? 0 : extra), 2)
+                                : m_doc.total;
+            if (!ask || !ask(u"确实收入"_s + moneyText(cash) + u"元现金吗?"_s))
+                return false;
+        }
+        if (split.anyCredit) {
+            const double credit =
+                split.anyCash ? fieldtext::ReadBack(split.credit + (m_doc.credit ? extra : 0), 2)
+                              : m_doc.total;
+            if (!ask || !ask(u"确实赊帐"_s + moneyText(credit - m_doc.advance) + u"元吗?"_s))
+                return false;
+        }
+        return true;
     }
 
     const CPostingContext& m_context;

@@ -223,14 +223,14 @@ const MoneyCase kMoneyCases[] = {
      100,
      -70,
      0},
-    // Three lines of 0.333 make 0.99: each line is taken to cents.
+    // Three lines of 0.333 make 0.99: each line is taken to cents, in the question as well.
     {"ThirdsToCents",
      false,
      0,
      {{u"1"_s, u"0.333"_s, u"0"_s, u"门店"_s, u"现金"_s},
       {u"1"_s, u"0.333"_s, u"0"_s, u"门店"_s, u"现金"_s},
       {u"1"_s, u"0.333"_s, u"0"_s, u"门店"_s, u"现金"_s}},
-     u"确实收入1.00元现金吗?"_s,
+     u"确实收入0.99元现金吗?"_s,
      0.99,
      0.99,
      0.99,
@@ -379,7 +379,9 @@ TEST_P(SalesSaverTest, StatisticsKeyIsCutToFiftyBytesOnACharacterBoundary)
     EXPECT_EQ(text::gbkLength(key), 49);
 }
 
-TEST_P(SalesSaverTest, CreditSaleWithoutCustomerOnLineTwoWritesOnlyTheFiles)
+// The empty customer is a check: refused before 客甲 of line 1 is asked about, and before the
+// number and customer files are written.
+TEST_P(SalesSaverTest, CreditSaleWithoutCustomerOnLineTwoIsRefusedBeforeAnything)
 {
     if (!ready())
         return;
@@ -394,16 +396,24 @@ TEST_P(SalesSaverTest, CreditSaleWithoutCustomerOnLineTwoWritesOnlyTheFiles)
     const CSalesSaveResult result = save(doc);
     EXPECT_FALSE(result.saved);
     EXPECT_EQ(result.report.RefusalText(), u"赊帐时，客户名不能为空！"_s);
-    EXPECT_EQ(text::readFirstLine(DocumentNumberFile(m_context.appFolder, u"销售单"_s)), u"77"_s);
+    EXPECT_TRUE(m_questions.isEmpty());
+    EXPECT_FALSE(QFile::exists(DocumentNumberFile(m_context.appFolder, u"销售单"_s)));
     QString offered = u"旧"_s;
-    ASSERT_TRUE(ReadDefaultCustomer(m_context.appFolder, u"销售单"_s, &offered));
-    EXPECT_EQ(offered, u"客甲"_s);
-    // No order customer stored yet: the box keeps its text.
-    EXPECT_FALSE(ReadDefaultCustomer(m_context.appFolder, u"生产单"_s, &offered));
-    EXPECT_EQ(offered, u"客甲"_s);
+    EXPECT_FALSE(ReadDefaultCustomer(m_context.appFolder, u"销售单"_s, &offered));
+    EXPECT_EQ(offered, u"旧"_s);
     EXPECT_EQ(count(u"销货明细"_s), 0);
     EXPECT_EQ(count(u"操作记录"_s), 0);
-    // 客甲 was agreed to before line 2 refused, and stays.
+    EXPECT_EQ(count(u"客户"_s), 0);
+
+    // A stored sale leaves its customer for the next one; the order's file stays unwritten, so
+    // its box keeps its text.
+    doc.lines[1][kCustomer] = u"客甲"_s;
+    ASSERT_TRUE(save(doc).saved);
+    EXPECT_EQ(text::readFirstLine(DocumentNumberFile(m_context.appFolder, u"销售单"_s)), u"77"_s);
+    ASSERT_TRUE(ReadDefaultCustomer(m_context.appFolder, u"销售单"_s, &offered));
+    EXPECT_EQ(offered, u"客甲"_s);
+    EXPECT_FALSE(ReadDefaultCustomer(m_context.appFolder, u"生产单"_s, &offered));
+    EXPECT_EQ(offered, u"客甲"_s);
     EXPECT_EQ(count(u"客户"_s), 1);
 }
 
@@ -414,11 +424,11 @@ TEST_P(SalesSaverTest, UnknownCustomerIsAskedOnceAndAPendingOneIsKnown)
     addDesk();
     CSalesDocument doc = document();
     doc.credit = true;
-    doc.total = 500;
     doc.advance = 200;
-    doc.lines = {saleLine(doc, m_desk, u"1"_s, u"5"_s, u"1"_s, u"成品库"_s, u"赊帐"_s, u"客乙"_s),
-                 saleLine(doc, m_desk, u"1"_s, u"5"_s, u"1"_s, u"成品库"_s, u"赊帐"_s, u"客乙 "_s),
-                 saleLine(doc, m_desk, u"1"_s, u"5"_s, u"1"_s, u"成品库"_s, u"赊帐"_s, u"客丙"_s)};
+    doc.lines = {
+        saleLine(doc, m_desk, u"1"_s, u"200"_s, u"1"_s, u"成品库"_s, u"赊帐"_s, u"客乙"_s),
+        saleLine(doc, m_desk, u"1"_s, u"200"_s, u"1"_s, u"成品库"_s, u"赊帐"_s, u"客乙 "_s),
+        saleLine(doc, m_desk, u"1"_s, u"100"_s, u"1"_s, u"成品库"_s, u"赊帐"_s, u"客丙"_s)};
     CPendingLineWrites pending;
     pending.partner = CustomerColumns();
     pending.partnerName = u"客丙"_s;
