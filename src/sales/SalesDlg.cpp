@@ -464,8 +464,6 @@ void CSalesDlg::AppendLine(const CSalesLine& line)
     LineAdded(row);
     m_ui->okButton->setEnabled(true);
     m_ui->printButton->setEnabled(true);
-    // The total counts the new line at once.
-    ShowLineAmounts();
 }
 
 CProductRow CSalesDlg::CatalogueProduct(int row) const
@@ -500,6 +498,8 @@ void CSalesDlg::AppendDirectLine()
     }
     AppendLine(
         DirectSalesLine(m_kind, m_nLineFields, product, header, m_dItemCost, m_strItemRemark));
+    // The total counts the new line at once.
+    ShowLineAmounts();
 }
 
 void CSalesDlg::OnEditLineItem()
@@ -942,6 +942,7 @@ void CSalesDlg::OnOK()
         SetLineCell(line, m_kind.remarkField, fields.remark);
     }
     AppendLine(line);
+    ShowLineAmounts();
 }
 
 void CSalesDlg::OnReadOrder()
