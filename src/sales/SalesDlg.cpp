@@ -863,10 +863,10 @@ bool CSalesDlg::SaveDocument()
     return result.saved;
 }
 
+// The save works the amounts out itself, as for 继续: a bad number box is told once, by the save.
 void CSalesDlg::OnCancel()
 {
     EndLineEdit();
-    RecalcTotal();
     if (!SaveDocument())
         return;
     if (!m_kind.optionFile.isEmpty())

@@ -408,6 +408,14 @@ const BadInput kBadInputs[] = {
      Button::Return,
      u"9.5.0数字中有非法字符！"_s},
     {"Advance", u"销售单"_s, "advanceEdit", u"5a"_s, 0, {}, Button::Continue, u"请键入一个数。"_s},
+    {"OtherExpenseOnReturn",
+     u"销售单"_s,
+     "otherExpenseEdit",
+     u"5a"_s,
+     0,
+     {},
+     Button::Return,
+     u"请键入一个数。"_s},
 };
 
 TEST_P(SalesTypingTest, BadDatesAndNumbersAreToldBeforeAnyQuestionAndNothingIsWritten)
@@ -440,6 +448,20 @@ TEST_P(SalesTypingTest, BadDatesAndNumbersAreToldBeforeAnyQuestionAndNothingIsWr
         EXPECT_FALSE(QFile::exists(m_shop->file(c.docType + u"单据编号.txt"_s)));
         EXPECT_EQ(scalar(u"SELECT 仓库数 FROM 产品 WHERE 产品名称='沙发B'"_s).toDouble(), 10);
     }
+}
+
+// An order's quantity typed and 继续 pressed at once: the order stores what the cell shows.
+TEST_P(SalesTypingTest, AnOrderStoresTheQuantityTypedLast)
+{
+    CSalesDlg dlg;
+    open(dlg, u"生产单"_s);
+    sell(dlg, u"沙发B"_s);
+    typeCell(dlg, 1, kQuantity, u"3"_s);
+    MessageBox::clear();
+    MessageBox::queueAnswer(ui::IDYES);
+    PressButton(&dlg, u"continueButton"_s);
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"确定要保存吗?"_s});
+    EXPECT_EQ(scalar(u"SELECT 数量 FROM 生产明细"_s).toDouble(), 3);
 }
 
 // 其它收入 and 其它支出 keep every key typed into them, whichever was typed last, and the total
