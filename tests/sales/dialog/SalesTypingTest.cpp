@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QTest>
@@ -448,6 +449,39 @@ TEST_P(SalesTypingTest, BadDatesAndNumbersAreToldBeforeAnyQuestionAndNothingIsWr
         EXPECT_FALSE(QFile::exists(m_shop->file(c.docType + u"单据编号.txt"_s)));
         EXPECT_EQ(scalar(u"SELECT 仓库数 FROM 产品 WHERE 产品名称='沙发B'"_s).toDouble(), 10);
     }
+}
+
+// A credit sale whose second line the clerk turns to 现金 in its drop-down: both amounts are
+// asked and booked, each where it belongs.
+TEST_P(SalesTypingTest, ALinePaidInCashOnACreditSaleIsAskedAndBookedApart)
+{
+    CSalesDlg dlg;
+    open(dlg);
+    sell(dlg, u"沙发B"_s);
+    sell(dlg, u"椅子"_s);
+    CGridCtrl& grid = dlg.m_gridLines;
+    clickCell(grid, 2, dlg.m_nLineColumn[11]);
+    clickCell(grid, 2, dlg.m_nLineColumn[11]); // the drop-down opens on the chosen cell
+    ASSERT_NE(qobject_cast<QComboBox*>(grid.GetCellEditor()), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(dlg.LineText(2, 11), u"现金"_s);
+    const QString key = dlg.m_strDocKey;
+    MessageBox::clear();
+    MessageBox::queueAnswer(ui::IDYES);
+    MessageBox::queueAnswer(ui::IDYES);
+    PressButton(&dlg, u"continueButton"_s);
+    EXPECT_EQ(MessageBox::shownTexts(),
+              (QStringList{u"确实收入90.00元现金吗?"_s, u"确实赊帐1000.00元吗?"_s}));
+    EXPECT_DOUBLE_EQ(scalar(u"SELECT 应收金额 FROM 销货单 WHERE 销货单编码="_s + key).toDouble(),
+                     1090);
+    EXPECT_DOUBLE_EQ(scalar(u"SELECT 已收金额 FROM 销货单 WHERE 销货单编码="_s + key).toDouble(),
+                     90);
+    EXPECT_DOUBLE_EQ(balance(u"现金"_s), 90);
+    EXPECT_DOUBLE_EQ(balance(u"债权"_s), 1000);
+    EXPECT_EQ(PartnerCreditBalance(m_shop->connection(), u"客户"_s, u"王五"_s, u"2012-01-01"_s,
+                                   u"2012-12-31"_s),
+              u"1000.00"_s);
 }
 
 // An order's quantity typed and 继续 pressed at once: the order stores what the cell shows.
