@@ -68,7 +68,7 @@ double numberText(const QString& text)
     return fieldtext::LeadingNumber(text);
 }
 
-// A number box's text that holds a whole number ("", "-", "." and "abc" do not).
+// A number box's text that is a complete number ("", "-", "." and "abc" are not).
 bool IsTypedNumber(const QString& text)
 {
     return fieldtext::IsNumericText(text) && text.contains(QRegularExpression(u"[0-9]"_s));
@@ -543,7 +543,7 @@ void CPurchaseDlg::OnLineEndEdit(int row, int column)
         m_kind.kind == CPurchaseKind::Split)
         return;
     const int field = m_nLineOrder[column];
-    if (field == m_kind.storeField) {
+    if (m_kind.storeField > 0 && field == m_kind.storeField) {
         const QString code = CPurchaseSaver(PostingContextFromApp())
                                  .LineWarehouseCode(m_kind, GridLines().value(row - 1));
         SetLineText(row, m_kind.warehouseField, code);
