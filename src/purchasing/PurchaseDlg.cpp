@@ -476,6 +476,8 @@ void CPurchaseDlg::AppendDirectLine()
             SetLineText(row, 9, u"1"_s);
             SetLineText(row, 8, CatalogueText(r, 17));
             SetLineText(row, 10, u"0"_s);
+            SetLineText(row, m_kind.priceField, CatalogueText(r, 12));
+            SetLineText(row, m_kind.amountField, CatalogueText(r, 12));
         } else {
             SetLineText(row, m_kind.dateField, m_strDate);
             if (m_kind.pinyinField > 0)

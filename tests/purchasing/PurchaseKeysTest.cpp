@@ -77,9 +77,10 @@ protected:
                      "'001', 2, 0, 0, 0)"_s);
     }
 
-    std::unique_ptr<CPurchaseDlg> openDialog()
+    std::unique_ptr<CPurchaseDlg> openDialog(const QString& docType = u"进货单"_s)
     {
         auto dlg = std::make_unique<CPurchaseDlg>();
+        dlg->m_strDocType = docType;
         dlg->initDialog();
         dlg->show();
         dlg->activateWindow();
@@ -383,6 +384,40 @@ TEST_P(PurchaseKeysTest, BadInputIsToldBeforeAnyQuestion)
         EXPECT_EQ(count(u"收支明细表"_s), 1);
         EXPECT_EQ(count(u"进货单"_s, u"应付金额 IS NOT NULL"_s), 0);
         EXPECT_DOUBLE_EQ(ledger(u"现金"_s), 1000);
+    }
+}
+
+// 外购单 and 采购单 keep their amounts in columns of their own; each stores what its grid shows.
+TEST_P(PurchaseKeysTest, EachKindStoresTheAmountItsGridShows)
+{
+    if (!m_shop)
+        return;
+    const struct
+    {
+        QString docType;
+        QString question; // 采购单 asks nothing
+    } kinds[] = {{u"外购单"_s, u"确实赊帐2300.00元吗?"_s}, {u"采购单"_s, QString()}};
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.docType.toStdString());
+        MessageBox::clear();
+        const CPurchaseKind kind = CPurchaseKind::Of(k.docType);
+        auto dlg = openDialog(k.docType);
+        dlg->OnCatalogueClick(1);
+        ASSERT_EQ(dlg->m_nLineRows, 2);
+        typeCell(*dlg, 1, kind.quantityField, u"2"_s, Qt::Key_Tab);
+        typeCell(*dlg, 1, kind.priceField, u"1150"_s, Qt::Key_Return);
+        EXPECT_EQ(dlg->LineText(1, kind.amountField).trimmed(), u"2300.00"_s);
+        EXPECT_EQ(boxText(*dlg, "totalEdit"), u"2300"_s);
+        press(*dlg, "cancelButton");
+        EXPECT_TRUE(dlg->isEnded());
+        EXPECT_EQ(questions(), k.question.toStdString());
+        const QString lines = u" FROM "_s + kind.lineTable;
+        EXPECT_DOUBLE_EQ(scalar(u"SELECT 金额"_s + lines).toDouble(), 2300);
+        EXPECT_EQ(scalar(u"SELECT 仓库代号"_s + lines).toString(), u"001"_s);
+        if (kind.Posts()) {
+            EXPECT_DOUBLE_EQ(scalar(u"SELECT 应付金额 FROM "_s + kind.headerTable).toDouble(),
+                             2300);
+        }
     }
 }
 
