@@ -109,8 +109,7 @@ protected:
 
     // The operator clicks a line's cell, types the text and ends with endKey (0: the edit stays
     // open, as when he goes straight for a button).
-    static void typeCell(CPurchaseDlg& dlg, int row, int field, const QString& text,
-                         int endKey = 0)
+    static void typeCell(CPurchaseDlg& dlg, int row, int field, const QString& text, int endKey = 0)
     {
         CGridCtrl& grid = dlg.m_gridLines;
         clickCell(dlg, row, field);
@@ -149,10 +148,7 @@ protected:
     }
 
     // Every box shown, in order.
-    static std::string questions()
-    {
-        return MessageBox::shownTexts().join(u'|').toStdString();
-    }
+    static std::string questions() { return MessageBox::shownTexts().join(u'|').toStdString(); }
 
     double ledger(const QString& column)
     {
@@ -189,20 +185,46 @@ TEST_P(PurchaseKeysTest, TheTypedLineIsWhatIsAskedAndStored)
         const char* button;
         double quantity, price, amount;
     } cases[] = {
-        {"单价 last, 返回 at once", 1, false,
-         {{kQuantity, u"10"_s, Qt::Key_Tab}, {kPrice, u"1150"_s, 0}}, "cancelButton", 10, 1150,
+        {"单价 last, 返回 at once",
+         1,
+         false,
+         {{kQuantity, u"10"_s, Qt::Key_Tab}, {kPrice, u"1150"_s, 0}},
+         "cancelButton",
+         10,
+         1150,
          11500},
-        {"数量 last, each ended with Enter", 1, false,
+        {"数量 last, each ended with Enter",
+         1,
+         false,
          {{kPrice, u"1150"_s, Qt::Key_Return}, {kQuantity, u"10"_s, Qt::Key_Return}},
-         "cancelButton", 10, 1150, 11500},
-        {"bought at 0, paid in cash", 2, true,
-         {{kQuantity, u"10"_s, Qt::Key_Tab}, {kPrice, u"90"_s, Qt::Key_Return}}, "cancelButton",
-         10, 90, 900},
-        {"金额 typed sets 单价", 1, false,
+         "cancelButton",
+         10,
+         1150,
+         11500},
+        {"bought at 0, paid in cash",
+         2,
+         true,
+         {{kQuantity, u"10"_s, Qt::Key_Tab}, {kPrice, u"90"_s, Qt::Key_Return}},
+         "cancelButton",
+         10,
+         90,
+         900},
+        {"金额 typed sets 单价",
+         1,
+         false,
          {{kQuantity, u"10"_s, Qt::Key_Tab}, {kAmount, u"11000"_s, Qt::Key_Return}},
-         "cancelButton", 10, 1100, 11000},
-        {"继续 at once", 2, true, {{kQuantity, u"3"_s, Qt::Key_Tab}, {kPrice, u"500"_s, 0}},
-         "continueButton", 3, 500, 1500},
+         "cancelButton",
+         10,
+         1100,
+         11000},
+        {"继续 at once",
+         2,
+         true,
+         {{kQuantity, u"3"_s, Qt::Key_Tab}, {kPrice, u"500"_s, 0}},
+         "continueButton",
+         3,
+         500,
+         1500},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -241,8 +263,7 @@ TEST_P(PurchaseKeysTest, TheTypedLineIsWhatIsAskedAndStored)
         ASSERT_EQ(count(u"进货明细"_s, where), 1);
         EXPECT_DOUBLE_EQ(scalar(u"SELECT 数量 FROM 进货明细 WHERE "_s + where).toDouble(),
                          c.quantity);
-        EXPECT_DOUBLE_EQ(scalar(u"SELECT 单价 FROM 进货明细 WHERE "_s + where).toDouble(),
-                         c.price);
+        EXPECT_DOUBLE_EQ(scalar(u"SELECT 单价 FROM 进货明细 WHERE "_s + where).toDouble(), c.price);
         EXPECT_DOUBLE_EQ(scalar(u"SELECT 金额 FROM 进货明细 WHERE "_s + where).toDouble(),
                          c.amount);
         EXPECT_DOUBLE_EQ(scalar(u"SELECT 应付金额 FROM 进货单 WHERE "_s + where).toDouble(),
@@ -255,9 +276,9 @@ TEST_P(PurchaseKeysTest, TheTypedLineIsWhatIsAskedAndStored)
         // 布艺沙发 lists no warehouse: the line went to the current one, and every row says so.
         EXPECT_EQ(scalar(u"SELECT 仓库代号 FROM 进货明细 WHERE "_s + where).toString(), u"001"_s);
         EXPECT_EQ(scalar(u"SELECT 仓库代号 FROM 进货单 WHERE "_s + where).toString(), u"001"_s);
-        EXPECT_EQ(scalar(u"SELECT 仓库代号 FROM 出入库明细 WHERE 单据编号='"_s + key + u"'"_s)
-                      .toString(),
-                  u"001"_s);
+        EXPECT_EQ(
+            scalar(u"SELECT 仓库代号 FROM 出入库明细 WHERE 单据编号='"_s + key + u"'"_s).toString(),
+            u"001"_s);
     }
 }
 

@@ -628,9 +628,9 @@ TEST_P(PurchaseSaverTest, AmountsAreWorkedOutFromQuantityAndPriceBeforeTheQuesti
         ASSERT_TRUE(save(doc).saved);
         EXPECT_EQ(m_questions, QStringList{c.question});
         EXPECT_DOUBLE_EQ(doc.total, c.amount);
-        EXPECT_DOUBLE_EQ(scalar(u"SELECT 金额 FROM 进货明细 WHERE 进货单编码="_s + doc.docKey)
-                             .toDouble(),
-                         c.amount);
+        EXPECT_DOUBLE_EQ(
+            scalar(u"SELECT 金额 FROM 进货明细 WHERE 进货单编码="_s + doc.docKey).toDouble(),
+            c.amount);
         EXPECT_DOUBLE_EQ(header(doc, u"应付金额"_s).toDouble(), c.amount);
         EXPECT_DOUBLE_EQ(header(doc, u"已付金额"_s).toDouble(), c.credit ? 0 : c.amount);
         EXPECT_DOUBLE_EQ(balance(u"现金"_s), cash - (c.credit ? 0 : c.amount));
@@ -648,7 +648,7 @@ TEST_P(PurchaseSaverTest, TheLinesSayHowTheDocumentIsPaid)
     conn().execute(u"INSERT INTO 供应商 (供应商) VALUES ('供甲')"_s);
     const struct
     {
-        bool credit; // the box
+        bool credit;           // the box
         QString first, second; // 结帐情况 of the lines: 1300 and 200
         double otherExpense;
         QString question;
@@ -672,10 +672,9 @@ TEST_P(PurchaseSaverTest, TheLinesSayHowTheDocumentIsPaid)
         CPurchaseDocument doc = document(u"进货单"_s);
         doc.credit = c.credit;
         doc.otherExpense = c.otherExpense;
-        doc.lines = {receiptLine(doc, code, u"1"_s, u"个"_s, u"1300"_s, u"仓库一"_s, c.first,
-                                 u"供甲"_s),
-                     receiptLine(doc, code, u"1"_s, u"个"_s, u"200"_s, u"仓库一"_s, c.second,
-                                 u"供甲"_s)};
+        doc.lines = {
+            receiptLine(doc, code, u"1"_s, u"个"_s, u"1300"_s, u"仓库一"_s, c.first, u"供甲"_s),
+            receiptLine(doc, code, u"1"_s, u"个"_s, u"200"_s, u"仓库一"_s, c.second, u"供甲"_s)};
         ASSERT_TRUE(save(doc).saved);
         EXPECT_EQ(m_questions, QStringList{c.question});
         EXPECT_DOUBLE_EQ(header(doc, u"应付金额"_s).toDouble(), 1500 + c.otherExpense);

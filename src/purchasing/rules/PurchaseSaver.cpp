@@ -380,8 +380,7 @@ void CPurchaseSaver::settleLines(CPurchaseDocument& doc, const CPurchaseKind& ki
         SetLineCell(line, kind.warehouseField, LineWarehouseCode(kind, line));
     }
     if (kind.Posts()) {
-        const CPurchaseTotals totals =
-            RecalcTotal(doc.lines, kind, doc.otherExpense, doc.round);
+        const CPurchaseTotals totals = RecalcTotal(doc.lines, kind, doc.otherExpense, doc.round);
         doc.total = totals.total;
         doc.storedExpense = totals.otherExpense;
     } else {

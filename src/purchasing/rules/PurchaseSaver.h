@@ -17,10 +17,10 @@
 struct CPurchaseDocument
 {
     QString docType = QStringLiteral("进货单");
-    QString docKey;   // the reserved header row's key
-    QString docNo;    // 单据编号 as typed
-    QString date;     // the document date text
-    QString remark;   // 备注
+    QString docKey; // the reserved header row's key
+    QString docNo;  // 单据编号 as typed
+    QString date;   // the document date text
+    QString remark; // 备注
     // 合计金额: worked out by the save from the lines it stores (what its question quotes).
     double total = 0;
     double otherExpense = 0; // 其它支出 as the operator typed it
