@@ -326,6 +326,10 @@ TEST_P(PurchaseSaverTest, ABadCellIsRefusedBeforeAnyQuestion)
     doc.lines = {receiptLine(doc, m_p2, u"1"_s, u"件"_s, u"10"_s, u"门店"_s),
                  receiptLine(doc, m_p2, u"abc"_s, u"件"_s, u"10"_s, u"门店"_s)};
     EXPECT_EQ(CPurchaseSaver(m_context).Check(doc).RefusalText(), u"abc数字中有非法字符！"_s);
+    // A point alone passes the characters but is no number: refused here, not by the database.
+    SetLineCell(doc.lines[0], 9, u"."_s);
+    EXPECT_EQ(CPurchaseSaver(m_context).Check(doc).RefusalText(), u".数字中有非法字符！"_s);
+    SetLineCell(doc.lines[0], 9, u"10"_s);
     const CPurchaseSaveResult result = save(doc);
     EXPECT_FALSE(result.saved);
     EXPECT_EQ(result.report.RefusalText(), u"abc数字中有非法字符！"_s);

@@ -12,6 +12,7 @@
 #include "posting/TextRules.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -123,7 +124,9 @@ CReport CPurchaseSaver::checkLines(const CPurchaseDocument& doc, const CPurchase
                 }
             } else if (isNumberField(field.type)) {
                 QString note;
-                if (!fieldtext::IsNumericText(text, &note)) {
+                // "." and "-." pass the character check but are no number the column takes.
+                if (!fieldtext::IsNumericText(text, &note) ||
+                    !text.contains(QRegularExpression(u"[0-9]"_s))) {
                     if (!note.isEmpty())
                         report.Notice(note, Style::Application);
                     report.Refuse(text + u"数字中有非法字符！"_s, Style::PlainPrompt);
