@@ -22,10 +22,12 @@
 #include "ui/print/PrintGrid.h"
 #include "ui_PurchaseDlg.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -64,6 +66,12 @@ const int kCatalogueOrder[] = {0, 1,  2,  3,  6,  7,  16, 17, 12, 19, 26, 23, 5,
 double numberText(const QString& text)
 {
     return fieldtext::LeadingNumber(text);
+}
+
+// A number box's text that is a complete number ("", "-", "." and "abc" are not).
+bool IsTypedNumber(const QString& text)
+{
+    return fieldtext::IsNumericText(text) && text.contains(QRegularExpression(u"[0-9]"_s));
 }
 
 QString amountText(double value)
@@ -131,6 +139,16 @@ CPurchaseDlg::CPurchaseDlg(QWidget* parent) : CDocumentEntryDlg(parent), m_ui(ne
     connect(m_ui->cashCheck, &QCheckBox::clicked, this, &CPurchaseDlg::OnCashClicked);
     connect(m_ui->docNoEdit, &QLineEdit::textEdited, this, &CPurchaseDlg::OnChangeDocNo);
     connect(m_ui->otherEdit, &QLineEdit::textEdited, this, &CPurchaseDlg::OnChangeOtherExpense);
+    connect(m_ui->dateEdit, &QLineEdit::textEdited, this, &CPurchaseDlg::OnChangeDate);
+    // Once the operator has left 其它支出, the box shows what will be stored.
+    connect(m_ui->otherEdit, &QLineEdit::editingFinished, this, [this] {
+        if (m_kind.Posts() && IsTypedNumber(m_ui->otherEdit->text()))
+            Recalculate(false);
+    });
+    connect(&m_gridLines, &CGridCtrl::notify, this, [this](const GRIDNOTIFY& n) {
+        if (n.code == GRIDN_ENDEDIT)
+            OnLineEndEdit(n.row, n.column);
+    });
 
     m_exchange.Shown(m_ui->docKeyEdit, &m_strDocKey);
     m_exchange.Text(m_ui->docNoEdit, &m_strDocNo);
@@ -148,7 +166,12 @@ CPurchaseDlg::CPurchaseDlg(QWidget* parent) : CDocumentEntryDlg(parent), m_ui(ne
     m_exchange.Check(m_ui->roundCheck, &m_bRound);
 }
 
-CPurchaseDlg::~CPurchaseDlg() = default;
+CPurchaseDlg::~CPurchaseDlg()
+{
+    // An edit ended by the teardown itself must not reach the handlers of a dialog half gone.
+    disconnect(&m_gridLines, nullptr, this, nullptr);
+    disconnect(m_ui->otherEdit, nullptr, this, nullptr);
+}
 
 void CPurchaseDlg::OnInitDialog()
 {
@@ -397,6 +420,9 @@ void CPurchaseDlg::OnEditLineItem()
     set(m_kind.unitField, units.base);
     set(m_kind.supplierField, dlg.m_strPartner);
     set(m_kind.storeField, dlg.m_strStore);
+    if (m_kind.storeField > 0)
+        set(m_kind.warehouseField, CPurchaseSaver(PostingContextFromApp())
+                                       .LineWarehouseCode(m_kind, GridLines().value(row - 1)));
     set(m_kind.payField, dlg.m_strPayment);
     set(m_kind.serialField, dlg.m_strSerialNo);
     set(m_kind.staffField, dlg.m_strStaff);
@@ -450,6 +476,8 @@ void CPurchaseDlg::AppendDirectLine()
             SetLineText(row, 9, u"1"_s);
             SetLineText(row, 8, CatalogueText(r, 17));
             SetLineText(row, 10, u"0"_s);
+            SetLineText(row, m_kind.priceField, CatalogueText(r, 12));
+            SetLineText(row, m_kind.amountField, CatalogueText(r, 12));
         } else {
             SetLineText(row, m_kind.dateField, m_strDate);
             if (m_kind.pinyinField > 0)
@@ -483,25 +511,59 @@ void CPurchaseDlg::OnAddLine()
 
 void CPurchaseDlg::RecalcTotal()
 {
+    if (m_kind.Posts())
+        Recalculate(false);
+}
+
+void CPurchaseDlg::Recalculate(bool typing)
+{
+    if (m_kind.kind == CPurchaseKind::Order) {
+        UpdateData(true);
+        QVector<CPurchaseLine> lines = GridLines();
+        m_dTotal = RecalcOrderAmounts(lines, m_kind);
+        SetGridLines(lines);
+        UpdateData(false);
+        return;
+    }
     if (!m_kind.Posts())
         return;
     UpdateData(true);
     QVector<CPurchaseLine> lines = GridLines();
-    const CPurchaseTotals totals = ::RecalcTotal(lines, m_kind, m_dOtherExpense, m_bRound);
+    const CPurchaseTotals totals = ::RecalcTotal(lines, m_kind, m_dTypedExpense, m_bRound);
     SetGridLines(lines);
     m_dTotal = totals.total;
     m_dOtherExpense = totals.otherExpense;
-    UpdateData(false);
+    if (typing)
+        m_exchange.Load({m_ui->otherEdit});
+    else
+        UpdateData(false);
+}
+
+void CPurchaseDlg::OnLineEndEdit(int row, int column)
+{
+    if (row < 1 || row >= m_nLineRows || column < 1 || column >= 38 ||
+        m_kind.kind == CPurchaseKind::Split)
+        return;
+    const int field = m_nLineOrder[column];
+    if (m_kind.storeField > 0 && field == m_kind.storeField) {
+        const QString code = CPurchaseSaver(PostingContextFromApp())
+                                 .LineWarehouseCode(m_kind, GridLines().value(row - 1));
+        SetLineText(row, m_kind.warehouseField, code);
+        return;
+    }
+    if (field == m_kind.amountField) {
+        CPurchaseLine line = GridLines().value(row - 1);
+        if (TakeTypedAmount(line, m_kind))
+            SetLineText(row, m_kind.priceField, LineCell(line, m_kind.priceField));
+    } else if (field != m_kind.quantityField && field != m_kind.priceField) {
+        return;
+    }
+    Recalculate(false);
 }
 
 void CPurchaseDlg::OnRound()
 {
-    UpdateData(true);
-    if (!m_bRound) {
-        m_dOtherExpense = 0;
-        UpdateData(false);
-    }
-    RecalcTotal();
+    Recalculate(false);
 }
 
 void CPurchaseDlg::OnLineClick(int row)
@@ -516,11 +578,7 @@ void CPurchaseDlg::OnLineClick(int row)
         m_strSearch = LineText(row, m_kind.supplierField);
         UpdateData(false);
     } else if (m_kind.kind == CPurchaseKind::Order) {
-        UpdateData(true);
-        QVector<CPurchaseLine> lines = GridLines();
-        m_dTotal = RecalcOrderAmounts(lines, m_kind);
-        SetGridLines(lines);
-        UpdateData(false);
+        Recalculate(false);
     }
 }
 
@@ -537,13 +595,12 @@ void CPurchaseDlg::OnDeleteLine()
             ShowReport(this, report);
             return;
         }
-    } else {
-        m_dTotal -= numberText(LineText(row, m_kind.amountField));
     }
     RemoveLine(row);
     m_ui->okButton->setEnabled(true);
     m_ui->deleteButton->setEnabled(false);
-    UpdateData(false);
+    // The total loses the line's amount, and 取整 rounds what is left.
+    Recalculate(false);
 }
 
 void CPurchaseDlg::OnChangeDocNo()
@@ -557,11 +614,19 @@ void CPurchaseDlg::OnChangeDocNo()
 void CPurchaseDlg::OnChangeOtherExpense()
 {
     const QString text = m_ui->otherEdit->text();
-    // Wait while the number is being typed.
+    // Wait while the number is being typed; a text that is no number is told by the save.
     if (text.isEmpty() || text.endsWith(u'.') || text.endsWith(u'-') || text == u"-0"_s ||
-        (text.contains(u'.') && text.endsWith(u'0')))
+        (text.contains(u'.') && text.endsWith(u'0')) || !IsTypedNumber(text))
         return;
-    RecalcTotal();
+    m_dTypedExpense = numberText(text);
+    Recalculate(true);
+}
+
+void CPurchaseDlg::OnChangeDate()
+{
+    m_strDate = m_ui->dateEdit->text();
+    if (m_kind.dateField > 0 && m_kind.kind != CPurchaseKind::Split)
+        FillLineField(m_kind.dateField, m_strDate);
 }
 
 void CPurchaseDlg::OnCreditClicked()
@@ -589,7 +654,9 @@ CPurchaseDocument CPurchaseDlg::Document() const
     doc.date = m_strDate;
     doc.remark = m_strRemark;
     doc.total = m_dTotal;
-    doc.otherExpense = m_dOtherExpense;
+    doc.otherExpense = m_dTypedExpense;
+    doc.round = m_bRound;
+    doc.dateCaption = m_ui->dateLabel->text().remove(u':').trimmed();
     doc.advance = m_dAdvance;
     doc.credit = m_bCredit;
     doc.addStock = m_bAddStock;
@@ -601,19 +668,39 @@ CPurchaseDocument CPurchaseDlg::Document() const
     return doc;
 }
 
+void CPurchaseDlg::CommitCellEdit()
+{
+    QWidget* editor = m_gridLines.GetCellEditor();
+    if (editor && (editor->hasFocus() || editor->isAncestorOf(QApplication::focusWidget())))
+        m_gridLines.setFocus(Qt::OtherFocusReason);
+}
+
 bool CPurchaseDlg::SaveDocument()
 {
+    CommitCellEdit();
     // A refused box or cell is told before the save asks anything.
     if (!UpdateData(true))
         return false;
     CPurchaseDocument doc = Document();
+    if (m_kind.kind != CPurchaseKind::Split) {
+        const QString date = CPurchaseSaver::DateRefusal(doc);
+        if (!RunChecks(this, {{!date.isEmpty(), m_ui->dateEdit, date}}))
+            return false;
+    }
     CPurchaseSaver saver(PostingContextFromApp());
     if (!CheckBeforeSave(this, [&] { return saver.Check(doc); }))
         return false;
     const CPurchaseSaveResult result = saver.Save(doc, QuestionBox());
-    // Cells the operator agreed to cut stay cut.
+    // The cells the save worked out (and cells the operator agreed to cut) show as stored.
     SetGridLines(doc.lines);
     m_strDocNo = doc.docNo;
+    if (m_kind.Posts()) {
+        m_dTotal = doc.total;
+        m_dOtherExpense = doc.storedExpense;
+    } else if (m_kind.kind == CPurchaseKind::Order) {
+        m_dTotal = doc.total;
+    }
+    UpdateData(false);
     ShowReport(this, result.report);
     return result.saved;
 }
@@ -719,7 +806,7 @@ void CPurchaseDlg::OnPrint()
 {
     UpdateData(true);
     if (m_kind.Posts())
-        OnChangeOtherExpense();
+        Recalculate(false);
     CPurchasePrintInput input;
     input.companyTitle = text::readFirstLine(theApp.m_strDataFolder + u"Info.txt"_s);
     input.docKey = m_strDocKey;

@@ -34,10 +34,15 @@ public:
     void OnAddLine();
     void OnLineClick(int row) override;
     void RecalcTotal();
+    // A cell of the line grid typed and left: 金额 and the total follow 数量, 单价 and a typed
+    // 金额 (which sets 单价), the warehouse code follows 存放地.
+    void OnLineEndEdit(int row, int column);
     void OnRound();
     void OnDeleteLine();
     void OnChangeDocNo();
     void OnChangeOtherExpense();
+    // The date as typed goes into every line; the save checks it.
+    void OnChangeDate();
     void OnCreditClicked();
     void OnCashClicked();
     void OnContinue();
@@ -55,6 +60,9 @@ public:
     int m_bAddStock = 1;
     int m_bAutoStockIn = 1;
     int m_bRound = 1;
+    // What the operator typed into 其它支出; the box shows it with 取整's rounding added once
+    // he has left it.
+    double m_dTypedExpense = 0;
     WarehouseRights m_nWarehouseRight{};
 
     CPicture m_picture; // the first listed product's picture; the logo shows while it is empty
@@ -72,6 +80,10 @@ private:
     void TakeCatalogueProduct(int row) override;
     void AppendDirectLine();
     void ReadOptionFile();
+    // The totals again; `typing`: 其它支出 is being typed and its box keeps the operator's text.
+    void Recalculate(bool typing);
+    // An edit left open in the line grid ends and its text is taken, as leaving the cell would.
+    void CommitCellEdit();
     void WriteOptionFile();
     CPurchaseDocument Document() const;
     void ApplyKind();

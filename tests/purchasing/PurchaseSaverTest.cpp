@@ -292,13 +292,13 @@ TEST_P(PurchaseSaverTest, CreditChecksTheSuppliersFirst)
                  receiptLine(doc, m_p2, u"1"_s, u"件"_s, u"10"_s, u"门店"_s, u"赊帐"_s)};
     CPurchaseSaveResult result = save(doc);
     EXPECT_FALSE(result.saved);
-    EXPECT_EQ(m_questions, QStringList{u"供应商库中没有“新甲”,是否现在将其加入供应商库？"_s});
+    // The line without a supplier is refused before anything is asked or stored.
+    EXPECT_TRUE(m_questions.isEmpty());
     EXPECT_EQ(result.report.RefusalText(), u"赊帐时，供应商不能为空！"_s);
-    // The supplier agreed to stays; nothing else is stored.
-    EXPECT_EQ(count(u"供应商"_s), 1);
+    EXPECT_EQ(count(u"供应商"_s), 0);
     EXPECT_EQ(count(u"进货明细"_s), 0);
 
-    // A supplier the line editor will add counts as known.
+    // A supplier the line editor will add counts as known; the question quotes the lines.
     m_questions.clear();
     SetLineCell(doc.lines[1], 12, u"编乙"_s);
     CPendingLineWrites pending;
@@ -307,7 +307,9 @@ TEST_P(PurchaseSaverTest, CreditChecksTheSuppliersFirst)
     pending.points = 150;
     doc.pending = {pending};
     ASSERT_TRUE(save(doc).saved);
-    EXPECT_EQ(m_questions, QStringList{u"确实赊帐0.00元吗?"_s});
+    EXPECT_EQ(m_questions, (QStringList{u"供应商库中没有“新甲”,是否现在将其加入供应商库？"_s,
+                                        u"确实赊帐20.00元吗?"_s}));
+    EXPECT_EQ(count(u"供应商"_s), 2);
     EXPECT_EQ(scalar(u"SELECT 积分 FROM 供应商 WHERE 供应商='编乙'"_s).toDouble(), 150);
 }
 
@@ -324,6 +326,10 @@ TEST_P(PurchaseSaverTest, ABadCellIsRefusedBeforeAnyQuestion)
     doc.lines = {receiptLine(doc, m_p2, u"1"_s, u"件"_s, u"10"_s, u"门店"_s),
                  receiptLine(doc, m_p2, u"abc"_s, u"件"_s, u"10"_s, u"门店"_s)};
     EXPECT_EQ(CPurchaseSaver(m_context).Check(doc).RefusalText(), u"abc数字中有非法字符！"_s);
+    // A point alone passes the characters but is no number: refused here, not by the database.
+    SetLineCell(doc.lines[0], 9, u"."_s);
+    EXPECT_EQ(CPurchaseSaver(m_context).Check(doc).RefusalText(), u".数字中有非法字符！"_s);
+    SetLineCell(doc.lines[0], 9, u"10"_s);
     const CPurchaseSaveResult result = save(doc);
     EXPECT_FALSE(result.saved);
     EXPECT_EQ(result.report.RefusalText(), u"abc数字中有非法字符！"_s);
@@ -340,17 +346,17 @@ TEST_P(PurchaseSaverTest, TooLongCellsAreCutOnlyWhenTheOperatorAgrees)
     CPurchaseDocument doc = document(u"进货单"_s);
     doc.credit = false;
     doc.lines = {receiptLine(doc, m_p2, u"1"_s, u"件"_s, u"10"_s, u"门店"_s)};
-    // 结帐情况 is char(4): three characters are six bytes.
-    SetLineCell(doc.lines[0], 11, u"现金支"_s);
+    // 员工 is char(10): six characters are twelve bytes.
+    SetLineCell(doc.lines[0], 16, u"张三李四王五"_s);
     m_answers = {true, false};
     EXPECT_FALSE(save(doc).saved);
     EXPECT_EQ(m_questions.last(),
-              u"现金支\r\n\r\n 结帐情况字段太长了!多了2个字符。是否自动丢弃多余部分？"_s);
+              u"张三李四王五\r\n\r\n 员工字段太长了!多了2个字符。是否自动丢弃多余部分？"_s);
     EXPECT_EQ(count(u"进货明细"_s), 0);
     m_answers = {true, true};
     ASSERT_TRUE(save(doc).saved);
-    EXPECT_EQ(LineCell(doc.lines[0], 11), u"现金"_s);
-    EXPECT_EQ(scalar(u"SELECT 结帐情况 FROM 进货明细"_s).toString(), u"现金"_s);
+    EXPECT_EQ(LineCell(doc.lines[0], 16), u"张三李四王"_s);
+    EXPECT_EQ(scalar(u"SELECT 员工 FROM 进货明细"_s).toString(), u"张三李四王"_s);
 }
 
 TEST_P(PurchaseSaverTest, MiddleUnitWithoutFactorIsRefusedBeforeAnythingIsWritten)
@@ -589,6 +595,190 @@ TEST_P(PurchaseSaverTest, PendingLineWritesApplyRelativelyInAcceptanceOrder)
     };
     runOnTwoConnections(run);
     EXPECT_EQ(scalar(u"SELECT 积分 FROM 客户 WHERE 客户名='乙'"_s).toDouble(), 160);
+}
+
+// The save works every line's 金额 and the total out of 数量 and 单价 as it stores them, whatever
+// the 金额 cells and the dialog's total said: the question, the lines, the header and the ledger
+// then tell one figure.
+TEST_P(PurchaseSaverTest, AmountsAreWorkedOutFromQuantityAndPriceBeforeTheQuestion)
+{
+    if (!ready())
+        return;
+    const qint64 code = addProduct(conn(), {{u"产品名称"_s, u"布艺沙发"_s}, {u"单位"_s, u"张"_s}});
+    conn().execute(u"INSERT INTO 供应商 (供应商) VALUES ('供甲')"_s);
+    const struct
+    {
+        bool credit;
+        QString qty, price, staleAmount;
+        double staleTotal;
+        QString question;
+        double amount;
+    } cases[] = {
+        {true, u"10"_s, u"1150"_s, u"12000.00"_s, 12000, u"确实赊帐11500.00元吗?"_s, 11500},
+        {false, u"3"_s, u"500"_s, u"    0.00"_s, 0, u"确实支出1500.00元现金吗?"_s, 1500},
+        {false, u"3"_s, u"33.3333"_s, u"99.99"_s, 99.99, u"确实支出100.00元现金吗?"_s, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.question.toStdString());
+        const double cash = balance(u"现金"_s);
+        const double debt = balance(u"债务"_s);
+        m_questions.clear();
+        CPurchaseDocument doc = document(u"进货单"_s);
+        doc.credit = c.credit;
+        doc.total = c.staleTotal;
+        const QString pay = c.credit ? u"赊帐"_s : u"现金"_s;
+        doc.lines = {receiptLine(doc, code, c.qty, u"张"_s, c.price, u"仓库一"_s, pay, u"供甲"_s)};
+        SetLineCell(doc.lines[0], 19, c.staleAmount);
+        ASSERT_TRUE(save(doc).saved);
+        EXPECT_EQ(m_questions, QStringList{c.question});
+        EXPECT_DOUBLE_EQ(doc.total, c.amount);
+        EXPECT_DOUBLE_EQ(
+            scalar(u"SELECT 金额 FROM 进货明细 WHERE 进货单编码="_s + doc.docKey).toDouble(),
+            c.amount);
+        EXPECT_DOUBLE_EQ(header(doc, u"应付金额"_s).toDouble(), c.amount);
+        EXPECT_DOUBLE_EQ(header(doc, u"已付金额"_s).toDouble(), c.credit ? 0 : c.amount);
+        EXPECT_DOUBLE_EQ(balance(u"现金"_s), cash - (c.credit ? 0 : c.amount));
+        EXPECT_DOUBLE_EQ(balance(u"债务"_s), debt - (c.credit ? c.amount : 0));
+    }
+}
+
+// How a document is paid follows its lines' 结帐情况; the 赊账/现金 box only fills a line that
+// says neither and, when the lines mix, says how 其它支出 is paid.
+TEST_P(PurchaseSaverTest, TheLinesSayHowTheDocumentIsPaid)
+{
+    if (!ready())
+        return;
+    const qint64 code = addProduct(conn(), {{u"产品名称"_s, u"甲"_s}, {u"单位"_s, u"个"_s}});
+    conn().execute(u"INSERT INTO 供应商 (供应商) VALUES ('供甲')"_s);
+    const struct
+    {
+        bool credit;           // the box
+        QString first, second; // 结帐情况 of the lines: 1300 and 200
+        double otherExpense;
+        QString question;
+        double paid, cashMove, debtMove;
+        QString storedFirst;
+    } cases[] = {
+        {true, u"现金"_s, u"现金"_s, 0, u"确实支出1500.00元现金吗?"_s, 1500, -1500, 0, u"现金"_s},
+        {false, u"赊帐"_s, u"赊帐"_s, 0, u"确实赊帐1500.00元吗?"_s, 0, 0, -1500, u"赊帐"_s},
+        {true, u"现金"_s, u"赊帐"_s, 20, u"确实支出1300.00元现金、赊帐220.00元吗?"_s, 1300, -1300,
+         -220, u"现金"_s},
+        {false, u"现金"_s, u"赊帐"_s, 20, u"确实支出1320.00元现金、赊帐200.00元吗?"_s, 1320, -1320,
+         -200, u"现金"_s},
+        // A line saying neither takes the box's word, and is stored so.
+        {false, u""_s, u"现金"_s, 0, u"确实支出1500.00元现金吗?"_s, 1500, -1500, 0, u"现金"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.question.toStdString());
+        conn().execute(u"DELETE FROM 收支明细表 WHERE 序号>(SELECT MIN(序号) FROM 收支明细表)"_s);
+        conn().execute(u"UPDATE 收支明细表 SET 现金=1000, 债务=0"_s);
+        m_questions.clear();
+        CPurchaseDocument doc = document(u"进货单"_s);
+        doc.credit = c.credit;
+        doc.otherExpense = c.otherExpense;
+        doc.lines = {
+            receiptLine(doc, code, u"1"_s, u"个"_s, u"1300"_s, u"仓库一"_s, c.first, u"供甲"_s),
+            receiptLine(doc, code, u"1"_s, u"个"_s, u"200"_s, u"仓库一"_s, c.second, u"供甲"_s)};
+        ASSERT_TRUE(save(doc).saved);
+        EXPECT_EQ(m_questions, QStringList{c.question});
+        EXPECT_DOUBLE_EQ(header(doc, u"应付金额"_s).toDouble(), 1500 + c.otherExpense);
+        EXPECT_DOUBLE_EQ(header(doc, u"已付金额"_s).toDouble(), c.paid);
+        EXPECT_DOUBLE_EQ(balance(u"现金"_s), 1000 + c.cashMove);
+        EXPECT_DOUBLE_EQ(balance(u"债务"_s), c.debtMove);
+        EXPECT_EQ(count(u"收支明细表"_s), c.cashMove != 0 ? 2 : 1);
+        EXPECT_EQ(scalar(u"SELECT 结帐情况 FROM 进货明细 WHERE 进货单编码=%1 ORDER BY 序号"_s.arg(
+                             doc.docKey))
+                      .toString(),
+                  c.storedFirst);
+    }
+}
+
+// 取整 keeps a typed 其它支出 and drops the fraction of the whole: 1000.5 with 30.3 of freight
+// is 1030, stored with 29.5 as 其他支出.
+TEST_P(PurchaseSaverTest, RoundingKeepsTheTypedExpense)
+{
+    if (!ready())
+        return;
+    const qint64 code = addProduct(conn(), {{u"产品名称"_s, u"甲"_s}, {u"单位"_s, u"个"_s}});
+    CPurchaseDocument doc = document(u"进货单"_s);
+    doc.credit = false;
+    doc.round = true;
+    doc.otherExpense = 30.3;
+    doc.lines = {receiptLine(doc, code, u"1"_s, u"个"_s, u"1000.5"_s)};
+    ASSERT_TRUE(save(doc).saved);
+    EXPECT_EQ(m_questions, QStringList{u"确实支出1030.00元现金吗?"_s});
+    EXPECT_DOUBLE_EQ(header(doc, u"其他支出"_s).toDouble(), 29.5);
+    EXPECT_DOUBLE_EQ(header(doc, u"应付金额"_s).toDouble(), 1030);
+    EXPECT_DOUBLE_EQ(balance(u"现金"_s), -30);
+}
+
+// Every row of a purchase names its warehouse: the code of the line's 存放地, else the line's
+// own, else the current warehouse's.
+TEST_P(PurchaseSaverTest, EveryRowStoresItsWarehouseCode)
+{
+    if (!ready())
+        return;
+    const qint64 code = addProduct(conn(), {{u"产品名称"_s, u"甲"_s}, {u"单位"_s, u"个"_s}});
+    CPurchaseDocument doc = document(u"进货单"_s);
+    doc.credit = false;
+    doc.lines = {receiptLine(doc, code, u"1"_s, u"个"_s, u"10"_s, u"仓库二"_s),
+                 receiptLine(doc, code, u"1"_s, u"个"_s, u"10"_s, u"门店"_s)};
+    SetLineCell(doc.lines[0], 18, QString());
+    SetLineCell(doc.lines[1], 18, QString());
+    ASSERT_TRUE(save(doc).saved);
+    EXPECT_EQ(header(doc, u"仓库代号"_s).toString(), u"002"_s);
+    db::Recordset lines(conn(), u"SELECT 仓库代号 FROM 进货明细 ORDER BY 序号"_s);
+    EXPECT_EQ(lines.value(0).toString(), u"002"_s);
+    lines.moveNext();
+    EXPECT_EQ(lines.value(0).toString(), u"000"_s);
+    db::Recordset journal(conn(), u"SELECT 仓库代号 FROM 出入库明细 ORDER BY 序号"_s);
+    EXPECT_EQ(journal.value(0).toString(), u"002"_s);
+
+    // An order line without a code is the current warehouse's.
+    CPurchaseDocument order = document(u"采购单"_s);
+    order.lines = {line(order, {{3, QString::number(code)}, {9, u"2"_s}, {15, u"3"_s}})};
+    ASSERT_TRUE(save(order).saved);
+    EXPECT_EQ(scalar(u"SELECT 仓库代号 FROM 采购明细"_s).toString(), u"001"_s);
+    EXPECT_EQ(scalar(u"SELECT 金额 FROM 采购明细"_s).toDouble(), 6);
+    EXPECT_EQ(header(order, u"仓库代号"_s).toString(), u"001"_s);
+}
+
+// A date that is no date is refused before anything is asked, naming the box the operator
+// typed it in; nothing is written, not even the number file.
+TEST_P(PurchaseSaverTest, AnImpossibleDateIsRefusedBeforeAnyQuestion)
+{
+    if (!ready())
+        return;
+    const qint64 code = addProduct(conn(), {{u"产品名称"_s, u"甲"_s}, {u"单位"_s, u"个"_s}});
+    const struct
+    {
+        QString caption, headerDate, lineDate, refusal;
+    } cases[] = {
+        {u""_s, u"2024-2-30"_s, u"2024-2-3"_s,
+         u"进货日期:2024-2-30 不是有效的日期，正确的格式是2000-01-01 00:00:00。"_s},
+        {u"进货日期"_s, u"2024-13-1 9:00"_s, u"2024-1-3"_s,
+         u"进货日期:2024-13-1 9:00 不是有效的日期，正确的格式是2000-01-01 00:00:00。"_s},
+        {u""_s, u"2024-2-3"_s, u"2024-2-30"_s, u"2024-2-30日期格式不对！"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refusal.toStdString());
+        m_questions.clear();
+        CPurchaseDocument doc = document(u"进货单"_s);
+        doc.credit = false;
+        doc.docNo = u"7"_s;
+        doc.dateCaption = c.caption;
+        doc.date = c.headerDate;
+        doc.lines = {receiptLine(doc, code, u"1"_s, u"个"_s, u"10"_s)};
+        SetLineCell(doc.lines[0], 6, c.lineDate);
+        const CPurchaseSaveResult result = save(doc);
+        EXPECT_FALSE(result.saved);
+        EXPECT_EQ(result.report.RefusalText(), c.refusal);
+        EXPECT_TRUE(m_questions.isEmpty());
+        EXPECT_EQ(count(u"进货明细"_s), 0);
+        EXPECT_EQ(count(u"出入库明细"_s), 0);
+        EXPECT_EQ(count(u"收支明细表"_s), 1);
+        EXPECT_FALSE(QFile::exists(m_context.appFolder + u"进货单单据编号.txt"_s));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PurchaseSaverTest, allEngines(), EngineParamName());

@@ -3,6 +3,8 @@
 #include "platform/text/GbkText.h"
 #include "posting/FieldText.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -78,36 +80,58 @@ bool IsValidNumber(const QString& text)
     return true;
 }
 
-CPurchaseTotals RecalcTotal(QVector<CPurchaseLine>& lines, const CPurchaseKind& kind,
-                            double otherExpense, bool round)
+double LineAmount(const CPurchaseLine& line, const CPurchaseKind& kind)
 {
-    CPurchaseTotals totals;
+    return fieldtext::ReadBack(fieldtext::LeadingNumber(LineCell(line, kind.quantityField)) *
+                                   fieldtext::LeadingNumber(LineCell(line, kind.priceField)),
+                               2);
+}
+
+namespace {
+
+// Sets every line's 金额 cell and returns the sum of the amounts.
+double writeAmounts(QVector<CPurchaseLine>& lines, const CPurchaseKind& kind)
+{
     double sum = 0;
     for (CPurchaseLine& line : lines) {
-        const double amount = fieldtext::LeadingNumber(LineCell(line, kind.quantityField)) *
-                              fieldtext::LeadingNumber(LineCell(line, kind.priceField));
+        const double amount = LineAmount(line, kind);
         SetLineCell(line, kind.amountField, fieldtext::FixedText(amount, 2));
         sum += amount;
     }
+    return fieldtext::ReadBack(sum, 2);
+}
+
+} // namespace
+
+CPurchaseTotals RecalcTotal(QVector<CPurchaseLine>& lines, const CPurchaseKind& kind,
+                            double typedExpense, bool round)
+{
+    CPurchaseTotals totals;
+    const double sum = writeAmounts(lines, kind);
+    double otherExpense = typedExpense;
     if (round)
-        otherExpense = std::trunc(sum) - sum;
-    totals.total = fieldtext::ReadBack(sum + otherExpense, 2);
+        otherExpense = std::trunc(fieldtext::ReadBack(sum + typedExpense, 2)) - sum;
     totals.otherExpense = fieldtext::ReadBack(otherExpense, 2);
+    totals.total = fieldtext::ReadBack(sum + totals.otherExpense, 2);
     return totals;
 }
 
 double RecalcOrderAmounts(QVector<CPurchaseLine>& lines, const CPurchaseKind& kind)
 {
-    double total = 0;
-    for (CPurchaseLine& line : lines) {
-        const QString amount =
-            fieldtext::FixedText(fieldtext::LeadingNumber(LineCell(line, kind.quantityField)) *
-                                     fieldtext::LeadingNumber(LineCell(line, kind.priceField)),
-                                 2);
-        SetLineCell(line, kind.amountField, amount);
-        total += fieldtext::LeadingNumber(amount);
-    }
-    return total;
+    return writeAmounts(lines, kind);
+}
+
+bool TakeTypedAmount(CPurchaseLine& line, const CPurchaseKind& kind)
+{
+    const QString typed = LineCell(line, kind.amountField).trimmed();
+    if (typed.isEmpty() || !IsValidNumber(typed) || !typed.contains(QRegularExpression(u"[0-9]"_s)))
+        return false;
+    const double quantity = fieldtext::LeadingNumber(LineCell(line, kind.quantityField));
+    if (quantity == 0)
+        return false;
+    SetLineCell(line, kind.priceField,
+                QString::number(fieldtext::LeadingNumber(typed) / quantity, 'g', 15));
+    return true;
 }
 
 QString LineProductName(const QString& name, const QString& model, const QString& color,

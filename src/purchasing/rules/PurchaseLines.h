@@ -33,18 +33,30 @@ QString TrimTrailingBlanks(const QString& text);
 // "-" and "." pass).
 bool IsValidNumber(const QString& text);
 
+// A line's 金额 as the grid shows it, the question asks it and the save stores it: 数量 × 单价
+// (采购单: 拟购数 × 单价) brought to two decimals. Every total adds these, never the unrounded
+// products, so that the lines, the header and the ledger add up to the cent.
+double LineAmount(const CPurchaseLine& line, const CPurchaseKind& kind);
+
 struct CPurchaseTotals
 {
     double total = 0;        // 合计金额
-    double otherExpense = 0; // 其它支出
+    double otherExpense = 0; // 其它支出 as stored: the typed one, with 取整's rounding in it
 };
 
-// 进货单/外购单: every line's 金额 := "%8.2f" of 数量 × 单价; the total is the unrounded sum plus
-// 其它支出, which 取整 sets to drop the sum's fraction; both brought to two decimals.
+// 进货单/外购单: every line's 金额 := "%8.2f" of 数量 × 单价; the total is the sum of those amounts
+// plus 其它支出. `typedExpense` is what the operator typed into 其它支出 (freight and the like);
+// 取整 keeps it and adds to it whatever drops the fraction of the whole, so that the two never
+// undo each other. Both brought to two decimals.
 CPurchaseTotals RecalcTotal(QVector<CPurchaseLine>& lines, const CPurchaseKind& kind,
-                            double otherExpense, bool round);
+                            double typedExpense, bool round);
 // 采购单: every line's 金额 := "%8.2f" of 拟购数 × 单价; returns the sum of those texts.
 double RecalcOrderAmounts(QVector<CPurchaseLine>& lines, const CPurchaseKind& kind);
+// A 金额 typed into a line: the quantity stays and 单价 becomes 金额 ÷ 数量, written to fifteen
+// digits so that the amount worked out again from them is the one typed. False (nothing
+// changed) when the amount is not a number or the quantity is 0: the amount then follows the
+// line again.
+bool TakeTypedAmount(CPurchaseLine& line, const CPurchaseKind& kind);
 
 // The name a line shows: 产品名称, "(" 规格型号 ")" when the model is not blank, " " + 颜色 when a
 // colour is given (goods receipts); cut to maxBytes GBK bytes on a character boundary (0 = uncut).

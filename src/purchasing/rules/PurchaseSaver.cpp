@@ -3,6 +3,7 @@
 #include "OrderReading.h"
 
 #include "platform/db/Recordset.h"
+#include "platform/db/Value.h"
 #include "platform/text/GbkText.h"
 #include "posting/CashLedger.h"
 #include "posting/DocumentRows.h"
@@ -11,6 +12,7 @@
 #include "posting/TextRules.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -19,6 +21,8 @@ namespace {
 using Style = CReport::Style;
 
 const QString kShop = u"门店"_s;
+const QString kCash = u"现金"_s;
+const QString kCredit = u"赊帐"_s;
 const QString kBoughtAndSold = u"现进现卖"_s;
 constexpr int kRemarkBytes = 50;
 constexpr int kDocNoBytes = 10;
@@ -114,13 +118,15 @@ CReport CPurchaseSaver::checkLines(const CPurchaseDocument& doc, const CPurchase
             if (text.isEmpty())
                 continue;
             if (field.type == db::FieldType::Date) {
-                if (!fieldtext::IsDateText(text)) {
+                if (!fieldtext::IsDateText(text) || !db::parseDateTimeText(text.trimmed())) {
                     report.Refuse(text + u"日期格式不对！"_s, Style::PlainPrompt);
                     return report;
                 }
             } else if (isNumberField(field.type)) {
                 QString note;
-                if (!fieldtext::IsNumericText(text, &note)) {
+                // "." and "-." pass the character check but are no number the column takes.
+                if (!fieldtext::IsNumericText(text, &note) ||
+                    !text.contains(QRegularExpression(u"[0-9]"_s))) {
                     if (!note.isEmpty())
                         report.Notice(note, Style::Application);
                     report.Refuse(text + u"数字中有非法字符！"_s, Style::PlainPrompt);
@@ -334,6 +340,105 @@ CLinePosting CPurchaseSaver::postLine(const CPurchaseDocument& doc, const CPurch
     return result;
 }
 
+struct CPurchaseSaver::CMoney
+{
+    double due = 0;     // 应付金额 before fix2
+    double paid = 0;    // 已付金额 before fix2
+    double cashOut = 0; // paid out of the till now, 预付款 aside
+    double debt = 0;    // the change of 债务 the lines and 其它支出 make, 预付款 aside
+    bool cashLines = false;
+    bool creditLines = false;
+};
+
+QString CPurchaseSaver::DateRefusal(const CPurchaseDocument& doc)
+{
+    const QString date = doc.date.trimmed();
+    if (date.isEmpty() || db::parseDateTimeText(date))
+        return {};
+    const QString caption =
+        doc.dateCaption.isEmpty() ? CPurchaseKind::Of(doc.docType).dateColumn : doc.dateCaption;
+    return caption + u':' + date + u" 不是有效的日期，正确的格式是2000-01-01 00:00:00。"_s;
+}
+
+QString CPurchaseSaver::LineWarehouseCode(const CPurchaseKind& kind,
+                                          const CPurchaseLine& line) const
+{
+    const QString store = cellTrimmed(line, kind.storeField);
+    if (kind.storeField > 0 && !store.isEmpty())
+        return m_context.WarehouseCode(store);
+    const QString code = cellTrimmed(line, kind.warehouseField);
+    return code.isEmpty() ? m_context.warehouseCode : code;
+}
+
+void CPurchaseSaver::settleLines(CPurchaseDocument& doc, const CPurchaseKind& kind) const
+{
+    if (kind.kind == CPurchaseKind::Split)
+        return;
+    for (CPurchaseLine& line : doc.lines) {
+        if (kind.Posts()) {
+            const QString pay = cellTrimmed(line, kind.payField);
+            if (pay != kCash && pay != kCredit)
+                SetLineCell(line, kind.payField, doc.credit ? kCredit : kCash);
+        }
+        SetLineCell(line, kind.warehouseField, LineWarehouseCode(kind, line));
+    }
+    if (kind.Posts()) {
+        const CPurchaseTotals totals = RecalcTotal(doc.lines, kind, doc.otherExpense, doc.round);
+        doc.total = totals.total;
+        doc.storedExpense = totals.otherExpense;
+    } else {
+        doc.total = RecalcOrderAmounts(doc.lines, kind);
+    }
+}
+
+CPurchaseSaver::CMoney CPurchaseSaver::Money(const CPurchaseDocument& doc,
+                                             const CPurchaseKind& kind,
+                                             const QVector<bool>& counted)
+{
+    CMoney money;
+    money.paid = doc.advance;
+    for (int i = 0; i < doc.lines.size(); ++i) {
+        const CPurchaseLine& line = doc.lines[i];
+        const QString pay = cellTrimmed(line, kind.payField);
+        money.cashLines |= pay == kCash;
+        money.creditLines |= pay == kCredit;
+        if (!counted.value(i))
+            continue;
+        const double amount = LineAmount(line, kind);
+        money.due += amount;
+        if (pay == kCash) {
+            money.paid += amount;
+            money.cashOut += amount;
+        } else if (pay == kCredit) {
+            money.debt -= amount;
+        }
+    }
+    // 其它支出 is paid as the lines are; when they mix, as the document's box says.
+    const double other = doc.storedExpense;
+    money.due += other;
+    const bool otherOnCredit = money.creditLines && (!money.cashLines || doc.credit);
+    if (otherOnCredit) {
+        money.debt -= other;
+    } else {
+        money.paid += other;
+        money.cashOut += other;
+    }
+    return money;
+}
+
+QString CPurchaseSaver::MoneyQuestion(const CPurchaseDocument& doc, const CMoney& money)
+{
+    const auto amount = [](double value) {
+        return QString::asprintf("%.2f", fieldtext::ReadBack(value, 2));
+    };
+    if (money.cashLines && money.creditLines)
+        return u"确实支出"_s + amount(money.cashOut) + u"元现金、赊帐"_s +
+               amount(-money.debt - doc.advance) + u"元吗?"_s;
+    if (money.creditLines)
+        return u"确实赊帐"_s + amount(money.due - doc.advance) + u"元吗?"_s;
+    return u"确实支出"_s + amount(money.due) + u"元现金吗?"_s;
+}
+
 void CPurchaseSaver::writeHeader(CPurchaseDocument& doc, const CPurchaseKind& kind, double due,
                                  double paid, CReport& report)
 {
@@ -349,7 +454,7 @@ void CPurchaseSaver::writeHeader(CPurchaseDocument& doc, const CPurchaseKind& ki
     if (kind.Posts()) {
         rs.setValue(u"应付金额"_s, fieldtext::ReadBack(due, 2));
         rs.setValue(u"已付金额"_s, fieldtext::ReadBack(paid, 2));
-        rs.setValue(u"其他支出"_s, doc.otherExpense);
+        rs.setValue(u"其他支出"_s, doc.storedExpense);
     }
     setText(u"备注"_s, doc.remark);
     setText(u"供应商"_s, LineCell(first, kind.supplierField));
@@ -404,10 +509,27 @@ public:
                 report.Refuse(u"备注长度不能大于50！"_s);
                 return;
             }
+            if (const QString refusal = CPurchaseSaver::DateRefusal(m_doc); !refusal.isEmpty()) {
+                report.Refuse(refusal);
+                return;
+            }
             if (m_doc.lines.isEmpty())
                 return;
         }
         report.Append(m_saver.checkLines(m_doc, m_kind, lineFields()));
+        if (report.Refused())
+            return;
+        m_saver.settleLines(m_doc, m_kind);
+        if (!m_kind.Posts())
+            return;
+        for (const CPurchaseLine& line : m_doc.lines) {
+            if (cellTrimmed(line, m_kind.payField) == kCredit &&
+                cellTrimmed(line, m_kind.supplierField).isEmpty()) {
+                report.Refuse(u"赊帐时，供应商不能为空！"_s, Style::PlainPrompt);
+                return;
+            }
+        }
+        report.Append(m_saver.checkUnitFactors(m_doc, m_kind));
     }
 
     bool Ask(const AskFn& ask, CReport& report) override
@@ -417,15 +539,11 @@ public:
         if (m_doc.lines.isEmpty())
             return true;
         StoreDocumentNumber(m_saver.m_context.appFolder, m_kind.docType, m_doc.docNo);
-        if (m_kind.Posts() && !askMoney(ask, report))
+        if (m_kind.Posts() && !askMoney(ask))
             return false;
         if (report.Refused())
             return true;
-        if (!AskLineCuts(lineFields(), m_doc.lines, ask, TrimTrailingBlanks))
-            return false;
-        if (m_kind.Posts())
-            report.Append(m_saver.checkUnitFactors(m_doc, m_kind));
-        return true;
+        return AskLineCuts(lineFields(), m_doc.lines, ask, TrimTrailingBlanks);
     }
 
     void Write(CReport& notices) override
@@ -452,20 +570,14 @@ private:
         return m_fields;
     }
 
-    // 赊帐: line by line, a supplier not stored yet is added at once when the operator agrees (a
-    // line without one refuses the save there, the suppliers added before it staying), then the
-    // credit amount; cash: the amount paid out.
-    bool askMoney(const AskFn& ask, CReport& report)
+    // A supplier of a credit line not stored yet is added at once when the operator agrees; then
+    // the amount, as the lines found in 产品 and 其它支出 pay it: what the save then writes.
+    bool askMoney(const AskFn& ask)
     {
-        if (!m_doc.credit)
-            return ask &&
-                   ask(u"确实支出"_s + QString::asprintf("%.2f", m_doc.total) + u"元现金吗?"_s);
         for (const CPurchaseLine& line : m_doc.lines) {
+            if (cellTrimmed(line, m_kind.payField) != kCredit)
+                continue;
             const QString supplier = cellTrimmed(line, m_kind.supplierField);
-            if (supplier.isEmpty()) {
-                report.Refuse(u"赊帐时，供应商不能为空！"_s, Style::PlainPrompt);
-                return true;
-            }
             bool pending = false;
             for (const CPendingLineWrites& w : m_doc.pending)
                 pending |= w.partner.table == SupplierColumns().table && w.partnerName == supplier;
@@ -476,9 +588,15 @@ private:
                 return false;
             InTransaction(db(), [&] { AddPartnerName(db(), SupplierColumns(), supplier); });
         }
-        return ask && ask(QString::asprintf("%.2f", m_doc.total - m_doc.advance)
-                              .prepend(u"确实赊帐"_s)
-                              .append(u"元吗?"_s));
+        const QHash<qint64, CProductFigures> products =
+            ReadProductFigures(db(), m_saver.productCodes(m_doc, m_kind));
+        QVector<bool> counted;
+        for (const CPurchaseLine& line : m_doc.lines) {
+            const std::optional<qint64> code = ProductCodeOf(LineCell(line, m_kind.codeField));
+            counted.append(code && products.contains(*code));
+        }
+        const CPurchaseSaver::CMoney money = CPurchaseSaver::Money(m_doc, m_kind, counted);
+        return ask && ask(CPurchaseSaver::MoneyQuestion(m_doc, money));
     }
 
     CPurchaseSaver& m_saver;
@@ -492,40 +610,16 @@ void CPurchaseSaver::writeDocument(CPurchaseDocument& doc, const CPurchaseKind& 
 {
     db::Connection& connection = m_context.Db();
     writeLines(doc, kind);
-    double due = 0;
-    double paid = doc.advance;
-    double cashOut = 0;
-    double debt = 0;
-    if (kind.Posts()) {
+    if (!kind.Posts()) {
+        writeHeader(doc, kind, 0, 0, notices);
+    } else {
         CDocumentProducts products(connection, productCodes(doc, kind));
-        for (const CPurchaseLine& line : doc.lines) {
-            const CLinePosting posted = postLine(doc, kind, line, products, notices);
-            if (!posted.posted)
-                continue;
-            const QString pay = LineCell(line, kind.payField);
-            const double value = posted.quantity * posted.price;
-            const double amount = fieldtext::ReadBack(value, 2);
-            due += value;
-            if (pay == u"现金"_s) {
-                paid += value;
-                cashOut += amount;
-            } else if (pay == u"赊帐"_s) {
-                debt -= amount;
-            }
-        }
-        due += doc.otherExpense;
-        if (!doc.credit)
-            paid += doc.otherExpense;
-    }
-    writeHeader(doc, kind, due, paid, notices);
-    if (kind.Posts()) {
-        if (doc.otherExpense != 0) {
-            if (doc.credit)
-                debt -= doc.otherExpense;
-            else
-                cashOut += doc.otherExpense;
-        }
-        postMoney(doc, cashOut, debt);
+        QVector<bool> posted;
+        for (const CPurchaseLine& line : doc.lines)
+            posted.append(postLine(doc, kind, line, products, notices).posted);
+        const CMoney money = Money(doc, kind, posted);
+        writeHeader(doc, kind, money.due, money.paid, notices);
+        postMoney(doc, money.cashOut, money.debt);
     }
     ApplyPendingLineWrites(connection, doc.pending);
     markOrderLines(doc, kind);

@@ -17,23 +17,32 @@
 struct CPurchaseDocument
 {
     QString docType = QStringLiteral("进货单");
-    QString docKey;   // the reserved header row's key
-    QString docNo;    // 单据编号 as typed
-    QString date;     // the document date text
-    QString remark;   // 备注
-    double total = 0; // 合计金额 as the dialog shows it
-    double otherExpense = 0;
+    QString docKey; // the reserved header row's key
+    QString docNo;  // 单据编号 as typed
+    QString date;   // the document date text
+    QString remark; // 备注
+    // 合计金额: worked out by the save from the lines it stores (what its question quotes).
+    double total = 0;
+    double otherExpense = 0; // 其它支出 as the operator typed it
+    bool round = false;      // 取整: the whole is brought down to whole yuan through 其它支出
     double advance = 0;      // 预付款
-    bool credit = true;      // 赊账: credit mode; clear = cash mode
+    // 赊账: credit mode; clear = cash mode. The lines' 结帐情况 decide how the document is paid;
+    // the box fills a line that says neither and places 其它支出 when the lines mix.
+    bool credit = true;
     bool addStock = true;    // 库存数增加
     bool autoStockIn = true; // 自动增加一条入库记录
     QString warehouseCode;   // the code written at reservation (set by 继续)
+    // The date box's caption as the operator sees it, naming it in a refusal ("" = the header's
+    // date column).
+    QString dateCaption;
     QVector<CPurchaseLine> lines;
     // What the line editor's accepted lines do to partners and staff, in acceptance order.
     QVector<CPendingLineWrites> pending;
     // 进货单: the 采购明细 序号 each line was read from (0: not read from an order), by line. The
     // save marks those rows as received by this receipt.
     QVector<qint64> orderLines;
+    // Set by the save: 其他支出 as stored (the typed one with 取整's rounding in it).
+    double storedExpense = 0;
 };
 
 // saved: the document is stored, or voided for want of lines.
@@ -65,6 +74,13 @@ public:
     // given warehouse code (empty when the dialog opens). Returns the key.
     qint64 Reserve(const QString& docType, const QString& warehouseCode);
 
+    // The refusal of a document date that is no date (2024-2-30), naming the date box as the
+    // operator sees it; "" when the date may be stored.
+    static QString DateRefusal(const CPurchaseDocument& doc);
+    // The 仓库代号 a line is stored with: that of its 存放地 (门店 and 现进现出 "000"), else the
+    // line's own, else the current warehouse's.
+    QString LineWarehouseCode(const CPurchaseKind& kind, const CPurchaseLine& line) const;
+
     // 删除 of a parts line: the pair's row of 产品拆分表 goes at once. Refused when either code
     // is not a whole number.
     CReport DeleteSplitPair(const QString& productCode, const QString& partCode);
@@ -74,6 +90,10 @@ private:
 
     CReport checkLines(const CPurchaseDocument& doc, const CPurchaseKind& kind,
                        const QVector<db::FieldInfo>& fields);
+    // The cells the save works out itself, before anything is asked: every line's 结帐情况 (a
+    // line saying neither 现金 nor 赊帐 takes the box's), 仓库代号 and 金额, the total and
+    // 其他支出.
+    void settleLines(CPurchaseDocument& doc, const CPurchaseKind& kind) const;
     CReport checkUnitFactors(const CPurchaseDocument& doc, const CPurchaseKind& kind);
     void writeDocument(CPurchaseDocument& doc, const CPurchaseKind& kind, CReport& notices);
     void writeLines(const CPurchaseDocument& doc, const CPurchaseKind& kind);
@@ -84,6 +104,12 @@ private:
                           const CPurchaseLine& line, CDocumentProducts& products, CReport& report);
     void writeHeader(CPurchaseDocument& doc, const CPurchaseKind& kind, double due, double paid,
                      CReport& report);
+    struct CMoney;
+    // What the lines counted (those whose product was found) and 其它支出 owe and pay.
+    static CMoney Money(const CPurchaseDocument& doc, const CPurchaseKind& kind,
+                        const QVector<bool>& counted);
+    // The question the document's money is asked with.
+    static QString MoneyQuestion(const CPurchaseDocument& doc, const CMoney& money);
     void postMoney(const CPurchaseDocument& doc, double cashOut, double debt);
     void markOrderLines(const CPurchaseDocument& doc, const CPurchaseKind& kind);
 
