@@ -6,6 +6,7 @@
 #include "posting/CashLedger.h"
 #include "posting/FieldText.h"
 #include "posting/SaveRunner.h"
+#include "TypedNumbers.h"
 
 #include <QRegularExpression>
 
@@ -136,7 +137,13 @@ public:
         }
         m_amount = m_seen.due - m_seen.paid;
         if (m_request.partial) {
-            m_amount = fieldtext::LeadingNumber(m_request.amountText);
+            // A part payment is a positive number below what is still open.
+            const QString refusal = TypedNumberRefusal(m_request.amountText, {u"结帐金额"_s, std::nullopt, {}});
+            if (!refusal.isEmpty()) {
+                report.Refuse(refusal);
+                return;
+            }
+            m_amount = *TypedNumber(m_request.amountText);
             if (!(m_seen.due - m_seen.paid > m_amount))
                 report.Refuse(u"请选择全额结帐!"_s, CReport::Style::PlainPrompt);
         }
