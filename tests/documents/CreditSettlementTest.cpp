@@ -270,6 +270,30 @@ TEST_P(CreditSettlementTest, LinesTakeOnlyWhatTheirDocumentStillHasOpen)
     }
 }
 
+// One line takes all that is left: the document reads paid in full and its other credit line,
+// which has nothing left to take, is paid with it (no posting), so the year-end finds the
+// document and its lines alike.
+TEST_P(CreditSettlementTest, TheLineThatPaysTheRestPaysTheDocumentsOtherLines)
+{
+    if (!ready())
+        return;
+    const qint64 sale = addSale(u"2024-3-2"_s, 1000, 400);
+    const qint64 first = creditLine(sale, 1, 600);
+    const qint64 second = creditLine(sale, 1, 400);
+    const qint64 other = creditLine(addSale(u"2024-3-2"_s, 50, 0), 1, 50);
+    const CCreditSettleResult result =
+        settle(CTradeMode::Receivables, {lineOf(u"销货明细"_s, first)});
+    EXPECT_EQ(m_questions, QStringList{u"确实收入600.00元现金吗?"_s});
+    EXPECT_EQ(result.amounts, QVector<double>{600});
+    EXPECT_EQ(count(u"销货单"_s, u"应收金额=已收金额 AND 销货单编码=%1"_s.arg(sale)), 1);
+    for (const qint64 paid : {first, second})
+        EXPECT_EQ(valueOf(u"销货明细"_s, u"结帐情况"_s, u"序号=%1"_s.arg(paid)).toString(),
+                  u"现金"_s);
+    EXPECT_EQ(valueOf(u"销货明细"_s, u"结帐情况"_s, u"序号=%1"_s.arg(other)).toString(),
+              u"赊帐"_s);
+    EXPECT_EQ(journal(u"收"_s), QVariantList{600.0});
+}
+
 // A part payment made on another workstation while the question is open: the lines would take
 // less than the question said, so nothing is written.
 TEST_P(CreditSettlementTest, APartPaymentMeanwhileRefusesTheSettlement)

@@ -601,6 +601,22 @@ TEST_P(ReturnsTest, AReturnOnCreditLowersTheDebtNotWhatWasPaid)
     }
 }
 
+// A return that leaves nothing open on a credit sale paid in part: the sale reads paid in full,
+// and its other credit line, paid by what came in, is 现金 too.
+TEST_P(ReturnsTest, AReturnThatLeavesNothingOpenPaysTheOtherCreditLines)
+{
+    if (!ready())
+        return;
+    const qint64 product = addTable();
+    const qint64 sale = addSale(u"2024-3-2"_s, 1000, 400);
+    const qint64 returned = addSoldLine(sale, product, 6, 100, u"赊帐"_s);
+    const qint64 kept = addSoldLine(sale, product, 4, 100, u"赊帐"_s);
+    ASSERT_TRUE(takeBack(CDocumentMode::Sales, returned).done);
+    EXPECT_DOUBLE_EQ(header(u"销货单"_s, u"应收金额"_s, sale).toDouble(), 400);
+    EXPECT_DOUBLE_EQ(header(u"销货单"_s, u"已收金额"_s, sale).toDouble(), 400);
+    EXPECT_EQ(valueOf(u"销货明细"_s, u"结帐情况"_s, u"序号=%1"_s.arg(kept)).toString(), u"现金"_s);
+}
+
 TEST_P(ReturnsTest, PartOfASaleLineTakenBack)
 {
     if (!ready())

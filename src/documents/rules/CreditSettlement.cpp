@@ -137,6 +137,16 @@ double CreditOpenTotal(db::Connection& connection, CTradeMode mode,
     return total;
 }
 
+void MarkLinesOfPaidDocument(db::Connection& connection, const CDocumentModeInfo& info,
+                             qint64 key)
+{
+    connection.execute(u"UPDATE %1 SET 结帐情况='现金' WHERE %2=? AND 结帐情况='赊帐' AND %2 IN "
+                       u"(SELECT %2 FROM %3 WHERE %2=? AND %4=%5)"_s.arg(
+                           info.lineTable, info.keyColumn, info.headerTable, info.dueColumn,
+                           info.paidColumn),
+                       {key, key});
+}
+
 namespace {
 
 // The question, then every line in one transaction.
@@ -229,6 +239,8 @@ public:
                 PostLine(context, receivable, QString::number(stored->key), line.name, taken);
             m_settled.append(i);
             m_amounts.append(taken);
+            if (!header.isEOF())
+                MarkLinesOfPaidDocument(connection, document, stored->key);
         }
     }
 

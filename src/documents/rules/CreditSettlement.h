@@ -46,6 +46,13 @@ private:
 double CreditOpenTotal(db::Connection& connection, CTradeMode mode,
                        const QVector<CCreditLine>& lines);
 
+// A document that reads paid in full (its due equal to its paid amount, as the year-end finds
+// settled documents) has no line on credit left: such lines turn 现金, so that the year-end takes
+// the document with all its lines or keeps it with all of them. Runs inside the caller's
+// transaction.
+void MarkLinesOfPaidDocument(db::Connection& connection, const CDocumentModeInfo& info,
+                             qint64 key);
+
 struct CCreditSettleResult
 {
     bool asked = false;      // the question was answered yes

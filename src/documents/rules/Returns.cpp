@@ -1,5 +1,6 @@
 #include "Returns.h"
 
+#include "CreditSettlement.h"
 #include "LineCorrections.h"
 #include "core/OperationLog.h"
 #include "inventory/rules/SlipLines.h"
@@ -304,6 +305,7 @@ CReturnResult ReturnTradeLine(const CPostingContext& context, const CDocumentMod
         connection.execute(u"DELETE FROM %1 WHERE 序号=?"_s.arg(info.lineTable), {request.lineKey});
         const double posted =
             CorrectHeader(connection, info, line, {amount, line.quantity, kReturned, text});
+        MarkLinesOfPaidDocument(connection, info, line.documentKey);
         if (sale)
             PostSaleReturn(context, line.cash, posted, kReturned);
         else
@@ -363,6 +365,7 @@ CReturnResult ReturnPartOfSaleLine(const CPostingContext& context, const CDocume
         connection.execute(u"UPDATE 销货明细 SET 数量=数量-? WHERE 序号=?"_s,
                            {returned, request.lineKey});
         CorrectHeader(connection, info, line, {amount, returned, kPartlyReturned, text});
+        MarkLinesOfPaidDocument(connection, info, line.documentKey);
         PostSaleReturn(context, line.cash, amount, kPartlyReturned);
         const CReturnSwitches switches = ReadReturnSwitches(OptionPath(context, info.mode));
         if (switches.stock)
