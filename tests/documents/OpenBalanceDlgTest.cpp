@@ -11,6 +11,8 @@
 #include "platform/db/Recordset.h"
 #include "platform/ui/MessageBox.h"
 #include "posting/CashLedger.h"
+#include "purchasing/rules/PurchaseKind.h"
+#include "purchasing/rules/PurchaseSaver.h"
 #include "ui/AmountDlg.h"
 #include "ui/ShowReport.h"
 
@@ -375,6 +377,76 @@ TEST_P(OpenBalanceDlgTest, BadQuantitiesAndAmountsAreRefusedBeforeAnyQuestion)
     EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"确实要退2张沙发吗？"_s});
     EXPECT_DOUBLE_EQ(scalar(u"SELECT 数量 FROM 销货明细"_s).toDouble(), 5);
     EXPECT_EQ(count(u"操作记录"_s), logRows);
+}
+
+// ChairB bought: 4 into the shop, 5 into 仓库一, by the purchase save. 退货 of the shop's line
+// from the receipt's query takes the 4 chairs off 门店数, and the shop's movement rows add up to
+// what it holds again.
+TEST_P(OpenBalanceDlgTest, AReceiptLineReturnedFromTheShopLeavesTheShop)
+{
+    const qint64 chair = addProduct(db(), u"ChairB"_s,
+                                    {{u"单位"_s, u"把"_s}, {u"仓库数"_s, 0.0}, {u"门店数"_s, 0.0},
+                                     {u"库存数"_s, 0.0}, {u"入库数"_s, 0.0}, {u"出库数"_s, 0.0}});
+    const CPurchaseKind kind = CPurchaseKind::Of(u"进货单"_s);
+    db::Recordset fields(db(), u"SELECT * FROM 进货明细 WHERE 1=0"_s);
+    auto line = [&](int quantity, const QString& store, const QString& warehouse) {
+        CPurchaseLine cells = EmptyPurchaseLine(fields.fieldCount());
+        SetLineCell(cells, kind.codeField, QString::number(chair));
+        SetLineCell(cells, kind.nameField, u"ChairB"_s);
+        SetLineCell(cells, kind.quantityField, QString::number(quantity));
+        SetLineCell(cells, kind.unitField, u"把"_s);
+        SetLineCell(cells, kind.priceField, u"30"_s);
+        SetLineCell(cells, kind.amountField, ShortNumber(quantity * 30));
+        SetLineCell(cells, kind.storeField, store);
+        SetLineCell(cells, kind.payField, u"赊帐"_s);
+        SetLineCell(cells, kind.supplierField, u"林木"_s);
+        SetLineCell(cells, kind.warehouseField, warehouse);
+        SetLineCell(cells, kind.dateField, u"2024-3-7"_s);
+        return cells;
+    };
+    CPurchaseDocument doc;
+    doc.total = 270;
+    doc.lines = {line(4, u"门店"_s, u"000"_s), line(5, u"仓库一"_s, u"001"_s)};
+    CPurchaseSaver saver(PostingContextFromApp());
+    doc.docKey = QString::number(saver.Reserve(doc.docType, QString()));
+    doc.date = u"2024-3-7"_s;
+    const CPurchaseSaveResult saved = saver.Save(doc, [](const QString&) { return true; });
+    ASSERT_TRUE(saved.saved) << saved.report.Texts().join(u'|').toStdString();
+    auto figure = [&](const QString& column) {
+        return scalar(u"SELECT %1 FROM 产品 WHERE 产品编码=%2"_s.arg(column).arg(chair)).toDouble();
+    };
+    // What the movement rows of a store add up to.
+    auto moved = [&](const QString& where) {
+        return scalar(u"SELECT SUM(CASE WHEN 出入库='入库' THEN 数量 ELSE -数量 END) FROM 出入库明细 "
+                      u"WHERE 产品编码=%1 AND "_s.arg(chair) + where)
+            .toDouble();
+    };
+    ASSERT_DOUBLE_EQ(figure(u"门店数"_s), 4);
+    ASSERT_DOUBLE_EQ(figure(u"仓库数"_s), 5);
+    ASSERT_DOUBLE_EQ(moved(u"仓库代号='000'"_s), 4);
+
+    CDocumentQueryDlg dlg;
+    openQuery(dlg, u"进货单查询"_s, u"进货单"_s);
+    clickDocument(dlg, doc.docKey.toLongLong());
+    int shopRow = 0;
+    for (int r = 1; r < dlg.m_nLineRowCount; ++r)
+        if (dlg.LineText(r, kind.quantityField).trimmed() == u"4"_s)
+            shopRow = r;
+    ASSERT_GE(shopRow, 1);
+    dlg.m_gridLines.SetFocusCell(shopRow, 2);
+    MessageBox::clear();
+    MessageBox::queueAnswer(ui::IDYES);
+    PressButton(&dlg, u"returnButton"_s);
+    ASSERT_EQ(MessageBox::shownTexts().size(), 1);
+    EXPECT_TRUE(MessageBox::shownTexts()[0].endsWith(u"确实要退4把ChairB吗？"_s))
+        << MessageBox::shownTexts()[0].toStdString();
+
+    EXPECT_DOUBLE_EQ(figure(u"门店数"_s), 0);
+    EXPECT_DOUBLE_EQ(figure(u"仓库数"_s), 5);
+    EXPECT_DOUBLE_EQ(figure(u"库存数"_s), 5);
+    EXPECT_DOUBLE_EQ(figure(u"入库数"_s), 5);
+    EXPECT_DOUBLE_EQ(moved(u"仓库代号='000'"_s), figure(u"门店数"_s));
+    EXPECT_DOUBLE_EQ(moved(u"仓库代号<>'000'"_s), figure(u"仓库数"_s));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, OpenBalanceDlgTest, shopEngines(), ShopEngineName());
