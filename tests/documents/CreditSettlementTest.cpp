@@ -263,10 +263,11 @@ TEST_P(CreditSettlementTest, LinesTakeOnlyWhatTheirDocumentStillHasOpen)
             if (t != 0)
                 posted.append(t);
         EXPECT_EQ(journal(u"收"_s), posted);
-        EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM 销货明细 WHERE 结帐情况='赊帐' AND 销货单编码=%1"_s
-                             .arg(sale))
-                      .toInt(),
-                  0);
+        EXPECT_EQ(
+            scalar(u"SELECT COUNT(*) FROM 销货明细 WHERE 结帐情况='赊帐' AND 销货单编码=%1"_s.arg(
+                       sale))
+                .toInt(),
+            0);
     }
 }
 
@@ -289,8 +290,7 @@ TEST_P(CreditSettlementTest, TheLineThatPaysTheRestPaysTheDocumentsOtherLines)
     for (const qint64 paid : {first, second})
         EXPECT_EQ(valueOf(u"销货明细"_s, u"结帐情况"_s, u"序号=%1"_s.arg(paid)).toString(),
                   u"现金"_s);
-    EXPECT_EQ(valueOf(u"销货明细"_s, u"结帐情况"_s, u"序号=%1"_s.arg(other)).toString(),
-              u"赊帐"_s);
+    EXPECT_EQ(valueOf(u"销货明细"_s, u"结帐情况"_s, u"序号=%1"_s.arg(other)).toString(), u"赊帐"_s);
     EXPECT_EQ(journal(u"收"_s), QVariantList{600.0});
 }
 
@@ -308,9 +308,10 @@ TEST_P(CreditSettlementTest, APartPaymentMeanwhileRefusesTheSettlement)
             return true;
         });
     EXPECT_TRUE(result.settled.isEmpty());
-    EXPECT_EQ(result.report.Texts(),
-              QStringList{
-                  u"所选的单据已在其他工作站上结帐或修改，本次结帐没有写入任何数据，请重新查询!"_s});
+    EXPECT_EQ(
+        result.report.Texts(),
+        QStringList{
+            u"所选的单据已在其他工作站上结帐或修改，本次结帐没有写入任何数据，请重新查询!"_s});
     EXPECT_DOUBLE_EQ(valueOf(u"销货单"_s, u"已收金额"_s, u"1=1"_s).toDouble(), 40);
     EXPECT_EQ(scalar(u"SELECT 结帐情况 FROM 销货明细"_s).toString(), u"赊帐"_s);
     EXPECT_DOUBLE_EQ(balance(u"现金"_s).toDouble(), 500);

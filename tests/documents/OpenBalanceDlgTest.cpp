@@ -136,7 +136,8 @@ protected:
 
     double ledger(const QString& column)
     {
-        return scalar(u"SELECT %1 FROM 收支明细表 WHERE 收支类别='合计项'"_s.arg(column)).toDouble();
+        return scalar(u"SELECT %1 FROM 收支明细表 WHERE 收支类别='合计项'"_s.arg(column))
+            .toDouble();
     }
     double journalSum(const QString& column)
     {
@@ -188,15 +189,17 @@ TEST_P(OpenBalanceDlgTest, SaleSettledAfterAPartPaymentCollectsOnlyTheRest)
         EXPECT_EQ(MessageBox::shownTexts(), QStringList{c.question});
 
         EXPECT_DOUBLE_EQ(
-            scalar(u"SELECT 已收金额 FROM 销货单 WHERE 销货单编码=%1"_s.arg(sale)).toDouble(), 1000);
+            scalar(u"SELECT 已收金额 FROM 销货单 WHERE 销货单编码=%1"_s.arg(sale)).toDouble(),
+            1000);
         EXPECT_EQ(count(u"销货明细"_s, u"结帐情况='赊帐'"_s), 0);
         // 400 and 600 came in, and the debt they paid is gone from 债权.
         EXPECT_DOUBLE_EQ(ledger(u"现金"_s), 1500);
         EXPECT_DOUBLE_EQ(ledger(u"债权"_s), -700);
         EXPECT_DOUBLE_EQ(journalSum(u"收"_s), 1000);
         // 算应收款: the customer owes nothing more.
-        EXPECT_EQ(PartnerCreditBalance(db(), u"客户"_s, u"木工坊"_s, u"2024-1-1"_s, u"2024-12-31"_s),
-                  u"0.00"_s);
+        EXPECT_EQ(
+            PartnerCreditBalance(db(), u"客户"_s, u"木工坊"_s, u"2024-1-1"_s, u"2024-12-31"_s),
+            u"0.00"_s);
     }
 }
 
@@ -254,8 +257,9 @@ TEST_P(OpenBalanceDlgTest, BillSettledAfterAPartPaymentPaysOnlyTheRest)
         EXPECT_DOUBLE_EQ(ledger(u"债务"_s), 660);
         EXPECT_DOUBLE_EQ(journalSum(u"支"_s), 660);
         // 算应付款: nothing more is owed to the supplier.
-        EXPECT_EQ(PartnerCreditBalance(db(), u"供应商"_s, u"林木"_s, u"2024-1-1"_s, u"2024-12-31"_s),
-                  u"0.00"_s);
+        EXPECT_EQ(
+            PartnerCreditBalance(db(), u"供应商"_s, u"林木"_s, u"2024-1-1"_s, u"2024-12-31"_s),
+            u"0.00"_s);
     }
 }
 
@@ -385,8 +389,12 @@ TEST_P(OpenBalanceDlgTest, BadQuantitiesAndAmountsAreRefusedBeforeAnyQuestion)
 TEST_P(OpenBalanceDlgTest, AReceiptLineReturnedFromTheShopLeavesTheShop)
 {
     const qint64 chair = addProduct(db(), u"ChairB"_s,
-                                    {{u"单位"_s, u"把"_s}, {u"仓库数"_s, 0.0}, {u"门店数"_s, 0.0},
-                                     {u"库存数"_s, 0.0}, {u"入库数"_s, 0.0}, {u"出库数"_s, 0.0}});
+                                    {{u"单位"_s, u"把"_s},
+                                     {u"仓库数"_s, 0.0},
+                                     {u"门店数"_s, 0.0},
+                                     {u"库存数"_s, 0.0},
+                                     {u"入库数"_s, 0.0},
+                                     {u"出库数"_s, 0.0}});
     const CPurchaseKind kind = CPurchaseKind::Of(u"进货单"_s);
     db::Recordset fields(db(), u"SELECT * FROM 进货明细 WHERE 1=0"_s);
     auto line = [&](int quantity, const QString& store, const QString& warehouse) {
@@ -417,8 +425,10 @@ TEST_P(OpenBalanceDlgTest, AReceiptLineReturnedFromTheShopLeavesTheShop)
     };
     // What the movement rows of a store add up to.
     auto moved = [&](const QString& where) {
-        return scalar(u"SELECT SUM(CASE WHEN 出入库='入库' THEN 数量 ELSE -数量 END) FROM 出入库明细 "
-                      u"WHERE 产品编码=%1 AND "_s.arg(chair) + where)
+        return scalar(
+                   u"SELECT SUM(CASE WHEN 出入库='入库' THEN 数量 ELSE -数量 END) FROM 出入库明细 "
+                   u"WHERE 产品编码=%1 AND "_s.arg(chair) +
+                   where)
             .toDouble();
     };
     ASSERT_DOUBLE_EQ(figure(u"门店数"_s), 4);

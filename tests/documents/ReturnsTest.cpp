@@ -529,23 +529,53 @@ TEST_P(ReturnsTest, ShopLinesGoBackToTheShop)
         const char* name;
         CDocumentMode mode;
         bool partial;
-        QString store;     // 存放地
-        QString warehouse; // 仓库代号
+        QString store;               // 存放地
+        QString warehouse;           // 仓库代号
         std::array<double, 5> moves; // 仓库数, 门店数, 库存数, 入库数, 出库数
         QVector<double> rowsAfter;   // the document's automatic rows of the product
     } cases[] = {
-        {"receipt into the shop", CDocumentMode::Receipt, false, u"门店"_s, u"000"_s,
-         {0, -4, -4, 0, 0}, {}},
-        {"receipt into a warehouse", CDocumentMode::Receipt, false, u"仓库一"_s, u"001"_s,
-         {-4, 0, -4, -4, 0}, {}},
-        {"receipt bought and sold at once", CDocumentMode::Receipt, false, u"现进现卖"_s,
-         u"000"_s, {0, 0, 0, 0, 0}, {}},
-        {"sale from the shop", CDocumentMode::Sales, false, u"门店"_s, u"000"_s,
-         {0, 4, 4, 0, 0}, {}},
-        {"part of a sale from the shop", CDocumentMode::Sales, true, u"门店"_s, u"000"_s,
-         {0, 1, 1, 0, 0}, {3}},
-        {"sale from a warehouse, no store word", CDocumentMode::Sales, false, QString(),
-         u"001"_s, {4, 0, 4, 0, -4}, {}},
+        {"receipt into the shop",
+         CDocumentMode::Receipt,
+         false,
+         u"门店"_s,
+         u"000"_s,
+         {0, -4, -4, 0, 0},
+         {}},
+        {"receipt into a warehouse",
+         CDocumentMode::Receipt,
+         false,
+         u"仓库一"_s,
+         u"001"_s,
+         {-4, 0, -4, -4, 0},
+         {}},
+        {"receipt bought and sold at once",
+         CDocumentMode::Receipt,
+         false,
+         u"现进现卖"_s,
+         u"000"_s,
+         {0, 0, 0, 0, 0},
+         {}},
+        {"sale from the shop",
+         CDocumentMode::Sales,
+         false,
+         u"门店"_s,
+         u"000"_s,
+         {0, 4, 4, 0, 0},
+         {}},
+        {"part of a sale from the shop",
+         CDocumentMode::Sales,
+         true,
+         u"门店"_s,
+         u"000"_s,
+         {0, 1, 1, 0, 0},
+         {3}},
+        {"sale from a warehouse, no store word",
+         CDocumentMode::Sales,
+         false,
+         QString(),
+         u"001"_s,
+         {4, 0, 4, 0, -4},
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -578,7 +608,7 @@ TEST_P(ReturnsTest, AReturnOnCreditLowersTheDebtNotWhatWasPaid)
     const struct
     {
         bool partial;
-        double due;   // 应收金额 after
+        double due;    // 应收金额 after
         double claims; // 债权 after: 300 before, the sale and the payment already in it
     } cases[] = {
         {true, 800, 100},

@@ -66,8 +66,7 @@ struct CStoredCreditLine
 };
 
 std::optional<CStoredCreditLine> ReadCreditLine(db::Connection& connection,
-                                                const CTradeModeInfo& info,
-                                                const CCreditLine& line)
+                                                const CTradeModeInfo& info, const CCreditLine& line)
 {
     bool serialOk = false;
     bool productOk = false;
@@ -106,11 +105,10 @@ CCreditOpenBalances::CCreditOpenBalances(db::Connection& connection, CTradeMode 
 {
     const CTradeModeInfo& info = TradeModeInfo(mode);
     const CDocumentModeInfo& document = DocumentModeInfo(info.document);
-    db::Recordset rs(connection,
-                     u"SELECT %1, %2, %3 FROM %4 WHERE %1 IN (SELECT %1 FROM %5 WHERE "
-                     u"结帐情况='赊帐')"_s.arg(document.keyColumn, document.dueColumn,
-                                               document.paidColumn, document.headerTable,
-                                               info.table));
+    db::Recordset rs(connection, u"SELECT %1, %2, %3 FROM %4 WHERE %1 IN (SELECT %1 FROM %5 WHERE "
+                                 u"结帐情况='赊帐')"_s.arg(document.keyColumn, document.dueColumn,
+                                                           document.paidColumn,
+                                                           document.headerTable, info.table));
     for (; !rs.isEOF(); rs.moveNext())
         m_open.insert(rs.value(0).toLongLong(), rs.value(1).toDouble() - rs.value(2).toDouble());
 }
@@ -137,14 +135,13 @@ double CreditOpenTotal(db::Connection& connection, CTradeMode mode,
     return total;
 }
 
-void MarkLinesOfPaidDocument(db::Connection& connection, const CDocumentModeInfo& info,
-                             qint64 key)
+void MarkLinesOfPaidDocument(db::Connection& connection, const CDocumentModeInfo& info, qint64 key)
 {
-    connection.execute(u"UPDATE %1 SET 结帐情况='现金' WHERE %2=? AND 结帐情况='赊帐' AND %2 IN "
-                       u"(SELECT %2 FROM %3 WHERE %2=? AND %4=%5)"_s.arg(
-                           info.lineTable, info.keyColumn, info.headerTable, info.dueColumn,
-                           info.paidColumn),
-                       {key, key});
+    connection.execute(
+        u"UPDATE %1 SET 结帐情况='现金' WHERE %2=? AND 结帐情况='赊帐' AND %2 IN "
+        u"(SELECT %2 FROM %3 WHERE %2=? AND %4=%5)"_s.arg(
+            info.lineTable, info.keyColumn, info.headerTable, info.dueColumn, info.paidColumn),
+        {key, key});
 }
 
 namespace {
@@ -215,10 +212,11 @@ public:
             connection.execute(
                 u"UPDATE %1 SET %2=%2"_s.arg(document.headerTable, document.paidColumn) + where,
                 {stored->key});
-            db::Recordset header(connection, u"SELECT * FROM %1"_s.arg(document.headerTable) + where,
-                                 {stored->key});
+            db::Recordset header(
+                connection, u"SELECT * FROM %1"_s.arg(document.headerTable) + where, {stored->key});
             const double due = header.isEOF() ? 0 : header.value(document.dueColumn).toDouble();
-            const double open = header.isEOF() ? 0 : due - header.value(document.paidColumn).toDouble();
+            const double open =
+                header.isEOF() ? 0 : due - header.value(document.paidColumn).toDouble();
             const double taken = header.isEOF() ? stored->amount : Clamped(stored->amount, open);
             if (!m_planned.value(i) || !SameCents(taken, *m_planned.value(i)))
                 throw CRefusal(kChangedElsewhere);

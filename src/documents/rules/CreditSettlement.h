@@ -50,8 +50,7 @@ double CreditOpenTotal(db::Connection& connection, CTradeMode mode,
 // settled documents) has no line on credit left: such lines turn 现金, so that the year-end takes
 // the document with all its lines or keeps it with all of them. Runs inside the caller's
 // transaction.
-void MarkLinesOfPaidDocument(db::Connection& connection, const CDocumentModeInfo& info,
-                             qint64 key);
+void MarkLinesOfPaidDocument(db::Connection& connection, const CDocumentModeInfo& info, qint64 key);
 
 struct CCreditSettleResult
 {

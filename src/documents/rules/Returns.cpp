@@ -2,6 +2,7 @@
 
 #include "CreditSettlement.h"
 #include "LineCorrections.h"
+#include "TypedNumbers.h"
 #include "core/OperationLog.h"
 #include "inventory/rules/SlipLines.h"
 #include "inventory/rules/StockSlipSaver.h"
@@ -12,7 +13,6 @@
 #include "posting/FieldText.h"
 #include "posting/SaveRunner.h"
 #include "posting/StockPosting.h"
-#include "TypedNumbers.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -346,9 +346,8 @@ CReturnResult ReturnPartOfSaleLine(const CPostingContext& context, const CDocume
             throw CRefusal(kSelectAgain, Style::PlainPrompt);
         // Part of a line: more than nothing and no more than the line still holds.
         const QString refusal = TypedNumberRefusal(
-            *request.quantity,
-            {u"退货数量"_s, asked->quantity,
-             u"这一行的数量"_s + fieldtext::TrimmedFloatText(asked->quantity)});
+            *request.quantity, {u"退货数量"_s, asked->quantity,
+                                u"这一行的数量"_s + fieldtext::TrimmedFloatText(asked->quantity)});
         if (!refusal.isEmpty()) {
             report.Refuse(refusal);
             return;

@@ -1,12 +1,12 @@
 #include "Settlement.h"
 
+#include "TypedNumbers.h"
 #include "core/OperationLog.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 #include "posting/CashLedger.h"
 #include "posting/FieldText.h"
 #include "posting/SaveRunner.h"
-#include "TypedNumbers.h"
 
 #include <QRegularExpression>
 
@@ -138,7 +138,8 @@ public:
         m_amount = m_seen.due - m_seen.paid;
         if (m_request.partial) {
             // A part payment is a positive number below what is still open.
-            const QString refusal = TypedNumberRefusal(m_request.amountText, {u"结帐金额"_s, std::nullopt, {}});
+            const QString refusal =
+                TypedNumberRefusal(m_request.amountText, {u"结帐金额"_s, std::nullopt, {}});
             if (!refusal.isEmpty()) {
                 report.Refuse(refusal);
                 return;

@@ -12,8 +12,8 @@ std::optional<double> TypedNumber(const QString& text);
 // limit given. Empty when it passes.
 struct CTypedLimits
 {
-    QString what;                 // 数量 / 金额: named in the messages
-    std::optional<double> most;   // none: no upper limit
-    QString mostText;             // the limit as the message shows it
+    QString what;               // 数量 / 金额: named in the messages
+    std::optional<double> most; // none: no upper limit
+    QString mostText;           // the limit as the message shows it
 };
 QString TypedNumberRefusal(const QString& text, const CTypedLimits& limits);
