@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 
 using namespace Qt::StringLiterals;
 using ui::MessageBox;
@@ -419,14 +420,25 @@ void CTradeQueryDlg::OnOK()
     if (!result.asked)
         return;
     m_ui->settleButton->setEnabled(false);
-    // Settled rows stay listed and show what is stored now, so that 保存 compares against it.
+    // Settled rows stay listed and show what is stored now, so that 保存 compares against it;
+    // so do the other rows of their documents that a document paid in full paid with them.
+    QSet<QString> documents;
+    QSet<int> settledRows;
+    for (int i : std::as_const(result.settled)) {
+        documents.insert(lines[i].key);
+        settledRows.insert(chosen[i]);
+    }
     RunGuarded(this, [&] {
-        for (int i : std::as_const(result.settled)) {
-            const int row = chosen[i];
+        for (int row = 1; row < rows; ++row) {
+            if (!documents.contains(fieldText(row, kKey)))
+                continue;
             db::Recordset rs(*theApp.m_pConnection,
                              u"SELECT * FROM %1 WHERE 序号=?"_s.arg(m_strTable),
-                             {lines[i].serial.trimmed().toLongLong()});
+                             {fieldText(row, kSerial).trimmed().toLongLong()});
             if (rs.isEOF())
+                continue;
+            if (!settledRows.contains(row) && fieldtext::FieldText(rs, u"结帐情况"_s) ==
+                                                  m_grid.GetItemText(row, m_layout.settledColumn))
                 continue;
             m_grid.SetItemTexts(row, 0, ListRowTexts(rs, m_layout.map, row));
             m_filled.Remember(rs);

@@ -314,6 +314,37 @@ TEST_P(OpenBalanceDlgTest, YearEndTakesASettledBillWithAllItsLines)
     EXPECT_EQ(count(u"进货明细"_s, u"进货单编码=%1"_s.arg(open)), 2);
 }
 
+// 应收帐款 lists two lines of a sale of 1,000 with 400 paid: the line of 600 takes the rest, and
+// the list shows the other line paid with it, its 结帐 no longer offered.
+TEST_P(OpenBalanceDlgTest, TheLinePayingTheRestShowsTheOtherLinePaid)
+{
+    const qint64 sale = documentrows::addSale(db(), u"2024-3-2"_s, 1000, 400);
+    for (const double price : {600.0, 400.0})
+        documentrows::addSaleLine(db(), sale, 1, price, u"赊帐"_s, {{u"产品编码"_s, 5}});
+    CTradeQueryDlg dlg;
+    dlg.m_strTitle = u"应收帐款"_s;
+    dlg.initDialog();
+    ASSERT_EQ(dlg.m_nRowCount, 3);
+    EXPECT_EQ(dlg.findChild<QLineEdit*>(u"amountEdit"_s)->text(), u"600.00"_s);
+    dlg.m_grid.SetFocusCell(1, 7);
+    ui::Dialog::setModalHandler([](ui::Dialog& d) {
+        d.findChild<QAbstractButton*>(u"selectedRowRadio"_s)->click();
+        PressButton(&d, u"okButton"_s);
+        return d.endResult();
+    });
+    MessageBox::clear();
+    MessageBox::queueAnswer(ui::IDYES);
+    PressButton(&dlg, u"settleButton"_s);
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"确实收入600.00元现金吗?"_s});
+    EXPECT_EQ(dlg.fieldText(1, 11), u"现金"_s);
+    EXPECT_EQ(dlg.fieldText(2, 11), u"现金"_s);
+    EXPECT_EQ(dlg.findChild<QLineEdit*>(u"amountEdit"_s)->text(), u"0.00"_s);
+    dlg.m_grid.SetFocusCell(2, 7);
+    EXPECT_FALSE(dlg.findChild<QPushButton*>(u"settleButton"_s)->isEnabled());
+    EXPECT_DOUBLE_EQ(scalar(u"SELECT 现金 FROM 收支明细表 WHERE 收支类别='合计项'"_s).toDouble(),
+                     1100);
+}
+
 // Typed texts that are no quantity or amount, or none that fits: the message comes before any
 // question and nothing is written, not even the log row.
 TEST_P(OpenBalanceDlgTest, BadQuantitiesAndAmountsAreRefusedBeforeAnyQuestion)
