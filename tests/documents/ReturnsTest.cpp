@@ -533,6 +533,7 @@ TEST_P(ReturnsTest, ShopLinesGoBackToTheShop)
         QString warehouse;           // 仓库代号
         std::array<double, 5> moves; // 仓库数, 门店数, 库存数, 入库数, 出库数
         QVector<double> rowsAfter;   // the document's automatic rows of the product
+        double price = 10;           // below 0 the save wrote no automatic row
     } cases[] = {
         {"receipt into the shop",
          CDocumentMode::Receipt,
@@ -541,6 +542,14 @@ TEST_P(ReturnsTest, ShopLinesGoBackToTheShop)
          u"000"_s,
          {0, -4, -4, 0, 0},
          {}},
+        {"receipt into the shop priced below 0",
+         CDocumentMode::Receipt,
+         false,
+         u"门店"_s,
+         u"000"_s,
+         {0, -4, -4, 0, 0},
+         {},
+         -10},
         {"receipt into a warehouse",
          CDocumentMode::Receipt,
          false,
@@ -582,12 +591,14 @@ TEST_P(ReturnsTest, ShopLinesGoBackToTheShop)
         const bool sale = c.mode == CDocumentMode::Sales;
         const qint64 product = addTable();
         const qint64 document = sale ? addSale(u"2024-3-2"_s, 40, 0) : addReceipt(40, 0);
-        const qint64 line = sale ? addSoldLine(document, product, 4, 10, u"赊帐"_s, c.warehouse)
-                                 : addReceiptLine(document, product, 4, 10, u"赊帐"_s);
+        const qint64 line = sale
+                                ? addSoldLine(document, product, 4, c.price, u"赊帐"_s, c.warehouse)
+                                : addReceiptLine(document, product, 4, c.price, u"赊帐"_s);
         conn().execute(u"UPDATE %1 SET 存放地=?, 仓库代号=? WHERE 序号=?"_s.arg(
                            sale ? u"销货明细"_s : u"进货明细"_s),
                        {c.store.isEmpty() ? QVariant() : QVariant(c.store), c.warehouse, line});
-        addAutoRow(document, product, 4, sale ? u"出库"_s : u"入库"_s);
+        if (c.price >= 0)
+            addAutoRow(document, product, 4, sale ? u"出库"_s : u"入库"_s);
 
         const CReturnResult result =
             c.partial ? takeBackPart(line, u"1"_s) : takeBack(c.mode, line);

@@ -311,9 +311,11 @@ CReturnResult ReturnTradeLine(const CPostingContext& context, const CDocumentMod
         else
             PostReceiptReturn(context, line.cash, posted, text);
         const CReturnSwitches switches = ReadReturnSwitches(OptionPath(context, info.mode));
-        // A receipt line priced below 0 never took goods in.
-        if (switches.stock && (sale || line.price >= 0))
-            PutStockBack(connection, line, sale, line.quantity, StoreOf(line));
+        // A receipt line priced below 0 never took goods into a warehouse; the shop counts
+        // whatever the price.
+        const CLineStore store = StoreOf(line);
+        if (switches.stock && (sale || line.price >= 0 || store == CLineStore::Shop))
+            PutStockBack(connection, line, sale, line.quantity, store);
         // The sale's row went out; the receipt's came in, or went out for a line of negative
         // quantity (a return booked on the receipt itself).
         if (switches.movementRow && line.product)
