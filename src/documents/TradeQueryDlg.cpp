@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 
 using namespace Qt::StringLiterals;
 using ui::MessageBox;
@@ -261,6 +262,11 @@ void CTradeQueryDlg::fill(const std::optional<CSearchTerms>& search)
     ReportProgress(0);
     m_grid.SetRowCount(totals.rows + 1);
     m_nRowCount = m_grid.GetRowCount();
+    if (TradeModeInfo(m_mode).IsAccount()) {
+        // What the listed lines still have open: part payments and returns on their documents
+        // have settled some of it already.
+        RunGuarded(this, [&] { totals.amount = openAmount(); });
+    }
     m_strAmount = TotalText(totals.amount);
     m_strCost = TotalText(totals.cost);
     m_strProfit = TotalText(totals.amount - totals.cost);
@@ -368,6 +374,16 @@ CCreditLine CTradeQueryDlg::creditLine(int row) const
             fieldText(row, int(m_strFieldName.indexOf(u"单价"_s)))};
 }
 
+double CTradeQueryDlg::openAmount() const
+{
+    QVector<CCreditLine> lines;
+    for (int r = 1; r < m_grid.GetRowCount(); ++r) {
+        if (m_grid.GetItemText(r, m_layout.settledColumn) == u"赊帐"_s)
+            lines.append(creditLine(r));
+    }
+    return CreditOpenTotal(*theApp.m_pConnection, m_mode, lines);
+}
+
 void CTradeQueryDlg::OnOK()
 {
     if (!TradeModeInfo(m_mode).IsAccount())
@@ -375,15 +391,6 @@ void CTradeQueryDlg::OnOK()
     UpdateData(true);
     const int rows = m_grid.GetRowCount();
     QVector<int> chosen;
-    double amount = 0;
-    auto lineValue = [&](int row) {
-        const CCreditLine line = creditLine(row);
-        return fieldtext::LeadingNumber(line.quantity) * fieldtext::LeadingNumber(line.price);
-    };
-    auto everyRow = [&] {
-        for (int r = 1; r < rows; ++r)
-            chosen.append(r);
-    };
     if (rows > 2) {
         CSettleChoiceDlg choice(this);
         if (choice.DoModal() != ui::IDOK)
@@ -392,14 +399,11 @@ void CTradeQueryDlg::OnOK()
             if (m_nSelectedRow < 1 || m_nSelectedRow >= rows)
                 return;
             chosen = {m_nSelectedRow};
-            amount = lineValue(m_nSelectedRow);
-        } else {
-            everyRow();
-            amount = fieldtext::LeadingNumber(m_strAmount);
         }
-    } else {
-        everyRow();
-        amount = rows > 1 ? lineValue(1) : 0;
+    }
+    if (chosen.isEmpty()) {
+        for (int r = 1; r < rows; ++r)
+            chosen.append(r);
     }
     if (chosen.isEmpty())
         return;
@@ -407,27 +411,41 @@ void CTradeQueryDlg::OnOK()
     for (int r : std::as_const(chosen))
         lines.append(creditLine(r));
 
+    // The question's amount is what the lines still have open, as the rules find it stored.
     const CCreditSettleResult result =
-        SettleCreditLines(PostingContextFromApp(), m_mode, lines, amount, [&](const QString& q) {
+        SettleCreditLines(PostingContextFromApp(), m_mode, lines, [&](const QString& q) {
             return MessageBox::question(this, q, MessageBox::Icon::Information) == ui::IDYES;
         });
+    ShowReport(this, result.report);
     if (!result.asked)
         return;
     m_ui->settleButton->setEnabled(false);
-    ShowReport(this, result.report);
-    // Settled rows stay listed and show what is stored now, so that 保存 compares against it.
+    // Settled rows stay listed and show what is stored now, so that 保存 compares against it;
+    // so do the other rows of their documents that a document paid in full paid with them.
+    QSet<QString> documents;
+    QSet<int> settledRows;
+    for (int i : std::as_const(result.settled)) {
+        documents.insert(lines[i].key);
+        settledRows.insert(chosen[i]);
+    }
     RunGuarded(this, [&] {
-        for (int i : std::as_const(result.settled)) {
-            const int row = chosen[i];
+        for (int row = 1; row < rows; ++row) {
+            if (!documents.contains(fieldText(row, kKey)))
+                continue;
             db::Recordset rs(*theApp.m_pConnection,
                              u"SELECT * FROM %1 WHERE 序号=?"_s.arg(m_strTable),
-                             {lines[i].serial.trimmed().toLongLong()});
+                             {fieldText(row, kSerial).trimmed().toLongLong()});
             if (rs.isEOF())
+                continue;
+            if (!settledRows.contains(row) && fieldtext::FieldText(rs, u"结帐情况"_s) ==
+                                                  m_grid.GetItemText(row, m_layout.settledColumn))
                 continue;
             m_grid.SetItemTexts(row, 0, ListRowTexts(rs, m_layout.map, row));
             m_filled.Remember(rs);
         }
+        m_strAmount = TotalText(openAmount());
     });
+    UpdateData(false);
     m_grid.viewport()->update();
 }
 

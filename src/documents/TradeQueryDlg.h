@@ -96,6 +96,8 @@ private:
     void buildColumns();
     void fill(const std::optional<CSearchTerms>& search);
     CCreditLine creditLine(int row) const;
+    // The account modes' 金额: what the listed credit lines still have open.
+    double openAmount() const;
     void showDeleteForAdministrator();
 
     std::unique_ptr<Ui::CTradeQueryDlg> m_ui;

@@ -5,6 +5,8 @@
 #include "posting/CashLedger.h"
 #include "posting/FieldText.h"
 
+#include <numeric>
+
 namespace {
 
 class CreditSettlementTest : public DocumentFixture
@@ -33,11 +35,11 @@ protected:
                 fieldtext::FieldText(rs, 2),         fieldtext::FieldText(rs, 4),
                 fieldtext::FieldText(rs, u"数量"_s), fieldtext::FieldText(rs, u"单价"_s)};
     }
-    CCreditSettleResult settle(CTradeMode mode, const QVector<CCreditLine>& lines, double asked,
+    CCreditSettleResult settle(CTradeMode mode, const QVector<CCreditLine>& lines,
                                bool answer = true)
     {
         m_questions.clear();
-        return SettleCreditLines(m_context, mode, lines, asked, [&](const QString& q) {
+        return SettleCreditLines(m_context, mode, lines, [&](const QString& q) {
             m_questions.append(q);
             return answer;
         });
@@ -79,7 +81,7 @@ TEST_P(CreditSettlementTest, TwoSalesLinesSettledTogether)
     conn().execute(u"UPDATE 销货单 SET 已收金额=NULL WHERE 销货单编码=%1"_s.arg(first));
 
     const CCreditSettleResult result =
-        settle(CTradeMode::Receivables, {lineOf(u"销货明细"_s, a), lineOf(u"销货明细"_s, b)}, 50);
+        settle(CTradeMode::Receivables, {lineOf(u"销货明细"_s, a), lineOf(u"销货明细"_s, b)});
     EXPECT_TRUE(result.report.IsEmpty()) << result.report.Texts().join(u'|').toStdString();
     EXPECT_EQ(m_questions, QStringList{u"确实收入50.00元现金吗?"_s});
     EXPECT_EQ(result.settled, (QVector<int>{0, 1}));
@@ -123,7 +125,7 @@ TEST_P(CreditSettlementTest, PayableMovesCashDownAndDebtTowardsZero)
                              {u"数量"_s, 4},
                              {u"单价"_s, 20},
                              {u"结帐情况"_s, u"赊帐"_s}});
-    const CCreditSettleResult result = settle(CTradeMode::Payables, {lineOf(u"进货明细"_s, l)}, 80);
+    const CCreditSettleResult result = settle(CTradeMode::Payables, {lineOf(u"进货明细"_s, l)});
     EXPECT_EQ(m_questions, QStringList{u"确实支出80.00元现金吗?"_s});
     ASSERT_EQ(result.settled.size(), 1);
     EXPECT_DOUBLE_EQ(balance(u"现金"_s).toDouble(), 420);
@@ -146,19 +148,23 @@ TEST_P(CreditSettlementTest, LinesNoLongerOnCreditAreSkippedAndNoStoresNothing)
     const qint64 b = creditLine(sale, 1, 20);
     const QVector<CCreditLine> lines = {lineOf(u"销货明细"_s, a), lineOf(u"销货明细"_s, b)};
 
-    EXPECT_FALSE(settle(CTradeMode::Receivables, lines, 50, false).asked);
+    EXPECT_FALSE(settle(CTradeMode::Receivables, lines, false).asked);
     EXPECT_DOUBLE_EQ(balance(u"现金"_s).toDouble(), 500);
     EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM 销货明细 WHERE 结帐情况='赊帐'"_s).toInt(), 2);
 
     conn().execute(u"UPDATE 销货明细 SET 结帐情况='现金' WHERE 序号=%1"_s.arg(a));
-    const CCreditSettleResult result = settle(CTradeMode::Receivables, lines, 50);
+    const CCreditSettleResult result = settle(CTradeMode::Receivables, lines);
     EXPECT_EQ(result.settled, QVector<int>{1});
     EXPECT_DOUBLE_EQ(balance(u"现金"_s).toDouble(), 520);
     EXPECT_EQ(journal(u"收"_s), QVariantList{20.0});
     EXPECT_DOUBLE_EQ(valueOf(u"销货单"_s, u"已收金额"_s, u"1=1"_s).toDouble(), 20);
 
-    // Settled twice: the second time finds nothing on credit.
-    EXPECT_TRUE(settle(CTradeMode::Receivables, lines, 50).settled.isEmpty());
+    // Settled twice: the second time finds nothing on credit and says so before any question.
+    const CCreditSettleResult again = settle(CTradeMode::Receivables, lines);
+    EXPECT_TRUE(again.settled.isEmpty());
+    EXPECT_FALSE(again.asked);
+    EXPECT_TRUE(m_questions.isEmpty());
+    EXPECT_EQ(again.report.Texts(), QStringList{u"所选的行已经结帐，请重新查询!"_s});
     EXPECT_EQ(journal(u"收"_s).size(), 1);
 }
 
@@ -170,7 +176,7 @@ TEST_P(CreditSettlementTest, LongDescriptionIsCutOnACharacterBoundary)
     // "销售单[k]收款:" is 14 bytes and the key's digits; the name's two-byte characters
     // straddle byte 30 for one of the two key lengths.
     const qint64 l = creditLine(sale, 1, 5, {{u"产品"_s, u"实木书桌椅子沙发组合柜"_s}});
-    settle(CTradeMode::Receivables, {lineOf(u"销货明细"_s, l)}, 5);
+    settle(CTradeMode::Receivables, {lineOf(u"销货明细"_s, l)});
     const QString name = journal(u"收支名称"_s).value(0).toString();
     EXPECT_LE(text::gbkLength(name), 30);
     EXPECT_GE(text::gbkLength(name), 29);
@@ -190,9 +196,9 @@ TEST_P(CreditSettlementTest, ALineSettledElsewhereMeanwhileIsPostedOnce)
     auto otherConnection = other();
     const CPostingContext otherContext = contextFor(*otherConnection);
     const CCreditSettleResult mine =
-        SettleCreditLines(m_context, CTradeMode::Receivables, lines, 50, [&](const QString&) {
+        SettleCreditLines(m_context, CTradeMode::Receivables, lines, [&](const QString&) {
             const CCreditSettleResult elsewhere =
-                SettleCreditLines(otherContext, CTradeMode::Receivables, {lines[0]}, 30,
+                SettleCreditLines(otherContext, CTradeMode::Receivables, {lines[0]},
                                   [](const QString&) { return true; });
             EXPECT_EQ(elsewhere.settled.size(), 1);
             return true;
@@ -202,6 +208,114 @@ TEST_P(CreditSettlementTest, ALineSettledElsewhereMeanwhileIsPostedOnce)
     EXPECT_DOUBLE_EQ(balance(u"债权"_s).toDouble(), 250);
     EXPECT_EQ(journal(u"收"_s), (QVariantList{30.0, 20.0}));
     EXPECT_DOUBLE_EQ(valueOf(u"销货单"_s, u"已收金额"_s, u"1=1"_s).toDouble(), 50);
+}
+
+// Part payments and returns on a document have settled part of its credit lines already: the
+// lines take, in the order given, only what the document still has open, and never below 0.
+TEST_P(CreditSettlementTest, LinesTakeOnlyWhatTheirDocumentStillHasOpen)
+{
+    if (!ready())
+        return;
+    const struct
+    {
+        const char* name;
+        double due;
+        double paid;
+        QVector<double> lines; // amounts of the credit lines, 1 × price each
+        QString question;
+        QVector<double> taken;
+    } cases[] = {
+        {"part paid 400 of 1000", 1000, 400, {1000}, u"确实收入600.00元现金吗?"_s, {600}},
+        {"part paid 200 of 660", 660, 200, {300, 360}, u"确实收入460.00元现金吗?"_s, {300, 160}},
+        {"a return took 200 off", 800, 0, {1000}, u"确实收入800.00元现金吗?"_s, {800}},
+        {"paid in full already", 100, 100, {100}, u"确实收入0.00元现金吗?"_s, {0}},
+        {"paid beyond its due", 1000, 1400, {1000}, u"确实收入0.00元现金吗?"_s, {0}},
+        // The last cent closes the document: 应收 = 已收 exactly, as the year-end asks.
+        {"paid 99.99 of 100.3", 100.3, 99.99, {100}, u"确实收入0.31元现金吗?"_s, {0.31}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        conn().execute(u"UPDATE 收支明细表 SET 现金=500, 债权=300"_s);
+        conn().execute(u"DELETE FROM 收支明细表 WHERE 收支类别<>'合计项'"_s);
+        const qint64 sale = addSale(u"2024-3-2"_s, c.due, c.paid);
+        QVector<CCreditLine> lines;
+        for (const double amount : c.lines)
+            lines.append(lineOf(u"销货明细"_s, creditLine(sale, 1, amount)));
+
+        // The list's 金额 shows the same as the question.
+        EXPECT_DOUBLE_EQ(CreditOpenTotal(conn(), CTradeMode::Receivables, lines),
+                         std::accumulate(c.taken.begin(), c.taken.end(), 0.0));
+        const CCreditSettleResult result = settle(CTradeMode::Receivables, lines);
+        EXPECT_TRUE(result.report.IsEmpty()) << result.report.Texts().join(u'|').toStdString();
+        EXPECT_EQ(m_questions, QStringList{c.question});
+        EXPECT_EQ(result.amounts, c.taken);
+        const double total = std::accumulate(c.taken.begin(), c.taken.end(), 0.0);
+        EXPECT_NEAR(valueOf(u"销货单"_s, u"已收金额"_s, u"销货单编码=%1"_s.arg(sale)).toDouble(),
+                    c.paid + total, 1e-9);
+        if (c.paid <= c.due) {
+            EXPECT_EQ(count(u"销货单"_s, u"应收金额=已收金额 AND 销货单编码=%1"_s.arg(sale)), 1);
+        }
+        EXPECT_DOUBLE_EQ(balance(u"现金"_s).toDouble(), 500 + total);
+        EXPECT_DOUBLE_EQ(balance(u"债权"_s).toDouble(), 300 - total);
+        // A line that takes nothing posts nothing, but is paid all the same.
+        QVariantList posted;
+        for (const double t : c.taken)
+            if (t != 0)
+                posted.append(t);
+        EXPECT_EQ(journal(u"收"_s), posted);
+        EXPECT_EQ(
+            scalar(u"SELECT COUNT(*) FROM 销货明细 WHERE 结帐情况='赊帐' AND 销货单编码=%1"_s.arg(
+                       sale))
+                .toInt(),
+            0);
+    }
+}
+
+// One line takes all that is left: the document reads paid in full and its other credit line,
+// which has nothing left to take, is paid with it (no posting), so the year-end finds the
+// document and its lines alike.
+TEST_P(CreditSettlementTest, TheLineThatPaysTheRestPaysTheDocumentsOtherLines)
+{
+    if (!ready())
+        return;
+    const qint64 sale = addSale(u"2024-3-2"_s, 1000, 400);
+    const qint64 first = creditLine(sale, 1, 600);
+    const qint64 second = creditLine(sale, 1, 400);
+    const qint64 other = creditLine(addSale(u"2024-3-2"_s, 50, 0), 1, 50);
+    const CCreditSettleResult result =
+        settle(CTradeMode::Receivables, {lineOf(u"销货明细"_s, first)});
+    EXPECT_EQ(m_questions, QStringList{u"确实收入600.00元现金吗?"_s});
+    EXPECT_EQ(result.amounts, QVector<double>{600});
+    EXPECT_EQ(count(u"销货单"_s, u"应收金额=已收金额 AND 销货单编码=%1"_s.arg(sale)), 1);
+    for (const qint64 paid : {first, second})
+        EXPECT_EQ(valueOf(u"销货明细"_s, u"结帐情况"_s, u"序号=%1"_s.arg(paid)).toString(),
+                  u"现金"_s);
+    EXPECT_EQ(valueOf(u"销货明细"_s, u"结帐情况"_s, u"序号=%1"_s.arg(other)).toString(), u"赊帐"_s);
+    EXPECT_EQ(journal(u"收"_s), QVariantList{600.0});
+}
+
+// A part payment made on another workstation while the question is open: the lines would take
+// less than the question said, so nothing is written.
+TEST_P(CreditSettlementTest, APartPaymentMeanwhileRefusesTheSettlement)
+{
+    if (!ready())
+        return;
+    const qint64 sale = addSale(u"2024-3-2"_s, 100, 0);
+    const QVector<CCreditLine> lines = {lineOf(u"销货明细"_s, creditLine(sale, 1, 100))};
+    const CCreditSettleResult result =
+        SettleCreditLines(m_context, CTradeMode::Receivables, lines, [&](const QString&) {
+            conn().execute(u"UPDATE 销货单 SET 已收金额=40"_s);
+            return true;
+        });
+    EXPECT_TRUE(result.settled.isEmpty());
+    EXPECT_EQ(
+        result.report.Texts(),
+        QStringList{
+            u"所选的单据已在其他工作站上结帐或修改，本次结帐没有写入任何数据，请重新查询!"_s});
+    EXPECT_DOUBLE_EQ(valueOf(u"销货单"_s, u"已收金额"_s, u"1=1"_s).toDouble(), 40);
+    EXPECT_EQ(scalar(u"SELECT 结帐情况 FROM 销货明细"_s).toString(), u"赊帐"_s);
+    EXPECT_DOUBLE_EQ(balance(u"现金"_s).toDouble(), 500);
+    EXPECT_TRUE(journal(u"收"_s).isEmpty());
 }
 
 TEST(CreditSettlement, AmountIsQuantityTimesPriceAsTwoDecimalsShowIt)

@@ -482,8 +482,8 @@ TEST_P(ReturnsTest, OptionFilesShopLinesAndNegativePricesDecideTheStockStep)
         {CDocumentMode::Sales, QStringList{u"1"_s, u"0"_s, u"0"_s, u"1"_s}, 10, u"001"_s, false,
          true},
         {CDocumentMode::Sales, QStringList{u"1"_s, u"0"_s, u"1"_s}, 10, u"001"_s, true, false},
-        // A sale from the shop still puts its goods back into 仓库数.
-        {CDocumentMode::Sales, std::nullopt, 10, u"000"_s, true, true},
+        // A sale from the shop puts its goods back into 门店数 (ShopLinesGoBackToTheShop).
+        {CDocumentMode::Sales, std::nullopt, 10, u"002"_s, true, true},
         {CDocumentMode::Receipt, QStringList{u"1"_s, u"1"_s, u"0"_s, u"0"_s}, 10, u"001"_s, false,
          false},
         {CDocumentMode::Receipt, QStringList{u"1"_s, u"1"_s, u"1"_s, u"1"_s}, 10, u"001"_s, true,
@@ -516,6 +516,148 @@ TEST_P(ReturnsTest, OptionFilesShopLinesAndNegativePricesDecideTheStockStep)
     }
 }
 
+// A line kept in the shop goes back to the shop: 门店数 moves, 仓库数 and the counters 入库数 and
+// 出库数 (which count the warehouses only) stay, and 库存数 stays their sum. A line bought and sold
+// at once moved no stock and moves none back. The automatic row goes or shrinks as ever, so the
+// shop's movement rows still add up to its count.
+TEST_P(ReturnsTest, ShopLinesGoBackToTheShop)
+{
+    if (!ready())
+        return;
+    const struct
+    {
+        const char* name;
+        CDocumentMode mode;
+        bool partial;
+        QString store;               // 存放地
+        QString warehouse;           // 仓库代号
+        std::array<double, 5> moves; // 仓库数, 门店数, 库存数, 入库数, 出库数
+        QVector<double> rowsAfter;   // the document's automatic rows of the product
+        double price = 10;           // below 0 the save wrote no automatic row
+    } cases[] = {
+        {"receipt into the shop",
+         CDocumentMode::Receipt,
+         false,
+         u"门店"_s,
+         u"000"_s,
+         {0, -4, -4, 0, 0},
+         {}},
+        {"receipt into the shop priced below 0",
+         CDocumentMode::Receipt,
+         false,
+         u"门店"_s,
+         u"000"_s,
+         {0, -4, -4, 0, 0},
+         {},
+         -10},
+        {"receipt into a warehouse",
+         CDocumentMode::Receipt,
+         false,
+         u"仓库一"_s,
+         u"001"_s,
+         {-4, 0, -4, -4, 0},
+         {}},
+        {"receipt bought and sold at once",
+         CDocumentMode::Receipt,
+         false,
+         u"现进现卖"_s,
+         u"000"_s,
+         {0, 0, 0, 0, 0},
+         {}},
+        {"sale from the shop",
+         CDocumentMode::Sales,
+         false,
+         u"门店"_s,
+         u"000"_s,
+         {0, 4, 4, 0, 0},
+         {}},
+        {"part of a sale from the shop",
+         CDocumentMode::Sales,
+         true,
+         u"门店"_s,
+         u"000"_s,
+         {0, 1, 1, 0, 0},
+         {3}},
+        {"sale from a warehouse, no store word",
+         CDocumentMode::Sales,
+         false,
+         QString(),
+         u"001"_s,
+         {4, 0, 4, 0, -4},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool sale = c.mode == CDocumentMode::Sales;
+        const qint64 product = addTable();
+        const qint64 document = sale ? addSale(u"2024-3-2"_s, 40, 0) : addReceipt(40, 0);
+        const qint64 line = sale
+                                ? addSoldLine(document, product, 4, c.price, u"赊帐"_s, c.warehouse)
+                                : addReceiptLine(document, product, 4, c.price, u"赊帐"_s);
+        conn().execute(u"UPDATE %1 SET 存放地=?, 仓库代号=? WHERE 序号=?"_s.arg(
+                           sale ? u"销货明细"_s : u"进货明细"_s),
+                       {c.store.isEmpty() ? QVariant() : QVariant(c.store), c.warehouse, line});
+        if (c.price >= 0)
+            addAutoRow(document, product, 4, sale ? u"出库"_s : u"入库"_s);
+
+        const CReturnResult result =
+            c.partial ? takeBackPart(line, u"1"_s) : takeBack(c.mode, line);
+        ASSERT_TRUE(result.done) << result.report.Texts().join(u'|').toStdString();
+        EXPECT_EQ(stockMoves(product), c.moves);
+        EXPECT_DOUBLE_EQ(figure(product, u"库存数"_s),
+                         figure(product, u"门店数"_s) + figure(product, u"仓库数"_s));
+        EXPECT_EQ(autoRows(document, product), c.rowsAfter);
+    }
+}
+
+// A sale on credit with a part payment on it: a return cancels debt, not the money paid, so
+// what stays open on the document is what the ledger's 债权 still holds for it.
+TEST_P(ReturnsTest, AReturnOnCreditLowersTheDebtNotWhatWasPaid)
+{
+    if (!ready())
+        return;
+    const struct
+    {
+        bool partial;
+        double due;    // 应收金额 after
+        double claims; // 债权 after: 300 before, the sale and the payment already in it
+    } cases[] = {
+        {true, 800, 100},
+        {false, 0, -700},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.partial);
+        resetLedger();
+        const qint64 product = addTable();
+        const qint64 sale = addSale(u"2024-3-2"_s, 1000, 400);
+        const qint64 line = addSoldLine(sale, product, 10, 100, u"赊帐"_s);
+        addAutoRow(sale, product, 10, u"出库"_s);
+        const CReturnResult result =
+            c.partial ? takeBackPart(line, u"2"_s) : takeBack(CDocumentMode::Sales, line);
+        ASSERT_TRUE(result.done) << result.report.Texts().join(u'|').toStdString();
+        EXPECT_DOUBLE_EQ(header(u"销货单"_s, u"应收金额"_s, sale).toDouble(), c.due);
+        EXPECT_DOUBLE_EQ(header(u"销货单"_s, u"已收金额"_s, sale).toDouble(), 400);
+        EXPECT_DOUBLE_EQ(balance(u"债权"_s).toDouble(), c.claims);
+        EXPECT_DOUBLE_EQ(balance(u"现金"_s).toDouble(), 500);
+    }
+}
+
+// A return that leaves nothing open on a credit sale paid in part: the sale reads paid in full,
+// and its other credit line, paid by what came in, is 现金 too.
+TEST_P(ReturnsTest, AReturnThatLeavesNothingOpenPaysTheOtherCreditLines)
+{
+    if (!ready())
+        return;
+    const qint64 product = addTable();
+    const qint64 sale = addSale(u"2024-3-2"_s, 1000, 400);
+    const qint64 returned = addSoldLine(sale, product, 6, 100, u"赊帐"_s);
+    const qint64 kept = addSoldLine(sale, product, 4, 100, u"赊帐"_s);
+    ASSERT_TRUE(takeBack(CDocumentMode::Sales, returned).done);
+    EXPECT_DOUBLE_EQ(header(u"销货单"_s, u"应收金额"_s, sale).toDouble(), 400);
+    EXPECT_DOUBLE_EQ(header(u"销货单"_s, u"已收金额"_s, sale).toDouble(), 400);
+    EXPECT_EQ(valueOf(u"销货明细"_s, u"结帐情况"_s, u"序号=%1"_s.arg(kept)).toString(), u"现金"_s);
+}
+
 TEST_P(ReturnsTest, PartOfASaleLineTakenBack)
 {
     if (!ready())
@@ -532,10 +674,8 @@ TEST_P(ReturnsTest, PartOfASaleLineTakenBack)
         // 2 of 5 at 10 with 进价 6: 利润 40 − 2 × (10 − 6).
         {u"2"_s, 2, u"退2张桌子"_s, u"3"_s, 80, 32},
         {u"2.5"_s, 2.5, u"退2.5张桌子"_s, u"2.5"_s, 75, 30},
-        // Not a number: R is 0, so only 退货情况, 备注, the ledger rows of 0 and the log change.
-        {u"abc"_s, 0, u"退0张桌子"_s, u"5"_s, 100, 40},
-        // More than the line holds: the line goes negative, the amounts stop at 0.
-        {u"12"_s, 12, u"退12张桌子"_s, u"-7"_s, 0, 0},
+        // All of it: the line stays with nothing left.
+        {u" 5 "_s, 5, u"退5张桌子"_s, u"0"_s, 50, 20},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
@@ -552,7 +692,7 @@ TEST_P(ReturnsTest, PartOfASaleLineTakenBack)
 
         const CReturnResult result = takeBackPart(line, c.typed);
         ASSERT_TRUE(result.done) << result.report.Texts().join(u'|').toStdString();
-        EXPECT_TRUE(m_questions.isEmpty());
+        EXPECT_EQ(m_questions, QStringList{u"确实要"_s + c.text + u"吗？"_s});
         EXPECT_TRUE(result.refreshDocuments);
         EXPECT_FALSE(result.refreshLines);
         EXPECT_EQ(result.quantityCell, c.cell);

@@ -158,7 +158,7 @@ TEST_P(SettlementTest, PartialSettleMustStayBelowTheOpenBalance)
     const qint64 sale = addSale(u"2024-3-2"_s, 100, 0);
     addSaleLine(sale, 1, 100, u"赊帐"_s);
 
-    for (const QString& tooMuch : {u"100"_s, u"120.5元"_s}) {
+    for (const QString& tooMuch : {u"100"_s, u"120.5"_s}) {
         const CSettleResult refused = settle(CDocumentMode::Sales, sale, tooMuch);
         EXPECT_FALSE(refused.settled);
         EXPECT_EQ(refused.report.RefusalText(), u"请选择全额结帐!"_s);
@@ -166,8 +166,8 @@ TEST_P(SettlementTest, PartialSettleMustStayBelowTheOpenBalance)
     }
     EXPECT_EQ(journalRows(), 0);
 
-    // The amount is the typed leading number, unrounded; the question shows two decimals.
-    const CSettleResult part = settle(CDocumentMode::Sales, sale, u"99.994abc"_s);
+    // The amount is the typed number, unrounded; the question shows two decimals.
+    const CSettleResult part = settle(CDocumentMode::Sales, sale, u" 99.994 "_s);
     ASSERT_TRUE(part.settled);
     EXPECT_EQ(m_questions, QStringList{u"确实收入   99.99元吗？"_s});
     EXPECT_NEAR(valueOf(u"销货单"_s, u"已收金额"_s, u"1=1"_s).toDouble(), 99.994, 1e-9);

@@ -8,6 +8,10 @@
 #include "posting/FieldText.h"
 #include "posting/SaveRunner.h"
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -15,8 +19,12 @@ namespace {
 // The ledger's description column holds 30 bytes of it.
 constexpr int kLedgerNameBytes = 30;
 
-void PostLine(const CPostingContext& context, bool receivable, const CCreditLine& line,
-              double amount)
+const QString kNothingOnCredit = u"所选的行已经结帐，请重新查询!"_s;
+const QString kChangedElsewhere =
+    u"所选的单据已在其他工作站上结帐或修改，本次结帐没有写入任何数据，请重新查询!"_s;
+
+void PostLine(const CPostingContext& context, bool receivable, const QString& key,
+              const QString& name, double amount)
 {
     CLedgerPosting posting;
     posting.movement = CashSettlementMovement(receivable, amount);
@@ -24,8 +32,8 @@ void PostLine(const CPostingContext& context, bool receivable, const CCreditLine
     CLedgerJournalRow row;
     row.date = context.now;
     row.kind = receivable ? u"应收款"_s : u"付款"_s;
-    row.name = text::leftBytes((receivable ? u"销售单["_s : u"进货单["_s) + line.key +
-                                   (receivable ? u"]收款:"_s : u"]付款:"_s) + line.name,
+    row.name = text::leftBytes((receivable ? u"销售单["_s : u"进货单["_s) + key +
+                                   (receivable ? u"]收款:"_s : u"]付款:"_s) + name,
                                kLedgerNameBytes);
     row.method = u"现金"_s;
     row.income = receivable ? amount : 0.0;
@@ -33,6 +41,49 @@ void PostLine(const CPostingContext& context, bool receivable, const CCreditLine
     row.Account(CLedgerAccount::Cash) = CLedgerFigure::NewBalance();
     posting.journal = row;
     PostLedger(context, posting);
+}
+
+// What a line takes of what its document has open: never below 0, never beyond the open
+// balance, in cents as the question and the ledger show it.
+double Clamped(double amount, double open)
+{
+    return fieldtext::ReadBack(std::clamp(amount, 0.0, std::max(0.0, open)), 2);
+}
+
+// Cents are what the question shows and the ledger holds.
+bool SameCents(double a, double b)
+{
+    return std::fabs(a - b) < 0.005;
+}
+
+// A listed line as stored now, while it is still on credit.
+struct CStoredCreditLine
+{
+    qint64 serial = 0;
+    qint64 product = 0;
+    qint64 key = 0;
+    double amount = 0;
+};
+
+std::optional<CStoredCreditLine> ReadCreditLine(db::Connection& connection,
+                                                const CTradeModeInfo& info, const CCreditLine& line)
+{
+    bool serialOk = false;
+    bool productOk = false;
+    CStoredCreditLine stored;
+    stored.serial = line.serial.trimmed().toLongLong(&serialOk);
+    stored.product = line.product.trimmed().toLongLong(&productOk);
+    if (!serialOk || !productOk)
+        return std::nullopt;
+    db::Recordset rs(connection,
+                     u"SELECT %1, 数量, 单价 FROM %2 WHERE 序号=? AND 产品编码=? "
+                     u"AND 结帐情况='赊帐'"_s.arg(info.KeyColumn(), info.table),
+                     {stored.serial, stored.product});
+    if (rs.isEOF())
+        return std::nullopt;
+    stored.key = rs.value(0).toLongLong();
+    stored.amount = fieldtext::ReadBack(rs.value(1).toDouble() * rs.value(2).toDouble(), 2);
+    return stored;
 }
 
 } // namespace
@@ -50,6 +101,49 @@ QString CreditSettleQuestion(CTradeMode mode, double amount)
     return form.arg(QString::asprintf("%.2f", amount));
 }
 
+CCreditOpenBalances::CCreditOpenBalances(db::Connection& connection, CTradeMode mode)
+{
+    const CTradeModeInfo& info = TradeModeInfo(mode);
+    const CDocumentModeInfo& document = DocumentModeInfo(info.document);
+    db::Recordset rs(connection, u"SELECT %1, %2, %3 FROM %4 WHERE %1 IN (SELECT %1 FROM %5 WHERE "
+                                 u"结帐情况='赊帐')"_s.arg(document.keyColumn, document.dueColumn,
+                                                           document.paidColumn,
+                                                           document.headerTable, info.table));
+    for (; !rs.isEOF(); rs.moveNext())
+        m_open.insert(rs.value(0).toLongLong(), rs.value(1).toDouble() - rs.value(2).toDouble());
+}
+
+double CCreditOpenBalances::Take(qint64 key, double amount)
+{
+    const auto found = m_open.find(key);
+    if (found == m_open.end())
+        return amount;
+    const double taken = Clamped(amount, found.value());
+    found.value() -= taken;
+    return taken;
+}
+
+double CreditOpenTotal(db::Connection& connection, CTradeMode mode,
+                       const QVector<CCreditLine>& lines)
+{
+    if (!TradeModeInfo(mode).IsAccount())
+        return 0;
+    CCreditOpenBalances open(connection, mode);
+    double total = 0;
+    for (const CCreditLine& line : lines)
+        total += open.Take(line.key.trimmed().toLongLong(), CreditLineAmount(line));
+    return total;
+}
+
+void MarkLinesOfPaidDocument(db::Connection& connection, const CDocumentModeInfo& info, qint64 key)
+{
+    connection.execute(
+        u"UPDATE %1 SET 结帐情况='现金' WHERE %2=? AND 结帐情况='赊帐' AND %2 IN "
+        u"(SELECT %2 FROM %3 WHERE %2=? AND %4=%5)"_s.arg(
+            info.lineTable, info.keyColumn, info.headerTable, info.dueColumn, info.paidColumn),
+        {key, key});
+}
+
 namespace {
 
 // The question, then every line in one transaction.
@@ -57,59 +151,94 @@ class CCreditSettleSave : public CSavePhases
 {
 public:
     CCreditSettleSave(const CPostingContext& context, CTradeMode mode,
-                      const QVector<CCreditLine>& lines, double questionAmount)
-        : m_context(context), m_mode(mode), m_lines(lines), m_questionAmount(questionAmount)
+                      const QVector<CCreditLine>& lines)
+        : m_context(context), m_mode(mode), m_lines(lines)
     {
     }
 
-    void Check(CReport&) override {}
+    // What each line takes, as the documents stand now; the question shows the sum.
+    void Check(CReport& report) override
+    {
+        db::Connection& connection = m_context.Db();
+        const CTradeModeInfo& info = TradeModeInfo(m_mode);
+        CCreditOpenBalances open(connection, m_mode);
+        bool any = false;
+        for (const CCreditLine& line : m_lines) {
+            const std::optional<CStoredCreditLine> stored = ReadCreditLine(connection, info, line);
+            if (!stored) {
+                m_planned.append(std::nullopt);
+                continue;
+            }
+            any = true;
+            const double taken = open.Take(stored->key, stored->amount);
+            m_planned.append(taken);
+            m_total += taken;
+        }
+        if (!any)
+            report.Refuse(kNothingOnCredit);
+    }
 
     bool Ask(const AskFn& ask, CReport&) override
     {
-        m_asked = ask(CreditSettleQuestion(m_mode, m_questionAmount));
+        m_asked = ask(CreditSettleQuestion(m_mode, m_total));
         return m_asked;
     }
 
     void Write(CReport&) override
     {
         const CPostingContext& context = m_context;
-        const QVector<CCreditLine>& lines = m_lines;
         const CTradeModeInfo& info = TradeModeInfo(m_mode);
         const CDocumentModeInfo& document = DocumentModeInfo(info.document);
         const bool receivable = m_mode == CTradeMode::Receivables;
         db::Connection& connection = context.Db();
-        for (int i = 0; i < lines.size(); ++i) {
-            const CCreditLine& line = lines[i];
-            bool serialOk = false;
-            bool productOk = false;
-            const qint64 serial = line.serial.trimmed().toLongLong(&serialOk);
-            const qint64 product = line.product.trimmed().toLongLong(&productOk);
-            if (!serialOk || !productOk)
+        for (int i = 0; i < m_lines.size(); ++i) {
+            const CCreditLine& line = m_lines[i];
+            const std::optional<CStoredCreditLine> claimable =
+                ReadCreditLine(connection, info, line);
+            if (!claimable)
                 continue;
-            const double amount = CreditLineAmount(line);
-            // Found and claimed in one statement: a line settled meanwhile on another
-            // workstation is no longer on credit and is skipped here.
-            const int claimed = connection.execute(
-                u"UPDATE %1 SET 结帐情况='现金', 金额=? WHERE 序号=? AND 产品编码=? "
-                u"AND 结帐情况='赊帐'"_s.arg(info.table),
-                {amount, serial, product});
-            if (claimed == 0)
+            // Locked, then read again: a line settled meanwhile on another workstation is no
+            // longer on credit and is skipped here.
+            const int locked =
+                connection.execute(u"UPDATE %1 SET 结帐情况=结帐情况 WHERE 序号=? AND 产品编码=? "
+                                   u"AND 结帐情况='赊帐'"_s.arg(info.table),
+                                   {claimable->serial, claimable->product});
+            const std::optional<CStoredCreditLine> stored =
+                locked == 0 ? std::nullopt : ReadCreditLine(connection, info, line);
+            if (!stored)
                 continue;
-            bool keyOk = false;
-            const qint64 key = line.key.trimmed().toLongLong(&keyOk);
-            if (keyOk) {
-                db::Recordset header(
-                    connection,
-                    u"SELECT * FROM %1 WHERE %2=?"_s.arg(document.headerTable, document.keyColumn),
-                    {key});
-                if (!header.isEOF()) {
-                    header.addToValue(document.paidColumn, amount);
-                    header.update();
-                }
+
+            const QString where = u" WHERE %1=?"_s.arg(document.keyColumn);
+            connection.execute(
+                u"UPDATE %1 SET %2=%2"_s.arg(document.headerTable, document.paidColumn) + where,
+                {stored->key});
+            db::Recordset header(
+                connection, u"SELECT * FROM %1"_s.arg(document.headerTable) + where, {stored->key});
+            const double due = header.isEOF() ? 0 : header.value(document.dueColumn).toDouble();
+            const double open =
+                header.isEOF() ? 0 : due - header.value(document.paidColumn).toDouble();
+            const double taken = header.isEOF() ? stored->amount : Clamped(stored->amount, open);
+            if (!m_planned.value(i) || !SameCents(taken, *m_planned.value(i)))
+                throw CRefusal(kChangedElsewhere);
+
+            connection.execute(
+                u"UPDATE %1 SET 结帐情况='现金', 金额=? WHERE 序号=?"_s.arg(info.table),
+                {stored->amount, stored->serial});
+            if (!header.isEOF() && open > 0 && SameCents(taken, open)) {
+                // The line pays the rest: the document reads paid in full (应付 = 已付 exactly, as
+                // the year-end's test for a settled document wants), whatever cents were added.
+                header.setValue(document.paidColumn, due);
+                header.update();
+            } else if (!header.isEOF() && taken != 0) {
+                header.addToValue(document.paidColumn, taken);
+                header.update();
             }
-            PostLine(context, receivable, line, amount);
+            if (taken != 0)
+                PostLine(context, receivable, QString::number(stored->key), line.name, taken);
             m_settled.append(i);
-            m_amounts.append(amount);
+            m_amounts.append(taken);
+            if (!header.isEOF())
+                MarkLinesOfPaidDocument(connection, document, stored->key);
         }
     }
 
@@ -121,19 +250,19 @@ private:
     const CPostingContext& m_context;
     const CTradeMode m_mode;
     const QVector<CCreditLine>& m_lines;
-    const double m_questionAmount;
+    QVector<std::optional<double>> m_planned;
+    double m_total = 0;
 };
 
 } // namespace
 
 CCreditSettleResult SettleCreditLines(const CPostingContext& context, CTradeMode mode,
-                                      const QVector<CCreditLine>& lines, double questionAmount,
-                                      const AskFn& ask)
+                                      const QVector<CCreditLine>& lines, const AskFn& ask)
 {
     CCreditSettleResult result;
     if (!TradeModeInfo(mode).IsAccount())
         return result;
-    CCreditSettleSave settle(context, mode, lines, questionAmount);
+    CCreditSettleSave settle(context, mode, lines);
     const CSaveResult saved = RunSave(context.Db(), settle, ask);
     result.asked = settle.m_asked;
     result.report = saved.report;

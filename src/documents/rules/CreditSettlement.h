@@ -3,14 +3,16 @@
 #include "TradeLists.h"
 #include "posting/Report.h"
 
+#include <QHash>
 #include <QString>
 #include <QVector>
 
 // 结帐 of the account modes: credit lines paid in cash, one at a time. Each line is found again
 // by its 序号 and 产品编码 and only while it is still on credit (else it is skipped without a
-// word); it turns 现金 with 金额 = 数量 × 单价, its document's paid amount grows by as much and the
-// cash ledger gets one posting. All lines of one settlement share one time stamp and one
-// transaction.
+// word); it turns 现金 with 金额 = 数量 × 单价, and its document's paid amount and the cash ledger
+// grow by what the document still has open for it: part payments made on the document and
+// returns have already settled some of it, and a document is never paid beyond what it is owed.
+// All lines of one settlement share one time stamp and one transaction.
 struct CCreditLine
 {
     QString serial;   // 序号
@@ -26,15 +28,41 @@ double CreditLineAmount(const CCreditLine& line);
 // "确实收入%.2f元现金吗?" / "确实支出%.2f元现金吗?".
 QString CreditSettleQuestion(CTradeMode mode, double amount);
 
+// What settling credit lines takes from their documents: each line its amount, never below 0
+// and never more than its document still has open (应收 − 已收, 应付 − 已付) after the lines
+// taken before it. A line whose document is gone takes its whole amount.
+class CCreditOpenBalances
+{
+public:
+    // The open balances of every document of the mode that has a line on credit, read at once.
+    CCreditOpenBalances(db::Connection& connection, CTradeMode mode);
+    double Take(qint64 key, double amount);
+
+private:
+    QHash<qint64, double> m_open;
+};
+
+// What the listed lines would settle now, taken in list order: the account modes' 金额 total.
+double CreditOpenTotal(db::Connection& connection, CTradeMode mode,
+                       const QVector<CCreditLine>& lines);
+
+// A document that reads paid in full (its due equal to its paid amount, as the year-end finds
+// settled documents) has no line on credit left: such lines turn 现金, so that the year-end takes
+// the document with all its lines or keeps it with all of them. Runs inside the caller's
+// transaction.
+void MarkLinesOfPaidDocument(db::Connection& connection, const CDocumentModeInfo& info, qint64 key);
+
 struct CCreditSettleResult
 {
     bool asked = false;      // the question was answered yes
     QVector<int> settled;    // indices into the lines given, in order
-    QVector<double> amounts; // the amount of each settled line
-    CReport report;          // the data layer's error, shown after the rollback
+    QVector<double> amounts; // what each settled line took from its document
+    CReport report;          // a refusal, or the data layer's error, shown after the rollback
 };
 
-// Asks the question with questionAmount, then settles the lines in the order given.
+// Asks the question with what the lines take now (stored figures, not the list's texts), then
+// settles them in the order given. Nothing of the lines still on credit: refused before the
+// question. A document paid or changed meanwhile so that a line would take another amount than
+// the question said: refused, nothing written.
 CCreditSettleResult SettleCreditLines(const CPostingContext& context, CTradeMode mode,
-                                      const QVector<CCreditLine>& lines, double questionAmount,
-                                      const AskFn& ask);
+                                      const QVector<CCreditLine>& lines, const AskFn& ask);

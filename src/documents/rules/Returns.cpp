@@ -1,6 +1,8 @@
 #include "Returns.h"
 
+#include "CreditSettlement.h"
 #include "LineCorrections.h"
+#include "TypedNumbers.h"
 #include "core/OperationLog.h"
 #include "inventory/rules/SlipLines.h"
 #include "inventory/rules/StockSlipSaver.h"
@@ -49,6 +51,8 @@ struct CLineValues
     bool cash = false;
     QString unit;
     QString name;
+    QString store;     // trade lines: 存放地, the store word the line went to or came from
+    QString warehouse; // 仓库代号 ("000" = the shop)
     QString direction; // slips: 入库 / 出库
     QString internal;  // slips: 内部调整
     QString reason;    // slips: 理由
@@ -83,6 +87,8 @@ std::optional<CLineValues> ReadLine(db::Connection& connection, const CDocumentM
     line.quantity = NumberOf(rs, u"数量"_s);
     line.unit = fieldtext::FieldText(rs, u"单位"_s);
     line.name = fieldtext::FieldText(rs, slip ? u"产品名称"_s : u"产品"_s);
+    line.store = TextOf(rs, u"存放地"_s).trimmed();
+    line.warehouse = TextOf(rs, u"仓库代号"_s).trimmed();
     if (slip) {
         line.direction = TextOf(rs, u"出入库"_s);
         line.internal = TextOf(rs, u"内部调整"_s);
@@ -146,8 +152,11 @@ double CorrectHeader(db::Connection& connection, const CDocumentModeInfo& info,
     QVariantList values{due};
     QString sets = info.dueColumn + u"=?"_s;
     if (info.mode == CDocumentMode::Sales) {
-        // Cash and credit lines alike.
-        paid = Floored(paid - c.amount);
+        // Only a cash line's money goes back to the customer; a line on credit was never paid
+        // for, so what the customer paid on the sale stays and only the debt shrinks (the
+        // ledger's 债权 falls by as much).
+        if (line.cash)
+            paid = Floored(paid - c.amount);
         const double profit = Floored(fieldtext::ReadBack(
             NumberOf(rs, u"利润"_s) - (line.price - line.cost) * c.quantity, 2));
         sets += u", %1=?, 利润=?"_s.arg(info.paidColumn);
@@ -215,17 +224,37 @@ void PostReceiptReturn(const CPostingContext& context, bool cash, double amount,
     PostLedger(context, posting);
 }
 
-// Goods that went out come back into 仓库数 and off 出库数; goods that came in leave 仓库数 and
-// 入库数. 门店数 is never moved, whatever store the line named.
-void PutStockBack(db::Connection& connection, const CLineValues& line, bool wentOut,
-                  double quantity)
+// Where a trade line's goods were kept: the shop (门店, or without a store word the code "000"),
+// nowhere (bought and sold at once: the save moved no stock), or a warehouse.
+enum class CLineStore { Shop, None, Warehouse };
+CLineStore StoreOf(const CLineValues& line)
 {
-    if (!line.product)
+    if (line.store == u"门店"_s)
+        return CLineStore::Shop;
+    if (line.store == u"现进现卖"_s || line.store == u"现进现出"_s)
+        return CLineStore::None;
+    if (line.store.isEmpty() && line.warehouse == u"000"_s)
+        return CLineStore::Shop;
+    return CLineStore::Warehouse;
+}
+
+// Goods that went out come back where they went out from, goods that came in leave where they
+// came in: the shop's 门店数 or the warehouses' 仓库数 (库存数 follows). Only a warehouse's moves
+// count in 入库数/出库数, as the saves counted them. Slip lines always moved 仓库数.
+void PutStockBack(db::Connection& connection, const CLineValues& line, bool wentOut,
+                  double quantity, CLineStore store = CLineStore::Warehouse)
+{
+    if (!line.product || store == CLineStore::None)
         return;
     CProductPosting posting;
     posting.code = *line.product;
-    posting.warehouseDelta = wentOut ? quantity : -quantity;
-    (wentOut ? posting.outDelta : posting.inDelta) = -quantity;
+    const double delta = wentOut ? quantity : -quantity;
+    if (store == CLineStore::Shop) {
+        posting.shopDelta = delta;
+    } else {
+        posting.warehouseDelta = delta;
+        (wentOut ? posting.outDelta : posting.inDelta) = -quantity;
+    }
     PostProductFigures(connection, posting);
 }
 
@@ -276,14 +305,17 @@ CReturnResult ReturnTradeLine(const CPostingContext& context, const CDocumentMod
         connection.execute(u"DELETE FROM %1 WHERE 序号=?"_s.arg(info.lineTable), {request.lineKey});
         const double posted =
             CorrectHeader(connection, info, line, {amount, line.quantity, kReturned, text});
+        MarkLinesOfPaidDocument(connection, info, line.documentKey);
         if (sale)
             PostSaleReturn(context, line.cash, posted, kReturned);
         else
             PostReceiptReturn(context, line.cash, posted, text);
         const CReturnSwitches switches = ReadReturnSwitches(OptionPath(context, info.mode));
-        // A receipt line priced below 0 never took goods in.
-        if (switches.stock && (sale || line.price >= 0))
-            PutStockBack(connection, line, sale, line.quantity);
+        // A receipt line priced below 0 never took goods into a warehouse; the shop counts
+        // whatever the price.
+        const CLineStore store = StoreOf(line);
+        if (switches.stock && (sale || line.price >= 0 || store == CLineStore::Shop))
+            PutStockBack(connection, line, sale, line.quantity, store);
         // The sale's row went out; the receipt's came in, or went out for a line of negative
         // quantity (a return booked on the receipt itself).
         if (switches.movementRow && line.product)
@@ -295,7 +327,7 @@ CReturnResult ReturnTradeLine(const CPostingContext& context, const CDocumentMod
 }
 
 CReturnResult ReturnPartOfSaleLine(const CPostingContext& context, const CDocumentModeInfo& info,
-                                   const CReturnRequest& request)
+                                   const CReturnRequest& request, const AskFn& ask)
 {
     CReturnResult result;
     db::Connection& connection = context.Db();
@@ -307,24 +339,38 @@ CReturnResult ReturnPartOfSaleLine(const CPostingContext& context, const CDocume
             transaction.commit();
             return;
         }
-        const double returned = fieldtext::LeadingNumber(*request.quantity);
         if (request.lineKey <= 0) {
             report.Refuse(kChooseLine);
             return;
         }
+        const std::optional<CLineValues> asked = ReadLine(connection, info, request.lineKey);
+        if (!asked)
+            throw CRefusal(kSelectAgain, Style::PlainPrompt);
+        // Part of a line: more than nothing and no more than the line still holds.
+        const QString refusal = TypedNumberRefusal(
+            *request.quantity, {u"退货数量"_s, asked->quantity,
+                                u"这一行的数量"_s + fieldtext::TrimmedFloatText(asked->quantity)});
+        if (!refusal.isEmpty()) {
+            report.Refuse(refusal);
+            return;
+        }
+        const double returned = *TypedNumber(*request.quantity);
+        const QString text = ReturnText(returned, asked->unit, asked->name);
+        if (!ask(u"确实要"_s + text + u"吗？"_s))
+            return;
 
         db::Transaction transaction(connection);
-        const CLineValues line = LockLine(connection, info, request.lineKey, std::nullopt);
+        const CLineValues line = LockLine(connection, info, request.lineKey, asked);
         const double amount = fieldtext::ReadBack(line.price * returned, 2);
-        const QString text = ReturnText(returned, line.unit, line.name);
-        // 金额 stays: the list shows quantity × price, and R is not held against Q.
+        // 金额 stays: the list shows quantity × price.
         connection.execute(u"UPDATE 销货明细 SET 数量=数量-? WHERE 序号=?"_s,
                            {returned, request.lineKey});
         CorrectHeader(connection, info, line, {amount, returned, kPartlyReturned, text});
+        MarkLinesOfPaidDocument(connection, info, line.documentKey);
         PostSaleReturn(context, line.cash, amount, kPartlyReturned);
         const CReturnSwitches switches = ReadReturnSwitches(OptionPath(context, info.mode));
         if (switches.stock)
-            PutStockBack(connection, line, true, returned);
+            PutStockBack(connection, line, true, returned, StoreOf(line));
         if (switches.movementRow && line.product)
             TakeBackStockJournalRow(connection, line.documentText, *line.product, kOut, returned);
         Finish(context, info, kPartlyReturned, transaction, result,
@@ -390,7 +436,7 @@ CReturnResult ReturnLine(const CPostingContext& context, const CReturnRequest& r
     const CDocumentModeInfo& info = DocumentModeInfo(request.mode);
     switch (request.mode) {
     case CDocumentMode::Sales:
-        return request.partial ? ReturnPartOfSaleLine(context, info, request)
+        return request.partial ? ReturnPartOfSaleLine(context, info, request, ask)
                                : ReturnTradeLine(context, info, request, ask);
     case CDocumentMode::Receipt:
         if (!request.partial)

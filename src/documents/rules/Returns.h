@@ -9,9 +9,10 @@
 // 退货 and 退部分货 of the document query: a sales or goods-receipt line taken back in full, part
 // of a sales line taken back, or a stock-slip line removed. The line is found by its 序号 and
 // the document by the line's own key, never by list positions. The question and the selection
-// messages come first; then one transaction deletes or shortens the line, corrects the header,
-// posts the ledger, moves the stock back into 仓库数, deletes or shortens the document's first
-// automatic movement row and writes the log row.
+// messages, the checks of a typed quantity and the question come first; then one transaction
+// deletes or shortens the line, corrects the header, posts the ledger, moves the stock back where
+// the line took it from or put it (门店数 for the shop, else 仓库数), deletes or shortens the
+// document's first automatic movement row and writes the log row.
 struct CReturnRequest
 {
     CDocumentMode mode = CDocumentMode::Sales;
@@ -21,7 +22,8 @@ struct CReturnRequest
     qint64 lineKey = 0;   // 序号 of the line selected in the line list; 0 when none is
     bool partial = false; // 退部分货 (sales only)
     // 退部分货: the amount box's text (the quantity returned); none when the box was cancelled,
-    // which writes the log row "退部分货" and nothing else.
+    // which writes the log row "退部分货" and nothing else. A text that is not a number, a
+    // quantity of 0 or below, or more than the line holds is refused before the question.
     std::optional<QString> quantity;
 };
 

@@ -1,5 +1,6 @@
 #include "Settlement.h"
 
+#include "TypedNumbers.h"
 #include "core/OperationLog.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
@@ -136,7 +137,14 @@ public:
         }
         m_amount = m_seen.due - m_seen.paid;
         if (m_request.partial) {
-            m_amount = fieldtext::LeadingNumber(m_request.amountText);
+            // A part payment is a positive number below what is still open.
+            const QString refusal =
+                TypedNumberRefusal(m_request.amountText, {u"结帐金额"_s, std::nullopt, {}});
+            if (!refusal.isEmpty()) {
+                report.Refuse(refusal);
+                return;
+            }
+            m_amount = *TypedNumber(m_request.amountText);
             if (!(m_seen.due - m_seen.paid > m_amount))
                 report.Refuse(u"请选择全额结帐!"_s, CReport::Style::PlainPrompt);
         }

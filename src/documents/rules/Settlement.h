@@ -14,7 +14,9 @@ struct CSettleRequest
     CDocumentMode mode = CDocumentMode::Sales;
     qint64 key = 0;
     bool partial = false;
-    QString amountText; // 结部分帐: the amount box's text, its leading number taken unrounded
+    // 结部分帐: the amount box's text, taken unrounded; a text that is not a number, an amount
+    // of 0 or below, or one that is not below the open balance is refused before the question.
+    QString amountText;
 };
 
 struct CSettleResult
