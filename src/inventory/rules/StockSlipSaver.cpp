@@ -12,6 +12,9 @@
 #include "posting/StockPosting.h"
 #include "posting/TextRules.h"
 
+#include <QRegularExpression>
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using Style = CReport::Style;
 
@@ -146,6 +149,14 @@ void CStockSlipSaver::postLine(CStockSlip& slip, const CStockSlipLine& line,
             posting.serialList = list;
             posting.warehouseDelta = q;
             posting.inDelta = q;
+            // Goods made for a production order (the line read from it carries the order's
+            // mark) come in at what making them cost, and that weighs into their 成本价.
+            static const QRegularExpression orderMark(u"^\\[\\d+\\]$"_s);
+            const double price = fieldtext::LeadingNumber(cell(line, u"单价"_s));
+            if (price > 0 && orderMark.match(cell(line, u"备注"_s)).hasMatch())
+                posting.costPrice = WeightedCostPrice(
+                    product->costPrice, product->lastPrice,
+                    std::max(0.0, product->warehouseQty + product->shopQty), q, price);
         }
     } else if (direction == kOut) {
         const QString list = RemoveSlipSerials(product->serialList, serials);
