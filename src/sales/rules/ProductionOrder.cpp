@@ -84,12 +84,15 @@ const QVector<db::FieldInfo>& CProductionOrderSave::lineFields()
 
 void CProductionOrderSave::Check(CReport& report)
 {
+    const QVector<db::FieldInfo>& fields = lineFields();
+    report.Append(CheckSalesLineCells(fields, m_doc.lines));
+    if (report.Refused())
+        return;
     // The order's dates and every line's 数量 and dates are told before any question, so that a
     // save never stops half-way on a date the calendar does not have.
     QString refusal = DateRefusal(u"订货日期"_s, m_doc.date);
     if (refusal.isEmpty())
         refusal = DateRefusal(u"交货日期"_s, m_doc.deliveryDate);
-    const QVector<db::FieldInfo>& fields = lineFields();
     for (int l = 0; refusal.isEmpty() && l < m_doc.lines.size(); ++l) {
         const CSalesLine& line = m_doc.lines[l];
         const QString which = u"第"_s + QString::number(l + 1) + u"行"_s;
@@ -100,11 +103,8 @@ void CProductionOrderSave::Check(CReport& report)
                 refusal = DateRefusal(which + fields[k - 1].name, LineCell(line, k));
         }
     }
-    if (!refusal.isEmpty()) {
+    if (!refusal.isEmpty())
         report.Refuse(refusal, CReport::Style::PlainPrompt);
-        return;
-    }
-    report.Append(CheckSalesLineCells(fields, m_doc.lines));
 }
 
 bool CProductionOrderSave::Ask(const AskFn& ask, CReport&)
