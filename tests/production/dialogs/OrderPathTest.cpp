@@ -110,6 +110,12 @@ protected:
     {
         return scalar(u"SELECT 完成情况 FROM 生产明细 WHERE 序号=%1"_s.arg(line)).toString();
     }
+    QString orderState()
+    {
+        return scalar(u"SELECT 完成情况 FROM 生产单 WHERE 生产单编码=%1"_s.arg(m_order))
+            .toString()
+            .trimmed();
+    }
 
     qint64 m_table = 0;
     qint64 m_board = 0;
@@ -118,8 +124,8 @@ protected:
     qint64 m_line = 0;
 };
 
-// Materials out and tables in through the order's own buttons: the order line moves 未下料 →
-// 已下料 → 已完成, the materials leave by the bill, the tables come in at what one costs to make,
+// Materials out and tables in through the order's own buttons: the order line and the order move
+// 未下料 → 已下料 → 已完成, the materials leave by the bill, the tables come in at what one costs to make,
 // and the purchase plan of the next order counts neither the issued materials again nor stock
 // that went below nothing.
 TEST_P(OrderPathTest, MaterialsOutTablesInAndThePlanAfterwards)
@@ -128,6 +134,7 @@ TEST_P(OrderPathTest, MaterialsOutTablesInAndThePlanAfterwards)
     // were there, so 螺丝 goes to −7.
     slipOfTheOrder(2, u"001"_s, u"材料库"_s);
     EXPECT_EQ(state(m_line), u"已下料"_s);
+    EXPECT_EQ(orderState(), u"已下料"_s);
     EXPECT_DOUBLE_EQ(figure(m_board, u"仓库数"_s), 10);
     EXPECT_DOUBLE_EQ(figure(m_screw, u"仓库数"_s), -7);
     EXPECT_DOUBLE_EQ(figure(m_screw, u"库存数"_s), -7);
@@ -136,6 +143,7 @@ TEST_P(OrderPathTest, MaterialsOutTablesInAndThePlanAfterwards)
     // 入库 into the finished-goods warehouse: a table costs 2 × 90 + 1 × 0.5 + 50 + 10 = 240.5.
     slipOfTheOrder(1, u"002"_s, u"成品库"_s);
     EXPECT_EQ(state(m_line), u"已完成"_s);
+    EXPECT_EQ(orderState(), u"已完成"_s);
     EXPECT_DOUBLE_EQ(figure(m_table, u"仓库数"_s), 10);
     EXPECT_DOUBLE_EQ(figure(m_table, u"成本价"_s), 240.5);
     EXPECT_DOUBLE_EQ(
