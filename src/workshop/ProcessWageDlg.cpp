@@ -102,8 +102,12 @@ void CProcessWageDlg::buildControls()
         this, [this](int row, int) { OnProductGridClick(row); }, 1);
     m_gridProcesses.OnFocusChanged(this, [this](int row, int) { OnProcessGridClick(row); });
     m_gridWages.OnFocusChanged(this, [this](int, int) { OnWageGridClick(); });
+    // Only a cell whose text the edit changed counts as typed (Escape ends an edit as well).
     connect(&m_gridWages, &CGridCtrl::notify, this, [this](const GRIDNOTIFY& n) {
-        if (n.code == GRIDN_ENDEDIT)
+        if (n.code == GRIDN_BEGINEDIT)
+            m_strEditedCell = m_gridWages.GetItemText(n.row, n.column);
+        else if (n.code == GRIDN_ENDEDIT &&
+                 m_gridWages.GetItemText(n.row, n.column) != m_strEditedCell)
             m_bWagesChanged = true;
     });
 }

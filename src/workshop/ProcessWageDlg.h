@@ -47,6 +47,7 @@ public:
     int m_nProcessRow = 0;
     int m_nWageRows = 1;
     bool m_bWagesChanged = false; // rows added or cells typed since the last fill or save
+    QString m_strEditedCell;      // the text of the cell being edited, as it was
 
     void OnSelchangingProductTree(QTreeWidgetItem* item);
     void OnSelchangingProcessTree(QTreeWidgetItem* item);
