@@ -660,6 +660,56 @@ TEST_P(WorkshopDlgTest, AcceptanceWithinThePiecesMadeAndARetry)
                      8); // 18 made − 20 consumed
 }
 
+// The work record form keeps what the record cannot hold: letters in a figure and a time the
+// calendar does not have are told naming the box, the form stays open, and the mended values
+// reach the grid.
+TEST_F(WorkshopDlgTest, WorkRecordFormRefusesFiguresAndTimesItCannotHold)
+{
+    CWorkshopDlg dlg;
+    dispatchOn(dlg);
+    click(dlg.m_gridEmployees, 1, 2);
+    ASSERT_EQ(dlg.m_gridWork.GetRowCount(), 2);
+    click(dlg.m_gridWork, 1, 2);
+    const struct
+    {
+        const char* box;
+        QString text;
+        QString message;
+    } cases[] = {
+        {"passedQtyEdit", u"1x"_s, u"产品合格数:1x数据中有非法字符!"_s},
+        {"wagePerPieceEdit", u"3o"_s, u"工资 /产品:3o数据中有非法字符!"_s},
+        {"dispatchTimeEdit", u"2026-2-30"_s, u"派工时间“2026-2-30”不是正确的日期！"_s},
+    };
+    for (const auto& c : cases) {
+        bool stayed = false;
+        ui::Dialog::setModalHandler([&](ui::Dialog& d) {
+            auto& form = static_cast<CWorkRecordDlg&>(d);
+            QLineEdit* box = form.edit(QString::fromLatin1(c.box));
+            box->clear();
+            QTest::keyClicks(box, c.text);
+            PressButton(&form, u"okButton"_s);
+            stayed = !form.isEnded();
+            return form.isEnded() ? form.endResult() : int(ui::IDCANCEL);
+        });
+        MessageBox::clear();
+        PressButton(&dlg, u"detailButton"_s);
+        EXPECT_TRUE(stayed) << c.box;
+        EXPECT_EQ(MessageBox::shownTexts(), QStringList{c.message});
+        EXPECT_EQ(cell(dlg.m_gridWork, 1, u"合格数"_s), u"1"_s);
+    }
+    ui::Dialog::setModalHandler([](ui::Dialog& d) {
+        auto& form = static_cast<CWorkRecordDlg&>(d);
+        form.edit(u"passedQtyEdit"_s)->setText(u"1"_s);
+        form.edit(u"dispatchTimeEdit"_s)->setText(u"2026-3-9 08:00:00"_s);
+        PressButton(&form, u"okButton"_s);
+        return form.isEnded() ? form.endResult() : int(ui::IDCANCEL);
+    });
+    MessageBox::clear();
+    PressButton(&dlg, u"detailButton"_s);
+    EXPECT_TRUE(MessageBox::shownTexts().isEmpty());
+    EXPECT_EQ(cell(dlg.m_gridWork, 1, u"派工时间"_s), u"2026-3-9 08:00:00"_s);
+}
+
 // Dispatch rows not yet stored are not lost by a click on another order line: the clerk stores
 // them first (yes) or gives them up (no).
 TEST_P(WorkshopDlgTest, UnsavedDispatchRowsAreStoredOrGivenUpOnAsking)
