@@ -471,7 +471,8 @@ void CProductCostDlg::OnOK()
             continue;
         m_productGrid.SetItemText(row, kRemark, u"有数据"_s);
         if (priced)
-            m_productGrid.SetItemText(row, kCostPrice, fieldtext::DecimalText(fieldtext::ReadBack(m_dCostPrice, 2)));
+            m_productGrid.SetItemText(row, kCostPrice,
+                                      fieldtext::DecimalText(fieldtext::ReadBack(m_dCostPrice, 2)));
     }
     m_productGrid.viewport()->update();
 }
@@ -491,7 +492,8 @@ void CProductCostDlg::ShowCostPrices(const bom::CMaterialNeeds& needs)
 {
     const QHash<QString, bom::CProductFacts>& products = needs.Products();
     for (int row = 1; row < m_productGrid.GetRowCount(); ++row) {
-        const auto p = products.constFind(bom::ProductCodeKey(m_productGrid.GetItemText(row, kCode)));
+        const auto p =
+            products.constFind(bom::ProductCodeKey(m_productGrid.GetItemText(row, kCode)));
         if (p != products.cend())
             m_productGrid.SetItemText(row, kCostPrice, p->costPriceText);
     }

@@ -69,8 +69,8 @@ void CProductionLineDlg::OnOK()
     const QString refusal = LineFormRefusal(m_strQuantity, m_strDeliveryDate);
     if (!refusal.isEmpty()) {
         ui::MessageBox::info(this, refusal);
-        QLineEdit* edit = refusal.startsWith(u"交货日期"_s) ? m_ui->deliveryDateEdit
-                                                             : m_ui->quantityEdit;
+        QLineEdit* edit =
+            refusal.startsWith(u"交货日期"_s) ? m_ui->deliveryDateEdit : m_ui->quantityEdit;
         edit->setFocus();
         edit->selectAll();
         return;

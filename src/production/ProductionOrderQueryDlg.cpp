@@ -391,8 +391,8 @@ void CProductionOrderQueryDlg::OnDateQuery()
     if (!checkDateRange())
         return;
     RunGuarded(this, [&] {
-        const CListQueries q = DateQueries(m_strOrderSql, m_strLineSql, m_strDateFrom,
-                                           m_strDateTo, m_strContent, m_bSortByDeliveryDate != 0);
+        const CListQueries q = DateQueries(m_strOrderSql, m_strLineSql, m_strDateFrom, m_strDateTo,
+                                           m_strContent, m_bSortByDeliveryDate != 0);
         if (q.orders.sql.isEmpty())
             return;
         openOrders(q.orders);

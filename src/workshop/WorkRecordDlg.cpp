@@ -161,10 +161,11 @@ void CWorkRecordDlg::OnOK()
         const char* name;
         const char16_t* caption;
         bool date;
-    } checked[] = {{"dispatchTimeEdit", u"派工时间", true}, {"hoursEdit", u"工时", false},
-                   {"wagePerHourEdit", u"工资/工时", false}, {"passedQtyEdit", u"产品合格数", false},
-                   {"totalQtyEdit", u"产品总数", false},     {"wagePerPieceEdit", u"工资 /产品", false},
-                   {"consumedQtyEdit", u"消耗数量", false},  {"stockInTimeEdit", u"入库时间", true}};
+    } checked[] = {
+        {"dispatchTimeEdit", u"派工时间", true},  {"hoursEdit", u"工时", false},
+        {"wagePerHourEdit", u"工资/工时", false}, {"passedQtyEdit", u"产品合格数", false},
+        {"totalQtyEdit", u"产品总数", false},     {"wagePerPieceEdit", u"工资 /产品", false},
+        {"consumedQtyEdit", u"消耗数量", false},  {"stockInTimeEdit", u"入库时间", true}};
     for (const auto& c : checked) {
         QLineEdit* box = edit(QString::fromLatin1(c.name));
         const QString text = box->text().trimmed();
@@ -174,8 +175,8 @@ void CWorkRecordDlg::OnOK()
         QString refusal;
         if (c.date && !ParseDateText(text))
             refusal = caption + u"“"_s + text + u"”不是正确的日期！"_s;
-        if (!c.date && (!fieldtext::IsNumericText(text) ||
-                        !text.contains(QRegularExpression(u"[0-9]"_s))))
+        if (!c.date &&
+            (!fieldtext::IsNumericText(text) || !text.contains(QRegularExpression(u"[0-9]"_s))))
             refusal = caption + u":"_s + text + u"数据中有非法字符!"_s;
         if (!refusal.isEmpty()) {
             ui::MessageBox::info(this, refusal);

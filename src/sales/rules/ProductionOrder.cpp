@@ -5,9 +5,9 @@
 #include "platform/db/Backend.h"
 #include "platform/db/Recordset.h"
 #include "platform/text/GbkText.h"
+#include "posting/DocumentKinds.h"
 #include "posting/DocumentRows.h"
 #include "posting/TextRules.h"
-#include "posting/DocumentKinds.h"
 #include "production/rules/OrderFigures.h"
 #include "purchasing/rules/PurchaseLines.h"
 
@@ -96,8 +96,8 @@ void CProductionOrderSave::Check(CReport& report)
     for (int l = 0; refusal.isEmpty() && l < m_doc.lines.size(); ++l) {
         const CSalesLine& line = m_doc.lines[l];
         const QString which = u"第"_s + QString::number(l + 1) + u"行"_s;
-        refusal = QuantityRefusal(which + u"数量"_s,
-                                  LineCell(line, LineFields(CDocKind::ProductionOrder).quantityField));
+        refusal = QuantityRefusal(
+            which + u"数量"_s, LineCell(line, LineFields(CDocKind::ProductionOrder).quantityField));
         for (int k = 2; refusal.isEmpty() && k <= fields.size(); ++k) {
             if (fields[k - 1].type == db::FieldType::Date)
                 refusal = DateRefusal(which + fields[k - 1].name, LineCell(line, k));

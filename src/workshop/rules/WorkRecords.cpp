@@ -283,8 +283,8 @@ void checkAcceptedFigures(const GridRows& rows, CReport& report)
 {
     static const QVector<QPair<int, QString>> numberCells = {
         {workcol::WagePerHour, u"工资工时"_s}, {workcol::Hours, u"工时"_s},
-        {workcol::TotalQty, u"产品总数"_s},   {workcol::PassedQty, u"合格数"_s},
-        {workcol::ConsumedQty, u"消耗数"_s},  {workcol::WagePerPiece, u"工资产品"_s}};
+        {workcol::TotalQty, u"产品总数"_s},    {workcol::PassedQty, u"合格数"_s},
+        {workcol::ConsumedQty, u"消耗数"_s},   {workcol::WagePerPiece, u"工资产品"_s}};
     for (const QStringList& row : rows) {
         if (!row.value(workcol::AcceptTime).trimmed().isEmpty())
             continue;

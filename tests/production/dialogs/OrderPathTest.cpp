@@ -50,10 +50,9 @@ protected:
                                        u"]:2\r\n 螺丝["_s + QString::number(m_screw) + u"]:1"_s,
                                    &figures)
                         .isEmpty());
-        m_order = addRow(db(), u"生产单"_s, u"生产单编码"_s,
-                         {{u"日期"_s, u"2026-3-1"_s},
-                          {u"完成情况"_s, u"未下料"_s},
-                          {u"仓库代号"_s, u"002"_s}});
+        m_order = addRow(
+            db(), u"生产单"_s, u"生产单编码"_s,
+            {{u"日期"_s, u"2026-3-1"_s}, {u"完成情况"_s, u"未下料"_s}, {u"仓库代号"_s, u"002"_s}});
         m_line = orderLine(m_order, 10);
     }
     qint64 material(const QString& name, double cost, double stock)
@@ -125,9 +124,9 @@ protected:
 };
 
 // Materials out and tables in through the order's own buttons: the order line and the order move
-// 未下料 → 已下料 → 已完成, the materials leave by the bill, the tables come in at what one costs to make,
-// and the purchase plan of the next order counts neither the issued materials again nor stock
-// that went below nothing.
+// 未下料 → 已下料 → 已完成, the materials leave by the bill, the tables come in at what one costs
+// to make, and the purchase plan of the next order counts neither the issued materials again nor
+// stock that went below nothing.
 TEST_P(OrderPathTest, MaterialsOutTablesInAndThePlanAfterwards)
 {
     // 出库 from the materials warehouse: 10 tables take 20 boards and 10 screw sets; only 3 sets
@@ -167,10 +166,9 @@ TEST_P(OrderPathTest, MaterialsOutTablesInAndThePlanAfterwards)
         << MessageBox::shownTexts().join(u'|').toStdString();
     ASSERT_EQ(plan.m_gridPurchase.GetRowCount(), 3);
     const auto row = [&](int r) {
-        return QStringList{plan.m_gridPurchase.GetItemText(r, 5),
-                           plan.m_gridPurchase.GetItemText(r, 7),
-                           plan.m_gridPurchase.GetItemText(r, 8),
-                           plan.m_gridPurchase.GetItemText(r, 9)};
+        return QStringList{
+            plan.m_gridPurchase.GetItemText(r, 5), plan.m_gridPurchase.GetItemText(r, 7),
+            plan.m_gridPurchase.GetItemText(r, 8), plan.m_gridPurchase.GetItemText(r, 9)};
     };
     EXPECT_EQ(row(1), (QStringList{u"板材"_s, u"10"_s, u"10"_s, QString()}));
     EXPECT_EQ(row(2), (QStringList{u"螺丝"_s, u"5"_s, u"0"_s, u"5"_s}));

@@ -434,7 +434,8 @@ TEST_F(ProductionDlgTest, ImpossibleRangeDatesAreToldAndTheWindowStays)
         const char* button;
         QString message;
     } cases[] = {
-        {"dateFromEdit", u"2024-2-30"_s, "dateQueryButton", u"起始日期“2024-2-30”不是正确的日期！"_s},
+        {"dateFromEdit", u"2024-2-30"_s, "dateQueryButton",
+         u"起始日期“2024-2-30”不是正确的日期！"_s},
         {"dateToEdit", u"2024-13-1"_s, "dateQueryButton", u"截止日期“2024-13-1”不是正确的日期！"_s},
         {"dateFromEdit", u"2024-2-30"_s, "contentQueryButton",
          u"起始日期“2024-2-30”不是正确的日期！"_s},

@@ -20,14 +20,14 @@
 #include "ui/DispatchRegistry.h"
 #include "ui/print/OrderPreviewDlg.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
-#include <QApplication>
 #include <QLineEdit>
-#include <QTest>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 

@@ -458,12 +458,11 @@ TEST_P(Acceptance, TwoWorkstationsBothCount)
     secondContext.connection = second.get();
     const qint64 a =
         work({{u"工资产品"_s, 1}, {u"合格数"_s, 3}, {u"产品总数"_s, 3}, {u"消耗数"_s, 1}});
-    const qint64 b =
-        work({{u"工资产品"_s, 1},
-              {u"合格数"_s, 5},
-              {u"产品总数"_s, 5},
-              {u"消耗数"_s, 1},
-              {u"工序编码"_s, 8}});
+    const qint64 b = work({{u"工资产品"_s, 1},
+                           {u"合格数"_s, 5},
+                           {u"产品总数"_s, 5},
+                           {u"消耗数"_s, 1},
+                           {u"工序编码"_s, 8}});
     // Both lists are read before either accepts.
     CFilledRecords filledA, filledB;
     GridRows rowsA = readWork(u"序号=%1"_s.arg(a), filledA);
