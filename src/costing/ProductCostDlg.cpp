@@ -34,12 +34,14 @@
 #include <QSet>
 #include <QTextBlock>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using ui::MessageBox;
 
 namespace {
 
-constexpr int kCode = 1, kName = 3, kRemark = 20, kSerial = 28;
+constexpr int kCode = 1, kName = 3, kRemark = 20, kCostPrice = 25, kSerial = 28;
 const QString kDeletedElsewhere = u"该产品已被其他电脑删除，无法修改！"_s;
 
 const LAYOUTENTRY kLayout[] = {
@@ -347,8 +349,8 @@ void CProductCostDlg::OnUseAsProduct()
     m_strProductName = bom::KeyText(name, m_strProductCode);
     m_dMaterialCost = m_dWageCost = m_dOverheadCost = m_dOtherCost = 0;
     LoadProductFiles(true);
-    m_dCostPrice = m_dOtherCost + m_dWageCost + m_dMaterialCost + m_dOverheadCost;
     LoadBomTree(m_strProductName);
+    ShowComputedCost();
     UpdateData(false);
     m_ui->useAsMaterialButton->setEnabled(true);
     m_nInsertLine = bom::PieceCount(m_strBom);
@@ -359,6 +361,7 @@ void CProductCostDlg::OnChangeProductName()
     UpdateData(true);
     LoadProductFiles(false);
     LoadBomTree(m_strProductName);
+    ShowComputedCost();
     UpdateData(false);
     m_ui->useAsMaterialButton->setEnabled(true);
 }
@@ -452,12 +455,49 @@ void CProductCostDlg::OnOK()
         MessageBox::info(this, failure);
         return;
     }
+    // What the product is worth in stock follows its bill: its 成本价 becomes the cost price
+    // computed from the bill as saved.
+    const std::optional<qint64> code = bom::CodeOfKeyText(m_strProductName);
+    bool priced = false;
+    if (code && ShowComputedCost()) {
+        priced = RunGuarded(
+            this, [&] { bom::StoreCostPrice(*theApp.m_pConnection, *code, m_dCostPrice); });
+        UpdateData(false);
+    }
     // The list marks the product as having data now.
     for (int row = 1; row < m_productGrid.GetRowCount(); ++row) {
         if (bom::KeyText(m_productGrid.GetItemText(row, kName),
-                         m_productGrid.GetItemText(row, kCode)) == m_strProductName)
-            m_productGrid.SetItemText(row, kRemark, u"有数据"_s);
+                         m_productGrid.GetItemText(row, kCode)) != m_strProductName)
+            continue;
+        m_productGrid.SetItemText(row, kRemark, u"有数据"_s);
+        if (priced)
+            m_productGrid.SetItemText(row, kCostPrice,
+                                      fieldtext::DecimalText(fieldtext::ReadBack(m_dCostPrice, 2)));
     }
+    m_productGrid.viewport()->update();
+}
+
+bool CProductCostDlg::ShowComputedCost()
+{
+    bom::CMaterialNeeds needs(*theApp.m_pConnection);
+    if (!RunGuarded(this, [&] { needs.Calculate(m_bomTree, std::max(1, m_nUnits)); }))
+        return false;
+    m_dMaterialCost = needs.MaterialCost();
+    m_dCostPrice = m_dOverheadCost + m_dOtherCost + m_dWageCost + m_dMaterialCost;
+    ShowCostPrices(needs);
+    return true;
+}
+
+void CProductCostDlg::ShowCostPrices(const bom::CMaterialNeeds& needs)
+{
+    const QHash<QString, bom::CProductFacts>& products = needs.Products();
+    for (int row = 1; row < m_productGrid.GetRowCount(); ++row) {
+        const auto p =
+            products.constFind(bom::ProductCodeKey(m_productGrid.GetItemText(row, kCode)));
+        if (p != products.cend())
+            m_productGrid.SetItemText(row, kCostPrice, p->costPriceText);
+    }
+    m_productGrid.viewport()->update();
 }
 
 void CProductCostDlg::OnCancel()
@@ -496,6 +536,7 @@ void CProductCostDlg::OnCalculate()
             ++m_nNeedRow;
         }
         m_dMaterialCost = needs.MaterialCost();
+        ShowCostPrices(needs);
     }
     m_dCostPrice = m_dOverheadCost + m_dOtherCost + m_dWageCost + m_dMaterialCost;
     UpdateData(false);

@@ -12,6 +12,9 @@
 namespace Ui {
 class CProductCostDlg;
 }
+namespace bom {
+class CMaterialNeeds;
+}
 class CCatalogSaver;
 class CCategoryTreePanel;
 class QLineEdit;
@@ -68,6 +71,10 @@ public:
     void OnOK() override;     // 保存
     void OnCancel() override; // 返回
     void OnCalculate();
+    // The material cost and the cost price of the bill in the box, as 计算 computes them.
+    bool ShowComputedCost();
+    // The 成本价 cells of the materials a calculation read, as it used them.
+    void ShowCostPrices(const bom::CMaterialNeeds& needs);
     void OnAnalyseStockOut();
     void OnPrint();
     void OnExportExcel();

@@ -1,12 +1,15 @@
 #include "production/ProductionLineDlg.h"
 
 #include "platform/ui/MessageBox.h"
+#include "production/rules/OrderFigures.h"
 
 #include "ui_ProductionLineDlg.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+
+using namespace Qt::StringLiterals;
 
 CProductionLineDlg::CProductionLineDlg(QWidget* parent)
     : ui::Dialog(parent), m_ui(new Ui::CProductionLineDlg)
@@ -63,5 +66,14 @@ void CProductionLineDlg::OnInitDialog()
 void CProductionLineDlg::OnOK()
 {
     UpdateData(true);
+    const QString refusal = LineFormRefusal(m_strQuantity, m_strDeliveryDate);
+    if (!refusal.isEmpty()) {
+        ui::MessageBox::info(this, refusal);
+        QLineEdit* edit =
+            refusal.startsWith(u"交货日期"_s) ? m_ui->deliveryDateEdit : m_ui->quantityEdit;
+        edit->setFocus();
+        edit->selectAll();
+        return;
+    }
     EndDialog(ui::IDOK);
 }

@@ -364,14 +364,37 @@ void CProductionOrderQueryDlg::keepRowsContaining(CGridCtrl& grid, db::Recordset
     *rows = grid.GetRowCount();
 }
 
+// Both range boxes hold a date of the calendar; the first that does not is told and focused.
+bool CProductionOrderQueryDlg::checkDateRange()
+{
+    const struct
+    {
+        QLineEdit* edit;
+        QString text;
+        QString caption;
+    } boxes[] = {{m_ui->dateFromEdit, m_strDateFrom, u"起始日期"_s},
+                 {m_ui->dateToEdit, m_strDateTo, u"截止日期"_s}};
+    for (const auto& box : boxes) {
+        if (!fieldtext::WholeDate(box.text)) {
+            MessageBox::info(this, box.caption + u"“"_s + box.text + u"”不是正确的日期！"_s);
+            box.edit->setFocus();
+            box.edit->selectAll();
+            return false;
+        }
+    }
+    return true;
+}
+
 void CProductionOrderQueryDlg::OnDateQuery()
 {
     UpdateData(true);
-    const CListQueries q = DateQueries(m_strOrderSql, m_strLineSql, m_strDateFrom, m_strDateTo,
-                                       m_strContent, m_bSortByDeliveryDate != 0);
-    if (q.orders.sql.isEmpty())
+    if (!checkDateRange())
         return;
     RunGuarded(this, [&] {
+        const CListQueries q = DateQueries(m_strOrderSql, m_strLineSql, m_strDateFrom, m_strDateTo,
+                                           m_strContent, m_bSortByDeliveryDate != 0);
+        if (q.orders.sql.isEmpty())
+            return;
         openOrders(q.orders);
         FillOrderGrid();
         openLines(q.lines);
@@ -406,9 +429,11 @@ void CProductionOrderQueryDlg::OnSortByDeliveryDate()
 void CProductionOrderQueryDlg::OnContentQuery()
 {
     UpdateData(true);
-    const CListQueries q = ContentQueries(m_strOrderSql, m_strLineSql, m_strDateFrom, m_strDateTo,
-                                          m_bSortByDeliveryDate != 0);
+    if (!checkDateRange())
+        return;
     RunGuarded(this, [&] {
+        const CListQueries q = ContentQueries(m_strOrderSql, m_strLineSql, m_strDateFrom,
+                                              m_strDateTo, m_bSortByDeliveryDate != 0);
         openOrders(q.orders);
         if (m_strContent.isEmpty()) {
             FillOrderGrid();

@@ -94,6 +94,7 @@ public:
 
     void OnStatusFilter();
     void OnSortByDeliveryDate();
+    bool checkDateRange();
     void OnDateQuery();
     void OnContentQuery();
     void OnPreviousMonth();

@@ -102,6 +102,14 @@ void CProcessWageDlg::buildControls()
         this, [this](int row, int) { OnProductGridClick(row); }, 1);
     m_gridProcesses.OnFocusChanged(this, [this](int row, int) { OnProcessGridClick(row); });
     m_gridWages.OnFocusChanged(this, [this](int, int) { OnWageGridClick(); });
+    // Only a cell whose text the edit changed counts as typed (Escape ends an edit as well).
+    connect(&m_gridWages, &CGridCtrl::notify, this, [this](const GRIDNOTIFY& n) {
+        if (n.code == GRIDN_BEGINEDIT)
+            m_strEditedCell = m_gridWages.GetItemText(n.row, n.column);
+        else if (n.code == GRIDN_ENDEDIT &&
+                 m_gridWages.GetItemText(n.row, n.column) != m_strEditedCell)
+            m_bWagesChanged = true;
+    });
 }
 
 void CProcessWageDlg::OnInitDialog()
@@ -179,6 +187,17 @@ void CProcessWageDlg::FillWageGrid()
     workshopgrid::Fill(m_gridWages, *m_pWageRs, PlainColumnMap(m_pWageRs->fieldCount()),
                        &m_wageFilled);
     m_nWageRows = m_gridWages.GetRowCount();
+    m_bWagesChanged = false;
+}
+
+// Another product's standards replace the wage grid: rows added or figures typed and not yet
+// stored are given up only when the clerk says so.
+bool CProcessWageDlg::KeepUnsavedWages()
+{
+    if (!m_bWagesChanged)
+        return false;
+    return MessageBox::question(this, u"工资标准已修改但还没有保存，要放弃修改吗？"_s,
+                                MessageBox::Icon::Information) != ui::IDYES;
 }
 
 void CProcessWageDlg::OnSelchangingProductTree(QTreeWidgetItem* item)
@@ -207,6 +226,8 @@ void CProcessWageDlg::OnSelchangingProcessTree(QTreeWidgetItem* item)
 
 void CProcessWageDlg::OnProductGridClick(int row)
 {
+    if (KeepUnsavedWages())
+        return;
     m_nProductRow = row;
     const int column = m_productMap.columnOfField.value(1);
     m_strWageQuery = WageRowsQuery(m_strWageSql, m_gridProducts.GetItemText(row, column));
@@ -245,6 +266,7 @@ void CProcessWageDlg::addRow(int processRow)
         m_gridProcesses.GetItemText(processRow, 12)};
     workshopgrid::AppendRow(m_gridWages, NewWageRow(productCells, processCells));
     m_nWageRows = m_gridWages.GetRowCount();
+    m_bWagesChanged = true;
 }
 
 void CProcessWageDlg::OnAddProcess()
@@ -288,7 +310,12 @@ void CProcessWageDlg::OnRemoveAllProcesses()
 void CProcessWageDlg::OnOK()
 {
     button(u"okButton"_s)->setEnabled(false);
-    workshopgrid::SaveRows(this, m_gridWages, [&](GridRows& rows, CReport& report) {
-        return SaveWageRows(PostingContextFromApp(), rows, m_wageFilled, report);
-    });
+    const bool saved =
+        workshopgrid::SaveRows(this, m_gridWages, [&](GridRows& rows, CReport& report) {
+            return SaveWageRows(PostingContextFromApp(), rows, m_wageFilled, report);
+        });
+    if (saved)
+        m_bWagesChanged = false;
+    else // refused: the typed figures stay and the clerk saves again once they are mended
+        button(u"okButton"_s)->setEnabled(true);
 }

@@ -46,12 +46,15 @@ public:
     int m_nProductRow = 0;
     int m_nProcessRow = 0;
     int m_nWageRows = 1;
+    bool m_bWagesChanged = false; // rows added or cells typed since the last fill or save
+    QString m_strEditedCell;      // the text of the cell being edited, as it was
 
     void OnSelchangingProductTree(QTreeWidgetItem* item);
     void OnSelchangingProcessTree(QTreeWidgetItem* item);
     void OnProductGridClick(int row);
     void OnProcessGridClick(int row);
     void OnWageGridClick();
+    bool KeepUnsavedWages();
     void OnAddProcess();
     void OnAddAllProcesses();
     void OnRemoveProcess();

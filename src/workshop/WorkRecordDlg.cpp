@@ -1,13 +1,16 @@
 #include "WorkRecordDlg.h"
 
 #include "platform/ui/MessageBox.h"
+#include "posting/FieldText.h"
 #include "workshop/rules/WorkRecords.h"
+#include "workshop/rules/WorkshopQueries.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -151,5 +154,36 @@ void CWorkRecordDlg::OnWageInputChange()
 void CWorkRecordDlg::OnOK()
 {
     UpdateData(true);
+    // Figures and times the record cannot hold are told here, naming the box, before they reach
+    // the work grid.
+    const struct
+    {
+        const char* name;
+        const char16_t* caption;
+        bool date;
+    } checked[] = {
+        {"dispatchTimeEdit", u"派工时间", true},  {"hoursEdit", u"工时", false},
+        {"wagePerHourEdit", u"工资/工时", false}, {"passedQtyEdit", u"产品合格数", false},
+        {"totalQtyEdit", u"产品总数", false},     {"wagePerPieceEdit", u"工资 /产品", false},
+        {"consumedQtyEdit", u"消耗数量", false},  {"stockInTimeEdit", u"入库时间", true}};
+    for (const auto& c : checked) {
+        QLineEdit* box = edit(QString::fromLatin1(c.name));
+        const QString text = box->text().trimmed();
+        if (text.isEmpty())
+            continue;
+        const QString caption = QString::fromUtf16(c.caption);
+        QString refusal;
+        if (c.date && !ParseDateText(text))
+            refusal = caption + u"“"_s + text + u"”不是正确的日期！"_s;
+        if (!c.date &&
+            (!fieldtext::IsNumericText(text) || !text.contains(QRegularExpression(u"[0-9]"_s))))
+            refusal = caption + u":"_s + text + u"数据中有非法字符!"_s;
+        if (!refusal.isEmpty()) {
+            ui::MessageBox::info(this, refusal);
+            box->setFocus();
+            box->selectAll();
+            return;
+        }
+    }
     EndDialog(ui::IDOK);
 }

@@ -268,12 +268,32 @@ void CWorkshopDlg::OnSelchangingProcessTree(QTreeWidgetItem* item)
     });
 }
 
+// Dispatch rows made since the last save (no 序号 yet) would be lost by the refill of another
+// line's records: the clerk stores them first or gives them up. false = stay as it is.
+bool CWorkshopDlg::SettleUnsavedDispatch()
+{
+    if (m_nMode == 2)
+        return true;
+    bool unsaved = false;
+    for (int r = 1; r < m_gridWork.GetRowCount(); ++r)
+        unsaved = unsaved || m_gridWork.GetItemText(r, workcol::Key).trimmed().isEmpty();
+    if (!unsaved)
+        return true;
+    if (MessageBox::question(this, u"派工单中有未保存的派工，要先保存吗？"_s) != ui::IDYES)
+        return true;
+    return saveRows({});
+}
+
 void CWorkshopDlg::OnOrderGridClick(int row)
 {
-    m_nOrderRow = row;
     const QString key = orderCells(row).key;
-    if (key.trimmed().isEmpty())
+    if (key.trimmed().isEmpty()) {
+        m_nOrderRow = row;
         return;
+    }
+    if (!SettleUnsavedDispatch())
+        return;
+    m_nOrderRow = row;
     db::BoundStatement statement =
         m_strWorkSql + u" AND "_s + KeyCondition(u"生产单序号"_s, key) + u" "_s;
     if (m_nMode == 2)
@@ -405,15 +425,20 @@ bool CWorkshopDlg::saveRows(const QString& logModule)
 void CWorkshopDlg::OnOK()
 {
     button(u"okButton"_s)->setEnabled(false);
-    saveRows({});
+    // A refused save is tried again once the clerk has mended the figures.
+    if (!saveRows({}))
+        button(u"okButton"_s)->setEnabled(true);
 }
 
 void CWorkshopDlg::OnDispatch()
 {
     button(u"dispatchButton"_s)->setEnabled(false);
     button(u"okButton"_s)->setEnabled(false);
-    if (!saveRows(u"派工"_s))
+    if (!saveRows(u"派工"_s)) {
+        button(u"dispatchButton"_s)->setEnabled(true);
+        button(u"okButton"_s)->setEnabled(true);
         return;
+    }
     m_gridWork.SetRowCount(1);
     m_nWorkRows = 1;
     m_nWorkRow = 0;
@@ -427,11 +452,13 @@ void CWorkshopDlg::OnAccept()
         return MessageBox::show(this, question, u"提示"_s, MessageBox::Buttons::YesNo,
                                 MessageBox::Icon::Information) == ui::IDYES;
     };
-    workshopgrid::SaveRows(this, m_gridWork, [&](GridRows& rows, CReport& report) {
-        return AcceptWorkRows(PostingContextFromApp(), rows, m_workFilled,
-                              m_nProcessRow > 0 ? step : 0, ask, report);
-    });
-    button(u"acceptButton"_s)->setEnabled(false);
+    const bool accepted =
+        workshopgrid::SaveRows(this, m_gridWork, [&](GridRows& rows, CReport& report) {
+            return AcceptWorkRows(PostingContextFromApp(), rows, m_workFilled,
+                                  m_nProcessRow > 0 ? step : 0, ask, report);
+        });
+    // Refused: the typed figures stay in the grid and 验收 can be pressed again once mended.
+    button(u"acceptButton"_s)->setEnabled(!accepted);
 }
 
 void CWorkshopDlg::OnDetail()

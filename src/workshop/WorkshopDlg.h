@@ -55,6 +55,7 @@ public:
     // The reminder of the employee click, shown once in a run of the program.
     static bool& ReminderFlag();
 
+    bool SettleUnsavedDispatch();
     void OnOrderGridClick(int row);
     void OnProcessGridClick(int row);
     void OnEmployeeClick(int row);

@@ -5,6 +5,8 @@
 #include "production/bom/CostCalculation.h"
 #include "production/bom/CostForm.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -87,8 +89,34 @@ TEST_P(CostCalculationTest, StockCoversOrFallsShort)
     EXPECT_DOUBLE_EQ(cost, 90);
     conn().execute(u"UPDATE 产品 SET 库存数=3, 仓库数=3"_s);
     EXPECT_EQ(needs(bill, 2), QStringList{u"布料 | 9 | 3 | 6 | "_s});
+    // Issued beyond what was there: the −7 owed is no stock, the whole need is bought.
+    conn().execute(u"UPDATE 产品 SET 库存数=-7, 仓库数=-7"_s);
+    EXPECT_EQ(needs(bill, 2), QStringList{u"布料 | 9 | 0 | 9 | "_s});
     conn().execute(u"UPDATE 产品 SET 库存数=10, 仓库数=10"_s);
     EXPECT_EQ(products(), before);
+}
+
+// One unit made from its bill costs its materials at their 成本价 and the three figures.
+TEST_P(CostCalculationTest, UnitCostPriceOfAProductMadeFromItsBill)
+{
+    if (!ready())
+        return;
+    const QString cloth = product(u"布料"_s, 0, 20);
+    const QString frame = product(u"框架"_s, -2, 35.5);
+    const QString folder = QDir::tempPath() + u"/mervanta-unit-cost-"_s +
+                           QString::number(QCoreApplication::applicationPid()) + u"/"_s;
+    const QString key = KeyText(u"沙发A"_s, u"12"_s);
+    const CCostFigures figures{30, 5, 1.25};
+    ASSERT_EQ(WriteBill(folder, key,
+                        u"%1\r\n面料\r\n 布料[%2]:4.5\r\n 框架[%3]:1"_s.arg(key, cloth, frame),
+                        &figures),
+              QString());
+    // 4.5 × 20 + 35.5 + 30 + 5 + 1.25
+    EXPECT_EQ(UnitCostPrice(conn(), folder, key), std::optional<double>(161.75));
+    EXPECT_EQ(UnitCostPrice(conn(), folder, KeyText(u"没有"_s, u"13"_s)), std::nullopt);
+    EXPECT_EQ(CodeOfKeyText(key), std::optional<qint64>(12));
+    EXPECT_EQ(CodeOfKeyText(u"沙发A"_s), std::nullopt);
+    QDir(folder).removeRecursively();
 }
 
 TEST_P(CostCalculationTest, SemiFinishedPartExplodesOnlyItsShortfall)

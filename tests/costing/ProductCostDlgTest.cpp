@@ -299,6 +299,39 @@ TEST_F(ProductCostDlgTest, CalculatePrintAndWorkbook)
     EXPECT_TRUE(MessageBox::shownTexts()[0].contains(u"成本核算表.xlsx"_s));
 }
 
+// The dialog shows the figures it computes with: opened on a bill it shows the material cost and
+// the cost price at once, 计算 shows the materials' 成本价 it used, and 保存 makes the product
+// worth its cost price.
+TEST_F(ProductCostDlgTest, CostFiguresShownAsComputedAndTheProductPricedBySaving)
+{
+    const QString key = bom::KeyText(u"沙发A"_s, m_sofa);
+    const bom::CCostFigures figures{10, 0, 0};
+    ASSERT_EQ(bom::WriteBill(m_shop->path(), key,
+                             u"%1\r\n面料\r\n 布料[%2]:4.5"_s.arg(key, m_cloth), &figures),
+              QString());
+    text::writeValue(m_shop->file(u"成本核算名称.txt"_s), key);
+    CProductCostDlg dlg;
+    dlg.initDialog();
+    ASSERT_FALSE(dlg.isEnded());
+    EXPECT_EQ(child<QLineEdit>(dlg, u"materialCostEdit"_s)->text(), u"90"_s); // 4.5 × 20
+    EXPECT_EQ(child<QLineEdit>(dlg, u"costPriceEdit"_s)->text(), u"100"_s);
+    EXPECT_EQ(dlg.m_productGrid.GetItemText(rowOf(dlg, u"布料"_s), 25), u"20"_s);
+
+    // 布料 became dearer while the dialog was open: 计算 uses and shows 22.
+    m_shop->connection().execute(u"UPDATE 产品 SET 成本价=22 WHERE 产品编码=?"_s,
+                                 {m_cloth.toLongLong()});
+    child(dlg, u"calculateButton"_s)->click();
+    EXPECT_EQ(child<QLineEdit>(dlg, u"materialCostEdit"_s)->text(), u"99"_s);
+    EXPECT_EQ(child<QLineEdit>(dlg, u"costPriceEdit"_s)->text(), u"109"_s);
+    EXPECT_EQ(dlg.m_productGrid.GetItemText(rowOf(dlg, u"布料"_s), 25), u"22"_s);
+
+    MessageBox::clear();
+    child(dlg, u"okButton"_s)->click();
+    EXPECT_TRUE(MessageBox::shownTexts().isEmpty());
+    EXPECT_EQ(shownText(u"SELECT 成本价 FROM 产品 WHERE 产品编码="_s + m_sofa), u"109"_s);
+    EXPECT_EQ(dlg.m_productGrid.GetItemText(rowOf(dlg, u"沙发A"_s), 25), u"109"_s);
+}
+
 TEST_F(ProductCostDlgTest, AnalysisMessage)
 {
     CProductCostDlg dlg;

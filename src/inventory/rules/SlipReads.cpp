@@ -8,6 +8,7 @@
 #include "posting/ProductReads.h"
 #include "posting/TextRules.h"
 #include "production/bom/BomFiles.h"
+#include "production/bom/CostCalculation.h"
 
 #include <QRegularExpression>
 
@@ -128,7 +129,12 @@ void COrderReader::Read(qint64 orderKey, const QString& customer)
         change.lineKey = lineKey;
         const QString state = stateBefore(lineKey, cellText(lines, u"完成情况"_s));
         if (stockIn) {
-            cells[u"单价"_s] = cellText(product, u"最后进价"_s);
+            // What the workshop made comes in at what making it costs: the cost price of its
+            // bill; a product without a bill at its last purchase price.
+            const std::optional<double> made =
+                bom::UnitCostPrice(db(), m_context.dataFolder, bom::KeyText(productName, code));
+            cells[u"单价"_s] =
+                made ? fieldtext::DecimalText(*made) : cellText(product, u"最后进价"_s);
             if (!customer.isEmpty()) {
                 cells[u"理由"_s] = customer;
                 if (warehouse.contains(u"成品库"_s)) {

@@ -12,6 +12,9 @@
 #include "posting/StockPosting.h"
 #include "posting/TextRules.h"
 
+#include <QRegularExpression>
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using Style = CReport::Style;
 
@@ -146,6 +149,14 @@ void CStockSlipSaver::postLine(CStockSlip& slip, const CStockSlipLine& line,
             posting.serialList = list;
             posting.warehouseDelta = q;
             posting.inDelta = q;
+            // Goods made for a production order (the line read from it carries the order's
+            // mark) come in at what making them cost, and that weighs into their 成本价.
+            static const QRegularExpression orderMark(u"^\\[\\d+\\]$"_s);
+            const double price = fieldtext::LeadingNumber(cell(line, u"单价"_s));
+            if (price > 0 && orderMark.match(cell(line, u"备注"_s)).hasMatch())
+                posting.costPrice = WeightedCostPrice(
+                    product->costPrice, product->lastPrice,
+                    std::max(0.0, product->warehouseQty + product->shopQty), q, price);
         }
     } else if (direction == kOut) {
         const QString list = RemoveSlipSerials(product->serialList, serials);
@@ -188,13 +199,39 @@ void CStockSlipSaver::writeHeader(const CStockSlip& slip)
     rs.update();
 }
 
+namespace {
+
+// An order's own 完成情况 follows its lines: the least advanced of those not cancelled, so that
+// the order lists by status show where each order stands. Lines in no state the order passes
+// through leave it as it is.
+void followOrderHeader(db::Connection& connection, qint64 order)
+{
+    static const QStringList path = {u"未下料"_s, u"已下料"_s, u"已完成"_s, u"已发货"_s};
+    db::Recordset lines(connection, u"SELECT 完成情况 FROM 生产明细 WHERE 生产单编码=?"_s, {order});
+    int least = int(path.size());
+    for (; !lines.isEOF(); lines.moveNext()) {
+        const int step = int(path.indexOf(textrules::TrimmedRight(lines.value(0).toString())));
+        if (step >= 0)
+            least = std::min(least, step);
+    }
+    if (least < path.size())
+        connection.execute(u"UPDATE 生产单 SET 完成情况=? WHERE 生产单编码=?"_s,
+                           {path[least], order});
+}
+
+} // namespace
+
 void CStockSlipSaver::writeOrderChanges(const CStockSlip& slip)
 {
+    QVector<qint64> orders;
     for (const COrderLineChange& change : slip.orderChanges) {
         db::Recordset rs(m_context.Db(), u"SELECT * FROM 生产明细 WHERE 序号=?"_s,
                          {change.lineKey});
         if (rs.isEOF())
             continue; // the order line was deleted meanwhile: nothing left to advance
+        const qint64 order = rs.value(u"生产单编码"_s).toLongLong();
+        if (!orders.contains(order))
+            orders.append(order);
         auto put = [&rs](const QString& field, const QString& text) {
             if (text.isEmpty())
                 return;
@@ -207,6 +244,8 @@ void CStockSlipSaver::writeOrderChanges(const CStockSlip& slip)
         put(u"实交日期"_s, change.deliveredDate);
         rs.update();
     }
+    for (qint64 order : orders)
+        followOrderHeader(m_context.Db(), order);
 }
 
 // The phases of a slip's save. The lines post from a copy, so that the slip the dialog holds

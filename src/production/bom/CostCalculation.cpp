@@ -8,6 +8,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace bom {
@@ -76,6 +78,38 @@ void CMaterialNeeds::Calculate(const CBomTree& tree, int units)
     m_materialCost = fieldtext::ReadBack(m_materialCost / units, 2);
 }
 
+std::optional<double> UnitCostPrice(db::Connection& connection, const QString& dataFolder,
+                                    const QString& keyText)
+{
+    QString text;
+    if (!ReadBill(dataFolder, keyText, &text))
+        return std::nullopt;
+    CCostFigures figures;
+    ReadFigures(dataFolder, keyText, &figures);
+    CMaterialNeeds needs(connection);
+    needs.Calculate(CBomTree::FromFileText(text, keyText), 1);
+    return fieldtext::ReadBack(
+        needs.MaterialCost() + figures.wage + figures.overhead + figures.other, 2);
+}
+
+std::optional<qint64> CodeOfKeyText(const QString& keyText)
+{
+    const qsizetype open = keyText.lastIndexOf(u'[');
+    const qsizetype close = keyText.lastIndexOf(u']');
+    if (open < 0 || close <= open + 1)
+        return std::nullopt;
+    const QString code = keyText.mid(open + 1, close - open - 1);
+    if (!IsProductCode(code))
+        return std::nullopt;
+    return code.toLongLong();
+}
+
+bool StoreCostPrice(db::Connection& connection, qint64 code, double costPrice)
+{
+    return connection.execute(u"UPDATE 产品 SET 成本价=? WHERE 产品编码=?"_s,
+                              {fieldtext::ReadBack(costPrice, 2), code}) > 0;
+}
+
 void CMaterialNeeds::AccumulateMaterialNeeds(const CBomTree& tree, int node, double k)
 {
     QVector<CMaterial> materials(tree.Count());
@@ -101,7 +135,8 @@ void CMaterialNeeds::Accumulate(const CBomTree& tree, const QVector<CMaterial>& 
     double stock = 0;
     bool covered = false;
     if (found) {
-        stock = product->stock;
+        // Stock issued beyond what was there is owed, not on hand: it covers nothing.
+        stock = std::max(0.0, product->stock);
         const double rest = stock - need;
         if (rest >= 0) {
             product->stock = rest;

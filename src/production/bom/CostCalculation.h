@@ -7,6 +7,7 @@
 #include <QVector>
 
 #include <functional>
+#include <optional>
 
 namespace db {
 class Connection;
@@ -60,6 +61,8 @@ public:
     void AccumulateMaterialNeeds(const CBomTree& tree, int node, double k);
 
     const QVector<CNeedRow>& Rows() const { return m_rows; }
+    // The products the last calculation read, by code key (成本价 as it used them).
+    const QHash<QString, CProductFacts>& Products() const { return m_products; }
     // Per unit, rounded to two decimals.
     double MaterialCost() const { return m_materialCost; }
 
@@ -79,6 +82,18 @@ private:
     QHash<QString, int> m_rowOfName; // the row of each material name in m_rows
     double m_materialCost = 0;
 };
+
+// The cost price of one unit of a product made from its bill: the material cost the
+// calculation gives for one unit, with the materials at their 成本价, plus 工资费用, 制造费用 and
+// 其它费用. None when the product has no bill.
+std::optional<double> UnitCostPrice(db::Connection& connection, const QString& dataFolder,
+                                    const QString& keyText);
+
+// The product a key text name[code] names: its code, or none when the text holds no code.
+std::optional<qint64> CodeOfKeyText(const QString& keyText);
+// A product made from its bill is worth what making it costs: its 成本价 becomes the cost price
+// the cost dialog computed. false when no product has the code.
+bool StoreCostPrice(db::Connection& connection, qint64 code, double costPrice);
 
 // 自动分析出库单: the materials issued for a product (stock movements whose 理由 is its key text)
 // that its bill does not hold yet are added to it; a product without a bill gets one.

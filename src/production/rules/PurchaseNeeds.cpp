@@ -19,6 +19,8 @@
 
 #include <optional>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -100,7 +102,9 @@ void CStockExplosion::Explode(const bom::CBomTree& tree, double units, const Vis
 
 double CStockExplosion::StockLeft(const CPurchaseProduct& product) const
 {
-    return product.stock - m_used.value(bom::ProductCodeKey(product.code));
+    // Stock issued beyond what was there (a negative 库存数) is owed, not on hand: it covers
+    // nothing and adds nothing to buy.
+    return std::max(0.0, product.stock - m_used.value(bom::ProductCodeKey(product.code)));
 }
 
 void CStockExplosion::node(const bom::CBomTree& tree, int index, double units, const Visit& visit)

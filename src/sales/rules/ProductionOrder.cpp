@@ -6,8 +6,11 @@
 #include "platform/db/Backend.h"
 #include "platform/db/Recordset.h"
 #include "platform/text/GbkText.h"
+#include "posting/DocumentKinds.h"
 #include "posting/DocumentRows.h"
 #include "posting/TextRules.h"
+#include "production/rules/OrderFigures.h"
+#include "purchasing/rules/PurchaseLines.h"
 
 using namespace Qt::StringLiterals;
 
@@ -88,6 +91,7 @@ const QVector<db::FieldInfo>& CProductionOrderSave::lineFields()
 
 void CProductionOrderSave::Check(CReport& report)
 {
+    const QVector<db::FieldInfo>& fields = lineFields();
     const QString dates[][2] = {{CSalesKind::Of(kOrder).dateLabel, m_doc.date},
                                 {u"交货日期"_s, m_doc.deliveryDate}};
     for (const auto& [label, text] : dates) {
@@ -97,7 +101,21 @@ void CProductionOrderSave::Check(CReport& report)
             return;
         }
     }
-    report.Append(CheckSalesLineCells(lineFields(), m_doc.lines));
+    report.Append(CheckSalesLineCells(fields, m_doc.lines));
+    if (report.Refused())
+        return;
+    // Every line's 数量 is told before any question: an order of 0 or fewer pieces plans nothing
+    // to make and would count as a negative need.
+    for (int l = 0; l < m_doc.lines.size(); ++l) {
+        const QString which = u"第"_s + QString::number(l + 1) + u"行"_s;
+        const QString refusal = QuantityRefusal(
+            which + u"数量"_s,
+            LineCell(m_doc.lines[l], LineFields(CDocKind::ProductionOrder).quantityField));
+        if (!refusal.isEmpty()) {
+            report.Refuse(refusal, CReport::Style::PlainPrompt);
+            return;
+        }
+    }
 }
 
 bool CProductionOrderSave::Ask(const AskFn& ask, CReport&)

@@ -74,8 +74,10 @@ CSalesLine EditorSalesLine(const CSalesKind& kind, int fields, const CProductRow
     SetLineCell(line, kind.unitField, cell(product, 7));
     if (kind.order) {
         SetLineCell(line, kind.nameField, cell(product, 3));
-        SetLineCell(line, kind.quantityField, u"1"_s);
+        // The pop-up's 数量 and 客户 are what the clerk ordered: they go into the line.
+        SetLineCell(line, kind.quantityField, fieldtext::DecimalText(editor.quantity));
         SetLineCell(line, kind.statusField, ProductionStates().first());
+        SetLineCell(line, kind.customerField, editor.customer.trimmed());
         return line;
     }
     SetLineCell(line, kind.dateField, header.date);

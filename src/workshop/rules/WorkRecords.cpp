@@ -14,6 +14,8 @@
 #include "posting/StockPosting.h"
 #include "posting/TextRules.h"
 
+#include <QRegularExpression>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -274,11 +276,56 @@ void bookSemiFinished(const CPostingContext& context, const QStringList& row, CR
     AppendStockJournalRow(context.Db(), journal);
 }
 
+// The figures of the rows an acceptance takes, checked before any question: numbers in the
+// number cells, and no more pieces passed or consumed than were made (an issue row consumes what
+// it issues: it made nothing).
+void checkAcceptedFigures(const GridRows& rows, CReport& report)
+{
+    static const QVector<QPair<int, QString>> numberCells = {
+        {workcol::WagePerHour, u"工资工时"_s}, {workcol::Hours, u"工时"_s},
+        {workcol::TotalQty, u"产品总数"_s},    {workcol::PassedQty, u"合格数"_s},
+        {workcol::ConsumedQty, u"消耗数"_s},   {workcol::WagePerPiece, u"工资产品"_s}};
+    for (const QStringList& row : rows) {
+        if (!row.value(workcol::AcceptTime).trimmed().isEmpty())
+            continue;
+        const QString who = row.value(workcol::Name).trimmed() + u"“"_s +
+                            row.value(workcol::ProcessName).trimmed() + u"”"_s;
+        for (const auto& [column, caption] : numberCells) {
+            const QString text = row.value(column).trimmed();
+            if (!fieldtext::IsNumericText(text) ||
+                (!text.isEmpty() && !text.contains(QRegularExpression(u"[0-9]"_s)))) {
+                report.Refuse(who + u" "_s + caption + u":"_s + text + u"数据中有非法字符!"_s);
+                return;
+            }
+        }
+        const double made = number(row, workcol::TotalQty);
+        const bool issue = row.value(workcol::Name).trimmed() == IssueRowName();
+        const QVector<QPair<int, QString>> counted = {{workcol::PassedQty, u"合格数"_s},
+                                                      {workcol::ConsumedQty, u"消耗数"_s}};
+        for (const auto& [column, caption] : counted) {
+            const double value = number(row, column);
+            const QString shown = fieldtext::DecimalText(value);
+            if (value < 0) {
+                report.Refuse(who + u" "_s + caption + shown + u"不能小于0！"_s);
+                return;
+            }
+            if (value > made && !(issue && column == workcol::ConsumedQty)) {
+                report.Refuse(who + u" "_s + caption + shown + u"不能大于产品总数"_s +
+                              fieldtext::DecimalText(made) + u"！"_s);
+                return;
+            }
+        }
+    }
+}
+
 } // namespace
 
 bool AcceptWorkRows(const CPostingContext& context, GridRows& rows, CFilledRecords& filled,
                     int step, const AskFn& ask, CReport& report)
 {
+    checkAcceptedFigures(rows, report);
+    if (report.Refused())
+        return false;
     GridRows stored = rows;
     CReport decisions;
     const QVector<bool> accept = decideRows(stored, ask, decisions);

@@ -418,3 +418,104 @@ TEST_F(ProductionDlgTest, RegisteredForTheNavigationAndTheSalesDialog)
     EXPECT_TRUE(IsDialogRegistered(u"CProductionOrderQueryDlg"_s));
     EXPECT_TRUE(IsDialogRegistered(u"CProductionLineDlg"_s));
 }
+
+// A date the calendar does not have, typed into either range box, is told naming the box, for
+// both queries; the window stays and the lists keep what they showed. The mended date queries.
+TEST_F(ProductionDlgTest, ImpossibleRangeDatesAreToldAndTheWindowStays)
+{
+    addOrder(3, u"2024-3-9"_s);
+    CProductionOrderQueryDlg dlg;
+    dlg.initDialog();
+    ASSERT_EQ(column(dlg.m_gridOrders, 1), QStringList{u"3"_s});
+    const struct
+    {
+        const char* box;
+        QString text;
+        const char* button;
+        QString message;
+    } cases[] = {
+        {"dateFromEdit", u"2024-2-30"_s, "dateQueryButton",
+         u"起始日期“2024-2-30”不是正确的日期！"_s},
+        {"dateToEdit", u"2024-13-1"_s, "dateQueryButton", u"截止日期“2024-13-1”不是正确的日期！"_s},
+        {"dateFromEdit", u"2024-2-30"_s, "contentQueryButton",
+         u"起始日期“2024-2-30”不是正确的日期！"_s},
+        {"dateToEdit", u"2024-3"_s, "contentQueryButton", u"截止日期“2024-3”不是正确的日期！"_s},
+    };
+    for (const auto& c : cases) {
+        edit(dlg, "dateFromEdit")->setText(u"2024-3-1"_s);
+        edit(dlg, "dateToEdit")->setText(u"2024-3-31"_s);
+        QLineEdit* box = edit(dlg, c.box);
+        box->clear();
+        QTest::keyClicks(box, c.text);
+        MessageBox::clear();
+        QTest::mouseClick(button(dlg, c.button), Qt::LeftButton);
+        EXPECT_EQ(MessageBox::shownTexts(), QStringList{c.message}) << c.box << c.button;
+        EXPECT_FALSE(dlg.isEnded());
+        EXPECT_EQ(column(dlg.m_gridOrders, 1), QStringList{u"3"_s});
+    }
+    // Mended, the same query runs.
+    edit(dlg, "dateFromEdit")->setText(u"2024-2-29"_s);
+    edit(dlg, "dateToEdit")->setText(u"2024-3-8"_s);
+    MessageBox::clear();
+    QTest::mouseClick(button(dlg, "dateQueryButton"), Qt::LeftButton);
+    EXPECT_TRUE(MessageBox::shownTexts().isEmpty());
+    EXPECT_TRUE(column(dlg.m_gridOrders, 1).isEmpty());
+}
+
+// The line form keeps what it cannot take: a quantity of none or below one piece and a delivery
+// date the calendar does not have are told, the form stays open, and the mended values go back.
+TEST_F(ProductionDlgTest, LineFormRefusesQuantitiesAndDatesItCannotTake)
+{
+    addOrder(7, u"2024-3-9"_s);
+    addLine(7, u"2024-3-9"_s);
+    CProductionOrderQueryDlg dlg;
+    dlg.initDialog();
+    const struct
+    {
+        QString quantity;
+        QString delivery;
+        QString message;
+    } cases[] = {
+        {u"0"_s, u""_s, u"数量必须大于0！"_s},
+        {u"-3"_s, u""_s, u"数量必须大于0！"_s},
+        {u"2x"_s, u""_s, u"数量:2x数据中有非法字符!"_s},
+        {u"4"_s, u"2024-2-30"_s, u"交货日期“2024-2-30”不是正确的日期！"_s},
+    };
+    for (const auto& c : cases) {
+        bool stayed = false;
+        ui::Dialog::setModalHandler([&](ui::Dialog& d) {
+            auto* form = qobject_cast<CProductionLineDlg*>(&d);
+            if (!form)
+                return int(ui::IDCANCEL);
+            auto type = [form](const QString& name, const QString& text) {
+                QLineEdit* e = form->findChild<QLineEdit*>(name);
+                e->clear();
+                QTest::keyClicks(e, text);
+            };
+            type(u"quantityEdit"_s, c.quantity);
+            type(u"deliveryDateEdit"_s, c.delivery);
+            QTest::mouseClick(form->findChild<QPushButton*>(u"okButton"_s), Qt::LeftButton);
+            stayed = !form->isEnded();
+            return form->isEnded() ? form->endResult() : int(ui::IDCANCEL);
+        });
+        MessageBox::clear();
+        QTest::mouseClick(button(dlg, "detailButton"), Qt::LeftButton);
+        EXPECT_TRUE(stayed) << c.quantity.toStdString();
+        EXPECT_EQ(MessageBox::shownTexts(), QStringList{c.message});
+        EXPECT_EQ(dlg.m_gridLines.GetItemText(1, 9), u"2"_s);
+    }
+    ui::Dialog::setModalHandler([](ui::Dialog& d) {
+        auto* form = qobject_cast<CProductionLineDlg*>(&d);
+        QLineEdit* quantity = form->findChild<QLineEdit*>(u"quantityEdit"_s);
+        quantity->clear();
+        QTest::keyClicks(quantity, u"20"_s);
+        form->findChild<QLineEdit*>(u"deliveryDateEdit"_s)->setText(u"2024-2-29"_s);
+        QTest::mouseClick(form->findChild<QPushButton*>(u"okButton"_s), Qt::LeftButton);
+        return form->isEnded() ? form->endResult() : int(ui::IDCANCEL);
+    });
+    MessageBox::clear();
+    QTest::mouseClick(button(dlg, "detailButton"), Qt::LeftButton);
+    EXPECT_TRUE(MessageBox::shownTexts().isEmpty());
+    EXPECT_EQ(dlg.m_gridLines.GetItemText(1, 9), u"20"_s);
+    EXPECT_EQ(dlg.m_gridLines.GetItemText(1, 18), u"2024-2-29"_s);
+}

@@ -20,12 +20,14 @@
 #include "ui/DispatchRegistry.h"
 #include "ui/print/OrderPreviewDlg.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -295,13 +297,19 @@ TEST_P(SalesDlgTest, ShopCounterOpensTheEditorAndBooksTheShopToFinishedGoods)
     EXPECT_EQ(MessageBox::shownTexts().value(1), u"换算系数必须大于0！"_s);
 }
 
-TEST_P(SalesDlgTest, OrderLineFromTheEditorCarriesOnlyTheProduct)
+// The order's line takes the product, and the pieces and the customer typed in the pop-up; the
+// pop-up's price, store and the rest stay out of it.
+TEST_P(SalesDlgTest, OrderLineFromTheEditorCarriesThePiecesAndTheCustomer)
 {
     auto s = shop(RIGHTS_ADMIN, 1);
     CSalesDlg dlg;
     dlg.m_strDocType = u"生产单"_s;
     dlg.initDialog();
     ui::Dialog::setModalHandler([](ui::Dialog& d) {
+        QLineEdit* quantity = d.findChild<QLineEdit*>(u"quantityEdit"_s);
+        quantity->clear();
+        QTest::keyClicks(quantity, u"20"_s);
+        d.findChild<QComboBox*>(u"partnerCombo"_s)->setCurrentText(u"李四"_s);
         MessageBox::queueAnswer(ui::IDYES);
         PressButton(&d, u"okButton"_s);
         return d.isEnded() ? d.endResult() : int(ui::IDCANCEL);
@@ -310,12 +318,64 @@ TEST_P(SalesDlgTest, OrderLineFromTheEditorCarriesOnlyTheProduct)
     QCoreApplication::processEvents();
     ASSERT_EQ(dlg.m_nLineRows, 2);
     EXPECT_EQ(dlg.LineText(1, 5), u"椅子"_s);
-    EXPECT_EQ(dlg.LineText(1, 7), u"1"_s);
+    EXPECT_EQ(dlg.LineText(1, 7), u"20"_s);
+    EXPECT_EQ(dlg.LineText(1, 29), u"李四"_s);
     EXPECT_EQ(dlg.LineText(1, 6), u"把"_s);
     EXPECT_EQ(dlg.LineText(1, 8), u"未下料"_s);
     EXPECT_EQ(dlg.LineText(1, 2), dlg.m_strDocKey);
-    for (int field : {9, 14, 22, 23, 25, 29})
+    for (int field : {9, 14, 22, 23, 25})
         EXPECT_TRUE(dlg.LineText(1, field).isEmpty()) << field;
+}
+
+// An order's pieces and dates are told before "确定要保存吗?" and nothing is stored; mended, the
+// order saves with what the clerk typed.
+TEST_P(SalesDlgTest, OrderQuantitiesAndDatesAreToldBeforeTheQuestion)
+{
+    auto s = shop(RIGHTS_ADMIN);
+    CSalesDlg dlg;
+    dlg.m_strDocType = u"生产单"_s;
+    dlg.initDialog();
+    dlg.OnCatalogueClick(2);
+    ASSERT_EQ(dlg.m_nLineRows, 2);
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    auto typeQuantity = [&](const QString& text) {
+        dlg.m_gridLines.setFocus();
+        dlg.m_gridLines.SetFocusCell(1, dlg.m_nLineColumn[7]);
+        // The first key opens the cell's edit box, which takes the rest.
+        QTest::keyClicks(&dlg.m_gridLines, text.left(1));
+        QTest::keyClicks(QApplication::focusWidget(), text.mid(1));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    };
+    const struct
+    {
+        QString quantity;
+        QString delivery;
+        QString message;
+    } cases[] = {
+        {u"0"_s, u"2012-05-20"_s, u"第1行数量必须大于0！"_s},
+        {u"-3"_s, u"2012-05-20"_s, u"第1行数量必须大于0！"_s},
+        {u"4"_s, u"2012-02-30"_s, u"交货日期“2012-02-30”不是正确的日期！"_s},
+    };
+    for (const auto& c : cases) {
+        typeQuantity(c.quantity);
+        ASSERT_EQ(dlg.LineText(1, 7), c.quantity);
+        type(dlg, "deliveryDateEdit", c.delivery);
+        MessageBox::clear();
+        PressButton(&dlg, u"cancelButton"_s);
+        EXPECT_EQ(MessageBox::shownTexts(), QStringList{c.message}) << c.quantity.toStdString();
+        EXPECT_FALSE(dlg.isEnded());
+        EXPECT_EQ(countOf(*theApp.m_pConnection, u"生产明细"_s), 0);
+    }
+    typeQuantity(u"4"_s);
+    type(dlg, "deliveryDateEdit", u"2012-05-20"_s);
+    MessageBox::clear();
+    MessageBox::queueAnswer(ui::IDYES);
+    PressButton(&dlg, u"cancelButton"_s);
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"确定要保存吗?"_s});
+    EXPECT_TRUE(dlg.isEnded());
+    EXPECT_DOUBLE_EQ(scalarOf(*theApp.m_pConnection, u"SELECT 数量 FROM 生产明细"_s).toDouble(), 4);
 }
 
 TEST_P(SalesDlgTest, TotalFollowsOtherIncomeAndExpenseOnlyForFinishedNumbers)

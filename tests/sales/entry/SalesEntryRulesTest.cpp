@@ -107,11 +107,14 @@ TEST(SalesLines, EditorLinePutsTheModelInTheNameAndTheFiguresShort)
     EXPECT_EQ(LineCell(l, 19), u"001"_s);
     EXPECT_EQ(LineCell(l, 20), QString()); // left to the total
 
-    // A blank model gives the bare name; an order line carries only the product and one piece.
+    // A blank model gives the bare name; an order line carries the product, the pieces and the
+    // customer of the pop-up.
     const CProductRow bare = product({{1, u"8"_s}, {3, u"椅子"_s}, {6, u"  "_s}, {7, u"把"_s}});
     EXPECT_EQ(LineCell(EditorSalesLine(kSale, 23, bare, {}, e), 5), u"椅子"_s);
+    e.customer = u"林记"_s;
     const CSalesLine o = EditorSalesLine(kOrder, 29, bare, {}, e);
-    EXPECT_EQ(LineCell(o, 7), u"1"_s);
+    EXPECT_EQ(LineCell(o, 7), u"1.5"_s);
+    EXPECT_EQ(LineCell(o, 29), u"林记"_s);
     EXPECT_EQ(LineCell(o, 8), u"未下料"_s);
     EXPECT_EQ(LineCell(o, 6), u"把"_s);
     EXPECT_EQ(LineCell(o, 22), QString());

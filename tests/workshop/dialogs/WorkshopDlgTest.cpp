@@ -18,11 +18,13 @@
 #include "workshop/WorkRecordDlg.h"
 #include "workshop/WorkshopDialogs.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidgetItem>
 
 using namespace Qt::StringLiterals;
@@ -99,6 +101,29 @@ protected:
         return u"<no column>"_s;
     }
     static void click(CGridCtrl& grid, int row, int column = 1) { grid.SetFocusCell(row, column); }
+    // Types into a cell as the clerk does: the dialog on screen, the cell clicked, the keys, Tab.
+    static void typeCell(QWidget& dlg, CGridCtrl& grid, int row, const QString& title,
+                         const QString& text)
+    {
+        if (!dlg.isVisible()) {
+            dlg.show();
+            dlg.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        }
+        int column = -1;
+        for (int c = 0; c < grid.GetColumnCount(); ++c) {
+            if (grid.GetItemText(0, c) == title)
+                column = c;
+        }
+        ASSERT_GT(column, 0) << title.toStdString();
+        grid.setFocus();
+        grid.SetFocusCell(row, column);
+        // The first key opens the cell's edit box, which takes the rest.
+        QTest::keyClicks(&grid, text.left(1));
+        QTest::keyClicks(QApplication::focusWidget(), text.mid(1));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(grid.GetItemText(row, column), text) << title.toStdString();
+    }
     // An opened dispatch dialog with the line and the cutting step clicked.
     void dispatchOn(CWorkshopDlg& dlg, int mode = 1)
     {
@@ -572,6 +597,190 @@ TEST_F(WorkshopDlgTest, OldRecordsDeletedAfterTheQuestion)
     PressButton(&dlg, u"deleteOldButton"_s);
     EXPECT_EQ(MessageBox::shownTexts(), QStringList(2, u"确实要删除2026-01-01之前的数据吗？"_s));
     EXPECT_EQ(count(u"工作记录"_s), 1);
+}
+
+// 验收 takes no more passed or consumed pieces than were made and no letters in a figure: the
+// first such row is told before any question, nothing is stored, the typed figures stay and 验收
+// works again once they are mended; the wage is paid for the passed pieces only.
+TEST_P(WorkshopDlgTest, AcceptanceWithinThePiecesMadeAndARetry)
+{
+    addRow(db(), u"工作记录"_s,
+           {{u"工号"_s, u"E1"_s},
+            {u"姓名"_s, u"王五"_s},
+            {u"生产单序号"_s, m_line},
+            {u"工序编码"_s, m_cutting},
+            {u"工序名称"_s, u"裁剪"_s},
+            {u"工资产品"_s, 12.5},
+            {u"产品编码"_s, m_semi},
+            {u"产品总数"_s, 20},
+            {u"合格数"_s, 20},
+            {u"消耗数"_s, 20},
+            {u"派工时间"_s, u"2026-3-9"_s},
+            {u"仓库代号"_s, u"001"_s}});
+    CWorkshopDlg dlg;
+    dispatchOn(dlg, 2);
+    ASSERT_EQ(dlg.m_gridWork.GetRowCount(), 2);
+    const struct
+    {
+        QString column;
+        QString text;
+        QString message;
+    } cases[] = {
+        {u"合格数"_s, u"25"_s, u"王五“裁剪” 合格数25不能大于产品总数20！"_s},
+        {u"消耗数"_s, u"21"_s, u"王五“裁剪” 消耗数21不能大于产品总数20！"_s},
+        {u"合格数"_s, u"-1"_s, u"王五“裁剪” 合格数-1不能小于0！"_s},
+        {u"合格数"_s, u"1x"_s, u"王五“裁剪” 合格数:1x数据中有非法字符!"_s},
+        {u"产品总数"_s, u"2o"_s, u"王五“裁剪” 产品总数:2o数据中有非法字符!"_s},
+    };
+    for (const auto& c : cases) {
+        typeCell(dlg, dlg.m_gridWork, 1, c.column, c.text);
+        MessageBox::clear();
+        PressButton(&dlg, u"acceptButton"_s);
+        EXPECT_EQ(MessageBox::shownTexts(), QStringList{c.message});
+        EXPECT_TRUE(dlg.button(u"acceptButton"_s)->isEnabled()) << c.text.toStdString();
+        EXPECT_EQ(cell(dlg.m_gridWork, 1, c.column), c.text);
+        EXPECT_EQ(count(u"工作记录"_s, u"验收时间 IS NOT NULL"_s), 0);
+        EXPECT_DOUBLE_EQ(scalar(u"SELECT 合格数 FROM 工作记录"_s).toDouble(), 20);
+        typeCell(dlg, dlg.m_gridWork, 1, c.column, u"20"_s);
+    }
+    EXPECT_DOUBLE_EQ(scalar(u"SELECT 仓库数 FROM 产品 WHERE 产品编码=%1"_s.arg(m_semi)).toDouble(),
+                     10);
+
+    // Mended: 18 of the 20 passed; 20 frames went into them.
+    typeCell(dlg, dlg.m_gridWork, 1, u"合格数"_s, u"18"_s);
+    MessageBox::clear();
+    PressButton(&dlg, u"acceptButton"_s);
+    EXPECT_TRUE(MessageBox::shownTexts().isEmpty())
+        << MessageBox::shownTexts().join(u'|').toStdString();
+    EXPECT_FALSE(dlg.button(u"acceptButton"_s)->isEnabled());
+    EXPECT_EQ(count(u"工作记录"_s, u"验收时间 IS NOT NULL"_s), 1);
+    EXPECT_DOUBLE_EQ(scalar(u"SELECT 工资 FROM 工作记录"_s).toDouble(), 225); // 18 × 12.5
+    EXPECT_DOUBLE_EQ(scalar(u"SELECT 合格率 FROM 工作记录"_s).toDouble(), 90);
+    EXPECT_DOUBLE_EQ(scalar(u"SELECT 仓库数 FROM 产品 WHERE 产品编码=%1"_s.arg(m_semi)).toDouble(),
+                     8); // 18 made − 20 consumed
+}
+
+// The work record form keeps what the record cannot hold: letters in a figure and a time the
+// calendar does not have are told naming the box, the form stays open, and the mended values
+// reach the grid.
+TEST_F(WorkshopDlgTest, WorkRecordFormRefusesFiguresAndTimesItCannotHold)
+{
+    CWorkshopDlg dlg;
+    dispatchOn(dlg);
+    click(dlg.m_gridEmployees, 1, 2);
+    ASSERT_EQ(dlg.m_gridWork.GetRowCount(), 2);
+    click(dlg.m_gridWork, 1, 2);
+    const struct
+    {
+        const char* box;
+        QString text;
+        QString message;
+    } cases[] = {
+        {"passedQtyEdit", u"1x"_s, u"产品合格数:1x数据中有非法字符!"_s},
+        {"wagePerPieceEdit", u"3o"_s, u"工资 /产品:3o数据中有非法字符!"_s},
+        {"dispatchTimeEdit", u"2026-2-30"_s, u"派工时间“2026-2-30”不是正确的日期！"_s},
+    };
+    for (const auto& c : cases) {
+        bool stayed = false;
+        ui::Dialog::setModalHandler([&](ui::Dialog& d) {
+            auto& form = static_cast<CWorkRecordDlg&>(d);
+            QLineEdit* box = form.edit(QString::fromLatin1(c.box));
+            box->clear();
+            QTest::keyClicks(box, c.text);
+            PressButton(&form, u"okButton"_s);
+            stayed = !form.isEnded();
+            return form.isEnded() ? form.endResult() : int(ui::IDCANCEL);
+        });
+        MessageBox::clear();
+        PressButton(&dlg, u"detailButton"_s);
+        EXPECT_TRUE(stayed) << c.box;
+        EXPECT_EQ(MessageBox::shownTexts(), QStringList{c.message});
+        EXPECT_EQ(cell(dlg.m_gridWork, 1, u"合格数"_s), u"1"_s);
+    }
+    ui::Dialog::setModalHandler([](ui::Dialog& d) {
+        auto& form = static_cast<CWorkRecordDlg&>(d);
+        form.edit(u"passedQtyEdit"_s)->setText(u"1"_s);
+        form.edit(u"dispatchTimeEdit"_s)->setText(u"2026-3-9 08:00:00"_s);
+        PressButton(&form, u"okButton"_s);
+        return form.isEnded() ? form.endResult() : int(ui::IDCANCEL);
+    });
+    MessageBox::clear();
+    PressButton(&dlg, u"detailButton"_s);
+    EXPECT_TRUE(MessageBox::shownTexts().isEmpty());
+    EXPECT_EQ(cell(dlg.m_gridWork, 1, u"派工时间"_s), u"2026-3-9 08:00:00"_s);
+}
+
+// Dispatch rows not yet stored are not lost by a click on another order line: the clerk stores
+// them first (yes) or gives them up (no).
+TEST_P(WorkshopDlgTest, UnsavedDispatchRowsAreStoredOrGivenUpOnAsking)
+{
+    addRow(db(), u"生产明细"_s,
+           {{u"生产单编码"_s, 1},
+            {u"产品编码"_s, m_product},
+            {u"产品名称"_s, u"三人沙发"_s},
+            {u"完成情况"_s, u"未下料"_s},
+            {u"仓库代号"_s, u"001"_s}});
+    CWorkshopDlg dlg;
+    dispatchOn(dlg);
+    ASSERT_EQ(dlg.m_gridOrders.GetRowCount(), 3);
+    click(dlg.m_gridEmployees, 1, 2);
+    ASSERT_EQ(dlg.m_gridWork.GetRowCount(), 2);
+    MessageBox::queueAnswer(ui::IDYES);
+    click(dlg.m_gridOrders, 2);
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"派工单中有未保存的派工，要先保存吗？"_s});
+    EXPECT_EQ(count(u"工作记录"_s, u"生产单序号=%1"_s.arg(m_line)), 1);
+    EXPECT_EQ(dlg.m_gridWork.GetRowCount(), 1); // the second line's records: none
+
+    click(dlg.m_gridEmployees, 2, 2);
+    MessageBox::clear();
+    MessageBox::queueAnswer(ui::IDNO);
+    click(dlg.m_gridOrders, 1);
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"派工单中有未保存的派工，要先保存吗？"_s});
+    EXPECT_EQ(count(u"工作记录"_s), 1);
+    EXPECT_EQ(dlg.m_gridWork.GetRowCount(), 2);
+    EXPECT_EQ(cell(dlg.m_gridWork, 1, u"姓名"_s), u"王五"_s);
+
+    // Stored rows ask nothing.
+    MessageBox::clear();
+    click(dlg.m_gridOrders, 2);
+    EXPECT_TRUE(MessageBox::shownTexts().isEmpty());
+}
+
+// A wage the table cannot take is told; the typed rows stay, 保存 comes back at once, a click on
+// a product asks before giving them up, and the mended wage saves.
+TEST_P(WorkshopDlgTest, RefusedWageStandardsCanBeMendedAndSavedAgain)
+{
+    CProcessWageDlg dlg;
+    dlg.m_strProductCode = QString::number(m_product);
+    dlg.initDialog();
+    ASSERT_FALSE(dlg.isEnded());
+    click(dlg.m_gridProcesses, 1, 4);
+    PressButton(&dlg, u"addOneButton"_s);
+    ASSERT_EQ(dlg.m_gridWages.GetRowCount(), 2);
+    typeCell(dlg, dlg.m_gridWages, 1, u"计件工资"_s, u"3o"_s);
+    MessageBox::clear();
+    PressButton(&dlg, u"okButton"_s);
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"计件工资:3o数据中有非法字符!"_s});
+    EXPECT_TRUE(dlg.button(u"okButton"_s)->isEnabled());
+    EXPECT_EQ(count(u"产品工序工资"_s), 0);
+
+    MessageBox::clear();
+    MessageBox::queueAnswer(ui::IDNO);
+    click(dlg.m_gridProducts, 1, 5);
+    EXPECT_EQ(MessageBox::shownTexts(),
+              QStringList{u"工资标准已修改但还没有保存，要放弃修改吗？"_s});
+    ASSERT_EQ(dlg.m_gridWages.GetRowCount(), 2);
+    EXPECT_EQ(cell(dlg.m_gridWages, 1, u"计件工资"_s), u"3o"_s);
+
+    typeCell(dlg, dlg.m_gridWages, 1, u"计件工资"_s, u"3"_s);
+    MessageBox::clear();
+    PressButton(&dlg, u"okButton"_s);
+    EXPECT_TRUE(MessageBox::shownTexts().isEmpty())
+        << MessageBox::shownTexts().join(u'|').toStdString();
+    EXPECT_DOUBLE_EQ(scalar(u"SELECT 计件工资 FROM 产品工序工资"_s).toDouble(), 3);
+    // Stored: another product's click asks nothing.
+    click(dlg.m_gridProducts, 1, 6);
+    EXPECT_TRUE(MessageBox::shownTexts().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, WorkshopDlgTest, shopEngines(), ShopEngineName());

@@ -336,15 +336,60 @@ TEST_P(Acceptance, QuestionsComeFirstAndDeclinedRowsAreStored)
     EXPECT_EQ(mask(), 5);
 }
 
+// No more pieces passed or consumed than were made, none below 0, no letters: the first such row
+// is refused before any question and nothing is written; an issue row consumes what it issues.
+TEST_P(Acceptance, FiguresBeyondThePiecesMadeAreRefusedFirst)
+{
+    if (!ready())
+        return;
+    const struct
+    {
+        QString name;
+        QVariant total, passed, consumed;
+        QString refusal; // empty: accepted
+    } cases[] = {
+        {u"王五"_s, 20, 25, 20, u"王五“裁剪” 合格数25不能大于产品总数20！"_s},
+        {u"王五"_s, 20, 20, 21, u"王五“裁剪” 消耗数21不能大于产品总数20！"_s},
+        {u"王五"_s, 20, -1, 0, u"王五“裁剪” 合格数-1不能小于0！"_s},
+        {u"王五"_s, 20, u"1x"_s, 0, u"王五“裁剪” 合格数:1x数据中有非法字符!"_s},
+        {u"半成品出库"_s, 0, 0, -6, u"半成品出库“裁剪” 消耗数-6不能小于0！"_s},
+        {u"半成品出库"_s, 0, 0, 6, QString()},
+        {u"王五"_s, 20, 20, 20, QString()},
+    };
+    for (const auto& c : cases) {
+        conn().execute(u"DELETE FROM 工作记录"_s);
+        work({{u"姓名"_s, c.name}, {u"工资产品"_s, 12.5}, {u"产品总数"_s, c.total}});
+        CFilledRecords filled;
+        GridRows rows = readWork(u"1=1"_s, filled);
+        rows[0][workcol::PassedQty] = c.passed.toString();
+        rows[0][workcol::ConsumedQty] = c.consumed.toString();
+        QStringList asked;
+        CReport report;
+        const bool accepted = accept(rows, filled, 3, report, [&](const QString& q) {
+            asked << q;
+            return true;
+        });
+        SCOPED_TRACE(c.refusal.toStdString());
+        EXPECT_EQ(accepted, c.refusal.isEmpty());
+        EXPECT_EQ(report.Texts(), c.refusal.isEmpty() ? QStringList() : QStringList{c.refusal});
+        EXPECT_TRUE(asked.isEmpty());
+        EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM 工作记录 WHERE 验收时间 IS NOT NULL"_s).toInt(),
+                  c.refusal.isEmpty() ? 1 : 0);
+    }
+    // Paid for the passed pieces only.
+    EXPECT_DOUBLE_EQ(scalar(u"SELECT 工资 FROM 工作记录"_s).toDouble(), 250);
+}
+
 TEST_P(Acceptance, NoticesAfterTheCommit)
 {
     if (!ready())
         return;
     work({{u"工资产品"_s, 1}, {u"工序编码"_s, QVariant()}});
-    work({{u"工资产品"_s, 1}, {u"产品编码"_s, 98765}, {u"合格数"_s, 3}});
+    work({{u"工资产品"_s, 1}, {u"产品编码"_s, 98765}, {u"合格数"_s, 3}, {u"产品总数"_s, 3}});
     addWork({{u"工资产品"_s, 1},
              {u"生产单序号"_s, 0},
              {u"合格数"_s, 4},
+             {u"产品总数"_s, 4},
              {u"消耗数"_s, 0},
              {u"产品编码"_s, m_product}});
     CFilledRecords filled;
@@ -387,7 +432,7 @@ TEST_P(Acceptance, FailureInTheMiddleLeavesNothing)
 {
     if (!ready())
         return;
-    work({{u"工资产品"_s, 1}, {u"合格数"_s, 4}, {u"消耗数"_s, 0}});
+    work({{u"工资产品"_s, 1}, {u"合格数"_s, 4}, {u"产品总数"_s, 4}, {u"消耗数"_s, 0}});
     work({{u"工资产品"_s, 1}});
     CFilledRecords filled;
     GridRows rows = readWork(u"1=1"_s, filled);
@@ -411,9 +456,13 @@ TEST_P(Acceptance, TwoWorkstationsBothCount)
     std::unique_ptr<db::Connection> second = other();
     CPostingContext secondContext = m_context;
     secondContext.connection = second.get();
-    const qint64 a = work({{u"工资产品"_s, 1}, {u"合格数"_s, 3}, {u"消耗数"_s, 1}});
-    const qint64 b =
-        work({{u"工资产品"_s, 1}, {u"合格数"_s, 5}, {u"消耗数"_s, 1}, {u"工序编码"_s, 8}});
+    const qint64 a =
+        work({{u"工资产品"_s, 1}, {u"合格数"_s, 3}, {u"产品总数"_s, 3}, {u"消耗数"_s, 1}});
+    const qint64 b = work({{u"工资产品"_s, 1},
+                           {u"合格数"_s, 5},
+                           {u"产品总数"_s, 5},
+                           {u"消耗数"_s, 1},
+                           {u"工序编码"_s, 8}});
     // Both lists are read before either accepts.
     CFilledRecords filledA, filledB;
     GridRows rowsA = readWork(u"序号=%1"_s.arg(a), filledA);
@@ -428,7 +477,8 @@ TEST_P(Acceptance, TwoWorkstationsBothCount)
 
     // The same record accepted on a list read before the other workstation accepted it: refused,
     // booked once.
-    const qint64 c = work({{u"工资产品"_s, 1}, {u"合格数"_s, 2}, {u"消耗数"_s, 1}});
+    const qint64 c =
+        work({{u"工资产品"_s, 1}, {u"合格数"_s, 2}, {u"产品总数"_s, 2}, {u"消耗数"_s, 1}});
     rowsA = readWork(u"序号=%1"_s.arg(c), filledA);
     rowsB = readWork(u"序号=%1"_s.arg(c), filledB, second.get());
     ASSERT_TRUE(accept(rowsA, filledA, 2, report));
