@@ -7,6 +7,7 @@
 
 #include <QHostAddress>
 #include <QNetworkInterface>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -29,14 +30,18 @@ QString textOf(const db::Recordset& rs, const QString& field)
     return trimmedRight(rs.value(field).toString());
 }
 
-// Moves rs to the first row whose name is user; false when there is none.
-bool findUser(db::Recordset& rs, const QString& user)
+// Moves rs to the row of user number `occurrence` (the first row when there are fewer); false
+// when there is none.
+bool findUser(db::Recordset& rs, const QString& user, int occurrence = 0)
 {
     if (rs.isEmpty())
         return false;
-    for (rs.moveFirst(); !rs.isEOF(); rs.moveNext()) {
-        if (textOf(rs, u"用户名"_s) == user)
-            return true;
+    for (int pass = occurrence > 0 ? 0 : 1; pass < 2; ++pass) {
+        int seen = 0;
+        for (rs.moveFirst(); !rs.isEOF(); rs.moveNext()) {
+            if (textOf(rs, u"用户名"_s) == user && (pass == 1 || seen++ == occurrence))
+                return true;
+        }
     }
     return false;
 }
@@ -58,12 +63,20 @@ QString LoginRefusalText(LoginRefusal refusal)
     return {};
 }
 
-LoginRefusal CheckLogin(db::Connection& connection, const QString& user, const QString& password)
+int NameOccurrence(const QStringList& names, int index, const QString& typed)
+{
+    if (index < 0 || index >= names.size() || names[index] != typed)
+        return 0;
+    return int(std::count(names.begin(), names.begin() + index, typed));
+}
+
+LoginRefusal CheckLogin(db::Connection& connection, const QString& user, const QString& password,
+                        int occurrence)
 {
     if (user.isEmpty())
         return LoginRefusal::EmptyName;
     db::Recordset rs(connection, kUserRows, {user});
-    if (!findUser(rs, user))
+    if (!findUser(rs, user, occurrence))
         return LoginRefusal::NoSuchUser;
     // The typed password is compared as typed: "abc " is not "abc".
     if (textOf(rs, u"密码"_s) != password)
@@ -71,10 +84,11 @@ LoginRefusal CheckLogin(db::Connection& connection, const QString& user, const Q
     return LoginRefusal::None;
 }
 
-int MarkLogin(db::Connection& connection, const QString& user, QString* previousLoginDate)
+int MarkLogin(db::Connection& connection, const QString& user, QString* previousLoginDate,
+              int occurrence)
 {
     db::Recordset rs(connection, kUserRows, {user});
-    if (!findUser(rs, user))
+    if (!findUser(rs, user, occurrence))
         return 0;
     const QVariant previous = rs.value(u"登录日期"_s);
     if (previousLoginDate)
@@ -88,10 +102,11 @@ int MarkLogin(db::Connection& connection, const QString& user, QString* previous
     return rights;
 }
 
-int WriteLogin(db::Connection& connection, const QString& user, QString* previousLoginDate)
+int WriteLogin(db::Connection& connection, const QString& user, QString* previousLoginDate,
+               int occurrence)
 {
     db::Transaction transaction(connection);
-    const int rights = MarkLogin(connection, user, previousLoginDate);
+    const int rights = MarkLogin(connection, user, previousLoginDate, occurrence);
     AppendOperationLog(connection, platform::Clock::now(), user, u"登录"_s,
                        u"IP:"_s + GetLocalIPAddress(0));
     transaction.commit();

@@ -14,16 +14,27 @@ enum class LoginRefusal { None, EmptyName, NoSuchUser, WrongPassword };
 // The message a refusal shows ("" for None).
 QString LoginRefusalText(LoginRefusal refusal);
 
-// Checks a typed name and password against the first row of that name.
-LoginRefusal CheckLogin(db::Connection& connection, const QString& user, const QString& password);
+// Names are unique, but a table written before that rule may hold one name on several rows: the
+// log-in then acts on the row the operator picked from the list. `occurrence` counts the rows of
+// that name before it (0 = the first row of the name, also when there are fewer rows).
 
-// Marks the first row of user online with today's login date. Returns the row's 权限 and gives
-// its previous 登录日期 ("%Y-%m-%d", "" when empty). The caller runs it inside its transaction.
-int MarkLogin(db::Connection& connection, const QString& user, QString* previousLoginDate);
+// Checks a typed name and password against the row of that name.
+LoginRefusal CheckLogin(db::Connection& connection, const QString& user, const QString& password,
+                        int occurrence = 0);
+
+// Marks the row of user online with today's login date. Returns the row's 权限 and gives its
+// previous 登录日期 ("%Y-%m-%d", "" when empty). The caller runs it inside its transaction.
+int MarkLogin(db::Connection& connection, const QString& user, QString* previousLoginDate,
+              int occurrence = 0);
 
 // The log-in's write, in one transaction of its own: the user marked (MarkLogin) and the log row
 // 登录 with this workstation's address. Returns the row's 权限.
-int WriteLogin(db::Connection& connection, const QString& user, QString* previousLoginDate);
+int WriteLogin(db::Connection& connection, const QString& user, QString* previousLoginDate,
+               int occurrence = 0);
+
+// The occurrence of the entry `index` of a list of names among the entries of its own text; 0
+// when index is no entry or the entry is not `typed`.
+int NameOccurrence(const QStringList& names, int index, const QString& typed);
 
 // Sets 备注 of the first row of user to mark ("离线1" at shutdown, "离线" from the exit command).
 // An empty user marks nothing. Returns whether a row was marked.

@@ -4,6 +4,7 @@
 #include "SchemaUpgrade.h"
 #include "platform/db/Connection.h"
 #include "platform/db/SqliteMaintenance.h"
+#include "platform/text/GbkText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -43,13 +44,17 @@ QString withSlash(const QString& path)
 }
 
 // Copies the files of `from` (and its subfolders) into `to`; returns the files written.
-bool copyTree(const QString& from, const QString& to, QStringList* written, QString* error)
+// keepExisting: a file already in `to` stays as it is.
+bool copyTree(const QString& from, const QString& to, QStringList* written, QString* error,
+              bool keepExisting = false)
 {
     QDirIterator it(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString source = it.next();
         const QString relative = QDir(from).relativeFilePath(source);
         const QString target = to + relative;
+        if (keepExisting && QFileInfo::exists(target))
+            continue;
         QDir().mkpath(QFileInfo(target).absolutePath());
         QFile::remove(target); // a copy a killed seeding left half-written
         if (!QFile::copy(source, target)) {
@@ -137,6 +142,22 @@ CProgramFolder::State CProgramFolder::Prepare(const QString& folder, QString* er
     QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     // The running program's own hold on the folder is no content of it.
     entries.removeAll(QFileInfo(CProgramFolderLock::LockFile(folder)).fileName());
+
+    // A workstation of a shop whose database is on the server (服务器IP.txt names it) has no
+    // database of its own and never gets one: its first start only adds the default files.
+    const QString serverFile = u"服务器IP.txt"_s;
+    if (!resume && !text::readFirstLine(folder + serverFile).trimmed().isEmpty()) {
+        if (entries != QStringList{serverFile})
+            return State::Ready;
+        QStringList written;
+        if (!defaultsFolders.isEmpty() &&
+            !copyTree(defaultsFolders.first(), folder, &written, error, true)) {
+            for (const QString& file : std::as_const(written))
+                QFile::remove(file);
+            return State::Failed;
+        }
+        return State::Seeded;
+    }
     if (!resume && dir.exists() && !entries.isEmpty()) {
         *error = u"程序目录“%1”中没有数据库文件ERP.db。\n"
                  "如果数据库已被移走或改名，请将它放回该目录；"

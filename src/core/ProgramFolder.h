@@ -40,7 +40,9 @@ public:
     };
 
     // Makes the folder ready for start-up. A folder that holds files but no database is refused
-    // with a message: a lost database must never be replaced silently by an empty one.
+    // with a message: a lost database must never be replaced silently by an empty one. A
+    // workstation's folder (服务器IP.txt names a server) needs no database: holding nothing but
+    // that file it gets the default files (Seeded), otherwise it is Ready as it is.
     static State Prepare(const QString& folder, QString* error,
                          const QStringList& defaultsFolders = DefaultsFolders());
 

@@ -5,6 +5,8 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -16,11 +18,19 @@ constexpr int kFunctionBits =
 
 const QString kTable = u"SELECT * FROM 用户密码"_s;
 
+QString trimmedRight(const QString& s)
+{
+    qsizetype end = s.size();
+    while (end > 0 && s.at(end - 1) == u' ')
+        --end;
+    return s.left(end);
+}
+
 // Moves a walk to the first row of name; false when there is none.
 bool findUser(db::Recordset& rs, const QString& name)
 {
     for (rs.moveFirst(); !rs.isEOF(); rs.moveNext()) {
-        if (rs.value(u"用户名"_s).toString() == name)
+        if (trimmedRight(rs.value(u"用户名"_s).toString()) == name)
             return true;
     }
     return false;
@@ -94,8 +104,19 @@ QList<CUserAccounts::Entry> CUserAccounts::Users() const
     QList<Entry> users;
     db::Recordset rs(m_connection, kTable);
     for (; !rs.isEOF(); rs.moveNext())
-        users.append({rs.value(u"用户名"_s).toString(), rs.value(u"权限"_s).toInt()});
+        users.append({trimmedRight(rs.value(u"用户名"_s).toString()), rs.value(u"权限"_s).toInt()});
     return users;
+}
+
+int CUserAccounts::RowOf(const QList<Entry>& users, const QString& name, int row)
+{
+    if (row >= 0 && row < users.size() && users[row].name == name)
+        return row;
+    for (int i = 0; i < users.size(); ++i) {
+        if (users[i].name == name)
+            return i;
+    }
+    return -1;
 }
 
 bool CUserAccounts::EnsureAdministrator()
@@ -123,31 +144,30 @@ QString CUserAccounts::checkName(const QString& name) const
     return {};
 }
 
-QString CUserAccounts::checkLastAdministrator(const QString& name, const QString& refusal) const
+QString CUserAccounts::checkAdministratorKept(const std::function<void(QList<Entry>&)>& change,
+                                              const QString& refusal) const
 {
-    // Inside the change's transaction, with the table locked: two workstations that each take
-    // away an administrator at once must not leave none between them.
     m_connection.backend().lockTableForWrites(u"用户密码"_s);
-    int administrators = 0;
-    bool target = false;
-    bool seen = false;
-    for (const Entry& user : Users()) {
-        if (IsAdministratorRights(user.rights))
-            ++administrators;
-        // Only the first row of a name is ever changed.
-        if (!seen && user.name == name) {
-            seen = true;
-            target = IsAdministratorRights(user.rights);
-        }
-    }
-    return target && administrators == 1 ? refusal : QString();
+    const QList<Entry> before = Users();
+    QList<Entry> after = before;
+    change(after);
+    const auto canAdminister = [](const QList<Entry>& users) {
+        return std::any_of(users.begin(), users.end(), [](const Entry& user) {
+            return IsAdministratorRights(user.rights) && !user.name.isEmpty();
+        });
+    };
+    // A table without such an administrator already is not made the reason to refuse.
+    return canAdminister(before) && !canAdminister(after) ? refusal : QString();
 }
 
-QString CUserAccounts::AddUser(const QString& name, int rights)
+QString CUserAccounts::AddUser(const QString& typedName, int rights)
 {
+    // The stored name loses its trailing blanks: "张三 " is 张三.
+    const QString name = trimmedRight(typedName);
     if (const QString refusal = checkName(name); !refusal.isEmpty())
         return refusal;
     db::Transaction transaction(m_connection);
+    m_connection.backend().lockTableForWrites(u"用户密码"_s);
     db::Recordset rs(m_connection, kTable);
     if (findUser(rs, name))
         return name + u"用户名已存在!"_s;
@@ -161,20 +181,36 @@ QString CUserAccounts::AddUser(const QString& name, int rights)
     return {};
 }
 
-QString CUserAccounts::ModifyUser(const QString& oldName, const QString& newName, int rights)
+QString CUserAccounts::ModifyUser(const QString& oldName, const QString& typedName, int rights,
+                                  int row)
 {
+    const QString newName = trimmedRight(typedName);
     if (const QString refusal = checkName(newName); !refusal.isEmpty())
         return refusal;
     db::Transaction transaction(m_connection);
-    if (!IsAdministratorRights(rights)) {
-        const QString refusal =
-            checkLastAdministrator(oldName, oldName + u"是唯一的管理员，不能取消其管理员权限!"_s);
-        if (!refusal.isEmpty())
-            return refusal;
-    }
-    db::Recordset rs(m_connection, kTable);
-    if (!findUser(rs, oldName))
+    m_connection.backend().lockTableForWrites(u"用户密码"_s);
+    const QList<Entry> users = Users();
+    const int target = RowOf(users, oldName, row);
+    if (target < 0)
         return oldName + u"用户名不存在!"_s;
+    // A rename onto a name another row holds; a row that keeps its name (even one it shares
+    // with another row from before) is no rename.
+    for (int i = 0; i < users.size() && newName != users[target].name; ++i) {
+        if (i != target && users[i].name == newName)
+            return newName + u"用户名已存在!"_s;
+    }
+    const QString refusal = checkAdministratorKept(
+        [&](QList<Entry>& after) {
+            after[target] = {newName, rights};
+        },
+        newName.isEmpty() && IsAdministratorRights(rights)
+            ? oldName + u"是唯一的管理员，用户名不能为空!"_s
+            : oldName + u"是唯一的管理员，不能取消其管理员权限!"_s);
+    if (!refusal.isEmpty())
+        return refusal;
+    db::Recordset rs(m_connection, kTable);
+    for (int i = 0; i < target; ++i)
+        rs.moveNext();
     rs.setValue(u"用户名"_s, newName);
     rs.setValue(u"权限"_s, rights);
     rs.update();
@@ -183,27 +219,33 @@ QString CUserAccounts::ModifyUser(const QString& oldName, const QString& newName
     return {};
 }
 
-QString CUserAccounts::DeleteUser(const QString& name)
+QString CUserAccounts::DeleteUser(const QString& name, int row)
 {
     db::Transaction transaction(m_connection);
-    const QString refusal = checkLastAdministrator(name, name + u"是唯一的管理员，不能删除!"_s);
+    m_connection.backend().lockTableForWrites(u"用户密码"_s);
+    const QList<Entry> users = Users();
+    const int target = RowOf(users, name, row);
+    const QString refusal =
+        target < 0 ? QString()
+                   : checkAdministratorKept([&](QList<Entry>& after) { after.removeAt(target); },
+                                            name + u"是唯一的管理员，不能删除!"_s);
     if (!refusal.isEmpty())
         return refusal;
-    db::Recordset rs(m_connection, kTable);
-    if (!findUser(rs, name))
+    if (target < 0)
         return name + u"用户名不存在!"_s;
+    db::Recordset rs(m_connection, kTable);
+    for (int i = 0; i < target; ++i)
+        rs.moveNext();
     rs.deleteCurrent();
     rs.close();
     transaction.commit();
     return {};
 }
 
-QString CUserAccounts::SaveUser(const QString& name, int rights)
+QString CUserAccounts::SaveUser(const QString& typedName, int rights, int row)
 {
-    {
-        db::Recordset rs(m_connection, kTable);
-        if (!findUser(rs, name))
-            return AddUser(name, rights);
-    }
-    return ModifyUser(name, name, rights);
+    const QString name = trimmedRight(typedName);
+    if (RowOf(Users(), name, row) < 0)
+        return AddUser(name, rights);
+    return ModifyUser(name, name, rights, row);
 }

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 namespace db {
 class Connection;
@@ -37,6 +38,12 @@ int RightsAfterWarehouseDeleted(int rights, int index);
 
 // The operators of table 用户密码, as the rights editor changes them. Each change is one
 // transaction; a refused change writes nothing and returns its message ("" = done).
+//
+// Names are unique: adding or renaming to a name another row holds is refused. A table that
+// already holds one name twice (written before that rule) stays usable: `row` names the row a
+// change acts on by its place in table order, as the lists show the rows; -1, or a row that no
+// longer holds the name, means the first row of the name. No change leaves the table without an
+// administrator (权限 99) under a name that can log in (not empty).
 class CUserAccounts
 {
 public:
@@ -57,16 +64,21 @@ public:
 
     QString AddUser(const QString& name, int rights);
     // Renames the row of oldName to newName and gives it rights.
-    QString ModifyUser(const QString& oldName, const QString& newName, int rights);
-    QString DeleteUser(const QString& name);
+    QString ModifyUser(const QString& oldName, const QString& newName, int rights, int row = -1);
+    QString DeleteUser(const QString& name, int row = -1);
     // Sets the rights of the row of name, or adds it like AddUser when there is none.
-    QString SaveUser(const QString& name, int rights);
+    QString SaveUser(const QString& name, int rights, int row = -1);
+
+    // The row of name: `row` when it holds name, else the first row of name; -1 when none does.
+    static int RowOf(const QList<Entry>& users, const QString& name, int row);
 
 private:
     QString checkName(const QString& name) const;
-    // Refusal when the row of `name` holds 99 and is the only such row. Locks the table for the
-    // rest of the caller's transaction.
-    QString checkLastAdministrator(const QString& name, const QString& refusal) const;
+    // Refusal when the users after a change would hold no administrator who can log in. Locks
+    // the table for the rest of the caller's transaction, so that two workstations that each
+    // take away an administrator at once cannot leave none between them.
+    QString checkAdministratorKept(const std::function<void(QList<Entry>&)>& change,
+                                   const QString& refusal) const;
 
     db::Connection& m_connection;
 };

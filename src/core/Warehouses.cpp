@@ -1,7 +1,8 @@
 #include "Warehouses.h"
 
-#include "platform/db/DisplayText.h"
 #include "MervantaApp.h"
+#include "UserRights.h"
+#include "platform/db/DisplayText.h"
 #include "platform/db/Recordset.h"
 
 using namespace Qt::StringLiterals;
@@ -22,6 +23,28 @@ QStringList LoadWarehouseTables(db::Connection& connection)
     }
     rs.close();
     return warnings;
+}
+
+bool OperatorMayUseWarehouse(int index)
+{
+    if (index < 0 || index >= g_nWarehouseCount)
+        return false;
+    return theApp.m_bSimpleEdition || IsAdministratorRights(g_nUserRights) ||
+           HasWarehouseRight(g_nUserRights, index);
+}
+
+QString WarehouseRefusedToOperator(const QString& code)
+{
+    QString refused;
+    for (int i = 0; i < g_nWarehouseCount; ++i) {
+        if (g_strWarehouseCodes[i] != code)
+            continue;
+        if (OperatorMayUseWarehouse(i))
+            return {};
+        if (refused.isEmpty())
+            refused = g_strWarehouseNames[i];
+    }
+    return refused;
 }
 
 QString CMervantaApp::GetWarehouseName(const QString& code)

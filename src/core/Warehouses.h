@@ -10,3 +10,11 @@ class Connection;
 // A warehouse named 门店 is loaded but warned about (that name means the shop itself): the
 // warnings are returned for the caller to show. Rows past the 99 the tables hold are not loaded.
 QStringList LoadWarehouseTables(db::Connection& connection);
+
+// Whether this run's operator may use the warehouse at `index` (its row of 仓库 in table order):
+// every warehouse for the administrator and in the 进销存 edition, which has no warehouse rights;
+// otherwise his right for it (the first eight warehouses only).
+bool OperatorMayUseWarehouse(int index);
+// The name of a loaded warehouse with `code` that the operator may not use; "" when the code is
+// no such warehouse's (one he may use, the shop's "000", or none loaded).
+QString WarehouseRefusedToOperator(const QString& code);

@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
 #include "core/ProductPicture.h"
+#include "core/Warehouses.h"
 #include "masterdata/rules/CatalogRules.h"
 #include "platform/text/GbkText.h"
 #include "platform/ui/FileDialog.h"
@@ -113,14 +114,17 @@ void CProductDetailDlg::OnInitDialog()
     if (m_strWarehouseCode.isEmpty())
         m_strWarehouseCode = m_pApp->m_strWarehouseCode;
 
+    // The warehouses the operator may use: a product is never put where he has no right.
     m_ui->warehouseCombo->clear();
     int selection = 0;
     for (int i = 0; i < g_nWarehouseCount; ++i) {
-        m_ui->warehouseCombo->addItem(g_strWarehouseNames[i]);
+        if (!OperatorMayUseWarehouse(i))
+            continue;
         if (g_strWarehouseCodes[i] == m_strWarehouseCode)
-            selection = i;
+            selection = m_ui->warehouseCombo->count();
+        m_ui->warehouseCombo->addItem(g_strWarehouseNames[i]);
     }
-    m_ui->warehouseCombo->setCurrentIndex(g_nWarehouseCount > 0 ? selection : -1);
+    m_ui->warehouseCombo->setCurrentIndex(m_ui->warehouseCombo->count() > 0 ? selection : -1);
     UpdateData(false);
 }
 
@@ -173,6 +177,11 @@ void CProductDetailDlg::OnOK()
         [&] {
             return CCheck{m_strWarehouseCode.isEmpty() && !theApp.m_bSimpleEdition,
                           m_ui->warehouseCodeEdit, u"仓库代号不能为空！"_s};
+        },
+        [&] {
+            const QString refused = WarehouseRefusedToOperator(m_strWarehouseCode);
+            return CCheck{!refused.isEmpty(), m_ui->warehouseCodeEdit,
+                          u"无权使用仓库“%1”！"_s.arg(refused)};
         },
         [&] {
             return CCheck{tooLong(m_strColor, 20), m_ui->colorEdit, u"颜色长度不能大于20！"_s};

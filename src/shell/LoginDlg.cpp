@@ -136,7 +136,12 @@ void CLoginDlg::OnOK()
         if (!theApp.m_pConnection)
             throw db::DbError(u"没有打开的数据库"_s);
         db::Connection& connection = *theApp.m_pConnection;
-        const LoginRefusal refusal = CheckLogin(connection, m_strUser, m_strPassword);
+        // Where two rows carry one name, the entry picked from the list is the row.
+        QStringList names;
+        for (int i = 0; i < m_ui->comboUser->count(); ++i)
+            names.append(m_ui->comboUser->itemText(i));
+        const int occurrence = NameOccurrence(names, m_ui->comboUser->currentIndex(), m_strUser);
+        const LoginRefusal refusal = CheckLogin(connection, m_strUser, m_strPassword, occurrence);
         if (refusal != LoginRefusal::None) {
             ui::MessageBox::info(this, LoginRefusalText(refusal));
             if (refusal == LoginRefusal::WrongPassword)
@@ -145,7 +150,7 @@ void CLoginDlg::OnOK()
                 m_ui->comboUser->setFocus();
             return;
         }
-        m_nRights = WriteLogin(connection, m_strUser, &theApp.m_strLastLoginDate);
+        m_nRights = WriteLogin(connection, m_strUser, &theApp.m_strLastLoginDate, occurrence);
     } catch (const db::DbError& e) {
         ui::MessageBox::info(this, e.description());
         return;

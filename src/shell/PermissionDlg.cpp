@@ -118,6 +118,11 @@ void CPermissionDlg::SetAllChecks(bool checked)
 
 void CPermissionDlg::PermissionMaskFromChecks()
 {
+    // The 进销存 edition lists every warehouse's stock to every operator: it offers no warehouse
+    // rights, and each operator holds every warehouse there is (the functions that ask for a
+    // warehouse right then open for him).
+    if (!m_bAdministrator && theApp.m_bSimpleEdition)
+        m_nCheckedBits |= AllRightBits(m_nWarehouseCount) & RIGHT_WAREHOUSE_BITS;
     m_nRights = ComposeRights(m_nCheckedBits, m_bAdministrator);
     if (m_bAdministrator)
         SetAllChecks(true);
@@ -147,6 +152,8 @@ void CPermissionDlg::FillUserList()
     PermissionChecksFromMask();
     m_ui->userCombo->setCurrentIndex(m_nSelectedIndex);
     m_strUser = users[m_nSelectedIndex].name;
+    // 修改 and 删除 act on the entry shown, also right after 增加 or a rename.
+    m_strSelectedUser = m_strUser;
 }
 
 void CPermissionDlg::OnInitDialog()
@@ -168,6 +175,7 @@ void CPermissionDlg::OnInitDialog()
             box->setEnabled(true);
         }
 
+        m_ui->warehouseGroup->setVisible(!theApp.m_bSimpleEdition);
         m_nSelectedIndex = 0;
         FillUserList();
         m_strSelectedUser = m_strUser;
@@ -183,12 +191,12 @@ void CPermissionDlg::OnSelChangeUser()
     m_strSelectedUser = m_strUser;
     SetAllChecks(false);
     guarded([this] {
-        for (const CUserAccounts::Entry& user : CUserAccounts(*theApp.m_pConnection).Users()) {
-            if (user.name == m_strUser) {
-                m_nRights = user.rights;
-                PermissionChecksFromMask();
-                break;
-            }
+        // The entry chosen, also where two rows carry one name.
+        const QList<CUserAccounts::Entry> users = CUserAccounts(*theApp.m_pConnection).Users();
+        const int row = CUserAccounts::RowOf(users, m_strUser, m_nSelectedIndex);
+        if (row >= 0) {
+            m_nRights = users[row].rights;
+            PermissionChecksFromMask();
         }
     });
     UpdateData(false);
@@ -224,8 +232,9 @@ void CPermissionDlg::OnModifyUser()
     UpdateData(true);
     PermissionMaskFromChecks();
     guarded([this] {
-        const QString refusal = CUserAccounts(*theApp.m_pConnection)
-                                    .ModifyUser(m_strSelectedUser, m_strUser, m_nRights);
+        const QString refusal =
+            CUserAccounts(*theApp.m_pConnection)
+                .ModifyUser(m_strSelectedUser, m_strUser, m_nRights, m_nSelectedIndex);
         if (!refusal.isEmpty()) {
             tell(refusal);
             return;
@@ -239,7 +248,8 @@ void CPermissionDlg::OnDeleteUser()
 {
     UpdateData(true);
     guarded([this] {
-        const QString refusal = CUserAccounts(*theApp.m_pConnection).DeleteUser(m_strUser);
+        const QString refusal =
+            CUserAccounts(*theApp.m_pConnection).DeleteUser(m_strUser, m_nSelectedIndex);
         if (!refusal.isEmpty()) {
             tell(refusal);
             return;
@@ -255,7 +265,8 @@ void CPermissionDlg::OnOK()
     PermissionMaskFromChecks();
     bool done = false;
     guarded([this, &done] {
-        const QString refusal = CUserAccounts(*theApp.m_pConnection).SaveUser(m_strUser, m_nRights);
+        const QString refusal =
+            CUserAccounts(*theApp.m_pConnection).SaveUser(m_strUser, m_nRights, m_nSelectedIndex);
         if (!refusal.isEmpty())
             tell(refusal);
         else

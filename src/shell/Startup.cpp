@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMainWindow>
@@ -153,10 +154,18 @@ static Opened openDatabase(CMervantaApp& app, const QString& server)
             ui::MessageBox::app(u"连接数据库失败!\r\n错误信息:%1"_s.arg(e.description()));
             return Opened::EndStartup;
         }
-        ui::MessageBox::app(app.m_strDataFolder +
-                            u"\r连接网络上的数据库失败!\r\r请检查网上邻居是否可访问服务器！\r\n"
-                            u"请将作为服务器的安装目录共享名设为“ERP” \r\n"
-                            u"要使用本地数据，请不要输入IP地址！"_s);
+        if (e.description().startsWith(db::PasswordRefusedText())) {
+            // The server was reached and said no: the share and the address are not the fault.
+            ui::MessageBox::app(u"服务器 %1 拒绝了数据库密码! 店里自己的密码写在程序目录的 "
+                                u"%2服务器IP.txt 中，服务器地址下面的一行：密码=…\r\n"_s.arg(
+                                    server, app.m_strAppFolder) +
+                                e.description());
+        } else {
+            ui::MessageBox::app(app.m_strDataFolder +
+                                u"\r连接网络上的数据库失败!\r\r请检查网上邻居是否可访问服务器！\r\n"
+                                u"请将作为服务器的安装目录共享名设为“ERP” \r\n"
+                                u"要使用本地数据，请不要输入IP地址！"_s);
+        }
         auto& settings = startup::hooks().networkSettings;
         if (!settings || settings() != ui::IDOK)
             return Opened::EndStartup;
@@ -213,6 +222,15 @@ bool CMervantaApp::InitInstance()
             if (opened == Opened::RetryFromServerFile) {
                 retryFromServerFile = true;
                 break;
+            }
+            if (m_bNetworkMode && !QFileInfo(m_strDataFolder).isDir()) {
+                // The database works without the share, the shared files do not: said once a
+                // connection, and the run goes on.
+                ui::MessageBox::app(u"找不到服务器的共享目录“%"
+                                    u"1”。\r\n产品类别、打印列宽、公司标题、拼音表等共用文件"
+                                    u"将无法读写；请在本机挂载服务器的程序目录（或设环境变量 "
+                                    u"MERVANTA_SHARE_ROOT），"
+                                    u"然后重新启动程序。"_s.arg(m_strDataFolder));
             }
 
             LoadPinyinTable(m_strDataFolder + u"py_gb.txt"_s);

@@ -59,4 +59,9 @@ QString LockWaitText()
     return QStringLiteral("其他工作站正在使用这些数据，请稍后再试。");
 }
 
+QString PasswordRefusedText()
+{
+    return QStringLiteral("数据库服务器拒绝了密码");
+}
+
 } // namespace db

@@ -41,4 +41,7 @@ constexpr int kLockWaitMilliseconds = 5000;
 // The sentence a failure for want of a lock begins with.
 QString LockWaitText();
 
+// The words a connection's failure begins with when the server refused the password.
+QString PasswordRefusedText();
+
 } // namespace db

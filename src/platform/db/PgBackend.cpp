@@ -301,12 +301,24 @@ PgBackend::PgBackend(const QString& host, const QString& schema, const QString& 
         throw DbError(u"无法连接数据库服务器 "_s + host + u"：内存不足。"_s);
     if (PQstatus(m_conn) != CONNECTION_OK) {
         QString message = fromUtf8(PQerrorMessage(m_conn)).trimmed();
-        if (PQconnectionUsedPassword(m_conn) || PQconnectionNeedsPassword(m_conn))
-            message += u"\n角色 "_s + user +
-                       u" 的密码不对时，请在程序文件夹的 服务器IP.txt 中另起一行写上“密码=…”，"
-                       u"或设置环境变量 PGPASSWORD 或密码文件 PGPASSFILE。"_s;
+        const QString hint =
+            u"角色 "_s + user +
+            u" 的密码不对时，请在程序文件夹的 服务器IP.txt 中另起一行写上“密码=…”，"
+            u"或设置环境变量 PGPASSWORD 或密码文件 PGPASSFILE。"_s;
+        // A password sent and a failure that names it (the server's words, in English or
+        // Chinese): the password was refused, not the database or the address.
+        const bool usedPassword = PQconnectionUsedPassword(m_conn);
+        const bool refused =
+            PQconnectionNeedsPassword(m_conn) ||
+            (usedPassword && (message.contains(u"password"_s, Qt::CaseInsensitive) ||
+                              message.contains(u"口令"_s) || message.contains(u"密码"_s)));
         PQfinish(m_conn);
         m_conn = nullptr;
+        if (refused)
+            throw DbError(PasswordRefusedText() + u"（服务器 "_s + host + u"，角色 "_s + user +
+                          u"）。"_s + hint + u"\n"_s + message);
+        if (usedPassword)
+            message += u"\n"_s + hint;
         throw DbError(u"无法连接数据库服务器 "_s + host + u"："_s + message);
     }
     PQsetNoticeProcessor(

@@ -246,25 +246,6 @@ QByteArray readReporting(const QString& path, bool* ok)
 
 } // namespace
 
-QStringList readLines(const QString& path, bool* ok)
-{
-    const QByteArray all = readReporting(path, ok);
-    QStringList lines;
-    qsizetype begin = 0;
-    while (begin < all.size()) {
-        qsizetype end = all.indexOf('\n', begin);
-        const qsizetype next = end < 0 ? all.size() : end + 1;
-        if (end < 0)
-            end = all.size();
-        qsizetype stop = end;
-        while (stop > begin && (all[stop - 1] == '\r' || all[stop - 1] == '\n'))
-            --stop;
-        lines.append(fromGbk(all.mid(begin, stop - begin)));
-        begin = next;
-    }
-    return lines;
-}
-
 namespace {
 
 // The bytes of the first line, every CR and LF at its end removed.
@@ -301,9 +282,32 @@ QString decoded(const QByteArray& bytes, bool utf8)
 
 } // namespace
 
+// A settings file a shop edits by hand may come from an editor that writes UTF-8: the whole file
+// decides, and one the program wrote (GBK) reads as it always did.
+QStringList readLines(const QString& path, bool* ok)
+{
+    const QByteArray all = readReporting(path, ok);
+    const bool utf8 = isUtf8Text(all);
+    QStringList lines;
+    qsizetype begin = 0;
+    while (begin < all.size()) {
+        qsizetype end = all.indexOf('\n', begin);
+        const qsizetype next = end < 0 ? all.size() : end + 1;
+        if (end < 0)
+            end = all.size();
+        qsizetype stop = end;
+        while (stop > begin && (all[stop - 1] == '\r' || all[stop - 1] == '\n'))
+            --stop;
+        lines.append(decoded(all.mid(begin, stop - begin), utf8));
+        begin = next;
+    }
+    return lines;
+}
+
 QString readFirstLine(const QString& path, bool* ok)
 {
-    return fromGbk(firstLineBytes(readReporting(path, ok)));
+    const QByteArray all = readReporting(path, ok);
+    return decoded(firstLineBytes(all), isUtf8Text(all));
 }
 
 QString fromGbkOrUtf8(const QByteArray& bytes)

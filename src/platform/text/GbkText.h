@@ -46,9 +46,11 @@ void setRefusalReporter(std::function<void(const QString& message)> reporter);
 // missing, unreadable or refused.
 bool readFile(const QString& path, QByteArray* bytes);
 
-// Settings files (GBK). Lines end in CR LF when written; reading strips every trailing CR and LF
-// of a line (older files hold CR CR LF) and keeps trailing blanks. A missing, unreadable or
-// refused file gives an empty list and *ok = false; no message is shown but a refusal's.
+// Settings files (GBK as written; a file that is valid UTF-8, or starts with its mark, reads as
+// UTF-8: the shop may edit one with any editor). Lines end in CR LF when written; reading strips
+// every trailing CR and LF of a line (older files hold CR CR LF) and keeps trailing blanks. A
+// missing, unreadable or refused file gives an empty list and *ok = false; no message is shown
+// but a refusal's.
 QStringList readLines(const QString& path, bool* ok = nullptr);
 // The first line, or "" when the file is missing or empty.
 QString readFirstLine(const QString& path, bool* ok = nullptr);

@@ -26,6 +26,8 @@
 #include <gtest/gtest.h>
 #include <optional>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -293,6 +295,140 @@ TEST_F(ServerStartupTest, ServerClearedAtLoginSwitchesToTheLocalDatabase)
     EXPECT_EQ(theApp.m_pConnection->engine(), db::Connection::Engine::Sqlite);
     auto local = db::Connection::openSqlite(CProgramFolder::DatabaseFile(m_shop.path()));
     EXPECT_EQ(onlineOperators(*local), u"管理员 "_s);
+}
+
+// The access bits of a file for group and others.
+mode_t othersMode(const QString& path)
+{
+    struct stat info
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return mode_t(-1);
+    return info.st_mode & (S_IRWXG | S_IRWXO);
+}
+
+// The shop set its role's own password (the test server's erp_shop): a 密码= line under the
+// server's in 服务器IP.txt, from whatever editor. The start-up connects as the real opener does.
+class ShopPasswordTest : public ServerStartupTest
+{
+protected:
+    void SetUp() override
+    {
+        ServerStartupTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        // The schema is made as the program's role, before the shop's role is the one in use.
+        m_schema = std::make_shared<PgTestSchema>();
+        m_user.emplace("PGUSER", QByteArray("erp_shop"));
+        m_noPassword.emplace("PGPASSWORD", std::nullopt);
+        startup::SetNetworkOpener([this](const QString& name) {
+            return startup::OpenServerDatabase(name, m_schema->name(),
+                                               startup::ServerPassword(theApp.m_strAppFolder));
+        });
+        ASSERT_TRUE(QDir().mkpath(shareFolder(PgTestSchema::host())));
+    }
+
+    // Writes 服务器IP.txt as bytes, readable by all as an editor leaves it.
+    void writeServerFile(const QByteArray& bytes)
+    {
+        QFile out(file(u"服务器IP.txt"_s));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+        out.close();
+        ::chmod(QFile::encodeName(out.fileName()).constData(), 0644);
+    }
+
+    void TearDown() override
+    {
+        ServerStartupTest::TearDown();
+        m_noPassword.reset();
+        m_user.reset();
+    }
+
+    std::shared_ptr<PgTestSchema> m_schema;
+    std::optional<ScopedEnv> m_user;
+    std::optional<ScopedEnv> m_noPassword;
+};
+
+TEST_F(ShopPasswordTest, PasswordLineInUtf8OrGbkOpensTheServerAndTheFileBecomesPrivate)
+{
+    const QString lines = PgTestSchema::host() + u"\r\n密码=shop-own-pw\r\n"_s;
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"UTF-8", lines.toUtf8()},
+        {"UTF-8 with its mark", QByteArray("\xEF\xBB\xBF") + lines.toUtf8()},
+        {"GBK", text::toGbk(lines)},
+    };
+    for (const auto& c : cases) {
+        writeServerFile(c.bytes);
+        answerDialogs(std::nullopt);
+        const qsizetype shown = ui::MessageBox::shownTexts().size();
+        ASSERT_TRUE(theApp.InitInstance())
+            << c.name << ": " << ui::MessageBox::shownTexts().join(u'|').toStdString();
+        EXPECT_EQ(ui::MessageBox::shownTexts().size(), shown) << c.name;
+        EXPECT_EQ(theApp.m_bNetworkMode, 1) << c.name;
+        EXPECT_EQ(theApp.m_pConnection->engine(), db::Connection::Engine::Postgres) << c.name;
+        EXPECT_EQ(othersMode(file(u"服务器IP.txt"_s)), mode_t(0)) << c.name;
+        theApp.ExitInstance();
+        ShopFixture::resetApp();
+    }
+}
+
+TEST_F(ShopPasswordTest, AWrongPasswordIsToldAsSuch)
+{
+    writeServerFile((PgTestSchema::host() + u"\n密码=not-the-password\n"_s).toUtf8());
+    answerDialogs(std::nullopt);
+    EXPECT_FALSE(theApp.InitInstance());
+    ASSERT_EQ(ui::MessageBox::shownTexts().size(), 1);
+    const QString firstLine = ui::MessageBox::shownTexts().first().section(u"\r\n"_s, 0, 0);
+    EXPECT_TRUE(firstLine.startsWith(u"服务器 %1 拒绝了数据库密码!"_s.arg(PgTestSchema::host())))
+        << firstLine.toStdString();
+    EXPECT_TRUE(firstLine.contains(file(u"服务器IP.txt"_s))) << firstLine.toStdString();
+    EXPECT_TRUE(firstLine.contains(u"密码=…"_s)) << firstLine.toStdString();
+    EXPECT_FALSE(ui::MessageBox::shownTexts().first().contains(u"网上邻居"_s));
+    EXPECT_EQ(ui::Dialog::modalRuns(), QStringList{u"CNetworkSettingsDlg"_s});
+    EXPECT_EQ(othersMode(file(u"服务器IP.txt"_s)), mode_t(0));
+}
+
+// A workstation set up by hand: its program folder holds 服务器IP.txt and nothing else. It starts
+// on the server, gets the default files of a first start and never a database of its own. Its
+// share is not mounted: that is said once and the run goes on.
+TEST_F(ServerStartupTest, AFolderHoldingOnlyTheServerFileStartsInNetworkMode)
+{
+    TestFolder station;
+    m_home.reset();
+    m_home.emplace("MERVANTA_HOME", station.path().toLocal8Bit());
+    const QString server = PgTestSchema::host();
+    text::writeValue(station.file(u"服务器IP.txt"_s), server);
+    auto schema = std::make_shared<PgTestSchema>();
+    startup::SetNetworkOpener(
+        [&](const QString& name) { return startup::OpenServerDatabase(name, schema->name()); });
+    answerDialogs(std::nullopt);
+
+    ASSERT_TRUE(theApp.InitInstance()) << ui::MessageBox::shownTexts().join(u'|').toStdString();
+    EXPECT_EQ(theApp.m_strAppFolder, station.path());
+    EXPECT_EQ(theApp.m_bNetworkMode, 1);
+    EXPECT_EQ(theApp.m_pConnection->engine(), db::Connection::Engine::Postgres);
+    EXPECT_FALSE(QFileInfo::exists(CProgramFolder::DatabaseFile(station.path())));
+    EXPECT_TRUE(QFileInfo::exists(station.file(u"背景.jpg"_s)));
+    EXPECT_EQ(text::readFirstLine(station.file(u"服务器IP.txt"_s)), server);
+    ASSERT_EQ(ui::MessageBox::shownTexts().size(), 1);
+    EXPECT_TRUE(ui::MessageBox::shownTexts().first().startsWith(
+        u"找不到服务器的共享目录“%1”。"_s.arg(shareFolder(server))))
+        << ui::MessageBox::shownTexts().first().toStdString();
+    EXPECT_EQ(onlineOperators(*schema->connect()), u"管理员 "_s);
+
+    // The next start finds the folder as the first left it: still no database of its own.
+    theApp.ExitInstance();
+    ShopFixture::resetApp();
+    ASSERT_TRUE(QDir().mkpath(shareFolder(server)));
+    ASSERT_TRUE(theApp.InitInstance());
+    EXPECT_EQ(ui::MessageBox::shownTexts().size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(CProgramFolder::DatabaseFile(station.path())));
 }
 
 } // namespace

@@ -1,13 +1,19 @@
 #include "shell/PermissionDlg.h"
 #include "PressButton.h"
 #include "ShopFixture.h"
+#include "core/Login.h"
 #include "core/MervantaApp.h"
 #include "core/UserRights.h"
 #include "platform/db/Recordset.h"
 #include "platform/ui/MessageBox.h"
+#include "shell/LoginDlg.h"
+#include "ui/HoverButton.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -33,6 +39,8 @@ protected:
         ShopOptions options;
         options.warehouses = {{{}, u"一号仓"_s}, {{}, u"二号仓"_s}, {{}, u"三号仓"_s}};
         options.warehouseRows = false;
+        // The edition that offers warehouse rights; the other one has its own test.
+        options.simpleEdition = 0;
         return options;
     }
 
@@ -50,6 +58,30 @@ protected:
     }
 
     void typeUser(CPermissionDlg& dlg, const QString& name) { dlg.userCombo()->setEditText(name); }
+
+    // The names and rights of 用户密码 in table order.
+    QStringList users()
+    {
+        QStringList out;
+        for (const CUserAccounts::Entry& user : CUserAccounts(db()).Users())
+            out << u"%1/%2"_s.arg(user.name).arg(user.rights);
+        return out;
+    }
+
+    // Types a name into the list's field as the administrator does: select what is there, type.
+    static void typeName(CPermissionDlg& dlg, const QString& name)
+    {
+        QLineEdit* field = dlg.userCombo()->lineEdit();
+        field->setFocus();
+        field->selectAll();
+        // Key by key; a character no key names (a Chinese one) comes as its text.
+        for (const QChar c : name) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(field, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(field, &release);
+        }
+    }
 
     ShopFixture m_shop{shop()};
 };
@@ -164,4 +196,128 @@ TEST_F(PermissionDlgTest, AWarehouseAddedSinceTheStartIsTickedAndSaved)
     // 管理员 ticks it as well.
     click(dlg.adminCheck());
     EXPECT_TRUE(fourth->isChecked());
+}
+
+// The shop's steps: as 管理员, type clerk, 增加, untick 管理员, 修改, 删除. Each button acts on the
+// operator the list shows; the administrator is never renamed and still logs in.
+TEST_F(PermissionDlgTest, AddThenModifyThenDeleteActOnTheOperatorShown)
+{
+    CUserAccounts(db()).EnsureAdministrator();
+    CPermissionDlg dlg;
+    dlg.initDialog();
+    ASSERT_EQ(dlg.userCombo()->currentText(), u"管理员"_s);
+
+    typeName(dlg, u"clerk"_s);
+    PressButton(&dlg, u"addButton"_s);
+    EXPECT_EQ(users(), (QStringList{u"管理员/99"_s, u"clerk/99"_s}));
+    EXPECT_EQ(dlg.userCombo()->currentText(), u"clerk"_s);
+    EXPECT_EQ(dlg.userCombo()->count(), 2);
+
+    click(dlg.adminCheck());
+    click(dlg.checkOf(RIGHT_FINANCE));
+    PressButton(&dlg, u"modifyButton"_s);
+    const int clerkRights = AllRightBits(3) & ~RIGHT_FINANCE;
+    EXPECT_EQ(users(), (QStringList{u"管理员/99"_s, u"clerk/%1"_s.arg(clerkRights)}));
+    EXPECT_EQ(dlg.userCombo()->currentText(), u"clerk"_s);
+    EXPECT_FALSE(dlg.checkOf(RIGHT_FINANCE)->isChecked());
+
+    // A rename, then a second 修改 of the renamed operator.
+    typeName(dlg, u"店员"_s);
+    PressButton(&dlg, u"modifyButton"_s);
+    click(dlg.checkOf(RIGHT_SALES));
+    PressButton(&dlg, u"modifyButton"_s);
+    EXPECT_EQ(users(), (QStringList{u"管理员/99"_s, u"店员/%1"_s.arg(clerkRights & ~RIGHT_SALES)}));
+
+    PressButton(&dlg, u"deleteButton"_s);
+    EXPECT_EQ(users(), QStringList{u"管理员/99"_s});
+    EXPECT_TRUE(MessageBox::shownTexts().isEmpty())
+        << MessageBox::shownTexts().join(u'|').toStdString();
+    EXPECT_EQ(CheckLogin(db(), u"管理员"_s, CUserAccounts::kDefaultPassword), LoginRefusal::None);
+
+    // The administrator's row itself: renamed onto another's name, or its rights taken away.
+    click(dlg.adminCheck());
+    typeName(dlg, u"会计"_s);
+    PressButton(&dlg, u"addButton"_s);
+    dlg.userCombo()->setCurrentIndex(0);
+    dlg.OnSelChangeUser();
+    typeName(dlg, u"会计"_s);
+    PressButton(&dlg, u"modifyButton"_s);
+    EXPECT_EQ(MessageBox::shownTexts().last(), u"会计用户名已存在!"_s);
+    dlg.userCombo()->setCurrentIndex(0);
+    dlg.OnSelChangeUser();
+    click(dlg.adminCheck());
+    PressButton(&dlg, u"modifyButton"_s);
+    EXPECT_EQ(MessageBox::shownTexts().last(), u"管理员是唯一的管理员，不能取消其管理员权限!"_s);
+    EXPECT_EQ(users(), (QStringList{u"管理员/99"_s, u"会计/%1"_s.arg(AllRightBits(3))}));
+}
+
+// Where the fault left two rows named clerk, the list shows both and each acts on its own row.
+TEST_F(PermissionDlgTest, TwoRowsOfOneNameAreChangedOneByOne)
+{
+    db().execute(
+        u"INSERT INTO 用户密码 (用户名, 密码, 权限) VALUES ('clerk', '381946', 16793087)"_s);
+    db().execute(u"INSERT INTO 用户密码 (用户名, 密码, 权限) VALUES ('clerk', '381946', 99)"_s);
+    CPermissionDlg dlg;
+    dlg.initDialog();
+    ASSERT_EQ(dlg.userCombo()->count(), 2);
+    dlg.userCombo()->setCurrentIndex(1);
+    dlg.OnSelChangeUser();
+    EXPECT_TRUE(dlg.adminCheck()->isChecked());
+    dlg.userCombo()->setCurrentIndex(0);
+    dlg.OnSelChangeUser();
+    EXPECT_FALSE(dlg.adminCheck()->isChecked());
+    typeName(dlg, u"店员"_s);
+    PressButton(&dlg, u"modifyButton"_s);
+    EXPECT_EQ(users(), (QStringList{u"店员/16793087"_s, u"clerk/99"_s}));
+}
+
+// The 进销存 edition shows every warehouse's stock to every operator: it offers no warehouse
+// rights, and an operator saved there holds every warehouse.
+TEST(PermissionDlgSimpleEdition, OffersNoWarehouseRights)
+{
+    const auto click = [](QCheckBox* box) {
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+    };
+    ShopOptions options;
+    options.warehouses = {{u"001"_s, u"一号仓"_s}, {u"002"_s, u"二号仓"_s}};
+    options.simpleEdition = 1;
+    ShopFixture shop(options);
+    CUserAccounts(shop.connection()).EnsureAdministrator();
+    CPermissionDlg dlg;
+    dlg.initDialog();
+    EXPECT_FALSE(dlg.findChild<QGroupBox*>(u"warehouseGroup"_s)->isVisibleTo(&dlg));
+    click(dlg.adminCheck());
+    for (int bit = 1; bit <= RIGHT_COST_ACCOUNTING; bit <<= 1) {
+        if (QCheckBox* box = dlg.checkOf(bit); box && box->isChecked() && box->isVisibleTo(&dlg))
+            click(box);
+    }
+    click(dlg.checkOf(RIGHT_INVENTORY));
+    dlg.userCombo()->setEditText(u"op1"_s);
+    PressButton(&dlg, u"addButton"_s);
+    const QList<CUserAccounts::Entry> users = CUserAccounts(shop.connection()).Users();
+    ASSERT_EQ(users.size(), 2);
+    EXPECT_EQ(users[1].rights, RIGHT_INVENTORY | (RIGHT_WAREHOUSE << 0) | (RIGHT_WAREHOUSE << 1));
+}
+
+// The table the fault left: the administrator's rights on the second row named clerk. Picking
+// that entry in the login's list logs in as the administrator; the first entry is the other row.
+TEST_F(PermissionDlgTest, TheLoginTakesTheRowPickedFromTheList)
+{
+    db().execute(
+        u"INSERT INTO 用户密码 (用户名, 密码, 权限) VALUES ('clerk', '381946', 16793087)"_s);
+    db().execute(u"INSERT INTO 用户密码 (用户名, 密码, 权限) VALUES ('clerk', '381946', 99)"_s);
+    for (const int picked : {1, 0}) {
+        CLoginDlg login;
+        login.initDialog();
+        ASSERT_EQ(login.userCombo()->count(), 2);
+        login.userCombo()->setFocus();
+        login.userCombo()->setCurrentIndex(0);
+        if (picked == 1)
+            QTest::keyClick(login.userCombo(), Qt::Key_Down);
+        ASSERT_EQ(login.userCombo()->currentIndex(), picked);
+        QTest::keyClicks(login.passwordEdit(), u"381946"_s);
+        QTest::mouseClick(login.okButton(), Qt::LeftButton);
+        ASSERT_TRUE(login.isEnded()) << MessageBox::shownTexts().join(u'|').toStdString();
+        EXPECT_EQ(login.m_nRights, picked == 1 ? RIGHTS_ADMIN : 16793087);
+    }
 }

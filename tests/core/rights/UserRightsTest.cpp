@@ -1,5 +1,6 @@
 #include "core/UserRights.h"
 #include "TestFolder.h"
+#include "core/Login.h"
 #include "core/ProgramFolder.h"
 #include "core/Rights.h"
 #include "platform/db/Connection.h"
@@ -165,4 +166,81 @@ TEST_F(UserAccountsTest, SaveAddsANewNameWithTheDefaultPassword)
     EXPECT_EQ(accounts.SaveUser(u"王五"_s, RIGHT_FINANCE), QString());
     EXPECT_EQ(accounts.SaveUser(u"王五"_s, RIGHT_SALES), QString());
     EXPECT_EQ(rows(), (QStringList{u"管理员/99/1"_s, u"王五/4/381946"_s}));
+}
+
+// Renames through the rules, each from the same three operators. Afterwards the names are
+// unique and an administrator logs in.
+TEST_F(UserAccountsTest, RenamesKeepNamesUniqueAndAnAdministratorWhoLogsIn)
+{
+    struct Case
+    {
+        const char16_t* from;
+        const char16_t* to;
+        int rights;
+        const char16_t* refusal; // "" = done
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {u"张三", u"李四", 4, u"", {u"管理员/99/1"_s, u"clerk/16/1"_s, u"李四/4/1"_s}},
+        // The shop's fault: the administrator renamed to a name another operator has.
+        {u"管理员", u"clerk", 16793087, u"clerk用户名已存在!", {}},
+        {u"管理员", u"clerk", 99, u"clerk用户名已存在!", {}},
+        {u"张三", u"管理员", 4, u"管理员用户名已存在!", {}},
+        // "clerk " is stored as clerk.
+        {u"张三", u"clerk ", 4, u"clerk用户名已存在!", {}},
+        {u"管理员", u"管理员", 4, u"管理员是唯一的管理员，不能取消其管理员权限!", {}},
+        {u"管理员", u"", 99, u"管理员是唯一的管理员，用户名不能为空!", {}},
+        {u"管理员", u"老板", 99, u"", {u"老板/99/1"_s, u"clerk/16/1"_s, u"张三/4/1"_s}},
+        {u"张三", u"张三 ", 8, u"", {u"管理员/99/1"_s, u"clerk/16/1"_s, u"张三/8/1"_s}},
+        {u"王五", u"赵六", 4, u"王五用户名不存在!", {}},
+    };
+    const QStringList before{u"管理员/99/1"_s, u"clerk/16/1"_s, u"张三/4/1"_s};
+    for (const Case& c : cases) {
+        m_connection->execute(u"DELETE FROM 用户密码"_s);
+        addRow(u"管理员"_s, 99);
+        addRow(u"clerk"_s, 16);
+        addRow(u"张三"_s, 4);
+        const QString from = QString::fromUtf16(c.from);
+        EXPECT_EQ(CUserAccounts(*m_connection).ModifyUser(from, QString::fromUtf16(c.to), c.rights),
+                  QString::fromUtf16(c.refusal))
+            << from.toStdString();
+        const QStringList after = rows();
+        EXPECT_EQ(after, c.rows.isEmpty() ? before : c.rows) << from.toStdString();
+        QStringList names;
+        QString administrator;
+        for (const CUserAccounts::Entry& user : CUserAccounts(*m_connection).Users()) {
+            EXPECT_FALSE(names.contains(user.name)) << user.name.toStdString();
+            names << user.name;
+            if (user.rights == RIGHTS_ADMIN)
+                administrator = user.name;
+        }
+        ASSERT_FALSE(administrator.isEmpty());
+        EXPECT_EQ(CheckLogin(*m_connection, administrator, u"1"_s), LoginRefusal::None);
+        EXPECT_EQ(WriteLogin(*m_connection, administrator, nullptr), RIGHTS_ADMIN);
+    }
+}
+
+// The table the shop's fault left: two rows named clerk, the first without the administrator's
+// rights. The second row logs in as picked from the list, and the administrator then puts
+// the names right, row by row.
+TEST_F(UserAccountsTest, ANameOnTwoRowsLogsInByTheRowPicked)
+{
+    addRow(u"clerk"_s, 16793087);
+    addRow(u"clerk"_s, 99);
+    EXPECT_EQ(NameOccurrence({u"clerk"_s, u"clerk"_s}, 1, u"clerk"_s), 1);
+    EXPECT_EQ(NameOccurrence({u"clerk"_s, u"clerk"_s}, 1, u"other"_s), 0);
+    EXPECT_EQ(CheckLogin(*m_connection, u"clerk"_s, u"1"_s, 1), LoginRefusal::None);
+    EXPECT_EQ(WriteLogin(*m_connection, u"clerk"_s, nullptr, 1), RIGHTS_ADMIN);
+    EXPECT_EQ(WriteLogin(*m_connection, u"clerk"_s, nullptr, 0), 16793087);
+
+    CUserAccounts accounts(*m_connection);
+    // Deleting the second row would leave no administrator.
+    EXPECT_EQ(accounts.DeleteUser(u"clerk"_s, 1), u"clerk是唯一的管理员，不能删除!"_s);
+    EXPECT_EQ(accounts.ModifyUser(u"clerk"_s, u"clerk"_s, 4, 1),
+              u"clerk是唯一的管理员，不能取消其管理员权限!"_s);
+    // Each row's rights change alone; a rename takes a free name.
+    EXPECT_EQ(accounts.ModifyUser(u"clerk"_s, u"clerk"_s, 16, 0), QString());
+    EXPECT_EQ(accounts.ModifyUser(u"clerk"_s, u"店员"_s, 16793087, 0), QString());
+    EXPECT_EQ(rows(), (QStringList{u"店员/16793087/1"_s, u"clerk/99/1"_s}));
+    EXPECT_EQ(WriteLogin(*m_connection, u"clerk"_s, nullptr), RIGHTS_ADMIN);
 }

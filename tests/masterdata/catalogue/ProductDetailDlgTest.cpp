@@ -137,6 +137,29 @@ TEST_F(ProductDetailTest, ChoosingAWarehouseSetsItsCode)
     EXPECT_EQ(edit(dlg, 1163)->text(), u"003"_s);
 }
 
+// An operator with the right of 一号仓 alone: the form offers that warehouse only and refuses a
+// product put into another by its code; in the 进销存 edition, which has no warehouse rights,
+// every warehouse is offered and taken.
+TEST_F(ProductDetailTest, AnOperatorPutsProductsOnlyIntoHisWarehouses)
+{
+    g_nUserRights = RIGHT_INVENTORY | RIGHT_WAREHOUSE;
+    for (int simple : {0, 1}) {
+        MessageBox::clear();
+        theApp.m_bSimpleEdition = simple;
+        CProductDetailDlg dlg;
+        preset(dlg);
+        dlg.initDialog();
+        auto* combo = qobject_cast<QComboBox*>(dlg.control(1038));
+        EXPECT_EQ(combo->count(), simple ? 3 : 1);
+        EXPECT_EQ(combo->currentText(), u"一号仓"_s);
+        edit(dlg, 1163)->setText(u"002"_s);
+        dlg.OnOK();
+        EXPECT_EQ(dlg.isEnded(), simple == 1);
+        EXPECT_EQ(MessageBox::shownTexts(),
+                  simple ? QStringList() : QStringList{u"无权使用仓库“二号仓”！"_s});
+    }
+}
+
 TEST_F(ProductDetailTest, PinyinFollowsTheTypedName)
 {
     theApp.m_pinyinTable = {{u"sha"_s, u"沙"_s}, {u"fa"_s, u"发"_s}, {u"yi"_s, u"椅"_s}};

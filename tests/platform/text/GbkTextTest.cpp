@@ -225,8 +225,8 @@ TEST(GbkTextFiles, FilesOverTheLimitAreRefusedWithAMessage)
     text::setRefusalReporter({});
 }
 
-// A file a user wrote with an editor of his own: UTF-8 where its bytes say so, GBK as the shop's
-// files always were. The whole file tells the encoding; its first line is the text.
+// A file a user wrote with an editor of his own (a query, or a settings file such as
+// 服务器IP.txt): UTF-8 where its bytes say so, GBK as the shop's files always were. The whole file tells the encoding; its first line is the text.
 TEST(GbkText, UserWrittenTextIsReadInTheEncodingItWasWrittenIn)
 {
     const QString statement = u"SELECT * FROM 产品 WHERE 名称='沙发'"_s;
@@ -258,6 +258,10 @@ TEST(GbkText, UserWrittenTextIsReadInTheEncodingItWasWrittenIn)
         bool ok = false;
         EXPECT_EQ(text::readFirstLineGbkOrUtf8(path, &ok), c.text);
         EXPECT_TRUE(ok);
+        // The settings files' readers judge the same way.
+        EXPECT_EQ(text::readFirstLine(path), c.text);
+        EXPECT_EQ(text::readLines(path),
+                  QStringList({c.text, c.below.isEmpty() ? QString() : second}));
     }
     bool ok = true;
     EXPECT_EQ(text::readFirstLineGbkOrUtf8(folder.file(u"none.Sql"_s), &ok), QString());
