@@ -41,8 +41,13 @@ struct CStockSlip
     QString lineWarehouseCode;
     QVector<CStockSlipLine> lines;
     QVector<COrderLineChange> orderChanges; // from the production orders read into the slip
+    // The captions the line grid shows by field (a field without one goes by its name): a
+    // refused cell is named as the clerk sees its column.
+    QHash<QString, QString> captions;
 
     QString Direction() const;
+    // The date box's label as the clerk sees it: "入库日期" / "出库日期".
+    QString DateLabel() const;
 };
 
 // saved: written, or voided for want of lines; false keeps the dialog open.
