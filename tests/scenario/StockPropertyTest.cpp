@@ -497,7 +497,7 @@ TEST_P(StockPropertyTest, CountsAddUpWhateverTheClerkDoes)
     const unsigned seeds[] = {7, 1234, 99991};
     for (unsigned seed : seeds) {
         SCOPED_TRACE(seed);
-        run(seed, server ? 50 : 120);
+        run(seed, 120);
         if (HasFailure() && !m_knownCauseSeen)
             return;
         if (server)
