@@ -743,11 +743,21 @@ bool CStockSlipDlg::SaveStockSlip()
     slip.orderChanges = m_orderChanges;
     for (auto it = m_lineColumn.cbegin(); it != m_lineColumn.cend(); ++it)
         slip.captions.insert(it.key(), m_strLineCaptions[it.value()]);
-    const CStockSlipSaveResult result =
-        CStockSlipSaver(PostingContextFromApp()).Save(slip, [this](const QString& question) {
-            return MessageBox::question(this, question, MessageBox::Icon::Information) == ui::IDYES;
-        });
+    CStockSlipSaver saver(PostingContextFromApp());
+    const CStockSlipSaveResult result = saver.Save(slip, [this](const QString& question) {
+        return MessageBox::question(this, question, MessageBox::Icon::Information) == ui::IDYES;
+    });
     ShowReport(this, result.report);
+    // A refused check puts the clerk on what it refused: the date box or the line's cell.
+    const CStockSlipSaver::CRefusedAt& refused = saver.RefusedAt();
+    if (result.report.Refused() && !refused.field.isEmpty()) {
+        if (refused.line < 0) {
+            m_ui->dateEdit->setFocus();
+        } else if (m_lineColumn.contains(refused.field)) {
+            m_gridLines.setFocus();
+            m_gridLines.SetFocusCell(refused.line + 1, m_lineColumn.value(refused.field));
+        }
+    }
     if (result.saved) {
         m_strLineWarehouseCode = slip.lineWarehouseCode;
         m_orderChanges.clear();

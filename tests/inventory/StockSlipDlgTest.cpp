@@ -516,12 +516,26 @@ TEST_P(StockSlipDlgTest, TypedDateAndQuantityAreCheckedBeforeTheQuestion)
         if (!c.date.isEmpty())
             type(dlg, "dateEdit", c.date);
         typeInCell(dlg, 1, u"数量"_s, c.quantity);
+        // The clerk moves on to the remark before saving.
+        for (int col = 1; col < dlg.m_gridLines.GetColumnCount(); ++col) {
+            if (dlg.m_gridLines.GetItemText(0, col) == u"产品名称"_s)
+                dlg.m_gridLines.SetFocusCell(1, col);
+        }
+        edit(dlg, "remarkEdit")->setFocus();
         const int logs = countOf(*theApp.m_pConnection, u"操作记录"_s);
         // Whatever the answer would be: the refusal comes first and no question follows.
         MessageBox::queueAnswer(ui::IDYES);
         PressButton(&dlg, u"cancelButton"_s);
         EXPECT_FALSE(dlg.isEnded());
         EXPECT_EQ(MessageBox::shownTexts(), QStringList{c.message});
+        // The clerk is put on what was refused.
+        if (!c.date.isEmpty()) {
+            EXPECT_TRUE(edit(dlg, "dateEdit")->hasFocus());
+        } else {
+            EXPECT_EQ(dlg.m_gridLines.GetFocusCell().row, 1);
+            EXPECT_EQ(dlg.m_gridLines.GetItemText(0, dlg.m_gridLines.GetFocusCell().col),
+                      u"数量"_s);
+        }
         EXPECT_EQ(countOf(*theApp.m_pConnection, u"出入库明细"_s), 0);
         EXPECT_EQ(countOf(*theApp.m_pConnection, u"操作记录"_s), logs);
         EXPECT_EQ(figure(u"仓库数"_s), 10);

@@ -74,6 +74,7 @@ QString badDate(const QString& name, const QString& text)
 CReport CStockSlipSaver::checkCells(const CStockSlip& slip)
 {
     CReport report;
+    m_refusedAt = {-1, u"日期"_s};
     // The slip's date goes into every line and the header: it is checked first, by the label
     // of its box.
     const QString date = slip.date.trimmed();
@@ -88,10 +89,12 @@ CReport CStockSlipSaver::checkCells(const CStockSlip& slip)
     const QVector<db::FieldInfo> fields =
         lineFields(db::Recordset(m_context.Db(), u"SELECT * FROM 出入库明细 WHERE 1=0"_s));
     const QString quantity = u"数量"_s;
-    for (const CStockSlipLine& line : slip.lines) {
+    for (int i = 0; i < slip.lines.size(); ++i) {
+        const CStockSlipLine& line = slip.lines[i];
         for (const db::FieldInfo& field : fields) {
             if (isText(field))
                 continue;
+            m_refusedAt = {i, field.name};
             const QString caption = slip.captions.value(field.name, field.name);
             const QString text = cell(line, field.name);
             // Every line moves its quantity: it must be there, and a negative one would turn a
@@ -122,6 +125,7 @@ CReport CStockSlipSaver::checkCells(const CStockSlip& slip)
             }
         }
     }
+    m_refusedAt = {};
     return report;
 }
 

@@ -65,6 +65,15 @@ public:
     // The save's checks alone: the refusal a save would begin with, nothing asked or written.
     CReport Check(CStockSlip& slip);
 
+    // Where the last refusal of the checks points: the date box (line -1, field "日期") or a
+    // line's cell (line index from 0, its field); line -1 and no field when nothing was refused.
+    struct CRefusedAt
+    {
+        int line = -1;
+        QString field;
+    };
+    const CRefusedAt& RefusedAt() const { return m_refusedAt; }
+
     // The header row a new slip owns from the moment its dialog opens: a void row claimed again
     // or a new one, dated today, the operator as 经手人, the direction, the current warehouse.
     qint64 Reserve(int mode);
@@ -80,4 +89,5 @@ private:
     void writeOrderChanges(const CStockSlip& slip);
 
     CPostingContext m_context;
+    CRefusedAt m_refusedAt;
 };
