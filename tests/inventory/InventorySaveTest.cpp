@@ -78,8 +78,8 @@ TEST_P(InventorySaveTest, ATypedCountKeepsTheStockTheSumOfShopAndWarehouse)
     // 书柜 was left off by hand before the fill: a save that does not touch its counts leaves it.
     const qint64 desk = addProduct(conn(), u"书桌"_s,
                                    {{u"仓库数"_s, 10.0}, {u"门店数"_s, 2.0}, {u"库存数"_s, 12.0}});
-    const qint64 shelf = addProduct(conn(), u"书柜"_s,
-                                    {{u"仓库数"_s, 3.0}, {u"门店数"_s, 0.0}, {u"库存数"_s, 5.0}});
+    const qint64 shelf =
+        addProduct(conn(), u"书柜"_s, {{u"仓库数"_s, 3.0}, {u"门店数"_s, 0.0}, {u"库存数"_s, 5.0}});
     const QString sql = u"SELECT * FROM 产品 where 1=1  order by 序号"_s;
     const struct
     {

@@ -117,8 +117,7 @@ protected:
     }
 
     // Types into a line cell as a clerk does: the cell clicked, the keys, Return to end the edit.
-    static void typeInCell(CStockSlipDlg& dlg, int row, const QString& caption,
-                           const QString& text)
+    static void typeInCell(CStockSlipDlg& dlg, int row, const QString& caption, const QString& text)
     {
         CDropDownGridCtrl& grid = dlg.m_gridLines;
         int column = -1;
@@ -540,10 +539,11 @@ TEST_P(StockSlipDlgTest, TypedDateAndQuantityAreCheckedBeforeTheQuestion)
         EXPECT_EQ(countOf(*theApp.m_pConnection, u"操作记录"_s), logs);
         EXPECT_EQ(figure(u"仓库数"_s), 10);
         EXPECT_EQ(figure(u"库存数"_s), 12);
-        EXPECT_EQ(scalarOf(*theApp.m_pConnection,
-                           u"SELECT 日期 FROM 出入库单 WHERE 出入库单编码=%1"_s.arg(dlg.m_strSlipNo))
-                      .toDate(),
-                  QDate(2012, 5, 3));
+        EXPECT_EQ(
+            scalarOf(*theApp.m_pConnection,
+                     u"SELECT 日期 FROM 出入库单 WHERE 出入库单编码=%1"_s.arg(dlg.m_strSlipNo))
+                .toDate(),
+            QDate(2012, 5, 3));
         MessageBox::clear();
         dlg.done(ui::IDCANCEL);
     }

@@ -271,8 +271,7 @@ TEST_P(StockSlipSaverTest, DatesAndQuantitiesAreRefusedBeforeTheQuestion)
          u"数量:-0.5不能为负数！"_s},
         {CStockSlip::In, u"2012-5-3"_s, u"2012-5-3"_s, u"-2"_s, u"件数"_s,
          u"件数:-2不能为负数！"_s},
-        {CStockSlip::In, u"2012-5-3"_s, u"2012-5-3"_s, u"-"_s, u"件数"_s,
-         u"数字中只有一个'-'号"_s},
+        {CStockSlip::In, u"2012-5-3"_s, u"2012-5-3"_s, u"-"_s, u"件数"_s, u"数字中只有一个'-'号"_s},
     };
     const int logs = count(u"操作记录"_s);
     for (const auto& c : cases) {

@@ -71,7 +71,10 @@ protected:
     }
 
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_random); }
-    int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
+    int between(int low, int high)
+    {
+        return std::uniform_int_distribution<int>(low, high)(m_random);
+    }
     QString warehouse() { return pick(2) ? u"仓库二"_s : u"仓库一"_s; }
     double& placeQty(CProductModel& p, const QString& store)
     {
@@ -92,17 +95,17 @@ protected:
         doc.credit = false;
         doc.total = qty * price;
         // The receipt dialog fills a line's 仓库代号 with the product's own warehouse.
-        doc.lines = {purchaseLine(u"进货单"_s, p.code, qty, u"件"_s, price, store, p.home,
-                                  u"现金"_s)};
+        doc.lines = {
+            purchaseLine(u"进货单"_s, p.code, qty, u"件"_s, price, store, p.home, u"现金"_s)};
         const CPurchaseSaveResult result = savePurchase(doc);
         EXPECT_TRUE(result.saved) << result.report.Texts().join(u'|').toStdString();
         if (!result.saved)
             return {};
         placeQty(p, store) += qty;
-        m_traded.append({false, doc.docKey,
-                         scalar(u"SELECT 序号 FROM 进货明细 WHERE 进货单编码="_s + doc.docKey)
-                             .toLongLong(),
-                         i, store, double(qty)});
+        m_traded.append(
+            {false, doc.docKey,
+             scalar(u"SELECT 序号 FROM 进货明细 WHERE 进货单编码="_s + doc.docKey).toLongLong(), i,
+             store, double(qty)});
         return u"进货 %1 %2 into %3"_s.arg(p.name).arg(qty).arg(store);
     }
 
@@ -124,10 +127,10 @@ protected:
         if (!result.saved)
             return {};
         placeQty(p, store) -= qty;
-        m_traded.append({true, doc.docKey,
-                         scalar(u"SELECT 序号 FROM 销货明细 WHERE 销货单编码="_s + doc.docKey)
-                             .toLongLong(),
-                         i, store, double(qty)});
+        m_traded.append(
+            {true, doc.docKey,
+             scalar(u"SELECT 序号 FROM 销货明细 WHERE 销货单编码="_s + doc.docKey).toLongLong(), i,
+             store, double(qty)});
         return u"销售 %1 %2 from %3"_s.arg(p.name).arg(qty).arg(store);
     }
 
@@ -216,8 +219,8 @@ protected:
             const int i = pick(int(m_products.size()));
             CProductModel& p = m_products[i];
             const double available = p.warehouseQty + moved.value(i);
-            const int qty = mode == CStockSlip::In ? between(1, 5)
-                                                   : std::min(int(available), between(1, 3));
+            const int qty =
+                mode == CStockSlip::In ? between(1, 5) : std::min(int(available), between(1, 3));
             if (qty < 1)
                 continue;
             const QString direction = mode == CStockSlip::In ? u"入库"_s : u"出库"_s;
@@ -266,8 +269,9 @@ protected:
     QVector<CListedRow> listed(qint64 product)
     {
         QVector<CListedRow> rows;
-        db::Recordset rs(conn(), u"SELECT 序号, 出入库单编码, 仓库代号, 出入库, 数量 FROM 出入库明细 "
-                                 "WHERE 产品编码=%1 ORDER BY 日期, 序号"_s.arg(product));
+        db::Recordset rs(conn(),
+                         u"SELECT 序号, 出入库单编码, 仓库代号, 出入库, 数量 FROM 出入库明细 "
+                         "WHERE 产品编码=%1 ORDER BY 日期, 序号"_s.arg(product));
         for (; !rs.isEOF(); rs.moveNext())
             rows.append({rs.value(0).toLongLong(), rs.value(1).toString(),
                          rs.value(2).toString().trimmed(), rs.value(3).toString().trimmed(),
@@ -309,9 +313,9 @@ protected:
             p.warehouseQty = net;
             return u"补平 %1: 仓库数 to %2"_s.arg(p.name).arg(net);
         }
-        AppendReconcilingMovement(m_context,
-                                  {p.code, u"仓库一家具"_s, p.name, u"件"_s, p.home, p.warehouseQty},
-                                  difference);
+        AppendReconcilingMovement(
+            m_context, {p.code, u"仓库一家具"_s, p.name, u"件"_s, p.home, p.warehouseQty},
+            difference);
         return u"补平 %1: a row of %2"_s.arg(p.name).arg(difference);
     }
 
@@ -336,7 +340,8 @@ protected:
     QHash<qint64, CRowSums> rowSums()
     {
         QHash<qint64, CRowSums> sums;
-        db::Recordset rs(conn(), u"SELECT 产品编码, 出入库, 数量, 理由, 仓库名称 FROM 出入库明细"_s);
+        db::Recordset rs(conn(),
+                         u"SELECT 产品编码, 出入库, 数量, 理由, 仓库名称 FROM 出入库明细"_s);
         for (; !rs.isEOF(); rs.moveNext()) {
             const double signedQty = rs.value(1).toString().trimmed() == u"入库"_s
                                          ? rs.value(2).toDouble()
@@ -357,18 +362,20 @@ protected:
         const QString cause = m_knownCause;
         m_knownCause.clear();
         const std::string where = u"step %1: %2"_s.arg(step).arg(done).toStdString();
-        const int broken = scalar(u"SELECT COUNT(*) FROM 产品 WHERE 库存数 IS NULL OR 门店数 IS NULL "
-                                  "OR 仓库数 IS NULL OR ABS(库存数-(门店数+仓库数))>0.000001"_s)
-                               .toInt();
+        const int broken =
+            scalar(u"SELECT COUNT(*) FROM 产品 WHERE 库存数 IS NULL OR 门店数 IS NULL "
+                   "OR 仓库数 IS NULL OR ABS(库存数-(门店数+仓库数))>0.000001"_s)
+                .toInt();
         if (broken > 0) {
-            ADD_FAILURE() << where << ": " << broken << " products whose 库存数 is not 门店数 + 仓库数";
+            ADD_FAILURE() << where << ": " << broken
+                          << " products whose 库存数 is not 门店数 + 仓库数";
             return false;
         }
         const QHash<qint64, CRowSums> sums = rowSums();
         bool sound = true;
         for (CProductModel& p : m_products) {
-            db::Recordset rs(conn(), u"SELECT 门店数, 仓库数, 库存数 FROM 产品 WHERE 产品编码=%1"_s
-                                         .arg(p.code));
+            db::Recordset rs(
+                conn(), u"SELECT 门店数, 仓库数, 库存数 FROM 产品 WHERE 产品编码=%1"_s.arg(p.code));
             const double shop = rs.value(0).toDouble();
             const double warehouse = rs.value(1).toDouble();
             const double stock = rs.value(2).toDouble();
@@ -426,11 +433,11 @@ protected:
         m_random.seed(seed);
         using Step = QString (StockPropertyTest::*)();
         // Purchases and slips in come a little more often, so that there is stock to move.
-        const Step kinds[] = {&StockPropertyTest::purchase, &StockPropertyTest::purchase,
-                              &StockPropertyTest::sale,     &StockPropertyTest::sale,
-                              &StockPropertyTest::giveBack, &StockPropertyTest::slipIn,
-                              &StockPropertyTest::slipIn,   &StockPropertyTest::slipOut,
-                              &StockPropertyTest::transfer, &StockPropertyTest::transfer,
+        const Step kinds[] = {&StockPropertyTest::purchase,  &StockPropertyTest::purchase,
+                              &StockPropertyTest::sale,      &StockPropertyTest::sale,
+                              &StockPropertyTest::giveBack,  &StockPropertyTest::slipIn,
+                              &StockPropertyTest::slipIn,    &StockPropertyTest::slipOut,
+                              &StockPropertyTest::transfer,  &StockPropertyTest::transfer,
                               &StockPropertyTest::reconcile, &StockPropertyTest::stocktake};
         for (int step = 1; step <= steps; ++step) {
             onDay(1 + step % 28);
@@ -465,15 +472,16 @@ protected:
             const double sum = rowsBefore.value(p.code);
             EXPECT_DOUBLE_EQ(opening.value(p.code, u"0"_s).toDouble(), sum);
             // One opening row of the sum (none, or one of 0, for a sum of 0).
-            EXPECT_LE(number(u"SELECT COUNT(*) FROM 出入库明细 WHERE 产品编码=%1"_s.arg(p.code)), 1);
+            EXPECT_LE(number(u"SELECT COUNT(*) FROM 出入库明细 WHERE 产品编码=%1"_s.arg(p.code)),
+                      1);
             EXPECT_DOUBLE_EQ(
                 number(u"SELECT SUM(数量) FROM 出入库明细 WHERE 产品编码=%1"_s.arg(p.code)), sum);
             // What the rows carry is the stock, but for what moved inside it between the shop
             // and the warehouses.
             const CRowSums s = before.value(p.code);
             const double transfers = sum - s.stockRows;
-            db::Recordset rs(conn(), u"SELECT 门店数, 仓库数, 库存数 FROM 产品 WHERE 产品编码=%1"_s
-                                         .arg(p.code));
+            db::Recordset rs(
+                conn(), u"SELECT 门店数, 仓库数, 库存数 FROM 产品 WHERE 产品编码=%1"_s.arg(p.code));
             EXPECT_DOUBLE_EQ(rs.value(0).toDouble(), p.shopQty);
             EXPECT_DOUBLE_EQ(rs.value(1).toDouble(), p.warehouseQty);
             EXPECT_DOUBLE_EQ(sum - transfers - p.stockRowsOffset, rs.value(2).toDouble());

@@ -203,7 +203,8 @@ QVariantList countsEdited(const GridRows& rows, const CFilledRecords& filled)
         if (!shown)
             continue;
         for (int p : kCounts) {
-            if (row.value(p) != fieldtext::DisplayText(db::FieldType::Double, shown->value(p - 1))) {
+            if (row.value(p) !=
+                fieldtext::DisplayText(db::FieldType::Double, shown->value(p - 1))) {
                 codes << QVariant(key.toLongLong());
                 break;
             }
@@ -226,10 +227,11 @@ bool SaveInventoryRows(const CPostingContext& context, const db::BoundStatement&
             writer.Write(rows, filled, progress);
             // A count typed into the list keeps 库存数 the sum of 门店数 and 仓库数.
             for (const QVariantList& portion : db::InListPortions(restock))
-                context.Db().execute(u"UPDATE 产品 SET 库存数=COALESCE(门店数,0)+COALESCE(仓库数,0) "
-                                     "WHERE 产品编码 IN ("_s +
-                                         db::InListMarks() + u')',
-                                     portion);
+                context.Db().execute(
+                    u"UPDATE 产品 SET 库存数=COALESCE(门店数,0)+COALESCE(仓库数,0) "
+                    "WHERE 产品编码 IN ("_s +
+                        db::InListMarks() + u')',
+                    portion);
             AppendOperationLog(context.Db(), context.now, context.operatorName, u"库存"_s,
                                u"保存"_s);
         },
