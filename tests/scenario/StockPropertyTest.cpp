@@ -19,7 +19,8 @@ const QString kToShop = u"仓库->门店"_s;
 // through the classes the dialogs call. After every step each product's figures must agree:
 // 库存数 = 门店数 + 仓库数; both parts as the steps moved them; the warehouses' movement rows add
 // up to 仓库数, and all movement rows but the transfers (which move inside the stock) to 库存数.
-// The year-end then carries the rows' sum.
+// The year-end then carries the rows' sum. 补平 and 盘点 take every movement of a product for the
+// warehouses', so they are used on the products the shop does not sell.
 class StockPropertyTest : public MonthFixture
 {
 protected:
