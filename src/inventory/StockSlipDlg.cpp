@@ -136,6 +136,11 @@ CStockSlipDlg::CStockSlipDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new 
     connect(m_ui->dateEdit, &QLineEdit::textEdited, this, &CStockSlipDlg::OnDateChanged);
     m_gridCatalogue.OnFocusChanged(this, [this](int row, int) { OnCatalogueClick(row); });
     m_gridLines.OnFocusChanged(this, [this](int row, int) { OnLineGridClick(row); });
+    // A typed quantity counts in 数量合计 as soon as its cell's edit ends (also a cut or a paste).
+    connect(&m_gridLines, &CGridCtrl::notify, this, [this](const GRIDNOTIFY& n) {
+        if (n.code == GRIDN_ENDEDIT && n.row >= 1)
+            OnLineEdited();
+    });
     CCataloguePane::Search search;
     search.text = [this] {
         UpdateData(true);
@@ -645,11 +650,23 @@ void CStockSlipDlg::OnLineGridClick(int row)
         return;
     m_nLineRow = row;
     m_ui->deleteButton->setEnabled(true);
+    CountQuantities();
+    m_gridLines.update();
+    UpdateData(false);
+}
+
+void CStockSlipDlg::OnLineEdited()
+{
+    UpdateData(true);
+    CountQuantities();
+    UpdateData(false);
+}
+
+void CStockSlipDlg::CountQuantities()
+{
     m_dQuantityTotal = 0;
     for (int r = 1; r < m_nLineRowCount; ++r)
         m_dQuantityTotal += fieldtext::LeadingNumber(LineText(r, u"数量"_s));
-    m_gridLines.update();
-    UpdateData(false);
 }
 
 void CStockSlipDlg::OnDeleteLine()
@@ -724,11 +741,23 @@ bool CStockSlipDlg::SaveStockSlip()
     slip.lineWarehouseCode = m_strLineWarehouseCode;
     slip.lines = Lines();
     slip.orderChanges = m_orderChanges;
-    const CStockSlipSaveResult result =
-        CStockSlipSaver(PostingContextFromApp()).Save(slip, [this](const QString& question) {
-            return MessageBox::question(this, question, MessageBox::Icon::Information) == ui::IDYES;
-        });
+    for (auto it = m_lineColumn.cbegin(); it != m_lineColumn.cend(); ++it)
+        slip.captions.insert(it.key(), m_strLineCaptions[it.value()]);
+    CStockSlipSaver saver(PostingContextFromApp());
+    const CStockSlipSaveResult result = saver.Save(slip, [this](const QString& question) {
+        return MessageBox::question(this, question, MessageBox::Icon::Information) == ui::IDYES;
+    });
     ShowReport(this, result.report);
+    // A refused check puts the clerk on what it refused: the date box or the line's cell.
+    const CStockSlipSaver::CRefusedAt& refused = saver.RefusedAt();
+    if (result.report.Refused() && !refused.field.isEmpty()) {
+        if (refused.line < 0) {
+            m_ui->dateEdit->setFocus();
+        } else if (m_lineColumn.contains(refused.field)) {
+            m_gridLines.setFocus();
+            m_gridLines.SetFocusCell(refused.line + 1, m_lineColumn.value(refused.field));
+        }
+    }
     if (result.saved) {
         m_strLineWarehouseCode = slip.lineWarehouseCode;
         m_orderChanges.clear();

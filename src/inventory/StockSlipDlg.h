@@ -44,6 +44,7 @@ public:
     void OnDocNoChanged();
     void OnDateChanged();
     void OnLineGridClick(int row);
+    void OnLineEdited(); // the end of a line cell's edit
     void OnCatalogueClick(int row);
     void OnStockLineDialog();
     void OnCategorySelChanging(QTreeWidgetItem* item);
@@ -94,6 +95,7 @@ protected:
 
 private:
     void UpdateData(bool save);
+    void CountQuantities(); // 数量合计 of the lines
     void ReserveHeader();
     void BuildLineGrid();
     void BuildCatalogueGrid();

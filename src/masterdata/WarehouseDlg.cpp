@@ -2,6 +2,7 @@
 
 #include "core/MervantaApp.h"
 #include "core/UserRights.h"
+#include "core/Warehouses.h"
 #include "masterdata/CurrentWarehouse.h"
 #include "masterdata/rules/WarehouseSaver.h"
 #include "platform/text/GbkText.h"
@@ -194,6 +195,8 @@ void CWarehouseDlg::OnDelete()
             reopen();
             ok = true;
         });
+        if (ok)
+            ReloadWarehouses();
     }
     if (!ok)
         return;
@@ -218,6 +221,18 @@ void CWarehouseDlg::OnSave()
         }
     });
     ShowReport(this, report);
+    ReloadWarehouses();
+}
+
+void CWarehouseDlg::ReloadWarehouses()
+{
+    // The run's warehouse list follows the table at once: a warehouse added or renamed here can
+    // be made current and chosen in the documents without starting the program again.
+    QStringList warnings;
+    if (!RunGuarded(this, [&] { warnings = LoadWarehouseTables(*theApp.m_pConnection); }))
+        return;
+    for (const QString& warning : warnings)
+        MessageBox::info(this, warning);
 }
 
 void CWarehouseDlg::OnSetCurrentWarehouse()

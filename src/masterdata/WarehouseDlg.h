@@ -56,6 +56,7 @@ protected:
 private:
     void UpdateData(bool save);
     void reopen();
+    void ReloadWarehouses(); // the run's warehouse list read again after a change
     std::unique_ptr<Ui::CWarehouseDlg> m_ui;
 };
 

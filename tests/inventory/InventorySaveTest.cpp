@@ -71,6 +71,44 @@ TEST_P(InventorySaveTest, OnlyEditedCellsAreWrittenAndLogged)
     EXPECT_EQ(count(u"操作记录"_s, u"操作模块='库存'"_s), 1);
 }
 
+TEST_P(InventorySaveTest, ATypedCountKeepsTheStockTheSumOfShopAndWarehouse)
+{
+    if (!ready())
+        return;
+    // 书柜 was left off by hand before the fill: a save that does not touch its counts leaves it.
+    const qint64 desk = addProduct(conn(), u"书桌"_s,
+                                   {{u"仓库数"_s, 10.0}, {u"门店数"_s, 2.0}, {u"库存数"_s, 12.0}});
+    const qint64 shelf =
+        addProduct(conn(), u"书柜"_s, {{u"仓库数"_s, 3.0}, {u"门店数"_s, 0.0}, {u"库存数"_s, 5.0}});
+    const QString sql = u"SELECT * FROM 产品 where 1=1  order by 序号"_s;
+    const struct
+    {
+        QString column, text;
+        double shop, warehouse, stock;
+    } cases[] = {
+        {u"仓库数"_s, u"7"_s, 2, 7, 9},
+        {u"门店数"_s, u"4"_s, 4, 7, 11},
+        {u"库存数"_s, u"100"_s, 4, 7, 11}, // the sum wins over a typed total
+    };
+    for (const auto& c : cases) {
+        m_filled.Clear();
+        CColumnMap map;
+        GridRows grid = fill(sql, map);
+        grid[0][column(map, c.column)] = c.text;
+        grid[1][column(map, u"备注"_s)] = u"看过"_s;
+        GridRows byPosition;
+        for (const QStringList& row : grid)
+            byPosition.append(RowByPosition(row, map));
+        CReport report;
+        ASSERT_TRUE(SaveInventoryRows(m_context, sql, byPosition, m_filled, report))
+            << report.RefusalText().toStdString();
+        EXPECT_EQ(productValue(desk, u"门店数"_s), c.shop) << c.column.toStdString();
+        EXPECT_EQ(productValue(desk, u"仓库数"_s), c.warehouse) << c.column.toStdString();
+        EXPECT_EQ(productValue(desk, u"库存数"_s), c.stock) << c.column.toStdString();
+        EXPECT_EQ(productValue(shelf, u"库存数"_s), 5);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, InventorySaveTest, allEngines(), EngineParamName());
 
 } // namespace

@@ -228,17 +228,18 @@ TEST(StockMovementFigures, TotalsChartAndPlan)
     EXPECT_EQ(figures.dayIn[QDate(2024, 3, 1).dayOfYear() - 1], 5);
 }
 
-TEST_P(StockMovementsTest, ReconcileMovesOnlyTheWarehouseCountRelatively)
+TEST_P(StockMovementsTest, ReconcileMovesTheWarehouseCountRelativelyAndTheStockWithIt)
 {
     if (!ready())
         return;
     const qint64 p = addDesk({{u"仓库数"_s, 30.0}, {u"门店数"_s, 2.0}, {u"库存数"_s, 32.0}});
     // The query showed 仓库数 30 and movements of in 50, out 15: net 35. Meanwhile another
     // workstation posts a slip of +4.
-    conn().execute(u"UPDATE 产品 SET 仓库数=仓库数+4 WHERE 产品编码=%1"_s.arg(p));
+    conn().execute(u"UPDATE 产品 SET 仓库数=仓库数+4, 库存数=库存数+4 WHERE 产品编码=%1"_s.arg(p));
     EXPECT_TRUE(ReconcileWarehouseQty(conn(), p, 30, 35));
     EXPECT_EQ(scalar(u"SELECT 仓库数 FROM 产品 WHERE 产品编码=%1"_s.arg(p)).toDouble(), 39);
-    EXPECT_EQ(scalar(u"SELECT 库存数 FROM 产品 WHERE 产品编码=%1"_s.arg(p)).toDouble(), 32);
+    // 库存数 stays 门店数 + 仓库数.
+    EXPECT_EQ(scalar(u"SELECT 库存数 FROM 产品 WHERE 产品编码=%1"_s.arg(p)).toDouble(), 41);
     EXPECT_EQ(scalar(u"SELECT 门店数 FROM 产品 WHERE 产品编码=%1"_s.arg(p)).toDouble(), 2);
     EXPECT_FALSE(ReconcileWarehouseQty(conn(), p + 100, 30, 35));
 }
@@ -260,6 +261,36 @@ TEST_P(StockMovementsTest, ReconcilingMovementBelongsToNoSlip)
     EXPECT_EQ(rs.value(u"仓库名称"_s).toString(), u"仓库一"_s);
     EXPECT_EQ(rs.value(u"日期"_s).toDate(), QDate(2012, 5, 3));
     EXPECT_EQ(scalar(u"SELECT 仓库数 FROM 产品"_s).toDouble(), 30);
+}
+
+TEST_P(StockMovementsTest, CountRowsAlwaysCarryAWarehouse)
+{
+    if (!ready())
+        return;
+    // The query's warehouse, else the product's own, else the current one (001).
+    const struct
+    {
+        QString queried, products, expected, name;
+    } cases[] = {
+        {u"002"_s, u"001"_s, u"002"_s, u"仓库二"_s},
+        {QString(), u"002"_s, u"002"_s, u"仓库二"_s},
+        {QString(), QString(), u"001"_s, u"仓库一"_s},
+    };
+    for (const auto& c : cases) {
+        conn().execute(u"DELETE FROM 出入库明细"_s);
+        const qint64 p = addDesk({{u"仓库数"_s, 30.0}, {u"仓库代号"_s, c.products}});
+        CQueryProduct product{p, u"仓库一办公"_s, u"书桌"_s, u"张"_s, c.queried, 30};
+        AppendReconcilingMovement(m_context, product, 5);
+        TakeStock(m_context, product);
+        AppendReconcilingMovement(m_context, product, -5);
+        const QString sql = u"SELECT 仓库代号, 仓库名称 FROM 出入库明细 WHERE 理由='%1'"_s;
+        for (const QString& reason : {u"盘点"_s, u"盘点补齐"_s}) {
+            db::Recordset rs(conn(), sql.arg(reason));
+            ASSERT_FALSE(rs.isEOF()) << reason.toStdString();
+            EXPECT_EQ(rs.value(0).toString(), c.expected) << c.products.toStdString();
+            EXPECT_EQ(rs.value(1).toString(), c.name) << c.products.toStdString();
+        }
+    }
 }
 
 TEST_P(StockMovementsTest, SlipCheckRepairsHeadersAndNamesTheBrokenRow)

@@ -116,6 +116,34 @@ protected:
         QTest::keyClicks(e, text);
     }
 
+    // Types into a line cell as a clerk does: the cell clicked, the keys, Return to end the edit.
+    static void typeInCell(CStockSlipDlg& dlg, int row, const QString& caption, const QString& text)
+    {
+        CDropDownGridCtrl& grid = dlg.m_gridLines;
+        int column = -1;
+        for (int c = 1; c < grid.GetColumnCount(); ++c) {
+            if (grid.GetItemText(0, c) == caption)
+                column = c;
+        }
+        ASSERT_GT(column, 0) << caption.toStdString();
+        if (!dlg.isVisible()) {
+            dlg.show();
+            dlg.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+            MessageBox::clear(); // the missing logo's notice
+        }
+        grid.setFocus();
+        grid.SetFocusCell(row, column);
+        // The first key opens the cell's edit box; the others go into it.
+        QTest::keyClicks(&grid, text.left(1));
+        QWidget* editor = grid.GetCellEditor();
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClicks(editor, text.mid(1));
+        QTest::keyClick(editor, Qt::Key_Return);
+        ASSERT_EQ(grid.GetCellEditor(), nullptr);
+        EXPECT_EQ(grid.GetItemText(row, column), text);
+    }
+
     std::unique_ptr<ShopFixture> m_shop;
     qint64 m_desk = 0;
 };
@@ -455,6 +483,93 @@ TEST_P(StockSlipDlgTest, RefusedCellStopsTheSaveBeforeTheQuestion)
     EXPECT_EQ(countOf(*theApp.m_pConnection, u"出入库明细"_s), 0);
     EXPECT_EQ(figure(u"仓库数"_s), 10);
     EXPECT_FALSE(QFile::exists(m_shop->file(u"入库配置.txt"_s)));
+}
+
+TEST_P(StockSlipDlgTest, TypedDateAndQuantityAreCheckedBeforeTheQuestion)
+{
+    open();
+    const struct
+    {
+        int mode;
+        QString date;     // empty: the date as the slip opened
+        QString quantity; // typed into the line's 数量 cell
+        QString message;
+    } cases[] = {
+        {1, u"2024-2-30"_s, u"1"_s,
+         u"入库日期:2024-2-30 不是有效的日期，正确的格式是2000-01-01。"_s},
+        {2, u"2024-2-30"_s, u"1"_s,
+         u"出库日期:2024-2-30 不是有效的日期，正确的格式是2000-01-01。"_s},
+        {1, u"2024-13-1"_s, u"1"_s,
+         u"入库日期:2024-13-1 不是有效的日期，正确的格式是2000-01-01。"_s},
+        {1, QString(), u"-2"_s, u"数量:-2不能为负数！"_s},
+        {2, QString(), u"-2"_s, u"数量:-2不能为负数！"_s},
+        {1, QString(), u"2x"_s, u"数量:2x数据中有非法字符!"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        MessageBox::clear();
+        CStockSlipDlg dlg;
+        dlg.m_nMode = c.mode;
+        dlg.initDialog();
+        dlg.OnCatalogueClick(1);
+        if (!c.date.isEmpty())
+            type(dlg, "dateEdit", c.date);
+        typeInCell(dlg, 1, u"数量"_s, c.quantity);
+        // The clerk moves on to the remark before saving.
+        for (int col = 1; col < dlg.m_gridLines.GetColumnCount(); ++col) {
+            if (dlg.m_gridLines.GetItemText(0, col) == u"产品名称"_s)
+                dlg.m_gridLines.SetFocusCell(1, col);
+        }
+        edit(dlg, "remarkEdit")->setFocus();
+        const int logs = countOf(*theApp.m_pConnection, u"操作记录"_s);
+        // Whatever the answer would be: the refusal comes first and no question follows.
+        MessageBox::queueAnswer(ui::IDYES);
+        PressButton(&dlg, u"cancelButton"_s);
+        EXPECT_FALSE(dlg.isEnded());
+        EXPECT_EQ(MessageBox::shownTexts(), QStringList{c.message});
+        // The clerk is put on what was refused.
+        if (!c.date.isEmpty()) {
+            EXPECT_TRUE(edit(dlg, "dateEdit")->hasFocus());
+        } else {
+            EXPECT_EQ(dlg.m_gridLines.GetFocusCell().row, 1);
+            EXPECT_EQ(dlg.m_gridLines.GetItemText(0, dlg.m_gridLines.GetFocusCell().col),
+                      u"数量"_s);
+        }
+        EXPECT_EQ(countOf(*theApp.m_pConnection, u"出入库明细"_s), 0);
+        EXPECT_EQ(countOf(*theApp.m_pConnection, u"操作记录"_s), logs);
+        EXPECT_EQ(figure(u"仓库数"_s), 10);
+        EXPECT_EQ(figure(u"库存数"_s), 12);
+        EXPECT_EQ(
+            scalarOf(*theApp.m_pConnection,
+                     u"SELECT 日期 FROM 出入库单 WHERE 出入库单编码=%1"_s.arg(dlg.m_strSlipNo))
+                .toDate(),
+            QDate(2012, 5, 3));
+        MessageBox::clear();
+        dlg.done(ui::IDCANCEL);
+    }
+}
+
+TEST_P(StockSlipDlgTest, TypedQuantitiesCountInTheTotalAndTheSaveAlike)
+{
+    open();
+    CStockSlipDlg dlg;
+    dlg.m_nMode = 1;
+    dlg.initDialog();
+    dlg.OnCatalogueClick(1);
+    dlg.OnCatalogueClick(1);
+    typeInCell(dlg, 1, u"数量"_s, u"5"_s);
+    EXPECT_EQ(edit(dlg, "totalEdit")->text(), u"6"_s);
+    typeInCell(dlg, 2, u"数量"_s, u"2.5"_s);
+    EXPECT_EQ(edit(dlg, "totalEdit")->text(), u"7.5"_s);
+    MessageBox::queueAnswer(ui::IDYES);
+    PressButton(&dlg, u"cancelButton"_s);
+    ASSERT_TRUE(dlg.isEnded());
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"确实入库吗?"_s});
+    EXPECT_DOUBLE_EQ(
+        scalarOf(*theApp.m_pConnection, u"SELECT SUM(数量) FROM 出入库明细"_s).toDouble(), 7.5);
+    EXPECT_DOUBLE_EQ(figure(u"仓库数"_s), 17.5);
+    EXPECT_DOUBLE_EQ(figure(u"库存数"_s), 19.5);
+    EXPECT_DOUBLE_EQ(figure(u"入库数"_s), 7.5);
 }
 
 TEST_P(StockSlipDlgTest, PrintedSlipCarriesTitleHeadingSignatureAndItsColumns)

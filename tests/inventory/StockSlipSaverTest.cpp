@@ -250,6 +250,55 @@ TEST_P(StockSlipSaverTest, RefusedCellOrNoWritesNothing)
     EXPECT_EQ(header(s, u"单据编号"_s).toString(), QString());
 }
 
+TEST_P(StockSlipSaverTest, DatesAndQuantitiesAreRefusedBeforeTheQuestion)
+{
+    if (!ready())
+        return;
+    const qint64 code = addWorkedProduct();
+    const struct
+    {
+        int mode;
+        QString date, lineDate, qty, caption; // caption: what the grid shows for 数量
+        QString refusal;
+    } cases[] = {
+        {CStockSlip::Out, QString(), u"2012-5-3"_s, u"1"_s, QString(), u"出库日期不能为空！"_s},
+        {CStockSlip::In, u"2012-2-30"_s, u"2012-5-3"_s, u"1"_s, QString(),
+         u"入库日期:2012-2-30 不是有效的日期，正确的格式是2000-01-01。"_s},
+        {CStockSlip::In, u"2012-5-3"_s, u"2012-4-31"_s, u"1"_s, QString(),
+         u"日期:2012-4-31 不是有效的日期，正确的格式是2000-01-01。"_s},
+        {CStockSlip::In, u"2012-5-3"_s, u"2012-5-3"_s, u" "_s, QString(), u"数量不能为空！"_s},
+        {CStockSlip::Out, u"2012-5-3"_s, u"2012-5-3"_s, u"-0.5"_s, QString(),
+         u"数量:-0.5不能为负数！"_s},
+        {CStockSlip::In, u"2012-5-3"_s, u"2012-5-3"_s, u"-2"_s, u"件数"_s,
+         u"件数:-2不能为负数！"_s},
+        {CStockSlip::In, u"2012-5-3"_s, u"2012-5-3"_s, u"-"_s, u"件数"_s, u"数字中只有一个'-'号"_s},
+    };
+    const int logs = count(u"操作记录"_s);
+    for (const auto& c : cases) {
+        m_questions.clear();
+        CStockSlip s = slip(c.mode);
+        s.date = c.date;
+        CStockSlipLine l = line(code, c.qty, s.Direction());
+        l.insert(u"日期"_s, c.lineDate);
+        s.lines = {l};
+        if (!c.caption.isEmpty())
+            s.captions.insert(u"数量"_s, c.caption);
+        const CStockSlipSaveResult result = save(s);
+        EXPECT_FALSE(result.saved) << c.refusal.toStdString();
+        EXPECT_TRUE(result.report.RefusalText().startsWith(c.refusal))
+            << result.report.RefusalText().toStdString();
+        EXPECT_TRUE(m_questions.isEmpty()) << c.refusal.toStdString();
+        EXPECT_EQ(count(u"出入库明细"_s), 0);
+        EXPECT_EQ(count(u"操作记录"_s), logs);
+        EXPECT_EQ(number(code, u"仓库数"_s), 10);
+    }
+    // A quantity of 0 moves nothing but is no refusal.
+    CStockSlip s = slip(CStockSlip::In);
+    s.lines = {line(code, u"0"_s, u"入库"_s)};
+    EXPECT_TRUE(save(s).saved);
+    EXPECT_EQ(number(code, u"仓库数"_s), 10);
+}
+
 TEST_P(StockSlipSaverTest, ReservationReusesTheVoidRowAndAnEmptySlipIsVoided)
 {
     if (!ready())

@@ -5,6 +5,8 @@
 #include "core/Rights.h"
 #include "core/UserRights.h"
 #include "platform/db/Connection.h"
+#include "platform/db/InList.h"
+#include "posting/FieldText.h"
 #include "posting/GridWriteBack.h"
 #include "posting/Report.h"
 #include "posting/TextRules.h"
@@ -187,6 +189,32 @@ CWriteBackOptions InventoryWriteBackOptions()
     return options;
 }
 
+namespace {
+
+// The products of the rows whose 库存数, 门店数 or 仓库数 cell differs from what the fill showed.
+QVariantList countsEdited(const GridRows& rows, const CFilledRecords& filled)
+{
+    // Positions of 产品 (1 = the first column): 15 库存数, 16 门店数, 17 仓库数.
+    constexpr int kCounts[] = {15, 16, 17};
+    QVariantList codes;
+    for (const QStringList& row : rows) {
+        const QString key = row.value(1).trimmed();
+        const QVector<QVariant>* shown = key.isEmpty() ? nullptr : filled.Find(key);
+        if (!shown)
+            continue;
+        for (int p : kCounts) {
+            if (row.value(p) !=
+                fieldtext::DisplayText(db::FieldType::Double, shown->value(p - 1))) {
+                codes << QVariant(key.toLongLong());
+                break;
+            }
+        }
+    }
+    return codes;
+}
+
+} // namespace
+
 bool SaveInventoryRows(const CPostingContext& context, const db::BoundStatement& statement,
                        GridRows& rows, CFilledRecords& filled, CReport& report,
                        const ProgressFn& progress)
@@ -195,7 +223,15 @@ bool SaveInventoryRows(const CPostingContext& context, const db::BoundStatement&
     return WriteBackInTransaction(
         context.Db(), report,
         [&] {
+            const QVariantList restock = countsEdited(rows, filled);
             writer.Write(rows, filled, progress);
+            // A count typed into the list keeps 库存数 the sum of 门店数 and 仓库数.
+            for (const QVariantList& portion : db::InListPortions(restock))
+                context.Db().execute(
+                    u"UPDATE 产品 SET 库存数=COALESCE(门店数,0)+COALESCE(仓库数,0) "
+                    "WHERE 产品编码 IN ("_s +
+                        db::InListMarks() + u')',
+                    portion);
             AppendOperationLog(context.Db(), context.now, context.operatorName, u"库存"_s,
                                u"保存"_s);
         },

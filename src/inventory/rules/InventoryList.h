@@ -90,7 +90,8 @@ CWriteBackOptions InventoryWriteBackOptions();
 
 // 保存: in one transaction the cells edited since the fill (rows in position order, matched by
 // 产品编码), a cell changed meanwhile elsewhere refusing the save, a row without a 产品编码
-// skipped, 图片 never written, and the log row 库存/保存. false when refused.
+// skipped, 图片 never written, and the log row 库存/保存. A row whose 库存数, 门店数 or 仓库数 was
+// edited gets 库存数 = 门店数 + 仓库数. false when refused.
 bool SaveInventoryRows(const CPostingContext& context, const db::BoundStatement& statement,
                        GridRows& rows, CFilledRecords& filled, CReport& report,
                        const ProgressFn& progress = {});

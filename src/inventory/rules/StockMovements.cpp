@@ -324,13 +324,30 @@ CReport CheckSlipHeaders(db::Connection& connection, const QVector<CListedMoveme
 
 bool ReconcileWarehouseQty(db::Connection& connection, qint64 product, double shownQty, double net)
 {
-    // Only 仓库数 moves: 库存数 and 门店数 are the stock dialogs' business.
-    // The difference as it has always been written: the number as the lists show it.
-    return connection.execute(u"UPDATE 产品 SET 仓库数 = 仓库数 + (?) WHERE 产品编码=?"_s,
-                              {db::formatNumber(net - shownQty).toDouble(), product}) > 0;
+    // The difference as it has always been written: the number as the lists show it. 库存数
+    // follows, so that it stays 门店数 + 仓库数; 门店数 stays.
+    CProductPosting posting;
+    posting.code = product;
+    posting.warehouseDelta = db::formatNumber(net - shownQty).toDouble();
+    posting.rewriteStock = true;
+    return PostProductFigures(connection, posting);
 }
 
 namespace {
+
+// The warehouse a count belongs to: the one the query was given, else the product's own, else
+// the current one; a count row never goes without.
+QString countWarehouse(const CPostingContext& context, const CQueryProduct& product)
+{
+    QString code = product.warehouseCode.trimmed();
+    if (code.isEmpty()) {
+        db::Recordset rs(context.Db(), u"SELECT 仓库代号 FROM 产品 WHERE 产品编码=?"_s,
+                         {product.code});
+        if (!rs.isEOF())
+            code = rs.value(0).toString().trimmed();
+    }
+    return code.isEmpty() ? context.warehouseCode : code;
+}
 
 CStockJournalRow CountRow(const CPostingContext& context, const CQueryProduct& product)
 {
@@ -339,8 +356,8 @@ CStockJournalRow CountRow(const CPostingContext& context, const CQueryProduct& p
     row.category = product.category;
     row.name = product.name;
     row.unit = product.unit;
-    row.warehouseCode = product.warehouseCode;
-    row.warehouseName = context.WarehouseName(product.warehouseCode);
+    row.warehouseCode = countWarehouse(context, product);
+    row.warehouseName = context.WarehouseName(row.warehouseCode);
     row.date = context.now.date().toString(u"yyyy-MM-dd"_s);
     row.internal = u"是"_s;
     return row;

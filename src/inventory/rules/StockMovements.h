@@ -148,11 +148,12 @@ struct CListedMovement
 CReport CheckSlipHeaders(db::Connection& connection, const QVector<CListedMovement>& rows);
 
 // 补平 once the questions are answered: 仓库数 moved by (net − the 仓库数 shown), so that alone it
-// becomes net and a slip posted meanwhile elsewhere still counts; 库存数 and 门店数 stay. false
-// when the product is gone.
+// becomes net and a slip posted meanwhile elsewhere still counts; 库存数 follows it (门店数 +
+// 仓库数), 门店数 stays. false when the product is gone.
 bool ReconcileWarehouseQty(db::Connection& connection, qint64 product, double shownQty, double net);
 // 补平's other answer: one "盘点补齐" movement of the difference (仓库数 − net), 入库 when the
-// warehouse holds more, dated today, 内部调整 是, belonging to no slip.
+// warehouse holds more, dated today, 内部调整 是, belonging to no slip. Like the 盘点 row it
+// carries the query's warehouse, else the product's own, else the current one.
 void AppendReconcilingMovement(const CPostingContext& context, const CQueryProduct& product,
                                double difference);
 

@@ -4,6 +4,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/Value.h"
 #include "posting/DocumentKinds.h"
 #include "posting/DocumentRows.h"
 #include "posting/FieldText.h"
@@ -53,30 +54,81 @@ QString CStockSlip::Direction() const
     return mode == Out ? kOut : kIn;
 }
 
+QString CStockSlip::DateLabel() const
+{
+    return mode == Out ? u"出库日期"_s : u"入库日期"_s;
+}
+
+namespace {
+
+// A whole date as the date column stores it: "2024-2-30" passes a prefix check but is no day.
+bool isWholeDate(const QString& text)
+{
+    return fieldtext::IsDateText(text) && db::parseDateTimeText(text).has_value();
+}
+
+QString badDate(const QString& name, const QString& text)
+{
+    return name + u":"_s + text + u" 不是有效的日期，正确的格式是2000-01-01。"_s;
+}
+
+} // namespace
+
 CReport CStockSlipSaver::checkCells(const CStockSlip& slip)
 {
     CReport report;
+    m_refusedAt = {-1, u"日期"_s};
+    // The slip's date goes into every line and the header: it is checked first, by the label
+    // of its box.
+    const QString date = slip.date.trimmed();
+    if (date.isEmpty()) {
+        report.Refuse(slip.DateLabel() + u"不能为空！"_s, Style::Application);
+        return report;
+    }
+    if (!isWholeDate(date)) {
+        report.Refuse(badDate(slip.DateLabel(), date), Style::Application);
+        return report;
+    }
     const QVector<db::FieldInfo> fields =
         lineFields(db::Recordset(m_context.Db(), u"SELECT * FROM 出入库明细 WHERE 1=0"_s));
-    for (const CStockSlipLine& line : slip.lines) {
+    const QString quantity = u"数量"_s;
+    for (int i = 0; i < slip.lines.size(); ++i) {
+        const CStockSlipLine& line = slip.lines[i];
         for (const db::FieldInfo& field : fields) {
             if (isText(field))
                 continue;
+            m_refusedAt = {i, field.name};
+            const QString caption = slip.captions.value(field.name, field.name);
             const QString text = cell(line, field.name);
+            // Every line moves its quantity: it must be there, and a negative one would turn a
+            // stock-in into a stock-out under the wrong reason.
+            if (field.name == quantity && text.isEmpty()) {
+                report.Refuse(caption + u"不能为空！"_s, Style::Application);
+                return report;
+            }
             if (text.isEmpty())
                 continue;
-            const fieldtext::CFieldRefusal refusal = fieldtext::CheckFieldText(field, text);
+            if (field.type == db::FieldType::Date) {
+                if (!isWholeDate(text)) {
+                    report.Refuse(badDate(caption, text), Style::Application);
+                    return report;
+                }
+                continue;
+            }
+            const fieldtext::CFieldRefusal refusal =
+                fieldtext::CheckFieldText(db::FieldInfo{caption, field.type}, text);
             if (!refusal.IsEmpty()) {
                 for (const QString& message : refusal.messages)
                     report.Refuse(message, Style::Application);
                 return report;
             }
+            if (field.name == quantity && text.toDouble() < 0) {
+                report.Refuse(caption + u":"_s + text + u"不能为负数！"_s, Style::Application);
+                return report;
+            }
         }
     }
-    if (!slip.date.trimmed().isEmpty() && !fieldtext::IsDateText(slip.date.trimmed()))
-        report.Refuse(u"日期:"_s + slip.date +
-                          u"日期中有非法字符,正确的格式是2000-01-01 00:00:00!"_s,
-                      Style::Application);
+    m_refusedAt = {};
     return report;
 }
 
@@ -113,7 +165,8 @@ void CStockSlipSaver::postLine(CStockSlip& slip, const CStockSlipLine& line,
         notices.Notice(u"产品编码为空，忽略!"_s);
         return;
     }
-    const double q = fieldtext::LeadingNumber(line.value(u"数量"_s));
+    // The quantity as the line's row stores it (the checks passed it as a number).
+    const double q = cell(line, u"数量"_s).toDouble();
     const std::optional<qint64> code = ProductCodeOf(codeText);
     // The row stays locked until the save ends, so its serial list is read and written whole.
     const CProductFigures* product = code ? products.Find(*code) : nullptr;

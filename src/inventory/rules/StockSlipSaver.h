@@ -41,8 +41,13 @@ struct CStockSlip
     QString lineWarehouseCode;
     QVector<CStockSlipLine> lines;
     QVector<COrderLineChange> orderChanges; // from the production orders read into the slip
+    // The captions the line grid shows by field (a field without one goes by its name): a
+    // refused cell is named as the clerk sees its column.
+    QHash<QString, QString> captions;
 
     QString Direction() const;
+    // The date box's label as the clerk sees it: "入库日期" / "出库日期".
+    QString DateLabel() const;
 };
 
 // saved: written, or voided for want of lines; false keeps the dialog open.
@@ -60,6 +65,15 @@ public:
     // The save's checks alone: the refusal a save would begin with, nothing asked or written.
     CReport Check(CStockSlip& slip);
 
+    // Where the last refusal of the checks points: the date box (line -1, field "日期") or a
+    // line's cell (line index from 0, its field); line -1 and no field when nothing was refused.
+    struct CRefusedAt
+    {
+        int line = -1;
+        QString field;
+    };
+    const CRefusedAt& RefusedAt() const { return m_refusedAt; }
+
     // The header row a new slip owns from the moment its dialog opens: a void row claimed again
     // or a new one, dated today, the operator as 经手人, the direction, the current warehouse.
     qint64 Reserve(int mode);
@@ -75,4 +89,5 @@ private:
     void writeOrderChanges(const CStockSlip& slip);
 
     CPostingContext m_context;
+    CRefusedAt m_refusedAt;
 };

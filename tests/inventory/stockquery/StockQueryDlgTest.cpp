@@ -258,6 +258,30 @@ TEST_F(StockQueryDlgTest, ReconcileAsksAndAddsTheCorrectingMovement)
     EXPECT_EQ(scalar(u"SELECT 库存数 FROM 产品"_s).toDouble(), 31);
 }
 
+TEST_F(StockQueryDlgTest, ReconcileYesMovesTheWarehouseAndTheStockWithIt)
+{
+    // 仓库数 30, 门店数 1, 库存数 31; the movements add up to 35.
+    const qint64 p = addDesk(30);
+    addDeskMovement(p, u"2024-3-1"_s, 50, u"入库"_s);
+    addDeskMovement(p, u"2024-3-2"_s, 15, u"出库"_s);
+    CStockQueryDlg dlg;
+    dlg.m_strProductCode = QString::number(p);
+    dlg.m_strProductName = u"书桌"_s;
+    dlg.m_dWarehouseQty = 30;
+    dlg.m_dShopQty = 1;
+    dlg.initDialog();
+    press(dlg, "showAllButton");
+    MessageBox::clear();
+    MessageBox::queueAnswer(ui::IDYES);
+    press(dlg, "reconcileButton");
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"把仓库数改成   35.00吗？"_s});
+    EXPECT_FALSE(dlg.findChild<QPushButton*>(u"reconcileButton"_s)->isEnabled());
+    EXPECT_EQ(scalar(u"SELECT 仓库数 FROM 产品"_s).toDouble(), 35);
+    EXPECT_EQ(scalar(u"SELECT 门店数 FROM 产品"_s).toDouble(), 1);
+    EXPECT_EQ(scalar(u"SELECT 库存数 FROM 产品"_s).toDouble(), 36);
+    EXPECT_EQ(count(u"出入库明细"_s), 2);
+}
+
 TEST_F(StockQueryDlgTest, ContentSearchKeepsTheNetAndEditsGoBackCellByCell)
 {
     const qint64 p = addDesk(0);

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 using ui::MessageBox;
@@ -28,6 +29,32 @@ protected:
     static QLineEdit* currentEdit(CWarehouseDlg& dlg)
     {
         return static_cast<QLineEdit*>(dlg.control(1186));
+    }
+
+    // Types into a cell of the list as a clerk does: the cell clicked, the keys, Return.
+    static void typeInCell(CWarehouseDlg& dlg, int row, int column, const QString& text)
+    {
+        CGridCtrl& grid = dlg.m_grid;
+        if (!dlg.isVisible()) {
+            dlg.show();
+            dlg.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        }
+        grid.setFocus();
+        grid.SetFocusCell(row, column);
+        QTest::keyClicks(&grid, text.left(1));
+        QWidget* editor = grid.GetCellEditor();
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClicks(editor, text.mid(1));
+        QTest::keyClick(editor, Qt::Key_Return);
+        EXPECT_EQ(grid.GetItemText(row, column), text);
+    }
+
+    static void makeCurrent(CWarehouseDlg& dlg, const QString& name)
+    {
+        currentEdit(dlg)->setText(name);
+        MessageBox::clear();
+        PressButton(&dlg, u"setCurrentButton"_s);
     }
 };
 
@@ -189,4 +216,46 @@ TEST_F(WarehouseDlgTest, StockListFillsFiltersSavesAndPrints)
     text::writeLines(m_folder.file(u"打印仓库产品列表宽.txt"_s), {u"40"_s, u"0"_s, u"60"_s});
     PressButton(&dlg, u"printButton"_s);
     EXPECT_EQ(dlg.m_grid.GetColumnWidth(2), 60);
+}
+
+TEST_F(WarehouseDlgTest, AWarehouseAddedOrRenamedServesAtOnce)
+{
+    CWarehouseDlg dlg;
+    dlg.initDialog();
+    PressButton(&dlg, u"addButton"_s);
+    typeInCell(dlg, 4, 2, u"004"_s);
+    typeInCell(dlg, 4, 3, u"WH4"_s);
+    typeInCell(dlg, 3, 3, u"WH3"_s); // 三号仓 renamed
+    PressButton(&dlg, u"saveButton"_s);
+    EXPECT_TRUE(MessageBox::shownTexts().isEmpty());
+
+    // Both are current warehouses at once; the old name is gone.
+    const struct
+    {
+        QString name, refusal, code;
+    } cases[] = {
+        {u"WH4"_s, QString(), u"004"_s},
+        {u"三号仓"_s, u"无权设置“三号仓”为当前仓库！"_s, u"004"_s},
+        {u"WH3"_s, QString(), u"003"_s},
+    };
+    for (const auto& c : cases) {
+        makeCurrent(dlg, c.name);
+        EXPECT_EQ(MessageBox::shownTexts(),
+                  c.refusal.isEmpty() ? QStringList{} : QStringList{c.refusal})
+            << c.name.toStdString();
+        EXPECT_EQ(theApp.m_strWarehouseCode, c.code) << c.name.toStdString();
+        EXPECT_EQ(text::readLines(m_folder.file(u"当前仓库.txt"_s)).value(0), c.code)
+            << c.name.toStdString();
+    }
+    // The documents offer them as stores too.
+    const CPostingContext context = PostingContextFromApp();
+    EXPECT_EQ(context.warehouseNames,
+              (QStringList{u"一号仓"_s, u"二号仓"_s, u"WH3"_s, u"WH4"_s}));
+    EXPECT_EQ(context.WarehouseCode(u"WH4"_s), u"004"_s);
+
+    // A deleted warehouse can no longer be chosen.
+    dlg.m_grid.SetFocusCell(4, 3);
+    PressButton(&dlg, u"deleteButton"_s);
+    makeCurrent(dlg, u"WH4"_s);
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"无权设置“WH4”为当前仓库！"_s});
 }
