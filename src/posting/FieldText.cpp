@@ -177,9 +177,37 @@ std::optional<QDate> WholeDate(const QString& text)
     return value->date();
 }
 
+bool IsCalendarDate(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    return IsDateText(trimmed) && db::parseDateTimeText(trimmed).has_value();
+}
+
+QString DateRefusal(const QString& caption, const QString& text)
+{
+    const QString date = text.trimmed();
+    if (date.isEmpty() || IsCalendarDate(date))
+        return {};
+    return BadDateText(caption, date);
+}
+
+QString BadDateText(const QString& caption, const QString& text)
+{
+    QString name = caption.trimmed();
+    if (name.endsWith(u':') || name.endsWith(u'：'))
+        name.chop(1);
+    return name + u':' + text.trimmed() + u" 不是有效的日期，正确的格式是2000-01-01。"_s;
+}
+
 CFieldRefusal CheckFieldText(const db::FieldInfo& field, const QString& text)
 {
-    return check(field.name, field.type, text);
+    CFieldRefusal refusal = check(field.name, field.type, text);
+    // A save checks its cells before its questions: a day the calendar lacks is told here, not
+    // by the database once the clerk has answered.
+    if (refusal.IsEmpty() && field.type == db::FieldType::Date && !text.isEmpty() &&
+        !IsCalendarDate(text))
+        refusal.messages.append(BadDateText(field.name, text));
+    return refusal;
 }
 
 namespace {

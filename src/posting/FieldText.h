@@ -43,8 +43,18 @@ bool IsDateText(const QString& text);
 // A whole date typed into a range box ("2024-1-5", "2024/1/5"): none for anything else, so
 // "2024-1-01#) OR (1=1" is refused where a prefix check would pass it.
 std::optional<QDate> WholeDate(const QString& text);
+// A date the clerk typed that names a day of the calendar, with or without its time: "2024-2-30"
+// has the shape of a date but is none.
+bool IsCalendarDate(const QString& text);
+// The refusal of a typed date that is no day of the calendar, named by the caption the clerk sees
+// (its trailing colon dropped); "" for an empty text or a real date. It is told before any
+// question, so that a save never stops on the date half-way.
+QString DateRefusal(const QString& caption, const QString& text);
+// The words of that refusal, for a box that has rules of its own on what a date may be.
+QString BadDateText(const QString& caption, const QString& text);
 
-// The refusal a text would get as a field of that type ("" text and other types pass).
+// The refusal a text would get as a field of that type ("" text and other types pass), a date
+// that is no day of the calendar included.
 CFieldRefusal CheckFieldText(const db::FieldInfo& field, const QString& text);
 
 // Checked assignment to a field of the current row; the caller updates. true = assigned or

@@ -376,7 +376,7 @@ bool CProductionOrderQueryDlg::checkDateRange()
                  {m_ui->dateToEdit, m_strDateTo, u"截止日期"_s}};
     for (const auto& box : boxes) {
         if (!fieldtext::WholeDate(box.text)) {
-            MessageBox::info(this, box.caption + u"“"_s + box.text + u"”不是正确的日期！"_s);
+            MessageBox::info(this, fieldtext::BadDateText(box.caption, box.text));
             box.edit->setFocus();
             box.edit->selectAll();
             return false;

@@ -681,7 +681,7 @@ bool CSalesDlg::DateBoxesHoldDates()
     if (m_kind.order)
         boxes.append({m_ui->deliveryDateEdit, m_ui->deliveryDateLabel->text()});
     for (const DateBox& d : boxes) {
-        const QString refusal = DateBoxRefusal(d.label, d.box->text());
+        const QString refusal = fieldtext::DateRefusal(d.label, d.box->text());
         if (refusal.isEmpty())
             continue;
         MessageBox::info(this, refusal);

@@ -174,7 +174,7 @@ void CWorkRecordDlg::OnOK()
         const QString caption = QString::fromUtf16(c.caption);
         QString refusal;
         if (c.date && !ParseDateText(text))
-            refusal = caption + u"“"_s + text + u"”不是正确的日期！"_s;
+            refusal = fieldtext::BadDateText(caption, text);
         if (!c.date &&
             (!fieldtext::IsNumericText(text) || !text.contains(QRegularExpression(u"[0-9]"_s))))
             refusal = caption + u":"_s + text + u"数据中有非法字符!"_s;

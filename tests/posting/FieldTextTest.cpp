@@ -38,7 +38,10 @@ INSTANTIATE_TEST_SUITE_P(
                                 u"70000"_s,
                                 {u"数量:70000数据超过整型最大值，请将字段改为长整型!"_s}},
                       CheckCase{db::FieldType::SmallInt, u"40000"_s, {}},
-                      CheckCase{db::FieldType::Date, u"2008-13-45"_s, {}},
+                      CheckCase{db::FieldType::Date,
+                                u"2008-13-45"_s,
+                                {u"数量:2008-13-45 不是有效的日期，正确的格式是2000-01-01。"_s}},
+                      CheckCase{db::FieldType::Date, u"2008-2-29 9:05"_s, {}},
                       CheckCase{
                           db::FieldType::Date,
                           u"2008.1.5"_s,

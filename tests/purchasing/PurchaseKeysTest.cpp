@@ -386,7 +386,7 @@ TEST_P(PurchaseKeysTest, BadInputIsToldBeforeAnyQuestion)
         QString message;
     } cases[] = {
         {"dateEdit", u"2024-2-30"_s,
-         u"进货日期:2024-2-30 不是有效的日期，正确的格式是2000-01-01 00:00:00。"_s},
+         u"进货日期:2024-2-30 不是有效的日期，正确的格式是2000-01-01。"_s},
         {"otherEdit", u"abc"_s, u"请键入一个数。"_s},
     };
     for (const auto& c : cases) {

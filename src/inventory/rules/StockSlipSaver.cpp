@@ -59,21 +59,6 @@ QString CStockSlip::DateLabel() const
     return mode == Out ? u"出库日期"_s : u"入库日期"_s;
 }
 
-namespace {
-
-// A whole date as the date column stores it: "2024-2-30" passes a prefix check but is no day.
-bool isWholeDate(const QString& text)
-{
-    return fieldtext::IsDateText(text) && db::parseDateTimeText(text).has_value();
-}
-
-QString badDate(const QString& name, const QString& text)
-{
-    return name + u":"_s + text + u" 不是有效的日期，正确的格式是2000-01-01。"_s;
-}
-
-} // namespace
-
 CReport CStockSlipSaver::checkCells(const CStockSlip& slip)
 {
     CReport report;
@@ -85,8 +70,8 @@ CReport CStockSlipSaver::checkCells(const CStockSlip& slip)
         report.Refuse(slip.DateLabel() + u"不能为空！"_s, Style::Application);
         return report;
     }
-    if (!isWholeDate(date)) {
-        report.Refuse(badDate(slip.DateLabel(), date), Style::Application);
+    if (const QString bad = fieldtext::DateRefusal(slip.DateLabel(), date); !bad.isEmpty()) {
+        report.Refuse(bad, Style::Application);
         return report;
     }
     const QVector<db::FieldInfo> fields =
@@ -109,8 +94,8 @@ CReport CStockSlipSaver::checkCells(const CStockSlip& slip)
             if (text.isEmpty())
                 continue;
             if (field.type == db::FieldType::Date) {
-                if (!isWholeDate(text)) {
-                    report.Refuse(badDate(caption, text), Style::Application);
+                if (const QString bad = fieldtext::DateRefusal(caption, text); !bad.isEmpty()) {
+                    report.Refuse(bad, Style::Application);
                     return report;
                 }
                 continue;

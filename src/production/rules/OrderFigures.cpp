@@ -5,14 +5,6 @@
 
 using namespace Qt::StringLiterals;
 
-QString DateRefusal(const QString& caption, const QString& text)
-{
-    const QString date = text.trimmed();
-    if (date.isEmpty() || (fieldtext::IsDateText(date) && db::parseDateTimeText(date)))
-        return {};
-    return caption + u"“"_s + date + u"”不是正确的日期！"_s;
-}
-
 QString QuantityRefusal(const QString& caption, const QString& text)
 {
     const QString quantity = text.trimmed();
@@ -30,6 +22,6 @@ QString LineFormRefusal(const QString& quantity, const QString& deliveryDate)
 {
     QString refusal = QuantityRefusal(u"数量"_s, quantity);
     if (refusal.isEmpty())
-        refusal = DateRefusal(u"交货日期"_s, deliveryDate);
+        refusal = fieldtext::DateRefusal(u"交货日期"_s, deliveryDate);
     return refusal;
 }

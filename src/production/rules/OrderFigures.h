@@ -6,8 +6,6 @@
 // the message for the first text that cannot stand (empty when all can), naming the field as the
 // clerk sees it.
 
-// A date of the calendar ("2024-2-30" is none); an empty text passes.
-QString DateRefusal(const QString& caption, const QString& text);
 // How many pieces to make: a number above 0.
 QString QuantityRefusal(const QString& caption, const QString& text);
 // The line form: its 数量, then its 交货日期.

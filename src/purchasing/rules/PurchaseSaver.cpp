@@ -352,12 +352,9 @@ struct CPurchaseSaver::CMoney
 
 QString CPurchaseSaver::DateRefusal(const CPurchaseDocument& doc)
 {
-    const QString date = doc.date.trimmed();
-    if (date.isEmpty() || db::parseDateTimeText(date))
-        return {};
     const QString caption =
         doc.dateCaption.isEmpty() ? CPurchaseKind::Of(doc.docType).dateColumn : doc.dateCaption;
-    return caption + u':' + date + u" 不是有效的日期，正确的格式是2000-01-01 00:00:00。"_s;
+    return fieldtext::DateRefusal(caption, doc.date);
 }
 
 QString CPurchaseSaver::LineWarehouseCode(const CPurchaseKind& kind,

@@ -95,7 +95,7 @@ void CProductionOrderSave::Check(CReport& report)
     const QString dates[][2] = {{CSalesKind::Of(kOrder).dateLabel, m_doc.date},
                                 {u"交货日期"_s, m_doc.deliveryDate}};
     for (const auto& [label, text] : dates) {
-        const QString badDate = DateBoxRefusal(label, text);
+        const QString badDate = fieldtext::DateRefusal(label, text);
         if (!badDate.isEmpty()) {
             report.Refuse(badDate);
             return;

@@ -135,22 +135,6 @@ double RecalcSalesTotal(QVector<CSalesLine>& lines, const CSalesKind& kind, doub
     return fieldtext::ReadBack(total, 2);
 }
 
-bool IsRealDateText(const QString& text)
-{
-    const QString trimmed = text.trimmed();
-    return fieldtext::IsDateText(trimmed) && db::parseDateTimeText(trimmed).has_value();
-}
-
-QString DateBoxRefusal(const QString& label, const QString& text)
-{
-    if (text.trimmed().isEmpty() || IsRealDateText(text))
-        return QString();
-    QString name = label.trimmed();
-    if (name.endsWith(u':') || name.endsWith(u'：'))
-        name.chop(1);
-    return name + u':' + text.trimmed() + u" 不是有效的日期，正确的格式是2000-01-01。"_s;
-}
-
 std::optional<QString> CleanDocNo(const QString& text)
 {
     qsizetype begin = 0;

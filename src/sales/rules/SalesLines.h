@@ -70,13 +70,6 @@ void RecalcLineAmounts(QVector<CSalesLine>& lines, const CSalesKind& kind);
 double RecalcSalesTotal(QVector<CSalesLine>& lines, const CSalesKind& kind, double otherIncome,
                         double otherExpense);
 
-// A date box or date cell holds a day the calendar has ("2024-2-30" does not), written
-// "2024-1-5" or "2024/1/5", a time of day allowed after it.
-bool IsRealDateText(const QString& text);
-// The refusal of a date box the clerk typed, named by the box's label ("销货日期:2024-2-30 不是
-// 有效的日期..."); "" when the box is empty or holds a real date.
-QString DateBoxRefusal(const QString& label, const QString& text);
-
 // 单据编号 without its surrounding blanks; none when a blank remains inside.
 std::optional<QString> CleanDocNo(const QString& text);
 

@@ -64,7 +64,7 @@ CReport CheckSalesLineCells(const QVector<db::FieldInfo>& fields, const QVector<
                 continue;
             if (field.type == db::FieldType::Date) {
                 // A day the calendar does not have is as wrong as a misspelt one.
-                if (!IsRealDateText(text)) {
+                if (!fieldtext::IsCalendarDate(text)) {
                     report.Refuse(text + u"日期格式不对！"_s, Style::PlainPrompt);
                     return report;
                 }

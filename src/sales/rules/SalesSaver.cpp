@@ -218,7 +218,7 @@ public:
     {
         if (m_doc.lines.isEmpty())
             return;
-        const QString badDate = DateBoxRefusal(CSalesKind::Of(kSale).dateLabel, m_doc.date);
+        const QString badDate = fieldtext::DateRefusal(CSalesKind::Of(kSale).dateLabel, m_doc.date);
         if (!badDate.isEmpty()) {
             report.Refuse(badDate);
             return;

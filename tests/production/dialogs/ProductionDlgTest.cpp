@@ -435,11 +435,11 @@ TEST_F(ProductionDlgTest, ImpossibleRangeDatesAreToldAndTheWindowStays)
         QString message;
     } cases[] = {
         {"dateFromEdit", u"2024-2-30"_s, "dateQueryButton",
-         u"起始日期“2024-2-30”不是正确的日期！"_s},
-        {"dateToEdit", u"2024-13-1"_s, "dateQueryButton", u"截止日期“2024-13-1”不是正确的日期！"_s},
+         u"起始日期:2024-2-30 不是有效的日期，正确的格式是2000-01-01。"_s},
+        {"dateToEdit", u"2024-13-1"_s, "dateQueryButton", u"截止日期:2024-13-1 不是有效的日期，正确的格式是2000-01-01。"_s},
         {"dateFromEdit", u"2024-2-30"_s, "contentQueryButton",
-         u"起始日期“2024-2-30”不是正确的日期！"_s},
-        {"dateToEdit", u"2024-3"_s, "contentQueryButton", u"截止日期“2024-3”不是正确的日期！"_s},
+         u"起始日期:2024-2-30 不是有效的日期，正确的格式是2000-01-01。"_s},
+        {"dateToEdit", u"2024-3"_s, "contentQueryButton", u"截止日期:2024-3 不是有效的日期，正确的格式是2000-01-01。"_s},
     };
     for (const auto& c : cases) {
         edit(dlg, "dateFromEdit")->setText(u"2024-3-1"_s);
@@ -479,7 +479,7 @@ TEST_F(ProductionDlgTest, LineFormRefusesQuantitiesAndDatesItCannotTake)
         {u"0"_s, u""_s, u"数量必须大于0！"_s},
         {u"-3"_s, u""_s, u"数量必须大于0！"_s},
         {u"2x"_s, u""_s, u"数量:2x数据中有非法字符!"_s},
-        {u"4"_s, u"2024-2-30"_s, u"交货日期“2024-2-30”不是正确的日期！"_s},
+        {u"4"_s, u"2024-2-30"_s, u"交货日期:2024-2-30 不是有效的日期，正确的格式是2000-01-01。"_s},
     };
     for (const auto& c : cases) {
         bool stayed = false;

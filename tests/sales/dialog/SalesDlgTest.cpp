@@ -356,7 +356,7 @@ TEST_P(SalesDlgTest, OrderQuantitiesAndDatesAreToldBeforeTheQuestion)
     } cases[] = {
         {u"0"_s, u"2012-05-20"_s, u"第1行数量必须大于0！"_s},
         {u"-3"_s, u"2012-05-20"_s, u"第1行数量必须大于0！"_s},
-        {u"4"_s, u"2012-02-30"_s, u"交货日期“2012-02-30”不是正确的日期！"_s},
+        {u"4"_s, u"2012-02-30"_s, u"交货日期:2012-02-30 不是有效的日期，正确的格式是2000-01-01。"_s},
     };
     for (const auto& c : cases) {
         typeQuantity(c.quantity);

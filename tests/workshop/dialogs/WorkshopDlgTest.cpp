@@ -678,7 +678,7 @@ TEST_F(WorkshopDlgTest, WorkRecordFormRefusesFiguresAndTimesItCannotHold)
     } cases[] = {
         {"passedQtyEdit", u"1x"_s, u"产品合格数:1x数据中有非法字符!"_s},
         {"wagePerPieceEdit", u"3o"_s, u"工资 /产品:3o数据中有非法字符!"_s},
-        {"dispatchTimeEdit", u"2026-2-30"_s, u"派工时间“2026-2-30”不是正确的日期！"_s},
+        {"dispatchTimeEdit", u"2026-2-30"_s, u"派工时间:2026-2-30 不是有效的日期，正确的格式是2000-01-01。"_s},
     };
     for (const auto& c : cases) {
         bool stayed = false;
