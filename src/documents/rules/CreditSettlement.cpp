@@ -5,10 +5,10 @@
 #include "platform/db/Recordset.h"
 #include "platform/text/GbkText.h"
 #include "posting/CashLedger.h"
+#include "posting/CreditOpenBalances.h"
 #include "posting/FieldText.h"
 #include "posting/SaveRunner.h"
 
-#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -41,13 +41,6 @@ void PostLine(const CPostingContext& context, bool receivable, const QString& ke
     row.Account(CLedgerAccount::Cash) = CLedgerFigure::NewBalance();
     posting.journal = row;
     PostLedger(context, posting);
-}
-
-// What a line takes of what its document has open: never below 0, never beyond the open
-// balance, in cents as the question and the ledger show it.
-double Clamped(double amount, double open)
-{
-    return fieldtext::ReadBack(std::clamp(amount, 0.0, std::max(0.0, open)), 2);
 }
 
 // Cents are what the question shows and the ledger holds.
@@ -86,6 +79,12 @@ std::optional<CStoredCreditLine> ReadCreditLine(db::Connection& connection,
     return stored;
 }
 
+// The documents whose lines a mode settles.
+CDocKind CreditDocumentKind(CTradeMode mode)
+{
+    return DocumentModeInfo(TradeModeInfo(mode).document).kind;
+}
+
 } // namespace
 
 double CreditLineAmount(const CCreditLine& line)
@@ -101,34 +100,12 @@ QString CreditSettleQuestion(CTradeMode mode, double amount)
     return form.arg(QString::asprintf("%.2f", amount));
 }
 
-CCreditOpenBalances::CCreditOpenBalances(db::Connection& connection, CTradeMode mode)
-{
-    const CTradeModeInfo& info = TradeModeInfo(mode);
-    const CDocumentModeInfo& document = DocumentModeInfo(info.document);
-    db::Recordset rs(connection, u"SELECT %1, %2, %3 FROM %4 WHERE %1 IN (SELECT %1 FROM %5 WHERE "
-                                 u"结帐情况='赊帐')"_s.arg(document.keyColumn, document.dueColumn,
-                                                           document.paidColumn,
-                                                           document.headerTable, info.table));
-    for (; !rs.isEOF(); rs.moveNext())
-        m_open.insert(rs.value(0).toLongLong(), rs.value(1).toDouble() - rs.value(2).toDouble());
-}
-
-double CCreditOpenBalances::Take(qint64 key, double amount)
-{
-    const auto found = m_open.find(key);
-    if (found == m_open.end())
-        return amount;
-    const double taken = Clamped(amount, found.value());
-    found.value() -= taken;
-    return taken;
-}
-
 double CreditOpenTotal(db::Connection& connection, CTradeMode mode,
                        const QVector<CCreditLine>& lines)
 {
     if (!TradeModeInfo(mode).IsAccount())
         return 0;
-    CCreditOpenBalances open(connection, mode);
+    CCreditOpenBalances open(connection, CreditDocumentKind(mode));
     double total = 0;
     for (const CCreditLine& line : lines)
         total += open.Take(line.key.trimmed().toLongLong(), CreditLineAmount(line));
@@ -161,7 +138,7 @@ public:
     {
         db::Connection& connection = m_context.Db();
         const CTradeModeInfo& info = TradeModeInfo(m_mode);
-        CCreditOpenBalances open(connection, m_mode);
+        CCreditOpenBalances open(connection, CreditDocumentKind(m_mode));
         bool any = false;
         for (const CCreditLine& line : m_lines) {
             const std::optional<CStoredCreditLine> stored = ReadCreditLine(connection, info, line);
@@ -217,7 +194,7 @@ public:
             const double due = header.isEOF() ? 0 : header.value(document.dueColumn).toDouble();
             const double open =
                 header.isEOF() ? 0 : due - header.value(document.paidColumn).toDouble();
-            const double taken = header.isEOF() ? stored->amount : Clamped(stored->amount, open);
+            const double taken = header.isEOF() ? stored->amount : CreditTake(stored->amount, open);
             if (!m_planned.value(i) || !SameCents(taken, *m_planned.value(i)))
                 throw CRefusal(kChangedElsewhere);
 

@@ -3,7 +3,6 @@
 #include "TradeLists.h"
 #include "posting/Report.h"
 
-#include <QHash>
 #include <QString>
 #include <QVector>
 
@@ -27,20 +26,6 @@ struct CCreditLine
 double CreditLineAmount(const CCreditLine& line);
 // "确实收入%.2f元现金吗?" / "确实支出%.2f元现金吗?".
 QString CreditSettleQuestion(CTradeMode mode, double amount);
-
-// What settling credit lines takes from their documents: each line its amount, never below 0
-// and never more than its document still has open (应收 − 已收, 应付 − 已付) after the lines
-// taken before it. A line whose document is gone takes its whole amount.
-class CCreditOpenBalances
-{
-public:
-    // The open balances of every document of the mode that has a line on credit, read at once.
-    CCreditOpenBalances(db::Connection& connection, CTradeMode mode);
-    double Take(qint64 key, double amount);
-
-private:
-    QHash<qint64, double> m_open;
-};
 
 // What the listed lines would settle now, taken in list order: the account modes' 金额 total.
 double CreditOpenTotal(db::Connection& connection, CTradeMode mode,

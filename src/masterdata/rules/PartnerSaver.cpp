@@ -5,6 +5,7 @@
 #include "masterdata/rules/CatalogRules.h"
 #include "platform/db/Recordset.h"
 #include "platform/text/GbkText.h"
+#include "posting/CreditOpenBalances.h"
 #include "posting/FieldText.h"
 #include "posting/GridWriteBack.h"
 #include "posting/PostingContext.h"
@@ -29,6 +30,7 @@ QVector<CPartnerTable> buildTables()
     customers.balanceGridColumn = 17;
     customers.lineTable = u"销货明细"_s;
     customers.lineNameColumn = u"客户名"_s;
+    customers.documentKind = CDocKind::Sale;
     tables.append(customers);
 
     CPartnerTable suppliers;
@@ -43,6 +45,7 @@ QVector<CPartnerTable> buildTables()
     suppliers.balanceGridColumn = 12;
     suppliers.lineTable = u"进货明细"_s;
     suppliers.lineNameColumn = u"供应商"_s;
+    suppliers.documentKind = CDocKind::Receipt;
     tables.append(suppliers);
 
     CPartnerTable staff;
@@ -259,21 +262,59 @@ void RenameCategoryInRows(GridRows& rows, int categoryColumn, const QString& old
     }
 }
 
+namespace {
+
+// The partners' credit lines dated from .. to, each counted for what its document still has open;
+// by the partner's name (trailing blanks removed). One statement reads the documents' open
+// balances, one the lines: of one partner, or of every partner when name is null.
+QHash<QString, double> OpenCreditByPartner(db::Connection& connection, const CPartnerTable& info,
+                                           const QString& from, const QString& to,
+                                           const QString* name)
+{
+    const CCreditOpenBalances open(connection, info.documentKind);
+    QString statement =
+        u"SELECT %1, %2, 数量, 单价 FROM %3 where 结帐情况='赊帐' AND 日期>=? "
+        u"AND 日期<=?"_s.arg(info.lineNameColumn, DocumentKind(info.documentKind).lineKeyColumn,
+                             info.lineTable);
+    QVariantList values{db::dateValue(from), db::dateValue(to)};
+    if (name) {
+        statement += u" AND %1=?"_s.arg(info.lineNameColumn);
+        values.append(*name);
+    }
+    statement += u" ORDER BY 序号"_s;
+    // Each partner settles its own lines: its own copy of what the documents have open.
+    QHash<QString, CCreditOpenBalances> documents;
+    QHash<QString, double> sums;
+    db::Recordset rs(connection, statement, values);
+    for (; !rs.isEOF(); rs.moveNext()) {
+        const QString partner = textrules::TrimmedRight(fieldtext::FieldText(rs, 0));
+        auto own = documents.find(partner);
+        if (own == documents.end())
+            own = documents.insert(partner, open);
+        const double amount = fieldtext::FieldText(rs, u"数量"_s).toDouble() *
+                              fieldtext::FieldText(rs, u"单价"_s).toDouble();
+        sums[partner] += own->Take(rs.value(1).toLongLong(), amount);
+    }
+    return sums;
+}
+
+QString BalanceText(double sum)
+{
+    return QString::asprintf("%.2f", sum);
+}
+
+} // namespace
+
 QString PartnerCreditBalance(db::Connection& connection, const QString& table, const QString& name,
                              const QString& from, const QString& to)
 {
     const CPartnerTable* info = FindPartnerTable(table);
     if (!info || info->lineTable.isEmpty())
         return {};
-    const QString statement = u"SELECT * FROM "_s + info->lineTable +
-                              u" where 结帐情况='赊帐' AND "_s + info->lineNameColumn +
-                              u"=? AND 日期>=? AND 日期<=?"_s;
     double sum = 0;
-    db::Recordset rs(connection, statement, {name, db::dateValue(from), db::dateValue(to)});
-    for (; !rs.isEOF(); rs.moveNext())
-        sum += fieldtext::FieldText(rs, u"数量"_s).toDouble() *
-               fieldtext::FieldText(rs, u"单价"_s).toDouble();
-    return QString::asprintf("%.2f", sum);
+    for (const double partner : OpenCreditByPartner(connection, *info, from, to, &name))
+        sum += partner;
+    return BalanceText(sum);
 }
 
 void ComputePartnerBalances(db::Connection& connection, const QString& table, const QString& from,
@@ -285,6 +326,8 @@ void ComputePartnerBalances(db::Connection& connection, const QString& table, co
     QVector<QPair<int, QString>> results;
     {
         db::Transaction transaction(connection);
+        const QHash<QString, double> sums =
+            OpenCreditByPartner(connection, *info, from, to, nullptr);
         db::Recordset rs(connection, u"SELECT * FROM "_s + table);
         const QHash<QString, int> positions = keyPositions(rs);
         for (int r = 0; r < rows.size(); ++r) {
@@ -295,7 +338,7 @@ void ComputePartnerBalances(db::Connection& connection, const QString& table, co
             if (found == positions.constEnd())
                 continue;
             const QString balance =
-                PartnerCreditBalance(connection, table, cell(rows[r], 3), from, to);
+                BalanceText(sums.value(textrules::TrimmedRight(cell(rows[r], 3))));
             rs.moveTo(found.value());
             fieldtext::PutFieldText(rs, info->balanceColumn, balance, nullptr);
             rs.update();

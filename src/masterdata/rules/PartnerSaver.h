@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/BoundStatement.h"
+#include "posting/DocumentKinds.h"
 #include "posting/GridRows.h"
 #include "posting/Months.h"
 #include "posting/Report.h"
@@ -28,8 +29,9 @@ struct CPartnerTable
     bool warehouseFiltered = false; // 员工, 工序: rows of the operator's warehouses only
     QString balanceColumn;          // 应收款 / 应付款; empty without balances
     int balanceGridColumn = 0;
-    QString lineTable;      // the credit lines the balance sums
-    QString lineNameColumn; // the partner's name in those lines
+    QString lineTable;                      // the credit lines the balance sums
+    QString lineNameColumn;                 // the partner's name in those lines
+    CDocKind documentKind = CDocKind::Sale; // the documents those lines belong to
 };
 
 // Null for a table that is none of the four.
@@ -63,11 +65,12 @@ bool DeletePartnerRecord(db::Connection& connection, const QString& table, const
 void RenameCategoryInRows(GridRows& rows, int categoryColumn, const QString& oldPath,
                           const QString& newPath);
 
-// The sum of 数量 x 单价 of the partner's credit lines dated from .. to (both days included),
-// as "%.2f".
+// What the partner's credit lines dated from .. to (both days included) still count for, as
+// "%.2f": each line 数量 x 单价, but never more than its document still has open after part
+// payments and returns (what settling those lines would take now).
 QString PartnerCreditBalance(db::Connection& connection, const QString& table, const QString& name,
                              const QString& from, const QString& to);
-// Computes every saved row's balance into its record and into the row (one transaction); rows
-// without a key are left alone.
+// Computes every saved row's balance into its record and into the row (one transaction; the
+// lines of all partners are read at once); rows without a key are left alone.
 void ComputePartnerBalances(db::Connection& connection, const QString& table, const QString& from,
                             const QString& to, GridRows& rows, const ProgressFn& progress = {});

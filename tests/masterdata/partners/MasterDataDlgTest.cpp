@@ -201,6 +201,22 @@ TEST_F(MasterDataDlgTest, SupplierBalancesAndMonths)
     EXPECT_EQ(MessageBox::shownTexts().last(), u"请输入截止日期！"_s);
 }
 
+// Between a part payment and 结帐 a customer owes only what its sale still has open.
+TEST_F(MasterDataDlgTest, CustomerBalanceLeavesOutWhatWasPaidInPart)
+{
+    db().execute(u"INSERT INTO 客户 (客户类别, 客户名) VALUES ('零售', '王家')"_s);
+    db().execute(u"INSERT INTO 销货单 (客户名, 销货日期, 应收金额, 已收金额) VALUES "
+                 u"('王家', #2024-11-5#, 1000, 400)"_s);
+    db().execute(u"INSERT INTO 销货明细 (销货单编码, 客户名, 日期, 数量, 单价, 结帐情况) "
+                 u"SELECT 销货单编码, '王家', #2024-11-5#, 10, 100, '赊帐' FROM 销货单"_s);
+    CMasterDataDlg dlg;
+    dlg.m_strTable = u"客户"_s;
+    dlg.initDialog();
+    PressButton(&dlg, u"balanceButton"_s);
+    EXPECT_EQ(dlg.m_grid.GetItemText(1, 17), u"600.00"_s);
+    EXPECT_EQ(column(u"SELECT * FROM 客户"_s, u"应收款"_s), QStringList{u"600"_s});
+}
+
 TEST_F(MasterDataDlgTest, QueryIsReadOnlyAndDeleteIsAtOnce)
 {
     db().execute(u"INSERT INTO 客户 (客户名) VALUES ('王家')"_s);

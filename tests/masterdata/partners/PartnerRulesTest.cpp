@@ -1,4 +1,5 @@
 #include "PartnerFixture.h"
+#include "TestRows.h"
 #include "core/UserRights.h"
 #include "platform/ui/MessageBox.h"
 
@@ -207,6 +208,104 @@ TEST_P(PartnerRules, CustomerBalanceAndTheNonZeroFilter)
     EXPECT_EQ(rows[1][17], u"8.00"_s);
     const db::BoundStatement base = baseQuery(u"客户"_s, RIGHTS_ADMIN, false);
     EXPECT_EQ(column(PartnerNonZeroQuery(base, u"客户"_s), u"客户名"_s), QStringList{u"李家"_s});
+}
+
+// A partner owes what its documents still have open: a line on credit counts 数量 × 单价, but never
+// more than its document's due less what was paid on it (part payments, returns), lines of one
+// document sharing that open balance; lines dated outside the range and lines paid in cash never
+// count.
+TEST_P(PartnerRules, BalanceCountsWhatTheDocumentsStillHaveOpen)
+{
+    struct Line
+    {
+        double quantity;
+        double price;
+        QString date = u"2024-3-5"_s;
+        QString settled = u"赊帐"_s;
+    };
+    struct Document
+    {
+        double due;
+        double paid;
+        QVector<Line> lines;
+    };
+    struct Case
+    {
+        const char* name;
+        QString table;
+        QVector<Document> documents;
+        QString balance;
+    };
+    const Case cases[] = {
+        {"sale of 1000, 400 paid in part", u"客户"_s, {{1000, 400, {{1, 1000}}}}, u"600.00"_s},
+        {"bill of 660, 200 paid in part",
+         u"供应商"_s,
+         {{660, 200, {{1, 300}, {1, 360}}}},
+         u"460.00"_s},
+        {"2 of 10 tables taken back, 300 paid", u"客户"_s, {{800, 300, {{8, 100}}}}, u"500.00"_s},
+        {"paid in full, lines still on credit", u"客户"_s, {{500, 500, {{1, 500}}}}, u"0.00"_s},
+        {"settled: its line paid in cash",
+         u"供应商"_s,
+         {{500, 500, {{1, 500, u"2024-3-5"_s, u"现金"_s}}}},
+         u"0.00"_s},
+        {"paid beyond its due", u"客户"_s, {{1000, 1400, {{1, 1000}}}}, u"0.00"_s},
+        {"a line outside the range",
+         u"供应商"_s,
+         {{1000, 0, {{1, 600}, {1, 400, u"2024-4-1"_s}}}},
+         u"600.00"_s},
+        {"the open part less than the line in the range",
+         u"客户"_s,
+         {{1000, 700, {{1, 600}, {1, 400, u"2024-2-29"_s}}}},
+         u"300.00"_s},
+        {"two documents", u"客户"_s, {{1000, 400, {{1, 1000}}}, {200, 0, {{2, 100}}}}, u"800.00"_s},
+    };
+    // Every partner of a list is computed at once.
+    QHash<QString, GridRows> rows;
+    QStringList names;
+    for (const Case& c : cases) {
+        const QString name = u"户%1"_s.arg(names.size());
+        names.append(name);
+        const bool customer = c.table == u"客户"_s;
+        const QString header = customer ? u"销货单"_s : u"进货单"_s;
+        const QString key = customer ? u"销货单编码"_s : u"进货单编码"_s;
+        const QString partner = customer ? u"客户名"_s : u"供应商"_s;
+        for (const Document& d : c.documents) {
+            const qint64 document = addRow(db(), header, key,
+                                           {{partner, name},
+                                            {customer ? u"应收金额"_s : u"应付金额"_s, d.due},
+                                            {customer ? u"已收金额"_s : u"已付金额"_s, d.paid}});
+            for (const Line& l : d.lines)
+                addRow(db(), customer ? u"销货明细"_s : u"进货明细"_s,
+                       {{key, document},
+                        {partner, name},
+                        {u"日期"_s, db::dateValue(l.date)},
+                        {u"数量"_s, l.quantity},
+                        {u"单价"_s, l.price},
+                        {u"结帐情况"_s, l.settled}});
+        }
+        const QStringList row = customer ? gridRow(fields(c.table), {}, {{2, u"零售"_s}, {3, name}})
+                                         : supplierRows(name).first();
+        rows[c.table].append(row);
+    }
+    for (auto it = rows.begin(); it != rows.end(); ++it) {
+        ASSERT_TRUE(savePartners(it.key(), it.value()));
+        ComputePartnerBalances(db(), it.key(), u"2024-3-1"_s, u"2024-3-31"_s, it.value());
+    }
+    QHash<QString, int> next;
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const CPartnerTable* info = FindPartnerTable(c.table);
+        const QStringList& row = rows[c.table][next[c.table]++];
+        EXPECT_EQ(row[info->balanceGridColumn], c.balance);
+        const QString nameColumn = c.table == u"客户"_s ? u"客户名"_s : u"供应商"_s;
+        EXPECT_DOUBLE_EQ(scalar(u"SELECT %1 FROM %2 WHERE %3=%4"_s.arg(
+                                    info->balanceColumn, c.table, nameColumn, db::quote(names[i])))
+                             .toDouble(),
+                         c.balance.toDouble());
+        EXPECT_EQ(PartnerCreditBalance(db(), c.table, names[i], u"2024-3-1"_s, u"2024-3-31"_s),
+                  c.balance);
+    }
 }
 
 TEST(PartnerMonths, StepsAcrossMonthsAndYears)
