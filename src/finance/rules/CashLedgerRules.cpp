@@ -184,14 +184,9 @@ CReport CCashLedgerPostings::AddEntry(const CIncomeExpenseEntry& entry)
         }
     }
     const QString dateText = entry.strDate.trimmed();
-    const fieldtext::CFieldRefusal dateCheck =
-        fieldtext::CheckFieldText(db::FieldInfo{u"日期"_s, db::FieldType::Date}, dateText);
     const std::optional<QDateTime> date = db::parseDateTimeText(dateText);
-    if (!dateCheck.IsEmpty() || !date) {
-        const QStringList texts =
-            dateCheck.IsEmpty() ? QStringList{dateRefusal(dateText)} : dateCheck.messages;
-        for (const QString& text : texts)
-            report.Refuse(text, CReport::Style::Application);
+    if (!fieldtext::IsCalendarDate(dateText) || !date) {
+        report.Refuse(dateRefusal(dateText), CReport::Style::Application);
         return report;
     }
     const CLedgerPosting posting = EntryPosting(entry, *amount, *expense, *date);

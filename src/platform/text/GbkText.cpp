@@ -260,13 +260,17 @@ QByteArray firstLineBytes(const QByteArray& all)
 
 constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
 
+// Stateless: a sequence cut off at the end is an error here, never held back for more bytes.
+constexpr auto kWholeUtf8 = QStringConverter::Flag::Stateless;
+
+// Valid UTF-8 from its first byte to its last, the mark included; a text of ASCII alone reads
+// the same either way and stays GBK.
 bool isUtf8Text(const QByteArray& bytes)
 {
-    if (bytes.startsWith(kUtf8Mark))
-        return true;
-    if (std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x80; }))
+    if (!bytes.startsWith(kUtf8Mark) &&
+        std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x80; }))
         return false;
-    QStringDecoder utf8(QStringConverter::Utf8);
+    QStringDecoder utf8(QStringConverter::Utf8, kWholeUtf8);
     [[maybe_unused]] const QString decoded = utf8.decode(bytes);
     return !utf8.hasError();
 }
@@ -276,7 +280,7 @@ QString decoded(const QByteArray& bytes, bool utf8)
     if (!utf8)
         return fromGbk(bytes);
     // The decoder drops the mark at the start.
-    QStringDecoder decoder(QStringConverter::Utf8);
+    QStringDecoder decoder(QStringConverter::Utf8, kWholeUtf8);
     return decoder.decode(bytes);
 }
 

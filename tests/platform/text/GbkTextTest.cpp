@@ -266,4 +266,15 @@ TEST(GbkText, UserWrittenTextIsReadInTheEncodingItWasWrittenIn)
     bool ok = true;
     EXPECT_EQ(text::readFirstLineGbkOrUtf8(folder.file(u"none.Sql"_s), &ok), QString());
     EXPECT_FALSE(ok);
+
+    // A file whose last character is cut off is no UTF-8, mark or not: its lines read as GBK,
+    // and no line keeps the end of the line before its cut bytes.
+    for (const QByteArray& mark : {QByteArray(), QByteArray("\xEF\xBB\xBF")}) {
+        putBytes(path, mark + "a\r\n\xE2\x80");
+        for (const QString& line : text::readLines(path))
+            EXPECT_FALSE(line.endsWith(u'\r') || line.endsWith(u'\n'));
+        putBytes(path, mark + "\r\xE2");
+        EXPECT_EQ(text::readLines(path).size(), 1);
+        EXPECT_FALSE(text::readFirstLine(path).endsWith(u'\r'));
+    }
 }
