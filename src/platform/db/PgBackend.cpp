@@ -426,7 +426,8 @@ void PgBackend::prepareSession()
             "%1; SET idle_in_transaction_session_timeout TO %1"_s.arg(m_statementTimeout);
         if (PQserverVersion(m_conn) >= 140000)
             settings += u"; SET client_connection_check_interval TO %1"_s.arg(kConnectionCheck);
-        run(settings);
+        // Plans whose every node keeps to work_mem or spills to temporary files.
+        run(settings + u"; "_s + PgReaderCalls::plannerSettings());
     }
     // now() and Date() give the workstation's local time, as the file database did.
     const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
@@ -659,8 +660,9 @@ void PgBackend::run(const QString& sql)
     requireOpen();
     ResultPtr r(PQexec(m_conn, sql.toUtf8().constData()));
     const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    // The program's own commands are no statement the user wrote: told without them.
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-        fail(r.get(), sql);
+        fail(r.get(), QString());
 }
 
 PgBackend::ResultPtr PgBackend::runQuery(const QString& sql, const QVariantList& params)
