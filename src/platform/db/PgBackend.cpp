@@ -1266,8 +1266,9 @@ void PgBackend::screen(const QString& sql, const QVariantList& params)
     if (PQntuples(plan.get()) < 1)
         refuse(u"EXPLAIN"_s);
     const QString refusal = m_calls->refusalIn(QByteArray(PQgetvalue(plan.get(), 0, 0)));
+    // Told with the statement as the operator wrote it (the caller's).
     if (!refusal.isEmpty())
-        throw DbError(refusal + u"\n语句："_s + sql);
+        throw DbError(refusal, QString(), sql);
 }
 
 bool PgBackend::judgeTree(const QString& sql, ResultPtr& syntaxError)
