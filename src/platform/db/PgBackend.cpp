@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTimeZone>
 #include <QVarLengthArray>
 #include <algorithm>
@@ -1293,7 +1294,14 @@ bool PgBackend::judgeTree(const QString& sql, ResultPtr& syntaxError)
     if (found.kind != PgReaderCalls::TreeFinding::Kind::None)
         throw DbError(treeRefusal(found), QString(), sql);
     // The server holds whatever a row computes until the row is done: bounded before it runs.
-    if (m_calls->rowBytesInTree(*tree) > PgReaderCalls::kRowBytes)
+    // A text column as long as the program declared it: "CHAR(10)" holds 10 characters of at
+    // most four bytes; a memo as a whole value.
+    const PgReaderCalls::ColumnBytes columnBytes = [this](quint32 table, int column) -> qint64 {
+        static const QRegularExpression size(u"^[A-Z]+\\((\\d+)\\)$"_s);
+        const QRegularExpressionMatch m = size.match(declaredTypesOf(table).value(column));
+        return m.hasMatch() ? m.captured(1).toLongLong() * 4 : 0;
+    };
+    if (m_calls->rowBytesInTree(*tree, columnBytes) > PgReaderCalls::kRowBytes)
         throw DbError(PgReaderCalls::rowRefusal(), QString(), sql);
     return true;
 }

@@ -1331,7 +1331,10 @@ constexpr qint64 kSmall = 16;
 class RowMeasure
 {
 public:
-    explicit RowMeasure(const PgIdentities& ids) : m_ids(ids) {}
+    RowMeasure(const PgIdentities& ids, const PgReaderCalls::ColumnBytes& columnBytes)
+        : m_ids(ids), m_columnBytes(columnBytes)
+    {
+    }
 
     qint64 total = 0;
 
@@ -1355,11 +1358,22 @@ public:
                 return kSmall;
             const qint64 typmod = v.field("vartypmod") ? v.field("vartypmod")->number() : -1;
             // varchar(n), char(n): n characters of at most four bytes
-            return typmod > 4 ? std::min(kValueBytes, (typmod - 4) * 4) : kValueBytes;
+            if (typmod > 4)
+                return std::min(kValueBytes, (typmod - 4) * 4);
+            // a column of a table, as long as the program declared it
+            const qint64 declared = tableColumnBytes(v);
+            return declared > 0 ? std::min(kValueBytes, declared) : kValueBytes;
+        }
+        // A value relabelled as another type, or given a collation, is the same value.
+        if (v.isNode("RELABELTYPE") || v.isNode("COLLATEEXPR")) {
+            const PgTreeValue* arg = v.field("arg");
+            return arg ? size(*arg) : 0;
         }
         if (v.isNode("QUERY")) {
+            m_rangeTables.push_back(v.field("rtable"));
             for (const PgTreeField& f : v.fields)
                 size(f.value);
+            m_rangeTables.pop_back();
             return 0;
         }
         // What the node is given: its arguments, or whatever it holds.
@@ -1422,6 +1436,34 @@ private:
         }
     }
 
+    // The declared bytes of the table's column a Var reads (through the range tables of the
+    // queries it lies in); 0 when it reads no table's column or the size is not known.
+    qint64 tableColumnBytes(const PgTreeValue& var) const
+    {
+        if (!m_columnBytes || !var.field("varno") || !var.field("varattno"))
+            return 0;
+        const qint64 up = var.field("varlevelsup") ? var.field("varlevelsup")->number() : 0;
+        if (up < 0 || up >= qint64(m_rangeTables.size()))
+            return 0;
+        const PgTreeValue* rtable = m_rangeTables[m_rangeTables.size() - 1 - size_t(up)];
+        if (!rtable || rtable->kind != PgTreeValue::Kind::List)
+            return 0;
+        const qint64 varno = var.field("varno")->number();
+        std::vector<const PgTreeValue*> entries;
+        for (const PgTreeValue& item : rtable->items) {
+            if (item.kind == PgTreeValue::Kind::Node)
+                entries.push_back(&item);
+        }
+        if (varno < 1 || varno > qint64(entries.size()))
+            return 0;
+        const PgTreeValue& entry = *entries[size_t(varno - 1)];
+        const PgTreeValue* kind = entry.field("rtekind");
+        const PgTreeValue* relid = entry.field("relid");
+        if (!kind || kind->number() != 0 || !relid || relid->number() <= 0)
+            return 0;
+        return m_columnBytes(quint32(relid->number()), int(var.field("varattno")->number()));
+    }
+
     bool text(const PgTreeValue& n, const char* field) const
     {
         const PgTreeValue* t = n.field(field);
@@ -1438,15 +1480,17 @@ private:
     }
 
     const PgIdentities& m_ids;
+    const PgReaderCalls::ColumnBytes& m_columnBytes;
+    std::vector<const PgTreeValue*> m_rangeTables; // of the queries being measured, innermost last
 };
 
 } // namespace
 
-qint64 PgReaderCalls::rowBytesInTree(const PgTreeValue& tree) const
+qint64 PgReaderCalls::rowBytesInTree(const PgTreeValue& tree, const ColumnBytes& columnBytes) const
 {
     if (!m_identities)
         return 0;
-    RowMeasure measure(*m_identities);
+    RowMeasure measure(*m_identities, columnBytes);
     measure.size(tree);
     return measure.total;
 }

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace db {
@@ -144,13 +145,17 @@ public:
     // computes is held until the row is done, each as long as its arguments together (a
     // column's as its declared size, or a whole value's), a text made from a count as long as
     // the count says (a whole value's when the statement does not write it).
-    qint64 rowBytesInTree(const PgTreeValue& tree) const;
+    // columnBytes: the most bytes a value of a table's column holds (by the table's number and
+    // the column's), 0 when not known: a column of a text type without a length, as the
+    // program's are, is then as long as its declared size, else as a whole value.
+    using ColumnBytes = std::function<qint64(quint32 table, int column)>;
+    qint64 rowBytesInTree(const PgTreeValue& tree, const ColumnBytes& columnBytes = {}) const;
     // The most a row of an operator's statement may make so, and its refusal: the server holds
     // a row's made texts several times over (as computed, in the row it forms, in the message
     // it sends, and in a sort or a plan's constants), and the workstation the row as read and
     // its texts, so that a statement's memory stays within a small multiple of the result's
     // bound on both sides; the old engine's rows were far smaller still.
-    static constexpr qint64 kRowBytes = qint64(64) * 1024 * 1024;
+    static constexpr qint64 kRowBytes = qint64(128) * 1024 * 1024;
     static QString rowRefusal();
     // The relations the tree reads (by the server's numbers), in the order it names them.
     static QList<quint32> relationsInTree(const PgTreeValue& tree);

@@ -162,9 +162,9 @@ TEST_P(ServerPlanBoundsTest, WhatThePlanHoldsInsteadSpillsAndEndsAtTheLimit)
               << pace.slowdown() << " times slower than quiet)\n";
 }
 
-// A row's made texts are bounded before it runs: seven of 9 MB read, the server's process and the
-// workstation's within their bounds; an eighth, or 55 folded into an IN list while the statement
-// is planned, are refused at once.
+// A row's made texts are bounded before it runs: fourteen of 9 MB read, the server's process and
+// the workstation's within their bounds; a fifteenth, or 55 folded into an IN list while the
+// statement is planned, are refused at once.
 TEST_P(ServerPlanBoundsTest, ARowsTextsStayWithinTheBoundOfBothProcesses)
 {
     if (!ready() || !server())
@@ -178,23 +178,23 @@ TEST_P(ServerPlanBoundsTest, ARowsTextsStayWithinTheBoundOfBothProcesses)
     };
     {
         ResourceWatch watch;
-        db::Recordset rows(*m_reader, columns(7));
-        EXPECT_EQ(rows.value(6).toString().size(), 9000001);
+        db::Recordset rows(*m_reader, columns(14));
+        EXPECT_EQ(rows.value(13).toString().size(), 9000001);
         const ResourceWatch::Figures used = watch.stop();
         EXPECT_LT(used.serverPeak, kServerBytes) << used.serverPeak;
         EXPECT_LT(used.processPeak, kWorkstationBytes) << used.processPeak;
-        RecordProperty("seven_texts_server_bytes",
+        RecordProperty("fourteen_texts_server_bytes",
                        QString::number(used.serverPeak).toStdString());
-        RecordProperty("seven_texts_workstation_bytes",
+        RecordProperty("fourteen_texts_workstation_bytes",
                        QString::number(used.processPeak).toStdString());
-        std::cout << "  a row of 63 MB of texts: server process " << used.serverPeak / kMb
+        std::cout << "  a row of 126 MB of texts: server process " << used.serverPeak / kMb
                   << " MB, workstation " << used.processPeak / kMb << " MB\n";
     }
     QStringList spaces;
     for (int i = 0; i < 55; ++i)
         spaces << u"Space(9000000)"_s;
     for (const QString& sql :
-         {columns(8),
+         {columns(15),
           u"SELECT 产品编码 FROM 产品 WHERE 产品名称 IN ("_s + spaces.join(u", "_s) + u')'}) {
         ResourceWatch watch;
         const QString error = readerError(sql);
