@@ -206,7 +206,8 @@ int SqliteBackend::onBusy(void* backend, int count)
         return 0;
     // Short steps: 取消 ends the wait within a moment, and the lock is taken soon after it is let
     // go.
-    const int step = int(std::min<qint64>(count < 10 ? count + 1 : 10, kLockWaitMilliseconds - waited));
+    const int step =
+        int(std::min<qint64>(count < 10 ? count + 1 : 10, kLockWaitMilliseconds - waited));
     sqlite3_sleep(std::max(1, step));
     return 1;
 }

@@ -20,7 +20,7 @@ namespace {
 constexpr qint64 kMb = 1024 * 1024;
 // The server's process of one operator's statement, and the workstation's, at most.
 constexpr qint64 kServerBytes = 1024 * kMb;
-constexpr qint64 kWorkstationBytes = 768 * kMb; // one and a half times the result's bound
+constexpr qint64 kWorkstationBytes = 768 * kMb;      // one and a half times the result's bound
 constexpr qint64 kServerTemporaryBytes = 1100 * kMb; // the role's temp_file_limit is 1 GB
 
 class ServerPlanBoundsTest : public DbTest
@@ -56,8 +56,10 @@ using MemoryNode = db::PgReaderCalls::MemoryNode;
 // temporary files stayed empty: now refused at once, told in the operator's words.
 TEST_P(ServerPlanBoundsTest, NodesThatHoldTheirInputInMemoryAreRefusedBeforeTheyRun)
 {
-    if (!ready() || !server())
+    if (!ready())
         return;
+    if (!server())
+        GTEST_SKIP() << "the server's plans";
     const MachinePace pace;
     const struct
     {
@@ -130,8 +132,8 @@ TEST_P(ServerPlanBoundsTest, WhatThePlanHoldsInsteadSpillsAndEndsAtTheLimit)
         u"'x') & d.产品编码 AS v, 1 AS k FROM 产品 AS d, 产品 AS e) AS s WHERE a.产品编码 * 0 + "
         u"1 = s.k"_s,
         u"SELECT 产品编码 FROM 产品 WHERE 产品名称 IN (SELECT "_s + big + cross + u")"_s,
-        u"SELECT 产品编码 FROM 产品 WHERE EXISTS (SELECT * "_s + cross +
-            u" WHERE "_s + big + u" = 产品.产品名称)"_s,
+        u"SELECT 产品编码 FROM 产品 WHERE EXISTS (SELECT * "_s + cross + u" WHERE "_s + big +
+            u" = 产品.产品名称)"_s,
     };
     qint64 mostServer = 0, mostTemporary = 0, mostPast = 0, mostWorkstation = 0;
     for (const QString& sql : statements) {
@@ -158,8 +160,8 @@ TEST_P(ServerPlanBoundsTest, WhatThePlanHoldsInsteadSpillsAndEndsAtTheLimit)
     RecordProperty("past_limit_ms", QString::number(mostPast).toStdString());
     std::cout << "  spilled: server process at most " << mostServer / kMb << " MB, temporary "
               << mostTemporary / kMb << " MB, workstation " << mostWorkstation / kMb
-              << " MB, at most " << mostPast << " ms past the limit (machine "
-              << pace.slowdown() << " times slower than quiet)\n";
+              << " MB, at most " << mostPast << " ms past the limit (machine " << pace.slowdown()
+              << " times slower than quiet)\n";
 }
 
 // A row's made texts are bounded before it runs: fourteen of 9 MB read, the server's process and
@@ -167,8 +169,10 @@ TEST_P(ServerPlanBoundsTest, WhatThePlanHoldsInsteadSpillsAndEndsAtTheLimit)
 // statement is planned, are refused at once.
 TEST_P(ServerPlanBoundsTest, ARowsTextsStayWithinTheBoundOfBothProcesses)
 {
-    if (!ready() || !server())
+    if (!ready())
         return;
+    if (!server())
+        GTEST_SKIP() << "the server's plans";
     const MachinePace pace;
     auto columns = [](int n) {
         QStringList items;
@@ -193,9 +197,8 @@ TEST_P(ServerPlanBoundsTest, ARowsTextsStayWithinTheBoundOfBothProcesses)
     QStringList spaces;
     for (int i = 0; i < 55; ++i)
         spaces << u"Space(9000000)"_s;
-    for (const QString& sql :
-         {columns(15),
-          u"SELECT 产品编码 FROM 产品 WHERE 产品名称 IN ("_s + spaces.join(u", "_s) + u')'}) {
+    for (const QString& sql : {columns(15), u"SELECT 产品编码 FROM 产品 WHERE 产品名称 IN ("_s +
+                                                spaces.join(u", "_s) + u')'}) {
         ResourceWatch watch;
         const QString error = readerError(sql);
         const ResourceWatch::Figures used = watch.stop();
