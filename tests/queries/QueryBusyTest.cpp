@@ -1,3 +1,4 @@
+#include "MachinePace.h"
 #include "PgTestServer.h"
 #include "PressButton.h"
 #include "ScopedEnv.h"
@@ -412,6 +413,80 @@ TEST_P(QueryBusyTest, CancelDuringSaveOrDeleteWritesNothing)
     EXPECT_TRUE(MessageBox::shown().isEmpty()) << MessageBox::shownTexts().join(u'|').toStdString();
     EXPECT_EQ(countOf(u"x甲"_s), u"5"_s);
     EXPECT_EQ(countOf(u"丙"_s), u"2"_s);
+}
+
+// 存盘 and 删除 that wait for another workstation holding the rows (on the local file, the whole
+// file: its write lock) end within a moment of 取消, long before the wait's own limit, with the
+// cancelled message and not the busy one: nothing is written, and once the other workstation
+// lets go the same 存盘 writes.
+TEST_P(QueryBusyTest, CancelWhileAnotherWorkstationHoldsTheRowsEndsTheWait)
+{
+    g_nUserRights = RIGHTS_ADMIN;
+    CMyQueryDlg dlg;
+    dlg.initDialog();
+    ASSERT_EQ(dlg.m_nRowCount, 4);
+    const int name = columnOf(dlg, u"物品名称"_s);
+    const int number = columnOf(dlg, u"数量"_s);
+    auto other = m_shop->open();
+    auto hold = std::make_unique<db::Transaction>(*other);
+    other->backend().lockRowsForWrites(u"固定资产"_s, u"物品名称"_s, {u"x乙"_s, u"丙"_s});
+    const MachinePace pace;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 pressedAt = -1;
+    BusyRun::setClock(QuarterSecondPerLook());
+    BusyRun::setShowHandler([&](const BusyRun::Shown& shown) {
+        if (shown.seconds >= 1 && pressedAt < 0) {
+            pressedAt = clock.elapsed();
+            BusyRun::pressCancel();
+        }
+    });
+    const struct
+    {
+        const char* name;
+        std::function<void()> press;
+        QString message;
+    } cases[] = {
+        {"存盘",
+         [&] {
+             dlg.m_grid.SetItemText(3, number, u"8"_s);
+             PressButton(&dlg, u"okButton"_s);
+         },
+         CMyQueryDlg::SaveCancelledMessage()},
+        {"删除",
+         [&] {
+             dlg.m_grid.SetFocusCell(2, name);
+             PressButton(&dlg, u"deleteButton"_s);
+         },
+         CMyQueryDlg::DeleteCancelledMessage()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageBox::clear();
+        pressedAt = -1;
+        clock.restart();
+        c.press();
+        const qint64 afterCancel = clock.elapsed() - pressedAt;
+        ASSERT_GE(pressedAt, 0) << "no box showed";
+        // Ended by 取消: the wait's own end would tell the other workstation's hold.
+        EXPECT_EQ(MessageBox::shownTexts(), QStringList{c.message});
+        // gross: the wait would last its five seconds
+        EXPECT_LT(afterCancel, pace.bound(300)) << afterCancel;
+        RecordProperty(std::string(c.name == std::string("存盘") ? "save" : "delete") +
+                           "_ms_after_cancel",
+                       int(afterCancel));
+    }
+    EXPECT_EQ(countOf(u"丙"_s), u"1"_s);
+    EXPECT_EQ(countOf(u"x乙"_s), u"1"_s);
+    EXPECT_EQ(dlg.m_nRowCount, 4);
+
+    // Let go, the same 存盘 writes.
+    hold.reset();
+    BusyRun::clear();
+    MessageBox::clear();
+    PressButton(&dlg, u"okButton"_s);
+    EXPECT_TRUE(MessageBox::shown().isEmpty()) << MessageBox::shownTexts().join(u'|').toStdString();
+    EXPECT_EQ(countOf(u"丙"_s), u"8"_s);
 }
 
 // A 取消 that reaches the work after it has ended changes nothing of it: the operator is told what

@@ -1,3 +1,4 @@
+#include "MachinePace.h"
 #include "FakeXdgOpen.h"
 #include "PgTestServer.h"
 #include "PressButton.h"
@@ -627,7 +628,8 @@ TEST_P(QueryDlgTest, OperatorsRowsReachedAfterTheLimitAreLetGo)
         still.start();
         QThread::msleep(1800);
         // The server ends the session by itself, however late a busy machine lets it.
-        while (server && sessions != 0 && !still.hasExpired(10 * 1000)) {
+        const qint64 gone = MachinePace().bound(1000);
+        while (server && sessions != 0 && !still.hasExpired(gone)) {
             sessions = db::QueryWholeNumber(
                 db().backend(),
                 u"SELECT COUNT(*) FROM pg_stat_activity WHERE application_name = ? AND "

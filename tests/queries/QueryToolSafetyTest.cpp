@@ -1,3 +1,4 @@
+#include "MachinePace.h"
 #include "PostingFixture.h"
 #include "ScopedReaderLimit.h"
 #include "SetConfigSpellings.h"
@@ -439,7 +440,8 @@ TEST_P(QueryToolSafetyTest, AnOperatorsEndlessStatementEndsAtTheLimit)
             QElapsedTimer clock;
             clock.start();
             expectTimedOut(RunAndWalk(m_clerk, crossJoin, portionRows));
-            EXPECT_LT(clock.elapsed(), 10000); // gross: over 30 times the limit
+            // ten times the quiet figure, as many times longer as the machine is slower now
+            EXPECT_LT(clock.elapsed(), MachinePace().bound(1000));
         }
         db::SetReaderTimeSpentBeforeStart(0);
         for (const int portionRows : {100, 0}) {
@@ -801,7 +803,8 @@ TEST_P(QueryToolServerTest, AKilledWorkstationsStatementEndsOnTheServer)
     kill(workstation, SIGKILL);
     waitpid(workstation, nullptr, 0);
     // Gone well before the minute the second portion would nap.
-    while (ReaderSessionsOf(conn(), application) != 0 && !clock.hasExpired(10 * 2000))
+    const qint64 gone = MachinePace().bound(2000);
+    while (ReaderSessionsOf(conn(), application) != 0 && !clock.hasExpired(gone))
         QThread::msleep(50);
     EXPECT_EQ(ReaderSessionsOf(conn(), application), 0);
 }

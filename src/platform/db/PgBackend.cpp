@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTimeZone>
 #include <QVarLengthArray>
 #include <algorithm>
@@ -438,7 +439,8 @@ void PgBackend::prepareSession()
             "%1; SET idle_in_transaction_session_timeout TO %1"_s.arg(m_statementTimeout);
         if (PQserverVersion(m_conn) >= 140000)
             settings += u"; SET client_connection_check_interval TO %1"_s.arg(kConnectionCheck);
-        run(settings);
+        // Plans whose every node keeps to work_mem or spills to temporary files.
+        run(settings + u"; "_s + PgReaderCalls::plannerSettings());
     }
     // now() and Date() give the workstation's local time, as the file database did.
     const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
@@ -671,8 +673,9 @@ void PgBackend::run(const QString& sql)
     requireOpen();
     ResultPtr r(PQexec(m_conn, sql.toUtf8().constData()));
     const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    // The program's own commands are no statement the user wrote: told without them.
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-        fail(r.get(), sql);
+        fail(r.get(), QString());
 }
 
 PgBackend::ResultPtr PgBackend::runQuery(const QString& sql, const QVariantList& params)
@@ -1276,8 +1279,9 @@ void PgBackend::screen(const QString& sql, const QVariantList& params)
     if (PQntuples(plan.get()) < 1)
         refuse(u"EXPLAIN"_s);
     const QString refusal = m_calls->refusalIn(QByteArray(PQgetvalue(plan.get(), 0, 0)));
+    // Told with the statement as the operator wrote it (the caller's).
     if (!refusal.isEmpty())
-        throw DbError(refusal + u"\n语句："_s + sql);
+        throw DbError(refusal, QString(), sql);
 }
 
 bool PgBackend::judgeTree(const QString& sql, ResultPtr& syntaxError)
@@ -1302,7 +1306,14 @@ bool PgBackend::judgeTree(const QString& sql, ResultPtr& syntaxError)
     if (found.kind != PgReaderCalls::TreeFinding::Kind::None)
         throw DbError(treeRefusal(found), QString(), sql);
     // The server holds whatever a row computes until the row is done: bounded before it runs.
-    if (m_calls->rowBytesInTree(*tree) > PgReaderCalls::kRowBytes)
+    // A text column as long as the program declared it: "CHAR(10)" holds 10 characters of at
+    // most four bytes; a memo as a whole value.
+    const PgReaderCalls::ColumnBytes columnBytes = [this](quint32 table, int column) -> qint64 {
+        static const QRegularExpression size(u"^[A-Z]+\\((\\d+)\\)$"_s);
+        const QRegularExpressionMatch m = size.match(declaredTypesOf(table).value(column));
+        return m.hasMatch() ? m.captured(1).toLongLong() * 4 : 0;
+    };
+    if (m_calls->rowBytesInTree(*tree, columnBytes) > PgReaderCalls::kRowBytes)
         throw DbError(PgReaderCalls::rowRefusal(), QString(), sql);
     return true;
 }

@@ -771,7 +771,163 @@ struct PgReaderCalls::Finding
 {
     QString function; // a function an operator may not call
     QString refusal;  // the refusal's text, of whatever was found first
+    // The plan's subqueries by name ("SubPlan 2"), to judge the hashed ones by what they give.
+    QHash<QString, QJsonObject> subplans;
 };
+
+namespace {
+
+// Every subquery of a plan by its name.
+void collectSubplans(const QJsonValue& value, QHash<QString, QJsonObject>& subplans)
+{
+    if (value.isArray()) {
+        for (const QJsonValue& item : value.toArray())
+            collectSubplans(item, subplans);
+    } else if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        const QString name = object.value(u"Subplan Name"_s).toString();
+        if (!name.isEmpty())
+            subplans.insert(name, object);
+        for (auto it = object.begin(); it != object.end(); ++it)
+            collectSubplans(it.value(), subplans);
+    }
+}
+
+// The aliases of the tables a plan's node and those below it scan.
+void collectTableAliases(const QJsonValue& value, QSet<QString>& aliases)
+{
+    if (value.isArray()) {
+        for (const QJsonValue& item : value.toArray())
+            collectTableAliases(item, aliases);
+    } else if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        if (object.contains(u"Relation Name"_s))
+            aliases.insert(object.value(u"Alias"_s).toString());
+        for (auto it = object.begin(); it != object.end(); ++it)
+            collectTableAliases(it.value(), aliases);
+    }
+}
+
+// A name as a plan writes it: plain, or in double quotes (doubled inside).
+bool takeName(const QString& text, int& i, QString* name)
+{
+    name->clear();
+    if (i < text.size() && text.at(i) == u'"') {
+        for (++i; i < text.size(); ++i) {
+            if (text.at(i) == u'"') {
+                if (i + 1 < text.size() && text.at(i + 1) == u'"') {
+                    name->append(u'"');
+                    ++i;
+                    continue;
+                }
+                ++i;
+                return !name->isEmpty();
+            }
+            name->append(text.at(i));
+        }
+        return false;
+    }
+    while (i < text.size() && (text.at(i).isLetterOrNumber() || text.at(i) == u'_' ||
+                               text.at(i) == u'$')) {
+        name->append(text.at(i));
+        ++i;
+    }
+    return !name->isEmpty();
+}
+
+// Whether a value a plan's node gives, as its "Output" writes it, is a column of one of the
+// tables (by alias), or a constant, either perhaps converted: "a.\"产品名称\"",
+// "(a.\"库存数\")::text", "'x'::text".
+bool isColumnOrConstant(QString text, const QSet<QString>& tables)
+{
+    text = text.trimmed();
+    // Conversions, as "::name", "::schema.name" or "::character varying(50)", from the end.
+    for (;;) {
+        const int cast = text.lastIndexOf(u"::"_s);
+        if (cast < 0)
+            break;
+        const QString type = text.mid(cast + 2);
+        if (type.contains(u'\'') || (type.contains(u'(') && !type.endsWith(u')')))
+            break;
+        bool typeOnly = true;
+        for (QChar c : type)
+            typeOnly = typeOnly && (c.isLetterOrNumber() || c == u'_' || c == u' ' ||
+                                    c == u'.' || c == u'"' || c == u'(' || c == u')' ||
+                                    c == u',' || c == u'[' || c == u']');
+        if (!typeOnly)
+            break;
+        text = text.left(cast).trimmed();
+        while (text.startsWith(u'(') && text.endsWith(u')'))
+            text = text.mid(1, text.size() - 2).trimmed();
+    }
+    if (text.startsWith(u'\'')) {
+        // One text constant, its quotes doubled inside.
+        for (int i = 1; i < text.size(); ++i) {
+            if (text.at(i) != u'\'')
+                continue;
+            if (i + 1 < text.size() && text.at(i + 1) == u'\'') {
+                ++i;
+                continue;
+            }
+            return i == text.size() - 1;
+        }
+        return false;
+    }
+    bool number = !text.isEmpty();
+    for (QChar c : text)
+        number = number && (c.isDigit() || c == u'.' || c == u'-');
+    if (number || text == u"NULL"_s || text == u"true"_s || text == u"false"_s)
+        return true;
+    int i = 0;
+    QString alias, column;
+    if (!takeName(text, i, &alias) || i >= text.size() || text.at(i) != u'.')
+        return false;
+    ++i;
+    return takeName(text, i, &column) && i == text.size() && tables.contains(alias);
+}
+
+// Whether a hashed subquery gives only columns of the tables it scans, or constants.
+bool hashesStoredValues(const QJsonObject& subplan)
+{
+    QSet<QString> tables;
+    collectTableAliases(subplan, tables);
+    const QJsonArray output = subplan.value(u"Output"_s).toArray();
+    if (output.isEmpty())
+        return false;
+    for (const QJsonValue& value : output) {
+        if (!isColumnOrConstant(value.toString(), tables))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString PgReaderCalls::memoryNodeRefusal(MemoryNode node)
+{
+    switch (node) {
+    case MemoryNode::HashedSubquery:
+        return u"子查询给出的是计算出的值，服务器要把它们全部放在内存中比较，不能执行。"
+               "请让子查询直接给出表的字段。"_s;
+    case MemoryNode::RecursiveUnion:
+        return u"不能执行递归查询（WITH RECURSIVE）。"_s;
+    case MemoryNode::HashedSetOperation:
+        return u"服务器要把 INTERSECT 或 EXCEPT 一边的行全部放在内存中，不能执行。"_s;
+    case MemoryNode::HashJoin:
+        return u"服务器要把连接一边的行全部放在内存中，不能执行。"_s;
+    }
+    return QString();
+}
+
+QString PgReaderCalls::plannerSettings()
+{
+    // A hashed INTERSECT, EXCEPT, UNION, DISTINCT or GROUP BY gives way to a sort, a hash join
+    // to a merge join or a nested loop, each of which spills to temporary files; a cache of a
+    // nested loop's inner rows, and workers of other processes beside the session's, are not
+    // used at all.
+    return u"SET enable_hashagg TO off; SET enable_hashjoin TO off; SET enable_memoize TO off; "
+           "SET max_parallel_workers_per_gather TO 0"_s;
+}
 
 PgReaderCalls::PgReaderCalls(QSet<QString> ownFunctions, QSet<QString> serverFunctions,
                              QString tablesSchema)
@@ -996,6 +1152,18 @@ void PgReaderCalls::check(const QJsonValue& value, const QString& key, Finding* 
         if (nameKeys().contains(key))
             return;
         const QString expression = value.toString();
+        // A subquery hashed in memory, judged by what it gives.
+        for (int at = expression.indexOf(u"hashed SubPlan "_s); at >= 0;
+             at = expression.indexOf(u"hashed SubPlan "_s, at + 1)) {
+            int end = at + 15;
+            while (end < expression.size() && expression.at(end).isDigit())
+                ++end;
+            const auto subplan = found->subplans.constFind(expression.mid(at + 7, end - at - 7));
+            if (subplan == found->subplans.cend() || !hashesStoredValues(subplan.value())) {
+                found->refusal = memoryNodeRefusal(MemoryNode::HashedSubquery);
+                return;
+            }
+        }
         for (const QString& call : callsIn(expression)) {
             if (!allowed(call)) {
                 refuseCall(call);
@@ -1008,6 +1176,19 @@ void PgReaderCalls::check(const QJsonValue& value, const QString& key, Finding* 
             check(item, key, found);
     } else if (value.isObject()) {
         const QJsonObject object = value.toObject();
+        const QString node = object.value(u"Node Type"_s).toString();
+        if (node == u"Recursive Union"_s) {
+            found->refusal = memoryNodeRefusal(MemoryNode::RecursiveUnion);
+            return;
+        }
+        if (node == u"SetOp"_s && object.value(u"Strategy"_s).toString() == u"Hashed"_s) {
+            found->refusal = memoryNodeRefusal(MemoryNode::HashedSetOperation);
+            return;
+        }
+        if (node == u"Hash Join"_s) {
+            found->refusal = memoryNodeRefusal(MemoryNode::HashJoin);
+            return;
+        }
         const QString schema = object.value(u"Schema"_s).toString();
         if (object.contains(u"Function Name"_s)) {
             const QString name = object.value(u"Function Name"_s).toString().toLower();
@@ -1037,6 +1218,8 @@ PgReaderCalls::Finding PgReaderCalls::walk(const QByteArray& planJson) const
         found.refusal = ReaderFunctionRefusal(found.function);
         return found;
     }
+    collectSubplans(plan.isArray() ? QJsonValue(plan.array()) : QJsonValue(plan.object()),
+                    found.subplans);
     check(plan.isArray() ? QJsonValue(plan.array()) : QJsonValue(plan.object()), QString(), &found);
     return found;
 }
@@ -1148,7 +1331,10 @@ constexpr qint64 kSmall = 16;
 class RowMeasure
 {
 public:
-    explicit RowMeasure(const PgIdentities& ids) : m_ids(ids) {}
+    RowMeasure(const PgIdentities& ids, const PgReaderCalls::ColumnBytes& columnBytes)
+        : m_ids(ids), m_columnBytes(columnBytes)
+    {
+    }
 
     qint64 total = 0;
 
@@ -1172,11 +1358,22 @@ public:
                 return kSmall;
             const qint64 typmod = v.field("vartypmod") ? v.field("vartypmod")->number() : -1;
             // varchar(n), char(n): n characters of at most four bytes
-            return typmod > 4 ? std::min(kValueBytes, (typmod - 4) * 4) : kValueBytes;
+            if (typmod > 4)
+                return std::min(kValueBytes, (typmod - 4) * 4);
+            // a column of a table, as long as the program declared it
+            const qint64 declared = tableColumnBytes(v);
+            return declared > 0 ? std::min(kValueBytes, declared) : kValueBytes;
+        }
+        // A value relabelled as another type, or given a collation, is the same value.
+        if (v.isNode("RELABELTYPE") || v.isNode("COLLATEEXPR")) {
+            const PgTreeValue* arg = v.field("arg");
+            return arg ? size(*arg) : 0;
         }
         if (v.isNode("QUERY")) {
+            m_rangeTables.push_back(v.field("rtable"));
             for (const PgTreeField& f : v.fields)
                 size(f.value);
+            m_rangeTables.pop_back();
             return 0;
         }
         // What the node is given: its arguments, or whatever it holds.
@@ -1239,6 +1436,34 @@ private:
         }
     }
 
+    // The declared bytes of the table's column a Var reads (through the range tables of the
+    // queries it lies in); 0 when it reads no table's column or the size is not known.
+    qint64 tableColumnBytes(const PgTreeValue& var) const
+    {
+        if (!m_columnBytes || !var.field("varno") || !var.field("varattno"))
+            return 0;
+        const qint64 up = var.field("varlevelsup") ? var.field("varlevelsup")->number() : 0;
+        if (up < 0 || up >= qint64(m_rangeTables.size()))
+            return 0;
+        const PgTreeValue* rtable = m_rangeTables[m_rangeTables.size() - 1 - size_t(up)];
+        if (!rtable || rtable->kind != PgTreeValue::Kind::List)
+            return 0;
+        const qint64 varno = var.field("varno")->number();
+        std::vector<const PgTreeValue*> entries;
+        for (const PgTreeValue& item : rtable->items) {
+            if (item.kind == PgTreeValue::Kind::Node)
+                entries.push_back(&item);
+        }
+        if (varno < 1 || varno > qint64(entries.size()))
+            return 0;
+        const PgTreeValue& entry = *entries[size_t(varno - 1)];
+        const PgTreeValue* kind = entry.field("rtekind");
+        const PgTreeValue* relid = entry.field("relid");
+        if (!kind || kind->number() != 0 || !relid || relid->number() <= 0)
+            return 0;
+        return m_columnBytes(quint32(relid->number()), int(var.field("varattno")->number()));
+    }
+
     bool text(const PgTreeValue& n, const char* field) const
     {
         const PgTreeValue* t = n.field(field);
@@ -1255,15 +1480,17 @@ private:
     }
 
     const PgIdentities& m_ids;
+    const PgReaderCalls::ColumnBytes& m_columnBytes;
+    std::vector<const PgTreeValue*> m_rangeTables; // of the queries being measured, innermost last
 };
 
 } // namespace
 
-qint64 PgReaderCalls::rowBytesInTree(const PgTreeValue& tree) const
+qint64 PgReaderCalls::rowBytesInTree(const PgTreeValue& tree, const ColumnBytes& columnBytes) const
 {
     if (!m_identities)
         return 0;
-    RowMeasure measure(*m_identities);
+    RowMeasure measure(*m_identities, columnBytes);
     measure.size(tree);
     return measure.total;
 }

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace db {
@@ -75,8 +76,26 @@ public:
 
     // Why the plan may not run, as the first line of the statement's failure: a function it
     // calls, a relation outside the program's tables that it reads, a LIKE pattern that is no
-    // short text. Empty when it may run.
+    // short text, a node that holds its input in the server's memory whatever its size (see
+    // MemoryNode). Empty when it may run.
     QString refusalIn(const QByteArray& planJson) const;
+
+    // The nodes of a plan that hold what they read in the server's memory, never in temporary
+    // files, so that neither work_mem nor temp_file_limit ends them: the planner picks them by
+    // its guess of a computed value's size (a few bytes for a text made of any length).
+    // - a hashed subquery (x IN / NOT IN (SELECT ...) hashed): the hash holds every value the
+    //   subquery gives; taken when each is a column of a table the subquery scans, or a
+    //   constant (as many as that table's values, of their declared size), refused when any is
+    //   computed;
+    // - a recursive union (WITH RECURSIVE), which the old engine had not: refused outright;
+    // - a hashed INTERSECT or EXCEPT and a hash join: the reader's session is set never to pick
+    //   them (a hash join's one batch grows without end when its rows share a key); refused
+    //   should the planner pick them all the same.
+    enum class MemoryNode { HashedSubquery, RecursiveUnion, HashedSetOperation, HashJoin };
+    static QString memoryNodeRefusal(MemoryNode node);
+    // The planner's settings of a reader's session (SET commands) that keep the nodes above
+    // out of its plans, and the work of one statement in one process of the server.
+    static QString plannerSettings();
 
     // The same judged on the statement's text (in the server's dialect): the first function
     // named before a parenthesis that an operator may not call (of those the server has: any
@@ -126,9 +145,17 @@ public:
     // computes is held until the row is done, each as long as its arguments together (a
     // column's as its declared size, or a whole value's), a text made from a count as long as
     // the count says (a whole value's when the statement does not write it).
-    qint64 rowBytesInTree(const PgTreeValue& tree) const;
-    // The most a row of an operator's statement may make so, and its refusal.
-    static constexpr qint64 kRowBytes = qint64(512) * 1024 * 1024;
+    // columnBytes: the most bytes a value of a table's column holds (by the table's number and
+    // the column's), 0 when not known: a column of a text type without a length, as the
+    // program's are, is then as long as its declared size, else as a whole value.
+    using ColumnBytes = std::function<qint64(quint32 table, int column)>;
+    qint64 rowBytesInTree(const PgTreeValue& tree, const ColumnBytes& columnBytes = {}) const;
+    // The most a row of an operator's statement may make so, and its refusal: the server holds
+    // a row's made texts several times over (as computed, in the row it forms, in the message
+    // it sends, and in a sort or a plan's constants), and the workstation the row as read and
+    // its texts, so that a statement's memory stays within a small multiple of the result's
+    // bound on both sides; the old engine's rows were far smaller still.
+    static constexpr qint64 kRowBytes = qint64(128) * 1024 * 1024;
     static QString rowRefusal();
     // The relations the tree reads (by the server's numbers), in the order it names them.
     static QList<quint32> relationsInTree(const PgTreeValue& tree);

@@ -131,7 +131,7 @@ void SqliteBackend::open(int flags)
     }
     try {
         sqlite3_extended_result_codes(m_db, 1);
-        sqlite3_busy_timeout(m_db, kLockWaitMilliseconds);
+        sqlite3_busy_handler(m_db, &SqliteBackend::onBusy, this);
         if (m_reader) {
             sqlite3_limit(m_db, SQLITE_LIMIT_ATTACHED, 0);
             sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, kReaderValueBytes);
@@ -177,9 +177,39 @@ std::unique_ptr<Backend> SqliteBackend::openSession()
 
 void SqliteBackend::interrupt()
 {
-    // The engine's one call that another thread may make on a connection in use.
+    // The engine's one call that another thread may make on a connection in use; a wait for
+    // another connection's lock sees the flag.
+    m_cancelAsked = true;
     if (m_db)
         sqlite3_interrupt(m_db);
+}
+
+void SqliteBackend::forgetCancel()
+{
+    m_cancelAsked = false;
+    m_busyCancelled = false;
+}
+
+int SqliteBackend::onBusy(void* backend, int count)
+{
+    auto* self = static_cast<SqliteBackend*>(backend);
+    const Clock::time_point now = Clock::now();
+    if (count == 0)
+        self->m_busySince = now;
+    if (self->m_cancelAsked.exchange(false)) {
+        self->m_busyCancelled = true;
+        return 0; // the statement fails as busy, told as cancelled
+    }
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now - self->m_busySince).count();
+    if (waited >= kLockWaitMilliseconds)
+        return 0;
+    // Short steps: 取消 ends the wait within a moment, and the lock is taken soon after it is let
+    // go.
+    const int step =
+        int(std::min<qint64>(count < 10 ? count + 1 : 10, kLockWaitMilliseconds - waited));
+    sqlite3_sleep(std::max(1, step));
+    return 1;
 }
 
 // Makes deadline the one the progress handler checks while it lives, and on a reader counts the
@@ -418,7 +448,11 @@ void SqliteBackend::fail(const QString& what, const QString& sql) const
         throw DbError(refused, QString(), sql);
     }
     const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : what;
-    throw statementFailure(m_db ? sqlite3_extended_errcode(m_db) : SQLITE_ERROR, message, sql);
+    const int rc = m_db ? sqlite3_extended_errcode(m_db) : SQLITE_ERROR;
+    // A wait for another connection's lock that 取消 ended.
+    if (isLockFailure(rc) && std::exchange(m_busyCancelled, false))
+        throw DbError(InterruptedText(), QString(), sql);
+    throw statementFailure(rc, message, sql);
 }
 
 void SqliteBackend::run(const char* sql)
@@ -430,7 +464,11 @@ void SqliteBackend::run(const char* sql)
     if (rc != SQLITE_OK) {
         QString message = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_free(error);
-        throw statementFailure(rc, message, QString::fromUtf8(sql));
+        if (isLockFailure(rc) && std::exchange(m_busyCancelled, false))
+            throw DbError(InterruptedText(), QString(), QString());
+        // The program's own command (a transaction's, a setting) is no statement the user wrote:
+        // the failure is told without it.
+        throw statementFailure(rc, message, QString());
     }
 }
 
@@ -566,6 +604,8 @@ void SqliteBackend::bind(Prepared& prepared, const QVariantList& params, const Q
 int SqliteBackend::execute(const QString& sql, const QVariantList& params)
 {
     requireOpen();
+    if (sqlite3_get_autocommit(m_db))
+        forgetCancel();
     // One statement: a text that holds a second one is refused before anything runs.
     Prepared& prepared = cached(sql);
     sqlite3_stmt* stmt = prepared.stmt.get();
@@ -648,6 +688,8 @@ void SqliteBackend::prepare(const QString& sql, int)
 void SqliteBackend::query(const QString& sql, const QVariantList& params, ResultSink& sink)
 {
     Prepared& prepared = cached(sql);
+    if (sqlite3_get_autocommit(m_db))
+        forgetCancel();
     sqlite3_stmt* stmt = prepared.stmt.get();
     Lease lease(stmt);
     bind(prepared, params, sql);
@@ -746,6 +788,9 @@ void SqliteBackend::countRow(sqlite3_stmt* stmt, int columns, const ResultSink& 
 std::unique_ptr<RowCursor> SqliteBackend::openCursor(const QString& sql, const QVariantList& params,
                                                      ResultSink& sink)
 {
+    requireOpen();
+    if (sqlite3_get_autocommit(m_db))
+        forgetCancel();
     return std::make_unique<Cursor>(*this, sql, params, sink);
 }
 
@@ -823,6 +868,7 @@ void SqliteBackend::forgetSchema()
 
 void SqliteBackend::beginTransaction()
 {
+    forgetCancel();
     // A reader never writes: its transaction only holds one view of the file.
     run(m_reader ? "BEGIN" : "BEGIN IMMEDIATE");
 }

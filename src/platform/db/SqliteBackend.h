@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QSet>
 #include <QStringList>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <unordered_map>
@@ -226,6 +227,15 @@ private:
     qint64 m_resultLimit = 0;
     Clock::time_point m_deadline{};
     mutable bool m_timedOut = false;
+    // A wait for another connection's lock on the file looks at 取消 as it goes (interrupt()
+    // asks, from another thread; the engine's own wait would not see it until its end): when it
+    // began, and whether 取消 ended it.
+    static int onBusy(void* backend, int count);
+    std::atomic<bool> m_cancelAsked{false};
+    Clock::time_point m_busySince{};
+    mutable bool m_busyCancelled = false;
+    // A statement or transaction that begins now is cancelled only by a 取消 from now on.
+    void forgetCancel();
     // On a reader: its temporary files and the engine's memory, bounded (declared last: the
     // connection closes before its file system goes).
     std::unique_ptr<SqliteReaderStore> m_store;

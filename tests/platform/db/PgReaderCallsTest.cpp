@@ -322,6 +322,61 @@ INSTANTIATE_TEST_SUITE_P(Engines, PgReaderCallsServerTest, ::testing::Values(Eng
 
 // The server's text of a parse tree: nodes, fields, lists with their marks, names with escaped
 // blanks and brackets, and a constant's bytes read as the bytes they stand for.
+// A plan with a subquery that gives output, hashed or scanned again for each row (filter).
+QByteArray PlanWithSubquery(const QString& filter, const QString& output)
+{
+    const QJsonObject scan{{u"Node Type"_s, u"Seq Scan"_s},
+                           {u"Relation Name"_s, u"产品"_s},
+                           {u"Alias"_s, u"a"_s},
+                           {u"Parent Relationship"_s, u"SubPlan"_s},
+                           {u"Subplan Name"_s, u"SubPlan 1"_s},
+                           {u"Output"_s, QJsonArray{output}}};
+    const QJsonObject plan{{u"Node Type"_s, u"Seq Scan"_s},
+                           {u"Relation Name"_s, u"产品"_s},
+                           {u"Alias"_s, u"产品"_s},
+                           {u"Output"_s, QJsonArray{u"\"产品\".\"产品编码\""_s}},
+                           {u"Filter"_s, filter},
+                           {u"Plans"_s, QJsonArray{scan}}};
+    return QJsonDocument(QJsonArray{QJsonObject{{u"Plan"_s, plan}}}).toJson();
+}
+
+// The nodes that hold their input in the server's memory whatever its size: a subquery hashed
+// over what it computes, a recursive union, a hashed set operation, a hash join. A subquery
+// hashed over a table's column or a constant holds no more than that column's values.
+TEST(PgReaderCallsTest, APlanHoldsNothingInMemoryWithoutBound)
+{
+    using Node = db::PgReaderCalls::MemoryNode;
+    const db::PgReaderCalls calls(kOwn);
+    const QString hashed = u"(NOT (hashed SubPlan 1))"_s;
+    const struct
+    {
+        QByteArray plan;
+        QString refusal; // empty: runs
+    } cases[] = {
+        {PlanWithSubquery(hashed, u"mervanta.mv_cat(a.\"产品名称\", 'x'::text)"_s),
+         db::PgReaderCalls::memoryNodeRefusal(Node::HashedSubquery)},
+        {PlanWithSubquery(hashed, u"s.v"_s),
+         db::PgReaderCalls::memoryNodeRefusal(Node::HashedSubquery)},
+        {PlanWithSubquery(u"(SubPlan 1)"_s, u"mervanta.mv_cat(a.\"产品名称\", 'x'::text)"_s), {}},
+        {PlanWithSubquery(hashed, u"a.\"产品名称\""_s), {}},
+        {PlanWithSubquery(hashed, u"(a.\"库存数\")::text"_s), {}},
+        {PlanWithSubquery(hashed, u"'abc'::text"_s), {}},
+        {PlanWithSubquery(hashed, u"'a'' || x'::text"_s), {}},
+        {PlanOf(u"1"_s, {{u"Node Type"_s, u"Recursive Union"_s}}),
+         db::PgReaderCalls::memoryNodeRefusal(Node::RecursiveUnion)},
+        {PlanOf(u"1"_s, {{u"Node Type"_s, u"SetOp"_s}, {u"Strategy"_s, u"Hashed"_s}}),
+         db::PgReaderCalls::memoryNodeRefusal(Node::HashedSetOperation)},
+        {PlanOf(u"1"_s, {{u"Node Type"_s, u"SetOp"_s}, {u"Strategy"_s, u"Sorted"_s}}), {}},
+        {PlanOf(u"1"_s, {{u"Node Type"_s, u"Hash Join"_s}}),
+         db::PgReaderCalls::memoryNodeRefusal(Node::HashJoin)},
+        {PlanOf(u"1"_s, {{u"Node Type"_s, u"Merge Join"_s}}), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.plan.toStdString());
+        EXPECT_EQ(calls.refusalIn(c.plan), c.refusal);
+    }
+}
+
 TEST(PgReaderCallsTest, AParseTreeIsReadAsTheServerWritesIt)
 {
     const QByteArray text =

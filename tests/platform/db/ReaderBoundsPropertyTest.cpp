@@ -1,11 +1,13 @@
 #include "DbFixture.h"
 #include "JetShop.h"
+#include "MachinePace.h"
 #include "ResourceWatch.h"
 #include "ScopedReaderLimit.h"
 
 #include "platform/db/Backend.h"
 #include "platform/db/SqliteReaderStore.h"
 
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <random>
@@ -18,18 +20,20 @@
 namespace {
 
 constexpr int kStatements = 200;
+constexpr int kPlanStatements = 100;
 constexpr int kLimitMs = 500;
 constexpr qint64 kMb = 1024 * 1024;
 // The bounds the statements run under here (the shipped ones are larger) ...
 constexpr qint64 kResultBytes = 64 * kMb;
 constexpr qint64 kEngineBytes = 64 * kMb;
 // ... and what the watch holds them to: gross, so that a busy machine decides nothing. The time
-// past the limit a statement that ignored it would take is minutes; the memory of one that
-// ignored the bounds, gigabytes.
-constexpr qint64 kGrossPastLimitMs = 10000;
+// past the limit a statement that ignored it would take is minutes (the longest that keeps to it
+// ends within a second of it on a quiet machine: the bound is ten times that, as many times
+// longer as the machine is slower now); the memory of one that ignored the bounds, gigabytes.
+constexpr qint64 kQuietPastLimitMs = 1000;
 constexpr qint64 kProcessBytes = 1024 * kMb;
 constexpr qint64 kTemporaryBytes = 2 * kEngineBytes;
-constexpr qint64 kServerBytes = 1536 * kMb;
+constexpr qint64 kServerBytes = 1024 * kMb;
 constexpr qint64 kServerTemporaryBytes = 1100 * kMb; // the role's temp_file_limit is 1 GB
 
 // Statements of the dialect made at random, from a seed.
@@ -71,6 +75,37 @@ public:
                    u" GROUP BY a.产品代号 PIVOT "_s + text(2);
         default:
             return u"SELECT DISTINCT "_s + text(3) + u" AS d"_s + from;
+        }
+    }
+
+    // A statement whose plan the server could make hold a side in memory: subqueries in IN,
+    // NOT IN and EXISTS, INTERSECT, EXCEPT and UNION, of made values.
+    QString nextPlan()
+    {
+        m_tables = 1 + pick(3);
+        const QString from = fromClause();
+        switch (pick(7)) {
+        case 0:
+            return u"SELECT 产品代号 FROM 产品 WHERE 产品名称 NOT IN (SELECT "_s + text(3) + from +
+                   u")"_s;
+        case 1:
+            return u"SELECT 产品名称 IN (SELECT "_s + text(3) + from + u") AS x FROM 产品"_s;
+        case 2:
+            return u"SELECT 产品代号 FROM 产品 WHERE "_s + (pick(2) ? u"NOT "_s : QString()) +
+                   u"EXISTS (SELECT *"_s + from + u" WHERE "_s + text(3) +
+                   u" = 产品.产品名称)"_s;
+        case 3:
+        case 4:
+        case 5: {
+            static const char16_t* const operations[] = {u" INTERSECT ", u" EXCEPT ", u" UNION "};
+            const QString first = u"SELECT "_s + text(3) + u" AS x"_s + from;
+            m_tables = 1 + pick(3);
+            return first + QString::fromUtf16(operations[pick(3)]) + u"SELECT "_s + text(3) +
+                   fromClause();
+        }
+        default:
+            return u"SELECT 产品代号 FROM 产品 WHERE 产品名称 IN (SELECT "_s + text(3) + from +
+                   u" WHERE "_s + condition(2) + u")"_s;
         }
     }
 
@@ -206,12 +241,13 @@ class ReaderBoundsPropertyTest : public DbTest
 {
 };
 
-TEST_P(ReaderBoundsPropertyTest, HostileStatementsEndWithinTheirBounds)
+// Runs count statements that next() makes on a reader with the bounds above, under the watch.
+void RunHostileStatements(db::Connection& owner,
+                          const std::function<QString()>& next, int count)
 {
-    if (!ready())
-        return;
-    createShop(conn());
+    createShop(owner);
     const ScopedReaderLimit limit(kLimitMs);
+    const MachinePace pace;
     struct Bounds
     {
         Bounds()
@@ -227,8 +263,7 @@ TEST_P(ReaderBoundsPropertyTest, HostileStatementsEndWithinTheirBounds)
             db::SetReaderTemporaryLimit(1024 * kMb);
         }
     } bounds;
-    std::unique_ptr<db::Connection> reader = conn().openReader(kShopTables);
-    HostileStatements statements(63);
+    std::unique_ptr<db::Connection> reader = owner.openReader(kShopTables);
     struct Worst
     {
         qint64 value = -1;
@@ -242,11 +277,11 @@ TEST_P(ReaderBoundsPropertyTest, HostileStatementsEndWithinTheirBounds)
         }
     } time, process, temporary, server, serverTemporary;
     int refused = 0, read = 0;
-    for (int i = 0; i < kStatements; ++i) {
-        const QString sql = statements.next();
+    for (int i = 0; i < count; ++i) {
+        const QString sql = next();
         SCOPED_TRACE(sql.left(400).toStdString());
         if (!reader->isOpen())
-            reader = conn().openReader(kShopTables);
+            reader = owner.openReader(kShopTables);
         ResourceWatch watch;
         QString failure;
         try {
@@ -263,7 +298,7 @@ TEST_P(ReaderBoundsPropertyTest, HostileStatementsEndWithinTheirBounds)
         server.take(used.serverPeak, sql);
         serverTemporary.take(used.serverTemporaryPeak, sql);
         EXPECT_TRUE(failure.isEmpty() || isChinese(failure)) << failure.left(300).toStdString();
-        EXPECT_LT(used.milliseconds, kLimitMs + kGrossPastLimitMs);
+        EXPECT_LT(used.milliseconds, kLimitMs + pace.bound(kQuietPastLimitMs));
         EXPECT_LT(used.processPeak, kProcessBytes);
         EXPECT_LT(used.temporaryPeak, kTemporaryBytes);
         EXPECT_LT(used.serverPeak, kServerBytes);
@@ -271,10 +306,10 @@ TEST_P(ReaderBoundsPropertyTest, HostileStatementsEndWithinTheirBounds)
     }
     // The session still reads.
     if (!reader->isOpen())
-        reader = conn().openReader(kShopTables);
+        reader = owner.openReader(kShopTables);
     EXPECT_EQ(db::Recordset(*reader, u"SELECT Count(*) AS n FROM 产品"_s).value(0).toInt(), 5);
-    auto report = [this](const char* what, const Worst& w) {
-        RecordProperty(what, QString::number(w.value).toStdString());
+    auto report = [](const char* what, const Worst& w) {
+        ::testing::Test::RecordProperty(what, QString::number(w.value).toStdString());
         std::cout << "  worst " << what << ": " << w.value << " — "
                   << w.statement.left(200).toStdString() << "\n";
     };
@@ -284,6 +319,23 @@ TEST_P(ReaderBoundsPropertyTest, HostileStatementsEndWithinTheirBounds)
     report("temporary_bytes", temporary);
     report("server_bytes", server);
     report("server_temporary_bytes", serverTemporary);
+}
+
+TEST_P(ReaderBoundsPropertyTest, HostileStatementsEndWithinTheirBounds)
+{
+    if (!ready())
+        return;
+    HostileStatements statements(63);
+    RunHostileStatements(conn(), [&] { return statements.next(); }, kStatements);
+}
+
+// The same of statements whose plans could hold a side in the server's memory.
+TEST_P(ReaderBoundsPropertyTest, HostilePlansEndWithinTheirBounds)
+{
+    if (!ready())
+        return;
+    HostileStatements statements(71);
+    RunHostileStatements(conn(), [&] { return statements.nextPlan(); }, kPlanStatements);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ReaderBoundsPropertyTest, allEngines(), EngineParamName());

@@ -1,4 +1,5 @@
 #include "DbFixture.h"
+#include "MachinePace.h"
 #include "ResourceWatch.h"
 #include "ScopedReaderLimit.h"
 
@@ -18,11 +19,12 @@ namespace {
 
 // A stored text just under the bound of one value, all "a" but its last character, "b".
 constexpr int kTextSize = 8 * 1024 * 1024;
-// Bounds on elapsed time, gross so that a busy machine decides nothing: what they guard against
-// (a search costing its text's length times the sought text's, a call that never looks at the
-// clock) takes minutes to hours.
-constexpr qint64 kGrossMs = 10000;
-constexpr qint64 kGrossLinearMs = 60000;
+// Bounds on elapsed time that a busy machine does not decide (MachinePace: ten times the quiet
+// figure, as many times longer as the machine is slower now): what they guard against (a search
+// costing its text's length times the sought text's, a call that never looks at the clock)
+// takes minutes to hours. The quiet figures, of the longest case of each test:
+constexpr qint64 kQuietMs = 1000;
+constexpr qint64 kQuietLinearMs = 3000;
 const QStringList kReadable = {u"文本表"_s};
 
 class ReaderBoundsTest : public DbTest
@@ -66,6 +68,7 @@ const QString kPatternTooLong = u"数据库错误：Like 的模式太长：超�
 
 TEST_F(ReaderBoundsTest, ALongLikePatternFailsAtOnce)
 {
+    const MachinePace pace;
     const QString tail = QString(49999, u'a');
     for (const QString& pattern : {u"%"_s + tail, u"#"_s + tail, u"%"_s + QString(999, u'a')}) {
         QElapsedTimer clock;
@@ -77,7 +80,7 @@ TEST_F(ReaderBoundsTest, ALongLikePatternFailsAtOnce)
                 << readerError(sql).left(200).toStdString();
         else
             EXPECT_EQ(readerError(sql), QString());
-        EXPECT_LT(clock.elapsed(), kGrossMs);
+        EXPECT_LT(clock.elapsed(), pace.bound(kQuietMs));
     }
 }
 
@@ -86,6 +89,7 @@ TEST_F(ReaderBoundsTest, ALongLikePatternFailsAtOnce)
 TEST_F(ReaderBoundsTest, ALikeOverALargeTextEndsAtTheLimit)
 {
     limitTo(300);
+    const MachinePace pace;
     const QString piece = QString(990, u'_') + u'c';
     for (const QString& pattern : {u"%"_s + piece + u'%', u"%"_s + piece + u"#%"_s}) {
         QElapsedTimer clock;
@@ -94,7 +98,7 @@ TEST_F(ReaderBoundsTest, ALikeOverALargeTextEndsAtTheLimit)
             readerError(u"SELECT 序号 FROM 文本表 WHERE 内容 Like '"_s + pattern + u'\'');
         EXPECT_TRUE(error.startsWith(db::ReaderTimeoutText(300) + u"\n数据库错误："_s))
             << error.left(200).toStdString();
-        EXPECT_LT(clock.elapsed(), kGrossMs);
+        EXPECT_LT(clock.elapsed(), pace.bound(kQuietMs));
     }
     // The session goes on.
     EXPECT_EQ(readerValue(u"SELECT COUNT(*) AS n FROM 文本表"_s).toInt(), 2);
@@ -107,6 +111,7 @@ TEST_F(ReaderBoundsTest, SearchesInALargeTextTakeLinearTime)
     const QString endsApart = QString(99999, u'A') + u'b';
     const QString beginsApart = u'b' + QString(99999, u'A');
     const int found = kTextSize - int(endsApart.size()) + 1;
+    const MachinePace pace;
     QElapsedTimer clock;
     clock.start();
     db::Recordset rows(
@@ -118,7 +123,7 @@ TEST_F(ReaderBoundsTest, SearchesInALargeTextTakeLinearTime)
     EXPECT_EQ(rows.value(1).toInt(), 0);
     EXPECT_EQ(rows.value(2).toInt(), found);
     EXPECT_EQ(rows.value(3).toInt(), kTextSize);
-    EXPECT_LT(clock.elapsed(), kGrossLinearMs);
+    EXPECT_LT(clock.elapsed(), pace.bound(kQuietLinearMs));
 }
 
 TEST_F(ReaderBoundsTest, AValuePastTheBoundFailsBeforeItIsMade)
@@ -135,13 +140,14 @@ TEST_F(ReaderBoundsTest, AValuePastTheBoundFailsBeforeItIsMade)
         {u"Replace(内容, 'a', 'aa')"_s, u"Replace"_s},
         {u"Replace(内容, 'b', String(2000000, 'x'))"_s, u"Replace"_s},
     };
+    const MachinePace pace;
     for (const auto& c : cases) {
         QElapsedTimer clock;
         clock.start();
         const QString sql = u"SELECT "_s + c.expression + u" AS v FROM 文本表 WHERE 序号 = 1"_s;
         EXPECT_TRUE(readerError(sql).startsWith(tooLong(c.function)))
             << c.expression.toStdString() << ": " << readerError(sql).toStdString();
-        EXPECT_LT(clock.elapsed(), kGrossMs);
+        EXPECT_LT(clock.elapsed(), pace.bound(kQuietMs));
     }
     // The program's own statements meet the same bound.
     EXPECT_TRUE(errorOf([&] {
@@ -229,7 +235,10 @@ TEST_F(ReaderBoundsTest, EngineFunctionsOfQuadraticTimeAreRefused)
 }
 
 // The engine's memory and temporary files of an operator's statement end at their bounds, as the
-// server's reader role's do: a row of many made values, a sort of large ones.
+// server's reader role's do: a row of many made values, a sort of large ones. Each ends within
+// ten times its quiet figure, measured against an honest statement of the same kind in the same
+// run (so that the machine's load moves both alike): on a quiet machine the row stops in about
+// the honest one's time, the sort in about ten times that of a sort of two of the texts.
 TEST_F(ReaderBoundsTest, TheEnginesMemoryAndTemporaryFilesEndAtTheirBounds)
 {
     constexpr qint64 kMb = 1024 * 1024;
@@ -246,33 +255,53 @@ TEST_F(ReaderBoundsTest, TheEnginesMemoryAndTemporaryFilesEndAtTheirBounds)
             db::SetReaderTemporaryLimit(1024 * kMb);
         }
     } bounds;
-    limitTo(60000);
+    // The limit is not what ends them.
+    limitTo(600000);
     ASSERT_TRUE(db::SqliteReaderStore::countsMemory());
-    QStringList columns;
-    for (int i = 1; i <= 30; ++i)
-        columns << u"String(9000000, 'x') AS c%1"_s.arg(i);
+    auto columns = [](int n) {
+        QStringList items;
+        for (int i = 1; i <= n; ++i)
+            items << u"String(9000000, 'x') AS c%1"_s.arg(i);
+        return items.join(u", "_s);
+    };
+    // The honest statement's time; the slower of two runs, before and after.
+    auto honest = [&](const QString& sql) {
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(readerError(sql), QString());
+        return std::max<qint64>(clock.elapsed(), 50);
+    };
+    const struct
     {
+        QString statement;
+        QString calibration; // of the same kind, under the bounds
+        int quietRatio;      // the statement's time over the calibration's, on a quiet machine
+        QString refusal;
+    } cases[] = {
+        {u"SELECT "_s + columns(30) + u" FROM 文本表"_s,
+         u"SELECT "_s + columns(2) + u" FROM 文本表 WHERE 序号 = 1"_s, 1,
+         db::ReaderMemoryFullText(64 * kMb)},
+        {u"SELECT a.序号 FROM 文本表 AS a, 文本表 AS b, 文本表 AS c, 文本表 AS d "
+         u"ORDER BY a.内容 & b.序号 & c.序号 & d.序号"_s,
+         u"SELECT a.序号 FROM 文本表 AS a ORDER BY a.内容 & a.序号"_s, 10,
+         db::ReaderTemporaryFullText(32 * kMb)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refusal.toStdString());
+        const qint64 before = honest(c.calibration);
         ResourceWatch watch;
-        const QString error = readerError(u"SELECT "_s + columns.join(u", "_s) + u" FROM 文本表"_s);
+        const QString error = readerError(c.statement);
         const ResourceWatch::Figures used = watch.stop();
-        EXPECT_TRUE(error.startsWith(db::ReaderMemoryFullText(64 * kMb) + u'\n'))
-            << error.left(300).toStdString();
-        // gross: 30 columns of 9 MB would be 270 MB
-        EXPECT_LT(used.processPeak, 3 * 64 * kMb) << used.processPeak;
-        EXPECT_LT(used.milliseconds, kGrossMs);
-    }
-    {
-        ResourceWatch watch;
-        const QString error = readerError(
-            u"SELECT a.序号 FROM 文本表 AS a, 文本表 AS b, 文本表 AS c, 文本表 AS d "
-            u"ORDER BY a.内容 & b.序号 & c.序号 & d.序号"_s);
-        const ResourceWatch::Figures used = watch.stop();
-        EXPECT_TRUE(error.startsWith(db::ReaderTemporaryFullText(32 * kMb) + u'\n'))
-            << error.left(300).toStdString();
-        // gross: the sort would write 16 rows of 8 MB
+        const qint64 calibration = std::max(before, honest(c.calibration));
+        EXPECT_TRUE(error.startsWith(c.refusal + u'\n')) << error.left(300).toStdString();
         EXPECT_LT(used.temporaryPeak, 2 * 32 * kMb) << used.temporaryPeak;
         EXPECT_LT(used.processPeak, 3 * 64 * kMb) << used.processPeak;
-        EXPECT_LT(used.milliseconds, kGrossMs);
+        EXPECT_LT(used.milliseconds, 10 * c.quietRatio * calibration)
+            << used.milliseconds << " ms, the honest statement " << calibration << " ms";
+        RecordProperty(c.refusal == db::ReaderMemoryFullText(64 * kMb) ? "memory_ms_per_honest_ms"
+                                                                        : "sort_ms_per_honest_ms",
+                       QString::number(double(used.milliseconds) / double(calibration), 'f', 2)
+                           .toStdString());
     }
     // The session goes on, and an ordinary sort and group still read.
     EXPECT_EQ(readerValue(u"SELECT COUNT(*) AS n FROM (SELECT 内容 FROM 文本表 GROUP BY 内容 "

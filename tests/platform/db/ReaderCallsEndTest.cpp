@@ -1,4 +1,5 @@
 #include "DbFixture.h"
+#include "MachinePace.h"
 #include "JetShop.h"
 #include "ResourceWatch.h"
 #include "ScopedReaderLimit.h"
@@ -15,9 +16,11 @@
 // 取消, whatever the texts it is given.
 namespace {
 
-// Gross bounds on elapsed time: what they guard against (a search costing its text's length
-// times the sought text's, a call that never looks at the clock) takes minutes.
-constexpr qint64 kGrossMs = 10000;
+// Bounds on elapsed time that a busy machine does not decide (MachinePace: ten times the quiet
+// figure, as many times longer as the machine is slower now): what they guard against (a search
+// costing its text's length times the sought text's, a call that never looks at the clock) takes
+// minutes. The quiet figure, of the longest case:
+constexpr qint64 kQuietMs = 1000;
 
 class ReaderCallsEndTest : public DbTest
 {
@@ -87,7 +90,9 @@ TEST_P(ReaderCallsEndTest, ACrosstabsColumnsHaveTheOldEnginesShape)
 {
     if (!ready())
         return;
-    limitTo(5000);
+    // No limit a slow machine could reach first: the refusal alone ends them.
+    limitTo(600000);
+    const MachinePace pace;
     const struct
     {
         QString statement;
@@ -109,7 +114,7 @@ TEST_P(ReaderCallsEndTest, ACrosstabsColumnsHaveTheOldEnginesShape)
         const ResourceWatch::Figures used = watch.stop();
         EXPECT_EQ(error.section(u'\n', 0, 0).left(24), c.refusal.left(24))
             << error.left(300).toStdString();
-        EXPECT_LT(used.milliseconds, 5000 + kGrossMs);
+        EXPECT_LT(used.milliseconds, pace.bound(kQuietMs)) << used.milliseconds;
         RecordProperty("crosstab_ms", int(used.milliseconds));
     }
     // A crosstab within them reads, its pivot joined as the program joins texts.
@@ -154,6 +159,7 @@ TEST_P(ReaderCallsEndTest, TheProgramsCallsEndAtTheLimitAndAtCancel)
     // The searches of the issue: a sought text of twenty thousand characters that nearly
     // matches at each of millions of places, at the limit.
     limitTo(2000);
+    const MachinePace pace;
     const QString search =
         u"SELECT InStrRev(String(2000000 + 0 * 产品编码, 'a') & 'b' & String(2000000 + 0 * "
         u"产品编码, 'a') & 产品名称, 'b' & String(20000 + 0 * 产品编码, 'a')) AS p FROM 产品"_s;
@@ -163,7 +169,7 @@ TEST_P(ReaderCallsEndTest, TheProgramsCallsEndAtTheLimitAndAtCancel)
         const ResourceWatch::Figures used = watch.stop();
         EXPECT_TRUE(error.isEmpty() || error.startsWith(db::ReaderTimeoutText(2000) + u'\n'))
             << error.left(300).toStdString();
-        EXPECT_LT(used.milliseconds, 2000 + kGrossMs);
+        EXPECT_LT(used.milliseconds, 2000 + pace.bound(kQuietMs)) << used.milliseconds;
         RecordProperty("instrrev_ms", int(used.milliseconds));
     }
     // 取消 one second in: the statement ends within a moment.
@@ -184,7 +190,7 @@ TEST_P(ReaderCallsEndTest, TheProgramsCallsEndAtTheLimitAndAtCancel)
     const qint64 ended = clock.elapsed();
     cancel.join();
     EXPECT_FALSE(cancelled.isEmpty());
-    EXPECT_LT(ended - cancelledAt, kGrossMs) << ended << " " << cancelledAt;
+    EXPECT_LT(ended - cancelledAt, pace.bound(kQuietMs)) << ended << " " << cancelledAt;
     RecordProperty("cancel_ms", int(ended - cancelledAt));
     // The session goes on.
     EXPECT_EQ(readerValue(u"SELECT Count(*) AS n FROM 产品"_s).toInt(), 5);

@@ -1,4 +1,5 @@
 #include "DbFixture.h"
+#include "MachinePace.h"
 #include "ScopedReaderLimit.h"
 
 #include "platform/db/Backend.h"
@@ -53,13 +54,14 @@ const QString kCrossJoin = u"SELECT COUNT(*) AS n FROM 产品 a, 产品 b, 产�
 TEST_F(ReaderSessionTest, AStatementEndsAtTheLimitAndTheSessionGoesOn)
 {
     limitTo(300);
+    const MachinePace pace;
     const QString expected = db::ReaderTimeoutText(300) + u"\n数据库错误："_s;
     QElapsedTimer clock;
     clock.start();
     const QString whole = readerError(kCrossJoin);
     EXPECT_TRUE(whole.startsWith(expected)) << whole.toStdString();
     EXPECT_TRUE(whole.contains(kCrossJoin));
-    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_LT(clock.elapsed(), pace.bound(500));
     // The same session reads the next statement, and its transactions still open and end.
     EXPECT_EQ(db::QueryWholeNumber(m_reader->backend(), u"SELECT COUNT(*) FROM 产品"_s), 51);
     {
@@ -67,7 +69,7 @@ TEST_F(ReaderSessionTest, AStatementEndsAtTheLimitAndTheSessionGoesOn)
         clock.restart();
         const QString inside = errorOf([&] { db::Recordset(*m_reader, kCrossJoin); });
         EXPECT_TRUE(inside.startsWith(expected)) << inside.toStdString();
-        EXPECT_LT(clock.elapsed(), 5000);
+        EXPECT_LT(clock.elapsed(), pace.bound(500));
     }
     EXPECT_EQ(db::Recordset(*m_reader, u"SELECT 产品名称 FROM 产品"_s).value(0).toString(),
               u"产品1"_s);
@@ -78,6 +80,7 @@ TEST_F(ReaderSessionTest, AStatementEndsAtTheLimitAndTheSessionGoesOn)
 TEST_F(ReaderSessionTest, TheLimitCoversEveryPortionOfAStatement)
 {
     limitTo(300);
+    const MachinePace pace;
     QElapsedTimer clock;
     clock.start();
     db::Recordset rows;
@@ -89,7 +92,7 @@ TEST_F(ReaderSessionTest, TheLimitCoversEveryPortionOfAStatement)
             rows.moveNext();
     });
     EXPECT_TRUE(failure.startsWith(db::ReaderTimeoutText(300) + u'\n')) << failure.toStdString();
-    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_LT(clock.elapsed(), pace.bound(500));
     EXPECT_GT(rows.recordCount(), 100);
     // A cursor opened long ago ends at its first portion after the limit, however little that
     // portion asks for.

@@ -1,4 +1,5 @@
 #include "DbFixture.h"
+#include "MachinePace.h"
 #include "ResourceWatch.h"
 #include "ScopedReaderLimit.h"
 
@@ -60,6 +61,7 @@ protected:
 TEST_P(ServerReaderBoundsTest, SearchesEndAtTheLimit)
 {
     limitTo(1000);
+    const MachinePace pace;
     const QString near = u"String(3000000, 'a') & 产品名称, 'b' & String(100000, 'a')"_s;
     const QString likeNear =
         u"String(9000000 + 0 * 产品编码, 'a') & 产品名称 LIKE '*"_s + QString(98, u'a') + u"b'"_s;
@@ -74,7 +76,7 @@ TEST_P(ServerReaderBoundsTest, SearchesEndAtTheLimit)
         QElapsedTimer clock;
         clock.start();
         const QString failure = readerError(sql);
-        EXPECT_LT(clock.elapsed(), 10 * 1000); // gross: a busy machine decides nothing
+        EXPECT_LT(clock.elapsed(), 1000 + pace.bound(1000)); // a busy machine decides nothing
         EXPECT_TRUE(failure.isEmpty() || failure.startsWith(db::ReaderTimeoutText(1000)))
             << failure.toStdString();
         EXPECT_EQ(db::Recordset(conn(), u"SELECT COUNT(*) FROM 产品"_s).value(0).toInt(), 3);
@@ -283,6 +285,7 @@ TEST_P(ServerReaderBoundsTest, ARowOfManyMadeTextsIsRefusedBeforeItRuns)
     QStringList columns;
     for (int i = 1; i <= 60; ++i)
         columns << u"String(9000000 + 产品编码, 'x') AS c%1"_s.arg(i);
+    const MachinePace pace;
     ResourceWatch watch;
     const QString error =
         readerError(u"SELECT "_s + columns.join(u", "_s) + u" FROM 产品 WHERE 产品编码 = 1"_s);
@@ -290,7 +293,7 @@ TEST_P(ServerReaderBoundsTest, ARowOfManyMadeTextsIsRefusedBeforeItRuns)
     EXPECT_EQ(error.section(u'\n', 0, 0), db::PgReaderCalls::rowRefusal());
     // gross: the row itself would be 540 MB
     EXPECT_LT(used.serverPeak, qint64(256) * 1024 * 1024) << used.serverPeak;
-    EXPECT_LT(used.milliseconds, 10 * 1000);
+    EXPECT_LT(used.milliseconds, pace.bound(1000));
     RecordProperty("server_bytes", QString::number(used.serverPeak).toStdString());
     // A crosstab's pivot is computed once for each of its columns.
     const QString crosstab =

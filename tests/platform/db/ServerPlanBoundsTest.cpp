@@ -1,0 +1,257 @@
+#include "DbFixture.h"
+#include "JetShop.h"
+#include "MachinePace.h"
+#include "ResourceWatch.h"
+#include "ScopedReaderLimit.h"
+
+#include "platform/db/Backend.h"
+#include "platform/db/PgReaderCalls.h"
+
+#include <iostream>
+
+// An operator's statement on the server runs only with a plan whose every node keeps to work_mem
+// or spills to temporary files the role bounds: a subquery hashed in memory over computed values
+// and a recursive union are refused before they run, and what the session plans instead of a
+// hashed set operation or a hash join spills and ends at the limit. The server's process stays
+// far below a gigabyte meanwhile, and honest subqueries and set operations keep their answers on
+// both engines.
+namespace {
+
+constexpr qint64 kMb = 1024 * 1024;
+// The server's process of one operator's statement, and the workstation's, at most.
+constexpr qint64 kServerBytes = 1024 * kMb;
+constexpr qint64 kWorkstationBytes = 768 * kMb;      // one and a half times the result's bound
+constexpr qint64 kServerTemporaryBytes = 1100 * kMb; // the role's temp_file_limit is 1 GB
+
+class ServerPlanBoundsTest : public DbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (!ready())
+            return;
+        createShop(conn());
+        m_reader = conn().openReader(kShopTables);
+    }
+    // The reader's statements from now on end after milliseconds.
+    void limitTo(int milliseconds)
+    {
+        m_limit.emplace(milliseconds);
+        m_reader = conn().openReader(kShopTables);
+    }
+    QString readerError(const QString& jetSql)
+    {
+        return errorOf([&] { db::Recordset(*m_reader, jetSql); });
+    }
+    bool server() const { return GetParam() == Engine::Postgres; }
+
+    std::optional<ScopedReaderLimit> m_limit;
+    std::unique_ptr<db::Connection> m_reader;
+};
+
+using MemoryNode = db::PgReaderCalls::MemoryNode;
+
+// Each of them took the server's process past a gigabyte, 35 to 60 MB a second, while its
+// temporary files stayed empty: now refused at once, told in the operator's words.
+TEST_P(ServerPlanBoundsTest, NodesThatHoldTheirInputInMemoryAreRefusedBeforeTheyRun)
+{
+    if (!ready())
+        return;
+    if (!server())
+        GTEST_SKIP() << "the server's plans";
+    const MachinePace pace;
+    const struct
+    {
+        QString statement;
+        QString refusal;
+    } cases[] = {
+        {u"SELECT 产品编码 FROM 产品 WHERE 产品名称 NOT IN (SELECT String(9000000, 'a') & "
+         u"a.产品编码 & '-' & b.产品编码 FROM 产品 AS a, 产品 AS b)"_s,
+         db::PgReaderCalls::memoryNodeRefusal(MemoryNode::HashedSubquery)},
+        {u"SELECT 产品编码 FROM 产品 WHERE 产品名称 NOT IN (SELECT Space(9000000) & a.产品编码 "
+         u"FROM 产品 AS a, 产品 AS b)"_s,
+         db::PgReaderCalls::memoryNodeRefusal(MemoryNode::HashedSubquery)},
+        // in the select list
+        {u"SELECT 产品名称 IN (SELECT String(1000000, 'a') & a.产品编码 & b.产品编码 FROM 产品 "
+         u"AS a, 产品 AS b) AS x FROM 产品"_s,
+         db::PgReaderCalls::memoryNodeRefusal(MemoryNode::HashedSubquery)},
+        // a subquery's own column that it computed
+        {u"SELECT 产品编码 FROM 产品 WHERE 产品名称 NOT IN (SELECT s.v FROM (SELECT DISTINCT "
+         u"String(9000000, 'a') & a.产品编码 AS v FROM 产品 AS a) AS s)"_s,
+         db::PgReaderCalls::memoryNodeRefusal(MemoryNode::HashedSubquery)},
+        {u"SELECT i FROM (WITH RECURSIVE r(i) AS (SELECT 零售价 FROM 产品 WHERE 产品编码 = 1 "
+         u"UNION SELECT i + 1 FROM r WHERE i < 1000000000) SELECT i FROM r) AS q"_s,
+         db::PgReaderCalls::memoryNodeRefusal(MemoryNode::RecursiveUnion)},
+        {u"SELECT 产品编码 FROM 产品 WHERE 零售价 IN (WITH RECURSIVE r(i) AS (SELECT 零售价 FROM "
+         u"产品 UNION ALL SELECT i + 1 FROM r) SELECT i FROM r)"_s,
+         db::PgReaderCalls::memoryNodeRefusal(MemoryNode::RecursiveUnion)},
+    };
+    qint64 mostServer = 0, longest = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statement.toStdString());
+        ResourceWatch watch;
+        const QString error = readerError(c.statement);
+        const ResourceWatch::Figures used = watch.stop();
+        EXPECT_EQ(error.section(u'\n', 0, 0), c.refusal) << error.left(300).toStdString();
+        EXPECT_TRUE(error.contains(u"\n语句："_s)) << error.left(300).toStdString();
+        // Refused while planned: nothing of it held (the process's memory is mostly shared).
+        EXPECT_LT(used.serverPeak, 256 * kMb) << used.serverPeak;
+        EXPECT_EQ(used.serverTemporaryPeak, 0);
+        EXPECT_LT(used.milliseconds, pace.bound(100)) << used.milliseconds;
+        mostServer = std::max(mostServer, used.serverPeak);
+        longest = std::max(longest, used.milliseconds);
+    }
+    RecordProperty("server_bytes", QString::number(mostServer).toStdString());
+    RecordProperty("milliseconds", QString::number(longest).toStdString());
+    std::cout << "  refused: server process at most " << mostServer / kMb << " MB, longest "
+              << longest << " ms (machine " << pace.slowdown() << " times slower than quiet)\n";
+    // The session goes on.
+    EXPECT_EQ(db::Recordset(*m_reader, u"SELECT Count(*) AS n FROM 产品"_s).value(0).toInt(), 5);
+}
+
+// What the session plans where the server would hold a side in memory (INTERSECT, EXCEPT, UNION,
+// DISTINCT, GROUP BY and joins by a key every row shares, of texts of 9 MB) sorts and spills: each
+// ends with its rows or at the limit within a moment, the server's process far below a gigabyte.
+TEST_P(ServerPlanBoundsTest, WhatThePlanHoldsInsteadSpillsAndEndsAtTheLimit)
+{
+    if (!ready())
+        return;
+    constexpr int kLimitMs = 3000;
+    limitTo(kLimitMs);
+    const MachinePace pace;
+    const QString big = u"String(9000000, 'a') & a.产品编码 & b.产品编码"_s;
+    const QString cross = u" FROM 产品 AS a, 产品 AS b"_s;
+    const QString statements[] = {
+        u"SELECT "_s + big + u" AS v"_s + cross + u" INTERSECT SELECT 产品名称 FROM 产品"_s,
+        u"SELECT "_s + big + u" AS v"_s + cross + u" EXCEPT SELECT 产品名称 FROM 产品"_s,
+        u"SELECT "_s + big + u" AS v"_s + cross + u" UNION SELECT 产品名称 FROM 产品"_s,
+        u"SELECT DISTINCT "_s + big + u" AS v"_s + cross,
+        u"SELECT "_s + big + u" AS v, Count(*) AS n"_s + cross + u" GROUP BY "_s + big,
+        u"SELECT Count(*) AS n FROM 产品 AS a, 产品 AS b, 产品 AS c, (SELECT String(9000000, "
+        u"'x') & d.产品编码 AS v, 1 AS k FROM 产品 AS d, 产品 AS e) AS s WHERE a.产品编码 * 0 + "
+        u"1 = s.k"_s,
+        u"SELECT 产品编码 FROM 产品 WHERE 产品名称 IN (SELECT "_s + big + cross + u")"_s,
+        u"SELECT 产品编码 FROM 产品 WHERE EXISTS (SELECT * "_s + cross + u" WHERE "_s + big +
+            u" = 产品.产品名称)"_s,
+    };
+    qint64 mostServer = 0, mostTemporary = 0, mostPast = 0, mostWorkstation = 0;
+    for (const QString& sql : statements) {
+        SCOPED_TRACE(sql.toStdString());
+        if (!m_reader->isOpen())
+            m_reader = conn().openReader(kShopTables);
+        ResourceWatch watch;
+        const QString error = readerError(sql);
+        const ResourceWatch::Figures used = watch.stop();
+        EXPECT_TRUE(error.isEmpty() || error.startsWith(db::ReaderTimeoutText(kLimitMs)) ||
+                    error.startsWith(u"查询结果太大"_s))
+            << error.left(300).toStdString();
+        EXPECT_LT(used.milliseconds, kLimitMs + pace.bound(200)) << used.milliseconds;
+        EXPECT_LT(used.serverPeak, kServerBytes) << used.serverPeak;
+        EXPECT_LT(used.serverTemporaryPeak, kServerTemporaryBytes) << used.serverTemporaryPeak;
+        EXPECT_LT(used.processPeak, kWorkstationBytes) << used.processPeak;
+        mostServer = std::max(mostServer, used.serverPeak);
+        mostTemporary = std::max(mostTemporary, used.serverTemporaryPeak);
+        mostPast = std::max(mostPast, used.milliseconds - kLimitMs);
+        mostWorkstation = std::max(mostWorkstation, used.processPeak);
+    }
+    RecordProperty("server_bytes", QString::number(mostServer).toStdString());
+    RecordProperty("server_temporary_bytes", QString::number(mostTemporary).toStdString());
+    RecordProperty("past_limit_ms", QString::number(mostPast).toStdString());
+    std::cout << "  spilled: server process at most " << mostServer / kMb << " MB, temporary "
+              << mostTemporary / kMb << " MB, workstation " << mostWorkstation / kMb
+              << " MB, at most " << mostPast << " ms past the limit (machine " << pace.slowdown()
+              << " times slower than quiet)\n";
+}
+
+// A row's made texts are bounded before it runs: fourteen of 9 MB read, the server's process and
+// the workstation's within their bounds; a fifteenth, or 55 folded into an IN list while the
+// statement is planned, are refused at once.
+TEST_P(ServerPlanBoundsTest, ARowsTextsStayWithinTheBoundOfBothProcesses)
+{
+    if (!ready())
+        return;
+    if (!server())
+        GTEST_SKIP() << "the server's plans";
+    const MachinePace pace;
+    auto columns = [](int n) {
+        QStringList items;
+        for (int i = 1; i <= n; ++i)
+            items << u"String(9000000 + 产品编码, 'x') AS c%1"_s.arg(i);
+        return u"SELECT "_s + items.join(u", "_s) + u" FROM 产品 WHERE 产品编码 = 1"_s;
+    };
+    {
+        ResourceWatch watch;
+        db::Recordset rows(*m_reader, columns(14));
+        EXPECT_EQ(rows.value(13).toString().size(), 9000001);
+        const ResourceWatch::Figures used = watch.stop();
+        EXPECT_LT(used.serverPeak, kServerBytes) << used.serverPeak;
+        EXPECT_LT(used.processPeak, kWorkstationBytes) << used.processPeak;
+        RecordProperty("fourteen_texts_server_bytes",
+                       QString::number(used.serverPeak).toStdString());
+        RecordProperty("fourteen_texts_workstation_bytes",
+                       QString::number(used.processPeak).toStdString());
+        std::cout << "  a row of 126 MB of texts: server process " << used.serverPeak / kMb
+                  << " MB, workstation " << used.processPeak / kMb << " MB\n";
+    }
+    QStringList spaces;
+    for (int i = 0; i < 55; ++i)
+        spaces << u"Space(9000000)"_s;
+    for (const QString& sql : {columns(15), u"SELECT 产品编码 FROM 产品 WHERE 产品名称 IN ("_s +
+                                                spaces.join(u", "_s) + u')'}) {
+        ResourceWatch watch;
+        const QString error = readerError(sql);
+        const ResourceWatch::Figures used = watch.stop();
+        EXPECT_EQ(error.section(u'\n', 0, 0), db::PgReaderCalls::rowRefusal())
+            << error.left(300).toStdString();
+        EXPECT_LT(used.serverPeak, 256 * kMb) << used.serverPeak;
+        EXPECT_LT(used.milliseconds, pace.bound(100)) << used.milliseconds;
+    }
+}
+
+// Honest subqueries, set operations and groups read as before, with the same rows on both
+// engines.
+TEST_P(ServerPlanBoundsTest, HonestSubqueriesAndSetOperationsKeepTheirAnswers)
+{
+    if (!ready())
+        return;
+    const JetCase cases[] = {
+        {"SELECT 产品编码 FROM 产品 WHERE 产品代号 IN (SELECT 产品代号 FROM 销货单) ORDER BY "
+         "产品编码",
+         "1\n2\n3\n5"},
+        {"SELECT 产品编码 FROM 产品 WHERE 产品代号 NOT IN (SELECT 产品代号 FROM 销货单)", "4"},
+        {"SELECT 产品编码 FROM 产品 WHERE 产品编码 NOT IN (SELECT 数量 FROM 销货单) ORDER BY "
+         "产品编码",
+         "3\n5"},
+        {"SELECT 产品编码 FROM 产品 WHERE 产品代号 NOT IN (SELECT 产品代号 FROM 销货单 WHERE "
+         "客户编号 = 'K001') ORDER BY 产品编码",
+         "2\n4\n5"},
+        {"SELECT 产品代号 IN (SELECT 产品代号 FROM 销货单) AS x FROM 产品 ORDER BY 产品编码",
+         "-1\n-1\n-1\n0\n-1"},
+        {"SELECT 产品编码 FROM 产品 WHERE EXISTS (SELECT * FROM 销货单 WHERE 销货单.产品代号 = "
+         "产品.产品代号) ORDER BY 产品编码",
+         "1\n2\n3\n5"},
+        {"SELECT 产品编码 FROM 产品 WHERE NOT EXISTS (SELECT * FROM 销货单 WHERE 销货单.产品代号 "
+         "= 产品.产品代号)",
+         "4"},
+        {"SELECT 产品代号 FROM 产品 INTERSECT SELECT 产品代号 FROM 销货单 ORDER BY 1",
+         "A01\nA02\nB11\nC07"},
+        {"SELECT 产品代号 FROM 产品 EXCEPT SELECT 产品代号 FROM 销货单", "B12"},
+        {"SELECT 产品代号 FROM 产品 UNION SELECT 产品代号 FROM 销货单 ORDER BY 1",
+         "A01\nA02\nB11\nB12\nC07"},
+        {"SELECT DISTINCT 客户编号 FROM 销货单 ORDER BY 客户编号", "K001\nK002\nK003"},
+        {"SELECT 客户编号, Sum(数量) AS n FROM 销货单 GROUP BY 客户编号 ORDER BY 客户编号",
+         "K001|3\nK002|6\nK003|1"},
+        {"SELECT 客户名称, Count(*) AS n FROM 销货单 INNER JOIN 客户 ON 销货单.客户编号 = "
+         "客户.客户编号 GROUP BY 客户名称 ORDER BY Count(*) DESC, 客户名称",
+         "张三家具|2\n李四|2\nWang Ltd|1"},
+    };
+    for (const JetCase& c : cases) {
+        SCOPED_TRACE(c.statement);
+        expectAnswer(*m_reader, c);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ServerPlanBoundsTest, allEngines(), EngineParamName());
+
+} // namespace
