@@ -34,6 +34,14 @@ const JetCase kCases[] = {
     // & below arithmetic and above comparison; Not below comparison
     {"SELECT 产品代号 FROM 产品 WHERE 产品代号 = 'A' & '0' & 1 + 0", "A01"},
     {"SELECT 产品代号 FROM 产品 WHERE NOT 库存数 > 3 ORDER BY 产品代号", "A02\nC07"},
+    {"SELECT 产品代号 FROM 产品 WHERE 产品名称 >= 1899.5 & 颜色", "A01\nA02\nB11\nB12\nC07"},
+    {"SELECT 产品代号 FROM 产品 WHERE 产品名称 < 1 & 颜色", ""},
+    // Null & Null is Null; a Null beside a value joins as nothing
+    {"SELECT IsNull(颜色 & 颜色), IsNull(颜色 & ''), Nz(颜色 & 颜色, '无'), 产品代号 & 颜色 & 颜色 "
+     "FROM 产品 WHERE 产品编码 = 4",
+     "-1|0|无|B12"},
+    {"SELECT Count(颜色 & 颜色), Count(颜色 & 产品代号) FROM 产品", "4|5"},
+    {"SELECT 产品代号 FROM 产品 WHERE 颜色 & 颜色 Is Null", "B12"},
     // the clauses of the old dialect that the grammar reads
     {"SELECT DISTINCT 颜色 FROM 产品 WHERE 颜色 IS NOT NULL ORDER BY 颜色", "原木色\n灰色\n胡桃色"},
     {"SELECT 产品代号 FROM 产品 WHERE 库存数 NOT BETWEEN 1 AND 10 ORDER BY 产品代号", "A01\nA02"},
@@ -43,6 +51,12 @@ const JetCase kCases[] = {
     {"SELECT 产品代号 FROM 产品 AS p WHERE EXISTS (SELECT * FROM 销货单 AS s WHERE "
      "s.产品代号 = p.产品代号 AND s.数量 >= 4)",
      "A02"},
+    // Val reads past blanks, and hexadecimal and octal numbers
+    {"SELECT Val(' 2 45 7'), Val('&HFFFF'), Val('&O17'), Val('24 and 57'), Val('&H7FFF'), "
+     "Val('&H10000'), Val('&HFFFFFFFF'), Val('-1.5e'), Val('abc')",
+     "2457|-1|15|24|32767|65536|-1|-1.5|0"},
+    {"SELECT Val('    1615 198th Street N.E.'), Val(备注) FROM 付款单 WHERE 付款号 = 4",
+     "1615198|0"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Jet, JetGrammarTest,

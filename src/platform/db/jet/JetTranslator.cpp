@@ -618,7 +618,10 @@ public:
             // A text column compared with a number compares with the number's text (the number
             // is quoted, never the column cast, so that an index on it serves).
             const Token& v = at(after + 1);
-            if (v.kind == Token::Kind::Number && isTextField(c)) {
+            // (Only a number that is the whole other side: one an operator takes is its
+            // operand's, as in 产品名称 >= 1899.5 & 颜色.)
+            const bool wholeSide = after + 2 >= count() || precedence(after + 2) == 0;
+            if (v.kind == Token::Kind::Number && isTextField(c) && wholeSide) {
                 next = after + 2;
                 return name + u' ' + at(after).text + u' ' + quoteString(v.text);
             }
