@@ -138,6 +138,42 @@ TEST_P(QueryToolMessagesTest, WhatHeWroteIsNamedInChinese)
     EXPECT_EQ(Outcome(m_clerk, date, 0), u"无法识别的日期：#2024-2-30#\n语句："_s + date);
 }
 
+// A statement past one of the old engine's bounds is refused before it is translated or run,
+// with the bound named and the statement as he wrote it.
+TEST_P(QueryToolMessagesTest, AStatementPastTheOldEnginesBoundsIsRefused)
+{
+    QString nested = u"SELECT 产品名称 FROM 产品"_s;
+    for (int i = 0; i < 51; ++i)
+        nested = u"SELECT 产品名称 FROM 产品 WHERE 产品名称 IN ("_s + nested + u')';
+    QStringList parts, conditions;
+    for (int i = 0; i < 33; ++i)
+        parts << u"SELECT 产品名称 FROM 产品"_s;
+    for (int i = 0; i < 101; ++i)
+        conditions << u"库存数 > -1"_s;
+    const QString longText =
+        u"SELECT 产品名称 FROM 产品 WHERE 产品名称 <> '"_s + QString(64000, u'x') + u"'"_s;
+    const struct
+    {
+        QString statement;
+        QString lead;
+    } cases[] = {
+        {nested, u"子查询嵌套太深：最多嵌套 50 层。"_s},
+        {parts.join(u" UNION "_s), u"查询用到的表太多：一个查询最多用 32 个表。"_s},
+        {u"SELECT 产品名称 FROM 产品 WHERE "_s + conditions.join(u" AND "_s),
+         u"条件中的 AND 太多：一个 WHERE 或 HAVING 子句最多 99 个 AND。"_s},
+        {longText, u"查询语句太长：一条语句最多 64000 个字符，这条有 "_s +
+                       QString::number(longText.size()) + u" 个。"_s},
+    };
+    for (const CPostingContext* who : {&m_clerk, &m_administrator}) {
+        for (const auto& c : cases) {
+            const QString message = Outcome(*who, c.statement, 0);
+            EXPECT_EQ(message.section(u'\n', 0, 0), c.lead) << message.left(300).toStdString();
+            EXPECT_TRUE(message.endsWith(u"\n语句："_s + c.statement))
+                << message.left(300).toStdString();
+        }
+    }
+}
+
 // A value of megabytes that an engine quotes in its text is told in a few hundred characters.
 TEST_P(QueryToolMessagesTest, AValueIsQuotedInAFewHundredCharacters)
 {

@@ -175,7 +175,8 @@ CUserStatement::CUserStatement(const CPostingContext& context, const QString& st
         db::Connection& own = m_own;
         // The checks come with the statement's one translation.
         const db::TranslatedStatement translated =
-            db::JetTranslator(own.backend()).translate(statement);
+            db::JetTranslator(own.backend())
+                .translate(statement, false, db::JetTranslator::Author::Operator);
         if (translated.holdsMoreThanOneStatement)
             throw db::DbError(u"一次只能执行一条语句：\n"_s + statement);
         const bool administrator = context.rights == RIGHTS_ADMIN;
@@ -272,7 +273,9 @@ QString RowsLetGoMessage(db::Connection& session)
 
 bool IsWritableQuery(db::Connection& connection, const QString& statement)
 {
-    return db::JetTranslator(connection.backend()).translate(statement, true).updatable;
+    return db::JetTranslator(connection.backend())
+        .translate(statement, true, db::JetTranslator::Author::Operator)
+        .updatable;
 }
 
 QString NotWritableMessage()
@@ -443,7 +446,8 @@ namespace {
 QString WritableTable(db::Connection& connection, const QString& statement)
 {
     const db::TranslatedStatement st =
-        db::JetTranslator(connection.backend()).translate(statement, true);
+        db::JetTranslator(connection.backend())
+            .translate(statement, true, db::JetTranslator::Author::Operator);
     return st.updatable ? st.table : QString();
 }
 

@@ -93,6 +93,10 @@ QString operatorLead(const DbError& error, const QString& statement)
         u"^permission denied for (?:table|view|relation|materialized view) (.+)$"_s);
     if (const QRegularExpressionMatch m = denied.match(engine); m.hasMatch())
         return PgReaderCalls::relationRefusal(m.captured(1));
+    // The local file's parser takes fewer levels than the old engine did.
+    if (engine.contains(u"parser stack overflow"_s) ||
+        engine.contains(u"Expression tree is too large"_s))
+        return u"语句嵌套太深：本地数据文件读不了这么多层括号、函数或子查询。"_s;
     if (engine.startsWith(u"UNION types"_s) || engine.contains(u"types cannot be matched"_s))
         return u"UNION 各查询同一列的值的类型不相容。"_s;
     if (lead == u"语句有语法错误。"_s) {

@@ -1,5 +1,6 @@
 #include "platform/db/jet/JetTranslator.h"
 
+#include "platform/db/jet/JetParser.h"
 #include "platform/db/jet/JetTypes.h"
 
 #include "platform/db/Backend.h"
@@ -617,7 +618,10 @@ public:
             // A text column compared with a number compares with the number's text (the number
             // is quoted, never the column cast, so that an index on it serves).
             const Token& v = at(after + 1);
-            if (v.kind == Token::Kind::Number && isTextField(c)) {
+            // (Only a number that is the whole other side: one an operator takes is its
+            // operand's, as in 产品名称 >= 1899.5 & 颜色.)
+            const bool wholeSide = after + 2 >= count() || precedence(after + 2) == 0;
+            if (v.kind == Token::Kind::Number && isTextField(c) && wholeSide) {
                 next = after + 2;
                 return name + u' ' + at(after).text + u' ' + quoteString(v.text);
             }
@@ -954,8 +958,9 @@ public:
     const Operation* operationAt(int s, int to) const
     {
         const Operation* best = nullptr;
-        for (const Operation& op : m_operations) {
-            if (op.from == s && op.to <= to && (!best || op.to > best->to))
+        for (const int i : indexed(m_operations, m_operationsFrom, m_operationsIndexed, s)) {
+            const Operation& op = m_operations[size_t(i)];
+            if (op.to <= to && (!best || op.to > best->to))
                 best = &op;
         }
         return best;
@@ -1613,13 +1618,13 @@ public:
                    k == Wrap::NullValue;
         };
         int best = -1;
-        for (size_t i = 0; i < m_wraps.size(); ++i) {
-            const Wrap& w = m_wraps[i];
-            if (w.from != s || w.to > to || m_active[i])
+        for (const int i : indexed(m_wraps, m_wrapsFrom, m_wrapsIndexed, s)) {
+            const Wrap& w = m_wraps[size_t(i)];
+            if (w.to > to || m_active[size_t(i)])
                 continue;
             const Wrap* b = best < 0 ? nullptr : &m_wraps[size_t(best)];
             if (!b || w.to > b->to || (w.to == b->to && rewrites(b->kind) && !rewrites(w.kind)))
-                best = int(i);
+                best = i;
         }
         return best;
     }
@@ -1805,6 +1810,8 @@ public:
             }
         }
         m_active.assign(m_wraps.size(), 0);
+        m_wrapsFrom.clear(); // the wraps moved up
+        m_wrapsIndexed = 0;
     }
 
     // The heading of each item of the select list [from, to) as a name of the engine (empty for
@@ -1913,7 +1920,22 @@ public:
     QHash<int, QString> m_headings;     // by the first token of the expression they head
     QHash<QString, QString> m_aliases;  // the select lists' column names, by their small letters
     mutable std::vector<char> m_active; // the wraps being written
+    // The wraps and operations by the token they start at, taken into the index as they come.
+    mutable std::vector<std::vector<int>> m_wrapsFrom, m_operationsFrom;
+    mutable size_t m_wrapsIndexed = 0, m_operationsIndexed = 0;
     JetTypes m_types{*this};
+
+    // The places in ranges (wraps or operations, each with its from) of those that start at s.
+    template <typename Range>
+    const std::vector<int>& indexed(const std::vector<Range>& ranges,
+                                    std::vector<std::vector<int>>& index, size_t& done, int s) const
+    {
+        if (index.size() < size_t(count()) + 1)
+            index.resize(size_t(count()) + 1);
+        for (; done < ranges.size(); ++done)
+            index[size_t(ranges[done].from)].push_back(int(done));
+        return index[size_t(s)];
+    }
 };
 
 // The comma-separated items [from, to) at the top level, as [begin, end) ranges.
@@ -2808,9 +2830,10 @@ QString withoutCommentMarks(const QString& sql)
 
 } // namespace
 
-TranslatedStatement JetTranslator::translate(const QString& jetSql, bool withKey) const
+TranslatedStatement JetTranslator::translate(const QString& jetSql, bool withKey,
+                                             Author author) const
 {
-    TranslatedStatement st = translateTokens(jetSql, withKey);
+    TranslatedStatement st = translateTokens(jetSql, withKey, author);
     st.sql = withoutCommentMarks(st.sql);
     st.columnDefault = withoutCommentMarks(st.columnDefault);
     for (QString& constraint : st.tableConstraints)
@@ -2996,11 +3019,21 @@ TranslatedStatement JetTranslator::checksOf(const QString& jetSql)
     return checks;
 }
 
-TranslatedStatement JetTranslator::translateTokens(const QString& jetSql, bool withKey) const
+TranslatedStatement JetTranslator::translateTokens(const QString& jetSql, bool withKey,
+                                                   Author author) const
 {
+    const bool byOperator = author == Author::Operator;
+    if (byOperator && jetSql.size() > JetLimits::kStatementChars)
+        throw DbError(JetStatementTooLongText(int(jetSql.size())));
     std::vector<Token> tokens = tokenize(jetSql);
     TranslatedStatement checks;
     readChecks(tokens, checks);
+    // Read once with the old grammar: an operator's statement past a bound is refused here,
+    // before any translation; a statement read whole goes on with the old engine's precedence
+    // made explicit.
+    JetParser parser(tokens);
+    if (parser.parse(byOperator))
+        tokens = parser.withOldPrecedence();
     TranslatedStatement st = translateParsed(std::move(tokens), withKey);
     st.namesPasswordTable = checks.namesPasswordTable;
     st.holdsMoreThanOneStatement = checks.holdsMoreThanOneStatement;

@@ -21,8 +21,14 @@ class Backend;
 class JetTranslator
 {
 public:
+    // Who wrote a statement: an operator's statements (the query tool's) are held to the old
+    // engine's bounds; the program's own (its generated IN lists among them) are not. Both are
+    // read with the old engine's precedence.
+    enum class Author { Program, Operator };
+
     explicit JetTranslator(Backend& backend) : m_backend(backend) {}
-    TranslatedStatement translate(const QString& jetSql, bool withKey = false) const;
+    TranslatedStatement translate(const QString& jetSql, bool withKey = false,
+                                  Author author = Author::Program) const;
     // The checks translate() reads from a statement's tokens alone (the password table, more
     // than one statement, a refusal), without a translation.
     static TranslatedStatement checksOf(const QString& jetSql);
@@ -35,7 +41,8 @@ public:
     static bool jetColumnType(const QString& typeText, FieldType& type, int& size, bool& autoKey);
 
 private:
-    TranslatedStatement translateTokens(const QString& jetSql, bool withKey) const;
+    TranslatedStatement translateTokens(const QString& jetSql, bool withKey,
+                                        Author author = Author::Program) const;
     TranslatedStatement translateParsed(std::vector<Token> tokens, bool withKey) const;
 
     Backend& m_backend;

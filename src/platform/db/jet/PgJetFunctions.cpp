@@ -55,8 +55,41 @@ $$)",
     // The workstation's clock in its own time zone (the session's), to the second.
     R"(CREATE OR REPLACE FUNCTION mervanta."now"() RETURNS timestamp LANGUAGE sql VOLATILE AS $$SELECT date_trunc('second', clock_timestamp()::timestamp)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."date"() RETURNS timestamp LANGUAGE sql VOLATILE AS $$SELECT date_trunc('day', clock_timestamp()::timestamp)$$)",
-    // The leading number of a text; 0 when there is none.
-    R"(CREATE OR REPLACE FUNCTION mervanta."val"(text) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT CASE WHEN m ~ '[0-9]' THEN m::double precision ELSE 0 END FROM (SELECT substring(btrim($1) FROM '^[+-]?[0-9]*\.?[0-9]*') AS m) s$$)",
+    // The leading number of a text, its blanks, tabs and line ends left out (" 2 45 7" is 2457);
+    // &H and &O read hexadecimal and octal digits, as a 16-bit whole number when they fit in
+    // one, else a 32-bit one (&HFFFF is -1); 0 when there is none.
+    R"(CREATE OR REPLACE FUNCTION mervanta."val"(text) RETURNS double precision LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    s text := translate($1, E' \t\n\r', '');
+    m text;
+    v bigint := 0;
+    radix integer := 16;
+    most integer := 8;
+BEGIN
+    IF upper(left(s, 2)) IN ('&H', '&O') THEN
+        IF upper(left(s, 2)) = '&O' THEN
+            radix := 8;
+            most := 11;
+        END IF;
+        m := substring(upper(substr(s, 3, 40)) FROM (CASE WHEN radix = 16 THEN '^[0-9A-F]*' ELSE '^[0-7]*' END));
+        m := ltrim(m, '0');
+        IF length(m) > most THEN
+            RAISE EXCEPTION '%', 'Val：数值超出范围。';
+        END IF;
+        FOR k IN 1 .. length(m) LOOP
+            v := v * radix + strpos('0123456789ABCDEF', substr(m, k, 1)) - 1;
+        END LOOP;
+        IF v > 4294967295 THEN
+            RAISE EXCEPTION '%', 'Val：数值超出范围。';
+        ELSIF v > 65535 THEN
+            RETURN CASE WHEN v > 2147483647 THEN v - 4294967296 ELSE v END;
+        END IF;
+        RETURN CASE WHEN v > 32767 THEN v - 65536 ELSE v END;
+    END IF;
+    m := substring(s FROM '^[+-]?[0-9]*\.?[0-9]*');
+    RETURN CASE WHEN m ~ '[0-9]' THEN m::double precision ELSE 0 END;
+END
+$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."left"(text, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.left($1, greatest(round($2)::integer, 0))$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."right"(text, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.right($1, greatest(round($2)::integer, 0))$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."mid"(text, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT substr($1, greatest(round($2)::integer, 1))$$)",
@@ -1367,11 +1400,17 @@ END
 $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_cat(anyelement, anycompatible) RETURNS citext LANGUAGE plpgsql STABLE AS $$
 BEGIN
+    IF $1 IS NULL AND $2 IS NULL THEN
+        RETURN NULL;
+    END IF;
     RETURN mervanta.mv_join(coalesce(mervanta.mv_astext($1), ''), coalesce(mervanta.mv_astext($2), ''));
 END
 $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_cat(text, anycompatible) RETURNS citext LANGUAGE plpgsql STABLE AS $$
 BEGIN
+    IF $1 IS NULL AND $2 IS NULL THEN
+        RETURN NULL;
+    END IF;
     RETURN mervanta.mv_join(coalesce(mervanta.mv_astext($1), ''), coalesce(mervanta.mv_astext($2), ''));
 END
 $$)",

@@ -514,8 +514,39 @@ void valFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         sqlite3_result_null(ctx);
         return;
     }
-    // The leading number of a text; 0 when there is none.
-    const QString text = textArg(argv[0]).trimmed();
+    // The leading number of a text, its blanks, tabs and line ends left out (" 2 45 7" is 2457);
+    // &H and &O read hexadecimal and octal digits, as a 16-bit whole number when they fit in
+    // one, else a 32-bit one (&HFFFF is -1); 0 when there is none.
+    QString text = textArg(argv[0]);
+    text.removeIf([](QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; });
+    if (text.size() >= 2 && text[0] == u'&' &&
+        (text[1].toUpper() == u'H' || text[1].toUpper() == u'O')) {
+        const int radix = text[1].toUpper() == u'H' ? 16 : 8;
+        qint64 value = 0;
+        int digits = 0;
+        for (int i = 2; i < text.size(); ++i) {
+            const int digit = QStringView(u"0123456789ABCDEF").indexOf(text[i].toUpper());
+            if (digit < 0 || digit >= radix)
+                break;
+            if (value == 0 && digit == 0)
+                continue;
+            if (++digits > (radix == 16 ? 8 : 11)) {
+                resultError(ctx, u"Val：数值超出范围。"_s);
+                return;
+            }
+            value = value * radix + digit;
+        }
+        if (value > 4294967295LL) {
+            resultError(ctx, u"Val：数值超出范围。"_s);
+            return;
+        }
+        if (value > 65535)
+            value = value > 2147483647LL ? value - 4294967296LL : value;
+        else if (value > 32767)
+            value -= 65536;
+        sqlite3_result_double(ctx, double(value));
+        return;
+    }
     int end = 0;
     if (end < text.size() && (text[end] == u'-' || text[end] == u'+'))
         ++end;
@@ -1680,6 +1711,12 @@ void plusFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 // a & b: NULL joins as an empty text.
 void concatFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
+    // Null & Null is Null; a Null beside a value joins as nothing.
+    if (std::all_of(argv, argv + argc,
+                    [](sqlite3_value* v) { return sqlite3_value_type(v) == SQLITE_NULL; })) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     qint64 bytes = 0;
     for (int i = 0; i < argc; ++i) {
         const int type = sqlite3_value_type(argv[i]);

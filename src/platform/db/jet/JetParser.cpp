@@ -1,0 +1,863 @@
+#include "platform/db/jet/JetParser.h"
+
+#include "platform/db/DbError.h"
+
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace db {
+
+namespace {
+
+// Words that never name a column or a table where a name may stand.
+const char16_t* const kKeywords[] = {
+    u"select", u"from",   u"where",    u"group",       u"order",     u"by",      u"having",
+    u"union",  u"all",    u"distinct", u"distinctrow", u"top",       u"percent", u"as",
+    u"on",     u"join",   u"inner",    u"left",        u"right",     u"full",    u"outer",
+    u"cross",  u"and",    u"or",       u"not",         u"xor",       u"eqv",     u"imp",
+    u"mod",    u"like",   u"is",       u"in",          u"between",   u"null",    u"true",
+    u"false",  u"exists", u"case",     u"when",        u"then",      u"else",    u"end",
+    u"into",   u"values", u"set",      u"transform",   u"pivot",     u"insert",  u"update",
+    u"delete", u"escape", u"asc",      u"desc",        u"parameters"};
+
+// Words that an opening parenthesis after them does not make a function's name.
+const char16_t* const kNotFunctions[] = {
+    u"select", u"from", u"where", u"and",    u"or",     u"not",     u"xor",    u"eqv",
+    u"imp",    u"mod",  u"like",  u"in",     u"is",     u"between", u"exists", u"on",
+    u"when",   u"then", u"else",  u"values", u"having", u"as",      u"join",   u"union",
+    u"all",    u"any",  u"some",  u"by",     u"case",   u"set",     u"into",   u"pivot"};
+
+bool among(const Token& t, const char16_t* const* words, size_t count)
+{
+    if (t.kind != Token::Kind::Word)
+        return false;
+    for (size_t i = 0; i < count; ++i) {
+        if (t.text.compare(QStringView(words[i]), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool isComparisonMark(const Token& t)
+{
+    return t.kind == Token::Kind::Punct &&
+           (t.text == u"=" || t.text == u"<>" || t.text == u"<" || t.text == u">" ||
+            t.text == u"<=" || t.text == u">=" || t.text == u"!=" || t.text == u"==");
+}
+
+QString number(int n)
+{
+    return QString::number(n);
+}
+
+} // namespace
+
+QString JetStatementTooLongText(int chars)
+{
+    return u"查询语句太长：一条语句最多 "_s + number(JetLimits::kStatementChars) +
+           u" 个字符，这条有 "_s + number(chars) + u" 个。"_s;
+}
+
+JetParser::JetParser(const std::vector<Token>& tokens) : m_tokens(tokens)
+{
+    for (int i = 0; i < int(m_tokens.size()); ++i) {
+        if (m_tokens[size_t(i)].kind != Token::Kind::Space)
+            m_tree.significant.push_back(i);
+    }
+    // A statement may end in semicolons.
+    while (!m_tree.significant.empty() && punct(int(m_tree.significant.size()) - 1, u";"))
+        m_tree.significant.pop_back();
+}
+
+const Token& JetParser::at(int s) const
+{
+    static const Token none{Token::Kind::Space, QString()};
+    if (s < 0 || s >= int(m_tree.significant.size()))
+        return none;
+    return m_tokens[size_t(m_tree.significant[size_t(s)])];
+}
+
+bool JetParser::word(int s, QStringView w) const
+{
+    const Token& t = at(s);
+    return t.kind == Token::Kind::Word && t.text.compare(w, Qt::CaseInsensitive) == 0;
+}
+
+bool JetParser::punct(int s, QStringView p) const
+{
+    const Token& t = at(s);
+    return t.kind == Token::Kind::Punct && t.text == p;
+}
+
+bool JetParser::acceptWord(QStringView w)
+{
+    if (!word(m_pos, w))
+        return false;
+    ++m_pos;
+    return true;
+}
+
+bool JetParser::acceptPunct(QStringView p)
+{
+    if (!punct(m_pos, p))
+        return false;
+    ++m_pos;
+    return true;
+}
+
+void JetParser::expectWord(QStringView w)
+{
+    if (!acceptWord(w))
+        fail();
+}
+
+void JetParser::expectPunct(QStringView p)
+{
+    if (!acceptPunct(p))
+        fail();
+}
+
+void JetParser::fail() const
+{
+    throw Failed{};
+}
+
+int JetParser::add(JetNode::Kind kind, int first, int last, std::vector<int> children, int op,
+                   bool negated)
+{
+    JetNode node{kind, first, last, op, negated, std::move(children)};
+    m_tree.nodes.push_back(std::move(node));
+    return int(m_tree.nodes.size()) - 1;
+}
+
+bool JetParser::isKeyword(int s) const
+{
+    return among(at(s), kKeywords, std::size(kKeywords));
+}
+
+bool JetParser::isName(int s) const
+{
+    const Token& t = at(s);
+    if (t.kind == Token::Kind::Identifier)
+        return true;
+    return t.kind == Token::Kind::Word && !isKeyword(s);
+}
+
+bool JetParser::startsSelect(int s) const
+{
+    // "((SELECT" opens a query in parentheses too.
+    while (punct(s, u"("))
+        ++s;
+    return word(s, u"select");
+}
+
+void JetParser::deeper()
+{
+    if (++m_depth > JetLimits::kExpressionDepth) {
+        if (m_bounded)
+            throw DbError(u"表达式太复杂：运算、括号、函数和子查询最多嵌套 "_s +
+                          number(JetLimits::kExpressionDepth) + u" 层。"_s);
+        fail(); // the program's own statements never nest so deep; the engine reads them
+    }
+}
+
+bool JetParser::parse(bool bounded)
+{
+    m_bounded = bounded;
+    m_pos = 0;
+    try {
+        m_tree.root = statement();
+        if (m_tree.root < 0 || !atEnd())
+            return false;
+        return true;
+    } catch (const Failed&) {
+        return false;
+    }
+}
+
+// --- statements
+
+int JetParser::statement()
+{
+    if (acceptWord(u"parameters")) {
+        // PARAMETERS name type, …; before the statement.
+        while (!atEnd() && !punct(m_pos, u";"))
+            ++m_pos;
+        expectPunct(u";");
+    }
+    if (word(m_pos, u"select") || punct(m_pos, u"("))
+        return query();
+    if (word(m_pos, u"transform"))
+        return crosstab();
+    if (word(m_pos, u"insert"))
+        return insert();
+    if (word(m_pos, u"update"))
+        return update();
+    if (word(m_pos, u"delete"))
+        return remove();
+    return -1; // table definitions and the like: the engine reads them
+}
+
+int JetParser::query()
+{
+    const int first = m_pos;
+    int left = queryTerm();
+    while (word(m_pos, u"union")) {
+        const int op = m_pos++;
+        const bool all = acceptWord(u"all");
+        const int right = queryTerm();
+        left = add(JetNode::Kind::Union, first, m_pos - 1, {left, right}, op, all);
+    }
+    if (m_tree.nodes[size_t(left)].kind == JetNode::Kind::Union && word(m_pos, u"order")) {
+        // An ORDER BY after a parenthesised last part orders the whole union.
+        m_pos += 1;
+        expectWord(u"by");
+        do {
+            m_tree.nodes[size_t(left)].children.push_back(expression());
+            if (!acceptWord(u"asc"))
+                acceptWord(u"desc");
+        } while (acceptPunct(u","));
+        m_tree.nodes[size_t(left)].last = m_pos - 1;
+    }
+    return left;
+}
+
+int JetParser::queryTerm()
+{
+    if (punct(m_pos, u"(")) {
+        const int open = m_pos++;
+        deeper();
+        const int inner = query();
+        expectPunct(u")");
+        shallower();
+        m_tree.nodes[size_t(inner)].first = open;
+        m_tree.nodes[size_t(inner)].last = m_pos - 1;
+        return inner;
+    }
+    return select();
+}
+
+int JetParser::select()
+{
+    const int first = m_pos;
+    expectWord(u"select");
+    if (!acceptWord(u"distinctrow") && !acceptWord(u"distinct"))
+        acceptWord(u"all");
+    if (acceptWord(u"top")) {
+        if (at(m_pos).kind != Token::Kind::Number)
+            fail();
+        ++m_pos;
+        acceptWord(u"percent");
+    }
+    std::vector<int> parts;
+    do {
+        if (punct(m_pos, u"*")) {
+            parts.push_back(add(JetNode::Kind::Column, m_pos, m_pos));
+            ++m_pos;
+            continue;
+        }
+        parts.push_back(expression());
+        alias();
+    } while (acceptPunct(u","));
+    if (acceptWord(u"into")) {
+        if (!isName(m_pos))
+            fail();
+        ++m_pos;
+        if (acceptWord(u"in") && at(m_pos).kind == Token::Kind::String)
+            ++m_pos;
+    }
+    if (acceptWord(u"from"))
+        parts.push_back(fromList());
+    if (acceptWord(u"where"))
+        parts.push_back(clause(&JetParser::expression));
+    if (word(m_pos, u"group") && word(m_pos + 1, u"by")) {
+        m_pos += 2;
+        do
+            parts.push_back(expression());
+        while (acceptPunct(u","));
+    }
+    if (acceptWord(u"having"))
+        parts.push_back(clause(&JetParser::expression));
+    if (word(m_pos, u"order") && word(m_pos + 1, u"by")) {
+        m_pos += 2;
+        do {
+            parts.push_back(expression());
+            if (!acceptWord(u"asc"))
+                acceptWord(u"desc");
+        } while (acceptPunct(u","));
+    }
+    return add(JetNode::Kind::Select, first, m_pos - 1, std::move(parts));
+}
+
+int JetParser::clause(int (JetParser::*part)())
+{
+    int ands = 0;
+    int* const outer = std::exchange(m_ands, &ands);
+    const int node = (this->*part)();
+    m_ands = outer;
+    return node;
+}
+
+int JetParser::crosstab()
+{
+    const int first = m_pos;
+    expectWord(u"transform");
+    std::vector<int> parts{expression()};
+    parts.push_back(select());
+    expectWord(u"pivot");
+    parts.push_back(expression());
+    if (acceptWord(u"in")) {
+        expectPunct(u"(");
+        do
+            parts.push_back(expression());
+        while (acceptPunct(u","));
+        expectPunct(u")");
+    }
+    return add(JetNode::Kind::Crosstab, first, m_pos - 1, std::move(parts));
+}
+
+int JetParser::insert()
+{
+    const int first = m_pos;
+    expectWord(u"insert");
+    expectWord(u"into");
+    std::vector<int> parts{tablePrimary()};
+    if (punct(m_pos, u"(") && !startsSelect(m_pos + 1)) {
+        ++m_pos;
+        do {
+            if (!isName(m_pos))
+                fail();
+            ++m_pos;
+        } while (acceptPunct(u","));
+        expectPunct(u")");
+    }
+    if (acceptWord(u"values")) {
+        expectPunct(u"(");
+        do
+            parts.push_back(expression());
+        while (acceptPunct(u","));
+        expectPunct(u")");
+    } else {
+        parts.push_back(query());
+    }
+    return add(JetNode::Kind::Insert, first, m_pos - 1, std::move(parts));
+}
+
+int JetParser::update()
+{
+    const int first = m_pos;
+    expectWord(u"update");
+    std::vector<int> parts{tableReference()};
+    expectWord(u"set");
+    do {
+        parts.push_back(primary());
+        if (!acceptPunct(u"="))
+            fail();
+        parts.push_back(expression());
+    } while (acceptPunct(u","));
+    if (acceptWord(u"where"))
+        parts.push_back(clause(&JetParser::expression));
+    return add(JetNode::Kind::Update, first, m_pos - 1, std::move(parts));
+}
+
+int JetParser::remove()
+{
+    const int first = m_pos;
+    expectWord(u"delete");
+    // DELETE *, DELETE t.* or DELETE t.a, t.b: what it names is the table's rows.
+    while (!atEnd() && !word(m_pos, u"from"))
+        ++m_pos;
+    expectWord(u"from");
+    std::vector<int> parts{fromList()};
+    if (acceptWord(u"where"))
+        parts.push_back(clause(&JetParser::expression));
+    return add(JetNode::Kind::Delete, first, m_pos - 1, std::move(parts));
+}
+
+int JetParser::fromList()
+{
+    int left = tableReference();
+    while (acceptPunct(u",")) {
+        const int right = tableReference();
+        left = add(JetNode::Kind::Join, m_tree.nodes[size_t(left)].first, m_pos - 1, {left, right});
+    }
+    return left;
+}
+
+int JetParser::tableReference()
+{
+    int left = tablePrimary();
+    while (true) {
+        const int op = m_pos;
+        if (acceptWord(u"inner") || acceptWord(u"cross")) {
+        } else if (acceptWord(u"left") || acceptWord(u"right") || acceptWord(u"full")) {
+            acceptWord(u"outer");
+        }
+        if (!acceptWord(u"join")) {
+            m_pos = op;
+            return left;
+        }
+        std::vector<int> parts{left, tablePrimary()};
+        if (acceptWord(u"on"))
+            parts.push_back(expression());
+        left = add(JetNode::Kind::Join, m_tree.nodes[size_t(left)].first, m_pos - 1,
+                   std::move(parts), op);
+    }
+}
+
+int JetParser::tablePrimary()
+{
+    const int first = m_pos;
+    if (punct(m_pos, u"(")) {
+        int inner;
+        if (startsSelect(m_pos + 1)) {
+            inner = subquery(m_pos);
+        } else {
+            ++m_pos;
+            deeper();
+            inner = tableReference();
+            expectPunct(u")");
+            shallower();
+        }
+        alias();
+        return add(JetNode::Kind::Table, first, m_pos - 1, {inner});
+    }
+    if (!isName(m_pos))
+        fail();
+    if (m_bounded && ++m_tables > JetLimits::kTables)
+        throw DbError(u"查询用到的表太多：一个查询最多用 "_s + number(JetLimits::kTables) +
+                      u" 个表。"_s);
+    ++m_pos;
+    while (punct(m_pos, u".") && isName(m_pos + 1))
+        m_pos += 2;
+    if (word(m_pos, u"in") && at(m_pos + 1).kind == Token::Kind::String)
+        m_pos += 2; // a table of another file
+    alias();
+    return add(JetNode::Kind::Table, first, m_pos - 1);
+}
+
+void JetParser::alias()
+{
+    if (acceptWord(u"as")) {
+        const Token& t = at(m_pos);
+        if (t.kind != Token::Kind::Word && t.kind != Token::Kind::Identifier &&
+            t.kind != Token::Kind::String)
+            fail();
+        ++m_pos;
+        return;
+    }
+    if (isName(m_pos))
+        ++m_pos;
+}
+
+int JetParser::subquery(int open)
+{
+    m_pos = open + 1;
+    if (++m_subqueries > JetLimits::kSubqueryLevels && m_bounded)
+        throw DbError(u"子查询嵌套太深：最多嵌套 "_s + number(JetLimits::kSubqueryLevels) +
+                      u" 层。"_s);
+    deeper();
+    // A subquery is a query of its own: its clauses count their ANDs, its FROM its tables.
+    int* const outer = std::exchange(m_ands, nullptr);
+    const int outerTables = std::exchange(m_tables, 0);
+    const int inner = query();
+    m_ands = outer;
+    m_tables = outerTables;
+    expectPunct(u")");
+    shallower();
+    --m_subqueries;
+    return add(JetNode::Kind::Subquery, open, m_pos - 1, {inner});
+}
+
+// --- expressions, loosest first
+
+int JetParser::expression()
+{
+    return imp();
+}
+
+namespace {
+
+// One level of left-associative binary operators: operand (op operand)*. nest is called before
+// each operand after the first, as the tree grows one level deeper on its left.
+template <typename Operand, typename IsOperator, typename Nest>
+int binaryLevel(int& pos, std::vector<JetNode>& nodes, Operand operand, IsOperator isOperator,
+                Nest nest)
+{
+    int left = operand();
+    while (isOperator(pos)) {
+        const int op = pos++;
+        nest();
+        const int right = operand();
+        JetNode node{JetNode::Kind::Binary, nodes[size_t(left)].first, pos - 1, op, false,
+                     {left, right}};
+        nodes.push_back(std::move(node));
+        left = int(nodes.size()) - 1;
+    }
+    return left;
+}
+
+} // namespace
+
+int JetParser::imp()
+{
+    return binaryLevel(
+        m_pos, m_tree.nodes, [this] { return eqv(); }, [this](int s) { return word(s, u"imp"); },
+        [] {});
+}
+
+int JetParser::eqv()
+{
+    return binaryLevel(
+        m_pos, m_tree.nodes, [this] { return xorExpr(); },
+        [this](int s) { return word(s, u"eqv"); }, [] {});
+}
+
+int JetParser::xorExpr()
+{
+    return binaryLevel(
+        m_pos, m_tree.nodes, [this] { return orExpr(); }, [this](int s) { return word(s, u"xor"); },
+        [] {});
+}
+
+int JetParser::orExpr()
+{
+    return binaryLevel(
+        m_pos, m_tree.nodes, [this] { return andExpr(); }, [this](int s) { return word(s, u"or"); },
+        [] {});
+}
+
+int JetParser::andExpr()
+{
+    return binaryLevel(
+        m_pos, m_tree.nodes, [this] { return notExpr(); },
+        [this](int s) {
+            if (!word(s, u"and"))
+                return false;
+            if (m_ands && ++*m_ands > JetLimits::kAndsPerClause && m_bounded)
+                throw DbError(u"条件中的 AND 太多：一个 WHERE 或 HAVING 子句最多 "_s +
+                              number(JetLimits::kAndsPerClause) + u" 个 AND。"_s);
+            return true;
+        },
+        [] {});
+}
+
+int JetParser::notExpr()
+{
+    if (!word(m_pos, u"not"))
+        return comparison();
+    const int op = m_pos++;
+    deeper();
+    const int operand = notExpr();
+    shallower();
+    return add(JetNode::Kind::Unary, op, m_pos - 1, {operand}, op);
+}
+
+int JetParser::comparison()
+{
+    int left = concatenation();
+    while (true) {
+        const int first = m_tree.nodes[size_t(left)].first;
+        const int op = m_pos;
+        if (isComparisonMark(at(m_pos))) {
+            ++m_pos;
+            if ((word(m_pos, u"all") || word(m_pos, u"any") || word(m_pos, u"some")) &&
+                punct(m_pos + 1, u"(") && startsSelect(m_pos + 2)) {
+                ++m_pos; // All, Any or Some
+                const int sub = subquery(m_pos);
+                left = add(JetNode::Kind::Quantified, first, m_pos - 1, {left, sub}, op);
+                continue;
+            }
+            const int right = concatenation();
+            left = add(JetNode::Kind::Binary, first, m_pos - 1, {left, right}, op);
+            continue;
+        }
+        const bool negated =
+            word(m_pos, u"not") &&
+            (word(m_pos + 1, u"like") || word(m_pos + 1, u"in") || word(m_pos + 1, u"between"));
+        if (negated)
+            ++m_pos;
+        if (acceptWord(u"like")) {
+            std::vector<int> parts{left, concatenation()};
+            if (acceptWord(u"escape")) {
+                if (at(m_pos).kind != Token::Kind::String)
+                    fail();
+                ++m_pos;
+            }
+            left = add(JetNode::Kind::Like, first, m_pos - 1, std::move(parts), op, negated);
+        } else if (acceptWord(u"is")) {
+            const bool not_ = acceptWord(u"not");
+            expectWord(u"null");
+            left = add(JetNode::Kind::IsNull, first, m_pos - 1, {left}, op, not_);
+        } else if (acceptWord(u"in")) {
+            if (!punct(m_pos, u"("))
+                fail();
+            if (startsSelect(m_pos + 1)) {
+                const int sub = subquery(m_pos);
+                left = add(JetNode::Kind::InQuery, first, m_pos - 1, {left, sub}, op, negated);
+            } else {
+                ++m_pos;
+                std::vector<int> parts{left};
+                do
+                    parts.push_back(expression());
+                while (acceptPunct(u","));
+                expectPunct(u")");
+                left = add(JetNode::Kind::InList, first, m_pos - 1, std::move(parts), op, negated);
+            }
+        } else if (acceptWord(u"between")) {
+            const int low = concatenation();
+            expectWord(u"and");
+            const int high = concatenation();
+            left = add(JetNode::Kind::Between, first, m_pos - 1, {left, low, high}, op, negated);
+        } else {
+            if (negated)
+                fail();
+            return left;
+        }
+    }
+}
+
+int JetParser::concatenation()
+{
+    int levels = 0;
+    const int node = binaryLevel(
+        m_pos, m_tree.nodes, [this] { return additive(); },
+        [this](int s) { return punct(s, u"&") || punct(s, u"||"); },
+        [&] {
+            deeper();
+            ++levels;
+        });
+    m_depth -= levels;
+    return node;
+}
+
+int JetParser::additive()
+{
+    int levels = 0;
+    const int node = binaryLevel(
+        m_pos, m_tree.nodes, [this] { return modulo(); },
+        [this](int s) { return punct(s, u"+") || punct(s, u"-"); },
+        [&] {
+            deeper();
+            ++levels;
+        });
+    m_depth -= levels;
+    return node;
+}
+
+int JetParser::modulo()
+{
+    int levels = 0;
+    const int node = binaryLevel(
+        m_pos, m_tree.nodes, [this] { return intDivision(); },
+        [this](int s) { return word(s, u"mod"); },
+        [&] {
+            deeper();
+            ++levels;
+        });
+    m_depth -= levels;
+    return node;
+}
+
+int JetParser::intDivision()
+{
+    int levels = 0;
+    const int node = binaryLevel(
+        m_pos, m_tree.nodes, [this] { return multiplicative(); },
+        [this](int s) { return punct(s, u"\\"); },
+        [&] {
+            deeper();
+            ++levels;
+        });
+    m_depth -= levels;
+    return node;
+}
+
+int JetParser::multiplicative()
+{
+    int levels = 0;
+    const int node = binaryLevel(
+        m_pos, m_tree.nodes, [this] { return negation(); },
+        [this](int s) { return punct(s, u"*") || punct(s, u"/"); },
+        [&] {
+            deeper();
+            ++levels;
+        });
+    m_depth -= levels;
+    return node;
+}
+
+int JetParser::negation()
+{
+    if (!punct(m_pos, u"-") && !punct(m_pos, u"+"))
+        return power();
+    const int op = m_pos++;
+    deeper();
+    const int operand = negation();
+    shallower();
+    const JetNode& o = m_tree.nodes[size_t(operand)];
+    if (o.kind == JetNode::Kind::Binary && punct(o.op, u"^")) {
+        // The sign takes the power: -2 ^ 2 is -(2 ^ 2).
+        m_opens.push_back(o.first);
+        m_closes.push_back(o.last);
+    }
+    return add(JetNode::Kind::Unary, op, m_pos - 1, {operand}, op);
+}
+
+int JetParser::power()
+{
+    int left = primary();
+    int levels = 0;
+    while (punct(m_pos, u"^")) {
+        const int op = m_pos++;
+        deeper();
+        ++levels;
+        const int right = powerOperand();
+        left = add(JetNode::Kind::Binary, m_tree.nodes[size_t(left)].first, m_pos - 1,
+                   {left, right}, op);
+    }
+    m_depth -= levels;
+    return left;
+}
+
+int JetParser::powerOperand()
+{
+    if (!punct(m_pos, u"-") && !punct(m_pos, u"+"))
+        return primary();
+    const int op = m_pos++;
+    deeper();
+    const int operand = powerOperand();
+    shallower();
+    return add(JetNode::Kind::Unary, op, m_pos - 1, {operand}, op);
+}
+
+int JetParser::primary()
+{
+    const int s = m_pos;
+    const Token& t = at(s);
+    switch (t.kind) {
+    case Token::Kind::Number:
+        ++m_pos;
+        return add(JetNode::Kind::Number, s, s);
+    case Token::Kind::String:
+        ++m_pos;
+        return add(JetNode::Kind::Text, s, s);
+    case Token::Kind::Date:
+        ++m_pos;
+        return add(JetNode::Kind::Date, s, s);
+    case Token::Kind::Space:
+        fail();
+    default:
+        break;
+    }
+    if (punct(s, u"?")) {
+        ++m_pos;
+        return add(JetNode::Kind::Parameter, s, s);
+    }
+    if (punct(s, u"(")) {
+        if (startsSelect(s + 1))
+            return subquery(s);
+        ++m_pos;
+        deeper();
+        const int inner = expression();
+        expectPunct(u")");
+        shallower();
+        return add(JetNode::Kind::Group, s, m_pos - 1, {inner});
+    }
+    if (word(s, u"null")) {
+        ++m_pos;
+        return add(JetNode::Kind::Null, s, s);
+    }
+    if (word(s, u"true") || word(s, u"false")) {
+        ++m_pos;
+        return add(JetNode::Kind::Truth, s, s);
+    }
+    if (word(s, u"exists") && punct(s + 1, u"(") && startsSelect(s + 2)) {
+        ++m_pos;
+        const int sub = subquery(m_pos);
+        return add(JetNode::Kind::Exists, s, m_pos - 1, {sub});
+    }
+    if (word(s, u"case"))
+        return caseExpr();
+    if (word(s, u"not")) {
+        ++m_pos;
+        deeper();
+        const int operand = notExpr();
+        shallower();
+        return add(JetNode::Kind::Unary, s, m_pos - 1, {operand}, s);
+    }
+    if (t.kind == Token::Kind::Word && punct(s + 1, u"(") &&
+        !among(t, kNotFunctions, std::size(kNotFunctions)))
+        return call(s);
+    if (!isName(s))
+        fail();
+    ++m_pos;
+    // table.column, table.*
+    while (punct(m_pos, u".") && (isName(m_pos + 1) || punct(m_pos + 1, u"*")))
+        m_pos += 2;
+    return add(JetNode::Kind::Column, s, m_pos - 1);
+}
+
+int JetParser::call(int name)
+{
+    m_pos = name + 2;
+    deeper();
+    std::vector<int> args;
+    if (!punct(m_pos, u")")) {
+        acceptWord(u"distinct");
+        do {
+            if (punct(m_pos, u"*")) {
+                args.push_back(add(JetNode::Kind::Column, m_pos, m_pos));
+                ++m_pos;
+            } else {
+                args.push_back(expression());
+            }
+        } while (acceptPunct(u","));
+    }
+    expectPunct(u")");
+    shallower();
+    return add(JetNode::Kind::Call, name, m_pos - 1, std::move(args), name);
+}
+
+int JetParser::caseExpr()
+{
+    const int first = m_pos++;
+    deeper();
+    std::vector<int> parts;
+    if (!word(m_pos, u"when"))
+        parts.push_back(expression());
+    while (acceptWord(u"when")) {
+        parts.push_back(expression());
+        expectWord(u"then");
+        parts.push_back(expression());
+    }
+    if (acceptWord(u"else"))
+        parts.push_back(expression());
+    expectWord(u"end");
+    shallower();
+    return add(JetNode::Kind::Case, first, m_pos - 1, std::move(parts));
+}
+
+std::vector<Token> JetParser::withOldPrecedence() const
+{
+    if (m_opens.empty())
+        return m_tokens;
+    std::vector<int> opens(m_tokens.size()), closes(m_tokens.size());
+    for (int s : m_opens)
+        ++opens[size_t(m_tree.significant[size_t(s)])];
+    for (int s : m_closes)
+        ++closes[size_t(m_tree.significant[size_t(s)])];
+    std::vector<Token> out;
+    out.reserve(m_tokens.size() + 2 * m_opens.size());
+    for (size_t i = 0; i < m_tokens.size(); ++i) {
+        for (int k = 0; k < opens[i]; ++k)
+            out.push_back({Token::Kind::Punct, u"("_s});
+        out.push_back(m_tokens[i]);
+        for (int k = 0; k < closes[i]; ++k)
+            out.push_back({Token::Kind::Punct, u")"_s});
+    }
+    return out;
+}
+
+} // namespace db

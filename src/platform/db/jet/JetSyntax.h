@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/db/Statement.h"
+
+#include <vector>
+
+namespace db {
+
+// A statement of the old dialect as a tree. The nodes live in one vector and name their
+// children by index, so that neither building nor dropping a deep tree recurses; every node
+// knows the range of the statement's significant tokens it was read from.
+struct JetNode
+{
+    enum class Kind {
+        // values
+        Number,
+        Text,
+        Date,
+        Null,
+        Truth,      // True, False
+        Parameter,  // ?
+        Column,     // a name, a table's name and a name, or "*"
+        Call,       // a function and its arguments; Count(*) has the star as its argument
+        Unary,      // -, +, Not: op is the operator's token
+        Binary,     // ^ * / \ Mod + - & comparisons And Or Xor Eqv Imp
+        Like,       // [Not] Like pattern [Escape text]
+        IsNull,     // Is [Not] Null
+        InList,     // [Not] In (values)
+        InQuery,    // [Not] In (subquery)
+        Between,    // [Not] Between low And high
+        Quantified, // comparison All/Any/Some (subquery)
+        Exists,     // Exists (subquery)
+        Subquery,   // (select) as a value
+        Case,       // Case When … Then … Else … End
+        Group,      // ( expression ) as written
+        // clauses and statements
+        Select,
+        Union,
+        Crosstab,
+        Insert,
+        Update,
+        Delete,
+        Table, // a table or a derived table with its alias
+        Join,  // left Join right On condition
+    };
+    Kind kind;
+    int first = 0; // significant tokens [first, last]
+    int last = 0;
+    int op = -1; // the operator's token, for Unary and Binary and the clauses with a word
+    bool negated = false;
+    std::vector<int> children;
+};
+
+struct JetSyntaxTree
+{
+    std::vector<JetNode> nodes;
+    int root = -1;
+    // The significant tokens' places among all tokens (blanks left out).
+    std::vector<int> significant;
+};
+
+} // namespace db
