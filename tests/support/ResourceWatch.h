@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <sys/stat.h>
@@ -16,8 +17,9 @@
 
 // What a statement costs while it runs, watched from beside it: the time, the peak memory of this
 // process (the local engine runs in it), the peak bytes of the temporary files open in it, and on
-// the test server the peak memory of the reader role's server processes and the peak bytes of
-// the server's temporary files. Measured by the operating system, not by the program under test.
+// the test server the peak memory of the reader role's server processes that serve this process
+// and the peak bytes of their temporary files. Measured by the operating system, not by the
+// program under test.
 class ResourceWatch
 {
 public:
@@ -77,6 +79,42 @@ private:
         return 0;
     }
 
+    // The client ports of this process's TCP connections. The server's process that serves one
+    // shows it in its title ("erp_reader erp 127.0.0.1(45678) SELECT"), so the tests that run
+    // beside this one on the same server count for themselves, not here.
+    static QList<QByteArray> ownClientPorts()
+    {
+        QList<QByteArray> inodes;
+        for (const QFileInfo& fd :
+             QDir(QStringLiteral("/proc/self/fd"))
+                 .entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            char target[256];
+            const ssize_t n =
+                ::readlink(QFile::encodeName(fd.filePath()).constData(), target, sizeof target - 1);
+            if (n <= 0)
+                continue;
+            const QByteArray link(target, int(n));
+            if (link.startsWith("socket:[") && link.endsWith(']'))
+                inodes.append(link.mid(8, link.size() - 9));
+        }
+        QList<QByteArray> ports;
+        for (const char* table : {"/proc/self/net/tcp", "/proc/self/net/tcp6"}) {
+            QFile file(QString::fromLatin1(table));
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray& line : file.readAll().split('\n')) {
+                const QList<QByteArray> fields = line.simplified().split(' ');
+                if (fields.size() < 10 || !inodes.contains(fields[9]))
+                    continue;
+                bool ok = false;
+                const uint port = fields[1].mid(fields[1].lastIndexOf(':') + 1).toUInt(&ok, 16);
+                if (ok)
+                    ports.append('(' + QByteArray::number(port) + ')');
+            }
+        }
+        return ports;
+    }
+
     void sample()
     {
         qint64 temporary = 0;
@@ -104,6 +142,8 @@ private:
             const QByteArray postmaster =
                 pidFile.open(QIODevice::ReadOnly) ? pidFile.readLine().trimmed() : QByteArray();
             qint64 server = 0;
+            const QList<QByteArray> ports = ownClientPorts();
+            QList<QByteArray> ownPids;
             for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
                 if (postmaster.isEmpty() || !pid.at(0).isDigit())
                     continue;
@@ -113,17 +153,26 @@ private:
                     continue;
                 const QByteArray fields = stat.readAll();
                 const QList<QByteArray> after = fields.mid(fields.lastIndexOf(')') + 2).split(' ');
-                if (after.value(1) != postmaster ||
-                    !cmd.readAll().startsWith("postgres: erp_reader"))
+                const QByteArray title = cmd.readAll();
+                if (after.value(1) != postmaster || !title.startsWith("postgres: erp_reader") ||
+                    std::none_of(ports.cbegin(), ports.cend(),
+                                 [&](const QByteArray& port) { return title.contains(port); }))
                     continue;
+                ownPids.append(pid.toLatin1());
                 server = qMax(server, statusBytes("VmRSS:", QStringLiteral("/proc/") + pid +
                                                                 QStringLiteral("/status")));
             }
             m_figures.serverPeak = qMax(m_figures.serverPeak, server);
             qint64 bytes = 0;
+            // A temporary file is named for the process that made it: "pgsql_tmp<pid>.<n>".
             QDirIterator files(data + QStringLiteral("/data/base/pgsql_tmp"), QDir::Files);
-            while (files.hasNext())
-                bytes += QFileInfo(files.next()).size();
+            while (files.hasNext()) {
+                const QFileInfo file(files.next());
+                const QByteArray pid =
+                    file.fileName().toLatin1().mid(9).split('.').value(0);
+                if (ownPids.contains(pid))
+                    bytes += file.size();
+            }
             m_figures.serverTemporaryPeak = qMax(m_figures.serverTemporaryPeak, bytes);
         }
     }
