@@ -8,6 +8,7 @@
 #include "platform/text/GbkText.h"
 #include "posting/DocumentKinds.h"
 #include "posting/DocumentRows.h"
+#include "posting/FieldText.h"
 #include "posting/TextRules.h"
 #include "production/rules/OrderFigures.h"
 #include "purchasing/rules/PurchaseLines.h"
