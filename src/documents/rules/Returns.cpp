@@ -272,9 +272,10 @@ void TakeBackMovementRow(const CPostingContext& context, const CLineValues& line
                          std::optional<double> stockMoved, const QString& reason,
                          const QString& text)
 {
+    // A line priced below 0 had no row written when it was saved: there is none to stand in for.
     if (TakeBackStockJournalRow(context.Db(), line.documentText, *line.product, rowDirection,
                                 shortenBy) ||
-        !stockMoved || *stockMoved == 0)
+        !stockMoved || *stockMoved == 0 || line.price < 0)
         return;
     const double moved = *stockMoved;
     CStockJournalRow row;
