@@ -21,7 +21,7 @@ const QString kToShop = u"仓库->门店"_s;
 // 库存数 = 门店数 + 仓库数; both parts as the steps moved them; the warehouses' movement rows add
 // up to 仓库数, and all movement rows but the transfers (which move inside the stock) to 库存数.
 // 补平 and 盘点 reconcile and count the warehouses' rows of any product, the shop's too. The
-// year-end then carries the rows' sum.
+// year-end then carries 门店数 and 仓库数 in one opening row each.
 class StockPropertyTest : public MonthFixture
 {
 protected:
@@ -421,39 +421,30 @@ protected:
     QString slipIn() { return slip(CStockSlip::In); }
     QString slipOut() { return slip(CStockSlip::Out); }
 
-    // The next January every product's rows become one opening row of their sum; the counts stay.
+    // The next January every product's rows become an opening row of the warehouses' and one of
+    // the shop's, which carry 仓库数 and 门店数; the counts stay.
     void yearEnd()
     {
-        const QHash<qint64, CRowSums> before = rowSums();
-        QHash<qint64, double> rowsBefore;
-        {
-            db::Recordset rs(conn(), u"SELECT 产品编码, 出入库, 数量 FROM 出入库明细"_s);
-            for (; !rs.isEOF(); rs.moveNext())
-                rowsBefore[rs.value(0).toLongLong()] +=
-                    (rs.value(1).toString().trimmed() == u"入库"_s ? 1 : -1) *
-                    rs.value(2).toDouble();
-        }
         m_context.now = QDateTime(QDate(2013, 1, 5), QTime(9, 0));
         const QHash<qint64, QString> opening = CarryStockForward(m_context);
         expectStockRule();
+        const QHash<qint64, CRowSums> after = rowSums();
         for (const CProductModel& p : m_products) {
             SCOPED_TRACE(p.name.toStdString());
-            const double sum = rowsBefore.value(p.code);
-            EXPECT_DOUBLE_EQ(opening.value(p.code, u"0"_s).toDouble(), sum);
-            // One opening row of the sum (none, or one of 0, for a sum of 0).
+            EXPECT_DOUBLE_EQ(opening.value(p.code, u"0"_s).toDouble(), p.shopQty + p.warehouseQty);
             EXPECT_LE(number(u"SELECT COUNT(*) FROM 出入库明细 WHERE 产品编码=%1"_s.arg(p.code)),
+                      2);
+            EXPECT_LE(number(u"SELECT COUNT(*) FROM 出入库明细 WHERE 产品编码=%1 AND 仓库名称='门店'"_s
+                                 .arg(p.code)),
                       1);
-            EXPECT_DOUBLE_EQ(
-                number(u"SELECT SUM(数量) FROM 出入库明细 WHERE 产品编码=%1"_s.arg(p.code)), sum);
-            // What the rows carry is the stock, but for what moved inside it between the shop
-            // and the warehouses.
-            const CRowSums s = before.value(p.code);
-            const double transfers = sum - s.stockRows;
+            const CRowSums s = after.value(p.code);
+            EXPECT_DOUBLE_EQ(s.warehouseRows, p.warehouseQty);
+            EXPECT_DOUBLE_EQ(s.stockRows, p.shopQty + p.warehouseQty);
             db::Recordset rs(
                 conn(), u"SELECT 门店数, 仓库数, 库存数 FROM 产品 WHERE 产品编码=%1"_s.arg(p.code));
             EXPECT_DOUBLE_EQ(rs.value(0).toDouble(), p.shopQty);
             EXPECT_DOUBLE_EQ(rs.value(1).toDouble(), p.warehouseQty);
-            EXPECT_DOUBLE_EQ(sum - transfers, rs.value(2).toDouble());
+            EXPECT_DOUBLE_EQ(rs.value(2).toDouble(), p.shopQty + p.warehouseQty);
         }
     }
 
