@@ -890,6 +890,7 @@ TEST_P(ReturnsTest, SlipLineRemovedWithItsStock)
         QString internal;
         QString reason;
         std::array<double, 5> moves; // 仓库数, 门店数, 库存数, 入库数, 出库数
+        bool simpleEdition = false;
     } cases[] = {
         {u"入库"_s, std::nullopt, u"否"_s, QString(), {-4, 0, -4, -4, 0}},
         {u"出库"_s, std::nullopt, u"否"_s, QString(), {4, 0, 4, 0, -4}},
@@ -899,10 +900,15 @@ TEST_P(ReturnsTest, SlipLineRemovedWithItsStock)
         {u"出库"_s, std::nullopt, u"是"_s, QString(), {}},
         // A transfer between shop and warehouse is taken back as its direction says.
         {u"入库"_s, std::nullopt, u"是"_s, u"门店->仓库"_s, {-4, 0, -4, -4, 0}},
+        // While the edition flag is set the transfer moved the shop too, and 库存数 not: its
+        // removal moves both parts back, and 库存数 stays.
+        {u"入库"_s, std::nullopt, u"是"_s, u"门店->仓库"_s, {-4, 4, 0, -4, 0}, true},
+        {u"出库"_s, std::nullopt, u"是"_s, u"仓库->门店"_s, {4, -4, 0, 0, -4}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(
             (c.direction + c.option.value_or(u"none"_s) + c.internal + c.reason).toStdString());
+        m_context.simpleEdition = c.simpleEdition;
         const QString file = c.direction == u"入库"_s ? u"入库配置.txt"_s : u"出库配置.txt"_s;
         QFile::remove(m_context.appFolder + file);
         if (c.option) {

@@ -245,7 +245,8 @@ CLineStore StoreOf(const CLineValues& line)
 // came in: the shop's 门店数 or the warehouses' 仓库数 (库存数 follows). Only a warehouse's moves
 // count in 入库数/出库数, as the saves counted them. Slip lines always moved 仓库数.
 bool PutStockBack(db::Connection& connection, const CLineValues& line, bool wentOut,
-                  double quantity, CLineStore store = CLineStore::Warehouse)
+                  double quantity, CLineStore store = CLineStore::Warehouse,
+                  bool shopTransfer = false)
 {
     if (!line.product || store == CLineStore::None)
         return false;
@@ -257,6 +258,9 @@ bool PutStockBack(db::Connection& connection, const CLineValues& line, bool went
     } else {
         posting.warehouseDelta = delta;
         (wentOut ? posting.outDelta : posting.inDelta) = -quantity;
+        // A transfer moved the shop the other way as much: 库存数 stays.
+        if (shopTransfer)
+            posting.shopDelta = -delta;
     }
     return PostProductFigures(connection, posting);
 }
@@ -454,11 +458,14 @@ CReturnResult RemoveSlipLine(const CPostingContext& context, const CDocumentMode
         const bool out = direction == kOut;
         // A line kept out of the stock (内部调整 是) never moved it, so its removal moves
         // nothing back; a transfer between shop and warehouse is taken back as its direction.
+        // While the edition flag is set, a transfer's line moved the shop as well (as the slip's
+        // save did): its removal moves both back.
         const bool moved = line.internal != u"是"_s || IsShopTransfer(line.reason);
         if (moved && (out || direction == kIn) &&
             ReadStockChangeOption(context.appFolder, out ? CStockSlip::Out : CStockSlip::In,
                                   nullptr))
-            PutStockBack(connection, line, out, line.quantity);
+            PutStockBack(connection, line, out, line.quantity, CLineStore::Warehouse,
+                         context.simpleEdition && IsShopTransfer(line.reason));
         Finish(context, info, kReturned, transaction, result);
     });
     return result;
