@@ -262,8 +262,9 @@ protected:
     // The product's movement rows, 入库 in and 出库 out.
     double movementSum(qint64 product)
     {
-        return scalar(u"SELECT SUM(CASE WHEN 出入库='入库' THEN 数量 ELSE -数量 END) FROM 出入库明细 "
-                      "WHERE 产品编码=%1"_s.arg(product))
+        return scalar(
+                   u"SELECT SUM(CASE WHEN 出入库='入库' THEN 数量 ELSE -数量 END) FROM 出入库明细 "
+                   "WHERE 产品编码=%1"_s.arg(product))
             .toDouble();
     }
 
@@ -636,23 +637,65 @@ TEST_P(ReturnsTest, AReturnAfterACountWritesTheRowTheCountTookIn)
         QString store;
         QString warehouse;
         double price;
-        QString ownRow;          // 出入库|数量|理由|仓库名称|仓库代号|备注 of the return's own row
+        QString ownRow; // 出入库|数量|理由|仓库名称|仓库代号|备注 of the return's own row
         QVector<double> autoRow; // the document's automatic row after the return
     } cases[] = {
-        {"sale from a warehouse", CDocumentMode::Sales, false, u"仓库一"_s, u"001"_s, 10,
-         u"入库|4|退货|仓库一|001|退4张桌子"_s, {}},
-        {"part of a sale from a warehouse", CDocumentMode::Sales, true, u"仓库一"_s, u"001"_s, 10,
-         u"入库|1|退部分货|仓库一|001|退1张桌子"_s, {}},
-        {"receipt into a warehouse", CDocumentMode::Receipt, false, u"仓库二"_s, u"002"_s, 10,
-         u"出库|4|退货|仓库二|002|退4张桌子"_s, {}},
-        {"receipt line of a negative quantity", CDocumentMode::Receipt, false, u"仓库一"_s,
-         u"001"_s, 10, u"入库|4|退货|仓库一|001|退-4张桌子"_s, {}},
-        {"sale from the shop keeps its row through the count", CDocumentMode::Sales, false,
-         u"门店"_s, u"000"_s, 10, QString(), {}},
-        {"part of a sale from the shop", CDocumentMode::Sales, true, u"门店"_s, u"000"_s, 10,
-         QString(), {3}},
-        {"receipt line priced below 0", CDocumentMode::Receipt, false, u"仓库一"_s, u"001"_s, -10,
-         QString(), {}},
+        {"sale from a warehouse",
+         CDocumentMode::Sales,
+         false,
+         u"仓库一"_s,
+         u"001"_s,
+         10,
+         u"入库|4|退货|仓库一|001|退4张桌子"_s,
+         {}},
+        {"part of a sale from a warehouse",
+         CDocumentMode::Sales,
+         true,
+         u"仓库一"_s,
+         u"001"_s,
+         10,
+         u"入库|1|退部分货|仓库一|001|退1张桌子"_s,
+         {}},
+        {"receipt into a warehouse",
+         CDocumentMode::Receipt,
+         false,
+         u"仓库二"_s,
+         u"002"_s,
+         10,
+         u"出库|4|退货|仓库二|002|退4张桌子"_s,
+         {}},
+        {"receipt line of a negative quantity",
+         CDocumentMode::Receipt,
+         false,
+         u"仓库一"_s,
+         u"001"_s,
+         10,
+         u"入库|4|退货|仓库一|001|退-4张桌子"_s,
+         {}},
+        {"sale from the shop keeps its row through the count",
+         CDocumentMode::Sales,
+         false,
+         u"门店"_s,
+         u"000"_s,
+         10,
+         QString(),
+         {}},
+        {"part of a sale from the shop",
+         CDocumentMode::Sales,
+         true,
+         u"门店"_s,
+         u"000"_s,
+         10,
+         QString(),
+         {3}},
+        {"receipt line priced below 0",
+         CDocumentMode::Receipt,
+         false,
+         u"仓库一"_s,
+         u"001"_s,
+         -10,
+         QString(),
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -684,7 +727,8 @@ TEST_P(ReturnsTest, AReturnAfterACountWritesTheRowTheCountTookIn)
         const double rowsBefore = movementSum(product);
         const qint64 lastBefore = scalar(u"SELECT MAX(序号) FROM 出入库明细"_s).toLongLong();
 
-        const CReturnResult result = c.partial ? takeBackPart(line, u"1"_s) : takeBack(c.mode, line);
+        const CReturnResult result =
+            c.partial ? takeBackPart(line, u"1"_s) : takeBack(c.mode, line);
         ASSERT_TRUE(result.done) << result.report.Texts().join(u'|').toStdString();
         db::Recordset rs(conn(),
                          u"SELECT 出入库, 数量, 理由, 仓库名称, 仓库代号, 备注, 单据编号, 日期 "

@@ -397,12 +397,12 @@ TEST_P(StockMovementsTest, StocktakingCountsTheWarehousesAndKeepsTheShopsRows)
         auto at = [&](const QString& store, const QString& code) {
             return TestColumns{{u"仓库名称"_s, store}, {u"仓库代号"_s, code}};
         };
-        const qint64 sold = addMovement(conn(), p, u"2012-4-1"_s, 3, u"出库"_s,
-                                        at(u"门店"_s, u"000"_s));
-        const qint64 first = addMovement(conn(), p, u"2012-4-1"_s, 10, u"入库"_s,
-                                         at(u"仓库一"_s, u"001"_s));
-        const qint64 olderShop = addMovement(conn(), p, u"2012-4-2"_s, 2, u"入库"_s,
-                                             at(u"门店"_s, u"001"_s));
+        const qint64 sold =
+            addMovement(conn(), p, u"2012-4-1"_s, 3, u"出库"_s, at(u"门店"_s, u"000"_s));
+        const qint64 first =
+            addMovement(conn(), p, u"2012-4-1"_s, 10, u"入库"_s, at(u"仓库一"_s, u"001"_s));
+        const qint64 olderShop =
+            addMovement(conn(), p, u"2012-4-2"_s, 2, u"入库"_s, at(u"门店"_s, u"001"_s));
         for (const CTransfer& t : c.transfers) {
             TestColumns columns = at(u"仓库二"_s, u"002"_s);
             columns.insert(u"理由"_s, t.reason);
@@ -414,10 +414,11 @@ TEST_P(StockMovementsTest, StocktakingCountsTheWarehousesAndKeepsTheShopsRows)
 
         TakeStock(m_context, {p, u"仓库一办公"_s, u"书桌"_s, u"张"_s, u"001"_s, c.count});
         // The shop's own rows stay as they were.
-        EXPECT_EQ(rows(u"SELECT * FROM 出入库明细 WHERE 序号 IN (%1, %2) AND 产品编码=%3"_s.arg(sold)
-                           .arg(olderShop)
-                           .arg(p)),
-                  2);
+        EXPECT_EQ(
+            rows(u"SELECT * FROM 出入库明细 WHERE 序号 IN (%1, %2) AND 产品编码=%3"_s.arg(sold)
+                     .arg(olderShop)
+                     .arg(p)),
+            2);
         // The warehouses' rows are the count, in the place of the first of them.
         EXPECT_DOUBLE_EQ(sum(p, u"NOT "_s + shop), c.count);
         if (c.count != 0) {
@@ -425,13 +426,14 @@ TEST_P(StockMovementsTest, StocktakingCountsTheWarehousesAndKeepsTheShopsRows)
                              "AND 产品编码=%1"_s.arg(p))
                           .toLongLong(),
                       first);
-            EXPECT_DOUBLE_EQ(scalar(u"SELECT 数量 FROM 出入库明细 WHERE 序号=%1"_s.arg(first))
-                                 .toDouble(),
-                             c.count);
+            EXPECT_DOUBLE_EQ(
+                scalar(u"SELECT 数量 FROM 出入库明细 WHERE 序号=%1"_s.arg(first)).toDouble(),
+                c.count);
         }
-        db::Recordset shopRow(conn(),
-                              u"SELECT 出入库, 数量, 理由, 备注, 仓库名称, 内部调整 FROM 出入库明细 "
-                              "WHERE 产品编码=%1 AND 仓库代号='000' AND 序号<>%2"_s.arg(p).arg(sold));
+        db::Recordset shopRow(
+            conn(), u"SELECT 出入库, 数量, 理由, 备注, 仓库名称, 内部调整 FROM 出入库明细 "
+                    "WHERE 产品编码=%1 AND 仓库代号='000' AND 序号<>%2"_s.arg(p)
+                        .arg(sold));
         if (c.shopRow.isEmpty()) {
             EXPECT_TRUE(shopRow.isEOF());
         } else {
@@ -443,7 +445,8 @@ TEST_P(StockMovementsTest, StocktakingCountsTheWarehousesAndKeepsTheShopsRows)
             EXPECT_EQ(shopRow.value(5).toString(), u"是"_s);
         }
         // No transfer is left among the warehouses' rows.
-        EXPECT_EQ(rows(u"SELECT * FROM 出入库明细 WHERE 产品编码=%1 AND 出入库单编码=4"_s.arg(p)), 0);
+        EXPECT_EQ(rows(u"SELECT * FROM 出入库明细 WHERE 产品编码=%1 AND 出入库单编码=4"_s.arg(p)),
+                  0);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "posting/StockPosting.h"
 
 #include <QHash>
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -16,12 +17,12 @@ const QString kToWarehouse = u"门店->仓库"_s;
 const QString kToShop = u"仓库->门店"_s;
 
 // The stock of a few products driven through a generated run of purchases, sales, returns, stock
-// slips, transfers between the shop and the warehouses, reconciling and stocktaking, each saved
-// through the classes the dialogs call. After every step each product's figures must agree:
-// 库存数 = 门店数 + 仓库数; both parts as the steps moved them; the warehouses' movement rows add
-// up to 仓库数, and all movement rows but the transfers (which move inside the stock) to 库存数.
-// 补平 and 盘点 reconcile and count the warehouses' rows of any product, the shop's too. The
-// year-end then carries 门店数 and 仓库数 in one opening row each.
+// slips and their lines' removal, transfers between the shop and the warehouses, reconciling and
+// stocktaking, each saved through the classes the dialogs call. After every step each product's
+// figures must agree: 库存数 = 门店数 + 仓库数; both parts as the steps moved them; the warehouses'
+// movement rows add up to 仓库数, and all movement rows but the transfers (which move inside the
+// stock) to 库存数. 补平 and 盘点 reconcile and count the warehouses' rows of any product, the
+// shop's too. The year-end then carries 门店数 and 仓库数 in one opening row each.
 class StockPropertyTest : public MonthFixture
 {
 protected:
@@ -93,8 +94,8 @@ protected:
         doc.credit = false;
         doc.total = qty * price;
         // The receipt dialog fills a line's 仓库代号 from the store chosen in its 存放地 cell.
-        doc.lines = {purchaseLine(u"进货单"_s, p.code, qty, u"件"_s, price, store,
-                                  storeCode(store), u"现金"_s)};
+        doc.lines = {purchaseLine(u"进货单"_s, p.code, qty, u"件"_s, price, store, storeCode(store),
+                                  u"现金"_s)};
         const CPurchaseSaveResult result = savePurchase(doc);
         EXPECT_TRUE(result.saved) << result.report.Texts().join(u'|').toStdString();
         if (!result.saved)
@@ -243,6 +244,44 @@ protected:
         p.warehouseQty += toShop ? -qty : qty;
         p.shopQty += toShop ? qty : -qty;
         return (toShop ? kToShop : kToWarehouse) + u" %1 %2"_s.arg(p.name).arg(qty);
+    }
+
+    // 退货 of a slip's line in the document query: the line goes, and the stock it moved goes
+    // back; a transfer's line (saved while the edition flag was set) moves the shop back too.
+    QString removeSlipLine()
+    {
+        QVector<QVariantList> lines;
+        {
+            db::Recordset rs(conn(), u"SELECT 序号, 产品编码, 出入库, 数量, 理由 FROM 出入库明细 "
+                                     "WHERE 出入库单编码>0 ORDER BY 序号"_s);
+            for (; !rs.isEOF(); rs.moveNext())
+                lines.append({rs.value(0), rs.value(1), rs.value(2).toString().trimmed(),
+                              rs.value(3), rs.value(4).toString().trimmed()});
+        }
+        if (lines.isEmpty())
+            return {};
+        const QVariantList line = lines[pick(int(lines.size()))];
+        const auto product =
+            std::find_if(m_products.begin(), m_products.end(),
+                         [&](const CProductModel& p) { return p.code == line[1].toLongLong(); });
+        if (product == m_products.end())
+            return {};
+        const bool transfer = IsShopTransfer(line[4].toString());
+        const double qty = line[3].toDouble();
+        // What the line moved goes back: 入库 leaves the warehouse, 出库 comes back to it.
+        const double back = line[2].toString() == u"入库"_s ? -qty : qty;
+        m_context.simpleEdition = transfer;
+        const CReturnResult result =
+            ReturnLine(m_context, {CDocumentMode::StockSlip, 0, line[0].toLongLong(), false, {}},
+                       [](const QString&) { return true; });
+        m_context.simpleEdition = false;
+        EXPECT_TRUE(result.done) << result.report.Texts().join(u'|').toStdString();
+        if (!result.done)
+            return {};
+        product->warehouseQty += back;
+        if (transfer)
+            product->shopQty -= back;
+        return u"退货 of a slip line: %1 %2 %3"_s.arg(product->name, line[2].toString()).arg(qty);
     }
 
     // A product's movement rows as the stock query lists them.
@@ -402,12 +441,13 @@ protected:
         m_random.seed(seed);
         using Step = QString (StockPropertyTest::*)();
         // Purchases and slips in come a little more often, so that there is stock to move.
-        const Step kinds[] = {&StockPropertyTest::purchase,  &StockPropertyTest::purchase,
-                              &StockPropertyTest::sale,      &StockPropertyTest::sale,
-                              &StockPropertyTest::giveBack,  &StockPropertyTest::slipIn,
-                              &StockPropertyTest::slipIn,    &StockPropertyTest::slipOut,
-                              &StockPropertyTest::transfer,  &StockPropertyTest::transfer,
-                              &StockPropertyTest::reconcile, &StockPropertyTest::stocktake};
+        const Step kinds[] = {&StockPropertyTest::purchase,      &StockPropertyTest::purchase,
+                              &StockPropertyTest::sale,          &StockPropertyTest::sale,
+                              &StockPropertyTest::giveBack,      &StockPropertyTest::slipIn,
+                              &StockPropertyTest::slipIn,        &StockPropertyTest::slipOut,
+                              &StockPropertyTest::transfer,      &StockPropertyTest::transfer,
+                              &StockPropertyTest::reconcile,     &StockPropertyTest::stocktake,
+                              &StockPropertyTest::removeSlipLine};
         for (int step = 1; step <= steps; ++step) {
             onDay(1 + step % 28);
             const QString done = (this->*kinds[pick(int(std::size(kinds)))])();
@@ -434,9 +474,11 @@ protected:
             EXPECT_DOUBLE_EQ(opening.value(p.code, u"0"_s).toDouble(), p.shopQty + p.warehouseQty);
             EXPECT_LE(number(u"SELECT COUNT(*) FROM 出入库明细 WHERE 产品编码=%1"_s.arg(p.code)),
                       2);
-            EXPECT_LE(number(u"SELECT COUNT(*) FROM 出入库明细 WHERE 产品编码=%1 AND 仓库名称='门店'"_s
-                                 .arg(p.code)),
-                      1);
+            EXPECT_LE(
+                number(
+                    u"SELECT COUNT(*) FROM 出入库明细 WHERE 产品编码=%1 AND 仓库名称='门店'"_s.arg(
+                        p.code)),
+                1);
             const CRowSums s = after.value(p.code);
             EXPECT_DOUBLE_EQ(s.warehouseRows, p.warehouseQty);
             EXPECT_DOUBLE_EQ(s.stockRows, p.shopQty + p.warehouseQty);

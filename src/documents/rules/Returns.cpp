@@ -290,7 +290,8 @@ void TakeBackMovementRow(const CPostingContext& context, const CLineValues& line
     row.warehouseCode = line.warehouse;
     if (row.warehouseCode.isEmpty())
         row.warehouseCode = context.WarehouseCode(line.store);
-    row.warehouseName = line.store.isEmpty() ? context.WarehouseName(row.warehouseCode) : line.store;
+    row.warehouseName =
+        line.store.isEmpty() ? context.WarehouseName(row.warehouseCode) : line.store;
     row.quantity = std::fabs(moved);
     row.direction = moved >= 0 ? kIn : kOut;
     row.reason = reason;
@@ -363,8 +364,8 @@ CReturnResult ReturnTradeLine(const CPostingContext& context, const CDocumentMod
         // The sale's row went out; the receipt's came in, or went out for a line of negative
         // quantity (a return booked on the receipt itself).
         if (switches.movementRow && line.product)
-            TakeBackMovementRow(context, line, sale || line.quantity < 0 ? kOut : kIn,
-                                std::nullopt, stockMoved, kReturned, text);
+            TakeBackMovementRow(context, line, sale || line.quantity < 0 ? kOut : kIn, std::nullopt,
+                                stockMoved, kReturned, text);
         Finish(context, info, kReturned, transaction, result);
     });
     return result;

@@ -92,9 +92,9 @@ QHash<qint64, QString> CarryStockForward(const CPostingContext& context,
     const QVector<QVariantList> transfers = QueryRows(
         b,
         u"SELECT "_s + codeColumn + u", SUM(CASE WHEN "_s + dirColumn + u"='出库' THEN "_s +
-            qtyColumn + u" ELSE -"_s + qtyColumn + u" END) FROM "_s + movementsTable + u" WHERE "_s +
-            olderCondition({}) + u" AND "_s + n(u"理由"_s) + u" IN ('门店->仓库','仓库->门店') AND "_s +
-            place({}) + u"=0 GROUP BY "_s + codeColumn,
+            qtyColumn + u" ELSE -"_s + qtyColumn + u" END) FROM "_s + movementsTable +
+            u" WHERE "_s + olderCondition({}) + u" AND "_s + n(u"理由"_s) +
+            u" IN ('门店->仓库','仓库->门店') AND "_s + place({}) + u"=0 GROUP BY "_s + codeColumn,
         {cutOff});
     for (const QVariantList& transfer : transfers) {
         const auto it = carriedRows.find(transfer[0].toLongLong());

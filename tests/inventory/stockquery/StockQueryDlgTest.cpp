@@ -335,9 +335,10 @@ TEST_F(StockQueryDlgTest, ReconcilingAndCountingLeaveTheShopsRows)
     MessageBox::queueAnswer(ui::IDYES);
     press(dlg, "stocktakeButton");
     EXPECT_EQ(column(dlg, 7), (QStringList{u"4"_s, u"3"_s, u"35"_s}));
-    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM 出入库明细 WHERE 产品编码=%1 AND 仓库代号='000'"_s.arg(p))
-                  .toInt(),
-              2);
+    EXPECT_EQ(
+        scalar(u"SELECT COUNT(*) FROM 出入库明细 WHERE 产品编码=%1 AND 仓库代号='000'"_s.arg(p))
+            .toInt(),
+        2);
     EXPECT_EQ(scalar(u"SELECT 数量 FROM 出入库明细 WHERE 产品编码=%1 AND 理由='盘点'"_s.arg(p))
                   .toDouble(),
               35);
