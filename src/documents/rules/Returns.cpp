@@ -243,7 +243,8 @@ CLineStore StoreOf(const CLineValues& line)
 
 // Goods that went out come back where they went out from, goods that came in leave where they
 // came in: the shop's 门店数 or the warehouses' 仓库数 (库存数 follows). Only a warehouse's moves
-// count in 入库数/出库数, as the saves counted them. Slip lines always moved 仓库数.
+// count in 入库数/出库数, as the saves counted them. Slip lines moved 仓库数 (a transfer the
+// shop as well).
 bool PutStockBack(db::Connection& connection, const CLineValues& line, bool wentOut,
                   double quantity, CLineStore store = CLineStore::Warehouse,
                   bool shopTransfer = false)
