@@ -458,6 +458,8 @@ bool CStockQueryDlg::fillRows(CBalanceCheck* check)
         const int quantity = m_pRecordset->fieldIndex(u"数量"_s);
         const int directionField = m_pRecordset->fieldIndex(u"出入库"_s);
         const int date = m_pRecordset->fieldIndex(u"日期"_s);
+        const int storeName = m_pRecordset->fieldIndex(u"仓库名称"_s);
+        const int storeCode = m_pRecordset->fieldIndex(u"仓库代号"_s);
         int read = 0;
         for (m_pRecordset->moveFirst(); !m_pRecordset->isEOF(); m_pRecordset->moveNext()) {
             const std::optional<double> number =
@@ -468,6 +470,14 @@ bool CStockQueryDlg::fillRows(CBalanceCheck* check)
             const QStringView dir = QStringView(m_cellText).trimmed();
             if (check && !check->Next(*m_pRecordset, number, dir))
                 return false;
+            m_storeName.resize(0);
+            m_storeCode.resize(0);
+            if (storeName >= 0)
+                m_pRecordset->appendText(storeName, m_storeName);
+            if (storeCode >= 0)
+                m_pRecordset->appendText(storeCode, m_storeCode);
+            if (!IsShopMovement(m_storeName, m_storeCode))
+                m_figures.AddWarehouseRow(number, dir);
             const std::optional<QDate> day = date >= 0 ? m_pRecordset->date(date) : std::nullopt;
             if (!day) {
                 // A row without a date is left out of the list, but its quantity counts.
@@ -484,7 +494,7 @@ bool CStockQueryDlg::fillRows(CBalanceCheck* check)
     m_grid.SetRowCount(m_nShownRows);
     redrawOff.reset();
     endRows();
-    m_ui->reconcileButton->setEnabled(m_dWarehouseQty != m_figures.inTotal - m_figures.outTotal);
+    m_ui->reconcileButton->setEnabled(m_dWarehouseQty != m_figures.warehouseNet);
     m_nNextMonthPlan = m_figures.NextMonthPlan(m_today);
     UpdateData(false);
     update();
@@ -742,7 +752,8 @@ void CStockQueryDlg::ReconcileStock()
         return;
     }
     UpdateData(true);
-    const double net = m_figures.inTotal - m_figures.outTotal;
+    // The shop's rows are 门店数's: 仓库数 is judged by the warehouses' rows alone.
+    const double net = m_figures.warehouseNet;
     const double difference = m_dWarehouseQty - net;
     if (difference == 0) {
         m_ui->reconcileButton->setEnabled(false);
@@ -811,13 +822,8 @@ void CStockQueryDlg::TakeStock()
                                                            m_strListed.values);
         }))
         return;
-    if (product.warehouseQty > 0) {
-        FillGrid();
-    } else {
-        m_grid.SetRowCount(1);
-        m_nRowCount = 1;
-        m_grid.viewport()->update();
-    }
+    // The count row, and the shop's rows, which a count of the warehouses keeps.
+    FillGrid();
     m_ui->stocktakeButton->hide();
 }
 

@@ -146,6 +146,8 @@ private:
     int m_nShownRows = 1;          // grid rows filled so far, the title row included
     QString m_rowText;             // a row's texts composed for the grid
     QString m_cellText;            // a field's text read for the figures
+    QString m_storeName;           // a row's 仓库名称, read for the warehouses' net
+    QString m_storeCode;           // and its 仓库代号
     std::vector<quint32> m_rowEnds;
     std::array<int, 2> m_styledRows{}; // the row of this fill styled as 入库, as 出库 (0: none)
     CFilledRecords m_filled;

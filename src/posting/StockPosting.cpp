@@ -298,6 +298,17 @@ QString RemoveSoldSerials(const QString& list, const QString& sold)
     return JoinSerialList(s, QString());
 }
 
+bool IsShopMovement(const QString& warehouseName, const QString& warehouseCode)
+{
+    return warehouseCode.trimmed() == u"000"_s || warehouseName.trimmed() == u"门店"_s;
+}
+
+bool IsShopTransfer(const QString& reason)
+{
+    const QString r = reason.trimmed();
+    return r == u"门店->仓库"_s || r == u"仓库->门店"_s;
+}
+
 void AppendStockJournalRow(db::Connection& connection, const CStockJournalRow& row)
 {
     static const QString table = u"出入库明细"_s;

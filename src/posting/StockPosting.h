@@ -143,6 +143,14 @@ struct CStockJournalRow
     QString internal = QStringLiteral("否"); // 内部调整: "是" for a count's correction
 };
 
+// Whether a movement row is the shop's: its 仓库代号 is "000", or it names the store 门店 (rows
+// written before every receipt line stored its store's code carry another code). The shop's rows
+// move 门店数, every other row 仓库数.
+bool IsShopMovement(const QString& warehouseName, const QString& warehouseCode);
+// A transfer between the shop and a warehouse (理由 "门店->仓库" or "仓库->门店"): written as a
+// row of the warehouse, by its 出入库, it moves 门店数 the other way as much.
+bool IsShopTransfer(const QString& reason);
+
 // Appends the row (出入库单编码 0); texts are cut to their columns.
 void AppendStockJournalRow(db::Connection& connection, const CStockJournalRow& row);
 

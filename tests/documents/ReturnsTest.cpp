@@ -1,6 +1,7 @@
 #include "DocumentFixture.h"
 
 #include "documents/rules/Returns.h"
+#include "inventory/rules/StockMovements.h"
 #include "platform/text/GbkText.h"
 #include "posting/CashLedger.h"
 #include "posting/StockPosting.h"
@@ -256,6 +257,15 @@ protected:
         for (; !rs.isEOF(); rs.moveNext())
             rows << rs.text(0) + u'/' + rs.text(1) + u'/' + rs.text(2);
         return rows;
+    }
+
+    // The product's movement rows, 入库 in and 出库 out.
+    double movementSum(qint64 product)
+    {
+        return scalar(
+                   u"SELECT SUM(CASE WHEN 出入库='入库' THEN 数量 ELSE -数量 END) FROM 出入库明细 "
+                   "WHERE 产品编码=%1"_s.arg(product))
+            .toDouble();
     }
 
     qint64 m_balanceRow = 0;
@@ -610,6 +620,136 @@ TEST_P(ReturnsTest, ShopLinesGoBackToTheShop)
     }
 }
 
+// A count (盘点) folds a document's automatic row into the warehouses' count row. A return of
+// that document after it moves the stock all the same, and then writes a row of its own for what
+// it moved, in the line's store and for no document: the product's rows still add up to its
+// counts. The shop's rows are not counted with the warehouses', so a line of the shop still
+// finds its own row; a line priced below 0 never had one.
+TEST_P(ReturnsTest, AReturnAfterACountWritesTheRowTheCountTookIn)
+{
+    if (!ready())
+        return;
+    const struct
+    {
+        const char* name;
+        CDocumentMode mode;
+        bool partial;
+        QString store;
+        QString warehouse;
+        double price;
+        QString ownRow; // 出入库|数量|理由|仓库名称|仓库代号|备注 of the return's own row
+        QVector<double> autoRow; // the document's automatic row after the return
+    } cases[] = {
+        {"sale from a warehouse",
+         CDocumentMode::Sales,
+         false,
+         u"仓库一"_s,
+         u"001"_s,
+         10,
+         u"入库|4|退货|仓库一|001|退4张桌子"_s,
+         {}},
+        {"part of a sale from a warehouse",
+         CDocumentMode::Sales,
+         true,
+         u"仓库一"_s,
+         u"001"_s,
+         10,
+         u"入库|1|退部分货|仓库一|001|退1张桌子"_s,
+         {}},
+        {"receipt into a warehouse",
+         CDocumentMode::Receipt,
+         false,
+         u"仓库二"_s,
+         u"002"_s,
+         10,
+         u"出库|4|退货|仓库二|002|退4张桌子"_s,
+         {}},
+        {"receipt line of a negative quantity",
+         CDocumentMode::Receipt,
+         false,
+         u"仓库一"_s,
+         u"001"_s,
+         10,
+         u"入库|4|退货|仓库一|001|退-4张桌子"_s,
+         {}},
+        {"sale from the shop keeps its row through the count",
+         CDocumentMode::Sales,
+         false,
+         u"门店"_s,
+         u"000"_s,
+         10,
+         QString(),
+         {}},
+        {"part of a sale from the shop",
+         CDocumentMode::Sales,
+         true,
+         u"门店"_s,
+         u"000"_s,
+         10,
+         QString(),
+         {3}},
+        {"receipt line priced below 0",
+         CDocumentMode::Receipt,
+         false,
+         u"仓库一"_s,
+         u"001"_s,
+         -10,
+         QString(),
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool sale = c.mode == CDocumentMode::Sales;
+        const bool negative = std::string(c.name).find("negative") != std::string::npos;
+        const double quantity = negative ? -4 : 4;
+        const qint64 product = addTable();
+        const qint64 document = sale ? addSale(u"2024-3-2"_s, 40, 0) : addReceipt(40, 0);
+        const qint64 line =
+            sale ? addSoldLine(document, product, quantity, c.price, u"赊帐"_s, c.warehouse)
+                 : addReceiptLine(document, product, quantity, c.price, u"赊帐"_s);
+        conn().execute(u"UPDATE %1 SET 存放地=?, 仓库代号=?, 产品类别='桌类' WHERE 序号=?"_s.arg(
+                           sale ? u"销货明细"_s : u"进货明细"_s),
+                       {c.store, c.warehouse, line});
+        const QString direction = sale || negative ? u"出库"_s : u"入库"_s;
+        if (c.price >= 0) {
+            CStockJournalRow row;
+            row.productCode = product;
+            row.name = u"桌子"_s;
+            row.documentKey = QString::number(document);
+            row.quantity = 4;
+            row.direction = direction;
+            row.warehouseName = c.store;
+            row.warehouseCode = c.warehouse;
+            row.date = u"2024-3-2"_s;
+            AppendStockJournalRow(conn(), row);
+        }
+        TakeStock(m_context, {product, u"桌类"_s, u"桌子"_s, u"张"_s, u"001"_s, 10});
+        const double rowsBefore = movementSum(product);
+        const qint64 lastBefore = scalar(u"SELECT MAX(序号) FROM 出入库明细"_s).toLongLong();
+
+        const CReturnResult result =
+            c.partial ? takeBackPart(line, u"1"_s) : takeBack(c.mode, line);
+        ASSERT_TRUE(result.done) << result.report.Texts().join(u'|').toStdString();
+        db::Recordset rs(conn(),
+                         u"SELECT 出入库, 数量, 理由, 仓库名称, 仓库代号, 备注, 单据编号, 日期 "
+                         "FROM 出入库明细 WHERE 序号>%1"_s.arg(lastBefore));
+        if (c.ownRow.isEmpty()) {
+            EXPECT_TRUE(rs.isEOF());
+        } else {
+            ASSERT_FALSE(rs.isEOF());
+            QStringList texts;
+            for (int i = 0; i < 6; ++i)
+                texts << rs.value(i).toString().trimmed();
+            EXPECT_EQ(texts.join(u'|'), c.ownRow);
+            EXPECT_TRUE(rs.value(6).toString().isEmpty());
+            EXPECT_EQ(rs.value(7).toDate(), m_context.now.date());
+        }
+        EXPECT_EQ(autoRows(document, product), c.autoRow);
+        // The rows moved as the stock did (a receipt below 0 moved neither).
+        EXPECT_DOUBLE_EQ(movementSum(product) - rowsBefore, stockMoves(product)[2]);
+    }
+}
+
 // A sale on credit with a part payment on it: a return cancels debt, not the money paid, so
 // what stays open on the document is what the ledger's 债权 still holds for it.
 TEST_P(ReturnsTest, AReturnOnCreditLowersTheDebtNotWhatWasPaid)
@@ -794,6 +934,7 @@ TEST_P(ReturnsTest, SlipLineRemovedWithItsStock)
         QString internal;
         QString reason;
         std::array<double, 5> moves; // 仓库数, 门店数, 库存数, 入库数, 出库数
+        bool simpleEdition = false;
     } cases[] = {
         {u"入库"_s, std::nullopt, u"否"_s, QString(), {-4, 0, -4, -4, 0}},
         {u"出库"_s, std::nullopt, u"否"_s, QString(), {4, 0, 4, 0, -4}},
@@ -803,10 +944,15 @@ TEST_P(ReturnsTest, SlipLineRemovedWithItsStock)
         {u"出库"_s, std::nullopt, u"是"_s, QString(), {}},
         // A transfer between shop and warehouse is taken back as its direction says.
         {u"入库"_s, std::nullopt, u"是"_s, u"门店->仓库"_s, {-4, 0, -4, -4, 0}},
+        // While the edition flag is set the transfer moved the shop too, and 库存数 not: its
+        // removal moves both parts back, and 库存数 stays.
+        {u"入库"_s, std::nullopt, u"是"_s, u"门店->仓库"_s, {-4, 4, 0, -4, 0}, true},
+        {u"出库"_s, std::nullopt, u"是"_s, u"仓库->门店"_s, {4, -4, 0, 0, -4}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(
             (c.direction + c.option.value_or(u"none"_s) + c.internal + c.reason).toStdString());
+        m_context.simpleEdition = c.simpleEdition;
         const QString file = c.direction == u"入库"_s ? u"入库配置.txt"_s : u"出库配置.txt"_s;
         QFile::remove(m_context.appFolder + file);
         if (c.option) {

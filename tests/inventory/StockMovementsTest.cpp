@@ -351,6 +351,105 @@ TEST_P(StockMovementsTest, StocktakingLeavesOneCountBelongingToNoSlip)
     EXPECT_EQ(rows(u"SELECT * FROM 出入库明细 WHERE 产品编码=%1"_s.arg(p)), 0);
 }
 
+// A count is the warehouses': the shop's rows (code 000, or the store word 门店 of rows stored
+// with another code) stay as they are, and so does what transfers moved into the shop, as one
+// shop row, however the warehouses' rows are replaced. A count below 0 is a row of its own too,
+// so that the warehouses' rows always add up to 仓库数.
+TEST_P(StockMovementsTest, StocktakingCountsTheWarehousesAndKeepsTheShopsRows)
+{
+    if (!ready())
+        return;
+    struct CTransfer
+    {
+        QString reason;
+        QString direction;
+        double quantity;
+    };
+    const struct
+    {
+        const char* name;
+        double count;
+        QVector<CTransfer> transfers;
+        QString shopRow; // 出入库|数量 of the shop's row of transfers; empty: none
+    } cases[] = {
+        {"transfers both ways",
+         5,
+         {{u"仓库->门店"_s, u"出库"_s, 4}, {u"门店->仓库"_s, u"入库"_s, 1}},
+         u"入库|3"_s},
+        {"more back to the warehouse", 5, {{u"门店->仓库"_s, u"入库"_s, 2}}, u"出库|2"_s},
+        {"transfers that cancel out",
+         5,
+         {{u"仓库->门店"_s, u"出库"_s, 2}, {u"门店->仓库"_s, u"入库"_s, 2}},
+         QString()},
+        {"a count of 0", 0, {{u"仓库->门店"_s, u"出库"_s, 4}}, u"入库|4"_s},
+        {"a count below 0", -2, {}, QString()},
+    };
+    auto sum = [this](qint64 product, const QString& where) {
+        return scalar(u"SELECT SUM(CASE WHEN 出入库='入库' THEN 数量 ELSE -数量 END) FROM "
+                      "出入库明细 WHERE 产品编码=%1 AND "_s.arg(product) +
+                      where)
+            .toDouble();
+    };
+    const QString shop = u"(仓库代号='000' OR 仓库名称='门店')"_s;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 p = addDesk({{u"仓库数"_s, c.count}, {u"门店数"_s, 2.0}});
+        auto at = [&](const QString& store, const QString& code) {
+            return TestColumns{{u"仓库名称"_s, store}, {u"仓库代号"_s, code}};
+        };
+        const qint64 sold =
+            addMovement(conn(), p, u"2012-4-1"_s, 3, u"出库"_s, at(u"门店"_s, u"000"_s));
+        const qint64 first =
+            addMovement(conn(), p, u"2012-4-1"_s, 10, u"入库"_s, at(u"仓库一"_s, u"001"_s));
+        const qint64 olderShop =
+            addMovement(conn(), p, u"2012-4-2"_s, 2, u"入库"_s, at(u"门店"_s, u"001"_s));
+        for (const CTransfer& t : c.transfers) {
+            TestColumns columns = at(u"仓库二"_s, u"002"_s);
+            columns.insert(u"理由"_s, t.reason);
+            columns.insert(u"内部调整"_s, u"是"_s);
+            columns.insert(u"出入库单编码"_s, 4);
+            addMovement(conn(), p, u"2012-4-2"_s, t.quantity, t.direction, columns);
+        }
+        addMovement(conn(), p, u"2012-4-3"_s, 2, u"出库"_s, at(u"仓库二"_s, u"002"_s));
+
+        TakeStock(m_context, {p, u"仓库一办公"_s, u"书桌"_s, u"张"_s, u"001"_s, c.count});
+        // The shop's own rows stay as they were.
+        EXPECT_EQ(
+            rows(u"SELECT * FROM 出入库明细 WHERE 序号 IN (%1, %2) AND 产品编码=%3"_s.arg(sold)
+                     .arg(olderShop)
+                     .arg(p)),
+            2);
+        // The warehouses' rows are the count, in the place of the first of them.
+        EXPECT_DOUBLE_EQ(sum(p, u"NOT "_s + shop), c.count);
+        if (c.count != 0) {
+            EXPECT_EQ(scalar(u"SELECT 序号 FROM 出入库明细 WHERE 理由='盘点' AND 仓库代号='001' "
+                             "AND 产品编码=%1"_s.arg(p))
+                          .toLongLong(),
+                      first);
+            EXPECT_DOUBLE_EQ(
+                scalar(u"SELECT 数量 FROM 出入库明细 WHERE 序号=%1"_s.arg(first)).toDouble(),
+                c.count);
+        }
+        db::Recordset shopRow(
+            conn(), u"SELECT 出入库, 数量, 理由, 备注, 仓库名称, 内部调整 FROM 出入库明细 "
+                    "WHERE 产品编码=%1 AND 仓库代号='000' AND 序号<>%2"_s.arg(p)
+                        .arg(sold));
+        if (c.shopRow.isEmpty()) {
+            EXPECT_TRUE(shopRow.isEOF());
+        } else {
+            ASSERT_FALSE(shopRow.isEOF());
+            EXPECT_EQ(shopRow.value(0).toString() + u'|' + shopRow.value(1).toString(), c.shopRow);
+            EXPECT_EQ(shopRow.value(2).toString(), u"盘点"_s);
+            EXPECT_EQ(shopRow.value(3).toString(), u"门店与仓库之间的调拨"_s);
+            EXPECT_EQ(shopRow.value(4).toString(), u"门店"_s);
+            EXPECT_EQ(shopRow.value(5).toString(), u"是"_s);
+        }
+        // No transfer is left among the warehouses' rows.
+        EXPECT_EQ(rows(u"SELECT * FROM 出入库明细 WHERE 产品编码=%1 AND 出入库单编码=4"_s.arg(p)),
+                  0);
+    }
+}
+
 TEST_P(StockMovementsTest, PlanGoesIntoNextMonthAndTheMonthPlan)
 {
     if (!ready())

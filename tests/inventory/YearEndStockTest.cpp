@@ -95,6 +95,62 @@ TEST_P(YearEndStockTest, OlderMovementsBecomeOneOpeningRowPerProduct)
     EXPECT_EQ(rows(u"SELECT * FROM 出入库明细 ORDER BY 序号"_s), before);
 }
 
+// The shop's rows and the warehouses' are carried apart, each as 门店数 and 仓库数 count them:
+// a transfer is the warehouse's row and the shop's share of it goes to the shop's opening, which
+// is written where the shop had transfers but no row of its own.
+TEST_P(YearEndStockTest, TheShopAndTheWarehousesCarryTheirOwnOpenings)
+{
+    if (!ready())
+        return;
+    auto at = [](const QString& store, const QString& code, const QString& reason = {}) {
+        TestColumns columns{{u"仓库名称"_s, store}, {u"仓库代号"_s, code}};
+        if (!reason.isEmpty())
+            columns.insert(u"理由"_s, reason);
+        return columns;
+    };
+    const qint64 desk = addProduct(conn(), u"书桌"_s, {{u"成本价"_s, 7.5}});
+    const qint64 warehouseKept =
+        addMovement(conn(), desk, u"2023-2-1"_s, 10, u"入库"_s, at(u"仓库一"_s, u"001"_s));
+    const qint64 shopKept =
+        addMovement(conn(), desk, u"2023-2-2"_s, 6, u"入库"_s, at(u"门店"_s, u"000"_s));
+    addMovement(conn(), desk, u"2023-3-1"_s, 2, u"出库"_s, at(u"门店"_s, u"000"_s));
+    // A shop row stored with the product's own code still names the shop.
+    addMovement(conn(), desk, u"2023-3-2"_s, 1, u"入库"_s, at(u"门店"_s, u"001"_s));
+    addMovement(conn(), desk, u"2023-4-1"_s, 3, u"出库"_s,
+                at(u"仓库二"_s, u"002"_s, u"仓库->门店"_s));
+    addMovement(conn(), desk, u"2023-4-2"_s, 1, u"入库"_s,
+                at(u"仓库一"_s, u"001"_s, u"门店->仓库"_s));
+
+    // Only transfers: the shop's opening is a row of its own.
+    const qint64 chair = addProduct(conn(), u"椅子"_s, {{u"成本价"_s, 2.0}});
+    const qint64 chairKept =
+        addMovement(conn(), chair, u"2023-5-1"_s, 5, u"入库"_s, at(u"仓库一"_s, u"001"_s));
+    addMovement(conn(), chair, u"2023-5-2"_s, 4, u"出库"_s,
+                at(u"仓库一"_s, u"001"_s, u"仓库->门店"_s));
+
+    const QHash<qint64, QString> openings = CarryStockForward(m_context);
+    // 仓库数 10 - 3 + 1 = 8, 门店数 6 - 2 + 1 + 3 - 1 = 7.
+    EXPECT_EQ(openings.value(desk), u"15"_s);
+    EXPECT_EQ(openings.value(chair), u"5"_s);
+    const QString opening = u"|2023-12-31T00:00:00.000|%1|上年度盘点|2023年度盘存|入库|0||%2|"_s;
+    const QString shopOpening =
+        u"SELECT 仓库名称, 仓库代号 FROM 出入库明细 WHERE 产品编码=%1 AND 仓库代号='000'"_s;
+    EXPECT_EQ(movements(desk),
+              (QStringList{QString::number(warehouseKept) + opening.arg(8).arg(7.5),
+                           QString::number(shopKept) + opening.arg(7).arg(7.5)}));
+    EXPECT_EQ(rows(shopOpening.arg(desk)), QStringList{u"门店|000"_s});
+    const QStringList chairRows = movements(chair);
+    ASSERT_EQ(chairRows.size(), 2);
+    EXPECT_EQ(chairRows[0], QString::number(chairKept) + opening.arg(1).arg(2));
+    EXPECT_EQ(chairRows[1].section(u'|', 1), opening.arg(4).arg(2).mid(1) + u"椅子"_s);
+    EXPECT_EQ(rows(shopOpening.arg(chair)), QStringList{u"门店|000"_s});
+
+    // A second run in the same year changes nothing.
+    const QStringList before = rows(u"SELECT * FROM 出入库明细 ORDER BY 序号"_s);
+    EXPECT_EQ(CarryStockForward(m_context).value(desk), u"15"_s);
+    EXPECT_EQ(rows(u"SELECT * FROM 出入库明细 ORDER BY 序号"_s), before);
+}
+
 TEST_P(YearEndStockTest, OlderDocumentsGoAsTheirSettlementSays)
 {
     if (!ready())

@@ -619,27 +619,28 @@ public:
         EXPECT_DOUBLE_EQ(number(u"SELECT 上期盘存 FROM 产品 WHERE 产品编码=%1"_s.arg(m_desk)), 20);
     }
 
-    // 5 January: the year's movements become one opening movement per product, and the settled
-    // documents of the year go.
+    // 5 January: the year's movements become an opening movement of the warehouses' and one of the
+    // shop's per product, and the settled documents of the year go.
     void yearEnd()
     {
         m_context.now = QDateTime(QDate(2013, 1, 5), QTime(9, 0));
         const QHash<qint64, QString> opening = CarryStockForward(m_context);
-        // desk 20 + 10 − 2 − 1; chair 40 + 20 − 3 − 2 − 5 (the returns took their rows back
-        // or shortened them); cabinet −1 + 1;
+        // desk 20 + 10 − 2 − 1; chair in the warehouses 40 + 20 − 3 − 5 = 52 (the returns took
+        // their rows back or shortened them; the 5 went to the shop) and in the shop −2 + 5 = 3
+        // (its first 5 came without a row); cabinet −1 + 1;
         // door 5 + 4 + 10 + 2 − 2; body the count 4; legs 8.
         EXPECT_EQ(opening.value(m_desk), u"27"_s);
-        EXPECT_EQ(opening.value(m_chair), u"50"_s);
+        EXPECT_EQ(opening.value(m_chair), u"55"_s);
         EXPECT_EQ(opening.value(m_cabinet), u"0"_s);
         EXPECT_EQ(opening.value(m_door), u"19"_s);
         EXPECT_EQ(opening.value(m_body), u"4"_s);
         EXPECT_EQ(opening.value(m_leg), u"8"_s);
-        EXPECT_EQ(number(u"SELECT COUNT(*) FROM 出入库明细"_s), 5);
+        EXPECT_EQ(number(u"SELECT COUNT(*) FROM 出入库明细"_s), 6);
         EXPECT_EQ(number(u"SELECT COUNT(*) FROM 出入库明细 WHERE 理由='上年度盘点' AND "
                          "日期=#2012-12-31#"_s),
-                  5);
+                  6);
         EXPECT_EQ(runningBalance(m_desk), QVector<double>{27});
-        EXPECT_EQ(runningBalance(m_chair), QVector<double>{50});
+        EXPECT_EQ(runningBalance(m_chair), (QVector<double>{52, 55}));
         // Every document of the month was settled: none stays; the order and the ledger do.
         for (const QString& table :
              {u"出入库单"_s, u"进货单"_s, u"进货明细"_s, u"外购单"_s, u"外购明细"_s, u"销货单"_s,

@@ -4,8 +4,10 @@
 #include "inventory/rules/StockMovements.h"
 #include "inventory/rules/StockSlipSaver.h"
 #include "inventory/rules/YearEndStock.h"
+#include "posting/StockPosting.h"
 
 #include <QHash>
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -15,12 +17,12 @@ const QString kToWarehouse = u"门店->仓库"_s;
 const QString kToShop = u"仓库->门店"_s;
 
 // The stock of a few products driven through a generated run of purchases, sales, returns, stock
-// slips, transfers between the shop and the warehouses, reconciling and stocktaking, each saved
-// through the classes the dialogs call. After every step each product's figures must agree:
-// 库存数 = 门店数 + 仓库数; both parts as the steps moved them; the warehouses' movement rows add
-// up to 仓库数, and all movement rows but the transfers (which move inside the stock) to 库存数.
-// The year-end then carries the rows' sum. 补平 and 盘点 take every movement of a product for the
-// warehouses', so they are used on the products the shop does not sell.
+// slips and their lines' removal, transfers between the shop and the warehouses, reconciling and
+// stocktaking, each saved through the classes the dialogs call. After every step each product's
+// figures must agree: 库存数 = 门店数 + 仓库数; both parts as the steps moved them; the warehouses'
+// movement rows add up to 仓库数, and all movement rows but the transfers (which move inside the
+// stock) to 库存数. 补平 and 盘点 reconcile and count the warehouses' rows of any product, the
+// shop's too. The year-end then carries 门店数 and 仓库数 in one opening row each.
 class StockPropertyTest : public MonthFixture
 {
 protected:
@@ -32,10 +34,6 @@ protected:
         bool shop = false; // the shop sells it too
         double shopQty = 0;
         double warehouseQty = 0;
-        // A known fault elsewhere left the movement rows this far off the counts; later steps are
-        // judged from there.
-        double warehouseRowsOffset = 0;
-        double stockRowsOffset = 0;
     };
 
     // A document line that may still be returned.
@@ -95,9 +93,9 @@ protected:
         doc.docType = u"进货单"_s;
         doc.credit = false;
         doc.total = qty * price;
-        // The receipt dialog fills a line's 仓库代号 with the product's own warehouse.
-        doc.lines = {
-            purchaseLine(u"进货单"_s, p.code, qty, u"件"_s, price, store, p.home, u"现金"_s)};
+        // The receipt dialog fills a line's 仓库代号 from the store chosen in its 存放地 cell.
+        doc.lines = {purchaseLine(u"进货单"_s, p.code, qty, u"件"_s, price, store, storeCode(store),
+                                  u"现金"_s)};
         const CPurchaseSaveResult result = savePurchase(doc);
         EXPECT_TRUE(result.saved) << result.report.Texts().join(u'|').toStdString();
         if (!result.saved)
@@ -147,12 +145,8 @@ protected:
             return {};
         const bool partial = line.sale && line.quantity > 1 && pick(2);
         const double qty = partial ? between(1, int(line.quantity) - 1) : line.quantity;
-        // The document's own movement row, unless a stocktake has replaced the product's rows.
-        const bool rowKept =
-            number(u"SELECT COUNT(*) FROM 出入库明细 WHERE 出入库单编码=0 AND 单据编号='%1' AND "
-                   "产品编码=%2 AND 出入库='%3'"_s.arg(line.docKey)
-                       .arg(p.code)
-                       .arg(line.sale ? u"出库"_s : u"入库"_s)) > 0;
+        // The document's own movement row may be gone into a count: the return then writes its
+        // own.
         CReturnRequest request{line.sale ? CDocumentMode::Sales : CDocumentMode::Receipt, 0,
                                line.lineKey, partial, std::nullopt};
         if (partial)
@@ -166,13 +160,6 @@ protected:
         const QString text = u"%1退货 %2 %3 (%4)"_s.arg(line.sale ? u"销售"_s : u"进货"_s, p.name)
                                  .arg(qty)
                                  .arg(line.store);
-        if (line.store == kShop)
-            m_knownCause = u"a return of a line of the shop moves 仓库数 instead of 门店数 (the "
-                           "return posting, src/documents)"_s;
-        else if (!rowKept)
-            m_knownCause = u"the return finds no movement row of its document left (a stocktake "
-                           "replaced them) and moves the stock without a row of its own (the "
-                           "return posting, src/documents)"_s;
         if (partial)
             line.quantity -= qty;
         else
@@ -259,51 +246,91 @@ protected:
         return (toShop ? kToShop : kToWarehouse) + u" %1 %2"_s.arg(p.name).arg(qty);
     }
 
-    // A warehouse product's movement rows as the stock query lists them: (序号, slip key, 仓库代号,
-    // 出入库, 数量, 理由).
+    // 退货 of a slip's line in the document query: the line goes, and the stock it moved goes
+    // back; a transfer's line (saved while the edition flag was set) moves the shop back too.
+    QString removeSlipLine()
+    {
+        QVector<QVariantList> lines;
+        {
+            db::Recordset rs(conn(), u"SELECT 序号, 产品编码, 出入库, 数量, 理由 FROM 出入库明细 "
+                                     "WHERE 出入库单编码>0 ORDER BY 序号"_s);
+            for (; !rs.isEOF(); rs.moveNext())
+                lines.append({rs.value(0), rs.value(1), rs.value(2).toString().trimmed(),
+                              rs.value(3), rs.value(4).toString().trimmed()});
+        }
+        if (lines.isEmpty())
+            return {};
+        const QVariantList line = lines[pick(int(lines.size()))];
+        const auto product =
+            std::find_if(m_products.begin(), m_products.end(),
+                         [&](const CProductModel& p) { return p.code == line[1].toLongLong(); });
+        if (product == m_products.end())
+            return {};
+        const bool transfer = IsShopTransfer(line[4].toString());
+        const double qty = line[3].toDouble();
+        // What the line moved goes back: 入库 leaves the warehouse, 出库 comes back to it.
+        const double back = line[2].toString() == u"入库"_s ? -qty : qty;
+        m_context.simpleEdition = transfer;
+        const CReturnResult result =
+            ReturnLine(m_context, {CDocumentMode::StockSlip, 0, line[0].toLongLong(), false, {}},
+                       [](const QString&) { return true; });
+        m_context.simpleEdition = false;
+        EXPECT_TRUE(result.done) << result.report.Texts().join(u'|').toStdString();
+        if (!result.done)
+            return {};
+        product->warehouseQty += back;
+        if (transfer)
+            product->shopQty -= back;
+        return u"退货 of a slip line: %1 %2 %3"_s.arg(product->name, line[2].toString()).arg(qty);
+    }
+
+    // A product's movement rows as the stock query lists them.
     struct CListedRow
     {
         qint64 key;
-        QString slip, warehouseCode, direction;
+        QString slip, warehouseName, warehouseCode, direction, reason;
         double quantity;
     };
     QVector<CListedRow> listed(qint64 product)
     {
         QVector<CListedRow> rows;
         db::Recordset rs(conn(),
-                         u"SELECT 序号, 出入库单编码, 仓库代号, 出入库, 数量 FROM 出入库明细 "
-                         "WHERE 产品编码=%1 ORDER BY 日期, 序号"_s.arg(product));
+                         u"SELECT 序号, 出入库单编码, 仓库名称, 仓库代号, 出入库, 理由, 数量 "
+                         "FROM 出入库明细 WHERE 产品编码=%1 ORDER BY 日期, 序号"_s.arg(product));
         for (; !rs.isEOF(); rs.moveNext())
             rows.append({rs.value(0).toLongLong(), rs.value(1).toString(),
                          rs.value(2).toString().trimmed(), rs.value(3).toString().trimmed(),
-                         rs.value(4).toDouble()});
+                         rs.value(4).toString().trimmed(), rs.value(5).toString().trimmed(),
+                         rs.value(6).toDouble()});
         return rows;
     }
 
-    // 补平 after the clerk deleted one movement of a slip in the stock query: either 仓库数
-    // becomes what the rows add up to, or a 盘点补齐 row makes the rows add up to 仓库数.
+    // 补平 after the clerk deleted one movement of a slip in the stock query (a transfer's row
+    // stays: deleted, the shop's part of it would be lost with it): either 仓库数 becomes what
+    // the warehouses' rows add up to, or a 盘点补齐 row makes them add up to 仓库数. The shop's
+    // rows count for 门店数 only.
     QString reconcile()
     {
-        CProductModel& p = m_products[3 + pick(3)];
+        CProductModel& p = m_products[pick(int(m_products.size()))];
         QVector<CListedRow> rows = listed(p.code);
         QVector<qint64> slipRows;
         for (const CListedRow& row : rows) {
-            if (row.slip.toLongLong() > 0)
+            if (row.slip.toLongLong() > 0 && !IsShopTransfer(row.reason))
                 slipRows.append(row.key);
         }
-        if (slipRows.isEmpty())
-            return {};
-        const qint64 deleted = slipRows[pick(int(slipRows.size()))];
-        EXPECT_TRUE(DeleteMovement(conn(), QString::number(deleted)));
+        if (!slipRows.isEmpty()) {
+            const qint64 deleted = slipRows[pick(int(slipRows.size()))];
+            EXPECT_TRUE(DeleteMovement(conn(), QString::number(deleted)));
+        }
         rows = listed(p.code);
         QVector<CListedMovement> check;
-        double net = 0;
+        CMovementFigures figures;
         for (const CListedRow& row : rows) {
             check.append({row.slip, row.warehouseCode, row.direction});
-            net += row.direction == u"入库"_s ? row.quantity : -row.quantity;
+            if (!IsShopMovement(row.warehouseName, row.warehouseCode))
+                figures.AddWarehouseRow(row.quantity, row.direction);
         }
-        // Reconciled, the rows and the count agree again whatever a fault had left.
-        p.warehouseRowsOffset = p.stockRowsOffset = 0;
+        const double net = figures.warehouseNet;
         const CReport headers = CheckSlipHeaders(conn(), check);
         EXPECT_FALSE(headers.Refused()) << headers.RefusalText().toStdString();
         const double difference = p.warehouseQty - net;
@@ -320,13 +347,11 @@ protected:
         return u"补平 %1: a row of %2"_s.arg(p.name).arg(difference);
     }
 
-    // 盘点 of a warehouse product: its rows become one count of 仓库数. The query opened from
-    // the movement list carries no warehouse: the count row takes the product's own.
+    // 盘点 of a product: its warehouse rows become one count of 仓库数, the shop's stay. The query
+    // opened from the movement list carries no warehouse: the count row takes the product's own.
     QString stocktake()
     {
-        CProductModel& p = m_products[3 + pick(3)];
-        // Counted, the rows are the count whatever a fault had left.
-        p.warehouseRowsOffset = p.stockRowsOffset = 0;
+        CProductModel& p = m_products[pick(int(m_products.size()))];
         TakeStock(m_context, {p.code, u"仓库一家具"_s, p.name, u"件"_s, QString(), p.warehouseQty});
         return u"盘点 %1 at %2"_s.arg(p.name).arg(p.warehouseQty);
     }
@@ -360,8 +385,6 @@ protected:
     // Every product's figures after a step; false when the run cannot go on.
     bool figuresAgree(int step, const QString& done)
     {
-        const QString cause = m_knownCause;
-        m_knownCause.clear();
         const std::string where = u"step %1: %2"_s.arg(step).arg(done).toStdString();
         const int broken =
             scalar(u"SELECT COUNT(*) FROM 产品 WHERE 库存数 IS NULL OR 门店数 IS NULL "
@@ -381,8 +404,8 @@ protected:
             const double warehouse = rs.value(1).toDouble();
             const double stock = rs.value(2).toDouble();
             const CRowSums s = sums.value(p.code);
-            const double warehouseRows = s.warehouseRows - p.warehouseRowsOffset;
-            const double stockRows = s.stockRows - p.stockRowsOffset;
+            const double warehouseRows = s.warehouseRows;
+            const double stockRows = s.stockRows;
             const bool agrees = qFuzzyCompare(1 + shop, 1 + p.shopQty) &&
                                 qFuzzyCompare(1 + warehouse, 1 + p.warehouseQty) &&
                                 qFuzzyCompare(1 + warehouseRows, 1 + warehouse) &&
@@ -392,19 +415,8 @@ protected:
             ADD_FAILURE() << where << ": " << p.name.toStdString() << " 门店数 " << shop
                           << " (expected " << p.shopQty << "), 仓库数 " << warehouse
                           << " (expected " << p.warehouseQty << "), 库存数 " << stock
-                          << ", warehouse rows " << warehouseRows << ", rows " << stockRows
-                          << (cause.isEmpty() ? std::string()
-                                              : " -- cause: " + cause.toStdString());
-            if (cause.isEmpty()) {
-                sound = false;
-                continue;
-            }
-            m_knownCauseSeen = true;
-            // Judged from the figures as they are now, so that a fault shows once.
-            p.shopQty = shop;
-            p.warehouseQty = warehouse;
-            p.warehouseRowsOffset = s.warehouseRows - warehouse;
-            p.stockRowsOffset = s.stockRows - stock;
+                          << ", warehouse rows " << warehouseRows << ", rows " << stockRows;
+            sound = false;
         }
         return sound;
     }
@@ -421,12 +433,7 @@ protected:
         }
         for (auto it = wrong.cbegin(); it != wrong.cend(); ++it)
             ADD_FAILURE() << it.value() << " movement rows " << it.key().toStdString()
-                          << " carry another warehouse's code"
-                          << (it.key().contains(u"进货"_s)
-                                  ? " -- cause: a receipt's rows take the product's own "
-                                    "warehouse, not the store's (the purchase saver, "
-                                    "src/purchasing)"
-                                  : "");
+                          << " carry another warehouse's code";
     }
 
     void run(unsigned seed, int steps)
@@ -434,12 +441,13 @@ protected:
         m_random.seed(seed);
         using Step = QString (StockPropertyTest::*)();
         // Purchases and slips in come a little more often, so that there is stock to move.
-        const Step kinds[] = {&StockPropertyTest::purchase,  &StockPropertyTest::purchase,
-                              &StockPropertyTest::sale,      &StockPropertyTest::sale,
-                              &StockPropertyTest::giveBack,  &StockPropertyTest::slipIn,
-                              &StockPropertyTest::slipIn,    &StockPropertyTest::slipOut,
-                              &StockPropertyTest::transfer,  &StockPropertyTest::transfer,
-                              &StockPropertyTest::reconcile, &StockPropertyTest::stocktake};
+        const Step kinds[] = {&StockPropertyTest::purchase,      &StockPropertyTest::purchase,
+                              &StockPropertyTest::sale,          &StockPropertyTest::sale,
+                              &StockPropertyTest::giveBack,      &StockPropertyTest::slipIn,
+                              &StockPropertyTest::slipIn,        &StockPropertyTest::slipOut,
+                              &StockPropertyTest::transfer,      &StockPropertyTest::transfer,
+                              &StockPropertyTest::reconcile,     &StockPropertyTest::stocktake,
+                              &StockPropertyTest::removeSlipLine};
         for (int step = 1; step <= steps; ++step) {
             onDay(1 + step % 28);
             const QString done = (this->*kinds[pick(int(std::size(kinds)))])();
@@ -453,47 +461,38 @@ protected:
     QString slipIn() { return slip(CStockSlip::In); }
     QString slipOut() { return slip(CStockSlip::Out); }
 
-    // The next January every product's rows become one opening row of their sum; the counts stay.
+    // The next January every product's rows become an opening row of the warehouses' and one of
+    // the shop's, which carry 仓库数 and 门店数; the counts stay.
     void yearEnd()
     {
-        const QHash<qint64, CRowSums> before = rowSums();
-        QHash<qint64, double> rowsBefore;
-        {
-            db::Recordset rs(conn(), u"SELECT 产品编码, 出入库, 数量 FROM 出入库明细"_s);
-            for (; !rs.isEOF(); rs.moveNext())
-                rowsBefore[rs.value(0).toLongLong()] +=
-                    (rs.value(1).toString().trimmed() == u"入库"_s ? 1 : -1) *
-                    rs.value(2).toDouble();
-        }
         m_context.now = QDateTime(QDate(2013, 1, 5), QTime(9, 0));
         const QHash<qint64, QString> opening = CarryStockForward(m_context);
         expectStockRule();
+        const QHash<qint64, CRowSums> after = rowSums();
         for (const CProductModel& p : m_products) {
             SCOPED_TRACE(p.name.toStdString());
-            const double sum = rowsBefore.value(p.code);
-            EXPECT_DOUBLE_EQ(opening.value(p.code, u"0"_s).toDouble(), sum);
-            // One opening row of the sum (none, or one of 0, for a sum of 0).
+            EXPECT_DOUBLE_EQ(opening.value(p.code, u"0"_s).toDouble(), p.shopQty + p.warehouseQty);
             EXPECT_LE(number(u"SELECT COUNT(*) FROM 出入库明细 WHERE 产品编码=%1"_s.arg(p.code)),
-                      1);
-            EXPECT_DOUBLE_EQ(
-                number(u"SELECT SUM(数量) FROM 出入库明细 WHERE 产品编码=%1"_s.arg(p.code)), sum);
-            // What the rows carry is the stock, but for what moved inside it between the shop
-            // and the warehouses.
-            const CRowSums s = before.value(p.code);
-            const double transfers = sum - s.stockRows;
+                      2);
+            EXPECT_LE(
+                number(
+                    u"SELECT COUNT(*) FROM 出入库明细 WHERE 产品编码=%1 AND 仓库名称='门店'"_s.arg(
+                        p.code)),
+                1);
+            const CRowSums s = after.value(p.code);
+            EXPECT_DOUBLE_EQ(s.warehouseRows, p.warehouseQty);
+            EXPECT_DOUBLE_EQ(s.stockRows, p.shopQty + p.warehouseQty);
             db::Recordset rs(
                 conn(), u"SELECT 门店数, 仓库数, 库存数 FROM 产品 WHERE 产品编码=%1"_s.arg(p.code));
             EXPECT_DOUBLE_EQ(rs.value(0).toDouble(), p.shopQty);
             EXPECT_DOUBLE_EQ(rs.value(1).toDouble(), p.warehouseQty);
-            EXPECT_DOUBLE_EQ(sum - transfers - p.stockRowsOffset, rs.value(2).toDouble());
+            EXPECT_DOUBLE_EQ(rs.value(2).toDouble(), p.shopQty + p.warehouseQty);
         }
     }
 
     std::vector<CProductModel> m_products;
     QVector<CTradedLine> m_traded;
     std::mt19937 m_random;
-    QString m_knownCause; // set by a step that goes through a fault known elsewhere
-    bool m_knownCauseSeen = false;
 };
 
 TEST_P(StockPropertyTest, CountsAddUpWhateverTheClerkDoes)
@@ -507,7 +506,7 @@ TEST_P(StockPropertyTest, CountsAddUpWhateverTheClerkDoes)
     for (unsigned seed : seeds) {
         SCOPED_TRACE(seed);
         run(seed, 120);
-        if (HasFailure() && !m_knownCauseSeen)
+        if (HasFailure())
             return;
         if (server)
             break;

@@ -16,6 +16,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -43,6 +44,7 @@ const QString kOut = u"出库"_s;
 struct CLineValues
 {
     qint64 documentKey = 0;
+    QString category;
     QString documentText; // the key as text: the automatic movement rows carry it in 单据编号
     std::optional<qint64> product;
     double quantity = 0;
@@ -86,6 +88,7 @@ std::optional<CLineValues> ReadLine(db::Connection& connection, const CDocumentM
     line.product = ProductCodeOf(fieldtext::FieldText(rs, u"产品编码"_s));
     line.quantity = NumberOf(rs, u"数量"_s);
     line.unit = fieldtext::FieldText(rs, u"单位"_s);
+    line.category = TextOf(rs, u"产品类别"_s).trimmed();
     line.name = fieldtext::FieldText(rs, slip ? u"产品名称"_s : u"产品"_s);
     line.store = TextOf(rs, u"存放地"_s).trimmed();
     line.warehouse = TextOf(rs, u"仓库代号"_s).trimmed();
@@ -240,12 +243,14 @@ CLineStore StoreOf(const CLineValues& line)
 
 // Goods that went out come back where they went out from, goods that came in leave where they
 // came in: the shop's 门店数 or the warehouses' 仓库数 (库存数 follows). Only a warehouse's moves
-// count in 入库数/出库数, as the saves counted them. Slip lines always moved 仓库数.
-void PutStockBack(db::Connection& connection, const CLineValues& line, bool wentOut,
-                  double quantity, CLineStore store = CLineStore::Warehouse)
+// count in 入库数/出库数, as the saves counted them. Slip lines moved 仓库数 (a transfer the
+// shop as well).
+bool PutStockBack(db::Connection& connection, const CLineValues& line, bool wentOut,
+                  double quantity, CLineStore store = CLineStore::Warehouse,
+                  bool shopTransfer = false)
 {
     if (!line.product || store == CLineStore::None)
-        return;
+        return false;
     CProductPosting posting;
     posting.code = *line.product;
     const double delta = wentOut ? quantity : -quantity;
@@ -254,8 +259,47 @@ void PutStockBack(db::Connection& connection, const CLineValues& line, bool went
     } else {
         posting.warehouseDelta = delta;
         (wentOut ? posting.outDelta : posting.inDelta) = -quantity;
+        // A transfer moved the shop the other way as much: 库存数 stays.
+        if (shopTransfer)
+            posting.shopDelta = -delta;
     }
-    PostProductFigures(connection, posting);
+    return PostProductFigures(connection, posting);
+}
+
+// The movement row of a return: the document's own automatic row taken back (deleted, or
+// shortened by the quantity returned). When a stocktake or the year-end has already folded that
+// row into a count, the count holds the goods, so a return that moved the stock writes a row of
+// its own for what it moved: the product's rows keep adding up to its counts. That row names the
+// line's store and no document (a sale and a receipt may share a key, and a later return of the
+// document must never take it for the document's own row).
+void TakeBackMovementRow(const CPostingContext& context, const CLineValues& line,
+                         const QString& rowDirection, std::optional<double> shortenBy,
+                         std::optional<double> stockMoved, const QString& reason,
+                         const QString& text)
+{
+    // A line priced below 0 had no row written when it was saved: there is none to stand in for.
+    if (TakeBackStockJournalRow(context.Db(), line.documentText, *line.product, rowDirection,
+                                shortenBy) ||
+        !stockMoved || *stockMoved == 0 || line.price < 0)
+        return;
+    const double moved = *stockMoved;
+    CStockJournalRow row;
+    row.productCode = *line.product;
+    row.category = line.category;
+    row.name = line.name.trimmed();
+    row.unit = line.unit.trimmed();
+    row.warehouseCode = line.warehouse;
+    if (row.warehouseCode.isEmpty())
+        row.warehouseCode = context.WarehouseCode(line.store);
+    row.warehouseName =
+        line.store.isEmpty() ? context.WarehouseName(row.warehouseCode) : line.store;
+    row.quantity = std::fabs(moved);
+    row.direction = moved >= 0 ? kIn : kOut;
+    row.reason = reason;
+    row.remark = text;
+    row.date = context.now.date().toString(u"yyyy-MM-dd"_s);
+    row.price = line.price;
+    AppendStockJournalRow(context.Db(), row);
 }
 
 // The log row and the commit; then the lists show what the return changed.
@@ -314,13 +358,15 @@ CReturnResult ReturnTradeLine(const CPostingContext& context, const CDocumentMod
         // A receipt line priced below 0 never took goods into a warehouse; the shop counts
         // whatever the price.
         const CLineStore store = StoreOf(line);
-        if (switches.stock && (sale || line.price >= 0 || store == CLineStore::Shop))
-            PutStockBack(connection, line, sale, line.quantity, store);
+        std::optional<double> stockMoved;
+        if (switches.stock && (sale || line.price >= 0 || store == CLineStore::Shop) &&
+            PutStockBack(connection, line, sale, line.quantity, store))
+            stockMoved = sale ? line.quantity : -line.quantity;
         // The sale's row went out; the receipt's came in, or went out for a line of negative
         // quantity (a return booked on the receipt itself).
         if (switches.movementRow && line.product)
-            TakeBackStockJournalRow(connection, line.documentText, *line.product,
-                                    sale || line.quantity < 0 ? kOut : kIn);
+            TakeBackMovementRow(context, line, sale || line.quantity < 0 ? kOut : kIn, std::nullopt,
+                                stockMoved, kReturned, text);
         Finish(context, info, kReturned, transaction, result);
     });
     return result;
@@ -369,19 +415,15 @@ CReturnResult ReturnPartOfSaleLine(const CPostingContext& context, const CDocume
         MarkLinesOfPaidDocument(connection, info, line.documentKey);
         PostSaleReturn(context, line.cash, amount, kPartlyReturned);
         const CReturnSwitches switches = ReadReturnSwitches(OptionPath(context, info.mode));
-        if (switches.stock)
-            PutStockBack(connection, line, true, returned, StoreOf(line));
+        std::optional<double> stockMoved;
+        if (switches.stock && PutStockBack(connection, line, true, returned, StoreOf(line)))
+            stockMoved = returned;
         if (switches.movementRow && line.product)
-            TakeBackStockJournalRow(connection, line.documentText, *line.product, kOut, returned);
+            TakeBackMovementRow(context, line, kOut, returned, stockMoved, kPartlyReturned, text);
         Finish(context, info, kPartlyReturned, transaction, result,
                fieldtext::TrimmedFloatText(line.quantity - returned));
     });
     return result;
-}
-
-bool IsTransfer(const QString& reason)
-{
-    return reason == u"门店->仓库"_s || reason == u"仓库->门店"_s;
 }
 
 CReturnResult RemoveSlipLine(const CPostingContext& context, const CDocumentModeInfo& info,
@@ -418,11 +460,14 @@ CReturnResult RemoveSlipLine(const CPostingContext& context, const CDocumentMode
         const bool out = direction == kOut;
         // A line kept out of the stock (内部调整 是) never moved it, so its removal moves
         // nothing back; a transfer between shop and warehouse is taken back as its direction.
-        const bool moved = line.internal != u"是"_s || IsTransfer(line.reason);
+        // While the edition flag is set, a transfer's line moved the shop as well (as the slip's
+        // save did): its removal moves both back.
+        const bool moved = line.internal != u"是"_s || IsShopTransfer(line.reason);
         if (moved && (out || direction == kIn) &&
             ReadStockChangeOption(context.appFolder, out ? CStockSlip::Out : CStockSlip::In,
                                   nullptr))
-            PutStockBack(connection, line, out, line.quantity);
+            PutStockBack(connection, line, out, line.quantity, CLineStore::Warehouse,
+                         context.simpleEdition && IsShopTransfer(line.reason));
         Finish(context, info, kReturned, transaction, result);
     });
     return result;

@@ -12,7 +12,8 @@
 // messages, the checks of a typed quantity and the question come first; then one transaction
 // deletes or shortens the line, corrects the header, posts the ledger, moves the stock back where
 // the line took it from or put it (门店数 for the shop, else 仓库数), deletes or shortens the
-// document's first automatic movement row and writes the log row.
+// document's first automatic movement row (or, where a count or the year-end has folded that row
+// away, writes a row of its own for the stock it moved) and writes the log row.
 struct CReturnRequest
 {
     CDocumentMode mode = CDocumentMode::Sales;

@@ -161,6 +161,16 @@ void CMovementFigures::ResetForSearch()
     dayOutMax = 0;
 }
 
+void CMovementFigures::AddWarehouseRow(std::optional<double> quantity, QStringView direction)
+{
+    if (!quantity)
+        return;
+    if (direction == u"入库"_s)
+        warehouseNet += *quantity;
+    else if (direction == u"出库"_s)
+        warehouseNet -= *quantity;
+}
+
 int CMovementFigures::NextMonthPlan(const QDate& today) const
 {
     int month = today.month();
@@ -346,6 +356,9 @@ QString countWarehouse(const CPostingContext& context, const CQueryProduct& prod
         if (!rs.isEOF())
             code = rs.value(0).toString().trimmed();
     }
+    // A count is the warehouses': it never goes to the shop.
+    if (code == u"000"_s)
+        code.clear();
     return code.isEmpty() ? context.warehouseCode : code;
 }
 
@@ -379,25 +392,39 @@ void TakeStock(const CPostingContext& context, const CQueryProduct& product)
 {
     db::Connection& connection = context.Db();
     db::Transaction transaction(connection);
-    // The first row in key order is read alone; the count takes its place.
-    qint64 first = 0;
+    // The count is the warehouses': the shop's rows stay. A transfer goes with the warehouse rows
+    // it belongs to, and what it moved into the shop stays in one row of the shop's.
+    QVariantList replaced;
+    double intoShop = 0;
     {
-        db::Recordset lowest(connection, u"SELECT MIN(序号) FROM 出入库明细 WHERE 产品编码=?"_s,
-                             {product.code});
-        if (!lowest.isEOF())
-            first = lowest.value(0).toLongLong();
+        db::Recordset rows(connection,
+                           u"SELECT 序号, 仓库名称, 仓库代号, 出入库, 数量, 理由 FROM 出入库明细 "
+                           "WHERE 产品编码=? ORDER BY 序号"_s,
+                           {product.code});
+        for (; !rows.isEOF(); rows.moveNext()) {
+            if (IsShopMovement(rows.value(1).toString(), rows.value(2).toString()))
+                continue;
+            replaced << rows.value(0);
+            if (IsShopTransfer(rows.value(5).toString())) {
+                const double q = rows.value(4).isNull() ? 0.0 : rows.value(4).toDouble();
+                intoShop += rows.value(3).toString().trimmed() == u"出库"_s ? q : -q;
+            }
+        }
     }
+    // The first warehouse row in key order is taken over by the count.
+    const qint64 first = replaced.isEmpty() ? 0 : replaced.first().toLongLong();
     db::Recordset rs(connection, u"SELECT * FROM 出入库明细 WHERE 序号=?"_s, {first});
-    qint64 kept = 0;
-    if (product.warehouseQty > 0) {
+    const CStockJournalRow count = CountRow(context, product);
+    auto text = [&rs](const QString& column, const QString& value) {
+        rs.setValue(column, textrules::CutToColumn(rs.fieldInfo(column), value));
+    };
+    // A count below 0 is stored too, as a stock-in of that negative quantity (as the year-end
+    // carries a negative balance): the rows keep adding up to 仓库数.
+    if (product.warehouseQty != 0) {
         // The count takes the first row's place (its 序号), or a new row when there is none; it
         // belongs to no slip or document, so no return or slip list finds it.
         if (rs.isEOF())
             rs.addNew();
-        const CStockJournalRow count = CountRow(context, product);
-        auto text = [&rs](const QString& column, const QString& value) {
-            rs.setValue(column, textrules::CutToColumn(rs.fieldInfo(column), value));
-        };
         rs.setValue(u"产品编码"_s, product.code);
         text(u"产品类别"_s, count.category);
         text(u"产品名称"_s, count.name);
@@ -415,10 +442,21 @@ void TakeStock(const CPostingContext& context, const CQueryProduct& product)
         rs.setValue(u"产品编号"_s, QString());
         rs.setValue(u"备注"_s, QString());
         rs.update();
-        kept = rs.value(u"序号"_s).toLongLong();
+        replaced.removeAll(rs.value(u"序号"_s));
     }
-    connection.execute(u"DELETE FROM 出入库明细 WHERE 产品编码=? AND 序号<>?"_s,
-                       {product.code, kept});
+    for (const QVariantList& portion : db::InListPortions(replaced))
+        connection.execute(u"DELETE FROM 出入库明细 WHERE 序号 IN ("_s + db::InListMarks() + u')',
+                           portion);
+    if (intoShop != 0) {
+        CStockJournalRow shop = count;
+        shop.warehouseCode = u"000"_s;
+        shop.warehouseName = context.WarehouseName(shop.warehouseCode);
+        shop.reason = u"盘点"_s;
+        shop.remark = u"门店与仓库之间的调拨"_s;
+        shop.quantity = std::fabs(intoShop);
+        shop.direction = intoShop > 0 ? u"入库"_s : u"出库"_s;
+        AppendStockJournalRow(connection, shop);
+    }
     transaction.commit();
 }
 

@@ -77,6 +77,10 @@ struct CMovementFigures
                         std::optional<QDate> date, const QDate& today);
     // The content search starts over on inTotal and the day figures only.
     void ResetForSearch();
+    // A filled row of a warehouse (not the shop's, IsShopMovement): 补平 compares 仓库数 with
+    // what these rows add up to, 入库 in and 出库 out; the shop's rows are 门店数's.
+    void AddWarehouseRow(std::optional<double> quantity, QStringView direction);
+    double warehouseNet = 0;
     // Average stock-in of this month and the two before, whole numbers: int(int(int(a) + b) + c)
     // / 3.
     int NextMonthPlan(const QDate& today) const;
@@ -149,18 +153,22 @@ CReport CheckSlipHeaders(db::Connection& connection, const QVector<CListedMoveme
 
 // 补平 once the questions are answered: 仓库数 moved by (net − the 仓库数 shown), so that alone it
 // becomes net and a slip posted meanwhile elsewhere still counts; 库存数 follows it (门店数 +
-// 仓库数), 门店数 stays. false when the product is gone.
+// 仓库数), 门店数 stays. net is what the warehouses' rows add up to (warehouseNet of the listed
+// rows): the shop's rows count in 门店数, never in 仓库数. false when the product is gone.
 bool ReconcileWarehouseQty(db::Connection& connection, qint64 product, double shownQty, double net);
 // 补平's other answer: one "盘点补齐" movement of the difference (仓库数 − net), 入库 when the
 // warehouse holds more, dated today, 内部调整 是, belonging to no slip. Like the 盘点 row it
-// carries the query's warehouse, else the product's own, else the current one.
+// carries the query's warehouse, else the product's own, else the current one (never the shop).
 void AppendReconcilingMovement(const CPostingContext& context, const CQueryProduct& product,
                                double difference);
 
-// 盘点: in one transaction every movement of the product is replaced by one "盘点" stock-in of
-// the 仓库数 shown (库存余数 the same, today, 内部调整 是), keeping the 序号 of the first row in
-// the database's order; it belongs to no slip and no document. A count of 0 or below leaves no
-// movement.
+// 盘点: in one transaction every warehouse movement of the product is replaced by one "盘点"
+// stock-in of the 仓库数 shown (库存余数 the same, today, 内部调整 是), keeping the 序号 of the
+// first of them by key; it belongs to no slip and no document. A count of 0 leaves no warehouse
+// movement; a count below 0 is a stock-in of that negative quantity, so that the rows still add
+// up to 仓库数. The shop's rows stay as they are, so 门店数 keeps its rows: what transfers
+// among the replaced rows moved between shop and warehouse stays as one "盘点" row of the shop
+// (备注 "门店与仓库之间的调拨"), 入库 when they brought the shop more than they took.
 void TakeStock(const CPostingContext& context, const CQueryProduct& product);
 
 // 加入计划: the plan figure as 月计划 of 生产计划表 and next month's "%d月" of 生产计划月表 (1月

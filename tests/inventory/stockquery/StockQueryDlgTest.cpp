@@ -282,6 +282,69 @@ TEST_F(StockQueryDlgTest, ReconcileYesMovesTheWarehouseAndTheStockWithIt)
     EXPECT_EQ(count(u"出入库明细"_s), 2);
 }
 
+// The shop's rows belong to 门店数: 补平 judges 仓库数 by the warehouses' rows alone, and 盘点
+// replaces only those; the list still shows and totals every row of the product.
+TEST_F(StockQueryDlgTest, ReconcilingAndCountingLeaveTheShopsRows)
+{
+    const qint64 agreeing = addDesk(35);
+    const qint64 p = addDesk(30);
+    for (qint64 product : {agreeing, p}) {
+        addDeskMovement(product, u"2024-3-1"_s, 50, u"入库"_s);
+        addDeskMovement(product, u"2024-3-2"_s, 15, u"出库"_s);
+        addDeskMovement(product, u"2024-3-3"_s, 4, u"入库"_s, {}, u"000"_s);
+        addDeskMovement(product, u"2024-3-4"_s, 3, u"出库"_s, {}, u"000"_s);
+    }
+    CGridCtrl source;
+    source.SetRowCount(3);
+    source.SetColumnCount(5);
+    const QStringList captions = {u"产品编码"_s, u"产品名称"_s, u"仓库数"_s, u"门店数"_s};
+    for (int c = 0; c < captions.size(); ++c)
+        source.SetItemText(0, c + 1, captions[c]);
+    const qint64 products[] = {agreeing, p};
+    for (int r = 1; r <= 2; ++r) {
+        source.SetItemText(r, 1, QString::number(products[r - 1]));
+        source.SetItemText(r, 2, u"书桌"_s);
+        source.SetItemText(r, 3, r == 1 ? u"35"_s : u"30"_s);
+        source.SetItemText(r, 4, u"1"_s);
+    }
+    CStockQueryDlg dlg;
+    dlg.m_strProductCode = QString::number(p);
+    dlg.m_pSourceGrid = &source;
+    dlg.m_nSourceRow = 2;
+    dlg.initDialog();
+    ASSERT_FALSE(dlg.isEnded());
+
+    // The warehouses' rows add up to 35 as 仓库数 does: nothing to reconcile, whatever the shop.
+    press(dlg, "previousProductButton");
+    EXPECT_EQ(edit(dlg, "inTotalEdit")->text(), u"54"_s);
+    EXPECT_FALSE(dlg.findChild<QPushButton*>(u"reconcileButton"_s)->isEnabled());
+
+    press(dlg, "nextProductButton");
+    MessageBox::clear();
+    MessageBox::queueAnswer(ui::IDYES);
+    press(dlg, "reconcileButton");
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"把仓库数改成   35.00吗？"_s});
+    auto figure = [this, p](const QString& column) {
+        return scalar(u"SELECT %1 FROM 产品 WHERE 产品编码=%2"_s.arg(column).arg(p)).toDouble();
+    };
+    EXPECT_EQ(figure(u"仓库数"_s), 35);
+    EXPECT_EQ(figure(u"门店数"_s), 1);
+    EXPECT_EQ(figure(u"库存数"_s), 36);
+
+    MessageBox::clear();
+    MessageBox::queueAnswer(ui::IDYES);
+    press(dlg, "stocktakeButton");
+    EXPECT_EQ(column(dlg, 7), (QStringList{u"4"_s, u"3"_s, u"35"_s}));
+    EXPECT_EQ(
+        scalar(u"SELECT COUNT(*) FROM 出入库明细 WHERE 产品编码=%1 AND 仓库代号='000'"_s.arg(p))
+            .toInt(),
+        2);
+    EXPECT_EQ(scalar(u"SELECT 数量 FROM 出入库明细 WHERE 产品编码=%1 AND 理由='盘点'"_s.arg(p))
+                  .toDouble(),
+              35);
+    EXPECT_EQ(figure(u"门店数"_s), 1);
+}
+
 TEST_F(StockQueryDlgTest, ContentSearchKeepsTheNetAndEditsGoBackCellByCell)
 {
     const qint64 p = addDesk(0);
