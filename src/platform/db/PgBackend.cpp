@@ -1125,7 +1125,7 @@ private:
         const bool limited = !b.m_deadline.isForever();
         const qint64 left = limited ? b.m_deadline.remainingTime() : -1;
         if (limited && left <= 0)
-            throw DbError(ReaderTimeoutText(b.m_statementTimeout));
+            b.timedOut(sql);
         QByteArray text;
         if (limited) {
             const QByteArray time = QByteArray::number(left);
