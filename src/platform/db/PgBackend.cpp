@@ -1269,7 +1269,7 @@ void PgBackend::screen(const QString& sql, const QVariantList& params)
         plan = statement(explain, params.isEmpty() ? QVariantList{sql} : params);
     } catch (const DbError& e) {
         if (const QString relation = PgReaderCalls::catalogueNamedIn(sql); !relation.isEmpty())
-            throw DbError(PgReaderCalls::relationRefusal(relation) + u"\n语句："_s + sql);
+            throw DbError(PgReaderCalls::relationRefusal(relation), QString(), sql);
         // Told as the statement's own failure (a table it may not read, a mistake in it).
         throw e.withStatement(sql);
     }
@@ -1300,7 +1300,7 @@ bool PgBackend::judgeTree(const QString& sql, ResultPtr& syntaxError)
     // The first relation it reads outside the program's tables, named as the statement names it.
     for (quint32 oid : PgReaderCalls::relationsInTree(*tree)) {
         if (const auto it = parsed->outside.constFind(oid); it != parsed->outside.cend())
-            throw DbError(PgReaderCalls::relationRefusal(it.value()) + u"\n语句："_s + sql);
+            throw DbError(PgReaderCalls::relationRefusal(it.value()), QString(), sql);
     }
     const PgReaderCalls::TreeFinding found = m_calls->refusalInTree(*tree);
     if (found.kind != PgReaderCalls::TreeFinding::Kind::None)

@@ -500,7 +500,7 @@ SqliteBackend::Prepared& SqliteBackend::cached(const QString& sql)
     for (const char* p = tail; p && *p; ++p) {
         if (*p != ' ' && *p != '\n' && *p != '\r' && *p != '\t' && *p != ';') {
             sqlite3_finalize(stmt);
-            throw DbError(u"一次只能执行一条语句：\n"_s + sql);
+            throw DbError(u"一次只能执行一条语句。"_s, QString(), sql);
         }
     }
     if (m_reader && !m_trusted) {
@@ -538,7 +538,7 @@ void SqliteBackend::bind(Prepared& prepared, const QVariantList& params, const Q
 {
     sqlite3_stmt* stmt = prepared.stmt.get();
     if (sqlite3_bind_parameter_count(stmt) != params.size())
-        throw DbError(u"语句的参数个数不符：\n"_s + sql);
+        throw DbError(u"语句的参数个数不符。"_s, QString(), sql);
     // The texts are kept with the statement and bound where they are; those of the binding
     // before are let go once every value is bound anew.
     std::vector<QByteArray> texts;

@@ -178,7 +178,7 @@ CUserStatement::CUserStatement(const CPostingContext& context, const QString& st
             db::JetTranslator(own.backend())
                 .translate(statement, false, db::JetTranslator::Author::Operator);
         if (translated.holdsMoreThanOneStatement)
-            throw db::DbError(u"一次只能执行一条语句：\n"_s + statement);
+            throw db::DbError(u"一次只能执行一条语句。"_s, QString(), statement);
         const bool administrator = context.rights == RIGHTS_ADMIN;
         if (!administrator && translated.namesPasswordTable)
             throw CRefusal(PasswordTableRefusal());
