@@ -73,7 +73,6 @@ constexpr TypeName kTypes[] = {
     {u"boolean", u"是/否"},
     {u"bytea", u"二进制"},
     {u"blob", u"二进制"},
-    {u"unknown", u"文本"},
 };
 
 // A word standing alone in a text: not a part of a longer name.
@@ -399,6 +398,10 @@ QString operatorLead(const DbError& error, const QString& statement)
         u"^wrong number of arguments to function ([^(]+)\\(\\)"_s);
     if (const QRegularExpressionMatch m = wrongCount.match(engine); m.hasMatch())
         return missingFunctionLead(m.captured(1), QString(), statement);
+    // A call the server cannot choose one of its functions for.
+    static const QRegularExpression notUnique(u"^function (?:\\w+\\.)?\"?(\\w+)\"?\\(.*\\) is not unique$"_s);
+    if (const QRegularExpressionMatch m = notUnique.match(engine); m.hasMatch())
+        return missingFunctionLead(m.captured(1), engine, statement);
     if (engine.startsWith(u"operator does not exist"_s) ||
         engine.startsWith(u"operator is not unique"_s))
         return missingOperatorLead(engine, statement);
@@ -433,7 +436,7 @@ QString operatorLead(const DbError& error, const QString& statement)
 // dialect's type names; none where it would still name a word of the program's making.
 QString engineLine(QString engine, const QString& statement)
 {
-    static const QRegularExpression schema(u"\\bmervanta\\.(?=\\w)"_s);
+    static const QRegularExpression schema(u"\\bmervanta\\."_s);
     engine.remove(schema);
     for (const OperatorName& o : kOperators)
         engine.replace(QString::fromUtf16(o.internal),
