@@ -7,6 +7,7 @@
 #include "core/ProductPicture.h"
 #include "platform/db/Backend.h"
 #include "platform/db/PgBackend.h"
+#include "platform/db/PgReaderCalls.h"
 #include "platform/db/QueryRows.h"
 #include "platform/db/jet/JetTranslator.h"
 #include "posting/FieldText.h"
@@ -829,8 +830,9 @@ TEST_P(QueryToolServerTest, AnOperatorReadsTheProgramsTablesAlone)
     conn().execute(u"CREATE TABLE 新表 (a int)"_s);
     for (const QString& relation : {u"在线用户"_s, u"旧表"_s, u"产品视图"_s, u"新表"_s}) {
         const QString refusal = runWalked(m_clerk, u"SELECT * FROM "_s + relation);
-        EXPECT_TRUE(refusal.contains(u"\n数据库错误："_s) && refusal.contains(relation))
+        EXPECT_EQ(refusal.section(u'\n', 0, 0), db::PgReaderCalls::relationRefusal(relation))
             << refusal.toStdString();
+        EXPECT_FALSE(refusal.contains(u"_rowkey"_s)) << refusal.toStdString();
     }
     owner.execute(u"GRANT SELECT ON 新表 TO "_s + reader);
     EXPECT_EQ(runWalked(m_clerk, u"SELECT * FROM 新表"_s), QString());

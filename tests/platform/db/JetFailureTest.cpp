@@ -80,6 +80,11 @@ TEST(JetFailureTest, TheEnginesWordsAreRetoldInTheOperatorsTerms)
          u"function"_s,
          "42803", u"用 * 选出的字段不能分组：请在 SELECT 中列出 GROUP BY 的字段和合计函数。"_s,
          QString()},
+        // a view or a table not the program's has no hidden key to read it by
+        {u"SELECT * FROM 产品视图"_s, u"column 产品视图._rowkey does not exist"_s, "42703",
+         u"只能查询程序的数据表，不能读取 产品视图。"_s, QString()},
+        {u"SELECT * FROM 产品视图"_s, u"no such column: 产品视图.rowid"_s, {},
+         u"只能查询程序的数据表，不能读取 产品视图。"_s, QString()},
         // numbers past their type's range: the type named as the dialect names it
         {u"SELECT CLng(应收金额 * 1E20) AS x FROM 销货单"_s, u"integer out of range"_s, "22003",
          u"数值超出范围。"_s, u"数字 out of range"_s},

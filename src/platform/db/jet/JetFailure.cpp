@@ -311,6 +311,13 @@ QString shapeLead(const QString& engine, const QString& statement)
         return u"字段“"_s + spelledAsWritten(column, statement) +
                u"”可能引用了查询中多个表中的字段。"_s;
     }
+    // The hidden key every table of the program has, which a view or another table lacks.
+    static const QRegularExpression keyless(
+        u"^(?:column \"?([^\"]+?)\"?\\._rowkey does not exist|no such column: (.+)\\.rowid)$"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    if (const QRegularExpressionMatch m = keyless.match(engine); m.hasMatch())
+        return PgReaderCalls::relationRefusal(
+            spelledAsWritten(m.captured(1).isEmpty() ? m.captured(2) : m.captured(1), statement));
     // A column neither grouped nor in an aggregate.
     if (engine.contains(u"must appear in the GROUP BY clause"_s)) {
         const QString column = quotedOrAfter(engine, u"column "_s);
