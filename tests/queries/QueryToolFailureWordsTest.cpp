@@ -113,6 +113,38 @@ TEST_P(QueryToolFailureWordsTest, EveryFailureIsToldInHisWords)
     }
 }
 
+// The administrator's statements that change data or the tables are told in his words too.
+TEST_P(QueryToolFailureWordsTest, AChangeTheEngineRefusesIsToldInHisWords)
+{
+    const struct
+    {
+        QString statement;
+        QString lead;
+    } cases[] = {
+        {u"UPDATE 销货单 SET 收款人 = 1"_s, u"字段“收款人”不存在。"_s},
+        {u"DELETE FROM 顾客"_s, u"表“顾客”不存在。"_s},
+        {u"INSERT INTO 客户 (客户名) VALUES ('a', 'b')"_s,
+         u"INSERT 语句中值的个数与字段的个数不同。"_s},
+        {u"INSERT INTO 客户 (客户名) SELECT 客户名, 客户类别 FROM 客户"_s,
+         u"INSERT 语句中值的个数与字段的个数不同。"_s},
+        {u"CREATE TABLE 客户 (a int)"_s, u"表“客户”已经存在。"_s},
+        {u"ALTER TABLE 客户 ADD COLUMN 客户名 char(10)"_s, u"字段“客户名”已经存在。"_s},
+        {u"UPDATE 销货单 SET 应收金额 = 1 / 0"_s, u"除数为零。"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statement.toStdString());
+        const QString told = Told(m_context, c.statement, 0);
+        const QStringList lines = told.split(u'\n');
+        EXPECT_EQ(lines.first(), c.lead) << told.toStdString();
+        EXPECT_EQ(lines.last(), u"语句："_s + c.statement) << told.toStdString();
+        for (const QString& line : lines)
+            EXPECT_EQ(ProgramWordIn(line, c.statement), QString()) << told.toStdString();
+    }
+    // Nothing of them was stored.
+    EXPECT_EQ(countOf(conn(), u"客户"_s), 2);
+    EXPECT_EQ(countOf(conn(), u"销货单"_s, u"应收金额 = 1"_s), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, QueryToolFailureWordsTest, allEngines(), EngineParamName());
 
 } // namespace

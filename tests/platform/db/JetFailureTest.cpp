@@ -85,6 +85,18 @@ TEST(JetFailureTest, TheEnginesWordsAreRetoldInTheOperatorsTerms)
          u"只能查询程序的数据表，不能读取 产品视图。"_s, QString()},
         {u"SELECT * FROM 产品视图"_s, u"no such column: 产品视图.rowid"_s, {},
          u"只能查询程序的数据表，不能读取 产品视图。"_s, QString()},
+        // a key stored twice: the column where the engine names it, never the key's own name
+        {u"UPDATE 客户 SET 客户编码 = 1"_s, u"UNIQUE constraint failed: 客户.客户编码"_s, {},
+         u"字段“客户编码”的值重复：表中已有这个值的记录。"_s,
+         u"UNIQUE constraint failed: 客户.客户编码"_s},
+        {u"UPDATE 客户 SET 客户编码 = 1"_s,
+         u"duplicate key value violates unique constraint \"客户_pkey\""_s, "23505",
+         u"值重复：表中已有这个值的记录。"_s, QString()},
+        {u"UPDATE 销货单 SET 销货日期 = 客户名"_s,
+         u"column \"销货日期\" is of type timestamp(0) without time zone but expression is of "
+         u"type citext"_s,
+         "42804", u"字段“销货日期”的类型是日期/时间，不能存入文本。"_s,
+         u"column \"销货日期\" is of type 日期/时间 but expression is of type 文本"_s},
         // numbers past their type's range: the type named as the dialect names it
         {u"SELECT CLng(应收金额 * 1E20) AS x FROM 销货单"_s, u"integer out of range"_s, "22003",
          u"数值超出范围。"_s, u"数字 out of range"_s},

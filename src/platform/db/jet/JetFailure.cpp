@@ -127,7 +127,7 @@ bool carriesProgramWord(const QString& text, const QString& statement)
 {
     static const QRegularExpression programWord(
         u"mv_|mervanta|pg_|::|\\b(?:collate|nocase|cast|_rowkey|rowid|citext|timestamp|"
-        u"double precision|without time zone|bytea|sqlite\\w*)\\b"_s,
+        u"double precision|without time zone|bytea|sqlite\\w*|\\w*_pkey|\\w*_key)\\b"_s,
         QRegularExpression::CaseInsensitiveOption |
             QRegularExpression::UseUnicodePropertiesOption);
     QRegularExpressionMatchIterator it = programWord.globalMatch(text);
@@ -326,7 +326,8 @@ QString shapeLead(const QString& engine, const QString& statement)
         return u"字段“"_s + columnAsWritten(column, statement) +
                u"”既不在 GROUP BY 子句中，也不在合计函数中。"_s;
     }
-    if (engine.startsWith(u"HAVING clause on a non-aggregate query"_s))
+    if (engine.startsWith(u"HAVING clause on a non-aggregate query"_s) ||
+        engine.startsWith(u"a GROUP BY clause is required before HAVING"_s))
         return u"HAVING 子句只能用于分组或合计的查询。"_s;
     // An aggregate in an aggregate, in WHERE or in GROUP BY.
     if (engine.startsWith(u"misuse of aggregate"_s) ||
@@ -346,7 +347,8 @@ QString shapeLead(const QString& engine, const QString& statement)
     if (engine.startsWith(u"sub-select returns"_s) ||
         engine.startsWith(u"subquery has too many columns"_s) ||
         engine.startsWith(u"subquery must return only one column"_s) ||
-        engine.startsWith(u"subquery has too few columns"_s))
+        engine.startsWith(u"subquery has too few columns"_s) ||
+        engine.startsWith(u"only a single result allowed for a SELECT"_s))
         return u"子查询只能选出一个字段。"_s;
     if (engine.startsWith(u"more than one row returned by a subquery"_s))
         return u"子查询最多只能返回一条记录。"_s;
@@ -368,8 +370,7 @@ QString shapeLead(const QString& engine, const QString& statement)
     if (engine.startsWith(u"cannot cast type"_s) || engine.startsWith(u"argument of "_s) ||
         engine.startsWith(u"could not identify "_s) ||
         engine.startsWith(u"could not determine data type"_s) ||
-        engine.startsWith(u"datatype mismatch"_s) || engine.startsWith(u"类型不符"_s) ||
-        engine.contains(u"is of type"_s))
+        engine.startsWith(u"datatype mismatch"_s) || engine.startsWith(u"类型不符"_s))
         return mismatchText();
     if (engine.startsWith(u"date/time field value out of range"_s) ||
         engine.startsWith(u"timestamp out of range"_s) || engine.startsWith(u"date out of range"_s))
@@ -384,9 +385,44 @@ QString shapeLead(const QString& engine, const QString& statement)
                                                        : m.captured(1).section(u'.', -1);
         return u"字段“"_s + column + u"”不能为空。"_s;
     }
+    static const QRegularExpression unique(u"^UNIQUE constraint failed: (?:[^.,]+\\.)?([^,]+)$"_s);
+    if (const QRegularExpressionMatch m = unique.match(engine); m.hasMatch())
+        return u"字段“"_s + m.captured(1) + u"”的值重复：表中已有这个值的记录。"_s;
     if (engine.startsWith(u"UNIQUE constraint failed"_s) ||
         engine.startsWith(u"duplicate key value violates unique constraint"_s))
-        return u"值重复：表中已有记录的这个字段是这个值。"_s;
+        return u"值重复：表中已有这个值的记录。"_s;
+    // A value of another type stored into a column.
+    static const QRegularExpression stored(
+        u"^column \"([^\"]+)\" is of type (.+) but expression is of type (.+)$"_s);
+    if (const QRegularExpressionMatch m = stored.match(engine); m.hasMatch()) {
+        const QString column = dialectType(m.captured(2));
+        const QString value = dialectType(m.captured(3));
+        if (!column.isEmpty() && !value.isEmpty())
+            return u"字段“"_s + m.captured(1) + u"”的类型是"_s + column + u"，不能存入"_s + value +
+                   u"。"_s;
+        return mismatchText();
+    }
+    if (engine.contains(u" is of type "_s))
+        return mismatchText();
+    // An INSERT's values against its columns.
+    static const QRegularExpression counts(u"^\\d+ values for \\d+ columns$"_s);
+    if (counts.match(engine).hasMatch() ||
+        engine.startsWith(u"INSERT has more expressions than target columns"_s) ||
+        engine.startsWith(u"INSERT has more target columns than expressions"_s))
+        return u"INSERT 语句中值的个数与字段的个数不同。"_s;
+    static const QRegularExpression twice(u"^column \"([^\"]+)\" specified more than once$"_s);
+    if (const QRegularExpressionMatch m = twice.match(engine); m.hasMatch())
+        return u"字段“"_s + m.captured(1) + u"”在语句中出现了多次。"_s;
+    // What a statement that makes tables or columns names a second time.
+    static const QRegularExpression tableExists(
+        u"^(?:relation|table) \"?([^\"]+?)\"? already exists$"_s);
+    if (const QRegularExpressionMatch m = tableExists.match(engine); m.hasMatch())
+        return u"表“"_s + m.captured(1) + u"”已经存在。"_s;
+    static const QRegularExpression columnExists(
+        u"^(?:column \"([^\"]+)\" of relation \"[^\"]+\" already exists|duplicate column name: (.+))$"_s);
+    if (const QRegularExpressionMatch m = columnExists.match(engine); m.hasMatch())
+        return u"字段“"_s + (m.captured(1).isEmpty() ? m.captured(2) : m.captured(1)) +
+               u"”已经存在。"_s;
     if (engine.startsWith(u"type \""_s) && engine.endsWith(u"\" does not exist"_s))
         return u"语句有语法错误。"_s;
     return {};
@@ -420,6 +456,8 @@ QString operatorLead(const DbError& error, const QString& statement)
     if (engine.contains(u"parser stack overflow"_s) ||
         engine.contains(u"Expression tree is too large"_s))
         return u"语句嵌套太深：本地数据文件读不了这么多层括号、函数或子查询。"_s;
+    if (engine.startsWith(u"stack depth limit exceeded"_s))
+        return u"语句嵌套太深：数据库服务器读不了这么多层括号、函数或子查询。"_s;
     if (const QString shape = shapeLead(engine, statement); !shape.isEmpty())
         return shape;
     if (lead == u"语句有语法错误。"_s) {
