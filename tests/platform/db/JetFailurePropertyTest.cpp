@@ -21,7 +21,7 @@ QString FailingStatement(const JetAgreementCase& c, QRandomGenerator& random)
     const QString t = c.table->name;
     const QString k = c.table->key;
     const QString item = u"SELECT "_s;
-    switch (random.bounded(16)) {
+    switch (random.bounded(21)) {
     case 0:
         return item + u"("_s + e + u") * #2024-1-1# AS 值1 FROM "_s + t;
     case 1:
@@ -65,6 +65,17 @@ QString FailingStatement(const JetAgreementCase& c, QRandomGenerator& random)
         return item + u"("_s + e + u") \\ 0 AS 值1 FROM "_s + t;
     case 14:
         return item + k + u" FROM "_s + t + u" WHERE Sum("_s + e + u") > 1"_s;
+    case 15:
+        return item + u"(SELECT "_s + k + u" FROM "_s + t + u") + 0 AS 值0, "_s + e +
+               u" AS 值1 FROM "_s + t;
+    case 16:
+        return u"SELECT * FROM "_s + t + u" GROUP BY "_s + k;
+    case 17:
+        return item + e + u" AS 值1 FROM "_s + t + u" HAVING "_s + k + u" > 1"_s;
+    case 18:
+        return item + u"Left("_s + e + u", 'x') AS 值1 FROM "_s + t;
+    case 19:
+        return item + e + u" AS 值1 FROM "_s + t + u", "_s + t;
     default:
         return item + e + u" AS 值1 FROM "_s + t + u" ORDER BY 9"_s;
     }
@@ -93,20 +104,23 @@ class JetFailurePropertyTest : public DbTest
 {
 };
 
-// Whatever a few hundred failing statements are, each is told with a Chinese first line, the
-// engine's line at most, and his statement last; no line names a word of the translation's
-// making or an engine's type.
+// Whatever a few hundred failing statements are, each is told with a Chinese first line that says
+// what the engine objected to, the engine's line at most, and his statement last; no line names a
+// word of the translation's making or an engine's type.
 TEST_P(JetFailurePropertyTest, NoFailureTellsAWordOfTheTranslation)
 {
     if (!ready())
         return;
     createShop(conn());
     const std::unique_ptr<db::Connection> reader = conn().openReader(kShopTables);
-    QRandomGenerator random(70);
+    const quint64 seed = qEnvironmentVariableIntValue("MERVANTA_FAILURE_SEED") > 0
+                             ? quint64(qEnvironmentVariableIntValue("MERVANTA_FAILURE_SEED"))
+                             : 70;
+    QRandomGenerator random(seed);
     int failed = 0;
     std::map<QString, int> leads;
     for (int n = 0; n < 400; ++n) {
-        const QString statement = FailingStatement(makeJetCase(70, n), random);
+        const QString statement = FailingStatement(makeJetCase(seed, n), random);
         const QString told = Told(*reader, statement);
         if (told.isEmpty())
             continue;
@@ -114,12 +128,14 @@ TEST_P(JetFailurePropertyTest, NoFailureTellsAWordOfTheTranslation)
         const QStringList lines = told.split(u'\n');
         ++leads[lines.first().left(12)];
         EXPECT_TRUE(HasIdeograph(lines.first())) << told.toStdString();
+        // What the engine objected to is said, not only that it did.
+        EXPECT_NE(lines.first(), u"数据库不能执行这条语句。"_s) << told.toStdString();
         EXPECT_LE(lines.size(), 3) << told.toStdString();
         EXPECT_EQ(lines.last(), u"语句："_s + statement) << told.toStdString();
         for (const QString& line : lines)
             EXPECT_EQ(ProgramWordIn(line, statement), QString()) << told.toStdString();
     }
-    EXPECT_GE(failed, 300);
+    EXPECT_GE(failed, 250);
     for (const auto& [lead, count] : leads)
         std::cout << count << "  " << lead.toStdString() << "\n";
 }

@@ -97,6 +97,11 @@ TEST(JetFailureTest, TheEnginesWordsAreRetoldInTheOperatorsTerms)
          u"type citext"_s,
          "42804", u"字段“销货日期”的类型是日期/时间，不能存入文本。"_s,
          u"column \"销货日期\" is of type 日期/时间 but expression is of type 文本"_s},
+        // a name in his letters, whatever letters the engine gives it
+        {u"SELECT Remark FROM 客户"_s, u"no such column: remark"_s, {},
+         u"字段“Remark”不存在。"_s, u"no such column: remark"_s},
+        {u"SELECT * FROM Customers"_s, u"relation \"customers\" does not exist"_s, "42P01",
+         u"表“Customers”不存在。"_s, u"relation \"customers\" does not exist"_s},
         // numbers past their type's range: the type named as the dialect names it
         {u"SELECT CLng(应收金额 * 1E20) AS x FROM 销货单"_s, u"integer out of range"_s, "22003",
          u"数值超出范围。"_s, u"数字 out of range"_s},
@@ -132,6 +137,7 @@ TEST(JetFailureTest, ARefusalNamesHisStatementOnly)
     const db::DbError refusals[] = {
         db::DbError(u"一次只能执行一条语句。"_s, QString(), translated),
         db::DbError(u"只能查询程序的数据表。\n语句："_s + translated),
+        db::DbError(u"只有 SELECT 语句才能打开记录集：\n"_s + statement),
     };
     for (const db::DbError& refusal : refusals) {
         const db::DbError told = db::OperatorStatementFailure(refusal, statement);

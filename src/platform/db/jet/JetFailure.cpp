@@ -460,6 +460,10 @@ QString operatorLead(const DbError& error, const QString& statement)
         return u"语句嵌套太深：数据库服务器读不了这么多层括号、函数或子查询。"_s;
     if (const QString shape = shapeLead(engine, statement); !shape.isEmpty())
         return shape;
+    // A column or table he named that is not there, in his letters.
+    static const QRegularExpression missingName(u"^(字段|表)“([^”]*)”不存在。$"_s);
+    if (const QRegularExpressionMatch m = missingName.match(lead); m.hasMatch())
+        return m.captured(1) + u"“"_s + spelledAsWritten(m.captured(2), statement) + u"”不存在。"_s;
     if (lead == u"语句有语法错误。"_s) {
         // A word the translation added (its ORDER BY, say) is not the operator's: the statement
         // ended before it was whole.
@@ -513,12 +517,13 @@ QString engineLine(QString engine, const QString& statement)
     return engine;
 }
 
-// A failure's text without the lines that name the statement the engine was sent.
-QString withoutStatementLines(const QString& text)
+// A failure's text without the lines that name a statement (the one the engine was sent, or his
+// own, which is told once, last).
+QString withoutStatementLines(const QString& text, const QString& statement)
 {
     QStringList kept;
     for (const QString& line : text.split(u'\n')) {
-        if (!line.startsWith(u"语句："_s))
+        if (!line.startsWith(u"语句："_s) && line != statement)
             kept << line;
     }
     return kept.join(u'\n');
@@ -531,8 +536,8 @@ DbError OperatorStatementFailure(const DbError& error, const QString& statement)
     // A failure the translation or a check found itself: one text of its own, before any engine,
     // never with the statement as it was translated.
     if (error.statement().isEmpty() && error.engineText().isEmpty())
-        return DbError(withoutStatementLines(error.lead().isEmpty() ? error.description()
-                                                                    : error.lead()),
+        return DbError(withoutStatementLines(
+                           error.lead().isEmpty() ? error.description() : error.lead(), statement),
                        QString(), statement);
     QString lead = operatorLead(error, statement);
     if (carriesProgramWord(lead, statement))
