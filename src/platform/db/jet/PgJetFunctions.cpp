@@ -90,10 +90,33 @@ BEGIN
     RETURN CASE WHEN m ~ '[0-9]' THEN m::double precision ELSE 0 END;
 END
 $$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta."left"(text, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.left($1, greatest(round($2)::integer, 0))$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta."right"(text, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.right($1, greatest(round($2)::integer, 0))$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta."mid"(text, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT substr($1, greatest(round($2)::integer, 1))$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta."mid"(text, double precision, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT substr($1, greatest(round($2)::integer, 1), greatest(round($3)::integer, 0))$$)",
+    // A length or a count a function takes (rounded, halves to the even one), or a start (from 1
+    // on): another is the statement's error, as the old engine refused the call. Each takes the
+    // values whose Null makes the call's Null first, so that the check is not made for them, as
+    // on the local file (and the calls below stay strict, and inlined).
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_length(double precision, text) RETURNS integer LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    IF round($1) < 0 THEN
+        RAISE EXCEPTION USING MESSAGE = $2 || '：长度不能小于0。';
+    END IF;
+    RETURN least(round($1), 2147483647)::integer;
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_length(text, double precision, text) RETURNS integer LANGUAGE plpgsql IMMUTABLE STRICT AS $$BEGIN RETURN mervanta.mv_length($2, $3); END$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_length(text, double precision, double precision, text) RETURNS integer LANGUAGE plpgsql IMMUTABLE STRICT AS $$BEGIN RETURN mervanta.mv_length($3, $4); END$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_start(text, double precision, text) RETURNS integer LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    IF round($2) < 1 THEN
+        RAISE EXCEPTION USING MESSAGE = $3 || '：起始位置必须大于0。';
+    END IF;
+    RETURN least(round($2), 2147483647)::integer;
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_start(text, double precision, double precision, text) RETURNS integer LANGUAGE plpgsql IMMUTABLE STRICT AS $$BEGIN RETURN mervanta.mv_start($1, $2, $4); END$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."left"(text, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.left($1, mervanta.mv_length($1, $2, 'Left'))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."right"(text, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.right($1, mervanta.mv_length($1, $2, 'Right'))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."mid"(text, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT substr($1, mervanta.mv_start($1, $2, 'Mid'))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."mid"(text, double precision, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT substr($1, mervanta.mv_start($1, $2, $3, 'Mid'), mervanta.mv_length($1, $2, $3, 'Mid'))$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."len"(text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT char_length($1)$$)",
 
     R"(CREATE OR REPLACE FUNCTION mervanta."int"(double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT floor($1)::bigint$$)",
@@ -292,23 +315,32 @@ BEGIN
     IF $1 > 9437184 THEN
         RAISE EXCEPTION USING MESSAGE = '函数 Space 要生成的文字超过了 9 MB。';
     END IF;
-    RETURN repeat(' ', greatest($1::integer, 0));
+    RETURN repeat(' ', mervanta.mv_length($1, 'Space'));
 END
 $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.string(double precision, text) RETURNS citext LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    n integer := mervanta.mv_length($1, 'String');
 BEGIN
-    IF $1 * octet_length(left($2, 1)) > 9437184 THEN
+    IF $2 = '' THEN
+        RAISE EXCEPTION USING MESSAGE = 'String：缺少字符。';
+    ELSIF n::bigint * octet_length(left($2, 1)) > 9437184 THEN
         RAISE EXCEPTION USING MESSAGE = '函数 String 要生成的文字超过了 9 MB。';
     END IF;
-    RETURN repeat(left($2, 1), greatest($1::integer, 0));
+    RETURN repeat(left($2, 1), n);
 END
 $$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.string(double precision, integer) RETURNS citext LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+    // A character code: above 255 its remainder by 256, as the old engine took it; no text holds
+    // the zero character.
+    R"(CREATE OR REPLACE FUNCTION mervanta.string(double precision, double precision) RETURNS citext LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    n integer := mervanta.mv_length($1, 'String');
+    code double precision := round($2);
 BEGIN
-    IF $1 * octet_length(chr($2)) > 9437184 THEN
-        RAISE EXCEPTION USING MESSAGE = '函数 String 要生成的文字超过了 9 MB。';
+    IF code < 0 OR code::numeric % 256 = 0 THEN
+        RAISE EXCEPTION USING MESSAGE = 'String：无效的字符编码。';
     END IF;
-    RETURN repeat(chr($2), greatest($1::integer, 0));
+    RETURN mervanta.string(n, chr((code::numeric % 256)::integer));
 END
 $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."asc"(text) RETURNS integer LANGUAGE plpgsql IMMUTABLE STRICT AS $$
@@ -439,7 +471,39 @@ $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.cdbl(text) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_number($1, 'CDbl')$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.csng(text) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_number($1, 'CSng')$$)",
     // Currency keeps four decimals, halves to the even neighbour.
-    R"(CREATE OR REPLACE FUNCTION mervanta.ccur(double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT (CASE WHEN abs(v - trunc(v)) = 0.5 THEN trunc(v) + CASE WHEN trunc(v) % 2 = 0 THEN 0 ELSE sign(v) END ELSE round(v) END / 10000)::double precision FROM (SELECT $1::numeric * 10000 AS v) s$$)",
+    // Four decimals, halves to the even neighbour, on the number's 15 significant digits (its
+    // numeric), within the old engine's currency range.
+    R"(CREATE OR REPLACE FUNCTION mervanta.ccur(double precision) RETURNS double precision LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    IF NOT abs($1) < 922337203685477 THEN
+        RAISE EXCEPTION USING ERRCODE = '22003', MESSAGE = 'value out of range';
+    END IF;
+    RETURN (SELECT (CASE WHEN abs(v - trunc(v)) = 0.5 THEN trunc(v) + CASE WHEN trunc(v) % 2 = 0 THEN 0 ELSE sign(v) END ELSE round(v) END / 10000)::double precision FROM (SELECT $1::numeric * 10000 AS v) s);
+END
+$$)",
+    // Round of a currency amount: its ten-thousandths (as CCur takes them) rounded to decimals
+    // places, halves to the even neighbour, on the decimal digits.
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_roundcur(double precision, double precision DEFAULT 0) RETURNS double precision LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    d integer := least(greatest(round($2), -14), 4);
+    v numeric;
+    f numeric;
+BEGIN
+    IF NOT abs($1) < 922337203685477 THEN
+        RAISE EXCEPTION USING ERRCODE = '22003', MESSAGE = 'value out of range';
+    END IF;
+    v := mervanta.ccur($1)::numeric * 10::numeric ^ d;
+    f := floor(v);
+    IF v - f > 0.5 OR (v - f = 0.5 AND f % 2 <> 0) THEN
+        f := f + 1;
+    END IF;
+    f := f / 10::numeric ^ d;
+    IF abs(f) >= 922337203685477 THEN
+        RAISE EXCEPTION USING ERRCODE = '22003', MESSAGE = 'value out of range';
+    END IF;
+    RETURN f::double precision;
+END
+$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.ccur(text) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.ccur(mervanta.mv_number($1, 'CCur'))$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.cbyte(double precision) RETURNS integer LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 BEGIN
@@ -829,6 +893,8 @@ BEGIN
         x := x * 100;
     END IF;
     x := round(x, decimals);
+    -- a negative number that rounds to zero is written without its sign
+    signed := signed AND x <> 0;
     whole := trunc(x)::text;
     fraction := rtrim(substr(to_char(x - trunc(x), 'FM0.' || repeat('0', greatest(decimals, 1))), 3), '0');
     IF length(fraction) < zerosAfter THEN

@@ -559,13 +559,25 @@ void valFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     sqlite3_result_double(ctx, n ? *n : 0.0);
 }
 
+// A length or a count a function takes: a negative one is the statement's error, as the old
+// engine refused the call.
+std::optional<int> lengthArg(sqlite3_context* ctx, sqlite3_value* v, const char* function)
+{
+    const int n = countArg(v);
+    if (n >= 0)
+        return n;
+    resultError(ctx, QString::fromUtf8(function) + u"：长度不能小于0。"_s);
+    return std::nullopt;
+}
+
 void leftFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (anyNull(argc, argv)) {
         sqlite3_result_null(ctx);
         return;
     }
-    resultText(ctx, textArg(argv[0]).left(qMax(0, countArg(argv[1]))));
+    if (const std::optional<int> n = lengthArg(ctx, argv[1], "Left"))
+        resultText(ctx, textArg(argv[0]).left(*n));
 }
 
 void rightFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -574,19 +586,24 @@ void rightFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         sqlite3_result_null(ctx);
         return;
     }
-    resultText(ctx, textArg(argv[0]).right(qMax(0, countArg(argv[1]))));
+    if (const std::optional<int> n = lengthArg(ctx, argv[1], "Right"))
+        resultText(ctx, textArg(argv[0]).right(*n));
 }
 
+// Mid(text, start[, length]): from the start-th character (1 the first); beyond the text nothing.
 void midFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (anyNull(argc, argv)) {
         sqlite3_result_null(ctx);
         return;
     }
-    const QString text = textArg(argv[0]);
-    const int start = qMax(1, countArg(argv[1])) - 1;
-    const int length = argc > 2 ? qMax(0, countArg(argv[2])) : -1;
-    resultText(ctx, text.mid(start, length));
+    const int start = countArg(argv[1]);
+    if (start < 1)
+        return resultError(ctx, u"Mid：起始位置必须大于0。"_s);
+    std::optional<int> length = -1;
+    if (argc > 2 && !(length = lengthArg(ctx, argv[2], "Mid")))
+        return;
+    resultText(ctx, textArg(argv[0]).mid(start - 1, *length));
 }
 
 void lenFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -1441,7 +1458,8 @@ void spaceFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         sqlite3_result_null(ctx);
         return;
     }
-    resultRepeated(ctx, u" "_s, qMax(0, countArg(argv[0])), u"Space"_s);
+    if (const std::optional<int> n = lengthArg(ctx, argv[0], "Space"))
+        resultRepeated(ctx, u" "_s, *n, u"Space"_s);
 }
 
 void stringFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -1450,15 +1468,26 @@ void stringFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         sqlite3_result_null(ctx);
         return;
     }
+    const std::optional<int> count = lengthArg(ctx, argv[0], "String");
+    if (!count)
+        return;
+    // A character code: above 255 its remainder by 256, as the old engine took it; no text holds
+    // the zero character.
     QString c;
     if (sqlite3_value_type(argv[1]) == SQLITE_INTEGER ||
-        sqlite3_value_type(argv[1]) == SQLITE_FLOAT)
-        c = QString(QChar(char16_t(countArg(argv[1]))));
-    else
+        sqlite3_value_type(argv[1]) == SQLITE_FLOAT) {
+        const int code = countArg(argv[1]);
+        if (code < 0 || code % 256 == 0)
+            return resultError(ctx, u"String：无效的字符编码。"_s);
+        c = QString(QChar(char16_t(code % 256)));
+    } else {
         c = textArg(argv[1]).left(1);
+        if (c.size() == 1 && c[0].isHighSurrogate())
+            c = textArg(argv[1]).left(2);
+    }
     if (c.isEmpty())
         return resultError(ctx, u"String：缺少字符。"_s);
-    resultRepeated(ctx, c, qMax(0, countArg(argv[0])), u"String"_s);
+    resultRepeated(ctx, c, *count, u"String"_s);
 }
 
 void ascFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -1970,6 +1999,51 @@ template <bool Single> void convertDouble(sqlite3_context* ctx, int argc, sqlite
         sqlite3_result_double(ctx, *v);
 }
 
+// A whole number rounded from quotient and remainder of a division by divisor: halves to the
+// even neighbour.
+qint64 halfEven(qint64 quotient, qint64 remainder, qint64 divisor)
+{
+    const qint64 twice = 2 * (remainder < 0 ? -remainder : remainder);
+    if (twice > divisor || (twice == divisor && quotient % 2 != 0))
+        return quotient + (remainder < 0 ? -1 : 1);
+    return quotient;
+}
+
+// A number as a currency amount: whole ten-thousandths, halves to the even neighbour, taken from
+// its 15 significant digits as the old engine saw a double (2.34565 is 2.3456, 2.34575 2.3458,
+// though neither is exact in binary); nothing beyond the currency's range.
+std::optional<qint64> currencyUnits(double v)
+{
+    if (!(std::fabs(v) < 922337203685477.0))
+        return std::nullopt;
+    if (v == 0)
+        return 0;
+    char buffer[64];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(v),
+                                   std::chars_format::scientific, 14)
+                         .ptr;
+    const std::string_view text(buffer, size_t(end - buffer));
+    const size_t e = text.find('e');
+    std::string digits = std::string(text.substr(0, 1)) + std::string(text.substr(2, e - 2));
+    int exponent = 0;
+    std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(),
+                    exponent);
+    // The digits that make whole ten-thousandths, the rest what is rounded away.
+    const int kept = exponent + 5;
+    if (kept <= 0)
+        return 0;
+    if (kept >= int(digits.size()))
+        digits.append(size_t(kept) - digits.size() + 1, '0');
+    qint64 units = 0;
+    for (int i = 0; i < kept; ++i)
+        units = units * 10 + (digits[size_t(i)] - '0');
+    const std::string_view rest = std::string_view(digits).substr(size_t(kept));
+    const bool half = rest[0] == '5' && rest.find_first_not_of('0', 1) == std::string_view::npos;
+    if (rest[0] > '5' || (rest[0] == '5' && !half) || (half && units % 2 != 0))
+        ++units;
+    return v < 0 ? -units : units;
+}
+
 // CCur: four decimals, halves to the even neighbour, within the old engine's currency range.
 void ccurFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
@@ -1980,9 +2054,37 @@ void ccurFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     const std::optional<double> v = numberArg(ctx, argv[0], "CCur");
     if (!v)
         return;
-    if (!(std::fabs(*v) < 922337203685477.0))
+    const std::optional<qint64> units = currencyUnits(*v);
+    if (!units)
         return resultError(ctx, outOfRangeText());
-    sqlite3_result_double(ctx, std::nearbyint(*v * 10000) / 10000);
+    sqlite3_result_double(ctx, double(*units) / 10000);
+}
+
+// mv_roundcur(amount[, decimals]): Round of a currency amount, on its decimal digits (2.345 to
+// two places is 2.34, where the double it is held in would give 2.35).
+void roundCurrencyFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const int decimals = argc > 1 ? std::clamp(countArg(argv[1]), -14, 4) : 0;
+    const std::optional<double> v = numberArg(ctx, argv[0], "Round");
+    if (!v)
+        return;
+    const std::optional<qint64> units = currencyUnits(*v);
+    if (!units)
+        return resultError(ctx, outOfRangeText());
+    qint64 divisor = 1;
+    for (int i = decimals; i < 4; ++i)
+        divisor *= 10;
+    const qint64 rounded = halfEven(*units / divisor, *units % divisor, divisor);
+    // Whole hundreds of millions of millions and more: beyond the currency's range once rounded.
+    if (divisor > 10000 && (rounded > 922337203685477LL / (divisor / 10000) ||
+                            rounded < -922337203685477LL / (divisor / 10000)))
+        return resultError(ctx, outOfRangeText());
+    sqlite3_result_double(ctx, divisor >= 10000 ? double(rounded) * double(divisor / 10000)
+                                                : double(rounded) / double(10000 / divisor));
 }
 
 void cboolFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -2197,15 +2299,14 @@ template <int Base> void radixFunction(sqlite3_context* ctx, int argc, sqlite3_v
         return;
     }
     const int type = sqlite3_value_type(argv[0]);
-    if (Base == 16 && (type == SQLITE_BLOB ||
-                       (type == SQLITE_TEXT && !numberOfText(textArg(argv[0])).has_value()))) {
-        // Bytes and other texts keep the engine's own meaning of hex(): their bytes' digits.
+    // A text that is no number is refused as any number argument is, never read as its bytes.
+    if (Base == 16 && type == SQLITE_BLOB) {
+        // Bytes keep the engine's own meaning of hex(): their digits.
         const int size = sqlite3_value_bytes(argv[0]);
         const qint64 limit = sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LENGTH, -1);
         if (2 * qint64(size) > limit)
             return sqlite3_result_error_toobig(ctx);
-        const void* bytes =
-            type == SQLITE_BLOB ? sqlite3_value_blob(argv[0]) : sqlite3_value_text(argv[0]);
+        const void* bytes = sqlite3_value_blob(argv[0]);
         const QByteArray digits =
             QByteArray::fromRawData(static_cast<const char*>(bytes), size).toHex().toUpper();
         sqlite3_result_text64(ctx, digits.constData(), sqlite3_uint64(digits.size()),
@@ -2816,6 +2917,8 @@ const FunctionDef kFunctions[] = {
     {"timevalue", 1, timeValueFunction, true},
     {"cbyte", 1, convertWhole<2>, true},
     {"ccur", 1, ccurFunction, true},
+    {"mv_roundcur", 1, roundCurrencyFunction, true},
+    {"mv_roundcur", 2, roundCurrencyFunction, true},
     {"cbool", 1, cboolFunction, true},
     {"switch", -1, switchFunction, true},
     {"choose", -1, chooseFunction, true},
