@@ -567,8 +567,8 @@ public:
             // Round of a currency amount rounds its decimal digits, not the double holding them.
             if (isWord(t, u"round")) {
                 const int close = matching(s + 1);
-                const auto args = close > s + 2 ? items(s + 2, close)
-                                                : std::vector<std::pair<int, int>>();
+                const auto args =
+                    close > s + 2 ? items(s + 2, close) : std::vector<std::pair<int, int>>();
                 if (!args.empty() &&
                     m_types.typeOf(args[0].first, args[0].second) == JetType::Currency)
                     return m_backend.functionName(u"mv_roundcur"_s);
@@ -1088,9 +1088,9 @@ public:
     // a date).
     static bool takesDateAsText(const Token& t)
     {
-        static const char16_t* const names[] = {u"left",  u"right", u"mid",   u"len",
-                                                u"instr", u"trim",  u"ltrim", u"rtrim",
-                                                u"ucase", u"lcase", u"cstr",  u"strreverse"};
+        static const char16_t* const names[] = {
+            u"left",  u"right", u"mid",   u"len",  u"instr",      u"trim",   u"ltrim",
+            u"rtrim", u"ucase", u"lcase", u"cstr", u"strreverse", u"strconv"};
         for (const char16_t* w : names) {
             if (t.text.compare(QStringView(w), Qt::CaseInsensitive) == 0)
                 return true;

@@ -86,8 +86,18 @@ BEGIN
         END IF;
         RETURN CASE WHEN v > 32767 THEN v - 65536 ELSE v END;
     END IF;
-    m := substring(s FROM '^[+-]?[0-9]*\.?[0-9]*');
-    RETURN CASE WHEN m ~ '[0-9]' THEN m::double precision ELSE 0 END;
+    -- a number's digits, its point and an exponent after E or D ("1.5e2" is 150); too small a
+    -- number is 0, too large one none the old engine held
+    m := substring(s FROM '^[+-]?(?:[0-9]+\.?[0-9]*|\.[0-9]+)(?:[eEdD][+-]?[0-9]+)?');
+    IF m IS NULL THEN
+        RETURN 0;
+    END IF;
+    RETURN translate(m, 'dD', 'ee')::double precision;
+EXCEPTION WHEN numeric_value_out_of_range THEN
+    IF m ~* '[ed]-' THEN
+        RETURN 0;
+    END IF;
+    RAISE EXCEPTION '%', 'Val：数值超出范围。';
 END
 $$)",
     // A length or a count a function takes (rounded, halves to the even one), or a start (from 1
@@ -532,6 +542,10 @@ BEGIN
     RETURN mervanta.mv_daycount($1, 'CDate');
 END
 $$)",
+    // CVDate: CDate by its older name.
+    R"(CREATE OR REPLACE FUNCTION mervanta.cvdate(timestamp) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.cdate($1)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.cvdate(text) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.cdate($1)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.cvdate(double precision) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.cdate($1)$$)",
     // A number or a Yes/No as a condition: true when it is not 0 (Null: false).
     R"(CREATE OR REPLACE FUNCTION mervanta.iif(double precision, anycompatible, anycompatible) RETURNS anycompatible LANGUAGE sql IMMUTABLE AS $$SELECT CASE WHEN $1 <> 0 THEN $2 ELSE $3 END$$)",
     // A number and a text mixed: the number as its text.
@@ -1529,6 +1543,7 @@ const char16_t* const kSupportFunctions[] = {
     u"iif",
     u"format",
     u"cdate",
+    u"cvdate",
     u"datevalue",
     u"dateadd",
     u"datediff",
@@ -1550,6 +1565,7 @@ const char16_t* const kSupportFunctions[] = {
     u"rtrim",
     u"trim",
     u"strreverse",
+    u"strconv",
     u"instrrev",
     u"strcomp",
     u"isnumeric",
@@ -1604,6 +1620,8 @@ constexpr TextTaker kTextTakers[] = {
     {"rtrim", "", 0, "citext"},
     {"\"trim\"", "", 0, "citext"},
     {"strreverse", "", 0, "citext"},
+    {"strconv", ", double precision", 1, "citext"},
+    {"strconv", ", double precision, double precision", 2, "citext"},
     {"cstr", "", 0, "citext"},
     {"\"asc\"", "", 0, "integer"},
     {"val", "", 0, "double precision"},
@@ -1813,6 +1831,56 @@ QStringList numberTakerDefinitions(const NumberTaker& f)
                                                          QString::fromUtf8(f.returns), call)};
 }
 
+// StrConv(text, conversion[, locale]): 1 capitals, 2 small letters, 3 the first letter of each
+// word a capital and the rest small (words end at blanks and the control characters the old
+// engine named), with 4 (half-width characters made full-width) or 8 (the reverse) added or
+// alone; every other conversion refused, as the old engine refused an invalid call.
+QStringList strConvDefinitions()
+{
+    QString half, full;
+    for (char16_t u = 0x21; u <= 0x7e; ++u) {
+        half += QChar(u);
+        full += QChar(char16_t(u - 0x21 + 0xff01));
+    }
+    half += u' ';
+    full += QChar(char16_t(0x3000));
+    half.replace(u'\'', u"''"_s);
+    const QString body = uR"(
+DECLARE
+    c double precision := round($2);
+    t text := $1;
+BEGIN
+    IF NOT (c BETWEEN 0 AND 15) OR (c::integer & 12) = 12 THEN
+        RAISE EXCEPTION USING MESSAGE = 'StrConv：无效的过程调用或参数（转换方式 ' || mervanta.mv_numtext(c) || '）。';
+    END IF;
+    -- Made narrow before the letters' case changes, made wide after: the case of the half-width
+    -- letters is the one every server's locale knows.
+    IF (c::integer & 8) = 8 THEN
+        t := translate(t, '%2', '%1');
+    END IF;
+    IF (c::integer & 3) = 1 THEN
+        t := upper(t);
+    ELSIF (c::integer & 3) = 2 THEN
+        t := lower(t);
+    ELSIF (c::integer & 3) = 3 THEN
+        SELECT string_agg(m[1] || upper(left(m[2], 1)) || substr(m[2], 2), '' ORDER BY k) INTO t
+            FROM regexp_matches(lower(t), E'([\t\n\v\f\r \u3000]*)([^\t\n\v\f\r \u3000]*)', 'g') WITH ORDINALITY AS r(m, k);
+        t := coalesce(t, '');
+    END IF;
+    IF (c::integer & 4) = 4 THEN
+        t := translate(t, '%1', '%2');
+    END IF;
+    RETURN t;
+END
+)"_s.arg(half, full);
+    return {u"CREATE OR REPLACE FUNCTION mervanta.strconv(text, double precision) RETURNS citext "
+            "LANGUAGE plpgsql IMMUTABLE STRICT AS $$"_s +
+                body + u"$$"_s,
+            u"CREATE OR REPLACE FUNCTION mervanta.strconv(text, double precision, double "
+            "precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT "
+            "mervanta.strconv($1, $2)$$"_s};
+}
+
 } // namespace
 
 QStringList pgJetFunctionDefinitions()
@@ -1820,6 +1888,7 @@ QStringList pgJetFunctionDefinitions()
     QStringList definitions;
     for (const char* sql : kPgJetFunctions)
         definitions << QString::fromUtf8(sql);
+    definitions += strConvDefinitions();
     const std::pair<const char*, const char*> givens[] = {{"double precision", "mv_numtext"},
                                                           {"timestamp", "mv_datetext"}};
     for (const TextTaker& f : kTextTakers) {

@@ -547,16 +547,41 @@ void valFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         sqlite3_result_double(ctx, double(value));
         return;
     }
+    // A number's digits, its point and an exponent after E or D ("1.5e2" is 150).
+    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
     int end = 0;
     if (end < text.size() && (text[end] == u'-' || text[end] == u'+'))
         ++end;
-    bool dot = false;
-    while (end < text.size() && (text[end].isDigit() || (text[end] == u'.' && !dot))) {
+    bool dot = false, digits = false;
+    while (end < text.size() && (isDigit(text[end]) || (text[end] == u'.' && !dot))) {
         dot = dot || text[end] == u'.';
+        digits = digits || text[end] != u'.';
         ++end;
     }
-    std::optional<double> n = parseNumberText(QStringView(text).left(end));
-    sqlite3_result_double(ctx, n ? *n : 0.0);
+    if (!digits)
+        return sqlite3_result_double(ctx, 0.0);
+    std::string number = text.left(end).toStdString();
+    if (number[0] == '+')
+        number.erase(0, 1);
+    bool smaller = false;
+    if (end < text.size() && QStringView(u"eEdD").contains(text[end])) {
+        int e = end + 1;
+        if (e < text.size() && (text[e] == u'-' || text[e] == u'+'))
+            ++e;
+        const int first = e;
+        while (e < text.size() && isDigit(text[e]))
+            ++e;
+        if (e > first) {
+            number += 'e' + text.mid(end + 1, e - end - 1).toStdString();
+            smaller = text[end + 1] == u'-';
+        }
+    }
+    double n = 0;
+    const auto result = std::from_chars(number.data(), number.data() + number.size(), n);
+    // Too small a number is 0; too large one none the old engine held.
+    if (result.ec == std::errc::result_out_of_range && !smaller)
+        return resultError(ctx, u"Val：数值超出范围。"_s);
+    sqlite3_result_double(ctx, result.ec == std::errc() ? n : 0.0);
 }
 
 // A length or a count a function takes: a negative one is the statement's error, as the old
@@ -2343,6 +2368,86 @@ void trimFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     resultText(ctx, text.mid(from, to - from));
 }
 
+// StrConv's conversions.
+constexpr int kUpperCase = 1, kLowerCase = 2, kProperCase = 3, kWide = 4, kNarrow = 8;
+
+// Whether a character ends a word for the proper case: the blanks and control characters the old
+// engine named, and the full-width blank of the shop's system.
+bool endsWord(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == 0 || (u >= 9 && u <= 13) || u == u' ' || u == 0x3000;
+}
+
+// The printable half-width characters and the blank made full-width (wide), or back.
+QString convertedWidth(QString text, bool wide)
+{
+    QChar* d = text.data();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = d[i].unicode();
+        if (wide && u >= 0x21 && u <= 0x7e)
+            d[i] = QChar(char16_t(u - 0x21 + 0xff01));
+        else if (wide && u == u' ')
+            d[i] = QChar(char16_t(0x3000));
+        else if (!wide && u >= 0xff01 && u <= 0xff5e)
+            d[i] = QChar(char16_t(u - 0xff01 + 0x21));
+        else if (!wide && u == 0x3000)
+            d[i] = QChar(u' ');
+    }
+    return text;
+}
+
+// StrConv(text, conversion[, locale]): 1 capitals, 2 small letters, 3 the first letter of each
+// word a capital and the rest small, with 4 (half-width characters made full-width) or 8 (the
+// reverse) added or alone. The conversions of Japanese and of bytes the shop's system does not
+// make: refused, as every other value, as the old engine refused an invalid call.
+void strConvFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const std::optional<double> given = numberArg(ctx, argv[1], "StrConv");
+    if (!given)
+        return;
+    const double conversion = std::nearbyint(*given);
+    const int c = conversion >= 0 && conversion <= 15 ? int(conversion) : -1;
+    if (c < 0 || (c & (kWide | kNarrow)) == (kWide | kNarrow))
+        return resultError(ctx, u"StrConv：无效的过程调用或参数（转换方式 %1）。"_s.arg(
+                                    jetNumberText(conversion)));
+    // Made narrow before the letters' case changes, made wide after, as on the server.
+    QString text = textArg(argv[0]);
+    if (c & kNarrow)
+        text = convertedWidth(std::move(text), false);
+    switch (c & kProperCase) {
+    case kUpperCase:
+        text = text.toUpper();
+        break;
+    case kLowerCase:
+        text = text.toLower();
+        break;
+    case kProperCase: {
+        text = text.toLower();
+        bool start = true;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (endsWord(text[i])) {
+                start = true;
+            } else if (start) {
+                if (!text[i].isSurrogate())
+                    text[i] = text[i].toUpper();
+                start = false;
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    if (c & kWide)
+        text = convertedWidth(std::move(text), true);
+    resultText(ctx, text);
+}
+
 void strReverseFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (anyNull(argc, argv)) {
@@ -2893,6 +2998,7 @@ const FunctionDef kFunctions[] = {
     {"dateserial", 3, dateSerialFunction, true},
     {"datevalue", 1, dateValueFunction, true},
     {"cdate", 1, cdateFunction, true},
+    {"cvdate", 1, cdateFunction, true},
     {"isnull", 1, isNullFunction, true},
     {"sgn", 1, sgnFunction, true},
     {"sqr", 1, sqrFunction, true},
@@ -2944,6 +3050,8 @@ const FunctionDef kFunctions[] = {
     {"rtrim", 1, trimFunction<false, true>, true},
     {"trim", 1, trimFunction<true, true>, true},
     {"strreverse", 1, strReverseFunction, true},
+    {"strconv", 2, strConvFunction, true},
+    {"strconv", 3, strConvFunction, true},
     {"instrrev", 2, inStrRevFunction, true},
     {"instrrev", 3, inStrRevFunction, true},
     {"instrrev", 4, inStrRevFunction, true},
