@@ -97,8 +97,8 @@ int decimalChars(double value, char* out)
     // whole number below 2^50, the exact value lies within a sixteenth of a ten-thousandth of it,
     // so rounding to four decimals gives that number, written here with whole-number steps.
     const double scaled = value * 10000;
-    if (std::fabs(scaled) < 1125899906842624.0 && scaled == std::floor(scaled) &&
-        !(scaled == 0 && std::signbit(value))) {
+    // A negative number that shows as zero is written "0", as the old engine showed it.
+    if (std::fabs(scaled) < 1125899906842624.0 && scaled == std::floor(scaled)) {
         const qint64 units = qint64(scaled);
         const quint64 magnitude = units < 0 ? quint64(-units) : quint64(units);
         char* p = out;
@@ -122,6 +122,10 @@ int decimalChars(double value, char* out)
             --end;
         while (end > out && end[-1] == '.')
             --end;
+    }
+    if (end - out == 2 && out[0] == '-' && out[1] == '0') {
+        out[0] = '0';
+        return 1;
     }
     return int(end - out);
 }

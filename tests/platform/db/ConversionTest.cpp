@@ -124,7 +124,8 @@ TEST(NumberText, FormatsShortestRoundTrip)
 }
 
 // Shown numbers: four decimals rounded from the exact value, then trailing zeros and the point
-// cut; the quick path for whole ten-thousandths writes what the general one writes.
+// cut, a negative number that shows as zero without its sign; the quick path for whole
+// ten-thousandths writes what the general one writes.
 TEST(NumberText, DecimalTextRoundsToFourDecimals)
 {
     const struct
@@ -132,7 +133,7 @@ TEST(NumberText, DecimalTextRoundsToFourDecimals)
         double value;
         const char* text;
     } cases[] = {{0, "0"},
-                 {-0.0, "-0"},
+                 {-0.0, "0"},
                  {3, "3"},
                  {-3, "-3"},
                  {2.5, "2.5"},
@@ -143,7 +144,7 @@ TEST(NumberText, DecimalTextRoundsToFourDecimals)
                  {0.00005, "0.0001"},
                  {0.00004, "0"},
                  {1e15, "1000000000000000"},
-                 {-2e-5, "-0"},
+                 {-2e-5, "0"},
                  {80 * 0.6, "48"},
                  {1.0 / 3, "0.3333"}};
     for (const auto& c : cases)

@@ -109,6 +109,27 @@ const std::vector<LeftOut>& leftOut()
          [](C c) {
              return (c.form == JetForm::OrderBy || c.form == JetForm::GroupBy) && calls(c, u"nz"_s);
          }},
+        {"order: a division by zero beside a dividend that is Null in a row (a column's Null): "
+         "the server's \"/\" gives Null without looking at the divisor, the local file's check "
+         "of the divisor fails first",
+         [](C c) {
+             return anyPartOf(c, [](const JetExpr& e, T, const JetExpr*) {
+                 return e.kind == JetExpr::Kind::Operator && e.name == u"/"_s;
+             });
+         },
+         [](const QString& local, const QString& server) {
+             return local.contains(u"除数为零"_s) && !server.startsWith(u'!');
+         }},
+        {"types: IIf, Switch or Choose of a date and a number: the server's column has one type, "
+         "the values' texts, where the local file keeps each row's own (the grid shows the same)",
+         [](C c) {
+             return anyPartOf(c, [](const JetExpr& e, T, const JetExpr*) { return isChoice(e); });
+         },
+         [](const QString& local, const QString& server) {
+             static const QRegularExpression kind(u"(^\\[|\\| )[NTDB]:"_s);
+             return QString(local).replace(kind, u"\\1"_s) ==
+                    QString(server).replace(kind, u"\\1"_s);
+         }},
     };
     return list;
 }

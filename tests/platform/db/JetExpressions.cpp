@@ -94,8 +94,9 @@ enum class Arg {
     Hour,
     Minute,
     Truth,
-    Index, // Choose's
-    Fill,  // String's character
+    Index,      // Choose's
+    Fill,       // String's character
+    Conversion, // StrConv's
 };
 
 // The type of what a function gives; Same: the type of the values it chooses from.
@@ -179,6 +180,8 @@ const std::vector<Function>& functions()
         {"RTrim", G::Text, {A::Text}, 1},
         {"Trim", G::Text, {A::Text}, 1},
         {"StrReverse", G::Text, {A::Text}, 1},
+        {"StrConv", G::Text, {A::Text, A::Conversion, A::Small}, 2},
+        {"CVDate", G::Date, {A::Text}, 1},
         {"InStrRev", G::Number, {A::Text, A::Text, A::Start, A::Compare}, 2},
         {"FormatNumber", G::Text, {A::Number, A::Digits, A::Tristate, A::Tristate, A::Tristate}, 1},
         {"FormatCurrency",
@@ -781,6 +784,8 @@ private:
             return number({u"0", u"5", u"30", u"59", u"90", u"-30"});
         case Arg::Index:
             return number({u"1", u"2", u"3", u"4", u"0", u"1.7"});
+        case Arg::Conversion:
+            return number({u"1", u"2", u"3", u"4", u"8", u"5", u"10", u"0", u"64"});
         default:
             return number({u"1"});
         }

@@ -564,6 +564,15 @@ public:
         // A function named with its schema is the engine's own, not the old dialect's.
         if (t.kind == Token::Kind::Word && !isDigit(t.text[0]) && s + 1 < count() &&
             isPunct(at(s + 1), u"(") && !(s > 0 && isPunct(at(s - 1), u"."))) {
+            // Round of a currency amount rounds its decimal digits, not the double holding them.
+            if (isWord(t, u"round")) {
+                const int close = matching(s + 1);
+                const auto args =
+                    close > s + 2 ? items(s + 2, close) : std::vector<std::pair<int, int>>();
+                if (!args.empty() &&
+                    m_types.typeOf(args[0].first, args[0].second) == JetType::Currency)
+                    return m_backend.functionName(u"mv_roundcur"_s);
+            }
             return m_backend.functionName(t.text);
         }
         if (isWord(t, u"true") || isWord(t, u"false"))
@@ -1079,9 +1088,9 @@ public:
     // a date).
     static bool takesDateAsText(const Token& t)
     {
-        static const char16_t* const names[] = {u"left",  u"right", u"mid",   u"len",
-                                                u"instr", u"trim",  u"ltrim", u"rtrim",
-                                                u"ucase", u"lcase", u"cstr",  u"strreverse"};
+        static const char16_t* const names[] = {
+            u"left",  u"right", u"mid",   u"len",  u"instr",      u"trim",   u"ltrim",
+            u"rtrim", u"ucase", u"lcase", u"cstr", u"strreverse", u"strconv"};
         for (const char16_t* w : names) {
             if (t.text.compare(QStringView(w), Qt::CaseInsensitive) == 0)
                 return true;

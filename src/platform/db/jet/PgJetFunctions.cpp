@@ -86,14 +86,47 @@ BEGIN
         END IF;
         RETURN CASE WHEN v > 32767 THEN v - 65536 ELSE v END;
     END IF;
-    m := substring(s FROM '^[+-]?[0-9]*\.?[0-9]*');
-    RETURN CASE WHEN m ~ '[0-9]' THEN m::double precision ELSE 0 END;
+    -- a number's digits, its point and an exponent after E or D ("1.5e2" is 150); too small a
+    -- number is 0, too large one none the old engine held
+    m := substring(s FROM '^[+-]?(?:[0-9]+\.?[0-9]*|\.[0-9]+)(?:[eEdD][+-]?[0-9]+)?');
+    IF m IS NULL THEN
+        RETURN 0;
+    END IF;
+    RETURN translate(m, 'dD', 'ee')::double precision;
+EXCEPTION WHEN numeric_value_out_of_range THEN
+    IF m ~* '[ed]-' THEN
+        RETURN 0;
+    END IF;
+    RAISE EXCEPTION '%', 'Val：数值超出范围。';
 END
 $$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta."left"(text, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.left($1, greatest(round($2)::integer, 0))$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta."right"(text, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.right($1, greatest(round($2)::integer, 0))$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta."mid"(text, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT substr($1, greatest(round($2)::integer, 1))$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta."mid"(text, double precision, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT substr($1, greatest(round($2)::integer, 1), greatest(round($3)::integer, 0))$$)",
+    // A length or a count a function takes (rounded, halves to the even one), or a start (from 1
+    // on): another is the statement's error, as the old engine refused the call. Each takes the
+    // values whose Null makes the call's Null first, so that the check is not made for them, as
+    // on the local file (and the calls below stay strict, and inlined).
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_length(double precision, text) RETURNS integer LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    IF round($1) < 0 THEN
+        RAISE EXCEPTION USING MESSAGE = $2 || '：长度不能小于0。';
+    END IF;
+    RETURN least(round($1), 2147483647)::integer;
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_length(text, double precision, text) RETURNS integer LANGUAGE plpgsql IMMUTABLE STRICT AS $$BEGIN RETURN mervanta.mv_length($2, $3); END$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_length(text, double precision, double precision, text) RETURNS integer LANGUAGE plpgsql IMMUTABLE STRICT AS $$BEGIN RETURN mervanta.mv_length($3, $4); END$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_start(text, double precision, text) RETURNS integer LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    IF round($2) < 1 THEN
+        RAISE EXCEPTION USING MESSAGE = $3 || '：起始位置必须大于0。';
+    END IF;
+    RETURN least(round($2), 2147483647)::integer;
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_start(text, double precision, double precision, text) RETURNS integer LANGUAGE plpgsql IMMUTABLE STRICT AS $$BEGIN RETURN mervanta.mv_start($1, $2, $4); END$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."left"(text, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.left($1, mervanta.mv_length($1, $2, 'Left'))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."right"(text, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.right($1, mervanta.mv_length($1, $2, 'Right'))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."mid"(text, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT substr($1, mervanta.mv_start($1, $2, 'Mid'))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."mid"(text, double precision, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT substr($1, mervanta.mv_start($1, $2, $3, 'Mid'), mervanta.mv_length($1, $2, $3, 'Mid'))$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."len"(text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT char_length($1)$$)",
 
     R"(CREATE OR REPLACE FUNCTION mervanta."int"(double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT floor($1)::bigint$$)",
@@ -292,23 +325,32 @@ BEGIN
     IF $1 > 9437184 THEN
         RAISE EXCEPTION USING MESSAGE = '函数 Space 要生成的文字超过了 9 MB。';
     END IF;
-    RETURN repeat(' ', greatest($1::integer, 0));
+    RETURN repeat(' ', mervanta.mv_length($1, 'Space'));
 END
 $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.string(double precision, text) RETURNS citext LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    n integer := mervanta.mv_length($1, 'String');
 BEGIN
-    IF $1 * octet_length(left($2, 1)) > 9437184 THEN
+    IF $2 = '' THEN
+        RAISE EXCEPTION USING MESSAGE = 'String：缺少字符。';
+    ELSIF n::bigint * octet_length(left($2, 1)) > 9437184 THEN
         RAISE EXCEPTION USING MESSAGE = '函数 String 要生成的文字超过了 9 MB。';
     END IF;
-    RETURN repeat(left($2, 1), greatest($1::integer, 0));
+    RETURN repeat(left($2, 1), n);
 END
 $$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.string(double precision, integer) RETURNS citext LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+    // A character code: above 255 its remainder by 256, as the old engine took it; no text holds
+    // the zero character.
+    R"(CREATE OR REPLACE FUNCTION mervanta.string(double precision, double precision) RETURNS citext LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    n integer := mervanta.mv_length($1, 'String');
+    code double precision := round($2);
 BEGIN
-    IF $1 * octet_length(chr($2)) > 9437184 THEN
-        RAISE EXCEPTION USING MESSAGE = '函数 String 要生成的文字超过了 9 MB。';
+    IF code < 0 OR code::numeric % 256 = 0 THEN
+        RAISE EXCEPTION USING MESSAGE = 'String：无效的字符编码。';
     END IF;
-    RETURN repeat(chr($2), greatest($1::integer, 0));
+    RETURN mervanta.string(n, chr((code::numeric % 256)::integer));
 END
 $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta."asc"(text) RETURNS integer LANGUAGE plpgsql IMMUTABLE STRICT AS $$
@@ -439,7 +481,39 @@ $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.cdbl(text) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_number($1, 'CDbl')$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.csng(text) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_number($1, 'CSng')$$)",
     // Currency keeps four decimals, halves to the even neighbour.
-    R"(CREATE OR REPLACE FUNCTION mervanta.ccur(double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT (CASE WHEN abs(v - trunc(v)) = 0.5 THEN trunc(v) + CASE WHEN trunc(v) % 2 = 0 THEN 0 ELSE sign(v) END ELSE round(v) END / 10000)::double precision FROM (SELECT $1::numeric * 10000 AS v) s$$)",
+    // Four decimals, halves to the even neighbour, on the number's 15 significant digits (its
+    // numeric), within the old engine's currency range.
+    R"(CREATE OR REPLACE FUNCTION mervanta.ccur(double precision) RETURNS double precision LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    IF NOT abs($1) < 922337203685477 THEN
+        RAISE EXCEPTION USING ERRCODE = '22003', MESSAGE = 'value out of range';
+    END IF;
+    RETURN (SELECT (CASE WHEN abs(v - trunc(v)) = 0.5 THEN trunc(v) + CASE WHEN trunc(v) % 2 = 0 THEN 0 ELSE sign(v) END ELSE round(v) END / 10000)::double precision FROM (SELECT $1::numeric * 10000 AS v) s);
+END
+$$)",
+    // Round of a currency amount: its ten-thousandths (as CCur takes them) rounded to decimals
+    // places, halves to the even neighbour, on the decimal digits.
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_roundcur(double precision, double precision DEFAULT 0) RETURNS double precision LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    d integer := least(greatest(round($2), -14), 4);
+    v numeric;
+    f numeric;
+BEGIN
+    IF NOT abs($1) < 922337203685477 THEN
+        RAISE EXCEPTION USING ERRCODE = '22003', MESSAGE = 'value out of range';
+    END IF;
+    v := mervanta.ccur($1)::numeric * 10::numeric ^ d;
+    f := floor(v);
+    IF v - f > 0.5 OR (v - f = 0.5 AND f % 2 <> 0) THEN
+        f := f + 1;
+    END IF;
+    f := f / 10::numeric ^ d;
+    IF abs(f) >= 922337203685477 THEN
+        RAISE EXCEPTION USING ERRCODE = '22003', MESSAGE = 'value out of range';
+    END IF;
+    RETURN f::double precision;
+END
+$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.ccur(text) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.ccur(mervanta.mv_number($1, 'CCur'))$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.cbyte(double precision) RETURNS integer LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 BEGIN
@@ -468,6 +542,10 @@ BEGIN
     RETURN mervanta.mv_daycount($1, 'CDate');
 END
 $$)",
+    // CVDate: CDate by its older name.
+    R"(CREATE OR REPLACE FUNCTION mervanta.cvdate(timestamp) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.cdate($1)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.cvdate(text) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.cdate($1)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.cvdate(double precision) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.cdate($1)$$)",
     // A number or a Yes/No as a condition: true when it is not 0 (Null: false).
     R"(CREATE OR REPLACE FUNCTION mervanta.iif(double precision, anycompatible, anycompatible) RETURNS anycompatible LANGUAGE sql IMMUTABLE AS $$SELECT CASE WHEN $1 <> 0 THEN $2 ELSE $3 END$$)",
     // A number and a text mixed: the number as its text.
@@ -829,6 +907,8 @@ BEGIN
         x := x * 100;
     END IF;
     x := round(x, decimals);
+    -- a negative number that rounds to zero is written without its sign
+    signed := signed AND x <> 0;
     whole := trunc(x)::text;
     fraction := rtrim(substr(to_char(x - trunc(x), 'FM0.' || repeat('0', greatest(decimals, 1))), 3), '0');
     IF length(fraction) < zerosAfter THEN
@@ -1463,6 +1543,7 @@ const char16_t* const kSupportFunctions[] = {
     u"iif",
     u"format",
     u"cdate",
+    u"cvdate",
     u"datevalue",
     u"dateadd",
     u"datediff",
@@ -1484,6 +1565,7 @@ const char16_t* const kSupportFunctions[] = {
     u"rtrim",
     u"trim",
     u"strreverse",
+    u"strconv",
     u"instrrev",
     u"strcomp",
     u"isnumeric",
@@ -1538,6 +1620,8 @@ constexpr TextTaker kTextTakers[] = {
     {"rtrim", "", 0, "citext"},
     {"\"trim\"", "", 0, "citext"},
     {"strreverse", "", 0, "citext"},
+    {"strconv", ", double precision", 1, "citext"},
+    {"strconv", ", double precision, double precision", 2, "citext"},
     {"cstr", "", 0, "citext"},
     {"\"asc\"", "", 0, "integer"},
     {"val", "", 0, "double precision"},
@@ -1747,6 +1831,56 @@ QStringList numberTakerDefinitions(const NumberTaker& f)
                                                          QString::fromUtf8(f.returns), call)};
 }
 
+// StrConv(text, conversion[, locale]): 1 capitals, 2 small letters, 3 the first letter of each
+// word a capital and the rest small (words end at blanks and the control characters the old
+// engine named), with 4 (half-width characters made full-width) or 8 (the reverse) added or
+// alone; every other conversion refused, as the old engine refused an invalid call.
+QStringList strConvDefinitions()
+{
+    QString half, full;
+    for (char16_t u = 0x21; u <= 0x7e; ++u) {
+        half += QChar(u);
+        full += QChar(char16_t(u - 0x21 + 0xff01));
+    }
+    half += u' ';
+    full += QChar(char16_t(0x3000));
+    half.replace(u'\'', u"''"_s);
+    const QString body = uR"(
+DECLARE
+    c double precision := round($2);
+    t text := $1;
+BEGIN
+    IF NOT (c BETWEEN 0 AND 15) OR (c::integer & 12) = 12 THEN
+        RAISE EXCEPTION USING MESSAGE = 'StrConv：无效的过程调用或参数（转换方式 ' || mervanta.mv_numtext(c) || '）。';
+    END IF;
+    -- Made narrow before the letters' case changes, made wide after: the case of the half-width
+    -- letters is the one every server's locale knows.
+    IF (c::integer & 8) = 8 THEN
+        t := translate(t, '%2', '%1');
+    END IF;
+    IF (c::integer & 3) = 1 THEN
+        t := upper(t);
+    ELSIF (c::integer & 3) = 2 THEN
+        t := lower(t);
+    ELSIF (c::integer & 3) = 3 THEN
+        SELECT string_agg(m[1] || upper(left(m[2], 1)) || substr(m[2], 2), '' ORDER BY k) INTO t
+            FROM regexp_matches(lower(t), E'([\t\n\v\f\r \u3000]*)([^\t\n\v\f\r \u3000]*)', 'g') WITH ORDINALITY AS r(m, k);
+        t := coalesce(t, '');
+    END IF;
+    IF (c::integer & 4) = 4 THEN
+        t := translate(t, '%1', '%2');
+    END IF;
+    RETURN t;
+END
+)"_s.arg(half, full);
+    return {u"CREATE OR REPLACE FUNCTION mervanta.strconv(text, double precision) RETURNS citext "
+            "LANGUAGE plpgsql IMMUTABLE STRICT AS $$"_s +
+                body + u"$$"_s,
+            u"CREATE OR REPLACE FUNCTION mervanta.strconv(text, double precision, double "
+            "precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT "
+            "mervanta.strconv($1, $2)$$"_s};
+}
+
 } // namespace
 
 QStringList pgJetFunctionDefinitions()
@@ -1754,6 +1888,7 @@ QStringList pgJetFunctionDefinitions()
     QStringList definitions;
     for (const char* sql : kPgJetFunctions)
         definitions << QString::fromUtf8(sql);
+    definitions += strConvDefinitions();
     const std::pair<const char*, const char*> givens[] = {{"double precision", "mv_numtext"},
                                                           {"timestamp", "mv_datetext"}};
     for (const TextTaker& f : kTextTakers) {

@@ -547,16 +547,52 @@ void valFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         sqlite3_result_double(ctx, double(value));
         return;
     }
+    // A number's digits, its point and an exponent after E or D ("1.5e2" is 150).
+    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
     int end = 0;
     if (end < text.size() && (text[end] == u'-' || text[end] == u'+'))
         ++end;
-    bool dot = false;
-    while (end < text.size() && (text[end].isDigit() || (text[end] == u'.' && !dot))) {
+    bool dot = false, digits = false;
+    while (end < text.size() && (isDigit(text[end]) || (text[end] == u'.' && !dot))) {
         dot = dot || text[end] == u'.';
+        digits = digits || text[end] != u'.';
         ++end;
     }
-    std::optional<double> n = parseNumberText(QStringView(text).left(end));
-    sqlite3_result_double(ctx, n ? *n : 0.0);
+    if (!digits)
+        return sqlite3_result_double(ctx, 0.0);
+    std::string number = text.left(end).toStdString();
+    if (number[0] == '+')
+        number.erase(0, 1);
+    bool smaller = false;
+    if (end < text.size() && QStringView(u"eEdD").contains(text[end])) {
+        int e = end + 1;
+        if (e < text.size() && (text[e] == u'-' || text[e] == u'+'))
+            ++e;
+        const int first = e;
+        while (e < text.size() && isDigit(text[e]))
+            ++e;
+        if (e > first) {
+            number += 'e' + text.mid(end + 1, e - end - 1).toStdString();
+            smaller = text[end + 1] == u'-';
+        }
+    }
+    double n = 0;
+    const auto result = std::from_chars(number.data(), number.data() + number.size(), n);
+    // Too small a number is 0; too large one none the old engine held.
+    if (result.ec == std::errc::result_out_of_range && !smaller)
+        return resultError(ctx, u"Val：数值超出范围。"_s);
+    sqlite3_result_double(ctx, result.ec == std::errc() ? n : 0.0);
+}
+
+// A length or a count a function takes: a negative one is the statement's error, as the old
+// engine refused the call.
+std::optional<int> lengthArg(sqlite3_context* ctx, sqlite3_value* v, const char* function)
+{
+    const int n = countArg(v);
+    if (n >= 0)
+        return n;
+    resultError(ctx, QString::fromUtf8(function) + u"：长度不能小于0。"_s);
+    return std::nullopt;
 }
 
 void leftFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -565,7 +601,8 @@ void leftFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         sqlite3_result_null(ctx);
         return;
     }
-    resultText(ctx, textArg(argv[0]).left(qMax(0, countArg(argv[1]))));
+    if (const std::optional<int> n = lengthArg(ctx, argv[1], "Left"))
+        resultText(ctx, textArg(argv[0]).left(*n));
 }
 
 void rightFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -574,19 +611,24 @@ void rightFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         sqlite3_result_null(ctx);
         return;
     }
-    resultText(ctx, textArg(argv[0]).right(qMax(0, countArg(argv[1]))));
+    if (const std::optional<int> n = lengthArg(ctx, argv[1], "Right"))
+        resultText(ctx, textArg(argv[0]).right(*n));
 }
 
+// Mid(text, start[, length]): from the start-th character (1 the first); beyond the text nothing.
 void midFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (anyNull(argc, argv)) {
         sqlite3_result_null(ctx);
         return;
     }
-    const QString text = textArg(argv[0]);
-    const int start = qMax(1, countArg(argv[1])) - 1;
-    const int length = argc > 2 ? qMax(0, countArg(argv[2])) : -1;
-    resultText(ctx, text.mid(start, length));
+    const int start = countArg(argv[1]);
+    if (start < 1)
+        return resultError(ctx, u"Mid：起始位置必须大于0。"_s);
+    std::optional<int> length = -1;
+    if (argc > 2 && !(length = lengthArg(ctx, argv[2], "Mid")))
+        return;
+    resultText(ctx, textArg(argv[0]).mid(start - 1, *length));
 }
 
 void lenFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -1441,7 +1483,8 @@ void spaceFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         sqlite3_result_null(ctx);
         return;
     }
-    resultRepeated(ctx, u" "_s, qMax(0, countArg(argv[0])), u"Space"_s);
+    if (const std::optional<int> n = lengthArg(ctx, argv[0], "Space"))
+        resultRepeated(ctx, u" "_s, *n, u"Space"_s);
 }
 
 void stringFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -1450,15 +1493,26 @@ void stringFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         sqlite3_result_null(ctx);
         return;
     }
+    const std::optional<int> count = lengthArg(ctx, argv[0], "String");
+    if (!count)
+        return;
+    // A character code: above 255 its remainder by 256, as the old engine took it; no text holds
+    // the zero character.
     QString c;
     if (sqlite3_value_type(argv[1]) == SQLITE_INTEGER ||
-        sqlite3_value_type(argv[1]) == SQLITE_FLOAT)
-        c = QString(QChar(char16_t(countArg(argv[1]))));
-    else
+        sqlite3_value_type(argv[1]) == SQLITE_FLOAT) {
+        const int code = countArg(argv[1]);
+        if (code < 0 || code % 256 == 0)
+            return resultError(ctx, u"String：无效的字符编码。"_s);
+        c = QString(QChar(char16_t(code % 256)));
+    } else {
         c = textArg(argv[1]).left(1);
+        if (c.size() == 1 && c[0].isHighSurrogate())
+            c = textArg(argv[1]).left(2);
+    }
     if (c.isEmpty())
         return resultError(ctx, u"String：缺少字符。"_s);
-    resultRepeated(ctx, c, qMax(0, countArg(argv[0])), u"String"_s);
+    resultRepeated(ctx, c, *count, u"String"_s);
 }
 
 void ascFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -1970,6 +2024,51 @@ template <bool Single> void convertDouble(sqlite3_context* ctx, int argc, sqlite
         sqlite3_result_double(ctx, *v);
 }
 
+// A whole number rounded from quotient and remainder of a division by divisor: halves to the
+// even neighbour.
+qint64 halfEven(qint64 quotient, qint64 remainder, qint64 divisor)
+{
+    const qint64 twice = 2 * (remainder < 0 ? -remainder : remainder);
+    if (twice > divisor || (twice == divisor && quotient % 2 != 0))
+        return quotient + (remainder < 0 ? -1 : 1);
+    return quotient;
+}
+
+// A number as a currency amount: whole ten-thousandths, halves to the even neighbour, taken from
+// its 15 significant digits as the old engine saw a double (2.34565 is 2.3456, 2.34575 2.3458,
+// though neither is exact in binary); nothing beyond the currency's range.
+std::optional<qint64> currencyUnits(double v)
+{
+    if (!(std::fabs(v) < 922337203685477.0))
+        return std::nullopt;
+    if (v == 0)
+        return 0;
+    char buffer[64];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(v),
+                                   std::chars_format::scientific, 14)
+                         .ptr;
+    const std::string_view text(buffer, size_t(end - buffer));
+    const size_t e = text.find('e');
+    std::string digits = std::string(text.substr(0, 1)) + std::string(text.substr(2, e - 2));
+    int exponent = 0;
+    std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(),
+                    exponent);
+    // The digits that make whole ten-thousandths, the rest what is rounded away.
+    const int kept = exponent + 5;
+    if (kept <= 0)
+        return 0;
+    if (kept >= int(digits.size()))
+        digits.append(size_t(kept) - digits.size() + 1, '0');
+    qint64 units = 0;
+    for (int i = 0; i < kept; ++i)
+        units = units * 10 + (digits[size_t(i)] - '0');
+    const std::string_view rest = std::string_view(digits).substr(size_t(kept));
+    const bool half = rest[0] == '5' && rest.find_first_not_of('0', 1) == std::string_view::npos;
+    if (rest[0] > '5' || (rest[0] == '5' && !half) || (half && units % 2 != 0))
+        ++units;
+    return v < 0 ? -units : units;
+}
+
 // CCur: four decimals, halves to the even neighbour, within the old engine's currency range.
 void ccurFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
@@ -1980,9 +2079,37 @@ void ccurFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     const std::optional<double> v = numberArg(ctx, argv[0], "CCur");
     if (!v)
         return;
-    if (!(std::fabs(*v) < 922337203685477.0))
+    const std::optional<qint64> units = currencyUnits(*v);
+    if (!units)
         return resultError(ctx, outOfRangeText());
-    sqlite3_result_double(ctx, std::nearbyint(*v * 10000) / 10000);
+    sqlite3_result_double(ctx, double(*units) / 10000);
+}
+
+// mv_roundcur(amount[, decimals]): Round of a currency amount, on its decimal digits (2.345 to
+// two places is 2.34, where the double it is held in would give 2.35).
+void roundCurrencyFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const int decimals = argc > 1 ? std::clamp(countArg(argv[1]), -14, 4) : 0;
+    const std::optional<double> v = numberArg(ctx, argv[0], "Round");
+    if (!v)
+        return;
+    const std::optional<qint64> units = currencyUnits(*v);
+    if (!units)
+        return resultError(ctx, outOfRangeText());
+    qint64 divisor = 1;
+    for (int i = decimals; i < 4; ++i)
+        divisor *= 10;
+    const qint64 rounded = halfEven(*units / divisor, *units % divisor, divisor);
+    // Whole hundreds of millions of millions and more: beyond the currency's range once rounded.
+    if (divisor > 10000 && (rounded > 922337203685477LL / (divisor / 10000) ||
+                            rounded < -922337203685477LL / (divisor / 10000)))
+        return resultError(ctx, outOfRangeText());
+    sqlite3_result_double(ctx, divisor >= 10000 ? double(rounded) * double(divisor / 10000)
+                                                : double(rounded) / double(10000 / divisor));
 }
 
 void cboolFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -2197,15 +2324,14 @@ template <int Base> void radixFunction(sqlite3_context* ctx, int argc, sqlite3_v
         return;
     }
     const int type = sqlite3_value_type(argv[0]);
-    if (Base == 16 && (type == SQLITE_BLOB ||
-                       (type == SQLITE_TEXT && !numberOfText(textArg(argv[0])).has_value()))) {
-        // Bytes and other texts keep the engine's own meaning of hex(): their bytes' digits.
+    // A text that is no number is refused as any number argument is, never read as its bytes.
+    if (Base == 16 && type == SQLITE_BLOB) {
+        // Bytes keep the engine's own meaning of hex(): their digits.
         const int size = sqlite3_value_bytes(argv[0]);
         const qint64 limit = sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LENGTH, -1);
         if (2 * qint64(size) > limit)
             return sqlite3_result_error_toobig(ctx);
-        const void* bytes =
-            type == SQLITE_BLOB ? sqlite3_value_blob(argv[0]) : sqlite3_value_text(argv[0]);
+        const void* bytes = sqlite3_value_blob(argv[0]);
         const QByteArray digits =
             QByteArray::fromRawData(static_cast<const char*>(bytes), size).toHex().toUpper();
         sqlite3_result_text64(ctx, digits.constData(), sqlite3_uint64(digits.size()),
@@ -2240,6 +2366,86 @@ void trimFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     while (End && to > from && text[to - 1] == u' ')
         --to;
     resultText(ctx, text.mid(from, to - from));
+}
+
+// StrConv's conversions.
+constexpr int kUpperCase = 1, kLowerCase = 2, kProperCase = 3, kWide = 4, kNarrow = 8;
+
+// Whether a character ends a word for the proper case: the blanks and control characters the old
+// engine named, and the full-width blank of the shop's system.
+bool endsWord(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == 0 || (u >= 9 && u <= 13) || u == u' ' || u == 0x3000;
+}
+
+// The printable half-width characters and the blank made full-width (wide), or back.
+QString convertedWidth(QString text, bool wide)
+{
+    QChar* d = text.data();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = d[i].unicode();
+        if (wide && u >= 0x21 && u <= 0x7e)
+            d[i] = QChar(char16_t(u - 0x21 + 0xff01));
+        else if (wide && u == u' ')
+            d[i] = QChar(char16_t(0x3000));
+        else if (!wide && u >= 0xff01 && u <= 0xff5e)
+            d[i] = QChar(char16_t(u - 0xff01 + 0x21));
+        else if (!wide && u == 0x3000)
+            d[i] = QChar(u' ');
+    }
+    return text;
+}
+
+// StrConv(text, conversion[, locale]): 1 capitals, 2 small letters, 3 the first letter of each
+// word a capital and the rest small, with 4 (half-width characters made full-width) or 8 (the
+// reverse) added or alone. The conversions of Japanese and of bytes the shop's system does not
+// make: refused, as every other value, as the old engine refused an invalid call.
+void strConvFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const std::optional<double> given = numberArg(ctx, argv[1], "StrConv");
+    if (!given)
+        return;
+    const double conversion = std::nearbyint(*given);
+    const int c = conversion >= 0 && conversion <= 15 ? int(conversion) : -1;
+    if (c < 0 || (c & (kWide | kNarrow)) == (kWide | kNarrow))
+        return resultError(ctx, u"StrConv：无效的过程调用或参数（转换方式 %1）。"_s.arg(
+                                    jetNumberText(conversion)));
+    // Made narrow before the letters' case changes, made wide after, as on the server.
+    QString text = textArg(argv[0]);
+    if (c & kNarrow)
+        text = convertedWidth(std::move(text), false);
+    switch (c & kProperCase) {
+    case kUpperCase:
+        text = text.toUpper();
+        break;
+    case kLowerCase:
+        text = text.toLower();
+        break;
+    case kProperCase: {
+        text = text.toLower();
+        bool start = true;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (endsWord(text[i])) {
+                start = true;
+            } else if (start) {
+                if (!text[i].isSurrogate())
+                    text[i] = text[i].toUpper();
+                start = false;
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    if (c & kWide)
+        text = convertedWidth(std::move(text), true);
+    resultText(ctx, text);
 }
 
 void strReverseFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -2792,6 +2998,7 @@ const FunctionDef kFunctions[] = {
     {"dateserial", 3, dateSerialFunction, true},
     {"datevalue", 1, dateValueFunction, true},
     {"cdate", 1, cdateFunction, true},
+    {"cvdate", 1, cdateFunction, true},
     {"isnull", 1, isNullFunction, true},
     {"sgn", 1, sgnFunction, true},
     {"sqr", 1, sqrFunction, true},
@@ -2816,6 +3023,8 @@ const FunctionDef kFunctions[] = {
     {"timevalue", 1, timeValueFunction, true},
     {"cbyte", 1, convertWhole<2>, true},
     {"ccur", 1, ccurFunction, true},
+    {"mv_roundcur", 1, roundCurrencyFunction, true},
+    {"mv_roundcur", 2, roundCurrencyFunction, true},
     {"cbool", 1, cboolFunction, true},
     {"switch", -1, switchFunction, true},
     {"choose", -1, chooseFunction, true},
@@ -2841,6 +3050,8 @@ const FunctionDef kFunctions[] = {
     {"rtrim", 1, trimFunction<false, true>, true},
     {"trim", 1, trimFunction<true, true>, true},
     {"strreverse", 1, strReverseFunction, true},
+    {"strconv", 2, strConvFunction, true},
+    {"strconv", 3, strConvFunction, true},
     {"instrrev", 2, inStrRevFunction, true},
     {"instrrev", 3, inStrRevFunction, true},
     {"instrrev", 4, inStrRevFunction, true},
