@@ -75,6 +75,9 @@ const JetCase kCases[] = {
     // a truth value's cell as the old engine's -1 or 0 (K001 paid first in 2024, then not)
     {"TRANSFORM First(已付) SELECT 客户编号 FROM 付款单 GROUP BY 客户编号 PIVOT Year(付款日期)",
      "客户编号|<>|2023|2024\n||-1|\nK001|||-1\nK002|||0\nK003|-1||"},
+    // a constant's one column
+    {"TRANSFORM Sum(数量) SELECT 客户编号 FROM 销货单 GROUP BY 客户编号 PIVOT '合计'",
+     "客户编号|合计\nK001|3\nK002|6\nK003|1"},
     // fixed columns in their order, a value no row has among them
     {"TRANSFORM Count(*) SELECT 客户编号 FROM 销货单 GROUP BY 客户编号 "
      "PIVOT 产品代号 IN ('C07', 'A01', 'Z99')",

@@ -2807,32 +2807,31 @@ TranslatedStatement translateCrosstab(const Emitter& e)
         cellColumns << e.emitRange(aggregates[k].first, aggregates[k].second).trimmed() +
                            u" AS _mv_a"_s + QString::number(k);
 
-    // The cells: each (group, value) once. The rows: the same table when their columns are
-    // the groups' values alone; a table of their own, joined by the grouped values, when they
-    // hold aggregates of the whole group or the groups are chosen by HAVING.
-    const QString cells = u"SELECT "_s + keyColumns.join(u", "_s) + u", "_s + pivot +
-                          u" AS _mv_pv, "_s + cellColumns.join(u", "_s) + u' ' + source +
-                          u" GROUP BY "_s + keyList + u", "_s + pivot;
+    // The cells: each (group, value) once (grouped by the pivot's column: a constant there is
+    // a value, not a column's number). The rows: the same table when their columns are the
+    // groups' values alone; a table of their own, joined by the grouped values, when they hold
+    // aggregates of the whole group or the groups are chosen by HAVING.
+    auto cellTable = [&](const QStringList& leading) {
+        return u"SELECT "_s + (leading + keyColumns).join(u", "_s) + u", "_s + pivot +
+               u" AS _mv_pv, "_s + cellColumns.join(u", "_s) + u' ' + source + u" GROUP BY "_s +
+               keyList + u", _mv_pv"_s;
+    };
     const QString rowsOf = rowAggregates ? u"_mv_r"_s : u"_mv_x"_s;
     QString from;
     if (rowAggregates) {
         const QString rowTable =
-            u"SELECT "_s + rowColumns.join(u", "_s) + u", "_s + keyColumns.join(u", "_s) + u' ' +
-            source + u" GROUP BY "_s + keyList +
+            u"SELECT "_s + (rowColumns + keyColumns).join(u", "_s) + u' ' + source +
+            u" GROUP BY "_s + keyList +
             (havingAt >= 0 ? u' ' + e.emitRange(havingAt, pivotAt).trimmed() : QString());
         QStringList same;
         for (size_t j = 0; j < keys.size(); ++j) {
             const QString column = u"._mv_k"_s + QString::number(j);
             same << b.nullSafeEquals(u"_mv_r"_s + column, u"_mv_x"_s + column);
         }
-        from = u"FROM ("_s + rowTable + u") AS _mv_r LEFT JOIN ("_s + cells + u") AS _mv_x ON "_s +
-               same.join(u" AND "_s);
+        from = u"FROM ("_s + rowTable + u") AS _mv_r LEFT JOIN ("_s + cellTable({}) +
+               u") AS _mv_x ON "_s + same.join(u" AND "_s);
     } else {
-        const QString both = u"SELECT "_s + rowColumns.join(u", "_s) + u", "_s +
-                             keyColumns.join(u", "_s) + u", "_s + pivot + u" AS _mv_pv, "_s +
-                             cellColumns.join(u", "_s) + u' ' + source + u" GROUP BY "_s +
-                             keyList + u", "_s + pivot;
-        from = u"FROM ("_s + both + u") AS _mv_x"_s;
+        from = u"FROM ("_s + cellTable(rowColumns) + u") AS _mv_x"_s;
     }
     QStringList shown, grouping, order;
     for (int i = 0; i < int(rows.size()); ++i) {
