@@ -93,6 +93,25 @@ TEST_P(QueryToolMessagesTest, AFailedStatementIsToldInTheOperatorsWords)
     }
 }
 
+// A grouped statement showing a column outside its groups is refused before it runs, naming
+// the column as written; a crosstab whose column values cannot be read names the statement as
+// he wrote it. Either way on both engines, read at once or in portions.
+TEST_P(QueryToolMessagesTest, GroupsAndCrosstabsFailInTheOperatorsWords)
+{
+    const QString ungrouped = u"SELECT 产品名称, Count(*) AS n FROM 产品"_s;
+    const QString crosstab =
+        u"TRANSFORM Count(*) SELECT 产品名称 FROM 产品 GROUP BY 产品名称 PIVOT 5 \\ 0"_s;
+    for (const int portionRows : {0, 20}) {
+        SCOPED_TRACE(portionRows);
+        EXPECT_EQ(Outcome(m_clerk, ungrouped, portionRows),
+                  u"查询中不包含作为聚合函数一部分的指定表达式“产品名称”。\n语句："_s + ungrouped);
+        const QString message = Outcome(m_clerk, crosstab, portionRows);
+        EXPECT_TRUE(message.startsWith(u"除数为零。\n"_s)) << message.toStdString();
+        EXPECT_TRUE(message.endsWith(u"\n语句："_s + crosstab)) << message.toStdString();
+        EXPECT_FALSE(message.contains(u"_mv_"_s)) << message.toStdString();
+    }
+}
+
 // A function neither engine knows is named as the engine was sent it.
 TEST_P(QueryToolMessagesTest, AnUnknownFunctionIsNamed)
 {

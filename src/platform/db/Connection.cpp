@@ -285,7 +285,7 @@ TranslatedStatement Backend::translated(const QString& jetSql, bool withKey)
     TranslatedStatement st = JetTranslator(*this).translate(jetSql, withKey);
     if (!st.pivotValuesSql.isEmpty()) {
         // A crosstab's columns are the values its rows hold now: read each time, never kept.
-        JetTranslator(*this).readPivotValues(st);
+        JetTranslator(*this).readPivotValues(st, jetSql);
         return st;
     }
     if (keepsTranslation(st.kind)) {

@@ -2169,6 +2169,242 @@ QString joinedStar(const Emitter& e)
     return items.join(u", "_s);
 }
 
+// --- grouping: what a grouped SELECT may show, and the order of its groups
+
+// Whether the tokens [a, b) and [c, d) are written alike (names without regard to case).
+bool sameTokens(const Emitter& e, int a, int b, int c, int d)
+{
+    if (b - a != d - c)
+        return false;
+    for (int i = 0; i < b - a; ++i) {
+        const Token& x = e.at(a + i);
+        const Token& y = e.at(c + i);
+        if (x.kind != y.kind || x.text.compare(y.text, Qt::CaseInsensitive) != 0)
+            return false;
+    }
+    return true;
+}
+
+// The tables a FROM clause [from, to) reads itself: those it names outside its subqueries.
+std::vector<const Emitter::ScopeTable*> tablesRead(const Emitter& e, int from, int to)
+{
+    std::vector<std::pair<int, int>> nested;
+    for (int i = from; i < to; ++i) {
+        if (isPunct(e.at(i), u"(") && e.wordAt(i + 1, u"select")) {
+            nested.emplace_back(i, e.matching(i));
+            i = nested.back().second;
+        }
+    }
+    std::vector<const Emitter::ScopeTable*> tables;
+    for (const Emitter::ScopeTable& t : e.m_scope) {
+        if (t.at <= from || t.at >= to)
+            continue;
+        const bool inner = std::any_of(nested.begin(), nested.end(),
+                                       [&](auto r) { return t.at > r.first && t.at < r.second; });
+        if (!inner)
+            tables.push_back(&t);
+    }
+    return tables;
+}
+
+// A column of one of tables named at s ("col" or "t.col"), with the tokens it takes.
+struct ColumnRef
+{
+    const Emitter::ScopeTable* table = nullptr;
+    const Target* column = nullptr;
+    int extent = 1;
+};
+
+std::optional<ColumnRef> columnRefAt(const Emitter& e,
+                                     const std::vector<const Emitter::ScopeTable*>& tables, int s,
+                                     int to)
+{
+    if (s >= to || !isName(e.at(s)) || (s + 1 < e.count() && isPunct(e.at(s + 1), u"(")) ||
+        (s > 0 && isPunct(e.at(s - 1), u".")))
+        return std::nullopt;
+    if (s + 2 < to && isPunct(e.at(s + 1), u".") && isName(e.at(s + 2))) {
+        for (const Emitter::ScopeTable* t : tables) {
+            const bool named = t->alias.isEmpty()
+                                   ? t->name.compare(e.at(s).text, Qt::CaseInsensitive) == 0
+                                   : t->alias.compare(e.at(s).text, Qt::CaseInsensitive) == 0;
+            if (named) {
+                if (const Target* c = findTarget(t->columns, e.at(s + 2).text))
+                    return ColumnRef{t, c, 3};
+                return std::nullopt;
+            }
+        }
+        return std::nullopt;
+    }
+    for (const Emitter::ScopeTable* t : tables) {
+        if (const Target* c = findTarget(t->columns, e.at(s).text))
+            return ColumnRef{t, c, 1};
+    }
+    return std::nullopt;
+}
+
+// A select item [from, to) without its alias, written with AS or without.
+int valueEnd(const Emitter& e, int from, int to)
+{
+    const int end = e.itemEnd(from, to);
+    if (end != to)
+        return end;
+    if (to - from >= 2 && isName(e.at(to - 1)) && !Emitter::isReservedWord(e.at(to - 1)) &&
+        e.endsValue(to - 2) && !isPunct(e.at(to - 2), u"."))
+        return to - 1;
+    return to;
+}
+
+// A grouped SELECT shows its groups: every column it reads outside an aggregate is one of the
+// grouped values or inside one of the grouped expressions, as the old engine held it, on both
+// engines and before anything runs (the local file would show any row's value). keys: the
+// grouped expressions (none when the whole table is one group).
+class GroupingCheck
+{
+public:
+    GroupingCheck(const Emitter& e, std::vector<const Emitter::ScopeTable*> tables,
+                  std::vector<std::pair<int, int>> keys)
+        : m_e(e), m_tables(std::move(tables)), m_keys(std::move(keys))
+    {
+    }
+
+    // The expression [from, to); aliases of the select list count as shown when allowAliases.
+    void check(int from, int to, bool allowAliases = false) const
+    {
+        for (int s = from; s < to;) {
+            const Token& t = m_e.at(s);
+            if (isPunct(t, u"(") && m_e.wordAt(s + 1, u"select")) {
+                s = m_e.matching(s) + 1;
+                continue;
+            }
+            if (isAggregate(t) && s + 1 < to && isPunct(m_e.at(s + 1), u"(")) {
+                s = m_e.matching(s + 1) + 1;
+                continue;
+            }
+            if (const int k = groupedAt(s, to); k > 0) {
+                s += k;
+                continue;
+            }
+            if (allowAliases && !m_e.aliasAt(s).isEmpty()) {
+                ++s;
+                continue;
+            }
+            if (const std::optional<ColumnRef> c = columnRefAt(m_e, m_tables, s, to)) {
+                if (!isGroupedColumn(*c)) {
+                    QString written = t.text;
+                    if (c->extent == 3)
+                        written += u'.' + m_e.at(s + 2).text;
+                    throw DbError(u"查询中不包含作为聚合函数一部分的指定表达式“"_s + written +
+                                  u"”。"_s);
+                }
+                s += c->extent;
+                continue;
+            }
+            ++s;
+        }
+    }
+
+private:
+    // The tokens a grouped expression written at s takes; 0 when none is.
+    int groupedAt(int s, int to) const
+    {
+        for (auto [a, b] : m_keys) {
+            if (s + (b - a) <= to && sameTokens(m_e, a, b, s, s + (b - a)))
+                return b - a;
+        }
+        return 0;
+    }
+
+    bool isGroupedColumn(const ColumnRef& c) const
+    {
+        for (auto [a, b] : m_keys) {
+            const std::optional<ColumnRef> key = columnRefAt(m_e, m_tables, a, b);
+            if (key && key->extent == b - a && key->column == c.column)
+                return true;
+        }
+        return false;
+    }
+
+    const Emitter& m_e;
+    std::vector<const Emitter::ScopeTable*> m_tables;
+    std::vector<std::pair<int, int>> m_keys;
+};
+
+// "ORDER BY" and the grouped expressions [from, to), ascending: the groups as the old engine
+// listed them when the statement named no order.
+QString groupOrder(const Emitter& e, int from, int to)
+{
+    QStringList keys;
+    for (auto [a, b] : e.items(from, to))
+        keys << e.emitRange(a, b).trimmed() + e.m_backend.nullsOrder(false);
+    return u"ORDER BY "_s + keys.join(u", "_s);
+}
+
+// --- DISTINCTROW over a join: one row for each combination of the rows of the tables whose
+// columns the list shows (the other tables' rows only decide which of them joined).
+
+// The tables of tables whose columns the select list [from, to) shows; all of them for "*".
+std::vector<const Emitter::ScopeTable*>
+shownTables(const Emitter& e, const std::vector<const Emitter::ScopeTable*>& tables, int from,
+            int to)
+{
+    std::vector<const Emitter::ScopeTable*> shown;
+    auto add = [&](const Emitter::ScopeTable* t) {
+        if (std::find(shown.begin(), shown.end(), t) == shown.end())
+            shown.push_back(t);
+    };
+    for (auto [a, b] : e.items(from, to)) {
+        const int end = valueEnd(e, a, b);
+        if (end - a == 1 && isPunct(e.at(a), u"*"))
+            return tables;
+        if (end - a == 3 && isPunct(e.at(a + 1), u".") && isPunct(e.at(a + 2), u"*")) {
+            for (const Emitter::ScopeTable* t : tables) {
+                const QString& name = t->alias.isEmpty() ? t->name : t->alias;
+                if (name.compare(e.at(a).text, Qt::CaseInsensitive) == 0)
+                    add(t);
+            }
+            continue;
+        }
+        for (int s = a; s < end; ++s) {
+            if (isPunct(e.at(s), u"(") && e.wordAt(s + 1, u"select")) {
+                s = e.matching(s);
+                continue;
+            }
+            if (const std::optional<ColumnRef> c = columnRefAt(e, tables, s, end)) {
+                add(c->table);
+                s += c->extent - 1;
+            }
+        }
+    }
+    return shown;
+}
+
+// The condition that keeps, of the rows the FROM clause [fromAt, whereEnd) with its WHERE gives,
+// the first for each combination of the shown tables' rows (by the tables' insertion keys).
+QString distinctRowFilter(const Emitter& e, const std::vector<const Emitter::ScopeTable*>& tables,
+                          const std::vector<const Emitter::ScopeTable*>& shown, int fromAt,
+                          int whereEnd)
+{
+    const Backend& b = e.m_backend;
+    auto keyOf = [&](const Emitter::ScopeTable* t) {
+        return (t->alias.isEmpty() ? b.quoteIdentifier(t->resolved) : t->alias) + u'.' +
+               e.m_backend.insertionKey(t->resolved);
+    };
+    QStringList all, named, partition;
+    for (size_t i = 0; i < tables.size(); ++i) {
+        all << keyOf(tables[i]);
+        named << all.back() + u" AS _mv_k"_s + QString::number(i);
+    }
+    for (const Emitter::ScopeTable* t : shown)
+        partition << keyOf(t);
+    QStringList kept;
+    for (size_t i = 0; i < tables.size(); ++i)
+        kept << u"_mv_k"_s + QString::number(i);
+    return u"("_s + all.join(u", "_s) + u") IN (SELECT "_s + kept.join(u", "_s) +
+           u" FROM (SELECT "_s + named.join(u", "_s) + u", row_number() OVER (PARTITION BY "_s +
+           partition.join(u", "_s) + u" ORDER BY "_s + all.join(u", "_s) + u") AS _mv_dr "_s +
+           e.emitRange(fromAt, whereEnd).trimmed() + u") AS _mv_rows WHERE _mv_dr = 1)"_s;
+}
+
 // A SELECT [from, to): the whole statement, or a subquery in parentheses that the old dialect
 // let carry a TOP of its own.
 TranslatedStatement translateSelect(const Emitter& e, bool withKey, int from, int to)
@@ -2179,9 +2415,10 @@ TranslatedStatement translateSelect(const Emitter& e, bool withKey, int from, in
     const int n = to;
     int p = from + 1;
     bool distinct = false;
+    const bool distinctRow = e.wordAt(p, u"distinctrow");
     int top = -1;
     QString percent; // TOP n PERCENT: n
-    if (e.wordAt(p, u"distinct") || e.wordAt(p, u"distinctrow")) {
+    if (e.wordAt(p, u"distinct") || distinctRow) {
         distinct = true;
         ++p;
     }
@@ -2197,7 +2434,8 @@ TranslatedStatement translateSelect(const Emitter& e, bool withKey, int from, in
 
     // Top-level structure. An aggregate anywhere outside a subquery (Round(Avg(x), 2),
     // Nz(Sum(x), 0)) makes the statement one group.
-    int fromAt = -1, orderAt = -1, limitAt = -1;
+    int fromAt = -1, orderAt = -1, limitAt = -1, whereAt = -1, groupAt = -1, havingAt = -1;
+    int fromEnd = -1; // the first clause after the FROM list
     bool grouped = false, aggregate = false, unionOrJoin = false, joined = false, united = false;
     int depth = 0;
     std::vector<bool> opened; // each open "(": whether it opens a subquery
@@ -2229,6 +2467,17 @@ TranslatedStatement translateSelect(const Emitter& e, bool withKey, int from, in
                 fromAt = i;
             continue;
         }
+        const bool clause = isWord(t, u"where") || isWord(t, u"group") ||
+                            isWord(t, u"having") || isWord(t, u"order") ||
+                            isWord(t, u"union") || isWord(t, u"limit");
+        if (clause && fromEnd < 0)
+            fromEnd = i;
+        if (isWord(t, u"where") && whereAt < 0 && !united)
+            whereAt = i;
+        if (isWord(t, u"group") && groupAt < 0 && !united && e.wordAt(i + 1, u"by"))
+            groupAt = i;
+        if (isWord(t, u"having") && havingAt < 0 && !united)
+            havingAt = i;
         if (isWord(t, u"group") || isWord(t, u"having"))
             grouped = true;
         else if (isWord(t, u"union") || isWord(t, u"join")) {
@@ -2256,6 +2505,78 @@ TranslatedStatement translateSelect(const Emitter& e, bool withKey, int from, in
         }
         singleTable = q >= n || isClauseWord(e.at(q));
     }
+    const int fromListEnd = fromEnd >= 0 ? fromEnd : n;
+    auto nextClause = [&](int after) {
+        int next = n;
+        for (const int c : {whereAt, groupAt, havingAt, orderAt, limitAt}) {
+            if (c > after && c < next)
+                next = c;
+        }
+        return next;
+    };
+    const int whereEnd = whereAt >= 0 ? nextClause(whereAt) : fromListEnd;
+    const int groupEnd = groupAt >= 0 ? nextClause(groupAt) : -1;
+    const std::vector<std::pair<int, int>> groupKeys =
+        groupAt >= 0 ? e.items(groupAt + 2, groupEnd) : std::vector<std::pair<int, int>>();
+
+    // A grouped statement (an aggregate alone makes the whole table one group) shows only what
+    // its groups hold, in its list, its HAVING and its ORDER BY.
+    if (!subquery && !united && fromAt >= 0 && (grouped || aggregate)) {
+        const GroupingCheck check(e, tablesRead(e, fromAt, fromListEnd), groupKeys);
+        for (auto [a, z] : e.items(listStart, fromAt)) {
+            const int end = valueEnd(e, a, z);
+            const bool allOf = (end - a == 1 && isPunct(e.at(a), u"*")) ||
+                               (end - a == 3 && isPunct(e.at(a + 2), u"*"));
+            if (!allOf)
+                check.check(a, end);
+        }
+        if (havingAt >= 0)
+            check.check(havingAt + 1, nextClause(havingAt));
+        if (orderAt >= 0)
+            check.check(orderAt + 2, limitAt >= 0 ? limitAt : n, true);
+    }
+
+    // DISTINCTROW: on one table every row is a row of its own; over a join, one row for each
+    // combination of the rows of the tables whose columns the list shows (a grouped or united
+    // statement, or one over a derived table, keeps the distinct rows).
+    QString rowFilter;
+    if (distinctRow && !united && fromAt >= 0) {
+        const std::vector<const Emitter::ScopeTable*> tables =
+            tablesRead(e, fromAt, fromListEnd);
+        bool derived = false;
+        for (int i = fromAt; i < fromListEnd; ++i)
+            derived = derived || (isPunct(e.at(i), u"(") && e.wordAt(i + 1, u"select"));
+        const bool known = !derived && !tables.empty() &&
+                           std::all_of(tables.begin(), tables.end(),
+                                       [](auto t) { return !t->resolved.isEmpty(); });
+        if (singleTable && !joined) {
+            distinct = false;
+        } else if (known && !grouped && !aggregate) {
+            const auto shown = shownTables(e, tables, listStart, fromAt);
+            if (!shown.empty()) {
+                distinct = false;
+                if (shown.size() < tables.size())
+                    rowFilter = distinctRowFilter(e, tables, shown, fromAt, whereEnd);
+            }
+        }
+    }
+    // The statement from its FROM up to upTo, with DISTINCTROW's condition.
+    auto body = [&](int upTo) {
+        if (rowFilter.isEmpty() || upTo < whereEnd)
+            return e.emitRange(fromAt, upTo);
+        QString out = whereAt >= 0 ? e.emitRange(fromAt, whereAt) + u" WHERE ("_s +
+                                         e.emitRange(whereAt + 1, whereEnd).trimmed() +
+                                         u") AND "_s + rowFilter
+                                   : e.emitRange(fromAt, whereEnd) + u" WHERE "_s + rowFilter;
+        if (whereEnd < upTo)
+            out += u' ' + e.emitRange(whereEnd, upTo);
+        return out;
+    };
+    // Without an order of its own a grouped statement lists its groups by the grouped values,
+    // ascending, as the old engine did (the server would give them in any order).
+    QString groupedOrder;
+    if (groupAt >= 0 && orderAt < 0 && !united && !subquery && !distinct && !st.selectsInto)
+        groupedOrder = groupOrder(e, groupAt + 2, groupEnd);
     // "The first row" and "table order" are the order rows were added in, and an updatable
     // recordset addresses its rows by the insertion key: a statement on one table that does not
     // group is ordered by that key (after its own ORDER BY, to keep ties in table order). SQLite
@@ -2317,7 +2638,7 @@ TranslatedStatement translateSelect(const Emitter& e, bool withKey, int from, in
                      u" FROM (SELECT *, rank() OVER "_s + over(keys.isEmpty() ? sequence : keys) +
                      u" AS _mv_rank, row_number() OVER "_s + over(sequence) +
                      u" AS _mv_row, count(*) OVER () AS _mv_count FROM (SELECT DISTINCT "_s + list +
-                     u' ' + e.emitRange(fromAt, orderAt >= 0 ? orderAt : end) +
+                     u' ' + body(orderAt >= 0 ? orderAt : end) +
                      u") AS _mv_distinct) AS _mv_top WHERE "_s + kept + u" ORDER BY _mv_row"_s;
             return st;
         }
@@ -2326,21 +2647,21 @@ TranslatedStatement translateSelect(const Emitter& e, bool withKey, int from, in
         // TOP n PERCENT: n per cent of the rows, rounded up, with the rows tied at the last place
         // when the statement orders them.
         const QString order = orderAt >= 0 ? e.emitRange(orderAt, end)
-                                           : (orderable ? u"ORDER BY "_s + keyExpr : QString());
+                                           : (orderable ? u"ORDER BY "_s + keyExpr : groupedOrder);
         const QString sequence = orderAt >= 0 && orderable ? order + u", "_s + keyExpr : order;
         const QString place = orderAt >= 0 ? u"rank() OVER ("_s + order + u')'
                                            : u"row_number() OVER ("_s + sequence + u')';
         st.sql = u"SELECT * FROM (SELECT "_s + list + u", "_s + place +
                  u" AS _mv_rank, row_number() OVER ("_s + sequence +
                  u") AS _mv_row, count(*) OVER () AS _mv_count "_s +
-                 e.emitRange(fromAt, orderAt >= 0 ? orderAt : end) +
+                 body(orderAt >= 0 ? orderAt : end) +
                  u") AS _mv_top WHERE (_mv_rank - 1) * 100 < "_s + percent +
                  u" * _mv_count ORDER BY _mv_row"_s;
         return st;
     }
     if (top >= 0 && orderAt >= 0 && !distinct && limitAt < 0 && !b.limitWithTies(top).isEmpty()) {
         st.sql =
-            u"SELECT "_s + list + u' ' + e.emitRange(fromAt, end) + u' ' + b.limitWithTies(top);
+            u"SELECT "_s + list + u' ' + body(end) + u' ' + b.limitWithTies(top);
         return st;
     }
     if (top >= 0 && orderAt >= 0 && !distinct && limitAt < 0 && !subquery) {
@@ -2351,7 +2672,7 @@ TranslatedStatement translateSelect(const Emitter& e, bool withKey, int from, in
         const QString sequence = order + (orderable ? u", "_s + keyExpr : QString());
         st.sql = u"SELECT * FROM (SELECT "_s + list + u", rank() OVER ("_s + order +
                  u") AS _mv_rank, row_number() OVER ("_s + sequence + u") AS _mv_row "_s +
-                 e.emitRange(fromAt, orderAt) + u") AS _mv_top WHERE _mv_rank <= "_s +
+                 body(orderAt) + u") AS _mv_top WHERE _mv_rank <= "_s +
                  QString::number(top) + u" ORDER BY _mv_row"_s;
         return st;
     }
@@ -2361,7 +2682,9 @@ TranslatedStatement translateSelect(const Emitter& e, bool withKey, int from, in
         out += u"DISTINCT "_s;
     out += list + u' ';
     if (fromAt >= 0) {
-        out += e.emitRange(fromAt, end);
+        out += body(end);
+        if (!groupedOrder.isEmpty())
+            out += u' ' + groupedOrder;
         if (orderable)
             out += (orderAt >= 0 ? u", "_s : u" ORDER BY "_s) + keyExpr;
         if (limitAt >= 0)
@@ -2378,21 +2701,44 @@ QString translateSubquery(const Emitter& e, int from, int to)
     return translateSelect(e, false, from, to).sql;
 }
 
-// The statement of a crosstab with a column for each value: literals as the statement writes
-// them, names as the columns are called.
+// The statement of a crosstab with a column for each value: parts holds its head (SELECT and
+// the row headings), its tail (FROM and the rest) and the pieces of a cell's expression, between
+// which each value's test of the pivot goes; literals as the statement writes the values (NULL
+// for the groups without one), names as the columns are called.
 QString crosstabSql(const Backend& b, const QStringList& parts, const QStringList& literals,
                     const QStringList& names)
 {
     QString sql = parts.value(0);
-    for (int i = 0; i < literals.size(); ++i)
-        sql += u", "_s + parts.value(1) + literals[i] + parts.value(2) + u" AS "_s +
-               b.quoteIdentifier(names[i]);
-    return sql + u' ' + parts.value(3);
+    for (int i = 0; i < literals.size(); ++i) {
+        const QString test = literals[i] == u"NULL"_s ? u"_mv_x._mv_pv IS NULL"_s
+                                                       : u"_mv_x._mv_pv = "_s + literals[i];
+        QString cell = parts.value(2);
+        for (int k = 3; k < parts.size(); ++k)
+            cell += test + parts[k];
+        sql += u", "_s + cell + u" AS "_s + b.quoteIdentifier(names[i]);
+    }
+    return sql + u' ' + parts.value(1);
 }
 
-// TRANSFORM agg(x) SELECT rows FROM ... GROUP BY rows PIVOT p [IN (v, ...)]: a row for each group
-// with a column for each value of p (ascending, or the values IN names), each holding agg(x) of
-// the group's rows with that value.
+// The heading the old engine gave a crosstab's row column [from, to): its alias, its column's
+// name, or Expr1000, Expr1001, ... for the other expressions.
+QString rowHeading(const Emitter& e, int from, int to, int& expressions)
+{
+    const int end = valueEnd(e, from, to);
+    if (end < to)
+        return e.at(to - 1).text;
+    int extent = 1;
+    if (const Target* c = e.columnAt(from, to, extent); c && from + extent == to)
+        return c->field.name;
+    return u"Expr"_s + QString::number(1000 + expressions++);
+}
+
+// TRANSFORM cell SELECT rows FROM ... GROUP BY rows [HAVING ...] PIVOT p [IN (v, ...)]: a row for
+// each group with a column for each value of p (ascending, the groups without one first under
+// "<>", or the values IN names, in its order). The cell's aggregates are computed once for each
+// group and value, as the old engine computed them (First and Last of that cell's own rows, a
+// Count of none left empty), and an expression around them is computed for every cell, the
+// empty ones too (Nz(Sum(x), 0) gives 0 there).
 TranslatedStatement translateCrosstab(const Emitter& e)
 {
     TranslatedStatement st;
@@ -2421,23 +2767,103 @@ TranslatedStatement translateCrosstab(const Emitter& e)
         else if (pivotAt >= 0 && isWord(t, u"in") && i + 1 < n && isPunct(e.at(i + 1), u"("))
             inAt = i;
     }
+    // The aggregates of the cell's expression [1, selectAt).
+    std::vector<std::pair<int, int>> aggregates;
+    for (int s = 1; selectAt > 0 && s < selectAt; ++s) {
+        if (isPunct(e.at(s), u"(") && e.wordAt(s + 1, u"select")) {
+            s = e.matching(s);
+        } else if (isAggregate(e.at(s)) && s + 1 < selectAt && isPunct(e.at(s + 1), u"(")) {
+            aggregates.emplace_back(s, e.matching(s + 1) + 1);
+            s = aggregates.back().second - 1;
+        }
+    }
     if (selectAt < 0 || fromAt < 0 || groupAt < 0 || pivotAt < 0 || pivotAt < groupAt ||
-        !isAggregate(e.at(1)) || !(2 < n && isPunct(e.at(2), u"(")))
+        aggregates.empty() || !e.wordAt(groupAt + 1, u"by"))
         throw DbError(u"语句有语法错误。\nTRANSFORM 语句的写法是：TRANSFORM 合计函数(字段) SELECT "
                       u"行标题 FROM 表 GROUP BY 行标题 PIVOT 列标题"_s);
+    const int havingAt = groupEnd;
     if (groupEnd < 0)
         groupEnd = pivotAt;
+    const int pivotEnd = inAt >= 0 ? inAt : n;
     Backend& b = e.m_backend;
-    const int close = e.matching(2);
-    const QString argument =
-        close == 4 && isPunct(e.at(3), u"*") ? u"1"_s : e.emitRange(3, close).trimmed();
-    const QString pivot = e.emitRange(pivotAt + 1, inAt >= 0 ? inAt : n).trimmed();
-    st.crosstabParts = {u"SELECT "_s + e.emitRange(selectAt + 1, fromAt).trimmed(),
-                        b.functionName(e.at(1).text.toLower()) + u"(CASE WHEN "_s + pivot +
-                            u" = "_s,
-                        u" THEN "_s + argument + u" END)"_s,
-                        e.emitRange(fromAt, pivotAt).trimmed() + u" ORDER BY "_s +
-                            e.emitRange(groupAt + 2, groupEnd).trimmed()};
+
+    const auto rows = e.items(selectAt + 1, fromAt);
+    const auto keys = e.items(groupAt + 2, groupEnd);
+    // The row columns show the groups, as in any grouped statement.
+    const GroupingCheck check(e, tablesRead(e, fromAt, groupAt), keys);
+    bool rowAggregates = havingAt >= 0;
+    for (auto [a, z] : rows) {
+        check.check(a, valueEnd(e, a, z));
+        for (int s = a; s < z && !rowAggregates; ++s)
+            rowAggregates = isAggregate(e.at(s)) && s + 1 < z && isPunct(e.at(s + 1), u"(");
+    }
+
+    const QString source = e.emitRange(fromAt, groupAt).trimmed();
+    const QString keyList = e.emitRange(groupAt + 2, groupEnd).trimmed();
+    const QString pivot = e.emitRange(pivotAt + 1, pivotEnd).trimmed();
+    QStringList rowColumns, keyColumns, headings, cellColumns;
+    int expressions = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        auto [a, z] = rows[i];
+        rowColumns << e.emitRange(a, valueEnd(e, a, z)).trimmed() + u" AS _mv_r"_s +
+                          QString::number(i);
+        headings << rowHeading(e, a, z, expressions);
+    }
+    for (size_t j = 0; j < keys.size(); ++j)
+        keyColumns << e.emitRange(keys[j].first, keys[j].second).trimmed() + u" AS _mv_k"_s +
+                          QString::number(j);
+    for (size_t k = 0; k < aggregates.size(); ++k)
+        cellColumns << e.emitRange(aggregates[k].first, aggregates[k].second).trimmed() +
+                           u" AS _mv_a"_s + QString::number(k);
+
+    // The cells: each (group, value) once (grouped by the pivot's column: a constant there is
+    // a value, not a column's number). The rows: the same table when their columns are the
+    // groups' values alone; a table of their own, joined by the grouped values, when they hold
+    // aggregates of the whole group or the groups are chosen by HAVING.
+    auto cellTable = [&](const QStringList& leading) {
+        return u"SELECT "_s + (leading + keyColumns).join(u", "_s) + u", "_s + pivot +
+               u" AS _mv_pv, "_s + cellColumns.join(u", "_s) + u' ' + source + u" GROUP BY "_s +
+               keyList + u", _mv_pv"_s;
+    };
+    const QString rowsOf = rowAggregates ? u"_mv_r"_s : u"_mv_x"_s;
+    QString from;
+    if (rowAggregates) {
+        const QString rowTable =
+            u"SELECT "_s + (rowColumns + keyColumns).join(u", "_s) + u' ' + source +
+            u" GROUP BY "_s + keyList +
+            (havingAt >= 0 ? u' ' + e.emitRange(havingAt, pivotAt).trimmed() : QString());
+        QStringList same;
+        for (size_t j = 0; j < keys.size(); ++j) {
+            const QString column = u"._mv_k"_s + QString::number(j);
+            same << b.nullSafeEquals(u"_mv_r"_s + column, u"_mv_x"_s + column);
+        }
+        from = u"FROM ("_s + rowTable + u") AS _mv_r LEFT JOIN ("_s + cellTable({}) +
+               u") AS _mv_x ON "_s + same.join(u" AND "_s);
+    } else {
+        from = u"FROM ("_s + cellTable(rowColumns) + u") AS _mv_x"_s;
+    }
+    QStringList shown, grouping, order;
+    for (int i = 0; i < int(rows.size()); ++i) {
+        shown << rowsOf + u"._mv_r"_s + QString::number(i) + u" AS "_s +
+                     b.quoteIdentifier(headings[i]);
+        grouping << rowsOf + u"._mv_r"_s + QString::number(i);
+    }
+    for (int j = 0; j < int(keys.size()); ++j) {
+        grouping << rowsOf + u"._mv_k"_s + QString::number(j);
+        order << rowsOf + u"._mv_k"_s + QString::number(j) + b.nullsOrder(false);
+    }
+    st.crosstabParts = {u"SELECT "_s + shown.join(u", "_s),
+                        from + u" GROUP BY "_s + grouping.join(u", "_s) + u" ORDER BY "_s +
+                            order.join(u", "_s)};
+    // The cell's expression around its aggregates, each of them the one value of its cell.
+    QString piece = e.emitRange(1, aggregates.front().first);
+    for (size_t k = 0; k < aggregates.size(); ++k) {
+        st.crosstabParts << piece + u"MAX(CASE WHEN "_s;
+        const int next = k + 1 < aggregates.size() ? aggregates[k + 1].first : selectAt;
+        piece = u" THEN _mv_x._mv_a"_s + QString::number(k) + u" END)"_s +
+                e.emitRange(aggregates[k].second, next);
+    }
+    st.crosstabParts << piece;
     if (inAt >= 0) {
         QStringList literals, names;
         for (auto [a, z] : splitItems(e, inAt + 2, e.matching(inAt + 1))) {
@@ -2447,8 +2873,8 @@ TranslatedStatement translateCrosstab(const Emitter& e)
         st.sql = crosstabSql(b, st.crosstabParts, literals, names);
         return st;
     }
-    st.pivotValuesSql = u"SELECT DISTINCT "_s + pivot + u' ' +
-                        e.emitRange(fromAt, groupAt).trimmed() + u" ORDER BY 1"_s;
+    st.pivotValuesSql = u"SELECT DISTINCT "_s + pivot + u' ' + source + u" ORDER BY 1"_s +
+                        b.nullsOrder(false);
     return st;
 }
 
@@ -3050,8 +3476,60 @@ TranslatedStatement JetTranslator::translateTokens(const QString& jetSql, bool w
     return st;
 }
 
+namespace {
+
+// DISTINCTROW of a SELECT inside the statement (a derived table, a subquery, a later part of a
+// UNION, the rows of an INSERT): dropped where the SELECT reads one table, whose rows are each
+// their own; read as DISTINCT over a join.
+void readNestedDistinctRow(std::vector<Token>& tokens)
+{
+    std::vector<int> sig;
+    for (int i = 0; i < int(tokens.size()); ++i) {
+        if (tokens[size_t(i)].kind != Token::Kind::Space)
+            sig.push_back(i);
+    }
+    auto tok = [&](int s) -> Token& { return tokens[size_t(sig[size_t(s)])]; };
+    const int n = int(sig.size());
+    for (int s = 1; s + 1 < n; ++s) {
+        if (!isWord(tok(s), u"select") || !isWord(tok(s + 1), u"distinctrow"))
+            continue;
+        // The SELECT's FROM and what follows its first table.
+        int fromAt = -1, end = n;
+        for (int i = s + 2, depth = 0; i < n && end == n; ++i) {
+            if (isPunct(tok(i), u"("))
+                ++depth;
+            else if (isPunct(tok(i), u")") && --depth < 0)
+                end = i;
+            else if (depth == 0 && isWord(tok(i), u"union"))
+                end = i;
+            else if (depth == 0 && fromAt < 0 && isWord(tok(i), u"from"))
+                fromAt = i;
+        }
+        bool oneTable = false;
+        if (fromAt >= 0 && fromAt + 1 < end && isName(tok(fromAt + 1))) {
+            int q = fromAt + 2;
+            if (q + 1 < end && isWord(tok(q), u"as") && isName(tok(q + 1)))
+                q += 2;
+            else if (q < end && isName(tok(q)) && !isClauseWord(tok(q)))
+                ++q;
+            oneTable = q >= end || isWord(tok(q), u"where") || isWord(tok(q), u"group") ||
+                       isWord(tok(q), u"having") || isWord(tok(q), u"order");
+        }
+        Token& word = tok(s + 1);
+        if (oneTable) {
+            word.kind = Token::Kind::Space;
+            word.text = u" "_s;
+        } else {
+            word.text = u"DISTINCT"_s;
+        }
+    }
+}
+
+} // namespace
+
 TranslatedStatement JetTranslator::translateParsed(std::vector<Token> tokens, bool withKey) const
 {
+    readNestedDistinctRow(tokens);
     if (const std::optional<QString> rewritten = updateWithJoins(tokens))
         return translateTokens(*rewritten, withKey);
     Emitter e(m_backend, std::move(tokens));
@@ -3113,8 +3591,8 @@ public:
     QStringList names;
     void setColumns(const QStringList&, const QStringList&) override {}
     void beginRow() override {}
-    // A group without a value has no column of its own.
-    void putNull() override {}
+    // The groups without a value have a column of their own, first.
+    void putNull() override { add(u"NULL"_s, u"<>"_s); }
     void putInteger(qint64 value) override { add(QString::number(value), QString::number(value)); }
     void putDouble(double value) override { add(formatNumber(value), formatNumber(value)); }
     void putText(const char* utf8, int length) override
@@ -3143,10 +3621,15 @@ private:
 
 } // namespace
 
-void JetTranslator::readPivotValues(TranslatedStatement& st) const
+void JetTranslator::readPivotValues(TranslatedStatement& st, const QString& jetSql) const
 {
     PivotValues values;
-    m_backend.query(st.pivotValuesSql, {}, values);
+    try {
+        m_backend.query(st.pivotValuesSql, {}, values);
+    } catch (const DbError& error) {
+        // The statement the operator wrote, not the reading the translation made of it.
+        throw error.withStatement(jetSql);
+    }
     st.sql = crosstabSql(m_backend, st.crosstabParts, values.literals, values.names);
 }
 

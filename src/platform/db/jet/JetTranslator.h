@@ -34,8 +34,9 @@ public:
     static TranslatedStatement checksOf(const QString& jetSql);
 
     // A crosstab whose columns are the values of its PIVOT expression: reads them (in ascending
-    // order) and completes st.sql with a column for each.
-    void readPivotValues(TranslatedStatement& st) const;
+    // order) and completes st.sql with a column for each. A failure names jetSql, the statement
+    // as it was written.
+    void readPivotValues(TranslatedStatement& st, const QString& jetSql) const;
 
     // Jet column type ("int", "char(10)", "int IDENTITY(1,1)") -> type class; false when unknown.
     static bool jetColumnType(const QString& typeText, FieldType& type, int& size, bool& autoKey);
