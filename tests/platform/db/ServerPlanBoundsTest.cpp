@@ -6,6 +6,7 @@
 
 #include "platform/db/Backend.h"
 #include "platform/db/PgReaderCalls.h"
+#include "platform/db/jet/JetTranslator.h"
 
 #include <iostream>
 
@@ -249,6 +250,50 @@ TEST_P(ServerPlanBoundsTest, HonestSubqueriesAndSetOperationsKeepTheirAnswers)
     for (const JetCase& c : cases) {
         SCOPED_TRACE(c.statement);
         expectAnswer(*m_reader, c);
+    }
+}
+
+// The old dialect had no WITH: an operator's statement with one, anywhere in it, is refused
+// before it runs, alike on both engines, in the query tool's reading and in a reader's session;
+// a recursive one in the words the server's plan is refused with. Names spelt "with" still read.
+TEST_P(ServerPlanBoundsTest, AWithClauseIsRefusedBeforeItRuns)
+{
+    if (!ready())
+        return;
+    const QString plain = db::ReaderWithRefusal(false);
+    const QString recursive = db::ReaderWithRefusal(true);
+    const struct
+    {
+        QString statement;
+        QString refusal;
+    } cases[] = {
+        {u"WITH n AS (SELECT 产品名称 FROM 产品) SELECT COUNT(*) AS c FROM n"_s, plain},
+        {u"  with n (名称) as (select 产品名称 from 产品) select 名称 from n"_s, plain},
+        {u"SELECT q.c FROM (WITH n AS (SELECT 产品名称 FROM 产品) SELECT COUNT(*) AS c FROM n) "
+         u"AS q"_s,
+         plain},
+        {u"WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r WHERE i < 51) SELECT "
+         u"COUNT(*) AS c FROM r"_s,
+         recursive},
+        {u"SELECT 产品编码 FROM 产品 WHERE 零售价 IN (WITH RECURSIVE r(i) AS (SELECT 零售价 FROM "
+         u"产品 UNION ALL SELECT i + 1 FROM r) SELECT i FROM r)"_s,
+         recursive},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statement.toStdString());
+        const QString refused = readerError(c.statement);
+        EXPECT_EQ(refused.section(u'\n', 0, 0), c.refusal);
+        EXPECT_TRUE(refused.contains(u"\n语句："_s)) << refused.toStdString();
+        const QString byOperator = errorOf([&] {
+            db::JetTranslator(conn().backend())
+                .translate(c.statement, false, db::JetTranslator::Author::Operator);
+        });
+        EXPECT_EQ(byOperator.section(u'\n', 0, 0), c.refusal);
+    }
+    for (const QString& sql : {u"SELECT 产品编码 AS [with] FROM 产品 WHERE 产品编码 = 2"_s,
+                               u"SELECT [with].产品编码 FROM 产品 AS [with] WHERE [with].产品编码 = 2"_s}) {
+        SCOPED_TRACE(sql.toStdString());
+        EXPECT_EQ(db::Recordset(*m_reader, sql).value(0).toInt(), 2);
     }
 }
 
