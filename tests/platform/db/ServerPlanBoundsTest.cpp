@@ -8,6 +8,8 @@
 #include "platform/db/PgReaderCalls.h"
 #include "platform/db/jet/JetTranslator.h"
 
+#include <QElapsedTimer>
+
 #include <iostream>
 
 // An operator's statement on the server runs only with a plan whose every node keeps to work_mem
@@ -251,6 +253,72 @@ TEST_P(ServerPlanBoundsTest, HonestSubqueriesAndSetOperationsKeepTheirAnswers)
         SCOPED_TRACE(c.statement);
         expectAnswer(*m_reader, c);
     }
+}
+
+// Honest joins, groups and subqueries of two tables of a hundred thousand rows each, by a text
+// no index holds, read within seconds under the reader's plans (sorts and merges where hashing
+// is left out), as fast as the owner's session reads them within a small factor.
+TEST_P(ServerPlanBoundsTest, HonestStatementsOverLargeTablesStayFast)
+{
+    if (!ready())
+        return;
+    constexpr int kRows = 100000;
+    for (const QString& table : {u"甲表"_s, u"乙表"_s}) {
+        conn().execute(u"CREATE TABLE "_s + table + u" (键 int, 名称 text(50))"_s);
+        const QString quoted = conn().backend().quoteIdentifier(table);
+        conn().backend().execute(
+            server() ? u"INSERT INTO %1 (键, 名称) SELECT g, 'n' || (g * 7 % %2) FROM "
+                       u"generate_series(1, %2) AS g"_s.arg(quoted).arg(kRows)
+                     : u"WITH RECURSIVE c(g) AS (SELECT 1 UNION ALL SELECT g + 1 FROM c WHERE g "
+                       u"< %2) INSERT INTO %1 (键, 名称) SELECT g, 'n' || (g * 7 % %2) FROM c"_s
+                           .arg(quoted)
+                           .arg(kRows));
+    }
+    if (server())
+        conn().backend().execute(u"ANALYZE"_s);
+    m_limit.emplace(60000); // a quadratic plan fails here, not minutes later
+    m_reader = conn().openReader(kShopTables + QStringList{u"甲表"_s, u"乙表"_s});
+    const struct
+    {
+        QString statement;
+        int count;
+        bool serverOnly = false; // the local engine runs it in quadratic time for the owner too
+    } cases[] = {
+        {u"SELECT Count(*) AS n FROM 甲表 INNER JOIN 乙表 ON 甲表.名称 = 乙表.名称"_s, kRows},
+        {u"SELECT Count(*) AS n FROM 甲表 LEFT JOIN 乙表 ON (甲表.名称 = 乙表.名称 AND 乙表.键 "
+         u"<= 50000) WHERE 乙表.键 Is Null"_s,
+         kRows / 2},
+        {u"SELECT Count(*) AS n FROM 甲表 WHERE 名称 IN (SELECT 名称 FROM 乙表)"_s, kRows},
+        {u"SELECT Count(*) AS n FROM 甲表 WHERE 名称 NOT IN (SELECT 名称 FROM 乙表 WHERE 键 <= "
+         u"50000)"_s,
+         kRows / 2},
+        {u"SELECT Count(*) AS n FROM 甲表 WHERE EXISTS (SELECT * FROM 乙表 WHERE 乙表.名称 = "
+         u"甲表.名称)"_s,
+         kRows, true},
+        {u"SELECT Count(*) AS n FROM (SELECT 名称 FROM 甲表 GROUP BY 名称) AS g"_s, kRows},
+        {u"SELECT Count(*) AS n FROM (SELECT 名称 FROM 甲表 INTERSECT SELECT 名称 FROM 乙表) AS "
+         u"i"_s,
+         kRows},
+    };
+    const MachinePace pace;
+    qint64 longest = 0;
+    for (const auto& c : cases) {
+        if (c.serverOnly && !server())
+            continue;
+        SCOPED_TRACE(c.statement.toStdString());
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(db::Recordset(*m_reader, c.statement).value(0).toInt(), c.count);
+        const qint64 reader = clock.restart();
+        db::Recordset(conn(), c.statement);
+        const qint64 owner = clock.elapsed();
+        // Quadratic plans take minutes to hours here.
+        EXPECT_LT(reader, pace.bound(1000)) << reader;
+        EXPECT_LT(reader, 10 * owner + pace.bound(100)) << reader << " ms, the owner's " << owner;
+        longest = std::max(longest, reader);
+    }
+    RecordProperty("longest_ms", QString::number(longest).toStdString());
+    std::cout << "  joins of 10^5 rows: longest " << longest << " ms\n";
 }
 
 // The old dialect had no WITH: an operator's statement with one, anywhere in it, is refused
