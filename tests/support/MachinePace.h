@@ -17,17 +17,26 @@
 class MachinePace
 {
 public:
-    MachinePace() : m_before(measure()) {}
+    MachinePace() : m_before(measure()) { m_lastAt.start(); }
 
-    // The bound for work that takes quietMs on a quiet machine, now.
+    // The bound for work that takes quietMs on a quiet machine, now. The pace is measured again
+    // where the last measure is older than a few seconds (a run of hundreds of statements would
+    // otherwise spend more time measuring than running them).
     qint64 bound(qint64 quietMs) const
     {
-        return qint64(10.0 * double(quietMs) * std::max(m_before, measure()));
+        if (m_lastAt.elapsed() > kFreshMs) {
+            m_last = measure();
+            m_lastAt.start();
+        }
+        return qint64(10.0 * double(quietMs) * std::max({m_before, m_last, 1.0}));
     }
     // How many times slower than quiet the machine was when the object was made.
     double slowdown() const { return m_before; }
 
-    // The wall's time over the processor's for the calibration: the median of five runs.
+    // The wall's time over the processor's for the calibration: the median of five runs, each
+    // of texts made, copied and searched until the thread got 30 ms of a processor (a run
+    // shorter than a few of the scheduler's periods could fall between its turns and tell a
+    // busy machine quiet).
     static double measure()
     {
         std::vector<double> runs;
@@ -35,23 +44,27 @@ public:
             QElapsedTimer clock;
             clock.start();
             const double cpuStart = threadSeconds();
-            QByteArray text(4 * 1024 * 1024, 'a');
-            text[text.size() - 1] = 'b';
+            double cpu = 0;
             qint64 found = 0;
-            for (int k = 0; k < 4; ++k) {
+            QByteArray text(1024 * 1024, 'a');
+            text[text.size() - 1] = 'b';
+            for (int k = 0; cpu < kRunCpuSeconds; ++k) {
                 QByteArray copy = text;
-                copy[k] = 'c'; // a copy of its own
-                found += copy.indexOf("ab");
+                copy[k % 1024] = 'c'; // a copy of its own
+                found += copy.indexOf('b');
+                cpu = threadSeconds() - cpuStart;
             }
-            const double cpu = threadSeconds() - cpuStart;
             const double wall = double(clock.nsecsElapsed()) / 1e9;
-            runs.push_back(std::max(1.0, wall / std::max(cpu, 1e-4)) + (found < 0 ? 1 : 0));
+            runs.push_back(std::max(1.0, wall / cpu) + (found < 0 ? 1 : 0));
         }
         std::sort(runs.begin(), runs.end());
         return runs[runs.size() / 2];
     }
 
 private:
+    static constexpr qint64 kFreshMs = 3000;
+    static constexpr double kRunCpuSeconds = 0.03;
+
     static double threadSeconds()
     {
         timespec t{};
@@ -60,4 +73,6 @@ private:
     }
 
     double m_before;
+    mutable double m_last = 1.0;
+    mutable QElapsedTimer m_lastAt;
 };

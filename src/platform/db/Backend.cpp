@@ -144,6 +144,12 @@ QString limitSpan(qint64 milliseconds)
 
 } // namespace
 
+QString ReaderWithRefusal(bool recursive)
+{
+    return recursive ? u"不能执行递归查询（WITH RECURSIVE）。"_s
+                     : u"查询语句不能用 WITH：请把 WITH 中的查询写成 FROM 后面的子查询。"_s;
+}
+
 QString InterruptedText()
 {
     return u"语句已被取消。"_s;

@@ -304,6 +304,9 @@ QString ReaderFunctionRefusal(const QString& function);
 // is no text written in the statement, is refused with: their matching never looks at the clock.
 constexpr int kReaderPatternChars = 100;
 QString ReaderLikePatternRefusal(bool tooLong);
+// What an operator's statement with a WITH clause is refused with (the old dialect had none),
+// a recursive one (WITH RECURSIVE) in the words the server's plan is refused with too.
+QString ReaderWithRefusal(bool recursive);
 
 // What a statement that Backend::interrupt() stopped fails with first (the operator's 取消
 // reached the engine while it ran): on either engine, nothing of it stays.

@@ -910,7 +910,7 @@ QString PgReaderCalls::memoryNodeRefusal(MemoryNode node)
         return u"子查询给出的是计算出的值，服务器要把它们全部放在内存中比较，不能执行。"
                "请让子查询直接给出表的字段。"_s;
     case MemoryNode::RecursiveUnion:
-        return u"不能执行递归查询（WITH RECURSIVE）。"_s;
+        return ReaderWithRefusal(true);
     case MemoryNode::HashedSetOperation:
         return u"服务器要把 INTERSECT 或 EXCEPT 一边的行全部放在内存中，不能执行。"_s;
     case MemoryNode::HashJoin:

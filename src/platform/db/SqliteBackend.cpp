@@ -319,8 +319,11 @@ int SqliteBackend::authorize(void* backend, int action, const char* a, const cha
         return SQLITE_OK;
     QString refused;
     switch (action) {
-    case SQLITE_SELECT:
     case SQLITE_RECURSIVE:
+        // The old dialect had no recursive query: refused as the server refuses its plan.
+        refused = ReaderWithRefusal(true);
+        break;
+    case SQLITE_SELECT:
         // A view's select shows its name here even where no column of it is read.
         if (!view || !self->m_views.contains(foldedName(QString::fromUtf8(view))))
             return SQLITE_OK;

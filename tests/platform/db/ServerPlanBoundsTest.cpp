@@ -6,6 +6,9 @@
 
 #include "platform/db/Backend.h"
 #include "platform/db/PgReaderCalls.h"
+#include "platform/db/jet/JetTranslator.h"
+
+#include <QElapsedTimer>
 
 #include <iostream>
 
@@ -249,6 +252,116 @@ TEST_P(ServerPlanBoundsTest, HonestSubqueriesAndSetOperationsKeepTheirAnswers)
     for (const JetCase& c : cases) {
         SCOPED_TRACE(c.statement);
         expectAnswer(*m_reader, c);
+    }
+}
+
+// Honest joins, groups and subqueries of two tables of a hundred thousand rows each, by a text
+// no index holds, read within seconds under the reader's plans (sorts and merges where hashing
+// is left out), as fast as the owner's session reads them within a small factor.
+TEST_P(ServerPlanBoundsTest, HonestStatementsOverLargeTablesStayFast)
+{
+    if (!ready())
+        return;
+    constexpr int kRows = 100000;
+    for (const QString& table : {u"甲表"_s, u"乙表"_s}) {
+        conn().execute(u"CREATE TABLE "_s + table + u" (键 int, 名称 text(50))"_s);
+        const QString quoted = conn().backend().quoteIdentifier(table);
+        conn().backend().execute(
+            server() ? u"INSERT INTO %1 (键, 名称) SELECT g, 'n' || (g * 7 % %2) FROM "
+                       u"generate_series(1, %2) AS g"_s.arg(quoted).arg(kRows)
+                     : u"WITH RECURSIVE c(g) AS (SELECT 1 UNION ALL SELECT g + 1 FROM c WHERE g "
+                       u"< %2) INSERT INTO %1 (键, 名称) SELECT g, 'n' || (g * 7 % %2) FROM c"_s
+                           .arg(quoted)
+                           .arg(kRows));
+    }
+    if (server())
+        conn().backend().execute(u"ANALYZE"_s);
+    m_limit.emplace(60000); // a quadratic plan fails here, not minutes later
+    m_reader = conn().openReader(kShopTables + QStringList{u"甲表"_s, u"乙表"_s});
+    const struct
+    {
+        QString statement;
+        int count;
+        bool serverOnly = false; // the local engine runs it in quadratic time for the owner too
+    } cases[] = {
+        {u"SELECT Count(*) AS n FROM 甲表 INNER JOIN 乙表 ON 甲表.名称 = 乙表.名称"_s, kRows},
+        {u"SELECT Count(*) AS n FROM 甲表 LEFT JOIN 乙表 ON (甲表.名称 = 乙表.名称 AND 乙表.键 "
+         u"<= 50000) WHERE 乙表.键 Is Null"_s,
+         kRows / 2},
+        {u"SELECT Count(*) AS n FROM 甲表 WHERE 名称 IN (SELECT 名称 FROM 乙表)"_s, kRows},
+        {u"SELECT Count(*) AS n FROM 甲表 WHERE 名称 NOT IN (SELECT 名称 FROM 乙表 WHERE 键 <= "
+         u"50000)"_s,
+         kRows / 2},
+        {u"SELECT Count(*) AS n FROM 甲表 WHERE EXISTS (SELECT * FROM 乙表 WHERE 乙表.名称 = "
+         u"甲表.名称)"_s,
+         kRows, true},
+        {u"SELECT Count(*) AS n FROM (SELECT 名称 FROM 甲表 GROUP BY 名称) AS g"_s, kRows},
+        {u"SELECT Count(*) AS n FROM (SELECT 名称 FROM 甲表 INTERSECT SELECT 名称 FROM 乙表) AS "
+         u"i"_s,
+         kRows},
+    };
+    const MachinePace pace;
+    qint64 longest = 0;
+    for (const auto& c : cases) {
+        if (c.serverOnly && !server())
+            continue;
+        SCOPED_TRACE(c.statement.toStdString());
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(db::Recordset(*m_reader, c.statement).value(0).toInt(), c.count);
+        const qint64 reader = clock.restart();
+        db::Recordset(conn(), c.statement);
+        const qint64 owner = clock.elapsed();
+        // Quadratic plans take minutes to hours here.
+        EXPECT_LT(reader, pace.bound(1000)) << reader;
+        EXPECT_LT(reader, 10 * owner + pace.bound(100)) << reader << " ms, the owner's " << owner;
+        longest = std::max(longest, reader);
+    }
+    RecordProperty("longest_ms", QString::number(longest).toStdString());
+    std::cout << "  joins of 10^5 rows: longest " << longest << " ms\n";
+}
+
+// The old dialect had no WITH: an operator's statement with one, anywhere in it, is refused
+// before it runs, alike on both engines, in the query tool's reading and in a reader's session;
+// a recursive one in the words the server's plan is refused with. Names spelt "with" still read.
+TEST_P(ServerPlanBoundsTest, AWithClauseIsRefusedBeforeItRuns)
+{
+    if (!ready())
+        return;
+    const QString plain = db::ReaderWithRefusal(false);
+    const QString recursive = db::ReaderWithRefusal(true);
+    const struct
+    {
+        QString statement;
+        QString refusal;
+    } cases[] = {
+        {u"WITH n AS (SELECT 产品名称 FROM 产品) SELECT COUNT(*) AS c FROM n"_s, plain},
+        {u"  with n (名称) as (select 产品名称 from 产品) select 名称 from n"_s, plain},
+        {u"SELECT q.c FROM (WITH n AS (SELECT 产品名称 FROM 产品) SELECT COUNT(*) AS c FROM n) "
+         u"AS q"_s,
+         plain},
+        {u"WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r WHERE i < 51) SELECT "
+         u"COUNT(*) AS c FROM r"_s,
+         recursive},
+        {u"SELECT 产品编码 FROM 产品 WHERE 零售价 IN (WITH RECURSIVE r(i) AS (SELECT 零售价 FROM "
+         u"产品 UNION ALL SELECT i + 1 FROM r) SELECT i FROM r)"_s,
+         recursive},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statement.toStdString());
+        const QString refused = readerError(c.statement);
+        EXPECT_EQ(refused.section(u'\n', 0, 0), c.refusal);
+        EXPECT_TRUE(refused.contains(u"\n语句："_s)) << refused.toStdString();
+        const QString byOperator = errorOf([&] {
+            db::JetTranslator(conn().backend())
+                .translate(c.statement, false, db::JetTranslator::Author::Operator);
+        });
+        EXPECT_EQ(byOperator.section(u'\n', 0, 0), c.refusal);
+    }
+    for (const QString& sql : {u"SELECT 产品编码 AS [with] FROM 产品 WHERE 产品编码 = 2"_s,
+                               u"SELECT [with].产品编码 FROM 产品 AS [with] WHERE [with].产品编码 = 2"_s}) {
+        SCOPED_TRACE(sql.toStdString());
+        EXPECT_EQ(db::Recordset(*m_reader, sql).value(0).toInt(), 2);
     }
 }
 

@@ -3445,6 +3445,38 @@ void readChecks(const std::vector<Token>& tokens, TranslatedStatement& st)
     }
 }
 
+// A WITH clause (WITH [RECURSIVE] name [(columns)] AS (...)), which the old dialect had not:
+// what an operator's statement with one is refused with, empty without. It opens a query: the
+// statement, a subquery, or the rows an INSERT takes. The dialect's own uses of the word (WITH
+// OWNERACCESS OPTION, an index's WITH PRIMARY) and a name spelt "with" are no such clause.
+QString withClauseRefusal(const std::vector<Token>& tokens)
+{
+    std::vector<const Token*> t;
+    for (const Token& token : tokens) {
+        if (token.kind != Token::Kind::Space)
+            t.push_back(&token);
+    }
+    const bool insert = !t.empty() && isWord(*t[0], u"insert");
+    static const char16_t* const notNames[] = {u"select", u"from", u"where", u"group", u"order",
+                                               u"having", u"union", u"as", u"on", u"and", u"or"};
+    auto cteName = [&](const Token& name) {
+        if (name.kind == Token::Kind::Identifier)
+            return true;
+        return name.kind == Token::Kind::Word &&
+               std::none_of(std::begin(notNames), std::end(notNames),
+                            [&](const char16_t* w) { return isWord(name, w); });
+    };
+    for (size_t i = 0; i + 2 < t.size(); ++i) {
+        if (!isWord(*t[i], u"with") || (i > 0 && !isPunct(*t[i - 1], u"(") && !insert))
+            continue;
+        if (isWord(*t[i + 1], u"recursive"))
+            return ReaderWithRefusal(true);
+        if (cteName(*t[i + 1]) && (isWord(*t[i + 2], u"as") || isPunct(*t[i + 2], u"(")))
+            return ReaderWithRefusal(false);
+    }
+    return QString();
+}
+
 } // namespace
 
 TranslatedStatement JetTranslator::checksOf(const QString& jetSql)
@@ -3461,6 +3493,10 @@ TranslatedStatement JetTranslator::translateTokens(const QString& jetSql, bool w
     if (byOperator && jetSql.size() > JetLimits::kStatementChars)
         throw DbError(JetStatementTooLongText(int(jetSql.size())));
     std::vector<Token> tokens = tokenize(jetSql);
+    if (byOperator || m_backend.isReader()) {
+        if (const QString refusal = withClauseRefusal(tokens); !refusal.isEmpty())
+            throw DbError(refusal, QString(), jetSql);
+    }
     TranslatedStatement checks;
     readChecks(tokens, checks);
     // Read once with the old grammar: an operator's statement past a bound is refused here,
