@@ -104,6 +104,16 @@ const std::vector<LeftOut>& leftOut()
          [](const QString& local, const QString& server) {
              return local.startsWith(u'!') != server.startsWith(u'!');
          }},
+        {"order: Nz's second value that fails: the local file computes it always, as the old "
+         "engine computed a function's every argument; the server only where the first is Null",
+         [](C c) {
+             return anyPartOf(c, [](const JetExpr& e, T, const JetExpr*) {
+                 return e.kind == JetExpr::Kind::Call && e.name == u"nz"_s && e.parts.size() == 2;
+             });
+         },
+         [](const QString& local, const QString& server) {
+             return local.startsWith(u'!') && !server.startsWith(u'!');
+         }},
         {"types: Nz of a Null number is \"\" on the local file and Null on the server (the grid "
          "shows both empty); sorted or grouped by, the local file puts it last, the server first",
          [](C c) {

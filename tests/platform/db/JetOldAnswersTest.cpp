@@ -1,0 +1,232 @@
+#include "JetOperatorRun.h"
+#include "JetShop.h"
+
+#include <QRegularExpression>
+
+// Answers of the old engine worked out by hand from how it is documented to behave, for the
+// points where the two engines under it behave otherwise on their own: a date where a number is
+// taken, crosstabs, DISTINCTROW, Null in a text, caseless comparison, ALL/ANY/SOME, Val, the
+// precedence of the sign and of &, rounding to even, the order of groups, columns outside the
+// groups, a date where a text is taken, and what a failure tells the operator.
+namespace {
+
+struct OldAnswer
+{
+    const char* what; // the behaviour the row shows
+    const char* statement;
+    // The grid's texts as in JetShop.h; a crosstab's column headings as its first line. "!" and
+    // a part of the first line of the failure's description for a statement that must fail.
+    const char* answer;
+};
+
+void PrintTo(const OldAnswer& c, std::ostream* os)
+{
+    *os << c.what << ": " << c.statement;
+}
+
+// What an operator is told names nothing of the engines' insides: none of the translation's own
+// functions or schema, and no sentence of an engine's own English (a quoted value may hold any
+// words, and the dialect's keywords are written in capitals).
+bool toldInOwnWords(const QString& line)
+{
+    static const QRegularExpression quoted(u"“[^”]*”|\"[^\"]*\"|'[^']*'"_s);
+    static const QRegularExpression english(u"[a-z]{2,} [a-z]{2,}"_s);
+    QString unquoted = line;
+    unquoted.remove(quoted);
+    return !line.contains(u"mv_"_s) && !unquoted.contains(english) &&
+           line.contains(QRegularExpression(u"\\p{Han}"_s));
+}
+
+class JetOldAnswersTest : public DbCaseTest<OldAnswer>
+{
+};
+
+TEST_P(JetOldAnswersTest, GivesTheOldEnginesAnswer)
+{
+    if (!ready())
+        return;
+    createShop(conn());
+    const std::unique_ptr<db::Connection> reader = conn().openReader(kShopTables);
+    const OldAnswer& c = testCase();
+    const QString expected = QString::fromUtf8(c.answer);
+    const QString statement = QString::fromUtf8(c.statement);
+    const QString answer = operatorGridOf(*reader, statement, statement.startsWith(u"TRANSFORM"_s));
+    if (answer.startsWith(u'!')) {
+        const QString told = answer.mid(1).section(u'\n', 0, 0);
+        EXPECT_TRUE(toldInOwnWords(told)) << told.toStdString();
+        const QString below = answer.section(u"\n语句："_s, 0, 0);
+        EXPECT_FALSE(below.contains(u"mv_"_s) || below.contains(u"mervanta."_s))
+            << below.toStdString();
+        if (expected.startsWith(u'!')) {
+            EXPECT_TRUE(told.contains(expected.mid(1))) << told.toStdString();
+        }
+    }
+    if (expected.startsWith(u'!')) {
+        EXPECT_TRUE(answer.startsWith(u'!')) << answer.toStdString();
+    } else {
+        EXPECT_EQ(answer, expected);
+    }
+}
+
+// Sales 1..5: 2024-1-5 0:00 (45296), 2024-1-5 14:30, 2024-1-20, 2024-2-3 9:05:03, 2024-2-29.
+const OldAnswer kOldAnswers[] = {
+    // A date where a number is taken is its count of days since 1899-12-30, the time a fraction.
+    {"date as number",
+     "SELECT 销货日期 * 1, CDbl(销货日期), CLng(#2024-1-1#) FROM 销货单 WHERE 单号 = 1",
+     "45296|45296|45292"},
+    {"date as number",
+     "SELECT 销货日期 * 1, 销货日期 - #2024-1-1#, Int(销货日期 * 24) FROM 销货单 WHERE 单号 = 2",
+     "45296.6042|4.6042|1087118"},
+    {"date as number", "SELECT 单号 FROM 销货单 WHERE 销货日期 * 1 > 45300", "3\n4\n5"},
+    // payments' dates: 45296, 45322.75, Null, 45351, 45291.99
+    {"date as number", "SELECT 付款号 FROM 付款单 WHERE 付款日期 * 2 > 付款日期 + 45300", "2\n4"},
+
+    // Crosstabs: the first row's value per cell; a cell without rows is blank, a count's too; the
+    // rows of a Null pivot value under "<>"; Nz and Format around the aggregate.
+    {"crosstab",
+     "TRANSFORM First(数量) SELECT 客户编号 FROM 销货单 GROUP BY 客户编号 PIVOT Month(销货日期)",
+     "客户编号|1|2\nK001|2|\nK002|4|2\nK003||1"},
+    {"crosstab",
+     "TRANSFORM Count(*) SELECT 客户编号 FROM 销货单 GROUP BY 客户编号 PIVOT Month(销货日期)",
+     "客户编号|1|2\nK001|2|\nK002|1|1\nK003||1"},
+    {"crosstab",
+     "TRANSFORM Sum(件数) SELECT Month(付款日期) AS 月 FROM 付款单 GROUP BY Month(付款日期) "
+     "PIVOT 客户编号",
+     "月|<>|K001|K002|K003\n||||10\n1||2||\n2||1||\n12|0|||"},
+    {"crosstab",
+     "TRANSFORM Nz(Sum(数量), 0) SELECT 客户编号 FROM 销货单 GROUP BY 客户编号 "
+     "PIVOT Month(销货日期)",
+     "客户编号|1|2\nK001|3|0\nK002|4|2\nK003|0|1"},
+    {"crosstab",
+     "TRANSFORM Format(Sum(金额), '0.00') SELECT 客户编号 FROM 销货单 GROUP BY 客户编号 "
+     "PIVOT Month(销货日期)",
+     "客户编号|1|2\nK001|7779.00|\nK002|1596.00|3198.00\nK003||1899.50"},
+
+    // DISTINCTROW takes whole rows of the tables: on one table every row stays; over a join each
+    // row of the selected table once, two rows that show alike both.
+    {"distinctrow", "SELECT DISTINCTROW 颜色 FROM 产品", "原木色\n原木色\n胡桃色\n\n灰色"},
+    {"distinctrow",
+     "SELECT DISTINCTROW 产品.颜色 FROM 产品 INNER JOIN 销货单 ON 产品.产品代号 = 销货单.产品代号 "
+     "ORDER BY 产品.产品代号",
+     "原木色\n原木色\n胡桃色\n灰色"},
+    {"distinctrow",
+     "SELECT DISTINCTROW 客户.客户名称 FROM 客户 INNER JOIN 销货单 ON 客户.客户编号 = "
+     "销货单.客户编号 ORDER BY 客户.客户编号",
+     "张三家具\n李四\nWang Ltd"},
+
+    // & joins a Null as "", but Null & Null is Null.
+    {"null & null",
+     "SELECT IsNull(Null & Null), IsNull(颜色 & Null), IsNull(颜色 & ''), 颜色 & 产品代号 "
+     "FROM 产品 WHERE 产品编码 = 4",
+     "-1|-1|0|B12"},
+    {"null & null", "SELECT 产品代号 FROM 产品 WHERE 颜色 & Null IS NULL", "B12"},
+
+    // Texts compare without regard to case, literals among them; StrComp's 0 alone by the codes.
+    {"caseless",
+     "SELECT 产品代号 FROM 产品 WHERE 产品名称 = 'OAK CHAIR' OR 产品名称 = 'pine shelf'",
+     "A02\nB12"},
+    {"caseless",
+     "SELECT IIf('abc' = 'ABC', 1, 0), 'a' < 'B', 'Oak' LIKE 'oAK', InStr('Oak Table', 'TABLE'), "
+     "StrComp('abc', 'ABC', 0)",
+     "1|-1|-1|5|1"},
+    {"caseless", "SELECT 产品代号 FROM 产品 ORDER BY 产品名称", "A02\nA01\nB12\nC07\nB11"},
+    {"caseless", "SELECT 产品代号 FROM 产品 ORDER BY IIf(库存数 > 100, 颜色, 'x' & 产品名称)",
+     "A02\nA01\nB12\nC07\nB11"},
+    {"caseless", "SELECT 产品代号 FROM 产品 WHERE 产品名称 > 'p'", "B11\nB12\nC07"},
+    {"caseless", "SELECT Count(*) FROM 产品 GROUP BY Left(产品名称, 3)", "2\n1\n1\n1"},
+
+    // ALL, ANY and SOME against a subquery; ALL of no rows holds.
+    {"all/any/some",
+     "SELECT 产品代号 FROM 产品 WHERE 零售价 > ALL (SELECT 金额 FROM 销货单 WHERE 数量 = 2)",
+     "B11"},
+    {"all/any/some",
+     "SELECT 产品代号 FROM 产品 WHERE 零售价 < ANY (SELECT 金额 FROM 销货单 WHERE 客户编号 = "
+     "'K002')",
+     "A01\nA02\nB12\nC07"},
+    {"all/any/some", "SELECT 产品代号 FROM 产品 WHERE 零售价 = SOME (SELECT 金额 FROM 销货单)",
+     "A01\nB11"},
+    {"all/any/some",
+     "SELECT 产品代号 FROM 产品 WHERE 零售价 > ALL (SELECT 金额 FROM 销货单 WHERE 数量 > 100)",
+     "A01\nA02\nB11\nB12\nC07"},
+
+    // Val skips blanks, reads &H and &O as 16-bit numbers and an exponent, stops at the first
+    // other character.
+    {"val", "SELECT Val(' 2 45 7'), Val('&HFFFF'), Val('&O17'), Val('12abc'), Val('')",
+     "2457|-1|15|12|0"},
+    {"val", "SELECT Val('-3.5e1x'), Val('1.5E2'), Val('1e2e')", "-35|150|100"},
+
+    // The power before the sign, and left to right.
+    {"power", "SELECT -2 ^ 2, 2 ^ -1, -库存数 ^ 2, 2 ^ 3 ^ 2 FROM 产品 WHERE 产品编码 = 5",
+     "-4|0.5|-9|64"},
+
+    // Round takes a half to the even digit; StrConv's cases.
+    {"round", "SELECT Round(CCur(2.345), 2), Round(2.5), Round(3.5), Round(-2.5), Round(0.125, 2)",
+     "2.34|2|4|-2|0.12"},
+    {"strconv",
+     "SELECT StrConv('oak chair', 3), StrConv('Oak Table', 1), StrConv('PINE shelf', 2), "
+     "StrConv(产品名称, 3) FROM 产品 WHERE 产品编码 = 3",
+     "Oak Chair|OAK TABLE|pine shelf|Walnut Bed 180"},
+
+    // Groups come sorted by the grouped values, a Null first, without an ORDER BY.
+    {"group order", "SELECT 客户编号, Count(*) FROM 付款单 GROUP BY 客户编号",
+     "|1\nK001|2\nK002|1\nK003|1"},
+    {"group order", "SELECT 数量, Sum(金额) FROM 销货单 GROUP BY 数量", "1|5879.5\n2|6997\n4|1596"},
+    {"group order",
+     "SELECT Month(销货日期), 客户编号, Count(*) FROM 销货单 GROUP BY Month(销货日期), 客户编号",
+     "1|K001|2\n1|K002|1\n2|K002|1\n2|K003|1"},
+
+    // A column neither grouped nor in an aggregate is refused, by its name.
+    {"ungrouped", "SELECT 产品名称, Sum(零售价) FROM 产品", "!产品名称"},
+    {"ungrouped", "SELECT 客户编号, 数量 FROM 销货单 GROUP BY 客户编号", "!数量"},
+
+    // A date where a text is taken is written as the grid writes it; a choice keeps the type of
+    // the value it takes.
+    {"date as text", "SELECT Replace(销货日期, '-', '/') FROM 销货单",
+     "2024/1/5\n2024/1/5 14:30:00\n2024/1/20\n2024/2/3 9:05:03\n2024/2/29"},
+    {"date as text",
+     "SELECT Val(#12:30#), Len(#2024-1-5#), StrComp('2024-2-1', #2024-2-3 9:05:03#, 0)", "12|8|-1"},
+    {"date as text", "SELECT Replace(#2024-1-5#, '2.5', 'x', 1.5), Format(#2024-1-4#, '<')",
+     "024-1-5|2024-1-4"},
+    {"choice of number and date", "SELECT IIf(单号 = 1, 数量, 销货日期) FROM 销货单",
+     "2\n2024-1-5 14:30:00\n2024-1-20\n2024-2-3 9:05:03\n2024-2-29"},
+    {"choice of number and date",
+     "SELECT IIf(单号 > 0, 销货日期, 0) + 1, IIf(单号 < 0, 销货日期, 2.5) * 2, "
+     "IIf(单号 < 0, 1, #12:30#) FROM 销货单 WHERE 单号 = 3",
+     "2024-1-21|5|12:30:00"},
+    {"choice of number and date",
+     "SELECT 单号 FROM 销货单 ORDER BY IIf(单号 > 0, 销货日期, 0) DESC", "5\n4\n3\n2\n1"},
+    {"choice of number and date",
+     "SELECT IIf(已付, 3.5, 付款号), Count(*) FROM 付款单 GROUP BY IIf(已付, 3.5, 付款号)",
+     "2|1\n3.5|3\n4|1"},
+
+    // & comes after + and *, before the comparisons.
+    {"precedence of &", "SELECT 产品代号 FROM 产品 WHERE 产品名称 >= 1899.5 & 颜色",
+     "A01\nA02\nB11\nB12\nC07"},
+    {"precedence of &", "SELECT 产品代号 FROM 产品 WHERE 产品名称 >= 'P' & 颜色", "B11\nB12\nC07"},
+    {"precedence of &",
+     "SELECT 1 + 2 & 3 & 4 * 2, (销货日期 = #2024-1-5#) & 'x', ((销货日期 = #2024-1-5#)) & 'x' "
+     "FROM 销货单 WHERE 单号 <= 2",
+     "338|-1x|-1x\n338|0x|0x"},
+
+    // Nz of a Null in a statement is a zero-length text; a Null beats a division by zero;
+    // Format without a format leaves a text as it is.
+    {"nz", "SELECT 付款号 FROM 付款单 WHERE Len(Nz(付款日期)) = 0", "3"},
+    {"nz", "SELECT 付款号 FROM 付款单 WHERE IsNull(Nz(付款日期 - 付款日期))", ""},
+    {"null beats the divisor",
+     "SELECT IsNull(金额 / 0), IsNull(件数 \\ Null) FROM 付款单 WHERE 付款号 = 5", "-1|-1"},
+    {"format of a text", "SELECT Format('12:30'), Format('2024-1-5')", "12:30|2024-1-5"},
+
+    // Failures told in the program's own words.
+    {"message", "SELECT Hex('abc')", "!Hex"},
+    {"message", "SELECT 1 \\ 0", "!除数为零"},
+    {"message", "SELECT Tan(0.125) \\ IIf(单号 > 0, 单号 - 单号, #2023-12-31#) FROM 销货单",
+     "!除数为零"},
+    {"message", "SELECT #9999-12-31# + 1", "!"},
+    {"message", "SELECT 单号 FROM 销货单 WHERE Nz(10 - 0.125) LIKE '*a*'", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Jet, JetOldAnswersTest,
+                         ::testing::Combine(allEngines(), ::testing::ValuesIn(kOldAnswers)),
+                         JetOldAnswersTest::name);
+
+} // namespace
