@@ -25,6 +25,10 @@ constexpr qint64 kMb = 1024 * 1024;
 constexpr qint64 kServerBytes = 1024 * kMb;
 constexpr qint64 kWorkstationBytes = 768 * kMb;      // one and a half times the result's bound
 constexpr qint64 kServerTemporaryBytes = 1100 * kMb; // the role's temp_file_limit is 1 GB
+// A statement refused while it is planned, on a quiet machine at most (the session's first plan
+// reads the server's catalogue): its bound is ten times that, as many times longer as the
+// machine is slower now.
+constexpr qint64 kQuietRefusalMs = 300;
 
 class ServerPlanBoundsTest : public DbTest
 {
@@ -101,7 +105,7 @@ TEST_P(ServerPlanBoundsTest, NodesThatHoldTheirInputInMemoryAreRefusedBeforeThey
         // Refused while planned: nothing of it held (the process's memory is mostly shared).
         EXPECT_LT(used.serverPeak, 256 * kMb) << used.serverPeak;
         EXPECT_EQ(used.serverTemporaryPeak, 0);
-        EXPECT_LT(used.milliseconds, pace.bound(100)) << used.milliseconds;
+        EXPECT_LT(used.milliseconds, pace.bound(kQuietRefusalMs)) << used.milliseconds;
         mostServer = std::max(mostServer, used.serverPeak);
         longest = std::max(longest, used.milliseconds);
     }
@@ -208,7 +212,7 @@ TEST_P(ServerPlanBoundsTest, ARowsTextsStayWithinTheBoundOfBothProcesses)
         EXPECT_EQ(error.section(u'\n', 0, 0), db::PgReaderCalls::rowRefusal())
             << error.left(300).toStdString();
         EXPECT_LT(used.serverPeak, 256 * kMb) << used.serverPeak;
-        EXPECT_LT(used.milliseconds, pace.bound(100)) << used.milliseconds;
+        EXPECT_LT(used.milliseconds, pace.bound(kQuietRefusalMs)) << used.milliseconds;
     }
 }
 
