@@ -44,10 +44,10 @@ protected:
         conn().execute(u"INSERT INTO 客户 (客户名, 客户类别) VALUES ('李四', 'B')"_s);
         const QString sale = u"INSERT INTO 销货单 (销货日期, 应收金额, 已收金额, 客户名, 备注) "
                              u"VALUES (?, ?, ?, ?, ?)"_s;
-        conn().execute(sale, {QDateTime(QDate(2024, 1, 5), QTime(0, 0)), 100, 0, u"张三家具"_s,
-                              u"x"_s});
-        conn().execute(sale, {QDateTime(QDate(2024, 2, 5), QTime(0, 0)), 200, 50, u"李四"_s,
-                              u"12"_s});
+        conn().execute(sale,
+                       {QDateTime(QDate(2024, 1, 5), QTime(0, 0)), 100, 0, u"张三家具"_s, u"x"_s});
+        conn().execute(sale,
+                       {QDateTime(QDate(2024, 2, 5), QTime(0, 0)), 200, 50, u"李四"_s, u"12"_s});
         m_clerk = m_context;
         m_clerk.rights = kClerkRights;
     }

@@ -31,6 +31,14 @@ QString repeat(const QString& part, int times, const QString& separator = {})
     return s;
 }
 
+// Copies of an expression, as many as make about 4,000 characters (one at least): a statement
+// that grows in depth alone, the time of its translation not the translation's own overhead.
+QString aboutSoLong(const QString& expression, const QString& separator)
+{
+    const qsizetype copies = std::max<qsizetype>(1, 4000 / (expression.size() + separator.size()));
+    return repeat(expression, int(copies), separator);
+}
+
 // A family of statements: make(n) grows with n against one bound, reached at n == atBound.
 struct Family
 {
@@ -69,14 +77,15 @@ std::vector<Family> families()
          Limits::kTables, "32 个表", 100000},
         {"nested calls",
          [](int n) {
-             return u"SELECT "_s + repeat(u"Len("_s, n) + u"产品名称"_s + repeat(u")"_s, n) +
+             return u"SELECT "_s +
+                    aboutSoLong(repeat(u"Len("_s, n) + u"产品名称"_s + repeat(u")"_s, n), u", "_s) +
                     u" FROM 产品"_s;
          },
          Limits::kExpressionDepth, "表达式太复杂", 50000},
         {"nested parentheses",
          [](int n) {
-             return u"SELECT 产品代号 FROM 产品 WHERE "_s + repeat(u"("_s, n) + u"库存数 > 1"_s +
-                    repeat(u")"_s, n);
+             return u"SELECT 产品代号 FROM 产品 WHERE "_s +
+                    aboutSoLong(repeat(u"("_s, n) + u"库存数 > 1"_s + repeat(u")"_s, n), u" OR "_s);
          },
          Limits::kExpressionDepth, "表达式太复杂", 50000},
         {"nested subqueries",
@@ -108,6 +117,14 @@ std::vector<Family> families()
     return list;
 }
 
+// The largest member whose time is measured: the one at the bound, but a quarter of the
+// longest statement for the families bounded by the length alone (a translation of 64,000
+// characters takes long enough for the run to take a minute).
+int measuredUpTo(const Family& f)
+{
+    return f.said ? f.atBound : f.atBound / 4;
+}
+
 // Translated as an operator's statement: the refusal's message, if any.
 QString refusalOf(db::Backend& backend, const QString& statement)
 {
@@ -119,32 +136,41 @@ QString refusalOf(db::Backend& backend, const QString& statement)
     return {};
 }
 
-// The least time of several runs of one translation, each run repeated until it takes a few
-// milliseconds; of fewer runs when one takes long.
-double translationSeconds(db::Backend& backend, const QString& statement)
+// How many translations of the statement take a few milliseconds, and the time of one.
+std::pair<int, double> repeatsFor(db::Backend& backend, const QString& statement)
 {
-    int repeats = 1;
-    qint64 first = 0;
-    for (;;) {
+    for (int repeats = 1;; repeats *= 4) {
         QElapsedTimer clock;
         clock.start();
         for (int i = 0; i < repeats; ++i)
             refusalOf(backend, statement);
-        first = clock.nsecsElapsed();
-        if (first >= 3'000'000 || repeats >= 4096)
-            break;
-        repeats *= 4;
+        const qint64 ns = clock.nsecsElapsed();
+        if (ns >= 3'000'000 || repeats >= 4096)
+            return {repeats, double(ns) / 1e9 / repeats};
     }
-    double least = double(first) / 1e9 / repeats;
-    const int runs = first > 50'000'000 ? 2 : 5;
+}
+
+// The time to translate a over the time to translate b: the median of several runs that take
+// turns, so that a machine busy for a while slows both alike; fewer runs when one takes long.
+double translationRatio(db::Backend& backend, const QString& a, const QString& b)
+{
+    const auto [repeatsA, onceA] = repeatsFor(backend, a);
+    const auto [repeatsB, onceB] = repeatsFor(backend, b);
+    const int runs = std::max(onceA, onceB) > 0.05 ? 3 : 9;
+    auto time = [&](const QString& statement, int repeats) {
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < repeats; ++i)
+            refusalOf(backend, statement);
+        return double(clock.nsecsElapsed()) / repeats;
+    };
+    std::vector<double> ratios;
     for (int run = 0; run < runs; ++run) {
-        QElapsedTimer clock;
-        clock.start();
-        for (int i = 0; i < repeats; ++i)
-            refusalOf(backend, statement);
-        least = std::min(least, double(clock.nsecsElapsed()) / 1e9 / repeats);
+        const double timeA = time(a, repeatsA);
+        ratios.push_back(timeA / time(b, repeatsB));
     }
-    return least;
+    std::sort(ratios.begin(), ratios.end());
+    return ratios[ratios.size() / 2];
 }
 
 // The calibration: a flat select list of as many characters, each item a column and a number.
@@ -159,11 +185,13 @@ class JetBoundsPropertyTest : public DbTest
 {
 };
 
-// Below the bounds, at an eighth, a quarter, a half of the bound and at it: the time to translate
-// a member of a family, over the time to translate the calibration of the same length, stays
-// within a small factor of what it was at an eighth. A time growing with the square of the length
-// or depth makes the factor 8 or more at the bound, at any load of the machine: both times are
-// taken side by side, each the least of several runs.
+// Below the bounds, at an eighth, a quarter, a half of the bound and at it (of a quarter of the
+// longest statement for the families of length alone): the time to translate a member of a
+// family, over the time to translate the calibration of the same length, stays within a small
+// factor of what it was at an eighth. The nested calls and parentheses grow in depth at one
+// length: a time per level that grows with the depth shows as it would in a longer statement. A
+// time growing with the square of the length or depth makes the factor 8 or more at the bound, at
+// any load of the machine: the two times are taken in turns, the median of several runs.
 TEST_P(JetBoundsPropertyTest, BelowTheBoundsTranslationIsLinearInTheStatement)
 {
     if (!ready())
@@ -175,15 +203,13 @@ TEST_P(JetBoundsPropertyTest, BelowTheBoundsTranslationIsLinearInTheStatement)
         std::vector<double> ratios;
         std::vector<int> sizes;
         for (int part : {8, 4, 2, 1}) {
-            const int n = std::max(1, f.atBound / part);
+            const int n = std::max(1, measuredUpTo(f) / part);
             const QString statement = f.make(n);
             ASSERT_LE(statement.size(), Limits::kStatementChars) << f.what;
             const QString refusal = refusalOf(backend, statement);
             EXPECT_TRUE(refusal.isEmpty())
                 << f.what << " of " << n << ": " << refusal.left(200).toStdString();
-            const double family = translationSeconds(backend, statement);
-            const double calibrated = translationSeconds(backend, calibration(statement.size()));
-            ratios.push_back(family / calibrated);
+            ratios.push_back(translationRatio(backend, statement, calibration(statement.size())));
             sizes.push_back(n);
         }
         const double growth = ratios.back() / ratios.front();

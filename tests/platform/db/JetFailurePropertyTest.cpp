@@ -49,8 +49,8 @@ QString FailingStatement(const JetAgreementCase& c, QRandomGenerator& random)
     case 7:
         return item + u"Sum(Sum("_s + e + u")) AS 值1 FROM "_s + t;
     case 8:
-        return item + k + u" FROM "_s + t + u" WHERE "_s + k + u" IN (SELECT "_s + e + u", "_s +
-               e + u" FROM "_s + t + u")"_s;
+        return item + k + u" FROM "_s + t + u" WHERE "_s + k + u" IN (SELECT "_s + e + u", "_s + e +
+               u" FROM "_s + t + u")"_s;
     case 9:
         return item + e + u" AS 值1 FROM "_s + t + u" WHERE"_s;
     case 10:

@@ -25,8 +25,7 @@ TEST(JetFailureTest, TheEnginesWordsAreRetoldInTheOperatorsTerms)
         // a type's name is no operator
         {u"SELECT 销货日期 * 1 AS x FROM 销货单"_s,
          u"operator does not exist: timestamp without time zone * integer"_s, "42883",
-         u"运算符“*”不能用于日期/时间和数字。"_s,
-         u"operator does not exist: 日期/时间 * 数字"_s},
+         u"运算符“*”不能用于日期/时间和数字。"_s, u"operator does not exist: 日期/时间 * 数字"_s},
         {u"SELECT -客户名 AS x FROM 客户"_s, u"operator does not exist: - citext"_s, "42883",
          u"运算符“-”不能用于文本。"_s, u"operator does not exist: - 文本"_s},
         {u"SELECT 客户名 & 图片 AS x FROM 产品"_s, u"operator does not exist: citext || bytea"_s,
@@ -46,8 +45,11 @@ TEST(JetFailureTest, TheEnginesWordsAreRetoldInTheOperatorsTerms)
         {u"SELECT Replace(客户名) AS x FROM 客户"_s,
          u"function mervanta.mv_replace(citext) does not exist"_s, "42883",
          u"函数“Replace”的参数个数或类型不对。"_s, u"function Replace(文本) does not exist"_s},
-        {u"SELECT Mid(客户名) AS x FROM 客户"_s, u"wrong number of arguments to function mid()"_s,
-         {}, u"函数“Mid”的参数个数或类型不对。"_s, u"wrong number of arguments to function mid()"_s},
+        {u"SELECT Mid(客户名) AS x FROM 客户"_s,
+         u"wrong number of arguments to function mid()"_s,
+         {},
+         u"函数“Mid”的参数个数或类型不对。"_s,
+         u"wrong number of arguments to function mid()"_s},
         {u"SELECT Sum(Sum(Null)) AS x FROM 客户"_s, u"function sum(unknown) is not unique"_s,
          "42725", u"函数“Sum”的参数个数或类型不对。"_s, u"function sum(unknown) is not unique"_s},
         // a conversion the translation wrote, not he: told as the values' types
@@ -83,10 +85,15 @@ TEST(JetFailureTest, TheEnginesWordsAreRetoldInTheOperatorsTerms)
         // a view or a table not the program's has no hidden key to read it by
         {u"SELECT * FROM 产品视图"_s, u"column 产品视图._rowkey does not exist"_s, "42703",
          u"只能查询程序的数据表，不能读取 产品视图。"_s, QString()},
-        {u"SELECT * FROM 产品视图"_s, u"no such column: 产品视图.rowid"_s, {},
-         u"只能查询程序的数据表，不能读取 产品视图。"_s, QString()},
+        {u"SELECT * FROM 产品视图"_s,
+         u"no such column: 产品视图.rowid"_s,
+         {},
+         u"只能查询程序的数据表，不能读取 产品视图。"_s,
+         QString()},
         // a key stored twice: the column where the engine names it, never the key's own name
-        {u"UPDATE 客户 SET 客户编码 = 1"_s, u"UNIQUE constraint failed: 客户.客户编码"_s, {},
+        {u"UPDATE 客户 SET 客户编码 = 1"_s,
+         u"UNIQUE constraint failed: 客户.客户编码"_s,
+         {},
          u"字段“客户编码”的值重复：表中已有这个值的记录。"_s,
          u"UNIQUE constraint failed: 客户.客户编码"_s},
         {u"UPDATE 客户 SET 客户编码 = 1"_s,
@@ -98,8 +105,11 @@ TEST(JetFailureTest, TheEnginesWordsAreRetoldInTheOperatorsTerms)
          "42804", u"字段“销货日期”的类型是日期/时间，不能存入文本。"_s,
          u"column \"销货日期\" is of type 日期/时间 but expression is of type 文本"_s},
         // a name in his letters, whatever letters the engine gives it
-        {u"SELECT Remark FROM 客户"_s, u"no such column: remark"_s, {},
-         u"字段“Remark”不存在。"_s, u"no such column: remark"_s},
+        {u"SELECT Remark FROM 客户"_s,
+         u"no such column: remark"_s,
+         {},
+         u"字段“Remark”不存在。"_s,
+         u"no such column: remark"_s},
         {u"SELECT * FROM Customers"_s, u"relation \"customers\" does not exist"_s, "42P01",
          u"表“Customers”不存在。"_s, u"relation \"customers\" does not exist"_s},
         // numbers past their type's range: the type named as the dialect names it
@@ -108,12 +118,14 @@ TEST(JetFailureTest, TheEnginesWordsAreRetoldInTheOperatorsTerms)
         // a statement the translation finished with words of its own
         {u"SELECT 客户名 FROM 客户 WHERE"_s, u"syntax error at or near \"COLLATE\""_s, "42601",
          u"语句有语法错误：语句不完整。"_s, QString()},
-        {u"SELECT TOP 'a' 客户名 FROM 客户"_s, u"near \"\"客户名\"\": syntax error"_s, {},
-         u"语句有语法错误。"_s, u"near \"客户名\": syntax error"_s},
+        {u"SELECT TOP 'a' 客户名 FROM 客户"_s,
+         u"near \"\"客户名\"\": syntax error"_s,
+         {},
+         u"语句有语法错误。"_s,
+         u"near \"客户名\": syntax error"_s},
         // a column that is called as a type is his
-        {u"SELECT text FROM 备忘 WHERE text > 1"_s,
-         u"operator does not exist: text > integer"_s, "42883",
-         u"运算符“>”不能用于文本和数字。"_s, u"operator does not exist: text > 数字"_s},
+        {u"SELECT text FROM 备忘 WHERE text > 1"_s, u"operator does not exist: text > integer"_s,
+         "42883", u"运算符“>”不能用于文本和数字。"_s, u"operator does not exist: text > 数字"_s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.statement.toStdString() + " / " + c.engineText.toStdString());

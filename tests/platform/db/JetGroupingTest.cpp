@@ -115,7 +115,10 @@ const JetCase kCases[] = {
      "k|m|c\nK001号|7960|1\nK002号|6396|1"},
     {"SELECT 销货单.客户编号, Count(*) AS n FROM 销货单 GROUP BY 客户编号",
      "客户编号|n\nK001|2\nK002|2\nK003|1"},
-    // anything else is refused before it runs, naming the column as written
+    {"SELECT 客户编号 FROM (SELECT 客户编号, Sum(数量) AS n FROM 销货单 GROUP BY 客户编号) AS d "
+     "WHERE n > 2 ORDER BY 客户编号",
+     "客户编号\nK001\nK002"},
+    // anything else is refused before it runs, naming the column as written, in a subquery too
     {"SELECT 颜色, 产品名称, Count(*) FROM 产品 GROUP BY 颜色",
      "!查询中不包含作为聚合函数一部分的指定表达式“产品名称”。"},
     {"SELECT 产品名称, Count(*) FROM 产品", "!查询中不包含作为聚合函数一部分的指定表达式“产品名称”。"},
@@ -125,6 +128,10 @@ const JetCase kCases[] = {
      "!查询中不包含作为聚合函数一部分的指定表达式“库存数”。"},
     {"SELECT 颜色, Count(*) FROM 产品 GROUP BY 颜色 ORDER BY 零售价",
      "!查询中不包含作为聚合函数一部分的指定表达式“零售价”。"},
+    {"SELECT Count(*) FROM (SELECT 颜色, 产品名称 FROM 产品 GROUP BY 颜色) AS d",
+     "!查询中不包含作为聚合函数一部分的指定表达式“产品名称”。"},
+    {"SELECT 产品代号 FROM 产品 WHERE 零售价 > (SELECT Avg(零售价) + 库存数 FROM 产品)",
+     "!查询中不包含作为聚合函数一部分的指定表达式“库存数”。"},
     {"SELECT Year(销货日期), Count(*) FROM 销货单 GROUP BY Month(销货日期)",
      "!查询中不包含作为聚合函数一部分的指定表达式“销货日期”。"},
 
@@ -144,6 +151,9 @@ const JetCase kCases[] = {
     {"SELECT DISTINCTROW p.颜色, h.数量 FROM 产品 AS p INNER JOIN 销货单 AS h "
      "ON p.产品代号 = h.产品代号 ORDER BY h.单号",
      "颜色|数量\n原木色|2\n原木色|4\n胡桃色|1\n原木色|1\n灰色|2"},
+    {"SELECT DISTINCTROW c.* FROM 客户 AS c INNER JOIN 销货单 AS h "
+     "ON c.客户编号 = h.客户编号 ORDER BY c.客户编号",
+     "客户编号|客户名称\nK001|张三家具\nK002|李四\nK003|Wang Ltd"},
     {"SELECT DISTINCT p.颜色 FROM 产品 AS p INNER JOIN 销货单 AS h "
      "ON p.产品代号 = h.产品代号 ORDER BY p.颜色",
      "颜色\n原木色\n灰色\n胡桃色"},

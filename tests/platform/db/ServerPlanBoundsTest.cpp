@@ -25,6 +25,10 @@ constexpr qint64 kMb = 1024 * 1024;
 constexpr qint64 kServerBytes = 1024 * kMb;
 constexpr qint64 kWorkstationBytes = 768 * kMb;      // one and a half times the result's bound
 constexpr qint64 kServerTemporaryBytes = 1100 * kMb; // the role's temp_file_limit is 1 GB
+// A statement refused while it is planned, on a quiet machine at most (the session's first plan
+// reads the server's catalogue): its bound is ten times that, as many times longer as the
+// machine is slower now.
+constexpr qint64 kQuietRefusalMs = 300;
 
 class ServerPlanBoundsTest : public DbTest
 {
@@ -101,7 +105,7 @@ TEST_P(ServerPlanBoundsTest, NodesThatHoldTheirInputInMemoryAreRefusedBeforeThey
         // Refused while planned: nothing of it held (the process's memory is mostly shared).
         EXPECT_LT(used.serverPeak, 256 * kMb) << used.serverPeak;
         EXPECT_EQ(used.serverTemporaryPeak, 0);
-        EXPECT_LT(used.milliseconds, pace.bound(100)) << used.milliseconds;
+        EXPECT_LT(used.milliseconds, pace.bound(kQuietRefusalMs)) << used.milliseconds;
         mostServer = std::max(mostServer, used.serverPeak);
         longest = std::max(longest, used.milliseconds);
     }
@@ -208,7 +212,7 @@ TEST_P(ServerPlanBoundsTest, ARowsTextsStayWithinTheBoundOfBothProcesses)
         EXPECT_EQ(error.section(u'\n', 0, 0), db::PgReaderCalls::rowRefusal())
             << error.left(300).toStdString();
         EXPECT_LT(used.serverPeak, 256 * kMb) << used.serverPeak;
-        EXPECT_LT(used.milliseconds, pace.bound(100)) << used.milliseconds;
+        EXPECT_LT(used.milliseconds, pace.bound(kQuietRefusalMs)) << used.milliseconds;
     }
 }
 
@@ -253,6 +257,79 @@ TEST_P(ServerPlanBoundsTest, HonestSubqueriesAndSetOperationsKeepTheirAnswers)
         SCOPED_TRACE(c.statement);
         expectAnswer(*m_reader, c);
     }
+}
+
+// Statements that once took one process or the other near or past a gigabyte (made texts of
+// 9 MB compared in subqueries, set operations over a hundred of them a side, 55 of them in a
+// row or folded into an IN list while planned) end with rows, a refusal or at the limit within
+// a moment, the server's process below a gigabyte and the workstation's below one and a half
+// times the bound of a result, on both engines.
+TEST_P(ServerPlanBoundsTest, MadeTextsStayWithinTheMemoryOfBothProcesses)
+{
+    if (!ready())
+        return;
+    constexpr int kLimitMs = 3000;
+    limitTo(kLimitMs);
+    const MachinePace pace;
+    auto spaces = [](int n) {
+        QStringList items;
+        for (int i = 1; i <= n; ++i)
+            items << u"Space(9000000)"_s;
+        return items;
+    };
+    auto columns = [](int n) {
+        QStringList items;
+        for (int i = 1; i <= n; ++i)
+            items << u"Space(9000000) AS c%1"_s.arg(i);
+        return items.join(u", "_s);
+    };
+    const QString three = u" FROM 产品 AS a, 产品 AS b, 产品 AS c"_s;
+    const QString big = u"String(9000000, 'a') & a.产品编码 & b.产品编码 & c.产品编码"_s;
+    // The row of 55 reaches the local engine's bound of memory within seconds: given the time.
+    constexpr int kMemoryLimitMs = 20000;
+    const QString statements[] = {
+        u"SELECT 产品编码 FROM 产品 WHERE 产品名称 NOT IN (SELECT String(9000000, 'a') & "
+        u"a.产品编码 & '-' & b.产品编码 FROM 产品 AS a, 产品 AS b)"_s,
+        u"SELECT 产品编码 FROM 产品 WHERE 产品名称 NOT IN (SELECT Space(9000000) & a.产品编码 "
+        u"FROM 产品 AS a, 产品 AS b)"_s,
+        u"SELECT 产品名称 IN (SELECT "_s + big + three + u") AS x FROM 产品"_s,
+        u"SELECT "_s + big + u" AS v"_s + three + u" INTERSECT SELECT "_s + big + three,
+        u"SELECT 产品编码 FROM 产品 WHERE 产品名称 IN ("_s + spaces(55).join(u", "_s) + u')',
+        u"SELECT 产品名称 IN ("_s + spaces(55).join(u", "_s) + u") AS x FROM 产品"_s,
+        u"SELECT "_s + columns(55) + u" FROM 产品 WHERE 产品编码 = 1"_s,
+    };
+    qint64 mostServer = 0, mostWorkstation = 0, mostPast = 0;
+    int limit = kLimitMs;
+    for (const QString& sql : statements) {
+        SCOPED_TRACE(sql.left(300).toStdString());
+        if (&sql == &statements[std::size(statements) - 1]) {
+            limit = kMemoryLimitMs;
+            limitTo(limit);
+        }
+        if (!m_reader->isOpen())
+            m_reader = conn().openReader(kShopTables);
+        ResourceWatch watch;
+        const QString error = readerError(sql);
+        const ResourceWatch::Figures used = watch.stop();
+        // Rows, the limit, or a bound told in the operator's words.
+        const QString first = error.section(u'\n', 0, 0);
+        EXPECT_TRUE(error.isEmpty() || std::any_of(first.begin(), first.end(), [](QChar c) {
+                        return c.unicode() >= 0x4e00 && c.unicode() <= 0x9fff;
+                    })) << error.left(300).toStdString();
+        EXPECT_LT(used.milliseconds, limit + pace.bound(200)) << used.milliseconds;
+        EXPECT_LT(used.serverPeak, kServerBytes) << used.serverPeak;
+        EXPECT_LT(used.serverTemporaryPeak, kServerTemporaryBytes) << used.serverTemporaryPeak;
+        EXPECT_LT(used.processPeak, kWorkstationBytes) << used.processPeak;
+        mostServer = std::max(mostServer, used.serverPeak);
+        mostWorkstation = std::max(mostWorkstation, used.processPeak);
+        mostPast = std::max(mostPast, used.milliseconds - limit);
+    }
+    RecordProperty("server_bytes", QString::number(mostServer).toStdString());
+    RecordProperty("workstation_bytes", QString::number(mostWorkstation).toStdString());
+    RecordProperty("past_limit_ms", QString::number(mostPast).toStdString());
+    std::cout << "  made texts: server process at most " << mostServer / kMb
+              << " MB, workstation " << mostWorkstation / kMb << " MB, at most " << mostPast
+              << " ms past the limit\n";
 }
 
 // Honest joins, groups and subqueries of two tables of a hundred thousand rows each, by a text

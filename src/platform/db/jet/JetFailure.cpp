@@ -42,8 +42,8 @@ struct ServerOperator
     const char16_t* written;
 };
 constexpr ServerOperator kServerOperators[] = {
-    {u"||", u"&"}, {u"~~", u"LIKE"}, {u"~~*", u"LIKE"}, {u"!~~", u"LIKE"}, {u"!~~*", u"LIKE"},
-    {u"%", u"Mod"}, {u"!=", u"<>"}};
+    {u"||", u"&"},      {u"~~", u"LIKE"}, {u"~~*", u"LIKE"}, {u"!~~", u"LIKE"},
+    {u"!~~*", u"LIKE"}, {u"%", u"Mod"},   {u"!=", u"<>"}};
 
 // The server's names of the values' types, the longest first, and the dialect's name of each.
 struct TypeName
@@ -128,8 +128,7 @@ bool carriesProgramWord(const QString& text, const QString& statement)
     static const QRegularExpression programWord(
         u"mv_|mervanta|pg_|::|\\b(?:collate|nocase|cast|_rowkey|rowid|citext|timestamp|"
         u"double precision|without time zone|bytea|sqlite\\w*|\\w*_pkey|\\w*_key)\\b"_s,
-        QRegularExpression::CaseInsensitiveOption |
-            QRegularExpression::UseUnicodePropertiesOption);
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     QRegularExpressionMatchIterator it = programWord.globalMatch(text);
     while (it.hasNext()) {
         const QString word = it.next().captured(0);
@@ -143,10 +142,9 @@ bool carriesProgramWord(const QString& text, const QString& statement)
 // when the statement calls no function of that name.
 QString calledAs(const QString& name, const QString& statement)
 {
-    const QRegularExpression call(u"(?<![\\w.])("_s + QRegularExpression::escape(name) +
-                                      u")\\s*\\("_s,
-                                  QRegularExpression::CaseInsensitiveOption |
-                                      QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpression call(
+        u"(?<![\\w.])("_s + QRegularExpression::escape(name) + u")\\s*\\("_s,
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     const QRegularExpressionMatch m = call.match(statement);
     return m.hasMatch() ? m.captured(1) : QString();
 }
@@ -161,9 +159,9 @@ QString spelledAsWritten(const QString& name, const QString& statement)
 // The dialect's functions the translation writes as the engines' own (aggregates, conditions).
 bool isDialectFunction(const QString& lower)
 {
-    static const QStringList kWritten = {u"sum"_s,   u"avg"_s,    u"count"_s, u"min"_s,
-                                         u"max"_s,   u"iif"_s,    u"switch"_s, u"choose"_s,
-                                         u"nz"_s,    u"isnull"_s, u"replace"_s};
+    static const QStringList kWritten = {u"sum"_s, u"avg"_s,    u"count"_s,  u"min"_s,
+                                         u"max"_s, u"iif"_s,    u"switch"_s, u"choose"_s,
+                                         u"nz"_s,  u"isnull"_s, u"replace"_s};
     return kWritten.contains(lower) || isJetFunction(lower.toUtf8().constData()) ||
            pgJetFunctionName(lower) != lower;
 }
@@ -243,8 +241,7 @@ QString missingFunctionLead(const QString& name, const QString& engine, const QS
 // types (or before the one type).
 QString missingOperatorLead(const QString& engine, const QString& statement)
 {
-    static const QRegularExpression form(
-        u"^operator (?:does not exist|is not unique): (.*)$"_s);
+    static const QRegularExpression form(u"^operator (?:does not exist|is not unique): (.*)$"_s);
     const QRegularExpressionMatch m = form.match(engine);
     if (!m.hasMatch())
         return mismatchText();
@@ -361,7 +358,8 @@ QString shapeLead(const QString& engine, const QString& statement)
         return u"表“"_s + quotedOrAfter(engine, QString()) +
                u"”在 FROM 子句中出现了多次：请给每一次起不同的别名。"_s;
     // Values of a type the place does not take.
-    static const QRegularExpression input(u"^invalid input syntax for (?:type )?([^:]+): \"(.*)\"$"_s);
+    static const QRegularExpression input(
+        u"^invalid input syntax for (?:type )?([^:]+): \"(.*)\"$"_s);
     if (const QRegularExpressionMatch m = input.match(engine); m.hasMatch()) {
         const QString type = dialectType(m.captured(1));
         return u"标准表达式中数据类型不匹配：“"_s + m.captured(2) + u"”不能作为"_s +
@@ -376,13 +374,14 @@ QString shapeLead(const QString& engine, const QString& statement)
         engine.startsWith(u"timestamp out of range"_s) || engine.startsWith(u"date out of range"_s))
         return u"日期/时间超出范围。"_s;
     // What a statement that changes data stores.
-    if (engine.startsWith(u"value too long for type"_s) || engine.startsWith(u"string or blob too big"_s))
+    if (engine.startsWith(u"value too long for type"_s) ||
+        engine.startsWith(u"string or blob too big"_s))
         return u"值太长：超出了字段的大小。"_s;
     static const QRegularExpression notNull(
         u"^(?:NOT NULL constraint failed: (\\S+)|null value in column \"([^\"]+)\")"_s);
     if (const QRegularExpressionMatch m = notNull.match(engine); m.hasMatch()) {
-        const QString column = m.captured(1).isEmpty() ? m.captured(2)
-                                                       : m.captured(1).section(u'.', -1);
+        const QString column =
+            m.captured(1).isEmpty() ? m.captured(2) : m.captured(1).section(u'.', -1);
         return u"字段“"_s + column + u"”不能为空。"_s;
     }
     static const QRegularExpression unique(u"^UNIQUE constraint failed: (?:[^.,]+\\.)?([^,]+)$"_s);
@@ -442,7 +441,8 @@ QString operatorLead(const DbError& error, const QString& statement)
     if (const QRegularExpressionMatch m = wrongCount.match(engine); m.hasMatch())
         return missingFunctionLead(m.captured(1), QString(), statement);
     // A call the server cannot choose one of its functions for.
-    static const QRegularExpression notUnique(u"^function (?:\\w+\\.)?\"?(\\w+)\"?\\(.*\\) is not unique$"_s);
+    static const QRegularExpression notUnique(
+        u"^function (?:\\w+\\.)?\"?(\\w+)\"?\\(.*\\) is not unique$"_s);
     if (const QRegularExpressionMatch m = notUnique.match(engine); m.hasMatch())
         return missingFunctionLead(m.captured(1), engine, statement);
     if (engine.startsWith(u"operator does not exist"_s) ||

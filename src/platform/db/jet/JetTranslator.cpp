@@ -2329,6 +2329,107 @@ private:
     std::vector<std::pair<int, int>> m_keys;
 };
 
+// The SELECT at selectAt, if it groups (an aggregate alone makes the whole table one group),
+// shows only what its groups hold, in its list, its HAVING and its ORDER BY (a UNION's ORDER BY
+// names the columns of the whole, not of a part).
+void checkGroupedSelect(const Emitter& e, int selectAt)
+{
+    const int n = e.count();
+    int p = selectAt + 1;
+    if (e.wordAt(p, u"distinct") || e.wordAt(p, u"distinctrow"))
+        ++p;
+    if (e.wordAt(p, u"top"))
+        p += e.wordAt(p + 2, u"percent") ? 3 : 2;
+    const int listStart = p;
+    int fromAt = -1, groupAt = -1, havingAt = -1, orderAt = -1, end = n;
+    std::vector<int> clauses;
+    bool aggregate = false, unionPart = false;
+    std::vector<bool> opened; // each open "(": whether it opens a subquery
+    int subqueries = 0;
+    for (int i = p; i < n && end == n; ++i) {
+        const Token& t = e.at(i);
+        if (isPunct(t, u"(")) {
+            opened.push_back(e.wordAt(i + 1, u"select"));
+            subqueries += opened.back() ? 1 : 0;
+            continue;
+        }
+        if (isPunct(t, u")")) {
+            if (opened.empty()) {
+                end = i;
+                break;
+            }
+            subqueries -= opened.back() ? 1 : 0;
+            opened.pop_back();
+            continue;
+        }
+        if (subqueries == 0 && isAggregate(t) && i + 1 < n && isPunct(e.at(i + 1), u"("))
+            aggregate = true;
+        if (!opened.empty())
+            continue;
+        if (isWord(t, u"union") || isWord(t, u"pivot")) {
+            unionPart = isWord(t, u"union");
+            end = i;
+        } else if (isWord(t, u"from") && fromAt < 0) {
+            fromAt = i;
+        } else if (fromAt >= 0 && (isWord(t, u"where") || isWord(t, u"group") ||
+                                   isWord(t, u"having") || isWord(t, u"order") ||
+                                   isWord(t, u"limit"))) {
+            clauses.push_back(i);
+            if (isWord(t, u"group") && groupAt < 0 && e.wordAt(i + 1, u"by"))
+                groupAt = i;
+            else if (isWord(t, u"having") && havingAt < 0)
+                havingAt = i;
+            else if (isWord(t, u"order") && orderAt < 0)
+                orderAt = i;
+        }
+    }
+    if (fromAt < 0 || (groupAt < 0 && havingAt < 0 && !aggregate))
+        return;
+    // A later part of a UNION, in parentheses or not.
+    const int before = selectAt > 0 && isPunct(e.at(selectAt - 1), u"(") ? selectAt - 1 : selectAt;
+    unionPart = unionPart || (before > 0 && (e.wordAt(before - 1, u"union") ||
+                                             (e.wordAt(before - 1, u"all") &&
+                                              e.wordAt(before - 2, u"union"))));
+    if (before < selectAt && e.wordAt(e.matching(before) + 1, u"union"))
+        unionPart = true;
+    auto clauseEnd = [&](int at) {
+        for (const int c : clauses) {
+            if (c > at)
+                return c;
+        }
+        return end;
+    };
+    const int fromEnd = clauses.empty() ? end : clauses.front();
+    const GroupingCheck check(
+        e, tablesRead(e, fromAt, fromEnd),
+        groupAt >= 0 ? e.items(groupAt + 2, clauseEnd(groupAt)) : std::vector<std::pair<int, int>>());
+    for (auto [a, z] : e.items(listStart, fromAt)) {
+        const int valueTo = valueEnd(e, a, z);
+        const bool allOf = (valueTo - a == 1 && isPunct(e.at(a), u"*")) ||
+                           (valueTo - a == 3 && isPunct(e.at(a + 2), u"*"));
+        if (!allOf)
+            check.check(a, valueTo);
+    }
+    if (havingAt >= 0)
+        check.check(havingAt + 1, clauseEnd(havingAt));
+    if (orderAt >= 0 && !unionPart)
+        check.check(orderAt + 2, clauseEnd(orderAt), true);
+}
+
+// Every SELECT of the statement that groups, the crosstab's own rows aside (checked with it).
+void checkGroupedSelects(const Emitter& e)
+{
+    const bool crosstab = e.wordAt(0, u"transform");
+    for (int s = 0, depth = 0; s < e.count(); ++s) {
+        if (isPunct(e.at(s), u"("))
+            ++depth;
+        else if (isPunct(e.at(s), u")"))
+            --depth;
+        else if (isWord(e.at(s), u"select") && !(crosstab && depth == 0))
+            checkGroupedSelect(e, s);
+    }
+}
+
 // "ORDER BY" and the grouped expressions [from, to), ascending: the groups as the old engine
 // listed them when the statement named no order.
 QString groupOrder(const Emitter& e, int from, int to)
@@ -2516,25 +2617,6 @@ TranslatedStatement translateSelect(const Emitter& e, bool withKey, int from, in
     };
     const int whereEnd = whereAt >= 0 ? nextClause(whereAt) : fromListEnd;
     const int groupEnd = groupAt >= 0 ? nextClause(groupAt) : -1;
-    const std::vector<std::pair<int, int>> groupKeys =
-        groupAt >= 0 ? e.items(groupAt + 2, groupEnd) : std::vector<std::pair<int, int>>();
-
-    // A grouped statement (an aggregate alone makes the whole table one group) shows only what
-    // its groups hold, in its list, its HAVING and its ORDER BY.
-    if (!subquery && !united && fromAt >= 0 && (grouped || aggregate)) {
-        const GroupingCheck check(e, tablesRead(e, fromAt, fromListEnd), groupKeys);
-        for (auto [a, z] : e.items(listStart, fromAt)) {
-            const int end = valueEnd(e, a, z);
-            const bool allOf = (end - a == 1 && isPunct(e.at(a), u"*")) ||
-                               (end - a == 3 && isPunct(e.at(a + 2), u"*"));
-            if (!allOf)
-                check.check(a, end);
-        }
-        if (havingAt >= 0)
-            check.check(havingAt + 1, nextClause(havingAt));
-        if (orderAt >= 0)
-            check.check(orderAt + 2, limitAt >= 0 ? limitAt : n, true);
-    }
 
     // DISTINCTROW: on one table every row is a row of its own; over a join, one row for each
     // combination of the rows of the tables whose columns the list shows (a grouped or united
@@ -3578,6 +3660,7 @@ TranslatedStatement JetTranslator::translateParsed(std::vector<Token> tokens, bo
         e.findWraps();
         if (e.wordAt(0, u"select"))
             e.findHeadings();
+        checkGroupedSelects(e);
     }
     if (e.wordAt(0, u"select"))
         return translateSelect(e, withKey, 0, e.count());
