@@ -7,6 +7,8 @@
 
 #include <QElapsedTimer>
 
+#include <ctime>
+
 #include <algorithm>
 #include <functional>
 #include <iostream>
@@ -150,27 +152,37 @@ std::pair<int, double> repeatsFor(db::Backend& backend, const QString& statement
     }
 }
 
-// The time to translate a over the time to translate b: the median of several runs that take
-// turns, so that a machine busy for a while slows both alike; fewer runs when one takes long.
+// The processor time this thread spends, which a busy machine does not add to (waiting for a
+// processor is not counted).
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// The time to translate a over the time to translate b: each the quickest of several runs that
+// take turns, in the thread's processor time, so that a busy machine (which only ever adds time)
+// leaves the ratio alone; fewer runs when one takes long.
 double translationRatio(db::Backend& backend, const QString& a, const QString& b)
 {
     const auto [repeatsA, onceA] = repeatsFor(backend, a);
     const auto [repeatsB, onceB] = repeatsFor(backend, b);
-    const int runs = std::max(onceA, onceB) > 0.05 ? 3 : 9;
+    const int runs = std::max(onceA, onceB) > 0.05 ? 5 : 9;
     auto time = [&](const QString& statement, int repeats) {
-        QElapsedTimer clock;
-        clock.start();
+        const double start = threadSeconds();
         for (int i = 0; i < repeats; ++i)
             refusalOf(backend, statement);
-        return double(clock.nsecsElapsed()) / repeats;
+        return (threadSeconds() - start) / repeats;
     };
-    std::vector<double> ratios;
+    double quickestA = 0, quickestB = 0;
     for (int run = 0; run < runs; ++run) {
         const double timeA = time(a, repeatsA);
-        ratios.push_back(timeA / time(b, repeatsB));
+        const double timeB = time(b, repeatsB);
+        quickestA = run == 0 ? timeA : std::min(quickestA, timeA);
+        quickestB = run == 0 ? timeB : std::min(quickestB, timeB);
     }
-    std::sort(ratios.begin(), ratios.end());
-    return ratios[ratios.size() / 2];
+    return quickestA / std::max(quickestB, 1e-9);
 }
 
 // The calibration: a flat select list of as many characters, each item a column and a number.
@@ -191,7 +203,7 @@ class JetBoundsPropertyTest : public DbTest
 // factor of what it was at an eighth. The nested calls and parentheses grow in depth at one
 // length: a time per level that grows with the depth shows as it would in a longer statement. A
 // time growing with the square of the length or depth makes the factor 8 or more at the bound, at
-// any load of the machine: the two times are taken in turns, the median of several runs.
+// any load of the machine: each time is the quickest of several runs in the thread's processor time.
 TEST_P(JetBoundsPropertyTest, BelowTheBoundsTranslationIsLinearInTheStatement)
 {
     if (!ready())
