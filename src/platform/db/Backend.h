@@ -136,9 +136,25 @@ public:
     // A text-valued call of the dialect or a "&" join, compared as the old engine compared every
     // text: without regard to case (the server's functions return the caseless text type).
     virtual QString caseless(const QString& expression) const { return expression; }
-    // The divisor of "/": an engine that answers NULL for a division by zero is made to fail as
-    // the other does.
-    virtual QString divisor(const QString& expression) const { return expression; }
+    // A text written in the statement where it is compared with others written there: without
+    // regard to case, as the old engine compared every text.
+    virtual QString caselessText(const QString& expression) const = 0;
+    // "left op ALL (subquery)" (all) or "left op ANY (subquery)": true when the comparison holds
+    // for every row (any row), false when it fails for one (for all), else Null (a Null row left
+    // it open); subquery is written with its parentheses.
+    virtual QString quantified(const QString& left, const QString& op, bool all,
+                               const QString& subquery) const
+    {
+        return left + u' ' + op + (all ? QStringLiteral(" ALL ") : QStringLiteral(" ANY ")) +
+               subquery;
+    }
+    // The divisor of "/" (dividend: the value it divides): an engine that answers NULL for a
+    // division by zero is made to fail as the other does, but for a Null dividend, whose quotient
+    // is Null whatever the divisor.
+    virtual QString divisor(const QString& expression, const QString& /*dividend*/) const
+    {
+        return expression;
+    }
     // "a + b" of two texts the statement shows as texts: joined, NULL when either is.
     virtual QString joinTexts(const QString& lhs, const QString& rhs) const
     {

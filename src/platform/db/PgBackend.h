@@ -80,6 +80,10 @@ public:
     {
         return QStringLiteral("mervanta.mv_cat(") + lhs + QStringLiteral(", ") + rhs + u')';
     }
+    QString caselessText(const QString& expression) const override
+    {
+        return QStringLiteral("CAST(") + expression + QStringLiteral(" AS citext)");
+    }
     QString dateAsText(const QString& expression) const override
     {
         return QStringLiteral("mervanta.mv_datetext(") + expression + u')';

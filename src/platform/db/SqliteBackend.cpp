@@ -939,6 +939,19 @@ QString SqliteBackend::insertionKey(const QString&) const
     return u"rowid"_s;
 }
 
+// The engine has no comparison with every or any row of a subquery: the rows are looked through
+// for one that fails it (holds it), then for one that leaves it open.
+QString SqliteBackend::quantified(const QString& left, const QString& op, bool all,
+                                  const QString& subquery) const
+{
+    const QString rows =
+        u"EXISTS (WITH _mv_q(_mv_c) AS "_s + subquery + u" SELECT 1 FROM _mv_q WHERE "_s;
+    const QString comparison = u'(' + caseless(left) + u' ' + op + u" _mv_c)"_s;
+    return u"(CASE WHEN "_s + rows + (all ? u"NOT "_s : QString()) + comparison + u") THEN "_s +
+           (all ? u"0"_s : u"1"_s) + u" WHEN "_s + rows + comparison +
+           u" IS NULL) THEN NULL ELSE "_s + (all ? u"1"_s : u"0"_s) + u" END)"_s;
+}
+
 QString SqliteBackend::functionName(const QString& name) const
 {
     // LEFT and RIGHT are join words in SQLite; quoted they call the registered functions.

@@ -64,9 +64,12 @@ public:
     {
         return u'(' + expression + QStringLiteral(" COLLATE NOCASE)");
     }
-    QString divisor(const QString& expression) const override
+    QString caselessText(const QString& expression) const override { return caseless(expression); }
+    QString quantified(const QString& left, const QString& op, bool all,
+                       const QString& subquery) const override;
+    QString divisor(const QString& expression, const QString& dividend) const override
     {
-        return QStringLiteral("mv_divisor(") + expression + u')';
+        return QStringLiteral("mv_divisor(") + expression + QStringLiteral(", ") + dividend + u')';
     }
     // The local file keeps a date as its canonical text; the old engine's Format writes it.
     QString dateAsText(const QString& expression) const override

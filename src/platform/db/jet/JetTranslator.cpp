@@ -1,5 +1,6 @@
 #include "platform/db/jet/JetTranslator.h"
 
+#include "platform/db/jet/JetFunctionTable.h"
 #include "platform/db/jet/JetParser.h"
 #include "platform/db/jet/JetTypes.h"
 
@@ -1051,52 +1052,13 @@ public:
             NzOfNull,   // Nz(value, other) of which one is Null as written: the other one
             NullValue,  // a comparison with Null as written: Null
             Heading,    // an expression of a select list without a name of its own
+            DayNumber,  // a date where a number is taken
+            Quantified, // a comparison with ALL, ANY or SOME rows of a subquery (op: its operator)
+            CaselessText, // a text written in the statement, compared with others written there
         } kind;
+        int dividendFrom = -1; // a Divisor's dividend; a Quantified's operator
+        int dividendTo = -1;
     };
-
-    static bool isTextFunction(const Token& t)
-    {
-        static const char16_t* const names[] = {u"trim",          u"ltrim",
-                                                u"rtrim",         u"ucase",
-                                                u"lcase",         u"left",
-                                                u"right",         u"mid",
-                                                u"replace",       u"space",
-                                                u"string",        u"strreverse",
-                                                u"format",        u"formatnumber",
-                                                u"cstr",          u"chr",
-                                                u"hex",           u"oct",
-                                                u"monthname",     u"weekdayname",
-                                                u"str",           u"formatcurrency",
-                                                u"formatpercent", u"formatdatetime",
-                                                u"strconv"};
-        for (const char16_t* w : names) {
-            if (t.text.compare(QStringView(w), Qt::CaseInsensitive) == 0)
-                return true;
-        }
-        return false;
-    }
-
-    // The old dialect's functions whose value is a text or a number as the row decides: their
-    // text compares without regard to case like any other.
-    static bool isChoiceFunction(const Token& t)
-    {
-        return isWord(t, u"iif") || isWord(t, u"nz") || isWord(t, u"switch") ||
-               isWord(t, u"choose");
-    }
-
-    // The old dialect's functions that read a date given to them as its text (Format reads it as
-    // a date).
-    static bool takesDateAsText(const Token& t)
-    {
-        static const char16_t* const names[] = {
-            u"left",  u"right", u"mid",   u"len",  u"instr",      u"trim",   u"ltrim",
-            u"rtrim", u"ucase", u"lcase", u"cstr", u"strreverse", u"strconv"};
-        for (const char16_t* w : names) {
-            if (t.text.compare(QStringView(w), Qt::CaseInsensitive) == 0)
-                return true;
-        }
-        return false;
-    }
 
     // Whether the word at s calls a function (not a keyword before a parenthesis).
     bool callsFunction(int s) const
@@ -1221,6 +1183,13 @@ public:
         bool assigning = false; // within an UPDATE's SET list
         for (int s = 0; s < count(); ++s) {
             const Token& t = at(s);
+            if (isComparison(t) &&
+                (wordAt(s + 1, u"all") || wordAt(s + 1, u"any") || wordAt(s + 1, u"some")) &&
+                s + 3 < count() && isPunct(at(s + 2), u"(") && wordAt(s + 3, u"select")) {
+                const int left = operandBefore(s);
+                if (left < s)
+                    m_wraps.push_back({left, matching(s + 2) + 1, Wrap::Quantified, s});
+            }
             if (isWord(t, u"set") && wordAt(0, u"update"))
                 assigning = true;
             if (isWord(t, u"where") || isWord(t, u"having") || isWord(t, u"on")) {
@@ -1247,11 +1216,12 @@ public:
             } else if (callsFunction(s)) {
                 const int close = matching(s + 1);
                 const auto args = items(s + 2, close);
+                const JetFunction* f = JetFunctionTable::function(t.text);
                 const bool iif = isWord(t, u"iif");
                 const bool choices = isWord(t, u"switch");
-                const bool takesText = takesDateAsText(t);
                 for (size_t k = 0; k < args.size(); ++k) {
-                    if ((iif && k == 0) || (choices && k % 2 == 0))
+                    const JetParam param = f ? f->param(int(k)) : JetParam::Any;
+                    if (param == JetParam::Condition)
                         markCondition(args[k].first, args[k].second);
                     else if (isBooleanColumn(args[k].first, args[k].second))
                         // A truth value a function takes as a value is -1 or 0 (the local file
@@ -1259,27 +1229,38 @@ public:
                         m_wraps.push_back({args[k].first, args[k].second, Wrap::Truth});
                     else
                         markValue(args[k].first, args[k].second);
-                    if (takesText && m_types.typeOf(args[k].first, args[k].second) == JetType::Date)
-                        m_wraps.push_back({args[k].first, args[k].second, Wrap::DateText});
+                    // A date taken as a text is the text the old engine shows of it, one taken
+                    // as a number its day number.
+                    if (m_types.typeOf(args[k].first, args[k].second) == JetType::Date) {
+                        if (param == JetParam::Text)
+                            m_wraps.push_back({args[k].first, args[k].second, Wrap::DateText});
+                        else if (param == JetParam::Number)
+                            m_wraps.push_back({args[k].first, args[k].second, Wrap::DayNumber});
+                    }
                 }
-                // IIf, Switch and Choose of texts and other values: each value the text the old
-                // engine showed of it, so that the column is a text on both engines.
+                // IIf, Switch, Choose and Nz of texts and other values: each value the text the
+                // old engine showed of it, so that the column is a text on both engines.
                 const bool choose = isWord(t, u"choose");
-                if (iif || choices || choose) {
+                const bool nzOfTwo = isWord(t, u"nz") && args.size() == 2;
+                if (iif || choices || choose || nzOfTwo) {
                     std::vector<std::pair<int, int>> values;
                     for (size_t k = 0; k < args.size(); ++k) {
-                        if ((iif && k > 0) || (choices && k % 2 == 1) || (choose && k > 0))
+                        if ((iif && k > 0) || (choices && k % 2 == 1) || (choose && k > 0) ||
+                            nzOfTwo)
                             values.push_back(args[k]);
                     }
-                    bool texts = false, others = false;
+                    // (Dates beside numbers likewise: neither engine has one type of both.)
+                    bool texts = false, dates = false, numbers = false;
                     for (const auto& [a, b] : values) {
                         const JetType type = m_types.typeOf(a, b);
                         texts = texts || type == JetType::Text;
-                        others = others || type == JetType::Date || JetTypes::isNumeric(type);
+                        dates = dates || type == JetType::Date;
+                        numbers = numbers || JetTypes::isNumeric(type);
                     }
+                    const bool mixed = (texts && (dates || numbers)) || (dates && numbers);
                     for (const auto& [a, b] : values) {
                         const JetType type = m_types.typeOf(a, b);
-                        if (texts && others && (type == JetType::Date || JetTypes::isNumeric(type)))
+                        if (mixed && (type == JetType::Date || JetTypes::isNumeric(type)))
                             m_wraps.push_back({a, b, Wrap::UnionText});
                     }
                 }
@@ -1289,19 +1270,11 @@ public:
                     m_wraps.push_back({s, close + 1, Wrap::DateOnly});
                 const bool textNz = isWord(t, u"nz") && args.size() == 1 &&
                                     m_types.typeOf(s + 2, close) == JetType::Text;
-                if (isTextFunction(t) || (isChoiceFunction(t) && !textNz))
+                if (f && f->givesCaselessValue() && !textNz)
                     m_wraps.push_back({s, close + 1, Wrap::Caseless});
                 // (Within the Caseless wrap, which the same range takes first.)
-                // (IIf of a number and a date stays the server's function of the two types.)
-                const auto armTypes = [&](size_t k) {
-                    return m_types.typeOf(args[k].first, args[k].second);
-                };
-                const bool dateAndNumber =
-                    iif && args.size() == 3 &&
-                    ((armTypes(1) == JetType::Date && JetTypes::isNumeric(armTypes(2))) ||
-                     (armTypes(2) == JetType::Date && JetTypes::isNumeric(armTypes(1))));
                 if ((choices && args.size() >= 2 && args.size() % 2 == 0) ||
-                    (iif && args.size() == 3 && !dateAndNumber))
+                    (iif && args.size() == 3))
                     m_wraps.push_back({s, close + 1, Wrap::SwitchCase});
                 if (choose && args.size() >= 2)
                     m_wraps.push_back({s, close + 1, Wrap::ChooseCase});
@@ -1342,7 +1315,7 @@ public:
                 // Null divided by anything is Null: the old engine never looked at the divisor.
                 const bool nullDividend = m_types.typeOf(from, s) == JetType::Null;
                 if (to > s + 1 && !literal && !nullDividend)
-                    m_wraps.push_back({s + 1, to, Wrap::Divisor});
+                    m_wraps.push_back({s + 1, to, Wrap::Divisor, from, s});
             }
         }
         findConversions();
@@ -1440,9 +1413,11 @@ public:
                 continue;
             if (isWord(at(s), u"like")) {
                 const JetType type = m_types.typeOf(from, to);
+                // (A function whose value the row decides gives a number or a text.)
+                const bool call = callsFunction(from) && matching(from + 1) == to - 1;
                 if (type == JetType::Date)
                     m_wraps.push_back({from, to, Wrap::DateText});
-                else if (JetTypes::isNumeric(type))
+                else if (JetTypes::isNumeric(type) || (type == JetType::Unknown && call))
                     m_wraps.push_back({from, to, Wrap::ValueText});
                 continue;
             }
@@ -1459,6 +1434,15 @@ public:
             if (nullSide) {
                 m_wraps.push_back(
                     {operands.front().first, operands.back().second, Wrap::NullValue});
+                continue;
+            }
+            // Texts written in the statement compare without regard to case, as the columns do.
+            const bool writtenTexts =
+                std::all_of(operands.begin(), operands.end(), [&](const std::pair<int, int>& o) {
+                    return o.second == o.first + 1 && at(o.first).kind == Token::Kind::String;
+                });
+            if (writtenTexts) {
+                m_wraps.push_back({from, to, Wrap::CaselessText});
                 continue;
             }
             bool dates = false, texts = false, numbers = false;
@@ -1514,10 +1498,17 @@ public:
                     m_wraps.push_back({k + 1, to, Wrap::TextNumber});
                 continue;
             }
+            // (A date one of them takes as a number is its day number.)
+            const JetFunction* op = JetFunctionTable::operatorOf(at(k).text);
+            const bool numbers = op && op->param(0) == JetParam::Number;
             if (left == JetType::Text)
                 m_wraps.push_back({from, k, Wrap::TextNumber});
+            else if (left == JetType::Date && numbers)
+                m_wraps.push_back({from, k, Wrap::DayNumber});
             if (right == JetType::Text)
                 m_wraps.push_back({k + 1, to, Wrap::TextNumber});
+            else if (right == JetType::Date && numbers)
+                m_wraps.push_back({k + 1, to, Wrap::DayNumber});
         }
     }
 
@@ -1624,7 +1615,7 @@ public:
         auto rewrites = [](Wrap::Kind k) {
             return k == Wrap::TableOrder || k == Wrap::TextNz || k == Wrap::DateOnly ||
                    k == Wrap::SwitchCase || k == Wrap::ChooseCase || k == Wrap::NzOfNull ||
-                   k == Wrap::NullValue;
+                   k == Wrap::NullValue || k == Wrap::Quantified;
         };
         int best = -1;
         for (const int i : indexed(m_wraps, m_wrapsFrom, m_wrapsIndexed, s)) {
@@ -1660,6 +1651,10 @@ public:
                     emitRange(w.from + 2, w.to - 1).trimmed() + u", '')"_s;
         } else if (w.kind == Wrap::DateOnly) {
             inner = emitRange(w.from + 2, w.to - 1).trimmed();
+        } else if (w.kind == Wrap::Quantified) {
+            const int op = w.dividendFrom;
+            inner = m_backend.quantified(emitRange(w.from, op).trimmed(), at(op).text,
+                                         wordAt(op + 1, u"all"), emitRange(op + 2, w.to).trimmed());
         } else if (w.kind == Wrap::NullValue) {
             m_active[i] = 0;
             return u"NULL"_s;
@@ -1712,7 +1707,9 @@ public:
         case Wrap::TextNz:
             return m_backend.caseless(inner);
         case Wrap::Divisor:
-            return m_backend.divisor(inner);
+            return m_backend.divisor(inner, emitRange(w.dividendFrom, w.dividendTo).trimmed());
+        case Wrap::DayNumber:
+            return m_backend.functionName(u"mv_daynumber"_s) + u'(' + inner + u')';
         case Wrap::DateText:
             return m_backend.dateAsText(inner);
         case Wrap::ValueText:
@@ -1725,7 +1722,10 @@ public:
         case Wrap::ChooseCase:
         case Wrap::NzOfNull:
         case Wrap::NullValue:
+        case Wrap::Quantified:
             return inner;
+        case Wrap::CaselessText:
+            return m_backend.caselessText(inner);
         case Wrap::TextNumber:
             return m_backend.functionName(u"cdbl"_s) + u'(' + inner + u')';
         case Wrap::UnionText:

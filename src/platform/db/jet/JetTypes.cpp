@@ -1,5 +1,7 @@
 #include "platform/db/jet/JetTypes.h"
 
+#include "platform/db/jet/JetFunctionTable.h"
+
 using namespace Qt::StringLiterals;
 
 namespace db {
@@ -56,119 +58,6 @@ bool endsOperand(const Token& t)
     }
 }
 
-enum class Rule {
-    Date,
-    Text,
-    Number,
-    Currency,
-    Boolean,
-    Whole,    // Int, Fix: a date stays a date (without its time)
-    Argument, // Max, Min, First, Last: their argument's type
-    Sum,
-    Average,
-    Arms,    // IIf: its two values
-    Nz,      // its value, or "" for a Null where no second value is given
-    Pairs,   // Switch: the value of each pair
-    Choices, // Choose: every value after the index
-};
-
-struct FunctionRule
-{
-    const char16_t* name;
-    Rule rule;
-};
-
-// The dialect's functions by what they return.
-constexpr FunctionRule kFunctions[] = {
-    {u"date", Rule::Date},
-    {u"now", Rule::Date},
-    {u"time", Rule::Date},
-    {u"dateserial", Rule::Date},
-    {u"dateadd", Rule::Date},
-    {u"cdate", Rule::Date},
-    {u"cvdate", Rule::Date},
-    {u"datevalue", Rule::Date},
-    {u"timevalue", Rule::Date},
-    {u"timeserial", Rule::Date},
-    {u"trim", Rule::Text},
-    {u"ltrim", Rule::Text},
-    {u"rtrim", Rule::Text},
-    {u"ucase", Rule::Text},
-    {u"lcase", Rule::Text},
-    {u"left", Rule::Text},
-    {u"right", Rule::Text},
-    {u"mid", Rule::Text},
-    {u"replace", Rule::Text},
-    {u"space", Rule::Text},
-    {u"string", Rule::Text},
-    {u"strreverse", Rule::Text},
-    {u"strconv", Rule::Text},
-    {u"format", Rule::Text},
-    {u"formatnumber", Rule::Text},
-    {u"formatcurrency", Rule::Text},
-    {u"formatpercent", Rule::Text},
-    {u"formatdatetime", Rule::Text},
-    {u"cstr", Rule::Text},
-    {u"str", Rule::Text},
-    {u"chr", Rule::Text},
-    {u"hex", Rule::Text},
-    {u"oct", Rule::Text},
-    {u"monthname", Rule::Text},
-    {u"weekdayname", Rule::Text},
-    {u"len", Rule::Number},
-    {u"instr", Rule::Number},
-    {u"instrrev", Rule::Number},
-    {u"strcomp", Rule::Number},
-    {u"asc", Rule::Number},
-    {u"val", Rule::Number},
-    {u"year", Rule::Number},
-    {u"month", Rule::Number},
-    {u"day", Rule::Number},
-    {u"hour", Rule::Number},
-    {u"minute", Rule::Number},
-    {u"second", Rule::Number},
-    {u"weekday", Rule::Number},
-    {u"datediff", Rule::Number},
-    {u"datepart", Rule::Number},
-    {u"abs", Rule::Number},
-    {u"sgn", Rule::Number},
-    {u"sqr", Rule::Number},
-    {u"log", Rule::Number},
-    {u"exp", Rule::Number},
-    {u"atn", Rule::Number},
-    {u"cos", Rule::Number},
-    {u"sin", Rule::Number},
-    {u"tan", Rule::Number},
-    {u"round", Rule::Number},
-    {u"cint", Rule::Number},
-    {u"clng", Rule::Number},
-    {u"cbyte", Rule::Number},
-    {u"csng", Rule::Number},
-    {u"cdbl", Rule::Number},
-    {u"count", Rule::Number},
-    {u"stdev", Rule::Number},
-    {u"stdevp", Rule::Number},
-    {u"var", Rule::Number},
-    {u"varp", Rule::Number},
-    {u"ccur", Rule::Currency},
-    {u"cbool", Rule::Boolean},
-    {u"isnull", Rule::Boolean},
-    {u"isnumeric", Rule::Boolean},
-    {u"isdate", Rule::Boolean},
-    {u"int", Rule::Whole},
-    {u"fix", Rule::Whole},
-    {u"max", Rule::Argument},
-    {u"min", Rule::Argument},
-    {u"first", Rule::Argument},
-    {u"last", Rule::Argument},
-    {u"sum", Rule::Sum},
-    {u"avg", Rule::Average},
-    {u"iif", Rule::Arms},
-    {u"nz", Rule::Nz},
-    {u"switch", Rule::Pairs},
-    {u"choose", Rule::Choices},
-};
-
 } // namespace
 
 JetType JetTypes::ofField(FieldType type)
@@ -192,80 +81,10 @@ JetType JetTypes::ofField(FieldType type)
     return JetType::Unknown;
 }
 
-JetType JetTypes::common(JetType a, JetType b)
-{
-    if (a == JetType::Null)
-        return b;
-    if (b == JetType::Null || a == b)
-        return a;
-    if (isNumeric(a) && isNumeric(b))
-        return JetType::Number;
-    return JetType::Unknown;
-}
-
 JetType JetTypes::functionType(QStringView name, const std::vector<JetType>& arguments)
 {
-    const FunctionRule* found = nullptr;
-    for (const FunctionRule& f : kFunctions) {
-        if (name.compare(QStringView(f.name), Qt::CaseInsensitive) == 0) {
-            found = &f;
-            break;
-        }
-    }
-    if (!found)
-        return JetType::Unknown;
-    const auto argument = [&](size_t i) {
-        return i < arguments.size() ? arguments[i] : JetType::Unknown;
-    };
-    // IIf, Switch and Choose of texts and other values give texts (the translation writes
-    // each other value as its text).
-    auto choiceOf = [](JetType a, JetType b) {
-        const auto other = [](JetType t) { return t == JetType::Date || isNumeric(t); };
-        if ((a == JetType::Text && other(b)) || (b == JetType::Text && other(a)))
-            return JetType::Text;
-        return common(a, b);
-    };
-    auto commonFrom = [&](size_t first, size_t step, bool choice) {
-        JetType t = JetType::Null;
-        for (size_t i = first; i < arguments.size(); i += step)
-            t = choice ? choiceOf(t, arguments[i]) : common(t, arguments[i]);
-        return t == JetType::Null && arguments.size() <= first ? JetType::Unknown : t;
-    };
-    switch (found->rule) {
-    case Rule::Date:
-        return JetType::Date;
-    case Rule::Text:
-        return JetType::Text;
-    case Rule::Number:
-        return JetType::Number;
-    case Rule::Currency:
-        return JetType::Currency;
-    case Rule::Boolean:
-        return JetType::Boolean;
-    case Rule::Whole:
-        return argument(0) == JetType::Date ? JetType::Date : JetType::Number;
-    case Rule::Argument:
-        return argument(0);
-    case Rule::Sum:
-        return argument(0) == JetType::Currency ? JetType::Currency
-               : argument(0) == JetType::Date   ? JetType::Unknown
-                                                : JetType::Number;
-    case Rule::Average:
-        return argument(0) == JetType::Date ? JetType::Unknown : JetType::Number;
-    case Rule::Arms:
-        return arguments.size() == 3 ? choiceOf(arguments[1], arguments[2]) : JetType::Unknown;
-    case Rule::Nz:
-        if (arguments.size() == 1)
-            return argument(0) == JetType::Text || argument(0) == JetType::Null ? JetType::Text
-                   : argument(0) == JetType::Date                               ? JetType::Date
-                                                                                : JetType::Unknown;
-        return commonFrom(0, 1, false);
-    case Rule::Pairs:
-        return commonFrom(1, 2, true);
-    case Rule::Choices:
-        return commonFrom(1, 1, true);
-    }
-    return JetType::Unknown;
+    const JetFunction* f = JetFunctionTable::function(name);
+    return f ? JetFunctionTable::resultType(*f, arguments) : JetType::Unknown;
 }
 
 int JetTypes::matching(int s, int to) const

@@ -2,6 +2,7 @@
 
 #include "platform/db/FieldInfo.h"
 #include "platform/db/Statement.h"
+#include "platform/db/jet/JetType.h"
 
 #include <QHash>
 #include <QString>
@@ -11,10 +12,6 @@
 #include <vector>
 
 namespace db {
-
-// The old engine's type of a value, as far as the statement shows it; Unknown where the rows
-// decide it (IIf of a text and a number, a bound value).
-enum class JetType { Unknown, Null, Text, Number, Currency, Date, Boolean };
 
 // What the types of a statement's expressions are read from: its significant tokens and the
 // columns its names stand for.
@@ -46,14 +43,11 @@ public:
     // The type of a call of the dialect's function name with arguments of these types.
     static JetType functionType(QStringView name, const std::vector<JetType>& arguments);
     // The one type of two values the old engine takes as one (IIf's arms, a UNION's column).
-    static JetType common(JetType a, JetType b);
+    static JetType common(JetType a, JetType b) { return commonJetType(a, b); }
     // A column's type as a value's.
     static JetType ofField(FieldType type);
     // Number, Currency or a truth value: what arithmetic takes as a number.
-    static bool isNumeric(JetType type)
-    {
-        return type == JetType::Number || type == JetType::Currency || type == JetType::Boolean;
-    }
+    static bool isNumeric(JetType type) { return isNumericJetType(type); }
 
 private:
     JetType compute(int from, int to) const;

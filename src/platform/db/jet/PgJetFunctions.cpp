@@ -1883,6 +1883,18 @@ END
 
 } // namespace
 
+// A date where a number is taken: its day number (days since the old engine's day zero, the time
+// of day as the fraction); a number is already one.
+QStringList dayNumberDefinitions()
+{
+    return {
+        u"CREATE OR REPLACE FUNCTION mervanta.mv_daynumber(timestamp) RETURNS double precision "
+        "LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_serialof($1)$$"_s,
+        u"CREATE OR REPLACE FUNCTION mervanta.mv_daynumber(double precision) RETURNS double "
+        "precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT $1$$"_s,
+    };
+}
+
 QStringList pgJetFunctionDefinitions()
 {
     QStringList definitions;
@@ -1907,6 +1919,7 @@ QStringList pgJetFunctionDefinitions()
     for (const NumberTaker& f : kNumberTakers)
         definitions += numberTakerDefinitions(f);
     definitions << strCompForms() << replaceForms() << searchForms();
+    definitions << dayNumberDefinitions();
     for (int pairs = 1; pairs <= kSwitchPairs; ++pairs) {
         QStringList arguments, choices;
         for (int i = 0; i < pairs; ++i) {

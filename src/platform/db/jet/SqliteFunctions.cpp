@@ -3110,6 +3110,45 @@ void guardedStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) noexcept
     }
 }
 
+// --- a date where a number is taken, and a division's Null
+
+// mv_daynumber(d): the day number of a date (days since the old engine's day zero, the time of
+// day as the fraction); a number is one already; a text is read as the date it writes.
+void dayNumberFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL:
+        return sqlite3_result_null(ctx);
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        return sqlite3_result_value(ctx, argv[0]);
+    default:
+        break;
+    }
+    const QString text = textArg(argv[0]);
+    if (const std::optional<QDateTime> date = jetDateText(text))
+        return sqlite3_result_double(ctx, serialOf(*date));
+    if (const std::optional<double> number = parseNumberText(text))
+        return sqlite3_result_double(ctx, *number);
+    resultError(ctx, u"类型不匹配：“"_s + text + u"”不是日期。"_s);
+}
+
+// mv_divisor(b, a): the divisor b of the dividend a. A Null dividend is divided by nothing (Null
+// divided is Null, whatever the divisor): the divisor is then Null too; else as mv_divisor(b).
+// (Nz of a Null number without a second value is the empty text here: a Null still.)
+void dividendDivisorFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    const int type = sqlite3_value_type(argv[1]);
+    if (type == SQLITE_NULL || (type == SQLITE_TEXT && sqlite3_value_bytes(argv[1]) == 0))
+        return sqlite3_result_null(ctx);
+    divisorFunction(ctx, argc, argv);
+}
+
+const FunctionDef kConversionFunctions[] = {
+    {"mv_daynumber", 1, dayNumberFunction, true},
+    {"mv_divisor", 2, dividendDivisorFunction, true},
+};
+
 // What an operator's connection calls in place of the engine's own functions of these names.
 const FunctionDef kReaderFunctions[] = {
     {"like", 2, likeFunction, true},     {"like", 3, likeFunction, true},
@@ -3170,6 +3209,7 @@ void registerFunctions(sqlite3* db, const FunctionDef (&functions)[N], Statement
 void registerJetFunctions(sqlite3* db, StatementClock clock)
 {
     registerFunctions(db, kFunctions, clock);
+    registerFunctions(db, kConversionFunctions, clock);
     for (const AggregateDef& a : kAggregates) {
         const int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS | SQLITE_DETERMINISTIC;
         if (sqlite3_create_function_v2(db, a.name, 1, flags, const_cast<AggregateDef*>(&a), nullptr,
@@ -3188,6 +3228,8 @@ std::vector<std::pair<const char*, int>> jetFunctionSignatures()
     std::vector<std::pair<const char*, int>> signatures;
     for (const FunctionDef& f : kFunctions)
         signatures.emplace_back(f.name, f.args);
+    for (const FunctionDef& f : kConversionFunctions)
+        signatures.emplace_back(f.name, f.args);
     for (const AggregateDef& a : kAggregates)
         signatures.emplace_back(a.name, 1);
     return signatures;
@@ -3196,6 +3238,8 @@ std::vector<std::pair<const char*, int>> jetFunctionSignatures()
 bool isJetFunction(const char* name)
 {
     return std::any_of(std::begin(kFunctions), std::end(kFunctions),
+                       [name](const FunctionDef& f) { return std::strcmp(f.name, name) == 0; }) ||
+           std::any_of(std::begin(kConversionFunctions), std::end(kConversionFunctions),
                        [name](const FunctionDef& f) { return std::strcmp(f.name, name) == 0; }) ||
            std::any_of(std::begin(kAggregates), std::end(kAggregates),
                        [name](const AggregateDef& a) { return std::strcmp(a.name, name) == 0; });

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "platform/db/jet/JetType.h"
+
+#include <QStringView>
+
+#include <vector>
+
+namespace db {
+
+// What a function or an operator takes an argument as. A value of another type is converted to
+// it as the old engine converted it: a date taken as a number is its day number, a date taken as
+// a text the text the old engine shows of it, a value taken as a condition true unless 0 or Null.
+enum class JetParam {
+    Any,       // taken as it comes (the function looks at its type itself)
+    Text,      // a text
+    Number,    // a number (Currency too)
+    Date,      // a date; a text or a number is read as one by the function
+    Condition, // a condition
+};
+
+// What a function or an operator gives: a fixed type or a rule over its arguments' types.
+enum class JetResult {
+    Text,
+    Number,
+    Currency,
+    Date,
+    Boolean,
+    Whole,    // Int, Fix: a date stays a date (without its time), all else a number
+    Argument, // Max, Min, First, Last: its argument's type
+    Sum,      // a sum of Currency is Currency, of a date unknown, else a number
+    Average,  // a number, of a date unknown
+    Rounded,  // Round: Currency stays Currency, all else a number
+    Arms,     // IIf: the type its two values have in common
+    Nz,       // its value, or "" for a Null where no second value is given
+    Pairs,    // Switch: the common type of the value of each pair
+    Choices,  // Choose: the common type of every value after the index
+};
+
+// Whether a Null argument makes the result Null without anything being computed.
+enum class JetNulls {
+    Propagate, // Null in, Null out
+    Absorb,    // the function looks at a Null itself (Nz, IsNull, IIf's arms, "&", ...)
+};
+
+// One function of the dialect, or one operator, as the old engine declared it.
+struct JetFunction
+{
+    const char16_t* name;
+    JetResult result;
+    // The parameters, one letter each: t text, n number, d date, c condition, a any; the letters
+    // after a "+" repeat for as many more arguments as are given (Switch: "+ca", Choose: "n+a").
+    const char16_t* params;
+    JetNulls nulls;
+
+    // What the k-th argument is taken as (Any past the declared ones).
+    JetParam param(int k) const;
+    // Whether the function's value is a text compared without regard to case, as every text of
+    // the old engine: the text functions and those whose value the row decides.
+    bool givesCaselessValue() const;
+    // Whether it chooses one of its values by a condition or an index (IIf, Switch, Choose, Nz).
+    bool choosesValue() const;
+};
+
+// The dialect's functions and operators, each declared once.
+class JetFunctionTable
+{
+public:
+    // The function of that name (any letter case); nullptr for a name the dialect does not know.
+    static const JetFunction* function(QStringView name);
+    // The operator of that spelling ("&", "+", "*", "Mod", "=", "Like", ...); nullptr if none.
+    static const JetFunction* operatorOf(QStringView spelling);
+    // The type of a call of f with arguments of these types.
+    static JetType resultType(const JetFunction& f, const std::vector<JetType>& arguments);
+};
+
+} // namespace db
