@@ -153,7 +153,7 @@ TEST_F(ReaderSessionTest, ValuesStayBoundedAndStoredPicturesRead)
             << blob.toStdString();
     // Other values fail with the engine's description.
     for (const QString& sql : {u"SELECT group_concat(String(1000000, 'x')) AS g FROM 产品"_s,
-                               u"SELECT hex(String(5000000, 'x')) AS h FROM 产品"_s})
+                               u"SELECT quote(String(5000000, '''')) AS h FROM 产品"_s})
         EXPECT_TRUE(readerError(sql).contains(u"string or blob too big"_s)) << sql.toStdString();
     // Replace is the program's, which refuses before it builds.
     EXPECT_TRUE(
