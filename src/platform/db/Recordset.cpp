@@ -666,10 +666,10 @@ struct Recordset::Data final : ResultSink
             return c;
         Cell out = c;
         const char* t = arena.data(c);
-        double d = 0;
-        if (std::from_chars(t, t + c.length, d).ec == std::errc()) {
+        double number = 0;
+        if (std::from_chars(t, t + c.length, number).ec == std::errc()) {
             out.kind = Cell::Real;
-            out.d = d;
+            out.d = number;
         } else {
             out.kind = Cell::Text;
         }

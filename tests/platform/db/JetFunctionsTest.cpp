@@ -121,6 +121,11 @@ const JetCase kCases[] = {
     {"SELECT Format(#2024-1-5 14:30#, 'Medium Time'), Format(#2024-1-5 14:30#, 'ddddd'), "
      "Format(#2024-1-5 14:30#, 'dddddd'), Format(#2024-1-5 14:30#, 'c')",
      "02:30 下午|2024-1-5|2024年1月5日|2024-1-5 14:30:00"},
+    // ttttt: the whole time; a pattern with neither digit places nor date codes is its text alone
+    {"SELECT Format(#2024-1-5 14:30#, 'ttttt'), Format(#2024-1-5 9:05:03#, 'yyyy-mm-dd ttttt'), "
+     "Format(0.75, 'TTTTT'), Format('2024-1-5 8:00', 'ttttt'), Format(#2024-1-5#, 't'), "
+     "Format(5, '\"件\"'), Format(0.5, '%'), Format(5.25, '.00')",
+     "14:30:00|2024-01-05 9:05:03|18:00:00|8:00:00|t|件|%|5.25"},
 
     // dates: DateAdd keeps the day within the month, DateDiff counts the boundaries crossed
     {"SELECT DateAdd('m', 1, #2024-1-31#), DateAdd('yyyy', 1, #2024-2-29#), "

@@ -95,7 +95,7 @@ TEST_P(ServerReaderBoundsTest, MadeTextsStayBoundedAndOrdinaryOnesAreAsBefore)
         {u"SELECT String(9500000, 'x') AS s FROM 产品"_s,
          u"函数 String 要生成的文字超过了 9 MB。"_s},
         {u"SELECT Len(String(产品编码 * 3000000, 'x') & 产品名称) AS s FROM 产品"_s, {}},
-        {u"SELECT String(4000000, 20013) AS s FROM 产品"_s,
+        {u"SELECT String(4000000, '中') AS s FROM 产品"_s,
          u"函数 String 要生成的文字超过了 9 MB。"_s},
         {u"SELECT Space(9500000) & 产品名称 AS s FROM 产品"_s,
          u"函数 Space 要生成的文字超过了 9 MB。"_s},

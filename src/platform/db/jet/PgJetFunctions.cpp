@@ -950,7 +950,9 @@ BEGIN
             END IF;
         END IF;
     END LOOP;
-    IF places = 0 THEN
+    -- without a digit place the whole digits stand before the point; without either, the
+    -- pattern's text alone
+    IF places = 0 AND pointAt > 0 THEN
         result := whole;
     END IF;
     n := 0;
@@ -965,9 +967,9 @@ BEGIN
 END
 $$)",
     // Format of a date by the old engine's patterns: yyyy yy y q m mm mmm mmmm d dd ddd dddd ddddd
-    // dddddd h hh n nn s ss w ww, AM/PM am/pm A/P a/p AMPM (the 12-hour clock), in either letter
-    // case; "mm" after h/hh or before s/ss is minutes; "quoted" and \escaped text and everything
-    // else copied.
+    // dddddd h hh n nn s ss ttttt w ww, AM/PM am/pm A/P a/p AMPM (the 12-hour clock), in either
+    // letter case; "mm" after h/hh or before s/ss is minutes; "quoted" and \escaped text and
+    // everything else copied.
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_dateformat(timestamp, text, integer, integer) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 DECLARE
     parts text[];
@@ -981,9 +983,9 @@ DECLARE
     twelve boolean;
     hour integer := extract(hour FROM $1)::integer;
 BEGIN
-    SELECT array_agg(m[1] ORDER BY o), array_agg(CASE WHEN m[1] ~* '^(am/pm|a/p|ampm|c|y+|q|m+|n+|d+|h+|s+|w+)$' THEN lower(m[1]) ELSE '' END ORDER BY o)
+    SELECT array_agg(m[1] ORDER BY o), array_agg(CASE WHEN m[1] ~* '^(am/pm|a/p|ampm|ttttt|c|y+|q|m+|n+|d+|h+|s+|w+)$' THEN lower(m[1]) ELSE '' END ORDER BY o)
       INTO parts, codes
-      FROM regexp_matches($2, '(am/pm|a/p|ampm|c|yyyy|yy|y|q|m+|n+|d+|h+|s+|w+|"[^"]*"|\\.|[^ymqndhswapc"\\]+|.)', 'gi') WITH ORDINALITY AS r(m, o);
+      FROM regexp_matches($2, '(am/pm|a/p|ampm|ttttt|c|yyyy|yy|y|q|m+|n+|d+|h+|s+|w+|"[^"]*"|\\.|[^ymqndhswapct"\\]+|.)', 'gi') WITH ORDINALITY AS r(m, o);
     n := coalesce(array_length(parts, 1), 0);
     twelve := 'am/pm' = ANY(codes) OR 'a/p' = ANY(codes) OR 'ampm' = ANY(codes);
     FOR i IN 1 .. n LOOP
@@ -1035,6 +1037,7 @@ BEGIN
             WHEN 'w' THEN mervanta."weekday"($1, $3)::text
             WHEN 'ww' THEN mervanta.mv_week($1::date, CASE WHEN $3 < 1 THEN 2 ELSE $3 END, $4)::text
             WHEN 'c' THEN mervanta.mv_datetext($1)
+            WHEN 'ttttt' THEN to_char($1, 'FMHH24:MI:SS')
             WHEN 'ampm' THEN CASE WHEN hour < 12 THEN '上午' ELSE '下午' END
             WHEN 'am/pm' THEN CASE WHEN hour < 12 THEN left(part, 1) || substr(part, 2, 1) ELSE substr(part, 4, 1) || substr(part, 5, 1) END
             WHEN 'a/p' THEN CASE WHEN hour < 12 THEN left(part, 1) ELSE substr(part, 3, 1) END
@@ -1067,7 +1070,7 @@ BEGIN
             i := i + 1;
         ELSIF c IN ('0', '#') THEN
             RETURN false;
-        ELSIF c IN ('y', 'm', 'd', 'h', 'n', 's', 'q', 'w', 'c') THEN
+        ELSIF c IN ('y', 'm', 'd', 'h', 'n', 's', 'q', 'w', 'c') OR lower(substr($1, i, 5)) = 'ttttt' THEN
             code := true;
         END IF;
         i := i + 1;

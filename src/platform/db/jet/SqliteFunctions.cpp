@@ -795,7 +795,7 @@ QString generalDate(const QDateTime& dt)
 }
 
 // A date by a pattern of the old engine's codes: d dd ddd dddd ddddd dddddd, m mm mmm mmmm, y yy
-// yyyy, q, w ww, h hh, n nn, s ss, c, AM/PM am/pm A/P a/p AMPM; "text" and \c as they stand.
+// yyyy, q, w ww, h hh, n nn, s ss, c, ttttt, AM/PM am/pm A/P a/p AMPM; "text" and \c as they stand.
 QString formatDateTime(const QDateTime& dt, const QString& pattern, int firstDay = 1,
                        int firstWeek = 1)
 {
@@ -833,6 +833,12 @@ QString formatDateTime(const QDateTime& dt, const QString& pattern, int firstDay
         }
         if (half)
             continue;
+        // ttttt: the whole time, as Long Time writes it.
+        if (rest.startsWith(u"ttttt", Qt::CaseInsensitive)) {
+            parts.push_back({u"ttttt"_s, QString()});
+            i += 5;
+            continue;
+        }
         const QChar l = c.toLower();
         if (!QStringView(u"ymdhnsqwc").contains(l)) {
             parts.push_back({QString(), QString(c)});
@@ -932,6 +938,8 @@ QString formatDateTime(const QDateTime& dt, const QString& pattern, int firstDay
             out += QString::number(weekdayOf(d, firstDay));
         else if (kind == u"c")
             out += generalDate(dt);
+        else if (kind == u"ttttt")
+            out += longTime(t);
     }
     return out;
 }
@@ -1199,7 +1207,8 @@ bool isDatePattern(const QString& pattern)
             ++i;
         else if (c == u'0' || c == u'#')
             return false;
-        else if (QStringView(u"ymdhnsqwc").contains(c.toLower()))
+        else if (QStringView(u"ymdhnsqwc").contains(c.toLower()) ||
+                 QStringView(pattern).mid(i).startsWith(u"ttttt", Qt::CaseInsensitive))
             code = true;
     }
     return code;
