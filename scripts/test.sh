@@ -18,7 +18,7 @@ jobs=$(nproc)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g0 >/dev/null
 cmake --build "$build" -j "$jobs"
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600 --no-tests=error
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 --no-tests=error
 
 # The coverage-guided fuzzers of the file readers, each for a fixed short time (only their
 # targets are built, with clang and the address checks).

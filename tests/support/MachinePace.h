@@ -20,7 +20,7 @@ public:
     MachinePace() : m_before(measure()) { m_lastAt.start(); }
 
     // The bound for work that takes quietMs on a quiet machine, now. The pace is measured again
-    // where the last measure is older than a few seconds (a run of hundreds of statements would
+    // where the last measure is older than ten seconds (a run of hundreds of statements would
     // otherwise spend more time measuring than running them).
     qint64 bound(qint64 quietMs) const
     {
@@ -34,7 +34,7 @@ public:
     double slowdown() const { return m_before; }
 
     // The wall's time over the processor's for the calibration: the median of five runs, each
-    // of texts made, copied and searched until the thread got 30 ms of a processor (a run
+    // of texts made, copied and searched until the thread got 10 ms of a processor (a run
     // shorter than a few of the scheduler's periods could fall between its turns and tell a
     // busy machine quiet).
     static double measure()
@@ -62,8 +62,8 @@ public:
     }
 
 private:
-    static constexpr qint64 kFreshMs = 3000;
-    static constexpr double kRunCpuSeconds = 0.03;
+    static constexpr qint64 kFreshMs = 10000;
+    static constexpr double kRunCpuSeconds = 0.01;
 
     static double threadSeconds()
     {
