@@ -416,9 +416,24 @@ BEGIN
 END
 $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_plus(double precision, double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT $1 + $2$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.mv_plus(timestamp, double precision) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT ($1 + make_interval(secs => round($2 * 86400)))::timestamp(0)$$)",
+    // A date moved by days stays within the dates a file holds (100-1-1 to 9999-12-31).
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_moveddate(timestamp, double precision) RETURNS timestamp LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    moved timestamp;
+BEGIN
+    IF NOT (abs($2) <= 4e6) THEN
+        RAISE EXCEPTION USING MESSAGE = '日期加减的结果超出日期的范围。';
+    END IF;
+    moved := ($1 + make_interval(secs => round($2 * 86400)))::timestamp(0);
+    IF moved < TIMESTAMP '0100-01-01' OR moved >= TIMESTAMP '10000-01-01' THEN
+        RAISE EXCEPTION USING MESSAGE = '日期加减的结果超出日期的范围。';
+    END IF;
+    RETURN moved;
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_plus(timestamp, double precision) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_moveddate($1, $2)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_minus(double precision, double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT $1 - $2$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.mv_minus(timestamp, double precision) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT ($1 - make_interval(secs => round($2 * 86400)))::timestamp(0)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_minus(timestamp, double precision) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_moveddate($1, -$2)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_minus(timestamp, timestamp) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT extract(epoch FROM $1 - $2)::double precision / 86400$$)",
     // Halves to the even neighbour (the server's rounding of a double).
     R"(CREATE OR REPLACE FUNCTION mervanta."round"(double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.round($1)$$)",
