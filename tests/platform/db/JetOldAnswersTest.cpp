@@ -215,14 +215,34 @@ const OldAnswer kOldAnswers[] = {
     {"null beats the divisor",
      "SELECT IsNull(金额 / 0), IsNull(件数 \\ Null) FROM 付款单 WHERE 付款号 = 5", "-1|-1"},
     {"format of a text", "SELECT Format('12:30'), Format('2024-1-5')", "12:30|2024-1-5"},
+    {"format of a text",
+     "SELECT Format(' 1.50'), Format(#2024-1-5 14:30#), Format(#12:30#), Format(2.50), "
+     "Format(付款日期) FROM 付款单 WHERE 付款号 = 1",
+     " 1.50|2024-1-5 14:30:00|12:30:00|2.5|2024-1-5"},
 
     // Failures told in the program's own words.
     {"message", "SELECT Hex('abc')", "!Hex"},
     {"message", "SELECT 1 \\ 0", "!除数为零"},
     {"message", "SELECT Tan(0.125) \\ IIf(单号 > 0, 单号 - 单号, #2023-12-31#) FROM 销货单",
      "!除数为零"},
-    {"message", "SELECT #9999-12-31# + 1", "!"},
+    {"message", "SELECT #9999-12-31# + 1", "!日期加减的结果超出日期的范围"},
+    {"message", "SELECT DateSerial(100, 1, 1) - 0.5", "!日期加减的结果超出日期的范围"},
+    {"message", "SELECT #2024-1-5# + 4000000.5", "!日期加减的结果超出日期的范围"},
+    {"dates at the ends of the range", "SELECT #9999-12-30# + 1, DateSerial(100, 1, 2) - 1",
+     "9999-12-31|100-1-1"},
     {"message", "SELECT 单号 FROM 销货单 WHERE Nz(10 - 0.125) LIKE '*a*'", ""},
+
+    // A text that is a number is taken as the number; another is refused. A wrong count of
+    // arguments is refused in the function's own words.
+    {"text as number", "SELECT Chr('65'), Chr(备注 & '0') FROM 付款单 WHERE 付款号 = 1", "A|x"},
+    {"text as number", "SELECT Chr(客户编号) FROM 付款单 WHERE 付款号 = 1", "!“K001”不是数字"},
+    {"text as number", "SELECT StDev(客户编号) FROM 付款单", "!“K001”不是数字"},
+    {"text as number", "SELECT Var(备注) FROM 付款单 WHERE 付款号 <> 2", "!不是数字"},
+    {"argument count", "SELECT Trim('a', 1)", "!Trim、LTrim 和 RTrim 只接受一个参数"},
+    {"argument count", "SELECT LTrim(金额, 1) FROM 付款单", "!Trim、LTrim 和 RTrim 只接受一个参数"},
+    {"argument count", "SELECT Switch(1)", "!Switch：参数必须是成对的条件和值"},
+    {"argument count", "SELECT Switch(1 > 0, 2, 3 > 0)", "!Switch：参数必须是成对的条件和值"},
+    {"argument count", "SELECT Choose()", "!Choose：缺少参数"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Jet, JetOldAnswersTest,

@@ -416,9 +416,24 @@ BEGIN
 END
 $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_plus(double precision, double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT $1 + $2$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.mv_plus(timestamp, double precision) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT ($1 + make_interval(secs => round($2 * 86400)))::timestamp(0)$$)",
+    // A date moved by days stays within the dates a file holds (100-1-1 to 9999-12-31).
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_moveddate(timestamp, double precision) RETURNS timestamp LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    moved timestamp;
+BEGIN
+    IF NOT (abs($2) <= 4e6) THEN
+        RAISE EXCEPTION USING MESSAGE = '日期加减的结果超出日期的范围。';
+    END IF;
+    moved := ($1 + make_interval(secs => round($2 * 86400)))::timestamp(0);
+    IF moved < TIMESTAMP '0100-01-01' OR moved >= TIMESTAMP '10000-01-01' THEN
+        RAISE EXCEPTION USING MESSAGE = '日期加减的结果超出日期的范围。';
+    END IF;
+    RETURN moved;
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_plus(timestamp, double precision) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_moveddate($1, $2)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_minus(double precision, double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT $1 - $2$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.mv_minus(timestamp, double precision) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT ($1 - make_interval(secs => round($2 * 86400)))::timestamp(0)$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_minus(timestamp, double precision) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_moveddate($1, -$2)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_minus(timestamp, timestamp) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT extract(epoch FROM $1 - $2)::double precision / 86400$$)",
     // Halves to the even neighbour (the server's rounding of a double).
     R"(CREATE OR REPLACE FUNCTION mervanta."round"(double precision) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT pg_catalog.round($1)$$)",
@@ -798,6 +813,47 @@ $$)",
     R"(CREATE OR REPLACE AGGREGATE mervanta.stdevp(double precision) (SFUNC = float8_accum, STYPE = double precision[], FINALFUNC = mervanta.mv_stdevp, INITCOND = '{0,0,0}', PARALLEL = SAFE))",
     R"(CREATE OR REPLACE AGGREGATE mervanta.var(double precision) (SFUNC = float8_accum, STYPE = double precision[], FINALFUNC = mervanta.mv_var, INITCOND = '{0,0,0}', PARALLEL = SAFE))",
     R"(CREATE OR REPLACE AGGREGATE mervanta.varp(double precision) (SFUNC = float8_accum, STYPE = double precision[], FINALFUNC = mervanta.mv_varp, INITCOND = '{0,0,0}', PARALLEL = SAFE))",
+    // A column of texts: a text that is a number counts as that number; another is refused, in
+    // the spreads' words or, for Sum and Avg, as a mismatch of types.
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_textnumber(text, text) RETURNS double precision LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    v text := btrim($1);
+BEGIN
+    IF v ~ '^[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?$' THEN
+        RETURN v::double precision;
+    END IF;
+    RAISE EXCEPTION USING MESSAGE = $2;
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_spread_step(double precision[], text) RETURNS double precision[] LANGUAGE sql IMMUTABLE STRICT AS $$SELECT float8_accum($1, mervanta.mv_textnumber($2, '“' || $2 || '”不是数字。'))$$)",
+    R"(CREATE OR REPLACE AGGREGATE mervanta.stdev(text) (SFUNC = mervanta.mv_spread_step, STYPE = double precision[], FINALFUNC = mervanta.mv_stdev, INITCOND = '{0,0,0}', PARALLEL = SAFE))",
+    R"(CREATE OR REPLACE AGGREGATE mervanta.stdevp(text) (SFUNC = mervanta.mv_spread_step, STYPE = double precision[], FINALFUNC = mervanta.mv_stdevp, INITCOND = '{0,0,0}', PARALLEL = SAFE))",
+    R"(CREATE OR REPLACE AGGREGATE mervanta.var(text) (SFUNC = mervanta.mv_spread_step, STYPE = double precision[], FINALFUNC = mervanta.mv_var, INITCOND = '{0,0,0}', PARALLEL = SAFE))",
+    R"(CREATE OR REPLACE AGGREGATE mervanta.varp(text) (SFUNC = mervanta.mv_spread_step, STYPE = double precision[], FINALFUNC = mervanta.mv_varp, INITCOND = '{0,0,0}', PARALLEL = SAFE))",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_sum_step(double precision[], text) RETURNS double precision[] LANGUAGE sql IMMUTABLE STRICT AS $$SELECT ARRAY[$1[1] + 1, $1[2] + mervanta.mv_textnumber($2, '标准表达式中数据类型不匹配。')]$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_sum_final(double precision[]) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT CASE WHEN $1[1] > 0 THEN $1[2] END$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_avg_final(double precision[]) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT CASE WHEN $1[1] > 0 THEN $1[2] / $1[1] END$$)",
+    R"(CREATE OR REPLACE AGGREGATE mervanta.sum(text) (SFUNC = mervanta.mv_sum_step, STYPE = double precision[], FINALFUNC = mervanta.mv_sum_final, INITCOND = '{0,0}'))",
+    R"(CREATE OR REPLACE AGGREGATE mervanta.avg(text) (SFUNC = mervanta.mv_sum_step, STYPE = double precision[], FINALFUNC = mervanta.mv_avg_final, INITCOND = '{0,0}'))",
+    // A wrong count of arguments, refused in the same words as on the local file.
+    R"(CREATE OR REPLACE FUNCTION mervanta.choose() RETURNS text LANGUAGE plpgsql IMMUTABLE AS $$BEGIN RAISE EXCEPTION USING MESSAGE = 'Choose：缺少参数。'; END$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.switch(anyelement) RETURNS anyelement LANGUAGE plpgsql IMMUTABLE AS $$BEGIN RAISE EXCEPTION USING MESSAGE = 'Switch：参数必须是成对的条件和值。'; END$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.switch(boolean, anycompatible, boolean) RETURNS anycompatible LANGUAGE plpgsql IMMUTABLE AS $$BEGIN RAISE EXCEPTION USING MESSAGE = 'Switch：参数必须是成对的条件和值。'; END$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.switch(boolean, anycompatible, boolean, anycompatible, boolean) RETURNS anycompatible LANGUAGE plpgsql IMMUTABLE AS $$BEGIN RAISE EXCEPTION USING MESSAGE = 'Switch：参数必须是成对的条件和值。'; END$$)",
+    // A text that is a number is taken as the number.
+    R"(CREATE OR REPLACE FUNCTION mervanta.chr(text) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.chr(mervanta.mv_number($1, 'Chr'))$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.ltrim(text, anyelement) RETURNS citext LANGUAGE plpgsql IMMUTABLE AS $$BEGIN RAISE EXCEPTION USING MESSAGE = 'Trim、LTrim 和 RTrim 只接受一个参数。'; END$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.ltrim(double precision, anyelement) RETURNS citext LANGUAGE plpgsql IMMUTABLE AS $$BEGIN RAISE EXCEPTION USING MESSAGE = 'Trim、LTrim 和 RTrim 只接受一个参数。'; END$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.ltrim(timestamp, anyelement) RETURNS citext LANGUAGE plpgsql IMMUTABLE AS $$BEGIN RAISE EXCEPTION USING MESSAGE = 'Trim、LTrim 和 RTrim 只接受一个参数。'; END$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.ltrim(boolean, anyelement) RETURNS citext LANGUAGE plpgsql IMMUTABLE AS $$BEGIN RAISE EXCEPTION USING MESSAGE = 'Trim、LTrim 和 RTrim 只接受一个参数。'; END$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.rtrim(text, anyelement) RETURNS citext LANGUAGE plpgsql IMMUTABLE AS $$BEGIN RAISE EXCEPTION USING MESSAGE = 'Trim、LTrim 和 RTrim 只接受一个参数。'; END$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.rtrim(double precision, anyelement) RETURNS citext LANGUAGE plpgsql IMMUTABLE AS $$BEGIN RAISE EXCEPTION USING MESSAGE = 'Trim、LTrim 和 RTrim 只接受一个参数。'; END$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.rtrim(timestamp, anyelement) RETURNS citext LANGUAGE plpgsql IMMUTABLE AS $$BEGIN RAISE EXCEPTION USING MESSAGE = 'Trim、LTrim 和 RTrim 只接受一个参数。'; END$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.rtrim(boolean, anyelement) RETURNS citext LANGUAGE plpgsql IMMUTABLE AS $$BEGIN RAISE EXCEPTION USING MESSAGE = 'Trim、LTrim 和 RTrim 只接受一个参数。'; END$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."trim"(text, anyelement) RETURNS citext LANGUAGE plpgsql IMMUTABLE AS $$BEGIN RAISE EXCEPTION USING MESSAGE = 'Trim、LTrim 和 RTrim 只接受一个参数。'; END$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."trim"(double precision, anyelement) RETURNS citext LANGUAGE plpgsql IMMUTABLE AS $$BEGIN RAISE EXCEPTION USING MESSAGE = 'Trim、LTrim 和 RTrim 只接受一个参数。'; END$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."trim"(timestamp, anyelement) RETURNS citext LANGUAGE plpgsql IMMUTABLE AS $$BEGIN RAISE EXCEPTION USING MESSAGE = 'Trim、LTrim 和 RTrim 只接受一个参数。'; END$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta."trim"(boolean, anyelement) RETURNS citext LANGUAGE plpgsql IMMUTABLE AS $$BEGIN RAISE EXCEPTION USING MESSAGE = 'Trim、LTrim 和 RTrim 只接受一个参数。'; END$$)",
     // Two texts: compared without regard to case, as the tables' text is.
     R"(CREATE OR REPLACE FUNCTION mervanta.iif(boolean, text, text) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT CASE WHEN $1 THEN $2 ELSE $3 END$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.iif(double precision, text, text) RETURNS citext LANGUAGE sql IMMUTABLE AS $$SELECT CASE WHEN $1 <> 0 THEN $2 ELSE $3 END$$)",

@@ -1740,7 +1740,7 @@ void plusFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             return resultError(ctx, u"日期加减的结果超出日期的范围。"_s);
         const qint64 seconds = qint64(std::llround(*nb * 86400.0));
         const QDateTime moved = da->addSecs(minus ? -seconds : seconds);
-        if (!isStorableDate(moved))
+        if (!isStorableDate(moved) || moved.date() < QDate(100, 1, 1))
             return resultError(ctx, u"日期加减的结果超出日期的范围。"_s);
         resultText(ctx, canonicalDateTime(moved));
         return;
@@ -1750,7 +1750,7 @@ void plusFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         if (!(std::fabs(*na) <= 4e6))
             return resultError(ctx, u"日期加减的结果超出日期的范围。"_s);
         const QDateTime moved = db->addSecs(qint64(std::llround(*na * 86400.0)));
-        if (!isStorableDate(moved))
+        if (!isStorableDate(moved) || moved.date() < QDate(100, 1, 1))
             return resultError(ctx, u"日期加减的结果超出日期的范围。"_s);
         resultText(ctx, canonicalDateTime(moved));
         return;
@@ -1915,6 +1915,12 @@ void formatFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         return resultText(ctx, textArg(argv[0]));
     }
     if (pattern.trimmed().isEmpty()) {
+        // Without a format a text stays as written ("12:30" is not "12:30:00"); only a date as
+        // this file stores it is shown as the grid shows a date.
+        static const QRegularExpression stored(
+            u"^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}$"_s);
+        if (type == SQLITE_TEXT && !stored.match(textArg(argv[0])).hasMatch())
+            return resultText(ctx, textArg(argv[0]));
         if (date)
             return resultText(ctx, generalDate(*date));
         return resultText(ctx, type == SQLITE_INTEGER
