@@ -5,6 +5,8 @@
 
 #include <QElapsedTimer>
 
+#include <ctime>
+
 #include <algorithm>
 #include <functional>
 
@@ -136,18 +138,25 @@ std::vector<Bound> bounds()
     };
 }
 
-// Translated by an operator, with the time it took; the message of a refusal, if any.
+// The processor time this thread has spent, in nanoseconds: a busy machine does not add to it.
+qint64 threadNanoseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// Translated by an operator, with the processor time it took; the message of a refusal, if any.
 qint64 translationTime(db::Backend& backend, const QString& statement, QString& refusal)
 {
-    QElapsedTimer timer;
-    timer.start();
+    const qint64 start = threadNanoseconds();
     refusal.clear();
     try {
         db::JetTranslator(backend).translate(statement, false, db::JetTranslator::Author::Operator);
     } catch (const db::DbError& e) {
         refusal = e.description();
     }
-    return timer.nsecsElapsed();
+    return threadNanoseconds() - start;
 }
 
 // At each bound an operator's statement is taken; one past it, it is refused before it is
@@ -216,7 +225,7 @@ double growth(db::Backend& backend, const std::function<QString(int)>& make, int
 {
     auto best = [&](const QString& statement) {
         qint64 least = std::numeric_limits<qint64>::max();
-        for (int run = 0; run < 3; ++run) {
+        for (int run = 0; run < 5; ++run) {
             QString refusal;
             least = std::min(least, translationTime(backend, statement, refusal));
             EXPECT_TRUE(refusal.isEmpty()) << refusal.left(200).toStdString();
