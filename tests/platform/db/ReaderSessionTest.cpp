@@ -211,18 +211,23 @@ TEST_F(ReaderSessionTest, ReadsTheTablesItWasGivenAlone)
         {u"SELECT 1 AS x FROM 名称视图"_s, u"只能查询程序的数据表，不能读取视图 名称视图。"_s},
         {u"SELECT * FROM 用户密码"_s, password},
         {u"SELECT COUNT(*) AS n FROM 在线用户"_s, password},
+        // A recursive query, which the old dialect had not, wherever it stands.
+        {u"WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r WHERE i < 51) "
+         u"SELECT COUNT(*) FROM r, 产品 WHERE 产品.产品编码 = r.i"_s,
+         db::ReaderWithRefusal(true)},
+        {u"SELECT 产品名称 FROM 产品 WHERE 产品编码 IN (WITH RECURSIVE r(i) AS (SELECT 1 UNION "
+         u"ALL SELECT i + 1 FROM r) SELECT i FROM r)"_s,
+         db::ReaderWithRefusal(true)},
     };
     for (const Case& c : cases) {
         const QString refusal = readerError(c.statement);
         EXPECT_EQ(refusal.section(u'\n', 0, 0), c.refusal) << c.statement.toStdString();
     }
-    // Its own tables read, through a common table expression too, and the program looks up
-    // their columns as before.
+    // Its own tables read, through a plain common table expression of the engine's too, and
+    // the program looks up their columns as before.
     for (const QString& sql :
          {u"SELECT COUNT(*) FROM 产品"_s,
-          u"WITH n AS (SELECT 产品名称 FROM 产品) SELECT COUNT(*) FROM n"_s,
-          u"WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r WHERE i < 51) "
-          u"SELECT COUNT(*) FROM r, 产品 WHERE 产品.产品编码 = r.i"_s})
+          u"WITH n AS (SELECT 产品名称 FROM 产品) SELECT COUNT(*) FROM n"_s})
         EXPECT_EQ(db::QueryWholeNumber(m_reader->backend(), sql), 51) << sql.toStdString();
     EXPECT_EQ(m_reader->backend().tableColumns(u"用户密码"_s).size(), 2);
     EXPECT_TRUE(m_reader->backend().tableNames().contains(u"私表"_s));
