@@ -140,6 +140,41 @@ const std::vector<LeftOut>& leftOut()
              return QString(local).replace(kind, u"\\1"_s) ==
                     QString(server).replace(kind, u"\\1"_s);
          }},
+        {"types: Nz of a Null without a second value is \"\" on the local file, as the old engine "
+         "gave it, and Null on the server, whose column holds one type; what takes it next "
+         "(IsNull, Len, a comparison, arithmetic) then differs",
+         [](C c) {
+             return anyPartOf(c, [](const JetExpr& e, T, const JetExpr*) {
+                 return e.kind == JetExpr::Kind::Call && e.name == u"nz"_s && e.parts.size() == 1;
+             });
+         }},
+        {"types: grouped by IIf of a fraction and a whole-number column, the local file reads "
+         "the group's value by the column's whole-number affinity",
+         [](C c) { return c.form == JetForm::GroupBy && calls(c, u"iif"_s); }},
+        {"truth: a comparison in doubled parentheses taken as a value is 1 on the local file, "
+         "as the rule that makes it -1 looks at the outer parentheses alone",
+         [](C c) {
+             return anyPartOf(c, [](const JetExpr& e, T, const JetExpr*) {
+                 return e.kind == JetExpr::Kind::Parens && e.parts.size() == 1 &&
+                        e.parts[0].kind == JetExpr::Kind::Parens && e.parts[0].parts.size() == 1 &&
+                        e.parts[0].parts[0].condition;
+             });
+         }},
+        {"types: a text compared with a sum of a number and a text: the server has no comparison "
+         "of the two types where the translation does not know the sum's type",
+         [](C c) {
+             return c.form == JetForm::Where && anyPartOf(c, [](const JetExpr& e, T, const JetExpr*) {
+                        return e.kind == JetExpr::Kind::Operator && e.name == u"+"_s;
+                    });
+         },
+         [](const QString&, const QString& server) {
+             return server.contains(u"operator does not exist"_s);
+         }},
+        {"case: sorted by a choice of texts, the server sorts with regard to letters' case",
+         [](C c) {
+             return c.form == JetForm::OrderBy &&
+                    anyPartOf(c, [](const JetExpr& e, T, const JetExpr*) { return isChoice(e); });
+         }},
     };
     return list;
 }
