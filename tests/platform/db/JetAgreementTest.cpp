@@ -151,15 +151,6 @@ const std::vector<LeftOut>& leftOut()
         {"types: grouped by IIf of a fraction and a whole-number column, the local file reads "
          "the group's value by the column's whole-number affinity",
          [](C c) { return c.form == JetForm::GroupBy && calls(c, u"iif"_s); }},
-        {"truth: a comparison in doubled parentheses taken as a value is 1 on the local file, "
-         "as the rule that makes it -1 looks at the outer parentheses alone",
-         [](C c) {
-             return anyPartOf(c, [](const JetExpr& e, T, const JetExpr*) {
-                 return e.kind == JetExpr::Kind::Parens && e.parts.size() == 1 &&
-                        e.parts[0].kind == JetExpr::Kind::Parens && e.parts[0].parts.size() == 1 &&
-                        e.parts[0].parts[0].condition;
-             });
-         }},
         {"types: a text compared with a sum of a number and a text: the server has no comparison "
          "of the two types where the translation does not know the sum's type",
          [](C c) {

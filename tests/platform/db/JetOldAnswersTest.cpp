@@ -220,8 +220,7 @@ const OldAnswer kOldAnswers[] = {
     {"precedence of &",
      "SELECT 1 + 2 & 3 & 4 * 2, (销货日期 = #2024-1-5#) & 'x', ((销货日期 = #2024-1-5#)) & 'x' "
      "FROM 销货单 WHERE 单号 <= 2",
-     "338|-1x|-1x\n338|0x|0x",
-     "local: a comparison in doubled parentheses taken as a value is 1, not -1"},
+     "338|-1x|-1x\n338|0x|0x"},
 
     // Nz of a Null in a statement is a zero-length text; a Null beats a division by zero;
     // Format without a format leaves a text as it is.

@@ -1296,9 +1296,17 @@ public:
                                          !(assigning && isPunct(at(s - 1), u"="));
                 const bool valueAfter = close + 1 < count() &&
                                         (isComparison(at(close + 1)) || precedence(close + 1) > 0);
-                if ((valueBefore || valueAfter) && isConditionRange(s + 1, close)) {
+                // ((a > 0)) & 'x': the comparison within any number of parentheses (only the
+                // outermost stands beside an operator, so each is peeled once).
+                int a = s + 1, b = close;
+                while ((valueBefore || valueAfter) && b - a > 2 && isPunct(at(a), u"(") &&
+                       matching(a) == b - 1 && !wordAt(a + 1, u"select")) {
+                    ++a;
+                    --b;
+                }
+                if ((valueBefore || valueAfter) && isConditionRange(a, b)) {
                     m_wraps.push_back({s, close + 1, Wrap::Truth});
-                    markCondition(s + 1, close);
+                    markCondition(a, b);
                 }
             } else if (isWord(t, u"by") && s > 0 &&
                        (isWord(at(s - 1), u"group") || isWord(at(s - 1), u"order"))) {
