@@ -33,6 +33,14 @@ public:
     // How many times slower than quiet the machine was when the object was made.
     double slowdown() const { return m_before; }
 
+    // The processor time this thread has spent, in seconds: a busy machine does not add to it.
+    static double threadSeconds()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    }
+
     // The wall's time over the processor's for the calibration: the median of five runs, each
     // of texts made, copied and searched until the thread got 10 ms of a processor (a run
     // shorter than a few of the scheduler's periods could fall between its turns and tell a
@@ -64,13 +72,6 @@ public:
 private:
     static constexpr qint64 kFreshMs = 10000;
     static constexpr double kRunCpuSeconds = 0.01;
-
-    static double threadSeconds()
-    {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-    }
 
     double m_before;
     mutable double m_last = 1.0;

@@ -7,7 +7,6 @@
 
 #include <QElapsedTimer>
 
-#include <ctime>
 
 #include <algorithm>
 #include <functional>
@@ -152,15 +151,6 @@ std::pair<int, double> repeatsFor(db::Backend& backend, const QString& statement
     }
 }
 
-// The processor time this thread spends, which a busy machine does not add to (waiting for a
-// processor is not counted).
-double threadSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
 // The time to translate a over the time to translate b: each the quickest of several runs that
 // take turns, in the thread's processor time, so that a busy machine (which only ever adds time)
 // leaves the ratio alone; fewer runs when one takes long.
@@ -170,10 +160,10 @@ double translationRatio(db::Backend& backend, const QString& a, const QString& b
     const auto [repeatsB, onceB] = repeatsFor(backend, b);
     const int runs = std::max(onceA, onceB) > 0.05 ? 5 : 9;
     auto time = [&](const QString& statement, int repeats) {
-        const double start = threadSeconds();
+        const double start = MachinePace::threadSeconds();
         for (int i = 0; i < repeats; ++i)
             refusalOf(backend, statement);
-        return (threadSeconds() - start) / repeats;
+        return (MachinePace::threadSeconds() - start) / repeats;
     };
     double quickestA = 0, quickestB = 0;
     for (int run = 0; run < runs; ++run) {

@@ -1,11 +1,8 @@
 #include "JetShop.h"
+#include "MachinePace.h"
 
 #include "platform/db/jet/JetParser.h"
 #include "platform/db/jet/JetTranslator.h"
-
-#include <QElapsedTimer>
-
-#include <ctime>
 
 #include <algorithm>
 #include <functional>
@@ -138,25 +135,17 @@ std::vector<Bound> bounds()
     };
 }
 
-// The processor time this thread has spent, in nanoseconds: a busy machine does not add to it.
-qint64 threadNanoseconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
 // Translated by an operator, with the processor time it took; the message of a refusal, if any.
 qint64 translationTime(db::Backend& backend, const QString& statement, QString& refusal)
 {
-    const qint64 start = threadNanoseconds();
+    const double start = MachinePace::threadSeconds();
     refusal.clear();
     try {
         db::JetTranslator(backend).translate(statement, false, db::JetTranslator::Author::Operator);
     } catch (const db::DbError& e) {
         refusal = e.description();
     }
-    return threadNanoseconds() - start;
+    return qint64((MachinePace::threadSeconds() - start) * 1e9);
 }
 
 // At each bound an operator's statement is taken; one past it, it is refused before it is
