@@ -237,8 +237,30 @@ bool isChinese(const QString& message)
                        [](QChar c) { return c.unicode() >= 0x4e00 && c.unicode() <= 0x9fff; });
 }
 
-class ReaderBoundsPropertyTest : public DbTest
+// One part of a run of hostile statements: the statements [first, first + count) that one seed
+// makes. The parts of a seed together run every statement it makes once; each part is its own
+// test, so that no one test runs for long on a busy machine.
+struct HostilePart
 {
+    const char* what;
+    unsigned seed;
+    bool plans; // statements whose plans could hold a side in the server's memory
+    int first;
+    int count;
+};
+
+class ReaderBoundsPropertyTest : public DbCaseTest<HostilePart>
+{
+};
+
+struct PartName
+{
+    std::string operator()(const ::testing::TestParamInfo<std::tuple<Engine, HostilePart>>& p) const
+    {
+        const HostilePart& part = std::get<1>(p.param);
+        return engineName(std::get<0>(p.param)) + "_" + part.what + "_from" +
+               std::to_string(part.first);
+    }
 };
 
 // Runs count statements that next() makes on a reader with the bounds above, under the watch.
@@ -325,19 +347,29 @@ TEST_P(ReaderBoundsPropertyTest, HostileStatementsEndWithinTheirBounds)
 {
     if (!ready())
         return;
-    HostileStatements statements(63);
-    RunHostileStatements(conn(), [&] { return statements.next(); }, kStatements);
+    const HostilePart& part = testCase();
+    HostileStatements statements(part.seed);
+    auto next = [&] { return part.plans ? statements.nextPlan() : statements.next(); };
+    for (int i = 0; i < part.first; ++i)
+        next();
+    RunHostileStatements(conn(), next, part.count);
 }
 
-// The same of statements whose plans could hold a side in the server's memory.
-TEST_P(ReaderBoundsPropertyTest, HostilePlansEndWithinTheirBounds)
-{
-    if (!ready())
-        return;
-    HostileStatements statements(71);
-    RunHostileStatements(conn(), [&] { return statements.nextPlan(); }, kPlanStatements);
-}
-
-INSTANTIATE_TEST_SUITE_P(Engines, ReaderBoundsPropertyTest, allEngines(), EngineParamName());
+// The statements of seed 63 in four parts, and those of seed 71 whose plans could hold a side
+// in the server's memory in two.
+INSTANTIATE_TEST_SUITE_P(
+    Engines, ReaderBoundsPropertyTest,
+    ::testing::Combine(allEngines(),
+                       ::testing::Values(HostilePart{"statements", 63, false, 0, kStatements / 4},
+                                         HostilePart{"statements", 63, false, kStatements / 4,
+                                                     kStatements / 4},
+                                         HostilePart{"statements", 63, false, kStatements / 2,
+                                                     kStatements / 4},
+                                         HostilePart{"statements", 63, false,
+                                                     3 * kStatements / 4, kStatements / 4},
+                                         HostilePart{"plans", 71, true, 0, kPlanStatements / 2},
+                                         HostilePart{"plans", 71, true, kPlanStatements / 2,
+                                                     kPlanStatements / 2})),
+    PartName());
 
 } // namespace
