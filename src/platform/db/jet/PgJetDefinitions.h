@@ -29,6 +29,7 @@ QStringList textTakerForms();         // The text functions given a number or a 
 QStringList strCompForms();           // StrComp given a number or a date.
 QStringList replaceForms();           // Replace given a number or a date.
 QStringList searchForms();            // InStr and InStrRev given a number or a date.
+QStringList textStartForms();         // InStr given a text for its start.
 
 // PgJetNumberFunctions: numbers
 QStringList signDefinitions();           // Sgn, Sqr.

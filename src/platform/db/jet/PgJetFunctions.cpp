@@ -285,7 +285,7 @@ QStringList pgJetFunctionDefinitions()
                 << searchJoinDefinitions() << definitionList(kPlanDefinitions);
     definitions << strConvDefinitions() << textTakerForms() << dateTakerForms()
                 << numberTakerForms();
-    definitions << strCompForms() << replaceForms() << searchForms();
+    definitions << strCompForms() << replaceForms() << searchForms() << textStartForms();
     definitions << dayNumberDefinitions();
     definitions << switchDefinitions();
     // None is computed while the server plans a statement: a value IIf, Switch or Choose does not

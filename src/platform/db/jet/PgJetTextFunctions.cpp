@@ -425,6 +425,26 @@ QStringList searchForms()
     return forms;
 }
 
+// InStr given a text for its start: the number the text reads as (else the function's error),
+// the texts as their texts.
+QStringList textStartForms()
+{
+    QStringList forms;
+    const QString types[] = {u"text"_s, u"double precision"_s, u"timestamp"_s};
+    for (const QString& x : types) {
+        for (const QString& y : types) {
+            for (const bool compare : {false, true})
+                forms << u"CREATE OR REPLACE FUNCTION mervanta.instr(text, %1, %2%3) RETURNS "
+                         "integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT "
+                         "mervanta.instr(mervanta.mv_number($1, 'InStr'), mervanta.mv_astext($2), "
+                         "mervanta.mv_astext($3), %4)$$"_s.arg(
+                             x, y, compare ? u", double precision"_s : QString(),
+                             compare ? u"$4"_s : u"1"_s);
+        }
+    }
+    return forms;
+}
+
 // StrConv(text, conversion[, locale]): 1 capitals, 2 small letters, 3 the first letter of each
 // word a capital and the rest small (words end at blanks and the control characters the old
 // engine named), with 4 (half-width characters made full-width) or 8 (the reverse) added or

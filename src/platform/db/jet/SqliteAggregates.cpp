@@ -90,6 +90,74 @@ template <bool Population, bool Root> void spreadFinal(sqlite3_context* ctx)
     sqlite3_result_double(ctx, Root ? std::sqrt(variance) : variance);
 }
 
+// Sum and Avg in an operator's statement: numbers added as the engine adds them (whole numbers
+// exactly while they fit in 64 bits); a text that is a number counts as that number, a date as
+// this file stores it as its day count; any other text is refused, as the old engine refused to
+// add what is no number (the engine's own sum would count it as 0).
+struct Total
+{
+    double sum;
+    qint64 whole;
+    qint64 count;
+    bool approximate;
+    bool overflow;
+};
+
+void totalStep(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    auto* t = static_cast<Total*>(sqlite3_aggregate_context(ctx, sizeof(Total)));
+    if (!t)
+        return sqlite3_result_error_nomem(ctx);
+    // A text that reads as a number is taken as that number here.
+    const int type = sqlite3_value_numeric_type(argv[0]);
+    if (type == SQLITE_NULL)
+        return;
+    if (type == SQLITE_INTEGER) {
+        const qint64 n = sqlite3_value_int64(argv[0]);
+        ++t->count;
+        t->sum += double(n);
+        if (!t->approximate && !t->overflow && __builtin_add_overflow(t->whole, n, &t->whole))
+            t->approximate = t->overflow = true;
+        return;
+    }
+    double value = 0;
+    if (type == SQLITE_FLOAT) {
+        value = sqlite3_value_double(argv[0]);
+    } else {
+        static const QRegularExpression stored(
+            u"^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}$"_s);
+        const QString text = type == SQLITE_TEXT ? textArg(argv[0]) : QString();
+        const std::optional<QDateTime> date =
+            stored.match(text).hasMatch() ? jetDateText(text) : std::nullopt;
+        if (!date)
+            return resultError(ctx, u"标准表达式中数据类型不匹配。"_s);
+        value = serialOf(*date);
+    }
+    ++t->count;
+    t->sum += value;
+    t->approximate = true;
+}
+
+void sumFinal(sqlite3_context* ctx)
+{
+    const auto* t = static_cast<Total*>(sqlite3_aggregate_context(ctx, 0));
+    if (!t || t->count == 0)
+        return sqlite3_result_null(ctx);
+    if (t->overflow)
+        return sqlite3_result_error(ctx, "integer overflow", -1);
+    if (t->approximate)
+        return sqlite3_result_double(ctx, t->sum);
+    sqlite3_result_int64(ctx, t->whole);
+}
+
+void avgFinal(sqlite3_context* ctx)
+{
+    const auto* t = static_cast<Total*>(sqlite3_aggregate_context(ctx, 0));
+    if (!t || t->count == 0)
+        return sqlite3_result_null(ctx);
+    sqlite3_result_double(ctx, t->sum / double(t->count));
+}
+
 // The forms the registration names.
 template void firstLastStep<false>(sqlite3_context*, int, sqlite3_value**);
 template void firstLastStep<true>(sqlite3_context*, int, sqlite3_value**);

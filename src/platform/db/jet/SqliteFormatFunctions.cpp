@@ -497,6 +497,25 @@ QString formatJetText(QString text, const QString& pattern)
     return out;
 }
 
+// The text a pattern for texts works on: a number's shortest text, a date as the grid shows it
+// ("2024-1-4", not the form this file stores it in), another text as it is.
+QString shownText(sqlite3_value* v)
+{
+    const int type = sqlite3_value_type(v);
+    if (type == SQLITE_INTEGER)
+        return QString::number(sqlite3_value_int64(v));
+    if (type == SQLITE_FLOAT)
+        return jetNumberText(sqlite3_value_double(v));
+    static const QRegularExpression stored(
+        u"^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}$"_s);
+    const QString text = textArg(v);
+    if (type == SQLITE_TEXT && stored.match(text).hasMatch()) {
+        if (const std::optional<QDateTime> date = jetDateText(text))
+            return generalDate(*date);
+    }
+    return text;
+}
+
 // Format(value[, pattern[, firstday[, firstweek]]]): numbers by digit patterns or a named format,
 // dates by date codes or a named format (a number as a date where the pattern is one, a date as
 // its day count where the pattern is for numbers), other texts as they are; a pattern for texts
@@ -516,25 +535,11 @@ void formatFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     if (!weekArgs(ctx, argc, argv, 2, firstDay, firstWeek, "Format"))
         return;
     const int type = sqlite3_value_type(argv[0]);
-    if (isTextPattern(pattern)) {
-        static const QRegularExpression stored(
-            u"^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}$"_s);
-        QString text = type == SQLITE_INTEGER ? QString::number(sqlite3_value_int64(argv[0]))
-                       : type == SQLITE_FLOAT ? jetNumberText(sqlite3_value_double(argv[0]))
-                                              : textArg(argv[0]);
-        if (type == SQLITE_TEXT && stored.match(text).hasMatch()) {
-            if (const std::optional<QDateTime> date = jetDateText(text))
-                text = generalDate(*date);
-        }
-        return resultText(ctx, formatJetText(text, pattern));
-    }
+    if (isTextPattern(pattern))
+        return resultText(ctx, formatJetText(shownText(argv[0]), pattern));
     // ">" and "<" make the value's text upper or lower case (a number's has no letters).
     if (pattern == u">" || pattern == u"<") {
-        if (type == SQLITE_INTEGER)
-            return resultText(ctx, QString::number(sqlite3_value_int64(argv[0])));
-        if (type == SQLITE_FLOAT)
-            return resultText(ctx, jetNumberText(sqlite3_value_double(argv[0])));
-        const QString text = textArg(argv[0]);
+        const QString text = shownText(argv[0]);
         return resultText(ctx, pattern == u">" ? text.toUpper() : text.toLower());
     }
     std::optional<double> number;

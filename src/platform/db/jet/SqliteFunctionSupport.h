@@ -160,11 +160,14 @@ template <int Kind> void formatAmountFunction(sqlite3_context* ctx, int argc, sq
 void formatDateTimeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 void formatBeyondFunction(sqlite3_context* ctx, int, sqlite3_value**);
 
-// The aggregates First, Last, StDev, StDevP, Var and VarP.
+// The aggregates First, Last, StDev, StDevP, Var and VarP; Sum and Avg of an operator's statement.
 template <bool Last> void firstLastStep(sqlite3_context* ctx, int, sqlite3_value** argv);
 void firstLastFinal(sqlite3_context* ctx);
 void spreadStep(sqlite3_context* ctx, int, sqlite3_value** argv);
 template <bool Population, bool Root> void spreadFinal(sqlite3_context* ctx);
+void totalStep(sqlite3_context* ctx, int, sqlite3_value** argv);
+void sumFinal(sqlite3_context* ctx);
+void avgFinal(sqlite3_context* ctx);
 
 // Functions of a value of any kind: Nz, IsNull, IsNumeric, IsDate, Switch, Choose; mv_store.
 void nzFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv);

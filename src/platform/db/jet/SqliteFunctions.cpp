@@ -171,6 +171,12 @@ const AggregateDef kAggregates[] = {
     {"varp", spreadStep, spreadFinal<true, false>},
 };
 
+// What an operator's connection adds up in place of the engine's own Sum and Avg.
+const AggregateDef kReaderAggregates[] = {
+    {"sum", totalStep, sumFinal},
+    {"avg", totalStep, avgFinal},
+};
+
 // The steps of the aggregates, guarded as the calls are.
 void guardedStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) noexcept
 {
@@ -242,13 +248,9 @@ void registerFunctions(sqlite3* db, const FunctionDef (&functions)[N], Statement
     }
 }
 
-} // namespace
-
-void registerJetFunctions(sqlite3* db, StatementClock clock)
+template <size_t N> void registerAggregates(sqlite3* db, const AggregateDef (&aggregates)[N])
 {
-    registerFunctions(db, kFunctions, clock);
-    registerFunctions(db, kConversionFunctions, clock);
-    for (const AggregateDef& a : kAggregates) {
+    for (const AggregateDef& a : aggregates) {
         const int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS | SQLITE_DETERMINISTIC;
         if (sqlite3_create_function_v2(db, a.name, 1, flags, const_cast<AggregateDef*>(&a), nullptr,
                                        guardedStep, a.final, nullptr) != SQLITE_OK)
@@ -256,9 +258,19 @@ void registerJetFunctions(sqlite3* db, StatementClock clock)
     }
 }
 
+} // namespace
+
+void registerJetFunctions(sqlite3* db, StatementClock clock)
+{
+    registerFunctions(db, kFunctions, clock);
+    registerFunctions(db, kConversionFunctions, clock);
+    registerAggregates(db, kAggregates);
+}
+
 void registerReaderFunctions(sqlite3* db, StatementClock clock)
 {
     registerFunctions(db, kReaderFunctions, clock);
+    registerAggregates(db, kReaderAggregates);
 }
 
 std::vector<std::pair<const char*, int>> jetFunctionSignatures()

@@ -367,7 +367,19 @@ void inStrFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         sqlite3_result_null(ctx);
         return;
     }
-    const int start = argc >= 3 ? countArg(argv[0]) : 1;
+    int start = 1;
+    if (argc >= 3) {
+        // A text given for the start is the number it reads as, as the old engine took it.
+        if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
+            const std::optional<double> n = numberArg(ctx, argv[0], "InStr");
+            if (!n)
+                return;
+            start = int(std::clamp(std::nearbyint(*n), double(std::numeric_limits<int>::min()),
+                                   double(std::numeric_limits<int>::max())));
+        } else {
+            start = countArg(argv[0]);
+        }
+    }
     if (start < 1)
         return resultError(ctx, u"InStr：起始位置必须大于0。"_s);
     const int compare = argc == 4 ? countArg(argv[3]) : 1;
