@@ -277,6 +277,9 @@ const OldAnswer kOldAnswers[] = {
     {"text as number", "SELECT Sum(备注), Avg(客户编号) FROM 付款单 WHERE 付款号 > 9", "|"},
     {"text as number", "SELECT Sum(件数), Avg(件数), Sum(金额) FROM 付款单", "13|3.25|4155.35"},
     {"text as number",
+     "SELECT Sum(Nz(金额)), Avg(Nz(件数)), Sum(Nz(备注)) FROM 付款单 WHERE 付款号 IN (1, 3, 5)",
+     "1200.6|4|8.5"},
+    {"text as number",
      "SELECT InStr(备注, 1, 2), InStr(备注, '1', '2', 0), InStr(Left(备注, 1), 123, 2) "
      "FROM 付款单 WHERE 付款号 = 1",
      "0|0|2"},

@@ -29,7 +29,8 @@ const char* const kAggregateDefinitions[] = {
     R"(CREATE OR REPLACE AGGREGATE mervanta.var(double precision) (SFUNC = float8_accum, STYPE = double precision[], FINALFUNC = mervanta.mv_var, INITCOND = '{0,0,0}', PARALLEL = SAFE))",
     R"(CREATE OR REPLACE AGGREGATE mervanta.varp(double precision) (SFUNC = float8_accum, STYPE = double precision[], FINALFUNC = mervanta.mv_varp, INITCOND = '{0,0,0}', PARALLEL = SAFE))",
     // A column of texts: a text that is a number counts as that number; another is refused, in
-    // the spreads' words or, for Sum and Avg, as a mismatch of types.
+    // the spreads' words or, for Sum and Avg, as a mismatch of types (where an empty text, as Nz
+    // gives for a Null, adds nothing).
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_textnumber(text, text) RETURNS double precision LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 DECLARE
     v text := btrim($1);
@@ -45,7 +46,7 @@ $$)",
     R"(CREATE OR REPLACE AGGREGATE mervanta.stdevp(text) (SFUNC = mervanta.mv_spread_step, STYPE = double precision[], FINALFUNC = mervanta.mv_stdevp, INITCOND = '{0,0,0}', PARALLEL = SAFE))",
     R"(CREATE OR REPLACE AGGREGATE mervanta.var(text) (SFUNC = mervanta.mv_spread_step, STYPE = double precision[], FINALFUNC = mervanta.mv_var, INITCOND = '{0,0,0}', PARALLEL = SAFE))",
     R"(CREATE OR REPLACE AGGREGATE mervanta.varp(text) (SFUNC = mervanta.mv_spread_step, STYPE = double precision[], FINALFUNC = mervanta.mv_varp, INITCOND = '{0,0,0}', PARALLEL = SAFE))",
-    R"(CREATE OR REPLACE FUNCTION mervanta.mv_sum_step(double precision[], text) RETURNS double precision[] LANGUAGE sql IMMUTABLE STRICT AS $$SELECT ARRAY[$1[1] + 1, $1[2] + mervanta.mv_textnumber($2, '标准表达式中数据类型不匹配。')]$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_sum_step(double precision[], text) RETURNS double precision[] LANGUAGE sql IMMUTABLE STRICT AS $$SELECT CASE WHEN $2 = '' THEN $1 ELSE ARRAY[$1[1] + 1, $1[2] + mervanta.mv_textnumber($2, '标准表达式中数据类型不匹配。')] END$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_sum_final(double precision[]) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT CASE WHEN $1[1] > 0 THEN $1[2] END$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_avg_final(double precision[]) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT CASE WHEN $1[1] > 0 THEN $1[2] / $1[1] END$$)",
     R"(CREATE OR REPLACE AGGREGATE mervanta.sum(text) (SFUNC = mervanta.mv_sum_step, STYPE = double precision[], FINALFUNC = mervanta.mv_sum_final, INITCOND = '{0,0}'))",

@@ -92,8 +92,8 @@ template <bool Population, bool Root> void spreadFinal(sqlite3_context* ctx)
 
 // Sum and Avg in an operator's statement: numbers added as the engine adds them (whole numbers
 // exactly while they fit in 64 bits); a text that is a number counts as that number, a date as
-// this file stores it as its day count; any other text is refused, as the old engine refused to
-// add what is no number (the engine's own sum would count it as 0).
+// this file stores it as its day count, an empty text nothing; any other text is refused, as the
+// old engine refused to add what is no number (the engine's own sum would count it as 0).
 struct Total
 {
     double sum;
@@ -110,7 +110,8 @@ void totalStep(sqlite3_context* ctx, int, sqlite3_value** argv)
         return sqlite3_result_error_nomem(ctx);
     // A text that reads as a number is taken as that number here.
     const int type = sqlite3_value_numeric_type(argv[0]);
-    if (type == SQLITE_NULL)
+    // Nz of a Null is the empty text here: nothing to add, as a Null is not.
+    if (type == SQLITE_NULL || (type == SQLITE_TEXT && sqlite3_value_bytes(argv[0]) == 0))
         return;
     if (type == SQLITE_INTEGER) {
         const qint64 n = sqlite3_value_int64(argv[0]);
