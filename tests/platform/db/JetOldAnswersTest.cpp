@@ -78,6 +78,11 @@ TEST_P(JetOldAnswersTest, GivesTheOldEnginesAnswer)
     }
 }
 
+// The server's translation converts the comparison to its text inside its truth (-1 or 0), not
+// outside: the text conversion is given a truth, the truth a text.
+const char kUnionOfComparison[] = "server: in a union the comparison is made a text before its "
+                                  "truth is taken as -1 or 0";
+
 // Sales 1..5: 2024-1-5 0:00 (45296), 2024-1-5 14:30, 2024-1-20, 2024-2-3 9:05:03, 2024-2-29.
 const OldAnswer kOldAnswers[] = {
     // A date where a number is taken is its count of days since 1899-12-30, the time a fraction.
@@ -196,8 +201,11 @@ const OldAnswer kOldAnswers[] = {
     {"date as text",
      "SELECT Val(#12:30#), Len(#2024-1-5#), StrComp('2024-2-1', #2024-2-3 9:05:03#, 0)", "12|8|-1"},
     {"date as text", "SELECT Replace(#2024-1-5#, '2.5', 'x', 1.5), Format(#2024-1-4#, '<')",
-     "024-1-5|2024-1-4",
-     "local: Format of a date with a text format reads the date's stored text"},
+     "024-1-5|2024-1-4"},
+    {"date as text",
+     "SELECT Format(销货日期, '>'), Format(#12:30#, '<'), Format(销货日期, '@@@@@@@@@@') "
+     "FROM 销货单 WHERE 单号 = 2",
+     "2024-1-5 14:30:00|12:30:00|2024-1-5 14:30:00"},
     {"choice of number and date", "SELECT IIf(单号 = 1, 数量, 销货日期) FROM 销货单",
      "2\n2024-1-5 14:30:00\n2024-1-20\n2024-2-3 9:05:03\n2024-2-29"},
     {"choice of number and date",
@@ -212,6 +220,14 @@ const OldAnswer kOldAnswers[] = {
      "SELECT IIf(已付, 3.5, 付款号), Count(*) FROM 付款单 GROUP BY IIf(已付, 3.5, 付款号)",
      "2|1\n3.5|3\n4|1",
      "local: the group of a choice of a fraction and a whole-number column takes the column's whole-number reading"},
+
+    // A comparison beside texts in a union is its text, -1 or 0.
+    {"union of a comparison", "SELECT 客户名称 FROM 客户 UNION SELECT 金额 > 1 FROM 销货单",
+     "-1\nWang Ltd\n张三家具\n李四", kUnionOfComparison},
+    {"union of a comparison",
+     "SELECT 客户编号 FROM 付款单 WHERE 付款号 = 1 UNION ALL SELECT 金额 > 3000 FROM 销货单 "
+     "WHERE 单号 <= 2",
+     "K001\n-1\n0", kUnionOfComparison},
 
     // & comes after + and *, before the comparisons.
     {"precedence of &", "SELECT 产品代号 FROM 产品 WHERE 产品名称 >= 1899.5 & 颜色",
@@ -254,6 +270,21 @@ const OldAnswer kOldAnswers[] = {
     {"text as number", "SELECT Chr(客户编号) FROM 付款单 WHERE 付款号 = 1", "!“K001”不是数字"},
     {"text as number", "SELECT StDev(客户编号) FROM 付款单", "!“K001”不是数字"},
     {"text as number", "SELECT Var(备注) FROM 付款单 WHERE 付款号 <> 2", "!不是数字"},
+    {"text as number", "SELECT Sum(备注), Avg(备注) FROM 付款单 WHERE 付款号 IN (1, 5)",
+     "8.5|4.25"},
+    {"text as number", "SELECT Sum(备注) FROM 付款单", "!标准表达式中数据类型不匹配"},
+    {"text as number", "SELECT Avg(客户编号) FROM 付款单", "!标准表达式中数据类型不匹配"},
+    {"text as number", "SELECT Sum(备注), Avg(客户编号) FROM 付款单 WHERE 付款号 > 9", "|"},
+    {"text as number", "SELECT Sum(件数), Avg(件数), Sum(金额) FROM 付款单", "13|3.25|4155.35"},
+    {"text as number",
+     "SELECT Sum(Nz(金额)), Avg(Nz(件数)), Sum(Nz(备注)) FROM 付款单 WHERE 付款号 IN (1, 3, 5)",
+     "1200.6|4|8.5"},
+    {"text as number",
+     "SELECT InStr(备注, 1, 2), InStr(备注, '1', '2', 0), InStr(Left(备注, 1), 123, 2) "
+     "FROM 付款单 WHERE 付款号 = 1",
+     "0|0|2"},
+    {"text as number", "SELECT InStr(备注, 'a', 'b') FROM 付款单 WHERE 付款号 = 4",
+     "!“Oak 12”不是数字"},
     {"argument count", "SELECT Trim('a', 1)", "!Trim、LTrim 和 RTrim 只接受一个参数"},
     {"argument count", "SELECT LTrim(金额, 1) FROM 付款单", "!Trim、LTrim 和 RTrim 只接受一个参数"},
     {"argument count", "SELECT Switch(1)", "!Switch：参数必须是成对的条件和值"},
