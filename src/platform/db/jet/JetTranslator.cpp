@@ -423,6 +423,15 @@ public:
         return nullptr;
     }
 
+    // Reads the statement into its tree and types it, once the tables it names are known.
+    void typeTree()
+    {
+        JetParser parser(m_tokens);
+        // (A statement the grammar does not read leaves every type to the rows.)
+        if (parser.parse(false))
+            m_types.type(parser.tree());
+    }
+
     std::optional<FieldType> columnTypeAt(int s, int to, int& extent) const override
     {
         const Target* c = columnAt(s, to, extent);
@@ -3664,6 +3673,7 @@ TranslatedStatement JetTranslator::translateParsed(std::vector<Token> tokens, bo
     const bool ddl = e.wordAt(0, u"create") || e.wordAt(0, u"alter") || e.wordAt(0, u"drop");
     if (!ddl) {
         e.findScope();
+        e.typeTree();
         e.findOperations();
         e.findWraps();
         if (e.wordAt(0, u"select"))
