@@ -196,6 +196,22 @@ TEST(JetTypeTreeTest, WhatWasNotReadIsOfNoKnownType)
     EXPECT_EQ(types.typeOf(3, 3), JetType::Unknown); // nothing
 }
 
+// Of a statement the grammar does not read whole (the server's own cast), what it read before
+// is typed still.
+TEST(JetTypeTreeTest, WhatWasReadBeforeAnUnknownFormIsTyped)
+{
+    const QString statement = u"SELECT (数量 + 1)::oid, 名称 FROM t"_s;
+    const std::vector<db::Token> tokens = db::tokenize(statement);
+    db::JetParser parser(tokens);
+    EXPECT_FALSE(parser.parse(false));
+    const Columns columns(tokens);
+    db::JetTypes types(columns);
+    types.type(parser.tree());
+    EXPECT_EQ(types.typeOf(2, 5), JetType::Number);  // 数量 + 1
+    EXPECT_EQ(types.typeOf(1, 6), JetType::Number);  // (数量 + 1)
+    EXPECT_EQ(types.typeOf(9, 10), JetType::Unknown); // 名称, past what was read
+}
+
 // The forms the translation itself writes are read too: an update over joined tables becomes
 // one that names the other tables after FROM.
 TEST(JetTypeTreeTest, TheUpdateOverJoinedTablesIsRead)

@@ -36,11 +36,12 @@ public:
     explicit JetTypes(const JetTypeSource& source) : m_source(source) {}
 
     // Types each node of the statement's tree, in one pass over its nodes (a node's children
-    // come before it). Without a tree (a statement the grammar does not read) every expression
-    // is of a type the rows decide.
+    // come before it). Of a statement the grammar does not read whole, the tree holds the
+    // expressions read before the place it could not read; every other expression is of a type
+    // the rows decide.
     void type(JetSyntaxTree tree);
     const JetSyntaxTree& tree() const { return m_tree; }
-    bool typed() const { return m_tree.root >= 0; }
+    bool typed() const { return !m_tree.nodes.empty(); }
 
     // The type of the expression [from, to) of significant tokens: that of the node read from
     // them (within parentheses, the expression's); Unknown where no expression was read there.
