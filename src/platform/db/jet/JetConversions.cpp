@@ -301,74 +301,35 @@ int JetEmitter::operandBefore(int end) const
     return from;
 }
 
-int JetEmitter::operandAfter(int from) const
-{
-    int to = from;
-    for (int i = from, depth = 0; i < count(); ++i) {
-        if (isPunct(at(i), u"(")) {
-            ++depth;
-        } else if (isPunct(at(i), u")")) {
-            if (--depth < 0)
-                break;
-        } else if (depth == 0 && boundaryAt(i)) {
-            break;
-        }
-        to = i + 1;
-    }
-    return to;
-}
-
-std::vector<std::pair<int, int>> JetEmitter::comparedAt(int s) const
-{
-    const Token& t = at(s);
-    const bool like = isWord(t, u"like");
-    const bool between = isWord(t, u"between");
-    const bool in = isWord(t, u"in") && s + 1 < count() && isPunct(at(s + 1), u"(") &&
-                    !wordAt(s + 2, u"select");
-    if (!isComparison(t) && !like && !between && !in)
-        return {};
-    const int leftEnd = s > 0 && isWord(at(s - 1), u"not") && !isComparison(t) ? s - 1 : s;
-    std::vector<std::pair<int, int>> operands{{operandBefore(leftEnd), leftEnd}};
-    if (in) {
-        for (const auto& item : items(s + 2, matching(s + 1)))
-            operands.push_back(item);
-    } else if (between) {
-        const int low = operandAfter(s + 1);
-        operands.emplace_back(s + 1, low);
-        if (wordAt(low, u"and"))
-            operands.emplace_back(low + 1, operandAfter(low + 1));
-    } else if (!like) {
-        operands.emplace_back(s + 1, operandAfter(s + 1));
-    }
-    return operands;
-}
-
 void JetEmitter::findConversions()
 {
-    // The "=" of an UPDATE's SET assigns: the column converts what it is given.
-    int setAt = -1, depth = 0;
-    for (int s = 0; s < count(); ++s) {
-        const Token& t = at(s);
-        if (isPunct(t, u"("))
-            ++depth;
-        else if (isPunct(t, u")"))
-            --depth;
-        else if (depth == 0 && isWord(t, u"set") && wordAt(0, u"update"))
-            setAt = s;
-        else if (depth == 0 && isWord(t, u"where"))
-            setAt = -1;
-        if (setAt >= 0 && depth == 0 && isPunct(t, u"="))
+    // (A statement the grammar does not read has no types to convert by.)
+    if (!m_types.typed())
+        return;
+    const JetSyntaxTree& tree = m_types.tree();
+    using K = JetNode::Kind;
+    auto range = [&](int node) {
+        const JetNode& n = tree.nodes[size_t(node)];
+        return std::pair<int, int>{n.first, n.last + 1};
+    };
+    for (const JetNode& node : tree.nodes) {
+        // The values compared with each other, the left one first. (The "=" of an UPDATE's SET
+        // assigns, and the column converts what it is given: it is no comparison of the tree.)
+        const bool like = node.kind == K::Like;
+        const bool between = node.kind == K::Between;
+        const bool in = node.kind == K::InList;
+        if (!(node.kind == K::Binary && isComparison(at(node.op))) && !like && !between && !in)
             continue;
-        const auto operands = comparedAt(s);
-        if (operands.empty())
-            continue;
+        std::vector<std::pair<int, int>> operands;
+        for (size_t k = 0; k < (like ? 1 : node.children.size()); ++k)
+            operands.push_back(range(node.children[k]));
         const auto [from, to] = operands.front();
-        if (from >= to)
-            continue;
-        if (isWord(at(s), u"like")) {
+        if (like) {
+            // LIKE tests the text of what it is given.
             const JetType type = m_types.typeOf(from, to);
             // (A function whose value the row decides gives a number or a text.)
-            const bool call = callsFunction(from) && matching(from + 1) == to - 1;
+            const JetNode& value = tree.nodes[size_t(node.children.front())];
+            const bool call = value.kind == K::Call && callsFunction(value.first);
             if (type == JetType::Date)
                 m_wraps.push_back({from, to, Wrap::DateText});
             else if (JetTypes::isNumeric(type) || (type == JetType::Unknown && call))
@@ -377,8 +338,6 @@ void JetEmitter::findConversions()
         }
         // A comparison with Null as written is Null, its other side never computed (the
         // server would leave it out, the local file not); BETWEEN only of a Null value.
-        const bool between = isWord(at(s), u"between");
-        const bool in = isWord(at(s), u"in");
         bool nullSide = false;
         for (size_t k = 0; k < operands.size() && !in; ++k) {
             if ((!between || k == 0) &&
@@ -386,8 +345,7 @@ void JetEmitter::findConversions()
                 nullSide = true;
         }
         if (nullSide) {
-            m_wraps.push_back(
-                {operands.front().first, operands.back().second, Wrap::NullValue});
+            m_wraps.push_back({operands.front().first, operands.back().second, Wrap::NullValue});
             continue;
         }
         // Texts written in the statement compare without regard to case, as the columns do.
@@ -433,34 +391,38 @@ void JetEmitter::findConversions()
 
 void JetEmitter::findNumberReads()
 {
-    for (int k = 1; k + 1 < count(); ++k) {
-        const int p = precedence(k);
-        if (p == 0 || p == 4 || isSign(k))
+    if (!m_types.typed())
+        return;
+    const JetSyntaxTree& tree = m_types.tree();
+    for (const JetNode& node : tree.nodes) {
+        if (node.kind != JetNode::Kind::Binary)
             continue;
-        const auto [from, to] = operands(k);
-        if (from == k || to == k + 1)
+        const JetFunction* op = JetFunctionTable::operatorOf(at(node.op).text);
+        if (!op || !(op->result == JetResult::Plus || op->result == JetResult::Minus ||
+                     op->result == JetResult::Arithmetic))
             continue;
-        const JetType left = m_types.typeOf(from, k);
-        const JetType right = m_types.typeOf(k + 1, to);
-        if (p == 5) {
+        const JetNode& l = tree.nodes[size_t(node.children[0])];
+        const JetNode& r = tree.nodes[size_t(node.children[1])];
+        const JetType left = m_types.typeOfNode(node.children[0]);
+        const JetType right = m_types.typeOfNode(node.children[1]);
+        if (op->result != JetResult::Arithmetic) {
             // "+" and "-": a text beside a number only (two texts join, a date moves).
             if (left == JetType::Text && JetTypes::isNumeric(right))
-                m_wraps.push_back({from, k, Wrap::TextNumber});
+                m_wraps.push_back({l.first, l.last + 1, Wrap::TextNumber});
             else if (right == JetType::Text && JetTypes::isNumeric(left))
-                m_wraps.push_back({k + 1, to, Wrap::TextNumber});
+                m_wraps.push_back({r.first, r.last + 1, Wrap::TextNumber});
             continue;
         }
-        // (A date one of them takes as a number is its day number.)
-        const JetFunction* op = JetFunctionTable::operatorOf(at(k).text);
-        const bool numbers = op && op->param(0) == JetParam::Number;
-        if (left == JetType::Text)
-            m_wraps.push_back({from, k, Wrap::TextNumber});
-        else if (left == JetType::Date && numbers)
-            m_wraps.push_back({from, k, Wrap::DayNumber});
-        if (right == JetType::Text)
-            m_wraps.push_back({k + 1, to, Wrap::TextNumber});
-        else if (right == JetType::Date && numbers)
-            m_wraps.push_back({k + 1, to, Wrap::DayNumber});
+        // Each operand as the operator takes it: a text read as a number, a date as its day
+        // number.
+        const JetNode* operands[] = {&l, &r};
+        const JetType types[] = {left, right};
+        for (int k = 0; k < 2; ++k) {
+            if (types[k] == JetType::Text)
+                m_wraps.push_back({operands[k]->first, operands[k]->last + 1, Wrap::TextNumber});
+            else if (types[k] == JetType::Date && op->param(k) == JetParam::Number)
+                m_wraps.push_back({operands[k]->first, operands[k]->last + 1, Wrap::DayNumber});
+        }
     }
 }
 

@@ -264,6 +264,15 @@ const Target* JetEmitter::columnAt(int s, int to, int& extent) const
     return nullptr;
 }
 
+void JetEmitter::typeTree()
+{
+    JetParser parser(m_tokens);
+    // (Of a statement the grammar does not read whole, what it read before: the engine reports
+    // the rest.)
+    parser.parse(false);
+    m_types.type(parser.tree());
+}
+
 std::optional<FieldType> JetEmitter::columnTypeAt(int s, int to, int& extent) const
 {
     const Target* c = columnAt(s, to, extent);

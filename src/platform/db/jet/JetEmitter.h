@@ -62,6 +62,8 @@ public:
 
     // Finds the tables of the statement, so that names can be read as the columns they are.
     void findScope();
+    // Reads the statement into its tree and types it, once the tables it names are known.
+    void typeTree();
 
     // The column a name at s stands for ("col" or "t.col"); extent: its tokens.
     const Target* columnAt(int s, int to, int& extent) const;
@@ -200,12 +202,6 @@ public:
     // The operand that ends before end: back to the operator or word before it.
     int operandBefore(int end) const;
 
-    // The end of the operand that starts at from: up to the operator or word after it.
-    int operandAfter(int from) const;
-
-    // The operands compared with each other by the operator at s (=, <, ..., BETWEEN, IN, LIKE),
-    // the left one first; empty when s compares nothing.
-    std::vector<std::pair<int, int>> comparedAt(int s) const;
 
     // Values converted by type as the old engine compared them: a text compared with a date is
     // read as a date, and LIKE tests the text of what it is given.

@@ -110,20 +110,23 @@ constexpr JetFunction kFunctions[] = {
     {u"varp", R::Number, u"n", kNullIn},
 };
 
-// The operators. "+" and "-" are declared for numbers: a date moved by days, two texts joined
-// by "+" and a date's difference are the emitter's own cases of them.
+// The operators. "+" and "-" are declared for numbers; a date moved by days, two texts joined
+// by "+" and a date's difference are their results' own rules.
 constexpr JetFunction kOperators[] = {
-    {u"^", R::Number, u"nn", kNullOut},
-    {u"*", R::Number, u"nn", kNullOut},
-    {u"/", R::Number, u"nn", kNullOut},
-    {u"\\", R::Number, u"nn", kNullOut},
-    {u"mod", R::Number, u"nn", kNullOut},
-    {u"+", R::Number, u"nn", kNullOut},
-    {u"-", R::Number, u"nn", kNullOut},
+    {u"^", R::Arithmetic, u"nn", kNullOut},
+    {u"*", R::Arithmetic, u"nn", kNullOut},
+    {u"/", R::Arithmetic, u"nn", kNullOut},
+    {u"\\", R::Arithmetic, u"nn", kNullOut},
+    {u"mod", R::Arithmetic, u"nn", kNullOut},
+    {u"+", R::Plus, u"nn", kNullOut},
+    {u"-", R::Minus, u"nn", kNullOut},
     // "&" of two Nulls is Null, of one Null the other's text
     {u"&", R::Text, u"tt", kNullIn},
+    {u"||", R::Text, u"tt", kNullIn},
     {u"=", R::Boolean, u"aa", kNullOut},
+    {u"==", R::Boolean, u"aa", kNullOut},
     {u"<>", R::Boolean, u"aa", kNullOut},
+    {u"!=", R::Boolean, u"aa", kNullOut},
     {u"<", R::Boolean, u"aa", kNullOut},
     {u">", R::Boolean, u"aa", kNullOut},
     {u"<=", R::Boolean, u"aa", kNullOut},
@@ -149,6 +152,29 @@ template <size_t N> const JetFunction* find(const JetFunction (&table)[N], QStri
 bool isNumeric(JetType type)
 {
     return isNumericJetType(type);
+}
+
+// The type of a + b, a - b and the other arithmetic of two values.
+JetType arithmeticType(JetResult rule, JetType left, JetType right)
+{
+    // Null computed with is Null.
+    if (left == JetType::Null || right == JetType::Null)
+        return JetType::Null;
+    if (rule == R::Arithmetic)
+        return JetType::Number;
+    const bool minus = rule == R::Minus;
+    if (left == JetType::Date && right == JetType::Date)
+        return minus ? JetType::Number : JetType::Date;
+    // (A text with a date moves it when the text is a number, else fails.)
+    if ((left == JetType::Date && (isNumeric(right) || right == JetType::Text)) ||
+        (!minus && right == JetType::Date && (isNumeric(left) || left == JetType::Text)))
+        return JetType::Date;
+    if (!minus && left == JetType::Text && right == JetType::Text)
+        return JetType::Text;
+    if (isNumeric(left) && isNumeric(right))
+        return left == JetType::Currency && right == JetType::Currency ? JetType::Currency
+                                                                       : JetType::Number;
+    return JetType::Unknown;
 }
 
 } // namespace
@@ -258,6 +284,10 @@ JetType JetFunctionTable::resultType(const JetFunction& f, const std::vector<Jet
         return commonFrom(1, 2, true);
     case R::Choices:
         return commonFrom(1, 1, true);
+    case R::Plus:
+    case R::Minus:
+    case R::Arithmetic:
+        return arithmeticType(f.result, argument(0), argument(1));
     }
     return JetType::Unknown;
 }

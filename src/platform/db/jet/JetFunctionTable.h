@@ -35,6 +35,9 @@ enum class JetResult {
     Nz,       // its value, or "" for a Null where no second value is given
     Pairs,    // Switch: the common type of the value of each pair
     Choices,  // Choose: the common type of every value after the index
+    Plus,     // "+": a date moved by days (or by a time of day), two texts joined, else a number
+    Minus,    // "-": the days between two dates, a date moved back by days, else a number
+    Arithmetic, // "*", "/", "\", Mod, "^": a number; Null where a Null is taken
 };
 
 // Whether a Null argument makes the result Null without anything being computed.

@@ -356,6 +356,10 @@ int JetParser::update()
             fail();
         parts.push_back(expression());
     } while (acceptPunct(u","));
+    // UPDATE a SET x = b.y FROM b WHERE ...: the program's own writing of an update over joined
+    // tables.
+    if (acceptWord(u"from"))
+        parts.push_back(fromList());
     if (acceptWord(u"where"))
         parts.push_back(clause(&JetParser::expression));
     return add(JetNode::Kind::Update, first, m_pos - 1, std::move(parts));

@@ -33,6 +33,8 @@ public:
     // not one the grammar reads (the engine then reports it); the bounds hold either way.
     bool parse(bool bounded);
 
+    // The statement's tree; when parse() returned false, the expressions read whole before the
+    // place the grammar could not read (root -1 where no statement was read whole).
     const JetSyntaxTree& tree() const { return m_tree; }
 
     // The statement's tokens with parentheses added where the old engine's precedence differs

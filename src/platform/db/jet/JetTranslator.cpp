@@ -188,6 +188,7 @@ TranslatedStatement JetTranslator::translateParsed(std::vector<Token> tokens, bo
     const bool ddl = e.wordAt(0, u"create") || e.wordAt(0, u"alter") || e.wordAt(0, u"drop");
     if (!ddl) {
         e.findScope();
+        e.typeTree();
         e.findOperations();
         e.findWraps();
         if (e.wordAt(0, u"select"))

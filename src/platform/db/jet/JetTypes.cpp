@@ -36,28 +36,6 @@ bool isOneOf(const Token& t, std::initializer_list<const char16_t*> words)
     return false;
 }
 
-// Whether a token ends an operand, so that a "+" or "-" after it joins two operands instead of
-// giving the next one its sign.
-bool endsOperand(const Token& t)
-{
-    switch (t.kind) {
-    case Token::Kind::Number:
-    case Token::Kind::String:
-    case Token::Kind::Date:
-    case Token::Kind::Identifier:
-        return true;
-    case Token::Kind::Punct:
-        return t.text == u")" || t.text == u"?";
-    case Token::Kind::Word:
-        return !isOneOf(t, {u"select", u"where", u"and",    u"or",       u"not",  u"xor",
-                            u"on",     u"as",    u"by",     u"having",   u"then", u"else",
-                            u"when",   u"case",  u"like",   u"between",  u"in",   u"is",
-                            u"mod",    u"set",   u"values", u"distinct", u"top",  u"escape"});
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 JetType JetTypes::ofField(FieldType type)
@@ -87,20 +65,34 @@ JetType JetTypes::functionType(QStringView name, const std::vector<JetType>& arg
     return f ? JetFunctionTable::resultType(*f, arguments) : JetType::Unknown;
 }
 
-int JetTypes::matching(int s, int to) const
-{
-    int depth = 0;
-    for (int i = s; i < to; ++i) {
-        if (isPunct(at(i), u"("))
-            ++depth;
-        else if (isPunct(at(i), u")") && --depth == 0)
-            return i;
-    }
-    return -1;
-}
-
 bool JetTypes::isCondition(int from, int to) const
 {
+    // The form of the expression read from the range: a comparison, a test, a combination of
+    // conditions (in parentheses, a value of its own).
+    if (const int n = nodeAt(from, to); n >= 0) {
+        using K = JetNode::Kind;
+        const JetNode& node = m_tree.nodes[size_t(n)];
+        switch (node.kind) {
+        case K::Like:
+        case K::IsNull:
+        case K::InList:
+        case K::InQuery:
+        case K::Between:
+        case K::Quantified:
+        case K::Exists:
+            return true;
+        case K::Unary:
+            return isWord(at(node.op), u"not");
+        case K::Binary: {
+            const JetFunction* op = JetFunctionTable::operatorOf(at(node.op).text);
+            return op && op->result == JetResult::Boolean;
+        }
+        default:
+            return false;
+        }
+    }
+    // Where no expression was read from the range (a statement the grammar does not read): by
+    // its words.
     int depth = 0, cases = 0;
     for (int s = from; s < to; ++s) {
         const Token& t = at(s);
@@ -120,179 +112,149 @@ bool JetTypes::isCondition(int from, int to) const
     return false;
 }
 
-JetType JetTypes::typeOf(int from, int to) const
+namespace {
+
+quint64 rangeKey(int first, int last)
+{
+    return (quint64(quint32(first)) << 32) | quint32(last);
+}
+
+// The nodes that are values of an expression (the others are clauses and statements).
+bool isValue(JetNode::Kind kind)
+{
+    using K = JetNode::Kind;
+    switch (kind) {
+    case K::Select:
+    case K::Union:
+    case K::Crosstab:
+    case K::Insert:
+    case K::Update:
+    case K::Delete:
+    case K::Table:
+    case K::Join:
+        return false;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+void JetTypes::type(JetSyntaxTree tree)
+{
+    m_tree = std::move(tree);
+    m_types.assign(m_tree.nodes.size(), JetType::Unknown);
+    m_nodes.clear();
+    m_nodes.reserve(qsizetype(m_tree.nodes.size()));
+    for (size_t i = 0; i < m_tree.nodes.size(); ++i) {
+        const JetNode& node = m_tree.nodes[i];
+        m_types[i] = nodeType(node);
+        // A parent read from the same tokens as its child comes after it: the outermost stays.
+        if (isValue(node.kind))
+            m_nodes.insert(rangeKey(node.first, node.last), int(i));
+    }
+}
+
+int JetTypes::nodeAt(int from, int to) const
 {
     if (from >= to)
-        return JetType::Unknown;
-    const quint64 key = (quint64(quint32(from)) << 32) | quint32(to);
-    auto it = m_known.constFind(key);
-    if (it != m_known.constEnd())
-        return *it;
-    const JetType type = compute(from, to);
-    m_known.insert(key, type);
-    return type;
+        return -1;
+    return m_nodes.value(rangeKey(from, to - 1), -1);
 }
 
-JetType JetTypes::compute(int from, int to) const
+JetType JetTypes::nodeType(const JetNode& node) const
 {
-    if (isPunct(at(from), u"(") && matching(from, to) == to - 1) {
-        if (isWord(at(from + 1), u"select"))
-            return subqueryType(from + 1, to - 1);
-        return typeOf(from + 1, to - 1);
-    }
-    if (isCondition(from, to))
-        return JetType::Boolean;
-    // The operator that binds least, the last of its kind (they associate to the left).
-    int join = -1, sum = -1, product = -1;
-    int depth = 0, cases = 0;
-    for (int s = from; s < to; ++s) {
-        const Token& t = at(s);
-        if (isPunct(t, u"(")) {
-            ++depth;
-        } else if (isPunct(t, u")")) {
-            --depth;
-        } else if (isWord(t, u"case")) {
-            ++cases;
-        } else if (isWord(t, u"end")) {
-            --cases;
-        } else if (depth == 0 && cases == 0) {
-            if (isPunct(t, u"&"))
-                join = s;
-            else if ((isPunct(t, u"+") || isPunct(t, u"-")) && s > from && endsOperand(at(s - 1)))
-                sum = s;
-            else if (isPunct(t, u"*") || isPunct(t, u"/") || isPunct(t, u"\\") ||
-                     isPunct(t, u"^") || isWord(t, u"mod"))
-                product = s;
-        }
-    }
-    if (join >= 0)
+    using K = JetNode::Kind;
+    const auto childType = [&](size_t k) {
+        return k < node.children.size() ? m_types[size_t(node.children[k])] : JetType::Unknown;
+    };
+    const auto childTypes = [&] {
+        std::vector<JetType> types;
+        types.reserve(node.children.size());
+        for (int c : node.children)
+            types.push_back(m_types[size_t(c)]);
+        return types;
+    };
+    switch (node.kind) {
+    case K::Number:
+        return JetType::Number;
+    case K::Text:
         return JetType::Text;
-    if (sum >= 0) {
-        const JetType left = typeOf(from, sum);
-        const JetType right = typeOf(sum + 1, to);
-        const bool minus = isPunct(at(sum), u"-");
-        if (left == JetType::Null || right == JetType::Null)
-            return JetType::Null;
-        if (left == JetType::Date && right == JetType::Date)
-            return minus ? JetType::Number : JetType::Date;
-        // (A text with a date moves it when the text is a number, else fails.)
-        if ((left == JetType::Date && (isNumeric(right) || right == JetType::Text)) ||
-            (!minus && right == JetType::Date && (isNumeric(left) || left == JetType::Text)))
-            return JetType::Date;
-        if (!minus && left == JetType::Text && right == JetType::Text)
-            return JetType::Text;
-        if (isNumeric(left) && isNumeric(right))
-            return left == JetType::Currency && right == JetType::Currency ? JetType::Currency
-                                                                           : JetType::Number;
+    case K::Date:
+        return JetType::Date;
+    case K::Null:
+        return JetType::Null;
+    case K::Truth:
+        return JetType::Boolean;
+    case K::Parameter:
+        return JetType::Unknown;
+    case K::Column: {
+        int extent = 1;
+        const int to = node.last + 1;
+        if (std::optional<FieldType> column = m_source.columnTypeAt(node.first, to, extent);
+            column && node.first + extent == to)
+            return ofField(*column);
         return JetType::Unknown;
     }
-    if (product >= 0) {
-        // Null multiplied, divided or raised is Null.
-        if (typeOf(from, product) == JetType::Null || typeOf(product + 1, to) == JetType::Null)
-            return JetType::Null;
-        return JetType::Number;
-    }
-    if (isPunct(at(from), u"-") || isPunct(at(from), u"+")) {
-        const JetType operand = typeOf(from + 1, to);
+    case K::Call:
+        return functionType(at(node.op).text, childTypes());
+    case K::Unary: {
+        if (isWord(at(node.op), u"not"))
+            return JetType::Boolean;
+        // A sign: a truth value signed is a number.
+        const JetType operand = childType(0);
         return operand == JetType::Boolean ? JetType::Number : operand;
     }
-    return primaryType(from, to);
-}
-
-JetType JetTypes::primaryType(int from, int to) const
-{
-    const Token& first = at(from);
-    if (to == from + 1) {
-        switch (first.kind) {
-        case Token::Kind::String:
-            return JetType::Text;
-        case Token::Kind::Number:
-            return JetType::Number;
-        case Token::Kind::Date:
-            return JetType::Date;
-        case Token::Kind::Word:
-            if (isWord(first, u"null"))
-                return JetType::Null;
-            if (isWord(first, u"true") || isWord(first, u"false"))
-                return JetType::Boolean;
-            break;
-        default:
-            break;
-        }
+    case K::Binary: {
+        const JetFunction* op = JetFunctionTable::operatorOf(at(node.op).text);
+        return op ? JetFunctionTable::resultType(*op, childTypes()) : JetType::Unknown;
     }
-    if (isWord(first, u"case") && isWord(at(to - 1), u"end"))
-        return caseType(from, to);
-    if (first.kind == Token::Kind::Word && to - from >= 3 && isPunct(at(from + 1), u"(") &&
-        matching(from + 1, to) == to - 1) {
-        std::vector<JetType> arguments;
-        int start = from + 2, depth = 0;
-        for (int s = from + 2; s < to - 1; ++s) {
-            if (isPunct(at(s), u"("))
-                ++depth;
-            else if (isPunct(at(s), u")"))
-                --depth;
-            else if (depth == 0 && isPunct(at(s), u",")) {
-                arguments.push_back(typeOf(start, s));
-                start = s + 1;
-            }
-        }
-        if (start < to - 1)
-            arguments.push_back(typeOf(start, to - 1));
-        return functionType(first.text, arguments);
+    case K::Like:
+    case K::IsNull:
+    case K::InList:
+    case K::InQuery:
+    case K::Between:
+    case K::Quantified:
+    case K::Exists:
+        return JetType::Boolean;
+    case K::Subquery:
+    case K::Group:
+    case K::Union: // a query's first column: that of its first part
+        return childType(0);
+    case K::Select: // its first column
+        return node.children.empty() ? JetType::Unknown : childType(0);
+    case K::Case:
+        return caseType(node);
+    case K::Crosstab:
+    case K::Insert:
+    case K::Update:
+    case K::Delete:
+    case K::Table:
+    case K::Join:
+        break;
     }
-    int extent = 1;
-    if (std::optional<FieldType> column = m_source.columnTypeAt(from, to, extent);
-        column && from + extent == to)
-        return ofField(*column);
     return JetType::Unknown;
 }
 
 // CASE [x] WHEN ... THEN a ... [ELSE b] END: the type its values have in common.
-JetType JetTypes::caseType(int from, int to) const
+JetType JetTypes::caseType(const JetNode& node) const
 {
+    // The children: the value compared (when one is written), each WHEN and its THEN, the ELSE.
+    const size_t compared =
+        isWord(at(node.first + 1), u"when") || isWord(at(node.first + 1), u"else") ? 0 : 1;
+    const size_t parts = node.children.size() - compared;
     JetType type = JetType::Null;
-    int value = -1, depth = 0, cases = 0;
-    for (int s = from + 1; s < to; ++s) {
-        const Token& t = at(s);
-        if (isPunct(t, u"(")) {
-            ++depth;
-        } else if (isPunct(t, u")")) {
-            --depth;
-        } else if (isWord(t, u"case")) {
-            ++cases;
-        } else if (isWord(t, u"end") && cases > 0) {
-            --cases;
-        } else if (depth == 0 && cases == 0 && isOneOf(t, {u"when", u"then", u"else", u"end"})) {
-            if (value >= 0)
-                type = common(type, typeOf(value, s));
-            value = isWord(t, u"then") || isWord(t, u"else") ? s + 1 : -1;
-        }
-    }
+    for (size_t k = compared + 1; k < node.children.size(); k += 2)
+        type = common(type, m_types[size_t(node.children[k])]);
+    if (parts % 2 == 1)
+        type = common(type, m_types[size_t(node.children.back())]);
     return type == JetType::Null ? JetType::Unknown : type;
 }
 
-// (SELECT [DISTINCT] [TOP n [PERCENT]] x FROM ...): the type of x.
-JetType JetTypes::subqueryType(int selectAt, int to) const
+JetType JetTypes::typeOf(int from, int to) const
 {
-    int p = selectAt + 1;
-    if (p < to && isOneOf(at(p), {u"distinct", u"distinctrow"}))
-        ++p;
-    if (p + 1 < to && isWord(at(p), u"top"))
-        p += p + 2 < to && isWord(at(p + 2), u"percent") ? 3 : 2;
-    int depth = 0;
-    for (int s = p; s < to; ++s) {
-        if (isPunct(at(s), u"("))
-            ++depth;
-        else if (isPunct(at(s), u")"))
-            --depth;
-        else if (depth == 0 && (isPunct(at(s), u",") || isWord(at(s), u"from"))) {
-            int end = s;
-            if (end - p >= 3 && isWord(at(end - 2), u"as"))
-                end -= 2;
-            return typeOf(p, end);
-        }
-    }
-    return JetType::Unknown;
+    const int node = nodeAt(from, to);
+    return node >= 0 ? m_types[size_t(node)] : JetType::Unknown;
 }
 
 } // namespace db

@@ -2,6 +2,7 @@
 
 #include "platform/db/FieldInfo.h"
 #include "platform/db/Statement.h"
+#include "platform/db/jet/JetSyntax.h"
 #include "platform/db/jet/JetType.h"
 
 #include <QHash>
@@ -34,8 +35,21 @@ class JetTypes
 public:
     explicit JetTypes(const JetTypeSource& source) : m_source(source) {}
 
-    // The type of the expression [from, to) of significant tokens.
+    // Types each node of the statement's tree, in one pass over its nodes (a node's children
+    // come before it). Of a statement the grammar does not read whole, the tree holds the
+    // expressions read before the place it could not read; every other expression is of a type
+    // the rows decide.
+    void type(JetSyntaxTree tree);
+    const JetSyntaxTree& tree() const { return m_tree; }
+    bool typed() const { return !m_tree.nodes.empty(); }
+
+    // The type of the expression [from, to) of significant tokens: that of the node read from
+    // them (within parentheses, the expression's); Unknown where no expression was read there.
     JetType typeOf(int from, int to) const;
+    // The type of a node of the tree.
+    JetType typeOfNode(int node) const { return m_types[size_t(node)]; }
+    // The outermost expression read from exactly [from, to); -1 if none.
+    int nodeAt(int from, int to) const;
     // Whether [from, to) is a condition by its own form: a comparison, LIKE, IN, BETWEEN, IS,
     // EXISTS or a combination by AND, OR, NOT, outside its parentheses and CASE expressions.
     bool isCondition(int from, int to) const;
@@ -50,15 +64,14 @@ public:
     static bool isNumeric(JetType type) { return isNumericJetType(type); }
 
 private:
-    JetType compute(int from, int to) const;
-    JetType primaryType(int from, int to) const;
-    JetType caseType(int from, int to) const;
-    JetType subqueryType(int selectAt, int to) const;
+    JetType nodeType(const JetNode& node) const;
+    JetType caseType(const JetNode& node) const;
     const Token& at(int s) const { return m_source.at(s); }
-    int matching(int s, int to) const;
 
     const JetTypeSource& m_source;
-    mutable QHash<quint64, JetType> m_known;
+    JetSyntaxTree m_tree;
+    std::vector<JetType> m_types;
+    QHash<quint64, int> m_nodes; // the outermost expression by its range
 };
 
 } // namespace db

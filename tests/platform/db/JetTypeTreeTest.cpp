@@ -1,0 +1,232 @@
+#include "platform/db/Statement.h"
+#include "platform/db/jet/JetParser.h"
+#include "platform/db/jet/JetTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <QHash>
+
+// The type of each expression of a statement, read from its tree: literals, the columns of the
+// tables it reads, the functions and operators of the dialect, CASE, choices and subqueries.
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using db::JetType;
+
+// The columns of the statements below, by name ("t.name" too), as a table would declare them.
+class Columns final : public db::JetTypeSource
+{
+public:
+    explicit Columns(const std::vector<db::Token>& tokens)
+    {
+        for (const db::Token& t : tokens) {
+            if (t.kind != db::Token::Kind::Space)
+                m_significant.push_back(t);
+        }
+    }
+    const db::Token& at(int s) const override { return m_significant[size_t(s)]; }
+    std::optional<db::FieldType> columnTypeAt(int s, int to, int& extent) const override
+    {
+        static const QHash<QString, db::FieldType> declared = {
+            {u"名称"_s, db::FieldType::Text},    {u"数量"_s, db::FieldType::Integer},
+            {u"单价"_s, db::FieldType::Double},  {u"日期"_s, db::FieldType::Date},
+            {u"已付"_s, db::FieldType::Boolean}, {u"照片"_s, db::FieldType::Binary}};
+        extent = 1;
+        if (s + 2 < to && at(s + 1).text == u"."_s)
+            extent = 3;
+        const auto it = declared.constFind(at(s + extent - 1).text);
+        if (it == declared.constEnd())
+            return std::nullopt;
+        return *it;
+    }
+
+private:
+    std::vector<db::Token> m_significant;
+};
+
+struct TypeCase
+{
+    const char* expression; // the first column of "SELECT expression FROM t"
+    JetType type;
+};
+
+// Writes a type as a test reads it.
+const char* typeName(JetType type)
+{
+    switch (type) {
+    case JetType::Unknown:
+        return "Unknown";
+    case JetType::Null:
+        return "Null";
+    case JetType::Text:
+        return "Text";
+    case JetType::Number:
+        return "Number";
+    case JetType::Currency:
+        return "Currency";
+    case JetType::Date:
+        return "Date";
+    case JetType::Boolean:
+        return "Boolean";
+    }
+    return "?";
+}
+
+JetType firstColumnType(const QString& statement)
+{
+    const std::vector<db::Token> tokens = db::tokenize(statement);
+    db::JetParser parser(tokens);
+    EXPECT_TRUE(parser.parse(false)) << statement.toStdString();
+    const Columns columns(tokens);
+    db::JetTypes types(columns);
+    types.type(parser.tree());
+    const db::JetSyntaxTree& tree = types.tree();
+    const db::JetNode& select = tree.nodes[size_t(tree.root)];
+    const db::JetNode& first = tree.nodes[size_t(select.children.front())];
+    // The range answers as its node does.
+    EXPECT_EQ(types.typeOf(first.first, first.last + 1),
+              types.typeOfNode(select.children.front()));
+    return types.typeOfNode(select.children.front());
+}
+
+TEST(JetTypeTreeTest, EachExpressionIsTypedAsTheOldEngineTypedIt)
+{
+    const TypeCase cases[] = {
+        // literals and columns
+        {"'a'", JetType::Text},
+        {"1.5", JetType::Number},
+        {"#2024-1-5#", JetType::Date},
+        {"Null", JetType::Null},
+        {"True", JetType::Boolean},
+        {"?", JetType::Unknown},
+        {"名称", JetType::Text},
+        {"t.日期", JetType::Date},
+        {"已付", JetType::Boolean},
+        {"照片", JetType::Unknown},
+        {"别的", JetType::Unknown},
+        {"((数量))", JetType::Number},
+        // signs and arithmetic
+        {"-已付", JetType::Number},
+        {"-日期", JetType::Date},
+        {"数量 * 单价", JetType::Number},
+        {"数量 * Null", JetType::Null},
+        {"-2 ^ 2", JetType::Number},
+        {"Null \\ 2", JetType::Null},
+        {"日期 + 1", JetType::Date},
+        {"1 + 日期", JetType::Date},
+        {"日期 - 日期", JetType::Number},
+        {"日期 + 日期", JetType::Date},
+        {"日期 - '2'", JetType::Date},
+        {"名称 + 名称", JetType::Text},
+        {"名称 - 名称", JetType::Unknown},
+        {"CCur(1) + CCur(2)", JetType::Currency},
+        {"CCur(1) + 2", JetType::Number},
+        {"1 + Null - 2", JetType::Null},
+        {"名称 & 数量", JetType::Text},
+        {"1 + 2 & 3", JetType::Text},
+        // conditions
+        {"数量 > 1", JetType::Boolean},
+        {"Not 已付", JetType::Boolean},
+        {"名称 Like 'a*'", JetType::Boolean},
+        {"名称 Is Null", JetType::Boolean},
+        {"数量 In (1, 2)", JetType::Boolean},
+        {"数量 Between 1 And 2", JetType::Boolean},
+        {"已付 Eqv 已付", JetType::Boolean},
+        {"Exists (SELECT 1 FROM t)", JetType::Boolean},
+        {"数量 > All (SELECT 数量 FROM t)", JetType::Boolean},
+        // functions, by their declared rule
+        {"Len(名称)", JetType::Number},
+        {"Left(名称, 2)", JetType::Text},
+        {"DateAdd('d', 1, 日期)", JetType::Date},
+        {"Int(日期)", JetType::Date},
+        {"Int(单价)", JetType::Number},
+        {"Max(日期)", JetType::Date},
+        {"Sum(CCur(单价))", JetType::Currency},
+        {"Sum(日期)", JetType::Unknown},
+        {"Round(CCur(单价), 2)", JetType::Currency},
+        {"Count(*)", JetType::Number},
+        {"NoSuchFunction(1)", JetType::Unknown},
+        // choices: the type their values have in common; texts beside numbers or dates, and
+        // dates beside numbers, are texts
+        {"IIf(已付, 1, 2.5)", JetType::Number},
+        {"IIf(已付, Null, 日期)", JetType::Date},
+        {"IIf(已付, 名称, 1)", JetType::Text},
+        {"IIf(已付, 日期, 1)", JetType::Text},
+        {"Switch(已付, 1, True, CCur(2))", JetType::Number},
+        {"Choose(1, 名称, 名称)", JetType::Text},
+        {"Nz(名称)", JetType::Text},
+        {"Nz(日期)", JetType::Date},
+        {"Nz(数量)", JetType::Unknown},
+        {"Nz(数量, 0)", JetType::Number},
+        {"CASE WHEN 已付 THEN 1 ELSE Null END", JetType::Number},
+        {"CASE 数量 WHEN 1 THEN 'a' WHEN 2 THEN 'b' END", JetType::Text},
+        {"CASE WHEN 已付 THEN 1 ELSE 'a' END", JetType::Unknown},
+        {"CASE WHEN 已付 THEN Null END", JetType::Unknown},
+        // a subquery is its first column
+        {"(SELECT 日期, 数量 FROM t)", JetType::Date},
+        {"(SELECT TOP 1 名称 AS n FROM t ORDER BY 1)", JetType::Text},
+        {"(SELECT 数量 FROM t UNION SELECT 名称 FROM t)", JetType::Number},
+    };
+    for (const TypeCase& c : cases) {
+        const QString statement = u"SELECT "_s + QString::fromUtf8(c.expression) + u" FROM t"_s;
+        EXPECT_STREQ(typeName(firstColumnType(statement)), typeName(c.type)) << c.expression;
+    }
+}
+
+// Where no expression was read (a statement the grammar does not read, or a range that is no
+// expression of it), the rows decide the type.
+TEST(JetTypeTreeTest, WhatWasNotReadIsOfNoKnownType)
+{
+    const QString statement = u"SELECT 数量 + 1, 名称 FROM t"_s;
+    const std::vector<db::Token> tokens = db::tokenize(statement);
+    const Columns columns(tokens);
+    db::JetTypes untyped(columns);
+    EXPECT_EQ(untyped.typeOf(1, 4), JetType::Unknown); // nothing typed yet
+
+    db::JetParser parser(tokens);
+    ASSERT_TRUE(parser.parse(false));
+    db::JetTypes types(columns);
+    types.type(parser.tree());
+    EXPECT_EQ(types.typeOf(1, 4), JetType::Number); // 数量 + 1
+    EXPECT_EQ(types.typeOf(1, 2), JetType::Number); // 数量
+    EXPECT_EQ(types.typeOf(3, 4), JetType::Number); // 1
+    EXPECT_EQ(types.typeOf(5, 6), JetType::Text);   // 名称
+    EXPECT_EQ(types.typeOf(2, 6), JetType::Unknown); // + 1 , 名称
+    EXPECT_EQ(types.typeOf(3, 3), JetType::Unknown); // nothing
+}
+
+// Of a statement the grammar does not read whole (the server's own cast), what it read before
+// is typed still.
+TEST(JetTypeTreeTest, WhatWasReadBeforeAnUnknownFormIsTyped)
+{
+    const QString statement = u"SELECT (数量 + 1)::oid, 名称 FROM t"_s;
+    const std::vector<db::Token> tokens = db::tokenize(statement);
+    db::JetParser parser(tokens);
+    EXPECT_FALSE(parser.parse(false));
+    const Columns columns(tokens);
+    db::JetTypes types(columns);
+    types.type(parser.tree());
+    EXPECT_EQ(types.typeOf(2, 5), JetType::Number);  // 数量 + 1
+    EXPECT_EQ(types.typeOf(1, 6), JetType::Number);  // (数量 + 1)
+    EXPECT_EQ(types.typeOf(9, 10), JetType::Unknown); // 名称, past what was read
+}
+
+// The forms the translation itself writes are read too: an update over joined tables becomes
+// one that names the other tables after FROM.
+TEST(JetTypeTreeTest, TheUpdateOverJoinedTablesIsRead)
+{
+    const QString statement =
+        u"UPDATE 甲 AS a SET 单价 = b.单价 + 1, 名称 = c.名称 FROM 乙 b, 丙 c WHERE (a.编码 = b.编码) "
+        "AND ((c.编码 = b.编码))"_s;
+    const std::vector<db::Token> tokens = db::tokenize(statement);
+    db::JetParser parser(tokens);
+    ASSERT_TRUE(parser.parse(false));
+    const Columns columns(tokens);
+    db::JetTypes types(columns);
+    types.type(parser.tree());
+    EXPECT_EQ(types.typeOf(7, 12), JetType::Number); // b.单价 + 1
+    EXPECT_EQ(types.typeOf(15, 18), JetType::Text);  // c.名称
+}
+
+} // namespace
