@@ -123,6 +123,35 @@ const OldAnswer kOldAnswers[] = {
      "SELECT DISTINCTROW 客户.客户名称 FROM 客户 INNER JOIN 销货单 ON 客户.客户编号 = "
      "销货单.客户编号 ORDER BY 客户.客户编号",
      "张三家具\n李四\nWang Ltd"},
+    // Inside the statement as at its top: a derived table, a subquery, a later part of a UNION.
+    {"distinctrow within",
+     "SELECT Count(*) FROM (SELECT DISTINCTROW 产品.颜色 FROM 产品 INNER JOIN 销货单 "
+     "ON 产品.产品代号 = 销货单.产品代号) AS d",
+     "4", "both: a DISTINCTROW within the statement is read as DISTINCT"},
+    {"distinctrow within",
+     "SELECT d.客户编号 FROM (SELECT DISTINCTROW 销货单.客户编号 FROM 销货单 INNER JOIN 客户 "
+     "ON 销货单.客户编号 = 客户.客户编号 WHERE 销货单.数量 >= 2) AS d ORDER BY d.客户编号",
+     "K001\nK002\nK002", "both: a DISTINCTROW within the statement is read as DISTINCT"},
+    // (the two cheapest rows of products sold, 399 and 1599: 原木色 and 灰色)
+    {"distinctrow within",
+     "SELECT 产品代号 FROM 产品 WHERE 颜色 IN (SELECT DISTINCTROW TOP 2 产品.颜色 FROM 产品 "
+     "INNER JOIN 销货单 ON 产品.产品代号 = 销货单.产品代号 ORDER BY 产品.零售价)",
+     "A01\nA02\nC07", "both: a DISTINCTROW within the statement is read as DISTINCT"},
+    {"distinctrow within",
+     "SELECT 客户名称 FROM 客户 WHERE EXISTS (SELECT DISTINCTROW 产品.颜色 FROM 产品 INNER JOIN "
+     "销货单 ON 产品.产品代号 = 销货单.产品代号 WHERE 销货单.客户编号 = 客户.客户编号 AND "
+     "产品.颜色 = '胡桃色')",
+     "张三家具"},
+    {"distinctrow within",
+     "SELECT 客户编号 FROM 客户 WHERE 客户编号 = 'K003' UNION ALL SELECT DISTINCTROW "
+     "销货单.客户编号 FROM 销货单 INNER JOIN 客户 ON 销货单.客户编号 = 客户.客户编号 ORDER BY 1",
+     "K001\nK001\nK002\nK002\nK003\nK003",
+     "both: a DISTINCTROW within the statement is read as DISTINCT"},
+    {"distinctrow within",
+     "SELECT DISTINCTROW 销货单.客户编号 FROM 销货单 INNER JOIN 客户 ON 销货单.客户编号 = "
+     "客户.客户编号 UNION ALL SELECT 客户编号 FROM 客户 WHERE 客户编号 = 'K003' ORDER BY 1",
+     "K001\nK001\nK002\nK002\nK003\nK003",
+     "both: the first part of a UNION keeps DISTINCT for its DISTINCTROW"},
 
     // & joins a Null as "", but Null & Null is Null.
     {"null & null",
@@ -144,6 +173,20 @@ const OldAnswer kOldAnswers[] = {
      "A02\nA01\nB12\nC07\nB11"},
     {"caseless", "SELECT 产品代号 FROM 产品 WHERE 产品名称 > 'p'", "B11\nB12\nC07"},
     {"caseless", "SELECT Count(*) FROM 产品 GROUP BY Left(产品名称, 3)", "2\n1\n1\n1"},
+    // A choice of texts written in the statement sorts, compares and groups without regard to
+    // case too (stock 12, 0, Null, 5, 3).
+    {"caseless choice", "SELECT 产品代号 FROM 产品 ORDER BY IIf(库存数 > 4, 'a', 'B'), 产品代号",
+     "A01\nB12\nA02\nB11\nC07", "server: the choice of written texts is of the server's text type"},
+    {"caseless choice",
+     "SELECT 产品代号, IIf(库存数 > 4, 'a', 'B') FROM 产品 ORDER BY 2 DESC, 1",
+     "A02|B\nB11|B\nC07|B\nA01|a\nB12|a",
+     "server: the choice of written texts is of the server's text type"},
+    {"caseless choice", "SELECT 产品代号 FROM 产品 ORDER BY Choose(产品编码, 'a', 'B', 'c', 'D', 'e') DESC",
+     "C07\nB12\nB11\nA02\nA01", "server: the choice of written texts is of the server's text type"},
+    {"caseless choice", "SELECT 产品代号 FROM 产品 WHERE Switch(库存数 > 4, 'a', True, 'B') = 'b'",
+     "A02\nB11\nC07", "server: the choice of written texts is of the server's text type"},
+    {"caseless choice", "SELECT Count(*) FROM 产品 GROUP BY IIf(库存数 > 4, 'a', 'A')", "5",
+     "server: the choice of written texts is of the server's text type"},
 
     // ALL, ANY and SOME against a subquery; ALL of no rows holds.
     {"all/any/some",
@@ -252,6 +295,16 @@ const OldAnswer kOldAnswers[] = {
     // arguments is refused in the function's own words.
     {"text as number", "SELECT Chr('65'), Chr(备注 & '0') FROM 付款单 WHERE 付款号 = 1", "A|x"},
     {"text as number", "SELECT Chr(客户编号) FROM 付款单 WHERE 付款号 = 1", "!“K001”不是数字"},
+    // + of a number and a text that is a number adds; the sum is a number, which a text is not
+    // compared with.
+    {"text as number", "SELECT 单号, 数量 + '2' FROM 销货单 WHERE 数量 + '2' = 3", "3|3\n4|3"},
+    {"text as number", "SELECT 数量 + 'x' FROM 销货单", "!“x”不是数字"},
+    {"text as number", "SELECT 单号 FROM 销货单 WHERE '3' = 数量 + '2'", "!文本不能与数字比较",
+     "both: the sum of a number and a text is typed as neither, so its comparison with a text is "
+     "not refused"},
+    {"text as number", "SELECT 单号 FROM 销货单 WHERE 客户编号 = 数量 + 'x'", "!文本不能与数字比较",
+     "both: the sum of a number and a text is typed as neither, so its comparison with a text is "
+     "not refused"},
     {"text as number", "SELECT StDev(客户编号) FROM 付款单", "!“K001”不是数字"},
     {"text as number", "SELECT Var(备注) FROM 付款单 WHERE 付款号 <> 2", "!不是数字"},
     {"argument count", "SELECT Trim('a', 1)", "!Trim、LTrim 和 RTrim 只接受一个参数"},
