@@ -1,0 +1,262 @@
+#include "platform/db/jet/JetTranslator.h"
+
+#include "platform/db/jet/JetTranslation.h"
+
+#include "platform/db/jet/JetFunctionTable.h"
+#include "platform/db/jet/JetParser.h"
+#include "platform/db/jet/JetTypes.h"
+
+#include "platform/db/Backend.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Value.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace db::jet {
+
+namespace {
+
+// The statement of a crosstab with a column for each value: parts holds its head (SELECT and
+// the row headings), its tail (FROM and the rest) and the pieces of a cell's expression, between
+// which each value's test of the pivot goes; literals as the statement writes the values (NULL
+// for the groups without one), names as the columns are called.
+QString crosstabSql(const Backend& b, const QStringList& parts, const QStringList& literals,
+                    const QStringList& names)
+{
+    QString sql = parts.value(0);
+    for (int i = 0; i < literals.size(); ++i) {
+        const QString test = literals[i] == u"NULL"_s ? u"_mv_x._mv_pv IS NULL"_s
+                                                       : u"_mv_x._mv_pv = "_s + literals[i];
+        QString cell = parts.value(2);
+        for (int k = 3; k < parts.size(); ++k)
+            cell += test + parts[k];
+        sql += u", "_s + cell + u" AS "_s + b.quoteIdentifier(names[i]);
+    }
+    return sql + u' ' + parts.value(1);
+}
+
+// The heading the old engine gave a crosstab's row column [from, to): its alias, its column's
+// name, or Expr1000, Expr1001, ... for the other expressions.
+QString rowHeading(const JetEmitter& e, int from, int to, int& expressions)
+{
+    const int end = valueEnd(e, from, to);
+    if (end < to)
+        return e.at(to - 1).text;
+    int extent = 1;
+    if (const Target* c = e.columnAt(from, to, extent); c && from + extent == to)
+        return c->field.name;
+    return u"Expr"_s + QString::number(1000 + expressions++);
+}
+
+} // namespace
+
+// TRANSFORM cell SELECT rows FROM ... GROUP BY rows [HAVING ...] PIVOT p [IN (v, ...)]: a row for
+// each group with a column for each value of p (ascending, the groups without one first under
+// "<>", or the values IN names, in its order). The cell's aggregates are computed once for each
+// group and value, as the old engine computed them (First and Last of that cell's own rows, a
+// Count of none left empty), and an expression around them is computed for every cell, the
+// empty ones too (Nz(Sum(x), 0) gives 0 there).
+TranslatedStatement translateCrosstab(const JetEmitter& e)
+{
+    TranslatedStatement st;
+    st.kind = TranslatedStatement::Kind::Select;
+    st.crosstab = true;
+    const int n = e.count();
+    int selectAt = -1, fromAt = -1, groupAt = -1, groupEnd = -1, pivotAt = -1, inAt = -1;
+    for (int i = 1, depth = 0; i < n; ++i) {
+        const Token& t = e.at(i);
+        if (isPunct(t, u"("))
+            ++depth;
+        else if (isPunct(t, u")"))
+            --depth;
+        else if (depth != 0)
+            continue;
+        else if (selectAt < 0 && isWord(t, u"select"))
+            selectAt = i;
+        else if (selectAt >= 0 && fromAt < 0 && isWord(t, u"from"))
+            fromAt = i;
+        else if (fromAt >= 0 && groupAt < 0 && isWord(t, u"group"))
+            groupAt = i;
+        else if (groupAt >= 0 && groupEnd < 0 && isWord(t, u"having"))
+            groupEnd = i;
+        else if (isWord(t, u"pivot"))
+            pivotAt = i;
+        else if (pivotAt >= 0 && isWord(t, u"in") && i + 1 < n && isPunct(e.at(i + 1), u"("))
+            inAt = i;
+    }
+    // The aggregates of the cell's expression [1, selectAt).
+    std::vector<std::pair<int, int>> aggregates;
+    for (int s = 1; selectAt > 0 && s < selectAt; ++s) {
+        if (isPunct(e.at(s), u"(") && e.wordAt(s + 1, u"select")) {
+            s = e.matching(s);
+        } else if (isAggregate(e.at(s)) && s + 1 < selectAt && isPunct(e.at(s + 1), u"(")) {
+            aggregates.emplace_back(s, e.matching(s + 1) + 1);
+            s = aggregates.back().second - 1;
+        }
+    }
+    if (selectAt < 0 || fromAt < 0 || groupAt < 0 || pivotAt < 0 || pivotAt < groupAt ||
+        aggregates.empty() || !e.wordAt(groupAt + 1, u"by"))
+        throw DbError(u"语句有语法错误。\nTRANSFORM 语句的写法是：TRANSFORM 合计函数(字段) SELECT "
+                      u"行标题 FROM 表 GROUP BY 行标题 PIVOT 列标题"_s);
+    const int havingAt = groupEnd;
+    if (groupEnd < 0)
+        groupEnd = pivotAt;
+    const int pivotEnd = inAt >= 0 ? inAt : n;
+    Backend& b = e.m_backend;
+
+    const auto rows = e.items(selectAt + 1, fromAt);
+    const auto keys = e.items(groupAt + 2, groupEnd);
+    // The row columns show the groups, as in any grouped statement.
+    const GroupingCheck check(e, tablesRead(e, fromAt, groupAt), keys);
+    bool rowAggregates = havingAt >= 0;
+    for (auto [a, z] : rows) {
+        check.check(a, valueEnd(e, a, z));
+        for (int s = a; s < z && !rowAggregates; ++s)
+            rowAggregates = isAggregate(e.at(s)) && s + 1 < z && isPunct(e.at(s + 1), u"(");
+    }
+
+    const QString source = e.emitRange(fromAt, groupAt).trimmed();
+    const QString keyList = e.emitRange(groupAt + 2, groupEnd).trimmed();
+    const QString pivot = e.emitRange(pivotAt + 1, pivotEnd).trimmed();
+    QStringList rowColumns, keyColumns, headings, cellColumns;
+    int expressions = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        auto [a, z] = rows[i];
+        rowColumns << e.emitRange(a, valueEnd(e, a, z)).trimmed() + u" AS _mv_r"_s +
+                          QString::number(i);
+        headings << rowHeading(e, a, z, expressions);
+    }
+    for (size_t j = 0; j < keys.size(); ++j)
+        keyColumns << e.emitRange(keys[j].first, keys[j].second).trimmed() + u" AS _mv_k"_s +
+                          QString::number(j);
+    for (size_t k = 0; k < aggregates.size(); ++k)
+        cellColumns << e.emitRange(aggregates[k].first, aggregates[k].second).trimmed() +
+                           u" AS _mv_a"_s + QString::number(k);
+
+    // The cells: each (group, value) once (grouped by the pivot's column: a constant there is
+    // a value, not a column's number). The rows: the same table when their columns are the
+    // groups' values alone; a table of their own, joined by the grouped values, when they hold
+    // aggregates of the whole group or the groups are chosen by HAVING.
+    auto cellTable = [&](const QStringList& leading) {
+        return u"SELECT "_s + (leading + keyColumns).join(u", "_s) + u", "_s + pivot +
+               u" AS _mv_pv, "_s + cellColumns.join(u", "_s) + u' ' + source + u" GROUP BY "_s +
+               keyList + u", _mv_pv"_s;
+    };
+    const QString rowsOf = rowAggregates ? u"_mv_r"_s : u"_mv_x"_s;
+    QString from;
+    if (rowAggregates) {
+        const QString rowTable =
+            u"SELECT "_s + (rowColumns + keyColumns).join(u", "_s) + u' ' + source +
+            u" GROUP BY "_s + keyList +
+            (havingAt >= 0 ? u' ' + e.emitRange(havingAt, pivotAt).trimmed() : QString());
+        QStringList same;
+        for (size_t j = 0; j < keys.size(); ++j) {
+            const QString column = u"._mv_k"_s + QString::number(j);
+            same << b.nullSafeEquals(u"_mv_r"_s + column, u"_mv_x"_s + column);
+        }
+        from = u"FROM ("_s + rowTable + u") AS _mv_r LEFT JOIN ("_s + cellTable({}) +
+               u") AS _mv_x ON "_s + same.join(u" AND "_s);
+    } else {
+        from = u"FROM ("_s + cellTable(rowColumns) + u") AS _mv_x"_s;
+    }
+    QStringList shown, grouping, order;
+    for (int i = 0; i < int(rows.size()); ++i) {
+        shown << rowsOf + u"._mv_r"_s + QString::number(i) + u" AS "_s +
+                     b.quoteIdentifier(headings[i]);
+        grouping << rowsOf + u"._mv_r"_s + QString::number(i);
+    }
+    for (int j = 0; j < int(keys.size()); ++j) {
+        grouping << rowsOf + u"._mv_k"_s + QString::number(j);
+        order << rowsOf + u"._mv_k"_s + QString::number(j) + b.nullsOrder(false);
+    }
+    st.crosstabParts = {u"SELECT "_s + shown.join(u", "_s),
+                        from + u" GROUP BY "_s + grouping.join(u", "_s) + u" ORDER BY "_s +
+                            order.join(u", "_s)};
+    // The cell's expression around its aggregates, each of them the one value of its cell.
+    QString piece = e.emitRange(1, aggregates.front().first);
+    for (size_t k = 0; k < aggregates.size(); ++k) {
+        st.crosstabParts << piece + u"MAX(CASE WHEN "_s;
+        const int next = k + 1 < aggregates.size() ? aggregates[k + 1].first : selectAt;
+        piece = u" THEN _mv_x._mv_a"_s + QString::number(k) + u" END)"_s +
+                e.emitRange(aggregates[k].second, next);
+    }
+    st.crosstabParts << piece;
+    if (inAt >= 0) {
+        QStringList literals, names;
+        for (auto [a, z] : splitItems(e, inAt + 2, e.matching(inAt + 1))) {
+            literals << e.emitRange(a, z).trimmed();
+            names << (z == a + 1 ? e.at(a).text : literals.back());
+        }
+        st.sql = crosstabSql(b, st.crosstabParts, literals, names);
+        return st;
+    }
+    st.pivotValuesSql = u"SELECT DISTINCT "_s + pivot + u' ' + source + u" ORDER BY 1"_s +
+                        b.nullsOrder(false);
+    return st;
+}
+
+namespace {
+
+// The values of a PIVOT expression as literals of the statement and as column names.
+class PivotValues : public ResultSink
+{
+public:
+    QStringList literals;
+    QStringList names;
+    void setColumns(const QStringList&, const QStringList&) override {}
+    void beginRow() override {}
+    // The groups without a value have a column of their own, first.
+    void putNull() override { add(u"NULL"_s, u"<>"_s); }
+    void putInteger(qint64 value) override { add(QString::number(value), QString::number(value)); }
+    void putDouble(double value) override { add(formatNumber(value), formatNumber(value)); }
+    void putText(const char* utf8, int length) override
+    {
+        // Every character takes at least one byte.
+        if (length > 4 * kReaderHeadingChars)
+            throw DbError(ReaderShapeRefusal({QString::fromUtf8(utf8, 4 * kReaderHeadingChars)}));
+        const QString text = QString::fromUtf8(utf8, length);
+        add(quoteString(text), text);
+    }
+    void putBlob(const void*, int) override {}
+
+private:
+    // Each value heads a column of its own: as many and as long as the old engine's columns,
+    // found as the values come, before the rest are read.
+    void add(const QString& literal, const QString& name)
+    {
+        if (names.size() >= kReaderColumns)
+            throw DbError(ReaderColumnsRefusal(-1));
+        if (const QString refusal = ReaderShapeRefusal({name}); !refusal.isEmpty())
+            throw DbError(refusal);
+        literals << literal;
+        names << name;
+    }
+};
+
+} // namespace
+
+} // namespace db::jet
+
+namespace db {
+
+using namespace jet;
+
+void JetTranslator::readPivotValues(TranslatedStatement& st, const QString& jetSql) const
+{
+    PivotValues values;
+    try {
+        m_backend.query(st.pivotValuesSql, {}, values);
+    } catch (const DbError& error) {
+        // The statement the operator wrote, not the reading the translation made of it.
+        throw error.withStatement(jetSql);
+    }
+    st.sql = crosstabSql(m_backend, st.crosstabParts, values.literals, values.names);
+}
+
+} // namespace db

@@ -1,0 +1,117 @@
+#include "platform/db/jet/JetTranslator.h"
+
+#include "platform/db/jet/JetTranslation.h"
+
+#include "platform/db/jet/JetFunctionTable.h"
+#include "platform/db/jet/JetParser.h"
+#include "platform/db/jet/JetTypes.h"
+
+#include "platform/db/Backend.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Value.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace db::jet {
+
+// The date between two "#": year first when the first number has four digits (2024-3-6,
+// 2024/3/6), else month/day/year as the old engine reads it (3/6/2024, 3-6-2024); a time may follow
+// either (23:59, 10:30:00 AM), or stand alone on the old engine's day zero (#10:30#).
+std::optional<QDateTime> parseDateLiteralText(const QString& text)
+{
+    const QString s = text.trimmed();
+    const int n = s.size();
+    int pos = 0;
+    // Digits at pos (at most four) into value; how many there were.
+    auto number = [&](int& value) {
+        const int start = pos;
+        value = 0;
+        while (pos < n && isDigit(s[pos]) && pos - start < 4)
+            value = value * 10 + (s[pos++].unicode() - u'0');
+        return pos - start;
+    };
+    int year = 1899, month = 12, day = 30;
+    const bool timeOnly = [&] {
+        int i = 0;
+        while (i < n && isDigit(s[i]))
+            ++i;
+        return i > 0 && i < n && s[i] == u':';
+    }();
+    if (!timeOnly) {
+        int a = 0, b = 0, c = 0;
+        const int aDigits = number(a);
+        if (aDigits == 0 || pos >= n || (s[pos] != u'/' && s[pos] != u'-'))
+            return std::nullopt;
+        const QChar sep = s[pos++];
+        const int bDigits = number(b);
+        if (bDigits == 0 || bDigits > 2 || pos >= n || s[pos] != sep)
+            return std::nullopt;
+        ++pos;
+        const int cDigits = number(c);
+        if (aDigits == 4 && cDigits >= 1 && cDigits <= 2) {
+            year = a, month = b, day = c;
+        } else if (aDigits <= 2 && cDigits == 4) {
+            year = c, month = a, day = b;
+        } else {
+            return std::nullopt;
+        }
+        if (pos < n && s[pos] != u' ' && s[pos] != u'T')
+            return std::nullopt;
+        while (pos < n && (s[pos] == u' ' || s[pos] == u'T'))
+            ++pos;
+    }
+    int hour = 0, minute = 0, second = 0;
+    if (pos < n) {
+        if (number(hour) == 0 || hour > 23 || pos >= n || s[pos] != u':')
+            return std::nullopt;
+        ++pos;
+        if (number(minute) == 0 || minute > 59)
+            return std::nullopt;
+        if (pos < n && s[pos] == u':') {
+            ++pos;
+            if (number(second) == 0 || second > 59)
+                return std::nullopt;
+        }
+        while (pos < n && s[pos] == u' ')
+            ++pos;
+        if (pos < n) {
+            const QStringView marker = QStringView(s).mid(pos);
+            const bool am = marker.compare(u"AM", Qt::CaseInsensitive) == 0;
+            const bool pm = marker.compare(u"PM", Qt::CaseInsensitive) == 0;
+            if ((!am && !pm) || hour < 1 || hour > 12)
+                return std::nullopt;
+            hour = hour % 12 + (pm ? 12 : 0);
+        }
+    }
+    const QDate date(year, month, day);
+    if (!date.isValid())
+        return std::nullopt;
+    return QDateTime(date, QTime(hour, minute, second));
+}
+
+} // namespace db::jet
+
+namespace db {
+
+using namespace jet;
+
+QDateTime dateLiteralValue(const QString& literal)
+{
+    std::optional<QDateTime> dt = parseDateLiteralText(literal);
+    if (!dt)
+        throw DbError(u"无法识别的日期：#"_s + literal + u"#"_s);
+    return *dt;
+}
+
+QString canonicalDateLiteral(const QString& literal)
+{
+    return canonicalDateTime(dateLiteralValue(literal));
+}
+
+} // namespace db

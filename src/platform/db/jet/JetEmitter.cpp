@@ -1,0 +1,642 @@
+#include "platform/db/jet/JetEmitter.h"
+
+#include "platform/db/jet/JetTranslation.h"
+
+#include "platform/db/jet/JetFunctionTable.h"
+#include "platform/db/jet/JetParser.h"
+#include "platform/db/jet/JetTypes.h"
+
+#include "platform/db/Backend.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Value.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace db::jet {
+
+QVector<Target> targetsOf(Backend& backend, const QString& table)
+{
+    QVector<Target> targets;
+    QVector<ColumnMeta> columns;
+    try {
+        columns = backend.tableColumns(table);
+    } catch (const DbError&) {
+        return targets; // no such table: the statement itself reports it
+    }
+    for (const ColumnMeta& c : columns) {
+        Target t;
+        t.field.name = c.name;
+        t.field.autoIncrement = c.autoIncrement;
+        t.known = fieldTypeFromDeclared(c.declaredType, t.field.type, t.field.definedSize);
+        targets << t;
+    }
+    return targets;
+}
+
+namespace {
+
+// The table's name as the catalogue spells it (names match whatever their letter case), with its
+// columns; empty when there is no such table.
+QString resolveTable(Backend& backend, const QString& name, QVector<Target>& targets)
+{
+    targets = targetsOf(backend, name);
+    if (!targets.isEmpty())
+        return name;
+    try {
+        for (const QString& table : backend.tableNames()) {
+            if (table.compare(name, Qt::CaseInsensitive) == 0) {
+                targets = targetsOf(backend, table);
+                return table;
+            }
+        }
+    } catch (const DbError&) {
+    }
+    return QString();
+}
+
+} // namespace
+
+const Target* findTarget(const QVector<Target>& targets, const QString& name)
+{
+    for (const Target& t : targets) {
+        if (t.field.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &t;
+    }
+    return nullptr;
+}
+
+namespace {
+
+bool isTextField(const Target* c)
+{
+    return c && c->known && JetTypes::ofField(c->field.type) == JetType::Text;
+}
+
+// A LIKE pattern with the old engine's character classes ([a-c], [!a-c]), "#" for a digit and
+// "?" for one character, as an anchored regular expression both engines read alike.
+bool hasPatternClasses(const QString& pattern)
+{
+    return pattern.contains(u'[') || pattern.contains(u'#') || pattern.contains(u'?');
+}
+
+QString patternRegex(const QString& pattern)
+{
+    static const QString special = u"\\^$.|?*+()[]{}"_s;
+    QString out = u"^"_s;
+    for (int i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        if (c == u'%') {
+            out += u".*"_s;
+        } else if (c == u'_' || c == u'?') {
+            out += u'.';
+        } else if (c == u'#') {
+            out += u"[0-9]"_s;
+        } else if (c == u'[' && pattern.indexOf(u']', i + 1) > i + 1) {
+            const int close = pattern.indexOf(u']', i + 1);
+            QString set = pattern.mid(i + 1, close - i - 1);
+            out += u'[';
+            if (set.startsWith(u'!')) {
+                out += u'^';
+                set.remove(0, 1);
+            }
+            for (QChar m : set) {
+                if (m == u'\\' || m == u'[' || m == u']' || m == u'^')
+                    out += u'\\';
+                out += m;
+            }
+            out += u']';
+            i = close;
+        } else {
+            if (special.contains(c))
+                out += u'\\';
+            out += c;
+        }
+    }
+    return out + u'$';
+}
+
+} // namespace
+
+// The comma-separated items [from, to) at the top level, as [begin, end) ranges.
+std::vector<std::pair<int, int>> splitItems(const JetEmitter& e, int from, int to)
+{
+    std::vector<std::pair<int, int>> items;
+    int depth = 0;
+    int start = from;
+    for (int i = from; i < to; ++i) {
+        if (isPunct(e.at(i), u"("))
+            ++depth;
+        else if (isPunct(e.at(i), u")"))
+            --depth;
+        else if (depth == 0 && isPunct(e.at(i), u",")) {
+            items.emplace_back(start, i);
+            start = i + 1;
+        }
+    }
+    if (start < to)
+        items.emplace_back(start, to);
+    return items;
+}
+
+const JetEmitter::ScopeTable* JetEmitter::scopeTableAt(int s) const
+{
+    for (const ScopeTable& t : m_scope) {
+        if (t.at == s)
+            return &t;
+    }
+    return nullptr;
+}
+
+QString JetEmitter::resolvedTable(const QString& name) const
+{
+    for (const ScopeTable& t : m_scope) {
+        if (!t.resolved.isEmpty() && t.name.compare(name, Qt::CaseInsensitive) == 0)
+            return t.resolved;
+    }
+    return name;
+}
+
+JetEmitter::JetEmitter(Backend& backend, std::vector<Token> tokens)
+    : m_backend(backend), m_tokens(std::move(tokens))
+{
+    // Drop trailing blanks and semicolons.
+    while (!m_tokens.empty() &&
+           (m_tokens.back().kind == Token::Kind::Space || isPunct(m_tokens.back(), u";")))
+        m_tokens.pop_back();
+    for (int i = 0; i < int(m_tokens.size()); ++i) {
+        if (m_tokens[i].kind != Token::Kind::Space)
+            m_sig.push_back(i);
+    }
+}
+
+void JetEmitter::findScope()
+{
+    int depth = 0;
+    std::vector<int> fromLists; // depths of the FROM lists open
+    bool expectTable = false;
+    for (int s = 0; s < count(); ++s) {
+        const Token& t = at(s);
+        if (isPunct(t, u"(")) {
+            if (expectTable && wordAt(s + 1, u"select")) {
+                // A derived table without a name gets one (the server requires it).
+                const int close = matching(s);
+                const int after = close + 1;
+                const bool named =
+                    after < count() &&
+                    ((isName(at(after)) && !isClauseWord(at(after))) || wordAt(after, u"as"));
+                if (!named)
+                    m_aliasAfter.push_back(close);
+            }
+            ++depth;
+            expectTable = false;
+            continue;
+        }
+        if (isPunct(t, u")")) {
+            --depth;
+            while (!fromLists.empty() && fromLists.back() > depth)
+                fromLists.pop_back();
+            expectTable = false;
+            continue;
+        }
+        if (isWord(t, u"from") || isWord(t, u"join") || isWord(t, u"update") ||
+            isWord(t, u"into")) {
+            if (isWord(t, u"from"))
+                fromLists.push_back(depth);
+            expectTable = true;
+            continue;
+        }
+        const bool inFromList = !fromLists.empty() && fromLists.back() == depth;
+        if (inFromList && isPunct(t, u",")) {
+            expectTable = true;
+            continue;
+        }
+        if (inFromList && (isWord(t, u"where") || isWord(t, u"group") || isWord(t, u"order") ||
+                           isWord(t, u"having") || isWord(t, u"union"))) {
+            fromLists.pop_back();
+        }
+        if (expectTable && isName(t)) {
+            ScopeTable table;
+            table.name = t.text;
+            table.depth = depth;
+            const int q = s + 1;
+            if (wordAt(q, u"as") && q + 1 < count() && isName(at(q + 1)))
+                table.alias = at(q + 1).text;
+            else if (q < count() && isName(at(q)) && !isClauseWord(at(q)) &&
+                     !wordAt(q, u"set") && !wordAt(q, u"values") && !wordAt(q, u"select"))
+                table.alias = at(q).text;
+            table.at = s;
+            table.resolved = resolveTable(m_backend, table.name, table.columns);
+            m_scope.push_back(table);
+        }
+        expectTable = false;
+    }
+}
+
+const Target* JetEmitter::columnAt(int s, int to, int& extent) const
+{
+    extent = 1;
+    if (s >= to || !isName(at(s)))
+        return nullptr;
+    if (at(s).kind == Token::Kind::Word &&
+        (isDigit(at(s).text[0]) ? false : s + 1 < count() && isPunct(at(s + 1), u"(")))
+        return nullptr;
+    if (s > 0 && isPunct(at(s - 1), u"."))
+        return nullptr;
+    if (s + 2 < to && isPunct(at(s + 1), u".") && isName(at(s + 2))) {
+        extent = 3;
+        for (const ScopeTable& t : m_scope) {
+            if (t.name.compare(at(s).text, Qt::CaseInsensitive) == 0 ||
+                t.alias.compare(at(s).text, Qt::CaseInsensitive) == 0)
+                return findTarget(t.columns, at(s + 2).text);
+        }
+        return nullptr;
+    }
+    for (const ScopeTable& t : m_scope) {
+        if (const Target* c = findTarget(t.columns, at(s).text))
+            return c;
+    }
+    return nullptr;
+}
+
+std::optional<FieldType> JetEmitter::columnTypeAt(int s, int to, int& extent) const
+{
+    const Target* c = columnAt(s, to, extent);
+    if (!c || !c->known)
+        return std::nullopt;
+    return c->field.type;
+}
+
+QString JetEmitter::emitToken(const Token& t) const
+{
+    switch (t.kind) {
+    case Token::Kind::Space:
+        return u" "_s;
+    case Token::Kind::Word:
+        if (isDigit(t.text[0]))
+            return m_backend.quoteIdentifier(t.text);
+        if (t.text.compare(u"like", Qt::CaseInsensitive) == 0)
+            return m_backend.likeOperator();
+        return t.text;
+    case Token::Kind::Identifier:
+        return m_backend.quoteIdentifier(t.text);
+    case Token::Kind::Number:
+        return t.text;
+    case Token::Kind::String:
+        return quoteString(t.text);
+    case Token::Kind::Date: {
+        std::optional<QDateTime> dt = parseDateLiteralText(t.text);
+        if (!dt)
+            throw DbError(u"无法识别的日期：#"_s + t.text + u"#"_s);
+        return m_backend.dateLiteral(*dt);
+    }
+    case Token::Kind::Punct:
+        if (t.text == u"&")
+            return u"||"_s; // the old dialect joins texts with &
+        if (t.text == u"/")
+            return u"* 1.0 /"_s; // always a real division, also of whole numbers
+        return t.text;
+    }
+    return t.text;
+}
+
+QString JetEmitter::emitQualifier(int s) const
+{
+    for (const ScopeTable& t : m_scope) {
+        if (t.alias.isEmpty() && !t.resolved.isEmpty() &&
+            t.name.compare(at(s).text, Qt::CaseInsensitive) == 0)
+            return m_backend.quoteIdentifier(t.resolved);
+    }
+    return emitToken(at(s));
+}
+
+QString JetEmitter::emitLike(int s, int to, int& next, bool negated) const
+{
+    next = s + 1;
+    const QString notWord = negated ? u"NOT "_s : QString();
+    const int end = operandEnd(s + 1, to);
+    // An escape the statement names itself ("LIKE ? ESCAPE '!'") is kept on every engine, and
+    // the pattern is taken as it is: the program's bound patterns mark their literal
+    // wildcards with it.
+    if (end > s + 1 && end + 1 < to && isWord(at(end), u"escape") &&
+        at(end + 1).kind == Token::Kind::String) {
+        next = end + 2;
+        return notWord + m_backend.likeOperator() + u" ("_s + emitRange(s + 1, end).trimmed() +
+               u") ESCAPE "_s + quoteString(at(end + 1).text);
+    }
+    // A text written in the statement, in parentheses or not.
+    int a = s + 1, b = end;
+    while (b - a >= 3 && isPunct(at(a), u"(") && matching(a) == b - 1) {
+        ++a;
+        --b;
+    }
+    if (b == a + 1 && at(a).kind == Token::Kind::String) {
+        const QString& pattern = at(a).text;
+        next = end;
+        if (hasPatternClasses(pattern))
+            return m_backend.regexMatch(negated) + u' ' + quoteString(patternRegex(pattern));
+        return notWord + m_backend.likeOperator() + u' ' + quoteString(pattern) +
+               m_backend.likeEscape();
+    }
+    // Any other pattern (a column, a parameter, an expression) runs to the end of its operand;
+    // its backslashes stay ordinary characters there too. An operator may not write one: the
+    // server matches it without looking at the clock, and both engines answer alike.
+    if (m_backend.isReader() && end > s + 1)
+        throw DbError(ReaderLikePatternRefusal(false));
+    const QString escape = m_backend.likeEscape();
+    if (escape.isEmpty())
+        return notWord + m_backend.likeOperator();
+    if (end <= s + 1)
+        return notWord + m_backend.likeOperator();
+    next = end;
+    return notWord + m_backend.likeOperator() + u" ("_s + emitRange(s + 1, end).trimmed() +
+           u')' + escape;
+}
+
+int JetEmitter::operandEnd(int from, int to) const
+{
+    static const QStringList closers = {u"and"_s,    u"or"_s,    u"order"_s,   u"group"_s,
+                                        u"having"_s, u"then"_s,  u"when"_s,    u"else"_s,
+                                        u"end"_s,    u"union"_s, u"where"_s,   u"not"_s,
+                                        u"is"_s,     u"in"_s,    u"between"_s, u"escape"_s};
+    int depth = 0;
+    for (int s = from; s < to; ++s) {
+        const Token& t = at(s);
+        if (isPunct(t, u"(")) {
+            ++depth;
+        } else if (isPunct(t, u")")) {
+            if (depth == 0)
+                return s;
+            --depth;
+        } else if (depth == 0 && (isPunct(t, u",") || isPunct(t, u";"))) {
+            return s;
+        } else if (depth == 0 && t.kind == Token::Kind::Word) {
+            for (const QString& w : closers)
+                if (isWord(t, w))
+                    return s;
+        }
+    }
+    return to;
+}
+
+QString JetEmitter::emitAt(int s, int to, int& next) const
+{
+    const Token& t = at(s);
+    next = s + 1;
+    if (isPunct(t, u")") &&
+        std::find(m_aliasAfter.begin(), m_aliasAfter.end(), s) != m_aliasAfter.end())
+        return u") AS "_s + m_backend.quoteIdentifier(u"_mv_d"_s + QString::number(s));
+    if (const ScopeTable* table = scopeTableAt(s); table && !table->resolved.isEmpty())
+        return m_backend.quoteIdentifier(table->resolved);
+    // LIKE before a pattern in parentheses is still the operator.
+    if (isWord(t, u"not") && s + 1 < to && isWord(at(s + 1), u"like"))
+        return emitLike(s + 1, to, next, true);
+    if (isWord(t, u"like"))
+        return emitLike(s, to, next, false);
+    // A function named with its schema is the engine's own, not the old dialect's.
+    if (t.kind == Token::Kind::Word && !isDigit(t.text[0]) && s + 1 < count() &&
+        isPunct(at(s + 1), u"(") && !(s > 0 && isPunct(at(s - 1), u"."))) {
+        // Round of a currency amount rounds its decimal digits, not the double holding them.
+        if (isWord(t, u"round")) {
+            const int close = matching(s + 1);
+            const auto args =
+                close > s + 2 ? items(s + 2, close) : std::vector<std::pair<int, int>>();
+            if (!args.empty() &&
+                m_types.typeOf(args[0].first, args[0].second) == JetType::Currency)
+                return m_backend.functionName(u"mv_roundcur"_s);
+        }
+        return m_backend.functionName(t.text);
+    }
+    if (isWord(t, u"true") || isWord(t, u"false"))
+        return isWord(t, u"true") ? u"(-1)"_s : u"0"_s; // the old engine's truth values
+    // Null an arithmetic operator takes, in parentheses or not, is a number's (the server
+    // would need to know which).
+    if (isWord(t, u"null")) {
+        int a = s, b = s + 1;
+        while (a > 0 && b < count() && isPunct(at(a - 1), u"(") && isPunct(at(b), u")") &&
+               !(a > 1 && callsFunction(a - 2))) {
+            --a;
+            ++b;
+        }
+        if ((a > 0 && precedence(a - 1) > 4) || (b < count() && precedence(b) > 4))
+            return u"CAST(NULL AS DOUBLE PRECISION)"_s;
+    }
+    if (t.kind == Token::Kind::Number &&
+        std::find(m_numberTexts.begin(), m_numberTexts.end(), s) != m_numberTexts.end())
+        return quoteString(t.text);
+    if (t.kind == Token::Kind::Number && s + 2 < to && isComparison(at(s + 1))) {
+        int extent = 1;
+        if (isTextField(columnAt(s + 2, to, extent)))
+            return quoteString(t.text);
+    }
+    int extent = 1;
+    const Target* c = columnAt(s, to, extent);
+    if (!c) {
+        if (isName(t) && s + 1 < to && isPunct(at(s + 1), u"."))
+            return emitQualifier(s);
+        if (const QString alias = aliasAt(s); !alias.isEmpty())
+            return m_backend.quoteIdentifier(alias);
+        return emitToken(t);
+    }
+    QString name = m_backend.quoteIdentifier(c->field.name);
+    if (extent == 3)
+        name = emitQualifier(s) + u'.' + name;
+    next = s + extent;
+    const int after = next;
+    // A truth value an operator takes as a number or a text is -1 or 0, as the old engine
+    // stored it (the local file stores 1).
+    int outerFrom = s, outerTo = after; // the column, in parentheses or not
+    while (outerFrom > 0 && outerTo < count() && isPunct(at(outerFrom - 1), u"(") &&
+           isPunct(at(outerTo), u")") && !(outerFrom > 1 && callsFunction(outerFrom - 2))) {
+        --outerFrom;
+        ++outerTo;
+    }
+    if (c->known && c->field.type == FieldType::Boolean &&
+        ((outerFrom > 0 && precedence(outerFrom - 1) > 0) ||
+         (outerTo < count() && precedence(outerTo) > 0)))
+        return u"(CASE WHEN "_s + name + u" THEN -1 WHEN NOT "_s + name + u" THEN 0 END)"_s;
+    if (after + 1 < to && isComparison(at(after))) {
+        // A text column compared with a number compares with the number's text (the number
+        // is quoted, never the column cast, so that an index on it serves).
+        const Token& v = at(after + 1);
+        // (Only a number that is the whole other side: one an operator takes is its
+        // operand's, as in 产品名称 >= 1899.5 & 颜色.)
+        const bool wholeSide = after + 2 >= count() || precedence(after + 2) == 0;
+        if (v.kind == Token::Kind::Number && isTextField(c) && wholeSide) {
+            next = after + 2;
+            return name + u' ' + at(after).text + u' ' + quoteString(v.text);
+        }
+        if ((isWord(v, u"true") || isWord(v, u"false")) && c->known &&
+            c->field.type == FieldType::Boolean) {
+            next = after + 2;
+            return name + u' ' + at(after).text + u' ' +
+                   m_backend.booleanLiteral(isWord(v, u"true"));
+        }
+        // The old engine's truth values: -1 is true, 0 false.
+        if (c->known && c->field.type == FieldType::Boolean) {
+            const bool minusOne = isPunct(v, u"-") && after + 2 < to &&
+                                  at(after + 2).kind == Token::Kind::Number &&
+                                  at(after + 2).text == u"1"_s;
+            const bool zero = v.kind == Token::Kind::Number && v.text == u"0"_s;
+            if (minusOne || zero) {
+                next = after + (minusOne ? 3 : 2);
+                return name + u' ' + at(after).text + u' ' + m_backend.booleanLiteral(minusOne);
+            }
+        }
+    }
+    if (isTextField(c)) {
+        // The same for a list of numbers after IN: each number quoted.
+        int k = after;
+        QString op;
+        if (wordAt(k, u"not") && wordAt(k + 1, u"in")) {
+            op = u" NOT IN ("_s;
+            k += 2;
+        } else if (wordAt(k, u"in")) {
+            op = u" IN ("_s;
+            k += 1;
+        }
+        if (!op.isEmpty() && k < to && isPunct(at(k), u"(")) {
+            QStringList items;
+            int m = k + 1;
+            bool numbers = false;
+            while (m < to) {
+                const Token& v = at(m);
+                if (v.kind == Token::Kind::Number)
+                    numbers = true;
+                else if (v.kind != Token::Kind::String)
+                    break;
+                items << quoteString(v.text);
+                if (m + 1 < to && isPunct(at(m + 1), u",")) {
+                    m += 2;
+                    continue;
+                }
+                ++m;
+                break;
+            }
+            if (numbers && m < to && isPunct(at(m), u")")) {
+                next = m + 1;
+                return name + op + items.join(u", "_s) + u')';
+            }
+        }
+    }
+    return name;
+}
+
+QString JetEmitter::emitRange(int from, int to) const
+{
+    QString out;
+    std::vector<int> orderLists; // depths of the ORDER BY lists open
+    int depth = 0;
+    bool descending = false;
+    auto endItem = [&] {
+        out += m_backend.nullsOrder(descending);
+        descending = false;
+    };
+    for (int s = from; s < to;) {
+        const Token& t = at(s);
+        const bool inOrder = !orderLists.empty() && orderLists.back() == depth;
+        if (inOrder && (isPunct(t, u",") || isPunct(t, u")") || isWord(t, u"limit") ||
+                        isWord(t, u"union"))) {
+            endItem();
+            if (!isPunct(t, u","))
+                orderLists.pop_back();
+        }
+        if (s > from && m_sig[s] > m_sig[s - 1] + 1 && isPunct(t, u"(") &&
+            wordAt(s + 1, u"select") &&
+            (wordAt(s + 2, u"top") || (wordAt(s + 2, u"distinct") && wordAt(s + 3, u"top"))))
+            out += u' ';
+        if (isPunct(t, u"(") && wordAt(s + 1, u"select") &&
+            (wordAt(s + 2, u"top") || (wordAt(s + 2, u"distinct") && wordAt(s + 3, u"top")))) {
+            // A subquery with a TOP of its own.
+            const int close = matching(s);
+            out += u'(' + translateSubquery(*this, s + 1, close);
+            ++depth;
+            s = close;
+            continue;
+        }
+        if (s > from && m_sig[s] > m_sig[s - 1] + 1)
+            out += u' ';
+        if (isWord(t, u"order") && s + 1 < to && isWord(at(s + 1), u"by")) {
+            out += u"ORDER BY "_s;
+            orderLists.push_back(depth);
+            descending = false;
+            s += 2;
+            continue;
+        }
+        if (inOrder && isWord(t, u"desc"))
+            descending = true;
+        const Operation* op = operationAt(s, to);
+        const int w = wrapAt(s, to);
+        if (w >= 0 && (!op || m_wraps[size_t(w)].to >= op->to)) {
+            out += emitWrap(size_t(w));
+            s = m_wraps[size_t(w)].to;
+            continue;
+        }
+        if (op) {
+            out += emitOperation(*op);
+            s = op->to;
+            continue;
+        }
+        // (A wrap or an operation takes its parentheses with it.)
+        if (isPunct(t, u"("))
+            ++depth;
+        else if (isPunct(t, u")"))
+            --depth;
+        int next = s + 1;
+        out += emitAt(s, to, next);
+        s = next;
+    }
+    if (!orderLists.empty() && orderLists.back() == depth)
+        endItem();
+    return out;
+}
+
+std::pair<int, int> JetEmitter::selectList(int s) const
+{
+    int p = s + 1;
+    if (wordAt(p, u"distinct") || wordAt(p, u"distinctrow"))
+        ++p;
+    if (wordAt(p, u"top"))
+        p += wordAt(p + 2, u"percent") ? 3 : 2;
+    int end = p;
+    for (int depth = 0; end < count(); ++end) {
+        if (isPunct(at(end), u"("))
+            ++depth;
+        else if (isPunct(at(end), u")") && --depth < 0)
+            break;
+        else if (depth == 0 && (isWord(at(end), u"from") || isWord(at(end), u"into") ||
+                                isWord(at(end), u"union") || isWord(at(end), u"order")))
+            break;
+    }
+    return {p, end};
+}
+
+bool JetEmitter::wholeSortKey(int from, int to) const
+{
+    if (from == 0 || !(isPunct(at(from - 1), u",") || isWord(at(from - 1), u"by")))
+        return false;
+    if (to < count() &&
+        !(isPunct(at(to), u",") || isPunct(at(to), u")") || isWord(at(to), u"asc") ||
+          isWord(at(to), u"desc") || isWord(at(to), u"having") || isWord(at(to), u"order") ||
+          isWord(at(to), u"union") || isWord(at(to), u"limit")))
+        return false;
+    for (int s = from - 1, depth = 0; s >= 0; --s) {
+        if (isPunct(at(s), u")"))
+            ++depth;
+        else if (isPunct(at(s), u"(") && --depth < 0)
+            return false;
+        else if (depth == 0 && isWord(at(s), u"by"))
+            return true;
+        else if (depth == 0 && (isWord(at(s), u"select") || isWord(at(s), u"from") ||
+                                isWord(at(s), u"where") || isWord(at(s), u"on")))
+            return false;
+    }
+    return false;
+}
+
+} // namespace db::jet

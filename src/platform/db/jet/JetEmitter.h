@@ -1,0 +1,291 @@
+#pragma once
+
+#include "platform/db/jet/JetTokens.h"
+#include "platform/db/jet/JetTypes.h"
+
+#include "platform/db/FieldInfo.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace db {
+class Backend;
+}
+
+namespace db::jet {
+
+// --- values written by INSERT and UPDATE
+
+// A column that a statement writes, as the recordset sees it; known = false for a type the
+// value layer does not read (the engine then stores what it gets).
+struct Target
+{
+    FieldInfo field;
+    bool known = false;
+};
+
+// Emits statements token by token; the structure-aware parts work on the indices of the
+// significant (non-blank) tokens.
+class JetEmitter final : public JetTypeSource
+{
+public:
+    // A table named in the statement (after FROM, JOIN, UPDATE, INTO) with its columns.
+    struct ScopeTable
+    {
+        QString name;
+        QString resolved; // as the catalogue spells it; empty when unknown
+        QString alias;
+        int at = 0;
+        int depth = 0;
+        QVector<Target> columns;
+    };
+
+    const ScopeTable* scopeTableAt(int s) const;
+
+    // The catalogue's spelling of a table of the statement.
+    QString resolvedTable(const QString& name) const;
+
+    JetEmitter(const JetEmitter&) = delete;
+    JetEmitter& operator=(const JetEmitter&) = delete;
+    JetEmitter(Backend& backend, std::vector<Token> tokens);
+
+    int count() const { return int(m_sig.size()); }
+    const Token& at(int s) const override { return m_tokens[m_sig[s]]; }
+    bool wordAt(int s, QStringView w) const { return s < count() && isWord(at(s), w); }
+
+    // Finds the tables of the statement, so that names can be read as the columns they are.
+    void findScope();
+
+    // The column a name at s stands for ("col" or "t.col"); extent: its tokens.
+    const Target* columnAt(int s, int to, int& extent) const;
+
+    std::optional<FieldType> columnTypeAt(int s, int to, int& extent) const override;
+
+    QString emitToken(const Token& t) const;
+
+    // "t" of "t.col": a table's own name as the catalogue spells it, an alias as written.
+    QString emitQualifier(int s) const;
+
+    // LIKE at s with its pattern; next: the token after what was used.
+    QString emitLike(int s, int to, int& next, bool negated) const;
+
+    // The end of the operand starting at from: the first token at its own depth that closes
+    // it (a logical word, a clause word, a comma or a closing bracket).
+    int operandEnd(int from, int to) const;
+
+    // The significant token at s (and the ones it takes with it, up to next).
+    QString emitAt(int s, int to, int& next) const;
+
+    // Significant tokens [from, to), with the blanks between them. NULL comes first in an
+    // ascending order and last in a descending one, as the old engine sorted.
+    QString emitRange(int from, int to) const;
+
+    // The select list of the SELECT at s, [first item, end): after DISTINCT and TOP, up to the
+    // FROM, INTO, UNION or ORDER BY that ends it.
+    std::pair<int, int> selectList(int s) const;
+
+    // Whether [from, to) is a whole key of an ORDER BY or GROUP BY list, where the server takes
+    // a bare NULL for a column's number.
+    bool wholeSortKey(int from, int to) const;
+
+    // --- the operators whose meaning differs between the dialects
+
+    // An operator at op with its operands [from, op) and (op, to).
+    struct Operation
+    {
+        int from;
+        int op;
+        int to;
+        enum Kind {
+            Power,
+            IntDiv,
+            Mod,
+            Join,
+            TextPlus,
+            DatePlus,
+            DateMinus,
+            DaysPlusDate,
+            DatePlusTime,
+            Plus,
+            Minus
+        } kind;
+    };
+
+    static bool isBoundary(const Token& t);
+
+    // A boundary of an operand at s; LEFT and RIGHT are join words unless they call a function.
+    bool boundaryAt(int s) const;
+
+    // Binding strength of an arithmetic operator; 0 for anything else.
+    int precedence(int s) const;
+
+    // Whether the "-" or "+" at s is a sign (nothing that ends an operand before it).
+    bool isSign(int s) const;
+
+    // The operands of the binary operator at k: left over operators binding at least as strongly
+    // (they associate to the left), right over those binding more strongly.
+    std::pair<int, int> operands(int k) const;
+
+    void findOperations();
+
+    // The widest operation that starts at s and ends within the range.
+    const Operation* operationAt(int s, int to) const;
+
+    // An operand [from, to) as emitted, a date made the old engine's text of it.
+    QString asText(int from, int to, const QString& emitted) const;
+
+    QString emitOperation(const Operation& op) const;
+
+    // --- values and conditions where the engines differ from the old dialect: a comparison
+    // used as a value is -1 or 0, a value used as a condition is true unless 0 or NULL, texts
+    // compare without regard to case, a division by zero fails.
+    struct Wrap
+    {
+        int from;
+        int to;
+        enum Kind {
+            Caseless,
+            Divisor,
+            Truth,
+            Condition,
+            TextNz,
+            TableOrder,
+            DateText,   // a date where a text is taken
+            ValueText,  // a number or truth value where a text is taken
+            TextDate,   // a text compared with a date
+            DateOnly,   // Int or Fix of a date
+            UnionText,  // a number or date in a column of a UNION that others fill with text
+            TextNumber, // a text an arithmetic operator takes
+            SwitchCase, // Switch(condition, value, ...) or IIf as a CASE: only the value taken is
+                        // computed
+            ChooseCase, // Choose(index, value, ...) likewise
+            NzOfNull,   // Nz(value, other) of which one is Null as written: the other one
+            NullValue,  // a comparison with Null as written: Null
+            Heading,    // an expression of a select list without a name of its own
+            DayNumber,  // a date where a number is taken
+            Quantified, // a comparison with ALL, ANY or SOME rows of a subquery (op: its operator)
+            CaselessText, // a text written in the statement, compared with others written there
+        } kind;
+        int dividendFrom = -1; // a Divisor's dividend; a Quantified's operator
+        int dividendTo = -1;
+    };
+
+    // Whether the word at s calls a function (not a keyword before a parenthesis).
+    bool callsFunction(int s) const;
+
+    bool isConditionRange(int from, int to) const { return m_types.isCondition(from, to); }
+
+    // A condition [from, to): each operand of AND, OR and NOT that is a value is made a
+    // condition.
+    void markCondition(int from, int to);
+
+    // Whether [from, to) is a column of truth values, alone.
+    bool isBooleanColumn(int from, int to) const;
+
+    // A value [from, to) that is a condition, in parentheses or not, becomes -1 or 0.
+    void markValue(int from, int to);
+
+    // Where a condition ends that starts after WHERE, HAVING or ON at s.
+    int conditionEnd(int s) const;
+
+    void findWraps();
+
+    // The operand that ends before end: back to the operator or word before it.
+    int operandBefore(int end) const;
+
+    // The end of the operand that starts at from: up to the operator or word after it.
+    int operandAfter(int from) const;
+
+    // The operands compared with each other by the operator at s (=, <, ..., BETWEEN, IN, LIKE),
+    // the left one first; empty when s compares nothing.
+    std::vector<std::pair<int, int>> comparedAt(int s) const;
+
+    // Values converted by type as the old engine compared them: a text compared with a date is
+    // read as a date, and LIKE tests the text of what it is given.
+    void findConversions();
+
+    // A text an arithmetic operator takes is read as a number, as the old engine read it (a
+    // text that is none is the statement's error): the engines would read it each their own way.
+    void findNumberReads();
+
+    // The select lists of a UNION: a column the others fill with text is text in every one,
+    // numbers and dates as the old engine wrote them.
+    void findUnionTexts();
+
+    // A select item [from, to) without its alias.
+    int itemEnd(int from, int to) const;
+
+    // The comma-separated items [from, to) at the top level.
+    std::vector<std::pair<int, int>> items(int from, int to) const;
+
+    // The widest wrap not being written that starts at s and ends within the range; -1 if none.
+    int wrapAt(int s, int to) const;
+
+    QString emitWrap(size_t i) const;
+
+    // --- the headings of a SELECT's columns, as the old engine gave them: an alias as written
+    // (the server would fold one written without brackets to small letters), a column's name, and
+    // Expr1000, Expr1001, ... for the other expressions of a list, in their order.
+
+    static bool isReservedWord(const Token& t);
+
+    // Whether the token at s ends a value (so that a name after it is the value's alias).
+    bool endsValue(int s) const;
+
+    void addAlias(const QString& name);
+
+    // Each select list of a query: its aliases, and a heading for each expression without one.
+    void findHeadings();
+
+    // The heading of each item of the select list [from, to) as a name of the engine (empty for
+    // "*" and "t.*"), to read its column from the rows the list makes.
+    QStringList headingsOf(int from, int to) const;
+
+    // The keys of the ORDER BY list [from, to) over the rows of the select list [listFrom,
+    // listTo): a key written as one of the list's items reads that item's column.
+    QStringList orderKeys(int from, int to, int listFrom, int listTo) const;
+
+    // A name the statement's select lists give a column, as they spell it; empty for another.
+    QString aliasAt(int s) const;
+
+    QString nameAt(int s) const;
+
+    // Index of the matching ")" for the "(" at s.
+    int matching(int s) const;
+
+    Backend& m_backend;
+    std::vector<Token> m_tokens;
+    std::vector<int> m_sig;
+    std::vector<ScopeTable> m_scope;
+    std::vector<int> m_aliasAfter;
+    std::vector<Operation> m_operations;
+    std::vector<Wrap> m_wraps;
+    std::vector<int> m_numberTexts;     // numbers written in the statement, compared as texts
+    QHash<int, QString> m_headings;     // by the first token of the expression they head
+    QHash<QString, QString> m_aliases;  // the select lists' column names, by their small letters
+    mutable std::vector<char> m_active; // the wraps being written
+    // The wraps and operations by the token they start at, taken into the index as they come.
+    mutable std::vector<std::vector<int>> m_wrapsFrom, m_operationsFrom;
+    mutable size_t m_wrapsIndexed = 0, m_operationsIndexed = 0;
+    JetTypes m_types{*this};
+
+    // The places in ranges (wraps or operations, each with its from) of those that start at s.
+    template <typename Range>
+    const std::vector<int>& indexed(const std::vector<Range>& ranges,
+                                    std::vector<std::vector<int>>& index, size_t& done, int s) const
+    {
+        if (index.size() < size_t(count()) + 1)
+            index.resize(size_t(count()) + 1);
+        for (; done < ranges.size(); ++done)
+            index[size_t(ranges[done].from)].push_back(int(done));
+        return index[size_t(s)];
+    }
+};
+
+} // namespace db::jet

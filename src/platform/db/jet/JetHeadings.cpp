@@ -1,0 +1,187 @@
+#include "platform/db/jet/JetEmitter.h"
+
+#include "platform/db/jet/JetTranslation.h"
+
+#include "platform/db/jet/JetFunctionTable.h"
+#include "platform/db/jet/JetParser.h"
+#include "platform/db/jet/JetTypes.h"
+
+#include "platform/db/Backend.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Value.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace db::jet {
+
+bool JetEmitter::isReservedWord(const Token& t)
+{
+    static const char16_t* const words[] = {
+        u"select",    u"from",        u"where", u"and",   u"or",       u"not",    u"on",
+        u"as",        u"by",          u"order", u"group", u"having",   u"then",   u"else",
+        u"when",      u"case",        u"end",   u"like",  u"between",  u"in",     u"is",
+        u"null",      u"true",        u"false", u"set",   u"values",   u"into",   u"join",
+        u"inner",     u"left",        u"right", u"outer", u"full",     u"cross",  u"union",
+        u"all",       u"asc",         u"desc",  u"top",   u"percent",  u"limit",  u"distinct",
+        u"exists",    u"mod",         u"xor",   u"eqv",   u"imp",      u"escape", u"pivot",
+        u"transform", u"distinctrow", u"with",  u"over",  u"partition"};
+    if (t.kind != Token::Kind::Word)
+        return false;
+    for (const char16_t* w : words) {
+        if (t.text.compare(QStringView(w), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool JetEmitter::endsValue(int s) const
+{
+    const Token& t = at(s);
+    if (isPunct(t, u")"))
+        return true;
+    if (t.kind == Token::Kind::Word)
+        return !isReservedWord(t) || isWord(t, u"null") || isWord(t, u"true") ||
+               isWord(t, u"false") || isWord(t, u"end");
+    return t.kind != Token::Kind::Punct && t.kind != Token::Kind::Space;
+}
+
+void JetEmitter::addAlias(const QString& name)
+{
+    if (!m_aliases.contains(name.toLower()))
+        m_aliases.insert(name.toLower(), name);
+}
+
+void JetEmitter::findHeadings()
+{
+    int expressions = 0;
+    for (int s = 0; s < count(); ++s) {
+        if (!isWord(at(s), u"select"))
+            continue;
+        const auto [p, end] = selectList(s);
+        expressions = 0;
+        for (auto [a, b] : items(p, end)) {
+            if (b <= a || m_headings.contains(a))
+                continue; // an empty item (the engine reports it), or one headed already
+            const Token& last = at(b - 1);
+            if (b - a >= 3 && wordAt(b - 2, u"as") && isName(last)) {
+                addAlias(last.text);
+                continue;
+            }
+            if (b - a >= 2 && isName(last) && !isReservedWord(last) && endsValue(b - 2) &&
+                !isPunct(at(b - 2), u".")) {
+                addAlias(last.text); // an alias written without AS
+                continue;
+            }
+            const bool star = isPunct(last, u"*") && (b - a == 1 || isPunct(at(b - 2), u"."));
+            const bool column =
+                isName(at(a)) && !isReservedWord(at(a)) &&
+                (b - a == 1 || (b - a == 3 && isPunct(at(a + 1), u".") && isName(last)));
+            if (star || column)
+                continue;
+            const QString heading = u"Expr"_s + QString::number(1000 + expressions++);
+            m_headings.insert(a, heading);
+            addAlias(heading);
+            m_wraps.insert(m_wraps.begin(), Wrap{a, b, Wrap::Heading});
+        }
+    }
+    m_active.assign(m_wraps.size(), 0);
+    m_wrapsFrom.clear(); // the wraps moved up
+    m_wrapsIndexed = 0;
+}
+
+QStringList JetEmitter::headingsOf(int from, int to) const
+{
+    QStringList headings;
+    for (auto [a, b] : items(from, to)) {
+        const Token& last = at(std::max(a, b - 1));
+        QString name;
+        if (m_headings.contains(a))
+            name = m_headings.value(a);
+        else if (!isPunct(last, u"*") && isName(last))
+            name = m_aliases.value(last.text.toLower(), last.text);
+        if (!name.isEmpty() && b - a <= 3 && !m_headings.contains(a)) {
+            int extent = 1;
+            if (const Target* c = columnAt(a, b, extent); c && a + extent == b)
+                name = c->field.name;
+        }
+        headings << (name.isEmpty() ? QString() : m_backend.quoteIdentifier(name));
+    }
+    return headings;
+}
+
+QStringList JetEmitter::orderKeys(int from, int to, int listFrom, int listTo) const
+{
+    const auto listItems = items(listFrom, listTo);
+    const QStringList headings = headingsOf(listFrom, listTo);
+    auto sameTokens = [&](int a, int b, int c, int d) {
+        if (b - a != d - c)
+            return false;
+        for (int i = 0; i < b - a; ++i) {
+            const Token& x = at(a + i);
+            const Token& y = at(c + i);
+            if (x.kind != y.kind || x.text.compare(y.text, Qt::CaseInsensitive) != 0)
+                return false;
+        }
+        return true;
+    };
+    QStringList keys;
+    for (auto [a, b] : items(from, to)) {
+        const bool descending = wordAt(b - 1, u"desc");
+        if (descending || wordAt(b - 1, u"asc"))
+            --b;
+        QString key;
+        for (size_t i = 0; i < listItems.size() && key.isEmpty(); ++i) {
+            auto [c, d] = listItems[i];
+            if (d - c >= 3 && wordAt(d - 2, u"as"))
+                d -= 2;
+            if (sameTokens(a, b, c, d))
+                key = headings.value(int(i));
+        }
+        int extent = 1;
+        const Target* column = key.isEmpty() ? columnAt(a, b, extent) : nullptr;
+        if (column && a + extent == b && !headings.contains(QString()) &&
+            !headings.contains(m_backend.quoteIdentifier(column->field.name),
+                               Qt::CaseInsensitive))
+            throw DbError(u"语句有语法错误：ORDER BY 中的“"_s + column->field.name +
+                          u"”不是查询的字段，不能与 DISTINCT 一起用。"_s);
+        if (key.isEmpty())
+            key = emitRange(a, b).trimmed();
+        keys << key + (descending ? u" DESC"_s : QString()) + m_backend.nullsOrder(descending);
+    }
+    return keys;
+}
+
+QString JetEmitter::aliasAt(int s) const
+{
+    const Token& t = at(s);
+    if (!isName(t) || isReservedWord(t) || (s + 1 < count() && isPunct(at(s + 1), u"(")))
+        return QString();
+    return m_aliases.value(t.text.toLower());
+}
+
+QString JetEmitter::nameAt(int s) const
+{
+    if (s >= count() || !isName(at(s)))
+        throw DbError(u"语句中缺少表名。"_s);
+    return at(s).text;
+}
+
+int JetEmitter::matching(int s) const
+{
+    int depth = 0;
+    for (int i = s; i < count(); ++i) {
+        if (isPunct(at(i), u"("))
+            ++depth;
+        else if (isPunct(at(i), u")") && --depth == 0)
+            return i;
+    }
+    throw DbError(u"语句中的括号不配对。"_s);
+}
+
+} // namespace db::jet

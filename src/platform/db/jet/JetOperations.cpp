@@ -1,0 +1,210 @@
+#include "platform/db/jet/JetEmitter.h"
+
+#include "platform/db/jet/JetTranslation.h"
+
+#include "platform/db/jet/JetFunctionTable.h"
+#include "platform/db/jet/JetParser.h"
+#include "platform/db/jet/JetTypes.h"
+
+#include "platform/db/Backend.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Value.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace db::jet {
+
+bool JetEmitter::isBoundary(const Token& t)
+{
+    static const char16_t* const words[] = {
+        u"select", u"from",   u"where",     u"and",   u"or",      u"not",   u"on",
+        u"as",     u"by",     u"order",     u"group", u"having",  u"then",  u"else",
+        u"when",   u"case",   u"end",       u"like",  u"between", u"in",    u"is",
+        u"set",    u"values", u"into",      u"join",  u"inner",   u"union", u"asc",
+        u"desc",   u"top",    u"distinct",  u"limit", u"xor",     u"eqv",   u"imp",
+        u"escape", u"over",   u"partition", u"pivot"};
+    if (t.kind == Token::Kind::Punct)
+        return t.text == u"," || t.text == u";" || isComparison(t);
+    if (t.kind != Token::Kind::Word)
+        return false;
+    for (const char16_t* w : words) {
+        if (t.text.compare(QStringView(w), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool JetEmitter::boundaryAt(int s) const
+{
+    if ((isWord(at(s), u"left") || isWord(at(s), u"right")) &&
+        !(s + 1 < count() && isPunct(at(s + 1), u"(")))
+        return true;
+    // Asc(...) calls the function of that name; ASC alone ends a key of an order.
+    if (isWord(at(s), u"asc") && s + 1 < count() && isPunct(at(s + 1), u"("))
+        return false;
+    return isBoundary(at(s));
+}
+
+int JetEmitter::precedence(int s) const
+{
+    const Token& t = at(s);
+    if (isWord(t, u"mod"))
+        return 6;
+    if (t.kind != Token::Kind::Punct)
+        return 0;
+    if (t.text == u"^")
+        return 10;
+    if (t.text == u"*" || t.text == u"/")
+        return 8;
+    if (t.text == u"\\")
+        return 7;
+    if (t.text == u"+" || t.text == u"-")
+        return 5;
+    if (t.text == u"&")
+        return 4;
+    return 0;
+}
+
+bool JetEmitter::isSign(int s) const
+{
+    if (!(isPunct(at(s), u"-") || isPunct(at(s), u"+")))
+        return false;
+    return s == 0 || isPunct(at(s - 1), u"(") || isBoundary(at(s - 1)) || precedence(s - 1) > 0;
+}
+
+std::pair<int, int> JetEmitter::operands(int k) const
+{
+    const int p = precedence(k);
+    int from = k;
+    for (int i = k - 1, depth = 0; i >= 0; --i) {
+        if (isPunct(at(i), u")")) {
+            ++depth;
+        } else if (isPunct(at(i), u"(")) {
+            if (--depth < 0)
+                break;
+        } else if (depth == 0 &&
+                   (boundaryAt(i) || (precedence(i) > 0 && precedence(i) < p && !isSign(i))))
+            break;
+        from = i;
+    }
+    int to = k + 1;
+    for (int i = k + 1, depth = 0; i < count(); ++i) {
+        if (isPunct(at(i), u"(")) {
+            ++depth;
+        } else if (isPunct(at(i), u")")) {
+            if (--depth < 0)
+                break;
+        } else if (depth == 0 && i > k + 1 &&
+                   (boundaryAt(i) || (precedence(i) > 0 && precedence(i) <= p && !isSign(i))))
+            break;
+        to = i + 1;
+    }
+    return {from, to};
+}
+
+void JetEmitter::findOperations()
+{
+    for (int k = 1; k + 1 < count(); ++k) {
+        const int p = precedence(k);
+        if (p == 0 || p == 8 || isSign(k))
+            continue;
+        const auto [from, to] = operands(k);
+        if (from == k || to == k + 1)
+            continue;
+        Operation op{from, k, to, Operation::Power};
+        if (p == 10)
+            op.kind = Operation::Power;
+        else if (p == 7)
+            op.kind = Operation::IntDiv;
+        else if (p == 6)
+            op.kind = Operation::Mod;
+        else if (p == 4)
+            op.kind = Operation::Join;
+        else {
+            const JetType left = m_types.typeOf(from, k);
+            const JetType right = m_types.typeOf(k + 1, to);
+            const bool plus = isPunct(at(k), u"+");
+            if (plus && left == JetType::Text && right == JetType::Text)
+                op.kind = Operation::TextPlus;
+            else if (left == JetType::Date && JetTypes::isNumeric(right))
+                op.kind = plus ? Operation::DatePlus : Operation::DateMinus;
+            else if (plus && JetTypes::isNumeric(left) && right == JetType::Date)
+                op.kind = Operation::DaysPlusDate;
+            else if (plus && left == JetType::Date && right == JetType::Date)
+                op.kind = Operation::DatePlusTime; // a date and a time of day
+            else if (JetTypes::isNumeric(left) && JetTypes::isNumeric(right))
+                continue;
+            else
+                op.kind = plus ? Operation::Plus : Operation::Minus;
+        }
+        m_operations.push_back(op);
+    }
+}
+
+const JetEmitter::Operation* JetEmitter::operationAt(int s, int to) const
+{
+    const Operation* best = nullptr;
+    for (const int i : indexed(m_operations, m_operationsFrom, m_operationsIndexed, s)) {
+        const Operation& op = m_operations[size_t(i)];
+        if (op.to <= to && (!best || op.to > best->to))
+            best = &op;
+    }
+    return best;
+}
+
+QString JetEmitter::asText(int from, int to, const QString& emitted) const
+{
+    return m_types.typeOf(from, to) == JetType::Date ? m_backend.dateAsText(emitted) : emitted;
+}
+
+QString JetEmitter::emitOperation(const Operation& op) const
+{
+    // Null in an operation but "&" makes Null, as the old engine computed it; the engines
+    // would need a type for it.
+    if (op.kind != Operation::Join && m_types.typeOf(op.from, op.to) == JetType::Null)
+        return wholeSortKey(op.from, op.to) ? u"CAST(NULL AS INTEGER)"_s : u"NULL"_s;
+    const QString left = emitRange(op.from, op.op).trimmed();
+    const QString right = emitRange(op.op + 1, op.to).trimmed();
+    auto call = [&](const QString& name, const QString& a, const QString& b) {
+        return m_backend.functionName(name) + u'(' + a + u", "_s + b + u')';
+    };
+    switch (op.kind) {
+    case Operation::Power:
+        return call(u"power"_s, left, right);
+    case Operation::IntDiv:
+        return call(u"mv_idiv"_s, left, right);
+    case Operation::Mod:
+        return call(u"mv_mod"_s, left, right);
+    case Operation::Join:
+        // NULL joins as an empty text, a date as the old engine wrote it.
+        return m_backend.caseless(m_backend.concatenate(asText(op.from, op.op, left),
+                                                        asText(op.op + 1, op.to, right)));
+    case Operation::TextPlus:
+        return m_backend.joinTexts(left, right);
+    case Operation::Plus:
+    case Operation::Minus:
+        // Operands whose kind only the values tell: the engine decides row by row.
+        return m_backend.plus(left, right, op.kind == Operation::Minus);
+    case Operation::DatePlus:
+    case Operation::DateMinus:
+        // A number of days, fractions as the time of day to the nearest second.
+        return m_backend.plus(left, right, op.kind == Operation::DateMinus);
+    case Operation::DaysPlusDate:
+        return m_backend.plus(right, left, false);
+    case Operation::DatePlusTime:
+        // The second date's days and time since the old engine's day zero, added.
+        return m_backend.functionName(u"dateadd"_s) + u"('s', "_s +
+               m_backend.functionName(u"datediff"_s) + u"('s', "_s +
+               m_backend.dateLiteral(QDateTime(QDate(1899, 12, 30), QTime(0, 0))) + u", "_s +
+               right + u"), "_s + left + u')';
+    }
+    return QString();
+}
+
+} // namespace db::jet

@@ -1,0 +1,489 @@
+#include "platform/db/jet/JetTranslation.h"
+
+#include "platform/db/jet/JetFunctionTable.h"
+#include "platform/db/jet/JetParser.h"
+#include "platform/db/jet/JetTypes.h"
+
+#include "platform/db/Backend.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Value.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace db::jet {
+
+namespace {
+
+// The declared type of a select item [from, to) where the translator knows it: a date or a text
+// as the old engine typed it (a date on the local file is its text otherwise), a count and a sum
+// as one type on both engines; a number otherwise keeps the engine's own, whole or not.
+QString itemType(const JetEmitter& e, int from, int to)
+{
+    to = e.itemEnd(from, to);
+    if (to <= from)
+        return QString();
+    for (const JetEmitter::Wrap& w : e.m_wraps) {
+        if (w.kind == JetEmitter::Wrap::UnionText && w.from == from && w.to == to)
+            return u"TEXT"_s;
+    }
+    const Token& first = e.at(from);
+    const bool call = first.kind == Token::Kind::Word && from + 1 < to &&
+                      isPunct(e.at(from + 1), u"(") && e.matching(from + 1) == to - 1;
+    if (call && isWord(first, u"count"))
+        return u"INTEGER"_s;
+    switch (e.m_types.typeOf(from, to)) {
+    case JetType::Date:
+        return u"DATETIME"_s;
+    case JetType::Text:
+        return u"TEXT"_s;
+    case JetType::Number:
+    case JetType::Currency:
+        return call && isWord(first, u"sum") ? u"DOUBLE"_s : QString();
+    default:
+        return QString();
+    }
+}
+
+QStringList itemTypes(const JetEmitter& e, int from, int to)
+{
+    QStringList types;
+    bool any = false;
+    for (auto [a, b] : splitItems(e, from, to)) {
+        types << itemType(e, a, b);
+        any = any || !types.back().isEmpty();
+    }
+    return any ? types : QStringList();
+}
+
+// "SELECT *" over several tables: a name that more than one table has is given as "table.name",
+// as the old engine named it; the others keep their plain names. Empty when a table is unknown.
+QString joinedStar(const JetEmitter& e)
+{
+    QHash<QString, int> seen;
+    std::vector<const JetEmitter::ScopeTable*> tables;
+    for (const JetEmitter::ScopeTable& t : e.m_scope) {
+        if (t.depth != 0)
+            continue;
+        if (t.resolved.isEmpty())
+            return QString();
+        tables.push_back(&t);
+        for (const Target& c : t.columns)
+            ++seen[c.field.name.toLower()];
+    }
+    if (tables.size() < 2)
+        return QString();
+    QStringList items;
+    Backend& b = e.m_backend;
+    for (const JetEmitter::ScopeTable* t : tables) {
+        const QString table = t->alias.isEmpty() ? t->resolved : t->alias;
+        const QString qualifier = t->alias.isEmpty() ? b.quoteIdentifier(t->resolved) : t->alias;
+        for (const Target& c : t->columns) {
+            QString item = qualifier + u'.' + b.quoteIdentifier(c.field.name);
+            if (seen.value(c.field.name.toLower()) > 1)
+                item += u" AS "_s + b.quoteIdentifier(table + u'.' + c.field.name);
+            items << item;
+        }
+    }
+    return items.join(u", "_s);
+}
+
+// --- DISTINCTROW over a join: one row for each combination of the rows of the tables whose
+// columns the list shows (the other tables' rows only decide which of them joined).
+
+// The tables of tables whose columns the select list [from, to) shows; all of them for "*".
+std::vector<const JetEmitter::ScopeTable*>
+shownTables(const JetEmitter& e, const std::vector<const JetEmitter::ScopeTable*>& tables, int from,
+            int to)
+{
+    std::vector<const JetEmitter::ScopeTable*> shown;
+    auto add = [&](const JetEmitter::ScopeTable* t) {
+        if (std::find(shown.begin(), shown.end(), t) == shown.end())
+            shown.push_back(t);
+    };
+    for (auto [a, b] : e.items(from, to)) {
+        const int end = valueEnd(e, a, b);
+        if (end - a == 1 && isPunct(e.at(a), u"*"))
+            return tables;
+        if (end - a == 3 && isPunct(e.at(a + 1), u".") && isPunct(e.at(a + 2), u"*")) {
+            for (const JetEmitter::ScopeTable* t : tables) {
+                const QString& name = t->alias.isEmpty() ? t->name : t->alias;
+                if (name.compare(e.at(a).text, Qt::CaseInsensitive) == 0)
+                    add(t);
+            }
+            continue;
+        }
+        for (int s = a; s < end; ++s) {
+            if (isPunct(e.at(s), u"(") && e.wordAt(s + 1, u"select")) {
+                s = e.matching(s);
+                continue;
+            }
+            if (const std::optional<ColumnRef> c = columnRefAt(e, tables, s, end)) {
+                add(c->table);
+                s += c->extent - 1;
+            }
+        }
+    }
+    return shown;
+}
+
+// The condition that keeps, of the rows the FROM clause [fromAt, whereEnd) with its WHERE gives,
+// the first for each combination of the shown tables' rows (by the tables' insertion keys).
+QString distinctRowFilter(const JetEmitter& e,
+                          const std::vector<const JetEmitter::ScopeTable*>& tables,
+                          const std::vector<const JetEmitter::ScopeTable*>& shown, int fromAt,
+                          int whereEnd)
+{
+    const Backend& b = e.m_backend;
+    auto keyOf = [&](const JetEmitter::ScopeTable* t) {
+        return (t->alias.isEmpty() ? b.quoteIdentifier(t->resolved) : t->alias) + u'.' +
+               e.m_backend.insertionKey(t->resolved);
+    };
+    QStringList all, named, partition;
+    for (size_t i = 0; i < tables.size(); ++i) {
+        all << keyOf(tables[i]);
+        named << all.back() + u" AS _mv_k"_s + QString::number(i);
+    }
+    for (const JetEmitter::ScopeTable* t : shown)
+        partition << keyOf(t);
+    QStringList kept;
+    for (size_t i = 0; i < tables.size(); ++i)
+        kept << u"_mv_k"_s + QString::number(i);
+    return u"("_s + all.join(u", "_s) + u") IN (SELECT "_s + kept.join(u", "_s) +
+           u" FROM (SELECT "_s + named.join(u", "_s) + u", row_number() OVER (PARTITION BY "_s +
+           partition.join(u", "_s) + u" ORDER BY "_s + all.join(u", "_s) + u") AS _mv_dr "_s +
+           e.emitRange(fromAt, whereEnd).trimmed() + u") AS _mv_rows WHERE _mv_dr = 1)"_s;
+}
+
+} // namespace
+
+// A SELECT [from, to): the whole statement, or a subquery in parentheses that the old dialect
+// let carry a TOP of its own.
+TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int from, int to)
+{
+    TranslatedStatement st;
+    st.kind = TranslatedStatement::Kind::Select;
+    const bool subquery = from > 0;
+    const int n = to;
+    int p = from + 1;
+    bool distinct = false;
+    const bool distinctRow = e.wordAt(p, u"distinctrow");
+    int top = -1;
+    QString percent; // TOP n PERCENT: n
+    if (e.wordAt(p, u"distinct") || distinctRow) {
+        distinct = true;
+        ++p;
+    }
+    if (e.wordAt(p, u"top") && p + 1 < n && e.at(p + 1).kind == Token::Kind::Number) {
+        top = e.at(p + 1).text.toInt();
+        p += 2;
+        if (e.wordAt(p, u"percent")) {
+            percent = e.at(p - 1).text;
+            ++p;
+        }
+    }
+    const int listStart = p;
+
+    // Top-level structure. An aggregate anywhere outside a subquery (Round(Avg(x), 2),
+    // Nz(Sum(x), 0)) makes the statement one group.
+    int fromAt = -1, orderAt = -1, limitAt = -1, whereAt = -1, groupAt = -1, havingAt = -1;
+    int fromEnd = -1; // the first clause after the FROM list
+    bool grouped = false, aggregate = false, unionOrJoin = false, joined = false, united = false;
+    int depth = 0;
+    std::vector<bool> opened; // each open "(": whether it opens a subquery
+    int subqueries = 0;
+    for (int i = p; i < n; ++i) {
+        const Token& t = e.at(i);
+        if (isPunct(t, u"(")) {
+            opened.push_back(e.wordAt(i + 1, u"select"));
+            subqueries += opened.back() ? 1 : 0;
+            ++depth;
+            continue;
+        }
+        if (isPunct(t, u")")) {
+            if (!opened.empty()) {
+                subqueries -= opened.back() ? 1 : 0;
+                opened.pop_back();
+            }
+            --depth;
+            continue;
+        }
+        if (subqueries == 0 && isAggregate(t) && i + 1 < n && isPunct(e.at(i + 1), u"("))
+            aggregate = true;
+        if (depth != 0)
+            continue;
+        if (isWord(t, u"into"))
+            st.selectsInto = true;
+        if (fromAt < 0) {
+            if (isWord(t, u"from"))
+                fromAt = i;
+            continue;
+        }
+        const bool clause = isWord(t, u"where") || isWord(t, u"group") ||
+                            isWord(t, u"having") || isWord(t, u"order") ||
+                            isWord(t, u"union") || isWord(t, u"limit");
+        if (clause && fromEnd < 0)
+            fromEnd = i;
+        if (isWord(t, u"where") && whereAt < 0 && !united)
+            whereAt = i;
+        if (isWord(t, u"group") && groupAt < 0 && !united && e.wordAt(i + 1, u"by"))
+            groupAt = i;
+        if (isWord(t, u"having") && havingAt < 0 && !united)
+            havingAt = i;
+        if (isWord(t, u"group") || isWord(t, u"having"))
+            grouped = true;
+        else if (isWord(t, u"union") || isWord(t, u"join")) {
+            unionOrJoin = true;
+            joined = joined || isWord(t, u"join");
+            united = united || isWord(t, u"union");
+        } else if (isWord(t, u"order") && orderAt < 0)
+            orderAt = i;
+        else if (isWord(t, u"limit"))
+            limitAt = i;
+    }
+
+    // One table after FROM, with an optional alias, then a clause or the end.
+    bool singleTable = false;
+    QString alias;
+    if (fromAt >= 0 && fromAt + 1 < n && isName(e.at(fromAt + 1))) {
+        st.table = e.resolvedTable(e.at(fromAt + 1).text);
+        int q = fromAt + 2;
+        if (e.wordAt(q, u"as") && q + 1 < n && isName(e.at(q + 1))) {
+            alias = e.at(q + 1).text;
+            q += 2;
+        } else if (q < n && isName(e.at(q)) && !isClauseWord(e.at(q))) {
+            alias = e.at(q).text;
+            ++q;
+        }
+        singleTable = q >= n || isClauseWord(e.at(q));
+    }
+    const int fromListEnd = fromEnd >= 0 ? fromEnd : n;
+    auto nextClause = [&](int after) {
+        int next = n;
+        for (const int c : {whereAt, groupAt, havingAt, orderAt, limitAt}) {
+            if (c > after && c < next)
+                next = c;
+        }
+        return next;
+    };
+    const int whereEnd = whereAt >= 0 ? nextClause(whereAt) : fromListEnd;
+    const int groupEnd = groupAt >= 0 ? nextClause(groupAt) : -1;
+
+    // DISTINCTROW: on one table every row is a row of its own; over a join, one row for each
+    // combination of the rows of the tables whose columns the list shows (a grouped or united
+    // statement, or one over a derived table, keeps the distinct rows).
+    QString rowFilter;
+    if (distinctRow && !united && fromAt >= 0) {
+        const std::vector<const JetEmitter::ScopeTable*> tables =
+            tablesRead(e, fromAt, fromListEnd);
+        bool derived = false;
+        for (int i = fromAt; i < fromListEnd; ++i)
+            derived = derived || (isPunct(e.at(i), u"(") && e.wordAt(i + 1, u"select"));
+        const bool known = !derived && !tables.empty() &&
+                           std::all_of(tables.begin(), tables.end(),
+                                       [](auto t) { return !t->resolved.isEmpty(); });
+        if (singleTable && !joined) {
+            distinct = false;
+        } else if (known && !grouped && !aggregate) {
+            const auto shown = shownTables(e, tables, listStart, fromAt);
+            if (!shown.empty()) {
+                distinct = false;
+                if (shown.size() < tables.size())
+                    rowFilter = distinctRowFilter(e, tables, shown, fromAt, whereEnd);
+            }
+        }
+    }
+    // The statement from its FROM up to upTo, with DISTINCTROW's condition.
+    auto body = [&](int upTo) {
+        if (rowFilter.isEmpty() || upTo < whereEnd)
+            return e.emitRange(fromAt, upTo);
+        QString out = whereAt >= 0 ? e.emitRange(fromAt, whereAt) + u" WHERE ("_s +
+                                         e.emitRange(whereAt + 1, whereEnd).trimmed() +
+                                         u") AND "_s + rowFilter
+                                   : e.emitRange(fromAt, whereEnd) + u" WHERE "_s + rowFilter;
+        if (whereEnd < upTo)
+            out += u' ' + e.emitRange(whereEnd, upTo);
+        return out;
+    };
+    // Without an order of its own a grouped statement lists its groups by the grouped values,
+    // ascending, as the old engine did (the server would give them in any order).
+    QString groupedOrder;
+    if (groupAt >= 0 && orderAt < 0 && !united && !subquery && !distinct && !st.selectsInto)
+        groupedOrder = groupOrder(e, groupAt + 2, groupEnd);
+    // "The first row" and "table order" are the order rows were added in, and an updatable
+    // recordset addresses its rows by the insertion key: a statement on one table that does not
+    // group is ordered by that key (after its own ORDER BY, to keep ties in table order). SQLite
+    // reads a table in rowid order anyway, so the key costs nothing there. On the server it is
+    // the table's automatic key (an index scan gives the order) or, in a table without one, its
+    // hidden row key, which costs a sort before the first row; it stays there too, because the
+    // server hands out a table's rows in the order they were last written, and a document's
+    // lines read after an edit must still come in the order they were added. A statement that
+    // groups (an aggregate anywhere outside a subquery makes it one group), joins, unites or
+    // drops duplicates has no table order to keep, and a subquery's order is unseen unless its
+    // TOP picks rows by it.
+    const bool orderable = singleTable && !grouped && !aggregate && !unionOrJoin && !distinct &&
+                           (!subquery || top >= 0);
+    const bool star = fromAt == listStart + 1 && isPunct(e.at(listStart), u"*");
+    st.updatable = withKey && orderable && star && alias.isEmpty() && top < 0 && !subquery;
+
+    Backend& b = e.m_backend;
+    const QString keyExpr =
+        b.quoteIdentifier(alias.isEmpty() ? st.table : alias) + u'.' + b.insertionKey(st.table);
+
+    if (!star && !subquery)
+        st.columnTypes = itemTypes(e, listStart, fromAt < 0 ? n : fromAt);
+    QString list;
+    // "*" itself, not the columns known now: a statement prepared on the server then follows a
+    // column another workstation adds or renames (the hidden insertion key it brings along is
+    // never shown as a field).
+    if (st.updatable)
+        list = keyExpr + u", *"_s;
+    else if (star && (joined || !singleTable) && !united && fromAt >= 0 && !grouped && !subquery)
+        list = joinedStar(e);
+    if (list.isEmpty())
+        list = e.emitRange(listStart, fromAt < 0 ? n : fromAt);
+
+    const int end = limitAt >= 0 ? limitAt : n;
+    if (distinct && orderAt >= 0 && fromAt >= 0)
+        e.orderKeys(orderAt + 2, end, listStart, fromAt); // the old engine's checks of the order
+    if (distinct && top >= 0 && fromAt >= 0 && limitAt < 0 &&
+        (orderAt >= 0 || !percent.isEmpty())) {
+        // DISTINCT with TOP: the distinct rows first, then the first n of them by the order with
+        // the rows tied at the last place, or n per cent of them; tied rows in the order of the
+        // columns, alike on both engines.
+        const QStringList headings = e.headingsOf(listStart, fromAt);
+        const bool anyStar = headings.contains(QString());
+        if (!anyStar || !subquery) {
+            const QStringList keys =
+                orderAt >= 0 ? e.orderKeys(orderAt + 2, end, listStart, fromAt) : QStringList();
+            QStringList sequence = keys;
+            for (const QString& heading : headings) {
+                if (!heading.isEmpty())
+                    sequence << heading + b.nullsOrder(false);
+            }
+            auto over = [](const QStringList& order) {
+                return order.isEmpty() ? u"()"_s : u"(ORDER BY "_s + order.join(u", "_s) + u')';
+            };
+            const QString kept = percent.isEmpty()
+                                     ? u"_mv_rank <= "_s + QString::number(top)
+                                     : u"(_mv_rank - 1) * 100 < "_s + percent + u" * _mv_count"_s;
+            st.sql = u"SELECT "_s + (anyStar ? u"*"_s : headings.join(u", "_s)) +
+                     u" FROM (SELECT *, rank() OVER "_s + over(keys.isEmpty() ? sequence : keys) +
+                     u" AS _mv_rank, row_number() OVER "_s + over(sequence) +
+                     u" AS _mv_row, count(*) OVER () AS _mv_count FROM (SELECT DISTINCT "_s + list +
+                     u' ' + body(orderAt >= 0 ? orderAt : end) +
+                     u") AS _mv_distinct) AS _mv_top WHERE "_s + kept + u" ORDER BY _mv_row"_s;
+            return st;
+        }
+    }
+    if (!percent.isEmpty() && fromAt >= 0 && limitAt < 0) {
+        // TOP n PERCENT: n per cent of the rows, rounded up, with the rows tied at the last place
+        // when the statement orders them.
+        const QString order = orderAt >= 0 ? e.emitRange(orderAt, end)
+                                           : (orderable ? u"ORDER BY "_s + keyExpr : groupedOrder);
+        const QString sequence = orderAt >= 0 && orderable ? order + u", "_s + keyExpr : order;
+        const QString place = orderAt >= 0 ? u"rank() OVER ("_s + order + u')'
+                                           : u"row_number() OVER ("_s + sequence + u')';
+        st.sql = u"SELECT * FROM (SELECT "_s + list + u", "_s + place +
+                 u" AS _mv_rank, row_number() OVER ("_s + sequence +
+                 u") AS _mv_row, count(*) OVER () AS _mv_count "_s +
+                 body(orderAt >= 0 ? orderAt : end) +
+                 u") AS _mv_top WHERE (_mv_rank - 1) * 100 < "_s + percent +
+                 u" * _mv_count ORDER BY _mv_row"_s;
+        return st;
+    }
+    if (top >= 0 && orderAt >= 0 && !distinct && limitAt < 0 && !b.limitWithTies(top).isEmpty()) {
+        st.sql =
+            u"SELECT "_s + list + u' ' + body(end) + u' ' + b.limitWithTies(top);
+        return st;
+    }
+    if (top >= 0 && orderAt >= 0 && !distinct && limitAt < 0 && !subquery) {
+        // The rows tied at the last place come too, as the old engine gave them: ranked by the
+        // order, then kept in it. (A subquery's single column has no room for the ranks: there
+        // the engine without ties takes the first n.)
+        const QString order = e.emitRange(orderAt, end);
+        const QString sequence = order + (orderable ? u", "_s + keyExpr : QString());
+        st.sql = u"SELECT * FROM (SELECT "_s + list + u", rank() OVER ("_s + order +
+                 u") AS _mv_rank, row_number() OVER ("_s + sequence + u") AS _mv_row "_s +
+                 body(orderAt) + u") AS _mv_top WHERE _mv_rank <= "_s +
+                 QString::number(top) + u" ORDER BY _mv_row"_s;
+        return st;
+    }
+
+    QString out = u"SELECT "_s;
+    if (distinct)
+        out += u"DISTINCT "_s;
+    out += list + u' ';
+    if (fromAt >= 0) {
+        out += body(end);
+        if (!groupedOrder.isEmpty())
+            out += u' ' + groupedOrder;
+        if (orderable)
+            out += (orderAt >= 0 ? u", "_s : u" ORDER BY "_s) + keyExpr;
+        if (limitAt >= 0)
+            out += u' ' + e.emitRange(limitAt, n);
+    }
+    if (top >= 0)
+        out += u' ' + b.limitClause(top);
+    st.sql = out;
+    return st;
+}
+
+QString translateSubquery(const JetEmitter& e, int from, int to)
+{
+    return translateSelect(e, false, from, to).sql;
+}
+
+// DISTINCTROW of a SELECT inside the statement (a derived table, a subquery, a later part of a
+// UNION, the rows of an INSERT): dropped where the SELECT reads one table, whose rows are each
+// their own; read as DISTINCT over a join.
+void readNestedDistinctRow(std::vector<Token>& tokens)
+{
+    std::vector<int> sig;
+    for (int i = 0; i < int(tokens.size()); ++i) {
+        if (tokens[size_t(i)].kind != Token::Kind::Space)
+            sig.push_back(i);
+    }
+    auto tok = [&](int s) -> Token& { return tokens[size_t(sig[size_t(s)])]; };
+    const int n = int(sig.size());
+    for (int s = 1; s + 1 < n; ++s) {
+        if (!isWord(tok(s), u"select") || !isWord(tok(s + 1), u"distinctrow"))
+            continue;
+        // The SELECT's FROM and what follows its first table.
+        int fromAt = -1, end = n;
+        for (int i = s + 2, depth = 0; i < n && end == n; ++i) {
+            if (isPunct(tok(i), u"("))
+                ++depth;
+            else if (isPunct(tok(i), u")") && --depth < 0)
+                end = i;
+            else if (depth == 0 && isWord(tok(i), u"union"))
+                end = i;
+            else if (depth == 0 && fromAt < 0 && isWord(tok(i), u"from"))
+                fromAt = i;
+        }
+        bool oneTable = false;
+        if (fromAt >= 0 && fromAt + 1 < end && isName(tok(fromAt + 1))) {
+            int q = fromAt + 2;
+            if (q + 1 < end && isWord(tok(q), u"as") && isName(tok(q + 1)))
+                q += 2;
+            else if (q < end && isName(tok(q)) && !isClauseWord(tok(q)))
+                ++q;
+            oneTable = q >= end || isWord(tok(q), u"where") || isWord(tok(q), u"group") ||
+                       isWord(tok(q), u"having") || isWord(tok(q), u"order");
+        }
+        Token& word = tok(s + 1);
+        if (oneTable) {
+            word.kind = Token::Kind::Space;
+            word.text = u" "_s;
+        } else {
+            word.text = u"DISTINCT"_s;
+        }
+    }
+}
+
+} // namespace db::jet
