@@ -295,6 +295,10 @@ const OldAnswer kOldAnswers[] = {
      " 1.50|2024-1-5 14:30:00|12:30:00|2.5|2024-1-5"},
 
     // Failures told in the program's own words.
+    {"message",
+     "SELECT 客户名称 FROM 客户 WHERE 客户编号 = (SELECT 客户编号 FROM 销货单 WHERE 数量 = 2)",
+     "!子查询最多只能返回一条记录",
+     "local: a subquery taken as a value gives its first row where it has more"},
     {"message", "SELECT Hex('abc')", "!Hex"},
     {"message", "SELECT 1 \\ 0", "!除数为零"},
     {"message", "SELECT Tan(0.125) \\ IIf(单号 > 0, 单号 - 单号, #2023-12-31#) FROM 销货单",
