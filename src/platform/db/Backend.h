@@ -88,8 +88,9 @@ void SetReaderStatementLimit(int milliseconds);
 int ReaderTimeSpentBeforeStart();
 void SetReaderTimeSpentBeforeStart(int milliseconds);
 
-// One database engine. Every difference between engines is one virtual here; the translator,
-// the recordset and the connection are written once against this interface.
+// One database engine. Every difference between engines is one virtual here (but for the
+// spellings only the old dialect's translation writes, which jet/JetEngineSql.h holds); the
+// translator, the recordset and the connection are written once against this interface.
 class Backend
 {
 public:
@@ -102,12 +103,8 @@ public:
     // --- the dialect statements are translated to
     // "name" with its inner quotes doubled: both engines' quoting of a table or column name.
     QString quoteIdentifier(const QString& name) const;
-    virtual QString dateLiteral(const QDateTime& value) const = 0;
     // Column type in CREATE TABLE / ADD COLUMN. autoKey: the table's automatic key.
     virtual QString columnTypeSql(FieldType type, int size, bool autoKey) const = 0;
-    // Whether an automatic key can be added to an existing table by ALTER TABLE.
-    virtual bool canAddAutoKeyColumn() const = 0;
-    virtual QString likeOperator() const = 0;
     // "a IS b" where NULL equals NULL.
     virtual QString nullSafeEquals(const QString& lhs, const QString& rhs) const = 0;
     // The insertion key of a table as an expression ("rowid").
@@ -116,64 +113,8 @@ public:
     virtual QString functionName(const QString& name) const = 0;
     // "LIMIT n" appended for the old "TOP n".
     QString limitClause(int rows) const;
-    // The clause of an ordered "TOP n" that keeps the rows tied at the last place; empty when the
-    // engine has none (the translator then ranks the rows itself).
-    virtual QString limitWithTies(int rows) const = 0;
-    virtual QString booleanLiteral(bool value) const = 0;
-    // Appended to "x LIKE 'pattern'": a backslash is an ordinary character in a pattern.
-    virtual QString likeEscape() const = 0;
-    // The operator that matches a case-insensitive regular expression (the LIKE patterns with
-    // character classes).
-    virtual QString regexMatch(bool negated) const = 0;
-    // A number or date expression as text (LIKE on a number column).
-    virtual QString textOf(const QString& expression) const = 0;
-    // "a & b": texts joined, NULL as an empty text, numbers and dates as their text.
-    virtual QString concatenate(const QString& lhs, const QString& rhs) const = 0;
-    // "a + b" or "a - b" of operands whose kinds the statement does not show: numbers added,
-    // two texts joined, a date moved by days, two dates subtracted into days; another mix is an
-    // error, never a silent 0.
-    virtual QString plus(const QString& lhs, const QString& rhs, bool minus) const = 0;
-    // A text-valued call of the dialect or a "&" join, compared as the old engine compared every
-    // text: without regard to case (the server's functions return the caseless text type).
-    virtual QString caseless(const QString& expression) const { return expression; }
-    // A text written in the statement where it is compared with others written there: without
-    // regard to case, as the old engine compared every text.
-    virtual QString caselessText(const QString& expression) const = 0;
-    // "left op ALL (subquery)" (all) or "left op ANY (subquery)": true when the comparison holds
-    // for every row (any row), false when it fails for one (for all), else Null (a Null row left
-    // it open); subquery is written with its parentheses.
-    virtual QString quantified(const QString& left, const QString& op, bool all,
-                               const QString& subquery) const
-    {
-        return left + u' ' + op + (all ? QStringLiteral(" ALL ") : QStringLiteral(" ANY ")) +
-               subquery;
-    }
-    // The divisor of "/" (dividend: the value it divides): an engine that answers NULL for a
-    // division by zero is made to fail as the other does, but for a Null dividend, whose quotient
-    // is Null whatever the divisor.
-    virtual QString divisor(const QString& expression, const QString& /*dividend*/) const
-    {
-        return expression;
-    }
-    // "a + b" of two texts the statement shows as texts: joined, NULL when either is.
-    virtual QString joinTexts(const QString& lhs, const QString& rhs) const
-    {
-        return u'(' + lhs + QStringLiteral(" || ") + rhs + u')';
-    }
-    // A date where a text is taken (given to a function that takes a text, joined by "&", tested
-    // by LIKE): the text the old engine makes of a date ("2024-2-3 9:05:03").
-    virtual QString dateAsText(const QString& expression) const = 0;
-    // Appended inside the call of First or Last: the rows in table order (key: the insertion
-    // key). Empty where the engine hands an aggregate the rows in that order by itself.
-    virtual QString aggregateOrder(const QString& /*key*/) const { return QString(); }
-    // A value used as a condition: true when it is neither 0 nor NULL.
-    virtual QString condition(const QString& expression) const { return expression; }
     // Appended to an ORDER BY item: NULL first in ascending order, last in descending order.
     virtual QString nullsOrder(bool descending) const = 0;
-    // An expression written into a column by a statement, wrapped so that the engine converts it
-    // by the column's declared type as an assignment to a recordset field does, or refuses it with
-    // the same description.
-    virtual QString storedValue(const FieldInfo& field, const QString& expression) const = 0;
 
     // --- execution (statements already in the engine's dialect; values bound as parameters).
     // Each call runs exactly one statement: a text that holds a second one is refused, whatever

@@ -1815,11 +1815,6 @@ void PgBackend::unlockForUpgrade()
     run(u"SELECT pg_advisory_unlock(%1, hashtext(current_schema()))"_s.arg(kUpgradeLock));
 }
 
-QString PgBackend::dateLiteral(const QDateTime& value) const
-{
-    return u"TIMESTAMP '"_s + canonicalDateTime(value) + u'\'';
-}
-
 QString PgBackend::columnTypeSql(FieldType type, int, bool autoKey) const
 {
     // Text compares without regard to ASCII case, as the old engine's did; the declared kind and
@@ -1845,11 +1840,6 @@ QString PgBackend::columnTypeSql(FieldType type, int, bool autoKey) const
         return u"bytea"_s;
     }
     return u"citext"_s;
-}
-
-QString PgBackend::likeOperator() const
-{
-    return u"ILIKE"_s;
 }
 
 QString PgBackend::nullSafeEquals(const QString& lhs, const QString& rhs) const
@@ -1888,43 +1878,6 @@ QString PgBackend::functionName(const QString& name) const
 } // namespace db
 
 namespace db {
-
-QString PgBackend::booleanLiteral(bool value) const
-{
-    return value ? u"TRUE"_s : u"FALSE"_s;
-}
-
-QString PgBackend::storedValue(const FieldInfo& field, const QString& expression) const
-{
-    // Numbers need nothing: the server refuses text for a number column by itself.
-    switch (field.type) {
-    case FieldType::Date:
-        return u"mervanta.mv_date("_s + expression + u", "_s + quote(field.name) + u')';
-    case FieldType::FixedText:
-    case FieldType::Text:
-        if (field.definedSize > 0)
-            return u"mervanta.mv_text(CAST(("_s + expression + u") AS text), "_s +
-                   QString::number(field.definedSize) + u", "_s + quote(field.name) + u')';
-        return expression;
-    default:
-        return expression;
-    }
-}
-
-QString PgBackend::likeEscape() const
-{
-    return u" ESCAPE ''"_s;
-}
-
-QString PgBackend::regexMatch(bool negated) const
-{
-    return negated ? u"!~*"_s : u"~*"_s;
-}
-
-QString PgBackend::textOf(const QString& expression) const
-{
-    return u"CAST("_s + expression + u" AS text)"_s;
-}
 
 QString PgBackend::nullsOrder(bool descending) const
 {

@@ -48,54 +48,10 @@ public:
     bool isOpen() const override { return m_conn != nullptr; }
     void close() override;
 
-    QString dateLiteral(const QDateTime& value) const override;
     QString columnTypeSql(FieldType type, int size, bool autoKey) const override;
-    bool canAddAutoKeyColumn() const override { return true; }
-    QString likeOperator() const override;
     QString nullSafeEquals(const QString& lhs, const QString& rhs) const override;
     QString insertionKey(const QString& table) const override;
     QString functionName(const QString& name) const override;
-    QString booleanLiteral(bool value) const override;
-    QString storedValue(const FieldInfo& field, const QString& expression) const override;
-    QString likeEscape() const override;
-    QString limitWithTies(int rows) const override
-    {
-        return QStringLiteral("FETCH FIRST %1 ROWS WITH TIES").arg(rows);
-    }
-    QString regexMatch(bool negated) const override;
-    QString textOf(const QString& expression) const override;
-    QString plus(const QString& lhs, const QString& rhs, bool minus) const override
-    {
-        return (minus ? QStringLiteral("mervanta.mv_minus(")
-                      : QStringLiteral("mervanta.mv_plus(")) +
-               lhs + QStringLiteral(", ") + rhs + u')';
-    }
-    // The engine's || makes a text of any size: the program's join ends at the made values'
-    // bound.
-    QString joinTexts(const QString& lhs, const QString& rhs) const override
-    {
-        return QStringLiteral("mervanta.mv_plus(") + lhs + QStringLiteral(", ") + rhs + u')';
-    }
-    QString concatenate(const QString& lhs, const QString& rhs) const override
-    {
-        return QStringLiteral("mervanta.mv_cat(") + lhs + QStringLiteral(", ") + rhs + u')';
-    }
-    QString caselessText(const QString& expression) const override
-    {
-        return QStringLiteral("CAST(") + expression + QStringLiteral(" AS citext)");
-    }
-    QString dateAsText(const QString& expression) const override
-    {
-        return QStringLiteral("mervanta.mv_datetext(") + expression + u')';
-    }
-    QString aggregateOrder(const QString& key) const override
-    {
-        return QStringLiteral(" ORDER BY ") + key;
-    }
-    QString condition(const QString& expression) const override
-    {
-        return u'(' + expression + QStringLiteral(") <> 0");
-    }
     QString nullsOrder(bool descending) const override;
 
     int execute(const QString& sql, const QVariantList& params = {}) override;

@@ -893,11 +893,6 @@ void SqliteBackend::runControl(const QString& sql)
     run(sql.toUtf8().constData());
 }
 
-QString SqliteBackend::dateLiteral(const QDateTime& value) const
-{
-    return u'\'' + canonicalDateTime(value) + u'\'';
-}
-
 QString SqliteBackend::columnTypeSql(FieldType type, int size, bool autoKey) const
 {
     // Text compares without regard to ASCII case, as the old engine's did.
@@ -924,11 +919,6 @@ QString SqliteBackend::columnTypeSql(FieldType type, int size, bool autoKey) con
     return u"TEXT"_s;
 }
 
-QString SqliteBackend::likeOperator() const
-{
-    return u"LIKE"_s; // case-insensitive for ASCII already
-}
-
 QString SqliteBackend::nullSafeEquals(const QString& lhs, const QString& rhs) const
 {
     return lhs + u" IS "_s + rhs;
@@ -937,19 +927,6 @@ QString SqliteBackend::nullSafeEquals(const QString& lhs, const QString& rhs) co
 QString SqliteBackend::insertionKey(const QString&) const
 {
     return u"rowid"_s;
-}
-
-// The engine has no comparison with every or any row of a subquery: the rows are looked through
-// for one that fails it (holds it), then for one that leaves it open.
-QString SqliteBackend::quantified(const QString& left, const QString& op, bool all,
-                                  const QString& subquery) const
-{
-    const QString rows =
-        u"EXISTS (WITH _mv_q(_mv_c) AS "_s + subquery + u" SELECT 1 FROM _mv_q WHERE "_s;
-    const QString comparison = u'(' + caseless(left) + u' ' + op + u" _mv_c)"_s;
-    return u"(CASE WHEN "_s + rows + (all ? u"NOT "_s : QString()) + comparison + u") THEN "_s +
-           (all ? u"0"_s : u"1"_s) + u" WHEN "_s + rows + comparison +
-           u" IS NULL) THEN NULL ELSE "_s + (all ? u"1"_s : u"0"_s) + u" END)"_s;
 }
 
 QString SqliteBackend::functionName(const QString& name) const
@@ -965,12 +942,6 @@ QString SqliteBackend::functionName(const QString& name) const
 } // namespace db
 
 namespace db {
-
-QString SqliteBackend::storedValue(const FieldInfo& field, const QString& expression) const
-{
-    return u"mv_store("_s + expression + u", "_s + QString::number(int(field.type)) + u", "_s +
-           QString::number(field.definedSize) + u", "_s + quote(field.name) + u')';
-}
 
 int SqliteBackend::insert(const QString&, const QString& sql, const QVariantList& params)
 {

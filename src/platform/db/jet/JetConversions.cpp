@@ -586,9 +586,9 @@ QString JetEmitter::emitWrap(size_t i) const
         QString key;
         for (const ScopeTable& t : m_scope) {
             if (t.at > w.from && !t.resolved.isEmpty()) {
-                key = m_backend.aggregateOrder(
-                    (t.alias.isEmpty() ? m_backend.quoteIdentifier(t.resolved) : t.alias) +
-                    u'.' + m_backend.insertionKey(t.resolved));
+                key = m_sql.aggregateOrder(
+                    (t.alias.isEmpty() ? m_backend.quoteIdentifier(t.resolved) : t.alias) + u'.' +
+                    m_backend.insertionKey(t.resolved));
                 break;
             }
         }
@@ -600,8 +600,8 @@ QString JetEmitter::emitWrap(size_t i) const
         inner = emitRange(w.from + 2, w.to - 1).trimmed();
     } else if (w.kind == Wrap::Quantified) {
         const int op = w.dividendFrom;
-        inner = m_backend.quantified(emitRange(w.from, op).trimmed(), at(op).text,
-                                     wordAt(op + 1, u"all"), emitRange(op + 2, w.to).trimmed());
+        inner = m_sql.quantified(emitRange(w.from, op).trimmed(), at(op).text,
+                                 wordAt(op + 1, u"all"), emitRange(op + 2, w.to).trimmed());
     } else if (w.kind == Wrap::NullValue) {
         m_active[i] = 0;
         return u"NULL"_s;
@@ -640,7 +640,7 @@ QString JetEmitter::emitWrap(size_t i) const
         // date is left to the engine's CDate, which refuses it as the old engine did.
         if (const std::optional<QDateTime> date = parseDateLiteralText(at(w.from).text)) {
             m_active[i] = 0;
-            return m_backend.dateLiteral(*date);
+            return m_sql.dateLiteral(*date);
         }
         inner = emitRange(w.from, w.to).trimmed();
     } else {
@@ -652,15 +652,15 @@ QString JetEmitter::emitWrap(size_t i) const
         return inner;
     case Wrap::Caseless:
     case Wrap::TextNz:
-        return m_backend.caseless(inner);
+        return m_sql.caseless(inner);
     case Wrap::Divisor:
-        return m_backend.divisor(inner, emitRange(w.dividendFrom, w.dividendTo).trimmed());
+        return m_sql.divisor(inner, emitRange(w.dividendFrom, w.dividendTo).trimmed());
     case Wrap::DayNumber:
         return m_backend.functionName(u"mv_daynumber"_s) + u'(' + inner + u')';
     case Wrap::DateText:
-        return m_backend.dateAsText(inner);
+        return m_sql.dateAsText(inner);
     case Wrap::ValueText:
-        return m_backend.textOf(inner);
+        return m_sql.textOf(inner);
     case Wrap::TextDate:
         return m_backend.functionName(u"cdate"_s) + u'(' + inner + u')';
     case Wrap::DateOnly:
@@ -672,15 +672,15 @@ QString JetEmitter::emitWrap(size_t i) const
     case Wrap::Quantified:
         return inner;
     case Wrap::CaselessText:
-        return m_backend.caselessText(inner);
+        return m_sql.caselessText(inner);
     case Wrap::TextNumber:
         return m_backend.functionName(u"cdbl"_s) + u'(' + inner + u')';
     case Wrap::UnionText:
         return m_types.typeOf(w.from, w.to) == JetType::Date
-                   ? m_backend.dateAsText(inner)
+                   ? m_sql.dateAsText(inner)
                    : m_backend.functionName(u"cstr"_s) + u'(' + inner + u')';
     case Wrap::Condition:
-        return m_backend.condition(inner);
+        return m_sql.condition(inner);
     case Wrap::Truth:
         return u"(CASE WHEN "_s + inner + u" THEN -1 WHEN NOT ("_s + inner + u") THEN 0 END)"_s;
     case Wrap::Heading:

@@ -163,7 +163,7 @@ QString JetEmitter::resolvedTable(const QString& name) const
 }
 
 JetEmitter::JetEmitter(Backend& backend, std::vector<Token> tokens)
-    : m_backend(backend), m_tokens(std::move(tokens))
+    : m_backend(backend), m_sql(JetEngineSql::of(backend.engine())), m_tokens(std::move(tokens))
 {
     // Drop trailing blanks and semicolons.
     while (!m_tokens.empty() &&
@@ -281,7 +281,7 @@ QString JetEmitter::emitToken(const Token& t) const
         if (isDigit(t.text[0]))
             return m_backend.quoteIdentifier(t.text);
         if (t.text.compare(u"like", Qt::CaseInsensitive) == 0)
-            return m_backend.likeOperator();
+            return m_sql.likeOperator();
         return t.text;
     case Token::Kind::Identifier:
         return m_backend.quoteIdentifier(t.text);
@@ -293,7 +293,7 @@ QString JetEmitter::emitToken(const Token& t) const
         std::optional<QDateTime> dt = parseDateLiteralText(t.text);
         if (!dt)
             throw DbError(u"无法识别的日期：#"_s + t.text + u"#"_s);
-        return m_backend.dateLiteral(*dt);
+        return m_sql.dateLiteral(*dt);
     }
     case Token::Kind::Punct:
         if (t.text == u"&")
@@ -326,7 +326,7 @@ QString JetEmitter::emitLike(int s, int to, int& next, bool negated) const
     if (end > s + 1 && end + 1 < to && isWord(at(end), u"escape") &&
         at(end + 1).kind == Token::Kind::String) {
         next = end + 2;
-        return notWord + m_backend.likeOperator() + u" ("_s + emitRange(s + 1, end).trimmed() +
+        return notWord + m_sql.likeOperator() + u" ("_s + emitRange(s + 1, end).trimmed() +
                u") ESCAPE "_s + quoteString(at(end + 1).text);
     }
     // A text written in the statement, in parentheses or not.
@@ -339,23 +339,22 @@ QString JetEmitter::emitLike(int s, int to, int& next, bool negated) const
         const QString& pattern = at(a).text;
         next = end;
         if (hasPatternClasses(pattern))
-            return m_backend.regexMatch(negated) + u' ' + quoteString(patternRegex(pattern));
-        return notWord + m_backend.likeOperator() + u' ' + quoteString(pattern) +
-               m_backend.likeEscape();
+            return m_sql.regexMatch(negated) + u' ' + quoteString(patternRegex(pattern));
+        return notWord + m_sql.likeOperator() + u' ' + quoteString(pattern) + m_sql.likeEscape();
     }
     // Any other pattern (a column, a parameter, an expression) runs to the end of its operand;
     // its backslashes stay ordinary characters there too. An operator may not write one: the
     // server matches it without looking at the clock, and both engines answer alike.
     if (m_backend.isReader() && end > s + 1)
         throw DbError(ReaderLikePatternRefusal(false));
-    const QString escape = m_backend.likeEscape();
+    const QString escape = m_sql.likeEscape();
     if (escape.isEmpty())
-        return notWord + m_backend.likeOperator();
+        return notWord + m_sql.likeOperator();
     if (end <= s + 1)
-        return notWord + m_backend.likeOperator();
+        return notWord + m_sql.likeOperator();
     next = end;
-    return notWord + m_backend.likeOperator() + u" ("_s + emitRange(s + 1, end).trimmed() +
-           u')' + escape;
+    return notWord + m_sql.likeOperator() + u" ("_s + emitRange(s + 1, end).trimmed() + u')' +
+           escape;
 }
 
 int JetEmitter::operandEnd(int from, int to) const
@@ -474,8 +473,7 @@ QString JetEmitter::emitAt(int s, int to, int& next) const
         if ((isWord(v, u"true") || isWord(v, u"false")) && c->known &&
             c->field.type == FieldType::Boolean) {
             next = after + 2;
-            return name + u' ' + at(after).text + u' ' +
-                   m_backend.booleanLiteral(isWord(v, u"true"));
+            return name + u' ' + at(after).text + u' ' + m_sql.booleanLiteral(isWord(v, u"true"));
         }
         // The old engine's truth values: -1 is true, 0 false.
         if (c->known && c->field.type == FieldType::Boolean) {
@@ -485,7 +483,7 @@ QString JetEmitter::emitAt(int s, int to, int& next) const
             const bool zero = v.kind == Token::Kind::Number && v.text == u"0"_s;
             if (minusOne || zero) {
                 next = after + (minusOne ? 3 : 2);
-                return name + u' ' + at(after).text + u' ' + m_backend.booleanLiteral(minusOne);
+                return name + u' ' + at(after).text + u' ' + m_sql.booleanLiteral(minusOne);
             }
         }
     }

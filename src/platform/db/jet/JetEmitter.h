@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/jet/JetEngineSql.h"
 #include "platform/db/jet/JetTokens.h"
 #include "platform/db/jet/JetTypes.h"
 
@@ -266,6 +267,7 @@ public:
     int matching(int s) const;
 
     Backend& m_backend;
+    const JetEngineSql& m_sql; // the engine's spellings
     std::vector<Token> m_tokens;
     std::vector<int> m_sig;
     std::vector<ScopeTable> m_scope;

@@ -160,7 +160,7 @@ const JetEmitter::Operation* JetEmitter::operationAt(int s, int to) const
 
 QString JetEmitter::asText(int from, int to, const QString& emitted) const
 {
-    return m_types.typeOf(from, to) == JetType::Date ? m_backend.dateAsText(emitted) : emitted;
+    return m_types.typeOf(from, to) == JetType::Date ? m_sql.dateAsText(emitted) : emitted;
 }
 
 QString JetEmitter::emitOperation(const Operation& op) const
@@ -183,26 +183,26 @@ QString JetEmitter::emitOperation(const Operation& op) const
         return call(u"mv_mod"_s, left, right);
     case Operation::Join:
         // NULL joins as an empty text, a date as the old engine wrote it.
-        return m_backend.caseless(m_backend.concatenate(asText(op.from, op.op, left),
-                                                        asText(op.op + 1, op.to, right)));
+        return m_sql.caseless(
+            m_sql.concatenate(asText(op.from, op.op, left), asText(op.op + 1, op.to, right)));
     case Operation::TextPlus:
-        return m_backend.joinTexts(left, right);
+        return m_sql.joinTexts(left, right);
     case Operation::Plus:
     case Operation::Minus:
         // Operands whose kind only the values tell: the engine decides row by row.
-        return m_backend.plus(left, right, op.kind == Operation::Minus);
+        return m_sql.plus(left, right, op.kind == Operation::Minus);
     case Operation::DatePlus:
     case Operation::DateMinus:
         // A number of days, fractions as the time of day to the nearest second.
-        return m_backend.plus(left, right, op.kind == Operation::DateMinus);
+        return m_sql.plus(left, right, op.kind == Operation::DateMinus);
     case Operation::DaysPlusDate:
-        return m_backend.plus(right, left, false);
+        return m_sql.plus(right, left, false);
     case Operation::DatePlusTime:
         // The second date's days and time since the old engine's day zero, added.
         return m_backend.functionName(u"dateadd"_s) + u"('s', "_s +
                m_backend.functionName(u"datediff"_s) + u"('s', "_s +
-               m_backend.dateLiteral(QDateTime(QDate(1899, 12, 30), QTime(0, 0))) + u", "_s +
-               right + u"), "_s + left + u')';
+               m_sql.dateLiteral(QDateTime(QDate(1899, 12, 30), QTime(0, 0))) + u", "_s + right +
+               u"), "_s + left + u')';
     }
     return QString();
 }

@@ -431,9 +431,9 @@ TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int from,
                  u" * _mv_count ORDER BY _mv_row"_s;
         return st;
     }
-    if (top >= 0 && orderAt >= 0 && !distinct && limitAt < 0 && !b.limitWithTies(top).isEmpty()) {
-        st.sql =
-            u"SELECT "_s + list + u' ' + body(end) + u' ' + b.limitWithTies(top);
+    if (top >= 0 && orderAt >= 0 && !distinct && limitAt < 0 &&
+        !e.m_sql.limitWithTies(top).isEmpty()) {
+        st.sql = u"SELECT "_s + list + u' ' + body(end) + u' ' + e.m_sql.limitWithTies(top);
         return st;
     }
     if (top >= 0 && orderAt >= 0 && !distinct && limitAt < 0 && !subquery) {

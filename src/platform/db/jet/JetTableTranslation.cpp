@@ -146,7 +146,7 @@ TranslatedStatement translateAlterTable(const JetEmitter& e)
     if (e.wordAt(p, u"column"))
         ++p;
     const ColumnDef def = parseColumnDef(e, p, e.count());
-    st.addsAutoKey = def.autoKey && !e.m_backend.canAddAutoKeyColumn();
+    st.addsAutoKey = def.autoKey && !e.m_sql.canAddAutoKeyColumn();
     st.newColumn = def.name;
     st.columns << definitionOf(def);
     return st;

@@ -57,20 +57,20 @@ std::optional<QVariant> literalValue(const JetEmitter& e, int from, int to)
     }
 }
 
-QString literalSql(const Backend& backend, const QVariant& v)
+QString literalSql(const JetEngineSql& sql, const QVariant& v)
 {
     if (!v.isValid() || v.isNull())
         return u"NULL"_s;
     switch (v.typeId()) {
     case QMetaType::Bool:
-        return backend.booleanLiteral(v.toBool());
+        return sql.booleanLiteral(v.toBool());
     case QMetaType::Int:
     case QMetaType::LongLong:
         return QString::number(v.toLongLong());
     case QMetaType::Double:
         return formatNumber(v.toDouble());
     case QMetaType::QDateTime:
-        return backend.dateLiteral(v.toDateTime());
+        return sql.dateLiteral(v.toDateTime());
     default:
         return quoteString(v.toString());
     }
@@ -84,7 +84,7 @@ QString storedValueSql(const JetEmitter& e, TranslatedStatement& st, const Targe
     if (!target || !target->known)
         return e.emitRange(from, to);
     if (std::optional<QVariant> literal = literalValue(e, from, to))
-        return literalSql(e.m_backend, convertForField(target->field, *literal));
+        return literalSql(e.m_sql, convertForField(target->field, *literal));
     if (to == from + 1 && isPunct(e.at(from), u"?")) {
         // A bound value alone: the connection converts it before binding.
         int mark = 0;
@@ -93,7 +93,7 @@ QString storedValueSql(const JetEmitter& e, TranslatedStatement& st, const Targe
         st.boundFields.insert(mark, target->field);
         return e.emitRange(from, to);
     }
-    return e.m_backend.storedValue(target->field, e.emitRange(from, to));
+    return e.m_sql.storedValue(target->field, e.emitRange(from, to));
 }
 
 struct Replacement

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "platform/db/Engine.h"
+#include "platform/db/FieldInfo.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace db::jet {
+
+// The spellings of the engine a statement of the old dialect is translated to, where the engines
+// differ: one writer for each engine, chosen once for a translation by the backend's engine.
+class JetEngineSql
+{
+public:
+    virtual ~JetEngineSql() = default;
+
+    // The writer for statements run on engine.
+    static const JetEngineSql& of(Engine engine);
+
+    virtual QString dateLiteral(const QDateTime& value) const = 0;
+    // Whether an automatic key can be added to an existing table by ALTER TABLE.
+    virtual bool canAddAutoKeyColumn() const = 0;
+    virtual QString likeOperator() const = 0;
+    // The clause of an ordered "TOP n" that keeps the rows tied at the last place; empty when the
+    // engine has none (the translator then ranks the rows itself).
+    virtual QString limitWithTies(int rows) const = 0;
+    virtual QString booleanLiteral(bool value) const = 0;
+    // Appended to "x LIKE 'pattern'": a backslash is an ordinary character in a pattern.
+    virtual QString likeEscape() const = 0;
+    // The operator that matches a case-insensitive regular expression (the LIKE patterns with
+    // character classes).
+    virtual QString regexMatch(bool negated) const = 0;
+    // A number or date expression as text (LIKE on a number column).
+    virtual QString textOf(const QString& expression) const = 0;
+    // "a & b": texts joined, NULL as an empty text, numbers and dates as their text.
+    virtual QString concatenate(const QString& lhs, const QString& rhs) const = 0;
+    // "a + b" or "a - b" of operands whose kinds the statement does not show: numbers added,
+    // two texts joined, a date moved by days, two dates subtracted into days; another mix is an
+    // error, never a silent 0.
+    virtual QString plus(const QString& lhs, const QString& rhs, bool minus) const = 0;
+    // A text-valued call of the dialect or a "&" join, compared as the old engine compared every
+    // text: without regard to case (the server's functions return the caseless text type).
+    virtual QString caseless(const QString& expression) const { return expression; }
+    // A text written in the statement where it is compared with others written there: without
+    // regard to case, as the old engine compared every text.
+    virtual QString caselessText(const QString& expression) const = 0;
+    // "left op ALL (subquery)" (all) or "left op ANY (subquery)": true when the comparison holds
+    // for every row (any row), false when it fails for one (for all), else Null (a Null row left
+    // it open); subquery is written with its parentheses.
+    virtual QString quantified(const QString& left, const QString& op, bool all,
+                               const QString& subquery) const
+    {
+        return left + u' ' + op + (all ? QStringLiteral(" ALL ") : QStringLiteral(" ANY ")) +
+               subquery;
+    }
+    // The divisor of "/" (dividend: the value it divides): an engine that answers NULL for a
+    // division by zero is made to fail as the other does, but for a Null dividend, whose quotient
+    // is Null whatever the divisor.
+    virtual QString divisor(const QString& expression, const QString& /*dividend*/) const
+    {
+        return expression;
+    }
+    // "a + b" of two texts the statement shows as texts: joined, NULL when either is.
+    virtual QString joinTexts(const QString& lhs, const QString& rhs) const
+    {
+        return u'(' + lhs + QStringLiteral(" || ") + rhs + u')';
+    }
+    // A date where a text is taken (given to a function that takes a text, joined by "&", tested
+    // by LIKE): the text the old engine makes of a date ("2024-2-3 9:05:03").
+    virtual QString dateAsText(const QString& expression) const = 0;
+    // Appended inside the call of First or Last: the rows in table order (key: the insertion
+    // key). Empty where the engine hands an aggregate the rows in that order by itself.
+    virtual QString aggregateOrder(const QString& /*key*/) const { return QString(); }
+    // A value used as a condition: true when it is neither 0 nor NULL.
+    virtual QString condition(const QString& expression) const { return expression; }
+    // An expression written into a column by a statement, wrapped so that the engine converts it
+    // by the column's declared type as an assignment to a recordset field does, or refuses it with
+    // the same description.
+    virtual QString storedValue(const FieldInfo& field, const QString& expression) const = 0;
+};
+
+} // namespace db::jet

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/db/jet/JetEngineSql.h"
+
+namespace db::jet {
+
+// The spellings of the local file's engine.
+class SqliteJetSql final : public JetEngineSql
+{
+public:
+    QString dateLiteral(const QDateTime& value) const override;
+    bool canAddAutoKeyColumn() const override { return false; }
+    QString likeOperator() const override;
+    QString booleanLiteral(bool value) const override
+    {
+        return value ? QStringLiteral("1") : QStringLiteral("0");
+    }
+    QString storedValue(const FieldInfo& field, const QString& expression) const override;
+    QString likeEscape() const override { return QString(); }
+    QString limitWithTies(int) const override { return QString(); }
+    QString regexMatch(bool negated) const override
+    {
+        return negated ? QStringLiteral("NOT REGEXP") : QStringLiteral("REGEXP");
+    }
+    QString textOf(const QString& expression) const override { return expression; }
+    QString plus(const QString& lhs, const QString& rhs, bool minus) const override
+    {
+        return QStringLiteral("mv_plus(") + lhs + QStringLiteral(", ") + rhs +
+               (minus ? QStringLiteral(", 1)") : QStringLiteral(", 0)"));
+    }
+    QString concatenate(const QString& lhs, const QString& rhs) const override
+    {
+        return QStringLiteral("mv_cat(") + lhs + QStringLiteral(", ") + rhs + u')';
+    }
+    QString caseless(const QString& expression) const override
+    {
+        return u'(' + expression + QStringLiteral(" COLLATE NOCASE)");
+    }
+    QString caselessText(const QString& expression) const override { return caseless(expression); }
+    QString quantified(const QString& left, const QString& op, bool all,
+                       const QString& subquery) const override;
+    QString divisor(const QString& expression, const QString& dividend) const override
+    {
+        return QStringLiteral("mv_divisor(") + expression + QStringLiteral(", ") + dividend + u')';
+    }
+    // The local file keeps a date as its canonical text; the old engine's Format writes it.
+    QString dateAsText(const QString& expression) const override
+    {
+        return QStringLiteral("format(") + expression + u')';
+    }
+};
+
+} // namespace db::jet
