@@ -151,8 +151,9 @@ const std::vector<LeftOut>& leftOut()
         {"types: grouped by IIf of a fraction and a whole-number column, the local file reads "
          "the group's value by the column's whole-number affinity",
          [](C c) { return c.form == JetForm::GroupBy && calls(c, u"iif"_s); }},
-        {"types: a text compared with a sum of a number and a text: the server has no comparison "
-         "of the two types where the translation does not know the sum's type",
+        {"types: a text compared with a sum of a number and a text: the typing takes the sum for "
+         "neither a number nor a text, so the comparison is not refused as a text's with a number "
+         "is, and the server has no comparison of the two types",
          [](C c) {
              return c.form == JetForm::Where && anyPartOf(c, [](const JetExpr& e, T, const JetExpr*) {
                         return e.kind == JetExpr::Kind::Operator && e.name == u"+"_s;
@@ -161,7 +162,9 @@ const std::vector<LeftOut>& leftOut()
          [](const QString&, const QString& server) {
              return server.contains(u"operator does not exist"_s);
          }},
-        {"case: sorted by a choice of texts, the server sorts with regard to letters' case",
+        {"case: sorted by a choice of texts, the server sorts with regard to letters' case: the "
+         "choice is the server's CASE, whose written texts are of its text type with regard to "
+         "case, and the caseless wrap of a function's value leaves it as it is",
          [](C c) {
              return c.form == JetForm::OrderBy &&
                     anyPartOf(c, [](const JetExpr& e, T, const JetExpr*) { return isChoice(e); });

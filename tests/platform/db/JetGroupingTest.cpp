@@ -163,6 +163,35 @@ INSTANTIATE_TEST_SUITE_P(JetGrouping, JetGroupingTest,
                          ::testing::Combine(allEngines(), ::testing::ValuesIn(kCases)),
                          JetGroupingTest::name);
 
+// The rows an INSERT takes from a SELECT DISTINCTROW are those the SELECT shows alone: every
+// row of one table, one row for each row of the shown table that joined.
+TEST_P(DbTest, AnInsertTakesTheRowsOfItsDistinctRowSelect)
+{
+    struct Case
+    {
+        const char* select;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"SELECT DISTINCTROW 产品.颜色 FROM 产品 INNER JOIN 销货单 ON 产品.产品代号 = "
+         "销货单.产品代号",
+         "原木色|2\n灰色|1\n胡桃色|1"},
+        {"SELECT DISTINCTROW 销货单.客户编号 FROM 销货单 INNER JOIN 客户 "
+         "ON 销货单.客户编号 = 客户.客户编号 WHERE 销货单.数量 >= 2",
+         "K001|1\nK002|2"},
+        {"SELECT DISTINCTROW 颜色 FROM 产品 WHERE 颜色 IS NOT NULL", "原木色|2\n灰色|1\n胡桃色|1"},
+    };
+    createShop(conn());
+    conn().execute(u"CREATE TABLE 名单 (名称 char(10))"_s);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.select);
+        conn().execute(u"DELETE FROM 名单"_s);
+        conn().execute(u"INSERT INTO 名单 (名称) "_s + QString::fromUtf8(c.select));
+        EXPECT_EQ(gridOf(conn(), u"SELECT 名称, Count(*) FROM 名单 GROUP BY 名称"_s),
+                  QString::fromUtf8(c.stored));
+    }
+}
+
 // A crosstab whose pivot values cannot be read fails naming the statement as the operator wrote
 // it, never the reading the program made of it.
 TEST_P(DbTest, ACrosstabsPivotFailureNamesTheOperatorsStatement)

@@ -83,6 +83,12 @@ TEST_P(JetOldAnswersTest, GivesTheOldEnginesAnswer)
 const char kUnionOfComparison[] = "server: in a union the comparison is made a text before its "
                                   "truth is taken as -1 or 0";
 
+// Where a choice of texts written in the statement is still sorted and compared with regard to
+// case.
+const char* const kCaseOfChoice =
+    "server: the choice is the server's CASE, whose written texts are of its text type with "
+    "regard to case; the caseless wrap of a function's value leaves it as it is";
+
 // Sales 1..5: 2024-1-5 0:00 (45296), 2024-1-5 14:30, 2024-1-20, 2024-2-3 9:05:03, 2024-2-29.
 const OldAnswer kOldAnswers[] = {
     // A date where a number is taken is its count of days since 1899-12-30, the time a fraction.
@@ -128,6 +134,42 @@ const OldAnswer kOldAnswers[] = {
      "SELECT DISTINCTROW 客户.客户名称 FROM 客户 INNER JOIN 销货单 ON 客户.客户编号 = "
      "销货单.客户编号 ORDER BY 客户.客户编号",
      "张三家具\n李四\nWang Ltd"},
+    // A row of the shown table that joined none is a row too; & after DISTINCTROW joins texts.
+    {"distinctrow",
+     "SELECT DISTINCTROW 产品.产品代号, 产品.颜色 & 'x' FROM 产品 LEFT JOIN 销货单 "
+     "ON 产品.产品代号 = 销货单.产品代号 ORDER BY 产品.产品代号",
+     "A01|原木色x\nA02|原木色x\nB11|胡桃色x\nB12|x\nC07|灰色x"},
+    {"distinctrow",
+     "SELECT DISTINCTROW 产品.颜色 & 'x' FROM 产品 INNER JOIN 销货单 "
+     "ON 产品.产品代号 = 销货单.产品代号 ORDER BY 产品.产品代号",
+     "原木色x\n原木色x\n胡桃色x\n灰色x"},
+    // Inside the statement as at its top: a derived table, a subquery, a later part of a UNION.
+    {"distinctrow within",
+     "SELECT Count(*) FROM (SELECT DISTINCTROW 产品.颜色 FROM 产品 INNER JOIN 销货单 "
+     "ON 产品.产品代号 = 销货单.产品代号) AS d",
+     "4"},
+    {"distinctrow within",
+     "SELECT d.客户编号 FROM (SELECT DISTINCTROW 销货单.客户编号 FROM 销货单 INNER JOIN 客户 "
+     "ON 销货单.客户编号 = 客户.客户编号 WHERE 销货单.数量 >= 2) AS d ORDER BY d.客户编号",
+     "K001\nK002\nK002"},
+    // (the two cheapest rows of products sold, 399 and 1599: 原木色 and 灰色)
+    {"distinctrow within",
+     "SELECT 产品代号 FROM 产品 WHERE 颜色 IN (SELECT DISTINCTROW TOP 2 产品.颜色 FROM 产品 "
+     "INNER JOIN 销货单 ON 产品.产品代号 = 销货单.产品代号 ORDER BY 产品.零售价)",
+     "A01\nA02\nC07"},
+    {"distinctrow within",
+     "SELECT 客户名称 FROM 客户 WHERE EXISTS (SELECT DISTINCTROW 产品.颜色 FROM 产品 INNER JOIN "
+     "销货单 ON 产品.产品代号 = 销货单.产品代号 WHERE 销货单.客户编号 = 客户.客户编号 AND "
+     "产品.颜色 = '胡桃色')",
+     "张三家具"},
+    {"distinctrow within",
+     "SELECT 客户编号 FROM 客户 WHERE 客户编号 = 'K003' UNION ALL SELECT DISTINCTROW "
+     "销货单.客户编号 FROM 销货单 INNER JOIN 客户 ON 销货单.客户编号 = 客户.客户编号 ORDER BY 1",
+     "K001\nK001\nK002\nK002\nK003\nK003"},
+    {"distinctrow within",
+     "SELECT DISTINCTROW 销货单.客户编号 FROM 销货单 INNER JOIN 客户 ON 销货单.客户编号 = "
+     "客户.客户编号 UNION ALL SELECT 客户编号 FROM 客户 WHERE 客户编号 = 'K003' ORDER BY 1",
+     "K001\nK001\nK002\nK002\nK003\nK003"},
 
     // & joins a Null as "", but Null & Null is Null.
     {"null & null",
@@ -149,6 +191,19 @@ const OldAnswer kOldAnswers[] = {
      "A02\nA01\nB12\nC07\nB11"},
     {"caseless", "SELECT 产品代号 FROM 产品 WHERE 产品名称 > 'p'", "B11\nB12\nC07"},
     {"caseless", "SELECT Count(*) FROM 产品 GROUP BY Left(产品名称, 3)", "2\n1\n1\n1"},
+    // A choice of texts written in the statement sorts, compares and groups without regard to
+    // case too (stock 12, 0, Null, 5, 3).
+    {"caseless choice", "SELECT 产品代号 FROM 产品 ORDER BY IIf(库存数 > 4, 'a', 'B'), 产品代号",
+     "A01\nB12\nA02\nB11\nC07", kCaseOfChoice},
+    {"caseless choice", "SELECT 产品代号, IIf(库存数 > 4, 'a', 'B') FROM 产品 ORDER BY 2 DESC, 1",
+     "A02|B\nB11|B\nC07|B\nA01|a\nB12|a", kCaseOfChoice},
+    {"caseless choice",
+     "SELECT 产品代号 FROM 产品 ORDER BY Choose(产品编码, 'a', 'B', 'c', 'D', 'e') DESC",
+     "C07\nB12\nB11\nA02\nA01", kCaseOfChoice},
+    {"caseless choice", "SELECT 产品代号 FROM 产品 WHERE Switch(库存数 > 4, 'a', True, 'B') = 'b'",
+     "A02\nB11\nC07", kCaseOfChoice},
+    {"caseless choice", "SELECT Count(*) FROM 产品 GROUP BY IIf(库存数 > 4, 'a', 'A')", "5",
+     kCaseOfChoice},
 
     // ALL, ANY and SOME against a subquery; ALL of no rows holds.
     {"all/any/some",
@@ -212,14 +267,16 @@ const OldAnswer kOldAnswers[] = {
      "SELECT IIf(单号 > 0, 销货日期, 0) + 1, IIf(单号 < 0, 销货日期, 2.5) * 2, "
      "IIf(单号 < 0, 1, #12:30#) FROM 销货单 WHERE 单号 = 3",
      "2024-1-21|5|12:30:00",
-     "both: a choice of a date and a number is typed as a text, so a sum with it gives the day number"},
+     "both: a choice of a date and a number is typed as a text, so a sum with it gives the day "
+     "number"},
     {"choice of number and date",
      "SELECT 单号 FROM 销货单 ORDER BY IIf(单号 > 0, 销货日期, 0) DESC", "5\n4\n3\n2\n1",
      "both: a choice of a date and a number is typed as a text and sorts as its text"},
     {"choice of number and date",
      "SELECT IIf(已付, 3.5, 付款号), Count(*) FROM 付款单 GROUP BY IIf(已付, 3.5, 付款号)",
      "2|1\n3.5|3\n4|1",
-     "local: the group of a choice of a fraction and a whole-number column takes the column's whole-number reading"},
+     "local: the group of a choice of a fraction and a whole-number column takes the column's "
+     "whole-number reading"},
 
     // A comparison beside texts in a union is its text, -1 or 0.
     {"union of a comparison", "SELECT 客户名称 FROM 客户 UNION SELECT 金额 > 1 FROM 销货单",
@@ -241,9 +298,11 @@ const OldAnswer kOldAnswers[] = {
     // Nz of a Null in a statement is a zero-length text; a Null beats a division by zero;
     // Format without a format leaves a text as it is.
     {"nz", "SELECT 付款号 FROM 付款单 WHERE Len(Nz(付款日期)) = 0", "3",
-     "server: Nz of a Null date without a second value stays Null, as the server's column has one type"},
+     "server: Nz of a Null date without a second value stays Null, as the server's column has one "
+     "type"},
     {"nz", "SELECT 付款号 FROM 付款单 WHERE IsNull(Nz(付款日期 - 付款日期))", "",
-     "server: Nz of a Null number without a second value stays Null, as the server's column has one type"},
+     "server: Nz of a Null number without a second value stays Null, as the server's column has "
+     "one type"},
     {"null beats the divisor",
      "SELECT IsNull(金额 / 0), IsNull(件数 \\ Null) FROM 付款单 WHERE 付款号 = 5", "-1|-1"},
     {"format of a text", "SELECT Format('12:30'), Format('2024-1-5')", "12:30|2024-1-5"},
@@ -253,6 +312,10 @@ const OldAnswer kOldAnswers[] = {
      " 1.50|2024-1-5 14:30:00|12:30:00|2.5|2024-1-5"},
 
     // Failures told in the program's own words.
+    {"message",
+     "SELECT 客户名称 FROM 客户 WHERE 客户编号 = (SELECT 客户编号 FROM 销货单 WHERE 数量 = 2)",
+     "!子查询最多只能返回一条记录",
+     "local: a subquery taken as a value gives its first row where it has more"},
     {"message", "SELECT Hex('abc')", "!Hex"},
     {"message", "SELECT 1 \\ 0", "!除数为零"},
     {"message", "SELECT Tan(0.125) \\ IIf(单号 > 0, 单号 - 单号, #2023-12-31#) FROM 销货单",
@@ -268,6 +331,16 @@ const OldAnswer kOldAnswers[] = {
     // arguments is refused in the function's own words.
     {"text as number", "SELECT Chr('65'), Chr(备注 & '0') FROM 付款单 WHERE 付款号 = 1", "A|x"},
     {"text as number", "SELECT Chr(客户编号) FROM 付款单 WHERE 付款号 = 1", "!“K001”不是数字"},
+    // + of a number and a text that is a number adds; the sum is a number, which a text is not
+    // compared with.
+    {"text as number", "SELECT 单号, 数量 + '2' FROM 销货单 WHERE 数量 + '2' = 3", "3|3\n4|3"},
+    {"text as number", "SELECT 数量 + 'x' FROM 销货单", "!“x”不是数字"},
+    {"text as number", "SELECT 单号 FROM 销货单 WHERE '3' = 数量 + '2'", "!文本不能与数字比较",
+     "both: the sum of a number and a text is typed as neither, so its comparison with a text is "
+     "not refused"},
+    {"text as number", "SELECT 单号 FROM 销货单 WHERE 客户编号 = 数量 + 'x'", "!文本不能与数字比较",
+     "both: the sum of a number and a text is typed as neither, so its comparison with a text is "
+     "not refused"},
     {"text as number", "SELECT StDev(客户编号) FROM 付款单", "!“K001”不是数字"},
     {"text as number", "SELECT Var(备注) FROM 付款单 WHERE 付款号 <> 2", "!不是数字"},
     {"text as number", "SELECT Sum(备注), Avg(备注) FROM 付款单 WHERE 付款号 IN (1, 5)",

@@ -553,13 +553,14 @@ QString JetEmitter::emitRange(int from, int to) const
             if (!isPunct(t, u","))
                 orderLists.pop_back();
         }
-        if (s > from && m_sig[s] > m_sig[s - 1] + 1 && isPunct(t, u"(") &&
-            wordAt(s + 1, u"select") &&
-            (wordAt(s + 2, u"top") || (wordAt(s + 2, u"distinct") && wordAt(s + 3, u"top"))))
+        // A subquery with a TOP or a DISTINCTROW of its own.
+        const bool ownSubquery =
+            isPunct(t, u"(") && wordAt(s + 1, u"select") &&
+            (wordAt(s + 2, u"top") || (wordAt(s + 2, u"distinct") && wordAt(s + 3, u"top")) ||
+             distinctRowAt(s + 1));
+        if (s > from && m_sig[s] > m_sig[s - 1] + 1 && ownSubquery)
             out += u' ';
-        if (isPunct(t, u"(") && wordAt(s + 1, u"select") &&
-            (wordAt(s + 2, u"top") || (wordAt(s + 2, u"distinct") && wordAt(s + 3, u"top")))) {
-            // A subquery with a TOP of its own.
+        if (ownSubquery) {
             const int close = matching(s);
             out += u'(' + translateSubquery(*this, s + 1, close);
             ++depth;
@@ -568,6 +569,13 @@ QString JetEmitter::emitRange(int from, int to) const
         }
         if (s > from && m_sig[s] > m_sig[s - 1] + 1)
             out += u' ';
+        if (s > from && distinctRowAt(s) &&
+            (wordAt(s - 1, u"union") ||
+             (s >= 2 && wordAt(s - 1, u"all") && wordAt(s - 2, u"union")))) {
+            // A later part of a UNION with a DISTINCTROW of its own.
+            out += translateUnionPart(*this, s, to, s);
+            continue;
+        }
         if (isWord(t, u"order") && s + 1 < to && isWord(at(s + 1), u"by")) {
             out += u"ORDER BY "_s;
             orderLists.push_back(depth);

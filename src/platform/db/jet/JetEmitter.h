@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -59,6 +60,11 @@ public:
     int count() const { return int(m_sig.size()); }
     const Token& at(int s) const override { return m_tokens[m_sig[s]]; }
     bool wordAt(int s, QStringView w) const { return s < count() && isWord(at(s), w); }
+    // Whether the SELECT at s was written SELECT DISTINCTROW over more than one table.
+    bool distinctRowAt(int s) const
+    {
+        return std::binary_search(m_distinctRows.begin(), m_distinctRows.end(), s);
+    }
 
     // Finds the tables of the statement, so that names can be read as the columns they are.
     void findScope();
@@ -265,6 +271,7 @@ public:
     std::vector<Operation> m_operations;
     std::vector<Wrap> m_wraps;
     std::vector<int> m_numberTexts;     // numbers written in the statement, compared as texts
+    std::vector<int> m_distinctRows;    // the SELECTs whose DISTINCT was written DISTINCTROW
     QHash<int, QString> m_headings;     // by the first token of the expression they head
     QHash<QString, QString> m_aliases;  // the select lists' column names, by their small letters
     mutable std::vector<char> m_active; // the wraps being written

@@ -140,9 +140,10 @@ QString distinctRowFilter(const JetEmitter& e,
                           int whereEnd)
 {
     const Backend& b = e.m_backend;
+    // (The key of a table an outer join found no row of is Null: 0, which no row has.)
     auto keyOf = [&](const JetEmitter::ScopeTable* t) {
-        return (t->alias.isEmpty() ? b.quoteIdentifier(t->resolved) : t->alias) + u'.' +
-               e.m_backend.insertionKey(t->resolved);
+        return u"COALESCE("_s + (t->alias.isEmpty() ? b.quoteIdentifier(t->resolved) : t->alias) +
+               u'.' + e.m_backend.insertionKey(t->resolved) + u", 0)"_s;
     };
     QStringList all, named, partition;
     for (size_t i = 0; i < tables.size(); ++i) {
@@ -160,10 +161,48 @@ QString distinctRowFilter(const JetEmitter& e,
            e.emitRange(fromAt, whereEnd).trimmed() + u") AS _mv_rows WHERE _mv_dr = 1)"_s;
 }
 
+// What DISTINCTROW leaves of a SELECT: whether its rows stay distinct, and the condition that
+// keeps one row for each combination of the shown tables' rows (empty when every row stays).
+struct DistinctRowReading
+{
+    bool distinct = true;
+    QString filter;
+};
+
+// DISTINCTROW of a SELECT whose list is [listStart, fromAt), whose FROM list ends at fromEnd and
+// its WHERE at whereEnd: on one table every row is a row of its own; over a join, one row for
+// each combination of the rows of the tables whose columns the list shows. A SELECT that groups,
+// reads a derived table or a table the catalogue does not know keeps the distinct rows.
+DistinctRowReading readDistinctRow(const JetEmitter& e, int listStart, int fromAt, int fromEnd,
+                                   int whereEnd, bool oneTable, bool grouped)
+{
+    DistinctRowReading reading;
+    if (oneTable) {
+        reading.distinct = false;
+        return reading;
+    }
+    const std::vector<const JetEmitter::ScopeTable*> tables = tablesRead(e, fromAt, fromEnd);
+    bool derived = false;
+    for (int i = fromAt; i < fromEnd; ++i)
+        derived = derived || (isPunct(e.at(i), u"(") && e.wordAt(i + 1, u"select"));
+    const bool known =
+        !derived && !tables.empty() &&
+        std::all_of(tables.begin(), tables.end(), [](auto t) { return !t->resolved.isEmpty(); });
+    if (!known || grouped)
+        return reading;
+    const auto shown = shownTables(e, tables, listStart, fromAt);
+    if (shown.empty())
+        return reading;
+    reading.distinct = false;
+    if (shown.size() < tables.size())
+        reading.filter = distinctRowFilter(e, tables, shown, fromAt, whereEnd);
+    return reading;
+}
+
 } // namespace
 
-// A SELECT [from, to): the whole statement, or a subquery in parentheses that the old dialect
-// let carry a TOP of its own.
+// A SELECT [from, to): the whole statement, a subquery in parentheses that the old dialect let
+// carry a TOP or a DISTINCTROW of its own, or a later part of a UNION with a DISTINCTROW.
 TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int from, int to)
 {
     TranslatedStatement st;
@@ -172,10 +211,10 @@ TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int from,
     const int n = to;
     int p = from + 1;
     bool distinct = false;
-    const bool distinctRow = e.wordAt(p, u"distinctrow");
+    const bool distinctRow = e.distinctRowAt(from);
     int top = -1;
     QString percent; // TOP n PERCENT: n
-    if (e.wordAt(p, u"distinct") || distinctRow) {
+    if (e.wordAt(p, u"distinct") || e.wordAt(p, u"distinctrow")) {
         distinct = true;
         ++p;
     }
@@ -194,6 +233,9 @@ TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int from,
     int fromAt = -1, orderAt = -1, limitAt = -1, whereAt = -1, groupAt = -1, havingAt = -1;
     int fromEnd = -1; // the first clause after the FROM list
     bool grouped = false, aggregate = false, unionOrJoin = false, joined = false, united = false;
+    // The first part of a UNION: where it ends, whether it joins or aggregates.
+    int unionAt = -1;
+    bool partJoined = false, partAggregate = false;
     int depth = 0;
     std::vector<bool> opened; // each open "(": whether it opens a subquery
     int subqueries = 0;
@@ -213,8 +255,10 @@ TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int from,
             --depth;
             continue;
         }
-        if (subqueries == 0 && isAggregate(t) && i + 1 < n && isPunct(e.at(i + 1), u"("))
+        if (subqueries == 0 && isAggregate(t) && i + 1 < n && isPunct(e.at(i + 1), u"(")) {
             aggregate = true;
+            partAggregate = partAggregate || !united;
+        }
         if (depth != 0)
             continue;
         if (isWord(t, u"into"))
@@ -240,6 +284,9 @@ TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int from,
         else if (isWord(t, u"union") || isWord(t, u"join")) {
             unionOrJoin = true;
             joined = joined || isWord(t, u"join");
+            partJoined = partJoined || (!united && isWord(t, u"join"));
+            if (isWord(t, u"union") && !united)
+                unionAt = i;
             united = united || isWord(t, u"union");
         } else if (isWord(t, u"order") && orderAt < 0)
             orderAt = i;
@@ -271,32 +318,19 @@ TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int from,
         }
         return next;
     };
-    const int whereEnd = whereAt >= 0 ? nextClause(whereAt) : fromListEnd;
+    // (The WHERE of the first part of a UNION ends where the next part starts.)
+    const int whereEnd =
+        std::min(whereAt >= 0 ? nextClause(whereAt) : fromListEnd, unionAt >= 0 ? unionAt : n);
     const int groupEnd = groupAt >= 0 ? nextClause(groupAt) : -1;
 
-    // DISTINCTROW: on one table every row is a row of its own; over a join, one row for each
-    // combination of the rows of the tables whose columns the list shows (a grouped or united
-    // statement, or one over a derived table, keeps the distinct rows).
+    // DISTINCTROW, of the statement or of the first part of its UNION.
     QString rowFilter;
-    if (distinctRow && !united && fromAt >= 0) {
-        const std::vector<const JetEmitter::ScopeTable*> tables =
-            tablesRead(e, fromAt, fromListEnd);
-        bool derived = false;
-        for (int i = fromAt; i < fromListEnd; ++i)
-            derived = derived || (isPunct(e.at(i), u"(") && e.wordAt(i + 1, u"select"));
-        const bool known = !derived && !tables.empty() &&
-                           std::all_of(tables.begin(), tables.end(),
-                                       [](auto t) { return !t->resolved.isEmpty(); });
-        if (singleTable && !joined) {
-            distinct = false;
-        } else if (known && !grouped && !aggregate) {
-            const auto shown = shownTables(e, tables, listStart, fromAt);
-            if (!shown.empty()) {
-                distinct = false;
-                if (shown.size() < tables.size())
-                    rowFilter = distinctRowFilter(e, tables, shown, fromAt, whereEnd);
-            }
-        }
+    if (distinctRow && fromAt >= 0) {
+        const DistinctRowReading reading =
+            readDistinctRow(e, listStart, fromAt, fromListEnd, whereEnd, singleTable && !partJoined,
+                            groupAt >= 0 || havingAt >= 0 || partAggregate);
+        distinct = reading.distinct;
+        rowFilter = reading.filter;
     }
     // The statement from its FROM up to upTo, with DISTINCTROW's condition.
     auto body = [&](int upTo) {
@@ -439,10 +473,73 @@ QString translateSubquery(const JetEmitter& e, int from, int to)
     return translateSelect(e, false, from, to).sql;
 }
 
-// DISTINCTROW of a SELECT inside the statement (a derived table, a subquery, a later part of a
-// UNION, the rows of an INSERT): dropped where the SELECT reads one table, whose rows are each
-// their own; read as DISTINCT over a join.
-void readNestedDistinctRow(std::vector<Token>& tokens)
+QString translateUnionPart(const JetEmitter& e, int selectAt, int to, int& end)
+{
+    end = selectAt + 1;
+    for (int depth = 0; end < to; ++end) {
+        if (isPunct(e.at(end), u"("))
+            ++depth;
+        else if (isPunct(e.at(end), u")") && --depth < 0)
+            break;
+        else if (depth == 0 &&
+                 (e.wordAt(end, u"union") || (e.wordAt(end, u"order") && e.wordAt(end + 1, u"by"))))
+            break;
+    }
+    return translateSubquery(e, selectAt, end);
+}
+
+InsertedRows insertedDistinctRow(const JetEmitter& e, int listStart, int fromAt)
+{
+    InsertedRows rows;
+    if (fromAt >= e.count())
+        return rows;
+    // An aggregate in the list (not in a subquery of it) makes the SELECT one group.
+    bool grouped = false;
+    for (int i = listStart; i < fromAt; ++i) {
+        if (isPunct(e.at(i), u"(") && e.wordAt(i + 1, u"select"))
+            i = e.matching(i);
+        else if (isAggregate(e.at(i)) && i + 1 < fromAt && isPunct(e.at(i + 1), u"("))
+            grouped = true;
+    }
+    int fromEnd = -1, end = e.count();
+    for (int i = fromAt + 1, depth = 0; i < end; ++i) {
+        const Token& t = e.at(i);
+        if (isPunct(t, u"(")) {
+            ++depth;
+        } else if (isPunct(t, u")")) {
+            if (--depth < 0)
+                end = i;
+        } else if (depth == 0) {
+            const bool clause = isWord(t, u"where") || isWord(t, u"group") ||
+                                isWord(t, u"having") || isWord(t, u"order") || isWord(t, u"union");
+            if (clause && fromEnd < 0)
+                fromEnd = i;
+            if (isWord(t, u"union"))
+                end = i;
+            else if (isWord(t, u"where") && rows.whereAt < 0)
+                rows.whereAt = i;
+            else if (clause && rows.whereAt >= 0 && rows.whereEnd < 0)
+                rows.whereEnd = i;
+            grouped = grouped || isWord(t, u"group") || isWord(t, u"having");
+        }
+    }
+    if (fromEnd < 0)
+        fromEnd = end;
+    if (rows.whereEnd < 0)
+        rows.whereEnd = rows.whereAt >= 0 ? end : fromEnd;
+    const DistinctRowReading reading =
+        readDistinctRow(e, listStart, fromAt, fromEnd, rows.whereEnd, false, grouped);
+    rows.distinct = reading.distinct;
+    rows.filter = reading.filter;
+    return rows;
+}
+
+// DISTINCTROW of each SELECT of the statement (a derived table, a subquery, a part of a UNION,
+// the rows of an INSERT): dropped where the SELECT reads one table, whose rows are each their
+// own. Over a join it is written DISTINCT, as every reading of the statement takes it, and its
+// SELECT's place among the significant tokens is returned, so that the SELECT's translation
+// gives one row for each combination of the shown tables' rows.
+std::vector<int> readDistinctRows(std::vector<Token>& tokens)
 {
     std::vector<int> sig;
     for (int i = 0; i < int(tokens.size()); ++i) {
@@ -451,7 +548,8 @@ void readNestedDistinctRow(std::vector<Token>& tokens)
     }
     auto tok = [&](int s) -> Token& { return tokens[size_t(sig[size_t(s)])]; };
     const int n = int(sig.size());
-    for (int s = 1; s + 1 < n; ++s) {
+    std::vector<int> joined; // the SELECTs over a join, as indices of tokens
+    for (int s = 0; s + 1 < n; ++s) {
         if (!isWord(tok(s), u"select") || !isWord(tok(s + 1), u"distinctrow"))
             continue;
         // The SELECT's FROM and what follows its first table.
@@ -482,8 +580,19 @@ void readNestedDistinctRow(std::vector<Token>& tokens)
             word.text = u" "_s;
         } else {
             word.text = u"DISTINCT"_s;
+            joined.push_back(sig[size_t(s)]);
         }
     }
+    // Their places once the dropped words are blanks.
+    std::vector<int> places;
+    for (int i = 0, s = 0; i < int(tokens.size()); ++i) {
+        if (tokens[size_t(i)].kind == Token::Kind::Space)
+            continue;
+        if (std::binary_search(joined.begin(), joined.end(), i))
+            places.push_back(s);
+        ++s;
+    }
+    return places;
 }
 
 } // namespace db::jet

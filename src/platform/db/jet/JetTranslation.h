@@ -35,7 +35,25 @@ TranslatedStatement translateAlterTable(const JetEmitter& e);
 // JetSelectTranslation.cpp
 TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int from, int to);
 QString translateSubquery(const JetEmitter& e, int from, int to);
-void readNestedDistinctRow(std::vector<Token>& tokens);
+// A later part of a UNION [selectAt, end) with a DISTINCTROW of its own, within to: it ends at
+// the next UNION, the ORDER BY of all the parts or the parenthesis that closes them.
+QString translateUnionPart(const JetEmitter& e, int selectAt, int to, int& end);
+// The places of the SELECTs written DISTINCTROW over more than one table, among the significant
+// tokens, for JetEmitter::m_distinctRows; see the definition.
+std::vector<int> readDistinctRows(std::vector<Token>& tokens);
+
+// DISTINCTROW of the SELECT whose list [listStart, fromAt) an INSERT stores: whether its rows
+// stay distinct, the condition that keeps one row for each combination of the shown tables'
+// rows (empty when every row stays), and its WHERE [whereAt, whereEnd) that takes it (whereAt
+// -1 where it has none: whereEnd is then where the FROM list ends).
+struct InsertedRows
+{
+    bool distinct = true;
+    QString filter;
+    int whereAt = -1;
+    int whereEnd = -1;
+};
+InsertedRows insertedDistinctRow(const JetEmitter& e, int listStart, int fromAt);
 
 // JetGroupingCheck.cpp
 std::vector<const JetEmitter::ScopeTable*> tablesRead(const JetEmitter& e, int from, int to);

@@ -179,10 +179,11 @@ TranslatedStatement JetTranslator::translateTokens(const QString& jetSql, bool w
 
 TranslatedStatement JetTranslator::translateParsed(std::vector<Token> tokens, bool withKey) const
 {
-    readNestedDistinctRow(tokens);
     if (const std::optional<QString> rewritten = updateWithJoins(tokens))
         return translateTokens(*rewritten, withKey);
+    std::vector<int> distinctRows = readDistinctRows(tokens);
     JetEmitter e(m_backend, std::move(tokens));
+    e.m_distinctRows = std::move(distinctRows);
     if (e.count() == 0)
         throw DbError(u"空的语句。"_s);
     const bool ddl = e.wordAt(0, u"create") || e.wordAt(0, u"alter") || e.wordAt(0, u"drop");

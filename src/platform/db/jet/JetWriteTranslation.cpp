@@ -182,8 +182,20 @@ QString translateInsert(const JetEmitter& e, TranslatedStatement& st, int tableA
             else if (depth == 0 && (isWord(e.at(end), u"from") || isWord(e.at(end), u"union")))
                 break;
         }
+        // DISTINCTROW over a join: its condition joins the WHERE, or makes one.
+        InsertedRows rows;
+        if (e.distinctRowAt(p))
+            rows = insertedDistinctRow(e, q, end);
+        if (!rows.distinct)
+            replacements.push_back({q - 1, q, QString()});
         if (!(end == q + 1 && isPunct(e.at(q), u"*")))
             replaceItems(q, end);
+        if (!rows.filter.isEmpty() && rows.whereAt >= 0)
+            replacements.push_back({rows.whereAt + 1, rows.whereEnd,
+                                    u'(' + e.emitRange(rows.whereAt + 1, rows.whereEnd).trimmed() +
+                                        u") AND "_s + rows.filter});
+        else if (!rows.filter.isEmpty())
+            replacements.push_back({rows.whereEnd, rows.whereEnd, u"WHERE "_s + rows.filter});
     }
     return emitReplaced(e, replacements);
 }
