@@ -1,6 +1,6 @@
 #include "Literals.h"
 
-#include "platform/db/jet/JetTranslator.h"
+#include "platform/db/jet/JetDateLiterals.h"
 
 using namespace Qt::StringLiterals;
 

@@ -162,13 +162,6 @@ const std::vector<LeftOut>& leftOut()
          [](const QString&, const QString& server) {
              return server.contains(u"operator does not exist"_s);
          }},
-        {"case: sorted by a choice of texts, the server sorts with regard to letters' case: the "
-         "choice is the server's CASE, whose written texts are of its text type with regard to "
-         "case, and the caseless wrap of a function's value leaves it as it is",
-         [](C c) {
-             return c.form == JetForm::OrderBy &&
-                    anyPartOf(c, [](const JetExpr& e, T, const JetExpr*) { return isChoice(e); });
-         }},
     };
     return list;
 }

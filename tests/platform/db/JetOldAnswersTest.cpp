@@ -83,12 +83,6 @@ TEST_P(JetOldAnswersTest, GivesTheOldEnginesAnswer)
 const char kUnionOfComparison[] = "server: in a union the comparison is made a text before its "
                                   "truth is taken as -1 or 0";
 
-// Where a choice of texts written in the statement is still sorted and compared with regard to
-// case.
-const char* const kCaseOfChoice =
-    "server: the choice is the server's CASE, whose written texts are of its text type with "
-    "regard to case; the caseless wrap of a function's value leaves it as it is";
-
 // Sales 1..5: 2024-1-5 0:00 (45296), 2024-1-5 14:30, 2024-1-20, 2024-2-3 9:05:03, 2024-2-29.
 const OldAnswer kOldAnswers[] = {
     // A date where a number is taken is its count of days since 1899-12-30, the time a fraction.
@@ -194,16 +188,15 @@ const OldAnswer kOldAnswers[] = {
     // A choice of texts written in the statement sorts, compares and groups without regard to
     // case too (stock 12, 0, Null, 5, 3).
     {"caseless choice", "SELECT 产品代号 FROM 产品 ORDER BY IIf(库存数 > 4, 'a', 'B'), 产品代号",
-     "A01\nB12\nA02\nB11\nC07", kCaseOfChoice},
+     "A01\nB12\nA02\nB11\nC07"},
     {"caseless choice", "SELECT 产品代号, IIf(库存数 > 4, 'a', 'B') FROM 产品 ORDER BY 2 DESC, 1",
-     "A02|B\nB11|B\nC07|B\nA01|a\nB12|a", kCaseOfChoice},
+     "A02|B\nB11|B\nC07|B\nA01|a\nB12|a"},
     {"caseless choice",
      "SELECT 产品代号 FROM 产品 ORDER BY Choose(产品编码, 'a', 'B', 'c', 'D', 'e') DESC",
-     "C07\nB12\nB11\nA02\nA01", kCaseOfChoice},
+     "C07\nB12\nB11\nA02\nA01"},
     {"caseless choice", "SELECT 产品代号 FROM 产品 WHERE Switch(库存数 > 4, 'a', True, 'B') = 'b'",
-     "A02\nB11\nC07", kCaseOfChoice},
-    {"caseless choice", "SELECT Count(*) FROM 产品 GROUP BY IIf(库存数 > 4, 'a', 'A')", "5",
-     kCaseOfChoice},
+     "A02\nB11\nC07"},
+    {"caseless choice", "SELECT Count(*) FROM 产品 GROUP BY IIf(库存数 > 4, 'a', 'A')", "5"},
 
     // ALL, ANY and SOME against a subquery; ALL of no rows holds.
     {"all/any/some",

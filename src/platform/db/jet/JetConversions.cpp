@@ -596,6 +596,10 @@ QString JetEmitter::emitWrap(size_t i) const
                                 : u" WHEN "_s + part(k) + u" THEN "_s + part(k + 1);
         }
         inner += u" END)"_s;
+        // A choice of texts is a text of the old engine's, compared and sorted without regard
+        // to case as every text; the written texts of the server's CASE are not.
+        if (m_types.typeOf(w.from, w.to) == JetType::Text)
+            inner = m_sql.caselessText(inner);
     } else if (w.kind == Wrap::TextDate && w.to == w.from + 1 &&
                at(w.from).kind == Token::Kind::String) {
         // A text written in the statement is read as a date once, here; one that is no

@@ -1,6 +1,6 @@
-#include "platform/db/jet/JetTranslator.h"
+#include "platform/db/jet/JetDateLiterals.h"
 
-#include "platform/db/jet/JetTranslation.h"
+#include "platform/db/jet/JetTokens.h"
 
 #include "platform/db/jet/JetFunctionTable.h"
 #include "platform/db/jet/JetParser.h"
@@ -20,9 +20,6 @@ using namespace Qt::StringLiterals;
 
 namespace db::jet {
 
-// The date between two "#": year first when the first number has four digits (2024-3-6,
-// 2024/3/6), else month/day/year as the old engine reads it (3/6/2024, 3-6-2024); a time may follow
-// either (23:59, 10:30:00 AM), or stand alone on the old engine's day zero (#10:30#).
 std::optional<QDateTime> parseDateLiteralText(const QString& text)
 {
     const QString s = text.trimmed();

@@ -1,9 +1,11 @@
 #include "platform/db/jet/JetEmitter.h"
 
-#include "platform/db/jet/JetTranslation.h"
+#include "platform/db/jet/JetDateLiterals.h"
 
 #include "platform/db/jet/JetFunctionTable.h"
 #include "platform/db/jet/JetParser.h"
+#include "platform/db/jet/PgJetSql.h"
+#include "platform/db/jet/SqliteJetSql.h"
 #include "platform/db/jet/JetTypes.h"
 
 #include "platform/db/Backend.h"
@@ -40,6 +42,16 @@ QVector<Target> targetsOf(Backend& backend, const QString& table)
 }
 
 namespace {
+
+// The writer for statements run on engine: one for each engine, shared by every translation.
+const JetEngineSql& engineSql(Engine engine)
+{
+    static const SqliteJetSql sqlite;
+    static const PgJetSql pg;
+    if (engine == Engine::Postgres)
+        return pg;
+    return sqlite;
+}
 
 // The table's name as the catalogue spells it (names match whatever their letter case), with its
 // columns; empty when there is no such table.
@@ -163,7 +175,7 @@ QString JetEmitter::resolvedTable(const QString& name) const
 }
 
 JetEmitter::JetEmitter(Backend& backend, std::vector<Token> tokens)
-    : m_backend(backend), m_sql(JetEngineSql::of(backend.engine())), m_tokens(std::move(tokens))
+    : m_backend(backend), m_sql(engineSql(backend.engine())), m_tokens(std::move(tokens))
 {
     // Drop trailing blanks and semicolons.
     while (!m_tokens.empty() &&

@@ -293,4 +293,14 @@ public:
     }
 };
 
+// The emitter's own helpers, and the select translation it hands a nested SELECT to (a
+// subquery, a later part of a UNION with a DISTINCTROW of its own).
+QVector<Target> targetsOf(Backend& backend, const QString& table);
+const Target* findTarget(const QVector<Target>& targets, const QString& name);
+std::vector<std::pair<int, int>> splitItems(const JetEmitter& e, int from, int to);
+QString translateSubquery(const JetEmitter& e, int from, int to);
+// A later part of a UNION [selectAt, end) with a DISTINCTROW of its own, within to: it ends at
+// the next UNION, the ORDER BY of all the parts or the parenthesis that closes them.
+QString translateUnionPart(const JetEmitter& e, int selectAt, int to, int& end);
+
 } // namespace db::jet

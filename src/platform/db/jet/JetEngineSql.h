@@ -15,9 +15,6 @@ class JetEngineSql
 public:
     virtual ~JetEngineSql() = default;
 
-    // The writer for statements run on engine.
-    static const JetEngineSql& of(Engine engine);
-
     virtual QString dateLiteral(const QDateTime& value) const = 0;
     // Whether an automatic key can be added to an existing table by ALTER TABLE.
     virtual bool canAddAutoKeyColumn() const = 0;

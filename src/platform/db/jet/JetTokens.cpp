@@ -1,6 +1,5 @@
 #include "platform/db/jet/JetTokens.h"
 
-#include "platform/db/jet/JetTranslation.h"
 
 #include "platform/db/jet/JetFunctionTable.h"
 #include "platform/db/jet/JetParser.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/jet/JetDateLiterals.h"
 #include "platform/db/jet/JetEmitter.h"
 
 #include "platform/db/Statement.h"
@@ -20,13 +21,7 @@ class Backend;
 // What the files of the translation share.
 namespace db::jet {
 
-// JetEmitter.cpp
-QVector<Target> targetsOf(Backend& backend, const QString& table);
-const Target* findTarget(const QVector<Target>& targets, const QString& name);
-std::vector<std::pair<int, int>> splitItems(const JetEmitter& e, int from, int to);
 
-// JetDateLiterals.cpp
-std::optional<QDateTime> parseDateLiteralText(const QString& text);
 
 // JetTableTranslation.cpp
 TranslatedStatement translateCreateTable(const JetEmitter& e);
@@ -34,10 +29,6 @@ TranslatedStatement translateAlterTable(const JetEmitter& e);
 
 // JetSelectTranslation.cpp
 TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int from, int to);
-QString translateSubquery(const JetEmitter& e, int from, int to);
-// A later part of a UNION [selectAt, end) with a DISTINCTROW of its own, within to: it ends at
-// the next UNION, the ORDER BY of all the parts or the parenthesis that closes them.
-QString translateUnionPart(const JetEmitter& e, int selectAt, int to, int& end);
 // The places of the SELECTs written DISTINCTROW over more than one table, among the significant
 // tokens, for JetEmitter::m_distinctRows; see the definition.
 std::vector<int> readDistinctRows(std::vector<Token>& tokens);

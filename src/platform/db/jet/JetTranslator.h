@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/FieldInfo.h"
+#include "platform/db/jet/JetDateLiterals.h"
 #include "platform/db/Statement.h"
 
 #include <QDateTime>
@@ -49,11 +50,5 @@ private:
     Backend& m_backend;
 };
 
-// A date literal of the old dialect ("2008-1-5", "2008/1/5 23:59") as canonical text; throws
-// DbError when it is not a date.
-QString canonicalDateLiteral(const QString& literal);
-// The moment a date literal's text stands for, as a bound date value; throws DbError when the
-// text is no date.
-QDateTime dateLiteralValue(const QString& literal);
 
 } // namespace db

@@ -3,7 +3,7 @@
 // What the files of the old dialect's functions on the local file share: the helpers that read
 // their arguments and write their results, and each function the registration names.
 
-#include "platform/db/jet/SqliteFunctions.h"
+#include "platform/db/jet/SqliteStatementClock.h"
 
 #include <QDate>
 #include <QDateTime>
