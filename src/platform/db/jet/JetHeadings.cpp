@@ -31,13 +31,7 @@ bool JetEmitter::isReservedWord(const Token& t)
         u"all",       u"asc",         u"desc",  u"top",   u"percent",  u"limit",  u"distinct",
         u"exists",    u"mod",         u"xor",   u"eqv",   u"imp",      u"escape", u"pivot",
         u"transform", u"distinctrow", u"with",  u"over",  u"partition"};
-    if (t.kind != Token::Kind::Word)
-        return false;
-    for (const char16_t* w : words) {
-        if (t.text.compare(QStringView(w), Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
+    return isWordAmong(t, std::begin(words), std::end(words));
 }
 
 bool JetEmitter::endsValue(int s) const

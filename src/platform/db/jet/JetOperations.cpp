@@ -31,13 +31,7 @@ bool JetEmitter::isBoundary(const Token& t)
         u"escape", u"over",   u"partition", u"pivot"};
     if (t.kind == Token::Kind::Punct)
         return t.text == u"," || t.text == u";" || isComparison(t);
-    if (t.kind != Token::Kind::Word)
-        return false;
-    for (const char16_t* w : words) {
-        if (t.text.compare(QStringView(w), Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
+    return isWordAmong(t, std::begin(words), std::end(words));
 }
 
 bool JetEmitter::boundaryAt(int s) const

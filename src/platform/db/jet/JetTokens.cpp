@@ -1,19 +1,9 @@
 #include "platform/db/jet/JetTokens.h"
 
-
-#include "platform/db/jet/JetFunctionTable.h"
-#include "platform/db/jet/JetParser.h"
-#include "platform/db/jet/JetTypes.h"
-
-#include "platform/db/Backend.h"
 #include "platform/db/DbError.h"
-#include "platform/db/Value.h"
 
-#include <QHash>
-
-#include <algorithm>
 #include <array>
-#include <optional>
+#include <iterator>
 
 using namespace Qt::StringLiterals;
 
@@ -48,6 +38,17 @@ bool isWord(const Token& t, QStringView lowerWord)
     return t.kind == Token::Kind::Word && t.text.compare(lowerWord, Qt::CaseInsensitive) == 0;
 }
 
+bool isWordAmong(const Token& t, const char16_t* const* first, const char16_t* const* last)
+{
+    if (t.kind != Token::Kind::Word)
+        return false;
+    for (; first != last; ++first) {
+        if (t.text.compare(QStringView(*first), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 bool isPunct(const Token& t, QStringView p)
 {
     return t.kind == Token::Kind::Punct && t.text == p;
@@ -68,13 +69,7 @@ const char16_t* const kClauseWords[] = {u"where", u"order", u"group", u"having",
 
 bool isClauseWord(const Token& t)
 {
-    if (t.kind != Token::Kind::Word)
-        return false;
-    for (const char16_t* w : kClauseWords) {
-        if (t.text.compare(QStringView(w), Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
+    return isWordAmong(t, std::begin(kClauseWords), std::end(kClauseWords));
 }
 
 namespace {

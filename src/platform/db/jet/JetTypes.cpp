@@ -1,42 +1,13 @@
 #include "platform/db/jet/JetTypes.h"
 
 #include "platform/db/jet/JetFunctionTable.h"
+#include "platform/db/jet/JetTokens.h"
 
 using namespace Qt::StringLiterals;
 
 namespace db {
 
-namespace {
-
-bool isWord(const Token& t, QStringView lowerWord)
-{
-    return t.kind == Token::Kind::Word && t.text.compare(lowerWord, Qt::CaseInsensitive) == 0;
-}
-
-bool isPunct(const Token& t, QStringView p)
-{
-    return t.kind == Token::Kind::Punct && t.text == p;
-}
-
-bool isComparison(const Token& t)
-{
-    return t.kind == Token::Kind::Punct &&
-           (t.text == u"=" || t.text == u"<>" || t.text == u"<" || t.text == u">" ||
-            t.text == u"<=" || t.text == u">=" || t.text == u"!=");
-}
-
-bool isOneOf(const Token& t, std::initializer_list<const char16_t*> words)
-{
-    if (t.kind != Token::Kind::Word)
-        return false;
-    for (const char16_t* w : words) {
-        if (t.text.compare(QStringView(w), Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
-}
-
-} // namespace
+using namespace jet;
 
 JetType JetTypes::ofField(FieldType type)
 {
