@@ -1,6 +1,7 @@
 #include "MachinePace.h"
 #include "PgTestServer.h"
 #include "PressButton.h"
+#include "QueryToolOutcome.h"
 #include "ScopedEnv.h"
 #include "ShopFixture.h"
 #include "core/Globals.h"
@@ -34,7 +35,6 @@ using ui::MessageBox;
 
 namespace {
 
-constexpr int kClerkRights = 16388;
 // Runs for hours on 51 products: 51^8 rows counted.
 const QString kEndless = u"SELECT COUNT(*) AS n FROM 产品 a, 产品 b, 产品 c, 产品 d, 产品 e, "
                          u"产品 f, 产品 g, 产品 h"_s;

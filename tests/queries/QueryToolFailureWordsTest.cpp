@@ -1,5 +1,6 @@
 #include "PostingFixture.h"
 #include "ProgramWords.h"
+#include "QueryToolOutcome.h"
 #include "queries/rules/QueryTool.h"
 
 #include "posting/Report.h"
@@ -7,30 +8,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// What the query tool tells of a statement: empty when it ran and its rows were walked.
-QString Told(const CPostingContext& context, const QString& statement, int portionRows)
-{
-    try {
-        CStatementRun run = RunUserStatement(context, statement, portionRows);
-        if (run.rows) {
-            try {
-                for (run.rows->moveFirst(); !run.rows->isEOF(); run.rows->moveNext()) {
-                }
-            } catch (const db::DbError& error) {
-                return UserStatementFailure(error, run.statement).description();
-            }
-        }
-        return {};
-    } catch (const CRefusal& refusal) {
-        return refusal.Report().RefusalText();
-    } catch (const db::DbError& error) {
-        return error.description();
-    }
-}
-
-// An operator with the rights of a shop clerk.
-constexpr int kClerkRights = 16388;
 
 class QueryToolFailureWordsTest : public PostingFixture
 {
@@ -102,7 +79,7 @@ TEST_P(QueryToolFailureWordsTest, EveryFailureIsToldInHisWords)
     for (const int portionRows : {0, 20}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(c.statement.toStdString() + " portion " + std::to_string(portionRows));
-            const QString told = Told(m_clerk, c.statement, portionRows);
+            const QString told = StatementOutcome(m_clerk, c.statement, portionRows);
             const QStringList lines = told.split(u'\n');
             EXPECT_EQ(lines.first(), c.lead) << told.toStdString();
             EXPECT_EQ(lines.last(), u"语句："_s + c.statement) << told.toStdString();
@@ -133,7 +110,7 @@ TEST_P(QueryToolFailureWordsTest, AChangeTheEngineRefusesIsToldInHisWords)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.statement.toStdString());
-        const QString told = Told(m_context, c.statement, 0);
+        const QString told = StatementOutcome(m_context, c.statement, 0);
         const QStringList lines = told.split(u'\n');
         EXPECT_EQ(lines.first(), c.lead) << told.toStdString();
         EXPECT_EQ(lines.last(), u"语句："_s + c.statement) << told.toStdString();

@@ -1,4 +1,5 @@
 #include "PostingFixture.h"
+#include "QueryToolOutcome.h"
 #include "ScopedReaderLimit.h"
 #include "queries/rules/QueryTool.h"
 
@@ -10,27 +11,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// What the query tool tells of a statement: empty when it ran and its rows were walked.
-QString Outcome(const CPostingContext& context, const QString& statement, int portionRows)
-{
-    try {
-        CStatementRun run = RunUserStatement(context, statement, portionRows);
-        if (run.rows) {
-            try {
-                for (run.rows->moveFirst(); !run.rows->isEOF(); run.rows->moveNext()) {
-                }
-            } catch (const db::DbError& error) {
-                return UserStatementFailure(error, run.statement).description();
-            }
-        }
-        return {};
-    } catch (const CRefusal& refusal) {
-        return refusal.Report().RefusalText();
-    } catch (const db::DbError& error) {
-        return error.description();
-    }
-}
-
 // A statement's failure in its one form: lead, the engine's text, the statement as written.
 void ExpectFailureForm(const QString& message, const QString& lead, const QString& statement)
 {
@@ -41,9 +21,6 @@ void ExpectFailureForm(const QString& message, const QString& lead, const QStrin
         << message.toStdString();
     EXPECT_EQ(lines[2], u"语句："_s + statement);
 }
-
-// An operator with the rights of a shop clerk.
-constexpr int kClerkRights = 16388;
 
 class QueryToolMessagesTest : public PostingFixture
 {
@@ -87,7 +64,8 @@ TEST_P(QueryToolMessagesTest, AFailedStatementIsToldInTheOperatorsWords)
             for (const Case& c : cases) {
                 SCOPED_TRACE(c.statement.toStdString() + " rights " + std::to_string(who->rights) +
                              " portion " + std::to_string(portionRows));
-                ExpectFailureForm(Outcome(*who, c.statement, portionRows), c.lead, c.statement);
+                ExpectFailureForm(StatementOutcome(*who, c.statement, portionRows), c.lead,
+                                  c.statement);
             }
         }
     }
@@ -103,9 +81,9 @@ TEST_P(QueryToolMessagesTest, GroupsAndCrosstabsFailInTheOperatorsWords)
         u"TRANSFORM Count(*) SELECT 产品名称 FROM 产品 GROUP BY 产品名称 PIVOT 5 \\ 0"_s;
     for (const int portionRows : {0, 20}) {
         SCOPED_TRACE(portionRows);
-        EXPECT_EQ(Outcome(m_clerk, ungrouped, portionRows),
+        EXPECT_EQ(StatementOutcome(m_clerk, ungrouped, portionRows),
                   u"查询中不包含作为聚合函数一部分的指定表达式“产品名称”。\n语句："_s + ungrouped);
-        const QString message = Outcome(m_clerk, crosstab, portionRows);
+        const QString message = StatementOutcome(m_clerk, crosstab, portionRows);
         EXPECT_TRUE(message.startsWith(u"除数为零。\n"_s)) << message.toStdString();
         EXPECT_TRUE(message.endsWith(u"\n语句："_s + crosstab)) << message.toStdString();
         EXPECT_FALSE(message.contains(u"_mv_"_s)) << message.toStdString();
@@ -116,7 +94,7 @@ TEST_P(QueryToolMessagesTest, GroupsAndCrosstabsFailInTheOperatorsWords)
 TEST_P(QueryToolMessagesTest, AnUnknownFunctionIsNamed)
 {
     const QString statement = u"SELECT Frobnicate(产品名称) AS x FROM 产品"_s;
-    const QString message = Outcome(m_administrator, statement, 0);
+    const QString message = StatementOutcome(m_administrator, statement, 0);
     ExpectFailureForm(message, message.section(u'\n', 0, 0), statement);
     EXPECT_EQ(message.section(u'\n', 0, 0).toLower(), u"函数“frobnicate”不存在。"_s)
         << message.toStdString();
@@ -146,7 +124,7 @@ TEST_P(QueryToolMessagesTest, WhatHeWroteIsNamedInChinese)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.statement.toStdString());
-        const QString message = Outcome(m_clerk, c.statement, 0);
+        const QString message = StatementOutcome(m_clerk, c.statement, 0);
         EXPECT_EQ(message.section(u'\n', 0, 0), c.lead) << message.toStdString();
         EXPECT_TRUE(message.endsWith(u"\n语句："_s + c.statement)) << message.toStdString();
         EXPECT_FALSE(message.contains(u"mv_"_s) || message.contains(u"mervanta"_s))
@@ -154,7 +132,7 @@ TEST_P(QueryToolMessagesTest, WhatHeWroteIsNamedInChinese)
     }
     // A date written wrong: the translation's own text, with the statement too.
     const QString date = u"SELECT #2024-2-30# AS d FROM 产品"_s;
-    EXPECT_EQ(Outcome(m_clerk, date, 0), u"无法识别的日期：#2024-2-30#\n语句："_s + date);
+    EXPECT_EQ(StatementOutcome(m_clerk, date, 0), u"无法识别的日期：#2024-2-30#\n语句："_s + date);
 }
 
 // A statement past one of the old engine's bounds is refused before it is translated or run,
@@ -185,7 +163,7 @@ TEST_P(QueryToolMessagesTest, AStatementPastTheOldEnginesBoundsIsRefused)
     };
     for (const CPostingContext* who : {&m_clerk, &m_administrator}) {
         for (const auto& c : cases) {
-            const QString message = Outcome(*who, c.statement, 0);
+            const QString message = StatementOutcome(*who, c.statement, 0);
             EXPECT_EQ(message.section(u'\n', 0, 0), c.lead) << message.left(300).toStdString();
             EXPECT_TRUE(message.endsWith(u"\n语句："_s + c.statement))
                 << message.left(300).toStdString();
@@ -197,7 +175,7 @@ TEST_P(QueryToolMessagesTest, AStatementPastTheOldEnginesBoundsIsRefused)
 TEST_P(QueryToolMessagesTest, AValueIsQuotedInAFewHundredCharacters)
 {
     const QString statement = u"SELECT CDate(String(900000, 产品名称)) AS d FROM 产品"_s;
-    const QString message = Outcome(m_clerk, statement, 0);
+    const QString message = StatementOutcome(m_clerk, statement, 0);
     ASSERT_FALSE(message.isEmpty());
     EXPECT_LT(message.size(), 1000) << message.left(400).toStdString();
     EXPECT_TRUE(message.endsWith(u"\n语句："_s + statement)) << message.left(400).toStdString();
@@ -212,7 +190,7 @@ TEST_P(QueryToolMessagesTest, ALaterPortionsFailureNamesTheStatementAsWritten)
     const QString statement = u"SELECT 产品名称, 10 \\ 库存数 AS x FROM 产品 ORDER BY 产品编码"_s;
     for (const CPostingContext* who : {&m_clerk, &m_administrator}) {
         SCOPED_TRACE(who->rights);
-        ExpectFailureForm(Outcome(*who, statement, 10), u"除数为零。"_s, statement);
+        ExpectFailureForm(StatementOutcome(*who, statement, 10), u"除数为零。"_s, statement);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "MachinePace.h"
 #include "PostingFixture.h"
+#include "QueryToolOutcome.h"
 #include "ScopedReaderLimit.h"
 #include "SetConfigSpellings.h"
 #include "queries/rules/QueryTool.h"
@@ -42,9 +43,6 @@ QString RunAndWalk(const CPostingContext& context, const QString& statement, int
         return error.description();
     }
 }
-
-// An operator with the rights of a shop clerk: 销货 and the first warehouse.
-constexpr int kClerkRights = 16388;
 
 // A heavy statement's stand-in on the server: mv_test_nap(seconds) sleeps, then gives 1. It lives
 // in the program's schema, whose functions an operator may call, so that it passes where
