@@ -230,3 +230,75 @@ TEST(JetTypeTreeTest, TheUpdateOverJoinedTablesIsRead)
 }
 
 } // namespace
+
+// The statement as the translation takes it is read once: the tokens with the parentheses the
+// old precedence adds, and a tree over exactly those tokens that is the one a reading of them
+// would give (a Group over each pair added, every range at the tokens' new places).
+TEST(JetTypeTreeTest, TheTreeIsOverTheTokensWithTheOldPrecedence)
+{
+    struct Case
+    {
+        const char* statement;
+        const char* tokens; // the significant tokens, as the translation takes them
+    };
+    const Case cases[] = {
+        {"SELECT -2 ^ 2", "SELECT - ( 2 ^ 2 )"},
+        {"SELECT 1 - -数量 ^ 2 ^ 3 * 4, 2 ^ -3 ^ 2 FROM t",
+         "SELECT 1 - - ( 数量 ^ 2 ^ 3 ) * 4 , 2 ^ - 3 ^ 2 FROM t"},
+        {"SELECT -(-2 ^ 2), - -单价 ^ 2, -(2) ^ 2", //
+         "SELECT - ( - ( 2 ^ 2 ) ) , - - ( 单价 ^ 2 ) , - ( ( 2 ) ^ 2 )"},
+        {"SELECT 名称 FROM t WHERE -数量 ^ 2 < -100 AND 数量 IN (SELECT -单价^2 FROM t);",
+         "SELECT 名称 FROM t WHERE - ( 数量 ^ 2 ) < - 100 AND 数量 IN ( SELECT - ( 单价 ^ 2 ) "
+         "FROM t )"},
+        {"SELECT 数量 FROM t UNION SELECT 单价 FROM t ORDER BY -数量 ^ 2",
+         "SELECT 数量 FROM t UNION SELECT 单价 FROM t ORDER BY - ( 数量 ^ 2 )"},
+        {"UPDATE t SET 数量 = -数量 ^ 2 WHERE Len(-2 ^ 2) > 1",
+         "UPDATE t SET 数量 = - ( 数量 ^ 2 ) WHERE Len ( - ( 2 ^ 2 ) ) > 1"},
+        {"SELECT 数量 + 1 FROM t", "SELECT 数量 + 1 FROM t"},
+    };
+    for (const Case& c : cases) {
+        const QString statement = QString::fromUtf8(c.statement);
+        SCOPED_TRACE(c.statement);
+        db::JetParser parser(db::tokenize(statement));
+        ASSERT_TRUE(parser.parse(false));
+        const db::JetParsedStatement read = parser.withOldPrecedence();
+        QStringList written;
+        for (int s : read.tree.significant)
+            written << read.tokens[size_t(s)].text;
+        EXPECT_EQ(written.join(u' '), QString::fromUtf8(c.tokens));
+
+        db::JetParser again(read.tokens);
+        ASSERT_TRUE(again.parse(false));
+        const db::JetSyntaxTree& reread = again.tree();
+        EXPECT_EQ(read.tree.root, reread.root);
+        EXPECT_EQ(read.tree.significant, reread.significant);
+        ASSERT_EQ(read.tree.nodes.size(), reread.nodes.size());
+        for (size_t i = 0; i < reread.nodes.size(); ++i) {
+            const db::JetNode& a = read.tree.nodes[i];
+            const db::JetNode& b = reread.nodes[i];
+            EXPECT_TRUE(a.kind == b.kind && a.first == b.first && a.last == b.last &&
+                        a.op == b.op && a.negated == b.negated && a.children == b.children)
+                << "node " << i << " [" << a.first << ", " << a.last << "] against [" << b.first
+                << ", " << b.last << "]";
+        }
+    }
+}
+
+// Of a statement the grammar does not read whole, the tokens stay as written (no parentheses
+// are added to what was not read) and the tree holds what was read before.
+TEST(JetTypeTreeTest, WhatWasNotReadWholeKeepsItsTokens)
+{
+    const QString statement = u"SELECT -2 ^ 2, (数量 + 1)::oid FROM t"_s;
+    const std::vector<db::Token> tokens = db::tokenize(statement);
+    db::JetParser parser(tokens);
+    EXPECT_FALSE(parser.parse(false));
+    const db::JetParsedStatement read = parser.withOldPrecedence();
+    ASSERT_EQ(read.tokens.size(), tokens.size());
+    for (size_t i = 0; i < tokens.size(); ++i)
+        EXPECT_EQ(read.tokens[i].text, tokens[i].text);
+    const Columns columns(read.tokens);
+    db::JetTypes types(columns);
+    types.type(read.tree);
+    EXPECT_EQ(types.typeOf(1, 5), JetType::Number); // -2 ^ 2
+    EXPECT_EQ(types.typeOf(7, 10), JetType::Number); // 数量 + 1
+}

@@ -174,7 +174,7 @@ QString JetEmitter::resolvedTable(const QString& name) const
     return name;
 }
 
-JetEmitter::JetEmitter(Backend& backend, std::vector<Token> tokens)
+JetEmitter::JetEmitter(Backend& backend, std::vector<Token> tokens, JetSyntaxTree tree)
     : m_backend(backend), m_sql(engineSql(backend.engine())), m_tokens(std::move(tokens))
 {
     // Drop trailing blanks and semicolons.
@@ -185,6 +185,25 @@ JetEmitter::JetEmitter(Backend& backend, std::vector<Token> tokens)
         if (m_tokens[i].kind != Token::Kind::Space)
             m_sig.push_back(i);
     }
+    // The tree's ranges as places among these significant tokens (words dropped since, as a
+    // DISTINCTROW that changes nothing, move the places after them).
+    if (tree.significant != m_sig) {
+        std::vector<int> placeOf(m_tokens.size() + 1, -1);
+        for (int s = 0; s < count(); ++s)
+            placeOf[size_t(m_sig[size_t(s)])] = s;
+        const auto place = [&](int s) {
+            const int token = tree.significant[size_t(s)];
+            return token < int(placeOf.size()) ? placeOf[size_t(token)] : -1;
+        };
+        for (JetNode& n : tree.nodes) {
+            n.first = place(n.first);
+            n.last = place(n.last);
+            if (n.op >= 0)
+                n.op = place(n.op);
+        }
+        tree.significant = m_sig;
+    }
+    m_types.read(std::move(tree));
 }
 
 void JetEmitter::findScope()
@@ -278,11 +297,9 @@ const Target* JetEmitter::columnAt(int s, int to, int& extent) const
 
 void JetEmitter::typeTree()
 {
-    JetParser parser(m_tokens);
     // (Of a statement the grammar does not read whole, what it read before: the engine reports
     // the rest.)
-    parser.parse(false);
-    m_types.type(parser.tree());
+    m_types.type();
 }
 
 std::optional<FieldType> JetEmitter::columnTypeAt(int s, int to, int& extent) const

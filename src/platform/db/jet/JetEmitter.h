@@ -55,7 +55,9 @@ public:
 
     JetEmitter(const JetEmitter&) = delete;
     JetEmitter& operator=(const JetEmitter&) = delete;
-    JetEmitter(Backend& backend, std::vector<Token> tokens);
+    // The statement's tokens and its tree over them (tree.significant: the places of its
+    // significant tokens among them; a token blanked since is no end of any node).
+    JetEmitter(Backend& backend, std::vector<Token> tokens, JetSyntaxTree tree);
 
     int count() const { return int(m_sig.size()); }
     const Token& at(int s) const override { return m_tokens[m_sig[s]]; }
@@ -68,7 +70,7 @@ public:
 
     // Finds the tables of the statement, so that names can be read as the columns they are.
     void findScope();
-    // Reads the statement into its tree and types it, once the tables it names are known.
+    // Types the statement's tree, once the tables it names are known.
     void typeTree();
 
     // The column a name at s stands for ("col" or "t.col"); extent: its tokens.

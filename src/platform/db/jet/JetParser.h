@@ -19,13 +19,21 @@ struct JetLimits
     static constexpr int kExpressionDepth = 64;
 };
 
+// A statement as the translation takes it: its tokens, and its tree over exactly those tokens
+// (tree.significant names the places of the significant ones among them).
+struct JetParsedStatement
+{
+    std::vector<Token> tokens;
+    JetSyntaxTree tree;
+};
+
 // Reads a statement of the old dialect into a tree, with the old engine's precedence
 // (highest first): ^; negation; * /; \; Mod; + -; &; comparisons, Like, Is, In, Between; Not;
 // And; Or; Xor; Eqv; Imp.
 class JetParser
 {
 public:
-    explicit JetParser(const std::vector<Token>& tokens);
+    explicit JetParser(std::vector<Token> tokens);
 
     // The whole statement. With bounded set, a statement past one of the old engine's bounds is
     // refused with a DbError that names the bound; the reading itself never goes deeper than
@@ -36,10 +44,16 @@ public:
     // The statement's tree; when parse() returned false, the expressions read whole before the
     // place the grammar could not read (root -1 where no statement was read whole).
     const JetSyntaxTree& tree() const { return m_tree; }
+    // Of a statement parse() did not read whole, the place of the significant token the grammar
+    // could not read (the count of them where the statement ended too early); -1 otherwise.
+    int unreadAt() const { return m_read ? -1 : m_unread; }
 
-    // The statement's tokens with parentheses added where the old engine's precedence differs
-    // from the reading of a statement left to right (a sign before a power: -2 ^ 2 is -(2 ^ 2)).
-    std::vector<Token> withOldPrecedence() const;
+    // The statement read whole, with parentheses added to its tokens where the old engine's
+    // precedence differs from the reading of a statement left to right (a sign before a power:
+    // -2 ^ 2 is -(2 ^ 2)), and its tree over those tokens: a Group node over each pair added,
+    // the ranges of the others moved to the tokens' new places. Of a statement not read whole,
+    // its tokens as written and what was read of them. The parser is left empty.
+    JetParsedStatement withOldPrecedence();
 
 private:
     struct Failed
@@ -109,9 +123,10 @@ private:
     int m_tables = 0;
     int* m_ands = nullptr; // the ANDs of the WHERE or HAVING clause being read
     const char16_t* m_clause = nullptr;
-    // Significant tokens after which "(" or before which ")" is added for the old precedence.
-    std::vector<int> m_opens;
-    std::vector<int> m_closes;
+    bool m_read = false; // the statement was read whole
+    int m_unread = 0;
+    // The nodes the old precedence puts in parentheses (a power a sign takes), in their order.
+    std::vector<int> m_parenthesised;
 };
 
 // What an operator is told of a statement past one of the old engine's bounds.

@@ -166,23 +166,23 @@ TranslatedStatement JetTranslator::translateTokens(const QString& jetSql, bool w
     readChecks(tokens, checks);
     // Read once with the old grammar: an operator's statement past a bound is refused here,
     // before any translation; a statement read whole goes on with the old engine's precedence
-    // made explicit.
-    JetParser parser(tokens);
-    if (parser.parse(byOperator))
-        tokens = parser.withOldPrecedence();
-    TranslatedStatement st = translateParsed(std::move(tokens), withKey);
+    // made explicit, and its tree is what the translation types.
+    JetParser parser(std::move(tokens));
+    parser.parse(byOperator);
+    TranslatedStatement st = translateParsed(parser.withOldPrecedence(), withKey);
     st.namesPasswordTable = checks.namesPasswordTable;
     st.holdsMoreThanOneStatement = checks.holdsMoreThanOneStatement;
     st.refusal = checks.refusal;
     return st;
 }
 
-TranslatedStatement JetTranslator::translateParsed(std::vector<Token> tokens, bool withKey) const
+TranslatedStatement JetTranslator::translateParsed(JetParsedStatement statement,
+                                                   bool withKey) const
 {
-    if (const std::optional<QString> rewritten = updateWithJoins(tokens))
+    if (const std::optional<QString> rewritten = updateWithJoins(statement.tokens))
         return translateTokens(*rewritten, withKey);
-    std::vector<int> distinctRows = readDistinctRows(tokens);
-    JetEmitter e(m_backend, std::move(tokens));
+    std::vector<int> distinctRows = readDistinctRows(statement.tokens);
+    JetEmitter e(m_backend, std::move(statement.tokens), std::move(statement.tree));
     e.m_distinctRows = std::move(distinctRows);
     if (e.count() == 0)
         throw DbError(u"空的语句。"_s);

@@ -14,6 +14,7 @@
 namespace db {
 
 class Backend;
+struct JetParsedStatement;
 
 // Translates statements written in the old Jet dialect into the backend's: #date# literals become
 // canonical date literals, digit-leading and bracketed names are quoted, Jet column types become
@@ -45,7 +46,7 @@ public:
 private:
     TranslatedStatement translateTokens(const QString& jetSql, bool withKey,
                                         Author author = Author::Program) const;
-    TranslatedStatement translateParsed(std::vector<Token> tokens, bool withKey) const;
+    TranslatedStatement translateParsed(JetParsedStatement statement, bool withKey) const;
 
     Backend& m_backend;
 };

@@ -113,7 +113,19 @@ bool isValue(JetNode::Kind kind)
 
 void JetTypes::type(JetSyntaxTree tree)
 {
+    read(std::move(tree));
+    type();
+}
+
+void JetTypes::read(JetSyntaxTree tree)
+{
     m_tree = std::move(tree);
+    m_types.clear();
+    m_nodes.clear();
+}
+
+void JetTypes::type()
+{
     m_types.assign(m_tree.nodes.size(), JetType::Unknown);
     m_nodes.clear();
     m_nodes.reserve(qsizetype(m_tree.nodes.size()));

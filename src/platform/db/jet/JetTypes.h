@@ -40,8 +40,12 @@ public:
     // expressions read before the place it could not read; every other expression is of a type
     // the rows decide.
     void type(JetSyntaxTree tree);
+    // The same in two steps: the tree is held first, and typed once the columns of the tables
+    // it reads are known.
+    void read(JetSyntaxTree tree);
+    void type();
     const JetSyntaxTree& tree() const { return m_tree; }
-    bool typed() const { return !m_tree.nodes.empty(); }
+    bool typed() const { return !m_types.empty(); }
 
     // The type of the expression [from, to) of significant tokens: that of the node read from
     // them (within parentheses, the expression's); Unknown where no expression was read there.
