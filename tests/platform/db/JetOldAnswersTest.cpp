@@ -328,12 +328,9 @@ const OldAnswer kOldAnswers[] = {
     // compared with.
     {"text as number", "SELECT 单号, 数量 + '2' FROM 销货单 WHERE 数量 + '2' = 3", "3|3\n4|3"},
     {"text as number", "SELECT 数量 + 'x' FROM 销货单", "!“x”不是数字"},
-    {"text as number", "SELECT 单号 FROM 销货单 WHERE '3' = 数量 + '2'", "!文本不能与数字比较",
-     "both: the sum of a number and a text is typed as neither, so its comparison with a text is "
-     "not refused"},
-    {"text as number", "SELECT 单号 FROM 销货单 WHERE 客户编号 = 数量 + 'x'", "!文本不能与数字比较",
-     "both: the sum of a number and a text is typed as neither, so its comparison with a text is "
-     "not refused"},
+    {"text as number", "SELECT 单号 FROM 销货单 WHERE '3' = 数量 + '2'", "!文本不能与数字比较"},
+    {"text as number", "SELECT 单号 FROM 销货单 WHERE 客户编号 = 数量 + 'x'", "!文本不能与数字比较"},
+    {"text as number", "SELECT 单号 FROM 销货单 WHERE 客户编号 - 1 < '3'", "!文本不能与数字比较"},
     {"text as number", "SELECT StDev(客户编号) FROM 付款单", "!“K001”不是数字"},
     {"text as number", "SELECT Var(备注) FROM 付款单 WHERE 付款号 <> 2", "!不是数字"},
     {"text as number", "SELECT Sum(备注), Avg(备注) FROM 付款单 WHERE 付款号 IN (1, 5)",

@@ -174,6 +174,9 @@ JetType arithmeticType(JetResult rule, JetType left, JetType right)
     if (isNumeric(left) && isNumeric(right))
         return left == JetType::Currency && right == JetType::Currency ? JetType::Currency
                                                                        : JetType::Number;
+    // A number with a text reads the text as a number (a text that is none fails).
+    if ((isNumeric(left) && right == JetType::Text) || (left == JetType::Text && isNumeric(right)))
+        return JetType::Number;
     return JetType::Unknown;
 }
 
