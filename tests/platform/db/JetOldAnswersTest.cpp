@@ -307,8 +307,21 @@ const OldAnswer kOldAnswers[] = {
     // Failures told in the program's own words.
     {"message",
      "SELECT 客户名称 FROM 客户 WHERE 客户编号 = (SELECT 客户编号 FROM 销货单 WHERE 数量 = 2)",
-     "!子查询最多只能返回一条记录",
-     "local: a subquery taken as a value gives its first row where it has more"},
+     "!子查询最多只能返回一条记录"},
+    {"message",
+     "SELECT 产品代号, (SELECT 金额 FROM 销货单 WHERE 销货单.产品代号 = 产品.产品代号) FROM 产品 "
+     "ORDER BY 产品代号",
+     "!子查询最多只能返回一条记录"},
+    {"message", "SELECT 1 + (SELECT 单号, 数量 FROM 销货单 WHERE 单号 = 1)", "!子查询只能选出一个字段"},
+    // A subquery of one row or of none is its value, Null of none.
+    {"one row of a subquery",
+     "SELECT 产品代号, (SELECT 金额 FROM 销货单 WHERE 销货单.产品代号 = 产品.产品代号 AND 数量 < 4) "
+     "FROM 产品 WHERE 产品编码 > 2 ORDER BY 产品代号",
+     "B11|3980\nB12|\nC07|3198"},
+    {"one row of a subquery",
+     "SELECT 客户名称 FROM 客户 WHERE 客户编号 = (SELECT Max(客户编号) FROM 销货单) "
+     "AND 1 = (SELECT Count(*) FROM 付款单 WHERE 付款号 = 1)",
+     "Wang Ltd"},
     {"message", "SELECT Hex('abc')", "!Hex"},
     {"message", "SELECT 1 \\ 0", "!除数为零"},
     {"message", "SELECT Tan(0.125) \\ IIf(单号 > 0, 单号 - 单号, #2023-12-31#) FROM 销货单",

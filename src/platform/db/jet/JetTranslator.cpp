@@ -170,20 +170,23 @@ TranslatedStatement JetTranslator::translateTokens(const QString& jetSql, bool w
     JetParser parser(tokens);
     if (parser.parse(byOperator))
         tokens = parser.withOldPrecedence();
-    TranslatedStatement st = translateParsed(std::move(tokens), withKey);
+    TranslatedStatement st =
+        translateParsed(std::move(tokens), withKey, byOperator || m_backend.isReader());
     st.namesPasswordTable = checks.namesPasswordTable;
     st.holdsMoreThanOneStatement = checks.holdsMoreThanOneStatement;
     st.refusal = checks.refusal;
     return st;
 }
 
-TranslatedStatement JetTranslator::translateParsed(std::vector<Token> tokens, bool withKey) const
+TranslatedStatement JetTranslator::translateParsed(std::vector<Token> tokens, bool withKey,
+                                                   bool byOperator) const
 {
     if (const std::optional<QString> rewritten = updateWithJoins(tokens))
         return translateTokens(*rewritten, withKey);
     std::vector<int> distinctRows = readDistinctRows(tokens);
     JetEmitter e(m_backend, std::move(tokens));
     e.m_distinctRows = std::move(distinctRows);
+    e.m_byOperator = byOperator;
     if (e.count() == 0)
         throw DbError(u"空的语句。"_s);
     const bool ddl = e.wordAt(0, u"create") || e.wordAt(0, u"alter") || e.wordAt(0, u"drop");

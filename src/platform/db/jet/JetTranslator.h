@@ -45,7 +45,8 @@ public:
 private:
     TranslatedStatement translateTokens(const QString& jetSql, bool withKey,
                                         Author author = Author::Program) const;
-    TranslatedStatement translateParsed(std::vector<Token> tokens, bool withKey) const;
+    TranslatedStatement translateParsed(std::vector<Token> tokens, bool withKey,
+                                        bool byOperator = false) const;
 
     Backend& m_backend;
 };

@@ -51,6 +51,22 @@ void firstLastFinal(sqlite3_context* ctx)
     *kept = nullptr;
 }
 
+// mv_onerow: the value of a subquery taken as a value; Null of no row, refused past one row (the
+// engine's own subquery would give its first).
+void oneRowStep(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    auto** kept = static_cast<sqlite3_value**>(sqlite3_aggregate_context(ctx, sizeof(void*) + 1));
+    if (!kept)
+        return sqlite3_result_error_nomem(ctx);
+    bool& seen = reinterpret_cast<bool*>(kept + 1)[0];
+    if (seen)
+        return resultError(ctx, u"子查询最多只能返回一条记录。"_s);
+    *kept = sqlite3_value_dup(argv[0]);
+    if (!*kept)
+        return sqlite3_result_error_nomem(ctx);
+    seen = true;
+}
+
 // StDev, StDevP, Var, VarP over the numbers that are not Null (running mean and squares).
 struct Spread
 {
