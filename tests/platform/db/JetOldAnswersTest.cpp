@@ -352,6 +352,13 @@ const OldAnswer kOldAnswers[] = {
     {"text as number", "SELECT Avg(客户编号) FROM 付款单", "!标准表达式中数据类型不匹配"},
     {"text as number", "SELECT Sum(备注), Avg(客户编号) FROM 付款单 WHERE 付款号 > 9", "|"},
     {"text as number", "SELECT Sum(件数), Avg(件数), Sum(金额) FROM 付款单", "13|3.25|4155.35"},
+    // Sum and Avg of dates: of their day counts, a date again.
+    {"sum of dates",
+     "SELECT Sum(付款日期), Avg(付款日期), Avg(付款日期) - #2024-2-1# FROM 付款单 "
+     "WHERE 付款号 IN (1, 4)",
+     "2148-3-6|2024-2-1 12:00:00|0.5"},
+    {"sum of dates", "SELECT Avg(销货日期), Month(Sum(销货日期)) FROM 销货单", "2024-1-24 23:55:01|5"},
+    {"sum of dates", "SELECT Sum(付款日期), Avg(付款日期) FROM 付款单 WHERE 付款号 = 3", "|"},
     {"text as number",
      "SELECT Sum(Nz(金额)), Avg(Nz(件数)), Sum(Nz(备注)) FROM 付款单 WHERE 付款号 IN (1, 3, 5)",
      "1200.6|4|8.5"},
