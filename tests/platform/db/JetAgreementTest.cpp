@@ -151,17 +151,6 @@ const std::vector<LeftOut>& leftOut()
         {"types: grouped by IIf of a fraction and a whole-number column, the local file reads "
          "the group's value by the column's whole-number affinity",
          [](C c) { return c.form == JetForm::GroupBy && calls(c, u"iif"_s); }},
-        {"types: a text compared with a sum of a number and a text: the typing takes the sum for "
-         "neither a number nor a text, so the comparison is not refused as a text's with a number "
-         "is, and the server has no comparison of the two types",
-         [](C c) {
-             return c.form == JetForm::Where && anyPartOf(c, [](const JetExpr& e, T, const JetExpr*) {
-                        return e.kind == JetExpr::Kind::Operator && e.name == u"+"_s;
-                    });
-         },
-         [](const QString&, const QString& server) {
-             return server.contains(u"operator does not exist"_s);
-         }},
     };
     return list;
 }

@@ -302,8 +302,21 @@ const OldAnswer kOldAnswers[] = {
     // Failures told in the program's own words.
     {"message",
      "SELECT 客户名称 FROM 客户 WHERE 客户编号 = (SELECT 客户编号 FROM 销货单 WHERE 数量 = 2)",
-     "!子查询最多只能返回一条记录",
-     "local: a subquery taken as a value gives its first row where it has more"},
+     "!子查询最多只能返回一条记录"},
+    {"message",
+     "SELECT 产品代号, (SELECT 金额 FROM 销货单 WHERE 销货单.产品代号 = 产品.产品代号) FROM 产品 "
+     "ORDER BY 产品代号",
+     "!子查询最多只能返回一条记录"},
+    {"message", "SELECT 1 + (SELECT 单号, 数量 FROM 销货单 WHERE 单号 = 1)", "!子查询只能选出一个字段"},
+    // A subquery of one row or of none is its value, Null of none.
+    {"one row of a subquery",
+     "SELECT 产品代号, (SELECT 金额 FROM 销货单 WHERE 销货单.产品代号 = 产品.产品代号 AND 数量 < 4) "
+     "FROM 产品 WHERE 产品编码 > 2 ORDER BY 产品代号",
+     "B11|3980\nB12|\nC07|3198"},
+    {"one row of a subquery",
+     "SELECT 客户名称 FROM 客户 WHERE 客户编号 = (SELECT Max(客户编号) FROM 销货单) "
+     "AND 1 = (SELECT Count(*) FROM 付款单 WHERE 付款号 = 1)",
+     "Wang Ltd"},
     {"message", "SELECT Hex('abc')", "!Hex"},
     {"message", "SELECT 1 \\ 0", "!除数为零"},
     {"message", "SELECT Tan(0.125) \\ IIf(单号 > 0, 单号 - 单号, #2023-12-31#) FROM 销货单",
@@ -323,12 +336,9 @@ const OldAnswer kOldAnswers[] = {
     // compared with.
     {"text as number", "SELECT 单号, 数量 + '2' FROM 销货单 WHERE 数量 + '2' = 3", "3|3\n4|3"},
     {"text as number", "SELECT 数量 + 'x' FROM 销货单", "!“x”不是数字"},
-    {"text as number", "SELECT 单号 FROM 销货单 WHERE '3' = 数量 + '2'", "!文本不能与数字比较",
-     "both: the sum of a number and a text is typed as neither, so its comparison with a text is "
-     "not refused"},
-    {"text as number", "SELECT 单号 FROM 销货单 WHERE 客户编号 = 数量 + 'x'", "!文本不能与数字比较",
-     "both: the sum of a number and a text is typed as neither, so its comparison with a text is "
-     "not refused"},
+    {"text as number", "SELECT 单号 FROM 销货单 WHERE '3' = 数量 + '2'", "!文本不能与数字比较"},
+    {"text as number", "SELECT 单号 FROM 销货单 WHERE 客户编号 = 数量 + 'x'", "!文本不能与数字比较"},
+    {"text as number", "SELECT 单号 FROM 销货单 WHERE 客户编号 - 1 < '3'", "!文本不能与数字比较"},
     {"text as number", "SELECT StDev(客户编号) FROM 付款单", "!“K001”不是数字"},
     {"text as number", "SELECT Var(备注) FROM 付款单 WHERE 付款号 <> 2", "!不是数字"},
     {"text as number", "SELECT Sum(备注), Avg(备注) FROM 付款单 WHERE 付款号 IN (1, 5)",
@@ -337,6 +347,13 @@ const OldAnswer kOldAnswers[] = {
     {"text as number", "SELECT Avg(客户编号) FROM 付款单", "!标准表达式中数据类型不匹配"},
     {"text as number", "SELECT Sum(备注), Avg(客户编号) FROM 付款单 WHERE 付款号 > 9", "|"},
     {"text as number", "SELECT Sum(件数), Avg(件数), Sum(金额) FROM 付款单", "13|3.25|4155.35"},
+    // Sum and Avg of dates: of their day counts, a date again.
+    {"sum of dates",
+     "SELECT Sum(付款日期), Avg(付款日期), Avg(付款日期) - #2024-2-1# FROM 付款单 "
+     "WHERE 付款号 IN (1, 4)",
+     "2148-3-6|2024-2-1 12:00:00|0.5"},
+    {"sum of dates", "SELECT Avg(销货日期), Month(Sum(销货日期)) FROM 销货单", "2024-1-24 23:55:01|5"},
+    {"sum of dates", "SELECT Sum(付款日期), Avg(付款日期) FROM 付款单 WHERE 付款号 = 3", "|"},
     {"text as number",
      "SELECT Sum(Nz(金额)), Avg(Nz(件数)), Sum(Nz(备注)) FROM 付款单 WHERE 付款号 IN (1, 3, 5)",
      "1200.6|4|8.5"},

@@ -242,6 +242,23 @@ void JetEmitter::findWraps()
     findConversions();
     findNumberReads();
     findUnionTexts();
+    // A subquery taken as a value (not a table, nor the rows of IN, EXISTS, ALL, ANY) gives one
+    // row at most.
+    if (m_byOperator && m_types.typed()) {
+        using K = JetNode::Kind;
+        const std::vector<JetNode>& nodes = m_types.tree().nodes;
+        std::vector<char> rows(nodes.size());
+        for (const JetNode& n : nodes) {
+            if (n.kind == K::Table || n.kind == K::InQuery || n.kind == K::Exists ||
+                n.kind == K::Quantified)
+                for (const int c : n.children)
+                    rows[size_t(c)] = 1;
+        }
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            if (nodes[i].kind == K::Subquery && !rows[i])
+                m_wraps.push_back({nodes[i].first, nodes[i].last + 1, Wrap::SingleRow});
+        }
+    }
     m_active.assign(m_wraps.size(), 0);
 }
 void JetEmitter::findConversions()
@@ -578,6 +595,8 @@ QString JetEmitter::emitWrap(size_t i) const
         return inner;
     case Wrap::CaselessText:
         return m_sql.caselessText(inner);
+    case Wrap::SingleRow:
+        return m_sql.singleRow(inner);
     case Wrap::TextNumber:
         return m_backend.functionName(u"cdbl"_s) + u'(' + inner + u')';
     case Wrap::UnionText:

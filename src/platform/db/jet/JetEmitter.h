@@ -182,6 +182,7 @@ public:
             DayNumber,  // a date where a number is taken
             Quantified, // a comparison with ALL, ANY or SOME rows of a subquery (op: its operator)
             CaselessText, // a text written in the statement, compared with others written there
+            SingleRow,    // a subquery taken as a value: more than one row is refused
         } kind;
         int dividendFrom = -1; // a Divisor's dividend; a Quantified's operator
         int dividendTo = -1;
@@ -286,6 +287,7 @@ public:
     std::vector<Decided> m_decided;
     std::vector<int> m_numberTexts;     // numbers written in the statement, compared as texts
     std::vector<int> m_distinctRows;    // the SELECTs whose DISTINCT was written DISTINCTROW
+    bool m_byOperator = false;          // an operator's statement, or one on a reader
     QHash<int, QString> m_headings;     // by the first token of the expression they head
     QHash<QString, QString> m_aliases;  // the select lists' column names, by their small letters
     mutable std::vector<char> m_active; // the wraps being written

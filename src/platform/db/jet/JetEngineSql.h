@@ -69,6 +69,9 @@ public:
     // Appended inside the call of First or Last: the rows in table order (key: the insertion
     // key). Empty where the engine hands an aggregate the rows in that order by itself.
     virtual QString aggregateOrder(const QString& /*key*/) const { return QString(); }
+    // A subquery taken as a value, written with its parentheses: refused where it gives more than
+    // one row (an engine that refuses it itself takes it as it is).
+    virtual QString singleRow(const QString& subquery) const { return subquery; }
     // A value used as a condition: true when it is neither 0 nor NULL.
     virtual QString condition(const QString& expression) const { return expression; }
     // An expression written into a column by a statement, wrapped so that the engine converts it

@@ -345,7 +345,9 @@ QString shapeLead(const QString& engine, const QString& statement)
         engine.startsWith(u"subquery has too many columns"_s) ||
         engine.startsWith(u"subquery must return only one column"_s) ||
         engine.startsWith(u"subquery has too few columns"_s) ||
-        engine.startsWith(u"only a single result allowed for a SELECT"_s))
+        engine.startsWith(u"only a single result allowed for a SELECT"_s) ||
+        // (the local file's check of a subquery taken as a value names the rows it reads)
+        (engine.startsWith(u"table mv_rows has "_s) && engine.endsWith(u"values for 1 columns"_s)))
         return u"子查询只能选出一个字段。"_s;
     if (engine.startsWith(u"more than one row returned by a subquery"_s))
         return u"子查询最多只能返回一条记录。"_s;

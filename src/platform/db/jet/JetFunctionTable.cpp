@@ -174,6 +174,9 @@ JetType arithmeticType(JetResult rule, JetType left, JetType right)
     if (isNumeric(left) && isNumeric(right))
         return left == JetType::Currency && right == JetType::Currency ? JetType::Currency
                                                                        : JetType::Number;
+    // A number with a text reads the text as a number (a text that is none fails).
+    if ((isNumeric(left) && right == JetType::Text) || (left == JetType::Text && isNumeric(right)))
+        return JetType::Number;
     return JetType::Unknown;
 }
 
@@ -265,11 +268,10 @@ JetType JetFunctionTable::resultType(const JetFunction& f, const std::vector<Jet
     case R::Argument:
         return argument(0);
     case R::Sum:
-        return argument(0) == JetType::Currency ? JetType::Currency
-               : argument(0) == JetType::Date   ? JetType::Unknown
-                                                : JetType::Number;
+        return argument(0) == JetType::Currency || argument(0) == JetType::Date ? argument(0)
+                                                                                : JetType::Number;
     case R::Average:
-        return argument(0) == JetType::Date ? JetType::Unknown : JetType::Number;
+        return argument(0) == JetType::Date ? JetType::Date : JetType::Number;
     case R::Rounded:
         return argument(0) == JetType::Currency ? JetType::Currency : JetType::Number;
     case R::Arms:

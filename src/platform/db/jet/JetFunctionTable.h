@@ -28,8 +28,8 @@ enum class JetResult {
     Boolean,
     Whole,    // Int, Fix: a date stays a date (without its time), all else a number
     Argument, // Max, Min, First, Last: its argument's type
-    Sum,      // a sum of Currency is Currency, of a date unknown, else a number
-    Average,  // a number, of a date unknown
+    Sum,      // a sum of Currency is Currency, of dates a date (of their day counts), else a number
+    Average,  // a number, of dates a date
     Rounded,  // Round: Currency stays Currency, all else a number
     Arms,     // IIf: the type its two values have in common
     Nz,       // its value, or "" for a Null where no second value is given

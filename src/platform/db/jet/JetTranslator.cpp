@@ -169,21 +169,23 @@ TranslatedStatement JetTranslator::translateTokens(const QString& jetSql, bool w
     // made explicit, and its tree is what the translation types.
     JetParser parser(std::move(tokens));
     parser.parse(byOperator);
-    TranslatedStatement st = translateParsed(parser.withOldPrecedence(), withKey);
+    TranslatedStatement st =
+        translateParsed(parser.withOldPrecedence(), withKey, byOperator || m_backend.isReader());
     st.namesPasswordTable = checks.namesPasswordTable;
     st.holdsMoreThanOneStatement = checks.holdsMoreThanOneStatement;
     st.refusal = checks.refusal;
     return st;
 }
 
-TranslatedStatement JetTranslator::translateParsed(JetParsedStatement statement,
-                                                   bool withKey) const
+TranslatedStatement JetTranslator::translateParsed(JetParsedStatement statement, bool withKey,
+                                                   bool byOperator) const
 {
     if (const std::optional<QString> rewritten = updateWithJoins(statement.tokens))
         return translateTokens(*rewritten, withKey);
     std::vector<int> distinctRows = readDistinctRows(statement.tokens);
     JetEmitter e(m_backend, std::move(statement.tokens), std::move(statement.tree));
     e.m_distinctRows = std::move(distinctRows);
+    e.m_byOperator = byOperator;
     if (e.count() == 0)
         throw DbError(u"空的语句。"_s);
     const bool ddl = e.wordAt(0, u"create") || e.wordAt(0, u"alter") || e.wordAt(0, u"drop");

@@ -46,7 +46,8 @@ public:
 private:
     TranslatedStatement translateTokens(const QString& jetSql, bool withKey,
                                         Author author = Author::Program) const;
-    TranslatedStatement translateParsed(JetParsedStatement statement, bool withKey) const;
+    TranslatedStatement translateParsed(JetParsedStatement statement, bool withKey,
+                                        bool byOperator = false) const;
 
     Backend& m_backend;
 };

@@ -51,6 +51,25 @@ $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_avg_final(double precision[]) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT CASE WHEN $1[1] > 0 THEN $1[2] / $1[1] END$$)",
     R"(CREATE OR REPLACE AGGREGATE mervanta.sum(text) (SFUNC = mervanta.mv_sum_step, STYPE = double precision[], FINALFUNC = mervanta.mv_sum_final, INITCOND = '{0,0}'))",
     R"(CREATE OR REPLACE AGGREGATE mervanta.avg(text) (SFUNC = mervanta.mv_sum_step, STYPE = double precision[], FINALFUNC = mervanta.mv_avg_final, INITCOND = '{0,0}'))",
+    // A column of dates: the sum (the average) of their day counts, a date again. (In PL/pgSQL:
+    // the day counts' functions are made later.)
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_datesum_step(double precision[], timestamp) RETURNS double precision[] LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    RETURN ARRAY[$1[1] + 1, $1[2] + mervanta.mv_serialof($2)];
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_datesum_final(double precision[]) RETURNS timestamp LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    RETURN CASE WHEN $1[1] > 0 THEN mervanta.mv_serialdate($1[2], 'Sum') END;
+END
+$$)",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_dateavg_final(double precision[]) RETURNS timestamp LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+BEGIN
+    RETURN CASE WHEN $1[1] > 0 THEN mervanta.mv_serialdate($1[2] / $1[1], 'Avg') END;
+END
+$$)",
+    R"(CREATE OR REPLACE AGGREGATE mervanta.sum(timestamp) (SFUNC = mervanta.mv_datesum_step, STYPE = double precision[], FINALFUNC = mervanta.mv_datesum_final, INITCOND = '{0,0}'))",
+    R"(CREATE OR REPLACE AGGREGATE mervanta.avg(timestamp) (SFUNC = mervanta.mv_datesum_step, STYPE = double precision[], FINALFUNC = mervanta.mv_dateavg_final, INITCOND = '{0,0}'))",
 };
 // clang-format on
 

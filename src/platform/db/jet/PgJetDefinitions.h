@@ -55,7 +55,7 @@ formatDefinitions(); // Format, FormatNumber, FormatCurrency, FormatPercent, For
 
 // PgJetAggregates: the aggregates
 QStringList aggregateDefinitions(); // First, Last, Min and Max of Yes/No, StDev, StDevP, Var, VarP,
-                                    // Sum and Avg of texts.
+                                    // Sum and Avg of texts and of dates.
 
 // PgJetValueFunctions: values of any kind
 QStringList isNullDefinitions();        // IsNull.

@@ -51,6 +51,22 @@ void firstLastFinal(sqlite3_context* ctx)
     *kept = nullptr;
 }
 
+// mv_onerow: the value of a subquery taken as a value; Null of no row, refused past one row (the
+// engine's own subquery would give its first).
+void oneRowStep(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    auto** kept = static_cast<sqlite3_value**>(sqlite3_aggregate_context(ctx, sizeof(void*) + 1));
+    if (!kept)
+        return sqlite3_result_error_nomem(ctx);
+    bool& seen = reinterpret_cast<bool*>(kept + 1)[0];
+    if (seen)
+        return resultError(ctx, u"子查询最多只能返回一条记录。"_s);
+    *kept = sqlite3_value_dup(argv[0]);
+    if (!*kept)
+        return sqlite3_result_error_nomem(ctx);
+    seen = true;
+}
+
 // StDev, StDevP, Var, VarP over the numbers that are not Null (running mean and squares).
 struct Spread
 {
@@ -93,12 +109,15 @@ template <bool Population, bool Root> void spreadFinal(sqlite3_context* ctx)
 // Sum and Avg in an operator's statement: numbers added as the engine adds them (whole numbers
 // exactly while they fit in 64 bits); a text that is a number counts as that number, a date as
 // this file stores it as its day count, an empty text nothing; any other text is refused, as the
-// old engine refused to add what is no number (the engine's own sum would count it as 0).
+// old engine refused to add what is no number (the engine's own sum would count it as 0). Of
+// dates alone the sum (the average) of their day counts is a date again, as the old engine gave
+// it.
 struct Total
 {
     double sum;
     qint64 whole;
     qint64 count;
+    qint64 dates;
     bool approximate;
     bool overflow;
 };
@@ -133,17 +152,36 @@ void totalStep(sqlite3_context* ctx, int, sqlite3_value** argv)
         if (!date)
             return resultError(ctx, u"标准表达式中数据类型不匹配。"_s);
         value = serialOf(*date);
+        ++t->dates;
     }
     ++t->count;
     t->sum += value;
     t->approximate = true;
 }
 
+namespace {
+
+// The date of a sum or an average of dates; false where the values were not dates alone.
+bool dateResult(sqlite3_context* ctx, const Total& t, double days, const char16_t* function)
+{
+    if (t.dates != t.count)
+        return false;
+    if (const std::optional<QDateTime> date = serialDate(days))
+        resultText(ctx, canonicalDateTime(*date));
+    else
+        resultError(ctx, QString::fromUtf16(function) + u"：数值超出日期的范围。"_s);
+    return true;
+}
+
+} // namespace
+
 void sumFinal(sqlite3_context* ctx)
 {
     const auto* t = static_cast<Total*>(sqlite3_aggregate_context(ctx, 0));
     if (!t || t->count == 0)
         return sqlite3_result_null(ctx);
+    if (dateResult(ctx, *t, t->sum, u"Sum"))
+        return;
     if (t->overflow)
         return sqlite3_result_error(ctx, "integer overflow", -1);
     if (t->approximate)
@@ -156,6 +194,8 @@ void avgFinal(sqlite3_context* ctx)
     const auto* t = static_cast<Total*>(sqlite3_aggregate_context(ctx, 0));
     if (!t || t->count == 0)
         return sqlite3_result_null(ctx);
+    if (dateResult(ctx, *t, t->sum / double(t->count), u"Avg"))
+        return;
     sqlite3_result_double(ctx, t->sum / double(t->count));
 }
 

@@ -163,6 +163,7 @@ void formatBeyondFunction(sqlite3_context* ctx, int, sqlite3_value**);
 // The aggregates First, Last, StDev, StDevP, Var and VarP; Sum and Avg of an operator's statement.
 template <bool Last> void firstLastStep(sqlite3_context* ctx, int, sqlite3_value** argv);
 void firstLastFinal(sqlite3_context* ctx);
+void oneRowStep(sqlite3_context* ctx, int, sqlite3_value** argv);
 void spreadStep(sqlite3_context* ctx, int, sqlite3_value** argv);
 template <bool Population, bool Root> void spreadFinal(sqlite3_context* ctx);
 void totalStep(sqlite3_context* ctx, int, sqlite3_value** argv);

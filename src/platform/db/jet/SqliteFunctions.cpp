@@ -169,6 +169,7 @@ const AggregateDef kAggregates[] = {
     {"stdevp", spreadStep, spreadFinal<true, true>},
     {"var", spreadStep, spreadFinal<false, false>},
     {"varp", spreadStep, spreadFinal<true, false>},
+    {"mv_onerow", oneRowStep, firstLastFinal},
 };
 
 // What an operator's connection adds up in place of the engine's own Sum and Avg.

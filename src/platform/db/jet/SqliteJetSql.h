@@ -39,6 +39,12 @@ public:
     QString caselessText(const QString& expression) const override { return caseless(expression); }
     QString quantified(const QString& left, const QString& op, bool all,
                        const QString& subquery) const override;
+    // (The engine would take the first row.)
+    QString singleRow(const QString& subquery) const override
+    {
+        return QStringLiteral("(WITH mv_rows(v) AS ") + subquery +
+               QStringLiteral(" SELECT mv_onerow(v) FROM mv_rows)");
+    }
     QString divisor(const QString& expression, const QString& dividend) const override
     {
         return QStringLiteral("mv_divisor(") + expression + QStringLiteral(", ") + dividend + u')';
