@@ -245,8 +245,6 @@ void JetEmitter::findWraps()
     // A subquery taken as a value (not a table, nor the rows of IN, EXISTS, ALL, ANY) gives one
     // row at most.
     if (m_byOperator && m_types.typed()) {
-        using K = JetNode::Kind;
-        const std::vector<JetNode>& nodes = m_types.tree().nodes;
         std::vector<char> rows(nodes.size());
         for (const JetNode& n : nodes) {
             if (n.kind == K::Table || n.kind == K::InQuery || n.kind == K::Exists ||
