@@ -148,9 +148,6 @@ const std::vector<LeftOut>& leftOut()
                  return e.kind == JetExpr::Kind::Call && e.name == u"nz"_s && e.parts.size() == 1;
              });
          }},
-        {"types: grouped by IIf of a fraction and a whole-number column, the local file reads "
-         "the group's value by the column's whole-number affinity",
-         [](C c) { return c.form == JetForm::GroupBy && calls(c, u"iif"_s); }},
     };
     return list;
 }

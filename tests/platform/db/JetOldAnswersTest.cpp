@@ -262,9 +262,11 @@ const OldAnswer kOldAnswers[] = {
      "both: a choice of a date and a number is typed as a text and sorts as its text"},
     {"choice of number and date",
      "SELECT IIf(已付, 3.5, 付款号), Count(*) FROM 付款单 GROUP BY IIf(已付, 3.5, 付款号)",
-     "2|1\n3.5|3\n4|1",
-     "local: the group of a choice of a fraction and a whole-number column takes the column's "
-     "whole-number reading"},
+     "2|1\n3.5|3\n4|1"},
+    {"choice of numbers",
+     "SELECT Switch(付款号 > 2, 付款号, True, 0.25), Choose(付款号, 1, 2, 3.75, 4, 5) FROM 付款单 "
+     "GROUP BY 付款号 ORDER BY 付款号 DESC",
+     "5|5\n4|4\n3|3.75\n0.25|2\n0.25|1"},
 
     // A comparison beside texts in a union is its text, -1 or 0.
     {"union of a comparison", "SELECT 客户名称 FROM 客户 UNION SELECT 金额 > 1 FROM 销货单",

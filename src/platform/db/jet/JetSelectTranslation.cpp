@@ -43,8 +43,13 @@ QString itemType(const JetEmitter& e, int from, int to)
     case JetType::Text:
         return u"TEXT"_s;
     case JetType::Number:
-    case JetType::Currency:
-        return call && isWord(first, u"sum") ? u"DOUBLE"_s : QString();
+    case JetType::Currency: {
+        // (A choice of a fraction and a whole number: the local file's value of the first row
+        // would decide the column's kind for all.)
+        const JetFunction* f = call ? JetFunctionTable::function(first.text) : nullptr;
+        return call && (isWord(first, u"sum") || (f && f->choosesValue())) ? u"DOUBLE"_s
+                                                                            : QString();
+    }
     default:
         return QString();
     }
