@@ -18,6 +18,7 @@
 
 namespace db {
 class Backend;
+struct JetFunction;
 }
 
 namespace db::jet {
@@ -191,6 +192,10 @@ public:
     // --- where a value stands and where a condition, read from the statement's tree
 
     const JetNode& node(int n) const;
+
+    // The operator of a Unary or Binary node as the function table declares it; nullptr for
+    // another node.
+    const JetFunction* operatorOf(int n) const;
 
     // Whether the expression of node n is a condition by its own form: a comparison, LIKE, IN,
     // BETWEEN, IS, EXISTS or a combination by AND, OR, NOT (not one in parentheses).
