@@ -78,11 +78,6 @@ TEST_P(JetOldAnswersTest, GivesTheOldEnginesAnswer)
     }
 }
 
-// The server's translation converts the comparison to its text inside its truth (-1 or 0), not
-// outside: the text conversion is given a truth, the truth a text.
-const char kUnionOfComparison[] = "server: in a union the comparison is made a text before its "
-                                  "truth is taken as -1 or 0";
-
 // Sales 1..5: 2024-1-5 0:00 (45296), 2024-1-5 14:30, 2024-1-20, 2024-2-3 9:05:03, 2024-2-29.
 const OldAnswer kOldAnswers[] = {
     // A date where a number is taken is its count of days since 1899-12-30, the time a fraction.
@@ -273,11 +268,17 @@ const OldAnswer kOldAnswers[] = {
 
     // A comparison beside texts in a union is its text, -1 or 0.
     {"union of a comparison", "SELECT 客户名称 FROM 客户 UNION SELECT 金额 > 1 FROM 销货单",
-     "-1\nWang Ltd\n张三家具\n李四", kUnionOfComparison},
+     "-1\nWang Ltd\n张三家具\n李四"},
     {"union of a comparison",
      "SELECT 客户编号 FROM 付款单 WHERE 付款号 = 1 UNION ALL SELECT 金额 > 3000 FROM 销货单 "
      "WHERE 单号 <= 2",
-     "K001\n-1\n0", kUnionOfComparison},
+     "K001\n-1\n0"},
+    // Likewise a comparison IIf chooses beside a text, and one compared or computed with.
+    {"choice of a comparison",
+     "SELECT IIf(单号 = 1, 金额 > 3000, 客户编号) FROM 销货单 WHERE 单号 <= 2", "-1\nK002"},
+    {"comparison compared", "SELECT 单号 FROM 销货单 WHERE 金额 > 3000 = True", "1\n3\n5"},
+    {"comparison compared", "SELECT 单号, 金额 > 3000 = -1 FROM 销货单 WHERE 单号 <= 3",
+     "1|-1\n2|0\n3|-1"},
 
     // & comes after + and *, before the comparisons.
     {"precedence of &", "SELECT 产品代号 FROM 产品 WHERE 产品名称 >= 1899.5 & 颜色",

@@ -39,268 +39,212 @@ bool JetEmitter::callsFunction(int s) const
     return scopeTableAt(s) == nullptr;
 }
 
-void JetEmitter::markCondition(int from, int to)
+const JetNode& JetEmitter::node(int n) const
 {
-    int depth = 0, cases = 0;
-    bool between = false;
-    int start = from;
-    auto operand = [&](int a, int b) {
-        while (a < b && isWord(at(a), u"not"))
-            ++a;
-        if (a >= b)
-            return;
-        if (isPunct(at(a), u"(") && matching(a) == b - 1 && !wordAt(a + 1, u"select")) {
-            markCondition(a + 1, b - 1);
-            return;
+    return m_types.tree().nodes[size_t(n)];
+}
+
+const JetFunction* JetEmitter::operatorOf(int n) const
+{
+    const JetNode& x = node(n);
+    if (x.kind != JetNode::Kind::Binary && x.kind != JetNode::Kind::Unary)
+        return nullptr;
+    return JetFunctionTable::operatorOf(at(x.op).text);
+}
+
+bool JetEmitter::isConditionNode(int n) const
+{
+    using K = JetNode::Kind;
+    const JetNode& x = node(n);
+    switch (x.kind) {
+    case K::Like:
+    case K::IsNull:
+    case K::InList:
+    case K::InQuery:
+    case K::Between:
+    case K::Quantified:
+    case K::Exists:
+        return true;
+    case K::Unary:
+    case K::Binary: {
+        const JetFunction* op = operatorOf(n);
+        return op && op->result == JetResult::Boolean;
+    }
+    default:
+        return false;
+    }
+}
+
+bool JetEmitter::isBooleanColumn(int n) const
+{
+    return node(n).kind == JetNode::Kind::Column && m_types.typeOfNode(n) == JetType::Boolean;
+}
+
+void JetEmitter::decide(int at, Wrap::Kind kind, int n, int from)
+{
+    const JetNode& x = node(n);
+    m_decided.push_back({at, {x.first, x.last + 1, kind, from}});
+}
+
+void JetEmitter::markCondition(int n, int at)
+{
+    using K = JetNode::Kind;
+    const JetNode& x = node(n);
+    // Within parentheses, and each operand of an operator that takes conditions (Not, And, Or,
+    // ...), a condition still.
+    const JetFunction* op = operatorOf(n);
+    if (x.kind == K::Group || (op && op->param(0) == JetParam::Condition)) {
+        for (int c : x.children)
+            markCondition(c, at);
+        return;
+    }
+    if (isConditionNode(n) || isBooleanColumn(n))
+        return;
+    decide(at, Wrap::Condition, n);
+}
+
+void JetEmitter::markValue(int n, int at)
+{
+    int inner = n;
+    while (node(inner).kind == JetNode::Kind::Group)
+        inner = node(inner).children.front();
+    if (!isConditionNode(inner))
+        return;
+    decide(at, Wrap::Truth, n);
+    markCondition(inner, at);
+}
+
+void JetEmitter::findCallWraps(int n)
+{
+    const JetNode& call = node(n);
+    const JetFunction* f = JetFunctionTable::function(at(call.op).text);
+    const std::vector<int>& args = call.children;
+    const size_t count = args.size();
+    const int at = call.first;
+    auto typeOf = [&](size_t k) { return m_types.typeOfNode(args[k]); };
+    for (size_t k = 0; k < count; ++k) {
+        const JetParam param = f ? f->param(int(k)) : JetParam::Any;
+        if (param == JetParam::Condition)
+            markCondition(args[k], at);
+        else if (isBooleanColumn(args[k]))
+            // A truth value a function takes as a value is -1 or 0 (the local file stores 1, the
+            // server's functions take no truth values).
+            decide(at, Wrap::Truth, args[k]);
+        else
+            markValue(args[k], at);
+        // A date taken as a text is the text the old engine shows of it, one taken as a number
+        // its day number.
+        if (typeOf(k) == JetType::Date) {
+            if (param == JetParam::Text)
+                decide(at, Wrap::DateText, args[k]);
+            else if (param == JetParam::Number)
+                decide(at, Wrap::DayNumber, args[k]);
         }
-        if (isConditionRange(a, b))
-            return;
-        int extent = 1;
-        const Target* c = columnAt(a, b, extent);
-        if (c && a + extent == b && c->known && c->field.type == FieldType::Boolean)
-            return;
-        m_wraps.push_back({a, b, Wrap::Condition});
-    };
-    for (int s = from; s < to; ++s) {
-        const Token& t = at(s);
-        if (isPunct(t, u"("))
-            ++depth;
-        else if (isPunct(t, u")"))
-            --depth;
-        else if (isWord(t, u"case"))
-            ++cases;
-        else if (isWord(t, u"end"))
-            --cases;
-        else if (depth == 0 && cases == 0 && isWord(t, u"between"))
-            between = true;
-        else if (depth == 0 && cases == 0 &&
-                 (isWord(t, u"and") || isWord(t, u"or") || isWord(t, u"xor"))) {
-            if (between && isWord(t, u"and")) {
-                between = false;
+    }
+    if (!f)
+        return;
+    // The values IIf, Switch, Choose and Nz choose from, of texts and other values: each value
+    // the text the old engine showed of it, so that the column is a text on both engines (dates
+    // beside numbers likewise: neither engine has one type of both).
+    if (f->choosesValue()) {
+        bool texts = false, dates = false, numbers = false;
+        for (size_t k = 0; k < count; ++k) {
+            if (f->param(int(k)) != JetParam::Any)
                 continue;
-            }
-            operand(start, s);
-            start = s + 1;
+            texts = texts || typeOf(k) == JetType::Text;
+            dates = dates || typeOf(k) == JetType::Date;
+            numbers = numbers || JetTypes::isNumeric(typeOf(k));
+        }
+        const bool mixed = (texts && (dates || numbers)) || (dates && numbers);
+        for (size_t k = 0; mixed && k < count; ++k) {
+            if (f->param(int(k)) == JetParam::Any &&
+                (typeOf(k) == JetType::Date || JetTypes::isNumeric(typeOf(k))))
+                decide(at, Wrap::UnionText, args[k]);
         }
     }
-    operand(start, to);
-}
-
-bool JetEmitter::isBooleanColumn(int from, int to) const
-{
-    int extent = 1;
-    const Target* c = from < to ? columnAt(from, to, extent) : nullptr;
-    return c && c->known && c->field.type == FieldType::Boolean && from + extent == to;
-}
-
-void JetEmitter::markValue(int from, int to)
-{
-    int a = from, b = to;
-    while (b - a > 2 && isPunct(at(a), u"(") && matching(a) == b - 1 &&
-           !wordAt(a + 1, u"select")) {
-        ++a;
-        --b;
-    }
-    if (a < b && isConditionRange(a, b)) {
-        m_wraps.push_back({from, to, Wrap::Truth});
-        markCondition(a, b);
-    }
-}
-
-int JetEmitter::conditionEnd(int s) const
-{
-    int depth = 0;
-    for (int i = s + 1; i < count(); ++i) {
-        const Token& t = at(i);
-        if (isPunct(t, u"(")) {
-            ++depth;
-        } else if (isPunct(t, u")")) {
-            if (--depth < 0)
-                return i;
-        } else if (depth == 0 &&
-                   (isWord(t, u"group") || isWord(t, u"order") || isWord(t, u"having") ||
-                    isWord(t, u"union") || isWord(t, u"where") || isWord(t, u"join") ||
-                    isWord(t, u"inner") || isWord(t, u"limit") || isWord(t, u"pivot") ||
-                    ((isWord(t, u"left") || isWord(t, u"right") || isWord(t, u"full")) &&
-                     !(i + 1 < count() && isPunct(at(i + 1), u"("))) ||
-                    isPunct(t, u";"))) {
-            return i;
-        }
-    }
-    return count();
+    // Int and Fix of a date: the date without its time.
+    if (f->result == JetResult::Whole && count == 1 && typeOf(0) == JetType::Date)
+        decide(at, Wrap::DateOnly, n);
+    const bool nz = f->result == JetResult::Nz;
+    const bool textNz = nz && count == 1 && typeOf(0) == JetType::Text;
+    if (f->givesCaselessValue() && !textNz)
+        decide(at, Wrap::Caseless, n);
+    // (Within the Caseless wrap, which the same range takes first.)
+    if ((f->result == JetResult::Pairs && count >= 2 && count % 2 == 0) ||
+        (f->result == JetResult::Arms && count == 3))
+        decide(at, Wrap::SwitchCase, n);
+    if (f->result == JetResult::Choices && count >= 2)
+        decide(at, Wrap::ChooseCase, n);
+    if (f->inTableOrder && count == 1)
+        decide(at, Wrap::TableOrder, n);
+    if (textNz)
+        decide(at, Wrap::TextNz, n);
+    if (nz && count == 2 && (typeOf(0) == JetType::Null || typeOf(1) == JetType::Null))
+        decide(at, Wrap::NzOfNull, n);
 }
 
 void JetEmitter::findWraps()
 {
-    bool assigning = false; // within an UPDATE's SET list
-    for (int s = 0; s < count(); ++s) {
-        const Token& t = at(s);
-        if (isComparison(t) &&
-            (wordAt(s + 1, u"all") || wordAt(s + 1, u"any") || wordAt(s + 1, u"some")) &&
-            s + 3 < count() && isPunct(at(s + 2), u"(") && wordAt(s + 3, u"select")) {
-            const int left = operandBefore(s);
-            if (left < s)
-                m_wraps.push_back({left, matching(s + 2) + 1, Wrap::Quantified, s});
+    // (A statement the grammar does not read has no tree to decide by.)
+    using K = JetNode::Kind;
+    using R = JetNode::Role;
+    const std::vector<JetNode>& nodes = m_types.tree().nodes;
+    for (int n = 0; n < int(nodes.size()); ++n) {
+        const JetNode& x = nodes[size_t(n)];
+        switch (x.role) {
+        case R::Where:
+        case R::Having:
+        case R::On:
+        case R::When:
+            markCondition(n, x.first - 1);
+            break;
+        case R::Item:
+        case R::GroupKey:
+        case R::OrderKey:
+            // A condition shown, grouped or sorted by is -1 or 0.
+            markValue(n, x.first - 1);
+            break;
+        default:
+            break;
         }
-        if (isWord(t, u"set") && wordAt(0, u"update"))
-            assigning = true;
-        if (isWord(t, u"where") || isWord(t, u"having") || isWord(t, u"on")) {
-            assigning = false;
-            markCondition(s + 1, conditionEnd(s));
-        } else if (isWord(t, u"when")) {
-            int then = s + 1;
-            for (int depth = 0; then < count(); ++then) {
-                if (isPunct(at(then), u"("))
-                    ++depth;
-                else if (isPunct(at(then), u")"))
-                    --depth;
-                else if (depth == 0 && isWord(at(then), u"then"))
-                    break;
-            }
-            markCondition(s + 1, then);
-        } else if (isWord(t, u"select")) {
-            const auto [p, end] = selectList(s);
-            for (auto [a, b] : items(p, end)) {
-                if (b - a >= 3 && wordAt(b - 2, u"as"))
-                    b -= 2;
-                markValue(a, b);
-            }
-        } else if (callsFunction(s)) {
-            const int close = matching(s + 1);
-            const auto args = items(s + 2, close);
-            const JetFunction* f = JetFunctionTable::function(t.text);
-            const bool iif = isWord(t, u"iif");
-            const bool choices = isWord(t, u"switch");
-            for (size_t k = 0; k < args.size(); ++k) {
-                const JetParam param = f ? f->param(int(k)) : JetParam::Any;
-                if (param == JetParam::Condition)
-                    markCondition(args[k].first, args[k].second);
-                else if (isBooleanColumn(args[k].first, args[k].second))
-                    // A truth value a function takes as a value is -1 or 0 (the local file
-                    // stores 1, the server's functions take no truth values).
-                    m_wraps.push_back({args[k].first, args[k].second, Wrap::Truth});
-                else
-                    markValue(args[k].first, args[k].second);
-                // A date taken as a text is the text the old engine shows of it, one taken
-                // as a number its day number.
-                if (m_types.typeOf(args[k].first, args[k].second) == JetType::Date) {
-                    if (param == JetParam::Text)
-                        m_wraps.push_back({args[k].first, args[k].second, Wrap::DateText});
-                    else if (param == JetParam::Number)
-                        m_wraps.push_back({args[k].first, args[k].second, Wrap::DayNumber});
-                }
-            }
-            // IIf, Switch, Choose and Nz of texts and other values: each value the text the
-            // old engine showed of it, so that the column is a text on both engines.
-            const bool choose = isWord(t, u"choose");
-            const bool nzOfTwo = isWord(t, u"nz") && args.size() == 2;
-            if (iif || choices || choose || nzOfTwo) {
-                std::vector<std::pair<int, int>> values;
-                for (size_t k = 0; k < args.size(); ++k) {
-                    if ((iif && k > 0) || (choices && k % 2 == 1) || (choose && k > 0) ||
-                        nzOfTwo)
-                        values.push_back(args[k]);
-                }
-                // (Dates beside numbers likewise: neither engine has one type of both.)
-                bool texts = false, dates = false, numbers = false;
-                for (const auto& [a, b] : values) {
-                    const JetType type = m_types.typeOf(a, b);
-                    texts = texts || type == JetType::Text;
-                    dates = dates || type == JetType::Date;
-                    numbers = numbers || JetTypes::isNumeric(type);
-                }
-                const bool mixed = (texts && (dates || numbers)) || (dates && numbers);
-                for (const auto& [a, b] : values) {
-                    const JetType type = m_types.typeOf(a, b);
-                    if (mixed && (type == JetType::Date || JetTypes::isNumeric(type)))
-                        m_wraps.push_back({a, b, Wrap::UnionText});
-                }
-            }
-            // Int and Fix of a date: the date without its time.
-            if ((isWord(t, u"int") || isWord(t, u"fix")) && args.size() == 1 &&
-                m_types.typeOf(args[0].first, args[0].second) == JetType::Date)
-                m_wraps.push_back({s, close + 1, Wrap::DateOnly});
-            const bool textNz = isWord(t, u"nz") && args.size() == 1 &&
-                                m_types.typeOf(s + 2, close) == JetType::Text;
-            if (f && f->givesCaselessValue() && !textNz)
-                m_wraps.push_back({s, close + 1, Wrap::Caseless});
-            // (Within the Caseless wrap, which the same range takes first.)
-            if ((choices && args.size() >= 2 && args.size() % 2 == 0) ||
-                (iif && args.size() == 3))
-                m_wraps.push_back({s, close + 1, Wrap::SwitchCase});
-            if (choose && args.size() >= 2)
-                m_wraps.push_back({s, close + 1, Wrap::ChooseCase});
-            if ((isWord(t, u"first") || isWord(t, u"last")) && args.size() == 1)
-                m_wraps.push_back({s, close + 1, Wrap::TableOrder});
-            if (textNz)
-                m_wraps.push_back({s, close + 1, Wrap::TextNz});
-            if (isWord(t, u"nz") && args.size() == 2 &&
-                (m_types.typeOf(args[0].first, args[0].second) == JetType::Null ||
-                 m_types.typeOf(args[1].first, args[1].second) == JetType::Null))
-                m_wraps.push_back({s, close + 1, Wrap::NzOfNull});
-        } else if (isPunct(t, u"(") && !wordAt(s + 1, u"select") &&
-                   !(s > 0 && (isWord(at(s - 1), u"in") || callsFunction(s - 1)))) {
-            // (a > 0) = True: a comparison in parentheses taken as a value.
-            const int close = matching(s);
-            // (Not the "=" of an UPDATE's SET, which writes the condition as it is.)
-            const bool valueBefore = s > 0 &&
-                                     (isComparison(at(s - 1)) || precedence(s - 1) > 0) &&
-                                     !(assigning && isPunct(at(s - 1), u"="));
-            const bool valueAfter = close + 1 < count() &&
-                                    (isComparison(at(close + 1)) || precedence(close + 1) > 0);
-            // ((a > 0)) & 'x': the comparison within any number of parentheses (only the
-            // outermost stands beside an operator, so each is peeled once).
-            int a = s + 1, b = close;
-            while ((valueBefore || valueAfter) && b - a > 2 && isPunct(at(a), u"(") &&
-                   matching(a) == b - 1 && !wordAt(a + 1, u"select")) {
-                ++a;
-                --b;
-            }
-            if ((valueBefore || valueAfter) && isConditionRange(a, b)) {
-                m_wraps.push_back({s, close + 1, Wrap::Truth});
-                markCondition(a, b);
-            }
-        } else if (isWord(t, u"by") && s > 0 &&
-                   (isWord(at(s - 1), u"group") || isWord(at(s - 1), u"order"))) {
-            // A condition grouped or sorted by is -1 or 0 there too.
-            for (auto [a, b] : items(s + 1, conditionEnd(s))) {
-                if (b - a >= 2 && (isWord(at(b - 1), u"asc") || isWord(at(b - 1), u"desc")))
-                    --b;
-                markValue(a, b);
-            }
-        } else if (isPunct(t, u"/") && !isSign(s)) {
-            const auto [from, to] = operands(s);
-            const bool literal = to == s + 2 && at(s + 1).kind == Token::Kind::Number &&
-                                 parseNumberText(at(s + 1).text).value_or(0) != 0;
+        if (x.kind == K::Call) {
+            findCallWraps(n);
+        } else if (x.kind == K::Quantified) {
+            // A comparison with ALL, ANY or SOME rows of a subquery.
+            decide(x.op, Wrap::Quantified, n, x.op);
+        }
+        // The operands of an operator that takes values: a condition there is -1 or 0, as
+        // (a > 0) = True takes it.
+        const JetFunction* op = operatorOf(n);
+        const bool takesValues =
+            (op && op->param(0) != JetParam::Condition) || x.kind == K::Quantified;
+        for (size_t k = 0; takesValues && k < (x.kind == K::Binary ? 2u : 1u); ++k)
+            markValue(x.children[k], node(x.children[k]).first);
+        if (x.kind == K::Binary && isPunct(at(x.op), u"/")) {
+            const JetNode& dividend = node(x.children[0]);
+            const JetNode& divisor = node(x.children[1]);
+            const bool literal = divisor.kind == K::Number &&
+                                 parseNumberText(at(divisor.first).text).value_or(0) != 0;
             // Null divided by anything is Null: the old engine never looked at the divisor.
-            const bool nullDividend = m_types.typeOf(from, s) == JetType::Null;
-            if (to > s + 1 && !literal && !nullDividend)
-                m_wraps.push_back({s + 1, to, Wrap::Divisor, from, s});
+            const bool nullDividend = m_types.typeOfNode(x.children[0]) == JetType::Null;
+            if (!literal && !nullDividend)
+                m_decided.push_back({x.op,
+                                     {divisor.first, divisor.last + 1, Wrap::Divisor,
+                                      dividend.first, x.op}});
         }
     }
+    // Of the wraps decided over one range, the one decided by the construct that starts first
+    // (the one holding the other) is the outer one.
+    std::stable_sort(m_decided.begin(), m_decided.end(),
+                     [](const Decided& a, const Decided& b) { return a.at < b.at; });
+    for (const Decided& d : m_decided)
+        m_wraps.push_back(d.wrap);
+    m_decided.clear();
     findConversions();
     findNumberReads();
     findUnionTexts();
     m_active.assign(m_wraps.size(), 0);
 }
-
-int JetEmitter::operandBefore(int end) const
-{
-    int from = end;
-    for (int i = end - 1, depth = 0; i >= 0; --i) {
-        if (isPunct(at(i), u")")) {
-            ++depth;
-        } else if (isPunct(at(i), u"(")) {
-            if (--depth < 0)
-                break;
-        } else if (depth == 0 && boundaryAt(i)) {
-            break;
-        }
-        from = i;
-    }
-    return from;
-}
-
 void JetEmitter::findConversions()
 {
     // (A statement the grammar does not read has no types to convert by.)
@@ -329,7 +273,7 @@ void JetEmitter::findConversions()
             const JetType type = m_types.typeOf(from, to);
             // (A function whose value the row decides gives a number or a text.)
             const JetNode& value = tree.nodes[size_t(node.children.front())];
-            const bool call = value.kind == K::Call && callsFunction(value.first);
+            const bool call = value.kind == K::Call;
             if (type == JetType::Date)
                 m_wraps.push_back({from, to, Wrap::DateText});
             else if (JetTypes::isNumeric(type) || (type == JetType::Unknown && call))
@@ -428,65 +372,58 @@ void JetEmitter::findNumberReads()
 
 void JetEmitter::findUnionTexts()
 {
-    // Each SELECT's list, by the depth it stands at, chained where a UNION joins them.
-    struct List
-    {
-        int depth;
-        std::vector<std::pair<int, int>> items;
-        bool continues; // a UNION before it joins it to the one before
-    };
-    std::vector<List> lists;
-    int depth = 0;
-    for (int s = 0; s < count(); ++s) {
-        if (isPunct(at(s), u"(")) {
-            ++depth;
-        } else if (isPunct(at(s), u")")) {
-            --depth;
-        } else if (isWord(at(s), u"select")) {
-            const auto [p, end] = selectList(s);
-            const bool united = s > 0 && (wordAt(s - 1, u"union") ||
-                                          (wordAt(s - 1, u"all") && wordAt(s - 2, u"union")));
-            lists.push_back({depth, items(p, end), united});
-        }
+    using K = JetNode::Kind;
+    const std::vector<JetNode>& nodes = m_types.tree().nodes;
+    std::vector<char> innerUnion(nodes.size(), 0); // a part of a UNION that is one itself
+    for (const JetNode& x : nodes) {
+        for (size_t k = 0; x.kind == K::Union && k < 2; ++k)
+            innerUnion[size_t(x.children[k])] = nodes[size_t(x.children[k])].kind == K::Union;
     }
-    // The lists of one UNION: each joined to the one before it at its depth.
-    std::vector<std::vector<const List*>> unions;
-    std::vector<size_t> unionOf(lists.size());
-    for (size_t l = 0; l < lists.size(); ++l) {
-        size_t before = l;
-        while (before > 0 && lists[before - 1].depth != lists[l].depth)
-            --before;
-        if (lists[l].continues && before > 0) {
-            unionOf[l] = unionOf[before - 1];
-        } else {
-            unionOf[l] = unions.size();
-            unions.emplace_back();
+    for (int n = 0; n < int(nodes.size()); ++n) {
+        // Each UNION once, from the outermost: the select lists of all its parts.
+        const JetNode& x = nodes[size_t(n)];
+        if (x.kind != K::Union)
+            continue;
+        if (innerUnion[size_t(n)])
+            continue;
+        std::vector<std::vector<int>> lists;
+        std::vector<int> parts{n};
+        while (!parts.empty()) {
+            const JetNode& part = nodes[size_t(parts.back())];
+            parts.pop_back();
+            if (part.kind == K::Union) {
+                // (The right part first off the stack after the left one.)
+                parts.push_back(part.children[1]);
+                parts.push_back(part.children[0]);
+            } else if (part.kind == K::Select) {
+                lists.emplace_back();
+                for (int c : part.children) {
+                    if (nodes[size_t(c)].role == JetNode::Role::Item)
+                        lists.back().push_back(c);
+                }
+            }
         }
-        unions[unionOf[l]].push_back(&lists[l]);
-    }
-    for (const std::vector<const List*>& branches : unions) {
         size_t columns = 0;
-        for (const List* list : branches)
-            columns = std::max(columns, list->items.size());
-        for (size_t column = 0; branches.size() > 1 && column < columns; ++column) {
+        for (const std::vector<int>& list : lists)
+            columns = std::max(columns, list.size());
+        for (size_t column = 0; column < columns; ++column) {
             bool text = false, other = false;
-            for (const List* list : branches) {
-                if (column >= list->items.size())
+            for (const std::vector<int>& list : lists) {
+                if (column >= list.size())
                     continue;
-                const auto [a, b] = list->items[column];
-                const JetType type = m_types.typeOf(a, itemEnd(a, b));
+                const JetType type = m_types.typeOfNode(list[column]);
                 text = text || type == JetType::Text;
                 other = other || JetTypes::isNumeric(type) || type == JetType::Date;
             }
             if (!text || !other)
                 continue;
-            for (const List* list : branches) {
-                if (column >= list->items.size())
+            for (const std::vector<int>& list : lists) {
+                if (column >= list.size())
                     continue;
-                const auto [a, b] = list->items[column];
-                const JetType type = m_types.typeOf(a, itemEnd(a, b));
+                const JetType type = m_types.typeOfNode(list[column]);
+                const JetNode& item = nodes[size_t(list[column])];
                 if (JetTypes::isNumeric(type) || type == JetType::Date)
-                    m_wraps.push_back({a, itemEnd(a, b), Wrap::UnionText});
+                    m_wraps.push_back({item.first, item.last + 1, Wrap::UnionText});
             }
         }
     }
@@ -520,11 +457,14 @@ std::vector<std::pair<int, int>> JetEmitter::items(int from, int to) const
 int JetEmitter::wrapAt(int s, int to) const
 {
     // Of wraps over the same range, those that write the range anew (from its arguments)
-    // come innermost, so that the others still wrap what they write.
-    auto rewrites = [](Wrap::Kind k) {
-        return k == Wrap::TableOrder || k == Wrap::TextNz || k == Wrap::DateOnly ||
-               k == Wrap::SwitchCase || k == Wrap::ChooseCase || k == Wrap::NzOfNull ||
-               k == Wrap::NullValue || k == Wrap::Quantified;
+    // come innermost, so that the others still wrap what they write; a truth value's -1 or 0
+    // comes within the text made of it; the others in the order they were decided.
+    auto depth = [](Wrap::Kind k) {
+        if (k == Wrap::TableOrder || k == Wrap::TextNz || k == Wrap::DateOnly ||
+            k == Wrap::SwitchCase || k == Wrap::ChooseCase || k == Wrap::NzOfNull ||
+            k == Wrap::NullValue || k == Wrap::Quantified)
+            return 2;
+        return k == Wrap::Truth ? 1 : 0;
     };
     int best = -1;
     for (const int i : indexed(m_wraps, m_wrapsFrom, m_wrapsIndexed, s)) {
@@ -532,7 +472,7 @@ int JetEmitter::wrapAt(int s, int to) const
         if (w.to > to || m_active[size_t(i)])
             continue;
         const Wrap* b = best < 0 ? nullptr : &m_wraps[size_t(best)];
-        if (!b || w.to > b->to || (w.to == b->to && rewrites(b->kind) && !rewrites(w.kind)))
+        if (!b || w.to > b->to || (w.to == b->to && depth(w.kind) < depth(b->kind)))
             best = i;
     }
     return best;

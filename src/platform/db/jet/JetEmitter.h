@@ -18,6 +18,7 @@
 
 namespace db {
 class Backend;
+struct JetFunction;
 }
 
 namespace db::jet {
@@ -193,26 +194,35 @@ public:
     // Whether the word at s calls a function (not a keyword before a parenthesis).
     bool callsFunction(int s) const;
 
-    bool isConditionRange(int from, int to) const { return m_types.isCondition(from, to); }
+    // --- where a value stands and where a condition, read from the statement's tree
 
-    // A condition [from, to): each operand of AND, OR and NOT that is a value is made a
-    // condition.
-    void markCondition(int from, int to);
+    const JetNode& node(int n) const;
 
-    // Whether [from, to) is a column of truth values, alone.
-    bool isBooleanColumn(int from, int to) const;
+    // The operator of a Unary or Binary node as the function table declares it; nullptr for
+    // another node.
+    const JetFunction* operatorOf(int n) const;
 
-    // A value [from, to) that is a condition, in parentheses or not, becomes -1 or 0.
-    void markValue(int from, int to);
+    // Whether the expression of node n is a condition by its own form: a comparison, LIKE, IN,
+    // BETWEEN, IS, EXISTS or a combination by AND, OR, NOT (not one in parentheses).
+    bool isConditionNode(int n) const;
 
-    // Where a condition ends that starts after WHERE, HAVING or ON at s.
-    int conditionEnd(int s) const;
+    // Whether node n is a column of truth values.
+    bool isBooleanColumn(int n) const;
+
+    // A wrap over node n's tokens decided by the construct that starts at token at.
+    void decide(int at, Wrap::Kind kind, int n, int from = -1);
+
+    // A condition stands at node n: within its parentheses, behind NOT and on each side of AND,
+    // OR and XOR, a value is made a condition.
+    void markCondition(int n, int at);
+
+    // A value stands at node n: a condition there, in parentheses or not, becomes -1 or 0.
+    void markValue(int n, int at);
+
+    // A call's arguments as the function takes them, and its value as the old engine gave it.
+    void findCallWraps(int n);
 
     void findWraps();
-
-    // The operand that ends before end: back to the operator or word before it.
-    int operandBefore(int end) const;
-
 
     // Values converted by type as the old engine compared them: a text compared with a date is
     // read as a date, and LIKE tests the text of what it is given.
@@ -275,6 +285,13 @@ public:
     std::vector<int> m_aliasAfter;
     std::vector<Operation> m_operations;
     std::vector<Wrap> m_wraps;
+    // The wraps decided by the tree's constructs, with the token each construct starts at.
+    struct Decided
+    {
+        int at;
+        Wrap wrap;
+    };
+    std::vector<Decided> m_decided;
     std::vector<int> m_numberTexts;     // numbers written in the statement, compared as texts
     std::vector<int> m_distinctRows;    // the SELECTs whose DISTINCT was written DISTINCTROW
     QHash<int, QString> m_headings;     // by the first token of the expression they head

@@ -55,6 +55,9 @@ struct JetFunction
     // after a "+" repeat for as many more arguments as are given (Switch: "+ca", Choose: "n+a").
     const char16_t* params;
     JetNulls nulls;
+    // An aggregate that takes the first or the last of its rows: in the order of the table the
+    // rows come from, as the old engine read them.
+    bool inTableOrder = false;
 
     // What the k-th argument is taken as (Any past the declared ones).
     JetParam param(int k) const;

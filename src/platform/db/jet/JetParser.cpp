@@ -51,6 +51,13 @@ QString number(int n)
     return QString::number(n);
 }
 
+// The node, marked with where it stands.
+int withRole(JetSyntaxTree& tree, int node, JetNode::Role role)
+{
+    tree.nodes[size_t(node)].role = role;
+    return node;
+}
+
 } // namespace
 
 QString JetStatementTooLongText(int chars)
@@ -214,7 +221,8 @@ int JetParser::query()
         m_pos += 1;
         expectWord(u"by");
         do {
-            m_tree.nodes[size_t(left)].children.push_back(expression());
+            const int key = withRole(m_tree, expression(), JetNode::Role::OrderKey);
+            m_tree.nodes[size_t(left)].children.push_back(key);
             if (!acceptWord(u"asc"))
                 acceptWord(u"desc");
         } while (acceptPunct(u","));
@@ -253,11 +261,12 @@ int JetParser::select()
     std::vector<int> parts;
     do {
         if (punct(m_pos, u"*")) {
-            parts.push_back(add(JetNode::Kind::Column, m_pos, m_pos));
+            parts.push_back(withRole(m_tree, add(JetNode::Kind::Column, m_pos, m_pos),
+                                     JetNode::Role::Item));
             ++m_pos;
             continue;
         }
-        parts.push_back(expression());
+        parts.push_back(withRole(m_tree, expression(), JetNode::Role::Item));
         alias();
     } while (acceptPunct(u","));
     if (acceptWord(u"into")) {
@@ -270,19 +279,19 @@ int JetParser::select()
     if (acceptWord(u"from"))
         parts.push_back(fromList());
     if (acceptWord(u"where"))
-        parts.push_back(clause(&JetParser::expression));
+        parts.push_back(withRole(m_tree, clause(&JetParser::expression), JetNode::Role::Where));
     if (word(m_pos, u"group") && word(m_pos + 1, u"by")) {
         m_pos += 2;
         do
-            parts.push_back(expression());
+            parts.push_back(withRole(m_tree, expression(), JetNode::Role::GroupKey));
         while (acceptPunct(u","));
     }
     if (acceptWord(u"having"))
-        parts.push_back(clause(&JetParser::expression));
+        parts.push_back(withRole(m_tree, clause(&JetParser::expression), JetNode::Role::Having));
     if (word(m_pos, u"order") && word(m_pos + 1, u"by")) {
         m_pos += 2;
         do {
-            parts.push_back(expression());
+            parts.push_back(withRole(m_tree, expression(), JetNode::Role::OrderKey));
             if (!acceptWord(u"asc"))
                 acceptWord(u"desc");
         } while (acceptPunct(u","));
@@ -351,17 +360,17 @@ int JetParser::update()
     std::vector<int> parts{tableReference()};
     expectWord(u"set");
     do {
-        parts.push_back(primary());
+        parts.push_back(withRole(m_tree, primary(), JetNode::Role::SetTarget));
         if (!acceptPunct(u"="))
             fail();
-        parts.push_back(expression());
+        parts.push_back(withRole(m_tree, expression(), JetNode::Role::SetValue));
     } while (acceptPunct(u","));
     // UPDATE a SET x = b.y FROM b WHERE ...: the program's own writing of an update over joined
     // tables.
     if (acceptWord(u"from"))
         parts.push_back(fromList());
     if (acceptWord(u"where"))
-        parts.push_back(clause(&JetParser::expression));
+        parts.push_back(withRole(m_tree, clause(&JetParser::expression), JetNode::Role::Where));
     return add(JetNode::Kind::Update, first, m_pos - 1, std::move(parts));
 }
 
@@ -375,7 +384,7 @@ int JetParser::remove()
     expectWord(u"from");
     std::vector<int> parts{fromList()};
     if (acceptWord(u"where"))
-        parts.push_back(clause(&JetParser::expression));
+        parts.push_back(withRole(m_tree, clause(&JetParser::expression), JetNode::Role::Where));
     return add(JetNode::Kind::Delete, first, m_pos - 1, std::move(parts));
 }
 
@@ -404,7 +413,7 @@ int JetParser::tableReference()
         }
         std::vector<int> parts{left, tablePrimary()};
         if (acceptWord(u"on"))
-            parts.push_back(expression());
+            parts.push_back(withRole(m_tree, expression(), JetNode::Role::On));
         left = add(JetNode::Kind::Join, m_tree.nodes[size_t(left)].first, m_pos - 1,
                    std::move(parts), op);
     }
@@ -832,7 +841,7 @@ int JetParser::caseExpr()
     if (!word(m_pos, u"when"))
         parts.push_back(expression());
     while (acceptWord(u"when")) {
-        parts.push_back(expression());
+        parts.push_back(withRole(m_tree, expression(), JetNode::Role::When));
         expectWord(u"then");
         parts.push_back(expression());
     }

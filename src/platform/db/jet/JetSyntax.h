@@ -2,6 +2,7 @@
 
 #include "platform/db/Statement.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace db {
@@ -43,12 +44,26 @@ struct JetNode
         Table, // a table or a derived table with its alias
         Join,  // left Join right On condition
     };
+    // Where an expression stands in the clause or statement that holds it.
+    enum class Role : std::uint8_t {
+        None,
+        Item,      // an item of a select list
+        Where,     // the condition of WHERE
+        GroupKey,  // a key of GROUP BY
+        Having,    // the condition of HAVING
+        OrderKey,  // a key of ORDER BY
+        On,        // the condition of a join
+        When,      // a WHEN of a CASE
+        SetTarget, // the column an UPDATE's SET writes
+        SetValue,  // the value it writes there
+    };
     Kind kind;
     int first = 0; // significant tokens [first, last]
     int last = 0;
     int op = -1; // the operator's token, for Unary and Binary and the clauses with a word
     bool negated = false;
     std::vector<int> children;
+    Role role = Role::None;
 };
 
 struct JetSyntaxTree
