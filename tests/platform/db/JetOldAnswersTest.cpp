@@ -275,6 +275,12 @@ const OldAnswer kOldAnswers[] = {
      "SELECT 客户编号 FROM 付款单 WHERE 付款号 = 1 UNION ALL SELECT 金额 > 3000 FROM 销货单 "
      "WHERE 单号 <= 2",
      "K001\n-1\n0"},
+    // Likewise a comparison IIf chooses beside a text, and one compared or computed with.
+    {"choice of a comparison",
+     "SELECT IIf(单号 = 1, 金额 > 3000, 客户编号) FROM 销货单 WHERE 单号 <= 2", "-1\nK002"},
+    {"comparison compared", "SELECT 单号 FROM 销货单 WHERE 金额 > 3000 = True", "1\n3\n5"},
+    {"comparison compared", "SELECT 单号, 金额 > 3000 = -1 FROM 销货单 WHERE 单号 <= 3",
+     "1|-1\n2|0\n3|-1"},
 
     // & comes after + and *, before the comparisons.
     {"precedence of &", "SELECT 产品代号 FROM 产品 WHERE 产品名称 >= 1899.5 & 颜色",

@@ -44,6 +44,14 @@ const JetNode& JetEmitter::node(int n) const
     return m_types.tree().nodes[size_t(n)];
 }
 
+const JetFunction* JetEmitter::operatorOf(int n) const
+{
+    const JetNode& x = node(n);
+    if (x.kind != JetNode::Kind::Binary && x.kind != JetNode::Kind::Unary)
+        return nullptr;
+    return JetFunctionTable::operatorOf(at(x.op).text);
+}
+
 bool JetEmitter::isConditionNode(int n) const
 {
     using K = JetNode::Kind;
@@ -58,9 +66,8 @@ bool JetEmitter::isConditionNode(int n) const
     case K::Exists:
         return true;
     case K::Unary:
-        return isWord(at(x.op), u"not");
     case K::Binary: {
-        const JetFunction* op = JetFunctionTable::operatorOf(at(x.op).text);
+        const JetFunction* op = operatorOf(n);
         return op && op->result == JetResult::Boolean;
     }
     default:
@@ -83,13 +90,10 @@ void JetEmitter::markCondition(int n, int at)
 {
     using K = JetNode::Kind;
     const JetNode& x = node(n);
-    // Within parentheses, behind NOT, and each side of AND, OR and XOR, a condition still.
-    const bool combines =
-        x.kind == K::Binary &&
-        (isWord(this->at(x.op), u"and") || isWord(this->at(x.op), u"or") ||
-         isWord(this->at(x.op), u"xor"));
-    if (x.kind == K::Group || (x.kind == K::Unary && isWord(this->at(x.op), u"not")) ||
-        combines) {
+    // Within parentheses, and each operand of an operator that takes conditions (Not, And, Or,
+    // ...), a condition still.
+    const JetFunction* op = operatorOf(n);
+    if (x.kind == K::Group || (op && op->param(0) == JetParam::Condition)) {
         for (int c : x.children)
             markCondition(c, at);
         return;
@@ -211,12 +215,9 @@ void JetEmitter::findWraps()
         }
         // The operands of an operator that takes values: a condition there is -1 or 0, as
         // (a > 0) = True takes it.
-        const JetFunction* op = x.kind == K::Binary || x.kind == K::Unary
-                                    ? JetFunctionTable::operatorOf(at(x.op).text)
-                                    : nullptr;
-        const bool takesValues = (op && op->param(0) != JetParam::Condition) ||
-                                 (x.kind == K::Unary && !isWord(at(x.op), u"not")) ||
-                                 x.kind == K::Quantified;
+        const JetFunction* op = operatorOf(n);
+        const bool takesValues =
+            (op && op->param(0) != JetParam::Condition) || x.kind == K::Quantified;
         for (size_t k = 0; takesValues && k < (x.kind == K::Binary ? 2u : 1u); ++k)
             markValue(x.children[k], node(x.children[k]).first);
         if (x.kind == K::Binary && isPunct(at(x.op), u"/")) {

@@ -660,27 +660,4 @@ std::pair<int, int> JetEmitter::selectList(int s) const
     return {p, end};
 }
 
-bool JetEmitter::wholeSortKey(int from, int to) const
-{
-    if (from == 0 || !(isPunct(at(from - 1), u",") || isWord(at(from - 1), u"by")))
-        return false;
-    if (to < count() &&
-        !(isPunct(at(to), u",") || isPunct(at(to), u")") || isWord(at(to), u"asc") ||
-          isWord(at(to), u"desc") || isWord(at(to), u"having") || isWord(at(to), u"order") ||
-          isWord(at(to), u"union") || isWord(at(to), u"limit")))
-        return false;
-    for (int s = from - 1, depth = 0; s >= 0; --s) {
-        if (isPunct(at(s), u")"))
-            ++depth;
-        else if (isPunct(at(s), u"(") && --depth < 0)
-            return false;
-        else if (depth == 0 && isWord(at(s), u"by"))
-            return true;
-        else if (depth == 0 && (isWord(at(s), u"select") || isWord(at(s), u"from") ||
-                                isWord(at(s), u"where") || isWord(at(s), u"on")))
-            return false;
-    }
-    return false;
-}
-
 } // namespace db::jet

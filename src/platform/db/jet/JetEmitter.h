@@ -18,6 +18,7 @@
 
 namespace db {
 class Backend;
+struct JetFunction;
 }
 
 namespace db::jet {
@@ -101,18 +102,16 @@ public:
     // FROM, INTO, UNION or ORDER BY that ends it.
     std::pair<int, int> selectList(int s) const;
 
-    // Whether [from, to) is a whole key of an ORDER BY or GROUP BY list, where the server takes
-    // a bare NULL for a column's number.
-    bool wholeSortKey(int from, int to) const;
-
     // --- the operators whose meaning differs between the dialects
 
-    // An operator at op with its operands [from, op) and (op, to).
+    // An operator at op with its operands [from, op) and (op, to): the binary node of the tree
+    // read from them.
     struct Operation
     {
         int from;
         int op;
         int to;
+        int node;
         enum Kind {
             Power,
             IntDiv,
@@ -128,20 +127,8 @@ public:
         } kind;
     };
 
-    static bool isBoundary(const Token& t);
-
-    // A boundary of an operand at s; LEFT and RIGHT are join words unless they call a function.
-    bool boundaryAt(int s) const;
-
     // Binding strength of an arithmetic operator; 0 for anything else.
     int precedence(int s) const;
-
-    // Whether the "-" or "+" at s is a sign (nothing that ends an operand before it).
-    bool isSign(int s) const;
-
-    // The operands of the binary operator at k: left over operators binding at least as strongly
-    // (they associate to the left), right over those binding more strongly.
-    std::pair<int, int> operands(int k) const;
 
     // The operation a binary operator of the tree makes, from its operator and its operands'
     // types; nothing where the engines compute it as the old one did.
@@ -153,8 +140,8 @@ public:
     // The widest operation that starts at s and ends within the range.
     const Operation* operationAt(int s, int to) const;
 
-    // An operand [from, to) as emitted, a date made the old engine's text of it.
-    QString asText(int from, int to, const QString& emitted) const;
+    // An operand (a node of the tree) as emitted, a date made the old engine's text of it.
+    QString asText(int node, const QString& emitted) const;
 
     QString emitOperation(const Operation& op) const;
 
@@ -199,6 +186,10 @@ public:
     // --- where a value stands and where a condition, read from the statement's tree
 
     const JetNode& node(int n) const;
+
+    // The operator of a Unary or Binary node as the function table declares it; nullptr for
+    // another node.
+    const JetFunction* operatorOf(int n) const;
 
     // Whether the expression of node n is a condition by its own form: a comparison, LIKE, IN,
     // BETWEEN, IS, EXISTS or a combination by AND, OR, NOT (not one in parentheses).

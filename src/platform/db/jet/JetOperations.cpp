@@ -20,31 +20,6 @@ using namespace Qt::StringLiterals;
 
 namespace db::jet {
 
-bool JetEmitter::isBoundary(const Token& t)
-{
-    static const char16_t* const words[] = {
-        u"select", u"from",   u"where",     u"and",   u"or",      u"not",   u"on",
-        u"as",     u"by",     u"order",     u"group", u"having",  u"then",  u"else",
-        u"when",   u"case",   u"end",       u"like",  u"between", u"in",    u"is",
-        u"set",    u"values", u"into",      u"join",  u"inner",   u"union", u"asc",
-        u"desc",   u"top",    u"distinct",  u"limit", u"xor",     u"eqv",   u"imp",
-        u"escape", u"over",   u"partition", u"pivot"};
-    if (t.kind == Token::Kind::Punct)
-        return t.text == u"," || t.text == u";" || isComparison(t);
-    return isWordAmong(t, std::begin(words), std::end(words));
-}
-
-bool JetEmitter::boundaryAt(int s) const
-{
-    if ((isWord(at(s), u"left") || isWord(at(s), u"right")) &&
-        !(s + 1 < count() && isPunct(at(s + 1), u"(")))
-        return true;
-    // Asc(...) calls the function of that name; ASC alone ends a key of an order.
-    if (isWord(at(s), u"asc") && s + 1 < count() && isPunct(at(s + 1), u"("))
-        return false;
-    return isBoundary(at(s));
-}
-
 int JetEmitter::precedence(int s) const
 {
     const Token& t = at(s);
@@ -63,43 +38,6 @@ int JetEmitter::precedence(int s) const
     if (t.text == u"&")
         return 4;
     return 0;
-}
-
-bool JetEmitter::isSign(int s) const
-{
-    if (!(isPunct(at(s), u"-") || isPunct(at(s), u"+")))
-        return false;
-    return s == 0 || isPunct(at(s - 1), u"(") || isBoundary(at(s - 1)) || precedence(s - 1) > 0;
-}
-
-std::pair<int, int> JetEmitter::operands(int k) const
-{
-    const int p = precedence(k);
-    int from = k;
-    for (int i = k - 1, depth = 0; i >= 0; --i) {
-        if (isPunct(at(i), u")")) {
-            ++depth;
-        } else if (isPunct(at(i), u"(")) {
-            if (--depth < 0)
-                break;
-        } else if (depth == 0 &&
-                   (boundaryAt(i) || (precedence(i) > 0 && precedence(i) < p && !isSign(i))))
-            break;
-        from = i;
-    }
-    int to = k + 1;
-    for (int i = k + 1, depth = 0; i < count(); ++i) {
-        if (isPunct(at(i), u"(")) {
-            ++depth;
-        } else if (isPunct(at(i), u")")) {
-            if (--depth < 0)
-                break;
-        } else if (depth == 0 && i > k + 1 &&
-                   (boundaryAt(i) || (precedence(i) > 0 && precedence(i) <= p && !isSign(i))))
-            break;
-        to = i + 1;
-    }
-    return {from, to};
 }
 
 std::optional<JetEmitter::Operation::Kind> JetEmitter::operationKind(const JetNode& node) const
@@ -154,11 +92,13 @@ std::optional<JetEmitter::Operation::Kind> JetEmitter::operationKind(const JetNo
 
 void JetEmitter::findOperations()
 {
-    for (const JetNode& node : m_types.tree().nodes) {
+    const std::vector<JetNode>& nodes = m_types.tree().nodes;
+    for (size_t n = 0; n < nodes.size(); ++n) {
+        const JetNode& node = nodes[n];
         if (node.kind != JetNode::Kind::Binary)
             continue; // (a sign is written alike for every engine)
         if (const std::optional<Operation::Kind> kind = operationKind(node))
-            m_operations.push_back({node.first, node.op, node.last + 1, *kind});
+            m_operations.push_back({node.first, node.op, node.last + 1, int(n), *kind});
     }
 }
 
@@ -173,19 +113,30 @@ const JetEmitter::Operation* JetEmitter::operationAt(int s, int to) const
     return best;
 }
 
-QString JetEmitter::asText(int from, int to, const QString& emitted) const
+QString JetEmitter::asText(int node, const QString& emitted) const
 {
-    return m_types.typeOf(from, to) == JetType::Date ? m_sql.dateAsText(emitted) : emitted;
+    return m_types.typeOfNode(node) == JetType::Date ? m_sql.dateAsText(emitted) : emitted;
 }
 
 QString JetEmitter::emitOperation(const Operation& op) const
 {
+    const JetSyntaxTree& tree = m_types.tree();
+    const JetNode& node = tree.nodes[size_t(op.node)];
+    const int leftNode = node.children[0], rightNode = node.children[1];
     // Null in an operation but "&" makes Null, as the old engine computed it; the engines
-    // would need a type for it.
-    if (op.kind != Operation::Join && m_types.typeOf(op.from, op.to) == JetType::Null)
-        return wholeSortKey(op.from, op.to) ? u"CAST(NULL AS INTEGER)"_s : u"NULL"_s;
-    const QString left = emitRange(op.from, op.op).trimmed();
-    const QString right = emitRange(op.op + 1, op.to).trimmed();
+    // would need a type for it. (A whole key of an ORDER BY or GROUP BY list is a Null the
+    // server would take for a column's number.)
+    if (op.kind != Operation::Join && m_types.typeOfNode(op.node) == JetType::Null) {
+        const bool key =
+            node.role == JetNode::Role::OrderKey || node.role == JetNode::Role::GroupKey;
+        return key ? u"CAST(NULL AS INTEGER)"_s : u"NULL"_s;
+    }
+    const auto emitted = [&](int n) {
+        const JetNode& operand = tree.nodes[size_t(n)];
+        return emitRange(operand.first, operand.last + 1).trimmed();
+    };
+    const QString left = emitted(leftNode);
+    const QString right = emitted(rightNode);
     auto call = [&](const QString& name, const QString& a, const QString& b) {
         return m_backend.functionName(name) + u'(' + a + u", "_s + b + u')';
     };
@@ -198,8 +149,7 @@ QString JetEmitter::emitOperation(const Operation& op) const
         return call(u"mv_mod"_s, left, right);
     case Operation::Join:
         // NULL joins as an empty text, a date as the old engine wrote it.
-        return m_sql.caseless(
-            m_sql.concatenate(asText(op.from, op.op, left), asText(op.op + 1, op.to, right)));
+        return m_sql.caseless(m_sql.concatenate(asText(leftNode, left), asText(rightNode, right)));
     case Operation::TextPlus:
         return m_sql.joinTexts(left, right);
     case Operation::Plus:
