@@ -55,7 +55,6 @@ TEST_P(QueryToolMessagesTest, AFailedStatementIsToldInTheOperatorsWords)
     const Case cases[] = {
         {u"SELECT * FROM 产口表"_s, u"表“产口表”不存在。"_s},
         {u"SELECT 产品名 FROM 产品"_s, u"字段“产品名”不存在。"_s},
-        {u"SELECT 产品名称, FROM 产品"_s, u"语句有语法错误。"_s},
         {u"SELECT 5 \\ 0 AS x FROM 产品"_s, u"除数为零。"_s},
         {u"SELECT CLng(1E20) AS x FROM 产品"_s, u"数值超出范围。"_s},
     };
@@ -116,6 +115,8 @@ TEST_P(QueryToolMessagesTest, WhatHeWroteIsNamedInChinese)
         {u"SELECT Left(产品名称) AS x FROM 产品"_s, u"函数“Left”的参数个数或类型不对。"_s},
         // a statement that ends too early, before the clause the translation adds
         {u"SELECT 产品名称 FROM 产品 WHERE"_s, u"语句有语法错误：语句不完整。"_s},
+        // a statement the old grammar cannot read is refused before any engine reads it
+        {u"SELECT 产品名称, FROM 产品"_s, u"语句有语法错误。"_s},
         // the program's own functions say it in Chinese
         {u"SELECT 产品名称 + 12 AS x FROM 产品"_s, u"CDbl：“产品1”不是数字。"_s},
         // a text compared with a number

@@ -159,4 +159,48 @@ TEST_P(DbTest, TranslationCarriesTheQueryToolsChecks)
     }
 }
 
+
+// An operator's statement the grammar cannot read, which the old engine refused as well, is
+// refused with the syntax error and the place where the reading stopped, before any engine
+// reads it its own way. Table definitions, the query tool's own checks (a CAST, a second
+// statement) and the program's own statements are left as they were.
+TEST_P(DbTest, AnOperatorsStatementTheGrammarCannotReadIsRefusedWithThePlace)
+{
+    CreateShop(conn());
+    using Author = db::JetTranslator::Author;
+    struct Case
+    {
+        QString statement;
+        Author author;
+        QString refusal; // empty: none
+    };
+    const QString near = u"语句有语法错误。\n错误在“%1”附近。"_s;
+    const Case cases[] = {
+        {u"SELECT 产品名称, FROM 产品"_s, Author::Operator, near.arg(u"FROM"_s)},
+        {u"SELECT 产品名称 FROM 产品 WHERE"_s, Author::Operator, u"语句有语法错误：语句不完整。"_s},
+        {u"SELECT 产品名称 FROM 产品 WHERE 库存数 > 1 LIMIT 2"_s, Author::Operator,
+         near.arg(u"LIMIT"_s)},
+        {u"SELECT 产品名称 'a''b' FROM 产品"_s, Author::Operator, near.arg(u"'a''b'"_s)},
+        {u"SELECT 产品名称 FROM 产品 WHERE 产品名称 IN (#2024-1-5# #2024-1-6#)"_s, Author::Operator,
+         near.arg(u"#2024-1-6#"_s)},
+        {u"UPDATE 产品 SET 库存数 = 1 RETURNING [产品名称]"_s, Author::Operator,
+         near.arg(u"RETURNING"_s)},
+        {u"DELETE FROM 产品 WHERE 库存数 > 1 库存数"_s, Author::Operator, near.arg(u"库存数"_s)},
+        // left as they were
+        {u"SELECT 产品名称, FROM 产品"_s, Author::Program, QString()},
+        {u"CREATE TABLE 新表 (a int)"_s, Author::Operator, QString()},
+        {u"SELECT CAST(零售价 AS int) FROM 产品"_s, Author::Operator,
+         u"语句有语法错误。\nCAST 不是查询语句的函数：请用 CInt、CLng、CDbl、CStr 或 CDate 转换类型。"_s},
+        {u"SELECT 1 FROM 产品; DELETE FROM 产品"_s, Author::Operator, QString()},
+        {u"SELECT 产品名称 FROM 产品 WHERE 库存数 > -2 ^ 2"_s, Author::Operator, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement.toStdString());
+        const db::TranslatedStatement st =
+            db::JetTranslator(conn().backend()).translate(c.statement, false, c.author);
+        EXPECT_EQ(st.refusal, c.refusal);
+    }
+}
+
+
 } // namespace

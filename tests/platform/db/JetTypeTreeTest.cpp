@@ -308,3 +308,25 @@ TEST(JetTypeTreeTest, WhatWasNotReadWholeKeepsItsTokens)
     EXPECT_EQ(types.typeOf(1, 5), JetType::Number); // -2 ^ 2
     EXPECT_EQ(types.typeOf(7, 10), JetType::Number); // 数量 + 1
 }
+
+// The engines' own roads an operator's statement may take are read whole too, so that what they
+// compute is typed and the reader's checks of what they call see them: a function written with
+// its schema or in brackets, a function's rows for a table (with names for their columns), rows
+// written out.
+TEST(JetTypeTreeTest, TheEnginesOwnRoadsAreReadWhole)
+{
+    const TypeCase cases[] = {
+        // what follows SELECT, and the type of its first column
+        {"[Len](名称) FROM t", JetType::Number},
+        {"x.Len(名称) FROM t", JetType::Number},
+        {"[x].[Left](名称, 1) FROM t", JetType::Text},
+        {"数量 + 1 FROM generate_series(1, 3) AS g", JetType::Number},
+        {"单价 * 2 FROM t, generate_series(1, 3) AS g(a) WHERE 日期 > #2024-1-5#", JetType::Number},
+        {"名称 & 'x' FROM pg_catalog.generate_series(1, 3) g", JetType::Text},
+        {"日期 FROM (VALUES (1, 'a'), (2, 'b')) AS v", JetType::Date},
+    };
+    for (const TypeCase& c : cases) {
+        const QString statement = u"SELECT "_s + QString::fromUtf8(c.expression);
+        EXPECT_STREQ(typeName(firstColumnType(statement)), typeName(c.type)) << c.expression;
+    }
+}

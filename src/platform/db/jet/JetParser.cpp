@@ -175,6 +175,7 @@ bool JetParser::parse(bool bounded)
     m_bounded = bounded;
     m_pos = 0;
     m_read = false;
+    m_ofReadKind = false;
     try {
         m_tree.root = statement();
         m_read = m_tree.root >= 0 && atEnd();
@@ -182,6 +183,28 @@ bool JetParser::parse(bool bounded)
     }
     m_unread = m_pos;
     return m_read;
+}
+
+QString JetParser::unreadText() const
+{
+    if (m_unread >= int(m_tree.significant.size()))
+        return u"语句有语法错误：语句不完整。"_s;
+    const Token& t = at(m_unread);
+    QString written = t.text;
+    switch (t.kind) {
+    case Token::Kind::String:
+        written = u'\'' + QString(t.text).replace(u'\'', u"''"_s) + u'\'';
+        break;
+    case Token::Kind::Identifier:
+        written = u'[' + t.text + u']';
+        break;
+    case Token::Kind::Date:
+        written = u'#' + t.text + u'#';
+        break;
+    default:
+        break;
+    }
+    return u"语句有语法错误。\n错误在“"_s + written + u"”附近。"_s;
 }
 
 // --- statements
@@ -194,6 +217,8 @@ int JetParser::statement()
             ++m_pos;
         expectPunct(u";");
     }
+    m_ofReadKind = word(m_pos, u"select") || punct(m_pos, u"(") || word(m_pos, u"transform") ||
+                   word(m_pos, u"insert") || word(m_pos, u"update") || word(m_pos, u"delete");
     if (word(m_pos, u"select") || punct(m_pos, u"("))
         return query();
     if (word(m_pos, u"transform"))
@@ -332,7 +357,7 @@ int JetParser::insert()
     const int first = m_pos;
     expectWord(u"insert");
     expectWord(u"into");
-    std::vector<int> parts{tablePrimary()};
+    std::vector<int> parts{tablePrimary(false)};
     if (punct(m_pos, u"(") && !startsSelect(m_pos + 1)) {
         ++m_pos;
         do {
@@ -420,13 +445,15 @@ int JetParser::tableReference()
     }
 }
 
-int JetParser::tablePrimary()
+int JetParser::tablePrimary(bool rowsOfCalls)
 {
     const int first = m_pos;
     if (punct(m_pos, u"(")) {
         int inner;
         if (startsSelect(m_pos + 1)) {
             inner = subquery(m_pos);
+        } else if (word(m_pos + 1, u"values")) {
+            inner = valueRows();
         } else {
             ++m_pos;
             deeper();
@@ -439,6 +466,21 @@ int JetParser::tablePrimary()
     }
     if (!isName(m_pos))
         fail();
+    if (const int name = rowsOfCalls ? calledName(m_pos) : -1; name >= 0) {
+        // The rows a function of the engine gives, with their name and the names of their
+        // columns: the engine's own, read so that the reader's checks see what is called.
+        const int rows = call(name, first);
+        alias();
+        if (acceptPunct(u"(")) {
+            do {
+                if (!isName(m_pos))
+                    fail();
+                ++m_pos;
+            } while (acceptPunct(u","));
+            expectPunct(u")");
+        }
+        return add(JetNode::Kind::Table, first, m_pos - 1, {rows});
+    }
     if (m_bounded && ++m_tables > JetLimits::kTables)
         throw DbError(u"查询用到的表太多：一个查询最多用 "_s + number(JetLimits::kTables) +
                       u" 个表。"_s);
@@ -463,6 +505,25 @@ void JetParser::alias()
     }
     if (isName(m_pos))
         ++m_pos;
+}
+
+int JetParser::valueRows()
+{
+    // (VALUES (a, b), (c, d)): rows written out, the engine's own; a Group of the rows' values.
+    const int open = m_pos;
+    m_pos += 2;
+    deeper();
+    std::vector<int> values;
+    do {
+        expectPunct(u"(");
+        do
+            values.push_back(expression());
+        while (acceptPunct(u","));
+        expectPunct(u")");
+    } while (acceptPunct(u","));
+    expectPunct(u")");
+    shallower();
+    return add(JetNode::Kind::Group, open, m_pos - 1, std::move(values));
 }
 
 int JetParser::subquery(int open)
@@ -798,9 +859,8 @@ int JetParser::primary()
         shallower();
         return add(JetNode::Kind::Unary, s, m_pos - 1, {operand}, s);
     }
-    if (t.kind == Token::Kind::Word && punct(s + 1, u"(") &&
-        !among(t, kNotFunctions, std::size(kNotFunctions)))
-        return call(s);
+    if (const int name = calledName(s); name >= 0)
+        return call(name, s);
     if (!isName(s))
         fail();
     ++m_pos;
@@ -810,7 +870,20 @@ int JetParser::primary()
     return add(JetNode::Kind::Column, s, m_pos - 1);
 }
 
-int JetParser::call(int name)
+int JetParser::calledName(int s) const
+{
+    const Token& t = at(s);
+    // The engines' own functions may be written with their schema, or in brackets: read, so
+    // that the reader's checks of what they call see them.
+    if (isName(s) && punct(s + 1, u".") && isName(s + 2) && punct(s + 3, u"("))
+        return s + 2;
+    if ((t.kind == Token::Kind::Word && !among(t, kNotFunctions, std::size(kNotFunctions))) ||
+        t.kind == Token::Kind::Identifier)
+        return punct(s + 1, u"(") ? s : -1;
+    return -1;
+}
+
+int JetParser::call(int name, int first)
 {
     m_pos = name + 2;
     deeper();
@@ -828,7 +901,7 @@ int JetParser::call(int name)
     }
     expectPunct(u")");
     shallower();
-    return add(JetNode::Kind::Call, name, m_pos - 1, std::move(args), name);
+    return add(JetNode::Kind::Call, first, m_pos - 1, std::move(args), name);
 }
 
 int JetParser::caseExpr()

@@ -47,6 +47,12 @@ public:
     // Of a statement parse() did not read whole, the place of the significant token the grammar
     // could not read (the count of them where the statement ended too early); -1 otherwise.
     int unreadAt() const { return m_read ? -1 : m_unread; }
+    // Whether the statement is of a kind the grammar reads: a query, a crosstab, an INSERT, an
+    // UPDATE or a DELETE (table definitions and the like the engine reads).
+    bool ofReadKind() const { return m_ofReadKind; }
+    // What an operator is told of a statement of that kind the grammar could not read: a syntax
+    // error, near the word where the reading stopped, or that the statement ended too early.
+    QString unreadText() const;
 
     // The statement read whole, with parentheses added to its tokens where the old engine's
     // precedence differs from the reading of a statement left to right (a sign before a power:
@@ -85,10 +91,12 @@ private:
     int remove();
     int fromList();
     int tableReference();
-    int tablePrimary();
+    // rowsOfCalls: a function's rows may stand for a table (not where rows are written).
+    int tablePrimary(bool rowsOfCalls = true);
     void alias();
     int clause(int (JetParser::*part)());
     int subquery(int open);
+    int valueRows();
 
     int expression();
     int imp();
@@ -107,7 +115,9 @@ private:
     int power();
     int powerOperand();
     int primary();
-    int call(int name);
+    int call(int name, int first);
+    // Whether a function is called at s: a name, or a schema's name and a name, before "(".
+    int calledName(int s) const;
     int caseExpr();
 
     // Going one level deeper into an expression or a subquery; refused past the bound.
@@ -125,6 +135,7 @@ private:
     const char16_t* m_clause = nullptr;
     bool m_read = false; // the statement was read whole
     int m_unread = 0;
+    bool m_ofReadKind = false;
     // The nodes the old precedence puts in parentheses (a power a sign takes), in their order.
     std::vector<int> m_parenthesised;
 };

@@ -168,12 +168,19 @@ TranslatedStatement JetTranslator::translateTokens(const QString& jetSql, bool w
     // before any translation; a statement read whole goes on with the old engine's precedence
     // made explicit, and its tree is what the translation types.
     JetParser parser(std::move(tokens));
-    parser.parse(byOperator);
+    // An operator's statement the grammar cannot read the old engine refused too: he is told
+    // where, before any engine reads it some other way.
+    QString unreadRefusal;
+    if (!parser.parse(byOperator) && byOperator && parser.ofReadKind())
+        unreadRefusal = parser.unreadText();
     TranslatedStatement st =
         translateParsed(parser.withOldPrecedence(), withKey, byOperator || m_backend.isReader());
     st.namesPasswordTable = checks.namesPasswordTable;
     st.holdsMoreThanOneStatement = checks.holdsMoreThanOneStatement;
     st.refusal = checks.refusal;
+    // (A second statement is told as such: the grammar reads one.)
+    if (st.refusal.isEmpty() && !checks.holdsMoreThanOneStatement)
+        st.refusal = unreadRefusal;
     return st;
 }
 
