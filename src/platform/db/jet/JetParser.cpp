@@ -360,12 +360,7 @@ int JetParser::insert()
     std::vector<int> parts{tablePrimary(false)};
     if (punct(m_pos, u"(") && !startsSelect(m_pos + 1)) {
         ++m_pos;
-        do {
-            if (!isName(m_pos))
-                fail();
-            ++m_pos;
-        } while (acceptPunct(u","));
-        expectPunct(u")");
+        names();
     }
     if (acceptWord(u"values")) {
         expectPunct(u"(");
@@ -471,14 +466,8 @@ int JetParser::tablePrimary(bool rowsOfCalls)
         // columns: the engine's own, read so that the reader's checks see what is called.
         const int rows = call(name, first);
         alias();
-        if (acceptPunct(u"(")) {
-            do {
-                if (!isName(m_pos))
-                    fail();
-                ++m_pos;
-            } while (acceptPunct(u","));
-            expectPunct(u")");
-        }
+        if (acceptPunct(u"("))
+            names();
         return add(JetNode::Kind::Table, first, m_pos - 1, {rows});
     }
     if (m_bounded && ++m_tables > JetLimits::kTables)
@@ -491,6 +480,16 @@ int JetParser::tablePrimary(bool rowsOfCalls)
         m_pos += 2; // a table of another file
     alias();
     return add(JetNode::Kind::Table, first, m_pos - 1);
+}
+
+void JetParser::names()
+{
+    do {
+        if (!isName(m_pos))
+            fail();
+        ++m_pos;
+    } while (acceptPunct(u","));
+    expectPunct(u")");
 }
 
 void JetParser::alias()

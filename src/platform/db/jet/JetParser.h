@@ -94,6 +94,8 @@ private:
     // rowsOfCalls: a function's rows may stand for a table (not where rows are written).
     int tablePrimary(bool rowsOfCalls = true);
     void alias();
+    // Names separated by commas, up to the ")" that closes them.
+    void names();
     int clause(int (JetParser::*part)());
     int subquery(int open);
     int valueRows();

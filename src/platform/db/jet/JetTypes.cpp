@@ -36,53 +36,6 @@ JetType JetTypes::functionType(QStringView name, const std::vector<JetType>& arg
     return f ? JetFunctionTable::resultType(*f, arguments) : JetType::Unknown;
 }
 
-bool JetTypes::isCondition(int from, int to) const
-{
-    // The form of the expression read from the range: a comparison, a test, a combination of
-    // conditions (in parentheses, a value of its own).
-    if (const int n = nodeAt(from, to); n >= 0) {
-        using K = JetNode::Kind;
-        const JetNode& node = m_tree.nodes[size_t(n)];
-        switch (node.kind) {
-        case K::Like:
-        case K::IsNull:
-        case K::InList:
-        case K::InQuery:
-        case K::Between:
-        case K::Quantified:
-        case K::Exists:
-            return true;
-        case K::Unary:
-            return isWord(at(node.op), u"not");
-        case K::Binary: {
-            const JetFunction* op = JetFunctionTable::operatorOf(at(node.op).text);
-            return op && op->result == JetResult::Boolean;
-        }
-        default:
-            return false;
-        }
-    }
-    // Where no expression was read from the range (a statement the grammar does not read): by
-    // its words.
-    int depth = 0, cases = 0;
-    for (int s = from; s < to; ++s) {
-        const Token& t = at(s);
-        if (isPunct(t, u"("))
-            ++depth;
-        else if (isPunct(t, u")"))
-            --depth;
-        else if (isWord(t, u"case"))
-            ++cases;
-        else if (isWord(t, u"end"))
-            --cases;
-        else if (depth == 0 && cases == 0 &&
-                 (isComparison(t) || isOneOf(t, {u"like", u"in", u"between", u"is", u"exists",
-                                                 u"and", u"or", u"not", u"xor"})))
-            return true;
-    }
-    return false;
-}
-
 namespace {
 
 quint64 rangeKey(int first, int last)

@@ -54,9 +54,6 @@ public:
     JetType typeOfNode(int node) const { return m_types[size_t(node)]; }
     // The outermost expression read from exactly [from, to); -1 if none.
     int nodeAt(int from, int to) const;
-    // Whether [from, to) is a condition by its own form: a comparison, LIKE, IN, BETWEEN, IS,
-    // EXISTS or a combination by AND, OR, NOT, outside its parentheses and CASE expressions.
-    bool isCondition(int from, int to) const;
 
     // The type of a call of the dialect's function name with arguments of these types.
     static JetType functionType(QStringView name, const std::vector<JetType>& arguments);
