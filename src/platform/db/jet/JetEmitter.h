@@ -93,8 +93,9 @@ public:
     QString emitAt(int s, int to, int& next) const;
 
     // Significant tokens [from, to), with the blanks between them. NULL comes first in an
-    // ascending order and last in a descending one, as the old engine sorted.
-    QString emitRange(int from, int to) const;
+    // ascending order and last in a descending one, as the old engine sorted. Within: the node
+    // whose own tokens these are, written without its conversions (they are being written).
+    QString emitRange(int from, int to, int within = -1) const;
 
     // The select list of the SELECT at s, [first item, end): after DISTINCT and TOP, up to the
     // FROM, INTO, UNION or ORDER BY that ends it.
@@ -237,10 +238,15 @@ public:
     // The comma-separated items [from, to) at the top level.
     std::vector<std::pair<int, int>> items(int from, int to) const;
 
-    // The widest wrap not being written that starts at s and ends within the range; -1 if none.
-    int wrapAt(int s, int to) const;
+    // Each wrap to the node of the tree it wraps, in the order they wrap it (outermost first).
+    void attachWraps();
 
-    QString emitWrap(size_t i) const;
+    // The widest node but within that starts at s, ends within the range and has a wrap; -1 if
+    // none.
+    int nodeToWrite(int s, int to, int within) const;
+
+    // Node n with its wraps from the k-th on.
+    QString emitNode(int n, size_t k = 0) const;
 
     // --- the headings of a SELECT's columns, as the old engine gave them: an alias as written
     // (the server would fold one written without brackets to small letters), a column's name, and
@@ -291,10 +297,11 @@ public:
     std::vector<int> m_distinctRows;    // the SELECTs whose DISTINCT was written DISTINCTROW
     QHash<int, QString> m_headings;     // by the first token of the expression they head
     QHash<QString, QString> m_aliases;  // the select lists' column names, by their small letters
-    mutable std::vector<char> m_active; // the wraps being written
-    // The wraps and operations by the token they start at, taken into the index as they come.
-    mutable std::vector<std::vector<int>> m_wrapsFrom, m_operationsFrom;
-    mutable size_t m_wrapsIndexed = 0, m_operationsIndexed = 0;
+    std::vector<std::vector<int>> m_nodeWraps; // by node: its wraps, outermost first
+    std::vector<std::vector<int>> m_nodesAt;   // by token: the nodes with wraps starting there
+    // The operations by the token they start at, taken into the index as they come.
+    mutable std::vector<std::vector<int>> m_operationsFrom;
+    mutable size_t m_operationsIndexed = 0;
     JetTypes m_types{*this};
 
     // The places in ranges (wraps or operations, each with its from) of those that start at s.
