@@ -289,6 +289,14 @@ const OldAnswer kOldAnswers[] = {
      "FROM 销货单 WHERE 单号 <= 2",
      "338|-1x|-1x\n338|0x|0x"},
 
+    // An operator takes the operands the statement gives it: not the count of a TOP before it,
+    // nor the alias after it.
+    {"operands", "SELECT TOP 1 销货日期 + 1 FROM 销货单 ORDER BY 单号", "2024-1-6"},
+    {"operands",
+     "SELECT TOP 2 PERCENT 1 + 销货日期, 'a' + 产品代号 代号, 销货日期 - 1 AS 前日, 2 ^ 3 幂, "
+     "数量 \\ 3 商, 数量 Mod 3 余, 产品代号 & 'x' 文 FROM 销货单 ORDER BY 单号",
+     "2024-1-6|aA01|2024-1-4|8|0|2|A01x"},
+
     // Nz of a Null in a statement is a zero-length text; a Null beats a division by zero;
     // Format without a format leaves a text as it is.
     {"nz", "SELECT 付款号 FROM 付款单 WHERE Len(Nz(付款日期)) = 0", "3",

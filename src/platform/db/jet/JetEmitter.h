@@ -143,6 +143,11 @@ public:
     // (they associate to the left), right over those binding more strongly.
     std::pair<int, int> operands(int k) const;
 
+    // The operation a binary operator of the tree makes, from its operator and its operands'
+    // types; nothing where the engines compute it as the old one did.
+    std::optional<Operation::Kind> operationKind(const JetNode& node) const;
+
+    // The operators of the statement's tree whose meaning differs.
     void findOperations();
 
     // The widest operation that starts at s and ends within the range.

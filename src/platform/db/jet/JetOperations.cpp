@@ -102,42 +102,63 @@ std::pair<int, int> JetEmitter::operands(int k) const
     return {from, to};
 }
 
+std::optional<JetEmitter::Operation::Kind> JetEmitter::operationKind(const JetNode& node) const
+{
+    const Token& t = at(node.op);
+    const JetFunction* f = JetFunctionTable::operatorOf(t.text);
+    if (!f || node.children.size() != 2)
+        return std::nullopt;
+    switch (f->result) {
+    case JetResult::Arithmetic:
+        // (Products and quotients are the engines' own; a divisor is checked on its own.)
+        if (isPunct(t, u"^"))
+            return Operation::Power;
+        if (isPunct(t, u"\\"))
+            return Operation::IntDiv;
+        if (isWord(t, u"mod"))
+            return Operation::Mod;
+        return std::nullopt;
+    case JetResult::Text:
+        // (Two texts joined by "||" are joined alike by every engine.)
+        return isPunct(t, u"&") ? std::optional(Operation::Join) : std::nullopt;
+    case JetResult::Plus:
+    case JetResult::Minus: {
+        const JetType left = m_types.typeOfNode(node.children[0]);
+        const JetType right = m_types.typeOfNode(node.children[1]);
+        // Two numbers: the engines' own arithmetic.
+        if (JetTypes::isNumeric(left) && JetTypes::isNumeric(right))
+            return std::nullopt;
+        const bool minus = f->result == JetResult::Minus;
+        switch (JetFunctionTable::resultType(*f, {left, right})) {
+        case JetType::Text:
+            return Operation::TextPlus;
+        case JetType::Date:
+            if (left == JetType::Date && JetTypes::isNumeric(right))
+                return minus ? Operation::DateMinus : Operation::DatePlus;
+            if (JetTypes::isNumeric(left))
+                return Operation::DaysPlusDate;
+            if (left == JetType::Date && right == JetType::Date)
+                return Operation::DatePlusTime; // a date and a time of day
+            break;
+        default:
+            break;
+        }
+        // Operands whose kind only the values tell (a text or a date with a text, the days
+        // between two dates, a Null).
+        return minus ? Operation::Minus : Operation::Plus;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
 void JetEmitter::findOperations()
 {
-    for (int k = 1; k + 1 < count(); ++k) {
-        const int p = precedence(k);
-        if (p == 0 || p == 8 || isSign(k))
-            continue;
-        const auto [from, to] = operands(k);
-        if (from == k || to == k + 1)
-            continue;
-        Operation op{from, k, to, Operation::Power};
-        if (p == 10)
-            op.kind = Operation::Power;
-        else if (p == 7)
-            op.kind = Operation::IntDiv;
-        else if (p == 6)
-            op.kind = Operation::Mod;
-        else if (p == 4)
-            op.kind = Operation::Join;
-        else {
-            const JetType left = m_types.typeOf(from, k);
-            const JetType right = m_types.typeOf(k + 1, to);
-            const bool plus = isPunct(at(k), u"+");
-            if (plus && left == JetType::Text && right == JetType::Text)
-                op.kind = Operation::TextPlus;
-            else if (left == JetType::Date && JetTypes::isNumeric(right))
-                op.kind = plus ? Operation::DatePlus : Operation::DateMinus;
-            else if (plus && JetTypes::isNumeric(left) && right == JetType::Date)
-                op.kind = Operation::DaysPlusDate;
-            else if (plus && left == JetType::Date && right == JetType::Date)
-                op.kind = Operation::DatePlusTime; // a date and a time of day
-            else if (JetTypes::isNumeric(left) && JetTypes::isNumeric(right))
-                continue;
-            else
-                op.kind = plus ? Operation::Plus : Operation::Minus;
-        }
-        m_operations.push_back(op);
+    for (const JetNode& node : m_types.tree().nodes) {
+        if (node.kind != JetNode::Kind::Binary)
+            continue; // (a sign is written alike for every engine)
+        if (const std::optional<Operation::Kind> kind = operationKind(node))
+            m_operations.push_back({node.first, node.op, node.last + 1, *kind});
     }
 }
 
