@@ -243,7 +243,7 @@ void JetEmitter::findWraps()
     findConversions();
     findNumberReads();
     findUnionTexts();
-    attachWraps();
+    attach();
 }
 void JetEmitter::findConversions()
 {
@@ -454,7 +454,7 @@ std::vector<std::pair<int, int>> JetEmitter::items(int from, int to) const
     return out;
 }
 
-void JetEmitter::attachWraps()
+void JetEmitter::attach()
 {
     // Of wraps over one expression, those that write it anew (from its arguments) come
     // innermost, so that the others still wrap what they write; a truth value's -1 or 0 comes
@@ -475,9 +475,16 @@ void JetEmitter::attachWraps()
         if (n >= 0)
             m_nodeWraps[size_t(n)].push_back(int(i));
     }
+    // An operator's node writes its operation, within its wraps.
+    m_nodeOperation.assign(nodes.size(), -1);
+    for (size_t i = 0; i < m_operations.size(); ++i) {
+        const int n = m_types.nodeAt(m_operations[i].from, m_operations[i].to);
+        if (n >= 0)
+            m_nodeOperation[size_t(n)] = int(i);
+    }
     for (int n = 0; n < int(nodes.size()); ++n) {
         std::vector<int>& wraps = m_nodeWraps[size_t(n)];
-        if (wraps.empty())
+        if (wraps.empty() && m_nodeOperation[size_t(n)] < 0)
             continue;
         std::stable_sort(wraps.begin(), wraps.end(), [&](int a, int b) {
             return depth(m_wraps[size_t(a)].kind) < depth(m_wraps[size_t(b)].kind);
@@ -505,8 +512,10 @@ QString JetEmitter::emitNode(int n, size_t k) const
 {
     const JetNode& x = node(n);
     const std::vector<int>& wraps = m_nodeWraps[size_t(n)];
-    if (k == wraps.size())
-        return emitRange(x.first, x.last + 1, n);
+    if (k == wraps.size()) {
+        const int op = m_nodeOperation[size_t(n)];
+        return op >= 0 ? emitOperation(m_operations[size_t(op)]) : emitRange(x.first, x.last + 1, n);
+    }
     const Wrap& w = m_wraps[size_t(wraps[k])];
     auto argument = [&](size_t a) {
         const JetNode& arg = node(x.children[a]);

@@ -597,16 +597,9 @@ QString JetEmitter::emitRange(int from, int to, int within) const
         }
         if (inOrder && isWord(t, u"desc"))
             descending = true;
-        const Operation* op = operationAt(s, to);
-        const int n = nodeToWrite(s, to, within);
-        if (n >= 0 && (!op || node(n).last + 1 >= op->to)) {
+        if (const int n = nodeToWrite(s, to, within); n >= 0) {
             out += emitNode(n);
             s = node(n).last + 1;
-            continue;
-        }
-        if (op) {
-            out += emitOperation(*op);
-            s = op->to;
             continue;
         }
         // (A wrap or an operation takes its parentheses with it.)

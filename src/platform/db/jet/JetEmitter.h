@@ -150,8 +150,6 @@ public:
     // The operators of the statement's tree whose meaning differs.
     void findOperations();
 
-    // The widest operation that starts at s and ends within the range.
-    const Operation* operationAt(int s, int to) const;
 
     // An operand [from, to) as emitted, a date made the old engine's text of it.
     QString asText(int from, int to, const QString& emitted) const;
@@ -243,14 +241,15 @@ public:
     // The comma-separated items [from, to) at the top level.
     std::vector<std::pair<int, int>> items(int from, int to) const;
 
-    // Each wrap to the node of the tree it wraps, in the order they wrap it (outermost first).
-    void attachWraps();
+    // Each wrap and each operation to the node of the tree it writes, the wraps in the order
+    // they wrap it (outermost first).
+    void attach();
 
-    // The widest node but within that starts at s, ends within the range and has a wrap; -1 if
-    // none.
+    // The widest node but within that starts at s, ends within the range and has something to
+    // write (a wrap or an operation); -1 if none.
     int nodeToWrite(int s, int to, int within) const;
 
-    // Node n with its wraps from the k-th on.
+    // Node n with its wraps from the k-th on, its operation within them.
     QString emitNode(int n, size_t k = 0) const;
 
     // --- the headings of a SELECT's columns, as the old engine gave them: an alias as written
@@ -303,23 +302,9 @@ public:
     QHash<int, QString> m_headings;     // by the first token of the expression they head
     QHash<QString, QString> m_aliases;  // the select lists' column names, by their small letters
     std::vector<std::vector<int>> m_nodeWraps; // by node: its wraps, outermost first
-    std::vector<std::vector<int>> m_nodesAt;   // by token: the nodes with wraps starting there
-    // The operations by the token they start at, taken into the index as they come.
-    mutable std::vector<std::vector<int>> m_operationsFrom;
-    mutable size_t m_operationsIndexed = 0;
+    std::vector<int> m_nodeOperation;          // by node: its operation, -1 for none
+    std::vector<std::vector<int>> m_nodesAt;   // by token: the nodes to write starting there
     JetTypes m_types{*this};
-
-    // The places in ranges (wraps or operations, each with its from) of those that start at s.
-    template <typename Range>
-    const std::vector<int>& indexed(const std::vector<Range>& ranges,
-                                    std::vector<std::vector<int>>& index, size_t& done, int s) const
-    {
-        if (index.size() < size_t(count()) + 1)
-            index.resize(size_t(count()) + 1);
-        for (; done < ranges.size(); ++done)
-            index[size_t(ranges[done].from)].push_back(int(done));
-        return index[size_t(s)];
-    }
 };
 
 // The emitter's own helpers, and the select translation it hands a nested SELECT to (a

@@ -84,7 +84,7 @@ void JetEmitter::findHeadings()
             m_wraps.insert(m_wraps.begin(), Wrap{a, b, Wrap::Heading});
         }
     }
-    attachWraps();
+    attach();
 }
 
 QStringList JetEmitter::headingsOf(int from, int to) const
