@@ -258,8 +258,9 @@ void JetEmitter::findWraps()
                 m_wraps.push_back({nodes[i].first, nodes[i].last + 1, Wrap::SingleRow});
         }
     }
-    m_active.assign(m_wraps.size(), 0);
+    attach();
 }
+
 void JetEmitter::findConversions()
 {
     // (A statement the grammar does not read has no types to convert by.)
@@ -469,11 +470,11 @@ std::vector<std::pair<int, int>> JetEmitter::items(int from, int to) const
     return out;
 }
 
-int JetEmitter::wrapAt(int s, int to) const
+void JetEmitter::attach()
 {
-    // Of wraps over the same range, those that write the range anew (from its arguments)
-    // come innermost, so that the others still wrap what they write; a truth value's -1 or 0
-    // comes within the text made of it; the others in the order they were decided.
+    // Of wraps over one expression, those that write it anew (from its arguments) come
+    // innermost, so that the others still wrap what they write; a truth value's -1 or 0 comes
+    // within the text made of it; the others in the order they were decided.
     auto depth = [](Wrap::Kind k) {
         if (k == Wrap::TableOrder || k == Wrap::TextNz || k == Wrap::DateOnly ||
             k == Wrap::SwitchCase || k == Wrap::ChooseCase || k == Wrap::NzOfNull ||
@@ -481,22 +482,58 @@ int JetEmitter::wrapAt(int s, int to) const
             return 2;
         return k == Wrap::Truth ? 1 : 0;
     };
-    int best = -1;
-    for (const int i : indexed(m_wraps, m_wrapsFrom, m_wrapsIndexed, s)) {
-        const Wrap& w = m_wraps[size_t(i)];
-        if (w.to > to || m_active[size_t(i)])
-            continue;
-        const Wrap* b = best < 0 ? nullptr : &m_wraps[size_t(best)];
-        if (!b || w.to > b->to || (w.to == b->to && depth(w.kind) < depth(b->kind)))
-            best = i;
+    const std::vector<JetNode>& nodes = m_types.tree().nodes;
+    m_nodeWraps.assign(nodes.size(), {});
+    m_nodesAt.assign(size_t(count()) + 1, {});
+    for (size_t i = 0; i < m_wraps.size(); ++i) {
+        // (A wrap over tokens the grammar read no expression from has nothing to wrap.)
+        const int n = m_types.nodeAt(m_wraps[i].from, m_wraps[i].to);
+        if (n >= 0)
+            m_nodeWraps[size_t(n)].push_back(int(i));
     }
-    return best;
+    // An operator's node writes its operation, within its wraps.
+    m_nodeOperation.assign(nodes.size(), -1);
+    for (size_t i = 0; i < m_operations.size(); ++i)
+        m_nodeOperation[size_t(m_operations[i].node)] = int(i);
+    for (int n = 0; n < int(nodes.size()); ++n) {
+        std::vector<int>& wraps = m_nodeWraps[size_t(n)];
+        if (wraps.empty() && m_nodeOperation[size_t(n)] < 0)
+            continue;
+        std::stable_sort(wraps.begin(), wraps.end(), [&](int a, int b) {
+            return depth(m_wraps[size_t(a)].kind) < depth(m_wraps[size_t(b)].kind);
+        });
+        m_nodesAt[size_t(nodes[size_t(n)].first)].push_back(n);
+    }
+    // The widest first.
+    for (std::vector<int>& at : m_nodesAt)
+        std::sort(at.begin(), at.end(),
+                  [&](int a, int b) { return nodes[size_t(a)].last > nodes[size_t(b)].last; });
 }
 
-QString JetEmitter::emitWrap(size_t i) const
+int JetEmitter::nodeToWrite(int s, int to, int within) const
 {
-    const Wrap& w = m_wraps[i];
-    m_active[i] = 1;
+    if (size_t(s) >= m_nodesAt.size())
+        return -1;
+    for (const int n : m_nodesAt[size_t(s)]) {
+        if (n != within && node(n).last < to)
+            return n;
+    }
+    return -1;
+}
+
+QString JetEmitter::emitNode(int n, size_t k) const
+{
+    const JetNode& x = node(n);
+    const std::vector<int>& wraps = m_nodeWraps[size_t(n)];
+    if (k == wraps.size()) {
+        const int op = m_nodeOperation[size_t(n)];
+        return op >= 0 ? emitOperation(m_operations[size_t(op)]) : emitRange(x.first, x.last + 1, n);
+    }
+    const Wrap& w = m_wraps[size_t(wraps[k])];
+    auto argument = [&](size_t a) {
+        const JetNode& arg = node(x.children[a]);
+        return emitRange(arg.first, arg.last + 1).trimmed();
+    };
     QString inner;
     if (w.kind == Wrap::TableOrder) {
         // The rows of the table the aggregate reads (the next one the statement names).
@@ -520,54 +557,43 @@ QString JetEmitter::emitWrap(size_t i) const
         inner = m_sql.quantified(emitRange(w.from, op).trimmed(), at(op).text,
                                  wordAt(op + 1, u"all"), emitRange(op + 2, w.to).trimmed());
     } else if (w.kind == Wrap::NullValue) {
-        m_active[i] = 0;
         return u"NULL"_s;
     } else if (w.kind == Wrap::NzOfNull) {
         // The one that is not Null (the server would not know the type of the Null).
-        const auto args = items(w.from + 2, w.to - 1);
-        const size_t kept = m_types.typeOf(args[0].first, args[0].second) == JetType::Null;
-        inner = u'(' + emitRange(args[kept].first, args[kept].second).trimmed() + u')';
+        const size_t kept = m_types.typeOfNode(x.children[0]) == JetType::Null;
+        inner = u'(' + argument(kept) + u')';
     } else if (w.kind == Wrap::SwitchCase || w.kind == Wrap::ChooseCase) {
         // The old engine computed the value it took, not the others, on both engines alike;
         // Choose's index rounded as Round rounds it.
-        const auto args = items(w.from + 2, w.to - 1);
         const bool choose = w.kind == Wrap::ChooseCase;
-        if (m_types.typeOf(w.from, w.to) == JetType::Null) {
-            m_active[i] = 0;
+        if (m_types.typeOfNode(n) == JetType::Null)
             return u"NULL"_s; // of Nulls alone (the server would need a type)
-        }
-        auto part = [&](size_t k) {
-            return emitRange(args[k].first, args[k].second).trimmed();
-        };
         inner = u"(CASE"_s;
         if (choose)
-            inner += u' ' + m_backend.functionName(u"round"_s) + u'(' + part(0) + u')';
-        const bool iif = isWord(at(w.from), u"iif");
-        for (size_t k = choose ? 1 : 0; k < args.size(); k += choose ? 1 : 2) {
-            if (iif && k == 2)
-                inner += u" ELSE "_s + part(k);
+            inner += u' ' + m_backend.functionName(u"round"_s) + u'(' + argument(0) + u')';
+        const JetFunction* f = JetFunctionTable::function(at(x.op).text);
+        const bool arms = f && f->result == JetResult::Arms;
+        for (size_t a = choose ? 1 : 0; a < x.children.size(); a += choose ? 1 : 2) {
+            if (arms && a == 2)
+                inner += u" ELSE "_s + argument(a);
             else
-                inner += choose ? u" WHEN "_s + QString::number(k) + u" THEN "_s + part(k)
-                                : u" WHEN "_s + part(k) + u" THEN "_s + part(k + 1);
+                inner += choose ? u" WHEN "_s + QString::number(a) + u" THEN "_s + argument(a)
+                                : u" WHEN "_s + argument(a) + u" THEN "_s + argument(a + 1);
         }
         inner += u" END)"_s;
         // A choice of texts is a text of the old engine's, compared and sorted without regard
         // to case as every text; the written texts of the server's CASE are not.
-        if (m_types.typeOf(w.from, w.to) == JetType::Text)
+        if (m_types.typeOfNode(n) == JetType::Text)
             inner = m_sql.caselessText(inner);
-    } else if (w.kind == Wrap::TextDate && w.to == w.from + 1 &&
-               at(w.from).kind == Token::Kind::String) {
+    } else if (w.kind == Wrap::TextDate && x.kind == JetNode::Kind::Text) {
         // A text written in the statement is read as a date once, here; one that is no
         // date is left to the engine's CDate, which refuses it as the old engine did.
-        if (const std::optional<QDateTime> date = parseDateLiteralText(at(w.from).text)) {
-            m_active[i] = 0;
+        if (const std::optional<QDateTime> date = parseDateLiteralText(at(w.from).text))
             return m_sql.dateLiteral(*date);
-        }
-        inner = emitRange(w.from, w.to).trimmed();
+        inner = emitNode(n, k + 1).trimmed();
     } else {
-        inner = emitRange(w.from, w.to).trimmed();
+        inner = emitNode(n, k + 1).trimmed();
     }
-    m_active[i] = 0;
     switch (w.kind) {
     case Wrap::TableOrder:
         return inner;

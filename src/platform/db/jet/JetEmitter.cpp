@@ -563,7 +563,7 @@ QString JetEmitter::emitAt(int s, int to, int& next) const
     return name;
 }
 
-QString JetEmitter::emitRange(int from, int to) const
+QString JetEmitter::emitRange(int from, int to, int within) const
 {
     QString out;
     std::vector<int> orderLists; // depths of the ORDER BY lists open
@@ -614,16 +614,9 @@ QString JetEmitter::emitRange(int from, int to) const
         }
         if (inOrder && isWord(t, u"desc"))
             descending = true;
-        const Operation* op = operationAt(s, to);
-        const int w = wrapAt(s, to);
-        if (w >= 0 && (!op || m_wraps[size_t(w)].to >= op->to)) {
-            out += emitWrap(size_t(w));
-            s = m_wraps[size_t(w)].to;
-            continue;
-        }
-        if (op) {
-            out += emitOperation(*op);
-            s = op->to;
+        if (const int n = nodeToWrite(s, to, within); n >= 0) {
+            out += emitNode(n);
+            s = node(n).last + 1;
             continue;
         }
         // (A wrap or an operation takes its parentheses with it.)

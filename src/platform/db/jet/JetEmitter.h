@@ -95,8 +95,9 @@ public:
     QString emitAt(int s, int to, int& next) const;
 
     // Significant tokens [from, to), with the blanks between them. NULL comes first in an
-    // ascending order and last in a descending one, as the old engine sorted.
-    QString emitRange(int from, int to) const;
+    // ascending order and last in a descending one, as the old engine sorted. Within: the node
+    // whose own tokens these are, written without its conversions (they are being written).
+    QString emitRange(int from, int to, int within = -1) const;
 
     // The select list of the SELECT at s, [first item, end): after DISTINCT and TOP, up to the
     // FROM, INTO, UNION or ORDER BY that ends it.
@@ -137,8 +138,6 @@ public:
     // The operators of the statement's tree whose meaning differs.
     void findOperations();
 
-    // The widest operation that starts at s and ends within the range.
-    const Operation* operationAt(int s, int to) const;
 
     // An operand (a node of the tree) as emitted, a date made the old engine's text of it.
     QString asText(int node, const QString& emitted) const;
@@ -231,10 +230,16 @@ public:
     // The comma-separated items [from, to) at the top level.
     std::vector<std::pair<int, int>> items(int from, int to) const;
 
-    // The widest wrap not being written that starts at s and ends within the range; -1 if none.
-    int wrapAt(int s, int to) const;
+    // Each wrap and each operation to the node of the tree it writes, the wraps in the order
+    // they wrap it (outermost first).
+    void attach();
 
-    QString emitWrap(size_t i) const;
+    // The widest node but within that starts at s, ends within the range and has something to
+    // write (a wrap or an operation); -1 if none.
+    int nodeToWrite(int s, int to, int within) const;
+
+    // Node n with its wraps from the k-th on, its operation within them.
+    QString emitNode(int n, size_t k = 0) const;
 
     // --- the headings of a SELECT's columns, as the old engine gave them: an alias as written
     // (the server would fold one written without brackets to small letters), a column's name, and
@@ -286,23 +291,10 @@ public:
     bool m_byOperator = false;          // an operator's statement, or one on a reader
     QHash<int, QString> m_headings;     // by the first token of the expression they head
     QHash<QString, QString> m_aliases;  // the select lists' column names, by their small letters
-    mutable std::vector<char> m_active; // the wraps being written
-    // The wraps and operations by the token they start at, taken into the index as they come.
-    mutable std::vector<std::vector<int>> m_wrapsFrom, m_operationsFrom;
-    mutable size_t m_wrapsIndexed = 0, m_operationsIndexed = 0;
+    std::vector<std::vector<int>> m_nodeWraps; // by node: its wraps, outermost first
+    std::vector<int> m_nodeOperation;          // by node: its operation, -1 for none
+    std::vector<std::vector<int>> m_nodesAt;   // by token: the nodes to write starting there
     JetTypes m_types{*this};
-
-    // The places in ranges (wraps or operations, each with its from) of those that start at s.
-    template <typename Range>
-    const std::vector<int>& indexed(const std::vector<Range>& ranges,
-                                    std::vector<std::vector<int>>& index, size_t& done, int s) const
-    {
-        if (index.size() < size_t(count()) + 1)
-            index.resize(size_t(count()) + 1);
-        for (; done < ranges.size(); ++done)
-            index[size_t(ranges[done].from)].push_back(int(done));
-        return index[size_t(s)];
-    }
 };
 
 // The emitter's own helpers, and the select translation it hands a nested SELECT to (a

@@ -84,9 +84,7 @@ void JetEmitter::findHeadings()
             m_wraps.insert(m_wraps.begin(), Wrap{a, b, Wrap::Heading});
         }
     }
-    m_active.assign(m_wraps.size(), 0);
-    m_wrapsFrom.clear(); // the wraps moved up
-    m_wrapsIndexed = 0;
+    attach();
 }
 
 QStringList JetEmitter::headingsOf(int from, int to) const

@@ -102,17 +102,6 @@ void JetEmitter::findOperations()
     }
 }
 
-const JetEmitter::Operation* JetEmitter::operationAt(int s, int to) const
-{
-    const Operation* best = nullptr;
-    for (const int i : indexed(m_operations, m_operationsFrom, m_operationsIndexed, s)) {
-        const Operation& op = m_operations[size_t(i)];
-        if (op.to <= to && (!best || op.to > best->to))
-            best = &op;
-    }
-    return best;
-}
-
 QString JetEmitter::asText(int node, const QString& emitted) const
 {
     return m_types.typeOfNode(node) == JetType::Date ? m_sql.dateAsText(emitted) : emitted;
