@@ -485,11 +485,14 @@ void JetEmitter::attach()
     const std::vector<JetNode>& nodes = m_types.tree().nodes;
     m_nodeWraps.assign(nodes.size(), {});
     m_nodesAt.assign(size_t(count()) + 1, {});
+    m_unreadHeadings.clear();
     for (size_t i = 0; i < m_wraps.size(); ++i) {
         // (A wrap over tokens the grammar read no expression from has nothing to wrap.)
         const int n = m_types.nodeAt(m_wraps[i].from, m_wraps[i].to);
         if (n >= 0)
             m_nodeWraps[size_t(n)].push_back(int(i));
+        else if (m_wraps[i].kind == Wrap::Heading)
+            m_unreadHeadings.insert(m_wraps[i].from, m_wraps[i].to);
     }
     // An operator's node writes its operation, within its wraps.
     m_nodeOperation.assign(nodes.size(), -1);

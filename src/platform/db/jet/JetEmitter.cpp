@@ -573,7 +573,17 @@ QString JetEmitter::emitRange(int from, int to, int within) const
         out += m_backend.nullsOrder(descending);
         descending = false;
     };
+    int headedFrom = -1;
+    int headedEnd = -1; // the end of a select item the grammar did not read, to be headed
     for (int s = from; s < to;) {
+        if (s == headedEnd) {
+            out += u" AS "_s + m_backend.quoteIdentifier(m_headings.value(headedFrom));
+            headedEnd = -1;
+        }
+        if (const auto h = m_unreadHeadings.constFind(s); h != m_unreadHeadings.cend() && *h <= to) {
+            headedFrom = s;
+            headedEnd = *h;
+        }
         const Token& t = at(s);
         const bool inOrder = !orderLists.empty() && orderLists.back() == depth;
         if (inOrder && (isPunct(t, u",") || isPunct(t, u")") || isWord(t, u"limit") ||
@@ -628,6 +638,8 @@ QString JetEmitter::emitRange(int from, int to, int within) const
         out += emitAt(s, to, next);
         s = next;
     }
+    if (headedEnd == to)
+        out += u" AS "_s + m_backend.quoteIdentifier(m_headings.value(headedFrom));
     if (!orderLists.empty() && orderLists.back() == depth)
         endItem();
     return out;

@@ -294,6 +294,9 @@ public:
     std::vector<std::vector<int>> m_nodeWraps; // by node: its wraps, outermost first
     std::vector<int> m_nodeOperation;          // by node: its operation, -1 for none
     std::vector<std::vector<int>> m_nodesAt;   // by token: the nodes to write starting there
+    // The headings of select items the grammar read no expression from, by their first token:
+    // the token after the item.
+    QHash<int, int> m_unreadHeadings;
     JetTypes m_types{*this};
 };
 
