@@ -301,12 +301,19 @@ const OldAnswer kOldAnswers[] = {
 
     // Nz of a Null in a statement is a zero-length text; a Null beats a division by zero;
     // Format without a format leaves a text as it is.
-    {"nz", "SELECT 付款号 FROM 付款单 WHERE Len(Nz(付款日期)) = 0", "3",
-     "server: Nz of a Null date without a second value stays Null, as the server's column has one "
-     "type"},
-    {"nz", "SELECT 付款号 FROM 付款单 WHERE IsNull(Nz(付款日期 - 付款日期))", "",
-     "server: Nz of a Null number without a second value stays Null, as the server's column has "
-     "one type"},
+    {"nz", "SELECT 付款号 FROM 付款单 WHERE Len(Nz(付款日期)) = 0", "3"},
+    {"nz", "SELECT 付款号 FROM 付款单 WHERE IsNull(Nz(付款日期 - 付款日期))", ""},
+    // Taken as a text, a date or a number is its text (Currency's too), a Null ""; only tested
+    // for Null, never Null.
+    {"nz",
+     "SELECT 付款号, Len(Nz(付款日期)), Len((Nz(金额))), Len(Nz(件数)), Len(Left(Nz(件数 * 2), 1)) "
+     "FROM 付款单 ORDER BY 付款号",
+     "1|8|6|1|1\n2|18|4|0|0\n3|0|3|2|1\n4|9|6|1|1\n5|19|0|1|1"},
+    {"nz",
+     "SELECT IsNull(Nz(金额)), Nz(件数) IS NULL, (Nz(付款日期)) IS NOT NULL, IsNull((Nz(付款日期))) "
+     "FROM 付款单 WHERE 付款号 IN (2, 3, 5) ORDER BY 付款号",
+     "0|0|-1|0\n0|0|-1|0\n0|0|-1|0"},
+    {"nz", "SELECT 付款号 FROM 付款单 WHERE Nz(件数) IS NULL OR Nz(付款日期) IS NULL", ""},
     {"null beats the divisor",
      "SELECT IsNull(金额 / 0), IsNull(件数 \\ Null) FROM 付款单 WHERE 付款号 = 5", "-1|-1"},
     {"format of a text", "SELECT Format('12:30'), Format('2024-1-5')", "12:30|2024-1-5"},
@@ -324,6 +331,14 @@ const OldAnswer kOldAnswers[] = {
      "ORDER BY 产品代号",
      "!子查询最多只能返回一条记录"},
     {"message", "SELECT 1 + (SELECT 单号, 数量 FROM 销货单 WHERE 单号 = 1)", "!子查询只能选出一个字段"},
+    // A subquery's TOP picks rows; taken as a value it may still give one row at most.
+    {"message",
+     "SELECT 客户名称 FROM 客户 WHERE 客户编号 = (SELECT TOP 2 客户编号 FROM 销货单 ORDER BY 单号)",
+     "!子查询最多只能返回一条记录"},
+    {"message", "SELECT (SELECT TOP 3 金额 FROM 销货单 ORDER BY 金额)", "!子查询最多只能返回一条记录"},
+    {"message",
+     "SELECT (SELECT DISTINCT TOP 2 客户编号 FROM 销货单 ORDER BY 客户编号 DESC) & 'x' FROM 客户",
+     "!子查询最多只能返回一条记录"},
     // A subquery of one row or of none is its value, Null of none.
     {"one row of a subquery",
      "SELECT 产品代号, (SELECT 金额 FROM 销货单 WHERE 销货单.产品代号 = 产品.产品代号 AND 数量 < 4) "
@@ -333,6 +348,16 @@ const OldAnswer kOldAnswers[] = {
      "SELECT 客户名称 FROM 客户 WHERE 客户编号 = (SELECT Max(客户编号) FROM 销货单) "
      "AND 1 = (SELECT Count(*) FROM 付款单 WHERE 付款号 = 1)",
      "Wang Ltd"},
+    {"one row of a subquery",
+     "SELECT 客户名称 FROM 客户 WHERE 客户编号 = (SELECT TOP 1 客户编号 FROM 销货单 "
+     "ORDER BY 金额 DESC) OR 客户编号 = (SELECT TOP 2 客户编号 FROM 销货单 WHERE 单号 = 4)",
+     "张三家具\nWang Ltd"},
+    {"one row of a subquery",
+     "SELECT 产品代号, (SELECT TOP 1 金额 FROM 销货单 WHERE 销货单.产品代号 = 产品.产品代号 "
+     "ORDER BY 单号), (SELECT TOP 1 销货日期 FROM 销货单 WHERE 销货单.产品代号 = 产品.产品代号 "
+     "ORDER BY 单号 DESC) + 1 FROM 产品 ORDER BY 产品代号",
+     "A01|3799|2024-2-4 9:05:03\nA02|1596|2024-1-6 14:30:00\nB11|3980|2024-1-21\nB12||\n"
+     "C07|3198|2024-3-1"},
     {"message", "SELECT Hex('abc')", "!Hex"},
     {"message", "SELECT 1 \\ 0", "!除数为零"},
     {"message", "SELECT Tan(0.125) \\ IIf(单号 > 0, 单号 - 单号, #2023-12-31#) FROM 销货单",

@@ -122,6 +122,21 @@ void JetEmitter::findCallWraps(int n)
     const size_t count = args.size();
     const int at = call.first;
     auto typeOf = [&](size_t k) { return m_types.typeOfNode(args[k]); };
+    // Nz of one value that is a date or a number (within parentheses as written): the node of
+    // the call, else -1.
+    auto nzOfNoText = [&](int m) {
+        while (node(m).kind == JetNode::Kind::Group)
+            m = node(m).children.front();
+        const JetNode& x = node(m);
+        const JetFunction* g = x.kind == JetNode::Kind::Call
+                                   ? JetFunctionTable::function(this->at(x.op).text)
+                                   : nullptr;
+        const JetType t =
+            x.children.size() == 1 ? m_types.typeOfNode(x.children.front()) : JetType::Unknown;
+        const bool noText = g && g->result == JetResult::Nz &&
+                            (t == JetType::Date || t == JetType::Number || t == JetType::Currency);
+        return noText ? m : -1;
+    };
     for (size_t k = 0; k < count; ++k) {
         const JetParam param = f ? f->param(int(k)) : JetParam::Any;
         if (param == JetParam::Condition)
@@ -133,9 +148,9 @@ void JetEmitter::findCallWraps(int n)
         else
             markValue(args[k], at);
         // A date taken as a text is the text the old engine shows of it, one taken as a number
-        // its day number.
+        // its day number. (Nz of one date taken as a text is written as a text below.)
         if (typeOf(k) == JetType::Date) {
-            if (param == JetParam::Text)
+            if (param == JetParam::Text && nzOfNoText(args[k]) < 0)
                 decide(at, Wrap::DateText, args[k]);
             else if (param == JetParam::Number)
                 decide(at, Wrap::DayNumber, args[k]);
@@ -166,7 +181,35 @@ void JetEmitter::findCallWraps(int n)
     if (f->result == JetResult::Whole && count == 1 && typeOf(0) == JetType::Date)
         decide(at, Wrap::DateOnly, n);
     const bool nz = f->result == JetResult::Nz;
-    const bool textNz = nz && count == 1 && typeOf(0) == JetType::Text;
+    // Nz of one date or number gives "" for a Null, where the server's column, of the value's one
+    // type, keeps the Null: where a text is taken, or the value is only tested for Null, it is the
+    // text of the value, "" for a Null, on both engines. (Taken as a number or a date, in a sum or
+    // a column of its own, it keeps its type: there a Null stays Null on the server.)
+    auto takenAsText = [&](int m) {
+        const std::vector<JetNode>& nodes = m_types.tree().nodes;
+        for (size_t p = size_t(m) + 1; p < nodes.size(); ++p) {
+            const JetNode& parent = nodes[p];
+            const auto k = std::find(parent.children.begin(), parent.children.end(), m);
+            if (k == parent.children.end())
+                continue;
+            if (parent.kind == JetNode::Kind::Group) {
+                m = int(p);
+                continue;
+            }
+            if (parent.kind == JetNode::Kind::IsNull)
+                return true;
+            const JetFunction* g = parent.kind == JetNode::Kind::Call
+                                       ? JetFunctionTable::function(this->at(parent.op).text)
+                                       : nullptr;
+            return g &&
+                   (g->testsNull || g->param(int(k - parent.children.begin())) == JetParam::Text);
+        }
+        return false;
+    };
+    const bool nzAsText = nz && nzOfNoText(n) == n && takenAsText(n);
+    if (nzAsText)
+        decide(at, Wrap::UnionText, args[0]);
+    const bool textNz = nz && count == 1 && (typeOf(0) == JetType::Text || nzAsText);
     if (f->givesCaselessValue() && !textNz)
         decide(at, Wrap::Caseless, n);
     // (Within the Caseless wrap, which the same range takes first.)

@@ -592,11 +592,13 @@ QString JetEmitter::emitRange(int from, int to, int within) const
             if (!isPunct(t, u","))
                 orderLists.pop_back();
         }
-        // A subquery with a TOP or a DISTINCTROW of its own.
+        // A subquery with a TOP or a DISTINCTROW of its own (after the wraps and the operation
+        // of a node that starts with it, which write it within them).
         const bool ownSubquery =
             isPunct(t, u"(") && wordAt(s + 1, u"select") &&
             (wordAt(s + 2, u"top") || (wordAt(s + 2, u"distinct") && wordAt(s + 3, u"top")) ||
-             distinctRowAt(s + 1));
+             distinctRowAt(s + 1)) &&
+            nodeToWrite(s, to, within) < 0;
         if (s > from && m_sig[s] > m_sig[s - 1] + 1 && ownSubquery)
             out += u' ';
         if (ownSubquery) {

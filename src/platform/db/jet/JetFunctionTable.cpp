@@ -88,7 +88,7 @@ constexpr JetFunction kFunctions[] = {
     {u"ccur", R::Currency, u"n", kNullOut},
     {u"cbool", R::Boolean, u"a", kNullOut},
     // tests of a value
-    {u"isnull", R::Boolean, u"a", kNullIn},
+    {u"isnull", R::Boolean, u"a", kNullIn, false, true},
     {u"isnumeric", R::Boolean, u"a", kNullIn},
     {u"isdate", R::Boolean, u"a", kNullIn},
     // choices

@@ -58,6 +58,8 @@ struct JetFunction
     // An aggregate that takes the first or the last of its rows: in the order of the table the
     // rows come from, as the old engine read them.
     bool inTableOrder = false;
+    // A test of nothing but whether its argument is Null (IsNull).
+    bool testsNull = false;
 
     // What the k-th argument is taken as (Any past the declared ones).
     JetParam param(int k) const;
