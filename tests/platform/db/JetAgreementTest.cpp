@@ -1,6 +1,7 @@
 #include "JetExpressions.h"
 #include "JetShop.h"
 
+#include "platform/db/jet/JetFunctionTable.h"
 #include "platform/db/jet/SqliteFunctions.h"
 
 #include <QRegularExpression>
@@ -44,6 +45,30 @@ template <typename F> bool anyPartOf(const JetAgreementCase& c, F&& f)
 {
     const JetType top = c.form == JetForm::Where ? JetType::Boolean : JetType::Null;
     return anyInPlace(c.expr, top, f);
+}
+
+// Whether a part is Nz of one value whose "" for a Null the server's column does not give: of
+// another value than a date or a number, or standing where it is neither taken as a text by a
+// function nor only tested for Null (holder: what holds it, past parentheses; k: its place there).
+bool nzOfNullDiffers(const JetExpr& e, const JetExpr* holder = nullptr, size_t k = 0)
+{
+    if (e.kind == JetExpr::Kind::Call && e.name == u"nz"_s && e.parts.size() == 1) {
+        const JetType inner = e.parts.front().type;
+        const db::JetFunction* f = holder && holder->kind == JetExpr::Kind::Call
+                                       ? db::JetFunctionTable::function(holder->name)
+                                       : nullptr;
+        const bool asText = (f && (f->testsNull || f->param(int(k)) == db::JetParam::Text)) ||
+                            (holder && holder->kind == JetExpr::Kind::Operator &&
+                             (holder->name == u"is null"_s || holder->name == u"is not null"_s));
+        if (!asText || !(inner == JetType::Date || inner == JetType::Number))
+            return true;
+    }
+    const bool through = e.kind == JetExpr::Kind::Parens;
+    for (size_t i = 0; i < e.parts.size(); ++i) {
+        if (nzOfNullDiffers(e.parts[i], through ? holder : &e, through ? k : i))
+            return true;
+    }
+    return false;
 }
 
 bool isChoice(const JetExpr& e)
@@ -142,12 +167,9 @@ const std::vector<LeftOut>& leftOut()
          }},
         {"types: Nz of a Null without a second value is \"\" on the local file, as the old engine "
          "gave it, and Null on the server, whose column holds one type; what takes it next "
-         "(IsNull, Len, a comparison, arithmetic) then differs",
-         [](C c) {
-             return anyPartOf(c, [](const JetExpr& e, T, const JetExpr*) {
-                 return e.kind == JetExpr::Kind::Call && e.name == u"nz"_s && e.parts.size() == 1;
-             });
-         }},
+         "(a comparison, arithmetic, a column of its own) then differs (taken as a text by a "
+         "function or only tested for Null, a date or a number is its text on both)",
+         [](C c) { return nzOfNullDiffers(c.expr); }},
     };
     return list;
 }
