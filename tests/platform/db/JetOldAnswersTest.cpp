@@ -258,8 +258,16 @@ const OldAnswer kOldAnswers[] = {
      "both: a choice of a date and a number is typed as a text, so a sum with it gives the day "
      "number"},
     {"choice of number and date",
-     "SELECT 单号 FROM 销货单 ORDER BY IIf(单号 > 0, 销货日期, 0) DESC", "5\n4\n3\n2\n1",
-     "both: a choice of a date and a number is typed as a text and sorts as its text"},
+     "SELECT 单号 FROM 销货单 ORDER BY IIf(单号 > 0, 销货日期, 0) DESC", "5\n4\n3\n2\n1"},
+    // (sorted by the day numbers 45296, 45296.6, 45311, 45325.4 and the number 45300)
+    {"choice of number and date",
+     "SELECT 单号, IIf(单号 = 5, 45300, 销货日期) FROM 销货单 "
+     "ORDER BY IIf(单号 = 5, 45300, 销货日期), 单号",
+     "1|2024-1-5\n2|2024-1-5 14:30:00\n5|45300\n3|2024-1-20\n4|2024-2-3 9:05:03"},
+    {"choice of number and date",
+     "SELECT 单号, IIf(单号 = 5, -2.5, 销货日期) * 1, Choose(单号 Mod 2 + 1, 0.5, 销货日期) / 2 "
+     "FROM 销货单 WHERE 单号 IN (2, 5)",
+     "2|45296.6042|0.25\n5|-2.5|22675.5"},
     {"choice of number and date",
      "SELECT IIf(已付, 3.5, 付款号), Count(*) FROM 付款单 GROUP BY IIf(已付, 3.5, 付款号)",
      "2|1\n3.5|3\n4|1"},

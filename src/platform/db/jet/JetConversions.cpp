@@ -176,6 +176,10 @@ void JetEmitter::findCallWraps(int n)
                 (typeOf(k) == JetType::Date || JetTypes::isNumeric(typeOf(k))))
                 decide(at, Wrap::UnionText, args[k]);
         }
+        // Sorted by, a choice of dates and numbers is read back as a number, a date as its day
+        // number: the old engine compared the values it chose, which their texts do not sort as.
+        if (dates && numbers && !texts && call.role == JetNode::Role::OrderKey)
+            decide(at, Wrap::TextNumber, n);
     }
     // Int and Fix of a date: the date without its time.
     if (f->result == JetResult::Whole && count == 1 && typeOf(0) == JetType::Date)
