@@ -265,6 +265,15 @@ const OldAnswer kOldAnswers[] = {
      "ORDER BY IIf(单号 = 5, 45300, 销货日期), 单号",
      "1|2024-1-5\n2|2024-1-5 14:30:00\n5|45300\n3|2024-1-20\n4|2024-2-3 9:05:03"},
     {"choice of number and date",
+     "SELECT TOP 2 Max(单号) FROM 销货单 GROUP BY IIf(单号 = 5, 45300, 销货日期) "
+     "ORDER BY IIf(单号 = 5, 45300, 销货日期) DESC",
+     "4\n3"},
+    {"choice of number and date",
+     "SELECT DISTINCT IIf(单号 = 5, 45300, 销货日期) FROM 销货单 "
+     "ORDER BY IIf(单号 = 5, 45300, 销货日期)",
+     "2024-1-5\n2024-1-5 14:30:00\n45300\n2024-1-20\n2024-2-3 9:05:03",
+     "both: the rows made distinct are sorted by the shown column, the values' texts"},
+    {"choice of number and date",
      "SELECT 单号, IIf(单号 = 5, -2.5, 销货日期) * 1, Choose(单号 Mod 2 + 1, 0.5, 销货日期) / 2 "
      "FROM 销货单 WHERE 单号 IN (2, 5)",
      "2|45296.6042|0.25\n5|-2.5|22675.5"},

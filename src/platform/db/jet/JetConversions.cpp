@@ -178,8 +178,18 @@ void JetEmitter::findCallWraps(int n)
         }
         // Sorted by, a choice of dates and numbers is read back as a number, a date as its day
         // number: the old engine compared the values it chose, which their texts do not sort as.
-        if (dates && numbers && !texts && call.role == JetNode::Role::OrderKey)
-            decide(at, Wrap::TextNumber, n);
+        // (Not where the rows are made distinct or united: the key must then be a shown column.)
+        if (dates && numbers && !texts && call.role == JetNode::Role::OrderKey) {
+            const std::vector<JetNode>& nodes = m_types.tree().nodes;
+            size_t p = size_t(n) + 1;
+            while (p < nodes.size() && std::find(nodes[p].children.begin(), nodes[p].children.end(),
+                                                 n) == nodes[p].children.end())
+                ++p;
+            if (p < nodes.size() && nodes[p].kind == JetNode::Kind::Select &&
+                !wordAt(nodes[p].first + 1, u"distinct") &&
+                !wordAt(nodes[p].first + 1, u"distinctrow"))
+                decide(at, Wrap::TextNumber, n);
+        }
     }
     // Int and Fix of a date: the date without its time.
     if (f->result == JetResult::Whole && count == 1 && typeOf(0) == JetType::Date)
