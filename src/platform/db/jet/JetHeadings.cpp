@@ -53,38 +53,107 @@ void JetEmitter::addAlias(const QString& name)
 
 void JetEmitter::findHeadings()
 {
-    int expressions = 0;
-    for (int s = 0; s < count(); ++s) {
-        if (!isWord(at(s), u"select"))
+    // The select lists the grammar read, by the SELECT that starts each.
+    const std::vector<JetNode>& nodes = m_types.tree().nodes;
+    std::vector<int> selects(size_t(count()), -1);
+    for (int n = 0; n < int(nodes.size()); ++n) {
+        if (nodes[size_t(n)].kind != JetNode::Kind::Select)
             continue;
-        const auto [p, end] = selectList(s);
-        expressions = 0;
-        for (auto [a, b] : items(p, end)) {
-            if (b <= a || m_headings.contains(a))
-                continue; // an empty item (the engine reports it), or one headed already
-            const Token& last = at(b - 1);
-            if (b - a >= 3 && wordAt(b - 2, u"as") && isName(last)) {
-                addAlias(last.text);
-                continue;
-            }
-            if (b - a >= 2 && isName(last) && !isReservedWord(last) && endsValue(b - 2) &&
-                !isPunct(at(b - 2), u".")) {
-                addAlias(last.text); // an alias written without AS
-                continue;
-            }
-            const bool star = isPunct(last, u"*") && (b - a == 1 || isPunct(at(b - 2), u"."));
-            const bool column =
-                isName(at(a)) && !isReservedWord(at(a)) &&
-                (b - a == 1 || (b - a == 3 && isPunct(at(a + 1), u".") && isName(last)));
-            if (star || column)
-                continue;
-            const QString heading = u"Expr"_s + QString::number(1000 + expressions++);
-            m_headings.insert(a, heading);
-            addAlias(heading);
-            m_wraps.insert(m_wraps.begin(), Wrap{a, b, Wrap::Heading});
+        int s = nodes[size_t(n)].first;
+        while (isPunct(at(s), u"("))
+            ++s;
+        selects[size_t(s)] = n;
+    }
+    m_unreadHeadings.clear();
+    // (In the order they are written: an alias spelt twice keeps its first spelling.)
+    for (int s = 0; s < count(); ++s) {
+        if (selects[size_t(s)] < 0 || !headSelect(selects[size_t(s)])) {
+            if (isWord(at(s), u"select"))
+                headUnreadSelect(s);
         }
     }
     attach();
+}
+
+bool JetEmitter::headSelect(int n)
+{
+    std::vector<std::pair<int, int>> list; // each item's node and the end of its alias
+    for (const int c : node(n).children) {
+        if (node(c).role != JetNode::Role::Item)
+            continue;
+        // An item's alias is what follows its expression, up to the comma before the next one;
+        // after the last, AS and a name, or a name that is no word of a clause.
+        if (!list.empty())
+            list.back().second = node(c).first - 1;
+        const int after = node(c).last + 1;
+        int end = after;
+        if (wordAt(after, u"as"))
+            end = after + 2;
+        else if (after < count() && isName(at(after)) && !isReservedWord(at(after)))
+            end = after + 1;
+        list.emplace_back(c, end);
+    }
+    // A list the grammar stopped reading within (at a word of another dialect) is read by its
+    // commas, as one it did not read.
+    const int end = list.empty() ? count() : list.back().second;
+    if (!(end >= count() || isPunct(at(end), u")") || isPunct(at(end), u";") ||
+          wordAt(end, u"from") || wordAt(end, u"into") || wordAt(end, u"where") ||
+          wordAt(end, u"group") || wordAt(end, u"having") || wordAt(end, u"order") ||
+          wordAt(end, u"union")))
+        return false;
+    int expressions = 0;
+    for (const auto& [item, itemEnd] : list)
+        headItem(node(item).first, itemEnd, item, expressions);
+    return true;
+}
+
+void JetEmitter::headUnreadSelect(int s)
+{
+    const auto [p, end] = selectList(s);
+    int expressions = 0;
+    for (auto [a, b] : items(p, end)) {
+        // (An item read whole before the place the grammar could not read is still a node.)
+        const int n = itemNodeAt(a);
+        headItem(a, b, n >= 0 && node(n).last + 1 == b ? n : -1, expressions);
+    }
+}
+
+void JetEmitter::headItem(int a, int b, int n, int& expressions)
+{
+    if (b <= a || m_headings.contains(a))
+        return; // an empty item (the engine reports it), or one headed already
+    const Token& last = at(b - 1);
+    if (b - a >= 3 && wordAt(b - 2, u"as") && isName(last)) {
+        addAlias(last.text);
+        return;
+    }
+    if (b - a >= 2 && isName(last) && !isReservedWord(last) && endsValue(b - 2) &&
+        !isPunct(at(b - 2), u".")) {
+        addAlias(last.text); // an alias written without AS
+        return;
+    }
+    // (Past an expression, tokens that make no alias: headed after them, as an item not read.)
+    if (n >= 0 && node(n).last + 1 != b)
+        n = -1;
+    if (n >= 0 ? node(n).kind == JetNode::Kind::Column : unreadColumn(a, b))
+        return; // a column, or "*", headed by its name
+    const QString heading = u"Expr"_s + QString::number(1000 + expressions++);
+    m_headings.insert(a, heading);
+    addAlias(heading);
+    // (An item the grammar read no expression from is headed after its tokens.)
+    if (n >= 0)
+        m_nodeWraps[size_t(n)].insert(m_nodeWraps[size_t(n)].begin(), Wrap{Wrap::Heading, n});
+    else
+        m_unreadHeadings.insert(a, b);
+}
+
+bool JetEmitter::unreadColumn(int a, int b) const
+{
+    const Token& last = at(b - 1);
+    const bool star = isPunct(last, u"*") && (b - a == 1 || isPunct(at(b - 2), u"."));
+    const bool column = isName(at(a)) && !isReservedWord(at(a)) &&
+                        (b - a == 1 || (b - a == 3 && isPunct(at(a + 1), u".") && isName(last)));
+    return star || column;
 }
 
 QStringList JetEmitter::headingsOf(int from, int to) const
