@@ -256,9 +256,8 @@ public:
     // Each select list of a query: its aliases, and a heading for each expression without one.
     void findHeadings();
 
-    // The select list of the Select node n, as the grammar read it; false for one it did not
-    // read to its end.
-    bool headSelect(int n);
+    // The select list of the Select node n, as the grammar read it.
+    void headSelect(int n);
 
     // The select list of a SELECT at s the grammar did not read, item by item between commas.
     void headUnreadSelect(int s);

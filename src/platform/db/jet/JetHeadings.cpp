@@ -53,13 +53,16 @@ void JetEmitter::addAlias(const QString& name)
 
 void JetEmitter::findHeadings()
 {
-    // The select lists the grammar read, by the SELECT that starts each.
-    const std::vector<JetNode>& nodes = m_types.tree().nodes;
+    // The select lists of a statement the grammar read whole, by the SELECT that starts each;
+    // those of another are read by their commas (what the grammar read of such a list may stop
+    // short of its end).
+    const JetSyntaxTree& tree = m_types.tree();
+    const bool whole = tree.root >= 0 && node(tree.root).last + 1 >= count();
     std::vector<int> selects(size_t(count()), -1);
-    for (int n = 0; n < int(nodes.size()); ++n) {
-        if (nodes[size_t(n)].kind != JetNode::Kind::Select)
+    for (int n = 0; whole && n < int(tree.nodes.size()); ++n) {
+        if (tree.nodes[size_t(n)].kind != JetNode::Kind::Select)
             continue;
-        int s = nodes[size_t(n)].first;
+        int s = tree.nodes[size_t(n)].first;
         while (isPunct(at(s), u"("))
             ++s;
         selects[size_t(s)] = n;
@@ -67,44 +70,35 @@ void JetEmitter::findHeadings()
     m_unreadHeadings.clear();
     // (In the order they are written: an alias spelt twice keeps its first spelling.)
     for (int s = 0; s < count(); ++s) {
-        if (selects[size_t(s)] < 0 || !headSelect(selects[size_t(s)])) {
-            if (isWord(at(s), u"select"))
-                headUnreadSelect(s);
-        }
+        if (selects[size_t(s)] >= 0)
+            headSelect(selects[size_t(s)]);
+        else if (isWord(at(s), u"select"))
+            headUnreadSelect(s);
     }
     attach();
 }
 
-bool JetEmitter::headSelect(int n)
+void JetEmitter::headSelect(int n)
 {
-    std::vector<std::pair<int, int>> list; // each item's node and the end of its alias
+    std::vector<int> list;
     for (const int c : node(n).children) {
-        if (node(c).role != JetNode::Role::Item)
-            continue;
+        if (node(c).role == JetNode::Role::Item)
+            list.push_back(c);
+    }
+    int expressions = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
         // An item's alias is what follows its expression, up to the comma before the next one;
         // after the last, AS and a name, or a name that is no word of a clause.
-        if (!list.empty())
-            list.back().second = node(c).first - 1;
-        const int after = node(c).last + 1;
+        const int after = node(list[i]).last + 1;
         int end = after;
-        if (wordAt(after, u"as"))
+        if (i + 1 < list.size())
+            end = node(list[i + 1]).first - 1;
+        else if (wordAt(after, u"as"))
             end = after + 2;
         else if (after < count() && isName(at(after)) && !isReservedWord(at(after)))
             end = after + 1;
-        list.emplace_back(c, end);
+        headItem(node(list[i]).first, end, list[i], expressions);
     }
-    // A list the grammar stopped reading within (at a word of another dialect) is read by its
-    // commas, as one it did not read.
-    const int end = list.empty() ? count() : list.back().second;
-    if (!(end >= count() || isPunct(at(end), u")") || isPunct(at(end), u";") ||
-          wordAt(end, u"from") || wordAt(end, u"into") || wordAt(end, u"where") ||
-          wordAt(end, u"group") || wordAt(end, u"having") || wordAt(end, u"order") ||
-          wordAt(end, u"union")))
-        return false;
-    int expressions = 0;
-    for (const auto& [item, itemEnd] : list)
-        headItem(node(item).first, itemEnd, item, expressions);
-    return true;
 }
 
 void JetEmitter::headUnreadSelect(int s)

@@ -27,10 +27,13 @@ QString itemType(const JetEmitter& e, int from, int to)
 {
     const int n = e.itemNodeAt(from);
     if (n < 0) {
-        // (An item the grammar read no expression from: a count by its tokens.)
-        const bool count = e.wordAt(from, u"count") && from + 1 < to &&
-                           isPunct(e.at(from + 1), u"(") && e.matching(from + 1) == to - 1;
-        return count ? u"INTEGER"_s : QString();
+        // An item the grammar read no expression from: a count by its tokens (a parenthesis
+        // that no other closes is refused).
+        to = e.itemEnd(from, to);
+        const Token& first = e.at(from);
+        const bool call = to > from + 1 && first.kind == Token::Kind::Word &&
+                          isPunct(e.at(from + 1), u"(") && e.matching(from + 1) == to - 1;
+        return call && isWord(first, u"count") ? u"INTEGER"_s : QString();
     }
     for (const JetEmitter::Wrap& w : e.m_nodeWraps[size_t(n)]) {
         if (w.kind == JetEmitter::Wrap::UnionText)
