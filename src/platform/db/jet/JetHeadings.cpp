@@ -116,18 +116,20 @@ void JetEmitter::headItem(int a, int b, int n, int& expressions)
 {
     if (b <= a || m_headings.contains(a))
         return; // an empty item (the engine reports it), or one headed already
+    // Of an expression read, its alias is what follows it.
+    const bool followed = n < 0 || node(n).last + 1 < b;
     const Token& last = at(b - 1);
-    if (b - a >= 3 && wordAt(b - 2, u"as") && isName(last)) {
+    if (followed && b - a >= 3 && wordAt(b - 2, u"as") && isName(last)) {
         addAlias(last.text);
         return;
     }
-    if (b - a >= 2 && isName(last) && !isReservedWord(last) && endsValue(b - 2) &&
+    if (followed && b - a >= 2 && isName(last) && !isReservedWord(last) && endsValue(b - 2) &&
         !isPunct(at(b - 2), u".")) {
         addAlias(last.text); // an alias written without AS
         return;
     }
     // (Past an expression, tokens that make no alias: headed after them, as an item not read.)
-    if (n >= 0 && node(n).last + 1 != b)
+    if (n >= 0 && followed)
         n = -1;
     if (n >= 0 ? node(n).kind == JetNode::Kind::Column : unreadColumn(a, b))
         return; // a column, or "*", headed by its name
