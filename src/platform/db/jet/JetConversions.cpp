@@ -469,8 +469,9 @@ void JetEmitter::attach()
         std::vector<Wrap>& wraps = m_nodeWraps[size_t(n)];
         if (wraps.empty() && m_nodeOperation[size_t(n)] < 0)
             continue;
-        std::stable_sort(wraps.begin(), wraps.end(),
-                         [&](const Wrap& a, const Wrap& b) { return depth(a.kind) < depth(b.kind); });
+        std::stable_sort(wraps.begin(), wraps.end(), [&](const Wrap& a, const Wrap& b) {
+            return depth(a.kind) < depth(b.kind);
+        });
         m_nodesAt[size_t(nodes[size_t(n)].first)].push_back(n);
     }
     // The widest first.
@@ -525,8 +526,8 @@ QString JetEmitter::emitNode(int n, size_t k) const
         inner = emitRange(from + 2, to - 1).trimmed();
     } else if (w.kind == Wrap::Quantified) {
         const int op = w.other;
-        inner = m_sql.quantified(emitRange(from, op).trimmed(), at(op).text,
-                                 wordAt(op + 1, u"all"), emitRange(op + 2, to).trimmed());
+        inner = m_sql.quantified(emitRange(from, op).trimmed(), at(op).text, wordAt(op + 1, u"all"),
+                                 emitRange(op + 2, to).trimmed());
     } else if (w.kind == Wrap::NullValue) {
         return u"NULL"_s;
     } else if (w.kind == Wrap::NzOfNull) {
