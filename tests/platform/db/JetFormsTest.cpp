@@ -144,6 +144,13 @@ const HeadingCase kHeadingCases[] = {
     {"SELECT DISTINCT TOP 2 Month(销货日期), 客户编号 FROM 销货单 ORDER BY Month(销货日期)",
      "Expr1000|客户编号"},
     {"SELECT 产品代号 & 'x' FROM 产品 UNION SELECT 客户编号 FROM 客户", "Expr1000"},
+    // an alias without AS after any expression; a subquery's list counts its own expressions
+    {"SELECT (零售价) 价, -库存数 负数, 库存数 - 1, Count(*) 笔数, 产品.颜色 色 FROM 产品 "
+     "GROUP BY 零售价, 库存数, 产品.颜色",
+     "价|负数|Expr1000|笔数|色"},
+    {"SELECT (SELECT Count(*) + 1 FROM 客户), 零售价 + (SELECT Max(数量 * 2) FROM 销货单) 加, "
+     "零售价 / 2 FROM 产品",
+     "Expr1000|加|Expr1001"},
     // a crosstab's columns are its row headings and the values
     {"TRANSFORM Sum(数量) SELECT 客户编号 FROM 销货单 GROUP BY 客户编号 PIVOT Month(销货日期)",
      "客户编号|1|2"},

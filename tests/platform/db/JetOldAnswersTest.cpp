@@ -237,6 +237,16 @@ const OldAnswer kOldAnswers[] = {
     {"ungrouped", "SELECT 产品名称, Sum(零售价) FROM 产品", "!产品名称"},
     {"ungrouped", "SELECT 客户编号, 数量 FROM 销货单 GROUP BY 客户编号", "!数量"},
 
+    // A column named with AS or without keeps its type: a date is shown as a date.
+    {"alias",
+     "SELECT 销货日期 日期, 销货日期 AS 同上, [销货日期] [另一个], 单号 号 FROM 销货单 WHERE 单号 < 3",
+     "2024-1-5|2024-1-5|2024-1-5|1\n2024-1-5 14:30:00|2024-1-5 14:30:00|2024-1-5 14:30:00|2"},
+    {"alias", "SELECT 销货日期 + 1 次日, (销货日期) 括号 FROM 销货单 WHERE 单号 = 2",
+     "2024-1-6 14:30:00|2024-1-5 14:30:00"},
+    {"alias", "SELECT Max(销货日期) 最后, Count(*) 笔数, Sum(金额) 总额 FROM 销货单",
+     "2024-2-29|5|14472.5"},
+    {"alias", "SELECT 销货.销货日期 日期 FROM 销货单 AS 销货 WHERE 销货.单号 = 4", "2024-2-3 9:05:03"},
+
     // A date where a text is taken is written as the grid writes it; a choice keeps the type of
     // the value it takes.
     {"date as text", "SELECT Replace(销货日期, '-', '/') FROM 销货单",

@@ -54,25 +54,10 @@ const JetFunction* JetEmitter::operatorOf(int n) const
 
 bool JetEmitter::isConditionNode(int n) const
 {
-    using K = JetNode::Kind;
-    const JetNode& x = node(n);
-    switch (x.kind) {
-    case K::Like:
-    case K::IsNull:
-    case K::InList:
-    case K::InQuery:
-    case K::Between:
-    case K::Quantified:
-    case K::Exists:
+    if (isConditionKind(node(n).kind))
         return true;
-    case K::Unary:
-    case K::Binary: {
-        const JetFunction* op = operatorOf(n);
-        return op && op->result == JetResult::Boolean;
-    }
-    default:
-        return false;
-    }
+    const JetFunction* op = operatorOf(n);
+    return op && op->result == JetResult::Boolean;
 }
 
 bool JetEmitter::isBooleanColumn(int n) const
@@ -80,10 +65,9 @@ bool JetEmitter::isBooleanColumn(int n) const
     return node(n).kind == JetNode::Kind::Column && m_types.typeOfNode(n) == JetType::Boolean;
 }
 
-void JetEmitter::decide(int at, Wrap::Kind kind, int n, int from)
+void JetEmitter::decide(int at, Wrap::Kind kind, int n, int other)
 {
-    const JetNode& x = node(n);
-    m_decided.push_back({at, {x.first, x.last + 1, kind, from}});
+    m_decided.push_back({at, {kind, n, other}});
 }
 
 void JetEmitter::markCondition(int n, int at)
@@ -246,8 +230,12 @@ void JetEmitter::findWraps()
     using K = JetNode::Kind;
     using R = JetNode::Role;
     const std::vector<JetNode>& nodes = m_types.tree().nodes;
+    m_nodeWraps.assign(nodes.size(), {});
+    m_itemAt.assign(size_t(count()) + 1, -1);
     for (int n = 0; n < int(nodes.size()); ++n) {
         const JetNode& x = nodes[size_t(n)];
+        if (x.role == R::Item)
+            m_itemAt[size_t(x.first)] = n;
         switch (x.role) {
         case R::Where:
         case R::Having:
@@ -278,16 +266,13 @@ void JetEmitter::findWraps()
         for (size_t k = 0; takesValues && k < (x.kind == K::Binary ? 2u : 1u); ++k)
             markValue(x.children[k], node(x.children[k]).first);
         if (x.kind == K::Binary && isPunct(at(x.op), u"/")) {
-            const JetNode& dividend = node(x.children[0]);
             const JetNode& divisor = node(x.children[1]);
             const bool literal = divisor.kind == K::Number &&
                                  parseNumberText(at(divisor.first).text).value_or(0) != 0;
             // Null divided by anything is Null: the old engine never looked at the divisor.
             const bool nullDividend = m_types.typeOfNode(x.children[0]) == JetType::Null;
             if (!literal && !nullDividend)
-                m_decided.push_back({x.op,
-                                     {divisor.first, divisor.last + 1, Wrap::Divisor,
-                                      dividend.first, x.op}});
+                decide(x.op, Wrap::Divisor, x.children[1], x.children[0]);
         }
     }
     // Of the wraps decided over one range, the one decided by the construct that starts first
@@ -295,7 +280,7 @@ void JetEmitter::findWraps()
     std::stable_sort(m_decided.begin(), m_decided.end(),
                      [](const Decided& a, const Decided& b) { return a.at < b.at; });
     for (const Decided& d : m_decided)
-        m_wraps.push_back(d.wrap);
+        m_nodeWraps[size_t(d.wrap.node)].push_back(d.wrap);
     m_decided.clear();
     findConversions();
     findNumberReads();
@@ -312,7 +297,7 @@ void JetEmitter::findWraps()
         }
         for (size_t i = 0; i < nodes.size(); ++i) {
             if (nodes[i].kind == K::Subquery && !rows[i])
-                m_wraps.push_back({nodes[i].first, nodes[i].last + 1, Wrap::SingleRow});
+                addWrap(Wrap::SingleRow, int(i));
         }
     }
     attach();
@@ -325,10 +310,6 @@ void JetEmitter::findConversions()
         return;
     const JetSyntaxTree& tree = m_types.tree();
     using K = JetNode::Kind;
-    auto range = [&](int node) {
-        const JetNode& n = tree.nodes[size_t(node)];
-        return std::pair<int, int>{n.first, n.last + 1};
-    };
     for (const JetNode& node : tree.nodes) {
         // The values compared with each other, the left one first. (The "=" of an UPDATE's SET
         // assigns, and the column converts what it is given: it is no comparison of the tree.)
@@ -337,46 +318,44 @@ void JetEmitter::findConversions()
         const bool in = node.kind == K::InList;
         if (!(node.kind == K::Binary && isComparison(at(node.op))) && !like && !between && !in)
             continue;
-        std::vector<std::pair<int, int>> operands;
-        for (size_t k = 0; k < (like ? 1 : node.children.size()); ++k)
-            operands.push_back(range(node.children[k]));
-        const auto [from, to] = operands.front();
+        const std::vector<int>& operands = node.children;
+        const size_t count = like ? 1 : operands.size();
+        const int first = operands.front();
         if (like) {
             // LIKE tests the text of what it is given.
-            const JetType type = m_types.typeOf(from, to);
+            const JetType type = m_types.typeOfNode(first);
             // (A function whose value the row decides gives a number or a text.)
-            const JetNode& value = tree.nodes[size_t(node.children.front())];
-            const bool call = value.kind == K::Call;
+            const bool call = tree.nodes[size_t(first)].kind == K::Call;
             if (type == JetType::Date)
-                m_wraps.push_back({from, to, Wrap::DateText});
+                addWrap(Wrap::DateText, first);
             else if (JetTypes::isNumeric(type) || (type == JetType::Unknown && call))
-                m_wraps.push_back({from, to, Wrap::ValueText});
+                addWrap(Wrap::ValueText, first);
             continue;
         }
         // A comparison with Null as written is Null, its other side never computed (the
         // server would leave it out, the local file not); BETWEEN only of a Null value.
         bool nullSide = false;
-        for (size_t k = 0; k < operands.size() && !in; ++k) {
-            if ((!between || k == 0) &&
-                m_types.typeOf(operands[k].first, operands[k].second) == JetType::Null)
+        for (size_t k = 0; k < count && !in; ++k) {
+            if ((!between || k == 0) && m_types.typeOfNode(operands[k]) == JetType::Null)
                 nullSide = true;
         }
         if (nullSide) {
-            m_wraps.push_back({operands.front().first, operands.back().second, Wrap::NullValue});
+            // (The node of the whole comparison.)
+            addWrap(Wrap::NullValue, int(&node - tree.nodes.data()));
             continue;
         }
         // Texts written in the statement compare without regard to case, as the columns do.
-        const bool writtenTexts =
-            std::all_of(operands.begin(), operands.end(), [&](const std::pair<int, int>& o) {
-                return o.second == o.first + 1 && at(o.first).kind == Token::Kind::String;
-            });
+        const bool writtenTexts = std::all_of(operands.begin(), operands.end(), [&](int o) {
+            const JetNode& x = tree.nodes[size_t(o)];
+            return x.last == x.first && at(x.first).kind == Token::Kind::String;
+        });
         if (writtenTexts) {
-            m_wraps.push_back({from, to, Wrap::CaselessText});
+            addWrap(Wrap::CaselessText, first);
             continue;
         }
         bool dates = false, texts = false, numbers = false;
-        for (const auto& [a, b] : operands) {
-            const JetType type = m_types.typeOf(a, b);
+        for (const int o : operands) {
+            const JetType type = m_types.typeOfNode(o);
             dates = dates || type == JetType::Date;
             texts = texts || type == JetType::Text;
             numbers = numbers || type == JetType::Number || type == JetType::Currency;
@@ -384,13 +363,14 @@ void JetEmitter::findConversions()
         // A text compared with a number: the old engine refused the statement, but for a
         // number written in it, which is compared as its text on both engines.
         if (texts && numbers && !dates) {
-            for (const auto& [a, b] : operands) {
-                const JetType type = m_types.typeOf(a, b);
+            for (const int o : operands) {
+                const JetType type = m_types.typeOfNode(o);
                 if (type != JetType::Number && type != JetType::Currency)
                     continue;
-                if (b != a + 1 || at(a).kind != Token::Kind::Number)
+                const JetNode& x = tree.nodes[size_t(o)];
+                if (x.last != x.first || at(x.first).kind != Token::Kind::Number)
                     throw DbError(u"标准表达式中数据类型不匹配：文本不能与数字比较。"_s);
-                m_numberTexts.push_back(a);
+                m_numberTexts.push_back(x.first);
             }
             continue;
         }
@@ -398,10 +378,10 @@ void JetEmitter::findConversions()
             continue;
         // A text compared with a date is read as a date, a number as the date of that day
         // count.
-        for (const auto& [a, b] : operands) {
-            const JetType type = m_types.typeOf(a, b);
+        for (const int o : operands) {
+            const JetType type = m_types.typeOfNode(o);
             if (type == JetType::Text || type == JetType::Number || type == JetType::Currency)
-                m_wraps.push_back({a, b, Wrap::TextDate});
+                addWrap(Wrap::TextDate, o);
         }
     }
 }
@@ -418,27 +398,24 @@ void JetEmitter::findNumberReads()
         if (!op || !(op->result == JetResult::Plus || op->result == JetResult::Minus ||
                      op->result == JetResult::Arithmetic))
             continue;
-        const JetNode& l = tree.nodes[size_t(node.children[0])];
-        const JetNode& r = tree.nodes[size_t(node.children[1])];
         const JetType left = m_types.typeOfNode(node.children[0]);
         const JetType right = m_types.typeOfNode(node.children[1]);
         if (op->result != JetResult::Arithmetic) {
             // "+" and "-": a text beside a number only (two texts join, a date moves).
             if (left == JetType::Text && JetTypes::isNumeric(right))
-                m_wraps.push_back({l.first, l.last + 1, Wrap::TextNumber});
+                addWrap(Wrap::TextNumber, node.children[0]);
             else if (right == JetType::Text && JetTypes::isNumeric(left))
-                m_wraps.push_back({r.first, r.last + 1, Wrap::TextNumber});
+                addWrap(Wrap::TextNumber, node.children[1]);
             continue;
         }
         // Each operand as the operator takes it: a text read as a number, a date as its day
         // number.
-        const JetNode* operands[] = {&l, &r};
         const JetType types[] = {left, right};
         for (int k = 0; k < 2; ++k) {
             if (types[k] == JetType::Text)
-                m_wraps.push_back({operands[k]->first, operands[k]->last + 1, Wrap::TextNumber});
+                addWrap(Wrap::TextNumber, node.children[size_t(k)]);
             else if (types[k] == JetType::Date && op->param(k) == JetParam::Number)
-                m_wraps.push_back({operands[k]->first, operands[k]->last + 1, Wrap::DayNumber});
+                addWrap(Wrap::DayNumber, node.children[size_t(k)]);
         }
     }
 }
@@ -494,9 +471,8 @@ void JetEmitter::findUnionTexts()
                 if (column >= list.size())
                     continue;
                 const JetType type = m_types.typeOfNode(list[column]);
-                const JetNode& item = nodes[size_t(list[column])];
                 if (JetTypes::isNumeric(type) || type == JetType::Date)
-                    m_wraps.push_back({item.first, item.last + 1, Wrap::UnionText});
+                    addWrap(Wrap::UnionText, list[column]);
             }
         }
     }
@@ -540,27 +516,18 @@ void JetEmitter::attach()
         return k == Wrap::Truth ? 1 : 0;
     };
     const std::vector<JetNode>& nodes = m_types.tree().nodes;
-    m_nodeWraps.assign(nodes.size(), {});
+    m_nodeWraps.resize(nodes.size());
     m_nodesAt.assign(size_t(count()) + 1, {});
-    m_unreadHeadings.clear();
-    for (size_t i = 0; i < m_wraps.size(); ++i) {
-        // (A wrap over tokens the grammar read no expression from has nothing to wrap.)
-        const int n = m_types.nodeAt(m_wraps[i].from, m_wraps[i].to);
-        if (n >= 0)
-            m_nodeWraps[size_t(n)].push_back(int(i));
-        else if (m_wraps[i].kind == Wrap::Heading)
-            m_unreadHeadings.insert(m_wraps[i].from, m_wraps[i].to);
-    }
     // An operator's node writes its operation, within its wraps.
     m_nodeOperation.assign(nodes.size(), -1);
     for (size_t i = 0; i < m_operations.size(); ++i)
         m_nodeOperation[size_t(m_operations[i].node)] = int(i);
     for (int n = 0; n < int(nodes.size()); ++n) {
-        std::vector<int>& wraps = m_nodeWraps[size_t(n)];
+        std::vector<Wrap>& wraps = m_nodeWraps[size_t(n)];
         if (wraps.empty() && m_nodeOperation[size_t(n)] < 0)
             continue;
-        std::stable_sort(wraps.begin(), wraps.end(), [&](int a, int b) {
-            return depth(m_wraps[size_t(a)].kind) < depth(m_wraps[size_t(b)].kind);
+        std::stable_sort(wraps.begin(), wraps.end(), [&](const Wrap& a, const Wrap& b) {
+            return depth(a.kind) < depth(b.kind);
         });
         m_nodesAt[size_t(nodes[size_t(n)].first)].push_back(n);
     }
@@ -584,12 +551,14 @@ int JetEmitter::nodeToWrite(int s, int to, int within) const
 QString JetEmitter::emitNode(int n, size_t k) const
 {
     const JetNode& x = node(n);
-    const std::vector<int>& wraps = m_nodeWraps[size_t(n)];
+    const std::vector<Wrap>& wraps = m_nodeWraps[size_t(n)];
     if (k == wraps.size()) {
         const int op = m_nodeOperation[size_t(n)];
         return op >= 0 ? emitOperation(m_operations[size_t(op)]) : emitRange(x.first, x.last + 1, n);
     }
-    const Wrap& w = m_wraps[size_t(wraps[k])];
+    const Wrap& w = wraps[k];
+    const int from = x.first; // the node's tokens [from, to)
+    const int to = x.last + 1;
     auto argument = [&](size_t a) {
         const JetNode& arg = node(x.children[a]);
         return emitRange(arg.first, arg.last + 1).trimmed();
@@ -599,23 +568,23 @@ QString JetEmitter::emitNode(int n, size_t k) const
         // The rows of the table the aggregate reads (the next one the statement names).
         QString key;
         for (const ScopeTable& t : m_scope) {
-            if (t.at > w.from && !t.resolved.isEmpty()) {
+            if (t.at > from && !t.resolved.isEmpty()) {
                 key = m_sql.aggregateOrder(
                     (t.alias.isEmpty() ? m_backend.quoteIdentifier(t.resolved) : t.alias) + u'.' +
                     m_backend.insertionKey(t.resolved));
                 break;
             }
         }
-        inner = emitRange(w.from, w.to - 1).trimmed() + key + u')';
+        inner = emitRange(from, to - 1).trimmed() + key + u')';
     } else if (w.kind == Wrap::TextNz) {
-        inner = m_backend.functionName(at(w.from).text) + u'(' +
-                emitRange(w.from + 2, w.to - 1).trimmed() + u", '')"_s;
+        inner = m_backend.functionName(at(from).text) + u'(' +
+                emitRange(from + 2, to - 1).trimmed() + u", '')"_s;
     } else if (w.kind == Wrap::DateOnly) {
-        inner = emitRange(w.from + 2, w.to - 1).trimmed();
+        inner = emitRange(from + 2, to - 1).trimmed();
     } else if (w.kind == Wrap::Quantified) {
-        const int op = w.dividendFrom;
-        inner = m_sql.quantified(emitRange(w.from, op).trimmed(), at(op).text,
-                                 wordAt(op + 1, u"all"), emitRange(op + 2, w.to).trimmed());
+        const int op = w.other;
+        inner = m_sql.quantified(emitRange(from, op).trimmed(), at(op).text, wordAt(op + 1, u"all"),
+                                 emitRange(op + 2, to).trimmed());
     } else if (w.kind == Wrap::NullValue) {
         return u"NULL"_s;
     } else if (w.kind == Wrap::NzOfNull) {
@@ -648,7 +617,7 @@ QString JetEmitter::emitNode(int n, size_t k) const
     } else if (w.kind == Wrap::TextDate && x.kind == JetNode::Kind::Text) {
         // A text written in the statement is read as a date once, here; one that is no
         // date is left to the engine's CDate, which refuses it as the old engine did.
-        if (const std::optional<QDateTime> date = parseDateLiteralText(at(w.from).text))
+        if (const std::optional<QDateTime> date = parseDateLiteralText(at(from).text))
             return m_sql.dateLiteral(*date);
         inner = emitNode(n, k + 1).trimmed();
     } else {
@@ -660,8 +629,10 @@ QString JetEmitter::emitNode(int n, size_t k) const
     case Wrap::Caseless:
     case Wrap::TextNz:
         return m_sql.caseless(inner);
-    case Wrap::Divisor:
-        return m_sql.divisor(inner, emitRange(w.dividendFrom, w.dividendTo).trimmed());
+    case Wrap::Divisor: {
+        const JetNode& dividend = node(w.other);
+        return m_sql.divisor(inner, emitRange(dividend.first, dividend.last + 1).trimmed());
+    }
     case Wrap::DayNumber:
         return m_backend.functionName(u"mv_daynumber"_s) + u'(' + inner + u')';
     case Wrap::DateText:
@@ -685,7 +656,7 @@ QString JetEmitter::emitNode(int n, size_t k) const
     case Wrap::TextNumber:
         return m_backend.functionName(u"cdbl"_s) + u'(' + inner + u')';
     case Wrap::UnionText:
-        return m_types.typeOf(w.from, w.to) == JetType::Date
+        return m_types.typeOfNode(n) == JetType::Date
                    ? m_sql.dateAsText(inner)
                    : m_backend.functionName(u"cstr"_s) + u'(' + inner + u')';
     case Wrap::Condition:
@@ -693,7 +664,7 @@ QString JetEmitter::emitNode(int n, size_t k) const
     case Wrap::Truth:
         return u"(CASE WHEN "_s + inner + u" THEN -1 WHEN NOT ("_s + inner + u") THEN 0 END)"_s;
     case Wrap::Heading:
-        return inner + u" AS "_s + m_backend.quoteIdentifier(m_headings.value(w.from));
+        return inner + u" AS "_s + m_backend.quoteIdentifier(m_headings.value(from));
     }
     return inner;
 }

@@ -149,8 +149,6 @@ public:
     // compare without regard to case, a division by zero fails.
     struct Wrap
     {
-        int from;
-        int to;
         enum Kind {
             Caseless,
             Divisor,
@@ -175,8 +173,8 @@ public:
             CaselessText, // a text written in the statement, compared with others written there
             SingleRow,    // a subquery taken as a value: more than one row is refused
         } kind;
-        int dividendFrom = -1; // a Divisor's dividend; a Quantified's operator
-        int dividendTo = -1;
+        int node;       // the node of the tree it wraps
+        int other = -1; // a Divisor's dividend node; a Quantified's operator token
     };
 
     // Whether the word at s calls a function (not a keyword before a parenthesis).
@@ -197,8 +195,11 @@ public:
     // Whether node n is a column of truth values.
     bool isBooleanColumn(int n) const;
 
-    // A wrap over node n's tokens decided by the construct that starts at token at.
-    void decide(int at, Wrap::Kind kind, int n, int from = -1);
+    // A wrap of node n decided by the construct that starts at token at.
+    void decide(int at, Wrap::Kind kind, int n, int other = -1);
+
+    // A wrap of node n, within those decided before it.
+    void addWrap(Wrap::Kind kind, int n) { m_nodeWraps[size_t(n)].push_back({kind, n}); }
 
     // A condition stands at node n: within its parentheses, behind NOT and on each side of AND,
     // OR and XOR, a value is made a condition.
@@ -230,8 +231,8 @@ public:
     // The comma-separated items [from, to) at the top level.
     std::vector<std::pair<int, int>> items(int from, int to) const;
 
-    // Each wrap and each operation to the node of the tree it writes, the wraps in the order
-    // they wrap it (outermost first).
+    // Each node's wraps in the order they wrap it (outermost first), and the nodes with
+    // something to write (a wrap or an operation) by their first token.
     void attach();
 
     // The widest node but within that starts at s, ends within the range and has something to
@@ -254,6 +255,25 @@ public:
 
     // Each select list of a query: its aliases, and a heading for each expression without one.
     void findHeadings();
+
+    // The select list of the Select node n, as the grammar read it.
+    void headSelect(int n);
+
+    // The select list of a SELECT at s the grammar did not read, item by item between commas.
+    void headUnreadSelect(int s);
+
+    // The item [from, to) of a select list whose expression is node n (-1 for none read): its
+    // alias, or its heading when it is an expression with neither alias nor name of its own.
+    void headItem(int from, int to, int n, int& expressions);
+
+    // Whether the item [a, b) the grammar did not read is a column or "*" by its tokens.
+    bool unreadColumn(int a, int b) const;
+
+    // The node of the select item whose expression starts at token s; -1 for none.
+    int itemNodeAt(int s) const
+    {
+        return s >= 0 && size_t(s) < m_itemAt.size() ? m_itemAt[size_t(s)] : -1;
+    }
 
     // The heading of each item of the select list [from, to) as a name of the engine (empty for
     // "*" and "t.*"), to read its column from the rows the list makes.
@@ -278,7 +298,6 @@ public:
     std::vector<ScopeTable> m_scope;
     std::vector<int> m_aliasAfter;
     std::vector<Operation> m_operations;
-    std::vector<Wrap> m_wraps;
     // The wraps decided by the tree's constructs, with the token each construct starts at.
     struct Decided
     {
@@ -291,9 +310,10 @@ public:
     bool m_byOperator = false;          // an operator's statement, or one on a reader
     QHash<int, QString> m_headings;     // by the first token of the expression they head
     QHash<QString, QString> m_aliases;  // the select lists' column names, by their small letters
-    std::vector<std::vector<int>> m_nodeWraps; // by node: its wraps, outermost first
+    std::vector<std::vector<Wrap>> m_nodeWraps; // by node: its wraps, outermost first
     std::vector<int> m_nodeOperation;          // by node: its operation, -1 for none
     std::vector<std::vector<int>> m_nodesAt;   // by token: the nodes to write starting there
+    std::vector<int> m_itemAt; // by token: the select item's node that starts there, or -1
     // The headings of select items the grammar read no expression from, by their first token:
     // the token after the item.
     QHash<int, int> m_unreadHeadings;

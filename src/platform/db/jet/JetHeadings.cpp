@@ -53,38 +53,103 @@ void JetEmitter::addAlias(const QString& name)
 
 void JetEmitter::findHeadings()
 {
-    int expressions = 0;
-    for (int s = 0; s < count(); ++s) {
-        if (!isWord(at(s), u"select"))
+    // The select lists of a statement the grammar read whole, by the SELECT that starts each;
+    // those of another are read by their commas (what the grammar read of such a list may stop
+    // short of its end).
+    const JetSyntaxTree& tree = m_types.tree();
+    const bool whole = tree.root >= 0 && node(tree.root).last + 1 >= count();
+    std::vector<int> selects(size_t(count()), -1);
+    for (int n = 0; whole && n < int(tree.nodes.size()); ++n) {
+        if (tree.nodes[size_t(n)].kind != JetNode::Kind::Select)
             continue;
-        const auto [p, end] = selectList(s);
-        expressions = 0;
-        for (auto [a, b] : items(p, end)) {
-            if (b <= a || m_headings.contains(a))
-                continue; // an empty item (the engine reports it), or one headed already
-            const Token& last = at(b - 1);
-            if (b - a >= 3 && wordAt(b - 2, u"as") && isName(last)) {
-                addAlias(last.text);
-                continue;
-            }
-            if (b - a >= 2 && isName(last) && !isReservedWord(last) && endsValue(b - 2) &&
-                !isPunct(at(b - 2), u".")) {
-                addAlias(last.text); // an alias written without AS
-                continue;
-            }
-            const bool star = isPunct(last, u"*") && (b - a == 1 || isPunct(at(b - 2), u"."));
-            const bool column =
-                isName(at(a)) && !isReservedWord(at(a)) &&
-                (b - a == 1 || (b - a == 3 && isPunct(at(a + 1), u".") && isName(last)));
-            if (star || column)
-                continue;
-            const QString heading = u"Expr"_s + QString::number(1000 + expressions++);
-            m_headings.insert(a, heading);
-            addAlias(heading);
-            m_wraps.insert(m_wraps.begin(), Wrap{a, b, Wrap::Heading});
-        }
+        int s = tree.nodes[size_t(n)].first;
+        while (isPunct(at(s), u"("))
+            ++s;
+        selects[size_t(s)] = n;
+    }
+    m_unreadHeadings.clear();
+    // (In the order they are written: an alias spelt twice keeps its first spelling.)
+    for (int s = 0; s < count(); ++s) {
+        if (selects[size_t(s)] >= 0)
+            headSelect(selects[size_t(s)]);
+        else if (isWord(at(s), u"select"))
+            headUnreadSelect(s);
     }
     attach();
+}
+
+void JetEmitter::headSelect(int n)
+{
+    std::vector<int> list;
+    for (const int c : node(n).children) {
+        if (node(c).role == JetNode::Role::Item)
+            list.push_back(c);
+    }
+    int expressions = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        // An item's alias is what follows its expression, up to the comma before the next one;
+        // after the last, AS and a name, or a name that is no word of a clause.
+        const int after = node(list[i]).last + 1;
+        int end = after;
+        if (i + 1 < list.size())
+            end = node(list[i + 1]).first - 1;
+        else if (wordAt(after, u"as"))
+            end = after + 2;
+        else if (after < count() && isName(at(after)) && !isReservedWord(at(after)))
+            end = after + 1;
+        headItem(node(list[i]).first, end, list[i], expressions);
+    }
+}
+
+void JetEmitter::headUnreadSelect(int s)
+{
+    const auto [p, end] = selectList(s);
+    int expressions = 0;
+    for (auto [a, b] : items(p, end)) {
+        // (An item read whole before the place the grammar could not read is still a node.)
+        const int n = itemNodeAt(a);
+        headItem(a, b, n >= 0 && node(n).last + 1 == b ? n : -1, expressions);
+    }
+}
+
+void JetEmitter::headItem(int a, int b, int n, int& expressions)
+{
+    if (b <= a || m_headings.contains(a))
+        return; // an empty item (the engine reports it), or one headed already
+    // Of an expression read, its alias is what follows it.
+    const bool followed = n < 0 || node(n).last + 1 < b;
+    const Token& last = at(b - 1);
+    if (followed && b - a >= 3 && wordAt(b - 2, u"as") && isName(last)) {
+        addAlias(last.text);
+        return;
+    }
+    if (followed && b - a >= 2 && isName(last) && !isReservedWord(last) && endsValue(b - 2) &&
+        !isPunct(at(b - 2), u".")) {
+        addAlias(last.text); // an alias written without AS
+        return;
+    }
+    // (Past an expression, tokens that make no alias: headed after them, as an item not read.)
+    if (n >= 0 && followed)
+        n = -1;
+    if (n >= 0 ? node(n).kind == JetNode::Kind::Column : unreadColumn(a, b))
+        return; // a column, or "*", headed by its name
+    const QString heading = u"Expr"_s + QString::number(1000 + expressions++);
+    m_headings.insert(a, heading);
+    addAlias(heading);
+    // (An item the grammar read no expression from is headed after its tokens.)
+    if (n >= 0)
+        m_nodeWraps[size_t(n)].insert(m_nodeWraps[size_t(n)].begin(), Wrap{Wrap::Heading, n});
+    else
+        m_unreadHeadings.insert(a, b);
+}
+
+bool JetEmitter::unreadColumn(int a, int b) const
+{
+    const Token& last = at(b - 1);
+    const bool star = isPunct(last, u"*") && (b - a == 1 || isPunct(at(b - 2), u"."));
+    const bool column = isName(at(a)) && !isReservedWord(at(a)) &&
+                        (b - a == 1 || (b - a == 3 && isPunct(at(a + 1), u".") && isName(last)));
+    return star || column;
 }
 
 QStringList JetEmitter::headingsOf(int from, int to) const

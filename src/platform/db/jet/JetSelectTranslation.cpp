@@ -25,31 +25,39 @@ namespace {
 // as one type on both engines; a number otherwise keeps the engine's own, whole or not.
 QString itemType(const JetEmitter& e, int from, int to)
 {
-    to = e.itemEnd(from, to);
-    if (to <= from)
-        return QString();
-    for (const JetEmitter::Wrap& w : e.m_wraps) {
-        if (w.kind == JetEmitter::Wrap::UnionText && w.from == from && w.to == to)
+    const int n = e.itemNodeAt(from);
+    if (n < 0) {
+        // An item the grammar read no expression from: a count by its tokens (a parenthesis
+        // that no other closes is refused).
+        to = e.itemEnd(from, to);
+        const Token& first = e.at(from);
+        const bool call = to > from + 1 && first.kind == Token::Kind::Word &&
+                          isPunct(e.at(from + 1), u"(") && e.matching(from + 1) == to - 1;
+        return call && isWord(first, u"count") ? u"INTEGER"_s : QString();
+    }
+    for (const JetEmitter::Wrap& w : e.m_nodeWraps[size_t(n)]) {
+        if (w.kind == JetEmitter::Wrap::UnionText)
             return u"TEXT"_s;
     }
-    const Token& first = e.at(from);
-    const bool call = first.kind == Token::Kind::Word && from + 1 < to &&
-                      isPunct(e.at(from + 1), u"(") && e.matching(from + 1) == to - 1;
-    if (call && isWord(first, u"count"))
+    const JetNode& item = e.node(n);
+    const bool call = item.kind == JetNode::Kind::Call;
+    if (call && isWord(e.at(item.op), u"count"))
         return u"INTEGER"_s;
-    switch (e.m_types.typeOf(from, to)) {
+    switch (e.m_types.typeOfNode(n)) {
     case JetType::Date:
         return u"DATETIME"_s;
     case JetType::Text:
         return u"TEXT"_s;
     case JetType::Number:
-    case JetType::Currency: {
+    case JetType::Currency:
         // (A choice of a fraction and a whole number: the local file's value of the first row
         // would decide the column's kind for all.)
-        const JetFunction* f = call ? JetFunctionTable::function(first.text) : nullptr;
-        return call && (isWord(first, u"sum") || (f && f->choosesValue())) ? u"DOUBLE"_s
-                                                                            : QString();
-    }
+        if (call) {
+            const JetFunction* f = JetFunctionTable::function(e.at(item.op).text);
+            if (isWord(e.at(item.op), u"sum") || (f && f->choosesValue()))
+                return u"DOUBLE"_s;
+        }
+        return QString();
     default:
         return QString();
     }

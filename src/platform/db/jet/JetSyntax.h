@@ -66,6 +66,15 @@ struct JetNode
     Role role = Role::None;
 };
 
+// Whether an expression of this kind is a condition by its form (a comparison, and a
+// combination by And, Or, Not, are conditions by their operator).
+inline bool isConditionKind(JetNode::Kind kind)
+{
+    using K = JetNode::Kind;
+    return kind == K::Like || kind == K::IsNull || kind == K::InList || kind == K::InQuery ||
+           kind == K::Between || kind == K::Quantified || kind == K::Exists;
+}
+
 struct JetSyntaxTree
 {
     std::vector<JetNode> nodes;

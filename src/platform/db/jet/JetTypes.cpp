@@ -104,6 +104,8 @@ JetType JetTypes::nodeType(const JetNode& node) const
     const auto childType = [&](size_t k) {
         return k < node.children.size() ? m_types[size_t(node.children[k])] : JetType::Unknown;
     };
+    if (isConditionKind(node.kind))
+        return JetType::Boolean;
     const auto childTypes = [&] {
         std::vector<JetType> types;
         types.reserve(node.children.size());
@@ -145,14 +147,6 @@ JetType JetTypes::nodeType(const JetNode& node) const
         const JetFunction* op = JetFunctionTable::operatorOf(at(node.op).text);
         return op ? JetFunctionTable::resultType(*op, childTypes()) : JetType::Unknown;
     }
-    case K::Like:
-    case K::IsNull:
-    case K::InList:
-    case K::InQuery:
-    case K::Between:
-    case K::Quantified:
-    case K::Exists:
-        return JetType::Boolean;
     case K::Subquery:
     case K::Group:
     case K::Union: // a query's first column: that of its first part
@@ -161,12 +155,7 @@ JetType JetTypes::nodeType(const JetNode& node) const
         return node.children.empty() ? JetType::Unknown : childType(0);
     case K::Case:
         return caseType(node);
-    case K::Crosstab:
-    case K::Insert:
-    case K::Update:
-    case K::Delete:
-    case K::Table:
-    case K::Join:
+    default: // the conditions, typed above; clauses and statements
         break;
     }
     return JetType::Unknown;
