@@ -352,7 +352,12 @@ QString JetEmitter::emitLike(int s, int to, int& next, bool negated) const
 {
     next = s + 1;
     const QString notWord = negated ? u"NOT "_s : QString();
-    const int end = operandEnd(s + 1, to);
+    // The pattern as the grammar read it; in a statement it did not read, up to the word or
+    // the mark that closes it.
+    const Leaf leaf = leafAt(s);
+    const int end = leaf.kind == Leaf::LikePattern
+                        ? std::min(node(node(leaf.node).children[1]).last + 1, to)
+                        : operandEnd(s + 1, to);
     // An escape the statement names itself ("LIKE ? ESCAPE '!'") is kept on every engine, and
     // the pattern is taken as it is: the program's bound patterns mark their literal
     // wildcards with it.

@@ -290,7 +290,7 @@ public:
         enum Kind : std::uint8_t {
             AsIs,
             NumberNull,      // a Null an arithmetic operator takes: a number's
-            TruthNumber,     // a truth column an operator takes: -1 or 0
+            TruthNumber,     // a truth column an operator takes or compares with a number
             NumberText,      // a number compared with a text: its text
             TextComparison,  // text column, comparison, number (node: the comparison)
             TruthComparison, // truth column, comparison, True/False/-1/0 (node: the comparison)

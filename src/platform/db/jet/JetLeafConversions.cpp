@@ -78,23 +78,40 @@ void JetEmitter::findLeafConversions()
             const int left = x.children[0], right = x.children[1];
             const JetNode& l = nodes[size_t(left)];
             const JetNode& r = nodes[size_t(right)];
-            const JetType leftType = m_types.typeOfNode(left);
-            if (l.kind == K::Column && leftType == JetType::Text && r.kind == K::Number) {
-                // A text column compared with a number compares with the number's text (the
-                // number is quoted, never the column cast, so that an index on it serves). Only
-                // a number that is the whole other side: one an operator takes is its operand's,
-                // as in 产品名称 >= 1899.5 & 颜色.
+            const auto textColumn = [&](const JetNode& side, int index) {
+                return side.kind == K::Column && m_types.typeOfNode(index) == JetType::Text;
+            };
+            // A text column compared with a number compares with the number's text (the number
+            // is quoted, never the column cast, so that an index on it serves). Only a number
+            // that is the whole other side: one an operator takes is its operand's, as in
+            // 产品名称 >= 1899.5 & 颜色.
+            if (textColumn(l, left) && r.kind == K::Number) {
                 set(l.first, Leaf::TextComparison, n);
-            } else if (r.kind == K::Column && m_types.typeOfNode(right) == JetType::Text &&
-                       l.kind == K::Number) {
-                set(l.first, Leaf::NumberText, -1);
-            } else if (l.kind == K::Column && leftType == JetType::Boolean) {
-                // The old engine's truth values (True, False, -1, 0) as the engine's own.
-                const bool minusOne = r.kind == K::Unary && isPunct(at(r.op), u"-") &&
-                                      numberIs(r.children.front(), u"1");
-                if (r.kind == K::Truth || numberIs(right, u"0") || minusOne)
-                    set(l.first, Leaf::TruthComparison, n);
+                break;
             }
+            if (textColumn(r, right) && l.kind == K::Number) {
+                set(l.first, Leaf::NumberText, -1);
+                break;
+            }
+            // The old engine's truth values written beside a truth column (True, False, -1, 0)
+            // as the engine's own.
+            const bool minusOne = r.kind == K::Unary && isPunct(at(r.op), u"-") &&
+                                  numberIs(r.children.front(), u"1");
+            if (isBooleanColumn(left) &&
+                (r.kind == K::Truth || numberIs(right, u"0") || minusOne)) {
+                set(l.first, Leaf::TruthComparison, n);
+                break;
+            }
+            // A truth column compared with a number is -1 or 0, as the old engine stored it.
+            const auto number = [&](int side) {
+                const JetType type = m_types.typeOfNode(side);
+                return type == JetType::Number || type == JetType::Currency ||
+                       nodes[size_t(side)].kind == K::Truth;
+            };
+            if (isBooleanColumn(left) && number(right))
+                set(l.first, Leaf::TruthNumber, left);
+            else if (isBooleanColumn(right) && number(left))
+                set(r.first, Leaf::TruthNumber, right);
             break;
         }
         case K::InList: {
