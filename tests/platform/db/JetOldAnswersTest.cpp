@@ -309,9 +309,9 @@ const OldAnswer kOldAnswers[] = {
      "SELECT 付款号 FROM 付款单 WHERE 已付 = 0 + 1 OR 已付 = 件数 - 3 OR 0 = 已付 OR 1 = 已付 "
      "ORDER BY 付款号",
      "1\n2\n4"},
-    {"what takes a leaf",
-     "SELECT Round(金额, 1), Round(金额), Round(金额 * 1, 1) FROM 付款单 WHERE 付款号 = 4",
-     "-45.2|-45|-45.2"},
+    // Round of an amount rounds its decimal digits, in parentheses or signed too.
+    {"what takes a leaf", "SELECT Round((CCur(2.345)), 2), Round(-CCur(2.345), 2), Round(2.345, 2)",
+     "2.34|-2.34|2.35"},
     // LIKE takes the text that follows it, not what the text is compared with after.
     {"what takes a leaf",
      "SELECT 付款号 FROM 付款单 WHERE 备注 LIKE 'Oak%' = True OR 客户编号 NOT LIKE 'K%' "
