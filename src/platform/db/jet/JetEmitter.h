@@ -88,8 +88,9 @@ public:
     // LIKE at s with its pattern; next: the token after what was used.
     QString emitLike(int s, int to, int& next, bool negated) const;
 
-    // The end of the operand starting at from: the first token at its own depth that closes
-    // it (a logical word, a clause word, a comma or a closing bracket).
+    // The end of the operand starting at from, in a statement the grammar did not read: the
+    // first token at its own depth that closes it (a logical word, a clause word, a comma or a
+    // closing bracket).
     int operandEnd(int from, int to) const;
 
     // The significant token at s (and the ones it takes with it, up to next).
