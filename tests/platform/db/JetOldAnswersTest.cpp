@@ -309,6 +309,42 @@ const OldAnswer kOldAnswers[] = {
     {"comparison compared", "SELECT 单号, 金额 > 3000 = -1 FROM 销货单 WHERE 单号 <= 3",
      "1|-1\n2|0\n3|-1"},
 
+    // What a value written in the statement is depends on what takes it: a Null or a truth
+    // column an operator takes is a number, -1 for True (in parentheses or not, whatever stands
+    // beside them); a number compared with a text column is its text, also in a list, also
+    // within a condition shown as a value; True, False, -1 and 0 are a truth column's values.
+    {"what takes a leaf",
+     "SELECT 付款号 FROM 付款单 WHERE (Null) * 件数 IS NULL AND -(Null) IS NULL "
+     "AND 件数 - ((Null)) IS NULL AND IIf(付款号 > 1, Null, 4) * 2 = 8",
+     "1"},
+    {"what takes a leaf",
+     "SELECT 已付 * 2, -(已付), (已付) - 已付 & 'x', Nz(已付) + 1 FROM 付款单 WHERE 付款号 <= 2",
+     "-2|1|0x|0\n0|0|0x|1"},
+    {"what takes a leaf",
+     "SELECT 付款号, 备注 = 12, 12 = 备注, 备注 IN (12, 'x'), 备注 NOT IN (12, 'Oak 12') FROM 付款单 "
+     "ORDER BY 付款号",
+     "1|-1|-1|-1|0\n2|0|0|0|-1\n3||||\n4|0|0|0|0\n5|0|0|0|-1"},
+    {"what takes a leaf",
+     "SELECT 付款号 FROM 付款单 WHERE 备注 IN (12, 'Oak 12') OR 备注 NOT IN (12, '2024-2-1', "
+     "'Oak 12') OR IIf(备注 = 12, True, False) ORDER BY 付款号",
+     "1\n4\n5"},
+    {"what takes a leaf",
+     "SELECT 付款号 FROM 付款单 WHERE 已付 = True AND 已付 <> 0 AND NOT 已付 = False AND 已付 = -1",
+     "1\n3\n5"},
+    // A truth column compared with a number computed is -1 or 0, as the old engine stored it.
+    {"what takes a leaf",
+     "SELECT 付款号 FROM 付款单 WHERE 已付 = 0 + 1 OR 已付 = 件数 - 3 OR 0 = 已付 OR 1 = 已付 "
+     "ORDER BY 付款号",
+     "1\n2\n4"},
+    // Round of an amount rounds its decimal digits, in parentheses or signed too.
+    {"what takes a leaf", "SELECT Round((CCur(2.345)), 2), Round(-CCur(2.345), 2), Round(2.345, 2)",
+     "2.34|-2.34|2.35"},
+    // LIKE takes the text that follows it, not what the text is compared with after.
+    {"what takes a leaf",
+     "SELECT 付款号 FROM 付款单 WHERE 备注 LIKE 'Oak%' = True OR 客户编号 NOT LIKE 'K%' "
+     "OR 备注 LIKE '1?' = 0 AND 付款号 = 1",
+     "4"},
+
     // & comes after + and *, before the comparisons.
     {"precedence of &", "SELECT 产品代号 FROM 产品 WHERE 产品名称 >= 1899.5 & 颜色",
      "A01\nA02\nB11\nB12\nC07"},

@@ -20,25 +20,6 @@ using namespace Qt::StringLiterals;
 
 namespace db::jet {
 
-bool JetEmitter::callsFunction(int s) const
-{
-    static const char16_t* const keywords[] = {
-        u"in",     u"exists", u"values", u"and",      u"or",   u"not",        u"on",   u"where",
-        u"when",   u"then",   u"else",   u"select",   u"from", u"join",       u"as",   u"by",
-        u"having", u"into",   u"table",  u"is",       u"like", u"between",    u"set",  u"union",
-        u"all",    u"any",    u"some",   u"over",     u"key",  u"references", u"case", u"end",
-        u"xor",    u"mod",    u"with",   u"distinct", u"top",  u"percent",    u"pivot"};
-    const Token& t = at(s);
-    if (t.kind != Token::Kind::Word || isDigit(t.text[0]) || s + 1 >= count() ||
-        !isPunct(at(s + 1), u"("))
-        return false;
-    for (const char16_t* w : keywords) {
-        if (t.text.compare(QStringView(w), Qt::CaseInsensitive) == 0)
-            return false;
-    }
-    return scopeTableAt(s) == nullptr;
-}
-
 const JetNode& JetEmitter::node(int n) const
 {
     return m_types.tree().nodes[size_t(n)];
@@ -285,6 +266,7 @@ void JetEmitter::findWraps()
     findConversions();
     findNumberReads();
     findUnionTexts();
+    findLeafConversions();
     // A subquery taken as a value (not a table, nor the rows of IN, EXISTS, ALL, ANY) gives one
     // row at most.
     if (m_byOperator && m_types.typed()) {

@@ -85,11 +85,6 @@ const Target* findTarget(const QVector<Target>& targets, const QString& name)
 
 namespace {
 
-bool isTextField(const Target* c)
-{
-    return c && c->known && JetTypes::ofField(c->field.type) == JetType::Text;
-}
-
 // A LIKE pattern with the old engine's character classes ([a-c], [!a-c]), "#" for a digit and
 // "?" for one character, as an anchored regular expression both engines read alike.
 bool hasPatternClasses(const QString& pattern)
@@ -357,7 +352,12 @@ QString JetEmitter::emitLike(int s, int to, int& next, bool negated) const
 {
     next = s + 1;
     const QString notWord = negated ? u"NOT "_s : QString();
-    const int end = operandEnd(s + 1, to);
+    // The pattern as the grammar read it; in a statement it did not read, up to the word or
+    // the mark that closes it.
+    const Leaf leaf = leafAt(s);
+    const int end = leaf.kind == Leaf::LikePattern
+                        ? std::min(node(node(leaf.node).children[1]).last + 1, to)
+                        : operandEnd(s + 1, to);
     // An escape the statement names itself ("LIKE ? ESCAPE '!'") is kept on every engine, and
     // the pattern is taken as it is: the program's bound patterns mark their literal
     // wildcards with it.
@@ -425,6 +425,8 @@ QString JetEmitter::emitAt(int s, int to, int& next) const
 {
     const Token& t = at(s);
     next = s + 1;
+    // What the tree decided for the leaf written here.
+    const Leaf leaf = leafAt(s);
     if (isPunct(t, u")") &&
         std::find(m_aliasAfter.begin(), m_aliasAfter.end(), s) != m_aliasAfter.end())
         return u") AS "_s + m_backend.quoteIdentifier(u"_mv_d"_s + QString::number(s));
@@ -438,39 +440,16 @@ QString JetEmitter::emitAt(int s, int to, int& next) const
     // A function named with its schema is the engine's own, not the old dialect's.
     if (t.kind == Token::Kind::Word && !isDigit(t.text[0]) && s + 1 < count() &&
         isPunct(at(s + 1), u"(") && !(s > 0 && isPunct(at(s - 1), u"."))) {
-        // Round of a currency amount rounds its decimal digits, not the double holding them.
-        if (isWord(t, u"round")) {
-            const int close = matching(s + 1);
-            const auto args =
-                close > s + 2 ? items(s + 2, close) : std::vector<std::pair<int, int>>();
-            if (!args.empty() &&
-                m_types.typeOf(args[0].first, args[0].second) == JetType::Currency)
-                return m_backend.functionName(u"mv_roundcur"_s);
-        }
+        if (leaf.kind == Leaf::RoundCurrency)
+            return m_backend.functionName(u"mv_roundcur"_s);
         return m_backend.functionName(t.text);
     }
     if (isWord(t, u"true") || isWord(t, u"false"))
         return isWord(t, u"true") ? u"(-1)"_s : u"0"_s; // the old engine's truth values
-    // Null an arithmetic operator takes, in parentheses or not, is a number's (the server
-    // would need to know which).
-    if (isWord(t, u"null")) {
-        int a = s, b = s + 1;
-        while (a > 0 && b < count() && isPunct(at(a - 1), u"(") && isPunct(at(b), u")") &&
-               !(a > 1 && callsFunction(a - 2))) {
-            --a;
-            ++b;
-        }
-        if ((a > 0 && precedence(a - 1) > 4) || (b < count() && precedence(b) > 4))
-            return u"CAST(NULL AS DOUBLE PRECISION)"_s;
-    }
-    if (t.kind == Token::Kind::Number &&
-        std::find(m_numberTexts.begin(), m_numberTexts.end(), s) != m_numberTexts.end())
+    if (leaf.kind == Leaf::NumberNull)
+        return u"CAST(NULL AS DOUBLE PRECISION)"_s;
+    if (leaf.kind == Leaf::NumberText)
         return quoteString(t.text);
-    if (t.kind == Token::Kind::Number && s + 2 < to && isComparison(at(s + 1))) {
-        int extent = 1;
-        if (isTextField(columnAt(s + 2, to, extent)))
-            return quoteString(t.text);
-    }
     int extent = 1;
     const Target* c = columnAt(s, to, extent);
     if (!c) {
@@ -484,81 +463,14 @@ QString JetEmitter::emitAt(int s, int to, int& next) const
     if (extent == 3)
         name = emitQualifier(s) + u'.' + name;
     next = s + extent;
-    const int after = next;
-    // A truth value an operator takes as a number or a text is -1 or 0, as the old engine
-    // stored it (the local file stores 1).
-    int outerFrom = s, outerTo = after; // the column, in parentheses or not
-    while (outerFrom > 0 && outerTo < count() && isPunct(at(outerFrom - 1), u"(") &&
-           isPunct(at(outerTo), u")") && !(outerFrom > 1 && callsFunction(outerFrom - 2))) {
-        --outerFrom;
-        ++outerTo;
-    }
-    if (c->known && c->field.type == FieldType::Boolean &&
-        ((outerFrom > 0 && precedence(outerFrom - 1) > 0) ||
-         (outerTo < count() && precedence(outerTo) > 0)))
+    if (leaf.kind == Leaf::TruthNumber)
         return u"(CASE WHEN "_s + name + u" THEN -1 WHEN NOT "_s + name + u" THEN 0 END)"_s;
-    if (after + 1 < to && isComparison(at(after))) {
-        // A text column compared with a number compares with the number's text (the number
-        // is quoted, never the column cast, so that an index on it serves).
-        const Token& v = at(after + 1);
-        // (Only a number that is the whole other side: one an operator takes is its
-        // operand's, as in 产品名称 >= 1899.5 & 颜色.)
-        const bool wholeSide = after + 2 >= count() || precedence(after + 2) == 0;
-        if (v.kind == Token::Kind::Number && isTextField(c) && wholeSide) {
-            next = after + 2;
-            return name + u' ' + at(after).text + u' ' + quoteString(v.text);
-        }
-        if ((isWord(v, u"true") || isWord(v, u"false")) && c->known &&
-            c->field.type == FieldType::Boolean) {
-            next = after + 2;
-            return name + u' ' + at(after).text + u' ' + m_sql.booleanLiteral(isWord(v, u"true"));
-        }
-        // The old engine's truth values: -1 is true, 0 false.
-        if (c->known && c->field.type == FieldType::Boolean) {
-            const bool minusOne = isPunct(v, u"-") && after + 2 < to &&
-                                  at(after + 2).kind == Token::Kind::Number &&
-                                  at(after + 2).text == u"1"_s;
-            const bool zero = v.kind == Token::Kind::Number && v.text == u"0"_s;
-            if (minusOne || zero) {
-                next = after + (minusOne ? 3 : 2);
-                return name + u' ' + at(after).text + u' ' + m_sql.booleanLiteral(minusOne);
-            }
-        }
-    }
-    if (isTextField(c)) {
-        // The same for a list of numbers after IN: each number quoted.
-        int k = after;
-        QString op;
-        if (wordAt(k, u"not") && wordAt(k + 1, u"in")) {
-            op = u" NOT IN ("_s;
-            k += 2;
-        } else if (wordAt(k, u"in")) {
-            op = u" IN ("_s;
-            k += 1;
-        }
-        if (!op.isEmpty() && k < to && isPunct(at(k), u"(")) {
-            QStringList items;
-            int m = k + 1;
-            bool numbers = false;
-            while (m < to) {
-                const Token& v = at(m);
-                if (v.kind == Token::Kind::Number)
-                    numbers = true;
-                else if (v.kind != Token::Kind::String)
-                    break;
-                items << quoteString(v.text);
-                if (m + 1 < to && isPunct(at(m + 1), u",")) {
-                    m += 2;
-                    continue;
-                }
-                ++m;
-                break;
-            }
-            if (numbers && m < to && isPunct(at(m), u")")) {
-                next = m + 1;
-                return name + op + items.join(u", "_s) + u')';
-            }
-        }
+    // A comparison or list written whole after its column, as long as it is within the range.
+    if ((leaf.kind == Leaf::TextComparison || leaf.kind == Leaf::TruthComparison ||
+         leaf.kind == Leaf::TextList) &&
+        node(leaf.node).last < to) {
+        next = node(leaf.node).last + 1;
+        return name + leafComparison(leaf);
     }
     return name;
 }

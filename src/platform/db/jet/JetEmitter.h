@@ -12,6 +12,7 @@
 #include <QVector>
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -87,8 +88,9 @@ public:
     // LIKE at s with its pattern; next: the token after what was used.
     QString emitLike(int s, int to, int& next, bool negated) const;
 
-    // The end of the operand starting at from: the first token at its own depth that closes
-    // it (a logical word, a clause word, a comma or a closing bracket).
+    // The end of the operand starting at from, in a statement the grammar did not read: the
+    // first token at its own depth that closes it (a logical word, a clause word, a comma or a
+    // closing bracket).
     int operandEnd(int from, int to) const;
 
     // The significant token at s (and the ones it takes with it, up to next).
@@ -127,9 +129,6 @@ public:
             Minus
         } kind;
     };
-
-    // Binding strength of an arithmetic operator; 0 for anything else.
-    int precedence(int s) const;
 
     // The operation a binary operator of the tree makes, from its operator and its operands'
     // types; nothing where the engines compute it as the old one did.
@@ -176,9 +175,6 @@ public:
         int node;       // the node of the tree it wraps
         int other = -1; // a Divisor's dividend node; a Quantified's operator token
     };
-
-    // Whether the word at s calls a function (not a keyword before a parenthesis).
-    bool callsFunction(int s) const;
 
     // --- where a value stands and where a condition, read from the statement's tree
 
@@ -306,6 +302,30 @@ public:
     };
     std::vector<Decided> m_decided;
     std::vector<int> m_numberTexts;     // numbers written in the statement, compared as texts
+    // A leaf of the tree written otherwise where it stands, by the token it is written at: a
+    // Null or a truth value an operator takes, a number compared with a text, a comparison of a
+    // text or truth column with what is written beside it, Round of an amount, a LIKE's pattern.
+    struct Leaf
+    {
+        enum Kind : std::uint8_t {
+            AsIs,
+            NumberNull,      // a Null an arithmetic operator takes: a number's
+            TruthNumber,     // a truth column an operator takes or compares with a number
+            NumberText,      // a number compared with a text: its text
+            TextComparison,  // text column, comparison, number (node: the comparison)
+            TruthComparison, // truth column, comparison, True/False/-1/0 (node: the comparison)
+            TextList,        // text column [NOT] IN (numbers and texts) (node: the list)
+            RoundCurrency,   // Round of an amount (at the function's name)
+            LikePattern,     // LIKE and its pattern (at LIKE; node: the Like)
+        } kind = AsIs;
+        int node = -1;
+    };
+    std::vector<Leaf> m_leaves;
+    // Fills m_leaves from the typed tree, in one walk over its nodes.
+    void findLeafConversions();
+    Leaf leafAt(int s) const { return size_t(s) < m_leaves.size() ? m_leaves[size_t(s)] : Leaf(); }
+    // The comparison or list a Leaf at a column writes after the column's name.
+    QString leafComparison(const Leaf& leaf) const;
     std::vector<int> m_distinctRows;    // the SELECTs whose DISTINCT was written DISTINCTROW
     bool m_byOperator = false;          // an operator's statement, or one on a reader
     QHash<int, QString> m_headings;     // by the first token of the expression they head

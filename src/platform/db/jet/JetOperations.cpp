@@ -20,26 +20,6 @@ using namespace Qt::StringLiterals;
 
 namespace db::jet {
 
-int JetEmitter::precedence(int s) const
-{
-    const Token& t = at(s);
-    if (isWord(t, u"mod"))
-        return 6;
-    if (t.kind != Token::Kind::Punct)
-        return 0;
-    if (t.text == u"^")
-        return 10;
-    if (t.text == u"*" || t.text == u"/")
-        return 8;
-    if (t.text == u"\\")
-        return 7;
-    if (t.text == u"+" || t.text == u"-")
-        return 5;
-    if (t.text == u"&")
-        return 4;
-    return 0;
-}
-
 std::optional<JetEmitter::Operation::Kind> JetEmitter::operationKind(const JetNode& node) const
 {
     const Token& t = at(node.op);
