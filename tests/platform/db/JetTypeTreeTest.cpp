@@ -73,6 +73,20 @@ const char* typeName(JetType type)
     return "?";
 }
 
+// The type of the expression read from exactly the significant tokens [from, to): that of the
+// outermost node read from them; Unknown where none was read (or nothing typed yet).
+JetType typeAt(const db::JetTypes& types, int from, int to)
+{
+    if (!types.typed())
+        return JetType::Unknown;
+    const std::vector<db::JetNode>& nodes = types.tree().nodes;
+    for (size_t i = nodes.size(); i-- > 0;) {
+        if (nodes[i].first == from && nodes[i].last == to - 1)
+            return types.typeOfNode(int(i));
+    }
+    return JetType::Unknown;
+}
+
 JetType firstColumnType(const QString& statement)
 {
     const std::vector<db::Token> tokens = db::tokenize(statement);
@@ -85,7 +99,7 @@ JetType firstColumnType(const QString& statement)
     const db::JetNode& select = tree.nodes[size_t(tree.root)];
     const db::JetNode& first = tree.nodes[size_t(select.children.front())];
     // The range answers as its node does.
-    EXPECT_EQ(types.typeOf(first.first, first.last + 1),
+    EXPECT_EQ(typeAt(types, first.first, first.last + 1),
               types.typeOfNode(select.children.front()));
     return types.typeOfNode(select.children.front());
 }
@@ -188,18 +202,18 @@ TEST(JetTypeTreeTest, WhatWasNotReadIsOfNoKnownType)
     const std::vector<db::Token> tokens = db::tokenize(statement);
     const Columns columns(tokens);
     db::JetTypes untyped(columns);
-    EXPECT_EQ(untyped.typeOf(1, 4), JetType::Unknown); // nothing typed yet
+    EXPECT_EQ(typeAt(untyped, 1, 4), JetType::Unknown); // nothing typed yet
 
     db::JetParser parser(tokens);
     ASSERT_TRUE(parser.parse(false));
     db::JetTypes types(columns);
     types.type(parser.tree());
-    EXPECT_EQ(types.typeOf(1, 4), JetType::Number); // 数量 + 1
-    EXPECT_EQ(types.typeOf(1, 2), JetType::Number); // 数量
-    EXPECT_EQ(types.typeOf(3, 4), JetType::Number); // 1
-    EXPECT_EQ(types.typeOf(5, 6), JetType::Text);   // 名称
-    EXPECT_EQ(types.typeOf(2, 6), JetType::Unknown); // + 1 , 名称
-    EXPECT_EQ(types.typeOf(3, 3), JetType::Unknown); // nothing
+    EXPECT_EQ(typeAt(types, 1, 4), JetType::Number); // 数量 + 1
+    EXPECT_EQ(typeAt(types, 1, 2), JetType::Number); // 数量
+    EXPECT_EQ(typeAt(types, 3, 4), JetType::Number); // 1
+    EXPECT_EQ(typeAt(types, 5, 6), JetType::Text);   // 名称
+    EXPECT_EQ(typeAt(types, 2, 6), JetType::Unknown); // + 1 , 名称
+    EXPECT_EQ(typeAt(types, 3, 3), JetType::Unknown); // nothing
 }
 
 // Of a statement the grammar does not read whole (the server's own cast), what it read before
@@ -213,9 +227,9 @@ TEST(JetTypeTreeTest, WhatWasReadBeforeAnUnknownFormIsTyped)
     const Columns columns(tokens);
     db::JetTypes types(columns);
     types.type(parser.tree());
-    EXPECT_EQ(types.typeOf(2, 5), JetType::Number);  // 数量 + 1
-    EXPECT_EQ(types.typeOf(1, 6), JetType::Number);  // (数量 + 1)
-    EXPECT_EQ(types.typeOf(9, 10), JetType::Unknown); // 名称, past what was read
+    EXPECT_EQ(typeAt(types, 2, 5), JetType::Number);  // 数量 + 1
+    EXPECT_EQ(typeAt(types, 1, 6), JetType::Number);  // (数量 + 1)
+    EXPECT_EQ(typeAt(types, 9, 10), JetType::Unknown); // 名称, past what was read
 }
 
 // The forms the translation itself writes are read too: an update over joined tables becomes
@@ -231,8 +245,8 @@ TEST(JetTypeTreeTest, TheUpdateOverJoinedTablesIsRead)
     const Columns columns(tokens);
     db::JetTypes types(columns);
     types.type(parser.tree());
-    EXPECT_EQ(types.typeOf(7, 12), JetType::Number); // b.单价 + 1
-    EXPECT_EQ(types.typeOf(15, 18), JetType::Text);  // c.名称
+    EXPECT_EQ(typeAt(types, 7, 12), JetType::Number); // b.单价 + 1
+    EXPECT_EQ(typeAt(types, 15, 18), JetType::Text);  // c.名称
 }
 
 } // namespace
@@ -305,8 +319,8 @@ TEST(JetTypeTreeTest, WhatWasNotReadWholeKeepsItsTokens)
     const Columns columns(read.tokens);
     db::JetTypes types(columns);
     types.type(read.tree);
-    EXPECT_EQ(types.typeOf(1, 5), JetType::Number); // -2 ^ 2
-    EXPECT_EQ(types.typeOf(7, 10), JetType::Number); // 数量 + 1
+    EXPECT_EQ(typeAt(types, 1, 5), JetType::Number); // -2 ^ 2
+    EXPECT_EQ(typeAt(types, 7, 10), JetType::Number); // 数量 + 1
 }
 
 // The engines' own roads an operator's statement may take are read whole too, so that what they

@@ -25,6 +25,20 @@ const JetNode& JetEmitter::node(int n) const
     return m_types.tree().nodes[size_t(n)];
 }
 
+int JetEmitter::takerOf(int n, size_t* place) const
+{
+    int p = m_types.parentOf(n);
+    while (p >= 0 && node(p).kind == JetNode::Kind::Group) {
+        n = p;
+        p = m_types.parentOf(p);
+    }
+    if (p >= 0 && place) {
+        const std::vector<int>& children = node(p).children;
+        *place = size_t(std::find(children.begin(), children.end(), n) - children.begin());
+    }
+    return p;
+}
+
 const JetFunction* JetEmitter::operatorOf(int n) const
 {
     const JetNode& x = node(n);
@@ -145,14 +159,10 @@ void JetEmitter::findCallWraps(int n)
         // number: the old engine compared the values it chose, which their texts do not sort as.
         // (Not where the rows are made distinct or united: the key must then be a shown column.)
         if (dates && numbers && !texts && call.role == JetNode::Role::OrderKey) {
-            const std::vector<JetNode>& nodes = m_types.tree().nodes;
-            size_t p = size_t(n) + 1;
-            while (p < nodes.size() && std::find(nodes[p].children.begin(), nodes[p].children.end(),
-                                                 n) == nodes[p].children.end())
-                ++p;
-            if (p < nodes.size() && nodes[p].kind == JetNode::Kind::Select &&
-                !wordAt(nodes[p].first + 1, u"distinct") &&
-                !wordAt(nodes[p].first + 1, u"distinctrow"))
+            const int p = m_types.parentOf(n);
+            if (p >= 0 && node(p).kind == JetNode::Kind::Select &&
+                !wordAt(node(p).first + 1, u"distinct") &&
+                !wordAt(node(p).first + 1, u"distinctrow"))
                 decide(at, Wrap::TextNumber, n);
         }
     }
@@ -165,25 +175,17 @@ void JetEmitter::findCallWraps(int n)
     // text of the value, "" for a Null, on both engines. (Taken as a number or a date, in a sum or
     // a column of its own, it keeps its type: there a Null stays Null on the server.)
     auto takenAsText = [&](int m) {
-        const std::vector<JetNode>& nodes = m_types.tree().nodes;
-        for (size_t p = size_t(m) + 1; p < nodes.size(); ++p) {
-            const JetNode& parent = nodes[p];
-            const auto k = std::find(parent.children.begin(), parent.children.end(), m);
-            if (k == parent.children.end())
-                continue;
-            if (parent.kind == JetNode::Kind::Group) {
-                m = int(p);
-                continue;
-            }
-            if (parent.kind == JetNode::Kind::IsNull)
-                return true;
-            const JetFunction* g = parent.kind == JetNode::Kind::Call
-                                       ? JetFunctionTable::function(this->at(parent.op).text)
-                                       : nullptr;
-            return g &&
-                   (g->testsNull || g->param(int(k - parent.children.begin())) == JetParam::Text);
-        }
-        return false;
+        size_t place = 0;
+        const int p = takerOf(m, &place);
+        if (p < 0)
+            return false;
+        const JetNode& taker = node(p);
+        if (taker.kind == JetNode::Kind::IsNull)
+            return true;
+        const JetFunction* g = taker.kind == JetNode::Kind::Call
+                                   ? JetFunctionTable::function(this->at(taker.op).text)
+                                   : nullptr;
+        return g && (g->testsNull || g->param(int(place)) == JetParam::Text);
     };
     const bool nzAsText = nz && nzOfNoText(n) == n && takenAsText(n);
     if (nzAsText)

@@ -180,6 +180,10 @@ public:
 
     const JetNode& node(int n) const;
 
+    // The node that takes node n, in parentheses or not (-1 for none); place: the place among
+    // its children of n or of the parentheses around it.
+    int takerOf(int n, size_t* place = nullptr) const;
+
     // The operator of a Unary or Binary node as the function table declares it; nullptr for
     // another node.
     const JetFunction* operatorOf(int n) const;

@@ -37,16 +37,9 @@ void JetEmitter::findLeafConversions()
     if (!m_types.typed())
         return;
     const std::vector<JetNode>& nodes = m_types.tree().nodes;
-    std::vector<int> parent(nodes.size(), -1);
-    for (int n = 0; n < int(nodes.size()); ++n) {
-        for (const int c : nodes[size_t(n)].children)
-            parent[size_t(c)] = n;
-    }
     // The operator that takes node n, in parentheses or not; nullptr where none does.
     const auto takenBy = [&](int n) -> const JetFunction* {
-        int p = parent[size_t(n)];
-        while (p >= 0 && nodes[size_t(p)].kind == K::Group)
-            p = parent[size_t(p)];
+        const int p = takerOf(n);
         return p >= 0 ? operatorOf(p) : nullptr;
     };
     const auto set = [&](int s, Leaf::Kind kind, int n) {

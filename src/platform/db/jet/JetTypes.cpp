@@ -36,34 +36,6 @@ JetType JetTypes::functionType(QStringView name, const std::vector<JetType>& arg
     return f ? JetFunctionTable::resultType(*f, arguments) : JetType::Unknown;
 }
 
-namespace {
-
-quint64 rangeKey(int first, int last)
-{
-    return (quint64(quint32(first)) << 32) | quint32(last);
-}
-
-// The nodes that are values of an expression (the others are clauses and statements).
-bool isValue(JetNode::Kind kind)
-{
-    using K = JetNode::Kind;
-    switch (kind) {
-    case K::Select:
-    case K::Union:
-    case K::Crosstab:
-    case K::Insert:
-    case K::Update:
-    case K::Delete:
-    case K::Table:
-    case K::Join:
-        return false;
-    default:
-        return true;
-    }
-}
-
-} // namespace
-
 void JetTypes::type(JetSyntaxTree tree)
 {
     read(std::move(tree));
@@ -74,28 +46,19 @@ void JetTypes::read(JetSyntaxTree tree)
 {
     m_tree = std::move(tree);
     m_types.clear();
-    m_nodes.clear();
+    m_parents.clear();
 }
 
 void JetTypes::type()
 {
     m_types.assign(m_tree.nodes.size(), JetType::Unknown);
-    m_nodes.clear();
-    m_nodes.reserve(qsizetype(m_tree.nodes.size()));
+    m_parents.assign(m_tree.nodes.size(), -1);
     for (size_t i = 0; i < m_tree.nodes.size(); ++i) {
         const JetNode& node = m_tree.nodes[i];
         m_types[i] = nodeType(node);
-        // A parent read from the same tokens as its child comes after it: the outermost stays.
-        if (isValue(node.kind))
-            m_nodes.insert(rangeKey(node.first, node.last), int(i));
+        for (const int child : node.children)
+            m_parents[size_t(child)] = int(i);
     }
-}
-
-int JetTypes::nodeAt(int from, int to) const
-{
-    if (from >= to)
-        return -1;
-    return m_nodes.value(rangeKey(from, to - 1), -1);
 }
 
 JetType JetTypes::nodeType(const JetNode& node) const
@@ -174,12 +137,6 @@ JetType JetTypes::caseType(const JetNode& node) const
     if (parts % 2 == 1)
         type = common(type, m_types[size_t(node.children.back())]);
     return type == JetType::Null ? JetType::Unknown : type;
-}
-
-JetType JetTypes::typeOf(int from, int to) const
-{
-    const int node = nodeAt(from, to);
-    return node >= 0 ? m_types[size_t(node)] : JetType::Unknown;
 }
 
 } // namespace db

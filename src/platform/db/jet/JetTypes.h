@@ -5,7 +5,6 @@
 #include "platform/db/jet/JetSyntax.h"
 #include "platform/db/jet/JetType.h"
 
-#include <QHash>
 #include <QString>
 #include <QStringView>
 
@@ -47,13 +46,10 @@ public:
     const JetSyntaxTree& tree() const { return m_tree; }
     bool typed() const { return !m_types.empty(); }
 
-    // The type of the expression [from, to) of significant tokens: that of the node read from
-    // them (within parentheses, the expression's); Unknown where no expression was read there.
-    JetType typeOf(int from, int to) const;
     // The type of a node of the tree.
     JetType typeOfNode(int node) const { return m_types[size_t(node)]; }
-    // The outermost expression read from exactly [from, to); -1 if none.
-    int nodeAt(int from, int to) const;
+    // The node that has node as a child; -1 for one that none has.
+    int parentOf(int node) const { return m_parents[size_t(node)]; }
 
     // The type of a call of the dialect's function name with arguments of these types.
     static JetType functionType(QStringView name, const std::vector<JetType>& arguments);
@@ -72,7 +68,7 @@ private:
     const JetTypeSource& m_source;
     JetSyntaxTree m_tree;
     std::vector<JetType> m_types;
-    QHash<quint64, int> m_nodes; // the outermost expression by its range
+    std::vector<int> m_parents; // by node: the node that has it as a child
 };
 
 } // namespace db
