@@ -265,6 +265,7 @@ void JetEmitter::findWraps()
     for (const Decided& d : m_decided)
         m_nodeWraps[size_t(d.wrap.node)].push_back(d.wrap);
     m_decided.clear();
+    m_leaves.assign(size_t(count()), Leaf());
     findConversions();
     findNumberReads();
     findUnionTexts();
@@ -354,7 +355,7 @@ void JetEmitter::findConversions()
                 const JetNode& x = tree.nodes[size_t(o)];
                 if (x.last != x.first || at(x.first).kind != Token::Kind::Number)
                     throw DbError(u"标准表达式中数据类型不匹配：文本不能与数字比较。"_s);
-                m_numberTexts.push_back(x.first);
+                m_leaves[size_t(x.first)] = {Leaf::NumberText, -1};
             }
             continue;
         }

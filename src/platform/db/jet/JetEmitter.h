@@ -305,7 +305,6 @@ public:
         Wrap wrap;
     };
     std::vector<Decided> m_decided;
-    std::vector<int> m_numberTexts;     // numbers written in the statement, compared as texts
     // A leaf of the tree written otherwise where it stands, by the token it is written at: a
     // Null or a truth value an operator takes, a number compared with a text, a comparison of a
     // text or truth column with what is written beside it, Round of an amount, a LIKE's pattern.

@@ -29,10 +29,6 @@ bool takesStoredValues(const JetFunction& op)
 void JetEmitter::findLeafConversions()
 {
     using K = JetNode::Kind;
-    m_leaves.assign(size_t(count()), Leaf());
-    // (Found by the comparisons' types.)
-    for (const int s : m_numberTexts)
-        m_leaves[size_t(s)] = {Leaf::NumberText, -1};
     // (A statement the grammar does not read has no tree to decide by.)
     if (!m_types.typed())
         return;
@@ -75,15 +71,11 @@ void JetEmitter::findLeafConversions()
                 return side.kind == K::Column && m_types.typeOfNode(index) == JetType::Text;
             };
             // A text column compared with a number compares with the number's text (the number
-            // is quoted, never the column cast, so that an index on it serves). Only a number
-            // that is the whole other side: one an operator takes is its operand's, as in
-            // 产品名称 >= 1899.5 & 颜色.
+            // is quoted, never the column cast, so that an index on it serves; the conversions
+            // found it): the column writes the comparison whole. Only a number that is the whole
+            // other side: one an operator takes is its operand's, as in 产品名称 >= 1899.5 & 颜色.
             if (textColumn(l, left) && r.kind == K::Number) {
                 set(l.first, Leaf::TextComparison, n);
-                break;
-            }
-            if (textColumn(r, right) && l.kind == K::Number) {
-                set(l.first, Leaf::NumberText, -1);
                 break;
             }
             // The old engine's truth values written beside a truth column (True, False, -1, 0)
