@@ -130,6 +130,29 @@ TEST_P(ProductChangeWorkstationsTest, TheFormWritesWhatTheClerkChangedOntoTheRow
     }
 }
 
+// A cell typed into the list and not saved yet goes into the form with the rest of the row: it is
+// the clerk's change, and 修改 stores it like one typed into the form.
+TEST_P(ProductChangeWorkstationsTest, AListEditCarriedIntoTheFormIsStored)
+{
+    if (!m_shop)
+        return;
+    const QString code = QString::number(addProduct(connection(), {{u"产品类别"_s, u"一号仓桌"_s},
+                                                                   {u"产品名称"_s, u"桌"_s},
+                                                                   {u"仓库代号"_s, u"001"_s},
+                                                                   {u"零售价"_s, 200.0},
+                                                                   {u"仓库数"_s, 19.0},
+                                                                   {u"库存数"_s, 19.0}}));
+    CCatalogSaver saver(connection());
+    QStringList listed = saver.ReadRow(code);
+    saver.RememberLoaded(listed);
+    listed[saver.Position(u"零售价"_s)] = u"250"_s;
+    listed[saver.Position(u"仓库数"_s)] = u"20"_s;
+    saver.ChangeProduct(listed, formOf(saver, listed));
+    EXPECT_DOUBLE_EQ(figure(code, u"零售价"_s), 250);
+    EXPECT_DOUBLE_EQ(figure(code, u"仓库数"_s), 20);
+    EXPECT_DOUBLE_EQ(figure(code, u"库存数"_s), 20);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ProductChangeWorkstationsTest, shopEngines(), ShopEngineName());
 
 } // namespace
