@@ -245,14 +245,16 @@ CReport CCashLedgerPostings::Correct(const CLedgerScreen& screen, const CLedgerA
             const QString& column = LedgerAccountNames()[i];
             const QVariant value = rs.value(column);
             const double standing = value.isNull() ? 0.0 : value.toDouble();
-            const size_t a = size_t(i);
-            if (typed.values[a] == shown.values[a])
-                stored.values[a] = standing;
-            else if (standing == shown.values[a])
-                stored.values[a] = typed.values[a];
+            const size_t k = size_t(i);
+            // Nobody else having posted, the typed balance is stored as typed (no rounding of
+            // a difference added back).
+            if (typed.values[k] == shown.values[k])
+                stored.values[k] = standing;
+            else if (standing == shown.values[k])
+                stored.values[k] = typed.values[k];
             else
-                stored.values[a] = standing + (typed.values[a] - shown.values[a]);
-            rs.setValue(column, stored.values[a]);
+                stored.values[k] = standing + (typed.values[k] - shown.values[k]);
+            rs.setValue(column, stored.values[k]);
         }
         rs.setValue(u"净资产"_s, stored.NetAssets());
         rs.update();
