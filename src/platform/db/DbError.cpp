@@ -79,9 +79,10 @@ DbError ConnectionLostError(bool inTransaction)
 
 DbError ConnectionLostAtCommitError()
 {
-    return DbError(ConnectionLostText() +
-                       QStringLiteral("\n连接在保存的最后一步断开：请重新查询，看这次保存是否已经完成。"),
-                   DbError::Cause::Connection);
+    return DbError(
+        ConnectionLostText() +
+            QStringLiteral("\n连接在保存的最后一步断开：请重新查询，看这次保存是否已经完成。"),
+        DbError::Cause::Connection);
 }
 
 DbError ServerUnreachableError(const QString& host)
@@ -94,8 +95,9 @@ DbError ServerUnreachableError(const QString& host)
 
 DbError ServerStartingError(const QString& host)
 {
-    return DbError(QStringLiteral("数据库服务器 %1 正在启动或停止，暂时不能连接，请稍后再试。").arg(host),
-                   DbError::Cause::Connection);
+    return DbError(
+        QStringLiteral("数据库服务器 %1 正在启动或停止，暂时不能连接，请稍后再试。").arg(host),
+        DbError::Cause::Connection);
 }
 
 QString ChangedMeanwhileText()

@@ -423,7 +423,7 @@ int PgBackend::ping(const QString& user) const
 }
 
 PgBackend::ConnectParameters PgBackend::connectParameters(const QString& user,
-                                                         const QByteArray& password) const
+                                                          const QByteArray& password) const
 {
     ConnectParameters p;
     auto add = [&](const char* key, const QByteArray& value, const char* env) {

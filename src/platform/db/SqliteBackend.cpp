@@ -46,8 +46,8 @@ DbError statementFailure(int rc, const QString& message, const QString& sql)
     if (isLockFailure(rc))
         return DbError(LockWaitText(), DbError::Cause::OtherWorkstation);
     // An interrupt comes only from Backend::interrupt() here (a reader's limit is told before).
-    const QString lead = (rc & 0xff) == SQLITE_INTERRUPT ? InterruptedText()
-                                                         : StatementFailureText(message);
+    const QString lead =
+        (rc & 0xff) == SQLITE_INTERRUPT ? InterruptedText() : StatementFailureText(message);
     return DbError(lead, message, sql);
 }
 

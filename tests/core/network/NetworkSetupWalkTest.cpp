@@ -116,8 +116,7 @@ TEST(NetworkSetupDocumentsTest, ReadmeAndTheManualGiveTheSameStatementsAndLines)
     const SetupSteps manual = manualSteps();
     EXPECT_EQ(readme.statements.join(u'\n').toStdString(),
               manual.statements.join(u'\n').toStdString());
-    EXPECT_EQ(readme.hbaLines.join(u'\n').toStdString(),
-              manual.hbaLines.join(u'\n').toStdString());
+    EXPECT_EQ(readme.hbaLines.join(u'\n').toStdString(), manual.hbaLines.join(u'\n').toStdString());
     // What a server set up from one of them lacked before: a line for the reader role, the
     // bounds of temporary files of both roles, the large-object functions closed.
     EXPECT_EQ(readme.hbaLines.join(u'\n').toStdString(),
@@ -163,10 +162,9 @@ TEST_F(NetworkSetupWalkTest, AServerSetUpAsWrittenServesAWorkstationAndItsReader
     // the database erp, the others in postgres.
     for (QString statement : steps.statements) {
         statement.replace(u"'…'"_s, u"'"_s + kPassword + u"'"_s);
-        const QString database =
-            statement.contains(u" ON FUNCTION "_s) ? u"erp"_s : u"postgres"_s;
-        ASSERT_TRUE(m_server.superuser(database, statement))
-            << statement.toStdString() << "\n" << m_server.error().toStdString();
+        const QString database = statement.contains(u" ON FUNCTION "_s) ? u"erp"_s : u"postgres"_s;
+        ASSERT_TRUE(m_server.superuser(database, statement)) << statement.toStdString() << "\n"
+                                                             << m_server.error().toStdString();
     }
     // Step 3: the lines for the workstations' addresses (here this computer's) and nothing else
     // but the superuser's socket; the server restarted.
@@ -192,8 +190,7 @@ TEST_F(NetworkSetupWalkTest, AServerSetUpAsWrittenServesAWorkstationAndItsReader
 
     // Step 5: a workstation whose folder holds 服务器IP.txt alone, two lines.
     TestFolder station;
-    text::writeLines(station.file(u"服务器IP.txt"_s),
-                     {u"127.0.0.1"_s, u"密码="_s + kPassword});
+    text::writeLines(station.file(u"服务器IP.txt"_s), {u"127.0.0.1"_s, u"密码="_s + kPassword});
     ScopedEnv home("MERVANTA_HOME", station.path().toLocal8Bit());
     ScopedEnv shareAt("MERVANTA_SHARE_ROOT", shareRoot.path().toLocal8Bit());
     ScopedEnv port("PGPORT", QByteArray::number(m_server.port()));

@@ -24,15 +24,16 @@ public:
     {
         m_bin = qEnvironmentVariable("MERVANTA_PG_BINDIR");
         if (m_bin.isEmpty()) {
-            const QStringList versions =
-                QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+            const QStringList versions = QDir(QStringLiteral("/usr/lib/postgresql"))
+                                             .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
             for (const QString& v : versions) {
                 if (QFile::exists(QStringLiteral("/usr/lib/postgresql/%1/bin/initdb").arg(v)))
                     m_bin = QStringLiteral("/usr/lib/postgresql/%1/bin").arg(v);
             }
         }
         if (m_bin.isEmpty() || !m_dir.isValid()) {
-            m_error = QStringLiteral("no PostgreSQL server binaries (scripts/deps.sh installs them)");
+            m_error =
+                QStringLiteral("no PostgreSQL server binaries (scripts/deps.sh installs them)");
             return;
         }
         if (::getuid() == 0) {
@@ -93,7 +94,8 @@ public:
 
     bool reload()
     {
-        return run(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), dataDir(), QStringLiteral("reload")});
+        return run(QStringLiteral("pg_ctl"),
+                   {QStringLiteral("-D"), dataDir(), QStringLiteral("reload")});
     }
 
     // Runs sql through psql as the superuser, in database; its first failure stops it.
@@ -103,8 +105,8 @@ public:
                    {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
                     QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), m_dir.path(),
                     QStringLiteral("-p"), QString::number(m_port), QStringLiteral("-U"),
-                    QStringLiteral("postgres"), QStringLiteral("-d"), database, QStringLiteral("-c"),
-                    sql});
+                    QStringLiteral("postgres"), QStringLiteral("-d"), database,
+                    QStringLiteral("-c"), sql});
     }
 
     // The first value of a query run as the superuser in database; empty on failure.

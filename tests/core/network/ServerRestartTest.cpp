@@ -57,10 +57,7 @@ protected:
         workstation()->execute(u"CREATE TABLE 记录 (操作员 TEXT(10))"_s);
     }
 
-    std::unique_ptr<db::Connection> workstation()
-    {
-        return startup::OpenServerDatabase(kServer);
-    }
+    std::unique_ptr<db::Connection> workstation() { return startup::OpenServerDatabase(kServer); }
 
     void restart()
     {
@@ -96,9 +93,10 @@ TEST_F(ServerRestartTest, TheNextActionAfterARestartConnectsAgainAndWorks)
     // The operator's query tool too, as the reader role.
     db::Recordset read(*reader, u"SELECT COUNT(*) FROM 记录"_s);
     EXPECT_EQ(read.value(0).toInt(), 2);
-    EXPECT_NE(m_server.value(u"postgres"_s,
-                             u"SELECT count(*) FROM pg_stat_activity WHERE usename = 'erp_reader'"_s),
-              u"0"_s)
+    EXPECT_NE(
+        m_server.value(u"postgres"_s,
+                       u"SELECT count(*) FROM pg_stat_activity WHERE usename = 'erp_reader'"_s),
+        u"0"_s)
         << "the reader's session is the reader role's again";
 }
 

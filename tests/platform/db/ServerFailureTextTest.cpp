@@ -134,11 +134,13 @@ const FailureCase kCases[] = {
          // The one the server chose is refused and its save abandoned; the other goes on then.
          QString theirText;
          std::thread them([&] {
-             theirText = ServerFailureTextTest::told([&] { ServerFailureTextTest::add(*second, 1); });
+             theirText =
+                 ServerFailureTextTest::told([&] { ServerFailureTextTest::add(*second, 1); });
              if (!theirText.isEmpty())
                  theirs.reset();
          });
-         QString text = ServerFailureTextTest::told([&] { ServerFailureTextTest::add(t.conn(), 2); });
+         QString text =
+             ServerFailureTextTest::told([&] { ServerFailureTextTest::add(t.conn(), 2); });
          if (!text.isEmpty())
              mine.reset();
          them.join();
@@ -175,8 +177,7 @@ const FailureCase kCases[] = {
     {"no server at the address",
      [](ServerFailureTextTest&) {
          ScopedEnv closed("PGPORT", QByteArray::number(closedPort()));
-         return ServerFailureTextTest::told(
-             [] { db::Connection::openPostgres(u"127.0.0.1"_s); });
+         return ServerFailureTextTest::told([] { db::Connection::openPostgres(u"127.0.0.1"_s); });
      },
      [] { return db::ServerUnreachableError(u"127.0.0.1"_s).description(); }},
 };
