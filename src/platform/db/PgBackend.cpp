@@ -348,8 +348,16 @@ void PgBackend::connect()
             message += u"\n"_s + hint;
         throw DbError(u"无法连接数据库服务器 "_s + host + u"："_s + message);
     }
-    PQsetNoticeProcessor(
-        m_conn, [](void*, const char*) {}, nullptr);
+    // Notices are not shown; a session's last words (the server ending it while it was idle)
+    // mark it lost.
+    PQsetNoticeReceiver(
+        m_conn,
+        [](void* backend, const PGresult* notice) {
+            const char* severity = PQresultErrorField(notice, PG_DIAG_SEVERITY_NONLOCALIZED);
+            if (severity && (qstrcmp(severity, "FATAL") == 0 || qstrcmp(severity, "PANIC") == 0))
+                static_cast<PgBackend*>(backend)->m_lost = true;
+        },
+        this);
     {
         const std::lock_guard lock(m_cancelLock);
         m_cancel = PQgetCancel(m_conn);
@@ -395,9 +403,9 @@ bool PgBackend::noticedLoss()
         pollfd ready{PQsocket(m_conn), POLLIN, 0};
         if (::poll(&ready, 1, 0) <= 0 || PQconsumeInput(m_conn) == 0)
             break;
-        PQisBusy(m_conn); // hands it over: a message goes to the notice processor
+        PQisBusy(m_conn); // hands it over: a message goes to the notice receiver
     }
-    return PQstatus(m_conn) != CONNECTION_OK;
+    return m_lost || PQstatus(m_conn) != CONNECTION_OK;
 }
 
 void PgBackend::reconnect()

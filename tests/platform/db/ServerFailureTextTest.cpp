@@ -200,4 +200,37 @@ INSTANTIATE_TEST_SUITE_P(Server, ServerFailureTextTest,
                                             ::testing::ValuesIn(kCases)),
                          ServerFailureTextTest::name);
 
+// An administrator ends the workstation's session while it is idle (or the server restarts
+// then): its next action finds it gone before sending anything, connects again and works, and
+// the clerk is told nothing.
+using IdleSessionTest = DbTest;
+
+TEST_P(IdleSessionTest, EndedWhileIdleItIsOpenedAgainUnnoticed)
+{
+    if (!ready())
+        return;
+    conn().execute(u"CREATE TABLE 柜台 (编号 INTEGER, 数量 INTEGER)"_s);
+    conn().execute(u"INSERT INTO 柜台 (编号, 数量) VALUES (1, 10)"_s);
+    const QString mark = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    scalarOf(conn(), u"SELECT COUNT(*) FROM 柜台 WHERE '"_s + mark + u"' <> ''"_s);
+    auto administrator = other();
+    ASSERT_EQ(administrator->backend().execute(
+                  u"SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE state = 'idle' "
+                  "AND query LIKE '%"_s +
+                  mark + u"%'"_s),
+              1);
+    // Its process has ended, and with it the connection, before the workstation's next action.
+    const QString still = u"SELECT 1 FROM pg_stat_activity WHERE pid <> pg_backend_pid() AND "
+                          "query LIKE '%"_s +
+                          mark + u"%'"_s;
+    for (int i = 0; i < 1000 && administrator->backend().execute(still) > 0; ++i)
+        QThread::msleep(10);
+
+    conn().execute(u"UPDATE 柜台 SET 数量 = 数量 + 1"_s);
+    EXPECT_EQ(scalarOf(*administrator, u"SELECT 数量 FROM 柜台"_s).toInt(), 11);
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, IdleSessionTest, ::testing::Values(Engine::Postgres),
+                         EngineParamName());
+
 } // namespace
