@@ -54,22 +54,12 @@ public:
         DbCaseTest::SetUp();
         if (!ready())
             return;
-        conn().execute(u"CREATE TABLE 柜台 (编号 INTEGER, 数量 INTEGER, 标记 TEXT(40))"_s);
-        conn().execute(u"INSERT INTO 柜台 (编号, 数量, 标记) VALUES (1, 10, ?)"_s, {m_token});
-        conn().execute(u"INSERT INTO 柜台 (编号, 数量, 标记) VALUES (2, 20, ?)"_s, {m_token});
+        conn().execute(u"CREATE TABLE 柜台 (编号 INTEGER, 数量 INTEGER)"_s);
+        conn().execute(u"INSERT INTO 柜台 (编号, 数量) VALUES (1, 10)"_s);
+        conn().execute(u"INSERT INTO 柜台 (编号, 数量) VALUES (2, 20)"_s);
     }
 
-    // Runs a statement that changes row `number`; the description it failed with, or empty.
-    static QString told(const std::function<void()>& action)
-    {
-        try {
-            action();
-        } catch (const db::DbError& e) {
-            return e.description();
-        }
-        return {};
-    }
-
+    // One more piece of row `number`.
     static void add(db::Connection& c, int number)
     {
         c.execute(u"UPDATE 柜台 SET 数量 = 数量 + 1 WHERE 编号 = ?"_s, {number});
@@ -98,8 +88,6 @@ public:
         auto look = other();
         return scalarOf(*look, u"SELECT 数量 FROM 柜台 WHERE 编号 = %1"_s.arg(number)).toInt();
     }
-
-    const QString m_token = QUuid::createUuid().toString(QUuid::WithoutBraces);
 };
 
 const FailureCase kCases[] = {
@@ -110,7 +98,7 @@ const FailureCase kCases[] = {
          ServerFailureTextTest::add(*holder, 1);
          QString text;
          std::thread save([&] {
-             text = ServerFailureTextTest::told([&] {
+             text = errorOf([&] {
                  db::Transaction transaction(t.conn());
                  ServerFailureTextTest::add(t.conn(), 2);
                  ServerFailureTextTest::add(t.conn(), 1);
@@ -134,13 +122,11 @@ const FailureCase kCases[] = {
          // The one the server chose is refused and its save abandoned; the other goes on then.
          QString theirText;
          std::thread them([&] {
-             theirText =
-                 ServerFailureTextTest::told([&] { ServerFailureTextTest::add(*second, 1); });
+             theirText = errorOf([&] { ServerFailureTextTest::add(*second, 1); });
              if (!theirText.isEmpty())
                  theirs.reset();
          });
-         QString text =
-             ServerFailureTextTest::told([&] { ServerFailureTextTest::add(t.conn(), 2); });
+         QString text = errorOf([&] { ServerFailureTextTest::add(t.conn(), 2); });
          if (!text.isEmpty())
              mine.reset();
          them.join();
@@ -157,7 +143,7 @@ const FailureCase kCases[] = {
          ServerFailureTextTest::add(*holder, 1);
          // The wait shortened from the program's own for the test.
          t.conn().backend().execute(u"SET lock_timeout TO 200"_s);
-         return ServerFailureTextTest::told([&] { ServerFailureTextTest::add(t.conn(), 1); });
+         return errorOf([&] { ServerFailureTextTest::add(t.conn(), 1); });
      },
      [] { return db::LockWaitText(); }},
     {"a row changed elsewhere since the transaction's view began",
@@ -168,7 +154,7 @@ const FailureCase kCases[] = {
              db::Transaction transaction(t.conn());
              EXPECT_EQ(scalarOf(t.conn(), u"SELECT 数量 FROM 柜台 WHERE 编号 = 1"_s).toInt(), 10);
              ServerFailureTextTest::add(*t.other(), 1);
-             text = ServerFailureTextTest::told([&] { ServerFailureTextTest::add(t.conn(), 1); });
+             text = errorOf([&] { ServerFailureTextTest::add(t.conn(), 1); });
          }
          t.conn().backend().endSnapshot();
          return text;
@@ -177,7 +163,7 @@ const FailureCase kCases[] = {
     {"no server at the address",
      [](ServerFailureTextTest&) {
          ScopedEnv closed("PGPORT", QByteArray::number(closedPort()));
-         return ServerFailureTextTest::told([] { db::Connection::openPostgres(u"127.0.0.1"_s); });
+         return errorOf([] { db::Connection::openPostgres(u"127.0.0.1"_s); });
      },
      [] { return db::ServerUnreachableError(u"127.0.0.1"_s).description(); }},
 };
