@@ -83,13 +83,15 @@ public:
     }
 
     // "fast" ends every session with the administrator's words, as a restart of the service
-    // does; "immediate" drops them without a word.
-    bool stop(const QString& mode = QStringLiteral("fast"))
+    // does; "immediate" drops them without a word; "smart" waits for them to leave, refusing
+    // new ones meanwhile. wait: until the server has stopped.
+    bool stop(const QString& mode = QStringLiteral("fast"), bool wait = true)
     {
         if (!QFile::exists(dataDir() + QStringLiteral("/postmaster.pid")))
             return true;
-        return run(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), dataDir(), QStringLiteral("-m"),
-                                              mode, QStringLiteral("-w"), QStringLiteral("stop")});
+        return run(QStringLiteral("pg_ctl"),
+                   {QStringLiteral("-D"), dataDir(), QStringLiteral("-m"), mode,
+                    wait ? QStringLiteral("-w") : QStringLiteral("-W"), QStringLiteral("stop")});
     }
 
     bool reload()

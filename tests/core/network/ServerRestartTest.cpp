@@ -121,6 +121,25 @@ TEST_F(ServerRestartTest, WhileTheServerIsDownEachActionSaysSoAndTheFirstAfterIt
     EXPECT_EQ(logRows(*station, u"乙"_s), 1);
 }
 
+TEST_F(ServerRestartTest, AServerStoppingIsToldAsSuch)
+{
+    // The server waits for this workstation to leave before it stops, and takes no new one.
+    auto station = workstation();
+    ASSERT_TRUE(m_server.stop(u"smart"_s, false)) << m_server.error().toStdString();
+    const QString stopping = db::ServerStartingError(kServer).description();
+    QString told;
+    for (int i = 0; i < 1000 && told != stopping; ++i) {
+        try {
+            db::Connection::openPostgres(kServer);
+        } catch (const db::DbError& e) {
+            told = e.description();
+        }
+        QThread::msleep(10);
+    }
+    EXPECT_EQ(told, stopping);
+    EXPECT_TRUE(toldInChineseAlone(told)) << told.toStdString();
+}
+
 TEST_F(ServerRestartTest, AStatementCutOffIsToldInChineseAndTheNextActionWorks)
 {
     auto station = workstation();
