@@ -126,6 +126,27 @@ bool MarkOperatorOffline(db::Connection& connection, const QString& user, const 
     return true;
 }
 
+bool MarkOperatorOnline(db::Connection& connection, const QString& user)
+{
+    if (user.isEmpty())
+        return false;
+    db::Recordset rs(connection, kUserRows, {user});
+    if (!findUser(rs, user) || textOf(rs, u"备注"_s) == u"在线"_s)
+        return false;
+    rs.setValue(u"备注"_s, u"在线"_s);
+    rs.update();
+    rs.close();
+    return true;
+}
+
+void KeepOperatorOnline(db::Connection& connection, std::function<QString()> operatorName)
+{
+    connection.setReconnectedHandler(
+        [operatorName = std::move(operatorName)](db::Connection& reconnected) {
+            MarkOperatorOnline(reconnected, operatorName());
+        });
+}
+
 QString StoredPassword(db::Connection& connection, const QString& user, bool* found)
 {
     db::Recordset rs(connection, kUserRows, {user});

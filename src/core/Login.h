@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace db {
 class Connection;
 }
@@ -39,6 +41,16 @@ int NameOccurrence(const QStringList& names, int index, const QString& typed);
 // Sets 备注 of the first row of user to mark ("离线1" at shutdown, "离线" from the exit command).
 // An empty user marks nothing. Returns whether a row was marked.
 bool MarkOperatorOffline(db::Connection& connection, const QString& user, const QString& mark);
+
+// Sets 备注 of the first row of user to "在线" unless it holds that already. Returns whether it
+// wrote.
+bool MarkOperatorOnline(db::Connection& connection, const QString& user);
+
+// After the connection to the server was lost and made again (a restarted server), the
+// operator of the run is marked online again before the action that reconnected goes on: the
+// list of online operators shows every workstation that is working. operatorName is asked each
+// time (empty before the login: nothing is marked).
+void KeepOperatorOnline(db::Connection& connection, std::function<QString()> operatorName);
 
 // The stored password of the first row of user (blanks cut); *found false when there is none.
 QString StoredPassword(db::Connection& connection, const QString& user, bool* found = nullptr);

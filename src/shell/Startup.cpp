@@ -136,6 +136,8 @@ static Opened openDatabase(CMervantaApp& app, const QString& server)
             if (!opener)
                 throw db::DbError(u"无法连接服务器 "_s + server);
             app.m_pConnection = opener(server);
+            // A server restarted under a working workstation: its operator shows online again.
+            KeepOperatorOnline(*app.m_pConnection, [&app] { return app.m_strOperator; });
         } else {
             app.m_pConnection =
                 db::Connection::openSqlite(CProgramFolder::DatabaseFile(app.m_strDataFolder));

@@ -54,6 +54,17 @@ void Backend::addColumn(const QString& table, const ColumnDefinition& column)
     schemaChanged();
 }
 
+void Backend::reconnected()
+{
+    if (!m_reconnected)
+        return;
+    try {
+        m_reconnected();
+    } catch (const DbError&) {
+        // The action that reconnected goes on; the handler's work waits for the next loss.
+    }
+}
+
 void Backend::beginLevel(int level)
 {
     if (level <= 1)

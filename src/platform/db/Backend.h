@@ -12,6 +12,7 @@
 #include <QVector>
 
 #include <charconv>
+#include <functional>
 #include <memory>
 
 namespace db {
@@ -203,6 +204,13 @@ public:
     virtual void beginSnapshot() {}
     virtual void endSnapshot() {}
 
+    // Runs after a session lost under the program (the server restarted) was opened again by
+    // the next action, before that action goes on; a data-layer failure in it is its own.
+    void setReconnectedHandler(std::function<void()> handler)
+    {
+        m_reconnected = std::move(handler);
+    }
+
     // --- the schema upgrade: held while one workstation changes the structure, so that two that
     // start together never interleave it. Taken before the upgrade's transaction begins. SQLite
     // needs nothing more: the upgrade's write transaction already excludes every other writer.
@@ -239,6 +247,8 @@ protected:
     void transactionsEnded() { m_depth = 0; }
     // The engine's own caches of the structure (columns, keys, statements) are dropped.
     virtual void forgetSchema() = 0;
+    // A lost session is open again: the reconnected handler runs.
+    void reconnected();
 
 private:
     // "name type constraints" of a column in CREATE TABLE or ADD COLUMN.
@@ -248,6 +258,7 @@ private:
     void rollbackLevel(int level);
 
     int m_depth = 0;
+    std::function<void()> m_reconnected;
     QHash<QString, TranslatedStatement> m_translations[2]; // without, with the leading key
     QHash<QString, QVector<FieldInfo>> m_fields;
 };

@@ -245,6 +245,17 @@ bool Connection::tableExists(const QString& table)
     return tableNames().contains(table, Qt::CaseSensitive);
 }
 
+void Connection::setReconnectedHandler(std::function<void(Connection&)> handler)
+{
+    if (!m_backend)
+        return;
+    if (!handler) {
+        m_backend->setReconnectedHandler(nullptr);
+        return;
+    }
+    m_backend->setReconnectedHandler([this, handler = std::move(handler)] { handler(*this); });
+}
+
 qint64 Connection::statementCount() const
 {
     return m_backend ? m_backend->statementCount() : 0;

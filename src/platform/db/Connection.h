@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 namespace db {
@@ -74,6 +75,11 @@ public:
     // their own that ends with them (never a cursor the server builds whole first), and on both
     // engines a statement's rows together end at the reader's bound (ReaderResultLimit).
     std::unique_ptr<Connection> openSession();
+
+    // Runs after the connection to the server, lost under the program (a restarted server),
+    // was made again by the next action, before that action's statement: the same database,
+    // role and password, but nothing of the old session. Its failures are its own.
+    void setReconnectedHandler(std::function<void(Connection&)> handler);
 
     // Statements sent to the engine so far (the schema tests count them).
     qint64 statementCount() const;

@@ -4,8 +4,8 @@
 
 namespace db {
 
-DbError::DbError(QString description)
-    : m_description(std::move(description)), m_utf8(m_description.toUtf8())
+DbError::DbError(QString description, Cause cause)
+    : m_description(std::move(description)), m_utf8(m_description.toUtf8()), m_cause(cause)
 {
 }
 
@@ -62,6 +62,68 @@ QString LockWaitText()
 QString PasswordRefusedText()
 {
     return QStringLiteral("数据库服务器拒绝了密码");
+}
+
+QString ConnectionLostText()
+{
+    return QStringLiteral("与服务器的连接已断开，正在重新连接……");
+}
+
+DbError ConnectionLostError(bool inTransaction)
+{
+    QString text = ConnectionLostText();
+    if (inTransaction)
+        text += QStringLiteral("\n这次操作没有完成，什么也没有保存，请重新操作。");
+    return DbError(text, DbError::Cause::Connection);
+}
+
+DbError ConnectionLostAtCommitError()
+{
+    return DbError(
+        ConnectionLostText() +
+            QStringLiteral("\n连接在保存的最后一步断开：请重新查询，看这次保存是否已经完成。"),
+        DbError::Cause::Connection);
+}
+
+DbError ServerUnreachableError(const QString& host)
+{
+    return DbError(QStringLiteral("无法连接数据库服务器 %1：服务器没有响应。\n"
+                                  "请确认服务器已经开机、数据库服务已经启动、网络畅通，然后再试。")
+                       .arg(host),
+                   DbError::Cause::Connection);
+}
+
+DbError ServerStartingError(const QString& host)
+{
+    return DbError(
+        QStringLiteral("数据库服务器 %1 正在启动或停止，暂时不能连接，请稍后再试。").arg(host),
+        DbError::Cause::Connection);
+}
+
+QString ChangedMeanwhileText()
+{
+    return QStringLiteral("其他工作站同时修改了这些数据，这次操作没有完成，请重新操作。");
+}
+
+bool IsConnectionState(const QByteArray& sqlState)
+{
+    // 57P01 ended by the administrator (or a fast shutdown), 57P02 by a crash of another
+    // session, 57P03 the server cannot take connections now, 57P04 the database was dropped,
+    // 57P05 the session sat idle past the server's limit.
+    return sqlState.startsWith("08") || sqlState == "57P01" || sqlState == "57P02" ||
+           sqlState == "57P03" || sqlState == "57P04" || sqlState == "57P05";
+}
+
+std::optional<DbError> ToldByState(const QByteArray& sqlState, bool inTransaction)
+{
+    // A lock held elsewhere past the wait limit, or a deadlock the server broke by failing us.
+    if (sqlState == "55P03" || sqlState == "40P01")
+        return DbError(LockWaitText(), DbError::Cause::OtherWorkstation);
+    if (sqlState == "40001")
+        return DbError(ChangedMeanwhileText(), DbError::Cause::OtherWorkstation);
+    if (IsConnectionState(sqlState))
+        return ConnectionLostError(inTransaction);
+    return std::nullopt;
 }
 
 } // namespace db

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <exception>
+#include <optional>
 
 namespace db {
 
@@ -10,12 +12,21 @@ namespace db {
 class DbError : public std::exception
 {
 public:
-    explicit DbError(QString description);
+    // What failed: the statement itself (told with the engine's words and the statement), or
+    // something a clerk meets whatever he did, told in the program's words alone: the connection
+    // to the server, or another workstation's work on the same rows.
+    enum class Cause { Statement, Connection, OtherWorkstation };
+
+    explicit DbError(QString description, Cause cause = Cause::Statement);
     // A statement's failure, told in one form: what the user is told first (may be empty), the
     // engine's own text on a line of its own ("数据库错误：…"), then the statement ("语句：…").
     DbError(QString lead, QString engineText, QString statement);
     const QString& description() const noexcept { return m_description; }
     const char* what() const noexcept override { return m_utf8.constData(); }
+    Cause cause() const noexcept { return m_cause; }
+    // The connection to the server is gone, or could not be made again: the next action
+    // connects anew.
+    bool connectionLost() const noexcept { return m_cause == Cause::Connection; }
 
     const QString& lead() const noexcept { return m_lead; }
     const QString& engineText() const noexcept { return m_engineText; }
@@ -32,6 +43,7 @@ private:
     QString m_statement;
     QString m_description;
     QByteArray m_utf8;
+    Cause m_cause = Cause::Statement;
 };
 
 // How long a statement waits for a row or the file another workstation holds before it fails,
@@ -43,5 +55,26 @@ QString LockWaitText();
 
 // The words a connection's failure begins with when the server refused the password.
 QString PasswordRefusedText();
+
+// What a clerk is told when the connection to the server broke during what he did; his next
+// action connects again. inTransaction: a save was under way, and nothing of it was written.
+QString ConnectionLostText();
+DbError ConnectionLostError(bool inTransaction);
+// The connection broke while a save was being committed: whether it was written cannot be told.
+DbError ConnectionLostAtCommitError();
+// The server cannot be reached (no answer at its address), or it is starting or stopping.
+DbError ServerUnreachableError(const QString& host);
+DbError ServerStartingError(const QString& host);
+// Another workstation changed the rows a transaction read since it began (serialization).
+QString ChangedMeanwhileText();
+
+// Whether the server's SQLSTATE means the session ended: the administrator or a shutdown ended
+// it, the server could not take it, or the connection itself failed (class 08).
+bool IsConnectionState(const QByteArray& sqlState);
+// The failures a clerk meets whatever he did, told by the server's SQLSTATE in the program's
+// words alone, never with the server's text or the statement: a lock another workstation held
+// past the wait, a deadlock the server broke, a change made meanwhile, the session ended
+// (inTransaction: a save was under way). nullopt for any other state.
+std::optional<DbError> ToldByState(const QByteArray& sqlState, bool inTransaction);
 
 } // namespace db

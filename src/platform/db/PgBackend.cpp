@@ -7,6 +7,7 @@
 #include "Value.h"
 #include "platform/db/jet/PgJetFunctions.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -52,6 +53,9 @@ const char* const kIdleEndedState = "25P03";
 constexpr int kConnectionCheck = 1000;
 // How long a cancelled statement's answer is waited for before its session is given up.
 constexpr int kCancelGrace = 5000;
+// A connection attempt that took this long found nobody at the address (the server's refusals
+// come at once).
+constexpr qint64 kUnansweredMilliseconds = 4000;
 
 // Type OIDs of the built-in types the results carry.
 constexpr Oid kBoolOid = 16;
@@ -284,14 +288,22 @@ PgBackend::PgBackend(const QString& host, const QString& schema, const QString& 
     : m_host(host), m_schema(schema.isEmpty() ? u"public"_s : schema), m_password(password),
       m_role(role)
 {
-    const QString user = role == Role::Reader ? readerRoleName() : ownerRoleName();
+    connect();
+}
+
+void PgBackend::connect()
+{
+    const QString& host = m_host;
+    const QString user = m_role == Role::Reader ? readerRoleName() : ownerRoleName();
     // The shop's own password wins over the program's default: PGPASSWORD, then the password of
     // the network settings, then a password file; libpq reads the environment and the file itself.
     const bool fromEnvironment = qEnvironmentVariableIsSet("PGPASSWORD");
-    const bool fromFile = !fromEnvironment && password.isEmpty() && hasPasswordFile();
+    const bool fromFile = !fromEnvironment && m_password.isEmpty() && hasPasswordFile();
     QByteArray given;
     if (!fromEnvironment && !fromFile)
-        given = password.isEmpty() ? QByteArray(kPassword) : password.toUtf8();
+        given = m_password.isEmpty() ? QByteArray(kPassword) : m_password.toUtf8();
+    QElapsedTimer attempt;
+    attempt.start();
     m_conn = connectAs(user, given);
     if (fromFile && PQstatus(m_conn) != CONNECTION_OK && PQconnectionNeedsPassword(m_conn)) {
         // The file holds no line for this server and role.
@@ -318,47 +330,137 @@ PgBackend::PgBackend(const QString& host, const QString& schema, const QString& 
         if (refused)
             throw DbError(PasswordRefusedText() + u"（服务器 "_s + host + u"，角色 "_s + user +
                           u"）。"_s + hint + u"\n"_s + message);
+        // No answer at the address, or a server starting or stopping (a restart): what the
+        // workstation's user can do about it, in the program's words. Any other refusal (the
+        // address, the role or the database not let in) is the administrator's to mend and
+        // keeps the server's words, which name it.
+        if (attempt.elapsed() >= kUnansweredMilliseconds)
+            throw ServerUnreachableError(host);
+        switch (ping(user)) {
+        case PQPING_NO_RESPONSE:
+            throw ServerUnreachableError(host);
+        case PQPING_REJECT:
+            throw ServerStartingError(host);
+        default:
+            break;
+        }
         if (usedPassword)
             message += u"\n"_s + hint;
         throw DbError(u"无法连接数据库服务器 "_s + host + u"："_s + message);
     }
-    PQsetNoticeProcessor(
-        m_conn, [](void*, const char*) {}, nullptr);
-    m_cancel = PQgetCancel(m_conn);
+    // Notices are not shown; a session's last words (the server ending it while it was idle)
+    // mark it lost.
+    PQsetNoticeReceiver(
+        m_conn,
+        [](void* backend, const PGresult* notice) {
+            const char* severity = PQresultErrorField(notice, PG_DIAG_SEVERITY_NONLOCALIZED);
+            if (severity && (qstrcmp(severity, "FATAL") == 0 || qstrcmp(severity, "PANIC") == 0))
+                static_cast<PgBackend*>(backend)->m_lost = true;
+        },
+        this);
+    {
+        const std::lock_guard lock(m_cancelLock);
+        m_cancel = PQgetCancel(m_conn);
+    }
     try {
         prepareSession();
     } catch (const DbError& e) {
-        close();
-        throw DbError(u"无法打开服务器上的数据库 "_s + host + u"："_s + e.description());
+        dropSession();
+        throw DbError(u"无法打开服务器上的数据库 "_s + host + u"："_s + e.description(), e.cause());
     }
 }
 
-pg_conn* PgBackend::connectAs(const QString& user, const QByteArray& password) const
+void PgBackend::dropSession()
 {
-    std::vector<QByteArray> keys, values;
+    m_parser.reset();
+    m_prepared.clear();
+    m_guardsPrepared = false;
+    {
+        const std::lock_guard lock(m_cancelLock);
+        if (m_cancel)
+            PQfreeCancel(std::exchange(m_cancel, nullptr));
+    }
+    if (m_conn)
+        PQfinish(std::exchange(m_conn, nullptr));
+}
+
+bool PgBackend::mayReconnect() const
+{
+    // Inside a transaction, a cursor's rows, a copy's snapshot or the upgrade's lock the session
+    // that ended took its part with it: what runs there fails, and the action ends.
+    return transactionDepth() == 0 && m_cursors == 0 && !m_snapshot && !m_upgradeLocked;
+}
+
+bool PgBackend::noticedLoss()
+{
+    if (PQstatus(m_conn) != CONNECTION_OK)
+        return true;
+    if (PQisBusy(m_conn) || PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF)
+        return false;
+    // What the server sent while the session was idle (the words of a server that stopped, or
+    // of an administrator who ended the session) and the end of the connection after them.
+    for (int reads = 0; reads < 4; ++reads) {
+        pollfd ready{PQsocket(m_conn), POLLIN, 0};
+        if (::poll(&ready, 1, 0) <= 0 || PQconsumeInput(m_conn) == 0)
+            break;
+        PQisBusy(m_conn); // hands it over: a message goes to the notice receiver
+    }
+    return m_lost || PQstatus(m_conn) != CONNECTION_OK;
+}
+
+void PgBackend::reconnect()
+{
+    m_reconnecting = true;
+    struct Done
+    {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{m_reconnecting};
+    dropSession();
+    m_lost = true;
+    // A failure leaves the session lost: the action after this one tries again.
+    connect();
+    m_lost = false;
+    reconnected();
+}
+
+int PgBackend::ping(const QString& user) const
+{
+    ConnectParameters parameters = connectParameters(user, QByteArray());
+    return PQpingParams(parameters.keys.data(), parameters.values.data(), 0);
+}
+
+PgBackend::ConnectParameters PgBackend::connectParameters(const QString& user,
+                                                          const QByteArray& password) const
+{
+    ConnectParameters p;
     auto add = [&](const char* key, const QByteArray& value, const char* env) {
         if (env && qEnvironmentVariableIsSet(env))
             return; // libpq takes it from the environment
-        keys.emplace_back(key);
-        values.push_back(value);
+        p.texts.emplace_back(key);
+        p.texts.push_back(value);
     };
     add("host", m_host.toUtf8(), nullptr);
     add("dbname", "erp", "PGDATABASE");
-    keys.emplace_back("user");
-    values.push_back(user.toUtf8());
+    add("user", user.toUtf8(), nullptr);
     if (!password.isNull())
         add("password", password, nullptr);
     add("connect_timeout", "5", "PGCONNECT_TIMEOUT");
     add("client_encoding", "UTF8", nullptr);
     add("application_name", "mervanta", "PGAPPNAME");
-    std::vector<const char*> k, v;
-    for (size_t i = 0; i < keys.size(); ++i) {
-        k.push_back(keys[i].constData());
-        v.push_back(values[i].constData());
+    for (size_t i = 0; i < p.texts.size(); i += 2) {
+        p.keys.push_back(p.texts[i].constData());
+        p.values.push_back(p.texts[i + 1].constData());
     }
-    k.push_back(nullptr);
-    v.push_back(nullptr);
-    return PQconnectdbParams(k.data(), v.data(), 0);
+    p.keys.push_back(nullptr);
+    p.values.push_back(nullptr);
+    return p;
+}
+
+pg_conn* PgBackend::connectAs(const QString& user, const QByteArray& password) const
+{
+    const ConnectParameters parameters = connectParameters(user, password);
+    return PQconnectdbParams(parameters.keys.data(), parameters.values.data(), 0);
 }
 
 PgBackend::~PgBackend()
@@ -368,20 +470,11 @@ PgBackend::~PgBackend()
 
 void PgBackend::close()
 {
-    m_parser.reset();
-    m_prepared.clear();
-    m_guardsPrepared = false;
+    dropSession();
+    m_lost = false;
     m_columns.clear();
     m_declared.clear();
     m_keys.clear();
-    if (m_cancel) {
-        const std::lock_guard lock(m_cancelLock);
-        PQfreeCancel(std::exchange(m_cancel, nullptr));
-    }
-    if (m_conn) {
-        PQfinish(m_conn);
-        m_conn = nullptr;
-    }
     transactionsEnded();
     m_upgradeLocked = false;
     m_snapshot = false;
@@ -631,13 +724,24 @@ bool PgBackend::interruptedByRequest() const
     return m_interruptAsked.exchange(false);
 }
 
-void PgBackend::requireOpen() const
+void PgBackend::requireOpen()
 {
-    if (!m_conn)
+    if (!m_conn && !m_lost)
         throw DbError(u"数据库连接已经关闭。"_s);
     // Every command begins here: a cancel asked for an earlier one, which ended first, is not
     // this one's.
     m_interruptAsked = false;
+    if (m_reconnecting)
+        return;
+    // The connection is made again before an action that finds it gone (the server restarted
+    // meanwhile, say), never in the middle of one: nothing sent is ever sent again.
+    if (!mayReconnect()) {
+        if (!m_conn)
+            throw ConnectionLostError(transactionDepth() > 0);
+        return;
+    }
+    if (m_lost || noticedLoss())
+        reconnect();
 }
 
 void PgBackend::fail(pg_result* result, const QString& sql) const
@@ -648,15 +752,21 @@ void PgBackend::fail(pg_result* result, const QString& sql) const
         message = fromUtf8(m_conn ? PQerrorMessage(m_conn) : "").trimmed();
     const QByteArray state =
         result ? QByteArray(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QByteArray();
+    // The session has ended: the next action connects again.
+    const bool lost = !m_conn || PQstatus(m_conn) != CONNECTION_OK || IsConnectionState(state);
+    if (lost)
+        m_lost = true;
+    const bool inTransaction = transactionDepth() > 0;
     QString lead;
-    // A lock held elsewhere past the wait limit, or a deadlock the server broke by failing us.
-    if (state == "55P03" || state == "40P01")
-        lead = LockWaitText();
-    else if (state == kCanceledState && interruptedByRequest())
+    if (state == kCanceledState && interruptedByRequest())
         lead = InterruptedText();
     else if ((state == kCanceledState || state == kIdleEndedState) && m_role == Role::Reader &&
              m_statementTimeout > 0)
         lead = ReaderTimeoutText(m_statementTimeout);
+    else if (lost)
+        throw ConnectionLostError(inTransaction);
+    else if (std::optional<DbError> told = ToldByState(state, inTransaction))
+        throw *told;
     else if (!state.isEmpty())
         lead = StatementFailureText(message, state);
     throw DbError(lead, message, sql);
@@ -1241,6 +1351,9 @@ void PgBackend::endSnapshot()
     if (!m_snapshot || !m_conn)
         return;
     m_snapshot = false;
+    // The session that ended took its setting with it.
+    if (m_lost || PQstatus(m_conn) != CONNECTION_OK)
+        return;
     run(u"SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL READ COMMITTED"_s);
 }
 
@@ -1741,10 +1854,20 @@ void PgBackend::beginTransaction()
 void PgBackend::commitTransaction()
 {
     // Nothing an operator's statement made outlives it (a large object, ...).
-    if (m_role == Role::Reader)
+    if (m_role == Role::Reader) {
         endReaderTransaction();
-    else
+        return;
+    }
+    // A session found gone before the commit was sent wrote nothing; one that breaks while the
+    // commit is on its way may have written it all.
+    const bool sent = !m_lost && !noticedLoss();
+    try {
         run(u"COMMIT"_s);
+    } catch (const DbError& e) {
+        if (e.connectionLost() && sent)
+            throw ConnectionLostAtCommitError();
+        throw;
+    }
 }
 
 void PgBackend::rollbackTransaction()
@@ -1812,6 +1935,9 @@ void PgBackend::unlockForUpgrade()
     if (!m_upgradeLocked || !m_conn)
         return;
     m_upgradeLocked = false;
+    // The session that ended let its lock go.
+    if (m_lost || PQstatus(m_conn) != CONNECTION_OK)
+        return;
     run(u"SELECT pg_advisory_unlock(%1, hashtext(current_schema()))"_s.arg(kUpgradeLock));
 }
 

@@ -45,7 +45,8 @@ public:
     ~PgBackend() override;
 
     Engine engine() const override { return Engine::Postgres; }
-    bool isOpen() const override { return m_conn != nullptr; }
+    // Open also while the session is lost: the next action connects again.
+    bool isOpen() const override { return m_conn != nullptr || m_lost; }
     void close() override;
 
     QString columnTypeSql(FieldType type, int size, bool autoKey) const override;
@@ -127,13 +128,36 @@ private:
     };
     using ResultPtr = std::unique_ptr<pg_result, ResultDeleter>;
 
+    // libpq's keywords and values of a connection (the PG* variables left to libpq).
+    struct ConnectParameters
+    {
+        std::vector<QByteArray> texts; // keyword, value, keyword, ...
+        std::vector<const char*> keys, values;
+    };
+    ConnectParameters connectParameters(const QString& user, const QByteArray& password) const;
     pg_conn* connectAs(const QString& user, const QByteArray& password) const;
+    // Opens the session with the host, schema, role and password given at construction; throws
+    // with what the user can do about a failure.
+    void connect();
+    // Whether a server answers at the address: PQPING_OK, _REJECT (starting or stopping) or
+    // _NO_RESPONSE.
+    int ping(const QString& user) const;
+    // Lets the session go, with what belonged to it alone (prepared statements, the parser).
+    void dropSession();
+    // Whether the connection may be made again before the command about to run.
+    bool mayReconnect() const;
+    // Whether the session is found gone before a command is sent.
+    bool noticedLoss();
+    // A lost session opened anew as it was first opened; throws when it cannot be.
+    void reconnect();
     // Lets the reader role read the tables (but 用户密码) where it cannot yet; once per schema,
     // takes back what earlier versions gave it on everything else.
     void grantReader(const QStringList& tables);
     // Ends a reader's transaction: rolled back, its session's advisory locks let go.
     void endReaderTransaction();
-    void requireOpen() const;
+    // Every command begins here: throws when the connection was closed; opens a lost session
+    // again when no transaction, cursor, snapshot or lock depended on it.
+    void requireOpen();
     // Whether interrupt() asked the server to cancel the command now failing; asks once.
     bool interruptedByRequest() const;
     [[noreturn]] void fail(pg_result* result, const QString& sql) const;
@@ -202,6 +226,10 @@ private:
     const ResultLayout& layoutOf(const QString& sql, const pg_result* result, bool leadingKey);
 
     pg_conn* m_conn = nullptr;
+    // The session ended under the program (the server restarted, an administrator ended it):
+    // set where a failure shows it, cleared when it is open again.
+    mutable bool m_lost = false;
+    bool m_reconnecting = false;
     // What interrupt() asks the server with, made when the session opened (another thread uses
     // it, never m_conn); the lock keeps it while a cancel is sent.
     pg_cancel* m_cancel = nullptr;

@@ -42,10 +42,12 @@ bool isLockFailure(int rc)
 // The failure of sql told from the engine's code and text.
 DbError statementFailure(int rc, const QString& message, const QString& sql)
 {
+    // Another connection's hold on the file is told in the program's words alone.
+    if (isLockFailure(rc))
+        return DbError(LockWaitText(), DbError::Cause::OtherWorkstation);
     // An interrupt comes only from Backend::interrupt() here (a reader's limit is told before).
-    const QString lead = isLockFailure(rc)                 ? LockWaitText()
-                         : (rc & 0xff) == SQLITE_INTERRUPT ? InterruptedText()
-                                                           : StatementFailureText(message);
+    const QString lead =
+        (rc & 0xff) == SQLITE_INTERRUPT ? InterruptedText() : StatementFailureText(message);
     return DbError(lead, message, sql);
 }
 
