@@ -531,6 +531,8 @@ void CPurchaseDlg::Recalculate(bool typing)
     QVector<CPurchaseLine> lines = GridLines();
     const CPurchaseTotals totals = ::RecalcTotal(lines, m_kind, m_dTypedExpense, m_bRound);
     SetGridLines(lines);
+    // Every line's 金额 shows at once, not only the cell just edited.
+    m_gridLines.viewport()->update();
     m_dTotal = totals.total;
     m_dOtherExpense = totals.otherExpense;
     if (typing)
@@ -686,6 +688,11 @@ bool CPurchaseDlg::SaveDocument()
         const QString date = CPurchaseSaver::DateRefusal(doc);
         if (!RunChecks(this, {{!date.isEmpty(), m_ui->dateEdit, date}}))
             return false;
+        if (m_nLineRows > 1) {
+            const QString advance = CPurchaseSaver::AdvanceRefusal(doc);
+            if (!RunChecks(this, {{!advance.isEmpty(), m_ui->advanceEdit, advance}}))
+                return false;
+        }
     }
     CPurchaseSaver saver(PostingContextFromApp());
     if (!CheckBeforeSave(this, [&] { return saver.Check(doc); }))
@@ -722,7 +729,11 @@ void CPurchaseDlg::OnContinue()
             CPurchaseSaver(PostingContextFromApp()).Reserve(m_strDocType, m_strWarehouseCode));
     });
     ClearLines();
+    // The next document owes and pays nothing of the last one's.
     m_dTotal = 0;
+    m_dAdvance = 0;
+    m_dOtherExpense = 0;
+    m_dTypedExpense = 0;
     m_strDocNo = NextDocumentNumber(theApp.m_strAppFolder, m_strDocType);
     UpdateData(false);
     m_ui->continueButton->setEnabled(true);

@@ -13,6 +13,7 @@
 #include "posting/DocumentRows.h"
 #include "posting/FieldText.h"
 #include "posting/ListColumns.h"
+#include "posting/StockPosting.h"
 #include "production/ProductionLineDlg.h"
 #include "purchasing/LineItemDlg.h"
 #include "purchasing/NewProductEntry.h"
@@ -33,6 +34,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QPushButton>
@@ -533,8 +535,10 @@ void CSalesDlg::OnEditLineItem()
     m_strItemUnit = dlg.m_strUnit;
     m_strItemStaff = dlg.m_strStaff;
     m_strItemRemark = dlg.m_strRemark;
-    const auto base = ToBaseUnit(m_strItemUnit, m_strItemMidUnit, m_strItemMaxUnit, m_dItemFactor1,
-                                 m_dItemFactor2, dlg.m_dQuantity, dlg.m_dPrice, dlg.m_dCost);
+    // The line is sold at the amount the editor showed, its 打折 included.
+    const auto base =
+        ToBaseUnit(m_strItemUnit, m_strItemMidUnit, m_strItemMaxUnit, m_dItemFactor1,
+                   m_dItemFactor2, dlg.m_dQuantity, dlg.ShownUnitPrice(), dlg.m_dCost);
     if (!base) {
         MessageBox::info(this, FactorRefusalText());
         return;
@@ -848,6 +852,11 @@ bool CSalesDlg::SaveDocument()
     if (!UpdateData(true) || (m_nLineRows > 1 && !DateBoxesHoldDates()))
         return false;
     CSalesDocument doc = GatherDocument();
+    if (m_nLineRows > 1) {
+        const QString advance = CSalesSaver::AdvanceRefusal(doc);
+        if (!RunChecks(this, {{!advance.isEmpty(), m_ui->advanceEdit, advance}}))
+            return false;
+    }
     CSalesSaver saver(PostingContextFromApp());
     if (!CheckBeforeSave(this, [&] { return saver.Check(doc); }))
         return false;
@@ -877,9 +886,19 @@ void CSalesDlg::OnCancel()
 void CSalesDlg::OnContinue()
 {
     EndLineEdit();
+    QVector<qint64> sold;
+    for (const CSalesLine& line : GridLines()) {
+        if (const std::optional<qint64> code = ProductCodeOf(LineCell(line, m_kind.codeField)))
+            sold.append(*code);
+    }
     if (!SaveForNext(m_ui->continueButton))
         return;
+    // The next document owes and pays nothing of the last one's.
     m_dOtherIncome = 0;
+    m_dOtherExpense = 0;
+    m_dAdvance = 0;
+    if (!m_kind.order)
+        RefreshCatalogueCounts(sold);
     RunGuarded(this, [&] {
         m_strDocKey = QString::number(
             CSalesSaver(PostingContextFromApp()).Reserve(m_strDocType, m_strWarehouseCode));
@@ -896,6 +915,41 @@ void CSalesDlg::OnContinue()
         m_strCustomer = customer;
     UpdateData(false);
     m_ui->continueButton->setEnabled(true);
+}
+
+void CSalesDlg::RefreshCatalogueCounts(const QVector<qint64>& codes)
+{
+    if (codes.isEmpty())
+        return;
+    QString marks;
+    QVariantList params;
+    for (qint64 code : codes) {
+        marks += marks.isEmpty() ? u"?"_s : u",?"_s;
+        params.append(code);
+    }
+    const QStringList counts{u"库存数"_s, u"门店数"_s, u"仓库数"_s};
+    QHash<qint64, QStringList> texts;
+    RunGuarded(this, [&] {
+        db::Recordset rs(*theApp.m_pConnection,
+                         u"SELECT 产品编码, "_s + counts.join(u", "_s) +
+                             u" FROM 产品 WHERE 产品编码 IN ("_s + marks + u')',
+                         params);
+        for (; !rs.isEOF(); rs.moveNext()) {
+            QStringList row;
+            for (const QString& column : counts)
+                row.append(fieldtext::FieldText(rs, column));
+            texts.insert(rs.value(0).toLongLong(), row);
+        }
+    });
+    const int fields[] = {15, 16, 17}; // 库存数, 门店数, 仓库数 in 产品
+    for (int r = 1; r < m_nCatalogueRows; ++r) {
+        const auto it = texts.constFind(CatalogueText(r, 1).trimmed().toLongLong());
+        if (it == texts.constEnd())
+            continue;
+        for (int i = 0; i < 3; ++i)
+            m_gridCatalogue.SetItemText(r, m_nCatalogueColumn[fields[i]], it->at(i));
+    }
+    m_gridCatalogue.viewport()->update();
 }
 
 void CSalesDlg::OnOK()

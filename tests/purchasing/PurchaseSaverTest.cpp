@@ -135,8 +135,9 @@ TEST_P(PurchaseSaverTest, LedgerMovesAsTheDocumentPays)
         double due, paid, cashMove, debtMove;
         double posting; // 支 of the posting row; 0 = none
     } cases[] = {
-        // credit, all 赊帐 500, advance 100
-        {true, u"赊帐"_s, 100, 0, u"确实赊帐400.00元吗?"_s, 500, 100, -100, -400, 100},
+        // credit, all 赊帐 500, advance 100: the advance leaves the till and is asked with the rest
+        {true, u"赊帐"_s, 100, 0, u"确实支出100.00元现金、赊帐400.00元吗?"_s, 500, 100, -100, -400,
+         100},
         // credit, all 赊帐, no advance: only 债务 moves, no posting row
         {true, u"赊帐"_s, 0, 0, u"确实赊帐500.00元吗?"_s, 500, 0, 0, -500, 0},
         // cash, 现金 lines 300 and 其它支出 20

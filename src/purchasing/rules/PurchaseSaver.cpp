@@ -348,6 +348,15 @@ struct CPurchaseSaver::CMoney
     double debt = 0;    // the change of 债务 the lines and 其它支出 make, 预付款 aside
     bool cashLines = false;
     bool creditLines = false;
+
+    bool SameAs(const CMoney& other) const
+    {
+        const auto same = [](double a, double b) {
+            return fieldtext::ReadBack(a, 2) == fieldtext::ReadBack(b, 2);
+        };
+        return same(due, other.due) && same(paid, other.paid) && same(cashOut, other.cashOut) &&
+               same(debt, other.debt);
+    }
 };
 
 QString CPurchaseSaver::DateRefusal(const CPurchaseDocument& doc)
@@ -423,17 +432,34 @@ CPurchaseSaver::CMoney CPurchaseSaver::Money(const CPurchaseDocument& doc,
     return money;
 }
 
+// The cash that leaves the till (the advance with it) and what is left on credit (less the
+// advance): exactly what the save then books.
 QString CPurchaseSaver::MoneyQuestion(const CPurchaseDocument& doc, const CMoney& money)
 {
     const auto amount = [](double value) {
         return QString::asprintf("%.2f", fieldtext::ReadBack(value, 2));
     };
-    if (money.cashLines && money.creditLines)
-        return u"确实支出"_s + amount(money.cashOut) + u"元现金、赊帐"_s +
-               amount(-money.debt - doc.advance) + u"元吗?"_s;
+    const double cash = money.cashOut + doc.advance;
+    const double credit = -money.debt - doc.advance;
+    if (money.creditLines && cash != 0)
+        return u"确实支出"_s + amount(cash) + u"元现金、赊帐"_s + amount(credit) + u"元吗?"_s;
     if (money.creditLines)
-        return u"确实赊帐"_s + amount(money.due - doc.advance) + u"元吗?"_s;
-    return u"确实支出"_s + amount(money.due) + u"元现金吗?"_s;
+        return u"确实赊帐"_s + amount(credit) + u"元吗?"_s;
+    return u"确实支出"_s + amount(cash) + u"元现金吗?"_s;
+}
+
+QString CPurchaseSaver::AdvanceRefusal(const CPurchaseDocument& doc)
+{
+    if (doc.advance == 0 || doc.credit)
+        return {};
+    const CPurchaseKind kind = CPurchaseKind::Of(doc.docType);
+    if (!kind.Posts())
+        return {};
+    for (const CPurchaseLine& line : doc.lines) {
+        if (cellTrimmed(line, kind.payField) == kCredit)
+            return {};
+    }
+    return u"预付款只用于赊帐，现金单据的预付款必须为0！"_s;
 }
 
 void CPurchaseSaver::writeHeader(CPurchaseDocument& doc, const CPurchaseKind& kind, double due,
@@ -473,8 +499,8 @@ void CPurchaseSaver::postMoney(const CPurchaseDocument& doc, double cashOut, dou
 {
     CLedgerPosting posting;
     posting.movement[CLedgerAccount::Cash] = -(cashOut + doc.advance);
-    if (debt != 0)
-        posting.movement[CLedgerAccount::Payables] = doc.advance + debt;
+    // An advance beyond what the lines leave owing is owed back by the supplier: 债务 keeps it.
+    posting.movement[CLedgerAccount::Payables] = doc.advance + debt;
     if (cashOut + doc.advance != 0) {
         CLedgerJournalRow row;
         row.date = m_context.now;
@@ -519,6 +545,10 @@ public:
         m_saver.settleLines(m_doc, m_kind);
         if (!m_kind.Posts())
             return;
+        if (const QString refusal = CPurchaseSaver::AdvanceRefusal(m_doc); !refusal.isEmpty()) {
+            report.Refuse(refusal);
+            return;
+        }
         for (const CPurchaseLine& line : m_doc.lines) {
             if (cellTrimmed(line, m_kind.payField) == kCredit &&
                 cellTrimmed(line, m_kind.supplierField).isEmpty()) {
@@ -554,7 +584,7 @@ public:
                             m_doc.docKey.trimmed().toLongLong());
             return;
         }
-        m_saver.writeDocument(m_doc, m_kind, notices);
+        m_saver.writeDocument(m_doc, m_kind, m_asked ? &*m_asked : nullptr, notices);
     }
 
 private:
@@ -592,18 +622,20 @@ private:
             const std::optional<qint64> code = ProductCodeOf(LineCell(line, m_kind.codeField));
             counted.append(code && products.contains(*code));
         }
-        const CPurchaseSaver::CMoney money = CPurchaseSaver::Money(m_doc, m_kind, counted);
-        return ask && ask(CPurchaseSaver::MoneyQuestion(m_doc, money));
+        m_asked = CPurchaseSaver::Money(m_doc, m_kind, counted);
+        return ask && ask(CPurchaseSaver::MoneyQuestion(m_doc, *m_asked));
     }
 
     CPurchaseSaver& m_saver;
     CPurchaseDocument& m_doc;
     const CPurchaseKind m_kind;
     QVector<db::FieldInfo> m_fields;
+    // The money the operator agreed to: the save books exactly that.
+    std::optional<CPurchaseSaver::CMoney> m_asked;
 };
 
 void CPurchaseSaver::writeDocument(CPurchaseDocument& doc, const CPurchaseKind& kind,
-                                   CReport& notices)
+                                   const CMoney* asked, CReport& notices)
 {
     db::Connection& connection = m_context.Db();
     writeLines(doc, kind);
@@ -615,6 +647,9 @@ void CPurchaseSaver::writeDocument(CPurchaseDocument& doc, const CPurchaseKind& 
         for (const CPurchaseLine& line : doc.lines)
             posted.append(postLine(doc, kind, line, products, notices).posted);
         const CMoney money = Money(doc, kind, posted);
+        // A product removed by another workstation since the question would change the money.
+        if (asked && !money.SameAs(*asked))
+            throw CRefusal(u"产品库已被其它工作站改变，单据未保存，请重新保存！"_s);
         writeHeader(doc, kind, money.due, money.paid, notices);
         postMoney(doc, money.cashOut, money.debt);
     }

@@ -77,6 +77,9 @@ public:
     // The refusal of a document date that is no date (2024-2-30), naming the date box as the
     // operator sees it; "" when the date may be stored.
     static QString DateRefusal(const CPurchaseDocument& doc);
+    // An advance is money of a document on credit: on one paid wholly in cash (赊账 clear and no
+    // line on credit) it is refused; "" when the document may carry it.
+    static QString AdvanceRefusal(const CPurchaseDocument& doc);
     // The 仓库代号 a line is stored with: that of its 存放地 (门店 and 现进现出 "000"), else the
     // line's own, else the current warehouse's.
     QString LineWarehouseCode(const CPurchaseKind& kind, const CPurchaseLine& line) const;
@@ -95,7 +98,10 @@ private:
     // 其他支出.
     void settleLines(CPurchaseDocument& doc, const CPurchaseKind& kind) const;
     CReport checkUnitFactors(const CPurchaseDocument& doc, const CPurchaseKind& kind);
-    void writeDocument(CPurchaseDocument& doc, const CPurchaseKind& kind, CReport& notices);
+    struct CMoney;
+    // `asked`: the money the operator agreed to (none when nothing was asked).
+    void writeDocument(CPurchaseDocument& doc, const CPurchaseKind& kind, const CMoney* asked,
+                       CReport& notices);
     void writeLines(const CPurchaseDocument& doc, const CPurchaseKind& kind);
     void writeSplitLines(const CPurchaseDocument& doc, const CPurchaseKind& kind);
     // The codes the lines name, for the products locked and read at once in the transaction.
@@ -104,7 +110,6 @@ private:
                           const CPurchaseLine& line, CDocumentProducts& products, CReport& report);
     void writeHeader(CPurchaseDocument& doc, const CPurchaseKind& kind, double due, double paid,
                      CReport& report);
-    struct CMoney;
     // What the lines counted (those whose product was found) and 其它支出 owe and pay.
     static CMoney Money(const CPurchaseDocument& doc, const CPurchaseKind& kind,
                         const QVector<bool>& counted);

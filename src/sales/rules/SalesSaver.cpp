@@ -87,8 +87,8 @@ void postSaleMoney(const CPostingContext& context, const CSalesDocument& doc, CS
         row.name = kSale + u'[' + doc.docKey.trimmed() + u"]收款"_s;
         row.kind = u"销售"_s;
         row.method = doc.credit ? u"债权"_s : u"现金"_s;
-        // The advance is in the balance row's 现金 but not in the journal row's.
-        row.Account(CLedgerAccount::Cash) = CLedgerFigure::OldBalancePlus(money.cashIn);
+        // The advance is cash received like the rest: the row shows the balance it leaves.
+        row.Account(CLedgerAccount::Cash) = CLedgerFigure::NewBalance();
         row.Account(CLedgerAccount::Receivables) = CLedgerFigure::Of(money.credit - doc.advance);
         posting.journal = row;
     }
@@ -207,7 +207,8 @@ namespace {
 class CSaleSave : public CSavePhases
 {
 public:
-    CSaleSave(const CPostingContext& context, CSalesDocument& doc) : m_context(context), m_doc(doc)
+    CSaleSave(const CPostingContext& context, CSalesDocument& doc)
+        : m_context(context), m_doc(doc), m_advanceRefusal(CSalesSaver::AdvanceRefusal(doc))
     {
         if (!m_doc.lines.isEmpty())
             settleSale(m_doc);
@@ -225,6 +226,10 @@ public:
         }
         if (text::gbkLength(m_doc.remark) > kRemarkBytes) {
             report.Refuse(u"备注长度不能大于50！"_s);
+            return;
+        }
+        if (!m_advanceRefusal.isEmpty()) {
+            report.Refuse(m_advanceRefusal);
             return;
         }
         for (const CSalesLine& line : m_doc.lines) {
@@ -292,8 +297,9 @@ private:
     }
 
     // The lines on credit: a customer not stored yet is added at once when the operator agrees.
-    // Then the amounts as the save writes them: the cash taken, the credit given (less the
-    // advance); a sale paid partly in cash and partly on credit is asked about both.
+    // Then the amounts as the save writes them: the cash taken (the advance with it), the credit
+    // given (less the advance); a sale paid partly in cash and partly on credit is asked about
+    // both.
     bool askMoney(const AskFn& ask, CReport&)
     {
         db::Connection& connection = m_context.Db();
@@ -311,10 +317,11 @@ private:
                           [&] { AddPartnerName(connection, CustomerColumns(), customer); });
         }
         const double extra = m_doc.otherIncome - m_doc.otherExpense;
-        if (split.anyCash) {
-            const double cash =
+        if (split.anyCash || m_doc.advance != 0) {
+            const double lines =
                 split.anyCredit ? fieldtext::ReadBack(split.cash + (m_doc.credit ? 0 : extra), 2)
                                 : m_doc.total;
+            const double cash = fieldtext::ReadBack(lines + m_doc.advance, 2);
             if (!ask || !ask(u"确实收入"_s + moneyText(cash) + u"元现金吗?"_s))
                 return false;
         }
@@ -330,11 +337,23 @@ private:
 
     const CPostingContext& m_context;
     CSalesDocument& m_doc;
+    const QString m_advanceRefusal; // of the document as the clerk left it, before it is settled
     QString m_remark;
     QVector<db::FieldInfo> m_fields; // of 销货明细, read once for the checks and the questions
 };
 
 } // namespace
+
+QString CSalesSaver::AdvanceRefusal(const CSalesDocument& doc)
+{
+    if (doc.docType != kSale || doc.advance == 0 || doc.credit)
+        return {};
+    for (const CSalesLine& line : doc.lines) {
+        if (paymentOf(line) == kCredit)
+            return {};
+    }
+    return u"预收款只用于赊帐，现金单据的预收款必须为0！"_s;
+}
 
 CSalesSaveResult CSalesSaver::Save(CSalesDocument& doc, const AskFn& ask)
 {
