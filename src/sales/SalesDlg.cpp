@@ -464,6 +464,7 @@ void CSalesDlg::AppendLine(const CSalesLine& line)
             SetLineText(row, k, cell);
     }
     LineAdded(row);
+    m_lineDiscounts.append(CLineDiscount());
     m_ui->okButton->setEnabled(true);
     m_ui->printButton->setEnabled(true);
 }
@@ -546,12 +547,16 @@ void CSalesDlg::OnEditLineItem()
     m_dItemQuantity = base->quantity;
     m_dItemPrice = base->price;
     m_dItemCost = base->cost;
+    const QString unit = m_strItemUnit;
     if (!m_strItemUnit.isEmpty())
         m_strItemUnit = m_strItemBaseUnit;
     const int lines = m_nLineRows;
     AddLineFromCatalogue();
     if (m_nLineRows == lines)
         return;
+    if (const auto list = ToBaseUnit(unit, m_strItemMidUnit, m_strItemMaxUnit, m_dItemFactor1,
+                                     m_dItemFactor2, dlg.m_dQuantity, dlg.m_dPrice, dlg.m_dCost))
+        NoteDiscount(m_nLineRows - 1, m_dItemPrice, list->price);
     // What the line does to its customer and staff member is written with the document.
     m_pending.last() = dlg.m_pendingWrites;
     RecalcTotal();
@@ -596,6 +601,8 @@ void CSalesDlg::OnDeleteLine()
     if (row == 0)
         return;
     RemoveLine(row);
+    if (row - 1 < m_lineDiscounts.size())
+        m_lineDiscounts.removeAt(row - 1);
     m_ui->okButton->setEnabled(true);
     m_ui->deleteButton->setEnabled(false);
     // The line's amount leaves the total with it.
@@ -745,8 +752,13 @@ void CSalesDlg::OnDiscount()
     if (dlg.DoModal() != ui::IDOK)
         return;
     QVector<CSalesLine> lines = GridLines();
+    const double list = fieldtext::LeadingNumber(LineCell(lines.value(last - 1), m_kind.priceField));
     DiscountLastLine(lines, m_kind, dlg.m_dDiscountedPrice, dlg.m_dDiscount);
     SetGridLines(lines);
+    // A second discount of the line keeps the price before the first.
+    const double before = m_lineDiscounts.value(last - 1).list;
+    NoteDiscount(last, fieldtext::LeadingNumber(LineText(last, m_kind.priceField)),
+                 before > 0 ? before : list);
     RecalcTotal();
 }
 
@@ -839,6 +851,12 @@ CSalesDocument CSalesDlg::GatherDocument() const
     doc.warehouseCode = m_strWarehouseCode;
     doc.itemCategory = m_strItemCategory;
     doc.lines = GridLines();
+    for (qsizetype i = 0; i < doc.lines.size() && i < m_lineDiscounts.size(); ++i) {
+        const CLineDiscount& d = m_lineDiscounts[i];
+        const double price = fieldtext::LeadingNumber(LineCell(doc.lines[i], m_kind.priceField));
+        const bool kept = fieldtext::ReadBack(price, 2) == fieldtext::ReadBack(d.sold, 2);
+        doc.listPrices.append(d.list > 0 && kept ? d.list : 0);
+    }
     doc.pending = m_pending;
     doc.orderLink = m_strOrderLink;
     doc.orderMarks = m_orderMarks;
@@ -904,6 +922,7 @@ void CSalesDlg::OnContinue()
             CSalesSaver(PostingContextFromApp()).Reserve(m_strDocType, m_strWarehouseCode));
     });
     ClearLines();
+    m_lineDiscounts.clear();
     m_strOrderLink.clear();
     m_orderMarks.clear();
     m_dTotal = 0;
@@ -915,6 +934,14 @@ void CSalesDlg::OnContinue()
         m_strCustomer = customer;
     UpdateData(false);
     m_ui->continueButton->setEnabled(true);
+}
+
+void CSalesDlg::NoteDiscount(int row, double sold, double list)
+{
+    if (row < 1 || row > m_lineDiscounts.size())
+        return;
+    const bool discounted = fieldtext::ReadBack(sold, 2) != fieldtext::ReadBack(list, 2);
+    m_lineDiscounts[row - 1] = discounted ? CLineDiscount{sold, list} : CLineDiscount();
 }
 
 void CSalesDlg::RefreshCatalogueCounts(const QVector<qint64>& codes)

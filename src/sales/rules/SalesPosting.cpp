@@ -177,7 +177,8 @@ CSaleMoney PostSaleLines(const CPostingContext& context, const CSalesDocument& d
             (trimmedCell(line, kStore) == kPassedThrough ? named : moved).append(*code);
     }
     CDocumentProducts products(connection, moved, named);
-    for (const CSalesLine& line : doc.lines) {
+    for (qsizetype i = 0; i < doc.lines.size(); ++i) {
+        const CSalesLine& line = doc.lines[i];
         const QString codeText = trimmedCell(line, kCode);
         if (codeText.isEmpty()) {
             notices.Notice(u"产品编码为空,未处理!"_s);
@@ -238,7 +239,9 @@ CSaleMoney PostSaleLines(const CPostingContext& context, const CSalesDocument& d
                     posting.serialList =
                         RemoveSoldSerials(figures->serialList, trimmedCell(line, kSerials));
             }
-            posting.retailPrice = price;
+            // A discount given on the line leaves the product's price as it was.
+            const double listPrice = doc.listPrices.value(i);
+            posting.retailPrice = listPrice > 0 ? listPrice : price;
             const QString unit = trimmedCell(line, kUnit);
             if (!unit.isEmpty())
                 posting.unit = unit;
