@@ -6,6 +6,7 @@
 #include "platform/db/Value.h"
 #include "platform/text/GbkText.h"
 #include "posting/CashLedger.h"
+#include "posting/DocumentMoney.h"
 #include "posting/DocumentRows.h"
 #include "posting/FieldText.h"
 #include "posting/SaveRunner.h"
@@ -340,25 +341,6 @@ CLinePosting CPurchaseSaver::postLine(const CPurchaseDocument& doc, const CPurch
     return result;
 }
 
-struct CPurchaseSaver::CMoney
-{
-    double due = 0;     // 应付金额 before fix2
-    double paid = 0;    // 已付金额 before fix2
-    double cashOut = 0; // paid out of the till now, 预付款 aside
-    double debt = 0;    // the change of 债务 the lines and 其它支出 make, 预付款 aside
-    bool cashLines = false;
-    bool creditLines = false;
-
-    bool SameAs(const CMoney& other) const
-    {
-        const auto same = [](double a, double b) {
-            return fieldtext::ReadBack(a, 2) == fieldtext::ReadBack(b, 2);
-        };
-        return same(due, other.due) && same(paid, other.paid) && same(cashOut, other.cashOut) &&
-               same(debt, other.debt);
-    }
-};
-
 QString CPurchaseSaver::DateRefusal(const CPurchaseDocument& doc)
 {
     const QString caption =
@@ -397,55 +379,51 @@ void CPurchaseSaver::settleLines(CPurchaseDocument& doc, const CPurchaseKind& ki
     }
 }
 
-CPurchaseSaver::CMoney CPurchaseSaver::Money(const CPurchaseDocument& doc,
-                                             const CPurchaseKind& kind,
-                                             const QVector<bool>& counted)
+QVector<CDocumentLine> CPurchaseSaver::TypedLines(const CPurchaseDocument& doc,
+                                                  const CPurchaseKind& kind,
+                                                  const QVector<bool>& counted)
 {
-    CMoney money;
-    money.paid = doc.advance;
+    QVector<CDocumentLine> typed;
     for (int i = 0; i < doc.lines.size(); ++i) {
         const CPurchaseLine& line = doc.lines[i];
-        const QString pay = cellTrimmed(line, kind.payField);
-        money.cashLines |= pay == kCash;
-        money.creditLines |= pay == kCredit;
-        if (!counted.value(i))
-            continue;
-        const double amount = LineAmount(line, kind);
-        money.due += amount;
-        if (pay == kCash) {
-            money.paid += amount;
-            money.cashOut += amount;
-        } else if (pay == kCredit) {
-            money.debt -= amount;
-        }
+        CDocumentLine t;
+        t.quantity = fieldtext::LeadingNumber(LineCell(line, kind.quantityField));
+        t.price = fieldtext::LeadingNumber(LineCell(line, kind.priceField));
+        t.amount = LineAmount(line, kind);
+        t.payment = LinePaymentOf(LineCell(line, kind.payField));
+        t.counted = counted.value(i);
+        typed.append(t);
+    }
+    return typed;
+}
+
+CDocumentMoney CPurchaseSaver::Money(const CPurchaseDocument& doc, const CPurchaseKind& kind,
+                                     const QVector<bool>& counted)
+{
+    const QVector<CDocumentLine> lines = TypedLines(doc, kind, counted);
+    bool anyCash = false;
+    bool anyCredit = false;
+    for (const CDocumentLine& line : lines) {
+        anyCash = anyCash || line.payment == CLinePayment::Cash;
+        anyCredit = anyCredit || line.payment == CLinePayment::Credit;
     }
     // 其它支出 is paid as the lines are; when they mix, as the document's box says.
-    const double other = doc.storedExpense;
-    money.due += other;
-    const bool otherOnCredit = money.creditLines && (!money.cashLines || doc.credit);
-    if (otherOnCredit) {
-        money.debt -= other;
-    } else {
-        money.paid += other;
-        money.cashOut += other;
-    }
-    return money;
+    const bool feesOnCredit = anyCredit && (!anyCash || doc.credit);
+    return DocumentMoney(lines, doc.storedExpense,
+                         feesOnCredit ? CFeesPaid::OnCredit : CFeesPaid::InCash, doc.advance);
 }
 
 // The cash that leaves the till (the advance with it) and what is left on credit (less the
 // advance): exactly what the save then books.
-QString CPurchaseSaver::MoneyQuestion(const CPurchaseDocument& doc, const CMoney& money)
+QString CPurchaseSaver::MoneyQuestion(const CDocumentMoney& money)
 {
-    const auto amount = [](double value) {
-        return QString::asprintf("%.2f", fieldtext::ReadBack(value, 2));
-    };
-    const double cash = money.cashOut + doc.advance;
-    const double credit = -money.debt - doc.advance;
-    if (money.creditLines && cash != 0)
-        return u"确实支出"_s + amount(cash) + u"元现金、赊帐"_s + amount(credit) + u"元吗?"_s;
-    if (money.creditLines)
-        return u"确实赊帐"_s + amount(credit) + u"元吗?"_s;
-    return u"确实支出"_s + amount(cash) + u"元现金吗?"_s;
+    const double cash = money.CashNow();
+    if (money.anyCredit && fieldtext::ReadBack(cash, 2) != 0)
+        return u"确实支出"_s + MoneyText(cash) + u"元现金、赊帐"_s + MoneyText(money.OnCredit()) +
+               u"元吗?"_s;
+    if (money.anyCredit)
+        return u"确实赊帐"_s + MoneyText(money.OnCredit()) + u"元吗?"_s;
+    return u"确实支出"_s + MoneyText(cash) + u"元现金吗?"_s;
 }
 
 QString CPurchaseSaver::AdvanceRefusal(const CPurchaseDocument& doc)
@@ -495,16 +473,17 @@ void CPurchaseSaver::writeHeader(CPurchaseDocument& doc, const CPurchaseKind& ki
     rs.update();
 }
 
-void CPurchaseSaver::postMoney(const CPurchaseDocument& doc, double cashOut, double debt)
+void CPurchaseSaver::postMoney(const CPurchaseDocument& doc, const CDocumentMoney& money)
 {
     CLedgerPosting posting;
-    posting.movement[CLedgerAccount::Cash] = -(cashOut + doc.advance);
+    const double cash = money.CashNow();
+    posting.movement[CLedgerAccount::Cash] = -cash;
     // An advance beyond what the lines leave owing is owed back by the supplier: 债务 keeps it.
-    posting.movement[CLedgerAccount::Payables] = doc.advance + debt;
-    if (cashOut + doc.advance != 0) {
+    posting.movement[CLedgerAccount::Payables] = -money.OnCredit();
+    if (cash != 0) {
         CLedgerJournalRow row;
         row.date = m_context.now;
-        row.expense = cashOut + doc.advance;
+        row.expense = cash;
         row.income = 0;
         row.name = doc.docType + u'[' + doc.docKey + u"]现金支付"_s;
         row.kind = u"进货"_s;
@@ -623,7 +602,7 @@ private:
             counted.append(code && products.contains(*code));
         }
         m_asked = CPurchaseSaver::Money(m_doc, m_kind, counted);
-        return ask && ask(CPurchaseSaver::MoneyQuestion(m_doc, *m_asked));
+        return ask && ask(CPurchaseSaver::MoneyQuestion(*m_asked));
     }
 
     CPurchaseSaver& m_saver;
@@ -631,11 +610,11 @@ private:
     const CPurchaseKind m_kind;
     QVector<db::FieldInfo> m_fields;
     // The money the operator agreed to: the save books exactly that.
-    std::optional<CPurchaseSaver::CMoney> m_asked;
+    std::optional<CDocumentMoney> m_asked;
 };
 
 void CPurchaseSaver::writeDocument(CPurchaseDocument& doc, const CPurchaseKind& kind,
-                                   const CMoney* asked, CReport& notices)
+                                   const CDocumentMoney* asked, CReport& notices)
 {
     db::Connection& connection = m_context.Db();
     writeLines(doc, kind);
@@ -646,12 +625,12 @@ void CPurchaseSaver::writeDocument(CPurchaseDocument& doc, const CPurchaseKind& 
         QVector<bool> posted;
         for (const CPurchaseLine& line : doc.lines)
             posted.append(postLine(doc, kind, line, products, notices).posted);
-        const CMoney money = Money(doc, kind, posted);
+        const CDocumentMoney money = Money(doc, kind, posted);
         // A product removed by another workstation since the question would change the money.
-        if (asked && !money.SameAs(*asked))
+        if (asked && money != *asked)
             throw CRefusal(u"产品库已被其它工作站改变，单据未保存，请重新保存！"_s);
-        writeHeader(doc, kind, money.due, money.paid, notices);
-        postMoney(doc, money.cashOut, money.debt);
+        writeHeader(doc, kind, money.Due(), money.CashNow(), notices);
+        postMoney(doc, money);
     }
     ApplyPendingLineWrites(connection, doc.pending);
     markOrderLines(doc, kind);

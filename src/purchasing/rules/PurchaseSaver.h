@@ -2,6 +2,7 @@
 
 #include "PurchaseKind.h"
 #include "PurchaseLines.h"
+#include "posting/DocumentMoney.h"
 #include "posting/PartnerFigures.h"
 #include "posting/PostingContext.h"
 #include "posting/Report.h"
@@ -98,10 +99,9 @@ private:
     // 其他支出.
     void settleLines(CPurchaseDocument& doc, const CPurchaseKind& kind) const;
     CReport checkUnitFactors(const CPurchaseDocument& doc, const CPurchaseKind& kind);
-    struct CMoney;
     // `asked`: the money the operator agreed to (none when nothing was asked).
-    void writeDocument(CPurchaseDocument& doc, const CPurchaseKind& kind, const CMoney* asked,
-                       CReport& notices);
+    void writeDocument(CPurchaseDocument& doc, const CPurchaseKind& kind,
+                       const CDocumentMoney* asked, CReport& notices);
     void writeLines(const CPurchaseDocument& doc, const CPurchaseKind& kind);
     void writeSplitLines(const CPurchaseDocument& doc, const CPurchaseKind& kind);
     // The codes the lines name, for the products locked and read at once in the transaction.
@@ -110,12 +110,16 @@ private:
                           const CPurchaseLine& line, CDocumentProducts& products, CReport& report);
     void writeHeader(CPurchaseDocument& doc, const CPurchaseKind& kind, double due, double paid,
                      CReport& report);
-    // What the lines counted (those whose product was found) and 其它支出 owe and pay.
-    static CMoney Money(const CPurchaseDocument& doc, const CPurchaseKind& kind,
-                        const QVector<bool>& counted);
+    // The lines as typed figures; `counted` says by line whether its product was found.
+    static QVector<CDocumentLine> TypedLines(const CPurchaseDocument& doc,
+                                             const CPurchaseKind& kind,
+                                             const QVector<bool>& counted);
+    // What the counted lines and 其它支出 owe and pay, the advance with them.
+    static CDocumentMoney Money(const CPurchaseDocument& doc, const CPurchaseKind& kind,
+                                const QVector<bool>& counted);
     // The question the document's money is asked with.
-    static QString MoneyQuestion(const CPurchaseDocument& doc, const CMoney& money);
-    void postMoney(const CPurchaseDocument& doc, double cashOut, double debt);
+    static QString MoneyQuestion(const CDocumentMoney& money);
+    void postMoney(const CPurchaseDocument& doc, const CDocumentMoney& money);
     void markOrderLines(const CPurchaseDocument& doc, const CPurchaseKind& kind);
 
     CPostingContext m_context;

@@ -21,8 +21,6 @@ using Style = CReport::Style;
 const QString kShop = u"门店"_s;
 const QString kNoStock = u"现进现卖"_s;       // sold from elsewhere: no stock moves
 const QString kPassedThrough = u"现进现出"_s; // bought and sold at once: no product at all
-const QString kCash = u"现金"_s;
-const QString kCredit = u"赊帐"_s;
 constexpr int kStatisticsKeyBytes = 50;
 
 bool isTextField(const db::FieldInfo& field)
@@ -177,6 +175,7 @@ CSaleMoney PostSaleLines(const CPostingContext& context, const CSalesDocument& d
             (trimmedCell(line, kStore) == kPassedThrough ? named : moved).append(*code);
     }
     CDocumentProducts products(connection, moved, named);
+    money.counted.fill(false, doc.lines.size());
     for (qsizetype i = 0; i < doc.lines.size(); ++i) {
         const CSalesLine& line = doc.lines[i];
         const QString codeText = trimmedCell(line, kCode);
@@ -250,19 +249,8 @@ CSaleMoney PostSaleLines(const CPostingContext& context, const CSalesDocument& d
             CountSaleInStatistics(connection, statisticsKey, day, qty);
         }
 
-        // The line's 金额 as stored: the header, the ledger and the line agree to the cent.
-        const double amount = LineAmount(line, kLine);
-        money.amount = fix2(money.amount + amount);
+        money.counted[i] = true;
         money.profit = fix2(money.profit + (price - cost) * qty);
-        const QString pay = trimmedCell(line, kPayment);
-        if (pay == kCash) {
-            money.cashLines = fix2(money.cashLines + amount);
-            money.cashIn += passedThrough ? fix2(price * qty - cost * qty) : amount;
-        } else if (pay == kCredit) {
-            money.credit += amount;
-            if (passedThrough)
-                money.payables -= cost * qty;
-        }
     }
     return money;
 }
