@@ -418,6 +418,30 @@ TEST_P(SalesSaverTest, CreditSaleWithoutCustomerOnLineTwoIsRefusedBeforeAnything
     EXPECT_EQ(count(u"客户"_s), 1);
 }
 
+// The money asked is the money booked: a product removed while the clerk reads the question
+// would change it, so the sale is refused whole.
+TEST_P(SalesSaverTest, AProductRemovedWhileTheQuestionIsReadStopsTheSale)
+{
+    if (!ready())
+        return;
+    addDesk();
+    CSalesDocument doc = document();
+    doc.credit = false;
+    doc.lines = {saleLine(doc, m_desk, u"2"_s, u"50"_s)};
+    QStringList asked;
+    const CSalesSaveResult result = CSalesSaver(m_context).Save(doc, [&](const QString& question) {
+        asked.append(question);
+        conn().execute(u"DELETE FROM 产品 WHERE 产品编码="_s + QString::number(m_desk));
+        return true;
+    });
+    EXPECT_FALSE(result.saved);
+    EXPECT_EQ(asked, QStringList{u"确实收入100.00元现金吗?"_s});
+    EXPECT_EQ(result.report.RefusalText(), u"产品库已被其它工作站改变，单据未保存，请重新保存！"_s);
+    EXPECT_EQ(count(u"销货明细"_s), 0);
+    EXPECT_EQ(count(u"收支明细表"_s), 1);
+    EXPECT_EQ(balance(u"现金"_s), 490);
+}
+
 TEST_P(SalesSaverTest, UnknownCustomerIsAskedOnceAndAPendingOneIsKnown)
 {
     if (!ready())
