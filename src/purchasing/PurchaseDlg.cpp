@@ -401,7 +401,8 @@ void CPurchaseDlg::OnEditLineItem()
     if (dlg.DoModal() != ui::IDOK)
         return;
     double quantity = dlg.m_dQuantity;
-    double price = dlg.m_dPrice;
+    // The line takes the amount the editor showed.
+    double price = dlg.ShownUnitPrice();
     if (!ToBaseUnit(units, dlg.m_strUnit, quantity, price)) {
         MessageBox::info(this, u"换算系数必须大于0！"_s);
         return;
