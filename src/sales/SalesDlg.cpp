@@ -752,7 +752,8 @@ void CSalesDlg::OnDiscount()
     if (dlg.DoModal() != ui::IDOK)
         return;
     QVector<CSalesLine> lines = GridLines();
-    const double list = fieldtext::LeadingNumber(LineCell(lines.value(last - 1), m_kind.priceField));
+    const double list =
+        fieldtext::LeadingNumber(LineCell(lines.value(last - 1), m_kind.priceField));
     DiscountLastLine(lines, m_kind, dlg.m_dDiscountedPrice, dlg.m_dDiscount);
     SetGridLines(lines);
     // A second discount of the line keeps the price before the first.

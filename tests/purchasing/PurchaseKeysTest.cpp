@@ -160,7 +160,8 @@ protected:
     // 现金 as the last journal row shows it.
     double journalCash()
     {
-        return scalar(u"SELECT 现金 FROM 收支明细表 WHERE 序号=(SELECT MAX(序号) FROM 收支明细表)"_s)
+        return scalar(
+                   u"SELECT 现金 FROM 收支明细表 WHERE 序号=(SELECT MAX(序号) FROM 收支明细表)"_s)
             .toDouble();
     }
 
@@ -455,9 +456,10 @@ TEST_P(PurchaseKeysTest, AnAdvanceIsAskedAndBookedAsTheCashItIs)
 {
     if (!m_shop)
         return;
-    db().execute(u"INSERT INTO 产品 (产品类别, 产品名称, 单位, 最后进价, 供应商, 仓库代号, 序号, "
-                 "门店数, 仓库数, 库存数) VALUES ('仓库一材料', '木方', '个', 0, '甲', '001', 3, 0, "
-                 "0, 0)"_s);
+    db().execute(
+        u"INSERT INTO 产品 (产品类别, 产品名称, 单位, 最后进价, 供应商, 仓库代号, 序号, "
+        "门店数, 仓库数, 库存数) VALUES ('仓库一材料', '木方', '个', 0, '甲', '001', 3, 0, "
+        "0, 0)"_s);
     struct Line
     {
         int product; // catalogue row
@@ -521,8 +523,8 @@ TEST_P(PurchaseKeysTest, AnAdvanceIsAskedAndBookedAsTheCashItIs)
 
         const QString where = u" WHERE 进货单编码="_s + key;
         EXPECT_DOUBLE_EQ(scalar(u"SELECT SUM(金额) FROM 进货明细"_s + where).toDouble(), c.due);
-        EXPECT_EQ(count(u"进货明细"_s, u"进货单编码="_s + key + u" AND ABS(金额-数量*单价)>0.005"_s),
-                  0);
+        EXPECT_EQ(
+            count(u"进货明细"_s, u"进货单编码="_s + key + u" AND ABS(金额-数量*单价)>0.005"_s), 0);
         EXPECT_DOUBLE_EQ(scalar(u"SELECT 应付金额 FROM 进货单"_s + where).toDouble(), c.due);
         EXPECT_DOUBLE_EQ(scalar(u"SELECT 已付金额 FROM 进货单"_s + where).toDouble(), c.paid);
         EXPECT_DOUBLE_EQ(ledger(u"现金"_s), cash - c.cashOut);

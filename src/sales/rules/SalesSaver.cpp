@@ -196,7 +196,8 @@ QVector<bool> countedLines(db::Connection& connection, const CSalesDocument& doc
     for (const CSalesLine& line : doc.lines) {
         const QString code = textrules::TrimmedRight(SalesCell(line, kCode));
         const std::optional<qint64> key = ProductCodeOf(code);
-        const bool passedThrough = textrules::TrimmedRight(SalesCell(line, kStore)) == u"现进现出"_s;
+        const bool passedThrough =
+            textrules::TrimmedRight(SalesCell(line, kStore)) == u"现进现出"_s;
         counted.append(!code.isEmpty() && (passedThrough || (key && products.contains(*key))));
     }
     return counted;

@@ -337,8 +337,8 @@ TEST_P(SalesTypingTest, WhatTheGridShowsIsAskedAndBookedWhateverTheOrderOfTyping
         }
         // A discounted line leaves the sofa's price as it was.
         if (!c.discount.isEmpty()) {
-            EXPECT_DOUBLE_EQ(
-                scalar(u"SELECT 零售价 FROM 产品 WHERE 产品名称='沙发B'"_s).toDouble(), 1000);
+            EXPECT_DOUBLE_EQ(scalar(u"SELECT 零售价 FROM 产品 WHERE 产品名称='沙发B'"_s).toDouble(),
+                             1000);
         }
         ui::Dialog::clearTestSeam();
     }
@@ -658,7 +658,14 @@ TEST_P(SalesTypingTest, TheLineEditorsDiscountIsWhatTheLineStores)
         double price, sold;
     } cases[] = {
         {"discount typed", u"3"_s, u"8"_s, u"360"_s, u"60"_s, u"确实赊帐360.00元吗?"_s, 120, 360},
-        {"the customer's discount", u"2"_s, {}, u"240"_s, u"40"_s, u"确实赊帐240.00元吗?"_s, 120, 240},
+        {"the customer's discount",
+         u"2"_s,
+         {},
+         u"240"_s,
+         u"40"_s,
+         u"确实赊帐240.00元吗?"_s,
+         120,
+         240},
     };
     double owed = 0;
     double stock = 10;
@@ -702,19 +709,19 @@ TEST_P(SalesTypingTest, TheLineEditorsDiscountIsWhatTheLineStores)
         EXPECT_DOUBLE_EQ(scalar(u"SELECT 金额"_s + lines).toDouble(), c.sold);
         EXPECT_DOUBLE_EQ(
             scalar(u"SELECT 应收金额 FROM 销货单 WHERE 销货单编码="_s + key).toDouble(), c.sold);
-        EXPECT_DOUBLE_EQ(
-            scalar(u"SELECT 利润 FROM 销货单 WHERE 销货单编码="_s + key).toDouble(),
-            c.sold - 100 * c.quantity.toDouble());
+        EXPECT_DOUBLE_EQ(scalar(u"SELECT 利润 FROM 销货单 WHERE 销货单编码="_s + key).toDouble(),
+                         c.sold - 100 * c.quantity.toDouble());
         owed += c.sold;
         stock -= c.quantity.toDouble();
         EXPECT_DOUBLE_EQ(balance(u"债权"_s), owed);
         EXPECT_DOUBLE_EQ(owedByWangWu(*m_shop), owed);
-        EXPECT_EQ(PartnerCreditBalance(conn, u"客户"_s, u"王五"_s, u"2012-01-01"_s,
-                                       u"2012-12-31"_s),
-                  QString::asprintf("%.2f", owed));
+        EXPECT_EQ(
+            PartnerCreditBalance(conn, u"客户"_s, u"王五"_s, u"2012-01-01"_s, u"2012-12-31"_s),
+            QString::asprintf("%.2f", owed));
         EXPECT_DOUBLE_EQ(scalar(u"SELECT 打折 FROM 客户 WHERE 客户名='王五'"_s).toDouble(), 8);
         // The discount is the customer's, not a new price of the desk.
-        EXPECT_DOUBLE_EQ(scalar(u"SELECT 零售价 FROM 产品 WHERE 产品名称='书桌'"_s).toDouble(), 150);
+        EXPECT_DOUBLE_EQ(scalar(u"SELECT 零售价 FROM 产品 WHERE 产品名称='书桌'"_s).toDouble(),
+                         150);
         EXPECT_DOUBLE_EQ(scalar(u"SELECT 仓库数 FROM 产品 WHERE 产品名称='书桌'"_s).toDouble(),
                          stock);
         ui::Dialog::clearTestSeam();
