@@ -629,8 +629,9 @@ void CPurchaseSaver::writeDocument(CPurchaseDocument& doc, const CPurchaseKind& 
         // A product removed by another workstation since the question would change the money.
         if (asked && money != *asked)
             throw CRefusal(u"产品库已被其它工作站改变，单据未保存，请重新保存！"_s);
-        writeHeader(doc, kind, money.Due(), money.CashNow(), notices);
-        postMoney(doc, money);
+        const CDocumentMoney& booked = asked ? *asked : money;
+        writeHeader(doc, kind, booked.Due(), booked.CashNow(), notices);
+        postMoney(doc, booked);
     }
     ApplyPendingLineWrites(connection, doc.pending);
     markOrderLines(doc, kind);

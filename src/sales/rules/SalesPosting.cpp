@@ -159,8 +159,27 @@ void CountSaleInStatistics(db::Connection& connection, const QString& key, int d
     rs.update();
 }
 
+QVector<CDocumentLine> SaleLines(const CSalesDocument& doc, const QVector<bool>& counted)
+{
+    QVector<CDocumentLine> typed;
+    for (qsizetype i = 0; i < doc.lines.size(); ++i) {
+        const CSalesLine& line = doc.lines[i];
+        CDocumentLine t;
+        t.quantity = fieldtext::LeadingNumber(SalesCell(line, kQuantity));
+        t.price = fieldtext::LeadingNumber(SalesCell(line, kPrice));
+        t.amount = LineAmount(line, kLine);
+        t.listPrice = doc.listPrices.value(i);
+        t.cost = fieldtext::LeadingNumber(SalesCell(line, kCost));
+        t.passedThrough = trimmedCell(line, kStore) == kPassedThrough;
+        t.payment = LinePaymentOf(SalesCell(line, kPayment));
+        t.counted = counted.value(i);
+        typed.append(t);
+    }
+    return typed;
+}
+
 CSaleMoney PostSaleLines(const CPostingContext& context, const CSalesDocument& doc,
-                         CReport& notices)
+                         const QVector<CDocumentLine>& lines, CReport& notices)
 {
     db::Connection& connection = context.Db();
     CSaleMoney money;
@@ -183,12 +202,13 @@ CSaleMoney PostSaleLines(const CPostingContext& context, const CSalesDocument& d
             notices.Notice(u"产品编码为空,未处理!"_s);
             continue;
         }
-        const double qty = fieldtext::LeadingNumber(SalesCell(line, kQuantity));
-        const double price = fieldtext::LeadingNumber(SalesCell(line, kPrice));
-        const double cost = fieldtext::LeadingNumber(SalesCell(line, kCost));
+        const CDocumentLine typed = lines.value(i);
+        const double qty = typed.quantity;
+        const double price = typed.price;
+        const double cost = typed.cost;
         const QString store = trimmedCell(line, kStore);
         const std::optional<qint64> code = ProductCodeOf(codeText);
-        const bool passedThrough = store == kPassedThrough;
+        const bool passedThrough = typed.passedThrough;
 
         if (passedThrough) {
             if (const CProductFigures* figures = code ? products.Find(*code) : nullptr)
@@ -239,8 +259,7 @@ CSaleMoney PostSaleLines(const CPostingContext& context, const CSalesDocument& d
                         RemoveSoldSerials(figures->serialList, trimmedCell(line, kSerials));
             }
             // A discount given on the line leaves the product's price as it was.
-            const double listPrice = doc.listPrices.value(i);
-            posting.retailPrice = listPrice > 0 ? listPrice : price;
+            posting.retailPrice = typed.listPrice > 0 ? typed.listPrice : price;
             const QString unit = trimmedCell(line, kUnit);
             if (!unit.isEmpty())
                 posting.unit = unit;

@@ -2,6 +2,7 @@
 
 #include "SalesDocument.h"
 #include "posting/DocumentKinds.h"
+#include "posting/DocumentMoney.h"
 #include "posting/PostingContext.h"
 #include "posting/Report.h"
 
@@ -59,6 +60,10 @@ QString SalesStatisticsKey(const QString& name, const QString& model);
 void CountSaleInStatistics(db::Connection& connection, const QString& key, int day,
                            double quantity);
 
+// The lines of a sale as typed figures, read once from their cells; `counted` says by line
+// whether the posting takes it (missing entries: no).
+QVector<CDocumentLine> SaleLines(const CSalesDocument& doc, const QVector<bool>& counted);
+
 // What a sale's posting found: the lines it counted and the figures only the posting knows.
 struct CSaleMoney
 {
@@ -73,4 +78,4 @@ struct CSaleMoney
 // notice. A "现进现出" line touches no product; it counts in the statistics under the product
 // its code names, when there is one.
 CSaleMoney PostSaleLines(const CPostingContext& context, const CSalesDocument& doc,
-                         CReport& notices);
+                         const QVector<CDocumentLine>& lines, CReport& notices);

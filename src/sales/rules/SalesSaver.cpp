@@ -152,32 +152,11 @@ void settleSale(CSalesDocument& doc)
         doc.credit = anyCredit;
 }
 
-// The lines as typed figures; `counted` says by line whether the posting takes it (its product
-// was found, or it needs none).
-QVector<CDocumentLine> typedLines(const CSalesDocument& doc, const QVector<bool>& counted)
-{
-    QVector<CDocumentLine> typed;
-    for (qsizetype i = 0; i < doc.lines.size(); ++i) {
-        const CSalesLine& line = doc.lines[i];
-        CDocumentLine t;
-        t.quantity = fieldtext::LeadingNumber(SalesCell(line, kQuantity));
-        t.price = fieldtext::LeadingNumber(SalesCell(line, kPrice));
-        t.amount = LineAmount(line, kLine);
-        t.listPrice = doc.listPrices.value(i);
-        t.cost = fieldtext::LeadingNumber(SalesCell(line, kCost));
-        t.passedThrough = textrules::TrimmedRight(SalesCell(line, kStore)) == u"现进现出"_s;
-        t.payment = LinePaymentOf(SalesCell(line, kPayment));
-        t.counted = counted.value(i);
-        typed.append(t);
-    }
-    return typed;
-}
-
 // The money of a settled sale: its counted lines, 其它收入 − 其它支出 paid as the sale is, and the
 // advance.
 CDocumentMoney saleMoney(const CSalesDocument& doc, const QVector<bool>& counted)
 {
-    return DocumentMoney(typedLines(doc, counted), doc.otherIncome - doc.otherExpense,
+    return DocumentMoney(SaleLines(doc, counted), doc.otherIncome - doc.otherExpense,
                          doc.credit ? CFeesPaid::OnCredit : CFeesPaid::InCash, doc.advance);
 }
 
@@ -295,13 +274,14 @@ public:
         AppendOperationLog(connection, m_context.now, m_context.operatorName, kSale,
                            u"销售单编码:"_s + m_doc.docKey.trimmed() + u" 单据编号:"_s +
                                m_doc.docNo);
-        const CSaleMoney posted = PostSaleLines(m_context, m_doc, notices);
+        const CSaleMoney posted = PostSaleLines(m_context, m_doc, SaleLines(m_doc, {}), notices);
         const CDocumentMoney money = saleMoney(m_doc, posted.counted);
         // A product removed by another workstation since the question would change the money.
         if (m_asked && money != *m_asked)
             throw CRefusal(u"产品库已被其它工作站改变，单据未保存，请重新保存！"_s);
-        m_remark = writeSaleHeader(connection, m_doc, money, posted);
-        postSaleMoney(m_context, m_doc, money);
+        const CDocumentMoney& booked = m_asked ? *m_asked : money;
+        m_remark = writeSaleHeader(connection, m_doc, booked, posted);
+        postSaleMoney(m_context, m_doc, booked);
         ApplyPendingLineWrites(connection, m_doc.pending);
         markOrderLines(connection, m_doc);
     }
