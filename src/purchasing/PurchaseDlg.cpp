@@ -11,6 +11,7 @@
 #include "platform/ui/MessageBox.h"
 #include "posting/DocumentRows.h"
 #include "posting/FieldText.h"
+#include "purchasing/CatalogueCounts.h"
 #include "purchasing/LineItemDlg.h"
 #include "purchasing/NewProductEntry.h"
 #include "purchasing/ProductTradeHistoryDlg.h"
@@ -723,8 +724,11 @@ void CPurchaseDlg::OnCancel()
 
 void CPurchaseDlg::OnContinue()
 {
+    const QVector<qint64> received = LineProductCodes(*this, m_kind.codeField);
     if (!SaveForNext(m_ui->continueButton))
         return;
+    if (m_kind.Posts())
+        RefreshCatalogueCounts(*this, received);
     RunGuarded(this, [&] {
         m_strDocKey = QString::number(
             CPurchaseSaver(PostingContextFromApp()).Reserve(m_strDocType, m_strWarehouseCode));

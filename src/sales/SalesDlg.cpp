@@ -13,8 +13,8 @@
 #include "posting/DocumentRows.h"
 #include "posting/FieldText.h"
 #include "posting/ListColumns.h"
-#include "posting/StockPosting.h"
 #include "production/ProductionLineDlg.h"
+#include "purchasing/CatalogueCounts.h"
 #include "purchasing/LineItemDlg.h"
 #include "purchasing/NewProductEntry.h"
 #include "purchasing/rules/PurchaseLines.h"
@@ -34,7 +34,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QHash>
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QPushButton>
@@ -905,11 +904,7 @@ void CSalesDlg::OnCancel()
 void CSalesDlg::OnContinue()
 {
     EndLineEdit();
-    QVector<qint64> sold;
-    for (const CSalesLine& line : GridLines()) {
-        if (const std::optional<qint64> code = ProductCodeOf(LineCell(line, m_kind.codeField)))
-            sold.append(*code);
-    }
+    const QVector<qint64> sold = LineProductCodes(*this, m_kind.codeField);
     if (!SaveForNext(m_ui->continueButton))
         return;
     // The next document owes and pays nothing of the last one's.
@@ -917,7 +912,7 @@ void CSalesDlg::OnContinue()
     m_dOtherExpense = 0;
     m_dAdvance = 0;
     if (!m_kind.order)
-        RefreshCatalogueCounts(sold);
+        RefreshCatalogueCounts(*this, sold);
     RunGuarded(this, [&] {
         m_strDocKey = QString::number(
             CSalesSaver(PostingContextFromApp()).Reserve(m_strDocType, m_strWarehouseCode));
@@ -943,41 +938,6 @@ void CSalesDlg::NoteDiscount(int row, double sold, double list)
         return;
     const bool discounted = fieldtext::ReadBack(sold, 2) != fieldtext::ReadBack(list, 2);
     m_lineDiscounts[row - 1] = discounted ? CLineDiscount{sold, list} : CLineDiscount();
-}
-
-void CSalesDlg::RefreshCatalogueCounts(const QVector<qint64>& codes)
-{
-    if (codes.isEmpty())
-        return;
-    QString marks;
-    QVariantList params;
-    for (qint64 code : codes) {
-        marks += marks.isEmpty() ? u"?"_s : u",?"_s;
-        params.append(code);
-    }
-    const QStringList counts{u"库存数"_s, u"门店数"_s, u"仓库数"_s};
-    QHash<qint64, QStringList> texts;
-    RunGuarded(this, [&] {
-        db::Recordset rs(*theApp.m_pConnection,
-                         u"SELECT 产品编码, "_s + counts.join(u", "_s) +
-                             u" FROM 产品 WHERE 产品编码 IN ("_s + marks + u')',
-                         params);
-        for (; !rs.isEOF(); rs.moveNext()) {
-            QStringList row;
-            for (const QString& column : counts)
-                row.append(fieldtext::FieldText(rs, column));
-            texts.insert(rs.value(0).toLongLong(), row);
-        }
-    });
-    const int fields[] = {15, 16, 17}; // 库存数, 门店数, 仓库数 in 产品
-    for (int r = 1; r < m_nCatalogueRows; ++r) {
-        const auto it = texts.constFind(CatalogueText(r, 1).trimmed().toLongLong());
-        if (it == texts.constEnd())
-            continue;
-        for (int i = 0; i < 3; ++i)
-            m_gridCatalogue.SetItemText(r, m_nCatalogueColumn[fields[i]], it->at(i));
-    }
-    m_gridCatalogue.viewport()->update();
 }
 
 void CSalesDlg::OnOK()

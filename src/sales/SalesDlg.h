@@ -121,9 +121,6 @@ private:
     void EndLineEdit();
     // The first date box the save would refuse is told, with the focus in it.
     bool DateBoxesHoldDates();
-    // The stock counts of the products a saved document moved, as they now stand, in the
-    // catalogue rows that list them.
-    void RefreshCatalogueCounts(const QVector<qint64>& codes);
     void SetPayment(bool credit);
     void ApplyMode();
     void PickOrder(int mode);

@@ -563,6 +563,9 @@ TEST_P(PurchaseKeysTest, ContinueStartsTheNextDocumentWithoutTheLastOnesMoney)
     EXPECT_EQ(advance->text(), u"0"_s);
     EXPECT_EQ(other->text(), u"0"_s);
     EXPECT_EQ(boxText(*dlg, "totalEdit"), u"0"_s);
+    // The catalogue shows the desks received.
+    ASSERT_EQ(dlg->CatalogueText(2, 3), u"书桌"_s);
+    EXPECT_EQ(dlg->CatalogueText(2, 17), u"5"_s);
 
     // The next document, in cash, with an advance typed: refused, the box in focus, nothing kept.
     MessageBox::clear();
