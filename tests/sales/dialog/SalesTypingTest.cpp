@@ -613,6 +613,9 @@ TEST_P(SalesTypingTest, AnAdvanceOnACreditSaleIsAskedAsCashAndGoesWithItsSale)
     EXPECT_DOUBLE_EQ(balance(u"债权"_s), 680);
     EXPECT_DOUBLE_EQ(journalCash(*m_shop), 300);
     EXPECT_DOUBLE_EQ(owedByWangWu(*m_shop), 680);
+    EXPECT_EQ(PartnerCreditBalance(m_shop->connection(), u"客户"_s, u"王五"_s, u"2012-01-01"_s,
+                                   u"2012-12-31"_s),
+              u"680.00"_s);
 
     ASSERT_NE(dlg.m_strDocKey, first);
     EXPECT_EQ(box(dlg, "advanceEdit")->text(), u"0"_s);
