@@ -751,14 +751,16 @@ void CSalesDlg::OnDiscount()
     if (dlg.DoModal() != ui::IDOK)
         return;
     QVector<CSalesLine> lines = GridLines();
-    const double list =
+    const double before =
         fieldtext::LeadingNumber(LineCell(lines.value(last - 1), m_kind.priceField));
     DiscountLastLine(lines, m_kind, dlg.m_dDiscountedPrice, dlg.m_dDiscount);
     SetGridLines(lines);
-    // A second discount of the line keeps the price before the first.
-    const double before = m_lineDiscounts.value(last - 1).list;
+    // A line discounted twice keeps the price before the first discount.
+    const CLineDiscount earlier = m_lineDiscounts.value(last - 1);
+    const bool discounted =
+        earlier.list > 0 && fieldtext::ReadBack(before, 2) == fieldtext::ReadBack(earlier.sold, 2);
     NoteDiscount(last, fieldtext::LeadingNumber(LineText(last, m_kind.priceField)),
-                 before > 0 ? before : list);
+                 discounted ? earlier.list : before);
     RecalcTotal();
 }
 
