@@ -907,8 +907,13 @@ void CSalesDlg::OnContinue()
 {
     EndLineEdit();
     const QVector<qint64> sold = LineProductCodes(*this, m_kind.codeField);
+    const QString link = m_strOrderLink;
     if (!SaveForNext(m_ui->continueButton))
         return;
+    // The remark goes on to the next sale, but not the order the last one was read from: the
+    // link would make the next one look read from it too.
+    if (!link.isEmpty() && m_strRemark.startsWith(link))
+        m_strRemark.remove(0, link.size());
     // The next document owes and pays nothing of the last one's.
     m_dOtherIncome = 0;
     m_dOtherExpense = 0;
