@@ -247,8 +247,8 @@ QVector<qint64> CPurchaseSaver::productCodes(const CPurchaseDocument& doc,
 }
 
 CLinePosting CPurchaseSaver::postLine(const CPurchaseDocument& doc, const CPurchaseKind& kind,
-                                      const CPurchaseLine& line, CDocumentProducts& products,
-                                      CReport& report)
+                                      const CPurchaseLine& line, const CDocumentLine& typed,
+                                      CDocumentProducts& products, CReport& report)
 {
     CLinePosting result;
     const QString codeText = LineCell(line, kind.codeField);
@@ -259,8 +259,8 @@ CLinePosting CPurchaseSaver::postLine(const CPurchaseDocument& doc, const CPurch
         return result;
     }
     const QString store = LineCell(line, kind.storeField);
-    double price = fieldtext::LeadingNumber(LineCell(line, kind.priceField));
-    double qty = fieldtext::LeadingNumber(LineCell(line, kind.quantityField));
+    double price = typed.price;
+    double qty = typed.quantity;
 
     CProductPosting posting;
     posting.code = *code;
@@ -622,9 +622,10 @@ void CPurchaseSaver::writeDocument(CPurchaseDocument& doc, const CPurchaseKind& 
         writeHeader(doc, kind, 0, 0, notices);
     } else {
         CDocumentProducts products(connection, productCodes(doc, kind));
+        const QVector<CDocumentLine> typed = TypedLines(doc, kind, {});
         QVector<bool> posted;
-        for (const CPurchaseLine& line : doc.lines)
-            posted.append(postLine(doc, kind, line, products, notices).posted);
+        for (int i = 0; i < doc.lines.size(); ++i)
+            posted.append(postLine(doc, kind, doc.lines[i], typed[i], products, notices).posted);
         const CDocumentMoney money = Money(doc, kind, posted);
         // A product removed by another workstation since the question would change the money.
         if (asked && money != *asked)

@@ -106,8 +106,10 @@ private:
     void writeSplitLines(const CPurchaseDocument& doc, const CPurchaseKind& kind);
     // The codes the lines name, for the products locked and read at once in the transaction.
     QVector<qint64> productCodes(const CPurchaseDocument& doc, const CPurchaseKind& kind) const;
+    // `typed`: the line's 数量 and 单价, read once with the money of the document.
     CLinePosting postLine(const CPurchaseDocument& doc, const CPurchaseKind& kind,
-                          const CPurchaseLine& line, CDocumentProducts& products, CReport& report);
+                          const CPurchaseLine& line, const CDocumentLine& typed,
+                          CDocumentProducts& products, CReport& report);
     void writeHeader(CPurchaseDocument& doc, const CPurchaseKind& kind, double due, double paid,
                      CReport& report);
     // The lines as typed figures; `counted` says by line whether its product was found.
