@@ -302,6 +302,11 @@ void CLineItemDlg::OnSelchangeStore()
     m_ui->costEdit->setVisible(cash);
 }
 
+double CLineItemDlg::ShownUnitPrice() const
+{
+    return m_dQuantity != 0 ? m_dAmount / m_dQuantity : m_dPrice;
+}
+
 void CLineItemDlg::OnOK()
 {
     if (!ReadFields())

@@ -59,6 +59,10 @@ public:
     // Out after IDOK: this line's writes.
     CPendingLineWrites m_pendingWrites;
 
+    // After IDOK: the unit price the 金额 shown stands for (金额 ÷ 数量, so 打折 is in it); the
+    // 单价 when 数量 is 0.
+    double ShownUnitPrice() const;
+
     void OnOK() override;
     void OnChangeQuantity();
     void OnChangePrice();

@@ -11,6 +11,7 @@
 #include "platform/ui/MessageBox.h"
 #include "posting/DocumentRows.h"
 #include "posting/FieldText.h"
+#include "purchasing/CatalogueCounts.h"
 #include "purchasing/LineItemDlg.h"
 #include "purchasing/NewProductEntry.h"
 #include "purchasing/ProductTradeHistoryDlg.h"
@@ -401,7 +402,8 @@ void CPurchaseDlg::OnEditLineItem()
     if (dlg.DoModal() != ui::IDOK)
         return;
     double quantity = dlg.m_dQuantity;
-    double price = dlg.m_dPrice;
+    // The line takes the amount the editor showed.
+    double price = dlg.ShownUnitPrice();
     if (!ToBaseUnit(units, dlg.m_strUnit, quantity, price)) {
         MessageBox::info(this, u"换算系数必须大于0！"_s);
         return;
@@ -531,6 +533,8 @@ void CPurchaseDlg::Recalculate(bool typing)
     QVector<CPurchaseLine> lines = GridLines();
     const CPurchaseTotals totals = ::RecalcTotal(lines, m_kind, m_dTypedExpense, m_bRound);
     SetGridLines(lines);
+    // Every line's 金额 shows at once, not only the cell just edited.
+    m_gridLines.viewport()->update();
     m_dTotal = totals.total;
     m_dOtherExpense = totals.otherExpense;
     if (typing)
@@ -686,6 +690,11 @@ bool CPurchaseDlg::SaveDocument()
         const QString date = CPurchaseSaver::DateRefusal(doc);
         if (!RunChecks(this, {{!date.isEmpty(), m_ui->dateEdit, date}}))
             return false;
+        if (m_nLineRows > 1) {
+            const QString advance = CPurchaseSaver::AdvanceRefusal(doc);
+            if (!RunChecks(this, {{!advance.isEmpty(), m_ui->advanceEdit, advance}}))
+                return false;
+        }
     }
     CPurchaseSaver saver(PostingContextFromApp());
     if (!CheckBeforeSave(this, [&] { return saver.Check(doc); }))
@@ -715,14 +724,21 @@ void CPurchaseDlg::OnCancel()
 
 void CPurchaseDlg::OnContinue()
 {
+    const QVector<qint64> received = LineProductCodes(*this, m_kind.codeField);
     if (!SaveForNext(m_ui->continueButton))
         return;
+    if (m_kind.Posts())
+        RefreshCatalogueCounts(*this, received);
     RunGuarded(this, [&] {
         m_strDocKey = QString::number(
             CPurchaseSaver(PostingContextFromApp()).Reserve(m_strDocType, m_strWarehouseCode));
     });
     ClearLines();
+    // The next document owes and pays nothing of the last one's.
     m_dTotal = 0;
+    m_dAdvance = 0;
+    m_dOtherExpense = 0;
+    m_dTypedExpense = 0;
     m_strDocNo = NextDocumentNumber(theApp.m_strAppFolder, m_strDocType);
     UpdateData(false);
     m_ui->continueButton->setEnabled(true);

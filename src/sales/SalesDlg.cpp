@@ -14,6 +14,7 @@
 #include "posting/FieldText.h"
 #include "posting/ListColumns.h"
 #include "production/ProductionLineDlg.h"
+#include "purchasing/CatalogueCounts.h"
 #include "purchasing/LineItemDlg.h"
 #include "purchasing/NewProductEntry.h"
 #include "purchasing/rules/PurchaseLines.h"
@@ -462,6 +463,7 @@ void CSalesDlg::AppendLine(const CSalesLine& line)
             SetLineText(row, k, cell);
     }
     LineAdded(row);
+    m_lineDiscounts.append(CLineDiscount());
     m_ui->okButton->setEnabled(true);
     m_ui->printButton->setEnabled(true);
 }
@@ -533,8 +535,10 @@ void CSalesDlg::OnEditLineItem()
     m_strItemUnit = dlg.m_strUnit;
     m_strItemStaff = dlg.m_strStaff;
     m_strItemRemark = dlg.m_strRemark;
-    const auto base = ToBaseUnit(m_strItemUnit, m_strItemMidUnit, m_strItemMaxUnit, m_dItemFactor1,
-                                 m_dItemFactor2, dlg.m_dQuantity, dlg.m_dPrice, dlg.m_dCost);
+    // The line is sold at the amount the editor showed, its 打折 included.
+    const auto base =
+        ToBaseUnit(m_strItemUnit, m_strItemMidUnit, m_strItemMaxUnit, m_dItemFactor1,
+                   m_dItemFactor2, dlg.m_dQuantity, dlg.ShownUnitPrice(), dlg.m_dCost);
     if (!base) {
         MessageBox::info(this, FactorRefusalText());
         return;
@@ -542,12 +546,16 @@ void CSalesDlg::OnEditLineItem()
     m_dItemQuantity = base->quantity;
     m_dItemPrice = base->price;
     m_dItemCost = base->cost;
+    const QString unit = m_strItemUnit;
     if (!m_strItemUnit.isEmpty())
         m_strItemUnit = m_strItemBaseUnit;
     const int lines = m_nLineRows;
     AddLineFromCatalogue();
     if (m_nLineRows == lines)
         return;
+    if (const auto list = ToBaseUnit(unit, m_strItemMidUnit, m_strItemMaxUnit, m_dItemFactor1,
+                                     m_dItemFactor2, dlg.m_dQuantity, dlg.m_dPrice, dlg.m_dCost))
+        NoteDiscount(m_nLineRows - 1, m_dItemPrice, list->price);
     // What the line does to its customer and staff member is written with the document.
     m_pending.last() = dlg.m_pendingWrites;
     RecalcTotal();
@@ -592,6 +600,8 @@ void CSalesDlg::OnDeleteLine()
     if (row == 0)
         return;
     RemoveLine(row);
+    if (row - 1 < m_lineDiscounts.size())
+        m_lineDiscounts.removeAt(row - 1);
     m_ui->okButton->setEnabled(true);
     m_ui->deleteButton->setEnabled(false);
     // The line's amount leaves the total with it.
@@ -741,8 +751,16 @@ void CSalesDlg::OnDiscount()
     if (dlg.DoModal() != ui::IDOK)
         return;
     QVector<CSalesLine> lines = GridLines();
+    const double before =
+        fieldtext::LeadingNumber(LineCell(lines.value(last - 1), m_kind.priceField));
     DiscountLastLine(lines, m_kind, dlg.m_dDiscountedPrice, dlg.m_dDiscount);
     SetGridLines(lines);
+    // A line discounted twice keeps the price before the first discount.
+    const CLineDiscount earlier = m_lineDiscounts.value(last - 1);
+    const bool discounted =
+        earlier.list > 0 && fieldtext::ReadBack(before, 2) == fieldtext::ReadBack(earlier.sold, 2);
+    NoteDiscount(last, fieldtext::LeadingNumber(LineText(last, m_kind.priceField)),
+                 discounted ? earlier.list : before);
     RecalcTotal();
 }
 
@@ -835,6 +853,12 @@ CSalesDocument CSalesDlg::GatherDocument() const
     doc.warehouseCode = m_strWarehouseCode;
     doc.itemCategory = m_strItemCategory;
     doc.lines = GridLines();
+    for (qsizetype i = 0; i < doc.lines.size() && i < m_lineDiscounts.size(); ++i) {
+        const CLineDiscount& d = m_lineDiscounts[i];
+        const double price = fieldtext::LeadingNumber(LineCell(doc.lines[i], m_kind.priceField));
+        const bool kept = fieldtext::ReadBack(price, 2) == fieldtext::ReadBack(d.sold, 2);
+        doc.listPrices.append(d.list > 0 && kept ? d.list : 0);
+    }
     doc.pending = m_pending;
     doc.orderLink = m_strOrderLink;
     doc.orderMarks = m_orderMarks;
@@ -848,6 +872,11 @@ bool CSalesDlg::SaveDocument()
     if (!UpdateData(true) || (m_nLineRows > 1 && !DateBoxesHoldDates()))
         return false;
     CSalesDocument doc = GatherDocument();
+    if (m_nLineRows > 1) {
+        const QString advance = CSalesSaver::AdvanceRefusal(doc);
+        if (!RunChecks(this, {{!advance.isEmpty(), m_ui->advanceEdit, advance}}))
+            return false;
+    }
     CSalesSaver saver(PostingContextFromApp());
     if (!CheckBeforeSave(this, [&] { return saver.Check(doc); }))
         return false;
@@ -877,14 +906,26 @@ void CSalesDlg::OnCancel()
 void CSalesDlg::OnContinue()
 {
     EndLineEdit();
+    const QVector<qint64> sold = LineProductCodes(*this, m_kind.codeField);
+    const QString link = m_strOrderLink;
     if (!SaveForNext(m_ui->continueButton))
         return;
+    // The remark goes on to the next sale, but not the order the last one was read from: the
+    // link would make the next one look read from it too.
+    if (!link.isEmpty() && m_strRemark.startsWith(link))
+        m_strRemark.remove(0, link.size());
+    // The next document owes and pays nothing of the last one's.
     m_dOtherIncome = 0;
+    m_dOtherExpense = 0;
+    m_dAdvance = 0;
+    if (!m_kind.order)
+        RefreshCatalogueCounts(*this, sold);
     RunGuarded(this, [&] {
         m_strDocKey = QString::number(
             CSalesSaver(PostingContextFromApp()).Reserve(m_strDocType, m_strWarehouseCode));
     });
     ClearLines();
+    m_lineDiscounts.clear();
     m_strOrderLink.clear();
     m_orderMarks.clear();
     m_dTotal = 0;
@@ -896,6 +937,14 @@ void CSalesDlg::OnContinue()
         m_strCustomer = customer;
     UpdateData(false);
     m_ui->continueButton->setEnabled(true);
+}
+
+void CSalesDlg::NoteDiscount(int row, double sold, double list)
+{
+    if (row < 1 || row > m_lineDiscounts.size())
+        return;
+    const bool discounted = fieldtext::ReadBack(sold, 2) != fieldtext::ReadBack(list, 2);
+    m_lineDiscounts[row - 1] = discounted ? CLineDiscount{sold, list} : CLineDiscount();
 }
 
 void CSalesDlg::OnOK()

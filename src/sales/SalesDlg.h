@@ -127,6 +127,16 @@ private:
     int ChosenLine();
     CSalesOptions Options() const;
 
+    // A line sold at a discount: the 单价 it was given and the price before the discount. The
+    // line keeps the list price for the product only while its 单价 is the one given.
+    struct CLineDiscount
+    {
+        double sold = 0;
+        double list = 0;
+    };
+    QVector<CLineDiscount> m_lineDiscounts; // by line
+    void NoteDiscount(int row, double sold, double list);
+
     std::unique_ptr<Ui::CSalesDlg> m_ui;
     CSalesKind m_kind;
     CSplitterBar& m_wndVSplitter = m_pane.Vertical();

@@ -157,6 +157,14 @@ protected:
             .toDouble();
     }
 
+    // 现金 as the last journal row shows it.
+    double journalCash()
+    {
+        return scalar(
+                   u"SELECT 现金 FROM 收支明细表 WHERE 序号=(SELECT MAX(序号) FROM 收支明细表)"_s)
+            .toDouble();
+    }
+
     // What the documents of 甲 leave unpaid.
     double owedToSupplier()
     {
@@ -440,6 +448,186 @@ TEST_P(PurchaseKeysTest, EachKindStoresTheAmountItsGridShows)
                              2300);
         }
     }
+}
+
+// A document on credit may carry an advance: the question names the cash that leaves the till
+// with it and what is left on credit, and the save books exactly those.
+TEST_P(PurchaseKeysTest, AnAdvanceIsAskedAndBookedAsTheCashItIs)
+{
+    if (!m_shop)
+        return;
+    db().execute(
+        u"INSERT INTO 产品 (产品类别, 产品名称, 单位, 最后进价, 供应商, 仓库代号, 序号, "
+        "门店数, 仓库数, 库存数) VALUES ('仓库一材料', '木方', '个', 0, '甲', '001', 3, 0, "
+        "0, 0)"_s);
+    struct Line
+    {
+        int product; // catalogue row
+        QString quantity, price, pay;
+    };
+    const struct
+    {
+        const char* what;
+        QVector<Line> lines;
+        QString advance;
+        QString question;
+        double due, paid, cashOut, owed;
+    } cases[] = {
+        {"credit and cash lines",
+         {{3, u"15"_s, u"13.2"_s, u"赊帐"_s}, {2, u"6"_s, u"35"_s, u"现金"_s}},
+         u"55"_s,
+         u"确实支出265.00元现金、赊帐143.00元吗?"_s,
+         408,
+         265,
+         265,
+         143},
+        {"all on credit",
+         {{2, u"5"_s, u"100"_s, u"赊帐"_s}},
+         u"100"_s,
+         u"确实支出100.00元现金、赊帐400.00元吗?"_s,
+         500,
+         100,
+         100,
+         400},
+        // Paid beyond the goods: the supplier owes the 15 back, and 债务 says so.
+        {"one cash line",
+         {{2, u"1"_s, u"20"_s, u"现金"_s}},
+         u"15"_s,
+         u"确实支出35.00元现金吗?"_s,
+         20,
+         35,
+         35,
+         -15},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MessageBox::clear();
+        const double cash = ledger(u"现金"_s);
+        const double debt = ledger(u"债务"_s);
+        const double owed = owedToSupplier();
+        auto dlg = openDialog();
+        choosePayment(*dlg, false);
+        for (const Line& line : c.lines) {
+            dlg->OnCatalogueClick(line.product);
+            const int row = dlg->m_nLineRows - 1;
+            typeCell(*dlg, row, kQuantity, line.quantity, Qt::Key_Tab);
+            typeCell(*dlg, row, kPrice, line.price, Qt::Key_Return);
+            if (line.pay != u"赊帐"_s)
+                typeCell(*dlg, row, kPay, line.pay, Qt::Key_Return);
+        }
+        typeBox(dlg->findChild<QLineEdit*>(u"advanceEdit"_s), c.advance);
+        const QString key = dlg->m_strDocKey;
+        press(*dlg, "cancelButton");
+        ASSERT_TRUE(dlg->isEnded());
+        EXPECT_EQ(questions(), c.question.toStdString());
+
+        const QString where = u" WHERE 进货单编码="_s + key;
+        EXPECT_DOUBLE_EQ(scalar(u"SELECT SUM(金额) FROM 进货明细"_s + where).toDouble(), c.due);
+        EXPECT_EQ(
+            count(u"进货明细"_s, u"进货单编码="_s + key + u" AND ABS(金额-数量*单价)>0.005"_s), 0);
+        EXPECT_DOUBLE_EQ(scalar(u"SELECT 应付金额 FROM 进货单"_s + where).toDouble(), c.due);
+        EXPECT_DOUBLE_EQ(scalar(u"SELECT 已付金额 FROM 进货单"_s + where).toDouble(), c.paid);
+        EXPECT_DOUBLE_EQ(ledger(u"现金"_s), cash - c.cashOut);
+        EXPECT_DOUBLE_EQ(ledger(u"债务"_s), debt - c.owed);
+        EXPECT_DOUBLE_EQ(owedToSupplier(), owed + c.owed);
+        EXPECT_DOUBLE_EQ(scalar(u"SELECT 支 FROM 收支明细表 WHERE 序号=(SELECT MAX(序号) FROM "
+                                "收支明细表)"_s)
+                             .toDouble(),
+                         c.cashOut);
+        // The journal row shows the balance the save left.
+        EXPECT_DOUBLE_EQ(journalCash(), ledger(u"现金"_s));
+    }
+}
+
+// 继续 after a credit purchase with an advance and freight starts from an empty document: the
+// next one, paid in cash, is asked and booked for its own goods alone, and an advance typed on it
+// is refused before any question.
+TEST_P(PurchaseKeysTest, ContinueStartsTheNextDocumentWithoutTheLastOnesMoney)
+{
+    if (!m_shop)
+        return;
+    auto dlg = openDialog();
+    auto* advance = dlg->findChild<QLineEdit*>(u"advanceEdit"_s);
+    auto* other = dlg->findChild<QLineEdit*>(u"otherEdit"_s);
+    choosePayment(*dlg, false);
+    dlg->OnCatalogueClick(2);
+    typeCell(*dlg, 1, kQuantity, u"5"_s, Qt::Key_Tab);
+    typeCell(*dlg, 1, kPrice, u"100"_s, Qt::Key_Return);
+    typeBox(advance, u"55"_s);
+    typeBox(other, u"30"_s);
+    EXPECT_EQ(boxText(*dlg, "totalEdit"), u"530"_s);
+    const QString first = dlg->m_strDocKey;
+    press(*dlg, "continueButton");
+    EXPECT_EQ(questions(), QString(u"确实支出55.00元现金、赊帐475.00元吗?"_s).toStdString());
+    ASSERT_NE(dlg->m_strDocKey, first);
+    EXPECT_EQ(advance->text(), u"0"_s);
+    EXPECT_EQ(other->text(), u"0"_s);
+    EXPECT_EQ(boxText(*dlg, "totalEdit"), u"0"_s);
+    // The catalogue shows the desks received.
+    ASSERT_EQ(dlg->CatalogueText(2, 3), u"书桌"_s);
+    EXPECT_EQ(dlg->CatalogueText(2, 17), u"5"_s);
+
+    // The next document, in cash, with an advance typed: refused, the box in focus, nothing kept.
+    MessageBox::clear();
+    choosePayment(*dlg, true);
+    dlg->OnCatalogueClick(2);
+    typeCell(*dlg, 1, kPrice, u"200"_s, Qt::Key_Return);
+    EXPECT_EQ(boxText(*dlg, "totalEdit"), u"200"_s);
+    typeBox(advance, u"50"_s);
+    const QString second = dlg->m_strDocKey;
+    press(*dlg, "continueButton");
+    EXPECT_EQ(questions(), QString(u"预付款只用于赊帐，现金单据的预付款必须为0！"_s).toStdString());
+    EXPECT_EQ(QApplication::focusWidget(), advance);
+    EXPECT_EQ(dlg->m_strDocKey, second);
+    EXPECT_EQ(count(u"进货明细"_s, u"进货单编码="_s + second), 0);
+    EXPECT_EQ(count(u"收支明细表"_s), 2);
+
+    MessageBox::clear();
+    typeBox(advance, u"0"_s);
+    press(*dlg, "continueButton");
+    EXPECT_EQ(questions(), QString(u"确实支出200.00元现金吗?"_s).toStdString());
+    const QString where = u" FROM 进货单 WHERE 进货单编码="_s;
+    EXPECT_DOUBLE_EQ(scalar(u"SELECT 应付金额"_s + where + first).toDouble(), 530);
+    EXPECT_DOUBLE_EQ(scalar(u"SELECT 已付金额"_s + where + first).toDouble(), 55);
+    EXPECT_DOUBLE_EQ(scalar(u"SELECT 其他支出"_s + where + second).toDouble(), 0);
+    EXPECT_DOUBLE_EQ(scalar(u"SELECT 应付金额"_s + where + second).toDouble(), 200);
+    EXPECT_DOUBLE_EQ(scalar(u"SELECT 已付金额"_s + where + second).toDouble(), 200);
+    EXPECT_DOUBLE_EQ(ledger(u"现金"_s), 1000 - 55 - 200);
+    EXPECT_DOUBLE_EQ(ledger(u"债务"_s), -475);
+    EXPECT_DOUBLE_EQ(owedToSupplier(), 475);
+    EXPECT_DOUBLE_EQ(journalCash(), ledger(u"现金"_s));
+}
+
+// Enter in a line's 数量 or 单价 repaints that line's 金额 cell at once, not only the cell typed.
+TEST_P(PurchaseKeysTest, EnterRepaintsTheLinesAmount)
+{
+    if (!m_shop)
+        return;
+    auto dlg = openDialog();
+    dlg->OnCatalogueClick(1);
+    QApplication::processEvents();
+    struct Painted : QObject
+    {
+        QRegion region;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                region += static_cast<QPaintEvent*>(e)->region();
+            return false;
+        }
+    } painted;
+    QWidget* viewport = dlg->m_gridLines.viewport();
+    viewport->installEventFilter(&painted);
+    typeCell(*dlg, 1, kQuantity, u"2"_s);
+    QApplication::processEvents();
+    painted.region = QRegion();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    viewport->removeEventFilter(&painted);
+    EXPECT_EQ(dlg->LineText(1, kAmount).trimmed(), u"2400.00"_s);
+    QRect amount;
+    ASSERT_TRUE(dlg->m_gridLines.GetCellRect(1, dlg->m_nLineColumn[kAmount], &amount));
+    EXPECT_TRUE(painted.region.contains(amount.center()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PurchaseKeysTest, shopEngines(), ShopEngineName());

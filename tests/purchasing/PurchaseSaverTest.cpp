@@ -135,8 +135,9 @@ TEST_P(PurchaseSaverTest, LedgerMovesAsTheDocumentPays)
         double due, paid, cashMove, debtMove;
         double posting; // 支 of the posting row; 0 = none
     } cases[] = {
-        // credit, all 赊帐 500, advance 100
-        {true, u"赊帐"_s, 100, 0, u"确实赊帐400.00元吗?"_s, 500, 100, -100, -400, 100},
+        // credit, all 赊帐 500, advance 100: the advance leaves the till and is asked with the rest
+        {true, u"赊帐"_s, 100, 0, u"确实支出100.00元现金、赊帐400.00元吗?"_s, 500, 100, -100, -400,
+         100},
         // credit, all 赊帐, no advance: only 债务 moves, no posting row
         {true, u"赊帐"_s, 0, 0, u"确实赊帐500.00元吗?"_s, 500, 0, 0, -500, 0},
         // cash, 现金 lines 300 and 其它支出 20
@@ -253,6 +254,34 @@ TEST_P(PurchaseSaverTest, MissingProductIsStoredWithoutMoneyAndToldAfterTheCommi
     QFile file(m_context.appFolder + u"进货单单据编号.txt"_s);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("12345678901"));
+}
+
+// The money asked is the money booked: a product another workstation removes while the operator
+// reads the question would change it, so the save is refused whole.
+TEST_P(PurchaseSaverTest, AProductRemovedWhileTheQuestionIsReadStopsTheSave)
+{
+    if (!ready())
+        return;
+    addWorkedProducts();
+    CPurchaseDocument doc = document(u"进货单"_s);
+    doc.credit = false;
+    doc.lines = {receiptLine(doc, m_p1, u"1"_s, u"台"_s, u"10"_s),
+                 receiptLine(doc, m_p2, u"2"_s, u"件"_s, u"5"_s)};
+    QStringList asked;
+    const CPurchaseSaveResult result =
+        CPurchaseSaver(m_context).Save(doc, [&](const QString& question) {
+            asked.append(question);
+            conn().execute(u"DELETE FROM 产品 WHERE 产品编码="_s + QString::number(m_p2));
+            return true;
+        });
+    EXPECT_FALSE(result.saved);
+    EXPECT_EQ(asked, QStringList{u"确实支出20.00元现金吗?"_s});
+    EXPECT_EQ(result.report.RefusalText(), u"产品库已被其它工作站改变，单据未保存，请重新保存！"_s);
+    EXPECT_EQ(count(u"进货明细"_s), 0);
+    EXPECT_EQ(count(u"出入库明细"_s), 0);
+    EXPECT_EQ(count(u"收支明细表"_s), 1);
+    EXPECT_EQ(balance(u"现金"_s), 1000);
+    EXPECT_TRUE(header(doc, u"应付金额"_s).isNull());
 }
 
 TEST_P(PurchaseSaverTest, RefusalsAndDeclinedQuestionsWriteNothingButTheNumberFile)

@@ -6,6 +6,7 @@
 #include "platform/db/Value.h"
 #include "platform/text/GbkText.h"
 #include "posting/CashLedger.h"
+#include "posting/DocumentMoney.h"
 #include "posting/DocumentRows.h"
 #include "posting/FieldText.h"
 #include "posting/SaveRunner.h"
@@ -246,8 +247,8 @@ QVector<qint64> CPurchaseSaver::productCodes(const CPurchaseDocument& doc,
 }
 
 CLinePosting CPurchaseSaver::postLine(const CPurchaseDocument& doc, const CPurchaseKind& kind,
-                                      const CPurchaseLine& line, CDocumentProducts& products,
-                                      CReport& report)
+                                      const CPurchaseLine& line, const CDocumentLine& typed,
+                                      CDocumentProducts& products, CReport& report)
 {
     CLinePosting result;
     const QString codeText = LineCell(line, kind.codeField);
@@ -258,8 +259,8 @@ CLinePosting CPurchaseSaver::postLine(const CPurchaseDocument& doc, const CPurch
         return result;
     }
     const QString store = LineCell(line, kind.storeField);
-    double price = fieldtext::LeadingNumber(LineCell(line, kind.priceField));
-    double qty = fieldtext::LeadingNumber(LineCell(line, kind.quantityField));
+    double price = typed.price;
+    double qty = typed.quantity;
 
     CProductPosting posting;
     posting.code = *code;
@@ -340,16 +341,6 @@ CLinePosting CPurchaseSaver::postLine(const CPurchaseDocument& doc, const CPurch
     return result;
 }
 
-struct CPurchaseSaver::CMoney
-{
-    double due = 0;     // 应付金额 before fix2
-    double paid = 0;    // 已付金额 before fix2
-    double cashOut = 0; // paid out of the till now, 预付款 aside
-    double debt = 0;    // the change of 债务 the lines and 其它支出 make, 预付款 aside
-    bool cashLines = false;
-    bool creditLines = false;
-};
-
 QString CPurchaseSaver::DateRefusal(const CPurchaseDocument& doc)
 {
     const QString caption =
@@ -388,52 +379,65 @@ void CPurchaseSaver::settleLines(CPurchaseDocument& doc, const CPurchaseKind& ki
     }
 }
 
-CPurchaseSaver::CMoney CPurchaseSaver::Money(const CPurchaseDocument& doc,
-                                             const CPurchaseKind& kind,
-                                             const QVector<bool>& counted)
+QVector<CDocumentLine> CPurchaseSaver::TypedLines(const CPurchaseDocument& doc,
+                                                  const CPurchaseKind& kind,
+                                                  const QVector<bool>& counted)
 {
-    CMoney money;
-    money.paid = doc.advance;
+    QVector<CDocumentLine> typed;
     for (int i = 0; i < doc.lines.size(); ++i) {
         const CPurchaseLine& line = doc.lines[i];
-        const QString pay = cellTrimmed(line, kind.payField);
-        money.cashLines |= pay == kCash;
-        money.creditLines |= pay == kCredit;
-        if (!counted.value(i))
-            continue;
-        const double amount = LineAmount(line, kind);
-        money.due += amount;
-        if (pay == kCash) {
-            money.paid += amount;
-            money.cashOut += amount;
-        } else if (pay == kCredit) {
-            money.debt -= amount;
-        }
+        CDocumentLine t;
+        t.quantity = fieldtext::LeadingNumber(LineCell(line, kind.quantityField));
+        t.price = fieldtext::LeadingNumber(LineCell(line, kind.priceField));
+        t.amount = LineAmount(line, kind);
+        t.payment = LinePaymentOf(LineCell(line, kind.payField));
+        t.counted = counted.value(i);
+        typed.append(t);
     }
-    // 其它支出 is paid as the lines are; when they mix, as the document's box says.
-    const double other = doc.storedExpense;
-    money.due += other;
-    const bool otherOnCredit = money.creditLines && (!money.cashLines || doc.credit);
-    if (otherOnCredit) {
-        money.debt -= other;
-    } else {
-        money.paid += other;
-        money.cashOut += other;
-    }
-    return money;
+    return typed;
 }
 
-QString CPurchaseSaver::MoneyQuestion(const CPurchaseDocument& doc, const CMoney& money)
+CDocumentMoney CPurchaseSaver::Money(const CPurchaseDocument& doc, const CPurchaseKind& kind,
+                                     const QVector<bool>& counted)
 {
-    const auto amount = [](double value) {
-        return QString::asprintf("%.2f", fieldtext::ReadBack(value, 2));
-    };
-    if (money.cashLines && money.creditLines)
-        return u"确实支出"_s + amount(money.cashOut) + u"元现金、赊帐"_s +
-               amount(-money.debt - doc.advance) + u"元吗?"_s;
-    if (money.creditLines)
-        return u"确实赊帐"_s + amount(money.due - doc.advance) + u"元吗?"_s;
-    return u"确实支出"_s + amount(money.due) + u"元现金吗?"_s;
+    const QVector<CDocumentLine> lines = TypedLines(doc, kind, counted);
+    bool anyCash = false;
+    bool anyCredit = false;
+    for (const CDocumentLine& line : lines) {
+        anyCash = anyCash || line.payment == CLinePayment::Cash;
+        anyCredit = anyCredit || line.payment == CLinePayment::Credit;
+    }
+    // 其它支出 is paid as the lines are; when they mix, as the document's box says.
+    const bool feesOnCredit = anyCredit && (!anyCash || doc.credit);
+    return DocumentMoney(lines, doc.storedExpense,
+                         feesOnCredit ? CFeesPaid::OnCredit : CFeesPaid::InCash, doc.advance);
+}
+
+// The cash that leaves the till (the advance with it) and what is left on credit (less the
+// advance): exactly what the save then books.
+QString CPurchaseSaver::MoneyQuestion(const CDocumentMoney& money)
+{
+    const double cash = money.CashNow();
+    if (money.anyCredit && fieldtext::ReadBack(cash, 2) != 0)
+        return u"确实支出"_s + MoneyText(cash) + u"元现金、赊帐"_s + MoneyText(money.OnCredit()) +
+               u"元吗?"_s;
+    if (money.anyCredit)
+        return u"确实赊帐"_s + MoneyText(money.OnCredit()) + u"元吗?"_s;
+    return u"确实支出"_s + MoneyText(cash) + u"元现金吗?"_s;
+}
+
+QString CPurchaseSaver::AdvanceRefusal(const CPurchaseDocument& doc)
+{
+    if (doc.advance == 0 || doc.credit)
+        return {};
+    const CPurchaseKind kind = CPurchaseKind::Of(doc.docType);
+    if (!kind.Posts())
+        return {};
+    for (const CPurchaseLine& line : doc.lines) {
+        if (cellTrimmed(line, kind.payField) == kCredit)
+            return {};
+    }
+    return u"预付款只用于赊帐，现金单据的预付款必须为0！"_s;
 }
 
 void CPurchaseSaver::writeHeader(CPurchaseDocument& doc, const CPurchaseKind& kind, double due,
@@ -469,16 +473,17 @@ void CPurchaseSaver::writeHeader(CPurchaseDocument& doc, const CPurchaseKind& ki
     rs.update();
 }
 
-void CPurchaseSaver::postMoney(const CPurchaseDocument& doc, double cashOut, double debt)
+void CPurchaseSaver::postMoney(const CPurchaseDocument& doc, const CDocumentMoney& money)
 {
     CLedgerPosting posting;
-    posting.movement[CLedgerAccount::Cash] = -(cashOut + doc.advance);
-    if (debt != 0)
-        posting.movement[CLedgerAccount::Payables] = doc.advance + debt;
-    if (cashOut + doc.advance != 0) {
+    const double cash = money.CashNow();
+    posting.movement[CLedgerAccount::Cash] = -cash;
+    // An advance beyond what the lines leave owing is owed back by the supplier: 债务 keeps it.
+    posting.movement[CLedgerAccount::Payables] = -money.OnCredit();
+    if (cash != 0) {
         CLedgerJournalRow row;
         row.date = m_context.now;
-        row.expense = cashOut + doc.advance;
+        row.expense = cash;
         row.income = 0;
         row.name = doc.docType + u'[' + doc.docKey + u"]现金支付"_s;
         row.kind = u"进货"_s;
@@ -519,6 +524,10 @@ public:
         m_saver.settleLines(m_doc, m_kind);
         if (!m_kind.Posts())
             return;
+        if (const QString refusal = CPurchaseSaver::AdvanceRefusal(m_doc); !refusal.isEmpty()) {
+            report.Refuse(refusal);
+            return;
+        }
         for (const CPurchaseLine& line : m_doc.lines) {
             if (cellTrimmed(line, m_kind.payField) == kCredit &&
                 cellTrimmed(line, m_kind.supplierField).isEmpty()) {
@@ -554,7 +563,7 @@ public:
                             m_doc.docKey.trimmed().toLongLong());
             return;
         }
-        m_saver.writeDocument(m_doc, m_kind, notices);
+        m_saver.writeDocument(m_doc, m_kind, m_asked ? &*m_asked : nullptr, notices);
     }
 
 private:
@@ -592,18 +601,20 @@ private:
             const std::optional<qint64> code = ProductCodeOf(LineCell(line, m_kind.codeField));
             counted.append(code && products.contains(*code));
         }
-        const CPurchaseSaver::CMoney money = CPurchaseSaver::Money(m_doc, m_kind, counted);
-        return ask && ask(CPurchaseSaver::MoneyQuestion(m_doc, money));
+        m_asked = CPurchaseSaver::Money(m_doc, m_kind, counted);
+        return ask && ask(CPurchaseSaver::MoneyQuestion(*m_asked));
     }
 
     CPurchaseSaver& m_saver;
     CPurchaseDocument& m_doc;
     const CPurchaseKind m_kind;
     QVector<db::FieldInfo> m_fields;
+    // The money the operator agreed to: the save books exactly that.
+    std::optional<CDocumentMoney> m_asked;
 };
 
 void CPurchaseSaver::writeDocument(CPurchaseDocument& doc, const CPurchaseKind& kind,
-                                   CReport& notices)
+                                   const CDocumentMoney* asked, CReport& notices)
 {
     db::Connection& connection = m_context.Db();
     writeLines(doc, kind);
@@ -611,12 +622,17 @@ void CPurchaseSaver::writeDocument(CPurchaseDocument& doc, const CPurchaseKind& 
         writeHeader(doc, kind, 0, 0, notices);
     } else {
         CDocumentProducts products(connection, productCodes(doc, kind));
+        const QVector<CDocumentLine> typed = TypedLines(doc, kind, {});
         QVector<bool> posted;
-        for (const CPurchaseLine& line : doc.lines)
-            posted.append(postLine(doc, kind, line, products, notices).posted);
-        const CMoney money = Money(doc, kind, posted);
-        writeHeader(doc, kind, money.due, money.paid, notices);
-        postMoney(doc, money.cashOut, money.debt);
+        for (int i = 0; i < doc.lines.size(); ++i)
+            posted.append(postLine(doc, kind, doc.lines[i], typed[i], products, notices).posted);
+        const CDocumentMoney money = Money(doc, kind, posted);
+        // A product removed by another workstation since the question would change the money.
+        if (asked && money != *asked)
+            throw CRefusal(u"产品库已被其它工作站改变，单据未保存，请重新保存！"_s);
+        const CDocumentMoney& booked = asked ? *asked : money;
+        writeHeader(doc, kind, booked.Due(), booked.CashNow(), notices);
+        postMoney(doc, booked);
     }
     ApplyPendingLineWrites(connection, doc.pending);
     markOrderLines(doc, kind);

@@ -2,6 +2,7 @@
 
 #include "PurchaseKind.h"
 #include "PurchaseLines.h"
+#include "posting/DocumentMoney.h"
 #include "posting/PartnerFigures.h"
 #include "posting/PostingContext.h"
 #include "posting/Report.h"
@@ -77,6 +78,9 @@ public:
     // The refusal of a document date that is no date (2024-2-30), naming the date box as the
     // operator sees it; "" when the date may be stored.
     static QString DateRefusal(const CPurchaseDocument& doc);
+    // An advance is money of a document on credit: on one paid wholly in cash (赊账 clear and no
+    // line on credit) it is refused; "" when the document may carry it.
+    static QString AdvanceRefusal(const CPurchaseDocument& doc);
     // The 仓库代号 a line is stored with: that of its 存放地 (门店 and 现进现出 "000"), else the
     // line's own, else the current warehouse's.
     QString LineWarehouseCode(const CPurchaseKind& kind, const CPurchaseLine& line) const;
@@ -95,22 +99,29 @@ private:
     // 其他支出.
     void settleLines(CPurchaseDocument& doc, const CPurchaseKind& kind) const;
     CReport checkUnitFactors(const CPurchaseDocument& doc, const CPurchaseKind& kind);
-    void writeDocument(CPurchaseDocument& doc, const CPurchaseKind& kind, CReport& notices);
+    // `asked`: the money the operator agreed to (none when nothing was asked).
+    void writeDocument(CPurchaseDocument& doc, const CPurchaseKind& kind,
+                       const CDocumentMoney* asked, CReport& notices);
     void writeLines(const CPurchaseDocument& doc, const CPurchaseKind& kind);
     void writeSplitLines(const CPurchaseDocument& doc, const CPurchaseKind& kind);
     // The codes the lines name, for the products locked and read at once in the transaction.
     QVector<qint64> productCodes(const CPurchaseDocument& doc, const CPurchaseKind& kind) const;
+    // `typed`: the line's 数量 and 单价, read once with the money of the document.
     CLinePosting postLine(const CPurchaseDocument& doc, const CPurchaseKind& kind,
-                          const CPurchaseLine& line, CDocumentProducts& products, CReport& report);
+                          const CPurchaseLine& line, const CDocumentLine& typed,
+                          CDocumentProducts& products, CReport& report);
     void writeHeader(CPurchaseDocument& doc, const CPurchaseKind& kind, double due, double paid,
                      CReport& report);
-    struct CMoney;
-    // What the lines counted (those whose product was found) and 其它支出 owe and pay.
-    static CMoney Money(const CPurchaseDocument& doc, const CPurchaseKind& kind,
-                        const QVector<bool>& counted);
+    // The lines as typed figures; `counted` says by line whether its product was found.
+    static QVector<CDocumentLine> TypedLines(const CPurchaseDocument& doc,
+                                             const CPurchaseKind& kind,
+                                             const QVector<bool>& counted);
+    // What the counted lines and 其它支出 owe and pay, the advance with them.
+    static CDocumentMoney Money(const CPurchaseDocument& doc, const CPurchaseKind& kind,
+                                const QVector<bool>& counted);
     // The question the document's money is asked with.
-    static QString MoneyQuestion(const CPurchaseDocument& doc, const CMoney& money);
-    void postMoney(const CPurchaseDocument& doc, double cashOut, double debt);
+    static QString MoneyQuestion(const CDocumentMoney& money);
+    void postMoney(const CPurchaseDocument& doc, const CDocumentMoney& money);
     void markOrderLines(const CPurchaseDocument& doc, const CPurchaseKind& kind);
 
     CPostingContext m_context;

@@ -21,8 +21,6 @@ using Style = CReport::Style;
 const QString kShop = u"门店"_s;
 const QString kNoStock = u"现进现卖"_s;       // sold from elsewhere: no stock moves
 const QString kPassedThrough = u"现进现出"_s; // bought and sold at once: no product at all
-const QString kCash = u"现金"_s;
-const QString kCredit = u"赊帐"_s;
 constexpr int kStatisticsKeyBytes = 50;
 
 bool isTextField(const db::FieldInfo& field)
@@ -161,8 +159,27 @@ void CountSaleInStatistics(db::Connection& connection, const QString& key, int d
     rs.update();
 }
 
+QVector<CDocumentLine> SaleLines(const CSalesDocument& doc, const QVector<bool>& counted)
+{
+    QVector<CDocumentLine> typed;
+    for (qsizetype i = 0; i < doc.lines.size(); ++i) {
+        const CSalesLine& line = doc.lines[i];
+        CDocumentLine t;
+        t.quantity = fieldtext::LeadingNumber(SalesCell(line, kQuantity));
+        t.price = fieldtext::LeadingNumber(SalesCell(line, kPrice));
+        t.amount = LineAmount(line, kLine);
+        t.listPrice = doc.listPrices.value(i);
+        t.cost = fieldtext::LeadingNumber(SalesCell(line, kCost));
+        t.passedThrough = trimmedCell(line, kStore) == kPassedThrough;
+        t.payment = LinePaymentOf(SalesCell(line, kPayment));
+        t.counted = counted.value(i);
+        typed.append(t);
+    }
+    return typed;
+}
+
 CSaleMoney PostSaleLines(const CPostingContext& context, const CSalesDocument& doc,
-                         CReport& notices)
+                         const QVector<CDocumentLine>& lines, CReport& notices)
 {
     db::Connection& connection = context.Db();
     CSaleMoney money;
@@ -177,18 +194,21 @@ CSaleMoney PostSaleLines(const CPostingContext& context, const CSalesDocument& d
             (trimmedCell(line, kStore) == kPassedThrough ? named : moved).append(*code);
     }
     CDocumentProducts products(connection, moved, named);
-    for (const CSalesLine& line : doc.lines) {
+    money.counted.fill(false, doc.lines.size());
+    for (qsizetype i = 0; i < doc.lines.size(); ++i) {
+        const CSalesLine& line = doc.lines[i];
         const QString codeText = trimmedCell(line, kCode);
         if (codeText.isEmpty()) {
             notices.Notice(u"产品编码为空,未处理!"_s);
             continue;
         }
-        const double qty = fieldtext::LeadingNumber(SalesCell(line, kQuantity));
-        const double price = fieldtext::LeadingNumber(SalesCell(line, kPrice));
-        const double cost = fieldtext::LeadingNumber(SalesCell(line, kCost));
+        const CDocumentLine typed = lines.value(i);
+        const double qty = typed.quantity;
+        const double price = typed.price;
+        const double cost = typed.cost;
         const QString store = trimmedCell(line, kStore);
         const std::optional<qint64> code = ProductCodeOf(codeText);
-        const bool passedThrough = store == kPassedThrough;
+        const bool passedThrough = typed.passedThrough;
 
         if (passedThrough) {
             if (const CProductFigures* figures = code ? products.Find(*code) : nullptr)
@@ -238,7 +258,8 @@ CSaleMoney PostSaleLines(const CPostingContext& context, const CSalesDocument& d
                     posting.serialList =
                         RemoveSoldSerials(figures->serialList, trimmedCell(line, kSerials));
             }
-            posting.retailPrice = price;
+            // A discount given on the line leaves the product's price as it was.
+            posting.retailPrice = typed.listPrice > 0 ? typed.listPrice : price;
             const QString unit = trimmedCell(line, kUnit);
             if (!unit.isEmpty())
                 posting.unit = unit;
@@ -247,19 +268,8 @@ CSaleMoney PostSaleLines(const CPostingContext& context, const CSalesDocument& d
             CountSaleInStatistics(connection, statisticsKey, day, qty);
         }
 
-        // The line's 金额 as stored: the header, the ledger and the line agree to the cent.
-        const double amount = LineAmount(line, kLine);
-        money.amount = fix2(money.amount + amount);
+        money.counted[i] = true;
         money.profit = fix2(money.profit + (price - cost) * qty);
-        const QString pay = trimmedCell(line, kPayment);
-        if (pay == kCash) {
-            money.cashLines = fix2(money.cashLines + amount);
-            money.cashIn += passedThrough ? fix2(price * qty - cost * qty) : amount;
-        } else if (pay == kCredit) {
-            money.credit += amount;
-            if (passedThrough)
-                money.payables -= cost * qty;
-        }
     }
     return money;
 }

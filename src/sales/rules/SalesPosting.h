@@ -2,6 +2,7 @@
 
 #include "SalesDocument.h"
 #include "posting/DocumentKinds.h"
+#include "posting/DocumentMoney.h"
 #include "posting/PostingContext.h"
 #include "posting/Report.h"
 
@@ -59,22 +60,22 @@ QString SalesStatisticsKey(const QString& name, const QString& model);
 void CountSaleInStatistics(db::Connection& connection, const QString& key, int day,
                            double quantity);
 
-// The money of a sale's posting: the sums over the lines posted.
+// The lines of a sale as typed figures, read once from their cells; `counted` says by line
+// whether the posting takes it (missing entries: no).
+QVector<CDocumentLine> SaleLines(const CSalesDocument& doc, const QVector<bool>& counted);
+
+// What a sale's posting found: the lines it counted and the figures only the posting knows.
 struct CSaleMoney
 {
-    double amount = 0;     // Σ P×Q, to cents after each line
-    double profit = 0;     // Σ (P−K)×Q, likewise
-    double cashLines = 0;  // Σ P×Q of the lines paid in cash, likewise
-    double cashIn = 0;     // cash received: each cash line to cents (现进现出: P×Q − K×Q)
-    double credit = 0;     // each line on credit to cents
-    double payables = 0;   // −K×Q of each 现进现出 line on credit
+    QVector<bool> counted; // by line: its product was found (or it needs none)
+    double profit = 0;     // Σ (P−K)×Q of the lines counted, to cents after each line
     QString warehouseCode; // the store's code of the last line whose product was found
     bool anyProduct = false;
 };
 
-// Posts a stored sale's lines to stock, serials, the monthly statistics and the money sums, in
-// the caller's transaction. A line without code or whose product is missing is left out with a
+// Posts a stored sale's lines to stock, serials and the monthly statistics, in the caller's
+// transaction. A line without code or whose product is missing is left out with a
 // notice. A "现进现出" line touches no product; it counts in the statistics under the product
 // its code names, when there is one.
 CSaleMoney PostSaleLines(const CPostingContext& context, const CSalesDocument& doc,
-                         CReport& notices);
+                         const QVector<CDocumentLine>& lines, CReport& notices);

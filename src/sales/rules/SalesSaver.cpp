@@ -9,12 +9,15 @@
 #include "platform/db/Recordset.h"
 #include "platform/text/GbkText.h"
 #include "posting/CashLedger.h"
+#include "posting/DocumentMoney.h"
 #include "posting/DocumentRows.h"
 #include "posting/FieldText.h"
 #include "posting/PartnerFigures.h"
 #include "posting/SaveRunner.h"
+#include "posting/StockPosting.h"
 #include "posting/TextRules.h"
 
+#include <QHash>
 #include <QSet>
 
 using namespace Qt::StringLiterals;
@@ -39,7 +42,7 @@ bool customerPending(const CSalesDocument& doc, const QString& name)
 
 // The header's figures of a posted sale; returns the 备注 stored.
 QString writeSaleHeader(db::Connection& connection, const CSalesDocument& doc,
-                        const CSaleMoney& money)
+                        const CDocumentMoney& money, const CSaleMoney& posted)
 {
     db::Recordset rs(connection, u"SELECT * FROM 销货单 WHERE 销货单编码=?"_s,
                      {doc.docKey.trimmed().toLongLong()});
@@ -48,11 +51,10 @@ QString writeSaleHeader(db::Connection& connection, const CSalesDocument& doc,
     auto setText = [&rs](const QString& column, const QString& text) {
         rs.setValue(column, textrules::CutToColumn(rs.fieldInfo(column), text));
     };
-    const double extra = doc.otherIncome - doc.otherExpense;
-    rs.setValue(u"应收金额"_s, money.amount + extra);
-    rs.setValue(u"已收金额"_s, money.cashLines + doc.advance + (doc.credit ? 0 : extra));
-    rs.setValue(u"利润"_s, money.profit + extra);
-    rs.setValue(u"服务费"_s, extra);
+    rs.setValue(u"应收金额"_s, fieldtext::ReadBack(money.Due(), 2));
+    rs.setValue(u"已收金额"_s, fieldtext::ReadBack(money.CashNow(), 2));
+    rs.setValue(u"利润"_s, posted.profit + money.fees);
+    rs.setValue(u"服务费"_s, money.fees);
     const QString present =
         doc.orderLink.isEmpty() ? rs.value(u"备注"_s).toString() : doc.orderLink;
     const QString remark = textrules::CutToColumn(rs.fieldInfo(u"备注"_s), present + doc.remark);
@@ -60,36 +62,33 @@ QString writeSaleHeader(db::Connection& connection, const CSalesDocument& doc,
     setText(u"客户名"_s, textrules::TrimmedRight(SalesCell(doc.lines.value(0), kCustomer)));
     if (!doc.date.trimmed().isEmpty())
         rs.setValue(u"销货日期"_s, doc.date.trimmed());
-    setText(u"仓库代号"_s, money.anyProduct ? money.warehouseCode : doc.warehouseCode);
+    setText(u"仓库代号"_s, posted.anyProduct ? posted.warehouseCode : doc.warehouseCode);
     if (!doc.docNo.isEmpty())
         setText(u"单据编号"_s, doc.docNo);
     rs.update();
     return remark;
 }
 
-void postSaleMoney(const CPostingContext& context, const CSalesDocument& doc, CSaleMoney money)
+// The cash received is what the question quoted, less the cost of what was bought and sold at
+// once in cash; the receivable is the credit less the advance.
+void postSaleMoney(const CPostingContext& context, const CSalesDocument& doc,
+                   const CDocumentMoney& money)
 {
-    const double extra = doc.otherIncome - doc.otherExpense;
-    if (extra != 0) {
-        if (doc.credit)
-            money.credit += extra;
-        else
-            money.cashIn += extra;
-    }
+    const double cash = money.CashNow() - money.costInCash;
     CLedgerPosting posting;
-    posting.movement[CLedgerAccount::Cash] = money.cashIn + doc.advance;
-    posting.movement[CLedgerAccount::Receivables] = money.credit - doc.advance;
-    posting.movement[CLedgerAccount::Payables] = money.payables;
-    if (money.cashIn + doc.advance != 0) {
+    posting.movement[CLedgerAccount::Cash] = cash;
+    posting.movement[CLedgerAccount::Receivables] = money.OnCredit();
+    posting.movement[CLedgerAccount::Payables] = -money.costOnCredit;
+    if (cash != 0) {
         CLedgerJournalRow row;
         row.date = context.now;
-        row.income = money.cashIn + doc.advance;
+        row.income = cash;
         row.name = kSale + u'[' + doc.docKey.trimmed() + u"]收款"_s;
         row.kind = u"销售"_s;
         row.method = doc.credit ? u"债权"_s : u"现金"_s;
-        // The advance is in the balance row's 现金 but not in the journal row's.
-        row.Account(CLedgerAccount::Cash) = CLedgerFigure::OldBalancePlus(money.cashIn);
-        row.Account(CLedgerAccount::Receivables) = CLedgerFigure::Of(money.credit - doc.advance);
+        // The advance is cash received like the rest: the row shows the balance it leaves.
+        row.Account(CLedgerAccount::Cash) = CLedgerFigure::NewBalance();
+        row.Account(CLedgerAccount::Receivables) = CLedgerFigure::Of(money.OnCredit());
         posting.journal = row;
     }
     PostLedger(context, posting);
@@ -153,34 +152,34 @@ void settleSale(CSalesDocument& doc)
         doc.credit = anyCredit;
 }
 
-// The lines' 金额 by payment.
-struct CPaymentSplit
+// The money of a settled sale: its counted lines, 其它收入 − 其它支出 paid as the sale is, and the
+// advance.
+CDocumentMoney saleMoney(const CSalesDocument& doc, const QVector<bool>& counted)
 {
-    double cash = 0;
-    double credit = 0;
-    bool anyCash = false;
-    bool anyCredit = false;
-};
-
-CPaymentSplit splitPayment(const CSalesDocument& doc)
-{
-    CPaymentSplit split;
-    for (const CSalesLine& line : doc.lines) {
-        const double amount = LineAmount(line, kLine);
-        if (paymentOf(line) == kCash) {
-            split.cash += amount;
-            split.anyCash = true;
-        } else if (paymentOf(line) == kCredit) {
-            split.credit += amount;
-            split.anyCredit = true;
-        }
-    }
-    return split;
+    return DocumentMoney(SaleLines(doc, counted), doc.otherIncome - doc.otherExpense,
+                         doc.credit ? CFeesPaid::OnCredit : CFeesPaid::InCash, doc.advance);
 }
 
-QString moneyText(double value)
+// The lines the posting will take, as the products stand before the question: a line with a code
+// whose product exists, or one bought and sold at once (it needs none).
+QVector<bool> countedLines(db::Connection& connection, const CSalesDocument& doc)
 {
-    return QString::asprintf("%.2f", value);
+    QVector<qint64> codes;
+    for (const CSalesLine& line : doc.lines) {
+        if (const std::optional<qint64> code =
+                ProductCodeOf(textrules::TrimmedRight(SalesCell(line, kCode))))
+            codes.append(*code);
+    }
+    const QHash<qint64, CProductFigures> products = ReadProductFigures(connection, codes);
+    QVector<bool> counted;
+    for (const CSalesLine& line : doc.lines) {
+        const QString code = textrules::TrimmedRight(SalesCell(line, kCode));
+        const std::optional<qint64> key = ProductCodeOf(code);
+        const bool passedThrough =
+            textrules::TrimmedRight(SalesCell(line, kStore)) == u"现进现出"_s;
+        counted.append(!code.isEmpty() && (passedThrough || (key && products.contains(*key))));
+    }
+    return counted;
 }
 
 } // namespace
@@ -207,7 +206,8 @@ namespace {
 class CSaleSave : public CSavePhases
 {
 public:
-    CSaleSave(const CPostingContext& context, CSalesDocument& doc) : m_context(context), m_doc(doc)
+    CSaleSave(const CPostingContext& context, CSalesDocument& doc)
+        : m_context(context), m_doc(doc), m_advanceRefusal(CSalesSaver::AdvanceRefusal(doc))
     {
         if (!m_doc.lines.isEmpty())
             settleSale(m_doc);
@@ -225,6 +225,10 @@ public:
         }
         if (text::gbkLength(m_doc.remark) > kRemarkBytes) {
             report.Refuse(u"备注长度不能大于50！"_s);
+            return;
+        }
+        if (!m_advanceRefusal.isEmpty()) {
+            report.Refuse(m_advanceRefusal);
             return;
         }
         for (const CSalesLine& line : m_doc.lines) {
@@ -270,9 +274,14 @@ public:
         AppendOperationLog(connection, m_context.now, m_context.operatorName, kSale,
                            u"销售单编码:"_s + m_doc.docKey.trimmed() + u" 单据编号:"_s +
                                m_doc.docNo);
-        const CSaleMoney money = PostSaleLines(m_context, m_doc, notices);
-        m_remark = writeSaleHeader(connection, m_doc, money);
-        postSaleMoney(m_context, m_doc, money);
+        const CSaleMoney posted = PostSaleLines(m_context, m_doc, SaleLines(m_doc, {}), notices);
+        const CDocumentMoney money = saleMoney(m_doc, posted.counted);
+        // A product removed by another workstation since the question would change the money.
+        if (m_asked && money != *m_asked)
+            throw CRefusal(u"产品库已被其它工作站改变，单据未保存，请重新保存！"_s);
+        const CDocumentMoney& booked = m_asked ? *m_asked : money;
+        m_remark = writeSaleHeader(connection, m_doc, booked, posted);
+        postSaleMoney(m_context, m_doc, booked);
         ApplyPendingLineWrites(connection, m_doc.pending);
         markOrderLines(connection, m_doc);
     }
@@ -292,12 +301,12 @@ private:
     }
 
     // The lines on credit: a customer not stored yet is added at once when the operator agrees.
-    // Then the amounts as the save writes them: the cash taken, the credit given (less the
-    // advance); a sale paid partly in cash and partly on credit is asked about both.
+    // Then the amounts as the save writes them: the cash taken (the advance with it), the credit
+    // given (less the advance); a sale paid partly in cash and partly on credit is asked about
+    // both.
     bool askMoney(const AskFn& ask, CReport&)
     {
         db::Connection& connection = m_context.Db();
-        const CPaymentSplit split = splitPayment(m_doc);
         for (const CSalesLine& line : m_doc.lines) {
             if (paymentOf(line) != kCredit)
                 continue;
@@ -310,19 +319,13 @@ private:
             InTransaction(connection,
                           [&] { AddPartnerName(connection, CustomerColumns(), customer); });
         }
-        const double extra = m_doc.otherIncome - m_doc.otherExpense;
-        if (split.anyCash) {
-            const double cash =
-                split.anyCredit ? fieldtext::ReadBack(split.cash + (m_doc.credit ? 0 : extra), 2)
-                                : m_doc.total;
-            if (!ask || !ask(u"确实收入"_s + moneyText(cash) + u"元现金吗?"_s))
+        m_asked = saleMoney(m_doc, countedLines(connection, m_doc));
+        if (m_asked->anyCash || m_doc.advance != 0) {
+            if (!ask || !ask(u"确实收入"_s + MoneyText(m_asked->CashNow()) + u"元现金吗?"_s))
                 return false;
         }
-        if (split.anyCredit) {
-            const double credit =
-                split.anyCash ? fieldtext::ReadBack(split.credit + (m_doc.credit ? extra : 0), 2)
-                              : m_doc.total;
-            if (!ask || !ask(u"确实赊帐"_s + moneyText(credit - m_doc.advance) + u"元吗?"_s))
+        if (m_asked->anyCredit) {
+            if (!ask || !ask(u"确实赊帐"_s + MoneyText(m_asked->OnCredit()) + u"元吗?"_s))
                 return false;
         }
         return true;
@@ -330,11 +333,24 @@ private:
 
     const CPostingContext& m_context;
     CSalesDocument& m_doc;
+    const QString m_advanceRefusal; // of the document as the clerk left it, before it is settled
+    std::optional<CDocumentMoney> m_asked; // the money the operator agreed to
     QString m_remark;
     QVector<db::FieldInfo> m_fields; // of 销货明细, read once for the checks and the questions
 };
 
 } // namespace
+
+QString CSalesSaver::AdvanceRefusal(const CSalesDocument& doc)
+{
+    if (doc.docType != kSale || doc.advance == 0 || doc.credit)
+        return {};
+    for (const CSalesLine& line : doc.lines) {
+        if (paymentOf(line) == kCredit)
+            return {};
+    }
+    return u"预收款只用于赊帐，现金单据的预收款必须为0！"_s;
+}
 
 CSalesSaveResult CSalesSaver::Save(CSalesDocument& doc, const AskFn& ask)
 {

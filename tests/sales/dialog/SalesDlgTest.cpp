@@ -721,6 +721,40 @@ TEST_P(SalesDlgTest, ReadOrderRefusesWhatItCannotFindAndTheSaleMarksTheLinesRead
     EXPECT_EQ(header.value(0).toString(), u"[%1]"_s.arg(order));
 }
 
+// 继续 after a sale read from an order keeps the clerk's remark for the next sale, but not the
+// order's link: the next sale is read from no order.
+TEST_P(SalesDlgTest, ContinueAfterAnOrderKeepsTheRemarkWithoutTheOrder)
+{
+    auto s = shop(RIGHTS_ADMIN);
+    const qint64 order = addOrder(u"A12"_s);
+    addOrderLine(order, u"书桌"_s, u"1.2米"_s, u"王五"_s);
+    CSalesDlg dlg;
+    dlg.initDialog();
+    dlg.findChild<QLineEdit*>(u"searchEdit"_s)->setText(u"0A12"_s);
+    PressButton(&dlg, u"readOrderButton"_s);
+    ASSERT_EQ(dlg.m_nLineRows, 2);
+    dlg.findChild<QLineEdit*>(u"remarkEdit"_s)->setText(u"靠窗"_s);
+    const QString first = dlg.m_strDocKey;
+    MessageBox::clear();
+    MessageBox::queueAnswer(ui::IDYES);
+    PressButton(&dlg, u"continueButton"_s);
+    ASSERT_NE(dlg.m_strDocKey, first);
+    EXPECT_EQ(dlg.findChild<QLineEdit*>(u"remarkEdit"_s)->text(), u"靠窗"_s);
+
+    dlg.OnCatalogueClick(1);
+    ASSERT_EQ(dlg.m_nLineRows, 2);
+    const QString second = dlg.m_strDocKey;
+    MessageBox::clear();
+    MessageBox::queueAnswer(ui::IDYES);
+    PressButton(&dlg, u"continueButton"_s);
+    const auto remark = [](const QString& key) {
+        return scalarOf(*theApp.m_pConnection, u"SELECT 备注 FROM 销货单 WHERE 销货单编码="_s + key)
+            .toString();
+    };
+    EXPECT_EQ(remark(first), u"[%1]靠窗"_s.arg(order));
+    EXPECT_EQ(remark(second), u"靠窗"_s);
+}
+
 // ">" lists the open order lines of customers whose name contains the box's text; the line
 // clicked names the order that is read.
 TEST_P(SalesDlgTest, PickerOffersOpenLinesAndReadsThePickedOrder)

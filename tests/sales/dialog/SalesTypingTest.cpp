@@ -335,6 +335,11 @@ TEST_P(SalesTypingTest, WhatTheGridShowsIsAskedAndBookedWhateverTheOrderOfTyping
             EXPECT_DOUBLE_EQ(scalar(u"SELECT 收 FROM 收支明细表 ORDER BY 序号 DESC"_s).toDouble(),
                              c.total);
         }
+        // A discounted line leaves the sofa's price as it was.
+        if (!c.discount.isEmpty()) {
+            EXPECT_DOUBLE_EQ(scalar(u"SELECT 零售价 FROM 产品 WHERE 产品名称='沙发B'"_s).toDouble(),
+                             1000);
+        }
         ui::Dialog::clearTestSeam();
     }
 }
@@ -521,6 +526,209 @@ TEST_P(SalesTypingTest, OtherIncomeAndExpenseKeepTheirKeystrokes)
     EXPECT_DOUBLE_EQ(scalar(u"SELECT 应收金额 FROM 销货单 WHERE 销货单编码="_s + key).toDouble(),
                      970.2);
     EXPECT_DOUBLE_EQ(balance(u"现金"_s), 970.2);
+}
+
+// What 王五's sales leave him owing, by the documents' own figures.
+double owedByWangWu(ShopFixture& shop)
+{
+    return scalarOf(shop.connection(), u"SELECT SUM(应收金额-已收金额) FROM 销货单 WHERE "
+                                       "客户名='王五'"_s)
+        .toDouble();
+}
+
+// 现金 as the last journal row shows it.
+double journalCash(ShopFixture& shop)
+{
+    return scalarOf(shop.connection(),
+                    u"SELECT 现金 FROM 收支明细表 WHERE 序号=(SELECT MAX(序号) FROM 收支明细表)"_s)
+        .toDouble();
+}
+
+// A 预收款 on a sale paid in cash is refused before any question and nothing is stored; once
+// cleared, the sale is asked and booked for its goods alone.
+TEST_P(SalesTypingTest, AnAdvanceOnACashSaleIsRefusedBeforeTheQuestion)
+{
+    CSalesDlg dlg;
+    open(dlg);
+    PressButton(&dlg, u"cashCheck"_s);
+    sell(dlg, u"椅子"_s);
+    typeCell(dlg, 1, kQuantity, u"2"_s);
+    finish(dlg, Finish::Enter);
+    typeCell(dlg, 1, kPrice, u"35"_s);
+    finish(dlg, Finish::Enter);
+    typeBox(dlg, "advanceEdit", u"50"_s);
+    const QString key = dlg.m_strDocKey;
+    MessageBox::clear();
+    MessageBox::queueAnswer(ui::IDYES);
+    PressButton(&dlg, u"continueButton"_s);
+    EXPECT_EQ(MessageBox::shownTexts(),
+              QStringList{u"预收款只用于赊帐，现金单据的预收款必须为0！"_s});
+    EXPECT_EQ(QApplication::focusWidget(), box(dlg, "advanceEdit"));
+    EXPECT_EQ(dlg.m_strDocKey, key);
+    db::Connection& conn = m_shop->connection();
+    EXPECT_EQ(countOf(conn, u"销货明细"_s), 0);
+    EXPECT_EQ(countOf(conn, u"收支明细表"_s), 1);
+    EXPECT_FALSE(QFile::exists(m_shop->file(u"销售单单据编号.txt"_s)));
+    EXPECT_EQ(scalar(u"SELECT 仓库数 FROM 产品 WHERE 产品名称='椅子'"_s).toDouble(), 10);
+
+    typeBox(dlg, "advanceEdit", u"0"_s);
+    MessageBox::clear();
+    MessageBox::queueAnswer(ui::IDYES);
+    PressButton(&dlg, u"continueButton"_s);
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"确实收入70.00元现金吗?"_s});
+    const QString where = u" FROM 销货单 WHERE 销货单编码="_s + key;
+    EXPECT_DOUBLE_EQ(scalar(u"SELECT 应收金额"_s + where).toDouble(), 70);
+    EXPECT_DOUBLE_EQ(scalar(u"SELECT 已收金额"_s + where).toDouble(), 70);
+    EXPECT_DOUBLE_EQ(scalar(u"SELECT SUM(金额) FROM 销货明细"_s).toDouble(), 70);
+    EXPECT_DOUBLE_EQ(balance(u"现金"_s), 70);
+    EXPECT_DOUBLE_EQ(balance(u"债权"_s), 0);
+    EXPECT_DOUBLE_EQ(journalCash(*m_shop), 70);
+    EXPECT_DOUBLE_EQ(owedByWangWu(*m_shop), 0);
+}
+
+// A credit sale with a 预收款: the advance is asked as the cash it is, the rest as credit, and
+// booked so; 继续 then starts a sale without the advance or the fees, and the catalogue shows the
+// stock the sale left.
+TEST_P(SalesTypingTest, AnAdvanceOnACreditSaleIsAskedAsCashAndGoesWithItsSale)
+{
+    CSalesDlg dlg;
+    open(dlg);
+    ASSERT_TRUE(dlg.findChild<QCheckBox*>(u"creditCheck"_s)->isChecked());
+    PressButton(&dlg, u"reduceStockCheck"_s);
+    sell(dlg, u"沙发B"_s);
+    typeBox(dlg, "otherExpenseEdit", u"20"_s);
+    typeBox(dlg, "advanceEdit", u"300"_s);
+    EXPECT_EQ(box(dlg, "totalEdit")->text(), u"980"_s);
+    const QString first = dlg.m_strDocKey;
+    MessageBox::clear();
+    MessageBox::queueAnswer(ui::IDYES);
+    MessageBox::queueAnswer(ui::IDYES);
+    PressButton(&dlg, u"continueButton"_s);
+    EXPECT_EQ(MessageBox::shownTexts(),
+              (QStringList{u"确实收入300.00元现金吗?"_s, u"确实赊帐680.00元吗?"_s}));
+    const QString where = u" FROM 销货单 WHERE 销货单编码="_s;
+    EXPECT_DOUBLE_EQ(scalar(u"SELECT 应收金额"_s + where + first).toDouble(), 980);
+    EXPECT_DOUBLE_EQ(scalar(u"SELECT 已收金额"_s + where + first).toDouble(), 300);
+    EXPECT_DOUBLE_EQ(balance(u"现金"_s), 300);
+    EXPECT_DOUBLE_EQ(balance(u"债权"_s), 680);
+    EXPECT_DOUBLE_EQ(journalCash(*m_shop), 300);
+    EXPECT_DOUBLE_EQ(owedByWangWu(*m_shop), 680);
+    EXPECT_EQ(PartnerCreditBalance(m_shop->connection(), u"客户"_s, u"王五"_s, u"2012-01-01"_s,
+                                   u"2012-12-31"_s),
+              u"680.00"_s);
+
+    ASSERT_NE(dlg.m_strDocKey, first);
+    EXPECT_EQ(box(dlg, "advanceEdit")->text(), u"0"_s);
+    EXPECT_EQ(box(dlg, "otherExpenseEdit")->text(), u"0"_s);
+    EXPECT_EQ(box(dlg, "otherIncomeEdit")->text(), u"0"_s);
+    EXPECT_EQ(box(dlg, "totalEdit")->text(), u"0"_s);
+    // The catalogue shows the stock the sale left.
+    ASSERT_EQ(dlg.CatalogueText(1, 3), u"沙发B"_s);
+    EXPECT_EQ(dlg.CatalogueText(1, 17), u"9"_s);
+    EXPECT_EQ(dlg.CatalogueText(1, 15), u"9"_s);
+
+    PressButton(&dlg, u"cashCheck"_s);
+    sell(dlg, u"椅子"_s);
+    const QString second = dlg.m_strDocKey;
+    MessageBox::clear();
+    MessageBox::queueAnswer(ui::IDYES);
+    PressButton(&dlg, u"continueButton"_s);
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"确实收入90.00元现金吗?"_s});
+    EXPECT_DOUBLE_EQ(scalar(u"SELECT 应收金额"_s + where + second).toDouble(), 90);
+    EXPECT_DOUBLE_EQ(scalar(u"SELECT 已收金额"_s + where + second).toDouble(), 90);
+    EXPECT_DOUBLE_EQ(scalar(u"SELECT 服务费"_s + where + second).toDouble(), 0);
+    EXPECT_DOUBLE_EQ(balance(u"现金"_s), 390);
+    EXPECT_DOUBLE_EQ(balance(u"债权"_s), 680);
+    EXPECT_DOUBLE_EQ(journalCash(*m_shop), 390);
+    EXPECT_DOUBLE_EQ(owedByWangWu(*m_shop), 680);
+}
+
+// 打折 typed in the line editor: the line is sold at the amount the editor shows, and so is every
+// later line for the customer, whose discount the editor keeps.
+TEST_P(SalesTypingTest, TheLineEditorsDiscountIsWhatTheLineStores)
+{
+    db::Connection& conn = m_shop->connection();
+    conn.execute(u"INSERT INTO 产品 (产品类别, 产品名称, 单位, 零售价, 最后进价, 仓库代号, 序号, "
+                 "仓库数) VALUES ('成品库办公', '书桌', '张', 150, 100, '001', 3, 10)"_s);
+    conn.execute(u"INSERT INTO 员工 (姓名, 顺序) VALUES ('李', 1)"_s);
+    theApp.m_bSimpleEdition = 1;
+    const struct
+    {
+        const char* what;
+        QString quantity, discount; // typed; "" = left as the editor opens
+        QString amount, profit;     // the editor shows
+        QString question;
+        double price, sold;
+    } cases[] = {
+        {"discount typed", u"3"_s, u"8"_s, u"360"_s, u"60"_s, u"确实赊帐360.00元吗?"_s, 120, 360},
+        {"the customer's discount",
+         u"2"_s,
+         {},
+         u"240"_s,
+         u"40"_s,
+         u"确实赊帐240.00元吗?"_s,
+         120,
+         240},
+    };
+    double owed = 0;
+    double stock = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString shownAmount, shownProfit;
+        ui::Dialog::setModalHandler([&](ui::Dialog& d) {
+            auto type = [&d](const char* name, const QString& text) {
+                auto* edit = d.findChild<QLineEdit*>(QString::fromLatin1(name));
+                edit->selectAll();
+                QTest::keyClicks(edit, text);
+            };
+            type("quantityEdit", c.quantity);
+            if (!c.discount.isEmpty())
+                type("discountEdit", c.discount);
+            shownAmount = d.findChild<QLineEdit*>(u"amountEdit"_s)->text();
+            shownProfit = d.findChild<QLineEdit*>(u"profitEdit"_s)->text();
+            PressButton(&d, u"okButton"_s);
+            return d.isEnded() ? d.endResult() : int(ui::IDCANCEL);
+        });
+        CSalesDlg dlg;
+        open(dlg);
+        if (!dlg.findChild<QCheckBox*>(u"creditCheck"_s)->isChecked())
+            PressButton(&dlg, u"creditCheck"_s);
+        sell(dlg, u"书桌"_s);
+        QApplication::processEvents();
+        EXPECT_EQ(shownAmount, c.amount);
+        EXPECT_EQ(shownProfit, c.profit);
+        ASSERT_EQ(dlg.m_nLineRows, 2);
+        EXPECT_EQ(fieldtext::LeadingNumber(dlg.LineText(1, kPrice)), c.price);
+        EXPECT_EQ(fieldtext::LeadingNumber(dlg.LineText(1, kAmount)), c.sold);
+        EXPECT_EQ(box(dlg, "totalEdit")->text(), CDataExchange::NumberText(c.sold));
+        const QString key = dlg.m_strDocKey;
+        MessageBox::clear();
+        MessageBox::queueAnswer(ui::IDYES);
+        PressButton(&dlg, u"cancelButton"_s);
+        EXPECT_TRUE(dlg.isEnded());
+        EXPECT_EQ(MessageBox::shownTexts(), QStringList{c.question});
+        const QString lines = u" FROM 销货明细 WHERE 销货单编码="_s + key;
+        EXPECT_DOUBLE_EQ(scalar(u"SELECT 单价"_s + lines).toDouble(), c.price);
+        EXPECT_DOUBLE_EQ(scalar(u"SELECT 金额"_s + lines).toDouble(), c.sold);
+        EXPECT_DOUBLE_EQ(
+            scalar(u"SELECT 应收金额 FROM 销货单 WHERE 销货单编码="_s + key).toDouble(), c.sold);
+        EXPECT_DOUBLE_EQ(scalar(u"SELECT 利润 FROM 销货单 WHERE 销货单编码="_s + key).toDouble(),
+                         c.sold - 100 * c.quantity.toDouble());
+        owed += c.sold;
+        stock -= c.quantity.toDouble();
+        EXPECT_DOUBLE_EQ(balance(u"债权"_s), owed);
+        EXPECT_DOUBLE_EQ(owedByWangWu(*m_shop), owed);
+        EXPECT_EQ(
+            PartnerCreditBalance(conn, u"客户"_s, u"王五"_s, u"2012-01-01"_s, u"2012-12-31"_s),
+            QString::asprintf("%.2f", owed));
+        EXPECT_DOUBLE_EQ(scalar(u"SELECT 打折 FROM 客户 WHERE 客户名='王五'"_s).toDouble(), 8);
+        // The discount is the customer's, not a new price of the desk.
+        EXPECT_DOUBLE_EQ(scalar(u"SELECT 零售价 FROM 产品 WHERE 产品名称='书桌'"_s).toDouble(),
+                         150);
+        EXPECT_DOUBLE_EQ(scalar(u"SELECT 仓库数 FROM 产品 WHERE 产品名称='书桌'"_s).toDouble(),
+                         stock);
+        ui::Dialog::clearTestSeam();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SalesTypingTest, shopEngines(), ShopEngineName());

@@ -273,7 +273,8 @@ TEST_P(SalesSaverTest, MoneyCasesPostTheLedgerAsTheyShould)
             db::Recordset journal(conn(), u"SELECT * FROM 收支明细表 ORDER BY 序号 DESC"_s);
             EXPECT_DOUBLE_EQ(journal.value(u"收"_s).toDouble(), c.income);
             EXPECT_DOUBLE_EQ(journal.value(u"债权"_s).toDouble(), c.journalCredit);
-            EXPECT_DOUBLE_EQ(journal.value(u"现金"_s).toDouble(), 490 + c.income - c.advance);
+            // The journal row shows the balance the posting leaves, advance and all.
+            EXPECT_DOUBLE_EQ(journal.value(u"现金"_s).toDouble(), 490 + c.cashMove);
             EXPECT_EQ(journal.value(u"支付方式"_s).toString(), c.credit ? u"债权"_s : u"现金"_s);
         }
         EXPECT_DOUBLE_EQ(balance(u"现金"_s), 490 + c.cashMove);
@@ -417,6 +418,30 @@ TEST_P(SalesSaverTest, CreditSaleWithoutCustomerOnLineTwoIsRefusedBeforeAnything
     EXPECT_EQ(count(u"客户"_s), 1);
 }
 
+// The money asked is the money booked: a product removed while the clerk reads the question
+// would change it, so the sale is refused whole.
+TEST_P(SalesSaverTest, AProductRemovedWhileTheQuestionIsReadStopsTheSale)
+{
+    if (!ready())
+        return;
+    addDesk();
+    CSalesDocument doc = document();
+    doc.credit = false;
+    doc.lines = {saleLine(doc, m_desk, u"2"_s, u"50"_s)};
+    QStringList asked;
+    const CSalesSaveResult result = CSalesSaver(m_context).Save(doc, [&](const QString& question) {
+        asked.append(question);
+        conn().execute(u"DELETE FROM 产品 WHERE 产品编码="_s + QString::number(m_desk));
+        return true;
+    });
+    EXPECT_FALSE(result.saved);
+    EXPECT_EQ(asked, QStringList{u"确实收入100.00元现金吗?"_s});
+    EXPECT_EQ(result.report.RefusalText(), u"产品库已被其它工作站改变，单据未保存，请重新保存！"_s);
+    EXPECT_EQ(count(u"销货明细"_s), 0);
+    EXPECT_EQ(count(u"收支明细表"_s), 1);
+    EXPECT_EQ(balance(u"现金"_s), 490);
+}
+
 TEST_P(SalesSaverTest, UnknownCustomerIsAskedOnceAndAPendingOneIsKnown)
 {
     if (!ready())
@@ -434,10 +459,10 @@ TEST_P(SalesSaverTest, UnknownCustomerIsAskedOnceAndAPendingOneIsKnown)
     pending.partnerName = u"客丙"_s;
     pending.points = 5;
     doc.pending = {pending};
-    m_answers = {true, false};
+    m_answers = {true, true, false};
     EXPECT_FALSE(save(doc).saved);
     EXPECT_EQ(m_questions, (QStringList{u"客户库中没有“客乙”,是否现在将其加入客户库？"_s,
-                                        u"确实赊帐300.00元吗?"_s}));
+                                        u"确实收入200.00元现金吗?"_s, u"确实赊帐300.00元吗?"_s}));
     db::Recordset added(conn(), u"SELECT * FROM 客户"_s);
     ASSERT_EQ(added.recordCount(), 1);
     EXPECT_EQ(added.value(u"客户名"_s).toString(), u"客乙"_s);
