@@ -52,17 +52,17 @@ double CCreditOpenBalances::Take(qint64 key, double amount)
     return taken;
 }
 
-QHash<QString, double> OwedByPartner(db::Connection& connection, CDocKind kind,
-                                     const QString& from, const QString& to, const QString* name)
+QHash<QString, double> OwedByPartner(db::Connection& connection, CDocKind kind, const QString& from,
+                                     const QString& to, const QString* name)
 {
     const CDocumentKind& document = DocumentKind(kind);
     QHash<QString, double> owed;
     if (document.dueColumn.isEmpty() || document.partnerColumn.isEmpty())
         return owed;
     QString statement =
-        u"SELECT %1, %2, %3 FROM %4 WHERE %5>=? AND %5<=? AND (备注 IS NULL OR 备注<>'无效')"_s
-            .arg(document.partnerColumn, document.dueColumn, document.paidColumn,
-                 document.headerTable, document.dateColumn);
+        u"SELECT %1, %2, %3 FROM %4 WHERE %5>=? AND %5<=? AND (备注 IS NULL OR 备注<>'无效')"_s.arg(
+            document.partnerColumn, document.dueColumn, document.paidColumn, document.headerTable,
+            document.dateColumn);
     QVariantList values{db::dateValue(from), db::dateValue(to)};
     if (name) {
         statement += u" AND %1=?"_s.arg(document.partnerColumn);

@@ -11,8 +11,8 @@ class Connection;
 
 // What a partner owes is what its documents still owe: each document its due less what was paid
 // on it (应收 − 已收, 应付 − 已付), to the cent. The lines sold or bought on credit, the fees the
-// document carries on credit (其它收入, 其它支出), part payments and returns all end up in those two
-// figures, so this one rule serves the account lists and their 结帐, 算应收款/算应付款 and the
+// document carries on credit (其它收入, 其它支出), part payments and returns all end up in those
+// two figures, so this one rule serves the account lists and their 结帐, 算应收款/算应付款 and the
 // documents' own 结帐 and 结部分帐.
 double DocumentOwed(double due, double paid);
 
@@ -46,6 +46,5 @@ double LastCreditTake(double open);
 // What each partner's documents of that kind (销售单 by 客户名, 进货单 by 供应商) dated from .. to
 // (whole dates, both included) still owe, by the partner's name without trailing blanks: of the
 // one partner named, or of every partner when name is null. Void documents count for nothing.
-QHash<QString, double> OwedByPartner(db::Connection& connection, CDocKind kind,
-                                     const QString& from, const QString& to,
-                                     const QString* name = nullptr);
+QHash<QString, double> OwedByPartner(db::Connection& connection, CDocKind kind, const QString& from,
+                                     const QString& to, const QString* name = nullptr);

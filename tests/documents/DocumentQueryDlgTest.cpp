@@ -584,13 +584,15 @@ TEST_P(DocumentQueryDlgTest, PartialReturnsAfterAPartPaymentKeepTheBooksTogether
 {
     // 书桌 3 × 120 and 椅子 4 × 35 on credit; the ledger's 债权 holds the sale's 500.
     db().execute(u"UPDATE 收支明细表 SET 债权=500"_s);
-    const qint64 desk = addProduct(db(), u"书桌"_s,
-                                   {{u"仓库数"_s, 7.0}, {u"库存数"_s, 7.0}, {u"出库数"_s, 7.0}});
+    const qint64 desk =
+        addProduct(db(), u"书桌"_s, {{u"仓库数"_s, 7.0}, {u"库存数"_s, 7.0}, {u"出库数"_s, 7.0}});
     const qint64 sale = addSale(u"2024-3-2"_s, 500, 0);
-    const qint64 first = addLine(sale, 3, 120, u"赊帐"_s,
-                                 {{u"产品编码"_s, desk}, {u"产品"_s, u"书桌"_s}, {u"单位"_s, u"张"_s}});
-    const qint64 second = addLine(sale, 4, 35, u"赊帐"_s,
-                                  {{u"产品编码"_s, desk}, {u"产品"_s, u"椅子"_s}, {u"单位"_s, u"把"_s}});
+    const qint64 first =
+        addLine(sale, 3, 120, u"赊帐"_s,
+                {{u"产品编码"_s, desk}, {u"产品"_s, u"书桌"_s}, {u"单位"_s, u"张"_s}});
+    const qint64 second =
+        addLine(sale, 4, 35, u"赊帐"_s,
+                {{u"产品编码"_s, desk}, {u"产品"_s, u"椅子"_s}, {u"单位"_s, u"把"_s}});
     CDocumentQueryDlg dlg;
     openQuery(dlg, u"销售单查询"_s, u"销货单"_s);
     clickDocument(dlg, sale);
@@ -626,13 +628,15 @@ TEST_P(DocumentQueryDlgTest, PartialReturnsAfterAPartPaymentKeepTheBooksTogether
     EXPECT_EQ(PartnerCreditBalance(db(), u"客户"_s, u"木工坊"_s, u"2024-3-1"_s, u"2024-3-31"_s),
               u"175.00"_s);
     const auto listed = [&](qint64 line) {
-        return CCreditLine{QString::number(line), QString::number(sale), QString::number(desk),
+        return CCreditLine{QString::number(line),
+                           QString::number(sale),
+                           QString::number(desk),
                            QString(),
                            QString::number(lineFigure(line, u"数量"_s)),
                            QString::number(lineFigure(line, u"单价"_s))};
     };
-    EXPECT_DOUBLE_EQ(CreditOpenTotal(db(), CTradeMode::Receivables, {listed(first), listed(second)}),
-                     175);
+    EXPECT_DOUBLE_EQ(
+        CreditOpenTotal(db(), CTradeMode::Receivables, {listed(first), listed(second)}), 175);
 }
 
 TEST_P(DocumentQueryDlgTest, PriceChangeAndApprovalOfCreditLines)

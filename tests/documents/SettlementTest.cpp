@@ -278,20 +278,20 @@ TEST_P(SettlementTest, APartPaymentRacingAnotherPaymentSaysWhatHappenedElsewhere
         SCOPED_TRACE(c.name);
         const qint64 sale = addSale(u"2024-3-2"_s, 100, 0);
         const int journalBefore = journalRows();
-        const CSettleResult mine =
-            SettleDocument(m_context, {CDocumentMode::Sales, sale, true, u"60"_s},
-                           [&](const QString&) {
-                               EXPECT_TRUE(SettleDocument(otherContext,
-                                                          {CDocumentMode::Sales, sale,
-                                                           !c.elsewhere.isNull(), c.elsewhere},
-                                                          [](const QString&) { return true; })
-                                               .settled);
-                               return true;
-                           });
+        const CSettleResult mine = SettleDocument(
+            m_context, {CDocumentMode::Sales, sale, true, u"60"_s}, [&](const QString&) {
+                EXPECT_TRUE(
+                    SettleDocument(otherContext,
+                                   {CDocumentMode::Sales, sale, !c.elsewhere.isNull(), c.elsewhere},
+                                   [](const QString&) { return true; })
+                        .settled);
+                return true;
+            });
         EXPECT_EQ(mine.settled, c.refusal.isEmpty());
         EXPECT_EQ(mine.report.RefusalText(), c.refusal);
-        EXPECT_DOUBLE_EQ(valueOf(u"销货单"_s, u"已收金额"_s, u"销货单编码=%1"_s.arg(sale)).toDouble(),
-                         c.paidAfter);
+        EXPECT_DOUBLE_EQ(
+            valueOf(u"销货单"_s, u"已收金额"_s, u"销货单编码=%1"_s.arg(sale)).toDouble(),
+            c.paidAfter);
         EXPECT_EQ(journalRows(), journalBefore + (c.refusal.isEmpty() ? 2 : 1));
     }
 }

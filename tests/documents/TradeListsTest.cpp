@@ -253,8 +253,7 @@ TEST_P(TradeListsTest, SaveWritesEditedCellsOnlyAndNeverAdds)
                      12.34567);
     EXPECT_DOUBLE_EQ(valueOf(u"销货明细"_s, u"金额"_s, u"序号=%1"_s.arg(first)).toDouble(), 24.69);
     EXPECT_DOUBLE_EQ(valueOf(u"销货明细"_s, u"金额"_s, u"序号=%1"_s.arg(second)).toDouble(), 30);
-    EXPECT_EQ(valueOf(u"销货明细"_s, u"备注"_s, u"序号=%1"_s.arg(second)).toString(),
-              u"备注乙"_s);
+    EXPECT_EQ(valueOf(u"销货明细"_s, u"备注"_s, u"序号=%1"_s.arg(second)).toString(), u"备注乙"_s);
 
     // A row whose line is gone is not added again.
     rows[1][18] = u"备注丙"_s;

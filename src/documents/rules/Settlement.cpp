@@ -179,7 +179,7 @@ public:
             // Paid meanwhile on another workstation: say so, not that the amount was wrong.
             if (now.paid != m_seen.paid)
                 throw CRefusal(DocumentOwed(now.due, now.paid) <= 0 ? kSettledElsewhereNow
-                                                                     : kPaidElsewhereNow);
+                                                                    : kPaidElsewhereNow);
             throw CRefusal(u"请选择全额结帐!"_s, CReport::Style::PlainPrompt);
         }
 

@@ -57,8 +57,9 @@ void WriteLineAmounts(db::Connection& connection, const QString& table, const Gr
     }
     constexpr int kChunk = 500;
     for (qsizetype i = 0; i < serials.size(); i += kChunk) {
-        db::Recordset rs(connection, u"SELECT 序号, 数量, 单价, 金额 FROM %1 WHERE 序号 IN (%2)"_s.arg(
-                                         table, serials.mid(i, kChunk).join(u',')));
+        db::Recordset rs(connection,
+                         u"SELECT 序号, 数量, 单价, 金额 FROM %1 WHERE 序号 IN (%2)"_s.arg(
+                             table, serials.mid(i, kChunk).join(u',')));
         for (; !rs.isEOF(); rs.moveNext()) {
             const double amount =
                 fieldtext::ReadBack(rs.value(1).toDouble() * rs.value(2).toDouble(), 2);

@@ -1,9 +1,9 @@
-#include "documents/TradeQueryDlg.h"
 #include "PressButton.h"
 #include "ShopTest.h"
 #include "TestRows.h"
 #include "core/Globals.h"
 #include "core/Rights.h"
+#include "documents/TradeQueryDlg.h"
 #include "documents/rules/Settlement.h"
 #include "masterdata/rules/PartnerSaver.h"
 #include "platform/clock/Clock.h"
@@ -50,7 +50,8 @@ protected:
         m_desk = addProduct(db(), u"书桌"_s, {{u"仓库数"_s, 10.0}, {u"库存数"_s, 10.0}});
     }
 
-    // A sale to 王五 of credit lines (数量, 单价) and 其它收入 on credit, as the sales save writes it.
+    // A sale to 王五 of credit lines (数量, 单价) and 其它收入 on credit, as the sales save writes
+    // it.
     qint64 addSale(const QVector<QPair<double, double>>& lines, double otherIncome)
     {
         double due = otherIncome;
@@ -187,7 +188,8 @@ TEST_P(CreditListsDlgTest, TheAccountListDoesNotEditALinesFigures)
 }
 
 // A fee on credit is owed like the lines: the list's 金额 and 算应收款/算应付款 count it, and 结帐
-// from the list (one line, or 结当前显示的所有行) settles the document whole, after a part payment too.
+// from the list (one line, or 结当前显示的所有行) settles the document whole, after a part payment
+// too.
 TEST_P(CreditListsDlgTest, FeesOnCreditAreSettledWithTheDocument)
 {
     if (!m_shop)
