@@ -57,25 +57,55 @@ QHash<QString, double> OwedByPartner(db::Connection& connection, CDocKind kind, 
 {
     const CDocumentKind& document = DocumentKind(kind);
     QHash<QString, double> owed;
-    if (document.dueColumn.isEmpty() || document.partnerColumn.isEmpty())
+    if (document.dueColumn.isEmpty())
         return owed;
-    QString statement =
-        u"SELECT %1, %2, %3 FROM %4 WHERE %5>=? AND %5<=? AND (备注 IS NULL OR 备注<>'无效')"_s.arg(
-            document.partnerColumn, document.dueColumn, document.paidColumn, document.headerTable,
-            document.dateColumn);
-    QVariantList values{db::dateValue(from), db::dateValue(to)};
+    const QVariantList range{db::dateValue(from), db::dateValue(to)};
+    auto add = [&owed](const QString& partner, double amount) {
+        double& sum = owed[textrules::TrimmedRight(partner)];
+        // + 0.0: a sum that comes out at -0 shows as 0.00.
+        sum = fieldtext::ReadBack(sum + amount, 2) + 0.0;
+    };
+
+    // The lines on credit dated in the range, each taking its share of what its document owes.
+    const CCreditOpenBalances open(connection, kind);
+    QString lines =
+        u"SELECT %1, %2, 数量, 单价 FROM %3 WHERE 结帐情况='赊帐' AND %4>=? AND %4<=?"_s.arg(
+            document.partnerColumn, document.lineKeyColumn, document.lineTable,
+            document.lineDateColumn);
+    QVariantList values = range;
     if (name) {
-        statement += u" AND %1=?"_s.arg(document.partnerColumn);
+        lines += u" AND %1=?"_s.arg(document.partnerColumn);
         values.append(*name);
     }
-    db::Recordset rs(connection, statement, values);
+    // Each partner settles its own lines: its own copy of what the documents owe.
+    QHash<QString, CCreditOpenBalances> documents;
+    db::Recordset rs(connection, lines + u" ORDER BY 序号"_s, values);
     for (; !rs.isEOF(); rs.moveNext()) {
         const QString partner = textrules::TrimmedRight(fieldtext::FieldText(rs, 0));
-        double& sum = owed[partner];
-        // + 0.0: a sum that comes out at -0 shows as 0.00.
-        sum = fieldtext::ReadBack(
-                  sum + DocumentOwed(rs.value(1).toDouble(), rs.value(2).toDouble()), 2) +
-              0.0;
+        auto own = documents.find(partner);
+        if (own == documents.end())
+            own = documents.insert(partner, open);
+        const double amount = fieldtext::FieldText(rs, u"数量"_s).toDouble() *
+                              fieldtext::FieldText(rs, u"单价"_s).toDouble();
+        add(partner, own->Take(rs.value(1).toLongLong(), amount));
     }
+
+    // A document dated in the range that owes something with no line on credit left (its lines
+    // taken back, or marked 现金 in a list without a payment): its fees and the rest.
+    QString rest =
+        u"SELECT %1, %2, %3 FROM %4 WHERE %5>=? AND %5<=? AND (备注 IS NULL OR "
+        u"备注<>'无效') AND %2>%3 AND %6 NOT IN (SELECT %7 FROM %8 WHERE "
+        u"结帐情况='赊帐' AND %7 IS NOT NULL)"_s.arg(
+            document.partnerColumn, document.dueColumn, document.paidColumn, document.headerTable,
+            document.dateColumn, document.keyColumn, document.lineKeyColumn, document.lineTable);
+    values = range;
+    if (name) {
+        rest += u" AND %1=?"_s.arg(document.partnerColumn);
+        values.append(*name);
+    }
+    db::Recordset headers(connection, rest, values);
+    for (; !headers.isEOF(); headers.moveNext())
+        add(fieldtext::FieldText(headers, 0),
+            DocumentOwed(headers.value(1).toDouble(), headers.value(2).toDouble()));
     return owed;
 }

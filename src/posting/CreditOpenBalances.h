@@ -13,7 +13,8 @@ class Connection;
 // on it (应收 − 已收, 应付 − 已付), to the cent. The lines sold or bought on credit, the fees the
 // document carries on credit (其它收入, 其它支出), part payments and returns all end up in those
 // two figures, so this one rule serves the account lists and their 结帐, 算应收款/算应付款 and the
-// documents' own 结帐 and 结部分帐.
+// documents' own 结帐 and 结部分帐. A document paid beyond what it owes counts 0 for its partner:
+// its own 结帐 pays it back.
 double DocumentOwed(double due, double paid);
 
 // What a line on credit (赊帐) takes when it is settled: its amount, never below 0 and never more
@@ -43,8 +44,10 @@ private:
 // What the last line on credit of a document takes: all it still owes, never below 0.
 double LastCreditTake(double open);
 
-// What each partner's documents of that kind (销售单 by 客户名, 进货单 by 供应商) dated from .. to
-// (whole dates, both included) still owe, by the partner's name without trailing blanks: of the
-// one partner named, or of every partner when name is null. Void documents count for nothing.
+// What each partner still owes on the documents of that kind (销售单 by 客户名, 进货单 by 供应商),
+// from .. to (whole dates, both included), by the partner's name without trailing blanks: of the
+// one partner named, or of every partner when name is null. Its lines on credit dated in the range
+// count as CCreditOpenBalances takes them (in 序号 order, each partner on its own); a document
+// dated in the range with no line on credit left counts what it still owes.
 QHash<QString, double> OwedByPartner(db::Connection& connection, CDocKind kind, const QString& from,
                                      const QString& to, const QString* name = nullptr);

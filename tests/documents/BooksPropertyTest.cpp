@@ -3,6 +3,7 @@
 #include "documents/rules/CreditSettlement.h"
 #include "documents/rules/Returns.h"
 #include "documents/rules/Settlement.h"
+#include "documents/rules/TradeLists.h"
 #include "masterdata/rules/PartnerSaver.h"
 #include "posting/CashLedger.h"
 #include "posting/FieldText.h"
@@ -133,6 +134,7 @@ protected:
             line[kCode] = QString::number(m_products[p]);
             line[kCategory] = u"办公"_s;
             line[kName] = u"货%1"_s.arg(p);
+            line[kDate] = u"2024-03-05"_s;
             line[kQuantity] = number(q);
             line[kUnit] = u"个"_s;
             line[kPrice] = number(each);
@@ -174,6 +176,7 @@ protected:
             CPurchaseLine line = EmptyPurchaseLine(rs.fieldCount());
             SetLineCell(line, kind.codeField, QString::number(m_products[p]));
             SetLineCell(line, kind.nameField, u"货%1"_s.arg(p));
+            SetLineCell(line, kind.dateField, u"2024-03-05"_s);
             SetLineCell(line, kind.quantityField, number(q));
             SetLineCell(line, kind.unitField, u"个"_s);
             SetLineCell(line, kind.priceField, number(each));
@@ -349,6 +352,33 @@ protected:
             EXPECT_NEAR(r.amounts[i], expected[i], 0.005) << "line " << i;
     }
 
+    // 保存 in 应收帐款 / 应付帐款 with a line's 数量, 单价 and 金额 typed over and its 备注
+    // changed: only the 备注 is stored.
+    void saveList()
+    {
+        const CTradeMode mode = chance(0.5) ? CTradeMode::Receivables : CTradeMode::Payables;
+        const db::BoundStatement statement = TradeBaseStatement(m_context, mode);
+        db::Recordset rs(conn(), statement.sql, statement.values);
+        const CTradeLayout layout = TradeLayout(mode, FieldsOf(rs), false);
+        CTradeList list = ReadTradeList(rs, mode, layout);
+        if (list.rows.isEmpty())
+            return;
+        GridRows rows;
+        for (const QStringList& shown : std::as_const(list.rows)) {
+            QStringList row(layout.map.Columns());
+            for (int c = 0; c < layout.map.Columns(); ++c)
+                row[layout.map.fieldOfColumn[c]] = shown.value(c);
+            rows.append(row);
+        }
+        QStringList& row = rows[pick(int(rows.size()))];
+        for (const QString& field : {u"数量"_s, u"单价"_s, u"金额"_s})
+            row[int(layout.titles.indexOf(field))] = number(1 + pick(9));
+        row[int(layout.titles.indexOf(u"备注"_s))] = u"已对"_s;
+        const CReport report = SaveTradeRows(m_context, mode, rows, list.filled);
+        ASSERT_TRUE(report.IsEmpty()) << report.Texts().join(u'|').toStdString();
+        EXPECT_EQ(count(TradeModeInfo(mode).table, u"备注='已对' AND 序号=%1"_s.arg(row[1])), 1);
+    }
+
     double ledger(const QString& column)
     {
         return scalar(u"SELECT %1 FROM 收支明细表 ORDER BY 序号"_s.arg(column)).toDouble();
@@ -377,7 +407,8 @@ protected:
             EXPECT_NEAR(due - paid, d.owed, 0.005) << header.toStdString() << " " << d.key;
             (d.sale ? owedBySales : owedByReceipts) += d.owed;
             (d.sale ? received : paidOut) += paid;
-            byPartner[(d.sale ? u"客户|"_s : u"供应商|"_s) + d.partner] += d.owed;
+            // A document paid beyond what it owes counts nothing for its partner.
+            byPartner[(d.sale ? u"客户|"_s : u"供应商|"_s) + d.partner] += std::max(0.0, d.owed);
         }
         // Each line's 金额 is its 数量 × 单价.
         for (const QString& table : {u"销货明细"_s, u"进货明细"_s}) {
@@ -407,12 +438,12 @@ protected:
         SCOPED_TRACE("seed " + std::to_string(seed));
         resetBooks();
         m_rng.seed(seed);
-        static const char* const names[] = {"new sale", "new receipt",    "part payment",
-                                            "settle",   "partial return", "whole return",
-                                            "list 结帐"};
+        static const char* const names[] = {"new sale",  "new receipt",    "part payment",
+                                            "settle",    "partial return", "whole return",
+                                            "list 结帐", "list 保存"};
         for (int step = 0; step < kSteps; ++step) {
             // Documents first, then anything.
-            const int op = step < 4 ? pick(2) : pick(9) % 7;
+            const int op = step < 4 ? pick(2) : pick(10) % 8;
             SCOPED_TRACE("step " + std::to_string(step) + ": " + names[op]);
             switch (op) {
             case 0:
@@ -433,8 +464,11 @@ protected:
             case 5:
                 wholeReturn();
                 break;
-            default:
+            case 6:
                 settleFromList();
+                break;
+            default:
+                saveList();
                 break;
             }
             if (HasFailure())
