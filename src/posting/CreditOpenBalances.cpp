@@ -9,6 +9,24 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// The header column of the fees a document carries besides its lines (其它收入 less 其它支出 on a
+// sale, 其它支出 on a goods receipt).
+QString FeeColumn(CDocKind kind)
+{
+    switch (kind) {
+    case CDocKind::Sale:
+        return u"服务费"_s;
+    case CDocKind::Receipt:
+        return u"其他支出"_s;
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
 double DocumentOwed(double due, double paid)
 {
     return fieldtext::ReadBack(due - paid, 2);
@@ -90,14 +108,17 @@ QHash<QString, double> OwedByPartner(db::Connection& connection, CDocKind kind, 
         add(partner, own->Take(rs.value(1).toLongLong(), amount));
     }
 
-    // A document dated in the range that owes something with no line on credit left (its lines
-    // taken back, or marked 现金 in a list without a payment): its fees and the rest.
-    QString rest =
-        u"SELECT %1, %2, %3 FROM %4 WHERE %5>=? AND %5<=? AND (备注 IS NULL OR "
-        u"备注<>'无效') AND %2>%3 AND %6 NOT IN (SELECT %7 FROM %8 WHERE "
-        u"结帐情况='赊帐' AND %7 IS NOT NULL)"_s.arg(
-            document.partnerColumn, document.dueColumn, document.paidColumn, document.headerTable,
-            document.dateColumn, document.keyColumn, document.lineKeyColumn, document.lineTable);
+    // A document dated in the range with no line on credit left (its lines taken back or
+    // settled) still owes the fees it carries on credit, as far as it owes anything.
+    const QString fees = FeeColumn(kind);
+    if (fees.isEmpty())
+        return owed;
+    QString rest = u"SELECT %1, %2, %3, %9 FROM %4 WHERE %5>=? AND %5<=? AND (备注 IS NULL OR "
+                   u"备注<>'无效') AND %9>0 AND %2>%3 AND %6 NOT IN (SELECT %7 FROM %8 WHERE "
+                   u"结帐情况='赊帐' AND %7 IS NOT NULL)"_s.arg(
+                       document.partnerColumn, document.dueColumn, document.paidColumn,
+                       document.headerTable, document.dateColumn, document.keyColumn,
+                       document.lineKeyColumn, document.lineTable, fees);
     values = range;
     if (name) {
         rest += u" AND %1=?"_s.arg(document.partnerColumn);
@@ -106,6 +127,7 @@ QHash<QString, double> OwedByPartner(db::Connection& connection, CDocKind kind, 
     db::Recordset headers(connection, rest, values);
     for (; !headers.isEOF(); headers.moveNext())
         add(fieldtext::FieldText(headers, 0),
-            DocumentOwed(headers.value(1).toDouble(), headers.value(2).toDouble()));
+            std::min(headers.value(3).toDouble(),
+                     DocumentOwed(headers.value(1).toDouble(), headers.value(2).toDouble())));
     return owed;
 }

@@ -48,6 +48,7 @@ double LastCreditTake(double open);
 // from .. to (whole dates, both included), by the partner's name without trailing blanks: of the
 // one partner named, or of every partner when name is null. Its lines on credit dated in the range
 // count as CCreditOpenBalances takes them (in 序号 order, each partner on its own); a document
-// dated in the range with no line on credit left counts what it still owes.
+// dated in the range with no line on credit left counts the fees it carries (服务费, 其他支出), as
+// far as it still owes them.
 QHash<QString, double> OwedByPartner(db::Connection& connection, CDocKind kind, const QString& from,
                                      const QString& to, const QString* name = nullptr);
