@@ -614,6 +614,9 @@ TEST_P(DocumentQueryDlgTest, PartialReturnsAfterAPartPaymentKeepTheBooksTogether
     };
     EXPECT_DOUBLE_EQ(lineFigure(first, u"数量"_s), 2);
     EXPECT_DOUBLE_EQ(lineFigure(first, u"金额"_s), 240);
+    // The line list shows what each line keeps.
+    EXPECT_EQ(lineSlot(dlg, 7), (QStringList{u"2"_s, u"1"_s}));
+    EXPECT_EQ(lineSlot(dlg, 20), (QStringList{u"240.00"_s, u"35.00"_s}));
     EXPECT_DOUBLE_EQ(lineFigure(second, u"数量"_s), 1);
     EXPECT_DOUBLE_EQ(lineFigure(second, u"金额"_s), 35);
     auto header = [&](const QString& column) {
