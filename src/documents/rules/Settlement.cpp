@@ -148,7 +148,7 @@ public:
                 return;
             }
             m_amount = *TypedNumber(m_request.amountText);
-            if (!(m_seen.due - m_seen.paid > m_amount))
+            if (!(DocumentOwed(m_seen.due, m_seen.paid) > m_amount))
                 report.Refuse(u"请选择全额结帐!"_s, CReport::Style::PlainPrompt);
         }
     }
@@ -175,7 +175,7 @@ public:
         const CHeaderFigures now = ReadHeader(connection, info, request.key);
         if (!now.found || now.due != m_seen.due || (!request.partial && now.paid != m_seen.paid))
             throw CRefusal(kSettledElsewhere);
-        if (request.partial && !(now.due - now.paid > amount)) {
+        if (request.partial && !(DocumentOwed(now.due, now.paid) > amount)) {
             // Paid meanwhile on another workstation: say so, not that the amount was wrong.
             if (now.paid != m_seen.paid)
                 throw CRefusal(DocumentOwed(now.due, now.paid) <= 0 ? kSettledElsewhereNow
