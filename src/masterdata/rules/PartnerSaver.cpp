@@ -264,15 +264,6 @@ void RenameCategoryInRows(GridRows& rows, int categoryColumn, const QString& old
 
 namespace {
 
-// What the partners' documents dated from .. to still owe (CreditOpenBalances.h): of one partner,
-// or of every partner when name is null.
-QHash<QString, double> OpenCreditByPartner(db::Connection& connection, const CPartnerTable& info,
-                                           const QString& from, const QString& to,
-                                           const QString* name)
-{
-    return OwedByPartner(connection, info.documentKind, from, to, name);
-}
-
 QString BalanceText(double sum)
 {
     return QString::asprintf("%.2f", sum);
@@ -287,7 +278,7 @@ QString PartnerCreditBalance(db::Connection& connection, const QString& table, c
     if (!info || info->lineTable.isEmpty())
         return {};
     double sum = 0;
-    for (const double partner : OpenCreditByPartner(connection, *info, from, to, &name))
+    for (const double partner : OwedByPartner(connection, info->documentKind, from, to, &name))
         sum += partner;
     return BalanceText(sum);
 }
@@ -301,8 +292,7 @@ void ComputePartnerBalances(db::Connection& connection, const QString& table, co
     QVector<QPair<int, QString>> results;
     {
         db::Transaction transaction(connection);
-        const QHash<QString, double> sums =
-            OpenCreditByPartner(connection, *info, from, to, nullptr);
+        const QHash<QString, double> sums = OwedByPartner(connection, info->documentKind, from, to);
         db::Recordset rs(connection, u"SELECT * FROM "_s + table);
         const QHash<QString, int> positions = keyPositions(rs);
         for (int r = 0; r < rows.size(); ++r) {
