@@ -477,6 +477,37 @@ protected:
             if (HasFailure())
                 return;
         }
+        checkStoredBalances();
+    }
+
+    // 算应收款 / 算应付款 in the partner lists store what the partners owe.
+    void checkStoredBalances()
+    {
+        for (const auto& [table, names] :
+             {std::pair{u"客户"_s, kCustomers}, std::pair{u"供应商"_s, kSuppliers}}) {
+            const CPartnerTable* info = FindPartnerTable(table);
+            const QString nameColumn = table == u"客户"_s ? u"客户名"_s : u"供应商"_s;
+            GridRows rows;
+            for (const QString& name : names) {
+                QStringList row(info->balanceGridColumn + 1);
+                row[1] = valueOf(table, table + u"编码"_s, u"%1='%2'"_s.arg(nameColumn, name))
+                             .toString();
+                row[3] = name;
+                rows.append(row);
+            }
+            ComputePartnerBalances(conn(), table, u"2024-3-1"_s, u"2024-3-31"_s, rows);
+            for (int i = 0; i < names.size(); ++i) {
+                double owed = 0;
+                for (const CDoc& d : std::as_const(m_docs))
+                    if (d.sale == (table == u"客户"_s) && d.partner == names[i])
+                        owed += std::max(0.0, d.owed);
+                EXPECT_NEAR(
+                    valueOf(table, info->balanceColumn, u"%1='%2'"_s.arg(nameColumn, names[i]))
+                        .toDouble(),
+                    owed, 0.005)
+                    << names[i].toStdString();
+            }
+        }
     }
 
     const QStringList kCustomers{u"王五"_s, u"木工坊"_s};
