@@ -24,11 +24,12 @@ namespace {
 
 // Random sales and goods receipts (cash, on credit, mixed; discounted prices; fees and advances
 // on credit) followed by random part payments, settlements in full, partial and whole returns,
-// and 结帐 from the account lists (one line, every line), on both sides. The test keeps its own
-// account of what each document still owes; after every step the books must say the same:
-// each line's 金额 is 数量 × 单价, each header its lines and fees, the ledger's 债权/债务 what the
-// documents owe and its 现金 what was paid, each partner's 算应收款/算应付款 what its documents
-// owe. A failure names its seed and step; a seed of the failures is kept as a fixed one.
+// 结帐 from the account lists (one line, every line) and their 保存 with figures typed over, on
+// both sides. The test keeps its own account of what each document still owes; after every step
+// the books must say the same: each line's 金额 is 数量 × 单价, each header its lines and fees,
+// the ledger's 债权/债务 what the documents owe and its 现金 what was paid, each partner's
+// 算应收款/算应付款 what its documents owe, 库存数 = 门店数 + 仓库数. A failure names its seed and
+// step; a seed that failed joins the fixed ones. MERVANTA_BOOKS_SEEDS=n searches n seeds more.
 class BooksPropertyTest : public DocumentFixture
 {
 protected:
@@ -526,7 +527,6 @@ TEST_P(BooksPropertyTest, DocumentsListsAndLedgerAgreeAfterEveryStep)
     const unsigned rotating =
         unsigned(std::chrono::system_clock::now().time_since_epoch().count() % 1000000);
     QVector<unsigned> seeds{1u, 2u, 3u, 4u, 5u, rotating};
-    // MERVANTA_BOOKS_SEEDS=n runs n more seeds after those, for a longer search.
     const int more = qEnvironmentVariableIntValue("MERVANTA_BOOKS_SEEDS");
     for (int i = 0; i < more; ++i)
         seeds.append(rotating + 1 + unsigned(i));
