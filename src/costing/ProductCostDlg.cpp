@@ -479,18 +479,19 @@ void CProductCostDlg::OnOK()
 
 bool CProductCostDlg::ShowComputedCost()
 {
-    bom::CMaterialNeeds needs(*theApp.m_pConnection);
-    if (!RunGuarded(this, [&] { needs.Calculate(m_bomTree, std::max(1, m_nUnits)); }))
+    QHash<QString, bom::CProductFacts> products;
+    if (!RunGuarded(this, [&] {
+            products = bom::ReadProducts(*theApp.m_pConnection, bom::CodesOfTree(m_bomTree));
+        }))
         return false;
-    m_dMaterialCost = needs.MaterialCost();
+    m_dMaterialCost = bom::UnitMaterialCost(m_bomTree, products);
     m_dCostPrice = m_dOverheadCost + m_dOtherCost + m_dWageCost + m_dMaterialCost;
-    ShowCostPrices(needs);
+    ShowCostPrices(products);
     return true;
 }
 
-void CProductCostDlg::ShowCostPrices(const bom::CMaterialNeeds& needs)
+void CProductCostDlg::ShowCostPrices(const QHash<QString, bom::CProductFacts>& products)
 {
-    const QHash<QString, bom::CProductFacts>& products = needs.Products();
     for (int row = 1; row < m_productGrid.GetRowCount(); ++row) {
         const auto p =
             products.constFind(bom::ProductCodeKey(m_productGrid.GetItemText(row, kCode)));
@@ -535,8 +536,9 @@ void CProductCostDlg::OnCalculate()
                 {QString::number(m_nNeedRow), r.name, r.need, r.stock, r.toBuy, r.remark});
             ++m_nNeedRow;
         }
-        m_dMaterialCost = needs.MaterialCost();
-        ShowCostPrices(needs);
+        // The needs list nets the stock; the cost of a unit does not.
+        m_dMaterialCost = bom::UnitMaterialCost(m_bomTree, needs.Products());
+        ShowCostPrices(needs.Products());
     }
     m_dCostPrice = m_dOverheadCost + m_dOtherCost + m_dWageCost + m_dMaterialCost;
     UpdateData(false);
