@@ -165,7 +165,7 @@ bool CProductCostDlg::eventFilter(QObject* watched, QEvent* event)
     return CLayoutDialog::eventFilter(watched, event);
 }
 
-bool CProductCostDlg::UpdateData(bool save)
+bool CProductCostDlg::UpdateData(bool save, const QWidget* typing)
 {
     if (!save) {
         m_bUpdating = true;
@@ -175,7 +175,7 @@ bool CProductCostDlg::UpdateData(bool save)
         m_bUpdating = false;
         return true;
     }
-    if (!m_exchange.Save(this))
+    if (!m_exchange.Save(this, typing))
         return false;
     m_strBom = bom::WithCrLf(m_ui->bomEdit->toPlainText());
     return true;
@@ -408,20 +408,25 @@ void CProductCostDlg::CutNeedsGrid()
 
 void CProductCostDlg::OnChangeBomText()
 {
-    UpdateData(true);
-    CutNeedsGrid();
-    m_bomTree = bom::CBomTree::FromBoxText(m_strBom);
+    TakeTextAndCutNeeds(nullptr);
 }
 
 void CProductCostDlg::OnChangeUnitCount()
 {
-    OnChangeBomText();
+    TakeTextAndCutNeeds(m_ui->unitsEdit);
 }
 
-void CProductCostDlg::OnChangeCost(double* member)
+void CProductCostDlg::TakeTextAndCutNeeds(const QWidget* typing)
+{
+    UpdateData(true, typing);
+    CutNeedsGrid();
+    m_bomTree = bom::CBomTree::FromBoxText(m_strBom);
+}
+
+void CProductCostDlg::OnChangeCost(double* member, const QWidget* box)
 {
     const double before = *member;
-    UpdateData(true);
+    UpdateData(true, box);
     m_dCostPrice += *member - before;
     // Only the cost price box: the figure being typed keeps its text ("12." on the way to 12.5).
     m_bUpdating = true;
@@ -431,17 +436,17 @@ void CProductCostDlg::OnChangeCost(double* member)
 
 void CProductCostDlg::OnChangeWageCost()
 {
-    OnChangeCost(&m_dWageCost);
+    OnChangeCost(&m_dWageCost, m_ui->wageEdit);
 }
 
 void CProductCostDlg::OnChangeOverheadCost()
 {
-    OnChangeCost(&m_dOverheadCost);
+    OnChangeCost(&m_dOverheadCost, m_ui->overheadEdit);
 }
 
 void CProductCostDlg::OnChangeOtherCost()
 {
-    OnChangeCost(&m_dOtherCost);
+    OnChangeCost(&m_dOtherCost, m_ui->otherEdit);
 }
 
 void CProductCostDlg::OnOK()

@@ -93,9 +93,12 @@ protected:
 
 private:
     // Boxes to members (false: a box held no number; told, focused, the members after it kept)
-    // or members to boxes. The change handlers do not run while the boxes are written.
-    bool UpdateData(bool save);
-    void OnChangeCost(double* member);
+    // or members to boxes. The change handlers do not run while the boxes are written. typing:
+    // the box a change handler reads for, where a number being typed ("-") waits.
+    bool UpdateData(bool save, const QWidget* typing = nullptr);
+    void OnChangeCost(double* member, const QWidget* box);
+    // The text box and the production count both cut the needs list and rebuild the tree.
+    void TakeTextAndCutNeeds(const QWidget* typing);
     void CutNeedsGrid();
     void LoadProductFiles(bool fromTemplate);
     QStringList GridRow(int row) const;
