@@ -321,6 +321,36 @@ TEST_P(CostCalculationTest, CostFormCells)
     EXPECT_EQ(at, expected);
 }
 
+// The cost form counts a part once, as the unit cost does: the frame at its 100, the unpriced arm
+// at what its lines cost; the lines below them are listed without an amount.
+TEST_P(CostCalculationTest, CostFormCountsEachPartOnce)
+{
+    if (!ready())
+        return;
+    const QString frame = product(u"框架"_s, 0, 100);
+    const QString wood = product(u"木方"_s, 0, 12.5);
+    const QString arm = product(u"扶手"_s, 0, 0);
+    const QString screw = product(u"螺丝"_s, 0, 0.25);
+    const QString bill = u"沙发[1]\r\n木架\r\n 框架[%1]:1\r\n  木方[%2]:4\r\n 扶手[%3]:2\r\n"
+                         u"  木方[%2]:1.5\r\n  螺丝[%4]:4"_s.arg(frame, wood, arm, screw);
+    const auto cells = CostFormCells(bill, ReadProducts(conn(), CodesOfText(bill)), {}, 139.5);
+    QMap<QString, QString> at;
+    for (const CFormCell& c : cells)
+        at[CellRef(c.row, c.column)] = c.text;
+    const QMap<QString, QString> expected = {
+        {u"B5"_s, u"框架"_s},   {u"E5"_s, u"1"_s},     {u"F5"_s, u"100"_s},
+        {u"G5"_s, u"100.00"_s}, {u"B6"_s, u"木方"_s},  {u"F6"_s, u"12.5"_s},
+        {u"G6"_s, QString()},   {u"B7"_s, u"扶手"_s},  {u"E7"_s, u"2"_s},
+        {u"F7"_s, u"19.75"_s},  {u"G7"_s, u"39.50"_s}, {u"G8"_s, QString()},
+        {u"G9"_s, QString()},   {u"F10"_s, u"小计"_s}, {u"G10"_s, u"139.50"_s},
+        {u"L36"_s, u"139.50"_s}};
+    for (auto it = expected.begin(); it != expected.end(); ++it)
+        EXPECT_EQ(at.value(it.key(), u"<none>"_s), it.value()) << it.key().toStdString();
+    EXPECT_DOUBLE_EQ(
+        UnitMaterialCost(CBomTree::FromBoxText(bill), ReadProducts(conn(), CodesOfText(bill))),
+        139.5);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, CostCalculationTest, allEngines(), EngineParamName());
 
 } // namespace

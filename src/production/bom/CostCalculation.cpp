@@ -87,37 +87,27 @@ void CMaterialNeeds::Calculate(const CBomTree& tree, int units)
         Accumulate(tree, materials, child, units);
 }
 
-namespace {
-
-// One unit of a node's material: its own 成本价, or, for a part without one, its lines.
-double costOfOne(const CBomTree& tree, const QVector<CMaterial>& materials,
-                 const QHash<QString, CProductFacts>& products, int node)
+double LineUnitCost(const CBomTree& tree, const QHash<QString, CProductFacts>& products, int node)
 {
-    const auto product = products.constFind(ProductCodeKey(materials[node].code));
+    const CMaterial m = ParseMaterial(tree.Node(node).text);
+    if (!m.valid)
+        return 0;
+    const auto product = products.constFind(ProductCodeKey(m.code));
     const double price = product != products.cend() ? product->costPrice : 0.0;
     const QVector<int>& lines = tree.Node(node).children;
     if (price > 0 || lines.isEmpty())
         return price;
     double cost = 0;
-    for (int child : lines) {
-        if (materials[child].valid)
-            cost += materials[child].quantity * costOfOne(tree, materials, products, child);
-    }
+    for (int child : lines)
+        cost += ParseMaterial(tree.Node(child).text).quantity * LineUnitCost(tree, products, child);
     return cost;
 }
 
-} // namespace
-
 double UnitMaterialCost(const CBomTree& tree, const QHash<QString, CProductFacts>& products)
 {
-    QVector<CMaterial> materials(tree.Count());
-    for (int i = 1; i < tree.Count(); ++i)
-        materials[i] = ParseMaterial(tree.Node(i).text);
     double cost = 0;
-    for (int child : tree.Root().children) {
-        if (materials[child].valid)
-            cost += materials[child].quantity * costOfOne(tree, materials, products, child);
-    }
+    for (int child : tree.Root().children)
+        cost += ParseMaterial(tree.Node(child).text).quantity * LineUnitCost(tree, products, child);
     return fieldtext::ReadBack(cost, 2);
 }
 

@@ -91,6 +91,9 @@ private:
 // when the stock falls short, which is the needs list's business. Labels count nothing, with
 // everything below them. Rounded to two decimals.
 double UnitMaterialCost(const CBomTree& tree, const QHash<QString, CProductFacts>& products);
+// What one unit of a node's material counts at there: its own 成本价, or, for a part without one,
+// the cost of its lines; 0 for a label.
+double LineUnitCost(const CBomTree& tree, const QHash<QString, CProductFacts>& products, int node);
 // The same, the products the tree names read with one statement.
 double UnitMaterialCost(db::Connection& connection, const CBomTree& tree);
 
