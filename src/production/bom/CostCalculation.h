@@ -91,11 +91,11 @@ private:
 // when the stock falls short, which is the needs list's business. Labels count nothing, with
 // everything below them. Rounded to two decimals.
 double UnitMaterialCost(const CBomTree& tree, const QHash<QString, CProductFacts>& products);
+// The same, the products the tree names read with one statement.
+double UnitMaterialCost(db::Connection& connection, const CBomTree& tree);
 // What one unit of a node's material counts at there: its own 成本价, or, for a part without one,
 // the cost of its lines; 0 for a label.
 double LineUnitCost(const CBomTree& tree, const QHash<QString, CProductFacts>& products, int node);
-// The same, the products the tree names read with one statement.
-double UnitMaterialCost(db::Connection& connection, const CBomTree& tree);
 
 // The cost price of one unit of a product made from its bill: UnitMaterialCost plus 工资费用,
 // 制造费用 and 其它费用. None when the product has no bill.
