@@ -750,17 +750,11 @@ void CSalesDlg::OnDiscount()
     dlg.m_dDiscount = 100.0;
     if (dlg.DoModal() != ui::IDOK)
         return;
+    // The calculator's price is the line's price as if typed: the sale makes it the product's
+    // 零售价, as any price the clerk types.
     QVector<CSalesLine> lines = GridLines();
-    const double before =
-        fieldtext::LeadingNumber(LineCell(lines.value(last - 1), m_kind.priceField));
     DiscountLastLine(lines, m_kind, dlg.m_dDiscountedPrice, dlg.m_dDiscount);
     SetGridLines(lines);
-    // A line discounted twice keeps the price before the first discount.
-    const CLineDiscount earlier = m_lineDiscounts.value(last - 1);
-    const bool discounted =
-        earlier.list > 0 && fieldtext::ReadBack(before, 2) == fieldtext::ReadBack(earlier.sold, 2);
-    NoteDiscount(last, fieldtext::LeadingNumber(LineText(last, m_kind.priceField)),
-                 discounted ? earlier.list : before);
     RecalcTotal();
 }
 

@@ -47,9 +47,10 @@ struct CSalesDocument
     QString warehouseCode;                      // the warehouse code the header row receives
     QString itemCategory; // the category of the product last taken from the catalogue
     QVector<CSalesLine> lines;
-    // By line: the price before the discount its 单价 carries (打折 in the line editor or the
-    // discount calculator), which stays the product's 零售价; 0 (or missing) when the line's
-    // 单价 is not discounted.
+    // By line: the price before the discount its 单价 carries from the line editor's 打折 (the
+    // customer's standing discount), which stays the product's 零售价, so that the discount is
+    // not taken again from a discounted price; 0 (or missing) when the line's 单价 is not so
+    // discounted.
     QVector<double> listPrices;
     // What the line editor's accepted lines do to partners and staff, in acceptance order.
     QVector<CPendingLineWrites> pending;

@@ -314,6 +314,8 @@ TEST_P(SalesTypingTest, WhatTheGridShowsIsAskedAndBookedWhateverTheOrderOfTyping
             EXPECT_DOUBLE_EQ(shown, c.total);
         }
         const QString key = dlg.m_strDocKey;
+        const double lastPrice =
+            fieldtext::LeadingNumber(dlg.LineText(dlg.m_nLineRows - 1, kPrice));
         MessageBox::clear();
         MessageBox::queueAnswer(ui::IDYES);
         PressButton(&dlg, c.button == Button::Continue ? u"continueButton"_s : u"cancelButton"_s);
@@ -335,10 +337,11 @@ TEST_P(SalesTypingTest, WhatTheGridShowsIsAskedAndBookedWhateverTheOrderOfTyping
             EXPECT_DOUBLE_EQ(scalar(u"SELECT 收 FROM 收支明细表 ORDER BY 序号 DESC"_s).toDouble(),
                              c.total);
         }
-        // A discounted line leaves the sofa's price as it was.
+        // The calculator's price is sold as typed: it becomes the sofa's 零售价.
         if (!c.discount.isEmpty()) {
+            EXPECT_LT(lastPrice, 1000);
             EXPECT_DOUBLE_EQ(scalar(u"SELECT 零售价 FROM 产品 WHERE 产品名称='沙发B'"_s).toDouble(),
-                             1000);
+                             lastPrice);
         }
         ui::Dialog::clearTestSeam();
     }
