@@ -8,6 +8,7 @@
 #include "posting/CreditOpenBalances.h"
 #include "posting/FieldText.h"
 #include "posting/SaveRunner.h"
+#include "posting/StaleScreen.h"
 
 #include <QRegularExpression>
 
@@ -18,7 +19,6 @@ namespace {
 const QString kSettledElsewhere =
     u"这张单据已在其他工作站上结帐或修改，本次结帐没有写入任何数据，请重新查询!"_s;
 const QString kSettledElsewhereNow = u"单据已在其他工作站结帐，请重新查询。"_s;
-const QString kPaidElsewhereNow = u"单据已在其他工作站修改，请重新查询。"_s;
 
 struct CHeaderFigures
 {
@@ -178,8 +178,9 @@ public:
         if (request.partial && !(DocumentOwed(now.due, now.paid) > amount)) {
             // Paid meanwhile on another workstation: say so, not that the amount was wrong.
             if (now.paid != m_seen.paid)
-                throw CRefusal(DocumentOwed(now.due, now.paid) <= 0 ? kSettledElsewhereNow
-                                                                    : kPaidElsewhereNow);
+                throw CRefusal(DocumentOwed(now.due, now.paid) <= 0
+                                   ? kSettledElsewhereNow
+                                   : ChangedElsewhereText(u"单据"_s));
             throw CRefusal(u"请选择全额结帐!"_s, CReport::Style::PlainPrompt);
         }
 
