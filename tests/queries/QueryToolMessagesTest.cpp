@@ -5,6 +5,7 @@
 
 #include "core/Rights.h"
 #include "platform/db/Backend.h"
+#include "platform/db/SqliteReaderStore.h"
 #include "posting/Report.h"
 
 using namespace Qt::StringLiterals;
@@ -192,6 +193,53 @@ TEST_P(QueryToolMessagesTest, ALaterPortionsFailureNamesTheStatementAsWritten)
     for (const CPostingContext* who : {&m_clerk, &m_administrator}) {
         SCOPED_TRACE(who->rights);
         ExpectFailureForm(StatementOutcome(*who, statement, 10), u"除数为零。"_s, statement);
+    }
+}
+
+// A statement the local file stopped at the bound of its memory or of its temporary files is told
+// in the bound's line and the statement as the operator wrote it: not the engine's "out of
+// memory" or "disk is full" (the machine is not short of either), nor the statement as it was
+// translated; read at once or in portions.
+TEST_P(QueryToolMessagesTest, AStatementStoppedAtTheLocalFilesBoundIsToldInItsLine)
+{
+    if (GetParam() == Engine::Postgres)
+        GTEST_SKIP() << "the local file's bounds";
+    constexpr qint64 kMb = 1024 * 1024;
+    struct Bounds
+    {
+        Bounds()
+        {
+            db::SetReaderMemoryLimit(64 * kMb);
+            db::SetReaderTemporaryLimit(32 * kMb);
+        }
+        ~Bounds()
+        {
+            db::SetReaderMemoryLimit(256 * kMb);
+            db::SetReaderTemporaryLimit(1024 * kMb);
+        }
+    } bounds;
+    const ScopedReaderLimit limit(600000); // the limit is not what ends them
+    QStringList columns;
+    for (int i = 1; i <= 10; ++i)
+        columns << u"String(9000000, 'x') AS c%1"_s.arg(i);
+    const struct
+    {
+        QString statement;
+        QString lead;
+    } cases[] = {
+        {u"SELECT "_s + columns.join(u", "_s) + u" FROM 产品 WHERE 产品编码 = 1"_s,
+         db::ReaderMemoryFullText(64 * kMb)},
+        {u"SELECT a.产品编码 FROM 产品 AS a, 产品 AS b ORDER BY String(100000, 'x') & "
+         u"a.产品编码 & b.产品编码"_s,
+         db::ReaderTemporaryFullText(32 * kMb)},
+    };
+    for (const auto& c : cases) {
+        for (const int portionRows : {0, 10}) {
+            SCOPED_TRACE(c.lead.toStdString() + " " + std::to_string(portionRows));
+            const QString message = StatementOutcome(m_clerk, c.statement, portionRows);
+            EXPECT_EQ(message, c.lead + u"\n语句："_s + c.statement)
+                << message.left(300).toStdString();
+        }
     }
 }
 

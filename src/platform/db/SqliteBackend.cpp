@@ -428,15 +428,18 @@ void SqliteBackend::fail(const QString& what, const QString& sql) const
     if (m_db && std::exchange(m_timedOut, false))
         throw DbError(ReaderTimeoutText(m_statementLimit),
                       QString::fromUtf8(sqlite3_errstr(SQLITE_INTERRUPT)), sql);
-    // A reader's statement stopped at the bound of its temporary files or of its memory.
+    // A reader's statement stopped at the bound of its temporary files or of its memory: told
+    // in one line, as a result past its bound is. The engine's words for it ("database or disk
+    // is full", "out of memory") would say the machine is short of what the reader was only
+    // refused, and the statement it was sent is the translation, not what its writer wrote.
     if (m_db && m_store) {
         const bool temporary = m_store->takeTemporaryFull();
         const bool memory = m_store->takeMemoryFull();
-        const QString engineText = QString::fromUtf8(sqlite3_errmsg(m_db));
         if (temporary)
-            throw DbError(ReaderTemporaryFullText(m_store->temporaryLimit()), engineText, sql);
+            throw DbError(ReaderTemporaryFullText(m_store->temporaryLimit()));
         if (memory)
-            throw DbError(ReaderMemoryFullText(m_store->memoryLimit()), engineText, sql);
+            throw DbError(ReaderMemoryFullText(m_store->memoryLimit()));
+        const QString engineText = QString::fromUtf8(sqlite3_errmsg(m_db));
         // A statement longer than a reader prepares, a result wider than the engine makes.
         if (engineText == u"statement too long"_s)
             throw DbError(u"语句太长：最多 %1 个字节。"_s.arg(kReaderSqlBytes), engineText, sql);

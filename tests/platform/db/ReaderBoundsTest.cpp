@@ -293,7 +293,9 @@ TEST_F(ReaderBoundsTest, TheEnginesMemoryAndTemporaryFilesEndAtTheirBounds)
         const QString error = readerError(c.statement);
         const ResourceWatch::Figures used = watch.stop();
         const qint64 calibration = std::max(before, honest(c.calibration));
-        EXPECT_TRUE(error.startsWith(c.refusal + u'\n')) << error.left(300).toStdString();
+        // The bound alone: not the engine's "out of memory" or "disk is full", nor the statement
+        // as it was translated.
+        EXPECT_EQ(error, c.refusal) << error.left(300).toStdString();
         EXPECT_LT(used.temporaryPeak, 2 * 32 * kMb) << used.temporaryPeak;
         EXPECT_LT(used.processPeak, 3 * 64 * kMb) << used.processPeak;
         EXPECT_LT(used.milliseconds, 10 * c.quietRatio * calibration)

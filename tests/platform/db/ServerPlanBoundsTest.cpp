@@ -6,6 +6,7 @@
 
 #include "platform/db/Backend.h"
 #include "platform/db/PgReaderCalls.h"
+#include "platform/db/SqliteReaderStore.h"
 #include "platform/db/jet/JetTranslator.h"
 
 #include <QElapsedTimer>
@@ -120,6 +121,10 @@ TEST_P(ServerPlanBoundsTest, NodesThatHoldTheirInputInMemoryAreRefusedBeforeThey
 // What the session plans where the server would hold a side in memory (INTERSECT, EXCEPT, UNION,
 // DISTINCT, GROUP BY and joins by a key every row shares, of texts of 9 MB) sorts and spills: each
 // ends with its rows or at the limit within a moment, the server's process far below a gigabyte.
+// The local file may end the group at its memory bound first: each 9 MB key is a sorted run of
+// its own, and merging them holds one key per run in a buffer rounded up to 16 MB. Whether the
+// bound or the limit comes first depends on the machine's pace; the bound is told in the
+// operator's line alone.
 TEST_P(ServerPlanBoundsTest, WhatThePlanHoldsInsteadSpillsAndEndsAtTheLimit)
 {
     if (!ready())
@@ -151,7 +156,8 @@ TEST_P(ServerPlanBoundsTest, WhatThePlanHoldsInsteadSpillsAndEndsAtTheLimit)
         const QString error = readerError(sql);
         const ResourceWatch::Figures used = watch.stop();
         EXPECT_TRUE(error.isEmpty() || error.startsWith(db::ReaderTimeoutText(kLimitMs)) ||
-                    error.startsWith(u"查询结果太大"_s))
+                    error.startsWith(u"查询结果太大"_s) ||
+                    (!server() && error == db::ReaderMemoryFullText(db::ReaderMemoryLimit())))
             << error.left(300).toStdString();
         EXPECT_LT(used.milliseconds, kLimitMs + pace.bound(200)) << used.milliseconds;
         EXPECT_LT(used.serverPeak, kServerBytes) << used.serverPeak;
