@@ -1532,6 +1532,11 @@ void PgBackend::awaitResult(const QString& sql)
     }
 }
 
+int PgBackend::serverProcessId() const
+{
+    return m_conn ? PQbackendPID(m_conn) : 0;
+}
+
 void PgBackend::endServerProcess()
 {
     // A role may end its own processes: the session's own login, on a connection of its own.

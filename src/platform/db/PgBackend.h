@@ -76,6 +76,8 @@ public:
     // The most rows of a cursor's portion held in this session's memory at once (the tests see
     // a reader's portions read row by row).
     int mostRowsFetchedAtOnce() const { return m_mostRowsFetched; }
+    // The server's process of this session (0 when closed; the tests follow it).
+    int serverProcessId() const;
 
     QStringList tableNames() override;
     QVector<ColumnMeta> tableColumns(const QString& table) override;

@@ -823,7 +823,7 @@ int nodeMemory(const QJsonObject& node)
         const QJsonArray items = v.isArray() ? v.toArray() : QJsonArray{v};
         for (const QJsonValue& item : items) {
             const QString expression = item.toString();
-            sorts += int(expression.count(u"(DISTINCT "_s) + expression.count(u" ORDER BY "_s));
+            sorts += int(expression.count(u"(DISTINCT "_s) + expression.count(u"ORDER BY "_s));
         }
     }
     return sorts;
