@@ -794,6 +794,20 @@ void collectSubplans(const QJsonValue& value, QHash<QString, QJsonObject>& subpl
     }
 }
 
+// The names of the subqueries an expression of a plan hashes ("SubPlan 2").
+QStringList hashedSubplansIn(const QString& expression)
+{
+    QStringList names;
+    for (int at = expression.indexOf(u"hashed SubPlan "_s); at >= 0;
+         at = expression.indexOf(u"hashed SubPlan "_s, at + 1)) {
+        int end = at + 15;
+        while (end < expression.size() && expression.at(end).isDigit())
+            ++end;
+        names << expression.mid(at + 7, end - at - 7);
+    }
+    return names;
+}
+
 // The work_mem a plan's node holds until the statement ends, in work_mem: a hash (of a join,
 // of an aggregate, of a set operation, a memoised inner side) up to twice it, the server's
 // hash_mem; a sort up to once (an incremental one twice, its groups' and its prefixes'); a
@@ -836,13 +850,9 @@ void measureShape(const QJsonValue& value, PgReaderCalls::PlanShape& shape, QSet
 {
     if (value.isString()) {
         const QString expression = value.toString();
-        for (int at = expression.indexOf(u"hashed SubPlan "_s); at >= 0;
-             at = expression.indexOf(u"hashed SubPlan "_s, at + 1)) {
-            int end = at + 15;
-            while (end < expression.size() && expression.at(end).isDigit())
-                ++end;
-            if (!hashed.contains(expression.mid(at + 7, end - at - 7))) {
-                hashed.insert(expression.mid(at + 7, end - at - 7));
+        for (const QString& name : hashedSubplansIn(expression)) {
+            if (!hashed.contains(name)) {
+                hashed.insert(name);
                 shape.memoryNodes += 2;
             }
         }
@@ -1241,12 +1251,8 @@ void PgReaderCalls::check(const QJsonValue& value, const QString& key, Finding* 
             return;
         const QString expression = value.toString();
         // A subquery hashed in memory, judged by what it gives.
-        for (int at = expression.indexOf(u"hashed SubPlan "_s); at >= 0;
-             at = expression.indexOf(u"hashed SubPlan "_s, at + 1)) {
-            int end = at + 15;
-            while (end < expression.size() && expression.at(end).isDigit())
-                ++end;
-            const auto subplan = found->subplans.constFind(expression.mid(at + 7, end - at - 7));
+        for (const QString& name : hashedSubplansIn(expression)) {
+            const auto subplan = found->subplans.constFind(name);
             if (subplan == found->subplans.cend() || !hashesStoredValues(subplan.value())) {
                 found->refusal = memoryNodeRefusal(MemoryNode::HashedSubquery);
                 return;
