@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <iostream>
@@ -68,6 +69,34 @@ QString DistinctLevels(int i, int levels)
     }
     return u"SELECT %1 AS n FROM (%2) AS t%3"_s.arg(value, inner, QString::number(i));
 }
+
+// 取消 as the query tool presses it: from another thread, after a while, and again every tick
+// until the statement has ended (one that came between two of its commands is for neither).
+class PressingCancel
+{
+public:
+    PressingCancel(db::Backend& backend, int afterMs)
+        : m_thread([&backend, afterMs, this] {
+              QThread::msleep(afterMs);
+              while (!m_done) {
+                  backend.interrupt();
+                  QThread::msleep(100);
+              }
+          })
+    {
+    }
+    ~PressingCancel() { done(); }
+    void done()
+    {
+        m_done = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
 
 class ServerStatementMemoryTest : public DbTest
 {
@@ -259,8 +288,8 @@ TEST_P(ServerStatementMemoryTest, AStatementEndsWithItsServerProcess)
         return;
     const MachinePace pace;
     const QString statements[] = {
-        u"SELECT DISTINCT Space(1000) & a.产品编码 & b.产品编码 & c.产品编码 AS v FROM 产品 AS "
-        u"a, 产品 AS b, 产品 AS c"_s,
+        u"SELECT DISTINCT Space(10) & a.产品编码 & b.产品编码 & c.产品编码 & d.产品编码 AS v FROM "
+        u"产品 AS a, 产品 AS b, 产品 AS c, 产品 AS d"_s,
         WideExpressions(100, 20),
         u"SELECT Count(*) AS n FROM 产品 AS a, 产品 AS b, 产品 AS c, 产品 AS d, 产品 AS e"_s,
     };
@@ -273,16 +302,13 @@ TEST_P(ServerStatementMemoryTest, AStatementEndsWithItsServerProcess)
             ServerProcess process(serverProcess());
             QElapsedTimer clock;
             clock.start();
-            std::thread cancel([&] {
-                if (!byCancel)
-                    return;
-                QThread::msleep(kCancelAtMs);
-                m_reader->backend().interrupt();
-            });
+            std::optional<PressingCancel> cancel;
+            if (byCancel)
+                cancel.emplace(m_reader->backend(), kCancelAtMs);
             const QString error = readerError(sql);
             const qint64 took = clock.elapsed();
             const bool ended = process.statementEnded();
-            cancel.join();
+            cancel.reset();
             EXPECT_TRUE(error.startsWith(byCancel ? db::InterruptedText()
                                                   : db::ReaderTimeoutText(kLimitMs)))
                 << error.left(300).toStdString();
@@ -303,21 +329,21 @@ TEST_P(ServerStatementMemoryTest, AProcessThatDoesNotAnswerTheCancelIsEnded)
     ServerProcess process(pid);
     QElapsedTimer clock;
     clock.start();
-    qint64 resumedAt = 0;
+    std::atomic<qint64> resumedAt{0};
     std::thread hold([&] {
         QThread::msleep(800);
         ::kill(pid, SIGSTOP);
-        QThread::msleep(200);
-        m_reader->backend().interrupt();
         // Past the program's wait for an answer, while it ends the process.
-        QThread::msleep(3000);
+        QThread::msleep(3200);
         resumedAt = clock.elapsed();
         ::kill(pid, SIGCONT);
     });
+    PressingCancel cancel(m_reader->backend(), 1000);
     const QString error = readerError(
         u"SELECT Count(*) AS n FROM 产品 AS a, 产品 AS b, 产品 AS c, 产品 AS d, 产品 AS e"_s);
     const qint64 told = clock.elapsed();
     const bool gone = process.gone();
+    cancel.done();
     hold.join();
     EXPECT_TRUE(error.startsWith(db::InterruptedText())) << error.left(300).toStdString();
     EXPECT_GE(told, resumedAt);
