@@ -411,17 +411,19 @@ QJsonObject UnionOf(int n, const std::function<QJsonObject(int)>& part)
 // twice; its tables are counted over the whole statement too. Past either bound it is refused.
 TEST(PgReaderCallsTest, APlansMemoryAndTablesAreCountedOverTheWholeStatement)
 {
-        const db::PgReaderCalls calls(kOwn);
+    const db::PgReaderCalls calls(kOwn);
     const QJsonObject scan = Node(u"Seq Scan"_s);
     auto sorted = [&](int) { return Node(u"Unique"_s, {Node(u"Sort"_s, {scan})}); };
     const QJsonObject initPlan = Node(u"Aggregate"_s, {Node(u"Materialize"_s, {scan})},
                                       {{u"Parent Relationship"_s, u"InitPlan"_s},
                                        {u"Subplan Name"_s, u"InitPlan 1 (returns $0)"_s}});
     const QJsonObject hashedTwice =
-        Node(u"Result"_s, {Node(u"Seq Scan"_s, {}, {{u"Subplan Name"_s, u"SubPlan 1"_s},
-                                                      {u"Parent Relationship"_s, u"SubPlan"_s},
-                                                      {u"Output"_s, QJsonArray{u"a.x"_s}}}),
-                           scan},
+        Node(u"Result"_s,
+             {Node(u"Seq Scan"_s, {},
+                   {{u"Subplan Name"_s, u"SubPlan 1"_s},
+                    {u"Parent Relationship"_s, u"SubPlan"_s},
+                    {u"Output"_s, QJsonArray{u"a.x"_s}}}),
+              scan},
              {{u"Output"_s, QJsonArray{u"(hashed SubPlan 1)"_s, u"NOT (hashed SubPlan 1)"_s}}});
     const QJsonObject distinctAggregates =
         Node(u"Aggregate"_s, {scan},
@@ -430,7 +432,15 @@ TEST(PgReaderCallsTest, APlansMemoryAndTablesAreCountedOverTheWholeStatement)
                                        u"percentile_cont('0.5'::double precision) WITHIN GROUP "
                                        u"(ORDER BY a.\"零售价\")"_s,
                                        u"sum(a.\"库存数\")"_s}}});
-    const QString memory = db::PgReaderCalls::memoryNodeRefusal(db::PgReaderCalls::MemoryNode::TooMany);
+    // Each of 32 tables sorted eight times over, in derived tables one inside the other.
+    const QJsonObject eightSortsIn32Tables = UnionOf(32, [&](int) {
+        QJsonObject n = scan;
+        for (int i = 0; i < 8; ++i)
+            n = Node(u"Sort"_s, {Node(u"Subquery Scan"_s, {n})});
+        return n;
+    });
+    const QString memory =
+        db::PgReaderCalls::memoryNodeRefusal(db::PgReaderCalls::MemoryNode::TooMany);
     const struct
     {
         const char* what;
@@ -444,34 +454,28 @@ TEST(PgReaderCallsTest, APlansMemoryAndTablesAreCountedOverTheWholeStatement)
         {"33 tables in a union", UnionOf(33, [&](int) { return scan; }), 0, 33,
          db::PgReaderCalls::tablesRefusal()},
         {"32 tables in a union", UnionOf(32, [&](int) { return scan; }), 0, 32, {}},
-        {"sorts in derived tables", Node(u"Sort"_s, {Node(u"Subquery Scan"_s, {sorted(0)})}), 2,
-         1, {}},
+        {"sorts in derived tables",
+         Node(u"Sort"_s, {Node(u"Subquery Scan"_s, {sorted(0)})}),
+         2,
+         1,
+         {}},
         {"an incremental sort, a window, a materialisation, a function's rows",
-         Node(u"WindowAgg"_s,
-              {Node(u"Incremental Sort"_s,
-                    {Node(u"Nested Loop"_s, {Node(u"Function Scan"_s),
-                                              Node(u"Materialize"_s, {scan})})})}),
-         5, 1, {}},
-        {"a hash, a hashed aggregate", Node(u"Aggregate"_s, {Node(u"Hash"_s, {scan})},
-                                            {{u"Strategy"_s, u"Hashed"_s}}),
-         4, 1, {}},
+         Node(u"WindowAgg"_s, {Node(u"Incremental Sort"_s,
+                                    {Node(u"Nested Loop"_s, {Node(u"Function Scan"_s),
+                                                             Node(u"Materialize"_s, {scan})})})}),
+         5,
+         1,
+         {}},
+        {"a hash, a hashed aggregate",
+         Node(u"Aggregate"_s, {Node(u"Hash"_s, {scan})}, {{u"Strategy"_s, u"Hashed"_s}}),
+         4,
+         1,
+         {}},
         {"an init plan", Node(u"Result"_s, {initPlan, sorted(0)}), 2, 2, {}},
         {"a hashed subquery shown twice", hashedTwice, 2, 2, {}},
         {"an aggregate's sorted values", distinctAggregates, 2, 1, {}},
-        {"256 sorts", UnionOf(32, [&](int) {
-             QJsonObject n = scan;
-             for (int i = 0; i < 8; ++i)
-                 n = Node(u"Sort"_s, {n});
-             return n;
-         }),
-         256, 32, {}},
-        {"257 sorts", Node(u"Sort"_s, {UnionOf(32, [&](int) {
-             QJsonObject n = scan;
-             for (int i = 0; i < 8; ++i)
-                 n = Node(u"Sort"_s, {n});
-             return n;
-         })}),
-         257, 32, memory},
+        {"256 sorts", eightSortsIn32Tables, 256, 32, {}},
+        {"257 sorts", Node(u"Sort"_s, {eightSortsIn32Tables}), 257, 32, memory},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -493,9 +497,9 @@ TEST(PgReaderCallsTest, EachNodeIsGivenWhatFitsWithinTheStatementsBound)
         qint64 roleKb;
         qint64 kb;
     } cases[] = {
-        {0, role, role},       {1, role, role},       {16, role, role},
-        {17, role, 15420},     {30, role, 8738},      {256, role, 1024},
-        {257, role, 0},        {1, 1024 * 1024, 256 * 1024}, {100, 512, 512},
+        {0, role, role},  {1, role, role},   {16, role, role}, {17, role, 15420},
+        {30, role, 8738}, {256, role, 1024}, {257, role, 0},   {1, 1024 * 1024, 256 * 1024},
+        {100, 512, 512},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.nodes);

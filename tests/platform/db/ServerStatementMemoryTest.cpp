@@ -62,9 +62,8 @@ QString DistinctLevels(int i, int levels)
     QString inner = u"SELECT DISTINCT Space(100000) & 产品编码 AS v FROM 产品"_s;
     QString value = u"Len(v)"_s;
     for (int l = 1; l < levels; ++l) {
-        inner = u"SELECT DISTINCT %1 + 1 AS v FROM (%2) AS l%3_%4"_s.arg(value, inner)
-                    .arg(i)
-                    .arg(l);
+        inner =
+            u"SELECT DISTINCT %1 + 1 AS v FROM (%2) AS l%3_%4"_s.arg(value, inner).arg(i).arg(l);
         value = u"v"_s;
     }
     return u"SELECT %1 AS n FROM (%2) AS t%3"_s.arg(value, inner, QString::number(i));
@@ -185,10 +184,8 @@ TEST_P(ServerStatementMemoryTest, AStatementsNodesTogetherStayWithinTheReadersMe
         QString statement;
         int rows; // -1: refused before it runs
     } cases[] = {
-        {"the issue's union of 30 distinct parts", UnionAll(30, [](int i) {
-             return DistinctLevels(i, 1);
-         }),
-         30 * kProducts},
+        {"the issue's union of 30 distinct parts",
+         UnionAll(30, [](int i) { return DistinctLevels(i, 1); }), 30 * kProducts},
         {"30 groups", UnionAll(30, [&](int i) { return groupPart.arg(i); }), 30 * kProducts},
         // three lengths: of one, two and three digits
         {"derived tables 8 deep", UnionAll(4, [](int i) { return DistinctLevels(i, 8); }), 4 * 3},
@@ -196,8 +193,9 @@ TEST_P(ServerStatementMemoryTest, AStatementsNodesTogetherStayWithinTheReadersMe
         {"hashed subqueries", UnionAll(16, [&](int i) { return hashPart.arg(i); }), 16},
         {"derived tables 9 deep in 30 parts",
          UnionAll(30, [](int i) { return DistinctLevels(i, 9); }), -1},
-        {"derived tables 50 deep", DistinctLevels(0, 50) + u" UNION ALL "_s +
-                                       UnionAll(5, [](int i) { return DistinctLevels(i + 1, 50); }),
+        {"derived tables 50 deep",
+         DistinctLevels(0, 50) + u" UNION ALL "_s +
+             UnionAll(5, [](int i) { return DistinctLevels(i + 1, 50); }),
          -1},
     };
     const QString refusal =
