@@ -51,8 +51,12 @@ const char* const kIdleEndedState = "25P03";
 // How often the server looks whether the workstation of a reader's running statement is still
 // there (milliseconds).
 constexpr int kConnectionCheck = 1000;
-// How long a cancelled statement's answer is waited for before its session is given up.
-constexpr int kCancelGrace = 5000;
+// How long a cancelled statement's answer is waited for before its server process is ended,
+// and how long that process's end is waited for (milliseconds).
+constexpr int kCancelGrace = 1500;
+constexpr int kEndWait = 5000;
+// How often a reader's statement that the server is working on looks whether 取消 was pressed.
+constexpr int kInterruptLook = 100;
 // A connection attempt that took this long found nobody at the address (the server's refusals
 // come at once).
 constexpr qint64 kUnansweredMilliseconds = 4000;
@@ -499,6 +503,13 @@ void PgBackend::prepareSession()
     run(u"SET DateStyle TO ISO, YMD; SET extra_float_digits TO 1; "
         "SET standard_conforming_strings TO on; SET client_min_messages TO warning; "
         "SET lock_timeout TO %1"_s.arg(kLockWaitMilliseconds));
+    // No statement is compiled: none of the program's needs it, and the server compiles a large
+    // one for minutes, in gigabytes, without looking at a cancel or at the statement's limit.
+    try {
+        run(u"SET jit TO off"_s);
+    } catch (const DbError& e) {
+        throw DbError(u"服务器不接受会话设置 jit TO off（不编译语句）："_s + e.description());
+    }
     if (m_role == Role::Reader) {
         // An operator's statement is cancelled after a while, sooner where the role says so;
         // what it may call is judged against the program's own functions too, and a name the
@@ -507,9 +518,11 @@ void PgBackend::prepareSession()
             u"SELECT (SELECT setting::bigint FROM pg_settings WHERE name = 'statement_timeout'), "
             "(SELECT coalesce(json_agg(DISTINCT p.proname), '[]') FROM pg_proc p JOIN "
             "pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = $1), "
-            "(SELECT coalesce(json_agg(DISTINCT lower(proname)), '[]') FROM pg_proc)"_s,
+            "(SELECT coalesce(json_agg(DISTINCT lower(proname)), '[]') FROM pg_proc), "
+            "(SELECT setting::bigint FROM pg_settings WHERE name = 'work_mem')"_s,
             {kSupportSchema});
         const qint64 role = QByteArray(PQgetvalue(r.get(), 0, 0)).toLongLong();
+        m_workMemKb = QByteArray(PQgetvalue(r.get(), 0, 3)).toLongLong();
         const qint64 limit = ReaderStatementLimit();
         m_statementTimeout = role > 0 && role < limit ? role : limit;
         auto names = [&r](int column) {
@@ -1377,24 +1390,46 @@ void PgBackend::screen(const QString& sql, const QVariantList& params)
     const QString explain = params.isEmpty()
                                 ? u"SELECT mervanta.mv_plan(?, %1)"_s.arg(PgReaderCalls::kPlanBytes)
                                 : u"EXPLAIN (VERBOSE, FORMAT JSON) "_s + sql;
-    ResultPtr plan;
-    try {
-        plan = statement(explain, params.isEmpty() ? QVariantList{sql} : params);
-    } catch (const DbError& e) {
-        if (const QString relation = PgReaderCalls::catalogueNamedIn(sql); !relation.isEmpty())
-            throw DbError(PgReaderCalls::relationRefusal(relation), QString(), sql);
-        // Told as the statement's own failure (a table it may not read, a mistake in it).
-        throw e.withStatement(sql);
+    auto judgePlan = [&](PgReaderCalls::PlanShape& shape) {
+        ResultPtr plan;
+        try {
+            plan = statement(explain, params.isEmpty() ? QVariantList{sql} : params);
+        } catch (const DbError& e) {
+            if (const QString relation = PgReaderCalls::catalogueNamedIn(sql); !relation.isEmpty())
+                throw DbError(PgReaderCalls::relationRefusal(relation), QString(), sql);
+            // Told as the statement's own failure (a table it may not read, a mistake in it).
+            throw e.withStatement(sql);
+        }
+        // A statement the server parsed alone but not as a view is not run unjudged.
+        if (!judged)
+            fail(syntaxError.get(), sql);
+        if (PQntuples(plan.get()) < 1)
+            refuse(u"EXPLAIN"_s);
+        const QString refusal =
+            m_calls->refusalIn(QByteArray(PQgetvalue(plan.get(), 0, 0)), &shape);
+        // Told with the statement as the operator wrote it (the caller's).
+        if (!refusal.isEmpty())
+            throw DbError(refusal, QString(), sql);
+    };
+    // Planned with the role's work_mem, whatever the last statement had.
+    if (m_nodeMemoryKb > 0) {
+        run(u"RESET work_mem"_s);
+        m_nodeMemoryKb = 0;
     }
-    // A statement the server parsed alone but not as a view is not run unjudged.
-    if (!judged)
-        fail(syntaxError.get(), sql);
-    if (PQntuples(plan.get()) < 1)
-        refuse(u"EXPLAIN"_s);
-    const QString refusal = m_calls->refusalIn(QByteArray(PQgetvalue(plan.get(), 0, 0)));
-    // Told with the statement as the operator wrote it (the caller's).
-    if (!refusal.isEmpty())
-        throw DbError(refusal, QString(), sql);
+    PgReaderCalls::PlanShape shape;
+    judgePlan(shape);
+    // Each node of the plan holds its work_mem until the statement ends: where they are too many
+    // for the reader's memory together, each is given less for this statement, and the plan
+    // made with that (the planner chooses by work_mem) judged again.
+    const qint64 kb = PgReaderCalls::nodeMemoryKb(shape.memoryNodes, m_workMemKb);
+    if (kb > 0 && kb < m_workMemKb) {
+        run(u"SET work_mem TO '%1kB'"_s.arg(kb));
+        m_nodeMemoryKb = kb;
+        judgePlan(shape);
+        if (shape.memoryNodes * kb * 1024 > PgReaderCalls::kStatementMemoryBytes)
+            throw DbError(PgReaderCalls::memoryNodeRefusal(PgReaderCalls::MemoryNode::TooMany),
+                          QString(), sql);
+    }
 }
 
 bool PgBackend::judgeTree(const QString& sql, ResultPtr& syntaxError)
@@ -1572,7 +1607,12 @@ void PgBackend::awaitResult(const QString& sql)
     bool cancelled = false;
     QDeadlineTimer grace;
     while (PQisBusy(m_conn)) {
-        qint64 wait = (cancelled ? grace : m_deadline).remainingTime();
+        // 取消: interrupt() has asked the server to cancel.
+        if (!cancelled && m_interruptAsked) {
+            cancelled = true;
+            grace = QDeadlineTimer(kCancelGrace);
+        }
+        const qint64 wait = (cancelled ? grace : m_deadline).remainingTime();
         if (wait == 0 && !cancelled) {
             // The limit: the server is asked to cancel, and answers with the statement's
             // failure.
@@ -1586,18 +1626,49 @@ void PgBackend::awaitResult(const QString& sql)
             continue;
         }
         if (wait == 0) {
-            // No answer from the server: the session is given up, and what it held with it.
-            close();
+            // No answer from the server: its process is ended, and the session with it, before
+            // the statement is told ended.
+            const bool byRequest = m_interruptAsked;
+            endServerProcess();
+            if (byRequest)
+                throw DbError(InterruptedText(), QString(), sql);
             timedOut(sql);
         }
+        const qint64 look = cancelled ? wait : kInterruptLook;
         pollfd ready{PQsocket(m_conn), POLLIN, 0};
-        const int n = ::poll(&ready, 1, wait < 0 ? -1 : int(qMin<qint64>(wait, INT_MAX)));
+        const int n = ::poll(&ready, 1, int(wait < 0 ? look : qMin(wait, look)));
         if (n < 0 && errno != EINTR)
             return;
         // A connection that failed: the next result says so.
         if (n > 0 && PQconsumeInput(m_conn) == 0)
             return;
     }
+}
+
+int PgBackend::serverProcessId() const
+{
+    return m_conn ? PQbackendPID(m_conn) : 0;
+}
+
+void PgBackend::endServerProcess()
+{
+    // A role may end its own processes: the session's own login, on a connection of its own.
+    const char* password = PQpass(m_conn);
+    pg_conn* other = connectAs(fromUtf8(PQuser(m_conn)),
+                               password && *password ? QByteArray(password) : QByteArray());
+    if (other && PQstatus(other) == CONNECTION_OK) {
+        const QByteArray pid = QByteArray::number(PQbackendPID(m_conn));
+        const QByteArray wait = QByteArray::number(kEndWait);
+        const char* values[] = {pid.constData(), wait.constData()};
+        // From version 14 on the server waits for the process to be gone.
+        const bool waits = PQserverVersion(other) >= 140000;
+        PQclear(PQexecParams(other,
+                             waits ? "SELECT pg_catalog.pg_terminate_backend($1::int, $2::bigint)"
+                                   : "SELECT pg_catalog.pg_terminate_backend($1::int)",
+                             waits ? 2 : 1, nullptr, values, nullptr, nullptr, 0));
+    }
+    PQfinish(other);
+    close();
 }
 
 qint64 PgBackend::readerStatementLimit() const

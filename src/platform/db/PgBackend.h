@@ -77,6 +77,8 @@ public:
     // The most rows of a cursor's portion held in this session's memory at once (the tests see
     // a reader's portions read row by row).
     int mostRowsFetchedAtOnce() const { return m_mostRowsFetched; }
+    // The server's process of this session (0 when closed; the tests follow it).
+    int serverProcessId() const;
 
     QStringList tableNames() override;
     QVector<ColumnMeta> tableColumns(const QString& table) override;
@@ -198,9 +200,13 @@ private:
     std::optional<ParsedStatement> parsedTree(const QString& sql, ResultPtr& syntaxError);
     // The refusal of what the judge of a tree found, naming it as the server does.
     QString treeRefusal(const PgReaderCalls::TreeFinding& finding);
-    // Waits until the next result of an operator's statement is in; at its deadline the server
-    // is asked to cancel the statement (sql: the statement a failure names).
+    // Waits until the next result of an operator's statement is in; at its deadline, or when
+    // interrupt() was called, the server is asked to cancel the statement, and a process that
+    // has not answered after a moment is ended (sql: the statement a failure names).
     void awaitResult(const QString& sql);
+    // Ends the server's process of this session (it does not answer a cancel), waiting a moment
+    // until it is gone, and closes the session.
+    void endServerProcess();
     // Reads a pipeline's remaining results up to its sync and leaves pipeline mode.
     void endPipeline(const QString& sql, bool limited);
     // A statement's rows handed to sink.
@@ -255,6 +261,10 @@ private:
     bool m_snapshot = false;
     int m_cursors = 0;
     qint64 m_statementTimeout = 0; // a reader session's, in milliseconds
+    // A reader session's work_mem (kB): the role's, and that of the statement being run when it
+    // was given less (0: the role's).
+    qint64 m_workMemKb = 0;
+    qint64 m_nodeMemoryKb = 0;
     // What an operator's statement may call (a reader session).
     std::unique_ptr<PgReaderCalls> m_calls;
     // The reader session that parses an operator's statement while this one is in a transaction.

@@ -773,6 +773,7 @@ struct PgReaderCalls::Finding
     QString refusal;  // the refusal's text, of whatever was found first
     // The plan's subqueries by name ("SubPlan 2"), to judge the hashed ones by what they give.
     QHash<QString, QJsonObject> subplans;
+    PlanShape shape;
 };
 
 namespace {
@@ -790,6 +791,83 @@ void collectSubplans(const QJsonValue& value, QHash<QString, QJsonObject>& subpl
             subplans.insert(name, object);
         for (auto it = object.begin(); it != object.end(); ++it)
             collectSubplans(it.value(), subplans);
+    }
+}
+
+// The names of the subqueries an expression of a plan hashes ("SubPlan 2").
+QStringList hashedSubplansIn(const QString& expression)
+{
+    QStringList names;
+    for (int at = expression.indexOf(u"hashed SubPlan "_s); at >= 0;
+         at = expression.indexOf(u"hashed SubPlan "_s, at + 1)) {
+        int end = at + 15;
+        while (end < expression.size() && expression.at(end).isDigit())
+            ++end;
+        names << expression.mid(at + 7, end - at - 7);
+    }
+    return names;
+}
+
+// The work_mem a plan's node holds until the statement ends, in work_mem: a hash (of a join,
+// of an aggregate, of a set operation, a memoised inner side) up to twice it, the server's
+// hash_mem; a sort up to once (an incremental one twice, its groups' and its prefixes'); a
+// materialisation, a window's partition, a set-returning function's rows and a bitmap of rows
+// once; an aggregate once more for each of its values it sorts (DISTINCT, ORDER BY, WITHIN
+// GROUP) and each grouping set it sorts again.
+int nodeMemory(const QJsonObject& node)
+{
+    const QString type = node.value(u"Node Type"_s).toString();
+    const QString strategy = node.value(u"Strategy"_s).toString();
+    if (type == u"Hash"_s || type == u"Memoize"_s ||
+        ((type == u"Aggregate"_s || type == u"SetOp"_s) &&
+         (strategy == u"Hashed"_s || strategy == u"Mixed"_s)))
+        return 2;
+    if (type == u"Incremental Sort"_s)
+        return 2;
+    if (type == u"Sort"_s || type == u"Materialize"_s || type == u"WindowAgg"_s ||
+        type == u"Function Scan"_s || type == u"Table Function Scan"_s ||
+        type == u"Bitmap Index Scan"_s ||
+        node.value(u"Subplan Name"_s).toString().startsWith(u"CTE "_s))
+        return 1;
+    if (type != u"Aggregate"_s)
+        return 0;
+    int sorts = int(node.value(u"Grouping Sets"_s).toArray().size());
+    for (const QString& key : {u"Output"_s, u"Filter"_s}) {
+        const QJsonValue v = node.value(key);
+        const QJsonArray items = v.isArray() ? v.toArray() : QJsonArray{v};
+        for (const QJsonValue& item : items) {
+            const QString expression = item.toString();
+            sorts += int(expression.count(u"(DISTINCT "_s) + expression.count(u"ORDER BY "_s));
+        }
+    }
+    return sorts;
+}
+
+// What a plan holds (see PgReaderCalls::PlanShape): every node's memory and every table it
+// scans, in its subqueries and the parts of its unions alike; a hashed subquery, however often
+// its expression is shown, once.
+void measureShape(const QJsonValue& value, PgReaderCalls::PlanShape& shape, QSet<QString>& hashed)
+{
+    if (value.isString()) {
+        const QString expression = value.toString();
+        for (const QString& name : hashedSubplansIn(expression)) {
+            if (!hashed.contains(name)) {
+                hashed.insert(name);
+                shape.memoryNodes += 2;
+            }
+        }
+    } else if (value.isArray()) {
+        for (const QJsonValue& item : value.toArray())
+            measureShape(item, shape, hashed);
+    } else if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        if (object.contains(u"Node Type"_s)) {
+            shape.memoryNodes += nodeMemory(object);
+            if (object.contains(u"Relation Name"_s))
+                ++shape.tables;
+        }
+        for (auto it = object.begin(); it != object.end(); ++it)
+            measureShape(it.value(), shape, hashed);
     }
 }
 
@@ -915,8 +993,28 @@ QString PgReaderCalls::memoryNodeRefusal(MemoryNode node)
         return u"服务器要把 INTERSECT 或 EXCEPT 一边的行全部放在内存中，不能执行。"_s;
     case MemoryNode::HashJoin:
         return u"服务器要把连接一边的行全部放在内存中，不能执行。"_s;
+    case MemoryNode::TooMany:
+        return u"查询要在服务器上同时排序或暂存的地方太多（最多 %1 处），服务器的内存不够，"
+               "不能执行。请减少语句中的子查询、UNION、DISTINCT 和 GROUP BY。"_s.arg(
+                   kStatementMemoryBytes / kLeastNodeMemoryBytes);
     }
     return QString();
+}
+
+QString PgReaderCalls::tablesRefusal()
+{
+    return u"查询用到的表太多：一个查询连同其中的子查询和 UNION 的各部分最多用 %1 个表。"_s.arg(
+        kTables);
+}
+
+qint64 PgReaderCalls::nodeMemoryKb(int memoryNodes, qint64 roleKb)
+{
+    if (memoryNodes <= 0)
+        return roleKb;
+    const qint64 fits = kStatementMemoryBytes / 1024 / memoryNodes;
+    if (fits * 1024 < kLeastNodeMemoryBytes)
+        return 0;
+    return std::min(roleKb, fits);
 }
 
 QString PgReaderCalls::plannerSettings()
@@ -1153,12 +1251,8 @@ void PgReaderCalls::check(const QJsonValue& value, const QString& key, Finding* 
             return;
         const QString expression = value.toString();
         // A subquery hashed in memory, judged by what it gives.
-        for (int at = expression.indexOf(u"hashed SubPlan "_s); at >= 0;
-             at = expression.indexOf(u"hashed SubPlan "_s, at + 1)) {
-            int end = at + 15;
-            while (end < expression.size() && expression.at(end).isDigit())
-                ++end;
-            const auto subplan = found->subplans.constFind(expression.mid(at + 7, end - at - 7));
+        for (const QString& name : hashedSubplansIn(expression)) {
+            const auto subplan = found->subplans.constFind(name);
             if (subplan == found->subplans.cend() || !hashesStoredValues(subplan.value())) {
                 found->refusal = memoryNodeRefusal(MemoryNode::HashedSubquery);
                 return;
@@ -1218,9 +1312,11 @@ PgReaderCalls::Finding PgReaderCalls::walk(const QByteArray& planJson) const
         found.refusal = ReaderFunctionRefusal(found.function);
         return found;
     }
-    collectSubplans(plan.isArray() ? QJsonValue(plan.array()) : QJsonValue(plan.object()),
-                    found.subplans);
-    check(plan.isArray() ? QJsonValue(plan.array()) : QJsonValue(plan.object()), QString(), &found);
+    const QJsonValue root = plan.isArray() ? QJsonValue(plan.array()) : QJsonValue(plan.object());
+    collectSubplans(root, found.subplans);
+    check(root, QString(), &found);
+    QSet<QString> hashed;
+    measureShape(root, found.shape, hashed);
     return found;
 }
 
@@ -1229,9 +1325,18 @@ QString PgReaderCalls::refusedIn(const QByteArray& planJson) const
     return walk(planJson).function;
 }
 
-QString PgReaderCalls::refusalIn(const QByteArray& planJson) const
+QString PgReaderCalls::refusalIn(const QByteArray& planJson, PlanShape* shape) const
 {
-    return walk(planJson).refusal;
+    const Finding found = walk(planJson);
+    if (shape)
+        *shape = found.shape;
+    if (!found.refusal.isEmpty())
+        return found.refusal;
+    if (found.shape.tables > kTables)
+        return tablesRefusal();
+    if (nodeMemoryKb(found.shape.memoryNodes, kStatementMemoryBytes / 1024) == 0)
+        return memoryNodeRefusal(MemoryNode::TooMany);
+    return QString();
 }
 
 } // namespace db

@@ -74,11 +74,40 @@ public:
     // empty when it calls none. A plan that cannot be read names "EXPLAIN".
     QString refusedIn(const QByteArray& planJson) const;
 
+    // What one statement's plan holds on the server, all its parts together (its derived
+    // tables, the parts of its unions, its subqueries): the tables it scans, and its nodes that
+    // keep rows in memory until the statement ends (a sort, a materialisation, a window, the
+    // rows of a set-returning function, a bitmap of rows, an aggregate over sorted or distinct
+    // values, each up to work_mem; a hash twice that), counted in work_mem.
+    struct PlanShape
+    {
+        int tables = 0;
+        int memoryNodes = 0;
+    };
+    // The most tables one statement scans, all its parts together.
+    static constexpr int kTables = 32;
+    // The most memory the nodes of one statement hold together on the server: sixteen of the
+    // reader role's work_mem (16 MB) run as they always did; a plan of more runs with less to
+    // each node, down to the least below. With a row's made texts (kRowBytes, held a few times
+    // over) the reader's process stays well below a gigabyte.
+    static constexpr qint64 kStatementMemoryBytes = qint64(256) * 1024 * 1024;
+    // The least a node is given: the server's own default work_mem of old, with which a sort
+    // still runs in reasonable time. A plan of more nodes than the bound holds at this is
+    // refused (MemoryNode::TooMany).
+    static constexpr qint64 kLeastNodeMemoryBytes = qint64(1024) * 1024;
+    // The work_mem (kB) each node of a plan of memoryNodes may have so that they fit within
+    // kStatementMemoryBytes together: roleKb (the session's own) where it fits, else less; 0
+    // when they do not fit even at kLeastNodeMemoryBytes.
+    static qint64 nodeMemoryKb(int memoryNodes, qint64 roleKb);
+
     // Why the plan may not run, as the first line of the statement's failure: a function it
     // calls, a relation outside the program's tables that it reads, a LIKE pattern that is no
     // short text, a node that holds its input in the server's memory whatever its size (see
-    // MemoryNode). Empty when it may run.
-    QString refusalIn(const QByteArray& planJson) const;
+    // MemoryNode), more tables than kTables, more memory nodes than kStatementMemoryBytes
+    // holds. Empty when it may run; shape (when given) is what the plan holds.
+    QString refusalIn(const QByteArray& planJson, PlanShape* shape = nullptr) const;
+    // The refusal of a statement that scans more than kTables tables.
+    static QString tablesRefusal();
 
     // The nodes of a plan that hold what they read in the server's memory, never in temporary
     // files, so that neither work_mem nor temp_file_limit ends them: the planner picks them by
@@ -90,8 +119,10 @@ public:
     // - a recursive union (WITH RECURSIVE), which the old engine had not: refused outright;
     // - a hashed INTERSECT or EXCEPT and a hash join: the reader's session is set never to pick
     //   them (a hash join's one batch grows without end when its rows share a key); refused
-    //   should the planner pick them all the same.
-    enum class MemoryNode { HashedSubquery, RecursiveUnion, HashedSetOperation, HashJoin };
+    //   should the planner pick them all the same;
+    // - and nodes that keep to work_mem, but so many of them that together they pass
+    //   kStatementMemoryBytes even at the least each (TooMany).
+    enum class MemoryNode { HashedSubquery, RecursiveUnion, HashedSetOperation, HashJoin, TooMany };
     static QString memoryNodeRefusal(MemoryNode node);
     // The planner's settings of a reader's session (SET commands) that keep the nodes above
     // out of its plans, and the work of one statement in one process of the server.

@@ -2,6 +2,7 @@
 #include "JetShop.h"
 #include "MachinePace.h"
 
+#include "platform/db/PgReaderCalls.h"
 #include "platform/db/jet/JetParser.h"
 #include "platform/db/jet/JetTranslator.h"
 
@@ -253,7 +254,9 @@ TEST_P(JetBoundsPropertyTest, PastTheBoundsAStatementIsRefusedAtOnce)
 }
 
 // On the engines: at the bound a statement runs (or the local file's own parser tells that it
-// reads fewer levels than the old engine did), past it the operator is told the bound.
+// reads fewer levels than the old engine did, or the server that the tables of the whole
+// statement pass its bound: fifty subqueries one inside the other read 51), past it the operator
+// is told the bound.
 TEST_P(JetBoundsPropertyTest, TheEnginesTellTheBound)
 {
     if (!ready())
@@ -262,7 +265,8 @@ TEST_P(JetBoundsPropertyTest, TheEnginesTellTheBound)
     const std::unique_ptr<db::Connection> reader = conn().openReader(kShopTables);
     for (const Family& f : families()) {
         const QString at = operatorGridOf(*reader, f.make(f.atBound));
-        EXPECT_TRUE(!at.startsWith(u'!') || at.contains(u"本地数据文件读不了这么多层"_s))
+        EXPECT_TRUE(!at.startsWith(u'!') || at.contains(u"本地数据文件读不了这么多层"_s) ||
+                    at.contains(db::PgReaderCalls::tablesRefusal()))
             << f.what << ": " << at.left(300).toStdString();
         const QString past = operatorGridOf(*reader, f.make(f.atBound + 1));
         const QString said = f.said ? QString::fromUtf8(f.said) : lengthText();

@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -374,6 +376,138 @@ TEST(PgReaderCallsTest, APlanHoldsNothingInMemoryWithoutBound)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.plan.toStdString());
         EXPECT_EQ(calls.refusalIn(c.plan), c.refusal);
+    }
+}
+
+// A node of a plan with its children (a union's parts, a subquery, an init plan).
+QJsonObject Node(const QString& type, const QJsonArray& children = {}, QJsonObject more = {})
+{
+    more.insert(u"Node Type"_s, type);
+    if (type == u"Seq Scan"_s) {
+        more.insert(u"Relation Name"_s, u"产品"_s);
+        more.insert(u"Alias"_s, u"a"_s);
+    }
+    if (!children.isEmpty())
+        more.insert(u"Plans"_s, children);
+    return more;
+}
+
+QByteArray PlanOfNode(const QJsonObject& node)
+{
+    return QJsonDocument(QJsonArray{QJsonObject{{u"Plan"_s, node}}}).toJson();
+}
+
+// n parts of a union, each made by part(i).
+QJsonObject UnionOf(int n, const std::function<QJsonObject(int)>& part)
+{
+    QJsonArray parts;
+    for (int i = 0; i < n; ++i)
+        parts.append(part(i));
+    return Node(u"Append"_s, parts);
+}
+
+// A statement's memory on the server is the sum of its nodes that keep rows until it ends,
+// wherever they lie (a union's parts, derived tables, subqueries, init plans), a hash counting
+// twice; its tables are counted over the whole statement too. Past either bound it is refused.
+TEST(PgReaderCallsTest, APlansMemoryAndTablesAreCountedOverTheWholeStatement)
+{
+    const db::PgReaderCalls calls(kOwn);
+    const QJsonObject scan = Node(u"Seq Scan"_s);
+    auto sorted = [&](int) { return Node(u"Unique"_s, {Node(u"Sort"_s, {scan})}); };
+    const QJsonObject initPlan = Node(u"Aggregate"_s, {Node(u"Materialize"_s, {scan})},
+                                      {{u"Parent Relationship"_s, u"InitPlan"_s},
+                                       {u"Subplan Name"_s, u"InitPlan 1 (returns $0)"_s}});
+    const QJsonObject hashedTwice =
+        Node(u"Result"_s,
+             {Node(u"Seq Scan"_s, {},
+                   {{u"Subplan Name"_s, u"SubPlan 1"_s},
+                    {u"Parent Relationship"_s, u"SubPlan"_s},
+                    {u"Output"_s, QJsonArray{u"a.x"_s}}}),
+              scan},
+             {{u"Output"_s, QJsonArray{u"(hashed SubPlan 1)"_s, u"NOT (hashed SubPlan 1)"_s}}});
+    const QJsonObject distinctAggregates =
+        Node(u"Aggregate"_s, {scan},
+             {{u"Strategy"_s, u"Plain"_s},
+              {u"Output"_s, QJsonArray{u"count(DISTINCT a.\"产品名称\")"_s,
+                                       u"percentile_cont('0.5'::double precision) WITHIN GROUP "
+                                       u"(ORDER BY a.\"零售价\")"_s,
+                                       u"sum(a.\"库存数\")"_s}}});
+    // Each of 32 tables sorted eight times over, in derived tables one inside the other.
+    const QJsonObject eightSortsIn32Tables = UnionOf(32, [&](int) {
+        QJsonObject n = scan;
+        for (int i = 0; i < 8; ++i)
+            n = Node(u"Sort"_s, {Node(u"Subquery Scan"_s, {n})});
+        return n;
+    });
+    const QString memory =
+        db::PgReaderCalls::memoryNodeRefusal(db::PgReaderCalls::MemoryNode::TooMany);
+    const struct
+    {
+        const char* what;
+        QJsonObject plan;
+        int memoryNodes;
+        int tables;
+        QString refusal;
+    } cases[] = {
+        {"a scan", scan, 0, 1, {}},
+        {"a sort in each of a union's parts", UnionOf(30, sorted), 30, 30, {}},
+        {"33 tables in a union", UnionOf(33, [&](int) { return scan; }), 0, 33,
+         db::PgReaderCalls::tablesRefusal()},
+        {"32 tables in a union", UnionOf(32, [&](int) { return scan; }), 0, 32, {}},
+        {"sorts in derived tables",
+         Node(u"Sort"_s, {Node(u"Subquery Scan"_s, {sorted(0)})}),
+         2,
+         1,
+         {}},
+        {"an incremental sort, a window, a materialisation, a function's rows",
+         Node(u"WindowAgg"_s, {Node(u"Incremental Sort"_s,
+                                    {Node(u"Nested Loop"_s, {Node(u"Function Scan"_s),
+                                                             Node(u"Materialize"_s, {scan})})})}),
+         5,
+         1,
+         {}},
+        {"a hash, a hashed aggregate",
+         Node(u"Aggregate"_s, {Node(u"Hash"_s, {scan})}, {{u"Strategy"_s, u"Hashed"_s}}),
+         4,
+         1,
+         {}},
+        {"an init plan", Node(u"Result"_s, {initPlan, sorted(0)}), 2, 2, {}},
+        {"a hashed subquery shown twice", hashedTwice, 2, 2, {}},
+        {"an aggregate's sorted values", distinctAggregates, 2, 1, {}},
+        {"256 sorts", eightSortsIn32Tables, 256, 32, {}},
+        {"257 sorts", Node(u"Sort"_s, {eightSortsIn32Tables}), 257, 32, memory},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        db::PgReaderCalls::PlanShape shape;
+        EXPECT_EQ(calls.refusalIn(PlanOfNode(c.plan), &shape), c.refusal);
+        EXPECT_EQ(shape.memoryNodes, c.memoryNodes);
+        EXPECT_EQ(shape.tables, c.tables);
+    }
+}
+
+// Each node's work_mem: the role's while the nodes fit within the statement's bound together,
+// else less, never below the least.
+TEST(PgReaderCallsTest, EachNodeIsGivenWhatFitsWithinTheStatementsBound)
+{
+    constexpr qint64 role = 16 * 1024;
+    const struct
+    {
+        int nodes;
+        qint64 roleKb;
+        qint64 kb;
+    } cases[] = {
+        {0, role, role},  {1, role, role},   {16, role, role}, {17, role, 15420},
+        {30, role, 8738}, {256, role, 1024}, {257, role, 0},   {1, 1024 * 1024, 256 * 1024},
+        {100, 512, 512},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nodes);
+        const qint64 kb = db::PgReaderCalls::nodeMemoryKb(c.nodes, c.roleKb);
+        EXPECT_EQ(kb, c.kb);
+        if (kb > 0) {
+            EXPECT_LE(kb * 1024 * c.nodes, db::PgReaderCalls::kStatementMemoryBytes);
+        }
     }
 }
 

@@ -15,12 +15,14 @@
 // The bounds of an operator's statement as a property: hundreds of hostile statements made from a
 // fixed seed (the dialect's functions and operators that make values, nested and chained, in
 // select lists, sorts, groups, unions, subqueries and crosstabs, over the small shop, and the
-// engines' own roads beside them) each end within the limit and a moment, below the bounds of
-// memory and temporary files, with rows or a Chinese message.
+// engines' own roads beside them; plans of many sorts and groups in derived tables and unions,
+// and wide expressions the server would compile) each end within the limit and a moment, below
+// the bounds of memory and temporary files, with rows or a Chinese message.
 namespace {
 
 constexpr int kStatements = 200;
 constexpr int kPlanStatements = 100;
+constexpr int kShapeStatements = 60;
 constexpr int kLimitMs = 500;
 constexpr qint64 kMb = 1024 * 1024;
 // The bounds the statements run under here (the shipped ones are larger) ...
@@ -109,8 +111,67 @@ public:
         }
     }
 
+    // A statement of a shape whose plan holds many nodes, or that the server would compile:
+    // derived tables one inside the other, unions of sorts and groups, wide expressions over
+    // cross joins.
+    QString nextShape()
+    {
+        m_tables = 1;
+        switch (pick(3)) {
+        case 0: {
+            const int parts = 1 + pick(40);
+            QStringList items;
+            for (int i = 0; i < parts; ++i) {
+                QString inner = u"SELECT DISTINCT "_s + madeText() + u" AS v FROM 产品 AS a"_s;
+                for (int l = pick(12); l > 0; --l) {
+                    const QString alias = u"d%1_%2"_s.arg(i).arg(l);
+                    inner = pick(2) ? u"SELECT DISTINCT v FROM (%1) AS %2"_s.arg(inner, alias)
+                                    : u"SELECT v FROM (%1) AS %2 GROUP BY v"_s.arg(inner, alias);
+                }
+                items << u"SELECT Len(v) AS n FROM (%1) AS t%2"_s.arg(inner).arg(i);
+            }
+            return items.join(pick(2) ? u" UNION ALL "_s : u" UNION "_s);
+        }
+        case 1: {
+            const int parts = 1 + pick(60);
+            QStringList items;
+            for (int i = 0; i < parts; ++i)
+                items << (pick(2) ? u"SELECT DISTINCT "_s + madeText() + u" AS x FROM 产品 AS a"_s
+                                  : u"SELECT "_s + column() + u" AS x FROM 产品 AS a GROUP BY "_s +
+                                        column() + u", "_s + madeText());
+            return items.join(pick(2) ? u" UNION ALL "_s : u" UNION "_s);
+        }
+        default: {
+            const int columns = 10 + pick(111);
+            const int levels = 5 + pick(16);
+            const int tables = 4 + pick(4);
+            QStringList items;
+            for (int c = 0; c < columns; ++c) {
+                QString e = u"CDbl(a.库存数)"_s;
+                for (int l = 0; l < levels; ++l)
+                    e = u"(%1*%2+b.产品编码-%3)"_s.arg(e).arg(2 + pick(3)).arg(c);
+                items << u"Sum(%1) AS c%2"_s.arg(e).arg(c);
+            }
+            QStringList from;
+            for (int t = 0; t < tables; ++t)
+                from << u"产品 AS "_s + QChar(u'a' + t);
+            return u"SELECT "_s + items.join(u", "_s) + u" FROM "_s + from.join(u", "_s);
+        }
+        }
+    }
+
 private:
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_random); }
+
+    // A text of each row a sort or a group holds: made by the dialect's functions, of up to
+    // megabytes.
+    QString madeText()
+    {
+        static const char* const sizes[] = {"10", "1000", "100000", "2000000"};
+        const QString size = QString::fromLatin1(sizes[pick(4)]);
+        return pick(2) ? u"Space(%1) & %2"_s.arg(size, column())
+                       : u"String(%1, %2) & a.产品编码"_s.arg(size, column());
+    }
 
     QString fromClause() const
     {
@@ -242,9 +303,14 @@ bool isChinese(const QString& message)
 // test, so that no one test runs for long on a busy machine.
 struct HostilePart
 {
+    enum class Kind {
+        Statements,
+        Plans,  // statements whose plans could hold a side in the server's memory
+        Shapes, // plans of many nodes, statements the server would compile
+    };
     const char* what;
     unsigned seed;
-    bool plans; // statements whose plans could hold a side in the server's memory
+    Kind kind;
     int first;
     int count;
 };
@@ -349,27 +415,37 @@ TEST_P(ReaderBoundsPropertyTest, HostileStatementsEndWithinTheirBounds)
         return;
     const HostilePart& part = testCase();
     HostileStatements statements(part.seed);
-    auto next = [&] { return part.plans ? statements.nextPlan() : statements.next(); };
+    auto next = [&] {
+        switch (part.kind) {
+        case HostilePart::Kind::Plans:
+            return statements.nextPlan();
+        case HostilePart::Kind::Shapes:
+            return statements.nextShape();
+        default:
+            return statements.next();
+        }
+    };
     for (int i = 0; i < part.first; ++i)
         next();
     RunHostileStatements(conn(), next, part.count);
 }
 
-// The statements of seed 63 in four parts, and those of seed 71 whose plans could hold a side
-// in the server's memory in two.
+// The statements of seed 63 in four parts, those of seed 71 whose plans could hold a side in
+// the server's memory in two, and those of seed 89 of many nodes or compiled in two.
+using Kind = HostilePart::Kind;
 INSTANTIATE_TEST_SUITE_P(
     Engines, ReaderBoundsPropertyTest,
-    ::testing::Combine(allEngines(),
-                       ::testing::Values(HostilePart{"statements", 63, false, 0, kStatements / 4},
-                                         HostilePart{"statements", 63, false, kStatements / 4,
-                                                     kStatements / 4},
-                                         HostilePart{"statements", 63, false, kStatements / 2,
-                                                     kStatements / 4},
-                                         HostilePart{"statements", 63, false,
-                                                     3 * kStatements / 4, kStatements / 4},
-                                         HostilePart{"plans", 71, true, 0, kPlanStatements / 2},
-                                         HostilePart{"plans", 71, true, kPlanStatements / 2,
-                                                     kPlanStatements / 2})),
+    ::testing::Combine(
+        allEngines(),
+        ::testing::Values(
+            HostilePart{"statements", 63, Kind::Statements, 0, kStatements / 4},
+            HostilePart{"statements", 63, Kind::Statements, kStatements / 4, kStatements / 4},
+            HostilePart{"statements", 63, Kind::Statements, kStatements / 2, kStatements / 4},
+            HostilePart{"statements", 63, Kind::Statements, 3 * kStatements / 4, kStatements / 4},
+            HostilePart{"plans", 71, Kind::Plans, 0, kPlanStatements / 2},
+            HostilePart{"plans", 71, Kind::Plans, kPlanStatements / 2, kPlanStatements / 2},
+            HostilePart{"shapes", 89, Kind::Shapes, 0, kShapeStatements / 2},
+            HostilePart{"shapes", 89, Kind::Shapes, kShapeStatements / 2, kShapeStatements / 2})),
     PartName());
 
 } // namespace

@@ -308,13 +308,16 @@ TEST_P(ServerReaderBoundsTest, ARowOfManyMadeTextsIsRefusedBeforeItRuns)
               9000004);
 }
 
-// As README sets the reader role up, and the test server with it.
+// As README sets the reader role up, and the test server with it; the session compiles no
+// statement, whatever the role says.
 TEST_P(ServerReaderBoundsTest, TheReaderRolesMemoryAndTemporaryFilesAreBounded)
 {
     db::Recordset rows(*m_reader, u"SELECT mv_test_setting('temp_file_limit') AS t, "
-                                  u"mv_test_setting('work_mem') AS w FROM 产品"_s);
+                                  u"mv_test_setting('work_mem') AS w, mv_test_setting('jit') AS j "
+                                  u"FROM 产品"_s);
     EXPECT_EQ(rows.value(u"t"_s).toString(), u"1GB"_s);
     EXPECT_EQ(rows.value(u"w"_s).toString(), u"16MB"_s);
+    EXPECT_EQ(rows.value(u"j"_s).toString(), u"off"_s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ServerReaderBoundsTest, ::testing::Values(Engine::Postgres),
