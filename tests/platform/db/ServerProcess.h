@@ -33,7 +33,9 @@ public:
     ServerProcess& operator=(const ServerProcess&) = delete;
 
     int pid() const { return m_pid; }
-    // The most memory the process has held so far, in bytes (its own peak, while it lived).
+    // The most memory of its own the process has been seen holding so far, in bytes (sampled
+    // while it lived). Its own: the server's shared buffers count in a process's resident size
+    // as far as it has touched them, which depends on what the other sessions have read.
     qint64 peak()
     {
         sample();
@@ -57,8 +59,8 @@ private:
     void sample()
     {
         for (const QByteArray& line : read("status").split('\n')) {
-            if (line.startsWith("VmHWM:")) {
-                const qint64 bytes = line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+            if (line.startsWith("RssAnon:")) {
+                const qint64 bytes = line.mid(8).trimmed().split(' ').value(0).toLongLong() * 1024;
                 qint64 seen = m_peak;
                 while (bytes > seen && !m_peak.compare_exchange_weak(seen, bytes)) {
                 }
