@@ -146,7 +146,7 @@ void BM_CalculateRules(benchmark::State& state)
         needs.Calculate(tree, 2);
         if (needs.Rows().isEmpty())
             state.SkipWithError("no needs listed");
-        benchmark::DoNotOptimize(needs.MaterialCost());
+        benchmark::DoNotOptimize(bom::UnitMaterialCost(tree, needs.Products()));
     }
 }
 

@@ -165,7 +165,7 @@ bool CProductCostDlg::eventFilter(QObject* watched, QEvent* event)
     return CLayoutDialog::eventFilter(watched, event);
 }
 
-bool CProductCostDlg::UpdateData(bool save)
+bool CProductCostDlg::UpdateData(bool save, const QWidget* typing)
 {
     if (!save) {
         m_bUpdating = true;
@@ -175,7 +175,7 @@ bool CProductCostDlg::UpdateData(bool save)
         m_bUpdating = false;
         return true;
     }
-    if (!m_exchange.Save(this))
+    if (!m_exchange.Save(this, typing))
         return false;
     m_strBom = bom::WithCrLf(m_ui->bomEdit->toPlainText());
     return true;
@@ -408,20 +408,25 @@ void CProductCostDlg::CutNeedsGrid()
 
 void CProductCostDlg::OnChangeBomText()
 {
-    UpdateData(true);
-    CutNeedsGrid();
-    m_bomTree = bom::CBomTree::FromBoxText(m_strBom);
+    TakeTextAndCutNeeds(nullptr);
 }
 
 void CProductCostDlg::OnChangeUnitCount()
 {
-    OnChangeBomText();
+    TakeTextAndCutNeeds(m_ui->unitsEdit);
 }
 
-void CProductCostDlg::OnChangeCost(double* member)
+void CProductCostDlg::TakeTextAndCutNeeds(const QWidget* typing)
+{
+    UpdateData(true, typing);
+    CutNeedsGrid();
+    m_bomTree = bom::CBomTree::FromBoxText(m_strBom);
+}
+
+void CProductCostDlg::OnChangeCost(double* member, const QWidget* box)
 {
     const double before = *member;
-    UpdateData(true);
+    UpdateData(true, box);
     m_dCostPrice += *member - before;
     // Only the cost price box: the figure being typed keeps its text ("12." on the way to 12.5).
     m_bUpdating = true;
@@ -431,17 +436,17 @@ void CProductCostDlg::OnChangeCost(double* member)
 
 void CProductCostDlg::OnChangeWageCost()
 {
-    OnChangeCost(&m_dWageCost);
+    OnChangeCost(&m_dWageCost, m_ui->wageEdit);
 }
 
 void CProductCostDlg::OnChangeOverheadCost()
 {
-    OnChangeCost(&m_dOverheadCost);
+    OnChangeCost(&m_dOverheadCost, m_ui->overheadEdit);
 }
 
 void CProductCostDlg::OnChangeOtherCost()
 {
-    OnChangeCost(&m_dOtherCost);
+    OnChangeCost(&m_dOtherCost, m_ui->otherEdit);
 }
 
 void CProductCostDlg::OnOK()
@@ -479,18 +484,19 @@ void CProductCostDlg::OnOK()
 
 bool CProductCostDlg::ShowComputedCost()
 {
-    bom::CMaterialNeeds needs(*theApp.m_pConnection);
-    if (!RunGuarded(this, [&] { needs.Calculate(m_bomTree, std::max(1, m_nUnits)); }))
+    QHash<QString, bom::CProductFacts> products;
+    if (!RunGuarded(this, [&] {
+            products = bom::ReadProducts(*theApp.m_pConnection, bom::CodesOfTree(m_bomTree));
+        }))
         return false;
-    m_dMaterialCost = needs.MaterialCost();
+    m_dMaterialCost = bom::UnitMaterialCost(m_bomTree, products);
     m_dCostPrice = m_dOverheadCost + m_dOtherCost + m_dWageCost + m_dMaterialCost;
-    ShowCostPrices(needs);
+    ShowCostPrices(products);
     return true;
 }
 
-void CProductCostDlg::ShowCostPrices(const bom::CMaterialNeeds& needs)
+void CProductCostDlg::ShowCostPrices(const QHash<QString, bom::CProductFacts>& products)
 {
-    const QHash<QString, bom::CProductFacts>& products = needs.Products();
     for (int row = 1; row < m_productGrid.GetRowCount(); ++row) {
         const auto p =
             products.constFind(bom::ProductCodeKey(m_productGrid.GetItemText(row, kCode)));
@@ -535,8 +541,9 @@ void CProductCostDlg::OnCalculate()
                 {QString::number(m_nNeedRow), r.name, r.need, r.stock, r.toBuy, r.remark});
             ++m_nNeedRow;
         }
-        m_dMaterialCost = needs.MaterialCost();
-        ShowCostPrices(needs);
+        // The needs list nets the stock; the cost of a unit does not.
+        m_dMaterialCost = bom::UnitMaterialCost(m_bomTree, needs.Products());
+        ShowCostPrices(needs.Products());
     }
     m_dCostPrice = m_dOverheadCost + m_dOtherCost + m_dWageCost + m_dMaterialCost;
     UpdateData(false);

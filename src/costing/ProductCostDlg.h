@@ -6,6 +6,7 @@
 #include "ui/LayoutDialog.h"
 #include "ui/grid/DropDownGridCtrl.h"
 
+#include <QHash>
 #include <QStringList>
 #include <memory>
 
@@ -13,7 +14,7 @@ namespace Ui {
 class CProductCostDlg;
 }
 namespace bom {
-class CMaterialNeeds;
+struct CProductFacts;
 }
 class CCatalogSaver;
 class CCategoryTreePanel;
@@ -71,10 +72,11 @@ public:
     void OnOK() override;     // 保存
     void OnCancel() override; // 返回
     void OnCalculate();
-    // The material cost and the cost price of the bill in the box, as 计算 computes them.
+    // The material cost and the cost price of one unit of the bill in the box, as 计算 and 保存
+    // compute them.
     bool ShowComputedCost();
     // The 成本价 cells of the materials a calculation read, as it used them.
-    void ShowCostPrices(const bom::CMaterialNeeds& needs);
+    void ShowCostPrices(const QHash<QString, bom::CProductFacts>& products);
     void OnAnalyseStockOut();
     void OnPrint();
     void OnExportExcel();
@@ -91,9 +93,12 @@ protected:
 
 private:
     // Boxes to members (false: a box held no number; told, focused, the members after it kept)
-    // or members to boxes. The change handlers do not run while the boxes are written.
-    bool UpdateData(bool save);
-    void OnChangeCost(double* member);
+    // or members to boxes. The change handlers do not run while the boxes are written. typing:
+    // the box a change handler reads for, where a number being typed ("-") waits.
+    bool UpdateData(bool save, const QWidget* typing = nullptr);
+    void OnChangeCost(double* member, const QWidget* box);
+    // The text box and the production count both cut the needs list and rebuild the tree.
+    void TakeTextAndCutNeeds(const QWidget* typing);
     void CutNeedsGrid();
     void LoadProductFiles(bool fromTemplate);
     QStringList GridRow(int row) const;

@@ -892,6 +892,11 @@ void CDocumentQueryDlg::TakeBack(bool partial, const std::optional<QString>& qua
     if (result.quantityCell && row >= 1 && row < m_nLineRowCount) {
         m_gridLines.SetItemText(row, m_lineColumns.columnOfField.value(kLineQuantity, -1),
                                 *result.quantityCell);
+        // The amount shown is what the line keeps, as it is stored now.
+        const double price = fieldtext::LeadingNumber(LineText(row, kLinePrice));
+        m_gridLines.SetItemText(
+            row, m_lineColumns.columnOfField.value(kLineAmount, -1),
+            QString::asprintf("%.2f", fieldtext::LeadingNumber(*result.quantityCell) * price));
         m_gridLines.RedrawRow(row);
     }
     if (result.refreshDocuments)

@@ -262,6 +262,10 @@ void CTradeQueryDlg::fill(const std::optional<CSearchTerms>& search)
     ReportProgress(0);
     m_grid.SetRowCount(totals.rows + 1);
     m_nRowCount = m_grid.GetRowCount();
+    for (int r = 1; r < m_nRowCount; ++r) {
+        for (int g : std::as_const(m_layout.figureColumns))
+            m_grid.SetItemState(r, g, m_grid.GetItemState(r, g) | GRIDIS_READONLY);
+    }
     if (TradeModeInfo(m_mode).IsAccount()) {
         // What the listed lines still have open: part payments and returns on their documents
         // have settled some of it already.

@@ -16,7 +16,7 @@ using ui::MessageBox;
 CStockLineDlg::CStockLineDlg(QWidget* parent) : ui::Dialog(parent), m_ui(new Ui::CStockLineDlg)
 {
     m_ui->setupUi(this);
-    m_quantity.Number(m_ui->quantityEdit, &m_dQuantity);
+    m_quantity.Quantity(m_ui->quantityEdit, &m_dQuantity);
     connect(m_ui->okButton, &QPushButton::clicked, this, &CStockLineDlg::accept);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &CStockLineDlg::reject);
     connect(m_ui->firstRadio, &QRadioButton::clicked, this, &CStockLineDlg::OnReasonRadio);

@@ -29,6 +29,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QSignalBlocker>
 
 #include <cmath>
 
@@ -375,6 +376,7 @@ void CStockSlipDlg::ClearLines()
     m_gridLines.SetRowCount(1);
     m_nLineRowCount = 1;
     m_ui->deleteButton->setEnabled(false);
+    CountQuantities();
 }
 
 // --- the catalogue ---
@@ -581,6 +583,7 @@ void CStockSlipDlg::OnStockLineDialog()
         return;
     }
     AppendLine(*line);
+    CountQuantities();
     m_strLineWarehouseCode = code;
     m_gridLines.update();
     m_ui->printButton->setEnabled(true);
@@ -667,6 +670,15 @@ void CStockSlipDlg::CountQuantities()
     m_dQuantityTotal = 0;
     for (int r = 1; r < m_nLineRowCount; ++r)
         m_dQuantityTotal += fieldtext::LeadingNumber(LineText(r, u"数量"_s));
+    ShowQuantityTotal();
+}
+
+// 数量合计 follows the lines a form or a document brings and those deleted; the other boxes keep
+// what is being typed.
+void CStockSlipDlg::ShowQuantityTotal()
+{
+    const QSignalBlocker blocker(m_ui->totalEdit);
+    m_ui->totalEdit->setText(CDataExchange::NumberText(m_dQuantityTotal));
 }
 
 void CStockSlipDlg::OnDeleteLine()
@@ -686,6 +698,7 @@ void CStockSlipDlg::OnDeleteLine()
         m_ui->deleteButton->setEnabled(false);
     for (int r = row; r < m_nLineRowCount; ++r)
         m_gridLines.SetItemText(r, 0, QString::number(r));
+    CountQuantities();
     m_gridLines.update();
 }
 
@@ -800,6 +813,7 @@ void CStockSlipDlg::ApplyRead(const CSlipRead& read)
         ClearLines();
     for (const CStockSlipLine& line : read.lines)
         AppendLine(line);
+    CountQuantities();
     const int reasons = m_lineColumn.value(u"理由"_s);
     for (auto it = read.reasonChoices.begin(); it != read.reasonChoices.end(); ++it) {
         if (it.key() >= 1 && it.key() < 50)

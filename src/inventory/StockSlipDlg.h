@@ -96,6 +96,7 @@ protected:
 private:
     void UpdateData(bool save);
     void CountQuantities(); // 数量合计 of the lines
+    void ShowQuantityTotal();
     void ReserveHeader();
     void BuildLineGrid();
     void BuildCatalogueGrid();

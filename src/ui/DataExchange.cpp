@@ -16,6 +16,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+bool IsUnfinishedWholeNumber(const QString& text)
+{
+    bool whole = false;
+    (text + u'1').toInt(&whole);
+    return whole;
+}
+
 bool Refuse(QWidget* parent, QLineEdit* box, const QString& text)
 {
     ui::MessageBox::info(parent, text);
@@ -52,6 +59,11 @@ void CDataExchange::WholeNumber(QLineEdit* box, int* member)
     Bind(Kind::WholeNumber, box, member);
 }
 
+void CDataExchange::Quantity(QLineEdit* box, double* member)
+{
+    Bind(Kind::Quantity, box, member);
+}
+
 void CDataExchange::Check(QAbstractButton* box, int* member)
 {
     Bind(Kind::Check, box, member);
@@ -85,7 +97,13 @@ QString CDataExchange::NumberText(double value)
     return QString::number(value, 'g', 15);
 }
 
-bool CDataExchange::Save(QWidget* parent) const
+bool CDataExchange::IsUnfinishedNumber(const QString& text)
+{
+    // One more digit makes it a number.
+    return !db::parseNumberText(text) && db::parseNumberText(text.trimmed() + u'1');
+}
+
+bool CDataExchange::Save(QWidget* parent, const QWidget* typing) const
 {
     for (const Binding& b : m_bindings) {
         // Only the bindings declared with a writable member are read back.
@@ -101,18 +119,27 @@ bool CDataExchange::Save(QWidget* parent) const
             else
                 *static_cast<QString*>(member) = static_cast<QLineEdit*>(b.control)->text();
             break;
-        case Kind::Number: {
+        case Kind::Number:
+        case Kind::Quantity: {
             auto* box = static_cast<QLineEdit*>(b.control);
+            const bool typed = box == typing;
+            if (typed && IsUnfinishedNumber(box->text()))
+                break;
             const std::optional<double> value = db::parseNumberText(box->text());
             if (!value)
                 return Refuse(parent, box, u"请键入一个数。"_s);
+            if (b.kind == Kind::Quantity && !typed && *value <= 0)
+                return Refuse(parent, box, u"数量必须大于0！"_s);
             *static_cast<double*>(member) = *value;
             break;
         }
         case Kind::WholeNumber: {
             auto* box = static_cast<QLineEdit*>(b.control);
+            const QString text = box->text().trimmed();
             bool whole = false;
-            const int value = box->text().trimmed().toInt(&whole);
+            const int value = text.toInt(&whole);
+            if (!whole && box == typing && IsUnfinishedWholeNumber(text))
+                break;
             if (!whole)
                 return Refuse(parent, box, u"请键入一个整数。"_s);
             *static_cast<int*>(member) = value;
@@ -158,6 +185,7 @@ void CDataExchange::Load(std::initializer_list<const QWidget*> keep) const
             break;
         }
         case Kind::Number:
+        case Kind::Quantity:
         case Kind::ShownNumber:
             static_cast<QLineEdit*>(b.control)->setText(
                 (b.format ? b.format : &NumberText)(*static_cast<const double*>(b.member)));

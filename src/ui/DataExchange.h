@@ -16,10 +16,15 @@ class QWidget;
 // empty one too) is refused with "请键入一个数。", takes the focus, and that member and every one
 // declared after it keep their values. What the handler does after a refusal is the handler's
 // own choice: the document dialogs go on with the values they kept, the forms stop.
+//
+// A handler that reads the boxes while the operator types names the box being typed: there a
+// number not finished yet ("-", ".", "1e") is no refusal, its member keeps its value until the
+// text is one, and a quantity is not yet held to being above 0. The values are checked whole when
+// they are taken (a reading that names no box).
 class CDataExchange
 {
 public:
-    enum class Kind { Text, Number, WholeNumber, Check, Date, ShownText, ShownNumber };
+    enum class Kind { Text, Number, WholeNumber, Quantity, Check, Date, ShownText, ShownNumber };
 
     // A line edit's or a combo box's text.
     void Text(QLineEdit* box, QString* member);
@@ -29,6 +34,8 @@ public:
     void Number(QLineEdit* box, double* member, NumberFormat shown = nullptr);
     // A whole number; a box without one is refused with "请键入一个整数。".
     void WholeNumber(QLineEdit* box, int* member);
+    // A number of pieces: a number above 0; 0 or below is refused with "数量必须大于0！".
+    void Quantity(QLineEdit* box, double* member);
     // A check box or radio button: 1 checked, 0 clear.
     void Check(QAbstractButton* box, int* member);
     // A date kept as the text the operator typed (the handlers check its form where they must).
@@ -38,8 +45,9 @@ public:
     void Shown(QLineEdit* box, const double* member, NumberFormat shown = nullptr);
 
     // Controls into members; false at the first refused box (the operator was told). parent: the
-    // message box's owner.
-    bool Save(QWidget* parent) const;
+    // message box's owner; typing: the box the operator is typing in, when a handler of its
+    // changes reads the boxes.
+    bool Save(QWidget* parent, const QWidget* typing = nullptr) const;
     // Members into controls, with the controls' change notifications held back meanwhile so that a
     // handler writing computed values never starts another one. Boxes in `keep` are not rewritten
     // (the box being typed in, so that "8." can become "8.5").
@@ -48,6 +56,9 @@ public:
     bool Exchange(QWidget* parent, bool save) const;
 
     static QString NumberText(double value);
+    // Whether a text is the beginning of a number that is not one yet: what the operator has typed
+    // on the way to one ("", "-", ".", "-.", "2e").
+    static bool IsUnfinishedNumber(const QString& text);
 
 private:
     struct Binding

@@ -154,8 +154,8 @@ void CWorkRecordDlg::OnWageInputChange()
 void CWorkRecordDlg::OnOK()
 {
     UpdateData(true);
-    // Figures and times the record cannot hold are told here, naming the box, before they reach
-    // the work grid.
+    // Figures and times the record cannot hold, and figures below 0, are told here, naming the
+    // box, before they reach the work grid.
     const struct
     {
         const char* name;
@@ -178,6 +178,8 @@ void CWorkRecordDlg::OnOK()
         if (!c.date &&
             (!fieldtext::IsNumericText(text) || !text.contains(QRegularExpression(u"[0-9]"_s))))
             refusal = caption + u":"_s + text + u"数据中有非法字符!"_s;
+        if (!c.date && refusal.isEmpty())
+            refusal = NegativeFigureRefusal(caption, text);
         if (!refusal.isEmpty()) {
             ui::MessageBox::info(this, refusal);
             box->setFocus();

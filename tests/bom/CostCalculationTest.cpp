@@ -54,9 +54,10 @@ protected:
     QStringList needs(const QString& bill, int units, double* materialCost = nullptr)
     {
         CMaterialNeeds calculation(conn());
-        calculation.Calculate(CBomTree::FromBoxText(bill), units);
+        const CBomTree tree = CBomTree::FromBoxText(bill);
+        calculation.Calculate(tree, units);
         if (materialCost)
-            *materialCost = calculation.MaterialCost();
+            *materialCost = UnitMaterialCost(tree, calculation.Products());
         QStringList rows;
         for (const CNeedRow& r : calculation.Rows())
             rows << QStringList{r.name, r.need.trimmed(), r.stock.trimmed(), r.toBuy.trimmed(),
@@ -116,6 +117,72 @@ TEST_P(CostCalculationTest, UnitCostPriceOfAProductMadeFromItsBill)
     EXPECT_EQ(UnitCostPrice(conn(), folder, KeyText(u"没有"_s, u"13"_s)), std::nullopt);
     EXPECT_EQ(CodeOfKeyText(key), std::optional<qint64>(12));
     EXPECT_EQ(CodeOfKeyText(u"沙发A"_s), std::nullopt);
+    QDir(folder).removeRecursively();
+}
+
+// One unit of a product made here costs the same whatever is on hand and however many units are
+// asked: a part is counted at its own 成本价, or by its lines when it has none, never both.
+TEST_P(CostCalculationTest, OneUnitCostWhateverTheStockAndTheUnits)
+{
+    if (!ready())
+        return;
+    const QString cloth = product(u"布料"_s, 0, 20);
+    const QString frame = product(u"框架"_s, 0, 100);
+    const QString wood = product(u"木方"_s, 0, 12.5);
+    const QString arm = product(u"扶手"_s, 0, 0);
+    const QString screw = product(u"螺丝"_s, 0, 0.25);
+    const QString cushion = product(u"坐垫"_s, 0, 0);
+    const QString foam = product(u"海绵"_s, 0, 8);
+    const QString cover = product(u"面套"_s, 0, 0);
+    const QString frameLines = u" 框架[%1]:1\r\n  木方[%2]:4"_s.arg(frame, wood);
+    const QString armLines =
+        u" 扶手[%1]:2\r\n  木方[%2]:1.5\r\n  螺丝[%3]:4"_s.arg(arm, wood, screw);
+    const QString cushionLines =
+        u" 坐垫[%1]:3\r\n  海绵[%2]:2\r\n  面套[%3]:1\r\n   布料[%4]:1.2"_s.arg(cushion, foam,
+                                                                                cover, cloth);
+    const struct
+    {
+        const char* what;
+        QString bill;
+        double unitCost;
+    } cases[] = {
+        // The frame at its 100, not 100 + 4 × 12.5.
+        {"priced part", u"沙发[1]\r\n木架\r\n"_s + frameLines, 100},
+        // 扶手 has no price: 1.5 × 12.5 + 4 × 0.25 = 19.75 each.
+        {"unpriced part by its lines", u"沙发[1]\r\n"_s + armLines, 39.5},
+        // 坐垫 = 2 × 8 + 面套, 面套 = 1.2 × 20: 40 each.
+        {"parts of parts", u"沙发[1]\r\n"_s + cushionLines, 120},
+        {"whole sofa",
+         u"沙发[1]\r\n面料\r\n 布料[%1]:4.5\r\n木架\r\n"_s.arg(cloth) + frameLines + u"\r\n"_s +
+             armLines + u"\r\n扪工\r\n"_s + cushionLines,
+         90 + 100 + 39.5 + 120},
+        {"label above a part", u"沙发[1]\r\n 说明\r\n "_s + frameLines, 0},
+    };
+    const QString stockless = u"UPDATE 产品 SET 库存数=0, 仓库数=0"_s;
+    const QString stocked = u"UPDATE 产品 SET 库存数=5, 仓库数=5"_s;
+    for (const auto& c : cases) {
+        const CBomTree tree = CBomTree::FromBoxText(c.bill);
+        for (const QString& stock : {stockless, stocked}) {
+            conn().execute(stock);
+            EXPECT_DOUBLE_EQ(UnitMaterialCost(conn(), tree), c.unitCost) << c.what;
+            for (int units : {1, 10}) {
+                double cost = -1;
+                needs(c.bill, units, &cost);
+                EXPECT_DOUBLE_EQ(cost, c.unitCost) << c.what << " × " << units;
+            }
+        }
+    }
+
+    // What the workshop's goods come into stock at: the same figure with the three costs.
+    const QString folder = QDir::tempPath() + u"/mervanta-one-unit-cost-"_s +
+                           QString::number(QCoreApplication::applicationPid()) + u"/"_s;
+    const QString key = KeyText(u"沙发"_s, u"1"_s);
+    const CCostFigures figures{30, 5, 1.25};
+    ASSERT_EQ(WriteBill(folder, key, cases[3].bill, &figures), QString());
+    for (const QString& stock : {stockless, stocked}) {
+        conn().execute(stock);
+        EXPECT_EQ(UnitCostPrice(conn(), folder, key), std::optional<double>(385.75));
+    }
     QDir(folder).removeRecursively();
 }
 
@@ -252,6 +319,36 @@ TEST_P(CostCalculationTest, CostFormCells)
         {u"L38"_s, u"0.00#"_s}, {u"L39"_s, u"0.00#"_s},  {u"L40"_s, u"102.50#"_s},
         {u"G46"_s, u"12.50#"_s}};
     EXPECT_EQ(at, expected);
+}
+
+// The cost form counts a part once, as the unit cost does: the frame at its 100, the unpriced arm
+// at what its lines cost; the lines below them are listed without an amount.
+TEST_P(CostCalculationTest, CostFormCountsEachPartOnce)
+{
+    if (!ready())
+        return;
+    const QString frame = product(u"框架"_s, 0, 100);
+    const QString wood = product(u"木方"_s, 0, 12.5);
+    const QString arm = product(u"扶手"_s, 0, 0);
+    const QString screw = product(u"螺丝"_s, 0, 0.25);
+    const QString bill = u"沙发[1]\r\n木架\r\n 框架[%1]:1\r\n  木方[%2]:4\r\n 扶手[%3]:2\r\n"
+                         u"  木方[%2]:1.5\r\n  螺丝[%4]:4"_s.arg(frame, wood, arm, screw);
+    const auto cells = CostFormCells(bill, ReadProducts(conn(), CodesOfText(bill)), {}, 139.5);
+    QMap<QString, QString> at;
+    for (const CFormCell& c : cells)
+        at[CellRef(c.row, c.column)] = c.text;
+    const QMap<QString, QString> expected = {
+        {u"B5"_s, u"框架"_s},   {u"E5"_s, u"1"_s},     {u"F5"_s, u"100"_s},
+        {u"G5"_s, u"100.00"_s}, {u"B6"_s, u"木方"_s},  {u"F6"_s, u"12.5"_s},
+        {u"G6"_s, QString()},   {u"B7"_s, u"扶手"_s},  {u"E7"_s, u"2"_s},
+        {u"F7"_s, u"19.75"_s},  {u"G7"_s, u"39.50"_s}, {u"G8"_s, QString()},
+        {u"G9"_s, QString()},   {u"F10"_s, u"小计"_s}, {u"G10"_s, u"139.50"_s},
+        {u"L36"_s, u"139.50"_s}};
+    for (auto it = expected.begin(); it != expected.end(); ++it)
+        EXPECT_EQ(at.value(it.key(), u"<none>"_s), it.value()) << it.key().toStdString();
+    EXPECT_DOUBLE_EQ(
+        UnitMaterialCost(CBomTree::FromBoxText(bill), ReadProducts(conn(), CodesOfText(bill))),
+        139.5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CostCalculationTest, allEngines(), EngineParamName());

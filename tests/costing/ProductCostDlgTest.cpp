@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -330,6 +331,45 @@ TEST_F(ProductCostDlgTest, CostFiguresShownAsComputedAndTheProductPricedBySaving
     EXPECT_TRUE(MessageBox::shownTexts().isEmpty());
     EXPECT_EQ(shownText(u"SELECT 成本价 FROM 产品 WHERE 产品编码="_s + m_sofa), u"109"_s);
     EXPECT_EQ(dlg.m_productGrid.GetItemText(rowOf(dlg, u"沙发A"_s), 25), u"109"_s);
+}
+
+// A "-" typed first into a number box waits for its digits: no message while typing; the figure
+// counts once it is a number, and a box left unfinished is told when its value is taken.
+TEST_F(ProductCostDlgTest, AMinusTypedFirstWaitsForItsDigits)
+{
+    const QString key = bom::KeyText(u"沙发A"_s, m_sofa);
+    ASSERT_EQ(bom::WriteBill(m_shop->path(), key, u"%1\r\n 布料[%2]:4.5"_s.arg(key, m_cloth)),
+              QString());
+    text::writeValue(m_shop->file(u"成本核算名称.txt"_s), key);
+    CProductCostDlg dlg;
+    dlg.initDialog();
+    ASSERT_EQ(child<QLineEdit>(dlg, u"costPriceEdit"_s)->text(), u"90"_s);
+    const struct
+    {
+        const char* box;
+        QString cost; // the cost price after "-2"
+    } cases[] = {{"wageEdit", u"88"_s}, {"overheadEdit", u"86"_s}, {"otherEdit", u"84"_s}};
+    for (const auto& c : cases) {
+        QLineEdit* box = child<QLineEdit>(dlg, QString::fromLatin1(c.box));
+        box->selectAll();
+        MessageBox::clear();
+        QTest::keyClicks(box, u"-"_s);
+        EXPECT_TRUE(MessageBox::shownTexts().isEmpty()) << c.box;
+        EXPECT_EQ(box->text(), u"-"_s);
+        QTest::keyClicks(box, u"2"_s);
+        EXPECT_TRUE(MessageBox::shownTexts().isEmpty()) << c.box;
+        EXPECT_EQ(child<QLineEdit>(dlg, u"costPriceEdit"_s)->text(), c.cost) << c.box;
+    }
+
+    QLineEdit* units = child<QLineEdit>(dlg, u"unitsEdit"_s);
+    units->selectAll();
+    MessageBox::clear();
+    QTest::keyClicks(units, u"-"_s);
+    EXPECT_TRUE(MessageBox::shownTexts().isEmpty());
+    // Taken as it stands: told as before.
+    child(dlg, u"calculateButton"_s)->click();
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"请键入一个整数。"_s});
+    EXPECT_EQ(dlg.m_needsGrid.GetRowCount(), 1);
 }
 
 TEST_F(ProductCostDlgTest, AnalysisMessage)

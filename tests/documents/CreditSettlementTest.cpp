@@ -74,7 +74,7 @@ TEST_P(CreditSettlementTest, TwoSalesLinesSettledTogether)
     // A void header in front: headers are found by their key.
     addSale(u"2024-3-1"_s, 10, 0, {{u"备注"_s, u"无效"_s}});
     const qint64 first = addSale(u"2024-3-2"_s, 30, 0);
-    const qint64 second = addSale(u"2024-3-2"_s, 40, 5);
+    const qint64 second = addSale(u"2024-3-2"_s, 20, 5);
     const qint64 a = creditLine(first, 3, 10, {{u"产品"_s, u"书桌"_s}});
     // Sold at a discount: 金额 below 数量 × 单价.
     const qint64 b = creditLine(second, 2, 10, {{u"产品"_s, u"椅子"_s}, {u"金额"_s, 18}});
@@ -83,7 +83,8 @@ TEST_P(CreditSettlementTest, TwoSalesLinesSettledTogether)
     const CCreditSettleResult result =
         settle(CTradeMode::Receivables, {lineOf(u"销货明细"_s, a), lineOf(u"销货明细"_s, b)});
     EXPECT_TRUE(result.report.IsEmpty()) << result.report.Texts().join(u'|').toStdString();
-    EXPECT_EQ(m_questions, QStringList{u"确实收入50.00元现金吗?"_s});
+    // The second sale owes 15 of its 20: that is what its line takes.
+    EXPECT_EQ(m_questions, QStringList{u"确实收入45.00元现金吗?"_s});
     EXPECT_EQ(result.settled, (QVector<int>{0, 1}));
 
     EXPECT_EQ(valueOf(u"销货明细"_s, u"结帐情况"_s, u"序号=%1"_s.arg(a)).toString(), u"现金"_s);
@@ -91,17 +92,17 @@ TEST_P(CreditSettlementTest, TwoSalesLinesSettledTogether)
     EXPECT_DOUBLE_EQ(valueOf(u"销货单"_s, u"已收金额"_s, u"销货单编码=%1"_s.arg(first)).toDouble(),
                      30);
     EXPECT_DOUBLE_EQ(valueOf(u"销货单"_s, u"已收金额"_s, u"销货单编码=%1"_s.arg(second)).toDouble(),
-                     25);
+                     20);
 
-    EXPECT_DOUBLE_EQ(balance(u"现金"_s).toDouble(), 550);
-    EXPECT_DOUBLE_EQ(balance(u"债权"_s).toDouble(), 250);
+    EXPECT_DOUBLE_EQ(balance(u"现金"_s).toDouble(), 545);
+    EXPECT_DOUBLE_EQ(balance(u"债权"_s).toDouble(), 255);
     EXPECT_DOUBLE_EQ(balance(u"债务"_s).toDouble(), -200);
     // The balance row keeps its own texts.
     EXPECT_EQ(balance(u"收支名称"_s).toString(), u"初始化"_s);
 
-    EXPECT_EQ(journal(u"收"_s), (QVariantList{30.0, 20.0}));
+    EXPECT_EQ(journal(u"收"_s), (QVariantList{30.0, 15.0}));
     EXPECT_EQ(journal(u"支"_s), (QVariantList{0.0, 0.0}));
-    EXPECT_EQ(journal(u"现金"_s), (QVariantList{530.0, 550.0}));
+    EXPECT_EQ(journal(u"现金"_s), (QVariantList{530.0, 545.0}));
     EXPECT_EQ(journal(u"收支类别"_s), (QVariantList{u"应收款"_s, u"应收款"_s}));
     EXPECT_EQ(journal(u"支付方式"_s), (QVariantList{u"现金"_s, u"现金"_s}));
     EXPECT_EQ(journal(u"收支名称"_s).value(0).toString(), u"销售单[%1]收款:书桌"_s.arg(first));
@@ -143,7 +144,7 @@ TEST_P(CreditSettlementTest, LinesNoLongerOnCreditAreSkippedAndNoStoresNothing)
 {
     if (!ready())
         return;
-    const qint64 sale = addSale(u"2024-3-2"_s, 100, 0);
+    const qint64 sale = addSale(u"2024-3-2"_s, 50, 0);
     const qint64 a = creditLine(sale, 1, 30);
     const qint64 b = creditLine(sale, 1, 20);
     const QVector<CCreditLine> lines = {lineOf(u"销货明细"_s, a), lineOf(u"销货明细"_s, b)};
@@ -152,12 +153,15 @@ TEST_P(CreditSettlementTest, LinesNoLongerOnCreditAreSkippedAndNoStoresNothing)
     EXPECT_DOUBLE_EQ(balance(u"现金"_s).toDouble(), 500);
     EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM 销货明细 WHERE 结帐情况='赊帐'"_s).toInt(), 2);
 
+    // Marked 现金 in the list without a payment: the sale still owes its 30, and the last line
+    // on credit takes all the sale owes, so that settling it settles the sale whole.
     conn().execute(u"UPDATE 销货明细 SET 结帐情况='现金' WHERE 序号=%1"_s.arg(a));
     const CCreditSettleResult result = settle(CTradeMode::Receivables, lines);
     EXPECT_EQ(result.settled, QVector<int>{1});
-    EXPECT_DOUBLE_EQ(balance(u"现金"_s).toDouble(), 520);
-    EXPECT_EQ(journal(u"收"_s), QVariantList{20.0});
-    EXPECT_DOUBLE_EQ(valueOf(u"销货单"_s, u"已收金额"_s, u"1=1"_s).toDouble(), 20);
+    EXPECT_EQ(m_questions, QStringList{u"确实收入50.00元现金吗?"_s});
+    EXPECT_DOUBLE_EQ(balance(u"现金"_s).toDouble(), 550);
+    EXPECT_EQ(journal(u"收"_s), QVariantList{50.0});
+    EXPECT_DOUBLE_EQ(valueOf(u"销货单"_s, u"已收金额"_s, u"1=1"_s).toDouble(), 50);
 
     // Settled twice: the second time finds nothing on credit and says so before any question.
     const CCreditSettleResult again = settle(CTradeMode::Receivables, lines);
@@ -189,7 +193,7 @@ TEST_P(CreditSettlementTest, ALineSettledElsewhereMeanwhileIsPostedOnce)
 {
     if (!ready())
         return;
-    const qint64 sale = addSale(u"2024-3-2"_s, 100, 0);
+    const qint64 sale = addSale(u"2024-3-2"_s, 50, 0);
     const qint64 a = creditLine(sale, 1, 30);
     const qint64 b = creditLine(sale, 1, 20);
     const QVector<CCreditLine> lines = {lineOf(u"销货明细"_s, a), lineOf(u"销货明细"_s, b)};
@@ -232,6 +236,9 @@ TEST_P(CreditSettlementTest, LinesTakeOnlyWhatTheirDocumentStillHasOpen)
         {"paid beyond its due", 1000, 1400, {1000}, u"确实收入0.00元现金吗?"_s, {0}},
         // The last cent closes the document: 应收 = 已收 exactly, as the year-end asks.
         {"paid 99.99 of 100.3", 100.3, 99.99, {100}, u"确实收入0.31元现金吗?"_s, {0.31}},
+        // 其它收入 on credit: the last line on credit takes the fee with it.
+        {"a fee of 30 on credit", 100, 0, {70}, u"确实收入100.00元现金吗?"_s, {100}},
+        {"a fee, two lines", 130, 20, {70, 30}, u"确实收入110.00元现金吗?"_s, {70, 40}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -7,6 +7,8 @@
 #include "core/MervantaApp.h"
 #include "core/Rights.h"
 #include "documents/DocumentDialogs.h"
+#include "documents/rules/CreditSettlement.h"
+#include "masterdata/rules/PartnerSaver.h"
 #include "platform/clock/Clock.h"
 #include "platform/text/GbkText.h"
 #include "platform/ui/MessageBox.h"
@@ -574,6 +576,70 @@ TEST_P(DocumentQueryDlgTest, PartialSettleTakesTheTypedAmountFromThePlainAmountB
     EXPECT_EQ(lineSlot(dlg, 11), QStringList{u"赊帐"_s});
     EXPECT_NEAR(dlg.m_dBalance, 0.01, 1e-9);
     EXPECT_FALSE(button(dlg, 1093)->isEnabled());
+}
+
+// 退部分货 after a part payment: each line keeps 金额 = 数量 × 单价, the sale owes its lines less
+// what was paid, and the ledger, the customer's 算应收款 and the account list say the same.
+TEST_P(DocumentQueryDlgTest, PartialReturnsAfterAPartPaymentKeepTheBooksTogether)
+{
+    // 书桌 3 × 120 and 椅子 4 × 35 on credit; the ledger's 债权 holds the sale's 500.
+    db().execute(u"UPDATE 收支明细表 SET 债权=500"_s);
+    const qint64 desk =
+        addProduct(db(), u"书桌"_s, {{u"仓库数"_s, 7.0}, {u"库存数"_s, 7.0}, {u"出库数"_s, 7.0}});
+    const qint64 sale = addSale(u"2024-3-2"_s, 500, 0);
+    const qint64 first =
+        addLine(sale, 3, 120, u"赊帐"_s,
+                {{u"产品编码"_s, desk}, {u"产品"_s, u"书桌"_s}, {u"单位"_s, u"张"_s}});
+    const qint64 second =
+        addLine(sale, 4, 35, u"赊帐"_s,
+                {{u"产品编码"_s, desk}, {u"产品"_s, u"椅子"_s}, {u"单位"_s, u"把"_s}});
+    CDocumentQueryDlg dlg;
+    openQuery(dlg, u"销售单查询"_s, u"销货单"_s);
+    clickDocument(dlg, sale);
+    answerAmountBox(u"100"_s);
+    MessageBox::queueAnswer(ui::IDYES);
+    PressButton(&dlg, u"settlePartButton"_s);
+
+    for (const auto& [row, typed] : {std::pair{1, u"1"_s}, std::pair{2, u"3"_s}}) {
+        clickLine(dlg, row);
+        answerAmountBox(typed);
+        MessageBox::queueAnswer(ui::IDYES);
+        PressButton(&dlg, u"partialReturnButton"_s);
+    }
+    EXPECT_EQ(MessageBox::shownTexts(),
+              (QStringList{u"确实收入  100.00元吗？"_s, u"确实要退1张书桌吗？"_s,
+                           u"确实要退3把椅子吗？"_s}));
+    auto lineFigure = [&](qint64 line, const QString& column) {
+        return scalar(u"SELECT %1 FROM 销货明细 WHERE 序号=%2"_s.arg(column).arg(line)).toDouble();
+    };
+    EXPECT_DOUBLE_EQ(lineFigure(first, u"数量"_s), 2);
+    EXPECT_DOUBLE_EQ(lineFigure(first, u"金额"_s), 240);
+    // The line list shows what each line keeps.
+    EXPECT_EQ(lineSlot(dlg, 7), (QStringList{u"2"_s, u"1"_s}));
+    EXPECT_EQ(lineSlot(dlg, 20), (QStringList{u"240.00"_s, u"35.00"_s}));
+    EXPECT_DOUBLE_EQ(lineFigure(second, u"数量"_s), 1);
+    EXPECT_DOUBLE_EQ(lineFigure(second, u"金额"_s), 35);
+    auto header = [&](const QString& column) {
+        return scalar(u"SELECT %1 FROM 销货单 WHERE 销货单编码=%2"_s.arg(column).arg(sale))
+            .toDouble();
+    };
+    EXPECT_DOUBLE_EQ(header(u"应收金额"_s), 275);
+    EXPECT_DOUBLE_EQ(header(u"已收金额"_s), 100);
+    EXPECT_DOUBLE_EQ(scalar(u"SELECT 现金 FROM 收支明细表 ORDER BY 序号"_s).toDouble(), 600);
+    EXPECT_DOUBLE_EQ(scalar(u"SELECT 债权 FROM 收支明细表 ORDER BY 序号"_s).toDouble(), 175);
+    EXPECT_DOUBLE_EQ(scalar(u"SELECT 仓库数 FROM 产品"_s).toDouble(), 11);
+    EXPECT_EQ(PartnerCreditBalance(db(), u"客户"_s, u"木工坊"_s, u"2024-3-1"_s, u"2024-3-31"_s),
+              u"175.00"_s);
+    const auto listed = [&](qint64 line) {
+        return CCreditLine{QString::number(line),
+                           QString::number(sale),
+                           QString::number(desk),
+                           QString(),
+                           QString::number(lineFigure(line, u"数量"_s)),
+                           QString::number(lineFigure(line, u"单价"_s))};
+    };
+    EXPECT_DOUBLE_EQ(
+        CreditOpenTotal(db(), CTradeMode::Receivables, {listed(first), listed(second)}), 175);
 }
 
 TEST_P(DocumentQueryDlgTest, PriceChangeAndApprovalOfCreditLines)

@@ -131,6 +131,30 @@ TEST_P(PartnerBalancesTest, SupplierOwesWhatTheBillStillHasOpen)
     EXPECT_EQ(balanceOf(u"供应商"_s, u"林场"_s), u"0.00"_s);
 }
 
+// 其它收入 on credit is owed with the lines, and stays owed when the lines are taken back, until
+// the sale is settled.
+TEST_P(PartnerBalancesTest, AFeeOnCreditIsOwedUntilTheSaleIsSettled)
+{
+    if (!ready())
+        return;
+    addRow(conn(), u"客户"_s, {{u"客户类别"_s, u"零售"_s}, {u"客户名"_s, u"木工坊"_s}});
+    const qint64 sale = addSale(u"2024-3-2"_s, 100, 0, {{u"服务费"_s, 30.0}});
+    const qint64 line =
+        addSaleLine(sale, 2, 35, u"赊帐"_s, {{u"产品"_s, u"椅子"_s}, {u"单位"_s, u"把"_s}});
+    EXPECT_EQ(balanceOf(u"客户"_s, u"木工坊"_s), u"100.00"_s);
+    EXPECT_DOUBLE_EQ(
+        CreditOpenTotal(conn(), CTradeMode::Receivables, {lineOf(u"销货明细"_s, line)}), 100);
+
+    ASSERT_TRUE(ReturnLine(m_context, {CDocumentMode::Sales, 0, line, false, {}}, m_yes).done);
+    EXPECT_EQ(balanceOf(u"客户"_s, u"木工坊"_s), u"30.00"_s);
+
+    const CSettleResult settled =
+        SettleDocument(m_context, {CDocumentMode::Sales, sale, false, QString()}, m_yes);
+    ASSERT_TRUE(settled.settled);
+    EXPECT_DOUBLE_EQ(settled.amount, 30);
+    EXPECT_EQ(balanceOf(u"客户"_s, u"木工坊"_s), u"0.00"_s);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, PartnerBalancesTest, allEngines(), EngineParamName());
 
 } // namespace

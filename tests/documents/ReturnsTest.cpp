@@ -840,7 +840,9 @@ TEST_P(ReturnsTest, PartOfASaleLineTakenBack)
         const double amount = 10 * c.returned;
         EXPECT_DOUBLE_EQ(valueOf(u"销货明细"_s, u"数量"_s, u"序号=%1"_s.arg(line)).toDouble(),
                          5 - c.returned);
-        EXPECT_DOUBLE_EQ(valueOf(u"销货明细"_s, u"金额"_s, u"序号=%1"_s.arg(line)).toDouble(), 50);
+        // The line's 金额 is what it keeps at its price.
+        EXPECT_DOUBLE_EQ(valueOf(u"销货明细"_s, u"金额"_s, u"序号=%1"_s.arg(line)).toDouble(),
+                         50 - amount);
         EXPECT_DOUBLE_EQ(header(u"销货单"_s, u"应收金额"_s, sale).toDouble(), c.dueAfter);
         EXPECT_DOUBLE_EQ(header(u"销货单"_s, u"已收金额"_s, sale).toDouble(), c.dueAfter);
         EXPECT_DOUBLE_EQ(header(u"销货单"_s, u"利润"_s, sale).toDouble(), c.profitAfter);

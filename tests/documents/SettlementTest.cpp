@@ -255,6 +255,47 @@ TEST_P(SettlementTest, TwoWorkstationsSettlingAtOnce)
     EXPECT_EQ(journalRows(), 3);
 }
 
+// A part payment of 60 on a sale owing 100, while another workstation pays on the same sale
+// between the question and the write: the refusal says what happened there.
+TEST_P(SettlementTest, APartPaymentRacingAnotherPaymentSaysWhatHappenedElsewhere)
+{
+    if (!ready())
+        return;
+    auto otherConnection = other();
+    const CPostingContext otherContext = contextFor(*otherConnection);
+    const struct
+    {
+        const char* name;
+        QString elsewhere; // the other payment: null = 结帐 in full, else 结部分帐 of that much
+        QString refusal;   // empty: both payments count
+        double paidAfter;
+    } cases[] = {
+        {"settled in full elsewhere", QString(), u"单据已在其他工作站结帐，请重新查询。"_s, 100},
+        {"paid 50 elsewhere", u"50"_s, u"单据已在其他工作站修改，请重新查询。"_s, 50},
+        {"paid 30 elsewhere", u"30"_s, QString(), 90},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 sale = addSale(u"2024-3-2"_s, 100, 0);
+        const int journalBefore = journalRows();
+        const CSettleResult mine = SettleDocument(
+            m_context, {CDocumentMode::Sales, sale, true, u"60"_s}, [&](const QString&) {
+                EXPECT_TRUE(
+                    SettleDocument(otherContext,
+                                   {CDocumentMode::Sales, sale, !c.elsewhere.isNull(), c.elsewhere},
+                                   [](const QString&) { return true; })
+                        .settled);
+                return true;
+            });
+        EXPECT_EQ(mine.settled, c.refusal.isEmpty());
+        EXPECT_EQ(mine.report.RefusalText(), c.refusal);
+        EXPECT_DOUBLE_EQ(
+            valueOf(u"销货单"_s, u"已收金额"_s, u"销货单编码=%1"_s.arg(sale)).toDouble(),
+            c.paidAfter);
+        EXPECT_EQ(journalRows(), journalBefore + (c.refusal.isEmpty() ? 2 : 1));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, SettlementTest, allEngines(), EngineParamName());
 
 } // namespace

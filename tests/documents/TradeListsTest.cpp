@@ -232,17 +232,31 @@ TEST_P(TradeListsTest, SaveWritesEditedCellsOnlyAndNeverAdds)
     EXPECT_EQ(count(u"销货明细"_s), 2);
     EXPECT_EQ(count(u"收支明细表"_s), ledgerRows); // saving 现金 posts nothing
 
-    // A quantity that is not a number stores nothing.
-    rows[0][7] = u"12a"_s;
+    // A cost that is not a number stores nothing.
+    rows[0][15] = u"12a"_s;
     rows[1][18] = u"备注乙"_s;
     report = SaveTradeRows(m_context, mode, rows, l.filled);
-    EXPECT_EQ(report.RefusalText(), u"数量:12a数据中有非法字符!"_s);
-    EXPECT_DOUBLE_EQ(valueOf(u"销货明细"_s, u"数量"_s, u"序号=%1"_s.arg(first)).toDouble(), 2);
+    EXPECT_EQ(report.RefusalText(), u"进价:12a数据中有非法字符!"_s);
     EXPECT_TRUE(valueOf(u"销货明细"_s, u"备注"_s, u"序号=%1"_s.arg(second)).isNull());
 
+    // 数量, 单价 and 金额 are never written from the list; every listed line's 金额 is written as
+    // its 数量 × 单价 in cents.
+    rows[0][15] = QString();
+    rows[0][7] = u"9"_s;
+    rows[0][9] = u"1"_s;
+    rows[0][20] = u"5"_s;
+    conn().execute(u"UPDATE 销货明细 SET 金额=1 WHERE 序号=%1"_s.arg(first));
+    report = SaveTradeRows(m_context, mode, rows, l.filled);
+    EXPECT_TRUE(report.IsEmpty()) << report.Texts().join(u'|').toStdString();
+    EXPECT_DOUBLE_EQ(valueOf(u"销货明细"_s, u"数量"_s, u"序号=%1"_s.arg(first)).toDouble(), 2);
+    EXPECT_DOUBLE_EQ(valueOf(u"销货明细"_s, u"单价"_s, u"序号=%1"_s.arg(first)).toDouble(),
+                     12.34567);
+    EXPECT_DOUBLE_EQ(valueOf(u"销货明细"_s, u"金额"_s, u"序号=%1"_s.arg(first)).toDouble(), 24.69);
+    EXPECT_DOUBLE_EQ(valueOf(u"销货明细"_s, u"金额"_s, u"序号=%1"_s.arg(second)).toDouble(), 30);
+    EXPECT_EQ(valueOf(u"销货明细"_s, u"备注"_s, u"序号=%1"_s.arg(second)).toString(), u"备注乙"_s);
+
     // A row whose line is gone is not added again.
-    rows[0][7] = u"2"_s;
-    rows[1][7] = u"5"_s;
+    rows[1][18] = u"备注丙"_s;
     conn().execute(u"DELETE FROM 销货明细 WHERE 序号=%1"_s.arg(second));
     report = SaveTradeRows(m_context, mode, rows, l.filled);
     EXPECT_FALSE(report.RefusalText().isEmpty());

@@ -1,5 +1,5 @@
-#include "MachinePace.h"
 #include "FakeXdgOpen.h"
+#include "MachinePace.h"
 #include "PgTestServer.h"
 #include "PressButton.h"
 #include "ResourceWatch.h"
@@ -9,6 +9,7 @@
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
 #include "core/Rights.h"
+#include "documents/rules/Returns.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Backend.h"
 #include "platform/db/Connection.h"
@@ -22,9 +23,11 @@
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/xlsx/Reader.h"
+#include "posting/CashLedger.h"
 #include "queries/DailyCashDlg.h"
 #include "queries/MyQueryDlg.h"
 #include "ui/Progress.h"
+#include "ui/ShowReport.h"
 #include "ui/print/ExportGrid.h"
 #include "ui/print/PrintSettingsDlg.h"
 
@@ -164,6 +167,49 @@ TEST_P(QueryDlgTest, DailyCashStepsByCalendarDay)
     EXPECT_EQ(dlg.m_strDate, u"2024-01-01"_s);
     EXPECT_EQ(dlg.m_time, QDateTime(QDate(2024, 1, 1), QTime(9, 0)));
     platform::Clock::reset();
+}
+
+// 今日明细 after partial returns: each sales line's 金额 is what it keeps, so the day's sales
+// column adds up to what the chart shows received that day.
+TEST_P(QueryDlgTest, DailyCashSalesColumnAgreesWithTheChartAfterPartialReturns)
+{
+    const QDate day(2024, 3, 5);
+    platform::Clock::setFixedNow(QDateTime(day, QTime(9, 0)));
+    EnsureLedgerBalanceRow(db(), platform::Clock::now());
+    const qint64 sale = addRow(db(), u"销货单"_s, u"销货单编码"_s,
+                               {{u"销货日期"_s, u"2024-3-5"_s},
+                                {u"应收金额"_s, 500.0},
+                                {u"已收金额"_s, 500.0},
+                                {u"客户名"_s, u"王五"_s}});
+    QVector<qint64> lines;
+    for (const auto& [name, q, p] :
+         {std::tuple{u"书桌"_s, 3.0, 120.0}, std::tuple{u"椅子"_s, 4.0, 35.0}})
+        lines.append(addRow(db(), u"销货明细"_s, u"序号"_s,
+                            {{u"销货单编码"_s, sale},
+                             {u"产品"_s, name},
+                             {u"日期"_s, u"2024-3-5"_s},
+                             {u"数量"_s, q},
+                             {u"单价"_s, p},
+                             {u"金额"_s, q * p},
+                             {u"结帐情况"_s, u"现金"_s}}));
+    for (const auto& [line, returned] : {std::pair{lines[0], u"1"_s}, std::pair{lines[1], u"3"_s}})
+        ASSERT_TRUE(ReturnLine(PostingContextFromApp(),
+                               {CDocumentMode::Sales, 0, line, true, returned},
+                               [](const QString&) { return true; })
+                        .done);
+    CDailyCashDlg dlg;
+    dlg.initDialog();
+    platform::Clock::reset();
+    int amountColumn = -1;
+    for (int c = 0; c < dlg.m_gridSales.GetColumnCount(); ++c)
+        if (dlg.m_gridSales.GetItemText(0, c) == u"金额"_s)
+            amountColumn = c;
+    ASSERT_GE(amountColumn, 0);
+    double column = 0;
+    for (int r = 1; r < dlg.m_nSalesRows; ++r)
+        column += dlg.m_gridSales.GetItemText(r, amountColumn).toDouble();
+    EXPECT_DOUBLE_EQ(column, 275);
+    EXPECT_DOUBLE_EQ(dlg.m_cash.income[DayOfYear(day)], column);
 }
 
 TEST_F(QueryDlgTest, DailyCashStepsKeepTheDayAcrossSummerTime)

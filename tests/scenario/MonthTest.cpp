@@ -417,8 +417,8 @@ public:
         EXPECT_EQ(runningBalance(m_desk), (QVector<double>{20, 30, 28, 27}));
 
         // 1 of the 4 credit chairs: 60 off the receivable; 应收 240 − 60, 已收 stays 0 (floored),
-        // 利润 (60 − 28) × 4 − (60 − 28) × 1 = 96. The line keeps its 金额 and shows 数量 3;
-        // the stock-out row shrinks from 4 to 3.
+        // 利润 (60 − 28) × 4 − (60 − 28) × 1 = 96. The line shows 数量 3 and its 金额 is what it
+        // keeps (3 × 60); the stock-out row shrinks from 4 to 3.
         onDay(17);
         const qint64 creditLine = lineKeyOf(u"销货明细"_s, u"销货单编码"_s, m_creditSale);
         const double amount = number(u"SELECT 金额 FROM 销货明细 WHERE 序号=%1"_s.arg(creditLine));
@@ -427,7 +427,7 @@ public:
         EXPECT_EQ(result.quantityCell, u"3"_s);
         EXPECT_DOUBLE_EQ(number(u"SELECT 数量 FROM 销货明细 WHERE 序号=%1"_s.arg(creditLine)), 3);
         EXPECT_DOUBLE_EQ(number(u"SELECT 金额 FROM 销货明细 WHERE 序号=%1"_s.arg(creditLine)),
-                         amount);
+                         amount - 60);
         EXPECT_DOUBLE_EQ(number(sale.arg(u"应收金额"_s) + m_creditSale), 180);
         EXPECT_DOUBLE_EQ(number(sale.arg(u"已收金额"_s) + m_creditSale), 0);
         EXPECT_DOUBLE_EQ(number(sale.arg(u"利润"_s) + m_creditSale), 96);

@@ -193,8 +193,19 @@ public:
                 connection, u"SELECT * FROM %1"_s.arg(document.headerTable) + where, {stored->key});
             const double due = header.isEOF() ? 0 : header.value(document.dueColumn).toDouble();
             const double open =
-                header.isEOF() ? 0 : due - header.value(document.paidColumn).toDouble();
-            const double taken = header.isEOF() ? stored->amount : CreditTake(stored->amount, open);
+                header.isEOF() ? 0
+                               : DocumentOwed(due, header.value(document.paidColumn).toDouble());
+            // The document's last line on credit takes what it still owes, fees on credit too.
+            const bool last =
+                db::Recordset(connection,
+                              u"SELECT COUNT(*) FROM %1 WHERE %2=? AND 结帐情况='赊帐'"_s.arg(
+                                  info.table, info.KeyColumn()),
+                              {stored->key})
+                    .value(0)
+                    .toLongLong() <= 1;
+            const double taken = header.isEOF() ? stored->amount
+                                 : last         ? LastCreditTake(open)
+                                                : CreditTake(stored->amount, open);
             if (!m_planned.value(i) || !SameCents(taken, *m_planned.value(i)))
                 throw CRefusal(kChangedElsewhere);
 

@@ -9,9 +9,10 @@
 // 结帐 of the account modes: credit lines paid in cash, one at a time. Each line is found again
 // by its 序号 and 产品编码 and only while it is still on credit (else it is skipped without a
 // word); it turns 现金 with 金额 = 数量 × 单价, and its document's paid amount and the cash ledger
-// grow by what the document still has open for it: part payments made on the document and
-// returns have already settled some of it, and a document is never paid beyond what it is owed.
-// All lines of one settlement share one time stamp and one transaction.
+// grow by what the document still owes for it: part payments made on the document and returns
+// have already settled some of it, a document is never paid beyond what it is owed, and its last
+// line on credit takes all it still owes, the fees it carries on credit with it
+// (CreditOpenBalances.h). All lines of one settlement share one time stamp and one transaction.
 struct CCreditLine
 {
     QString serial;   // 序号

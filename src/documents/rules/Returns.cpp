@@ -408,9 +408,11 @@ CReturnResult ReturnPartOfSaleLine(const CPostingContext& context, const CDocume
         db::Transaction transaction(connection);
         const CLineValues line = LockLine(connection, info, request.lineKey, asked);
         const double amount = fieldtext::ReadBack(line.price * returned, 2);
-        // 金额 stays: the list shows quantity × price.
-        connection.execute(u"UPDATE 销货明细 SET 数量=数量-? WHERE 序号=?"_s,
-                           {returned, request.lineKey});
+        // The line keeps what is left, and its 金额 is that many at its price.
+        connection.execute(u"UPDATE 销货明细 SET 数量=数量-?, 金额=? WHERE 序号=?"_s,
+                           {returned,
+                            fieldtext::ReadBack((line.quantity - returned) * line.price, 2),
+                            request.lineKey});
         CorrectHeader(connection, info, line, {amount, returned, kPartlyReturned, text});
         MarkLinesOfPaidDocument(connection, info, line.documentKey);
         PostSaleReturn(context, line.cash, amount, kPartlyReturned);

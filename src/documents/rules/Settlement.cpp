@@ -5,6 +5,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 #include "posting/CashLedger.h"
+#include "posting/CreditOpenBalances.h"
 #include "posting/FieldText.h"
 #include "posting/SaveRunner.h"
 
@@ -16,6 +17,8 @@ namespace {
 
 const QString kSettledElsewhere =
     u"这张单据已在其他工作站上结帐或修改，本次结帐没有写入任何数据，请重新查询!"_s;
+const QString kSettledElsewhereNow = u"单据已在其他工作站结帐，请重新查询。"_s;
+const QString kPaidElsewhereNow = u"单据已在其他工作站修改，请重新查询。"_s;
 
 struct CHeaderFigures
 {
@@ -145,7 +148,7 @@ public:
                 return;
             }
             m_amount = *TypedNumber(m_request.amountText);
-            if (!(m_seen.due - m_seen.paid > m_amount))
+            if (!(DocumentOwed(m_seen.due, m_seen.paid) > m_amount))
                 report.Refuse(u"请选择全额结帐!"_s, CReport::Style::PlainPrompt);
         }
     }
@@ -172,8 +175,13 @@ public:
         const CHeaderFigures now = ReadHeader(connection, info, request.key);
         if (!now.found || now.due != m_seen.due || (!request.partial && now.paid != m_seen.paid))
             throw CRefusal(kSettledElsewhere);
-        if (request.partial && !(now.due - now.paid > amount))
+        if (request.partial && !(DocumentOwed(now.due, now.paid) > amount)) {
+            // Paid meanwhile on another workstation: say so, not that the amount was wrong.
+            if (now.paid != m_seen.paid)
+                throw CRefusal(DocumentOwed(now.due, now.paid) <= 0 ? kSettledElsewhereNow
+                                                                    : kPaidElsewhereNow);
             throw CRefusal(u"请选择全额结帐!"_s, CReport::Style::PlainPrompt);
+        }
 
         if (request.partial) {
             connection.execute(u"UPDATE %1 SET %2=%2+?"_s.arg(info.headerTable, info.paidColumn) +

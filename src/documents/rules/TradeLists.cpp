@@ -41,6 +41,35 @@ const std::array<CTradeModeInfo, 5>& Modes()
 // 结帐情况 stands at the same place in the three line tables.
 constexpr int kSettled = LineFields(CDocKind::Sale).payField;
 constexpr int kMaxFields = 37;
+const QStringList kFigureFields = {QStringLiteral("数量"), QStringLiteral("单价"),
+                                   QStringLiteral("金额")};
+
+// Every listed line's 金额 reads its 数量 × 单价 as stored, in cents; only the lines where it
+// does not are written.
+void WriteLineAmounts(db::Connection& connection, const QString& table, const GridRows& rows)
+{
+    QStringList serials;
+    for (const QStringList& row : rows) {
+        bool ok = false;
+        const qint64 serial = row.value(1).trimmed().toLongLong(&ok);
+        if (ok)
+            serials.append(QString::number(serial));
+    }
+    constexpr int kChunk = 500;
+    for (qsizetype i = 0; i < serials.size(); i += kChunk) {
+        db::Recordset rs(connection,
+                         u"SELECT 序号, 数量, 单价, 金额 FROM %1 WHERE 序号 IN (%2)"_s.arg(
+                             table, serials.mid(i, kChunk).join(u',')));
+        for (; !rs.isEOF(); rs.moveNext()) {
+            const double amount =
+                fieldtext::ReadBack(rs.value(1).toDouble() * rs.value(2).toDouble(), 2);
+            if (!rs.value(3).isNull() && rs.value(3).toDouble() == amount)
+                continue;
+            connection.execute(u"UPDATE %1 SET 金额=? WHERE 序号=?"_s.arg(table),
+                               {amount, rs.value(0).toLongLong()});
+        }
+    }
+}
 
 } // namespace
 
@@ -153,6 +182,10 @@ CTradeLayout TradeLayout(CTradeMode mode, const QVector<db::FieldInfo>& allField
     layout.map = ColumnMapFrom(order);
     layout.editable = TradeModeInfo(mode).IsAccount() || simpleEdition;
     layout.settledColumn = kSettled <= n ? layout.map.columnOfField[kSettled] : 0;
+    for (int k = 1; k <= n; ++k) {
+        if (kFigureFields.contains(fields[k - 1].name))
+            layout.figureColumns.append(layout.map.columnOfField[k]);
+    }
     return layout;
 }
 
@@ -226,9 +259,15 @@ CReport SaveTradeRows(const CPostingContext& context, CTradeMode mode, GridRows 
     return Guarded([&](CReport& report) {
         CWriteBackOptions options;
         options.addRows = false;
-        options.skipFields = {u"图片"_s};
-        WriteBackGrid(context.Db(), TradeLinesStatement(context, mode), options, rows, filled,
-                      report);
+        options.skipFields = QStringList{u"图片"_s} + kFigureFields;
+        CGridWriteBack writer(context.Db(), TradeLinesStatement(context, mode), options);
+        WriteBackInTransaction(
+            context.Db(), report,
+            [&] {
+                writer.Write(rows, filled);
+                WriteLineAmounts(context.Db(), TradeModeInfo(mode).table, rows);
+            },
+            [&] { writer.Apply(rows, filled); });
     });
 }
 

@@ -62,6 +62,10 @@ struct CTradeLayout
     QVector<bool> left;  // by table column: drawn left-aligned
     bool editable = false;
     int settledColumn = 0; // the grid column that shows 结帐情况 (its drop-down 现金/赊帐)
+    // The grid columns of 数量, 单价 and 金额: shown, never edited in the list. A line's quantity
+    // and price move the stock, its document, the ledger and the partner with them; 退货, 退部分货
+    // and the documents change them, the list does not.
+    QVector<int> figureColumns;
 };
 CTradeLayout TradeLayout(CTradeMode mode, const QVector<db::FieldInfo>& fields, bool simpleEdition);
 
@@ -98,9 +102,10 @@ CTradeList ReadTradeList(db::Recordset& rs, CTradeMode mode, const CTradeLayout&
 QString TotalText(double value);
 
 // 保存: the cells changed since the fill, each row found by its 序号 among the lines the operator
-// may see; a row is never added. rows in table order ([c] = table column c). Refusals (a value
-// that does not fit, a line changed or removed meanwhile) come back in the report and nothing is
-// stored then.
+// may see; a row is never added. rows in table order ([c] = table column c). 数量, 单价 and 金额
+// are never written from the list; every listed line's 金额 is written as 数量 × 单价 stored.
+// Refusals (a value that does not fit, a line changed or removed meanwhile) come back in the
+// report and nothing is stored then.
 CReport SaveTradeRows(const CPostingContext& context, CTradeMode mode, GridRows rows,
                       CFilledRecords& filled);
 

@@ -264,40 +264,6 @@ void RenameCategoryInRows(GridRows& rows, int categoryColumn, const QString& old
 
 namespace {
 
-// The partners' credit lines dated from .. to, each counted for what its document still has open;
-// by the partner's name (trailing blanks removed). One statement reads the documents' open
-// balances, one the lines: of one partner, or of every partner when name is null.
-QHash<QString, double> OpenCreditByPartner(db::Connection& connection, const CPartnerTable& info,
-                                           const QString& from, const QString& to,
-                                           const QString* name)
-{
-    const CCreditOpenBalances open(connection, info.documentKind);
-    QString statement =
-        u"SELECT %1, %2, 数量, 单价 FROM %3 where 结帐情况='赊帐' AND 日期>=? "
-        u"AND 日期<=?"_s.arg(info.lineNameColumn, DocumentKind(info.documentKind).lineKeyColumn,
-                             info.lineTable);
-    QVariantList values{db::dateValue(from), db::dateValue(to)};
-    if (name) {
-        statement += u" AND %1=?"_s.arg(info.lineNameColumn);
-        values.append(*name);
-    }
-    statement += u" ORDER BY 序号"_s;
-    // Each partner settles its own lines: its own copy of what the documents have open.
-    QHash<QString, CCreditOpenBalances> documents;
-    QHash<QString, double> sums;
-    db::Recordset rs(connection, statement, values);
-    for (; !rs.isEOF(); rs.moveNext()) {
-        const QString partner = textrules::TrimmedRight(fieldtext::FieldText(rs, 0));
-        auto own = documents.find(partner);
-        if (own == documents.end())
-            own = documents.insert(partner, open);
-        const double amount = fieldtext::FieldText(rs, u"数量"_s).toDouble() *
-                              fieldtext::FieldText(rs, u"单价"_s).toDouble();
-        sums[partner] += own->Take(rs.value(1).toLongLong(), amount);
-    }
-    return sums;
-}
-
 QString BalanceText(double sum)
 {
     return QString::asprintf("%.2f", sum);
@@ -312,7 +278,7 @@ QString PartnerCreditBalance(db::Connection& connection, const QString& table, c
     if (!info || info->lineTable.isEmpty())
         return {};
     double sum = 0;
-    for (const double partner : OpenCreditByPartner(connection, *info, from, to, &name))
+    for (const double partner : OwedByPartner(connection, info->documentKind, from, to, &name))
         sum += partner;
     return BalanceText(sum);
 }
@@ -326,8 +292,7 @@ void ComputePartnerBalances(db::Connection& connection, const QString& table, co
     QVector<QPair<int, QString>> results;
     {
         db::Transaction transaction(connection);
-        const QHash<QString, double> sums =
-            OpenCreditByPartner(connection, *info, from, to, nullptr);
+        const QHash<QString, double> sums = OwedByPartner(connection, info->documentKind, from, to);
         db::Recordset rs(connection, u"SELECT * FROM "_s + table);
         const QHash<QString, int> positions = keyPositions(rs);
         for (int r = 0; r < rows.size(); ++r) {

@@ -65,12 +65,11 @@ bool DeletePartnerRecord(db::Connection& connection, const QString& table, const
 void RenameCategoryInRows(GridRows& rows, int categoryColumn, const QString& oldPath,
                           const QString& newPath);
 
-// What the partner's credit lines dated from .. to (both days included) still count for, as
-// "%.2f": each line 数量 x 单价, but never more than its document still has open after part
-// payments and returns (what settling those lines would take now).
+// What the partner's documents dated from .. to (both days included) still owe, as "%.2f": the
+// lines on credit, the fees on credit, less part payments and returns (CreditOpenBalances.h).
 QString PartnerCreditBalance(db::Connection& connection, const QString& table, const QString& name,
                              const QString& from, const QString& to);
 // Computes every saved row's balance into its record and into the row (one transaction; the
-// lines of all partners are read at once); rows without a key are left alone.
+// documents of all partners are read at once); rows without a key are left alone.
 void ComputePartnerBalances(db::Connection& connection, const QString& table, const QString& from,
                             const QString& to, GridRows& rows, const ProgressFn& progress = {});

@@ -33,6 +33,17 @@ QStringList CodesOfText(const QString& text)
     return codes;
 }
 
+QStringList CodesOfTree(const CBomTree& tree)
+{
+    QStringList codes;
+    for (int i = 1; i < tree.Count(); ++i) {
+        const CMaterial m = ParseMaterial(tree.Node(i).text);
+        if (m.valid)
+            codes << m.code;
+    }
+    return codes;
+}
+
 QHash<QString, CProductFacts> ReadProducts(db::Connection& connection, const QStringList& codes)
 {
     QHash<QString, CProductFacts> products;
@@ -61,7 +72,6 @@ void CMaterialNeeds::Calculate(const CBomTree& tree, int units)
 {
     m_rows.clear();
     m_rowOfName.clear();
-    m_materialCost = 0;
     // Each node's text parsed once, for the codes read and for the explosion.
     QVector<CMaterial> materials(tree.Count());
     QStringList codes;
@@ -75,7 +85,35 @@ void CMaterialNeeds::Calculate(const CBomTree& tree, int units)
     m_rows.reserve(codes.size());
     for (int child : tree.Root().children)
         Accumulate(tree, materials, child, units);
-    m_materialCost = fieldtext::ReadBack(m_materialCost / units, 2);
+}
+
+double LineUnitCost(const CBomTree& tree, const QHash<QString, CProductFacts>& products, int node)
+{
+    const CMaterial m = ParseMaterial(tree.Node(node).text);
+    if (!m.valid)
+        return 0;
+    const auto product = products.constFind(ProductCodeKey(m.code));
+    const double price = product != products.cend() ? product->costPrice : 0.0;
+    const QVector<int>& lines = tree.Node(node).children;
+    if (price > 0 || lines.isEmpty())
+        return price;
+    double cost = 0;
+    for (int child : lines)
+        cost += ParseMaterial(tree.Node(child).text).quantity * LineUnitCost(tree, products, child);
+    return cost;
+}
+
+double UnitMaterialCost(const CBomTree& tree, const QHash<QString, CProductFacts>& products)
+{
+    double cost = 0;
+    for (int child : tree.Root().children)
+        cost += ParseMaterial(tree.Node(child).text).quantity * LineUnitCost(tree, products, child);
+    return fieldtext::ReadBack(cost, 2);
+}
+
+double UnitMaterialCost(db::Connection& connection, const CBomTree& tree)
+{
+    return UnitMaterialCost(tree, ReadProducts(connection, CodesOfTree(tree)));
 }
 
 std::optional<double> UnitCostPrice(db::Connection& connection, const QString& dataFolder,
@@ -86,10 +124,8 @@ std::optional<double> UnitCostPrice(db::Connection& connection, const QString& d
         return std::nullopt;
     CCostFigures figures;
     ReadFigures(dataFolder, keyText, &figures);
-    CMaterialNeeds needs(connection);
-    needs.Calculate(CBomTree::FromFileText(text, keyText), 1);
-    return fieldtext::ReadBack(
-        needs.MaterialCost() + figures.wage + figures.overhead + figures.other, 2);
+    const double materials = UnitMaterialCost(connection, CBomTree::FromFileText(text, keyText));
+    return fieldtext::ReadBack(materials + figures.wage + figures.overhead + figures.other, 2);
 }
 
 std::optional<qint64> CodeOfKeyText(const QString& keyText)
@@ -130,7 +166,6 @@ void CMaterialNeeds::Accumulate(const CBomTree& tree, const QVector<CMaterial>& 
     const auto product = m_products.find(key);
     const bool found = !key.isEmpty() && product != m_products.end();
     const double need = m.quantity * k;
-    m_materialCost += need * (found ? product->costPrice : 0.0);
 
     double stock = 0;
     bool covered = false;

@@ -90,6 +90,18 @@ QVector<CFormCell> CostFormCells(const QString& bomText,
         text(3, kC, first);
     }
 
+    // The material lines as a tree, so that a part's lines are not counted beside it.
+    CBomTree tree;
+    QVector<int> nodeOfLine(lines.size(), 0);
+    for (int i = 1; i < lines.size(); ++i) {
+        QString rest;
+        const int f = lines[i].startsWith(u' ') ? BoxIndent(lines[i], &rest) : 0;
+        if (f > 0 && !rest.isEmpty()) {
+            tree.Place(rest, f);
+            nodeOfLine[i] = tree.Count() - 1;
+        }
+    }
+
     int start = kFirstRow;
     int count = 0;
     int heading = 0;
@@ -123,22 +135,38 @@ QVector<CFormCell> CostFormCells(const QString& bomText,
             continue;
         }
         text(row, kB, trimmed.left(l));
-        double amount = 0;
-        if (const CProductFacts* p = lookup(products, between(trimmed, l, r))) {
-            const QString quantity = quantityText(line);
-            text(row, kC, p->model);
-            text(row, kD, p->unit);
+        const int node = nodeOfLine[i];
+        // A line of a part is how the part is made: listed, counted in the part's own figure.
+        const bool counted = node > 0 && tree.Node(node).parent == 0;
+        const QString quantity = quantityText(line);
+        const CProductFacts* p = lookup(products, between(trimmed, l, r));
+        const bool hasLines = node > 0 && !tree.Node(node).children.isEmpty();
+        const bool ownPrice = p && (p->costPrice > 0 || !hasLines);
+        const bool byLines = counted && !ownPrice && hasLines;
+        // A price counts as the lists show it; a part without one at what its lines cost.
+        const double unitCost = !counted   ? 0
+                                : ownPrice ? fieldtext::LeadingNumber(p->costPriceText)
+                                           : LineUnitCost(tree, products, node);
+        // Empty cells where there is nothing to show, so that the subtotal of the material above
+        // does not stay beside this one; a part counted by its lines shows what one costs.
+        text(row, kC, p ? p->model : QString());
+        text(row, kD, p ? p->unit : QString());
+        if (p || byLines)
             value(row, kE, quantity);
+        else
+            text(row, kE, QString());
+        if (ownPrice)
             value(row, kF, p->costPriceText);
-            amount =
-                fieldtext::LeadingNumber(quantity) * fieldtext::LeadingNumber(p->costPriceText);
-        } else {
-            // Empty, so that the subtotal of the material above does not stay beside this one.
-            for (int column : {kC, kD, kE, kF})
-                text(row, column, QString());
-        }
+        else if (byLines)
+            value(row, kF, fieldtext::DecimalText(unitCost));
+        else
+            text(row, kF, QString());
+        const double amount = fieldtext::LeadingNumber(quantity) * unitCost;
         subtotal += amount;
-        cells.append({row, kG, money(amount), true});
+        if (counted)
+            cells.append({row, kG, money(amount), true});
+        else
+            text(row, kG, QString());
         cells.append({row + 1, kF, u"小计"_s, false});
         cells.append({row + 1, kG, money(subtotal), true});
         lastRow = std::max(lastRow, row + 1);

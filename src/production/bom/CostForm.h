@@ -22,7 +22,9 @@ struct CFormCell
 // The cells of the cost form (sheet "Sheet1" of 成本核算表.xlsx) for a bill's text: the
 // product's name and 规格型号 in C3 and K3, one block of materials per heading (B name, C 规格型号,
 // D 单位, E quantity, F 成本价, G amount, then "小计" and the block's subtotal below the last one),
-// the total and the cost figures in L36 to L40 and 工资费用 in G46.
+// the total and the cost figures in L36 to L40 and 工资费用 in G46. A part is counted once: at its
+// own 成本价, or, without one, at the cost of its lines (shown in its F); the lines below a part
+// are listed without an amount.
 //
 // A block starts at its heading's row (5, 18, 26, 5, 19 for the first five headings, the
 // previous block's row after that) but never above the row after the previous block's subtotal

@@ -2,6 +2,7 @@
 
 #include "platform/db/Value.h"
 #include "posting/FieldText.h"
+#include "posting/SaveRunner.h"
 
 using namespace Qt::StringLiterals;
 
@@ -24,4 +25,25 @@ QString LineFormRefusal(const QString& quantity, const QString& deliveryDate)
     if (refusal.isEmpty())
         refusal = fieldtext::DateRefusal(u"交货日期"_s, deliveryDate);
     return refusal;
+}
+
+QString LineQuantitiesRefusal(db::Connection& connection, const GridRows& rows, bool emptyKept)
+{
+    const QVector<db::FieldInfo> fields = TableFields(connection, u"生产明细"_s);
+    int column = 0;
+    for (int f = 0; f < fields.size() && column == 0; ++f) {
+        if (fields[f].name == u"数量"_s)
+            column = f + 1;
+    }
+    for (int r = 0; r < rows.size(); ++r) {
+        const QString text = rows[r].value(column);
+        // A text that is no number is the field rules' to tell, as for any other field.
+        if (text.trimmed().isEmpty() ? emptyKept : !db::parseNumberText(text))
+            continue;
+        const QString refusal =
+            QuantityRefusal(u"第"_s + QString::number(r + 1) + u"行数量"_s, text);
+        if (!refusal.isEmpty())
+            return refusal;
+    }
+    return {};
 }

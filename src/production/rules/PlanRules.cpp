@@ -92,6 +92,21 @@ void synchronisePlans(const CPostingContext& context, const QString& table,
     }
 }
 
+// The first figure below 0 among the targets and the day or month quantities of a plan's rows
+// (grid columns 5 up to, not including, 排序号), named by its row and column.
+QString negativePlanFigure(const QVector<db::FieldInfo>& fields, const GridRows& rows)
+{
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int c = 5; c < fields.size() && c < rows[r].size(); ++c) {
+            const double value = fieldtext::LeadingNumber(rows[r][c]);
+            if (value < 0)
+                return u"第%1行%2%3不能小于0！"_s.arg(r + 1).arg(fields[c - 1].name,
+                                                                 fieldtext::DecimalText(value));
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 const QString& DailyPlanTable()
@@ -281,6 +296,12 @@ bool SavePlanGrid(const CPostingContext& context, const QString& table,
 {
     db::Connection& connection = context.Db();
     const QVector<db::FieldInfo> fields = TableFields(connection, table);
+    // A plan below 0 makes nothing and would be bought as a negative need.
+    const QString negative = isPlan(table) ? negativePlanFigure(fields, rows) : QString();
+    if (!negative.isEmpty()) {
+        report.Refuse(negative);
+        return false;
+    }
     CheckEditedCells(fields, rows, filled, true, report);
     CWriteBackOptions options;
     options.skipFields = {kPicture};

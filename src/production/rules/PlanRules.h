@@ -75,7 +75,8 @@ void DeletePlanRow(const CPostingContext& context, const QString& table, const Q
 void CheckEditedCells(const QVector<db::FieldInfo>& fields, GridRows& rows,
                       const CFilledRecords& filled, bool zeroEmptied, CReport& report);
 
-// 保存 of a plan list: the cells changed since the fill written back (an emptied number becomes
+// 保存 of a plan list: a target or a day's or month's quantity below 0 refuses the save before
+// anything is written; the cells changed since the fill written back (an emptied number becomes
 // 0; a cell its field refuses is reported and left as it was, the rest is saved), keyless rows
 // added, then the listed rows' current-month target copied to the other plan by 产品编码, the
 // partner's row created when missing. One transaction. false when refused.

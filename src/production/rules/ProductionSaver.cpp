@@ -1,4 +1,5 @@
 #include "ProductionSaver.h"
+#include "OrderFigures.h"
 
 #include "core/OperationLog.h"
 #include "platform/db/Connection.h"
@@ -117,6 +118,12 @@ bool SaveProductionLines(const CPostingContext& context, const db::BoundStatemen
                          GridRows& rows, CFilledRecords& filled, CReport& report,
                          const ProgressFn& progress)
 {
+    // A line of 0 pieces or fewer makes nothing and would count as a negative need.
+    const QString refusal = LineQuantitiesRefusal(context.Db(), rows, true);
+    if (!refusal.isEmpty()) {
+        report.Refuse(refusal, CReport::Style::PlainPrompt);
+        return false;
+    }
     for (QStringList& row : rows)
         CutLineTexts(row);
     return writeRows(context, statement, rows, filled, report, progress,

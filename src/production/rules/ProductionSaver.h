@@ -21,8 +21,9 @@ struct CPostingContext;
 bool SaveProductionOrders(const CPostingContext& context, const db::BoundStatement& statement,
                           GridRows& rows, CFilledRecords& filled, CReport& report,
                           const ProgressFn& progress = {});
-// The same for the lines; 技术要求 is first cut to 100 and 备注 to 50 GBK bytes (whole
-// characters), and the cut texts stay in the rows.
+// The same for the lines; a 数量 of 0 or below refuses the save before anything is written;
+// 技术要求 is first cut to 100 and 备注 to 50 GBK bytes (whole characters), and the cut texts stay
+// in the rows.
 bool SaveProductionLines(const CPostingContext& context, const db::BoundStatement& statement,
                          GridRows& rows, CFilledRecords& filled, CReport& report,
                          const ProgressFn& progress = {});

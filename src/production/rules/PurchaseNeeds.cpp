@@ -11,6 +11,7 @@
 #include "posting/Report.h"
 #include "posting/StockPosting.h"
 #include "posting/TextRules.h"
+#include "production/rules/OrderFigures.h"
 #include "production/rules/PlanRules.h"
 #include "production/rules/ProductionQuery.h"
 
@@ -180,6 +181,11 @@ bool SaveOrderAndLineLists(const CPostingContext& context, const db::BoundStatem
                            CFilledRecords& lineFilled, CReport& report)
 {
     db::Connection& connection = context.Db();
+    const QString refusal = LineQuantitiesRefusal(connection, lineRows, false);
+    if (!refusal.isEmpty()) {
+        report.Refuse(refusal, CReport::Style::PlainPrompt);
+        return false;
+    }
     CheckEditedCells(TableFields(connection, u"生产单"_s), orderRows, orderFilled, false, report);
     CheckEditedCells(TableFields(connection, u"生产明细"_s), lineRows, lineFilled, false, report);
     CWriteBackOptions options;

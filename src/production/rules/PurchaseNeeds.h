@@ -94,7 +94,8 @@ db::BoundStatement StatusOrderQuery(const db::BoundStatement& orderQuery, int st
 db::BoundStatement StatusLineQuery(int status);
 
 // 保存 of the order and line lists in one transaction: the cells changed since the fill, keyless
-// rows added; a cell its field refuses is reported and left as it was. false when refused.
+// rows added; a cell its field refuses is reported and left as it was. A line whose 数量 is 0
+// or below refuses the whole save before anything is written. false when refused.
 bool SaveOrderAndLineLists(const CPostingContext& context, const db::BoundStatement& orderStatement,
                            GridRows& orderRows, CFilledRecords& orderFilled,
                            const db::BoundStatement& lineStatement, GridRows& lineRows,

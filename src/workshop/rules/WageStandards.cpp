@@ -1,6 +1,7 @@
 #include "WageStandards.h"
 
 #include "KeyedRows.h"
+#include "WorkRecords.h"
 #include "WorkshopQueries.h"
 
 #include "platform/db/Connection.h"
@@ -66,6 +67,18 @@ db::BoundStatement WageRowsQuery(const db::BoundStatement& wageBaseQuery,
 bool SaveWageRows(const CPostingContext& context, GridRows& rows, CFilledRecords& filled,
                   CReport& report)
 {
+    // A rate below 0 would pay a negative wage to everyone dispatched on the step.
+    for (const QStringList& row : std::as_const(rows)) {
+        for (const auto& [column, caption] : {std::pair{wagecol::PerHour, u"工时工资"_s},
+                                              std::pair{wagecol::PerPiece, u"计件工资"_s}}) {
+            const QString refusal = NegativeFigureRefusal(caption, row.value(column));
+            if (!refusal.isEmpty()) {
+                report.Refuse(row.value(wagecol::ProductName).trimmed() + u"“"_s +
+                              row.value(wagecol::ProcessName).trimmed() + u"” "_s + refusal);
+                return false;
+            }
+        }
+    }
     return WriteKeyedRows(context, u"产品工序工资"_s,
                           {wagecol::ProductName, wagecol::Model, wagecol::ProcessName}, rows,
                           filled, report);

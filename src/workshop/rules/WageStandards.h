@@ -59,7 +59,8 @@ db::BoundStatement WageRowsQuery(const db::BoundStatement& wageBaseQuery,
                                  const QString& productCode);
 
 // 保存: the rows in one transaction; changed cells of stored rows, new rows added with their new
-// keys put into column 1. false = nothing written; report says why.
+// keys put into column 1. A rate below 0 is refused before anything is written. false = nothing
+// written; report says why.
 bool SaveWageRows(const CPostingContext& context, GridRows& rows, CFilledRecords& filled,
                   CReport& report);
 // <: deletes the stored row at once; false when there was none.

@@ -151,6 +151,14 @@ QString FormWage(const QString& hours, const QString& perHour, const QString& pe
     return QString::asprintf("%.2f", wage);
 }
 
+QString NegativeFigureRefusal(const QString& caption, const QString& text)
+{
+    const double value = fieldtext::LeadingNumber(text);
+    if (value >= 0)
+        return {};
+    return caption + fieldtext::DecimalText(value) + u"不能小于0！"_s;
+}
+
 GridRows ReadWorkRows(db::Connection& connection, const db::BoundStatement& statement,
                       CFilledRecords& filled)
 {
@@ -167,9 +175,53 @@ GridRows ReadWorkRows(db::Connection& connection, const db::BoundStatement& stat
     return rows;
 }
 
+namespace {
+
+// The figures of a work row, with the captions the refusals name them by.
+const QVector<QPair<int, QString>>& figureCells()
+{
+    static const QVector<QPair<int, QString>> cells = {
+        {workcol::WagePerHour, u"工资工时"_s}, {workcol::Hours, u"工时"_s},
+        {workcol::TotalQty, u"产品总数"_s},    {workcol::PassedQty, u"合格数"_s},
+        {workcol::ConsumedQty, u"消耗数"_s},   {workcol::WagePerPiece, u"工资产品"_s}};
+    return cells;
+}
+
+bool accepted(const QStringList& row)
+{
+    return !row.value(workcol::AcceptTime).trimmed().isEmpty();
+}
+
+QString rowName(const QStringList& row)
+{
+    return row.value(workcol::Name).trimmed() + u"“"_s + row.value(workcol::ProcessName).trimmed() +
+           u"”"_s;
+}
+
+// The first figure below 0 of the rows not yet accepted, named by its row.
+void checkNegativeFigures(const GridRows& rows, CReport& report)
+{
+    for (const QStringList& row : rows) {
+        if (accepted(row))
+            continue;
+        for (const auto& [column, caption] : figureCells()) {
+            const QString refusal = NegativeFigureRefusal(caption, row.value(column));
+            if (!refusal.isEmpty()) {
+                report.Refuse(rowName(row) + u" "_s + refusal);
+                return;
+            }
+        }
+    }
+}
+
+} // namespace
+
 bool SaveWorkRows(const CPostingContext& context, GridRows& rows, CFilledRecords& filled,
                   CReport& report, const QString& logModule)
 {
+    checkNegativeFigures(rows, report);
+    if (report.Refused())
+        return false;
     return WriteKeyedRows(context, u"工作记录"_s, composedColumns(), rows, filled, report, [&] {
         if (!logModule.isEmpty())
             AppendOperationLog(context.Db(), context.now, context.operatorName, logModule, {});
@@ -277,20 +329,15 @@ void bookSemiFinished(const CPostingContext& context, const QStringList& row, CR
 }
 
 // The figures of the rows an acceptance takes, checked before any question: numbers in the
-// number cells, and no more pieces passed or consumed than were made (an issue row consumes what
-// it issues: it made nothing).
+// number cells, none below 0 (a wage is paid from them), and no more pieces passed or consumed
+// than were made (an issue row consumes what it issues: it made nothing).
 void checkAcceptedFigures(const GridRows& rows, CReport& report)
 {
-    static const QVector<QPair<int, QString>> numberCells = {
-        {workcol::WagePerHour, u"工资工时"_s}, {workcol::Hours, u"工时"_s},
-        {workcol::TotalQty, u"产品总数"_s},    {workcol::PassedQty, u"合格数"_s},
-        {workcol::ConsumedQty, u"消耗数"_s},   {workcol::WagePerPiece, u"工资产品"_s}};
     for (const QStringList& row : rows) {
-        if (!row.value(workcol::AcceptTime).trimmed().isEmpty())
+        if (accepted(row))
             continue;
-        const QString who = row.value(workcol::Name).trimmed() + u"“"_s +
-                            row.value(workcol::ProcessName).trimmed() + u"”"_s;
-        for (const auto& [column, caption] : numberCells) {
+        const QString who = rowName(row);
+        for (const auto& [column, caption] : figureCells()) {
             const QString text = row.value(column).trimmed();
             if (!fieldtext::IsNumericText(text) ||
                 (!text.isEmpty() && !text.contains(QRegularExpression(u"[0-9]"_s)))) {
@@ -298,6 +345,14 @@ void checkAcceptedFigures(const GridRows& rows, CReport& report)
                 return;
             }
         }
+    }
+    checkNegativeFigures(rows, report);
+    if (report.Refused())
+        return;
+    for (const QStringList& row : rows) {
+        if (accepted(row))
+            continue;
+        const QString who = rowName(row);
         const double made = number(row, workcol::TotalQty);
         const bool issue = row.value(workcol::Name).trimmed() == IssueRowName();
         const QVector<QPair<int, QString>> counted = {{workcol::PassedQty, u"合格数"_s},
@@ -305,10 +360,6 @@ void checkAcceptedFigures(const GridRows& rows, CReport& report)
         for (const auto& [column, caption] : counted) {
             const double value = number(row, column);
             const QString shown = fieldtext::DecimalText(value);
-            if (value < 0) {
-                report.Refuse(who + u" "_s + caption + shown + u"不能小于0！"_s);
-                return;
-            }
             if (value > made && !(issue && column == workcol::ConsumedQty)) {
                 report.Refuse(who + u" "_s + caption + shown + u"不能大于产品总数"_s +
                               fieldtext::DecimalText(made) + u"！"_s);

@@ -118,12 +118,18 @@ CRowWages RecalculateWorkRow(QStringList& row);
 QString FormWage(const QString& hours, const QString& perHour, const QString& perPiece,
                  const QString& passed);
 
+// Hours, wage rates and piece counts are never below 0: a wage is paid from them. The refusal of
+// a figure below 0 ("工时-8不能小于0！"); empty when it can stand (no number at all included: that
+// is the number rules' to tell).
+QString NegativeFigureRefusal(const QString& caption, const QString& text);
+
 // Reads the records of a statement on 工作记录 as work rows and remembers them as filled.
 GridRows ReadWorkRows(db::Connection& connection, const db::BoundStatement& statement,
                       CFilledRecords& filled);
 
 // 保存 / 派工: every row in one transaction, the changed cells of stored rows written, rows
-// without a key added and their new keys put into column 1 (so a second save adds nothing).
+// without a key added and their new keys put into column 1 (so a second save adds nothing). A
+// row not yet accepted with a figure below 0 is refused before anything is written.
 // logModule non-empty: the operation log row ("派工", empty content) in the same transaction.
 // false = nothing was written; report says why.
 bool SaveWorkRows(const CPostingContext& context, GridRows& rows, CFilledRecords& filled,

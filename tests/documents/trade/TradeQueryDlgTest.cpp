@@ -45,7 +45,11 @@ protected:
     {
         if (!m_sale)
             m_sale = addRow(db(), u"销货单"_s, u"销货单编码"_s,
-                            {{u"应收金额"_s, 100}, {u"已收金额"_s, 0}});
+                            {{u"应收金额"_s, 0}, {u"已收金额"_s, 0}});
+        // The sale owes what its lines on credit come to.
+        db().execute(u"UPDATE 销货单 SET 应收金额=应收金额+?, 已收金额=已收金额+? "
+                     u"WHERE 销货单编码=?"_s,
+                     {quantity * price, settled == u"现金"_s ? quantity * price : 0.0, m_sale});
         return addRow(db(), u"销货明细"_s, u"序号"_s,
                       {{u"销货单编码"_s, m_sale},
                        {u"产品编码"_s, 5},
@@ -291,16 +295,17 @@ TEST_F(TradeQueryDlgTest, OneListedLineIsSettledWithoutTheChoice)
     EXPECT_TRUE(widget(*dlg, u"settleButton"_s)->isEnabled());
 }
 
-TEST_F(TradeQueryDlgTest, SaveRefusesAQuantityThatIsNotANumber)
+TEST_F(TradeQueryDlgTest, SaveRefusesACostThatIsNotANumber)
 {
     addSaleLine(2, 10, u"赊帐"_s, u"2024-3-5"_s);
     auto dlg = open(u"应收帐款"_s);
     EXPECT_FALSE(widget(*dlg, u"saveButton"_s)->isEnabled());
-    dlg->m_grid.SetItemText(1, 7, u"12a"_s);
-    dlg->m_grid.SendNotify(1, 7, GRIDN_ENDEDIT);
+    const int cost = dlg->m_nColumnPosition[int(dlg->m_strFieldName.indexOf(u"进价"_s))];
+    dlg->m_grid.SetItemText(1, cost, u"12a"_s);
+    dlg->m_grid.SendNotify(1, cost, GRIDN_ENDEDIT);
     PressButton(dlg.get(), u"saveButton"_s);
-    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"数量:12a数据中有非法字符!"_s});
-    EXPECT_DOUBLE_EQ(scalar(u"SELECT 数量 FROM 销货明细"_s).toDouble(), 2);
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"进价:12a数据中有非法字符!"_s});
+    EXPECT_DOUBLE_EQ(scalar(u"SELECT 进价 FROM 销货明细"_s).toDouble(), 5);
 }
 
 TEST_F(TradeQueryDlgTest, DeleteAsksAndRemovesTheSelectedOutsourcedLine)

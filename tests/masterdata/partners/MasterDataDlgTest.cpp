@@ -217,6 +217,22 @@ TEST_F(MasterDataDlgTest, CustomerBalanceLeavesOutWhatWasPaidInPart)
     EXPECT_EQ(column(u"SELECT * FROM 客户"_s, u"应收款"_s), QStringList{u"600"_s});
 }
 
+// 其它收入 on credit is owed with the line: 70 for the chairs and 30 for the delivery.
+TEST_F(MasterDataDlgTest, CustomerBalanceCountsAFeeOnCredit)
+{
+    db().execute(u"INSERT INTO 客户 (客户类别, 客户名) VALUES ('零售', '王家')"_s);
+    db().execute(u"INSERT INTO 销货单 (客户名, 销货日期, 应收金额, 已收金额, 服务费) VALUES "
+                 u"('王家', #2024-11-5#, 100, 0, 30)"_s);
+    db().execute(u"INSERT INTO 销货明细 (销货单编码, 客户名, 日期, 数量, 单价, 结帐情况) "
+                 u"SELECT 销货单编码, '王家', #2024-11-5#, 2, 35, '赊帐' FROM 销货单"_s);
+    CMasterDataDlg dlg;
+    dlg.m_strTable = u"客户"_s;
+    dlg.initDialog();
+    PressButton(&dlg, u"balanceButton"_s);
+    EXPECT_EQ(dlg.m_grid.GetItemText(1, 17), u"100.00"_s);
+    EXPECT_EQ(column(u"SELECT * FROM 客户"_s, u"应收款"_s), QStringList{u"100"_s});
+}
+
 TEST_F(MasterDataDlgTest, QueryIsReadOnlyAndDeleteIsAtOnce)
 {
     db().execute(u"INSERT INTO 客户 (客户名) VALUES ('王家')"_s);

@@ -177,6 +177,45 @@ TEST_P(PlanSave, DailySaveWritesBackAndCarriesTheTargetToTheMonth)
     EXPECT_EQ(cell(MonthlyPlanTable(), 33, u"5月"_s), u"<none>"_s);
 }
 
+// No plan below 0: the first such figure is named by its row and column, nothing is stored and
+// nothing carried to the other plan.
+TEST_P(PlanSave, FiguresBelowZeroAreRefusedWhole)
+{
+    if (!ready())
+        return;
+    addDaily(31, u"10"_s, u"4"_s, u"1"_s);
+    addDaily(32, u"7"_s, u"2"_s, u"2"_s);
+    const struct
+    {
+        const char* table;
+        int row;
+        int column;
+        QString text;
+        QString message;
+    } cases[] = {
+        {"daily", 1, 5, u"-5"_s, u"第2行月计划-5不能小于0！"_s},
+        {"daily", 0, 6, u"-1"_s, u"第1行1日-1不能小于0！"_s},
+        {"daily", 1, 36, u"-0.5"_s, u"第2行31日-0.5不能小于0！"_s},
+        {"monthly", 0, 10, u"-3"_s, u"第1行5月-3不能小于0！"_s},
+    };
+    conn().execute(u"INSERT INTO 生产计划月表 (产品编码, 产品名称, [5月]) VALUES (31, 'A', 6)"_s);
+    for (const auto& c : cases) {
+        const QString table =
+            qstrcmp(c.table, "daily") == 0 ? DailyPlanTable() : MonthlyPlanTable();
+        const db::BoundStatement statement = PlanListQuery(table);
+        GridRows rows = fill(statement);
+        rows[0][4] = u"改名"_s; // a change that is not stored either
+        rows[c.row][c.column] = c.text;
+        CReport report;
+        EXPECT_FALSE(SavePlanGrid(m_context, table, statement, rows, m_filled, report));
+        EXPECT_EQ(report.Texts(), QStringList{c.message});
+        EXPECT_EQ(cell(DailyPlanTable(), 31, u"产品名称"_s), u"产品31"_s);
+        EXPECT_EQ(cell(DailyPlanTable(), 32, u"月计划"_s), u"7"_s);
+        EXPECT_EQ(cell(MonthlyPlanTable(), 31, u"5月"_s), u"6"_s);
+        EXPECT_EQ(cell(MonthlyPlanTable(), 32, u"5月"_s), u"<none>"_s);
+    }
+}
+
 TEST_P(PlanSave, MonthlySaveFillsTheDailyTargetAndSkipsRowsWithoutCode)
 {
     if (!ready())

@@ -116,6 +116,68 @@ TEST(DataExchange, LoadShowsTheMembersWithoutNotifyingAndSkipsTheBoxBeingTyped)
     EXPECT_DOUBLE_EQ(total, 0.1 + 0.2);
 }
 
+// While a box is typed in, a number on its way ("-", ".", "2e") waits without a word and its
+// member keeps its value; a text no digit can finish is told at once. Taken (no box named), the
+// same texts are told as before, and a quantity must be above 0.
+TEST(DataExchange, ANumberBeingTypedWaitsAndIsCheckedWhenTaken)
+{
+    enum Box { Number, Whole, Pieces };
+    const struct
+    {
+        const char* what;
+        Box box;
+        QString text;
+        bool typing;
+        QString told;  // "" when the reading goes through
+        double member; // the box's member afterwards (it starts at -1)
+    } cases[] = {
+        {"minus typed", Number, u"-"_s, true, {}, -1},
+        {"point typed", Number, u"."_s, true, {}, -1},
+        {"minus point typed", Number, u"-."_s, true, {}, -1},
+        {"exponent typed", Number, u"2e"_s, true, {}, -1},
+        {"emptied while typing", Number, {}, true, {}, -1},
+        {"number typed", Number, u"-3"_s, true, {}, -3},
+        {"letters typed", Number, u"-a"_s, true, u"请键入一个数。"_s, -1},
+        {"minus taken", Number, u"-"_s, false, u"请键入一个数。"_s, -1},
+        {"whole minus typed", Whole, u"-"_s, true, {}, -1},
+        {"whole minus taken", Whole, u"-"_s, false, u"请键入一个整数。"_s, -1},
+        {"whole fraction typed", Whole, u"2."_s, true, u"请键入一个整数。"_s, -1},
+        {"pieces zero typed", Pieces, u"0"_s, true, {}, 0},
+        {"pieces zero taken", Pieces, u"0"_s, false, u"数量必须大于0！"_s, -1},
+        {"pieces below zero taken", Pieces, u"-2"_s, false, u"数量必须大于0！"_s, -1},
+        {"pieces minus typed", Pieces, u"-"_s, true, {}, -1},
+        {"pieces taken", Pieces, u"0.5"_s, false, {}, 0.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MessageBox::clear();
+        QWidget window;
+        QLineEdit number(&window), whole(&window), pieces(&window);
+        double dNumber = -1, dPieces = -1;
+        int nWhole = -1;
+        CDataExchange exchange;
+        exchange.Number(&number, &dNumber);
+        exchange.WholeNumber(&whole, &nWhole);
+        exchange.Quantity(&pieces, &dPieces);
+        window.show();
+        number.setText(u"1"_s);
+        whole.setText(u"1"_s);
+        pieces.setText(u"1"_s);
+        QLineEdit* boxes[] = {&number, &whole, &pieces};
+        QLineEdit* box = boxes[c.box];
+        box->setText(c.text);
+        EXPECT_EQ(exchange.Save(&window, c.typing ? box : nullptr), c.told.isEmpty());
+        EXPECT_EQ(MessageBox::shownTexts(), c.told.isEmpty() ? QStringList() : QStringList{c.told});
+        const double members[] = {dNumber, double(nWhole), dPieces};
+        EXPECT_DOUBLE_EQ(members[c.box], c.member);
+        EXPECT_EQ(box->text(), c.text); // never rewritten by a reading
+        if (!c.told.isEmpty()) {
+            EXPECT_EQ(window.focusWidget(), box);
+        }
+    }
+    MessageBox::clear();
+}
+
 // A number box shows its member in 15 significant digits, whole numbers and fractions alike.
 TEST(DataExchange, NumbersShowInFifteenSignificantDigits)
 {

@@ -678,7 +678,8 @@ TEST_F(WorkshopDlgTest, WorkRecordFormRefusesFiguresAndTimesItCannotHold)
     } cases[] = {
         {"passedQtyEdit", u"1x"_s, u"产品合格数:1x数据中有非法字符!"_s},
         {"wagePerPieceEdit", u"3o"_s, u"工资 /产品:3o数据中有非法字符!"_s},
-        {"dispatchTimeEdit", u"2026-2-30"_s, u"派工时间:2026-2-30 不是有效的日期，正确的格式是2000-01-01。"_s},
+        {"dispatchTimeEdit", u"2026-2-30"_s,
+         u"派工时间:2026-2-30 不是有效的日期，正确的格式是2000-01-01。"_s},
     };
     for (const auto& c : cases) {
         bool stayed = false;
@@ -781,6 +782,133 @@ TEST_P(WorkshopDlgTest, RefusedWageStandardsCanBeMendedAndSavedAgain)
     // Stored: another product's click asks nothing.
     click(dlg.m_gridProducts, 1, 6);
     EXPECT_TRUE(MessageBox::shownTexts().isEmpty());
+}
+
+// No wage is paid from a figure below 0: hours, rates and pieces typed below 0 are told naming
+// the row before any question, nothing is accepted or stored, and the mended row is paid.
+TEST_P(WorkshopDlgTest, AcceptanceRefusesFiguresBelowZero)
+{
+    addRow(db(), u"工作记录"_s,
+           {{u"工号"_s, u"E1"_s},
+            {u"姓名"_s, u"王五"_s},
+            {u"生产单序号"_s, m_line},
+            {u"工序编码"_s, m_cutting},
+            {u"工序名称"_s, u"裁剪"_s},
+            {u"工资工时"_s, 20},
+            {u"工时"_s, 0},
+            {u"工资产品"_s, 12.5},
+            {u"产品编码"_s, m_semi},
+            {u"产品总数"_s, 3},
+            {u"合格数"_s, 3},
+            {u"消耗数"_s, 3},
+            {u"派工时间"_s, u"2026-3-9"_s},
+            {u"仓库代号"_s, u"001"_s}});
+    CWorkshopDlg dlg;
+    dispatchOn(dlg, 2);
+    ASSERT_EQ(dlg.m_gridWork.GetRowCount(), 2);
+    const struct
+    {
+        QString column;
+        QString text;
+        QString mended;
+        QString message;
+    } cases[] = {
+        {u"工时"_s, u"-8"_s, u"0"_s, u"王五“裁剪” 工时-8不能小于0！"_s},
+        {u"工资工时"_s, u"-20"_s, u"20"_s, u"王五“裁剪” 工资工时-20不能小于0！"_s},
+        {u"工资产品"_s, u"-12.5"_s, u"12.5"_s, u"王五“裁剪” 工资产品-12.5不能小于0！"_s},
+        {u"产品总数"_s, u"-3"_s, u"3"_s, u"王五“裁剪” 产品总数-3不能小于0！"_s},
+        {u"消耗数"_s, u"-1"_s, u"3"_s, u"王五“裁剪” 消耗数-1不能小于0！"_s},
+    };
+    for (const auto& c : cases) {
+        typeCell(dlg, dlg.m_gridWork, 1, c.column, c.text);
+        MessageBox::clear();
+        PressButton(&dlg, u"acceptButton"_s);
+        EXPECT_EQ(MessageBox::shownTexts(), QStringList{c.message});
+        EXPECT_EQ(count(u"工作记录"_s, u"验收时间 IS NOT NULL"_s), 0) << c.text.toStdString();
+        EXPECT_DOUBLE_EQ(scalar(u"SELECT 工时 FROM 工作记录"_s).toDouble(), 0);
+        EXPECT_DOUBLE_EQ(scalar(u"SELECT 工资工时 FROM 工作记录"_s).toDouble(), 20);
+        EXPECT_EQ(count(u"操作记录"_s, u"操作模块='验收'"_s), 0);
+        typeCell(dlg, dlg.m_gridWork, 1, c.column, c.mended);
+    }
+
+    // Mended: 8 hours at 20.
+    typeCell(dlg, dlg.m_gridWork, 1, u"工时"_s, u"8"_s);
+    MessageBox::clear();
+    PressButton(&dlg, u"acceptButton"_s);
+    EXPECT_TRUE(MessageBox::shownTexts().isEmpty())
+        << MessageBox::shownTexts().join(u'|').toStdString();
+    EXPECT_DOUBLE_EQ(scalar(u"SELECT 工资 FROM 工作记录 WHERE 验收时间 IS NOT NULL"_s).toDouble(),
+                     160);
+}
+
+// Hours typed below 0 are refused as the rows are stored (保存, 派工) and in the work record form.
+TEST_P(WorkshopDlgTest, DispatchAndTheFormRefuseHoursBelowZero)
+{
+    CWorkshopDlg dlg;
+    dispatchOn(dlg);
+    click(dlg.m_gridEmployees, 1, 2);
+    ASSERT_EQ(dlg.m_gridWork.GetRowCount(), 2);
+    typeCell(dlg, dlg.m_gridWork, 1, u"工时"_s, u"-8"_s);
+    for (const char* button : {"okButton", "dispatchButton"}) {
+        MessageBox::clear();
+        PressButton(&dlg, QString::fromLatin1(button));
+        EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"王五“裁剪” 工时-8不能小于0！"_s})
+            << button;
+        EXPECT_EQ(count(u"工作记录"_s), 0) << button;
+        EXPECT_EQ(dlg.m_gridWork.GetRowCount(), 2) << button;
+    }
+
+    bool stayed = false;
+    ui::Dialog::setModalHandler([&](ui::Dialog& d) {
+        auto& form = static_cast<CWorkRecordDlg&>(d);
+        QLineEdit* hours = form.edit(u"hoursEdit"_s);
+        hours->clear();
+        QTest::keyClicks(hours, u"-8"_s);
+        PressButton(&form, u"okButton"_s);
+        stayed = !form.isEnded();
+        return form.isEnded() ? form.endResult() : int(ui::IDCANCEL);
+    });
+    click(dlg.m_gridWork, 1, 2);
+    MessageBox::clear();
+    PressButton(&dlg, u"detailButton"_s);
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"工时-8不能小于0！"_s});
+}
+
+// 工序-工资 stores no rate below 0: the row is named, nothing is stored, the mended rate saves.
+TEST_P(WorkshopDlgTest, WageStandardsRefuseRatesBelowZero)
+{
+    CProcessWageDlg dlg;
+    dlg.m_strProductCode = QString::number(m_product);
+    dlg.initDialog();
+    ASSERT_FALSE(dlg.isEnded());
+    click(dlg.m_gridProcesses, 1, 4);
+    PressButton(&dlg, u"addOneButton"_s);
+    ASSERT_EQ(dlg.m_gridWages.GetRowCount(), 2);
+    const struct
+    {
+        QString column;
+        QString text;
+        QString message;
+    } cases[] = {
+        {u"计件工资"_s, u"-50"_s, u"三人沙发“裁剪” 计件工资-50不能小于0！"_s},
+        {u"工时工资"_s, u"-0.5"_s, u"三人沙发“裁剪” 工时工资-0.5不能小于0！"_s},
+    };
+    for (const auto& c : cases) {
+        typeCell(dlg, dlg.m_gridWages, 1, c.column, c.text);
+        MessageBox::clear();
+        PressButton(&dlg, u"okButton"_s);
+        EXPECT_EQ(MessageBox::shownTexts(), QStringList{c.message});
+        EXPECT_TRUE(dlg.button(u"okButton"_s)->isEnabled());
+        EXPECT_EQ(count(u"产品工序工资"_s), 0);
+        typeCell(dlg, dlg.m_gridWages, 1, c.column, u"0"_s);
+    }
+    typeCell(dlg, dlg.m_gridWages, 1, u"计件工资"_s, u"50"_s);
+    MessageBox::clear();
+    PressButton(&dlg, u"okButton"_s);
+    EXPECT_TRUE(MessageBox::shownTexts().isEmpty())
+        << MessageBox::shownTexts().join(u'|').toStdString();
+    EXPECT_DOUBLE_EQ(scalar(u"SELECT 计件工资 FROM 产品工序工资"_s).toDouble(), 50);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, WorkshopDlgTest, shopEngines(), ShopEngineName());

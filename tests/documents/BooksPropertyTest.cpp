@@ -1,0 +1,544 @@
+#include "DocumentFixture.h"
+
+#include "documents/rules/CreditSettlement.h"
+#include "documents/rules/Returns.h"
+#include "documents/rules/Settlement.h"
+#include "documents/rules/TradeLists.h"
+#include "masterdata/rules/PartnerSaver.h"
+#include "posting/CashLedger.h"
+#include "posting/FieldText.h"
+#include "purchasing/rules/PurchaseKind.h"
+#include "purchasing/rules/PurchaseLines.h"
+#include "purchasing/rules/PurchaseSaver.h"
+#include "sales/rules/SalesPosting.h"
+#include "sales/rules/SalesSaver.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <chrono>
+#include <cmath>
+#include <random>
+
+namespace {
+
+// Random sales and goods receipts (cash, on credit, mixed; discounted prices; fees and advances
+// on credit) followed by random part payments, settlements in full, partial and whole returns,
+// 结帐 from the account lists (one line, every line) and their 保存 with figures typed over, on
+// both sides. The test keeps its own account of what each document still owes; after every step
+// the books must say the same: each line's 金额 is 数量 × 单价, each header its lines and fees,
+// the ledger's 债权/债务 what the documents owe and its 现金 what was paid, each partner's
+// 算应收款/算应付款 what its documents owe, 库存数 = 门店数 + 仓库数. A failure names its seed and
+// step; a seed that failed joins the fixed ones. MERVANTA_BOOKS_SEEDS=n searches n seeds more.
+class BooksPropertyTest : public DocumentFixture
+{
+protected:
+    static constexpr int kSteps = 30;
+    static constexpr double kCash = 10000;
+
+    struct CDoc
+    {
+        bool sale = true;
+        qint64 key = 0;
+        QString partner;
+        double owed = 0; // what the test says the document still owes
+        double fee = 0;  // 服务费 / 其他支出 as stored
+    };
+
+    void SetUp() override
+    {
+        DocumentFixture::SetUp();
+        if (!ready())
+            return;
+        m_context.warehouseCodes.append(u"003"_s);
+        m_context.warehouseNames.append(u"成品库"_s);
+        m_context.now = QDateTime(QDate(2024, 3, 5), QTime(10, 0));
+        EnsureLedgerBalanceRow(conn(), m_context.now);
+        for (const QString& name : kCustomers)
+            addRow(conn(), u"客户"_s, {{u"客户类别"_s, u"零售"_s}, {u"客户名"_s, name}});
+        for (const QString& name : kSuppliers)
+            addRow(conn(), u"供应商"_s,
+                   {{u"供应商类别"_s, u"木料"_s},
+                    {u"供应商"_s, name},
+                    {u"电话"_s, u"1"_s},
+                    {u"地址"_s, u"东"_s}});
+        for (const QString& name : {u"书桌"_s, u"椅子"_s, u"柜"_s})
+            m_products.append(addProduct(conn(), {{u"产品类别"_s, u"办公"_s},
+                                                  {u"产品名称"_s, name},
+                                                  {u"单位"_s, u"个"_s},
+                                                  {u"门店数"_s, 0.0},
+                                                  {u"仓库数"_s, 0.0},
+                                                  {u"库存数"_s, 0.0},
+                                                  {u"入库数"_s, 0.0},
+                                                  {u"出库数"_s, 0.0}}));
+    }
+
+    // A fresh set of books for the next seed.
+    void resetBooks()
+    {
+        for (const QString& table :
+             {u"销货单"_s, u"销货明细"_s, u"进货单"_s, u"进货明细"_s, u"出入库明细"_s})
+            conn().execute(u"DELETE FROM "_s + table);
+        conn().execute(u"DELETE FROM 收支明细表 WHERE 收支类别<>'合计项'"_s);
+        conn().execute(u"UPDATE 收支明细表 SET 现金=%1, 债权=0, 债务=0"_s.arg(kCash));
+        conn().execute(u"UPDATE 产品 SET 门店数=0, 仓库数=500, 库存数=500"_s);
+        m_docs.clear();
+    }
+
+    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_rng); }
+    bool chance(double p) { return std::bernoulli_distribution(p)(m_rng); }
+    static double cents(double v) { return fieldtext::ReadBack(v, 2); }
+    static QString number(double v) { return QString::number(v, 'g', 12); }
+
+    // A price as a discount leaves it: 150 at 8 折 is 120.
+    double price()
+    {
+        static const double bases[] = {35, 120, 150, 12.5, 99.9};
+        static const double discounts[] = {1, 0.8, 0.95};
+        return cents(bases[pick(5)] * discounts[pick(3)]);
+    }
+
+    // Whether the line of that number is paid in cash: a cash document's all, a credit document's
+    // none, or in a mixed one (on credit) its first.
+    enum class Pay { Cash, Credit, Mixed };
+    Pay payment()
+    {
+        const int p = pick(10);
+        return p < 4 ? Pay::Cash : p < 8 ? Pay::Credit : Pay::Mixed;
+    }
+    static bool cashLine(Pay pay, int i)
+    {
+        return pay == Pay::Cash || (pay == Pay::Mixed && i == 0);
+    }
+
+    void newSale()
+    {
+        using namespace salesline;
+        const Pay pay = payment();
+        CSalesDocument doc;
+        doc.docKey = QString::number(CSalesSaver(m_context).Reserve(u"销售单"_s, u"001"_s));
+        doc.date = u"2024-03-05"_s;
+        doc.warehouseCode = u"001"_s;
+        doc.reduceStock = true;
+        doc.autoStockOut = true;
+        doc.credit = pay != Pay::Cash;
+        doc.cash = !doc.credit;
+        const QString customer = kCustomers[pick(2)];
+        db::Recordset rs(conn(), u"SELECT * FROM 销货明细 WHERE 1=0"_s);
+        const int lines = pay == Pay::Mixed ? 2 + pick(2) : 1 + pick(3);
+        double onCredit = 0;
+        for (int i = 0; i < lines; ++i) {
+            const int p = pick(3);
+            const double q = 1 + pick(5);
+            const double each = price();
+            CSalesLine line(rs.fieldCount() + 1);
+            line[kCode] = QString::number(m_products[p]);
+            line[kCategory] = u"办公"_s;
+            line[kName] = u"货%1"_s.arg(p);
+            line[kDate] = u"2024-03-05"_s;
+            line[kQuantity] = number(q);
+            line[kUnit] = u"个"_s;
+            line[kPrice] = number(each);
+            line[kStore] = u"成品库"_s;
+            line[kPayment] = cashLine(pay, i) ? u"现金"_s : u"赊帐"_s;
+            line[kCustomer] = customer;
+            line[kCost] = u"10"_s;
+            line[kWarehouse] = u"003"_s;
+            doc.lines.append(line);
+            if (!cashLine(pay, i))
+                onCredit += cents(q * each);
+        }
+        if (doc.credit && chance(0.5))
+            doc.otherIncome = 30;
+        if (doc.credit && chance(0.3))
+            doc.advance = std::min(20.0, onCredit);
+        const CSaveResult saved = CSalesSaver(m_context).Save(doc, m_yes);
+        ASSERT_TRUE(saved.saved) << saved.report.Texts().join(u'|').toStdString();
+        m_docs.append({true, doc.docKey.toLongLong(), customer,
+                       cents(onCredit + doc.otherIncome - doc.advance), doc.otherIncome});
+    }
+
+    void newReceipt()
+    {
+        const Pay pay = payment();
+        const CPurchaseKind kind = CPurchaseKind::Of(u"进货单"_s);
+        CPurchaseDocument doc;
+        doc.docKey = QString::number(CPurchaseSaver(m_context).Reserve(u"进货单"_s, QString()));
+        doc.date = u"2024-03-05"_s;
+        doc.credit = pay != Pay::Cash;
+        const QString supplier = kSuppliers[pick(2)];
+        db::Recordset rs(conn(), u"SELECT * FROM 进货明细 WHERE 1=0"_s);
+        const int lines = pay == Pay::Mixed ? 2 + pick(2) : 1 + pick(3);
+        double onCredit = 0;
+        for (int i = 0; i < lines; ++i) {
+            const int p = pick(3);
+            const double q = 1 + pick(5);
+            const double each = price();
+            CPurchaseLine line = EmptyPurchaseLine(rs.fieldCount());
+            SetLineCell(line, kind.codeField, QString::number(m_products[p]));
+            SetLineCell(line, kind.nameField, u"货%1"_s.arg(p));
+            SetLineCell(line, kind.dateField, u"2024-03-05"_s);
+            SetLineCell(line, kind.quantityField, number(q));
+            SetLineCell(line, kind.unitField, u"个"_s);
+            SetLineCell(line, kind.priceField, number(each));
+            SetLineCell(line, kind.storeField, u"成品库"_s);
+            SetLineCell(line, kind.payField, cashLine(pay, i) ? u"现金"_s : u"赊帐"_s);
+            SetLineCell(line, kind.supplierField, supplier);
+            SetLineCell(line, kind.warehouseField, u"003"_s);
+            doc.lines.append(line);
+            if (!cashLine(pay, i))
+                onCredit += cents(q * each);
+        }
+        if (doc.credit && chance(0.5))
+            doc.otherExpense = 29.5;
+        if (doc.credit && chance(0.3))
+            doc.advance = std::min(15.0, onCredit);
+        const CSaveResult saved = CPurchaseSaver(m_context).Save(doc, m_yes);
+        ASSERT_TRUE(saved.saved) << saved.report.Texts().join(u'|').toStdString();
+        m_docs.append({false, doc.docKey.toLongLong(), supplier,
+                       cents(onCredit + doc.otherExpense - doc.advance), doc.otherExpense});
+    }
+
+    CDoc* someDoc(const std::function<bool(const CDoc&)>& fits)
+    {
+        QVector<CDoc*> found;
+        for (CDoc& d : m_docs)
+            if (fits(d))
+                found.append(&d);
+        return found.isEmpty() ? nullptr : found[pick(int(found.size()))];
+    }
+    CDoc* docOf(bool sale, qint64 key)
+    {
+        for (CDoc& d : m_docs)
+            if (d.sale == sale && d.key == key)
+                return &d;
+        return nullptr;
+    }
+
+    void partPayment()
+    {
+        CDoc* d = someDoc([](const CDoc& x) { return x.owed >= 1; });
+        if (!d)
+            return;
+        const double amount = std::max(
+            0.01, cents(d->owed * std::uniform_real_distribution<double>(0.1, 0.9)(m_rng)));
+        const CSettleResult r =
+            SettleDocument(m_context,
+                           {d->sale ? CDocumentMode::Sales : CDocumentMode::Receipt, d->key, true,
+                            QString::number(amount, 'f', 2)},
+                           m_yes);
+        ASSERT_TRUE(r.settled) << r.report.Texts().join(u'|').toStdString();
+        d->owed = cents(d->owed - amount);
+    }
+
+    void settleInFull()
+    {
+        CDoc* d = someDoc([](const CDoc& x) { return x.owed != 0; });
+        if (!d)
+            return;
+        const CSettleResult r = SettleDocument(
+            m_context, {d->sale ? CDocumentMode::Sales : CDocumentMode::Receipt, d->key, false, {}},
+            m_yes);
+        ASSERT_TRUE(r.settled) << r.report.Texts().join(u'|').toStdString();
+        d->owed = 0;
+    }
+
+    struct CLine
+    {
+        qint64 serial = 0;
+        qint64 key = 0;
+        double quantity = 0;
+        double price = 0;
+        bool cash = false;
+    };
+    QVector<CLine> linesOf(bool sale, const QString& where = u"1=1"_s)
+    {
+        QVector<CLine> lines;
+        db::Recordset rs(
+            conn(), u"SELECT 序号, %1, 数量, 单价, 结帐情况 FROM %2 WHERE %3 ORDER BY 序号"_s.arg(
+                        sale ? u"销货单编码"_s : u"进货单编码"_s,
+                        sale ? u"销货明细"_s : u"进货明细"_s, where));
+        for (; !rs.isEOF(); rs.moveNext())
+            lines.append({rs.value(0).toLongLong(), rs.value(1).toLongLong(),
+                          rs.value(2).toDouble(), rs.value(3).toDouble(),
+                          fieldtext::FieldText(rs, 4) == u"现金"_s});
+        return lines;
+    }
+    double paidOf(bool sale, qint64 key)
+    {
+        return valueOf(sale ? u"销货单"_s : u"进货单"_s, sale ? u"已收金额"_s : u"已付金额"_s,
+                       u"%1=%2"_s.arg(sale ? u"销货单编码"_s : u"进货单编码"_s).arg(key))
+            .toDouble();
+    }
+
+    void partialReturn()
+    {
+        const QVector<CLine> lines = linesOf(true, u"数量>=2"_s);
+        if (lines.isEmpty())
+            return;
+        const CLine line = lines[pick(int(lines.size()))];
+        const double returned = 1 + pick(int(line.quantity) - 1);
+        const CReturnResult r = ReturnLine(
+            m_context, {CDocumentMode::Sales, 0, line.serial, true, number(returned)}, m_yes);
+        ASSERT_TRUE(r.done) << r.report.Texts().join(u'|').toStdString();
+        if (!line.cash)
+            docOf(true, line.key)->owed -= cents(line.price * returned);
+    }
+
+    void wholeReturn()
+    {
+        const bool sale = chance(0.5);
+        const QVector<CLine> lines = linesOf(sale);
+        if (lines.isEmpty())
+            return;
+        const CLine line = lines[pick(int(lines.size()))];
+        const double amount = cents(line.quantity * line.price);
+        const double paid = paidOf(sale, line.key);
+        const CReturnResult r = ReturnLine(
+            m_context,
+            {sale ? CDocumentMode::Sales : CDocumentMode::Receipt, 0, line.serial, false, {}},
+            m_yes);
+        ASSERT_TRUE(r.done) << r.report.Texts().join(u'|').toStdString();
+        CDoc* d = docOf(sale, line.key);
+        if (!line.cash)
+            d->owed -= amount;
+        else if (!sale && paid < amount) // a receipt refunds no more than was paid
+            d->owed -= amount - paid;
+        d->owed = cents(d->owed);
+    }
+
+    // 结帐 in 应收帐款 / 应付帐款: one line, or every listed line.
+    void settleFromList()
+    {
+        const bool sale = chance(0.5);
+        QVector<CLine> onCredit = linesOf(sale, u"结帐情况='赊帐'"_s);
+        if (onCredit.isEmpty())
+            return;
+        if (chance(0.5))
+            onCredit = {onCredit[pick(int(onCredit.size()))]};
+        QHash<qint64, int> left; // lines on credit per document
+        for (const CLine& l : linesOf(sale, u"结帐情况='赊帐'"_s))
+            ++left[l.key];
+        QVector<CCreditLine> listed;
+        QVector<int> settled;
+        QVector<double> expected;
+        // A document that reads paid in full has no line on credit left: the rest of its listed
+        // lines are skipped.
+        QSet<qint64> paidInFull;
+        for (const CLine& l : onCredit) {
+            listed.append({QString::number(l.serial), QString::number(l.key),
+                           valueOf(sale ? u"销货明细"_s : u"进货明细"_s, u"产品编码"_s,
+                                   u"序号=%1"_s.arg(l.serial))
+                               .toString(),
+                           u"货"_s, number(l.quantity), number(l.price)});
+            if (paidInFull.contains(l.key))
+                continue;
+            CDoc* d = docOf(sale, l.key);
+            const double open = std::max(0.0, d->owed);
+            const double take = --left[l.key] == 0
+                                    ? open
+                                    : std::min(std::max(0.0, cents(l.quantity * l.price)), open);
+            settled.append(int(listed.size()) - 1);
+            expected.append(cents(take));
+            d->owed = cents(d->owed - take);
+            if (d->owed == 0)
+                paidInFull.insert(l.key);
+        }
+        const CCreditSettleResult r = SettleCreditLines(
+            m_context, sale ? CTradeMode::Receivables : CTradeMode::Payables, listed, m_yes);
+        ASSERT_TRUE(r.report.IsEmpty()) << r.report.Texts().join(u'|').toStdString();
+        ASSERT_EQ(r.settled, settled);
+        ASSERT_EQ(r.amounts.size(), expected.size());
+        for (int i = 0; i < expected.size(); ++i)
+            EXPECT_NEAR(r.amounts[i], expected[i], 0.005) << "line " << i;
+    }
+
+    // 保存 in 应收帐款 / 应付帐款 with a line's 数量, 单价 and 金额 typed over and its 备注
+    // changed: only the 备注 is stored.
+    void saveList()
+    {
+        const CTradeMode mode = chance(0.5) ? CTradeMode::Receivables : CTradeMode::Payables;
+        const db::BoundStatement statement = TradeBaseStatement(m_context, mode);
+        db::Recordset rs(conn(), statement.sql, statement.values);
+        const CTradeLayout layout = TradeLayout(mode, FieldsOf(rs), false);
+        CTradeList list = ReadTradeList(rs, mode, layout);
+        if (list.rows.isEmpty())
+            return;
+        GridRows rows;
+        for (const QStringList& shown : std::as_const(list.rows)) {
+            QStringList row(layout.map.Columns());
+            for (int c = 0; c < layout.map.Columns(); ++c)
+                row[layout.map.fieldOfColumn[c]] = shown.value(c);
+            rows.append(row);
+        }
+        QStringList& row = rows[pick(int(rows.size()))];
+        for (const QString& field : {u"数量"_s, u"单价"_s, u"金额"_s})
+            row[int(layout.titles.indexOf(field))] = number(1 + pick(9));
+        row[int(layout.titles.indexOf(u"备注"_s))] = u"已对"_s;
+        const CReport report = SaveTradeRows(m_context, mode, rows, list.filled);
+        ASSERT_TRUE(report.IsEmpty()) << report.Texts().join(u'|').toStdString();
+        EXPECT_EQ(count(TradeModeInfo(mode).table, u"备注='已对' AND 序号=%1"_s.arg(row[1])), 1);
+    }
+
+    double ledger(const QString& column)
+    {
+        return scalar(u"SELECT %1 FROM 收支明细表 ORDER BY 序号"_s.arg(column)).toDouble();
+    }
+
+    void checkBooks()
+    {
+        double owedBySales = 0;
+        double owedByReceipts = 0;
+        double received = 0;
+        double paidOut = 0;
+        QHash<QString, double> byPartner;
+        for (const CDoc& d : m_docs) {
+            const QString header = d.sale ? u"销货单"_s : u"进货单"_s;
+            const QString key = d.sale ? u"销货单编码"_s : u"进货单编码"_s;
+            db::Recordset rs(conn(), u"SELECT * FROM %1 WHERE %2=%3"_s.arg(header, key).arg(d.key));
+            ASSERT_FALSE(rs.isEOF());
+            const double due = rs.value(d.sale ? u"应收金额"_s : u"应付金额"_s).toDouble();
+            const double paid = rs.value(d.sale ? u"已收金额"_s : u"已付金额"_s).toDouble();
+            // The header is its lines and its fee.
+            const double lines = scalar(u"SELECT SUM(金额) FROM %1 WHERE %2=%3"_s
+                                            .arg(d.sale ? u"销货明细"_s : u"进货明细"_s, key)
+                                            .arg(d.key))
+                                     .toDouble();
+            EXPECT_NEAR(due, lines + d.fee, 0.005) << header.toStdString() << " " << d.key;
+            EXPECT_NEAR(due - paid, d.owed, 0.005) << header.toStdString() << " " << d.key;
+            (d.sale ? owedBySales : owedByReceipts) += d.owed;
+            (d.sale ? received : paidOut) += paid;
+            // A document paid beyond what it owes counts nothing for its partner.
+            byPartner[(d.sale ? u"客户|"_s : u"供应商|"_s) + d.partner] += std::max(0.0, d.owed);
+        }
+        // Each line's 金额 is its 数量 × 单价.
+        for (const QString& table : {u"销货明细"_s, u"进货明细"_s}) {
+            db::Recordset rs(conn(), u"SELECT 序号, 数量, 单价, 金额 FROM "_s + table);
+            for (; !rs.isEOF(); rs.moveNext())
+                EXPECT_NEAR(rs.value(3).toDouble(),
+                            cents(rs.value(1).toDouble() * rs.value(2).toDouble()), 0.005)
+                    << table.toStdString() << " " << rs.value(0).toLongLong();
+        }
+        EXPECT_NEAR(ledger(u"债权"_s), owedBySales, 0.005);
+        EXPECT_NEAR(-ledger(u"债务"_s), owedByReceipts, 0.005);
+        EXPECT_NEAR(ledger(u"现金"_s), kCash + received - paidOut, 0.005);
+        for (const QString& name : kCustomers)
+            EXPECT_EQ(PartnerCreditBalance(conn(), u"客户"_s, name, u"2024-3-1"_s, u"2024-3-31"_s),
+                      QString::asprintf("%.2f", byPartner.value(u"客户|"_s + name) + 0.0))
+                << name.toStdString();
+        for (const QString& name : kSuppliers)
+            EXPECT_EQ(
+                PartnerCreditBalance(conn(), u"供应商"_s, name, u"2024-3-1"_s, u"2024-3-31"_s),
+                QString::asprintf("%.2f", byPartner.value(u"供应商|"_s + name) + 0.0))
+                << name.toStdString();
+        EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM 产品 WHERE 库存数<>门店数+仓库数"_s).toInt(), 0);
+    }
+
+    void run(unsigned seed)
+    {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        resetBooks();
+        m_rng.seed(seed);
+        static const char* const names[] = {"new sale",  "new receipt",    "part payment",
+                                            "settle",    "partial return", "whole return",
+                                            "list 结帐", "list 保存"};
+        for (int step = 0; step < kSteps; ++step) {
+            // Documents first, then anything.
+            const int op = step < 4 ? pick(2) : pick(10) % 8;
+            SCOPED_TRACE("step " + std::to_string(step) + ": " + names[op]);
+            switch (op) {
+            case 0:
+                newSale();
+                break;
+            case 1:
+                newReceipt();
+                break;
+            case 2:
+                partPayment();
+                break;
+            case 3:
+                settleInFull();
+                break;
+            case 4:
+                partialReturn();
+                break;
+            case 5:
+                wholeReturn();
+                break;
+            case 6:
+                settleFromList();
+                break;
+            default:
+                saveList();
+                break;
+            }
+            if (HasFailure())
+                return;
+            checkBooks();
+            if (HasFailure())
+                return;
+        }
+        checkStoredBalances();
+    }
+
+    // 算应收款 / 算应付款 in the partner lists store what the partners owe.
+    void checkStoredBalances()
+    {
+        for (const auto& [table, names] :
+             {std::pair{u"客户"_s, kCustomers}, std::pair{u"供应商"_s, kSuppliers}}) {
+            const CPartnerTable* info = FindPartnerTable(table);
+            const QString nameColumn = table == u"客户"_s ? u"客户名"_s : u"供应商"_s;
+            GridRows rows;
+            for (const QString& name : names) {
+                QStringList row(info->balanceGridColumn + 1);
+                row[1] = valueOf(table, table + u"编码"_s, u"%1='%2'"_s.arg(nameColumn, name))
+                             .toString();
+                row[3] = name;
+                rows.append(row);
+            }
+            ComputePartnerBalances(conn(), table, u"2024-3-1"_s, u"2024-3-31"_s, rows);
+            for (int i = 0; i < names.size(); ++i) {
+                double owed = 0;
+                for (const CDoc& d : std::as_const(m_docs))
+                    if (d.sale == (table == u"客户"_s) && d.partner == names[i])
+                        owed += std::max(0.0, d.owed);
+                EXPECT_NEAR(
+                    valueOf(table, info->balanceColumn, u"%1='%2'"_s.arg(nameColumn, names[i]))
+                        .toDouble(),
+                    owed, 0.005)
+                    << names[i].toStdString();
+            }
+        }
+    }
+
+    const QStringList kCustomers{u"王五"_s, u"木工坊"_s};
+    const QStringList kSuppliers{u"林场"_s, u"木材行"_s};
+    const AskFn m_yes = [](const QString&) { return true; };
+    QVector<qint64> m_products;
+    QVector<CDoc> m_docs;
+    std::mt19937 m_rng;
+};
+
+TEST_P(BooksPropertyTest, DocumentsListsAndLedgerAgreeAfterEveryStep)
+{
+    if (!ready())
+        return;
+    // Fixed seeds, then one that changes with every run.
+    const unsigned rotating =
+        unsigned(std::chrono::system_clock::now().time_since_epoch().count() % 1000000);
+    QVector<unsigned> seeds{1u, 2u, 3u, 4u, 5u, rotating};
+    const int more = qEnvironmentVariableIntValue("MERVANTA_BOOKS_SEEDS");
+    for (int i = 0; i < more; ++i)
+        seeds.append(rotating + 1 + unsigned(i));
+    for (const unsigned seed : std::as_const(seeds)) {
+        run(seed);
+        if (HasFailure()) {
+            ADD_FAILURE() << "books disagree with seed " << seed;
+            return;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, BooksPropertyTest, allEngines(), EngineParamName());
+
+} // namespace
