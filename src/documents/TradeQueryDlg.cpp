@@ -147,7 +147,8 @@ void CTradeQueryDlg::UpdateData(bool save)
     m_ui->profitEdit->setText(m_strProfit);
 }
 
-bool CTradeQueryDlg::open(const db::BoundStatement& statement)
+bool CTradeQueryDlg::open(const db::BoundStatement& statement,
+                          const std::optional<CListedDates>& dates)
 {
     // The list's rows go before the next statement reads its own.
     m_pRecordset.reset();
@@ -155,6 +156,7 @@ bool CTradeQueryDlg::open(const db::BoundStatement& statement)
         m_pRecordset =
             std::make_unique<db::Recordset>(*theApp.m_pConnection, statement.sql, statement.values);
         m_strListed = statement;
+        m_listedDates = dates;
     });
 }
 
@@ -251,16 +253,34 @@ void CTradeQueryDlg::fill(const std::optional<CSearchTerms>& search)
         m_grid.SetRowCount(capacity + 1);
     }
     CTradeListTotals totals;
+    // The documents' rests in the account modes: rows of their own after the lines, read-only.
+    QVector<QStringList> rests;
     if (m_pRecordset) {
         RunGuarded(this, [&] {
             int row = 0;
             totals = ReadTradeRows(
                 *m_pRecordset, m_mode, m_layout, search, m_layout.editable ? &m_filled : nullptr,
                 [&](QStringList&& texts) { m_grid.SetItemTexts(++row, 0, texts); }, FillProgress);
+            for (const CCreditRest& rest :
+                 ReadCreditRests(PostingContextFromApp(), m_mode, m_listedDates)) {
+                QStringList texts = CreditRestRow(m_layout, m_mode, rest, row + 1);
+                if (search && !TradeRowMatches(texts.mid(1), *search))
+                    continue;
+                ++row;
+                rests.append(std::move(texts));
+            }
         });
     }
     ReportProgress(0);
-    m_grid.SetRowCount(totals.rows + 1);
+    m_grid.SetRowCount(totals.rows + int(rests.size()) + 1);
+    for (int i = 0; i < rests.size(); ++i) {
+        const int r = totals.rows + 1 + i;
+        m_grid.SetItemTexts(r, 0, rests[i]);
+        for (int g = 0; g <= m_nFieldCount; ++g) {
+            m_grid.SetItemFormat(r, g, m_layout.left.value(m_nColumnOrder[g]) ? kLeft : kCentred);
+            m_grid.SetItemState(r, g, m_grid.GetItemState(r, g) | GRIDIS_READONLY);
+        }
+    }
     m_nRowCount = m_grid.GetRowCount();
     for (int r = 1; r < m_nRowCount; ++r) {
         for (int g : std::as_const(m_layout.figureColumns))
@@ -315,13 +335,15 @@ void CTradeQueryDlg::OnSearch()
 {
     UpdateData(true);
     db::BoundStatement statement = m_strBaseSql;
+    std::optional<CListedDates> range;
     if (!m_strDateFrom.isEmpty() && !m_strDateTo.isEmpty()) {
         const std::optional<db::BoundStatement> dates = TradeDateClause(m_strDateFrom, m_strDateTo);
         if (!dates)
             return;
         statement += *dates;
+        range = CListedDates{m_strDateFrom, m_strDateTo};
     }
-    if (!open(statement))
+    if (!open(statement, range))
         return;
     if (m_strSearch.isEmpty()) {
         FillGrid();
@@ -347,7 +369,7 @@ void CTradeQueryDlg::OnDateQuery()
     const std::optional<db::BoundStatement> dates = TradeDateClause(m_strDateFrom, m_strDateTo);
     if (!dates)
         return;
-    if (open(m_strBaseSql + *dates))
+    if (open(m_strBaseSql + *dates, CListedDates{m_strDateFrom, m_strDateTo}))
         FillGrid();
     showDeleteForAdministrator();
 }
@@ -436,6 +458,12 @@ void CTradeQueryDlg::OnOK()
         for (int row = 1; row < rows; ++row) {
             if (!documents.contains(fieldText(row, kKey)))
                 continue;
+            if (fieldText(row, kSerial).trimmed().isEmpty()) {
+                // A document's rest has no line to read again: settled, it reads 现金.
+                if (settledRows.contains(row))
+                    m_grid.SetItemText(row, m_layout.settledColumn, u"现金"_s);
+                continue;
+            }
             db::Recordset rs(*theApp.m_pConnection,
                              u"SELECT * FROM %1 WHERE 序号=?"_s.arg(m_strTable),
                              {fieldText(row, kSerial).trimmed().toLongLong()});
@@ -476,7 +504,7 @@ void CTradeQueryDlg::OnDelete()
     const CTradeLineTexts line{fieldText(m_nSelectedRow, kKey), fieldText(m_nSelectedRow, kProduct),
                                named(u"日期"_s), named(u"数量"_s), named(u"单价"_s)};
     RunGuarded(this, [&] { DeleteTradeLine(PostingContextFromApp(), m_mode, line); });
-    if (open(m_strListed))
+    if (open(m_strListed, m_listedDates))
         FillGrid();
 }
 

@@ -92,7 +92,9 @@ protected:
 
 private:
     void UpdateData(bool save);
-    bool open(const db::BoundStatement& statement);
+    // dates: the range the statement holds the lines to, which the documents' rests follow.
+    bool open(const db::BoundStatement& statement,
+              const std::optional<CListedDates>& dates = std::nullopt);
     void buildColumns();
     void fill(const std::optional<CSearchTerms>& search);
     CCreditLine creditLine(int row) const;
@@ -105,4 +107,5 @@ private:
     CTradeLayout m_layout;
     CFilledRecords m_filled;
     db::BoundStatement m_strListed; // the statement of the listed rows (删除 lists it again)
+    std::optional<CListedDates> m_listedDates;
 };

@@ -21,34 +21,33 @@ double DocumentOwed(double due, double paid);
 // than its document still owes, in cents.
 double CreditTake(double amount, double open);
 
-// The documents of one kind (销售单, 进货单) that have a line on credit, read at once: what each
-// still owes and how many of its lines are still on credit. Lines taken from the same document
-// share what it owes in the order they are taken; the document's last line on credit takes all
-// that is left (the fees on credit with it), so settling every line settles the document whole.
-// A line whose document is gone takes its whole amount.
+// What the documents of one kind (销售单, 进货单) still owe, read at once, split between their
+// lines on credit and the documents themselves. A line on credit owes its amount (数量 × 单价) as
+// far as its document still owes it, the document's earlier lines on credit (by 序号) first; a line
+// whose document is gone owes its whole amount. What a document owes beyond its lines on credit
+// is its rest: the fees it carries on credit (其它收入, 其它支出), and what a line marked 现金
+// without a payment left owing. The rest stays with the document whichever of its lines is
+// settled, listed or in a date range, so every line and every document owes one figure however
+// the lines are chosen, and the figures add up to what the document owes.
 class CCreditOpenBalances
 {
 public:
-    CCreditOpenBalances(db::Connection& connection, CDocKind kind);
-    double Take(qint64 key, double amount);
+    // key: that document alone; 0: every one.
+    CCreditOpenBalances(db::Connection& connection, CDocKind kind, qint64 key = 0);
+    // What the line (序号) still owes; 0 for a line that is not on credit.
+    double LineOwed(qint64 serial) const;
+    // What the document owes beyond its lines on credit, never below 0.
+    double DocumentRest(qint64 key) const;
 
 private:
-    struct COpen
-    {
-        double owed = 0;
-        int creditLines = 0;
-    };
-    QHash<qint64, COpen> m_open;
+    QHash<qint64, double> m_lines;
+    QHash<qint64, double> m_rests;
 };
-
-// What the last line on credit of a document takes: all it still owes, never below 0.
-double LastCreditTake(double open);
 
 // What each partner still owes on the documents of that kind (销售单 by 客户名, 进货单 by 供应商),
 // from .. to (whole dates, both included), by the partner's name without trailing blanks: of the
-// one partner named, or of every partner when name is null. Its lines on credit dated in the range
-// count as CCreditOpenBalances takes them (in 序号 order, each partner on its own); a document
-// dated in the range with no line on credit left counts the fees it carries (服务费, 其他支出), as
-// far as it still owes them.
+// one partner named, or of every partner when name is null. Its lines on credit dated in the
+// range count what they owe, and its documents dated in the range their rest
+// (CCreditOpenBalances).
 QHash<QString, double> OwedByPartner(db::Connection& connection, CDocKind kind, const QString& from,
                                      const QString& to, const QString* name = nullptr);

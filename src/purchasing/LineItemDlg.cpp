@@ -20,11 +20,6 @@ using ui::MessageBox;
 
 namespace {
 
-QString numberText(double value)
-{
-    return QString::number(value, 'g', 15);
-}
-
 // Selects the entry that begins with the text, or shows the text as typed.
 void selectText(QComboBox* box, const QString& text)
 {
@@ -43,12 +38,13 @@ void selectText(QComboBox* box, const QString& text)
 CLineItemDlg::CLineItemDlg(QWidget* parent) : ui::Dialog(parent), m_ui(new Ui::CLineItemDlg)
 {
     m_ui->setupUi(this);
+    m_numbers.Number(m_ui->pointsEdit, &m_dPoints);
+    m_numbers.Number(m_ui->discountEdit, &m_dDiscount);
+    m_numbers.Quantity(m_ui->quantityEdit, &m_dQuantity);
     const std::pair<QLineEdit*, double*> numbers[] = {
-        {m_ui->pointsEdit, &m_dPoints},           {m_ui->discountEdit, &m_dDiscount},
-        {m_ui->quantityEdit, &m_dQuantity},       {m_ui->priceEdit, &m_dPrice},
-        {m_ui->amountEdit, &m_dAmount},           {m_ui->costEdit, &m_dCost},
-        {m_ui->profitEdit, &m_dProfit},           {m_ui->weightEdit, &m_dWeight},
-        {m_ui->weightPriceEdit, &m_dWeightPrice},
+        {m_ui->priceEdit, &m_dPrice},   {m_ui->amountEdit, &m_dAmount},
+        {m_ui->costEdit, &m_dCost},     {m_ui->profitEdit, &m_dProfit},
+        {m_ui->weightEdit, &m_dWeight}, {m_ui->weightPriceEdit, &m_dWeightPrice},
     };
     for (const auto& [box, member] : numbers)
         m_numbers.Number(box, member);
@@ -176,36 +172,28 @@ void CLineItemDlg::OnInitDialog()
     m_ui->staffCombo->setCurrentIndex(m_ui->staffCombo->count() > 0 ? 0 : -1);
 }
 
-void CLineItemDlg::WriteFields()
+void CLineItemDlg::WriteFields(const QLineEdit* typing)
 {
     m_exchanging = true;
+    m_numbers.Load({typing});
     m_ui->categoryEdit->setText(m_strCategory);
     m_ui->productNameEdit->setText(m_strProductName);
     m_ui->makerEdit->setText(m_strMaker);
     selectText(m_ui->partnerCombo, m_strPartner);
-    m_ui->pointsEdit->setText(numberText(m_dPoints));
-    m_ui->discountEdit->setText(numberText(m_dDiscount));
     m_ui->serialNoEdit->setText(m_strSerialNo);
     selectText(m_ui->serialNoCombo, m_strSelectedSerialNo);
-    m_ui->quantityEdit->setText(numberText(m_dQuantity));
     selectText(m_ui->unitCombo, m_strUnit);
-    m_ui->priceEdit->setText(numberText(m_dPrice));
-    m_ui->amountEdit->setText(numberText(m_dAmount));
-    m_ui->costEdit->setText(numberText(m_dCost));
-    m_ui->profitEdit->setText(numberText(m_dProfit));
     selectText(m_ui->staffCombo, m_strStaff);
     m_ui->remarkEdit->setText(m_strRemark);
-    m_ui->weightEdit->setText(numberText(m_dWeight));
-    m_ui->weightPriceEdit->setText(numberText(m_dWeightPrice));
     m_ui->fixedQuantityRadio->setChecked(m_nFixedField == 0);
     m_ui->fixedPriceRadio->setChecked(m_nFixedField == 1);
     m_ui->fixedAmountRadio->setChecked(m_nFixedField == 2);
     m_exchanging = false;
 }
 
-bool CLineItemDlg::ReadFields()
+bool CLineItemDlg::ReadFields(const QLineEdit* typing)
 {
-    if (!m_numbers.Save(this))
+    if (!m_numbers.Save(this, typing))
         return false;
     m_strPartner = m_ui->partnerCombo->currentText();
     m_strPayment = m_ui->paymentCombo->currentText();
@@ -223,7 +211,7 @@ bool CLineItemDlg::ReadFields()
 
 void CLineItemDlg::Recalc(ELineField field, QLineEdit* edit)
 {
-    if (m_exchanging || LineTextWaits(field, edit->text()) || !ReadFields())
+    if (m_exchanging || LineTextWaits(edit->text()) || !ReadFields(edit))
         return;
     CLineFigures figures{m_dQuantity, m_dPrice, m_dAmount, m_dCost, m_dProfit, m_dDiscount};
     RecalcLine(figures, field, m_nFixedField);
@@ -232,7 +220,7 @@ void CLineItemDlg::Recalc(ELineField field, QLineEdit* edit)
     m_dAmount = figures.amount;
     m_dCost = figures.cost;
     m_dProfit = figures.profit;
-    WriteFields();
+    WriteFields(edit);
 }
 
 void CLineItemDlg::OnChangeQuantity()

@@ -77,8 +77,10 @@ protected:
     void OnInitDialog() override;
 
 private:
-    bool ReadFields();
-    void WriteFields();
+    // typing: the number box a change handler reads for. There a number on its way ("-", "1e",
+    // a quantity of 0 on the way to 0.5) waits without a word, and the box keeps its text.
+    bool ReadFields(const QLineEdit* typing = nullptr);
+    void WriteFields(const QLineEdit* typing = nullptr);
     void Recalc(ELineField field, QLineEdit* edit);
     CPartnerColumns Partners() const;
     CLineUnits Units() const;

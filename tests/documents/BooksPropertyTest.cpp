@@ -307,18 +307,31 @@ protected:
         d->owed = cents(d->owed);
     }
 
-    // 结帐 in 应收帐款 / 应付帐款: one line, or every listed line.
+    // 结帐 in 应收帐款 / 应付帐款: one line, or every listed row (the documents' rests too).
     void settleFromList()
     {
         const bool sale = chance(0.5);
+        const CTradeMode mode = sale ? CTradeMode::Receivables : CTradeMode::Payables;
         QVector<CLine> onCredit = linesOf(sale, u"结帐情况='赊帐'"_s);
-        if (onCredit.isEmpty())
-            return;
-        if (chance(0.5))
+        // What each line on credit owes: its amount as far as its document still owes it, the
+        // document's earlier lines first. What is left is the document's rest.
+        QHash<qint64, double> share;
+        QHash<qint64, double> left;
+        for (const CLine& l : std::as_const(onCredit)) {
+            auto open = left.find(l.key);
+            if (open == left.end())
+                open = left.insert(l.key, std::max(0.0, docOf(sale, l.key)->owed));
+            const double take = cents(std::min(std::max(0.0, cents(l.quantity * l.price)), *open));
+            share.insert(l.serial, take);
+            *open = cents(*open - take);
+        }
+        const bool one = chance(0.5);
+        if (one && !onCredit.isEmpty())
             onCredit = {onCredit[pick(int(onCredit.size()))]};
-        QHash<qint64, int> left; // lines on credit per document
-        for (const CLine& l : linesOf(sale, u"结帐情况='赊帐'"_s))
-            ++left[l.key];
+        const QVector<CCreditRest> rests =
+            one ? QVector<CCreditRest>() : ReadCreditRests(m_context, mode, std::nullopt);
+        if (onCredit.isEmpty() && rests.isEmpty())
+            return;
         QVector<CCreditLine> listed;
         QVector<int> settled;
         QVector<double> expected;
@@ -334,18 +347,23 @@ protected:
             if (paidInFull.contains(l.key))
                 continue;
             CDoc* d = docOf(sale, l.key);
-            const double open = std::max(0.0, d->owed);
-            const double take = --left[l.key] == 0
-                                    ? open
-                                    : std::min(std::max(0.0, cents(l.quantity * l.price)), open);
+            const double take = share.value(l.serial);
             settled.append(int(listed.size()) - 1);
-            expected.append(cents(take));
+            expected.append(take);
             d->owed = cents(d->owed - take);
             if (d->owed == 0)
                 paidInFull.insert(l.key);
         }
-        const CCreditSettleResult r = SettleCreditLines(
-            m_context, sale ? CTradeMode::Receivables : CTradeMode::Payables, listed, m_yes);
+        for (const CCreditRest& rest : rests) {
+            CDoc* d = docOf(sale, rest.key.toLongLong());
+            listed.append({{}, rest.key, {}, u"其它"_s, u"1"_s, number(rest.amount)});
+            // The rest is what the document owes once its lines have taken their own.
+            EXPECT_NEAR(rest.amount, d->owed, 0.005) << rest.key.toStdString();
+            settled.append(int(listed.size()) - 1);
+            expected.append(rest.amount);
+            d->owed = 0;
+        }
+        const CCreditSettleResult r = SettleCreditLines(m_context, mode, listed, m_yes);
         ASSERT_TRUE(r.report.IsEmpty()) << r.report.Texts().join(u'|').toStdString();
         ASSERT_EQ(r.settled, settled);
         ASSERT_EQ(r.amounts.size(), expected.size());

@@ -153,15 +153,25 @@ TEST_P(CreditSettlementTest, LinesNoLongerOnCreditAreSkippedAndNoStoresNothing)
     EXPECT_DOUBLE_EQ(balance(u"现金"_s).toDouble(), 500);
     EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM 销货明细 WHERE 结帐情况='赊帐'"_s).toInt(), 2);
 
-    // Marked 现金 in the list without a payment: the sale still owes its 30, and the last line
-    // on credit takes all the sale owes, so that settling it settles the sale whole.
+    // Marked 现金 in the list without a payment: the line on credit takes its own 20, and the
+    // sale still owes the other 30 as its rest, which the list shows and settles as a row.
     conn().execute(u"UPDATE 销货明细 SET 结帐情况='现金' WHERE 序号=%1"_s.arg(a));
     const CCreditSettleResult result = settle(CTradeMode::Receivables, lines);
     EXPECT_EQ(result.settled, QVector<int>{1});
-    EXPECT_EQ(m_questions, QStringList{u"确实收入50.00元现金吗?"_s});
-    EXPECT_DOUBLE_EQ(balance(u"现金"_s).toDouble(), 550);
-    EXPECT_EQ(journal(u"收"_s), QVariantList{50.0});
+    EXPECT_EQ(m_questions, QStringList{u"确实收入20.00元现金吗?"_s});
+    EXPECT_DOUBLE_EQ(balance(u"现金"_s).toDouble(), 520);
+    EXPECT_EQ(journal(u"收"_s), QVariantList{20.0});
+    EXPECT_DOUBLE_EQ(valueOf(u"销货单"_s, u"已收金额"_s, u"1=1"_s).toDouble(), 20);
+    const QVector<CCreditRest> rests =
+        ReadCreditRests(m_context, CTradeMode::Receivables, std::nullopt);
+    ASSERT_EQ(rests.size(), 1);
+    EXPECT_DOUBLE_EQ(rests[0].amount, 30);
+    const CCreditLine rest{{}, rests[0].key, {}, u"其它收入"_s, u"1"_s, u"30"_s};
+    EXPECT_EQ(settle(CTradeMode::Receivables, {rest}).amounts, QVector<double>{30});
+    EXPECT_EQ(m_questions, QStringList{u"确实收入30.00元现金吗?"_s});
     EXPECT_DOUBLE_EQ(valueOf(u"销货单"_s, u"已收金额"_s, u"1=1"_s).toDouble(), 50);
+    EXPECT_EQ(journal(u"收"_s), (QVariantList{20.0, 30.0}));
+    EXPECT_TRUE(ReadCreditRests(m_context, CTradeMode::Receivables, std::nullopt).isEmpty());
 
     // Settled twice: the second time finds nothing on credit and says so before any question.
     const CCreditSettleResult again = settle(CTradeMode::Receivables, lines);
@@ -169,7 +179,7 @@ TEST_P(CreditSettlementTest, LinesNoLongerOnCreditAreSkippedAndNoStoresNothing)
     EXPECT_FALSE(again.asked);
     EXPECT_TRUE(m_questions.isEmpty());
     EXPECT_EQ(again.report.Texts(), QStringList{u"所选的行已经结帐，请重新查询!"_s});
-    EXPECT_EQ(journal(u"收"_s).size(), 1);
+    EXPECT_EQ(journal(u"收"_s).size(), 2);
 }
 
 TEST_P(CreditSettlementTest, LongDescriptionIsCutOnACharacterBoundary)
@@ -215,7 +225,8 @@ TEST_P(CreditSettlementTest, ALineSettledElsewhereMeanwhileIsPostedOnce)
 }
 
 // Part payments and returns on a document have settled part of its credit lines already: the
-// lines take, in the order given, only what the document still has open, and never below 0.
+// lines take, earlier lines first, only what the document still has open, and never below 0;
+// what it owes beyond its lines (a fee on credit) is its rest, listed and settled as a row.
 TEST_P(CreditSettlementTest, LinesTakeOnlyWhatTheirDocumentStillHasOpen)
 {
     if (!ready())
@@ -236,9 +247,9 @@ TEST_P(CreditSettlementTest, LinesTakeOnlyWhatTheirDocumentStillHasOpen)
         {"paid beyond its due", 1000, 1400, {1000}, u"确实收入0.00元现金吗?"_s, {0}},
         // The last cent closes the document: 应收 = 已收 exactly, as the year-end asks.
         {"paid 99.99 of 100.3", 100.3, 99.99, {100}, u"确实收入0.31元现金吗?"_s, {0.31}},
-        // 其它收入 on credit: the last line on credit takes the fee with it.
-        {"a fee of 30 on credit", 100, 0, {70}, u"确实收入100.00元现金吗?"_s, {100}},
-        {"a fee, two lines", 130, 20, {70, 30}, u"确实收入110.00元现金吗?"_s, {70, 40}},
+        // 其它收入 on credit: the document's rest, after its lines.
+        {"a fee of 30 on credit", 100, 0, {70}, u"确实收入100.00元现金吗?"_s, {70, 30}},
+        {"a fee, two lines", 130, 20, {70, 30}, u"确实收入110.00元现金吗?"_s, {70, 30, 10}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -248,6 +259,8 @@ TEST_P(CreditSettlementTest, LinesTakeOnlyWhatTheirDocumentStillHasOpen)
         QVector<CCreditLine> lines;
         for (const double amount : c.lines)
             lines.append(lineOf(u"销货明细"_s, creditLine(sale, 1, amount)));
+        // The document's rest row, as the list shows it when there is one.
+        lines.append({{}, QString::number(sale), {}, u"其它收入"_s, u"1"_s, {}});
 
         // The list's 金额 shows the same as the question.
         EXPECT_DOUBLE_EQ(CreditOpenTotal(conn(), CTradeMode::Receivables, lines),

@@ -142,11 +142,16 @@ TEST_P(PartnerBalancesTest, AFeeOnCreditIsOwedUntilTheSaleIsSettled)
     const qint64 line =
         addSaleLine(sale, 2, 35, u"赊帐"_s, {{u"产品"_s, u"椅子"_s}, {u"单位"_s, u"把"_s}});
     EXPECT_EQ(balanceOf(u"客户"_s, u"木工坊"_s), u"100.00"_s);
+    // The line owes its 70; the fee is the sale's rest, a row of its own in the list.
+    const CCreditLine rest{{}, QString::number(sale), {}, u"其它收入"_s, u"1"_s, u"30"_s};
     EXPECT_DOUBLE_EQ(
-        CreditOpenTotal(conn(), CTradeMode::Receivables, {lineOf(u"销货明细"_s, line)}), 100);
+        CreditOpenTotal(conn(), CTradeMode::Receivables, {lineOf(u"销货明细"_s, line)}), 70);
+    EXPECT_DOUBLE_EQ(
+        CreditOpenTotal(conn(), CTradeMode::Receivables, {lineOf(u"销货明细"_s, line), rest}), 100);
 
     ASSERT_TRUE(ReturnLine(m_context, {CDocumentMode::Sales, 0, line, false, {}}, m_yes).done);
     EXPECT_EQ(balanceOf(u"客户"_s, u"木工坊"_s), u"30.00"_s);
+    EXPECT_DOUBLE_EQ(CreditOpenTotal(conn(), CTradeMode::Receivables, {rest}), 30);
 
     const CSettleResult settled =
         SettleDocument(m_context, {CDocumentMode::Sales, sale, false, QString()}, m_yes);

@@ -10,6 +10,8 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -101,7 +103,7 @@ TEST_F(LineItemDlgTest, TypingRefusesANonNumberAndWaitsForUnfinishedOnes)
     type(dlg, "priceEdit", u"-"_s);
     EXPECT_TRUE(MessageBox::shownTexts().isEmpty());
     EXPECT_EQ(edit(dlg, "amountEdit")->text(), u"10"_s);
-    type(dlg, "quantityEdit", u"-"_s);
+    type(dlg, "quantityEdit", u"2a"_s);
     EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"请键入一个数。"_s});
 
     // The middle unit: price and cost of twelve pieces.
@@ -111,6 +113,85 @@ TEST_F(LineItemDlgTest, TypingRefusesANonNumberAndWaitsForUnfinishedOnes)
     dlg.OnSelchangeUnit();
     EXPECT_EQ(edit(dlg, "priceEdit")->text(), u"120"_s);
     EXPECT_EQ(edit(dlg, "costEdit")->text(), u"60"_s);
+}
+
+// A "-" typed first into 数量, 单价 or 进价 waits for its digits without a word, and the box keeps
+// it; the figures follow once it is a number.
+TEST_F(LineItemDlgTest, AMinusTypedFirstWaitsForItsDigits)
+{
+    const struct
+    {
+        const char* box;
+        QString amount; // after "-2"
+        QString profit;
+    } cases[] = {
+        {"quantityEdit", u"-20"_s, u"-10"_s},
+        {"priceEdit", u"-2"_s, u"-7"_s},
+        {"costEdit", u"10"_s, u"12"_s},
+    };
+    for (const auto& c : cases) {
+        CLineItemDlg dlg;
+        dlg.m_bSales = 1;
+        product(dlg, 10, 5);
+        dlg.initDialog();
+        type(dlg, "discountEdit", u"0"_s);
+        MessageBox::clear();
+        QLineEdit* box = edit(dlg, c.box);
+        box->selectAll();
+        QTest::keyClicks(box, u"-"_s);
+        EXPECT_TRUE(MessageBox::shownTexts().isEmpty()) << c.box;
+        EXPECT_EQ(box->text(), u"-"_s) << c.box;
+        EXPECT_EQ(edit(dlg, "amountEdit")->text(), u"10"_s) << c.box;
+        QTest::keyClicks(box, u"2"_s);
+        EXPECT_TRUE(MessageBox::shownTexts().isEmpty()) << c.box;
+        EXPECT_EQ(box->text(), u"-2"_s) << c.box;
+        EXPECT_EQ(edit(dlg, "amountEdit")->text(), c.amount) << c.box;
+        EXPECT_EQ(edit(dlg, "profitEdit")->text(), c.profit) << c.box;
+    }
+}
+
+// 数量 0 or below is no line: 确定 refuses it with the quantity message and keeps the editor open;
+// "-" left alone is no number. A 0 on the way to 0.5 divides nothing meanwhile.
+TEST_F(LineItemDlgTest, QuantityOfZeroOrBelowIsRefusedAtOk)
+{
+    const struct
+    {
+        QString quantity;
+        QString message;
+    } cases[] = {
+        {u"0"_s, u"数量必须大于0！"_s},
+        {u"-2"_s, u"数量必须大于0！"_s},
+        {u"-"_s, u"请键入一个数。"_s},
+    };
+    for (const auto& c : cases) {
+        CLineItemDlg dlg;
+        product(dlg, 10, 5);
+        dlg.initDialog();
+        QLineEdit* quantity = edit(dlg, "quantityEdit");
+        quantity->selectAll();
+        QTest::keyClicks(quantity, c.quantity);
+        EXPECT_TRUE(MessageBox::shownTexts().isEmpty()) << c.quantity.toStdString();
+        PressButton(&dlg, u"okButton"_s);
+        EXPECT_FALSE(dlg.isEnded());
+        EXPECT_EQ(MessageBox::shownTexts(), QStringList{c.message});
+        MessageBox::clear();
+    }
+
+    // The amount kept: 0 leaves the price, 0.5 doubles it.
+    CLineItemDlg dlg;
+    product(dlg, 10, 5);
+    dlg.initDialog();
+    dlg.findChild<QRadioButton*>(u"fixedAmountRadio"_s)->setChecked(true);
+    QLineEdit* quantity = edit(dlg, "quantityEdit");
+    quantity->selectAll();
+    QTest::keyClicks(quantity, u"0"_s);
+    EXPECT_EQ(edit(dlg, "priceEdit")->text(), u"10"_s);
+    QTest::keyClicks(quantity, u".5"_s);
+    EXPECT_TRUE(MessageBox::shownTexts().isEmpty());
+    EXPECT_EQ(edit(dlg, "priceEdit")->text(), u"20"_s);
+    PressButton(&dlg, u"okButton"_s);
+    ASSERT_TRUE(dlg.isEnded());
+    EXPECT_DOUBLE_EQ(dlg.m_dQuantity, 0.5);
 }
 
 TEST_F(LineItemDlgTest, SalesLineAsksAtCashPurchaseAndForMissingStaff)

@@ -10,19 +10,14 @@ TEST(LineItemTest, UnfinishedNumbersWait)
 {
     const struct
     {
-        ELineField field;
         QString text;
         bool waits;
     } cases[] = {
-        {ELineField::Quantity, u""_s, true},    {ELineField::Quantity, u"1."_s, true},
-        {ELineField::Quantity, u"1.0"_s, true}, {ELineField::Quantity, u"1.05"_s, false},
-        {ELineField::Quantity, u"10"_s, false}, {ELineField::Quantity, u"-"_s, false},
-        {ELineField::Cost, u"-"_s, false},      {ELineField::Price, u"-"_s, true},
-        {ELineField::Amount, u"-"_s, true},     {ELineField::Discount, u"-"_s, true},
-        {ELineField::Price, u"-3"_s, false},
+        {u""_s, true},    {u"1."_s, true}, {u"1.0"_s, true}, {u"1.05"_s, false},
+        {u"10"_s, false}, {u"-"_s, true},  {u"-3"_s, false}, {u"0"_s, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(LineTextWaits(c.field, c.text), c.waits) << c.text.toStdString();
+        EXPECT_EQ(LineTextWaits(c.text), c.waits) << c.text.toStdString();
 }
 
 TEST(LineItemTest, RecalculationKeepsTheChosenValue)
@@ -45,6 +40,10 @@ TEST(LineItemTest, RecalculationKeepsTheChosenValue)
         // 进价 typed: the undiscounted amount.
         {ELineField::Cost, 0, {2, 100, 180, 40, 0, 9}, 2, 100, 200, 120},
         {ELineField::Discount, 0, {2, 100, 200, 40, 0, 8}, 2, 100, 160, 80},
+        // A 0 on the way to 0.5 or 0.8 leaves what it would divide.
+        {ELineField::Quantity, 2, {0, 50, 200, 0, 0, 0}, 0, 50, 200, 0},
+        {ELineField::Price, 2, {2, 0, 200, 0, 0, 0}, 2, 0, 200, 0},
+        {ELineField::Amount, 0, {0, 50, 200, 0, 0, 9}, 0, 50, 200, 0},
     };
     for (const auto& c : cases) {
         CLineFigures f = c.in;

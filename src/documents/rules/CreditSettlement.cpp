@@ -2,6 +2,7 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Literals.h"
 #include "platform/db/Recordset.h"
 #include "platform/text/GbkText.h"
 #include "posting/CashLedger.h"
@@ -85,7 +86,72 @@ CDocKind CreditDocumentKind(CTradeMode mode)
     return DocumentModeInfo(TradeModeInfo(mode).document).kind;
 }
 
+// A listed row with no line behind it: its document's rest.
+bool IsRest(const CCreditLine& line)
+{
+    return line.serial.trimmed().isEmpty();
+}
+
+QString RestName(CTradeMode mode)
+{
+    return mode == CTradeMode::Receivables ? u"其它收入"_s : u"其它支出"_s;
+}
+
 } // namespace
+
+QVector<CCreditRest> ReadCreditRests(const CPostingContext& context, CTradeMode mode,
+                                     const std::optional<CListedDates>& dates)
+{
+    QVector<CCreditRest> rests;
+    if (!TradeModeInfo(mode).IsAccount())
+        return rests;
+    const CDocumentKind& document = DocumentKind(CreditDocumentKind(mode));
+    db::BoundStatement statement(
+        u"SELECT %1, %2, %3, 仓库代号 FROM %4 WHERE (备注 IS NULL OR 备注<>'无效')"_s.arg(
+            document.keyColumn, document.dateColumn, document.partnerColumn, document.headerTable));
+    if (dates)
+        statement +=
+            db::BoundStatement(u" AND %1>=? AND %1<=?"_s.arg(document.dateColumn),
+                               {db::dateValue(dates->first), db::dateValue(dates->second)});
+    if (!context.SeesAllWarehouses())
+        statement += db::BoundStatement(u" AND "_s) + context.PermittedWarehouseFilter();
+    statement += db::BoundStatement(u" ORDER BY %1"_s.arg(document.keyColumn));
+    const CCreditOpenBalances open(context.Db(), CreditDocumentKind(mode));
+    db::Recordset rs(context.Db(), statement.sql, statement.values);
+    for (; !rs.isEOF(); rs.moveNext()) {
+        const double rest = open.DocumentRest(rs.value(0).toLongLong());
+        if (rest > 0)
+            rests.append({fieldtext::FieldText(rs, 0), fieldtext::FieldText(rs, 1),
+                          fieldtext::FieldText(rs, 2), fieldtext::FieldText(rs, 3), rest});
+    }
+    return rests;
+}
+
+QStringList CreditRestRow(const CTradeLayout& layout, CTradeMode mode, const CCreditRest& rest,
+                          int rowNumber)
+{
+    QStringList row(layout.map.fieldOfColumn.size());
+    auto put = [&](int field, const QString& text) {
+        const int column = layout.map.columnOfField.value(field, -1);
+        if (field > 0 && column >= 0 && column < row.size())
+            row[column] = text;
+    };
+    auto named = [&](const QString& name, const QString& text) {
+        put(int(layout.titles.indexOf(name)), text);
+    };
+    const QString amount = QString::number(rest.amount, 'g', 15);
+    row[0] = QString::number(rowNumber);
+    put(2, rest.key);
+    put(5, RestName(mode));
+    named(u"日期"_s, rest.date);
+    named(u"数量"_s, u"1"_s);
+    named(u"单价"_s, amount);
+    named(u"金额"_s, amount);
+    named(u"结帐情况"_s, u"赊帐"_s);
+    named(DocumentKind(CreditDocumentKind(mode)).partnerColumn, rest.partner);
+    named(u"仓库代号"_s, rest.warehouse);
+    return row;
+}
 
 double CreditLineAmount(const CCreditLine& line)
 {
@@ -105,11 +171,12 @@ double CreditOpenTotal(db::Connection& connection, CTradeMode mode,
 {
     if (!TradeModeInfo(mode).IsAccount())
         return 0;
-    CCreditOpenBalances open(connection, CreditDocumentKind(mode));
+    const CCreditOpenBalances open(connection, CreditDocumentKind(mode));
     double total = 0;
     for (const CCreditLine& line : lines)
-        total += open.Take(line.key.trimmed().toLongLong(), CreditLineAmount(line));
-    return total;
+        total += IsRest(line) ? open.DocumentRest(line.key.trimmed().toLongLong())
+                              : open.LineOwed(line.serial.trimmed().toLongLong());
+    return fieldtext::ReadBack(total, 2);
 }
 
 void MarkLinesOfPaidDocument(db::Connection& connection, const CDocumentModeInfo& info, qint64 key)
@@ -138,18 +205,23 @@ public:
     {
         db::Connection& connection = m_context.Db();
         const CTradeModeInfo& info = TradeModeInfo(m_mode);
-        CCreditOpenBalances open(connection, CreditDocumentKind(m_mode));
+        const CCreditOpenBalances open(connection, CreditDocumentKind(m_mode));
         bool any = false;
         for (const CCreditLine& line : m_lines) {
-            const std::optional<CStoredCreditLine> stored = ReadCreditLine(connection, info, line);
-            if (!stored) {
-                m_planned.append(std::nullopt);
-                continue;
+            std::optional<double> taken;
+            if (IsRest(line)) {
+                const double rest = open.DocumentRest(line.key.trimmed().toLongLong());
+                if (rest > 0)
+                    taken = rest;
+            } else if (const std::optional<CStoredCreditLine> stored =
+                           ReadCreditLine(connection, info, line)) {
+                taken = open.LineOwed(stored->serial);
             }
-            any = true;
-            const double taken = open.Take(stored->key, stored->amount);
             m_planned.append(taken);
-            m_total += taken;
+            if (!taken)
+                continue;
+            any = true;
+            m_total += *taken;
         }
         if (!any)
             report.Refuse(kNothingOnCredit);
@@ -170,6 +242,11 @@ public:
         db::Connection& connection = context.Db();
         for (int i = 0; i < m_lines.size(); ++i) {
             const CCreditLine& line = m_lines[i];
+            if (IsRest(line)) {
+                if (m_planned.value(i))
+                    SettleRest(i);
+                continue;
+            }
             const std::optional<CStoredCreditLine> claimable =
                 ReadCreditLine(connection, info, line);
             if (!claimable)
@@ -195,32 +272,17 @@ public:
             const double open =
                 header.isEOF() ? 0
                                : DocumentOwed(due, header.value(document.paidColumn).toDouble());
-            // The document's last line on credit takes what it still owes, fees on credit too.
-            const bool last =
-                db::Recordset(connection,
-                              u"SELECT COUNT(*) FROM %1 WHERE %2=? AND 结帐情况='赊帐'"_s.arg(
-                                  info.table, info.KeyColumn()),
-                              {stored->key})
-                    .value(0)
-                    .toLongLong() <= 1;
-            const double taken = header.isEOF() ? stored->amount
-                                 : last         ? LastCreditTake(open)
-                                                : CreditTake(stored->amount, open);
+            const double taken =
+                CCreditOpenBalances(connection, CreditDocumentKind(m_mode), stored->key)
+                    .LineOwed(stored->serial);
             if (!m_planned.value(i) || !SameCents(taken, *m_planned.value(i)))
                 throw CRefusal(kChangedElsewhere);
 
             connection.execute(
                 u"UPDATE %1 SET 结帐情况='现金', 金额=? WHERE 序号=?"_s.arg(info.table),
                 {stored->amount, stored->serial});
-            if (!header.isEOF() && open > 0 && SameCents(taken, open)) {
-                // The line pays the rest: the document reads paid in full (应付 = 已付 exactly, as
-                // the year-end's test for a settled document wants), whatever cents were added.
-                header.setValue(document.paidColumn, due);
-                header.update();
-            } else if (!header.isEOF() && taken != 0) {
-                header.addToValue(document.paidColumn, taken);
-                header.update();
-            }
+            if (!header.isEOF())
+                Pay(header, due, open, taken);
             if (taken != 0)
                 PostLine(context, receivable, QString::number(stored->key), line.name, taken);
             m_settled.append(i);
@@ -235,6 +297,46 @@ public:
     QVector<double> m_amounts;
 
 private:
+    // The document's paid amount grows by what was taken; when that is all it owed it reads paid
+    // in full (应付 = 已付 exactly, as the year-end's test for a settled document wants), whatever
+    // cents were added.
+    void Pay(db::Recordset& header, double due, double open, double taken)
+    {
+        const CDocumentModeInfo& document = DocumentModeInfo(TradeModeInfo(m_mode).document);
+        if (open > 0 && SameCents(taken, open))
+            header.setValue(document.paidColumn, due);
+        else if (taken != 0)
+            header.addToValue(document.paidColumn, taken);
+        else
+            return;
+        header.update();
+    }
+
+    // A document's rest: its header pays what it owes beyond its lines on credit.
+    void SettleRest(int i)
+    {
+        const CCreditLine& line = m_lines[i];
+        const CDocumentModeInfo& document = DocumentModeInfo(TradeModeInfo(m_mode).document);
+        db::Connection& connection = m_context.Db();
+        const qint64 key = line.key.trimmed().toLongLong();
+        const QString where = u" WHERE %1=?"_s.arg(document.keyColumn);
+        connection.execute(
+            u"UPDATE %1 SET %2=%2"_s.arg(document.headerTable, document.paidColumn) + where, {key});
+        db::Recordset header(connection, u"SELECT * FROM %1"_s.arg(document.headerTable) + where,
+                             {key});
+        const double taken =
+            CCreditOpenBalances(connection, CreditDocumentKind(m_mode), key).DocumentRest(key);
+        if (header.isEOF() || taken <= 0 || !SameCents(taken, *m_planned.value(i)))
+            throw CRefusal(kChangedElsewhere);
+        const double due = header.value(document.dueColumn).toDouble();
+        Pay(header, due, DocumentOwed(due, header.value(document.paidColumn).toDouble()), taken);
+        PostLine(m_context, m_mode == CTradeMode::Receivables, QString::number(key), line.name,
+                 taken);
+        m_settled.append(i);
+        m_amounts.append(taken);
+        MarkLinesOfPaidDocument(connection, document, key);
+    }
+
     const CPostingContext& m_context;
     const CTradeMode m_mode;
     const QVector<CCreditLine>& m_lines;

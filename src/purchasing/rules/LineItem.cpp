@@ -23,15 +23,17 @@ void profitOnly(CLineFigures& f)
     f.profit = f.quantity * (discounted(f) - f.cost);
 }
 
+void divide(double& figure, double dividend, double divisor)
+{
+    if (divisor != 0)
+        figure = dividend / divisor;
+}
+
 } // namespace
 
-bool LineTextWaits(ELineField field, const QString& text)
+bool LineTextWaits(const QString& text)
 {
-    if (text.isEmpty() || text.endsWith(u'.') || text.endsWith(u".0"_s))
-        return true;
-    const bool minusWaits =
-        field == ELineField::Price || field == ELineField::Amount || field == ELineField::Discount;
-    return minusWaits && text.endsWith(u'-');
+    return text.isEmpty() || text.endsWith(u'.') || text.endsWith(u".0"_s) || text.endsWith(u'-');
 }
 
 void RecalcLine(CLineFigures& f, ELineField changed, int fixedField)
@@ -39,26 +41,25 @@ void RecalcLine(CLineFigures& f, ELineField changed, int fixedField)
     switch (changed) {
     case ELineField::Quantity:
         if (fixedField == 2)
-            f.price = f.amount / f.quantity;
+            divide(f.price, f.amount, f.quantity);
         else
             f.amount = f.quantity * discounted(f);
         profitOnly(f);
         break;
     case ELineField::Price:
         if (fixedField == 2)
-            f.quantity = f.amount / f.price;
+            divide(f.quantity, f.amount, f.price);
         else
             f.amount = f.quantity * discounted(f);
         profitOnly(f);
         break;
     case ELineField::Amount:
         if (fixedField == 0) {
-            f.price = f.discount == 0 ? f.amount / f.quantity
-                                      : f.amount / (f.quantity * f.discount * 0.1);
+            divide(f.price, f.amount, f.discount == 0 ? f.quantity : f.quantity * f.discount * 0.1);
         } else {
-            f.quantity = f.amount / f.price;
+            divide(f.quantity, f.amount, f.price);
             if (fixedField == 2 && f.discount != 0)
-                f.price = f.amount / (f.quantity * f.discount * 0.1);
+                divide(f.price, f.amount, f.quantity * f.discount * 0.1);
         }
         profitOnly(f);
         break;

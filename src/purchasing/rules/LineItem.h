@@ -23,11 +23,12 @@ struct CLineFigures
 enum class ELineField { Quantity, Price, Amount, Discount, Cost };
 
 // While the operator is still typing a number the figures are left alone: an empty text, one
-// ending in "." or ".0", and for 单价, 金额 and 打折 one ending in "-".
-bool LineTextWaits(ELineField field, const QString& text);
+// ending in "." or ".0" (on the way to 1.05), or in "-" (on the way to -3), in any of the boxes.
+bool LineTextWaits(const QString& text);
 
 // Recomputes the figures after `changed` was typed; fixedField 0 keeps the quantity, 1 the price,
-// 2 the amount.
+// 2 the amount. A figure that would be divided by 0 (a quantity of 0 on the way to 0.5) keeps its
+// value.
 void RecalcLine(CLineFigures& figures, ELineField changed, int fixedField);
 
 struct CLineUnits

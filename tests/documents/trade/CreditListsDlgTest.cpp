@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/Rights.h"
 #include "documents/TradeQueryDlg.h"
+#include "documents/rules/Returns.h"
 #include "documents/rules/Settlement.h"
 #include "masterdata/rules/PartnerSaver.h"
 #include "platform/clock/Clock.h"
@@ -224,7 +225,10 @@ TEST_P(CreditListsDlgTest, FeesOnCreditAreSettledWithTheDocument)
     MessageBox::clear();
     {
         auto dlg = open(u"应付帐款"_s);
-        ASSERT_EQ(dlg->m_nRowCount, 3);
+        // The two lines, then the receipt's 其它支出 as a row of its own.
+        ASSERT_EQ(dlg->m_nRowCount, 4);
+        EXPECT_EQ(dlg->fieldText(3, 5), u"其它支出"_s);
+        EXPECT_EQ(dlg->fieldText(3, 19), u"29.5"_s);
         EXPECT_EQ(amountBox(*dlg), u"139.50"_s);
         dlg->m_grid.SetFocusCell(2, 7);
         ui::Dialog::setModalHandler([](ui::Dialog& d) {
@@ -247,6 +251,97 @@ TEST_P(CreditListsDlgTest, FeesOnCreditAreSettledWithTheDocument)
     // Nothing is left in either list.
     EXPECT_EQ(open(u"应付帐款"_s)->m_nRowCount, 1);
     EXPECT_EQ(open(u"应收帐款"_s)->m_nRowCount, 1);
+}
+
+// A sale whose only line was taken back still owes its 其它收入 on credit: 应收帐款 lists it as a
+// row of its own, which 算应收款 counts and 结帐 settles; nothing of it can be typed over.
+TEST_P(CreditListsDlgTest, AFeeLeftWithoutLinesIsListedAndSettled)
+{
+    if (!m_shop)
+        return;
+    const qint64 sale = addSale({{2, 35}}, 30);
+    const qint64 line = scalar(u"SELECT 序号 FROM 销货明细"_s).toLongLong();
+    ASSERT_TRUE(ReturnLine(PostingContextFromApp(), {CDocumentMode::Sales, 0, line, false, {}},
+                           [](const QString&) { return true; })
+                    .done);
+    EXPECT_EQ(owed(u"客户"_s, u"王五"_s), u"30.00"_s);
+    {
+        auto dlg = open(u"应收帐款"_s);
+        ASSERT_EQ(dlg->m_nRowCount, 2);
+        EXPECT_EQ(dlg->fieldText(1, 2), QString::number(sale));
+        EXPECT_EQ(dlg->fieldText(1, 5), u"其它收入"_s);
+        EXPECT_EQ(dlg->fieldText(1, 11), u"赊帐"_s);
+        EXPECT_EQ(dlg->fieldText(1, 12), u"王五"_s);
+        EXPECT_EQ(amountBox(*dlg), u"30.00"_s);
+        for (int g = 1; g <= dlg->m_nFieldCount; ++g)
+            EXPECT_TRUE(dlg->m_grid.GetItemState(1, g) & GRIDIS_READONLY) << g;
+        dlg->m_grid.SetFocusCell(1, 7);
+        MessageBox::queueAnswer(ui::IDYES);
+        PressButton(dlg.get(), u"settleButton"_s);
+        EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"确实收入30.00元现金吗?"_s});
+        EXPECT_EQ(dlg->fieldText(1, 11), u"现金"_s);
+        EXPECT_EQ(amountBox(*dlg), u"0.00"_s);
+    }
+    EXPECT_DOUBLE_EQ(
+        scalar(u"SELECT 已收金额 FROM 销货单 WHERE 销货单编码=%1"_s.arg(sale)).toDouble(), 30);
+    EXPECT_EQ(scalar(u"SELECT 应收金额 FROM 销货单"_s).toDouble(),
+              scalar(u"SELECT 已收金额 FROM 销货单"_s).toDouble());
+    EXPECT_DOUBLE_EQ(ledger(u"现金"_s), 1030);
+    EXPECT_DOUBLE_EQ(ledger(u"债权"_s), 0);
+    EXPECT_EQ(scalar(u"SELECT 收支名称 FROM 收支明细表 ORDER BY 序号 DESC"_s).toString(),
+              u"销售单[%1]收款:其它收入"_s.arg(sale));
+    EXPECT_EQ(owed(u"客户"_s, u"王五"_s), u"0.00"_s);
+    EXPECT_EQ(open(u"应收帐款"_s)->m_nRowCount, 1);
+}
+
+// The fee stays with its receipt whichever of its lines a date range shows: March lists the line
+// dated in March and the receipt's 其它支出, April the line dated in April; each 金额 is what
+// 算应付款 gives for the same month, and together they are what the receipt owes.
+TEST_P(CreditListsDlgTest, ADateRangeShowsTheFeeWithItsDocument)
+{
+    if (!m_shop)
+        return;
+    addReceipt({{10, 5}, {3, 20}}, 29.5);
+    db().execute(u"UPDATE 进货明细 SET 日期=? WHERE 数量=3"_s, {QDateTime(QDate(2024, 4, 2), {})});
+    const struct
+    {
+        QString from, to;
+        int rows;
+        QString amount;
+    } cases[] = {
+        {u"2024-3-1"_s, u"2024-3-31"_s, 2, u"79.50"_s},
+        {u"2024-4-1"_s, u"2024-4-30"_s, 1, u"60.00"_s},
+    };
+    auto dlg = open(u"应付帐款"_s);
+    EXPECT_EQ(amountBox(*dlg), u"139.50"_s);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from.toStdString());
+        dlg->findChild<QLineEdit*>(u"dateFromEdit"_s)->setText(c.from);
+        dlg->findChild<QLineEdit*>(u"dateToEdit"_s)->setText(c.to);
+        PressButton(dlg.get(), u"dateQueryButton"_s);
+        EXPECT_EQ(dlg->m_nRowCount, c.rows + 1);
+        EXPECT_EQ(amountBox(*dlg), c.amount);
+        EXPECT_EQ(PartnerCreditBalance(db(), u"供应商"_s, u"林场"_s, c.from, c.to), c.amount);
+    }
+
+    // March settled whole: April's line is what is left.
+    dlg->findChild<QLineEdit*>(u"dateFromEdit"_s)->setText(u"2024-3-1"_s);
+    dlg->findChild<QLineEdit*>(u"dateToEdit"_s)->setText(u"2024-3-31"_s);
+    PressButton(dlg.get(), u"dateQueryButton"_s);
+    dlg->m_grid.SetFocusCell(1, 7);
+    ui::Dialog::setModalHandler([](ui::Dialog& d) {
+        d.findChild<QAbstractButton*>(u"allRowsRadio"_s)->click();
+        PressButton(&d, u"okButton"_s);
+        return d.endResult();
+    });
+    MessageBox::queueAnswer(ui::IDYES);
+    PressButton(dlg.get(), u"settleButton"_s);
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"确实支出79.50元现金吗?"_s});
+    EXPECT_EQ(owed(u"供应商"_s, u"林场"_s), u"0.00"_s);
+    EXPECT_EQ(PartnerCreditBalance(db(), u"供应商"_s, u"林场"_s, u"2024-4-1"_s, u"2024-4-30"_s),
+              u"60.00"_s);
+    EXPECT_DOUBLE_EQ(ledger(u"债务"_s), -60);
+    EXPECT_EQ(open(u"应付帐款"_s)->m_nRowCount, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CreditListsDlgTest, shopEngines(), ShopEngineName());

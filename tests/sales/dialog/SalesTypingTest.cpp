@@ -272,7 +272,9 @@ TEST_P(SalesTypingTest, WhatTheGridShowsIsAskedAndBookedWhateverTheOrderOfTyping
         SCOPED_TRACE(c.name);
         db::Connection& conn = m_shop->connection();
         conn.execute(u"UPDATE 收支明细表 SET 现金=0, 债权=0, 债务=0"_s);
+        // Each case starts with no sale: a header left without its lines would still be owed.
         conn.execute(u"DELETE FROM 销货明细"_s);
+        conn.execute(u"DELETE FROM 销货单"_s);
         // A sale leaves its price as the product's 零售价.
         conn.execute(u"UPDATE 产品 SET 零售价=1000 WHERE 产品名称='沙发B'"_s);
         ui::Dialog::setModalHandler([&c](ui::Dialog& d) {
