@@ -2,6 +2,7 @@
 
 #include "FieldText.h"
 #include "TextRules.h"
+#include "platform/db/BoundStatement.h"
 #include "platform/db/Literals.h"
 #include "platform/db/Recordset.h"
 
@@ -24,22 +25,22 @@ CCreditOpenBalances::CCreditOpenBalances(db::Connection& connection, CDocKind ki
     const CDocumentKind& document = DocumentKind(kind);
     if (document.dueColumn.isEmpty())
         return;
-    QVariantList values;
-    QString lineFilter;
-    QString headerFilter;
+    // One document only, or all of them.
+    db::BoundStatement lineFilter;
+    db::BoundStatement headerFilter;
     if (only != 0) {
-        lineFilter = u" AND l.%1=?"_s.arg(document.lineKeyColumn);
-        headerFilter = u" AND %1=?"_s.arg(document.keyColumn);
-        values.append(only);
+        lineFilter = db::BoundStatement(u" AND l.%1=?"_s.arg(document.lineKeyColumn), {only});
+        headerFilter = db::BoundStatement(u" AND %1=?"_s.arg(document.keyColumn), {only});
     }
     // The lines on credit with their documents, each document's lines in 序号 order.
-    db::Recordset lines(
-        connection,
-        u"SELECT l.序号, l.%5, l.数量, l.单价, h.%1, h.%2, h.%3 FROM %6 l LEFT JOIN %4 h ON "
-        u"h.%1=l.%5 WHERE l.结帐情况='赊帐'%7 ORDER BY l.%5, l.序号"_s.arg(
-            document.keyColumn, document.dueColumn, document.paidColumn, document.headerTable,
-            document.lineKeyColumn, document.lineTable, lineFilter),
-        values);
+    const db::BoundStatement lineStatement =
+        db::BoundStatement(
+            u"SELECT l.序号, l.%5, l.数量, l.单价, h.%1, h.%2, h.%3 FROM %6 l LEFT JOIN %4 h ON "
+            u"h.%1=l.%5 WHERE l.结帐情况='赊帐'"_s.arg(
+                document.keyColumn, document.dueColumn, document.paidColumn, document.headerTable,
+                document.lineKeyColumn, document.lineTable)) +
+        lineFilter + db::BoundStatement(u" ORDER BY l.%1, l.序号"_s.arg(document.lineKeyColumn));
+    db::Recordset lines(connection, lineStatement.sql, lineStatement.values);
     bool first = true;
     qint64 current = 0;
     bool exists = false; // the current document's header is there
@@ -68,13 +69,14 @@ CCreditOpenBalances::CCreditOpenBalances(db::Connection& connection, CDocKind ki
 
     // A document with no line on credit left (its lines taken back or settled) still owes what it
     // owes: the fees it carries on credit.
-    db::Recordset headers(connection,
-                          u"SELECT %1, %2, %3 FROM %4 WHERE %2>%3%7 AND %1 NOT IN (SELECT %5 FROM "
-                          u"%6 WHERE 结帐情况='赊帐' AND %5 IS NOT NULL)"_s.arg(
-                              document.keyColumn, document.dueColumn, document.paidColumn,
-                              document.headerTable, document.lineKeyColumn, document.lineTable,
-                              headerFilter),
-                          values);
+    const db::BoundStatement headerStatement =
+        db::BoundStatement(u"SELECT %1, %2, %3 FROM %4 WHERE %2>%3"_s.arg(
+            document.keyColumn, document.dueColumn, document.paidColumn, document.headerTable)) +
+        headerFilter +
+        db::BoundStatement(
+            u" AND %1 NOT IN (SELECT %2 FROM %3 WHERE 结帐情况='赊帐' AND %2 IS NOT "
+            u"NULL)"_s.arg(document.keyColumn, document.lineKeyColumn, document.lineTable));
+    db::Recordset headers(connection, headerStatement.sql, headerStatement.values);
     for (; !headers.isEOF(); headers.moveNext())
         m_rests.insert(headers.value(0).toLongLong(),
                        DocumentOwed(headers.value(1).toDouble(), headers.value(2).toDouble()));

@@ -4,6 +4,7 @@
 #include "core/UserRights.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/InList.h"
 #include "platform/db/Recordset.h"
 #include "posting/FieldText.h"
 #include "posting/SaveRunner.h"
@@ -48,18 +49,17 @@ const QStringList kFigureFields = {QStringLiteral("数量"), QStringLiteral("单
 // does not are written.
 void WriteLineAmounts(db::Connection& connection, const QString& table, const GridRows& rows)
 {
-    QStringList serials;
+    QVariantList serials;
     for (const QStringList& row : rows) {
         bool ok = false;
         const qint64 serial = row.value(1).trimmed().toLongLong(&ok);
         if (ok)
-            serials.append(QString::number(serial));
+            serials.append(serial);
     }
-    constexpr int kChunk = 500;
-    for (qsizetype i = 0; i < serials.size(); i += kChunk) {
-        db::Recordset rs(connection,
-                         u"SELECT 序号, 数量, 单价, 金额 FROM %1 WHERE 序号 IN (%2)"_s.arg(
-                             table, serials.mid(i, kChunk).join(u',')));
+    const QString read = u"SELECT 序号, 数量, 单价, 金额 FROM %1 WHERE 序号 IN ("_s.arg(table) +
+                         db::InListMarks() + u')';
+    for (const QVariantList& portion : db::InListPortions(serials)) {
+        db::Recordset rs(connection, read, portion);
         for (; !rs.isEOF(); rs.moveNext()) {
             const double amount =
                 fieldtext::ReadBack(rs.value(1).toDouble() * rs.value(2).toDouble(), 2);
