@@ -472,6 +472,13 @@ const OldAnswer kOldAnswers[] = {
     {"argument count", "SELECT Switch(1)", "!Switch：参数必须是成对的条件和值"},
     {"argument count", "SELECT Switch(1 > 0, 2, 3 > 0)", "!Switch：参数必须是成对的条件和值"},
     {"argument count", "SELECT Choose()", "!Choose：缺少参数"},
+
+    // A name that is neither a column nor an alias is refused, as the old engine asked for a
+    // parameter of that name: never taken as a text of its own.
+    {"unknown name", "SELECT [nosuchcol] FROM 产品", "!字段“nosuchcol”不存在"},
+    {"unknown name", "SELECT Sum([库存数] * [最后近价]) AS 库存成本 FROM 产品", "!字段“最后近价”不存在"},
+    {"unknown name", "SELECT 产品代号 FROM 产品 WHERE 颜色 = [请输入颜色]", "!字段“请输入颜色”不存在"},
+    {"unknown name", "SELECT Count(*) FROM 产品 WHERE [库存数] < [门店基准]", "!字段“门店基准”不存在"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Jet, JetOldAnswersTest,
