@@ -479,6 +479,15 @@ const OldAnswer kOldAnswers[] = {
     {"unknown name", "SELECT Sum([库存数] * [最后近价]) AS 库存成本 FROM 产品", "!字段“最后近价”不存在"},
     {"unknown name", "SELECT 产品代号 FROM 产品 WHERE 颜色 = [请输入颜色]", "!字段“请输入颜色”不存在"},
     {"unknown name", "SELECT Count(*) FROM 产品 WHERE [库存数] < [门店基准]", "!字段“门店基准”不存在"},
+
+    // An alias names its item's expression in the later items of its list.
+    {"alias used again",
+     "SELECT 零售价 - 库存数 AS 差, 差 * 2 AS 两倍, 差 + 两倍 FROM 产品 WHERE 产品编码 = 1",
+     "1887.5|3775|5662.5"},
+    {"alias used again",
+     "SELECT 零售价 / 2 半价, Round(半价) AS 整, 颜色 & 'x' AS [色], [色] & 整 FROM 产品 "
+     "WHERE 产品编码 <= 2",
+     "949.75|950|原木色x|原木色x950\n199.5|200|原木色x|原木色x200"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Jet, JetOldAnswersTest,
