@@ -488,6 +488,23 @@ const OldAnswer kOldAnswers[] = {
      "SELECT 零售价 / 2 半价, Round(半价) AS 整, 颜色 & 'x' AS [色], [色] & 整 FROM 产品 "
      "WHERE 产品编码 <= 2",
      "949.75|950|原木色x|原木色x950\n199.5|200|原木色x|原木色x200"},
+
+    // A subquery's TOP takes the rows tied at the last place too (quantities 2, 4, 1, 1, 2;
+    // amounts 3799, 1596, 3980, 1899.5, 3198).
+    {"top ties within", "SELECT Count(*) FROM (SELECT TOP 1 单号 FROM 销货单 ORDER BY 数量)", "2"},
+    {"top ties within",
+     "SELECT 单号 FROM 销货单 WHERE 单号 IN (SELECT TOP 1 单号 FROM 销货单 ORDER BY 数量)", "3\n4"},
+    {"top ties within",
+     "SELECT 单号 FROM 销货单 WHERE 单号 NOT IN (SELECT TOP 2 单号 FROM 销货单 ORDER BY 数量 DESC)",
+     "3\n4"},
+    {"top ties within",
+     "SELECT 单号 FROM 销货单 WHERE 单号 IN (SELECT TOP 50 PERCENT 单号 FROM 销货单 "
+     "ORDER BY 金额 DESC)",
+     "1\n3\n5"},
+    {"top ties within",
+     "SELECT 客户名称 FROM 客户 WHERE 客户编号 IN (SELECT TOP 2 客户编号 FROM 销货单 "
+     "ORDER BY 数量 DESC, 客户编号)",
+     "张三家具\n李四"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Jet, JetOldAnswersTest,
