@@ -505,6 +505,34 @@ const OldAnswer kOldAnswers[] = {
      "SELECT 客户名称 FROM 客户 WHERE 客户编号 IN (SELECT TOP 2 客户编号 FROM 销货单 "
      "ORDER BY 数量 DESC, 客户编号)",
      "张三家具\n李四"},
+
+    // Crosstabs as the old engine's designer writes them: an alias on the cell, an ORDER BY
+    // before PIVOT; dates in the cells and in the headings written as the grid writes a date.
+    {"crosstab",
+     "TRANSFORM Sum(数量) AS 数 SELECT 客户编号 FROM 销货单 GROUP BY 客户编号 "
+     "PIVOT Month(销货日期)",
+     "客户编号|1|2\nK001|3|\nK002|4|2\nK003||1"},
+    {"crosstab",
+     "TRANSFORM Sum(数量) SELECT 客户编号 FROM 销货单 GROUP BY 客户编号 ORDER BY 客户编号 DESC "
+     "PIVOT Month(销货日期)",
+     "客户编号|1|2\nK003||1\nK002|4|2\nK001|3|"},
+    {"crosstab",
+     "TRANSFORM Count(*) AS 笔数 SELECT 客户编号 AS 客户 FROM 销货单 GROUP BY 客户编号 "
+     "HAVING Count(*) > 1 ORDER BY 客户编号 PIVOT 数量 IN (1, 2)",
+     "客户|1|2\nK001|1|1\nK002||1"},
+    {"crosstab",
+     "TRANSFORM First(销货日期) SELECT 客户编号 FROM 销货单 GROUP BY 客户编号 "
+     "PIVOT Month(销货日期)",
+     "客户编号|1|2\nK001|2024-1-5|\nK002|2024-1-5 14:30:00|2024-2-29\nK003||2024-2-3 9:05:03"},
+    {"crosstab",
+     "TRANSFORM Sum(数量) SELECT 客户编号 FROM 销货单 GROUP BY 客户编号 PIVOT 销货日期",
+     "客户编号|2024-1-5|2024-1-5 14:30:00|2024-1-20|2024-2-3 9:05:03|2024-2-29\n"
+     "K001|2||1||\nK002||4|||2\nK003||||1|"},
+    {"crosstab",
+     "TRANSFORM Max(付款日期) SELECT 客户编号 FROM 付款单 GROUP BY 客户编号 PIVOT 付款日期",
+     "客户编号|<>|2023-12-31 23:59:59|2024-1-5|2024-1-31 18:05:09|2024-2-29\n"
+     "||2023-12-31 23:59:59|||\nK001|||2024-1-5||2024-2-29\nK002||||2024-1-31 18:05:09|\n"
+     "K003|||||"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Jet, JetOldAnswersTest,
