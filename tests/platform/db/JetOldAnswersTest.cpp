@@ -533,6 +533,11 @@ const OldAnswer kOldAnswers[] = {
      "客户编号|<>|2023-12-31 23:59:59|2024-1-5|2024-1-31 18:05:09|2024-2-29\n"
      "||2023-12-31 23:59:59|||\nK001|||2024-1-5||2024-2-29\nK002||||2024-1-31 18:05:09|\n"
      "K003|||||"},
+
+    // "*" with groups is refused, as the old engine refused it.
+    {"star with groups", "SELECT * FROM 销货单 GROUP BY 客户编号", "!用 * 选出的字段不能分组"},
+    {"star with groups", "SELECT 销货单.*, Count(*) FROM 销货单 GROUP BY 单号",
+     "!用 * 选出的字段不能分组"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Jet, JetOldAnswersTest,
