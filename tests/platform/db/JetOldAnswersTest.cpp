@@ -538,6 +538,18 @@ const OldAnswer kOldAnswers[] = {
     {"star with groups", "SELECT * FROM 销货单 GROUP BY 客户编号", "!用 * 选出的字段不能分组"},
     {"star with groups", "SELECT 销货单.*, Count(*) FROM 销货单 GROUP BY 单号",
      "!用 * 选出的字段不能分组"},
+
+    // Xor, Eqv and Imp of conditions; Null where the answer depends on a Null (paid: yes, no,
+    // yes, no, yes; pieces > 1: yes, Null, yes, no, no).
+    {"xor eqv imp", "SELECT 付款号 FROM 付款单 WHERE 已付 Xor 件数 > 1", "5"},
+    {"xor eqv imp", "SELECT 付款号 FROM 付款单 WHERE 已付 Eqv 件数 > 1", "1\n3\n4"},
+    {"xor eqv imp", "SELECT 付款号 FROM 付款单 WHERE 已付 Imp 件数 > 1", "1\n2\n3\n4"},
+    {"xor eqv imp",
+     "SELECT (1 = 1) Xor (2 = 2), (1 = 1) Eqv (2 = 2), (1 = 2) Imp (1 = 0), "
+     "付款号 > 4 Xor True FROM 付款单 WHERE 付款号 = 5",
+     "0|-1|-1|0"},
+    {"xor eqv imp", "SELECT IsNull(Null Xor True), IsNull(Null Imp True), IsNull(Null Eqv False)",
+     "-1|0|-1"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Jet, JetOldAnswersTest,

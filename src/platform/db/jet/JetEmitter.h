@@ -126,7 +126,10 @@ public:
             DaysPlusDate,
             DatePlusTime,
             Plus,
-            Minus
+            Minus,
+            Xor,
+            Eqv,
+            Imp
         } kind;
     };
 
