@@ -550,6 +550,11 @@ const OldAnswer kOldAnswers[] = {
      "0|-1|-1|0"},
     {"xor eqv imp", "SELECT IsNull(Null Xor True), IsNull(Null Imp True), IsNull(Null Eqv False)",
      "-1|0|-1"},
+    // Two texts joined by + are a text compared and sorted without regard to case.
+    {"caseless +", "SELECT 付款号 FROM 付款单 WHERE LCase('A01') < 'A01' + 客户编号",
+     "1\n2\n3\n4"},
+    {"caseless +", "SELECT 产品代号 FROM 产品 ORDER BY 产品名称 + 'x' DESC",
+     "B11\nC07\nB12\nA01\nA02"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Jet, JetOldAnswersTest,

@@ -133,7 +133,8 @@ QString JetEmitter::emitOperation(const Operation& op) const
         // NULL joins as an empty text, a date as the old engine wrote it.
         return m_sql.caseless(m_sql.concatenate(asText(leftNode, left), asText(rightNode, right)));
     case Operation::TextPlus:
-        return m_sql.joinTexts(left, right);
+        // (A text compared and sorted without regard to case, as "&" makes it.)
+        return m_sql.caseless(m_sql.joinTexts(left, right));
     case Operation::Plus:
     case Operation::Minus:
         // Operands whose kind only the values tell: the engine decides row by row.

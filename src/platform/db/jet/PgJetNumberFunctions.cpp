@@ -33,7 +33,9 @@ BEGIN
 END
 $$)",
     // "+" and "-" of operands whose kinds the statement does not show, chosen by their types.
-    R"(CREATE OR REPLACE FUNCTION mervanta.mv_plus(text, text) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+    // Two texts joined by "+" are a text of the old engine's, compared without regard to case.
+    R"(DROP FUNCTION IF EXISTS mervanta.mv_plus(text, text))",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_plus(text, text) RETURNS citext LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 BEGIN
     IF octet_length($1) + octet_length($2) > 9437184 THEN
         RAISE EXCEPTION USING MESSAGE = '运算 + 要生成的文字超过了 9 MB。';
