@@ -550,6 +550,19 @@ const OldAnswer kOldAnswers[] = {
      "0|-1|-1|0"},
     {"xor eqv imp", "SELECT IsNull(Null Xor True), IsNull(Null Imp True), IsNull(Null Eqv False)",
      "-1|0|-1"},
+
+    // Partition: the range of the series that holds the number, each side as wide as the
+    // longer of start - 1 and stop + 1 (the grid leaves out the blanks a text ends with).
+    {"partition",
+     "SELECT Partition(5, 0, 99, 5), Partition(-3, 0, 99, 5), Partition(150, 0, 99, 5), "
+     "Partition(99, 0, 99, 5), Len(Partition(150, 0, 99, 5))",
+     "  5:  9|   : -1|100:| 95: 99|7"},
+    {"partition",
+     "SELECT Partition(1005, 100, 1010, 20), Partition(数量, 1, 4, 2), Partition(4.5, 0, 9, 2) "
+     "FROM 销货单 WHERE 单号 = 2",
+     "1000:1010|3:4| 4: 5"},
+    {"partition", "SELECT IsNull(Partition(件数, 0, 9, 1)) FROM 付款单 WHERE 付款号 = 2", "-1"},
+    {"partition", "SELECT Partition(1, 5, 5, 1)", "!Partition：起点不能小于 0"},
     // Two texts joined by + are a text compared and sorted without regard to case.
     {"caseless +", "SELECT 付款号 FROM 付款单 WHERE LCase('A01') < 'A01' + 客户编号",
      "1\n2\n3\n4"},

@@ -77,6 +77,7 @@ constexpr JetFunction kFunctions[] = {
     {u"sin", R::Number, u"n", kNullOut},
     {u"tan", R::Number, u"n", kNullOut},
     {u"round", R::Rounded, u"nn", kNullOut},
+    {u"partition", R::Text, u"nnnn", kNullOut},
     {u"int", R::Whole, u"a", kNullOut},
     {u"fix", R::Whole, u"a", kNullOut},
     // conversions: a text is read by the function, a date is its day number

@@ -221,6 +221,7 @@ const char16_t* const kSupportFunctions[] = {
     u"dateserial",
     u"isnull",
     u"sgn",
+    u"partition",
     u"sqr",
     u"space",
     u"string",

@@ -73,6 +73,7 @@ const FunctionDef kFunctions[] = {
     {"cvdate", 1, cdateFunction, true},
     {"isnull", 1, isNullFunction, true},
     {"sgn", 1, sgnFunction, true},
+    {"partition", 4, partitionFunction, true},
     {"sqr", 1, sqrFunction, true},
     {"space", 1, spaceFunction, true},
     {"string", 2, stringFunction, true},
