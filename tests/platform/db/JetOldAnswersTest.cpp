@@ -563,6 +563,22 @@ const OldAnswer kOldAnswers[] = {
      "1000:1010|3:4| 4: 5"},
     {"partition", "SELECT IsNull(Partition(件数, 0, 9, 1)) FROM 付款单 WHERE 付款号 = 2", "-1"},
     {"partition", "SELECT Partition(1, 5, 5, 1)", "!Partition：起点不能小于 0"},
+
+    // A text between a date and a text is compared with each bound in that bound's type, the
+    // low bound first: read as a date beside the date only ("18:05" is a time of 1899-12-30).
+    {"between a date and a text",
+     "SELECT 单号 FROM 销货单 WHERE FormatDateTime('2024-1-31 18:05:09', 4) BETWEEN 销货日期 "
+     "AND 'K001'",
+     ""},
+    {"between a date and a text",
+     "SELECT 单号 FROM 销货单 WHERE '2024-1-10' BETWEEN 销货日期 AND 'K001'", "1\n2"},
+    {"between a date and a text",
+     "SELECT 单号 FROM 销货单 WHERE 客户编号 NOT BETWEEN 'K004' AND 销货日期",
+     "1\n2\n3\n4\n5"},
+    {"between a date and a text",
+     "SELECT 单号 FROM 销货单 WHERE 客户编号 NOT BETWEEN 'K002' AND 销货日期", "!“K002”不是日期"},
+    {"between a date and a text",
+     "SELECT 单号 FROM 销货单 WHERE 客户编号 BETWEEN 销货日期 AND '2024-2-1'", "!“K001”不是日期"},
     // Two texts joined by + are a text compared and sorted without regard to case.
     {"caseless +", "SELECT 付款号 FROM 付款单 WHERE LCase('A01') < 'A01' + 客户编号",
      "1\n2\n3\n4"},

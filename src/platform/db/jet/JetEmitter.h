@@ -172,8 +172,9 @@ public:
             Heading,    // an expression of a select list without a name of its own
             DayNumber,  // a date where a number is taken
             Quantified, // a comparison with ALL, ANY or SOME rows of a subquery (op: its operator)
-            CaselessText, // a text written in the statement, compared with others written there
-            SingleRow,    // a subquery taken as a value: more than one row is refused
+            CaselessText,  // a text written in the statement, compared with others written there
+            SingleRow,     // a subquery taken as a value: more than one row is refused
+            PairedBetween, // a text Between a date and a text: each bound compared in its type
         } kind;
         int node;       // the node of the tree it wraps
         int other = -1; // a Divisor's dividend node; a Quantified's operator token
@@ -266,6 +267,7 @@ public:
     // item's alias and name no column of the tables: the old engine read them as that item's
     // expression.
     void findAliasUses(const std::vector<int>& list);
+
     // The select list of a SELECT at s the grammar did not read, item by item between commas.
     void headUnreadSelect(int s);
 
