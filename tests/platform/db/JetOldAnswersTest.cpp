@@ -579,6 +579,10 @@ const OldAnswer kOldAnswers[] = {
      "SELECT 单号 FROM 销货单 WHERE 客户编号 NOT BETWEEN 'K002' AND 销货日期", "!“K002”不是日期"},
     {"between a date and a text",
      "SELECT 单号 FROM 销货单 WHERE 客户编号 BETWEEN 销货日期 AND '2024-2-1'", "!“K001”不是日期"},
+    // Is Null is a comparison: what follows it is no operand of "&" (the old grammar stops
+    // there).
+    {"is null before &", "SELECT 已付 & (客户编号 IS NULL & StrConv(备注, 5)) FROM 付款单",
+     "!语句有语法错误"},
     // Two texts joined by + are a text compared and sorted without regard to case.
     {"caseless +", "SELECT 付款号 FROM 付款单 WHERE LCase('A01') < 'A01' + 客户编号",
      "1\n2\n3\n4"},
