@@ -485,6 +485,10 @@ const OldAnswer kOldAnswers[] = {
      "SELECT 零售价 - 库存数 AS 差, 差 * 2 AS 两倍, 差 + 两倍 FROM 产品 WHERE 产品编码 = 1",
      "1887.5|3775|5662.5"},
     {"alias used again",
+     "SELECT 销货日期 + 1 AS 次日, 次日 + 1 AS 后日, Month(次日), 后日 - 次日 FROM 销货单 "
+     "WHERE 单号 = 4",
+     "2024-2-4 9:05:03|2024-2-5 9:05:03|2|1"},
+    {"alias used again",
      "SELECT 零售价 / 2 半价, Round(半价) AS 整, 颜色 & 'x' AS [色], [色] & 整 FROM 产品 "
      "WHERE 产品编码 <= 2",
      "949.75|950|原木色x|原木色x950\n199.5|200|原木色x|原木色x200"},
@@ -528,6 +532,10 @@ const OldAnswer kOldAnswers[] = {
      "TRANSFORM Sum(数量) SELECT 客户编号 FROM 销货单 GROUP BY 客户编号 PIVOT 销货日期",
      "客户编号|2024-1-5|2024-1-5 14:30:00|2024-1-20|2024-2-3 9:05:03|2024-2-29\n"
      "K001|2||1||\nK002||4|||2\nK003||||1|"},
+    {"crosstab",
+     "TRANSFORM Sum(数量) SELECT 客户编号 FROM 销货单 GROUP BY 客户编号 "
+     "PIVOT 销货日期 IN (#2024-1-5#, #2024-2-29#)",
+     "客户编号|2024-1-5|2024-2-29\nK001|2|\nK002||2\nK003||"},
     {"crosstab",
      "TRANSFORM Max(付款日期) SELECT 客户编号 FROM 付款单 GROUP BY 客户编号 PIVOT 付款日期",
      "客户编号|<>|2023-12-31 23:59:59|2024-1-5|2024-1-31 18:05:09|2024-2-29\n"

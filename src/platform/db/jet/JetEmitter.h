@@ -263,10 +263,11 @@ public:
     // The select list of the Select node n, as the grammar read it.
     void headSelect(int n);
 
-    // The names of the items list (a select list's nodes, in order) that stand for an earlier
-    // item's alias and name no column of the tables: the old engine read them as that item's
-    // expression.
-    void findAliasUses(const std::vector<int>& list);
+    // The names of the select lists' items that stand for an earlier item's alias of their
+    // list and name no column of the tables: the old engine read them as that item's
+    // expression (and its type).
+    void findAliasUses();
+    int aliasedAt(int s) const override { return m_aliasUses.value(s, -1); }
 
     // The select list of a SELECT at s the grammar did not read, item by item between commas.
     void headUnreadSelect(int s);
@@ -342,9 +343,8 @@ public:
     bool m_byOperator = false;          // an operator's statement, or one on a reader
     QHash<int, QString> m_headings;     // by the first token of the expression they head
     QHash<QString, QString> m_aliases;  // the select lists' column names, by their small letters
-    // By token: an earlier item's alias used in a later item of its list, and that item's
-    // expression [first, end).
-    QHash<int, std::pair<int, int>> m_aliasUses;
+    // By token: an earlier item's alias used in a later item of its list: that item's node.
+    QHash<int, int> m_aliasUses;
     std::vector<std::vector<Wrap>> m_nodeWraps; // by node: its wraps, outermost first
     std::vector<int> m_nodeOperation;          // by node: its operation, -1 for none
     std::vector<std::vector<int>> m_nodesAt;   // by token: the nodes to write starting there
