@@ -68,6 +68,16 @@ TEST_P(QueryToolFailureWordsTest, EveryFailureIsToldInHisWords)
         {u"SELECT 客户名 FROM 客户 ORDER BY 3"_s,
          u"ORDER BY 子句中的列号超出了查询选出的字段个数。"_s},
         {u"SELECT 客户名 FROM 客户; SELECT 1"_s, u"一次只能执行一条语句。"_s},
+        // a subquery taken as a value that gives more than one row
+        {u"SELECT 客户名 FROM 客户 WHERE 客户名 = (SELECT 客户名 FROM 销货单)"_s,
+         u"子查询最多只能返回一条记录。"_s},
+        {u"SELECT 客户名, (SELECT 应收金额 FROM 销货单) AS x FROM 客户"_s,
+         u"子查询最多只能返回一条记录。"_s},
+        // a name that is no column, as the old engine's parameter
+        {u"SELECT 客户名 FROM 客户 WHERE 客户类别 = [请输入类别]"_s, u"字段“请输入类别”不存在。"_s},
+        // "*" beside groups
+        {u"SELECT * FROM 客户 GROUP BY 客户名"_s,
+         u"用 * 选出的字段不能分组：请在 SELECT 中列出 GROUP BY 的字段和合计函数。"_s},
         // a crosstab whose column headings cannot be read
         {u"TRANSFORM Sum(应收金额) SELECT 客户名 FROM 销货单 GROUP BY 客户名 PIVOT Left(备注)"_s,
          u"函数“Left”的参数个数或类型不对。"_s},

@@ -84,7 +84,10 @@ public:
     // What every connection to a database file has switched off, whoever opens it and for
     // whatever: SQL that reaches memory or loads code (the two-argument fts3_tokenizer,
     // load_extension), writes that corrupt the file (writable_schema and the like), and functions
-    // with side effects run from a view or trigger a file brings. SQLITE_OK or the failure's code.
+    // with side effects run from a view or trigger a file brings; and the reading of a
+    // double-quoted name that names nothing as a text, so that a mistyped column is refused as
+    // the server refuses it instead of giving its own name as every row's value. SQLITE_OK or
+    // the failure's code.
     static int secure(sqlite3* db);
 
 protected:

@@ -2,6 +2,7 @@
 #include "JetShop.h"
 
 #include "platform/db/jet/JetFunctionTable.h"
+#include "platform/db/jet/JetTranslator.h"
 #include "platform/db/jet/SqliteFunctions.h"
 
 #include <QRegularExpression>
@@ -17,7 +18,8 @@
 // from a fixed seed, each run as an operator's statement on the local file and on the server over
 // the same small shop, compared as the grid shows them. A disagreement is a fault of one engine.
 //
-// MERVANTA_JET_CASES sets how many expressions are made (3000), MERVANTA_JET_SEED the seed (2024),
+// MERVANTA_JET_CASES sets how many expressions are made (3000), MERVANTA_JET_SEED the seed (2024,
+// or "daily" for one that changes with the day),
 // MERVANTA_JET_SHOWN how many disagreements are shown (30); MERVANTA_JET_ALL=1 fails on the
 // classes left out below too.
 namespace {
@@ -235,6 +237,14 @@ Answer answerOf(db::Connection& c, const QString& statement)
 {
     Answer answer;
     try {
+        // What the query tool refuses before any engine reads it (a statement the old grammar
+        // does not read) is refused alike on both.
+        const QString refusal =
+            db::JetTranslator(c.backend())
+                .translate(statement, false, db::JetTranslator::Author::Operator)
+                .refusal;
+        if (!refusal.isEmpty())
+            throw db::DbError(refusal);
         db::Recordset rs(c, statement);
         for (rs.moveFirst(); !rs.isEOF(); rs.moveNext()) {
             std::vector<Cell> row;
@@ -397,6 +407,16 @@ int environmentNumber(const char* name, int otherwise)
     return ok ? n : otherwise;
 }
 
+// The seed the expressions are made from: MERVANTA_JET_SEED's number, or for "daily" one that
+// changes with the day (UTC), so that the runs of successive days try other expressions; a
+// failure names the seed that made it.
+quint64 agreementSeed()
+{
+    if (qEnvironmentVariable("MERVANTA_JET_SEED") == u"daily"_s)
+        return quint64(QDateTime::currentDateTimeUtc().date().toJulianDay());
+    return quint64(environmentNumber("MERVANTA_JET_SEED", 2024));
+}
+
 QString formName(JetForm form)
 {
     static const char16_t* const names[] = {u"item", u"aggregate", u"where", u"order by",
@@ -413,7 +433,7 @@ TEST_P(JetAgreementTest, BothEnginesGiveOneAnswer)
     if (!ready())
         return;
     const int count = environmentNumber("MERVANTA_JET_CASES", 3000);
-    const quint64 seed = quint64(environmentNumber("MERVANTA_JET_SEED", 2024));
+    const quint64 seed = agreementSeed();
     const bool all = environmentNumber("MERVANTA_JET_ALL", 0) != 0;
 
     std::unique_ptr<db::Connection> file = db::Connection::createSqlite(path());

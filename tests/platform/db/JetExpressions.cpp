@@ -97,6 +97,7 @@ enum class Arg {
     Index,      // Choose's
     Fill,       // String's character
     Conversion, // StrConv's
+    Bound,      // Partition's stop
 };
 
 // The type of what a function gives; Same: the type of the values it chooses from.
@@ -197,6 +198,7 @@ const std::vector<Function>& functions()
         {"IIf", G::Same, {A::Condition, A::Any, A::Any}, 3},
         {"Switch", G::Same, {A::Condition, A::Any, A::Condition, A::Any}, 2},
         {"Choose", G::Same, {A::Index, A::Any, A::Any, A::Any}, 2},
+        {"Partition", G::Text, {A::Number, A::Start, A::Bound, A::Count}, 4},
     };
     return list;
 }
@@ -786,6 +788,8 @@ private:
             return number({u"1", u"2", u"3", u"4", u"0", u"1.7"});
         case Arg::Conversion:
             return number({u"1", u"2", u"3", u"4", u"8", u"5", u"10", u"0", u"64"});
+        case Arg::Bound:
+            return number({u"9", u"99", u"100", u"1010", u"5", u"0"});
         default:
             return number({u"1"});
         }

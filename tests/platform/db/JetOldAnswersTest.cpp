@@ -472,6 +472,130 @@ const OldAnswer kOldAnswers[] = {
     {"argument count", "SELECT Switch(1)", "!Switch：参数必须是成对的条件和值"},
     {"argument count", "SELECT Switch(1 > 0, 2, 3 > 0)", "!Switch：参数必须是成对的条件和值"},
     {"argument count", "SELECT Choose()", "!Choose：缺少参数"},
+
+    // A name that is neither a column nor an alias is refused, as the old engine asked for a
+    // parameter of that name: never taken as a text of its own.
+    {"unknown name", "SELECT [nosuchcol] FROM 产品", "!字段“nosuchcol”不存在"},
+    {"unknown name", "SELECT Sum([库存数] * [最后近价]) AS 库存成本 FROM 产品", "!字段“最后近价”不存在"},
+    {"unknown name", "SELECT 产品代号 FROM 产品 WHERE 颜色 = [请输入颜色]", "!字段“请输入颜色”不存在"},
+    {"unknown name", "SELECT Count(*) FROM 产品 WHERE [库存数] < [门店基准]", "!字段“门店基准”不存在"},
+
+    // An alias names its item's expression in the later items of its list.
+    {"alias used again",
+     "SELECT 零售价 - 库存数 AS 差, 差 * 2 AS 两倍, 差 + 两倍 FROM 产品 WHERE 产品编码 = 1",
+     "1887.5|3775|5662.5"},
+    {"alias used again",
+     "SELECT 销货日期 + 1 AS 次日, 次日 + 1 AS 后日, Month(次日), 后日 - 次日 FROM 销货单 "
+     "WHERE 单号 = 4",
+     "2024-2-4 9:05:03|2024-2-5 9:05:03|2|1"},
+    {"alias used again",
+     "SELECT 零售价 / 2 半价, Round(半价) AS 整, 颜色 & 'x' AS [色], [色] & 整 FROM 产品 "
+     "WHERE 产品编码 <= 2",
+     "949.75|950|原木色x|原木色x950\n199.5|200|原木色x|原木色x200"},
+
+    // A subquery's TOP takes the rows tied at the last place too (quantities 2, 4, 1, 1, 2;
+    // amounts 3799, 1596, 3980, 1899.5, 3198).
+    {"top ties within", "SELECT Count(*) FROM (SELECT TOP 1 单号 FROM 销货单 ORDER BY 数量)", "2"},
+    {"top ties within",
+     "SELECT 单号 FROM 销货单 WHERE 单号 IN (SELECT TOP 1 单号 FROM 销货单 ORDER BY 数量)", "3\n4"},
+    {"top ties within",
+     "SELECT 单号 FROM 销货单 WHERE 单号 NOT IN (SELECT TOP 2 单号 FROM 销货单 ORDER BY 数量 DESC)",
+     "3\n4"},
+    {"top ties within",
+     "SELECT 单号 FROM 销货单 WHERE 单号 IN (SELECT TOP 50 PERCENT 单号 FROM 销货单 "
+     "ORDER BY 金额 DESC)",
+     "1\n3\n5"},
+    {"top ties within",
+     "SELECT 客户名称 FROM 客户 WHERE 客户编号 IN (SELECT TOP 2 客户编号 FROM 销货单 "
+     "ORDER BY 数量 DESC, 客户编号)",
+     "张三家具\n李四"},
+
+    // Crosstabs as the old engine's designer writes them: an alias on the cell, an ORDER BY
+    // before PIVOT; dates in the cells and in the headings written as the grid writes a date.
+    {"crosstab",
+     "TRANSFORM Sum(数量) AS 数 SELECT 客户编号 FROM 销货单 GROUP BY 客户编号 "
+     "PIVOT Month(销货日期)",
+     "客户编号|1|2\nK001|3|\nK002|4|2\nK003||1"},
+    {"crosstab",
+     "TRANSFORM Sum(数量) SELECT 客户编号 FROM 销货单 GROUP BY 客户编号 ORDER BY 客户编号 DESC "
+     "PIVOT Month(销货日期)",
+     "客户编号|1|2\nK003||1\nK002|4|2\nK001|3|"},
+    {"crosstab",
+     "TRANSFORM Count(*) AS 笔数 SELECT 客户编号 AS 客户 FROM 销货单 GROUP BY 客户编号 "
+     "HAVING Count(*) > 1 ORDER BY 客户编号 PIVOT 数量 IN (1, 2)",
+     "客户|1|2\nK001|1|1\nK002||1"},
+    {"crosstab",
+     "TRANSFORM First(销货日期) SELECT 客户编号 FROM 销货单 GROUP BY 客户编号 "
+     "PIVOT Month(销货日期)",
+     "客户编号|1|2\nK001|2024-1-5|\nK002|2024-1-5 14:30:00|2024-2-29\nK003||2024-2-3 9:05:03"},
+    {"crosstab",
+     "TRANSFORM Sum(数量) SELECT 客户编号 FROM 销货单 GROUP BY 客户编号 PIVOT 销货日期",
+     "客户编号|2024-1-5|2024-1-5 14:30:00|2024-1-20|2024-2-3 9:05:03|2024-2-29\n"
+     "K001|2||1||\nK002||4|||2\nK003||||1|"},
+    {"crosstab",
+     "TRANSFORM Sum(数量) SELECT 客户编号 FROM 销货单 GROUP BY 客户编号 "
+     "PIVOT 销货日期 IN (#2024-1-5#, #2024-2-29#)",
+     "客户编号|2024-1-5|2024-2-29\nK001|2|\nK002||2\nK003||"},
+    {"crosstab",
+     "TRANSFORM Max(付款日期) SELECT 客户编号 FROM 付款单 GROUP BY 客户编号 PIVOT 付款日期",
+     "客户编号|<>|2023-12-31 23:59:59|2024-1-5|2024-1-31 18:05:09|2024-2-29\n"
+     "||2023-12-31 23:59:59|||\nK001|||2024-1-5||2024-2-29\nK002||||2024-1-31 18:05:09|\n"
+     "K003|||||"},
+
+    // "*" with groups is refused, as the old engine refused it.
+    {"star with groups", "SELECT * FROM 销货单 GROUP BY 客户编号", "!用 * 选出的字段不能分组"},
+    {"star with groups", "SELECT 销货单.*, Count(*) FROM 销货单 GROUP BY 单号",
+     "!用 * 选出的字段不能分组"},
+
+    // Xor, Eqv and Imp of conditions; Null where the answer depends on a Null (paid: yes, no,
+    // yes, no, yes; pieces > 1: yes, Null, yes, no, no).
+    {"xor eqv imp", "SELECT 付款号 FROM 付款单 WHERE 已付 Xor 件数 > 1", "5"},
+    {"xor eqv imp", "SELECT 付款号 FROM 付款单 WHERE 已付 Eqv 件数 > 1", "1\n3\n4"},
+    {"xor eqv imp", "SELECT 付款号 FROM 付款单 WHERE 已付 Imp 件数 > 1", "1\n2\n3\n4"},
+    {"xor eqv imp",
+     "SELECT (1 = 1) Xor (2 = 2), (1 = 1) Eqv (2 = 2), (1 = 2) Imp (1 = 0), "
+     "付款号 > 4 Xor True FROM 付款单 WHERE 付款号 = 5",
+     "0|-1|-1|0"},
+    {"xor eqv imp", "SELECT IsNull(Null Xor True), IsNull(Null Imp True), IsNull(Null Eqv False)",
+     "-1|0|-1"},
+
+    // Partition: the range of the series that holds the number, each side as wide as the
+    // longer of start - 1 and stop + 1 (the grid leaves out the blanks a text ends with).
+    {"partition",
+     "SELECT Partition(5, 0, 99, 5), Partition(-3, 0, 99, 5), Partition(150, 0, 99, 5), "
+     "Partition(99, 0, 99, 5), Len(Partition(150, 0, 99, 5))",
+     "  5:  9|   : -1|100:| 95: 99|7"},
+    {"partition",
+     "SELECT Partition(1005, 100, 1010, 20), Partition(数量, 1, 4, 2), Partition(4.5, 0, 9, 2) "
+     "FROM 销货单 WHERE 单号 = 2",
+     "1000:1010|3:4| 4: 5"},
+    {"partition", "SELECT IsNull(Partition(件数, 0, 9, 1)) FROM 付款单 WHERE 付款号 = 2", "-1"},
+    {"partition", "SELECT Partition(1, 5, 5, 1)", "!Partition：起点不能小于 0"},
+
+    // A text between a date and a text is compared with each bound in that bound's type, the
+    // low bound first: read as a date beside the date only ("18:05" is a time of 1899-12-30).
+    {"between a date and a text",
+     "SELECT 单号 FROM 销货单 WHERE FormatDateTime('2024-1-31 18:05:09', 4) BETWEEN 销货日期 "
+     "AND 'K001'",
+     ""},
+    {"between a date and a text",
+     "SELECT 单号 FROM 销货单 WHERE '2024-1-10' BETWEEN 销货日期 AND 'K001'", "1\n2"},
+    {"between a date and a text",
+     "SELECT 单号 FROM 销货单 WHERE 客户编号 NOT BETWEEN 'K004' AND 销货日期",
+     "1\n2\n3\n4\n5"},
+    {"between a date and a text",
+     "SELECT 单号 FROM 销货单 WHERE 客户编号 NOT BETWEEN 'K002' AND 销货日期", "!“K002”不是日期"},
+    {"between a date and a text",
+     "SELECT 单号 FROM 销货单 WHERE 客户编号 BETWEEN 销货日期 AND '2024-2-1'", "!“K001”不是日期"},
+    // Is Null is a comparison: what follows it is no operand of "&" (the old grammar stops
+    // there).
+    {"is null before &", "SELECT 已付 & (客户编号 IS NULL & StrConv(备注, 5)) FROM 付款单",
+     "!语句有语法错误"},
+    // Two texts joined by + are a text compared and sorted without regard to case.
+    {"caseless +", "SELECT 付款号 FROM 付款单 WHERE LCase('A01') < 'A01' + 客户编号",
+     "1\n2\n3\n4"},
+    {"caseless +", "SELECT 产品代号 FROM 产品 ORDER BY 产品名称 + 'x' DESC",
+     "B11\nC07\nB12\nA01\nA02"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Jet, JetOldAnswersTest,

@@ -7,14 +7,19 @@
 #include "platform/db/jet/JetTranslator.h"
 
 // A statement run as the query tool runs an operator's: translated under the old engine's bounds
-// first (a refusal ends it), then read on the connection; a failure told as the operator is told
-// it. The grid's texts of every row, cells joined by "|", rows by "\n", with the column headings
-// first when headings is set; or "!" and the failure's description.
+// first (a refusal, or a statement the old grammar does not read, ends it), then read on the
+// connection; a failure told as the operator is told it. The grid's texts of every row, cells
+// joined by "|", rows by "\n", with the column headings first when headings is set; or "!" and the
+// failure's description.
 inline QString operatorGridOf(db::Connection& c, const QString& statement, bool headings = false)
 {
     try {
-        db::JetTranslator(c.backend())
-            .translate(statement, false, db::JetTranslator::Author::Operator);
+        const QString refusal =
+            db::JetTranslator(c.backend())
+                .translate(statement, false, db::JetTranslator::Author::Operator)
+                .refusal;
+        if (!refusal.isEmpty())
+            throw db::DbError(refusal);
         db::Recordset rs(c, statement);
         QStringList rows;
         if (headings) {

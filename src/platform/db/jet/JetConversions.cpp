@@ -338,6 +338,19 @@ void JetEmitter::findConversions()
             addWrap(Wrap::CaselessText, first);
             continue;
         }
+        // A text between a date and a text: the old engine compared it with each bound as that
+        // bound's type, read as a date beside the date only (one type for all three would read
+        // the text bound as a date too, which it need not be).
+        if (between) {
+            const JetType value = m_types.typeOfNode(operands[0]);
+            const JetType low = m_types.typeOfNode(operands[1]);
+            const JetType high = m_types.typeOfNode(operands[2]);
+            if (value == JetType::Text && ((low == JetType::Date && high == JetType::Text) ||
+                                           (low == JetType::Text && high == JetType::Date))) {
+                addWrap(Wrap::PairedBetween, int(&node - tree.nodes.data()));
+                continue;
+            }
+        }
         bool dates = false, texts = false, numbers = false;
         for (const int o : operands) {
             const JetType type = m_types.typeOfNode(o);
@@ -599,6 +612,23 @@ QString JetEmitter::emitNode(int n, size_t k) const
         // to case as every text; the written texts of the server's CASE are not.
         if (m_types.typeOfNode(n) == JetType::Text)
             inner = m_sql.caselessText(inner);
+    } else if (w.kind == Wrap::PairedBetween) {
+        const JetNode& value = node(x.children[0]);
+        QString asDate = m_backend.functionName(u"cdate"_s) + u'(' + argument(0) + u')';
+        if (value.first == value.last && at(value.first).kind == Token::Kind::String) {
+            if (const std::optional<QDateTime> date = parseDateLiteralText(at(value.first).text))
+                asDate = m_sql.dateLiteral(*date);
+        }
+        const bool lowDate = m_types.typeOfNode(x.children[1]) == JetType::Date;
+        const QString low =
+            u"(("_s + (lowDate ? asDate : argument(0)) + u") >= ("_s + argument(1) + u"))"_s;
+        const QString high =
+            u"(("_s + (lowDate ? argument(0) : asDate) + u") <= ("_s + argument(2) + u"))"_s;
+        // Low AND high, the low bound's comparison first on both engines (the server would
+        // order them by their cost, and only one may fail).
+        inner = u"(CASE WHEN "_s + low + u" THEN "_s + high + u" WHEN NOT "_s + low +
+                u" THEN (1 = 0) WHEN NOT "_s + high + u" THEN (1 = 0) END)"_s;
+        return x.negated ? u"(NOT "_s + inner + u')' : inner;
     } else if (w.kind == Wrap::TextDate && x.kind == JetNode::Kind::Text) {
         // A text written in the statement is read as a date once, here; one that is no
         // date is left to the engine's CDate, which refuses it as the old engine did.
@@ -638,6 +668,8 @@ QString JetEmitter::emitNode(int n, size_t k) const
         return m_sql.caselessText(inner);
     case Wrap::SingleRow:
         return m_sql.singleRow(inner);
+    case Wrap::PairedBetween:
+        return inner;
     case Wrap::TextNumber:
         return m_backend.functionName(u"cdbl"_s) + u'(' + inner + u')';
     case Wrap::UnionText:

@@ -41,6 +41,17 @@ QString crosstabSql(const Backend& b, const QStringList& parts, const QStringLis
     return sql + u' ' + parts.value(1);
 }
 
+// The types of a crosstab's columns, from its row headings' types and its cells' type last: the
+// cells' type once for each of its values.
+void withCellTypes(QStringList& types, int values)
+{
+    if (types.isEmpty())
+        return;
+    const QString cell = types.takeLast();
+    for (int i = 0; i < values; ++i)
+        types << cell;
+}
+
 // The heading the old engine gave a crosstab's row column [from, to): its alias, its column's
 // name, or Expr1000, Expr1001, ... for the other expressions.
 QString rowHeading(const JetEmitter& e, int from, int to, int& expressions)
@@ -52,6 +63,40 @@ QString rowHeading(const JetEmitter& e, int from, int to, int& expressions)
     if (const Target* c = e.columnAt(from, to, extent); c && from + extent == to)
         return c->field.name;
     return u"Expr"_s + QString::number(1000 + expressions++);
+}
+
+bool sameTokens(const JetEmitter& e, std::pair<int, int> x, std::pair<int, int> y)
+{
+    if (x.second - x.first != y.second - y.first)
+        return false;
+    for (int i = 0; i < x.second - x.first; ++i) {
+        const Token& a = e.at(x.first + i);
+        const Token& b = e.at(y.first + i);
+        if (a.kind != b.kind || a.text.compare(b.text, Qt::CaseInsensitive) != 0)
+            return false;
+    }
+    return true;
+}
+
+// The crosstab's node in the statement's tree; -1 where the grammar did not read it.
+int crosstabNode(const JetEmitter& e)
+{
+    const std::vector<JetNode>& nodes = e.m_types.tree().nodes;
+    for (size_t n = 0; n < nodes.size(); ++n) {
+        if (nodes[n].kind == JetNode::Kind::Crosstab)
+            return int(n);
+    }
+    return -1;
+}
+
+// The type of the crosstab's part n (0: the cell's expression, 2: the PIVOT's) where the
+// statement's tree gives one.
+JetType crosstabPartType(const JetEmitter& e, size_t part)
+{
+    const int n = crosstabNode(e);
+    if (n < 0 || e.node(n).children.size() <= part)
+        return JetType::Unknown;
+    return e.m_types.typeOfNode(e.node(n).children[part]);
 }
 
 } // namespace
@@ -69,6 +114,7 @@ TranslatedStatement translateCrosstab(const JetEmitter& e)
     st.crosstab = true;
     const int n = e.count();
     int selectAt = -1, fromAt = -1, groupAt = -1, groupEnd = -1, pivotAt = -1, inAt = -1;
+    int orderAt = -1;
     for (int i = 1, depth = 0; i < n; ++i) {
         const Token& t = e.at(i);
         if (isPunct(t, u"("))
@@ -85,17 +131,25 @@ TranslatedStatement translateCrosstab(const JetEmitter& e)
             groupAt = i;
         else if (groupAt >= 0 && groupEnd < 0 && isWord(t, u"having"))
             groupEnd = i;
+        else if (groupAt >= 0 && pivotAt < 0 && orderAt < 0 && isWord(t, u"order") &&
+                 e.wordAt(i + 1, u"by"))
+            orderAt = i;
         else if (isWord(t, u"pivot"))
             pivotAt = i;
         else if (pivotAt >= 0 && isWord(t, u"in") && i + 1 < n && isPunct(e.at(i + 1), u"("))
             inAt = i;
     }
-    // The aggregates of the cell's expression [1, selectAt).
+    // The cell's expression [1, cellEnd), without the alias the statement may give it (its
+    // columns are headed by the PIVOT's values whatever it is called).
+    int cellEnd = selectAt;
+    if (selectAt > 3 && e.wordAt(selectAt - 2, u"as") && isName(e.at(selectAt - 1)))
+        cellEnd = selectAt - 2;
+    // The aggregates of the cell's expression.
     std::vector<std::pair<int, int>> aggregates;
-    for (int s = 1; selectAt > 0 && s < selectAt; ++s) {
+    for (int s = 1; selectAt > 0 && s < cellEnd; ++s) {
         if (isPunct(e.at(s), u"(") && e.wordAt(s + 1, u"select")) {
             s = e.matching(s);
-        } else if (isAggregate(e.at(s)) && s + 1 < selectAt && isPunct(e.at(s + 1), u"(")) {
+        } else if (isAggregate(e.at(s)) && s + 1 < cellEnd && isPunct(e.at(s + 1), u"(")) {
             aggregates.emplace_back(s, e.matching(s + 1) + 1);
             s = aggregates.back().second - 1;
         }
@@ -105,8 +159,12 @@ TranslatedStatement translateCrosstab(const JetEmitter& e)
         throw DbError(u"语句有语法错误。\nTRANSFORM 语句的写法是：TRANSFORM 合计函数(字段) SELECT "
                       u"行标题 FROM 表 GROUP BY 行标题 PIVOT 列标题"_s);
     const int havingAt = groupEnd;
+    // (The ORDER BY before PIVOT orders the crosstab's rows.)
+    const int orderEnd = pivotAt;
+    if (orderAt < 0)
+        orderAt = pivotAt;
     if (groupEnd < 0)
-        groupEnd = pivotAt;
+        groupEnd = orderAt;
     const int pivotEnd = inAt >= 0 ? inAt : n;
     Backend& b = e.m_backend;
 
@@ -154,7 +212,7 @@ TranslatedStatement translateCrosstab(const JetEmitter& e)
         const QString rowTable =
             u"SELECT "_s + (rowColumns + keyColumns).join(u", "_s) + u' ' + source +
             u" GROUP BY "_s + keyList +
-            (havingAt >= 0 ? u' ' + e.emitRange(havingAt, pivotAt).trimmed() : QString());
+            (havingAt >= 0 ? u' ' + e.emitRange(havingAt, orderAt).trimmed() : QString());
         QStringList same;
         for (size_t j = 0; j < keys.size(); ++j) {
             const QString column = u"._mv_k"_s + QString::number(j);
@@ -171,9 +229,37 @@ TranslatedStatement translateCrosstab(const JetEmitter& e)
                      b.quoteIdentifier(headings[i]);
         grouping << rowsOf + u"._mv_r"_s + QString::number(i);
     }
+    // The rows in the order the statement gives, by its row headings and grouped values, then
+    // by the grouped values, as the old engine listed them.
+    std::vector<bool> ordered(keys.size(), false);
+    for (auto [a, z] :
+         orderAt < orderEnd ? e.items(orderAt + 2, orderEnd) : std::vector<std::pair<int, int>>()) {
+        const bool descending = e.wordAt(z - 1, u"desc");
+        if (descending || e.wordAt(z - 1, u"asc"))
+            --z;
+        QString column;
+        for (size_t j = 0; j < keys.size() && column.isEmpty(); ++j) {
+            if (sameTokens(e, {a, z}, keys[j])) {
+                column = rowsOf + u"._mv_k"_s + QString::number(j);
+                ordered[j] = true;
+            }
+        }
+        for (size_t i = 0; i < rows.size() && column.isEmpty(); ++i) {
+            const bool heading = z == a + 1 && isName(e.at(a)) &&
+                                 e.at(a).text.compare(headings[int(i)], Qt::CaseInsensitive) == 0;
+            const int valueTo = valueEnd(e, rows[i].first, rows[i].second);
+            if (heading || sameTokens(e, {a, z}, {rows[i].first, valueTo}))
+                column = rowsOf + u"._mv_r"_s + QString::number(i);
+        }
+        if (column.isEmpty())
+            throw DbError(
+                u"语句有语法错误：交叉表的 ORDER BY 只能按行标题或 GROUP BY 的字段排序。"_s);
+        order << column + (descending ? u" DESC"_s : QString()) + b.nullsOrder(descending);
+    }
     for (int j = 0; j < int(keys.size()); ++j) {
         grouping << rowsOf + u"._mv_k"_s + QString::number(j);
-        order << rowsOf + u"._mv_k"_s + QString::number(j) + b.nullsOrder(false);
+        if (!ordered[size_t(j)])
+            order << rowsOf + u"._mv_k"_s + QString::number(j) + b.nullsOrder(false);
     }
     st.crosstabParts = {u"SELECT "_s + shown.join(u", "_s),
                         from + u" GROUP BY "_s + grouping.join(u", "_s) + u" ORDER BY "_s +
@@ -182,11 +268,16 @@ TranslatedStatement translateCrosstab(const JetEmitter& e)
     QString piece = e.emitRange(1, aggregates.front().first);
     for (size_t k = 0; k < aggregates.size(); ++k) {
         st.crosstabParts << piece + u"MAX(CASE WHEN "_s;
-        const int next = k + 1 < aggregates.size() ? aggregates[k + 1].first : selectAt;
+        const int next = k + 1 < aggregates.size() ? aggregates[k + 1].first : cellEnd;
         piece = u" THEN _mv_x._mv_a"_s + QString::number(k) + u" END)"_s +
                 e.emitRange(aggregates[k].second, next);
     }
     st.crosstabParts << piece;
+    // A date in the cells shows as a date, as in any column (the local file gives the cell its
+    // text): the row headings' types as the engine gives them, then the cells' one type for
+    // every value.
+    if (crosstabPartType(e, 0) == JetType::Date)
+        st.columnTypes = QStringList(qsizetype(rows.size()), QString()) << u"DATETIME"_s;
     if (inAt >= 0) {
         QStringList literals, names;
         for (auto [a, z] : splitItems(e, inAt + 2, e.matching(inAt + 1))) {
@@ -194,23 +285,31 @@ TranslatedStatement translateCrosstab(const JetEmitter& e)
             names << (z == a + 1 ? e.at(a).text : literals.back());
         }
         st.sql = crosstabSql(b, st.crosstabParts, literals, names);
+        withCellTypes(st.columnTypes, int(literals.size()));
         return st;
     }
-    st.pivotValuesSql = u"SELECT DISTINCT "_s + pivot + u' ' + source + u" ORDER BY 1"_s +
+    // A date heads its column as the program writes a date, beside its value.
+    const QString heading =
+        crosstabPartType(e, 2) == JetType::Date ? u", "_s + e.m_sql.dateAsText(pivot) : QString();
+    st.pivotValuesSql = u"SELECT DISTINCT "_s + pivot + heading + u' ' + source + u" ORDER BY 1"_s +
                         b.nullsOrder(false);
     return st;
 }
 
 namespace {
 
-// The values of a PIVOT expression as literals of the statement and as column names.
+// The values of a PIVOT expression as literals of the statement and as column names: a row of
+// the value alone, or of the value and the text that heads its column (a date's).
 class PivotValues : public ResultSink
 {
 public:
     QStringList literals;
     QStringList names;
-    void setColumns(const QStringList&, const QStringList&) override {}
-    void beginRow() override {}
+    void setColumns(const QStringList& columns, const QStringList&) override
+    {
+        m_headed = columns.size() > 1;
+    }
+    void beginRow() override { m_literal.clear(); }
     // The groups without a value have a column of their own, first.
     void putNull() override { add(u"NULL"_s, u"<>"_s); }
     void putInteger(qint64 value) override { add(QString::number(value), QString::number(value)); }
@@ -226,9 +325,26 @@ public:
     void putBlob(const void*, int) override {}
 
 private:
+    bool m_headed = false;
+    QString m_literal; // of a headed row, its value, until its heading comes
+
+    void add(const QString& literal, const QString& name)
+    {
+        if (m_headed && m_literal.isEmpty()) {
+            m_literal = literal;
+            return;
+        }
+        if (m_headed) {
+            // (The groups without a value keep their own heading.)
+            const QString value = std::exchange(m_literal, QString());
+            keep(value, value == u"NULL"_s ? u"<>"_s : name);
+            return;
+        }
+        keep(literal, name);
+    }
     // Each value heads a column of its own: as many and as long as the old engine's columns,
     // found as the values come, before the rest are read.
-    void add(const QString& literal, const QString& name)
+    void keep(const QString& literal, const QString& name)
     {
         if (names.size() >= kReaderColumns)
             throw DbError(ReaderColumnsRefusal(-1));
@@ -257,6 +373,7 @@ void JetTranslator::readPivotValues(TranslatedStatement& st, const QString& jetS
         throw error.withStatement(jetSql);
     }
     st.sql = crosstabSql(m_backend, st.crosstabParts, values.literals, values.names);
+    withCellTypes(st.columnTypes, int(values.literals.size()));
 }
 
 } // namespace db

@@ -455,6 +455,8 @@ QString JetEmitter::emitAt(int s, int to, int& next) const
     if (!c) {
         if (isName(t) && s + 1 < to && isPunct(at(s + 1), u"."))
             return emitQualifier(s);
+        if (const int item = aliasedAt(s); item >= 0)
+            return u'(' + emitRange(node(item).first, node(item).last + 1).trimmed() + u')';
         if (const QString alias = aliasAt(s); !alias.isEmpty())
             return m_backend.quoteIdentifier(alias);
         return emitToken(t);

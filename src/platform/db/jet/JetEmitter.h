@@ -126,7 +126,10 @@ public:
             DaysPlusDate,
             DatePlusTime,
             Plus,
-            Minus
+            Minus,
+            Xor,
+            Eqv,
+            Imp
         } kind;
     };
 
@@ -169,8 +172,9 @@ public:
             Heading,    // an expression of a select list without a name of its own
             DayNumber,  // a date where a number is taken
             Quantified, // a comparison with ALL, ANY or SOME rows of a subquery (op: its operator)
-            CaselessText, // a text written in the statement, compared with others written there
-            SingleRow,    // a subquery taken as a value: more than one row is refused
+            CaselessText,  // a text written in the statement, compared with others written there
+            SingleRow,     // a subquery taken as a value: more than one row is refused
+            PairedBetween, // a text Between a date and a text: each bound compared in its type
         } kind;
         int node;       // the node of the tree it wraps
         int other = -1; // a Divisor's dividend node; a Quantified's operator token
@@ -259,6 +263,12 @@ public:
     // The select list of the Select node n, as the grammar read it.
     void headSelect(int n);
 
+    // The names of the select lists' items that stand for an earlier item's alias of their
+    // list and name no column of the tables: the old engine read them as that item's
+    // expression (and its type).
+    void findAliasUses();
+    int aliasedAt(int s) const override { return m_aliasUses.value(s, -1); }
+
     // The select list of a SELECT at s the grammar did not read, item by item between commas.
     void headUnreadSelect(int s);
 
@@ -333,6 +343,8 @@ public:
     bool m_byOperator = false;          // an operator's statement, or one on a reader
     QHash<int, QString> m_headings;     // by the first token of the expression they head
     QHash<QString, QString> m_aliases;  // the select lists' column names, by their small letters
+    // By token: an earlier item's alias used in a later item of its list: that item's node.
+    QHash<int, int> m_aliasUses;
     std::vector<std::vector<Wrap>> m_nodeWraps; // by node: its wraps, outermost first
     std::vector<int> m_nodeOperation;          // by node: its operation, -1 for none
     std::vector<std::vector<int>> m_nodesAt;   // by token: the nodes to write starting there

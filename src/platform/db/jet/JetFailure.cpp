@@ -319,7 +319,7 @@ QString shapeLead(const QString& engine, const QString& statement)
     if (engine.contains(u"must appear in the GROUP BY clause"_s)) {
         const QString column = quotedOrAfter(engine, u"column "_s);
         if (isHiddenKey(column))
-            return u"用 * 选出的字段不能分组：请在 SELECT 中列出 GROUP BY 的字段和合计函数。"_s;
+            return GroupedStarText();
         return u"字段“"_s + columnAsWritten(column, statement) +
                u"”既不在 GROUP BY 子句中，也不在合计函数中。"_s;
     }
@@ -532,6 +532,11 @@ QString withoutStatementLines(const QString& text, const QString& statement)
 }
 
 } // namespace
+
+QString GroupedStarText()
+{
+    return u"用 * 选出的字段不能分组：请在 SELECT 中列出 GROUP BY 的字段和合计函数。"_s;
+}
 
 DbError OperatorStatementFailure(const DbError& error, const QString& statement)
 {

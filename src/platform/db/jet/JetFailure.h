@@ -9,4 +9,7 @@ namespace db {
 // text below it when there is one, and the statement as he wrote it, on either engine.
 DbError OperatorStatementFailure(const DbError& error, const QString& statement);
 
+// A statement that groups the rows and selects "*".
+QString GroupedStarText();
+
 } // namespace db

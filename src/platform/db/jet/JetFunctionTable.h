@@ -46,7 +46,16 @@ enum class JetNulls {
     Absorb,    // the function looks at a Null itself (Nz, IsNull, IIf's arms, "&", ...)
 };
 
-// One function of the dialect, or one operator, as the old engine declared it.
+// The counts of arguments a function is called with: least to most, most -1 for any number.
+struct JetForms
+{
+    int least;
+    int most;
+};
+
+// One function of the dialect, or one operator, as the old engine declared it. Each engine's
+// registration of it is made from this declaration (its name and its argument forms) and that
+// engine's one implementation.
 struct JetFunction
 {
     const char16_t* name;
@@ -54,6 +63,7 @@ struct JetFunction
     // The parameters, one letter each: t text, n number, d date, c condition, a any; the letters
     // after a "+" repeat for as many more arguments as are given (Switch: "+ca", Choose: "n+a").
     const char16_t* params;
+    JetForms forms;
     JetNulls nulls;
     // An aggregate that takes the first or the last of its rows: in the order of the table the
     // rows come from, as the old engine read them.
@@ -76,6 +86,8 @@ class JetFunctionTable
 public:
     // The function of that name (any letter case); nullptr for a name the dialect does not know.
     static const JetFunction* function(QStringView name);
+    // Every function of the dialect (not the operators), in the order they are declared.
+    static std::vector<const JetFunction*> functions();
     // The operator of that spelling ("&", "+", "*", "Mod", "=", "Like", ...); nullptr if none.
     static const JetFunction* operatorOf(QStringView spelling);
     // The type of a call of f with arguments of these types.

@@ -1,5 +1,6 @@
 #include "platform/db/jet/JetTranslation.h"
 
+#include "platform/db/jet/JetFailure.h"
 #include "platform/db/jet/JetFunctionTable.h"
 #include "platform/db/jet/JetParser.h"
 #include "platform/db/jet/JetTypes.h"
@@ -179,8 +180,10 @@ void checkGroupedSelect(const JetEmitter& e, int selectAt)
         const int valueTo = valueEnd(e, a, z);
         const bool allOf = (valueTo - a == 1 && isPunct(e.at(a), u"*")) ||
                            (valueTo - a == 3 && isPunct(e.at(a + 2), u"*"));
-        if (!allOf)
-            check.check(a, valueTo);
+        // (The old engine grouped no row by "*"; the server would, by a table's key.)
+        if (allOf)
+            throw DbError(GroupedStarText());
+        check.check(a, valueTo);
     }
     if (havingAt >= 0)
         check.check(havingAt + 1, clauseEnd(havingAt));

@@ -101,6 +101,54 @@ void JetEmitter::headSelect(int n)
     }
 }
 
+void JetEmitter::findAliasUses()
+{
+    const JetSyntaxTree& tree = m_types.tree();
+    for (const JetNode& select : tree.nodes) {
+        if (select.kind != JetNode::Kind::Select)
+            continue;
+        QHash<QString, int> earlier; // by the alias's small letters: the item's node
+        std::vector<int> list;
+        for (const int c : select.children) {
+            if (node(c).role == JetNode::Role::Item)
+                list.push_back(c);
+        }
+        for (size_t i = 0; i < list.size(); ++i) {
+            const JetNode& item = node(list[i]);
+            for (int s = item.first; !earlier.isEmpty() && s <= item.last; ++s) {
+                if (isPunct(at(s), u"(") && wordAt(s + 1, u"select")) {
+                    s = matching(s); // (a subquery's names are its own tables')
+                    continue;
+                }
+                const Token& t = at(s);
+                const bool qualified = (s > 0 && isPunct(at(s - 1), u".")) ||
+                                       (s + 1 < count() && isPunct(at(s + 1), u"."));
+                const bool call = s + 1 < count() && isPunct(at(s + 1), u"(");
+                if (!isName(t) || isReservedWord(t) || qualified || call)
+                    continue;
+                int extent = 1;
+                const auto use = earlier.constFind(t.text.toLower());
+                if (use != earlier.cend() && !columnAt(s, item.last + 1, extent))
+                    m_aliasUses.insert(s, *use);
+            }
+            // The item's alias: AS and a name, or a name alone, before the comma or the list's
+            // end.
+            const int after = item.last + 1;
+            const int end = i + 1 < list.size() ? node(list[i + 1]).first - 1 : after + 2;
+            QString alias;
+            if (wordAt(after, u"as") && after + 1 < end && isName(at(after + 1)))
+                alias = at(after + 1).text;
+            else if (i + 1 < list.size() && after + 1 == end && isName(at(after)))
+                alias = at(after).text;
+            else if (i + 1 == list.size() && after < count() && isName(at(after)) &&
+                     !isReservedWord(at(after)))
+                alias = at(after).text;
+            if (!alias.isEmpty())
+                earlier.insert(alias.toLower(), list[i]);
+        }
+    }
+}
+
 void JetEmitter::headUnreadSelect(int s)
 {
     const auto [p, end] = selectList(s);

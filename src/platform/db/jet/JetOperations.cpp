@@ -65,6 +65,15 @@ std::optional<JetEmitter::Operation::Kind> JetEmitter::operationKind(const JetNo
         // between two dates, a Null).
         return minus ? Operation::Minus : Operation::Plus;
     }
+    case JetResult::Boolean:
+        // (And, Or and Not are the engines' own.)
+        if (isWord(t, u"xor"))
+            return Operation::Xor;
+        if (isWord(t, u"eqv"))
+            return Operation::Eqv;
+        if (isWord(t, u"imp"))
+            return Operation::Imp;
+        return std::nullopt;
     default:
         return std::nullopt;
     }
@@ -106,6 +115,10 @@ QString JetEmitter::emitOperation(const Operation& op) const
     };
     const QString left = emitted(leftNode);
     const QString right = emitted(rightNode);
+    auto truthOf = [](const QString& condition) {
+        return u"(CASE WHEN "_s + condition + u" THEN 1 WHEN NOT ("_s + condition +
+               u") THEN 0 END)"_s;
+    };
     auto call = [&](const QString& name, const QString& a, const QString& b) {
         return m_backend.functionName(name) + u'(' + a + u", "_s + b + u')';
     };
@@ -120,7 +133,8 @@ QString JetEmitter::emitOperation(const Operation& op) const
         // NULL joins as an empty text, a date as the old engine wrote it.
         return m_sql.caseless(m_sql.concatenate(asText(leftNode, left), asText(rightNode, right)));
     case Operation::TextPlus:
-        return m_sql.joinTexts(left, right);
+        // (A text compared and sorted without regard to case, as "&" makes it.)
+        return m_sql.caseless(m_sql.joinTexts(left, right));
     case Operation::Plus:
     case Operation::Minus:
         // Operands whose kind only the values tell: the engine decides row by row.
@@ -137,6 +151,15 @@ QString JetEmitter::emitOperation(const Operation& op) const
                m_backend.functionName(u"datediff"_s) + u"('s', "_s +
                m_sql.dateLiteral(QDateTime(QDate(1899, 12, 30), QTime(0, 0))) + u", "_s + right +
                u"), "_s + left + u')';
+    // Of two conditions: Null where the answer depends on a Null, as the old engine gave it (a
+    // false condition implies anything, anything implies a true one).
+    // (Each side as 1 or 0 first: a condition on the local file may be any number but 0.)
+    case Operation::Xor:
+        return u'(' + truthOf(left) + u" <> "_s + truthOf(right) + u')';
+    case Operation::Eqv:
+        return u'(' + truthOf(left) + u" = "_s + truthOf(right) + u')';
+    case Operation::Imp:
+        return u"(NOT ("_s + left + u") OR ("_s + right + u"))"_s;
     }
     return QString();
 }

@@ -339,6 +339,9 @@ int JetParser::crosstab()
     const int first = m_pos;
     expectWord(u"transform");
     std::vector<int> parts{expression()};
+    // (The designer names the cell: its columns are headed by the PIVOT's values all the same.)
+    if (word(m_pos, u"as"))
+        alias();
     parts.push_back(select());
     expectWord(u"pivot");
     parts.push_back(expression());

@@ -9,6 +9,7 @@
 #include "platform/db/Value.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <array>
@@ -428,6 +429,16 @@ TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int from,
             return st;
         }
     }
+    // The columns of a subquery whose rows are ranked beside them: its own, by their headings
+    // (empty where they have none of their own, "*", or two alike).
+    QString ownColumns;
+    if (subquery && top >= 0 && fromAt >= 0) {
+        const QStringList headings = e.headingsOf(listStart, fromAt);
+        const bool named =
+            !headings.contains(QString()) &&
+            QSet<QString>(headings.begin(), headings.end()).size() == headings.size();
+        ownColumns = named ? headings.join(u", "_s) : QString();
+    }
     if (!percent.isEmpty() && fromAt >= 0 && limitAt < 0) {
         // TOP n PERCENT: n per cent of the rows, rounded up, with the rows tied at the last place
         // when the statement orders them.
@@ -436,8 +447,8 @@ TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int from,
         const QString sequence = orderAt >= 0 && orderable ? order + u", "_s + keyExpr : order;
         const QString place = orderAt >= 0 ? u"rank() OVER ("_s + order + u')'
                                            : u"row_number() OVER ("_s + sequence + u')';
-        st.sql = u"SELECT * FROM (SELECT "_s + list + u", "_s + place +
-                 u" AS _mv_rank, row_number() OVER ("_s + sequence +
+        st.sql = u"SELECT "_s + (ownColumns.isEmpty() ? u"*"_s : ownColumns) + u" FROM (SELECT "_s +
+                 list + u", "_s + place + u" AS _mv_rank, row_number() OVER ("_s + sequence +
                  u") AS _mv_row, count(*) OVER () AS _mv_count "_s +
                  body(orderAt >= 0 ? orderAt : end) +
                  u") AS _mv_top WHERE (_mv_rank - 1) * 100 < "_s + percent +
@@ -449,15 +460,16 @@ TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int from,
         st.sql = u"SELECT "_s + list + u' ' + body(end) + u' ' + e.m_sql.limitWithTies(top);
         return st;
     }
-    if (top >= 0 && orderAt >= 0 && !distinct && limitAt < 0 && !subquery) {
+    if (top >= 0 && orderAt >= 0 && !distinct && limitAt < 0 &&
+        (!subquery || !ownColumns.isEmpty())) {
         // The rows tied at the last place come too, as the old engine gave them: ranked by the
-        // order, then kept in it. (A subquery's single column has no room for the ranks: there
-        // the engine without ties takes the first n.)
+        // order, then kept in it; a subquery's rows without their ranks. (A subquery of columns
+        // without headings of their own takes the first n.)
         const QString order = e.emitRange(orderAt, end);
         const QString sequence = order + (orderable ? u", "_s + keyExpr : QString());
-        st.sql = u"SELECT * FROM (SELECT "_s + list + u", rank() OVER ("_s + order +
-                 u") AS _mv_rank, row_number() OVER ("_s + sequence + u") AS _mv_row "_s +
-                 body(orderAt) + u") AS _mv_top WHERE _mv_rank <= "_s +
+        st.sql = u"SELECT "_s + (subquery ? ownColumns : u"*"_s) + u" FROM (SELECT "_s + list +
+                 u", rank() OVER ("_s + order + u") AS _mv_rank, row_number() OVER ("_s + sequence +
+                 u") AS _mv_row "_s + body(orderAt) + u") AS _mv_top WHERE _mv_rank <= "_s +
                  QString::number(top) + u" ORDER BY _mv_row"_s;
         return st;
     }

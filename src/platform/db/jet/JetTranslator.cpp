@@ -198,6 +198,8 @@ TranslatedStatement JetTranslator::translateParsed(JetParsedStatement statement,
     const bool ddl = e.wordAt(0, u"create") || e.wordAt(0, u"alter") || e.wordAt(0, u"drop");
     if (!ddl) {
         e.findScope();
+        if (e.wordAt(0, u"select"))
+            e.findAliasUses();
         e.typeTree();
         e.findOperations();
         e.findWraps();

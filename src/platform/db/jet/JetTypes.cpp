@@ -95,6 +95,9 @@ JetType JetTypes::nodeType(const JetNode& node) const
         if (std::optional<FieldType> column = m_source.columnTypeAt(node.first, to, extent);
             column && node.first + extent == to)
             return ofField(*column);
+        // (An alias of an earlier item is of the type of that item's expression.)
+        if (const int item = m_source.aliasedAt(node.first); item >= 0 && node.first == node.last)
+            return m_types[size_t(item)];
         return JetType::Unknown;
     }
     case K::Call:

@@ -22,6 +22,9 @@ public:
     // The declared type of the column whose name starts at s ("col", "t.col"; extent: its
     // tokens, within to); nothing when s names no column of a table the statement reads.
     virtual std::optional<FieldType> columnTypeAt(int s, int to, int& extent) const = 0;
+    // The node of the select item whose alias the name at s stands for (an earlier item of its
+    // list, where the name is no column); -1 for none.
+    virtual int aliasedAt(int) const { return -1; }
 
 protected:
     ~JetTypeSource() = default;

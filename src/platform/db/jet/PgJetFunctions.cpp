@@ -1,6 +1,9 @@
 #include "platform/db/jet/PgJetFunctions.h"
 
+#include "platform/db/jet/JetFunctionTable.h"
 #include "platform/db/jet/PgJetDefinitions.h"
+
+#include <QSet>
 
 using namespace Qt::StringLiterals;
 
@@ -183,91 +186,24 @@ END
 $$)",
 };
 
-// The names the translator calls in the support schema.
-const char16_t* const kSupportFunctions[] = {
-    u"year",
-    u"month",
-    u"day",
-    u"hour",
-    u"minute",
-    u"second",
-    u"weekday",
-    u"now",
-    u"date",
-    u"val",
-    u"left",
-    u"right",
-    u"mid",
-    u"len",
-    u"int",
-    u"fix",
-    u"cint",
-    u"clng",
-    u"cdbl",
-    u"csng",
-    u"cstr",
-    u"str",
-    u"nz",
-    u"ucase",
-    u"lcase",
-    u"iif",
-    u"format",
-    u"cdate",
-    u"cvdate",
-    u"datevalue",
-    u"dateadd",
-    u"datediff",
-    u"datepart",
-    u"dateserial",
-    u"isnull",
-    u"sgn",
-    u"sqr",
-    u"space",
-    u"string",
-    u"asc",
-    u"chr",
-    u"instr",
-    u"round",
-    u"ccur",
-    u"cbyte",
-    u"cbool",
-    u"ltrim",
-    u"rtrim",
-    u"trim",
-    u"strreverse",
-    u"strconv",
-    u"instrrev",
-    u"strcomp",
-    u"isnumeric",
-    u"isdate",
-    u"choose",
-    u"switch",
-    u"monthname",
-    u"weekdayname",
-    u"time",
-    u"timeserial",
-    u"timevalue",
-    u"log",
-    u"atn",
-    u"cos",
-    u"sin",
-    u"tan",
-    u"abs",
-    u"exp",
-    u"power",
-    u"hex",
-    u"oct",
-    u"formatnumber",
-    u"formatcurrency",
-    u"formatpercent",
-    u"formatdatetime",
-    u"first",
-    u"last",
-    u"stdev",
-    u"stdevp",
-    u"var",
-    u"varp",
-};
+// The names the translator calls in the support schema: every function of the dialect but the
+// server's own aggregates (and Replace, which goes by a name of its own), and the power the
+// translation writes for "^".
+const QSet<QString>& supportFunctions()
+{
+    static const QSet<QString> names = [] {
+        static const QStringList kServersOwn = {u"count"_s, u"sum"_s, u"avg"_s,
+                                                u"max"_s,   u"min"_s, u"replace"_s};
+        QSet<QString> made = {u"power"_s};
+        for (const JetFunction* f : JetFunctionTable::functions()) {
+            const QString name = QString::fromUtf16(f->name);
+            if (!kServersOwn.contains(name))
+                made.insert(name);
+        }
+        return made;
+    }();
+    return names;
+}
 
 } // namespace
 QStringList pgJetFunctionDefinitions()
@@ -303,10 +239,8 @@ QString pgJetFunctionName(const QString& name)
     // columns: the program's goes by a name of its own.
     if (lower == u"replace")
         return u"mervanta.mv_replace"_s;
-    for (const char16_t* f : kSupportFunctions) {
-        if (lower == QStringView(f))
-            return u"mervanta.\""_s + lower + u'"';
-    }
+    if (supportFunctions().contains(lower))
+        return u"mervanta.\""_s + lower + u'"';
     return name;
 }
 

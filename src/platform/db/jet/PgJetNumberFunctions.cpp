@@ -8,6 +8,36 @@ namespace {
 
 const char* const kSignDefinitions[] = {
     R"(CREATE OR REPLACE FUNCTION mervanta.sgn(double precision) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT sign($1)::integer$$)",
+    // The range of the series start, start + interval, ... stop that holds the number, each
+    // side padded to the width of the longer of start - 1 and stop + 1.
+    R"(CREATE OR REPLACE FUNCTION mervanta."partition"(double precision, double precision, double precision, double precision) RETURNS citext LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    n double precision := pg_catalog.round($1);
+    a double precision := pg_catalog.round($2);
+    b double precision := pg_catalog.round($3);
+    s double precision := pg_catalog.round($4);
+    w integer;
+    lo text := '';
+    hi text := '';
+BEGIN
+    IF NOT (abs(n) <= 2147483647 AND abs(a) <= 2147483647 AND abs(b) <= 2147483647 AND abs(s) <= 2147483647) THEN
+        RAISE EXCEPTION USING MESSAGE = 'Partition：数值超出范围。';
+    END IF;
+    IF a < 0 OR b <= a OR s < 1 THEN
+        RAISE EXCEPTION USING MESSAGE = 'Partition：起点不能小于 0，终点必须大于起点，间隔至少为 1。';
+    END IF;
+    w := greatest(length((a::bigint - 1)::text), length((b::bigint + 1)::text));
+    IF n < a THEN
+        hi := (a::bigint - 1)::text;
+    ELSIF n > b THEN
+        lo := (b::bigint + 1)::text;
+    ELSE
+        lo := (a::bigint + (n::bigint - a::bigint) / s::bigint * s::bigint)::text;
+        hi := least(lo::bigint + s::bigint - 1, b::bigint)::text;
+    END IF;
+    RETURN lpad(lo, w) || ':' || lpad(hi, w);
+END
+$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.sqr(double precision) RETURNS double precision LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 BEGIN
     IF $1 < 0 THEN
@@ -33,7 +63,9 @@ BEGIN
 END
 $$)",
     // "+" and "-" of operands whose kinds the statement does not show, chosen by their types.
-    R"(CREATE OR REPLACE FUNCTION mervanta.mv_plus(text, text) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+    // Two texts joined by "+" are a text of the old engine's, compared without regard to case.
+    R"(DROP FUNCTION IF EXISTS mervanta.mv_plus(text, text))",
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_plus(text, text) RETURNS citext LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 BEGIN
     IF octet_length($1) + octet_length($2) > 9437184 THEN
         RAISE EXCEPTION USING MESSAGE = '运算 + 要生成的文字超过了 9 MB。';
@@ -299,6 +331,7 @@ constexpr NumberTaker kNumberTakers[] = {
     {"log", "Log", 0, "double precision"},
     {"sqr", "Sqr", 0, "double precision"},
     {"sgn", "Sgn", 0, "integer"},
+    {"\"partition\"", "Partition", 3, "citext"},
     {"\"int\"", "Int", 0, "bigint"},
     {"fix", "Fix", 0, "bigint"},
     {"hex", "Hex", 0, "citext"},

@@ -108,6 +108,7 @@ void fixFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 void cstrFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 void strFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 void sgnFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv);
+void partitionFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 void sqrFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 void roundFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 template <bool Remainder> void wholeDivision(sqlite3_context* ctx, int argc, sqlite3_value** argv);

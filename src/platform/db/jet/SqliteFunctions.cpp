@@ -1,6 +1,7 @@
 #include "platform/db/jet/SqliteFunctions.h"
 
 #include "platform/db/DbError.h"
+#include "platform/db/jet/JetFunctionTable.h"
 #include "platform/db/jet/SqliteFunctionSupport.h"
 
 #include <QString>
@@ -9,6 +10,7 @@
 #include <iterator>
 #include <new>
 #include <sqlite3.h>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -27,36 +29,98 @@ namespace {
 
 using namespace jetsql;
 
-const FunctionDef kFunctions[] = {
-    {"year", 1, datePart<0>, true},
-    {"month", 1, datePart<1>, true},
-    {"day", 1, datePart<2>, true},
-    {"hour", 1, datePart<3>, true},
-    {"minute", 1, datePart<4>, true},
-    {"second", 1, datePart<5>, true},
-    {"weekday", 1, weekdayFunction, true},
-    {"now", 0, nowFunction, false},
-    {"date", 0, dateFunction, false},
-    {"val", 1, valFunction, true},
-    {"left", 2, leftFunction, true},
-    {"right", 2, rightFunction, true},
-    {"mid", 2, midFunction, true},
-    {"mid", 3, midFunction, true},
-    {"len", 1, lenFunction, true},
-    {"int", 1, intFunction, true},
-    {"fix", 1, fixFunction, true},
-    {"cint", 1, convertWhole<0>, true},
-    {"clng", 1, convertWhole<1>, true},
-    {"cdbl", 1, convertDouble<false>, true},
-    {"csng", 1, convertDouble<true>, true},
-    {"cstr", 1, cstrFunction, true},
-    {"str", 1, strFunction, true},
-    {"nz", 1, nzFunction, true},
-    {"nz", 2, nzFunction, true},
-    {"ucase", 1, ucaseFunction, true},
-    {"lcase", 1, lcaseFunction, true},
-    {"format", 1, formatFunction, true},
-    {"format", 2, formatFunction, true},
+// The old dialect's functions as the local file computes them: one implementation each, found
+// by the function table's name; the table's argument forms are the counts registered.
+struct Implementation
+{
+    const char* name;
+    void (*fn)(sqlite3_context*, int, sqlite3_value**);
+    bool deterministic;
+};
+
+const Implementation kImplementations[] = {
+    {"year", datePart<0>, true},
+    {"month", datePart<1>, true},
+    {"day", datePart<2>, true},
+    {"hour", datePart<3>, true},
+    {"minute", datePart<4>, true},
+    {"second", datePart<5>, true},
+    {"weekday", weekdayFunction, true},
+    {"now", nowFunction, false},
+    {"date", dateFunction, false},
+    {"val", valFunction, true},
+    {"left", leftFunction, true},
+    {"right", rightFunction, true},
+    {"mid", midFunction, true},
+    {"len", lenFunction, true},
+    {"int", intFunction, true},
+    {"fix", fixFunction, true},
+    {"cint", convertWhole<0>, true},
+    {"clng", convertWhole<1>, true},
+    {"cdbl", convertDouble<false>, true},
+    {"csng", convertDouble<true>, true},
+    {"cstr", cstrFunction, true},
+    {"str", strFunction, true},
+    {"nz", nzFunction, true},
+    {"ucase", ucaseFunction, true},
+    {"lcase", lcaseFunction, true},
+    {"format", formatFunction, true},
+    {"dateadd", dateAddFunction, true},
+    {"datediff", dateDiffFunction, true},
+    {"datepart", datePartFunction, true},
+    {"dateserial", dateSerialFunction, true},
+    {"datevalue", dateValueFunction, true},
+    {"cdate", cdateFunction, true},
+    {"cvdate", cdateFunction, true},
+    {"isnull", isNullFunction, true},
+    {"sgn", sgnFunction, true},
+    {"partition", partitionFunction, true},
+    {"sqr", sqrFunction, true},
+    {"space", spaceFunction, true},
+    {"string", stringFunction, true},
+    {"asc", ascFunction, true},
+    {"chr", chrFunction, true},
+    {"instr", inStrFunction, true},
+    {"round", roundFunction, true},
+    {"time", timeFunction, false},
+    {"timeserial", timeSerialFunction, true},
+    {"timevalue", timeValueFunction, true},
+    {"cbyte", convertWhole<2>, true},
+    {"ccur", ccurFunction, true},
+    {"cbool", cboolFunction, true},
+    {"switch", switchFunction, true},
+    {"choose", chooseFunction, true},
+    {"isnumeric", isNumericFunction, true},
+    {"isdate", isDateFunction, true},
+    {"strcomp", strCompFunction, true},
+    {"monthname", monthNameFunction, true},
+    {"weekdayname", weekdayNameFunction, true},
+    {"log", mathFunction<0>, true},
+    {"exp", mathFunction<1>, true},
+    {"atn", mathFunction<2>, true},
+    {"cos", mathFunction<3>, true},
+    {"sin", mathFunction<4>, true},
+    {"tan", mathFunction<5>, true},
+    {"abs", mathFunction<6>, true},
+    {"hex", radixFunction<16>, true},
+    {"oct", radixFunction<8>, true},
+    {"ltrim", trimFunction<true, false>, true},
+    {"rtrim", trimFunction<false, true>, true},
+    {"trim", trimFunction<true, true>, true},
+    {"strreverse", strReverseFunction, true},
+    {"strconv", strConvFunction, true},
+    {"instrrev", inStrRevFunction, true},
+    {"formatnumber", formatAmountFunction<0>, true},
+    {"formatcurrency", formatAmountFunction<1>, true},
+    {"formatpercent", formatAmountFunction<2>, true},
+    {"formatdatetime", formatDateTimeFunction, true},
+    // In place of the engine's own replace, which tells letter case apart and takes no start,
+    // count or compare.
+    {"replace", replaceFunction, true},
+};
+
+// The functions the translation writes itself: the operators, the stored values, the patterns.
+const FunctionDef kOwnFunctions[] = {
     {"mv_store", 4, storeFunction, true},
     {"regexp", 2, regexpFunction, true},
     {"mv_idiv", 2, wholeDivision<false>, true},
@@ -64,93 +128,9 @@ const FunctionDef kFunctions[] = {
     {"power", 2, powerFunction, true},
     {"mv_cat", 2, concatFunction, true},
     {"mv_plus", 3, plusFunction, true},
-    {"dateadd", 3, dateAddFunction, true},
-    {"datediff", 3, dateDiffFunction, true},
-    {"datepart", 2, datePartFunction, true},
-    {"dateserial", 3, dateSerialFunction, true},
-    {"datevalue", 1, dateValueFunction, true},
-    {"cdate", 1, cdateFunction, true},
-    {"cvdate", 1, cdateFunction, true},
-    {"isnull", 1, isNullFunction, true},
-    {"sgn", 1, sgnFunction, true},
-    {"sqr", 1, sqrFunction, true},
-    {"space", 1, spaceFunction, true},
-    {"string", 2, stringFunction, true},
-    {"asc", 1, ascFunction, true},
-    {"chr", 1, chrFunction, true},
-    {"instr", 2, inStrFunction, true},
-    {"instr", 3, inStrFunction, true},
-    {"instr", 4, inStrFunction, true},
-    {"round", 1, roundFunction, true},
-    {"round", 2, roundFunction, true},
-    {"weekday", 2, weekdayFunction, true},
-    {"datediff", 4, dateDiffFunction, true},
-    {"datediff", 5, dateDiffFunction, true},
-    {"datepart", 3, datePartFunction, true},
-    {"datepart", 4, datePartFunction, true},
-    {"format", 3, formatFunction, true},
-    {"format", 4, formatFunction, true},
-    {"time", 0, timeFunction, false},
-    {"timeserial", 3, timeSerialFunction, true},
-    {"timevalue", 1, timeValueFunction, true},
-    {"cbyte", 1, convertWhole<2>, true},
-    {"ccur", 1, ccurFunction, true},
     {"mv_roundcur", 1, roundCurrencyFunction, true},
     {"mv_roundcur", 2, roundCurrencyFunction, true},
-    {"cbool", 1, cboolFunction, true},
-    {"switch", -1, switchFunction, true},
-    {"choose", -1, chooseFunction, true},
-    {"isnumeric", 1, isNumericFunction, true},
-    {"isdate", 1, isDateFunction, true},
-    {"strcomp", 2, strCompFunction, true},
-    {"strcomp", 3, strCompFunction, true},
-    {"monthname", 1, monthNameFunction, true},
-    {"monthname", 2, monthNameFunction, true},
-    {"weekdayname", 1, weekdayNameFunction, true},
-    {"weekdayname", 2, weekdayNameFunction, true},
-    {"weekdayname", 3, weekdayNameFunction, true},
-    {"log", 1, mathFunction<0>, true},
-    {"exp", 1, mathFunction<1>, true},
-    {"atn", 1, mathFunction<2>, true},
-    {"cos", 1, mathFunction<3>, true},
-    {"sin", 1, mathFunction<4>, true},
-    {"tan", 1, mathFunction<5>, true},
-    {"abs", 1, mathFunction<6>, true},
-    {"hex", 1, radixFunction<16>, true},
-    {"oct", 1, radixFunction<8>, true},
-    {"ltrim", 1, trimFunction<true, false>, true},
-    {"rtrim", 1, trimFunction<false, true>, true},
-    {"trim", 1, trimFunction<true, true>, true},
-    {"strreverse", 1, strReverseFunction, true},
-    {"strconv", 2, strConvFunction, true},
-    {"strconv", 3, strConvFunction, true},
-    {"instrrev", 2, inStrRevFunction, true},
-    {"instrrev", 3, inStrRevFunction, true},
-    {"instrrev", 4, inStrRevFunction, true},
-    {"formatnumber", 1, formatAmountFunction<0>, true},
-    {"formatnumber", 2, formatAmountFunction<0>, true},
-    {"formatnumber", 3, formatAmountFunction<0>, true},
-    {"formatnumber", 4, formatAmountFunction<0>, true},
-    {"formatnumber", 5, formatAmountFunction<0>, true},
-    {"formatcurrency", 1, formatAmountFunction<1>, true},
-    {"formatcurrency", 2, formatAmountFunction<1>, true},
-    {"formatcurrency", 3, formatAmountFunction<1>, true},
-    {"formatcurrency", 4, formatAmountFunction<1>, true},
-    {"formatcurrency", 5, formatAmountFunction<1>, true},
-    {"formatpercent", 1, formatAmountFunction<2>, true},
-    {"formatpercent", 2, formatAmountFunction<2>, true},
-    {"formatpercent", 3, formatAmountFunction<2>, true},
-    {"formatpercent", 4, formatAmountFunction<2>, true},
-    {"formatpercent", 5, formatAmountFunction<2>, true},
-    {"formatdatetime", 1, formatDateTimeFunction, true},
-    {"formatdatetime", 2, formatDateTimeFunction, true},
     {"mv_divisor", 1, divisorFunction, true},
-    // In place of the engine's own replace, which tells letter case apart and takes no start,
-    // count or compare.
-    {"replace", 3, replaceFunction, true},
-    {"replace", 4, replaceFunction, true},
-    {"replace", 5, replaceFunction, true},
-    {"replace", 6, replaceFunction, true},
 };
 
 struct AggregateDef
@@ -234,8 +214,30 @@ void guardedCall(sqlite3_context* ctx, int argc, sqlite3_value** argv) noexcept
 
 namespace {
 
-template <size_t N>
-void registerFunctions(sqlite3* db, const FunctionDef (&functions)[N], StatementClock clock)
+// Each function of the dialect in each argument count its declaration takes, then the
+// translation's own.
+const std::vector<FunctionDef>& jetDefinitions()
+{
+    static const std::vector<FunctionDef> definitions = [] {
+        std::vector<FunctionDef> made;
+        for (const Implementation& i : kImplementations) {
+            const JetFunction* f = JetFunctionTable::function(QString::fromLatin1(i.name));
+            Q_ASSERT(f);
+            if (f->forms.most < 0) {
+                made.push_back({i.name, -1, i.fn, i.deterministic});
+                continue;
+            }
+            for (int n = f->forms.least; n <= f->forms.most; ++n)
+                made.push_back({i.name, n, i.fn, i.deterministic});
+        }
+        made.insert(made.end(), std::begin(kOwnFunctions), std::end(kOwnFunctions));
+        return made;
+    }();
+    return definitions;
+}
+
+template <typename Functions>
+void registerFunctions(sqlite3* db, const Functions& functions, StatementClock clock)
 {
     // None has a side effect: a view, trigger or default of the file may call each of them.
     for (const FunctionDef& f : functions) {
@@ -263,7 +265,7 @@ template <size_t N> void registerAggregates(sqlite3* db, const AggregateDef (&ag
 
 void registerJetFunctions(sqlite3* db, StatementClock clock)
 {
-    registerFunctions(db, kFunctions, clock);
+    registerFunctions(db, jetDefinitions(), clock);
     registerFunctions(db, kConversionFunctions, clock);
     registerAggregates(db, kAggregates);
 }
@@ -277,7 +279,7 @@ void registerReaderFunctions(sqlite3* db, StatementClock clock)
 std::vector<std::pair<const char*, int>> jetFunctionSignatures()
 {
     std::vector<std::pair<const char*, int>> signatures;
-    for (const FunctionDef& f : kFunctions)
+    for (const FunctionDef& f : jetDefinitions())
         signatures.emplace_back(f.name, f.args);
     for (const FunctionDef& f : kConversionFunctions)
         signatures.emplace_back(f.name, f.args);
@@ -288,7 +290,8 @@ std::vector<std::pair<const char*, int>> jetFunctionSignatures()
 
 bool isJetFunction(const char* name)
 {
-    return std::any_of(std::begin(kFunctions), std::end(kFunctions),
+    const std::vector<FunctionDef>& functions = jetDefinitions();
+    return std::any_of(functions.begin(), functions.end(),
                        [name](const FunctionDef& f) { return std::strcmp(f.name, name) == 0; }) ||
            std::any_of(std::begin(kConversionFunctions), std::end(kConversionFunctions),
                        [name](const FunctionDef& f) { return std::strcmp(f.name, name) == 0; }) ||

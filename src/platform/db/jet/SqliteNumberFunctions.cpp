@@ -162,6 +162,47 @@ void strFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     resultText(ctx, *n < 0 ? text : u' ' + text);
 }
 
+// Partition(number, start, stop, interval): the range of the series start, start + interval,
+// ... up to stop that holds the number, "lower:upper"; " :start-1" below it, "stop+1: " above
+// it. Each side is padded with blanks to the width of the longer of start-1 and stop+1, so that
+// the texts sort as the ranges do. The arguments are whole numbers of 32 bits, rounded (halves
+// to even).
+void partitionFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    qint64 v[4];
+    for (int k = 0; k < 4; ++k) {
+        const std::optional<double> n = numberArg(ctx, argv[k], "Partition");
+        if (!n)
+            return;
+        const double whole = std::nearbyint(*n);
+        if (!(std::fabs(whole) <= 2147483647.0))
+            return resultError(ctx, u"Partition：数值超出范围。"_s);
+        v[k] = qint64(whole);
+    }
+    const auto [number, start, stop, interval] = v;
+    if (start < 0 || stop <= start || interval < 1)
+        return resultError(ctx, u"Partition：起点不能小于 0，终点必须大于起点，间隔至少为 1。"_s);
+    const int width =
+        int(std::max(QString::number(start - 1).size(), QString::number(stop + 1).size()));
+    auto side = [width](std::optional<qint64> n) {
+        return (n ? QString::number(*n) : QString()).rightJustified(width, u' ');
+    };
+    std::optional<qint64> lower, upper;
+    if (number < start) {
+        upper = start - 1;
+    } else if (number > stop) {
+        lower = stop + 1;
+    } else {
+        lower = start + (number - start) / interval * interval;
+        upper = std::min(*lower + interval - 1, stop);
+    }
+    resultText(ctx, side(lower) + u':' + side(upper));
+}
+
 void sgnFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (anyNull(argc, argv)) {
