@@ -541,9 +541,12 @@ TEST_P(BooksPropertyTest, DocumentsListsAndLedgerAgreeAfterEveryStep)
 {
     if (!ready())
         return;
-    // Fixed seeds, then one that changes with every run.
-    const unsigned rotating =
-        unsigned(std::chrono::system_clock::now().time_since_epoch().count() % 1000000);
+    // Fixed seeds, then one that changes with the day (UTC), so that every run of a day tries
+    // the same one and a failure can be run again.
+    const unsigned rotating = unsigned(std::chrono::duration_cast<std::chrono::hours>(
+                                           std::chrono::system_clock::now().time_since_epoch())
+                                           .count() /
+                                       24);
     QVector<unsigned> seeds{1u, 2u, 3u, 4u, 5u, rotating};
     const int more = qEnvironmentVariableIntValue("MERVANTA_BOOKS_SEEDS");
     for (int i = 0; i < more; ++i)
