@@ -546,6 +546,7 @@ void CStockSlipDlg::TakeProduct(int r)
         return;
     }
     AppendLine(DirectSlipLine(PostingContextFromApp(), Header(), m_product));
+    CountQuantities();
     m_gridLines.update();
     UpdateData(false);
 }
@@ -673,8 +674,8 @@ void CStockSlipDlg::CountQuantities()
     ShowQuantityTotal();
 }
 
-// 数量合计 follows the lines a form or a document brings and those deleted; the other boxes keep
-// what is being typed.
+// 数量合计 follows every line added (by a click, a form or a document) and every one deleted;
+// the other boxes keep what is being typed.
 void CStockSlipDlg::ShowQuantityTotal()
 {
     const QSignalBlocker blocker(m_ui->totalEdit);

@@ -248,8 +248,8 @@ TEST_P(StockSlipDlgTest, DirectLinesFollowTheModeTheNumberAndTheBox)
         dlg.OnCatalogueClick(1);
         EXPECT_EQ(dlg.LineText(1, u"内部调整"_s), u"是"_s);
         EXPECT_EQ(dlg.LineText(2, u"内部调整"_s), u"是"_s);
-        // 数量合计 moves on a line click only.
-        EXPECT_EQ(edit(dlg, "totalEdit")->text(), u"0"_s);
+        // 数量合计 counts each line as it comes, and stays on a line click.
+        EXPECT_EQ(edit(dlg, "totalEdit")->text(), u"2"_s);
         dlg.OnLineGridClick(2);
         EXPECT_EQ(edit(dlg, "totalEdit")->text(), u"2"_s);
         // A changed 单据编号 goes into every line, and into the serials of a stock-in slip.
