@@ -207,26 +207,24 @@ TEST_P(DbTest, StatementsFarPastTheBoundsAreRefusedAtOnce)
     }
 }
 
-// The time to translate a family of statements as it grows within the bounds, in multiples of
-// the time its smallest member took in the same run: a linear translation takes about 8 times as
-// long for 8 times the length, a quadratic one 64 times.
+// The work of translating a family of statements as it grows within the bounds, in multiples of
+// the work its smallest member took: a linear translation does about 8 times the work for 8
+// times the length, a quadratic one 64 times. The work is counted, not timed, so that a busy
+// machine leaves the figure alone.
 double growth(db::Backend& backend, const std::function<QString(int)>& make, int smallest)
 {
-    auto best = [&](const QString& statement) {
-        qint64 least = std::numeric_limits<qint64>::max();
-        for (int run = 0; run < 5; ++run) {
-            QString refusal;
-            least = std::min(least, translationTime(backend, statement, refusal));
-            EXPECT_TRUE(refusal.isEmpty()) << refusal.left(200).toStdString();
-        }
-        return double(least);
+    auto work = [&](const QString& statement) {
+        QString refusal;
+        translationTime(backend, statement, refusal);
+        EXPECT_TRUE(refusal.isEmpty()) << refusal.left(200).toStdString();
+        return double(db::JetTranslator::lastWork());
     };
-    const double small = best(make(smallest));
-    const double large = best(make(8 * smallest));
+    const double small = work(make(smallest));
+    const double large = work(make(8 * smallest));
     return large / small;
 }
 
-TEST_P(DbTest, TranslationTimeIsLinearInTheStatement)
+TEST_P(DbTest, TranslationWorkIsLinearInTheStatement)
 {
     if (!ready())
         return;
@@ -251,8 +249,8 @@ TEST_P(DbTest, TranslationTimeIsLinearInTheStatement)
     };
     for (const auto& [what, make] : families) {
         const double factor = growth(backend, make, 200);
-        EXPECT_LT(factor, 24.0) << what << " took " << factor
-                                << " times as long for 8 times the length";
+        EXPECT_LT(factor, 10.0) << what << " took " << factor
+                                << " times the work for 8 times the length";
     }
 }
 

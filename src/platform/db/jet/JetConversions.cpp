@@ -535,6 +535,7 @@ int JetEmitter::nodeToWrite(int s, int to, int within) const
 
 QString JetEmitter::emitNode(int n, size_t k) const
 {
+    JetWork::add();
     const JetNode& x = node(n);
     const std::vector<Wrap>& wraps = m_nodeWraps[size_t(n)];
     if (k == wraps.size()) {

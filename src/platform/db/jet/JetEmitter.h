@@ -3,6 +3,7 @@
 #include "platform/db/jet/JetEngineSql.h"
 #include "platform/db/jet/JetTokens.h"
 #include "platform/db/jet/JetTypes.h"
+#include "platform/db/jet/JetWork.h"
 
 #include "platform/db/FieldInfo.h"
 
@@ -62,7 +63,11 @@ public:
     JetEmitter(Backend& backend, std::vector<Token> tokens, JetSyntaxTree tree);
 
     int count() const { return int(m_sig.size()); }
-    const Token& at(int s) const override { return m_tokens[m_sig[s]]; }
+    const Token& at(int s) const override
+    {
+        JetWork::add();
+        return m_tokens[m_sig[s]];
+    }
     bool wordAt(int s, QStringView w) const { return s < count() && isWord(at(s), w); }
     // Whether the SELECT at s was written SELECT DISTINCTROW over more than one table.
     bool distinctRowAt(int s) const

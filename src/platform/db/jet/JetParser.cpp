@@ -1,5 +1,7 @@
 #include "platform/db/jet/JetParser.h"
 
+#include "platform/db/jet/JetWork.h"
+
 #include "platform/db/DbError.h"
 
 #include <algorithm>
@@ -81,6 +83,7 @@ JetParser::JetParser(std::vector<Token> tokens) : m_tokens(std::move(tokens))
 const Token& JetParser::at(int s) const
 {
     static const Token none{Token::Kind::Space, QString()};
+    jet::JetWork::add();
     if (s < 0 || s >= int(m_tree.significant.size()))
         return none;
     return m_tokens[size_t(m_tree.significant[size_t(s)])];
@@ -134,6 +137,7 @@ void JetParser::fail() const
 int JetParser::add(JetNode::Kind kind, int first, int last, std::vector<int> children, int op,
                    bool negated)
 {
+    jet::JetWork::add();
     JetNode node{kind, first, last, op, negated, std::move(children)};
     m_tree.nodes.push_back(std::move(node));
     return int(m_tree.nodes.size()) - 1;
@@ -564,6 +568,7 @@ int binaryLevel(int& pos, std::vector<JetNode>& nodes, Operand operand, IsOperat
         const int op = pos++;
         nest();
         const int right = operand();
+        jet::JetWork::add();
         JetNode node{JetNode::Kind::Binary, nodes[size_t(left)].first, pos - 1, op, false,
                      {left, right}};
         nodes.push_back(std::move(node));
