@@ -336,6 +336,10 @@ public:
     QString leafComparison(const Leaf& leaf) const;
     std::vector<int> m_distinctRows;    // the SELECTs whose DISTINCT was written DISTINCTROW
     bool m_byOperator = false;          // an operator's statement, or one on a reader
+    // Writing a dividend again, for whether it is Null: its own divisions are written unchecked
+    // (a division by zero there fails where the dividend is written in full), so that a chain of
+    // divisions does not write each dividend's dividends again at every level.
+    mutable int m_uncheckedDivisions = 0;
     QHash<int, QString> m_headings;     // by the first token of the expression they head
     QHash<QString, QString> m_aliases;  // the select lists' column names, by their small letters
     std::vector<std::vector<Wrap>> m_nodeWraps; // by node: its wraps, outermost first

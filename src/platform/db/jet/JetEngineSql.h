@@ -74,6 +74,9 @@ public:
     virtual QString singleRow(const QString& subquery) const { return subquery; }
     // A value used as a condition: true when it is neither 0 nor NULL.
     virtual QString condition(const QString& expression) const { return expression; }
+    // A condition taken as a value: -1 when it holds, 0 when it fails, NULL when it is open. The
+    // condition is written once: a chain of comparisons (a = b = c) nests one in the next.
+    virtual QString truthValue(const QString& condition) const = 0;
     // An expression written into a column by a statement, wrapped so that the engine converts it
     // by the column's declared type as an assignment to a recordset field does, or refuses it with
     // the same description.
