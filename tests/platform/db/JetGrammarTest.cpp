@@ -105,6 +105,19 @@ QString inList(int values)
     return u"SELECT 产品代号 FROM 产品 WHERE 库存数 IN ("_s + numbers.join(u", "_s) + u")"_s;
 }
 
+// A chain of n comparisons of one kind (a = b = c, 'a' Like 'a' Like 'a'), each taking the one
+// before it as its left side.
+QString chained(const QString& first, const QString& link, int n)
+{
+    return u"SELECT "_s + first + repeated(link, n, QString()) + u" AS x FROM 产品"_s;
+}
+
+// A select list of n numbers: a tree of n + 2 nodes (the list's values, the table, the query).
+QString numbers(int n)
+{
+    return u"SELECT "_s + repeated(u"1"_s, n, u","_s) + u" FROM 产品"_s;
+}
+
 struct Bound
 {
     const char* what;
@@ -132,6 +145,14 @@ std::vector<Bound> bounds()
          u"SELECT "_s + repeated(u"库存数"_s, db::JetLimits::kExpressionDepth + 2, u" + "_s) +
              u" FROM 产品"_s,
          "表达式太复杂"},
+        // The first comparison of a chain is no level; each further one nests it.
+        {"comparisons", chained(u"库存数"_s, u" = 1"_s, db::JetLimits::kExpressionDepth + 1),
+         chained(u"库存数"_s, u" = 1"_s, db::JetLimits::kExpressionDepth + 2), "表达式太复杂"},
+        {"Like", chained(u"产品名称"_s, u" Like 'a'"_s, db::JetLimits::kExpressionDepth + 1),
+         chained(u"产品名称"_s, u" Like 'a'"_s, db::JetLimits::kExpressionDepth + 2),
+         "表达式太复杂"},
+        {"nodes", numbers(db::JetLimits::kNodes - 2), numbers(db::JetLimits::kNodes - 1),
+         "最多写 25000 个值"},
     };
 }
 
@@ -196,6 +217,9 @@ TEST_P(DbTest, StatementsFarPastTheBoundsAreRefusedAtOnce)
         {"a 4 MB IN list", inList(500000)},
         {"1,000 nested subqueries", nestedSubqueries(1000)},
         {"a 60,000-character sum", u"SELECT "_s + repeated(u"1"_s, 30000, u"+"_s)},
+        {"10,000 chained =", chained(u"1"_s, u"=1"_s, 10000)},
+        {"10,000 chained <", chained(u"1"_s, u"<1"_s, 10000)},
+        {"7,000 chained Like", chained(u"'a'"_s, u" Like 'a'"_s, 7000)},
         {"a 60,000-character NOT chain",
          u"SELECT 1 FROM 产品 WHERE "_s + repeated(u"NOT"_s, 15000, u" "_s) + u" 1 = 1"_s},
     };
