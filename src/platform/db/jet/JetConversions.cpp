@@ -618,6 +618,8 @@ QString JetEmitter::emitNode(int n, size_t k) const
     case Wrap::TextNz:
         return m_sql.caseless(inner);
     case Wrap::Divisor: {
+        if (!m_sql.divisorReadsDividend())
+            return m_sql.divisor(inner, QString());
         const JetNode& dividend = node(w.other);
         struct Unchecked
         {

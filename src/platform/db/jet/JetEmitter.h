@@ -295,11 +295,17 @@ public:
 
     // Index of the matching ")" for the "(" at s.
     int matching(int s) const;
+    // The same, -1 where the statement does not close it.
+    int closingOf(int s) const
+    {
+        return s >= 0 && size_t(s) < m_closing.size() ? m_closing[size_t(s)] : -1;
+    }
 
     Backend& m_backend;
     const JetEngineSql& m_sql; // the engine's spellings
     std::vector<Token> m_tokens;
     std::vector<int> m_sig;
+    std::vector<int> m_closing; // by significant token: the ")" that closes a "(" there, or -1
     std::vector<ScopeTable> m_scope;
     std::vector<int> m_aliasAfter;
     std::vector<Operation> m_operations;

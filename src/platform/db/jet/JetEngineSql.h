@@ -58,6 +58,8 @@ public:
     {
         return expression;
     }
+    // Whether divisor() reads its dividend (else the translation does not write it twice).
+    virtual bool divisorReadsDividend() const { return false; }
     // "a + b" of two texts the statement shows as texts: joined, NULL when either is.
     virtual QString joinTexts(const QString& lhs, const QString& rhs) const
     {
