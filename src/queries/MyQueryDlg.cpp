@@ -55,25 +55,30 @@ bool StoppedAtCancel(const std::exception_ptr& failure)
 
 enum class WorkOutcome { Done, Stopped, Failed };
 
-// Runs work on a thread of its own with the busy box; 取消 interrupts what runs on session. What
+// What 取消 does to work on session: the engine interrupts what runs there.
+std::function<void()> InterruptOf(db::Connection& session)
+{
+    return [&session] { session.backend().interrupt(); };
+}
+
+// Runs work on a thread of its own with the busy box; 取消 calls cancel. What
 // the work did decides, never whether 取消 was pressed: Done when it ended (a 取消 that came too
 // late to stop it included; *pressed tells), Stopped when the engine stopped it at 取消 (nothing
 // of it stays), Failed when it failed (its description shown, once the work has ended).
-WorkOutcome RunOnWorker(QWidget* parent, const QString& what, db::Connection& session,
+WorkOutcome RunOnWorker(QWidget* parent, const QString& what, const std::function<void()>& cancel,
                         const std::function<void()>& work, bool* pressed = nullptr)
 {
     std::exception_ptr failure;
-    const bool cancelPressed =
-        ui::BusyRun::run(
-            parent, what,
-            [&] {
-                try {
-                    work();
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-            },
-            [&session] { session.backend().interrupt(); }) == ui::BusyRun::Outcome::Cancelled;
+    const bool cancelPressed = ui::BusyRun::run(
+                                   parent, what,
+                                   [&] {
+                                       try {
+                                           work();
+                                       } catch (...) {
+                                           failure = std::current_exception();
+                                       }
+                                   },
+                                   cancel) == ui::BusyRun::Outcome::Cancelled;
     if (pressed)
         *pressed = cancelPressed;
     if (!failure)
@@ -100,8 +105,10 @@ bool RunShowingBusy(QWidget* parent, const QString& statement, int portionRows, 
         }))
         return false;
     bool pressed = false;
+    // (The statement is translated and checked on the other thread too.)
     const WorkOutcome outcome = RunOnWorker(
-        parent, statement, user->Session(), [&] { run = user->Run(portionRows); }, &pressed);
+        parent, statement, [&] { user->Cancel(); }, [&] { run = user->Run(portionRows); },
+        &pressed);
     user->Ended();
     if (outcome != WorkOutcome::Done) {
         run = CStatementRun();
@@ -488,7 +495,7 @@ void CMyQueryDlg::OnOK()
             QMetaObject::invokeMethod(
                 bar, [bar, r] { bar->setValue(r); }, Qt::QueuedConnection);
         };
-        outcome = RunOnWorker(this, u"存盘"_s, *session, [&] {
+        outcome = RunOnWorker(this, u"存盘"_s, InterruptOf(*session), [&] {
             written = WriteQueryRows(*session, m_strSQL, m_columns, edits, progress);
         });
     }
@@ -536,7 +543,7 @@ void CMyQueryDlg::OnDelete()
     if (!RunGuarded(this, [&] { session = &WriteSession(); }))
         return;
     CReport report;
-    const WorkOutcome outcome = RunOnWorker(this, u"删除"_s, *session, [&] {
+    const WorkOutcome outcome = RunOnWorker(this, u"删除"_s, InterruptOf(*session), [&] {
         report = DeleteQueryRow(*session, m_strSQL, m_columns, shown);
     });
     if (outcome == WorkOutcome::Stopped)

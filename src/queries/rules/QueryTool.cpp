@@ -7,10 +7,13 @@
 #include "platform/db/DbError.h"
 #include "platform/db/jet/JetFailure.h"
 #include "platform/db/jet/JetTranslator.h"
+#include "platform/db/jet/JetWork.h"
 #include "platform/text/GbkText.h"
 #include "platform/text/UserText.h"
 #include "posting/FieldText.h"
 #include "posting/PostingContext.h"
+
+#include <QElapsedTimer>
 
 #include <algorithm>
 
@@ -169,36 +172,55 @@ CStatementRun RunUserStatement(const CPostingContext& context, const QString& st
 
 CUserStatement::CUserStatement(const CPostingContext& context, const QString& statement,
                                bool ownSession)
-    : m_own(context.Db()), m_statement(statement)
+    : m_own(context.Db()), m_statement(statement),
+      m_administrator(context.rights == RIGHTS_ADMIN)
 {
     try {
-        db::Connection& own = m_own;
-        // The checks come with the statement's one translation.
-        const db::TranslatedStatement translated =
-            db::JetTranslator(own.backend())
-                .translate(statement, false, db::JetTranslator::Author::Operator);
-        if (translated.holdsMoreThanOneStatement)
-            throw db::DbError(u"一次只能执行一条语句。"_s, QString(), statement);
-        const bool administrator = context.rights == RIGHTS_ADMIN;
-        if (!administrator && translated.namesPasswordTable)
-            throw CRefusal(PasswordTableRefusal());
-        if (!translated.refusal.isEmpty())
-            throw db::DbError(translated.refusal);
-        m_query =
-            translated.kind == db::TranslatedStatement::Kind::Select && !translated.selectsInto;
-        if (m_query) {
-            m_reader = !administrator;
-            if (!administrator)
-                m_session = own.openReader(ProgramTableNames());
-        } else if (!administrator) {
-            throw CRefusal(u"无此操作权限!"_s);
-        }
-        if (!m_session && ownSession)
-            m_session = own.openSession();
-        m_runsOn = m_session ? m_session.get() : &own;
+        // Any other operator reads alone (a statement of his that would change data is refused
+        // once it is read).
+        m_reader = !m_administrator;
+        if (m_reader)
+            m_session = m_own.openReader(ProgramTableNames());
+        else if (ownSession)
+            m_session = m_own.openSession();
+        m_runsOn = m_session ? m_session.get() : &m_own;
     } catch (const db::DbError& error) {
         throw UserStatementFailure(error, statement);
     }
+}
+
+void CUserStatement::Read()
+{
+    // Read on the session it runs on (the window's thread keeps the program's connection), and
+    // stopped like the statement: at 取消, and at an operator's limit.
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 limit = m_reader ? m_runsOn->backend().readerStatementLimit() : 0;
+    const db::jet::JetWatch watch([&] {
+        if (m_cancelled)
+            throw db::DbError(db::InterruptedText());
+        if (limit > 0 && clock.elapsed() > limit)
+            throw db::DbError(db::ReaderTimeoutText(limit));
+    });
+    // The checks come with the statement's one translation.
+    const db::TranslatedStatement translated =
+        db::JetTranslator(m_runsOn->backend())
+            .translate(m_statement, false, db::JetTranslator::Author::Operator);
+    if (translated.holdsMoreThanOneStatement)
+        throw db::DbError(u"一次只能执行一条语句。"_s, QString(), m_statement);
+    if (!m_administrator && translated.namesPasswordTable)
+        throw CRefusal(PasswordTableRefusal());
+    if (!translated.refusal.isEmpty())
+        throw db::DbError(translated.refusal);
+    m_query = translated.kind == db::TranslatedStatement::Kind::Select && !translated.selectsInto;
+    if (!m_query && !m_administrator)
+        throw CRefusal(u"无此操作权限!"_s);
+}
+
+void CUserStatement::Cancel()
+{
+    m_cancelled = true;
+    m_runsOn->backend().interrupt();
 }
 
 CUserStatement::~CUserStatement() = default;
@@ -210,7 +232,7 @@ db::Connection& CUserStatement::Session() const
 
 void CUserStatement::Ended()
 {
-    if (m_runsOn != &m_own && !m_query)
+    if (m_runsOn != &m_own && !m_query && !m_reader)
         m_own.backend().schemaChanged();
 }
 
@@ -220,6 +242,7 @@ CStatementRun CUserStatement::Run(int portionRows)
     CStatementRun run;
     run.statement = m_statement;
     try {
+        Read();
         if (m_query) {
             run.rows = std::make_unique<db::Recordset>();
             run.isQuery = true;

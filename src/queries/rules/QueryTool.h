@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -72,9 +73,10 @@ CStatementRun RunUserStatement(const CPostingContext& context, const QString& st
                                int portionRows = 0);
 
 // RunUserStatement in two steps, for a window that stays alive while the statement runs: made on
-// the window's thread (the checks, and the session it runs on opened), then run on another
-// thread, where it touches its session alone. ownSession: the administrator's statement too runs
-// on a session of its own (Connection::openSession) instead of the program's connection.
+// the window's thread (the session it runs on opened: an operator's reader, the administrator's
+// own with ownSession, Connection::openSession, else the program's connection), then run on
+// another thread, where it touches its session alone: the statement read and translated once,
+// its checks, and the statement itself, all within the operator's limit and until 取消.
 class CUserStatement
 {
 public:
@@ -83,21 +85,30 @@ public:
     CUserStatement(const CUserStatement&) = delete;
     CUserStatement& operator=(const CUserStatement&) = delete;
 
-    // Runs it, once; the session goes with the run.
+    // Translates, checks and runs it, once; the session goes with the run. A translation stopped
+    // by Cancel() fails as a statement the engine stopped does (db::WasInterrupted); one that
+    // outlasts an operator's limit fails with db::ReaderTimeoutText.
     CStatementRun Run(int portionRows = 0);
-    // The connection it runs on: Backend::interrupt() ends it from the window's thread.
+    // From the window's thread while Run goes on: stops the translation or the statement.
+    void Cancel();
+    // The connection it runs on.
     db::Connection& Session() const;
     // On the window's thread afterwards: the program's connection forgets what it knew of the
     // tables, which a statement on a session of its own may have changed.
     void Ended();
 
 private:
+    // The statement's one translation and its checks (what Run does first).
+    void Read();
+
     db::Connection& m_own;
     QString m_statement;
+    bool m_administrator = false;
     bool m_query = false;
     bool m_reader = false;
     std::unique_ptr<db::Connection> m_session;
     db::Connection* m_runsOn = nullptr;
+    std::atomic<bool> m_cancelled{false};
 };
 
 // A failure of the operator's statement (also of a later portion of its rows) as he is told it:
