@@ -491,6 +491,19 @@ TEST_P(QueryToolSafetyTest, AStatementIsTranslatedWhereItRunsAndStopsThere)
     EXPECT_EQ(ordinary.Run(100).rows->value(0).toString(), u"椅子"_s);
 }
 
+// What runs is the translation the statement was checked on, the administrator's as anyone's:
+// a subquery taken as a value that gives more than one row is refused for both (the local file
+// would otherwise take its first row for the administrator).
+TEST_P(QueryToolSafetyTest, TheStatementRunsAsItWasChecked)
+{
+    conn().execute(u"INSERT INTO 产品 (产品名称) VALUES ('桌子')"_s);
+    const QString statement = u"SELECT (SELECT 产品名称 FROM 产品) AS x FROM 产品"_s;
+    const QString clerks = RunAndWalk(m_clerk, statement, 0);
+    EXPECT_FALSE(clerks.isEmpty());
+    for (const int portionRows : {0, 100})
+        EXPECT_EQ(RunAndWalk(m_context, statement, portionRows), clerks) << portionRows;
+}
+
 // Every row the program stores reads on an operator's session: a product with a picture as
 // large as the program lets one be, sorted with the others. The grid's portions keep the
 // picture as its length; read whole, its bytes.

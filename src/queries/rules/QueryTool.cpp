@@ -202,10 +202,11 @@ void CUserStatement::Read()
         if (limit > 0 && clock.elapsed() > limit)
             throw db::DbError(db::ReaderTimeoutText(limit));
     });
-    // The checks come with the statement's one translation.
-    const db::TranslatedStatement translated =
-        db::JetTranslator(m_runsOn->backend())
-            .translate(m_statement, false, db::JetTranslator::Author::Operator);
+    // The checks come with the statement's one translation, which is what runs (a query with
+    // its table's key, as a recordset reads it).
+    db::TranslatedStatement& translated = m_translated;
+    translated = db::JetTranslator(m_runsOn->backend())
+                     .translate(m_statement, true, db::JetTranslator::Author::Operator);
     if (translated.holdsMoreThanOneStatement)
         throw db::DbError(u"一次只能执行一条语句。"_s, QString(), m_statement);
     if (!m_administrator && translated.namesPasswordTable)
@@ -215,6 +216,9 @@ void CUserStatement::Read()
     m_query = translated.kind == db::TranslatedStatement::Kind::Select && !translated.selectsInto;
     if (!m_query && !m_administrator)
         throw CRefusal(u"无此操作权限!"_s);
+    // A crosstab's columns are the values its rows hold now.
+    if (m_query && !translated.pivotValuesSql.isEmpty())
+        db::JetTranslator(m_runsOn->backend()).readPivotValues(translated, m_statement);
 }
 
 void CUserStatement::Cancel()
@@ -252,7 +256,7 @@ CStatementRun CUserStatement::Run(int portionRows)
                 // built whole before the first row. An operator's rows not reached within his
                 // statement's limit are let go. The grid shows a binary value as an empty cell:
                 // its bytes are not kept.
-                run.rows->openInPortions(connection, m_statement, portionRows, {},
+                run.rows->openTranslated(connection, m_translated, m_statement, portionRows,
                                          db::Recordset::Binary::Length);
                 if (m_reader)
                     run.rows->letGoAfter(connection.backend().readerStatementLimit());
@@ -260,11 +264,11 @@ CStatementRun CUserStatement::Run(int portionRows)
                 // Read inside a transaction that is never committed: whatever a query might
                 // change on its way is undone.
                 db::Transaction readOnly(connection);
-                run.rows->open(connection, m_statement);
+                run.rows->openTranslated(connection, m_translated, m_statement);
             }
         } else {
             db::Transaction guard(connection);
-            run.changed = connection.execute(m_statement);
+            run.changed = connection.execute(m_translated);
             guard.commit();
         }
     } catch (const db::DbError& error) {

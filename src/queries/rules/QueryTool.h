@@ -4,6 +4,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/FieldInfo.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/Statement.h"
 #include "posting/GridRows.h"
 #include "posting/GridWriteBack.h"
 #include "posting/Report.h"
@@ -103,6 +104,7 @@ private:
 
     db::Connection& m_own;
     QString m_statement;
+    db::TranslatedStatement m_translated; // what runs: the statement's one translation
     bool m_administrator = false;
     bool m_query = false;
     bool m_reader = false;
