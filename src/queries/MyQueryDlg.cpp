@@ -258,6 +258,7 @@ void CMyQueryDlg::TakeRows(CStatementRun& run, const QString& statement)
     m_session = std::move(run.session);
     m_recordset = std::move(run.rows);
     m_strRowsSQL = statement;
+    m_strWritableTable = run.writableTable;
     m_deletedRecords.clear();
     m_storedRecords.clear();
 }
@@ -464,7 +465,7 @@ void CMyQueryDlg::OnOK()
 {
     if (m_bFilling || !IsAdmin() || !m_bRowsAreRecords)
         return;
-    if (!IsWritableQuery(*theApp.m_pConnection, m_strSQL)) {
+    if (m_strWritableTable.isEmpty()) {
         MessageBox::info(this, NotWritableMessage());
         return;
     }
@@ -534,7 +535,7 @@ void CMyQueryDlg::OnDelete()
         MessageBox::info(this, u"请选择要删除的行！"_s);
         return;
     }
-    if (!m_bRowsAreRecords || !IsWritableQuery(*theApp.m_pConnection, m_strSQL)) {
+    if (!m_bRowsAreRecords || m_strWritableTable.isEmpty()) {
         MessageBox::info(this, NotWritableMessage());
         return;
     }

@@ -274,6 +274,8 @@ CStatementRun CUserStatement::Run(int portionRows)
     } catch (const db::DbError& error) {
         throw UserStatementFailure(error, m_statement);
     }
+    if (m_query && m_translated.updatable)
+        run.writableTable = m_translated.table;
     run.session = std::move(m_session);
     return run;
 }
@@ -296,13 +298,6 @@ QString PasswordTableRefusal()
 QString RowsLetGoMessage(db::Connection& session)
 {
     return db::ReaderLetGoText(session.backend().readerStatementLimit());
-}
-
-bool IsWritableQuery(db::Connection& connection, const QString& statement)
-{
-    return db::JetTranslator(connection.backend())
-        .translate(statement, true, db::JetTranslator::Author::Operator)
-        .updatable;
 }
 
 QString NotWritableMessage()

@@ -51,6 +51,9 @@ struct CStatementRun
     std::unique_ptr<db::Connection> session;
     std::unique_ptr<db::Recordset> rows; // a query's rows
     QString statement;                   // as the operator wrote it
+    // The table whose records a query's rows are, with its key, as its translation tells (what
+    // 存盘 and 删除 write); empty when they are not one table's records.
+    QString writableTable;
     int changed = 0;
 };
 
@@ -124,8 +127,6 @@ QString RowsLetGoMessage(db::Connection& session);
 bool NamesPasswordTable(const QString& statement);
 QString PasswordTableRefusal();
 
-// Whether a query's rows can be written back: all columns of one table with its key.
-bool IsWritableQuery(db::Connection& connection, const QString& statement);
 // The message of 存盘 and 删除 on a result that is not one table's rows.
 QString NotWritableMessage();
 
