@@ -472,8 +472,7 @@ TEST_P(QueryToolSafetyTest, AStatementIsTranslatedWhereItRunsAndStopsThere)
     QStringList conditions;
     for (int i = 0; i < 600; ++i)
         conditions << u"产品名称 <> 'x'"_s;
-    const QString longer =
-        u"SELECT 产品名称 FROM 产品 WHERE "_s + conditions.join(u" OR "_s);
+    const QString longer = u"SELECT 产品名称 FROM 产品 WHERE "_s + conditions.join(u" OR "_s);
     {
         CUserStatement cancelled(m_clerk, longer, true);
         cancelled.Cancel();

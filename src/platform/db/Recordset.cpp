@@ -1073,8 +1073,8 @@ void Recordset::openWith(Connection& connection, const QString& jetSql, int port
         close();
     if (!connection.isOpen())
         throw DbError(u"数据库连接已经关闭。"_s);
-    openWith(connection, connection.backend().translated(jetSql, true), jetSql, portionRows,
-             values, binary);
+    openWith(connection, connection.backend().translated(jetSql, true), jetSql, portionRows, values,
+             binary);
 }
 
 void Recordset::openWith(Connection& connection, const TranslatedStatement& st,

@@ -172,8 +172,7 @@ CStatementRun RunUserStatement(const CPostingContext& context, const QString& st
 
 CUserStatement::CUserStatement(const CPostingContext& context, const QString& statement,
                                bool ownSession)
-    : m_own(context.Db()), m_statement(statement),
-      m_administrator(context.rights == RIGHTS_ADMIN)
+    : m_own(context.Db()), m_statement(statement), m_administrator(context.rights == RIGHTS_ADMIN)
 {
     try {
         // Any other operator reads alone (a statement of his that would change data is refused

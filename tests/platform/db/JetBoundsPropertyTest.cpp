@@ -152,9 +152,9 @@ class JetBoundsPropertyTest : public DbTest
 
 // Below the bounds, at an eighth, a quarter, a half of the bound and at it: the work to translate
 // a member of a family, over the work to translate the calibration of the same length, stays
-// within a small factor of what it was at an eighth. The nested calls and parentheses grow in depth at one
-// length: work per level that grows with the depth shows as it would in a longer statement. Work
-// growing with the square of the length or depth makes the factor 8 or more at the bound; the
+// within a small factor of what it was at an eighth. The nested calls and parentheses grow in depth
+// at one length: work per level that grows with the depth shows as it would in a longer statement.
+// Work growing with the square of the length or depth makes the factor 8 or more at the bound; the
 // work is counted, not timed, so that the load of the machine cannot move it.
 TEST_P(JetBoundsPropertyTest, BelowTheBoundsTranslationIsLinearInTheStatement)
 {

@@ -167,7 +167,8 @@ TEST_P(JetShapePropertyTest, EveryShapeTranslatesInLinearWorkAndIsRefusedPastThe
                 << ", " << perCharacter << " at " << n;
             EXPECT_LE(t.length, characters * s.size()) << shape.what << " of " << n;
         }
-        std::cout << shape.what << ": " << largest << " at most, " << first << " units a character\n";
+        std::cout << shape.what << ": " << largest << " at most, " << first
+                  << " units a character\n";
         for (int n : {largest + 1, 2 * largest, 8 * largest}) {
             const Translation t = translated(backend, statement(shape, n));
             EXPECT_TRUE(namesABound(t.refusal))

@@ -1,5 +1,5 @@
-#include "platform/db/jet/JetWork.h"
 #include "platform/db/jet/JetTokens.h"
+#include "platform/db/jet/JetWork.h"
 
 #include "platform/db/DbError.h"
 

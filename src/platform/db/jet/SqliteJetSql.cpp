@@ -26,8 +26,8 @@ QString SqliteJetSql::quantified(const QString& left, const QString& op, bool al
     // that holds it; else a row left open (NULL) leaves the answer open. The value compared and
     // the rows are each written once, so that a comparison with rows of comparisons with rows
     // stays as long as it was written.
-    const QString compared = u"(SELECT ("_s + caseless(left) + u' ' + op +
-                             u" _mv_c) AS _mv_t FROM _mv_q)"_s;
+    const QString compared =
+        u"(SELECT ("_s + caseless(left) + u' ' + op + u" _mv_c) AS _mv_t FROM _mv_q)"_s;
     const QString decided = all ? u"min(_mv_t) = 0 THEN 0"_s : u"max(_mv_t) = 1 THEN 1"_s;
     return u"(WITH _mv_q(_mv_c) AS "_s + subquery + u" SELECT CASE WHEN "_s + decided +
            u" WHEN count(*) > count(_mv_t) THEN NULL ELSE "_s + (all ? u"1"_s : u"0"_s) +
