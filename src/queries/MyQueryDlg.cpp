@@ -497,7 +497,7 @@ void CMyQueryDlg::OnOK()
                 bar, [bar, r] { bar->setValue(r); }, Qt::QueuedConnection);
         };
         outcome = RunOnWorker(this, u"存盘"_s, InterruptOf(*session), [&] {
-            written = WriteQueryRows(*session, m_strSQL, m_columns, edits, progress);
+            written = WriteTableRows(*session, m_strWritableTable, m_columns, edits, progress);
         });
     }
     bar->hide();
@@ -545,7 +545,7 @@ void CMyQueryDlg::OnDelete()
         return;
     CReport report;
     const WorkOutcome outcome = RunOnWorker(this, u"删除"_s, InterruptOf(*session), [&] {
-        report = DeleteQueryRow(*session, m_strSQL, m_columns, shown);
+        report = DeleteTableRow(*session, m_strWritableTable, m_columns, shown);
     });
     if (outcome == WorkOutcome::Stopped)
         MessageBox::show(this, DeleteCancelledMessage(), u"提示"_s);

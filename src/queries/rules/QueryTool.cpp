@@ -548,8 +548,14 @@ CQueryWrite WriteQueryRows(db::Connection& session, const QString& statement,
                            const QVector<CQueryColumn>& columns,
                            const QVector<CQueryRowEdit>& edits, const ProgressFn& progress)
 {
+    return WriteTableRows(session, WritableTable(session, statement), columns, edits, progress);
+}
+
+CQueryWrite WriteTableRows(db::Connection& session, const QString& table,
+                           const QVector<CQueryColumn>& columns,
+                           const QVector<CQueryRowEdit>& edits, const ProgressFn& progress)
+{
     CQueryWrite result;
-    const QString table = WritableTable(session, statement);
     if (table.isEmpty()) {
         result.report.Refuse(NotWritableMessage());
         return result;
@@ -602,8 +608,13 @@ CQueryWrite WriteQueryRows(db::Connection& session, const QString& statement,
 CReport DeleteQueryRow(db::Connection& session, const QString& statement,
                        const QVector<CQueryColumn>& columns, const QVector<QVariant>& shown)
 {
+    return DeleteTableRow(session, WritableTable(session, statement), columns, shown);
+}
+
+CReport DeleteTableRow(db::Connection& session, const QString& table,
+                       const QVector<CQueryColumn>& columns, const QVector<QVariant>& shown)
+{
     CReport report;
-    const QString table = WritableTable(session, statement);
     if (table.isEmpty()) {
         report.Refuse(NotWritableMessage());
         return report;

@@ -213,9 +213,17 @@ struct CQueryWrite
 CQueryWrite WriteQueryRows(db::Connection& session, const QString& statement,
                            const QVector<CQueryColumn>& columns,
                            const QVector<CQueryRowEdit>& edits, const ProgressFn& progress = {});
+// The same to the table whose records the rows are, as the rows' own translation told it
+// (CStatementRun::writableTable; empty: refused).
+CQueryWrite WriteTableRows(db::Connection& session, const QString& table,
+                           const QVector<CQueryColumn>& columns,
+                           const QVector<CQueryRowEdit>& edits, const ProgressFn& progress = {});
 
 // Deletes the record of a grid row (the values the grid read of it) from the table of statement,
 // read again by its key alone, in one short transaction. A record already deleted is refused in
 // the report.
 CReport DeleteQueryRow(db::Connection& session, const QString& statement,
+                       const QVector<CQueryColumn>& columns, const QVector<QVariant>& shown);
+// The same from the table whose records the rows are (see WriteTableRows).
+CReport DeleteTableRow(db::Connection& session, const QString& table,
                        const QVector<CQueryColumn>& columns, const QVector<QVariant>& shown);
