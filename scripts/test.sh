@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything (Debug, warnings are errors) and runs every test:
-# the tests on both engines against a throw-away PostgreSQL server, then the six fuzzers of the
+# the tests on both engines against a throw-away PostgreSQL server, then the seven fuzzers of the
 # file readers. Any test that cannot run fails the command; none is skipped for want of a server
 # or of clang.
 set -euo pipefail
@@ -22,7 +22,8 @@ ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 --no-test
 
 # The coverage-guided fuzzers of the file readers, each for a fixed short time (only their
 # targets are built, with clang and the address checks).
-fuzzers=(tree_file navigation_config bill_of_materials saved_query gbk_lines sql_functions)
+fuzzers=(tree_file navigation_config bill_of_materials saved_query gbk_lines sql_functions
+    jet_translation)
 fuzz_seconds=${MERVANTA_FUZZ_SECONDS:-10}
 if ! command -v clang++ >/dev/null; then
     echo "test: clang++ is missing, the fuzzers cannot be built (scripts/deps.sh installs it)" >&2

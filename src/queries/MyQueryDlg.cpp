@@ -55,25 +55,30 @@ bool StoppedAtCancel(const std::exception_ptr& failure)
 
 enum class WorkOutcome { Done, Stopped, Failed };
 
-// Runs work on a thread of its own with the busy box; 取消 interrupts what runs on session. What
+// What 取消 does to work on session: the engine interrupts what runs there.
+std::function<void()> InterruptOf(db::Connection& session)
+{
+    return [&session] { session.backend().interrupt(); };
+}
+
+// Runs work on a thread of its own with the busy box; 取消 calls cancel. What
 // the work did decides, never whether 取消 was pressed: Done when it ended (a 取消 that came too
 // late to stop it included; *pressed tells), Stopped when the engine stopped it at 取消 (nothing
 // of it stays), Failed when it failed (its description shown, once the work has ended).
-WorkOutcome RunOnWorker(QWidget* parent, const QString& what, db::Connection& session,
+WorkOutcome RunOnWorker(QWidget* parent, const QString& what, const std::function<void()>& cancel,
                         const std::function<void()>& work, bool* pressed = nullptr)
 {
     std::exception_ptr failure;
-    const bool cancelPressed =
-        ui::BusyRun::run(
-            parent, what,
-            [&] {
-                try {
-                    work();
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-            },
-            [&session] { session.backend().interrupt(); }) == ui::BusyRun::Outcome::Cancelled;
+    const bool cancelPressed = ui::BusyRun::run(
+                                   parent, what,
+                                   [&] {
+                                       try {
+                                           work();
+                                       } catch (...) {
+                                           failure = std::current_exception();
+                                       }
+                                   },
+                                   cancel) == ui::BusyRun::Outcome::Cancelled;
     if (pressed)
         *pressed = cancelPressed;
     if (!failure)
@@ -100,8 +105,10 @@ bool RunShowingBusy(QWidget* parent, const QString& statement, int portionRows, 
         }))
         return false;
     bool pressed = false;
+    // (The statement is translated and checked on the other thread too.)
     const WorkOutcome outcome = RunOnWorker(
-        parent, statement, user->Session(), [&] { run = user->Run(portionRows); }, &pressed);
+        parent, statement, [&] { user->Cancel(); }, [&] { run = user->Run(portionRows); },
+        &pressed);
     user->Ended();
     if (outcome != WorkOutcome::Done) {
         run = CStatementRun();
@@ -251,6 +258,7 @@ void CMyQueryDlg::TakeRows(CStatementRun& run, const QString& statement)
     m_session = std::move(run.session);
     m_recordset = std::move(run.rows);
     m_strRowsSQL = statement;
+    m_strWritableTable = run.writableTable;
     m_deletedRecords.clear();
     m_storedRecords.clear();
 }
@@ -457,7 +465,7 @@ void CMyQueryDlg::OnOK()
 {
     if (m_bFilling || !IsAdmin() || !m_bRowsAreRecords)
         return;
-    if (!IsWritableQuery(*theApp.m_pConnection, m_strSQL)) {
+    if (m_strWritableTable.isEmpty()) {
         MessageBox::info(this, NotWritableMessage());
         return;
     }
@@ -488,8 +496,8 @@ void CMyQueryDlg::OnOK()
             QMetaObject::invokeMethod(
                 bar, [bar, r] { bar->setValue(r); }, Qt::QueuedConnection);
         };
-        outcome = RunOnWorker(this, u"存盘"_s, *session, [&] {
-            written = WriteQueryRows(*session, m_strSQL, m_columns, edits, progress);
+        outcome = RunOnWorker(this, u"存盘"_s, InterruptOf(*session), [&] {
+            written = WriteTableRows(*session, m_strWritableTable, m_columns, edits, progress);
         });
     }
     bar->hide();
@@ -527,7 +535,7 @@ void CMyQueryDlg::OnDelete()
         MessageBox::info(this, u"请选择要删除的行！"_s);
         return;
     }
-    if (!m_bRowsAreRecords || !IsWritableQuery(*theApp.m_pConnection, m_strSQL)) {
+    if (!m_bRowsAreRecords || m_strWritableTable.isEmpty()) {
         MessageBox::info(this, NotWritableMessage());
         return;
     }
@@ -536,8 +544,8 @@ void CMyQueryDlg::OnDelete()
     if (!RunGuarded(this, [&] { session = &WriteSession(); }))
         return;
     CReport report;
-    const WorkOutcome outcome = RunOnWorker(this, u"删除"_s, *session, [&] {
-        report = DeleteQueryRow(*session, m_strSQL, m_columns, shown);
+    const WorkOutcome outcome = RunOnWorker(this, u"删除"_s, InterruptOf(*session), [&] {
+        report = DeleteTableRow(*session, m_strWritableTable, m_columns, shown);
     });
     if (outcome == WorkOutcome::Stopped)
         MessageBox::show(this, DeleteCancelledMessage(), u"提示"_s);

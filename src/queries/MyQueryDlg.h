@@ -32,6 +32,7 @@ public:
     std::unique_ptr<db::Connection> m_session;
     std::unique_ptr<db::Recordset> m_recordset;
     QString m_strRowsSQL; // the statement the rows come from
+    QString m_strWritableTable; // the table whose records they are (see CStatementRun)
     int m_nRowCount = 1;
     int m_nColumnCount = 0;
     QVector<CQueryColumn> m_columns;

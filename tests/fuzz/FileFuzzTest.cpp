@@ -22,7 +22,8 @@ TEST_P(FileFuzzTest, ReadsEveryInput)
 
 INSTANTIATE_TEST_SUITE_P(Files, FileFuzzTest,
                          ::testing::Values("tree_file", "navigation_config", "bill_of_materials",
-                                           "saved_query", "gbk_lines", "sql_functions"),
+                                           "saved_query", "gbk_lines", "sql_functions",
+                                           "jet_translation"),
                          [](const ::testing::TestParamInfo<const char*>& param) {
                              return std::string(param.param);
                          });

@@ -16,6 +16,7 @@
 #include "platform/db/PgBackend.h"
 #include "platform/db/QueryRows.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/jet/JetTranslator.h"
 #include "platform/print/Printer.h"
 #include "platform/text/GbkText.h"
 #include "platform/ui/DesktopFiles.h"
@@ -295,6 +296,8 @@ TEST_P(QueryDlgTest, SaveWritesTheEditedCellsAndReportsABadOne)
     EXPECT_EQ(dlg.m_grid.GetItemText(2, price), u"7.5"_s);
 }
 
+// 存盘 and 删除 know from the rows' own translation that they are no one table's records: the
+// window's thread translates nothing again (its last translation stays the one made here).
 TEST_P(QueryDlgTest, SaveAndDeleteOnAJoinWriteNothing)
 {
     CMyQueryDlg dlg;
@@ -304,12 +307,15 @@ TEST_P(QueryDlgTest, SaveAndDeleteOnAJoinWriteNothing)
                   "WHERE a.编码 = b.编码"_s);
     PressButton(&dlg, u"fuzzyButton"_s);
     ASSERT_EQ(dlg.m_nRowCount, 4);
+    db::JetTranslator(db().backend()).translate(u"SELECT 1"_s);
+    const qint64 marked = db::JetTranslator::lastWork();
     dlg.m_grid.SetItemText(1, 2, u"改"_s);
     PressButton(&dlg, u"okButton"_s);
     EXPECT_EQ(texts(), QStringList{NotWritableMessage()});
     dlg.m_grid.SetFocusCell(1, 2);
     PressButton(&dlg, u"deleteButton"_s);
     EXPECT_EQ(texts(), QStringList({NotWritableMessage(), NotWritableMessage()}));
+    EXPECT_EQ(db::JetTranslator::lastWork(), marked);
     EXPECT_EQ(db::Recordset(db(), u"SELECT * FROM 固定资产"_s).recordCount(), 3);
     EXPECT_EQ(fieldOf(db(), u"数量"_s, u"改"_s), u"<none>"_s);
 }

@@ -451,6 +451,58 @@ TEST_P(QueryToolSafetyTest, AnOperatorsEndlessStatementEndsAtTheLimit)
     }
 }
 
+// An operator's statement is read and translated where it runs, not on the window's thread that
+// makes it: making it refuses nothing of its text. 取消 and the operator's limit stop its
+// translation as they stop the statement.
+TEST_P(QueryToolSafetyTest, AStatementIsTranslatedWhereItRunsAndStopsThere)
+{
+    auto failureOf = [](CUserStatement& user) {
+        try {
+            user.Run(100);
+        } catch (const db::DbError& error) {
+            return error;
+        }
+        return db::DbError(QString());
+    };
+    CUserStatement unread(m_clerk, u"SELECT FROM WHERE"_s, true);
+    EXPECT_TRUE(failureOf(unread).description().startsWith(u"语句有语法错误"_s))
+        << failureOf(unread).description().toStdString();
+
+    // A statement whose translation takes a while: a hundred thousand units of work and more.
+    QStringList conditions;
+    for (int i = 0; i < 600; ++i)
+        conditions << u"产品名称 <> 'x'"_s;
+    const QString longer = u"SELECT 产品名称 FROM 产品 WHERE "_s + conditions.join(u" OR "_s);
+    {
+        CUserStatement cancelled(m_clerk, longer, true);
+        cancelled.Cancel();
+        const db::DbError stopped = failureOf(cancelled);
+        EXPECT_TRUE(db::WasInterrupted(stopped)) << stopped.description().toStdString();
+    }
+    {
+        const ScopedReaderLimit limit(1);
+        CUserStatement late(m_clerk, longer, true);
+        const db::DbError stopped = failureOf(late);
+        EXPECT_TRUE(stopped.description().startsWith(db::ReaderTimeoutText(1)))
+            << stopped.description().toStdString();
+    }
+    CUserStatement ordinary(m_clerk, longer, true);
+    EXPECT_EQ(ordinary.Run(100).rows->value(0).toString(), u"椅子"_s);
+}
+
+// What runs is the translation the statement was checked on, the administrator's as anyone's:
+// a subquery taken as a value that gives more than one row is refused for both (the local file
+// would otherwise take its first row for the administrator).
+TEST_P(QueryToolSafetyTest, TheStatementRunsAsItWasChecked)
+{
+    conn().execute(u"INSERT INTO 产品 (产品名称) VALUES ('桌子')"_s);
+    const QString statement = u"SELECT (SELECT 产品名称 FROM 产品) AS x FROM 产品"_s;
+    const QString clerks = RunAndWalk(m_clerk, statement, 0);
+    EXPECT_FALSE(clerks.isEmpty());
+    for (const int portionRows : {0, 100})
+        EXPECT_EQ(RunAndWalk(m_context, statement, portionRows), clerks) << portionRows;
+}
+
 // Every row the program stores reads on an operator's session: a product with a picture as
 // large as the program lets one be, sorted with the others. The grid's portions keep the
 // picture as its length; read whole, its bytes.

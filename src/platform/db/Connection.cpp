@@ -127,7 +127,13 @@ int Connection::execute(const QString& jetSql)
 {
     if (!isOpen())
         throw DbError(u"数据库连接已经关闭。"_s);
-    const TranslatedStatement st = m_backend->translated(jetSql);
+    return execute(m_backend->translated(jetSql));
+}
+
+int Connection::execute(const TranslatedStatement& st)
+{
+    if (!isOpen())
+        throw DbError(u"数据库连接已经关闭。"_s);
     switch (st.kind) {
     case TranslatedStatement::Kind::Insert:
         return m_backend->insert(st.table, st.sql);

@@ -14,6 +14,7 @@
 namespace db {
 
 class Backend;
+struct TranslatedStatement;
 
 // The one database connection of a run (SQLite file locally, PostgreSQL in network mode).
 // Statements are written in the Jet dialect the program has always used and are translated by
@@ -48,6 +49,9 @@ public:
     // Executes one statement without a result (DDL, INSERT, UPDATE, DELETE); returns the rows
     // changed.
     int execute(const QString& jetSql);
+    // The same of a statement translated already (JetTranslator::translate): read once, by
+    // whoever checked it.
+    int execute(const TranslatedStatement& st);
     // The same with values bound to the statement's "?" marks, in order. The values never enter
     // the statement's text: it is translated and prepared once per connection, and a value is
     // checked by the column it is written to as a literal would be. A date compared with a column

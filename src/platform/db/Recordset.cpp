@@ -1060,8 +1060,26 @@ bool Recordset::wasLetGo() const
     return data().letGo;
 }
 
+void Recordset::openTranslated(Connection& connection, const TranslatedStatement& st,
+                               const QString& jetSql, int portionRows, Binary binary)
+{
+    openWith(connection, st, jetSql, portionRows, {}, binary);
+}
+
 void Recordset::openWith(Connection& connection, const QString& jetSql, int portionRows,
                          const QVariantList& values, Binary binary)
+{
+    if (isOpen())
+        close();
+    if (!connection.isOpen())
+        throw DbError(u"数据库连接已经关闭。"_s);
+    openWith(connection, connection.backend().translated(jetSql, true), jetSql, portionRows, values,
+             binary);
+}
+
+void Recordset::openWith(Connection& connection, const TranslatedStatement& st,
+                         const QString& jetSql, int portionRows, const QVariantList& values,
+                         Binary binary)
 {
     if (isOpen())
         close();
@@ -1071,7 +1089,6 @@ void Recordset::openWith(Connection& connection, const QString& jetSql, int port
     data->connection = &connection;
     data->backend = &connection.backend();
     Backend& b = *data->backend;
-    const TranslatedStatement st = b.translated(jetSql, true);
     if (st.kind != TranslatedStatement::Kind::Select)
         throw DbError(u"只有 SELECT 语句才能打开记录集：\n"_s + jetSql);
     data->table = st.table;

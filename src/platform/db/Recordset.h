@@ -52,6 +52,11 @@ public:
     // failure past the last of them.
     void openInPortions(Connection& connection, const QString& jetSql, int portionRows,
                         const QVariantList& values = {}, Binary binary = Binary::Bytes);
+    // open() and openInPortions() (portionRows > 0) of a statement translated already
+    // (JetTranslator::translate with its key, a crosstab's columns read): read once, by whoever
+    // checked it. jetSql: the statement as written, which a failure names.
+    void openTranslated(Connection& connection, const TranslatedStatement& st,
+                        const QString& jetSql, int portionRows = 0, Binary binary = Binary::Bytes);
     // The same for one walk from the first row to the last (a list's fill): the rows of a portion
     // are let go once the walk passes them, so that it holds one portion whatever the number of
     // rows. Read only; going back to a row let go (moveFirst, movePrevious, moveTo) and moveLast
@@ -124,6 +129,8 @@ private:
     Data& data() const; // throws when not open
     void openWith(Connection& connection, const QString& jetSql, int portionRows,
                   const QVariantList& values, Binary binary = Binary::Bytes);
+    void openWith(Connection& connection, const TranslatedStatement& st, const QString& jetSql,
+                  int portionRows, const QVariantList& values, Binary binary);
     std::unique_ptr<Data> d;
 };
 

@@ -7,10 +7,13 @@
 #include "platform/db/DbError.h"
 #include "platform/db/jet/JetFailure.h"
 #include "platform/db/jet/JetTranslator.h"
+#include "platform/db/jet/JetWork.h"
 #include "platform/text/GbkText.h"
 #include "platform/text/UserText.h"
 #include "posting/FieldText.h"
 #include "posting/PostingContext.h"
+
+#include <QElapsedTimer>
 
 #include <algorithm>
 
@@ -169,36 +172,58 @@ CStatementRun RunUserStatement(const CPostingContext& context, const QString& st
 
 CUserStatement::CUserStatement(const CPostingContext& context, const QString& statement,
                                bool ownSession)
-    : m_own(context.Db()), m_statement(statement)
+    : m_own(context.Db()), m_statement(statement), m_administrator(context.rights == RIGHTS_ADMIN)
 {
     try {
-        db::Connection& own = m_own;
-        // The checks come with the statement's one translation.
-        const db::TranslatedStatement translated =
-            db::JetTranslator(own.backend())
-                .translate(statement, false, db::JetTranslator::Author::Operator);
-        if (translated.holdsMoreThanOneStatement)
-            throw db::DbError(u"一次只能执行一条语句。"_s, QString(), statement);
-        const bool administrator = context.rights == RIGHTS_ADMIN;
-        if (!administrator && translated.namesPasswordTable)
-            throw CRefusal(PasswordTableRefusal());
-        if (!translated.refusal.isEmpty())
-            throw db::DbError(translated.refusal);
-        m_query =
-            translated.kind == db::TranslatedStatement::Kind::Select && !translated.selectsInto;
-        if (m_query) {
-            m_reader = !administrator;
-            if (!administrator)
-                m_session = own.openReader(ProgramTableNames());
-        } else if (!administrator) {
-            throw CRefusal(u"无此操作权限!"_s);
-        }
-        if (!m_session && ownSession)
-            m_session = own.openSession();
-        m_runsOn = m_session ? m_session.get() : &own;
+        // Any other operator reads alone (a statement of his that would change data is refused
+        // once it is read).
+        m_reader = !m_administrator;
+        if (m_reader)
+            m_session = m_own.openReader(ProgramTableNames());
+        else if (ownSession)
+            m_session = m_own.openSession();
+        m_runsOn = m_session ? m_session.get() : &m_own;
     } catch (const db::DbError& error) {
         throw UserStatementFailure(error, statement);
     }
+}
+
+void CUserStatement::Read()
+{
+    // Read on the session it runs on (the window's thread keeps the program's connection), and
+    // stopped like the statement: at 取消, and at an operator's limit.
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 limit = m_reader ? m_runsOn->backend().readerStatementLimit() : 0;
+    const db::jet::JetWatch watch([&] {
+        if (m_cancelled)
+            throw db::DbError(db::InterruptedText());
+        if (limit > 0 && clock.elapsed() > limit)
+            throw db::DbError(db::ReaderTimeoutText(limit));
+    });
+    // The checks come with the statement's one translation, which is what runs (a query with
+    // its table's key, as a recordset reads it).
+    db::TranslatedStatement& translated = m_translated;
+    translated = db::JetTranslator(m_runsOn->backend())
+                     .translate(m_statement, true, db::JetTranslator::Author::Operator);
+    if (translated.holdsMoreThanOneStatement)
+        throw db::DbError(u"一次只能执行一条语句。"_s, QString(), m_statement);
+    if (!m_administrator && translated.namesPasswordTable)
+        throw CRefusal(PasswordTableRefusal());
+    if (!translated.refusal.isEmpty())
+        throw db::DbError(translated.refusal);
+    m_query = translated.kind == db::TranslatedStatement::Kind::Select && !translated.selectsInto;
+    if (!m_query && !m_administrator)
+        throw CRefusal(u"无此操作权限!"_s);
+    // A crosstab's columns are the values its rows hold now.
+    if (m_query && !translated.pivotValuesSql.isEmpty())
+        db::JetTranslator(m_runsOn->backend()).readPivotValues(translated, m_statement);
+}
+
+void CUserStatement::Cancel()
+{
+    m_cancelled = true;
+    m_runsOn->backend().interrupt();
 }
 
 CUserStatement::~CUserStatement() = default;
@@ -210,7 +235,7 @@ db::Connection& CUserStatement::Session() const
 
 void CUserStatement::Ended()
 {
-    if (m_runsOn != &m_own && !m_query)
+    if (m_runsOn != &m_own && !m_query && !m_reader)
         m_own.backend().schemaChanged();
 }
 
@@ -220,6 +245,7 @@ CStatementRun CUserStatement::Run(int portionRows)
     CStatementRun run;
     run.statement = m_statement;
     try {
+        Read();
         if (m_query) {
             run.rows = std::make_unique<db::Recordset>();
             run.isQuery = true;
@@ -229,7 +255,7 @@ CStatementRun CUserStatement::Run(int portionRows)
                 // built whole before the first row. An operator's rows not reached within his
                 // statement's limit are let go. The grid shows a binary value as an empty cell:
                 // its bytes are not kept.
-                run.rows->openInPortions(connection, m_statement, portionRows, {},
+                run.rows->openTranslated(connection, m_translated, m_statement, portionRows,
                                          db::Recordset::Binary::Length);
                 if (m_reader)
                     run.rows->letGoAfter(connection.backend().readerStatementLimit());
@@ -237,16 +263,18 @@ CStatementRun CUserStatement::Run(int portionRows)
                 // Read inside a transaction that is never committed: whatever a query might
                 // change on its way is undone.
                 db::Transaction readOnly(connection);
-                run.rows->open(connection, m_statement);
+                run.rows->openTranslated(connection, m_translated, m_statement);
             }
         } else {
             db::Transaction guard(connection);
-            run.changed = connection.execute(m_statement);
+            run.changed = connection.execute(m_translated);
             guard.commit();
         }
     } catch (const db::DbError& error) {
         throw UserStatementFailure(error, m_statement);
     }
+    if (m_query && m_translated.updatable)
+        run.writableTable = m_translated.table;
     run.session = std::move(m_session);
     return run;
 }
@@ -269,13 +297,6 @@ QString PasswordTableRefusal()
 QString RowsLetGoMessage(db::Connection& session)
 {
     return db::ReaderLetGoText(session.backend().readerStatementLimit());
-}
-
-bool IsWritableQuery(db::Connection& connection, const QString& statement)
-{
-    return db::JetTranslator(connection.backend())
-        .translate(statement, true, db::JetTranslator::Author::Operator)
-        .updatable;
 }
 
 QString NotWritableMessage()
@@ -527,8 +548,14 @@ CQueryWrite WriteQueryRows(db::Connection& session, const QString& statement,
                            const QVector<CQueryColumn>& columns,
                            const QVector<CQueryRowEdit>& edits, const ProgressFn& progress)
 {
+    return WriteTableRows(session, WritableTable(session, statement), columns, edits, progress);
+}
+
+CQueryWrite WriteTableRows(db::Connection& session, const QString& table,
+                           const QVector<CQueryColumn>& columns,
+                           const QVector<CQueryRowEdit>& edits, const ProgressFn& progress)
+{
     CQueryWrite result;
-    const QString table = WritableTable(session, statement);
     if (table.isEmpty()) {
         result.report.Refuse(NotWritableMessage());
         return result;
@@ -581,8 +608,13 @@ CQueryWrite WriteQueryRows(db::Connection& session, const QString& statement,
 CReport DeleteQueryRow(db::Connection& session, const QString& statement,
                        const QVector<CQueryColumn>& columns, const QVector<QVariant>& shown)
 {
+    return DeleteTableRow(session, WritableTable(session, statement), columns, shown);
+}
+
+CReport DeleteTableRow(db::Connection& session, const QString& table,
+                       const QVector<CQueryColumn>& columns, const QVector<QVariant>& shown)
+{
     CReport report;
-    const QString table = WritableTable(session, statement);
     if (table.isEmpty()) {
         report.Refuse(NotWritableMessage());
         return report;

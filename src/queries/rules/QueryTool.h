@@ -4,6 +4,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/FieldInfo.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/Statement.h"
 #include "posting/GridRows.h"
 #include "posting/GridWriteBack.h"
 #include "posting/Report.h"
@@ -12,6 +13,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -49,6 +51,9 @@ struct CStatementRun
     std::unique_ptr<db::Connection> session;
     std::unique_ptr<db::Recordset> rows; // a query's rows
     QString statement;                   // as the operator wrote it
+    // The table whose records a query's rows are, with its key, as its translation tells (what
+    // 存盘 and 删除 write); empty when they are not one table's records.
+    QString writableTable;
     int changed = 0;
 };
 
@@ -72,9 +77,10 @@ CStatementRun RunUserStatement(const CPostingContext& context, const QString& st
                                int portionRows = 0);
 
 // RunUserStatement in two steps, for a window that stays alive while the statement runs: made on
-// the window's thread (the checks, and the session it runs on opened), then run on another
-// thread, where it touches its session alone. ownSession: the administrator's statement too runs
-// on a session of its own (Connection::openSession) instead of the program's connection.
+// the window's thread (the session it runs on opened: an operator's reader, the administrator's
+// own with ownSession, Connection::openSession, else the program's connection), then run on
+// another thread, where it touches its session alone: the statement read and translated once,
+// its checks, and the statement itself, all within the operator's limit and until 取消.
 class CUserStatement
 {
 public:
@@ -83,21 +89,31 @@ public:
     CUserStatement(const CUserStatement&) = delete;
     CUserStatement& operator=(const CUserStatement&) = delete;
 
-    // Runs it, once; the session goes with the run.
+    // Translates, checks and runs it, once; the session goes with the run. A translation stopped
+    // by Cancel() fails as a statement the engine stopped does (db::WasInterrupted); one that
+    // outlasts an operator's limit fails with db::ReaderTimeoutText.
     CStatementRun Run(int portionRows = 0);
-    // The connection it runs on: Backend::interrupt() ends it from the window's thread.
+    // From the window's thread while Run goes on: stops the translation or the statement.
+    void Cancel();
+    // The connection it runs on.
     db::Connection& Session() const;
     // On the window's thread afterwards: the program's connection forgets what it knew of the
     // tables, which a statement on a session of its own may have changed.
     void Ended();
 
 private:
+    // The statement's one translation and its checks (what Run does first).
+    void Read();
+
     db::Connection& m_own;
     QString m_statement;
+    db::TranslatedStatement m_translated; // what runs: the statement's one translation
+    bool m_administrator = false;
     bool m_query = false;
     bool m_reader = false;
     std::unique_ptr<db::Connection> m_session;
     db::Connection* m_runsOn = nullptr;
+    std::atomic<bool> m_cancelled{false};
 };
 
 // A failure of the operator's statement (also of a later portion of its rows) as he is told it:
@@ -111,8 +127,6 @@ QString RowsLetGoMessage(db::Connection& session);
 bool NamesPasswordTable(const QString& statement);
 QString PasswordTableRefusal();
 
-// Whether a query's rows can be written back: all columns of one table with its key.
-bool IsWritableQuery(db::Connection& connection, const QString& statement);
 // The message of 存盘 and 删除 on a result that is not one table's rows.
 QString NotWritableMessage();
 
@@ -199,9 +213,17 @@ struct CQueryWrite
 CQueryWrite WriteQueryRows(db::Connection& session, const QString& statement,
                            const QVector<CQueryColumn>& columns,
                            const QVector<CQueryRowEdit>& edits, const ProgressFn& progress = {});
+// The same to the table whose records the rows are, as the rows' own translation told it
+// (CStatementRun::writableTable; empty: refused).
+CQueryWrite WriteTableRows(db::Connection& session, const QString& table,
+                           const QVector<CQueryColumn>& columns,
+                           const QVector<CQueryRowEdit>& edits, const ProgressFn& progress = {});
 
 // Deletes the record of a grid row (the values the grid read of it) from the table of statement,
 // read again by its key alone, in one short transaction. A record already deleted is refused in
 // the report.
 CReport DeleteQueryRow(db::Connection& session, const QString& statement,
+                       const QVector<CQueryColumn>& columns, const QVector<QVariant>& shown);
+// The same from the table whose records the rows are (see WriteTableRows).
+CReport DeleteTableRow(db::Connection& session, const QString& table,
                        const QVector<CQueryColumn>& columns, const QVector<QVariant>& shown);

@@ -359,6 +359,26 @@ void sqlFunctions(const QByteArray& bytes)
     check(rs.text(0) == u"1"_s, "a function changed data");
 }
 
+// An operator's statement translated for the local file: translated or refused with a
+// description, never a crash, and with work in proportion to its length whatever its shape (a
+// translation that wrote a part again for each level around it would count millions).
+void jetTranslation(const QByteArray& bytes)
+{
+    CShared& s = shared();
+    const QString statement = QString::fromUtf8(bytes);
+    try {
+        db::JetTranslator(s.connection->backend())
+            .translate(statement, false, db::JetTranslator::Author::Operator);
+    } catch (const db::DbError& error) {
+        check(!error.description().isEmpty(), "a statement refused without a description");
+    }
+    const qint64 work = db::JetTranslator::lastWork();
+    check(work <= 1000 * std::max<qint64>(statement.size(), 100),
+          "a translation whose work is out of proportion to its statement",
+          QString::number(work) + u" units for "_s + QString::number(statement.size()) +
+              u" characters"_s);
+}
+
 // The bytes of calls to the named function with the arguments' bytes (see bindArgument).
 QByteArray functionCall(const char* name, const QByteArray& arguments)
 {
@@ -516,6 +536,20 @@ const QVector<CFileTarget>& FileTargets()
           "单价",       "产品名称",    QByteArray(1, '\0'),
           "\x07",       "\x06",        "\x05",
           "\xff"}},
+        {"jet_translation",
+         jetTranslation,
+         {"SELECT 产品名称, 单价 * 2 AS 金额 FROM 产品 WHERE 日期 >= #2008-1-1# ORDER BY 单价",
+          "SELECT 1=1=1 AS x FROM 产品",
+          "SELECT 单价 / 产品编码 / 产品编码 FROM 产品 WHERE 产品名称 Like 'a*' Like 'b'",
+          "SELECT (SELECT Max(单价) FROM 销货明细 WHERE 数量 > ALL (SELECT 数量 FROM 销货明细)) "
+          "FROM 产品 WHERE Exists (SELECT * FROM 销货明细 WHERE 产品编码 = 产品.产品编码)",
+          "UPDATE 产品 SET 单价 = 单价 * 1.1 WHERE 产品编码 In (1, 2) Or 产品名称 Is Null",
+          "SELECT 产品编码, Count(*) FROM 销货明细 GROUP BY 产品编码 HAVING Sum(数量) > 1"},
+         {"=",       "<",        " Like ", " Is Null", " In (",      " Between ", " And ",
+          " Or ",    " Xor ",    " Eqv ",  " Imp ",    "Not ",       "(",         ")",
+          "-",       " / ",      " \\ ",   " Mod ",    "^",          " & ",       "IIf(",
+          "Nz(",     "Len(",     ", ",     "(SELECT ", " FROM ",     " WHERE ",   "Exists ",
+          " > ALL ", "产品编码", "单价",   "'a'",      "#2008-1-5#", "1"}},
         {"gbk_lines",
          gbkLines,
          {"第一行\r\n第二行\r\r\n\xa1\xa1全角\r\n", "a\xff\x81\x40\x81"},

@@ -119,14 +119,6 @@ std::vector<Family> families()
     return list;
 }
 
-// The largest member whose time is measured: the one at the bound, but a quarter of the
-// longest statement for the families bounded by the length alone (a translation of 64,000
-// characters takes long enough for the run to take a minute).
-int measuredUpTo(const Family& f)
-{
-    return f.said ? f.atBound : f.atBound / 4;
-}
-
 // Translated as an operator's statement: the refusal's message, if any.
 QString refusalOf(db::Backend& backend, const QString& statement)
 {
@@ -138,42 +130,13 @@ QString refusalOf(db::Backend& backend, const QString& statement)
     return {};
 }
 
-// How many translations of the statement take a few milliseconds, and the time of one.
-std::pair<int, double> repeatsFor(db::Backend& backend, const QString& statement)
-{
-    for (int repeats = 1;; repeats *= 4) {
-        QElapsedTimer clock;
-        clock.start();
-        for (int i = 0; i < repeats; ++i)
-            refusalOf(backend, statement);
-        const qint64 ns = clock.nsecsElapsed();
-        if (ns >= 3'000'000 || repeats >= 4096)
-            return {repeats, double(ns) / 1e9 / repeats};
-    }
-}
-
-// The time to translate a over the time to translate b: each the quickest of several runs that
-// take turns, in the thread's processor time, so that a busy machine (which only ever adds time)
-// leaves the ratio alone; fewer runs when one takes long.
+// The work of translating a over the work of translating b (see JetTranslator::lastWork).
 double translationRatio(db::Backend& backend, const QString& a, const QString& b)
 {
-    const auto [repeatsA, onceA] = repeatsFor(backend, a);
-    const auto [repeatsB, onceB] = repeatsFor(backend, b);
-    const int runs = std::max(onceA, onceB) > 0.05 ? 5 : 9;
-    auto time = [&](const QString& statement, int repeats) {
-        const double start = MachinePace::threadSeconds();
-        for (int i = 0; i < repeats; ++i)
-            refusalOf(backend, statement);
-        return (MachinePace::threadSeconds() - start) / repeats;
-    };
-    double quickestA = 0, quickestB = 0;
-    for (int run = 0; run < runs; ++run) {
-        const double timeA = time(a, repeatsA);
-        const double timeB = time(b, repeatsB);
-        quickestA = run == 0 ? timeA : std::min(quickestA, timeA);
-        quickestB = run == 0 ? timeB : std::min(quickestB, timeB);
-    }
-    return quickestA / std::max(quickestB, 1e-9);
+    refusalOf(backend, a);
+    const double workA = double(db::JetTranslator::lastWork());
+    refusalOf(backend, b);
+    return workA / std::max(1.0, double(db::JetTranslator::lastWork()));
 }
 
 // The calibration: a flat select list of as many characters, each item a column and a number.
@@ -188,13 +151,12 @@ class JetBoundsPropertyTest : public DbTest
 {
 };
 
-// Below the bounds, at an eighth, a quarter, a half of the bound and at it (of a quarter of the
-// longest statement for the families of length alone): the time to translate a member of a
-// family, over the time to translate the calibration of the same length, stays within a small
-// factor of what it was at an eighth. The nested calls and parentheses grow in depth at one
-// length: a time per level that grows with the depth shows as it would in a longer statement. A
-// time growing with the square of the length or depth makes the factor 8 or more at the bound, at
-// any load of the machine: each time is the quickest of several runs in the thread's processor time.
+// Below the bounds, at an eighth, a quarter, a half of the bound and at it: the work to translate
+// a member of a family, over the work to translate the calibration of the same length, stays
+// within a small factor of what it was at an eighth. The nested calls and parentheses grow in depth
+// at one length: work per level that grows with the depth shows as it would in a longer statement.
+// Work growing with the square of the length or depth makes the factor 8 or more at the bound; the
+// work is counted, not timed, so that the load of the machine cannot move it.
 TEST_P(JetBoundsPropertyTest, BelowTheBoundsTranslationIsLinearInTheStatement)
 {
     if (!ready())
@@ -206,7 +168,7 @@ TEST_P(JetBoundsPropertyTest, BelowTheBoundsTranslationIsLinearInTheStatement)
         std::vector<double> ratios;
         std::vector<int> sizes;
         for (int part : {8, 4, 2, 1}) {
-            const int n = std::max(1, measuredUpTo(f) / part);
+            const int n = std::max(1, f.atBound / part);
             const QString statement = f.make(n);
             ASSERT_LE(statement.size(), Limits::kStatementChars) << f.what;
             const QString refusal = refusalOf(backend, statement);
@@ -221,7 +183,7 @@ TEST_P(JetBoundsPropertyTest, BelowTheBoundsTranslationIsLinearInTheStatement)
                   << clock.elapsed() << " ms\n";
         EXPECT_LT(growth, 4.0) << f.what << ": " << sizes.front() << " to " << sizes.back()
                                << " took " << ratios.front() << " then " << ratios.back()
-                               << " times the calibration's time";
+                               << " times the calibration's work";
     }
 }
 

@@ -105,6 +105,19 @@ QString inList(int values)
     return u"SELECT 产品代号 FROM 产品 WHERE 库存数 IN ("_s + numbers.join(u", "_s) + u")"_s;
 }
 
+// A chain of n comparisons of one kind (a = b = c, 'a' Like 'a' Like 'a'), each taking the one
+// before it as its left side.
+QString chained(const QString& first, const QString& link, int n)
+{
+    return u"SELECT "_s + first + repeated(link, n, QString()) + u" AS x FROM 产品"_s;
+}
+
+// A select list of n numbers: a tree of n + 2 nodes (the list's values, the table, the query).
+QString numbers(int n)
+{
+    return u"SELECT "_s + repeated(u"1"_s, n, u","_s) + u" FROM 产品"_s;
+}
+
 struct Bound
 {
     const char* what;
@@ -132,6 +145,14 @@ std::vector<Bound> bounds()
          u"SELECT "_s + repeated(u"库存数"_s, db::JetLimits::kExpressionDepth + 2, u" + "_s) +
              u" FROM 产品"_s,
          "表达式太复杂"},
+        // The first comparison of a chain is no level; each further one nests it.
+        {"comparisons", chained(u"库存数"_s, u" = 1"_s, db::JetLimits::kExpressionDepth + 1),
+         chained(u"库存数"_s, u" = 1"_s, db::JetLimits::kExpressionDepth + 2), "表达式太复杂"},
+        {"Like", chained(u"产品名称"_s, u" Like 'a'"_s, db::JetLimits::kExpressionDepth + 1),
+         chained(u"产品名称"_s, u" Like 'a'"_s, db::JetLimits::kExpressionDepth + 2),
+         "表达式太复杂"},
+        {"nodes", numbers(db::JetLimits::kNodes - 2), numbers(db::JetLimits::kNodes - 1),
+         "最多写 25000 个值"},
     };
 }
 
@@ -196,6 +217,9 @@ TEST_P(DbTest, StatementsFarPastTheBoundsAreRefusedAtOnce)
         {"a 4 MB IN list", inList(500000)},
         {"1,000 nested subqueries", nestedSubqueries(1000)},
         {"a 60,000-character sum", u"SELECT "_s + repeated(u"1"_s, 30000, u"+"_s)},
+        {"10,000 chained =", chained(u"1"_s, u"=1"_s, 10000)},
+        {"10,000 chained <", chained(u"1"_s, u"<1"_s, 10000)},
+        {"7,000 chained Like", chained(u"'a'"_s, u" Like 'a'"_s, 7000)},
         {"a 60,000-character NOT chain",
          u"SELECT 1 FROM 产品 WHERE "_s + repeated(u"NOT"_s, 15000, u" "_s) + u" 1 = 1"_s},
     };
@@ -207,26 +231,24 @@ TEST_P(DbTest, StatementsFarPastTheBoundsAreRefusedAtOnce)
     }
 }
 
-// The time to translate a family of statements as it grows within the bounds, in multiples of
-// the time its smallest member took in the same run: a linear translation takes about 8 times as
-// long for 8 times the length, a quadratic one 64 times.
+// The work of translating a family of statements as it grows within the bounds, in multiples of
+// the work its smallest member took: a linear translation does about 8 times the work for 8
+// times the length, a quadratic one 64 times. The work is counted, not timed, so that a busy
+// machine leaves the figure alone.
 double growth(db::Backend& backend, const std::function<QString(int)>& make, int smallest)
 {
-    auto best = [&](const QString& statement) {
-        qint64 least = std::numeric_limits<qint64>::max();
-        for (int run = 0; run < 5; ++run) {
-            QString refusal;
-            least = std::min(least, translationTime(backend, statement, refusal));
-            EXPECT_TRUE(refusal.isEmpty()) << refusal.left(200).toStdString();
-        }
-        return double(least);
+    auto work = [&](const QString& statement) {
+        QString refusal;
+        translationTime(backend, statement, refusal);
+        EXPECT_TRUE(refusal.isEmpty()) << refusal.left(200).toStdString();
+        return double(db::JetTranslator::lastWork());
     };
-    const double small = best(make(smallest));
-    const double large = best(make(8 * smallest));
+    const double small = work(make(smallest));
+    const double large = work(make(8 * smallest));
     return large / small;
 }
 
-TEST_P(DbTest, TranslationTimeIsLinearInTheStatement)
+TEST_P(DbTest, TranslationWorkIsLinearInTheStatement)
 {
     if (!ready())
         return;
@@ -251,8 +273,8 @@ TEST_P(DbTest, TranslationTimeIsLinearInTheStatement)
     };
     for (const auto& [what, make] : families) {
         const double factor = growth(backend, make, 200);
-        EXPECT_LT(factor, 24.0) << what << " took " << factor
-                                << " times as long for 8 times the length";
+        EXPECT_LT(factor, 10.0) << what << " took " << factor
+                                << " times the work for 8 times the length";
     }
 }
 

@@ -548,6 +548,7 @@ int JetEmitter::nodeToWrite(int s, int to, int within) const
 
 QString JetEmitter::emitNode(int n, size_t k) const
 {
+    JetWork::add();
     const JetNode& x = node(n);
     const std::vector<Wrap>& wraps = m_nodeWraps[size_t(n)];
     if (k == wraps.size()) {
@@ -555,6 +556,8 @@ QString JetEmitter::emitNode(int n, size_t k) const
         return op >= 0 ? emitOperation(m_operations[size_t(op)]) : emitRange(x.first, x.last + 1, n);
     }
     const Wrap& w = wraps[k];
+    if (w.kind == Wrap::Divisor && m_uncheckedDivisions > 0)
+        return emitNode(n, k + 1);
     const int from = x.first; // the node's tokens [from, to)
     const int to = x.last + 1;
     auto argument = [&](size_t a) {
@@ -645,7 +648,15 @@ QString JetEmitter::emitNode(int n, size_t k) const
     case Wrap::TextNz:
         return m_sql.caseless(inner);
     case Wrap::Divisor: {
+        if (!m_sql.divisorReadsDividend())
+            return m_sql.divisor(inner, QString());
         const JetNode& dividend = node(w.other);
+        struct Unchecked
+        {
+            int& depth;
+            explicit Unchecked(int& d) : depth(++d) {}
+            ~Unchecked() { --depth; }
+        } unchecked(m_uncheckedDivisions);
         return m_sql.divisor(inner, emitRange(dividend.first, dividend.last + 1).trimmed());
     }
     case Wrap::DayNumber:
@@ -679,7 +690,7 @@ QString JetEmitter::emitNode(int n, size_t k) const
     case Wrap::Condition:
         return m_sql.condition(inner);
     case Wrap::Truth:
-        return u"(CASE WHEN "_s + inner + u" THEN -1 WHEN NOT ("_s + inner + u") THEN 0 END)"_s;
+        return m_sql.truthValue(inner);
     case Wrap::Heading:
         return inner + u" AS "_s + m_backend.quoteIdentifier(m_headings.value(from));
     }

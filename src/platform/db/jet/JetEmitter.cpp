@@ -180,6 +180,16 @@ JetEmitter::JetEmitter(Backend& backend, std::vector<Token> tokens, JetSyntaxTre
         if (m_tokens[i].kind != Token::Kind::Space)
             m_sig.push_back(i);
     }
+    m_closing.assign(m_sig.size(), -1);
+    std::vector<int> open;
+    for (int s = 0; s < count(); ++s) {
+        if (isPunct(at(s), u"(")) {
+            open.push_back(s);
+        } else if (isPunct(at(s), u")") && !open.empty()) {
+            m_closing[size_t(open.back())] = s;
+            open.pop_back();
+        }
+    }
     // The tree's ranges as places among these significant tokens (words dropped since, as a
     // DISTINCTROW that changes nothing, move the places after them).
     if (tree.significant != m_sig) {

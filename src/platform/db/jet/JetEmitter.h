@@ -3,6 +3,7 @@
 #include "platform/db/jet/JetEngineSql.h"
 #include "platform/db/jet/JetTokens.h"
 #include "platform/db/jet/JetTypes.h"
+#include "platform/db/jet/JetWork.h"
 
 #include "platform/db/FieldInfo.h"
 
@@ -62,7 +63,11 @@ public:
     JetEmitter(Backend& backend, std::vector<Token> tokens, JetSyntaxTree tree);
 
     int count() const { return int(m_sig.size()); }
-    const Token& at(int s) const override { return m_tokens[m_sig[s]]; }
+    const Token& at(int s) const override
+    {
+        JetWork::add();
+        return m_tokens[m_sig[s]];
+    }
     bool wordAt(int s, QStringView w) const { return s < count() && isWord(at(s), w); }
     // Whether the SELECT at s was written SELECT DISTINCTROW over more than one table.
     bool distinctRowAt(int s) const
@@ -300,11 +305,17 @@ public:
 
     // Index of the matching ")" for the "(" at s.
     int matching(int s) const;
+    // The same, -1 where the statement does not close it.
+    int closingOf(int s) const
+    {
+        return s >= 0 && size_t(s) < m_closing.size() ? m_closing[size_t(s)] : -1;
+    }
 
     Backend& m_backend;
     const JetEngineSql& m_sql; // the engine's spellings
     std::vector<Token> m_tokens;
     std::vector<int> m_sig;
+    std::vector<int> m_closing; // by significant token: the ")" that closes a "(" there, or -1
     std::vector<ScopeTable> m_scope;
     std::vector<int> m_aliasAfter;
     std::vector<Operation> m_operations;
@@ -341,6 +352,10 @@ public:
     QString leafComparison(const Leaf& leaf) const;
     std::vector<int> m_distinctRows;    // the SELECTs whose DISTINCT was written DISTINCTROW
     bool m_byOperator = false;          // an operator's statement, or one on a reader
+    // Writing a dividend again, for whether it is Null: its own divisions are written unchecked
+    // (a division by zero there fails where the dividend is written in full), so that a chain of
+    // divisions does not write each dividend's dividends again at every level.
+    mutable int m_uncheckedDivisions = 0;
     QHash<int, QString> m_headings;     // by the first token of the expression they head
     QHash<QString, QString> m_aliases;  // the select lists' column names, by their small letters
     // By token: an earlier item's alias used in a later item of its list: that item's node.

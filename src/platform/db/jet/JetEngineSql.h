@@ -58,6 +58,8 @@ public:
     {
         return expression;
     }
+    // Whether divisor() reads its dividend (else the translation does not write it twice).
+    virtual bool divisorReadsDividend() const { return false; }
     // "a + b" of two texts the statement shows as texts: joined, NULL when either is.
     virtual QString joinTexts(const QString& lhs, const QString& rhs) const
     {
@@ -74,6 +76,9 @@ public:
     virtual QString singleRow(const QString& subquery) const { return subquery; }
     // A value used as a condition: true when it is neither 0 nor NULL.
     virtual QString condition(const QString& expression) const { return expression; }
+    // A condition taken as a value: -1 when it holds, 0 when it fails, NULL when it is open. The
+    // condition is written once: a chain of comparisons (a = b = c) nests one in the next.
+    virtual QString truthValue(const QString& condition) const = 0;
     // An expression written into a column by a statement, wrapped so that the engine converts it
     // by the column's declared type as an assignment to a recordset field does, or refuses it with
     // the same description.

@@ -122,6 +122,11 @@ void checkGroupedSelect(const JetEmitter& e, int selectAt)
     for (int i = p; i < n && end == n; ++i) {
         const Token& t = e.at(i);
         if (isPunct(t, u"(")) {
+            // A subquery is checked as a SELECT of its own: nothing in it is this one's.
+            if (const int close = e.closingOf(i); close >= 0 && e.wordAt(i + 1, u"select")) {
+                i = close;
+                continue;
+            }
             opened.push_back(e.wordAt(i + 1, u"select"));
             subqueries += opened.back() ? 1 : 0;
             continue;

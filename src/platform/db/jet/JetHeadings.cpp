@@ -279,13 +279,8 @@ QString JetEmitter::nameAt(int s) const
 
 int JetEmitter::matching(int s) const
 {
-    int depth = 0;
-    for (int i = s; i < count(); ++i) {
-        if (isPunct(at(i), u"("))
-            ++depth;
-        else if (isPunct(at(i), u")") && --depth == 0)
-            return i;
-    }
+    if (const int close = closingOf(s); close >= 0)
+        return close;
     throw DbError(u"语句中的括号不配对。"_s);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/db/jet/JetParser.h"
 
+#include "platform/db/jet/JetWork.h"
+
 #include "platform/db/DbError.h"
 
 #include <algorithm>
@@ -81,6 +83,7 @@ JetParser::JetParser(std::vector<Token> tokens) : m_tokens(std::move(tokens))
 const Token& JetParser::at(int s) const
 {
     static const Token none{Token::Kind::Space, QString()};
+    jet::JetWork::add();
     if (s < 0 || s >= int(m_tree.significant.size()))
         return none;
     return m_tokens[size_t(m_tree.significant[size_t(s)])];
@@ -134,6 +137,10 @@ void JetParser::fail() const
 int JetParser::add(JetNode::Kind kind, int first, int last, std::vector<int> children, int op,
                    bool negated)
 {
+    jet::JetWork::add();
+    if (m_bounded && int(m_tree.nodes.size()) >= JetLimits::kNodes)
+        throw DbError(u"表达式太复杂：一条语句最多写 "_s + number(JetLimits::kNodes) +
+                      u" 个值、名称和运算。"_s);
     JetNode node{kind, first, last, op, negated, std::move(children)};
     m_tree.nodes.push_back(std::move(node));
     return int(m_tree.nodes.size()) - 1;
@@ -554,70 +561,68 @@ int JetParser::expression()
     return imp();
 }
 
-namespace {
-
-// One level of left-associative binary operators: operand (op operand)*. nest is called before
-// each operand after the first, as the tree grows one level deeper on its left.
 template <typename Operand, typename IsOperator, typename Nest>
-int binaryLevel(int& pos, std::vector<JetNode>& nodes, Operand operand, IsOperator isOperator,
-                Nest nest)
+int JetParser::binaryLevel(Operand operand, IsOperator isOperator, Nest nest)
 {
     int left = operand();
-    while (isOperator(pos)) {
-        const int op = pos++;
+    while (isOperator(m_pos)) {
+        const int op = m_pos++;
         nest();
         const int right = operand();
-        JetNode node{JetNode::Kind::Binary, nodes[size_t(left)].first, pos - 1, op, false,
-                     {left, right}};
-        nodes.push_back(std::move(node));
-        left = int(nodes.size()) - 1;
+        left = add(JetNode::Kind::Binary, m_tree.nodes[size_t(left)].first, m_pos - 1,
+                   {left, right}, op);
     }
     return left;
 }
 
-} // namespace
+template <typename Operand, typename IsOperator>
+int JetParser::nestingLevel(Operand operand, IsOperator isOperator)
+{
+    int levels = 0;
+    const int node = binaryLevel(operand, isOperator, [&] {
+        deeper();
+        ++levels;
+    });
+    m_depth -= levels;
+    return node;
+}
 
 int JetParser::imp()
 {
-    return binaryLevel(
-        m_pos, m_tree.nodes, [this] { return eqv(); }, [this](int s) { return word(s, u"imp"); },
-        [] {});
+    return binaryLevel([this] { return eqv(); }, [this](int s) { return word(s, u"imp"); }, [] {});
 }
 
 int JetParser::eqv()
 {
-    return binaryLevel(
-        m_pos, m_tree.nodes, [this] { return xorExpr(); },
-        [this](int s) { return word(s, u"eqv"); }, [] {});
+    return binaryLevel([this] { return xorExpr(); }, [this](int s) { return word(s, u"eqv"); },
+                       [] {});
 }
 
 int JetParser::xorExpr()
 {
-    return binaryLevel(
-        m_pos, m_tree.nodes, [this] { return orExpr(); }, [this](int s) { return word(s, u"xor"); },
-        [] {});
+    return binaryLevel([this] { return orExpr(); }, [this](int s) { return word(s, u"xor"); },
+                       [] {});
 }
 
 int JetParser::orExpr()
 {
-    return binaryLevel(
-        m_pos, m_tree.nodes, [this] { return andExpr(); }, [this](int s) { return word(s, u"or"); },
-        [] {});
+    return binaryLevel([this] { return andExpr(); }, [this](int s) { return word(s, u"or"); },
+                       [] {});
 }
 
 int JetParser::andExpr()
 {
-    return binaryLevel(
-        m_pos, m_tree.nodes, [this] { return notExpr(); },
-        [this](int s) {
-            if (!word(s, u"and"))
-                return false;
-            if (m_ands && ++*m_ands > JetLimits::kAndsPerClause && m_bounded)
-                throw DbError(u"条件中的 AND 太多：一个 WHERE 或 HAVING 子句最多 "_s +
-                              number(JetLimits::kAndsPerClause) + u" 个 AND。"_s);
-            return true;
-        },
-        [] {});
+    return binaryLevel([this] { return notExpr(); },
+                       [this](int s) {
+                           if (!word(s, u"and"))
+                               return false;
+                           if (m_ands && ++*m_ands > JetLimits::kAndsPerClause && m_bounded)
+                               throw DbError(
+                                   u"条件中的 AND 太多：一个 WHERE 或 HAVING 子句最多 "_s +
+                                   number(JetLimits::kAndsPerClause) + u" 个 AND。"_s);
+                           return true;
+                       },
+                       [] {});
 }
 
 int JetParser::notExpr()
@@ -634,6 +639,18 @@ int JetParser::notExpr()
 int JetParser::comparison()
 {
     int left = concatenation();
+    // A chain of comparisons (a = b = c, x Like y Like z) nests each link in the next.
+    int links = 0;
+    auto linked = [&] {
+        if (links++ > 0)
+            deeper();
+    };
+    struct Shallower
+    {
+        int& depth;
+        const int& links;
+        ~Shallower() { depth -= std::max(0, links - 1); }
+    } shallower{m_depth, links};
     while (true) {
         const int first = m_tree.nodes[size_t(left)].first;
         const int op = m_pos;
@@ -644,10 +661,12 @@ int JetParser::comparison()
                 ++m_pos; // All, Any or Some
                 const int sub = subquery(m_pos);
                 left = add(JetNode::Kind::Quantified, first, m_pos - 1, {left, sub}, op);
+                linked();
                 continue;
             }
             const int right = concatenation();
             left = add(JetNode::Kind::Binary, first, m_pos - 1, {left, right}, op);
+            linked();
             continue;
         }
         const bool negated =
@@ -692,77 +711,38 @@ int JetParser::comparison()
                 fail();
             return left;
         }
+        linked();
     }
 }
 
 int JetParser::concatenation()
 {
-    int levels = 0;
-    const int node = binaryLevel(
-        m_pos, m_tree.nodes, [this] { return additive(); },
-        [this](int s) { return punct(s, u"&") || punct(s, u"||"); },
-        [&] {
-            deeper();
-            ++levels;
-        });
-    m_depth -= levels;
-    return node;
+    return nestingLevel([this] { return additive(); },
+                        [this](int s) { return punct(s, u"&") || punct(s, u"||"); });
 }
 
 int JetParser::additive()
 {
-    int levels = 0;
-    const int node = binaryLevel(
-        m_pos, m_tree.nodes, [this] { return modulo(); },
-        [this](int s) { return punct(s, u"+") || punct(s, u"-"); },
-        [&] {
-            deeper();
-            ++levels;
-        });
-    m_depth -= levels;
-    return node;
+    return nestingLevel([this] { return modulo(); },
+                        [this](int s) { return punct(s, u"+") || punct(s, u"-"); });
 }
 
 int JetParser::modulo()
 {
-    int levels = 0;
-    const int node = binaryLevel(
-        m_pos, m_tree.nodes, [this] { return intDivision(); },
-        [this](int s) { return word(s, u"mod"); },
-        [&] {
-            deeper();
-            ++levels;
-        });
-    m_depth -= levels;
-    return node;
+    return nestingLevel([this] { return intDivision(); },
+                        [this](int s) { return word(s, u"mod"); });
 }
 
 int JetParser::intDivision()
 {
-    int levels = 0;
-    const int node = binaryLevel(
-        m_pos, m_tree.nodes, [this] { return multiplicative(); },
-        [this](int s) { return punct(s, u"\\"); },
-        [&] {
-            deeper();
-            ++levels;
-        });
-    m_depth -= levels;
-    return node;
+    return nestingLevel([this] { return multiplicative(); },
+                        [this](int s) { return punct(s, u"\\"); });
 }
 
 int JetParser::multiplicative()
 {
-    int levels = 0;
-    const int node = binaryLevel(
-        m_pos, m_tree.nodes, [this] { return negation(); },
-        [this](int s) { return punct(s, u"*") || punct(s, u"/"); },
-        [&] {
-            deeper();
-            ++levels;
-        });
-    m_depth -= levels;
-    return node;
+    return nestingLevel([this] { return negation(); },
+                        [this](int s) { return punct(s, u"*") || punct(s, u"/"); });
 }
 
 int JetParser::negation()

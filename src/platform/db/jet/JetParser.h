@@ -15,8 +15,12 @@ struct JetLimits
     static constexpr int kSubqueryLevels = 50;
     static constexpr int kAndsPerClause = 99;
     static constexpr int kTables = 32; // in one query and its UNION parts
-    // Parentheses, calls, signs and Not inside one another.
+    // Parentheses, calls, signs, Not, operators and comparisons inside one another.
     static constexpr int kExpressionDepth = 64;
+    // The values, names, operators and clauses of one statement in all: more than the longest
+    // statement writes in the forms people write (a list of ten thousand values, a thousand
+    // conditions joined by OR), so that no shape makes a tree larger than this.
+    static constexpr int kNodes = 25000;
 };
 
 // A statement as the translation takes it: its tokens, and its tree over exactly those tokens
@@ -77,6 +81,13 @@ private:
     [[noreturn]] void fail() const;
     int add(JetNode::Kind kind, int first, int last, std::vector<int> children = {}, int op = -1,
             bool negated = false);
+    // One level of left-associative binary operators: operand (op operand)*. nest is called
+    // before each operand after the first, as the tree grows one level deeper on its left.
+    template <typename Operand, typename IsOperator, typename Nest>
+    int binaryLevel(Operand operand, IsOperator isOperator, Nest nest);
+    // A level of operators whose chains count each link after the first as a level deeper.
+    template <typename Operand, typename IsOperator>
+    int nestingLevel(Operand operand, IsOperator isOperator);
     bool isName(int s) const;
     bool isKeyword(int s) const;
     bool startsSelect(int s) const;

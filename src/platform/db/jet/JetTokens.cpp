@@ -1,4 +1,5 @@
 #include "platform/db/jet/JetTokens.h"
+#include "platform/db/jet/JetWork.h"
 
 #include "platform/db/DbError.h"
 
@@ -229,6 +230,7 @@ std::vector<Token> tokenize(const QString& sql)
             i += length;
         }
     }
+    JetWork::add(qint64(tokens.size()));
     return tokens;
 }
 

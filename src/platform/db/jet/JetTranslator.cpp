@@ -5,6 +5,7 @@
 #include "platform/db/jet/JetFunctionTable.h"
 #include "platform/db/jet/JetParser.h"
 #include "platform/db/jet/JetTypes.h"
+#include "platform/db/jet/JetWork.h"
 
 #include "platform/db/Backend.h"
 #include "platform/db/DbError.h"
@@ -21,6 +22,8 @@ using namespace Qt::StringLiterals;
 namespace db::jet {
 
 namespace {
+
+thread_local qint64 t_lastWork = 0;
 
 // The old dialect has no comments, so "--" and "/*" in a statement's text outside its texts and
 // names are two tokens written together (a minus before a negative number, a division before a
@@ -136,12 +139,24 @@ using namespace jet;
 TranslatedStatement JetTranslator::translate(const QString& jetSql, bool withKey,
                                              Author author) const
 {
+    // (A refusal's work counts too.)
+    struct LastWork
+    {
+        qint64 before = JetWork::units();
+        ~LastWork() { t_lastWork = JetWork::units() - before; }
+    } lastWork;
     TranslatedStatement st = translateTokens(jetSql, withKey, author);
     st.sql = withoutCommentMarks(st.sql);
     st.columnDefault = withoutCommentMarks(st.columnDefault);
     for (QString& constraint : st.tableConstraints)
         constraint = withoutCommentMarks(constraint);
+    JetWork::add(st.sql.size());
     return st;
+}
+
+qint64 JetTranslator::lastWork()
+{
+    return t_lastWork;
 }
 
 TranslatedStatement JetTranslator::checksOf(const QString& jetSql)

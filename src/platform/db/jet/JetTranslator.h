@@ -34,6 +34,9 @@ public:
     // The checks translate() reads from a statement's tokens alone (the password table, more
     // than one statement, a refusal), without a translation.
     static TranslatedStatement checksOf(const QString& jetSql);
+    // The work the last translate() of this thread did (see JetWork): what tests of the
+    // translation's growth compare, as a busy machine cannot move it.
+    static qint64 lastWork();
 
     // A crosstab whose columns are the values of its PIVOT expression: reads them (in ascending
     // order) and completes st.sql with a column for each. A failure names jetSql, the statement

@@ -2,6 +2,7 @@
 
 #include "platform/db/jet/JetFunctionTable.h"
 #include "platform/db/jet/JetTokens.h"
+#include "platform/db/jet/JetWork.h"
 
 using namespace Qt::StringLiterals;
 
@@ -53,6 +54,7 @@ void JetTypes::type()
 {
     m_types.assign(m_tree.nodes.size(), JetType::Unknown);
     m_parents.assign(m_tree.nodes.size(), -1);
+    JetWork::add(qint64(m_tree.nodes.size()));
     for (size_t i = 0; i < m_tree.nodes.size(); ++i) {
         const JetNode& node = m_tree.nodes[i];
         m_types[i] = nodeType(node);

@@ -48,6 +48,10 @@ public:
     {
         return QStringLiteral(" ORDER BY ") + key;
     }
+    QString truthValue(const QString& condition) const override
+    {
+        return QStringLiteral("(-(") + condition + QStringLiteral(")::integer)");
+    }
     QString condition(const QString& expression) const override
     {
         return u'(' + expression + QStringLiteral(") <> 0");

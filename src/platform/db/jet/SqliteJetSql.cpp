@@ -22,12 +22,16 @@ QString SqliteJetSql::likeOperator() const
 QString SqliteJetSql::quantified(const QString& left, const QString& op, bool all,
                                  const QString& subquery) const
 {
-    const QString rows =
-        u"EXISTS (WITH _mv_q(_mv_c) AS "_s + subquery + u" SELECT 1 FROM _mv_q WHERE "_s;
-    const QString comparison = u'(' + caseless(left) + u' ' + op + u" _mv_c)"_s;
-    return u"(CASE WHEN "_s + rows + (all ? u"NOT "_s : QString()) + comparison + u") THEN "_s +
-           (all ? u"0"_s : u"1"_s) + u" WHEN "_s + rows + comparison +
-           u" IS NULL) THEN NULL ELSE "_s + (all ? u"1"_s : u"0"_s) + u" END)"_s;
+    // The comparison with each row, once: ALL fails on a row that fails it, ANY holds on a row
+    // that holds it; else a row left open (NULL) leaves the answer open. The value compared and
+    // the rows are each written once, so that a comparison with rows of comparisons with rows
+    // stays as long as it was written.
+    const QString compared =
+        u"(SELECT ("_s + caseless(left) + u' ' + op + u" _mv_c) AS _mv_t FROM _mv_q)"_s;
+    const QString decided = all ? u"min(_mv_t) = 0 THEN 0"_s : u"max(_mv_t) = 1 THEN 1"_s;
+    return u"(WITH _mv_q(_mv_c) AS "_s + subquery + u" SELECT CASE WHEN "_s + decided +
+           u" WHEN count(*) > count(_mv_t) THEN NULL ELSE "_s + (all ? u"1"_s : u"0"_s) +
+           u" END FROM "_s + compared + u')';
 }
 
 QString SqliteJetSql::storedValue(const FieldInfo& field, const QString& expression) const

@@ -37,6 +37,11 @@ public:
         return u'(' + expression + QStringLiteral(" COLLATE NOCASE)");
     }
     QString caselessText(const QString& expression) const override { return caseless(expression); }
+    // (The engine's conditions are 1, 0 or NULL.)
+    QString truthValue(const QString& condition) const override
+    {
+        return QStringLiteral("(-((") + condition + QStringLiteral(") <> 0))");
+    }
     QString quantified(const QString& left, const QString& op, bool all,
                        const QString& subquery) const override;
     // (The engine would take the first row.)
@@ -45,6 +50,7 @@ public:
         return QStringLiteral("(WITH mv_rows(v) AS ") + subquery +
                QStringLiteral(" SELECT mv_onerow(v) FROM mv_rows)");
     }
+    bool divisorReadsDividend() const override { return true; }
     QString divisor(const QString& expression, const QString& dividend) const override
     {
         return QStringLiteral("mv_divisor(") + expression + QStringLiteral(", ") + dividend + u')';
