@@ -115,10 +115,8 @@ QString JetEmitter::emitOperation(const Operation& op) const
     };
     const QString left = emitted(leftNode);
     const QString right = emitted(rightNode);
-    auto truthOf = [](const QString& condition) {
-        return u"(CASE WHEN "_s + condition + u" THEN 1 WHEN NOT ("_s + condition +
-               u") THEN 0 END)"_s;
-    };
+    // Each side written once (-1, 0 or Null), so that a chain of them grows with its length.
+    auto truthOf = [this](const QString& condition) { return m_sql.truthValue(condition); };
     auto call = [&](const QString& name, const QString& a, const QString& b) {
         return m_backend.functionName(name) + u'(' + a + u", "_s + b + u')';
     };
@@ -153,7 +151,7 @@ QString JetEmitter::emitOperation(const Operation& op) const
                u"), "_s + left + u')';
     // Of two conditions: Null where the answer depends on a Null, as the old engine gave it (a
     // false condition implies anything, anything implies a true one).
-    // (Each side as 1 or 0 first: a condition on the local file may be any number but 0.)
+    // (Each side as -1 or 0 first: a condition on the local file may be any number but 0.)
     case Operation::Xor:
         return u'(' + truthOf(left) + u" <> "_s + truthOf(right) + u')';
     case Operation::Eqv:

@@ -294,8 +294,8 @@ int JetParser::select()
     std::vector<int> parts;
     do {
         if (punct(m_pos, u"*")) {
-            parts.push_back(withRole(m_tree, add(JetNode::Kind::Column, m_pos, m_pos),
-                                     JetNode::Role::Item));
+            parts.push_back(
+                withRole(m_tree, add(JetNode::Kind::Column, m_pos, m_pos), JetNode::Role::Item));
             ++m_pos;
             continue;
         }
@@ -587,21 +587,21 @@ int JetParser::nestingLevel(Operand operand, IsOperator isOperator)
     return node;
 }
 
+// Imp, Eqv and Xor are written operand by operand, each link inside the next: each link of a
+// chain counts as a level (And and Or chains are written without nesting).
 int JetParser::imp()
 {
-    return binaryLevel([this] { return eqv(); }, [this](int s) { return word(s, u"imp"); }, [] {});
+    return nestingLevel([this] { return eqv(); }, [this](int s) { return word(s, u"imp"); });
 }
 
 int JetParser::eqv()
 {
-    return binaryLevel([this] { return xorExpr(); }, [this](int s) { return word(s, u"eqv"); },
-                       [] {});
+    return nestingLevel([this] { return xorExpr(); }, [this](int s) { return word(s, u"eqv"); });
 }
 
 int JetParser::xorExpr()
 {
-    return binaryLevel([this] { return orExpr(); }, [this](int s) { return word(s, u"xor"); },
-                       [] {});
+    return nestingLevel([this] { return orExpr(); }, [this](int s) { return word(s, u"xor"); });
 }
 
 int JetParser::orExpr()
