@@ -134,6 +134,7 @@ public:
     }
 
     // What each line takes, as the documents stand now; the question shows the sum.
+    CBooks Books() const override { return CBooks::Moved; }
     void Check(CReport& report) override
     {
         db::Connection& connection = m_context.Db();

@@ -296,6 +296,7 @@ public:
     {
     }
 
+    CBooks Books() const override { return CBooks::Moved; }
     void Check(CReport& report) override
     {
         if (!m_slip.lines.isEmpty())

@@ -214,6 +214,7 @@ public:
     }
 
     // Every refusal comes here, before the first question: nothing is asked or written then.
+    CBooks Books() const override { return CBooks::Moved; }
     void Check(CReport& report) override
     {
         if (m_doc.lines.isEmpty())
