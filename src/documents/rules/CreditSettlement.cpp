@@ -133,8 +133,9 @@ public:
     {
     }
 
-    // What each line takes, as the documents stand now; the question shows the sum.
     CBooks Books() const override { return CBooks::Moved; }
+
+    // What each line takes, as the documents stand now; the question shows the sum.
     void Check(CReport& report) override
     {
         db::Connection& connection = m_context.Db();

@@ -297,6 +297,7 @@ public:
     }
 
     CBooks Books() const override { return CBooks::Moved; }
+
     void Check(CReport& report) override
     {
         if (!m_slip.lines.isEmpty())

@@ -213,8 +213,9 @@ public:
             settleSale(m_doc);
     }
 
-    // Every refusal comes here, before the first question: nothing is asked or written then.
     CBooks Books() const override { return CBooks::Moved; }
+
+    // Every refusal comes here, before the first question: nothing is asked or written then.
     void Check(CReport& report) override
     {
         if (m_doc.lines.isEmpty())
