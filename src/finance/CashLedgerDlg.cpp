@@ -210,13 +210,7 @@ void CCashLedgerDlg::RecalcBalances()
             m_nRowCount = 1;
             throw;
         }
-        m_dCash = balances[CLedgerAccount::Cash];
-        m_dCreditCard = balances[CLedgerAccount::CreditCard];
-        m_dCurrent = balances[CLedgerAccount::Current];
-        m_dFixed = balances[CLedgerAccount::Fixed];
-        m_dReceivables = balances[CLedgerAccount::Receivables];
-        m_dPayables = balances[CLedgerAccount::Payables];
-        m_dNetAssets = balances.NetAssets();
+        showBalances(balances);
         m_dIncomeTotal = fieldtext::ReadBack(listing.income, 2);
         m_dExpenseTotal = fieldtext::ReadBack(listing.expense, 2);
         m_strSearch = m_ui->searchEdit->text();
@@ -373,27 +367,41 @@ void CCashLedgerDlg::OnCorrect()
 {
     if (!UpdateData(true))
         return;
-    CLedgerAmounts balances;
-    balances[CLedgerAccount::Cash] = m_dCash;
-    balances[CLedgerAccount::CreditCard] = m_dCreditCard;
-    balances[CLedgerAccount::Current] = m_dCurrent;
-    balances[CLedgerAccount::Fixed] = m_dFixed;
-    balances[CLedgerAccount::Receivables] = m_dReceivables;
-    balances[CLedgerAccount::Payables] = m_dPayables;
+    CLedgerAmounts typed;
+    typed[CLedgerAccount::Cash] = m_dCash;
+    typed[CLedgerAccount::CreditCard] = m_dCreditCard;
+    typed[CLedgerAccount::Current] = m_dCurrent;
+    typed[CLedgerAccount::Fixed] = m_dFixed;
+    typed[CLedgerAccount::Receivables] = m_dReceivables;
+    typed[CLedgerAccount::Payables] = m_dPayables;
     // Asked before anything is written; the correction and the clearing are then one save.
     const bool clear =
         m_nRowCount > 2 &&
         MessageBox::show(this, u"是否删除数据？"_s, u"提示"_s, MessageBox::Buttons::YesNo,
                          MessageBox::Icon::Information) == ui::IDYES;
-    const CReport report = Postings().Correct(balances, clear);
+    // What the administrator changed, box by box, goes onto the balances as they stand.
+    CLedgerAmounts stored;
+    const CReport report = Postings().Correct(m_shownBalances, typed, clear, &stored);
     ShowReport(this, report);
     if (!report.Refused()) {
-        m_dNetAssets = balances.NetAssets();
+        showBalances(stored);
         m_ui->netAssetsEdit->setText(BalanceText(m_dNetAssets));
     }
     if (clear)
         m_strView = LedgerStatement();
     RecalcBalances();
+}
+
+void CCashLedgerDlg::showBalances(const CLedgerAmounts& balances)
+{
+    m_shownBalances = balances;
+    m_dCash = balances[CLedgerAccount::Cash];
+    m_dCreditCard = balances[CLedgerAccount::CreditCard];
+    m_dCurrent = balances[CLedgerAccount::Current];
+    m_dFixed = balances[CLedgerAccount::Fixed];
+    m_dReceivables = balances[CLedgerAccount::Receivables];
+    m_dPayables = balances[CLedgerAccount::Payables];
+    m_dNetAssets = balances.NetAssets();
 }
 
 void CCashLedgerDlg::OnDelete()

@@ -765,28 +765,51 @@ void CStockQueryDlg::ReconcileStock()
         return;
     }
     const CQueryProduct product = queryProduct();
-    if (MessageBox::question(this, u"把仓库数改成%1吗？"_s.arg(fieldtext::FixedText(net, 2)),
-                             MessageBox::Icon::Information) == ui::IDYES) {
-        bool found = false;
-        if (!RunGuarded(this, [&] {
-                found = ReconcileWarehouseQty(*theApp.m_pConnection, product.code, m_dWarehouseQty,
-                                              net);
-            }))
+    CReconcileResult result;
+    const bool setQty =
+        MessageBox::question(this, u"把仓库数改成%1吗？"_s.arg(fieldtext::FixedText(net, 2)),
+                             MessageBox::Icon::Information) == ui::IDYES;
+    if (setQty) {
+        result = ReconcileWarehouseQty(*theApp.m_pConnection, product.code, m_dWarehouseQty, net);
+    } else {
+        const QString question =
+            difference > 0
+                ? u"增加一条入库%1的记录吗？"_s.arg(fieldtext::FixedText(difference, 2))
+                : u"增加一条出库%1的记录吗？"_s.arg(fieldtext::FixedText(-difference, 2));
+        if (MessageBox::question(this, question, MessageBox::Icon::Information) != ui::IDYES)
             return;
-        if (found) {
-            m_ui->reconcileButton->setEnabled(false);
-            m_dWarehouseQty = net;
-            UpdateData(false);
-        }
+        result = AppendReconcilingMovement(PostingContextFromApp(), product, difference);
+    }
+    ShowReport(this, result.report);
+    if (result.report.Refused()) {
+        // Nothing was written: the list and 仓库数 are shown as they stand now.
+        relist();
         return;
     }
-    const QString question =
-        difference > 0 ? u"增加一条入库%1的记录吗？"_s.arg(fieldtext::FixedText(difference, 2))
-                       : u"增加一条出库%1的记录吗？"_s.arg(fieldtext::FixedText(-difference, 2));
-    if (MessageBox::question(this, question, MessageBox::Icon::Information) != ui::IDYES)
+    if (!result.written)
+        return;
+    // 仓库数 set to what the listed rows add up to changes no row: the list stands as it is
+    // unless a save made elsewhere meanwhile moved the figures.
+    m_dWarehouseQty = result.warehouseQty;
+    if (setQty && result.warehouseQty == net) {
+        m_ui->reconcileButton->setEnabled(false);
+        UpdateData(false);
+        return;
+    }
+    relist();
+}
+
+void CStockQueryDlg::relist()
+{
+    const std::optional<qint64> code = ProductCodeOf(m_strProductCode);
+    if (!code)
         return;
     if (!RunGuarded(this, [&] {
-            AppendReconcilingMovement(PostingContextFromApp(), product, difference);
+            if (const std::optional<CProductFigures> figures =
+                    ReadProductFigures(*theApp.m_pConnection, *code)) {
+                m_dWarehouseQty = figures->warehouseQty;
+                m_dShopQty = figures->shopQty;
+            }
             m_pRecordset = std::make_unique<db::Recordset>(*theApp.m_pConnection, m_strListed.sql,
                                                            m_strListed.values);
         }))
@@ -814,9 +837,13 @@ void CStockQueryDlg::TakeStock()
         MessageBox::show(this, u"请去掉出库入库选择后再盘点"_s, u"提示"_s);
         return;
     }
-    const CQueryProduct product = queryProduct();
+    const CReport report = ::TakeStock(PostingContextFromApp(), queryProduct());
+    if (report.Refused()) {
+        ShowReport(this, report);
+        relist();
+        return;
+    }
     if (!RunGuarded(this, [&] {
-            ::TakeStock(PostingContextFromApp(), product);
             m_strListed = m_strSQL + u" Order by 日期"_s;
             m_pRecordset = std::make_unique<db::Recordset>(*theApp.m_pConnection, m_strListed.sql,
                                                            m_strListed.values);

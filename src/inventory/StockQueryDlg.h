@@ -134,6 +134,9 @@ private:
     bool fillRows(CBalanceCheck* check);
     void walk(bool forward);
     CQueryProduct queryProduct() const;
+    // After a write refused for a stale screen: 仓库数 and 门店数 read again from the product,
+    // the list read again as it was asked for.
+    void relist();
     void showControls(std::initializer_list<int> ids, bool visible);
 
     std::unique_ptr<Ui::CStockQueryDlg> m_ui;

@@ -295,7 +295,7 @@ TEST_P(CashLedgerRulesTest, CorrectionOverwritesTheBalancesAndMayClearTheJournal
     balances[A::Cash] = 1000;
     balances[A::Payables] = -200;
 
-    ASSERT_FALSE(postings().Correct(balances, false).Refused());
+    ASSERT_FALSE(postings().Correct(ReadLedgerBalances(conn()), balances, false).Refused());
     EXPECT_DOUBLE_EQ(balance(u"净资产"_s), 800);
     EXPECT_DOUBLE_EQ(balance(u"现金"_s), 1000);
     EXPECT_DOUBLE_EQ(balance(u"债务"_s), -200);
@@ -306,9 +306,53 @@ TEST_P(CashLedgerRulesTest, CorrectionOverwritesTheBalancesAndMayClearTheJournal
     EXPECT_EQ(count(u"收支明细表"_s), 3);
 
     balances[A::Cash] = 50;
-    ASSERT_FALSE(postings().Correct(balances, true).Refused());
+    ASSERT_FALSE(postings().Correct(ReadLedgerBalances(conn()), balances, true).Refused());
     EXPECT_EQ(count(u"收支明细表"_s), 1);
     EXPECT_DOUBLE_EQ(balance(u"净资产"_s), -150);
+}
+
+// The administrator corrects from the balances the ledger showed; another workstation may have
+// posted in between (a cash receipt of 280). What he changed goes onto the balances as they stand:
+// the other posting still counts, a box he left alone is left alone.
+TEST_P(CashLedgerRulesTest, CorrectionAppliesTheChangedBoxesToTheBalancesAsTheyStand)
+{
+    if (!ready())
+        return;
+    const struct
+    {
+        const char* name;
+        bool postedElsewhere;
+        double typedCash;
+        double typedCurrent;
+        double cash;
+        double current;
+    } cases[] = {
+        {"nobody else posted: the typed balances", false, 9000, 100, 9000, 100},
+        {"活期 corrected, a receipt meanwhile", true, 9050, 100, 9330, 100},
+        {"现金 corrected, a receipt meanwhile", true, 9000, 0, 9280, 0},
+        {"nothing changed, a receipt meanwhile", true, 9050, 0, 9330, 0},
+    };
+    auto second = other();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setBalances(u"现金=9050, 活期=0, 定期=0, 信用卡=0, 债权=0, 债务=-50"_s);
+        const CLedgerAmounts shown = ReadLedgerBalances(conn());
+        if (c.postedElsewhere) {
+            ASSERT_FALSE(CCashLedgerPostings(contextFor(*second))
+                             .AddEntry(entry(0, u"280"_s, u"现金"_s))
+                             .Refused());
+        }
+        CLedgerAmounts typed = shown;
+        typed[A::Cash] = c.typedCash;
+        typed[A::Current] = c.typedCurrent;
+        CLedgerAmounts stored;
+        ASSERT_FALSE(postings().Correct(shown, typed, false, &stored).Refused());
+        EXPECT_DOUBLE_EQ(balance(u"现金"_s), c.cash);
+        EXPECT_DOUBLE_EQ(balance(u"活期"_s), c.current);
+        EXPECT_DOUBLE_EQ(balance(u"债务"_s), -50);
+        EXPECT_DOUBLE_EQ(balance(u"净资产"_s), c.cash + c.current - 50);
+        EXPECT_DOUBLE_EQ(stored[A::Cash], c.cash);
+    }
 }
 
 TEST_P(CashLedgerRulesTest, DeletionRemovesOneJournalRowAndNeverTheBalanceRow)

@@ -228,20 +228,29 @@ TEST(StockMovementFigures, TotalsChartAndPlan)
     EXPECT_EQ(figures.dayIn[QDate(2024, 3, 1).dayOfYear() - 1], 5);
 }
 
-TEST_P(StockMovementsTest, ReconcileMovesTheWarehouseCountRelativelyAndTheStockWithIt)
+TEST_P(StockMovementsTest, ReconcileSetsTheWarehouseCountToTheRowsAsTheyStand)
 {
     if (!ready())
         return;
     const qint64 p = addDesk({{u"仓库数"_s, 30.0}, {u"门店数"_s, 2.0}, {u"库存数"_s, 32.0}});
-    // The query showed 仓库数 30 and movements of in 50, out 15: net 35. Meanwhile another
-    // workstation posts a slip of +4.
+    addMovement(conn(), p, u"2024-3-1"_s, 50, u"入库"_s);
+    addMovement(conn(), p, u"2024-3-2"_s, 15, u"出库"_s);
+    // The query showed 仓库数 30 over rows of net 35. Meanwhile another workstation posts a slip
+    // of +4: its row and 仓库数 alike.
+    addMovement(conn(), p, u"2024-3-3"_s, 4, u"入库"_s);
     conn().execute(u"UPDATE 产品 SET 仓库数=仓库数+4, 库存数=库存数+4 WHERE 产品编码=%1"_s.arg(p));
-    EXPECT_TRUE(ReconcileWarehouseQty(conn(), p, 30, 35));
+    const CReconcileResult result = ReconcileWarehouseQty(conn(), p, 30, 35);
+    EXPECT_TRUE(result.written);
+    EXPECT_TRUE(result.report.IsEmpty());
+    EXPECT_EQ(result.warehouseQty, 39);
     EXPECT_EQ(scalar(u"SELECT 仓库数 FROM 产品 WHERE 产品编码=%1"_s.arg(p)).toDouble(), 39);
     // 库存数 stays 门店数 + 仓库数.
     EXPECT_EQ(scalar(u"SELECT 库存数 FROM 产品 WHERE 产品编码=%1"_s.arg(p)).toDouble(), 41);
     EXPECT_EQ(scalar(u"SELECT 门店数 FROM 产品 WHERE 产品编码=%1"_s.arg(p)).toDouble(), 2);
-    EXPECT_FALSE(ReconcileWarehouseQty(conn(), p + 100, 30, 35));
+    // A product that is gone changes nothing and says nothing.
+    const CReconcileResult gone = ReconcileWarehouseQty(conn(), p + 100, 30, 35);
+    EXPECT_FALSE(gone.written);
+    EXPECT_TRUE(gone.report.IsEmpty());
 }
 
 TEST_P(StockMovementsTest, ReconcilingMovementBelongsToNoSlip)
@@ -249,9 +258,10 @@ TEST_P(StockMovementsTest, ReconcilingMovementBelongsToNoSlip)
     if (!ready())
         return;
     const qint64 p = addDesk({{u"仓库数"_s, 30.0}});
+    addMovement(conn(), p, u"2012-5-1"_s, 35, u"入库"_s);
     CQueryProduct product{p, u"仓库一办公"_s, u"书桌"_s, u"张"_s, u"001"_s, 30};
-    AppendReconcilingMovement(m_context, product, 30 - 35);
-    db::Recordset rs(conn(), u"SELECT * FROM 出入库明细"_s);
+    ASSERT_TRUE(AppendReconcilingMovement(m_context, product, 30 - 35).written);
+    db::Recordset rs(conn(), u"SELECT * FROM 出入库明细 WHERE 理由='盘点补齐'"_s);
     ASSERT_FALSE(rs.isEOF());
     EXPECT_EQ(rs.value(u"理由"_s).toString(), u"盘点补齐"_s);
     EXPECT_EQ(rs.value(u"出入库"_s).toString(), u"出库"_s);
@@ -279,10 +289,14 @@ TEST_P(StockMovementsTest, CountRowsAlwaysCarryAWarehouse)
     for (const auto& c : cases) {
         conn().execute(u"DELETE FROM 出入库明细"_s);
         const qint64 p = addDesk({{u"仓库数"_s, 30.0}, {u"仓库代号"_s, c.products}});
+        addMovement(conn(), p, u"2012-5-1"_s, 25, u"入库"_s);
         CQueryProduct product{p, u"仓库一办公"_s, u"书桌"_s, u"张"_s, c.queried, 30};
-        AppendReconcilingMovement(m_context, product, 5);
-        TakeStock(m_context, product);
-        AppendReconcilingMovement(m_context, product, -5);
+        ASSERT_TRUE(AppendReconcilingMovement(m_context, product, 5).written);
+        ASSERT_FALSE(TakeStock(m_context, product).Refused());
+        // The count's one row of 30 against a 仓库数 of 25: a stock-out of 5.
+        conn().execute(u"UPDATE 产品 SET 仓库数=25 WHERE 产品编码=%1"_s.arg(p));
+        product.warehouseQty = 25;
+        ASSERT_TRUE(AppendReconcilingMovement(m_context, product, -5).written);
         const QString sql = u"SELECT 仓库代号, 仓库名称 FROM 出入库明细 WHERE 理由='%1'"_s;
         for (const QString& reason : {u"盘点"_s, u"盘点补齐"_s}) {
             db::Recordset rs(conn(), sql.arg(reason));
@@ -346,8 +360,10 @@ TEST_P(StockMovementsTest, StocktakingLeavesOneCountBelongingToNoSlip)
     EXPECT_EQ(rows(u"SELECT * FROM 出入库明细 WHERE 出入库单编码=9"_s), 0);
     EXPECT_EQ(rows(u"SELECT * FROM 出入库明细 WHERE 产品编码=%1"_s.arg(other)), 1);
 
+    // A product counted at 0 keeps no movement at all.
+    conn().execute(u"UPDATE 产品 SET 仓库数=0 WHERE 产品编码=%1"_s.arg(p));
     product.warehouseQty = 0;
-    TakeStock(m_context, product);
+    ASSERT_FALSE(TakeStock(m_context, product).Refused());
     EXPECT_EQ(rows(u"SELECT * FROM 出入库明细 WHERE 产品编码=%1"_s.arg(p)), 0);
 }
 

@@ -1,5 +1,6 @@
 #include "CashLedgerRules.h"
 
+#include "platform/db/Backend.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/Value.h"
@@ -215,23 +216,39 @@ CReport CCashLedgerPostings::Transfer(CLedgerTransfer transfer, const QString& s
     return Run([&] { PostLedger(m_context, posting); });
 }
 
-CReport CCashLedgerPostings::Correct(const CLedgerAmounts& balances, bool bDeleteJournal)
+CReport CCashLedgerPostings::Correct(const CLedgerAmounts& shown, const CLedgerAmounts& typed,
+                                     bool bDeleteJournal, CLedgerAmounts* after)
 {
     return Run([&] {
         db::Connection& connection = m_context.Db();
         const qint64 key = EnsureLedgerBalanceRow(connection, m_context.now);
+        connection.backend().lockRowsForWrites(u"收支明细表"_s, u"序号"_s, {key});
         db::Recordset rs(connection, u"SELECT * FROM 收支明细表 WHERE 序号=?"_s, {key});
         rs.setValue(u"日期"_s, QDateTime(m_context.now.date(), QTime(0, 0)));
         rs.setValue(u"收支名称"_s, u"更正"_s);
         rs.setValue(u"支付方式"_s, u"现金"_s);
         rs.setValue(u"收"_s, 0.0);
         rs.setValue(u"支"_s, 0.0);
-        for (int i = 0; i < kLedgerAccountCount; ++i)
-            rs.setValue(LedgerAccountNames()[i], balances.values[size_t(i)]);
-        rs.setValue(u"净资产"_s, balances.NetAssets());
+        CLedgerAmounts stored;
+        for (int i = 0; i < kLedgerAccountCount; ++i) {
+            const QString& column = LedgerAccountNames()[i];
+            const QVariant value = rs.value(column);
+            const double standing = value.isNull() ? 0.0 : value.toDouble();
+            const size_t a = size_t(i);
+            if (typed.values[a] == shown.values[a])
+                stored.values[a] = standing;
+            else if (standing == shown.values[a])
+                stored.values[a] = typed.values[a];
+            else
+                stored.values[a] = standing + (typed.values[a] - shown.values[a]);
+            rs.setValue(column, stored.values[a]);
+        }
+        rs.setValue(u"净资产"_s, stored.NetAssets());
         rs.update();
         if (bDeleteJournal)
             connection.execute(u"DELETE FROM 收支明细表 WHERE 序号>?"_s, {key});
+        if (after)
+            *after = stored;
     });
 }
 

@@ -58,9 +58,14 @@ public:
     CReport AddEntry(const CIncomeExpenseEntry& entry);
     // A transfer or loan of the typed amount, dated strToday ("%Y-%m-%d").
     CReport Transfer(CLedgerTransfer transfer, const QString& strAmount, const QString& strToday);
-    // 更正: the six balances overwritten, 净资产 their sum, dated today; bDeleteJournal also
-    // removes every journal row.
-    CReport Correct(const CLedgerAmounts& balances, bool bDeleteJournal);
+    // 更正: the administrator's change of each balance box (typed − shown, shown being what the
+    // boxes held when the ledger was last listed) applied to the balance as it stands under the
+    // row's lock, so that a posting made meanwhile elsewhere still counts; a box left as shown
+    // leaves its account alone, and nobody else having posted, the typed balances are stored as
+    // typed. 净资产 their sum, dated today, 收支名称 更正; bDeleteJournal also removes every
+    // journal row. *after (when given) receives the six balances stored.
+    CReport Correct(const CLedgerAmounts& shown, const CLedgerAmounts& typed, bool bDeleteJournal,
+                    CLedgerAmounts* after = nullptr);
     // 删除 of one journal row by its 序号; the balances stay. The balance row is refused.
     CReport DeleteJournalRow(qint64 key);
     // The balance row's 净资产 rewritten as the sum of its six accounts, in one statement.

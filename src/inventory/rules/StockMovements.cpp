@@ -12,10 +12,13 @@
 #include "platform/text/GbkText.h"
 #include "posting/FieldText.h"
 #include "posting/GridWriteBack.h"
+#include "posting/SaveRunner.h"
+#include "posting/StaleScreen.h"
 #include "posting/StockPosting.h"
 #include "posting/TextRules.h"
 
 #include <QHash>
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -332,17 +335,6 @@ CReport CheckSlipHeaders(db::Connection& connection, const QVector<CListedMoveme
     return report;
 }
 
-bool ReconcileWarehouseQty(db::Connection& connection, qint64 product, double shownQty, double net)
-{
-    // The difference as it has always been written: the number as the lists show it. 库存数
-    // follows, so that it stays 门店数 + 仓库数; 门店数 stays.
-    CProductPosting posting;
-    posting.code = product;
-    posting.warehouseDelta = db::formatNumber(net - shownQty).toDouble();
-    posting.rewriteStock = true;
-    return PostProductFigures(connection, posting);
-}
-
 namespace {
 
 // The warehouse a count belongs to: the one the query was given, else the product's own, else
@@ -378,86 +370,176 @@ CStockJournalRow CountRow(const CPostingContext& context, const CQueryProduct& p
 
 } // namespace
 
-void AppendReconcilingMovement(const CPostingContext& context, const CQueryProduct& product,
-                               double difference)
+namespace {
+
+// Sums of the same rows taken in another order may differ in their last bits.
+bool SameQuantity(double a, double b)
 {
-    CStockJournalRow row = CountRow(context, product);
-    row.reason = u"盘点补齐"_s;
-    row.quantity = std::fabs(difference);
-    row.direction = difference > 0 ? u"入库"_s : u"出库"_s;
-    AppendStockJournalRow(context.Db(), row);
+    return std::fabs(a - b) <= 1e-9 * std::max({1.0, std::fabs(a), std::fabs(b)});
 }
 
-void TakeStock(const CPostingContext& context, const CQueryProduct& product)
+// A product's warehouse stock as it stands inside a write: 仓库数 and what the warehouses' rows
+// add up to, the row locked first so that no save moves either until the write ends.
+struct CStandingStock
 {
-    db::Connection& connection = context.Db();
-    db::Transaction transaction(connection);
-    // The count is the warehouses': the shop's rows stay. A transfer goes with the warehouse rows
-    // it belongs to, and what it moved into the shop stays in one row of the shop's.
-    QVariantList replaced;
-    double intoShop = 0;
-    {
-        db::Recordset rows(connection,
-                           u"SELECT 序号, 仓库名称, 仓库代号, 出入库, 数量, 理由 FROM 出入库明细 "
-                           "WHERE 产品编码=? ORDER BY 序号"_s,
-                           {product.code});
-        for (; !rows.isEOF(); rows.moveNext()) {
-            if (IsShopMovement(rows.value(1).toString(), rows.value(2).toString()))
-                continue;
-            replaced << rows.value(0);
-            if (IsShopTransfer(rows.value(5).toString())) {
-                const double q = rows.value(4).isNull() ? 0.0 : rows.value(4).toDouble();
-                intoShop += rows.value(3).toString().trimmed() == u"出库"_s ? q : -q;
+    QString name;
+    double warehouseQty = 0;
+    double net = 0;
+};
+
+std::optional<CStandingStock> LockStandingStock(db::Connection& connection, qint64 product)
+{
+    const std::optional<CProductFigures> figures = LockProductFigures(connection, product);
+    if (!figures)
+        return std::nullopt;
+    CMovementFigures rows;
+    db::Recordset rs(connection,
+                     u"SELECT 仓库名称, 仓库代号, 出入库, 数量 FROM 出入库明细 WHERE 产品编码=?"_s,
+                     {product});
+    for (; !rs.isEOF(); rs.moveNext()) {
+        if (!IsShopMovement(rs.value(0).toString(), rs.value(1).toString()))
+            rows.AddWarehouseRow(NullableNumber(rs.value(3)), rs.value(2).toString().trimmed());
+    }
+    return CStandingStock{figures->name, figures->warehouseQty, rows.warehouseNet};
+}
+
+// 补平's common part: apply(difference, stock) writes one answer and returns 仓库数 afterwards.
+template <typename Apply>
+CReconcileResult Reconcile(db::Connection& connection, qint64 product, double shownQty,
+                           double shownNet, Apply&& apply)
+{
+    CReconcileResult result;
+    result.report = Guarded([&](CReport&) {
+        db::Transaction transaction(connection);
+        const std::optional<CStandingStock> stock = LockStandingStock(connection, product);
+        if (!stock)
+            return;
+        result.warehouseQty = stock->warehouseQty;
+        const double difference = stock->warehouseQty - stock->net;
+        if (SameQuantity(difference, 0))
+            throw CRefusal(u"不需要补平"_s, CReport::Style::PlainPrompt);
+        if (!SameQuantity(difference, shownQty - shownNet)) {
+            const bool qtyMoved = !SameQuantity(stock->warehouseQty, shownQty);
+            RefuseChangedElsewhere(
+                ProductFigureName(stock->name, qtyMoved ? u"仓库数"_s : u"出入库记录"_s));
+        }
+        const double after = apply(difference, *stock);
+        transaction.commit();
+        result.warehouseQty = after;
+        result.written = true;
+    });
+    return result;
+}
+
+} // namespace
+
+CReconcileResult ReconcileWarehouseQty(db::Connection& connection, qint64 product, double shownQty,
+                                       double shownNet)
+{
+    return Reconcile(connection, product, shownQty, shownNet,
+                     [&](double, const CStandingStock& stock) {
+                         // 库存数 follows, so that it stays 门店数 + 仓库数; 门店数 stays.
+                         connection.execute(u"UPDATE 产品 SET 仓库数=?, "
+                                            "库存数=COALESCE(门店数,0)+? WHERE 产品编码=?"_s,
+                                            {stock.net, stock.net, product});
+                         return stock.net;
+                     });
+}
+
+CReconcileResult AppendReconcilingMovement(const CPostingContext& context,
+                                           const CQueryProduct& product, double offered)
+{
+    return Reconcile(context.Db(), product.code, product.warehouseQty,
+                     product.warehouseQty - offered,
+                     [&](double difference, const CStandingStock& stock) {
+                         CStockJournalRow row = CountRow(context, product);
+                         row.reason = u"盘点补齐"_s;
+                         row.quantity = std::fabs(difference);
+                         row.direction = difference > 0 ? u"入库"_s : u"出库"_s;
+                         AppendStockJournalRow(context.Db(), row);
+                         return stock.warehouseQty;
+                     });
+}
+
+CReport TakeStock(const CPostingContext& context, const CQueryProduct& product)
+{
+    return Guarded([&](CReport&) {
+        db::Connection& connection = context.Db();
+        db::Transaction transaction(connection);
+        const std::optional<CProductFigures> standing =
+            LockProductFigures(connection, product.code);
+        if (!standing)
+            RefuseChangedElsewhere(u"产品“%1”"_s.arg(product.name.trimmed()));
+        if (!SameQuantity(standing->warehouseQty, product.warehouseQty))
+            RefuseChangedElsewhere(ProductFigureName(standing->name, u"仓库数"_s));
+        // The count is the warehouses': the shop's rows stay. A transfer goes with the warehouse
+        // rows it belongs to, and what it moved into the shop stays in one row of the shop's.
+        QVariantList replaced;
+        double intoShop = 0;
+        {
+            db::Recordset rows(
+                connection,
+                u"SELECT 序号, 仓库名称, 仓库代号, 出入库, 数量, 理由 FROM 出入库明细 "
+                "WHERE 产品编码=? ORDER BY 序号"_s,
+                {product.code});
+            for (; !rows.isEOF(); rows.moveNext()) {
+                if (IsShopMovement(rows.value(1).toString(), rows.value(2).toString()))
+                    continue;
+                replaced << rows.value(0);
+                if (IsShopTransfer(rows.value(5).toString())) {
+                    const double q = rows.value(4).isNull() ? 0.0 : rows.value(4).toDouble();
+                    intoShop += rows.value(3).toString().trimmed() == u"出库"_s ? q : -q;
+                }
             }
         }
-    }
-    // The first warehouse row in key order is taken over by the count.
-    const qint64 first = replaced.isEmpty() ? 0 : replaced.first().toLongLong();
-    db::Recordset rs(connection, u"SELECT * FROM 出入库明细 WHERE 序号=?"_s, {first});
-    const CStockJournalRow count = CountRow(context, product);
-    auto text = [&rs](const QString& column, const QString& value) {
-        rs.setValue(column, textrules::CutToColumn(rs.fieldInfo(column), value));
-    };
-    // A count below 0 is stored too, as a stock-in of that negative quantity (as the year-end
-    // carries a negative balance): the rows keep adding up to 仓库数.
-    if (product.warehouseQty != 0) {
-        // The count takes the first row's place (its 序号), or a new row when there is none; it
-        // belongs to no slip or document, so no return or slip list finds it.
-        if (rs.isEOF())
-            rs.addNew();
-        rs.setValue(u"产品编码"_s, product.code);
-        text(u"产品类别"_s, count.category);
-        text(u"产品名称"_s, count.name);
-        text(u"单位"_s, count.unit);
-        text(u"仓库代号"_s, count.warehouseCode);
-        text(u"仓库名称"_s, count.warehouseName);
-        text(u"理由"_s, u"盘点"_s);
-        rs.setValue(u"数量"_s, product.warehouseQty);
-        text(u"出入库"_s, u"入库"_s);
-        text(u"内部调整"_s, u"是"_s);
-        rs.setValue(u"日期"_s, count.date);
-        rs.setValue(u"库存余数"_s, product.warehouseQty);
-        rs.setValue(u"出入库单编码"_s, 0);
-        rs.setValue(u"单据编号"_s, QString());
-        rs.setValue(u"产品编号"_s, QString());
-        rs.setValue(u"备注"_s, QString());
-        rs.update();
-        replaced.removeAll(rs.value(u"序号"_s));
-    }
-    for (const QVariantList& portion : db::InListPortions(replaced))
-        connection.execute(u"DELETE FROM 出入库明细 WHERE 序号 IN ("_s + db::InListMarks() + u')',
-                           portion);
-    if (intoShop != 0) {
-        CStockJournalRow shop = count;
-        shop.warehouseCode = u"000"_s;
-        shop.warehouseName = context.WarehouseName(shop.warehouseCode);
-        shop.reason = u"盘点"_s;
-        shop.remark = u"门店与仓库之间的调拨"_s;
-        shop.quantity = std::fabs(intoShop);
-        shop.direction = intoShop > 0 ? u"入库"_s : u"出库"_s;
-        AppendStockJournalRow(connection, shop);
-    }
-    transaction.commit();
+        // The first warehouse row in key order is taken over by the count.
+        const qint64 first = replaced.isEmpty() ? 0 : replaced.first().toLongLong();
+        db::Recordset rs(connection, u"SELECT * FROM 出入库明细 WHERE 序号=?"_s, {first});
+        const CStockJournalRow count = CountRow(context, product);
+        auto text = [&rs](const QString& column, const QString& value) {
+            rs.setValue(column, textrules::CutToColumn(rs.fieldInfo(column), value));
+        };
+        // A count below 0 is stored too, as a stock-in of that negative quantity (as the year-end
+        // carries a negative balance): the rows keep adding up to 仓库数.
+        if (product.warehouseQty != 0) {
+            // The count takes the first row's place (its 序号), or a new row when there is none; it
+            // belongs to no slip or document, so no return or slip list finds it.
+            if (rs.isEOF())
+                rs.addNew();
+            rs.setValue(u"产品编码"_s, product.code);
+            text(u"产品类别"_s, count.category);
+            text(u"产品名称"_s, count.name);
+            text(u"单位"_s, count.unit);
+            text(u"仓库代号"_s, count.warehouseCode);
+            text(u"仓库名称"_s, count.warehouseName);
+            text(u"理由"_s, u"盘点"_s);
+            rs.setValue(u"数量"_s, product.warehouseQty);
+            text(u"出入库"_s, u"入库"_s);
+            text(u"内部调整"_s, u"是"_s);
+            rs.setValue(u"日期"_s, count.date);
+            rs.setValue(u"库存余数"_s, product.warehouseQty);
+            rs.setValue(u"出入库单编码"_s, 0);
+            rs.setValue(u"单据编号"_s, QString());
+            rs.setValue(u"产品编号"_s, QString());
+            rs.setValue(u"备注"_s, QString());
+            rs.update();
+            replaced.removeAll(rs.value(u"序号"_s));
+        }
+        for (const QVariantList& portion : db::InListPortions(replaced))
+            connection.execute(
+                u"DELETE FROM 出入库明细 WHERE 序号 IN ("_s + db::InListMarks() + u')', portion);
+        if (intoShop != 0) {
+            CStockJournalRow shop = count;
+            shop.warehouseCode = u"000"_s;
+            shop.warehouseName = context.WarehouseName(shop.warehouseCode);
+            shop.reason = u"盘点"_s;
+            shop.remark = u"门店与仓库之间的调拨"_s;
+            shop.quantity = std::fabs(intoShop);
+            shop.direction = intoShop > 0 ? u"入库"_s : u"出库"_s;
+            AppendStockJournalRow(connection, shop);
+        }
+        transaction.commit();
+    });
 }
 
 bool AddToProductionPlan(const CPostingContext& context, qint64 product, const QString& category,

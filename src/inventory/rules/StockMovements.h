@@ -151,25 +151,49 @@ struct CListedMovement
 // follows. A refusal names the first row whose header is missing.
 CReport CheckSlipHeaders(db::Connection& connection, const QVector<CListedMovement>& rows);
 
-// 补平 once the questions are answered: 仓库数 moved by (net − the 仓库数 shown), so that alone it
-// becomes net and a slip posted meanwhile elsewhere still counts; 库存数 follows it (门店数 +
-// 仓库数), 门店数 stays. net is what the warehouses' rows add up to (warehouseNet of the listed
-// rows): the shop's rows count in 门店数, never in 仓库数. false when the product is gone.
-bool ReconcileWarehouseQty(db::Connection& connection, qint64 product, double shownQty, double net);
-// 补平's other answer: one "盘点补齐" movement of the difference (仓库数 − net), 入库 when the
-// warehouse holds more, dated today, 内部调整 是, belonging to no slip. Like the 盘点 row it
-// carries the query's warehouse, else the product's own, else the current one (never the shop).
-void AppendReconcilingMovement(const CPostingContext& context, const CQueryProduct& product,
-                               double difference);
+// What 补平 did once the clerk answered its question.
+struct CReconcileResult
+{
+    // "不需要补平" when the rows already add up to 仓库数 as they stand, or the stale screen's
+    // message; nothing was written then.
+    CReport report;
+    bool written = false;
+    double warehouseQty = 0; // 仓库数 afterwards, as the product's row holds it
+
+    explicit operator bool() const { return written; }
+};
+
+// 补平, both answers. Each works in one transaction with the product's row locked, from 仓库数 and
+// the warehouses' rows (IsShopMovement: the shop's rows are 门店数's) as they stand then, never
+// from the figures the query showed: rows add up to net, the difference is 仓库数 − net. A
+// difference of 0 writes nothing and says "不需要补平" (a second 补平 of the same screen, or one
+// made elsewhere meanwhile). A difference other than the one the clerk was offered (shownQty −
+// shownNet) means 仓库数 or the rows changed elsewhere in a way the offer did not see: the stale
+// screen's message, nothing written. A save made meanwhile (a sale, a slip) moves 仓库数 and its
+// row alike, so it leaves the difference, and the 补平 goes ahead over it.
+//
+// Answer 把仓库数改成…: 仓库数 moved by −difference (so that it becomes net), 库存数 following
+// (门店数 + 仓库数), 门店数 left. Nothing when the product is gone (written false, no report).
+CReconcileResult ReconcileWarehouseQty(db::Connection& connection, qint64 product, double shownQty,
+                                       double shownNet);
+// Answer 增加一条…的记录: one "盘点补齐" movement of the difference, 入库 when the warehouse holds
+// more, dated today, 内部调整 是, belonging to no slip. Like the 盘点 row it carries the query's
+// warehouse, else the product's own, else the current one (never the shop). offered is the
+// difference the clerk agreed to (product.warehouseQty is 仓库数 as the query showed it).
+CReconcileResult AppendReconcilingMovement(const CPostingContext& context,
+                                           const CQueryProduct& product, double offered);
 
 // 盘点: in one transaction every warehouse movement of the product is replaced by one "盘点"
 // stock-in of the 仓库数 shown (库存余数 the same, today, 内部调整 是), keeping the 序号 of the
-// first of them by key; it belongs to no slip and no document. A count of 0 leaves no warehouse
-// movement; a count below 0 is a stock-in of that negative quantity, so that the rows still add
-// up to 仓库数. The shop's rows stay as they are, so 门店数 keeps its rows: what transfers
-// among the replaced rows moved between shop and warehouse stays as one "盘点" row of the shop
-// (备注 "门店与仓库之间的调拨"), 入库 when they brought the shop more than they took.
-void TakeStock(const CPostingContext& context, const CQueryProduct& product);
+// first of them by key; it belongs to no slip and no document. 仓库数 is read under the product's
+// lock first: when it no longer stands as shown (a sale or a slip saved elsewhere meanwhile), the
+// count is refused with the stale screen's message and nothing is written, since the clerk
+// agreed to replace rows he had not seen. A count of 0 leaves no warehouse movement; a count below
+// 0 is a stock-in of that negative quantity, so that the rows still add up to 仓库数. The shop's
+// rows stay as they are, so 门店数 keeps its rows: what transfers among the replaced rows moved
+// between shop and warehouse stays as one "盘点" row of the shop (备注 "门店与仓库之间的调拨"),
+// 入库 when they brought the shop more than they took. A product that is gone: nothing, no report.
+CReport TakeStock(const CPostingContext& context, const CQueryProduct& product);
 
 // 加入计划: the plan figure as 月计划 of 生产计划表 and next month's "%d月" of 生产计划月表 (1月
 // after December), the product's row found by 产品编码 or added, name with "(规格型号)", 排序号

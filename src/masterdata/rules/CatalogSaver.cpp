@@ -2,12 +2,14 @@
 
 #include "core/ProductPicture.h"
 #include "masterdata/rules/CatalogRules.h"
+#include "platform/db/Backend.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/Value.h"
 #include "posting/FieldText.h"
 #include "posting/ProductReads.h"
 #include "posting/Report.h"
+#include "posting/StaleScreen.h"
 
 #include <QVarLengthArray>
 
@@ -435,9 +437,27 @@ int CCatalogSaver::SaveRows(QVector<QStringList>& rows, const std::function<void
     return int(stored.size());
 }
 
-void CCatalogSaver::putFields(db::Recordset& rs, const CProductFields& f, const QStringList* shown)
+void CCatalogSaver::putFields(db::Recordset& rs, const CProductFields& f, const QStringList* shown,
+                              const QStringList* stored)
 {
-    auto put = [&](const QString& name, const QString& value) { putText(rs, name, value); };
+    // 修改 writes only what the clerk changed in the form (its value differs from the row it was
+    // filled from), so that what another workstation saved meanwhile in the other columns (a
+    // purchase's 最后进价 and 成本价) stays. A changed column that was changed elsewhere too is not
+    // overwritten: the save is refused with the stale screen's message.
+    auto changed = [&](const QString& name, const QString& value) {
+        if (!shown)
+            return true;
+        const int p = Position(name);
+        if (value == shown->value(p))
+            return false;
+        if (stored && !isStockCounter(name) && stored->value(p) != shown->value(p))
+            RefuseChangedElsewhere(ProductFigureName(stored->value(Position(u"产品名称"_s)), name));
+        return true;
+    };
+    auto put = [&](const QString& name, const QString& value) {
+        if (changed(name, value))
+            putText(rs, name, value);
+    };
     auto number = [&](const QString& name, const QString& value) {
         if (!value.isEmpty())
             put(name, value);
@@ -499,7 +519,7 @@ QStringList CCatalogSaver::AddProduct(const CProductFields& fields, const QStrin
     db::Transaction transaction(m_connection);
     db::Recordset rs(m_connection, u"SELECT * FROM 产品 Where 1=0"_s);
     rs.addNew();
-    putFields(rs, fields, nullptr);
+    putFields(rs, fields, nullptr, nullptr);
     putText(rs, u"序号"_s, serial);
     rs.update();
     const QString code = fieldtext::FieldText(rs, m_names[1]);
@@ -516,10 +536,15 @@ QStringList CCatalogSaver::ChangeProduct(const QStringList& shown, const CProduc
 {
     const QByteArray picture = pictureToStore(picturePath);
     db::Transaction transaction(m_connection);
+    // Held until the save ends: what is compared with the row stays what is written over.
+    if (isCode(shown.value(1)) && IsKeyValue(double(shown.value(1).trimmed().toLongLong())))
+        m_connection.backend().lockRowsForWrites(u"产品"_s, u"产品编码"_s,
+                                                 {shown.value(1).trimmed().toLongLong()});
     db::Recordset rs = productOfCode(shown.value(1));
     if (rs.isEmpty())
         return {};
-    putFields(rs, fields, &shown);
+    const QStringList stored = RowFromRecord(rs);
+    putFields(rs, fields, &shown, &stored);
     rs.update();
     storePicture(rs, picture);
     keepStockRule(shown.value(1));

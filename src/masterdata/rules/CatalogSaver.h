@@ -110,9 +110,12 @@ public:
     // 增加: a new product from the form with the given 序号; returns its row (with the new code).
     QStringList AddProduct(const CProductFields& fields, const QString& serial,
                            const QString& picturePath = QString());
-    // 修改: the form's values into the record of `shown` (the row as the grid shows it); an
-    // emptied number keeps the stored value. Returns the stored row afterwards (empty when the
-    // product no longer exists).
+    // 修改: the form's values into the record of `shown` (the row as the grid shows it and the
+    // form was filled from), under the row's lock: only the values the clerk changed are written,
+    // the stock counts moved by the change he made; an emptied number keeps the stored value. A
+    // changed value whose column was changed meanwhile elsewhere refuses the save (CRefusal with
+    // the stale screen's message), nothing written. Returns the stored row afterwards (empty when
+    // the product no longer exists).
     QStringList ChangeProduct(const QStringList& shown, const CProductFields& fields,
                               const QString& picturePath = QString());
     // 删除: false when no record has that code.
@@ -143,7 +146,10 @@ public:
 private:
     // The product of a code as a cell holds it; no row when the text is no product's code.
     db::Recordset productOfCode(const QString& code);
-    void putFields(db::Recordset& rs, const CProductFields& fields, const QStringList* shown);
+    // shown: the row the form was filled from (修改), stored: the row as it stands now; both null
+    // for a new product.
+    void putFields(db::Recordset& rs, const CProductFields& fields, const QStringList* shown,
+                   const QStringList* stored);
     void keepStockRule(const QString& code);
     QList<int> cellsToWrite(const QStringList& row, int slot, CellsWritten cells) const;
 

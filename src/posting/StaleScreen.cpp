@@ -1,0 +1,29 @@
+#include "StaleScreen.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kTail = u"已在其他工作站修改，请重新查询。"_s;
+
+} // namespace
+
+QString ChangedElsewhereText(const QString& what)
+{
+    return what + kTail;
+}
+
+QString ProductFigureName(const QString& productName, const QString& figure)
+{
+    return u"产品“%1”的%2"_s.arg(productName.trimmed(), figure);
+}
+
+void RefuseChangedElsewhere(const QString& what)
+{
+    throw CRefusal(ChangedElsewhereText(what));
+}
+
+bool IsChangedElsewhere(const CReport& report)
+{
+    return report.Refused() && report.RefusalText().endsWith(kTail);
+}
