@@ -113,6 +113,14 @@ protected:
     {
         return std::uniform_int_distribution<int>(low, high)(m_random);
     }
+    // The product a screen shows: mostly the step's own, so that the two workstations meet on
+    // it; shopOnly: one of the three the shop sells.
+    qint64 product(bool shopOnly = false)
+    {
+        const int count = shopOnly ? 3 : int(m_codes.size());
+        const int focus = m_codes.indexOf(m_focus);
+        return pick(4) && focus < count ? m_focus : m_codes[pick(count)];
+    }
     static QString storeCode(const QString& store)
     {
         return store == kShop ? u"000"_s : store == u"仓库二"_s ? u"002"_s : u"001"_s;
@@ -163,7 +171,7 @@ protected:
 
     std::optional<CShown> sale(CStation& s)
     {
-        const qint64 code = m_codes[pick(3 + 3)];
+        const qint64 code = product();
         const QString home = queryProduct(s, code).warehouseCode;
         const bool shop = m_codes.indexOf(code) < 3 && pick(2);
         const QString store = shop ? kShop : storeOf(home);
@@ -203,7 +211,7 @@ protected:
 
     std::optional<CShown> purchase(CStation& s)
     {
-        const qint64 code = m_codes[pick(6)];
+        const qint64 code = product();
         const bool shop = m_codes.indexOf(code) < 3 && pick(3) == 0;
         const QString store = shop ? kShop : storeOf(queryProduct(s, code).warehouseCode);
         const int qty = between(1, 6);
@@ -239,8 +247,10 @@ protected:
         const bool sales = mode == CDocumentMode::Sales;
         QVector<std::pair<qint64, double>> lines;
         {
-            db::Recordset rs(s.Db(), u"SELECT 序号, 数量 FROM %1 WHERE 数量>0 ORDER BY 序号"_s.arg(
-                                         sales ? u"销货明细"_s : u"进货明细"_s));
+            db::Recordset rs(s.Db(),
+                             u"SELECT 序号, 数量 FROM %1 WHERE 数量>0 AND 产品编码=? ORDER BY 序号"_s.arg(
+                                 sales ? u"销货明细"_s : u"进货明细"_s),
+                             {product()});
             for (; !rs.isEOF(); rs.moveNext())
                 lines.append({rs.value(0).toLongLong(), rs.value(1).toDouble()});
         }
@@ -343,7 +353,7 @@ protected:
 
     std::optional<CShown> slip(CStation& s, int mode)
     {
-        const qint64 code = m_codes[pick(6)];
+        const qint64 code = product();
         const QString store = storeOf(queryProduct(s, code).warehouseCode);
         const bool in = mode == CStockSlip::In;
         const double shown = queryProduct(s, code).warehouseQty;
@@ -361,7 +371,7 @@ protected:
     // Between the shop and a warehouse, as the line form offers it while the edition flag is set.
     std::optional<CShown> transfer(CStation& s)
     {
-        const qint64 code = m_codes[pick(3)];
+        const qint64 code = product(true);
         const bool toShop = pick(2);
         const double shown = scalarOn(s.Db(),
                                       u"SELECT %1 FROM 产品 WHERE 产品编码=?"_s.arg(
@@ -419,7 +429,7 @@ protected:
     std::optional<CShown> changeProduct(CStation& s)
     {
         auto saver = std::make_shared<CCatalogSaver>(s.Db());
-        const qint64 code = m_codes[pick(6)];
+        const qint64 code = product();
         const QStringList shown = saver->ReadRow(QString::number(code));
         auto cell = [&](const char16_t* name) {
             return shown.value(saver->Position(QString::fromUtf16(name))).trimmed();
@@ -473,17 +483,17 @@ protected:
     // 盘点 of a product at the 仓库数 its query shows.
     std::optional<CShown> stocktake(CStation& s)
     {
-        const CQueryProduct product = queryProduct(s, m_codes[pick(6)]);
+        const CQueryProduct counted = queryProduct(s, product());
         const CPostingContext context = s.context;
-        const QString text = u"盘点 %1 at %2"_s.arg(product.code).arg(product.warehouseQty);
+        const QString text = u"盘点 %1 at %2"_s.arg(counted.code).arg(counted.warehouseQty);
         return CShown{text,
-                      reporting(text, [context, product] { return TakeStock(context, product); })};
+                      reporting(text, [context, counted] { return TakeStock(context, counted); })};
     }
 
     // 补平 after the clerk deleted a slip's movement in the stock query: either answer.
     std::optional<CShown> reconcile(CStation& s, bool addRow)
     {
-        const qint64 code = m_codes[pick(6)];
+        const qint64 code = product();
         QVector<qint64> slipRows;
         {
             db::Recordset rs(s.Db(),
@@ -496,7 +506,7 @@ protected:
         }
         if (!slipRows.isEmpty())
             DeleteMovement(s.Db(), QString::number(slipRows[pick(int(slipRows.size()))]));
-        const CQueryProduct product = queryProduct(s, code);
+        const CQueryProduct shown = queryProduct(s, code);
         CMovementFigures figures;
         {
             db::Recordset rs(s.Db(),
@@ -510,20 +520,20 @@ protected:
             }
         }
         const double net = figures.warehouseNet;
-        if (product.warehouseQty == net)
+        if (shown.warehouseQty == net)
             return std::nullopt;
         const CPostingContext context = s.context;
         const QString text = u"补平 %1 (%2 deleted), %3 against rows %4"_s.arg(
-            QString::number(code), addRow ? u"a row"_s : u"仓库数"_s).arg(product.warehouseQty).arg(net);
+            QString::number(code), addRow ? u"a row"_s : u"仓库数"_s).arg(shown.warehouseQty).arg(net);
         if (addRow)
-            return CShown{text, reporting(text, [context, product, net] {
-                              return AppendReconcilingMovement(context, product,
-                                                               product.warehouseQty - net)
+            return CShown{text, reporting(text, [context, shown, net] {
+                              return AppendReconcilingMovement(context, shown,
+                                                               shown.warehouseQty - net)
                                   .report;
                           })};
-        return CShown{text, reporting(text, [context, product, net] {
-                          return ReconcileWarehouseQty(context.Db(), product.code,
-                                                       product.warehouseQty, net)
+        return CShown{text, reporting(text, [context, shown, net] {
+                          return ReconcileWarehouseQty(context.Db(), shown.code,
+                                                       shown.warehouseQty, net)
                               .report;
                       })};
     }
@@ -786,6 +796,7 @@ protected:
         for (int step = 1; step <= steps; ++step) {
             onDay(1 + step % 28);
             m_a.context.now = m_b.context.now = m_context.now;
+            m_focus = m_codes[pick(int(m_codes.size()))];
             const COperation& opA = ops[size_t(pick(int(ops.size())))];
             const COperation& opB = ops[size_t(pick(int(ops.size())))];
             const bool together = pick(3) == 0;
@@ -837,16 +848,24 @@ protected:
     }
 
     // The seeds every run takes, and one more of the day, so that the runs go on trying new ones.
-    // A seed that finds a fault is kept here.
+    // A seed that finds a fault is kept here. MERVANTA_PROPERTY_SEEDS ("5,17,...") runs those
+    // instead, to replay one or to search.
     static std::vector<unsigned> seeds()
     {
-        std::vector<unsigned> list = {7, 1234, 99991};
+        std::vector<unsigned> list;
+        for (const QString& seed :
+             qEnvironmentVariable("MERVANTA_PROPERTY_SEEDS").split(u',', Qt::SkipEmptyParts))
+            list.push_back(seed.trimmed().toUInt());
+        if (!list.empty())
+            return list;
+        list = {7, 1234, 99991};
         list.push_back(unsigned(QDate::currentDate().toJulianDay()));
         return list;
     }
 
     CStation m_a, m_b;
     QVector<qint64> m_codes;
+    qint64 m_focus = 0; // the product the step's screens mostly show
     CLedgerAmounts m_opening, m_corrected;
     std::mt19937 m_random;
 };
@@ -861,7 +880,7 @@ TEST_P(WorkstationsPropertyTest, BooksAgreeAfterEveryStep)
         freshBooks();
         if (!ready())
             return;
-        run(seed, 40);
+        run(seed, 60);
         if (HasFailure())
             return;
     }
