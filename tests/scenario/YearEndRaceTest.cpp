@@ -1,6 +1,7 @@
 #include "DbFixture.h"
 #include "StationShop.h"
 
+#include "core/OperationLog.h"
 #include "inventory/rules/YearEndStock.h"
 #include "posting/SaveRunner.h"
 #include "posting/StockPosting.h"
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <optional>
 #include <random>
 #include <thread>
 #include <utility>
@@ -266,6 +268,40 @@ TEST_P(YearEndRaceTest, SaleStartedDuringTheYearEndComesAfterIt)
               2);
     EXPECT_EQ(rowsSum(), kStationOpeningStock - 1);
     EXPECT_EQ(rowsSum(), warehouseQty());
+}
+
+// The books' lock orders the saves with the year-end only: two saves that move stock hold it at
+// once. (The file lets one save at a time write anyway.)
+TEST_P(YearEndRaceTest, SavesDoNotWaitForEachOtherOnTheBooks)
+{
+    if (!ready())
+        return;
+    if (!m_schema)
+        GTEST_SKIP() << "the file database lets one save at a time write";
+    auto first = other();
+    auto second = other();
+    std::optional<CSaveTransaction> open;
+    open.emplace(*first, CBooks::Moved);
+    std::atomic<bool> done{false};
+    QString error;
+    std::thread save([&] {
+        try {
+            CSaveTransaction transaction(*second, CBooks::Moved);
+            AppendOperationLog(*second, QDateTime(QDate(2012, 5, 3), QTime(9, 0)), u"张三"_s,
+                               u"销售"_s, u"保存"_s);
+            transaction.commit();
+        } catch (const db::DbError& e) {
+            error = e.description();
+        }
+        done = true;
+    });
+    for (int i = 0; i < 200 && !done; ++i)
+        QThread::msleep(25);
+    const bool waited = !done;
+    open.reset(); // lets a save that waited go on, so that the thread ends either way
+    save.join();
+    EXPECT_FALSE(waited) << "a save waited for another save's books' lock";
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, YearEndRaceTest, allEngines(), EngineParamName());
