@@ -9,8 +9,7 @@
 // holds back every one that opens after it, so a save is either carried into the openings or
 // comes after them, never lost between the sum and the delete. Saves never wait for each other
 // on it.
-enum class CBooks
-{
+enum class CBooks {
     Untouched,     // writes nothing the carry-forward sums or deletes
     Moved,         // moves stock or money
     CarriedForward // the carry-forward itself

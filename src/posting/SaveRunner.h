@@ -52,8 +52,7 @@ template <typename Write> void InTransaction(db::Connection& connection, Write&&
 // thrown inside rolls it back and goes into report: false. A data-layer error goes on to the
 // caller (a list's own save shows it).
 template <typename Write>
-bool RefusableTransaction(db::Connection& connection, CBooks books, CReport& report,
-                          Write&& write)
+bool RefusableTransaction(db::Connection& connection, CBooks books, CReport& report, Write&& write)
 {
     try {
         InTransaction(connection, books, write);

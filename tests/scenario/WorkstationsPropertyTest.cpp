@@ -83,7 +83,8 @@ protected:
         // The month's products with their stock as rows: 20 in the warehouse of each, 5 in the
         // shop of the first three.
         conn().execute(u"DELETE FROM 出入库明细"_s);
-        db::Recordset rs(conn(), u"SELECT 产品编码, 产品名称, 仓库代号 FROM 产品 ORDER BY 产品编码"_s);
+        db::Recordset rs(conn(),
+                         u"SELECT 产品编码, 产品名称, 仓库代号 FROM 产品 ORDER BY 产品编码"_s);
         for (; !rs.isEOF(); rs.moveNext()) {
             const qint64 code = rs.value(0).toLongLong();
             const QString home = rs.value(2).toString().trimmed();
@@ -125,7 +126,10 @@ protected:
     {
         return store == kShop ? u"000"_s : store == u"仓库二"_s ? u"002"_s : u"001"_s;
     }
-    static QString storeOf(const QString& code) { return code == u"002"_s ? u"仓库二"_s : u"仓库一"_s; }
+    static QString storeOf(const QString& code)
+    {
+        return code == u"002"_s ? u"仓库二"_s : u"仓库一"_s;
+    }
     static QVariant scalarOn(db::Connection& connection, const QString& sql,
                              const QVariantList& values = {})
     {
@@ -140,9 +144,10 @@ protected:
     // A product as a screen shows it.
     CQueryProduct queryProduct(CStation& s, qint64 code)
     {
-        db::Recordset rs(s.Db(),
-                         u"SELECT 产品类别, 产品名称, 单位, 仓库代号, 仓库数 FROM 产品 WHERE 产品编码=?"_s,
-                         {code});
+        db::Recordset rs(
+            s.Db(),
+            u"SELECT 产品类别, 产品名称, 单位, 仓库代号, 仓库数 FROM 产品 WHERE 产品编码=?"_s,
+            {code});
         return {code,
                 rs.value(0).toString().trimmed(),
                 rs.value(1).toString().trimmed(),
@@ -199,8 +204,11 @@ protected:
         doc.lines = {saleLine(code, p.name, qty, p.unit, 60, 20, store, storeCode(store),
                               credit ? u"赊帐"_s : u"现金"_s, customer)};
         const CPostingContext context = s.context;
-        const QString text = u"%1 %2 sells %3 of %4 from %5"_s.arg(
-            credit ? u"credit"_s : u"cash"_s, customer).arg(qty).arg(code).arg(store);
+        const QString text =
+            u"%1 %2 sells %3 of %4 from %5"_s.arg(credit ? u"credit"_s : u"cash"_s, customer)
+                .arg(qty)
+                .arg(code)
+                .arg(store);
         return CShown{text, reporting(text, [context, doc]() mutable {
                           CSalesSaver saver(context);
                           doc.docKey =
@@ -223,14 +231,14 @@ protected:
         doc.total = qty * price;
         doc.date = today();
         doc.lines = {purchaseLine(u"进货单"_s, code, qty, queryProduct(s, code).unit, price, store,
-                                  storeCode(store),
-                                  credit ? u"赊帐"_s : u"现金"_s, u"供甲"_s)};
+                                  storeCode(store), credit ? u"赊帐"_s : u"现金"_s, u"供甲"_s)};
         const CPostingContext context = s.context;
-        const QString text = u"%1 buys %2 of %3 at %4 into %5"_s.arg(credit ? u"credit"_s : u"cash"_s)
-                                 .arg(qty)
-                                 .arg(code)
-                                 .arg(price)
-                                 .arg(store);
+        const QString text =
+            u"%1 buys %2 of %3 at %4 into %5"_s.arg(credit ? u"credit"_s : u"cash"_s)
+                .arg(qty)
+                .arg(code)
+                .arg(price)
+                .arg(store);
         return CShown{text,
                       reporting(text,
                                 [context, doc]() mutable {
@@ -247,10 +255,11 @@ protected:
         const bool sales = mode == CDocumentMode::Sales;
         QVector<std::pair<qint64, double>> lines;
         {
-            db::Recordset rs(s.Db(),
-                             u"SELECT 序号, 数量 FROM %1 WHERE 数量>0 AND 产品编码=? ORDER BY 序号"_s.arg(
-                                 sales ? u"销货明细"_s : u"进货明细"_s),
-                             {product()});
+            db::Recordset rs(
+                s.Db(),
+                u"SELECT 序号, 数量 FROM %1 WHERE 数量>0 AND 产品编码=? ORDER BY 序号"_s.arg(
+                    sales ? u"销货明细"_s : u"进货明细"_s),
+                {product()});
             for (; !rs.isEOF(); rs.moveNext())
                 lines.append({rs.value(0).toLongLong(), rs.value(1).toDouble()});
         }
@@ -268,10 +277,14 @@ protected:
                                  .arg(key);
         return CShown{
             text,
-            reporting(text, [context, request] { return ReturnLine(context, request, yes()).report; }),
+            reporting(text,
+                      [context, request] { return ReturnLine(context, request, yes()).report; }),
             !sales};
     }
-    std::optional<CShown> saleReturn(CStation& s) { return giveBack(s, CDocumentMode::Sales, false); }
+    std::optional<CShown> saleReturn(CStation& s)
+    {
+        return giveBack(s, CDocumentMode::Sales, false);
+    }
     std::optional<CShown> salePartReturn(CStation& s)
     {
         return giveBack(s, CDocumentMode::Sales, true);
@@ -306,9 +319,11 @@ protected:
             request.amountText = QString::number(amount);
         }
         const CPostingContext context = s.context;
-        const QString text = u"%1 %2 of document %3"_s.arg(
-            partial ? u"part payment "_s + request.amountText : u"settlement"_s,
-            sales ? u"sale"_s : u"receipt"_s).arg(key);
+        const QString text =
+            u"%1 %2 of document %3"_s
+                .arg(partial ? u"part payment "_s + request.amountText : u"settlement"_s,
+                     sales ? u"sale"_s : u"receipt"_s)
+                .arg(key);
         return CShown{text, reporting(text, [context, request] {
                           return SettleDocument(context, request, yes()).report;
                       })};
@@ -329,11 +344,16 @@ protected:
                             const QString& internal = u"否"_s)
     {
         const CQueryProduct p = queryProduct(s, code);
-        return {{u"日期"_s, today()},         {u"产品编码"_s, QString::number(code)},
-                {u"产品类别"_s, p.category},  {u"产品名称"_s, p.name},
-                {u"数量"_s, QString::number(qty)}, {u"单位"_s, p.unit},
-                {u"理由"_s, reason},          {u"出入库"_s, direction},
-                {u"内部调整"_s, internal},    {u"仓库名称"_s, store},
+        return {{u"日期"_s, today()},
+                {u"产品编码"_s, QString::number(code)},
+                {u"产品类别"_s, p.category},
+                {u"产品名称"_s, p.name},
+                {u"数量"_s, QString::number(qty)},
+                {u"单位"_s, p.unit},
+                {u"理由"_s, reason},
+                {u"出入库"_s, direction},
+                {u"内部调整"_s, internal},
+                {u"仓库名称"_s, store},
                 {u"仓库代号"_s, storeCode(store)}};
     }
     static Press slipPress(const QString& text, CPostingContext context, int mode,
@@ -385,10 +405,10 @@ protected:
         CPostingContext context = s.context;
         context.simpleEdition = true;
         const QString text = u"%1 %2 of %3"_s.arg(reason).arg(qty).arg(code);
-        return CShown{text, slipPress(text, context, toShop ? CStockSlip::Out : CStockSlip::In,
-                                      {slipLine(s, code, qty, reason, toShop ? u"出库"_s : u"入库"_s,
-                                                storeOf(queryProduct(s, code).warehouseCode),
-                                                u"是"_s)})};
+        return CShown{text,
+                      slipPress(text, context, toShop ? CStockSlip::Out : CStockSlip::In,
+                                {slipLine(s, code, qty, reason, toShop ? u"出库"_s : u"入库"_s,
+                                          storeOf(queryProduct(s, code).warehouseCode), u"是"_s)})};
     }
 
     // 上年度盘点 in the January after.
@@ -509,9 +529,10 @@ protected:
         const CQueryProduct shown = queryProduct(s, code);
         CMovementFigures figures;
         {
-            db::Recordset rs(s.Db(),
-                             u"SELECT 数量, 出入库, 仓库名称, 仓库代号 FROM 出入库明细 WHERE 产品编码=?"_s,
-                             {code});
+            db::Recordset rs(
+                s.Db(),
+                u"SELECT 数量, 出入库, 仓库名称, 仓库代号 FROM 出入库明细 WHERE 产品编码=?"_s,
+                {code});
             for (; !rs.isEOF(); rs.moveNext()) {
                 if (!IsShopMovement(rs.value(2).toString().trimmed(),
                                     rs.value(3).toString().trimmed()))
@@ -523,8 +544,10 @@ protected:
         if (shown.warehouseQty == net)
             return std::nullopt;
         const CPostingContext context = s.context;
-        const QString text = u"补平 %1 (%2 deleted), %3 against rows %4"_s.arg(
-            QString::number(code), addRow ? u"a row"_s : u"仓库数"_s).arg(shown.warehouseQty).arg(net);
+        const QString text = u"补平 %1 (%2 deleted), %3 against rows %4"_s
+                                 .arg(QString::number(code), addRow ? u"a row"_s : u"仓库数"_s)
+                                 .arg(shown.warehouseQty)
+                                 .arg(net);
         if (addRow)
             return CShown{text, reporting(text, [context, shown, net] {
                               return AppendReconcilingMovement(context, shown,
@@ -532,8 +555,8 @@ protected:
                                   .report;
                           })};
         return CShown{text, reporting(text, [context, shown, net] {
-                          return ReconcileWarehouseQty(context.Db(), shown.code,
-                                                       shown.warehouseQty, net)
+                          return ReconcileWarehouseQty(context.Db(), shown.code, shown.warehouseQty,
+                                                       net)
                               .report;
                       })};
     }
@@ -670,14 +693,15 @@ protected:
             found << u"现金 %1 where the opening, the cash rows and the corrections give %2"_s
                          .arg(balances[CLedgerAccount::Cash])
                          .arg(cash);
-        for (const auto account : {CLedgerAccount::CreditCard, CLedgerAccount::Current,
-                                   CLedgerAccount::Fixed}) {
+        for (const auto account :
+             {CLedgerAccount::CreditCard, CLedgerAccount::Current, CLedgerAccount::Fixed}) {
             if (!same(balances[account], m_opening[account] + m_corrected[account]))
                 found << u"%1 %2 where the corrections give %3"_s.arg(LedgerAccountColumn(account))
                              .arg(balances[account])
                              .arg(m_opening[account] + m_corrected[account]);
         }
-        const double receivable = number(u"SELECT COALESCE(SUM(应收金额-已收金额),0) FROM 销货单"_s);
+        const double receivable =
+            number(u"SELECT COALESCE(SUM(应收金额-已收金额),0) FROM 销货单"_s);
         const double payable = number(u"SELECT COALESCE(SUM(应付金额-已付金额),0) FROM 进货单"_s);
         if (!same(balances[CLedgerAccount::Receivables], receivable))
             found << u"债权 %1 where the sales have %2 open"_s
@@ -691,9 +715,9 @@ protected:
         const struct
         {
             QString table, names, documents, nameColumn, open;
-        } partners[] = {{u"客户"_s, u"客户名"_s, u"销货单"_s, u"客户名"_s, u"应收金额-已收金额"_s},
-                        {u"供应商"_s, u"供应商"_s, u"进货单"_s, u"供应商"_s,
-                         u"应付金额-已付金额"_s}};
+        } partners[] = {
+            {u"客户"_s, u"客户名"_s, u"销货单"_s, u"客户名"_s, u"应收金额-已收金额"_s},
+            {u"供应商"_s, u"供应商"_s, u"进货单"_s, u"供应商"_s, u"应付金额-已付金额"_s}};
         for (const auto& p : partners) {
             QStringList names;
             {
@@ -714,7 +738,8 @@ protected:
                              {name})
                         .toDouble();
                 if (!same(listed, open))
-                    found << u"%1 %2: balance %3 where its documents have %4 open"_s.arg(p.table, name)
+                    found << u"%1 %2: balance %3 where its documents have %4 open"_s
+                                 .arg(p.table, name)
                                  .arg(listed)
                                  .arg(open);
             }
@@ -828,15 +853,14 @@ protected:
                     note(trace, u"B"_s, pressedB);
                 pricesKnown = (!a || !a->setsPrices) && (!b || !b->setsPrices);
             }
-            const QString header =
-                u"step %1%2:"_s.arg(step).arg(together ? u" (both at once)"_s
-                                                       : u" (A shows, B saves, A presses)"_s);
+            const QString header = u"step %1%2:"_s.arg(step).arg(
+                together ? u" (both at once)"_s : u" (A shows, B saves, A presses)"_s);
             history << header << u"  "_s + trace.join(u"\n  "_s);
             const QStringList found = faults(pricesKnown ? expected : QHash<qint64, CPrices>());
             if (!found.isEmpty()) {
                 ADD_FAILURE() << "seed " << seed << ", the steps so far:\n"
-                              << history.join(u'\n').toStdString() << "\n  found: "
-                              << found.join(u"\n  "_s).toStdString();
+                              << history.join(u'\n').toStdString()
+                              << "\n  found: " << found.join(u"\n  "_s).toStdString();
                 return;
             }
             if (HasFatalFailure())

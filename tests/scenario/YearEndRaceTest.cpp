@@ -148,9 +148,9 @@ TEST_P(YearEndRaceTest, SaleRacingTheYearEndIsCarriedOrComesAfter)
         ASSERT_TRUE(yearEndError.isEmpty()) << yearEndError.toStdString();
         ASSERT_EQ(warehouseQty(), kStationOpeningStock - round);
         ASSERT_EQ(rowsSum(), warehouseQty()) << "a sale's row was lost to the year-end";
-        EXPECT_LE(scalar(u"SELECT COUNT(*) FROM 出入库明细 WHERE 产品编码=%1"_s.arg(m_product))
-                      .toInt(),
-                  2); // the opening, and a sale that came after it
+        EXPECT_LE(
+            scalar(u"SELECT COUNT(*) FROM 出入库明细 WHERE 产品编码=%1"_s.arg(m_product)).toInt(),
+            2); // the opening, and a sale that came after it
     }
 }
 

@@ -638,7 +638,8 @@ bool DeleteMovement(db::Connection& connection, const QString& key)
     if (!number)
         return false;
     CSaveTransaction transaction(connection, CBooks::Moved);
-    const bool deleted = connection.execute(u"DELETE FROM 出入库明细 WHERE 序号=?"_s, {*number}) > 0;
+    const bool deleted =
+        connection.execute(u"DELETE FROM 出入库明细 WHERE 序号=?"_s, {*number}) > 0;
     transaction.commit();
     return deleted;
 }
