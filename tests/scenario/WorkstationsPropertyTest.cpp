@@ -777,8 +777,7 @@ protected:
         SetUp();
     }
 
-    // Shows an operation's screen on a station; a press told its screen is stale is pressed again
-    // on the screen shown anew, as the clerk does.
+    // Shows an operation's screen on a station.
     std::optional<CShown> show(const COperation& op, CStation& s)
     {
         std::optional<CShown> shown = (this->*op.show)(s);
@@ -786,31 +785,25 @@ protected:
             shown->text = QString::fromUtf8(op.name) + u": "_s + shown->text;
         return shown;
     }
-    CPressed pressOnce(const CShown& shown) { return shown.press(); }
-    CPressed pressUntilCurrent(const COperation& op, CStation& s, CShown shown, QStringList& trace)
+    // Notes a press; when it said the screen is stale, the clerk asks for the screen again and
+    // presses once more (three times at most), each press noted.
+    void settlePress(const COperation& op, CStation& s, const QString& who, CPressed pressed,
+                     QStringList& trace)
     {
-        CPressed pressed = shown.press();
-        for (int again = 0; again < 3 && IsChangedElsewhere(pressed.report); ++again) {
-            trace << u"    stale: "_s + pressed.report.Texts().join(u'|');
+        for (int again = 0;; ++again) {
+            QString line = who + u' ' + pressed.text;
+            if (!pressed.report.Texts().isEmpty())
+                line += u" -> "_s + pressed.report.Texts().join(u'|');
+            trace << line;
+            for (size_t a = 0; a < m_corrected.values.size(); ++a)
+                m_corrected.values[a] += pressed.corrected.values[a];
+            if (again == 3 || !IsChangedElsewhere(pressed.report))
+                return;
             const std::optional<CShown> anew = show(op, s);
             if (!anew)
-                break;
+                return;
             pressed = anew->press();
         }
-        return pressed;
-    }
-    void note(QStringList& trace, const QString& who, const CPressed& pressed)
-    {
-        QString line = who + u' ' + pressed.text;
-        if (!pressed.report.Texts().isEmpty())
-            line += u" -> "_s + pressed.report.Texts().join(u'|');
-        trace << line;
-        m_corrected.values = [&] {
-            auto sum = m_corrected.values;
-            for (size_t a = 0; a < sum.size(); ++a)
-                sum[a] += pressed.corrected.values[a];
-            return sum;
-        }();
     }
 
     void run(unsigned seed, int steps)
@@ -832,25 +825,25 @@ protected:
             if (!together) {
                 // B saves while A looks at his screen; the prices are what B's save left them.
                 if (std::optional<CShown> b = show(opB, m_b))
-                    note(trace, u"B"_s, pressUntilCurrent(opB, m_b, *b, trace));
+                    settlePress(opB, m_b, u"B"_s, b->press(), trace);
                 expected = prices();
                 if (a)
-                    note(trace, u"A"_s, pressUntilCurrent(opA, m_a, *a, trace));
+                    settlePress(opA, m_a, u"A"_s, a->press(), trace);
                 pricesKnown = !a || !a->setsPrices;
             } else {
                 std::optional<CShown> b = show(opB, m_b);
                 CPressed pressedA, pressedB;
                 std::thread threadA([&] {
                     if (a)
-                        pressedA = pressUntilCurrent(opA, m_a, *a, trace);
+                        pressedA = a->press();
                 });
                 if (b)
                     pressedB = b->press();
                 threadA.join();
                 if (a)
-                    note(trace, u"A"_s, pressedA);
+                    settlePress(opA, m_a, u"A"_s, pressedA, trace);
                 if (b)
-                    note(trace, u"B"_s, pressedB);
+                    settlePress(opB, m_b, u"B"_s, pressedB, trace);
                 pricesKnown = (!a || !a->setsPrices) && (!b || !b->setsPrices);
             }
             const QString header = u"step %1%2:"_s.arg(step).arg(
