@@ -22,6 +22,7 @@
 #include <optional>
 #include <random>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -755,6 +756,16 @@ protected:
                              .arg(stored.cost)
                              .arg(it->last)
                              .arg(it->cost);
+        }
+        // Documents whole or absent: no line without its header.
+        for (const auto& [lines, headers, key] :
+             {std::tuple{u"销货明细"_s, u"销货单"_s, u"销货单编码"_s},
+              std::tuple{u"进货明细"_s, u"进货单"_s, u"进货单编码"_s}}) {
+            const int orphans =
+                number(u"SELECT COUNT(*) FROM %1 l WHERE NOT EXISTS (SELECT 1 FROM %2 h WHERE "
+                       "h.%3=l.%3)"_s.arg(lines, headers, key));
+            if (orphans > 0)
+                found << u"%1 lines of %2 without their header"_s.arg(orphans).arg(lines);
         }
         // The operators.
         if (number(u"SELECT COUNT(*) FROM 用户密码 WHERE 权限=99 AND 用户名<>''"_s) < 1)

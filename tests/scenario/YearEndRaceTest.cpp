@@ -5,6 +5,7 @@
 #include "inventory/rules/YearEndStock.h"
 #include "posting/SaveRunner.h"
 #include "posting/StockPosting.h"
+#include "sales/rules/SalesPosting.h"
 
 #include <QThread>
 
@@ -64,6 +65,7 @@ protected:
         CSalesDocument doc = StationSale(context, false, 1);
         doc.docKey = QString::number(saver.Reserve(doc.docType, context.warehouseCode));
         doc.lines = {StationSaleLine(context, m_product, 1, 5, false)};
+        doc.lines[0][salesline::kDate] = doc.date; // as the line form dates it
         doc.total = 5;
         const CSalesSaveResult result = saver.Save(doc, [](const QString&) { return true; });
         return result.saved ? QString() : u"not saved: "_s + result.report.Texts().join(u'|');
@@ -148,6 +150,11 @@ TEST_P(YearEndRaceTest, SaleRacingTheYearEndIsCarriedOrComesAfter)
         ASSERT_TRUE(yearEndError.isEmpty()) << yearEndError.toStdString();
         ASSERT_EQ(warehouseQty(), kStationOpeningStock - round);
         ASSERT_EQ(rowsSum(), warehouseQty()) << "a sale's row was lost to the year-end";
+        // The sale whole or gone with the year-end: never lines without their header.
+        EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM 销货明细 l WHERE NOT EXISTS (SELECT 1 FROM 销货单 "
+                         "h WHERE h.销货单编码=l.销货单编码)"_s)
+                      .toInt(),
+                  0);
         EXPECT_LE(
             scalar(u"SELECT COUNT(*) FROM 出入库明细 WHERE 产品编码=%1"_s.arg(m_product)).toInt(),
             2); // the opening, and a sale that came after it
