@@ -131,12 +131,6 @@ protected:
     {
         return code == u"002"_s ? u"仓库二"_s : u"仓库一"_s;
     }
-    static QVariant scalarOn(db::Connection& connection, const QString& sql,
-                             const QVariantList& values = {})
-    {
-        db::Recordset rs(connection, sql, values);
-        return rs.isEOF() ? QVariant() : rs.value(0);
-    }
     static const AskFn& yes()
     {
         static const AskFn answer = [](const QString&) { return true; };
@@ -178,10 +172,10 @@ protected:
     std::optional<CShown> sale(CStation& s)
     {
         const qint64 code = product();
-        const QString home = queryProduct(s, code).warehouseCode;
+        const CQueryProduct p = queryProduct(s, code);
         const bool shop = m_codes.indexOf(code) < 3 && pick(2);
-        const QString store = shop ? kShop : storeOf(home);
-        const double shown = scalarOn(s.Db(),
+        const QString store = shop ? kShop : storeOf(p.warehouseCode);
+        const double shown = scalarOf(s.Db(),
                                       u"SELECT %1 FROM 产品 WHERE 产品编码=?"_s.arg(
                                           shop ? u"门店数"_s : u"仓库数"_s),
                                       {code})
@@ -201,7 +195,6 @@ protected:
         doc.autoStockOut = true;
         doc.warehouseCode = s.context.warehouseCode;
         doc.total = qty * 60;
-        const CQueryProduct p = queryProduct(s, code);
         doc.lines = {saleLine(code, p.name, qty, p.unit, 60, 20, store, storeCode(store),
                               credit ? u"赊帐"_s : u"现金"_s, customer)};
         const CPostingContext context = s.context;
@@ -221,8 +214,9 @@ protected:
     std::optional<CShown> purchase(CStation& s)
     {
         const qint64 code = product();
+        const CQueryProduct p = queryProduct(s, code);
         const bool shop = m_codes.indexOf(code) < 3 && pick(3) == 0;
-        const QString store = shop ? kShop : storeOf(queryProduct(s, code).warehouseCode);
+        const QString store = shop ? kShop : storeOf(p.warehouseCode);
         const int qty = between(1, 6);
         const int price = between(10, 40);
         const bool credit = pick(2);
@@ -231,8 +225,8 @@ protected:
         doc.credit = credit;
         doc.total = qty * price;
         doc.date = today();
-        doc.lines = {purchaseLine(u"进货单"_s, code, qty, queryProduct(s, code).unit, price, store,
-                                  storeCode(store), credit ? u"赊帐"_s : u"现金"_s, u"供甲"_s)};
+        doc.lines = {purchaseLine(u"进货单"_s, code, qty, p.unit, price, store, storeCode(store),
+                                  credit ? u"赊帐"_s : u"现金"_s, u"供甲"_s)};
         const CPostingContext context = s.context;
         const QString text =
             u"%1 buys %2 of %3 at %4 into %5"_s.arg(credit ? u"credit"_s : u"cash"_s)
@@ -375,10 +369,10 @@ protected:
     std::optional<CShown> slip(CStation& s, int mode)
     {
         const qint64 code = product();
-        const QString store = storeOf(queryProduct(s, code).warehouseCode);
+        const CQueryProduct p = queryProduct(s, code);
+        const QString store = storeOf(p.warehouseCode);
         const bool in = mode == CStockSlip::In;
-        const double shown = queryProduct(s, code).warehouseQty;
-        const int qty = in ? between(1, 5) : std::min(int(shown), between(1, 3));
+        const int qty = in ? between(1, 5) : std::min(int(p.warehouseQty), between(1, 3));
         if (qty < 1)
             return std::nullopt;
         const QString direction = in ? u"入库"_s : u"出库"_s;
@@ -394,7 +388,7 @@ protected:
     {
         const qint64 code = product(true);
         const bool toShop = pick(2);
-        const double shown = scalarOn(s.Db(),
+        const double shown = scalarOf(s.Db(),
                                       u"SELECT %1 FROM 产品 WHERE 产品编码=?"_s.arg(
                                           toShop ? u"仓库数"_s : u"门店数"_s),
                                       {code})
@@ -733,7 +727,7 @@ protected:
                 // A credit sale returned after a part payment owes the customer what he paid:
                 // the partner owes nothing on it.
                 const double open =
-                    scalarOn(conn(),
+                    scalarOf(conn(),
                              u"SELECT COALESCE(SUM(CASE WHEN %1>0 THEN %1 ELSE 0 END),0) FROM %2 "
                              "WHERE %3=?"_s.arg(p.open, p.documents, p.nameColumn),
                              {name})
