@@ -201,16 +201,16 @@ void CCashLedgerDlg::RecalcBalances()
         ReportProgress(0);
         if (m_nRowCount <= 1)
             return;
-        CLedgerAmounts balances;
+        CLedgerScreen screen;
         try {
-            balances = ReadLedgerBalances(*theApp.m_pConnection);
+            screen = ReadLedgerScreen(*theApp.m_pConnection);
         } catch (...) {
             // As before: nothing listed unless the balances could be read.
             m_grid.SetRowCount(1);
             m_nRowCount = 1;
             throw;
         }
-        showBalances(balances);
+        showBalances(screen);
         m_dIncomeTotal = fieldtext::ReadBack(listing.income, 2);
         m_dExpenseTotal = fieldtext::ReadBack(listing.expense, 2);
         m_strSearch = m_ui->searchEdit->text();
@@ -381,10 +381,10 @@ void CCashLedgerDlg::OnCorrect()
                          MessageBox::Icon::Information) == ui::IDYES;
     // What the administrator changed, box by box, goes onto the balances as they stand.
     CLedgerAmounts stored;
-    const CReport report = Postings().Correct(m_shownBalances, typed, clear, &stored);
+    const CReport report = Postings().Correct(m_shown, typed, clear, &stored);
     ShowReport(this, report);
     if (!report.Refused()) {
-        showBalances(stored);
+        showBalances({stored, m_shown.lastKey});
         m_ui->netAssetsEdit->setText(BalanceText(m_dNetAssets));
     }
     if (clear)
@@ -392,9 +392,10 @@ void CCashLedgerDlg::OnCorrect()
     RecalcBalances();
 }
 
-void CCashLedgerDlg::showBalances(const CLedgerAmounts& balances)
+void CCashLedgerDlg::showBalances(const CLedgerScreen& screen)
 {
-    m_shownBalances = balances;
+    m_shown = screen;
+    const CLedgerAmounts& balances = screen.balances;
     m_dCash = balances[CLedgerAccount::Cash];
     m_dCreditCard = balances[CLedgerAccount::CreditCard];
     m_dCurrent = balances[CLedgerAccount::Current];

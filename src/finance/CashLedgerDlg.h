@@ -78,8 +78,8 @@ private:
     bool Guarded(const std::function<void()>& step);
     // The balance row's balances into the six boxes' members and 总资金, kept as shown: 更正
     // applies what the administrator changes relative to them.
-    void showBalances(const CLedgerAmounts& balances);
-    CLedgerAmounts m_shownBalances;
+    void showBalances(const CLedgerScreen& screen);
+    CLedgerScreen m_shown;
     CCashLedgerPostings Postings() const;
 
     std::unique_ptr<Ui::CCashLedgerDlg> m_ui;

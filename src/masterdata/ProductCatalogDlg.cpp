@@ -11,6 +11,7 @@
 #include "platform/ui/MessageBox.h"
 #include "posting/ListColumns.h"
 #include "posting/Report.h"
+#include "posting/StaleScreen.h"
 #include "ui/CategoryTreePanel.h"
 #include "ui/DispatchRegistry.h"
 #include "ui/DragTreeCtrl.h"
@@ -707,9 +708,25 @@ void CProductCatalogDlg::OnEdit()
         return;
     } catch (const CRefusal& refusal) {
         ShowReport(this, refusal.Report());
+        if (IsChangedElsewhere(refusal.Report()))
+            showStoredRow(r, code);
         return;
     }
     m_grid.viewport()->update();
+}
+
+void CProductCatalogDlg::showStoredRow(int row, const QString& code)
+{
+    try {
+        const QStringList stored = m_saver->ReadRow(code);
+        if (stored.isEmpty())
+            return;
+        m_saver->RememberLoaded(stored);
+        SetRowCells(row, stored);
+        m_grid.viewport()->update();
+    } catch (const db::DbError& e) {
+        ShowError(e.description());
+    }
 }
 
 void CProductCatalogDlg::OnDelete()

@@ -93,6 +93,9 @@ private:
     void FillRows(const CSearchTerms* terms);
     QStringList RowCells(int row) const;
     void SetRowCells(int row, const QStringList& cells);
+    // A row whose 修改 was refused because another workstation changed the product: shown (and
+    // remembered as filled) as it is stored now.
+    void showStoredRow(int row, const QString& code);
     QVector<QStringList> AllRows() const;
     // filledOnly: a rename or move stores the cells the operator filled, never an emptied one.
     void SaveRows(QVector<QStringList>& rows, bool filledOnly = false);

@@ -12,6 +12,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/ui/MessageBox.h"
 #include "ui/AmountDlg.h"
+#include "ui/ShowReport.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -239,6 +240,38 @@ TEST_F(CashLedgerDlgTest, DeletionAndCorrection)
     EXPECT_EQ(dlg.m_grid.GetRowCount(), 2);
     EXPECT_EQ(dlg.m_grid.GetItemText(1, 3), u"合计项"_s);
     EXPECT_EQ(dlg.m_grid.GetItemText(1, 4), u"更正"_s);
+}
+
+// The ledger showed 现金 9050; another workstation then took 280 in cash. The administrator
+// corrects 活期 only: the receipt stays in 现金, and the boxes show the balances as stored.
+TEST_F(CashLedgerDlgTest, CorrectionKeepsAPostingMadeElsewhereMeanwhile)
+{
+    db().execute(u"UPDATE 收支明细表 SET 现金=9050, 活期=0"_s);
+    CCashLedgerDlg dlg;
+    dlg.initDialog();
+    ASSERT_EQ(box(dlg, 1085), u"9050"_s);
+
+    auto elsewhere = db::Connection::openSqlite(m_folder.file(u"ERP.db"_s));
+    CPostingContext b = PostingContextFromApp();
+    b.connection = elsewhere.get();
+    CIncomeExpenseEntry sale;
+    sale.nKind = 0;
+    sale.strDate = u"2012-5-3"_s;
+    sale.strCategory = u"销售"_s;
+    sale.strName = u"现金销售"_s;
+    sale.strIncome = u"280"_s;
+    sale.strIncomeMethod = u"现金"_s;
+    ASSERT_FALSE(CCashLedgerPostings(b).AddEntry(sale).Refused());
+
+    MessageBox::clear();
+    child<QLineEdit>(dlg, u"currentEdit"_s)->setText(u"100"_s);
+    child(dlg, u"correctButton"_s)->click();
+    EXPECT_TRUE(MessageBox::shownTexts().isEmpty());
+    EXPECT_DOUBLE_EQ(balance(u"现金"_s), 9330);
+    EXPECT_DOUBLE_EQ(balance(u"活期"_s), 100);
+    EXPECT_DOUBLE_EQ(balance(u"净资产"_s), 9430);
+    EXPECT_EQ(box(dlg, 1085), u"9330"_s);
+    EXPECT_EQ(box(dlg, 1084), u"9430"_s);
 }
 
 TEST_F(CashLedgerDlgTest, SearchTodayClicksAndPrint)

@@ -295,7 +295,7 @@ TEST_P(CashLedgerRulesTest, CorrectionOverwritesTheBalancesAndMayClearTheJournal
     balances[A::Cash] = 1000;
     balances[A::Payables] = -200;
 
-    ASSERT_FALSE(postings().Correct(ReadLedgerBalances(conn()), balances, false).Refused());
+    ASSERT_FALSE(postings().Correct(ReadLedgerScreen(conn()), balances, false).Refused());
     EXPECT_DOUBLE_EQ(balance(u"净资产"_s), 800);
     EXPECT_DOUBLE_EQ(balance(u"现金"_s), 1000);
     EXPECT_DOUBLE_EQ(balance(u"债务"_s), -200);
@@ -306,7 +306,7 @@ TEST_P(CashLedgerRulesTest, CorrectionOverwritesTheBalancesAndMayClearTheJournal
     EXPECT_EQ(count(u"收支明细表"_s), 3);
 
     balances[A::Cash] = 50;
-    ASSERT_FALSE(postings().Correct(ReadLedgerBalances(conn()), balances, true).Refused());
+    ASSERT_FALSE(postings().Correct(ReadLedgerScreen(conn()), balances, true).Refused());
     EXPECT_EQ(count(u"收支明细表"_s), 1);
     EXPECT_DOUBLE_EQ(balance(u"净资产"_s), -150);
 }
@@ -324,34 +324,43 @@ TEST_P(CashLedgerRulesTest, CorrectionAppliesTheChangedBoxesToTheBalancesAsTheyS
         bool postedElsewhere;
         double typedCash;
         double typedCurrent;
+        bool clearJournal;
         double cash;
         double current;
+        int rows; // the balance row and the journal rows left
     } cases[] = {
-        {"nobody else posted: the typed balances", false, 9000, 100, 9000, 100},
-        {"活期 corrected, a receipt meanwhile", true, 9050, 100, 9330, 100},
-        {"现金 corrected, a receipt meanwhile", true, 9000, 0, 9280, 0},
-        {"nothing changed, a receipt meanwhile", true, 9050, 0, 9330, 0},
+        {"nobody else posted: the typed balances", false, 9000, 100, false, 9000, 100, 2},
+        {"活期 corrected, a receipt meanwhile", true, 9050, 100, false, 9330, 100, 3},
+        {"现金 corrected, a receipt meanwhile", true, 9000, 0, false, 9280, 0, 3},
+        {"nothing changed, a receipt meanwhile", true, 9050, 0, false, 9330, 0, 3},
+        // The journal cleared goes as far as the ledger showed it: the receipt keeps its row.
+        {"journal cleared, a receipt meanwhile", true, 9000, 0, true, 9280, 0, 2},
+        {"journal cleared alone", false, 9000, 0, true, 9000, 0, 1},
     };
     auto second = other();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        conn().execute(u"DELETE FROM 收支明细表 WHERE 序号>(SELECT MIN(序号) FROM 收支明细表)"_s);
         setBalances(u"现金=9050, 活期=0, 定期=0, 信用卡=0, 债权=0, 债务=-50"_s);
-        const CLedgerAmounts shown = ReadLedgerBalances(conn());
+        addRow(u"2012-5-1"_s, u"支出"_s, u"房租"_s, 0, 500);
+        const CLedgerScreen shown = ReadLedgerScreen(conn());
         if (c.postedElsewhere) {
             ASSERT_FALSE(CCashLedgerPostings(contextFor(*second))
                              .AddEntry(entry(0, u"280"_s, u"现金"_s))
                              .Refused());
         }
-        CLedgerAmounts typed = shown;
+        CLedgerAmounts typed = shown.balances;
         typed[A::Cash] = c.typedCash;
         typed[A::Current] = c.typedCurrent;
         CLedgerAmounts stored;
-        ASSERT_FALSE(postings().Correct(shown, typed, false, &stored).Refused());
+        ASSERT_FALSE(postings().Correct(shown, typed, c.clearJournal, &stored).Refused());
         EXPECT_DOUBLE_EQ(balance(u"现金"_s), c.cash);
         EXPECT_DOUBLE_EQ(balance(u"活期"_s), c.current);
         EXPECT_DOUBLE_EQ(balance(u"债务"_s), -50);
         EXPECT_DOUBLE_EQ(balance(u"净资产"_s), c.cash + c.current - 50);
         EXPECT_DOUBLE_EQ(stored[A::Cash], c.cash);
+        EXPECT_EQ(count(u"收支明细表"_s), c.rows);
+        EXPECT_EQ(count(u"收支明细表"_s, u"收=280"_s), c.postedElsewhere ? 1 : 0);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "posting/StockPosting.h"
 
 #include <functional>
+#include <thread>
 
 // 盘点 and 补平 made from a screen another workstation has saved behind: A lists 柜 (仓库数 5 over
 // warehouse rows of 3), B saves through the program's own savers, A presses his button. Either
@@ -228,6 +229,35 @@ TEST_P(StockCountWorkstationsTest, ACountOnAStaleScreenKeepsTheOtherWorkstations
         else
             EXPECT_EQ(books(), before);
         EXPECT_DOUBLE_EQ(ReadProductFigures(conn(), m_cabinet)->warehouseQty, c.warehouseQty);
+    }
+}
+
+// Two clerks press 补平 on the same screen at once: one applies it, the other finds nothing left
+// to do, and the rows add up to 仓库数 once (not the difference twice).
+TEST_P(StockCountWorkstationsTest, TwoReconcilesAtOnceApplyOnce)
+{
+    if (!ready())
+        return;
+    auto first = other();
+    auto second = other();
+    for (Count count : {Count::SetWarehouseQty, Count::AddMovement}) {
+        for (int round = 0; round < 5; ++round) {
+            SCOPED_TRACE(round);
+            seed();
+            const CScreen shown = screen();
+            CReport a;
+            CReport b;
+            std::thread one([&] { a = press(count, shown, contextFor(*first)); });
+            std::thread two([&] { b = press(count, shown, contextFor(*second)); });
+            one.join();
+            two.join();
+            QStringList refusals{a.RefusalText(), b.RefusalText()};
+            refusals.sort();
+            EXPECT_EQ(refusals, (QStringList{QString(), u"不需要补平"_s}));
+            expectBooksAgree();
+            EXPECT_DOUBLE_EQ(ReadProductFigures(conn(), m_cabinet)->warehouseQty,
+                             count == Count::SetWarehouseQty ? 3 : 5);
+        }
     }
 }
 

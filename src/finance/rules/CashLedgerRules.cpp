@@ -216,7 +216,17 @@ CReport CCashLedgerPostings::Transfer(CLedgerTransfer transfer, const QString& s
     return Run([&] { PostLedger(m_context, posting); });
 }
 
-CReport CCashLedgerPostings::Correct(const CLedgerAmounts& shown, const CLedgerAmounts& typed,
+CLedgerScreen ReadLedgerScreen(db::Connection& connection)
+{
+    CLedgerScreen screen;
+    screen.balances = ReadLedgerBalances(connection);
+    db::Recordset rs(connection, u"SELECT MAX(序号) FROM 收支明细表"_s);
+    if (!rs.isEOF())
+        screen.lastKey = rs.value(0).toLongLong();
+    return screen;
+}
+
+CReport CCashLedgerPostings::Correct(const CLedgerScreen& screen, const CLedgerAmounts& typed,
                                      bool bDeleteJournal, CLedgerAmounts* after)
 {
     return Run([&] {
@@ -229,23 +239,29 @@ CReport CCashLedgerPostings::Correct(const CLedgerAmounts& shown, const CLedgerA
         rs.setValue(u"支付方式"_s, u"现金"_s);
         rs.setValue(u"收"_s, 0.0);
         rs.setValue(u"支"_s, 0.0);
+        const CLedgerAmounts& shown = screen.balances;
         CLedgerAmounts stored;
         for (int i = 0; i < kLedgerAccountCount; ++i) {
             const QString& column = LedgerAccountNames()[i];
             const QVariant value = rs.value(column);
             const double standing = value.isNull() ? 0.0 : value.toDouble();
-            const size_t a = size_t(i);
-            if (typed.values[a] == shown.values[a])
-                stored.values[a] = standing;
-            else if (standing == shown.values[a])
-                stored.values[a] = typed.values[a];
+            const size_t k = size_t(i);
+            // Nobody else having posted, the typed balance is stored as typed (no rounding of
+            // a difference added back).
+            if (typed.values[k] == shown.values[k])
+                stored.values[k] = standing;
+            else if (standing == shown.values[k])
+                stored.values[k] = typed.values[k];
             else
-                stored.values[a] = standing + (typed.values[a] - shown.values[a]);
-            rs.setValue(column, stored.values[a]);
+                stored.values[k] = standing + (typed.values[k] - shown.values[k]);
+            rs.setValue(column, stored.values[k]);
         }
         rs.setValue(u"净资产"_s, stored.NetAssets());
         rs.update();
-        if (bDeleteJournal)
+        if (bDeleteJournal && screen.lastKey > 0)
+            connection.execute(u"DELETE FROM 收支明细表 WHERE 序号>? AND 序号<=?"_s,
+                               {key, screen.lastKey});
+        else if (bDeleteJournal)
             connection.execute(u"DELETE FROM 收支明细表 WHERE 序号>?"_s, {key});
         if (after)
             *after = stored;

@@ -48,6 +48,16 @@ QString BalanceText(double value);
 // "%f" with the trailing zeros and point cut: 1234.500000 -> "1234.5", 300.000000 -> "300".
 QString TrimmedAmountText(double value);
 
+// What the ledger showed when it was last listed: the balance row's balances and the highest 序号
+// of the table then (0 when unknown: every journal row counts as seen).
+struct CLedgerScreen
+{
+    CLedgerAmounts balances;
+    qint64 lastKey = 0;
+};
+// Read in one go, as a listing shows them.
+CLedgerScreen ReadLedgerScreen(db::Connection& connection);
+
 class CCashLedgerPostings
 {
 public:
@@ -62,9 +72,10 @@ public:
     // boxes held when the ledger was last listed) applied to the balance as it stands under the
     // row's lock, so that a posting made meanwhile elsewhere still counts; a box left as shown
     // leaves its account alone, and nobody else having posted, the typed balances are stored as
-    // typed. 净资产 their sum, dated today, 收支名称 更正; bDeleteJournal also removes every
-    // journal row. *after (when given) receives the six balances stored.
-    CReport Correct(const CLedgerAmounts& shown, const CLedgerAmounts& typed, bool bDeleteJournal,
+    // typed. 净资产 their sum, dated today, 收支名称 更正; bDeleteJournal also removes the journal
+    // rows the ledger had when shown (a posting made since keeps its row). *after (when given)
+    // receives the six balances stored.
+    CReport Correct(const CLedgerScreen& shown, const CLedgerAmounts& typed, bool bDeleteJournal,
                     CLedgerAmounts* after = nullptr);
     // 删除 of one journal row by its 序号; the balances stay. The balance row is refused.
     CReport DeleteJournalRow(qint64 key);

@@ -160,7 +160,7 @@ struct CReconcileResult
     bool written = false;
     double warehouseQty = 0; // 仓库数 afterwards, as the product's row holds it
 
-    explicit operator bool() const { return written; }
+    explicit operator bool() const { return written; } // written
 };
 
 // 补平, both answers. Each works in one transaction with the product's row locked, from 仓库数 and
@@ -172,8 +172,9 @@ struct CReconcileResult
 // screen's message, nothing written. A save made meanwhile (a sale, a slip) moves 仓库数 and its
 // row alike, so it leaves the difference, and the 补平 goes ahead over it.
 //
-// Answer 把仓库数改成…: 仓库数 moved by −difference (so that it becomes net), 库存数 following
-// (门店数 + 仓库数), 门店数 left. Nothing when the product is gone (written false, no report).
+// Answer 把仓库数改成…: 仓库数 becomes net as the rows stand (so that a sale made meanwhile is in
+// it), 库存数 following (门店数 + 仓库数), 门店数 left. Nothing when the product is gone (written
+// false, no report).
 CReconcileResult ReconcileWarehouseQty(db::Connection& connection, qint64 product, double shownQty,
                                        double shownNet);
 // Answer 增加一条…的记录: one "盘点补齐" movement of the difference, 入库 when the warehouse holds
@@ -192,7 +193,8 @@ CReconcileResult AppendReconcilingMovement(const CPostingContext& context,
 // 0 is a stock-in of that negative quantity, so that the rows still add up to 仓库数. The shop's
 // rows stay as they are, so 门店数 keeps its rows: what transfers among the replaced rows moved
 // between shop and warehouse stays as one "盘点" row of the shop (备注 "门店与仓库之间的调拨"),
-// 入库 when they brought the shop more than they took. A product that is gone: nothing, no report.
+// 入库 when they brought the shop more than they took. A product that is gone is refused the same
+// way ("产品“<name>”已在其他工作站修改，请重新查询。").
 CReport TakeStock(const CPostingContext& context, const CQueryProduct& product);
 
 // 加入计划: the plan figure as 月计划 of 生产计划表 and next month's "%d月" of 生产计划月表 (1月

@@ -543,8 +543,19 @@ QStringList CCatalogSaver::ChangeProduct(const QStringList& shown, const CProduc
     db::Recordset rs = productOfCode(shown.value(1));
     if (rs.isEmpty())
         return {};
+    // The form is compared with the row as the list was filled: a cell typed into the list and
+    // not saved yet, carried into the form, is a change of the clerk's too.
+    QStringList before = shown;
+    const QString code = shown.value(1).trimmed();
+    if (IsLoaded(code)) {
+        const int slot = Loaded().value(code);
+        for (int p = 1; p <= FieldCount(); ++p) {
+            if (p < before.size())
+                before[p] = LoadedCell(slot, p).toString();
+        }
+    }
     const QStringList stored = RowFromRecord(rs);
-    putFields(rs, fields, &shown, &stored);
+    putFields(rs, fields, &before, &stored);
     rs.update();
     storePicture(rs, picture);
     keepStockRule(shown.value(1));

@@ -111,7 +111,8 @@ public:
     QStringList AddProduct(const CProductFields& fields, const QString& serial,
                            const QString& picturePath = QString());
     // 修改: the form's values into the record of `shown` (the row as the grid shows it and the
-    // form was filled from), under the row's lock: only the values the clerk changed are written,
+    // form was filled from), under the row's lock: only the values the clerk changed (from the row
+    // as the list was filled, when it was remembered, else from `shown`) are written,
     // the stock counts moved by the change he made; an emptied number keeps the stored value. A
     // changed value whose column was changed meanwhile elsewhere refuses the save (CRefusal with
     // the stale screen's message), nothing written. Returns the stored row afterwards (empty when

@@ -2,6 +2,7 @@
 #include "ShopTest.h"
 #include "core/MervantaApp.h"
 #include "core/Rights.h"
+#include "inventory/rules/StockSlipSaver.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
@@ -9,6 +10,7 @@
 #include "platform/text/GbkText.h"
 #include "platform/ui/MessageBox.h"
 #include "posting/FieldText.h"
+#include "ui/ShowReport.h"
 #include "ui/print/PrintGrid.h"
 
 #include <QApplication>
@@ -343,6 +345,69 @@ TEST_F(StockQueryDlgTest, ReconcilingAndCountingLeaveTheShopsRows)
                   .toDouble(),
               35);
     EXPECT_EQ(figure(u"门店数"_s), 1);
+}
+
+// The list was shown, then another workstation took 2 out of the warehouse with a slip. 盘点
+// would replace a row the clerk never saw: refused with the one stale message, nothing written,
+// and the list and 仓库数 read again. 补平 goes ahead over the slip (it moved 仓库数 and its row
+// alike) and a second 补平 from the same screen finds nothing to do.
+TEST_F(StockQueryDlgTest, CountingOnAStaleScreenIsRefusedAndTheScreenReadAgain)
+{
+    const qint64 p = addDesk(30);
+    addDeskMovement(p, u"2024-3-1"_s, 50, u"入库"_s);
+    addDeskMovement(p, u"2024-3-2"_s, 15, u"出库"_s);
+    CStockQueryDlg dlg;
+    dlg.m_strProductCode = QString::number(p);
+    dlg.m_strProductName = u"书桌"_s;
+    dlg.m_strWarehouseCode = u"001"_s;
+    dlg.m_dWarehouseQty = 30;
+    dlg.initDialog();
+    press(dlg, "showAllButton");
+    dlg.findChild<QPushButton*>(u"stocktakeButton"_s)->setEnabled(true);
+
+    auto elsewhere = m_shop->open();
+    CPostingContext b = PostingContextFromApp();
+    b.connection = elsewhere.get();
+    CStockSlipSaver saver(b);
+    CStockSlip slip;
+    slip.mode = CStockSlip::Out;
+    slip.slipKey = QString::number(saver.Reserve(CStockSlip::Out));
+    slip.date = u"2024-3-20"_s;
+    slip.handler = u"李四"_s;
+    slip.lines.append({{u"日期"_s, u"2024-3-20"_s},
+                       {u"产品编码"_s, QString::number(p)},
+                       {u"产品类别"_s, u"仓库一办公"_s},
+                       {u"产品名称"_s, u"书桌"_s},
+                       {u"数量"_s, u"2"_s},
+                       {u"单位"_s, u"张"_s},
+                       {u"理由"_s, u"出库"_s},
+                       {u"出入库"_s, u"出库"_s},
+                       {u"内部调整"_s, u"否"_s},
+                       {u"仓库名称"_s, u"仓库一"_s},
+                       {u"仓库代号"_s, u"001"_s}});
+    ASSERT_TRUE(saver.Save(slip, [](const QString&) { return true; }).saved);
+    const int rowsBefore = count(u"出入库明细"_s);
+
+    MessageBox::clear();
+    MessageBox::queueAnswer(ui::IDYES);
+    press(dlg, "stocktakeButton");
+    EXPECT_EQ(MessageBox::shownTexts(),
+              (QStringList{u"盘点后将删除现有的出入库记录，确定吗？"_s,
+                           u"产品“书桌”的仓库数已在其他工作站修改，请重新查询。"_s}));
+    EXPECT_EQ(count(u"出入库明细"_s), rowsBefore);
+    EXPECT_EQ(scalar(u"SELECT 仓库数 FROM 产品"_s).toDouble(), 28);
+    // Read again: the slip's row is listed and 仓库数 shows what it left.
+    EXPECT_EQ(column(dlg, 7), (QStringList{u"50"_s, u"15"_s, u"2"_s}));
+    EXPECT_EQ(edit(dlg, "warehouseQtyEdit")->text(), u"28"_s);
+    EXPECT_TRUE(dlg.findChild<QPushButton*>(u"reconcileButton"_s)->isEnabled());
+
+    // 补平 from this screen: the rows add up to 33, 仓库数 28.
+    MessageBox::clear();
+    MessageBox::queueAnswer(ui::IDYES);
+    press(dlg, "reconcileButton");
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"把仓库数改成   33.00吗？"_s});
+    EXPECT_EQ(scalar(u"SELECT 仓库数 FROM 产品"_s).toDouble(), 33);
+    EXPECT_EQ(scalar(u"SELECT 库存数 FROM 产品"_s).toDouble(), 34);
 }
 
 TEST_F(StockQueryDlgTest, ContentSearchKeepsTheNetAndEditsGoBackCellByCell)

@@ -2,6 +2,7 @@
 #include "CatalogFixture.h"
 #include "PictureBytes.h"
 #include "PressButton.h"
+#include "StationShop.h"
 #include "masterdata/MasterdataDialogs.h"
 #include "masterdata/ProductDetailDlg.h"
 #include "platform/text/GbkText.h"
@@ -502,6 +503,65 @@ TEST_F(CatalogDialogTest, SavingAProductDeletedElsewhereIsReported)
     EXPECT_EQ(MessageBox::shownTexts(),
               QStringList{u"第1行的产品已被其他工作站删除，本次存盘没有写入任何数据。"_s});
     EXPECT_EQ(productCount(), 0);
+}
+
+// The list showed 桌 at 最后进价 100, 成本价 100, 仓库数 19; another workstation then bought 5 at
+// 60. 修改 of the 零售价 keeps the purchase's prices and stock. A second purchase, then a 修改 of
+// 最后进价 itself: refused with the stale message, nothing written, the row shown as stored.
+TEST_F(CatalogDialogTest, ChangeThroughTheFormKeepsAPurchaseMadeElsewhere)
+{
+    if (!m_shop)
+        return;
+    const QString code = QString::number(addProduct(connection(), {{u"产品类别"_s, u"一号仓沙发"_s},
+                                                                   {u"产品名称"_s, u"桌"_s},
+                                                                   {u"仓库代号"_s, u"001"_s},
+                                                                   {u"序号"_s, 1},
+                                                                   {u"最后进价"_s, 100.0},
+                                                                   {u"成本价"_s, 100.0},
+                                                                   {u"零售价"_s, 200.0},
+                                                                   {u"门店数"_s, 0.0},
+                                                                   {u"仓库数"_s, 19.0},
+                                                                   {u"库存数"_s, 19.0}}));
+    CProductCatalogDlg dlg;
+    dlg.initDialog();
+    ASSERT_EQ(dlg.CellText(1, 1), code);
+    auto elsewhere = m_shop->open();
+    auto buy = [&](int quantity, int price) {
+        const CPostingContext b = StationContext(*elsewhere, m_shop->path());
+        CPurchaseSaver saver(b);
+        CPurchaseDocument doc = StationReceipt(1);
+        doc.docKey = QString::number(saver.Reserve(doc.docType, QString()));
+        doc.lines.append(StationReceiptLine(b, code.toLongLong(), quantity, price));
+        doc.total = quantity * price;
+        ASSERT_TRUE(saver.Save(doc, [](const QString&) { return true; }).saved);
+    };
+    auto change = [&](const char* edit, const QString& text) {
+        focusRow(dlg, 1);
+        ui::Dialog::setModalHandler([edit, text](ui::Dialog& d) {
+            auto& form = static_cast<CProductDetailDlg&>(d);
+            form.findChild<QLineEdit*>(QString::fromLatin1(edit))->setText(text);
+            PressButton(&form, u"okButton"_s);
+            return form.endResult();
+        });
+        PressButton(&dlg, u"editButton"_s);
+    };
+
+    buy(5, 60);
+    change("retailPriceEdit", u"280"_s);
+    EXPECT_TRUE(MessageBox::shownTexts().isEmpty());
+    EXPECT_EQ(stored(code, u"零售价"_s).toDouble(), 280);
+    EXPECT_EQ(stored(code, u"最后进价"_s).toDouble(), 60);
+    EXPECT_EQ(stored(code, u"成本价"_s).toDouble(), 91.667);
+    EXPECT_EQ(stored(code, u"仓库数"_s).toDouble(), 24);
+    EXPECT_EQ(dlg.CellText(1, 12), u"60"_s);
+
+    buy(1, 50);
+    change("lastPriceEdit", u"90"_s);
+    EXPECT_EQ(MessageBox::shownTexts(),
+              QStringList{u"产品“桌”的最后进价已在其他工作站修改，请重新查询。"_s});
+    EXPECT_EQ(stored(code, u"最后进价"_s).toDouble(), 50);
+    EXPECT_EQ(dlg.CellText(1, 12), u"50"_s);
+    EXPECT_EQ(dlg.CellText(1, 17), u"25"_s);
 }
 
 // A rename stores the category and what the operator typed, never an emptied cell.
