@@ -561,8 +561,8 @@ protected:
     // 更正 of the cash ledger: the administrator changes one box.
     std::optional<CShown> correctLedger(CStation& s)
     {
-        const CLedgerAmounts shown = ledgerBalances(s.Db());
-        CLedgerAmounts typed = shown;
+        const CLedgerScreen shown = ReadLedgerScreen(s.Db());
+        CLedgerAmounts typed = shown.balances;
         const auto account = pick(2) ? CLedgerAccount::Cash : CLedgerAccount::Current;
         const int change = between(-50, 100);
         typed[account] += change;
@@ -575,7 +575,7 @@ protected:
                           if (!pressed.report.Refused()) {
                               for (int a = 0; a < kLedgerAccountCount; ++a)
                                   pressed.corrected.values[size_t(a)] =
-                                      typed.values[size_t(a)] - shown.values[size_t(a)];
+                                      typed.values[size_t(a)] - shown.balances.values[size_t(a)];
                           }
                           return pressed;
                       }};
