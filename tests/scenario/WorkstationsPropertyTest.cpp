@@ -902,7 +902,7 @@ TEST_P(WorkstationsPropertyTest, BooksAgreeAfterEveryStep)
         freshBooks();
         if (!ready())
             return;
-        run(seed, 60);
+        run(seed, 100);
         if (HasFailure())
             return;
     }
