@@ -236,13 +236,19 @@ void CGridWriteBack::Apply(GridRows& rows, CFilledRecords& filled) const
         filled.Remember(key, values);
 }
 
-bool WriteBackInTransaction(db::Connection& connection, CReport& report,
+bool WriteBackInTransaction(db::Connection& connection, CBooks books, CReport& report,
                             const std::function<void()>& write, const std::function<void()>& apply)
 {
-    if (!RefusableTransaction(connection, report, write))
+    if (!RefusableTransaction(connection, books, report, write))
         return false;
     apply();
     return true;
+}
+
+bool WriteBackInTransaction(db::Connection& connection, CReport& report,
+                            const std::function<void()>& write, const std::function<void()>& apply)
+{
+    return WriteBackInTransaction(connection, CBooks::Untouched, report, write, apply);
 }
 
 bool WriteBackGrid(db::Connection& connection, const db::BoundStatement& statement,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BooksLock.h"
 #include "GridRows.h"
 
 #include <QHash>
@@ -99,9 +100,13 @@ private:
 
 class CReport;
 
-// A grid write-back in a transaction of its own: write runs inside it (the writers' Write and the
-// writes that go with them), apply after the commit (the writers' Apply). A refusal thrown inside
-// rolls it all back and goes into report: false. A data-layer error goes on to the caller.
+// A grid write-back in a transaction of its own, ordered with the year-end as books says: write
+// runs inside it (the writers' Write and the writes that go with them), apply after the commit
+// (the writers' Apply). A refusal thrown inside rolls it all back and goes into report: false. A
+// data-layer error goes on to the caller.
+bool WriteBackInTransaction(db::Connection& connection, CBooks books, CReport& report,
+                            const std::function<void()>& write, const std::function<void()>& apply);
+// The same for a write-back that moves neither stock nor money.
 bool WriteBackInTransaction(db::Connection& connection, CReport& report,
                             const std::function<void()>& write, const std::function<void()>& apply);
 // The same for one grid written back to the table of statement.

@@ -16,7 +16,7 @@ CSaveResult RunSave(db::Connection& connection, CSavePhases& phases, const AskFn
         if (!phases.Ask(ask, report) || report.Refused())
             return;
         CReport notices;
-        InTransaction(connection, [&] { phases.Write(notices); });
+        InTransaction(connection, phases.Books(), [&] { phases.Write(notices); });
         report.Append(notices);
         result.saved = true;
     });

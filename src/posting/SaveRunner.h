@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BooksLock.h"
 #include "Report.h"
 
 #include "platform/db/Connection.h"
@@ -32,26 +33,40 @@ template <typename Step> CReport Guarded(Step&& step)
     return report;
 }
 
-// Runs write in a transaction of its own: committed when write returns, rolled back when it throws.
-template <typename Write> void InTransaction(db::Connection& connection, Write&& write)
+// Runs write in a transaction of its own, ordered with the year-end as books says: committed
+// when write returns, rolled back when it throws.
+template <typename Write>
+void InTransaction(db::Connection& connection, CBooks books, Write&& write)
 {
-    db::Transaction transaction(connection);
+    CSaveTransaction transaction(connection, books);
     write();
     transaction.commit();
 }
+// The same for a write that moves neither stock nor money.
+template <typename Write> void InTransaction(db::Connection& connection, Write&& write)
+{
+    InTransaction(connection, CBooks::Untouched, write);
+}
 
-// Runs write in a transaction of its own. A refusal thrown inside rolls it back and goes into
-// report: false. A data-layer error goes on to the caller (a list's own save shows it).
+// Runs write in a transaction of its own, ordered with the year-end as books says. A refusal
+// thrown inside rolls it back and goes into report: false. A data-layer error goes on to the
+// caller (a list's own save shows it).
 template <typename Write>
-bool RefusableTransaction(db::Connection& connection, CReport& report, Write&& write)
+bool RefusableTransaction(db::Connection& connection, CBooks books, CReport& report, Write&& write)
 {
     try {
-        InTransaction(connection, write);
+        InTransaction(connection, books, write);
     } catch (const CRefusal& refusal) {
         report.Append(refusal.Report());
         return false;
     }
     return true;
+}
+// The same for a write that moves neither stock nor money.
+template <typename Write>
+bool RefusableTransaction(db::Connection& connection, CReport& report, Write&& write)
+{
+    return RefusableTransaction(connection, CBooks::Untouched, report, write);
 }
 
 // The three phases of a save, each written by its saver. RunSave calls them in order; no message
@@ -60,6 +75,8 @@ class CSavePhases
 {
 public:
     virtual ~CSavePhases() = default;
+    // What the write phase does to the books: a save that moves stock or money says Moved.
+    virtual CBooks Books() const = 0;
     // Refusals only: nothing is asked, nothing written. A dialog may run it alone (CheckSave)
     // before it asks anything of its own.
     virtual void Check(CReport& report) = 0;

@@ -14,6 +14,8 @@ struct CScriptedSave : public CSavePhases
 
     CScriptedSave(db::Connection& connection, Step step) : m_connection(connection), m_step(step) {}
 
+    CBooks Books() const override { return CBooks::Untouched; }
+
     void Check(CReport& report) override
     {
         log.append(u"check"_s);

@@ -200,6 +200,8 @@ public:
     {
     }
 
+    CBooks Books() const override { return CBooks::Moved; }
+
     // What each line takes, as the documents stand now; the question shows the sum.
     void Check(CReport& report) override
     {

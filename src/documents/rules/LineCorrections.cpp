@@ -46,7 +46,7 @@ CPriceChangeResult ChangeLinePrice(const CPostingContext& context, qint64 saleKe
             }
         }
 
-        db::Transaction transaction(connection);
+        CSaveTransaction transaction(connection, CBooks::Moved);
         connection.execute(u"UPDATE 销货明细 SET 单价=单价 WHERE 序号=?"_s, {lineKey});
         db::Recordset line(connection, lineSql, lineKeys);
         if (line.isEOF())

@@ -305,7 +305,7 @@ void TakeBackMovementRow(const CPostingContext& context, const CLineValues& line
 // The log row and the commit; then the lists show what the return changed.
 // A partial return corrects only the quantity cell of the line list.
 void Finish(const CPostingContext& context, const CDocumentModeInfo& info, const QString& content,
-            db::Transaction& transaction, CReturnResult& result,
+            CSaveTransaction& transaction, CReturnResult& result,
             const std::optional<QString>& quantityCell = std::nullopt)
 {
     AppendOperationLog(context.Db(), context.now, context.operatorName, info.title, content);
@@ -343,7 +343,7 @@ CReturnResult ReturnTradeLine(const CPostingContext& context, const CDocumentMod
         if (!ask(question))
             return;
 
-        db::Transaction transaction(connection);
+        CSaveTransaction transaction(connection, CBooks::Moved);
         const CLineValues line = LockLine(connection, info, request.lineKey, asked);
         const double amount = fieldtext::ReadBack(line.quantity * line.price, 2);
         connection.execute(u"DELETE FROM %1 WHERE 序号=?"_s.arg(info.lineTable), {request.lineKey});
@@ -405,7 +405,7 @@ CReturnResult ReturnPartOfSaleLine(const CPostingContext& context, const CDocume
         if (!ask(u"确实要"_s + text + u"吗？"_s))
             return;
 
-        db::Transaction transaction(connection);
+        CSaveTransaction transaction(connection, CBooks::Moved);
         const CLineValues line = LockLine(connection, info, request.lineKey, asked);
         const double amount = fieldtext::ReadBack(line.price * returned, 2);
         // The line keeps what is left, and its 金额 is that many at its price.
@@ -445,7 +445,7 @@ CReturnResult RemoveSlipLine(const CPostingContext& context, const CDocumentMode
         if (!ask(u"确实要"_s + text + u"吗？"_s))
             return;
 
-        db::Transaction transaction(connection);
+        CSaveTransaction transaction(connection, CBooks::Moved);
         const CLineValues line = LockLine(connection, info, request.lineKey, asked);
         connection.execute(u"DELETE FROM 出入库明细 WHERE 序号=?"_s, {request.lineKey});
         const QString where = u" WHERE 出入库单编码=?"_s;

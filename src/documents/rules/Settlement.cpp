@@ -131,6 +131,8 @@ public:
     {
     }
 
+    CBooks Books() const override { return CBooks::Moved; }
+
     void Check(CReport& report) override
     {
         m_seen = ReadHeader(m_context.Db(), m_info, m_request.key);

@@ -279,7 +279,7 @@ bool DeleteTradeLine(const CPostingContext& context, CTradeMode mode, const CTra
     const qint64 product = line.product.trimmed().toLongLong(&productOk);
     if (!keyOk || !productOk)
         return false;
-    db::Transaction transaction(context.Db());
+    CSaveTransaction transaction(context.Db(), CBooks::Moved);
     const db::BoundStatement statement =
         TradeLinesStatement(context, mode) +
         db::BoundStatement{

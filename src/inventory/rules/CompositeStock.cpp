@@ -72,7 +72,7 @@ std::optional<CCompositeCounts> MoveCompositeStock(const CPostingContext& contex
     const bool split = move == CompositeMove::Split;
     const QString date = context.now.date().toString(u"yyyy-MM-dd"_s);
     std::optional<CCompositeCounts> counts;
-    RefusableTransaction(connection, report, [&] {
+    RefusableTransaction(connection, CBooks::Moved, report, [&] {
         // Every row is locked and read before anything moves, so a product deleted since the
         // list was filled stops the whole move.
         // They are locked in code order, as every save locks products, so that two moves never

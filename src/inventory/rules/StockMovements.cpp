@@ -410,7 +410,7 @@ CReconcileResult Reconcile(db::Connection& connection, qint64 product, double sh
 {
     CReconcileResult result;
     result.report = Guarded([&](CReport&) {
-        db::Transaction transaction(connection);
+        CSaveTransaction transaction(connection, CBooks::Moved);
         const std::optional<CStandingStock> stock = LockStandingStock(connection, product);
         if (!stock)
             return;
@@ -465,7 +465,7 @@ CReport TakeStock(const CPostingContext& context, const CQueryProduct& product)
 {
     return Guarded([&](CReport&) {
         db::Connection& connection = context.Db();
-        db::Transaction transaction(connection);
+        CSaveTransaction transaction(connection, CBooks::Moved);
         const std::optional<CProductFigures> standing =
             LockProductFigures(connection, product.code);
         if (!standing)
@@ -637,7 +637,11 @@ bool DeleteMovement(db::Connection& connection, const QString& key)
     const std::optional<qint64> number = ProductCodeOf(key);
     if (!number)
         return false;
-    return connection.execute(u"DELETE FROM 出入库明细 WHERE 序号=?"_s, {*number}) > 0;
+    CSaveTransaction transaction(connection, CBooks::Moved);
+    const bool deleted =
+        connection.execute(u"DELETE FROM 出入库明细 WHERE 序号=?"_s, {*number}) > 0;
+    transaction.commit();
+    return deleted;
 }
 
 QVector<int> MovementPrintWidths(const QString& dataFolder, const QVector<int>& screenWidths)

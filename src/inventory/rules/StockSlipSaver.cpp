@@ -296,6 +296,8 @@ public:
     {
     }
 
+    CBooks Books() const override { return CBooks::Moved; }
+
     void Check(CReport& report) override
     {
         if (!m_slip.lines.isEmpty())

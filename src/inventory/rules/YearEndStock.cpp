@@ -5,6 +5,7 @@
 #include "platform/db/Backend.h"
 #include "platform/db/Connection.h"
 #include "platform/db/InList.h"
+#include "posting/BooksLock.h"
 #include "posting/DocumentKinds.h"
 #include "posting/StockPosting.h"
 
@@ -68,7 +69,8 @@ QHash<qint64, QString> CarryStockForward(const CPostingContext& context,
     QHash<qint64, std::array<COpening, 2>> carriedRows;
     QVector<qint64> order; // the products in the order their groups came
     QHash<qint64, QString> openings;
-    db::Transaction transaction(connection);
+    // Alone on the books: a save that moves stock is carried whole or comes after.
+    CSaveTransaction transaction(connection, CBooks::CarriedForward);
     const QVector<QVariantList> groups = QueryRows(
         b,
         u"SELECT m."_s + codeColumn + u", "_s + place(u"m."_s) + u", SUM(CASE WHEN m."_s +

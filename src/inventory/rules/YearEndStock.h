@@ -20,7 +20,8 @@ std::optional<QString> YearEndRefusal(const QString& categoryPath);
 QString YearEndQuestion();
 
 // Runs the carry-forward over every product of 产品, whatever the list shows, in one transaction:
-// a failure or a kill at any point leaves every table as it was. progress is called before each
+// a failure or a kill at any point leaves every table as it was. It waits for the saves that move
+// stock or money and are open, and those that start meanwhile wait for it (see CBooks). progress is called before each
 // product and each deletion pass. Returns the 上期盘存 text of every product that had older
 // movements, the sum of its openings ("0" for a zero balance; a product without any shows "0"
 // too). Production orders,

@@ -228,6 +228,10 @@ public:
                                    const QVariantList& /*keys*/)
     {
     }
+    // Inside a transaction: takes the program's lock of that number until the transaction ends,
+    // shared with the other transactions that take it shared, or alone. What it guards is the
+    // caller's to say. SQLite's write transaction already excludes every other writer.
+    virtual void lockUntilTransactionEnds(int /*lock*/, bool /*alone*/) {}
 
 protected:
     // The outer transaction; the levels inside it are savepoints, which both engines write alike.

@@ -2001,6 +2001,14 @@ void PgBackend::lockRowsForWrites(const QString& table, const QString& keyColumn
               padded);
 }
 
+void PgBackend::lockUntilTransactionEnds(int lock, bool alone)
+{
+    // Per schema, as the upgrade's lock.
+    run(u"SELECT %1(%2, hashtext(current_schema()))"_s.arg(
+        alone ? u"pg_advisory_xact_lock"_s : u"pg_advisory_xact_lock_shared"_s,
+        QString::number(lock)));
+}
+
 void PgBackend::unlockForUpgrade()
 {
     if (!m_upgradeLocked || !m_conn)

@@ -88,6 +88,7 @@ public:
     void lockTableForWrites(const QString& table) override;
     void lockRowsForWrites(const QString& table, const QString& keyColumn,
                            const QVariantList& keys) override;
+    void lockUntilTransactionEnds(int lock, bool alone) override;
 
     // The schema the tables live in.
     const QString& schema() const { return m_schema; }

@@ -504,6 +504,8 @@ public:
     {
     }
 
+    CBooks Books() const override { return CBooks::Moved; }
+
     void Check(CReport& report) override
     {
         if (m_kind.kind != CPurchaseKind::Split) {

@@ -17,6 +17,7 @@ public:
     // A line with a 单价 has its 金额 brought to 数量 × 单价 first.
     CProductionOrderSave(const CPostingContext& context, CSalesDocument& doc);
 
+    CBooks Books() const override { return CBooks::Untouched; }
     void Check(CReport& report) override;
     bool Ask(const AskFn& ask, CReport& report) override;
     void Write(CReport& notices) override;

@@ -213,6 +213,8 @@ public:
             settleSale(m_doc);
     }
 
+    CBooks Books() const override { return CBooks::Moved; }
+
     // Every refusal comes here, before the first question: nothing is asked or written then.
     void Check(CReport& report) override
     {

@@ -386,8 +386,9 @@ bool AcceptWorkRows(const CPostingContext& context, GridRows& rows, CFilledRecor
     CReport notices;
     CGridWriteBack writer(context.Db(), KeyedRowsStatement(u"工作记录"_s, stored));
     report.Append(decisions);
+    // Accepting a step's work puts the products it finished into stock.
     const bool written = WriteBackInTransaction(
-        context.Db(), report,
+        context.Db(), CBooks::Moved, report,
         [&] {
             for (int r = 0; r < stored.size(); ++r) {
                 if (!accept[r])
