@@ -1,8 +1,12 @@
 #pragma once
 
 #include "DbFixture.h"
+#include "ScopedReaderLimit.h"
 
 #include "platform/db/Recordset.h"
+
+#include <memory>
+#include <optional>
 
 // The old engine's answers to an operator's statements, worked out by hand, as the query tool's
 // grid shows them: each row's cells as the grid writes them, joined by "|", the rows by "\n". A
@@ -110,6 +114,38 @@ inline void expectAnswer(db::Connection& c, const JetCase& testCase)
     else
         EXPECT_EQ(answer, expected);
 }
+
+// The small shop on each engine and an operator's session on it (m_reader), which limitTo opens
+// again with its statements ending after milliseconds.
+class ShopReaderTest : public DbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (!ready())
+            return;
+        createShop(conn());
+        m_reader = conn().openReader(kShopTables);
+    }
+    void limitTo(int milliseconds)
+    {
+        m_limit.emplace(milliseconds);
+        m_reader = conn().openReader(kShopTables);
+    }
+    QString readerError(const QString& jetSql)
+    {
+        return errorOf([&] { db::Recordset(*m_reader, jetSql); });
+    }
+    QVariant readerValue(const QString& jetSql)
+    {
+        db::Recordset rows(*m_reader, jetSql);
+        return rows.value(0);
+    }
+
+    std::optional<ScopedReaderLimit> m_limit;
+    std::unique_ptr<db::Connection> m_reader;
+};
 
 class JetDialectTest : public DbCaseTest<JetCase>
 {
