@@ -242,19 +242,7 @@ TEST_F(ReaderBoundsTest, EngineFunctionsOfQuadraticTimeAreRefused)
 TEST_F(ReaderBoundsTest, TheEnginesMemoryAndTemporaryFilesEndAtTheirBounds)
 {
     constexpr qint64 kMb = 1024 * 1024;
-    struct Bounds
-    {
-        Bounds()
-        {
-            db::SetReaderMemoryLimit(64 * kMb);
-            db::SetReaderTemporaryLimit(32 * kMb);
-        }
-        ~Bounds()
-        {
-            db::SetReaderMemoryLimit(256 * kMb);
-            db::SetReaderTemporaryLimit(1024 * kMb);
-        }
-    } bounds;
+    const ScopedReaderBounds bounds(64 * kMb, 32 * kMb);
     // The limit is not what ends them.
     limitTo(600000);
     ASSERT_TRUE(db::SqliteReaderStore::countsMemory());
