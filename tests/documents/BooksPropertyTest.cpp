@@ -113,8 +113,7 @@ protected:
 
     // A new document's lines, as many as its payment wants, each of a product, a quantity and a
     // price drawn in turn, paid in cash or on credit; returns what they leave on credit.
-    template <typename AddLine>
-    double drawLines(Pay pay, AddLine addLine)
+    template <typename AddLine> double drawLines(Pay pay, AddLine addLine)
     {
         const int lines = pay == Pay::Mixed ? 2 + pick(2) : 1 + pick(3);
         double onCredit = 0;
