@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 // The old engine's answers to an operator's statements, worked out by hand, as the query tool's
 // grid shows them: each row's cells as the grid writes them, joined by "|", the rows by "\n". A
@@ -115,23 +116,18 @@ inline void expectAnswer(db::Connection& c, const JetCase& testCase)
         EXPECT_EQ(answer, expected);
 }
 
-// The small shop on each engine and an operator's session on it (m_reader), which limitTo opens
-// again with its statements ending after milliseconds.
-class ShopReaderTest : public DbTest
+// An operator's session (m_reader) on the tables given, which limitTo opens again with its
+// statements ending after milliseconds.
+class ReaderTest : public DbTest
 {
 protected:
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        if (!ready())
-            return;
-        createShop(conn());
-        m_reader = conn().openReader(kShopTables);
-    }
+    explicit ReaderTest(QStringList tables) : m_tables(std::move(tables)) {}
+
+    void openReader() { m_reader = conn().openReader(m_tables); }
     void limitTo(int milliseconds)
     {
         m_limit.emplace(milliseconds);
-        m_reader = conn().openReader(kShopTables);
+        openReader();
     }
     QString readerError(const QString& jetSql)
     {
@@ -143,8 +139,25 @@ protected:
         return rows.value(0);
     }
 
+    const QStringList m_tables;
     std::optional<ScopedReaderLimit> m_limit;
     std::unique_ptr<db::Connection> m_reader;
+};
+
+// The small shop on each engine and an operator's session on it.
+class ShopReaderTest : public ReaderTest
+{
+protected:
+    ShopReaderTest() : ReaderTest(kShopTables) {}
+
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (!ready())
+            return;
+        createShop(conn());
+        openReader();
+    }
 };
 
 class JetDialectTest : public DbCaseTest<JetCase>
