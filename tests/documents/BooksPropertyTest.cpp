@@ -111,6 +111,47 @@ protected:
         return pay == Pay::Cash || (pay == Pay::Mixed && i == 0);
     }
 
+    // A new document's lines, as many as its payment wants, each of a product, a quantity and a
+    // price drawn in turn, paid in cash or on credit; returns what they leave on credit.
+    template <typename AddLine> double drawLines(Pay pay, AddLine addLine)
+    {
+        const int lines = pay == Pay::Mixed ? 2 + pick(2) : 1 + pick(3);
+        double onCredit = 0;
+        for (int i = 0; i < lines; ++i) {
+            const int p = pick(3);
+            const double q = 1 + pick(5);
+            const double each = price();
+            addLine(p, q, each, cashLine(pay, i) ? u"现金"_s : u"赊帐"_s);
+            if (!cashLine(pay, i))
+                onCredit += cents(q * each);
+        }
+        return onCredit;
+    }
+
+    // What a document on credit may carry besides its lines: a fee, and part of it paid at once
+    // (at most advanceCap).
+    struct CExtras
+    {
+        bool sale = false;
+        double fee = 0;
+        double advanceCap = 0;
+        QString partner;
+        double onCredit = 0;
+    };
+    // Draws a credit document's fee and advance, saves it, and records what it leaves owed.
+    template <typename Saver, typename Document>
+    void saveDrawn(Document& doc, double& fee, const CExtras& extras)
+    {
+        if (doc.credit && chance(0.5))
+            fee = extras.fee;
+        if (doc.credit && chance(0.3))
+            doc.advance = std::min(extras.advanceCap, extras.onCredit);
+        const CSaveResult saved = Saver(m_context).Save(doc, m_yes);
+        ASSERT_TRUE(saved.saved) << saved.report.Texts().join(u'|').toStdString();
+        m_docs.append({extras.sale, doc.docKey.toLongLong(), extras.partner,
+                       cents(extras.onCredit + fee - doc.advance), fee});
+    }
+
     void newSale()
     {
         using namespace salesline;
@@ -125,37 +166,24 @@ protected:
         doc.cash = !doc.credit;
         const QString customer = kCustomers[pick(2)];
         db::Recordset rs(conn(), u"SELECT * FROM 销货明细 WHERE 1=0"_s);
-        const int lines = pay == Pay::Mixed ? 2 + pick(2) : 1 + pick(3);
-        double onCredit = 0;
-        for (int i = 0; i < lines; ++i) {
-            const int p = pick(3);
-            const double q = 1 + pick(5);
-            const double each = price();
-            CSalesLine line(rs.fieldCount() + 1);
-            line[kCode] = QString::number(m_products[p]);
-            line[kCategory] = u"办公"_s;
-            line[kName] = u"货%1"_s.arg(p);
-            line[kDate] = u"2024-03-05"_s;
-            line[kQuantity] = number(q);
-            line[kUnit] = u"个"_s;
-            line[kPrice] = number(each);
-            line[kStore] = u"成品库"_s;
-            line[kPayment] = cashLine(pay, i) ? u"现金"_s : u"赊帐"_s;
-            line[kCustomer] = customer;
-            line[kCost] = u"10"_s;
-            line[kWarehouse] = u"003"_s;
-            doc.lines.append(line);
-            if (!cashLine(pay, i))
-                onCredit += cents(q * each);
-        }
-        if (doc.credit && chance(0.5))
-            doc.otherIncome = 30;
-        if (doc.credit && chance(0.3))
-            doc.advance = std::min(20.0, onCredit);
-        const CSaveResult saved = CSalesSaver(m_context).Save(doc, m_yes);
-        ASSERT_TRUE(saved.saved) << saved.report.Texts().join(u'|').toStdString();
-        m_docs.append({true, doc.docKey.toLongLong(), customer,
-                       cents(onCredit + doc.otherIncome - doc.advance), doc.otherIncome});
+        const double onCredit =
+            drawLines(pay, [&](int p, double q, double each, const QString& payment) {
+                CSalesLine line(rs.fieldCount() + 1);
+                line[kCode] = QString::number(m_products[p]);
+                line[kCategory] = u"办公"_s;
+                line[kName] = u"货%1"_s.arg(p);
+                line[kDate] = u"2024-03-05"_s;
+                line[kQuantity] = number(q);
+                line[kUnit] = u"个"_s;
+                line[kPrice] = number(each);
+                line[kStore] = u"成品库"_s;
+                line[kPayment] = payment;
+                line[kCustomer] = customer;
+                line[kCost] = u"10"_s;
+                line[kWarehouse] = u"003"_s;
+                doc.lines.append(line);
+            });
+        saveDrawn<CSalesSaver>(doc, doc.otherIncome, {true, 30, 20.0, customer, onCredit});
     }
 
     void newReceipt()
@@ -168,35 +196,22 @@ protected:
         doc.credit = pay != Pay::Cash;
         const QString supplier = kSuppliers[pick(2)];
         db::Recordset rs(conn(), u"SELECT * FROM 进货明细 WHERE 1=0"_s);
-        const int lines = pay == Pay::Mixed ? 2 + pick(2) : 1 + pick(3);
-        double onCredit = 0;
-        for (int i = 0; i < lines; ++i) {
-            const int p = pick(3);
-            const double q = 1 + pick(5);
-            const double each = price();
-            CPurchaseLine line = EmptyPurchaseLine(rs.fieldCount());
-            SetLineCell(line, kind.codeField, QString::number(m_products[p]));
-            SetLineCell(line, kind.nameField, u"货%1"_s.arg(p));
-            SetLineCell(line, kind.dateField, u"2024-03-05"_s);
-            SetLineCell(line, kind.quantityField, number(q));
-            SetLineCell(line, kind.unitField, u"个"_s);
-            SetLineCell(line, kind.priceField, number(each));
-            SetLineCell(line, kind.storeField, u"成品库"_s);
-            SetLineCell(line, kind.payField, cashLine(pay, i) ? u"现金"_s : u"赊帐"_s);
-            SetLineCell(line, kind.supplierField, supplier);
-            SetLineCell(line, kind.warehouseField, u"003"_s);
-            doc.lines.append(line);
-            if (!cashLine(pay, i))
-                onCredit += cents(q * each);
-        }
-        if (doc.credit && chance(0.5))
-            doc.otherExpense = 29.5;
-        if (doc.credit && chance(0.3))
-            doc.advance = std::min(15.0, onCredit);
-        const CSaveResult saved = CPurchaseSaver(m_context).Save(doc, m_yes);
-        ASSERT_TRUE(saved.saved) << saved.report.Texts().join(u'|').toStdString();
-        m_docs.append({false, doc.docKey.toLongLong(), supplier,
-                       cents(onCredit + doc.otherExpense - doc.advance), doc.otherExpense});
+        const double onCredit =
+            drawLines(pay, [&](int p, double q, double each, const QString& payment) {
+                CPurchaseLine line = EmptyPurchaseLine(rs.fieldCount());
+                SetLineCell(line, kind.codeField, QString::number(m_products[p]));
+                SetLineCell(line, kind.nameField, u"货%1"_s.arg(p));
+                SetLineCell(line, kind.dateField, u"2024-03-05"_s);
+                SetLineCell(line, kind.quantityField, number(q));
+                SetLineCell(line, kind.unitField, u"个"_s);
+                SetLineCell(line, kind.priceField, number(each));
+                SetLineCell(line, kind.storeField, u"成品库"_s);
+                SetLineCell(line, kind.payField, payment);
+                SetLineCell(line, kind.supplierField, supplier);
+                SetLineCell(line, kind.warehouseField, u"003"_s);
+                doc.lines.append(line);
+            });
+        saveDrawn<CPurchaseSaver>(doc, doc.otherExpense, {false, 29.5, 15.0, supplier, onCredit});
     }
 
     CDoc* someDoc(const std::function<bool(const CDoc&)>& fits)

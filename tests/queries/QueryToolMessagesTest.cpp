@@ -205,19 +205,7 @@ TEST_P(QueryToolMessagesTest, AStatementStoppedAtTheLocalFilesBoundIsToldInItsLi
     if (GetParam() == Engine::Postgres)
         GTEST_SKIP() << "the local file's bounds";
     constexpr qint64 kMb = 1024 * 1024;
-    struct Bounds
-    {
-        Bounds()
-        {
-            db::SetReaderMemoryLimit(64 * kMb);
-            db::SetReaderTemporaryLimit(32 * kMb);
-        }
-        ~Bounds()
-        {
-            db::SetReaderMemoryLimit(256 * kMb);
-            db::SetReaderTemporaryLimit(1024 * kMb);
-        }
-    } bounds;
+    const ScopedReaderBounds bounds(64 * kMb, 32 * kMb);
     const ScopedReaderLimit limit(600000); // the limit is not what ends them
     QStringList columns;
     for (int i = 1; i <= 10; ++i)

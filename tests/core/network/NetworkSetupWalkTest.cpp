@@ -129,15 +129,14 @@ TEST(NetworkSetupDocumentsTest, ReadmeAndTheManualGiveTheSameStatementsAndLines)
     }
 }
 
-class NetworkSetupWalkTest : public ::testing::Test
+class NetworkSetupWalkTest : public OwnServerTest
 {
 protected:
     void SetUp() override
     {
-        if (PgTestSchema::skipped())
-            GTEST_SKIP() << PgTestSchema::kSkipVariable << "=1 leaves the tests on PostgreSQL out";
-        ASSERT_TRUE(m_server.error().isEmpty()) << m_server.error().toStdString();
-        ASSERT_TRUE(m_server.start()) << m_server.error().toStdString();
+        OwnServerTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
         ShopFixture::resetApp();
     }
 
@@ -149,8 +148,6 @@ protected:
         startup::SetNetworkOpener(
             [](const QString& server) { return startup::OpenServerDatabase(server); });
     }
-
-    OwnServer m_server;
 };
 
 TEST_F(NetworkSetupWalkTest, AServerSetUpAsWrittenServesAWorkstationAndItsReader)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PgTestServer.h"
+
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
@@ -8,6 +10,7 @@
 #include <QStringList>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -186,4 +189,20 @@ private:
     QString m_error;
     quint16 m_port = 0;
     bool m_asOwner = false;
+};
+
+// A test on a server of its own, started before it runs; skipped only when MERVANTA_SKIP_PG=1
+// leaves the tests on PostgreSQL out. A derived SetUp returns when this one failed or skipped.
+class OwnServerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (PgTestSchema::skipped())
+            GTEST_SKIP() << PgTestSchema::kSkipVariable << "=1 leaves the tests on PostgreSQL out";
+        ASSERT_TRUE(m_server.error().isEmpty()) << m_server.error().toStdString();
+        ASSERT_TRUE(m_server.start()) << m_server.error().toStdString();
+    }
+
+    OwnServer m_server;
 };

@@ -42,16 +42,15 @@ bool toldInChineseAlone(const QString& text)
     return !text.isEmpty() && !text.contains(latin);
 }
 
-class ServerRestartTest : public ::testing::Test
+class ServerRestartTest : public OwnServerTest
 {
 protected:
     void SetUp() override
     {
-        if (PgTestSchema::skipped())
-            GTEST_SKIP() << PgTestSchema::kSkipVariable << "=1 leaves the tests on PostgreSQL out";
-        ASSERT_TRUE(m_server.error().isEmpty()) << m_server.error().toStdString();
-        ASSERT_TRUE(m_server.start() && m_server.makeProgramRoles())
-            << m_server.error().toStdString();
+        OwnServerTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        ASSERT_TRUE(m_server.makeProgramRoles()) << m_server.error().toStdString();
         m_port.emplace("PGPORT", QByteArray::number(m_server.port()));
         // The delivered tables, and one for the tests' own rows.
         workstation()->execute(u"CREATE TABLE 记录 (操作员 TEXT(10))"_s);
@@ -71,7 +70,6 @@ protected:
         return rs.value(0).toInt();
     }
 
-    OwnServer m_server;
     std::optional<ScopedEnv> m_port;
     // The connection settings are those of this server alone.
     ScopedEnv m_user{"PGUSER", std::nullopt};

@@ -51,66 +51,80 @@ protected:
         m_desk = addProduct(db(), u"书桌"_s, {{u"仓库数"_s, 10.0}, {u"库存数"_s, 10.0}});
     }
 
-    // A sale to 王五 of credit lines (数量, 单价) and 其它收入 on credit, as the sales save writes
-    // it.
-    qint64 addSale(const QVector<QPair<double, double>>& lines, double otherIncome)
+    // One side of the books: the document and its lines on credit, the partner they are owed by
+    // or to, and how what is owed moves the ledger.
+    struct CreditSide
     {
-        double due = otherIncome;
+        QString header, key, date, due, paid, fee, partnerColumn, partner, lines;
+        TestColumns lineExtras;
+        QString ledgerUpdate;
+    };
+
+    // A document of credit lines (数量, 单价) and a fee on credit, dated 2024-3-5 in 仓库 001, as
+    // its save writes it.
+    qint64 addCreditDocument(const CreditSide& side, const QVector<QPair<double, double>>& lines,
+                             double fee)
+    {
+        double due = fee;
         for (const auto& [q, p] : lines)
             due += q * p;
-        const qint64 sale = addRow(db(), u"销货单"_s, u"销货单编码"_s,
-                                   {{u"销货日期"_s, u"2024-3-5"_s},
-                                    {u"应收金额"_s, due},
-                                    {u"已收金额"_s, 0.0},
-                                    {u"服务费"_s, otherIncome},
-                                    {u"客户名"_s, u"王五"_s},
-                                    {u"仓库代号"_s, u"001"_s}});
-        for (const auto& [q, p] : lines)
-            addRow(db(), u"销货明细"_s, u"序号"_s,
-                   {{u"销货单编码"_s, sale},
-                    {u"产品编码"_s, m_desk},
-                    {u"产品"_s, u"书桌"_s},
-                    {u"单位"_s, u"张"_s},
-                    {u"日期"_s, u"2024-3-5"_s},
-                    {u"数量"_s, q},
-                    {u"单价"_s, p},
-                    {u"进价"_s, 50.0},
-                    {u"金额"_s, q * p},
-                    {u"结帐情况"_s, u"赊帐"_s},
-                    {u"客户名"_s, u"王五"_s},
-                    {u"仓库代号"_s, u"001"_s}});
-        db().execute(u"UPDATE 收支明细表 SET 债权=债权+?"_s, {due});
-        return sale;
+        const qint64 document = addRow(db(), side.header, side.key,
+                                       {{side.date, u"2024-3-5"_s},
+                                        {side.due, due},
+                                        {side.paid, 0.0},
+                                        {side.fee, fee},
+                                        {side.partnerColumn, side.partner},
+                                        {u"仓库代号"_s, u"001"_s}});
+        for (const auto& [q, p] : lines) {
+            TestColumns line{{side.key, document},
+                             {u"产品编码"_s, m_desk},
+                             {u"产品"_s, u"书桌"_s},
+                             {u"日期"_s, u"2024-3-5"_s},
+                             {u"数量"_s, q},
+                             {u"单价"_s, p},
+                             {u"金额"_s, q * p},
+                             {u"结帐情况"_s, u"赊帐"_s},
+                             {side.partnerColumn, side.partner},
+                             {u"仓库代号"_s, u"001"_s}};
+            line.insert(side.lineExtras);
+            addRow(db(), side.lines, u"序号"_s, line);
+        }
+        db().execute(side.ledgerUpdate, {due});
+        return document;
     }
 
-    // A goods receipt from 林场 of credit lines and 其它支出 on credit, as the purchase save writes
-    // it (债务 is held negative).
+    // A sale to 王五 of credit lines and 其它收入 on credit.
+    qint64 addSale(const QVector<QPair<double, double>>& lines, double otherIncome)
+    {
+        static const CreditSide sales{u"销货单"_s,
+                                      u"销货单编码"_s,
+                                      u"销货日期"_s,
+                                      u"应收金额"_s,
+                                      u"已收金额"_s,
+                                      u"服务费"_s,
+                                      u"客户名"_s,
+                                      u"王五"_s,
+                                      u"销货明细"_s,
+                                      {{u"单位"_s, u"张"_s}, {u"进价"_s, 50.0}},
+                                      u"UPDATE 收支明细表 SET 债权=债权+?"_s};
+        return addCreditDocument(sales, lines, otherIncome);
+    }
+
+    // A goods receipt from 林场 of credit lines and 其它支出 on credit (债务 is held negative).
     qint64 addReceipt(const QVector<QPair<double, double>>& lines, double otherExpense)
     {
-        double due = otherExpense;
-        for (const auto& [q, p] : lines)
-            due += q * p;
-        const qint64 receipt = addRow(db(), u"进货单"_s, u"进货单编码"_s,
-                                      {{u"进货日期"_s, u"2024-3-5"_s},
-                                       {u"应付金额"_s, due},
-                                       {u"已付金额"_s, 0.0},
-                                       {u"其他支出"_s, otherExpense},
-                                       {u"供应商"_s, u"林场"_s},
-                                       {u"仓库代号"_s, u"001"_s}});
-        for (const auto& [q, p] : lines)
-            addRow(db(), u"进货明细"_s, u"序号"_s,
-                   {{u"进货单编码"_s, receipt},
-                    {u"产品编码"_s, m_desk},
-                    {u"产品"_s, u"书桌"_s},
-                    {u"日期"_s, u"2024-3-5"_s},
-                    {u"数量"_s, q},
-                    {u"单价"_s, p},
-                    {u"金额"_s, q * p},
-                    {u"结帐情况"_s, u"赊帐"_s},
-                    {u"供应商"_s, u"林场"_s},
-                    {u"仓库代号"_s, u"001"_s}});
-        db().execute(u"UPDATE 收支明细表 SET 债务=债务-?"_s, {due});
-        return receipt;
+        static const CreditSide purchases{u"进货单"_s,
+                                          u"进货单编码"_s,
+                                          u"进货日期"_s,
+                                          u"应付金额"_s,
+                                          u"已付金额"_s,
+                                          u"其他支出"_s,
+                                          u"供应商"_s,
+                                          u"林场"_s,
+                                          u"进货明细"_s,
+                                          {},
+                                          u"UPDATE 收支明细表 SET 债务=债务-?"_s};
+        return addCreditDocument(purchases, lines, otherExpense);
     }
 
     std::unique_ptr<CTradeQueryDlg> open(const QString& title)
@@ -140,6 +154,22 @@ protected:
         QTest::keyClicks(&grid, text);
         QWidget* editor = QApplication::focusWidget();
         QTest::keyClick(editor ? editor : &grid, Qt::Key_Return);
+    }
+    // The list narrowed to the dates from .. to.
+    static void showDates(CTradeQueryDlg& dlg, const QString& from, const QString& to)
+    {
+        dlg.findChild<QLineEdit*>(u"dateFromEdit"_s)->setText(from);
+        dlg.findChild<QLineEdit*>(u"dateToEdit"_s)->setText(to);
+        PressButton(&dlg, u"dateQueryButton"_s);
+    }
+    // 结帐's choice answered with 结当前显示的所有行.
+    static void settleAllRowsShown()
+    {
+        ui::Dialog::setModalHandler([](ui::Dialog& d) {
+            d.findChild<QAbstractButton*>(u"allRowsRadio"_s)->click();
+            PressButton(&d, u"okButton"_s);
+            return d.endResult();
+        });
     }
     static int column(const CTradeQueryDlg& dlg, const QString& field)
     {
@@ -231,11 +261,7 @@ TEST_P(CreditListsDlgTest, FeesOnCreditAreSettledWithTheDocument)
         EXPECT_EQ(dlg->fieldText(3, 19), u"29.5"_s);
         EXPECT_EQ(amountBox(*dlg), u"139.50"_s);
         dlg->m_grid.SetFocusCell(2, 7);
-        ui::Dialog::setModalHandler([](ui::Dialog& d) {
-            d.findChild<QAbstractButton*>(u"allRowsRadio"_s)->click();
-            PressButton(&d, u"okButton"_s);
-            return d.endResult();
-        });
+        settleAllRowsShown();
         MessageBox::queueAnswer(ui::IDYES);
         PressButton(dlg.get(), u"settleButton"_s);
         EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"确实支出139.50元现金吗?"_s});
@@ -316,24 +342,16 @@ TEST_P(CreditListsDlgTest, ADateRangeShowsTheFeeWithItsDocument)
     EXPECT_EQ(amountBox(*dlg), u"139.50"_s);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.from.toStdString());
-        dlg->findChild<QLineEdit*>(u"dateFromEdit"_s)->setText(c.from);
-        dlg->findChild<QLineEdit*>(u"dateToEdit"_s)->setText(c.to);
-        PressButton(dlg.get(), u"dateQueryButton"_s);
+        showDates(*dlg, c.from, c.to);
         EXPECT_EQ(dlg->m_nRowCount, c.rows + 1);
         EXPECT_EQ(amountBox(*dlg), c.amount);
         EXPECT_EQ(PartnerCreditBalance(db(), u"供应商"_s, u"林场"_s, c.from, c.to), c.amount);
     }
 
     // March settled whole: April's line is what is left.
-    dlg->findChild<QLineEdit*>(u"dateFromEdit"_s)->setText(u"2024-3-1"_s);
-    dlg->findChild<QLineEdit*>(u"dateToEdit"_s)->setText(u"2024-3-31"_s);
-    PressButton(dlg.get(), u"dateQueryButton"_s);
+    showDates(*dlg, u"2024-3-1"_s, u"2024-3-31"_s);
     dlg->m_grid.SetFocusCell(1, 7);
-    ui::Dialog::setModalHandler([](ui::Dialog& d) {
-        d.findChild<QAbstractButton*>(u"allRowsRadio"_s)->click();
-        PressButton(&d, u"okButton"_s);
-        return d.endResult();
-    });
+    settleAllRowsShown();
     MessageBox::queueAnswer(ui::IDYES);
     PressButton(dlg.get(), u"settleButton"_s);
     EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"确实支出79.50元现金吗?"_s});

@@ -2,12 +2,14 @@
 
 #include "PgTestServer.h"
 #include "ShopTest.h"
+#include "StationShop.h"
 #include "TestFolder.h"
 #include "core/Globals.h"
 #include "core/MervantaApp.h"
 #include "core/ProgramFolder.h"
 #include "core/Rights.h"
 #include "platform/db/Recordset.h"
+#include "posting/Report.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -52,6 +54,38 @@ protected:
                                                          {u"仓库数"_s, stock},
                                                          {u"库存数"_s, shop + stock}}));
     }
+    // 桌 in 001 at 最后进价 and 成本价 100, 零售价 200, 仓库数 19, with any more columns given;
+    // returns its code.
+    QString addDesk(const QString& category, const TestColumns& more = {})
+    {
+        using namespace Qt::StringLiterals;
+        TestColumns columns{{u"产品类别"_s, category},
+                            {u"产品名称"_s, u"桌"_s},
+                            {u"仓库代号"_s, u"001"_s},
+                            {u"最后进价"_s, 100.0},
+                            {u"成本价"_s, 100.0},
+                            {u"零售价"_s, 200.0},
+                            {u"门店数"_s, 0.0},
+                            {u"仓库数"_s, 19.0},
+                            {u"库存数"_s, 19.0}};
+        columns.insert(more);
+        return QString::number(addProduct(connection(), columns));
+    }
+
+    // Another workstation, on its own connection, buys quantity of the product at price through
+    // the purchase saver.
+    void buy(db::Connection& connection, qint64 product, int quantity, int price)
+    {
+        const CPostingContext b = StationContext(connection, m_shop->path());
+        CPurchaseSaver saver(b);
+        CPurchaseDocument doc = StationReceipt(1);
+        doc.docKey = QString::number(saver.Reserve(doc.docType, QString()));
+        doc.lines.append(StationReceiptLine(b, product, quantity, price));
+        doc.total = quantity * price;
+        const CPurchaseSaveResult result = saver.Save(doc, [](const QString&) { return true; });
+        ASSERT_TRUE(result.saved) << result.report.Texts().join(u'|').toStdString();
+    }
+
     QVariant stored(const QString& code, const QString& column)
     {
         using namespace Qt::StringLiterals;

@@ -512,29 +512,11 @@ TEST_F(CatalogDialogTest, ChangeThroughTheFormKeepsAPurchaseMadeElsewhere)
 {
     if (!m_shop)
         return;
-    const QString code = QString::number(addProduct(connection(), {{u"产品类别"_s, u"一号仓沙发"_s},
-                                                                   {u"产品名称"_s, u"桌"_s},
-                                                                   {u"仓库代号"_s, u"001"_s},
-                                                                   {u"序号"_s, 1},
-                                                                   {u"最后进价"_s, 100.0},
-                                                                   {u"成本价"_s, 100.0},
-                                                                   {u"零售价"_s, 200.0},
-                                                                   {u"门店数"_s, 0.0},
-                                                                   {u"仓库数"_s, 19.0},
-                                                                   {u"库存数"_s, 19.0}}));
+    const QString code = addDesk(u"一号仓沙发"_s, {{u"序号"_s, 1}});
     CProductCatalogDlg dlg;
     dlg.initDialog();
     ASSERT_EQ(dlg.CellText(1, 1), code);
     auto elsewhere = m_shop->open();
-    auto buy = [&](int quantity, int price) {
-        const CPostingContext b = StationContext(*elsewhere, m_shop->path());
-        CPurchaseSaver saver(b);
-        CPurchaseDocument doc = StationReceipt(1);
-        doc.docKey = QString::number(saver.Reserve(doc.docType, QString()));
-        doc.lines.append(StationReceiptLine(b, code.toLongLong(), quantity, price));
-        doc.total = quantity * price;
-        ASSERT_TRUE(saver.Save(doc, [](const QString&) { return true; }).saved);
-    };
     auto change = [&](const char* edit, const QString& text) {
         focusRow(dlg, 1);
         ui::Dialog::setModalHandler([edit, text](ui::Dialog& d) {
@@ -546,7 +528,7 @@ TEST_F(CatalogDialogTest, ChangeThroughTheFormKeepsAPurchaseMadeElsewhere)
         PressButton(&dlg, u"editButton"_s);
     };
 
-    buy(5, 60);
+    buy(*elsewhere, code.toLongLong(), 5, 60);
     change("retailPriceEdit", u"280"_s);
     EXPECT_TRUE(MessageBox::shownTexts().isEmpty());
     EXPECT_EQ(stored(code, u"零售价"_s).toDouble(), 280);
@@ -555,7 +537,7 @@ TEST_F(CatalogDialogTest, ChangeThroughTheFormKeepsAPurchaseMadeElsewhere)
     EXPECT_EQ(stored(code, u"仓库数"_s).toDouble(), 24);
     EXPECT_EQ(dlg.CellText(1, 12), u"60"_s);
 
-    buy(1, 50);
+    buy(*elsewhere, code.toLongLong(), 1, 50);
     change("lastPriceEdit", u"90"_s);
     EXPECT_EQ(MessageBox::shownTexts(),
               QStringList{u"产品“桌”的最后进价已在其他工作站修改，请重新查询。"_s});

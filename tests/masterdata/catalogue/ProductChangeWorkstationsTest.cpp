@@ -1,9 +1,7 @@
 #include "CatalogFixture.h"
-#include "StationShop.h"
 
 #include "masterdata/rules/CatalogSaver.h"
 #include "platform/db/Connection.h"
-#include "posting/Report.h"
 
 using namespace Qt::StringLiterals;
 
@@ -46,18 +44,6 @@ protected:
         return f;
     }
 
-    void buy(db::Connection& connection, qint64 product, int quantity, int price)
-    {
-        const CPostingContext b = StationContext(connection, m_shop->path());
-        CPurchaseSaver saver(b);
-        CPurchaseDocument doc = StationReceipt(1);
-        doc.docKey = QString::number(saver.Reserve(doc.docType, QString()));
-        doc.lines.append(StationReceiptLine(b, product, quantity, price));
-        doc.total = quantity * price;
-        const CPurchaseSaveResult result = saver.Save(doc, [](const QString&) { return true; });
-        ASSERT_TRUE(result.saved) << result.report.Texts().join(u'|').toStdString();
-    }
-
     double figure(const QString& code, const QString& column)
     {
         return stored(code, column).toDouble();
@@ -96,16 +82,7 @@ TEST_P(ProductChangeWorkstationsTest, TheFormWritesWhatTheClerkChangedOntoTheRow
     auto second = m_shop->open();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString code =
-            QString::number(addProduct(connection(), {{u"产品类别"_s, u"一号仓桌"_s},
-                                                      {u"产品名称"_s, u"桌"_s},
-                                                      {u"仓库代号"_s, u"001"_s},
-                                                      {u"最后进价"_s, 100.0},
-                                                      {u"成本价"_s, 100.0},
-                                                      {u"零售价"_s, 200.0},
-                                                      {u"门店数"_s, 0.0},
-                                                      {u"仓库数"_s, 19.0},
-                                                      {u"库存数"_s, 19.0}}));
+        const QString code = addDesk(u"一号仓桌"_s);
         CCatalogSaver saver(connection());
         const QStringList shown = saver.ReadRow(code);
         if (c.purchaseMeanwhile)

@@ -1,8 +1,13 @@
 #pragma once
 
 #include "DbFixture.h"
+#include "ScopedReaderLimit.h"
 
 #include "platform/db/Recordset.h"
+
+#include <memory>
+#include <optional>
+#include <utility>
 
 // The old engine's answers to an operator's statements, worked out by hand, as the query tool's
 // grid shows them: each row's cells as the grid writes them, joined by "|", the rows by "\n". A
@@ -110,6 +115,50 @@ inline void expectAnswer(db::Connection& c, const JetCase& testCase)
     else
         EXPECT_EQ(answer, expected);
 }
+
+// An operator's session (m_reader) on the tables given, which limitTo opens again with its
+// statements ending after milliseconds.
+class ReaderTest : public DbTest
+{
+protected:
+    explicit ReaderTest(QStringList tables) : m_tables(std::move(tables)) {}
+
+    void openReader() { m_reader = conn().openReader(m_tables); }
+    void limitTo(int milliseconds)
+    {
+        m_limit.emplace(milliseconds);
+        openReader();
+    }
+    QString readerError(const QString& jetSql)
+    {
+        return errorOf([&] { db::Recordset(*m_reader, jetSql); });
+    }
+    QVariant readerValue(const QString& jetSql)
+    {
+        db::Recordset rows(*m_reader, jetSql);
+        return rows.value(0);
+    }
+
+    const QStringList m_tables;
+    std::optional<ScopedReaderLimit> m_limit;
+    std::unique_ptr<db::Connection> m_reader;
+};
+
+// The small shop on each engine and an operator's session on it.
+class ShopReaderTest : public ReaderTest
+{
+protected:
+    ShopReaderTest() : ReaderTest(kShopTables) {}
+
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (!ready())
+            return;
+        createShop(conn());
+        openReader();
+    }
+};
 
 class JetDialectTest : public DbCaseTest<JetCase>
 {

@@ -1,4 +1,5 @@
 #include "DbFixture.h"
+#include "JetShop.h"
 #include "MachinePace.h"
 #include "ResourceWatch.h"
 #include "ScopedReaderLimit.h"
@@ -27,9 +28,11 @@ constexpr qint64 kQuietMs = 1000;
 constexpr qint64 kQuietLinearMs = 3000;
 const QStringList kReadable = {u"文本表"_s};
 
-class ReaderBoundsTest : public DbTest
+class ReaderBoundsTest : public ReaderTest
 {
 protected:
+    ReaderBoundsTest() : ReaderTest(kReadable) {}
+
     void SetUp() override
     {
         DbTest::SetUp();
@@ -37,26 +40,8 @@ protected:
         conn().execute(u"INSERT INTO 文本表 (内容) VALUES (?)"_s,
                        {QString(kTextSize - 1, u'a') + u'b'});
         conn().execute(u"INSERT INTO 文本表 (内容) VALUES ('短')"_s);
-        m_reader = conn().openReader(kReadable);
+        openReader();
     }
-    // The reader's statements from now on end after milliseconds.
-    void limitTo(int milliseconds)
-    {
-        m_limit.emplace(milliseconds);
-        m_reader = conn().openReader(kReadable);
-    }
-    QString readerError(const QString& jetSql)
-    {
-        return errorOf([&] { db::Recordset(*m_reader, jetSql); });
-    }
-    QVariant readerValue(const QString& jetSql)
-    {
-        db::Recordset rows(*m_reader, jetSql);
-        return rows.value(0);
-    }
-
-    std::optional<ScopedReaderLimit> m_limit;
-    std::unique_ptr<db::Connection> m_reader;
 };
 
 QString tooLong(const QString& function)
@@ -242,19 +227,7 @@ TEST_F(ReaderBoundsTest, EngineFunctionsOfQuadraticTimeAreRefused)
 TEST_F(ReaderBoundsTest, TheEnginesMemoryAndTemporaryFilesEndAtTheirBounds)
 {
     constexpr qint64 kMb = 1024 * 1024;
-    struct Bounds
-    {
-        Bounds()
-        {
-            db::SetReaderMemoryLimit(64 * kMb);
-            db::SetReaderTemporaryLimit(32 * kMb);
-        }
-        ~Bounds()
-        {
-            db::SetReaderMemoryLimit(256 * kMb);
-            db::SetReaderTemporaryLimit(1024 * kMb);
-        }
-    } bounds;
+    const ScopedReaderBounds bounds(64 * kMb, 32 * kMb);
     // The limit is not what ends them.
     limitTo(600000);
     ASSERT_TRUE(db::SqliteReaderStore::countsMemory());

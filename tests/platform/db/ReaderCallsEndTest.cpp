@@ -22,35 +22,8 @@ namespace {
 // minutes. The quiet figure, of the longest case:
 constexpr qint64 kQuietMs = 1000;
 
-class ReaderCallsEndTest : public DbTest
+class ReaderCallsEndTest : public ShopReaderTest
 {
-protected:
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        if (!ready())
-            return;
-        createShop(conn());
-        m_reader = conn().openReader(kShopTables);
-    }
-    // The reader's statements from now on end after milliseconds.
-    void limitTo(int milliseconds)
-    {
-        m_limit.emplace(milliseconds);
-        m_reader = conn().openReader(kShopTables);
-    }
-    QString readerError(const QString& jetSql)
-    {
-        return errorOf([&] { db::Recordset(*m_reader, jetSql); });
-    }
-    QVariant readerValue(const QString& jetSql)
-    {
-        db::Recordset rows(*m_reader, jetSql);
-        return rows.value(0);
-    }
-
-    std::optional<ScopedReaderLimit> m_limit;
-    std::unique_ptr<db::Connection> m_reader;
 };
 
 TEST_P(ReaderCallsEndTest, AResultHasTheOldEnginesShape)

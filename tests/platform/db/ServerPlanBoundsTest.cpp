@@ -31,31 +31,10 @@ constexpr qint64 kServerTemporaryBytes = 1100 * kMb; // the role's temp_file_lim
 // machine is slower now.
 constexpr qint64 kQuietRefusalMs = 300;
 
-class ServerPlanBoundsTest : public DbTest
+class ServerPlanBoundsTest : public ShopReaderTest
 {
 protected:
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        if (!ready())
-            return;
-        createShop(conn());
-        m_reader = conn().openReader(kShopTables);
-    }
-    // The reader's statements from now on end after milliseconds.
-    void limitTo(int milliseconds)
-    {
-        m_limit.emplace(milliseconds);
-        m_reader = conn().openReader(kShopTables);
-    }
-    QString readerError(const QString& jetSql)
-    {
-        return errorOf([&] { db::Recordset(*m_reader, jetSql); });
-    }
     bool server() const { return GetParam() == Engine::Postgres; }
-
-    std::optional<ScopedReaderLimit> m_limit;
-    std::unique_ptr<db::Connection> m_reader;
 };
 
 using MemoryNode = db::PgReaderCalls::MemoryNode;

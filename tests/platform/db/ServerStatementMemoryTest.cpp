@@ -97,37 +97,23 @@ private:
     std::thread m_thread;
 };
 
-class ServerStatementMemoryTest : public DbTest
+class ServerStatementMemoryTest : public ShopReaderTest
 {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
+        ShopReaderTest::SetUp();
         if (!ready())
             return;
-        createShop(conn());
         conn().backend().execute(u"INSERT INTO 产品 (产品代号, 产品名称) SELECT 'P' || g, '产品' "
                                  u"|| g FROM generate_series(6, %1) AS g"_s.arg(kProducts));
         conn().backend().execute(u"ANALYZE"_s);
         limitTo(60000);
     }
-    // A new reader session, whose statements end after milliseconds.
-    void limitTo(int milliseconds)
-    {
-        m_limit.emplace(milliseconds);
-        m_reader = conn().openReader(kShopTables);
-    }
     int serverProcess() const
     {
         return static_cast<db::PgBackend&>(m_reader->backend()).serverProcessId();
     }
-    QString readerError(const QString& jetSql)
-    {
-        return errorOf([&] { db::Recordset(*m_reader, jetSql); });
-    }
-
-    std::optional<ScopedReaderLimit> m_limit;
-    std::unique_ptr<db::Connection> m_reader;
 };
 
 // The wide statement at a short limit: the server compiled it for a minute past the

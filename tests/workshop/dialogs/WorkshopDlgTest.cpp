@@ -133,6 +133,20 @@ protected:
         click(dlg.m_gridOrders, 1);
         click(dlg.m_gridProcesses, 1);
     }
+    // A work row of 王五 (E1) on the line's 裁剪 step, dispatched 2026-3-9 in 001 and not accepted
+    // yet; the columns given add to it or stand instead of its own.
+    void addCuttingWork(const TestColumns& columns)
+    {
+        TestColumns row{{u"工号"_s, u"E1"_s},
+                        {u"姓名"_s, u"王五"_s},
+                        {u"生产单序号"_s, m_line},
+                        {u"工序编码"_s, m_cutting},
+                        {u"工序名称"_s, u"裁剪"_s},
+                        {u"派工时间"_s, u"2026-3-9"_s},
+                        {u"仓库代号"_s, u"001"_s}};
+        row.insert(columns);
+        addRow(db(), u"工作记录"_s, row);
+    }
     void grab(QWidget& dlg, const QString& name)
     {
         const QString folder = qEnvironmentVariable("WORKSHOP_SHOTS");
@@ -374,28 +388,13 @@ TEST_F(WorkshopDlgTest, IssueDeleteAndDetail)
 
 TEST_P(WorkshopDlgTest, AcceptanceOfALinesStep)
 {
-    addRow(db(), u"工作记录"_s,
-           {{u"工号"_s, u"E1"_s},
-            {u"姓名"_s, u"王五"_s},
-            {u"生产单序号"_s, m_line},
-            {u"工序编码"_s, m_cutting},
-            {u"工序名称"_s, u"裁剪"_s},
-            {u"工时"_s, 3},
-            {u"工资工时"_s, 10},
-            {u"产品编码"_s, m_semi},
-            {u"合格数"_s, 5},
-            {u"产品总数"_s, 5},
-            {u"消耗数"_s, 2},
-            {u"派工时间"_s, u"2026-3-9"_s},
-            {u"仓库代号"_s, u"001"_s}});
-    addRow(db(), u"工作记录"_s,
-           {{u"工号"_s, u"E2"_s},
-            {u"姓名"_s, u"赵六"_s},
-            {u"生产单序号"_s, m_line},
-            {u"工序编码"_s, m_cutting},
-            {u"工序名称"_s, u"裁剪"_s},
-            {u"派工时间"_s, u"2026-3-9"_s},
-            {u"仓库代号"_s, u"001"_s}});
+    addCuttingWork({{u"工时"_s, 3},
+                    {u"工资工时"_s, 10},
+                    {u"产品编码"_s, m_semi},
+                    {u"合格数"_s, 5},
+                    {u"产品总数"_s, 5},
+                    {u"消耗数"_s, 2}});
+    addCuttingWork({{u"工号"_s, u"E2"_s}, {u"姓名"_s, u"赵六"_s}});
     CWorkshopDlg dlg;
     dispatchOn(dlg, 2);
     EXPECT_FALSE(dlg.button(u"dispatchButton"_s)->isVisible() &&
@@ -416,19 +415,12 @@ TEST_P(WorkshopDlgTest, AcceptanceOfALinesStep)
 
 TEST_F(WorkshopDlgTest, AcceptanceWithoutAnOrder)
 {
-    addRow(db(), u"工作记录"_s,
-           {{u"工号"_s, u"E1"_s},
-            {u"姓名"_s, u"王五"_s},
-            {u"生产单序号"_s, 0},
-            {u"工序编码"_s, m_cutting},
-            {u"工序名称"_s, u"裁剪"_s},
-            {u"工资产品"_s, 2},
-            {u"产品编码"_s, m_semi},
-            {u"合格数"_s, 4},
-            {u"产品总数"_s, 4},
-            {u"消耗数"_s, 0},
-            {u"派工时间"_s, u"2026-3-9"_s},
-            {u"仓库代号"_s, u"001"_s}});
+    addCuttingWork({{u"生产单序号"_s, 0},
+                    {u"工资产品"_s, 2},
+                    {u"产品编码"_s, m_semi},
+                    {u"合格数"_s, 4},
+                    {u"产品总数"_s, 4},
+                    {u"消耗数"_s, 0}});
     CWorkshopDlg dlg;
     dlg.m_nMode = 2;
     dlg.initDialog();
@@ -604,19 +596,11 @@ TEST_F(WorkshopDlgTest, OldRecordsDeletedAfterTheQuestion)
 // works again once they are mended; the wage is paid for the passed pieces only.
 TEST_P(WorkshopDlgTest, AcceptanceWithinThePiecesMadeAndARetry)
 {
-    addRow(db(), u"工作记录"_s,
-           {{u"工号"_s, u"E1"_s},
-            {u"姓名"_s, u"王五"_s},
-            {u"生产单序号"_s, m_line},
-            {u"工序编码"_s, m_cutting},
-            {u"工序名称"_s, u"裁剪"_s},
-            {u"工资产品"_s, 12.5},
-            {u"产品编码"_s, m_semi},
-            {u"产品总数"_s, 20},
-            {u"合格数"_s, 20},
-            {u"消耗数"_s, 20},
-            {u"派工时间"_s, u"2026-3-9"_s},
-            {u"仓库代号"_s, u"001"_s}});
+    addCuttingWork({{u"工资产品"_s, 12.5},
+                    {u"产品编码"_s, m_semi},
+                    {u"产品总数"_s, 20},
+                    {u"合格数"_s, 20},
+                    {u"消耗数"_s, 20}});
     CWorkshopDlg dlg;
     dispatchOn(dlg, 2);
     ASSERT_EQ(dlg.m_gridWork.GetRowCount(), 2);
@@ -788,21 +772,13 @@ TEST_P(WorkshopDlgTest, RefusedWageStandardsCanBeMendedAndSavedAgain)
 // the row before any question, nothing is accepted or stored, and the mended row is paid.
 TEST_P(WorkshopDlgTest, AcceptanceRefusesFiguresBelowZero)
 {
-    addRow(db(), u"工作记录"_s,
-           {{u"工号"_s, u"E1"_s},
-            {u"姓名"_s, u"王五"_s},
-            {u"生产单序号"_s, m_line},
-            {u"工序编码"_s, m_cutting},
-            {u"工序名称"_s, u"裁剪"_s},
-            {u"工资工时"_s, 20},
-            {u"工时"_s, 0},
-            {u"工资产品"_s, 12.5},
-            {u"产品编码"_s, m_semi},
-            {u"产品总数"_s, 3},
-            {u"合格数"_s, 3},
-            {u"消耗数"_s, 3},
-            {u"派工时间"_s, u"2026-3-9"_s},
-            {u"仓库代号"_s, u"001"_s}});
+    addCuttingWork({{u"工资工时"_s, 20},
+                    {u"工时"_s, 0},
+                    {u"工资产品"_s, 12.5},
+                    {u"产品编码"_s, m_semi},
+                    {u"产品总数"_s, 3},
+                    {u"合格数"_s, 3},
+                    {u"消耗数"_s, 3}});
     CWorkshopDlg dlg;
     dispatchOn(dlg, 2);
     ASSERT_EQ(dlg.m_gridWork.GetRowCount(), 2);
