@@ -298,9 +298,11 @@ TEST_P(ServerPlanBoundsTest, MadeTextsStayWithinTheMemoryOfBothProcesses)
         const ResourceWatch::Figures used = watch.stop();
         // Rows, the limit, or a bound told in the operator's words.
         const QString first = error.section(u'\n', 0, 0);
-        EXPECT_TRUE(error.isEmpty() || std::any_of(first.begin(), first.end(), [](QChar c) {
-                        return c.unicode() >= 0x4e00 && c.unicode() <= 0x9fff;
-                    })) << error.left(300).toStdString();
+        EXPECT_TRUE(
+            error.isEmpty() ||
+            std::any_of(first.begin(), first.end(),
+                        [](QChar c) { return c.unicode() >= 0x4e00 && c.unicode() <= 0x9fff; }))
+            << error.left(300).toStdString();
         EXPECT_LT(used.milliseconds, limit + pace.bound(200)) << used.milliseconds;
         EXPECT_LT(used.serverPeak, kServerBytes) << used.serverPeak;
         EXPECT_LT(used.serverTemporaryPeak, kServerTemporaryBytes) << used.serverTemporaryPeak;
@@ -312,9 +314,8 @@ TEST_P(ServerPlanBoundsTest, MadeTextsStayWithinTheMemoryOfBothProcesses)
     RecordProperty("server_bytes", QString::number(mostServer).toStdString());
     RecordProperty("workstation_bytes", QString::number(mostWorkstation).toStdString());
     RecordProperty("past_limit_ms", QString::number(mostPast).toStdString());
-    std::cout << "  made texts: server process at most " << mostServer / kMb
-              << " MB, workstation " << mostWorkstation / kMb << " MB, at most " << mostPast
-              << " ms past the limit\n";
+    std::cout << "  made texts: server process at most " << mostServer / kMb << " MB, workstation "
+              << mostWorkstation / kMb << " MB, at most " << mostPast << " ms past the limit\n";
 }
 
 // Honest joins, groups and subqueries of two tables of a hundred thousand rows each, by a text
@@ -330,14 +331,17 @@ TEST_P(ServerPlanBoundsTest, HonestStatementsOverLargeTablesStayFast)
         const QString quoted = conn().backend().quoteIdentifier(table);
         conn().backend().execute(
             server() ? u"INSERT INTO %1 (键, 名称) SELECT g, 'n' || (g * 7 % %2) FROM "
-                       u"generate_series(1, %2) AS g"_s.arg(quoted).arg(kRows)
+                       u"generate_series(1, %2) AS g"_s.arg(quoted)
+                           .arg(kRows)
                      : u"WITH RECURSIVE c(g) AS (SELECT 1 UNION ALL SELECT g + 1 FROM c WHERE g "
                        u"< %2) INSERT INTO %1 (键, 名称) SELECT g, 'n' || (g * 7 % %2) FROM c"_s
                            .arg(quoted)
                            .arg(kRows));
     }
+    // The test's own tables only: the other tests' schemas come and go meanwhile.
     if (server())
-        conn().backend().execute(u"ANALYZE"_s);
+        conn().backend().execute(u"ANALYZE "_s + conn().backend().quoteIdentifier(u"甲表"_s) +
+                                 u", "_s + conn().backend().quoteIdentifier(u"乙表"_s));
     m_limit.emplace(60000); // a quadratic plan fails here, not minutes later
     m_reader = conn().openReader(kShopTables + QStringList{u"甲表"_s, u"乙表"_s});
     const struct
@@ -420,8 +424,9 @@ TEST_P(ServerPlanBoundsTest, AWithClauseIsRefusedBeforeItRuns)
         });
         EXPECT_EQ(byOperator.section(u'\n', 0, 0), c.refusal);
     }
-    for (const QString& sql : {u"SELECT 产品编码 AS [with] FROM 产品 WHERE 产品编码 = 2"_s,
-                               u"SELECT [with].产品编码 FROM 产品 AS [with] WHERE [with].产品编码 = 2"_s}) {
+    for (const QString& sql :
+         {u"SELECT 产品编码 AS [with] FROM 产品 WHERE 产品编码 = 2"_s,
+          u"SELECT [with].产品编码 FROM 产品 AS [with] WHERE [with].产品编码 = 2"_s}) {
         SCOPED_TRACE(sql.toStdString());
         EXPECT_EQ(db::Recordset(*m_reader, sql).value(0).toInt(), 2);
     }

@@ -107,7 +107,8 @@ protected:
             return;
         conn().backend().execute(u"INSERT INTO 产品 (产品代号, 产品名称) SELECT 'P' || g, '产品' "
                                  u"|| g FROM generate_series(6, %1) AS g"_s.arg(kProducts));
-        conn().backend().execute(u"ANALYZE"_s);
+        // The shop's products only: the other tests' schemas come and go meanwhile.
+        conn().backend().execute(u"ANALYZE "_s + conn().backend().quoteIdentifier(u"产品"_s));
         limitTo(60000);
     }
     int serverProcess() const
