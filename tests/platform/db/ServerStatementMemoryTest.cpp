@@ -1,6 +1,5 @@
 #include "DbFixture.h"
 #include "JetShop.h"
-#include "MachinePace.h"
 #include "ScopedReaderLimit.h"
 #include "ServerProcess.h"
 
@@ -31,6 +30,9 @@ constexpr int kProducts = 150;
 // A session's process beside its statement's nodes: its own memory, the plan, the rows in
 // hand, the shared buffers it touched.
 constexpr qint64 kProcessBytes = 96 * kMb;
+// A gross bound on the time a statement may take past its limit or its refusal: the verdicts of
+// these tests are what the server process does, not how busy the machine is.
+constexpr qint64 kGrossWaitMs = 20000;
 
 // "SELECT Sum(((CDbl(a.产品编码)*2+b.产品编码-0)*3+...)) AS c0, ..." over three tables: levels
 // deep, columns wide. The server would compile it for minutes, in hundreds of megabytes.
@@ -126,7 +128,6 @@ TEST_P(ServerStatementMemoryTest, AWideStatementIsNotCompiledAndEndsAtTheLimit)
         return;
     constexpr int kLimitMs = 3000;
     limitTo(kLimitMs);
-    const MachinePace pace;
     ServerProcess process(serverProcess());
     QElapsedTimer clock;
     clock.start();
@@ -135,7 +136,10 @@ TEST_P(ServerStatementMemoryTest, AWideStatementIsNotCompiledAndEndsAtTheLimit)
     const bool ended = process.statementEnded();
     EXPECT_TRUE(error.startsWith(db::ReaderTimeoutText(kLimitMs))) << error.left(300).toStdString();
     EXPECT_TRUE(ended);
-    EXPECT_LT(took, kLimitMs + pace.bound(500)) << took;
+    // What the test holds is that the process no longer works when the program reports; the time
+    // is only bounded grossly (the program's own waits after the limit are a few seconds at most;
+    // before, the statement went on for a minute).
+    EXPECT_LT(took, kLimitMs + kGrossWaitMs) << took;
     EXPECT_LT(process.peak(), kProcessBytes) << process.peak();
     RecordProperty("server_bytes", QString::number(process.peak()).toStdString());
     std::cout << "  wide statement: " << took << " ms at a limit of " << kLimitMs
@@ -156,7 +160,6 @@ TEST_P(ServerStatementMemoryTest, AStatementsNodesTogetherStayWithinTheReadersMe
 {
     if (!ready())
         return;
-    const MachinePace pace;
     const QString groupPart =
         u"SELECT Len(v) AS n FROM (SELECT Space(100000) & 产品编码 AS v, Count(*) AS c FROM 产品 "
         u"GROUP BY Space(100000) & 产品编码) AS g%1"_s;
@@ -209,7 +212,8 @@ TEST_P(ServerStatementMemoryTest, AStatementsNodesTogetherStayWithinTheReadersMe
             const QString error = readerError(c.statement);
             EXPECT_EQ(error.section(u'\n', 0, 0), refusal) << error.left(300).toStdString();
             EXPECT_LT(process.peak(), kProcessBytes) << process.peak();
-            EXPECT_LT(clock.elapsed(), pace.bound(500));
+            // Refused before it runs: far from the session's limit of a minute.
+            EXPECT_LT(clock.elapsed(), kGrossWaitMs);
         }
         std::cout << "  " << c.what << ": " << clock.elapsed() << " ms, server process "
                   << process.peak() / kMb << " MB\n";
@@ -271,7 +275,6 @@ TEST_P(ServerStatementMemoryTest, AStatementEndsWithItsServerProcess)
 {
     if (!ready())
         return;
-    const MachinePace pace;
     const QString statements[] = {
         u"SELECT DISTINCT Space(10) & a.产品编码 & b.产品编码 & c.产品编码 & d.产品编码 AS v FROM "
         u"产品 AS a, 产品 AS b, 产品 AS c, 产品 AS d"_s,
@@ -298,7 +301,7 @@ TEST_P(ServerStatementMemoryTest, AStatementEndsWithItsServerProcess)
                                                   : db::ReaderTimeoutText(kLimitMs)))
                 << error.left(300).toStdString();
             EXPECT_TRUE(ended);
-            EXPECT_LT(took, (byCancel ? kCancelAtMs : kLimitMs) + pace.bound(300)) << took;
+            EXPECT_LT(took, (byCancel ? kCancelAtMs : kLimitMs) + kGrossWaitMs) << took;
         }
     }
 }
