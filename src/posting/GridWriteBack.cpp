@@ -5,6 +5,7 @@
 #include "SaveRunner.h"
 #include "TextRules.h"
 
+#include "StaleScreen.h"
 #include "platform/db/Recordset.h"
 
 using namespace Qt::StringLiterals;
@@ -214,9 +215,8 @@ void CGridWriteBack::Write(const GridRows& rows, const CFilledRecords& filled,
         if (before) {
             for (int c : std::as_const(changed)) {
                 if (!SameValue(rs.value(c - 1), before->value(c - 1))) {
-                    throw CRefusal(
-                        u"第%1行的%2已被其他工作站改为“%3”，本次存盘没有写入任何数据。"_s.arg(r + 1)
-                            .arg(rs.fieldInfo(c - 1).name, fieldtext::FieldText(rs, c - 1)));
+                    RefuseChangedElsewhere(RowCellName(r + 1, rs.fieldInfo(c - 1).name,
+                                                       fieldtext::FieldText(rs, c - 1)));
                 }
             }
         }

@@ -18,6 +18,11 @@ QString ProductFigureName(const QString& productName, const QString& figure)
     return u"产品“%1”的%2"_s.arg(productName.trimmed(), figure);
 }
 
+QString RowCellName(int row, const QString& column, const QString& now)
+{
+    return u"第%1行的%2（现为“%3”）"_s.arg(row).arg(column, now);
+}
+
 void RefuseChangedElsewhere(const QString& what)
 {
     throw CRefusal(ChangedElsewhereText(what));

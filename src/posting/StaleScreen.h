@@ -12,6 +12,9 @@
 QString ChangedElsewhereText(const QString& what);
 // "产品“<name>”的<figure>" (a product's column, 仓库数, 最后进价, its 出入库记录 ...).
 QString ProductFigureName(const QString& productName, const QString& figure);
+// "第<row>行的<column>（现为“<now>”）": a listed row's cell another workstation changed since the
+// list was filled, with the value it holds now.
+QString RowCellName(int row, const QString& column, const QString& now);
 // Stops the save: its transaction rolls back and the caller shows the message.
 [[noreturn]] void RefuseChangedElsewhere(const QString& what);
 // Whether a report holds that refusal: the dialog then shows it and lists its screen again.

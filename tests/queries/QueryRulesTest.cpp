@@ -371,7 +371,7 @@ TEST_P(QueryRulesTest, WriteBackReadsTheRowsByKeyAndSeesOtherWorkstations)
         {"unchanged", QString(), QString()},
         {"another field changed", u"UPDATE 固定资产 SET 备注='x' WHERE 物品名称='乙'"_s, QString()},
         {"the edited field changed", u"UPDATE 固定资产 SET 数量=5 WHERE 物品名称='乙'"_s,
-         u"第2行的数量已被其他工作站改为“5”，本次存盘没有写入任何数据。"_s},
+         u"第2行的数量（现为“5”）已在其他工作站修改，请重新查询。"_s},
         {"the row deleted", u"DELETE FROM 固定资产 WHERE 物品名称='乙'"_s,
          u"第2行的记录已被其他工作站删除，本次存盘没有写入任何数据。"_s},
     };

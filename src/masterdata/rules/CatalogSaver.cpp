@@ -389,9 +389,7 @@ int CCatalogSaver::SaveRows(QVector<QStringList>& rows, const std::function<void
                     continue;
                 const QString now = fieldtext::FieldText(rs, m_names[p]);
                 if (now != LoadedCell(slot, p))
-                    throw CRefusal(
-                        u"第%1行的%2已被其他工作站改为“%3”，本次存盘没有写入任何数据。"_s.arg(r + 1)
-                            .arg(m_names[p], now));
+                    RefuseChangedElsewhere(RowCellName(r + 1, m_names[p], now));
             }
         }
         for (int p : changed) {

@@ -11,6 +11,7 @@
 #include "posting/ProductReads.h"
 #include "posting/Report.h"
 #include "posting/SaveRunner.h"
+#include "posting/StaleScreen.h"
 #include "posting/TextRules.h"
 
 #include <QHash>
@@ -68,9 +69,8 @@ bool writeRows(const CPostingContext& context, const db::BoundStatement& stateme
                 if (text == shown)
                     continue;
                 if (before && !SameValue(rs.value(f - 1), before->value(f - 1))) {
-                    throw CRefusal(
-                        u"第%1行的%2已被其他工作站改为“%3”，本次存盘没有写入任何数据。"_s.arg(r + 1)
-                            .arg(field.name, fieldtext::FieldText(rs, f - 1)));
+                    RefuseChangedElsewhere(
+                        RowCellName(r + 1, field.name, fieldtext::FieldText(rs, f - 1)));
                 }
                 fieldtext::CFieldRefusal refusal;
                 if (!fieldtext::PutFieldText(rs, field.name, text, &refusal)) {

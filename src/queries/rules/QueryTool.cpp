@@ -12,6 +12,7 @@
 #include "platform/text/UserText.h"
 #include "posting/FieldText.h"
 #include "posting/PostingContext.h"
+#include "posting/StaleScreen.h"
 
 #include <QElapsedTimer>
 
@@ -97,7 +98,6 @@ QString WithoutEnd(const QString& statement)
         --end;
     return statement.left(end);
 }
-
 
 } // namespace
 
@@ -587,9 +587,8 @@ CQueryWrite WriteTableRows(db::Connection& session, const QString& table,
             if (field < 0)
                 continue;
             if (!SameValue(rs.value(field), edit.shown.value(k - 1)))
-                throw CRefusal(
-                    u"第%1行的%2已被其他工作站改为“%3”，本次存盘没有写入任何数据。"_s.arg(edit.row)
-                        .arg(title, fieldtext::FieldText(rs, field)));
+                RefuseChangedElsewhere(
+                    RowCellName(edit.row, title, fieldtext::FieldText(rs, field)));
             fieldtext::CFieldRefusal refusal;
             if (!fieldtext::PutFieldText(rs, title, t, &refusal)) {
                 for (const QString& message : refusal.messages)

@@ -110,8 +110,7 @@ TEST_P(ProductionSaver, ChangeMadeElsewhereStopsTheSaveAndIsKept)
     rows[0][kLineStatus] = u"已完成"_s;
     CReport report;
     EXPECT_FALSE(SaveProductionLines(m_context, m_lines, rows, m_filled, report));
-    EXPECT_EQ(report.RefusalText(),
-              u"第1行的备注已被其他工作站改为“改过”，本次存盘没有写入任何数据。"_s);
+    EXPECT_EQ(report.RefusalText(), u"第1行的备注（现为“改过”）已在其他工作站修改，请重新查询。"_s);
     EXPECT_EQ(line(key, u"备注"_s), u"改过"_s);
     EXPECT_EQ(line(key, u"完成情况"_s), u"未下料"_s);
     EXPECT_TRUE(logContents().isEmpty());
