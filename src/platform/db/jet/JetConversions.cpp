@@ -546,6 +546,80 @@ int JetEmitter::nodeToWrite(int s, int to, int within) const
     return -1;
 }
 
+bool JetEmitter::writtenFromTree(int n) const
+{
+    using K = JetNode::Kind;
+    switch (node(n).kind) {
+    case K::Number:
+    case K::Text:
+    case K::Date:
+    case K::Null:
+    case K::Truth:
+    case K::Parameter:
+    case K::Column:
+    case K::Call:
+    case K::Unary:
+    case K::Binary:
+    case K::IsNull:
+    case K::InList:
+    case K::Between:
+    case K::Case:
+    case K::Group:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString JetEmitter::emitOwn(int n, int from, int to) const
+{
+    if (!writtenFromTree(n))
+        return emitRange(from, to, n);
+    // The nodes being written, outermost first, each with its next child: a child with nothing
+    // of its own to write (no wrap, no operation) is written on in this walk, not in a call of
+    // its own, so that a chain of a thousand conditions joined by OR does not nest as deep.
+    struct Level
+    {
+        int node;
+        size_t child = 0;
+    };
+    std::vector<Level> levels{{n}};
+    QString out;
+    for (int s = from; s < to;) {
+        while (levels.size() > 1 && node(levels.back().node).last < s)
+            levels.pop_back();
+        Level& level = levels.back();
+        const JetNode& x = node(level.node);
+        while (level.child < x.children.size() && node(x.children[level.child]).first < s)
+            ++level.child;
+        const int child = level.child < x.children.size() ? x.children[level.child] : -1;
+        const bool plain = child >= 0 && m_nodeWraps[size_t(child)].empty() &&
+                           m_nodeOperation[size_t(child)] < 0;
+        // A comparison or a list that its column writes whole (the column as it is).
+        const Leaf leaf = leafAt(s);
+        const bool writtenByColumn =
+            plain && leaf.node == level.node &&
+            (leaf.kind == Leaf::TextComparison || leaf.kind == Leaf::TruthComparison ||
+             leaf.kind == Leaf::TextList);
+        const bool childHere = child >= 0 && node(child).first == s && !writtenByColumn;
+        if (childHere && plain && writtenFromTree(child)) {
+            levels.push_back({child});
+            continue;
+        }
+        if (s > from && m_sig[size_t(s)] > m_sig[size_t(s - 1)] + 1)
+            out += u' ';
+        if (childHere) {
+            out += emitNode(child);
+            s = node(child).last + 1;
+            continue;
+        }
+        int next = s + 1;
+        out += emitAt(s, to, next);
+        s = next;
+    }
+    return out;
+}
+
 QString JetEmitter::emitNode(int n, size_t k) const
 {
     JetWork::add();
@@ -553,7 +627,7 @@ QString JetEmitter::emitNode(int n, size_t k) const
     const std::vector<Wrap>& wraps = m_nodeWraps[size_t(n)];
     if (k == wraps.size()) {
         const int op = m_nodeOperation[size_t(n)];
-        return op >= 0 ? emitOperation(m_operations[size_t(op)]) : emitRange(x.first, x.last + 1, n);
+        return op >= 0 ? emitOperation(m_operations[size_t(op)]) : emitOwn(n);
     }
     const Wrap& w = wraps[k];
     if (w.kind == Wrap::Divisor && m_uncheckedDivisions > 0)
@@ -561,8 +635,7 @@ QString JetEmitter::emitNode(int n, size_t k) const
     const int from = x.first; // the node's tokens [from, to)
     const int to = x.last + 1;
     auto argument = [&](size_t a) {
-        const JetNode& arg = node(x.children[a]);
-        return emitRange(arg.first, arg.last + 1).trimmed();
+        return emitNode(x.children[a]).trimmed();
     };
     QString inner;
     if (w.kind == Wrap::TableOrder) {
@@ -576,12 +649,12 @@ QString JetEmitter::emitNode(int n, size_t k) const
                 break;
             }
         }
-        inner = emitRange(from, to - 1).trimmed() + key + u')';
+        inner = emitOwn(n, from, to - 1).trimmed() + key + u')';
     } else if (w.kind == Wrap::TextNz) {
         inner = m_backend.functionName(at(from).text) + u'(' +
-                emitRange(from + 2, to - 1).trimmed() + u", '')"_s;
+                emitOwn(n, from + 2, to - 1).trimmed() + u", '')"_s;
     } else if (w.kind == Wrap::DateOnly) {
-        inner = emitRange(from + 2, to - 1).trimmed();
+        inner = emitOwn(n, from + 2, to - 1).trimmed();
     } else if (w.kind == Wrap::Quantified) {
         const int op = w.other;
         inner = m_sql.quantified(emitRange(from, op).trimmed(), at(op).text, wordAt(op + 1, u"all"),

@@ -251,6 +251,15 @@ public:
     // Node n with its wraps from the k-th on, its operation within them.
     QString emitNode(int n, size_t k = 0) const;
 
+    // Node n as the tree holds it, over its tokens [from, to): each child written as the node it
+    // is (its own conversions with it), and between them the node's own tokens (its operator,
+    // its words, parentheses and commas). A query inside an expression and LIKE with its
+    // pattern are written over their tokens, as the clauses are.
+    QString emitOwn(int n, int from, int to) const;
+    QString emitOwn(int n) const { return emitOwn(n, node(n).first, node(n).last + 1); }
+    // Whether node n is written from the tree by emitOwn (its children are expressions).
+    bool writtenFromTree(int n) const;
+
     // --- the headings of a SELECT's columns, as the old engine gave them: an alias as written
     // (the server would fold one written without brackets to small letters), a column's name, and
     // Expr1000, Expr1001, ... for the other expressions of a list, in their order.

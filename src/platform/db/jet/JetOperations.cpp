@@ -109,10 +109,7 @@ QString JetEmitter::emitOperation(const Operation& op) const
             node.role == JetNode::Role::OrderKey || node.role == JetNode::Role::GroupKey;
         return key ? u"CAST(NULL AS INTEGER)"_s : u"NULL"_s;
     }
-    const auto emitted = [&](int n) {
-        const JetNode& operand = tree.nodes[size_t(n)];
-        return emitRange(operand.first, operand.last + 1).trimmed();
-    };
+    const auto emitted = [&](int n) { return emitNode(n).trimmed(); };
     const QString left = emitted(leftNode);
     const QString right = emitted(rightNode);
     // Each side written once (-1, 0 or Null), so that a chain of them grows with its length.
