@@ -1,4 +1,5 @@
 #include "PostingFixture.h"
+#include "SqlCommentMarks.h"
 
 #include "platform/db/Backend.h"
 #include "platform/db/jet/JetTranslator.h"
@@ -77,6 +78,7 @@ QString translationLine(db::Connection& connection, const ProgramStatement& stat
     try {
         const db::TranslatedStatement st =
             db::JetTranslator(connection.backend()).translate(statement.jet, statement.withKey);
+        EXPECT_FALSE(holdsCommentOrEscapeMark(st.sql)) << st.sql.toStdString();
         return QString::number(int(st.kind)) + u'\t' + st.table + u'\t' +
                QString::number(int(st.updatable)) + u'\t' + st.columnTypes.join(u',') + u'\t' +
                escaped(st.sql);

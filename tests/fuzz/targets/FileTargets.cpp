@@ -1,5 +1,7 @@
 #include "FileTargets.h"
 
+#include "../../support/SqlCommentMarks.h"
+
 #include "core/NavigationConfig.h"
 #include "core/TreeFileNodes.h"
 #include "platform/db/Connection.h"
@@ -367,8 +369,11 @@ void jetTranslation(const QByteArray& bytes)
     CShared& s = shared();
     const QString statement = QString::fromUtf8(bytes);
     try {
-        db::JetTranslator(s.connection->backend())
-            .translate(statement, false, db::JetTranslator::Author::Operator);
+        const db::TranslatedStatement translated =
+            db::JetTranslator(s.connection->backend())
+                .translate(statement, false, db::JetTranslator::Author::Operator);
+        check(!holdsCommentOrEscapeMark(translated.sql),
+              "a translation the engine would read partly as a comment", translated.sql);
     } catch (const db::DbError& error) {
         check(!error.description().isEmpty(), "a statement refused without a description");
     }

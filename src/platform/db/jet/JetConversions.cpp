@@ -609,12 +609,12 @@ QString JetEmitter::emitOwn(int n, int from, int to) const
         if (s > from && m_sig[size_t(s)] > m_sig[size_t(s - 1)] + 1)
             out += u' ';
         if (childHere) {
-            out += emitNode(child);
+            append(out, emitNode(child));
             s = node(child).last + 1;
             continue;
         }
         int next = s + 1;
-        out += emitAt(s, to, next);
+        append(out, emitAt(s, to, next));
         s = next;
     }
     return out;

@@ -487,6 +487,18 @@ QString JetEmitter::emitAt(int s, int to, int& next) const
     return name;
 }
 
+void JetEmitter::append(QString& out, const QString& piece)
+{
+    if (!out.isEmpty() && !piece.isEmpty()) {
+        const QChar before = out.back();
+        const QChar after = piece.front();
+        if ((before == u'-' && after == u'-') || (before == u'/' && after == u'*') ||
+            (after == u'\'' && (isWordChar(before) || before == u'&')))
+            out += u' ';
+    }
+    out += piece;
+}
+
 QString JetEmitter::emitRange(int from, int to, int within) const
 {
     QString out;
@@ -527,7 +539,7 @@ QString JetEmitter::emitRange(int from, int to, int within) const
             out += u' ';
         if (ownSubquery) {
             const int close = matching(s);
-            out += u'(' + translateSubquery(*this, s + 1, close);
+            append(out, u'(' + translateSubquery(*this, s + 1, close));
             ++depth;
             s = close;
             continue;
@@ -538,7 +550,7 @@ QString JetEmitter::emitRange(int from, int to, int within) const
             (wordAt(s - 1, u"union") ||
              (s >= 2 && wordAt(s - 1, u"all") && wordAt(s - 2, u"union")))) {
             // A later part of a UNION with a DISTINCTROW of its own.
-            out += translateUnionPart(*this, s, to, s);
+            append(out, translateUnionPart(*this, s, to, s));
             continue;
         }
         if (isWord(t, u"order") && s + 1 < to && isWord(at(s + 1), u"by")) {
@@ -551,7 +563,7 @@ QString JetEmitter::emitRange(int from, int to, int within) const
         if (inOrder && isWord(t, u"desc"))
             descending = true;
         if (const int n = nodeToWrite(s, to, within); n >= 0) {
-            out += emitNode(n);
+            append(out, emitNode(n));
             s = node(n).last + 1;
             continue;
         }
@@ -561,7 +573,7 @@ QString JetEmitter::emitRange(int from, int to, int within) const
         else if (isPunct(t, u")"))
             --depth;
         int next = s + 1;
-        out += emitAt(s, to, next);
+        append(out, emitAt(s, to, next));
         s = next;
     }
     if (headedEnd == to)

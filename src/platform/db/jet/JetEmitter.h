@@ -101,6 +101,14 @@ public:
     // The significant token at s (and the ones it takes with it, up to next).
     QString emitAt(int s, int to, int& next) const;
 
+    // Appends what was written of a token or a node to out. The old dialect has no comments, so
+    // "--" and "/*" are two tokens written together (a minus before a negative number, a
+    // division before a star): written apart they keep their meaning, written together the
+    // engine would read the rest as a comment, and a statement could hide another behind it.
+    // Likewise a word against a text (E'…', U&'…') would make the engine read the text with
+    // escapes the old dialect never had. Each piece starts and ends outside any text or name.
+    static void append(QString& out, const QString& piece);
+
     // Significant tokens [from, to), with the blanks between them. NULL comes first in an
     // ascending order and last in a descending one, as the old engine sorted. Within: the node
     // whose own tokens these are, written without its conversions (they are being written).

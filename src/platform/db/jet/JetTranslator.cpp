@@ -25,42 +25,6 @@ namespace {
 
 thread_local qint64 t_lastWork = 0;
 
-// The old dialect has no comments, so "--" and "/*" in a statement's text outside its texts and
-// names are two tokens written together (a minus before a negative number, a division before a
-// star). Written apart they keep their meaning; written together the engine would read the rest
-// as a comment, and a statement could hide another behind it. Likewise a word written against a
-// text (E'…', U&'…') would make the engine read the text with escapes the old dialect never had.
-QString withoutCommentMarks(const QString& sql)
-{
-    QString out;
-    out.reserve(sql.size());
-    QChar quote;
-    for (qsizetype i = 0; i < sql.size(); ++i) {
-        const QChar c = sql[i];
-        if (!quote.isNull()) {
-            out += c;
-            if (c == quote)
-                quote = QChar(); // a doubled quote closes and opens again: same result
-            continue;
-        }
-        if (c == u'\'' && !out.isEmpty() && (isWordChar(out.back()) || out.back() == u'&'))
-            out += u' ';
-        out += c;
-        if (c == u'\'' || c == u'"' || c == u'`') {
-            quote = c;
-            continue;
-        }
-        if (c == u'[') {
-            quote = u']';
-            continue;
-        }
-        const QChar next = i + 1 < sql.size() ? sql[i + 1] : QChar();
-        if ((c == u'-' && next == u'-') || (c == u'/' && next == u'*'))
-            out += u' ';
-    }
-    return out;
-}
-
 // What the query tool checks of an operator's statement, from its tokens.
 void readChecks(const std::vector<Token>& tokens, TranslatedStatement& st)
 {
@@ -146,10 +110,6 @@ TranslatedStatement JetTranslator::translate(const QString& jetSql, bool withKey
         ~LastWork() { t_lastWork = JetWork::units() - before; }
     } lastWork;
     TranslatedStatement st = translateTokens(jetSql, withKey, author);
-    st.sql = withoutCommentMarks(st.sql);
-    st.columnDefault = withoutCommentMarks(st.columnDefault);
-    for (QString& constraint : st.tableConstraints)
-        constraint = withoutCommentMarks(constraint);
     JetWork::add(st.sql.size());
     return st;
 }
