@@ -180,14 +180,14 @@ TEST_P(QueryRulesTest, ExactQueryRestrictsEveryRowAndQuotesValues)
     q.field1 = u"物品名称"_s;
     q.value1 = u"O'Neil椅"_s;
     const QString w = *ExactCondition(q);
-    EXPECT_EQ(names(AddCondition(u"SELECT * FROM 固定资产 WHERE 数量=1 OR 数量=2"_s, w)),
+    EXPECT_EQ(names(*AddCondition(u"SELECT * FROM 固定资产 WHERE 数量=1 OR 数量=2"_s, w)),
               QStringList{u"O'Neil椅"_s});
     q.value1 = u"桌"_s;
     q.value2 = u"2"_s;
     q.field2 = u"数量"_s;
     q.class2 = CValueClass::Bare;
     q.andOr = u"OR"_s;
-    EXPECT_EQ(names(AddCondition(u"select * from 固定资产 where 备注='abc' order by 编码"_s,
+    EXPECT_EQ(names(*AddCondition(u"select * from 固定资产 where 备注='abc' order by 编码"_s,
                                  *ExactCondition(q))),
               (QStringList{u"桌"_s, u"柜"_s}));
     EXPECT_FALSE(ExactCondition(CExactQuery{}).has_value());
