@@ -481,7 +481,8 @@ TEST_P(QueryDlgTest, ExactQueryFindsTheWhereOnTheStatementsTree)
         int nameColumn;
         QString searchText; // what the exact query leaves in the search box
     } cases[] = {
-        {u"SELECT 编码, 物品名称, 备注 AS `where` FROM 固定资产 order by 物品名称;"_s, 2, QString()},
+        {u"SELECT 编码, 物品名称, 备注 AS `where` FROM 固定资产 order by 物品名称;"_s, 2,
+         QString()},
         {u"SELECT 物品名称 FROM 固定资产 WHERE 备注 = 'y' UNION "
          "SELECT 物品名称 FROM 固定资产 WHERE 物品名称 = 'x乙'"_s,
          1, u"丙"_s},

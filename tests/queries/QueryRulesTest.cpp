@@ -190,7 +190,7 @@ TEST_P(QueryRulesTest, ExactQueryRestrictsEveryRowAndQuotesValues)
     q.class2 = CValueClass::Bare;
     q.andOr = u"OR"_s;
     EXPECT_EQ(names(*AddCondition(u"select * from 固定资产 where 备注='abc' order by 编码"_s,
-                                 *ExactCondition(q))),
+                                  *ExactCondition(q))),
               (QStringList{u"桌"_s, u"柜"_s}));
     EXPECT_FALSE(ExactCondition(CExactQuery{}).has_value());
     // Statements the old word scanner spliced wrong run restricted on both engines.
@@ -240,7 +240,8 @@ TEST(QueryConditionTest, ConditionGoesIntoTheWhereOfTheSelectTheRowsComeFrom)
          "order by [group]"_s},
         {u"SELECT `where`, \"group by\" AS g FROM t ORDER BY `order`"_s,
          u"SELECT `where`, \"group by\" AS g FROM t WHERE ([a]='x') ORDER BY `order`"_s},
-        {u"SELECT * FROM t WHERE limit > 5"_s, u"SELECT * FROM t WHERE (([a]='x')) AND (limit > 5)"_s},
+        {u"SELECT * FROM t WHERE limit > 5"_s,
+         u"SELECT * FROM t WHERE (([a]='x')) AND (limit > 5)"_s},
         // GROUP BY, HAVING and ORDER BY after the WHERE, and where there is none.
         {u"SELECT b, Count(*) AS n FROM t WHERE c>0 GROUP BY b HAVING Count(*)>1 ORDER BY b"_s,
          u"SELECT b, Count(*) AS n FROM t WHERE (([a]='x')) AND (c>0) GROUP BY b "

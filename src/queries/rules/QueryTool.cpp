@@ -17,7 +17,6 @@
 
 #include <QElapsedTimer>
 
-#include <algorithm>
 
 using namespace Qt::StringLiterals;
 

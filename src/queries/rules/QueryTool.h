@@ -164,10 +164,10 @@ QString JoinSearchText(const QString& value1, const QString& andOr, const QStrin
 // The statement restricted by a condition, put into the SELECT its rows come from as the
 // statement's tree shows it: "WHERE (condition) AND (its own condition)" where that SELECT has a
 // WHERE, " WHERE condition" right after its FROM list where it has none; the rest is kept as
-// written. nullopt where the rows come from no one SELECT (a UNION, a crosstab, a statement the
-// grammar does not read): a condition spliced into one part of such a statement would restrict
-// some rows and not others, so the exact query searches the rows instead, as on a join. Past one
-// of the old engine's bounds, a db::DbError.
+// written. nullopt where the rows come from no one SELECT of a table (a UNION, a crosstab, a
+// SELECT without FROM, a statement the grammar does not read): a condition spliced into one part
+// of such a statement would restrict some rows and not others, so the exact query searches the
+// rows instead, as on a join. Past one of the old engine's bounds, a db::DbError.
 std::optional<QString> AddCondition(const QString& statement, const QString& condition);
 
 struct CExactQuery
