@@ -621,15 +621,6 @@ void CMyQueryDlg::OnExactQuery()
     if (m_bFilling)
         return;
     UpdateData(true);
-    if (HasJoin(m_strSQL)) {
-        CSearchColumns columns = CSearchColumns::Every;
-        m_strQueryText = JoinSearchText(m_strValue1, m_strAndOr, m_strValue2, &columns);
-        m_bMatchChosenColumns = columns == CSearchColumns::Chosen;
-        m_bMatchAnyColumn = columns == CSearchColumns::AnyOne;
-        UpdateData(false);
-        OnFuzzyQuery();
-        return;
-    }
     // A field typed instead of chosen has no type of its own: its value is compared as text.
     auto classOf = [this](const QComboBox* list, const QString& field) {
         const int at = list->findText(field);
@@ -645,10 +636,29 @@ void CMyQueryDlg::OnExactQuery()
     query.value2 = m_strValue2;
     query.class2 = classOf(m_ui->field2Combo, m_strField2);
     const std::optional<QString> condition = ExactCondition(query);
-    if (!condition)
+    // The statement is read as the operator's: one past the old engine's bounds is told.
+    bool joined = false;
+    std::optional<QString> statement;
+    if (!RunGuarded(this, [&] {
+            joined = HasJoin(m_strSQL);
+            if (!joined && condition)
+                statement = AddCondition(m_strSQL, *condition);
+        }))
         return;
-    const QString statement = AddCondition(m_strSQL, *condition);
-    if (!OpenRows(statement))
+    // On joined tables, and where the rows come from no one SELECT, the values are looked for
+    // in the rows' columns instead.
+    if (joined || (condition && !statement)) {
+        CSearchColumns columns = CSearchColumns::Every;
+        m_strQueryText = JoinSearchText(m_strValue1, m_strAndOr, m_strValue2, &columns);
+        m_bMatchChosenColumns = columns == CSearchColumns::Chosen;
+        m_bMatchAnyColumn = columns == CSearchColumns::AnyOne;
+        UpdateData(false);
+        OnFuzzyQuery();
+        return;
+    }
+    if (!statement)
+        return;
+    if (!OpenRows(*statement))
         return;
     FillGrid();
     // The rows are records of the base statement's table, so the base statement writes them.

@@ -470,6 +470,41 @@ TEST_P(QueryDlgTest, ExactQueryThroughTheButtons)
     EXPECT_TRUE(texts().isEmpty());
 }
 
+// The exact query on the statement of 我的查询.txt: the condition goes into the WHERE of the
+// SELECT the rows come from, whatever the statement's names hold; where the rows come from no
+// one SELECT (a UNION) the value is searched for in the field's column instead.
+TEST_P(QueryDlgTest, ExactQueryFindsTheWhereOnTheStatementsTree)
+{
+    const struct
+    {
+        QString statement;
+        int nameColumn;
+        QString searchText; // what the exact query leaves in the search box
+    } cases[] = {
+        {u"SELECT 编码, 物品名称, 备注 AS `where` FROM 固定资产 order by 物品名称;"_s, 2,
+         QString()},
+        {u"SELECT 物品名称 FROM 固定资产 WHERE 备注 = 'y' UNION "
+         "SELECT 物品名称 FROM 固定资产 WHERE 物品名称 = 'x乙'"_s,
+         1, u"丙"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statement.toStdString());
+        ASSERT_TRUE(text::writeLines(theApp.m_strAppFolder + u"我的查询.txt"_s, {c.statement}));
+        CMyQueryDlg dlg;
+        dlg.m_nMode = 1;
+        dlg.initDialog();
+        ASSERT_EQ(dlg.m_nRowCount, 4) << texts().join(u'|').toStdString();
+        dlg.findChild<QComboBox*>(u"field1Combo"_s)->setCurrentText(u"物品名称"_s);
+        dlg.findChild<QLineEdit*>(u"value1Edit"_s)->setText(u"丙"_s);
+        PressButton(&dlg, u"exactButton"_s);
+        ASSERT_EQ(dlg.m_nRowCount, 2) << texts().join(u'|').toStdString();
+        EXPECT_EQ(dlg.m_grid.GetItemText(1, c.nameColumn), u"丙"_s);
+        EXPECT_EQ(dlg.findChild<QLineEdit*>(u"searchEdit"_s)->text(), c.searchText);
+        EXPECT_EQ(dlg.m_strSQL, c.statement);
+        EXPECT_TRUE(texts().isEmpty()) << texts().join(u'|').toStdString();
+    }
+}
+
 TEST_P(QueryDlgTest, ExactQueryOnAJoinSearchesTheChosenColumns)
 {
     CMyQueryDlg dlg;

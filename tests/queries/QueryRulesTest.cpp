@@ -2,6 +2,8 @@
 #include "queries/rules/DailyCash.h"
 #include "queries/rules/QueryTool.h"
 
+#include "platform/db/DbError.h"
+#include "platform/db/jet/JetParser.h"
 #include "platform/text/GbkText.h"
 #include "posting/FieldText.h"
 
@@ -180,20 +182,39 @@ TEST_P(QueryRulesTest, ExactQueryRestrictsEveryRowAndQuotesValues)
     q.field1 = u"物品名称"_s;
     q.value1 = u"O'Neil椅"_s;
     const QString w = *ExactCondition(q);
-    EXPECT_EQ(names(AddCondition(u"SELECT * FROM 固定资产 WHERE 数量=1 OR 数量=2"_s, w)),
+    EXPECT_EQ(names(*AddCondition(u"SELECT * FROM 固定资产 WHERE 数量=1 OR 数量=2"_s, w)),
               QStringList{u"O'Neil椅"_s});
     q.value1 = u"桌"_s;
     q.value2 = u"2"_s;
     q.field2 = u"数量"_s;
     q.class2 = CValueClass::Bare;
     q.andOr = u"OR"_s;
-    EXPECT_EQ(names(AddCondition(u"select * from 固定资产 where 备注='abc' order by 编码"_s,
-                                 *ExactCondition(q))),
+    EXPECT_EQ(names(*AddCondition(u"select * from 固定资产 where 备注='abc' order by 编码"_s,
+                                  *ExactCondition(q))),
               (QStringList{u"桌"_s, u"柜"_s}));
     EXPECT_FALSE(ExactCondition(CExactQuery{}).has_value());
+    // Statements the old word scanner spliced wrong run restricted on both engines.
+    const struct
+    {
+        QString statement;
+        QStringList names;
+    } cases[] = {
+        {u"SELECT * FROM 固定资产 WHERE 备注 <> 'order by' ORDER BY `编码`"_s, {u"O'Neil椅"_s}},
+        {u"SELECT * FROM (SELECT * FROM 固定资产 WHERE 备注 = 'abc') AS q"_s, {}},
+        {u"SELECT 物品名称, 'where' AS `order` FROM 固定资产 order by 物品名称;"_s,
+         {u"O'Neil椅"_s}},
+    };
+    for (const auto& c : cases) {
+        const std::optional<QString> restricted = AddCondition(c.statement, w);
+        ASSERT_TRUE(restricted.has_value()) << c.statement.toStdString();
+        EXPECT_EQ(names(*restricted), c.names) << restricted->toStdString();
+    }
 }
 
-TEST(QueryConditionTest, ConditionGoesIntoTheTopLevelWhere)
+// The condition goes into the WHERE of the SELECT the rows come from, as the statement's tree
+// shows it: never into a subquery's or a derived table's, never at a word inside a text, a name
+// or a date, before whatever clause follows in any letter case; the own condition as written.
+TEST(QueryConditionTest, ConditionGoesIntoTheWhereOfTheSelectTheRowsComeFrom)
 {
     const QString w = u" ([a]='x') "_s;
     const struct
@@ -208,9 +229,55 @@ TEST(QueryConditionTest, ConditionGoesIntoTheTopLevelWhere)
         {u"SELECT * FROM t WHERE b IN (SELECT b FROM u WHERE c='where') "_s,
          u"SELECT * FROM t WHERE (([a]='x')) AND (b IN (SELECT b FROM u WHERE c='where'))"_s},
         {u"SELECT [where] FROM t"_s, u"SELECT [where] FROM t WHERE ([a]='x')"_s},
+        // A derived table's WHERE and ORDER BY are its own.
+        {u"SELECT * FROM (SELECT TOP 3 * FROM t WHERE b=1 ORDER BY c) AS q ORDER BY d"_s,
+         u"SELECT * FROM (SELECT TOP 3 * FROM t WHERE b=1 ORDER BY c) AS q WHERE ([a]='x') "
+         "ORDER BY d"_s},
+        {u"(SELECT * FROM t WHERE b=1)"_s, u"(SELECT * FROM t WHERE (([a]='x')) AND (b=1))"_s},
+        // Clause words inside texts, names of every quoting and dates; a name that is no keyword.
+        {u"select * from t where c='where x order by y' and [order]=2 order by [group]"_s,
+         u"select * from t WHERE (([a]='x')) AND (c='where x order by y' and [order]=2) "
+         "order by [group]"_s},
+        {u"SELECT `where`, \"group by\" AS g FROM t ORDER BY `order`"_s,
+         u"SELECT `where`, \"group by\" AS g FROM t WHERE ([a]='x') ORDER BY `order`"_s},
+        {u"SELECT * FROM t WHERE limit > 5"_s,
+         u"SELECT * FROM t WHERE (([a]='x')) AND (limit > 5)"_s},
+        // GROUP BY, HAVING and ORDER BY after the WHERE, and where there is none.
+        {u"SELECT b, Count(*) AS n FROM t WHERE c>0 GROUP BY b HAVING Count(*)>1 ORDER BY b"_s,
+         u"SELECT b, Count(*) AS n FROM t WHERE (([a]='x')) AND (c>0) GROUP BY b "
+         "HAVING Count(*)>1 ORDER BY b"_s},
+        {u"select b, count(*) as n from t group by b having count(*)>1 order by b ;"_s,
+         u"select b, count(*) as n from t WHERE ([a]='x') group by b having count(*)>1 "
+         "order by b"_s},
+        // The own condition exactly as written, over several lines; the end's ";" dropped.
+        {u"SELECT * FROM t\nWHERE b = 1\n  OR d = #2024-1-5#\nORDER BY b;; "_s,
+         u"SELECT * FROM t\nWHERE (([a]='x')) AND (b = 1\n  OR d = #2024-1-5#) ORDER BY b"_s},
     };
     for (const auto& c : cases)
         EXPECT_EQ(AddCondition(c.statement, w), c.expected) << c.statement.toStdString();
+}
+
+// Where the rows come from no one SELECT, a condition spliced into one part would restrict some
+// rows and not others: none is added (the exact query then searches the rows).
+TEST(QueryConditionTest, NoConditionWhereTheRowsComeFromNoOneSelect)
+{
+    const QString statements[] = {
+        u"SELECT b FROM t UNION SELECT b FROM u WHERE c=1"_s,
+        u"SELECT b FROM t WHERE c=1 UNION ALL SELECT b FROM u ORDER BY b"_s,
+        u"TRANSFORM Sum(n) SELECT b FROM t GROUP BY b PIVOT c"_s,
+        u"SELECT 1 AS n"_s,
+        u"SELECT * FROM t WHERE"_s,
+        u"SELECT * FROM t; SELECT * FROM u"_s,
+        u"DELETE FROM t WHERE b=1"_s,
+    };
+    for (const QString& statement : statements)
+        EXPECT_FALSE(AddCondition(statement, u"a=1"_s).has_value()) << statement.toStdString();
+    // The statement is read as the operator's: past the old engine's bounds it is refused.
+    QStringList ands;
+    for (int i = 0; i <= db::JetLimits::kAndsPerClause + 1; ++i)
+        ands << u"b=1"_s;
+    EXPECT_THROW(AddCondition(u"SELECT * FROM t WHERE "_s + ands.join(u" AND "_s), u"a=1"_s),
+                 db::DbError);
 }
 
 TEST(QueryConditionTest, ValuesByClass)
@@ -224,8 +291,24 @@ TEST(QueryConditionTest, ValuesByClass)
 
 TEST(QueryConditionTest, JoinsBecomeColumnBoundSearches)
 {
-    EXPECT_TRUE(HasJoin(u"select * from a inner join b on a.x=b.x"_s));
-    EXPECT_FALSE(HasJoin(u"select * from a where n=' JOIN '"_s));
+    // The FROM list of the SELECT the rows come from decides: not a JOIN in a text, a name, a
+    // derived table or a subquery, nor tables listed with commas.
+    const struct
+    {
+        QString statement;
+        bool joins;
+    } cases[] = {
+        {u"select * from a inner join b on a.x=b.x"_s, true},
+        {u"SELECT * FROM (a LEFT JOIN b ON a.x=b.x) LEFT JOIN c ON b.y=c.y"_s, true},
+        {u"SELECT * FROM (a RIGHT OUTER JOIN b ON a.x=b.x)"_s, true},
+        {u"select * from a where n=' JOIN '"_s, false},
+        {u"SELECT * FROM [join] AS j"_s, false},
+        {u"SELECT * FROM (SELECT a.x FROM a INNER JOIN b ON a.x=b.x) AS q"_s, false},
+        {u"SELECT * FROM a WHERE x IN (SELECT x FROM b INNER JOIN c ON b.y=c.y)"_s, false},
+        {u"SELECT * FROM a, b WHERE a.x=b.x"_s, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HasJoin(c.statement), c.joins) << c.statement.toStdString();
     CSearchColumns columns;
     EXPECT_EQ(JoinSearchText(u"v1"_s, u"AND"_s, u"v2"_s, &columns), u"v1,v2"_s);
     EXPECT_EQ(columns, CSearchColumns::Chosen);

@@ -23,6 +23,10 @@ struct Token
     };
     Kind kind;
     QString text;
+    // Where the tokenizer read it in the statement's text: its characters [from, to), quotes and
+    // brackets included; -1 for a token the program adds (a parenthesis of the old precedence).
+    int from = -1;
+    int to = -1;
 };
 
 // Splits a statement of the old dialect into tokens; throws DbError on an unterminated string,

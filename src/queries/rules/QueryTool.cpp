@@ -6,6 +6,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/jet/JetFailure.h"
+#include "platform/db/jet/JetRowsSelect.h"
 #include "platform/db/jet/JetTranslator.h"
 #include "platform/db/jet/JetWork.h"
 #include "platform/text/GbkText.h"
@@ -16,90 +17,8 @@
 
 #include <QElapsedTimer>
 
-#include <algorithm>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// A word of a statement outside its texts, bracketed names and date literals, with its place
-// and its depth in parentheses.
-struct CStatementWord
-{
-    qsizetype from = 0;
-    qsizetype to = 0;
-    int depth = 0;
-    QString upper;
-};
-
-bool IsWordChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == u'_' || c.unicode() > 0x7f;
-}
-
-QVector<CStatementWord> StatementWords(const QString& s)
-{
-    QVector<CStatementWord> words;
-    int depth = 0;
-    qsizetype i = 0;
-    const qsizetype n = s.size();
-    auto skipTo = [&s, n](qsizetype from, QChar close, bool doubled) {
-        qsizetype j = from + 1;
-        while (j < n) {
-            if (s[j] == close) {
-                if (doubled && j + 1 < n && s[j + 1] == close) {
-                    j += 2;
-                    continue;
-                }
-                return j + 1;
-            }
-            ++j;
-        }
-        return n;
-    };
-    while (i < n) {
-        const QChar c = s[i];
-        if (c == u'\'' || c == u'"') {
-            i = skipTo(i, c, true);
-        } else if (c == u'[') {
-            i = skipTo(i, u']', false);
-        } else if (c == u'#') {
-            i = skipTo(i, u'#', false);
-        } else if (c == u'(') {
-            ++depth;
-            ++i;
-        } else if (c == u')') {
-            --depth;
-            ++i;
-        } else if (IsWordChar(c)) {
-            qsizetype j = i;
-            while (j < n && IsWordChar(s[j]))
-                ++j;
-            words.append({i, j, depth, s.mid(i, j - i).toUpper()});
-            i = j;
-        } else {
-            ++i;
-        }
-    }
-    return words;
-}
-
-bool IsClauseAfterWhere(const QString& word)
-{
-    return word == u"GROUP"_s || word == u"ORDER"_s || word == u"HAVING"_s || word == u"UNION"_s ||
-           word == u"LIMIT"_s;
-}
-
-// The statement without the blanks and semicolons at its end.
-QString WithoutEnd(const QString& statement)
-{
-    qsizetype end = statement.size();
-    while (end > 0 && (statement[end - 1].isSpace() || statement[end - 1] == u';'))
-        --end;
-    return statement.left(end);
-}
-
-} // namespace
 
 QString DefaultQueryStatement()
 {
@@ -376,12 +295,8 @@ QString FieldCondition(const QString& field, const QString& value, CValueClass v
 
 bool HasJoin(const QString& statement)
 {
-    const QVector<CStatementWord> words = StatementWords(statement);
-    for (const CStatementWord& word : words) {
-        if (word.upper == u"JOIN"_s && word.from > 0)
-            return true;
-    }
-    return false;
+    const db::JetRowsSelect rows(statement);
+    return rows.joins();
 }
 
 QString JoinSearchText(const QString& value1, const QString& andOr, const QString& value2,
@@ -403,47 +318,12 @@ QString JoinSearchText(const QString& value1, const QString& andOr, const QStrin
     return text;
 }
 
-QString AddCondition(const QString& statement, const QString& condition)
+std::optional<QString> AddCondition(const QString& statement, const QString& condition)
 {
-    const QString s = WithoutEnd(statement);
-    const QString addedCondition = condition.trimmed();
-    const QVector<CStatementWord> words = StatementWords(s);
-    int where = -1;
-    for (int i = 0; i < words.size(); ++i) {
-        if (words[i].depth == 0 && words[i].upper == u"WHERE"_s) {
-            where = i;
-            break;
-        }
-    }
-    auto clauseEnd = [&](int from) {
-        for (int i = from; i < words.size(); ++i) {
-            if (words[i].depth == 0 && IsClauseAfterWhere(words[i].upper))
-                return words[i].from;
-        }
-        return s.size();
-    };
-    if (where >= 0) {
-        const qsizetype from = words[where].to;
-        const qsizetype to = clauseEnd(where + 1);
-        const QString ownCondition = s.mid(from, to - from).trimmed();
-        QString result = s.left(words[where].from) + u"WHERE ("_s + addedCondition + u") AND ("_s +
-                         ownCondition + u")"_s;
-        if (to < s.size())
-            result += u' ' + s.mid(to);
-        return result;
-    }
-    int fromWord = 0;
-    for (int i = 0; i < words.size(); ++i) {
-        if (words[i].depth == 0 && words[i].upper == u"FROM"_s) {
-            fromWord = i + 1;
-            break;
-        }
-    }
-    const qsizetype to = clauseEnd(fromWord);
-    QString result = s.left(to).trimmed() + u" WHERE "_s + addedCondition;
-    if (to < s.size())
-        result += u' ' + s.mid(to);
-    return result;
+    const db::JetRowsSelect rows(statement);
+    if (!rows.found())
+        return std::nullopt;
+    return rows.withCondition(condition);
 }
 
 std::optional<QString> ExactCondition(const CExactQuery& query)

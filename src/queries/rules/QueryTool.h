@@ -154,15 +154,21 @@ CValueClass ValueClassOf(db::FieldType type);
 // bare field, or not a date for a date field, is compared as text.
 QString FieldCondition(const QString& field, const QString& value, CValueClass valueClass);
 
-// Whether a statement holds a JOIN (outside its texts and names).
+// Whether the SELECT a statement's rows come from joins tables with JOIN (its FROM list read on
+// the statement's tree: a JOIN in a text, a name or a subquery does not count). Read as the
+// operator's statement: past one of the old engine's bounds, a db::DbError.
 bool HasJoin(const QString& statement);
 // The search text an exact query on a joined statement becomes, and where it looks.
 QString JoinSearchText(const QString& value1, const QString& andOr, const QString& value2,
                        CSearchColumns* columns);
-// The statement restricted by a condition: "WHERE (condition) AND (its own condition)" at the
-// statement's top level, or " WHERE condition" where it had none. Keywords are found in any
-// letter case; the statement's texts are left as written.
-QString AddCondition(const QString& statement, const QString& condition);
+// The statement restricted by a condition, put into the SELECT its rows come from as the
+// statement's tree shows it: "WHERE (condition) AND (its own condition)" where that SELECT has a
+// WHERE, " WHERE condition" right after its FROM list where it has none; the rest is kept as
+// written. nullopt where the rows come from no one SELECT of a table (a UNION, a crosstab, a
+// SELECT without FROM, a statement the grammar does not read): a condition spliced into one part
+// of such a statement would restrict some rows and not others, so the exact query searches the
+// rows instead, as on a join. Past one of the old engine's bounds, a db::DbError.
+std::optional<QString> AddCondition(const QString& statement, const QString& condition);
 
 struct CExactQuery
 {

@@ -297,6 +297,35 @@ TEST(Tokenizer, SplitsLiteralsNamesAndPunctuation)
     EXPECT_FALSE(errorOf([] { db::tokenize(u"SELECT #2008-1-5"_s); }).isEmpty());
 }
 
+// Each token knows the characters it was read from: together they cover the statement, and a
+// literal's or a bracketed name's span holds its quotes as written.
+TEST(Tokenizer, TokensKeepTheirPlaceInTheText)
+{
+    const struct
+    {
+        QString sql;
+        QString written; // the significant tokens' spans
+    } cases[] = {
+        {u"SELECT * FROM [a b] WHERE x='it''s #1' AND d<#2008-1-5# AND 12日>=1.5"_s,
+         u"SELECT|*|FROM|[a b]|WHERE|x|=|'it''s #1'|AND|d|<|#2008-1-5#|AND|12日|>=|1.5"_s},
+        {u"  select\t`n`,\"t\"\"x\" ,.5e3, 1.,a<>b\n; "_s,
+         u"select|`n`|,|\"t\"\"x\"|,|.5e3|,|1.|,|a|<>|b|;"_s},
+    };
+    for (const auto& c : cases) {
+        const std::vector<db::Token> tokens = db::tokenize(c.sql);
+        QStringList written;
+        int end = 0;
+        for (const db::Token& t : tokens) {
+            EXPECT_EQ(t.from, end) << c.sql.toStdString();
+            end = t.to;
+            if (t.kind != db::Token::Kind::Space)
+                written << c.sql.mid(t.from, t.to - t.from);
+        }
+        EXPECT_EQ(end, c.sql.size()) << c.sql.toStdString();
+        EXPECT_EQ(written.join(u'|'), c.written);
+    }
+}
+
 // A column's default changed on a table with rows: the rows keep their keys and order, the
 // automatic key goes on after the highest ever handed out, the indexes still hold.
 TEST_P(DbTest, ColumnDefaultKeepsRowsKeysAndIndexes)

@@ -145,6 +145,7 @@ std::vector<Token> tokenize(const QString& sql)
     const int n = sql.size();
     int i = 0;
     auto closing = [&](QChar open, QChar close, Token::Kind kind, bool doubled) {
+        const int opening = i;
         int start = ++i;
         QString text;
         while (true) {
@@ -162,14 +163,15 @@ std::vector<Token> tokenize(const QString& sql)
             }
             text += sql[i++];
         }
-        tokens.push_back({kind, text});
+        tokens.push_back({kind, text, opening, i});
     };
     while (i < n) {
         const QChar c = sql[i];
         if (c.isSpace()) {
+            const int start = i;
             while (i < n && sql[i].isSpace())
                 ++i;
-            tokens.push_back({Token::Kind::Space, u" "_s});
+            tokens.push_back({Token::Kind::Space, u" "_s, start, i});
         } else if (c == u'\'') {
             closing(c, c, Token::Kind::String, true);
         } else if (c == u'"') {
@@ -200,16 +202,16 @@ std::vector<Token> tokenize(const QString& sql)
             if (!fraction && j < n && isWordChar(sql[j])) {
                 while (j < n && isWordChar(sql[j]))
                     ++j;
-                tokens.push_back({Token::Kind::Word, sql.mid(start, j - start)});
+                tokens.push_back({Token::Kind::Word, sql.mid(start, j - start), start, j});
             } else {
-                tokens.push_back({Token::Kind::Number, sql.mid(start, j - start)});
+                tokens.push_back({Token::Kind::Number, sql.mid(start, j - start), start, j});
             }
             i = j;
         } else if (isWordChar(c)) {
             int start = i;
             while (i < n && isWordChar(sql[i]))
                 ++i;
-            tokens.push_back({Token::Kind::Word, sql.mid(start, i - start)});
+            tokens.push_back({Token::Kind::Word, sql.mid(start, i - start), start, i});
         } else if (c == u'.' && i + 1 < n && isDigit(sql[i + 1]) &&
                    (tokens.empty() || (tokens.back().kind != Token::Kind::Word &&
                                        tokens.back().kind != Token::Kind::Identifier))) {
@@ -217,7 +219,7 @@ std::vector<Token> tokenize(const QString& sql)
             while (i < n && isDigit(sql[i]))
                 ++i;
             i = exponentEnd(sql, i);
-            tokens.push_back({Token::Kind::Number, sql.mid(start, i - start)});
+            tokens.push_back({Token::Kind::Number, sql.mid(start, i - start), start, i});
         } else {
             static const char16_t twoChar[][2] = {{u'<', u'>'}, {u'<', u'='}, {u'>', u'='},
                                                   {u'!', u'='}, {u'|', u'|'}, {u'=', u'='}};
@@ -226,7 +228,7 @@ std::vector<Token> tokenize(const QString& sql)
                 if (i + 1 < n && c == two[0] && sql[i + 1] == two[1])
                     length = 2;
             }
-            tokens.push_back({Token::Kind::Punct, punctText(sql, i, length)});
+            tokens.push_back({Token::Kind::Punct, punctText(sql, i, length), i, i + length});
             i += length;
         }
     }
