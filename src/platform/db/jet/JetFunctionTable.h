@@ -53,11 +53,27 @@ struct JetForms
     int most;
 };
 
+// How the server holds a function of the dialect, in its support schema.
+struct JetServerForms
+{
+    // The forms its implementation is written for, each its parameters as letters (t a text, n a
+    // number, d a date), separated by blanks: "Tn Tnn". A capital letter marks a place where the
+    // function is also made for the other types, the argument converted before the written form
+    // is called: a number or a date given for a text is its text, a text given for a number the
+    // number it reads as, a text or a day count given for a date the date it reads as (else the
+    // function's error, which names it). Empty: every form is written by hand.
+    const char16_t* forms = u"";
+    // The name its implementation goes by where that is not the function's own ("mv_replace");
+    // "" where the server's own function of that name is called (Count, Sum, ...).
+    const char* name = nullptr;
+};
+
 // One function of the dialect, or one operator, as the old engine declared it. Each engine's
 // registration of it is made from this declaration (its name and its argument forms) and that
 // engine's one implementation.
 struct JetFunction
 {
+    // As the old engine spelled it (its errors name it so); looked up in any letter case.
     const char16_t* name;
     JetResult result;
     // The parameters, one letter each: t text, n number, d date, c condition, a any; the letters
@@ -65,6 +81,7 @@ struct JetFunction
     const char16_t* params;
     JetForms forms;
     JetNulls nulls;
+    JetServerForms server = {};
     // An aggregate that takes the first or the last of its rows: in the order of the table the
     // rows come from, as the old engine read them.
     bool inTableOrder = false;
