@@ -6,6 +6,9 @@
 
 #include <vector>
 
+struct sqlite3_context;
+struct sqlite3_value;
+
 namespace db {
 
 // What a function or an operator takes an argument as. A value of another type is converted to
@@ -68,6 +71,9 @@ struct JetServerForms
     const char* name = nullptr;
 };
 
+// A function's one implementation on the local file, as the engine calls it.
+using JetLocalCall = void (*)(sqlite3_context*, int, sqlite3_value**);
+
 // One function of the dialect, or one operator, as the old engine declared it. Each engine's
 // registration of it is made from this declaration (its name and its argument forms) and that
 // engine's one implementation.
@@ -81,6 +87,10 @@ struct JetFunction
     const char16_t* params;
     JetForms forms;
     JetNulls nulls;
+    // Its implementation on the local file, registered by its name (in small letters) for each
+    // count of arguments; none for the engine's own (Count, IIf, ...) and the aggregates, which
+    // the local file registers with their steps.
+    JetLocalCall local = nullptr;
     JetServerForms server = {};
     // An aggregate that takes the first or the last of its rows: in the order of the table the
     // rows come from, as the old engine read them.
