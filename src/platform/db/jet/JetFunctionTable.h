@@ -59,12 +59,14 @@ struct JetForms
 // How the server holds a function of the dialect, in its support schema.
 struct JetServerForms
 {
-    // The forms its implementation is written for, each its parameters as letters (t a text, n a
-    // number, d a date), separated by blanks: "Tn Tnn". A capital letter marks a place where the
-    // function is also made for the other types, the argument converted before the written form
-    // is called: a number or a date given for a text is its text, a text given for a number the
-    // number it reads as, a text or a day count given for a date the date it reads as (else the
-    // function's error, which names it). Empty: every form is written by hand.
+    // The forms of its implementation written by hand that more forms are made from, each its
+    // parameters as letters (t a text, n a number, d a date), separated by blanks: "Tn Tnn". A
+    // capital letter marks a place where the function is also made for the other types, the
+    // argument converted before the written form is called: a number or a date given for a text
+    // is its text, a text given for a number the number it reads as, a text or a day count given
+    // for a date the date it reads as (else the function's error, which names it). What a made
+    // form returns, its defaults and whether a Null gives Null at once are the written form's.
+    // Empty: none is made.
     const char16_t* forms = u"";
     // The name its implementation goes by where that is not the function's own ("mv_replace");
     // "" where the server's own function of that name is called (Count, Sum, ...).
@@ -76,7 +78,7 @@ using JetLocalCall = void (*)(sqlite3_context*, int, sqlite3_value**);
 
 // One function of the dialect, or one operator, as the old engine declared it. Each engine's
 // registration of it is made from this declaration (its name and its argument forms) and that
-// engine's one implementation.
+// engine's one implementation, which the row names.
 struct JetFunction
 {
     // As the old engine spelled it (its errors name it so); looked up in any letter case.
