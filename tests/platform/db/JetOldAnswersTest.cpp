@@ -471,6 +471,8 @@ const OldAnswer kOldAnswers[] = {
     {"argument count", "SELECT LTrim(金额, 1) FROM 付款单", "!Trim、LTrim 和 RTrim 只接受一个参数"},
     {"argument count", "SELECT Switch(1)", "!Switch：参数必须是成对的条件和值"},
     {"argument count", "SELECT Switch(1 > 0, 2, 3 > 0)", "!Switch：参数必须是成对的条件和值"},
+    {"argument count", "SELECT Switch(1 > 0, 1, 1 > 0, 2, 1 > 0, 3, 1 > 0)",
+     "!Switch：参数必须是成对的条件和值"},
     {"argument count", "SELECT Choose()", "!Choose：缺少参数"},
 
     // A name that is neither a column nor an alias is refused, as the old engine asked for a

@@ -6,6 +6,9 @@
 
 #include <vector>
 
+struct sqlite3_context;
+struct sqlite3_value;
+
 namespace db {
 
 // What a function or an operator takes an argument as. A value of another type is converted to
@@ -53,11 +56,32 @@ struct JetForms
     int most;
 };
 
+// How the server holds a function of the dialect, in its support schema.
+struct JetServerForms
+{
+    // The forms of its implementation written by hand that more forms are made from, each its
+    // parameters as letters (t a text, n a number, d a date), separated by blanks: "Tn Tnn". A
+    // capital letter marks a place where the function is also made for the other types, the
+    // argument converted before the written form is called: a number or a date given for a text
+    // is its text, a text given for a number the number it reads as, a text or a day count given
+    // for a date the date it reads as (else the function's error, which names it). What a made
+    // form returns, its defaults and whether a Null gives Null at once are the written form's.
+    // Empty: none is made.
+    const char16_t* forms = u"";
+    // The name its implementation goes by where that is not the function's own ("mv_replace");
+    // "" where the server's own function of that name is called (Count, Sum, ...).
+    const char* name = nullptr;
+};
+
+// A function's one implementation on the local file, as the engine calls it.
+using JetLocalCall = void (*)(sqlite3_context*, int, sqlite3_value**);
+
 // One function of the dialect, or one operator, as the old engine declared it. Each engine's
 // registration of it is made from this declaration (its name and its argument forms) and that
-// engine's one implementation.
+// engine's one implementation, which the row names.
 struct JetFunction
 {
+    // As the old engine spelled it (its errors name it so); looked up in any letter case.
     const char16_t* name;
     JetResult result;
     // The parameters, one letter each: t text, n number, d date, c condition, a any; the letters
@@ -65,6 +89,11 @@ struct JetFunction
     const char16_t* params;
     JetForms forms;
     JetNulls nulls;
+    // Its implementation on the local file, registered by its name (in small letters) for each
+    // count of arguments; none for the engine's own (Count, IIf, ...) and the aggregates, which
+    // the local file registers with their steps.
+    JetLocalCall local = nullptr;
+    JetServerForms server = {};
     // An aggregate that takes the first or the last of its rows: in the order of the table the
     // rows come from, as the old engine read them.
     bool inTableOrder = false;

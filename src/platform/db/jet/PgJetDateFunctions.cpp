@@ -87,14 +87,6 @@ EXCEPTION WHEN raise_exception THEN
 END
 $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.datevalue(timestamp) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT date_trunc('day', $1)$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.datevalue(text) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT date_trunc('day', mervanta.mv_cdate($1, 'DateValue'))$$)",
-    // Year, Month, ... Second of a text read as a date.
-    R"(CREATE OR REPLACE FUNCTION mervanta."year"(text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta."year"(mervanta.mv_cdate($1, 'Year'))$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta."month"(text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta."month"(mervanta.mv_cdate($1, 'Month'))$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta."day"(text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta."day"(mervanta.mv_cdate($1, 'Day'))$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta."hour"(text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta."hour"(mervanta.mv_cdate($1, 'Hour'))$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta."minute"(text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta."minute"(mervanta.mv_cdate($1, 'Minute'))$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta."second"(text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta."second"(mervanta.mv_cdate($1, 'Second'))$$)",
     // A date DateAdd made outside the years 1 to 9999: the statement's error, as on the local file.
     R"(CREATE OR REPLACE FUNCTION mervanta.mv_addeddate(timestamp) RETURNS timestamp LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 BEGIN
@@ -110,7 +102,6 @@ BEGIN
     RETURN mervanta.mv_addeddate(($3 + mervanta.mv_interval(mervanta.mv_check_interval($1, 'DateAdd'), $2))::timestamp(0));
 END
 $$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.dateadd(text, double precision, text) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.dateadd($1, $2, mervanta.mv_cdate($3, 'DateAdd'))$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.datediff(text, timestamp, timestamp) RETURNS bigint LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 DECLARE
     i text := mervanta.mv_check_interval($1, 'DateDiff');
@@ -129,15 +120,11 @@ BEGIN
         ELSE extract(epoch FROM $3) - extract(epoch FROM $2) END;
 END
 $$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.datediff(text, text, text) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.datediff($1, mervanta.mv_cdate($2, 'DateDiff'), mervanta.mv_cdate($3, 'DateDiff'))$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.datediff(text, timestamp, text) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.datediff($1, $2, mervanta.mv_cdate($3, 'DateDiff'))$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.datediff(text, text, timestamp) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.datediff($1, mervanta.mv_cdate($2, 'DateDiff'), $3)$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.datepart(text, timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT CASE mervanta.mv_check_interval($1, 'DatePart')
         WHEN 'yyyy' THEN extract(year FROM $2) WHEN 'q' THEN extract(quarter FROM $2) WHEN 'm' THEN extract(month FROM $2)
         WHEN 'y' THEN extract(doy FROM $2) WHEN 'd' THEN extract(day FROM $2) WHEN 'w' THEN extract(dow FROM $2) + 1
         WHEN 'ww' THEN floor((extract(doy FROM $2) + extract(dow FROM date_trunc('year', $2)) - 1) / 7) + 1
         WHEN 'h' THEN extract(hour FROM $2) WHEN 'n' THEN extract(minute FROM $2) ELSE floor(extract(second FROM $2)) END::integer$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.datepart(text, text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.datepart($1, mervanta.mv_cdate($2, 'DatePart'))$$)",
     // The year, months and days rounded as the local file rounds them; a two-digit year in this
     // century or the last; a date outside the years 1 to 9999 the statement's error (months and
     // days may bring a year before 1 into them, as there).
@@ -232,12 +219,9 @@ BEGIN
 END
 $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.timevalue(timestamp) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT TIMESTAMP '1899-12-30' + $1::time$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.timevalue(text) RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.timevalue(mervanta.mv_cdate($1, 'TimeValue'))$$)",
 };
 
 const char* const kWeekDefinitions[] = {
-    R"(CREATE OR REPLACE FUNCTION mervanta."weekday"(text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta."weekday"(mervanta.cdate($1))$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta."weekday"(text, double precision) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta."weekday"(mervanta.cdate($1), $2)$$)",
     // The week of the year that holds 1 January, weeks starting on the given day.
     R"(CREATE OR REPLACE FUNCTION mervanta.datepart(text, timestamp, double precision) RETURNS integer LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 BEGIN
@@ -276,8 +260,6 @@ BEGIN
     RETURN (SELECT CASE WHEN mervanta.mv_weekcheck($3, $4, 'DatePart') IS NULL THEN NULL WHEN mervanta.mv_check_interval($1, 'DatePart') = 'ww' THEN mervanta.mv_week($2::date, CASE WHEN round($3) < 1 THEN 2 ELSE round($3)::integer END, round($4)::integer) ELSE mervanta.datepart($1, $2, $3) END);
 END
 $$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.datepart(text, text, double precision, double precision) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.datepart($1, mervanta.mv_cdate($2, 'DatePart'), $3, $4)$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.datepart(text, text, double precision) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.datepart($1, mervanta.mv_cdate($2, 'DatePart'), $3)$$)",
     // Weeks between: the first days of the week (given day) passed.
     R"(CREATE OR REPLACE FUNCTION mervanta.datediff(text, timestamp, timestamp, double precision) RETURNS bigint LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 BEGIN
@@ -291,9 +273,6 @@ BEGIN
     RETURN (SELECT mervanta.datediff($1, $2, $3, mervanta.mv_weekcheck($4, $5, 'DateDiff')));
 END
 $$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.datediff(text, text, text, double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.datediff($1, mervanta.mv_cdate($2, 'DateDiff'), mervanta.mv_cdate($3, 'DateDiff'), $4)$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.datediff(text, timestamp, text, double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.datediff($1, $2, mervanta.mv_cdate($3, 'DateDiff'), $4)$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.datediff(text, text, timestamp, double precision) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.datediff($1, mervanta.mv_cdate($2, 'DateDiff'), $3, $4)$$)",
 };
 
 } // namespace
@@ -316,84 +295,6 @@ QStringList nameTimeDefinitions()
 QStringList weekDefinitions()
 {
     return definitionList(kWeekDefinitions);
-}
-
-// The functions that take a date and are given a day count or a text instead: each such argument
-// read as a date (a day count as the old engine counted days, a text as CDate reads it), then the
-// date's function. params: d a date, n a number, t a text.
-struct DateTaker
-{
-    const char* name;
-    const char* jetName;
-    const char* params;
-    const char* returns;
-};
-constexpr DateTaker kDateTakers[] = {
-    {"\"year\"", "Year", "d", "integer"},
-    {"\"month\"", "Month", "d", "integer"},
-    {"\"day\"", "Day", "d", "integer"},
-    {"\"hour\"", "Hour", "d", "integer"},
-    {"\"minute\"", "Minute", "d", "integer"},
-    {"\"second\"", "Second", "d", "integer"},
-    {"\"weekday\"", "Weekday", "d", "integer"},
-    {"\"weekday\"", "Weekday", "dn", "integer"},
-    {"datepart", "DatePart", "td", "integer"},
-    {"datepart", "DatePart", "tdn", "integer"},
-    {"datepart", "DatePart", "tdnn", "integer"},
-    {"dateadd", "DateAdd", "tnd", "timestamp"},
-    {"datediff", "DateDiff", "tdd", "bigint"},
-    {"datediff", "DateDiff", "tddn", "bigint"},
-    {"datediff", "DateDiff", "tddnn", "bigint"},
-    {"datevalue", "DateValue", "d", "timestamp"},
-    {"timevalue", "TimeValue", "d", "timestamp"},
-    {"formatdatetime", "FormatDateTime", "d", "citext"},
-    {"formatdatetime", "FormatDateTime", "dn", "citext"},
-};
-
-// Each way of giving a DateTaker its dates, but the one with dates alone.
-QStringList dateTakerDefinitions(const DateTaker& f)
-{
-    const QString params = QString::fromUtf8(f.params);
-    int forms = 1;
-    for (QChar c : params)
-        forms *= c == u'd' ? 3 : 1;
-    QStringList definitions;
-    for (int form = 1; form < forms; ++form) {
-        QStringList types, args;
-        for (int i = 0, rest = form; i < params.size(); ++i) {
-            const QString arg = u'$' + QString::number(i + 1);
-            if (params[i] == u't') {
-                types << u"text"_s;
-                args << arg;
-            } else if (params[i] == u'n') {
-                types << u"double precision"_s;
-                args << arg;
-            } else {
-                const int given = rest % 3;
-                rest /= 3;
-                types << (given == 0 ? u"timestamp"_s
-                                     : (given == 1 ? u"text"_s : u"double precision"_s));
-                const QString name = QString::fromUtf8(f.jetName);
-                args << (given == 0
-                             ? arg
-                             : (given == 1 ? u"mervanta.mv_cdate(%1, '%2')"_s.arg(arg, name)
-                                           : u"mervanta.mv_daycount(%1, '%2')"_s.arg(arg, name)));
-            }
-        }
-        definitions << u"CREATE OR REPLACE FUNCTION mervanta.%1(%2) RETURNS %3 LANGUAGE sql "
-                       "IMMUTABLE STRICT AS $$SELECT mervanta.%1(%4)$$"_s.arg(
-                           QString::fromUtf8(f.name), types.join(u", "_s),
-                           QString::fromUtf8(f.returns), args.join(u", "_s));
-    }
-    return definitions;
-}
-
-QStringList dateTakerForms()
-{
-    QStringList definitions;
-    for (const DateTaker& f : kDateTakers)
-        definitions += dateTakerDefinitions(f);
-    return definitions;
 }
 
 } // namespace db::pgjet

@@ -8,6 +8,10 @@
 #include <QStringList>
 #include <cstddef>
 
+namespace db {
+struct JetFunction;
+}
+
 namespace db::pgjet {
 
 // Statements written in the code, one a string.
@@ -22,14 +26,9 @@ template <size_t N> QStringList definitionList(const char* const (&sql)[N])
 // PgJetTextFunctions: texts
 QStringList characterDefinitions();   // Space, String, Asc, Chr, InStr.
 QStringList trimCompareDefinitions(); // LTrim, RTrim, Trim, StrReverse, InStrRev, StrComp.
-QStringList textOfOtherDefinitions(); // Chr of a text, the trims of other values.
+QStringList textOfOtherDefinitions(); // The trims given a second argument.
 QStringList searchJoinDefinitions();  // Replace and "&".
 QStringList strConvDefinitions();     // StrConv.
-QStringList textTakerForms();         // The text functions given a number or a date.
-QStringList strCompForms();           // StrComp given a number or a date.
-QStringList replaceForms();           // Replace given a number or a date.
-QStringList searchForms();            // InStr and InStrRev given a number or a date.
-QStringList textStartForms();         // InStr given a text for its start.
 
 // PgJetNumberFunctions: numbers
 QStringList signDefinitions();           // Sgn, Sqr.
@@ -37,7 +36,6 @@ QStringList arithmeticDefinitions();     // "\", Mod, "+" and "-", Round.
 QStringList conversionDefinitions();     // CInt, CLng, CDbl, CSng, CCur, CByte, CBool.
 QStringList mathDefinitions();           // Log, Exp, Atn, Cos, Sin, Tan, Abs, "^", Hex, Oct.
 QStringList dateArithmeticDefinitions(); // Day counts, and "+", "-", "\" and Mod of dates.
-QStringList numberTakerForms();          // The number functions given a text.
 QStringList dayNumberDefinitions();      // A date where a number is taken.
 
 // PgJetDateFunctions: dates
@@ -46,7 +44,6 @@ QStringList dateDefinitions();     // CDate, DateValue, the parts of a date, Dat
 QStringList dayCountDefinitions(); // CDate and CVDate of a day count.
 QStringList nameTimeDefinitions(); // MonthName, WeekdayName, Time, TimeSerial, TimeValue.
 QStringList weekDefinitions();     // Weekday of a text, the weeks of DatePart and DateDiff.
-QStringList dateTakerForms();      // The date functions given a day count or a text.
 
 // PgJetFormatFunctions: Format and its kin
 QStringList patternDefinitions(); // Numbers and dates by the old engine's patterns.
@@ -62,8 +59,17 @@ QStringList isNullDefinitions();        // IsNull.
 QStringList storeDefinitions();         // What a statement writes into a column.
 QStringList choiceDefinitions();        // IIf and Nz of mixed kinds.
 QStringList valueTestDefinitions();     // IsNumeric, IsDate, Choose.
-QStringList argumentCountDefinitions(); // Choose and Switch given a wrong count of arguments.
+QStringList argumentCountDefinitions(); // Choose and Switch given no pair.
 QStringList textChoiceDefinitions();    // IIf and Nz of two texts.
-QStringList switchDefinitions();        // Switch of one pair and more.
+QStringList switchDefinitions();        // Switch of pairs, and of a condition more.
+
+// PgJetTakerForms: the forms made from the function table's rows
+// The name of f's implementation in the support schema (small letters, unquoted).
+QString serverFunctionName(const JetFunction& f);
+// The forms of f written by hand that its row names, each as "name(type, type)".
+QStringList serverWrittenForms(const JetFunction& f);
+// Each function given other types than its written forms take at the places its row marks:
+// the argument converted, then the written form called. written: the definitions made before.
+QStringList takerForms(const QStringList& written);
 
 } // namespace db::pgjet

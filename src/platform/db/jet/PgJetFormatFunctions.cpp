@@ -484,8 +484,6 @@ BEGIN
 END
 $$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.formatdatetime(timestamp) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.formatdatetime($1, 0)$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.formatdatetime(text, double precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.formatdatetime(mervanta.cdate($1), $2)$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.formatdatetime(text) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.formatdatetime(mervanta.cdate($1), 0)$$)",
 };
 
 } // namespace

@@ -3,8 +3,6 @@
 #include "platform/db/jet/JetFunctionTable.h"
 #include "platform/db/jet/PgJetDefinitions.h"
 
-#include <QSet>
-
 using namespace Qt::StringLiterals;
 
 namespace db {
@@ -186,25 +184,6 @@ END
 $$)",
 };
 
-// The names the translator calls in the support schema: every function of the dialect but the
-// server's own aggregates (and Replace, which goes by a name of its own), and the power the
-// translation writes for "^".
-const QSet<QString>& supportFunctions()
-{
-    static const QSet<QString> names = [] {
-        static const QStringList kServersOwn = {u"count"_s, u"sum"_s, u"avg"_s,
-                                                u"max"_s,   u"min"_s, u"replace"_s};
-        QSet<QString> made = {u"power"_s};
-        for (const JetFunction* f : JetFunctionTable::functions()) {
-            const QString name = QString::fromUtf16(f->name);
-            if (!kServersOwn.contains(name))
-                made.insert(name);
-        }
-        return made;
-    }();
-    return names;
-}
-
 } // namespace
 QStringList pgJetFunctionDefinitions()
 {
@@ -219,9 +198,9 @@ QStringList pgJetFunctionDefinitions()
                 << textOfOtherDefinitions() << textChoiceDefinitions() << patternDefinitions()
                 << dateArithmeticDefinitions() << formatDefinitions() << weekDefinitions()
                 << searchJoinDefinitions() << definitionList(kPlanDefinitions);
-    definitions << strConvDefinitions() << textTakerForms() << dateTakerForms()
-                << numberTakerForms();
-    definitions << strCompForms() << replaceForms() << searchForms() << textStartForms();
+    definitions << strConvDefinitions();
+    // Each function given other types than its written forms take, where its row says so.
+    definitions << takerForms(definitions);
     definitions << dayNumberDefinitions();
     definitions << switchDefinitions();
     // None is computed while the server plans a statement: a value IIf, Switch or Choose does not
@@ -234,14 +213,16 @@ QStringList pgJetFunctionDefinitions()
 
 QString pgJetFunctionName(const QString& name)
 {
-    const QString lower = name.toLower();
-    // The text type's own replace (in the same schema) would win over the program's for its
-    // columns: the program's goes by a name of its own.
-    if (lower == u"replace")
-        return u"mervanta.mv_replace"_s;
-    if (supportFunctions().contains(lower))
-        return u"mervanta.\""_s + lower + u'"';
-    return name;
+    const JetFunction* f = JetFunctionTable::function(name);
+    if (!f) {
+        // The power the translation writes for "^".
+        if (name.compare(u"power"_s, Qt::CaseInsensitive) == 0)
+            return u"mervanta.\"power\""_s;
+        return name;
+    }
+    if (f->server.name)
+        return *f->server.name ? u"mervanta."_s + QString::fromLatin1(f->server.name) : name;
+    return u"mervanta.\""_s + pgjet::serverFunctionName(*f) + u'"';
 }
 
 } // namespace db

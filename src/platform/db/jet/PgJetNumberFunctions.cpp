@@ -122,10 +122,6 @@ BEGIN
     RAISE EXCEPTION USING MESSAGE = $2 || '：“' || $1 || '”不是数字。';
 END
 $$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.cint(text) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.cint(mervanta.mv_number($1, 'CInt'))$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.clng(text) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.clng(mervanta.mv_number($1, 'CLng'))$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.cdbl(text) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_number($1, 'CDbl')$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.csng(text) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.mv_number($1, 'CSng')$$)",
     // Currency keeps four decimals, halves to the even neighbour.
     // Four decimals, halves to the even neighbour, on the number's 15 significant digits (its
     // numeric), within the old engine's currency range.
@@ -160,7 +156,6 @@ BEGIN
     RETURN f::double precision;
 END
 $$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.ccur(text) RETURNS double precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.ccur(mervanta.mv_number($1, 'CCur'))$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.cbyte(double precision) RETURNS integer LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 BEGIN
     IF round($1) < 0 OR round($1) > 255 THEN
@@ -169,10 +164,8 @@ BEGIN
     RETURN round($1)::integer;
 END
 $$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.cbyte(text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.cbyte(mervanta.mv_number($1, 'CByte'))$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.cbool(double precision) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT CASE WHEN $1 <> 0 THEN -1 ELSE 0 END$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.cbool(boolean) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT CASE WHEN $1 THEN -1 ELSE 0 END$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.cbool(text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.cbool(mervanta.mv_number($1, 'CBool'))$$)",
 };
 
 const char* const kMathDefinitions[] = {
@@ -312,63 +305,6 @@ QStringList dateArithmeticDefinitions()
     return definitionList(kDateArithmeticDefinitions);
 }
 
-// The functions that take a number and are given a text: the text read as the local file reads
-// it (thousands separators, a date's day count, True and False), else the function's error.
-struct NumberTaker
-{
-    const char* name;
-    const char* jetName;
-    int restCount; // the numbers after the first
-    const char* returns;
-};
-constexpr NumberTaker kNumberTakers[] = {
-    {"atn", "Atn", 0, "double precision"},
-    {"cos", "Cos", 0, "double precision"},
-    {"sin", "Sin", 0, "double precision"},
-    {"tan", "Tan", 0, "double precision"},
-    {"abs", "Abs", 0, "double precision"},
-    {"\"exp\"", "Exp", 0, "double precision"},
-    {"log", "Log", 0, "double precision"},
-    {"sqr", "Sqr", 0, "double precision"},
-    {"sgn", "Sgn", 0, "integer"},
-    {"\"partition\"", "Partition", 3, "citext"},
-    {"\"int\"", "Int", 0, "bigint"},
-    {"fix", "Fix", 0, "bigint"},
-    {"hex", "Hex", 0, "citext"},
-    {"oct", "Oct", 0, "citext"},
-    {"str", "Str", 0, "citext"},
-    {"\"round\"", "Round", 0, "double precision"},
-    {"\"round\"", "Round", 1, "double precision"},
-    {"formatnumber", "FormatNumber", 0, "citext"},
-    {"formatnumber", "FormatNumber", 1, "citext"},
-    {"formatnumber", "FormatNumber", 2, "citext"},
-    {"formatnumber", "FormatNumber", 3, "citext"},
-    {"formatnumber", "FormatNumber", 4, "citext"},
-    {"formatcurrency", "FormatCurrency", 0, "citext"},
-    {"formatcurrency", "FormatCurrency", 1, "citext"},
-    {"formatcurrency", "FormatCurrency", 2, "citext"},
-    {"formatcurrency", "FormatCurrency", 3, "citext"},
-    {"formatcurrency", "FormatCurrency", 4, "citext"},
-    {"formatpercent", "FormatPercent", 0, "citext"},
-    {"formatpercent", "FormatPercent", 1, "citext"},
-    {"formatpercent", "FormatPercent", 2, "citext"},
-    {"formatpercent", "FormatPercent", 3, "citext"},
-    {"formatpercent", "FormatPercent", 4, "citext"},
-};
-
-QStringList numberTakerDefinitions(const NumberTaker& f)
-{
-    QString params = u"text"_s;
-    QString call = u"mervanta.mv_number($1, '%1')"_s.arg(QString::fromUtf8(f.jetName));
-    for (int i = 0; i < f.restCount; ++i) {
-        params += u", double precision"_s;
-        call += u", $"_s + QString::number(i + 2);
-    }
-    return {u"CREATE OR REPLACE FUNCTION mervanta.%1(%2) RETURNS %3 LANGUAGE sql IMMUTABLE "
-            "STRICT AS $$SELECT mervanta.%1(%4)$$"_s.arg(QString::fromUtf8(f.name), params,
-                                                         QString::fromUtf8(f.returns), call)};
-}
-
 // A date where a number is taken: its day number (days since the old engine's day zero, the time
 // of day as the fraction); a number is already one.
 QStringList dayNumberDefinitions()
@@ -379,14 +315,6 @@ QStringList dayNumberDefinitions()
         u"CREATE OR REPLACE FUNCTION mervanta.mv_daynumber(double precision) RETURNS double "
         "precision LANGUAGE sql IMMUTABLE STRICT AS $$SELECT $1$$"_s,
     };
-}
-
-QStringList numberTakerForms()
-{
-    QStringList definitions;
-    for (const NumberTaker& f : kNumberTakers)
-        definitions += numberTakerDefinitions(f);
-    return definitions;
 }
 
 } // namespace db::pgjet

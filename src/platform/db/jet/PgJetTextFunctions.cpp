@@ -1,7 +1,5 @@
 #include "platform/db/jet/PgJetDefinitions.h"
 
-#include <utility>
-
 using namespace Qt::StringLiterals;
 
 namespace db::pgjet {
@@ -177,8 +175,6 @@ $$)",
 };
 
 const char* const kTextOfOtherDefinitions[] = {
-    // A text that is a number is taken as the number.
-    R"(CREATE OR REPLACE FUNCTION mervanta.chr(text) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT mervanta.chr(mervanta.mv_number($1, 'Chr'))$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.ltrim(text, anyelement) RETURNS citext LANGUAGE plpgsql IMMUTABLE AS $$BEGIN RAISE EXCEPTION USING MESSAGE = 'Trim、LTrim 和 RTrim 只接受一个参数。'; END$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.ltrim(double precision, anyelement) RETURNS citext LANGUAGE plpgsql IMMUTABLE AS $$BEGIN RAISE EXCEPTION USING MESSAGE = 'Trim、LTrim 和 RTrim 只接受一个参数。'; END$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.ltrim(timestamp, anyelement) RETURNS citext LANGUAGE plpgsql IMMUTABLE AS $$BEGIN RAISE EXCEPTION USING MESSAGE = 'Trim、LTrim 和 RTrim 只接受一个参数。'; END$$)",
@@ -323,128 +319,6 @@ QStringList searchJoinDefinitions()
     return definitionList(kSearchJoinDefinitions);
 }
 
-// The functions that take a text and are given a number or a date: the number in its shortest
-// form, the date as the program shows it, then the text's function.
-struct TextTaker
-{
-    const char* name;
-    const char* rest; // the arguments after the text
-    int restCount;
-    const char* returns;
-};
-constexpr TextTaker kTextTakers[] = {
-    {"\"left\"", ", double precision", 1, "citext"},
-    {"\"right\"", ", double precision", 1, "citext"},
-    {"mid", ", double precision", 1, "citext"},
-    {"mid", ", double precision, double precision", 2, "citext"},
-    {"len", "", 0, "integer"},
-    {"ucase", "", 0, "citext"},
-    {"lcase", "", 0, "citext"},
-    {"ltrim", "", 0, "citext"},
-    {"rtrim", "", 0, "citext"},
-    {"\"trim\"", "", 0, "citext"},
-    {"strreverse", "", 0, "citext"},
-    {"strconv", ", double precision", 1, "citext"},
-    {"strconv", ", double precision, double precision", 2, "citext"},
-    {"cstr", "", 0, "citext"},
-    {"\"asc\"", "", 0, "integer"},
-    {"val", "", 0, "double precision"},
-};
-
-// Replace given a number or a date where it takes a text: its text.
-// Each way of giving texts in the given places a number or a date (not texts alone), first
-// places slowest: the types of the places, in order.
-template <typename F> void forEachTextGiven(int places, F&& form)
-{
-    const QString types[] = {u"text"_s, u"double precision"_s, u"timestamp"_s};
-    int combinations = 1;
-    for (int i = 0; i < places; ++i)
-        combinations *= 3;
-    for (int n = 1; n < combinations; ++n) {
-        QStringList given;
-        for (int i = places - 1, rest = n; i >= 0; --i, rest /= 3)
-            given.prepend(types[rest % 3]);
-        form(given);
-    }
-}
-
-QStringList replaceForms()
-{
-    QStringList forms;
-    forEachTextGiven(3, [&](const QStringList& t) {
-        forms << u"CREATE OR REPLACE FUNCTION mervanta.mv_replace(%1, %2, %3, double "
-                 "precision DEFAULT 1, double precision DEFAULT -1, double precision "
-                 "DEFAULT 1) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT "
-                 "mervanta.mv_replace(mervanta.mv_astext($1), mervanta.mv_astext($2), "
-                 "mervanta.mv_astext($3), $4, $5, $6)$$"_s.arg(t[0], t[1], t[2]);
-    });
-    return forms;
-}
-
-// StrComp of a number or a date: compared as its text (not strict, as StrComp itself is not).
-QStringList strCompForms()
-{
-    QStringList forms;
-    forEachTextGiven(2, [&](const QStringList& t) {
-        for (const bool compare : {false, true})
-            forms << u"CREATE OR REPLACE FUNCTION mervanta.strcomp(%1, %2%3) RETURNS integer "
-                     "LANGUAGE sql IMMUTABLE AS $$SELECT "
-                     "mervanta.strcomp(mervanta.mv_astext($1), mervanta.mv_astext($2)%4)$$"_s.arg(
-                         t[0], t[1], compare ? u", double precision"_s : QString(),
-                         compare ? u", $3"_s : QString());
-    });
-    return forms;
-}
-
-// InStr and InStrRev given a number or a date for either text: its text.
-QStringList searchForms()
-{
-    QStringList forms;
-    forEachTextGiven(2, [&](const QStringList& t) {
-        const QString& x = t[0];
-        const QString& y = t[1];
-        const auto form = [&](const QString& name, const QString& params, const QString& call) {
-            forms << u"CREATE OR REPLACE FUNCTION mervanta.%1(%2) RETURNS integer LANGUAGE "
-                     "sql IMMUTABLE STRICT AS $$SELECT mervanta.%1(%3)$$"_s.arg(name, params, call);
-        };
-        // InStr([start, ]text, sought[, compare])
-        form(u"instr"_s, x + u", "_s + y,
-             u"1, mervanta.mv_astext($1), mervanta.mv_astext($2), 1"_s);
-        form(u"instr"_s, u"double precision, "_s + x + u", "_s + y,
-             u"$1, mervanta.mv_astext($2), mervanta.mv_astext($3), 1"_s);
-        form(u"instr"_s, u"double precision, "_s + x + u", "_s + y + u", double precision"_s,
-             u"$1, mervanta.mv_astext($2), mervanta.mv_astext($3), $4"_s);
-        // InStrRev(text, sought[, start[, compare]])
-        form(u"instrrev"_s, x + u", "_s + y,
-             u"mervanta.mv_astext($1), mervanta.mv_astext($2), -1, 1"_s);
-        form(u"instrrev"_s, x + u", "_s + y + u", double precision"_s,
-             u"mervanta.mv_astext($1), mervanta.mv_astext($2), $3, 1"_s);
-        form(u"instrrev"_s, x + u", "_s + y + u", double precision, double precision"_s,
-             u"mervanta.mv_astext($1), mervanta.mv_astext($2), $3, $4"_s);
-    });
-    return forms;
-}
-
-// InStr given a text for its start: the number the text reads as (else the function's error),
-// the texts as their texts.
-QStringList textStartForms()
-{
-    QStringList forms;
-    const QString types[] = {u"text"_s, u"double precision"_s, u"timestamp"_s};
-    for (const QString& x : types) {
-        for (const QString& y : types) {
-            for (const bool compare : {false, true})
-                forms << u"CREATE OR REPLACE FUNCTION mervanta.instr(text, %1, %2%3) RETURNS "
-                         "integer LANGUAGE sql IMMUTABLE STRICT AS $$SELECT "
-                         "mervanta.instr(mervanta.mv_number($1, 'InStr'), mervanta.mv_astext($2), "
-                         "mervanta.mv_astext($3), %4)$$"_s.arg(
-                             x, y, compare ? u", double precision"_s : QString(),
-                             compare ? u"$4"_s : u"1"_s);
-        }
-    }
-    return forms;
-}
-
 // StrConv(text, conversion[, locale]): 1 capitals, 2 small letters, 3 the first letter of each
 // word a capital and the rest small (words end at blanks and the control characters the old
 // engine named), with 4 (half-width characters made full-width) or 8 (the reverse) added or
@@ -493,25 +367,6 @@ END
             u"CREATE OR REPLACE FUNCTION mervanta.strconv(text, double precision, double "
             "precision) RETURNS citext LANGUAGE sql IMMUTABLE STRICT AS $$SELECT "
             "mervanta.strconv($1, $2)$$"_s};
-}
-
-QStringList textTakerForms()
-{
-    QStringList definitions;
-    const std::pair<const char*, const char*> givens[] = {{"double precision", "mv_numtext"},
-                                                          {"timestamp", "mv_datetext"}};
-    for (const TextTaker& f : kTextTakers) {
-        QString call;
-        for (int i = 0; i < f.restCount; ++i)
-            call += u", $"_s + QString::number(i + 2);
-        for (const auto& [type, asText] : givens)
-            definitions << u"CREATE OR REPLACE FUNCTION mervanta.%1(%2%3) RETURNS %4 LANGUAGE sql "
-                           "IMMUTABLE STRICT AS $$SELECT mervanta.%1(mervanta.%5($1)%6)$$"_s.arg(
-                               QString::fromUtf8(f.name), QString::fromUtf8(type),
-                               QString::fromUtf8(f.rest), QString::fromUtf8(f.returns),
-                               QString::fromUtf8(asText), call);
-    }
-    return definitions;
 }
 
 } // namespace db::pgjet

@@ -98,8 +98,6 @@ const char* const kArgumentCountDefinitions[] = {
     // A wrong count of arguments, refused in the same words as on the local file.
     R"(CREATE OR REPLACE FUNCTION mervanta.choose() RETURNS text LANGUAGE plpgsql IMMUTABLE AS $$BEGIN RAISE EXCEPTION USING MESSAGE = 'Choose：缺少参数。'; END$$)",
     R"(CREATE OR REPLACE FUNCTION mervanta.switch(anyelement) RETURNS anyelement LANGUAGE plpgsql IMMUTABLE AS $$BEGIN RAISE EXCEPTION USING MESSAGE = 'Switch：参数必须是成对的条件和值。'; END$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.switch(boolean, anycompatible, boolean) RETURNS anycompatible LANGUAGE plpgsql IMMUTABLE AS $$BEGIN RAISE EXCEPTION USING MESSAGE = 'Switch：参数必须是成对的条件和值。'; END$$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta.switch(boolean, anycompatible, boolean, anycompatible, boolean) RETURNS anycompatible LANGUAGE plpgsql IMMUTABLE AS $$BEGIN RAISE EXCEPTION USING MESSAGE = 'Switch：参数必须是成对的条件和值。'; END$$)",
 };
 
 const char* const kTextChoiceDefinitions[] = {
@@ -145,15 +143,20 @@ QStringList textChoiceDefinitions()
 // the server.
 constexpr int kSwitchPairs = 50;
 
+// Switch of each count of pairs, and of a condition more (refused in the words of the local file,
+// which takes any count and refuses the odd ones).
 QStringList switchDefinitions()
 {
     QStringList definitions;
+    QStringList arguments, choices;
     for (int pairs = 1; pairs <= kSwitchPairs; ++pairs) {
-        QStringList arguments, choices;
-        for (int i = 0; i < pairs; ++i) {
-            arguments << u"boolean, anycompatible"_s;
-            choices << u"WHEN $%1 THEN $%2"_s.arg(2 * i + 1).arg(2 * i + 2);
-        }
+        if (pairs > 1)
+            definitions << u"CREATE OR REPLACE FUNCTION mervanta.switch(%1, boolean) RETURNS "
+                           "anycompatible LANGUAGE plpgsql IMMUTABLE AS $$BEGIN RAISE EXCEPTION "
+                           "USING MESSAGE = 'Switch：参数必须是成对的条件和值。'; END$$"_s.arg(
+                               arguments.join(u", "_s));
+        arguments << u"boolean, anycompatible"_s;
+        choices << u"WHEN $%1 THEN $%2"_s.arg(2 * pairs - 1).arg(2 * pairs);
         definitions << u"CREATE OR REPLACE FUNCTION mervanta.switch(%1) RETURNS anycompatible "
                        "LANGUAGE sql IMMUTABLE AS $$SELECT CASE %2 END$$"_s.arg(
                            arguments.join(u", "_s), choices.join(u' '));

@@ -29,96 +29,6 @@ namespace {
 
 using namespace jetsql;
 
-// The old dialect's functions as the local file computes them: one implementation each, found
-// by the function table's name; the table's argument forms are the counts registered.
-struct Implementation
-{
-    const char* name;
-    void (*fn)(sqlite3_context*, int, sqlite3_value**);
-    bool deterministic;
-};
-
-const Implementation kImplementations[] = {
-    {"year", datePart<0>, true},
-    {"month", datePart<1>, true},
-    {"day", datePart<2>, true},
-    {"hour", datePart<3>, true},
-    {"minute", datePart<4>, true},
-    {"second", datePart<5>, true},
-    {"weekday", weekdayFunction, true},
-    {"now", nowFunction, false},
-    {"date", dateFunction, false},
-    {"val", valFunction, true},
-    {"left", leftFunction, true},
-    {"right", rightFunction, true},
-    {"mid", midFunction, true},
-    {"len", lenFunction, true},
-    {"int", intFunction, true},
-    {"fix", fixFunction, true},
-    {"cint", convertWhole<0>, true},
-    {"clng", convertWhole<1>, true},
-    {"cdbl", convertDouble<false>, true},
-    {"csng", convertDouble<true>, true},
-    {"cstr", cstrFunction, true},
-    {"str", strFunction, true},
-    {"nz", nzFunction, true},
-    {"ucase", ucaseFunction, true},
-    {"lcase", lcaseFunction, true},
-    {"format", formatFunction, true},
-    {"dateadd", dateAddFunction, true},
-    {"datediff", dateDiffFunction, true},
-    {"datepart", datePartFunction, true},
-    {"dateserial", dateSerialFunction, true},
-    {"datevalue", dateValueFunction, true},
-    {"cdate", cdateFunction, true},
-    {"cvdate", cdateFunction, true},
-    {"isnull", isNullFunction, true},
-    {"sgn", sgnFunction, true},
-    {"partition", partitionFunction, true},
-    {"sqr", sqrFunction, true},
-    {"space", spaceFunction, true},
-    {"string", stringFunction, true},
-    {"asc", ascFunction, true},
-    {"chr", chrFunction, true},
-    {"instr", inStrFunction, true},
-    {"round", roundFunction, true},
-    {"time", timeFunction, false},
-    {"timeserial", timeSerialFunction, true},
-    {"timevalue", timeValueFunction, true},
-    {"cbyte", convertWhole<2>, true},
-    {"ccur", ccurFunction, true},
-    {"cbool", cboolFunction, true},
-    {"switch", switchFunction, true},
-    {"choose", chooseFunction, true},
-    {"isnumeric", isNumericFunction, true},
-    {"isdate", isDateFunction, true},
-    {"strcomp", strCompFunction, true},
-    {"monthname", monthNameFunction, true},
-    {"weekdayname", weekdayNameFunction, true},
-    {"log", mathFunction<0>, true},
-    {"exp", mathFunction<1>, true},
-    {"atn", mathFunction<2>, true},
-    {"cos", mathFunction<3>, true},
-    {"sin", mathFunction<4>, true},
-    {"tan", mathFunction<5>, true},
-    {"abs", mathFunction<6>, true},
-    {"hex", radixFunction<16>, true},
-    {"oct", radixFunction<8>, true},
-    {"ltrim", trimFunction<true, false>, true},
-    {"rtrim", trimFunction<false, true>, true},
-    {"trim", trimFunction<true, true>, true},
-    {"strreverse", strReverseFunction, true},
-    {"strconv", strConvFunction, true},
-    {"instrrev", inStrRevFunction, true},
-    {"formatnumber", formatAmountFunction<0>, true},
-    {"formatcurrency", formatAmountFunction<1>, true},
-    {"formatpercent", formatAmountFunction<2>, true},
-    {"formatdatetime", formatDateTimeFunction, true},
-    // In place of the engine's own replace, which tells letter case apart and takes no start,
-    // count or compare.
-    {"replace", replaceFunction, true},
-};
-
 // The functions the translation writes itself: the operators, the stored values, the patterns.
 const FunctionDef kOwnFunctions[] = {
     {"mv_store", 4, storeFunction, true},
@@ -214,21 +124,32 @@ void guardedCall(sqlite3_context* ctx, int argc, sqlite3_value** argv) noexcept
 
 namespace {
 
-// Each function of the dialect in each argument count its declaration takes, then the
-// translation's own.
+// Each function of the dialect the local file implements, in each argument count its row
+// allows, then the translation's own. The clock's functions (of no arguments) give another value
+// at each call.
 const std::vector<FunctionDef>& jetDefinitions()
 {
+    static const std::vector<QByteArray> names = [] {
+        std::vector<QByteArray> made;
+        for (const JetFunction* f : JetFunctionTable::functions())
+            made.push_back(QString::fromUtf16(f->name).toLower().toLatin1());
+        return made;
+    }();
     static const std::vector<FunctionDef> definitions = [] {
         std::vector<FunctionDef> made;
-        for (const Implementation& i : kImplementations) {
-            const JetFunction* f = JetFunctionTable::function(QString::fromLatin1(i.name));
-            Q_ASSERT(f);
-            if (f->forms.most < 0) {
-                made.push_back({i.name, -1, i.fn, i.deterministic});
+        const std::vector<const JetFunction*> functions = JetFunctionTable::functions();
+        for (size_t i = 0; i < functions.size(); ++i) {
+            const JetFunction& f = *functions[i];
+            if (!f.local)
+                continue;
+            const char* name = names[i].constData();
+            const bool deterministic = f.forms.most != 0;
+            if (f.forms.most < 0) {
+                made.push_back({name, -1, f.local, deterministic});
                 continue;
             }
-            for (int n = f->forms.least; n <= f->forms.most; ++n)
-                made.push_back({i.name, n, i.fn, i.deterministic});
+            for (int n = f.forms.least; n <= f.forms.most; ++n)
+                made.push_back({name, n, f.local, deterministic});
         }
         made.insert(made.end(), std::begin(kOwnFunctions), std::end(kOwnFunctions));
         return made;
