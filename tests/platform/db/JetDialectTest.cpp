@@ -445,18 +445,31 @@ INSTANTIATE_TEST_SUITE_P(Jet, JetDialectTest,
                          ::testing::Combine(allEngines(), ::testing::ValuesIn(kCases)),
                          JetDialectTest::name);
 
-// The local engine's divisor of "/" (the translator wraps each one in it): 0 fails as the server
-// does, any other value passes as it is.
-TEST_F(DbTest, TheLocalDivisorRefusesZero)
+// The local engine's quotient of "/" (the translation writes with it each division whose divisor
+// may be 0): for any other divisor it is the engine's own "x * 1.0 / y", texts read as the engine
+// reads them (one it reads as 0 making Null); 0 fails as on the server, unless the dividend is
+// Null (the empty text of Nz of a Null included), whatever the divisor.
+TEST_F(DbTest, TheLocalQuotientIsTheEnginesOwnButForZeroAndNull)
 {
-    for (const QString& zero : {u"0"_s, u"0.0"_s, u"'0'"_s})
+    db::Backend& engine = conn().backend();
+    const QString values = u"(5), (-3), (2.5), (9007199254740993), (1e300), ('12'), (' 12'), "
+                           u"('12abc'), ('abc'), (' -0.5 '), ('1e3'), (x'3132'), (NULL)"_s;
+    engine.execute(u"CREATE TABLE 商 AS SELECT a.column1 AS x, b.column1 AS y FROM (VALUES "_s +
+                   values + u") a, (VALUES "_s + values + u", ('')) b"_s);
+    engine.execute(u"CREATE TABLE 不同 AS SELECT x, y FROM 商 "
+                   u"WHERE mv_quotient(x, y) IS NOT (x * 1.0 / y)"_s);
+    EXPECT_EQ(scalar(u"SELECT Count(*) FROM 商"_s).toInt(), 13 * 14);
+    EXPECT_EQ(queryRows(conn(), u"SELECT x, y FROM 不同"_s), QString());
+
+    for (const QString& zero : {u"0"_s, u"0.0"_s, u"-0.0"_s, u"'0'"_s, u"' 0 '"_s})
         EXPECT_TRUE(errorOf([&] {
-                        scalar(u"SELECT mv_divisor("_s + zero + u')');
-                    }).contains(u"division by zero"_s))
+                        engine.execute(u"CREATE TABLE 零 AS SELECT mv_quotient(5, "_s + zero +
+                                       u") AS q"_s);
+                    }).contains(u"除数为零"_s))
             << zero.toStdString();
-    EXPECT_EQ(scalar(u"SELECT mv_divisor(2.5)"_s).toDouble(), 2.5);
-    EXPECT_EQ(scalar(u"SELECT 5 / mv_divisor(2)"_s).toDouble(), 2.5);
-    EXPECT_TRUE(scalar(u"SELECT mv_divisor(NULL)"_s).isNull());
+    engine.execute(u"CREATE TABLE 空 AS SELECT mv_quotient(NULL, 0) AS a, mv_quotient('', 0) AS b, "
+                   u"mv_quotient('', 4) AS c, mv_quotient(5, NULL) AS d"_s);
+    EXPECT_EQ(queryRows(conn(), u"SELECT a, b, c, d FROM 空"_s), u"NULL|NULL|NULL|NULL"_s);
 }
 
 } // namespace

@@ -379,6 +379,18 @@ const OldAnswer kOldAnswers[] = {
     {"nz", "SELECT 付款号 FROM 付款单 WHERE Nz(件数) IS NULL OR Nz(付款日期) IS NULL", ""},
     {"null beats the divisor",
      "SELECT IsNull(金额 / 0), IsNull(件数 \\ Null) FROM 付款单 WHERE 付款号 = 5", "-1|-1"},
+    {"null beats the divisor",
+     "SELECT IsNull(Null / 0), IsNull(金额 / 件数), IsNull(件数 / Null) FROM 付款单 "
+     "WHERE 付款号 = 5",
+     "-1|-1|-1"},
+    // "/" is a real division, of whole numbers and of texts that read as numbers, by a number
+    // written in the statement or by a column; a chain divides from the left.
+    {"division",
+     "SELECT 7 / 2, 100 / 5 / 2, '12' / 4, 件数 * 7 / (件数 * 2), 100 / (件数 + 3) / 件数, "
+     "备注 / (件数 * 2), '12' / 件数, 36 / 备注 FROM 付款单 WHERE 付款号 = 1",
+     "3.5|10|3|3.5|10|3|6|3"},
+    {"division", "SELECT 5 / 0", "!除数为零"},
+    {"division", "SELECT 件数 FROM 付款单 WHERE 5 / 件数 > 1", "!除数为零"},
     {"format of a text", "SELECT Format('12:30'), Format('2024-1-5')", "12:30|2024-1-5"},
     {"format of a text",
      "SELECT Format(' 1.50'), Format(#2024-1-5 14:30#), Format(#12:30#), Format(2.50), "

@@ -21,11 +21,6 @@ struct Shape
 {
     const char* what;
     const char* form;
-    // The local file checks a division by zero with the dividend written again (unchecked)
-    // beside the divisor, so that a chain of divisions by a column writes each link's dividend
-    // once more: work growing with the square of the chain, which the depth bound holds to 64
-    // links. Such a shape is held to that square there.
-    bool squareOnTheLocalFile = false;
 };
 
 const Shape kShapes[] = {
@@ -38,7 +33,7 @@ const Shape kShapes[] = {
     {"sum", "% + 库存数"},
     {"difference", "库存数 - %"},
     {"product", "% * 2"},
-    {"division by a column", "% / 库存数", true},
+    {"division by a column", "% / 库存数"},
     {"division of a column", "库存数 / (%)"},
     {"integer division", "% \\ 3"},
     {"Mod", "% Mod 7"},
@@ -59,7 +54,7 @@ const Shape kShapes[] = {
     {"Xor", "% Xor 库存数 > 1"},
     {"Eqv", "% Eqv 库存数 > 1"},
     {"Imp", "% Imp 库存数 > 1"},
-    {"every kind in turn", nullptr, true},
+    {"every kind in turn", nullptr},
 };
 
 QString applied(const QString& form, const QString& inner)
@@ -136,11 +131,11 @@ class JetShapePropertyTest : public DbTest
 {
 };
 
-// From an eighth of the largest n a shape takes to the largest, the work per character of the
-// statement stays within twice what it was at an eighth (work growing with the square of the
-// depth or length makes it 8 times), and the translation is at most 40 characters for each one
-// written (a shape held to the square: within 8 times, and 100 characters). One past the
-// largest, and far past, the statement is refused with a bound's words.
+// From an eighth of the largest n a shape takes to the largest, the work and the translation's
+// length per character of the statement stay within twice what they were at an eighth (growing
+// with the square of the depth or length makes them 8 times), and the translation is at most 40
+// characters for each one written. One past the largest, and far past, the statement is refused
+// with a bound's words.
 TEST_P(JetShapePropertyTest, EveryShapeTranslatesInLinearWorkAndIsRefusedPastTheBounds)
 {
     if (!ready())
@@ -148,24 +143,27 @@ TEST_P(JetShapePropertyTest, EveryShapeTranslatesInLinearWorkAndIsRefusedPastThe
     createShop(conn());
     db::Backend& backend = conn().backend();
     for (const Shape& shape : kShapes) {
-        const bool square = shape.squareOnTheLocalFile && GetParam() == Engine::Sqlite;
-        const double growth = square ? 8 : 2;
-        const qsizetype characters = square ? 100 : 40;
         const int largest = largestWithin(backend, shape);
         ASSERT_GE(largest, 8) << shape.what;
-        double first = 0;
+        double first = 0, firstLength = 0;
         for (int part : {8, 4, 2, 1}) {
             const int n = largest / part;
             const QString s = statement(shape, n);
             const Translation t = translated(backend, s);
             EXPECT_FALSE(namesABound(t.refusal)) << shape.what << " of " << n;
             const double perCharacter = double(t.work) / double(s.size());
-            if (part == 8)
+            const double lengthPerCharacter = double(t.length) / double(s.size());
+            if (part == 8) {
                 first = perCharacter;
-            EXPECT_LT(perCharacter, growth * first)
+                firstLength = lengthPerCharacter;
+            }
+            EXPECT_LT(perCharacter, 2 * first)
                 << shape.what << ": " << first << " units of work a character at " << largest / 8
                 << ", " << perCharacter << " at " << n;
-            EXPECT_LE(t.length, characters * s.size()) << shape.what << " of " << n;
+            EXPECT_LT(lengthPerCharacter, 2 * firstLength)
+                << shape.what << ": " << firstLength << " characters written a character at "
+                << largest / 8 << ", " << lengthPerCharacter << " at " << n;
+            EXPECT_LE(t.length, 40 * s.size()) << shape.what << " of " << n;
         }
         std::cout << shape.what << ": " << largest << " at most, " << first
                   << " units a character\n";

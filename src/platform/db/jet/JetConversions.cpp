@@ -248,15 +248,6 @@ void JetEmitter::findWraps()
             (op && op->param(0) != JetParam::Condition) || x.kind == K::Quantified;
         for (size_t k = 0; takesValues && k < (x.kind == K::Binary ? 2u : 1u); ++k)
             markValue(x.children[k], node(x.children[k]).first);
-        if (x.kind == K::Binary && isPunct(at(x.op), u"/")) {
-            const JetNode& divisor = node(x.children[1]);
-            const bool literal = divisor.kind == K::Number &&
-                                 parseNumberText(at(divisor.first).text).value_or(0) != 0;
-            // Null divided by anything is Null: the old engine never looked at the divisor.
-            const bool nullDividend = m_types.typeOfNode(x.children[0]) == JetType::Null;
-            if (!literal && !nullDividend)
-                decide(x.op, Wrap::Divisor, x.children[1], x.children[0]);
-        }
     }
     // Of the wraps decided over one range, the one decided by the construct that starts first
     // (the one holding the other) is the outer one.
@@ -630,8 +621,6 @@ QString JetEmitter::emitNode(int n, size_t k) const
         return op >= 0 ? emitOperation(m_operations[size_t(op)]) : emitOwn(n);
     }
     const Wrap& w = wraps[k];
-    if (w.kind == Wrap::Divisor && m_uncheckedDivisions > 0)
-        return emitNode(n, k + 1);
     const int from = x.first; // the node's tokens [from, to)
     const int to = x.last + 1;
     auto argument = [&](size_t a) {
@@ -720,18 +709,6 @@ QString JetEmitter::emitNode(int n, size_t k) const
     case Wrap::Caseless:
     case Wrap::TextNz:
         return m_sql.caseless(inner);
-    case Wrap::Divisor: {
-        if (!m_sql.divisorReadsDividend())
-            return m_sql.divisor(inner, QString());
-        const JetNode& dividend = node(w.other);
-        struct Unchecked
-        {
-            int& depth;
-            explicit Unchecked(int& d) : depth(++d) {}
-            ~Unchecked() { --depth; }
-        } unchecked(m_uncheckedDivisions);
-        return m_sql.divisor(inner, emitRange(dividend.first, dividend.last + 1).trimmed());
-    }
     case Wrap::DayNumber:
         return m_backend.functionName(u"mv_daynumber"_s) + u'(' + inner + u')';
     case Wrap::DateText:

@@ -130,6 +130,7 @@ public:
         int node;
         enum Kind {
             Power,
+            Quotient, // "/" whose divisor may be 0, on an engine that answers NULL for it
             IntDiv,
             Mod,
             Join,
@@ -150,6 +151,10 @@ public:
     // types; nothing where the engines compute it as the old one did.
     std::optional<Operation::Kind> operationKind(const JetNode& node) const;
 
+    // Whether the division of a Binary "/" node is written by the engine's quotient function:
+    // where the engine's own "/" answers NULL for a divisor 0 and this one may be 0.
+    bool checkedQuotient(const JetNode& node) const;
+
     // The operators of the statement's tree whose meaning differs.
     void findOperations();
 
@@ -161,12 +166,11 @@ public:
 
     // --- values and conditions where the engines differ from the old dialect: a comparison
     // used as a value is -1 or 0, a value used as a condition is true unless 0 or NULL, texts
-    // compare without regard to case, a division by zero fails.
+    // compare without regard to case.
     struct Wrap
     {
         enum Kind {
             Caseless,
-            Divisor,
             Truth,
             Condition,
             TextNz,
@@ -190,7 +194,7 @@ public:
             PairedBetween, // a text Between a date and a text: each bound compared in its type
         } kind;
         int node;       // the node of the tree it wraps
-        int other = -1; // a Divisor's dividend node; a Quantified's operator token
+        int other = -1; // a Quantified's operator token
     };
 
     // --- where a value stands and where a condition, read from the statement's tree
@@ -369,10 +373,6 @@ public:
     QString leafComparison(const Leaf& leaf) const;
     std::vector<int> m_distinctRows;    // the SELECTs whose DISTINCT was written DISTINCTROW
     bool m_byOperator = false;          // an operator's statement, or one on a reader
-    // Writing a dividend again, for whether it is Null: its own divisions are written unchecked
-    // (a division by zero there fails where the dividend is written in full), so that a chain of
-    // divisions does not write each dividend's dividends again at every level.
-    mutable int m_uncheckedDivisions = 0;
     QHash<int, QString> m_headings;     // by the first token of the expression they head
     QHash<QString, QString> m_aliases;  // the select lists' column names, by their small letters
     // By token: an earlier item's alias used in a later item of its list: that item's node.

@@ -51,15 +51,11 @@ public:
         return left + u' ' + op + (all ? QStringLiteral(" ALL ") : QStringLiteral(" ANY ")) +
                subquery;
     }
-    // The divisor of "/" (dividend: the value it divides): an engine that answers NULL for a
-    // division by zero is made to fail as the other does, but for a Null dividend, whose quotient
-    // is Null whatever the divisor.
-    virtual QString divisor(const QString& expression, const QString& /*dividend*/) const
-    {
-        return expression;
-    }
-    // Whether divisor() reads its dividend (else the translation does not write it twice).
-    virtual bool divisorReadsDividend() const { return false; }
+    // The function that divides where the engine's own "/" answers NULL for a division by zero:
+    // f(a, b) is a's real quotient by b, Null where either is, the statement's error for a b of
+    // 0, as the old engine's "/" gave it. Empty where the engine's own "/" fails as the old one
+    // did (the translation then writes "a * 1.0 / b").
+    virtual QString quotientFunction() const { return QString(); }
     // "a + b" of two texts the statement shows as texts: joined, NULL when either is.
     virtual QString joinTexts(const QString& lhs, const QString& rhs) const
     {

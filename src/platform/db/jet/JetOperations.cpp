@@ -28,7 +28,9 @@ std::optional<JetEmitter::Operation::Kind> JetEmitter::operationKind(const JetNo
         return std::nullopt;
     switch (f->result) {
     case JetResult::Arithmetic:
-        // (Products and quotients are the engines' own; a divisor is checked on its own.)
+        // (Products are the engines' own.)
+        if (isPunct(t, u"/"))
+            return checkedQuotient(node) ? std::optional(Operation::Quotient) : std::nullopt;
         if (isPunct(t, u"^"))
             return Operation::Power;
         if (isPunct(t, u"\\"))
@@ -79,6 +81,20 @@ std::optional<JetEmitter::Operation::Kind> JetEmitter::operationKind(const JetNo
     }
 }
 
+bool JetEmitter::checkedQuotient(const JetNode& node) const
+{
+    // The engine's own "/" fails on a divisor of 0 as the old engine's did.
+    if (m_sql.quotientFunction().isEmpty())
+        return false;
+    // A number written in the statement other than 0 is no divisor of 0.
+    const JetNode& divisor = m_types.tree().nodes[size_t(node.children[1])];
+    if (divisor.kind == JetNode::Kind::Number &&
+        parseNumberText(at(divisor.first).text).value_or(0) != 0)
+        return false;
+    // Null divided by anything is Null: the old engine never looked at the divisor.
+    return m_types.typeOfNode(node.children[0]) != JetType::Null;
+}
+
 void JetEmitter::findOperations()
 {
     const std::vector<JetNode>& nodes = m_types.tree().nodes;
@@ -120,6 +136,8 @@ QString JetEmitter::emitOperation(const Operation& op) const
     switch (op.kind) {
     case Operation::Power:
         return call(u"power"_s, left, right);
+    case Operation::Quotient:
+        return call(m_sql.quotientFunction(), left, right);
     case Operation::IntDiv:
         return call(u"mv_idiv"_s, left, right);
     case Operation::Mod:

@@ -121,9 +121,8 @@ void roundCurrencyFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 void cboolFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 template <int Kind> void mathFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 template <int Base> void radixFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv);
-void divisorFunction(sqlite3_context* ctx, int, sqlite3_value** argv);
+void quotientFunction(sqlite3_context* ctx, int, sqlite3_value** argv);
 void dayNumberFunction(sqlite3_context* ctx, int, sqlite3_value** argv);
-void dividendDivisorFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 
 // Dates: their parts, DateAdd, DateDiff, DateSerial, CDate, the names of months and days, ...
 template <int Part> void datePart(sqlite3_context* ctx, int argc, sqlite3_value** argv);

@@ -40,7 +40,7 @@ const FunctionDef kOwnFunctions[] = {
     {"mv_plus", 3, plusFunction, true},
     {"mv_roundcur", 1, roundCurrencyFunction, true},
     {"mv_roundcur", 2, roundCurrencyFunction, true},
-    {"mv_divisor", 1, divisorFunction, true},
+    {"mv_quotient", 2, quotientFunction, true},
 };
 
 struct AggregateDef
@@ -81,7 +81,6 @@ void guardedStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) noexcept
 
 const FunctionDef kConversionFunctions[] = {
     {"mv_daynumber", 1, dayNumberFunction, true},
-    {"mv_divisor", 2, dividendDivisorFunction, true},
 };
 
 // What an operator's connection calls in place of the engine's own functions of these names.

@@ -50,11 +50,7 @@ public:
         return QStringLiteral("(WITH mv_rows(v) AS ") + subquery +
                QStringLiteral(" SELECT mv_onerow(v) FROM mv_rows)");
     }
-    bool divisorReadsDividend() const override { return true; }
-    QString divisor(const QString& expression, const QString& dividend) const override
-    {
-        return QStringLiteral("mv_divisor(") + expression + QStringLiteral(", ") + dividend + u')';
-    }
+    QString quotientFunction() const override { return QStringLiteral("mv_quotient"); }
     // The local file keeps a date as its canonical text; the old engine's Format writes it.
     QString dateAsText(const QString& expression) const override
     {

@@ -602,16 +602,29 @@ template <int Base> void radixFunction(sqlite3_context* ctx, int argc, sqlite3_v
     resultText(ctx, QString::number(bits, Base).toUpper());
 }
 
-// mv_divisor(b): the divisor of "/" as it is; 0 is the statement's error, as on the server.
-void divisorFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+// mv_quotient(a, b): the old dialect's "a / b", always a real quotient. Null divided is Null,
+// whatever the divisor: the old engine never looked at it (Nz of a Null number without a second
+// value is the empty text here: a Null still). Else a Null divisor makes Null, and a divisor of 0
+// (a number, or a text that reads as 0) is the statement's error, as on the server. The two are
+// read as the engine's own arithmetic reads them ("12abc" as 12), so that the quotient is the one
+// its "a * 1.0 / b" gives; a divisor it reads as 0 that is no number ("abc") makes Null there.
+void quotientFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
-    const int type = sqlite3_value_type(argv[0]);
-    const bool zero = (type == SQLITE_INTEGER && sqlite3_value_int64(argv[0]) == 0) ||
-                      (type == SQLITE_FLOAT && sqlite3_value_double(argv[0]) == 0) ||
-                      (type == SQLITE_TEXT && parseNumberText(textArg(argv[0])).value_or(1) == 0);
+    const int dividendType = sqlite3_value_type(argv[0]);
+    const int type = sqlite3_value_type(argv[1]);
+    if (dividendType == SQLITE_NULL ||
+        (dividendType == SQLITE_TEXT && sqlite3_value_bytes(argv[0]) == 0) || type == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    const bool zero = (type == SQLITE_INTEGER && sqlite3_value_int64(argv[1]) == 0) ||
+                      (type == SQLITE_FLOAT && sqlite3_value_double(argv[1]) == 0) ||
+                      (type == SQLITE_TEXT && parseNumberText(textArg(argv[1])).value_or(1) == 0);
     if (zero)
         return resultError(ctx, u"division by zero"_s);
-    sqlite3_result_value(ctx, argv[0]);
+    const double divisor = sqlite3_value_double(argv[1]);
+    if (divisor == 0)
+        return sqlite3_result_null(ctx);
+    // (A quotient that is no number, of two infinities, is stored as NULL, as the engine's own.)
+    sqlite3_result_double(ctx, sqlite3_value_double(argv[0]) / divisor);
 }
 
 // mv_daynumber(d): the day number of a date (days since the old engine's day zero, the time of
@@ -633,17 +646,6 @@ void dayNumberFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
     if (const std::optional<double> number = parseNumberText(text))
         return sqlite3_result_double(ctx, *number);
     resultError(ctx, u"类型不匹配：“"_s + text + u"”不是日期。"_s);
-}
-
-// mv_divisor(b, a): the divisor b of the dividend a. A Null dividend is divided by nothing (Null
-// divided is Null, whatever the divisor): the divisor is then Null too; else as mv_divisor(b).
-// (Nz of a Null number without a second value is the empty text here: a Null still.)
-void dividendDivisorFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
-{
-    const int type = sqlite3_value_type(argv[1]);
-    if (type == SQLITE_NULL || (type == SQLITE_TEXT && sqlite3_value_bytes(argv[1]) == 0))
-        return sqlite3_result_null(ctx);
-    divisorFunction(ctx, argc, argv);
 }
 
 // The forms the registration names.
