@@ -249,6 +249,12 @@ TEST(QueryConditionTest, ConditionGoesIntoTheWhereOfTheSelectTheRowsComeFrom)
         {u"select b, count(*) as n from t group by b having count(*)>1 order by b ;"_s,
          u"select b, count(*) as n from t WHERE ([a]='x') group by b having count(*)>1 "
          "order by b"_s},
+        // A crosstab's own SELECT, before its GROUP BY and PIVOT.
+        {u"TRANSFORM Sum(n) SELECT b FROM t GROUP BY b PIVOT c"_s,
+         u"TRANSFORM Sum(n) SELECT b FROM t WHERE ([a]='x') GROUP BY b PIVOT c"_s},
+        {u"TRANSFORM Sum(n) AS s SELECT b FROM t WHERE n > 0 GROUP BY b PIVOT c IN ('p', 'q')"_s,
+         u"TRANSFORM Sum(n) AS s SELECT b FROM t WHERE (([a]='x')) AND (n > 0) GROUP BY b "
+         "PIVOT c IN ('p', 'q')"_s},
         // The own condition exactly as written, over several lines; the end's ";" dropped.
         {u"SELECT * FROM t\nWHERE b = 1\n  OR d = #2024-1-5#\nORDER BY b;; "_s,
          u"SELECT * FROM t\nWHERE (([a]='x')) AND (b = 1\n  OR d = #2024-1-5#) ORDER BY b"_s},
@@ -264,7 +270,6 @@ TEST(QueryConditionTest, NoConditionWhereTheRowsComeFromNoOneSelect)
     const QString statements[] = {
         u"SELECT b FROM t UNION SELECT b FROM u WHERE c=1"_s,
         u"SELECT b FROM t WHERE c=1 UNION ALL SELECT b FROM u ORDER BY b"_s,
-        u"TRANSFORM Sum(n) SELECT b FROM t GROUP BY b PIVOT c"_s,
         u"SELECT 1 AS n"_s,
         u"SELECT * FROM t WHERE"_s,
         u"SELECT * FROM t; SELECT * FROM u"_s,

@@ -17,7 +17,16 @@ JetRowsSelect::JetRowsSelect(const QString& statement) : m_statement(statement)
     m_tree = parser.tree();
     if (!read || m_tree.root < 0)
         return;
-    const JetNode& root = m_tree.nodes[size_t(m_tree.root)];
+    // A crosstab's rows are those of its own SELECT, grouped and spread over the PIVOT's columns:
+    // a condition there restricts every cell alike.
+    int select = m_tree.root;
+    if (m_tree.nodes[size_t(select)].kind == JetNode::Kind::Crosstab) {
+        for (const int child : m_tree.nodes[size_t(select)].children) {
+            if (m_tree.nodes[size_t(child)].kind == JetNode::Kind::Select)
+                select = child;
+        }
+    }
+    const JetNode& root = m_tree.nodes[size_t(select)];
     if (root.kind != JetNode::Kind::Select)
         return;
     for (const int child : root.children) {
@@ -28,7 +37,7 @@ JetRowsSelect::JetRowsSelect(const QString& statement) : m_statement(statement)
             m_where = child;
     }
     if (m_from >= 0)
-        m_select = m_tree.root;
+        m_select = select;
 }
 
 bool JetRowsSelect::joins() const

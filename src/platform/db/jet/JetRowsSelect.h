@@ -17,10 +17,11 @@ class JetRowsSelect
 public:
     explicit JetRowsSelect(const QString& statement);
 
-    // Whether the rows come from one SELECT with a FROM list (in parentheses or not) that the
-    // grammar reads whole. A UNION of several SELECTs, a crosstab, a statement that changes data
-    // and one the grammar does not read have none: a condition spliced into one part of them
-    // would restrict some of the rows and not others, or make another statement.
+    // Whether the rows come from one SELECT with a FROM list (in parentheses or not, or the one a
+    // crosstab spreads over its columns) that the grammar reads whole. A UNION of several
+    // SELECTs, a statement that changes data and one the grammar does not read have none: a
+    // condition spliced into one part of them would restrict some of the rows and not others,
+    // or make another statement.
     bool found() const { return m_select >= 0; }
     // Whether that SELECT's FROM list joins tables with JOIN (the tables of a derived table and
     // of a subquery elsewhere do not count, nor tables listed with commas).
