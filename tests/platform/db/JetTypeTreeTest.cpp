@@ -251,15 +251,15 @@ TEST(JetTypeTreeTest, TheUpdateOverJoinedTablesIsRead)
 
 } // namespace
 
-// The statement as the translation takes it is read once: the tokens with the parentheses the
-// old precedence adds, and a tree over exactly those tokens that is the one a reading of them
-// would give (a Group over each pair added, every range at the tokens' new places).
-TEST(JetTypeTreeTest, TheTreeIsOverTheTokensWithTheOldPrecedence)
+// The old precedence is the tree's: a sign takes the power it stands before (-2 ^ 2 is
+// -(2 ^ 2)), which the translation then writes as the node it is. Shown here as the statement's
+// tokens with a pair of parentheses around each power a sign takes.
+TEST(JetTypeTreeTest, TheTreeHoldsTheOldPrecedence)
 {
     struct Case
     {
         const char* statement;
-        const char* tokens; // the significant tokens, as the translation takes them
+        const char* tokens; // the significant tokens, each power a sign takes in parentheses
     };
     const Case cases[] = {
         {"SELECT -2 ^ 2", "SELECT - ( 2 ^ 2 )"},
@@ -281,38 +281,40 @@ TEST(JetTypeTreeTest, TheTreeIsOverTheTokensWithTheOldPrecedence)
         SCOPED_TRACE(c.statement);
         db::JetParser parser(db::tokenize(statement));
         ASSERT_TRUE(parser.parse(false));
-        const db::JetParsedStatement read = parser.withOldPrecedence();
-        QStringList written;
-        for (int s : read.tree.significant)
-            written << read.tokens[size_t(s)].text;
-        EXPECT_EQ(written.join(u' '), QString::fromUtf8(c.tokens));
-
-        db::JetParser again(read.tokens);
-        ASSERT_TRUE(again.parse(false));
-        const db::JetSyntaxTree& reread = again.tree();
-        EXPECT_EQ(read.tree.root, reread.root);
-        EXPECT_EQ(read.tree.significant, reread.significant);
-        ASSERT_EQ(read.tree.nodes.size(), reread.nodes.size());
-        for (size_t i = 0; i < reread.nodes.size(); ++i) {
-            const db::JetNode& a = read.tree.nodes[i];
-            const db::JetNode& b = reread.nodes[i];
-            EXPECT_TRUE(a.kind == b.kind && a.first == b.first && a.last == b.last &&
-                        a.op == b.op && a.negated == b.negated && a.children == b.children)
-                << "node " << i << " [" << a.first << ", " << a.last << "] against [" << b.first
-                << ", " << b.last << "]";
+        const db::JetParsedStatement read = parser.parsed();
+        const std::vector<db::JetNode>& nodes = read.tree.nodes;
+        std::vector<int> opens(read.tree.significant.size()), closes(opens.size());
+        for (const db::JetNode& sign : nodes) {
+            if (sign.kind != db::JetNode::Kind::Unary || sign.children.empty())
+                continue;
+            const db::JetNode& power = nodes[size_t(sign.children[0])];
+            if (power.kind == db::JetNode::Kind::Binary &&
+                read.tokens[size_t(read.tree.significant[size_t(power.op)])].text == u"^"_s) {
+                ++opens[size_t(power.first)];
+                ++closes[size_t(power.last)];
+            }
         }
+        QStringList written;
+        for (size_t s = 0; s < read.tree.significant.size(); ++s) {
+            for (int i = 0; i < opens[s]; ++i)
+                written << u"("_s;
+            written << read.tokens[size_t(read.tree.significant[s])].text;
+            for (int i = 0; i < closes[s]; ++i)
+                written << u")"_s;
+        }
+        EXPECT_EQ(written.join(u' '), QString::fromUtf8(c.tokens));
     }
 }
 
-// Of a statement the grammar does not read whole, the tokens stay as written (no parentheses
-// are added to what was not read) and the tree holds what was read before.
+// Of a statement the grammar does not read whole, the tokens stay as written and the tree holds
+// what was read before.
 TEST(JetTypeTreeTest, WhatWasNotReadWholeKeepsItsTokens)
 {
     const QString statement = u"SELECT -2 ^ 2, (数量 + 1)::oid FROM t"_s;
     const std::vector<db::Token> tokens = db::tokenize(statement);
     db::JetParser parser(tokens);
     EXPECT_FALSE(parser.parse(false));
-    const db::JetParsedStatement read = parser.withOldPrecedence();
+    const db::JetParsedStatement read = parser.parsed();
     ASSERT_EQ(read.tokens.size(), tokens.size());
     for (size_t i = 0; i < tokens.size(); ++i)
         EXPECT_EQ(read.tokens[i].text, tokens[i].text);

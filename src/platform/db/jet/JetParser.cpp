@@ -753,9 +753,6 @@ int JetParser::negation()
     deeper();
     const int operand = negation();
     shallower();
-    const JetNode& o = m_tree.nodes[size_t(operand)];
-    if (o.kind == JetNode::Kind::Binary && punct(o.op, u"^"))
-        m_parenthesised.push_back(operand); // the sign takes the power: -2 ^ 2 is -(2 ^ 2)
     return add(JetNode::Kind::Unary, op, m_pos - 1, {operand}, op);
 }
 
@@ -905,114 +902,11 @@ int JetParser::caseExpr()
     return add(JetNode::Kind::Case, first, m_pos - 1, std::move(parts));
 }
 
-JetParsedStatement JetParser::withOldPrecedence()
+JetParsedStatement JetParser::parsed()
 {
     JetParsedStatement out;
-    if (!m_read || m_parenthesised.empty()) {
-        out.tokens = std::move(m_tokens);
-        out.tree = std::move(m_tree);
-        return out;
-    }
-    const std::vector<JetNode>& nodes = m_tree.nodes;
-    const size_t sigCount = m_tree.significant.size();
-    // The pairs added: each around one node, which is never the statement itself. Pairs around
-    // one token nest: the wider opens first and closes last.
-    const int pairs = int(m_parenthesised.size());
-    std::vector<std::pair<int, int>> inner; // the range of the node each pair holds
-    std::vector<std::vector<int>> opensAt(sigCount), closesAt(sigCount);
-    for (int p = 0; p < pairs; ++p) {
-        const JetNode& n = nodes[size_t(m_parenthesised[size_t(p)])];
-        inner.emplace_back(n.first, n.last);
-        opensAt[size_t(n.first)].push_back(p);
-        closesAt[size_t(n.last)].push_back(p);
-    }
-    auto widerFirst = [&](int a, int b) {
-        return inner[size_t(a)].second - inner[size_t(a)].first >
-               inner[size_t(b)].second - inner[size_t(b)].first;
-    };
-
-    // The tokens, and the new places of the significant ones and of the pairs' parentheses.
-    std::vector<int> place(sigCount);
-    std::vector<int> openPlace(static_cast<size_t>(pairs)), closePlace(static_cast<size_t>(pairs));
-    out.tokens.reserve(m_tokens.size() + 2 * size_t(pairs));
-    auto addSignificant = [&](Token t) {
-        out.tree.significant.push_back(int(out.tokens.size()));
-        out.tokens.push_back(std::move(t));
-        return int(out.tree.significant.size()) - 1;
-    };
-    for (int i = 0, s = 0; i < int(m_tokens.size()); ++i) {
-        if (s >= int(sigCount) || m_tree.significant[size_t(s)] != i) {
-            out.tokens.push_back(std::move(m_tokens[size_t(i)]));
-            continue;
-        }
-        std::vector<int>& opens = opensAt[size_t(s)];
-        std::sort(opens.begin(), opens.end(), widerFirst);
-        for (int p : opens)
-            openPlace[size_t(p)] = addSignificant({Token::Kind::Punct, u"("_s});
-        place[size_t(s)] = addSignificant(std::move(m_tokens[size_t(i)]));
-        std::vector<int>& closes = closesAt[size_t(s)];
-        std::sort(closes.begin(), closes.end(), [&](int a, int b) { return widerFirst(b, a); });
-        for (int p : closes)
-            closePlace[size_t(p)] = addSignificant({Token::Kind::Punct, u")"_s});
-        ++s;
-    }
-
-    // The nodes, each pair's Group right after the node it holds, as a reading of the new
-    // tokens makes it; whatever held that node holds its Group.
-    std::vector<int> groupOf(nodes.size(), -1);
-    for (int p = 0; p < pairs; ++p)
-        groupOf[size_t(m_parenthesised[size_t(p)])] = p;
-    std::vector<int> index(nodes.size()); // an old node's new index, its Group's if it has one
-    for (size_t i = 0, next = 0; i < nodes.size(); ++i) {
-        index[i] = int(next++);
-        if (groupOf[i] >= 0)
-            index[i] = int(next++);
-    }
-    // A node's first token moves to the widest added "(" there that it holds; likewise its last.
-    auto holds = [&](const JetNode& n, int p) {
-        const auto [first, last] = inner[size_t(p)];
-        return n.first <= first && n.last >= last && (n.first < first || n.last > last);
-    };
-    auto newFirst = [&](const JetNode& n) {
-        for (int p : opensAt[size_t(n.first)]) { // the wider first
-            if (holds(n, p))
-                return openPlace[size_t(p)];
-        }
-        return place[size_t(n.first)];
-    };
-    auto newLast = [&](const JetNode& n) {
-        const std::vector<int>& closes = closesAt[size_t(n.last)];
-        for (auto p = closes.rbegin(); p != closes.rend(); ++p) { // the wider first
-            if (holds(n, *p))
-                return closePlace[size_t(*p)];
-        }
-        return place[size_t(n.last)];
-    };
-    out.tree.nodes.reserve(nodes.size() + size_t(pairs));
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        JetNode n = std::move(m_tree.nodes[i]);
-        const int first = newFirst(n), last = newLast(n);
-        n.first = first;
-        n.last = last;
-        if (n.op >= 0)
-            n.op = place[size_t(n.op)];
-        for (int& c : n.children)
-            c = index[size_t(c)];
-        out.tree.nodes.push_back(std::move(n));
-        if (const int p = groupOf[i]; p >= 0) {
-            JetNode group{};
-            group.kind = JetNode::Kind::Group;
-            group.first = openPlace[size_t(p)];
-            group.last = closePlace[size_t(p)];
-            group.children = {int(out.tree.nodes.size()) - 1};
-            out.tree.nodes.push_back(std::move(group));
-        }
-    }
-    out.tree.root = index[size_t(m_tree.root)];
-    m_tokens.clear();
-    m_tree = JetSyntaxTree();
-    m_parenthesised.clear();
-    m_read = false;
+    out.tokens = std::move(m_tokens);
+    out.tree = std::move(m_tree);
     return out;
 }
 

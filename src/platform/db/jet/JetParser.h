@@ -58,12 +58,9 @@ public:
     // error, near the word where the reading stopped, or that the statement ended too early.
     QString unreadText() const;
 
-    // The statement read whole, with parentheses added to its tokens where the old engine's
-    // precedence differs from the reading of a statement left to right (a sign before a power:
-    // -2 ^ 2 is -(2 ^ 2)), and its tree over those tokens: a Group node over each pair added,
-    // the ranges of the others moved to the tokens' new places. Of a statement not read whole,
-    // its tokens as written and what was read of them. The parser is left empty.
-    JetParsedStatement withOldPrecedence();
+    // The statement's tokens and its tree (of a statement not read whole, what was read of
+    // it). The parser is left empty.
+    JetParsedStatement parsed();
 
 private:
     struct Failed
@@ -149,8 +146,7 @@ private:
     bool m_read = false; // the statement was read whole
     int m_unread = 0;
     bool m_ofReadKind = false;
-    // The nodes the old precedence puts in parentheses (a power a sign takes), in their order.
-    std::vector<int> m_parenthesised;
+
 };
 
 // What an operator is told of a statement past one of the old engine's bounds.

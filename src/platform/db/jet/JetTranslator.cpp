@@ -149,7 +149,7 @@ TranslatedStatement JetTranslator::translateTokens(const QString& jetSql, bool w
     if (!parser.parse(byOperator) && byOperator && parser.ofReadKind())
         unreadRefusal = parser.unreadText();
     TranslatedStatement st =
-        translateParsed(parser.withOldPrecedence(), withKey, byOperator || m_backend.isReader());
+        translateParsed(parser.parsed(), withKey, byOperator || m_backend.isReader());
     st.namesPasswordTable = checks.namesPasswordTable;
     st.holdsMoreThanOneStatement = checks.holdsMoreThanOneStatement;
     st.refusal = checks.refusal;
