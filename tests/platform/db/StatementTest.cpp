@@ -413,3 +413,46 @@ TEST_P(DbTest, UpdateThroughAnInnerJoin)
     }
     EXPECT_EQ(values(), (QStringList{u"11/名1"_s, u"21/名2"_s, u"31/名3"_s}));
 }
+
+// DELETE as the old dialect writes it, the designer's way among them (DELETE t.* FROM t ...):
+// the rows of the table it names, chosen by a FROM list that may join others; a join without a
+// named table is refused, and nothing is deleted.
+TEST_P(DbTest, DeleteTheNamedTablesRowsThroughJoins)
+{
+    struct Case
+    {
+        QString statement;
+        QString left; // the 编码 of 甲 left, or "!" and a part of the refusal
+    };
+    const Case cases[] = {
+        {u"DELETE 甲.* FROM 甲 WHERE 编码 = 1"_s, u"2,3,4"_s},
+        {u"DELETE 甲.* FROM 甲 INNER JOIN 乙 ON 甲.编码 = 乙.编码 WHERE 乙.名 = 'x'"_s, u"1,3,4"_s},
+        {u"DELETE DISTINCTROW a.* FROM 甲 AS a INNER JOIN 乙 ON a.编码 = 乙.编码"_s, u"1,4"_s},
+        {u"DELETE 甲.* FROM 甲 LEFT JOIN 乙 ON 甲.编码 = 乙.编码 WHERE 乙.编码 Is Null"_s, u"2,3"_s},
+        {u"DELETE 甲.编码, 甲.值 FROM 乙 INNER JOIN 甲 ON 乙.编码 = 甲.编码 WHERE 乙.名 = 'Y'"_s,
+         u"1,2,4"_s},
+        {u"DELETE * FROM 甲 INNER JOIN 乙 ON 甲.编码 = 乙.编码"_s, u"!DELETE 表名.*"_s},
+    };
+    conn().execute(u"CREATE TABLE 甲 (编码 int, 值 double)"_s);
+    conn().execute(u"CREATE TABLE 乙 (编码 int, 名 char(10))"_s);
+    conn().execute(u"INSERT INTO 乙 (编码, 名) VALUES (2, 'x')"_s);
+    conn().execute(u"INSERT INTO 乙 (编码, 名) VALUES (3, 'y')"_s);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement.toStdString());
+        conn().execute(u"DELETE FROM 甲"_s);
+        for (int i = 1; i <= 4; ++i)
+            conn().execute(u"INSERT INTO 甲 (编码, 值) VALUES (?, 0)"_s, {i});
+        const QString refusal = errorOf([&] { conn().execute(c.statement); });
+        QStringList left;
+        for (db::Recordset rs(conn(), u"SELECT 编码 FROM 甲 ORDER BY 编码"_s); !rs.isEOF();
+             rs.moveNext())
+            left << rs.value(0).toString();
+        if (c.left.startsWith(u'!')) {
+            EXPECT_TRUE(refusal.contains(c.left.mid(1))) << refusal.toStdString();
+            EXPECT_EQ(left.join(u','), u"1,2,3,4"_s);
+        } else {
+            EXPECT_EQ(refusal, QString());
+            EXPECT_EQ(left.join(u','), c.left);
+        }
+    }
+}

@@ -94,6 +94,7 @@ TranslatedStatement translateCrosstab(const JetEmitter& e);
 // JetWriteTranslation.cpp
 QString translateInsert(const JetEmitter& e, TranslatedStatement& st, int tableAt);
 QString translateUpdate(const JetEmitter& e, TranslatedStatement& st);
+QString translateDelete(const JetEmitter& e, TranslatedStatement& st);
 std::optional<QString> updateWithJoins(const std::vector<Token>& all);
 
 } // namespace db::jet

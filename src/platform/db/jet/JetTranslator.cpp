@@ -206,13 +206,8 @@ TranslatedStatement JetTranslator::translateParsed(JetParsedStatement statement,
         return st;
     } else if (e.wordAt(0, u"delete")) {
         st.kind = TranslatedStatement::Kind::Delete;
-        // The old dialect allowed "DELETE * FROM t".
-        if (e.count() > 1 && isPunct(e.at(1), u"*")) {
-            st.table = e.nameAt(3);
-            st.sql = u"DELETE "_s + e.emitRange(2, e.count());
-            return st;
-        }
-        st.table = e.resolvedTable(e.nameAt(e.wordAt(1, u"from") ? 2 : 1));
+        st.sql = translateDelete(e, st);
+        return st;
     } else if (e.wordAt(0, u"create") || e.wordAt(0, u"drop") || e.wordAt(0, u"alter")) {
         st.kind = TranslatedStatement::Kind::OtherDdl;
     }

@@ -362,4 +362,70 @@ std::optional<QString> updateWithJoins(const std::vector<Token>& all)
            tables.join(u", "_s) + u" WHERE "_s + where;
 }
 
+// DELETE: the rows of one table, as the old dialect names it (DELETE, DELETE *, DELETE t.*, a
+// list of its columns, DISTINCTROW before them), over a FROM list that may join other tables to
+// choose the rows. Over one table it is the engines' own DELETE; over a join, the target's rows
+// whose insertion key the join gives. Of a statement the grammar did not read, the tokens as
+// written (the engine reports it).
+QString translateDelete(const JetEmitter& e, TranslatedStatement& st)
+{
+    const JetSyntaxTree& tree = e.m_types.tree();
+    const JetNode* root = tree.root >= 0 ? &e.node(tree.root) : nullptr;
+    if (!root || root->kind != JetNode::Kind::Delete) {
+        // (The old dialect allowed "DELETE * FROM t".)
+        if (e.count() > 1 && isPunct(e.at(1), u"*")) {
+            st.table = e.nameAt(3);
+            return u"DELETE "_s + e.emitRange(2, e.count());
+        }
+        st.table = e.resolvedTable(e.nameAt(e.wordAt(1, u"from") ? 2 : 1));
+        return e.emitRange(0, e.count());
+    }
+    const JetNode& from = e.node(root->children[0]);
+    const int fromAt = from.first - 1;
+    // The tables the names before FROM qualify ("t" of "t.*" or "t.col").
+    QStringList named;
+    for (int s = 1; s + 1 < fromAt; ++s) {
+        if (isName(e.at(s)) && isPunct(e.at(s + 1), u"."))
+            named << e.at(s).text;
+    }
+    named.removeDuplicates();
+    std::vector<const JetEmitter::ScopeTable*> tables;
+    for (const JetEmitter::ScopeTable& t : e.m_scope) {
+        if (t.depth == 0)
+            tables.push_back(&t);
+    }
+    const bool joined = from.kind == JetNode::Kind::Join || tables.size() > 1;
+    const JetEmitter::ScopeTable* target = nullptr;
+    if (named.size() == 1) {
+        for (const JetEmitter::ScopeTable* t : tables) {
+            const QString& known = t->alias.isEmpty() ? t->name : t->alias;
+            if (known.compare(named[0], Qt::CaseInsensitive) == 0)
+                target = t;
+        }
+    } else if (named.isEmpty() && !joined && tables.size() == 1) {
+        target = tables[0];
+    }
+    if (!target && (joined || named.size() > 1))
+        throw DbError(u"DELETE 语句连接了多个表：请写明删除哪一个表的记录，如 DELETE 表名.* FROM …"_s);
+    if (!joined || !target || target->resolved.isEmpty()) {
+        st.table = target ? target->resolved : e.resolvedTable(e.nameAt(fromAt + 1));
+        if (st.table.isEmpty())
+            st.table = e.nameAt(fromAt + 1);
+        return fromAt == 1 ? e.emitRange(0, e.count())
+                           : u"DELETE "_s + e.emitRange(fromAt, e.count());
+    }
+    st.table = target->resolved;
+    Backend& b = e.m_backend;
+    const QString key = b.insertionKey(target->resolved);
+    const QString rows = target->alias.isEmpty() ? b.quoteIdentifier(target->resolved) : target->alias;
+    QString chosen = u"SELECT "_s + rows + u'.' + key + u" FROM "_s +
+                     e.emitRange(from.first, from.last + 1);
+    for (size_t c = 1; c < root->children.size(); ++c) {
+        const JetNode& condition = e.node(root->children[c]);
+        chosen += u" WHERE "_s + e.emitRange(condition.first, condition.last + 1);
+    }
+    return u"DELETE FROM "_s + b.quoteIdentifier(target->resolved) + u" WHERE "_s + key +
+           u" IN ("_s + chosen + u')';
+}
+
 } // namespace db::jet
