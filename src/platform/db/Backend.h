@@ -157,6 +157,10 @@ public:
     // change rows are translated once per text and kept until the structure changes; DDL is
     // translated each time.
     TranslatedStatement translated(const QString& jetSql, bool withKey = false);
+    // A crosstab whose columns are the values of its PIVOT expression (st.pivotValuesSql set):
+    // reads them and completes st.sql with a column for each. A failure names jetSql, the
+    // statement as it was written.
+    void readPivotValues(TranslatedStatement& st, const QString& jetSql);
 
     // --- transactions: level 1 is the outer transaction, deeper levels are savepoints. The
     // depth is kept here and nowhere else; the guard (Transaction) opens and ends the levels.

@@ -291,7 +291,57 @@ bool keepsTranslation(TranslatedStatement::Kind kind)
     }
 }
 
+// The values a crosstab's PIVOT expression takes, handed on row by row as they come: the value
+// alone, or the value and the text that heads its column (a date's).
+class PivotValuesReader final : public ResultSink
+{
+public:
+    explicit PivotValuesReader(CrosstabColumns& columns) : m_columns(columns) {}
+    void setColumns(const QStringList& names, const QStringList&) override
+    {
+        m_width = int(names.size());
+    }
+    void beginRow() override { m_row.clear(); }
+    void putNull() override { put(QVariant()); }
+    void putInteger(qint64 value) override { put(value); }
+    void putDouble(double value) override { put(value); }
+    void putText(const char* utf8, int length) override { put(QString::fromUtf8(utf8, length)); }
+    void putBlob(const void* data, int length) override
+    {
+        put(QByteArray(static_cast<const char*>(data), length));
+    }
+
+private:
+    void put(const QVariant& cell)
+    {
+        m_row << cell;
+        if (m_row.size() < m_width)
+            return;
+        if (m_width > 1)
+            m_columns.add(m_row[0], m_row[1]);
+        else
+            m_columns.add(m_row[0]);
+    }
+
+    CrosstabColumns& m_columns;
+    int m_width = 1;
+    QVariantList m_row;
+};
+
 } // namespace
+
+void Backend::readPivotValues(TranslatedStatement& st, const QString& jetSql)
+{
+    CrosstabColumns columns;
+    PivotValuesReader reader(columns);
+    try {
+        query(st.pivotValuesSql, {}, reader);
+    } catch (const DbError& error) {
+        // The statement the operator wrote, not the reading the translation made of it.
+        throw error.withStatement(jetSql);
+    }
+    columns.complete(*this, st);
+}
 
 TranslatedStatement Backend::translated(const QString& jetSql, bool withKey)
 {
@@ -302,7 +352,7 @@ TranslatedStatement Backend::translated(const QString& jetSql, bool withKey)
     TranslatedStatement st = JetTranslator(*this).translate(jetSql, withKey);
     if (!st.pivotValuesSql.isEmpty()) {
         // A crosstab's columns are the values its rows hold now: read each time, never kept.
-        JetTranslator(*this).readPivotValues(st, jetSql);
+        readPivotValues(st, jetSql);
         return st;
     }
     if (keepsTranslation(st.kind)) {

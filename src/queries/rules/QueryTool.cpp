@@ -136,7 +136,7 @@ void CUserStatement::Read()
         throw CRefusal(u"无此操作权限!"_s);
     // A crosstab's columns are the values its rows hold now.
     if (m_query && !translated.pivotValuesSql.isEmpty())
-        db::JetTranslator(m_runsOn->backend()).readPivotValues(translated, m_statement);
+        m_runsOn->backend().readPivotValues(translated, m_statement);
 }
 
 void CUserStatement::Cancel()

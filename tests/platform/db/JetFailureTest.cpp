@@ -2,6 +2,7 @@
 
 #include "platform/db/Backend.h"
 #include "platform/db/jet/JetFailure.h"
+#include "platform/db/jet/JetFunctionTable.h"
 
 #include <gtest/gtest.h>
 
@@ -138,6 +139,29 @@ TEST(JetFailureTest, TheEnginesWordsAreRetoldInTheOperatorsTerms)
         for (const QString& line : told.description().split(u'\n'))
             EXPECT_EQ(ProgramWordIn(line, c.statement), QString()) << line.toStdString();
     }
+}
+
+// A call the engine takes with other arguments is told as his call of a function that exists
+// for every function of the dialect's table (the engines name it in small letters, he in his),
+// and for the program's own that he may call as well; any other name is a function that does
+// not exist.
+TEST(JetFailureTest, EveryFunctionOfTheDialectIsKnownByItsName)
+{
+    const auto leadOf = [](const QString& called) {
+        const QString statement = u"SELECT "_s + called + u"(客户名, 1, 2, 3, 4) AS x FROM 客户"_s;
+        const QString engine =
+            u"wrong number of arguments to function "_s + called.toLower() + u"()"_s;
+        return db::OperatorStatementFailure(
+                   db::DbError(db::StatementFailureText(engine), engine, QString()), statement)
+            .lead();
+    };
+    for (const db::JetFunction* f : db::JetFunctionTable::functions()) {
+        const QString name = QString::fromUtf16(f->name);
+        for (const QString& called : {name, name.toUpper()})
+            EXPECT_EQ(leadOf(called), u"函数“"_s + called + u"”的参数个数或类型不对。"_s);
+    }
+    EXPECT_EQ(leadOf(u"Power"_s), u"函数“Power”的参数个数或类型不对。"_s);
+    EXPECT_EQ(leadOf(u"Frob"_s), u"函数“Frob”不存在。"_s);
 }
 
 // A refusal a check made before the engine ran the translated statement names the statement he

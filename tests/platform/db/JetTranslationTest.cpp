@@ -116,6 +116,73 @@ TEST_P(DbTest, CrosstabColumnsFollowTheRows)
     EXPECT_EQ(queryRows(*reader, query, true), u"客户|2023|2024;A|NULL|130;B|7|50;C|NULL|NULL"_s);
 }
 
+// Completing a crosstab is the statement and the values read alone: on a database without the
+// table it reads (whose reading of the values would fail), no statement runs; each value heads a
+// column, written as the statement writes it and named as the old engine named it.
+TEST_P(DbTest, ACrosstabIsCompletedFromTheValuesGivenWithoutAQuery)
+{
+    const QString cell = u"Sum(CASE WHEN "_s;
+    const QString tail = u" THEN _mv_x.v END)"_s;
+    const struct
+    {
+        const char* what;
+        QVariantList values;
+        QString columns; // between the head and the tail
+        QStringList types;
+    } cases[] = {
+        {"none", {}, QString(), {QString()}},
+        {"a Null and numbers",
+         {QVariant(), qint64(3), 2.5},
+         u", "_s + cell + u"_mv_x._mv_pv IS NULL"_s + tail + u" AS \"<>\", "_s + cell +
+             u"_mv_x._mv_pv = 3"_s + tail + u" AS \"3\", "_s + cell + u"_mv_x._mv_pv = 2.5"_s +
+             tail + u" AS \"2.5\""_s,
+         {QString(), u"DATETIME"_s, u"DATETIME"_s, u"DATETIME"_s}},
+        {"texts that need quoting",
+         {u"O'Brien"_s, u"say \"hi\""_s},
+         u", "_s + cell + u"_mv_x._mv_pv = 'O''Brien'"_s + tail + u" AS \"O'Brien\", "_s + cell +
+             u"_mv_x._mv_pv = 'say \"hi\"'"_s + tail + u" AS \"say \"\"hi\"\"\""_s,
+         {QString(), u"DATETIME"_s, u"DATETIME"_s}},
+        // a date with the text that heads its column; the groups without one keep "<>"
+        {"dates",
+         {QVariantList{QVariant(), QVariant()},
+          QVariantList{u"2024-01-05 00:00:00"_s, u"2024-1-5"_s},
+          QVariantList{u"2024-01-20 10:30:00"_s, u"2024-1-20 10:30:00"_s}},
+         u", "_s + cell + u"_mv_x._mv_pv IS NULL"_s + tail + u" AS \"<>\", "_s + cell +
+             u"_mv_x._mv_pv = '2024-01-05 00:00:00'"_s + tail + u" AS \"2024-1-5\", "_s + cell +
+             u"_mv_x._mv_pv = '2024-01-20 10:30:00'"_s + tail + u" AS \"2024-1-20 10:30:00\""_s,
+         {QString(), u"DATETIME"_s, u"DATETIME"_s, u"DATETIME"_s}},
+    };
+    db::Backend& backend = conn().backend();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        db::TranslatedStatement st;
+        st.kind = db::TranslatedStatement::Kind::Select;
+        st.pivotValuesSql = u"SELECT DISTINCT _mv_x.p FROM t AS _mv_x ORDER BY 1"_s;
+        st.crosstabParts = {u"SELECT _mv_r.k"_s, u"FROM t AS _mv_x GROUP BY _mv_r.k"_s, cell, tail};
+        st.columnTypes = {QString(), u"DATETIME"_s};
+        const qint64 statements = backend.statementCount();
+        db::CompleteCrosstab(backend, st, c.values);
+        EXPECT_EQ(backend.statementCount(), statements);
+        EXPECT_EQ(st.sql, u"SELECT _mv_r.k"_s + c.columns + u" FROM t AS _mv_x GROUP BY _mv_r.k"_s);
+        EXPECT_EQ(st.columnTypes, c.types);
+    }
+    // Past the old engine's columns: as many, and as long, as it had.
+    db::TranslatedStatement st;
+    st.crosstabParts = {u"SELECT k"_s, u"FROM t"_s, cell, tail};
+    QVariantList many;
+    for (int i = 0; i <= db::kReaderColumns; ++i)
+        many << qint64(i);
+    EXPECT_EQ(errorOf([&] { db::CompleteCrosstab(backend, st, many); }),
+              db::ReaderColumnsRefusal(-1));
+    const QString tooLong(db::kReaderHeadingChars + 1, u'x');
+    EXPECT_EQ(errorOf([&] { db::CompleteCrosstab(backend, st, {tooLong}); }),
+              db::ReaderShapeRefusal({tooLong}));
+    EXPECT_EQ(errorOf([&] {
+                  db::CompleteCrosstab(backend, st, {QVariantList{u"2024-01-05"_s, tooLong}});
+              }),
+              db::ReaderShapeRefusal({tooLong}));
+}
+
 TEST_P(DbTest, DivisionByZeroFails)
 {
     CreateShop(conn());

@@ -296,84 +296,99 @@ TranslatedStatement translateCrosstab(const JetEmitter& e)
     return st;
 }
 
-namespace {
-
-// The values of a PIVOT expression as literals of the statement and as column names: a row of
-// the value alone, or of the value and the text that heads its column (a date's).
-class PivotValues : public ResultSink
-{
-public:
-    QStringList literals;
-    QStringList names;
-    void setColumns(const QStringList& columns, const QStringList&) override
-    {
-        m_headed = columns.size() > 1;
-    }
-    void beginRow() override { m_literal.clear(); }
-    // The groups without a value have a column of their own, first.
-    void putNull() override { add(u"NULL"_s, u"<>"_s); }
-    void putInteger(qint64 value) override { add(QString::number(value), QString::number(value)); }
-    void putDouble(double value) override { add(formatNumber(value), formatNumber(value)); }
-    void putText(const char* utf8, int length) override
-    {
-        // Every character takes at least one byte.
-        if (length > 4 * kReaderHeadingChars)
-            throw DbError(ReaderShapeRefusal({QString::fromUtf8(utf8, 4 * kReaderHeadingChars)}));
-        const QString text = QString::fromUtf8(utf8, length);
-        add(quoteString(text), text);
-    }
-    void putBlob(const void*, int) override {}
-
-private:
-    bool m_headed = false;
-    QString m_literal; // of a headed row, its value, until its heading comes
-
-    void add(const QString& literal, const QString& name)
-    {
-        if (m_headed && m_literal.isEmpty()) {
-            m_literal = literal;
-            return;
-        }
-        if (m_headed) {
-            // (The groups without a value keep their own heading.)
-            const QString value = std::exchange(m_literal, QString());
-            keep(value, value == u"NULL"_s ? u"<>"_s : name);
-            return;
-        }
-        keep(literal, name);
-    }
-    // Each value heads a column of its own: as many and as long as the old engine's columns,
-    // found as the values come, before the rest are read.
-    void keep(const QString& literal, const QString& name)
-    {
-        if (names.size() >= kReaderColumns)
-            throw DbError(ReaderColumnsRefusal(-1));
-        if (const QString refusal = ReaderShapeRefusal({name}); !refusal.isEmpty())
-            throw DbError(refusal);
-        literals << literal;
-        names << name;
-    }
-};
-
-} // namespace
-
 } // namespace db::jet
 
 namespace db {
 
 using namespace jet;
 
-void JetTranslator::readPivotValues(TranslatedStatement& st, const QString& jetSql) const
+namespace {
+
+// The literal of a value of a PIVOT expression as the statement writes it (NULL for the groups
+// without one), and the name of the column it heads; false for a binary value, which heads none.
+bool literalOf(const QVariant& value, QString& literal, QString& name)
 {
-    PivotValues values;
-    try {
-        m_backend.query(st.pivotValuesSql, {}, values);
-    } catch (const DbError& error) {
-        // The statement the operator wrote, not the reading the translation made of it.
-        throw error.withStatement(jetSql);
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+        literal = u"NULL"_s;
+        name = u"<>"_s;
+        return true;
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+        literal = name = QString::number(value.toLongLong());
+        return true;
+    case QMetaType::Double:
+        literal = name = formatNumber(value.toDouble());
+        return true;
+    case QMetaType::QString:
+        name = value.toString();
+        literal = quoteString(name);
+        return true;
+    default:
+        return false;
     }
-    st.sql = crosstabSql(m_backend, st.crosstabParts, values.literals, values.names);
-    withCellTypes(st.columnTypes, int(values.literals.size()));
+}
+
+// A text far past a heading's length is refused as it comes, before it is looked at further
+// (every character takes at least one byte).
+void refuseLongText(const QVariant& value)
+{
+    if (value.typeId() != QMetaType::QString)
+        return;
+    const QString text = value.toString();
+    if (text.size() > kReaderHeadingChars && text.toUtf8().size() > 4 * kReaderHeadingChars)
+        throw DbError(ReaderShapeRefusal({text}));
+}
+
+} // namespace
+
+void CrosstabColumns::add(const QVariant& value)
+{
+    refuseLongText(value);
+    QString literal, name;
+    if (literalOf(value, literal, name))
+        keep(literal, name);
+}
+
+void CrosstabColumns::add(const QVariant& value, const QVariant& heading)
+{
+    refuseLongText(value);
+    refuseLongText(heading);
+    QString literal, name, headingLiteral, headingText;
+    if (!literalOf(value, literal, name) || !literalOf(heading, headingLiteral, headingText))
+        return;
+    // (The groups without a value keep their own heading.)
+    keep(literal, literal == u"NULL"_s ? u"<>"_s : headingText);
+}
+
+void CrosstabColumns::keep(const QString& literal, const QString& name)
+{
+    if (m_names.size() >= kReaderColumns)
+        throw DbError(ReaderColumnsRefusal(-1));
+    if (const QString refusal = ReaderShapeRefusal({name}); !refusal.isEmpty())
+        throw DbError(refusal);
+    m_literals << literal;
+    m_names << name;
+}
+
+void CrosstabColumns::complete(const Backend& backend, TranslatedStatement& st) const
+{
+    st.sql = crosstabSql(backend, st.crosstabParts, m_literals, m_names);
+    withCellTypes(st.columnTypes, int(m_literals.size()));
+}
+
+void CompleteCrosstab(const Backend& backend, TranslatedStatement& st, const QVariantList& values)
+{
+    CrosstabColumns columns;
+    for (const QVariant& value : values) {
+        if (value.typeId() == QMetaType::QVariantList) {
+            const QVariantList pair = value.toList();
+            columns.add(pair.value(0), pair.value(1));
+        } else {
+            columns.add(value);
+        }
+    }
+    columns.complete(backend, st);
 }
 
 } // namespace db

@@ -1,6 +1,6 @@
 #include "JetFailure.h"
 
-#include "PgJetFunctions.h"
+#include "JetFunctionTable.h"
 #include "SqliteFunctions.h"
 
 #include "platform/db/PgReaderCalls.h"
@@ -156,14 +156,13 @@ QString spelledAsWritten(const QString& name, const QString& statement)
     return at < 0 ? name : statement.mid(at, name.size());
 }
 
-// The dialect's functions the translation writes as the engines' own (aggregates, conditions).
-bool isDialectFunction(const QString& lower)
+// A function the engines know for some arguments: one of the dialect (a row of its table, in
+// any letter case), or one of the program's own that the local file registers by its name and
+// an operator may call as well (power, which the translation writes for "^", say).
+bool isKnownFunction(const QString& name)
 {
-    static const QStringList kWritten = {u"sum"_s, u"avg"_s,    u"count"_s,  u"min"_s,
-                                         u"max"_s, u"iif"_s,    u"switch"_s, u"choose"_s,
-                                         u"nz"_s,  u"isnull"_s, u"replace"_s};
-    return kWritten.contains(lower) || isJetFunction(lower.toUtf8().constData()) ||
-           pgJetFunctionName(lower) != lower;
+    return JetFunctionTable::function(name) != nullptr ||
+           isJetFunction(name.toLower().toUtf8().constData());
 }
 
 // A function both engines know, given arguments of a count or types it does not take.
@@ -231,8 +230,8 @@ QString missingFunctionLead(const QString& name, const QString& engine, const QS
         function = function.mid(3);
     const QString written = calledAs(function, statement);
     if (!written.isEmpty())
-        return isDialectFunction(function.toLower()) ? argumentsText(written)
-                                                     : u"函数“"_s + written + u"”不存在。"_s;
+        return isKnownFunction(function) ? argumentsText(written)
+                                         : u"函数“"_s + written + u"”不存在。"_s;
     // Not his call: the conversion the translation wrote for a UNION's column or his values.
     return containsWord(statement, u"union"_s) ? unionTypesText() : mismatchText();
 }

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVector>
 #include <vector>
 
@@ -38,11 +39,6 @@ public:
     // translation's growth compare, as a busy machine cannot move it.
     static qint64 lastWork();
 
-    // A crosstab whose columns are the values of its PIVOT expression: reads them (in ascending
-    // order) and completes st.sql with a column for each. A failure names jetSql, the statement
-    // as it was written.
-    void readPivotValues(TranslatedStatement& st, const QString& jetSql) const;
-
     // Jet column type ("int", "char(10)", "int IDENTITY(1,1)") -> type class; false when unknown.
     static bool jetColumnType(const QString& typeText, FieldType& type, int& size, bool& autoKey);
 
@@ -54,6 +50,33 @@ private:
 
     Backend& m_backend;
 };
+
+// The value columns of a crosstab whose columns are the values its PIVOT expression takes, as
+// the caller reads them (st.pivotValuesSql, in ascending order): each value heads a column of its
+// own, as many and as long as the old engine's columns, and the first one past them is refused
+// (DbError) as it comes, before the rest are read. Runs no query: the statement and the values
+// read decide the columns.
+class CrosstabColumns
+{
+public:
+    // A value read: a Null (the groups without one), a number or a text; a binary value heads
+    // no column.
+    void add(const QVariant& value);
+    // A date read: its value and the text that heads its column (read beside it).
+    void add(const QVariant& value, const QVariant& heading);
+    // st.sql complete, with a column for each value added in its order, and their types.
+    void complete(const Backend& backend, TranslatedStatement& st) const;
+
+private:
+    void keep(const QString& literal, const QString& name);
+
+    QStringList m_literals; // as the statement writes them
+    QStringList m_names;    // as the columns are called
+};
+
+// A crosstab completed from every value of its PIVOT expression at once (a date's given as the
+// pair {value, heading}), as CrosstabColumns does.
+void CompleteCrosstab(const Backend& backend, TranslatedStatement& st, const QVariantList& values);
 
 
 } // namespace db
