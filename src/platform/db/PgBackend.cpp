@@ -537,12 +537,9 @@ void PgBackend::prepareSession()
         ResultPtr identities = runQuery(PgIdentities::query());
         m_calls->setIdentities(
             PgIdentities::fromJson(QByteArray(PQgetvalue(identities.get(), 0, 0))));
-        // The same limit holds a transaction left idle with rows still to read; and where the
-        // server can tell (version 14 on), a statement whose workstation has gone stops within
-        // a second instead of at the limit.
-        QString settings =
-            u"SET default_transaction_read_only TO on; SET statement_timeout TO "
-            "%1; SET idle_in_transaction_session_timeout TO %1"_s.arg(m_statementTimeout);
+        // Where the server can tell (version 14 on), a statement whose workstation has gone
+        // stops within a second instead of at the limit.
+        QString settings = u"SET default_transaction_read_only TO on"_s;
         if (PQserverVersion(m_conn) >= 140000)
             settings += u"; SET client_connection_check_interval TO %1"_s.arg(kConnectionCheck);
         // Plans whose every node keeps to work_mem or spills to temporary files.
@@ -556,6 +553,11 @@ void PgBackend::prepareSession()
             PQexec(m_conn, (u"SET TimeZone TO "_s + escaped(zone, Escape::Literal)).toUtf8()));
     }
     installSupport();
+    // The operator's limit holds his statements, and a transaction left idle with rows still to
+    // read; not the session's own setting up, however short the limit.
+    if (m_role == Role::Reader)
+        run(u"SET statement_timeout TO %1; SET idle_in_transaction_session_timeout TO %1"_s.arg(
+            m_statementTimeout));
 }
 
 void PgBackend::installSupport()
