@@ -112,83 +112,113 @@ TranslatedStatement translateCrosstab(const JetEmitter& e)
     TranslatedStatement st;
     st.kind = TranslatedStatement::Kind::Select;
     st.crosstab = true;
-    const int n = e.count();
-    int selectAt = -1, fromAt = -1, groupAt = -1, groupEnd = -1, pivotAt = -1, inAt = -1;
-    int orderAt = -1;
-    for (int i = 1, depth = 0; i < n; ++i) {
-        const Token& t = e.at(i);
-        if (isPunct(t, u"("))
-            ++depth;
-        else if (isPunct(t, u")"))
-            --depth;
-        else if (depth != 0)
-            continue;
-        else if (selectAt < 0 && isWord(t, u"select"))
-            selectAt = i;
-        else if (selectAt >= 0 && fromAt < 0 && isWord(t, u"from"))
-            fromAt = i;
-        else if (fromAt >= 0 && groupAt < 0 && isWord(t, u"group"))
-            groupAt = i;
-        else if (groupAt >= 0 && groupEnd < 0 && isWord(t, u"having"))
-            groupEnd = i;
-        else if (groupAt >= 0 && pivotAt < 0 && orderAt < 0 && isWord(t, u"order") &&
-                 e.wordAt(i + 1, u"by"))
-            orderAt = i;
-        else if (isWord(t, u"pivot"))
-            pivotAt = i;
-        else if (pivotAt >= 0 && isWord(t, u"in") && i + 1 < n && isPunct(e.at(i + 1), u"("))
-            inAt = i;
+    // A statement the grammar did not read is handed on as written (an operator is told where
+    // the reading stopped).
+    const int crosstab = crosstabNode(e);
+    if (crosstab < 0) {
+        st.sql = e.emitRange(0, e.count());
+        return st;
     }
-    // The cell's expression [1, cellEnd), without the alias the statement may give it (its
-    // columns are headed by the PIVOT's values whatever it is called).
-    int cellEnd = selectAt;
-    if (selectAt > 3 && e.wordAt(selectAt - 2, u"as") && isName(e.at(selectAt - 1)))
-        cellEnd = selectAt - 2;
-    // The aggregates of the cell's expression.
-    std::vector<std::pair<int, int>> aggregates;
-    for (int s = 1; selectAt > 0 && s < cellEnd; ++s) {
-        if (isPunct(e.at(s), u"(") && e.wordAt(s + 1, u"select")) {
-            s = e.matching(s);
-        } else if (isAggregate(e.at(s)) && s + 1 < cellEnd && isPunct(e.at(s + 1), u"(")) {
-            aggregates.emplace_back(s, e.matching(s + 1) + 1);
-            s = aggregates.back().second - 1;
+    const JetNode& x = e.node(crosstab);
+    const JetNode& cell = e.node(x.children[0]);
+    const JetNode& select = e.node(x.children[1]);
+    // PIVOT p IN (v, ...) reads as p taken In the list: the values name the columns.
+    std::vector<int> values(x.children.begin() + 3, x.children.end());
+    int pivotAt = x.children[2];
+    if (values.empty() && e.node(pivotAt).kind == JetNode::Kind::InList &&
+        !e.node(pivotAt).negated) {
+        const JetNode& list = e.node(pivotAt);
+        values.assign(list.children.begin() + 1, list.children.end());
+        pivotAt = list.children[0];
+    }
+    const JetNode& pivotNode = e.node(pivotAt);
+    // The SELECT's parts: its row columns, FROM list, grouped values, HAVING and ORDER BY.
+    std::vector<int> items, keyNodes, orderNodes;
+    int fromNode = -1, havingNode = -1;
+    for (const int child : select.children) {
+        switch (e.node(child).role) {
+        case JetNode::Role::Item:
+            items.push_back(child);
+            break;
+        case JetNode::Role::GroupKey:
+            keyNodes.push_back(child);
+            break;
+        case JetNode::Role::OrderKey:
+            orderNodes.push_back(child);
+            break;
+        case JetNode::Role::Having:
+            havingNode = child;
+            break;
+        case JetNode::Role::None:
+            fromNode = child;
+            break;
+        default:
+            break;
         }
     }
-    if (selectAt < 0 || fromAt < 0 || groupAt < 0 || pivotAt < 0 || pivotAt < groupAt ||
-        aggregates.empty() || !e.wordAt(groupAt + 1, u"by"))
+    // The cell's aggregates, outermost first (not those of a query inside it), by their tokens.
+    std::vector<std::pair<int, int>> aggregates;
+    const auto aggregateCall = [&](const JetNode& n) {
+        return n.kind == JetNode::Kind::Call && isAggregate(e.at(n.op));
+    };
+    const auto findAggregates = [&](auto&& self, int n) -> void {
+        const JetNode& node = e.node(n);
+        if (aggregateCall(node)) {
+            aggregates.emplace_back(node.op, node.last + 1);
+            return;
+        }
+        if (node.kind == JetNode::Kind::Select)
+            return;
+        for (const int child : node.children)
+            self(self, child);
+    };
+    findAggregates(findAggregates, x.children[0]);
+    if (fromNode < 0 || keyNodes.empty() || aggregates.empty())
         throw DbError(u"语句有语法错误。\nTRANSFORM 语句的写法是：TRANSFORM 合计函数(字段) SELECT "
                       u"行标题 FROM 表 GROUP BY 行标题 PIVOT 列标题"_s);
-    const int havingAt = groupEnd;
-    // (The ORDER BY before PIVOT orders the crosstab's rows.)
-    const int orderEnd = pivotAt;
-    if (orderAt < 0)
-        orderAt = pivotAt;
-    if (groupEnd < 0)
-        groupEnd = orderAt;
-    const int pivotEnd = inAt >= 0 ? inAt : n;
+    const int cellEnd = cell.last + 1;
+    const int fromAt = e.node(fromNode).first - 1;
+    const int groupAt = e.node(keyNodes.front()).first - 2;
+    const int groupEnd = e.node(keyNodes.back()).last + 1;
     Backend& b = e.m_backend;
 
-    const auto rows = e.items(selectAt + 1, fromAt);
-    const auto keys = e.items(groupAt + 2, groupEnd);
+    // Each row column: its value's tokens, and the item's with its alias.
+    std::vector<std::pair<int, int>> rows, rowItems;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const JetNode& item = e.node(items[i]);
+        rows.emplace_back(item.first, item.last + 1);
+        rowItems.emplace_back(item.first,
+                              i + 1 < items.size() ? e.node(items[i + 1]).first - 1 : fromAt);
+    }
+    std::vector<std::pair<int, int>> keys;
+    for (const int k : keyNodes)
+        keys.emplace_back(e.node(k).first, e.node(k).last + 1);
     // The row columns show the groups, as in any grouped statement.
     const GroupingCheck check(e, tablesRead(e, fromAt, groupAt), keys);
-    bool rowAggregates = havingAt >= 0;
-    for (auto [a, z] : rows) {
-        check.check(a, valueEnd(e, a, z));
-        for (int s = a; s < z && !rowAggregates; ++s)
-            rowAggregates = isAggregate(e.at(s)) && s + 1 < z && isPunct(e.at(s + 1), u"(");
+    bool rowAggregates = havingNode >= 0;
+    const auto holdsAggregate = [&](auto&& self, int n) -> bool {
+        if (aggregateCall(e.node(n)))
+            return true;
+        for (const int child : e.node(n).children) {
+            if (self(self, child))
+                return true;
+        }
+        return false;
+    };
+    for (size_t i = 0; i < items.size(); ++i) {
+        check.check(rows[i].first, rows[i].second);
+        rowAggregates = rowAggregates || holdsAggregate(holdsAggregate, items[i]);
     }
 
     const QString source = e.emitRange(fromAt, groupAt).trimmed();
     const QString keyList = e.emitRange(groupAt + 2, groupEnd).trimmed();
-    const QString pivot = e.emitRange(pivotAt + 1, pivotEnd).trimmed();
+    const QString pivot = e.emitRange(pivotNode.first, pivotNode.last + 1).trimmed();
     QStringList rowColumns, keyColumns, headings, cellColumns;
     int expressions = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
-        auto [a, z] = rows[i];
-        rowColumns << e.emitRange(a, valueEnd(e, a, z)).trimmed() + u" AS _mv_r"_s +
+        rowColumns << e.emitRange(rows[i].first, rows[i].second).trimmed() + u" AS _mv_r"_s +
                           QString::number(i);
-        headings << rowHeading(e, a, z, expressions);
+        headings << rowHeading(e, rowItems[i].first, rowItems[i].second, expressions);
     }
     for (size_t j = 0; j < keys.size(); ++j)
         keyColumns << e.emitRange(keys[j].first, keys[j].second).trimmed() + u" AS _mv_k"_s +
@@ -212,7 +242,11 @@ TranslatedStatement translateCrosstab(const JetEmitter& e)
         const QString rowTable =
             u"SELECT "_s + (rowColumns + keyColumns).join(u", "_s) + u' ' + source +
             u" GROUP BY "_s + keyList +
-            (havingAt >= 0 ? u' ' + e.emitRange(havingAt, orderAt).trimmed() : QString());
+            (havingNode >= 0 ? u' ' +
+                                   e.emitRange(e.node(havingNode).first - 1,
+                                               e.node(havingNode).last + 1)
+                                       .trimmed()
+                             : QString());
         QStringList same;
         for (size_t j = 0; j < keys.size(); ++j) {
             const QString column = u"._mv_k"_s + QString::number(j);
@@ -232,11 +266,10 @@ TranslatedStatement translateCrosstab(const JetEmitter& e)
     // The rows in the order the statement gives, by its row headings and grouped values, then
     // by the grouped values, as the old engine listed them.
     std::vector<bool> ordered(keys.size(), false);
-    for (auto [a, z] :
-         orderAt < orderEnd ? e.items(orderAt + 2, orderEnd) : std::vector<std::pair<int, int>>()) {
-        const bool descending = e.wordAt(z - 1, u"desc");
-        if (descending || e.wordAt(z - 1, u"asc"))
-            --z;
+    for (const int k : orderNodes) {
+        const int a = e.node(k).first;
+        const int z = e.node(k).last + 1;
+        const bool descending = e.wordAt(z, u"desc");
         QString column;
         for (size_t j = 0; j < keys.size() && column.isEmpty(); ++j) {
             if (sameTokens(e, {a, z}, keys[j])) {
@@ -247,8 +280,7 @@ TranslatedStatement translateCrosstab(const JetEmitter& e)
         for (size_t i = 0; i < rows.size() && column.isEmpty(); ++i) {
             const bool heading = z == a + 1 && isName(e.at(a)) &&
                                  e.at(a).text.compare(headings[int(i)], Qt::CaseInsensitive) == 0;
-            const int valueTo = valueEnd(e, rows[i].first, rows[i].second);
-            if (heading || sameTokens(e, {a, z}, {rows[i].first, valueTo}))
+            if (heading || sameTokens(e, {a, z}, rows[i]))
                 column = rowsOf + u"._mv_r"_s + QString::number(i);
         }
         if (column.isEmpty())
@@ -278,11 +310,12 @@ TranslatedStatement translateCrosstab(const JetEmitter& e)
     // every value.
     if (crosstabPartType(e, 0) == JetType::Date)
         st.columnTypes = QStringList(qsizetype(rows.size()), QString()) << u"DATETIME"_s;
-    if (inAt >= 0) {
+    if (!values.empty()) {
         QStringList literals, names;
-        for (auto [a, z] : splitItems(e, inAt + 2, e.matching(inAt + 1))) {
-            literals << e.emitRange(a, z).trimmed();
-            names << (z == a + 1 ? e.at(a).text : literals.back());
+        for (const int v : values) {
+            const JetNode& value = e.node(v);
+            literals << e.emitRange(value.first, value.last + 1).trimmed();
+            names << (value.first == value.last ? e.at(value.first).text : literals.back());
         }
         st.sql = crosstabSql(b, st.crosstabParts, literals, names);
         withCellTypes(st.columnTypes, int(literals.size()));
