@@ -78,6 +78,10 @@ const UpdateCase kUpdates[] = {
     {"UPDATE (甲 AS a INNER JOIN 乙 b ON a.编码 = b.编码) INNER JOIN 丙 c ON c.编码 = b.编码 "
      "AND c.标记 SET a.值 = b.新值 * 2, a.日期 = #2024-3-1#, a.名 = c.名 WHERE b.名 <> 'bed'",
      "1|一|20|2024-03-01 00:00|否\n2|Pine|0||否\n3|sofa|0||否"},
+    // a value written into a column of a target with an alias is stored as the column takes it
+    // (a number into a truth column and into a text column), as without one
+    {"UPDATE 甲 AS a INNER JOIN 乙 b ON a.编码 = b.编码 SET a.已付 = 1, a.名 = 12 WHERE b.新值 > 15",
+     "1|oak|0||否\n2|12|0||是\n3|12|0||是"},
     // three tables chained, targets without their table's name
     {"UPDATE 甲 INNER JOIN 乙 ON 甲.编码 = 乙.编码 INNER JOIN 丙 ON 丙.编码 = 甲.编码 "
      "SET 值 = 乙.新值 + IIf(丙.标记, 100, 0), 名 = UCase(乙.名)",
@@ -119,8 +123,8 @@ TEST_P(DbTest, AnUpdateOverJoinsItCannotWriteIsRefused)
     EXPECT_EQ(tableRows(conn()), before);
 }
 
-// An update over joined tables is read and written once: its work is that of the same update
-// written with FROM, not that and a reading of it with the joins besides.
+// An update over joined tables is read and written once: its work is no more than that of the
+// same update written with FROM (a reading of that besides its own came to a third more).
 TEST_P(DbTest, AnUpdateOverJoinsIsTranslatedOnce)
 {
     createTables(conn());
@@ -134,7 +138,7 @@ TEST_P(DbTest, AnUpdateOverJoinsIsTranslatedOnce)
     translator.translate(u"UPDATE 甲 SET 名 = 乙.名"_s + sets +
                          u" FROM 乙 WHERE (甲.编码 = 乙.编码) AND (乙.新值 > 1)"_s);
     const double written = double(db::JetTranslator::lastWork());
-    EXPECT_LT(work, 1.3 * written) << work << " / " << written;
+    EXPECT_LT(work, written) << work << " / " << written;
 }
 
 // DISTINCTROW wherever a SELECT stands: on one table every row is a row of its own; over a join,

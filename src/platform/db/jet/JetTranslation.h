@@ -29,9 +29,6 @@ TranslatedStatement translateAlterTable(const JetEmitter& e);
 
 // JetSelectTranslation.cpp
 TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int from, int to);
-// The places of the SELECTs written DISTINCTROW over more than one table, among the significant
-// tokens, for JetEmitter::m_distinctRows; see the definition.
-std::vector<int> readDistinctRows(std::vector<Token>& tokens);
 
 // DISTINCTROW of the SELECT whose list [listStart, fromAt) an INSERT stores: whether its rows
 // stay distinct, the condition that keeps one row for each combination of the shown tables'
@@ -94,6 +91,27 @@ TranslatedStatement translateCrosstab(const JetEmitter& e);
 // JetWriteTranslation.cpp
 QString translateInsert(const JetEmitter& e, TranslatedStatement& st, int tableAt);
 QString translateUpdate(const JetEmitter& e, TranslatedStatement& st);
-std::optional<QString> updateWithJoins(const std::vector<Token>& all);
+
+// An UPDATE over joined tables, "UPDATE a INNER JOIN b ON c SET a.x = b.y WHERE w", as the old
+// engine took it: nodes of the statement's tree.
+struct JoinedUpdate
+{
+    int target = -1;                       // the Table written
+    std::vector<int> tables;               // the Tables joined to it, in their order
+    std::vector<int> conditions;           // their ON conditions
+    std::vector<std::pair<int, int>> sets; // each column set and its value
+    int where = -1;
+};
+// The update over joined tables the statement is; nullopt for another statement. A join the old
+// engine could not write through (another kind than INNER, no ON condition, a query or tables in
+// parentheses where the joined table's name stands) is refused with its description, as is such
+// an update the grammar could not read for want of a SET or a table's name.
+std::optional<JoinedUpdate> joinedUpdate(const JetSyntaxTree& tree,
+                                         const std::vector<Token>& tokens);
+// Its tables, in the emitter's scope first, as the tree names them (a table in parentheses too).
+void scopeJoinedUpdate(JetEmitter& e, const JoinedUpdate& update);
+// "UPDATE a SET x = b.y FROM b WHERE (c) AND (w)", as both engines take it.
+QString translateJoinedUpdate(const JetEmitter& e, TranslatedStatement& st,
+                              const JoinedUpdate& update);
 
 } // namespace db::jet
