@@ -30,10 +30,10 @@ TranslatedStatement translateAlterTable(const JetEmitter& e);
 // JetSelectTranslation.cpp
 TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int from, int to);
 
-// DISTINCTROW of the SELECT whose list [listStart, fromAt) an INSERT stores: whether its rows
-// stay distinct, the condition that keeps one row for each combination of the shown tables'
-// rows (empty when every row stays), and its WHERE [whereAt, whereEnd) that takes it (whereAt
-// -1 where it has none: whereEnd is then where the FROM list ends).
+// DISTINCTROW over a join of the SELECT at selectAt whose list, starting at listStart, an INSERT
+// stores: whether its rows stay distinct, the condition that keeps one row for each combination
+// of the shown tables' rows (empty when every row stays), and its WHERE [whereAt, whereEnd) that
+// takes it (whereAt -1 where it has none: whereEnd is then where the FROM list ends).
 struct InsertedRows
 {
     bool distinct = true;
@@ -41,7 +41,7 @@ struct InsertedRows
     int whereAt = -1;
     int whereEnd = -1;
 };
-InsertedRows insertedDistinctRow(const JetEmitter& e, int listStart, int fromAt);
+InsertedRows insertedDistinctRow(const JetEmitter& e, int selectAt, int listStart);
 
 // JetGroupingCheck.cpp
 std::vector<const JetEmitter::ScopeTable*> tablesRead(const JetEmitter& e, int from, int to);

@@ -187,7 +187,7 @@ QString translateInsert(const JetEmitter& e, TranslatedStatement& st, int tableA
         // DISTINCTROW over a join: its condition joins the WHERE, or makes one.
         InsertedRows rows;
         if (e.distinctRowAt(p))
-            rows = insertedDistinctRow(e, q, end);
+            rows = insertedDistinctRow(e, p, q);
         if (!rows.distinct)
             replacements.push_back({q - 1, q, QString()});
         if (!(end == q + 1 && isPunct(e.at(q), u"*")))
