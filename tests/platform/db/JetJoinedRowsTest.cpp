@@ -92,6 +92,17 @@ INSTANTIATE_TEST_SUITE_P(JetJoinedUpdate, JetJoinedUpdateTest,
                          ::testing::Combine(allEngines(), ::testing::ValuesIn(kUpdates)),
                          JetJoinedUpdateTest::name);
 
+// Values bound to the columns an update over joined tables writes are stored as the columns take
+// them (a number into a truth column and into a text column), the WHERE's value compared.
+TEST_P(DbTest, AnUpdateOverJoinsStoresItsBoundValues)
+{
+    createTables(conn());
+    conn().execute(u"UPDATE 甲 INNER JOIN 乙 ON 甲.编码 = 乙.编码 SET 甲.已付 = ?, 甲.名 = ? "
+                   u"WHERE 乙.新值 > ?"_s,
+                   {1, 12, 15});
+    EXPECT_EQ(tableRows(conn()), u"1|oak|0||否\n2|12|0||是\n3|12|0||是"_s);
+}
+
 // The joins the old engine could not write through are refused with their description, and
 // nothing is written.
 TEST_P(DbTest, AnUpdateOverJoinsItCannotWriteIsRefused)
