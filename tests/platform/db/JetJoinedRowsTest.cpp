@@ -82,6 +82,11 @@ const UpdateCase kUpdates[] = {
     // (a number into a truth column and into a text column), as without one
     {"UPDATE 甲 AS a INNER JOIN 乙 b ON a.编码 = b.编码 SET a.已付 = 1, a.名 = 12 WHERE b.新值 > 15",
      "1|oak|0||否\n2|12|0||是\n3|12|0||是"},
+    // a statement ended by a semicolon
+    {"UPDATE 甲 INNER JOIN 乙 ON 甲.编码 = 乙.编码 SET 甲.值 = 乙.新值 WHERE 乙.新值 > 15;",
+     "1|oak|0||否\n2|Pine|20||否\n3|sofa|30||否"},
+    {"UPDATE 甲 INNER JOIN 乙 ON 甲.编码 = 乙.编码 AND 乙.新值 > 15 SET 甲.值 = 乙.新值;",
+     "1|oak|0||否\n2|Pine|20||否\n3|sofa|30||否"},
     // three tables chained, targets without their table's name
     {"UPDATE 甲 INNER JOIN 乙 ON 甲.编码 = 乙.编码 INNER JOIN 丙 ON 丙.编码 = 甲.编码 "
      "SET 值 = 乙.新值 + IIf(丙.标记, 100, 0), 名 = UCase(乙.名)",
