@@ -183,15 +183,15 @@ struct DistinctRowReading
     QString filter;
 };
 
-// The Select node of the SELECT at selectAt written DISTINCTROW over more than one table.
-const JetNode& distinctRowSelect(const JetEmitter& e, int selectAt)
+// The Select node of the SELECT at selectAt written DISTINCTROW; nullptr for none.
+const JetNode* distinctRowSelect(const JetEmitter& e, int selectAt)
 {
     for (const JetNode& n : e.m_types.tree().nodes) {
         if (n.kind == JetNode::Kind::Select && n.rows == JetNode::Rows::DistinctRow &&
             n.op == selectAt + 1)
-            return n;
+            return &n;
     }
-    throw DbError(u"语句有语法错误。"_s); // (distinctRowAt() names only the SELECTs of the tree)
+    return nullptr;
 }
 
 // Whether node n holds a query: a derived table, or a subquery of a condition.
@@ -212,13 +212,15 @@ bool holdsQuery(const JetSyntaxTree& tree, int n)
 // list ends at fromEnd and its WHERE at whereEnd: one row for each combination of the rows of the
 // tables whose columns the list shows. A SELECT that groups, reads a query in its FROM list or a
 // table the catalogue does not know keeps the distinct rows.
-DistinctRowReading readDistinctRow(const JetEmitter& e, const JetNode& select, int listStart,
+DistinctRowReading readDistinctRow(const JetEmitter& e, const JetNode* select, int listStart,
                                    int fromAt, int fromEnd, int whereEnd, bool grouped)
 {
     DistinctRowReading reading;
+    if (!select)
+        return reading;
     const std::vector<const JetEmitter::ScopeTable*> tables = tablesRead(e, fromAt, fromEnd);
     const JetSyntaxTree& tree = e.m_types.tree();
-    const int from = tree.fromOf(select);
+    const int from = tree.fromOf(*select);
     const bool known =
         from >= 0 && !holdsQuery(tree, from) && !tables.empty() &&
         std::all_of(tables.begin(), tables.end(), [](auto t) { return !t->resolved.isEmpty(); });
@@ -535,9 +537,9 @@ QString translateUnionPart(const JetEmitter& e, int selectAt, int to, int& end)
 InsertedRows insertedDistinctRow(const JetEmitter& e, int selectAt, int listStart)
 {
     InsertedRows rows;
-    const JetNode& select = distinctRowSelect(e, selectAt);
+    const JetNode* select = distinctRowSelect(e, selectAt);
     const JetSyntaxTree& tree = e.m_types.tree();
-    const int from = tree.fromOf(select);
+    const int from = select ? tree.fromOf(*select) : -1;
     if (from < 0)
         return rows;
     const int fromAt = tree.node(from).first - 1;
@@ -551,7 +553,7 @@ InsertedRows insertedDistinctRow(const JetEmitter& e, int selectAt, int listStar
             grouped = true;
     }
     rows.whereEnd = fromEnd;
-    for (const int c : select.children) {
+    for (const int c : select->children) {
         const JetNode& clause = tree.node(c);
         grouped = grouped || clause.role == JetNode::Role::GroupKey ||
                   clause.role == JetNode::Role::Having;
