@@ -53,8 +53,8 @@ const JetEngineSql& engineSql(Engine engine)
     return sqlite;
 }
 
-// The table's name as the catalogue spells it (names match whatever their letter case), with its
-// columns; empty when there is no such table.
+} // namespace
+
 QString resolveTable(Backend& backend, const QString& name, QVector<Target>& targets)
 {
     targets = targetsOf(backend, name);
@@ -71,8 +71,6 @@ QString resolveTable(Backend& backend, const QString& name, QVector<Target>& tar
     }
     return QString();
 }
-
-} // namespace
 
 const Target* findTarget(const QVector<Target>& targets, const QString& name)
 {
@@ -176,9 +174,27 @@ JetEmitter::JetEmitter(Backend& backend, std::vector<Token> tokens, JetSyntaxTre
     while (!m_tokens.empty() &&
            (m_tokens.back().kind == Token::Kind::Space || isPunct(m_tokens.back(), u";")))
         m_tokens.pop_back();
+    // DISTINCTROW as its SELECT reads it: over one table every row is a row of its own and the
+    // word is left out; over a join the SELECT is written DISTINCT, one row for each combination
+    // of the shown tables' rows (m_distinctRows).
+    std::vector<int> leftOut, distinctRows; // the tokens of the words, of their SELECTs
+    for (const JetNode& n : tree.nodes) {
+        if (n.kind != JetNode::Kind::Select || n.rows != JetNode::Rows::DistinctRow)
+            continue;
+        if (tree.readsOneTable(n))
+            leftOut.push_back(tree.significant[size_t(n.op)]);
+        else
+            distinctRows.push_back(tree.significant[size_t(n.op - 1)]);
+    }
+    std::sort(leftOut.begin(), leftOut.end());
+    std::sort(distinctRows.begin(), distinctRows.end());
     for (int i = 0; i < int(m_tokens.size()); ++i) {
-        if (m_tokens[i].kind != Token::Kind::Space)
-            m_sig.push_back(i);
+        if (m_tokens[i].kind == Token::Kind::Space ||
+            std::binary_search(leftOut.begin(), leftOut.end(), i))
+            continue;
+        if (std::binary_search(distinctRows.begin(), distinctRows.end(), i))
+            m_distinctRows.push_back(int(m_sig.size()));
+        m_sig.push_back(i);
     }
     m_closing.assign(m_sig.size(), -1);
     std::vector<int> open;
@@ -190,8 +206,8 @@ JetEmitter::JetEmitter(Backend& backend, std::vector<Token> tokens, JetSyntaxTre
             open.pop_back();
         }
     }
-    // The tree's ranges as places among these significant tokens (words dropped since, as a
-    // DISTINCTROW that changes nothing, move the places after them).
+    // The tree's ranges as places among these significant tokens (a DISTINCTROW left out moves
+    // the places after it).
     if (tree.significant != m_sig) {
         std::vector<int> placeOf(m_tokens.size() + 1, -1);
         for (int s = 0; s < count(); ++s)
@@ -325,6 +341,8 @@ QString JetEmitter::emitToken(const Token& t) const
             return m_backend.quoteIdentifier(t.text);
         if (t.text.compare(u"like", Qt::CaseInsensitive) == 0)
             return m_sql.likeOperator();
+        if (t.text.compare(u"distinctrow", Qt::CaseInsensitive) == 0)
+            return u"DISTINCT"_s; // over a join (over one table it is left out)
         return t.text;
     case Token::Kind::Identifier:
         return m_backend.quoteIdentifier(t.text);

@@ -59,7 +59,7 @@ public:
     JetEmitter(const JetEmitter&) = delete;
     JetEmitter& operator=(const JetEmitter&) = delete;
     // The statement's tokens and its tree over them (tree.significant: the places of its
-    // significant tokens among them; a token blanked since is no end of any node).
+    // significant tokens among them).
     JetEmitter(Backend& backend, std::vector<Token> tokens, JetSyntaxTree tree);
 
     int count() const { return int(m_sig.size()); }
@@ -371,7 +371,8 @@ public:
     Leaf leafAt(int s) const { return size_t(s) < m_leaves.size() ? m_leaves[size_t(s)] : Leaf(); }
     // The comparison or list a Leaf at a column writes after the column's name.
     QString leafComparison(const Leaf& leaf) const;
-    std::vector<int> m_distinctRows;    // the SELECTs whose DISTINCT was written DISTINCTROW
+    // The SELECTs written DISTINCTROW over more than one table, read from the tree.
+    std::vector<int> m_distinctRows;
     bool m_byOperator = false;          // an operator's statement, or one on a reader
     QHash<int, QString> m_headings;     // by the first token of the expression they head
     QHash<QString, QString> m_aliases;  // the select lists' column names, by their small letters
@@ -390,6 +391,9 @@ public:
 // The emitter's own helpers, and the select translation it hands a nested SELECT to (a
 // subquery, a later part of a UNION with a DISTINCTROW of its own).
 QVector<Target> targetsOf(Backend& backend, const QString& table);
+// The table's name as the catalogue spells it (names match whatever their letter case), with its
+// columns; empty when there is no such table.
+QString resolveTable(Backend& backend, const QString& name, QVector<Target>& targets);
 const Target* findTarget(const QVector<Target>& targets, const QString& name);
 std::vector<std::pair<int, int>> splitItems(const JetEmitter& e, int from, int to);
 QString translateSubquery(const JetEmitter& e, int from, int to);

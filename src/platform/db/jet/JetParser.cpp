@@ -283,8 +283,13 @@ int JetParser::select()
 {
     const int first = m_pos;
     expectWord(u"select");
-    if (!acceptWord(u"distinctrow") && !acceptWord(u"distinct"))
-        acceptWord(u"all");
+    JetNode::Rows rows = JetNode::Rows::All;
+    const int rowsWord = m_pos;
+    if (acceptWord(u"distinctrow"))
+        rows = JetNode::Rows::DistinctRow;
+    else if (acceptWord(u"distinct"))
+        rows = JetNode::Rows::Distinct;
+    const bool rowsWritten = m_pos > rowsWord || acceptWord(u"all");
     if (acceptWord(u"top")) {
         if (at(m_pos).kind != Token::Kind::Number)
             fail();
@@ -329,7 +334,10 @@ int JetParser::select()
                 acceptWord(u"desc");
         } while (acceptPunct(u","));
     }
-    return add(JetNode::Kind::Select, first, m_pos - 1, std::move(parts));
+    const int select =
+        add(JetNode::Kind::Select, first, m_pos - 1, std::move(parts), rowsWritten ? rowsWord : -1);
+    m_tree.nodes[size_t(select)].rows = rows;
+    return select;
 }
 
 int JetParser::clause(int (JetParser::*part)())

@@ -183,24 +183,46 @@ struct DistinctRowReading
     QString filter;
 };
 
-// DISTINCTROW of a SELECT whose list is [listStart, fromAt), whose FROM list ends at fromEnd and
-// its WHERE at whereEnd: on one table every row is a row of its own; over a join, one row for
-// each combination of the rows of the tables whose columns the list shows. A SELECT that groups,
-// reads a derived table or a table the catalogue does not know keeps the distinct rows.
-DistinctRowReading readDistinctRow(const JetEmitter& e, int listStart, int fromAt, int fromEnd,
-                                   int whereEnd, bool oneTable, bool grouped)
+// The Select node of the SELECT at selectAt written DISTINCTROW; nullptr for none.
+const JetNode* distinctRowSelect(const JetEmitter& e, int selectAt)
+{
+    for (const JetNode& n : e.m_types.tree().nodes) {
+        if (n.kind == JetNode::Kind::Select && n.rows == JetNode::Rows::DistinctRow &&
+            n.op == selectAt + 1)
+            return &n;
+    }
+    return nullptr;
+}
+
+// Whether node n holds a query: a derived table, or a subquery of a condition.
+bool holdsQuery(const JetSyntaxTree& tree, int n)
+{
+    std::vector<int> open{n};
+    while (!open.empty()) {
+        const JetNode& x = tree.node(open.back());
+        open.pop_back();
+        if (x.kind == JetNode::Kind::Subquery)
+            return true;
+        open.insert(open.end(), x.children.begin(), x.children.end());
+    }
+    return false;
+}
+
+// DISTINCTROW over a join of the SELECT select, whose list is [listStart, fromAt), whose FROM
+// list ends at fromEnd and its WHERE at whereEnd: one row for each combination of the rows of the
+// tables whose columns the list shows. A SELECT that groups, reads a query in its FROM list or a
+// table the catalogue does not know keeps the distinct rows.
+DistinctRowReading readDistinctRow(const JetEmitter& e, const JetNode* select, int listStart,
+                                   int fromAt, int fromEnd, int whereEnd, bool grouped)
 {
     DistinctRowReading reading;
-    if (oneTable) {
-        reading.distinct = false;
+    if (!select)
         return reading;
-    }
     const std::vector<const JetEmitter::ScopeTable*> tables = tablesRead(e, fromAt, fromEnd);
-    bool derived = false;
-    for (int i = fromAt; i < fromEnd; ++i)
-        derived = derived || (isPunct(e.at(i), u"(") && e.wordAt(i + 1, u"select"));
+    const JetSyntaxTree& tree = e.m_types.tree();
+    const int from = tree.fromOf(*select);
     const bool known =
-        !derived && !tables.empty() &&
+        from >= 0 && !holdsQuery(tree, from) && !tables.empty() &&
         std::all_of(tables.begin(), tables.end(), [](auto t) { return !t->resolved.isEmpty(); });
     if (!known || grouped)
         return reading;
@@ -247,9 +269,9 @@ TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int from,
     int fromAt = -1, orderAt = -1, limitAt = -1, whereAt = -1, groupAt = -1, havingAt = -1;
     int fromEnd = -1; // the first clause after the FROM list
     bool grouped = false, aggregate = false, unionOrJoin = false, joined = false, united = false;
-    // The first part of a UNION: where it ends, whether it joins or aggregates.
+    // The first part of a UNION: where it ends, whether it aggregates.
     int unionAt = -1;
-    bool partJoined = false, partAggregate = false;
+    bool partAggregate = false;
     int depth = 0;
     std::vector<bool> opened; // each open "(": whether it opens a subquery
     int subqueries = 0;
@@ -298,7 +320,6 @@ TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int from,
         else if (isWord(t, u"union") || isWord(t, u"join")) {
             unionOrJoin = true;
             joined = joined || isWord(t, u"join");
-            partJoined = partJoined || (!united && isWord(t, u"join"));
             if (isWord(t, u"union") && !united)
                 unionAt = i;
             united = united || isWord(t, u"union");
@@ -341,7 +362,7 @@ TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int from,
     QString rowFilter;
     if (distinctRow && fromAt >= 0) {
         const DistinctRowReading reading =
-            readDistinctRow(e, listStart, fromAt, fromListEnd, whereEnd, singleTable && !partJoined,
+            readDistinctRow(e, distinctRowSelect(e, from), listStart, fromAt, fromListEnd, whereEnd,
                             groupAt >= 0 || havingAt >= 0 || partAggregate);
         distinct = reading.distinct;
         rowFilter = reading.filter;
@@ -513,11 +534,16 @@ QString translateUnionPart(const JetEmitter& e, int selectAt, int to, int& end)
     return translateSubquery(e, selectAt, end);
 }
 
-InsertedRows insertedDistinctRow(const JetEmitter& e, int listStart, int fromAt)
+InsertedRows insertedDistinctRow(const JetEmitter& e, int selectAt, int listStart)
 {
     InsertedRows rows;
-    if (fromAt >= e.count())
+    const JetNode* select = distinctRowSelect(e, selectAt);
+    const JetSyntaxTree& tree = e.m_types.tree();
+    const int from = select ? tree.fromOf(*select) : -1;
+    if (from < 0)
         return rows;
+    const int fromAt = tree.node(from).first - 1;
+    const int fromEnd = tree.node(from).last + 1;
     // An aggregate in the list (not in a subquery of it) makes the SELECT one group.
     bool grouped = false;
     for (int i = listStart; i < fromAt; ++i) {
@@ -526,98 +552,21 @@ InsertedRows insertedDistinctRow(const JetEmitter& e, int listStart, int fromAt)
         else if (isAggregate(e.at(i)) && i + 1 < fromAt && isPunct(e.at(i + 1), u"("))
             grouped = true;
     }
-    int fromEnd = -1, end = e.count();
-    for (int i = fromAt + 1, depth = 0; i < end; ++i) {
-        const Token& t = e.at(i);
-        if (isPunct(t, u"(")) {
-            ++depth;
-        } else if (isPunct(t, u")")) {
-            if (--depth < 0)
-                end = i;
-        } else if (depth == 0) {
-            const bool clause = isWord(t, u"where") || isWord(t, u"group") ||
-                                isWord(t, u"having") || isWord(t, u"order") || isWord(t, u"union");
-            if (clause && fromEnd < 0)
-                fromEnd = i;
-            if (isWord(t, u"union"))
-                end = i;
-            else if (isWord(t, u"where") && rows.whereAt < 0)
-                rows.whereAt = i;
-            else if (clause && rows.whereAt >= 0 && rows.whereEnd < 0)
-                rows.whereEnd = i;
-            grouped = grouped || isWord(t, u"group") || isWord(t, u"having");
+    rows.whereEnd = fromEnd;
+    for (const int c : select->children) {
+        const JetNode& clause = tree.node(c);
+        grouped = grouped || clause.role == JetNode::Role::GroupKey ||
+                  clause.role == JetNode::Role::Having;
+        if (clause.role == JetNode::Role::Where) {
+            rows.whereAt = clause.first - 1;
+            rows.whereEnd = clause.last + 1;
         }
     }
-    if (fromEnd < 0)
-        fromEnd = end;
-    if (rows.whereEnd < 0)
-        rows.whereEnd = rows.whereAt >= 0 ? end : fromEnd;
     const DistinctRowReading reading =
-        readDistinctRow(e, listStart, fromAt, fromEnd, rows.whereEnd, false, grouped);
+        readDistinctRow(e, select, listStart, fromAt, fromEnd, rows.whereEnd, grouped);
     rows.distinct = reading.distinct;
     rows.filter = reading.filter;
     return rows;
-}
-
-// DISTINCTROW of each SELECT of the statement (a derived table, a subquery, a part of a UNION,
-// the rows of an INSERT): dropped where the SELECT reads one table, whose rows are each their
-// own. Over a join it is written DISTINCT, as every reading of the statement takes it, and its
-// SELECT's place among the significant tokens is returned, so that the SELECT's translation
-// gives one row for each combination of the shown tables' rows.
-std::vector<int> readDistinctRows(std::vector<Token>& tokens)
-{
-    std::vector<int> sig;
-    for (int i = 0; i < int(tokens.size()); ++i) {
-        if (tokens[size_t(i)].kind != Token::Kind::Space)
-            sig.push_back(i);
-    }
-    auto tok = [&](int s) -> Token& { return tokens[size_t(sig[size_t(s)])]; };
-    const int n = int(sig.size());
-    std::vector<int> joined; // the SELECTs over a join, as indices of tokens
-    for (int s = 0; s + 1 < n; ++s) {
-        if (!isWord(tok(s), u"select") || !isWord(tok(s + 1), u"distinctrow"))
-            continue;
-        // The SELECT's FROM and what follows its first table.
-        int fromAt = -1, end = n;
-        for (int i = s + 2, depth = 0; i < n && end == n; ++i) {
-            if (isPunct(tok(i), u"("))
-                ++depth;
-            else if (isPunct(tok(i), u")") && --depth < 0)
-                end = i;
-            else if (depth == 0 && isWord(tok(i), u"union"))
-                end = i;
-            else if (depth == 0 && fromAt < 0 && isWord(tok(i), u"from"))
-                fromAt = i;
-        }
-        bool oneTable = false;
-        if (fromAt >= 0 && fromAt + 1 < end && isName(tok(fromAt + 1))) {
-            int q = fromAt + 2;
-            if (q + 1 < end && isWord(tok(q), u"as") && isName(tok(q + 1)))
-                q += 2;
-            else if (q < end && isName(tok(q)) && !isClauseWord(tok(q)))
-                ++q;
-            oneTable = q >= end || isWord(tok(q), u"where") || isWord(tok(q), u"group") ||
-                       isWord(tok(q), u"having") || isWord(tok(q), u"order");
-        }
-        Token& word = tok(s + 1);
-        if (oneTable) {
-            word.kind = Token::Kind::Space;
-            word.text = u" "_s;
-        } else {
-            word.text = u"DISTINCT"_s;
-            joined.push_back(sig[size_t(s)]);
-        }
-    }
-    // Their places once the dropped words are blanks.
-    std::vector<int> places;
-    for (int i = 0, s = 0; i < int(tokens.size()); ++i) {
-        if (tokens[size_t(i)].kind == Token::Kind::Space)
-            continue;
-        if (std::binary_search(joined.begin(), joined.end(), i))
-            places.push_back(s);
-        ++s;
-    }
-    return places;
 }
 
 } // namespace db::jet

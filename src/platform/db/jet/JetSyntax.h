@@ -57,13 +57,18 @@ struct JetNode
         SetTarget, // the column an UPDATE's SET writes
         SetValue,  // the value it writes there
     };
+    // Which rows a Select gives, as its list was written: SELECT [ALL], DISTINCT, DISTINCTROW.
+    enum class Rows : std::uint8_t { All, Distinct, DistinctRow };
     Kind kind;
     int first = 0; // significant tokens [first, last]
     int last = 0;
-    int op = -1; // the operator's token, for Unary and Binary and the clauses with a word
+    // The operator's token, for Unary and Binary and the clauses with a word; of a Select, its
+    // ALL, DISTINCT or DISTINCTROW (-1 where none is written), the word SELECT before it.
+    int op = -1;
     bool negated = false;
     std::vector<int> children;
     Role role = Role::None;
+    Rows rows = Rows::All;
 };
 
 // Whether an expression of this kind is a condition by its form (a comparison, and a
@@ -81,6 +86,25 @@ struct JetSyntaxTree
     int root = -1;
     // The significant tokens' places among all tokens (blanks left out).
     std::vector<int> significant;
+
+    const JetNode& node(int n) const { return nodes[size_t(n)]; }
+    // The FROM list of a Select (a Table, or a Join of its tables); -1 where it has none.
+    int fromOf(const JetNode& select) const
+    {
+        for (int c : select.children) {
+            const JetNode::Kind kind = node(c).kind;
+            if (kind == JetNode::Kind::Table || kind == JetNode::Kind::Join)
+                return c;
+        }
+        return -1;
+    }
+    // Whether a Select reads one table: its FROM list names a table, not a join, a derived
+    // table or tables in parentheses.
+    bool readsOneTable(const JetNode& select) const
+    {
+        const int from = fromOf(select);
+        return from >= 0 && node(from).kind == JetNode::Kind::Table && node(from).children.empty();
+    }
 };
 
 } // namespace db

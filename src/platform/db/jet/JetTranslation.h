@@ -29,14 +29,11 @@ TranslatedStatement translateAlterTable(const JetEmitter& e);
 
 // JetSelectTranslation.cpp
 TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int from, int to);
-// The places of the SELECTs written DISTINCTROW over more than one table, among the significant
-// tokens, for JetEmitter::m_distinctRows; see the definition.
-std::vector<int> readDistinctRows(std::vector<Token>& tokens);
 
-// DISTINCTROW of the SELECT whose list [listStart, fromAt) an INSERT stores: whether its rows
-// stay distinct, the condition that keeps one row for each combination of the shown tables'
-// rows (empty when every row stays), and its WHERE [whereAt, whereEnd) that takes it (whereAt
-// -1 where it has none: whereEnd is then where the FROM list ends).
+// DISTINCTROW over a join of the SELECT at selectAt whose list, starting at listStart, an INSERT
+// stores: whether its rows stay distinct, the condition that keeps one row for each combination
+// of the shown tables' rows (empty when every row stays), and its WHERE [whereAt, whereEnd) that
+// takes it (whereAt -1 where it has none: whereEnd is then where the FROM list ends).
 struct InsertedRows
 {
     bool distinct = true;
@@ -44,7 +41,7 @@ struct InsertedRows
     int whereAt = -1;
     int whereEnd = -1;
 };
-InsertedRows insertedDistinctRow(const JetEmitter& e, int listStart, int fromAt);
+InsertedRows insertedDistinctRow(const JetEmitter& e, int selectAt, int listStart);
 
 // JetGroupingCheck.cpp
 std::vector<const JetEmitter::ScopeTable*> tablesRead(const JetEmitter& e, int from, int to);
@@ -95,6 +92,27 @@ TranslatedStatement translateCrosstab(const JetEmitter& e);
 QString translateInsert(const JetEmitter& e, TranslatedStatement& st, int tableAt);
 QString translateUpdate(const JetEmitter& e, TranslatedStatement& st);
 QString translateDelete(const JetEmitter& e, TranslatedStatement& st);
-std::optional<QString> updateWithJoins(const std::vector<Token>& all);
+
+// An UPDATE over joined tables, "UPDATE a INNER JOIN b ON c SET a.x = b.y WHERE w", as the old
+// engine took it: nodes of the statement's tree.
+struct JoinedUpdate
+{
+    int target = -1;                       // the Table written
+    std::vector<int> tables;               // the Tables joined to it, in their order
+    std::vector<int> conditions;           // their ON conditions
+    std::vector<std::pair<int, int>> sets; // each column set and its value
+    int where = -1;
+};
+// The update over joined tables the statement is; nullopt for another statement. A join the old
+// engine could not write through (another kind than INNER, no ON condition, a query or tables in
+// parentheses where the joined table's name stands) is refused with its description, as is such
+// an update the grammar could not read for want of a SET or a table's name.
+std::optional<JoinedUpdate> joinedUpdate(const JetSyntaxTree& tree,
+                                         const std::vector<Token>& tokens);
+// Its tables, in the emitter's scope first, as the tree names them (a table in parentheses too).
+void scopeJoinedUpdate(JetEmitter& e, const JoinedUpdate& update);
+// "UPDATE a SET x = b.y FROM b WHERE (c) AND (w)", as both engines take it.
+QString translateJoinedUpdate(const JetEmitter& e, TranslatedStatement& st,
+                              const JoinedUpdate& update);
 
 } // namespace db::jet

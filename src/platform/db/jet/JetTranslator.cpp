@@ -162,17 +162,16 @@ TranslatedStatement JetTranslator::translateTokens(const QString& jetSql, bool w
 TranslatedStatement JetTranslator::translateParsed(JetParsedStatement statement, bool withKey,
                                                    bool byOperator) const
 {
-    if (const std::optional<QString> rewritten = updateWithJoins(statement.tokens))
-        return translateTokens(*rewritten, withKey);
-    std::vector<int> distinctRows = readDistinctRows(statement.tokens);
+    const std::optional<JoinedUpdate> joined = joinedUpdate(statement.tree, statement.tokens);
     JetEmitter e(m_backend, std::move(statement.tokens), std::move(statement.tree));
-    e.m_distinctRows = std::move(distinctRows);
     e.m_byOperator = byOperator;
     if (e.count() == 0)
         throw DbError(u"空的语句。"_s);
     const bool ddl = e.wordAt(0, u"create") || e.wordAt(0, u"alter") || e.wordAt(0, u"drop");
     if (!ddl) {
         e.findScope();
+        if (joined)
+            scopeJoinedUpdate(e, *joined);
         if (e.wordAt(0, u"select"))
             e.findAliasUses();
         e.typeTree();
@@ -201,6 +200,10 @@ TranslatedStatement JetTranslator::translateParsed(JetParsedStatement statement,
         return st;
     } else if (e.wordAt(0, u"update")) {
         st.kind = TranslatedStatement::Kind::Update;
+        if (joined) {
+            st.sql = translateJoinedUpdate(e, st, *joined);
+            return st;
+        }
         st.table = e.resolvedTable(e.nameAt(1));
         st.sql = translateUpdate(e, st);
         return st;

@@ -78,8 +78,10 @@ QString literalSql(const JetEngineSql& sql, const QVariant& v)
 
 // A value written into a column: a literal is converted here, once, exactly as an assignment to
 // a recordset field; an expression is converted by the engine, row by row, by the same rule.
+// (A bound value's mark is counted among the marks from marksFrom on, as the statement written
+// holds them.)
 QString storedValueSql(const JetEmitter& e, TranslatedStatement& st, const Target* target, int from,
-                       int to)
+                       int to, int marksFrom = 0)
 {
     if (!target || !target->known)
         return e.emitRange(from, to);
@@ -88,7 +90,7 @@ QString storedValueSql(const JetEmitter& e, TranslatedStatement& st, const Targe
     if (to == from + 1 && isPunct(e.at(from), u"?")) {
         // A bound value alone: the connection converts it before binding.
         int mark = 0;
-        for (int i = 0; i < from; ++i)
+        for (int i = marksFrom; i < from; ++i)
             mark += isPunct(e.at(i), u"?") ? 1 : 0;
         st.boundFields.insert(mark, target->field);
         return e.emitRange(from, to);
@@ -171,7 +173,7 @@ QString translateInsert(const JetEmitter& e, TranslatedStatement& st, int tableA
         }
     } else if (e.wordAt(p, u"select")) {
         int q = p + 1;
-        if (e.wordAt(q, u"distinct"))
+        if (e.wordAt(q, u"distinct") || e.wordAt(q, u"distinctrow"))
             ++q;
         int end = q;
         for (int depth = 0; end < e.count(); ++end) {
@@ -185,7 +187,7 @@ QString translateInsert(const JetEmitter& e, TranslatedStatement& st, int tableA
         // DISTINCTROW over a join: its condition joins the WHERE, or makes one.
         InsertedRows rows;
         if (e.distinctRowAt(p))
-            rows = insertedDistinctRow(e, q, end);
+            rows = insertedDistinctRow(e, p, q);
         if (!rows.distinct)
             replacements.push_back({q - 1, q, QString()});
         if (!(end == q + 1 && isPunct(e.at(q), u"*")))
@@ -232,134 +234,228 @@ QString translateUpdate(const JetEmitter& e, TranslatedStatement& st)
 
 namespace {
 
-// A token as the old dialect writes it.
-QString jetText(const Token& t)
+const QString kOnlyInnerJoins = u"UPDATE 语句只能用 INNER JOIN 连接别的表。"_s;
+const QString kNoOn = u"UPDATE 语句的 JOIN 缺少 ON 条件。"_s;
+const QString kNoSet = u"UPDATE 语句的 JOIN 之后缺少 SET。"_s;
+const QString kNoTable = u"无法识别的 UPDATE 语句：缺少表名。"_s;
+
+bool isJoinWord(const Token& t)
 {
-    switch (t.kind) {
-    case Token::Kind::String:
-        return quoteString(t.text);
-    case Token::Kind::Identifier:
-        return u'[' + t.text + u']';
-    case Token::Kind::Date:
-        return u'#' + t.text + u'#';
-    default:
-        return t.text;
-    }
+    return isWord(t, u"inner") || isWord(t, u"join") || isWord(t, u"left") || isWord(t, u"right") ||
+           isWord(t, u"full") || isWord(t, u"cross");
 }
 
-QString jetText(const std::vector<Token>& tokens, size_t from, size_t to)
+// Reads the table reference of an UPDATE from its tree: the table written first, then for each
+// join, in its order, its kind, its table and its ON condition.
+class JoinedTables
 {
-    QStringList out;
-    for (size_t i = from; i < to; ++i)
-        out << jetText(tokens[i]);
-    return out.join(u' ');
+public:
+    JoinedTables(const JetSyntaxTree& tree, const std::vector<Token>& tokens)
+        : m_tree(tree), m_tokens(tokens)
+    {
+    }
+
+    const Token& at(int s) const
+    {
+        static const Token none{Token::Kind::Space, QString()};
+        return s >= 0 && size_t(s) < m_tree.significant.size()
+                   ? m_tokens[size_t(m_tree.significant[size_t(s)])]
+                   : none;
+    }
+
+    // Whether the reference n joins tables: a join, or one in parentheses.
+    bool joins(int n) const
+    {
+        const JetNode& x = m_tree.node(n);
+        if (x.kind == JetNode::Kind::Join)
+            return true;
+        return x.kind == JetNode::Kind::Table && x.children.size() == 1 && joins(x.children[0]);
+    }
+
+    void read(int n, JoinedUpdate& update) const
+    {
+        const JetNode& x = m_tree.node(n);
+        if (x.kind == JetNode::Kind::Table && x.children.empty()) {
+            update.target = n;
+            return;
+        }
+        if (x.kind == JetNode::Kind::Table) {
+            const int inner = x.children[0];
+            const JetNode::Kind kind = m_tree.node(inner).kind;
+            if (x.children.size() != 1 ||
+                (kind != JetNode::Kind::Table && kind != JetNode::Kind::Join))
+                throw DbError(kNoTable);
+            read(inner, update);
+            return;
+        }
+        read(x.children[0], update);
+        // INNER JOIN or JOIN alone.
+        if (!isWord(at(x.op), u"join") &&
+            !(isWord(at(x.op), u"inner") && isWord(at(x.op + 1), u"join")))
+            throw DbError(kOnlyInnerJoins);
+        const JetNode& table = m_tree.node(x.children[1]);
+        if (table.kind != JetNode::Kind::Table || !table.children.empty())
+            throw DbError(kNoTable);
+        if (x.children.size() < 3)
+            throw DbError(kNoOn);
+        update.tables.push_back(x.children[1]);
+        update.conditions.push_back(x.children[2]);
+    }
+
+private:
+    const JetSyntaxTree& m_tree;
+    const std::vector<Token>& m_tokens;
+};
+
+// Of an UPDATE the grammar did not read whole, what the old engine told of its joins: the
+// reference read before the place the reading stopped (its widest node at the statement's
+// second token), and the words after it.
+void refuseUnreadJoins(const JetSyntaxTree& tree, const JoinedTables& joined)
+{
+    int reference = -1;
+    for (int n = 0; n < int(tree.nodes.size()); ++n) {
+        const JetNode& x = tree.node(n);
+        if (x.first == 1 && (x.kind == JetNode::Kind::Table || x.kind == JetNode::Kind::Join))
+            reference = n; // (a node is made after the nodes it holds)
+    }
+    int s = 1;
+    if (reference >= 0) {
+        JoinedUpdate update;
+        joined.read(reference, update);
+        s = tree.node(reference).last + 1;
+        if (!isJoinWord(joined.at(s))) {
+            if (joined.joins(reference) && !isWord(joined.at(s), u"set"))
+                throw DbError(kNoSet);
+            return;
+        }
+        // A join whose table the grammar could not read.
+        if (isWord(joined.at(s), u"inner") && isWord(joined.at(s + 1), u"join"))
+            s += 2;
+        else if (isWord(joined.at(s), u"join"))
+            s += 1;
+        else
+            throw DbError(kOnlyInnerJoins);
+    } else {
+        while (isPunct(joined.at(s), u"("))
+            ++s;
+        if (size_t(s) >= tree.significant.size())
+            return; // "UPDATE" alone: the engine reports it
+    }
+    if (!isName(joined.at(s)))
+        throw DbError(kNoTable);
 }
 
 } // namespace
 
-// "UPDATE a INNER JOIN b ON c SET a.x = b.y WHERE w", as the old engine took it, written as both
-// engines take it: "UPDATE a SET x = b.y FROM b WHERE (c) AND (w)". Joins may be grouped in
-// parentheses and chained; every ON condition moves into the WHERE clause. Only inner joins:
-// another kind is refused with a description. nullopt when the statement is no such update.
-std::optional<QString> updateWithJoins(const std::vector<Token>& all)
+std::optional<JoinedUpdate> joinedUpdate(const JetSyntaxTree& tree,
+                                         const std::vector<Token>& tokens)
 {
-    std::vector<Token> t;
-    for (const Token& token : all) {
-        if (token.kind != Token::Kind::Space)
-            t.push_back(token);
+    const JoinedTables joined(tree, tokens);
+    if (!isWord(joined.at(0), u"update"))
+        return std::nullopt;
+    const bool readWhole = tree.root >= 0 && tree.node(tree.root).kind == JetNode::Kind::Update &&
+                           size_t(tree.node(tree.root).last) + 1 == tree.significant.size();
+    if (!readWhole) {
+        refuseUnreadJoins(tree, joined);
+        return std::nullopt;
     }
-    const size_t n = t.size();
-    if (n < 2 || !isWord(t[0], u"update"))
+    const JetNode& statement = tree.node(tree.root);
+    if (!joined.joins(statement.children[0]))
         return std::nullopt;
-    size_t i = 1;
-    while (i < n && isPunct(t[i], u"("))
-        ++i;
-    // name [AS] [alias]; returns its text and the names it is known by.
-    auto tableAt = [&](size_t& k, QStringList& names) -> QString {
-        if (k >= n || !isName(t[k]))
-            throw DbError(u"无法识别的 UPDATE 语句：缺少表名。"_s);
-        const size_t from = k++;
-        names << t[from].text;
-        if (k + 1 < n && isWord(t[k], u"as") && isName(t[k + 1])) {
-            names << t[k + 1].text;
-            k += 2;
-        } else if (k < n && isName(t[k]) && !isClauseWord(t[k]) && !isWord(t[k], u"set")) {
-            names << t[k].text;
-            ++k;
+    JoinedUpdate update;
+    joined.read(statement.children[0], update);
+    for (size_t c = 1; c < statement.children.size(); ++c) {
+        const JetNode& x = tree.node(statement.children[c]);
+        if (x.role == JetNode::Role::SetTarget && c + 1 < statement.children.size()) {
+            update.sets.emplace_back(statement.children[c], statement.children[c + 1]);
+            ++c;
+        } else if (x.role == JetNode::Role::Where) {
+            update.where = statement.children[c];
+        } else if (x.role == JetNode::Role::None) {
+            return std::nullopt; // FROM besides the joins: the engine reports it
         }
-        return jetText(t, from, k);
+    }
+    return update;
+}
+
+void scopeJoinedUpdate(JetEmitter& e, const JoinedUpdate& update)
+{
+    // The tables the update writes and reads come first, as the tables of one FROM list (a
+    // table in parentheses among them).
+    std::vector<JetEmitter::ScopeTable> scope;
+    std::vector<int> tables{update.target};
+    tables.insert(tables.end(), update.tables.begin(), update.tables.end());
+    for (const int n : tables) {
+        const JetNode& x = e.node(n);
+        auto found = std::find_if(e.m_scope.begin(), e.m_scope.end(),
+                                  [&](const JetEmitter::ScopeTable& t) { return t.at == x.first; });
+        JetEmitter::ScopeTable table;
+        if (found != e.m_scope.end()) {
+            table = std::move(*found);
+            e.m_scope.erase(found);
+        } else {
+            table.name = e.at(x.first).text;
+            table.at = x.first;
+            if (x.last > x.first && isName(e.at(x.last)))
+                table.alias = e.at(x.last).text;
+            table.resolved = resolveTable(e.m_backend, table.name, table.columns);
+        }
+        table.depth = 0;
+        scope.push_back(std::move(table));
+    }
+    for (JetEmitter::ScopeTable& t : e.m_scope)
+        scope.push_back(std::move(t));
+    e.m_scope = std::move(scope);
+}
+
+// "UPDATE a INNER JOIN b ON c SET a.x = b.y WHERE w" written as both engines take it:
+// "UPDATE a SET x = b.y FROM b WHERE (c) AND (w)", every ON condition in the WHERE clause, each
+// column written without the target table's name.
+QString translateJoinedUpdate(const JetEmitter& e, TranslatedStatement& st,
+                              const JoinedUpdate& update)
+{
+    auto written = [&](int n) {
+        const JetNode& x = e.node(n);
+        return e.emitRange(x.first, x.last + 1).trimmed();
     };
-    QStringList targetNames;
-    const QString target = tableAt(i, targetNames);
-    auto joinAt = [&](size_t k) {
-        return k < n && (isWord(t[k], u"inner") || isWord(t[k], u"join") || isWord(t[k], u"left") ||
-                         isWord(t[k], u"right") || isWord(t[k], u"full") || isWord(t[k], u"cross"));
-    };
-    auto skipClosing = [&](size_t& k) {
-        while (k < n && isPunct(t[k], u")"))
-            ++k;
-    };
-    skipClosing(i);
-    if (!joinAt(i))
-        return std::nullopt;
+    const JetNode& target = e.node(update.target);
+    st.table = e.resolvedTable(e.nameAt(target.first));
+    QStringList names{e.at(target.first).text};
+    if (target.last > target.first && isName(e.at(target.last)))
+        names << e.at(target.last).text;
+    const QVector<Target> targets = targetsOf(e.m_backend, st.table);
+    QStringList sets;
+    // The values' "?" come first in the statement written: the marks are counted from the first.
+    const int marksFrom = update.sets.empty() ? 0 : e.node(update.sets.front().first).first;
+    for (const auto& [n, v] : update.sets) {
+        const JetNode& column = e.node(n);
+        int name = column.first;
+        if (column.last >= name + 2 && isPunct(e.at(name + 1), u".") &&
+            names.contains(e.at(name).text, Qt::CaseInsensitive))
+            name += 2;
+        QString columnSql = e.emitRange(name, column.last + 1).trimmed();
+        if (name == column.last) {
+            for (const JetEmitter::ScopeTable& t : e.m_scope) {
+                if (const Target* c = findTarget(t.columns, e.at(name).text)) {
+                    columnSql = e.m_backend.quoteIdentifier(c->field.name);
+                    break;
+                }
+            }
+        }
+        const Target* stored = findTarget(targets, e.at(column.last).text);
+        const JetNode& value = e.node(v);
+        sets << columnSql + u" = "_s +
+                    storedValueSql(e, st, stored, value.first, value.last + 1, marksFrom).trimmed();
+    }
     QStringList tables, conditions;
-    while (joinAt(i)) {
-        if (isWord(t[i], u"inner") && i + 1 < n && isWord(t[i + 1], u"join"))
-            i += 2;
-        else if (isWord(t[i], u"join"))
-            i += 1;
-        else
-            throw DbError(u"UPDATE 语句只能用 INNER JOIN 连接别的表。"_s);
-        QStringList names;
-        tables << tableAt(i, names);
-        if (i >= n || !isWord(t[i], u"on"))
-            throw DbError(u"UPDATE 语句的 JOIN 缺少 ON 条件。"_s);
-        const size_t from = ++i;
-        int depth = 0;
-        for (; i < n; ++i) {
-            if (isPunct(t[i], u"("))
-                ++depth;
-            else if (isPunct(t[i], u")") && --depth < 0)
-                break;
-            else if (depth == 0 && (joinAt(i) || isWord(t[i], u"set")))
-                break;
-        }
-        conditions << jetText(t, from, i);
-        skipClosing(i);
-    }
-    if (i >= n || !isWord(t[i], u"set"))
-        throw DbError(u"UPDATE 语句的 JOIN 之后缺少 SET。"_s);
-    // SET items up to WHERE, each target written without the target table's name.
-    QString assignments;
-    size_t k = i + 1;
-    int depth = 0;
-    bool itemStart = true;
-    for (; k < n; ++k) {
-        if (depth == 0 && isWord(t[k], u"where"))
-            break;
-        if (itemStart && k + 2 < n && isName(t[k]) && isPunct(t[k + 1], u".") &&
-            targetNames.contains(t[k].text, Qt::CaseInsensitive)) {
-            k += 1; // the "." is skipped with the loop's step
-            itemStart = false;
-            continue;
-        }
-        itemStart = false;
-        if (isPunct(t[k], u"("))
-            ++depth;
-        else if (isPunct(t[k], u")"))
-            --depth;
-        else if (depth == 0 && isPunct(t[k], u",")) {
-            assignments += u", "_s;
-            itemStart = true;
-            continue;
-        }
-        assignments += jetText(t[k]) + u' ';
-    }
-    QString where = u"("_s + conditions.join(u") AND ("_s) + u')';
-    if (k < n)
-        where += u" AND ("_s + jetText(t, k + 1, n) + u')';
-    return u"UPDATE "_s + target + u" SET "_s + assignments.trimmed() + u" FROM "_s +
-           tables.join(u", "_s) + u" WHERE "_s + where;
+    for (const int n : update.tables)
+        tables << written(n);
+    for (const int n : update.conditions)
+        conditions << u'(' + written(n) + u')';
+    if (update.where >= 0)
+        conditions << u'(' + written(update.where) + u')';
+    return u"UPDATE "_s + written(update.target) + u" SET "_s + sets.join(u", "_s) + u" FROM "_s +
+           tables.join(u", "_s) + u" WHERE "_s + conditions.join(u" AND "_s);
 }
 
 // DELETE: the rows of one table, as the old dialect names it (DELETE, DELETE *, DELETE t.*, a
