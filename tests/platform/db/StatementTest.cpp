@@ -414,6 +414,29 @@ TEST_P(DbTest, UpdateThroughAnInnerJoin)
     EXPECT_EQ(values(), (QStringList{u"11/名1"_s, u"21/名2"_s, u"31/名3"_s}));
 }
 
+// A condition an UPDATE writes into a column is stored as the old engine stored it: -1 or 0 in a
+// column of numbers or texts, a truth value in a Yes/No column, alike on both engines.
+TEST_P(DbTest, AConditionWrittenIntoAColumnIsStoredAsItsTruthValue)
+{
+    conn().execute(u"CREATE TABLE 甲 (编码 int, 是否 bit, 数 double, 名 char(10))"_s);
+    conn().execute(u"INSERT INTO 甲 (编码, 是否, 数, 名) VALUES (5, 0, 1.5, 'x')"_s);
+    const struct
+    {
+        QString statement;
+        QString row; // 编码|是否|数|名 afterwards
+    } cases[] = {
+        {u"UPDATE 甲 SET 编码 = 数 > 1"_s, u"-1|否|1.5|x"_s},
+        {u"UPDATE 甲 SET 是否 = 数 > 1, 名 = 数 < 1"_s, u"-1|是|1.5|0"_s},
+        {u"UPDATE 甲 SET 数 = (编码 = -1) * 2, 是否 = Not 是否"_s, u"-1|否|-2|0"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statement.toStdString());
+        conn().execute(c.statement);
+        db::Recordset rs(conn(), u"SELECT 编码, 是否, 数, 名 FROM 甲"_s);
+        EXPECT_EQ(rs.text(0) + u'|' + rs.text(1) + u'|' + rs.text(2) + u'|' + rs.text(3), c.row);
+    }
+}
+
 // DELETE as the old dialect writes it, the designer's way among them (DELETE t.* FROM t ...):
 // the rows of the table it names, chosen by a FROM list that may join others; a join without a
 // named table is refused, and nothing is deleted.

@@ -235,6 +235,14 @@ void JetEmitter::findWraps()
         default:
             break;
         }
+        // A condition an UPDATE writes into a column is -1 or 0 there, but in a column of truth
+        // values, which takes it as it is.
+        for (size_t c = 1; x.kind == K::Update && c < x.children.size(); ++c) {
+            const int value = x.children[c];
+            const int target = x.children[c - 1];
+            if (node(value).role == R::SetValue && !isBooleanColumn(target))
+                markValue(value, node(value).first - 1);
+        }
         if (x.kind == K::Call) {
             findCallWraps(n);
         } else if (x.kind == K::Quantified) {
