@@ -92,10 +92,7 @@ JetType JetTypes::nodeType(const JetNode& node) const
     case K::Parameter:
         return JetType::Unknown;
     case K::Column: {
-        int extent = 1;
-        const int to = node.last + 1;
-        if (std::optional<FieldType> column = m_source.columnTypeAt(node.first, to, extent);
-            column && node.first + extent == to)
+        if (const std::optional<FieldType> column = m_source.columnType(node))
             return ofField(*column);
         // (An alias of an earlier item is of the type of that item's expression.)
         if (const int item = m_source.aliasedAt(node.first); item >= 0 && node.first == node.last)
@@ -103,17 +100,18 @@ JetType JetTypes::nodeType(const JetNode& node) const
         return JetType::Unknown;
     }
     case K::Call:
-        return functionType(at(node.op).text, childTypes());
+        return node.function ? JetFunctionTable::resultType(*node.function, childTypes())
+                             : JetType::Unknown;
     case K::Unary: {
-        if (isWord(at(node.op), u"not"))
+        if (node.operation == JetOperator::Not)
             return JetType::Boolean;
         // A sign: a truth value signed is a number.
         const JetType operand = childType(0);
         return operand == JetType::Boolean ? JetType::Number : operand;
     }
     case K::Binary: {
-        const JetFunction* op = JetFunctionTable::operatorOf(at(node.op).text);
-        return op ? JetFunctionTable::resultType(*op, childTypes()) : JetType::Unknown;
+        return node.function ? JetFunctionTable::resultType(*node.function, childTypes())
+                             : JetType::Unknown;
     }
     case K::Subquery:
     case K::Group:
@@ -134,7 +132,7 @@ JetType JetTypes::caseType(const JetNode& node) const
 {
     // The children: the value compared (when one is written), each WHEN and its THEN, the ELSE.
     const size_t compared =
-        isWord(at(node.first + 1), u"when") || isWord(at(node.first + 1), u"else") ? 0 : 1;
+        m_tree.nodes[size_t(node.children.front())].role == JetNode::Role::When ? 0 : 1;
     const size_t parts = node.children.size() - compared;
     JetType type = JetType::Null;
     for (size_t k = compared + 1; k < node.children.size(); k += 2)
