@@ -284,7 +284,9 @@ TEST(JetTypeTreeTest, TheTreeIsOverTheTokensWithTheOldPrecedence)
             const db::JetNode& a = read.tree.nodes[i];
             const db::JetNode& b = reread.nodes[i];
             EXPECT_TRUE(a.kind == b.kind && a.first == b.first && a.last == b.last &&
-                        a.op == b.op && a.negated == b.negated && a.children == b.children)
+                        a.op == b.op && a.negated == b.negated && a.children == b.children &&
+                        a.text == b.text && a.qualifier == b.qualifier &&
+                        a.operation == b.operation && a.function == b.function)
                 << "node " << i << " [" << a.first << ", " << a.last << "] against [" << b.first
                 << ", " << b.last << "]";
         }
