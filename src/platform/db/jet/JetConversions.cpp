@@ -355,7 +355,7 @@ void JetEmitter::findConversions()
                 const JetNode& x = tree.nodes[size_t(o)];
                 if (x.kind != K::Number)
                     throw DbError(u"标准表达式中数据类型不匹配：文本不能与数字比较。"_s);
-                m_leaves[size_t(x.first)] = {Leaf::NumberText, -1};
+                m_leaves[size_t(x.first)] = {Leaf::NumberText, o};
             }
             continue;
         }

@@ -377,11 +377,6 @@ QString JetEmitter::truthLiteral(bool value)
     return value ? u"(-1)"_s : u"0"_s; // the old engine's truth values
 }
 
-QString JetEmitter::numberNull()
-{
-    return u"CAST(NULL AS DOUBLE PRECISION)"_s;
-}
-
 QString JetEmitter::emitValue(int n) const
 {
     const JetNode& x = node(n);
@@ -394,7 +389,7 @@ QString JetEmitter::emitValue(int n) const
     case JetNode::Kind::Date:
         return emitDate(x.text);
     case JetNode::Kind::Null:
-        return leaf == Leaf::NumberNull ? numberNull() : x.text;
+        return leaf == Leaf::NumberNull ? u"CAST(NULL AS DOUBLE PRECISION)"_s : x.text;
     case JetNode::Kind::Truth:
         return truthLiteral(x.isTrue());
     default:
@@ -508,12 +503,12 @@ QString JetEmitter::emitAt(int s, int to, int& next) const
             return m_backend.functionName(u"mv_roundcur"_s);
         return m_backend.functionName(t.text);
     }
+    // A value the grammar read, from its node; True and False of a statement it did not read
+    // as written.
+    if (leaf.node >= 0 && isWrittenValue(node(leaf.node).kind))
+        return emitValue(leaf.node);
     if (isWord(t, u"true") || isWord(t, u"false"))
         return truthLiteral(isWord(t, u"true"));
-    if (leaf.kind == Leaf::NumberNull)
-        return numberNull();
-    if (leaf.kind == Leaf::NumberText)
-        return quoteString(t.text);
     int extent = 1;
     const Target* c = columnAt(s, to, extent);
     if (!c) {

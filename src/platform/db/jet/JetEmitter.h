@@ -94,8 +94,6 @@ public:
     QString emitDate(const QString& written) const;
     // True and False as the old engine stored them.
     static QString truthLiteral(bool value);
-    // A Null an arithmetic operator takes: a number's.
-    static QString numberNull();
     // A value written in the statement (a Number, Text, Date, Null or Truth node), from the
     // value its node holds, converted as the leaf conversions decided.
     QString emitValue(int n) const;
@@ -378,7 +376,7 @@ public:
             RoundCurrency,   // Round of an amount (at the function's name)
             LikePattern,     // LIKE and its pattern (at LIKE; node: the Like)
         } kind = AsIs;
-        int node = -1;
+        int node = -1; // (of a value written in the statement, its node)
     };
     std::vector<Leaf> m_leaves;
     // Fills m_leaves from the typed tree, in one walk over its nodes.

@@ -48,6 +48,9 @@ void JetEmitter::findLeafConversions()
     static const JetFunction* const roundRow = JetFunctionTable::function(u"Round");
     for (int n = 0; n < int(nodes.size()); ++n) {
         const JetNode& x = nodes[size_t(n)];
+        // A value written in the statement is written from its node, as it is or converted.
+        if (isWrittenValue(x.kind) && leafAt(x.first).kind == Leaf::AsIs)
+            set(x.first, Leaf::AsIs, n);
         switch (x.kind) {
         case K::Null:
             // A Null an arithmetic operator takes is a number's: the server would need to know
