@@ -123,12 +123,10 @@ TEST(JetGrammarValuesTest, EachNodeHoldsTheValueItWasReadFrom)
     };
     for (const ValueCase& c : cases) {
         SCOPED_TRACE(c.item);
-        db::JetParser parser(
-            db::tokenize(u"SELECT "_s + QString::fromUtf8(c.item) + u" FROM t"_s));
+        db::JetParser parser(db::tokenize(u"SELECT "_s + QString::fromUtf8(c.item) + u" FROM t"_s));
         ASSERT_TRUE(parser.parse(false));
         const db::JetSyntaxTree& tree = parser.tree();
-        const db::JetNode& x =
-            tree.nodes[size_t(tree.nodes[size_t(tree.root)].children.front())];
+        const db::JetNode& x = tree.nodes[size_t(tree.nodes[size_t(tree.root)].children.front())];
         EXPECT_EQ(x.kind, c.kind);
         EXPECT_EQ(x.text, QString::fromUtf8(c.text));
         EXPECT_EQ(x.qualifier, QString::fromUtf8(c.qualifier));

@@ -143,8 +143,8 @@ QString JetEmitter::leafComparison(const Leaf& leaf) const
         return u' ' + at(x.op).text + u' ' + quoteString(node(x.children[1]).text);
     case Leaf::TruthComparison: {
         const JetNode& value = node(x.children[1]);
-        const bool truth =
-            value.kind == JetNode::Kind::Truth ? value.isTrue() : value.kind == JetNode::Kind::Unary;
+        const bool truth = value.kind == JetNode::Kind::Truth ? value.isTrue()
+                                                              : value.kind == JetNode::Kind::Unary;
         return u' ' + at(x.op).text + u' ' + m_sql.booleanLiteral(truth);
     }
     case Leaf::TextList: {

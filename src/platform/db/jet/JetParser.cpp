@@ -61,14 +61,18 @@ JetOperator operatorOf(const Token& t, bool unary)
         O unary;
     };
     static const Spelling spellings[] = {
-        {u"^", O::Power, O::None},   {u"*", O::Times, O::None},   {u"/", O::Divide, O::None},
-        {u"\\", O::IntDivide, O::None}, {u"mod", O::Mod, O::None}, {u"+", O::Plus, O::Identity},
-        {u"-", O::Minus, O::Negate}, {u"&", O::Concat, O::None},  {u"||", O::PipeConcat, O::None},
-        {u"=", O::Eq, O::None},      {u"<>", O::Ne, O::None},     {u"!=", O::Ne, O::None},
-        {u"<", O::Lt, O::None},      {u"<=", O::Le, O::None},     {u">", O::Gt, O::None},
-        {u">=", O::Ge, O::None},     {u"==", O::DoubleEq, O::None}, {u"not", O::None, O::Not},
-        {u"and", O::And, O::None},   {u"or", O::Or, O::None},     {u"xor", O::Xor, O::None},
-        {u"eqv", O::Eqv, O::None},   {u"imp", O::Imp, O::None},
+        {u"^", O::Power, O::None},       {u"*", O::Times, O::None},
+        {u"/", O::Divide, O::None},      {u"\\", O::IntDivide, O::None},
+        {u"mod", O::Mod, O::None},       {u"+", O::Plus, O::Identity},
+        {u"-", O::Minus, O::Negate},     {u"&", O::Concat, O::None},
+        {u"||", O::PipeConcat, O::None}, {u"=", O::Eq, O::None},
+        {u"<>", O::Ne, O::None},         {u"!=", O::Ne, O::None},
+        {u"<", O::Lt, O::None},          {u"<=", O::Le, O::None},
+        {u">", O::Gt, O::None},          {u">=", O::Ge, O::None},
+        {u"==", O::DoubleEq, O::None},   {u"not", O::None, O::Not},
+        {u"and", O::And, O::None},       {u"or", O::Or, O::None},
+        {u"xor", O::Xor, O::None},       {u"eqv", O::Eqv, O::None},
+        {u"imp", O::Imp, O::None},
     };
     for (const Spelling& s : spellings) {
         if (t.text.compare(QStringView(s.text), Qt::CaseInsensitive) == 0)
