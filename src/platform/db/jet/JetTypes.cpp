@@ -1,7 +1,6 @@
 #include "platform/db/jet/JetTypes.h"
 
 #include "platform/db/jet/JetFunctionTable.h"
-#include "platform/db/jet/JetTokens.h"
 #include "platform/db/jet/JetWork.h"
 
 using namespace Qt::StringLiterals;
@@ -29,12 +28,6 @@ JetType JetTypes::ofField(FieldType type)
         break;
     }
     return JetType::Unknown;
-}
-
-JetType JetTypes::functionType(QStringView name, const std::vector<JetType>& arguments)
-{
-    const JetFunction* f = JetFunctionTable::function(name);
-    return f ? JetFunctionTable::resultType(*f, arguments) : JetType::Unknown;
 }
 
 void JetTypes::type(JetSyntaxTree tree)
@@ -100,6 +93,7 @@ JetType JetTypes::nodeType(const JetNode& node) const
         return JetType::Unknown;
     }
     case K::Call:
+    case K::Binary: // the function's or the operator's rule over its arguments' types
         return node.function ? JetFunctionTable::resultType(*node.function, childTypes())
                              : JetType::Unknown;
     case K::Unary: {
@@ -108,10 +102,6 @@ JetType JetTypes::nodeType(const JetNode& node) const
         // A sign: a truth value signed is a number.
         const JetType operand = childType(0);
         return operand == JetType::Boolean ? JetType::Number : operand;
-    }
-    case K::Binary: {
-        return node.function ? JetFunctionTable::resultType(*node.function, childTypes())
-                             : JetType::Unknown;
     }
     case K::Subquery:
     case K::Group:

@@ -53,8 +53,6 @@ public:
     // The node that has node as a child; -1 for one that none has.
     int parentOf(int node) const { return m_parents[size_t(node)]; }
 
-    // The type of a call of the dialect's function name with arguments of these types.
-    static JetType functionType(QStringView name, const std::vector<JetType>& arguments);
     // The one type of two values the old engine takes as one (IIf's arms, a UNION's column).
     static JetType common(JetType a, JetType b) { return commonJetType(a, b); }
     // A column's type as a value's.
