@@ -1,6 +1,7 @@
 #include "JetShop.h"
 #include "MachinePace.h"
 
+#include "platform/db/jet/JetFunctionTable.h"
 #include "platform/db/jet/JetParser.h"
 #include "platform/db/jet/JetTranslator.h"
 
@@ -61,6 +62,83 @@ const JetCase kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Jet, JetGrammarTest,
                          ::testing::Combine(allEngines(), ::testing::ValuesIn(kCases)),
                          JetGrammarTest::name);
+
+// --- the values the tree's nodes hold, as the grammar read them
+
+struct ValueCase
+{
+    const char* item; // the first item of "SELECT item FROM t"
+    db::JetNode::Kind kind;
+    const char* text;
+    const char* qualifier;
+    db::JetOperator operation;
+    const char* function; // the name of its row of the function table; nullptr for none
+};
+
+TEST(JetGrammarValuesTest, EachNodeHoldsTheValueItWasReadFrom)
+{
+    using K = db::JetNode::Kind;
+    using O = db::JetOperator;
+    const ValueCase cases[] = {
+        // names without their brackets, with the table they are qualified with
+        {"[产品 名称]", K::Column, "产品 名称", "", O::None, nullptr},
+        {"`产品 名称`", K::Column, "产品 名称", "", O::None, nullptr},
+        {"产品代号", K::Column, "产品代号", "", O::None, nullptr},
+        {"t.[a]", K::Column, "a", "t", O::None, nullptr},
+        {"[销货 单].产品代号", K::Column, "产品代号", "销货 单", O::None, nullptr},
+        {"t.*", K::Column, "*", "t", O::None, nullptr},
+        // texts with their quotes undone, numbers as written, dates between their # signs
+        {"'it''s'", K::Text, "it's", "", O::None, nullptr},
+        {"''", K::Text, "", "", O::None, nullptr},
+        {"\"say \"\"yes\"\"\"", K::Text, "say \"yes\"", "", O::None, nullptr},
+        {"1.50e3", K::Number, "1.50e3", "", O::None, nullptr},
+        {"#2024-1-5#", K::Date, "2024-1-5", "", O::None, nullptr},
+        {"#1/5/2024 10:30#", K::Date, "1/5/2024 10:30", "", O::None, nullptr},
+        {"Null", K::Null, "Null", "", O::None, nullptr},
+        {"false", K::Truth, "false", "", O::None, nullptr},
+        // operators, each with its row of the table
+        {"a Mod b", K::Binary, "", "", O::Mod, "mod"},
+        {"a \\ b", K::Binary, "", "", O::IntDivide, "\\"},
+        {"a / b", K::Binary, "", "", O::Divide, "/"},
+        {"2 ^ 3", K::Binary, "", "", O::Power, "^"},
+        {"a & b", K::Binary, "", "", O::Concat, "&"},
+        {"a || b", K::Binary, "", "", O::PipeConcat, "||"},
+        {"a - b", K::Binary, "", "", O::Minus, "-"},
+        {"a <> b", K::Binary, "", "", O::Ne, "<>"},
+        {"a != b", K::Binary, "", "", O::Ne, "!="},
+        {"a == b", K::Binary, "", "", O::DoubleEq, "=="},
+        {"a >= b", K::Binary, "", "", O::Ge, ">="},
+        {"a XOR b", K::Binary, "", "", O::Xor, "xor"},
+        {"a Imp b", K::Binary, "", "", O::Imp, "imp"},
+        {"Not x", K::Unary, "", "", O::Not, "not"},
+        {"-x", K::Unary, "", "", O::Negate, "-"},
+        {"+x", K::Unary, "", "", O::Identity, "+"},
+        // calls: the function as the table declares it, its name as written
+        {"Left(x, 2)", K::Call, "Left", "", O::None, "Left"},
+        {"ucase(x)", K::Call, "ucase", "", O::None, "UCase"},
+        {"[Len](x)", K::Call, "Len", "", O::None, "Len"},
+        {"x.Len(y)", K::Call, "Len", "x", O::None, "Len"},
+        {"Count(*)", K::Call, "Count", "", O::None, "Count"},
+        {"generate_series(1, 3)", K::Call, "generate_series", "", O::None, nullptr},
+    };
+    for (const ValueCase& c : cases) {
+        SCOPED_TRACE(c.item);
+        db::JetParser parser(db::tokenize(u"SELECT "_s + QString::fromUtf8(c.item) + u" FROM t"_s));
+        ASSERT_TRUE(parser.parse(false));
+        const db::JetSyntaxTree& tree = parser.tree();
+        const db::JetNode& x = tree.nodes[size_t(tree.nodes[size_t(tree.root)].children.front())];
+        EXPECT_EQ(x.kind, c.kind);
+        EXPECT_EQ(x.text, QString::fromUtf8(c.text));
+        EXPECT_EQ(x.qualifier, QString::fromUtf8(c.qualifier));
+        EXPECT_EQ(x.operation, c.operation);
+        if (c.function) {
+            ASSERT_NE(x.function, nullptr);
+            EXPECT_EQ(QStringView(x.function->name), QString::fromUtf8(c.function));
+        } else {
+            EXPECT_EQ(x.function, nullptr);
+        }
+    }
+}
 
 // --- the bounds
 

@@ -14,35 +14,22 @@ namespace {
 
 using db::JetType;
 
-// The columns of the statements below, by name ("t.name" too), as a table would declare them.
+// The columns of the statements below, by name (with a table's name too), as a table would
+// declare them.
 class Columns final : public db::JetTypeSource
 {
 public:
-    explicit Columns(const std::vector<db::Token>& tokens)
-    {
-        for (const db::Token& t : tokens) {
-            if (t.kind != db::Token::Kind::Space)
-                m_significant.push_back(t);
-        }
-    }
-    const db::Token& at(int s) const override { return m_significant[size_t(s)]; }
-    std::optional<db::FieldType> columnTypeAt(int s, int to, int& extent) const override
+    std::optional<db::FieldType> columnType(const db::JetNode& column) const override
     {
         static const QHash<QString, db::FieldType> declared = {
             {u"名称"_s, db::FieldType::Text},    {u"数量"_s, db::FieldType::Integer},
             {u"单价"_s, db::FieldType::Double},  {u"日期"_s, db::FieldType::Date},
             {u"已付"_s, db::FieldType::Boolean}, {u"照片"_s, db::FieldType::Binary}};
-        extent = 1;
-        if (s + 2 < to && at(s + 1).text == u"."_s)
-            extent = 3;
-        const auto it = declared.constFind(at(s + extent - 1).text);
+        const auto it = declared.constFind(column.text);
         if (it == declared.constEnd())
             return std::nullopt;
         return *it;
     }
-
-private:
-    std::vector<db::Token> m_significant;
 };
 
 struct TypeCase
@@ -92,7 +79,7 @@ JetType firstColumnType(const QString& statement)
     const std::vector<db::Token> tokens = db::tokenize(statement);
     db::JetParser parser(tokens);
     EXPECT_TRUE(parser.parse(false)) << statement.toStdString();
-    const Columns columns(tokens);
+    const Columns columns;
     db::JetTypes types(columns);
     types.type(parser.tree());
     const db::JetSyntaxTree& tree = types.tree();
@@ -200,7 +187,7 @@ TEST(JetTypeTreeTest, WhatWasNotReadIsOfNoKnownType)
 {
     const QString statement = u"SELECT 数量 + 1, 名称 FROM t"_s;
     const std::vector<db::Token> tokens = db::tokenize(statement);
-    const Columns columns(tokens);
+    const Columns columns;
     db::JetTypes untyped(columns);
     EXPECT_EQ(typeAt(untyped, 1, 4), JetType::Unknown); // nothing typed yet
 
@@ -224,7 +211,7 @@ TEST(JetTypeTreeTest, WhatWasReadBeforeAnUnknownFormIsTyped)
     const std::vector<db::Token> tokens = db::tokenize(statement);
     db::JetParser parser(tokens);
     EXPECT_FALSE(parser.parse(false));
-    const Columns columns(tokens);
+    const Columns columns;
     db::JetTypes types(columns);
     types.type(parser.tree());
     EXPECT_EQ(typeAt(types, 2, 5), JetType::Number);  // 数量 + 1
@@ -242,7 +229,7 @@ TEST(JetTypeTreeTest, TheUpdateOverJoinedTablesIsRead)
     const std::vector<db::Token> tokens = db::tokenize(statement);
     db::JetParser parser(tokens);
     ASSERT_TRUE(parser.parse(false));
-    const Columns columns(tokens);
+    const Columns columns;
     db::JetTypes types(columns);
     types.type(parser.tree());
     EXPECT_EQ(typeAt(types, 7, 12), JetType::Number); // b.单价 + 1
@@ -318,7 +305,7 @@ TEST(JetTypeTreeTest, WhatWasNotReadWholeKeepsItsTokens)
     ASSERT_EQ(read.tokens.size(), tokens.size());
     for (size_t i = 0; i < tokens.size(); ++i)
         EXPECT_EQ(read.tokens[i].text, tokens[i].text);
-    const Columns columns(read.tokens);
+    const Columns columns;
     db::JetTypes types(columns);
     types.type(read.tree);
     EXPECT_EQ(typeAt(types, 1, 5), JetType::Number); // -2 ^ 2

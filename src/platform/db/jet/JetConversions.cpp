@@ -44,7 +44,7 @@ const JetFunction* JetEmitter::operatorOf(int n) const
     const JetNode& x = node(n);
     if (x.kind != JetNode::Kind::Binary && x.kind != JetNode::Kind::Unary)
         return nullptr;
-    return JetFunctionTable::operatorOf(at(x.op).text);
+    return x.function;
 }
 
 bool JetEmitter::isConditionNode(int n) const
@@ -96,7 +96,7 @@ void JetEmitter::markValue(int n, int at)
 void JetEmitter::findCallWraps(int n)
 {
     const JetNode& call = node(n);
-    const JetFunction* f = JetFunctionTable::function(at(call.op).text);
+    const JetFunction* f = call.function;
     const std::vector<int>& args = call.children;
     const size_t count = args.size();
     const int at = call.first;
@@ -107,9 +107,7 @@ void JetEmitter::findCallWraps(int n)
         while (node(m).kind == JetNode::Kind::Group)
             m = node(m).children.front();
         const JetNode& x = node(m);
-        const JetFunction* g = x.kind == JetNode::Kind::Call
-                                   ? JetFunctionTable::function(this->at(x.op).text)
-                                   : nullptr;
+        const JetFunction* g = x.kind == JetNode::Kind::Call ? x.function : nullptr;
         const JetType t =
             x.children.size() == 1 ? m_types.typeOfNode(x.children.front()) : JetType::Unknown;
         const bool noText = g && g->result == JetResult::Nz &&
@@ -182,9 +180,7 @@ void JetEmitter::findCallWraps(int n)
         const JetNode& taker = node(p);
         if (taker.kind == JetNode::Kind::IsNull)
             return true;
-        const JetFunction* g = taker.kind == JetNode::Kind::Call
-                                   ? JetFunctionTable::function(this->at(taker.op).text)
-                                   : nullptr;
+        const JetFunction* g = taker.kind == JetNode::Kind::Call ? taker.function : nullptr;
         return g && (g->testsNull || g->param(int(place)) == JetParam::Text);
     };
     const bool nzAsText = nz && nzOfNoText(n) == n && takenAsText(n);
@@ -300,7 +296,8 @@ void JetEmitter::findConversions()
         const bool like = node.kind == K::Like;
         const bool between = node.kind == K::Between;
         const bool in = node.kind == K::InList;
-        if (!(node.kind == K::Binary && isComparison(at(node.op))) && !like && !between && !in)
+        if (!(node.kind == K::Binary && isComparisonOperator(node.operation)) && !like &&
+            !between && !in)
             continue;
         const std::vector<int>& operands = node.children;
         const size_t count = like ? 1 : operands.size();
@@ -330,8 +327,7 @@ void JetEmitter::findConversions()
         }
         // Texts written in the statement compare without regard to case, as the columns do.
         const bool writtenTexts = std::all_of(operands.begin(), operands.end(), [&](int o) {
-            const JetNode& x = tree.nodes[size_t(o)];
-            return x.last == x.first && at(x.first).kind == Token::Kind::String;
+            return tree.nodes[size_t(o)].kind == K::Text;
         });
         if (writtenTexts) {
             addWrap(Wrap::CaselessText, first);
@@ -365,9 +361,9 @@ void JetEmitter::findConversions()
                 if (type != JetType::Number && type != JetType::Currency)
                     continue;
                 const JetNode& x = tree.nodes[size_t(o)];
-                if (x.last != x.first || at(x.first).kind != Token::Kind::Number)
+                if (x.kind != K::Number)
                     throw DbError(u"标准表达式中数据类型不匹配：文本不能与数字比较。"_s);
-                m_leaves[size_t(x.first)] = {Leaf::NumberText, -1};
+                m_leaves[size_t(x.first)] = {Leaf::NumberText, o};
             }
             continue;
         }
@@ -391,7 +387,7 @@ void JetEmitter::findNumberReads()
     for (const JetNode& node : tree.nodes) {
         if (node.kind != JetNode::Kind::Binary)
             continue;
-        const JetFunction* op = JetFunctionTable::operatorOf(at(node.op).text);
+        const JetFunction* op = node.function;
         if (!op || !(op->result == JetResult::Plus || op->result == JetResult::Minus ||
                      op->result == JetResult::Arithmetic))
             continue;
@@ -545,6 +541,13 @@ int JetEmitter::nodeToWrite(int s, int to, int within) const
     return -1;
 }
 
+bool JetEmitter::isWrittenValue(JetNode::Kind kind)
+{
+    using K = JetNode::Kind;
+    return kind == K::Number || kind == K::Text || kind == K::Date || kind == K::Null ||
+           kind == K::Truth;
+}
+
 bool JetEmitter::writtenFromTree(int n) const
 {
     using K = JetNode::Kind;
@@ -612,6 +615,12 @@ QString JetEmitter::emitOwn(int n, int from, int to) const
             s = node(child).last + 1;
             continue;
         }
+        // A value written in the statement, from its node.
+        if (isWrittenValue(x.kind) && s == x.first && x.last < to) {
+            append(out, emitValue(level.node));
+            s = x.last + 1;
+            continue;
+        }
         int next = s + 1;
         append(out, emitAt(s, to, next));
         s = next;
@@ -671,7 +680,7 @@ QString JetEmitter::emitNode(int n, size_t k) const
         inner = u"(CASE"_s;
         if (choose)
             inner += u' ' + m_backend.functionName(u"round"_s) + u'(' + argument(0) + u')';
-        const JetFunction* f = JetFunctionTable::function(at(x.op).text);
+        const JetFunction* f = x.function;
         const bool arms = f && f->result == JetResult::Arms;
         for (size_t a = choose ? 1 : 0; a < x.children.size(); a += choose ? 1 : 2) {
             if (arms && a == 2)
@@ -688,8 +697,8 @@ QString JetEmitter::emitNode(int n, size_t k) const
     } else if (w.kind == Wrap::PairedBetween) {
         const JetNode& value = node(x.children[0]);
         QString asDate = m_backend.functionName(u"cdate"_s) + u'(' + argument(0) + u')';
-        if (value.first == value.last && at(value.first).kind == Token::Kind::String) {
-            if (const std::optional<QDateTime> date = parseDateLiteralText(at(value.first).text))
+        if (value.kind == JetNode::Kind::Text) {
+            if (const std::optional<QDateTime> date = parseDateLiteralText(value.text))
                 asDate = m_sql.dateLiteral(*date);
         }
         const bool lowDate = m_types.typeOfNode(x.children[1]) == JetType::Date;
@@ -705,7 +714,7 @@ QString JetEmitter::emitNode(int n, size_t k) const
     } else if (w.kind == Wrap::TextDate && x.kind == JetNode::Kind::Text) {
         // A text written in the statement is read as a date once, here; one that is no
         // date is left to the engine's CDate, which refuses it as the old engine did.
-        if (const std::optional<QDateTime> date = parseDateLiteralText(at(from).text))
+        if (const std::optional<QDateTime> date = parseDateLiteralText(x.text))
             return m_sql.dateLiteral(*date);
         inner = emitNode(n, k + 1).trimmed();
     } else {

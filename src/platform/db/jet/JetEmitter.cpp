@@ -323,9 +323,29 @@ void JetEmitter::typeTree()
     m_types.type();
 }
 
-std::optional<FieldType> JetEmitter::columnTypeAt(int s, int to, int& extent) const
+const Target* JetEmitter::columnOf(const JetNode& column) const
 {
-    const Target* c = columnAt(s, to, extent);
+    // (A name qualified twice, a.b.c, names none.)
+    if (column.last - column.first > 2)
+        return nullptr;
+    if (!column.qualifier.isEmpty()) {
+        for (const ScopeTable& t : m_scope) {
+            if (t.name.compare(column.qualifier, Qt::CaseInsensitive) == 0 ||
+                t.alias.compare(column.qualifier, Qt::CaseInsensitive) == 0)
+                return findTarget(t.columns, column.text);
+        }
+        return nullptr;
+    }
+    for (const ScopeTable& t : m_scope) {
+        if (const Target* c = findTarget(t.columns, column.text))
+            return c;
+    }
+    return nullptr;
+}
+
+std::optional<FieldType> JetEmitter::columnType(const JetNode& column) const
+{
+    const Target* c = columnOf(column);
     if (!c || !c->known)
         return std::nullopt;
     return c->field.type;
@@ -350,12 +370,8 @@ QString JetEmitter::emitToken(const Token& t) const
         return t.text;
     case Token::Kind::String:
         return quoteString(t.text);
-    case Token::Kind::Date: {
-        std::optional<QDateTime> dt = parseDateLiteralText(t.text);
-        if (!dt)
-            throw DbError(u"无法识别的日期：#"_s + t.text + u"#"_s);
-        return m_sql.dateLiteral(*dt);
-    }
+    case Token::Kind::Date:
+        return emitDate(t.text);
     case Token::Kind::Punct:
         if (t.text == u"&")
             return u"||"_s; // the old dialect joins texts with &
@@ -364,6 +380,39 @@ QString JetEmitter::emitToken(const Token& t) const
         return t.text;
     }
     return t.text;
+}
+
+QString JetEmitter::emitDate(const QString& written) const
+{
+    const std::optional<QDateTime> dt = parseDateLiteralText(written);
+    if (!dt)
+        throw DbError(u"无法识别的日期：#"_s + written + u"#"_s);
+    return m_sql.dateLiteral(*dt);
+}
+
+QString JetEmitter::truthLiteral(bool value)
+{
+    return value ? u"(-1)"_s : u"0"_s; // the old engine's truth values
+}
+
+QString JetEmitter::emitValue(int n) const
+{
+    const JetNode& x = node(n);
+    const Leaf::Kind leaf = leafAt(x.first).kind;
+    switch (x.kind) {
+    case JetNode::Kind::Number:
+        return leaf == Leaf::NumberText ? quoteString(x.text) : x.text;
+    case JetNode::Kind::Text:
+        return quoteString(x.text);
+    case JetNode::Kind::Date:
+        return emitDate(x.text);
+    case JetNode::Kind::Null:
+        return leaf == Leaf::NumberNull ? u"CAST(NULL AS DOUBLE PRECISION)"_s : x.text;
+    case JetNode::Kind::Truth:
+        return truthLiteral(x.isTrue());
+    default:
+        return QString();
+    }
 }
 
 QString JetEmitter::emitQualifier(int s) const
@@ -472,12 +521,12 @@ QString JetEmitter::emitAt(int s, int to, int& next) const
             return m_backend.functionName(u"mv_roundcur"_s);
         return m_backend.functionName(t.text);
     }
+    // A value the grammar read, from its node; True and False of a statement it did not read
+    // as written.
+    if (leaf.node >= 0 && isWrittenValue(node(leaf.node).kind))
+        return emitValue(leaf.node);
     if (isWord(t, u"true") || isWord(t, u"false"))
-        return isWord(t, u"true") ? u"(-1)"_s : u"0"_s; // the old engine's truth values
-    if (leaf.kind == Leaf::NumberNull)
-        return u"CAST(NULL AS DOUBLE PRECISION)"_s;
-    if (leaf.kind == Leaf::NumberText)
-        return quoteString(t.text);
+        return truthLiteral(isWord(t, u"true"));
     int extent = 1;
     const Target* c = columnAt(s, to, extent);
     if (!c) {

@@ -63,7 +63,7 @@ public:
     JetEmitter(Backend& backend, std::vector<Token> tokens, JetSyntaxTree tree);
 
     int count() const { return int(m_sig.size()); }
-    const Token& at(int s) const override
+    const Token& at(int s) const
     {
         JetWork::add();
         return m_tokens[m_sig[s]];
@@ -83,9 +83,22 @@ public:
     // The column a name at s stands for ("col" or "t.col"); extent: its tokens.
     const Target* columnAt(int s, int to, int& extent) const;
 
-    std::optional<FieldType> columnTypeAt(int s, int to, int& extent) const override;
+    // The column a Column node names, by its name and the table it is qualified with.
+    const Target* columnOf(const JetNode& column) const;
+
+    std::optional<FieldType> columnType(const JetNode& column) const override;
 
     QString emitToken(const Token& t) const;
+    // A date written between # signs, as the engine writes it; the statement's error for one
+    // that is no date.
+    QString emitDate(const QString& written) const;
+    // True and False as the old engine stored them.
+    static QString truthLiteral(bool value);
+    // A value written in the statement (a Number, Text, Date, Null or Truth node), from the
+    // value its node holds, converted as the leaf conversions decided.
+    QString emitValue(int n) const;
+    // Whether a node of this kind is a value written in the statement that emitValue writes.
+    static bool isWrittenValue(JetNode::Kind kind);
 
     // "t" of "t.col": a table's own name as the catalogue spells it, an alias as written.
     QString emitQualifier(int s) const;
@@ -363,7 +376,7 @@ public:
             RoundCurrency,   // Round of an amount (at the function's name)
             LikePattern,     // LIKE and its pattern (at LIKE; node: the Like)
         } kind = AsIs;
-        int node = -1;
+        int node = -1; // (of a value written in the statement, its node)
     };
     std::vector<Leaf> m_leaves;
     // Fills m_leaves from the typed tree, in one walk over its nodes.

@@ -115,21 +115,20 @@ void JetEmitter::findAliasUses()
         }
         for (size_t i = 0; i < list.size(); ++i) {
             const JetNode& item = node(list[i]);
-            for (int s = item.first; !earlier.isEmpty() && s <= item.last; ++s) {
-                if (isPunct(at(s), u"(") && wordAt(s + 1, u"select")) {
-                    s = matching(s); // (a subquery's names are its own tables')
+            // The item's names without a table's (those of its subqueries are their own
+            // tables').
+            std::vector<int> within{list[i]};
+            while (!earlier.isEmpty() && !within.empty()) {
+                const JetNode& x = node(within.back());
+                within.pop_back();
+                if (x.kind == JetNode::Kind::Subquery)
                     continue;
-                }
-                const Token& t = at(s);
-                const bool qualified = (s > 0 && isPunct(at(s - 1), u".")) ||
-                                       (s + 1 < count() && isPunct(at(s + 1), u"."));
-                const bool call = s + 1 < count() && isPunct(at(s + 1), u"(");
-                if (!isName(t) || isReservedWord(t) || qualified || call)
+                within.insert(within.end(), x.children.begin(), x.children.end());
+                if (x.kind != JetNode::Kind::Column || !x.qualifier.isEmpty() || x.text == u"*")
                     continue;
-                int extent = 1;
-                const auto use = earlier.constFind(t.text.toLower());
-                if (use != earlier.cend() && !columnAt(s, item.last + 1, extent))
-                    m_aliasUses.insert(s, *use);
+                const auto use = earlier.constFind(x.text.toLower());
+                if (use != earlier.cend() && !columnOf(x))
+                    m_aliasUses.insert(x.first, *use);
             }
             // The item's alias: AS and a name, or a name alone, before the comma or the list's
             // end.

@@ -43,10 +43,14 @@ void JetEmitter::findLeafConversions()
             m_leaves[size_t(s)] = {kind, n};
     };
     const auto numberIs = [&](int n, QStringView text) {
-        return nodes[size_t(n)].kind == K::Number && at(nodes[size_t(n)].first).text == text;
+        return nodes[size_t(n)].kind == K::Number && nodes[size_t(n)].text == text;
     };
+    static const JetFunction* const roundRow = JetFunctionTable::function(u"Round");
     for (int n = 0; n < int(nodes.size()); ++n) {
         const JetNode& x = nodes[size_t(n)];
+        // A value written in the statement is written from its node, as it is or converted.
+        if (isWrittenValue(x.kind) && leafAt(x.first).kind == Leaf::AsIs)
+            set(x.first, Leaf::AsIs, n);
         switch (x.kind) {
         case K::Null:
             // A Null an arithmetic operator takes is a number's: the server would need to know
@@ -62,7 +66,7 @@ void JetEmitter::findLeafConversions()
                 set(x.first, Leaf::TruthNumber, n);
             break;
         case K::Binary: {
-            if (!isComparison(at(x.op)))
+            if (!isComparisonOperator(x.operation))
                 break;
             const int left = x.children[0], right = x.children[1];
             const JetNode& l = nodes[size_t(left)];
@@ -80,7 +84,7 @@ void JetEmitter::findLeafConversions()
             }
             // The old engine's truth values written beside a truth column (True, False, -1, 0)
             // as the engine's own.
-            const bool minusOne = r.kind == K::Unary && isPunct(at(r.op), u"-") &&
+            const bool minusOne = r.kind == K::Unary && r.operation == JetOperator::Negate &&
                                   numberIs(r.children.front(), u"1");
             if (isBooleanColumn(left) &&
                 (r.kind == K::Truth || numberIs(right, u"0") || minusOne)) {
@@ -118,7 +122,7 @@ void JetEmitter::findLeafConversions()
         case K::Call:
             // Round of a currency amount rounds its decimal digits, not the double holding
             // them.
-            if (isWord(at(x.op), u"round") && !x.children.empty() &&
+            if (x.function == roundRow && !x.children.empty() &&
                 m_types.typeOfNode(x.children.front()) == JetType::Currency)
                 set(x.op, Leaf::RoundCurrency, n);
             break;
@@ -136,17 +140,17 @@ QString JetEmitter::leafComparison(const Leaf& leaf) const
     const JetNode& x = node(leaf.node);
     switch (leaf.kind) {
     case Leaf::TextComparison:
-        return u' ' + at(x.op).text + u' ' + quoteString(at(x.last).text);
+        return u' ' + at(x.op).text + u' ' + quoteString(node(x.children[1]).text);
     case Leaf::TruthComparison: {
         const JetNode& value = node(x.children[1]);
-        const bool truth = value.kind == JetNode::Kind::Truth ? isWord(at(value.first), u"true")
+        const bool truth = value.kind == JetNode::Kind::Truth ? value.isTrue()
                                                               : value.kind == JetNode::Kind::Unary;
         return u' ' + at(x.op).text + u' ' + m_sql.booleanLiteral(truth);
     }
     case Leaf::TextList: {
         QStringList items;
         for (size_t k = 1; k < x.children.size(); ++k)
-            items << quoteString(at(node(x.children[k]).first).text);
+            items << quoteString(node(x.children[k]).text);
         return (x.negated ? u" NOT IN ("_s : u" IN ("_s) + items.join(u", "_s) + u')';
     }
     default:

@@ -22,25 +22,28 @@ namespace db::jet {
 
 std::optional<JetEmitter::Operation::Kind> JetEmitter::operationKind(const JetNode& node) const
 {
-    const Token& t = at(node.op);
-    const JetFunction* f = JetFunctionTable::operatorOf(t.text);
+    using O = JetOperator;
+    const JetFunction* f = node.function;
     if (!f || node.children.size() != 2)
         return std::nullopt;
     switch (f->result) {
     case JetResult::Arithmetic:
         // (Products are the engines' own.)
-        if (isPunct(t, u"/"))
+        switch (node.operation) {
+        case O::Divide:
             return checkedQuotient(node) ? std::optional(Operation::Quotient) : std::nullopt;
-        if (isPunct(t, u"^"))
+        case O::Power:
             return Operation::Power;
-        if (isPunct(t, u"\\"))
+        case O::IntDivide:
             return Operation::IntDiv;
-        if (isWord(t, u"mod"))
+        case O::Mod:
             return Operation::Mod;
-        return std::nullopt;
+        default:
+            return std::nullopt;
+        }
     case JetResult::Text:
         // (Two texts joined by "||" are joined alike by every engine.)
-        return isPunct(t, u"&") ? std::optional(Operation::Join) : std::nullopt;
+        return node.operation == O::Concat ? std::optional(Operation::Join) : std::nullopt;
     case JetResult::Plus:
     case JetResult::Minus: {
         const JetType left = m_types.typeOfNode(node.children[0]);
@@ -69,13 +72,16 @@ std::optional<JetEmitter::Operation::Kind> JetEmitter::operationKind(const JetNo
     }
     case JetResult::Boolean:
         // (And, Or and Not are the engines' own.)
-        if (isWord(t, u"xor"))
+        switch (node.operation) {
+        case O::Xor:
             return Operation::Xor;
-        if (isWord(t, u"eqv"))
+        case O::Eqv:
             return Operation::Eqv;
-        if (isWord(t, u"imp"))
+        case O::Imp:
             return Operation::Imp;
-        return std::nullopt;
+        default:
+            return std::nullopt;
+        }
     default:
         return std::nullopt;
     }
@@ -88,8 +94,7 @@ bool JetEmitter::checkedQuotient(const JetNode& node) const
         return false;
     // A number written in the statement other than 0 is no divisor of 0.
     const JetNode& divisor = m_types.tree().nodes[size_t(node.children[1])];
-    if (divisor.kind == JetNode::Kind::Number &&
-        parseNumberText(at(divisor.first).text).value_or(0) != 0)
+    if (divisor.kind == JetNode::Kind::Number && parseNumberText(divisor.text).value_or(0) != 0)
         return false;
     // Null divided by anything is Null: the old engine never looked at the divisor.
     return m_types.typeOfNode(node.children[0]) != JetType::Null;

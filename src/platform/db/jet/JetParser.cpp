@@ -1,5 +1,6 @@
 #include "platform/db/jet/JetParser.h"
 
+#include "platform/db/jet/JetFunctionTable.h"
 #include "platform/db/jet/JetWork.h"
 
 #include "platform/db/DbError.h"
@@ -47,6 +48,37 @@ bool isComparisonMark(const Token& t)
     return t.kind == Token::Kind::Punct &&
            (t.text == u"=" || t.text == u"<>" || t.text == u"<" || t.text == u">" ||
             t.text == u"<=" || t.text == u">=" || t.text == u"!=" || t.text == u"==");
+}
+
+// The operator a token writes: a sign, Not, or one between two values.
+JetOperator operatorOf(const Token& t, bool unary)
+{
+    using O = JetOperator;
+    struct Spelling
+    {
+        const char16_t* text;
+        O binary;
+        O unary;
+    };
+    static const Spelling spellings[] = {
+        {u"^", O::Power, O::None},       {u"*", O::Times, O::None},
+        {u"/", O::Divide, O::None},      {u"\\", O::IntDivide, O::None},
+        {u"mod", O::Mod, O::None},       {u"+", O::Plus, O::Identity},
+        {u"-", O::Minus, O::Negate},     {u"&", O::Concat, O::None},
+        {u"||", O::PipeConcat, O::None}, {u"=", O::Eq, O::None},
+        {u"<>", O::Ne, O::None},         {u"!=", O::Ne, O::None},
+        {u"<", O::Lt, O::None},          {u"<=", O::Le, O::None},
+        {u">", O::Gt, O::None},          {u">=", O::Ge, O::None},
+        {u"==", O::DoubleEq, O::None},   {u"not", O::None, O::Not},
+        {u"and", O::And, O::None},       {u"or", O::Or, O::None},
+        {u"xor", O::Xor, O::None},       {u"eqv", O::Eqv, O::None},
+        {u"imp", O::Imp, O::None},
+    };
+    for (const Spelling& s : spellings) {
+        if (t.text.compare(QStringView(s.text), Qt::CaseInsensitive) == 0)
+            return unary ? s.unary : s.binary;
+    }
+    return O::None;
 }
 
 QString number(int n)
@@ -141,9 +173,49 @@ int JetParser::add(JetNode::Kind kind, int first, int last, std::vector<int> chi
     if (m_bounded && int(m_tree.nodes.size()) >= JetLimits::kNodes)
         throw DbError(u"表达式太复杂：一条语句最多写 "_s + number(JetLimits::kNodes) +
                       u" 个值、名称和运算。"_s);
-    JetNode node{kind, first, last, op, negated, std::move(children)};
+    JetNode node{};
+    node.kind = kind;
+    node.first = first;
+    node.last = last;
+    node.op = op;
+    node.negated = negated;
+    node.children = std::move(children);
+    readValue(node);
     m_tree.nodes.push_back(std::move(node));
     return int(m_tree.nodes.size()) - 1;
+}
+
+void JetParser::readValue(JetNode& node) const
+{
+    using K = JetNode::Kind;
+    switch (node.kind) {
+    case K::Number:
+    case K::Text:
+    case K::Date:
+    case K::Null:
+    case K::Truth:
+        node.text = at(node.first).text; // (the tokenizer undid quotes and brackets)
+        break;
+    case K::Column:
+        // name, table.name, table.*
+        node.text = at(node.last).text;
+        for (int s = node.first; s + 1 < node.last; s += 2)
+            node.qualifier += (s > node.first ? u"."_s : QString()) + at(s).text;
+        break;
+    case K::Call:
+        node.text = at(node.op).text;
+        if (node.op > node.first)
+            node.qualifier = at(node.first).text; // the engine's schema
+        node.function = JetFunctionTable::function(node.text);
+        break;
+    case K::Unary:
+    case K::Binary:
+        node.operation = operatorOf(at(node.op), node.kind == K::Unary);
+        node.function = JetFunctionTable::operatorOf(at(node.op).text);
+        break;
+    default:
+        break;
+    }
 }
 
 bool JetParser::isKeyword(int s) const

@@ -78,6 +78,8 @@ private:
     [[noreturn]] void fail() const;
     int add(JetNode::Kind kind, int first, int last, std::vector<int> children = {}, int op = -1,
             bool negated = false);
+    // The value of a node read over its tokens (its text, qualifier, operator or function).
+    void readValue(JetNode& node) const;
     // One level of left-associative binary operators: operand (op operand)*. nest is called
     // before each operand after the first, as the tree grows one level deeper on its left.
     template <typename Operand, typename IsOperator, typename Nest>

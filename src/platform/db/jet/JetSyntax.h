@@ -7,6 +7,47 @@
 
 namespace db {
 
+struct JetFunction;
+
+// The operator of a Unary or Binary node.
+enum class JetOperator : std::uint8_t {
+    None,
+    // arithmetic: ^ * / \ Mod + -
+    Power,
+    Times,
+    Divide,
+    IntDivide,
+    Mod,
+    Plus,
+    Minus,
+    Concat,     // &
+    PipeConcat, // ||: the engines' own joining, left to them
+    // comparisons: = <> (or !=) < <= > >=
+    Eq,
+    Ne,
+    Lt,
+    Le,
+    Gt,
+    Ge,
+    DoubleEq, // ==: the engines' own, no comparison of the old dialect's
+    // conditions
+    Not,
+    And,
+    Or,
+    Xor,
+    Eqv,
+    Imp,
+    // signs
+    Negate,
+    Identity,
+};
+
+// Whether the operator compares its two values (= <> < <= > >=).
+inline bool isComparisonOperator(JetOperator op)
+{
+    return op >= JetOperator::Eq && op <= JetOperator::Ge;
+}
+
 // A statement of the old dialect as a tree. The nodes live in one vector and name their
 // children by index, so that neither building nor dropping a deep tree recurses; every node
 // knows the range of the statement's significant tokens it was read from.
@@ -69,6 +110,25 @@ struct JetNode
     std::vector<int> children;
     Role role = Role::None;
     Rows rows = Rows::All;
+    // The node's value, as the parser read it:
+    // - text: of a Number as written; of a Text its characters (quotes undone); of a Date what
+    //   stands between the # signs; of a Null, True or False the word as written; of a Column
+    //   its name without brackets ("*" for all columns); of a Call the function's name as
+    //   written;
+    // - qualifier: the table of "t.col" (a function's schema of "s.f(...)"), else empty;
+    // - operation: the operator of a Unary or Binary node;
+    // - function: a Call's function as the table declares it (nullptr for a name it does not
+    //   know), a Unary or Binary node's operator.
+    JetOperator operation = JetOperator::None;
+    QString text;
+    QString qualifier;
+    const JetFunction* function = nullptr;
+
+    // Of a Truth node, whether it is True.
+    bool isTrue() const
+    {
+        return kind == Kind::Truth && text.compare(u"true", Qt::CaseInsensitive) == 0;
+    }
 };
 
 // Whether an expression of this kind is a condition by its form (a comparison, and a

@@ -1,7 +1,6 @@
 #include "platform/db/jet/JetTypes.h"
 
 #include "platform/db/jet/JetFunctionTable.h"
-#include "platform/db/jet/JetTokens.h"
 #include "platform/db/jet/JetWork.h"
 
 using namespace Qt::StringLiterals;
@@ -29,12 +28,6 @@ JetType JetTypes::ofField(FieldType type)
         break;
     }
     return JetType::Unknown;
-}
-
-JetType JetTypes::functionType(QStringView name, const std::vector<JetType>& arguments)
-{
-    const JetFunction* f = JetFunctionTable::function(name);
-    return f ? JetFunctionTable::resultType(*f, arguments) : JetType::Unknown;
 }
 
 void JetTypes::type(JetSyntaxTree tree)
@@ -92,10 +85,7 @@ JetType JetTypes::nodeType(const JetNode& node) const
     case K::Parameter:
         return JetType::Unknown;
     case K::Column: {
-        int extent = 1;
-        const int to = node.last + 1;
-        if (std::optional<FieldType> column = m_source.columnTypeAt(node.first, to, extent);
-            column && node.first + extent == to)
+        if (const std::optional<FieldType> column = m_source.columnType(node))
             return ofField(*column);
         // (An alias of an earlier item is of the type of that item's expression.)
         if (const int item = m_source.aliasedAt(node.first); item >= 0 && node.first == node.last)
@@ -103,17 +93,15 @@ JetType JetTypes::nodeType(const JetNode& node) const
         return JetType::Unknown;
     }
     case K::Call:
-        return functionType(at(node.op).text, childTypes());
+    case K::Binary: // the function's or the operator's rule over its arguments' types
+        return node.function ? JetFunctionTable::resultType(*node.function, childTypes())
+                             : JetType::Unknown;
     case K::Unary: {
-        if (isWord(at(node.op), u"not"))
+        if (node.operation == JetOperator::Not)
             return JetType::Boolean;
         // A sign: a truth value signed is a number.
         const JetType operand = childType(0);
         return operand == JetType::Boolean ? JetType::Number : operand;
-    }
-    case K::Binary: {
-        const JetFunction* op = JetFunctionTable::operatorOf(at(node.op).text);
-        return op ? JetFunctionTable::resultType(*op, childTypes()) : JetType::Unknown;
     }
     case K::Subquery:
     case K::Group:
@@ -134,7 +122,7 @@ JetType JetTypes::caseType(const JetNode& node) const
 {
     // The children: the value compared (when one is written), each WHEN and its THEN, the ELSE.
     const size_t compared =
-        isWord(at(node.first + 1), u"when") || isWord(at(node.first + 1), u"else") ? 0 : 1;
+        m_tree.nodes[size_t(node.children.front())].role == JetNode::Role::When ? 0 : 1;
     const size_t parts = node.children.size() - compared;
     JetType type = JetType::Null;
     for (size_t k = compared + 1; k < node.children.size(); k += 2)

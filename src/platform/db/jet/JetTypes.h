@@ -13,15 +13,14 @@
 
 namespace db {
 
-// What the types of a statement's expressions are read from: its significant tokens and the
-// columns its names stand for.
+// What the types of a statement's expressions are read from besides its tree: the columns its
+// names stand for.
 class JetTypeSource
 {
 public:
-    virtual const Token& at(int s) const = 0;
-    // The declared type of the column whose name starts at s ("col", "t.col"; extent: its
-    // tokens, within to); nothing when s names no column of a table the statement reads.
-    virtual std::optional<FieldType> columnTypeAt(int s, int to, int& extent) const = 0;
+    // The declared type of the column a Column node names ("col", "t.col"); nothing when it
+    // names no column of a table the statement reads.
+    virtual std::optional<FieldType> columnType(const JetNode& column) const = 0;
     // The node of the select item whose alias the name at s stands for (an earlier item of its
     // list, where the name is no column); -1 for none.
     virtual int aliasedAt(int) const { return -1; }
@@ -54,8 +53,6 @@ public:
     // The node that has node as a child; -1 for one that none has.
     int parentOf(int node) const { return m_parents[size_t(node)]; }
 
-    // The type of a call of the dialect's function name with arguments of these types.
-    static JetType functionType(QStringView name, const std::vector<JetType>& arguments);
     // The one type of two values the old engine takes as one (IIf's arms, a UNION's column).
     static JetType common(JetType a, JetType b) { return commonJetType(a, b); }
     // A column's type as a value's.
@@ -66,7 +63,6 @@ public:
 private:
     JetType nodeType(const JetNode& node) const;
     JetType caseType(const JetNode& node) const;
-    const Token& at(int s) const { return m_source.at(s); }
 
     const JetTypeSource& m_source;
     JetSyntaxTree m_tree;
