@@ -85,7 +85,14 @@ public:
 
     std::optional<FieldType> columnTypeAt(int s, int to, int& extent) const override;
 
+    // A token of the statement as the engine reads it; a "?" is written as its bound value's
+    // numbered mark.
     QString emitToken(const Token& t) const;
+
+    // The number of the value bound to the "?" token t of the statement (from 1): its place among
+    // the statement's "?" tokens as written, wherever and however often the translation writes
+    // it.
+    int markNumber(const Token& t) const;
 
     // "t" of "t.col": a table's own name as the catalogue spells it, an alias as written.
     QString emitQualifier(int s) const;
@@ -106,7 +113,8 @@ public:
     // division before a star): written apart they keep their meaning, written together the
     // engine would read the rest as a comment, and a statement could hide another behind it.
     // Likewise a word against a text (E'…', U&'…') would make the engine read the text with
-    // escapes the old dialect never had. Each piece starts and ends outside any text or name.
+    // escapes the old dialect never had, and a name against the server's numbered mark ($1) would
+    // take the mark into the name. Each piece starts and ends outside any text or name.
     static void append(QString& out, const QString& piece);
 
     // Significant tokens [from, to), with the blanks between them. NULL comes first in an
@@ -337,6 +345,7 @@ public:
     std::vector<Token> m_tokens;
     std::vector<int> m_sig;
     std::vector<int> m_closing; // by significant token: the ")" that closes a "(" there, or -1
+    std::vector<int> m_marks;   // by token: the number of a "?"'s bound value, 0 for another
     std::vector<ScopeTable> m_scope;
     std::vector<int> m_aliasAfter;
     std::vector<Operation> m_operations;
