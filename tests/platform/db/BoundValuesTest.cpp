@@ -159,8 +159,9 @@ INSTANTIATE_TEST_SUITE_P(Engines, BoundValuesTest, allEngines(), EngineParamName
 
 // The k-th "?" of a statement binds the k-th value wherever the translation writes it: once or
 // more often (a text Between a date and a text compares the value with each bound in its own
-// type, each comparison written twice), or after a mark written later in the statement (the
-// local file's comparison with ALL rows writes the rows first).
+// type, each comparison written twice; an item's name used later in its list is its expression
+// again), or after a mark written later in the statement (the local file's comparison with ALL
+// rows writes the rows first).
 struct MarksCase
 {
     const char* write; // run first with writeValues (none when empty)
@@ -242,6 +243,13 @@ const MarksCase kMarksCases[] = {
      {},
      "a|1|0;b|2|0;c|3|30;d|4|40",
      2},
+    // An earlier item's name used in a later item of the list stands for its expression.
+    {"",
+     {},
+     "SELECT 单价 * ? AS 金额, 金额 + 1 AS 加一 FROM 产品 WHERE 产品编码 = ?",
+     {2, 3},
+     "6|7",
+     1},
     // The rows compared with are written before the value on the local file.
     {"",
      {},
