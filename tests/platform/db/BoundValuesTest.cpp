@@ -250,6 +250,13 @@ const MarksCase kMarksCases[] = {
      {2, 3},
      "6|7",
      1},
+    // Marks written against words: apart, as the old dialect read them.
+    {"",
+     {},
+     "SELECT 名称 FROM 产品 WHERE 单价>?And?=名称 Or 名称=?Or 名称=?",
+     {2, u"c"_s, u"a"_s, u"x"_s},
+     "a;c",
+     0},
     // The rows compared with are written before the value on the local file.
     {"",
      {},

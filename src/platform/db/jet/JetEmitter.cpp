@@ -503,6 +503,20 @@ QString JetEmitter::emitAt(int s, int to, int& next) const
     return name;
 }
 
+namespace {
+
+// Whether text ends with a bound value's numbered mark ("$1", "?1").
+bool endsWithMark(const QString& text)
+{
+    qsizetype i = text.size();
+    while (i > 0 && text[i - 1].isDigit())
+        --i;
+    return i > 0 && i < text.size() && (text[i - 1] == u'$' || text[i - 1] == u'?') &&
+           (i == 1 || !isWordChar(text[i - 2]));
+}
+
+} // namespace
+
 void JetEmitter::append(QString& out, const QString& piece)
 {
     if (!out.isEmpty() && !piece.isEmpty()) {
@@ -510,7 +524,8 @@ void JetEmitter::append(QString& out, const QString& piece)
         const QChar after = piece.front();
         if ((before == u'-' && after == u'-') || (before == u'/' && after == u'*') ||
             (after == u'\'' && (isWordChar(before) || before == u'&')) ||
-            (after == u'$' && isWordChar(before)))
+            (after == u'$' && isWordChar(before)) ||
+            (isWordChar(after) && before.isDigit() && endsWithMark(out)))
             out += u' ';
     }
     out += piece;

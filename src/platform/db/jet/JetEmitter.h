@@ -114,7 +114,8 @@ public:
     // engine would read the rest as a comment, and a statement could hide another behind it.
     // Likewise a word against a text (E'…', U&'…') would make the engine read the text with
     // escapes the old dialect never had, and a name against the server's numbered mark ($1) would
-    // take the mark into the name. Each piece starts and ends outside any text or name.
+    // take the mark into the name, a word or number after a mark ($1AND, ?1 2) into the mark.
+    // Each piece starts and ends outside any text or name.
     static void append(QString& out, const QString& piece);
 
     // Significant tokens [from, to), with the blanks between them. NULL comes first in an
