@@ -255,6 +255,7 @@ TEST(StatementFailureTextTest, BothEnginesWordsMapToOneText)
         {u"near \"FROM\": syntax error"_s, {}, u"语句有语法错误。"_s},
         {u"incomplete input"_s, {}, u"语句有语法错误。"_s},
         {u"syntax error at or near \"FROM\""_s, "42601", u"语句有语法错误。"_s},
+        {u"there is no parameter $1"_s, "42P02", u"语句有语法错误。"_s},
         {u"division by zero"_s, {}, u"除数为零。"_s},
         {u"division by zero"_s, "22012", u"除数为零。"_s},
         {u"除数为零。"_s, {}, u"除数为零。"_s},

@@ -242,7 +242,8 @@ QString serverFailureText(const QString& text, const QByteArray& state)
         name = name.mid(name.lastIndexOf(u'.') + 1); // without the schema
         return namedText(u"函数"_s, name.remove(u'"'));
     }
-    if (state == "42601")
+    // (A mark of a value the statement is not given one for, as an operator may write "?".)
+    if (state == "42601" || state == "42P02")
         return syntaxErrorText();
     if (state == "22012")
         return divisionByZeroText();

@@ -120,11 +120,18 @@ public:
     // --- execution (statements already in the engine's dialect; values bound as parameters).
     // Each call runs exactly one statement: a text that holds a second one is refused, whatever
     // the engine would otherwise run.
-    virtual int execute(const QString& sql, const QVariantList& params = {}) = 0;
+    //
+    // How a statement marks its values. One the program writes in the engine's dialect writes a
+    // "?" for each value, once, in the order of the values (InOrder). A translation of the old
+    // dialect writes each value's mark numbered (?k, $k; Numbered), where the conversions put it,
+    // once or more often: it is run as it is.
+    enum class Marks { InOrder, Numbered };
+    virtual int execute(const QString& sql, const QVariantList& params = {},
+                        Marks marks = Marks::InOrder) = 0;
     // An INSERT into table of the program's statements or of a recordset: the key of the new row
     // is then readable by lastInsertId().
-    virtual int insert(const QString& table, const QString& sql,
-                       const QVariantList& params = {}) = 0;
+    virtual int insert(const QString& table, const QString& sql, const QVariantList& params = {},
+                       Marks marks = Marks::InOrder) = 0;
     // The structure: a new table (constraints: the table's own, e.g. "PRIMARY KEY (a, b)"), a
     // column added to a table.
     void createTable(const QString& table, const QVector<ColumnDefinition>& columns,
@@ -134,11 +141,12 @@ public:
     // every row, key and index of the table stays.
     virtual void setColumnDefault(const QString& table, const QString& column,
                                   const QString& defaultSql) = 0;
-    virtual void query(const QString& sql, const QVariantList& params, ResultSink& sink) = 0;
+    virtual void query(const QString& sql, const QVariantList& params, ResultSink& sink,
+                       Marks marks = Marks::InOrder) = 0;
     // Makes a statement that will run with values values bound ready before its first run: the
     // engine's preparation, kept for the runs of the same text. Nothing where there is nothing to
     // keep (a server statement without values, or inside a transaction).
-    virtual void prepare(const QString& sql, int values) = 0;
+    virtual void prepare(const QString& sql, int values, Marks marks = Marks::InOrder) = 0;
     // The automatic key of the row the last INSERT wrote.
     virtual qint64 lastInsertId(const QString& table) = 0;
     // Statements run through execute() and query() so far (catalogue look-ups and transaction
@@ -183,7 +191,8 @@ public:
     // A query whose rows the sink receives portion by portion as fetch() is called (the columns
     // at once), params bound to its marks. Opened inside a transaction, it ends with it.
     virtual std::unique_ptr<RowCursor> openCursor(const QString& sql, const QVariantList& params,
-                                                  ResultSink& sink) = 0;
+                                                  ResultSink& sink,
+                                                  Marks marks = Marks::InOrder) = 0;
     // The transactions begun between these two see the database as it was when each began
     // (one consistent view for a copy), whatever other workstations write meanwhile.
     // A session of its own for statements that may only read (see Connection::openReader);

@@ -211,14 +211,15 @@ int Connection::execute(const QString& jetSql, const QVariantList& values)
     if (!isOpen())
         throw DbError(u"数据库连接已经关闭。"_s);
     const TranslatedStatement st = translatedWithValues(*m_backend, jetSql);
+    constexpr Backend::Marks numbered = Backend::Marks::Numbered;
     switch (st.kind) {
     case TranslatedStatement::Kind::Insert:
-        return m_backend->insert(st.table, st.sql, storedValues(st, values));
+        return m_backend->insert(st.table, st.sql, storedValues(st, values), numbered);
     case TranslatedStatement::Kind::Update:
     case TranslatedStatement::Kind::Delete:
-        return m_backend->execute(st.sql, storedValues(st, values));
+        return m_backend->execute(st.sql, storedValues(st, values), numbered);
     default:
-        m_backend->execute(st.sql, values);
+        m_backend->execute(st.sql, values, numbered);
         return 0;
     }
 }
@@ -230,7 +231,7 @@ qint64 Connection::insert(const QString& jetSql, const QVariantList& values)
     const TranslatedStatement st = translatedWithValues(*m_backend, jetSql);
     if (st.kind != TranslatedStatement::Kind::Insert)
         throw DbError(u"不是 INSERT 语句：\n"_s + jetSql);
-    m_backend->insert(st.table, st.sql, storedValues(st, values));
+    m_backend->insert(st.table, st.sql, storedValues(st, values), Backend::Marks::Numbered);
     return m_backend->lastInsertId(st.table);
 }
 

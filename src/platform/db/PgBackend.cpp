@@ -80,9 +80,13 @@ QString fromUtf8(const char* text)
     return QString::fromUtf8(text);
 }
 
-// "?" placeholders (outside quoted texts and names) as $1, $2, ...
-QString numberPlaceholders(const QString& sql)
+// The text the server reads of a statement with values: the "?" marks of one the program wrote in
+// the engine's dialect (outside quoted texts and names) numbered $1, $2, ... in their order, each
+// written once; a translation's marks are numbered already and it is taken as it is.
+QString numberedMarks(const QString& sql, Backend::Marks marks)
 {
+    if (marks == Backend::Marks::Numbered)
+        return sql;
     QString out;
     out.reserve(sql.size() + 16);
     int n = 0;
@@ -815,17 +819,18 @@ PgBackend::ResultPtr PgBackend::runQuery(const QString& sql, const QVariantList&
 
 PgBackend::ResultPtr PgBackend::send(const QString& sql, const QVariantList& params)
 {
-    const QByteArray utf8 = (params.isEmpty() ? sql : numberPlaceholders(sql)).toUtf8();
+    const QByteArray utf8 = sql.toUtf8();
     Params p(params);
     return ResultPtr(PQexecParams(m_conn, utf8.constData(), int(params.size()), nullptr,
                                   p.values.data(), p.lengths.data(), p.formats.data(), 0));
 }
 
-PgBackend::ResultPtr PgBackend::statement(const QString& sql, const QVariantList& params)
+PgBackend::ResultPtr PgBackend::statement(const QString& sql, const QVariantList& params,
+                                          Marks marks)
 {
     requireOpen();
     ++m_statements;
-    ResultPtr r = pipelined(sql, params);
+    ResultPtr r = pipelined(sql, params, marks);
     if (!r) {
         // A statement prepared before another workstation changed the structure no longer fits
         // its result: what this connection knew of the tables goes, and the statement is
@@ -834,7 +839,7 @@ PgBackend::ResultPtr PgBackend::statement(const QString& sql, const QVariantList
         m_guardsPrepared = false;
         run(u"DEALLOCATE ALL"_s);
         schemaChanged();
-        r = pipelined(sql, params);
+        r = pipelined(sql, params, marks);
     }
     return r;
 }
@@ -857,7 +862,8 @@ void PgBackend::endPipeline(const QString& sql, bool limited)
 // savepoint of its own (the server abandons a transaction at its first failed statement; the
 // savepoint keeps the rest of it usable, as the local database does), a statement with values
 // prepared once per connection. Returns null when a prepared statement no longer fits.
-PgBackend::ResultPtr PgBackend::pipelined(const QString& sql, const QVariantList& params)
+PgBackend::ResultPtr PgBackend::pipelined(const QString& sql, const QVariantList& params,
+                                          Marks marks)
 {
     const bool guarded = transactionDepth() > 0;
     // An operator's statement past its limit sends nothing more.
@@ -875,7 +881,7 @@ PgBackend::ResultPtr PgBackend::pipelined(const QString& sql, const QVariantList
         } else {
             name = nextPreparedName();
             prepare = true;
-            text = numberPlaceholders(sql).toUtf8();
+            text = numberedMarks(sql, marks).toUtf8();
         }
     } else {
         text = sql.toUtf8();
@@ -1002,31 +1008,32 @@ QByteArray PgBackend::nextPreparedName()
     return "mv_" + QByteArray::number(++m_preparedCount);
 }
 
-void PgBackend::prepare(const QString& sql, int values)
+void PgBackend::prepare(const QString& sql, int values, Marks marks)
 {
     requireOpen();
     // A failure inside a transaction would abandon it: there the first run prepares.
     if (values == 0 || transactionDepth() > 0 || m_prepared.contains(sql))
         return;
     const QByteArray name = nextPreparedName();
-    ResultPtr r(PQprepare(m_conn, name.constData(), numberPlaceholders(sql).toUtf8().constData(),
+    ResultPtr r(PQprepare(m_conn, name.constData(), numberedMarks(sql, marks).toUtf8().constData(),
                           values, nullptr));
     if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK)
         fail(r.get(), sql);
     m_prepared.insert(sql, name);
 }
 
-int PgBackend::execute(const QString& sql, const QVariantList& params)
+int PgBackend::execute(const QString& sql, const QVariantList& params, Marks marks)
 {
     const StatementClock clock(*this);
-    screen(sql, params);
-    ResultPtr r = statement(sql, params);
+    screen(sql, params, marks);
+    ResultPtr r = statement(sql, params, marks);
     return QByteArray(PQcmdTuples(r.get())).toInt();
 }
 
-int PgBackend::insert(const QString& table, const QString& sql, const QVariantList& params)
+int PgBackend::insert(const QString& table, const QString& sql, const QVariantList& params,
+                      Marks marks)
 {
-    ResultPtr r = statement(sql + u" RETURNING "_s + insertionKey(table), params);
+    ResultPtr r = statement(sql + u" RETURNING "_s + insertionKey(table), params, marks);
     const int rows = PQntuples(r.get());
     if (rows > 0)
         m_lastInsertId = QByteArray(PQgetvalue(r.get(), rows - 1, 0)).toLongLong();
@@ -1080,7 +1087,7 @@ qint64 PgBackend::nextAutoKey(const QString& table, const QString& column)
     qint64 next = QByteArray(PQgetvalue(highest.get(), 0, 0)).toLongLong() + 1;
     try {
         ResultPtr used =
-            statement(u"SELECT pg_sequence_last_value(pg_get_serial_sequence(?, ?)::regclass)"_s,
+            statement(u"SELECT pg_sequence_last_value(pg_get_serial_sequence($1, $2)::regclass)"_s,
                       {qTable, column});
         if (!PQgetisnull(used.get(), 0, 0))
             next = std::max(next, QByteArray(PQgetvalue(used.get(), 0, 0)).toLongLong() + 1);
@@ -1139,7 +1146,7 @@ void PgBackend::queryInPortions(const QString& sql, ResultSink& sink)
     // A cursor keeps large tables out of memory: the server hands them over in portions.
     constexpr int kRowsPerFetch = 2000;
     const StatementClock clock(*this);
-    screen(sql, {});
+    screen(sql, {}, Marks::Numbered);
     statement(u"DECLARE mv_portions NO SCROLL CURSOR FOR "_s + sql, {});
     for (;;) {
         Counting counting(sink, true);
@@ -1154,7 +1161,8 @@ void PgBackend::queryInPortions(const QString& sql, ResultSink& sink)
 class PgBackend::Cursor final : public RowCursor
 {
 public:
-    Cursor(PgBackend& backend, const QString& sql, const QVariantList& params, ResultSink& sink)
+    Cursor(PgBackend& backend, const QString& sql, const QVariantList& params, ResultSink& sink,
+           Marks marks)
         : m_backend(backend), m_clock(backend), m_sink(sink),
           m_name(u"mv_cursor_%1"_s.arg(++backend.m_cursors)),
           m_bound(backend.m_role == Role::Reader || backend.m_userSession ? ReaderResultLimit() : 0)
@@ -1170,7 +1178,7 @@ public:
         // A reader's statement is judged before its own transaction opens: the server parses
         // it in a transaction of its own.
         if (outside && reader)
-            m_backend.screen(sql, params);
+            m_backend.screen(sql, params, marks);
         if (outside && (reader || backend.m_userSession))
             m_ownLevel = backend.openTransaction();
         m_depth = backend.transactionDepth();
@@ -1178,8 +1186,8 @@ public:
                                                         : u" NO SCROLL CURSOR FOR "_s;
         try {
             if (!(outside && reader))
-                m_backend.screen(sql, params);
-            m_backend.statement(u"DECLARE "_s + m_name + kind + sql, params);
+                m_backend.screen(sql, params, marks);
+            m_backend.statement(u"DECLARE "_s + m_name + kind + sql, params, marks);
             // No rows yet, the columns at once; an operator's result of more columns or longer
             // headings than the old engine had is refused before a row is made.
             const QString columns = u"FETCH FORWARD 0 FROM "_s + m_name;
@@ -1348,9 +1356,9 @@ private:
 };
 
 std::unique_ptr<RowCursor> PgBackend::openCursor(const QString& sql, const QVariantList& params,
-                                                 ResultSink& sink)
+                                                 ResultSink& sink, Marks marks)
 {
-    return std::make_unique<Cursor>(*this, sql, params, sink);
+    return std::make_unique<Cursor>(*this, sql, params, sink, marks);
 }
 
 void PgBackend::beginSnapshot()
@@ -1372,7 +1380,7 @@ void PgBackend::endSnapshot()
     run(u"SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL READ COMMITTED"_s);
 }
 
-void PgBackend::screen(const QString& sql, const QVariantList& params)
+void PgBackend::screen(const QString& sql, const QVariantList& params, Marks marks)
 {
     if (m_role != Role::Reader || !m_calls)
         return;
@@ -1390,12 +1398,13 @@ void PgBackend::screen(const QString& sql, const QVariantList& params)
     // workstation reads: a plan shows the constants computed while planning, of any size. The
     // program's own statements with values are planned as they are.
     const QString explain = params.isEmpty()
-                                ? u"SELECT mervanta.mv_plan(?, %1)"_s.arg(PgReaderCalls::kPlanBytes)
+                                ? u"SELECT mervanta.mv_plan($1, %1)"_s.arg(PgReaderCalls::kPlanBytes)
                                 : u"EXPLAIN (VERBOSE, FORMAT JSON) "_s + sql;
     auto judgePlan = [&](PgReaderCalls::PlanShape& shape) {
         ResultPtr plan;
         try {
-            plan = statement(explain, params.isEmpty() ? QVariantList{sql} : params);
+            plan = params.isEmpty() ? statement(explain, {sql})
+                                    : statement(explain, params, marks);
         } catch (const DbError& e) {
             if (const QString relation = PgReaderCalls::catalogueNamedIn(sql); !relation.isEmpty())
                 throw DbError(PgReaderCalls::relationRefusal(relation), QString(), sql);
@@ -1679,25 +1688,27 @@ qint64 PgBackend::readerStatementLimit() const
                                                             : ReaderStatementLimit();
 }
 
-void PgBackend::query(const QString& sql, const QVariantList& params, ResultSink& sink)
+void PgBackend::query(const QString& sql, const QVariantList& params, ResultSink& sink,
+                      Marks marks)
 {
     if (m_role == Role::Reader) {
         // Row by row within the reader's bound, as a cursor's portions are: a result read whole
         // would hold whatever the statement made before a row of it could be counted.
         constexpr int kRowsPerPortion = 1000;
-        Cursor cursor(*this, sql, params, sink);
+        Cursor cursor(*this, sql, params, sink, marks);
         while (cursor.fetch(kRowsPerPortion)) {
         }
         return;
     }
     const StatementClock clock(*this);
-    screen(sql, params);
-    readInto(sql, params, sink);
+    screen(sql, params, marks);
+    readInto(sql, params, sink, marks);
 }
 
-void PgBackend::readInto(const QString& sql, const QVariantList& params, ResultSink& sink)
+void PgBackend::readInto(const QString& sql, const QVariantList& params, ResultSink& sink,
+                         Marks marks)
 {
-    putResult(sql, statement(sql, params), sink, true);
+    putResult(sql, statement(sql, params, marks), sink, true);
 }
 
 void PgBackend::putResult(const QString& sql, ResultPtr answer, ResultSink& sink, bool mayHold)
@@ -1994,9 +2005,9 @@ void PgBackend::lockRowsForWrites(const QString& table, const QString& keyColumn
     const int marksCount = int((keys.size() + kPortion - 1) / kPortion * kPortion);
     while (padded.size() < marksCount)
         padded << keys.last();
-    QString marks = u"?"_s;
-    for (int i = 1; i < marksCount; ++i)
-        marks += u",?"_s;
+    QString marks = u"$1"_s;
+    for (int i = 2; i <= marksCount; ++i)
+        marks += u",$"_s + QString::number(i);
     const QString key = quoteIdentifier(keyColumn);
     statement(u"SELECT 1 FROM "_s + quoteIdentifier(table) + u" WHERE "_s + key + u" IN ("_s +
                   marks + u") ORDER BY "_s + key + u" FOR UPDATE"_s,

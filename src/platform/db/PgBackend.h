@@ -55,10 +55,13 @@ public:
     QString functionName(const QString& name) const override;
     QString nullsOrder(bool descending) const override;
 
-    int execute(const QString& sql, const QVariantList& params = {}) override;
-    void query(const QString& sql, const QVariantList& params, ResultSink& sink) override;
-    void prepare(const QString& sql, int values) override;
-    int insert(const QString& table, const QString& sql, const QVariantList& params = {}) override;
+    int execute(const QString& sql, const QVariantList& params = {},
+                Marks marks = Marks::InOrder) override;
+    void query(const QString& sql, const QVariantList& params, ResultSink& sink,
+               Marks marks = Marks::InOrder) override;
+    void prepare(const QString& sql, int values, Marks marks = Marks::InOrder) override;
+    int insert(const QString& table, const QString& sql, const QVariantList& params = {},
+               Marks marks = Marks::InOrder) override;
     void setColumnDefault(const QString& table, const QString& column,
                           const QString& defaultSql) override;
 
@@ -67,7 +70,7 @@ public:
     void continueAutoKeys(const QString& table, const QString& column, qint64 next) override;
     void queryInPortions(const QString& sql, ResultSink& sink) override;
     std::unique_ptr<RowCursor> openCursor(const QString& sql, const QVariantList& params,
-                                          ResultSink& sink) override;
+                                          ResultSink& sink, Marks marks = Marks::InOrder) override;
     qint64 readerStatementLimit() const override;
     bool isReader() const override { return m_role == Role::Reader; }
     void beginSnapshot() override;
@@ -169,10 +172,12 @@ private:
     // counted; never a text that holds anything typed); throws on failure.
     void run(const QString& sql);
     ResultPtr runQuery(const QString& sql, const QVariantList& params = {});
-    // The program's statement, under a savepoint when a transaction is open.
-    ResultPtr statement(const QString& sql, const QVariantList& params);
+    // The program's statement, under a savepoint when a transaction is open. The backend's own
+    // statements number their marks ($1, $2, ...).
+    ResultPtr statement(const QString& sql, const QVariantList& params,
+                        Marks marks = Marks::Numbered);
     ResultPtr send(const QString& sql, const QVariantList& params);
-    ResultPtr pipelined(const QString& sql, const QVariantList& params);
+    ResultPtr pipelined(const QString& sql, const QVariantList& params, Marks marks);
     // The name the next statement prepared takes (those of the connection let go at the limit).
     QByteArray nextPreparedName();
     void prepareSession();
@@ -183,7 +188,7 @@ private:
     // An operator's statement (a reader session) is refused before it runs when it calls what an
     // operator may not (see PgReaderCalls): the plan the server would run is read first, in the
     // same transaction and under the same limit.
-    void screen(const QString& sql, const QVariantList& params);
+    void screen(const QString& sql, const QVariantList& params, Marks marks);
     // An operator's statement as the server parses it, judged by the identity of what it uses
     // (PgReaderCalls::refusalInTree); throws the refusal. False when the server could not parse
     // it for its syntax: the plan then tells the operator so (syntaxError: the server's answer).
@@ -211,7 +216,8 @@ private:
     // Reads a pipeline's remaining results up to its sync and leaves pipeline mode.
     void endPipeline(const QString& sql, bool limited);
     // A statement's rows handed to sink.
-    void readInto(const QString& sql, const QVariantList& params, ResultSink& sink);
+    void readInto(const QString& sql, const QVariantList& params, ResultSink& sink,
+                  Marks marks = Marks::Numbered);
     // The rows of answer, the result of sql, handed to sink; mayHold: sink may keep the result
     // and the texts where they lie (a result of a list's size).
     void putResult(const QString& sql, ResultPtr answer, ResultSink& sink, bool mayHold);

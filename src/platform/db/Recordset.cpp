@@ -1022,7 +1022,7 @@ void Recordset::prepare(Connection& connection, const QString& jetSql, int value
     const TranslatedStatement st = b.translated(jetSql, true);
     if (st.kind != TranslatedStatement::Kind::Select)
         throw DbError(u"只有 SELECT 语句才能打开记录集：\n"_s + jetSql);
-    b.prepare(st.sql, values);
+    b.prepare(st.sql, values, Backend::Marks::Numbered);
 }
 
 void Recordset::openInPortions(Connection& connection, const QString& jetSql, int portionRows,
@@ -1099,10 +1099,10 @@ void Recordset::openWith(Connection& connection, const TranslatedStatement& st,
     if (portionRows > 0) {
         data->portionRows = portionRows;
         data->opened.start();
-        data->cursor = b.openCursor(st.sql, values, *data);
+        data->cursor = b.openCursor(st.sql, values, *data, Backend::Marks::Numbered);
         data->fetchMore();
     } else {
-        b.query(st.sql, values, *data);
+        b.query(st.sql, values, *data, Backend::Marks::Numbered);
     }
 
     ColumnShape* shape = std::exchange(data->shape, nullptr);

@@ -611,7 +611,9 @@ void SqliteBackend::bind(Prepared& prepared, const QVariantList& params, const Q
     prepared.texts.swap(texts);
 }
 
-int SqliteBackend::execute(const QString& sql, const QVariantList& params)
+// The engine reads either kind of mark itself: "?" numbered in order, "?NNN" by its number (a
+// mark written twice binds one value; the statement's count of values is its largest number).
+int SqliteBackend::execute(const QString& sql, const QVariantList& params, Marks)
 {
     requireOpen();
     if (sqlite3_get_autocommit(m_db))
@@ -690,12 +692,12 @@ void putRow(sqlite3_stmt* stmt, int columns, ResultSink& sink)
 
 } // namespace
 
-void SqliteBackend::prepare(const QString& sql, int)
+void SqliteBackend::prepare(const QString& sql, int, Marks)
 {
     cached(sql);
 }
 
-void SqliteBackend::query(const QString& sql, const QVariantList& params, ResultSink& sink)
+void SqliteBackend::query(const QString& sql, const QVariantList& params, ResultSink& sink, Marks)
 {
     Prepared& prepared = cached(sql);
     if (sqlite3_get_autocommit(m_db))
@@ -796,7 +798,7 @@ void SqliteBackend::countRow(sqlite3_stmt* stmt, int columns, const ResultSink& 
 }
 
 std::unique_ptr<RowCursor> SqliteBackend::openCursor(const QString& sql, const QVariantList& params,
-                                                     ResultSink& sink)
+                                                     ResultSink& sink, Marks)
 {
     requireOpen();
     if (sqlite3_get_autocommit(m_db))
@@ -950,7 +952,7 @@ QString SqliteBackend::functionName(const QString& name) const
 
 namespace db {
 
-int SqliteBackend::insert(const QString&, const QString& sql, const QVariantList& params)
+int SqliteBackend::insert(const QString&, const QString& sql, const QVariantList& params, Marks)
 {
     return execute(sql, params); // the rowid of the new row is the key
 }

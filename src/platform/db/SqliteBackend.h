@@ -39,12 +39,15 @@ public:
     // SQLite sorts NULL first in ascending order already.
     QString nullsOrder(bool) const override { return QString(); }
 
-    int execute(const QString& sql, const QVariantList& params = {}) override;
-    void query(const QString& sql, const QVariantList& params, ResultSink& sink) override;
-    void prepare(const QString& sql, int values) override;
+    int execute(const QString& sql, const QVariantList& params = {},
+                Marks marks = Marks::InOrder) override;
+    void query(const QString& sql, const QVariantList& params, ResultSink& sink,
+               Marks marks = Marks::InOrder) override;
+    void prepare(const QString& sql, int values, Marks marks = Marks::InOrder) override;
     std::unique_ptr<RowCursor> openCursor(const QString& sql, const QVariantList& params,
-                                          ResultSink& sink) override;
-    int insert(const QString& table, const QString& sql, const QVariantList& params = {}) override;
+                                          ResultSink& sink, Marks marks = Marks::InOrder) override;
+    int insert(const QString& table, const QString& sql, const QVariantList& params = {},
+               Marks marks = Marks::InOrder) override;
     // Rebuilds the table: SQLite cannot change a default in place.
     void setColumnDefault(const QString& table, const QString& column,
                           const QString& defaultSql) override;

@@ -156,3 +156,136 @@ TEST_P(BoundValuesTest, WrongNumberOfValuesAndDdlWithValuesAreErrors)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BoundValuesTest, allEngines(), EngineParamName());
+
+// The k-th "?" of a statement binds the k-th value wherever the translation writes it: once or
+// more often (a text Between a date and a text compares the value with each bound in its own
+// type, each comparison written twice; an item's name used later in its list is its expression
+// again), or after a mark written later in the statement (the local file's comparison with ALL
+// rows writes the rows first).
+struct MarksCase
+{
+    const char* write; // run first with writeValues (none when empty)
+    QVariantList writeValues;
+    const char* read;
+    QVariantList readValues;
+    const char* rows;
+    int writtenTwice; // the mark the translation writes twice in write (else read); 0 for none
+};
+
+class BoundMarksTest : public DbCaseTest<MarksCase>
+{
+protected:
+    void SetUp() override
+    {
+        DbFixture::SetUp();
+        if (!ready())
+            return;
+        conn().execute(u"CREATE TABLE 产品 (产品编码 int IDENTITY(1,1), 名称 char(10), 单价 double, "
+                       "库存数 double, 日期 datetime)"_s);
+        for (int i = 1; i <= 4; ++i)
+            conn().execute(u"INSERT INTO 产品 (名称, 单价, 库存数, 日期) VALUES (?, ?, ?, ?)"_s,
+                           {QString(QChar(u'a' + i - 1)), i, 10 * i,
+                            QDateTime(QDate(2024, i, 10), QTime(0, 0))});
+    }
+
+    QString rows(const QString& sql, const QVariantList& values)
+    {
+        db::Recordset rs(conn(), sql, values);
+        QStringList out;
+        for (; !rs.isEOF(); rs.moveNext()) {
+            QStringList fields;
+            for (int i = 0; i < rs.fieldCount(); ++i) {
+                const QVariant v = rs.value(i);
+                fields << (v.typeId() == QMetaType::QDateTime ? db::canonicalDateTime(v.toDateTime())
+                           : v.typeId() == QMetaType::Double  ? db::formatNumber(v.toDouble())
+                                                              : v.toString());
+            }
+            out << fields.join(u'|');
+        }
+        return out.join(u';');
+    }
+};
+
+TEST_P(BoundMarksTest, EachMarkBindsItsValue)
+{
+    const MarksCase& c = testCase();
+    const QString write = QString::fromUtf8(c.write);
+    const QString read = QString::fromUtf8(c.read);
+    if (c.writtenTwice > 0) {
+        const QString mark = (conn().engine() == db::Engine::Sqlite ? u"?"_s : u"$"_s) +
+                             QString::number(c.writtenTwice);
+        EXPECT_GE(conn().backend().translated(write.isEmpty() ? read : write).sql.count(mark), 2);
+    }
+    if (!write.isEmpty())
+        conn().execute(write, c.writeValues);
+    EXPECT_EQ(rows(read, c.readValues), QString::fromUtf8(c.rows)) << c.read;
+}
+
+const char* const kAll = "SELECT 名称, 单价, 库存数 FROM 产品 ORDER BY 名称";
+
+const MarksCase kMarksCases[] = {
+    // The first value read as a date beside the date column, as a text beside the second.
+    {"",
+     {},
+     "SELECT 名称 FROM 产品 WHERE Trim(?) Between 日期 And Trim(?) ORDER BY 名称",
+     {u"2024-03-01"_s, u"2024-12"_s},
+     "a;b",
+     1},
+    {"",
+     {},
+     "SELECT 名称 FROM 产品 WHERE Trim(?) Not Between 日期 And Trim(?) ORDER BY 名称",
+     {u"2024-03-01"_s, u"2024-12"_s},
+     "c;d",
+     1},
+    {"UPDATE 产品 SET 库存数=? WHERE Trim(?) Between 日期 And Trim(?)",
+     {0, u"2024-02-15"_s, u"2024-9"_s},
+     kAll,
+     {},
+     "a|1|0;b|2|0;c|3|30;d|4|40",
+     2},
+    // An earlier item's name used in a later item of the list stands for its expression.
+    {"",
+     {},
+     "SELECT 单价 * ? AS 金额, 金额 + 1 AS 加一 FROM 产品 WHERE 产品编码 = ?",
+     {2, 3},
+     "6|7",
+     1},
+    // Marks written against words: apart, as the old dialect read them.
+    {"",
+     {},
+     "SELECT 名称 FROM 产品 WHERE 单价>?And?=名称 Or 名称=?Or 名称=?",
+     {2, u"c"_s, u"a"_s, u"x"_s},
+     "a;c",
+     0},
+    // The rows compared with are written before the value on the local file.
+    {"",
+     {},
+     "SELECT 名称 FROM 产品 WHERE 单价 * ? > ALL (SELECT 单价 FROM 产品 WHERE 产品编码 < ?) "
+     "ORDER BY 名称",
+     {2, 3},
+     "b;c;d",
+     0},
+    {"",
+     {},
+     "SELECT 名称 FROM 产品 WHERE 产品编码 IN (SELECT 产品编码 FROM 产品 WHERE 单价 >= ? AND "
+     "库存数 <= ?) AND 名称 <> ? ORDER BY 名称",
+     {2, 40, u"c"_s},
+     "b;d",
+     0},
+    {"INSERT INTO 产品 (名称, 单价, 库存数, 日期) VALUES (?, ? * 2, ? + 1, ?)",
+     {u"e"_s, 3, 4, QDate(2024, 5, 1)},
+     "SELECT 名称, 单价, 库存数, 日期 FROM 产品 WHERE 名称 = ? OR 单价 > ?",
+     {u"e"_s, 100},
+     "e|6|5|2024-05-01 00:00:00",
+     0},
+    {"UPDATE 产品 SET 单价=?, 库存数=库存数 - ? WHERE 日期 < ? AND 名称 <> ?",
+     {9, 5, QDate(2024, 3, 1), u"a"_s},
+     kAll,
+     {},
+     "a|1|10;b|9|15;c|3|30;d|4|40",
+     0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, BoundMarksTest,
+                         ::testing::Combine(allEngines(), ::testing::ValuesIn(kMarksCases)),
+                         BoundMarksTest::name);

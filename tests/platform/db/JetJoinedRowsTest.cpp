@@ -106,6 +106,11 @@ TEST_P(DbTest, AnUpdateOverJoinsStoresItsBoundValues)
                    u"WHERE 乙.新值 > ?"_s,
                    {1, 12, 15});
     EXPECT_EQ(tableRows(conn()), u"1|oak|0||否\n2|12|0||是\n3|12|0||是"_s);
+    // A value bound in an ON condition, which the translation writes after the SET: each value
+    // binds to its own mark.
+    conn().execute(u"UPDATE 甲 INNER JOIN 乙 ON 甲.编码 = 乙.编码 AND 乙.新值 > ? SET 甲.名 = ?"_s,
+                   {25, u"pine"_s});
+    EXPECT_EQ(tableRows(conn()), u"1|oak|0||否\n2|12|0||是\n3|pine|0||是"_s);
 }
 
 // The joins the old engine could not write through are refused with their description, and

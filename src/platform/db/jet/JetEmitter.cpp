@@ -196,6 +196,12 @@ JetEmitter::JetEmitter(Backend& backend, std::vector<Token> tokens, JetSyntaxTre
             m_distinctRows.push_back(int(m_sig.size()));
         m_sig.push_back(i);
     }
+    m_marks.assign(m_tokens.size(), 0);
+    int marks = 0;
+    for (int s = 0; s < count(); ++s) {
+        if (isPunct(at(s), u"?"))
+            m_marks[size_t(m_sig[size_t(s)])] = ++marks;
+    }
     m_closing.assign(m_sig.size(), -1);
     std::vector<int> open;
     for (int s = 0; s < count(); ++s) {
@@ -377,6 +383,8 @@ QString JetEmitter::emitToken(const Token& t) const
             return u"||"_s; // the old dialect joins texts with &
         if (t.text == u"/")
             return u"* 1.0 /"_s; // always a real division, also of whole numbers
+        if (t.text == u"?")
+            return m_sql.parameter(markNumber(t));
         return t.text;
     }
     return t.text;
@@ -413,6 +421,14 @@ QString JetEmitter::emitValue(int n) const
     default:
         return QString();
     }
+}
+
+int JetEmitter::markNumber(const Token& t) const
+{
+    const std::ptrdiff_t i = &t - m_tokens.data();
+    if (i < 0 || size_t(i) >= m_marks.size() || m_marks[size_t(i)] == 0)
+        throw DbError(u"内部错误：参数标记不在语句中。"_s);
+    return m_marks[size_t(i)];
 }
 
 QString JetEmitter::emitQualifier(int s) const
@@ -554,13 +570,29 @@ QString JetEmitter::emitAt(int s, int to, int& next) const
     return name;
 }
 
+namespace {
+
+// Whether text ends with a bound value's numbered mark ("$1", "?1").
+bool endsWithMark(const QString& text)
+{
+    qsizetype i = text.size();
+    while (i > 0 && text[i - 1].isDigit())
+        --i;
+    return i > 0 && i < text.size() && (text[i - 1] == u'$' || text[i - 1] == u'?') &&
+           (i == 1 || !isWordChar(text[i - 2]));
+}
+
+} // namespace
+
 void JetEmitter::append(QString& out, const QString& piece)
 {
     if (!out.isEmpty() && !piece.isEmpty()) {
         const QChar before = out.back();
         const QChar after = piece.front();
         if ((before == u'-' && after == u'-') || (before == u'/' && after == u'*') ||
-            (after == u'\'' && (isWordChar(before) || before == u'&')))
+            (after == u'\'' && (isWordChar(before) || before == u'&')) ||
+            (after == u'$' && isWordChar(before)) ||
+            (isWordChar(after) && before.isDigit() && endsWithMark(out)))
             out += u' ';
     }
     out += piece;

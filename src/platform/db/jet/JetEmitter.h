@@ -88,6 +88,8 @@ public:
 
     std::optional<FieldType> columnType(const JetNode& column) const override;
 
+    // A token of the statement as the engine reads it; a "?" is written as its bound value's
+    // numbered mark.
     QString emitToken(const Token& t) const;
     // A date written between # signs, as the engine writes it; the statement's error for one
     // that is no date.
@@ -99,6 +101,11 @@ public:
     QString emitValue(int n) const;
     // Whether a node of this kind is a value written in the statement that emitValue writes.
     static bool isWrittenValue(JetNode::Kind kind);
+
+    // The number of the value bound to the "?" token t of the statement (from 1): its place among
+    // the statement's "?" tokens as written, wherever and however often the translation writes
+    // it.
+    int markNumber(const Token& t) const;
 
     // "t" of "t.col": a table's own name as the catalogue spells it, an alias as written.
     QString emitQualifier(int s) const;
@@ -119,7 +126,9 @@ public:
     // division before a star): written apart they keep their meaning, written together the
     // engine would read the rest as a comment, and a statement could hide another behind it.
     // Likewise a word against a text (E'…', U&'…') would make the engine read the text with
-    // escapes the old dialect never had. Each piece starts and ends outside any text or name.
+    // escapes the old dialect never had, and a name against the server's numbered mark ($1) would
+    // take the mark into the name, a word or number after a mark ($1AND, ?1 2) into the mark.
+    // Each piece starts and ends outside any text or name.
     static void append(QString& out, const QString& piece);
 
     // Significant tokens [from, to), with the blanks between them. NULL comes first in an
@@ -350,6 +359,7 @@ public:
     std::vector<Token> m_tokens;
     std::vector<int> m_sig;
     std::vector<int> m_closing; // by significant token: the ")" that closes a "(" there, or -1
+    std::vector<int> m_marks;   // by token: the number of a "?"'s bound value, 0 for another
     std::vector<ScopeTable> m_scope;
     std::vector<int> m_aliasAfter;
     std::vector<Operation> m_operations;

@@ -16,6 +16,9 @@ public:
     virtual ~JetEngineSql() = default;
 
     virtual QString dateLiteral(const QDateTime& value) const = 0;
+    // The mark of the statement's k-th bound value (from 1), numbered: a mark the translation
+    // writes in two places binds the same value in both.
+    virtual QString parameter(int k) const = 0;
     // Whether an automatic key can be added to an existing table by ALTER TABLE.
     virtual bool canAddAutoKeyColumn() const = 0;
     virtual QString likeOperator() const = 0;

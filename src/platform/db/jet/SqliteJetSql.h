@@ -9,6 +9,7 @@ class SqliteJetSql final : public JetEngineSql
 {
 public:
     QString dateLiteral(const QDateTime& value) const override;
+    QString parameter(int k) const override { return u'?' + QString::number(k); }
     bool canAddAutoKeyColumn() const override { return false; }
     QString likeOperator() const override;
     QString booleanLiteral(bool value) const override
