@@ -414,25 +414,31 @@ TEST_P(DbTest, UpdateThroughAnInnerJoin)
     EXPECT_EQ(values(), (QStringList{u"11/名1"_s, u"21/名2"_s, u"31/名3"_s}));
 }
 
-// A condition an UPDATE writes into a column is stored as the old engine stored it: -1 or 0 in a
-// column of numbers or texts, a truth value in a Yes/No column, alike on both engines.
+// A condition an UPDATE or an INSERT writes into a column is stored as the old engine stored it:
+// -1 or 0 in a column of numbers or texts, a truth value in a Yes/No column, alike on both
+// engines.
 TEST_P(DbTest, AConditionWrittenIntoAColumnIsStoredAsItsTruthValue)
 {
-    conn().execute(u"CREATE TABLE 甲 (编码 int, 是否 bit, 数 double, 名 char(10))"_s);
+    conn().execute(u"CREATE TABLE 甲 (序 int IDENTITY(1,1), 编码 int, 是否 bit, 数 double, "
+                   u"名 char(10))"_s);
     conn().execute(u"INSERT INTO 甲 (编码, 是否, 数, 名) VALUES (5, 0, 1.5, 'x')"_s);
     const struct
     {
         QString statement;
-        QString row; // 编码|是否|数|名 afterwards
+        QString row; // 编码|是否|数|名 of the last row afterwards
     } cases[] = {
         {u"UPDATE 甲 SET 编码 = 数 > 1"_s, u"-1|否|1.5|x"_s},
         {u"UPDATE 甲 SET 是否 = 数 > 1, 名 = 数 < 1"_s, u"-1|是|1.5|0"_s},
         {u"UPDATE 甲 SET 数 = (编码 = -1) * 2, 是否 = Not 是否"_s, u"-1|否|-2|0"_s},
+        {u"INSERT INTO 甲 (编码, 是否) VALUES (1 > 0, 1 > 0)"_s, u"-1|是||"_s},
+        {u"INSERT INTO 甲 (编码, 是否, 名) SELECT 数 < 0, 数 < 0, 数 < 0 FROM 甲 WHERE 序 = 1"_s,
+         u"-1|是||-1"_s},
+        {u"INSERT INTO 甲 VALUES (2 > 1, 2 < 1, 3, 'y')"_s, u"-1|否|3|y"_s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.statement.toStdString());
         conn().execute(c.statement);
-        db::Recordset rs(conn(), u"SELECT 编码, 是否, 数, 名 FROM 甲"_s);
+        db::Recordset rs(conn(), u"SELECT 编码, 是否, 数, 名 FROM 甲 ORDER BY 序 DESC"_s);
         EXPECT_EQ(rs.text(0) + u'|' + rs.text(1) + u'|' + rs.text(2) + u'|' + rs.text(3), c.row);
     }
 }

@@ -203,6 +203,48 @@ void JetEmitter::findCallWraps(int n)
         decide(at, Wrap::NzOfNull, n);
 }
 
+void JetEmitter::findInsertedValues(int n, std::vector<bool>& intoTruthColumn)
+{
+    using K = JetNode::Kind;
+    const JetNode& insert = node(n);
+    // The columns written: those it names, else the table's (all of them where it gives a value
+    // for each, else all but the automatic key).
+    std::vector<bool> truthColumns;
+    std::vector<int> values;
+    int query = -1;
+    for (size_t c = 1; c < insert.children.size(); ++c) {
+        const int child = insert.children[c];
+        if (node(child).role == JetNode::Role::SetTarget)
+            truthColumns.push_back(isBooleanColumn(child));
+        else if (node(child).kind == K::Select)
+            query = child;
+        else if (node(child).kind != K::Union)
+            values.push_back(child);
+    }
+    std::vector<int> items;
+    for (const int child : query >= 0 ? node(query).children : std::vector<int>()) {
+        if (node(child).role == JetNode::Role::Item)
+            items.push_back(child);
+    }
+    const size_t given = query >= 0 ? items.size() : values.size();
+    if (truthColumns.empty()) {
+        const ScopeTable* table = scopeTableAt(node(insert.children[0]).first);
+        for (const Target& t : table ? table->columns : QVector<Target>()) {
+            if (size_t(table->columns.size()) == given || !t.field.autoIncrement)
+                truthColumns.push_back(t.known && t.field.type == FieldType::Boolean);
+        }
+    }
+    // (A count of values other than of columns is the engine's to report.)
+    if (truthColumns.size() != given)
+        return;
+    for (size_t k = 0; k < given; ++k) {
+        if (query >= 0)
+            intoTruthColumn[size_t(items[k])] = truthColumns[k];
+        else if (!truthColumns[k])
+            markValue(values[k], node(values[k]).first - 1);
+    }
+}
+
 void JetEmitter::findWraps()
 {
     // (A statement the grammar does not read has no tree to decide by.)
@@ -211,6 +253,12 @@ void JetEmitter::findWraps()
     const std::vector<JetNode>& nodes = m_types.tree().nodes;
     m_nodeWraps.assign(nodes.size(), {});
     m_itemAt.assign(size_t(count()) + 1, -1);
+    // The values an INSERT writes into a column of truth values, which takes a condition as it is.
+    std::vector<bool> intoTruthColumn(nodes.size(), false);
+    for (int n = 0; n < int(nodes.size()); ++n) {
+        if (nodes[size_t(n)].kind == K::Insert)
+            findInsertedValues(n, intoTruthColumn);
+    }
     for (int n = 0; n < int(nodes.size()); ++n) {
         const JetNode& x = nodes[size_t(n)];
         if (x.role == R::Item)
@@ -226,7 +274,8 @@ void JetEmitter::findWraps()
         case R::GroupKey:
         case R::OrderKey:
             // A condition shown, grouped or sorted by is -1 or 0.
-            markValue(n, x.first - 1);
+            if (!intoTruthColumn[size_t(n)])
+                markValue(n, x.first - 1);
             break;
         default:
             break;

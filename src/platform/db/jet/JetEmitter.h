@@ -256,6 +256,11 @@ public:
 
     void findWraps();
 
+    // The values INSERT n writes, each into its column: a condition is -1 or 0 there, but in a
+    // column of truth values (the items of its SELECT that go there are marked in
+    // intoTruthColumn, so that they stay conditions).
+    void findInsertedValues(int n, std::vector<bool>& intoTruthColumn);
+
     // Values converted by type as the old engine compared them: a text compared with a date is
     // read as a date, and LIKE tests the text of what it is given.
     void findConversions();

@@ -448,9 +448,17 @@ int JetParser::insert()
     expectWord(u"insert");
     expectWord(u"into");
     std::vector<int> parts{tablePrimary(false)};
+    // The columns it writes, each a Column node in the role of what SET writes.
     if (punct(m_pos, u"(") && !startsSelect(m_pos + 1)) {
         ++m_pos;
-        names();
+        do {
+            if (!isName(m_pos))
+                fail();
+            parts.push_back(withRole(m_tree, add(JetNode::Kind::Column, m_pos, m_pos),
+                                     JetNode::Role::SetTarget));
+            ++m_pos;
+        } while (acceptPunct(u","));
+        expectPunct(u")");
     }
     if (acceptWord(u"values")) {
         expectPunct(u"(");
