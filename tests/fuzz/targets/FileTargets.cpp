@@ -549,12 +549,21 @@ const QVector<CFileTarget>& FileTargets()
           "SELECT (SELECT Max(单价) FROM 销货明细 WHERE 数量 > ALL (SELECT 数量 FROM 销货明细)) "
           "FROM 产品 WHERE Exists (SELECT * FROM 销货明细 WHERE 产品编码 = 产品.产品编码)",
           "UPDATE 产品 SET 单价 = 单价 * 1.1 WHERE 产品编码 In (1, 2) Or 产品名称 Is Null",
-          "SELECT 产品编码, Count(*) FROM 销货明细 GROUP BY 产品编码 HAVING Sum(数量) > 1"},
+          "SELECT 产品编码, Count(*) FROM 销货明细 GROUP BY 产品编码 HAVING Sum(数量) > 1",
+          "TRANSFORM Sum(数量) AS 数 SELECT 产品编码 FROM 销货明细 WHERE 数量 > ? GROUP BY 产品编码 "
+          "ORDER BY 产品编码 PIVOT 单价 IN (1, 2)",
+          "DELETE DISTINCTROW 产品.* FROM 产品 LEFT JOIN 销货明细 ON 产品.产品编码 = 销货明细.产品编码 "
+          "WHERE 销货明细.产品编码 Is Null",
+          "UPDATE 产品 AS p INNER JOIN 销货明细 ON p.产品编码 = 销货明细.产品编码 AND 数量 > ? "
+          "SET p.单价 = ?, p.产品名称 = 数量 > 1",
+          "INSERT INTO 产品 (产品名称, 单价) SELECT DISTINCTROW 产品名称, 单价 > ? FROM 产品"},
          {"=",       "<",        " Like ", " Is Null", " In (",      " Between ", " And ",
           " Or ",    " Xor ",    " Eqv ",  " Imp ",    "Not ",       "(",         ")",
           "-",       " / ",      " \\ ",   " Mod ",    "^",          " & ",       "IIf(",
           "Nz(",     "Len(",     ", ",     "(SELECT ", " FROM ",     " WHERE ",   "Exists ",
-          " > ALL ", "产品编码", "单价",   "'a'",      "#2008-1-5#", "1"}},
+          " > ALL ", "产品编码", "单价",   "'a'",      "#2008-1-5#", "1",
+          "?",       "TRANSFORM ", " PIVOT ", " IN (",  "DELETE ",    ".* ",       " INNER JOIN ",
+          " ON ",    " SET ",    "INSERT INTO ", " VALUES (", "DISTINCTROW ", " UNION "}},
         {"gbk_lines",
          gbkLines,
          {"第一行\r\n第二行\r\r\n\xa1\xa1全角\r\n", "a\xff\x81\x40\x81"},
