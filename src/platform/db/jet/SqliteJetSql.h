@@ -8,6 +8,12 @@ namespace db::jet {
 class SqliteJetSql final : public JetEngineSql
 {
 public:
+    QString functionName(const QString& name) const override;
+    QString nullsOrder(bool) const override { return QString(); } // the engine's own order
+    QString nullSafeEquals(const QString& lhs, const QString& rhs) const override
+    {
+        return lhs + QStringLiteral(" IS ") + rhs;
+    }
     QString dateLiteral(const QDateTime& value) const override;
     bool canAddAutoKeyColumn() const override { return false; }
     QString likeOperator() const override;
