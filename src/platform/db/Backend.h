@@ -90,8 +90,9 @@ int ReaderTimeSpentBeforeStart();
 void SetReaderTimeSpentBeforeStart(int milliseconds);
 
 // One database engine. Every difference between engines is one virtual here (but for the
-// spellings only the old dialect's translation writes, which jet/JetEngineSql.h holds); the
-// translator, the recordset and the connection are written once against this interface.
+// spellings of the old dialect's translation, which jet/JetEngineSql.h holds, the few the
+// program's own statements write too among them); the translator, the recordset and the
+// connection are written once against this interface.
 class Backend
 {
 public:

@@ -34,7 +34,6 @@ public:
 
     QString columnTypeSql(FieldType type, int size, bool autoKey) const override;
     QString insertionKey(const QString& table) const override;
-    // SQLite sorts NULL first in ascending order already.
 
     int execute(const QString& sql, const QVariantList& params = {}) override;
     void query(const QString& sql, const QVariantList& params, ResultSink& sink) override;

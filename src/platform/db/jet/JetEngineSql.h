@@ -28,6 +28,7 @@ public:
     virtual QString nullSafeEquals(const QString& lhs, const QString& rhs) const = 0;
     // Appended for the old "TOP n".
     QString limitClause(int rows) const { return QStringLiteral("LIMIT %1").arg(rows); }
+
     virtual QString dateLiteral(const QDateTime& value) const = 0;
     // Whether an automatic key can be added to an existing table by ALTER TABLE.
     virtual bool canAddAutoKeyColumn() const = 0;

@@ -157,7 +157,7 @@ QString distinctRowFilter(const JetEmitter& e,
     // (The key of a table an outer join found no row of is Null: 0, which no row has.)
     auto keyOf = [&](const JetEmitter::ScopeTable* t) {
         return u"COALESCE("_s +
-               (t->alias.isEmpty() ? e.m_spellings.quoteIdentifier(t->resolved) : t->alias) + u'.' +
+               (t->alias.isEmpty() ? e.m_sql.quoteIdentifier(t->resolved) : t->alias) + u'.' +
                e.m_backend.insertionKey(t->resolved) + u", 0)"_s;
     };
     QStringList all, named, partition;

@@ -9,7 +9,8 @@ class SqliteJetSql final : public JetEngineSql
 {
 public:
     QString functionName(const QString& name) const override;
-    QString nullsOrder(bool) const override { return QString(); } // the engine's own order
+    // The engine sorts NULL first in ascending order already.
+    QString nullsOrder(bool) const override { return QString(); }
     QString nullSafeEquals(const QString& lhs, const QString& rhs) const override
     {
         return lhs + QStringLiteral(" IS ") + rhs;
