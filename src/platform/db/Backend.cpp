@@ -1,6 +1,7 @@
 #include "Backend.h"
 
 #include "DbError.h"
+#include "jet/JetEngineSql.h"
 
 using namespace Qt::StringLiterals;
 
@@ -15,16 +16,21 @@ QString savepointName(int level)
 
 } // namespace
 
-QString Backend::quoteIdentifier(const QString& name) const
+QString Backend::quoteIdentifier(const QString& name)
 {
     QString out = name;
     out.replace(u'"', u"\"\""_s);
     return u'"' + out + u'"';
 }
 
-QString Backend::limitClause(int rows) const
+QString Backend::nullSafeEquals(const QString& lhs, const QString& rhs) const
 {
-    return u"LIMIT %1"_s.arg(rows);
+    return jet::engineSql(engine()).nullSafeEquals(lhs, rhs);
+}
+
+QString Backend::nullsOrder(bool descending) const
+{
+    return jet::engineSql(engine()).nullsOrder(descending);
 }
 
 QString Backend::columnDefinition(const ColumnDefinition& column) const

@@ -90,8 +90,9 @@ int ReaderTimeSpentBeforeStart();
 void SetReaderTimeSpentBeforeStart(int milliseconds);
 
 // One database engine. Every difference between engines is one virtual here (but for the
-// spellings only the old dialect's translation writes, which jet/JetEngineSql.h holds); the
-// translator, the recordset and the connection are written once against this interface.
+// spellings of the old dialect's translation, which jet/JetEngineSql.h holds, the few the
+// program's own statements write too among them); the translator, the recordset and the
+// connection are written once against this interface.
 class Backend
 {
 public:
@@ -101,21 +102,18 @@ public:
     virtual bool isOpen() const = 0;
     virtual void close() = 0;
 
-    // --- the dialect statements are translated to
+    // --- the engine's SQL (the translation's spellings are its JetEngineSql's)
     // "name" with its inner quotes doubled: both engines' quoting of a table or column name.
-    QString quoteIdentifier(const QString& name) const;
+    static QString quoteIdentifier(const QString& name);
     // Column type in CREATE TABLE / ADD COLUMN. autoKey: the table's automatic key.
     virtual QString columnTypeSql(FieldType type, int size, bool autoKey) const = 0;
-    // "a IS b" where NULL equals NULL.
-    virtual QString nullSafeEquals(const QString& lhs, const QString& rhs) const = 0;
+    // "a = b" where NULL equals NULL, as the translation writes it.
+    QString nullSafeEquals(const QString& lhs, const QString& rhs) const;
     // The insertion key of a table as an expression ("rowid").
     virtual QString insertionKey(const QString& table) const = 0;
-    // How a function of the old dialect is called (some names are keywords of the engine).
-    virtual QString functionName(const QString& name) const = 0;
-    // "LIMIT n" appended for the old "TOP n".
-    QString limitClause(int rows) const;
-    // Appended to an ORDER BY item: NULL first in ascending order, last in descending order.
-    virtual QString nullsOrder(bool descending) const = 0;
+    // Appended to an ORDER BY item: NULL first in ascending order, last in descending order, as
+    // the translation writes it.
+    QString nullsOrder(bool descending) const;
 
     // --- execution (statements already in the engine's dialect; values bound as parameters).
     // Each call runs exactly one statement: a text that holds a second one is refused, whatever

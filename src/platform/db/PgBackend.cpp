@@ -2060,11 +2060,6 @@ QString PgBackend::columnTypeSql(FieldType type, int, bool autoKey) const
     return u"citext"_s;
 }
 
-QString PgBackend::nullSafeEquals(const QString& lhs, const QString& rhs) const
-{
-    return lhs + u" IS NOT DISTINCT FROM "_s + rhs;
-}
-
 QString PgBackend::insertionKey(const QString& table) const
 {
     // A table with an automatic key is ordered and addressed by it (as SQLite's rowid is the
@@ -2086,20 +2081,6 @@ QString PgBackend::insertionKey(const QString& table) const
         // No such table: the statement itself reports it.
     }
     return key;
-}
-
-QString PgBackend::functionName(const QString& name) const
-{
-    return pgJetFunctionName(name);
-}
-
-} // namespace db
-
-namespace db {
-
-QString PgBackend::nullsOrder(bool descending) const
-{
-    return descending ? u" NULLS LAST"_s : u" NULLS FIRST"_s;
 }
 
 } // namespace db

@@ -50,10 +50,7 @@ public:
     void close() override;
 
     QString columnTypeSql(FieldType type, int size, bool autoKey) const override;
-    QString nullSafeEquals(const QString& lhs, const QString& rhs) const override;
     QString insertionKey(const QString& table) const override;
-    QString functionName(const QString& name) const override;
-    QString nullsOrder(bool descending) const override;
 
     int execute(const QString& sql, const QVariantList& params = {},
                 Marks marks = Marks::InOrder) override;

@@ -928,24 +928,9 @@ QString SqliteBackend::columnTypeSql(FieldType type, int size, bool autoKey) con
     return u"TEXT"_s;
 }
 
-QString SqliteBackend::nullSafeEquals(const QString& lhs, const QString& rhs) const
-{
-    return lhs + u" IS "_s + rhs;
-}
-
 QString SqliteBackend::insertionKey(const QString&) const
 {
     return u"rowid"_s;
-}
-
-QString SqliteBackend::functionName(const QString& name) const
-{
-    // LEFT and RIGHT are join words in SQLite; quoted they call the registered functions.
-    if (name.compare(u"left", Qt::CaseInsensitive) == 0 ||
-        name.compare(u"right", Qt::CaseInsensitive) == 0 ||
-        name.compare(u"isnull", Qt::CaseInsensitive) == 0)
-        return quoteIdentifier(name.toLower());
-    return name;
 }
 
 } // namespace db

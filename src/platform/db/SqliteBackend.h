@@ -33,11 +33,7 @@ public:
     void close() override;
 
     QString columnTypeSql(FieldType type, int size, bool autoKey) const override;
-    QString nullSafeEquals(const QString& lhs, const QString& rhs) const override;
     QString insertionKey(const QString& table) const override;
-    QString functionName(const QString& name) const override;
-    // SQLite sorts NULL first in ascending order already.
-    QString nullsOrder(bool) const override { return QString(); }
 
     int execute(const QString& sql, const QVariantList& params = {},
                 Marks marks = Marks::InOrder) override;

@@ -6,6 +6,7 @@
 #include "core/TreeFileNodes.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/jet/JetEngineSql.h"
 #include "platform/db/jet/JetTranslator.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/SqliteBackend.h"
@@ -446,10 +447,11 @@ void InitTargets()
     s.memory->execute(u"INSERT INTO 产品 VALUES (1, '沙发', 12.5, '2008-01-05 00:00:00', "
                       u"x'00ff')"_s);
     s.signatures = db::jetFunctionSignatures();
+    const db::jet::JetEngineSql& spellings = db::jet::engineSql(db::Engine::Sqlite);
     for (const auto& [name, args] : s.signatures) {
         // Spelt as statements call it (some names are words of the engine).
         QByteArray sql =
-            "SELECT " + s.memory->functionName(QString::fromLatin1(name)).toUtf8() + '(';
+            "SELECT " + spellings.functionName(QString::fromLatin1(name)).toUtf8() + '(';
         for (int a = 0; a < args; ++a)
             sql += a ? ", ?" : "?";
         sql += ')';

@@ -699,15 +699,15 @@ QString JetEmitter::emitNode(int n, size_t k) const
         for (const ScopeTable& t : m_scope) {
             if (t.at > from && !t.resolved.isEmpty()) {
                 key = m_sql.aggregateOrder(
-                    (t.alias.isEmpty() ? m_backend.quoteIdentifier(t.resolved) : t.alias) + u'.' +
+                    (t.alias.isEmpty() ? m_sql.quoteIdentifier(t.resolved) : t.alias) + u'.' +
                     m_backend.insertionKey(t.resolved));
                 break;
             }
         }
         inner = emitOwn(n, from, to - 1).trimmed() + key + u')';
     } else if (w.kind == Wrap::TextNz) {
-        inner = m_backend.functionName(at(from).text) + u'(' +
-                emitOwn(n, from + 2, to - 1).trimmed() + u", '')"_s;
+        inner = m_sql.functionName(at(from).text) + u'(' + emitOwn(n, from + 2, to - 1).trimmed() +
+                u", '')"_s;
     } else if (w.kind == Wrap::DateOnly) {
         inner = emitOwn(n, from + 2, to - 1).trimmed();
     } else if (w.kind == Wrap::Quantified) {
@@ -728,7 +728,7 @@ QString JetEmitter::emitNode(int n, size_t k) const
             return u"NULL"_s; // of Nulls alone (the server would need a type)
         inner = u"(CASE"_s;
         if (choose)
-            inner += u' ' + m_backend.functionName(u"round"_s) + u'(' + argument(0) + u')';
+            inner += u' ' + m_sql.functionName(u"round"_s) + u'(' + argument(0) + u')';
         const JetFunction* f = x.function;
         const bool arms = f && f->result == JetResult::Arms;
         for (size_t a = choose ? 1 : 0; a < x.children.size(); a += choose ? 1 : 2) {
@@ -745,7 +745,7 @@ QString JetEmitter::emitNode(int n, size_t k) const
             inner = m_sql.caselessText(inner);
     } else if (w.kind == Wrap::PairedBetween) {
         const JetNode& value = node(x.children[0]);
-        QString asDate = m_backend.functionName(u"cdate"_s) + u'(' + argument(0) + u')';
+        QString asDate = m_sql.functionName(u"cdate"_s) + u'(' + argument(0) + u')';
         if (value.kind == JetNode::Kind::Text) {
             if (const std::optional<QDateTime> date = parseDateLiteralText(value.text))
                 asDate = m_sql.dateLiteral(*date);
@@ -776,15 +776,15 @@ QString JetEmitter::emitNode(int n, size_t k) const
     case Wrap::TextNz:
         return m_sql.caseless(inner);
     case Wrap::DayNumber:
-        return m_backend.functionName(u"mv_daynumber"_s) + u'(' + inner + u')';
+        return m_sql.functionName(u"mv_daynumber"_s) + u'(' + inner + u')';
     case Wrap::DateText:
         return m_sql.dateAsText(inner);
     case Wrap::ValueText:
         return m_sql.textOf(inner);
     case Wrap::TextDate:
-        return m_backend.functionName(u"cdate"_s) + u'(' + inner + u')';
+        return m_sql.functionName(u"cdate"_s) + u'(' + inner + u')';
     case Wrap::DateOnly:
-        return m_backend.functionName(u"datevalue"_s) + u'(' + inner + u')';
+        return m_sql.functionName(u"datevalue"_s) + u'(' + inner + u')';
     case Wrap::SwitchCase:
     case Wrap::ChooseCase:
     case Wrap::NzOfNull:
@@ -798,17 +798,17 @@ QString JetEmitter::emitNode(int n, size_t k) const
     case Wrap::PairedBetween:
         return inner;
     case Wrap::TextNumber:
-        return m_backend.functionName(u"cdbl"_s) + u'(' + inner + u')';
+        return m_sql.functionName(u"cdbl"_s) + u'(' + inner + u')';
     case Wrap::UnionText:
         return m_types.typeOfNode(n) == JetType::Date
                    ? m_sql.dateAsText(inner)
-                   : m_backend.functionName(u"cstr"_s) + u'(' + inner + u')';
+                   : m_sql.functionName(u"cstr"_s) + u'(' + inner + u')';
     case Wrap::Condition:
         return m_sql.condition(inner);
     case Wrap::Truth:
         return m_sql.truthValue(inner);
     case Wrap::Heading:
-        return inner + u" AS "_s + m_backend.quoteIdentifier(m_headings.value(from));
+        return inner + u" AS "_s + m_sql.quoteIdentifier(m_headings.value(from));
     }
     return inner;
 }

@@ -26,8 +26,8 @@ namespace {
 // the row headings), its tail (FROM and the rest) and the pieces of a cell's expression, between
 // which each value's test of the pivot goes; literals as the statement writes the values (NULL
 // for the groups without one), names as the columns are called.
-QString crosstabSql(const Backend& b, const QStringList& parts, const QStringList& literals,
-                    const QStringList& names)
+QString crosstabSql(const JetEngineSql& spellings, const QStringList& parts,
+                    const QStringList& literals, const QStringList& names)
 {
     QString sql = parts.value(0);
     for (int i = 0; i < literals.size(); ++i) {
@@ -36,7 +36,7 @@ QString crosstabSql(const Backend& b, const QStringList& parts, const QStringLis
         QString cell = parts.value(2);
         for (int k = 3; k < parts.size(); ++k)
             cell += test + parts[k];
-        sql += u", "_s + cell + u" AS "_s + b.quoteIdentifier(names[i]);
+        sql += u", "_s + cell + u" AS "_s + spellings.quoteIdentifier(names[i]);
     }
     return sql + u' ' + parts.value(1);
 }
@@ -180,7 +180,7 @@ TranslatedStatement translateCrosstab(const JetEmitter& e)
     const int fromAt = e.node(fromNode).first - 1;
     const int groupAt = e.node(keyNodes.front()).first - 2;
     const int groupEnd = e.node(keyNodes.back()).last + 1;
-    Backend& b = e.m_backend;
+    const JetEngineSql& spellings = e.m_sql;
 
     // Each row column: its value's tokens, and the item's with its alias.
     std::vector<std::pair<int, int>> rows, rowItems;
@@ -250,7 +250,7 @@ TranslatedStatement translateCrosstab(const JetEmitter& e)
         QStringList same;
         for (size_t j = 0; j < keys.size(); ++j) {
             const QString column = u"._mv_k"_s + QString::number(j);
-            same << b.nullSafeEquals(u"_mv_r"_s + column, u"_mv_x"_s + column);
+            same << spellings.nullSafeEquals(u"_mv_r"_s + column, u"_mv_x"_s + column);
         }
         from = u"FROM ("_s + rowTable + u") AS _mv_r LEFT JOIN ("_s + cellTable({}) +
                u") AS _mv_x ON "_s + same.join(u" AND "_s);
@@ -260,7 +260,7 @@ TranslatedStatement translateCrosstab(const JetEmitter& e)
     QStringList shown, grouping, order;
     for (int i = 0; i < int(rows.size()); ++i) {
         shown << rowsOf + u"._mv_r"_s + QString::number(i) + u" AS "_s +
-                     b.quoteIdentifier(headings[i]);
+                     spellings.quoteIdentifier(headings[i]);
         grouping << rowsOf + u"._mv_r"_s + QString::number(i);
     }
     // The rows in the order the statement gives, by its row headings and grouped values, then
@@ -286,12 +286,12 @@ TranslatedStatement translateCrosstab(const JetEmitter& e)
         if (column.isEmpty())
             throw DbError(
                 u"语句有语法错误：交叉表的 ORDER BY 只能按行标题或 GROUP BY 的字段排序。"_s);
-        order << column + (descending ? u" DESC"_s : QString()) + b.nullsOrder(descending);
+        order << column + (descending ? u" DESC"_s : QString()) + spellings.nullsOrder(descending);
     }
     for (int j = 0; j < int(keys.size()); ++j) {
         grouping << rowsOf + u"._mv_k"_s + QString::number(j);
         if (!ordered[size_t(j)])
-            order << rowsOf + u"._mv_k"_s + QString::number(j) + b.nullsOrder(false);
+            order << rowsOf + u"._mv_k"_s + QString::number(j) + spellings.nullsOrder(false);
     }
     st.crosstabParts = {u"SELECT "_s + shown.join(u", "_s),
                         from + u" GROUP BY "_s + grouping.join(u", "_s) + u" ORDER BY "_s +
@@ -317,7 +317,7 @@ TranslatedStatement translateCrosstab(const JetEmitter& e)
             literals << e.emitRange(value.first, value.last + 1).trimmed();
             names << (value.first == value.last ? e.at(value.first).text : literals.back());
         }
-        st.sql = crosstabSql(b, st.crosstabParts, literals, names);
+        st.sql = crosstabSql(spellings, st.crosstabParts, literals, names);
         withCellTypes(st.columnTypes, int(literals.size()));
         return st;
     }
@@ -325,7 +325,7 @@ TranslatedStatement translateCrosstab(const JetEmitter& e)
     const QString heading =
         crosstabPartType(e, 2) == JetType::Date ? u", "_s + e.m_sql.dateAsText(pivot) : QString();
     st.pivotValuesSql = u"SELECT DISTINCT "_s + pivot + heading + u' ' + source + u" ORDER BY 1"_s +
-                        b.nullsOrder(false);
+                        spellings.nullsOrder(false);
     return st;
 }
 
@@ -406,7 +406,7 @@ void CrosstabColumns::keep(const QString& literal, const QString& name)
 
 void CrosstabColumns::complete(const Backend& backend, TranslatedStatement& st) const
 {
-    st.sql = crosstabSql(backend, st.crosstabParts, m_literals, m_names);
+    st.sql = crosstabSql(engineSql(backend.engine()), st.crosstabParts, m_literals, m_names);
     withCellTypes(st.columnTypes, int(m_literals.size()));
 }
 

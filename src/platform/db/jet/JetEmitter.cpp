@@ -41,9 +41,6 @@ QVector<Target> targetsOf(Backend& backend, const QString& table)
     return targets;
 }
 
-namespace {
-
-// The writer for statements run on engine: one for each engine, shared by every translation.
 const JetEngineSql& engineSql(Engine engine)
 {
     static const SqliteJetSql sqlite;
@@ -52,8 +49,6 @@ const JetEngineSql& engineSql(Engine engine)
         return pg;
     return sqlite;
 }
-
-} // namespace
 
 QString resolveTable(Backend& backend, const QString& name, QVector<Target>& targets)
 {
@@ -364,14 +359,14 @@ QString JetEmitter::emitToken(const Token& t) const
         return u" "_s;
     case Token::Kind::Word:
         if (isDigit(t.text[0]))
-            return m_backend.quoteIdentifier(t.text);
+            return m_sql.quoteIdentifier(t.text);
         if (t.text.compare(u"like", Qt::CaseInsensitive) == 0)
             return m_sql.likeOperator();
         if (t.text.compare(u"distinctrow", Qt::CaseInsensitive) == 0)
             return u"DISTINCT"_s; // over a join (over one table it is left out)
         return t.text;
     case Token::Kind::Identifier:
-        return m_backend.quoteIdentifier(t.text);
+        return m_sql.quoteIdentifier(t.text);
     case Token::Kind::Number:
         return t.text;
     case Token::Kind::String:
@@ -436,7 +431,7 @@ QString JetEmitter::emitQualifier(int s) const
     for (const ScopeTable& t : m_scope) {
         if (t.alias.isEmpty() && !t.resolved.isEmpty() &&
             t.name.compare(at(s).text, Qt::CaseInsensitive) == 0)
-            return m_backend.quoteIdentifier(t.resolved);
+            return m_sql.quoteIdentifier(t.resolved);
     }
     return emitToken(at(s));
 }
@@ -522,9 +517,9 @@ QString JetEmitter::emitAt(int s, int to, int& next) const
     const Leaf leaf = leafAt(s);
     if (isPunct(t, u")") &&
         std::find(m_aliasAfter.begin(), m_aliasAfter.end(), s) != m_aliasAfter.end())
-        return u") AS "_s + m_backend.quoteIdentifier(u"_mv_d"_s + QString::number(s));
+        return u") AS "_s + m_sql.quoteIdentifier(u"_mv_d"_s + QString::number(s));
     if (const ScopeTable* table = scopeTableAt(s); table && !table->resolved.isEmpty())
-        return m_backend.quoteIdentifier(table->resolved);
+        return m_sql.quoteIdentifier(table->resolved);
     // LIKE before a pattern in parentheses is still the operator.
     if (isWord(t, u"not") && s + 1 < to && isWord(at(s + 1), u"like"))
         return emitLike(s + 1, to, next, true);
@@ -534,8 +529,8 @@ QString JetEmitter::emitAt(int s, int to, int& next) const
     if (t.kind == Token::Kind::Word && !isDigit(t.text[0]) && s + 1 < count() &&
         isPunct(at(s + 1), u"(") && !(s > 0 && isPunct(at(s - 1), u"."))) {
         if (leaf.kind == Leaf::RoundCurrency)
-            return m_backend.functionName(u"mv_roundcur"_s);
-        return m_backend.functionName(t.text);
+            return m_sql.functionName(u"mv_roundcur"_s);
+        return m_sql.functionName(t.text);
     }
     // A value the grammar read, from its node; True and False of a statement it did not read
     // as written.
@@ -551,10 +546,10 @@ QString JetEmitter::emitAt(int s, int to, int& next) const
         if (const int item = aliasedAt(s); item >= 0)
             return u'(' + emitRange(node(item).first, node(item).last + 1).trimmed() + u')';
         if (const QString alias = aliasAt(s); !alias.isEmpty())
-            return m_backend.quoteIdentifier(alias);
+            return m_sql.quoteIdentifier(alias);
         return emitToken(t);
     }
-    QString name = m_backend.quoteIdentifier(c->field.name);
+    QString name = m_sql.quoteIdentifier(c->field.name);
     if (extent == 3)
         name = emitQualifier(s) + u'.' + name;
     next = s + extent;
@@ -605,14 +600,14 @@ QString JetEmitter::emitRange(int from, int to, int within) const
     int depth = 0;
     bool descending = false;
     auto endItem = [&] {
-        out += m_backend.nullsOrder(descending);
+        out += m_sql.nullsOrder(descending);
         descending = false;
     };
     int headedFrom = -1;
     int headedEnd = -1; // the end of a select item the grammar did not read, to be headed
     for (int s = from; s < to;) {
         if (s == headedEnd) {
-            out += u" AS "_s + m_backend.quoteIdentifier(m_headings.value(headedFrom));
+            out += u" AS "_s + m_sql.quoteIdentifier(m_headings.value(headedFrom));
             headedEnd = -1;
         }
         if (const auto h = m_unreadHeadings.constFind(s); h != m_unreadHeadings.cend() && *h <= to) {
@@ -676,7 +671,7 @@ QString JetEmitter::emitRange(int from, int to, int within) const
         s = next;
     }
     if (headedEnd == to)
-        out += u" AS "_s + m_backend.quoteIdentifier(m_headings.value(headedFrom));
+        out += u" AS "_s + m_sql.quoteIdentifier(m_headings.value(headedFrom));
     if (!orderLists.empty() && orderLists.back() == depth)
         endItem();
     return out;

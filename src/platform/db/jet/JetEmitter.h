@@ -359,6 +359,9 @@ public:
         return s >= 0 && size_t(s) < m_closing.size() ? m_closing[size_t(s)] : -1;
     }
 
+    // Asked for facts of the database alone (a table's columns, the tables' names, a table's
+    // insertion key) and whether an operator's session runs the statement; every spelling the
+    // translation writes is m_sql's.
     Backend& m_backend;
     const JetEngineSql& m_sql; // the engine's spellings
     std::vector<Token> m_tokens;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/Backend.h"
 #include "platform/db/Engine.h"
 #include "platform/db/FieldInfo.h"
 
@@ -8,12 +9,25 @@
 
 namespace db::jet {
 
-// The spellings of the engine a statement of the old dialect is translated to, where the engines
-// differ: one writer for each engine, chosen once for a translation by the backend's engine.
+// The spellings of the engine a statement of the old dialect is translated to: the translation
+// asks them here and nowhere else. One writer for each engine, chosen once for a translation by
+// the backend's engine.
 class JetEngineSql
 {
 public:
     virtual ~JetEngineSql() = default;
+
+    // A table or column name as the engine reads it (the backend's own statements quote alike).
+    QString quoteIdentifier(const QString& name) const { return Backend::quoteIdentifier(name); }
+    // How a function of the old dialect is called (some names are words of the engine).
+    virtual QString functionName(const QString& name) const = 0;
+    // Appended to an ORDER BY item: NULL first in ascending order, last in descending order, as
+    // the old engine sorted.
+    virtual QString nullsOrder(bool descending) const = 0;
+    // "a = b" where NULL equals NULL.
+    virtual QString nullSafeEquals(const QString& lhs, const QString& rhs) const = 0;
+    // Appended for the old "TOP n".
+    QString limitClause(int rows) const { return QStringLiteral("LIMIT %1").arg(rows); }
 
     virtual QString dateLiteral(const QDateTime& value) const = 0;
     // The mark of the statement's k-th bound value (from 1), numbered: a mark the translation
@@ -83,5 +97,8 @@ public:
     // the same description.
     virtual QString storedValue(const FieldInfo& field, const QString& expression) const = 0;
 };
+
+// The writer for statements run on engine: one for each engine, shared by every translation.
+const JetEngineSql& engineSql(Engine engine);
 
 } // namespace db::jet

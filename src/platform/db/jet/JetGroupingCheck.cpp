@@ -218,7 +218,7 @@ QString groupOrder(const JetEmitter& e, int from, int to)
 {
     QStringList keys;
     for (auto [a, b] : e.items(from, to))
-        keys << e.emitRange(a, b).trimmed() + e.m_backend.nullsOrder(false);
+        keys << e.emitRange(a, b).trimmed() + e.m_sql.nullsOrder(false);
     return u"ORDER BY "_s + keys.join(u", "_s);
 }
 

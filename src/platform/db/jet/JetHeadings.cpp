@@ -214,7 +214,7 @@ QStringList JetEmitter::headingsOf(int from, int to) const
             if (const Target* c = columnAt(a, b, extent); c && a + extent == b)
                 name = c->field.name;
         }
-        headings << (name.isEmpty() ? QString() : m_backend.quoteIdentifier(name));
+        headings << (name.isEmpty() ? QString() : m_sql.quoteIdentifier(name));
     }
     return headings;
 }
@@ -250,13 +250,12 @@ QStringList JetEmitter::orderKeys(int from, int to, int listFrom, int listTo) co
         int extent = 1;
         const Target* column = key.isEmpty() ? columnAt(a, b, extent) : nullptr;
         if (column && a + extent == b && !headings.contains(QString()) &&
-            !headings.contains(m_backend.quoteIdentifier(column->field.name),
-                               Qt::CaseInsensitive))
+            !headings.contains(m_sql.quoteIdentifier(column->field.name), Qt::CaseInsensitive))
             throw DbError(u"语句有语法错误：ORDER BY 中的“"_s + column->field.name +
                           u"”不是查询的字段，不能与 DISTINCT 一起用。"_s);
         if (key.isEmpty())
             key = emitRange(a, b).trimmed();
-        keys << key + (descending ? u" DESC"_s : QString()) + m_backend.nullsOrder(descending);
+        keys << key + (descending ? u" DESC"_s : QString()) + m_sql.nullsOrder(descending);
     }
     return keys;
 }

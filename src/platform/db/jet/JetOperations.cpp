@@ -136,7 +136,7 @@ QString JetEmitter::emitOperation(const Operation& op) const
     // Each side written once (-1, 0 or Null), so that a chain of them grows with its length.
     auto truthOf = [this](const QString& condition) { return m_sql.truthValue(condition); };
     auto call = [&](const QString& name, const QString& a, const QString& b) {
-        return m_backend.functionName(name) + u'(' + a + u", "_s + b + u')';
+        return m_sql.functionName(name) + u'(' + a + u", "_s + b + u')';
     };
     switch (op.kind) {
     case Operation::Power:
@@ -165,10 +165,9 @@ QString JetEmitter::emitOperation(const Operation& op) const
         return m_sql.plus(right, left, false);
     case Operation::DatePlusTime:
         // The second date's days and time since the old engine's day zero, added.
-        return m_backend.functionName(u"dateadd"_s) + u"('s', "_s +
-               m_backend.functionName(u"datediff"_s) + u"('s', "_s +
-               m_sql.dateLiteral(QDateTime(QDate(1899, 12, 30), QTime(0, 0))) + u", "_s + right +
-               u"), "_s + left + u')';
+        return m_sql.functionName(u"dateadd"_s) + u"('s', "_s + m_sql.functionName(u"datediff"_s) +
+               u"('s', "_s + m_sql.dateLiteral(QDateTime(QDate(1899, 12, 30), QTime(0, 0))) +
+               u", "_s + right + u"), "_s + left + u')';
     // Of two conditions: Null where the answer depends on a Null, as the old engine gave it (a
     // false condition implies anything, anything implies a true one).
     // (Each side as -1 or 0 first: a condition on the local file may be any number but 0.)

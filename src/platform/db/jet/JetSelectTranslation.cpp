@@ -93,14 +93,15 @@ QString joinedStar(const JetEmitter& e)
     if (tables.size() < 2)
         return QString();
     QStringList items;
-    Backend& b = e.m_backend;
+    const JetEngineSql& spellings = e.m_sql;
     for (const JetEmitter::ScopeTable* t : tables) {
         const QString table = t->alias.isEmpty() ? t->resolved : t->alias;
-        const QString qualifier = t->alias.isEmpty() ? b.quoteIdentifier(t->resolved) : t->alias;
+        const QString qualifier =
+            t->alias.isEmpty() ? spellings.quoteIdentifier(t->resolved) : t->alias;
         for (const Target& c : t->columns) {
-            QString item = qualifier + u'.' + b.quoteIdentifier(c.field.name);
+            QString item = qualifier + u'.' + spellings.quoteIdentifier(c.field.name);
             if (seen.value(c.field.name.toLower()) > 1)
-                item += u" AS "_s + b.quoteIdentifier(table + u'.' + c.field.name);
+                item += u" AS "_s + spellings.quoteIdentifier(table + u'.' + c.field.name);
             items << item;
         }
     }
@@ -153,11 +154,11 @@ QString distinctRowFilter(const JetEmitter& e,
                           const std::vector<const JetEmitter::ScopeTable*>& shown, int fromAt,
                           int whereEnd)
 {
-    const Backend& b = e.m_backend;
     // (The key of a table an outer join found no row of is Null: 0, which no row has.)
     auto keyOf = [&](const JetEmitter::ScopeTable* t) {
-        return u"COALESCE("_s + (t->alias.isEmpty() ? b.quoteIdentifier(t->resolved) : t->alias) +
-               u'.' + e.m_backend.insertionKey(t->resolved) + u", 0)"_s;
+        return u"COALESCE("_s +
+               (t->alias.isEmpty() ? e.m_sql.quoteIdentifier(t->resolved) : t->alias) + u'.' +
+               e.m_backend.insertionKey(t->resolved) + u", 0)"_s;
     };
     QStringList all, named, partition;
     for (size_t i = 0; i < tables.size(); ++i) {
@@ -400,9 +401,9 @@ TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int from,
     const bool star = fromAt == listStart + 1 && isPunct(e.at(listStart), u"*");
     st.updatable = withKey && orderable && star && alias.isEmpty() && top < 0 && !subquery;
 
-    Backend& b = e.m_backend;
-    const QString keyExpr =
-        b.quoteIdentifier(alias.isEmpty() ? st.table : alias) + u'.' + b.insertionKey(st.table);
+    const JetEngineSql& spellings = e.m_sql;
+    const QString keyExpr = spellings.quoteIdentifier(alias.isEmpty() ? st.table : alias) + u'.' +
+                            e.m_backend.insertionKey(st.table);
 
     if (!star && !subquery)
         st.columnTypes = itemTypes(e, listStart, fromAt < 0 ? n : fromAt);
@@ -433,7 +434,7 @@ TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int from,
             QStringList sequence = keys;
             for (const QString& heading : headings) {
                 if (!heading.isEmpty())
-                    sequence << heading + b.nullsOrder(false);
+                    sequence << heading + spellings.nullsOrder(false);
             }
             auto over = [](const QStringList& order) {
                 return order.isEmpty() ? u"()"_s : u"(ORDER BY "_s + order.join(u", "_s) + u')';
@@ -509,7 +510,7 @@ TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int from,
             out += u' ' + e.emitRange(limitAt, n);
     }
     if (top >= 0)
-        out += u' ' + b.limitClause(top);
+        out += u' ' + spellings.limitClause(top);
     st.sql = out;
     return st;
 }

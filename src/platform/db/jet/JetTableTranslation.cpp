@@ -138,7 +138,7 @@ TranslatedStatement translateAlterTable(const JetEmitter& e)
         }
     }
     if (!e.wordAt(p, u"add")) {
-        st.sql = u"ALTER TABLE "_s + e.m_backend.quoteIdentifier(st.table) + u' ' +
+        st.sql = u"ALTER TABLE "_s + e.m_sql.quoteIdentifier(st.table) + u' ' +
                  e.emitRange(p, e.count());
         return st;
     }

@@ -149,7 +149,7 @@ QString translateInsert(const JetEmitter& e, TranslatedStatement& st, int tableA
         for (const Target& t : targets) {
             if (values == targets.size() || !t.field.autoIncrement) {
                 columns << &t;
-                names << e.m_backend.quoteIdentifier(t.field.name);
+                names << e.m_sql.quoteIdentifier(t.field.name);
             }
         }
         replacements.push_back({p, p, u'(' + names.join(u", "_s) + u')'});
@@ -437,7 +437,7 @@ QString translateJoinedUpdate(const JetEmitter& e, TranslatedStatement& st,
         if (name == column.last) {
             for (const JetEmitter::ScopeTable& t : e.m_scope) {
                 if (const Target* c = findTarget(t.columns, e.at(name).text)) {
-                    columnSql = e.m_backend.quoteIdentifier(c->field.name);
+                    columnSql = e.m_sql.quoteIdentifier(c->field.name);
                     break;
                 }
             }
@@ -511,16 +511,16 @@ QString translateDelete(const JetEmitter& e, TranslatedStatement& st)
                            : u"DELETE "_s + e.emitRange(fromAt, e.count());
     }
     st.table = target->resolved;
-    Backend& b = e.m_backend;
-    const QString key = b.insertionKey(target->resolved);
-    const QString rows = target->alias.isEmpty() ? b.quoteIdentifier(target->resolved) : target->alias;
+    const QString key = e.m_backend.insertionKey(target->resolved);
+    const QString rows =
+        target->alias.isEmpty() ? e.m_sql.quoteIdentifier(target->resolved) : target->alias;
     QString chosen = u"SELECT "_s + rows + u'.' + key + u" FROM "_s +
                      e.emitRange(from.first, from.last + 1);
     for (size_t c = 1; c < root->children.size(); ++c) {
         const JetNode& condition = e.node(root->children[c]);
         chosen += u" WHERE "_s + e.emitRange(condition.first, condition.last + 1);
     }
-    return u"DELETE FROM "_s + b.quoteIdentifier(target->resolved) + u" WHERE "_s + key +
+    return u"DELETE FROM "_s + e.m_sql.quoteIdentifier(target->resolved) + u" WHERE "_s + key +
            u" IN ("_s + chosen + u')';
 }
 

@@ -1,11 +1,18 @@
 #include "platform/db/jet/PgJetSql.h"
 
+#include "platform/db/jet/PgJetFunctions.h"
+
 #include "platform/db/Literals.h"
 #include "platform/db/Value.h"
 
 using namespace Qt::StringLiterals;
 
 namespace db::jet {
+
+QString PgJetSql::functionName(const QString& name) const
+{
+    return pgJetFunctionName(name);
+}
 
 QString PgJetSql::dateLiteral(const QDateTime& value) const
 {

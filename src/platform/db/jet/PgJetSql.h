@@ -8,6 +8,15 @@ namespace db::jet {
 class PgJetSql final : public JetEngineSql
 {
 public:
+    QString functionName(const QString& name) const override;
+    QString nullsOrder(bool descending) const override
+    {
+        return descending ? QStringLiteral(" NULLS LAST") : QStringLiteral(" NULLS FIRST");
+    }
+    QString nullSafeEquals(const QString& lhs, const QString& rhs) const override
+    {
+        return lhs + QStringLiteral(" IS NOT DISTINCT FROM ") + rhs;
+    }
     QString dateLiteral(const QDateTime& value) const override;
     QString parameter(int k) const override { return u'$' + QString::number(k); }
     bool canAddAutoKeyColumn() const override { return true; }

@@ -7,6 +7,16 @@ using namespace Qt::StringLiterals;
 
 namespace db::jet {
 
+QString SqliteJetSql::functionName(const QString& name) const
+{
+    // LEFT and RIGHT are join words in SQLite; quoted they call the registered functions.
+    if (name.compare(u"left", Qt::CaseInsensitive) == 0 ||
+        name.compare(u"right", Qt::CaseInsensitive) == 0 ||
+        name.compare(u"isnull", Qt::CaseInsensitive) == 0)
+        return quoteIdentifier(name.toLower());
+    return name;
+}
+
 QString SqliteJetSql::dateLiteral(const QDateTime& value) const
 {
     return u'\'' + canonicalDateTime(value) + u'\'';

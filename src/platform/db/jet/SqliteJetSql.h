@@ -8,6 +8,13 @@ namespace db::jet {
 class SqliteJetSql final : public JetEngineSql
 {
 public:
+    QString functionName(const QString& name) const override;
+    // The engine sorts NULL first in ascending order already.
+    QString nullsOrder(bool) const override { return QString(); }
+    QString nullSafeEquals(const QString& lhs, const QString& rhs) const override
+    {
+        return lhs + QStringLiteral(" IS ") + rhs;
+    }
     QString dateLiteral(const QDateTime& value) const override;
     QString parameter(int k) const override { return u'?' + QString::number(k); }
     bool canAddAutoKeyColumn() const override { return false; }
