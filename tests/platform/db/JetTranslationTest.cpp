@@ -253,6 +253,9 @@ TEST_P(DbTest, AnOperatorsStatementTheGrammarCannotReadIsRefusedWithThePlace)
         {u"UPDATE 产品 SET 库存数 = 1 RETURNING [产品名称]"_s, Author::Operator,
          near.arg(u"RETURNING"_s)},
         {u"DELETE FROM 产品 WHERE 库存数 > 1 库存数"_s, Author::Operator, near.arg(u"库存数"_s)},
+        // rows of values one after another: the program's own statements only
+        {u"INSERT INTO 产品 (产品名称) VALUES ('a'), ('b')"_s, Author::Operator, near.arg(u","_s)},
+        {u"INSERT INTO 产品 (产品名称) VALUES ('a'), ('b')"_s, Author::Program, QString()},
         // left as they were
         {u"SELECT 产品名称, FROM 产品"_s, Author::Program, QString()},
         {u"CREATE TABLE 新表 (a int)"_s, Author::Operator, QString()},

@@ -434,6 +434,7 @@ TEST_P(DbTest, AConditionWrittenIntoAColumnIsStoredAsItsTruthValue)
         {u"INSERT INTO 甲 (编码, 是否, 名) SELECT 数 < 0, 数 < 0, 数 < 0 FROM 甲 WHERE 序 = 1"_s,
          u"-1|是||-1"_s},
         {u"INSERT INTO 甲 VALUES (2 > 1, 2 < 1, 3, 'y')"_s, u"-1|否|3|y"_s},
+        {u"INSERT INTO 甲 (编码, 是否) VALUES (1 > 0, 1 > 0), (1 < 0, 1 < 0)"_s, u"0|否||"_s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.statement.toStdString());

@@ -210,7 +210,7 @@ void JetEmitter::findInsertedValues(int n, std::vector<bool>& intoTruthColumn)
     // The columns written: those it names, else the table's (all of them where it gives a value
     // for each, else all but the automatic key).
     std::vector<bool> truthColumns;
-    std::vector<int> values;
+    std::vector<int> values; // of the first row given
     int query = -1;
     for (size_t c = 1; c < insert.children.size(); ++c) {
         const int child = insert.children[c];
@@ -218,8 +218,8 @@ void JetEmitter::findInsertedValues(int n, std::vector<bool>& intoTruthColumn)
             truthColumns.push_back(isBooleanColumn(child));
         else if (node(child).kind == K::Select)
             query = child;
-        else if (node(child).kind != K::Union)
-            values.push_back(child);
+        else if (node(child).kind == K::Row && values.empty())
+            values = node(child).children;
     }
     std::vector<int> items;
     for (const int child : query >= 0 ? node(query).children : std::vector<int>()) {
@@ -238,10 +238,16 @@ void JetEmitter::findInsertedValues(int n, std::vector<bool>& intoTruthColumn)
     if (truthColumns.size() != given)
         return;
     for (size_t k = 0; k < given; ++k) {
-        if (query >= 0)
+        if (query >= 0) {
             intoTruthColumn[size_t(items[k])] = truthColumns[k];
-        else if (!truthColumns[k])
-            markValue(values[k], node(values[k]).first - 1);
+            continue;
+        }
+        // The same place of every row.
+        for (size_t c = 1; c < insert.children.size(); ++c) {
+            const JetNode& row = node(insert.children[c]);
+            if (row.kind == K::Row && row.children.size() == given && !truthColumns[k])
+                markValue(row.children[k], node(row.children[k]).first - 1);
+        }
     }
 }
 

@@ -461,11 +461,17 @@ int JetParser::insert()
         expectPunct(u")");
     }
     if (acceptWord(u"values")) {
-        expectPunct(u"(");
-        do
-            parts.push_back(expression());
-        while (acceptPunct(u","));
-        expectPunct(u")");
+        // A row of values; the program's own statements may give several.
+        do {
+            const int open = m_pos;
+            expectPunct(u"(");
+            std::vector<int> row;
+            do
+                row.push_back(expression());
+            while (acceptPunct(u","));
+            expectPunct(u")");
+            parts.push_back(add(JetNode::Kind::Row, open, m_pos - 1, std::move(row)));
+        } while (!m_bounded && acceptPunct(u","));
     } else {
         parts.push_back(query());
     }

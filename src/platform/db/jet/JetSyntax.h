@@ -75,6 +75,7 @@ struct JetNode
         Subquery,   // (select) as a value
         Case,       // Case When … Then … Else … End
         Group,      // ( expression ) as written
+        Row,        // ( values ) an INSERT's VALUES gives
         // clauses and statements
         Select,
         Union,

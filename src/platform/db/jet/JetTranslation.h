@@ -89,7 +89,7 @@ private:
 TranslatedStatement translateCrosstab(const JetEmitter& e);
 
 // JetWriteTranslation.cpp
-QString translateInsert(const JetEmitter& e, TranslatedStatement& st, int tableAt);
+QString translateInsert(const JetEmitter& e, TranslatedStatement& st);
 QString translateUpdate(const JetEmitter& e, TranslatedStatement& st);
 QString translateDelete(const JetEmitter& e, TranslatedStatement& st);
 

@@ -196,7 +196,7 @@ TranslatedStatement JetTranslator::translateParsed(JetParsedStatement statement,
         st.kind = TranslatedStatement::Kind::Insert;
         const int tableAt = e.wordAt(1, u"into") ? 2 : 1;
         st.table = e.resolvedTable(e.nameAt(tableAt));
-        st.sql = translateInsert(e, st, tableAt);
+        st.sql = translateInsert(e, st);
         return st;
     } else if (e.wordAt(0, u"update")) {
         st.kind = TranslatedStatement::Kind::Update;

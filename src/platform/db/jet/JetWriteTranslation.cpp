@@ -122,82 +122,93 @@ QString emitReplaced(const JetEmitter& e, const std::vector<Replacement>& replac
 } // namespace
 
 // INSERT INTO t [(a, b)] VALUES (x, y)[, (...)] | SELECT x, y ...
-QString translateInsert(const JetEmitter& e, TranslatedStatement& st, int tableAt)
+QString translateInsert(const JetEmitter& e, TranslatedStatement& st)
 {
+    const JetSyntaxTree& tree = e.m_types.tree();
     const QVector<Target> targets = targetsOf(e.m_backend, st.table);
-    if (targets.isEmpty())
+    // (A statement the grammar did not read is handed on as written: an operator is told where
+    // the reading stopped.)
+    if (targets.isEmpty() || tree.root < 0 || e.node(tree.root).kind != JetNode::Kind::Insert)
         return e.emitRange(0, e.count());
-    int p = tableAt + 1;
+    const JetNode& insert = e.node(tree.root);
+    // Its parts: the columns it names, the rows of values it gives, or the query whose rows it
+    // takes.
     QVector<const Target*> columns;
-    if (p < e.count() && isPunct(e.at(p), u"(")) {
-        const int close = e.matching(p);
-        for (auto [from, to] : splitItems(e, p + 1, close)) {
-            // t.a or [a]
-            columns << (to > from ? findTarget(targets, e.at(to - 1).text) : nullptr);
+    std::vector<int> rows;
+    int query = -1;
+    int p = e.node(insert.children[0]).last + 1; // after the table (and the columns it names)
+    for (size_t c = 1; c < insert.children.size(); ++c) {
+        const JetNode& part = e.node(insert.children[c]);
+        if (part.role == JetNode::Role::SetTarget) {
+            columns << findTarget(targets, part.text);
+            p = part.last + 2;
+        } else if (part.kind == JetNode::Kind::Row) {
+            rows.push_back(insert.children[c]);
+        } else {
+            query = insert.children[c];
         }
-        p = close + 1;
+    }
+    // The SELECT whose list gives the values (the first part of a UNION: the engine takes the
+    // other parts' values as the first part's columns).
+    int select = query;
+    while (select >= 0 && e.node(select).kind == JetNode::Kind::Union)
+        select = e.node(select).children.front();
+    std::vector<int> items;
+    for (const int child : select >= 0 ? e.node(select).children : std::vector<int>()) {
+        if (e.node(child).role == JetNode::Role::Item)
+            items.push_back(child);
     }
     std::vector<Replacement> replacements;
     if (columns.isEmpty()) {
         // Without a list the values go to the table's columns in order (the server's tables have
         // the hidden insertion key first): the list is written out. The automatic key may be left
         // out, as the old engine allowed.
-        int values = -1;
-        if (e.wordAt(p, u"values") && p + 1 < e.count() && isPunct(e.at(p + 1), u"("))
-            values = int(splitItems(e, p + 2, e.matching(p + 1)).size());
+        const qsizetype given = rows.empty() ? -1 : qsizetype(e.node(rows[0]).children.size());
         QStringList names;
         for (const Target& t : targets) {
-            if (values == targets.size() || !t.field.autoIncrement) {
+            if (given == targets.size() || !t.field.autoIncrement) {
                 columns << &t;
                 names << e.m_sql.quoteIdentifier(t.field.name);
             }
         }
         replacements.push_back({p, p, u'(' + names.join(u", "_s) + u')'});
     }
-    auto replaceItems = [&](int from, int to) {
-        const auto items = splitItems(e, from, to);
-        if (int(items.size()) != columns.size())
-            return; // the engine reports the mismatch
-        for (size_t i = 0; i < items.size(); ++i) {
-            const auto [a, b] = items[i];
-            replacements.push_back({a, b, storedValueSql(e, st, columns[int(i)], a, b)});
+    // Each value as its column stores it (a count other than the columns' the engine reports).
+    auto replaceItems = [&](const std::vector<int>& values) {
+        if (values.size() != size_t(columns.size()))
+            return;
+        for (size_t i = 0; i < values.size(); ++i) {
+            const JetNode& value = e.node(values[i]);
+            replacements.push_back(
+                {value.first, value.last + 1,
+                 storedValueSql(e, st, columns[int(i)], value.first, value.last + 1)});
         }
     };
-    if (e.wordAt(p, u"values")) {
-        for (++p; p < e.count() && isPunct(e.at(p), u"(");) {
-            const int close = e.matching(p);
-            replaceItems(p + 1, close);
-            p = close + 1;
-            if (p < e.count() && isPunct(e.at(p), u","))
-                ++p;
-        }
-    } else if (e.wordAt(p, u"select")) {
-        int q = p + 1;
-        if (e.wordAt(q, u"distinct") || e.wordAt(q, u"distinctrow"))
-            ++q;
-        int end = q;
-        for (int depth = 0; end < e.count(); ++end) {
-            if (isPunct(e.at(end), u"("))
-                ++depth;
-            else if (isPunct(e.at(end), u")"))
-                --depth;
-            else if (depth == 0 && (isWord(e.at(end), u"from") || isWord(e.at(end), u"union")))
-                break;
-        }
+    for (const int row : rows)
+        replaceItems(e.node(row).children);
+    if (select >= 0) {
+        const int selectAt = e.node(select).first;
+        const int listAt = items.empty() ? selectAt + 1 : e.node(items.front()).first;
         // DISTINCTROW over a join: its condition joins the WHERE, or makes one.
-        InsertedRows rows;
-        if (e.distinctRowAt(p))
-            rows = insertedDistinctRow(e, p, q);
-        if (!rows.distinct)
-            replacements.push_back({q - 1, q, QString()});
-        if (!(end == q + 1 && isPunct(e.at(q), u"*")))
-            replaceItems(q, end);
-        if (!rows.filter.isEmpty() && rows.whereAt >= 0)
-            replacements.push_back({rows.whereAt + 1, rows.whereEnd,
-                                    u'(' + e.emitRange(rows.whereAt + 1, rows.whereEnd).trimmed() +
-                                        u") AND "_s + rows.filter});
-        else if (!rows.filter.isEmpty())
-            replacements.push_back({rows.whereEnd, rows.whereEnd, u"WHERE "_s + rows.filter});
+        InsertedRows distinctRows;
+        if (e.distinctRowAt(selectAt))
+            distinctRows = insertedDistinctRow(e, selectAt, listAt);
+        if (!distinctRows.distinct)
+            replacements.push_back({listAt - 1, listAt, QString()});
+        const JetNode* first = items.empty() ? nullptr : &e.node(items.front());
+        const bool star = items.size() == 1 && first->kind == JetNode::Kind::Column &&
+                          first->text == u"*"_s && first->qualifier.isEmpty();
+        if (!star)
+            replaceItems(items);
+        if (!distinctRows.filter.isEmpty() && distinctRows.whereAt >= 0)
+            replacements.push_back({distinctRows.whereAt + 1, distinctRows.whereEnd,
+                                    u'(' +
+                                        e.emitRange(distinctRows.whereAt + 1, distinctRows.whereEnd)
+                                            .trimmed() +
+                                        u") AND "_s + distinctRows.filter});
+        else if (!distinctRows.filter.isEmpty())
+            replacements.push_back(
+                {distinctRows.whereEnd, distinctRows.whereEnd, u"WHERE "_s + distinctRows.filter});
     }
     return emitReplaced(e, replacements);
 }
