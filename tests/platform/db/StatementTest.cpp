@@ -442,6 +442,10 @@ TEST_P(DbTest, AConditionWrittenIntoAColumnIsStoredAsItsTruthValue)
         db::Recordset rs(conn(), u"SELECT 编码, 是否, 数, 名 FROM 甲 ORDER BY 序 DESC"_s);
         EXPECT_EQ(rs.text(0) + u'|' + rs.text(1) + u'|' + rs.text(2) + u'|' + rs.text(3), c.row);
     }
+    // A table written under another name stores its values as its columns take them too.
+    conn().execute(u"UPDATE 甲 AS t SET t.是否 = 1, t.名 = 12 WHERE t.序 = 1"_s);
+    db::Recordset rs(conn(), u"SELECT 是否, 名 FROM 甲 WHERE 序 = 1"_s);
+    EXPECT_EQ(rs.text(0) + u'|' + rs.text(1), u"是|12"_s);
 }
 
 // DELETE as the old dialect writes it, the designer's way among them (DELETE t.* FROM t ...):

@@ -216,29 +216,28 @@ QString translateInsert(const JetEmitter& e, TranslatedStatement& st)
 // UPDATE t SET a = x, b = y [WHERE ...]
 QString translateUpdate(const JetEmitter& e, TranslatedStatement& st)
 {
-    if (!e.wordAt(2, u"set"))
-        return e.emitRange(0, e.count());
+    const JetSyntaxTree& tree = e.m_types.tree();
     const QVector<Target> targets = targetsOf(e.m_backend, st.table);
-    if (targets.isEmpty())
+    // (A statement the grammar did not read is handed on as written.)
+    if (targets.isEmpty() || tree.root < 0 || e.node(tree.root).kind != JetNode::Kind::Update)
         return e.emitRange(0, e.count());
-    int end = 3;
-    for (int depth = 0; end < e.count(); ++end) {
-        if (isPunct(e.at(end), u"("))
-            ++depth;
-        else if (isPunct(e.at(end), u")"))
-            --depth;
-        else if (depth == 0 && (isWord(e.at(end), u"where") || isWord(e.at(end), u"from")))
-            break;
-    }
+    // Each value SET writes, as its column stores it.
+    const JetNode& update = e.node(tree.root);
     std::vector<Replacement> replacements;
-    for (auto [from, to] : splitItems(e, 3, end)) {
-        int eq = from;
-        while (eq < to && !isPunct(e.at(eq), u"="))
-            ++eq;
-        if (eq == from || eq + 1 >= to)
-            continue; // the engine reports it
-        const Target* target = findTarget(targets, e.at(eq - 1).text);
-        replacements.push_back({eq + 1, to, storedValueSql(e, st, target, eq + 1, to)});
+    for (size_t c = 1; c < update.children.size(); ++c) {
+        const JetNode& value = e.node(update.children[c]);
+        const JetNode& column = e.node(update.children[c - 1]);
+        if (value.role != JetNode::Role::SetValue || column.role != JetNode::Role::SetTarget)
+            continue;
+        const Target* target = findTarget(targets, column.text);
+        // The column written with its table's name ("t.a"), as the old dialect allowed: the
+        // engines name it alone.
+        if (!column.qualifier.isEmpty())
+            replacements.push_back(
+                {column.first, column.last + 1,
+                 e.m_sql.quoteIdentifier(target ? target->field.name : column.text)});
+        replacements.push_back({value.first, value.last + 1,
+                                storedValueSql(e, st, target, value.first, value.last + 1)});
     }
     return emitReplaced(e, replacements);
 }
