@@ -5,6 +5,35 @@
 // Statements with values bound to their "?" marks: the values never enter the text, are checked
 // by the column they are written to as literals are, and the same text runs again and again with
 // other values.
+
+namespace {
+
+// The rows a statement gives with its values bound: fields joined by "|", rows by ";"; dates
+// and numbers as the program writes them, NULL for a Null.
+QString rowsOf(db::Connection& connection, const QString& sql, const QVariantList& values)
+{
+    db::Recordset rs(connection, sql, values);
+    QStringList out;
+    for (; !rs.isEOF(); rs.moveNext()) {
+        QStringList fields;
+        for (int i = 0; i < rs.fieldCount(); ++i) {
+            const QVariant v = rs.value(i);
+            if (!v.isValid() || v.isNull())
+                fields << u"NULL"_s;
+            else if (v.typeId() == QMetaType::QDateTime)
+                fields << db::canonicalDateTime(v.toDateTime());
+            else if (v.typeId() == QMetaType::Double)
+                fields << db::formatNumber(v.toDouble());
+            else
+                fields << v.toString();
+        }
+        out << fields.join(u'|');
+    }
+    return out.join(u';');
+}
+
+} // namespace
+
 class BoundValuesTest : public DbTest
 {
 protected:
@@ -20,24 +49,7 @@ protected:
 
     QString rows(const QString& sql, const QVariantList& values = {})
     {
-        db::Recordset rs(conn(), sql, values);
-        QStringList out;
-        for (; !rs.isEOF(); rs.moveNext()) {
-            QStringList fields;
-            for (int i = 0; i < rs.fieldCount(); ++i) {
-                const QVariant v = rs.value(i);
-                if (!v.isValid() || v.isNull())
-                    fields << u"NULL"_s;
-                else if (v.typeId() == QMetaType::QDateTime)
-                    fields << db::canonicalDateTime(v.toDateTime());
-                else if (v.typeId() == QMetaType::Double)
-                    fields << db::formatNumber(v.toDouble());
-                else
-                    fields << v.toString();
-            }
-            out << fields.join(u'|');
-        }
-        return out.join(u';');
+        return rowsOf(conn(), sql, values);
     }
 
     const QString m_insert = u"INSERT INTO 产品 (名称, 单价, 库存数, 日期) VALUES (?, ?, ?, ?)"_s;
@@ -190,19 +202,7 @@ protected:
 
     QString rows(const QString& sql, const QVariantList& values)
     {
-        db::Recordset rs(conn(), sql, values);
-        QStringList out;
-        for (; !rs.isEOF(); rs.moveNext()) {
-            QStringList fields;
-            for (int i = 0; i < rs.fieldCount(); ++i) {
-                const QVariant v = rs.value(i);
-                fields << (v.typeId() == QMetaType::QDateTime ? db::canonicalDateTime(v.toDateTime())
-                           : v.typeId() == QMetaType::Double  ? db::formatNumber(v.toDouble())
-                                                              : v.toString());
-            }
-            out << fields.join(u'|');
-        }
-        return out.join(u';');
+        return rowsOf(conn(), sql, values);
     }
 };
 
