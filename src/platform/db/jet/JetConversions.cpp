@@ -203,50 +203,64 @@ void JetEmitter::findCallWraps(int n)
         decide(at, Wrap::NzOfNull, n);
 }
 
-void JetEmitter::findInsertedValues(int n, std::vector<bool>& intoTruthColumn)
+JetEmitter::InsertedParts JetEmitter::insertedParts(int n, const QVector<Target>& targets) const
 {
     using K = JetNode::Kind;
     const JetNode& insert = node(n);
-    // The columns written: those it names, else the table's (all of them where it gives a value
-    // for each, else all but the automatic key).
-    std::vector<bool> truthColumns;
-    std::vector<int> values; // of the first row given
+    InsertedParts parts;
+    parts.afterColumns = node(insert.children[0]).last + 1;
     int query = -1;
     for (size_t c = 1; c < insert.children.size(); ++c) {
-        const int child = insert.children[c];
-        if (node(child).role == JetNode::Role::SetTarget)
-            truthColumns.push_back(isBooleanColumn(child));
-        else if (node(child).kind == K::Select)
-            query = child;
-        else if (node(child).kind == K::Row && values.empty())
-            values = node(child).children;
+        const JetNode& part = node(insert.children[c]);
+        if (part.role == JetNode::Role::SetTarget) {
+            parts.columns << findTarget(targets, part.text);
+            parts.named = true;
+            parts.afterColumns = part.last + 2;
+        } else if (part.kind == K::Row) {
+            parts.rows.push_back(insert.children[c]);
+        } else {
+            query = insert.children[c];
+        }
     }
-    std::vector<int> items;
-    for (const int child : query >= 0 ? node(query).children : std::vector<int>()) {
+    parts.select = query;
+    while (parts.select >= 0 && node(parts.select).kind == K::Union)
+        parts.select = node(parts.select).children.front();
+    for (const int child : parts.select >= 0 ? node(parts.select).children : std::vector<int>()) {
         if (node(child).role == JetNode::Role::Item)
-            items.push_back(child);
+            parts.items.push_back(child);
     }
-    const size_t given = query >= 0 ? items.size() : values.size();
-    if (truthColumns.empty()) {
-        const ScopeTable* table = scopeTableAt(node(insert.children[0]).first);
-        for (const Target& t : table ? table->columns : QVector<Target>()) {
-            if (size_t(table->columns.size()) == given || !t.field.autoIncrement)
-                truthColumns.push_back(t.known && t.field.type == FieldType::Boolean);
+    if (!parts.named) {
+        const qsizetype given =
+            parts.rows.empty() ? -1 : qsizetype(node(parts.rows[0]).children.size());
+        for (const Target& t : targets) {
+            if (given == targets.size() || !t.field.autoIncrement)
+                parts.columns << &t;
         }
     }
+    return parts;
+}
+
+void JetEmitter::findInsertedValues(int n, std::vector<bool>& intoTruthColumn)
+{
+    const ScopeTable* table = scopeTableAt(node(node(n).children[0]).first);
+    const InsertedParts parts = insertedParts(n, table ? table->columns : QVector<Target>());
+    auto intoTruth = [&](int k) {
+        const Target* column = parts.columns[k];
+        return column && column->known && column->field.type == FieldType::Boolean;
+    };
     // (A count of values other than of columns is the engine's to report.)
-    if (truthColumns.size() != given)
-        return;
-    for (size_t k = 0; k < given; ++k) {
-        if (query >= 0) {
-            intoTruthColumn[size_t(items[k])] = truthColumns[k];
-            continue;
+    if (parts.select >= 0) {
+        if (parts.items.size() == size_t(parts.columns.size())) {
+            for (size_t k = 0; k < parts.items.size(); ++k)
+                intoTruthColumn[size_t(parts.items[k])] = intoTruth(int(k));
         }
-        // The same place of every row.
-        for (size_t c = 1; c < insert.children.size(); ++c) {
-            const JetNode& row = node(insert.children[c]);
-            if (row.kind == K::Row && row.children.size() == given && !truthColumns[k])
-                markValue(row.children[k], node(row.children[k]).first - 1);
+        return;
+    }
+    for (const int row : parts.rows) {
+        const std::vector<int>& values = node(row).children;
+        for (size_t k = 0; values.size() == size_t(parts.columns.size()) && k < values.size(); ++k) {
+            if (!intoTruth(int(k)))
+                markValue(values[k], node(values[k]).first - 1);
         }
     }
 }

@@ -261,6 +261,21 @@ public:
     // intoTruthColumn, so that they stay conditions).
     void findInsertedValues(int n, std::vector<bool>& intoTruthColumn);
 
+    // The parts of INSERT n of the tree over its table's targets: the columns it writes (nullptr
+    // for a name the table has not): those it names, else the table's in order, the automatic
+    // key left out unless its rows give a value for every column; its rows of values; the SELECT
+    // whose items give them (the first part of a UNION) and its items.
+    struct InsertedParts
+    {
+        QVector<const Target*> columns;
+        bool named = false;   // the statement names its columns
+        int afterColumns = 0; // the token after the table and the columns it names
+        std::vector<int> rows;
+        int select = -1;
+        std::vector<int> items;
+    };
+    InsertedParts insertedParts(int n, const QVector<Target>& targets) const;
+
     // Values converted by type as the old engine compared them: a text compared with a date is
     // read as a date, and LIKE tests the text of what it is given.
     void findConversions();

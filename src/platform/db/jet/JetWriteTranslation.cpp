@@ -130,49 +130,18 @@ QString translateInsert(const JetEmitter& e, TranslatedStatement& st)
     // the reading stopped.)
     if (targets.isEmpty() || tree.root < 0 || e.node(tree.root).kind != JetNode::Kind::Insert)
         return e.emitRange(0, e.count());
-    const JetNode& insert = e.node(tree.root);
-    // Its parts: the columns it names, the rows of values it gives, or the query whose rows it
-    // takes.
-    QVector<const Target*> columns;
-    std::vector<int> rows;
-    int query = -1;
-    int p = e.node(insert.children[0]).last + 1; // after the table (and the columns it names)
-    for (size_t c = 1; c < insert.children.size(); ++c) {
-        const JetNode& part = e.node(insert.children[c]);
-        if (part.role == JetNode::Role::SetTarget) {
-            columns << findTarget(targets, part.text);
-            p = part.last + 2;
-        } else if (part.kind == JetNode::Kind::Row) {
-            rows.push_back(insert.children[c]);
-        } else {
-            query = insert.children[c];
-        }
-    }
-    // The SELECT whose list gives the values (the first part of a UNION: the engine takes the
-    // other parts' values as the first part's columns).
-    int select = query;
-    while (select >= 0 && e.node(select).kind == JetNode::Kind::Union)
-        select = e.node(select).children.front();
-    std::vector<int> items;
-    for (const int child : select >= 0 ? e.node(select).children : std::vector<int>()) {
-        if (e.node(child).role == JetNode::Role::Item)
-            items.push_back(child);
-    }
+    const JetEmitter::InsertedParts parts = e.insertedParts(tree.root, targets);
     std::vector<Replacement> replacements;
-    if (columns.isEmpty()) {
-        // Without a list the values go to the table's columns in order (the server's tables have
-        // the hidden insertion key first): the list is written out. The automatic key may be left
-        // out, as the old engine allowed.
-        const qsizetype given = rows.empty() ? -1 : qsizetype(e.node(rows[0]).children.size());
+    // Without a list the values go to the table's columns in order (the server's tables have the
+    // hidden insertion key first): the list is written out.
+    if (!parts.named) {
         QStringList names;
-        for (const Target& t : targets) {
-            if (given == targets.size() || !t.field.autoIncrement) {
-                columns << &t;
-                names << e.m_sql.quoteIdentifier(t.field.name);
-            }
-        }
-        replacements.push_back({p, p, u'(' + names.join(u", "_s) + u')'});
+        for (const Target* t : parts.columns)
+            names << e.m_sql.quoteIdentifier(t->field.name);
+        replacements.push_back(
+            {parts.afterColumns, parts.afterColumns, u'(' + names.join(u", "_s) + u')'});
     }
+    const QVector<const Target*>& columns = parts.columns;
     // Each value as its column stores it (a count other than the columns' the engine reports).
     auto replaceItems = [&](const std::vector<int>& values) {
         if (values.size() != size_t(columns.size()))
@@ -184,10 +153,11 @@ QString translateInsert(const JetEmitter& e, TranslatedStatement& st)
                  storedValueSql(e, st, columns[int(i)], value.first, value.last + 1)});
         }
     };
-    for (const int row : rows)
+    for (const int row : parts.rows)
         replaceItems(e.node(row).children);
-    if (select >= 0) {
-        const int selectAt = e.node(select).first;
+    if (parts.select >= 0) {
+        const std::vector<int>& items = parts.items;
+        const int selectAt = e.node(parts.select).first;
         const int listAt = items.empty() ? selectAt + 1 : e.node(items.front()).first;
         // DISTINCTROW over a join: its condition joins the WHERE, or makes one.
         InsertedRows distinctRows;
