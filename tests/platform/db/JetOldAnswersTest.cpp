@@ -523,6 +523,13 @@ const OldAnswer kOldAnswers[] = {
      "SELECT 客户名称 FROM 客户 WHERE 客户编号 IN (SELECT TOP 2 客户编号 FROM 销货单 "
      "ORDER BY 数量 DESC, 客户编号)",
      "张三家具\n李四"},
+    // ALL written before TOP, at the top and within.
+    {"top after all", "SELECT ALL TOP 1 单号 FROM 销货单 ORDER BY 数量", "3\n4"},
+    {"top after all", "SELECT Count(*) FROM (SELECT ALL TOP 1 单号 FROM 销货单 ORDER BY 数量)",
+     "2"},
+    // A union whose first part reads no table: its rows have no table order of their own.
+    {"union of a first part without a table",
+     "SELECT 0 AS 号 UNION ALL SELECT 单号 FROM 销货单 WHERE 单号 < 3", "0\n1\n2"},
 
     // Crosstabs as the old engine's designer writes them: an alias on the cell, an ORDER BY
     // before PIVOT; dates in the cells and in the headings written as the grid writes a date.

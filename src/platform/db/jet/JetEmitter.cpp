@@ -226,6 +226,46 @@ JetEmitter::JetEmitter(Backend& backend, std::vector<Token> tokens, JetSyntaxTre
         tree.significant = m_sig;
     }
     m_types.read(std::move(tree));
+    findQueries();
+}
+
+void JetEmitter::findQueries()
+{
+    using K = JetNode::Kind;
+    const std::vector<JetNode>& nodes = m_types.tree().nodes;
+    m_queryAt.assign(m_sig.size(), -1);
+    auto place = [&](int s, int query) {
+        if (s >= 0 && size_t(s) < m_queryAt.size() && m_queryAt[size_t(s)] < 0)
+            m_queryAt[size_t(s)] = query;
+    };
+    // A subquery's parentheses, a query in parentheses of its own, then a SELECT's word (and
+    // the parenthesis before it, where no query was found there: a SELECT in two of them).
+    for (const JetNode& n : nodes) {
+        if (n.kind == K::Subquery)
+            place(n.first, n.children.front());
+    }
+    for (int n = 0; n < int(nodes.size()); ++n) {
+        if ((nodes[size_t(n)].kind == K::Select || nodes[size_t(n)].kind == K::Union) &&
+            isPunct(at(nodes[size_t(n)].first), u"("))
+            place(nodes[size_t(n)].first, n);
+    }
+    for (int n = 0; n < int(nodes.size()); ++n) {
+        if (nodes[size_t(n)].kind != K::Select)
+            continue;
+        const int selectAt = selectClauses(*this, n).selectAt;
+        place(selectAt, n);
+        if (selectAt > 0 && isPunct(at(selectAt - 1), u"("))
+            place(selectAt - 1, n);
+    }
+}
+
+bool JetEmitter::ownsItsRows(int query) const
+{
+    if (query < 0)
+        return false;
+    const JetNode& select = node(firstSelectOf(*this, query));
+    return !select.text.isEmpty() || (select.rows == JetNode::Rows::DistinctRow &&
+                                      !m_types.tree().readsOneTable(select));
 }
 
 void JetEmitter::findScope()
@@ -624,18 +664,16 @@ QString JetEmitter::emitRange(int from, int to, int within) const
         }
         // A subquery with a TOP or a DISTINCTROW of its own (after the wraps and the operation
         // of a node that starts with it, which write it within them).
-        const bool ownSubquery =
-            isPunct(t, u"(") && wordAt(s + 1, u"select") &&
-            (wordAt(s + 2, u"top") || (wordAt(s + 2, u"distinct") && wordAt(s + 3, u"top")) ||
-             distinctRowAt(s + 1)) &&
-            nodeToWrite(s, to, within) < 0;
-        if (s > from && m_sig[s] > m_sig[s - 1] + 1 && ownSubquery)
+        const int ownQuery =
+            isPunct(t, u"(") && ownsItsRows(queryAt(s)) && nodeToWrite(s, to, within) < 0
+                ? queryAt(s)
+                : -1;
+        if (s > from && m_sig[s] > m_sig[s - 1] + 1 && ownQuery >= 0)
             out += u' ';
-        if (ownSubquery) {
-            const int close = matching(s);
-            append(out, u'(' + translateSubquery(*this, s + 1, close));
+        if (ownQuery >= 0) {
+            append(out, u'(' + translateSelect(*this, false, ownQuery, true).sql);
             ++depth;
-            s = close;
+            s = matching(s);
             continue;
         }
         if (s > from && m_sig[s] > m_sig[s - 1] + 1)
@@ -643,8 +681,12 @@ QString JetEmitter::emitRange(int from, int to, int within) const
         if (s > from && distinctRowAt(s) &&
             (wordAt(s - 1, u"union") ||
              (s >= 2 && wordAt(s - 1, u"all") && wordAt(s - 2, u"union")))) {
-            // A later part of a UNION with a DISTINCTROW of its own.
-            append(out, translateUnionPart(*this, s, to, s));
+            // A later part of a UNION with a DISTINCTROW of its own, up to the ORDER BY of the
+            // whole union.
+            const int part = queryAt(s);
+            const SelectClauses c = selectClauses(*this, part);
+            append(out, translateSelect(*this, false, part, true, true).sql);
+            s = c.orderAt >= 0 ? c.orderAt : c.end;
             continue;
         }
         if (isWord(t, u"order") && s + 1 < to && isWord(at(s + 1), u"by")) {

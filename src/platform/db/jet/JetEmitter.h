@@ -69,6 +69,15 @@ public:
         return m_tokens[m_sig[s]];
     }
     bool wordAt(int s, QStringView w) const { return s < count() && isWord(at(s), w); }
+    // The query at s: in the parentheses that open there (a subquery, or a query in parentheses
+    // of its own), or the Select whose word SELECT stands there; -1 for none.
+    int queryAt(int s) const
+    {
+        return s >= 0 && size_t(s) < m_queryAt.size() ? m_queryAt[size_t(s)] : -1;
+    }
+    // Whether a query's rows are its own to pick: its first SELECT has a TOP, or a DISTINCTROW
+    // over more than one table.
+    bool ownsItsRows(int query) const;
     // Whether the SELECT at s was written SELECT DISTINCTROW over more than one table.
     bool distinctRowAt(int s) const
     {
@@ -428,23 +437,64 @@ public:
     std::vector<int> m_nodeOperation;          // by node: its operation, -1 for none
     std::vector<std::vector<int>> m_nodesAt;   // by token: the nodes to write starting there
     std::vector<int> m_itemAt; // by token: the select item's node that starts there, or -1
+    std::vector<int> m_queryAt; // by token: queryAt
+    // Fills m_queryAt from the tree.
+    void findQueries();
     // The headings of select items the grammar read no expression from, by their first token:
     // the token after the item.
     QHash<int, int> m_unreadHeadings;
     JetTypes m_types{*this};
 };
 
-// The emitter's own helpers, and the select translation it hands a nested SELECT to (a
-// subquery, a later part of a UNION with a DISTINCTROW of its own).
+// The emitter's own helpers.
 QVector<Target> targetsOf(Backend& backend, const QString& table);
 // The table's name as the catalogue spells it (names match whatever their letter case), with its
 // columns; empty when there is no such table.
 QString resolveTable(Backend& backend, const QString& name, QVector<Target>& targets);
 const Target* findTarget(const QVector<Target>& targets, const QString& name);
 std::vector<std::pair<int, int>> splitItems(const JetEmitter& e, int from, int to);
-QString translateSubquery(const JetEmitter& e, int from, int to);
-// A later part of a UNION [selectAt, end) with a DISTINCTROW of its own, within to: it ends at
-// the next UNION, the ORDER BY of all the parts or the parenthesis that closes them.
-QString translateUnionPart(const JetEmitter& e, int selectAt, int to, int& end);
+
+// A SELECT's clauses as its node holds them, with the places of their words among the
+// statement's significant tokens (-1 for a clause it has not; a clause runs from its word to
+// its end).
+struct SelectClauses
+{
+    int select = -1;
+    int selectAt = -1;        // the word SELECT
+    std::vector<int> items;   // the select list's expressions
+    int listStart = -1;       // the first item's first token
+    int from = -1;            // the FROM list: a Table, or a Join of its tables
+    int fromAt = -1;          // FROM
+    int fromEnd = -1;
+    int table = -1;           // the token after FROM, where it is a name
+    bool oneTable = false;    // FROM name [[AS] alias]: one table by its own name
+    QString alias;            // (of that table)
+    int where = -1;
+    int whereAt = -1;
+    int whereEnd = -1;
+    std::vector<int> groupKeys;
+    int groupAt = -1;         // GROUP of GROUP BY
+    int groupEnd = -1;
+    int having = -1;
+    int havingAt = -1;
+    int havingEnd = -1;
+    std::vector<int> orderKeys;
+    int orderAt = -1;         // ORDER of ORDER BY
+    int orderEnd = -1;        // after the last key and its ASC or DESC
+    int end = -1;             // after the SELECT (within the parentheses written around it)
+    bool aggregate = false;   // an aggregate outside its subqueries: the SELECT is one group
+
+    bool groups() const { return !groupKeys.empty() || having >= 0 || aggregate; }
+};
+SelectClauses selectClauses(const JetEmitter& e, int select);
+// The first SELECT of a query: itself, or the first part of a UNION.
+int firstSelectOf(const JetEmitter& e, int query);
+
+// The query node query (a Select, or a Union of them), as the emitter hands a nested one on
+// too: the whole statement, a subquery that the old dialect let carry a TOP or a DISTINCTROW of
+// its own, or a later part of a UNION with a DISTINCTROW (partOfUnion: without the ORDER BY that
+// orders the whole union).
+TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int query, bool subquery,
+                                    bool partOfUnion = false);
 
 } // namespace db::jet

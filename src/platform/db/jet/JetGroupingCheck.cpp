@@ -102,123 +102,60 @@ int valueEnd(const JetEmitter& e, int from, int to)
 
 namespace {
 
-// The SELECT at selectAt, if it groups (an aggregate alone makes the whole table one group),
-// shows only what its groups hold, in its list, its HAVING and its ORDER BY (a UNION's ORDER BY
-// names the columns of the whole, not of a part).
-void checkGroupedSelect(const JetEmitter& e, int selectAt)
+// The SELECT n, if it groups (an aggregate alone makes the whole table one group), shows only
+// what its groups hold, in its list, its HAVING and its ORDER BY (a UNION's ORDER BY names the
+// columns of the whole, not of a part).
+void checkGroupedSelect(const JetEmitter& e, int n)
 {
-    const int n = e.count();
-    int p = selectAt + 1;
-    if (e.wordAt(p, u"distinct") || e.wordAt(p, u"distinctrow"))
-        ++p;
-    if (e.wordAt(p, u"top"))
-        p += e.wordAt(p + 2, u"percent") ? 3 : 2;
-    const int listStart = p;
-    int fromAt = -1, groupAt = -1, havingAt = -1, orderAt = -1, end = n;
-    std::vector<int> clauses;
-    bool aggregate = false, unionPart = false;
-    std::vector<bool> opened; // each open "(": whether it opens a subquery
-    int subqueries = 0;
-    for (int i = p; i < n && end == n; ++i) {
-        const Token& t = e.at(i);
-        if (isPunct(t, u"(")) {
-            // A subquery is checked as a SELECT of its own: nothing in it is this one's.
-            if (const int close = e.closingOf(i); close >= 0 && e.wordAt(i + 1, u"select")) {
-                i = close;
-                continue;
-            }
-            opened.push_back(e.wordAt(i + 1, u"select"));
-            subqueries += opened.back() ? 1 : 0;
-            continue;
-        }
-        if (isPunct(t, u")")) {
-            if (opened.empty()) {
-                end = i;
-                break;
-            }
-            subqueries -= opened.back() ? 1 : 0;
-            opened.pop_back();
-            continue;
-        }
-        if (subqueries == 0 && isAggregate(t) && i + 1 < n && isPunct(e.at(i + 1), u"("))
-            aggregate = true;
-        if (!opened.empty())
-            continue;
-        if (isWord(t, u"union") || isWord(t, u"pivot")) {
-            unionPart = isWord(t, u"union");
-            end = i;
-        } else if (isWord(t, u"from") && fromAt < 0) {
-            fromAt = i;
-        } else if (fromAt >= 0 && (isWord(t, u"where") || isWord(t, u"group") ||
-                                   isWord(t, u"having") || isWord(t, u"order") ||
-                                   isWord(t, u"limit"))) {
-            clauses.push_back(i);
-            if (isWord(t, u"group") && groupAt < 0 && e.wordAt(i + 1, u"by"))
-                groupAt = i;
-            else if (isWord(t, u"having") && havingAt < 0)
-                havingAt = i;
-            else if (isWord(t, u"order") && orderAt < 0)
-                orderAt = i;
-        }
-    }
-    if (fromAt < 0 || (groupAt < 0 && havingAt < 0 && !aggregate))
+    const SelectClauses c = selectClauses(e, n);
+    if (c.fromAt < 0 || !c.groups())
         return;
-    // A later part of a UNION, in parentheses or not.
-    const int before = selectAt > 0 && isPunct(e.at(selectAt - 1), u"(") ? selectAt - 1 : selectAt;
-    unionPart = unionPart || (before > 0 && (e.wordAt(before - 1, u"union") ||
-                                             (e.wordAt(before - 1, u"all") &&
-                                              e.wordAt(before - 2, u"union"))));
-    if (before < selectAt && e.wordAt(e.matching(before) + 1, u"union"))
-        unionPart = true;
-    auto clauseEnd = [&](int at) {
-        for (const int c : clauses) {
-            if (c > at)
-                return c;
-        }
-        return end;
-    };
-    const int fromEnd = clauses.empty() ? end : clauses.front();
-    const GroupingCheck check(
-        e, tablesRead(e, fromAt, fromEnd),
-        groupAt >= 0 ? e.items(groupAt + 2, clauseEnd(groupAt)) : std::vector<std::pair<int, int>>());
-    for (auto [a, z] : e.items(listStart, fromAt)) {
-        const int valueTo = valueEnd(e, a, z);
-        const bool allOf = (valueTo - a == 1 && isPunct(e.at(a), u"*")) ||
-                           (valueTo - a == 3 && isPunct(e.at(a + 2), u"*"));
+    const int taker = e.m_types.parentOf(n);
+    const bool unionPart = taker >= 0 && e.node(taker).kind == JetNode::Kind::Union;
+    std::vector<std::pair<int, int>> keys;
+    for (const int k : c.groupKeys)
+        keys.emplace_back(e.node(k).first, e.node(k).last + 1);
+    const GroupingCheck check(e, tablesRead(e, c.fromAt, c.fromEnd), std::move(keys));
+    for (const int item : c.items) {
+        const JetNode& x = e.node(item);
         // (The old engine grouped no row by "*"; the server would, by a table's key.)
-        if (allOf)
+        if (x.kind == JetNode::Kind::Column && x.text == u"*"_s)
             throw DbError(GroupedStarText());
-        check.check(a, valueTo);
+        check.check(x.first, x.last + 1);
     }
-    if (havingAt >= 0)
-        check.check(havingAt + 1, clauseEnd(havingAt));
-    if (orderAt >= 0 && !unionPart)
-        check.check(orderAt + 2, clauseEnd(orderAt), true);
+    if (c.having >= 0)
+        check.check(c.havingAt + 1, c.havingEnd);
+    if (c.orderAt >= 0 && !unionPart)
+        check.check(c.orderAt + 2, c.orderEnd, true);
 }
 
 } // namespace
 
-// Every SELECT of the statement that groups, the crosstab's own rows aside (checked with it).
+// Every SELECT of the statement that groups, in the order they are written, the crosstab's own
+// rows aside (checked with it).
 void checkGroupedSelects(const JetEmitter& e)
 {
-    const bool crosstab = e.wordAt(0, u"transform");
-    for (int s = 0, depth = 0; s < e.count(); ++s) {
-        if (isPunct(e.at(s), u"("))
-            ++depth;
-        else if (isPunct(e.at(s), u")"))
-            --depth;
-        else if (isWord(e.at(s), u"select") && !(crosstab && depth == 0))
-            checkGroupedSelect(e, s);
+    const std::vector<JetNode>& nodes = e.m_types.tree().nodes;
+    std::vector<std::pair<int, int>> selects; // by their first token
+    for (int n = 0; n < int(nodes.size()); ++n) {
+        const int taker = e.m_types.parentOf(n);
+        if (nodes[size_t(n)].kind == JetNode::Kind::Select &&
+            !(taker >= 0 && nodes[size_t(taker)].kind == JetNode::Kind::Crosstab))
+            selects.emplace_back(nodes[size_t(n)].first, n);
     }
+    std::sort(selects.begin(), selects.end());
+    for (auto [first, n] : selects)
+        checkGroupedSelect(e, n);
 }
 
-// "ORDER BY" and the grouped expressions [from, to), ascending: the groups as the old engine
+// "ORDER BY" and the grouped expressions, ascending: the groups as the old engine
 // listed them when the statement named no order.
-QString groupOrder(const JetEmitter& e, int from, int to)
+QString groupOrder(const JetEmitter& e, const std::vector<int>& groupKeys)
 {
     QStringList keys;
-    for (auto [a, b] : e.items(from, to))
-        keys << e.emitRange(a, b).trimmed() + e.m_sql.nullsOrder(false);
+    for (const int k : groupKeys)
+        keys << e.emitRange(e.node(k).first, e.node(k).last + 1).trimmed() +
+                    e.m_sql.nullsOrder(false);
     return u"ORDER BY "_s + keys.join(u", "_s);
 }
 

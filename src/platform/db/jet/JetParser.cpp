@@ -110,6 +110,11 @@ JetParser::JetParser(std::vector<Token> tokens) : m_tokens(std::move(tokens))
     // A statement may end in semicolons.
     while (!m_tree.significant.empty() && punct(int(m_tree.significant.size()) - 1, u";"))
         m_tree.significant.pop_back();
+    // (From the end, so that each run of parentheses is walked once.)
+    m_afterParentheses.resize(m_tree.significant.size() + 1);
+    m_afterParentheses.back() = int(m_tree.significant.size());
+    for (int s = int(m_tree.significant.size()) - 1; s >= 0; --s)
+        m_afterParentheses[size_t(s)] = punct(s, u"(") ? m_afterParentheses[size_t(s) + 1] : s;
 }
 
 const Token& JetParser::at(int s) const
@@ -234,8 +239,8 @@ bool JetParser::isName(int s) const
 bool JetParser::startsSelect(int s) const
 {
     // "((SELECT" opens a query in parentheses too.
-    while (punct(s, u"("))
-        ++s;
+    if (s >= 0 && size_t(s) < m_afterParentheses.size())
+        s = m_afterParentheses[size_t(s)];
     return word(s, u"select");
 }
 
@@ -362,11 +367,13 @@ int JetParser::select()
     else if (acceptWord(u"distinct"))
         rows = JetNode::Rows::Distinct;
     const bool rowsWritten = m_pos > rowsWord || acceptWord(u"all");
+    QString top;
+    bool percent = false;
     if (acceptWord(u"top")) {
         if (at(m_pos).kind != Token::Kind::Number)
             fail();
-        ++m_pos;
-        acceptWord(u"percent");
+        top = at(m_pos++).text;
+        percent = acceptWord(u"percent");
     }
     std::vector<int> parts;
     do {
@@ -379,10 +386,11 @@ int JetParser::select()
         parts.push_back(withRole(m_tree, expression(), JetNode::Role::Item));
         alias();
     } while (acceptPunct(u","));
+    QString into;
     if (acceptWord(u"into")) {
         if (!isName(m_pos))
             fail();
-        ++m_pos;
+        into = at(m_pos++).text;
         if (acceptWord(u"in") && at(m_pos).kind == Token::Kind::String)
             ++m_pos;
     }
@@ -408,7 +416,11 @@ int JetParser::select()
     }
     const int select =
         add(JetNode::Kind::Select, first, m_pos - 1, std::move(parts), rowsWritten ? rowsWord : -1);
-    m_tree.nodes[size_t(select)].rows = rows;
+    JetNode& node = m_tree.nodes[size_t(select)];
+    node.rows = rows;
+    node.text = top;
+    node.percent = percent;
+    node.into = into;
     return select;
 }
 
@@ -582,8 +594,10 @@ int JetParser::tablePrimary(bool rowsOfCalls)
         m_pos += 2;
     if (word(m_pos, u"in") && at(m_pos + 1).kind == Token::Kind::String)
         m_pos += 2; // a table of another file
-    alias();
-    return add(JetNode::Kind::Table, first, m_pos - 1);
+    const QString name = alias();
+    const int table = add(JetNode::Kind::Table, first, m_pos - 1);
+    m_tree.nodes[size_t(table)].text = name;
+    return table;
 }
 
 void JetParser::names()
@@ -596,7 +610,7 @@ void JetParser::names()
     expectPunct(u")");
 }
 
-void JetParser::alias()
+QString JetParser::alias()
 {
     if (acceptWord(u"as")) {
         const Token& t = at(m_pos);
@@ -604,10 +618,11 @@ void JetParser::alias()
             t.kind != Token::Kind::String)
             fail();
         ++m_pos;
-        return;
+        return t.text;
     }
     if (isName(m_pos))
-        ++m_pos;
+        return at(m_pos++).text;
+    return QString();
 }
 
 int JetParser::valueRows()

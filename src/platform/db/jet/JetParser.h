@@ -103,7 +103,8 @@ private:
     int tableReference();
     // rowsOfCalls: a function's rows may stand for a table (not where rows are written).
     int tablePrimary(bool rowsOfCalls = true);
-    void alias();
+    // An alias, with AS or without: the name it gives (empty for none).
+    QString alias();
     // Names separated by commas, up to the ")" that closes them.
     void names();
     int clause(int (JetParser::*part)());
@@ -138,6 +139,8 @@ private:
 
     std::vector<Token> m_tokens;
     JetSyntaxTree m_tree;
+    // By significant token: the first after the run of "(" that starts there (itself for another).
+    std::vector<int> m_afterParentheses;
     int m_pos = 0;
     bool m_bounded = false;
     int m_depth = 0;

@@ -21,21 +21,11 @@ namespace db::jet {
 
 namespace {
 
-// The declared type of a select item [from, to) where the translator knows it: a date or a text
-// as the old engine typed it (a date on the local file is its text otherwise), a count and a sum
-// as one type on both engines; a number otherwise keeps the engine's own, whole or not.
-QString itemType(const JetEmitter& e, int from, int to)
+// The declared type of a select item's expression n where the translator knows it: a date or a
+// text as the old engine typed it (a date on the local file is its text otherwise), a count and
+// a sum as one type on both engines; a number otherwise keeps the engine's own, whole or not.
+QString itemType(const JetEmitter& e, int n)
 {
-    const int n = e.itemNodeAt(from);
-    if (n < 0) {
-        // An item the grammar read no expression from: a count by its tokens (a parenthesis
-        // that no other closes is refused).
-        to = e.itemEnd(from, to);
-        const Token& first = e.at(from);
-        const bool call = to > from + 1 && first.kind == Token::Kind::Word &&
-                          isPunct(e.at(from + 1), u"(") && e.matching(from + 1) == to - 1;
-        return call && isWord(first, u"count") ? u"INTEGER"_s : QString();
-    }
     for (const JetEmitter::Wrap& w : e.m_nodeWraps[size_t(n)]) {
         if (w.kind == JetEmitter::Wrap::UnionText)
             return u"TEXT"_s;
@@ -64,12 +54,12 @@ QString itemType(const JetEmitter& e, int from, int to)
     }
 }
 
-QStringList itemTypes(const JetEmitter& e, int from, int to)
+QStringList itemTypes(const JetEmitter& e, const std::vector<int>& items)
 {
     QStringList types;
     bool any = false;
-    for (auto [a, b] : splitItems(e, from, to)) {
-        types << itemType(e, a, b);
+    for (const int n : items) {
+        types << itemType(e, n);
         any = any || !types.back().isEmpty();
     }
     return any ? types : QStringList();
@@ -238,133 +228,84 @@ DistinctRowReading readDistinctRow(const JetEmitter& e, const JetNode* select, i
 
 } // namespace
 
-// A SELECT [from, to): the whole statement, a subquery in parentheses that the old dialect let
-// carry a TOP or a DISTINCTROW of its own, or a later part of a UNION with a DISTINCTROW.
-TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int from, int to)
+namespace {
+
+// The SELECTs of a query that stand at its own level: itself, or the parts of its UNION that are
+// not in parentheses of their own, in their order.
+std::vector<int> partsOf(const JetEmitter& e, int query)
+{
+    std::vector<int> parts;
+    std::vector<int> open{query};
+    while (!open.empty()) {
+        const int n = open.back();
+        open.pop_back();
+        const JetNode& x = e.node(n);
+        if (x.kind == JetNode::Kind::Union) {
+            for (auto c = x.children.rbegin(); c != x.children.rend(); ++c) {
+                if (e.node(*c).role != JetNode::Role::OrderKey)
+                    open.push_back(*c);
+            }
+        } else if (n == query || !isPunct(e.at(x.first), u"(")) {
+            parts.push_back(n);
+        }
+    }
+    return parts;
+}
+
+// Where the ORDER BY of a UNION stands: after the part it follows, or after its last part in
+// parentheses; -1 for none.
+int unionOrderAt(const JetEmitter& e, int query)
+{
+    for (const int part : partsOf(e, query)) {
+        if (const SelectClauses c = selectClauses(e, part); c.orderAt >= 0)
+            return c.orderAt;
+    }
+    for (const int c : e.node(query).children) {
+        if (e.node(c).role == JetNode::Role::OrderKey)
+            return e.node(c).first - 2;
+    }
+    return -1;
+}
+
+} // namespace
+
+TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int query, bool subquery,
+                                    bool partOfUnion)
 {
     TranslatedStatement st;
     st.kind = TranslatedStatement::Kind::Select;
-    const bool subquery = from > 0;
-    const int n = to;
-    int p = from + 1;
-    bool distinct = false;
-    const bool distinctRow = e.distinctRowAt(from);
-    int top = -1;
-    QString percent; // TOP n PERCENT: n
-    if (e.wordAt(p, u"distinct") || e.wordAt(p, u"distinctrow")) {
-        distinct = true;
-        ++p;
-    }
-    if (e.wordAt(p, u"top") && p + 1 < n && e.at(p + 1).kind == Token::Kind::Number) {
-        top = e.at(p + 1).text.toInt();
-        p += 2;
-        if (e.wordAt(p, u"percent")) {
-            percent = e.at(p - 1).text;
-            ++p;
-        }
-    }
-    const int listStart = p;
+    const JetNode& q = e.node(query);
+    const bool united = q.kind == JetNode::Kind::Union;
+    const int first = firstSelectOf(e, query);
+    const JetNode& select = e.node(first);
+    const SelectClauses c = selectClauses(e, first);
+    const bool distinctRow =
+        select.rows == JetNode::Rows::DistinctRow && !e.m_types.tree().readsOneTable(select);
+    bool distinct = select.rows == JetNode::Rows::Distinct || distinctRow;
+    const int top = select.text.isEmpty() ? -1 : select.text.toInt();
+    const QString percent = select.percent ? select.text : QString(); // TOP n PERCENT: n
+    const int listStart = c.listStart;
+    // (A query in parentheses holds them: as many close after it as open before its first part.)
+    const int n = united ? q.last + 1 - (select.first - q.first)
+                         : (partOfUnion && c.orderAt >= 0 ? c.orderAt : c.end);
+    const int fromAt = c.fromAt;
+    const int whereAt = c.whereAt;
+    const int groupAt = c.groupAt;
+    const int orderAt = partOfUnion ? -1 : united ? unionOrderAt(e, query) : c.orderAt;
+    const bool grouped = groupAt >= 0 || c.havingAt >= 0;
+    for (const int part : partsOf(e, query))
+        st.selectsInto = st.selectsInto || !e.node(part).into.isEmpty();
 
-    // Top-level structure. An aggregate anywhere outside a subquery (Round(Avg(x), 2),
-    // Nz(Sum(x), 0)) makes the statement one group.
-    int fromAt = -1, orderAt = -1, limitAt = -1, whereAt = -1, groupAt = -1, havingAt = -1;
-    int fromEnd = -1; // the first clause after the FROM list
-    bool grouped = false, aggregate = false, unionOrJoin = false, joined = false, united = false;
-    // The first part of a UNION: where it ends, whether it aggregates.
-    int unionAt = -1;
-    bool partAggregate = false;
-    int depth = 0;
-    std::vector<bool> opened; // each open "(": whether it opens a subquery
-    int subqueries = 0;
-    for (int i = p; i < n; ++i) {
-        const Token& t = e.at(i);
-        if (isPunct(t, u"(")) {
-            opened.push_back(e.wordAt(i + 1, u"select"));
-            subqueries += opened.back() ? 1 : 0;
-            ++depth;
-            continue;
-        }
-        if (isPunct(t, u")")) {
-            if (!opened.empty()) {
-                subqueries -= opened.back() ? 1 : 0;
-                opened.pop_back();
-            }
-            --depth;
-            continue;
-        }
-        if (subqueries == 0 && isAggregate(t) && i + 1 < n && isPunct(e.at(i + 1), u"(")) {
-            aggregate = true;
-            partAggregate = partAggregate || !united;
-        }
-        if (depth != 0)
-            continue;
-        if (isWord(t, u"into"))
-            st.selectsInto = true;
-        if (fromAt < 0) {
-            if (isWord(t, u"from"))
-                fromAt = i;
-            continue;
-        }
-        const bool clause = isWord(t, u"where") || isWord(t, u"group") ||
-                            isWord(t, u"having") || isWord(t, u"order") ||
-                            isWord(t, u"union") || isWord(t, u"limit");
-        if (clause && fromEnd < 0)
-            fromEnd = i;
-        if (isWord(t, u"where") && whereAt < 0 && !united)
-            whereAt = i;
-        if (isWord(t, u"group") && groupAt < 0 && !united && e.wordAt(i + 1, u"by"))
-            groupAt = i;
-        if (isWord(t, u"having") && havingAt < 0 && !united)
-            havingAt = i;
-        if (isWord(t, u"group") || isWord(t, u"having"))
-            grouped = true;
-        else if (isWord(t, u"union") || isWord(t, u"join")) {
-            unionOrJoin = true;
-            joined = joined || isWord(t, u"join");
-            if (isWord(t, u"union") && !united)
-                unionAt = i;
-            united = united || isWord(t, u"union");
-        } else if (isWord(t, u"order") && orderAt < 0)
-            orderAt = i;
-        else if (isWord(t, u"limit"))
-            limitAt = i;
-    }
-
-    // One table after FROM, with an optional alias, then a clause or the end.
-    bool singleTable = false;
-    QString alias;
-    if (fromAt >= 0 && fromAt + 1 < n && isName(e.at(fromAt + 1))) {
-        st.table = e.resolvedTable(e.at(fromAt + 1).text);
-        int q = fromAt + 2;
-        if (e.wordAt(q, u"as") && q + 1 < n && isName(e.at(q + 1))) {
-            alias = e.at(q + 1).text;
-            q += 2;
-        } else if (q < n && isName(e.at(q)) && !isClauseWord(e.at(q))) {
-            alias = e.at(q).text;
-            ++q;
-        }
-        singleTable = q >= n || isClauseWord(e.at(q));
-    }
-    const int fromListEnd = fromEnd >= 0 ? fromEnd : n;
-    auto nextClause = [&](int after) {
-        int next = n;
-        for (const int c : {whereAt, groupAt, havingAt, orderAt, limitAt}) {
-            if (c > after && c < next)
-                next = c;
-        }
-        return next;
-    };
-    // (The WHERE of the first part of a UNION ends where the next part starts.)
-    const int whereEnd =
-        std::min(whereAt >= 0 ? nextClause(whereAt) : fromListEnd, unionAt >= 0 ? unionAt : n);
-    const int groupEnd = groupAt >= 0 ? nextClause(groupAt) : -1;
+    // The FROM list ends where its first clause starts; the WHERE of the first part of a UNION
+    // where the next part starts.
+    const int fromListEnd = fromAt >= 0 ? c.fromEnd : n;
+    const int whereEnd = whereAt >= 0 ? c.whereEnd : fromListEnd;
 
     // DISTINCTROW, of the statement or of the first part of its UNION.
     QString rowFilter;
     if (distinctRow && fromAt >= 0) {
         const DistinctRowReading reading =
-            readDistinctRow(e, distinctRowSelect(e, from), listStart, fromAt, fromListEnd, whereEnd,
-                            groupAt >= 0 || havingAt >= 0 || partAggregate);
+            readDistinctRow(e, &select, listStart, fromAt, fromListEnd, whereEnd, c.groups());
         distinct = reading.distinct;
         rowFilter = reading.filter;
     }
@@ -384,7 +325,7 @@ TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int from,
     // ascending, as the old engine did (the server would give them in any order).
     QString groupedOrder;
     if (groupAt >= 0 && orderAt < 0 && !united && !subquery && !distinct && !st.selectsInto)
-        groupedOrder = groupOrder(e, groupAt + 2, groupEnd);
+        groupedOrder = groupOrder(e, c.groupKeys);
     // "The first row" and "table order" are the order rows were added in, and an updatable
     // recordset addresses its rows by the insertion key: a statement on one table that does not
     // group is ordered by that key (after its own ORDER BY, to keep ties in table order). SQLite
@@ -396,33 +337,37 @@ TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int from,
     // groups (an aggregate anywhere outside a subquery makes it one group), joins, unites or
     // drops duplicates has no table order to keep, and a subquery's order is unseen unless its
     // TOP picks rows by it.
-    const bool orderable = singleTable && !grouped && !aggregate && !unionOrJoin && !distinct &&
+    const bool orderable = c.oneTable && !grouped && !c.aggregate && !united && !distinct &&
                            (!subquery || top >= 0);
-    const bool star = fromAt == listStart + 1 && isPunct(e.at(listStart), u"*");
-    st.updatable = withKey && orderable && star && alias.isEmpty() && top < 0 && !subquery;
+    const JetNode& firstItem = e.node(c.items.front());
+    const bool star = c.items.size() == 1 && firstItem.kind == JetNode::Kind::Column &&
+                      firstItem.text == u"*"_s && firstItem.qualifier.isEmpty() &&
+                      select.into.isEmpty() && fromAt >= 0;
+    if (c.table >= 0)
+        st.table = e.resolvedTable(e.at(c.table).text);
+    st.updatable = withKey && orderable && star && c.alias.isEmpty() && top < 0 && !subquery;
 
     const JetEngineSql& spellings = e.m_sql;
-    const QString keyExpr = spellings.quoteIdentifier(alias.isEmpty() ? st.table : alias) + u'.' +
-                            e.m_backend.insertionKey(st.table);
+    const QString keyExpr = spellings.quoteIdentifier(c.alias.isEmpty() ? st.table : c.alias) +
+                            u'.' + e.m_backend.insertionKey(st.table);
 
     if (!star && !subquery)
-        st.columnTypes = itemTypes(e, listStart, fromAt < 0 ? n : fromAt);
+        st.columnTypes = itemTypes(e, c.items);
     QString list;
     // "*" itself, not the columns known now: a statement prepared on the server then follows a
     // column another workstation adds or renames (the hidden insertion key it brings along is
     // never shown as a field).
     if (st.updatable)
         list = keyExpr + u", *"_s;
-    else if (star && (joined || !singleTable) && !united && fromAt >= 0 && !grouped && !subquery)
+    else if (star && !c.oneTable && !united && !grouped && !subquery)
         list = joinedStar(e);
     if (list.isEmpty())
         list = e.emitRange(listStart, fromAt < 0 ? n : fromAt);
 
-    const int end = limitAt >= 0 ? limitAt : n;
+    const int end = n;
     if (distinct && orderAt >= 0 && fromAt >= 0)
         e.orderKeys(orderAt + 2, end, listStart, fromAt); // the old engine's checks of the order
-    if (distinct && top >= 0 && fromAt >= 0 && limitAt < 0 &&
-        (orderAt >= 0 || !percent.isEmpty())) {
+    if (distinct && top >= 0 && fromAt >= 0 && (orderAt >= 0 || !percent.isEmpty())) {
         // DISTINCT with TOP: the distinct rows first, then the first n of them by the order with
         // the rows tied at the last place, or n per cent of them; tied rows in the order of the
         // columns, alike on both engines.
@@ -461,7 +406,7 @@ TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int from,
             QSet<QString>(headings.begin(), headings.end()).size() == headings.size();
         ownColumns = named ? headings.join(u", "_s) : QString();
     }
-    if (!percent.isEmpty() && fromAt >= 0 && limitAt < 0) {
+    if (!percent.isEmpty() && fromAt >= 0) {
         // TOP n PERCENT: n per cent of the rows, rounded up, with the rows tied at the last place
         // when the statement orders them.
         const QString order = orderAt >= 0 ? e.emitRange(orderAt, end)
@@ -477,12 +422,12 @@ TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int from,
                  u" * _mv_count ORDER BY _mv_row"_s;
         return st;
     }
-    if (top >= 0 && orderAt >= 0 && !distinct && limitAt < 0 &&
+    if (top >= 0 && orderAt >= 0 && !distinct &&
         !e.m_sql.limitWithTies(top).isEmpty()) {
         st.sql = u"SELECT "_s + list + u' ' + body(end) + u' ' + e.m_sql.limitWithTies(top);
         return st;
     }
-    if (top >= 0 && orderAt >= 0 && !distinct && limitAt < 0 &&
+    if (top >= 0 && orderAt >= 0 && !distinct &&
         (!subquery || !ownColumns.isEmpty())) {
         // The rows tied at the last place come too, as the old engine gave them: ranked by the
         // order, then kept in it; a subquery's rows without their ranks. (A subquery of columns
@@ -506,33 +451,11 @@ TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int from,
             out += u' ' + groupedOrder;
         if (orderable)
             out += (orderAt >= 0 ? u", "_s : u" ORDER BY "_s) + keyExpr;
-        if (limitAt >= 0)
-            out += u' ' + e.emitRange(limitAt, n);
     }
     if (top >= 0)
         out += u' ' + spellings.limitClause(top);
     st.sql = out;
     return st;
-}
-
-QString translateSubquery(const JetEmitter& e, int from, int to)
-{
-    return translateSelect(e, false, from, to).sql;
-}
-
-QString translateUnionPart(const JetEmitter& e, int selectAt, int to, int& end)
-{
-    end = selectAt + 1;
-    for (int depth = 0; end < to; ++end) {
-        if (isPunct(e.at(end), u"("))
-            ++depth;
-        else if (isPunct(e.at(end), u")") && --depth < 0)
-            break;
-        else if (depth == 0 &&
-                 (e.wordAt(end, u"union") || (e.wordAt(end, u"order") && e.wordAt(end + 1, u"by"))))
-            break;
-    }
-    return translateSubquery(e, selectAt, end);
 }
 
 InsertedRows insertedDistinctRow(const JetEmitter& e, int selectAt, int listStart)

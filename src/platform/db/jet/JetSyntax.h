@@ -115,7 +115,8 @@ struct JetNode
     // - text: of a Number as written; of a Text its characters (quotes undone); of a Date what
     //   stands between the # signs; of a Null, True or False the word as written; of a Column
     //   its name without brackets ("*" for all columns); of a Call the function's name as
-    //   written;
+    //   written; of a Select, its TOP's number as written (empty for none); of a Table that
+    //   names a table, the alias it gives it (empty for none);
     // - qualifier: the table of "t.col" (a function's schema of "s.f(...)"), else empty;
     // - operation: the operator of a Unary or Binary node;
     // - function: a Call's function as the table declares it (nullptr for a name it does not
@@ -124,6 +125,9 @@ struct JetNode
     QString text;
     QString qualifier;
     const JetFunction* function = nullptr;
+    // Of a Select: whether PERCENT follows its TOP, and the table INTO names (empty for none).
+    bool percent = false;
+    QString into;
 
     // Of a Truth node, whether it is True.
     bool isTrue() const

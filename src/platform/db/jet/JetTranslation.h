@@ -27,9 +27,6 @@ namespace db::jet {
 TranslatedStatement translateCreateTable(const JetEmitter& e);
 TranslatedStatement translateAlterTable(const JetEmitter& e);
 
-// JetSelectTranslation.cpp
-TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int from, int to);
-
 // DISTINCTROW over a join of the SELECT at selectAt whose list, starting at listStart, an INSERT
 // stores: whether its rows stay distinct, the condition that keeps one row for each combination
 // of the shown tables' rows (empty when every row stays), and its WHERE [whereAt, whereEnd) that
@@ -59,7 +56,7 @@ std::optional<ColumnRef> columnRefAt(const JetEmitter& e,
                                      int s, int to);
 int valueEnd(const JetEmitter& e, int from, int to);
 void checkGroupedSelects(const JetEmitter& e);
-QString groupOrder(const JetEmitter& e, int from, int to);
+QString groupOrder(const JetEmitter& e, const std::vector<int>& groupKeys);
 
 // A grouped SELECT shows its groups: every column it reads outside an aggregate is one of the
 // grouped values or inside one of the grouped expressions, as the old engine held it, on both

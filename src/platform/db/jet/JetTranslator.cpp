@@ -181,8 +181,17 @@ TranslatedStatement JetTranslator::translateParsed(JetParsedStatement statement,
             e.findHeadings();
         checkGroupedSelects(e);
     }
-    if (e.wordAt(0, u"select"))
-        return translateSelect(e, withKey, 0, e.count());
+    if (e.wordAt(0, u"select")) {
+        // A query the grammar did not read is handed on as written (an operator is told where
+        // the reading stopped).
+        const int root = e.m_types.tree().root;
+        if (root >= 0 && e.node(root).last + 1 == e.count())
+            return translateSelect(e, withKey, root, false);
+        TranslatedStatement st;
+        st.kind = TranslatedStatement::Kind::Select;
+        st.sql = e.emitRange(0, e.count());
+        return st;
+    }
     if (e.wordAt(0, u"transform"))
         return translateCrosstab(e);
     if (e.wordAt(0, u"create") && e.wordAt(1, u"table"))
