@@ -257,6 +257,26 @@ void JetEmitter::findQueries()
         if (selectAt > 0 && isPunct(at(selectAt - 1), u"("))
             place(selectAt - 1, n);
     }
+    // The ORDER BY lists of the SELECTs and UNIONs, and where each of their keys ends.
+    m_orderLists.assign(m_sig.size(), 0);
+    m_orderKeyEnds.assign(m_sig.size() + 1, OrderKeyEnd());
+    for (const JetNode& n : nodes) {
+        int orderAt = -1;
+        for (const int c : n.children) {
+            const JetNode& key = nodes[size_t(c)];
+            if (key.role != JetNode::Role::OrderKey)
+                continue;
+            if (orderAt < 0) {
+                orderAt = key.first - 2;
+                m_orderLists[size_t(orderAt)] = 1;
+            }
+            int end = key.last + 1;
+            const bool descending = wordAt(end, u"desc");
+            if (descending || wordAt(end, u"asc"))
+                ++end;
+            m_orderKeyEnds[size_t(end)] = {orderAt, descending};
+        }
+    }
 }
 
 bool JetEmitter::ownsItsRows(int query) const
@@ -636,48 +656,32 @@ void JetEmitter::append(QString& out, const QString& piece)
 QString JetEmitter::emitRange(int from, int to, int within) const
 {
     QString out;
-    std::vector<int> orderLists; // depths of the ORDER BY lists open
-    int depth = 0;
-    bool descending = false;
-    auto endItem = [&] {
-        out += m_sql.nullsOrder(descending);
-        descending = false;
+    // The keys of an ORDER BY the range writes: NULL first in an ascending key, last in a
+    // descending one, as the old engine sorted.
+    std::vector<int> orderLists; // where their ORDER stands
+    auto keyEnd = [&](int s) {
+        const OrderKeyEnd& k = m_orderKeyEnds[size_t(s)];
+        if (k.orderAt >= 0 &&
+            std::find(orderLists.begin(), orderLists.end(), k.orderAt) != orderLists.end())
+            out += m_sql.nullsOrder(k.descending);
     };
-    int headedFrom = -1;
-    int headedEnd = -1; // the end of a select item the grammar did not read, to be headed
     for (int s = from; s < to;) {
-        if (s == headedEnd) {
-            out += u" AS "_s + m_sql.quoteIdentifier(m_headings.value(headedFrom));
-            headedEnd = -1;
-        }
-        if (const auto h = m_unreadHeadings.constFind(s); h != m_unreadHeadings.cend() && *h <= to) {
-            headedFrom = s;
-            headedEnd = *h;
-        }
+        if (s > from)
+            keyEnd(s);
         const Token& t = at(s);
-        const bool inOrder = !orderLists.empty() && orderLists.back() == depth;
-        if (inOrder && (isPunct(t, u",") || isPunct(t, u")") || isWord(t, u"limit") ||
-                        isWord(t, u"union"))) {
-            endItem();
-            if (!isPunct(t, u","))
-                orderLists.pop_back();
-        }
         // A subquery with a TOP or a DISTINCTROW of its own (after the wraps and the operation
         // of a node that starts with it, which write it within them).
         const int ownQuery =
             isPunct(t, u"(") && ownsItsRows(queryAt(s)) && nodeToWrite(s, to, within) < 0
                 ? queryAt(s)
                 : -1;
-        if (s > from && m_sig[s] > m_sig[s - 1] + 1 && ownQuery >= 0)
+        if (s > from && m_sig[s] > m_sig[s - 1] + 1)
             out += u' ';
         if (ownQuery >= 0) {
             append(out, u'(' + translateSelect(*this, false, ownQuery, true).sql);
-            ++depth;
             s = matching(s);
             continue;
         }
-        if (s > from && m_sig[s] > m_sig[s - 1] + 1)
-            out += u' ';
         if (s > from && distinctRowAt(s) &&
             (wordAt(s - 1, u"union") ||
              (s >= 2 && wordAt(s - 1, u"all") && wordAt(s - 2, u"union")))) {
@@ -689,54 +693,24 @@ QString JetEmitter::emitRange(int from, int to, int within) const
             s = c.orderAt >= 0 ? c.orderAt : c.end;
             continue;
         }
-        if (isWord(t, u"order") && s + 1 < to && isWord(at(s + 1), u"by")) {
+        if (m_orderLists[size_t(s)]) {
+            orderLists.push_back(s);
             out += u"ORDER BY "_s;
-            orderLists.push_back(depth);
-            descending = false;
             s += 2;
             continue;
         }
-        if (inOrder && isWord(t, u"desc"))
-            descending = true;
         if (const int n = nodeToWrite(s, to, within); n >= 0) {
             append(out, emitNode(n));
             s = node(n).last + 1;
             continue;
         }
-        // (A wrap or an operation takes its parentheses with it.)
-        if (isPunct(t, u"("))
-            ++depth;
-        else if (isPunct(t, u")"))
-            --depth;
         int next = s + 1;
         append(out, emitAt(s, to, next));
         s = next;
     }
-    if (headedEnd == to)
-        out += u" AS "_s + m_sql.quoteIdentifier(m_headings.value(headedFrom));
-    if (!orderLists.empty() && orderLists.back() == depth)
-        endItem();
+    if (to > from)
+        keyEnd(to);
     return out;
-}
-
-std::pair<int, int> JetEmitter::selectList(int s) const
-{
-    int p = s + 1;
-    if (wordAt(p, u"distinct") || wordAt(p, u"distinctrow"))
-        ++p;
-    if (wordAt(p, u"top"))
-        p += wordAt(p + 2, u"percent") ? 3 : 2;
-    int end = p;
-    for (int depth = 0; end < count(); ++end) {
-        if (isPunct(at(end), u"("))
-            ++depth;
-        else if (isPunct(at(end), u")") && --depth < 0)
-            break;
-        else if (depth == 0 && (isWord(at(end), u"from") || isWord(at(end), u"into") ||
-                                isWord(at(end), u"union") || isWord(at(end), u"order")))
-            break;
-    }
-    return {p, end};
 }
 
 } // namespace db::jet

@@ -145,9 +145,6 @@ public:
     // whose own tokens these are, written without its conversions (they are being written).
     QString emitRange(int from, int to, int within = -1) const;
 
-    // The select list of the SELECT at s, [first item, end): after DISTINCT and TOP, up to the
-    // FROM, INTO, UNION or ORDER BY that ends it.
-    std::pair<int, int> selectList(int s) const;
 
     // --- the operators whose meaning differs between the dialects
 
@@ -346,15 +343,9 @@ public:
     void findAliasUses();
     int aliasedAt(int s) const override { return m_aliasUses.value(s, -1); }
 
-    // The select list of a SELECT at s the grammar did not read, item by item between commas.
-    void headUnreadSelect(int s);
-
-    // The item [from, to) of a select list whose expression is node n (-1 for none read): its
-    // alias, or its heading when it is an expression with neither alias nor name of its own.
+    // The item [from, to) of a select list whose expression is node n: its alias, or its
+    // heading when it is an expression with neither alias nor name of its own.
     void headItem(int from, int to, int n, int& expressions);
-
-    // Whether the item [a, b) the grammar did not read is a column or "*" by its tokens.
-    bool unreadColumn(int a, int b) const;
 
     // The node of the select item whose expression starts at token s; -1 for none.
     int itemNodeAt(int s) const
@@ -438,11 +429,17 @@ public:
     std::vector<std::vector<int>> m_nodesAt;   // by token: the nodes to write starting there
     std::vector<int> m_itemAt; // by token: the select item's node that starts there, or -1
     std::vector<int> m_queryAt; // by token: queryAt
-    // Fills m_queryAt from the tree.
+    std::vector<char> m_orderLists; // by token: where ORDER of an ORDER BY list stands
+    // By token: an ORDER BY key (with its ASC or DESC) that ends before it, and where its list's
+    // ORDER stands (-1 for none).
+    struct OrderKeyEnd
+    {
+        int orderAt = -1;
+        bool descending = false;
+    };
+    std::vector<OrderKeyEnd> m_orderKeyEnds;
+    // Fills m_queryAt and the ORDER BY lists from the tree.
     void findQueries();
-    // The headings of select items the grammar read no expression from, by their first token:
-    // the token after the item.
-    QHash<int, int> m_unreadHeadings;
     JetTypes m_types{*this};
 };
 

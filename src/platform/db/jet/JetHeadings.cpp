@@ -53,27 +53,18 @@ void JetEmitter::addAlias(const QString& name)
 
 void JetEmitter::findHeadings()
 {
-    // The select lists of a statement the grammar read whole, by the SELECT that starts each;
-    // those of another are read by their commas (what the grammar read of such a list may stop
-    // short of its end).
+    // The select lists of a statement the grammar read whole, in the order they are written (an
+    // alias spelt twice keeps its first spelling); another is handed on as written.
     const JetSyntaxTree& tree = m_types.tree();
-    const bool whole = tree.root >= 0 && node(tree.root).last + 1 >= count();
-    std::vector<int> selects(size_t(count()), -1);
-    for (int n = 0; whole && n < int(tree.nodes.size()); ++n) {
-        if (tree.nodes[size_t(n)].kind != JetNode::Kind::Select)
-            continue;
-        int s = tree.nodes[size_t(n)].first;
-        while (isPunct(at(s), u"("))
-            ++s;
-        selects[size_t(s)] = n;
-    }
-    m_unreadHeadings.clear();
-    // (In the order they are written: an alias spelt twice keeps its first spelling.)
-    for (int s = 0; s < count(); ++s) {
-        if (selects[size_t(s)] >= 0)
-            headSelect(selects[size_t(s)]);
-        else if (isWord(at(s), u"select"))
-            headUnreadSelect(s);
+    if (tree.root >= 0 && node(tree.root).last + 1 >= count()) {
+        std::vector<std::pair<int, int>> selects; // by the word SELECT
+        for (int n = 0; n < int(tree.nodes.size()); ++n) {
+            if (tree.nodes[size_t(n)].kind == JetNode::Kind::Select)
+                selects.emplace_back(selectClauses(*this, n).selectAt, n);
+        }
+        std::sort(selects.begin(), selects.end());
+        for (auto [at, n] : selects)
+            headSelect(n);
     }
     attach();
 }
@@ -148,23 +139,12 @@ void JetEmitter::findAliasUses()
     }
 }
 
-void JetEmitter::headUnreadSelect(int s)
-{
-    const auto [p, end] = selectList(s);
-    int expressions = 0;
-    for (auto [a, b] : items(p, end)) {
-        // (An item read whole before the place the grammar could not read is still a node.)
-        const int n = itemNodeAt(a);
-        headItem(a, b, n >= 0 && node(n).last + 1 == b ? n : -1, expressions);
-    }
-}
-
 void JetEmitter::headItem(int a, int b, int n, int& expressions)
 {
-    if (b <= a || m_headings.contains(a))
-        return; // an empty item (the engine reports it), or one headed already
-    // Of an expression read, its alias is what follows it.
-    const bool followed = n < 0 || node(n).last + 1 < b;
+    if (m_headings.contains(a))
+        return; // headed already
+    // Its alias is what follows its expression.
+    const bool followed = node(n).last + 1 < b;
     const Token& last = at(b - 1);
     if (followed && b - a >= 3 && wordAt(b - 2, u"as") && isName(last)) {
         addAlias(last.text);
@@ -175,28 +155,13 @@ void JetEmitter::headItem(int a, int b, int n, int& expressions)
         addAlias(last.text); // an alias written without AS
         return;
     }
-    // (Past an expression, tokens that make no alias: headed after them, as an item not read.)
-    if (n >= 0 && followed)
-        n = -1;
-    if (n >= 0 ? node(n).kind == JetNode::Kind::Column : unreadColumn(a, b))
+    // (Past an expression, tokens that make no alias: the engine reads them as written.)
+    if (followed || node(n).kind == JetNode::Kind::Column)
         return; // a column, or "*", headed by its name
     const QString heading = u"Expr"_s + QString::number(1000 + expressions++);
     m_headings.insert(a, heading);
     addAlias(heading);
-    // (An item the grammar read no expression from is headed after its tokens.)
-    if (n >= 0)
-        m_nodeWraps[size_t(n)].insert(m_nodeWraps[size_t(n)].begin(), Wrap{Wrap::Heading, n});
-    else
-        m_unreadHeadings.insert(a, b);
-}
-
-bool JetEmitter::unreadColumn(int a, int b) const
-{
-    const Token& last = at(b - 1);
-    const bool star = isPunct(last, u"*") && (b - a == 1 || isPunct(at(b - 2), u"."));
-    const bool column = isName(at(a)) && !isReservedWord(at(a)) &&
-                        (b - a == 1 || (b - a == 3 && isPunct(at(a + 1), u".") && isName(last)));
-    return star || column;
+    m_nodeWraps[size_t(n)].insert(m_nodeWraps[size_t(n)].begin(), Wrap{Wrap::Heading, n});
 }
 
 QStringList JetEmitter::headingsOf(int from, int to) const
