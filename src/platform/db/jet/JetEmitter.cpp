@@ -290,6 +290,44 @@ bool JetEmitter::ownsItsRows(int query) const
 
 void JetEmitter::findScope()
 {
+    // The tables the tree read (after FROM, JOIN, INTO and UPDATE), in the order they are
+    // written; a derived table without a name gets one (the server requires it).
+    using K = JetNode::Kind;
+    const JetSyntaxTree& tree = m_types.tree();
+    if (tree.root < 0 || node(tree.root).last + 1 != count()) {
+        findUnreadScope();
+        return;
+    }
+    const std::vector<JetNode>& nodes = tree.nodes;
+    for (int n = 0; n < int(nodes.size()); ++n) {
+        const JetNode& x = nodes[size_t(n)];
+        if (x.kind != K::Table)
+            continue;
+        if (x.children.size() == 1 && nodes[size_t(x.children.front())].kind == K::Subquery) {
+            if (x.text.isEmpty())
+                m_aliasAfter.push_back(nodes[size_t(x.children.front())].last);
+            continue;
+        }
+        // (Tables in parentheses are their own nodes, and rows written out have no name.)
+        if (!isName(at(x.first)))
+            continue;
+        ScopeTable table;
+        table.name = at(x.first).text;
+        table.alias = x.text;
+        table.at = x.first;
+        // (Within a derived table, a subquery or parentheses of the FROM list.)
+        for (int p = m_types.parentOf(n); p >= 0; p = m_types.parentOf(p))
+            table.depth += nodes[size_t(p)].kind == K::Table || nodes[size_t(p)].kind == K::Subquery;
+        table.resolved = resolveTable(m_backend, table.name, table.columns);
+        m_scope.push_back(table);
+    }
+    std::sort(m_scope.begin(), m_scope.end(),
+              [](const ScopeTable& l, const ScopeTable& r) { return l.at < r.at; });
+}
+
+void JetEmitter::findUnreadScope()
+{
+    // The names after FROM, JOIN, UPDATE and INTO, and in a FROM list after its commas.
     int depth = 0;
     std::vector<int> fromLists; // depths of the FROM lists open
     bool expectTable = false;

@@ -86,6 +86,9 @@ public:
 
     // Finds the tables of the statement, so that names can be read as the columns they are.
     void findScope();
+    // Those of a statement the grammar did not read whole, by the words they follow: what it
+    // read of the statement is still converted.
+    void findUnreadScope();
     // Types the statement's tree, once the tables it names are known.
     void typeTree();
 
@@ -459,6 +462,7 @@ struct SelectClauses
     int select = -1;
     int selectAt = -1;        // the word SELECT
     std::vector<int> items;   // the select list's expressions
+    int into = -1;            // the table INTO names
     int listStart = -1;       // the first item's first token
     int from = -1;            // the FROM list: a Table, or a Join of its tables
     int fromAt = -1;          // FROM

@@ -386,13 +386,16 @@ int JetParser::select()
         parts.push_back(withRole(m_tree, expression(), JetNode::Role::Item));
         alias();
     } while (acceptPunct(u","));
-    QString into;
     if (acceptWord(u"into")) {
+        // The table the rows are written into: a name, maybe of another file.
+        const int table = m_pos;
         if (!isName(m_pos))
             fail();
-        into = at(m_pos++).text;
+        ++m_pos;
         if (acceptWord(u"in") && at(m_pos).kind == Token::Kind::String)
             ++m_pos;
+        parts.push_back(
+            withRole(m_tree, add(JetNode::Kind::Table, table, m_pos - 1), JetNode::Role::Into));
     }
     if (acceptWord(u"from"))
         parts.push_back(fromList());
@@ -420,7 +423,6 @@ int JetParser::select()
     node.rows = rows;
     node.text = top;
     node.percent = percent;
-    node.into = into;
     return select;
 }
 
@@ -572,8 +574,10 @@ int JetParser::tablePrimary(bool rowsOfCalls)
             expectPunct(u")");
             shallower();
         }
-        alias();
-        return add(JetNode::Kind::Table, first, m_pos - 1, {inner});
+        const QString name = alias();
+        const int table = add(JetNode::Kind::Table, first, m_pos - 1, {inner});
+        m_tree.nodes[size_t(table)].text = name;
+        return table;
     }
     if (!isName(m_pos))
         fail();

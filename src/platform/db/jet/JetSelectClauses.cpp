@@ -29,6 +29,9 @@ SelectClauses selectClauses(const JetEmitter& e, int n)
         case R::OrderKey:
             c.orderKeys.push_back(child);
             break;
+        case R::Into:
+            c.into = child;
+            break;
         default:
             if (x.kind == K::Table || x.kind == K::Join)
                 c.from = child;

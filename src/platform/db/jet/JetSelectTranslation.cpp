@@ -294,7 +294,7 @@ TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int query
     const int orderAt = partOfUnion ? -1 : united ? unionOrderAt(e, query) : c.orderAt;
     const bool grouped = groupAt >= 0 || c.havingAt >= 0;
     for (const int part : partsOf(e, query))
-        st.selectsInto = st.selectsInto || !e.node(part).into.isEmpty();
+        st.selectsInto = st.selectsInto || selectClauses(e, part).into >= 0;
 
     // The FROM list ends where its first clause starts; the WHERE of the first part of a UNION
     // where the next part starts.
@@ -342,7 +342,7 @@ TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int query
     const JetNode& firstItem = e.node(c.items.front());
     const bool star = c.items.size() == 1 && firstItem.kind == JetNode::Kind::Column &&
                       firstItem.text == u"*"_s && firstItem.qualifier.isEmpty() &&
-                      select.into.isEmpty() && fromAt >= 0;
+                      c.into < 0 && fromAt >= 0;
     if (c.table >= 0)
         st.table = e.resolvedTable(e.at(c.table).text);
     st.updatable = withKey && orderable && star && c.alias.isEmpty() && top < 0 && !subquery;

@@ -98,6 +98,7 @@ struct JetNode
         When,      // a WHEN of a CASE
         SetTarget, // the column an UPDATE's SET writes
         SetValue,  // the value it writes there
+        Into,      // the table SELECT ... INTO writes its rows into
     };
     // Which rows a Select gives, as its list was written: SELECT [ALL], DISTINCT, DISTINCTROW.
     enum class Rows : std::uint8_t { All, Distinct, DistinctRow };
@@ -116,7 +117,8 @@ struct JetNode
     //   stands between the # signs; of a Null, True or False the word as written; of a Column
     //   its name without brackets ("*" for all columns); of a Call the function's name as
     //   written; of a Select, its TOP's number as written (empty for none); of a Table that
-    //   names a table, the alias it gives it (empty for none);
+    //   names a table or holds a query or tables in parentheses, the alias it gives them (empty
+    //   for none);
     // - qualifier: the table of "t.col" (a function's schema of "s.f(...)"), else empty;
     // - operation: the operator of a Unary or Binary node;
     // - function: a Call's function as the table declares it (nullptr for a name it does not
@@ -125,9 +127,8 @@ struct JetNode
     QString text;
     QString qualifier;
     const JetFunction* function = nullptr;
-    // Of a Select: whether PERCENT follows its TOP, and the table INTO names (empty for none).
+    // Of a Select: whether PERCENT follows its TOP.
     bool percent = false;
-    QString into;
 
     // Of a Truth node, whether it is True.
     bool isTrue() const
@@ -158,7 +159,8 @@ struct JetSyntaxTree
     {
         for (int c : select.children) {
             const JetNode::Kind kind = node(c).kind;
-            if (kind == JetNode::Kind::Table || kind == JetNode::Kind::Join)
+            if ((kind == JetNode::Kind::Table || kind == JetNode::Kind::Join) &&
+                node(c).role != JetNode::Role::Into)
                 return c;
         }
         return -1;

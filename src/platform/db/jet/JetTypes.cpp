@@ -40,20 +40,19 @@ void JetTypes::read(JetSyntaxTree tree)
 {
     m_tree = std::move(tree);
     m_types.clear();
-    m_parents.clear();
+    m_parents.assign(m_tree.nodes.size(), -1);
+    for (size_t i = 0; i < m_tree.nodes.size(); ++i) {
+        for (const int child : m_tree.nodes[i].children)
+            m_parents[size_t(child)] = int(i);
+    }
 }
 
 void JetTypes::type()
 {
     m_types.assign(m_tree.nodes.size(), JetType::Unknown);
-    m_parents.assign(m_tree.nodes.size(), -1);
     JetWork::add(qint64(m_tree.nodes.size()));
-    for (size_t i = 0; i < m_tree.nodes.size(); ++i) {
-        const JetNode& node = m_tree.nodes[i];
-        m_types[i] = nodeType(node);
-        for (const int child : node.children)
-            m_parents[size_t(child)] = int(i);
-    }
+    for (size_t i = 0; i < m_tree.nodes.size(); ++i)
+        m_types[i] = nodeType(m_tree.nodes[i]);
 }
 
 JetType JetTypes::nodeType(const JetNode& node) const

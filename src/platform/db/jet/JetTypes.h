@@ -41,8 +41,8 @@ public:
     // expressions read before the place it could not read; every other expression is of a type
     // the rows decide.
     void type(JetSyntaxTree tree);
-    // The same in two steps: the tree is held first, and typed once the columns of the tables
-    // it reads are known.
+    // The same in two steps: the tree is held first (each node's parent known), and typed once
+    // the columns of the tables it reads are known.
     void read(JetSyntaxTree tree);
     void type();
     const JetSyntaxTree& tree() const { return m_tree; }
