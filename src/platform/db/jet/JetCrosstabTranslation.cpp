@@ -65,19 +65,6 @@ QString rowHeading(const JetEmitter& e, int from, int to, int& expressions)
     return u"Expr"_s + QString::number(1000 + expressions++);
 }
 
-bool sameTokens(const JetEmitter& e, std::pair<int, int> x, std::pair<int, int> y)
-{
-    if (x.second - x.first != y.second - y.first)
-        return false;
-    for (int i = 0; i < x.second - x.first; ++i) {
-        const Token& a = e.at(x.first + i);
-        const Token& b = e.at(y.first + i);
-        if (a.kind != b.kind || a.text.compare(b.text, Qt::CaseInsensitive) != 0)
-            return false;
-    }
-    return true;
-}
-
 // The crosstab's node in the statement's tree; -1 where the grammar did not read it.
 int crosstabNode(const JetEmitter& e)
 {
@@ -194,7 +181,7 @@ TranslatedStatement translateCrosstab(const JetEmitter& e)
     for (const int k : keyNodes)
         keys.emplace_back(e.node(k).first, e.node(k).last + 1);
     // The row columns show the groups, as in any grouped statement.
-    const GroupingCheck check(e, tablesRead(e, fromAt, groupAt), keys);
+    const GroupingCheck check(e, tablesRead(e, fromNode), keyNodes);
     bool rowAggregates = havingNode >= 0;
     const auto holdsAggregate = [&](auto&& self, int n) -> bool {
         if (aggregateCall(e.node(n)))
@@ -206,7 +193,7 @@ TranslatedStatement translateCrosstab(const JetEmitter& e)
         return false;
     };
     for (size_t i = 0; i < items.size(); ++i) {
-        check.check(rows[i].first, rows[i].second);
+        check.check(items[i]);
         rowAggregates = rowAggregates || holdsAggregate(holdsAggregate, items[i]);
     }
 
@@ -272,7 +259,7 @@ TranslatedStatement translateCrosstab(const JetEmitter& e)
         const bool descending = e.wordAt(z, u"desc");
         QString column;
         for (size_t j = 0; j < keys.size() && column.isEmpty(); ++j) {
-            if (sameTokens(e, {a, z}, keys[j])) {
+            if (writtenAlike(e, {a, z}, keys[j])) {
                 column = rowsOf + u"._mv_k"_s + QString::number(j);
                 ordered[j] = true;
             }
@@ -280,7 +267,7 @@ TranslatedStatement translateCrosstab(const JetEmitter& e)
         for (size_t i = 0; i < rows.size() && column.isEmpty(); ++i) {
             const bool heading = z == a + 1 && isName(e.at(a)) &&
                                  e.at(a).text.compare(headings[int(i)], Qt::CaseInsensitive) == 0;
-            if (heading || sameTokens(e, {a, z}, rows[i]))
+            if (heading || writtenAlike(e, {a, z}, rows[i]))
                 column = rowsOf + u"._mv_r"_s + QString::number(i);
         }
         if (column.isEmpty())

@@ -19,71 +19,60 @@ using namespace Qt::StringLiterals;
 
 namespace db::jet {
 
-namespace {
-
 // --- grouping: what a grouped SELECT may show, and the order of its groups
 
-// Whether the tokens [a, b) and [c, d) are written alike (names without regard to case).
-bool sameTokens(const JetEmitter& e, int a, int b, int c, int d)
+bool writtenAlike(const JetEmitter& e, std::pair<int, int> x, std::pair<int, int> y)
 {
-    if (b - a != d - c)
+    if (x.second - x.first != y.second - y.first)
         return false;
-    for (int i = 0; i < b - a; ++i) {
-        const Token& x = e.at(a + i);
-        const Token& y = e.at(c + i);
-        if (x.kind != y.kind || x.text.compare(y.text, Qt::CaseInsensitive) != 0)
+    for (int i = 0; i < x.second - x.first; ++i) {
+        const Token& a = e.at(x.first + i);
+        const Token& b = e.at(y.first + i);
+        if (a.kind != b.kind || a.text.compare(b.text, Qt::CaseInsensitive) != 0)
             return false;
     }
     return true;
 }
 
-} // namespace
-
-// The tables a FROM clause [from, to) reads itself: those it names outside its subqueries.
-std::vector<const JetEmitter::ScopeTable*> tablesRead(const JetEmitter& e, int from, int to)
+std::vector<const JetEmitter::ScopeTable*> tablesRead(const JetEmitter& e, int from)
 {
-    std::vector<std::pair<int, int>> nested;
-    for (int i = from; i < to; ++i) {
-        if (isPunct(e.at(i), u"(") && e.wordAt(i + 1, u"select")) {
-            nested.emplace_back(i, e.matching(i));
-            i = nested.back().second;
-        }
-    }
     std::vector<const JetEmitter::ScopeTable*> tables;
-    for (const JetEmitter::ScopeTable& t : e.m_scope) {
-        if (t.at <= from || t.at >= to)
+    std::vector<int> open{from};
+    while (!open.empty()) {
+        const JetNode& x = e.node(open.back());
+        open.pop_back();
+        if (x.kind == JetNode::Kind::Subquery)
             continue;
-        const bool inner = std::any_of(nested.begin(), nested.end(),
-                                       [&](auto r) { return t.at > r.first && t.at < r.second; });
-        if (!inner)
-            tables.push_back(&t);
+        if (x.kind == JetNode::Kind::Table) {
+            if (const JetEmitter::ScopeTable* t = e.scopeTableAt(x.first))
+                tables.push_back(t);
+        }
+        open.insert(open.end(), x.children.rbegin(), x.children.rend());
     }
     return tables;
 }
 
-std::optional<ColumnRef> columnRefAt(const JetEmitter& e,
+std::optional<ColumnRef> columnRefOf(const JetEmitter& e,
                                      const std::vector<const JetEmitter::ScopeTable*>& tables,
-                                     int s, int to)
+                                     int column)
 {
-    if (s >= to || !isName(e.at(s)) || (s + 1 < e.count() && isPunct(e.at(s + 1), u"(")) ||
-        (s > 0 && isPunct(e.at(s - 1), u".")))
+    const JetNode& x = e.node(column);
+    if (x.kind != JetNode::Kind::Column || x.text == u"*"_s)
         return std::nullopt;
-    if (s + 2 < to && isPunct(e.at(s + 1), u".") && isName(e.at(s + 2))) {
+    if (!x.qualifier.isEmpty()) {
         for (const JetEmitter::ScopeTable* t : tables) {
-            const bool named = t->alias.isEmpty()
-                                   ? t->name.compare(e.at(s).text, Qt::CaseInsensitive) == 0
-                                   : t->alias.compare(e.at(s).text, Qt::CaseInsensitive) == 0;
-            if (named) {
-                if (const Target* c = findTarget(t->columns, e.at(s + 2).text))
-                    return ColumnRef{t, c, 3};
+            const QString& name = t->alias.isEmpty() ? t->name : t->alias;
+            if (name.compare(x.qualifier, Qt::CaseInsensitive) == 0) {
+                if (const Target* c = findTarget(t->columns, x.text))
+                    return ColumnRef{t, c};
                 return std::nullopt;
             }
         }
         return std::nullopt;
     }
     for (const JetEmitter::ScopeTable* t : tables) {
-        if (const Target* c = findTarget(t->columns, e.at(s).text))
-            return ColumnRef{t, c, 1};
+        if (const Target* c = findTarget(t->columns, x.text))
+            return ColumnRef{t, c};
     }
     return std::nullopt;
 }
@@ -112,21 +101,20 @@ void checkGroupedSelect(const JetEmitter& e, int n)
         return;
     const int taker = e.m_types.parentOf(n);
     const bool unionPart = taker >= 0 && e.node(taker).kind == JetNode::Kind::Union;
-    std::vector<std::pair<int, int>> keys;
-    for (const int k : c.groupKeys)
-        keys.emplace_back(e.node(k).first, e.node(k).last + 1);
-    const GroupingCheck check(e, tablesRead(e, c.fromAt, c.fromEnd), std::move(keys));
+    const GroupingCheck check(e, tablesRead(e, c.from), c.groupKeys);
     for (const int item : c.items) {
         const JetNode& x = e.node(item);
         // (The old engine grouped no row by "*"; the server would, by a table's key.)
         if (x.kind == JetNode::Kind::Column && x.text == u"*"_s)
             throw DbError(GroupedStarText());
-        check.check(x.first, x.last + 1);
+        check.check(item);
     }
     if (c.having >= 0)
-        check.check(c.havingAt + 1, c.havingEnd);
-    if (c.orderAt >= 0 && !unionPart)
-        check.check(c.orderAt + 2, c.orderEnd, true);
+        check.check(c.having);
+    for (const int key : c.orderKeys) {
+        if (!unionPart)
+            check.check(key, true);
+    }
 }
 
 } // namespace
@@ -160,63 +148,51 @@ QString groupOrder(const JetEmitter& e, const std::vector<int>& groupKeys)
 }
 
 GroupingCheck::GroupingCheck(const JetEmitter& e, std::vector<const JetEmitter::ScopeTable*> tables,
-                             std::vector<std::pair<int, int>> keys)
+                             std::vector<int> keys)
     : m_e(e), m_tables(std::move(tables)), m_keys(std::move(keys))
 {
 }
 
-void GroupingCheck::check(int from, int to, bool allowAliases) const
+void GroupingCheck::check(int n, bool allowAliases) const
 {
-    for (int s = from; s < to;) {
-        const Token& t = m_e.at(s);
-        if (isPunct(t, u"(") && m_e.wordAt(s + 1, u"select")) {
-            s = m_e.matching(s) + 1;
+    // In the order the expression is written: the first column outside the groups is told.
+    std::vector<int> open{n};
+    while (!open.empty()) {
+        const int m = open.back();
+        open.pop_back();
+        const JetNode& x = m_e.node(m);
+        if (x.kind == JetNode::Kind::Subquery || isGrouped(m) ||
+            (x.kind == JetNode::Kind::Call && isAggregate(m_e.at(x.op))))
             continue;
-        }
-        if (isAggregate(t) && s + 1 < to && isPunct(m_e.at(s + 1), u"(")) {
-            s = m_e.matching(s + 1) + 1;
-            continue;
-        }
-        if (const int k = groupedAt(s, to); k > 0) {
-            s += k;
-            continue;
-        }
-        if (allowAliases && !m_e.aliasAt(s).isEmpty()) {
-            ++s;
-            continue;
-        }
-        if (const std::optional<ColumnRef> c = columnRefAt(m_e, m_tables, s, to)) {
-            if (!isGroupedColumn(*c)) {
-                QString written = t.text;
-                if (c->extent == 3)
-                    written += u'.' + m_e.at(s + 2).text;
-                throw DbError(u"查询中不包含作为聚合函数一部分的指定表达式“"_s + written +
+        if (x.kind == JetNode::Kind::Column) {
+            if (allowAliases && x.qualifier.isEmpty() && !m_e.aliasAt(x.first).isEmpty())
+                continue;
+            const std::optional<ColumnRef> c = columnRefOf(m_e, m_tables, m);
+            if (c && !isGroupedColumn(*c))
+                throw DbError(u"查询中不包含作为聚合函数一部分的指定表达式“"_s +
+                              (x.qualifier.isEmpty() ? QString() : x.qualifier + u'.') + x.text +
                               u"”。"_s);
-            }
-            s += c->extent;
             continue;
         }
-        ++s;
+        open.insert(open.end(), x.children.rbegin(), x.children.rend());
     }
 }
 
-int GroupingCheck::groupedAt(int s, int to) const
+bool GroupingCheck::isGrouped(int n) const
 {
-    for (auto [a, b] : m_keys) {
-        if (s + (b - a) <= to && sameTokens(m_e, a, b, s, s + (b - a)))
-            return b - a;
-    }
-    return 0;
+    const JetNode& x = m_e.node(n);
+    return std::any_of(m_keys.begin(), m_keys.end(), [&](int k) {
+        const JetNode& key = m_e.node(k);
+        return writtenAlike(m_e, {key.first, key.last + 1}, {x.first, x.last + 1});
+    });
 }
 
 bool GroupingCheck::isGroupedColumn(const ColumnRef& c) const
 {
-    for (auto [a, b] : m_keys) {
-        const std::optional<ColumnRef> key = columnRefAt(m_e, m_tables, a, b);
-        if (key && key->extent == b - a && key->column == c.column)
-            return true;
-    }
-    return false;
+    return std::any_of(m_keys.begin(), m_keys.end(), [&](int k) {
+        const std::optional<ColumnRef> key = columnRefOf(m_e, m_tables, k);
+        return key && key->column == c.column;
+    });
 }
 
 } // namespace db::jet

@@ -188,17 +188,6 @@ QStringList JetEmitter::orderKeys(int from, int to, int listFrom, int listTo) co
 {
     const auto listItems = items(listFrom, listTo);
     const QStringList headings = headingsOf(listFrom, listTo);
-    auto sameTokens = [&](int a, int b, int c, int d) {
-        if (b - a != d - c)
-            return false;
-        for (int i = 0; i < b - a; ++i) {
-            const Token& x = at(a + i);
-            const Token& y = at(c + i);
-            if (x.kind != y.kind || x.text.compare(y.text, Qt::CaseInsensitive) != 0)
-                return false;
-        }
-        return true;
-    };
     QStringList keys;
     for (auto [a, b] : items(from, to)) {
         const bool descending = wordAt(b - 1, u"desc");
@@ -209,7 +198,7 @@ QStringList JetEmitter::orderKeys(int from, int to, int listFrom, int listTo) co
             auto [c, d] = listItems[i];
             if (d - c >= 3 && wordAt(d - 2, u"as"))
                 d -= 2;
-            if (sameTokens(a, b, c, d))
+            if (writtenAlike(*this, {a, b}, {c, d}))
                 key = headings.value(int(i));
         }
         int extent = 1;

@@ -101,37 +101,38 @@ QString joinedStar(const JetEmitter& e)
 // --- DISTINCTROW over a join: one row for each combination of the rows of the tables whose
 // columns the list shows (the other tables' rows only decide which of them joined).
 
-// The tables of tables whose columns the select list [from, to) shows; all of them for "*".
+// The tables of tables whose columns the select list's items show; all of them for "*".
 std::vector<const JetEmitter::ScopeTable*>
-shownTables(const JetEmitter& e, const std::vector<const JetEmitter::ScopeTable*>& tables, int from,
-            int to)
+shownTables(const JetEmitter& e, const std::vector<const JetEmitter::ScopeTable*>& tables,
+            const std::vector<int>& items)
 {
     std::vector<const JetEmitter::ScopeTable*> shown;
     auto add = [&](const JetEmitter::ScopeTable* t) {
         if (std::find(shown.begin(), shown.end(), t) == shown.end())
             shown.push_back(t);
     };
-    for (auto [a, b] : e.items(from, to)) {
-        const int end = valueEnd(e, a, b);
-        if (end - a == 1 && isPunct(e.at(a), u"*"))
-            return tables;
-        if (end - a == 3 && isPunct(e.at(a + 1), u".") && isPunct(e.at(a + 2), u"*")) {
+    for (const int item : items) {
+        const JetNode& x = e.node(item);
+        if (x.kind == JetNode::Kind::Column && x.text == u"*"_s) {
+            if (x.qualifier.isEmpty())
+                return tables;
             for (const JetEmitter::ScopeTable* t : tables) {
                 const QString& name = t->alias.isEmpty() ? t->name : t->alias;
-                if (name.compare(e.at(a).text, Qt::CaseInsensitive) == 0)
+                if (name.compare(x.qualifier, Qt::CaseInsensitive) == 0)
                     add(t);
             }
             continue;
         }
-        for (int s = a; s < end; ++s) {
-            if (isPunct(e.at(s), u"(") && e.wordAt(s + 1, u"select")) {
-                s = e.matching(s);
+        // The columns it reads, not those of its subqueries.
+        std::vector<int> open{item};
+        while (!open.empty()) {
+            const int n = open.back();
+            open.pop_back();
+            if (e.node(n).kind == JetNode::Kind::Subquery)
                 continue;
-            }
-            if (const std::optional<ColumnRef> c = columnRefAt(e, tables, s, end)) {
+            if (const std::optional<ColumnRef> c = columnRefOf(e, tables, n))
                 add(c->table);
-                s += c->extent - 1;
-            }
+            open.insert(open.end(), e.node(n).children.rbegin(), e.node(n).children.rend());
         }
     }
     return shown;
@@ -174,17 +175,6 @@ struct DistinctRowReading
     QString filter;
 };
 
-// The Select node of the SELECT at selectAt written DISTINCTROW; nullptr for none.
-const JetNode* distinctRowSelect(const JetEmitter& e, int selectAt)
-{
-    for (const JetNode& n : e.m_types.tree().nodes) {
-        if (n.kind == JetNode::Kind::Select && n.rows == JetNode::Rows::DistinctRow &&
-            n.op == selectAt + 1)
-            return &n;
-    }
-    return nullptr;
-}
-
 // Whether node n holds a query: a derived table, or a subquery of a condition.
 bool holdsQuery(const JetSyntaxTree& tree, int n)
 {
@@ -199,30 +189,27 @@ bool holdsQuery(const JetSyntaxTree& tree, int n)
     return false;
 }
 
-// DISTINCTROW over a join of the SELECT select, whose list is [listStart, fromAt), whose FROM
-// list ends at fromEnd and its WHERE at whereEnd: one row for each combination of the rows of the
-// tables whose columns the list shows. A SELECT that groups, reads a query in its FROM list or a
-// table the catalogue does not know keeps the distinct rows.
-DistinctRowReading readDistinctRow(const JetEmitter& e, const JetNode* select, int listStart,
-                                   int fromAt, int fromEnd, int whereEnd, bool grouped)
+// DISTINCTROW over a join of the SELECT c, whose WHERE ends at whereEnd (where its FROM list
+// ends without one): one row for each combination of the rows of the tables whose columns the
+// list shows. A SELECT that groups, reads a query in its FROM list or a table the catalogue does
+// not know keeps the distinct rows.
+DistinctRowReading readDistinctRow(const JetEmitter& e, const SelectClauses& c, int whereEnd)
 {
     DistinctRowReading reading;
-    if (!select)
+    if (c.from < 0 || c.groups() || holdsQuery(e.m_types.tree(), c.from))
         return reading;
-    const std::vector<const JetEmitter::ScopeTable*> tables = tablesRead(e, fromAt, fromEnd);
-    const JetSyntaxTree& tree = e.m_types.tree();
-    const int from = tree.fromOf(*select);
+    const std::vector<const JetEmitter::ScopeTable*> tables = tablesRead(e, c.from);
     const bool known =
-        from >= 0 && !holdsQuery(tree, from) && !tables.empty() &&
+        !tables.empty() &&
         std::all_of(tables.begin(), tables.end(), [](auto t) { return !t->resolved.isEmpty(); });
-    if (!known || grouped)
+    if (!known)
         return reading;
-    const auto shown = shownTables(e, tables, listStart, fromAt);
+    const auto shown = shownTables(e, tables, c.items);
     if (shown.empty())
         return reading;
     reading.distinct = false;
     if (shown.size() < tables.size())
-        reading.filter = distinctRowFilter(e, tables, shown, fromAt, whereEnd);
+        reading.filter = distinctRowFilter(e, tables, shown, c.fromAt, whereEnd);
     return reading;
 }
 
@@ -304,8 +291,7 @@ TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int query
     // DISTINCTROW, of the statement or of the first part of its UNION.
     QString rowFilter;
     if (distinctRow && fromAt >= 0) {
-        const DistinctRowReading reading =
-            readDistinctRow(e, &select, listStart, fromAt, fromListEnd, whereEnd, c.groups());
+        const DistinctRowReading reading = readDistinctRow(e, c, whereEnd);
         distinct = reading.distinct;
         rowFilter = reading.filter;
     }
@@ -458,36 +444,15 @@ TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int query
     return st;
 }
 
-InsertedRows insertedDistinctRow(const JetEmitter& e, int selectAt, int listStart)
+InsertedRows insertedDistinctRow(const JetEmitter& e, int select)
 {
     InsertedRows rows;
-    const JetNode* select = distinctRowSelect(e, selectAt);
-    const JetSyntaxTree& tree = e.m_types.tree();
-    const int from = select ? tree.fromOf(*select) : -1;
-    if (from < 0)
+    const SelectClauses c = selectClauses(e, select);
+    if (c.from < 0)
         return rows;
-    const int fromAt = tree.node(from).first - 1;
-    const int fromEnd = tree.node(from).last + 1;
-    // An aggregate in the list (not in a subquery of it) makes the SELECT one group.
-    bool grouped = false;
-    for (int i = listStart; i < fromAt; ++i) {
-        if (isPunct(e.at(i), u"(") && e.wordAt(i + 1, u"select"))
-            i = e.matching(i);
-        else if (isAggregate(e.at(i)) && i + 1 < fromAt && isPunct(e.at(i + 1), u"("))
-            grouped = true;
-    }
-    rows.whereEnd = fromEnd;
-    for (const int c : select->children) {
-        const JetNode& clause = tree.node(c);
-        grouped = grouped || clause.role == JetNode::Role::GroupKey ||
-                  clause.role == JetNode::Role::Having;
-        if (clause.role == JetNode::Role::Where) {
-            rows.whereAt = clause.first - 1;
-            rows.whereEnd = clause.last + 1;
-        }
-    }
-    const DistinctRowReading reading =
-        readDistinctRow(e, select, listStart, fromAt, fromEnd, rows.whereEnd, grouped);
+    rows.whereAt = c.whereAt;
+    rows.whereEnd = c.where >= 0 ? c.whereEnd : c.fromEnd;
+    const DistinctRowReading reading = readDistinctRow(e, c, rows.whereEnd);
     rows.distinct = reading.distinct;
     rows.filter = reading.filter;
     return rows;

@@ -27,8 +27,7 @@ namespace db::jet {
 TranslatedStatement translateCreateTable(const JetEmitter& e);
 TranslatedStatement translateAlterTable(const JetEmitter& e);
 
-// DISTINCTROW over a join of the SELECT at selectAt whose list, starting at listStart, an INSERT
-// stores: whether its rows stay distinct, the condition that keeps one row for each combination
+// DISTINCTROW over a join of the SELECT select whose list an INSERT stores: whether its rows stay distinct, the condition that keeps one row for each combination
 // of the shown tables' rows (empty when every row stays), and its WHERE [whereAt, whereEnd) that
 // takes it (whereAt -1 where it has none: whereEnd is then where the FROM list ends).
 struct InsertedRows
@@ -38,22 +37,25 @@ struct InsertedRows
     int whereAt = -1;
     int whereEnd = -1;
 };
-InsertedRows insertedDistinctRow(const JetEmitter& e, int selectAt, int listStart);
+InsertedRows insertedDistinctRow(const JetEmitter& e, int select);
 
 // JetGroupingCheck.cpp
-std::vector<const JetEmitter::ScopeTable*> tablesRead(const JetEmitter& e, int from, int to);
+// Whether the tokens [x.first, x.second) and [y.first, y.second) are written alike (names and
+// words without regard to case).
+bool writtenAlike(const JetEmitter& e, std::pair<int, int> x, std::pair<int, int> y);
+// The tables the FROM list from reads itself: those it names outside its subqueries.
+std::vector<const JetEmitter::ScopeTable*> tablesRead(const JetEmitter& e, int from);
 
-// A column of one of tables named at s ("col" or "t.col"), with the tokens it takes.
+// The column of one of tables a Column node names ("col" or "t.col").
 struct ColumnRef
 {
     const JetEmitter::ScopeTable* table = nullptr;
     const Target* column = nullptr;
-    int extent = 1;
 };
 
-std::optional<ColumnRef> columnRefAt(const JetEmitter& e,
+std::optional<ColumnRef> columnRefOf(const JetEmitter& e,
                                      const std::vector<const JetEmitter::ScopeTable*>& tables,
-                                     int s, int to);
+                                     int column);
 int valueEnd(const JetEmitter& e, int from, int to);
 void checkGroupedSelects(const JetEmitter& e);
 QString groupOrder(const JetEmitter& e, const std::vector<int>& groupKeys);
@@ -66,20 +68,20 @@ class GroupingCheck
 {
 public:
     GroupingCheck(const JetEmitter& e, std::vector<const JetEmitter::ScopeTable*> tables,
-                  std::vector<std::pair<int, int>> keys);
+                  std::vector<int> keys);
 
-    // The expression [from, to); aliases of the select list count as shown when allowAliases.
-    void check(int from, int to, bool allowAliases = false) const;
+    // The expression n; aliases of the select list count as shown when allowAliases.
+    void check(int n, bool allowAliases = false) const;
 
 private:
-    // The tokens a grouped expression written at s takes; 0 when none is.
-    int groupedAt(int s, int to) const;
+    // Whether node n is written as one of the grouped expressions.
+    bool isGrouped(int n) const;
 
     bool isGroupedColumn(const ColumnRef& c) const;
 
     const JetEmitter& m_e;
     std::vector<const JetEmitter::ScopeTable*> m_tables;
-    std::vector<std::pair<int, int>> m_keys;
+    std::vector<int> m_keys;
 };
 
 // JetCrosstabTranslation.cpp

@@ -157,12 +157,12 @@ QString translateInsert(const JetEmitter& e, TranslatedStatement& st)
         replaceItems(e.node(row).children);
     if (parts.select >= 0) {
         const std::vector<int>& items = parts.items;
-        const int selectAt = e.node(parts.select).first;
-        const int listAt = items.empty() ? selectAt + 1 : e.node(items.front()).first;
+        const SelectClauses clauses = selectClauses(e, parts.select);
+        const int listAt = clauses.listStart;
         // DISTINCTROW over a join: its condition joins the WHERE, or makes one.
         InsertedRows distinctRows;
-        if (e.distinctRowAt(selectAt))
-            distinctRows = insertedDistinctRow(e, selectAt, listAt);
+        if (e.distinctRowAt(clauses.selectAt))
+            distinctRows = insertedDistinctRow(e, parts.select);
         if (!distinctRows.distinct)
             replacements.push_back({listAt - 1, listAt, QString()});
         const JetNode* first = items.empty() ? nullptr : &e.node(items.front());
