@@ -540,31 +540,6 @@ void JetEmitter::findUnionTexts()
     }
 }
 
-int JetEmitter::itemEnd(int from, int to) const
-{
-    return to - from >= 3 && wordAt(to - 2, u"as") ? to - 2 : to;
-}
-
-std::vector<std::pair<int, int>> JetEmitter::items(int from, int to) const
-{
-    std::vector<std::pair<int, int>> out;
-    int depth = 0;
-    int start = from;
-    for (int i = from; i < to; ++i) {
-        if (isPunct(at(i), u"("))
-            ++depth;
-        else if (isPunct(at(i), u")"))
-            --depth;
-        else if (depth == 0 && isPunct(at(i), u",")) {
-            out.emplace_back(start, i);
-            start = i + 1;
-        }
-    }
-    if (start < to)
-        out.emplace_back(start, to);
-    return out;
-}
-
 void JetEmitter::attach()
 {
     // Of wraps over one expression, those that write it anew (from its arguments) come

@@ -52,16 +52,16 @@ void withCellTypes(QStringList& types, int values)
         types << cell;
 }
 
-// The heading the old engine gave a crosstab's row column [from, to): its alias, its column's
-// name, or Expr1000, Expr1001, ... for the other expressions.
-QString rowHeading(const JetEmitter& e, int from, int to, int& expressions)
+// The heading the old engine gave a crosstab's row column, the select item n: its alias, its
+// column's name, or Expr1000, Expr1001, ... for the other expressions.
+QString rowHeading(const JetEmitter& e, int n, int& expressions)
 {
-    const int end = valueEnd(e, from, to);
-    if (end < to)
-        return e.at(to - 1).text;
-    int extent = 1;
-    if (const Target* c = e.columnAt(from, to, extent); c && from + extent == to)
-        return c->field.name;
+    if (const QString alias = e.itemAlias(n); !alias.isEmpty())
+        return alias;
+    if (e.node(n).kind == JetNode::Kind::Column) {
+        if (const Target* c = e.columnOf(e.node(n)))
+            return c->field.name;
+    }
     return u"Expr"_s + QString::number(1000 + expressions++);
 }
 
@@ -169,14 +169,10 @@ TranslatedStatement translateCrosstab(const JetEmitter& e)
     const int groupEnd = e.node(keyNodes.back()).last + 1;
     const JetEngineSql& spellings = e.m_sql;
 
-    // Each row column: its value's tokens, and the item's with its alias.
-    std::vector<std::pair<int, int>> rows, rowItems;
-    for (size_t i = 0; i < items.size(); ++i) {
-        const JetNode& item = e.node(items[i]);
-        rows.emplace_back(item.first, item.last + 1);
-        rowItems.emplace_back(item.first,
-                              i + 1 < items.size() ? e.node(items[i + 1]).first - 1 : fromAt);
-    }
+    // Each row column's value.
+    std::vector<std::pair<int, int>> rows;
+    for (const int item : items)
+        rows.emplace_back(e.node(item).first, e.node(item).last + 1);
     std::vector<std::pair<int, int>> keys;
     for (const int k : keyNodes)
         keys.emplace_back(e.node(k).first, e.node(k).last + 1);
@@ -205,7 +201,7 @@ TranslatedStatement translateCrosstab(const JetEmitter& e)
     for (size_t i = 0; i < rows.size(); ++i) {
         rowColumns << e.emitRange(rows[i].first, rows[i].second).trimmed() + u" AS _mv_r"_s +
                           QString::number(i);
-        headings << rowHeading(e, rowItems[i].first, rowItems[i].second, expressions);
+        headings << rowHeading(e, items[i], expressions);
     }
     for (size_t j = 0; j < keys.size(); ++j)
         keyColumns << e.emitRange(keys[j].first, keys[j].second).trimmed() + u" AS _mv_k"_s +

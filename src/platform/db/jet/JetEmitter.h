@@ -297,12 +297,6 @@ public:
     // numbers and dates as the old engine wrote them.
     void findUnionTexts();
 
-    // A select item [from, to) without its alias.
-    int itemEnd(int from, int to) const;
-
-    // The comma-separated items [from, to) at the top level.
-    std::vector<std::pair<int, int>> items(int from, int to) const;
-
     // Each node's wraps in the order they wrap it (outermost first), and the nodes with
     // something to write (a wrap or an operation) by their first token.
     void attach();
@@ -329,9 +323,6 @@ public:
 
     static bool isReservedWord(const Token& t);
 
-    // Whether the token at s ends a value (so that a name after it is the value's alias).
-    bool endsValue(int s) const;
-
     void addAlias(const QString& name);
 
     // Each select list of a query: its aliases, and a heading for each expression without one.
@@ -346,9 +337,6 @@ public:
     void findAliasUses();
     int aliasedAt(int s) const override { return m_aliasUses.value(s, -1); }
 
-    // The item [from, to) of a select list whose expression is node n: its alias, or its
-    // heading when it is an expression with neither alias nor name of its own.
-    void headItem(int from, int to, int n, int& expressions);
 
     // The node of the select item whose expression starts at token s; -1 for none.
     int itemNodeAt(int s) const
@@ -356,13 +344,16 @@ public:
         return s >= 0 && size_t(s) < m_itemAt.size() ? m_itemAt[size_t(s)] : -1;
     }
 
-    // The heading of each item of the select list [from, to) as a name of the engine (empty for
-    // "*" and "t.*"), to read its column from the rows the list makes.
-    QStringList headingsOf(int from, int to) const;
+    // The alias written after the select item n: AS and a name, or a name alone; empty for none.
+    QString itemAlias(int n) const;
 
-    // The keys of the ORDER BY list [from, to) over the rows of the select list [listFrom,
-    // listTo): a key written as one of the list's items reads that item's column.
-    QStringList orderKeys(int from, int to, int listFrom, int listTo) const;
+    // The heading of each of a select list's items as a name of the engine (empty for "*" and
+    // "t.*"), to read its column from the rows the list makes.
+    QStringList headingsOf(const std::vector<int>& items) const;
+
+    // The keys of an ORDER BY over the rows of a select list's items: a key written as one of
+    // the items reads that item's column.
+    QStringList orderKeys(const std::vector<int>& keys, const std::vector<int>& items) const;
 
     // A name the statement's select lists give a column, as they spell it; empty for another.
     QString aliasAt(int s) const;

@@ -77,18 +77,6 @@ std::optional<ColumnRef> columnRefOf(const JetEmitter& e,
     return std::nullopt;
 }
 
-// A select item [from, to) without its alias, written with AS or without.
-int valueEnd(const JetEmitter& e, int from, int to)
-{
-    const int end = e.itemEnd(from, to);
-    if (end != to)
-        return end;
-    if (to - from >= 2 && isName(e.at(to - 1)) && !JetEmitter::isReservedWord(e.at(to - 1)) &&
-        e.endsValue(to - 2) && !isPunct(e.at(to - 2), u"."))
-        return to - 1;
-    return to;
-}
-
 namespace {
 
 // The SELECT n, if it groups (an aggregate alone makes the whole table one group), shows only

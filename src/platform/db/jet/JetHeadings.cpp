@@ -34,17 +34,6 @@ bool JetEmitter::isReservedWord(const Token& t)
     return isWordAmong(t, std::begin(words), std::end(words));
 }
 
-bool JetEmitter::endsValue(int s) const
-{
-    const Token& t = at(s);
-    if (isPunct(t, u")"))
-        return true;
-    if (t.kind == Token::Kind::Word)
-        return !isReservedWord(t) || isWord(t, u"null") || isWord(t, u"true") ||
-               isWord(t, u"false") || isWord(t, u"end");
-    return t.kind != Token::Kind::Punct && t.kind != Token::Kind::Space;
-}
-
 void JetEmitter::addAlias(const QString& name)
 {
     if (!m_aliases.contains(name.toLower()))
@@ -69,26 +58,36 @@ void JetEmitter::findHeadings()
     attach();
 }
 
+QString JetEmitter::itemAlias(int n) const
+{
+    const int after = node(n).last + 1;
+    if (wordAt(after, u"as") && after + 1 < count() && isName(at(after + 1)))
+        return at(after + 1).text;
+    if (after < count() && isName(at(after)) && !isReservedWord(at(after)))
+        return at(after).text;
+    return QString();
+}
+
 void JetEmitter::headSelect(int n)
 {
-    std::vector<int> list;
-    for (const int c : node(n).children) {
-        if (node(c).role == JetNode::Role::Item)
-            list.push_back(c);
-    }
     int expressions = 0;
-    for (size_t i = 0; i < list.size(); ++i) {
-        // An item's alias is what follows its expression, up to the comma before the next one;
-        // after the last, AS and a name, or a name that is no word of a clause.
-        const int after = node(list[i]).last + 1;
-        int end = after;
-        if (i + 1 < list.size())
-            end = node(list[i + 1]).first - 1;
-        else if (wordAt(after, u"as"))
-            end = after + 2;
-        else if (after < count() && isName(at(after)) && !isReservedWord(at(after)))
-            end = after + 1;
-        headItem(node(list[i]).first, end, list[i], expressions);
+    for (const int item : node(n).children) {
+        const JetNode& x = node(item);
+        if (x.role != JetNode::Role::Item || m_headings.contains(x.first))
+            continue;
+        if (const QString alias = itemAlias(item); !alias.isEmpty()) {
+            addAlias(alias);
+            continue;
+        }
+        // A column, or "*", is headed by its name; an alias that is no name (AS 'text') the
+        // engine reads as written.
+        if (x.kind == JetNode::Kind::Column || wordAt(x.last + 1, u"as"))
+            continue;
+        const QString heading = u"Expr"_s + QString::number(1000 + expressions++);
+        m_headings.insert(x.first, heading);
+        addAlias(heading);
+        m_nodeWraps[size_t(item)].insert(m_nodeWraps[size_t(item)].begin(),
+                                         Wrap{Wrap::Heading, item});
     }
 }
 
@@ -105,7 +104,6 @@ void JetEmitter::findAliasUses()
                 list.push_back(c);
         }
         for (size_t i = 0; i < list.size(); ++i) {
-            const JetNode& item = node(list[i]);
             // The item's names without a table's (those of its subqueries are their own
             // tables').
             std::vector<int> within{list[i]};
@@ -121,97 +119,57 @@ void JetEmitter::findAliasUses()
                 if (use != earlier.cend() && !columnOf(x))
                     m_aliasUses.insert(x.first, *use);
             }
-            // The item's alias: AS and a name, or a name alone, before the comma or the list's
-            // end.
-            const int after = item.last + 1;
-            const int end = i + 1 < list.size() ? node(list[i + 1]).first - 1 : after + 2;
-            QString alias;
-            if (wordAt(after, u"as") && after + 1 < end && isName(at(after + 1)))
-                alias = at(after + 1).text;
-            else if (i + 1 < list.size() && after + 1 == end && isName(at(after)))
-                alias = at(after).text;
-            else if (i + 1 == list.size() && after < count() && isName(at(after)) &&
-                     !isReservedWord(at(after)))
-                alias = at(after).text;
-            if (!alias.isEmpty())
+            if (const QString alias = itemAlias(list[i]); !alias.isEmpty())
                 earlier.insert(alias.toLower(), list[i]);
         }
     }
 }
 
-void JetEmitter::headItem(int a, int b, int n, int& expressions)
-{
-    if (m_headings.contains(a))
-        return; // headed already
-    // Its alias is what follows its expression.
-    const bool followed = node(n).last + 1 < b;
-    const Token& last = at(b - 1);
-    if (followed && b - a >= 3 && wordAt(b - 2, u"as") && isName(last)) {
-        addAlias(last.text);
-        return;
-    }
-    if (followed && b - a >= 2 && isName(last) && !isReservedWord(last) && endsValue(b - 2) &&
-        !isPunct(at(b - 2), u".")) {
-        addAlias(last.text); // an alias written without AS
-        return;
-    }
-    // (Past an expression, tokens that make no alias: the engine reads them as written.)
-    if (followed || node(n).kind == JetNode::Kind::Column)
-        return; // a column, or "*", headed by its name
-    const QString heading = u"Expr"_s + QString::number(1000 + expressions++);
-    m_headings.insert(a, heading);
-    addAlias(heading);
-    m_nodeWraps[size_t(n)].insert(m_nodeWraps[size_t(n)].begin(), Wrap{Wrap::Heading, n});
-}
-
-QStringList JetEmitter::headingsOf(int from, int to) const
+QStringList JetEmitter::headingsOf(const std::vector<int>& items) const
 {
     QStringList headings;
-    for (auto [a, b] : items(from, to)) {
-        const Token& last = at(std::max(a, b - 1));
-        QString name;
-        if (m_headings.contains(a))
-            name = m_headings.value(a);
-        else if (!isPunct(last, u"*") && isName(last))
-            name = m_aliases.value(last.text.toLower(), last.text);
-        if (!name.isEmpty() && b - a <= 3 && !m_headings.contains(a)) {
-            int extent = 1;
-            if (const Target* c = columnAt(a, b, extent); c && a + extent == b)
-                name = c->field.name;
+    for (const int n : items) {
+        const JetNode& x = node(n);
+        QString name = m_headings.value(x.first);
+        if (name.isEmpty()) {
+            if (const QString alias = itemAlias(n); !alias.isEmpty()) {
+                name = m_aliases.value(alias.toLower(), alias);
+            } else if (x.kind == JetNode::Kind::Column && x.text != u"*"_s) {
+                const Target* column = columnOf(x);
+                name = column ? column->field.name : m_aliases.value(x.text.toLower(), x.text);
+            }
         }
         headings << (name.isEmpty() ? QString() : m_sql.quoteIdentifier(name));
     }
     return headings;
 }
 
-QStringList JetEmitter::orderKeys(int from, int to, int listFrom, int listTo) const
+QStringList JetEmitter::orderKeys(const std::vector<int>& keys,
+                                  const std::vector<int>& items) const
 {
-    const auto listItems = items(listFrom, listTo);
-    const QStringList headings = headingsOf(listFrom, listTo);
-    QStringList keys;
-    for (auto [a, b] : items(from, to)) {
-        const bool descending = wordAt(b - 1, u"desc");
-        if (descending || wordAt(b - 1, u"asc"))
-            --b;
-        QString key;
-        for (size_t i = 0; i < listItems.size() && key.isEmpty(); ++i) {
-            auto [c, d] = listItems[i];
-            if (d - c >= 3 && wordAt(d - 2, u"as"))
-                d -= 2;
-            if (writtenAlike(*this, {a, b}, {c, d}))
-                key = headings.value(int(i));
+    const QStringList headings = headingsOf(items);
+    QStringList written;
+    for (const int k : keys) {
+        const JetNode& key = node(k);
+        const bool descending = wordAt(key.last + 1, u"desc");
+        QString heading;
+        for (size_t i = 0; i < items.size() && heading.isEmpty(); ++i) {
+            const JetNode& item = node(items[i]);
+            if (writtenAlike(*this, {key.first, key.last + 1}, {item.first, item.last + 1}))
+                heading = headings.value(int(i));
         }
-        int extent = 1;
-        const Target* column = key.isEmpty() ? columnAt(a, b, extent) : nullptr;
-        if (column && a + extent == b && !headings.contains(QString()) &&
+        const Target* column =
+            heading.isEmpty() && key.kind == JetNode::Kind::Column ? columnOf(key) : nullptr;
+        if (column && !headings.contains(QString()) &&
             !headings.contains(m_sql.quoteIdentifier(column->field.name), Qt::CaseInsensitive))
             throw DbError(u"语句有语法错误：ORDER BY 中的“"_s + column->field.name +
                           u"”不是查询的字段，不能与 DISTINCT 一起用。"_s);
-        if (key.isEmpty())
-            key = emitRange(a, b).trimmed();
-        keys << key + (descending ? u" DESC"_s : QString()) + m_sql.nullsOrder(descending);
+        if (heading.isEmpty())
+            heading = emitRange(key.first, key.last + 1).trimmed();
+        written << heading + (descending ? u" DESC"_s : QString()) +
+                       m_sql.nullsOrder(descending);
     }
-    return keys;
+    return written;
 }
 
 QString JetEmitter::aliasAt(int s) const

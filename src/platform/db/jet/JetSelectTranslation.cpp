@@ -239,19 +239,20 @@ std::vector<int> partsOf(const JetEmitter& e, int query)
     return parts;
 }
 
-// Where the ORDER BY of a UNION stands: after the part it follows, or after its last part in
-// parentheses; -1 for none.
-int unionOrderAt(const JetEmitter& e, int query)
+// The keys of the ORDER BY of a UNION: after the part it follows, or after its last part in
+// parentheses.
+std::vector<int> unionOrderKeys(const JetEmitter& e, int query)
 {
     for (const int part : partsOf(e, query)) {
-        if (const SelectClauses c = selectClauses(e, part); c.orderAt >= 0)
-            return c.orderAt;
+        if (SelectClauses c = selectClauses(e, part); !c.orderKeys.empty())
+            return std::move(c.orderKeys);
     }
+    std::vector<int> keys;
     for (const int c : e.node(query).children) {
         if (e.node(c).role == JetNode::Role::OrderKey)
-            return e.node(c).first - 2;
+            keys.push_back(c);
     }
-    return -1;
+    return keys;
 }
 
 } // namespace
@@ -278,7 +279,10 @@ TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int query
     const int fromAt = c.fromAt;
     const int whereAt = c.whereAt;
     const int groupAt = c.groupAt;
-    const int orderAt = partOfUnion ? -1 : united ? unionOrderAt(e, query) : c.orderAt;
+    const std::vector<int> orderKeys = partOfUnion ? std::vector<int>()
+                                       : united    ? unionOrderKeys(e, query)
+                                                   : c.orderKeys;
+    const int orderAt = orderKeys.empty() ? -1 : e.node(orderKeys.front()).first - 2;
     const bool grouped = groupAt >= 0 || c.havingAt >= 0;
     for (const int part : partsOf(e, query))
         st.selectsInto = st.selectsInto || selectClauses(e, part).into >= 0;
@@ -352,16 +356,16 @@ TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int query
 
     const int end = n;
     if (distinct && orderAt >= 0 && fromAt >= 0)
-        e.orderKeys(orderAt + 2, end, listStart, fromAt); // the old engine's checks of the order
+        e.orderKeys(orderKeys, c.items); // the old engine's checks of the order
     if (distinct && top >= 0 && fromAt >= 0 && (orderAt >= 0 || !percent.isEmpty())) {
         // DISTINCT with TOP: the distinct rows first, then the first n of them by the order with
         // the rows tied at the last place, or n per cent of them; tied rows in the order of the
         // columns, alike on both engines.
-        const QStringList headings = e.headingsOf(listStart, fromAt);
+        const QStringList headings = e.headingsOf(c.items);
         const bool anyStar = headings.contains(QString());
         if (!anyStar || !subquery) {
             const QStringList keys =
-                orderAt >= 0 ? e.orderKeys(orderAt + 2, end, listStart, fromAt) : QStringList();
+                orderAt >= 0 ? e.orderKeys(orderKeys, c.items) : QStringList();
             QStringList sequence = keys;
             for (const QString& heading : headings) {
                 if (!heading.isEmpty())
@@ -386,7 +390,7 @@ TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int query
     // (empty where they have none of their own, "*", or two alike).
     QString ownColumns;
     if (subquery && top >= 0 && fromAt >= 0) {
-        const QStringList headings = e.headingsOf(listStart, fromAt);
+        const QStringList headings = e.headingsOf(c.items);
         const bool named =
             !headings.contains(QString()) &&
             QSet<QString>(headings.begin(), headings.end()).size() == headings.size();

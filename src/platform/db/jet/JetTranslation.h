@@ -56,7 +56,6 @@ struct ColumnRef
 std::optional<ColumnRef> columnRefOf(const JetEmitter& e,
                                      const std::vector<const JetEmitter::ScopeTable*>& tables,
                                      int column);
-int valueEnd(const JetEmitter& e, int from, int to);
 void checkGroupedSelects(const JetEmitter& e);
 QString groupOrder(const JetEmitter& e, const std::vector<int>& groupKeys);
 
