@@ -169,28 +169,8 @@ JetEmitter::JetEmitter(Backend& backend, std::vector<Token> tokens, JetSyntaxTre
     while (!m_tokens.empty() &&
            (m_tokens.back().kind == Token::Kind::Space || isPunct(m_tokens.back(), u";")))
         m_tokens.pop_back();
-    // DISTINCTROW as its SELECT reads it: over one table every row is a row of its own and the
-    // word is left out; over a join the SELECT is written DISTINCT, one row for each combination
-    // of the shown tables' rows (m_distinctRows).
-    std::vector<int> leftOut, distinctRows; // the tokens of the words, of their SELECTs
-    for (const JetNode& n : tree.nodes) {
-        if (n.kind != JetNode::Kind::Select || n.rows != JetNode::Rows::DistinctRow)
-            continue;
-        if (tree.readsOneTable(n))
-            leftOut.push_back(tree.significant[size_t(n.op)]);
-        else
-            distinctRows.push_back(tree.significant[size_t(n.op - 1)]);
-    }
-    std::sort(leftOut.begin(), leftOut.end());
-    std::sort(distinctRows.begin(), distinctRows.end());
-    for (int i = 0; i < int(m_tokens.size()); ++i) {
-        if (m_tokens[i].kind == Token::Kind::Space ||
-            std::binary_search(leftOut.begin(), leftOut.end(), i))
-            continue;
-        if (std::binary_search(distinctRows.begin(), distinctRows.end(), i))
-            m_distinctRows.push_back(int(m_sig.size()));
-        m_sig.push_back(i);
-    }
+    // (The tree's significant tokens are these tokens' own, without the trailing ones.)
+    m_sig = tree.significant;
     m_marks.assign(m_tokens.size(), 0);
     int marks = 0;
     for (int s = 0; s < count(); ++s) {
@@ -206,24 +186,6 @@ JetEmitter::JetEmitter(Backend& backend, std::vector<Token> tokens, JetSyntaxTre
             m_closing[size_t(open.back())] = s;
             open.pop_back();
         }
-    }
-    // The tree's ranges as places among these significant tokens (a DISTINCTROW left out moves
-    // the places after it).
-    if (tree.significant != m_sig) {
-        std::vector<int> placeOf(m_tokens.size() + 1, -1);
-        for (int s = 0; s < count(); ++s)
-            placeOf[size_t(m_sig[size_t(s)])] = s;
-        const auto place = [&](int s) {
-            const int token = tree.significant[size_t(s)];
-            return token < int(placeOf.size()) ? placeOf[size_t(token)] : -1;
-        };
-        for (JetNode& n : tree.nodes) {
-            n.first = place(n.first);
-            n.last = place(n.last);
-            if (n.op >= 0)
-                n.op = place(n.op);
-        }
-        tree.significant = m_sig;
     }
     m_types.read(std::move(tree));
     findQueries();
@@ -257,6 +219,13 @@ void JetEmitter::findQueries()
         if (selectAt > 0 && isPunct(at(selectAt - 1), u"("))
             place(selectAt - 1, n);
     }
+    // DISTINCTROW over one table: every row is a row of its own, and the word is left out.
+    m_leftOut.assign(m_sig.size(), 0);
+    for (int n = 0; n < int(nodes.size()); ++n) {
+        const JetNode& x = nodes[size_t(n)];
+        if (x.kind == K::Select && x.rows == JetNode::Rows::DistinctRow && !distinctRowOverJoin(n))
+            m_leftOut[size_t(x.op)] = 1;
+    }
     // The ORDER BY lists of the SELECTs and UNIONs, and where each of their keys ends.
     m_orderLists.assign(m_sig.size(), 0);
     m_orderKeyEnds.assign(m_sig.size() + 1, OrderKeyEnd());
@@ -283,9 +252,26 @@ bool JetEmitter::ownsItsRows(int query) const
 {
     if (query < 0)
         return false;
-    const JetNode& select = node(firstSelectOf(*this, query));
-    return !select.text.isEmpty() || (select.rows == JetNode::Rows::DistinctRow &&
-                                      !m_types.tree().readsOneTable(select));
+    const int select = firstSelectOf(*this, query);
+    return !node(select).text.isEmpty() || distinctRowOverJoin(select);
+}
+
+int JetEmitter::laterUnionPartAt(int s) const
+{
+    const int part = queryAt(s);
+    if (part < 0 || node(part).kind != JetNode::Kind::Select || selectClauses(*this, part).selectAt != s)
+        return -1;
+    const int taker = m_types.parentOf(part);
+    return taker >= 0 && node(taker).kind == JetNode::Kind::Union &&
+                   node(taker).children.front() != part
+               ? part
+               : -1;
+}
+
+bool JetEmitter::distinctRowOverJoin(int select) const
+{
+    const JetNode& x = node(select);
+    return x.rows == JetNode::Rows::DistinctRow && !m_types.tree().readsOneTable(x);
 }
 
 void JetEmitter::findScope()
@@ -706,6 +692,10 @@ QString JetEmitter::emitRange(int from, int to, int within) const
     for (int s = from; s < to;) {
         if (s > from)
             keyEnd(s);
+        if (m_leftOut[size_t(s)]) {
+            ++s;
+            continue;
+        }
         const Token& t = at(s);
         // A subquery with a TOP or a DISTINCTROW of its own (after the wraps and the operation
         // of a node that starts with it, which write it within them).
@@ -720,12 +710,9 @@ QString JetEmitter::emitRange(int from, int to, int within) const
             s = matching(s);
             continue;
         }
-        if (s > from && distinctRowAt(s) &&
-            (wordAt(s - 1, u"union") ||
-             (s >= 2 && wordAt(s - 1, u"all") && wordAt(s - 2, u"union")))) {
+        if (const int part = laterUnionPartAt(s); s > from && part >= 0 && distinctRowOverJoin(part)) {
             // A later part of a UNION with a DISTINCTROW of its own, up to the ORDER BY of the
             // whole union.
-            const int part = queryAt(s);
             const SelectClauses c = selectClauses(*this, part);
             append(out, translateSelect(*this, false, part, true, true).sql);
             s = c.orderAt >= 0 ? c.orderAt : c.end;

@@ -78,11 +78,13 @@ public:
     // Whether a query's rows are its own to pick: its first SELECT has a TOP, or a DISTINCTROW
     // over more than one table.
     bool ownsItsRows(int query) const;
-    // Whether the SELECT at s was written SELECT DISTINCTROW over more than one table.
-    bool distinctRowAt(int s) const
-    {
-        return std::binary_search(m_distinctRows.begin(), m_distinctRows.end(), s);
-    }
+    // Whether the Select select was written SELECT DISTINCTROW over more than one table: one
+    // row for each combination of the shown tables' rows (over one table every row is a row of
+    // its own, and the word is left out).
+    bool distinctRowOverJoin(int select) const;
+    // The Select whose word SELECT stands at s, where it is a later part of a UNION (not in
+    // parentheses of its own); -1 otherwise.
+    int laterUnionPartAt(int s) const;
 
     // Finds the tables of the statement, so that names can be read as the columns they are.
     void findScope();
@@ -411,8 +413,6 @@ public:
     Leaf leafAt(int s) const { return size_t(s) < m_leaves.size() ? m_leaves[size_t(s)] : Leaf(); }
     // The comparison or list a Leaf at a column writes after the column's name.
     QString leafComparison(const Leaf& leaf) const;
-    // The SELECTs written DISTINCTROW over more than one table, read from the tree.
-    std::vector<int> m_distinctRows;
     bool m_byOperator = false;          // an operator's statement, or one on a reader
     QHash<int, QString> m_headings;     // by the first token of the expression they head
     QHash<QString, QString> m_aliases;  // the select lists' column names, by their small letters
@@ -424,6 +424,7 @@ public:
     std::vector<int> m_itemAt; // by token: the select item's node that starts there, or -1
     std::vector<int> m_queryAt; // by token: queryAt
     std::vector<char> m_orderLists; // by token: where ORDER of an ORDER BY list stands
+    std::vector<char> m_leftOut;    // by token: a word written as nothing (DISTINCTROW)
     // By token: an ORDER BY key (with its ASC or DESC) that ends before it, and where its list's
     // ORDER stands (-1 for none).
     struct OrderKeyEnd

@@ -267,8 +267,7 @@ TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int query
     const int first = firstSelectOf(e, query);
     const JetNode& select = e.node(first);
     const SelectClauses c = selectClauses(e, first);
-    const bool distinctRow =
-        select.rows == JetNode::Rows::DistinctRow && !e.m_types.tree().readsOneTable(select);
+    const bool distinctRow = e.distinctRowOverJoin(first);
     bool distinct = select.rows == JetNode::Rows::Distinct || distinctRow;
     const int top = select.text.isEmpty() ? -1 : select.text.toInt();
     const QString percent = select.percent ? select.text : QString(); // TOP n PERCENT: n

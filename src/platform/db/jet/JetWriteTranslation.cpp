@@ -157,11 +157,10 @@ QString translateInsert(const JetEmitter& e, TranslatedStatement& st)
         replaceItems(e.node(row).children);
     if (parts.select >= 0) {
         const std::vector<int>& items = parts.items;
-        const SelectClauses clauses = selectClauses(e, parts.select);
-        const int listAt = clauses.listStart;
+        const int listAt = selectClauses(e, parts.select).listStart;
         // DISTINCTROW over a join: its condition joins the WHERE, or makes one.
         InsertedRows distinctRows;
-        if (e.distinctRowAt(clauses.selectAt))
+        if (e.distinctRowOverJoin(parts.select))
             distinctRows = insertedDistinctRow(e, parts.select);
         if (!distinctRows.distinct)
             replacements.push_back({listAt - 1, listAt, QString()});
