@@ -609,6 +609,7 @@ bool JetEmitter::writtenFromTree(int n) const
     case K::IsNull:
     case K::InList:
     case K::Between:
+    case K::Like:
     case K::Case:
     case K::Group:
         return true;

@@ -124,26 +124,6 @@ QString patternRegex(const QString& pattern)
 } // namespace
 
 // The comma-separated items [from, to) at the top level, as [begin, end) ranges.
-std::vector<std::pair<int, int>> splitItems(const JetEmitter& e, int from, int to)
-{
-    std::vector<std::pair<int, int>> items;
-    int depth = 0;
-    int start = from;
-    for (int i = from; i < to; ++i) {
-        if (isPunct(e.at(i), u"("))
-            ++depth;
-        else if (isPunct(e.at(i), u")"))
-            --depth;
-        else if (depth == 0 && isPunct(e.at(i), u",")) {
-            items.emplace_back(start, i);
-            start = i + 1;
-        }
-    }
-    if (start < to)
-        items.emplace_back(start, to);
-    return items;
-}
-
 const JetEmitter::ScopeTable* JetEmitter::scopeTableAt(int s) const
 {
     for (const ScopeTable& t : m_scope) {

@@ -312,8 +312,8 @@ public:
 
     // Node n as the tree holds it, over its tokens [from, to): each child written as the node it
     // is (its own conversions with it), and between them the node's own tokens (its operator,
-    // its words, parentheses and commas). A query inside an expression and LIKE with its
-    // pattern are written over their tokens, as the clauses are.
+    // its words, parentheses and commas; LIKE with its pattern as the pattern's node decided). A
+    // query inside an expression is written over its tokens, as the clauses are.
     QString emitOwn(int n, int from, int to) const;
     QString emitOwn(int n) const { return emitOwn(n, node(n).first, node(n).last + 1); }
     // Whether node n is written from the tree by emitOwn (its children are expressions).
@@ -444,7 +444,6 @@ QVector<Target> targetsOf(Backend& backend, const QString& table);
 // columns; empty when there is no such table.
 QString resolveTable(Backend& backend, const QString& name, QVector<Target>& targets);
 const Target* findTarget(const QVector<Target>& targets, const QString& name);
-std::vector<std::pair<int, int>> splitItems(const JetEmitter& e, int from, int to);
 
 // A SELECT's clauses as its node holds them, with the places of their words among the
 // statement's significant tokens (-1 for a clause it has not; a clause runs from its word to

@@ -91,6 +91,27 @@ ColumnDefinition definitionOf(const ColumnDef& def)
     return d;
 }
 
+// The comma-separated items [from, to) of a table's definition, at its own level.
+std::vector<std::pair<int, int>> splitItems(const JetEmitter& e, int from, int to)
+{
+    std::vector<std::pair<int, int>> items;
+    int depth = 0;
+    int start = from;
+    for (int i = from; i < to; ++i) {
+        if (isPunct(e.at(i), u"("))
+            ++depth;
+        else if (isPunct(e.at(i), u")"))
+            --depth;
+        else if (depth == 0 && isPunct(e.at(i), u",")) {
+            items.emplace_back(start, i);
+            start = i + 1;
+        }
+    }
+    if (start < to)
+        items.emplace_back(start, to);
+    return items;
+}
+
 } // namespace
 
 TranslatedStatement translateCreateTable(const JetEmitter& e)
