@@ -194,10 +194,10 @@ void JetEmitter::findQueries()
     for (int n = 0; n < int(nodes.size()); ++n) {
         if (nodes[size_t(n)].kind != K::Select)
             continue;
-        const int selectAt = selectClauses(*this, n).selectAt;
-        place(selectAt, n);
-        if (selectAt > 0 && isPunct(at(selectAt - 1), u"("))
-            place(selectAt - 1, n);
+        const SelectClauses c = selectClauses(*this, n);
+        place(c.selectAt, n);
+        if (c.selectAt > 0 && closingOf(c.selectAt - 1) == c.end)
+            place(c.selectAt - 1, n);
     }
     // DISTINCTROW over one table: every row is a row of its own, and the word is left out.
     m_leftOut.assign(m_sig.size(), 0);
@@ -226,14 +226,6 @@ void JetEmitter::findQueries()
             m_orderKeyEnds[size_t(end)] = {orderAt, descending};
         }
     }
-}
-
-bool JetEmitter::ownsItsRows(int query) const
-{
-    if (query < 0)
-        return false;
-    const int select = firstSelectOf(*this, query);
-    return !node(select).text.isEmpty() || distinctRowOverJoin(select);
 }
 
 int JetEmitter::laterUnionPartAt(int s) const
@@ -677,16 +669,15 @@ QString JetEmitter::emitRange(int from, int to, int within) const
             continue;
         }
         const Token& t = at(s);
-        // A subquery with a TOP or a DISTINCTROW of its own (after the wraps and the operation
-        // of a node that starts with it, which write it within them).
-        const int ownQuery =
-            isPunct(t, u"(") && ownsItsRows(queryAt(s)) && nodeToWrite(s, to, within) < 0
-                ? queryAt(s)
-                : -1;
+        // A query in parentheses (a subquery, a derived table, a part of a UNION) is translated
+        // as the query it is (after the wraps and the operation of a node that starts with it,
+        // which write it within them).
+        const int query =
+            isPunct(t, u"(") && nodeToWrite(s, to, within) < 0 ? queryAt(s) : -1;
         if (s > from && m_sig[s] > m_sig[s - 1] + 1)
             out += u' ';
-        if (ownQuery >= 0) {
-            append(out, u'(' + translateSelect(*this, false, ownQuery, true).sql);
+        if (query >= 0) {
+            append(out, u'(' + translateSelect(*this, false, query, true).sql);
             s = matching(s);
             continue;
         }

@@ -75,9 +75,6 @@ public:
     {
         return s >= 0 && size_t(s) < m_queryAt.size() ? m_queryAt[size_t(s)] : -1;
     }
-    // Whether a query's rows are its own to pick: its first SELECT has a TOP, or a DISTINCTROW
-    // over more than one table.
-    bool ownsItsRows(int query) const;
     // Whether the Select select was written SELECT DISTINCTROW over more than one table: one
     // row for each combination of the shown tables' rows (over one table every row is a row of
     // its own, and the word is left out).
@@ -313,7 +310,7 @@ public:
     // Node n as the tree holds it, over its tokens [from, to): each child written as the node it
     // is (its own conversions with it), and between them the node's own tokens (its operator,
     // its words, parentheses and commas; LIKE with its pattern as the pattern's node decided). A
-    // query inside an expression is written over its tokens, as the clauses are.
+    // query inside an expression is handed to the translation of queries.
     QString emitOwn(int n, int from, int to) const;
     QString emitOwn(int n) const { return emitOwn(n, node(n).first, node(n).last + 1); }
     // Whether node n is written from the tree by emitOwn (its children are expressions).
@@ -483,9 +480,8 @@ SelectClauses selectClauses(const JetEmitter& e, int select);
 int firstSelectOf(const JetEmitter& e, int query);
 
 // The query node query (a Select, or a Union of them), as the emitter hands a nested one on
-// too: the whole statement, a subquery that the old dialect let carry a TOP or a DISTINCTROW of
-// its own, or a later part of a UNION with a DISTINCTROW (partOfUnion: without the ORDER BY that
-// orders the whole union).
+// too: the whole statement, a query in parentheses (subquery), or a later part of a UNION with a
+// DISTINCTROW of its own (partOfUnion: without the ORDER BY that orders the whole union).
 TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int query, bool subquery,
                                     bool partOfUnion = false);
 
