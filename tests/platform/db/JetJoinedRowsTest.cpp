@@ -111,6 +111,11 @@ TEST_P(DbTest, AnUpdateOverJoinsStoresItsBoundValues)
     conn().execute(u"UPDATE 甲 INNER JOIN 乙 ON 甲.编码 = 乙.编码 AND 乙.新值 > ? SET 甲.名 = ?"_s,
                    {25, u"pine"_s});
     EXPECT_EQ(tableRows(conn()), u"1|oak|0||否\n2|12|0||是\n3|pine|0||是"_s);
+    // The value an ON condition compares comes before the one stored as written: each is taken
+    // as its own place asks (a number compared, a number stored into a truth column).
+    conn().execute(u"UPDATE 甲 INNER JOIN 乙 ON 甲.编码 = 乙.编码 AND 乙.新值 > ? SET 甲.已付 = ?"_s,
+                   {25, 0});
+    EXPECT_EQ(tableRows(conn()), u"1|oak|0||否\n2|12|0||是\n3|pine|0||否"_s);
 }
 
 // The joins the old engine could not write through are refused with their description, and

@@ -78,21 +78,17 @@ QString literalSql(const JetEngineSql& sql, const QVariant& v)
 
 // A value written into a column: a literal is converted here, once, exactly as an assignment to
 // a recordset field; an expression is converted by the engine, row by row, by the same rule.
-// (A bound value's mark is counted among the marks from marksFrom on, as the statement written
-// holds them.)
 QString storedValueSql(const JetEmitter& e, TranslatedStatement& st, const Target* target, int from,
-                       int to, int marksFrom = 0)
+                       int to)
 {
     if (!target || !target->known)
         return e.emitRange(from, to);
     if (std::optional<QVariant> literal = literalValue(e, from, to))
         return literalSql(e.m_sql, convertForField(target->field, *literal));
     if (to == from + 1 && isPunct(e.at(from), u"?")) {
-        // A bound value alone: the connection converts it before binding.
-        int mark = 0;
-        for (int i = marksFrom; i < from; ++i)
-            mark += isPunct(e.at(i), u"?") ? 1 : 0;
-        st.boundFields.insert(mark, target->field);
+        // A bound value alone: the connection converts it before binding. (It is the value of
+        // its mark's place in the statement as written, wherever the translation writes it.)
+        st.boundFields.insert(e.markNumber(e.at(from)) - 1, target->field);
         return e.emitRange(from, to);
     }
     return e.m_sql.storedValue(target->field, e.emitRange(from, to));
@@ -404,8 +400,6 @@ QString translateJoinedUpdate(const JetEmitter& e, TranslatedStatement& st,
         names << e.at(target.last).text;
     const QVector<Target> targets = targetsOf(e.m_backend, st.table);
     QStringList sets;
-    // The values' "?" come first in the statement written: the marks are counted from the first.
-    const int marksFrom = update.sets.empty() ? 0 : e.node(update.sets.front().first).first;
     for (const auto& [n, v] : update.sets) {
         const JetNode& column = e.node(n);
         int name = column.first;
@@ -424,7 +418,7 @@ QString translateJoinedUpdate(const JetEmitter& e, TranslatedStatement& st,
         const Target* stored = findTarget(targets, e.at(column.last).text);
         const JetNode& value = e.node(v);
         sets << columnSql + u" = "_s +
-                    storedValueSql(e, st, stored, value.first, value.last + 1, marksFrom).trimmed();
+                    storedValueSql(e, st, stored, value.first, value.last + 1).trimmed();
     }
     QStringList tables, conditions;
     for (const int n : update.tables)
