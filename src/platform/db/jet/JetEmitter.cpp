@@ -230,8 +230,9 @@ void JetEmitter::findQueries()
 
 int JetEmitter::laterUnionPartAt(int s) const
 {
-    const int part = queryAt(s);
-    if (part < 0 || node(part).kind != JetNode::Kind::Select || selectClauses(*this, part).selectAt != s)
+    // (At its word SELECT the query a token holds is that Select.)
+    const int part = wordAt(s, u"select") ? queryAt(s) : -1;
+    if (part < 0)
         return -1;
     const int taker = m_types.parentOf(part);
     return taker >= 0 && node(taker).kind == JetNode::Kind::Union &&

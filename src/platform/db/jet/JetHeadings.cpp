@@ -46,10 +46,10 @@ void JetEmitter::findHeadings()
     // alias spelt twice keeps its first spelling); another is handed on as written.
     const JetSyntaxTree& tree = m_types.tree();
     if (tree.root >= 0 && node(tree.root).last + 1 >= count()) {
-        std::vector<std::pair<int, int>> selects; // by the word SELECT
+        std::vector<std::pair<int, int>> selects; // by their first token
         for (int n = 0; n < int(tree.nodes.size()); ++n) {
             if (tree.nodes[size_t(n)].kind == JetNode::Kind::Select)
-                selects.emplace_back(selectClauses(*this, n).selectAt, n);
+                selects.emplace_back(tree.nodes[size_t(n)].first, n);
         }
         std::sort(selects.begin(), selects.end());
         for (auto [at, n] : selects)

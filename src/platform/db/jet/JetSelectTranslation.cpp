@@ -213,10 +213,6 @@ DistinctRowReading readDistinctRow(const JetEmitter& e, const SelectClauses& c, 
     return reading;
 }
 
-} // namespace
-
-namespace {
-
 // The SELECTs of a query that stand at its own level: itself, or the parts of its UNION that are
 // not in parentheses of their own, in their order.
 std::vector<int> partsOf(const JetEmitter& e, int query)
