@@ -530,6 +530,9 @@ const OldAnswer kOldAnswers[] = {
     // A union whose first part reads no table: its rows have no table order of their own.
     {"union of a first part without a table",
      "SELECT 0 AS 号 UNION ALL SELECT 单号 FROM 销货单 WHERE 单号 < 3", "0\n1\n2"},
+    // TOP and ORDER BY over a list that reads no table: the clauses after the list are
+    // written from their nodes even where no FROM stands before them.
+    {"top without a table", "SELECT TOP 1 1 AS x ORDER BY 1", "1"},
 
     // Crosstabs as the old engine's designer writes them: an alias on the cell, an ORDER BY
     // before PIVOT; dates in the cells and in the headings written as the grid writes a date.

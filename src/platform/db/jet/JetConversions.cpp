@@ -612,6 +612,8 @@ bool JetEmitter::writtenFromTree(int n) const
     case K::Like:
     case K::Case:
     case K::Group:
+    case K::Table:
+    case K::Join:
         return true;
     default:
         return false;
@@ -653,7 +655,7 @@ QString JetEmitter::emitOwn(int n, int from, int to) const
             levels.push_back({child});
             continue;
         }
-        if (s > from && m_sig[size_t(s)] > m_sig[size_t(s - 1)] + 1)
+        if (s > from && blankBefore(s))
             out += u' ';
         if (childHere) {
             append(out, emitNode(child));

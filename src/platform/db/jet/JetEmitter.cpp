@@ -601,7 +601,7 @@ QString JetEmitter::emitAt(int s, int to, int& next) const
         if (isName(t) && s + 1 < to && isPunct(at(s + 1), u"."))
             return emitQualifier(s);
         if (const int item = aliasedAt(s); item >= 0)
-            return u'(' + emitRange(node(item).first, node(item).last + 1).trimmed() + u')';
+            return u'(' + emitNode(item).trimmed() + u')';
         if (const QString alias = aliasAt(s); !alias.isEmpty())
             return m_sql.quoteIdentifier(alias);
         return emitToken(t);
@@ -675,7 +675,7 @@ QString JetEmitter::emitRange(int from, int to, int within) const
         // which write it within them).
         const int query =
             isPunct(t, u"(") && nodeToWrite(s, to, within) < 0 ? queryAt(s) : -1;
-        if (s > from && m_sig[s] > m_sig[s - 1] + 1)
+        if (s > from && blankBefore(s))
             out += u' ';
         if (query >= 0) {
             append(out, u'(' + translateSelect(*this, false, query, true).sql);

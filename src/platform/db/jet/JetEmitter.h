@@ -79,6 +79,11 @@ public:
     // row for each combination of the shown tables' rows (over one table every row is a row of
     // its own, and the word is left out).
     bool distinctRowOverJoin(int select) const;
+    // Whether the word at s is written as nothing (DISTINCTROW over one table).
+    bool leftOut(int s) const { return m_leftOut[size_t(s)] != 0; }
+    // Whether the statement has a blank before its significant token s: a piece written from
+    // there keeps it.
+    bool blankBefore(int s) const { return s > 0 && m_sig[size_t(s)] > m_sig[size_t(s - 1)] + 1; }
     // The Select whose word SELECT stands at s, where it is a later part of a UNION (not in
     // parentheses of its own); -1 otherwise.
     int laterUnionPartAt(int s) const;
@@ -313,7 +318,8 @@ public:
     // query inside an expression is handed to the translation of queries.
     QString emitOwn(int n, int from, int to) const;
     QString emitOwn(int n) const { return emitOwn(n, node(n).first, node(n).last + 1); }
-    // Whether node n is written from the tree by emitOwn (its children are expressions).
+    // Whether node n is written from the tree by emitOwn: an expression, a table of a FROM list
+    // (a derived table with the query it holds) or a join of them.
     bool writtenFromTree(int n) const;
 
     // --- the headings of a SELECT's columns, as the old engine gave them: an alias as written

@@ -130,8 +130,7 @@ QString groupOrder(const JetEmitter& e, const std::vector<int>& groupKeys)
 {
     QStringList keys;
     for (const int k : groupKeys)
-        keys << e.emitRange(e.node(k).first, e.node(k).last + 1).trimmed() +
-                    e.m_sql.nullsOrder(false);
+        keys << e.emitNode(k).trimmed() + e.m_sql.nullsOrder(false);
     return u"ORDER BY "_s + keys.join(u", "_s);
 }
 

@@ -165,7 +165,7 @@ QStringList JetEmitter::orderKeys(const std::vector<int>& keys,
             throw DbError(u"语句有语法错误：ORDER BY 中的“"_s + column->field.name +
                           u"”不是查询的字段，不能与 DISTINCT 一起用。"_s);
         if (heading.isEmpty())
-            heading = emitRange(key.first, key.last + 1).trimmed();
+            heading = emitNode(k).trimmed();
         written << heading + (descending ? u" DESC"_s : QString()) +
                        m_sql.nullsOrder(descending);
     }

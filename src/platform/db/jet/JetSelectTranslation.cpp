@@ -138,12 +138,11 @@ shownTables(const JetEmitter& e, const std::vector<const JetEmitter::ScopeTable*
     return shown;
 }
 
-// The condition that keeps, of the rows the FROM clause [fromAt, whereEnd) with its WHERE gives,
-// the first for each combination of the shown tables' rows (by the tables' insertion keys).
-QString distinctRowFilter(const JetEmitter& e,
+// The condition that keeps, of the rows the FROM list of the SELECT c with its WHERE gives, the
+// first for each combination of the shown tables' rows (by the tables' insertion keys).
+QString distinctRowFilter(const JetEmitter& e, const SelectClauses& c,
                           const std::vector<const JetEmitter::ScopeTable*>& tables,
-                          const std::vector<const JetEmitter::ScopeTable*>& shown, int fromAt,
-                          int whereEnd)
+                          const std::vector<const JetEmitter::ScopeTable*>& shown)
 {
     // (The key of a table an outer join found no row of is Null: 0, which no row has.)
     auto keyOf = [&](const JetEmitter::ScopeTable* t) {
@@ -164,7 +163,8 @@ QString distinctRowFilter(const JetEmitter& e,
     return u"("_s + all.join(u", "_s) + u") IN (SELECT "_s + kept.join(u", "_s) +
            u" FROM (SELECT "_s + named.join(u", "_s) + u", row_number() OVER (PARTITION BY "_s +
            partition.join(u", "_s) + u" ORDER BY "_s + all.join(u", "_s) + u") AS _mv_dr "_s +
-           e.emitRange(fromAt, whereEnd).trimmed() + u") AS _mv_rows WHERE _mv_dr = 1)"_s;
+           writeClauses(e, c.select, c, Clause::From, Clause::Group).trimmed() +
+           u") AS _mv_rows WHERE _mv_dr = 1)"_s;
 }
 
 // What DISTINCTROW leaves of a SELECT: whether its rows stay distinct, and the condition that
@@ -189,11 +189,10 @@ bool holdsQuery(const JetSyntaxTree& tree, int n)
     return false;
 }
 
-// DISTINCTROW over a join of the SELECT c, whose WHERE ends at whereEnd (where its FROM list
-// ends without one): one row for each combination of the rows of the tables whose columns the
-// list shows. A SELECT that groups, reads a query in its FROM list or a table the catalogue does
-// not know keeps the distinct rows.
-DistinctRowReading readDistinctRow(const JetEmitter& e, const SelectClauses& c, int whereEnd)
+// DISTINCTROW over a join of the SELECT c: one row for each combination of the rows of the
+// tables whose columns the list shows. A SELECT that groups, reads a query in its FROM list or a
+// table the catalogue does not know keeps the distinct rows.
+DistinctRowReading readDistinctRow(const JetEmitter& e, const SelectClauses& c)
 {
     DistinctRowReading reading;
     if (c.from < 0 || c.groups() || holdsQuery(e.m_types.tree(), c.from))
@@ -209,46 +208,8 @@ DistinctRowReading readDistinctRow(const JetEmitter& e, const SelectClauses& c, 
         return reading;
     reading.distinct = false;
     if (shown.size() < tables.size())
-        reading.filter = distinctRowFilter(e, tables, shown, c.fromAt, whereEnd);
+        reading.filter = distinctRowFilter(e, c, tables, shown);
     return reading;
-}
-
-// The SELECTs of a query that stand at its own level: itself, or the parts of its UNION that are
-// not in parentheses of their own, in their order.
-std::vector<int> partsOf(const JetEmitter& e, int query)
-{
-    std::vector<int> parts;
-    std::vector<int> open{query};
-    while (!open.empty()) {
-        const int n = open.back();
-        open.pop_back();
-        const JetNode& x = e.node(n);
-        if (x.kind == JetNode::Kind::Union) {
-            for (auto c = x.children.rbegin(); c != x.children.rend(); ++c) {
-                if (e.node(*c).role != JetNode::Role::OrderKey)
-                    open.push_back(*c);
-            }
-        } else if (n == query || !isPunct(e.at(x.first), u"(")) {
-            parts.push_back(n);
-        }
-    }
-    return parts;
-}
-
-// The keys of the ORDER BY of a UNION: after the part it follows, or after its last part in
-// parentheses.
-std::vector<int> unionOrderKeys(const JetEmitter& e, int query)
-{
-    for (const int part : partsOf(e, query)) {
-        if (SelectClauses c = selectClauses(e, part); !c.orderKeys.empty())
-            return std::move(c.orderKeys);
-    }
-    std::vector<int> keys;
-    for (const int c : e.node(query).children) {
-        if (e.node(c).role == JetNode::Role::OrderKey)
-            keys.push_back(c);
-    }
-    return keys;
 }
 
 } // namespace
@@ -267,12 +228,7 @@ TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int query
     bool distinct = select.rows == JetNode::Rows::Distinct || distinctRow;
     const int top = select.text.isEmpty() ? -1 : select.text.toInt();
     const QString percent = select.percent ? select.text : QString(); // TOP n PERCENT: n
-    const int listStart = c.listStart;
-    // (A query in parentheses holds them: as many close after it as open before its first part.)
-    const int n = united ? q.last + 1 - (select.first - q.first)
-                         : (partOfUnion && c.orderAt >= 0 ? c.orderAt : c.end);
     const int fromAt = c.fromAt;
-    const int whereAt = c.whereAt;
     const int groupAt = c.groupAt;
     const std::vector<int> orderKeys = partOfUnion ? std::vector<int>()
                                        : united    ? unionOrderKeys(e, query)
@@ -282,29 +238,18 @@ TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int query
     for (const int part : partsOf(e, query))
         st.selectsInto = st.selectsInto || selectClauses(e, part).into >= 0;
 
-    // The FROM list ends where its first clause starts; the WHERE of the first part of a UNION
-    // where the next part starts.
-    const int fromListEnd = fromAt >= 0 ? c.fromEnd : n;
-    const int whereEnd = whereAt >= 0 ? c.whereEnd : fromListEnd;
-
     // DISTINCTROW, of the statement or of the first part of its UNION.
     QString rowFilter;
     if (distinctRow && fromAt >= 0) {
-        const DistinctRowReading reading = readDistinctRow(e, c, whereEnd);
+        const DistinctRowReading reading = readDistinctRow(e, c);
         distinct = reading.distinct;
         rowFilter = reading.filter;
     }
-    // The statement from its FROM up to upTo, with DISTINCTROW's condition.
-    auto body = [&](int upTo) {
-        if (rowFilter.isEmpty() || upTo < whereEnd)
-            return e.emitRange(fromAt, upTo);
-        QString out = whereAt >= 0 ? e.emitRange(fromAt, whereAt) + u" WHERE ("_s +
-                                         e.emitRange(whereAt + 1, whereEnd).trimmed() +
-                                         u") AND "_s + rowFilter
-                                   : e.emitRange(fromAt, whereEnd) + u" WHERE "_s + rowFilter;
-        if (whereEnd < upTo)
-            out += u' ' + e.emitRange(whereEnd, upTo);
-        return out;
+    // The statement from its FROM up to the clause stop, with DISTINCTROW's condition (a later
+    // part of a UNION without the ORDER BY that orders the whole union).
+    auto body = [&](Clause stop) {
+        return writeClauses(e, query, c, Clause::From,
+                            partOfUnion ? std::min(stop, Clause::Order) : stop, rowFilter);
     };
     // Without an order of its own a grouped statement lists its groups by the grouped values,
     // ascending, as the old engine did (the server would give them in any order).
@@ -347,9 +292,8 @@ TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int query
     else if (star && !c.oneTable && !united && !grouped && !subquery)
         list = joinedStar(e);
     if (list.isEmpty())
-        list = e.emitRange(listStart, fromAt < 0 ? n : fromAt);
+        list = writeClauses(e, query, c, Clause::List, Clause::From);
 
-    const int end = n;
     if (distinct && orderAt >= 0 && fromAt >= 0)
         e.orderKeys(orderKeys, c.items); // the old engine's checks of the order
     if (distinct && top >= 0 && fromAt >= 0 && (orderAt >= 0 || !percent.isEmpty())) {
@@ -376,8 +320,8 @@ TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int query
                      u" FROM (SELECT *, rank() OVER "_s + over(keys.isEmpty() ? sequence : keys) +
                      u" AS _mv_rank, row_number() OVER "_s + over(sequence) +
                      u" AS _mv_row, count(*) OVER () AS _mv_count FROM (SELECT DISTINCT "_s + list +
-                     u' ' + body(orderAt >= 0 ? orderAt : end) +
-                     u") AS _mv_distinct) AS _mv_top WHERE "_s + kept + u" ORDER BY _mv_row"_s;
+                     u' ' + body(Clause::Order) + u") AS _mv_distinct) AS _mv_top WHERE "_s + kept +
+                     u" ORDER BY _mv_row"_s;
             return st;
         }
     }
@@ -394,22 +338,21 @@ TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int query
     if (!percent.isEmpty() && fromAt >= 0) {
         // TOP n PERCENT: n per cent of the rows, rounded up, with the rows tied at the last place
         // when the statement orders them.
-        const QString order = orderAt >= 0 ? e.emitRange(orderAt, end)
+        const QString order = orderAt >= 0 ? writeClauses(e, query, c, Clause::Order, Clause::End)
                                            : (orderable ? u"ORDER BY "_s + keyExpr : groupedOrder);
         const QString sequence = orderAt >= 0 && orderable ? order + u", "_s + keyExpr : order;
         const QString place = orderAt >= 0 ? u"rank() OVER ("_s + order + u')'
                                            : u"row_number() OVER ("_s + sequence + u')';
         st.sql = u"SELECT "_s + (ownColumns.isEmpty() ? u"*"_s : ownColumns) + u" FROM (SELECT "_s +
                  list + u", "_s + place + u" AS _mv_rank, row_number() OVER ("_s + sequence +
-                 u") AS _mv_row, count(*) OVER () AS _mv_count "_s +
-                 body(orderAt >= 0 ? orderAt : end) +
+                 u") AS _mv_row, count(*) OVER () AS _mv_count "_s + body(Clause::Order) +
                  u") AS _mv_top WHERE (_mv_rank - 1) * 100 < "_s + percent +
                  u" * _mv_count ORDER BY _mv_row"_s;
         return st;
     }
     if (top >= 0 && orderAt >= 0 && !distinct &&
         !e.m_sql.limitWithTies(top).isEmpty()) {
-        st.sql = u"SELECT "_s + list + u' ' + body(end) + u' ' + e.m_sql.limitWithTies(top);
+        st.sql = u"SELECT "_s + list + u' ' + body(Clause::End) + u' ' + e.m_sql.limitWithTies(top);
         return st;
     }
     if (top >= 0 && orderAt >= 0 && !distinct &&
@@ -417,11 +360,11 @@ TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int query
         // The rows tied at the last place come too, as the old engine gave them: ranked by the
         // order, then kept in it; a subquery's rows without their ranks. (A subquery of columns
         // without headings of their own takes the first n.)
-        const QString order = e.emitRange(orderAt, end);
+        const QString order = writeClauses(e, query, c, Clause::Order, Clause::End);
         const QString sequence = order + (orderable ? u", "_s + keyExpr : QString());
         st.sql = u"SELECT "_s + (subquery ? ownColumns : u"*"_s) + u" FROM (SELECT "_s + list +
                  u", rank() OVER ("_s + order + u") AS _mv_rank, row_number() OVER ("_s + sequence +
-                 u") AS _mv_row "_s + body(orderAt) + u") AS _mv_top WHERE _mv_rank <= "_s +
+                 u") AS _mv_row "_s + body(Clause::Order) + u") AS _mv_top WHERE _mv_rank <= "_s +
                  QString::number(top) + u" ORDER BY _mv_row"_s;
         return st;
     }
@@ -429,9 +372,8 @@ TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int query
     QString out = u"SELECT "_s;
     if (distinct)
         out += u"DISTINCT "_s;
-    out += list + u' ';
+    out += list + u' ' + body(Clause::End);
     if (fromAt >= 0) {
-        out += body(end);
         if (!groupedOrder.isEmpty())
             out += u' ' + groupedOrder;
         if (orderable)
@@ -451,7 +393,7 @@ InsertedRows insertedDistinctRow(const JetEmitter& e, int select)
         return rows;
     rows.whereAt = c.whereAt;
     rows.whereEnd = c.where >= 0 ? c.whereEnd : c.fromEnd;
-    const DistinctRowReading reading = readDistinctRow(e, c, rows.whereEnd);
+    const DistinctRowReading reading = readDistinctRow(e, c);
     rows.distinct = reading.distinct;
     rows.filter = reading.filter;
     return rows;

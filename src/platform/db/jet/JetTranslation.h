@@ -21,7 +21,22 @@ class Backend;
 // What the files of the translation share.
 namespace db::jet {
 
-
+// JetClauseWriting.cpp
+// The clauses of a query, in the order the statement writes them: the select list (with the
+// table INTO names), FROM, WHERE, GROUP BY, HAVING, the later parts of a UNION, and the ORDER BY
+// of the whole query.
+enum class Clause { List, From, Where, Group, Having, Union, Order, End };
+// The clauses [first, stop) of the query query whose first SELECT is c, each written from its
+// node: its words as the statement writes them, its parts as their nodes, with the statement's
+// blanks between them. rowFilter: a condition the WHERE takes as well (DISTINCTROW's).
+QString writeClauses(const JetEmitter& e, int query, const SelectClauses& c, Clause first,
+                     Clause stop, const QString& rowFilter = QString());
+// The SELECTs of a query that stand at its own level: itself, or the parts of its UNION that are
+// not in parentheses of their own, in their order.
+std::vector<int> partsOf(const JetEmitter& e, int query);
+// The keys of the ORDER BY of a UNION: after the part it follows, or after its last part in
+// parentheses.
+std::vector<int> unionOrderKeys(const JetEmitter& e, int query);
 
 // JetTableTranslation.cpp
 TranslatedStatement translateCreateTable(const JetEmitter& e);

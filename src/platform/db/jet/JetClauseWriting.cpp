@@ -1,0 +1,297 @@
+#include "platform/db/jet/JetTranslation.h"
+
+#include "platform/db/jet/JetTypes.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace db::jet {
+
+std::vector<int> partsOf(const JetEmitter& e, int query)
+{
+    std::vector<int> parts;
+    std::vector<int> open{query};
+    while (!open.empty()) {
+        const int n = open.back();
+        open.pop_back();
+        const JetNode& x = e.node(n);
+        if (x.kind == JetNode::Kind::Union) {
+            for (auto c = x.children.rbegin(); c != x.children.rend(); ++c) {
+                if (e.node(*c).role != JetNode::Role::OrderKey)
+                    open.push_back(*c);
+            }
+        } else if (n == query || !isPunct(e.at(x.first), u"(")) {
+            parts.push_back(n);
+        }
+    }
+    return parts;
+}
+
+std::vector<int> unionOrderKeys(const JetEmitter& e, int query)
+{
+    for (const int part : partsOf(e, query)) {
+        if (SelectClauses c = selectClauses(e, part); !c.orderKeys.empty())
+            return std::move(c.orderKeys);
+    }
+    std::vector<int> keys;
+    for (const int c : e.node(query).children) {
+        if (e.node(c).role == JetNode::Role::OrderKey)
+            keys.push_back(c);
+    }
+    return keys;
+}
+
+namespace {
+
+// A query's text as it is written, piece by piece: each word and node after the one before with
+// the blank the statement has between them.
+class ClauseText
+{
+public:
+    explicit ClauseText(const JetEmitter& e) : m_e(e) {}
+
+    // A word or sign of a clause (its keyword, a comma, an alias) as the statement writes it.
+    void word(int s)
+    {
+        blank(s);
+        int next = s + 1;
+        JetEmitter::append(m_out, m_e.emitAt(s, s + 1, next));
+    }
+    void words(int from, int to)
+    {
+        for (int s = from; s < to; ++s)
+            word(s);
+    }
+    // A part of a clause from its node, with its conversions.
+    void node(int n)
+    {
+        blank(m_e.node(n).first);
+        JetEmitter::append(m_out, m_e.emitNode(n));
+    }
+    // A piece the translation writes itself, s: the token it stands for (its blank before).
+    void piece(int s, const QString& text)
+    {
+        blank(s);
+        JetEmitter::append(m_out, text);
+    }
+    // Text of the translation's own, as it is.
+    void text(const QString& t)
+    {
+        m_out += t;
+        m_started = true;
+    }
+    bool empty() const { return m_out.isEmpty(); }
+    QString take() { return std::move(m_out); }
+
+private:
+    void blank(int s)
+    {
+        if (m_started && m_e.blankBefore(s))
+            m_out += u' ';
+        m_started = true;
+    }
+
+    const JetEmitter& m_e;
+    QString m_out;
+    bool m_started = false;
+};
+
+class QueryWriter
+{
+public:
+    QueryWriter(const JetEmitter& e, int query, const QString& rowFilter)
+        : m_e(e), m_query(query), m_rowFilter(rowFilter)
+    {
+    }
+
+    // The clauses [first, stop) of the query's first SELECT c (and of the rest of its UNION).
+    QString clauses(const SelectClauses& c, Clause first, Clause stop)
+    {
+        ClauseText out(m_e);
+        const bool united = m_e.node(m_query).kind == JetNode::Kind::Union;
+        const std::vector<int> order = united ? unionOrderKeys(m_e, m_query) : c.orderKeys;
+        if (first <= Clause::Where && Clause::Where < stop && !m_rowFilter.isEmpty()) {
+            // DISTINCTROW's condition is added to the WHERE: the clauses before it, the WHERE
+            // with it, then the rest after one blank.
+            QString text = clauses(c, first, Clause::Where);
+            if (c.where >= 0)
+                text += u" WHERE ("_s + m_e.emitNode(c.where).trimmed() + u") AND "_s + m_rowFilter;
+            else
+                text += u" WHERE "_s + m_rowFilter;
+            if (stop > Clause::Group) {
+                ClauseText rest(m_e);
+                select(rest, c, Clause::Group, stop, order);
+                if (!rest.empty())
+                    text += u' ' + rest.take();
+            }
+            return text;
+        }
+        select(out, c, first, stop, order);
+        return out.take();
+    }
+
+private:
+    // The clauses [first, stop) of the query whose first SELECT is c, with order: the keys of
+    // the ORDER BY that orders its rows.
+    void select(ClauseText& out, const SelectClauses& c, Clause first, Clause stop,
+                const std::vector<int>& order)
+    {
+        auto within = [&](Clause k) { return first <= k && k < stop; };
+        if (within(Clause::List))
+            list(out, c);
+        if (within(Clause::From) && c.from >= 0) {
+            out.word(c.fromAt);
+            out.node(c.from);
+        }
+        if (within(Clause::Where) && c.where >= 0) {
+            out.word(c.whereAt);
+            out.node(c.where);
+        }
+        if (within(Clause::Group) && !c.groupKeys.empty()) {
+            out.words(c.groupAt, c.groupAt + 2);
+            for (size_t i = 0; i < c.groupKeys.size(); ++i) {
+                if (i > 0)
+                    out.word(m_e.node(c.groupKeys[i]).first - 1);
+                out.node(c.groupKeys[i]);
+            }
+        }
+        if (within(Clause::Having) && c.having >= 0) {
+            out.word(c.havingAt);
+            out.node(c.having);
+        }
+        if (within(Clause::Union))
+            laterParts(out, c.select, order);
+        if (within(Clause::Order))
+            orderBy(out, order);
+    }
+
+    // The select list: each item with its alias and the comma after it, and the table INTO names.
+    void list(ClauseText& out, const SelectClauses& c)
+    {
+        int end = c.end;
+        for (const int at : {c.into >= 0 ? m_e.node(c.into).first - 1 : -1, c.fromAt, c.whereAt,
+                             c.groupAt, c.havingAt, c.orderAt}) {
+            if (at >= 0)
+                end = std::min(end, at);
+        }
+        for (size_t i = 0; i < c.items.size(); ++i) {
+            const JetNode& item = m_e.node(c.items[i]);
+            out.node(c.items[i]);
+            // (Its alias, and the comma before the next.)
+            out.words(item.last + 1, i + 1 < c.items.size() ? m_e.node(c.items[i + 1]).first : end);
+        }
+        if (c.into >= 0) {
+            out.word(m_e.node(c.into).first - 1);
+            out.node(c.into);
+        }
+    }
+
+    // The parts of a UNION after its first, each after the words that unite it with the one
+    // before.
+    void laterParts(ClauseText& out, int firstPart, const std::vector<int>& order)
+    {
+        if (m_e.node(m_query).kind != JetNode::Kind::Union)
+            return;
+        // The parts and the words UNION, by the place they are written at.
+        struct Piece
+        {
+            int at;
+            int node;
+            bool unite;
+        };
+        std::vector<Piece> pieces;
+        std::vector<int> open{m_query};
+        while (!open.empty()) {
+            const int n = open.back();
+            open.pop_back();
+            const JetNode& x = m_e.node(n);
+            if (x.kind == JetNode::Kind::Union &&
+                (n == m_query || !isPunct(m_e.at(x.first), u"("))) {
+                pieces.push_back({x.op, n, true});
+                for (const int c : x.children) {
+                    if (m_e.node(c).role != JetNode::Role::OrderKey)
+                        open.push_back(c);
+                }
+            } else if (n != firstPart) {
+                pieces.push_back({x.first, n, false});
+            }
+        }
+        std::sort(pieces.begin(), pieces.end(),
+                  [](const Piece& a, const Piece& b) { return a.at < b.at; });
+        for (const Piece& p : pieces) {
+            if (p.unite) {
+                out.word(p.at);
+                if (m_e.node(p.node).negated)
+                    out.word(p.at + 1);
+            } else {
+                part(out, p.node, order);
+            }
+        }
+    }
+
+    // A later part of a UNION: a query in parentheses as the query it is, a SELECT with a
+    // DISTINCTROW of its own over a join likewise, any other as written.
+    void part(ClauseText& out, int n, const std::vector<int>& order)
+    {
+        const JetNode& x = m_e.node(n);
+        if (isPunct(m_e.at(x.first), u"(")) {
+            out.piece(x.first, u'(' + translateSelect(m_e, false, n, true).sql);
+            out.word(x.last);
+            return;
+        }
+        const SelectClauses c = selectClauses(m_e, n);
+        const bool ordersUnion = !c.orderKeys.empty() && c.orderKeys == order;
+        if (m_e.distinctRowOverJoin(n)) {
+            out.piece(c.selectAt, translateSelect(m_e, false, n, true, true).sql);
+        } else {
+            out.word(c.selectAt);
+            int s = c.selectAt + 1;
+            if (x.op >= 0 && !m_e.leftOut(x.op))
+                out.word(x.op);
+            if (x.op >= 0)
+                ++s;
+            if (!x.text.isEmpty())
+                out.words(s, c.listStart); // TOP n [PERCENT], as written
+            select(out, c, Clause::List, Clause::Union, order);
+        }
+        if (!ordersUnion)
+            orderBy(out, c.orderKeys);
+    }
+
+    // ORDER BY and its keys, each with its ASC or DESC and Nulls where the old engine sorted
+    // them: first in an ascending key, last in a descending one.
+    void orderBy(ClauseText& out, const std::vector<int>& keys)
+    {
+        if (keys.empty())
+            return;
+        const int orderAt = m_e.node(keys.front()).first - 2;
+        out.piece(orderAt, QString());
+        out.text(u"ORDER BY "_s);
+        for (size_t i = 0; i < keys.size(); ++i) {
+            const JetNode& key = m_e.node(keys[i]);
+            if (i > 0)
+                out.word(key.first - 1);
+            out.node(keys[i]);
+            const int after = key.last + 1;
+            const bool descending = m_e.wordAt(after, u"desc");
+            if (descending || m_e.wordAt(after, u"asc"))
+                out.word(after);
+            out.text(m_e.m_sql.nullsOrder(descending));
+        }
+    }
+
+    const JetEmitter& m_e;
+    const int m_query;
+    const QString& m_rowFilter;
+};
+
+} // namespace
+
+QString writeClauses(const JetEmitter& e, int query, const SelectClauses& c, Clause first,
+                     Clause stop, const QString& rowFilter)
+{
+    return QueryWriter(e, query, rowFilter).clauses(c, first, stop);
+}
+
+} // namespace db::jet
