@@ -219,4 +219,17 @@ TEST_P(DbTest, AnInsertTakesOneRowForEachShownRow)
               u"K001|1\nK002|1\nK003|1"_s);
 }
 
+// The rows an INSERT takes from a query written in parentheses, and from a UNION: each value of
+// the first part's list stored as its column stores it, the later parts' as they are.
+TEST_P(DbTest, AnInsertTakesTheRowsOfAQueryInParenthesesAndOfAUnion)
+{
+    createShop(conn());
+    conn().execute(u"CREATE TABLE 名单 (名称 char(10), 号 int)"_s);
+    conn().execute(u"INSERT INTO 名单 (名称, 号) (SELECT 客户编号, 1.6 FROM 客户 WHERE 客户编号 < 'K003')"_s);
+    conn().execute(u"INSERT INTO 名单 (名称, 号) SELECT 客户编号, 2 FROM 客户 WHERE 客户编号 = 'K003' "
+                   u"UNION ALL (SELECT 'x', 3)"_s);
+    EXPECT_EQ(gridOf(conn(), u"SELECT 名称, 号 FROM 名单 ORDER BY 号, 名称"_s),
+              u"K001|2\nK002|2\nK003|2\nx|3"_s);
+}
+
 } // namespace

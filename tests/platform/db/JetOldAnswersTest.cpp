@@ -533,6 +533,15 @@ const OldAnswer kOldAnswers[] = {
     // TOP and ORDER BY over a list that reads no table: the clauses after the list are
     // written from their nodes even where no FROM stands before them.
     {"top without a table", "SELECT TOP 1 1 AS x ORDER BY 1", "1"},
+    // A part of a UNION in parentheses, last or first, at the top and within.
+    {"union part in parentheses",
+     "SELECT 单号 FROM 销货单 WHERE 单号 > 3 UNION (SELECT TOP 1 单号 FROM 销货单 ORDER BY 金额) "
+     "ORDER BY 1 DESC",
+     "5\n4\n2"},
+    {"union part in parentheses",
+     "SELECT 客户名称 FROM 客户 WHERE 客户编号 IN ((SELECT 客户编号 FROM 销货单 WHERE 单号 = 3) "
+     "UNION SELECT 'K003') ORDER BY 客户编号",
+     "张三家具\nWang Ltd"},
 
     // Crosstabs as the old engine's designer writes them: an alias on the cell, an ORDER BY
     // before PIVOT; dates in the cells and in the headings written as the grid writes a date.

@@ -44,91 +44,37 @@ std::vector<int> unionOrderKeys(const JetEmitter& e, int query)
 
 namespace {
 
-// A query's text as it is written, piece by piece: each word and node after the one before with
-// the blank the statement has between them.
-class ClauseText
-{
-public:
-    explicit ClauseText(const JetEmitter& e) : m_e(e) {}
-
-    // A word or sign of a clause (its keyword, a comma, an alias) as the statement writes it.
-    void word(int s)
-    {
-        blank(s);
-        int next = s + 1;
-        JetEmitter::append(m_out, m_e.emitAt(s, s + 1, next));
-    }
-    void words(int from, int to)
-    {
-        for (int s = from; s < to; ++s)
-            word(s);
-    }
-    // A part of a clause from its node, with its conversions.
-    void node(int n)
-    {
-        blank(m_e.node(n).first);
-        JetEmitter::append(m_out, m_e.emitNode(n));
-    }
-    // A piece the translation writes itself, s: the token it stands for (its blank before).
-    void piece(int s, const QString& text)
-    {
-        blank(s);
-        JetEmitter::append(m_out, text);
-    }
-    // Text of the translation's own, as it is.
-    void text(const QString& t)
-    {
-        m_out += t;
-        m_started = true;
-    }
-    bool empty() const { return m_out.isEmpty(); }
-    QString take() { return std::move(m_out); }
-
-private:
-    void blank(int s)
-    {
-        if (m_started && m_e.blankBefore(s))
-            m_out += u' ';
-        m_started = true;
-    }
-
-    const JetEmitter& m_e;
-    QString m_out;
-    bool m_started = false;
-};
-
 class QueryWriter
 {
 public:
-    QueryWriter(const JetEmitter& e, int query, const QString& rowFilter)
-        : m_e(e), m_query(query), m_rowFilter(rowFilter)
+    QueryWriter(const JetEmitter& e, int query, const QueryWriting& how)
+        : m_e(e), m_query(query), m_how(how)
     {
     }
 
     // The clauses [first, stop) of the query's first SELECT c (and of the rest of its UNION).
-    QString clauses(const SelectClauses& c, Clause first, Clause stop)
+    void clauses(ClauseText& out, const SelectClauses& c, Clause first, Clause stop)
     {
-        ClauseText out(m_e);
         const bool united = m_e.node(m_query).kind == JetNode::Kind::Union;
         const std::vector<int> order = united ? unionOrderKeys(m_e, m_query) : c.orderKeys;
-        if (first <= Clause::Where && Clause::Where < stop && !m_rowFilter.isEmpty()) {
+        if (first <= Clause::Where && Clause::Where < stop && !m_how.rowFilter.isEmpty()) {
             // DISTINCTROW's condition is added to the WHERE: the clauses before it, the WHERE
             // with it, then the rest after one blank.
-            QString text = clauses(c, first, Clause::Where);
+            select(out, c, first, Clause::Where, order);
             if (c.where >= 0)
-                text += u" WHERE ("_s + m_e.emitNode(c.where).trimmed() + u") AND "_s + m_rowFilter;
+                out.text(u" WHERE ("_s + m_e.emitNode(c.where).trimmed() + u") AND "_s +
+                         m_how.rowFilter);
             else
-                text += u" WHERE "_s + m_rowFilter;
+                out.text(u" WHERE "_s + m_how.rowFilter);
             if (stop > Clause::Group) {
                 ClauseText rest(m_e);
                 select(rest, c, Clause::Group, stop, order);
                 if (!rest.empty())
-                    text += u' ' + rest.take();
+                    out.text(u' ' + rest.take());
             }
-            return text;
+            return;
         }
         select(out, c, first, stop, order);
-        return out.take();
     }
 
 private:
@@ -175,9 +121,13 @@ private:
             if (at >= 0)
                 end = std::min(end, at);
         }
+        const bool ownItems = m_how.item && c.select == firstSelectOf(m_e, m_query);
         for (size_t i = 0; i < c.items.size(); ++i) {
             const JetNode& item = m_e.node(c.items[i]);
-            out.node(c.items[i]);
+            if (ownItems)
+                m_how.item(out, i, c.items[i]);
+            else
+                out.node(c.items[i]);
             // (Its alias, and the comma before the next.)
             out.words(item.last + 1, i + 1 < c.items.size() ? m_e.node(c.items[i + 1]).first : end);
         }
@@ -230,14 +180,16 @@ private:
         }
     }
 
-    // A later part of a UNION: a query in parentheses as the query it is, a SELECT with a
-    // DISTINCTROW of its own over a join likewise, any other as written.
+    // A later part of a UNION: a query in parentheses as the rows of the query it is, a SELECT
+    // with a DISTINCTROW of its own over a join as the query it is, any other as written.
     void part(ClauseText& out, int n, const std::vector<int>& order)
     {
         const JetNode& x = m_e.node(n);
         if (isPunct(m_e.at(x.first), u"(")) {
-            out.piece(x.first, u'(' + translateSelect(m_e, false, n, true).sql);
-            out.word(x.last);
+            // (As the rows of a derived table: SQLite takes no part of a UNION in parentheses.)
+            out.piece(x.first, u"SELECT * FROM ("_s + translateSelect(m_e, false, n, true).sql +
+                                   u") AS "_s +
+                                   m_e.m_sql.quoteIdentifier(u"_mv_u"_s + QString::number(x.first)));
             return;
         }
         const SelectClauses c = selectClauses(m_e, n);
@@ -283,15 +235,55 @@ private:
 
     const JetEmitter& m_e;
     const int m_query;
-    const QString& m_rowFilter;
+    const QueryWriting& m_how;
 };
 
 } // namespace
 
+void ClauseText::word(int s)
+{
+    blank(s);
+    int next = s + 1;
+    JetEmitter::append(m_out, m_e.emitAt(s, s + 1, next));
+}
+
+void ClauseText::words(int from, int to)
+{
+    for (int s = from; s < to; ++s)
+        word(s);
+}
+
+void ClauseText::node(int n)
+{
+    blank(m_e.node(n).first);
+    JetEmitter::append(m_out, m_e.emitNode(n));
+}
+
+void ClauseText::piece(int s, const QString& text)
+{
+    blank(s);
+    JetEmitter::append(m_out, text);
+}
+
+void ClauseText::blank(int s)
+{
+    if (m_started && m_e.blankBefore(s))
+        m_out += u' ';
+    m_started = true;
+}
+
+void writeClauses(ClauseText& out, const JetEmitter& e, int query, const SelectClauses& c,
+                  Clause first, Clause stop, const QueryWriting& how)
+{
+    QueryWriter(e, query, how).clauses(out, c, first, stop);
+}
+
 QString writeClauses(const JetEmitter& e, int query, const SelectClauses& c, Clause first,
                      Clause stop, const QString& rowFilter)
 {
-    return QueryWriter(e, query, rowFilter).clauses(c, first, stop);
+    ClauseText out(e);
+    writeClauses(out, e, query, c, first, stop, QueryWriting{rowFilter, {}});
+    return out.take();
 }
 
 } // namespace db::jet

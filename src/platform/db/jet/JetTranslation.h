@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -26,9 +27,53 @@ namespace db::jet {
 // table INTO names), FROM, WHERE, GROUP BY, HAVING, the later parts of a UNION, and the ORDER BY
 // of the whole query.
 enum class Clause { List, From, Where, Group, Having, Union, Order, End };
+
+// A statement's text as the translation writes it, piece by piece: each word and node after the
+// one before with the blank the statement has between them.
+class ClauseText
+{
+public:
+    explicit ClauseText(const JetEmitter& e) : m_e(e) {}
+
+    // A word or sign (a clause's keyword, a comma, an alias) as the statement writes it.
+    void word(int s);
+    void words(int from, int to);
+    // A part from its node, with its conversions.
+    void node(int n);
+    // A piece the translation writes itself in the place of the token s (with the blank before
+    // it).
+    void piece(int s, const QString& text);
+    // Text of the translation's own, as it is.
+    void text(const QString& t)
+    {
+        m_out += t;
+        m_started = true;
+    }
+    bool empty() const { return m_out.isEmpty(); }
+    QString take() { return std::move(m_out); }
+
+private:
+    void blank(int s);
+
+    const JetEmitter& m_e;
+    QString m_out;
+    bool m_started = false;
+};
+
+// What a statement that holds a query writes of it besides its clauses: rowFilter, a condition
+// its WHERE takes as well (DISTINCTROW's); item, how each item of its first SELECT's list is
+// written (its place in the list, its node), where not as the node it is.
+struct QueryWriting
+{
+    QString rowFilter;
+    std::function<void(ClauseText&, size_t, int)> item;
+};
+
 // The clauses [first, stop) of the query query whose first SELECT is c, each written from its
 // node: its words as the statement writes them, its parts as their nodes, with the statement's
-// blanks between them. rowFilter: a condition the WHERE takes as well (DISTINCTROW's).
+// blanks between them.
+void writeClauses(ClauseText& out, const JetEmitter& e, int query, const SelectClauses& c,
+                  Clause first, Clause stop, const QueryWriting& how);
 QString writeClauses(const JetEmitter& e, int query, const SelectClauses& c, Clause first,
                      Clause stop, const QString& rowFilter = QString());
 // The SELECTs of a query that stand at its own level: itself, or the parts of its UNION that are

@@ -20,38 +20,39 @@ namespace db::jet {
 
 namespace {
 
-// The value of a literal [from, to): 'text', 12, -3.5, #2008-1-5#, True, NULL.
-std::optional<QVariant> literalValue(const JetEmitter& e, int from, int to)
+// The value of a literal written in the statement (node n): 'text', 12, -3.5, #2008-1-5#, True,
+// NULL.
+std::optional<QVariant> literalValue(const JetEmitter& e, int n)
 {
-    if (to - from == 2 && (isPunct(e.at(from), u"-") || isPunct(e.at(from), u"+")) &&
-        e.at(from + 1).kind == Token::Kind::Number) {
-        std::optional<double> n = parseNumberText(e.at(from + 1).text);
-        if (!n)
+    const JetNode& x = e.node(n);
+    switch (x.kind) {
+    case JetNode::Kind::Unary: {
+        const JetNode& operand = e.node(x.children.front());
+        const bool sign =
+            x.operation == JetOperator::Negate || x.operation == JetOperator::Identity;
+        if (!sign || operand.kind != JetNode::Kind::Number || x.last - x.first != 1)
             return std::nullopt;
-        return QVariant(isPunct(e.at(from), u"-") ? -*n : *n);
+        const std::optional<double> v = parseNumberText(operand.text);
+        if (!v)
+            return std::nullopt;
+        return QVariant(x.operation == JetOperator::Negate ? -*v : *v);
     }
-    if (to - from != 1)
+    case JetNode::Kind::Text:
+        return QVariant(x.text);
+    case JetNode::Kind::Number:
+        if (std::optional<double> v = parseNumberText(x.text))
+            return QVariant(*v);
         return std::nullopt;
-    const Token& t = e.at(from);
-    switch (t.kind) {
-    case Token::Kind::String:
-        return QVariant(t.text);
-    case Token::Kind::Number:
-        if (std::optional<double> n = parseNumberText(t.text))
-            return QVariant(*n);
-        return std::nullopt;
-    case Token::Kind::Date: {
-        std::optional<QDateTime> dt = parseDateLiteralText(t.text);
+    case JetNode::Kind::Date: {
+        std::optional<QDateTime> dt = parseDateLiteralText(x.text);
         if (!dt)
-            throw DbError(u"无法识别的日期：#"_s + t.text + u"#"_s);
+            throw DbError(u"无法识别的日期：#"_s + x.text + u"#"_s);
         return QVariant(*dt);
     }
-    case Token::Kind::Word:
-        if (isWord(t, u"null"))
-            return QVariant();
-        if (isWord(t, u"true") || isWord(t, u"false"))
-            return QVariant(isWord(t, u"true"));
-        return std::nullopt;
+    case JetNode::Kind::Null:
+        return QVariant();
+    case JetNode::Kind::Truth:
+        return QVariant(x.isTrue());
     default:
         return std::nullopt;
     }
@@ -76,43 +77,22 @@ QString literalSql(const JetEngineSql& sql, const QVariant& v)
     }
 }
 
-// A value written into a column: a literal is converted here, once, exactly as an assignment to
-// a recordset field; an expression is converted by the engine, row by row, by the same rule.
-QString storedValueSql(const JetEmitter& e, TranslatedStatement& st, const Target* target, int from,
-                       int to)
+// A value (node n) written into a column: a literal is converted here, once, exactly as an
+// assignment to a recordset field; an expression is converted by the engine, row by row, by the
+// same rule.
+QString storedValueSql(const JetEmitter& e, TranslatedStatement& st, const Target* target, int n)
 {
     if (!target || !target->known)
-        return e.emitRange(from, to);
-    if (std::optional<QVariant> literal = literalValue(e, from, to))
+        return e.emitNode(n);
+    if (std::optional<QVariant> literal = literalValue(e, n))
         return literalSql(e.m_sql, convertForField(target->field, *literal));
-    if (to == from + 1 && isPunct(e.at(from), u"?")) {
+    if (e.node(n).kind == JetNode::Kind::Parameter) {
         // A bound value alone: the connection converts it before binding. (It is the value of
         // its mark's place in the statement as written, wherever the translation writes it.)
-        st.boundFields.insert(e.markNumber(e.at(from)) - 1, target->field);
-        return e.emitRange(from, to);
+        st.boundFields.insert(e.markNumber(e.at(e.node(n).first)) - 1, target->field);
+        return e.emitNode(n);
     }
-    return e.m_sql.storedValue(target->field, e.emitRange(from, to));
-}
-
-struct Replacement
-{
-    int from;
-    int to;
-    QString text;
-};
-
-// The statement with the significant tokens of each replacement's range replaced.
-QString emitReplaced(const JetEmitter& e, const std::vector<Replacement>& replacements)
-{
-    QString out;
-    int at = 0;
-    for (const Replacement& r : replacements) {
-        out += e.emitRange(at, r.from);
-        out += u' ' + r.text + u' ';
-        at = r.to;
-    }
-    out += e.emitRange(at, e.count());
-    return out.trimmed();
+    return e.m_sql.storedValue(target->field, e.emitNode(n));
 }
 
 } // namespace
@@ -126,56 +106,75 @@ QString translateInsert(const JetEmitter& e, TranslatedStatement& st)
     // the reading stopped.)
     if (targets.isEmpty() || tree.root < 0 || e.node(tree.root).kind != JetNode::Kind::Insert)
         return e.emitRange(0, e.count());
+    const JetNode& insert = e.node(tree.root);
     const JetEmitter::InsertedParts parts = e.insertedParts(tree.root, targets);
-    std::vector<Replacement> replacements;
+    const QVector<const Target*>& columns = parts.columns;
+    ClauseText out(e);
+    const int table = insert.children.front();
+    out.words(0, e.node(table).first); // INSERT INTO
+    out.node(table);
     // Without a list the values go to the table's columns in order (the server's tables have the
     // hidden insertion key first): the list is written out.
     if (!parts.named) {
         QStringList names;
-        for (const Target* t : parts.columns)
+        for (const Target* t : columns)
             names << e.m_sql.quoteIdentifier(t->field.name);
-        replacements.push_back(
-            {parts.afterColumns, parts.afterColumns, u'(' + names.join(u", "_s) + u')'});
+        out.piece(parts.afterColumns, u'(' + names.join(u", "_s) + u')');
     }
-    const QVector<const Target*>& columns = parts.columns;
-    // Each value as its column stores it (a count other than the columns' the engine reports).
-    auto replaceItems = [&](const std::vector<int>& values) {
-        if (values.size() != size_t(columns.size()))
-            return;
-        for (size_t i = 0; i < values.size(); ++i) {
-            const JetNode& value = e.node(values[i]);
-            replacements.push_back(
-                {value.first, value.last + 1,
-                 storedValueSql(e, st, columns[int(i)], value.first, value.last + 1)});
+    int query = -1;
+    for (size_t k = 1; k < insert.children.size(); ++k) {
+        const int n = insert.children[k];
+        const JetNode& x = e.node(n);
+        if (x.role == JetNode::Role::SetTarget) {
+            out.word(x.first - 1); // "(" or ","
+            out.node(n);
+            if (x.last + 2 == parts.afterColumns)
+                out.word(x.last + 1); // ")"
+        } else if (x.kind == JetNode::Kind::Row) {
+            // Each value as its column stores it (a count other than the columns' the engine
+            // reports).
+            out.word(x.first - 1); // VALUES or ","
+            out.word(x.first);
+            const bool stored = x.children.size() == size_t(columns.size());
+            for (size_t i = 0; i < x.children.size(); ++i) {
+                const int value = x.children[i];
+                if (i > 0)
+                    out.word(e.node(value).first - 1);
+                if (stored)
+                    out.piece(e.node(value).first, storedValueSql(e, st, columns[int(i)], value));
+                else
+                    out.node(value);
+            }
+            out.word(x.last);
+        } else {
+            query = n;
         }
-    };
-    for (const int row : parts.rows)
-        replaceItems(e.node(row).children);
-    if (parts.select >= 0) {
-        const std::vector<int>& items = parts.items;
-        const int listAt = selectClauses(e, parts.select).listStart;
-        // DISTINCTROW over a join: its condition joins the WHERE, or makes one.
-        InsertedRows distinctRows;
-        if (e.distinctRowOverJoin(parts.select))
-            distinctRows = insertedDistinctRow(e, parts.select);
-        if (!distinctRows.distinct)
-            replacements.push_back({listAt - 1, listAt, QString()});
-        const JetNode* first = items.empty() ? nullptr : &e.node(items.front());
-        const bool star = items.size() == 1 && first->kind == JetNode::Kind::Column &&
-                          first->text == u"*"_s && first->qualifier.isEmpty();
-        if (!star)
-            replaceItems(items);
-        if (!distinctRows.filter.isEmpty() && distinctRows.whereAt >= 0)
-            replacements.push_back({distinctRows.whereAt + 1, distinctRows.whereEnd,
-                                    u'(' +
-                                        e.emitRange(distinctRows.whereAt + 1, distinctRows.whereEnd)
-                                            .trimmed() +
-                                        u") AND "_s + distinctRows.filter});
-        else if (!distinctRows.filter.isEmpty())
-            replacements.push_back(
-                {distinctRows.whereEnd, distinctRows.whereEnd, u"WHERE "_s + distinctRows.filter});
     }
-    return emitReplaced(e, replacements);
+    if (query < 0)
+        return out.take();
+    // The rows of a query: the items of its first SELECT each as its column stores it, and a
+    // DISTINCTROW over a join with its condition in the WHERE.
+    const SelectClauses c = selectClauses(e, parts.select);
+    const JetNode& select = e.node(parts.select);
+    // (Parentheses written around the query group nothing, and SQLite takes none there.)
+    out.word(c.selectAt);
+    InsertedRows distinctRows;
+    if (e.distinctRowOverJoin(parts.select))
+        distinctRows = insertedDistinctRow(e, parts.select);
+    if (select.op >= 0 && !e.leftOut(select.op) && distinctRows.distinct)
+        out.word(select.op);
+    out.words(select.op >= 0 ? select.op + 1 : c.selectAt + 1, c.listStart); // TOP n [PERCENT]
+    const JetNode* first = parts.items.empty() ? nullptr : &e.node(parts.items.front());
+    const bool star = parts.items.size() == 1 && first->kind == JetNode::Kind::Column &&
+                      first->text == u"*"_s && first->qualifier.isEmpty();
+    QueryWriting how{distinctRows.filter, {}};
+    if (!star && parts.items.size() == size_t(columns.size())) {
+        how.item = [&](ClauseText& text, size_t i, int item) {
+            text.piece(e.node(item).first, storedValueSql(e, st, columns[int(i)], item));
+        };
+    }
+    writeClauses(out, e, query, c, Clause::List, Clause::End, how);
+    return out.take();
 }
 
 // UPDATE t SET a = x, b = y [WHERE ...]
@@ -186,25 +185,31 @@ QString translateUpdate(const JetEmitter& e, TranslatedStatement& st)
     // (A statement the grammar did not read is handed on as written.)
     if (targets.isEmpty() || tree.root < 0 || e.node(tree.root).kind != JetNode::Kind::Update)
         return e.emitRange(0, e.count());
-    // Each value SET writes, as its column stores it.
     const JetNode& update = e.node(tree.root);
-    std::vector<Replacement> replacements;
-    for (size_t c = 1; c < update.children.size(); ++c) {
-        const JetNode& value = e.node(update.children[c]);
-        const JetNode& column = e.node(update.children[c - 1]);
-        if (value.role != JetNode::Role::SetValue || column.role != JetNode::Role::SetTarget)
-            continue;
-        const Target* target = findTarget(targets, column.text);
-        // The column written with its table's name ("t.a"), as the old dialect allowed: the
-        // engines name it alone.
-        if (!column.qualifier.isEmpty())
-            replacements.push_back(
-                {column.first, column.last + 1,
-                 e.m_sql.quoteIdentifier(target ? target->field.name : column.text)});
-        replacements.push_back({value.first, value.last + 1,
-                                storedValueSql(e, st, target, value.first, value.last + 1)});
+    ClauseText out(e);
+    out.word(update.first); // UPDATE
+    out.node(update.children.front());
+    for (size_t k = 1; k < update.children.size(); ++k) {
+        const int n = update.children[k];
+        const JetNode& x = e.node(n);
+        out.word(x.first - 1); // SET, ",", "=", FROM or WHERE
+        if (x.role == JetNode::Role::SetTarget) {
+            // The column written with its table's name ("t.a"), as the old dialect allowed: the
+            // engines name it alone.
+            const Target* target = findTarget(targets, x.text);
+            if (!x.qualifier.isEmpty())
+                out.piece(x.first, e.m_sql.quoteIdentifier(target ? target->field.name : x.text));
+            else
+                out.node(n);
+        } else if (x.role == JetNode::Role::SetValue) {
+            // Each value SET writes, as its column stores it.
+            const JetNode& column = e.node(update.children[k - 1]);
+            out.piece(x.first, storedValueSql(e, st, findTarget(targets, column.text), n));
+        } else {
+            out.node(n);
+        }
     }
-    return emitReplaced(e, replacements);
+    return out.take();
 }
 
 namespace {
@@ -389,36 +394,35 @@ void scopeJoinedUpdate(JetEmitter& e, const JoinedUpdate& update)
 QString translateJoinedUpdate(const JetEmitter& e, TranslatedStatement& st,
                               const JoinedUpdate& update)
 {
-    auto written = [&](int n) {
-        const JetNode& x = e.node(n);
-        return e.emitRange(x.first, x.last + 1).trimmed();
-    };
+    auto written = [&](int n) { return e.emitNode(n).trimmed(); };
     const JetNode& target = e.node(update.target);
     st.table = e.resolvedTable(e.nameAt(target.first));
     QStringList names{e.at(target.first).text};
-    if (target.last > target.first && isName(e.at(target.last)))
-        names << e.at(target.last).text;
+    if (!target.text.isEmpty())
+        names << target.text; // its alias
     const QVector<Target> targets = targetsOf(e.m_backend, st.table);
     QStringList sets;
     for (const auto& [n, v] : update.sets) {
         const JetNode& column = e.node(n);
-        int name = column.first;
-        if (column.last >= name + 2 && isPunct(e.at(name + 1), u".") &&
-            names.contains(e.at(name).text, Qt::CaseInsensitive))
-            name += 2;
-        QString columnSql = e.emitRange(name, column.last + 1).trimmed();
-        if (name == column.last) {
+        // A column of the target is written by its name alone, as the catalogue spells it.
+        QString columnSql;
+        const bool own = column.last - column.first <= 2 &&
+                         (column.qualifier.isEmpty() ||
+                          names.contains(column.qualifier, Qt::CaseInsensitive));
+        if (own) {
+            int next = column.last + 1;
+            columnSql = e.emitAt(column.last, column.last + 1, next);
             for (const JetEmitter::ScopeTable& t : e.m_scope) {
-                if (const Target* c = findTarget(t.columns, e.at(name).text)) {
+                if (const Target* c = findTarget(t.columns, column.text)) {
                     columnSql = e.m_sql.quoteIdentifier(c->field.name);
                     break;
                 }
             }
+        } else {
+            columnSql = written(n);
         }
-        const Target* stored = findTarget(targets, e.at(column.last).text);
-        const JetNode& value = e.node(v);
-        sets << columnSql + u" = "_s +
-                    storedValueSql(e, st, stored, value.first, value.last + 1).trimmed();
+        const Target* stored = findTarget(targets, column.text);
+        sets << columnSql + u" = "_s + storedValueSql(e, st, stored, v).trimmed();
     }
     QStringList tables, conditions;
     for (const int n : update.tables)
@@ -480,19 +484,24 @@ QString translateDelete(const JetEmitter& e, TranslatedStatement& st)
         st.table = target ? target->resolved : e.resolvedTable(e.nameAt(fromAt + 1));
         if (st.table.isEmpty())
             st.table = e.nameAt(fromAt + 1);
-        return fromAt == 1 ? e.emitRange(0, e.count())
-                           : u"DELETE "_s + e.emitRange(fromAt, e.count());
+        // DELETE, and FROM with its clauses (what stood between them named the table's rows).
+        ClauseText out(e);
+        if (fromAt == 1)
+            out.word(0);
+        for (const int n : root->children) {
+            out.word(e.node(n).first - 1); // FROM or WHERE
+            out.node(n);
+        }
+        return fromAt == 1 ? out.take() : u"DELETE "_s + out.take();
     }
     st.table = target->resolved;
     const QString key = e.m_backend.insertionKey(target->resolved);
     const QString rows =
         target->alias.isEmpty() ? e.m_sql.quoteIdentifier(target->resolved) : target->alias;
-    QString chosen = u"SELECT "_s + rows + u'.' + key + u" FROM "_s +
-                     e.emitRange(from.first, from.last + 1);
-    for (size_t c = 1; c < root->children.size(); ++c) {
-        const JetNode& condition = e.node(root->children[c]);
-        chosen += u" WHERE "_s + e.emitRange(condition.first, condition.last + 1);
-    }
+    QString chosen = u"SELECT "_s + rows + u'.' + key + u" FROM "_s + 
+                     e.emitNode(root->children[0]);
+    for (size_t c = 1; c < root->children.size(); ++c)
+        chosen += u" WHERE "_s + e.emitNode(root->children[c]);
     return u"DELETE FROM "_s + e.m_sql.quoteIdentifier(target->resolved) + u" WHERE "_s + key +
            u" IN ("_s + chosen + u')';
 }
