@@ -187,9 +187,9 @@ private:
         const JetNode& x = m_e.node(n);
         if (isPunct(m_e.at(x.first), u"(")) {
             // (As the rows of a derived table: SQLite takes no part of a UNION in parentheses.)
-            out.piece(x.first, u"SELECT * FROM ("_s + translateSelect(m_e, false, n, true).sql +
-                                   u") AS "_s +
-                                   m_e.m_sql.quoteIdentifier(u"_mv_u"_s + QString::number(x.first)));
+            out.piece(x.first,
+                      u"SELECT * FROM ("_s + translateSelect(m_e, false, n, true).sql + u") AS "_s +
+                          m_e.m_sql.quoteIdentifier(u"_mv_u"_s + QString::number(x.first)));
             return;
         }
         const SelectClauses c = selectClauses(m_e, n);

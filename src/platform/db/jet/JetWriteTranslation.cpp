@@ -406,9 +406,9 @@ QString translateJoinedUpdate(const JetEmitter& e, TranslatedStatement& st,
         const JetNode& column = e.node(n);
         // A column of the target is written by its name alone, as the catalogue spells it.
         QString columnSql;
-        const bool own = column.last - column.first <= 2 &&
-                         (column.qualifier.isEmpty() ||
-                          names.contains(column.qualifier, Qt::CaseInsensitive));
+        const bool own =
+            column.last - column.first <= 2 &&
+            (column.qualifier.isEmpty() || names.contains(column.qualifier, Qt::CaseInsensitive));
         if (own) {
             int next = column.last + 1;
             columnSql = e.emitAt(column.last, column.last + 1, next);
@@ -498,8 +498,7 @@ QString translateDelete(const JetEmitter& e, TranslatedStatement& st)
     const QString key = e.m_backend.insertionKey(target->resolved);
     const QString rows =
         target->alias.isEmpty() ? e.m_sql.quoteIdentifier(target->resolved) : target->alias;
-    QString chosen = u"SELECT "_s + rows + u'.' + key + u" FROM "_s + 
-                     e.emitNode(root->children[0]);
+    QString chosen = u"SELECT "_s + rows + u'.' + key + u" FROM "_s + e.emitNode(root->children[0]);
     for (size_t c = 1; c < root->children.size(); ++c)
         chosen += u" WHERE "_s + e.emitNode(root->children[c]);
     return u"DELETE FROM "_s + e.m_sql.quoteIdentifier(target->resolved) + u" WHERE "_s + key +
