@@ -96,11 +96,7 @@ private:
         }
         if (within(Clause::Group) && !c.groupKeys.empty()) {
             out.words(c.groupAt, c.groupAt + 2);
-            for (size_t i = 0; i < c.groupKeys.size(); ++i) {
-                if (i > 0)
-                    out.word(m_e.node(c.groupKeys[i]).first - 1);
-                out.node(c.groupKeys[i]);
-            }
+            out.list(c.groupKeys);
         }
         if (within(Clause::Having) && c.having >= 0) {
             out.word(c.havingAt);
@@ -257,6 +253,15 @@ void ClauseText::node(int n)
 {
     blank(m_e.node(n).first);
     JetEmitter::append(m_out, m_e.emitNode(n));
+}
+
+void ClauseText::list(const std::vector<int>& nodes)
+{
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        if (i > 0)
+            word(m_e.node(nodes[i]).first - 1);
+        node(nodes[i]);
+    }
 }
 
 void ClauseText::piece(int s, const QString& text)

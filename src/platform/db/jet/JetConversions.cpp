@@ -643,7 +643,7 @@ QString JetEmitter::emitOwn(int n, int from, int to) const
             ++level.child;
         const int child = level.child < x.children.size() ? x.children[level.child] : -1;
         const bool plain = child >= 0 && m_nodeWraps[size_t(child)].empty() &&
-                           m_nodeOperation[size_t(child)] < 0;
+                           m_nodeOperation[size_t(child)] < 0 && !m_standIns.contains(child);
         // A comparison or a list that its column writes whole (the column as it is).
         const Leaf leaf = leafAt(s);
         const bool writtenByColumn =
@@ -678,6 +678,10 @@ QString JetEmitter::emitOwn(int n, int from, int to) const
 QString JetEmitter::emitNode(int n, size_t k) const
 {
     JetWork::add();
+    if (k == 0) {
+        if (const auto standIn = m_standIns.constFind(n); standIn != m_standIns.cend())
+            return *standIn;
+    }
     const JetNode& x = node(n);
     const std::vector<Wrap>& wraps = m_nodeWraps[size_t(n)];
     if (k == wraps.size()) {

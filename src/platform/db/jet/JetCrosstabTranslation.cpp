@@ -94,7 +94,7 @@ JetType crosstabPartType(const JetEmitter& e, size_t part)
 // group and value, as the old engine computed them (First and Last of that cell's own rows, a
 // Count of none left empty), and an expression around them is computed for every cell, the
 // empty ones too (Nz(Sum(x), 0) gives 0 there).
-TranslatedStatement translateCrosstab(const JetEmitter& e)
+TranslatedStatement translateCrosstab(JetEmitter& e)
 {
     TranslatedStatement st;
     st.kind = TranslatedStatement::Kind::Select;
@@ -107,7 +107,6 @@ TranslatedStatement translateCrosstab(const JetEmitter& e)
         return st;
     }
     const JetNode& x = e.node(crosstab);
-    const JetNode& cell = e.node(x.children[0]);
     const JetNode& select = e.node(x.children[1]);
     // PIVOT p IN (v, ...) reads as p taken In the list: the values name the columns.
     std::vector<int> values(x.children.begin() + 3, x.children.end());
@@ -118,7 +117,6 @@ TranslatedStatement translateCrosstab(const JetEmitter& e)
         values.assign(list.children.begin() + 1, list.children.end());
         pivotAt = list.children[0];
     }
-    const JetNode& pivotNode = e.node(pivotAt);
     // The SELECT's parts: its row columns, FROM list, grouped values, HAVING and ORDER BY.
     std::vector<int> items, keyNodes, orderNodes;
     int fromNode = -1, havingNode = -1;
@@ -143,15 +141,15 @@ TranslatedStatement translateCrosstab(const JetEmitter& e)
             break;
         }
     }
-    // The cell's aggregates, outermost first (not those of a query inside it), by their tokens.
-    std::vector<std::pair<int, int>> aggregates;
+    // The cell's aggregates, outermost first (not those of a query inside it).
+    std::vector<int> aggregates;
     const auto aggregateCall = [&](const JetNode& n) {
         return n.kind == JetNode::Kind::Call && isAggregate(e.at(n.op));
     };
     const auto findAggregates = [&](auto&& self, int n) -> void {
         const JetNode& node = e.node(n);
         if (aggregateCall(node)) {
-            aggregates.emplace_back(node.op, node.last + 1);
+            aggregates.push_back(n);
             return;
         }
         if (node.kind == JetNode::Kind::Select)
@@ -163,11 +161,8 @@ TranslatedStatement translateCrosstab(const JetEmitter& e)
     if (fromNode < 0 || keyNodes.empty() || aggregates.empty())
         throw DbError(u"语句有语法错误。\nTRANSFORM 语句的写法是：TRANSFORM 合计函数(字段) SELECT "
                       u"行标题 FROM 表 GROUP BY 行标题 PIVOT 列标题"_s);
-    const int cellEnd = cell.last + 1;
-    const int fromAt = e.node(fromNode).first - 1;
-    const int groupAt = e.node(keyNodes.front()).first - 2;
-    const int groupEnd = e.node(keyNodes.back()).last + 1;
     const JetEngineSql& spellings = e.m_sql;
+    const SelectClauses clauses = selectClauses(e, x.children[1]);
 
     // Each row column's value.
     std::vector<std::pair<int, int>> rows;
@@ -193,22 +188,23 @@ TranslatedStatement translateCrosstab(const JetEmitter& e)
         rowAggregates = rowAggregates || holdsAggregate(holdsAggregate, items[i]);
     }
 
-    const QString source = e.emitRange(fromAt, groupAt).trimmed();
-    const QString keyList = e.emitRange(groupAt + 2, groupEnd).trimmed();
-    const QString pivot = e.emitRange(pivotNode.first, pivotNode.last + 1).trimmed();
+    // FROM with its WHERE, the grouped values as the statement lists them, the pivot.
+    const QString source =
+        writeClauses(e, x.children[1], clauses, Clause::From, Clause::Group).trimmed();
+    ClauseText grouped(e);
+    grouped.list(keyNodes);
+    const QString keyList = grouped.take().trimmed();
+    const QString pivot = e.emitNode(pivotAt).trimmed();
     QStringList rowColumns, keyColumns, headings, cellColumns;
     int expressions = 0;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        rowColumns << e.emitRange(rows[i].first, rows[i].second).trimmed() + u" AS _mv_r"_s +
-                          QString::number(i);
+    for (size_t i = 0; i < items.size(); ++i) {
+        rowColumns << e.emitNode(items[i]).trimmed() + u" AS _mv_r"_s + QString::number(i);
         headings << rowHeading(e, items[i], expressions);
     }
-    for (size_t j = 0; j < keys.size(); ++j)
-        keyColumns << e.emitRange(keys[j].first, keys[j].second).trimmed() + u" AS _mv_k"_s +
-                          QString::number(j);
+    for (size_t j = 0; j < keyNodes.size(); ++j)
+        keyColumns << e.emitNode(keyNodes[j]).trimmed() + u" AS _mv_k"_s + QString::number(j);
     for (size_t k = 0; k < aggregates.size(); ++k)
-        cellColumns << e.emitRange(aggregates[k].first, aggregates[k].second).trimmed() +
-                           u" AS _mv_a"_s + QString::number(k);
+        cellColumns << e.emitNode(aggregates[k]).trimmed() + u" AS _mv_a"_s + QString::number(k);
 
     // The cells: each (group, value) once (grouped by the pivot's column: a constant there is
     // a value, not a column's number). The rows: the same table when their columns are the
@@ -226,8 +222,8 @@ TranslatedStatement translateCrosstab(const JetEmitter& e)
             u"SELECT "_s + (rowColumns + keyColumns).join(u", "_s) + u' ' + source +
             u" GROUP BY "_s + keyList +
             (havingNode >= 0 ? u' ' +
-                                   e.emitRange(e.node(havingNode).first - 1,
-                                               e.node(havingNode).last + 1)
+                                   writeClauses(e, x.children[1], clauses, Clause::Having,
+                                                Clause::Union)
                                        .trimmed()
                              : QString());
         QStringList same;
@@ -279,15 +275,24 @@ TranslatedStatement translateCrosstab(const JetEmitter& e)
     st.crosstabParts = {u"SELECT "_s + shown.join(u", "_s),
                         from + u" GROUP BY "_s + grouping.join(u", "_s) + u" ORDER BY "_s +
                             order.join(u", "_s)};
-    // The cell's expression around its aggregates, each of them the one value of its cell.
-    QString piece = e.emitRange(1, aggregates.front().first);
+    // The cell's expression around its aggregates, each of them the one value of its cell:
+    // written with a mark standing in for each, then parted at the marks.
+    auto mark = [](size_t k) { return u"\x01mv"_s + QString::number(k) + u'\x01'; };
+    for (size_t k = 0; k < aggregates.size(); ++k)
+        e.standIn(aggregates[k], mark(k));
+    const QString around = e.emitNode(x.children[0]);
+    e.clearStandIns();
+    qsizetype at = 0;
+    QString piece;
     for (size_t k = 0; k < aggregates.size(); ++k) {
-        st.crosstabParts << piece + u"MAX(CASE WHEN "_s;
-        const int next = k + 1 < aggregates.size() ? aggregates[k + 1].first : cellEnd;
-        piece = u" THEN _mv_x._mv_a"_s + QString::number(k) + u" END)"_s +
-                e.emitRange(aggregates[k].second, next);
+        const qsizetype found = around.indexOf(mark(k), at);
+        if (found < 0 || around.count(mark(k)) != 1)
+            throw DbError(u"语句有语法错误。"_s);
+        st.crosstabParts << piece + around.mid(at, found - at) + u"MAX(CASE WHEN "_s;
+        piece = u" THEN _mv_x._mv_a"_s + QString::number(k) + u" END)"_s;
+        at = found + mark(k).size();
     }
-    st.crosstabParts << piece;
+    st.crosstabParts << piece + around.mid(at);
     // A date in the cells shows as a date, as in any column (the local file gives the cell its
     // text): the row headings' types as the engine gives them, then the cells' one type for
     // every value.
@@ -297,7 +302,7 @@ TranslatedStatement translateCrosstab(const JetEmitter& e)
         QStringList literals, names;
         for (const int v : values) {
             const JetNode& value = e.node(v);
-            literals << e.emitRange(value.first, value.last + 1).trimmed();
+            literals << e.emitNode(v).trimmed();
             names << (value.first == value.last ? e.at(value.first).text : literals.back());
         }
         st.sql = crosstabSql(spellings, st.crosstabParts, literals, names);

@@ -309,8 +309,13 @@ public:
     // write (a wrap or an operation); -1 if none.
     int nodeToWrite(int s, int to, int within) const;
 
-    // Node n with its wraps from the k-th on, its operation within them.
+    // Node n with its wraps from the k-th on, its operation within them (a node that stands in
+    // for what is computed elsewhere as its text).
     QString emitNode(int n, size_t k = 0) const;
+    // Node n written as text while the expression around it is written: a crosstab computes its
+    // aggregates apart from the expression that takes them.
+    void standIn(int n, const QString& text) { m_standIns.insert(n, text); }
+    void clearStandIns() { m_standIns.clear(); }
 
     // Node n as the tree holds it, over its tokens [from, to): each child written as the node it
     // is (its own conversions with it), and between them the node's own tokens (its operator,
@@ -421,6 +426,7 @@ public:
     QHash<QString, QString> m_aliases;  // the select lists' column names, by their small letters
     // By token: an earlier item's alias used in a later item of its list: that item's node.
     QHash<int, int> m_aliasUses;
+    QHash<int, QString> m_standIns;             // by node: standIn
     std::vector<std::vector<Wrap>> m_nodeWraps; // by node: its wraps, outermost first
     std::vector<int> m_nodeOperation;          // by node: its operation, -1 for none
     std::vector<std::vector<int>> m_nodesAt;   // by token: the nodes to write starting there

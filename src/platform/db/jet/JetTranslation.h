@@ -40,6 +40,8 @@ public:
     void words(int from, int to);
     // A part from its node, with its conversions.
     void node(int n);
+    // Parts from their nodes, each after the comma before it.
+    void list(const std::vector<int>& nodes);
     // A piece the translation writes itself in the place of the token s (with the blank before
     // it).
     void piece(int s, const QString& text);
@@ -144,7 +146,7 @@ private:
 };
 
 // JetCrosstabTranslation.cpp
-TranslatedStatement translateCrosstab(const JetEmitter& e);
+TranslatedStatement translateCrosstab(JetEmitter& e);
 
 // JetWriteTranslation.cpp
 QString translateInsert(const JetEmitter& e, TranslatedStatement& st);
