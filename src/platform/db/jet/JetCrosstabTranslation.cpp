@@ -221,11 +221,10 @@ TranslatedStatement translateCrosstab(JetEmitter& e)
         const QString rowTable =
             u"SELECT "_s + (rowColumns + keyColumns).join(u", "_s) + u' ' + source +
             u" GROUP BY "_s + keyList +
-            (havingNode >= 0 ? u' ' +
-                                   writeClauses(e, x.children[1], clauses, Clause::Having,
-                                                Clause::Union)
-                                       .trimmed()
-                             : QString());
+            (havingNode >= 0
+                 ? u' ' + writeClauses(e, x.children[1], clauses, Clause::Having, Clause::Union)
+                              .trimmed()
+                 : QString());
         QStringList same;
         for (size_t j = 0; j < keys.size(); ++j) {
             const QString column = u"._mv_k"_s + QString::number(j);
