@@ -214,8 +214,7 @@ private:
         if (keys.empty())
             return;
         const int orderAt = m_e.node(keys.front()).first - 2;
-        out.piece(orderAt, QString());
-        out.text(u"ORDER BY "_s);
+        out.words(orderAt, orderAt + 2);
         for (size_t i = 0; i < keys.size(); ++i) {
             const JetNode& key = m_e.node(keys[i]);
             if (i > 0)
