@@ -3,6 +3,7 @@
 
 #include "platform/db/Backend.h"
 #include "platform/db/jet/JetTranslator.h"
+#include "platform/db/jet/JetWork.h"
 
 #include <QFile>
 #include <QStringList>
@@ -75,10 +76,14 @@ std::vector<ProgramStatement> programStatements()
 // and its description.
 QString translationLine(db::Connection& connection, const ProgramStatement& statement)
 {
+    // (A statement the grammar reads whole is written node by node, none of it as a range of
+    // its tokens.)
+    const qint64 tokenRanges = db::jet::JetWork::tokenRanges();
     try {
         const db::TranslatedStatement st =
             db::JetTranslator(connection.backend()).translate(statement.jet, statement.withKey);
         EXPECT_FALSE(holdsCommentOrEscapeMark(st.sql)) << st.sql.toStdString();
+        EXPECT_EQ(db::jet::JetWork::tokenRanges(), tokenRanges) << statement.jet.toStdString();
         return QString::number(int(st.kind)) + u'\t' + st.table + u'\t' +
                QString::number(int(st.updatable)) + u'\t' + st.columnTypes.join(u',') + u'\t' +
                escaped(st.sql);

@@ -6,10 +6,11 @@
 #include "core/TreeFileNodes.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
-#include "platform/db/jet/JetEngineSql.h"
-#include "platform/db/jet/JetTranslator.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/SqliteBackend.h"
+#include "platform/db/jet/JetEngineSql.h"
+#include "platform/db/jet/JetTranslator.h"
+#include "platform/db/jet/JetWork.h"
 #include "platform/db/jet/SqliteFunctions.h"
 #include "platform/text/GbkText.h"
 #include "posting/PostingContext.h"
@@ -369,6 +370,7 @@ void jetTranslation(const QByteArray& bytes)
 {
     CShared& s = shared();
     const QString statement = QString::fromUtf8(bytes);
+    const qint64 tokenRanges = db::jet::JetWork::tokenRanges();
     try {
         const db::TranslatedStatement translated =
             db::JetTranslator(s.connection->backend())
@@ -378,6 +380,8 @@ void jetTranslation(const QByteArray& bytes)
     } catch (const db::DbError& error) {
         check(!error.description().isEmpty(), "a statement refused without a description");
     }
+    check(db::jet::JetWork::tokenRanges() == tokenRanges,
+          "a statement the grammar read whole written over its tokens", statement);
     const qint64 work = db::JetTranslator::lastWork();
     check(work <= 1000 * std::max<qint64>(statement.size(), 100),
           "a translation whose work is out of proportion to its statement",

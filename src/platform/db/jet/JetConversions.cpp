@@ -612,6 +612,8 @@ bool JetEmitter::writtenFromTree(int n) const
     case K::Like:
     case K::Case:
     case K::Group:
+    case K::InQuery:
+    case K::Exists:
     case K::Table:
     case K::Join:
         return true;
@@ -620,8 +622,19 @@ bool JetEmitter::writtenFromTree(int n) const
     }
 }
 
+QString JetEmitter::emitSubquery(int n) const
+{
+    // (A derived table without a name gets one after its closing parenthesis.)
+    const JetNode& x = node(n);
+    int next = x.last + 1;
+    return u'(' + translateSelect(*this, false, x.children.front(), true).sql +
+           (blankBefore(x.last) ? u" "_s : QString()) + emitAt(x.last, x.last + 1, next);
+}
+
 QString JetEmitter::emitOwn(int n, int from, int to) const
 {
+    if (node(n).kind == JetNode::Kind::Subquery && from == node(n).first && to == node(n).last + 1)
+        return emitSubquery(n);
     if (!writtenFromTree(n))
         return emitRange(from, to, n);
     // The nodes being written, outermost first, each with its next child: a child with nothing
@@ -714,8 +727,7 @@ QString JetEmitter::emitNode(int n, size_t k) const
         inner = emitOwn(n, from + 2, to - 1).trimmed();
     } else if (w.kind == Wrap::Quantified) {
         const int op = w.other;
-        inner = m_sql.quantified(emitRange(from, op).trimmed(), at(op).text, wordAt(op + 1, u"all"),
-                                 emitRange(op + 2, to).trimmed());
+        inner = m_sql.quantified(argument(0), at(op).text, wordAt(op + 1, u"all"), argument(1));
     } else if (w.kind == Wrap::NullValue) {
         return u"NULL"_s;
     } else if (w.kind == Wrap::NzOfNull) {

@@ -168,6 +168,7 @@ JetEmitter::JetEmitter(Backend& backend, std::vector<Token> tokens, JetSyntaxTre
         }
     }
     m_types.read(std::move(tree));
+    m_readWhole = m_types.tree().root >= 0 && node(m_types.tree().root).last + 1 == count();
     findQueries();
 }
 
@@ -500,17 +501,23 @@ QString JetEmitter::emitLike(int s, int to, int& next, bool negated) const
     // The pattern as the grammar read it; in a statement it did not read, up to the word or
     // the mark that closes it.
     const Leaf leaf = leafAt(s);
-    const int end = leaf.kind == Leaf::LikePattern
-                        ? std::min(node(node(leaf.node).children[1]).last + 1, to)
-                        : operandEnd(s + 1, to);
+    const int patternNode = leaf.kind == Leaf::LikePattern ? node(leaf.node).children[1] : -1;
+    const int end =
+        patternNode >= 0 ? std::min(node(patternNode).last + 1, to) : operandEnd(s + 1, to);
+    // The pattern as an expression: from its node where the grammar read it whole.
+    auto patternSql = [&] {
+        return patternNode >= 0 && end == node(patternNode).last + 1
+                   ? emitNode(patternNode).trimmed()
+                   : emitRange(s + 1, end).trimmed();
+    };
     // An escape the statement names itself ("LIKE ? ESCAPE '!'") is kept on every engine, and
     // the pattern is taken as it is: the program's bound patterns mark their literal
     // wildcards with it.
     if (end > s + 1 && end + 1 < to && isWord(at(end), u"escape") &&
         at(end + 1).kind == Token::Kind::String) {
         next = end + 2;
-        return notWord + m_sql.likeOperator() + u" ("_s + emitRange(s + 1, end).trimmed() +
-               u") ESCAPE "_s + quoteString(at(end + 1).text);
+        return notWord + m_sql.likeOperator() + u" ("_s + patternSql() + u") ESCAPE "_s +
+               quoteString(at(end + 1).text);
     }
     // A text written in the statement, in parentheses or not.
     int a = s + 1, b = end;
@@ -536,8 +543,7 @@ QString JetEmitter::emitLike(int s, int to, int& next, bool negated) const
     if (end <= s + 1)
         return notWord + m_sql.likeOperator();
     next = end;
-    return notWord + m_sql.likeOperator() + u" ("_s + emitRange(s + 1, end).trimmed() + u')' +
-           escape;
+    return notWord + m_sql.likeOperator() + u" ("_s + patternSql() + u')' + escape;
 }
 
 int JetEmitter::operandEnd(int from, int to) const
@@ -652,6 +658,10 @@ void JetEmitter::append(QString& out, const QString& piece)
 
 QString JetEmitter::emitRange(int from, int to, int within) const
 {
+    // (A statement the grammar read whole is written from its tree, node by node: a range of
+    // its tokens written here is counted, and the tests hold the count at none.)
+    if (m_readWhole)
+        JetWork::addTokenRange();
     QString out;
     // The keys of an ORDER BY the range writes: NULL first in an ascending key, last in a
     // descending one, as the old engine sorted.

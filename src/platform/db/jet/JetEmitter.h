@@ -323,6 +323,8 @@ public:
     // query inside an expression is handed to the translation of queries.
     QString emitOwn(int n, int from, int to) const;
     QString emitOwn(int n) const { return emitOwn(n, node(n).first, node(n).last + 1); }
+    // A Subquery node: the query in its parentheses handed to the translation of queries.
+    QString emitSubquery(int n) const;
     // Whether node n is written from the tree by emitOwn: an expression, a table of a FROM list
     // (a derived table with the query it holds) or a join of them.
     bool writtenFromTree(int n) const;
@@ -422,6 +424,7 @@ public:
     // The comparison or list a Leaf at a column writes after the column's name.
     QString leafComparison(const Leaf& leaf) const;
     bool m_byOperator = false;          // an operator's statement, or one on a reader
+    bool m_readWhole = false;           // the grammar read the statement whole
     QHash<int, QString> m_headings;     // by the first token of the expression they head
     QHash<QString, QString> m_aliases;  // the select lists' column names, by their small letters
     // By token: an earlier item's alias used in a later item of its list: that item's node.

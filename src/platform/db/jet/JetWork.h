@@ -24,10 +24,16 @@ public:
     // All the work counted on this thread so far.
     static qint64 units() { return s_units; }
 
+    // A range of a statement's tokens written as tokens although the grammar read the statement
+    // whole: its tree should have written each of its nodes. The count on this thread so far.
+    static void addTokenRange() { ++s_tokenRanges; }
+    static qint64 tokenRanges() { return s_tokenRanges; }
+
 private:
     friend class JetWatch;
     static constexpr int kWatchShift = 12; // a look at the watch every 4,096 units
     static inline thread_local qint64 s_units = 0;
+    static inline thread_local qint64 s_tokenRanges = 0;
     static inline thread_local const std::function<void()>* s_watch = nullptr;
 };
 

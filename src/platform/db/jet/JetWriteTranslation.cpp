@@ -104,7 +104,7 @@ QString translateInsert(const JetEmitter& e, TranslatedStatement& st)
     const QVector<Target> targets = targetsOf(e.m_backend, st.table);
     // (A statement the grammar did not read is handed on as written: an operator is told where
     // the reading stopped.)
-    if (targets.isEmpty() || tree.root < 0 || e.node(tree.root).kind != JetNode::Kind::Insert)
+    if (tree.root < 0 || e.node(tree.root).kind != JetNode::Kind::Insert)
         return e.emitRange(0, e.count());
     const JetNode& insert = e.node(tree.root);
     const JetEmitter::InsertedParts parts = e.insertedParts(tree.root, targets);
@@ -114,8 +114,9 @@ QString translateInsert(const JetEmitter& e, TranslatedStatement& st)
     out.words(0, e.node(table).first); // INSERT INTO
     out.node(table);
     // Without a list the values go to the table's columns in order (the server's tables have the
-    // hidden insertion key first): the list is written out.
-    if (!parts.named) {
+    // hidden insertion key first): the list is written out. (Of a table the catalogue does not
+    // know the engine reports what it has.)
+    if (!parts.named && !targets.isEmpty()) {
         QStringList names;
         for (const Target* t : columns)
             names << e.m_sql.quoteIdentifier(t->field.name);
@@ -183,7 +184,7 @@ QString translateUpdate(const JetEmitter& e, TranslatedStatement& st)
     const JetSyntaxTree& tree = e.m_types.tree();
     const QVector<Target> targets = targetsOf(e.m_backend, st.table);
     // (A statement the grammar did not read is handed on as written.)
-    if (targets.isEmpty() || tree.root < 0 || e.node(tree.root).kind != JetNode::Kind::Update)
+    if (tree.root < 0 || e.node(tree.root).kind != JetNode::Kind::Update)
         return e.emitRange(0, e.count());
     const JetNode& update = e.node(tree.root);
     ClauseText out(e);
