@@ -35,8 +35,10 @@ struct Target
     bool known = false;
 };
 
-// Emits statements token by token; the structure-aware parts work on the indices of the
-// significant (non-blank) tokens.
+// Writes a statement in the engine's dialect from its tree, node by node: each node's own words
+// and signs as the statement writes them, its children as the nodes they are, with the
+// statement's blanks between them. Places are the indices of the significant (non-blank)
+// tokens. A statement the grammar did not read whole is written over its tokens (emitRange).
 class JetEmitter final : public JetTypeSource
 {
 public:
@@ -147,9 +149,10 @@ public:
     // Each piece starts and ends outside any text or name.
     static void append(QString& out, const QString& piece);
 
-    // Significant tokens [from, to), with the blanks between them. NULL comes first in an
-    // ascending order and last in a descending one, as the old engine sorted. Within: the node
-    // whose own tokens these are, written without its conversions (they are being written).
+    // Significant tokens [from, to), with the blanks between them, of a statement the grammar
+    // did not read whole (what it read of it, its nodes, written as they are). NULL comes first
+    // in an ascending order and last in a descending one, as the old engine sorted. Within: the
+    // node whose own tokens these are, written without its conversions (they are being written).
     QString emitRange(int from, int to, int within = -1) const;
 
 
