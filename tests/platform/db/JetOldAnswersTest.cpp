@@ -542,6 +542,14 @@ const OldAnswer kOldAnswers[] = {
      "SELECT 客户名称 FROM 客户 WHERE 客户编号 IN ((SELECT 客户编号 FROM 销货单 WHERE 单号 = 3) "
      "UNION SELECT 'K003') ORDER BY 客户编号",
      "张三家具\nWang Ltd"},
+    {"union part in parentheses",
+     "(SELECT 单号 FROM 销货单 WHERE 单号 < 2 UNION SELECT 单号 FROM 销货单 WHERE 单号 = 3) "
+     "UNION ALL SELECT 单号 FROM 销货单 WHERE 单号 = 1 ORDER BY 1",
+     "1\n1\n3"},
+    {"union part in parentheses",
+     "SELECT Count(*) FROM 客户 WHERE 客户编号 IN ((SELECT 客户编号 FROM 销货单 WHERE 单号 = 1 "
+     "UNION SELECT 'K002') UNION SELECT 'K003')",
+     "3"},
 
     // Crosstabs as the old engine's designer writes them: an alias on the cell, an ORDER BY
     // before PIVOT; dates in the cells and in the headings written as the grid writes a date.

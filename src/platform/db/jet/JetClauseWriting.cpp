@@ -8,22 +8,37 @@ using namespace Qt::StringLiterals;
 
 namespace db::jet {
 
+std::vector<UnionPiece> unionPieces(const JetEmitter& e, int query)
+{
+    // (A UNION in parentheses of its own is a part, but where it comes first: the parts unite
+    // from the left, and the parentheses group what they would group anyway.)
+    std::vector<UnionPiece> pieces;
+    std::vector<std::pair<int, bool>> open{{query, true}}; // a node, and whether it comes first
+    while (!open.empty()) {
+        const auto [n, leftmost] = open.back();
+        open.pop_back();
+        const JetNode& x = e.node(n);
+        if (x.kind == JetNode::Kind::Union && (leftmost || !isPunct(e.at(x.first), u"("))) {
+            pieces.push_back({x.op, n, true});
+            for (const int c : x.children) {
+                if (e.node(c).role != JetNode::Role::OrderKey)
+                    open.emplace_back(c, leftmost && c == x.children.front());
+            }
+        } else {
+            pieces.push_back({x.first, n, false});
+        }
+    }
+    std::sort(pieces.begin(), pieces.end(),
+              [](const UnionPiece& a, const UnionPiece& b) { return a.at < b.at; });
+    return pieces;
+}
+
 std::vector<int> partsOf(const JetEmitter& e, int query)
 {
     std::vector<int> parts;
-    std::vector<int> open{query};
-    while (!open.empty()) {
-        const int n = open.back();
-        open.pop_back();
-        const JetNode& x = e.node(n);
-        if (x.kind == JetNode::Kind::Union) {
-            for (auto c = x.children.rbegin(); c != x.children.rend(); ++c) {
-                if (e.node(*c).role != JetNode::Role::OrderKey)
-                    open.push_back(*c);
-            }
-        } else if (n == query || !isPunct(e.at(x.first), u"(")) {
-            parts.push_back(n);
-        }
+    for (const UnionPiece& p : unionPieces(e, query)) {
+        if (!p.unite && (p.node == query || !isPunct(e.at(e.node(p.node).first), u"(")))
+            parts.push_back(p.node);
     }
     return parts;
 }
@@ -139,34 +154,10 @@ private:
     {
         if (m_e.node(m_query).kind != JetNode::Kind::Union)
             return;
-        // The parts and the words UNION, by the place they are written at.
-        struct Piece
-        {
-            int at;
-            int node;
-            bool unite;
-        };
-        std::vector<Piece> pieces;
-        std::vector<int> open{m_query};
-        while (!open.empty()) {
-            const int n = open.back();
-            open.pop_back();
-            const JetNode& x = m_e.node(n);
-            if (x.kind == JetNode::Kind::Union &&
-                (n == m_query || !isPunct(m_e.at(x.first), u"("))) {
-                pieces.push_back({x.op, n, true});
-                for (const int c : x.children) {
-                    if (m_e.node(c).role != JetNode::Role::OrderKey)
-                        open.push_back(c);
-                }
-            } else if (n != firstPart) {
-                pieces.push_back({x.first, n, false});
-            }
-        }
-        std::sort(pieces.begin(), pieces.end(),
-                  [](const Piece& a, const Piece& b) { return a.at < b.at; });
-        for (const Piece& p : pieces) {
-            if (p.unite) {
+        for (const UnionPiece& p : unionPieces(m_e, m_query)) {
+            if (p.node == firstPart) {
+                continue;
+            } else if (p.unite) {
                 out.word(p.at);
                 if (m_e.node(p.node).negated)
                     out.word(p.at + 1);

@@ -78,6 +78,16 @@ void writeClauses(ClauseText& out, const JetEmitter& e, int query, const SelectC
                   Clause first, Clause stop, const QueryWriting& how);
 QString writeClauses(const JetEmitter& e, int query, const SelectClauses& c, Clause first,
                      Clause stop, const QString& rowFilter = QString());
+// The parts of a query and the words UNION between them, in the order they are written: each
+// part a SELECT, or a query in parentheses (a part of its own); unite: a Union node, at its
+// word UNION.
+struct UnionPiece
+{
+    int at;
+    int node;
+    bool unite;
+};
+std::vector<UnionPiece> unionPieces(const JetEmitter& e, int query);
 // The SELECTs of a query that stand at its own level: itself, or the parts of its UNION that are
 // not in parentheses of their own, in their order.
 std::vector<int> partsOf(const JetEmitter& e, int query);

@@ -168,23 +168,27 @@ TranslatedStatement JetTranslator::translateParsed(JetParsedStatement statement,
     if (e.count() == 0)
         throw DbError(u"空的语句。"_s);
     const bool ddl = e.wordAt(0, u"create") || e.wordAt(0, u"alter") || e.wordAt(0, u"drop");
+    // A query: SELECT, or a query in parentheses (as the tree read it).
+    const int root = e.m_types.tree().root;
+    const bool query =
+        e.wordAt(0, u"select") || (root >= 0 && (e.node(root).kind == JetNode::Kind::Select ||
+                                                 e.node(root).kind == JetNode::Kind::Union));
     if (!ddl) {
         e.findScope();
         if (joined)
             scopeJoinedUpdate(e, *joined);
-        if (e.wordAt(0, u"select"))
+        if (query)
             e.findAliasUses();
         e.typeTree();
         e.findOperations();
         e.findWraps();
-        if (e.wordAt(0, u"select"))
+        if (query)
             e.findHeadings();
         checkGroupedSelects(e);
     }
-    if (e.wordAt(0, u"select")) {
+    if (query) {
         // A query the grammar did not read is handed on as written (an operator is told where
         // the reading stopped).
-        const int root = e.m_types.tree().root;
         if (root >= 0 && e.node(root).last + 1 == e.count())
             return translateSelect(e, withKey, root, false);
         TranslatedStatement st;
