@@ -184,14 +184,7 @@ private:
         if (m_e.distinctRowOverJoin(n)) {
             out.piece(c.selectAt, translateSelect(m_e, false, n, true, true).sql);
         } else {
-            out.word(c.selectAt);
-            int s = c.selectAt + 1;
-            if (x.op >= 0 && !m_e.leftOut(x.op))
-                out.word(x.op);
-            if (x.op >= 0)
-                ++s;
-            if (!x.text.isEmpty())
-                out.words(s, c.listStart); // TOP n [PERCENT], as written
+            writeSelectHead(out, m_e, c);
             select(out, c, Clause::List, Clause::Union, order);
         }
         if (!ordersUnion)
@@ -265,6 +258,15 @@ void ClauseText::blank(int s)
     if (m_started && m_e.blankBefore(s))
         m_out += u' ';
     m_started = true;
+}
+
+void writeSelectHead(ClauseText& out, const JetEmitter& e, const SelectClauses& c, bool rows)
+{
+    const int rowsWord = e.node(c.select).op;
+    out.word(c.selectAt);
+    if (rowsWord >= 0 && rows && !e.leftOut(rowsWord))
+        out.word(rowsWord);
+    out.words(rowsWord >= 0 ? rowsWord + 1 : c.selectAt + 1, c.listStart); // TOP n [PERCENT]
 }
 
 void writeClauses(ClauseText& out, const JetEmitter& e, int query, const SelectClauses& c,

@@ -167,14 +167,6 @@ QString distinctRowFilter(const JetEmitter& e, const SelectClauses& c,
            u") AS _mv_rows WHERE _mv_dr = 1)"_s;
 }
 
-// What DISTINCTROW leaves of a SELECT: whether its rows stay distinct, and the condition that
-// keeps one row for each combination of the shown tables' rows (empty when every row stays).
-struct DistinctRowReading
-{
-    bool distinct = true;
-    QString filter;
-};
-
 // Whether node n holds a query: a derived table, or a subquery of a condition.
 bool holdsQuery(const JetSyntaxTree& tree, int n)
 {
@@ -189,9 +181,8 @@ bool holdsQuery(const JetSyntaxTree& tree, int n)
     return false;
 }
 
-// DISTINCTROW over a join of the SELECT c: one row for each combination of the rows of the
-// tables whose columns the list shows. A SELECT that groups, reads a query in its FROM list or a
-// table the catalogue does not know keeps the distinct rows.
+} // namespace
+
 DistinctRowReading readDistinctRow(const JetEmitter& e, const SelectClauses& c)
 {
     DistinctRowReading reading;
@@ -211,8 +202,6 @@ DistinctRowReading readDistinctRow(const JetEmitter& e, const SelectClauses& c)
         reading.filter = distinctRowFilter(e, c, tables, shown);
     return reading;
 }
-
-} // namespace
 
 TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int query, bool subquery,
                                     bool partOfUnion)
@@ -383,20 +372,6 @@ TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int query
         out += u' ' + spellings.limitClause(top);
     st.sql = out;
     return st;
-}
-
-InsertedRows insertedDistinctRow(const JetEmitter& e, int select)
-{
-    InsertedRows rows;
-    const SelectClauses c = selectClauses(e, select);
-    if (c.from < 0)
-        return rows;
-    rows.whereAt = c.whereAt;
-    rows.whereEnd = c.where >= 0 ? c.whereEnd : c.fromEnd;
-    const DistinctRowReading reading = readDistinctRow(e, c);
-    rows.distinct = reading.distinct;
-    rows.filter = reading.filter;
-    return rows;
 }
 
 } // namespace db::jet

@@ -62,6 +62,11 @@ private:
     bool m_started = false;
 };
 
+// SELECT with its ALL, DISTINCT or DISTINCTROW and its TOP as the statement writes them; rows:
+// whether the word of which rows it gives is written (DISTINCTROW over one table never is).
+void writeSelectHead(ClauseText& out, const JetEmitter& e, const SelectClauses& c,
+                     bool rows = true);
+
 // What a statement that holds a query writes of it besides its clauses: rowFilter, a condition
 // its WHERE takes as well (DISTINCTROW's); item, how each item of its first SELECT's list is
 // written (its place in the list, its node), where not as the node it is.
@@ -99,17 +104,17 @@ std::vector<int> unionOrderKeys(const JetEmitter& e, int query);
 TranslatedStatement translateCreateTable(const JetEmitter& e);
 TranslatedStatement translateAlterTable(const JetEmitter& e);
 
-// DISTINCTROW over a join of the SELECT select whose list an INSERT stores: whether its rows stay distinct, the condition that keeps one row for each combination
-// of the shown tables' rows (empty when every row stays), and its WHERE [whereAt, whereEnd) that
-// takes it (whereAt -1 where it has none: whereEnd is then where the FROM list ends).
-struct InsertedRows
+// JetSelectTranslation.cpp
+// What DISTINCTROW over a join leaves of the SELECT c (of a query, or of the query an INSERT
+// stores): whether its rows stay distinct, and the condition its WHERE takes to keep one row for
+// each combination of the shown tables' rows (empty when every row stays). A SELECT that groups,
+// reads a query in its FROM list or a table the catalogue does not know keeps the distinct rows.
+struct DistinctRowReading
 {
     bool distinct = true;
     QString filter;
-    int whereAt = -1;
-    int whereEnd = -1;
 };
-InsertedRows insertedDistinctRow(const JetEmitter& e, int select);
+DistinctRowReading readDistinctRow(const JetEmitter& e, const SelectClauses& c);
 
 // JetGroupingCheck.cpp
 // Whether the tokens [x.first, x.second) and [y.first, y.second) are written alike (names and

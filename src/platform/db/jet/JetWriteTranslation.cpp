@@ -156,15 +156,11 @@ QString translateInsert(const JetEmitter& e, TranslatedStatement& st)
     // The rows of a query: the items of its first SELECT each as its column stores it, and a
     // DISTINCTROW over a join with its condition in the WHERE.
     const SelectClauses c = selectClauses(e, parts.select);
-    const JetNode& select = e.node(parts.select);
-    // (Parentheses written around the query group nothing, and SQLite takes none there.)
-    out.word(c.selectAt);
-    InsertedRows distinctRows;
+    DistinctRowReading distinctRows;
     if (e.distinctRowOverJoin(parts.select))
-        distinctRows = insertedDistinctRow(e, parts.select);
-    if (select.op >= 0 && !e.leftOut(select.op) && distinctRows.distinct)
-        out.word(select.op);
-    out.words(select.op >= 0 ? select.op + 1 : c.selectAt + 1, c.listStart); // TOP n [PERCENT]
+        distinctRows = readDistinctRow(e, c);
+    // (Parentheses written around the query group nothing, and SQLite takes none there.)
+    writeSelectHead(out, e, c, distinctRows.distinct);
     const JetNode* first = parts.items.empty() ? nullptr : &e.node(parts.items.front());
     const bool star = parts.items.size() == 1 && first->kind == JetNode::Kind::Column &&
                       first->text == u"*"_s && first->qualifier.isEmpty();
