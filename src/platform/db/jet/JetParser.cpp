@@ -517,13 +517,27 @@ int JetParser::remove()
 {
     const int first = m_pos;
     expectWord(u"delete");
-    // DELETE *, DELETE t.* or DELETE t.a, t.b: what it names is the table's rows.
-    while (!atEnd() && !word(m_pos, u"from"))
-        ++m_pos;
+    // DELETE *, DELETE t.* or DELETE t.a, t.b: what it names is the table's rows; "t.*" and
+    // "t.a" are Column nodes of their own, which name the table.
+    std::vector<int> named;
+    auto nameToken = [this](int s) {
+        return at(s).kind == Token::Kind::Word || at(s).kind == Token::Kind::Identifier;
+    };
+    while (!atEnd() && !word(m_pos, u"from")) {
+        if (nameToken(m_pos) && punct(m_pos + 1, u".") &&
+            (nameToken(m_pos + 2) || punct(m_pos + 2, u"*"))) {
+            named.push_back(withRole(m_tree, add(JetNode::Kind::Column, m_pos, m_pos + 2),
+                                     JetNode::Role::Deleted));
+            m_pos += 3;
+        } else {
+            ++m_pos;
+        }
+    }
     expectWord(u"from");
     std::vector<int> parts{fromList()};
     if (acceptWord(u"where"))
         parts.push_back(withRole(m_tree, clause(&JetParser::expression), JetNode::Role::Where));
+    parts.insert(parts.end(), named.begin(), named.end());
     return add(JetNode::Kind::Delete, first, m_pos - 1, std::move(parts));
 }
 

@@ -99,6 +99,7 @@ struct JetNode
         SetTarget, // the column an UPDATE's SET writes
         SetValue,  // the value it writes there
         Into,      // the table SELECT ... INTO writes its rows into
+        Deleted,   // "t.*" or "t.a" before DELETE's FROM: the table whose rows it deletes
     };
     // Which rows a Select gives, as its list was written: SELECT [ALL], DISTINCT, DISTINCTROW.
     enum class Rows : std::uint8_t { All, Distinct, DistinctRow };

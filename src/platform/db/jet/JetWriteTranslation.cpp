@@ -452,11 +452,15 @@ QString translateDelete(const JetEmitter& e, TranslatedStatement& st)
     }
     const JetNode& from = e.node(root->children[0]);
     const int fromAt = from.first - 1;
-    // The tables the names before FROM qualify ("t" of "t.*" or "t.col").
+    // The tables the names before FROM qualify ("t" of "t.*" or "t.col"), and the FROM list
+    // with its WHERE.
     QStringList named;
-    for (int s = 1; s + 1 < fromAt; ++s) {
-        if (isName(e.at(s)) && isPunct(e.at(s + 1), u"."))
-            named << e.at(s).text;
+    std::vector<int> clauses;
+    for (const int n : root->children) {
+        if (e.node(n).role == JetNode::Role::Deleted)
+            named << e.node(n).qualifier;
+        else
+            clauses.push_back(n);
     }
     named.removeDuplicates();
     std::vector<const JetEmitter::ScopeTable*> tables;
@@ -485,7 +489,7 @@ QString translateDelete(const JetEmitter& e, TranslatedStatement& st)
         ClauseText out(e);
         if (fromAt == 1)
             out.word(0);
-        for (const int n : root->children) {
+        for (const int n : clauses) {
             out.word(e.node(n).first - 1); // FROM or WHERE
             out.node(n);
         }
@@ -495,9 +499,9 @@ QString translateDelete(const JetEmitter& e, TranslatedStatement& st)
     const QString key = e.m_backend.insertionKey(target->resolved);
     const QString rows =
         target->alias.isEmpty() ? e.m_sql.quoteIdentifier(target->resolved) : target->alias;
-    QString chosen = u"SELECT "_s + rows + u'.' + key + u" FROM "_s + e.emitNode(root->children[0]);
-    for (size_t c = 1; c < root->children.size(); ++c)
-        chosen += u" WHERE "_s + e.emitNode(root->children[c]);
+    QString chosen = u"SELECT "_s + rows + u'.' + key + u" FROM "_s + e.emitNode(clauses[0]);
+    for (size_t c = 1; c < clauses.size(); ++c)
+        chosen += u" WHERE "_s + e.emitNode(clauses[c]);
     return u"DELETE FROM "_s + e.m_sql.quoteIdentifier(target->resolved) + u" WHERE "_s + key +
            u" IN ("_s + chosen + u')';
 }
