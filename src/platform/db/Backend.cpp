@@ -167,6 +167,12 @@ QString ReaderWithRefusal(bool recursive)
                      : u"查询语句不能用 WITH：请把 WITH 中的查询写成 FROM 后面的子查询。"_s;
 }
 
+QString QueryTooComplexText()
+{
+    return u"查询太复杂：别名或表达式在语句中一层套一层地重复使用，数据库读不了这么长的语句。"
+           u"请少用嵌套的别名，或把查询分成几步。"_s;
+}
+
 QString InterruptedText()
 {
     return u"语句已被取消。"_s;

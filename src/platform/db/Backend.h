@@ -291,6 +291,11 @@ QString ReaderLikePatternRefusal(bool tooLong);
 // a recursive one (WITH RECURSIVE) in the words the server's plan is refused with too.
 QString ReaderWithRefusal(bool recursive);
 
+// What a statement is refused with whose translation would pass the longest text the engines are
+// sent (it writes an alias or a value again wherever it is used, each use inside another): the
+// old engine refused it as too complex.
+QString QueryTooComplexText();
+
 // What a statement that Backend::interrupt() stopped fails with first (the operator's 取消
 // reached the engine while it ran): on either engine, nothing of it stays.
 QString InterruptedText();

@@ -570,25 +570,28 @@ void PgBackend::installSupport()
         ResultPtr r =
             runQuery(u"SELECT (SELECT n.nspname FROM pg_extension e JOIN pg_namespace n ON n.oid = "
                      "e.extnamespace WHERE e.extname = 'citext'), "
-                     "to_regprocedure('mervanta.support_version()') "
+                     "to_regprocedure('mervanta.support_digest()') "
                      "IS NOT NULL"_s);
         return std::make_pair(fromUtf8(PQgetvalue(r.get(), 0, 0)),
                               QByteArray(PQgetvalue(r.get(), 0, 1)) == "t");
     };
-    auto version = [this] {
-        ResultPtr r = runQuery(u"SELECT mervanta.support_version()"_s);
-        return QByteArray(PQgetvalue(r.get(), 0, 0)).toInt();
+    // The digest of the functions the server holds: made from the definitions, so that any
+    // change of one reaches every server at its next connection.
+    const QString digest = pgJetFunctionsDigest();
+    auto installed = [this] {
+        ResultPtr r = runQuery(u"SELECT mervanta.support_digest()"_s);
+        return fromUtf8(PQgetvalue(r.get(), 0, 0));
     };
-    auto [citextSchema, hasVersion] = support();
-    if (citextSchema.isEmpty() || !hasVersion || version() < kPgJetFunctionsVersion) {
+    auto [citextSchema, hasDigest] = support();
+    if (citextSchema.isEmpty() || !hasDigest || installed() != digest) {
         // Two workstations that connect for the first time at once must not both create them.
         run(u"SELECT pg_advisory_lock(%1, 0)"_s.arg(kSupportLock));
         try {
             // Another workstation may have made them while this one waited: making them again
             // would drop some and make them anew, under other numbers than those the other
             // sessions judge their statements by.
-            const auto [schemaNow, hasVersionNow] = support();
-            if (schemaNow.isEmpty() || !hasVersionNow || version() < kPgJetFunctionsVersion) {
+            const auto [schemaNow, hasDigestNow] = support();
+            if (schemaNow.isEmpty() || !hasDigestNow || installed() != digest) {
                 run(u"BEGIN"_s);
                 run(u"CREATE SCHEMA IF NOT EXISTS mervanta; CREATE EXTENSION IF NOT EXISTS "
                     "citext SCHEMA mervanta"_s);
@@ -600,8 +603,9 @@ void PgBackend::installSupport()
                 // grantReader).
                 run(u"CREATE TABLE IF NOT EXISTS mervanta.reader_grants (schema_name text, "
                     "reader text, PRIMARY KEY (schema_name, reader))"_s);
-                run(u"CREATE OR REPLACE FUNCTION mervanta.support_version() RETURNS integer "
-                    "LANGUAGE sql IMMUTABLE AS $$SELECT %1$$"_s.arg(kPgJetFunctionsVersion));
+                run(u"DROP FUNCTION IF EXISTS mervanta.support_version()"_s);
+                run(u"CREATE OR REPLACE FUNCTION mervanta.support_digest() RETURNS text "
+                    "LANGUAGE sql IMMUTABLE AS $$SELECT '%1'::text$$"_s.arg(digest));
                 run(u"COMMIT"_s);
             }
         } catch (...) {

@@ -223,7 +223,7 @@ void ClauseText::word(int s)
 {
     blank(s);
     int next = s + 1;
-    JetEmitter::append(m_out, m_e.emitAt(s, s + 1, next));
+    JetEmitter::appendOwn(m_out, m_e.emitAt(s, s + 1, next));
 }
 
 void ClauseText::words(int from, int to)

@@ -677,18 +677,18 @@ QString JetEmitter::emitOwn(int n, int from, int to) const
         }
         // A value written in the statement, from its node.
         if (isWrittenValue(x.kind) && s == x.first && x.last < to) {
-            append(out, emitValue(level.node));
+            appendOwn(out, emitValue(level.node));
             s = x.last + 1;
             continue;
         }
         int next = s + 1;
-        append(out, emitAt(s, to, next));
+        appendOwn(out, emitAt(s, to, next));
         s = next;
     }
     return out;
 }
 
-QString JetEmitter::emitNode(int n, size_t k) const
+QString JetEmitter::writeNode(int n, size_t k) const
 {
     JetWork::add();
     if (k == 0) {

@@ -50,23 +50,6 @@ const JetEngineSql& engineSql(Engine engine)
     return sqlite;
 }
 
-QString resolveTable(Backend& backend, const QString& name, QVector<Target>& targets)
-{
-    targets = targetsOf(backend, name);
-    if (!targets.isEmpty())
-        return name;
-    try {
-        for (const QString& table : backend.tableNames()) {
-            if (table.compare(name, Qt::CaseInsensitive) == 0) {
-                targets = targetsOf(backend, table);
-                return table;
-            }
-        }
-    } catch (const DbError&) {
-    }
-    return QString();
-}
-
 const Target* findTarget(const QVector<Target>& targets, const QString& name)
 {
     for (const Target& t : targets) {
@@ -123,7 +106,35 @@ QString patternRegex(const QString& pattern)
 
 } // namespace
 
-// The comma-separated items [from, to) at the top level, as [begin, end) ranges.
+const QVector<Target>& JetEmitter::columnsOf(const QString& table) const
+{
+    auto it = m_catalogueColumns.find(table);
+    if (it == m_catalogueColumns.end())
+        it = m_catalogueColumns.insert(table, targetsOf(m_backend, table));
+    return *it;
+}
+
+QString JetEmitter::resolve(const QString& name, QVector<Target>& targets) const
+{
+    targets = columnsOf(name);
+    if (!targets.isEmpty())
+        return name;
+    if (!m_catalogueTables) {
+        m_catalogueTables.emplace();
+        try {
+            *m_catalogueTables = m_backend.tableNames();
+        } catch (const DbError&) {
+        }
+    }
+    for (const QString& table : *m_catalogueTables) {
+        if (table.compare(name, Qt::CaseInsensitive) == 0) {
+            targets = columnsOf(table);
+            return table;
+        }
+    }
+    return QString();
+}
+
 const JetEmitter::ScopeTable* JetEmitter::scopeTableAt(int s) const
 {
     for (const ScopeTable& t : m_scope) {
@@ -278,7 +289,7 @@ void JetEmitter::findScope()
         // (Within a derived table, a subquery or parentheses of the FROM list.)
         for (int p = m_types.parentOf(n); p >= 0; p = m_types.parentOf(p))
             table.depth += nodes[size_t(p)].kind == K::Table || nodes[size_t(p)].kind == K::Subquery;
-        table.resolved = resolveTable(m_backend, table.name, table.columns);
+        table.resolved = resolve(table.name, table.columns);
         m_scope.push_back(table);
     }
     std::sort(m_scope.begin(), m_scope.end(),
@@ -342,7 +353,7 @@ void JetEmitter::findUnreadScope()
                      !wordAt(q, u"set") && !wordAt(q, u"values") && !wordAt(q, u"select"))
                 table.alias = at(q).text;
             table.at = s;
-            table.resolved = resolveTable(m_backend, table.name, table.columns);
+            table.resolved = resolve(table.name, table.columns);
             m_scope.push_back(table);
         }
         expectTable = false;
@@ -654,6 +665,7 @@ void JetEmitter::append(QString& out, const QString& piece)
             out += u' ';
     }
     out += piece;
+    JetWork::holdTo(out.size());
 }
 
 QString JetEmitter::emitRange(int from, int to, int within) const
@@ -712,7 +724,7 @@ QString JetEmitter::emitRange(int from, int to, int within) const
             continue;
         }
         int next = s + 1;
-        append(out, emitAt(s, to, next));
+        appendOwn(out, emitAt(s, to, next));
         s = next;
     }
     if (to > from)

@@ -58,6 +58,12 @@ public:
     // The catalogue's spelling of a table of the statement.
     QString resolvedTable(const QString& name) const;
 
+    // The catalogue's answers, read once for the statement: a table's columns (none for a table
+    // it has not), and the table a name stands for as the catalogue spells it (names match
+    // whatever their letter case) with its columns, empty when there is no such table.
+    const QVector<Target>& columnsOf(const QString& table) const;
+    QString resolve(const QString& name, QVector<Target>& targets) const;
+
     JetEmitter(const JetEmitter&) = delete;
     JetEmitter& operator=(const JetEmitter&) = delete;
     // The statement's tokens and its tree over them (tree.significant: the places of its
@@ -148,6 +154,13 @@ public:
     // take the mark into the name, a word or number after a mark ($1AND, ?1 2) into the mark.
     // Each piece starts and ends outside any text or name.
     static void append(QString& out, const QString& piece);
+    // The same for a piece written here from the statement's tokens (not a node's text written
+    // before): its characters count as work.
+    static void appendOwn(QString& out, const QString& piece)
+    {
+        JetWork::add(piece.size());
+        append(out, piece);
+    }
 
     // Significant tokens [from, to), with the blanks between them, of a statement the grammar
     // did not read whole (what it read of it, its nodes, written as they are). NULL comes first
@@ -314,11 +327,19 @@ public:
 
     // Node n with its wraps from the k-th on, its operation within them (a node that stands in
     // for what is computed elsewhere as its text).
-    QString emitNode(int n, size_t k = 0) const;
+    QString emitNode(int n, size_t k = 0) const
+    {
+        QString written = writeNode(n, k);
+        JetWork::holdTo(written.size());
+        return written;
+    }
     // Node n written as text while the expression around it is written: a crosstab computes its
     // aggregates apart from the expression that takes them.
     void standIn(int n, const QString& text) { m_standIns.insert(n, text); }
     void clearStandIns() { m_standIns.clear(); }
+
+    // (What emitNode writes, before it is held to the bound.)
+    QString writeNode(int n, size_t k) const;
 
     // Node n as the tree holds it, over its tokens [from, to): each child written as the node it
     // is (its own conversions with it), and between them the node's own tokens (its operator,
@@ -451,13 +472,12 @@ public:
     // Fills m_queryAt and the ORDER BY lists from the tree.
     void findQueries();
     JetTypes m_types{*this};
+    mutable QHash<QString, QVector<Target>> m_catalogueColumns;
+    mutable std::optional<QStringList> m_catalogueTables;
 };
 
 // The emitter's own helpers.
 QVector<Target> targetsOf(Backend& backend, const QString& table);
-// The table's name as the catalogue spells it (names match whatever their letter case), with its
-// columns; empty when there is no such table.
-QString resolveTable(Backend& backend, const QString& name, QVector<Target>& targets);
 const Target* findTarget(const QVector<Target>& targets, const QString& name);
 
 // A SELECT's clauses as its node holds them, with the places of their words among the

@@ -103,22 +103,36 @@ void JetEmitter::findAliasUses()
             if (node(c).role == JetNode::Role::Item)
                 list.push_back(c);
         }
+        // By item: the levels below the item's own that it reaches, an alias it uses written
+        // (in parentheses) as the expression it stands for, which is as deep there.
+        QHash<int, int> below;
         for (size_t i = 0; i < list.size(); ++i) {
             // The item's names without a table's (those of its subqueries are their own
             // tables').
-            std::vector<int> within{list[i]};
-            while (!earlier.isEmpty() && !within.empty()) {
-                const JetNode& x = node(within.back());
+            int base = node(list[i]).depth;
+            int reach = base;
+            std::vector<std::pair<int, bool>> within{{list[i], false}}; // in a subquery
+            while (!within.empty()) {
+                const auto [n, inSubquery] = within.back();
+                const JetNode& x = node(n);
                 within.pop_back();
-                if (x.kind == JetNode::Kind::Subquery)
-                    continue;
-                within.insert(within.end(), x.children.begin(), x.children.end());
-                if (x.kind != JetNode::Kind::Column || !x.qualifier.isEmpty() || x.text == u"*")
+                base = std::min(base, x.depth);
+                reach = std::max(reach, x.depth);
+                for (const int c : x.children)
+                    within.emplace_back(c, inSubquery || x.kind == JetNode::Kind::Subquery);
+                if (inSubquery || earlier.isEmpty() || x.kind != JetNode::Kind::Column ||
+                    !x.qualifier.isEmpty() || x.text == u"*")
                     continue;
                 const auto use = earlier.constFind(x.text.toLower());
-                if (use != earlier.cend() && !columnOf(x))
+                if (use != earlier.cend() && !columnOf(x)) {
                     m_aliasUses.insert(x.first, *use);
+                    reach = std::max(reach, x.depth + 1 + below.value(*use));
+                }
             }
+            // (An expression of its own the grammar held to the bound already.)
+            if (reach > JetLimits::kExpressionDepth)
+                throw DbError(JetExpressionDepthText());
+            below.insert(list[i], std::max(0, reach - base));
             if (const QString alias = itemAlias(list[i]); !alias.isEmpty())
                 earlier.insert(alias.toLower(), list[i]);
         }

@@ -184,6 +184,7 @@ int JetParser::add(JetNode::Kind kind, int first, int last, std::vector<int> chi
     node.last = last;
     node.op = op;
     node.negated = negated;
+    node.depth = m_depth;
     node.children = std::move(children);
     readValue(node);
     m_tree.nodes.push_back(std::move(node));
@@ -244,12 +245,17 @@ bool JetParser::startsSelect(int s) const
     return word(s, u"select");
 }
 
+QString JetExpressionDepthText()
+{
+    return u"表达式太复杂：运算、括号、函数和子查询最多嵌套 "_s +
+           number(JetLimits::kExpressionDepth) + u" 层。"_s;
+}
+
 void JetParser::deeper()
 {
     if (++m_depth > JetLimits::kExpressionDepth) {
         if (m_bounded)
-            throw DbError(u"表达式太复杂：运算、括号、函数和子查询最多嵌套 "_s +
-                          number(JetLimits::kExpressionDepth) + u" 层。"_s);
+            throw DbError(JetExpressionDepthText());
         fail(); // the program's own statements never nest so deep; the engine reads them
     }
 }

@@ -156,5 +156,8 @@ private:
 
 // What an operator is told of a statement past one of the old engine's bounds.
 QString JetStatementTooLongText(int chars);
+// What he is told of an expression nested past the old engine's bound (an alias used in
+// another item counts as deep as the expression it stands for).
+QString JetExpressionDepthText();
 
 } // namespace db

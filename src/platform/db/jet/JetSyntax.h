@@ -130,6 +130,9 @@ struct JetNode
     const JetFunction* function = nullptr;
     // Of a Select: whether PERCENT follows its TOP.
     bool percent = false;
+    // How deep the statement's parentheses, calls, operators and subqueries hold it, as the
+    // grammar counts them against the old engine's bound.
+    int depth = 0;
 
     // Of a Truth node, whether it is True.
     bool isTrue() const

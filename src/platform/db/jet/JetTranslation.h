@@ -50,6 +50,7 @@ public:
     {
         m_out += t;
         m_started = true;
+        JetWork::holdTo(m_out.size());
     }
     bool empty() const { return m_out.isEmpty(); }
     QString take() { return std::move(m_out); }

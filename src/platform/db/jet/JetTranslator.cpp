@@ -94,6 +94,11 @@ QString withClauseRefusal(const std::vector<Token>& tokens)
 
 } // namespace
 
+void JetWork::tooComplex()
+{
+    throw DbError(QueryTooComplexText());
+}
+
 } // namespace db::jet
 
 namespace db {
@@ -109,8 +114,11 @@ TranslatedStatement JetTranslator::translate(const QString& jetSql, bool withKey
         qint64 before = JetWork::units();
         ~LastWork() { t_lastWork = JetWork::units() - before; }
     } lastWork;
+    const JetOutputBound bound(JetOutputBound::boundOf(
+        jetSql.size(), author == Author::Operator || m_backend.isReader()));
     TranslatedStatement st = translateTokens(jetSql, withKey, author);
     JetWork::add(st.sql.size());
+    JetWork::holdTo(st.sql.size());
     return st;
 }
 
@@ -148,6 +156,13 @@ TranslatedStatement JetTranslator::translateTokens(const QString& jetSql, bool w
     QString unreadRefusal;
     if (!parser.parse(byOperator) && byOperator && parser.ofReadKind())
         unreadRefusal = parser.unreadText();
+    // Refused at once, before any name of it is looked up: nothing of it would run.
+    if (byOperator && (!unreadRefusal.isEmpty() || !checks.refusal.isEmpty() ||
+                       checks.holdsMoreThanOneStatement)) {
+        if (checks.refusal.isEmpty() && !checks.holdsMoreThanOneStatement)
+            checks.refusal = unreadRefusal;
+        return checks;
+    }
     TranslatedStatement st =
         translateParsed(parser.parsed(), withKey, byOperator || m_backend.isReader());
     st.namesPasswordTable = checks.namesPasswordTable;

@@ -2,7 +2,9 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 
 namespace db::jet {
 
@@ -29,12 +31,66 @@ public:
     static void addTokenRange() { ++s_tokenRanges; }
     static qint64 tokenRanges() { return s_tokenRanges; }
 
+    // The text a translation is writing has grown to size characters: held to the bound of the
+    // translation running on this thread (see JetOutputBound), past which the statement is
+    // refused before anything is sent. (The characters are counted as work where they are
+    // written the first time, not again as each node around them takes them.)
+    static void holdTo(qsizetype size)
+    {
+        if (size > s_outputBound)
+            tooComplex();
+    }
+
 private:
     friend class JetWatch;
+    friend class JetOutputBound;
+    [[noreturn]] static void tooComplex();
     static constexpr int kWatchShift = 12; // a look at the watch every 4,096 units
     static inline thread_local qint64 s_units = 0;
     static inline thread_local qint64 s_tokenRanges = 0;
     static inline thread_local const std::function<void()>* s_watch = nullptr;
+    static inline thread_local qsizetype s_outputBound = std::numeric_limits<qsizetype>::max();
+};
+
+// The longest text a translation may write while one lives on its thread: a statement that
+// writes a part again wherever it is used (an alias, a bound compared in two types) grows with
+// the product of its repeats, and is refused as too complex, as the old engine refused it, in
+// the time of writing the bound's characters once.
+class JetOutputBound
+{
+public:
+    // Characters written for each character of the statement, and those a translation may write
+    // beside them (a key's order, a row filter of its own): the program's own statements stay
+    // far within both.
+    static constexpr qsizetype kPerCharacter = 40;
+    static constexpr qsizetype kAllowance = 16000;
+    // At most, however long the statement: well within what either engine reads (the local file
+    // reads a statement of 1,000,000 bytes), unless the statement is that long itself: one
+    // written once, with its conversions, is not refused for its length here.
+    static constexpr qsizetype kCap = 500000;
+    static constexpr qsizetype kWrittenOnce = 2;
+
+    // The bound of a statement of statementChars characters; capped: an operator's statement
+    // (or one run on a reader's session), the program's own held to the multiple alone.
+    static qsizetype boundOf(qsizetype statementChars, bool capped)
+    {
+        const qsizetype bound = kPerCharacter * statementChars + kAllowance;
+        const qsizetype cap = std::max(kCap, kWrittenOnce * statementChars + kAllowance);
+        return capped ? std::min(bound, cap) : bound;
+    }
+
+    explicit JetOutputBound(qsizetype bound) : m_outer(JetWork::s_outputBound)
+    {
+        JetWork::s_outputBound = std::min(bound, m_outer);
+    }
+    ~JetOutputBound() { JetWork::s_outputBound = m_outer; }
+    JetOutputBound(const JetOutputBound&) = delete;
+    JetOutputBound& operator=(const JetOutputBound&) = delete;
+
+    static qsizetype current() { return JetWork::s_outputBound; }
+
+private:
+    qsizetype m_outer;
 };
 
 // While one lives, the translations on its thread call its check now and then (every few

@@ -101,7 +101,7 @@ QString storedValueSql(const JetEmitter& e, TranslatedStatement& st, const Targe
 QString translateInsert(const JetEmitter& e, TranslatedStatement& st)
 {
     const JetSyntaxTree& tree = e.m_types.tree();
-    const QVector<Target> targets = targetsOf(e.m_backend, st.table);
+    const QVector<Target> targets = e.columnsOf(st.table);
     // (A statement the grammar did not read is handed on as written: an operator is told where
     // the reading stopped.)
     if (tree.root < 0 || e.node(tree.root).kind != JetNode::Kind::Insert)
@@ -178,7 +178,7 @@ QString translateInsert(const JetEmitter& e, TranslatedStatement& st)
 QString translateUpdate(const JetEmitter& e, TranslatedStatement& st)
 {
     const JetSyntaxTree& tree = e.m_types.tree();
-    const QVector<Target> targets = targetsOf(e.m_backend, st.table);
+    const QVector<Target> targets = e.columnsOf(st.table);
     // (A statement the grammar did not read is handed on as written.)
     if (tree.root < 0 || e.node(tree.root).kind != JetNode::Kind::Update)
         return e.emitRange(0, e.count());
@@ -375,7 +375,7 @@ void scopeJoinedUpdate(JetEmitter& e, const JoinedUpdate& update)
             table.at = x.first;
             if (x.last > x.first && isName(e.at(x.last)))
                 table.alias = e.at(x.last).text;
-            table.resolved = resolveTable(e.m_backend, table.name, table.columns);
+            table.resolved = e.resolve(table.name, table.columns);
         }
         table.depth = 0;
         scope.push_back(std::move(table));
@@ -397,7 +397,7 @@ QString translateJoinedUpdate(const JetEmitter& e, TranslatedStatement& st,
     QStringList names{e.at(target.first).text};
     if (!target.text.isEmpty())
         names << target.text; // its alias
-    const QVector<Target> targets = targetsOf(e.m_backend, st.table);
+    const QVector<Target> targets = e.columnsOf(st.table);
     QStringList sets;
     for (const auto& [n, v] : update.sets) {
         const JetNode& column = e.node(n);

@@ -3,6 +3,8 @@
 #include "platform/db/jet/JetFunctionTable.h"
 #include "platform/db/jet/PgJetDefinitions.h"
 
+#include <QCryptographicHash>
+
 using namespace Qt::StringLiterals;
 
 namespace db {
@@ -209,6 +211,22 @@ QStringList pgJetFunctionDefinitions()
     for (QString& definition : definitions)
         definition.replace(u" IMMUTABLE"_s, u" STABLE"_s);
     return definitions;
+}
+
+QString pgJetFunctionsDigest(const QStringList& definitions)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const QString& definition : definitions) {
+        hash.addData(definition.toUtf8());
+        hash.addData(QByteArrayView("\0", 1));
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+QString pgJetFunctionsDigest()
+{
+    static const QString digest = pgJetFunctionsDigest(pgJetFunctionDefinitions());
+    return digest;
 }
 
 QString pgJetFunctionName(const QString& name)

@@ -8,11 +8,15 @@ namespace db {
 // The functions of the old dialect on the server, in the support schema "mervanta": the
 // definitions the first connection runs, in order, and the names the translator calls.
 
-// Raise when the functions below change: the next connection replaces them.
-constexpr int kPgJetFunctionsVersion = 23;
-
 // The statements that create them (CREATE OR REPLACE), in order.
 QStringList pgJetFunctionDefinitions();
+
+// What a server holds beside the functions it was given: a digest of their definitions. A
+// connection that finds another one there (the functions of another version of the program)
+// makes them anew from its own, so that a definition changed reaches every server at its next
+// connection.
+QString pgJetFunctionsDigest(const QStringList& definitions);
+QString pgJetFunctionsDigest(); // of pgJetFunctionDefinitions()
 
 // The name a function of the old dialect is called by on the server.
 QString pgJetFunctionName(const QString& name);
