@@ -1,6 +1,10 @@
 #include "DbError.h"
 
+#include <QRegularExpression>
 #include <QStringList>
+
+#include <utility>
+#include <vector>
 
 namespace db {
 
@@ -30,14 +34,63 @@ QString composed(const QString& lead, const QString& engineText, const QString& 
     QStringList lines;
     if (!lead.isEmpty())
         lines << shortened(lead);
-    if (!engineText.isEmpty())
-        lines << QStringLiteral("数据库错误：") + shortened(engineText);
+    // (Not again below a lead that says it.)
+    const QString told = EngineTextInChinese(engineText);
+    if (!engineText.isEmpty() && told != lead)
+        lines << QStringLiteral("数据库错误：") + shortened(told);
     if (!statement.isEmpty())
         lines << QStringLiteral("语句：") + statement;
     return lines.join(u'\n');
 }
 
 } // namespace
+
+QString EngineTextInChinese(const QString& engineText)
+{
+    // The engines' texts a user can meet, each as the engine says it (a name or a type it names
+    // kept), in his words.
+    struct Told
+    {
+        const char16_t* pattern;
+        const char16_t* chinese; // \1: what the pattern took
+    };
+    static const Told kTold[] = {
+        {u"^statement too long$", u"语句太长。"},
+        {u"^Expression tree is too large \\(maximum depth (\\d+)\\)$", u"表达式嵌套太深：最多 \\1 层。"},
+        {u"^parser stack overflow$", u"语句嵌套太深，读不了。"},
+        {u"^too many columns in result set$", u"查询结果的列太多。"},
+        {u"^too many columns on (.+)$", u"“\\1”的列太多。"},
+        {u"^canceling statement due to statement timeout$", u"语句执行超时，已被取消。"},
+        {u"^canceling statement due to user request$", u"语句已被取消。"},
+        {u"^interrupted$", u"语句已被取消。"},
+        {u"^aggregate function calls cannot contain set-returning function calls",
+         u"合计函数中不能用返回多行的函数。"},
+        {u"^aggregate function calls cannot contain window function calls",
+         u"合计函数中不能用窗口函数。"},
+        {u"^(?:out of memory|Out of memory)", u"数据库的内存不够，语句不能执行。"},
+        {u"^function (.+) does not exist$", u"函数 \\1 不存在。"},
+        {u"^(?:date/time field value|timestamp|date) out of range", u"日期/时间超出范围。"},
+        {u"^(?:.+ )?out of range$", u"数值超出范围。"},
+        {u"^integer overflow$", u"数值超出范围。"},
+        {u"^string or \\S+ too big$", u"值太长，超出了数据库的上限。"},
+        {u"^temporary file size exceeds temp_file_limit \\((\\d+)kB\\)$",
+         u"临时文件超过了上限（\\1 KB）。"},
+        {u"^division by zero$", u"除数为零。"},
+    };
+    static const std::vector<std::pair<QRegularExpression, QString>> told = [] {
+        std::vector<std::pair<QRegularExpression, QString>> list;
+        for (const Told& t : kTold)
+            list.emplace_back(QRegularExpression(QString::fromUtf16(t.pattern)),
+                              QString::fromUtf16(t.chinese));
+        return list;
+    }();
+    for (const auto& [pattern, chinese] : told) {
+        const QRegularExpressionMatch m = pattern.match(engineText);
+        if (m.hasMatch())
+            return QString(chinese).replace(QStringLiteral("\\1"), m.captured(1));
+    }
+    return engineText;
+}
 
 DbError::DbError(QString lead, QString engineText, QString statement)
     : DbError(composed(lead, engineText, statement))

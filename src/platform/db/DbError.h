@@ -50,6 +50,10 @@ private:
 // on both engines: a save never waits forever, and the operator can try again.
 constexpr int kLockWaitMilliseconds = 5000;
 
+// The engine's own text of a failure as the user is told it (on the line "数据库错误："): the
+// texts either engine says in English that a user can meet, in Chinese; any other as it is.
+QString EngineTextInChinese(const QString& engineText);
+
 // The sentence a failure for want of a lock begins with.
 QString LockWaitText();
 

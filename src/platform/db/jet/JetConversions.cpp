@@ -25,6 +25,21 @@ const JetNode& JetEmitter::node(int n) const
     return m_types.tree().nodes[size_t(n)];
 }
 
+bool JetEmitter::holdsAggregate(int n) const
+{
+    // (An aggregate of a subquery is that subquery's own.)
+    std::vector<int> open{n};
+    while (!open.empty()) {
+        const JetNode& x = node(open.back());
+        open.pop_back();
+        if (x.kind == JetNode::Kind::Call && x.op >= 0 && isAggregate(at(x.op)))
+            return true;
+        if (x.kind != JetNode::Kind::Subquery)
+            open.insert(open.end(), x.children.begin(), x.children.end());
+    }
+    return false;
+}
+
 int JetEmitter::takerOf(int n, size_t* place) const
 {
     int p = m_types.parentOf(n);
@@ -617,9 +632,21 @@ bool JetEmitter::writtenFromTree(int n) const
     case K::Table:
     case K::Join:
         return true;
-    default:
+    // Written by what they are, not over their tokens here: a comparison with the rows of a
+    // subquery by its wrap, a subquery by the translation of queries (emitOwn hands it on), the
+    // rows an INSERT writes and the statements by their own translations.
+    case K::Quantified:
+    case K::Subquery:
+    case K::Row:
+    case K::Select:
+    case K::Union:
+    case K::Crosstab:
+    case K::Insert:
+    case K::Update:
+    case K::Delete:
         return false;
     }
+    return false; // (no other kind: the compiler names one left out above)
 }
 
 QString JetEmitter::emitSubquery(int n) const
@@ -758,21 +785,43 @@ QString JetEmitter::writeNode(int n, size_t k) const
         if (m_types.typeOfNode(n) == JetType::Text)
             inner = m_sql.caselessText(inner);
     } else if (w.kind == Wrap::PairedBetween) {
+        // The value and each bound are written twice below: an expression among them is
+        // computed once, in a row of its own that the comparisons read (a value written in the
+        // statement, a column or a mark is written again as it is, and keeps the type its
+        // comparison gives it). Where an aggregate is among them all stay where they are, their
+        // group's: the local file computes no aggregate of the rows around a subquery.
+        static const char16_t* const kRowNames[] = {u"_mv_v", u"_mv_l", u"_mv_h"};
+        const bool ownRow = !holdsAggregate(n);
+        QStringList rowItems;
+        QString part[3];
+        for (size_t a = 0; a < 3; ++a) {
+            const JetNode::Kind kind = node(x.children[a]).kind;
+            const bool leaf = isWrittenValue(kind) || kind == JetNode::Kind::Column ||
+                              kind == JetNode::Kind::Parameter;
+            part[a] = argument(a);
+            if (ownRow && !leaf) {
+                rowItems << part[a] + u" AS "_s + QString::fromUtf16(kRowNames[a]);
+                part[a] = QString::fromUtf16(kRowNames[a]);
+            }
+        }
         const JetNode& value = node(x.children[0]);
-        QString asDate = m_sql.functionName(u"cdate"_s) + u'(' + argument(0) + u')';
+        QString asDate = m_sql.functionName(u"cdate"_s) + u'(' + part[0] + u')';
         if (value.kind == JetNode::Kind::Text) {
             if (const std::optional<QDateTime> date = parseDateLiteralText(value.text))
                 asDate = m_sql.dateLiteral(*date);
         }
         const bool lowDate = m_types.typeOfNode(x.children[1]) == JetType::Date;
         const QString low =
-            u"(("_s + (lowDate ? asDate : argument(0)) + u") >= ("_s + argument(1) + u"))"_s;
+            u"(("_s + (lowDate ? asDate : part[0]) + u") >= ("_s + part[1] + u"))"_s;
         const QString high =
-            u"(("_s + (lowDate ? argument(0) : asDate) + u") <= ("_s + argument(2) + u"))"_s;
+            u"(("_s + (lowDate ? part[0] : asDate) + u") <= ("_s + part[2] + u"))"_s;
         // Low AND high, the low bound's comparison first on both engines (the server would
         // order them by their cost, and only one may fail).
         inner = u"(CASE WHEN "_s + low + u" THEN "_s + high + u" WHEN NOT "_s + low +
                 u" THEN (1 = 0) WHEN NOT "_s + high + u" THEN (1 = 0) END)"_s;
+        if (!rowItems.isEmpty())
+            inner = u"(SELECT "_s + inner + u" FROM (SELECT "_s + rowItems.join(u", "_s) +
+                    m_sql.computedOnce() + u") AS _mv_b)"_s;
         return x.negated ? u"(NOT "_s + inner + u')' : inner;
     } else if (w.kind == Wrap::TextDate && x.kind == JetNode::Kind::Text) {
         // A text written in the statement is read as a date once, here; one that is no

@@ -251,6 +251,8 @@ public:
     // --- where a value stands and where a condition, read from the statement's tree
 
     const JetNode& node(int n) const;
+    // Whether node n holds an aggregate of its query's rows (not one of a subquery's).
+    bool holdsAggregate(int n) const;
 
     // The node that takes node n, in parentheses or not (-1 for none); place: the place among
     // its children of n or of the parentheses around it.

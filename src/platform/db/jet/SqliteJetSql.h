@@ -25,6 +25,7 @@ public:
     }
     QString storedValue(const FieldInfo& field, const QString& expression) const override;
     QString likeEscape() const override { return QString(); }
+    QString computedOnce() const override { return QStringLiteral(" LIMIT -1 OFFSET 0"); }
     QString limitWithTies(int) const override { return QString(); }
     QString regexMatch(bool negated) const override
     {

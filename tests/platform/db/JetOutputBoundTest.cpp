@@ -1,0 +1,159 @@
+#include "JetOperatorRun.h"
+#include "JetShop.h"
+
+#include "platform/db/jet/JetTranslator.h"
+#include "platform/db/jet/JetWork.h"
+
+#include <functional>
+
+// An operator's statement whose translation would write one part again wherever it is used (an
+// alias of the select list, a value Between a date and a text): on both engines, in his read-only
+// session, it is answered or refused in Chinese, its translation's work in proportion to its
+// length, and nothing is sent to the engine for a refused one.
+namespace {
+
+QString joined(int n, const std::function<QString(int)>& part, const QString& separator)
+{
+    QStringList parts;
+    for (int i = 0; i < n; ++i)
+        parts << part(i);
+    return parts.join(separator);
+}
+
+// Each item the one before it in calls: '1' b0, LCase(...LCase(b0)...) b1, ...
+QString aliasesInCalls(int items, int calls)
+{
+    return u"SELECT '1' AS b0, "_s +
+           joined(
+               items - 1,
+               [&](int i) {
+                   return QString(u"LCase("_s).repeated(calls) + u"b%1"_s.arg(i) +
+                          QString(u")"_s).repeated(calls) + u" AS b%1"_s.arg(i + 1);
+               },
+               u", "_s) +
+           u" FROM 产品"_s;
+}
+
+// A text between a date and a text, levels deep: each level's value chosen by the level below.
+QString pairedBetween(int levels)
+{
+    QString e = u"'2021-5-1'"_s;
+    for (int i = 0; i < levels; ++i)
+        e = u"IIf(%1 Between #2020-01-01# And 'z', '2021-5-1', '1999-1-1')"_s.arg(e);
+    return u"SELECT "_s + e + u" AS x FROM 产品"_s;
+}
+
+struct BoundCase
+{
+    const char* what;
+    std::function<QString()> statement;
+    // A part of the refusal; null: answered, with this row for each product.
+    const char* refusal;
+    const char* row;
+};
+
+void PrintTo(const BoundCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+const BoundCase kCases[] = {
+    {"an alias in 60 calls, 90 times", [] { return aliasesInCalls(90, 60); }, "表达式太复杂",
+     nullptr},
+    {"an alias in 60 calls, 140 times", [] { return aliasesInCalls(140, 60); }, "表达式太复杂",
+     nullptr},
+    {"each item the alias before it, 3,000 times",
+     [] {
+         return u"SELECT 1 AS q0, "_s +
+                joined(2999, [](int i) { return u"q%1 AS q%2"_s.arg(i).arg(i + 1); }, u", "_s) +
+                u" FROM 产品"_s;
+     },
+     "表达式太复杂", nullptr},
+    {"an alias twice in the next, 20 levels",
+     [] {
+         return u"SELECT 1 AS a0, "_s +
+                joined(20, [](int i) { return u"a%1+a%1 AS a%2"_s.arg(i).arg(i + 1); }, u", "_s) +
+                u" FROM 产品"_s;
+     },
+     "查询太复杂", nullptr},
+    {"an alias twice in the next, 6 levels",
+     [] {
+         return u"SELECT 1 AS a0, "_s +
+                joined(6, [](int i) { return u"a%1+a%1 AS a%2"_s.arg(i).arg(i + 1); }, u", "_s) +
+                u" FROM 产品 WHERE 产品代号 = 'A01'"_s;
+     },
+     nullptr, "1|2|4|8|16|32|64"},
+    {"an alias 40 times in Choose, 4 levels",
+     [] {
+         return u"SELECT 1 AS a0, "_s +
+                joined(
+                    4,
+                    [](int i) {
+                        return u"Choose(1, "_s +
+                               joined(40, [&](int) { return u"a%1"_s.arg(i); }, u", "_s) +
+                               u") AS a%1"_s.arg(i + 1);
+                    },
+                    u", "_s) +
+                u" FROM 产品"_s;
+     },
+     "查询太复杂", nullptr},
+    {"a text Between a date and a text, 5 levels", [] { return pairedBetween(5); }, nullptr,
+     "2021-5-1"},
+    // (The local file's parser reads fewer levels: it tells so itself.)
+    {"a text Between a date and a text, 12 levels", [] { return pairedBetween(12); }, nullptr,
+     "2021-5-1"},
+    {"a syntax error before 9,000 tables",
+     [] {
+         return u"SELECT ) FROM "_s +
+                joined(9000, [](int i) { return u"a%1"_s.arg(i); }, u","_s);
+     },
+     "语法错误", nullptr},
+};
+
+class JetOutputBoundTest : public DbCaseTest<BoundCase>
+{
+};
+
+TEST_P(JetOutputBoundTest, AnsweredOrRefusedInChineseBeforeAnythingIsSent)
+{
+    if (!ready())
+        return;
+    const BoundCase& c = testCase();
+    createShop(conn());
+    const std::unique_ptr<db::Connection> reader = conn().openReader(kShopTables);
+    const QString statement = c.statement();
+    // The translation alone: its work in proportion to the statement.
+    QString refusal;
+    try {
+        refusal = db::JetTranslator(reader->backend())
+                      .translate(statement, false, db::JetTranslator::Author::Operator)
+                      .refusal;
+    } catch (const db::DbError& e) {
+        refusal = e.description();
+    }
+    // (At most the bound's characters are written, a few units of work each.)
+    EXPECT_LT(db::JetTranslator::lastWork(),
+              100 * db::jet::JetOutputBound::boundOf(statement.size(), true))
+        << c.what;
+    // As the query tool runs it: a refusal reaches no engine.
+    const qint64 sent = reader->backend().statementCount();
+    const QString answer = operatorGridOf(*reader, statement);
+    if (c.refusal) {
+        EXPECT_TRUE(answer.startsWith(u'!') && answer.contains(QString::fromUtf8(c.refusal)))
+            << c.what << ": " << answer.left(300).toStdString();
+        EXPECT_EQ(reader->backend().statementCount(), sent) << c.what;
+    } else {
+        const QString row = QString::fromUtf8(c.row);
+        const QString expected =
+            c.row == std::string("2021-5-1") ? QStringList(5, row).join(u'\n') : row;
+        EXPECT_TRUE(answer == expected ||
+                    (engineUnderTest() == Engine::Sqlite && answer.contains(u"本地数据文件读不了这么多层"_s)))
+            << c.what << ": " << answer.left(300).toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Jet, JetOutputBoundTest,
+                         ::testing::Combine(allEngines(), ::testing::ValuesIn(kCases)),
+                         JetOutputBoundTest::name);
+
+} // namespace
