@@ -9,7 +9,7 @@ namespace db {
 // definitions the first connection runs, in order, and the names the translator calls.
 
 // Raise when the functions below change: the next connection replaces them.
-constexpr int kPgJetFunctionsVersion = 23;
+constexpr int kPgJetFunctionsVersion = 24;
 
 // The statements that create them (CREATE OR REPLACE), in order.
 QStringList pgJetFunctionDefinitions();
