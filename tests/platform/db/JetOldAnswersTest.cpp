@@ -683,6 +683,31 @@ const OldAnswer kOldAnswers[] = {
      "!函数“lower”不存在"},
 };
 
+// A statement the old engine refused shows none of its rows, although they are read in
+// portions: the subquery finds every customer for sale 5 only, the fifth row in table order.
+// Past its first portion the rows already shown stay, as a failure of a later portion leaves
+// them.
+TEST_P(DbTest, AStatementRefusedWithinItsFirstPortionShowsNoRows)
+{
+    if (!ready())
+        return;
+    createShop(conn());
+    const std::unique_ptr<db::Connection> reader = conn().openReader(kShopTables);
+    const QString statement =
+        u"SELECT 单号, (SELECT 客户名称 FROM 客户 WHERE 客户.客户编号 = 销货单.客户编号 "
+        u"OR 销货单.单号 = 5) FROM 销货单"_s;
+    db::Recordset whole;
+    EXPECT_FALSE(errorOf([&] { whole.openInPortions(*reader, statement, 10); }).isEmpty());
+    EXPECT_FALSE(whole.isOpen());
+
+    db::Recordset portions;
+    portions.openInPortions(*reader, statement, 2);
+    int shown = 0;
+    EXPECT_THROW(
+        for (portions.moveFirst(); !portions.isEOF(); portions.moveNext())++ shown, db::DbError);
+    EXPECT_EQ(shown, 4);
+}
+
 INSTANTIATE_TEST_SUITE_P(Jet, JetOldAnswersTest,
                          ::testing::Combine(allEngines(), ::testing::ValuesIn(kOldAnswers)),
                          JetOldAnswersTest::name);
