@@ -137,6 +137,47 @@ TEST_P(QueryRulesTest, StatementsThatChangeDataNeedTheAdministrator)
     EXPECT_EQ(count(u"固定资产"_s), 0);
 }
 
+// The administrator's make-table query makes its table on either engine: the query's columns,
+// each of the type it gives, its rows in their order, counted as the rows changed.
+TEST_P(QueryRulesTest, AMakeTableQueryMakesItsTableWithTheRowsItWrote)
+{
+    conn().execute(u"CREATE TABLE 往来 (编码 int IDENTITY(1,1), 客户名 char(10), 应收款 double, "
+                   u"建档 datetime)"_s);
+    conn().execute(u"INSERT INTO 往来 (客户名, 应收款, 建档) VALUES ('甲', 120.5, #2024-1-5#)"_s);
+    conn().execute(u"INSERT INTO 往来 (客户名, 应收款, 建档) VALUES ('乙', 0, #2024-2-1#)"_s);
+    conn().execute(u"INSERT INTO 往来 (客户名, 应收款, 建档) VALUES ('丙', 30, NULL)"_s);
+    const CStatementRun run = RunUserStatement(
+        m_context, u"SELECT 客户名, 应收款, 建档, 应收款 * 2 AS 两倍, Nz(建档) AS 文 "
+                   u"INTO 欠款客户 FROM 往来 WHERE 应收款 > 0"_s);
+    EXPECT_FALSE(run.isQuery);
+    EXPECT_EQ(run.changed, 2);
+    db::Recordset made(conn(), u"SELECT * FROM 欠款客户"_s);
+    ASSERT_EQ(made.fieldCount(), 5);
+    EXPECT_EQ(made.fieldInfo(0).type, db::FieldType::FixedText);
+    EXPECT_EQ(made.fieldInfo(0).definedSize, 10);
+    EXPECT_EQ(made.fieldInfo(1).type, db::FieldType::Double);
+    EXPECT_EQ(made.fieldInfo(2).type, db::FieldType::Date);
+    EXPECT_EQ(made.fieldInfo(3).type, db::FieldType::Double);
+    ASSERT_EQ(made.recordCount(), 2);
+    EXPECT_EQ(made.value(0).toString(), u"甲"_s);
+    EXPECT_EQ(made.value(2).toDateTime(), QDateTime(QDate(2024, 1, 5), QTime(0, 0)));
+    EXPECT_DOUBLE_EQ(made.value(3).toDouble(), 241);
+    made.moveNext();
+    EXPECT_EQ(made.value(0).toString(), u"丙"_s);
+    EXPECT_TRUE(made.value(2).isNull());
+    EXPECT_EQ(made.text(4), QString());
+
+    // The table is there now: made again, the statement fails and writes nothing; INTO
+    // elsewhere than in the statement's first SELECT is refused.
+    EXPECT_THROW(RunUserStatement(m_context, u"SELECT 客户名 INTO 欠款客户 FROM 往来"_s),
+                 db::DbError);
+    EXPECT_EQ(count(u"欠款客户"_s), 2);
+    EXPECT_THROW(RunUserStatement(m_context, u"SELECT 客户名 FROM 往来 WHERE 客户名 IN "
+                                             u"(SELECT 客户名 INTO 副本 FROM 往来)"_s),
+                 db::DbError);
+    EXPECT_FALSE(conn().tableExists(u"副本"_s));
+}
+
 TEST_P(QueryRulesTest, AFailingUpdateChangesNothing)
 {
     conn().execute(u"CREATE TABLE 测试 (编码 int IDENTITY(1,1), 名 char(10), 值 char(4))"_s);

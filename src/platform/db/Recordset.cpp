@@ -1101,6 +1101,10 @@ void Recordset::openWith(Connection& connection, const TranslatedStatement& st,
         data->opened.start();
         data->cursor = b.openCursor(st.sql, values, *data, Backend::Marks::Numbered);
         data->fetchMore();
+        // A statement that fails within its first portion (a subquery that finds two rows in
+        // its second row) shows none of its rows, as the old engine refused it whole.
+        if (data->failure)
+            std::rethrow_exception(std::exchange(data->failure, nullptr));
     } else {
         b.query(st.sql, values, *data, Backend::Marks::Numbered);
     }

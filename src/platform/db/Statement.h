@@ -57,6 +57,9 @@ struct TranslatedStatement
     // crosstab (TRANSFORM ... PIVOT ...; kind is Select).
     bool namesPasswordTable = false;
     bool selectsInto = false;
+    // SELECT ... INTO t: the table its rows make (sql is then the query without INTO; running it
+    // through Connection::execute makes the table and writes the rows).
+    QString intoTable;
     bool holdsMoreThanOneStatement = false;
     bool crosstab = false;
     // Why an operator's statement is refused although the engines would run it (CAST, which

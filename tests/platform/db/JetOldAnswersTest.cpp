@@ -637,7 +637,76 @@ const OldAnswer kOldAnswers[] = {
      "1\n2\n3\n4"},
     {"caseless +", "SELECT 产品代号 FROM 产品 ORDER BY 产品名称 + 'x' DESC",
      "B11\nC07\nB12\nA01\nA02"},
+
+    // Dates as the old engine's saved queries spell them: a month's English name, the day
+    // before it, a year of two digits read by its window (sales 3, 4, 5: 2024-1-20,
+    // 2024-2-3 9:05:03, 2024-2-29).
+    {"date spellings",
+     "SELECT 单号 FROM 销货单 WHERE 销货日期 = #Feb 29, 2024# OR 销货日期 = #20-Jan-2024# "
+     "OR 销货日期 = #2/3/24 9:05:03#",
+     "3\n4\n5"},
+    {"date spellings", "SELECT #29 February 24#, #Dec 31, 99#, #1/5/30#",
+     "2024-2-29|1999-12-31|1930-1-5"},
+    {"date spellings", "SELECT #Feb 30, 2024#", "!无法识别的日期"},
+    // A saved query's permission to read as its owner grants nothing here.
+    {"owner access", "SELECT 产品代号 FROM 产品 WHERE 产品编码 = 1 WITH OWNERACCESS OPTION;",
+     "A01"},
+
+    // Format's fourth section is a Null's text (pieces 2, Null, 10, 1, 0); the scientific forms
+    // write a power of ten.
+    {"format of a null",
+     "SELECT Format(件数, '0;-0;\"零\";\"无\"'), Format(件数, '0.00;;;\"-\"'), "
+     "Format(件数, '0.00') FROM 付款单 ORDER BY 付款号",
+     "2|2.00|2.00\n无|-|\n10|10.00|10.00\n1|1.00|1.00\n零|0.00|0.00"},
+    {"scientific format",
+     "SELECT Format(1234567.5, '0.00E+00'), Format(5, '0E+0'), Format(0.000123, '0.0E-00'), "
+     "Format(-9.999, '0.00e+00'), Format(0, '0.0E+00'), Format(123, '0.0E-0'), "
+     "Format(1234.5, 'Scientific')",
+     "1.23E+06|5E+0|1.2E-04|-1.00e+01|0.0E+00|1.2E2|1.23E+03"},
+
+    // A function of the dialect given a text where it takes a number reads the number; one it
+    // cannot take is refused in the function's own words, never told as missing.
+    {"text for a number",
+     "SELECT MonthName(IIf(付款号 > 0, '2', 3)), WeekdayName(IIf(付款号 > 0, '2', 3)), "
+     "DateSerial(IIf(付款号 > 0, '2024', 1), 2, 29), Space(IIf(付款号 > 0, '2', 3)) & 'x', "
+     "String(IIf(付款号 > 0, '2', 3), 'ab') FROM 付款单 WHERE 付款号 = 1",
+     "二月|星期一|2024-2-29|  x|aa"},
+    {"text for a number",
+     "SELECT 付款号 FROM 付款单 WHERE MonthName(IIf('1e3' IS NULL, 金额, '1e3')) LIKE '?0#'",
+     "!MonthName：月份必须在1到12之间"},
+    // Only the dialect's functions are called: an engine's own of another name is refused by
+    // its name, as the old engine refused it.
+    {"functions of the dialect", "SELECT 产品代号, IfNull(颜色, '-') FROM 产品",
+     "!函数“IfNull”不存在"},
+    {"functions of the dialect", "SELECT Length(产品代号) FROM 产品", "!函数“Length”不存在"},
+    {"functions of the dialect", "SELECT Count(*) FROM 产品 WHERE lower(产品名称) = 'oak chair'",
+     "!函数“lower”不存在"},
 };
+
+// A statement the old engine refused shows none of its rows, although they are read in
+// portions: the subquery finds every customer for sale 5 only, the fifth row in table order.
+// Past its first portion the rows already shown stay, as a failure of a later portion leaves
+// them.
+TEST_P(DbTest, AStatementRefusedWithinItsFirstPortionShowsNoRows)
+{
+    if (!ready())
+        return;
+    createShop(conn());
+    const std::unique_ptr<db::Connection> reader = conn().openReader(kShopTables);
+    const QString statement =
+        u"SELECT 单号, (SELECT 客户名称 FROM 客户 WHERE 客户.客户编号 = 销货单.客户编号 "
+        u"OR 销货单.单号 = 5) FROM 销货单"_s;
+    db::Recordset whole;
+    EXPECT_FALSE(errorOf([&] { whole.openInPortions(*reader, statement, 10); }).isEmpty());
+    EXPECT_FALSE(whole.isOpen());
+
+    db::Recordset portions;
+    portions.openInPortions(*reader, statement, 2);
+    int shown = 0;
+    EXPECT_THROW(
+        for (portions.moveFirst(); !portions.isEOF(); portions.moveNext())++ shown, db::DbError);
+    EXPECT_EQ(shown, 4);
+}
 
 INSTANTIATE_TEST_SUITE_P(Jet, JetOldAnswersTest,
                          ::testing::Combine(allEngines(), ::testing::ValuesIn(kOldAnswers)),

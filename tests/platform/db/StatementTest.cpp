@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(DateLiterals, StatementQueryTest,
 
 TEST_P(DbTest, DateLiteralThatIsNoDateIsRefused)
 {
-    for (const char* literal : {"#13/1/2024#", "#2/30/2024#", "#3/6/24#", "#3/6#", "#3/6-2024#",
+    for (const char* literal : {"#13/1/2024#", "#2/30/2024#", "#3/6/2#", "#3/6#", "#3/6-2024#",
                                 "#123/1/2024#", "#3/6/2024 25:00#", "#24-3-6#"}) {
         const QString message =
             errorOf([&] { queryRows(conn(), u"SELECT "_s + QString::fromUtf8(literal)); });

@@ -123,7 +123,8 @@ private:
             orderBy(out, order);
     }
 
-    // The select list: each item with its alias and the comma after it, and the table INTO names.
+    // The select list: each item with its alias and the comma after it (the table INTO names is
+    // made by the connection, not the engine).
     void list(ClauseText& out, const SelectClauses& c)
     {
         int end = c.end;
@@ -141,10 +142,6 @@ private:
                 out.node(c.items[i]);
             // (Its alias, and the comma before the next.)
             out.words(item.last + 1, i + 1 < c.items.size() ? m_e.node(c.items[i + 1]).first : end);
-        }
-        if (c.into >= 0) {
-            out.word(m_e.node(c.into).first - 1);
-            out.node(c.into);
         }
     }
 

@@ -26,8 +26,8 @@ constexpr JetFunction kFunctions[] = {
     {u"Date", R::Date, u"", {0, 0}, kNullOut, dateFunction},
     {u"Now", R::Date, u"", {0, 0}, kNullOut, nowFunction},
     {u"Time", R::Date, u"", {0, 0}, kNullOut, timeFunction},
-    {u"DateSerial", R::Date, u"nnn", {3, 3}, kNullOut, dateSerialFunction},
-    {u"TimeSerial", R::Date, u"nnn", {3, 3}, kNullOut, timeSerialFunction},
+    {u"DateSerial", R::Date, u"nnn", {3, 3}, kNullOut, dateSerialFunction, {u"NNN"}},
+    {u"TimeSerial", R::Date, u"nnn", {3, 3}, kNullOut, timeSerialFunction, {u"NNN"}},
     {u"DateAdd", R::Date, u"tnd", {3, 3}, kNullOut, dateAddFunction, {u"tnD"}},
     {u"CDate", R::Date, u"a", {1, 1}, kNullOut, cdateFunction},
     {u"CVDate", R::Date, u"a", {1, 1}, kNullOut, cdateFunction},
@@ -42,8 +42,8 @@ constexpr JetFunction kFunctions[] = {
     {u"Weekday", R::Number, u"dn", {1, 2}, kNullOut, weekdayFunction, {u"D Dn"}},
     {u"DateDiff", R::Number, u"tddnn", {3, 5}, kNullOut, dateDiffFunction, {u"tDD tDDn tDDnn"}},
     {u"DatePart", R::Number, u"tdnn", {2, 4}, kNullOut, datePartFunction, {u"tD tDn tDnn"}},
-    {u"MonthName", R::Text, u"na", {1, 2}, kNullOut, monthNameFunction},
-    {u"WeekdayName", R::Text, u"nan", {1, 3}, kNullOut, weekdayNameFunction},
+    {u"MonthName", R::Text, u"na", {1, 2}, kNullOut, monthNameFunction, {u"N Nn"}},
+    {u"WeekdayName", R::Text, u"nan", {1, 3}, kNullOut, weekdayNameFunction, {u"N Nn Nnn"}},
     {u"FormatDateTime", R::Text, u"dn", {1, 2}, kNullOut, formatDateTimeFunction, {u"D Dn"}},
     // texts
     {u"Trim", R::Text, u"t", {1, 1}, kNullOut, trimFunction<true, true>, {u"T"}},
@@ -57,8 +57,8 @@ constexpr JetFunction kFunctions[] = {
     // On the server by a name of its own: the text type's replace (in the same schema) would win
     // over the program's for its columns. Its start, count and compare are defaulted there.
     {u"Replace", R::Text, u"tttnnn", {3, 6}, kNullOut, replaceFunction, {u"TTTnnn", "mv_replace"}},
-    {u"Space", R::Text, u"n", {1, 1}, kNullOut, spaceFunction},
-    {u"String", R::Text, u"na", {2, 2}, kNullOut, stringFunction},
+    {u"Space", R::Text, u"n", {1, 1}, kNullOut, spaceFunction, {u"N"}},
+    {u"String", R::Text, u"na", {2, 2}, kNullOut, stringFunction, {u"Nt Nn"}},
     {u"StrReverse", R::Text, u"t", {1, 1}, kNullOut, strReverseFunction, {u"T"}},
     {u"StrConv", R::Text, u"tnn", {2, 3}, kNullOut, strConvFunction, {u"Tn Tnn"}},
     {u"Len", R::Number, u"t", {1, 1}, kNullOut, lenFunction, {u"T"}},
@@ -70,7 +70,7 @@ constexpr JetFunction kFunctions[] = {
     {u"Val", R::Number, u"t", {1, 1}, kNullOut, valFunction, {u"T"}},
     {u"Chr", R::Text, u"n", {1, 1}, kNullOut, chrFunction, {u"N"}},
     // (the texts of numbers and dates: each function writes what it is given itself)
-    {u"Format", R::Text, u"atnn", {1, 4}, kNullOut, formatFunction},
+    {u"Format", R::Text, u"atnn", {1, 4}, kNullIn, formatFunction},
     {u"FormatNumber", R::Text, u"annnn", {1, 5}, kNullOut, formatAmountFunction<0>, kAmounts},
     {u"FormatCurrency", R::Text, u"annnn", {1, 5}, kNullOut, formatAmountFunction<1>, kAmounts},
     {u"FormatPercent", R::Text, u"annnn", {1, 5}, kNullOut, formatAmountFunction<2>, kAmounts},

@@ -107,9 +107,20 @@ JetParser::JetParser(std::vector<Token> tokens) : m_tokens(std::move(tokens))
         if (m_tokens[size_t(i)].kind != Token::Kind::Space)
             m_tree.significant.push_back(i);
     }
-    // A statement may end in semicolons.
-    while (!m_tree.significant.empty() && punct(int(m_tree.significant.size()) - 1, u";"))
-        m_tree.significant.pop_back();
+    // A statement may end in semicolons, and a saved query in WITH OWNERACCESS OPTION before
+    // them: the old engine's permission to read with its owner's rights, which has nothing to
+    // grant here.
+    auto dropSemicolons = [&] {
+        while (!m_tree.significant.empty() && punct(int(m_tree.significant.size()) - 1, u";"))
+            m_tree.significant.pop_back();
+    };
+    dropSemicolons();
+    const int words = int(m_tree.significant.size());
+    if (words >= 3 && word(words - 3, u"with") && word(words - 2, u"owneraccess") &&
+        word(words - 1, u"option")) {
+        m_tree.significant.resize(size_t(words) - 3);
+        dropSemicolons();
+    }
     // (From the end, so that each run of parentheses is walked once.)
     m_afterParentheses.resize(m_tree.significant.size() + 1);
     m_afterParentheses.back() = int(m_tree.significant.size());

@@ -224,8 +224,22 @@ TranslatedStatement translateSelect(const JetEmitter& e, bool withKey, int query
                                                    : c.orderKeys;
     const int orderAt = orderKeys.empty() ? -1 : e.node(orderKeys.front()).first - 2;
     const bool grouped = groupAt >= 0 || c.havingAt >= 0;
-    for (const int part : partsOf(e, query))
-        st.selectsInto = st.selectsInto || selectClauses(e, part).into >= 0;
+    st.selectsInto = c.into >= 0;
+    if (!subquery && !partOfUnion) {
+        // The old engine made a table of a whole statement's rows only.
+        for (const JetNode& x : e.m_types.tree().nodes) {
+            if (x.role == JetNode::Role::Into && (c.into < 0 || &x != &e.node(c.into)))
+                throw DbError(u"语句有语法错误：INTO 只能写在语句的第一个 SELECT 中。"_s);
+        }
+    }
+    if (c.into >= 0) {
+        // The table is made by the connection, of the query's columns; a table of another file
+        // is out of reach.
+        const JetNode& into = e.node(c.into);
+        if (into.last > into.first)
+            throw DbError(u"SELECT … INTO 不能把表建到另一个数据库文件中。"_s);
+        st.intoTable = e.at(into.first).text;
+    }
 
     // DISTINCTROW, of the statement or of the first part of its UNION.
     QString rowFilter;

@@ -7,14 +7,120 @@ namespace db::pgjet {
 namespace {
 
 const char* const kPatternDefinitions[] = {
-    // Format of a number by the old engine's patterns: sections "positive;negative;zero", 0 and #
-    // digits, "." and "," (groups), "%", "quoted" and \escaped text; rounded half away from zero.
-    R"(CREATE OR REPLACE FUNCTION mervanta.mv_numformat(double precision, text) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+    // The sections of a Format pattern, split at ";" outside quoted and escaped text.
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_formatsections(text) RETURNS text[] LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 DECLARE
     sections text[] := ARRAY[]::text[];
     section text := '';
     c text;
     quoted boolean := false;
+    i integer := 1;
+BEGIN
+    WHILE i <= length($1) LOOP
+        c := substr($1, i, 1);
+        IF c = '"' THEN
+            quoted := NOT quoted;
+            section := section || c;
+        ELSIF c = '\' AND NOT quoted THEN
+            section := section || substr($1, i, 2);
+            i := i + 1;
+        ELSIF c = ';' AND NOT quoted THEN
+            sections := sections || section;
+            section := '';
+        ELSE
+            section := section || c;
+        END IF;
+        i := i + 1;
+    END LOOP;
+    RETURN sections || section;
+END
+$$)",
+    // Where a section writes its number in scientific form: the place of its E+, E-, e+ or e-
+    // outside quoted and escaped text; 0 where it does not.
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_exponentat(text) RETURNS integer LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    c text;
+    quoted boolean := false;
+    i integer := 1;
+BEGIN
+    WHILE i < length($1) LOOP
+        c := substr($1, i, 1);
+        IF c = '"' THEN
+            quoted := NOT quoted;
+        ELSIF quoted THEN
+            NULL;
+        ELSIF c = '\' THEN
+            i := i + 1;
+        ELSIF c IN ('E', 'e') AND substr($1, i + 1, 1) IN ('+', '-') THEN
+            RETURN i;
+        END IF;
+        i := i + 1;
+    END LOOP;
+    RETURN 0;
+END
+$$)",
+    // A number not below zero by a section in scientific form (0.00E+00, the E at $3): as many
+    // whole digits as the part before the E has places (one at least) times a power of ten; E+
+    // writes the power's sign always, E- a minus only; the power has at least as many digits as
+    // the zeros after the sign.
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_sciformat(numeric, text, integer) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    mantissaPattern text := left($2, $3 - 1);
+    stripped text := regexp_replace(mantissaPattern, '"[^"]*"?|\\.', '', 'g');
+    pointAt integer := strpos(stripped, '.');
+    whole integer;
+    decimals integer;
+    ex integer := 0;
+    mantissa numeric := $1;
+    zeros integer := 0;
+    i integer := $3 + 2;
+BEGIN
+    whole := greatest(length(regexp_replace(CASE WHEN pointAt > 0 THEN left(stripped, pointAt - 1) ELSE stripped END, '[^0#]', '', 'g')), 1);
+    decimals := CASE WHEN pointAt > 0 THEN length(regexp_replace(substr(stripped, pointAt + 1), '[^0#]', '', 'g')) ELSE 0 END;
+    IF $1 <> 0 THEN
+        ex := floor(log($1)) - (whole - 1);
+        mantissa := $1 / (10::numeric ^ (ex));
+        IF mantissa >= (10::numeric ^ (whole)) THEN
+            ex := ex + 1;
+            mantissa := $1 / (10::numeric ^ (ex));
+        ELSIF mantissa < (10::numeric ^ (whole - 1)) THEN
+            ex := ex - 1;
+            mantissa := $1 / (10::numeric ^ (ex));
+        END IF;
+        -- 9.999 shown with two decimals is 10.00: one power more
+        IF round(mantissa, decimals) >= (10::numeric ^ (whole)) THEN
+            ex := ex + 1;
+            mantissa := $1 / (10::numeric ^ (ex));
+        END IF;
+    END IF;
+    WHILE i <= length($2) AND substr($2, i, 1) IN ('0', '#') LOOP
+        IF substr($2, i, 1) = '0' THEN
+            zeros := zeros + 1;
+        END IF;
+        i := i + 1;
+    END LOOP;
+    RETURN mervanta.mv_numformat(mantissa::double precision, mantissaPattern) || substr($2, $3, 1)
+        || CASE WHEN ex < 0 THEN '-' WHEN substr($2, $3 + 1, 1) = '+' THEN '+' ELSE '' END
+        || lpad(abs(ex)::text, greatest(zeros, length(abs(ex)::text)), '0') || substr($2, i);
+END
+$$)",
+    // A Null by a pattern of four sections: the fourth one's text; a Null without one.
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_nullformat(text) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    sections text[] := mervanta.mv_formatsections($1);
+BEGIN
+    IF cardinality(sections) < 4 THEN
+        RETURN NULL;
+    END IF;
+    RETURN mervanta.mv_numformat(0, sections[4]);
+END
+$$)",
+    // Format of a number by the old engine's patterns: sections "positive;negative;zero", 0 and #
+    // digits, "." and "," (groups), "%", "quoted" and \escaped text; rounded half away from zero.
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_numformat(double precision, text) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    sections text[];
+    c text;
     i integer := 1;
     pattern text;
     x numeric := $1::numeric;
@@ -37,23 +143,7 @@ DECLARE
     n integer;
     places integer := 0;
 BEGIN
-    WHILE i <= length($2) LOOP
-        c := substr($2, i, 1);
-        IF c = '"' THEN
-            quoted := NOT quoted;
-            section := section || c;
-        ELSIF c = '\' AND NOT quoted THEN
-            section := section || substr($2, i, 2);
-            i := i + 1;
-        ELSIF c = ';' AND NOT quoted THEN
-            sections := sections || section;
-            section := '';
-        ELSE
-            section := section || c;
-        END IF;
-        i := i + 1;
-    END LOOP;
-    sections := sections || section;
+    sections := mervanta.mv_formatsections($2);
     IF x < 0 AND cardinality(sections) >= 2 AND sections[2] <> '' THEN
         pattern := sections[2];
         x := -x;
@@ -65,6 +155,10 @@ BEGIN
         pattern := sections[1];
         signed := x < 0;
         x := abs(x);
+    END IF;
+    k := mervanta.mv_exponentat(pattern);
+    IF k > 0 THEN
+        RETURN CASE WHEN signed THEN '-' ELSE '' END || mervanta.mv_sciformat(x, pattern, k);
     END IF;
     i := 1;
     WHILE i <= length(pattern) LOOP
@@ -354,10 +448,15 @@ END
 $$)",
     // Format(value, pattern, firstdayofweek, firstweekofyear): a date given a pattern for numbers
     // is its day count, a number given one for dates the date of that day count.
-    R"(CREATE OR REPLACE FUNCTION mervanta."format"(timestamp, text, double precision DEFAULT 1, double precision DEFAULT 1) RETURNS citext LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+    R"(CREATE OR REPLACE FUNCTION mervanta."format"(timestamp, text, double precision DEFAULT 1, double precision DEFAULT 1) RETURNS citext LANGUAGE plpgsql IMMUTABLE AS $$
 DECLARE
     week integer[] := mervanta.mv_formatweek($3, $4);
 BEGIN
+    IF $2 IS NULL OR $3 IS NULL OR $4 IS NULL THEN
+        RETURN NULL;
+    ELSIF $1 IS NULL THEN
+        RETURN mervanta.mv_nullformat($2);
+    END IF;
     IF char_length($2) > 255 THEN
         RAISE EXCEPTION USING MESSAGE = 'Format：格式太长，最多 255 个字符。';
     END IF;
@@ -380,8 +479,13 @@ BEGIN
         ELSE mervanta.mv_dateformat($1, $2, week[1], week[2]) END;
 END
 $$)",
-    R"(CREATE OR REPLACE FUNCTION mervanta."format"(double precision, text, double precision DEFAULT 1, double precision DEFAULT 1) RETURNS citext LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+    R"(CREATE OR REPLACE FUNCTION mervanta."format"(double precision, text, double precision DEFAULT 1, double precision DEFAULT 1) RETURNS citext LANGUAGE plpgsql IMMUTABLE AS $$
 BEGIN
+    IF $2 IS NULL OR $3 IS NULL OR $4 IS NULL THEN
+        RETURN NULL;
+    ELSIF $1 IS NULL THEN
+        RETURN mervanta.mv_nullformat($2);
+    END IF;
     IF char_length($2) > 255 THEN
         RAISE EXCEPTION USING MESSAGE = 'Format：格式太长，最多 255 个字符。';
     END IF;
@@ -398,15 +502,20 @@ BEGIN
         WHEN '' THEN mervanta.mv_numtext($1) WHEN 'general number' THEN mervanta.mv_numtext($1)
         WHEN 'currency' THEN '¥' || mervanta.mv_numformat($1, '#,##0.00') WHEN 'fixed' THEN mervanta.mv_numformat($1, '0.00')
         WHEN 'standard' THEN mervanta.mv_numformat($1, '#,##0.00') WHEN 'percent' THEN mervanta.mv_numformat($1, '0.00%')
-        WHEN 'scientific' THEN upper(btrim(to_char($1::numeric, '0.00EEEE')))
+        WHEN 'scientific' THEN mervanta.mv_numformat($1, '0.00E+00')
         WHEN 'yes/no' THEN CASE WHEN $1 <> 0 THEN 'Yes' ELSE 'No' END WHEN 'true/false' THEN CASE WHEN $1 <> 0 THEN 'True' ELSE 'False' END
         WHEN 'on/off' THEN CASE WHEN $1 <> 0 THEN 'On' ELSE 'Off' END
         ELSE mervanta.mv_numformat($1, $2) END;
 END
 $$)",
     // A text as the date or number it reads as (no thousands separators), else as it is.
-    R"(CREATE OR REPLACE FUNCTION mervanta."format"(text, text, double precision DEFAULT 1, double precision DEFAULT 1) RETURNS citext LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+    R"(CREATE OR REPLACE FUNCTION mervanta."format"(text, text, double precision DEFAULT 1, double precision DEFAULT 1) RETURNS citext LANGUAGE plpgsql IMMUTABLE AS $$
 BEGIN
+    IF $2 IS NULL OR $3 IS NULL OR $4 IS NULL THEN
+        RETURN NULL;
+    ELSIF $1 IS NULL THEN
+        RETURN mervanta.mv_nullformat($2);
+    END IF;
     IF char_length($2) > 255 THEN
         RAISE EXCEPTION USING MESSAGE = 'Format：格式太长，最多 255 个字符。';
     END IF;

@@ -340,18 +340,119 @@ QString formatNumberSection(double value, const QString& section, bool minus)
     return out;
 }
 
+// Where a section writes its number in scientific form: the place of its E+, E-, e+ or e-
+// outside quoted and escaped text; -1 where it does not.
+qsizetype exponentAt(const QString& section)
+{
+    bool quoted = false;
+    for (qsizetype i = 0; i + 1 < section.size(); ++i) {
+        const QChar c = section[i];
+        if (c == u'"')
+            quoted = !quoted;
+        else if (quoted)
+            continue;
+        else if (c == u'\\')
+            ++i;
+        else if ((c == u'E' || c == u'e') && (section[i + 1] == u'+' || section[i + 1] == u'-'))
+            return i;
+    }
+    return -1;
+}
+
+// The places for digits a pattern has before its point and after it (quoted and escaped text
+// left out).
+std::pair<int, int> digitPlaces(const QString& pattern)
+{
+    int whole = 0, decimals = 0;
+    bool quoted = false, point = false;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        if (c == u'"')
+            quoted = !quoted;
+        else if (quoted)
+            continue;
+        else if (c == u'\\')
+            ++i;
+        else if (c == u'.')
+            point = true;
+        else if (c == u'0' || c == u'#')
+            ++(point ? decimals : whole);
+    }
+    return {whole, decimals};
+}
+
+// A section in scientific form (0.00E+00): the number as as many whole digits as the part before
+// the E has places (one at least) times a power of ten; E+ writes the power's sign always, E- a
+// minus only; the power has at least as many digits as the zeros after the sign.
+QString formatScientific(double value, const QString& section, qsizetype at, bool minus)
+{
+    const QString mantissaPattern = section.left(at);
+    const auto [wholePlaces, decimals] = digitPlaces(mantissaPattern);
+    const int whole = std::max(wholePlaces, 1);
+    const double x = std::fabs(value);
+    int exponent = 0;
+    double mantissa = x;
+    if (x != 0 && std::isfinite(x)) {
+        exponent = int(std::floor(std::log10(x))) - (whole - 1);
+        mantissa = x / std::pow(10.0, exponent);
+        // (log10 of a power of ten may come out a little under it.)
+        if (mantissa >= std::pow(10.0, whole)) {
+            ++exponent;
+            mantissa = x / std::pow(10.0, exponent);
+        } else if (mantissa < std::pow(10.0, whole - 1)) {
+            --exponent;
+            mantissa = x / std::pow(10.0, exponent);
+        }
+        // 9.999 shown with two decimals is 10.00: one power more.
+        const double scale = std::pow(10.0, decimals);
+        if (std::round(mantissa * scale) / scale >= std::pow(10.0, whole)) {
+            ++exponent;
+            mantissa = x / std::pow(10.0, exponent);
+        }
+    }
+    QString out = formatNumberSection(value < 0 ? -mantissa : mantissa, mantissaPattern, minus);
+    out += section[at];
+    if (exponent < 0)
+        out += u'-';
+    else if (section[at + 1] == u'+')
+        out += u'+';
+    qsizetype i = at + 2;
+    int zeros = 0;
+    while (i < section.size() && (section[i] == u'0' || section[i] == u'#'))
+        zeros += section[i++] == u'0' ? 1 : 0;
+    const QString power = QString::number(std::abs(exponent));
+    out += power.size() < zeros ? power.rightJustified(zeros, u'0') : power;
+    return out + section.mid(i);
+}
+
+QString formatSection(double value, const QString& section, bool minus)
+{
+    const qsizetype at = exponentAt(section);
+    return at >= 0 ? formatScientific(value, section, at, minus)
+                   : formatNumberSection(value, section, minus);
+}
+
 // A number by a pattern of up to three sections: positive; negative (written without its sign);
 // zero. An empty section takes the first one's place.
 QString formatJetNumber(double value, const QString& pattern)
 {
     const QStringList sections = patternSections(pattern);
     if (value < 0 && sections.size() > 1 && !sections[1].isEmpty())
-        return formatNumberSection(value, sections[1], false);
+        return formatSection(value, sections[1], false);
     if (value == 0 && sections.size() > 2 && !sections[2].isEmpty())
-        return formatNumberSection(value, sections[2], false);
+        return formatSection(value, sections[2], false);
     if (sections[0].isEmpty())
         return jetNumberText(value);
-    return formatNumberSection(value, sections[0], true);
+    return formatSection(value, sections[0], true);
+}
+
+// A Null by a pattern of four sections: the fourth one's text; a Null without one.
+std::optional<QString> formatJetNull(const QString& pattern)
+{
+    const QStringList sections = patternSections(pattern);
+    if (sections.size() < 4)
+        return std::nullopt;
+    return formatNumberSection(0, sections[3], false);
 }
 
 // The shop's currency: "¥1,234.50", a negative amount "¥-1,234.50".
@@ -376,19 +477,8 @@ std::optional<QString> namedNumberFormat(double value, const QString& name)
         return formatJetNumber(value, u"#,##0.00"_s);
     if (n == u"percent")
         return formatJetNumber(value, u"0.00%"_s);
-    if (n == u"scientific") {
-        if (value == 0)
-            return u"0.00E+00"_s;
-        const int exponent = int(std::floor(std::log10(std::fabs(value))));
-        double mantissa = value / std::pow(10.0, exponent);
-        QString digits = formatJetNumber(mantissa, u"0.00"_s);
-        int e = exponent;
-        if (digits.startsWith(u"10.") || digits.startsWith(u"-10.")) {
-            digits = formatJetNumber(mantissa / 10, u"0.00"_s);
-            ++e;
-        }
-        return digits + (e < 0 ? u"E-"_s : u"E+"_s) + twoDigits(std::abs(e));
-    }
+    if (n == u"scientific")
+        return formatJetNumber(value, u"0.00E+00"_s);
     if (n == u"yes/no")
         return value != 0 ? u"Yes"_s : u"No"_s;
     if (n == u"true/false")
@@ -522,6 +612,11 @@ QString shownText(sqlite3_value* v)
 // takes the value's text.
 void formatFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
+    if (argc > 1 && sqlite3_value_type(argv[0]) == SQLITE_NULL &&
+        !anyNull(argc - 1, argv + 1)) {
+        if (const std::optional<QString> text = formatJetNull(textArg(argv[1])))
+            return resultText(ctx, *text);
+    }
     if (anyNull(argc, argv)) {
         sqlite3_result_null(ctx);
         return;
