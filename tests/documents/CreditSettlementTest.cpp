@@ -244,7 +244,8 @@ TEST_P(CreditSettlementTest, LinesTakeOnlyWhatTheirDocumentStillHasOpen)
         {"part paid 200 of 660", 660, 200, {300, 360}, u"确实收入460.00元现金吗?"_s, {300, 160}},
         {"a return took 200 off", 800, 0, {1000}, u"确实收入800.00元现金吗?"_s, {800}},
         {"paid in full already", 100, 100, {100}, u"确实收入0.00元现金吗?"_s, {0}},
-        {"paid beyond its due", 1000, 1400, {1000}, u"确实收入0.00元现金吗?"_s, {0}},
+        // The shop owes the 400 back: the rest pays it out.
+        {"paid beyond its due", 1000, 1400, {1000}, u"确实支出400.00元现金吗?"_s, {0, -400}},
         // The last cent closes the document: 应收 = 已收 exactly, as the year-end asks.
         {"paid 99.99 of 100.3", 100.3, 99.99, {100}, u"确实收入0.31元现金吗?"_s, {0.31}},
         // 其它收入 on credit: the document's rest, after its lines.
@@ -277,12 +278,22 @@ TEST_P(CreditSettlementTest, LinesTakeOnlyWhatTheirDocumentStillHasOpen)
         }
         EXPECT_DOUBLE_EQ(balance(u"现金"_s).toDouble(), 500 + total);
         EXPECT_DOUBLE_EQ(balance(u"债权"_s).toDouble(), 300 - total);
-        // A line that takes nothing posts nothing, but is paid all the same.
-        QVariantList posted;
+        // A line that takes nothing posts nothing, but is paid all the same; money paid back
+        // goes out.
+        QVector<double> in, out;
         for (const double t : c.taken)
-            if (t != 0)
-                posted.append(t);
-        EXPECT_EQ(journal(u"收"_s), posted);
+            if (t != 0) {
+                in.append(std::max(t, 0.0));
+                out.append(std::max(-t, 0.0));
+            }
+        auto numbers = [](const QVariantList& values) {
+            QVector<double> found;
+            for (const QVariant& v : values)
+                found.append(v.toDouble());
+            return found;
+        };
+        EXPECT_EQ(numbers(journal(u"收"_s)), in);
+        EXPECT_EQ(numbers(journal(u"支"_s)), out);
         EXPECT_EQ(
             scalar(u"SELECT COUNT(*) FROM 销货明细 WHERE 结帐情况='赊帐' AND 销货单编码=%1"_s.arg(
                        sale))
