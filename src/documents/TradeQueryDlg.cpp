@@ -261,7 +261,8 @@ void CTradeQueryDlg::fill(const std::optional<CSearchTerms>& search)
             int row = 0;
             std::optional<CCreditOpenBalances> owed;
             if (TradeModeInfo(m_mode).IsAccount())
-                owed.emplace(*theApp.m_pConnection, DocumentModeInfo(TradeModeInfo(m_mode).document).kind);
+                owed.emplace(*theApp.m_pConnection,
+                             DocumentModeInfo(TradeModeInfo(m_mode).document).kind);
             totals = ReadTradeRows(
                 *m_pRecordset, m_mode, m_layout, search, m_layout.editable ? &m_filled : nullptr,
                 [&](QStringList&& texts) { m_grid.SetItemTexts(++row, 0, texts); }, FillProgress,

@@ -45,10 +45,9 @@ void lockRows(db::Backend& backend, const QString& table, const QString& keyColu
 // Each table once, the tables by name.
 void lockGroups(db::Backend& backend, QVector<CSaveLocks::CRows> groups)
 {
-    std::stable_sort(groups.begin(), groups.end(),
-                     [](const CSaveLocks::CRows& a, const CSaveLocks::CRows& b) {
-                         return a.table < b.table;
-                     });
+    std::stable_sort(
+        groups.begin(), groups.end(),
+        [](const CSaveLocks::CRows& a, const CSaveLocks::CRows& b) { return a.table < b.table; });
     for (qsizetype i = 0; i < groups.size();) {
         CSaveLocks::CRows merged = groups[i];
         for (++i; i < groups.size() && groups[i].table == merged.table; ++i)

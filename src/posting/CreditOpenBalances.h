@@ -27,9 +27,10 @@ double CreditTake(double amount, double open);
 // far as its document still owes it, the document's earlier lines on credit (by 序号) first; a line
 // whose document is gone owes its whole amount. What a document owes beyond its lines on credit
 // is its rest: the fees it carries on credit (其它收入, 其它支出), what a line marked 现金
-// without a payment left owing, or (below 0) what was paid beyond what it owes. The rest stays with the document whichever of its lines is
-// settled, listed or in a date range, so every line and every document owes one figure however
-// the lines are chosen, and the figures add up to what the document owes.
+// without a payment left owing, or (below 0) what was paid beyond what it owes. The rest stays with
+// the document whichever of its lines is settled, listed or in a date range, so every line and
+// every document owes one figure however the lines are chosen, and the figures add up to what the
+// document owes.
 class CCreditOpenBalances
 {
 public:

@@ -369,7 +369,7 @@ int RestoreMarkedStock(db::Connection& connection, const QString& marker)
                            u"备注=REPLACE(备注,?,'') WHERE "_s,
                            {marker}) +
         textrules::LikePrefix(u"备注"_s, marker);
-    db::Transaction transaction(connection);
+    CSaveTransaction transaction(connection, CBooks::Untouched);
     const int restored = connection.execute(statement.sql, statement.values);
     transaction.commit();
     return restored;

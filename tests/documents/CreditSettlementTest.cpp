@@ -4,6 +4,7 @@
 #include "platform/text/GbkText.h"
 #include "posting/CashLedger.h"
 #include "posting/FieldText.h"
+#include "posting/StaleScreen.h"
 
 #include <numeric>
 
@@ -66,6 +67,35 @@ protected:
 
     QStringList m_questions;
 };
+
+// The clerk agreed to the question while another workstation settled every listed line: nothing
+// is left to settle, nothing is written, and he is told his list is stale.
+TEST_P(CreditSettlementTest, NothingLeftToSettleIsToldAndWritesNothing)
+{
+    if (!ready())
+        return;
+    const qint64 sale = addSale(u"2024-3-2"_s, 100, 0);
+    const qint64 a = creditLine(sale, 1, 100, {{u"产品"_s, u"书桌"_s}});
+    const CCreditSettleResult result =
+        settle(CTradeMode::Receivables, {lineOf(u"销货明细"_s, a)}, true);
+    ASSERT_EQ(m_questions, QStringList{u"确实收入100.00元现金吗?"_s});
+    EXPECT_TRUE(result.report.IsEmpty());
+
+    const qint64 b = creditLine(sale, 1, 50, {{u"产品"_s, u"椅子"_s}});
+    conn().execute(u"UPDATE 销货单 SET 应收金额=150 WHERE 销货单编码=%1"_s.arg(sale));
+    const CCreditSettleResult stale = SettleCreditLines(
+        m_context, CTradeMode::Receivables, {lineOf(u"销货明细"_s, b)}, [&](const QString&) {
+            // Meanwhile, on another workstation.
+            conn().execute(u"UPDATE 销货明细 SET 结帐情况='现金' WHERE 序号=%1"_s.arg(b));
+            return true;
+        });
+    EXPECT_TRUE(stale.settled.isEmpty());
+    EXPECT_EQ(stale.report.RefusalText(), u"所选的行已在其他工作站修改，请重新查询。"_s);
+    EXPECT_TRUE(IsChangedElsewhere(stale.report));
+    EXPECT_DOUBLE_EQ(valueOf(u"销货单"_s, u"已收金额"_s, u"销货单编码=%1"_s.arg(sale)).toDouble(),
+                     100);
+    EXPECT_EQ(journal(u"收"_s).size(), 1);
+}
 
 TEST_P(CreditSettlementTest, TwoSalesLinesSettledTogether)
 {

@@ -117,9 +117,8 @@ protected:
     QVector<qint64> serials(const QString& table, const QString& keyColumn, qint64 key)
     {
         QVector<qint64> found;
-        db::Recordset rs(conn(),
-                         u"SELECT 序号 FROM %1 WHERE %2=? ORDER BY 序号"_s.arg(table, keyColumn),
-                         {key});
+        db::Recordset rs(
+            conn(), u"SELECT 序号 FROM %1 WHERE %2=? ORDER BY 序号"_s.arg(table, keyColumn), {key});
         for (; !rs.isEOF(); rs.moveNext())
             found.append(rs.value(0).toLongLong());
         return found;
@@ -175,10 +174,10 @@ TEST_P(ReturnCasesTest, TwoLinesOfOneProductEachTakeBackTheirOwnRow)
         return;
     struct CStep
     {
-        int line;                 // 0 or 1
+        int line;                    // 0 or 1
         std::optional<QString> part; // 退部分货 of that many
-        double warehouse;         // 仓库数 after
-        QVector<double> rows;     // the sale's 出库 rows after
+        double warehouse;            // 仓库数 after
+        QVector<double> rows;        // the sale's 出库 rows after
     };
     const struct
     {
@@ -196,9 +195,10 @@ TEST_P(ReturnCasesTest, TwoLinesOfOneProductEachTakeBackTheirOwnRow)
         SCOPED_TRACE(c.name);
         conn().execute(u"DELETE FROM 出入库明细"_s);
         conn().execute(u"UPDATE 产品 SET 仓库数=100, 库存数=100, 门店数=0"_s);
-        conn().execute(u"INSERT INTO 出入库明细 (出入库单编码, 产品编码, 仓库代号, 数量, 出入库, 理由) "
-                       "VALUES (0, ?, '003', 100, '入库', '上年度盘点')"_s,
-                       {m_product});
+        conn().execute(
+            u"INSERT INTO 出入库明细 (出入库单编码, 产品编码, 仓库代号, 数量, 出入库, 理由) "
+            "VALUES (0, ?, '003', 100, '入库', '上年度盘点')"_s,
+            {m_product});
         const auto [sale, lines] = sell({{5, 200}, {3, 200}});
         ASSERT_EQ(lines.size(), 2);
         expectStock(92);
@@ -259,8 +259,8 @@ TEST_P(ReturnCasesTest, APartPaidCreditSaleReturnedInFullOwesTheCustomerWhatHePa
         return;
     conn().execute(u"UPDATE 产品 SET 仓库数=100, 库存数=100"_s);
     const auto [sale, lines] = sell({{10, 100}}, true);
-    const CSettleResult paid = SettleDocument(
-        m_context, {CDocumentMode::Sales, sale, true, u"600"_s}, m_yes);
+    const CSettleResult paid =
+        SettleDocument(m_context, {CDocumentMode::Sales, sale, true, u"600"_s}, m_yes);
     ASSERT_TRUE(paid.settled) << paid.report.Texts().join(u'|').toStdString();
     const double cashBefore = ReadLedgerBalances(conn())[CLedgerAccount::Cash];
 
@@ -284,8 +284,7 @@ TEST_P(ReturnCasesTest, APartPaidCreditSaleReturnedInFullOwesTheCustomerWhatHePa
     const CLedgerAmounts after = ReadLedgerBalances(conn());
     EXPECT_DOUBLE_EQ(after[CLedgerAccount::Receivables], 0);
     EXPECT_DOUBLE_EQ(after[CLedgerAccount::Cash], cashBefore - 600);
-    EXPECT_DOUBLE_EQ(
-        scalar(u"SELECT 支 FROM 收支明细表 ORDER BY 序号 DESC"_s).toDouble(), 600);
+    EXPECT_DOUBLE_EQ(scalar(u"SELECT 支 FROM 收支明细表 ORDER BY 序号 DESC"_s).toDouble(), 600);
     EXPECT_EQ(PartnerCreditBalance(conn(), u"客户"_s, u"王五"_s, u"2012-5-1"_s, u"2012-5-31"_s),
               u"0.00"_s);
 }

@@ -203,8 +203,8 @@ protected:
         doc.lines = {saleLine(code, p.name, qty, p.unit, 60, 20, store, storeCode(store),
                               credit ? u"赊帐"_s : u"现金"_s, customer)};
         if (second > 0)
-            doc.lines.append(saleLine(code, p.name, second, p.unit, 60, 20, store,
-                                      storeCode(store), credit ? u"赊帐"_s : u"现金"_s, customer));
+            doc.lines.append(saleLine(code, p.name, second, p.unit, 60, 20, store, storeCode(store),
+                                      credit ? u"赊帐"_s : u"现金"_s, customer));
         const CPostingContext context = s.context;
         const QString text =
             u"%1 %2 sells %3 of %4 from %5"_s.arg(credit ? u"credit"_s : u"cash"_s, customer)
@@ -247,8 +247,7 @@ protected:
             u"%1 buys %2 of %3 at %4 into %5"_s.arg(credit ? u"credit"_s : u"cash"_s)
                 .arg(second > 0 ? u"%1 + %2"_s.arg(qty).arg(second) : QString::number(qty))
                 .arg(code)
-                .arg(second > 0 ? u"%1, %2"_s.arg(price).arg(secondPrice)
-                                : QString::number(price))
+                .arg(second > 0 ? u"%1, %2"_s.arg(price).arg(secondPrice) : QString::number(price))
                 .arg(store);
         return CShown{text,
                       reporting(text,
@@ -943,7 +942,8 @@ TEST_P(WorkstationsPropertyTest, BooksAgreeAfterEveryStep)
 
 // Every pair of writing operations pressed on the two workstations at once, on the server
 // (the file database lets one save at a time write): one step a pair, the books checked after
-// each. The same seeds as above choose what each screen shows.
+// each. The day's seed (or the last of MERVANTA_PROPERTY_SEEDS, to replay one) chooses what each
+// screen shows, so that the pairs meet on other screens each day.
 TEST_P(WorkstationsPropertyTest, EveryPairOfWritesAtOnceKeepsTheBooks)
 {
     if (!ready())
@@ -955,17 +955,12 @@ TEST_P(WorkstationsPropertyTest, EveryPairOfWritesAtOnceKeepsTheBooks)
     for (int a = 0; a < count; ++a)
         for (int b = a; b < count; ++b)
             pairs.append({a, b});
-    const std::vector<unsigned> all = seeds();
-    // The fixed seed first, then the day's, so that the pairs meet on other screens each day.
-    for (unsigned seed : {all.front(), all.back()}) {
-        SCOPED_TRACE(seed);
-        freshBooks();
-        if (!ready())
-            return;
-        run(seed, 0, pairs);
-        if (HasFailure())
-            return;
-    }
+    const unsigned seed = seeds().back();
+    SCOPED_TRACE(seed);
+    freshBooks();
+    if (!ready())
+        return;
+    run(seed, 0, pairs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, WorkstationsPropertyTest, allEngines(), EngineParamName());

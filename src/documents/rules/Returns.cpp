@@ -9,9 +9,9 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 #include "platform/text/GbkText.h"
+#include "posting/BooksLock.h"
 #include "posting/CashLedger.h"
 #include "posting/FieldText.h"
-#include "posting/BooksLock.h"
 #include "posting/SaveRunner.h"
 #include "posting/StockPosting.h"
 
@@ -127,8 +127,8 @@ void LockReturnRows(db::Connection& connection, const CDocumentModeInfo& info,
 
 // Inside the transaction, the rows locked: the line read again. A line gone or changed since the
 // operator was asked stops the return.
-CLineValues ReadLineAgain(db::Connection& connection, const CDocumentModeInfo& info,
-                          qint64 lineKey, const CLineValues& asked)
+CLineValues ReadLineAgain(db::Connection& connection, const CDocumentModeInfo& info, qint64 lineKey,
+                          const CLineValues& asked)
 {
     const std::optional<CLineValues> line = ReadLine(connection, info, lineKey);
     if (!line)
@@ -278,16 +278,15 @@ void AddStockBack(CProductPosting& posting, bool wentOut, double quantity, CLine
 // A goods receipt taken back takes its value back out of the cost price, the stock that stays
 // weighed at the cost it had before, and 最后进价 becomes the price of the last purchase still
 // standing (its line deleted before). The product's row is locked.
-void AddReceiptPrices(db::Connection& connection, CProductPosting& posting,
-                      const CLineValues& line, bool stockMoves)
+void AddReceiptPrices(db::Connection& connection, CProductPosting& posting, const CLineValues& line,
+                      bool stockMoves)
 {
     const std::optional<CProductFigures> figures = ReadProductFigures(connection, posting.code);
     if (!figures)
         return;
     const double stock = figures->shopQty + figures->warehouseQty;
-    posting.costPrice = CostPriceWithout(figures->costPrice,
-                                         stockMoves ? stock - line.quantity : stock,
-                                         line.quantity, line.price);
+    posting.costPrice = CostPriceWithout(
+        figures->costPrice, stockMoves ? stock - line.quantity : stock, line.quantity, line.price);
     db::Recordset standing(connection,
                            u"SELECT 单价 FROM 进货明细 WHERE 产品编码=? AND 单价>0 "
                            "ORDER BY 序号 DESC"_s,
@@ -312,8 +311,8 @@ void TakeBackMovementRow(const CPostingContext& context, const CLineValues& line
     const CLineMovementRow own{line.documentText, *line.product, rowDirection, line.warehouse,
                                line.sale ? line.quantity : std::fabs(line.quantity)};
     // A line priced below 0 had no row written when it was saved: there is none to stand in for.
-    if (TakeBackStockJournalRow(context.Db(), own, shortenBy) || !stockMoved ||
-        *stockMoved == 0 || line.price < 0)
+    if (TakeBackStockJournalRow(context.Db(), own, shortenBy) || !stockMoved || *stockMoved == 0 ||
+        line.price < 0)
         return;
     const double moved = *stockMoved;
     CStockJournalRow row;
@@ -508,10 +507,9 @@ CReturnResult RemoveSlipLine(const CPostingContext& context, const CDocumentMode
                                  {line.documentKey});
             if (header.isEOF() || fieldtext::FieldText(header, u"备注"_s) == u"无效"_s)
                 throw CRefusal(kSelectAgain, Style::PlainPrompt);
-            connection.execute(
-                u"UPDATE 出入库单 SET 备注=?"_s + where,
-                {RemarkWithReturn(fieldtext::FieldText(header, u"备注"_s), text),
-                 line.documentKey});
+            connection.execute(u"UPDATE 出入库单 SET 备注=?"_s + where,
+                               {RemarkWithReturn(fieldtext::FieldText(header, u"备注"_s), text),
+                                line.documentKey});
             QString direction = TextOf(header, u"出入库"_s);
             if (direction.isEmpty())
                 direction = line.direction;

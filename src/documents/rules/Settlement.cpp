@@ -186,10 +186,10 @@ public:
         const QString where = u" WHERE %1=?"_s.arg(info.keyColumn);
         CSaveLocks::CRows lines{info.lineTable, u"序号"_s, {}};
         {
-            db::Recordset rs(connection,
-                             u"SELECT 序号 FROM %1 WHERE %2=?"_s.arg(info.lineTable,
-                                                                     info.lineKeyColumn),
-                             {request.key});
+            db::Recordset rs(
+                connection,
+                u"SELECT 序号 FROM %1 WHERE %2=?"_s.arg(info.lineTable, info.lineKeyColumn),
+                {request.key});
             for (; !rs.isEOF(); rs.moveNext())
                 lines.keys.append(rs.value(0).toLongLong());
         }

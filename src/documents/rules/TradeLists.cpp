@@ -207,10 +207,9 @@ CTradeListTotals ReadTradeRows(db::Recordset& rs, CTradeMode mode, const CTradeL
     CTradeListTotals totals;
     const int remark = rs.fieldIndex(u"备注"_s);
     const int serial = rs.fieldIndex(u"序号"_s);
-    const int amountColumn =
-        owed && TradeModeInfo(mode).IsAccount()
-            ? layout.map.columnOfField.value(rs.fieldIndex(u"金额"_s) + 1, -1)
-            : -1;
+    const int amountColumn = owed && TradeModeInfo(mode).IsAccount()
+                                 ? layout.map.columnOfField.value(rs.fieldIndex(u"金额"_s) + 1, -1)
+                                 : -1;
     const int quantity = rs.fieldIndex(u"数量"_s);
     const int price = rs.fieldIndex(u"单价"_s);
     const int purchasePrice = mode == CTradeMode::Sales ? rs.fieldIndex(u"进价"_s) : -1;
@@ -247,8 +246,7 @@ CTradeListTotals ReadTradeRows(db::Recordset& rs, CTradeMode mode, const CTradeL
 }
 
 CTradeList ReadTradeList(db::Recordset& rs, CTradeMode mode, const CTradeLayout& layout,
-                         const std::optional<CSearchTerms>& search,
-                         const CCreditOpenBalances* owed)
+                         const std::optional<CSearchTerms>& search, const CCreditOpenBalances* owed)
 {
     CTradeList list;
     const CTradeListTotals totals = ReadTradeRows(
