@@ -8,6 +8,7 @@
 #include "platform/print/Printer.h"
 #include "platform/ui/MessageBox.h"
 #include "posting/ClickedSearch.h"
+#include "posting/CreditOpenBalances.h"
 #include "posting/FieldText.h"
 #include "posting/Months.h"
 #include "ui/DispatchRegistry.h"
@@ -258,9 +259,14 @@ void CTradeQueryDlg::fill(const std::optional<CSearchTerms>& search)
     if (m_pRecordset) {
         RunGuarded(this, [&] {
             int row = 0;
+            std::optional<CCreditOpenBalances> owed;
+            if (TradeModeInfo(m_mode).IsAccount())
+                owed.emplace(*theApp.m_pConnection,
+                             DocumentModeInfo(TradeModeInfo(m_mode).document).kind);
             totals = ReadTradeRows(
                 *m_pRecordset, m_mode, m_layout, search, m_layout.editable ? &m_filled : nullptr,
-                [&](QStringList&& texts) { m_grid.SetItemTexts(++row, 0, texts); }, FillProgress);
+                [&](QStringList&& texts) { m_grid.SetItemTexts(++row, 0, texts); }, FillProgress,
+                owed ? &*owed : nullptr);
             for (const CCreditRest& rest :
                  ReadCreditRests(PostingContextFromApp(), m_mode, m_listedDates)) {
                 QStringList texts = CreditRestRow(m_layout, m_mode, rest, row + 1);

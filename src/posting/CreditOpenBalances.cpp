@@ -47,7 +47,7 @@ CCreditOpenBalances::CCreditOpenBalances(db::Connection& connection, CDocKind ki
     double owed = 0;     // what it owes beyond its lines read so far
     auto closeDocument = [&] {
         if (!first && exists)
-            m_rests.insert(current, std::max(0.0, owed));
+            m_rests.insert(current, owed);
     };
     for (; !lines.isEOF(); lines.moveNext()) {
         const qint64 key = lines.value(1).toLongLong();
@@ -68,9 +68,9 @@ CCreditOpenBalances::CCreditOpenBalances(db::Connection& connection, CDocKind ki
     closeDocument();
 
     // A document with no line on credit left (its lines taken back or settled) still owes what it
-    // owes: the fees it carries on credit.
+    // owes: the fees it carries on credit, or what the shop owes back on it.
     const db::BoundStatement headerStatement =
-        db::BoundStatement(u"SELECT %1, %2, %3 FROM %4 WHERE %2>%3"_s.arg(
+        db::BoundStatement(u"SELECT %1, %2, %3 FROM %4 WHERE %2<>%3"_s.arg(
             document.keyColumn, document.dueColumn, document.paidColumn, document.headerTable)) +
         headerFilter +
         db::BoundStatement(
@@ -129,7 +129,7 @@ QHash<QString, double> OwedByPartner(db::Connection& connection, CDocKind kind, 
     db::Recordset headers(connection, documents, values);
     for (; !headers.isEOF(); headers.moveNext()) {
         const double rest = open.DocumentRest(headers.value(1).toLongLong());
-        if (rest > 0)
+        if (rest != 0)
             add(fieldtext::FieldText(headers, 0), rest);
     }
     return owed;

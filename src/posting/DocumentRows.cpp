@@ -1,5 +1,6 @@
 #include "DocumentRows.h"
 
+#include "BooksLock.h"
 #include "FieldText.h"
 #include "platform/db/Backend.h"
 #include "platform/db/QueryRows.h"
@@ -72,7 +73,8 @@ qint64 ReserveDocumentRow(db::Connection& connection, const CDocumentReservation
 {
     if (connection.backend().transactionDepth() > 0)
         return reserve(connection, reservation);
-    db::Transaction transaction(connection);
+    // Document headers are rows the year-end deletes.
+    CSaveTransaction transaction(connection, CBooks::Moved);
     const qint64 key = reserve(connection, reservation);
     transaction.commit();
     return key;

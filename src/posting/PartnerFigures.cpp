@@ -41,8 +41,7 @@ void applyStaff(db::Connection& connection, const CPendingLineWrites& w)
     db::Backend& b = connection.backend();
     auto q = [&b](const QString& name) { return b.quoteIdentifier(name); };
     // Renumbering reads every row's place: no other workstation may renumber meanwhile.
-    if (connection.engine() == db::Connection::Engine::Postgres)
-        b.execute(u"LOCK TABLE "_s + q(u"员工"_s) + u" IN SHARE ROW EXCLUSIVE MODE"_s);
+    b.lockTableForWrites(u"员工"_s);
     const int moved =
         b.execute(u"UPDATE "_s + q(u"员工"_s) + u" SET "_s + q(u"业务量"_s) + u"=COALESCE("_s +
                       q(u"业务量"_s) + u",0)+1,"_s + q(u"当月业绩"_s) + u"=COALESCE("_s +

@@ -2,6 +2,7 @@
 
 #include "TextRules.h"
 
+#include "platform/db/Backend.h"
 #include "platform/db/Recordset.h"
 
 using namespace Qt::StringLiterals;
@@ -16,13 +17,22 @@ CSaveResult RunSave(db::Connection& connection, CSavePhases& phases, const AskFn
         if (!phases.Ask(ask, report) || report.Refused())
             return;
         CReport notices;
-        InTransaction(connection, phases.Books(), [&] { phases.Write(notices); });
+        SaveTransaction(connection, phases.Books(), [&] {
+            notices = CReport();
+            phases.Write(notices);
+        });
         report.Append(notices);
         result.saved = true;
     });
     if (result.saved)
         phases.Committed();
     return result;
+}
+
+bool RunsAgain(db::Connection& connection, const db::DbError& error, int attempt)
+{
+    return error.conflict() && attempt < kSaveAttempts &&
+           connection.backend().transactionDepth() == 0;
 }
 
 CReport CheckSave(CSavePhases& phases)

@@ -48,6 +48,32 @@ template <typename Write> void InTransaction(db::Connection& connection, Write&&
     InTransaction(connection, CBooks::Untouched, write);
 }
 
+// How many times in all a save's transaction runs when the server keeps failing it for another
+// workstation's work at the same moment.
+constexpr int kSaveAttempts = 4;
+// Whether a transaction that failed with error on its attempt (counted from 1) runs again: the
+// server failed it as a deadlock's victim or for a change made meanwhile, it was the outer
+// transaction (nothing of it stays), and attempts are left.
+bool RunsAgain(db::Connection& connection, const db::DbError& error, int attempt);
+
+// InTransaction for a clerk's save: when the server fails the transaction as a deadlock's victim
+// or for a change made meanwhile, write runs again whole in a new transaction (reading its rows
+// again), up to kSaveAttempts times in all, before the failure goes on to the caller; a clerk's
+// save is never lost to another's. write keeps nothing of an attempt that rolled back.
+template <typename Write>
+void SaveTransaction(db::Connection& connection, CBooks books, Write&& write)
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            InTransaction(connection, books, write);
+            return;
+        } catch (const db::DbError& error) {
+            if (!RunsAgain(connection, error, attempt))
+                throw;
+        }
+    }
+}
+
 // Runs write in a transaction of its own, ordered with the year-end as books says. A refusal
 // thrown inside rolls it back and goes into report: false. A data-layer error goes on to the
 // caller (a list's own save shows it).
@@ -86,7 +112,9 @@ public:
     // the operator sees them written before the document.
     virtual bool Ask(const AskFn& ask, CReport& report) = 0;
     // Every write, inside the save's one transaction; notices go into notices, shown after the
-    // commit. A CRefusal thrown here rolls the whole save back.
+    // commit. A CRefusal thrown here rolls the whole save back. Runs again whole when the server
+    // failed the transaction for another workstation's work (SaveTransaction): it keeps nothing
+    // of an attempt that rolled back and reads the rows again.
     virtual void Write(CReport& notices) = 0;
     // After the commit: hands the dialog what the save stored.
     virtual void Committed() {}

@@ -1,5 +1,6 @@
 #include "StockPosting.h"
 
+#include "BooksLock.h"
 #include "FieldText.h"
 #include "ProductReads.h"
 #include "TextRules.h"
@@ -94,21 +95,13 @@ QHash<qint64, CProductFigures> ReadProductFigures(db::Connection& connection,
 
 std::optional<CProductFigures> LockProductFigures(db::Connection& connection, qint64 code)
 {
-    Q_ASSERT(connection.backend().transactionDepth() > 0);
-    connection.backend().lockRowsForWrites(u"产品"_s, u"产品编码"_s, {QVariant(code)});
+    LockForSave(connection, {{code}, {}, {}, false});
     return readFigures(connection, code);
 }
 
 QHash<qint64, CProductFigures> LockProductFigures(db::Connection& connection, QVector<qint64> codes)
 {
-    Q_ASSERT(connection.backend().transactionDepth() > 0);
-    std::sort(codes.begin(), codes.end());
-    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
-    QVariantList keys;
-    keys.reserve(codes.size());
-    for (qint64 code : codes)
-        keys << QVariant(code);
-    connection.backend().lockRowsForWrites(u"产品"_s, u"产品编码"_s, keys);
+    LockForSave(connection, {codes, {}, {}, false});
     return ReadProductFigures(connection, codes);
 }
 
@@ -270,6 +263,14 @@ double WeightedCostPrice(double costPrice, double lastPrice, double oldStock, do
     return fieldtext::ReadBack(cost, 3);
 }
 
+double CostPriceWithout(double costPrice, double stockLeft, double qty, double price)
+{
+    if (stockLeft <= 0)
+        return costPrice;
+    const double weighed = price > 0 ? stockLeft + qty : stockLeft;
+    return fieldtext::ReadBack((weighed * costPrice - qty * price) / stockLeft, 3);
+}
+
 QString JoinSerialList(const QString& list, const QString& added)
 {
     QString joined = list;
@@ -339,24 +340,23 @@ void AppendStockJournalRow(db::Connection& connection, const CStockJournalRow& r
          row.price ? QVariant(*row.price) : QVariant(), text(u"产品编号"_s, row.serialNo)});
 }
 
-bool TakeBackStockJournalRow(db::Connection& connection, const QString& documentKey,
-                             qint64 productCode, const QString& direction,
+bool TakeBackStockJournalRow(db::Connection& connection, const CLineMovementRow& row,
                              std::optional<double> quantity)
 {
+    // The quantity to the thousandth: rows and lines hold the same figure, written from the
+    // same cell.
     db::Recordset rs(connection,
-                     u"SELECT 序号 FROM 出入库明细 WHERE 出入库单编码=0 AND 单据编号=? AND "
-                     "产品编码=? AND 出入库=? ORDER BY 序号"_s,
-                     {documentKey, productCode, direction});
+                     u"SELECT 序号, 数量 FROM 出入库明细 WHERE 出入库单编码=0 AND 单据编号=? AND "
+                     "产品编码=? AND 出入库=? AND COALESCE(仓库代号,'')=? AND ABS(数量-?)<0.0005 "
+                     "ORDER BY 序号"_s,
+                     {row.documentKey, row.productCode, row.direction, row.warehouseCode.trimmed(),
+                      row.quantity});
     if (rs.isEOF())
         return false;
     const qint64 key = rs.value(0).toLongLong();
     if (quantity) {
-        db::Backend& b = connection.backend();
-        const QString column = b.quoteIdentifier(u"数量"_s);
-        b.execute(u"UPDATE "_s + b.quoteIdentifier(u"出入库明细"_s) + u" SET "_s + column +
-                      u"=COALESCE("_s + column + u",0)-? WHERE "_s + b.quoteIdentifier(u"序号"_s) +
-                      u"=?"_s,
-                  {*quantity, key});
+        const double left = std::max(0.0, rs.value(1).toDouble() - *quantity);
+        connection.execute(u"UPDATE 出入库明细 SET 数量=? WHERE 序号=?"_s, {left, key});
     } else
         connection.execute(u"DELETE FROM 出入库明细 WHERE 序号=?"_s, {key});
     return true;
@@ -369,7 +369,7 @@ int RestoreMarkedStock(db::Connection& connection, const QString& marker)
                            u"备注=REPLACE(备注,?,'') WHERE "_s,
                            {marker}) +
         textrules::LikePrefix(u"备注"_s, marker);
-    db::Transaction transaction(connection);
+    CSaveTransaction transaction(connection, CBooks::Untouched);
     const int restored = connection.execute(statement.sql, statement.values);
     transaction.commit();
     return restored;

@@ -112,6 +112,12 @@ private:
 // or below does not count the quantity in the divisor; nothing to divide by keeps the old cost.
 double WeightedCostPrice(double costPrice, double lastPrice, double oldStock, double qty,
                          double price);
+// The cost price once a receipt of qty at price is taken back, stockLeft (门店数 + 仓库数) staying:
+// the weighted cost of what stays, (stock × cost − qty × price) / stockLeft where stock is what
+// the receipt's cost was weighed over (stockLeft + qty; stockLeft alone for a price of 0 or
+// below, whose quantity the receipt never counted), to three decimals. Nothing left to value
+// (stockLeft ≤ 0) keeps the cost as it is.
+double CostPriceWithout(double costPrice, double stockLeft, double qty, double price);
 
 // A serial list after a receipt: the old list, a comma, the added serials; ",," once collapsed to
 // ",", commas stripped from both ends, cut to 50 GBK bytes on a character boundary.
@@ -154,13 +160,25 @@ bool IsShopTransfer(const QString& reason);
 // Appends the row (出入库单编码 0); texts are cut to their columns.
 void AppendStockJournalRow(db::Connection& connection, const CStockJournalRow& row);
 
-// A return takes back the first automatic row (lowest 序号) the document wrote for the product:
-// deletes it, or with a quantity lowers its 数量 by that much and keeps it. Further rows of the
-// same document and product stay. False when the document has no such row. Sales and goods
-// receipts number their documents each on their own, so a sale and a receipt may share a key:
-// the row's direction (出入库: a sale's row is 出库, a receipt's 入库) tells whose row it is.
-bool TakeBackStockJournalRow(db::Connection& connection, const QString& documentKey,
-                             qint64 productCode, const QString& direction,
+// The automatic row one document line wrote: its document (单据编号 = the header key as text,
+// 出入库单编码 0), product, direction (a sale's row is 出库, a receipt's 入库, and sales and
+// receipts number their documents each on their own), warehouse code and quantity. A partial
+// return shortens the line and its row alike, so the row still holds the line's quantity; two
+// lines of the same product, warehouse and quantity on one document wrote rows that stand for
+// each other.
+struct CLineMovementRow
+{
+    QString documentKey;
+    qint64 productCode = 0;
+    QString direction;
+    QString warehouseCode;
+    double quantity = 0;
+};
+
+// A return takes back the row its line wrote, never another line's: deletes it, or with a
+// quantity lowers its 数量 by that much (never below 0) and keeps it. False when the document has
+// no such row (a count or the year-end folded it away).
+bool TakeBackStockJournalRow(db::Connection& connection, const CLineMovementRow& row,
                              std::optional<double> quantity = std::nullopt);
 
 // The products a calculation marked by writing `marker` at the start of 备注 (it set their 库存数

@@ -441,8 +441,8 @@ protected:
             EXPECT_NEAR(due - paid, d.owed, 0.005) << header.toStdString() << " " << d.key;
             (d.sale ? owedBySales : owedByReceipts) += d.owed;
             (d.sale ? received : paidOut) += paid;
-            // A document paid beyond what it owes counts nothing for its partner.
-            byPartner[(d.sale ? u"客户|"_s : u"供应商|"_s) + d.partner] += std::max(0.0, d.owed);
+            // A document paid beyond what it owes counts for its partner what the shop owes back.
+            byPartner[(d.sale ? u"客户|"_s : u"供应商|"_s) + d.partner] += d.owed;
         }
         // Each line's 金额 is its 数量 × 单价.
         for (const QString& table : {u"销货明细"_s, u"进货明细"_s}) {
@@ -534,7 +534,7 @@ protected:
                 double owed = 0;
                 for (const CDoc& d : std::as_const(m_docs))
                     if (d.sale == (table == u"客户"_s) && d.partner == names[i])
-                        owed += std::max(0.0, d.owed);
+                        owed += d.owed;
                 EXPECT_NEAR(
                     valueOf(table, info->balanceColumn, u"%1='%2'"_s.arg(nameColumn, names[i]))
                         .toDouble(),

@@ -4,6 +4,7 @@
 #include "platform/text/GbkText.h"
 #include "posting/CashLedger.h"
 #include "posting/FieldText.h"
+#include "posting/StaleScreen.h"
 
 #include <numeric>
 
@@ -66,6 +67,35 @@ protected:
 
     QStringList m_questions;
 };
+
+// The clerk agreed to the question while another workstation settled every listed line: nothing
+// is left to settle, nothing is written, and he is told his list is stale.
+TEST_P(CreditSettlementTest, NothingLeftToSettleIsToldAndWritesNothing)
+{
+    if (!ready())
+        return;
+    const qint64 sale = addSale(u"2024-3-2"_s, 100, 0);
+    const qint64 a = creditLine(sale, 1, 100, {{u"产品"_s, u"书桌"_s}});
+    const CCreditSettleResult result =
+        settle(CTradeMode::Receivables, {lineOf(u"销货明细"_s, a)}, true);
+    ASSERT_EQ(m_questions, QStringList{u"确实收入100.00元现金吗?"_s});
+    EXPECT_TRUE(result.report.IsEmpty());
+
+    const qint64 b = creditLine(sale, 1, 50, {{u"产品"_s, u"椅子"_s}});
+    conn().execute(u"UPDATE 销货单 SET 应收金额=150 WHERE 销货单编码=%1"_s.arg(sale));
+    const CCreditSettleResult stale = SettleCreditLines(
+        m_context, CTradeMode::Receivables, {lineOf(u"销货明细"_s, b)}, [&](const QString&) {
+            // Meanwhile, on another workstation.
+            conn().execute(u"UPDATE 销货明细 SET 结帐情况='现金' WHERE 序号=%1"_s.arg(b));
+            return true;
+        });
+    EXPECT_TRUE(stale.settled.isEmpty());
+    EXPECT_EQ(stale.report.RefusalText(), u"所选的行已在其他工作站修改，请重新查询。"_s);
+    EXPECT_TRUE(IsChangedElsewhere(stale.report));
+    EXPECT_DOUBLE_EQ(valueOf(u"销货单"_s, u"已收金额"_s, u"销货单编码=%1"_s.arg(sale)).toDouble(),
+                     100);
+    EXPECT_EQ(journal(u"收"_s).size(), 1);
+}
 
 TEST_P(CreditSettlementTest, TwoSalesLinesSettledTogether)
 {
@@ -244,7 +274,8 @@ TEST_P(CreditSettlementTest, LinesTakeOnlyWhatTheirDocumentStillHasOpen)
         {"part paid 200 of 660", 660, 200, {300, 360}, u"确实收入460.00元现金吗?"_s, {300, 160}},
         {"a return took 200 off", 800, 0, {1000}, u"确实收入800.00元现金吗?"_s, {800}},
         {"paid in full already", 100, 100, {100}, u"确实收入0.00元现金吗?"_s, {0}},
-        {"paid beyond its due", 1000, 1400, {1000}, u"确实收入0.00元现金吗?"_s, {0}},
+        // The shop owes the 400 back: the rest pays it out.
+        {"paid beyond its due", 1000, 1400, {1000}, u"确实支出400.00元现金吗?"_s, {0, -400}},
         // The last cent closes the document: 应收 = 已收 exactly, as the year-end asks.
         {"paid 99.99 of 100.3", 100.3, 99.99, {100}, u"确实收入0.31元现金吗?"_s, {0.31}},
         // 其它收入 on credit: the document's rest, after its lines.
@@ -277,12 +308,22 @@ TEST_P(CreditSettlementTest, LinesTakeOnlyWhatTheirDocumentStillHasOpen)
         }
         EXPECT_DOUBLE_EQ(balance(u"现金"_s).toDouble(), 500 + total);
         EXPECT_DOUBLE_EQ(balance(u"债权"_s).toDouble(), 300 - total);
-        // A line that takes nothing posts nothing, but is paid all the same.
-        QVariantList posted;
+        // A line that takes nothing posts nothing, but is paid all the same; money paid back
+        // goes out.
+        QVector<double> in, out;
         for (const double t : c.taken)
-            if (t != 0)
-                posted.append(t);
-        EXPECT_EQ(journal(u"收"_s), posted);
+            if (t != 0) {
+                in.append(std::max(t, 0.0));
+                out.append(std::max(-t, 0.0));
+            }
+        auto numbers = [](const QVariantList& values) {
+            QVector<double> found;
+            for (const QVariant& v : values)
+                found.append(v.toDouble());
+            return found;
+        };
+        EXPECT_EQ(numbers(journal(u"收"_s)), in);
+        EXPECT_EQ(numbers(journal(u"支"_s)), out);
         EXPECT_EQ(
             scalar(u"SELECT COUNT(*) FROM 销货明细 WHERE 结帐情况='赊帐' AND 销货单编码=%1"_s.arg(
                        sale))

@@ -159,12 +159,14 @@ protected:
                        {u"仓库代号"_s, u"001"_s}});
     }
 
-    // The automatic row a document's save wrote for the product.
-    void addAutoRow(qint64 document, qint64 product, double quantity, const QString& direction)
+    // The automatic row a document's save wrote for a line of the product.
+    void addAutoRow(qint64 document, qint64 product, double quantity, const QString& direction,
+                    const QString& warehouse = u"001"_s)
     {
         CStockJournalRow row;
         row.productCode = product;
         row.name = u"桌子"_s;
+        row.warehouseCode = warehouse;
         row.documentKey = QString::number(document);
         row.quantity = quantity;
         row.direction = direction;
@@ -329,7 +331,7 @@ TEST_P(ReturnsTest, SaleLineTakenBackWithItsAmountsStockMovementAndLedger)
         }
 
         EXPECT_EQ(balance(u"收支类别"_s).toString(), u"合计项"_s);
-        EXPECT_EQ(balance(u"收支名称"_s).toString(), u"退货"_s);
+        EXPECT_EQ(balance(u"收支名称"_s).toString(), u"初始化"_s);
         EXPECT_NEAR(balance(u"支"_s).toDouble(), 37.04, 1e-9);
         EXPECT_DOUBLE_EQ(balance(u"收"_s).toDouble(), 0);
         EXPECT_EQ(balance(u"支付方式"_s).toString(), c.method);
@@ -339,7 +341,7 @@ TEST_P(ReturnsTest, SaleLineTakenBackWithItsAmountsStockMovementAndLedger)
         ASSERT_EQ(journalRows(), 1);
         EXPECT_EQ(journal(u"日期"_s).toDateTime(), m_context.now);
         EXPECT_EQ(journal(u"收支名称"_s).toString(), u"退货"_s);
-        EXPECT_TRUE(journal(u"收支类别"_s).isNull());
+        EXPECT_EQ(journal(u"收支类别"_s).toString(), u"退货"_s);
         EXPECT_NEAR(journal(u"支"_s).toDouble(), 37.04, 1e-9);
         EXPECT_DOUBLE_EQ(journal(u"收"_s).toDouble(), 0);
         EXPECT_FALSE(journal(u"收"_s).isNull());
@@ -516,7 +518,7 @@ TEST_P(ReturnsTest, OptionFilesShopLinesAndNegativePricesDecideTheStockStep)
         const qint64 line = sale
                                 ? addSoldLine(document, product, 4, c.price, u"赊帐"_s, c.warehouse)
                                 : addReceiptLine(document, product, 4, c.price, u"赊帐"_s);
-        addAutoRow(document, product, 4, sale ? u"出库"_s : u"入库"_s);
+        addAutoRow(document, product, 4, sale ? u"出库"_s : u"入库"_s, c.warehouse);
 
         ASSERT_TRUE(takeBack(c.mode, line).done);
         const double q = c.stockMoves ? 4 : 0;
@@ -608,7 +610,7 @@ TEST_P(ReturnsTest, ShopLinesGoBackToTheShop)
                            sale ? u"销货明细"_s : u"进货明细"_s),
                        {c.store.isEmpty() ? QVariant() : QVariant(c.store), c.warehouse, line});
         if (c.price >= 0)
-            addAutoRow(document, product, 4, sale ? u"出库"_s : u"入库"_s);
+            addAutoRow(document, product, 4, sale ? u"出库"_s : u"入库"_s, c.warehouse);
 
         const CReturnResult result =
             c.partial ? takeBackPart(line, u"1"_s) : takeBack(c.mode, line);
@@ -849,11 +851,13 @@ TEST_P(ReturnsTest, PartOfASaleLineTakenBack)
         EXPECT_EQ(header(u"销货单"_s, u"退货情况"_s, sale).toString(), u"退部分货"_s);
         EXPECT_EQ(header(u"销货单"_s, u"备注"_s, sale).toString(), c.text);
 
-        EXPECT_EQ(balance(u"收支名称"_s).toString(), u"退部分货"_s);
+        // The balance row keeps its name; the journal row carries the return's kind.
+        EXPECT_EQ(balance(u"收支名称"_s).toString(), u"初始化"_s);
         EXPECT_DOUBLE_EQ(balance(u"支"_s).toDouble(), amount);
         EXPECT_DOUBLE_EQ(balance(u"现金"_s).toDouble(), 500 - amount);
         ASSERT_EQ(journalRows(), 1);
         EXPECT_EQ(journal(u"收支名称"_s).toString(), u"退部分货"_s);
+        EXPECT_EQ(journal(u"收支类别"_s).toString(), u"退部分货"_s);
         EXPECT_DOUBLE_EQ(journal(u"支"_s).toDouble(), amount);
         EXPECT_DOUBLE_EQ(journal(u"现金"_s).toDouble(), 500 - amount);
 

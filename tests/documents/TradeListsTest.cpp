@@ -3,6 +3,7 @@
 #include "core/Rights.h"
 #include "documents/rules/TradeLists.h"
 #include "platform/text/GbkText.h"
+#include "posting/CreditOpenBalances.h"
 #include "posting/FieldText.h"
 
 namespace {
@@ -123,6 +124,28 @@ TEST_P(TradeListsTest, AccountModeListsCreditLinesOfThePermittedWarehouses)
     m_context.rights = RIGHTS_ADMIN;
     EXPECT_EQ(TradeBaseStatement(m_context, CTradeMode::Receivables).sql,
               u"SELECT * FROM 销货明细 WHERE 结帐情况='赊帐' "_s);
+}
+
+// The account list's 金额 is what a line still owes once part payments and returns settled some
+// of its document: the document's earlier lines first, never below 0.
+TEST_P(TradeListsTest, AccountListShowsWhatEachLineStillOwes)
+{
+    if (!ready())
+        return;
+    // 10 @100 and 5 @80 (1400), 300 paid in part, 2 of the first line taken back (1240 due).
+    const qint64 sale = addSale(u"2024-3-2"_s, 1240, 300);
+    addSaleLine(sale, 8, 100, u"赊帐"_s);
+    addSaleLine(sale, 5, 80, u"赊帐"_s);
+    // Paid beyond what it owes: its line owes nothing.
+    const qint64 overpaid = addSale(u"2024-3-3"_s, 100, 160);
+    addSaleLine(overpaid, 1, 100, u"赊帐"_s);
+    const db::BoundStatement sql = TradeBaseStatement(m_context, CTradeMode::Receivables);
+    db::Recordset rs(conn(), sql.sql, sql.values);
+    const CTradeLayout layout = TradeLayout(CTradeMode::Receivables, FieldsOf(rs), false);
+    const CCreditOpenBalances owed(conn(), CDocKind::Sale);
+    const CTradeList l = ReadTradeList(rs, CTradeMode::Receivables, layout, std::nullopt, &owed);
+    // 940 open: the first line owes its 800, the second the 140 left.
+    EXPECT_EQ(column(l, 20), (QStringList{u"800"_s, u"140"_s, u"0"_s}));
 }
 
 TEST_P(TradeListsTest, FillLeavesVoidLinesOutSearchKeepsThemAndTotals)

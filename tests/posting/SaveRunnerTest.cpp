@@ -1,5 +1,6 @@
 #include "PostingFixture.h"
 
+#include "platform/db/DbError.h"
 #include "platform/db/Recordset.h"
 #include "posting/SaveRunner.h"
 #include "posting/TextRules.h"
@@ -164,6 +165,76 @@ TEST_P(SaveRunnerTest, DeclinedCutStopsAtThatCellAndAgreedCutsFitTheColumn)
         textrules::TrimmedRight));
     EXPECT_EQ(asked.size(), 1);
     EXPECT_EQ(declined, lines);
+}
+
+// A save whose write the server fails for another workstation's work at the same moment (a
+// deadlock's victim, a change made meanwhile) as often as told, after it wrote its customer.
+struct CConflictedSave : public CSavePhases
+{
+    CConflictedSave(db::Connection& connection, int conflicts, db::DbError failure)
+        : m_connection(connection), m_conflicts(conflicts), m_failure(std::move(failure))
+    {
+    }
+    CBooks Books() const override { return CBooks::Moved; }
+    void Check(CReport&) override {}
+    bool Ask(const AskFn&, CReport&) override { return true; }
+    void Write(CReport& notices) override
+    {
+        ++writes;
+        notices.Notice(u"已存"_s);
+        m_connection.execute(u"INSERT INTO 客户 (客户名) VALUES ('甲')"_s);
+        if (writes <= m_conflicts)
+            throw m_failure;
+    }
+    int writes = 0;
+
+private:
+    db::Connection& m_connection;
+    const int m_conflicts;
+    const db::DbError m_failure;
+};
+
+// The save runs again whole, reading what it writes anew, until it goes through or its attempts
+// are spent; only then is the clerk told. A lock held past the wait is told at once.
+TEST_P(SaveRunnerTest, ASaveTheServerFailedForAConflictRunsAgainWhole)
+{
+    if (!ready())
+        return;
+    const db::DbError deadlock(db::LockWaitText(), db::DbError::Cause::Conflict);
+    const db::DbError changed(db::ChangedMeanwhileText(), db::DbError::Cause::Conflict);
+    const db::DbError waited(db::LockWaitText(), db::DbError::Cause::OtherWorkstation);
+    const struct
+    {
+        const char* name;
+        db::DbError failure;
+        int conflicts;
+        int writes;
+        bool saved;
+    } cases[] = {
+        {"deadlock once", deadlock, 1, 2, true},
+        {"changed meanwhile twice", changed, 2, 3, true},
+        {"deadlock every time", deadlock, 99, kSaveAttempts, false},
+        {"lock held past the wait", waited, 1, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        conn().execute(u"DELETE FROM 客户"_s);
+        CConflictedSave save(conn(), c.conflicts, c.failure);
+        const CSaveResult result = RunSave(conn(), save, {});
+        EXPECT_EQ(save.writes, c.writes);
+        EXPECT_EQ(result.saved, c.saved);
+        EXPECT_EQ(count(u"客户"_s), c.saved ? 1 : 0);
+        EXPECT_EQ(result.report.Texts(),
+                  c.saved ? QStringList{u"已存"_s} : QStringList{c.failure.description()});
+    }
+    // Inside an outer transaction nothing runs again: the outer one decides.
+    conn().execute(u"DELETE FROM 客户"_s);
+    CConflictedSave inner(conn(), 1, deadlock);
+    {
+        db::Transaction outer(conn());
+        EXPECT_FALSE(RunSave(conn(), inner, {}).saved);
+    }
+    EXPECT_EQ(inner.writes, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SaveRunnerTest, allEngines(), EngineParamName());

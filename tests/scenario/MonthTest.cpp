@@ -446,7 +446,8 @@ public:
 
         // The whole cash receipt line of 10 chairs at 24: the 240 paid comes back into the till;
         // 应付 and 已付 240 − 240. The chairs leave 仓库数 (62 − 10) and 入库数 (30 − 10); the
-        // cost price stays. The receipt's stock-in row is gone.
+        // cost price takes the 240 back out of what stays: (70 × 27.867 − 10 × 24) / 60 =
+        // 28.512. The receipt's stock-in row is gone.
         onDay(18);
         const QString receipt = u"SELECT %1 FROM 进货单 WHERE 进货单编码="_s;
         result = ReturnLine(m_context,
@@ -459,7 +460,7 @@ public:
         EXPECT_DOUBLE_EQ(number(receipt.arg(u"应付金额"_s) + m_orderReceipt), 0);
         EXPECT_DOUBLE_EQ(number(receipt.arg(u"已付金额"_s) + m_orderReceipt), 0);
         EXPECT_EQ(scalar(receipt.arg(u"退货情况"_s) + m_orderReceipt).toString(), u"退货"_s);
-        expectStock(m_chair, {60, 8, 52, 20, 8, 27.867});
+        expectStock(m_chair, {60, 8, 52, 20, 8, 28.512});
         expectLedger(9130 + 240, 180, -400, 11);
         // The line read from the order carries no unit.
         expectLastPosting(u"退货:退10椅子"_s, 240, 0, 9370);
@@ -613,7 +614,7 @@ public:
         EXPECT_EQ(chair.opening, u"40"_s);
         EXPECT_FALSE(chair.agrees);
         expectStock(m_desk, {29, 2, 27, 10, 3, 96.875});
-        expectStock(m_chair, {60, 8, 52, 20, 10, 27.867});
+        expectStock(m_chair, {60, 8, 52, 20, 10, 28.512});
         EXPECT_DOUBLE_EQ(number(u"SELECT 出库金额 FROM 产品 WHERE 产品编码=%1"_s.arg(m_chair)),
                          290);
         EXPECT_DOUBLE_EQ(number(u"SELECT 上期盘存 FROM 产品 WHERE 产品编码=%1"_s.arg(m_desk)), 20);
@@ -650,7 +651,7 @@ public:
         expectLedger(8250, 300, -100, 20);
         // The products' figures are not the carry-forward's business.
         expectStock(m_desk, {29, 2, 27, 10, 3, 96.875});
-        expectStock(m_chair, {60, 8, 52, 20, 10, 27.867});
+        expectStock(m_chair, {60, 8, 52, 20, 10, 28.512});
         expectStock(m_cabinet, {3, 0, 3, 0, 0, 200});
         expectStock(m_door, {19, 0, 19, 9, 0, 19.333});
         expectStock(m_body, {4, 0, 4, 0, 0, 120});

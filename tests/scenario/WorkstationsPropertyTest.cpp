@@ -9,6 +9,7 @@
 #include "inventory/rules/YearEndStock.h"
 #include "masterdata/rules/CatalogSaver.h"
 #include "masterdata/rules/PartnerSaver.h"
+#include "platform/db/DbError.h"
 #include "posting/CashLedger.h"
 #include "posting/StaleScreen.h"
 #include "posting/StockPosting.h"
@@ -39,8 +40,9 @@ const QString kShop = u"门店"_s;
 // - the cash ledger: 现金 is the opening plus the cash journal rows plus the corrections made;
 //   债权 and 债务 are what the sales and the goods receipts still have open;
 // - every partner: its balance as the partner list works it out is what its documents have open
-//   (a document paid beyond what it still owes counts nothing);
-// - 最后进价 and 成本价 are those the last purchase left: nothing else moves them;
+//   (a document paid beyond what it still owes counts what the shop owes back, below 0);
+// - 最后进价 and 成本价 are those the last purchase left: nothing but purchases and their returns
+//   moves them;
 // - the operators keep an administrator who can log in.
 class WorkstationsPropertyTest : public MonthFixture
 {
@@ -183,6 +185,9 @@ protected:
         if (shown < 1)
             return std::nullopt;
         const int qty = between(1, std::min(int(shown), 3));
+        // Now and then a second line of the same product, so that a return of either line must
+        // find its own movement row.
+        const int second = shown > qty && pick(3) == 0 ? between(1, int(shown) - qty) : 0;
         const bool credit = pick(2);
         const QString customer = pick(2) ? u"客户甲"_s : u"客户乙"_s;
         CSalesDocument doc;
@@ -194,13 +199,16 @@ protected:
         doc.reduceStock = true;
         doc.autoStockOut = true;
         doc.warehouseCode = s.context.warehouseCode;
-        doc.total = qty * 60;
+        doc.total = (qty + second) * 60;
         doc.lines = {saleLine(code, p.name, qty, p.unit, 60, 20, store, storeCode(store),
                               credit ? u"赊帐"_s : u"现金"_s, customer)};
+        if (second > 0)
+            doc.lines.append(saleLine(code, p.name, second, p.unit, 60, 20, store, storeCode(store),
+                                      credit ? u"赊帐"_s : u"现金"_s, customer));
         const CPostingContext context = s.context;
         const QString text =
             u"%1 %2 sells %3 of %4 from %5"_s.arg(credit ? u"credit"_s : u"cash"_s, customer)
-                .arg(qty)
+                .arg(second > 0 ? u"%1 + %2"_s.arg(qty).arg(second) : QString::number(qty))
                 .arg(code)
                 .arg(store);
         return CShown{text, reporting(text, [context, doc]() mutable {
@@ -219,20 +227,27 @@ protected:
         const QString store = shop ? kShop : storeOf(p.warehouseCode);
         const int qty = between(1, 6);
         const int price = between(10, 40);
+        // Now and then a second line of the same product at another price.
+        const int second = pick(3) == 0 ? between(1, 4) : 0;
+        const int secondPrice = between(10, 40);
         const bool credit = pick(2);
         CPurchaseDocument doc;
         doc.docType = u"进货单"_s;
         doc.credit = credit;
-        doc.total = qty * price;
+        doc.total = qty * price + second * secondPrice;
         doc.date = today();
         doc.lines = {purchaseLine(u"进货单"_s, code, qty, p.unit, price, store, storeCode(store),
                                   credit ? u"赊帐"_s : u"现金"_s, u"供甲"_s)};
+        if (second > 0)
+            doc.lines.append(purchaseLine(u"进货单"_s, code, second, p.unit, secondPrice, store,
+                                          storeCode(store), credit ? u"赊帐"_s : u"现金"_s,
+                                          u"供甲"_s));
         const CPostingContext context = s.context;
         const QString text =
             u"%1 buys %2 of %3 at %4 into %5"_s.arg(credit ? u"credit"_s : u"cash"_s)
-                .arg(qty)
+                .arg(second > 0 ? u"%1 + %2"_s.arg(qty).arg(second) : QString::number(qty))
                 .arg(code)
-                .arg(price)
+                .arg(second > 0 ? u"%1, %2"_s.arg(price).arg(secondPrice) : QString::number(price))
                 .arg(store);
         return CShown{text,
                       reporting(text,
@@ -725,11 +740,11 @@ protected:
                     PartnerCreditBalance(conn(), p.table, name, u"2000-1-1"_s, u"2099-12-31"_s)
                         .toDouble();
                 // A credit sale returned after a part payment owes the customer what he paid:
-                // the partner owes nothing on it.
+                // it counts below 0 for him, as it does in the ledger's 债权.
                 const double open =
                     scalarOf(conn(),
-                             u"SELECT COALESCE(SUM(CASE WHEN %1>0 THEN %1 ELSE 0 END),0) FROM %2 "
-                             "WHERE %3=?"_s.arg(p.open, p.documents, p.nameColumn),
+                             u"SELECT COALESCE(SUM(%1),0) FROM %2 WHERE %3=? AND (备注 IS NULL "
+                             "OR 备注<>'无效')"_s.arg(p.open, p.documents, p.nameColumn),
                              {name})
                         .toDouble();
                 if (!same(listed, open))
@@ -800,6 +815,12 @@ protected:
             if (!pressed.report.Texts().isEmpty())
                 line += u" -> "_s + pressed.report.Texts().join(u'|');
             trace << line;
+            // Saves that share rows wait for each other; the server never fails one of them for
+            // the other's work (a deadlock, a change made meanwhile) so that the clerk hears of it.
+            for (const QString& told : pressed.report.Texts()) {
+                if (told.contains(db::LockWaitText()) || told.contains(db::ChangedMeanwhileText()))
+                    m_clerkTold << who + u": "_s + told;
+            }
             for (size_t a = 0; a < m_corrected.values.size(); ++a)
                 m_corrected.values[a] += pressed.corrected.values[a];
             if (again == 3 || !IsChangedElsewhere(pressed.report))
@@ -811,18 +832,25 @@ protected:
         }
     }
 
-    void run(unsigned seed, int steps)
+    // Steps of operations drawn at random; with pairs, the steps are those pairs of operations
+    // (by their place in operations()), each pressed on both workstations at once.
+    void run(unsigned seed, int steps, const QVector<std::pair<int, int>>& pairs = {})
     {
         m_random.seed(seed);
         const std::vector<COperation>& ops = operations();
         QStringList history;
+        if (!pairs.isEmpty())
+            steps = int(pairs.size());
         for (int step = 1; step <= steps; ++step) {
             onDay(1 + step % 28);
             m_a.context.now = m_b.context.now = m_context.now;
             m_focus = m_codes[pick(int(m_codes.size()))];
-            const COperation& opA = ops[size_t(pick(int(ops.size())))];
-            const COperation& opB = ops[size_t(pick(int(ops.size())))];
-            const bool together = pick(3) == 0;
+            const bool drawn = pairs.isEmpty();
+            const COperation& opA =
+                ops[size_t(drawn ? pick(int(ops.size())) : pairs[step - 1].first)];
+            const COperation& opB =
+                ops[size_t(drawn ? pick(int(ops.size())) : pairs[step - 1].second)];
+            const bool together = !drawn || pick(3) == 0;
             QStringList trace;
             QHash<qint64, CPrices> expected = prices();
             bool pricesKnown = true;
@@ -854,7 +882,10 @@ protected:
             const QString header = u"step %1%2:"_s.arg(step).arg(
                 together ? u" (both at once)"_s : u" (A shows, B saves, A presses)"_s);
             history << header << u"  "_s + trace.join(u"\n  "_s);
-            const QStringList found = faults(pricesKnown ? expected : QHash<qint64, CPrices>());
+            QStringList found = faults(pricesKnown ? expected : QHash<qint64, CPrices>());
+            for (const QString& told : std::as_const(m_clerkTold))
+                found << u"the clerk was told "_s + told;
+            m_clerkTold.clear();
             if (!found.isEmpty()) {
                 ADD_FAILURE() << "seed " << seed << ", the steps so far:\n"
                               << history.join(u'\n').toStdString()
@@ -887,6 +918,7 @@ protected:
 
     CStation m_a, m_b;
     QVector<qint64> m_codes;
+    QStringList m_clerkTold; // another workstation's work that reached a clerk in this step
     qint64 m_focus = 0; // the product the step's screens mostly show
     CLedgerAmounts m_opening, m_corrected;
     std::mt19937 m_random;
@@ -906,6 +938,29 @@ TEST_P(WorkstationsPropertyTest, BooksAgreeAfterEveryStep)
         if (HasFailure())
             return;
     }
+}
+
+// Every pair of writing operations pressed on the two workstations at once, on the server
+// (the file database lets one save at a time write): one step a pair, the books checked after
+// each. The day's seed (or the last of MERVANTA_PROPERTY_SEEDS, to replay one) chooses what each
+// screen shows, so that the pairs meet on other screens each day.
+TEST_P(WorkstationsPropertyTest, EveryPairOfWritesAtOnceKeepsTheBooks)
+{
+    if (!ready())
+        return;
+    if (!m_schema)
+        GTEST_SKIP() << "the file database lets one save at a time write";
+    QVector<std::pair<int, int>> pairs;
+    const int count = int(operations().size());
+    for (int a = 0; a < count; ++a)
+        for (int b = a; b < count; ++b)
+            pairs.append({a, b});
+    const unsigned seed = seeds().back();
+    SCOPED_TRACE(seed);
+    freshBooks();
+    if (!ready())
+        return;
+    run(seed, 0, pairs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, WorkstationsPropertyTest, allEngines(), EngineParamName());

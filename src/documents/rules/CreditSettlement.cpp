@@ -5,10 +5,12 @@
 #include "platform/db/Literals.h"
 #include "platform/db/Recordset.h"
 #include "platform/text/GbkText.h"
+#include "posting/BooksLock.h"
 #include "posting/CashLedger.h"
 #include "posting/CreditOpenBalances.h"
 #include "posting/FieldText.h"
 #include "posting/SaveRunner.h"
+#include "posting/StaleScreen.h"
 
 #include <cmath>
 #include <optional>
@@ -37,8 +39,10 @@ void PostLine(const CPostingContext& context, bool receivable, const QString& ke
                                    (receivable ? u"]收款:"_s : u"]付款:"_s) + name,
                                kLedgerNameBytes);
     row.method = u"现金"_s;
-    row.income = receivable ? amount : 0.0;
-    row.expense = receivable ? 0.0 : amount;
+    // A refund due (a document paid beyond what it owes) is money going the other way.
+    const bool comesIn = receivable == (amount >= 0);
+    row.income = comesIn ? std::fabs(amount) : 0.0;
+    row.expense = comesIn ? 0.0 : std::fabs(amount);
     row.Account(CLedgerAccount::Cash) = CLedgerFigure::NewBalance();
     posting.journal = row;
     PostLedger(context, posting);
@@ -120,7 +124,7 @@ QVector<CCreditRest> ReadCreditRests(const CPostingContext& context, CTradeMode 
     db::Recordset rs(context.Db(), statement.sql, statement.values);
     for (; !rs.isEOF(); rs.moveNext()) {
         const double rest = open.DocumentRest(rs.value(0).toLongLong());
-        if (rest > 0)
+        if (rest != 0)
             rests.append({fieldtext::FieldText(rs, 0), fieldtext::FieldText(rs, 1),
                           fieldtext::FieldText(rs, 2), fieldtext::FieldText(rs, 3), rest});
     }
@@ -161,9 +165,10 @@ double CreditLineAmount(const CCreditLine& line)
 
 QString CreditSettleQuestion(CTradeMode mode, double amount)
 {
-    const QString form =
-        mode == CTradeMode::Receivables ? u"确实收入%1元现金吗?"_s : u"确实支出%1元现金吗?"_s;
-    return form.arg(QString::asprintf("%.2f", amount));
+    // What the shop owes back on a document paid beyond what it owes goes the other way.
+    const bool comesIn = (mode == CTradeMode::Receivables) == (amount >= 0);
+    const QString form = comesIn ? u"确实收入%1元现金吗?"_s : u"确实支出%1元现金吗?"_s;
+    return form.arg(QString::asprintf("%.2f", std::fabs(amount)));
 }
 
 double CreditOpenTotal(db::Connection& connection, CTradeMode mode,
@@ -213,7 +218,7 @@ public:
             std::optional<double> taken;
             if (IsRest(line)) {
                 const double rest = open.DocumentRest(line.key.trimmed().toLongLong());
-                if (rest > 0)
+                if (rest != 0)
                     taken = rest;
             } else if (const std::optional<CStoredCreditLine> stored =
                            ReadCreditLine(connection, info, line)) {
@@ -237,11 +242,14 @@ public:
 
     void Write(CReport&) override
     {
+        m_settled.clear();
+        m_amounts.clear();
         const CPostingContext& context = m_context;
         const CTradeModeInfo& info = TradeModeInfo(m_mode);
         const CDocumentModeInfo& document = DocumentModeInfo(info.document);
         const bool receivable = m_mode == CTradeMode::Receivables;
         db::Connection& connection = context.Db();
+        LockListed();
         for (int i = 0; i < m_lines.size(); ++i) {
             const CCreditLine& line = m_lines[i];
             if (IsRest(line)) {
@@ -249,25 +257,13 @@ public:
                     SettleRest(i);
                 continue;
             }
-            const std::optional<CStoredCreditLine> claimable =
-                ReadCreditLine(connection, info, line);
-            if (!claimable)
-                continue;
-            // Locked, then read again: a line settled meanwhile on another workstation is no
+            // Read again under the locks: a line settled meanwhile on another workstation is no
             // longer on credit and is skipped here.
-            const int locked =
-                connection.execute(u"UPDATE %1 SET 结帐情况=结帐情况 WHERE 序号=? AND 产品编码=? "
-                                   u"AND 结帐情况='赊帐'"_s.arg(info.table),
-                                   {claimable->serial, claimable->product});
-            const std::optional<CStoredCreditLine> stored =
-                locked == 0 ? std::nullopt : ReadCreditLine(connection, info, line);
+            const std::optional<CStoredCreditLine> stored = ReadCreditLine(connection, info, line);
             if (!stored)
                 continue;
 
             const QString where = u" WHERE %1=?"_s.arg(document.keyColumn);
-            connection.execute(
-                u"UPDATE %1 SET %2=%2"_s.arg(document.headerTable, document.paidColumn) + where,
-                {stored->key});
             db::Recordset header(
                 connection, u"SELECT * FROM %1"_s.arg(document.headerTable) + where, {stored->key});
             const double due = header.isEOF() ? 0 : header.value(document.dueColumn).toDouble();
@@ -292,6 +288,9 @@ public:
             if (!header.isEOF())
                 MarkLinesOfPaidDocument(connection, document, stored->key);
         }
+        // Everything the clerk agreed to pay was settled on another workstation meanwhile.
+        if (m_settled.isEmpty())
+            RefuseChangedElsewhere(u"所选的行"_s);
     }
 
     bool m_asked = false;
@@ -299,13 +298,34 @@ public:
     QVector<double> m_amounts;
 
 private:
+    // The listed documents' headers, then their lines, then the ledger: the order every save
+    // takes them in.
+    void LockListed()
+    {
+        const CTradeModeInfo& info = TradeModeInfo(m_mode);
+        const CDocumentModeInfo& document = DocumentModeInfo(info.document);
+        db::Connection& connection = m_context.Db();
+        CSaveLocks::CRows headers{document.headerTable, document.keyColumn, {}};
+        CSaveLocks::CRows lines{info.table, u"序号"_s, {}};
+        for (const CCreditLine& line : m_lines) {
+            if (IsRest(line)) {
+                headers.keys.append(line.key.trimmed().toLongLong());
+            } else if (const std::optional<CStoredCreditLine> stored =
+                           ReadCreditLine(connection, info, line)) {
+                headers.keys.append(stored->key);
+                lines.keys.append(stored->serial);
+            }
+        }
+        LockForSave(connection, {{}, {headers}, {lines}, true});
+    }
+
     // The document's paid amount grows by what was taken; when that is all it owed it reads paid
     // in full (应付 = 已付 exactly, as the year-end's test for a settled document wants), whatever
     // cents were added.
     void Pay(db::Recordset& header, double due, double open, double taken)
     {
         const CDocumentModeInfo& document = DocumentModeInfo(TradeModeInfo(m_mode).document);
-        if (open > 0 && SameCents(taken, open))
+        if (open != 0 && SameCents(taken, open))
             header.setValue(document.paidColumn, due);
         else if (taken != 0)
             header.addToValue(document.paidColumn, taken);
@@ -322,13 +342,11 @@ private:
         db::Connection& connection = m_context.Db();
         const qint64 key = line.key.trimmed().toLongLong();
         const QString where = u" WHERE %1=?"_s.arg(document.keyColumn);
-        connection.execute(
-            u"UPDATE %1 SET %2=%2"_s.arg(document.headerTable, document.paidColumn) + where, {key});
         db::Recordset header(connection, u"SELECT * FROM %1"_s.arg(document.headerTable) + where,
                              {key});
         const double taken =
             CCreditOpenBalances(connection, CreditDocumentKind(m_mode), key).DocumentRest(key);
-        if (header.isEOF() || taken <= 0 || !SameCents(taken, *m_planned.value(i)))
+        if (header.isEOF() || taken == 0 || !SameCents(taken, *m_planned.value(i)))
             throw CRefusal(kChangedElsewhere);
         const double due = header.value(document.dueColumn).toDouble();
         Pay(header, due, DocumentOwed(due, header.value(document.paidColumn).toDouble()), taken);

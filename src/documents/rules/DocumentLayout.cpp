@@ -104,7 +104,8 @@ CReport SaveEditedCells(const CPostingContext& context, CDocumentMode mode,
     const CDocumentModeInfo& info = DocumentModeInfo(mode);
     return Guarded([&](CReport&) {
         db::Connection& connection = context.Db();
-        db::Transaction transaction(connection);
+        // Documents are rows the year-end deletes.
+        CSaveTransaction transaction(connection, CBooks::Moved);
         WriteCells(connection, info.headerTable, info.keyColumn, headerCells);
         WriteCells(connection, info.lineTable, u"序号"_s, lineCells);
         transaction.commit();

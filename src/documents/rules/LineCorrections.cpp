@@ -4,6 +4,7 @@
 #include "core/Rights.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
+#include "posting/BooksLock.h"
 #include "posting/CashLedger.h"
 #include "posting/FieldText.h"
 #include "posting/SaveRunner.h"
@@ -47,7 +48,10 @@ CPriceChangeResult ChangeLinePrice(const CPostingContext& context, qint64 saleKe
         }
 
         CSaveTransaction transaction(connection, CBooks::Moved);
-        connection.execute(u"UPDATE 销货明细 SET 单价=单价 WHERE 序号=?"_s, {lineKey});
+        LockForSave(connection, {{},
+                                 {{u"销货单"_s, u"销货单编码"_s, {saleKey}}},
+                                 {{u"销货明细"_s, u"序号"_s, {lineKey}}},
+                                 true});
         db::Recordset line(connection, lineSql, lineKeys);
         if (line.isEOF())
             throw CRefusal(kSelectAgain, CReport::Style::PlainPrompt);
@@ -84,7 +88,8 @@ CReport ApproveSaleLines(const CPostingContext& context, qint64 saleKey)
         if (!MayCorrectCreditSales(context.rights) || context.simpleEdition)
             throw CRefusal(kNoRight);
         db::Connection& connection = context.Db();
-        db::Transaction transaction(connection);
+        // The lines are rows the year-end deletes with their settled sale.
+        CSaveTransaction transaction(connection, CBooks::Moved);
         db::Recordset lines(connection, u"SELECT * FROM 销货明细 WHERE 销货单编码=?"_s, {saleKey});
         const QString name =
             textrules::CutToColumn(lines.fieldInfo(u"审核"_s), context.operatorName);
@@ -98,7 +103,8 @@ COrderLineDeletion DeleteOrderLine(const CPostingContext& context, qint64 orderK
     COrderLineDeletion result;
     result.report = Guarded([&](CReport&) {
         db::Connection& connection = context.Db();
-        db::Transaction transaction(connection);
+        // Purchase orders are rows the year-end deletes.
+        CSaveTransaction transaction(connection, CBooks::Moved);
         const int deleted = connection.execute(
             u"DELETE FROM 采购明细 WHERE 序号=? AND 采购单编码=?"_s, {lineKey, orderKey});
         if (deleted == 0)

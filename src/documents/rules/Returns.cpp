@@ -9,6 +9,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 #include "platform/text/GbkText.h"
+#include "posting/BooksLock.h"
 #include "posting/CashLedger.h"
 #include "posting/FieldText.h"
 #include "posting/SaveRunner.h"
@@ -51,6 +52,7 @@ struct CLineValues
     double price = 0;
     double cost = 0;
     bool cash = false;
+    bool sale = false; // a sales line (its movement row holds its quantity with the sign)
     QString unit;
     QString name;
     QString store;     // trade lines: 存放地, the store word the line went to or came from
@@ -85,6 +87,7 @@ std::optional<CLineValues> ReadLine(db::Connection& connection, const CDocumentM
     CLineValues line;
     line.documentText = fieldtext::FieldText(rs, info.keyColumn);
     line.documentKey = line.documentText.toLongLong();
+    line.sale = info.mode == CDocumentMode::Sales;
     line.product = ProductCodeOf(fieldtext::FieldText(rs, u"产品编码"_s));
     line.quantity = NumberOf(rs, u"数量"_s);
     line.unit = fieldtext::FieldText(rs, u"单位"_s);
@@ -108,16 +111,29 @@ std::optional<CLineValues> ReadLine(db::Connection& connection, const CDocumentM
     return line;
 }
 
-// Inside the transaction: the line's row locked against other workstations, then read again. A
-// line gone or changed since the operator was asked stops the return.
-CLineValues LockLine(db::Connection& connection, const CDocumentModeInfo& info, qint64 lineKey,
-                     const std::optional<CLineValues>& asked)
+// Inside the transaction, before anything is read again: the rows the return writes, in the one
+// order every save takes them (the product, the document's header, the line, the ledger).
+void LockReturnRows(db::Connection& connection, const CDocumentModeInfo& info,
+                    const CLineValues& asked, qint64 lineKey, bool ledger)
 {
-    connection.execute(u"UPDATE %1 SET 数量=数量 WHERE 序号=?"_s.arg(info.lineTable), {lineKey});
+    CSaveLocks locks;
+    if (asked.product)
+        locks.products = {*asked.product};
+    locks.headers = {{info.headerTable, info.keyColumn, {asked.documentKey}}};
+    locks.lines = {{info.lineTable, u"序号"_s, {lineKey}}};
+    locks.ledger = ledger;
+    LockForSave(connection, locks);
+}
+
+// Inside the transaction, the rows locked: the line read again. A line gone or changed since the
+// operator was asked stops the return.
+CLineValues ReadLineAgain(db::Connection& connection, const CDocumentModeInfo& info, qint64 lineKey,
+                          const CLineValues& asked)
+{
     const std::optional<CLineValues> line = ReadLine(connection, info, lineKey);
     if (!line)
         throw CRefusal(kSelectAgain, Style::PlainPrompt);
-    if (asked && asked->seen != line->seen)
+    if (asked.seen != line->seen)
         throw CRefusal(kChangedElsewhere);
     return *line;
 }
@@ -135,15 +151,13 @@ struct CHeaderCorrection
     QString text;        // T
 };
 
-// The document header corrected for the returned amount, its row locked first so that returns
-// of several workstations all count. Returns the amount the ledger gets: for a cash receipt line
-// never more than was paid.
+// The document header (locked) corrected for the returned amount, so that returns of several
+// workstations all count. Returns the amount the ledger gets: for a cash receipt line never more
+// than was paid.
 double CorrectHeader(db::Connection& connection, const CDocumentModeInfo& info,
                      const CLineValues& line, const CHeaderCorrection& c)
 {
     const QString where = u" WHERE %1=?"_s.arg(info.keyColumn);
-    connection.execute(u"UPDATE %1 SET %2=%2"_s.arg(info.headerTable, info.dueColumn) + where,
-                       {line.documentKey});
     db::Recordset rs(connection, u"SELECT * FROM %1"_s.arg(info.headerTable) + where,
                      {line.documentKey});
     if (rs.isEOF() || fieldtext::FieldText(rs, u"备注"_s) == u"无效"_s)
@@ -181,18 +195,19 @@ double CorrectHeader(db::Connection& connection, const CDocumentModeInfo& info,
     return amount;
 }
 
-// A sale taken back: the cash paid out, or the receivable cancelled. The balance row keeps the
-// posting's name, amount and method; the journal row shows the new cash balance, or on credit
-// the amount itself.
+// A sale taken back: the cash paid out, or the receivable cancelled. The balance row keeps its
+// name (初始化) and takes the posting's amount and method; the journal row, of the return's kind,
+// shows the new cash balance, or on credit the amount itself.
 void PostSaleReturn(const CPostingContext& context, bool cash, double amount, const QString& name)
 {
     CLedgerPosting posting;
     const CLedgerAccount account = cash ? CLedgerAccount::Cash : CLedgerAccount::Receivables;
     posting.movement[account] = -amount;
     const QString method = cash ? u"现金"_s : u"赊帐"_s;
-    posting.balanceRow = CLedgerBalanceRowTexts{name, method, 0.0, amount};
+    posting.balanceRow = CLedgerBalanceRowTexts{std::nullopt, method, 0.0, amount};
     CLedgerJournalRow row;
     row.date = context.now;
+    row.kind = name;
     row.name = name;
     row.method = method;
     row.income = 0.0;
@@ -245,14 +260,9 @@ CLineStore StoreOf(const CLineValues& line)
 // came in: the shop's 门店数 or the warehouses' 仓库数 (库存数 follows). Only a warehouse's moves
 // count in 入库数/出库数, as the saves counted them. Slip lines moved 仓库数 (a transfer the
 // shop as well).
-bool PutStockBack(db::Connection& connection, const CLineValues& line, bool wentOut,
-                  double quantity, CLineStore store = CLineStore::Warehouse,
+void AddStockBack(CProductPosting& posting, bool wentOut, double quantity, CLineStore store,
                   bool shopTransfer = false)
 {
-    if (!line.product || store == CLineStore::None)
-        return false;
-    CProductPosting posting;
-    posting.code = *line.product;
     const double delta = wentOut ? quantity : -quantity;
     if (store == CLineStore::Shop) {
         posting.shopDelta = delta;
@@ -263,24 +273,46 @@ bool PutStockBack(db::Connection& connection, const CLineValues& line, bool went
         if (shopTransfer)
             posting.shopDelta = -delta;
     }
-    return PostProductFigures(connection, posting);
 }
 
-// The movement row of a return: the document's own automatic row taken back (deleted, or
-// shortened by the quantity returned). When a stocktake or the year-end has already folded that
-// row into a count, the count holds the goods, so a return that moved the stock writes a row of
-// its own for what it moved: the product's rows keep adding up to its counts. That row names the
-// line's store and no document (a sale and a receipt may share a key, and a later return of the
-// document must never take it for the document's own row).
+// A goods receipt taken back takes its value back out of the cost price, the stock that stays
+// weighed at the cost it had before, and 最后进价 becomes the price of the last purchase still
+// standing (its line deleted before). The product's row is locked.
+void AddReceiptPrices(db::Connection& connection, CProductPosting& posting, const CLineValues& line,
+                      bool stockMoves)
+{
+    const std::optional<CProductFigures> figures = ReadProductFigures(connection, posting.code);
+    if (!figures)
+        return;
+    const double stock = figures->shopQty + figures->warehouseQty;
+    posting.costPrice = CostPriceWithout(
+        figures->costPrice, stockMoves ? stock - line.quantity : stock, line.quantity, line.price);
+    db::Recordset standing(connection,
+                           u"SELECT 单价 FROM 进货明细 WHERE 产品编码=? AND 单价>0 "
+                           "ORDER BY 序号 DESC"_s,
+                           {posting.code});
+    if (!standing.isEOF())
+        posting.lastPrice = standing.value(0).toDouble();
+}
+
+// The movement row of a return: the row the line itself wrote taken back (deleted, or shortened
+// by the quantity returned). When a stocktake or the year-end has already folded that row into a
+// count, the count holds the goods, so a return that moved the stock writes a row of its own for
+// what it moved: the product's rows keep adding up to its counts. That row names the line's
+// store and no document (a sale and a receipt may share a key, and a later return of the
+// document must never take it for a line's own row).
 void TakeBackMovementRow(const CPostingContext& context, const CLineValues& line,
                          const QString& rowDirection, std::optional<double> shortenBy,
                          std::optional<double> stockMoved, const QString& reason,
                          const QString& text)
 {
+    // A receipt's row holds the quantity without its sign (a line of a negative quantity went
+    // out); a sale's as the line.
+    const CLineMovementRow own{line.documentText, *line.product, rowDirection, line.warehouse,
+                               line.sale ? line.quantity : std::fabs(line.quantity)};
     // A line priced below 0 had no row written when it was saved: there is none to stand in for.
-    if (TakeBackStockJournalRow(context.Db(), line.documentText, *line.product, rowDirection,
-                                shortenBy) ||
-        !stockMoved || *stockMoved == 0 || line.price < 0)
+    if (TakeBackStockJournalRow(context.Db(), own, shortenBy) || !stockMoved || *stockMoved == 0 ||
+        line.price < 0)
         return;
     const double moved = *stockMoved;
     CStockJournalRow row;
@@ -302,14 +334,14 @@ void TakeBackMovementRow(const CPostingContext& context, const CLineValues& line
     AppendStockJournalRow(context.Db(), row);
 }
 
-// The log row and the commit; then the lists show what the return changed.
-// A partial return corrects only the quantity cell of the line list.
-void Finish(const CPostingContext& context, const CDocumentModeInfo& info, const QString& content,
-            CSaveTransaction& transaction, CReturnResult& result,
-            const std::optional<QString>& quantityCell = std::nullopt)
+// The log row; then the lists show what the return changed (after the commit). A partial return
+// corrects only the quantity cell of the line list.
+void Finish(const CPostingContext& context, const CDocumentModeInfo& info, const QString& content)
 {
     AppendOperationLog(context.Db(), context.now, context.operatorName, info.title, content);
-    transaction.commit();
+}
+void Done(CReturnResult& result, const std::optional<QString>& quantityCell = std::nullopt)
+{
     result.done = true;
     result.refreshDocuments = true;
     result.refreshLines = !quantityCell;
@@ -343,31 +375,44 @@ CReturnResult ReturnTradeLine(const CPostingContext& context, const CDocumentMod
         if (!ask(question))
             return;
 
-        CSaveTransaction transaction(connection, CBooks::Moved);
-        const CLineValues line = LockLine(connection, info, request.lineKey, asked);
-        const double amount = fieldtext::ReadBack(line.quantity * line.price, 2);
-        connection.execute(u"DELETE FROM %1 WHERE 序号=?"_s.arg(info.lineTable), {request.lineKey});
-        const double posted =
-            CorrectHeader(connection, info, line, {amount, line.quantity, kReturned, text});
-        MarkLinesOfPaidDocument(connection, info, line.documentKey);
-        if (sale)
-            PostSaleReturn(context, line.cash, posted, kReturned);
-        else
-            PostReceiptReturn(context, line.cash, posted, text);
         const CReturnSwitches switches = ReadReturnSwitches(OptionPath(context, info.mode));
-        // A receipt line priced below 0 never took goods into a warehouse; the shop counts
-        // whatever the price.
-        const CLineStore store = StoreOf(line);
-        std::optional<double> stockMoved;
-        if (switches.stock && (sale || line.price >= 0 || store == CLineStore::Shop) &&
-            PutStockBack(connection, line, sale, line.quantity, store))
-            stockMoved = sale ? line.quantity : -line.quantity;
-        // The sale's row went out; the receipt's came in, or went out for a line of negative
-        // quantity (a return booked on the receipt itself).
-        if (switches.movementRow && line.product)
-            TakeBackMovementRow(context, line, sale || line.quantity < 0 ? kOut : kIn, std::nullopt,
-                                stockMoved, kReturned, text);
-        Finish(context, info, kReturned, transaction, result);
+        SaveTransaction(connection, CBooks::Moved, [&] {
+            LockReturnRows(connection, info, *asked, request.lineKey, true);
+            const CLineValues line = ReadLineAgain(connection, info, request.lineKey, *asked);
+            const double amount = fieldtext::ReadBack(line.quantity * line.price, 2);
+            connection.execute(u"DELETE FROM %1 WHERE 序号=?"_s.arg(info.lineTable),
+                               {request.lineKey});
+            const double posted =
+                CorrectHeader(connection, info, line, {amount, line.quantity, kReturned, text});
+            MarkLinesOfPaidDocument(connection, info, line.documentKey);
+            if (sale)
+                PostSaleReturn(context, line.cash, posted, kReturned);
+            else
+                PostReceiptReturn(context, line.cash, posted, text);
+            // A receipt line priced below 0 never took goods into a warehouse; the shop counts
+            // whatever the price.
+            const CLineStore store = StoreOf(line);
+            const bool stockMoves = switches.stock && line.product && store != CLineStore::None &&
+                                    (sale || line.price >= 0 || store == CLineStore::Shop);
+            std::optional<double> stockMoved;
+            if (line.product) {
+                CProductPosting posting;
+                posting.code = *line.product;
+                if (stockMoves)
+                    AddStockBack(posting, sale, line.quantity, store);
+                if (!sale)
+                    AddReceiptPrices(connection, posting, line, stockMoves);
+                if (PostProductFigures(connection, posting) && stockMoves)
+                    stockMoved = sale ? line.quantity : -line.quantity;
+            }
+            // The sale's row went out; the receipt's came in, or went out for a line of negative
+            // quantity (a return booked on the receipt itself).
+            if (switches.movementRow && line.product)
+                TakeBackMovementRow(context, line, sale || line.quantity < 0 ? kOut : kIn,
+                                    std::nullopt, stockMoved, kReturned, text);
+            Finish(context, info, kReturned);
+        });
+        Done(result);
     });
     return result;
 }
@@ -379,10 +424,7 @@ CReturnResult ReturnPartOfSaleLine(const CPostingContext& context, const CDocume
     db::Connection& connection = context.Db();
     result.report = Guarded([&](CReport& report) {
         if (!request.quantity) {
-            db::Transaction transaction(connection);
-            AppendOperationLog(connection, context.now, context.operatorName, info.title,
-                               kPartlyReturned);
-            transaction.commit();
+            InTransaction(connection, [&] { Finish(context, info, kPartlyReturned); });
             return;
         }
         if (request.lineKey <= 0) {
@@ -405,25 +447,36 @@ CReturnResult ReturnPartOfSaleLine(const CPostingContext& context, const CDocume
         if (!ask(u"确实要"_s + text + u"吗？"_s))
             return;
 
-        CSaveTransaction transaction(connection, CBooks::Moved);
-        const CLineValues line = LockLine(connection, info, request.lineKey, asked);
-        const double amount = fieldtext::ReadBack(line.price * returned, 2);
-        // The line keeps what is left, and its 金额 is that many at its price.
-        connection.execute(u"UPDATE 销货明细 SET 数量=数量-?, 金额=? WHERE 序号=?"_s,
-                           {returned,
-                            fieldtext::ReadBack((line.quantity - returned) * line.price, 2),
-                            request.lineKey});
-        CorrectHeader(connection, info, line, {amount, returned, kPartlyReturned, text});
-        MarkLinesOfPaidDocument(connection, info, line.documentKey);
-        PostSaleReturn(context, line.cash, amount, kPartlyReturned);
         const CReturnSwitches switches = ReadReturnSwitches(OptionPath(context, info.mode));
-        std::optional<double> stockMoved;
-        if (switches.stock && PutStockBack(connection, line, true, returned, StoreOf(line)))
-            stockMoved = returned;
-        if (switches.movementRow && line.product)
-            TakeBackMovementRow(context, line, kOut, returned, stockMoved, kPartlyReturned, text);
-        Finish(context, info, kPartlyReturned, transaction, result,
-               fieldtext::TrimmedFloatText(line.quantity - returned));
+        QString left;
+        SaveTransaction(connection, CBooks::Moved, [&] {
+            LockReturnRows(connection, info, *asked, request.lineKey, true);
+            const CLineValues line = ReadLineAgain(connection, info, request.lineKey, *asked);
+            const double amount = fieldtext::ReadBack(line.price * returned, 2);
+            // The line keeps what is left, and its 金额 is that many at its price.
+            connection.execute(u"UPDATE 销货明细 SET 数量=数量-?, 金额=? WHERE 序号=?"_s,
+                               {returned,
+                                fieldtext::ReadBack((line.quantity - returned) * line.price, 2),
+                                request.lineKey});
+            CorrectHeader(connection, info, line, {amount, returned, kPartlyReturned, text});
+            MarkLinesOfPaidDocument(connection, info, line.documentKey);
+            PostSaleReturn(context, line.cash, amount, kPartlyReturned);
+            const CLineStore store = StoreOf(line);
+            std::optional<double> stockMoved;
+            if (switches.stock && line.product && store != CLineStore::None) {
+                CProductPosting posting;
+                posting.code = *line.product;
+                AddStockBack(posting, true, returned, store);
+                if (PostProductFigures(connection, posting))
+                    stockMoved = returned;
+            }
+            if (switches.movementRow && line.product)
+                TakeBackMovementRow(context, line, kOut, returned, stockMoved, kPartlyReturned,
+                                    text);
+            Finish(context, info, kPartlyReturned);
+            left = fieldtext::TrimmedFloatText(line.quantity - returned);
+        });
+        Done(result, left);
     });
     return result;
 }
@@ -445,32 +498,39 @@ CReturnResult RemoveSlipLine(const CPostingContext& context, const CDocumentMode
         if (!ask(u"确实要"_s + text + u"吗？"_s))
             return;
 
-        CSaveTransaction transaction(connection, CBooks::Moved);
-        const CLineValues line = LockLine(connection, info, request.lineKey, asked);
-        connection.execute(u"DELETE FROM 出入库明细 WHERE 序号=?"_s, {request.lineKey});
-        const QString where = u" WHERE 出入库单编码=?"_s;
-        connection.execute(u"UPDATE 出入库单 SET 备注=备注"_s + where, {line.documentKey});
-        db::Recordset header(connection, u"SELECT * FROM 出入库单"_s + where, {line.documentKey});
-        if (header.isEOF() || fieldtext::FieldText(header, u"备注"_s) == u"无效"_s)
-            throw CRefusal(kSelectAgain, Style::PlainPrompt);
-        connection.execute(
-            u"UPDATE 出入库单 SET 备注=?"_s + where,
-            {RemarkWithReturn(fieldtext::FieldText(header, u"备注"_s), text), line.documentKey});
-        QString direction = TextOf(header, u"出入库"_s);
-        if (direction.isEmpty())
-            direction = line.direction;
-        const bool out = direction == kOut;
-        // A line kept out of the stock (内部调整 是) never moved it, so its removal moves
-        // nothing back; a transfer between shop and warehouse is taken back as its direction.
-        // While the edition flag is set, a transfer's line moved the shop as well (as the slip's
-        // save did): its removal moves both back.
-        const bool moved = line.internal != u"是"_s || IsShopTransfer(line.reason);
-        if (moved && (out || direction == kIn) &&
-            ReadStockChangeOption(context.appFolder, out ? CStockSlip::Out : CStockSlip::In,
-                                  nullptr))
-            PutStockBack(connection, line, out, line.quantity, CLineStore::Warehouse,
-                         context.simpleEdition && IsShopTransfer(line.reason));
-        Finish(context, info, kReturned, transaction, result);
+        SaveTransaction(connection, CBooks::Moved, [&] {
+            LockReturnRows(connection, info, *asked, request.lineKey, false);
+            const CLineValues line = ReadLineAgain(connection, info, request.lineKey, *asked);
+            connection.execute(u"DELETE FROM 出入库明细 WHERE 序号=?"_s, {request.lineKey});
+            const QString where = u" WHERE 出入库单编码=?"_s;
+            db::Recordset header(connection, u"SELECT * FROM 出入库单"_s + where,
+                                 {line.documentKey});
+            if (header.isEOF() || fieldtext::FieldText(header, u"备注"_s) == u"无效"_s)
+                throw CRefusal(kSelectAgain, Style::PlainPrompt);
+            connection.execute(u"UPDATE 出入库单 SET 备注=?"_s + where,
+                               {RemarkWithReturn(fieldtext::FieldText(header, u"备注"_s), text),
+                                line.documentKey});
+            QString direction = TextOf(header, u"出入库"_s);
+            if (direction.isEmpty())
+                direction = line.direction;
+            const bool out = direction == kOut;
+            // A line kept out of the stock (内部调整 是) never moved it, so its removal moves
+            // nothing back; a transfer between shop and warehouse is taken back as its
+            // direction. While the edition flag is set, a transfer's line moved the shop as well
+            // (as the slip's save did): its removal moves both back.
+            const bool moved = line.internal != u"是"_s || IsShopTransfer(line.reason);
+            if (line.product && moved && (out || direction == kIn) &&
+                ReadStockChangeOption(context.appFolder, out ? CStockSlip::Out : CStockSlip::In,
+                                      nullptr)) {
+                CProductPosting posting;
+                posting.code = *line.product;
+                AddStockBack(posting, out, line.quantity, CLineStore::Warehouse,
+                             context.simpleEdition && IsShopTransfer(line.reason));
+                PostProductFigures(connection, posting);
+            }
+            Finish(context, info, kReturned);
+        });
+        Done(result);
     });
     return result;
 }

@@ -12,8 +12,12 @@
 // messages, the checks of a typed quantity and the question come first; then one transaction
 // deletes or shortens the line, corrects the header, posts the ledger, moves the stock back where
 // the line took it from or put it (门店数 for the shop, else 仓库数), deletes or shortens the
-// document's first automatic movement row (or, where a count or the year-end has folded that row
-// away, writes a row of its own for the stock it moved) and writes the log row.
+// movement row the line itself wrote (or, where a count or the year-end has folded that row away,
+// writes a row of its own for the stock it moved), so that a product's movement rows keep adding
+// up to its counts, and writes the log row. A goods receipt's line also takes its value back out
+// of the cost price, and 最后进价 becomes the last purchase still standing. The transaction takes
+// its rows in the order every save takes them and runs again whole when the server fails it for
+// another workstation's work at the same moment.
 struct CReturnRequest
 {
     CDocumentMode mode = CDocumentMode::Sales;

@@ -1,9 +1,11 @@
 #include "Settlement.h"
 
+#include "CreditSettlement.h"
 #include "TypedNumbers.h"
 #include "core/OperationLog.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
+#include "posting/BooksLock.h"
 #include "posting/CashLedger.h"
 #include "posting/CreditOpenBalances.h"
 #include "posting/FieldText.h"
@@ -11,6 +13,8 @@
 #include "posting/StaleScreen.h"
 
 #include <QRegularExpression>
+
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -80,10 +84,13 @@ void PostSettlement(const CPostingContext& context, const CDocumentModeInfo& inf
     CLedgerPosting posting;
     posting.movement = CashSettlementMovement(sale, amount);
 
+    // What the shop pays back on a document paid beyond what it owes goes the other way.
+    const bool comesIn = sale == (amount >= 0);
+    const double money = std::fabs(amount);
     CLedgerBalanceRowTexts balanceRow;
     balanceRow.name = sale ? u"销售结帐"_s : u"进货结帐"_s;
-    balanceRow.income = sale ? amount : 0;
-    balanceRow.expense = sale ? 0 : amount;
+    balanceRow.income = comesIn ? money : 0;
+    balanceRow.expense = comesIn ? 0 : money;
     posting.balanceRow = balanceRow;
 
     CLedgerJournalRow row;
@@ -101,10 +108,10 @@ void PostSettlement(const CPostingContext& context, const CDocumentModeInfo& inf
         break;
     }
     row.method = u"现金"_s;
-    if (sale)
-        row.income = amount;
+    if (comesIn)
+        row.income = money;
     else
-        row.expense = amount;
+        row.expense = money;
     row.remark = code;
     row.Account(CLedgerAccount::Cash) = CLedgerFigure::NewBalance();
     posting.journal = row;
@@ -157,8 +164,12 @@ public:
 
     bool Ask(const AskFn& ask, CReport&) override
     {
-        const QString question =
-            m_info.mode == CDocumentMode::Sales ? u"确实收入%1元吗？"_s : u"确实支付%1元吗？"_s;
+        const bool sale = m_info.mode == CDocumentMode::Sales;
+        // A document paid beyond what it owes: the shop pays the partner back (or is paid back).
+        if (m_amount < 0)
+            return ask(CreditSettleQuestion(sale ? CTradeMode::Receivables : CTradeMode::Payables,
+                                            m_amount));
+        const QString question = sale ? u"确实收入%1元吗？"_s : u"确实支付%1元吗？"_s;
         return ask(question.arg(fieldtext::FixedText(m_amount, 2)));
     }
 
@@ -169,11 +180,21 @@ public:
         const CDocumentModeInfo& info = m_info;
         const CSettleRequest& request = m_request;
         const double amount = m_amount;
-        // The header's row is locked before it is read again, so a settle of the same document
-        // on another workstation waits here and then finds the figures it changed.
+        // The header's row, its lines and the ledger are locked before the header is read again,
+        // so a settle of the same document on another workstation waits here and then finds the
+        // figures it changed.
         const QString where = u" WHERE %1=?"_s.arg(info.keyColumn);
-        connection.execute(u"UPDATE %1 SET %2=%2"_s.arg(info.headerTable, info.paidColumn) + where,
-                           {request.key});
+        CSaveLocks::CRows lines{info.lineTable, u"序号"_s, {}};
+        {
+            db::Recordset rs(
+                connection,
+                u"SELECT 序号 FROM %1 WHERE %2=?"_s.arg(info.lineTable, info.lineKeyColumn),
+                {request.key});
+            for (; !rs.isEOF(); rs.moveNext())
+                lines.keys.append(rs.value(0).toLongLong());
+        }
+        LockForSave(connection,
+                    {{}, {{info.headerTable, info.keyColumn, {request.key}}}, {lines}, true});
         const CHeaderFigures now = ReadHeader(connection, info, request.key);
         if (!now.found || now.due != m_seen.due || (!request.partial && now.paid != m_seen.paid))
             throw CRefusal(kSettledElsewhere);

@@ -6,6 +6,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/InList.h"
 #include "platform/db/Recordset.h"
+#include "posting/CreditOpenBalances.h"
 #include "posting/FieldText.h"
 #include "posting/SaveRunner.h"
 #include "purchasing/rules/TradeHistory.h"
@@ -200,10 +201,15 @@ bool TradeRowMatches(const QStringList& cells, const CSearchTerms& terms)
 
 CTradeListTotals ReadTradeRows(db::Recordset& rs, CTradeMode mode, const CTradeLayout& layout,
                                const std::optional<CSearchTerms>& search, CFilledRecords* filled,
-                               const TradeRowFn& onRow, const ProgressFn& progress)
+                               const TradeRowFn& onRow, const ProgressFn& progress,
+                               const CCreditOpenBalances* owed)
 {
     CTradeListTotals totals;
     const int remark = rs.fieldIndex(u"备注"_s);
+    const int serial = rs.fieldIndex(u"序号"_s);
+    const int amountColumn = owed && TradeModeInfo(mode).IsAccount()
+                                 ? layout.map.columnOfField.value(rs.fieldIndex(u"金额"_s) + 1, -1)
+                                 : -1;
     const int quantity = rs.fieldIndex(u"数量"_s);
     const int price = rs.fieldIndex(u"单价"_s);
     const int purchasePrice = mode == CTradeMode::Sales ? rs.fieldIndex(u"进价"_s) : -1;
@@ -220,6 +226,9 @@ CTradeListTotals ReadTradeRows(db::Recordset& rs, CTradeMode mode, const CTradeL
         if (!search && remark >= 0 && rs.value(remark).toString().trimmed() == u"无效"_s)
             continue;
         QStringList texts = ListRowTexts(rs, layout.map, totals.rows + 1);
+        if (amountColumn > 0 && amountColumn < texts.size() && serial >= 0)
+            texts[amountColumn] =
+                QString::number(owed->LineOwed(rs.value(serial).toLongLong()), 'g', 15);
         if (search && !TradeRowMatches(texts.mid(1), *search))
             continue;
         const QString q = cell(texts, quantity);
@@ -237,12 +246,12 @@ CTradeListTotals ReadTradeRows(db::Recordset& rs, CTradeMode mode, const CTradeL
 }
 
 CTradeList ReadTradeList(db::Recordset& rs, CTradeMode mode, const CTradeLayout& layout,
-                         const std::optional<CSearchTerms>& search)
+                         const std::optional<CSearchTerms>& search, const CCreditOpenBalances* owed)
 {
     CTradeList list;
-    const CTradeListTotals totals =
-        ReadTradeRows(rs, mode, layout, search, &list.filled,
-                      [&](QStringList&& row) { list.rows.append(std::move(row)); });
+    const CTradeListTotals totals = ReadTradeRows(
+        rs, mode, layout, search, &list.filled,
+        [&](QStringList&& row) { list.rows.append(std::move(row)); }, {}, owed);
     list.amount = totals.amount;
     list.cost = totals.cost;
     return list;

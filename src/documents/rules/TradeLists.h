@@ -17,6 +17,7 @@
 namespace db {
 class Recordset;
 }
+class CCreditOpenBalances;
 
 // The trade query lists the lines of goods receipts, outsourced purchases and sales straight from
 // their line tables. Three modes only list; the two account modes list the lines bought or sold
@@ -84,9 +85,12 @@ using TradeRowFn = std::function<void(QStringList&& row)>;
 // Reads the fill (void lines left out) when search is none; a search keeps void lines that
 // match. Each row goes to onRow in grid order ([0] the row number, then the grid columns); with
 // filled, what each record held is remembered for 保存 (a list that cannot be edited needs none).
+// In the account modes, owed (the documents' open balances) gives each line's 金额 cell: what the
+// line still owes once part payments and returns have settled some of its document.
 CTradeListTotals ReadTradeRows(db::Recordset& rs, CTradeMode mode, const CTradeLayout& layout,
                                const std::optional<CSearchTerms>& search, CFilledRecords* filled,
-                               const TradeRowFn& onRow, const ProgressFn& progress = {});
+                               const TradeRowFn& onRow, const ProgressFn& progress = {},
+                               const CCreditOpenBalances* owed = nullptr);
 
 // The same gathered: the rows with their totals and what each record held at the fill.
 struct CTradeList
@@ -97,7 +101,8 @@ struct CTradeList
     double cost = 0;
 };
 CTradeList ReadTradeList(db::Recordset& rs, CTradeMode mode, const CTradeLayout& layout,
-                         const std::optional<CSearchTerms>& search = std::nullopt);
+                         const std::optional<CSearchTerms>& search = std::nullopt,
+                         const CCreditOpenBalances* owed = nullptr);
 // "%.2f".
 QString TotalText(double value);
 

@@ -252,7 +252,8 @@ int RecomputeRunningBalance(db::Connection& connection, qint64 product, bool onl
         if (RunningBalanceCurrent(rows))
             return 0;
     }
-    db::Transaction transaction(connection);
+    // The balances stand on movement rows the year-end sums and deletes.
+    CSaveTransaction transaction(connection, CBooks::Moved);
     const int written = UpdateFromValues(backend, u"出入库明细"_s, u"序号"_s, {u"库存余数"_s},
                                          BalanceWrites(BalanceRows(backend, product), onlyChanged));
     transaction.commit();
@@ -548,7 +549,7 @@ bool AddToProductionPlan(const CPostingContext& context, qint64 product, const Q
     if (plan < 1)
         return false;
     db::Connection& connection = context.Db();
-    db::Transaction transaction(connection);
+    CSaveTransaction transaction(connection, CBooks::Untouched);
     QString name;
     QString order;
     {

@@ -169,11 +169,14 @@ bool IsConnectionState(const QByteArray& sqlState)
 
 std::optional<DbError> ToldByState(const QByteArray& sqlState, bool inTransaction)
 {
-    // A lock held elsewhere past the wait limit, or a deadlock the server broke by failing us.
-    if (sqlState == "55P03" || sqlState == "40P01")
+    // A lock held elsewhere past the wait limit.
+    if (sqlState == "55P03")
         return DbError(LockWaitText(), DbError::Cause::OtherWorkstation);
+    // A deadlock the server broke by failing us, or a change made meanwhile.
+    if (sqlState == "40P01")
+        return DbError(LockWaitText(), DbError::Cause::Conflict);
     if (sqlState == "40001")
-        return DbError(ChangedMeanwhileText(), DbError::Cause::OtherWorkstation);
+        return DbError(ChangedMeanwhileText(), DbError::Cause::Conflict);
     if (IsConnectionState(sqlState))
         return ConnectionLostError(inTransaction);
     return std::nullopt;

@@ -14,8 +14,10 @@ class DbError : public std::exception
 public:
     // What failed: the statement itself (told with the engine's words and the statement), or
     // something a clerk meets whatever he did, told in the program's words alone: the connection
-    // to the server, or another workstation's work on the same rows.
-    enum class Cause { Statement, Connection, OtherWorkstation };
+    // to the server, or another workstation's work on the same rows: a lock it held past the
+    // wait, or a conflict the server ended by failing this transaction (a deadlock's victim, or a
+    // change made meanwhile), after which the transaction may be run again whole.
+    enum class Cause { Statement, Connection, OtherWorkstation, Conflict };
 
     explicit DbError(QString description, Cause cause = Cause::Statement);
     // A statement's failure, told in one form: what the user is told first (may be empty), the
@@ -27,6 +29,9 @@ public:
     // The connection to the server is gone, or could not be made again: the next action
     // connects anew.
     bool connectionLost() const noexcept { return m_cause == Cause::Connection; }
+    // The server failed the transaction for another one's work at the same moment: nothing of it
+    // stays, and the same work run again whole (reading its rows again) may go through.
+    bool conflict() const noexcept { return m_cause == Cause::Conflict; }
 
     const QString& lead() const noexcept { return m_lead; }
     const QString& engineText() const noexcept { return m_engineText; }

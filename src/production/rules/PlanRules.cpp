@@ -246,7 +246,7 @@ void ClearPlanRows(const CPostingContext& context, const QString& table, const Q
     const QString sql = u"UPDATE "_s + b.quoteIdentifier(table) + u" SET "_s + sets.join(u", "_s) +
                         u" WHERE "_s + b.quoteIdentifier(shape.fieldInfo(0).name) + u" IN ("_s +
                         db::InListMarks() + u')';
-    db::Transaction transaction(connection);
+    CSaveTransaction transaction(connection, CBooks::Untouched);
     for (const QVariantList& portion : db::InListPortions(listed))
         b.execute(sql, portion);
     transaction.commit();
@@ -259,7 +259,7 @@ void DeletePlanRow(const CPostingContext& context, const QString& table, const Q
     db::Connection& connection = context.Db();
     db::Recordset shape(connection, u"SELECT * FROM %1 WHERE 1=0"_s.arg(table));
     db::Backend& b = connection.backend();
-    db::Transaction transaction(connection);
+    CSaveTransaction transaction(connection, CBooks::Untouched);
     b.execute(u"DELETE FROM "_s + b.quoteIdentifier(table) + u" WHERE "_s +
                   b.quoteIdentifier(shape.fieldInfo(0).name) + u"=?"_s,
               {key.trimmed().toLongLong()});
@@ -381,7 +381,7 @@ void ImportPlanSheet(const CPostingContext& context, const QString& table, const
             row.append(QString());
         row[0] = QString::number(t - 1);
 
-        db::Transaction transaction(connection);
+        CSaveTransaction transaction(connection, CBooks::Untouched);
         const bool known = match >= 0 && isKey(listed[match].key);
         db::Recordset rs =
             known ? db::Recordset(connection,

@@ -186,7 +186,7 @@ int FillLineCustomers(db::Connection& connection, const QString& orderCode, cons
     if (customer.isEmpty())
         return 0;
     int changed = 0;
-    db::Transaction transaction(connection);
+    CSaveTransaction transaction(connection, CBooks::Untouched);
     const db::BoundStatement lines = OrderLinesQuery(orderCode);
     db::Recordset rs(connection, lines.sql, lines.values);
     if (rs.fieldIndex(u"客户"_s) < 0)

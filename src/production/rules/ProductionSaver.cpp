@@ -139,7 +139,7 @@ bool DeleteProductionOrder(const CPostingContext& context, const QString& code, 
     }
     bool ok = false;
     const qint64 number = wanted.trimmed().toLongLong(&ok);
-    db::Transaction transaction(context.Db());
+    CSaveTransaction transaction(context.Db(), CBooks::Untouched);
     AppendOperationLog(context.Db(), context.now, context.operatorName, kModule,
                        u"删除订单:"_s + code);
     // An order code that is no key names no order and no lines.

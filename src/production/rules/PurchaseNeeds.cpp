@@ -293,7 +293,8 @@ qint64 SavePurchaseOrder(const CPostingContext& context, QVector<QStringList>& r
     if (rows.isEmpty())
         return 0;
     db::Connection& connection = context.Db();
-    db::Transaction transaction(connection);
+    // Purchase orders are rows the year-end deletes.
+    CSaveTransaction transaction(connection, CBooks::Moved);
     // Order 1 is the daily plan's: a first order of an empty table must not get that key.
     db::Backend& backend = connection.backend();
     if (backend.nextAutoKey(u"采购单"_s, u"采购单编码"_s) <= 1)
@@ -431,7 +432,7 @@ int GeneratePurchasePlan(const CPostingContext& context, const QVector<CPlanNeed
             progress(i + 1);
     }
 
-    db::Transaction transaction(connection);
+    CSaveTransaction transaction(connection, CBooks::Moved);
     writePlanHeader(connection, context);
     connection.execute(u"DELETE FROM 采购明细 WHERE 采购单编码=1"_s);
     // One prepared statement for every line: a plan of thousands of materials writes quickly.

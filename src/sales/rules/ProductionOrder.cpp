@@ -61,13 +61,9 @@ void addCustomerIfNew(db::Connection& connection, const QString& customer)
     if (!db::Recordset(connection, lookUp, {customer}).isEOF())
         return;
     // Two workstations storing orders of the same new customer add it once.
-    if (connection.engine() == db::Connection::Engine::Postgres) {
-        db::Backend& b = connection.backend();
-        b.execute(u"LOCK TABLE "_s + b.quoteIdentifier(u"客户"_s) +
-                  u" IN SHARE ROW EXCLUSIVE MODE"_s);
-        if (!db::Recordset(connection, lookUp, {customer}).isEOF())
-            return;
-    }
+    connection.backend().lockTableForWrites(u"客户"_s);
+    if (!db::Recordset(connection, lookUp, {customer}).isEOF())
+        return;
     db::Recordset rs(connection, u"SELECT * FROM 客户 WHERE 1=0"_s);
     rs.addNew();
     rs.setValue(u"客户类别"_s, u"散户"_s);

@@ -144,9 +144,7 @@ void CountSaleInStatistics(db::Connection& connection, const QString& key, int d
     // No other workstation may add the same row meanwhile. The table is taken before the first
     // write to it: taking it only once a row turns out missing would come after the update had
     // already claimed the table, and two sales doing so at once would wait for each other.
-    if (connection.engine() == db::Connection::Engine::Postgres)
-        b.execute(u"LOCK TABLE "_s + q(u"产品类别月销售统计"_s) +
-                  u" IN SHARE ROW EXCLUSIVE MODE"_s);
+    b.lockTableForWrites(u"产品类别月销售统计"_s);
     if (b.execute(update, params) > 0)
         return;
     const QString dayColumn = u"%1日"_s.arg(day);

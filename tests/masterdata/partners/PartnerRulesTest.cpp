@@ -248,7 +248,8 @@ TEST_P(PartnerRules, BalanceCountsWhatTheDocumentsStillHaveOpen)
          u"供应商"_s,
          {{500, 500, {{1, 500, u"2024-3-5"_s, u"现金"_s}}}},
          u"0.00"_s},
-        {"paid beyond its due", u"客户"_s, {{1000, 1400, {{1, 1000}}}}, u"0.00"_s},
+        // The shop owes the customer the 400 back.
+        {"paid beyond its due", u"客户"_s, {{1000, 1400, {{1, 1000}}}}, u"-400.00"_s},
         {"a line outside the range",
          u"供应商"_s,
          {{1000, 0, {{1, 600}, {1, 400, u"2024-4-1"_s}}}},
