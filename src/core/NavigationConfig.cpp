@@ -27,14 +27,14 @@ NavLayout ParseNavigationConfig(const QList<QByteArray>& lines)
 
 bool ReadNavigationConfig(const QString& path, NavLayout* layout)
 {
-    QByteArray content;
-    if (!text::readFile(path, &content))
+    bool ok = false;
+    const QStringList read = text::readLines(path, &ok);
+    if (!ok)
         return false;
-    QList<QByteArray> lines = content.split('\n');
-    for (QByteArray& line : lines) {
-        while (line.endsWith('\r') || line.endsWith('\n'))
-            line.chop(1);
-    }
+    // The layout is told by its GBK bytes (the 0xA1 row indents), whatever the file was written in.
+    QList<QByteArray> lines;
+    for (const QString& line : read)
+        lines.append(text::toGbk(line));
     *layout = ParseNavigationConfig(lines);
     return true;
 }

@@ -19,21 +19,8 @@ PinyinLine ParsePinyinLine(const QByteArray& line)
 QList<QByteArray> ReadByteLines(const QString& path, bool* ok)
 {
     QList<QByteArray> lines;
-    QByteArray all;
-    const bool read = text::readFile(path, &all);
-    if (ok)
-        *ok = read;
-    qsizetype start = 0;
-    while (start < all.size()) {
-        qsizetype end = all.indexOf('\n', start);
-        if (end < 0)
-            end = all.size();
-        QByteArray line = all.mid(start, end - start);
-        while (line.endsWith('\r'))
-            line.chop(1);
-        lines.append(line);
-        start = end + 1;
-    }
+    for (const QString& line : text::readLines(path, ok))
+        lines.append(text::toGbk(line));
     return lines;
 }
 

@@ -18,8 +18,8 @@ struct PinyinLine
 
 PinyinLine ParsePinyinLine(const QByteArray& line);
 
-// The lines of a GBK file as bytes, trailing CR and LF stripped; *ok false when it cannot be read
-// or is over the text files' limit (text::readFile).
+// The lines of a text file (text::readLines: GBK, or UTF-8 where the file is) as GBK bytes;
+// *ok false when it cannot be read or is over the text files' limit.
 QList<QByteArray> ReadByteLines(const QString& path, bool* ok = nullptr);
 
 // pinyinOf(pair) gives the pinyin of a two-byte character, or "" when the table lacks it.

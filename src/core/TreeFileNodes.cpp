@@ -1,25 +1,30 @@
 #include "TreeFileNodes.h"
 
-#include "core/PinyinCode.h"
 #include "platform/text/GbkText.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
+constexpr char16_t kFullWidthBlank = u'\u3000';
+
 // The node text of a line: leading and trailing blanks and leading full-width blanks removed.
-// Only whole full-width blanks (A1 A1) go, so a name that opens with 【 or 《 keeps its first
-// character.
-QByteArray nodeText(const QByteArray& line)
+// Only whole full-width blanks go, so a name that opens with 【 or 《 keeps its first character.
+// *indent counts what went as the file's GBK bytes count it: one per blank, two per full-width
+// blank.
+QString nodeText(const QString& line, int* indent)
 {
     qsizetype begin = 0;
     qsizetype end = line.size();
-    while (begin < end && line[begin] == ' ')
+    while (begin < end && line[begin] == u' ')
         ++begin;
-    while (end > begin && line[end - 1] == ' ')
+    while (end > begin && line[end - 1] == u' ')
         --end;
-    while (end - begin >= 2 && uchar(line[begin]) == 0xA1 && uchar(line[begin + 1]) == 0xA1)
-        begin += 2;
+    *indent = int(begin + line.size() - end);
+    while (begin < end && line[begin] == kFullWidthBlank) {
+        ++begin;
+        *indent += 2;
+    }
     return line.mid(begin, end - begin);
 }
 
@@ -29,27 +34,25 @@ QVector<CTreeFileNode> ReadTreeFileNodes(const QString& path)
 {
     bool ok = false;
     // Every trailing CR goes with the line end, also from lines written as CR CR LF.
-    const QList<QByteArray> lines = ReadByteLines(path, &ok);
+    const QStringList lines = text::readLines(path, &ok);
     if (!ok)
         return {CTreeFileNode{u"全部"_s, -1}};
 
-    QByteArray first = lines.isEmpty() ? QByteArray() : lines.first();
+    QString first = lines.isEmpty() ? QString() : lines.first();
     qsizetype lead = 0;
-    while (lead < first.size() && first[lead] == ' ')
+    while (lead < first.size() && first[lead] == u' ')
         ++lead;
     first = first.mid(lead);
-    QVector<CTreeFileNode> nodes{
-        CTreeFileNode{first.isEmpty() ? u"全部"_s : text::fromGbk(first), -1}};
+    QVector<CTreeFileNode> nodes{CTreeFileNode{first.isEmpty() ? u"全部"_s : first, -1}};
 
     int depth = 0;
     int last = 0;
     int parent = 0;
     for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray& line = lines[i];
-        const QByteArray item = nodeText(line);
+        int indent = 0;
+        const QString item = nodeText(lines[i], &indent);
         if (item.isEmpty())
             continue;
-        const int indent = int(line.size() - item.size());
         if (indent == 0)
             continue;
         if (indent > depth) {
@@ -62,7 +65,7 @@ QVector<CTreeFileNode> ReadTreeFileNodes(const QString& path)
             parent = node;
             depth = indent;
         }
-        nodes.append(CTreeFileNode{text::fromGbk(item), parent});
+        nodes.append(CTreeFileNode{item, parent});
         last = int(nodes.size()) - 1;
     }
     return nodes;

@@ -59,6 +59,19 @@ bool HasAnyWarehouseRight(int rights)
     return false;
 }
 
+bool EditionShowsWarehouseRights(bool simpleEdition)
+{
+    return !simpleEdition;
+}
+
+int OperatorRights(int storedRights, bool simpleEdition)
+{
+    if (IsAdministratorRights(storedRights) || EditionShowsWarehouseRights(simpleEdition))
+        return storedRights;
+    // Every warehouse bit, also of warehouses not there yet: they are his once added.
+    return storedRights | RIGHT_WAREHOUSE_BITS;
+}
+
 int ComposeRights(int checkedBits, bool administrator)
 {
     if (administrator)

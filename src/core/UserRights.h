@@ -24,6 +24,14 @@ bool IsAdministratorRights(int rights);
 bool HasWarehouseRight(int rights, int index);
 bool HasAnyWarehouseRight(int rights);
 
+// Whether the edition shows warehouse rights. The 进销存 edition does not: every operator there
+// holds every warehouse, those added later too, whatever his stored value says of warehouses.
+// The other edition shows them, and an operator holds the warehouses ticked for him.
+bool EditionShowsWarehouseRights(bool simpleEdition);
+// The rights an operator with this stored value holds in the edition: what the login gives the
+// run (and so every function's gate), and what the rights editor stores.
+int OperatorRights(int storedRights, bool simpleEdition);
+
 // The value stored for a set of checked function and warehouse bits.
 int ComposeRights(int checkedBits, bool administrator);
 // The bits shown checked for a stored value: the administrator gets every function bit and the

@@ -29,7 +29,7 @@ bool OperatorMayUseWarehouse(int index)
 {
     if (index < 0 || index >= g_nWarehouseCount)
         return false;
-    return theApp.m_bSimpleEdition || IsAdministratorRights(g_nUserRights) ||
+    return !EditionShowsWarehouseRights(theApp.m_bSimpleEdition) ||
            HasWarehouseRight(g_nUserRights, index);
 }
 

@@ -237,6 +237,8 @@ void CProductionPurchaseDlg::OnOK()
         saved = SaveOrderAndLineLists(PostingContextFromApp(), m_strOrderQuery, orders,
                                       m_orderFilled, m_strLineQuery, lines, m_lineFilled, report);
     });
+    if (saved)
+        report.Notice(u"生产单已保存！"_s, CReport::Style::PlainPrompt);
     ShowReport(this, report);
     if (!saved)
         return;
@@ -291,6 +293,8 @@ void CProductionPurchaseDlg::OnSavePurchaseOrder()
     CReport report;
     qint64 key = 0;
     RunGuarded(this, [&] { key = SavePurchaseOrder(PostingContextFromApp(), rows, report); });
+    if (key != 0)
+        report.Notice(u"已保存为采购单%1！"_s.arg(key), CReport::Style::PlainPrompt);
     ShowReport(this, report);
     if (key == 0)
         return;

@@ -378,6 +378,7 @@ void CPurchaseDlg::TakeCatalogueProduct(int row)
 
 void CPurchaseDlg::OnEditLineItem()
 {
+    ReleaseCatalogueCell();
     const int r = m_nCatalogueRow;
     if (r <= 0 || r >= m_nCatalogueRows)
         return;

@@ -506,6 +506,7 @@ void CSalesDlg::AppendDirectLine()
 
 void CSalesDlg::OnEditLineItem()
 {
+    ReleaseCatalogueCell();
     if (m_nCatalogueRow <= 0 || m_nCatalogueRow >= m_nCatalogueRows)
         return;
     UpdateData(true);
@@ -847,6 +848,13 @@ CSalesDocument CSalesDlg::GatherDocument() const
     doc.warehouseCode = m_strWarehouseCode;
     doc.itemCategory = m_strItemCategory;
     doc.lines = GridLines();
+    // Where the customer box is hidden its text is only the first name of its list, a customer
+    // nobody chose: the order is filed under the customer its lines were taken for.
+    if (m_kind.order && m_ui->customerCombo->isHidden()) {
+        doc.customer = doc.lines.isEmpty()
+                           ? QString()
+                           : LineCell(doc.lines.first(), m_kind.customerField).trimmed();
+    }
     for (qsizetype i = 0; i < doc.lines.size() && i < m_lineDiscounts.size(); ++i) {
         const CLineDiscount& d = m_lineDiscounts[i];
         const double price = fieldtext::LeadingNumber(LineCell(doc.lines[i], m_kind.priceField));

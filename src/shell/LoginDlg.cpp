@@ -2,6 +2,7 @@
 
 #include "core/Login.h"
 #include "core/MervantaApp.h"
+#include "core/UserRights.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/Recordset.h"
 #include "platform/text/GbkText.h"
@@ -150,7 +151,9 @@ void CLoginDlg::OnOK()
                 m_ui->comboUser->setFocus();
             return;
         }
-        m_nRights = WriteLogin(connection, m_strUser, &theApp.m_strLastLoginDate, occurrence);
+        m_nRights = OperatorRights(
+            WriteLogin(connection, m_strUser, &theApp.m_strLastLoginDate, occurrence),
+            theApp.m_bSimpleEdition);
     } catch (const db::DbError& e) {
         ui::MessageBox::info(this, e.description());
         return;

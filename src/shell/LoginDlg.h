@@ -21,6 +21,7 @@ public:
     explicit CLoginDlg(QWidget* parent = nullptr);
     ~CLoginDlg() override;
 
+    // The rights the operator holds in this edition (OperatorRights of his stored value).
     int m_nRights = 0;
     QString m_strUser;
     QString m_strPassword;

@@ -118,12 +118,8 @@ void CPermissionDlg::SetAllChecks(bool checked)
 
 void CPermissionDlg::PermissionMaskFromChecks()
 {
-    // The 进销存 edition lists every warehouse's stock to every operator: it offers no warehouse
-    // rights, and each operator holds every warehouse there is (the functions that ask for a
-    // warehouse right then open for him).
-    if (!m_bAdministrator && theApp.m_bSimpleEdition)
-        m_nCheckedBits |= AllRightBits(m_nWarehouseCount) & RIGHT_WAREHOUSE_BITS;
-    m_nRights = ComposeRights(m_nCheckedBits, m_bAdministrator);
+    m_nRights =
+        OperatorRights(ComposeRights(m_nCheckedBits, m_bAdministrator), theApp.m_bSimpleEdition);
     if (m_bAdministrator)
         SetAllChecks(true);
 }
@@ -175,7 +171,7 @@ void CPermissionDlg::OnInitDialog()
             box->setEnabled(true);
         }
 
-        m_ui->warehouseGroup->setVisible(!theApp.m_bSimpleEdition);
+        m_ui->warehouseGroup->setVisible(EditionShowsWarehouseRights(theApp.m_bSimpleEdition));
         m_nSelectedIndex = 0;
         FillUserList();
         m_strSelectedUser = m_strUser;

@@ -103,6 +103,9 @@ protected:
     void AttachCatalogue(const CCataloguePane::Controls& controls, ui::MessageBox::Icon codeIcon);
     virtual void CatalogueRowTaken(int row) { m_nCatalogueRow = row; }
     virtual void TakeCatalogueProduct(int row) = 0;
+    // The line editor has taken the clicked product: the catalogue lets go of the cell, so that
+    // a click on the row just used opens the editor again.
+    void ReleaseCatalogueCell() { m_gridCatalogue.SetFocusCell(-1, -1); }
     // The tree of the categories the operator may see (the tree file), whose changes never go
     // into the shop's category file.
     void LoadOperatorCategories(const QString& treeFile);

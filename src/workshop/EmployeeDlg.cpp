@@ -230,7 +230,8 @@ void CEmployeeDlg::OnDeleteOldRecords()
 void CEmployeeDlg::OnOK()
 {
     workshopgrid::SaveRows(this, m_gridEmployees, [&](GridRows& rows, CReport& report) {
-        return SaveListRows(PostingContextFromApp(), m_strUpperSql, rows, m_upperFilled, report);
+        return SaveListRows(PostingContextFromApp(), m_bShowsProcesses ? u"工序"_s : u"员工"_s,
+                            m_strUpperSql, rows, m_upperFilled, report);
     });
 }
 

@@ -630,6 +630,33 @@ TEST_P(PurchaseKeysTest, EnterRepaintsTheLinesAmount)
     EXPECT_TRUE(painted.region.contains(amount.center()));
 }
 
+// Enter where no edit takes it (a check box, the catalogue) does what it does in the sales
+// dialog: nothing. No new-product form opens unasked and the document stays as it is.
+TEST_P(PurchaseKeysTest, EnterOutsideAnEditOpensNoNewProductForm)
+{
+    if (!m_shop)
+        return;
+    auto dlg = openDialog();
+    dlg->OnCatalogueClick(1);
+    QApplication::processEvents();
+    ASSERT_EQ(dlg->m_nLineRows, 2);
+    ui::Dialog::clearTestSeam();
+    for (QWidget* focus : {static_cast<QWidget*>(dlg->findChild<QCheckBox*>(u"creditCheck"_s)),
+                           static_cast<QWidget*>(&dlg->m_gridCatalogue)}) {
+        focus->setFocus();
+        QApplication::processEvents();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+        QApplication::processEvents();
+    }
+    EXPECT_TRUE(ui::Dialog::modalRuns().isEmpty()) << ui::Dialog::modalRuns().join(u'|').toStdString();
+    EXPECT_TRUE(MessageBox::shownTexts().isEmpty())
+        << MessageBox::shownTexts().join(u'|').toStdString();
+    EXPECT_FALSE(dlg->isEnded());
+    EXPECT_EQ(dlg->m_nLineRows, 2);
+    EXPECT_EQ(countOf(db(), u"产品"_s), 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, PurchaseKeysTest, shopEngines(), ShopEngineName());
 
 } // namespace

@@ -117,17 +117,11 @@ QString CheckLineFormLengths(const QString& location, const QString& category, c
 
 bool ReadStockChangeOption(const QString& appFolder, int mode, bool* present)
 {
-    QByteArray content;
-    if (!text::readFile(optionFile(appFolder, mode), &content)) {
-        if (present)
-            *present = false;
-        return true;
-    }
+    bool read = false;
+    const QString line = text::readFirstLine(optionFile(appFolder, mode), &read);
     if (present)
-        *present = true;
-    const qsizetype end = content.indexOf('\n');
-    const QByteArray line = (end < 0 ? content : content.left(end)).trimmed();
-    return int(fieldtext::LeadingNumber(QString::fromLatin1(line))) != 0;
+        *present = read;
+    return !read || int(fieldtext::LeadingNumber(line.trimmed())) != 0;
 }
 
 bool WriteStockChangeOption(const QString& appFolder, int mode, bool ticked)

@@ -7,6 +7,7 @@
 #include "platform/text/GbkText.h"
 #include "posting/CreditOpenBalances.h"
 #include "posting/FieldText.h"
+#include "posting/FigureRules.h"
 #include "posting/GridWriteBack.h"
 #include "posting/PostingContext.h"
 #include "posting/Report.h"
@@ -95,8 +96,8 @@ bool isNumberField(db::FieldType type)
 
 // Checks (and on the operator's word shortens) the cells of one row; false stops the save with
 // the refusal in *report.
-bool checkRow(const QVector<db::FieldInfo>& fields, const CPartnerTable* info, QStringList& row,
-              const AskFn& ask, CReport& report)
+bool checkRow(const QString& table, const QVector<db::FieldInfo>& fields,
+              const CPartnerTable* info, QStringList& row, const AskFn& ask, CReport& report)
 {
     auto tell = [&](const QString& text) {
         report.Refuse(text, CReport::Style::PlainPrompt);
@@ -128,6 +129,8 @@ bool checkRow(const QVector<db::FieldInfo>& fields, const CPartnerTable* info, Q
                 return tell(text + u"数字中有非法字符！"_s);
         }
     }
+    if (const QString refusal = RowFigureRefusal(table, fields, row); !refusal.isEmpty())
+        return tell(refusal);
     if (info) {
         for (const auto& [column, message] : info->requiredCells) {
             if (textrules::TrimmedRight(cell(row, column)).isEmpty())
@@ -221,7 +224,7 @@ bool SavePartnerRows(const CPostingContext& context, const QString& table, GridR
     const QVector<db::FieldInfo> fields = fieldsOf(context.Db(), table);
     const CPartnerTable* info = FindPartnerTable(table);
     for (QStringList& row : rows) {
-        if (!checkRow(fields, info, row, ask, report))
+        if (!checkRow(table, fields, info, row, ask, report))
             return false;
     }
     return writeBack(context.Db(), table, rows, filled, report, true, progress);

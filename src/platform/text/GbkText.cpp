@@ -1,7 +1,6 @@
 #include "GbkText.h"
 
 #include "OwnerOnlyFile.h"
-#include "UserText.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -286,40 +285,43 @@ QString decoded(const QByteArray& bytes, bool utf8)
 
 } // namespace
 
-// A settings file a shop edits by hand may come from an editor that writes UTF-8: the whole file
-// decides, and one the program wrote (GBK) reads as it always did.
+// A file a shop edits by hand may come from an editor that writes UTF-8: the whole file decides,
+// and one the program wrote (GBK) reads as it always did.
+QString fromFileBytes(const QByteArray& bytes)
+{
+    return decoded(bytes, isUtf8Text(bytes));
+}
+
+bool readText(const QString& path, QString* text)
+{
+    bool ok = false;
+    *text = fromFileBytes(readReporting(path, &ok));
+    return ok;
+}
+
 QStringList readLines(const QString& path, bool* ok)
 {
-    const QByteArray all = readReporting(path, ok);
-    const bool utf8 = isUtf8Text(all);
+    QString all;
+    const bool read = readText(path, &all);
+    if (ok)
+        *ok = read;
     QStringList lines;
     qsizetype begin = 0;
     while (begin < all.size()) {
-        qsizetype end = all.indexOf('\n', begin);
+        qsizetype end = all.indexOf(u'\n', begin);
         const qsizetype next = end < 0 ? all.size() : end + 1;
         if (end < 0)
             end = all.size();
         qsizetype stop = end;
-        while (stop > begin && (all[stop - 1] == '\r' || all[stop - 1] == '\n'))
+        while (stop > begin && (all[stop - 1] == u'\r' || all[stop - 1] == u'\n'))
             --stop;
-        lines.append(decoded(all.mid(begin, stop - begin), utf8));
+        lines.append(all.mid(begin, stop - begin));
         begin = next;
     }
     return lines;
 }
 
 QString readFirstLine(const QString& path, bool* ok)
-{
-    const QByteArray all = readReporting(path, ok);
-    return decoded(firstLineBytes(all), isUtf8Text(all));
-}
-
-QString fromGbkOrUtf8(const QByteArray& bytes)
-{
-    return decoded(bytes, isUtf8Text(bytes));
-}
-
-QString readFirstLineGbkOrUtf8(const QString& path, bool* ok)
 {
     const QByteArray all = readReporting(path, ok);
     return decoded(firstLineBytes(all), isUtf8Text(all));

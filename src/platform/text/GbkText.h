@@ -46,14 +46,22 @@ void setRefusalReporter(std::function<void(const QString& message)> reporter);
 // missing, unreadable or refused.
 bool readFile(const QString& path, QByteArray* bytes);
 
-// Settings files (GBK as written; a file that is valid UTF-8, or starts with its mark, reads as
-// UTF-8: the shop may edit one with any editor). Lines end in CR LF when written; reading strips
-// every trailing CR and LF of a line (older files hold CR CR LF) and keeps trailing blanks. A
-// missing, unreadable or refused file gives an empty list and *ok = false; no message is shown
+// The one reader of every text file the program reads: settings, trees, Config.txt, bills of
+// materials, saved queries. The program writes them in GBK; a file that is valid UTF-8, or
+// starts with its mark, reads as UTF-8 (the mark dropped), so the shop may edit one with any
+// editor. The whole file decides; one of ASCII alone reads the same either way.
+//
+// The whole text. A missing, unreadable or refused file gives "" and false; no message is shown
 // but a refusal's.
+bool readText(const QString& path, QString* text);
+// The lines. Lines end in CR LF when written; reading strips every trailing CR and LF of a line
+// (older files hold CR CR LF) and keeps trailing blanks. A missing, unreadable or refused file
+// gives an empty list and *ok = false.
 QStringList readLines(const QString& path, bool* ok = nullptr);
 // The first line, or "" when the file is missing or empty.
 QString readFirstLine(const QString& path, bool* ok = nullptr);
+// Bytes of a file as that reader decodes them.
+QString fromFileBytes(const QByteArray& bytes);
 // Writes go to a temporary file that replaces the old one only when complete; false on failure.
 bool writeLines(const QString& path, const QStringList& lines);
 // The same, leaving a file that holds exactly these bytes already as it is (true then too).

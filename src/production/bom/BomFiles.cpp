@@ -322,11 +322,7 @@ QString WithCrLf(const QString& text)
 
 bool ReadBill(const QString& dataFolder, const QString& keyText, QString* text)
 {
-    QByteArray content;
-    if (!text::readFile(FilePath(dataFolder, keyText, u".txt"_s), &content))
-        return false;
-    *text = text::fromGbk(content);
-    return true;
+    return text::readText(FilePath(dataFolder, keyText, u".txt"_s), text);
 }
 
 bool ReadFigures(const QString& dataFolder, const QString& keyText, CCostFigures* figures)

@@ -10,7 +10,6 @@
 #include "platform/db/jet/JetTranslator.h"
 #include "platform/db/jet/JetWork.h"
 #include "platform/text/GbkText.h"
-#include "platform/text/UserText.h"
 #include "posting/FieldText.h"
 #include "posting/PostingContext.h"
 #include "posting/StaleScreen.h"
@@ -33,7 +32,7 @@ QString MyQueryFileName()
 std::optional<QString> QueryFileStatement(const QString& path)
 {
     bool ok = false;
-    const QString line = text::readFirstLineGbkOrUtf8(path, &ok);
+    const QString line = text::readFirstLine(path, &ok);
     if (!ok)
         return std::nullopt;
     return line;

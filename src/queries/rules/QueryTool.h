@@ -26,7 +26,7 @@ struct CPostingContext;
 QString DefaultQueryStatement();
 QString MyQueryFileName();
 // The statement on the first line of a query file, written in GBK or, as the editors of a Linux
-// desktop write it, in UTF-8 (see text::fromGbkOrUtf8); nullopt when the file cannot be read.
+// desktop write it, in UTF-8 (see text::readFirstLine); nullopt when the file cannot be read.
 std::optional<QString> QueryFileStatement(const QString& path);
 
 struct CQueryColumn

@@ -5,9 +5,11 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 #include "posting/FieldText.h"
+#include "posting/FigureRules.h"
 #include "posting/GridWriteBack.h"
 #include "posting/PostingContext.h"
 #include "posting/Report.h"
+#include "posting/SaveRunner.h"
 #include "posting/TextRules.h"
 
 #include <QHash>
@@ -186,9 +188,17 @@ int DeleteOldWorkRecords(db::Connection& connection, const QDate& cutoff)
     return deleted;
 }
 
-bool SaveListRows(const CPostingContext& context, const db::BoundStatement& listQuery,
-                  GridRows& rows, CFilledRecords& filled, CReport& report)
+bool SaveListRows(const CPostingContext& context, const QString& table,
+                  const db::BoundStatement& listQuery, GridRows& rows, CFilledRecords& filled,
+                  CReport& report)
 {
+    const QVector<db::FieldInfo> fields = TableFields(context.Db(), table);
+    for (const QStringList& row : std::as_const(rows)) {
+        if (const QString refusal = RowFigureRefusal(table, fields, row); !refusal.isEmpty()) {
+            report.Refuse(refusal);
+            return false;
+        }
+    }
     CWriteBackOptions options;
     options.skipFields = {u"图片"_s};
     return WriteBackGrid(context.Db(), listQuery, options, rows, filled, report);

@@ -52,7 +52,9 @@ int RunProcessPassRates(const CPostingContext& context, const db::BoundStatement
 // statement; records without 派工时间 stay. The number deleted.
 int DeleteOldWorkRecords(db::Connection& connection, const QDate& cutoff);
 
-// 存盘 of the upper list (员工, or 工序 after the pass rates): the changed cells written back in
-// one transaction, new rows added. false = nothing written; report says why.
-bool SaveListRows(const CPostingContext& context, const db::BoundStatement& listQuery,
-                  GridRows& rows, CFilledRecords& filled, CReport& report);
+// 存盘 of the upper list (table 员工, or 工序 after the pass rates): the changed cells written back
+// in one transaction, new rows added. A figure below 0 is refused first. false = nothing written;
+// report says why.
+bool SaveListRows(const CPostingContext& context, const QString& table,
+                  const db::BoundStatement& listQuery, GridRows& rows, CFilledRecords& filled,
+                  CReport& report);

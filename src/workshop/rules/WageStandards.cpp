@@ -9,6 +9,7 @@
 #include "posting/GridWriteBack.h"
 #include "posting/PostingContext.h"
 #include "posting/Report.h"
+#include "posting/SaveRunner.h"
 #include "posting/TextRules.h"
 
 using namespace Qt::StringLiterals;
@@ -68,15 +69,13 @@ bool SaveWageRows(const CPostingContext& context, GridRows& rows, CFilledRecords
                   CReport& report)
 {
     // A rate below 0 would pay a negative wage to everyone dispatched on the step.
+    const QVector<db::FieldInfo> fields = TableFields(context.Db(), u"产品工序工资"_s);
     for (const QStringList& row : std::as_const(rows)) {
-        for (const auto& [column, caption] : {std::pair{wagecol::PerHour, u"工时工资"_s},
-                                              std::pair{wagecol::PerPiece, u"计件工资"_s}}) {
-            const QString refusal = NegativeFigureRefusal(caption, row.value(column));
-            if (!refusal.isEmpty()) {
-                report.Refuse(row.value(wagecol::ProductName).trimmed() + u"“"_s +
-                              row.value(wagecol::ProcessName).trimmed() + u"” "_s + refusal);
-                return false;
-            }
+        if (const QString refusal = RowFigureRefusal(u"产品工序工资"_s, fields, row);
+            !refusal.isEmpty()) {
+            report.Refuse(row.value(wagecol::ProductName).trimmed() + u"“"_s +
+                          row.value(wagecol::ProcessName).trimmed() + u"” "_s + refusal);
+            return false;
         }
     }
     return WriteKeyedRows(context, u"产品工序工资"_s,

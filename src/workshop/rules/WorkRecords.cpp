@@ -11,6 +11,7 @@
 #include "posting/GridWriteBack.h"
 #include "posting/PostingContext.h"
 #include "posting/Report.h"
+#include "posting/SaveRunner.h"
 #include "posting/StockPosting.h"
 #include "posting/TextRules.h"
 
@@ -151,14 +152,6 @@ QString FormWage(const QString& hours, const QString& perHour, const QString& pe
     return QString::asprintf("%.2f", wage);
 }
 
-QString NegativeFigureRefusal(const QString& caption, const QString& text)
-{
-    const double value = fieldtext::LeadingNumber(text);
-    if (value >= 0)
-        return {};
-    return caption + fieldtext::DecimalText(value) + u"不能小于0！"_s;
-}
-
 GridRows ReadWorkRows(db::Connection& connection, const db::BoundStatement& statement,
                       CFilledRecords& filled)
 {
@@ -177,16 +170,6 @@ GridRows ReadWorkRows(db::Connection& connection, const db::BoundStatement& stat
 
 namespace {
 
-// The figures of a work row, with the captions the refusals name them by.
-const QVector<QPair<int, QString>>& figureCells()
-{
-    static const QVector<QPair<int, QString>> cells = {
-        {workcol::WagePerHour, u"工资工时"_s}, {workcol::Hours, u"工时"_s},
-        {workcol::TotalQty, u"产品总数"_s},    {workcol::PassedQty, u"合格数"_s},
-        {workcol::ConsumedQty, u"消耗数"_s},   {workcol::WagePerPiece, u"工资产品"_s}};
-    return cells;
-}
-
 bool accepted(const QStringList& row)
 {
     return !row.value(workcol::AcceptTime).trimmed().isEmpty();
@@ -199,17 +182,16 @@ QString rowName(const QStringList& row)
 }
 
 // The first figure below 0 of the rows not yet accepted, named by its row.
-void checkNegativeFigures(const GridRows& rows, CReport& report)
+void checkNegativeFigures(db::Connection& connection, const GridRows& rows, CReport& report)
 {
+    const QVector<db::FieldInfo> fields = TableFields(connection, u"工作记录"_s);
     for (const QStringList& row : rows) {
         if (accepted(row))
             continue;
-        for (const auto& [column, caption] : figureCells()) {
-            const QString refusal = NegativeFigureRefusal(caption, row.value(column));
-            if (!refusal.isEmpty()) {
-                report.Refuse(rowName(row) + u" "_s + refusal);
-                return;
-            }
+        if (const QString refusal = RowFigureRefusal(u"工作记录"_s, fields, row);
+            !refusal.isEmpty()) {
+            report.Refuse(rowName(row) + u" "_s + refusal);
+            return;
         }
     }
 }
@@ -219,7 +201,7 @@ void checkNegativeFigures(const GridRows& rows, CReport& report)
 bool SaveWorkRows(const CPostingContext& context, GridRows& rows, CFilledRecords& filled,
                   CReport& report, const QString& logModule)
 {
-    checkNegativeFigures(rows, report);
+    checkNegativeFigures(context.Db(), rows, report);
     if (report.Refused())
         return false;
     return WriteKeyedRows(context, u"工作记录"_s, composedColumns(), rows, filled, report, [&] {
@@ -331,13 +313,17 @@ void bookSemiFinished(const CPostingContext& context, const QStringList& row, CR
 // The figures of the rows an acceptance takes, checked before any question: numbers in the
 // number cells, none below 0 (a wage is paid from them), and no more pieces passed or consumed
 // than were made (an issue row consumes what it issues: it made nothing).
-void checkAcceptedFigures(const GridRows& rows, CReport& report)
+void checkAcceptedFigures(db::Connection& connection, const GridRows& rows, CReport& report)
 {
+    const QVector<db::FieldInfo> fields = TableFields(connection, u"工作记录"_s);
     for (const QStringList& row : rows) {
         if (accepted(row))
             continue;
         const QString who = rowName(row);
-        for (const auto& [column, caption] : figureCells()) {
+        for (int column = 1; column <= fields.size(); ++column) {
+            const QString& caption = fields[column - 1].name;
+            if (!IsNonNegativeFigure(u"工作记录"_s, caption))
+                continue;
             const QString text = row.value(column).trimmed();
             if (!fieldtext::IsNumericText(text) ||
                 (!text.isEmpty() && !text.contains(QRegularExpression(u"[0-9]"_s)))) {
@@ -346,7 +332,7 @@ void checkAcceptedFigures(const GridRows& rows, CReport& report)
             }
         }
     }
-    checkNegativeFigures(rows, report);
+    checkNegativeFigures(connection, rows, report);
     if (report.Refused())
         return;
     for (const QStringList& row : rows) {
@@ -374,7 +360,7 @@ void checkAcceptedFigures(const GridRows& rows, CReport& report)
 bool AcceptWorkRows(const CPostingContext& context, GridRows& rows, CFilledRecords& filled,
                     int step, const AskFn& ask, CReport& report)
 {
-    checkAcceptedFigures(rows, report);
+    checkAcceptedFigures(context.Db(), rows, report);
     if (report.Refused())
         return false;
     GridRows stored = rows;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/BoundStatement.h"
+#include "posting/FigureRules.h"
 #include "posting/GridRows.h"
 #include "posting/Report.h"
 
@@ -117,11 +118,6 @@ CRowWages RecalculateWorkRow(QStringList& row);
 // The form's wage: "%.2f" of hours × per hour, else per piece × passed.
 QString FormWage(const QString& hours, const QString& perHour, const QString& perPiece,
                  const QString& passed);
-
-// Hours, wage rates and piece counts are never below 0: a wage is paid from them. The refusal of
-// a figure below 0 ("工时-8不能小于0！"); empty when it can stand (no number at all included: that
-// is the number rules' to tell).
-QString NegativeFigureRefusal(const QString& caption, const QString& text);
 
 // Reads the records of a statement on 工作记录 as work rows and remembers them as filled.
 GridRows ReadWorkRows(db::Connection& connection, const db::BoundStatement& statement,

@@ -272,7 +272,7 @@ TEST_F(PermissionDlgTest, TwoRowsOfOneNameAreChangedOneByOne)
 }
 
 // The 进销存 edition shows every warehouse's stock to every operator: it offers no warehouse
-// rights, and an operator saved there holds every warehouse.
+// rights, and an operator saved there holds every warehouse, those added later too.
 TEST(PermissionDlgSimpleEdition, OffersNoWarehouseRights)
 {
     const auto click = [](QCheckBox* box) {
@@ -296,7 +296,8 @@ TEST(PermissionDlgSimpleEdition, OffersNoWarehouseRights)
     PressButton(&dlg, u"addButton"_s);
     const QList<CUserAccounts::Entry> users = CUserAccounts(shop.connection()).Users();
     ASSERT_EQ(users.size(), 2);
-    EXPECT_EQ(users[1].rights, RIGHT_INVENTORY | (RIGHT_WAREHOUSE << 0) | (RIGHT_WAREHOUSE << 1));
+    // Every warehouse, also those to come.
+    EXPECT_EQ(users[1].rights, RIGHT_INVENTORY | RIGHT_WAREHOUSE_BITS);
 }
 
 // The table the fault left: the administrator's rights on the second row named clerk. Picking

@@ -1,6 +1,7 @@
 #include "AppFixture.h"
 
 #include "core/Login.h"
+#include "core/UserRights.h"
 #include "platform/clock/Clock.h"
 #include "shell/ChangePasswordDlg.h"
 
@@ -69,7 +70,9 @@ TEST_F(LoginTest, SuccessMarksTheRowRemembersTheUserAndLogs)
     ASSERT_TRUE(run.dlg.isEnded());
     EXPECT_EQ(run.dlg.endResult(), ui::IDOK);
     EXPECT_TRUE(ui::MessageBox::shown().isEmpty());
-    EXPECT_EQ(run.dlg.m_nRights, 3);
+    // The stored 3, and in the 进销存 edition every warehouse.
+    ASSERT_TRUE(theApp.m_bSimpleEdition);
+    EXPECT_EQ(run.dlg.m_nRights, 3 | RIGHT_WAREHOUSE_BITS);
     EXPECT_EQ(theApp.m_strLastLoginDate, u"2024-01-02"_s);
     EXPECT_EQ(column(u"用户密码"_s, u"备注"_s), (QStringList{QString(), u"在线"_s, QString()}));
     EXPECT_EQ(column(u"用户密码"_s, u"登录日期"_s).value(1), u"2024-5-6"_s);
@@ -92,7 +95,7 @@ TEST_F(LoginTest, FirstLoginHasNoPreviousDate)
     run.submit(u"李四"_s, u"xyz"_s);
     ASSERT_TRUE(run.dlg.isEnded());
     EXPECT_EQ(theApp.m_strLastLoginDate, QString());
-    EXPECT_EQ(run.dlg.m_nRights, 5);
+    EXPECT_EQ(run.dlg.m_nRights, 5 | RIGHT_WAREHOUSE_BITS);
 }
 
 TEST_F(LoginTest, PreselectsTheLastUserOrTheFirstRow)

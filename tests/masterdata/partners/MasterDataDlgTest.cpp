@@ -630,6 +630,25 @@ namespace {
 
 // A refusal of 存盘 reaches the operator only once the save's transaction has ended: while the
 // message is on screen another workstation writes the same table at once.
+// The 工序 list takes no 工资每工时 below 0 (派工 copies it into every work record): 存盘 tells
+// the figure and stores nothing.
+TEST_F(MasterDataDlgTest, ProcessListRefusesAWageBelowZero)
+{
+    db().execute(u"INSERT INTO 工序 (名称, 工资每工时, 排序号) VALUES ('裁剪', 5, '1')"_s);
+    CMasterDataDlg dlg;
+    dlg.m_strTable = u"工序"_s;
+    dlg.initDialog();
+    dlg.show();
+    const int wage = dlg.m_szFieldNames.indexOf(u"工资每工时"_s);
+    ASSERT_GT(wage, 0);
+    dlg.m_grid.SetItemText(1, wage, u"-5"_s);
+    dlg.OnGridEndEdit(1);
+    MessageBox::clear();
+    QTest::mouseClick(dlg.findChild<QPushButton*>(u"okButton"_s), Qt::LeftButton);
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"工资每工时-5不能小于0！"_s});
+    EXPECT_EQ(column(u"SELECT * FROM 工序"_s, u"工资每工时"_s), QStringList{u"5"_s});
+}
+
 TEST_F(MasterDataDlgTest, RefusalIsShownWithNoTransactionOpen)
 {
     db().execute(u"INSERT INTO 客户 (客户名, 电话) VALUES ('王家', '111')"_s);

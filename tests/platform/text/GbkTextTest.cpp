@@ -1,6 +1,5 @@
 #include "platform/text/GbkText.h"
 #include "TestFolder.h"
-#include "platform/text/UserText.h"
 
 #include <QDir>
 #include <QFile>
@@ -253,18 +252,16 @@ TEST(GbkText, UserWrittenTextIsReadInTheEncodingItWasWrittenIn)
     const QString path = folder.file(u"a.Sql"_s);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(text::fromGbkOrUtf8(c.bytes), c.text);
+        EXPECT_EQ(text::fromFileBytes(c.bytes), c.text);
         putBytes(path, c.bytes + "\r\n" + c.below + "\r\n");
         bool ok = false;
-        EXPECT_EQ(text::readFirstLineGbkOrUtf8(path, &ok), c.text);
+        EXPECT_EQ(text::readFirstLine(path, &ok), c.text);
         EXPECT_TRUE(ok);
-        // The settings files' readers judge the same way.
-        EXPECT_EQ(text::readFirstLine(path), c.text);
         EXPECT_EQ(text::readLines(path),
                   QStringList({c.text, c.below.isEmpty() ? QString() : second}));
     }
     bool ok = true;
-    EXPECT_EQ(text::readFirstLineGbkOrUtf8(folder.file(u"none.Sql"_s), &ok), QString());
+    EXPECT_EQ(text::readFirstLine(folder.file(u"none.Sql"_s), &ok), QString());
     EXPECT_FALSE(ok);
 
     // A file whose last character is cut off is no UTF-8, mark or not: its lines read as GBK,

@@ -142,8 +142,7 @@ TEST_P(OrderLineQuantityTest, PurchaseDialogSaveRefusesQuantitiesBelowOne)
     typeCell(dlg, lines, 2, kQuantity, u"4"_s);
     MessageBox::clear();
     PressButton(&dlg, u"saveButton"_s);
-    EXPECT_TRUE(MessageBox::shownTexts().isEmpty())
-        << MessageBox::shownTexts().join(u'|').toStdString();
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"生产单已保存！"_s});
     EXPECT_EQ(storedLines(), (QStringList{u"2/已下料"_s, u"4/未下料"_s}));
 }
 

@@ -175,8 +175,7 @@ TEST_F(PlanningDlgTest, LinesOfAnOrderOrAStatusAreSavedBack)
     dlg.m_gridLines.SetItemText(1, 8, u"已发货"_s);
     dlg.m_gridOrders.SetItemText(1, 7, u"李家"_s);
     PressButton(&dlg, u"saveButton"_s);
-    EXPECT_TRUE(MessageBox::shownTexts().isEmpty())
-        << MessageBox::shownTexts().join(u'|').toStdString();
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"生产单已保存！"_s});
     EXPECT_EQ(stored(u"SELECT 完成情况 FROM 生产明细 WHERE 产品编码=61"_s), u"已发货"_s);
     EXPECT_EQ(stored(u"SELECT 客户 FROM 生产单 WHERE 生产单编码=2"_s), u"李家"_s);
 }
@@ -198,7 +197,9 @@ TEST_F(PlanningDlgTest, PurchaseNeedsAreComputedSavedOnceAndPrinted)
     EXPECT_EQ(column(dlg.m_gridPurchase, 9), (QStringList{u"3"_s, u"    1"_s}));
     EXPECT_EQ(stored(u"SELECT 库存数 FROM 产品 WHERE 产品编码=31"_s), u"5"_s);
 
+    MessageBox::clear();
     PressButton(&dlg, u"savePurchaseButton"_s);
+    EXPECT_EQ(MessageBox::shownTexts(), QStringList{u"已保存为采购单4！"_s});
     EXPECT_EQ(column(dlg.m_gridPurchase, 2), (QStringList{u"4"_s, u"4"_s}));
     EXPECT_FALSE(dlg.findChild<QPushButton*>(u"savePurchaseButton"_s)->isEnabled());
     EXPECT_EQ(stored(u"SELECT COUNT(*) FROM 采购明细 WHERE 采购单编码=4"_s), u"2"_s);

@@ -327,6 +327,85 @@ TEST_P(SalesDlgTest, OrderLineFromTheEditorCarriesThePiecesAndTheCustomer)
         EXPECT_TRUE(dlg.LineText(1, field).isEmpty()) << field;
 }
 
+// At the shop counter the customer box is hidden and holds the first name of its list (李四).
+// An operator's order for 王五, picked in the pop-up: header and line are both 王五, and so is
+// the next order's default. A click on the row just used opens the pop-up again.
+TEST_P(SalesDlgTest, AnOrderIsFiledUnderTheCustomerPickedForItsLines)
+{
+    auto s = shop(RIGHT_PRODUCTION | kFinished, 1);
+    CSalesDlg dlg;
+    dlg.m_strDocType = u"生产单"_s;
+    dlg.resize(1500, 900);
+    dlg.initDialog();
+    ASSERT_FALSE(dlg.isEnded());
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    ASSERT_FALSE(dlg.findChild<QComboBox*>(u"customerCombo"_s)->isVisible());
+    ASSERT_EQ(dlg.findChild<QComboBox*>(u"customerCombo"_s)->currentText(), u"李四"_s);
+
+    int editorRuns = 0;
+    QString customer = u"王五"_s;
+    ui::Dialog::setModalHandler([&](ui::Dialog& d) {
+        ++editorRuns;
+        QLineEdit* quantity = d.findChild<QLineEdit*>(u"quantityEdit"_s);
+        quantity->selectAll();
+        QTest::keyClicks(quantity, u"2"_s);
+        // The customer picked from the pop-up's list, by its keys.
+        auto* partner = d.findChild<QComboBox*>(u"partnerCombo"_s);
+        const int wanted = partner->findText(customer);
+        EXPECT_GE(wanted, 0);
+        partner->setFocus();
+        partner->setCurrentIndex(0);
+        for (int i = 0; i < wanted; ++i)
+            QTest::keyClick(partner, Qt::Key_Down);
+        EXPECT_EQ(partner->currentText(), customer);
+        QTest::mouseClick(d.findChild<QPushButton*>(u"okButton"_s), Qt::LeftButton);
+        return d.isEnded() ? d.endResult() : int(ui::IDCANCEL);
+    });
+    const auto clickChair = [&] {
+        for (int r = 1; r < dlg.m_nCatalogueRows; ++r) {
+            if (dlg.CatalogueText(r, 3) != u"椅子"_s)
+                continue;
+            QRect rect;
+            ASSERT_TRUE(dlg.m_gridCatalogue.GetCellRect(r, dlg.m_nCatalogueColumn[3], &rect));
+            QTest::mouseClick(dlg.m_gridCatalogue.viewport(), Qt::LeftButton, {}, rect.center());
+            QCoreApplication::processEvents();
+            return;
+        }
+        FAIL() << "椅子 is not listed";
+    };
+    clickChair();
+    ASSERT_EQ(editorRuns, 1);
+    ASSERT_EQ(dlg.m_nLineRows, 2);
+    EXPECT_EQ(dlg.LineText(1, 29), u"王五"_s);
+
+    MessageBox::clear();
+    MessageBox::queueAnswer(ui::IDYES);
+    QTest::mouseClick(dlg.findChild<QPushButton*>(u"continueButton"_s), Qt::LeftButton);
+    ASSERT_EQ(dlg.m_nLineRows, 1) << MessageBox::shownTexts().join(u'|').toStdString();
+    const auto column = [](const QString& sql) {
+        QStringList values;
+        for (db::Recordset rs(*theApp.m_pConnection, sql); !rs.isEOF(); rs.moveNext())
+            values << rs.value(0).toString().trimmed();
+        return values;
+    };
+    // The order stored, and the one reserved for the next.
+    EXPECT_EQ(column(u"SELECT 客户 FROM 生产单 WHERE 生产单编码 IN "
+                     "(SELECT 生产单编码 FROM 生产明细)"_s),
+              QStringList{u"王五"_s});
+    EXPECT_EQ(column(u"SELECT 客户 FROM 生产明细"_s), QStringList{u"王五"_s});
+    EXPECT_EQ(column(u"SELECT 数量 FROM 生产明细"_s), QStringList{u"2"_s});
+    EXPECT_EQ(text::readFirstLine(s->file(u"生产单默认订单客户.txt"_s)), u"王五"_s);
+
+    // The next order, on the same row again: the pop-up opens at once.
+    customer = u"李四"_s;
+    clickChair();
+    EXPECT_EQ(editorRuns, 2);
+    EXPECT_EQ(dlg.m_nLineRows, 2);
+    EXPECT_EQ(dlg.LineText(1, 29), u"李四"_s);
+}
+
 // An order's pieces and dates are told before "确定要保存吗?" and nothing is stored; mended, the
 // order saves with what the clerk typed.
 TEST_P(SalesDlgTest, OrderQuantitiesAndDatesAreToldBeforeTheQuestion)

@@ -188,7 +188,7 @@ TEST_P(Statistics, ListSaveWritesEditedCells)
     added[2] = u"新人"_s;
     rows.append(added);
     CReport report;
-    ASSERT_TRUE(SaveListRows(m_context, query, rows, filled, report));
+    ASSERT_TRUE(SaveListRows(m_context, u"员工"_s, query, rows, filled, report));
     EXPECT_EQ(value(u"员工"_s, u"员工编码"_s, key, u"姓名"_s).toString(), u"王五一"_s);
     EXPECT_EQ(count(u"员工"_s), 2);
     EXPECT_FALSE(rows[1][1].isEmpty());
