@@ -661,8 +661,8 @@ const OldAnswer kOldAnswers[] = {
     {"scientific format",
      "SELECT Format(1234567.5, '0.00E+00'), Format(5, '0E+0'), Format(0.000123, '0.0E-00'), "
      "Format(-9.999, '0.00e+00'), Format(0, '0.0E+00'), Format(123, '0.0E-0'), "
-     "Format(1234.5, 'Scientific')",
-     "1.23E+06|5E+0|1.2E-04|-1.00e+01|0.0E+00|1.2E2|1.23E+03"},
+     "Format(1234.5, 'Scientific'), Format(5, '\"E+\"0'), Format(-5, '0;(0.0E+0)')",
+     "1.23E+06|5E+0|1.2E-04|-1.00e+01|0.0E+00|1.2E2|1.23E+03|E+5|(5.0E+0)"},
 
     // A function of the dialect given a text where it takes a number reads the number; one it
     // cannot take is refused in the function's own words, never told as missing.

@@ -36,29 +36,9 @@ BEGIN
 END
 $$)",
     // Where a section writes its number in scientific form: the place of its E+, E-, e+ or e-
-    // outside quoted and escaped text; 0 where it does not.
-    R"(CREATE OR REPLACE FUNCTION mervanta.mv_exponentat(text) RETURNS integer LANGUAGE plpgsql IMMUTABLE STRICT AS $$
-DECLARE
-    c text;
-    quoted boolean := false;
-    i integer := 1;
-BEGIN
-    WHILE i < length($1) LOOP
-        c := substr($1, i, 1);
-        IF c = '"' THEN
-            quoted := NOT quoted;
-        ELSIF quoted THEN
-            NULL;
-        ELSIF c = '\' THEN
-            i := i + 1;
-        ELSIF c IN ('E', 'e') AND substr($1, i + 1, 1) IN ('+', '-') THEN
-            RETURN i;
-        END IF;
-        i := i + 1;
-    END LOOP;
-    RETURN 0;
-END
-$$)",
+    // outside quoted and escaped text; 0 where it does not. (Not inlined into an operator's
+    // statement, whose plan may call no pattern of the engine's.)
+    R"(CREATE OR REPLACE FUNCTION mervanta.mv_exponentat(text) RETURNS integer LANGUAGE plpgsql IMMUTABLE STRICT AS $$BEGIN RETURN coalesce(length((regexp_match($1, '^((?:"[^"]*"|\\.|[^"\\Ee]|[Ee](?![+-]))*)[Ee][+-]'))[1]) + 1, 0); END$$)",
     // A number not below zero by a section in scientific form (0.00E+00, the E at $3): as many
     // whole digits as the part before the E has places (one at least) times a power of ten; E+
     // writes the power's sign always, E- a minus only; the power has at least as many digits as

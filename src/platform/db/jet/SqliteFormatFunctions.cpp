@@ -340,31 +340,11 @@ QString formatNumberSection(double value, const QString& section, bool minus)
     return out;
 }
 
-// Where a section writes its number in scientific form: the place of its E+, E-, e+ or e-
-// outside quoted and escaped text; -1 where it does not.
-qsizetype exponentAt(const QString& section)
+// Calls code(i) at each place of a pattern outside its quoted and escaped text, until it
+// returns false.
+template <typename Code> void forEachCode(const QString& pattern, Code code)
 {
     bool quoted = false;
-    for (qsizetype i = 0; i + 1 < section.size(); ++i) {
-        const QChar c = section[i];
-        if (c == u'"')
-            quoted = !quoted;
-        else if (quoted)
-            continue;
-        else if (c == u'\\')
-            ++i;
-        else if ((c == u'E' || c == u'e') && (section[i + 1] == u'+' || section[i + 1] == u'-'))
-            return i;
-    }
-    return -1;
-}
-
-// The places for digits a pattern has before its point and after it (quoted and escaped text
-// left out).
-std::pair<int, int> digitPlaces(const QString& pattern)
-{
-    int whole = 0, decimals = 0;
-    bool quoted = false, point = false;
     for (qsizetype i = 0; i < pattern.size(); ++i) {
         const QChar c = pattern[i];
         if (c == u'"')
@@ -373,11 +353,40 @@ std::pair<int, int> digitPlaces(const QString& pattern)
             continue;
         else if (c == u'\\')
             ++i;
-        else if (c == u'.')
+        else if (!code(i))
+            return;
+    }
+}
+
+// Where a section writes its number in scientific form: the place of its E+, E-, e+ or e-
+// outside quoted and escaped text; -1 where it does not.
+qsizetype exponentAt(const QString& section)
+{
+    qsizetype at = -1;
+    forEachCode(section, [&](qsizetype i) {
+        const QChar c = section[i];
+        if ((c == u'E' || c == u'e') && i + 1 < section.size() &&
+            (section[i + 1] == u'+' || section[i + 1] == u'-'))
+            at = i;
+        return at < 0;
+    });
+    return at;
+}
+
+// The places for digits a pattern has before its point and after it (quoted and escaped text
+// left out).
+std::pair<int, int> digitPlaces(const QString& pattern)
+{
+    int whole = 0, decimals = 0;
+    bool point = false;
+    forEachCode(pattern, [&](qsizetype i) {
+        const QChar c = pattern[i];
+        if (c == u'.')
             point = true;
         else if (c == u'0' || c == u'#')
             ++(point ? decimals : whole);
-    }
+        return true;
+    });
     return {whole, decimals};
 }
 
@@ -516,22 +525,17 @@ bool isDatePattern(const QString& pattern)
         return true;
     if (namedNumberFormat(0, pattern))
         return false;
-    bool quoted = false, code = false;
-    for (qsizetype i = 0; i < pattern.size(); ++i) {
+    bool digits = false, code = false;
+    forEachCode(pattern, [&](qsizetype i) {
         const QChar c = pattern[i];
-        if (c == u'"')
-            quoted = !quoted;
-        else if (quoted)
-            continue;
-        else if (c == u'\\')
-            ++i;
-        else if (c == u'0' || c == u'#')
-            return false;
+        if (c == u'0' || c == u'#')
+            digits = true;
         else if (QStringView(u"ymdhnsqwc").contains(c.toLower()) ||
                  QStringView(pattern).mid(i).startsWith(u"ttttt", Qt::CaseInsensitive))
             code = true;
-    }
-    return code;
+        return !digits;
+    });
+    return code && !digits;
 }
 
 // A pattern for texts: one with character places, "@" (a character or a blank) or "&" (a
