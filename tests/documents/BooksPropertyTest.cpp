@@ -50,18 +50,8 @@ protected:
         DocumentFixture::SetUp();
         if (!ready())
             return;
-        m_context.warehouseCodes.append(u"003"_s);
-        m_context.warehouseNames.append(u"成品库"_s);
         m_context.now = QDateTime(QDate(2024, 3, 5), QTime(10, 0));
-        EnsureLedgerBalanceRow(conn(), m_context.now);
-        for (const QString& name : kCustomers)
-            addRow(conn(), u"客户"_s, {{u"客户类别"_s, u"零售"_s}, {u"客户名"_s, name}});
-        for (const QString& name : kSuppliers)
-            addRow(conn(), u"供应商"_s,
-                   {{u"供应商类别"_s, u"木料"_s},
-                    {u"供应商"_s, name},
-                    {u"电话"_s, u"1"_s},
-                    {u"地址"_s, u"东"_s}});
+        openTradingShop(kCustomers, kSuppliers);
         for (const QString& name : {u"书桌"_s, u"椅子"_s, u"柜"_s})
             m_products.append(addProduct(conn(), {{u"产品类别"_s, u"办公"_s},
                                                   {u"产品名称"_s, name},

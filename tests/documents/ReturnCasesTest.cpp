@@ -28,15 +28,7 @@ protected:
         DocumentFixture::SetUp();
         if (!ready())
             return;
-        m_context.warehouseCodes.append(u"003"_s);
-        m_context.warehouseNames.append(u"成品库"_s);
-        EnsureLedgerBalanceRow(conn(), m_context.now);
-        addRow(conn(), u"客户"_s, {{u"客户类别"_s, u"零售"_s}, {u"客户名"_s, u"王五"_s}});
-        addRow(conn(), u"供应商"_s,
-               {{u"供应商类别"_s, u"木料"_s},
-                {u"供应商"_s, u"林场"_s},
-                {u"电话"_s, u"1"_s},
-                {u"地址"_s, u"东"_s}});
+        openTradingShop({u"王五"_s}, {u"林场"_s});
         m_product = addProduct(conn(), {{u"产品类别"_s, u"卧室"_s},
                                         {u"产品名称"_s, u"床"_s},
                                         {u"单位"_s, u"张"_s},

@@ -1,6 +1,10 @@
 #include "DbFixture.h"
 #include "StationShop.h"
 
+#include "documents/rules/Returns.h"
+#include "documents/rules/Settlement.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Recordset.h"
 #include "sales/rules/SalesPosting.h"
 
 #include <QThread>
@@ -136,6 +140,90 @@ TEST_P(LockOrderTest, DocumentWithLinesInReverseOrderAndReceiptBothGoThrough)
         for (qint64 code : {first, second})
             EXPECT_EQ(scalar(u"SELECT 仓库数 FROM 产品 WHERE 产品编码=%1"_s.arg(code)).toDouble(),
                       kStationOpeningStock);
+    }
+}
+
+// A saved sale of one line of the product, in cash or on credit: its key and its line's 序号.
+std::pair<qint64, qint64> savedSale(db::Connection& connection, const QString& folder,
+                                    qint64 product, bool credit)
+{
+    const CPostingContext context = StationContext(connection, folder);
+    CSalesSaver saver(context);
+    CSalesDocument doc = StationSale(context, credit, 1);
+    doc.docKey = QString::number(saver.Reserve(doc.docType, context.warehouseCode));
+    doc.lines = {StationSaleLine(context, product, 2, 5, credit)};
+    EXPECT_TRUE(saver.Save(doc, [](const QString&) { return true; }).saved);
+    const qint64 key = doc.docKey.toLongLong();
+    db::Recordset rs(connection, u"SELECT 序号 FROM 销货明细 WHERE 销货单编码=?"_s, {key});
+    return {key, rs.value(0).toLongLong()};
+}
+
+// A sale while another workstation returns a line of the same product from another sale, and a
+// 结帐 of a credit sale while another returns its line. A third workstation holds the row both
+// want first; once it lets go, they run one after the other, instead of the server failing one
+// of them for a deadlock.
+TEST_P(LockOrderTest, AReturnAndASaleOrASettlementOfItsDocumentBothGoThrough)
+{
+    if (!ready() || !m_schema)
+        return;
+    const qint64 product = scalar(u"SELECT MIN(产品编码) FROM 产品"_s).toLongLong();
+    const QString folder = m_folder.path();
+    const AskFn yes = [](const QString&) { return true; };
+    for (const bool settle : {false, true}) {
+        SCOPED_TRACE(settle ? "settlement" : "sale");
+        const auto [sale, line] = savedSale(conn(), folder, product, settle);
+        auto holder = other();
+        std::optional<db::Transaction> hold;
+        hold.emplace(*holder);
+        if (settle)
+            holder->execute(u"UPDATE 销货单 SET 备注=备注 WHERE 销货单编码=?"_s, {sale});
+        else
+            holder->execute(u"UPDATE 产品 SET 仓库数=仓库数 WHERE 产品编码=?"_s, {product});
+
+        QString returnError, otherError;
+        bool returned = false, otherSaved = false;
+        // The other save waits first; the return comes while it waits.
+        std::thread first = run(
+            [&](db::Connection& connection) {
+                const CPostingContext context = StationContext(connection, folder);
+                if (settle) {
+                    const CSettleResult r =
+                        SettleDocument(context, {CDocumentMode::Sales, sale, false, {}}, yes);
+                    otherSaved = r.settled;
+                    otherError = r.report.Texts().join(u'|');
+                } else {
+                    otherSaved = savedSale(connection, folder, product, false).second > 0;
+                }
+            },
+            &otherError);
+        EXPECT_TRUE(waitersReach(1));
+        std::thread giveBack = run(
+            [&](db::Connection& connection) {
+                const CReturnResult r =
+                    ReturnLine(StationContext(connection, folder),
+                               {CDocumentMode::Sales, 0, line, false, std::nullopt}, yes);
+                returned = r.done;
+                returnError = r.report.Texts().join(u'|');
+            },
+            &returnError);
+        EXPECT_TRUE(waitersReach(2));
+        hold.reset();
+        first.join();
+        giveBack.join();
+        // The other save goes first. The return of a line of another sale goes through after
+        // it; the return of the line the settlement just paid finds it changed and says so, as
+        // any stale screen does.
+        EXPECT_TRUE(otherSaved) << otherError.toStdString();
+        EXPECT_EQ(returned, !settle) << returnError.toStdString();
+        if (settle) {
+            EXPECT_EQ(returnError,
+                      u"这一行已在其他工作站上退货或修改，本次退货没有写入任何数据，请重新查询!"_s);
+        }
+        for (const QString& told : {returnError, otherError})
+            EXPECT_FALSE(told.contains(db::LockWaitText())) << told.toStdString();
+        // The books agree: the ledger's 债权 is what the sales have open.
+        EXPECT_DOUBLE_EQ(scalar(u"SELECT 债权 FROM 收支明细表 ORDER BY 序号"_s).toDouble(),
+                         scalar(u"SELECT SUM(应收金额-已收金额) FROM 销货单"_s).toDouble());
     }
 }
 

@@ -271,10 +271,12 @@ TEST_P(PartnerRules, BalanceCountsWhatTheDocumentsStillHaveOpen)
         const QString key = customer ? u"销货单编码"_s : u"进货单编码"_s;
         const QString partner = customer ? u"客户名"_s : u"供应商"_s;
         for (const Document& d : c.documents) {
-            const qint64 document = addRow(db(), header, key,
-                                           {{partner, name},
-                                            {customer ? u"应收金额"_s : u"应付金额"_s, d.due},
-                                            {customer ? u"已收金额"_s : u"已付金额"_s, d.paid}});
+            const qint64 document =
+                addRow(db(), header, key,
+                       {{partner, name},
+                        {customer ? u"销货日期"_s : u"进货日期"_s, db::dateValue(u"2024-3-5"_s)},
+                        {customer ? u"应收金额"_s : u"应付金额"_s, d.due},
+                        {customer ? u"已收金额"_s : u"已付金额"_s, d.paid}});
             for (const Line& l : d.lines)
                 addRow(db(), customer ? u"销货明细"_s : u"进货明细"_s,
                        {{key, document},
