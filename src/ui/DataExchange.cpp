@@ -65,8 +65,10 @@ void FitFigure(QLineEdit* box)
     }
     if (font != box->font())
         box->setFont(font);
-    // Whatever still does not fit is cut on the right: the leading digits say most.
-    if (!box->hasFocus())
+    // Whatever still does not fit is cut on the right: the leading digits say most. A box the
+    // operator types in keeps its cursor.
+    const bool fits = QFontMetricsF(font).horizontalAdvance(box->text()) <= room;
+    if (box->isReadOnly() || (!fits && !box->hasFocus()))
         box->setCursorPosition(0);
 }
 
@@ -78,7 +80,7 @@ void KeepFiguresWhole(QLineEdit* box)
     QObject::connect(box, &QLineEdit::textChanged, box, [box] { FitFigure(box); });
     // setText puts the cursor at the end after it told of the change.
     QObject::connect(box, &QLineEdit::cursorPositionChanged, box, [box](int, int position) {
-        if (position != 0 && !box->hasFocus())
+        if (position != 0 && box->isReadOnly())
             box->setCursorPosition(0);
     });
 }

@@ -264,7 +264,7 @@ TEST(DataExchange, FiguresAreShownWholeInNarrowBoxes)
     for (QLineEdit* box : {shown, typed}) {
         const QString text = box->text();
         EXPECT_EQ(text, box == shown ? u"40288057261.37"_s : u"646614815.52"_s);
-        if (!box->hasFocus()) { // the box being typed in keeps the cursor where it is
+        if (box->isReadOnly()) { // a box typed in keeps the cursor where it is
             EXPECT_EQ(box->cursorPosition(), 0);
         }
         EXPECT_LE(QFontMetricsF(box->font()).horizontalAdvance(text), box->width() - 8)
