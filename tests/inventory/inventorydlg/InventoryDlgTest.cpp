@@ -277,7 +277,8 @@ TEST_F(InventoryDlgTest, MarksTotalsFiltersAndSearch)
     EXPECT_EQ(edit(dlg, "costEdit")->text(), u"-3.96"_s);
     EXPECT_EQ(edit(dlg, "quantityEdit")->text(), u"14"_s);
     EXPECT_EQ(edit(dlg, "amountEdit")->text(), u"1.23"_s);
-    EXPECT_NEAR(edit(dlg, "marketValueEdit")->text().toDouble(), 16 + 8 * 0.333 - 20, 1e-9);
+    // Money, to the cent: 16 + 8 × 0.333 − 20.
+    EXPECT_EQ(edit(dlg, "marketValueEdit")->text(), u"-1.34"_s);
 
     // The boxes, the hidden ones too, and the tree narrow the list.
     const struct
