@@ -6,6 +6,7 @@
 #include "platform/print/Printer.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/TestMode.h"
 #include "ui/print/PrintGrid.h"
 #include "ui/print/PrintSettingsDlg.h"
 
@@ -54,6 +55,8 @@ void BM_PrintList(benchmark::State& state)
 {
     QTemporaryDir dir;
     theApp.m_strAppFolder = dir.path() + u'/';
+    // The settings dialog is answered as the tests answer it, never shown.
+    ui::setTestMode(true);
     print::Printer::setTestMode(true);
     ui::Dialog::setModalHandler([](ui::Dialog& d) {
         static_cast<CPrintSettingsDlg&>(d).OnOK();
@@ -72,6 +75,7 @@ void BM_PrintList(benchmark::State& state)
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     print::Printer::setTestMode(false);
     ui::Dialog::setModalHandler(nullptr);
+    ui::setTestMode(false);
 }
 BENCHMARK(BM_PrintList)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
