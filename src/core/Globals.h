@@ -13,7 +13,5 @@ extern int g_nWarehouseCount;
 extern QString g_strWarehouseCodes[MAX_WAREHOUSES];
 extern QString g_strWarehouseNames[MAX_WAREHOUSES];
 
-// Remark line of printed forms.
-extern QString g_strPrintRemark;
 // Unit given to new products ("个" unless 默认单位.txt names another).
 extern QString g_strDefaultUnit;

@@ -572,12 +572,12 @@ void CProductCostDlg::OnAnalyseStockOut()
 void CProductCostDlg::OnPrint()
 {
     m_needsGrid.SetWindowText(u"采购产品清单"_s);
-    std::fill(std::begin(g_nPrintColumns), std::end(g_nPrintColumns), 0);
     // 材料名称, 需求量, 现有数, 拟采购数, 备注 after the row numbers, at widths that fit a page.
     const int widths[] = {0, 360, 150, 150, 150, 360};
+    CPrintJob job;
     for (int k = 1; k <= 5; ++k)
-        g_nPrintColumns[k] = widths[k];
-    PrintGrid(&m_needsGrid, QString(), QString(), QString(), this);
+        job.SetColumn(k, widths[k]);
+    PrintGrid(&m_needsGrid, job, this);
 }
 
 void CProductCostDlg::OnExportExcel()

@@ -27,18 +27,18 @@ int lineColumnOf(const CDocumentPrintSource& source, int slot)
     return source.lineColumns.columnOfField.value(slot, -1);
 }
 
-void setPrintColumns(const QVector<int>& columns)
+CPrintJob printJob(const QVector<int>& columns)
 {
-    std::fill(std::begin(g_nPrintColumns), std::end(g_nPrintColumns), 0);
-    for (int c = 0; c < kPrintColumnSlots && c < columns.size(); ++c)
-        g_nPrintColumns[c] = columns[c];
+    CPrintJob job;
+    for (int c = 0; c < columns.size(); ++c)
+        job.SetColumn(c, columns[c]);
+    return job;
 }
 
 } // namespace
 
 void PrintDocumentForm(CDocumentPrintSource& source, QWidget* parent)
 {
-    g_strPrintRemark.clear();
     if (source.selectedRow < 1)
         source.selectedRow = 1;
     if (!source.headers || !source.lines)
@@ -60,10 +60,12 @@ void PrintDocumentForm(CDocumentPrintSource& source, QWidget* parent)
     if (form.shortNameCaption && lineColumnOf(source, 5) > 0)
         source.lines->SetItemText(0, lineColumnOf(source, 5), u"名称"_s);
     source.lines->SetWindowText(form.title);
-    setPrintColumns(form.columns);
-    g_strPrintRemark = form.remark;
-    PrintGrid(source.lines, form.footer, form.heading, form.dateText, parent);
-    g_strPrintRemark.clear();
+    CPrintJob job = printJob(form.columns);
+    job.remark = form.remark;
+    job.text1 = form.footer;
+    job.text2 = form.heading;
+    job.text3 = form.dateText;
+    PrintGrid(source.lines, job, parent);
 }
 
 void PrintDocumentList(const CDocumentPrintSource& source, QWidget* parent)
@@ -72,9 +74,8 @@ void PrintDocumentList(const CDocumentPrintSource& source, QWidget* parent)
         return;
     const CDocumentListForm form =
         DocumentListForm(source.mode, DocumentCompanyTitle(theApp.m_strDataFolder));
-    setPrintColumns(form.columns);
     source.headers->SetWindowText(form.title);
-    PrintGrid(source.headers, QString(), QString(), QString(), parent);
+    PrintGrid(source.headers, printJob(form.columns), parent);
 }
 
 void ExportDocumentLists(const CDocumentPrintSource& source, QWidget* parent)

@@ -524,12 +524,12 @@ void CTradeQueryDlg::OnPrint()
         m_grid.SetColumnWidth(g, widths[g]);
     m_grid.SetWindowText(m_strTitle);
     // Every column the list shows is printed at its width on screen.
-    std::fill(std::begin(g_nPrintColumns), std::end(g_nPrintColumns), 0);
-    for (int g = 0; g < widths.size() && g < kPrintColumnSlots; ++g)
-        g_nPrintColumns[g] = widths[g] > 0 ? qMax(widths[g], 2) : 0;
+    CPrintJob job;
+    for (int g = 0; g < widths.size(); ++g)
+        job.SetColumn(g, widths[g] > 0 ? qMax(widths[g], 2) : 0);
     if (!print::Printer::choose(this))
         return;
-    PrintGrid(&m_grid, QString(), QString(), QString(), this);
+    PrintGrid(&m_grid, job, this);
 }
 
 void CTradeQueryDlg::OnCancel()

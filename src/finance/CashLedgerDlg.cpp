@@ -285,10 +285,11 @@ void CCashLedgerDlg::OnPrint()
     const QString text1 = u" 收："_s + fieldtext::FixedText(m_dIncomeTotal, 2) + u"元      支："_s +
                           fieldtext::FixedText(m_dExpenseTotal, 2) + u"元       "_s +
                           platform::Clock::now().toString(u"HH:mm:ss"_s);
-    std::fill(std::begin(g_nPrintColumns), std::end(g_nPrintColumns), 0);
+    CPrintJob job;
     for (int k : {4, 5, 6})
-        g_nPrintColumns[k] = 1;
-    PrintGrid(&m_grid, text1, QString(), QString(), this);
+        job.SetColumn(k, 1);
+    job.text1 = text1;
+    PrintGrid(&m_grid, job, this);
 }
 
 void CCashLedgerDlg::OnOK()

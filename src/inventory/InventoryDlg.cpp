@@ -15,6 +15,7 @@
 #include "platform/print/Printer.h"
 #include "platform/ui/MessageBox.h"
 #include "posting/ClickedSearch.h"
+#include "posting/DocumentMoney.h"
 #include "posting/FieldText.h"
 #include "posting/ListColumns.h"
 #include "posting/Months.h"
@@ -172,7 +173,8 @@ CInventoryDlg::CInventoryDlg(QWidget* parent) : CLayoutDialog(parent), m_ui(new 
     m_exchange.Date(m_ui->dateToEdit, &m_strDateTo);
     m_exchange.Shown(m_ui->quantityEdit, &m_totals.quantity);
     m_exchange.Shown(m_ui->costEdit, &m_totals.cost);
-    m_exchange.Shown(m_ui->marketValueEdit, &m_totals.marketValue);
+    // Money with two decimals, however many the sum of the retail values carries.
+    m_exchange.Shown(m_ui->marketValueEdit, &m_totals.marketValue, &MoneyText);
     m_exchange.Shown(m_ui->amountEdit, &m_totals.amount);
 }
 
@@ -461,15 +463,15 @@ void CInventoryDlg::OnPrint()
         m_grid.SetColumnWidth(c, widths[c]);
     }
     m_grid.SetWindowText(u"库存"_s);
-    std::fill(std::begin(g_nPrintColumns), std::end(g_nPrintColumns), 0);
+    CPrintJob job;
     for (const QString& name : {u"产品名称"_s, u"规格型号"_s, u"单位"_s, u"仓库数"_s, u"备注"_s}) {
         const int c = columnOf(name);
-        if (c > 0 && c < kPrintColumnSlots)
-            g_nPrintColumns[c] = 1;
+        if (c > 0)
+            job.SetColumn(c, 1);
     }
     if (!print::Printer::choose(this))
         return;
-    PrintGrid(&m_grid, QString(), QString(), QString(), this);
+    PrintGrid(&m_grid, job, this);
 }
 
 void CInventoryDlg::OnExportExcel()

@@ -917,18 +917,18 @@ void CStockQueryDlg::OnPrint()
     for (int c = 0; c < widths.size(); ++c)
         m_grid.SetColumnWidth(c, widths[c]);
     m_grid.SetWindowText(u"出入库单"_s);
-    std::fill(std::begin(g_nPrintColumns), std::end(g_nPrintColumns), 0);
+    CPrintJob job;
     const std::pair<QString, int> printed[] = {
         {u"产品名称"_s, 300}, {u"数量"_s, 150}, {u"单位"_s, 1}, {u"理由"_s, 200}, {u"备注"_s, 200}};
     for (const auto& [name, width] : printed) {
         const int field = m_pRecordset ? m_pRecordset->fieldIndex(name) + 1 : 0;
         const int c = m_map.columnOfField.value(field, -1);
-        if (field > 0 && c > 0 && c < kPrintColumnSlots)
-            g_nPrintColumns[c] = width;
+        if (field > 0 && c > 0)
+            job.SetColumn(c, width);
     }
     if (!print::Printer::choose(this))
         return;
-    PrintGrid(&m_grid, QString(), QString(), QString(), this);
+    PrintGrid(&m_grid, job, this);
 }
 
 void CStockQueryDlg::OnCancel()

@@ -874,13 +874,15 @@ void CStockSlipDlg::OnPrint()
     const QString signature =
         SlipPrintSignature(m_nMode, m_strHandler, m_strApprover,
                            ReadCompanyPrintWords(theApp.m_strDataFolder), company);
-    std::fill(std::begin(g_nPrintColumns), std::end(g_nPrintColumns), 0);
+    CPrintJob job;
     const std::pair<const char16_t*, int> columns[] = {
         {u"产品名称", 350}, {u"数量", 1}, {u"单位", 1}, {u"理由", 0}, {u"备注", 350}};
     for (const auto& [field, width] : columns)
-        g_nPrintColumns[m_lineColumn.value(QString::fromUtf16(field))] = width;
+        job.SetColumn(m_lineColumn.value(QString::fromUtf16(field)), width);
+    job.text1 = signature;
+    job.text2 = heading;
     m_gridLines.SetWindowText(title);
-    PrintGrid(&m_gridLines, signature, heading, QString(), this);
+    PrintGrid(&m_gridLines, job, this);
 }
 
 // --- picture and splitters ---

@@ -809,10 +809,10 @@ void CProductCatalogDlg::OnPrint()
         text::writeLines(path, widths);
     }
     m_grid.SetWindowText(u"产品清单"_s);
-    std::fill(std::begin(g_nPrintColumns), std::end(g_nPrintColumns), 0);
+    CPrintJob job;
     for (int k : {3, 6, 16, 17, 19, 20})
-        g_nPrintColumns[k] = 1;
-    PrintGrid(&m_grid, QString(), QString(), QString(), this);
+        job.SetColumn(k, 1);
+    PrintGrid(&m_grid, job, this);
 }
 
 void CProductCatalogDlg::OnExcel()

@@ -403,11 +403,10 @@ void CWarehouseStockDlg::OnPrint()
             widths.append(QString::number(m_grid.GetColumnWidth(c)));
         text::writeLines(path, widths);
     }
-    // The list prints its own columns, never those another list's print left behind.
-    for (int& directive : g_nPrintColumns)
-        directive = 0;
+    CPrintJob job;
     for (int c = 2; c <= 8; ++c)
-        g_nPrintColumns[c] = 1;
+        job.SetColumn(c, 1);
+    job.list = u"仓库产品"_s;
     m_grid.SetWindowText(m_strWarehouseName + u"产品清单"_s);
-    PrintGrid(&m_grid, QString(), QString(), QString(), this);
+    PrintGrid(&m_grid, job, this);
 }

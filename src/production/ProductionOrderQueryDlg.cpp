@@ -661,15 +661,15 @@ void CProductionOrderQueryDlg::OnPrintList()
     const CListPrintTexts texts = ProductionListTexts(
         orderText(row, kOrderCustomer), orderText(row, kOrderCode), orderText(row, kOrderNumber),
         orderText(row, kOrderAuthor), orderText(row, kOrderDate));
-    std::fill(std::begin(g_nPrintColumns), std::end(g_nPrintColumns), 0);
-    for (int field : ProductionListPrintFields()) {
-        const int column = m_nLineColumnOfField.value(field, -1);
-        if (column >= 0 && column < kPrintColumnSlots)
-            g_nPrintColumns[column] = 1;
-    }
+    CPrintJob job;
+    for (int field : ProductionListPrintFields())
+        job.SetColumn(m_nLineColumnOfField.value(field, -1), 1);
+    job.text1 = texts.text1;
+    job.text2 = texts.text2;
+    job.text3 = texts.text3;
     if (!print::Printer::choose(this))
         return;
-    PrintGrid(&m_gridLines, texts.text1, texts.text2, texts.text3, this);
+    PrintGrid(&m_gridLines, job, this);
 }
 
 void CProductionOrderQueryDlg::OnPrintForm()
@@ -681,9 +681,6 @@ void CProductionOrderQueryDlg::OnPrintForm()
         m_bPrintTwoLines = 0;
     if (m_nLineRows < 2)
         return;
-    g_nPrintTitleFontHeight = 50;
-    g_nPrintBodyFontHeight = 30;
-
     COrderPreviewDlg preview(this);
     preview.m_bSecondRow = m_bPrintTwoLines;
     preview.m_pGrid = &m_gridLines;
@@ -726,8 +723,8 @@ void CProductionOrderQueryDlg::PrintOrderForm(QPrinter* printer)
     const qreal scale = printer->pageRect(QPrinter::DevicePixel).width() / qreal(kFormWidth);
     painter->scale(scale, scale);
 
-    const QFont title = print::makeFont(u"宋体"_s, g_nPrintTitleFontHeight, 700);
-    const QFont body = print::makeFont(u"宋体"_s, g_nPrintBodyFontHeight, 400);
+    const QFont title = print::makeFont(u"宋体"_s, kPrintTitleFontHeight, 700);
+    const QFont body = print::makeFont(u"宋体"_s, kPrintBodyFontHeight, 400);
     const QFontMetrics titleMetrics(title);
     const CFormPage page = ProductionFormPage(line, m_bPrintTwoLines ? &next : nullptr,
                                               titleMetrics.horizontalAdvance(kFormTitle),
@@ -744,7 +741,7 @@ void CProductionOrderQueryDlg::PrintOrderForm(QPrinter* printer)
     for (const CFormText& t : page.texts) {
         const bool isTitle = t.font == CFormText::Font::Title;
         painter->setFont(isTitle ? title : body);
-        const int height = (isTitle ? g_nPrintTitleFontHeight : g_nPrintBodyFontHeight) * 2;
+        const int height = (isTitle ? kPrintTitleFontHeight : kPrintBodyFontHeight) * 2;
         if (t.centred)
             painter->drawText(QRect(0, t.pos.y(), kFormTitleWidth, height),
                               Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, t.text);

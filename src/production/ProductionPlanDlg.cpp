@@ -283,13 +283,21 @@ void CProductionPlanDlg::OnImportExcel()
     }
     GridRows rows = gridRows();
     CReport report;
-    RunGuarded(this, [&] {
+    const bool ran = RunGuarded(this, [&] {
         ImportPlanSheet(
             PostingContextFromApp(), m_strTable,
             [&reader](int row, int column) { return reader.text(row, column); }, rows, report);
     });
-    // The rows saved so far are shown, also when the import stopped.
-    showRows(rows);
+    if (ran && !report.Refused()) {
+        showRows(rows);
+    } else {
+        // An import that stopped shows what it saved: the list as the table now holds it, not
+        // the row it could not store.
+        RunGuarded(this, [&] {
+            openList();
+            FillPlanGrid();
+        });
+    }
     ShowReport(this, report);
 }
 

@@ -308,10 +308,10 @@ void CProductionPurchaseDlg::OnSavePurchaseOrder()
 void CProductionPurchaseDlg::OnPrint()
 {
     m_gridPurchase.SetWindowText(u"采购产品清单"_s);
-    std::fill(std::begin(g_nPrintColumns), std::end(g_nPrintColumns), 0);
+    CPrintJob job;
     for (int column : {5, 6, 7, 8, 9, 11})
-        g_nPrintColumns[column] = 1;
+        job.SetColumn(column, 1);
     if (!print::Printer::choose(this))
         return;
-    PrintGrid(&m_gridPurchase, QString(), QString(), QString(), this);
+    PrintGrid(&m_gridPurchase, job, this);
 }

@@ -234,10 +234,10 @@ void CProductTradeHistoryDlg::Print(CHistoryList& list, const QString& widthFile
     for (int c = 0; c < widths.size(); ++c)
         grid.SetColumnWidth(c, widths[c]);
     grid.SetWindowText(title);
-    std::fill(std::begin(g_nPrintColumns), std::end(g_nPrintColumns), 0);
+    CPrintJob job;
     for (int c : columns)
-        g_nPrintColumns[c] = 1;
-    PrintGrid(&grid, QString(), QString(), QString(), this);
+        job.SetColumn(c, 1);
+    PrintGrid(&grid, job, this);
 }
 
 void CProductTradeHistoryDlg::OnPrintPurchases()

@@ -834,15 +834,16 @@ void CPurchaseDlg::OnPrint()
     input.firstLine = GridLines().value(0);
     const CPurchasePrintForm form = PurchasePrintForm(m_kind, input);
     m_strDocNo = TrimTrailingBlanks(m_strDocNo);
-    std::fill(std::begin(g_nPrintColumns), std::end(g_nPrintColumns), 0);
+    CPrintJob job;
     for (const auto& [field, width] : form.columns)
-        g_nPrintColumns[m_nLineColumn[field]] = width;
+        job.SetColumn(m_nLineColumn[field], width);
     if (form.nameTitleShort)
         m_gridLines.SetItemText(0, m_nLineColumn[5], u"名称"_s);
-    g_strPrintRemark = form.remark;
+    job.remark = form.remark;
+    job.text1 = form.signature;
+    job.text2 = form.header;
     m_gridLines.SetWindowText(form.title);
-    PrintGrid(&m_gridLines, form.signature, form.header, QString(), this);
-    g_strPrintRemark.clear();
+    PrintGrid(&m_gridLines, job, this);
 }
 
 QVector<qint64> CPurchaseDlg::OrderLineKeys() const

@@ -560,8 +560,11 @@ void CMyQueryDlg::OnDelete()
 void CMyQueryDlg::OnPrint()
 {
     m_grid.SetWindowText(QString());
-    std::fill(std::begin(g_nPrintColumns), std::end(g_nPrintColumns), 1);
-    PrintGrid(&m_grid, QString(), QString(), QString(), this);
+    CPrintJob job;
+    for (int c = 0; c < kPrintColumnSlots; ++c)
+        job.SetColumn(c, 1);
+    job.list = u"我的查询"_s;
+    PrintGrid(&m_grid, job, this);
 }
 
 void CMyQueryDlg::OnExportExcel()

@@ -21,16 +21,17 @@ using namespace Qt::StringLiterals;
 void PrintSalesDeliveryNote(CGridCtrl* grid, const CGridColumnOf& columnOf,
                             const CSalesPrintForm& form, QWidget* parent)
 {
-    std::fill(std::begin(g_nPrintColumns), std::end(g_nPrintColumns), 0);
+    CPrintJob job;
     for (const auto& [position, width] : form.columns) {
         const int column = columnOf(position);
-        if (column > 0 && column < kPrintColumnSlots)
-            g_nPrintColumns[column] = width;
+        if (column > 0)
+            job.SetColumn(column, width);
     }
-    g_strPrintRemark = form.remark;
+    job.remark = form.remark;
+    job.text1 = form.signature;
+    job.text2 = form.header;
     grid->SetWindowText(form.title);
-    PrintGrid(grid, form.signature, form.header, QString(), parent);
-    g_strPrintRemark.clear();
+    PrintGrid(grid, job, parent);
 }
 
 void PrintSalesOrderForm(CGridCtrl* grid, int row, const CGridColumnOf& columnOf,
@@ -40,8 +41,6 @@ void PrintSalesOrderForm(CGridCtrl* grid, int row, const CGridColumnOf& columnOf
         return;
     if (row <= 0)
         row = 1;
-    g_nPrintTitleFontHeight = 50;
-    g_nPrintBodyFontHeight = 30;
     auto cell = [&](int position) {
         const int column = columnOf(position);
         return column > 0 ? grid->GetItemText(row, column) : QString();
@@ -84,8 +83,8 @@ void DrawSalesOrderForm(QPrinter* printer, const CSalesOrderFormLine& line, cons
     const qreal scale =
         printer->pageRect(QPrinter::DevicePixel).width() / qreal(kSalesOrderFormWidth);
     painter->scale(scale, scale);
-    const QFont title = print::makeFont(u"宋体"_s, g_nPrintTitleFontHeight, 700);
-    const QFont body = print::makeFont(u"宋体"_s, g_nPrintBodyFontHeight, 400);
+    const QFont title = print::makeFont(u"宋体"_s, kPrintTitleFontHeight, 700);
+    const QFont body = print::makeFont(u"宋体"_s, kPrintBodyFontHeight, 400);
     const QFontMetrics titleMetrics(title);
     const CSalesOrderFormPage page = SalesOrderFormPage(
         line, titleMetrics.horizontalAdvance(kSalesOrderFormTitle), titleMetrics.height(), today);
@@ -99,7 +98,7 @@ void DrawSalesOrderForm(QPrinter* printer, const CSalesOrderFormLine& line, cons
     }
     for (const CSalesOrderFormText& t : page.texts) {
         painter->setFont(t.title ? title : body);
-        const int height = (t.title ? g_nPrintTitleFontHeight : g_nPrintBodyFontHeight) * 2;
+        const int height = (t.title ? kPrintTitleFontHeight : kPrintBodyFontHeight) * 2;
         if (t.centred)
             painter->drawText(QRect(0, t.pos.y(), 1250, height),
                               Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, t.text);

@@ -5,6 +5,8 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QSignalBlocker>
 
@@ -33,9 +35,61 @@ bool Refuse(QWidget* parent, QLineEdit* box, const QString& text)
 
 } // namespace
 
+namespace {
+
+const char* const kWholeFigureFont = "wholeFigureFont";
+
+} // namespace
+
+void FitFigure(QLineEdit* box)
+{
+    QVariant kept = box->property(kWholeFigureFont);
+    if (!kept.isValid()) {
+        kept = box->font();
+        box->setProperty(kWholeFigureFont, kept);
+    }
+    const QFont original = kept.value<QFont>();
+    // The room inside the frame and the line edit's own margins.
+    const QMargins margins = box->textMargins();
+    const qreal room = box->contentsRect().width() - margins.left() - margins.right() - 8;
+    QFont font = original;
+    const bool points = original.pointSizeF() > 0;
+    qreal size = points ? original.pointSizeF() : original.pixelSize();
+    const qreal smallest = points ? 5 : 7;
+    while (size > smallest && QFontMetricsF(font).horizontalAdvance(box->text()) > room) {
+        size -= points ? 0.5 : 1;
+        if (points)
+            font.setPointSizeF(size);
+        else
+            font.setPixelSize(int(size));
+    }
+    if (font != box->font())
+        box->setFont(font);
+    // Whatever still does not fit is cut on the right: the leading digits say most. A box the
+    // operator types in keeps its cursor.
+    const bool fits = QFontMetricsF(font).horizontalAdvance(box->text()) <= room;
+    if (box->isReadOnly() || (!fits && !box->hasFocus()))
+        box->setCursorPosition(0);
+}
+
+void KeepFiguresWhole(QLineEdit* box)
+{
+    if (box->property(kWholeFigureFont).isValid())
+        return;
+    FitFigure(box);
+    QObject::connect(box, &QLineEdit::textChanged, box, [box] { FitFigure(box); });
+    // setText puts the cursor at the end after it told of the change.
+    QObject::connect(box, &QLineEdit::cursorPositionChanged, box, [box](int, int position) {
+        if (position != 0 && box->isReadOnly())
+            box->setCursorPosition(0);
+    });
+}
+
 void CDataExchange::Bind(Kind kind, QWidget* control, const void* member)
 {
     m_bindings.append({kind, control, member});
+    if (kind == Kind::Number || kind == Kind::ShownNumber)
+        KeepFiguresWhole(static_cast<QLineEdit*>(control));
 }
 
 void CDataExchange::Text(QLineEdit* box, QString* member)
@@ -189,6 +243,8 @@ void CDataExchange::Load(std::initializer_list<const QWidget*> keep) const
         case Kind::ShownNumber:
             static_cast<QLineEdit*>(b.control)->setText(
                 (b.format ? b.format : &NumberText)(*static_cast<const double*>(b.member)));
+            if (b.kind != Kind::Quantity)
+                FitFigure(static_cast<QLineEdit*>(b.control));
             break;
         case Kind::WholeNumber:
             static_cast<QLineEdit*>(b.control)->setText(

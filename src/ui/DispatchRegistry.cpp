@@ -3,7 +3,21 @@
 #include <QHash>
 #include <QWidget>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
+
+// A closed dialog's lists (its recordsets, grids and exports) are freed with it; the allocator
+// is then asked to give the pages it keeps back, so that the program's memory after a large list
+// is near what it was before the list was opened.
+void returnFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 QHash<QString, DialogFactory>& dialogs()
 {
@@ -70,7 +84,9 @@ int RunRegisteredDialog(const QString& className, QWidget* parent, DialogMembers
     if (it == dialogs().constEnd())
         return 0;
     const DialogFactory factory = it.value(); // the dialog may register others while it runs
-    return factory(parent, members);
+    const int result = factory(parent, members);
+    returnFreedMemory();
+    return result;
 }
 
 void RegisterCommand(const QString& name, FrameCommand command)
@@ -95,5 +111,6 @@ bool RunRegisteredCommand(const QString& name, CMainFrame* frame)
         return false;
     const FrameCommand command = it.value();
     command(frame);
+    returnFreedMemory();
     return true;
 }

@@ -91,6 +91,7 @@ CMainFrame::CMainFrame(CFrameEnv env, QWidget* parent) : QMainWindow(parent), m_
     OnCreateClient();
     s_pMainFrame = this;
     SetProgressHandler([this](int nPos) { ShowProgress(nPos); });
+    SetProgressCancelHandler([this](bool shown) { m_wndStatusBar->SetCancelShown(shown); });
     SetMainViewPlacement([this] { return GetViewPaneRect(); });
 }
 
@@ -99,6 +100,7 @@ CMainFrame::~CMainFrame()
     if (s_pMainFrame == this) {
         s_pMainFrame = nullptr;
         SetProgressHandler({});
+        SetProgressCancelHandler({});
         SetMainViewPlacement({});
     }
 }

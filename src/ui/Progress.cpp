@@ -1,7 +1,10 @@
 #include "Progress.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,6 +27,55 @@ CProgressPace::Clock& paceClock()
     static CProgressPace::Clock clock;
     return clock;
 }
+
+ProgressCancelHandler& cancelHandler()
+{
+    static ProgressCancelHandler h;
+    return h;
+}
+
+bool& cancelRequested()
+{
+    static bool requested = false;
+    return requested;
+}
+
+// The 取消 button is the one control a running job lets through.
+const char* const kCancelProperty = "progressCancel";
+
+// While a job's bar is shown: input waits, except 取消; Esc cancels; a window is not closed.
+class CInputHold : public QObject
+{
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+                CancelProgressJob();
+            return true;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+            // A window hands the click on to its widget, where it is judged.
+            return !watched->isWindowType() && !watched->property(kCancelProperty).toBool();
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::ShortcutOverride:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            return true;
+        case QEvent::Close:
+            return event->spontaneous();
+        default:
+            return false;
+        }
+    }
+};
 
 } // namespace
 
@@ -61,6 +113,63 @@ std::function<void(int)> PacedBarSteps(QProgressBar* bar)
 void SetProgressHandler(ProgressHandler h)
 {
     handler() = std::move(h);
+}
+
+void SetProgressCancelHandler(ProgressCancelHandler h)
+{
+    cancelHandler() = std::move(h);
+}
+
+void CancelProgressJob()
+{
+    cancelRequested() = true;
+}
+
+CProgressJob::CProgressJob(qint64 steps)
+    : m_steps(std::max<qint64>(1, steps)), m_start(CProgressPace::Now())
+{
+    cancelRequested() = false;
+}
+
+CProgressJob::~CProgressJob()
+{
+    if (!m_shown)
+        return;
+    if (cancelHandler())
+        cancelHandler()(false);
+    ReportProgress(0);
+    cancelRequested() = false;
+}
+
+bool CProgressJob::Step(qint64 done)
+{
+    if (m_cancelled)
+        return false;
+    const int position = int(qBound<qint64>(qint64(1), done * 100 / m_steps, qint64(100)));
+    bool turn = false;
+    if (!m_shown) {
+        if (CProgressPace::Now() - m_start >= kShowAfterMs) {
+            m_shown = true;
+            if (cancelHandler())
+                cancelHandler()(true);
+            ReportProgress(position);
+            m_pace.Due();
+            turn = true;
+        }
+    } else if (m_pace.Due()) {
+        ReportProgress(position);
+        turn = true;
+    }
+    // The windows repaint and 取消 is read; any other input waits for the job's end.
+    if (turn && QCoreApplication::instance()) {
+        CInputHold hold;
+        QCoreApplication::instance()->installEventFilter(&hold);
+        QCoreApplication::processEvents();
+        QCoreApplication::instance()->removeEventFilter(&hold);
+    }
+    if (cancelRequested())
+        m_cancelled = true;
+    return !m_cancelled;
 }
 
 CProgStatusBar::CProgStatusBar(QWidget* parent) : QStatusBar(parent)
@@ -108,6 +217,20 @@ CProgStatusBar::CProgStatusBar(QWidget* parent) : QStatusBar(parent)
         m_wndProgress->setStyle(plain);
     }
     m_wndProgress->hide();
+
+    m_wndCancel = new QPushButton(u"取消"_s, this);
+    m_wndCancel->setProperty(kCancelProperty, true);
+    m_wndCancel->setFocusPolicy(Qt::NoFocus);
+    connect(m_wndCancel, &QPushButton::clicked, this, [] { CancelProgressJob(); });
+    m_wndCancel->hide();
+}
+
+void CProgStatusBar::SetCancelShown(bool shown)
+{
+    m_wndCancel->setVisible(shown);
+    PlaceProgress();
+    if (shown)
+        m_wndCancel->repaint();
 }
 
 bool CProgStatusBar::IsProgressShown() const
@@ -167,7 +290,13 @@ bool CProgStatusBar::eventFilter(QObject* watched, QEvent* event)
 void CProgStatusBar::PlaceProgress()
 {
     const QRect pane = m_panes[0]->geometry();
-    m_wndProgress->setGeometry(
-        QRect(m_panes[0]->parentWidget()->mapTo(this, pane.topLeft()), pane.size()));
+    QRect place(m_panes[0]->parentWidget()->mapTo(this, pane.topLeft()), pane.size());
+    if (m_wndCancel && !m_wndCancel->isHidden()) {
+        const int width = m_wndCancel->fontMetrics().horizontalAdvance(u"取消"_s) + 24;
+        m_wndCancel->setGeometry(place.right() - width + 1, place.top(), width, place.height());
+        m_wndCancel->raise();
+        place.setWidth(place.width() - width - 2);
+    }
+    m_wndProgress->setGeometry(place);
     m_wndProgress->raise();
 }

@@ -6,6 +6,7 @@
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 // Long operations (data clearing, the catalogue fill, stock statistics, the year-end carry-forward,
 // ...) run on the GUI thread and report how far they are. They call ReportProgress without knowing
@@ -56,6 +57,38 @@ std::function<void(int)> PacedBarSteps(QProgressBar* bar);
 using ProgressHandler = std::function<void(int)>;
 void SetProgressHandler(ProgressHandler handler);
 
+// A long operation on the GUI thread that the operator may stop (a print of many pages). Once it
+// has run for a second, the bar shows how far it is with 取消 beside it, and the windows repaint
+// once a frame; until it ends every other click and key waits (Esc is 取消 too), so nothing
+// the operation reads changes under it. Step() is false from the step after 取消 on.
+class CProgressJob
+{
+public:
+    static constexpr qint64 kShowAfterMs = 1000;
+
+    explicit CProgressJob(qint64 steps);
+    ~CProgressJob();
+    CProgressJob(const CProgressJob&) = delete;
+    CProgressJob& operator=(const CProgressJob&) = delete;
+
+    bool Step(qint64 done);
+    bool Cancelled() const { return m_cancelled; }
+    bool Shown() const { return m_shown; }
+
+private:
+    qint64 m_steps;
+    qint64 m_start;
+    bool m_shown = false;
+    bool m_cancelled = false;
+    CProgressPace m_pace;
+};
+
+// 取消 (or Esc) during a CProgressJob: the job stops at its next step.
+void CancelProgressJob();
+// The main window shows its 取消 beside the bar while a job's bar is shown.
+using ProgressCancelHandler = std::function<void(bool shown)>;
+void SetProgressCancelHandler(ProgressCancelHandler handler);
+
 // Pane identifiers of the main window's status bar, in pane order.
 enum {
     ID_INDICATOR_ONLINE = 61204,
@@ -79,6 +112,9 @@ public:
     void SetProgress(int nPos);
     int GetProgress() const { return m_nPos; }
     bool IsProgressShown() const;
+    // 取消 at the right end of the bar, for an operation the operator may stop.
+    void SetCancelShown(bool shown);
+    QPushButton* GetCancelButton() const { return m_wndCancel; }
 
     void SetPaneText(int nPane, const QString& text);
     QString GetPaneText(int nPane) const;
@@ -94,6 +130,7 @@ private:
     QWidget* m_wndPanes = nullptr;
     QLabel* m_panes[kPaneCount] = {};
     QProgressBar* m_wndProgress = nullptr;
+    QPushButton* m_wndCancel = nullptr;
     int m_nPos = 0;
     CProgressPace m_paint; // the bar painted at once, one position a frame at most
 };

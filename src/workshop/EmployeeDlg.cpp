@@ -299,13 +299,10 @@ void CEmployeeDlg::printGrid(CGridCtrl& grid, const QString& title, const QList<
 {
     UpdateData(true);
     grid.SetWindowText(title);
-    for (int& entry : g_nPrintColumns)
-        entry = 0;
-    for (int c : columns) {
-        if (c < kPrintColumnSlots)
-            g_nPrintColumns[c] = 1;
-    }
-    PrintGrid(&grid, QString(), QString(), QString(), this);
+    CPrintJob job;
+    for (int c : columns)
+        job.SetColumn(c, 1);
+    PrintGrid(&grid, job, this);
 }
 
 void CEmployeeDlg::OnPrintWageSheet()

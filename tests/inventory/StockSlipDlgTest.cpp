@@ -610,7 +610,7 @@ TEST_P(StockSlipDlgTest, PrintedSlipCarriesTitleHeadingSignatureAndItsColumns)
     // 产品名称, 数量, 单位 and 备注; the reason, price and serials are not printed.
     int printed = 0;
     for (int c = 1; c < kPrintColumnSlots; ++c)
-        printed += g_nPrintColumns[c] ? 1 : 0;
+        printed += LastPrintJob().Column(c) ? 1 : 0;
     EXPECT_EQ(printed, 4);
     EXPECT_FALSE(text.contains(u"A7"_s + u"\n"_s + u"7"_s));
     EXPECT_FALSE(text.contains(u"入库\n"_s));

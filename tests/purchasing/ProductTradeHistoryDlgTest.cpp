@@ -182,7 +182,7 @@ TEST_F(ProductTradeHistoryDlgTest, TheFirstPrintWritesTheWidthFileWhichThenRules
     ASSERT_EQ(widths.size(), dlg.m_gridPurchases.GetColumnCount());
     EXPECT_EQ(widths.value(1), u"0"_s);
     for (int c = 1; c < kPrintColumnSlots; ++c)
-        EXPECT_EQ(g_nPrintColumns[c], (c == 5 || c == 7 || c == 8 || c == 9 || c == 17 || c == 19))
+        EXPECT_EQ(LastPrintJob().Column(c), (c == 5 || c == 7 || c == 8 || c == 9 || c == 17 || c == 19))
             << c;
 
     ASSERT_TRUE(text::writeLines(file, {u"40"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s, u"222"_s}));

@@ -307,7 +307,7 @@ TEST_F(PurchaseDlgTest, PrintedReceiptCarriesTitlePaymentRemarkAndLines)
     // 产品名称, 数量, 单位, 单价, 金额, 备注; the rest of the line is not printed.
     int printed = 0;
     for (int c = 1; c < kPrintColumnSlots; ++c)
-        printed += g_nPrintColumns[c] ? 1 : 0;
+        printed += LastPrintJob().Column(c) ? 1 : 0;
     EXPECT_EQ(printed, 6);
     EXPECT_FALSE(text.contains(u"仓库一"_s));
 }

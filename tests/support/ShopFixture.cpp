@@ -83,7 +83,6 @@ void ShopFixture::resetApp()
         g_strWarehouseCodes[i].clear();
         g_strWarehouseNames[i].clear();
     }
-    g_strPrintRemark.clear();
     g_strDefaultUnit = u"个"_s;
 }
 

@@ -161,8 +161,10 @@ CInventoryExport InventoryExportRows(const QStringList& fieldNames, const CColum
     for (const QStringList& row : rows) {
         const CGridRowReader cells(row);
         auto number = [&](int i) { return columns[i] < 0 ? 0.0 : cells.Number(columns[i]); };
-        const double warehouse = number(4), opening = number(5), in = number(6), out_ = number(7);
-        if (warehouse + opening + in + out_ == 0)
+        const double opening = number(5), in = number(6), out_ = number(7);
+        // Only a product with no figure at all is left out: figures that add up to 0 (仓库数 −4
+        // with 出库数 4) still hold stock.
+        if (number(4) == 0 && opening == 0 && in == 0 && out_ == 0 && number(8) == 0)
             continue;
         QStringList texts;
         for (int i = 0; i < columns.size(); ++i)

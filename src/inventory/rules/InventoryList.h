@@ -68,9 +68,9 @@ struct CInventoryTotals
 int FillProgress(int row);
 
 // The worksheet export of the list: the titles and rows of columns A–J (产品名称, 规格型号, 单位,
-// 最后进价, 仓库数, 上期盘存, 入库数, 出库数, 出库金额, 备注, whatever their width). Rows with
-// 仓库数 + 上期盘存 + 入库数 + 出库数 = 0 are left out; column E carries the journal's balance
-// 上期盘存 + 入库数 − 出库数 instead of 仓库数.
+// 最后进价, 仓库数, 上期盘存, 入库数, 出库数, 出库金额, 备注, whatever their width). A row whose
+// 仓库数, 上期盘存, 入库数, 出库数 and 出库金额 are all 0 is left out; column E carries the
+// journal's balance 上期盘存 + 入库数 − 出库数 instead of 仓库数.
 struct CInventoryExport
 {
     QStringList titles;

@@ -8,6 +8,9 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
+#include <optional>
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace print {
@@ -20,7 +23,10 @@ struct Session
     bool testMode = false;
     bool testAnswerOk = true;
     QString testOutput;
+    std::optional<std::pair<QPageSize, QPageLayout::Orientation>> testPaper;
     int dialogs = 0;
+    // The printer the print dialog would start from, for the paper before one is chosen.
+    std::unique_ptr<QPrinter> offered;
 };
 
 Session& session()
@@ -46,6 +52,10 @@ QPrinter* Printer::choose(QWidget* parent, bool askAlways)
         printer->setOutputFileName(!s.testOutput.isEmpty()
                                        ? s.testOutput
                                        : QDir::tempPath() + u"/mervanta-print-test.pdf"_s);
+        if (s.testPaper) {
+            printer->setPageSize(s.testPaper->first);
+            printer->setPageOrientation(s.testPaper->second);
+        }
     } else {
         QPrintDialog dialog(printer.get(), parent);
         dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
@@ -68,14 +78,47 @@ void Printer::release()
     session().printer.reset();
 }
 
+QSizeF Printer::printableArea()
+{
+    Session& s = session();
+    if (s.printer)
+        return printableArea(*s.printer);
+    if (!s.offered) {
+        s.offered = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        if (s.testMode || ui::testMode()) {
+            s.offered->setOutputFormat(QPrinter::PdfFormat);
+            if (s.testPaper) {
+                s.offered->setPageSize(s.testPaper->first);
+                s.offered->setPageOrientation(s.testPaper->second);
+            }
+        }
+    }
+    return printableArea(*s.offered);
+}
+
+QSizeF Printer::printableArea(const QPrinter& printer)
+{
+    return printer.pageLayout().paintRect(QPageLayout::Inch).size() *
+        PrintDocument::kUnitsPerInch;
+}
+
+void Printer::setTestPaper(const QPageSize& size, QPageLayout::Orientation orientation)
+{
+    Session& s = session();
+    s.testPaper = std::make_pair(size, orientation);
+    s.offered.reset();
+}
+
 void Printer::setTestMode(bool on)
 {
     Session& s = session();
     s.testMode = on;
     s.testAnswerOk = true;
     s.testOutput.clear();
+    s.testPaper.reset();
     s.dialogs = 0;
     s.printer.reset();
+    s.offered.reset();
 }
 
 void Printer::setTestAnswerOk(bool ok)
@@ -120,6 +163,15 @@ bool PrintDocument::begin(const QString& name, QWidget* parent)
 bool PrintDocument::newPage()
 {
     return m_painter && m_printer->newPage();
+}
+
+void PrintDocument::abort()
+{
+    if (m_painter) {
+        m_printer->abort();
+        m_painter->end();
+        m_painter.reset();
+    }
 }
 
 void PrintDocument::end()

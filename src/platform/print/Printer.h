@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QPageLayout>
+#include <QPageSize>
+#include <QSizeF>
 #include <QString>
 
 #include <memory>
@@ -20,6 +23,11 @@ public:
     // the dialog, which leaves an earlier choice in place.
     static QPrinter* choose(QWidget* parent, bool askAlways = false);
     static bool chosen();
+    // The printable area of the printer of this run, in drawing units
+    // (PrintDocument::kUnitsPerInch); before one is chosen, that of the paper the print dialog
+    // offers first.
+    static QSizeF printableArea();
+    static QSizeF printableArea(const QPrinter& printer);
     // Forgets the chosen printer (at exit, or between tests).
     static void release();
 
@@ -29,6 +37,8 @@ public:
     static void setTestAnswerOk(bool ok);
     // The PDF file the next job writes (also for a printer already chosen).
     static void setTestOutput(const QString& pdfPath);
+    // The paper and orientation the simulated dialog chooses (by default the printer's own).
+    static void setTestPaper(const QPageSize& size, QPageLayout::Orientation orientation);
     // How often the print dialog has been shown (or simulated) since the test mode was set.
     static int dialogCount();
 };
@@ -46,6 +56,8 @@ public:
     bool begin(const QString& name, QWidget* parent = nullptr);
     bool newPage();
     void end();
+    // Stops the document: what the printer holds of it is not printed.
+    void abort();
     QPainter* painter() { return m_painter.get(); }
 
     // Drawing units per inch that the layouts are written in: a page is drawn in these units

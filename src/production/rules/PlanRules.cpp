@@ -398,7 +398,7 @@ void ImportPlanSheet(const CPostingContext& context, const QString& table, const
             if (!fieldtext::PutFieldText(rs, fields[j].name, text, &refusal)) {
                 report.Refuse(u"单元格%1的内容“%2”不能存入%3，导入已停止，此前的行已保存。"_s.arg(
                                   SheetCellName(r - 1, j - 1), text, fields[j].name),
-                              CReport::Style::Application);
+                              CReport::Style::Prompt);
                 return; // the guard rolls this row back
             }
             row[j + 1] = text;

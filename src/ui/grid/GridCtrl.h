@@ -191,6 +191,9 @@ public:
     // --- geometry and scrolling (viewport coordinates, inclusive rectangles) ---
     bool GetCellOrigin(int nRow, int nCol, QPoint* p) const;
     bool GetCellRect(int nRow, int nCol, QRect* pRect) const;
+    // Whether a cell's text is a figure (a number as the lists show it), which is never cut on
+    // its left.
+    static bool IsFigure(const QString& text);
     bool GetCellRect(const CCellID& cell, QRect* pRect) const
     {
         return GetCellRect(cell.row, cell.col, pRect);

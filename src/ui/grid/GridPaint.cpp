@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QPaintEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -389,9 +390,43 @@ void CGridCtrl::DrawCellText(QPainter& dc, int nRow, int nCol, QRect rect, const
         if (format & DT_WORDBREAK)
             flags |= Qt::TextWordWrap;
     }
-    dc.setFont(font);
+    QFont shown = font;
+    if (IsFigure(text)) {
+        // A figure wider than its column is drawn smaller until it fits, and what still does
+        // not fit is cut on its right: never its leading digits.
+        const bool points = font.pointSizeF() > 0;
+        qreal size = points ? font.pointSizeF() : font.pixelSize();
+        const qreal smallest = points ? 5 : 7;
+        while (size > smallest && QFontMetricsF(shown).horizontalAdvance(text) > rect.width()) {
+            size -= points ? 0.5 : 1;
+            if (points)
+                shown.setPointSizeF(size);
+            else
+                shown.setPixelSize(int(size));
+        }
+        if (QFontMetricsF(shown).horizontalAdvance(text) > rect.width())
+            flags = (flags & ~Qt::AlignHorizontal_Mask) | Qt::AlignLeft;
+    }
+    dc.setFont(shown);
     dc.setPen(color);
     dc.drawText(rect, flags, text);
+}
+
+bool CGridCtrl::IsFigure(const QString& text)
+{
+    // "-1,234.56", "1141.13", ".5": digits with at most a sign, group commas and one point.
+    qsizetype i = text.startsWith(u'-') ? 1 : 0;
+    bool digit = false, point = false;
+    for (; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isDigit() && c.unicode() < 128)
+            digit = true;
+        else if (c == u'.' && !point)
+            point = true;
+        else if (c != u',' || point)
+            return false;
+    }
+    return digit;
 }
 
 bool CGridCtrl::DrawHeaderCell(QPainter& dc, int nRow, int nCol, QRect rect, bool erase)

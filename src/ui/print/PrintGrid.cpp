@@ -2,19 +2,18 @@
 
 #include "PrintSettingsDlg.h"
 #include "core/MervantaApp.h"
+#include "ui/Progress.h"
 #include "ui/grid/GridCtrl.h"
 #include "platform/print/Printer.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QPainter>
+#include <QPrinter>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
-
-int g_nPrintColumns[kPrintColumnSlots] = {};
-int g_nPrintTitleFontHeight = 50;
-int g_nPrintBodyFontHeight = 30;
 
 int GridCtrlSource::rowCount() const
 {
@@ -36,113 +35,164 @@ int GridCtrlSource::columnWidth(int col) const
     return m_grid->GetColumnWidth(col);
 }
 
+void CPrintJob::SetColumn(int column, int directive)
+{
+    if (column < 0 || column >= kPrintColumnSlots)
+        return;
+    if (columns.size() <= column)
+        columns.resize(column + 1, 0);
+    columns[column] = directive;
+}
+
 namespace {
 
-PrintPageParams pageParams(const QString& title, int left, int top, const QString& text1,
-                           const QString& text2, bool fill, const QString& text3,
-                           const QString& remark)
+CPrintJob& lastJob()
+{
+    static CPrintJob job;
+    return job;
+}
+
+PrintPageParams pageParams(const QString& title, const PrintInfo& info, const CPrintJob& job)
 {
     PrintPageParams params;
     params.title = title;
-    params.left = left;
-    params.top = top;
-    params.text1 = text1;
-    params.text2 = text2;
-    params.fill = fill;
-    params.text3 = text3;
-    params.remark = remark;
+    params.left = info.leftMargin;
+    params.top = info.topMargin;
+    params.text1 = job.text1;
+    params.text2 = job.text2;
+    params.fill = info.fillBlankRows;
+    params.text3 = job.text3;
+    params.remark = job.remark;
     params.logo = g_printLogo.Image();
-    params.titleFontHeight = g_nPrintTitleFontHeight;
-    params.bodyFontHeight = g_nPrintBodyFontHeight;
-    params.columns = g_nPrintColumns;
-    params.columnSlots = kPrintColumnSlots;
+    params.titleFontHeight = info.titleFontHeight;
+    params.bodyFontHeight = info.bodyFontHeight;
+    params.columns = job.columns;
     return params;
+}
+
+// Whether a 金额 column prints at these settings (its page total takes a row under the table).
+bool printsAmount(const PrintGridSource& grid, const PrintPageParams& p)
+{
+    const int columns = std::min(grid.columnCount(), kPrintColumnSlots);
+    for (int c = 1; c < columns; ++c) {
+        const qreal w = grid.columnWidth(c);
+        if (p.columns.value(c) != 0 && std::floor(w * w / (1.5 * std::max(1, p.bodyFontHeight))) > 0
+            && grid.text(0, c) == u"金额")
+            return true;
+    }
+    return false;
 }
 
 } // namespace
 
-void PrintGrid(CGridCtrl* grid, const QString& text1, const QString& text2, const QString& text3,
-               QWidget* parent)
+QString PrintSettingsPath(const QString& list)
 {
+    QString name = list.trimmed();
+    for (QChar& ch : name)
+        if (ch.unicode() < 0x20 || QStringView(u"/\\:*?\"<>|").contains(ch))
+            ch = u'_';
+    if (name.isEmpty())
+        name = u"列表"_s;
+    return theApp.m_strAppFolder + u"打印"_s + name + u"设置.txt"_s;
+}
+
+const CPrintJob& LastPrintJob()
+{
+    return lastJob();
+}
+
+void PrintGrid(CGridCtrl* grid, const CPrintJob& job, QWidget* parent)
+{
+    lastJob() = job;
     if (!grid || grid->GetRowCount() < 2)
         return;
-    if (PrintGridRows(GridCtrlSource(grid), grid->GetWindowText(), text1, text2, text3,
-                      g_strPrintRemark, parent))
-        g_strPrintRemark.clear();
+    PrintGridRows(GridCtrlSource(grid), grid->GetWindowText(), job, parent);
 }
 
-void PrintGridPage(QPainter* dc, CGridCtrl* grid, int firstRow, int endRow, const QString& title,
-                   int left, int top, const QString& text1, const QString& text2, bool fill,
-                   const QString& text3)
-{
-    PrintPageParams params =
-        pageParams(title, left, top, text1, text2, fill, text3, g_strPrintRemark);
-    params.firstRow = firstRow;
-    params.endRow = endRow;
-    PaintPage(dc, LayoutGridPage(GridCtrlSource(grid), params), g_printLogo.Image());
-}
-
-bool PrintGridRows(const PrintGridSource& grid, const QString& gridTitle, const QString& text1,
-                   const QString& text2, const QString& text3, const QString& remark,
+bool PrintGridRows(const PrintGridSource& grid, const QString& gridTitle, const CPrintJob& job,
                    QWidget* parent)
 {
+    lastJob() = job;
     if (grid.rowCount() < 2)
         return false;
 
-    g_nPrintTitleFontHeight = 50;
-    g_nPrintBodyFontHeight = 30;
-    CPrintSettingsDlg dlg(parent);
-    dlg.m_nLeftMargin = 100;
-    dlg.m_nTopMargin = 50;
     // All rows on a page, as far as a page holds them.
-    dlg.m_nRowsPerPage = std::min(grid.rowCount() - 1, kPrintRowsRange.second);
-    dlg.m_strTitle = gridTitle;
-    dlg.m_nTitleFontHeight = 50;
-    dlg.m_nBodyFontHeight = 30;
-    dlg.m_bFillBlankRows = false;
-
-    const QString infoPath = theApp.m_strAppFolder + u"PrintInfo.txt"_s;
-    PrintInfo info{dlg.m_nLeftMargin, dlg.m_nTopMargin, dlg.m_nRowsPerPage,
-                   dlg.m_nTitleFontHeight, dlg.m_nBodyFontHeight, dlg.m_bFillBlankRows};
-    if (ReadPrintInfo(infoPath, &info)) {
-        dlg.m_nLeftMargin = info.leftMargin;
-        dlg.m_nTopMargin = info.topMargin;
-        dlg.m_nRowsPerPage = info.rowsPerPage;
-        dlg.m_nTitleFontHeight = g_nPrintTitleFontHeight = info.titleFontHeight;
-        dlg.m_nBodyFontHeight = g_nPrintBodyFontHeight = info.bodyFontHeight;
-        dlg.m_bFillBlankRows = info.fillBlankRows;
+    PrintInfo info{100, 50, std::min(grid.rowCount() - 1, kPrintRowsRange.second),
+                   kPrintTitleFontHeight, kPrintBodyFontHeight, false};
+    const QString listPath = PrintSettingsPath(job.list.isEmpty() ? gridTitle : job.list);
+    if (!ReadPrintInfo(listPath, &info)) {
+        // A list printed for the first time starts from the workstation's earlier settings,
+        // all but the rows a page, which belonged to whatever list was printed then.
+        PrintInfo shared = info;
+        if (ReadPrintInfo(theApp.m_strAppFolder + u"PrintInfo.txt"_s, &shared)) {
+            shared.rowsPerPage = info.rowsPerPage;
+            info = shared;
+        }
     }
+
+    CPrintSettingsDlg dlg(parent);
+    dlg.m_nLeftMargin = info.leftMargin;
+    dlg.m_nTopMargin = info.topMargin;
+    dlg.m_nRowsPerPage = info.rowsPerPage;
+    dlg.m_strTitle = gridTitle;
+    dlg.m_nTitleFontHeight = info.titleFontHeight;
+    dlg.m_nBodyFontHeight = info.bodyFontHeight;
+    dlg.m_bFillBlankRows = info.fillBlankRows;
+    const PrintPageParams offered = pageParams(gridTitle, info, job);
+    dlg.m_rowsThatFit = [&](int top, int titleFont, int bodyFont) {
+        PrintPageParams p = offered;
+        p.top = top;
+        p.titleFontHeight = titleFont;
+        p.bodyFontHeight = bodyFont;
+        return PrintRowsThatFit(p, printsAmount(grid, p), print::Printer::printableArea().height());
+    };
     if (dlg.DoModal() != ui::IDOK)
         return false;
 
     const PrintInfo taken = BoundedPrintInfo({dlg.m_nLeftMargin, dlg.m_nTopMargin,
                                               dlg.m_nRowsPerPage, dlg.m_nTitleFontHeight,
                                               dlg.m_nBodyFontHeight, dlg.m_bFillBlankRows});
-    const int left = taken.leftMargin;
-    const int top = taken.topMargin;
-    const int rowsPerPage = taken.rowsPerPage;
     const QString title = dlg.m_strTitle;
-    g_nPrintTitleFontHeight = taken.titleFontHeight;
-    g_nPrintBodyFontHeight = taken.bodyFontHeight;
-    const bool fill = taken.fillBlankRows;
     // A settings file that cannot be written does not stop the job.
-    WritePrintInfo(infoPath, {left, top, rowsPerPage, g_nPrintTitleFontHeight,
-                              g_nPrintBodyFontHeight, fill});
+    WritePrintInfo(listPath, taken);
 
     QPrinter* printer = print::Printer::choose(parent);
     if (!printer)
         return false;
 
+    PrintPageParams params = pageParams(title, taken, job);
+    // The columns are measured once, over all rows; every page is laid out with them.
+    const PrintColumns columns = MeasurePrintColumns(grid, params);
+    // The paper chosen may differ from the one the settings were offered for: a table wider than
+    // the paper is drawn smaller, and a page never holds more rows than the paper does.
+    const QSizeF area = print::Printer::printableArea(*printer);
+    PrintPageParams probe = params;
+    probe.endRow = probe.firstRow + 1;
+    const PrintPageModel first = LayoutGridPage(grid, probe, columns);
+    qreal scale = first.right > area.width() ? area.width() / first.right : 1.0;
+    int fit = PrintRowsThatFit(params, columns.hasAmount, area.height() / scale);
+    for (int i = 0; fit < 1 && i < 100; ++i) {
+        scale *= 0.9;
+        fit = PrintRowsThatFit(params, columns.hasAmount, area.height() / scale);
+    }
+    const int rowsPerPage = std::max(1, std::min(taken.rowsPerPage, fit));
+
     print::PrintDocument doc(printer);
     if (doc.begin(title, parent)) {
-        PrintPageParams params =
-            pageParams(title, left, top, text1, text2, fill, text3, remark);
-        for (int first = 1; first < grid.rowCount(); first += rowsPerPage) {
-            if (first > 1)
+        doc.painter()->scale(scale, scale);
+        const int dataRows = grid.rowCount() - 1;
+        const int pages = (dataRows + rowsPerPage - 1) / rowsPerPage;
+        CProgressJob progress(pages);
+        for (int page = 0; page < pages; ++page) {
+            if (!progress.Step(page)) {
+                doc.abort();
+                return false;
+            }
+            if (page > 0)
                 doc.newPage();
-            params.firstRow = first;
-            params.endRow = first + rowsPerPage;
-            PaintPage(doc.painter(), LayoutGridPage(grid, params), g_printLogo.Image());
+            params.firstRow = 1 + page * rowsPerPage;
+            params.endRow = params.firstRow + rowsPerPage;
+            PaintPage(doc.painter(), LayoutGridPage(grid, params, columns), params.logo);
         }
         doc.end();
     }

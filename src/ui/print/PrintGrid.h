@@ -4,10 +4,10 @@
 #include "ui/Picture.h"
 
 #include <QImage>
+#include <QList>
 #include <QString>
 
 class CGridCtrl;
-class QPainter;
 class QWidget;
 
 // A grid control read as the print and export code read it.
@@ -24,33 +24,48 @@ private:
     const CGridCtrl* m_grid;
 };
 
-// The print directive of each grid column: 0 not printed, 1 printed at a width taken from its
-// screen width and widened to its texts, 2 or more printed at that width. Callers clear all
-// entries and set theirs before each print; columns past the table are never printed.
-constexpr int kPrintColumnSlots = 38;
-extern int g_nPrintColumns[kPrintColumnSlots];
-// Font heights of the last print job (title and table), in drawing units.
-extern int g_nPrintTitleFontHeight;
-extern int g_nPrintBodyFontHeight;
+// What one print of a grid is handed: which columns print and how wide, and the texts around
+// the table. Nothing of it outlives the print.
+struct CPrintJob
+{
+    // The print directive of each grid column (index = grid column, a column not set is 0):
+    // 0 not printed, 1 printed at a width taken from its screen width and widened to its texts,
+    // 2 or more printed at that width. Columns past kPrintColumnSlots never print.
+    QList<int> columns;
+    QString text1;  // closes each page
+    QString text2;  // the line under the title
+    QString text3;  // in place of the date
+    QString remark; // printed under the table of every page
+    // Names the list's own settings file (打印<list>设置.txt); empty: the print's title.
+    QString list;
+
+    void SetColumn(int column, int directive);
+    int Column(int column) const { return columns.value(column); }
+};
+
 // The print logo (logoPrint.bmp of the data folder, loaded at start-up), drawn left of the
 // title when it holds a picture.
 extern CPicture g_printLogo;
 
-// Prints the grid's rows 1 .. last under its window text as the title (see PrintGridRows);
-// g_strPrintRemark is printed under the table of every page and emptied after the job.
-void PrintGrid(CGridCtrl* grid, const QString& text1, const QString& text2, const QString& text3,
-               QWidget* parent = nullptr);
-// Draws one page of grid rows firstRow .. endRow - 1 with the current print globals.
-void PrintGridPage(QPainter* dc, CGridCtrl* grid, int firstRow, int endRow, const QString& title,
-                   int left, int top, const QString& text1, const QString& text2, bool fill,
-                   const QString& text3);
+// The font heights a print starts from, and the company forms are drawn with.
+constexpr int kPrintTitleFontHeight = 50;
+constexpr int kPrintBodyFontHeight = 30;
 
-// Prints a grid's rows 1 .. last as a ruled table under the title, page by page, after asking
-// for the print settings (remembered in PrintInfo.txt of the program folder); the printer is
-// chosen once per run. text2 is the line under the
-// title, text3 replaces the date, text1 closes each page. remark (when not empty) is printed
-// under the table of every page. True when the job went to the printer (or failed to start
-// there, which is reported); false when there was nothing to print or the operator cancelled.
-bool PrintGridRows(const PrintGridSource& grid, const QString& title, const QString& text1,
-                   const QString& text2, const QString& text3, const QString& remark,
+// Prints the grid's rows 1 .. last under its window text as the title (see PrintGridRows).
+void PrintGrid(CGridCtrl* grid, const CPrintJob& job, QWidget* parent = nullptr);
+
+// Prints a grid's rows 1 .. last as a ruled table under the title, page by page, each row once
+// and in order, after asking for the print settings (margins, rows a page, fonts), which the
+// list keeps in its own settings file of the program folder; the printer is chosen once per run.
+// A page holds at most the rows its paper holds at the fonts chosen, and a table wider than the
+// paper is drawn smaller. A print of more than a second shows its progress with 取消. True when
+// the job went to the printer (or failed to start there, which is reported); false when there
+// was nothing to print or the operator cancelled.
+bool PrintGridRows(const PrintGridSource& grid, const QString& title, const CPrintJob& job,
                    QWidget* parent = nullptr);
+
+// The settings file of a list in the program folder.
+QString PrintSettingsPath(const QString& list);
+
+// The job the last PrintGrid or PrintGridRows call was handed (the tests of the lists read it).
+const CPrintJob& LastPrintJob();

@@ -45,11 +45,72 @@ double leadingNumber(const QString& s)
     return std::atof(bytes.constData());
 }
 
-QString centred(const QFont& font, QString s, qreal width)
+// The fewest blanks (up to kMaxPadding) that, put around s as pad(s, n) puts them, make it at
+// least width wide. The count is worked out from the blank's width and then checked against the
+// text as measured, so that a long print measures each cell a few times, not once a blank.
+template <typename Pad>
+QString padded(const QFont& font, const QString& s, qreal width, int blanksPerStep, Pad pad)
 {
-    for (int i = 0; i < kMaxPadding && PrintTextWidth(font, s) < width; ++i)
-        s = u' ' + s + u' ';
-    return s;
+    const qreal w = PrintTextWidth(font, s);
+    if (w >= width)
+        return s;
+    const qreal blank = PrintTextWidth(font, u" "_s) * blanksPerStep;
+    int n = blank > 0 ? int(std::min<qreal>(kMaxPadding, std::ceil((width - w) / blank)))
+                      : kMaxPadding;
+    while (n < kMaxPadding && PrintTextWidth(font, pad(s, n)) < width)
+        ++n;
+    while (n > 0 && PrintTextWidth(font, pad(s, n - 1)) >= width)
+        --n;
+    return pad(s, n);
+}
+
+// s with blanks added at both ends, one at each a step, until it is width wide.
+QString centred(const QFont& font, const QString& s, qreal width)
+{
+    return padded(font, s, width, 2, [](const QString& t, int n) {
+        const QString blanks(n, u' ');
+        return blanks + t + blanks;
+    });
+}
+
+// s with blanks in front until it is width wide (right-aligned).
+QString rightAligned(const QFont& font, const QString& s, qreal width)
+{
+    return padded(font, s, width, 1,
+                  [](const QString& t, int n) { return QString(n, u' ') + t; });
+}
+
+bool isWholesale(const PrintPageParams& p)
+{
+    return p.title.contains(kWholesaleForm);
+}
+
+// Where a page's parts lie from the top, for a page of n rows.
+struct PageRows
+{
+    qreal top = 0;   // the title's top
+    qreal lineY = 0; // the line under the title
+    qreal z = 0;     // the table's top
+    qreal rowH = 0;
+    qreal extra = 0; // how far a row's texts move down in its row
+};
+
+PageRows pageRows(const PrintPageParams& p, qint64 n)
+{
+    const int titleH = std::max(1, p.titleFontHeight);
+    const int bodyH = std::max(1, p.bodyFontHeight);
+    PageRows g;
+    g.top = std::max<qreal>(p.top, 35);
+    if (isWholesale(p))
+        g.top += 50;
+    g.lineY = g.top + titleH + 20;
+    g.rowH = bodyH + 20;
+    if (isWholesale(p)) {
+        g.extra = n + 7 > 0 ? std::max<qint64>(0, 900 / (n + 7) - 70) : 0;
+        g.rowH = std::max<qreal>(g.rowH + 2 * g.extra, 70);
+    }
+    g.z = g.lineY + titleH;
+    return g;
 }
 
 QString moneyText(QString s)
@@ -102,7 +163,70 @@ QList<PrintPageModel::Text> PrintPageModel::find(const QString& s) const
     return found;
 }
 
+PrintColumns MeasurePrintColumns(const PrintGridSource& grid, const PrintPageParams& p)
+{
+    PrintColumns m;
+    const int bodyH = std::max(1, p.bodyFontHeight);
+    const QFont bodyFont = print::makeFont(u"宋体"_s, bodyH, 400);
+    // Only as many columns as there are directives are ever printed.
+    const int columns = std::max(0, std::min(grid.columnCount(), kPrintColumnSlots));
+    m.widths = QList<qreal>(columns, 0);
+    m.edges = QList<qreal>(columns, 0);
+    m.directives = QList<int>(columns, 0);
+    for (int c = 0; c < columns; ++c)
+        m.titles << grid.text(0, c);
+    for (int c = 0; c < columns; ++c) {
+        if (c == 0) {
+            m.widths[0] = 80;
+            m.directives[0] = 1;
+            m.printed << 0;
+            continue;
+        }
+        const int directive = p.columns.value(c);
+        if (directive == 0)
+            continue;
+        const qreal w = grid.columnWidth(c);
+        const qreal width = std::floor(w * w / (1.5 * bodyH));
+        if (width <= 0)
+            continue;
+        m.directives[c] = directive;
+        m.widths[c] = directive >= 2 ? directive : width;
+        m.printed << c;
+    }
+    // Columns printed at their screen width grow to hold their longest text, over every row of
+    // the grid, so that all pages of a print have the same columns.
+    QList<int> widened;
+    for (int c : std::as_const(m.printed))
+        if (c != 0 && m.directives[c] == 1)
+            widened << c;
+    for (int r = 0; r < grid.rowCount() && !widened.isEmpty(); ++r) {
+        for (int c : std::as_const(widened)) {
+            QString s = grid.text(r, c);
+            if (isMoneyTitle(m.titles[c]) && !s.isEmpty() && !s.contains(u'.'))
+                s += u".00"_s;
+            const qreal tw = PrintTextWidth(bodyFont, s);
+            if (tw > m.widths[c])
+                m.widths[c] = tw + 2 * bodyH;
+        }
+    }
+    qreal x = 0;
+    for (int c : std::as_const(m.printed)) {
+        m.edges[c] = x;
+        x += m.widths[c];
+        if (m.titles[c] == u"金额")
+            m.hasAmount = true;
+    }
+    m.width = x;
+    return m;
+}
+
 PrintPageModel LayoutGridPage(const PrintGridSource& grid, const PrintPageParams& p)
+{
+    return LayoutGridPage(grid, p, MeasurePrintColumns(grid, p));
+}
+
+PrintPageModel LayoutGridPage(const PrintGridSource& grid, const PrintPageParams& p,
+                              const PrintColumns& m)
 {
     PrintPageModel page;
     // Positions are reals: no margin or count a page is given can overflow them.
@@ -110,71 +234,36 @@ PrintPageModel LayoutGridPage(const PrintGridSource& grid, const PrintPageParams
     const int titleH = std::max(1, p.titleFontHeight);
     const int bodyH = std::max(1, p.bodyFontHeight);
     const QFont titleFont = print::makeFont(u"宋体"_s, titleH, 700);
-    QFont bodyFont = print::makeFont(u"宋体"_s, bodyH, 400);
+    const QFont bodyFont = print::makeFont(u"宋体"_s, bodyH, 400);
     const QFont labelFont = print::makeFont(u"宋体"_s, 20, 400);
     const int labelH = 20;
 
+    // Texts other than the cells also say how far the page reaches to the right.
     auto addText = [&](qreal x, qreal y, const QString& s, const QFont& f) {
         if (!s.isEmpty())
             page.texts.append({x, y, s, f});
+    };
+    auto addReachingText = [&](qreal x, qreal y, const QString& s, const QFont& f) {
+        if (s.isEmpty())
+            return;
+        addText(x, y, s, f);
+        page.right = std::max(page.right, x + PrintTextWidth(f, s));
+        page.bottom = std::max(page.bottom, y + f.pixelSize());
     };
     auto addLine = [&](qreal x1, qreal y1, qreal x2, qreal y2) {
         page.lines.append(QLineF(x1, y1, x2, y2));
     };
 
-    // Column edges. Only as many columns as there are directives are ever printed.
-    const int columns = std::min(grid.columnCount(), p.columnSlots);
-    if (columns > 0)
-        p.columns[0] = 1;
-    QList<int> printed;
-    QList<qreal> widths(std::max(columns, 0), 0);
-    QStringList titles;
-    for (int c = 0; c < columns; ++c)
-        titles << grid.text(0, c);
-    for (int c = 0; c < columns; ++c) {
-        if (c == 0) {
-            widths[0] = 80;
-            printed << 0;
-            continue;
-        }
-        if (p.columns[c] == 0)
-            continue;
-        const qreal w = grid.columnWidth(c);
-        const qreal width = std::floor(w * w / (1.5 * bodyH));
-        if (width <= 0) {
-            p.columns[c] = 0;
-            continue;
-        }
-        widths[c] = p.columns[c] >= 2 ? p.columns[c] : width;
-        printed << c;
-    }
-    // Columns printed at their screen width grow to hold their longest text.
-    for (int r = 0; r < grid.rowCount(); ++r) {
-        for (int c : printed) {
-            if (c == 0 || p.columns[c] != 1)
-                continue;
-            QString s = grid.text(r, c);
-            if (isMoneyTitle(titles[c]) && !s.isEmpty() && !s.contains(u'.'))
-                s += u".00"_s;
-            const qreal tw = PrintTextWidth(bodyFont, s);
-            if (tw > widths[c])
-                widths[c] = tw + 2 * bodyH;
-        }
-    }
-    QList<qreal> edges(std::max(columns, 0), 0);
-    qreal x = 0;
-    for (int c : printed) {
-        edges[c] = x;
-        x += widths[c];
-    }
-    const qreal right = left + x;
+    const QList<int>& printed = m.printed;
+    const QList<qreal>& widths = m.widths;
+    const QList<qreal>& edges = m.edges;
+    const QStringList& titles = m.titles;
+    const qreal right = left + m.width;
     page.tableRight = right;
 
-    const bool wholesale = p.title.contains(kWholesaleForm);
     const bool stockIn = p.title.contains(kStockInForm);
-    qreal top = std::max<qreal>(p.top, 35);
-    if (wholesale)
-        top += 50;
+    const PageRows g = pageRows(p, qint64(p.endRow) - p.firstRow);
+    const qreal top = g.top;
 
     // Title, underlined, with the logo to its left.
     const qreal titleW = PrintTextWidth(titleFont, p.title);
@@ -182,7 +271,7 @@ PrintPageModel LayoutGridPage(const PrintGridSource& grid, const PrintPageParams
     // pushes the logo off it).
     const qreal titleX =
         std::max(left + (right - left - titleW) / 2, p.logo.isNull() ? 0.0 : 150.0);
-    addText(titleX, top, p.title, titleFont);
+    addReachingText(titleX, top, p.title, titleFont);
     addLine(titleX, top + titleH, titleX + titleW, top + titleH);
     if (!p.logo.isNull()) {
         page.hasLogo = true;
@@ -191,7 +280,7 @@ PrintPageModel LayoutGridPage(const PrintGridSource& grid, const PrintPageParams
 
     // The line under the title: text2 on the left (its second part pushed to the right end),
     // the date or text3 in the middle.
-    const qreal lineY = top + titleH + 20;
+    const qreal lineY = g.lineY;
     QString head = p.text2.trimmed();
     if (!head.isEmpty()) {
         const qsizetype blank = head.indexOf(u' ');
@@ -206,23 +295,19 @@ PrintPageModel LayoutGridPage(const PrintGridSource& grid, const PrintPageParams
             head = leftPart + gap + rightPart;
         }
         head.replace(u'_', u' ');
-        addText(left + 15, lineY, head, bodyFont);
+        addReachingText(left + 15, lineY, head, bodyFont);
     }
     const QString date = !p.text3.isEmpty()
         ? p.text3
         : u"日期:"_s + platform::Clock::today().toString(u"yyyy年MM月dd日 "_s);
-    addText(left + (right - left - PrintTextWidth(bodyFont, date)) / 2, lineY, date, bodyFont);
+    addReachingText(left + (right - left - PrintTextWidth(bodyFont, date)) / 2, lineY, date,
+                    bodyFont);
 
-    qreal rowH = bodyH + 20;
-    qreal extra = 0;
-    if (wholesale) {
-        const qint64 n = qint64(p.endRow) - p.firstRow;
-        extra = n + 7 > 0 ? std::max<qint64>(0, 900 / (n + 7) - 70) : 0;
-        rowH = std::max<qreal>(rowH + 2 * extra, 70);
-    }
+    const qreal rowH = g.rowH;
+    const qreal extra = g.extra;
 
     // The table: a double rule, the column titles, then the rows, each under its rule.
-    const qreal z = lineY + titleH;
+    const qreal z = g.z;
     addLine(left, z - 11, right, z - 11);
     addLine(left, z - 10, right, z - 10);
     for (int c : printed) {
@@ -248,17 +333,15 @@ PrintPageModel LayoutGridPage(const PrintGridSource& grid, const PrintPageParams
         for (int c : printed) {
             const qreal cx = left + edges[c] + 15;
             const QString& t = titles[c];
-            QString s = grid.text(r, c);
+            QString s = grid.text(int(r), c);
             if (c == 0) {
                 addText(cx, y, centred(bodyFont, s, 80 - 50), bodyFont);
             } else if (isLeftTitle(t)) {
                 addText(cx, y, s, bodyFont);
             } else if (isMoneyTitle(t)) {
                 s = moneyText(s);
-                for (int k = 0; k < kMaxPadding && !s.isEmpty() &&
-                                PrintTextWidth(bodyFont, s) < widths[c] - 30;
-                     ++k)
-                    s.prepend(u' ');
+                if (!s.isEmpty())
+                    s = rightAligned(bodyFont, s, widths[c] - 30);
                 addText(cx, y, s, bodyFont);
             } else if (t == u"备注") {
                 QFont f = bodyFont;
@@ -270,7 +353,7 @@ PrintPageModel LayoutGridPage(const PrintGridSource& grid, const PrintPageParams
             }
             // Added up in cents: a sum of cents never leaves a residue that prints as 0.00.
             if (t == u"金额")
-                cents += std::llround(leadingNumber(grid.text(r, c)) * 100);
+                cents += std::llround(leadingNumber(grid.text(int(r), c)) * 100);
         }
     }
 
@@ -284,7 +367,7 @@ PrintPageModel LayoutGridPage(const PrintGridSource& grid, const PrintPageParams
     }
     qint64 nextRow = rows + 1;
     auto closingRow = [&](const QString& s) {
-        addText(left + 15, z + nextRow * rowH + 3 + extra, s, bodyFont);
+        addReachingText(left + 15, z + nextRow * rowH + 3 + extra, s, bodyFont);
         ++nextRow;
         bottom = z + nextRow * rowH - 10;
         addLine(left, bottom, right, bottom);
@@ -317,13 +400,37 @@ PrintPageModel LayoutGridPage(const PrintGridSource& grid, const PrintPageParams
         addLine(left + d, z - 10, left + d, bottom);
         addLine(right + d, z - 10, right + d, bottom);
     }
+    page.right = std::max(page.right, right + 3);
+    page.bottom = std::max(page.bottom, bottom + 1);
 
-    addText(left + 15, z + nextRow * rowH + 3 + extra, p.text1, bodyFont);
+    addReachingText(left + 15, z + nextRow * rowH + 3 + extra, p.text1, bodyFont);
 
     const QStringList labels = copyLabels(p.title, p.text2);
     for (int i = 0; i < labels.size(); ++i)
-        addText(right + 10, titleH + labelH + rowH + top + 5 + i * labelH, labels[i], labelFont);
+        addReachingText(right + 10, titleH + labelH + rowH + top + 5 + i * labelH, labels[i],
+                        labelFont);
     return page;
+}
+
+int PrintRowsThatFit(const PrintPageParams& p, bool hasAmount, qreal pageHeight)
+{
+    const int bodyH = std::max(1, p.bodyFontHeight);
+    const int titleH = std::max(1, p.titleFontHeight);
+    const bool labels = !copyLabels(p.title, p.text2).isEmpty();
+    for (int n = kPrintMaxRowsPerPage; n >= 1; --n) {
+        const PageRows g = pageRows(p, n);
+        // The rows under the table: the remark, the total, text1.
+        const qint64 closing = (p.remark.isEmpty() ? 0 : 1) + (hasAmount ? 1 : 0);
+        const qint64 nextRow = n + 1 + closing;
+        qreal bottom = g.z + nextRow * g.rowH - 10 + 1;
+        if (!p.text1.isEmpty())
+            bottom = std::max(bottom, g.z + nextRow * g.rowH + 3 + g.extra + bodyH);
+        if (labels)
+            bottom = std::max(bottom, titleH + 20 + g.rowH + g.top + 5 + 18 * 20);
+        if (bottom <= pageHeight)
+            return n;
+    }
+    return 0;
 }
 
 void PaintPage(QPainter* painter, const PrintPageModel& page, const QImage& logo)

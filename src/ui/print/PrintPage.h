@@ -43,10 +43,18 @@ struct PrintPageModel
     qreal tableRight = 0;
     qint64 totalCents = 0;
     bool hasTotalRow = false;
+    // How far the page reaches to the right and down (its texts and rules), in drawing units.
+    qreal right = 0;
+    qreal bottom = 0;
 
     // The texts whose string equals s (for tests and the copy labels).
     QList<Text> find(const QString& s) const;
 };
+
+// A printed table has at most this many columns: the grid's columns past them never print.
+constexpr int kPrintColumnSlots = 38;
+// The rows a page may be set to hold at most.
+constexpr int kPrintMaxRowsPerPage = 100;
 
 struct PrintPageParams
 {
@@ -59,17 +67,39 @@ struct PrintPageParams
     QString text2;
     bool fill = false;
     QString text3;
-    // The inputs the page shares with the rest of the program.
     QString remark;
     QImage logo;
     int titleFontHeight = 50;
     int bodyFontHeight = 30;
-    int* columns = nullptr; // the per-column print directives; entries may be changed
-    int columnSlots = 0;
+    // The print directive of each grid column (index = grid column, a column past the list is 0):
+    // 0 not printed, 1 printed at a width taken from its screen width and widened to its texts,
+    // 2 or more printed at that width. Column 0 always prints.
+    QList<int> columns;
 };
 
-// Lays out one page of grid rows firstRow to endRow - 1.
+// The table's columns as one print measures them, once over all the grid's rows: every page of
+// the print has the same columns.
+struct PrintColumns
+{
+    QList<int> printed;     // the grid columns printed, in order
+    QList<int> directives;  // the directives as printed (column 0 is 1, a column 0 wide is 0)
+    QList<qreal> widths;    // by grid column
+    QList<qreal> edges;     // left edge of each printed column, from the left margin
+    QStringList titles;     // the column titles (grid row 0)
+    qreal width = 0;        // the table's width
+    bool hasAmount = false; // a 金额 column prints, so a page may close with its total
+};
+
+PrintColumns MeasurePrintColumns(const PrintGridSource& grid, const PrintPageParams& params);
+// Lays out one page of grid rows firstRow to endRow - 1 with the columns measured for the print.
+PrintPageModel LayoutGridPage(const PrintGridSource& grid, const PrintPageParams& params,
+                              const PrintColumns& columns);
+// The same for a page printed alone: its columns are measured first.
 PrintPageModel LayoutGridPage(const PrintGridSource& grid, const PrintPageParams& params);
+// The most data rows (up to kPrintMaxRowsPerPage) a page of pageHeight drawing units holds at these settings,
+// the rows under the table (remark, a total when the table has a 金额 column, text1) included;
+// 0 when not even one row fits.
+int PrintRowsThatFit(const PrintPageParams& params, bool hasAmount, qreal pageHeight);
 // Draws a laid-out page; logo is drawn into the model's logo box when the model has one.
 void PaintPage(QPainter* painter, const PrintPageModel& page, const QImage& logo);
 

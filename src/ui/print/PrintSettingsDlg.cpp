@@ -17,7 +17,7 @@ using namespace Qt::StringLiterals;
 CPrintSettingsDlg::CPrintSettingsDlg(QWidget* parent) : ui::Dialog(parent)
 {
     setWindowTitle(u"打印参数设置"_s);
-    setFixedSize(300, 290);
+    setFixedSize(300, 330);
     auto* group = new QGroupBox(u"打印信息"_s, this);
     group->setGeometry(12, 8, 276, 230);
 
@@ -39,27 +39,100 @@ CPrintSettingsDlg::CPrintSettingsDlg(QWidget* parent) : ui::Dialog(parent)
     m_fill->setGeometry(116, 210, 156, 22);
     m_fill->setProperty("ctrlId", 1075);
 
+    m_note = new QLabel(this);
+    m_note->setGeometry(16, 242, 268, 40);
+    m_note->setWordWrap(true);
+    m_note->setProperty("ctrlId", 1012);
+    for (QLineEdit* e : {m_top, m_titleFont, m_bodyFont})
+        connect(e, &QLineEdit::textChanged, this, &CPrintSettingsDlg::showFit);
+
     auto* ok = new QPushButton(u"确定"_s, this);
-    ok->setGeometry(60, 250, 80, 28);
+    ok->setGeometry(60, 290, 80, 28);
     ok->setProperty("ctrlId", 1);
     ok->setDefault(true);
     auto* cancel = new QPushButton(u"取消"_s, this);
-    cancel->setGeometry(160, 250, 80, 28);
+    cancel->setGeometry(160, 290, 80, 28);
     cancel->setProperty("ctrlId", 2);
     connect(ok, &QPushButton::clicked, this, &CPrintSettingsDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &CPrintSettingsDlg::reject);
 }
 
+namespace {
+
+QString fitNote(int fit)
+{
+    return fit < 1 ? u"字太大，一页放不下一行，请把字改小。"_s
+                   : u"此纸张用此字号每页最多%1行。"_s.arg(fit);
+}
+
+QString loweredNote(int fit)
+{
+    return u"每页行数已改为%1：此纸张用此字号每页最多%1行。"_s.arg(fit);
+}
+
+} // namespace
+
 void CPrintSettingsDlg::OnInitDialog()
 {
+    // A number remembered from another paper or font is lowered to what this page holds.
+    const int fit = m_rowsThatFit ? m_rowsThatFit(m_nTopMargin, m_nTitleFontHeight,
+                                                  m_nBodyFontHeight)
+                                  : -1;
+    const bool lowered = fit >= 1 && m_nRowsPerPage > fit;
+    if (lowered)
+        m_nRowsPerPage = fit;
     UpdateData(false);
+    showFit();
+    if (lowered)
+        m_note->setText(loweredNote(fit));
 }
 
 void CPrintSettingsDlg::OnOK()
 {
     if (!UpdateData(true))
         return;
+    const int fit = rowsThatFitShown();
+    if (fit == 0) {
+        m_note->setText(fitNote(fit));
+        m_bodyFont->setFocus();
+        m_bodyFont->selectAll();
+        return;
+    }
+    if (fit > 0 && m_nRowsPerPage > fit) {
+        m_nRowsPerPage = fit;
+        m_rows->setText(QString::number(fit));
+        m_note->setText(loweredNote(fit));
+        m_rows->setFocus();
+        m_rows->selectAll();
+        return;
+    }
     EndDialog(ui::IDOK);
+}
+
+QString CPrintSettingsDlg::NoteText() const
+{
+    return m_note->text();
+}
+
+int CPrintSettingsDlg::rowsThatFitShown() const
+{
+    if (!m_rowsThatFit)
+        return -1;
+    bool top = false, title = false, body = false;
+    const int t = m_top->text().trimmed().toInt(&top);
+    const int th = m_titleFont->text().trimmed().toInt(&title);
+    const int bh = m_bodyFont->text().trimmed().toInt(&body);
+    if (!top || !title || !body)
+        return -1;
+    return m_rowsThatFit(std::clamp(t, kPrintMarginRange.first, kPrintMarginRange.second),
+                         std::clamp(th, kPrintFontRange.first, kPrintFontRange.second),
+                         std::clamp(bh, kPrintFontRange.first, kPrintFontRange.second));
+}
+
+void CPrintSettingsDlg::showFit()
+{
+    const int fit = rowsThatFitShown();
+    m_note->setText(fit < 0 ? QString() : fitNote(fit));
 }
 
 bool CPrintSettingsDlg::UpdateData(bool save)

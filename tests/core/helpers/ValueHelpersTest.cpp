@@ -62,7 +62,6 @@ TEST(MervantaApp, EditionFlagFollowsTheProductTitle)
     EXPECT_EQ(CMervantaApp(u"Quenlo进销存 4.29"_s).m_bSimpleEdition, 1);
     EXPECT_EQ(CMervantaApp(u"Quenlo 4.29"_s).m_bSimpleEdition, 0);
     EXPECT_EQ(g_strDefaultUnit, u"个"_s);
-    EXPECT_EQ(g_strPrintRemark, QString());
 }
 
 TEST_F(ValueHelpers, FieldTextOfEveryKind)

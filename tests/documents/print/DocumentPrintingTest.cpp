@@ -117,7 +117,6 @@ protected:
         });
         ExportSeam::setFolder(m_dir.path());
         ui::MessageBox::clear();
-        g_strPrintRemark.clear();
     }
     void TearDown() override
     {
@@ -177,7 +176,6 @@ TEST_F(DocumentPrintingTest, ReceiptFormOfTheFirstDocument)
     // The product column keeps its short title; the list carries the form's title.
     EXPECT_EQ(lists.lines().GetItemText(0, 5), u"名称"_s);
     EXPECT_EQ(lists.lines().GetWindowText(), u"XX公司进货单"_s);
-    EXPECT_TRUE(g_strPrintRemark.isEmpty());
     EXPECT_TRUE(ui::MessageBox::shown().isEmpty());
 }
 

@@ -364,8 +364,8 @@ TEST_F(TradeQueryDlgTest, PrintCreatesTheWidthFileAndPrintsTheShownColumns)
     EXPECT_EQ(widths[0], u"40"_s);
     EXPECT_EQ(widths[1], u"0"_s);
     EXPECT_EQ(dlg->m_grid.GetWindowText(), u"销售查询"_s);
-    EXPECT_EQ(g_nPrintColumns[1], 0);
-    EXPECT_EQ(g_nPrintColumns[5], 150);
+    EXPECT_EQ(LastPrintJob().Column(1), 0);
+    EXPECT_EQ(LastPrintJob().Column(5), 150);
     const QString printed = pdfText(pdf);
     EXPECT_TRUE(printed.contains(u"销售查询"_s)) << printed.toStdString();
     EXPECT_TRUE(printed.contains(u"书桌甲"_s)) << printed.toStdString();
@@ -375,7 +375,7 @@ TEST_F(TradeQueryDlgTest, PrintCreatesTheWidthFileAndPrintsTheShownColumns)
                                  {u"40"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s, u"200"_s}));
     PressButton(dlg.get(), u"printButton"_s);
     EXPECT_EQ(dlg->m_grid.GetColumnWidth(5), 200);
-    EXPECT_EQ(g_nPrintColumns[5], 200);
+    EXPECT_EQ(LastPrintJob().Column(5), 200);
 }
 
 } // namespace

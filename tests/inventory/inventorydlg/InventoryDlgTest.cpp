@@ -71,6 +71,17 @@ protected:
 
     db::Connection& db() { return *theApp.m_pConnection; }
 
+    // 生成EXCEL表 of the list into the shop's folder; the workbook's path.
+    QString exportToWorkbook(CInventoryDlg& dlg)
+    {
+        ExportSeam::setFolder(m_shop->path());
+        ExportSeam::setSuppressOpen(true);
+        PressButton(&dlg, u"excelButton"_s);
+        ExportSeam::setSuppressOpen(false);
+        ExportSeam::setFolder(QString());
+        return ExportSeam::lastPath();
+    }
+
     // A product of the list, numbered in the order the test adds them.
     qint64 addListedProduct(const QString& name, Columns columns = {})
     {
@@ -266,7 +277,8 @@ TEST_F(InventoryDlgTest, MarksTotalsFiltersAndSearch)
     EXPECT_EQ(edit(dlg, "costEdit")->text(), u"-3.96"_s);
     EXPECT_EQ(edit(dlg, "quantityEdit")->text(), u"14"_s);
     EXPECT_EQ(edit(dlg, "amountEdit")->text(), u"1.23"_s);
-    EXPECT_NEAR(edit(dlg, "marketValueEdit")->text().toDouble(), 16 + 8 * 0.333 - 20, 1e-9);
+    // Money, to the cent: 16 + 8 × 0.333 − 20.
+    EXPECT_EQ(edit(dlg, "marketValueEdit")->text(), u"-1.34"_s);
 
     // The boxes, the hidden ones too, and the tree narrow the list.
     const struct
@@ -428,8 +440,8 @@ TEST_F(InventoryDlgTest, PrintKeepsItsWidthFileAndExportLeavesOutIdleRows)
     EXPECT_EQ(dlg.m_grid.GetWindowText(), u"库存"_s);
     EXPECT_TRUE(pdfText(pdf).contains(u"末件"_s)) << pdfText(pdf).toStdString();
     for (const QString& f : {u"产品名称"_s, u"规格型号"_s, u"单位"_s, u"仓库数"_s, u"备注"_s})
-        EXPECT_EQ(g_nPrintColumns[dlg.columnOf(f)], 1) << f.toStdString();
-    EXPECT_EQ(g_nPrintColumns[dlg.columnOf(u"入库数"_s)], 0);
+        EXPECT_EQ(LastPrintJob().Column(dlg.columnOf(f)), 1) << f.toStdString();
+    EXPECT_EQ(LastPrintJob().Column(dlg.columnOf(u"入库数"_s)), 0);
     // A width changed in the file shows on screen at the next print.
     const int remark = dlg.columnOf(u"备注"_s);
     widths[remark] = u"123"_s;
@@ -438,13 +450,8 @@ TEST_F(InventoryDlgTest, PrintKeepsItsWidthFileAndExportLeavesOutIdleRows)
     EXPECT_EQ(dlg.m_grid.GetColumnWidth(remark), 123);
     print::Printer::setTestMode(false);
 
-    ExportSeam::setFolder(m_shop->path());
-    ExportSeam::setSuppressOpen(true);
-    PressButton(&dlg, u"excelButton"_s);
-    ExportSeam::setSuppressOpen(false);
-    ExportSeam::setFolder(QString());
     xlsx::Reader reader;
-    ASSERT_TRUE(reader.open(ExportSeam::lastPath())) << reader.errorString().toStdString();
+    ASSERT_TRUE(reader.open(exportToWorkbook(dlg))) << reader.errorString().toStdString();
     ASSERT_TRUE(reader.selectSheet(0));
     const QStringList titles = {u"产品名称"_s, u"规格型号"_s, u"单位"_s,   u"最后进价"_s,
                                 u"仓库数"_s,   u"上期盘存"_s, u"入库数"_s, u"出库数"_s,
@@ -458,6 +465,41 @@ TEST_F(InventoryDlgTest, PrintKeepsItsWidthFileAndExportLeavesOutIdleRows)
     EXPECT_EQ(reader.cell(1, 8).number, 11);  // 出库金额
     EXPECT_EQ(reader.text(2, 0), u"末件"_s);  // the idle row leaves no gap
     EXPECT_EQ(reader.text(3, 0), QString());
+}
+
+// Figures that add up to 0 still hold stock: only a product with no figure at all stays out.
+TEST_F(InventoryDlgTest, ExportKeepsProductsWhoseFiguresCancel)
+{
+    const struct
+    {
+        QString name;
+        QMap<QString, QVariant> figures;
+        bool exported;
+    } products[] = {
+        {u"实木餐椅"_s, {{u"仓库数"_s, -4.0}, {u"出库数"_s, 4.0}}, true},
+        {u"欧式布料287"_s, {{u"仓库数"_s, 2.0}, {u"上期盘存"_s, -2.0}}, true},
+        {u"退回料"_s, {{u"入库数"_s, 3.0}, {u"出库数"_s, -3.0}}, true},
+        {u"闲置"_s, {{u"仓库数"_s, 0.0}, {u"上期盘存"_s, 0.0}}, false},
+        {u"只有金额"_s, {{u"出库金额"_s, 5.0}}, true},
+    };
+    QStringList expected;
+    for (const auto& p : products) {
+        addListedProduct(p.name, p.figures);
+        if (p.exported)
+            expected << p.name;
+    }
+    CInventoryDlg dlg;
+    dlg.initDialog();
+    ASSERT_EQ(dlg.m_nRowCount, int(std::size(products)) + 1);
+
+    xlsx::Reader reader;
+    ASSERT_TRUE(reader.open(exportToWorkbook(dlg))) << reader.errorString().toStdString();
+    ASSERT_TRUE(reader.selectSheet(0));
+    QStringList exported;
+    for (int r = 1; !reader.text(r, 0).isEmpty(); ++r)
+        exported << reader.text(r, 0);
+    EXPECT_EQ(exported, expected);
+    EXPECT_EQ(reader.cell(1, 4).number, -4); // 实木餐椅: 0 + 0 − 4
 }
 
 TEST_P(InventoryDlgWriteTest, SaveWritesTheEditedCellsOnly)

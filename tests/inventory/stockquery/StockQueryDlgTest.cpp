@@ -507,9 +507,9 @@ TEST_F(StockQueryDlgTest, PrintUsesTheWidthFileAndTheMovementColumns)
     reader.waitForFinished(30000);
     const QString text = QString::fromUtf8(reader.readAllStandardOutput());
     EXPECT_TRUE(text.contains(u"备注甲"_s)) << text.toStdString();
-    EXPECT_EQ(g_nPrintColumns[6], 300); // 产品名称
-    EXPECT_EQ(g_nPrintColumns[7], 150); // 数量
-    EXPECT_EQ(g_nPrintColumns[3], 0);   // 日期 is not printed
+    EXPECT_EQ(LastPrintJob().Column(6), 300); // 产品名称
+    EXPECT_EQ(LastPrintJob().Column(7), 150); // 数量
+    EXPECT_EQ(LastPrintJob().Column(3), 0);   // 日期 is not printed
 }
 
 } // namespace

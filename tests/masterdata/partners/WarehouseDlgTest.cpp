@@ -205,13 +205,12 @@ TEST_F(WarehouseDlgTest, StockListFillsFiltersSavesAndPrints)
     EXPECT_EQ(dlg.m_grid.GetRowCount(), 2);
     EXPECT_EQ(rowCountOf(db(), u"SELECT * FROM 产品仓库分布"_s), 2);
 
-    g_nPrintColumns[1] = 1;
     PressButton(&dlg, u"printButton"_s);
     EXPECT_EQ(text::readLines(m_folder.file(u"打印仓库产品列表宽.txt"_s)),
               (QStringList{u"40"_s, u"0"_s, u"80"_s, u"150"_s, u"150"_s, u"80"_s, u"100"_s,
                            u"150"_s, u"150"_s}));
-    EXPECT_EQ(g_nPrintColumns[1], 0);
-    EXPECT_EQ(g_nPrintColumns[3], 1);
+    EXPECT_EQ(LastPrintJob().Column(1), 0);
+    EXPECT_EQ(LastPrintJob().Column(3), 1);
     EXPECT_EQ(dlg.m_grid.GetWindowText(), u"一号仓产品清单"_s);
     text::writeLines(m_folder.file(u"打印仓库产品列表宽.txt"_s), {u"40"_s, u"0"_s, u"60"_s});
     PressButton(&dlg, u"printButton"_s);

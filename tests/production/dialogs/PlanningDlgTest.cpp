@@ -219,11 +219,11 @@ TEST_F(PlanningDlgTest, PurchaseNeedsAreComputedSavedOnceAndPrinted)
     EXPECT_FALSE(text.contains(u"供方"_s));
     QList<int> printed;
     for (int c = 1; c < kPrintColumnSlots; ++c) {
-        if (g_nPrintColumns[c])
+        if (LastPrintJob().Column(c))
             printed.append(c);
     }
-    // 备注 (11) is chosen too, but it is 0 wide on screen and prints as such.
-    EXPECT_EQ(printed, (QList<int>{5, 6, 7, 8, 9}));
+    // 备注 (11) is chosen too; it is 0 wide on screen and so takes no room on the page.
+    EXPECT_EQ(printed, (QList<int>{5, 6, 7, 8, 9, 11}));
 }
 
 TEST_F(PlanningDlgTest, PlanModesCategoriesAndColours)
@@ -356,8 +356,18 @@ TEST_F(PlanningDlgTest, ExportAndImportRoundTripThroughAWorkbook)
     PressButton(&dlg, u"importButton"_s);
     ASSERT_EQ(MessageBox::shownTexts().size(), 1);
     EXPECT_TRUE(MessageBox::shownTexts()[0].contains(u"D3"_s));
+    EXPECT_EQ(MessageBox::shown()[0].caption, u"提示"_s);
     EXPECT_EQ(stored(u"SELECT 月计划 FROM 生产计划表 WHERE 产品编码=9"_s), u"4"_s);
     EXPECT_EQ(stored(u"SELECT 月计划 FROM 生产计划表 WHERE 产品编码=7"_s), u"12"_s);
+    // The stopped import shows what the table holds, row for row, and no cell it did not store.
+    db::Recordset saved(db(), u"SELECT 产品编码, 月计划 FROM 生产计划表 ORDER BY 排序号, 编码"_s);
+    QStringList tableRows, gridRows;
+    for (saved.moveFirst(); !saved.isEOF(); saved.moveNext())
+        tableRows << saved.text(0) + u'|' + saved.text(1);
+    for (int r = 1; r < dlg.m_grid.GetRowCount(); ++r)
+        gridRows << dlg.m_grid.GetItemText(r, 2) + u'|' + dlg.m_grid.GetItemText(r, 5);
+    EXPECT_EQ(gridRows, tableRows);
+    EXPECT_FALSE(gridRows.join(u',').contains(u"十二"_s));
 
     MessageBox::clear();
     ui::FileDialog::queueFileName(m_shop->file(u"old.xls"_s));

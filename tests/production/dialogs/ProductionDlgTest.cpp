@@ -376,7 +376,7 @@ TEST_F(ProductionDlgTest, ListPrintCarriesTheOrdersHeader)
     EXPECT_FALSE(text.contains(u"合格品"_s));
     QList<int> printed;
     for (int c = 1; c < kPrintColumnSlots; ++c)
-        if (g_nPrintColumns[c])
+        if (LastPrintJob().Column(c))
             printed.append(c);
     // 产品名称, 规格, 单位, 数量, 技术要求, 颜色, 面料, 备注, 交货日期.
     EXPECT_EQ(printed, (QList<int>{6, 7, 8, 9, 10, 11, 12, 13, 18}));
@@ -404,7 +404,6 @@ TEST_F(ProductionDlgTest, FormPrintsTwoCopiesAfterThePreview)
     });
     QTest::mouseClick(button(dlg, "printFormButton"), Qt::LeftButton);
     EXPECT_EQ(dlg.m_bPrintTwoLines, 0);
-    EXPECT_EQ(g_nPrintTitleFontHeight, 50);
     const QString text = pdfText(pdf);
     EXPECT_EQ(text.count(u"Dovrel家具有限公司生产制造单"_s), 2) << text.toStdString();
     EXPECT_EQ(text.count(QString(25, u'甲')), 2);

@@ -163,7 +163,6 @@ TEST_F(SalesPrintingTest, DeliveryNotePrintsTheSevenColumnsUnderItsNumber)
                        {u"No:"_s, u":客甲"_s, u"制表人:李四"_s, u"书桌"_s, u"1.2米"_s, u"张"_s,
                         u"靠窗"_s, u"金额"_s, u"单价"_s},
                        {u"成品库"_s, u"进价"_s, u"存放地"_s});
-    EXPECT_TRUE(g_strPrintRemark.isEmpty());
 }
 
 TEST_F(SalesPrintingTest, OrderFormPrintsTwoCopiesAfterThePreview)

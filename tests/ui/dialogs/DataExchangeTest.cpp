@@ -3,6 +3,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QLineEdit>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -239,3 +241,50 @@ TEST(DataExchange, ChecksStopAtTheFirstFailureAndFocusItsControl)
 }
 
 } // namespace
+
+// The largest figure of a shop in a narrow box (a total or a balance): the box shows it whole,
+// from its first digit, with two decimals where the box shows money.
+TEST(DataExchange, FiguresAreShownWholeInNarrowBoxes)
+{
+    QWidget window;
+    auto* shown = new QLineEdit(&window);
+    auto* typed = new QLineEdit(&window);
+    shown->setGeometry(10, 10, 80, 24);
+    typed->setGeometry(10, 40, 80, 24);
+    shown->setReadOnly(true);
+    double value = 40288057261.3702;
+    double balance = 646614815.52;
+    CDataExchange exchange;
+    exchange.Shown(shown, &value, [](double v) { return QString::number(v, 'f', 2); });
+    exchange.Number(typed, &balance);
+    window.show();
+    exchange.Load();
+    // A text set straight into the box later fits too.
+    typed->setText(u"646614815.52"_s);
+    for (QLineEdit* box : {shown, typed}) {
+        const QString text = box->text();
+        EXPECT_EQ(text, box == shown ? u"40288057261.37"_s : u"646614815.52"_s);
+        if (box->isReadOnly()) { // a box typed in keeps the cursor where it is
+            EXPECT_EQ(box->cursorPosition(), 0);
+        }
+        EXPECT_LE(QFontMetricsF(box->font()).horizontalAdvance(text), box->width() - 8)
+            << text.toStdString();
+        const QImage img = box->grab().toImage();
+        int first = -1, last = -1;
+        for (int x = 3; x < img.width() - 3; ++x)
+            for (int y = 4; y < img.height() - 4; ++y)
+                if (qGray(img.pixel(x, y)) < 128) {
+                    if (first < 0)
+                        first = x;
+                    last = x;
+                    break;
+                }
+        ASSERT_GE(first, 0);
+        EXPECT_LE(first, 8) << text.toStdString(); // the first digit at the box's left
+        EXPECT_LT(last, img.width() - 5) << text.toStdString();
+    }
+    // A short figure gets the box's own font back.
+    const QFont before = typed->property("wholeFigureFont").value<QFont>();
+    typed->setText(u"5"_s);
+    EXPECT_EQ(typed->font(), before);
+}

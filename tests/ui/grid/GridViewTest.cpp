@@ -537,3 +537,55 @@ TEST(GridView, ClearingAHugeSelectionGivesBackItsMemory)
     // Gross, so that a busy machine never decides it: a selection kept whole costs far more.
     EXPECT_LT(after, 10 * before + 200'000'000) << before << " ns before, " << after << " after";
 }
+
+namespace {
+
+// The first and last pixel columns inside rect that hold ink (a pixel darker than mid grey).
+std::pair<int, int> inkColumns(const QImage& img, const QRect& rect)
+{
+    int first = -1, last = -1;
+    for (int x = rect.left(); x <= rect.right(); ++x) {
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            if (qGray(img.pixel(x, y)) < 128) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+
+} // namespace
+
+// The largest figure of a shop in a narrow column, right-aligned, centred or left: drawn whole
+// inside its cell (smaller), never with its leading digits cut off.
+TEST(GridView, FiguresAreDrawnWholeInNarrowColumns)
+{
+    const quint32 formats[] = {CGridCtrl::DT_RIGHT | CGridCtrl::DT_SINGLELINE | CGridCtrl::DT_VCENTER,
+                               CGridCtrl::DT_CENTER | CGridCtrl::DT_SINGLELINE | CGridCtrl::DT_VCENTER,
+                               CGridCtrl::DT_SINGLELINE | CGridCtrl::DT_VCENTER};
+    for (quint32 format : formats) {
+        CGridCtrl grid;
+        FillGrid(grid, 3, 3, 1, 1, 60);
+        ShowGrid(grid);
+        grid.SetItemText(1, 1, u""_s);
+        grid.SetItemText(1, 2, u"40288057261.37"_s);
+        grid.SetItemFormat(1, 2, format);
+        grid.SetItemText(2, 2, u""_s);
+        const QImage img = grid.viewport()->grab().toImage();
+        QRect cell;
+        grid.GetCellRect(1, 2, &cell);
+        // Inside the cell's grid lines.
+        const auto [first, last] = inkColumns(img, cell.adjusted(1, 1, -2, -2));
+        ASSERT_GE(first, 0) << format;
+        EXPECT_GT(first, cell.left() + 1) << format;
+        EXPECT_LT(last, cell.right() - 2) << format;
+    }
+    EXPECT_TRUE(CGridCtrl::IsFigure(u"-1,234.56"_s));
+    EXPECT_TRUE(CGridCtrl::IsFigure(u".5"_s));
+    EXPECT_FALSE(CGridCtrl::IsFigure(u"2008-1-5"_s));
+    EXPECT_FALSE(CGridCtrl::IsFigure(u"品名1"_s));
+    EXPECT_FALSE(CGridCtrl::IsFigure(u"-"_s));
+}

@@ -1,6 +1,13 @@
+#include "ui/DispatchRegistry.h"
 #include "ui/DispatchTable.h"
 
 #include <QDialog>
+#include <QFile>
+
+#include <cstring>
+#include <memory>
+#include <unistd.h>
+#include <vector>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -226,4 +233,41 @@ TEST(DialogRegistry, FactorySetsOnlyTheGivenMembers)
     UnregisterDialog(u"FakeCompanyDlg"_s);
     DialogMembers none;
     EXPECT_EQ(RunRegisteredDialog(u"FakeDlg"_s, nullptr, none), 0);
+}
+
+namespace {
+
+// The program's resident memory in bytes, as the system counts it.
+qint64 residentBytes()
+{
+    QFile statm(u"/proc/self/statm"_s);
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.value(1).toLongLong() * sysconf(_SC_PAGESIZE);
+}
+
+} // namespace
+
+// A dialog that held a large list (many small rows, one of them outliving it, as a cache of the
+// program does) gives the memory back once it is closed.
+TEST(DialogRegistry, AClosedDialogGivesItsMemoryBack)
+{
+    const qint64 before = residentBytes();
+    ASSERT_GT(before, 0);
+    std::unique_ptr<char[]> survivor;
+    RegisterDialog(u"CBigListDlg"_s, [&](QWidget*, DialogMembers&) {
+        std::vector<std::unique_ptr<char[]>> rows;
+        for (int i = 0; i < 60000; ++i) {
+            rows.emplace_back(new char[1000]);
+            std::memset(rows.back().get(), 1, 1000);
+        }
+        survivor = std::make_unique<char[]>(1000); // above the rows in the heap
+        return 1;
+    });
+    DialogMembers members;
+    EXPECT_EQ(RunRegisteredDialog(u"CBigListDlg"_s, nullptr, members), 1);
+    UnregisterDialog(u"CBigListDlg"_s);
+    // 60 MB were in use; what stays is far less than that.
+    EXPECT_LT(residentBytes() - before, 15 * 1024 * 1024);
 }

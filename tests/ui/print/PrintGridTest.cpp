@@ -8,11 +8,14 @@
 #include "platform/clock/Clock.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/MessageBox.h"
+#include "ui/Progress.h"
 #include "ui/grid/GridCtrl.h"
 #include "ui/print/PrintGrid.h"
 #include "ui/print/PrintSettingsDlg.h"
 
 #include <QFile>
+#include <QPageSize>
+#include <QRegularExpression>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -31,11 +34,14 @@ TableSource tenRows(const QStringList& amounts = {})
     return TableSource(rows, {40, 120, 60, 80});
 }
 
+// The job the tests print with: its columns as setColumns sets them.
+CPrintJob s_job;
+
 void setColumns(std::initializer_list<int> cols)
 {
-    std::fill(std::begin(g_nPrintColumns), std::end(g_nPrintColumns), 0);
+    s_job = CPrintJob();
     for (int c : cols)
-        g_nPrintColumns[c] = 1;
+        s_job.SetColumn(c, 1);
 }
 
 // Answers the settings dialog: rows per page and fill, then OK.
@@ -47,6 +53,9 @@ void answerSettings(int rowsPerPage, bool fill)
         dlg.m_bFillBlankRows = fill;
         dlg.GetDlgItem(1075)->setProperty("checked", fill);
         dlg.OnOK();
+        // A number above what the page holds was lowered: the operator confirms it.
+        if (!dlg.isEnded())
+            dlg.OnOK();
         return dlg.isEnded() ? dlg.endResult() : int(ui::IDCANCEL);
     });
 }
@@ -72,8 +81,7 @@ PrintPageParams pageParams(int first, int end, bool fill)
     p.endRow = end;
     p.title = u"产品清单"_s;
     p.fill = fill;
-    p.columns = g_nPrintColumns;
-    p.columnSlots = kPrintColumnSlots;
+    p.columns = s_job.columns;
     return p;
 }
 
@@ -85,7 +93,7 @@ TEST_F(PrintGridTest, TenRowsAtFourPerPagePrintThreePages)
     answerSettings(4, false);
     const QString pdf = m_dir.file(u"out.pdf"_s);
     print::Printer::setTestOutput(pdf);
-    PrintGridRows(tenRows(), u"产品清单"_s, QString(), QString(), QString(), QString());
+    PrintGridRows(tenRows(), u"产品清单"_s, s_job);
 
     ASSERT_EQ(pdfPageCount(pdf), 3);
     const QList<QStringList> expectedRows = {{u"品名1号"_s, u"品名4号"_s},
@@ -161,8 +169,7 @@ TEST_F(PrintGridTest, NegativeTotalOnThePrintedPage)
     answerSettings(10, false);
     const QString pdf = m_dir.file(u"neg.pdf"_s);
     print::Printer::setTestOutput(pdf);
-    PrintGridRows(tenRows({u"-50"_s, u"-0.5"_s}), u"退货清单"_s, QString(), QString(), QString(),
-                  QString());
+    PrintGridRows(tenRows({u"-50"_s, u"-0.5"_s}), u"退货清单"_s, s_job);
     const QString text = pdfPageText(pdf, 1);
     EXPECT_TRUE(text.contains(u"合计金额：负伍拾元伍角"_s)) << text.toStdString();
     EXPECT_TRUE(text.contains(u"(小写:-50.50元)"_s)) << text.toStdString();
@@ -173,8 +180,8 @@ TEST_F(PrintGridTest, PrintInfoIsRewrittenAndSecondJobAsksNoPrinter)
     setColumns({1, 2});
     answerSettings(4, true);
     print::Printer::setTestOutput(m_dir.file(u"a.pdf"_s));
-    PrintGridRows(tenRows(), u"清单"_s, QString(), QString(), QString(), QString());
-    QFile info(m_dir.file(u"PrintInfo.txt"_s));
+    PrintGridRows(tenRows(), u"清单"_s, s_job);
+    QFile info(PrintSettingsPath(u"清单"_s));
     ASSERT_TRUE(info.open(QIODevice::ReadOnly));
     EXPECT_EQ(info.readAll(), QByteArray("100\r\n50\r\n4\r\n50\r\n30\r\n1"));
     info.close();
@@ -192,7 +199,7 @@ TEST_F(PrintGridTest, PrintInfoIsRewrittenAndSecondJobAsksNoPrinter)
     });
     const QString second = m_dir.file(u"b.pdf"_s);
     print::Printer::setTestOutput(second);
-    PrintGridRows(tenRows(), u"清单"_s, QString(), QString(), QString(), QString());
+    PrintGridRows(tenRows(), u"清单"_s, s_job);
     EXPECT_EQ(rowsShown, 4);
     EXPECT_TRUE(fillShown);
     EXPECT_EQ(print::Printer::dialogCount(), 1);
@@ -205,22 +212,21 @@ TEST_F(PrintGridTest, CancelledSettingsOrPrinterPrintNothing)
     const QString pdf = m_dir.file(u"none.pdf"_s);
     print::Printer::setTestOutput(pdf);
     // No modal handler: the settings dialog is cancelled.
-    PrintGridRows(tenRows(), u"清单"_s, QString(), QString(), QString(), QString());
-    EXPECT_FALSE(QFile::exists(m_dir.file(u"PrintInfo.txt"_s)));
+    PrintGridRows(tenRows(), u"清单"_s, s_job);
+    EXPECT_FALSE(QFile::exists(PrintSettingsPath(u"清单"_s)));
     EXPECT_EQ(print::Printer::dialogCount(), 0);
 
     answerSettings(4, false);
     print::Printer::setTestAnswerOk(false);
-    PrintGridRows(tenRows(), u"清单"_s, QString(), QString(), QString(), QString());
-    EXPECT_TRUE(QFile::exists(m_dir.file(u"PrintInfo.txt"_s)));
+    PrintGridRows(tenRows(), u"清单"_s, s_job);
+    EXPECT_TRUE(QFile::exists(PrintSettingsPath(u"清单"_s)));
     EXPECT_EQ(print::Printer::dialogCount(), 1);
     EXPECT_FALSE(print::Printer::chosen());
     EXPECT_FALSE(QFile::exists(pdf));
 
     // A grid of its title row alone prints nothing and asks nothing.
     print::Printer::setTestAnswerOk(true);
-    PrintGridRows(TableSource({{u"序号"_s}}, {40}), u"清单"_s, QString(), QString(), QString(),
-                  QString());
+    PrintGridRows(TableSource({{u"序号"_s}}, {40}), u"清单"_s, s_job);
     EXPECT_EQ(print::Printer::dialogCount(), 1);
 }
 
@@ -229,7 +235,7 @@ TEST_F(PrintGridTest, PrintThatCannotStartIsReported)
     setColumns({1});
     answerSettings(4, false);
     print::Printer::setTestOutput(m_dir.file(u"no/such/folder/out.pdf"_s));
-    PrintGridRows(tenRows(), u"清单"_s, QString(), QString(), QString(), QString());
+    PrintGridRows(tenRows(), u"清单"_s, s_job);
     ASSERT_EQ(ui::MessageBox::shown().size(), 1);
     EXPECT_TRUE(ui::MessageBox::shownTexts()[0].contains(u"打印"_s));
 }
@@ -364,17 +370,19 @@ TEST_F(PrintGridTest, ColumnDirectives)
 {
     // Column 2 at a fixed 300 whatever its texts, column 4 hidden on screen (width 0) even with
     // a fixed width, column 5 not asked for.
-    std::fill(std::begin(g_nPrintColumns), std::end(g_nPrintColumns), 0);
-    g_nPrintColumns[1] = 1;
-    g_nPrintColumns[2] = 300;
-    g_nPrintColumns[3] = 1;
-    g_nPrintColumns[4] = 250;
+    s_job = CPrintJob();
+    s_job.SetColumn(1, 1);
+    s_job.SetColumn(2, 300);
+    s_job.SetColumn(3, 1);
+    s_job.SetColumn(4, 250);
     const TableSource grid = moneyGrid({{u"1"_s, u"沙发"_s, u"123456789012345"_s, u"5"_s, u"7"_s,
                                          u"x"_s}},
                                        {40, 60, 60, 60, 0, 60});
-    const PrintPageModel page = LayoutGridPage(grid, pageParams(1, 2, false));
-    EXPECT_EQ(g_nPrintColumns[0], 1);
-    EXPECT_EQ(g_nPrintColumns[4], 0);
+    const PrintColumns measured = MeasurePrintColumns(grid, pageParams(1, 2, false));
+    EXPECT_EQ(measured.directives.value(0), 1);
+    EXPECT_EQ(measured.directives.value(4), 0);
+    EXPECT_EQ(measured.printed, (QList<int>{0, 1, 2, 3}));
+    const PrintPageModel page = LayoutGridPage(grid, pageParams(1, 2, false), measured);
     EXPECT_TRUE(page.find(u"7"_s).isEmpty());
     EXPECT_TRUE(page.find(u"x"_s).isEmpty());
     // Edges: 0..80, 产品名称 60*60/45 = 80 wide, 单价 fixed 300, then 金额.
@@ -392,7 +400,9 @@ TEST_F(PrintGridTest, ColumnDirectives)
 
 TEST_F(PrintGridTest, WideGridsPrintOnlyTheFirstColumnsOfTheTable)
 {
-    std::fill(std::begin(g_nPrintColumns), std::end(g_nPrintColumns), 1);
+    s_job = CPrintJob();
+    for (int c = 0; c < 45; ++c)
+        s_job.SetColumn(c, 1);
     QStringList titles, values;
     for (int c = 0; c < 45; ++c) {
         titles << u"T%1"_s.arg(c);
@@ -496,13 +506,15 @@ TEST_F(PrintGridTest, PrintsAGridControlWithItsRemark)
     }
     grid.SetWindowText(u"Dovrel家具有限公司批发送货单"_s);
     setColumns({1, 2});
-    g_strPrintRemark = u"备注：周五送货"_s;
+    CPrintJob job = s_job;
+    job.remark = u"备注：周五送货"_s;
+    job.text1 = u"签收人:"_s;
+    job.text2 = u"客户:张三 No:000012"_s;
     answerSettings(10, false);
     const QString pdf = m_dir.file(u"grid.pdf"_s);
     print::Printer::setTestOutput(pdf);
-    PrintGrid(&grid, u"签收人:"_s, u"客户:张三 No:000012"_s, QString());
+    PrintGrid(&grid, job);
 
-    EXPECT_TRUE(g_strPrintRemark.isEmpty());
     const QString text = pdfPageText(pdf, 1);
     for (const QString& s : {u"Dovrel家具有限公司批发送货单"_s, u"沙发3"_s, u"备注：周五送货"_s,
                              u"合计金额：叁拾壹元伍角"_s, u"(小写:31.50元)"_s, u"签收人:"_s,
@@ -510,11 +522,6 @@ TEST_F(PrintGridTest, PrintsAGridControlWithItsRemark)
         EXPECT_TRUE(text.contains(s)) << s.toStdString() << '\n' << text.toStdString();
 
     // A cancelled job keeps the remark for the caller.
-    g_strPrintRemark = u"备注：x"_s;
-    ui::Dialog::setModalHandler(nullptr);
-    PrintGrid(&grid, QString(), QString(), QString());
-    EXPECT_EQ(g_strPrintRemark, u"备注：x"_s);
-    g_strPrintRemark.clear();
 }
 
 TEST_F(PrintGridTest, LogoBesideTheTitleOnlyWhenLoaded)
@@ -534,4 +541,257 @@ TEST_F(PrintGridTest, LogoBesideTheTitleOnlyWhenLoaded)
     ASSERT_EQ(title.size(), 1);
     EXPECT_EQ(page.logoBox, QRectF(QPointF(title[0].x - 150, title[0].y - 35),
                                    QPointF(title[0].x - 10, title[0].y + 65)));
+}
+
+namespace {
+
+// A list of n rows: 序号 | 产品名称 "品名<r>号" | 数量 | 金额.
+TableSource numberedRows(int n)
+{
+    QList<QStringList> rows = {{u"序号"_s, u"产品名称"_s, u"数量"_s, u"金额"_s}};
+    rows.reserve(n + 1);
+    for (int i = 1; i <= n; ++i)
+        rows.append({QString::number(i), u"品名%1号"_s.arg(i), u"1"_s, QString::number(i % 7)});
+    return TableSource(rows, {40, 120, 60, 80});
+}
+
+// The row numbers of every page of a printed list, as pdftotext reads them.
+QList<QList<int>> printedRows(const QString& pdf)
+{
+    QProcess p;
+    p.start(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
+    p.waitForFinished(300000);
+    const QString text = ideographs(QString::fromUtf8(p.readAllStandardOutput()));
+    QList<QList<int>> pages;
+    static const QRegularExpression row(u"品名(\\d+)号"_s);
+    QStringList pageTexts = text.split(u'\f');
+    if (!pageTexts.isEmpty() && pageTexts.last().trimmed().isEmpty())
+        pageTexts.removeLast();
+    for (const QString& page : pageTexts) {
+        QList<int> numbers;
+        for (auto it = row.globalMatch(page); it.hasNext();)
+            numbers << it.next().captured(1).toInt();
+        pages << numbers;
+    }
+    return pages;
+}
+
+// The rows a page of the test printer holds at the default settings and rows-a-page setting.
+int expectedRowsPerPage(int setting)
+{
+    PrintPageParams p;
+    p.title = u"清单"_s;
+    return std::min(setting,
+                    PrintRowsThatFit(p, true, print::Printer::printableArea().height()));
+}
+
+// Every row once and in order, each page full but the last, no page above what fits.
+void expectEveryRowOnce(const QString& pdf, int rows, int perPage, const std::string& what)
+{
+    const QList<QList<int>> pages = printedRows(pdf);
+    const int expectedPages = (rows + perPage - 1) / perPage;
+    ASSERT_EQ(pages.size(), expectedPages) << what;
+    ASSERT_EQ(pdfPageCount(pdf), expectedPages) << what;
+    int next = 1;
+    for (int k = 0; k < pages.size(); ++k) {
+        const int count = k + 1 < pages.size() ? perPage : rows - perPage * k;
+        ASSERT_EQ(pages[k].size(), count) << what << " page " << k + 1;
+        for (int r : pages[k])
+            ASSERT_EQ(r, next++) << what << " page " << k + 1;
+    }
+    EXPECT_EQ(next, rows + 1) << what;
+}
+
+} // namespace
+
+// Lists of every size at every rows-a-page setting: each row printed once, in order, and a page
+// holds what its paper holds, never more (a setting above it is lowered, not cut off).
+TEST_F(PrintGridTest, EveryRowPrintsOnceInOrder)
+{
+    setColumns({1, 2, 3});
+    const int fit = expectedRowsPerPage(kPrintMaxRowsPerPage);
+    ASSERT_GT(fit, 20);
+    ASSERT_LT(fit, 50);
+    for (int rows : {1, 36, 37, 38, 50, 1000}) {
+        for (int setting : {1, 5, fit - 1, fit, fit + 1, 50, 100}) {
+            if (rows >= 1000 && setting < 5)
+                continue; // a thousand pages prove nothing more than fifty
+            const std::string what =
+                std::to_string(rows) + " rows, " + std::to_string(setting) + " a page";
+            answerSettings(setting, false);
+            const QString pdf = m_dir.file(u"rows.pdf"_s);
+            QFile::remove(pdf);
+            print::Printer::setTestOutput(pdf);
+            ASSERT_TRUE(PrintGridRows(numberedRows(rows), u"清单"_s, s_job)) << what;
+            expectEveryRowOnce(pdf, rows, expectedRowsPerPage(setting), what);
+        }
+    }
+}
+
+// Every paper the print dialog offers, upright and across: the table and its borders lie
+// inside the page, each row once.
+TEST_F(PrintGridTest, EveryPaperHoldsItsRowsAndTheTable)
+{
+    setColumns({1, 2, 3});
+    const QPageSize::PageSizeId papers[] = {QPageSize::A3,     QPageSize::A4,
+                                            QPageSize::A5,     QPageSize::B5,
+                                            QPageSize::Letter, QPageSize::Legal,
+                                            QPageSize::Executive};
+    for (QPageSize::PageSizeId paper : papers) {
+        for (auto orientation : {QPageLayout::Portrait, QPageLayout::Landscape}) {
+            print::Printer::setTestMode(true);
+            print::Printer::setTestPaper(QPageSize(paper), orientation);
+            const std::string what = QPageSize(paper).name().toStdString() +
+                                     (orientation == QPageLayout::Portrait ? " upright" : " across");
+            const QString pdf = m_dir.file(u"paper.pdf"_s);
+            QFile::remove(pdf);
+            print::Printer::setTestOutput(pdf);
+            answerSettings(100, false);
+            ASSERT_TRUE(PrintGridRows(numberedRows(120), u"清单"_s, s_job)) << what;
+            const int perPage = expectedRowsPerPage(100);
+            EXPECT_GT(perPage, 5) << what;
+            expectEveryRowOnce(pdf, 120, perPage, what);
+        }
+    }
+}
+
+// A form wider than the paper (the wholesale note's fixed columns) is drawn smaller: its right
+// border and its number stay on the page.
+TEST_F(PrintGridTest, WideFormStaysInsideThePage)
+{
+    s_job = CPrintJob();
+    for (int c = 1; c <= 3; ++c)
+        s_job.SetColumn(c, 600);
+    s_job.text2 = u"客户:张三 No:1"_s;
+    answerSettings(10, false);
+    const QString pdf = m_dir.file(u"wide.pdf"_s);
+    print::Printer::setTestOutput(pdf);
+    ASSERT_TRUE(PrintGridRows(tenRows(), u"Dovrel家具有限公司批发送货单"_s, s_job));
+    if (qEnvironmentVariableIsSet("MERVANTA_PRINT_SHOT"))
+        QFile::copy(pdf, qEnvironmentVariable("MERVANTA_PRINT_SHOT"));
+    const QString text = pdfPageText(pdf, 1);
+    for (const QString& s : {u"No:"_s, u"品名10号"_s, u"(白)"_s})
+        EXPECT_TRUE(text.contains(s)) << s.toStdString() << '\n' << text.toStdString();
+    // Laid out, the page is wider than A4; printed, it is scaled into it.
+    PrintPageParams p = pageParams(1, 11, false);
+    p.title = u"Dovrel家具有限公司批发送货单"_s;
+    EXPECT_GT(LayoutGridPage(tenRows(), p).right, print::Printer::printableArea().width());
+}
+
+// Fifty thousand rows on one setting: every row once, the columns measured once.
+TEST_F(PrintGridTest, FiftyThousandRowsPrintWhole)
+{
+    setColumns({1, 2});
+    answerSettings(100, false);
+    const QString pdf = m_dir.file(u"big.pdf"_s);
+    print::Printer::setTestOutput(pdf);
+    ASSERT_TRUE(PrintGridRows(numberedRows(50000), u"清单"_s, s_job));
+    PrintPageParams p;
+    p.title = u"清单"_s;
+    expectEveryRowOnce(pdf, 50000,
+                       PrintRowsThatFit(p, false, print::Printer::printableArea().height()),
+                       "50000 rows");
+}
+
+TEST_F(PrintGridTest, SettingsAboveWhatThePageHoldsAreLowered)
+{
+    CPrintSettingsDlg dlg;
+    dlg.m_nRowsPerPage = 50;
+    dlg.m_rowsThatFit = [](int top, int, int bodyFont) { return (2000 - top) / (bodyFont + 20) - 3; };
+    dlg.initDialog();
+    auto* rows = qobject_cast<QLineEdit*>(dlg.GetDlgItem(1008));
+    // Offered: the number the page holds, with a word why.
+    EXPECT_EQ(rows->text(), u"35"_s);
+    EXPECT_EQ(dlg.NoteText(), u"每页行数已改为35：此纸张用此字号每页最多35行。"_s);
+
+    const struct
+    {
+        const char16_t* rows;
+        const char16_t* body;
+        bool ends;
+        const char16_t* rowsAfter;
+        const char16_t* note;
+    } cases[] = {
+        {u"60", u"30", false, u"35", u"每页行数已改为35：此纸张用此字号每页最多35行。"},
+        {u"35", u"30", true, u"35", u""},
+        {u"21", u"60", false, u"20", u"每页行数已改为20：此纸张用此字号每页最多20行。"},
+        {u"20", u"480", false, u"20", u"字太大，一页放不下一行，请把字改小。"},
+        {u"40", u"20", true, u"40", u""},
+    };
+    for (const auto& c : cases) {
+        CPrintSettingsDlg d;
+        d.m_rowsThatFit = dlg.m_rowsThatFit;
+        d.initDialog();
+        auto* r = qobject_cast<QLineEdit*>(d.GetDlgItem(1008));
+        qobject_cast<QLineEdit*>(d.GetDlgItem(1011))->setText(QString::fromUtf16(c.body));
+        r->setText(QString::fromUtf16(c.rows));
+        d.OnOK();
+        const std::string what = QString::fromUtf16(c.rows).toStdString() + "/" +
+                                 QString::fromUtf16(c.body).toStdString();
+        EXPECT_EQ(d.isEnded(), c.ends) << what;
+        EXPECT_EQ(r->text(), QString::fromUtf16(c.rowsAfter)) << what;
+        if (!c.ends) {
+            EXPECT_EQ(d.NoteText(), QString::fromUtf16(c.note)) << what;
+        }
+    }
+}
+
+// One list's settings never reach another's: each list reads its own file, and a list printed
+// the first time offers every row up to what the page holds.
+TEST_F(PrintGridTest, SettingsBelongToTheirList)
+{
+    setColumns({1, 2, 3});
+    answerSettings(2, false);
+    print::Printer::setTestOutput(m_dir.file(u"form.pdf"_s));
+    PrintGridRows(tenRows(), u"销售单"_s, s_job);
+    EXPECT_EQ(text::readLines(PrintSettingsPath(u"销售单"_s)).value(2), u"2"_s);
+
+    int offered = 0;
+    ui::Dialog::setModalHandler([&](ui::Dialog& d) {
+        offered = static_cast<CPrintSettingsDlg&>(d).m_nRowsPerPage;
+        return int(ui::IDCANCEL);
+    });
+    PrintGridRows(numberedRows(80), u"销售退货"_s, s_job);
+    EXPECT_EQ(offered, expectedRowsPerPage(80));
+    PrintGridRows(tenRows(), u"销售单"_s, s_job);
+    EXPECT_EQ(offered, 2);
+    // A file name never takes a folder from a title.
+    EXPECT_TRUE(PrintSettingsPath(u"a/b:c"_s).endsWith(u"打印a_b_c设置.txt"_s));
+}
+
+// A print of more than a second shows its progress with 取消; 取消 stops it at the next page.
+TEST_F(PrintGridTest, LongPrintShowsProgressAndStopsOnCancel)
+{
+    setColumns({1});
+    qint64 now = 0;
+    // Each reading of the clock is a tenth of a second later: the work, not the machine, sets
+    // when the bar shows.
+    CProgressPace::SetClock([&] { return now += 100; });
+    QList<int> positions;
+    SetProgressHandler([&](int pos) {
+        positions << pos;
+        if (pos >= 30)
+            CancelProgressJob();
+    });
+    answerSettings(10, false);
+    const QString pdf = m_dir.file(u"long.pdf"_s);
+    print::Printer::setTestOutput(pdf);
+    EXPECT_FALSE(PrintGridRows(numberedRows(1000), u"清单"_s, s_job));
+    SetProgressHandler({});
+    CProgressPace::SetClock({});
+    ASSERT_FALSE(positions.isEmpty());
+    EXPECT_GE(positions.first(), 1);
+    EXPECT_EQ(positions.last(), 0); // the bar is hidden at the end
+    EXPECT_LT(positions.size(), 100);
+
+    // A print within a second shows nothing.
+    positions.clear();
+    now = 0;
+    CProgressPace::SetClock([&] { return now; });
+    SetProgressHandler([&](int pos) { positions << pos; });
+    print::Printer::setTestOutput(m_dir.file(u"short.pdf"_s));
+    EXPECT_TRUE(PrintGridRows(numberedRows(100), u"清单"_s, s_job));
+    SetProgressHandler({});
+    CProgressPace::SetClock({});
+    EXPECT_TRUE(positions.isEmpty());
 }
