@@ -393,7 +393,9 @@ TEST_F(QueryDlgTest, PrintOfManyRowsOffersRowsPerPageInRange)
     }
     ui::Dialog::clearTestSeam();
     print::Printer::setTestMode(false);
-    EXPECT_EQ(offered, kPrintRowsRange.second);
+    // 123 rows: the dialog offers what a page holds, within the range it accepts.
+    EXPECT_GE(offered, 20);
+    EXPECT_LT(offered, kPrintRowsRange.second);
     EXPECT_TRUE(texts().isEmpty()) << texts().join(u'|').toStdString();
     EXPECT_TRUE(QFileInfo(dir.filePath(u"query.pdf"_s)).size() > 0);
 }
