@@ -693,6 +693,14 @@ const OldAnswer kOldAnswers[] = {
      "WHERE Month(b.销货日期) = Month(a.销货日期)) AS n FROM 销货单 AS a "
      "GROUP BY Month(a.销货日期) ORDER BY 1",
      "1|7\n2|3"},
+    {"grouped expression in a subquery",
+     "SELECT a.数量 > 1, (SELECT Count(*) FROM 销货单 AS b WHERE (b.数量 > 1) = (a.数量 > 1)) "
+     "FROM 销货单 AS a GROUP BY a.数量 > 1",
+     "-1|3\n0|2"},
+    {"grouped expression in a subquery",
+     "SELECT Count(*) FROM 销货单 AS a GROUP BY a.数量 > 1 HAVING EXISTS (SELECT * FROM 销货单 "
+     "AS b WHERE b.数量 = 4 AND (b.数量 > 1) = (a.数量 > 1))",
+     "3", "server: the plan check refuses the hashed subplan by its shape, not its size"},
     // A condition is a truth value wherever it stands, an IN list included.
     {"condition in a list", "SELECT Count(*) FROM 产品 WHERE (零售价 > 1000) IN (True)", "3"},
     {"condition in a list", "SELECT Count(*) FROM 产品 WHERE (零售价 > 1000) IN (-1)", "3"},

@@ -968,7 +968,11 @@ QString JetEmitter::writeNode(int n, size_t k) const
     case Wrap::PairedBetween:
         return inner;
     case Wrap::OuterGroupKey:
-        return m_sql.outerGroupValue(inner, m_types.typeOfNode(n) == JetType::Boolean);
+        // (A condition, unless it is written as -1 or 0 within.)
+        return m_sql.outerGroupValue(
+            inner, m_types.typeOfNode(n) == JetType::Boolean &&
+                       std::none_of(wraps.begin() + std::ptrdiff_t(k) + 1, wraps.end(),
+                                    [](const Wrap& v) { return v.kind == Wrap::Truth; }));
     case Wrap::TextNumber:
         return m_sql.functionName(u"cdbl"_s) + u'(' + inner + u')';
     case Wrap::UnionText:
