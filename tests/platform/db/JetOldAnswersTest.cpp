@@ -681,6 +681,76 @@ const OldAnswer kOldAnswers[] = {
     {"functions of the dialect", "SELECT Length(产品代号) FROM 产品", "!函数“Length”不存在"},
     {"functions of the dialect", "SELECT Count(*) FROM 产品 WHERE lower(产品名称) = 'oak chair'",
      "!函数“lower”不存在"},
+    // A text is compared without regard to case wherever it comes from: a column of constants
+    // of a derived table or of a UNION's parts, on either side, in joins, IN, Between, DISTINCT,
+    // GROUP BY, ORDER BY, Max and Min.
+    {"caseless constants",
+     "SELECT Count(*) FROM 销货单 AS h INNER JOIN (SELECT 'k001' AS u FROM 客户 "
+     "WHERE 客户编号 = 'K001') AS x ON x.u = h.客户编号",
+     "2"},
+    {"caseless constants",
+     "SELECT Count(*) FROM 销货单 AS h INNER JOIN (SELECT 'k001' AS u FROM 客户 "
+     "WHERE 客户编号 = 'K001') AS x ON h.客户编号 = x.u",
+     "2"},
+    {"caseless constants",
+     "SELECT p.产品代号, g.档 FROM 产品 AS p INNER JOIN (SELECT 'a01' AS 代号, '甲' AS 档 "
+     "FROM 客户 WHERE 客户编号 = 'K001' UNION ALL SELECT 'b12', '乙' FROM 客户 "
+     "WHERE 客户编号 = 'K001') AS g ON p.产品代号 = g.代号 ORDER BY p.产品代号",
+     "A01|甲\nB12|乙"},
+    {"caseless constants",
+     "SELECT Count(*) FROM 销货单 WHERE 客户编号 IN (SELECT 'k002' AS u FROM 客户 "
+     "WHERE 客户编号 = 'K001')",
+     "2"},
+    {"caseless constants",
+     "SELECT Max(x), Min(x) FROM (SELECT 'apple' AS x FROM 客户 WHERE 客户编号 = 'K001' "
+     "UNION ALL SELECT 'Banana' FROM 客户 WHERE 客户编号 = 'K001') AS t",
+     "Banana|apple"},
+    {"caseless constants",
+     "SELECT x FROM (SELECT 'apple' AS x FROM 客户 WHERE 客户编号 = 'K001' UNION ALL "
+     "SELECT 'Banana' FROM 客户 WHERE 客户编号 = 'K001' UNION ALL SELECT 'cherry' FROM 客户 "
+     "WHERE 客户编号 = 'K001') AS t ORDER BY x DESC",
+     "cherry\nBanana\napple"},
+    {"caseless constants",
+     "SELECT Count(*) FROM (SELECT DISTINCT x FROM (SELECT 'Abc' AS x FROM 客户 "
+     "WHERE 客户编号 = 'K001' UNION ALL SELECT 'aBC' FROM 客户 WHERE 客户编号 = 'K001') AS t) "
+     "AS d",
+     "1"},
+    {"caseless constants",
+     "SELECT Count(*) FROM (SELECT 'Abc' AS x FROM 客户 WHERE 客户编号 = 'K001' UNION ALL "
+     "SELECT 'aBC' FROM 客户 WHERE 客户编号 = 'K001') AS t GROUP BY x",
+     "2"},
+    {"caseless constants",
+     "SELECT IIf('Banana' Between 'a' And 'c', 1, 0), IIf('apple' > 'B', 1, 0), "
+     "IIf('B' < 'apple', 1, 0), IIf('A01' = 'a01', 1, 0)",
+     "1|0|0|1"},
+    {"caseless constants",
+     "SELECT x FROM (SELECT 'Banana' AS x FROM 客户 WHERE 客户编号 = 'K001') AS t "
+     "WHERE x Between 'a' And 'c' AND 'B' < x",
+     "Banana"},
+    // A subquery reads an expression its query groups by.
+    {"grouped expression in a subquery",
+     "SELECT Year(a.销货日期) AS y, (SELECT Count(*) FROM 销货单 AS b WHERE Year(b.销货日期) = "
+     "Year(a.销货日期)) AS n FROM 销货单 AS a GROUP BY Year(a.销货日期)",
+     "2024|5"},
+    {"grouped expression in a subquery",
+     "SELECT Month(a.销货日期) AS m, (SELECT Sum(b.数量) FROM 销货单 AS b "
+     "WHERE Month(b.销货日期) = Month(a.销货日期)) AS n FROM 销货单 AS a "
+     "GROUP BY Month(a.销货日期) ORDER BY 1",
+     "1|7\n2|3"},
+    {"grouped expression in a subquery",
+     "SELECT a.数量 > 1, (SELECT Count(*) FROM 销货单 AS b WHERE (b.数量 > 1) = (a.数量 > 1)) "
+     "FROM 销货单 AS a GROUP BY a.数量 > 1",
+     "-1|3\n0|2"},
+    {"grouped expression in a subquery",
+     "SELECT Count(*) FROM 销货单 AS a GROUP BY a.数量 > 1 HAVING EXISTS (SELECT * FROM 销货单 "
+     "AS b WHERE b.数量 = 4 AND (b.数量 > 1) = (a.数量 > 1))",
+     "3", "server: the plan check refuses the hashed subplan by its shape, not its size"},
+    // A condition is a truth value wherever it stands, an IN list included.
+    {"condition in a list", "SELECT Count(*) FROM 产品 WHERE (零售价 > 1000) IN (True)", "3"},
+    {"condition in a list", "SELECT Count(*) FROM 产品 WHERE (零售价 > 1000) IN (-1)", "3"},
+    {"condition in a list", "SELECT Count(*) FROM 产品 WHERE (零售价 > 1000) IN (False, 5)",
+     "2"},
+    {"condition in a list", "SELECT Count(*) FROM 产品 WHERE (零售价 > 1000) NOT IN (0)", "3"},
 };
 
 // A statement the old engine refused shows none of its rows, although they are read in

@@ -336,6 +336,10 @@ void JetEmitter::findWraps()
             (op && op->param(0) != JetParam::Condition) || x.kind == K::Quantified;
         for (size_t k = 0; takesValues && k < (x.kind == K::Binary ? 2u : 1u); ++k)
             markValue(x.children[k], node(x.children[k]).first);
+        // The values IN and BETWEEN compare likewise: (a > 0) IN (True) takes -1 or 0.
+        for (size_t k = 0; (x.kind == K::InList || x.kind == K::Between) && k < x.children.size();
+             ++k)
+            markValue(x.children[k], node(x.children[k]).first);
     }
     // Of the wraps decided over one range, the one decided by the construct that starts first
     // (the one holding the other) is the outer one.
@@ -348,6 +352,8 @@ void JetEmitter::findWraps()
     findConversions();
     findNumberReads();
     findUnionTexts();
+    findCaselessItems();
+    findOuterGroupKeys();
     findLeafConversions();
     // A subquery taken as a value (not a table, nor the rows of IN, EXISTS, ALL, ANY) gives one
     // row at most.
@@ -494,6 +500,107 @@ void JetEmitter::findNumberReads()
             else if (types[k] == JetType::Date && op->param(k) == JetParam::Number)
                 addWrap(Wrap::DayNumber, node.children[size_t(k)]);
         }
+    }
+}
+
+void JetEmitter::findCaselessItems()
+{
+    using K = JetNode::Kind;
+    if (!m_types.typed())
+        return;
+    const std::vector<JetNode>& nodes = m_types.tree().nodes;
+    for (int n = 0; n < int(nodes.size()); ++n) {
+        const JetNode& x = nodes[size_t(n)];
+        if (x.kind != K::Text || x.role != JetNode::Role::Item)
+            continue;
+        // (The rows an INSERT writes: the column takes the text as its own type.)
+        bool inserted = false;
+        for (int p = m_types.parentOf(n); p >= 0 && !inserted; p = m_types.parentOf(p))
+            inserted = nodes[size_t(p)].kind == K::Insert;
+        if (!inserted)
+            addWrap(Wrap::CaselessText, n);
+    }
+}
+
+void JetEmitter::findOuterGroupKeys()
+{
+    using K = JetNode::Kind;
+    if (!m_types.typed())
+        return;
+    const std::vector<JetNode>& nodes = m_types.tree().nodes;
+    // The nodes under n, n first, in the order they are written.
+    auto walk = [&](int n, auto&& visit) {
+        std::vector<int> open{n};
+        while (!open.empty()) {
+            const int m = open.back();
+            open.pop_back();
+            if (visit(m))
+                open.insert(open.end(), nodes[size_t(m)].children.rbegin(),
+                            nodes[size_t(m)].children.rend());
+        }
+    };
+    for (int s = 0; s < int(nodes.size()); ++s) {
+        if (nodes[size_t(s)].kind != K::Select)
+            continue;
+        std::vector<int> keys;
+        for (const int c : nodes[size_t(s)].children) {
+            if (nodes[size_t(c)].role == JetNode::Role::GroupKey &&
+                nodes[size_t(c)].kind != K::Column)
+                keys.push_back(c);
+        }
+        if (keys.empty())
+            continue;
+        // The names the grouped query's tables are read by.
+        QStringList outer;
+        for (const int c : nodes[size_t(s)].children) {
+            if (nodes[size_t(c)].role == JetNode::Role::None)
+                for (const ScopeTable* t : tablesRead(*this, c))
+                    outer << (t->alias.isEmpty() ? t->name : t->alias).toLower();
+        }
+        // Each subquery of the query, with the names its own tables are read by: a key read
+        // there names the grouped query's tables alone, each with its qualifier.
+        walk(s, [&](int q) {
+            if (q == s || nodes[size_t(q)].kind != K::Subquery)
+                return true;
+            QStringList inner;
+            walk(q, [&](int m) {
+                if (nodes[size_t(m)].kind == K::Table)
+                    if (const ScopeTable* t = scopeTableAt(nodes[size_t(m)].first))
+                        inner << (t->alias.isEmpty() ? t->name : t->alias).toLower();
+                return true;
+            });
+            auto readsOuterOnly = [&](int m) {
+                bool only = true, any = false;
+                walk(m, [&](int c) {
+                    const JetNode& x = nodes[size_t(c)];
+                    if (x.kind == K::Subquery) {
+                        only = false;
+                        return false;
+                    }
+                    if (x.kind == K::Column) {
+                        const QString name = x.qualifier.toLower();
+                        any = true;
+                        only = only && !name.isEmpty() && outer.contains(name) &&
+                               !inner.contains(name);
+                    }
+                    return only;
+                });
+                return only && any;
+            };
+            walk(q, [&](int m) {
+                const JetNode& x = nodes[size_t(m)];
+                for (const int k : keys) {
+                    if (writtenAlike(*this, {x.first, x.last + 1},
+                                     {nodes[size_t(k)].first, nodes[size_t(k)].last + 1}) &&
+                        readsOuterOnly(m)) {
+                        addWrap(Wrap::OuterGroupKey, m);
+                        return false;
+                    }
+                }
+                return true;
+            });
+            return false;
+        });
     }
 }
 
@@ -860,6 +967,12 @@ QString JetEmitter::writeNode(int n, size_t k) const
         return m_sql.singleRow(inner);
     case Wrap::PairedBetween:
         return inner;
+    case Wrap::OuterGroupKey:
+        // (A condition, unless it is written as -1 or 0 within.)
+        return m_sql.outerGroupValue(
+            inner, m_types.typeOfNode(n) == JetType::Boolean &&
+                       std::none_of(wraps.begin() + std::ptrdiff_t(k) + 1, wraps.end(),
+                                    [](const Wrap& v) { return v.kind == Wrap::Truth; }));
     case Wrap::TextNumber:
         return m_sql.functionName(u"cdbl"_s) + u'(' + inner + u')';
     case Wrap::UnionText:

@@ -243,6 +243,7 @@ public:
             CaselessText,  // a text written in the statement, compared with others written there
             SingleRow,     // a subquery taken as a value: more than one row is refused
             PairedBetween, // a text Between a date and a text: each bound compared in its type
+            OuterGroupKey, // an expression its query groups by, read by a subquery of it
         } kind;
         int node;       // the node of the tree it wraps
         int other = -1; // a Quantified's operator token
@@ -318,6 +319,15 @@ public:
     // The select lists of a UNION: a column the others fill with text is text in every one,
     // numbers and dates as the old engine wrote them.
     void findUnionTexts();
+
+    // A text written as a column of a select list (a derived table's constant, a UNION's part) is
+    // a text of the old engine's, compared, grouped and sorted without regard to case wherever
+    // the rows it makes are read, as the columns of the tables are.
+    void findCaselessItems();
+
+    // The expressions a grouped query groups by (other than its columns) where a subquery of it
+    // reads them: the group's value of the expression.
+    void findOuterGroupKeys();
 
     // Each node's wraps in the order they wrap it (outermost first), and the nodes with
     // something to write (a wrap or an operation) by their first token.

@@ -91,6 +91,13 @@ public:
     // A subquery taken as a value, written with its parentheses: refused where it gives more than
     // one row (an engine that refuses it itself takes it as it is).
     virtual QString singleRow(const QString& subquery) const { return subquery; }
+    // An expression a query groups by, read by a subquery of that query: an engine that takes
+    // the expression only as a column of the group writes it as the group's one value of it
+    // (truth: a truth value).
+    virtual QString outerGroupValue(const QString& expression, bool /*truth*/) const
+    {
+        return expression;
+    }
     // A value used as a condition: true when it is neither 0 nor NULL.
     virtual QString condition(const QString& expression) const { return expression; }
     // A condition taken as a value: -1 when it holds, 0 when it fails, NULL when it is open. The

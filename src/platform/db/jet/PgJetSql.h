@@ -47,6 +47,11 @@ public:
     {
         return QStringLiteral("mervanta.mv_cat(") + lhs + QStringLiteral(", ") + rhs + u')';
     }
+    // (Every row of a group holds the same value of the expression: its least is that value.)
+    QString outerGroupValue(const QString& expression, bool truth) const override
+    {
+        return (truth ? QStringLiteral("bool_and(") : QStringLiteral("min(")) + expression + u')';
+    }
     QString caselessText(const QString& expression) const override
     {
         return QStringLiteral("CAST(") + expression + QStringLiteral(" AS citext)");
