@@ -75,7 +75,6 @@ QString EngineTextInChinese(const QString& engineText)
         {u"^string or \\S+ too big$", u"值太长，超出了数据库的上限。"},
         {u"^temporary file size exceeds temp_file_limit \\((\\d+)kB\\)$",
          u"临时文件超过了上限（\\1 KB）。"},
-        {u"^division by zero$", u"除数为零。"},
     };
     static const std::vector<std::pair<QRegularExpression, QString>> told = [] {
         std::vector<std::pair<QRegularExpression, QString>> list;

@@ -363,27 +363,33 @@ void sqlFunctions(const QByteArray& bytes)
     check(rs.text(0) == u"1"_s, "a function changed data");
 }
 
-// An operator's statement translated for the local file: translated or refused with a
-// description, never a crash, and with work in proportion to its length whatever its shape (a
+// An operator's statement translated for the local file: translated within the bound on what a
+// translation writes (a multiple of the statement's length), or refused with a description,
+// never a crash, and with work in proportion to what it may write whatever its shape (a
 // translation that wrote a part again for each level around it would count millions).
 void jetTranslation(const QByteArray& bytes)
 {
     CShared& s = shared();
     const QString statement = QString::fromUtf8(bytes);
     const qint64 tokenRanges = db::jet::JetWork::tokenRanges();
+    const qsizetype bound = db::jet::JetOutputBound::boundOf(statement.size(), true);
     try {
         const db::TranslatedStatement translated =
             db::JetTranslator(s.connection->backend())
                 .translate(statement, false, db::JetTranslator::Author::Operator);
         check(!holdsCommentOrEscapeMark(translated.sql),
               "a translation the engine would read partly as a comment", translated.sql);
+        check(translated.sql.size() <= bound, "a translation past the bound on its length",
+              QString::number(translated.sql.size()) + u" characters for "_s +
+                  QString::number(statement.size()));
     } catch (const db::DbError& error) {
         check(!error.description().isEmpty(), "a statement refused without a description");
     }
     check(db::jet::JetWork::tokenRanges() == tokenRanges,
           "a statement the grammar read whole written over its tokens", statement);
+    // (A few units of work for each character the bound lets it write.)
     const qint64 work = db::JetTranslator::lastWork();
-    check(work <= 1000 * std::max<qint64>(statement.size(), 100),
+    check(work <= 100 * qint64(bound),
           "a translation whose work is out of proportion to its statement",
           QString::number(work) + u" units for "_s + QString::number(statement.size()) +
               u" characters"_s);
@@ -562,14 +568,18 @@ const QVector<CFileTarget>& FileTargets()
           "WHERE 销货明细.产品编码 Is Null",
           "UPDATE 产品 AS p INNER JOIN 销货明细 ON p.产品编码 = 销货明细.产品编码 AND 数量 > ? "
           "SET p.单价 = ?, p.产品名称 = 数量 > 1",
-          "INSERT INTO 产品 (产品名称, 单价) SELECT DISTINCTROW 产品名称, 单价 > ? FROM 产品"},
+          "INSERT INTO 产品 (产品名称, 单价) SELECT DISTINCTROW 产品名称, 单价 > ? FROM 产品",
+          "SELECT 1 AS a0, a0+a0 AS a1, Choose(1, a1, a1, a1) AS a2, LCase(a2) AS a3 FROM 产品",
+          "SELECT IIf(IIf(产品名称 Between #2020-01-01# And 'z', 'a', 'b') Between 'a' And "
+          "#2030-1-1#, 1, 0) AS x FROM 产品"},
          {"=",       "<",        " Like ", " Is Null", " In (",      " Between ", " And ",
           " Or ",    " Xor ",    " Eqv ",  " Imp ",    "Not ",       "(",         ")",
           "-",       " / ",      " \\ ",   " Mod ",    "^",          " & ",       "IIf(",
           "Nz(",     "Len(",     ", ",     "(SELECT ", " FROM ",     " WHERE ",   "Exists ",
           " > ALL ", "产品编码", "单价",   "'a'",      "#2008-1-5#", "1",
           "?",       "TRANSFORM ", " PIVOT ", " IN (",  "DELETE ",    ".* ",       " INNER JOIN ",
-          " ON ",    " SET ",    "INSERT INTO ", " VALUES (", "DISTINCTROW ", " UNION "}},
+          " ON ",    " SET ",    "INSERT INTO ", " VALUES (", "DISTINCTROW ", " UNION ",
+          " AS a0",  " AS a1",   "a0+a0",  "Choose(1, ", "a1, a1"}},
         {"gbk_lines",
          gbkLines,
          {"第一行\r\n第二行\r\r\n\xa1\xa1全角\r\n", "a\xff\x81\x40\x81"},

@@ -224,25 +224,26 @@ TEST_P(BoundMarksTest, EachMarkBindsItsValue)
 const char* const kAll = "SELECT 名称, 单价, 库存数 FROM 产品 ORDER BY 名称";
 
 const MarksCase kMarksCases[] = {
-    // The first value read as a date beside the date column, as a text beside the second.
+    // The first value read as a date beside the date column, as a text beside the second (it
+    // and the second computed once, in a row the comparisons read).
     {"",
      {},
      "SELECT 名称 FROM 产品 WHERE Trim(?) Between 日期 And Trim(?) ORDER BY 名称",
      {u"2024-03-01"_s, u"2024-12"_s},
      "a;b",
-     1},
+     0},
     {"",
      {},
      "SELECT 名称 FROM 产品 WHERE Trim(?) Not Between 日期 And Trim(?) ORDER BY 名称",
      {u"2024-03-01"_s, u"2024-12"_s},
      "c;d",
-     1},
+     0},
     {"UPDATE 产品 SET 库存数=? WHERE Trim(?) Between 日期 And Trim(?)",
      {0, u"2024-02-15"_s, u"2024-9"_s},
      kAll,
      {},
      "a|1|0;b|2|0;c|3|30;d|4|40",
-     2},
+     0},
     // An earlier item's name used in a later item of the list stands for its expression.
     {"",
      {},

@@ -154,7 +154,7 @@ TEST_F(ReaderSessionTest, ValuesStayBoundedAndStoredPicturesRead)
     // Other values fail with the engine's description.
     for (const QString& sql : {u"SELECT group_concat(String(1000000, 'x')) AS g FROM 产品"_s,
                                u"SELECT quote(String(5000000, '''')) AS h FROM 产品"_s})
-        EXPECT_TRUE(readerError(sql).contains(u"string or blob too big"_s)) << sql.toStdString();
+        EXPECT_TRUE(readerError(sql).contains(u"值太长，超出了数据库的上限。"_s)) << sql.toStdString();
     // Replace is the program's, which refuses before it builds.
     EXPECT_TRUE(
         readerError(u"SELECT replace(String(1000000, 'x'), 'x', 'xxxxxxxxxx') AS r FROM 产品"_s)
@@ -165,7 +165,7 @@ TEST_F(ReaderSessionTest, ValuesStayBoundedAndStoredPicturesRead)
         u"SELECT '"_s + QString(db::SqliteBackend::kReaderSqlBytes, u'x') + u"' AS x FROM 产品"_s;
     EXPECT_TRUE(
         readerError(longStatement)
-            .startsWith(u"语句太长：最多 1000000 个字节。\n数据库错误：statement too long"_s));
+            .startsWith(u"语句太长：最多 1000000 个字节。\n数据库错误：语句太长。"_s));
 
     const QByteArray picture(bound - 1024 * 1024, '\xab');
     conn().execute(u"UPDATE 产品 SET 图片 = ? WHERE 产品编码 = 7"_s, {picture});
@@ -176,7 +176,7 @@ TEST_F(ReaderSessionTest, ValuesStayBoundedAndStoredPicturesRead)
     ASSERT_FALSE(rows.isEOF());
     EXPECT_EQ(rows.value(u"图片"_s).toByteArray(), picture);
     EXPECT_TRUE(
-        readerError(u"SELECT 图片 || 图片 AS x FROM 产品"_s).contains(u"string or blob too big"_s));
+        readerError(u"SELECT 图片 || 图片 AS x FROM 产品"_s).contains(u"值太长，超出了数据库的上限。"_s));
 }
 
 // As the server's reader role: the tables it was given but the passwords, nothing else.
