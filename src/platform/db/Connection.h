@@ -92,6 +92,8 @@ public:
 
 private:
     explicit Connection(std::unique_ptr<Backend> backend);
+    // SELECT ... INTO: makes the table and writes the query's rows; returns the rows written.
+    int makeTable(const TranslatedStatement& st);
     std::unique_ptr<Backend> m_backend;
 };
 
