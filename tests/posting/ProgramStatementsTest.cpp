@@ -72,8 +72,8 @@ std::vector<ProgramStatement> programStatements()
 }
 
 // What the translation writes of a statement, on one line: its kind, table, whether its rows
-// are the table's records, the declared types of its columns, and its SQL; a refusal as "!"
-// and its description.
+// are the table's records, the declared types of its columns, and its SQL, then the table its
+// rows are made into, if any; a refusal as "!" and its description.
 QString translationLine(db::Connection& connection, const ProgramStatement& statement)
 {
     // (A statement the grammar reads whole is written node by node, none of it as a range of
@@ -86,7 +86,7 @@ QString translationLine(db::Connection& connection, const ProgramStatement& stat
         EXPECT_EQ(db::jet::JetWork::tokenRanges(), tokenRanges) << statement.jet.toStdString();
         return QString::number(int(st.kind)) + u'\t' + st.table + u'\t' +
                QString::number(int(st.updatable)) + u'\t' + st.columnTypes.join(u',') + u'\t' +
-               escaped(st.sql);
+               escaped(st.sql) + (st.intoTable.isEmpty() ? QString() : u"\tINTO "_s + st.intoTable);
     } catch (const db::DbError& e) {
         return u"!"_s + escaped(e.description());
     }

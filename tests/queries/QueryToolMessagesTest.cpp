@@ -12,15 +12,19 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A statement's failure in its one form: lead, the engine's text, the statement as written.
+// A statement's failure in its one form: lead, the engine's text (unless told in the lead's own
+// words), the statement as written.
 void ExpectFailureForm(const QString& message, const QString& lead, const QString& statement)
 {
     const QStringList lines = message.split(u'\n');
-    ASSERT_EQ(lines.size(), 3) << message.toStdString();
+    ASSERT_TRUE(lines.size() == 2 || lines.size() == 3) << message.toStdString();
     EXPECT_EQ(lines[0], lead) << message.toStdString();
-    EXPECT_TRUE(lines[1].startsWith(u"数据库错误："_s) && lines[1].size() > 6)
-        << message.toStdString();
-    EXPECT_EQ(lines[2], u"语句："_s + statement);
+    if (lines.size() == 3) {
+        EXPECT_TRUE(lines[1].startsWith(u"数据库错误："_s) && lines[1].size() > 6 &&
+                    lines[1] != u"数据库错误："_s + lead)
+            << message.toStdString();
+    }
+    EXPECT_EQ(lines.back(), u"语句："_s + statement);
 }
 
 class QueryToolMessagesTest : public PostingFixture

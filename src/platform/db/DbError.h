@@ -16,8 +16,9 @@ public:
     // something a clerk meets whatever he did, told in the program's words alone: the connection
     // to the server, or another workstation's work on the same rows: a lock it held past the
     // wait, or a conflict the server ended by failing this transaction (a deadlock's victim, or a
-    // change made meanwhile), after which the transaction may be run again whole.
-    enum class Cause { Statement, Connection, OtherWorkstation, Conflict };
+    // change made meanwhile), after which the transaction may be run again whole; or the rows
+    // read reaching the reader's bound on bytes, where the rows before it stand.
+    enum class Cause { Statement, Connection, OtherWorkstation, Conflict, ReadBound };
 
     explicit DbError(QString description, Cause cause = Cause::Statement);
     // A statement's failure, told in one form: what the user is told first (may be empty), the
@@ -32,6 +33,8 @@ public:
     // The server failed the transaction for another one's work at the same moment: nothing of it
     // stays, and the same work run again whole (reading its rows again) may go through.
     bool conflict() const noexcept { return m_cause == Cause::Conflict; }
+    // The rows read together passed the reader's bound: the rows before them were read whole.
+    bool readBound() const noexcept { return m_cause == Cause::ReadBound; }
 
     const QString& lead() const noexcept { return m_lead; }
     const QString& engineText() const noexcept { return m_engineText; }

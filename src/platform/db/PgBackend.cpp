@@ -1343,7 +1343,7 @@ private:
                 }
             }
             if (m_bytes > m_bound)
-                throw DbError(ReaderResultTooLargeText(m_bound));
+                throw DbError(ReaderResultTooLargeText(m_bound), DbError::Cause::ReadBound);
         }
     }
 

@@ -23,6 +23,18 @@ namespace db {
 
 namespace {
 
+// Whether a failure met while reading is the reader's bound on bytes, not the statement's own.
+bool failedAtReadBound(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DbError& e) {
+        return e.readBound();
+    } catch (...) {
+        return false;
+    }
+}
+
 // A stored text as it is shown: its trailing blanks cut. A fixed-size text the server pads to
 // its size mostly ends in blanks: eight of them are passed at a time.
 int lengthWithoutTrailingBlanks(const char* text, int length)
@@ -1102,8 +1114,9 @@ void Recordset::openWith(Connection& connection, const TranslatedStatement& st,
         data->cursor = b.openCursor(st.sql, values, *data, Backend::Marks::Numbered);
         data->fetchMore();
         // A statement that fails within its first portion (a subquery that finds two rows in
-        // its second row) shows none of its rows, as the old engine refused it whole.
-        if (data->failure)
+        // its second row) shows none of its rows, as the old engine refused it whole. Rows that
+        // together pass the reader's bound are not the statement's failure: those read stay.
+        if (data->failure && !failedAtReadBound(data->failure))
             std::rethrow_exception(std::exchange(data->failure, nullptr));
     } else {
         b.query(st.sql, values, *data, Backend::Marks::Numbered);

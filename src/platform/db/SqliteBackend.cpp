@@ -794,7 +794,7 @@ void SqliteBackend::countRow(sqlite3_stmt* stmt, int columns, const ResultSink& 
         bytes += kCell + held * sqlite3_column_bytes(stmt, c);
     }
     if (bytes > m_resultLimit)
-        throw DbError(ReaderResultTooLargeText(m_resultLimit));
+        throw DbError(ReaderResultTooLargeText(m_resultLimit), DbError::Cause::ReadBound);
 }
 
 std::unique_ptr<RowCursor> SqliteBackend::openCursor(const QString& sql, const QVariantList& params,

@@ -153,7 +153,7 @@ TEST_P(ServerReaderBoundsTest, WhatMakesValuesOfAnySizeIsRefusedByName)
     // A function no engine has is the server's to report.
     const QString unknown = readerError(u"SELECT NoSuchFunction(产品名称) AS x FROM 产品"_s);
     EXPECT_TRUE(unknown.startsWith(u"函数“nosuchfunction”不存在。\n数据库错误："_s) &&
-                unknown.contains(u"does not exist"_s))
+                unknown.contains(u"函数 nosuchfunction(citext) 不存在。"_s))
         << unknown.toStdString();
 }
 
