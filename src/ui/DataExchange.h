@@ -75,8 +75,8 @@ private:
 // A figure shown whole in its box: when the text is wider than the box, the box's font is made
 // smaller until it fits (twelve digits and two decimals do in every figure box), and a
 // read-only box (or one without the focus whose text still does not fit) shows the start of its
-// text, never a figure with its leading digits scrolled out. The number boxes of a CDataExchange keep to it; KeepFiguresWhole makes any
-// box keep to it at every change of its text.
+// text, never a figure with its leading digits scrolled out. The number boxes of a CDataExchange
+// keep to it; KeepFiguresWhole makes any box keep to it at every change of its text.
 void FitFigure(QLineEdit* box);
 void KeepFiguresWhole(QLineEdit* box);
 

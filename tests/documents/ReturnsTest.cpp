@@ -1148,9 +1148,7 @@ TEST_P(ReturnsTest, KilledReturnChangesNothing)
     }
     bool waiting = false;
     for (int i = 0; i < 200 && !waiting; ++i) {
-        waiting = scalar(u"SELECT COUNT(*) FROM pg_stat_activity WHERE wait_event_type='Lock' "
-                         "AND datname=current_database()"_s)
-                      .toInt() > 0;
+        waiting = PgTestSchema::LockWaiters(conn()) > 0;
         if (!waiting)
             QThread::msleep(50);
     }

@@ -384,7 +384,7 @@ TEST_F(CashLedgerDlgTest, CashToCurrentPresetsTheCash)
 
 TEST_F(CashLedgerDlgTest, DISABLED_Screenshot)
 {
-    db().execute(u"UPDATE 收支明细表 SET 现金=600, 债务=-100, 净资产=0, 收=7, 支=7"_s);
+    db().execute(u"UPDATE 收支明细表 SET 现金=40288057261.37, 债务=-100, 净资产=0, 收=7, 支=7"_s);
     CCashLedgerDlg dlg;
     dlg.initDialog();
     dlg.show();

@@ -35,9 +35,7 @@ protected:
     bool waitersReach(int waiters)
     {
         for (int i = 0; i < 400; ++i) {
-            if (scalar(u"SELECT COUNT(*) FROM pg_stat_activity WHERE wait_event_type='Lock' AND "
-                       "datname=current_database()"_s)
-                    .toInt() >= waiters)
+            if (PgTestSchema::LockWaiters(conn()) >= waiters)
                 return true;
             QThread::msleep(25);
         }

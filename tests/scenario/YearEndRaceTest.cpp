@@ -91,9 +91,7 @@ protected:
             return true;
         }
         for (int i = 0; i < 400; ++i) {
-            if (scalar(u"SELECT COUNT(*) FROM pg_stat_activity WHERE wait_event_type='Lock' AND "
-                       "wait_event='advisory' AND datname=current_database()"_s)
-                    .toInt() > 0)
+            if (PgTestSchema::LockWaiters(conn(), true) > 0)
                 return true;
             QThread::msleep(25);
         }

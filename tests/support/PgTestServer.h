@@ -3,6 +3,7 @@
 #include "platform/db/Backend.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/QueryRows.h"
 
 #include <QRandomGenerator>
 #include <QString>
@@ -76,6 +77,18 @@ public:
 
     PgTestSchema(const PgTestSchema&) = delete;
     PgTestSchema& operator=(const PgTestSchema&) = delete;
+
+    // How many sessions of this test process wait for a lock (only for an advisory lock when
+    // advisory), asked on connection: tests run side by side on the one database.
+    static int LockWaiters(db::Connection& connection, bool advisory = false)
+    {
+        return int(db::QueryWholeNumber(
+            connection.backend(),
+            QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE wait_event_type='Lock' "
+                           "AND application_name=?") +
+                (advisory ? QStringLiteral(" AND wait_event='advisory'") : QString()),
+            {qEnvironmentVariable("PGAPPNAME")}));
+    }
 
     const QString& name() const { return m_name; }
     std::unique_ptr<db::Connection> connect() const

@@ -37,6 +37,12 @@ int main(int argc, char** argv)
     qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
     const QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    // The sessions a test opens on the test server carry its process's name, so that a test
+    // counting the sessions that wait for a lock never counts another test's running beside it
+    // on the same database (PgTestSchema::LockWaiters). A test that names its sessions itself
+    // keeps its name.
+    if (qEnvironmentVariableIsEmpty("PGAPPNAME"))
+        qputenv("PGAPPNAME", "mvtest_" + QByteArray::number(QCoreApplication::applicationPid()));
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new SeamReset);
     return RUN_ALL_TESTS();
