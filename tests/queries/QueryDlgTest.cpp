@@ -616,7 +616,7 @@ TEST_P(QueryDlgTest, OperatorsLaterPortionThatFailsKeepsTheRowsRead)
     PressButton(&dlg, u"openFileButton"_s);
     ui::FileDialog::clear();
     ASSERT_EQ(texts().size(), 1);
-    EXPECT_TRUE(texts().first().contains(u"division by zero"_s)) << texts().first().toStdString();
+    EXPECT_TRUE(texts().first().contains(u"除数为零"_s)) << texts().first().toStdString();
     EXPECT_EQ(dlg.m_nRowCount, 5);
     EXPECT_EQ(dlg.m_grid.GetItemText(4, 1), u"4"_s);
     EXPECT_FALSE(dlg.isEnded());

@@ -744,7 +744,7 @@ TEST_P(QueryToolServerTest, AnOperatorsRowsComeInPortions)
         while (!run.rows->isEOF())
             run.rows->moveNext();
     });
-    EXPECT_TRUE(failure.contains(u"division by zero"_s)) << failure.toStdString();
+    EXPECT_TRUE(failure.contains(u"除数为零"_s)) << failure.toStdString();
     EXPECT_EQ(run.rows->recordCount(), 4900);
 }
 

@@ -127,7 +127,12 @@ int Connection::execute(const QString& jetSql)
 {
     if (!isOpen())
         throw DbError(u"数据库连接已经关闭。"_s);
-    return execute(m_backend->translated(jetSql));
+    try {
+        return execute(m_backend->translated(jetSql));
+    } catch (const DbError& error) {
+        // The statement its writer wrote, not the engine's reading of it.
+        throw error.withStatement(jetSql);
+    }
 }
 
 int Connection::execute(const TranslatedStatement& st)
@@ -215,15 +220,19 @@ int Connection::execute(const QString& jetSql, const QVariantList& values)
         throw DbError(u"数据库连接已经关闭。"_s);
     const TranslatedStatement st = translatedWithValues(*m_backend, jetSql);
     constexpr Backend::Marks numbered = Backend::Marks::Numbered;
-    switch (st.kind) {
-    case TranslatedStatement::Kind::Insert:
-        return m_backend->insert(st.table, st.sql, storedValues(st, values), numbered);
-    case TranslatedStatement::Kind::Update:
-    case TranslatedStatement::Kind::Delete:
-        return m_backend->execute(st.sql, storedValues(st, values), numbered);
-    default:
-        m_backend->execute(st.sql, values, numbered);
-        return 0;
+    try {
+        switch (st.kind) {
+        case TranslatedStatement::Kind::Insert:
+            return m_backend->insert(st.table, st.sql, storedValues(st, values), numbered);
+        case TranslatedStatement::Kind::Update:
+        case TranslatedStatement::Kind::Delete:
+            return m_backend->execute(st.sql, storedValues(st, values), numbered);
+        default:
+            m_backend->execute(st.sql, values, numbered);
+            return 0;
+        }
+    } catch (const DbError& error) {
+        throw error.withStatement(jetSql);
     }
 }
 
@@ -234,7 +243,11 @@ qint64 Connection::insert(const QString& jetSql, const QVariantList& values)
     const TranslatedStatement st = translatedWithValues(*m_backend, jetSql);
     if (st.kind != TranslatedStatement::Kind::Insert)
         throw DbError(u"不是 INSERT 语句：\n"_s + jetSql);
-    m_backend->insert(st.table, st.sql, storedValues(st, values), Backend::Marks::Numbered);
+    try {
+        m_backend->insert(st.table, st.sql, storedValues(st, values), Backend::Marks::Numbered);
+    } catch (const DbError& error) {
+        throw error.withStatement(jetSql);
+    }
     return m_backend->lastInsertId(st.table);
 }
 

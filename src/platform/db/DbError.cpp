@@ -72,6 +72,9 @@ QString EngineTextInChinese(const QString& engineText)
         {u"^(?:date/time field value|timestamp|date) out of range", u"日期/时间超出范围。"},
         {u"^(?:.+ )?out of range$", u"数值超出范围。"},
         {u"^integer overflow$", u"数值超出范围。"},
+        {u"^value out of range: (?:overflow|underflow)$", u"数值超出范围。"},
+        {u"^division by zero$", u"除数为零。"},
+        {u"^more than one row returned by a subquery", u"子查询最多只能返回一条记录。"},
         {u"^string or \\S+ too big$", u"值太长，超出了数据库的上限。"},
         {u"^temporary file size exceeds temp_file_limit \\((\\d+)kB\\)$",
          u"临时文件超过了上限（\\1 KB）。"},
@@ -103,7 +106,9 @@ DbError DbError::withStatement(const QString& statement) const
 {
     if (m_statement.isEmpty())
         return *this;
-    return DbError(m_lead, m_engineText, statement);
+    DbError told(m_lead, m_engineText, statement);
+    told.m_cause = m_cause;
+    return told;
 }
 
 QString LockWaitText()

@@ -5,6 +5,8 @@
 #include "PgQueryTree.h"
 #include "PgReaderCalls.h"
 #include "Value.h"
+#include "platform/db/jet/JetParser.h"
+#include "platform/db/jet/JetWork.h"
 #include "platform/db/jet/PgJetFunctions.h"
 
 #include <QElapsedTimer>
@@ -1386,7 +1388,18 @@ void PgBackend::endSnapshot()
 
 void PgBackend::screen(const QString& sql, const QVariantList& params, Marks marks)
 {
-    if (m_role != Role::Reader || !m_calls)
+    if (m_role != Role::Reader)
+        return;
+    // The last guard of the server: a reader's statement is never sent longer than the
+    // translation of an operator's longest statement may be (it refuses one first), nor, the
+    // program's own written once, longer than a text whose plan the check below would refuse
+    // after the server made it.
+    constexpr qsizetype kLongest =
+        std::max(jet::JetOutputBound::boundOf(JetLimits::kStatementChars, true),
+                 qsizetype(2) * PgReaderCalls::kPlanBytes);
+    if (sql.size() > kLongest)
+        throw DbError(QueryTooComplexText(), QString(), sql);
+    if (!m_calls)
         return;
     auto refuse = [&sql](const QString& function) {
         throw DbError(ReaderFunctionRefusal(function), QString(), sql);

@@ -35,6 +35,19 @@ bool failedAtReadBound(const std::exception_ptr& failure)
     }
 }
 
+// A failure of the engine's statement told with the statement as its writer wrote it: never
+// the translation, nor the reading of a later portion.
+std::exception_ptr toldAsWritten(const std::exception_ptr& failure, const QString& jetSql)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DbError& e) {
+        return std::make_exception_ptr(e.withStatement(jetSql));
+    } catch (...) {
+        return failure;
+    }
+}
+
 // A stored text as it is shown: its trailing blanks cut. A fixed-size text the server pads to
 // its size mostly ends in blanks: eight of them are passed at a time.
 int lengthWithoutTrailingBlanks(const char* text, int length)
@@ -385,6 +398,8 @@ struct Recordset::Data final : ResultSink
     bool letGo = false;
     // A portion failed after some of its rows were read: the walk meets the failure past them.
     std::exception_ptr failure;
+    // The statement as its writer wrote it, which a failure names.
+    QString statement;
     // Binary values kept as their length alone.
     bool binaryLengths = false;
 
@@ -410,9 +425,10 @@ struct Recordset::Data final : ResultSink
             more = cursor->fetch(portionRows);
         } catch (...) {
             cursor.reset();
+            const std::exception_ptr told = toldAsWritten(std::current_exception(), statement);
             if (rows == before)
-                throw;
-            failure = std::current_exception();
+                std::rethrow_exception(told);
+            failure = told;
             return;
         }
         if (!more)
@@ -1108,18 +1124,25 @@ void Recordset::openWith(Connection& connection, const TranslatedStatement& st,
     data->keyed = st.updatable;
     data->typeHints = st.columnTypes;
     data->binaryLengths = binary == Binary::Length;
+    data->statement = jetSql;
+    try {
+        if (portionRows > 0) {
+            data->portionRows = portionRows;
+            data->opened.start();
+            data->cursor = b.openCursor(st.sql, values, *data, Backend::Marks::Numbered);
+        } else {
+            b.query(st.sql, values, *data, Backend::Marks::Numbered);
+        }
+    } catch (...) {
+        std::rethrow_exception(toldAsWritten(std::current_exception(), jetSql));
+    }
     if (portionRows > 0) {
-        data->portionRows = portionRows;
-        data->opened.start();
-        data->cursor = b.openCursor(st.sql, values, *data, Backend::Marks::Numbered);
         data->fetchMore();
         // A statement that fails within its first portion (a subquery that finds two rows in
         // its second row) shows none of its rows, as the old engine refused it whole. Rows that
         // together pass the reader's bound are not the statement's failure: those read stay.
         if (data->failure && !failedAtReadBound(data->failure))
             std::rethrow_exception(std::exchange(data->failure, nullptr));
-    } else {
-        b.query(st.sql, values, *data, Backend::Marks::Numbered);
     }
 
     ColumnShape* shape = std::exchange(data->shape, nullptr);

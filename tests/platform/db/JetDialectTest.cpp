@@ -252,8 +252,8 @@ const JetCase kCases[] = {
      "2024-3-5|2024-2-29|2024-1-5 15:00:00"},
     // division by zero is the statement's error
     {"SELECT 零售价 / 库存数 FROM 产品 WHERE 产品编码 = 2", "!除数为零。"},
-    {"SELECT 库存数 \\ 0 FROM 产品 WHERE 产品编码 = 1", "!division by zero"},
-    {"SELECT 12 Mod 库存数 FROM 产品 WHERE 产品编码 = 2", "!division by zero"},
+    {"SELECT 库存数 \\ 0 FROM 产品 WHERE 产品编码 = 1", "!除数为零。"},
+    {"SELECT 12 Mod 库存数 FROM 产品 WHERE 产品编码 = 2", "!除数为零。"},
     // a computed count, a number or a date where a text is taken, on the server's types
     {"SELECT Left(产品名称, InStr(产品名称, ' ') - 1), Mid(产品代号, Len(产品代号) \\ 2), "
      "Left(产品名称, 库存数 / 4) FROM 产品 WHERE 产品编码 = 1",

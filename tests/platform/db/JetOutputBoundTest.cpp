@@ -1,5 +1,9 @@
 #include "JetOperatorRun.h"
 #include "JetShop.h"
+#include "ResourceWatch.h"
+#include "ServerProcess.h"
+
+#include "platform/db/PgBackend.h"
 
 #include "platform/db/jet/JetTranslator.h"
 #include "platform/db/jet/JetWork.h"
@@ -9,8 +13,11 @@
 // An operator's statement whose translation would write one part again wherever it is used (an
 // alias of the select list, a value Between a date and a text): on both engines, in his read-only
 // session, it is answered or refused in Chinese, its translation's work in proportion to its
-// length, and nothing is sent to the engine for a refused one.
+// length, and nothing is sent to the engine for a refused one. The workstation and the reader's
+// server process stay within a few hundred megabytes meanwhile (the kernel's peaks, not samples).
 namespace {
+
+constexpr qint64 kMostBytes = qint64(300) * 1024 * 1024;
 
 QString joined(int n, const std::function<QString(int)>& part, const QString& separator)
 {
@@ -137,7 +144,16 @@ TEST_P(JetOutputBoundTest, AnsweredOrRefusedInChineseBeforeAnythingIsSent)
         << c.what;
     // As the query tool runs it: a refusal reaches no engine.
     const qint64 sent = reader->backend().statementCount();
+    ResourceWatch watch;
     const QString answer = operatorGridOf(*reader, statement);
+    const ResourceWatch::Figures figures = watch.stop();
+    EXPECT_LT(figures.processPeak, kMostBytes) << c.what;
+    if (engineUnderTest() == Engine::Postgres) {
+        const qint64 server = ServerProcess::highWater(
+            static_cast<db::PgBackend&>(reader->backend()).serverProcessId());
+        EXPECT_GT(server, 0) << c.what;
+        EXPECT_LT(server, kMostBytes) << c.what;
+    }
     if (c.refusal) {
         EXPECT_TRUE(answer.startsWith(u'!') && answer.contains(QString::fromUtf8(c.refusal)))
             << c.what << ": " << answer.left(300).toStdString();

@@ -188,7 +188,7 @@ TEST_P(DbTest, DivisionByZeroFails)
     CreateShop(conn());
     EXPECT_TRUE(errorOf([&] {
                     queryRows(conn(), u"SELECT 零售价 / 库存数 FROM 产品"_s);
-                }).contains(u"division by zero"_s));
+                }).contains(u"除数为零"_s));
     EXPECT_EQ(queryRows(conn(), u"SELECT 零售价 / 4 FROM 产品 WHERE 库存数 = 0"_s), u"30.125"_s);
 }
 

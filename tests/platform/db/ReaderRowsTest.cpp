@@ -153,7 +153,7 @@ TEST_P(ReaderPortionsTest, AReadersPortionIsHeldARowAtATime)
         for (; !failing.isEOF(); failing.moveNext())
             ++walked;
     });
-    EXPECT_TRUE(failure.contains(u"division by zero"_s)) << failure.toStdString();
+    EXPECT_TRUE(failure.contains(u"除数为零"_s)) << failure.toStdString();
     EXPECT_EQ(walked, 10);
 }
 

@@ -33,6 +33,20 @@ public:
     ServerProcess& operator=(const ServerProcess&) = delete;
 
     int pid() const { return m_pid; }
+    // The most memory the process held since it began (the kernel's high-water mark of its
+    // resident size, the server's shared buffers as far as it touched them), in bytes: what the
+    // process did, whatever the machine's load.
+    static qint64 highWater(int pid)
+    {
+        QFile file(QStringLiteral("/proc/%1/status").arg(pid));
+        if (!file.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+        }
+        return 0;
+    }
     // The most memory of its own the process has been seen holding so far, in bytes (sampled
     // while it lived). Its own: the server's shared buffers count in a process's resident size
     // as far as it has touched them, which depends on what the other sessions have read.

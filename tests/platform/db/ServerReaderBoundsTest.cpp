@@ -180,6 +180,18 @@ TEST_P(ServerReaderBoundsTest, AHugePlanIsRefusedBeforeItIsRead)
               QString());
 }
 
+// A text longer than any the reader's statements may become is never sent: refused as too
+// complex before the server sees it, its plan never made.
+TEST_P(ServerReaderBoundsTest, ATextPastTheLongestIsNeverSent)
+{
+    const qint64 sent = m_reader->statementCount();
+    const QString failure = readerError(u"SELECT COUNT(*) AS n FROM 产品 WHERE 产品名称 <> '"_s +
+                                        QString(9 * 1024 * 1024, u'x') + u"'"_s);
+    EXPECT_EQ(failure.section(u'\n', 0, 0), db::QueryTooComplexText())
+        << failure.left(300).toStdString();
+    EXPECT_EQ(m_reader->statementCount(), sent);
+}
+
 TEST_P(ServerReaderBoundsTest, TheCatalogueAndLongLikePatternsAreRefused)
 {
     const QString longPattern = QString(101, u'a');

@@ -72,7 +72,7 @@ public:
 
     // The bound of a statement of statementChars characters; capped: an operator's statement
     // (or one run on a reader's session), the program's own held to the multiple alone.
-    static qsizetype boundOf(qsizetype statementChars, bool capped)
+    static constexpr qsizetype boundOf(qsizetype statementChars, bool capped)
     {
         const qsizetype bound = kPerCharacter * statementChars + kAllowance;
         const qsizetype cap = std::max(kCap, kWrittenOnce * statementChars + kAllowance);
