@@ -377,6 +377,12 @@ const OldAnswer kOldAnswers[] = {
      "FROM 付款单 WHERE 付款号 IN (2, 3, 5) ORDER BY 付款号",
      "0|0|-1|0\n0|0|-1|0\n0|0|-1|0"},
     {"nz", "SELECT 付款号 FROM 付款单 WHERE Nz(件数) IS NULL OR Nz(付款日期) IS NULL", ""},
+    // As a column of its own, a number's or a date's Nz is its text, "" for a Null: sorted and
+    // grouped as texts.
+    {"nz as a column", "SELECT Nz(件数) AS n FROM 付款单 ORDER BY Nz(件数)", "\n0\n1\n10\n2"},
+    {"nz as a column",
+     "SELECT Nz(付款日期), Count(*) FROM 付款单 GROUP BY Nz(付款日期) ORDER BY Nz(付款日期) DESC",
+     "2024-2-29|1\n2024-1-5|1\n2024-1-31 18:05:09|1\n2023-12-31 23:59:59|1\n|1"},
     {"null beats the divisor",
      "SELECT IsNull(金额 / 0), IsNull(件数 \\ Null) FROM 付款单 WHERE 付款号 = 5", "-1|-1"},
     {"null beats the divisor",
@@ -744,7 +750,16 @@ const OldAnswer kOldAnswers[] = {
     {"grouped expression in a subquery",
      "SELECT Count(*) FROM 销货单 AS a GROUP BY a.数量 > 1 HAVING EXISTS (SELECT * FROM 销货单 "
      "AS b WHERE b.数量 = 4 AND (b.数量 > 1) = (a.数量 > 1))",
-     "3", "server: the plan check refuses the hashed subplan by its shape, not its size"},
+     "3"},
+    // A subquery of a few rows is compared in the server's memory whatever it computes.
+    {"not in a computed subquery",
+     "SELECT 产品代号 FROM 产品 WHERE 产品代号 NOT IN (SELECT Nz(产品代号, '') FROM 销货单) "
+     "ORDER BY 产品编码",
+     "B12"},
+    {"not in a computed subquery",
+     "SELECT 客户名称 FROM 客户 WHERE 客户编号 NOT IN (SELECT LCase(Nz(客户编号, 'x')) FROM 付款单 "
+     "WHERE 付款号 <> 3) ORDER BY 客户编号",
+     "Wang Ltd"},
     // A condition is a truth value wherever it stands, an IN list included.
     {"condition in a list", "SELECT Count(*) FROM 产品 WHERE (零售价 > 1000) IN (True)", "3"},
     {"condition in a list", "SELECT Count(*) FROM 产品 WHERE (零售价 > 1000) IN (-1)", "3"},
