@@ -680,13 +680,24 @@ const OldAnswer kOldAnswers[] = {
     {"text for a number",
      "SELECT 付款号 FROM 付款单 WHERE MonthName(IIf('1e3' IS NULL, 金额, '1e3')) LIKE '?0#'",
      "!MonthName：月份必须在1到12之间"},
-    // Only the dialect's functions are called: an engine's own of another name is refused by
-    // its name, as the old engine refused it.
+    // Only the dialect's functions are called: any other name, an engine's own or none's, with
+    // its schema or without, is refused by its name on both engines, as the old engine refused
+    // it.
     {"functions of the dialect", "SELECT 产品代号, IfNull(颜色, '-') FROM 产品",
      "!函数“IfNull”不存在"},
     {"functions of the dialect", "SELECT Length(产品代号) FROM 产品", "!函数“Length”不存在"},
     {"functions of the dialect", "SELECT Count(*) FROM 产品 WHERE lower(产品名称) = 'oak chair'",
      "!函数“lower”不存在"},
+    {"functions of the dialect", "SELECT NoSuchFunction(产品代号) FROM 产品",
+     "!函数“NoSuchFunction”不存在"},
+    {"functions of the dialect", "SELECT Count(*) FROM generate_series(1, 3) AS g",
+     "!函数“generate_series”不存在"},
+    {"functions of the dialect", "SELECT 产品代号 FROM 产品 WHERE repeat(产品代号, 2) = 'A01A01'",
+     "!函数“repeat”不存在"},
+    {"functions of the dialect", "SELECT string_agg(产品代号, ',') FROM 产品",
+     "!函数“string_agg”不存在"},
+    {"functions of the dialect", "SELECT pg_catalog.lpad(产品代号, 5, 'x') FROM 产品",
+     "!函数“lpad”不存在"},
     // A text is compared without regard to case wherever it comes from: a column of constants
     // of a derived table or of a UNION's parts, on either side, in joins, IN, Between, DISTINCT,
     // GROUP BY, ORDER BY, Max and Min.
